@@ -1,0 +1,92 @@
+#include "company_generator.h"
+
+#include "platform/Database.h"
+#include "platform/SchemaLoader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <vector>
+
+CompanyStats GenerateCompany(Database& db, const CompanyShape& shape)
+{
+    CompanyStats stats;
+    const QDate start(2020, 1, 1);
+    const QDateTime startMoment = start.startOfDay();
+    Transaction t(db);
+
+    // Departments: a tree of the given depth, filled breadth first; codes grow by two digits per level.
+    SqlStatement dept(db, QStringLiteral("INSERT INTO 职能部门new (职能部门编号, 职能部门名称, 级别, 编制人数, 起始日期, "
+                                         "显示协调位置) VALUES (?, ?, ?, ?, ?, ?)"));
+    SqlStatement link(db, QStringLiteral("INSERT INTO 上级部门new (职能部门编号, 上级部门编号, 起始日期) VALUES (?, ?, ?)"));
+    std::vector<QString> codes;
+    std::vector<int> levels;
+    codes.reserve(static_cast<size_t>(shape.departments));
+    const int perLevel = std::max(1, shape.departments / std::max(1, shape.depth));
+    for (int i = 0; i < shape.departments; ++i) {
+        const int level = std::min(shape.depth, i / perLevel + 1);
+        QString parent;
+        if (level > 1) {
+            // Parent: a department of the previous level, spread evenly.
+            const int prevStart = (level - 2) * perLevel;
+            const int prevCount = std::min(perLevel, i);
+            parent = codes[static_cast<size_t>(prevStart + (i % std::max(1, prevCount)))];
+        }
+        const QString code = parent + QStringLiteral("%1").arg(i % 100 + 1, 2, 10, QLatin1Char('0')) +
+                             QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'));
+        dept.exec({code, QStringLiteral("部门%1").arg(i), level, 100, start, i});
+        link.exec({code, parent, startMoment});
+        codes.push_back(code);
+        levels.push_back(level);
+    }
+    stats.departments = shape.departments;
+
+    SqlStatement post(db, QStringLiteral("INSERT INTO 岗位信息new (岗位代号, 流水号, 岗位名称, 职能部门代号, 岗位类别代号, "
+                                         "起始日期, 部门主管, 工号) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+    SqlStatement person(db, QStringLiteral("INSERT INTO 员工档案 (工号, 姓名, 性别, 员工类别, 入职日期, 部门) "
+                                           "VALUES (?, ?, ?, ?, ?, ?)"));
+    SqlStatement holding(db, QStringLiteral("INSERT INTO 岗位员工new (岗位代号, 员工代号, 主要岗位, 入岗日期) VALUES (?, ?, ?, ?)"));
+    for (int e = 0; e < shape.employees; ++e) {
+        const QString staffNo = QStringLiteral("%1").arg(e + 1, 6, 10, QLatin1Char('0'));
+        const QString& deptCode = codes[static_cast<size_t>(e % shape.departments)];
+        person.exec({staffNo, QStringLiteral("员工%1").arg(e), e % 2 ? QStringLiteral("女") : QStringLiteral("男"),
+                     QStringLiteral("正式工"), start, QStringLiteral("部门%1").arg(e % shape.departments)});
+        for (int p = 0; p < shape.postsPerEmployee; ++p) {
+            const QString postCode = deptCode + QStringLiteral("-%1-%2").arg(e).arg(p);
+            post.exec({postCode, e * shape.postsPerEmployee + p + 1, QStringLiteral("岗位%1").arg(e), deptCode,
+                       QStringLiteral("01"), start, 0, staffNo});
+            holding.exec({postCode, staffNo, p == 0 ? 1 : 0, start});
+            ++stats.posts;
+        }
+    }
+    stats.employees = shape.employees;
+    t.commit();
+    return stats;
+}
+
+std::unique_ptr<Database> OpenBenchDatabase()
+{
+    static QTemporaryDir dir;
+    const QString pg = qEnvironmentVariable("HR_BENCH_PG");
+    if (!pg.isEmpty()) {
+        ConnectionSettings s;
+        s.engine = SqlEngine::PostgreSQL;
+        const QString server = pg.section(u'/', 0, 0);
+        s.host = server.section(u':', 0, 0);
+        s.port = server.section(u':', 1, 1).toInt();
+        s.database = pg.section(u'/', 1, 1);
+        s.user = QStringLiteral("postgres");
+        auto db = Database::open(s);
+        SchemaLoader::ApplySchema(*db);
+        for (const char* table : {"职能部门new", "上级部门new", "岗位信息new", "员工档案", "岗位员工new"})
+            db->exec(QStringLiteral("DELETE FROM %1").arg(QString::fromUtf8(table)));
+        return db;
+    }
+    static int n = 0;
+    ConnectionSettings s;
+    s.file = dir.path() + QStringLiteral("/bench%1.db").arg(++n);
+    auto db = Database::open(s);
+    SchemaLoader::ApplySchema(*db);
+    return db;
+}

@@ -1,0 +1,28 @@
+// A synthetic company for benchmarks: departments in a tree with their superior links, posts,
+// employees and their post holdings, written in one transaction.
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class Database;
+
+struct CompanyShape {
+    int employees = 20000;
+    int departments = 1000;
+    int depth = 6;                 // levels of the department tree
+    int postsPerEmployee = 1;      // posts made per employee (all held)
+};
+
+struct CompanyStats {
+    int departments = 0;
+    int posts = 0;
+    int employees = 0;
+};
+
+CompanyStats GenerateCompany(Database& db, const CompanyShape& shape);
+
+// A database for a benchmark run: a fresh SQLite file with the schema, or the PostgreSQL database named
+// by $HR_BENCH_PG ("host:port/database", user postgres) emptied of the generated tables.
+std::unique_ptr<Database> OpenBenchDatabase();

@@ -1,0 +1,27 @@
+// Qt headers used nearly everywhere; compiled once.
+#pragma once
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlError>
+#include <QWidget>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QComboBox>
+#include <QLayout>
+#include <QTreeWidget>
+#include <QTableView>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>

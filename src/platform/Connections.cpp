@@ -1,0 +1,208 @@
+#include "Connections.h"
+
+#include "AppPaths.h"
+#include "Database.h"
+#include "Dialogs.h"
+#include "SchemaLoader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+std::unique_ptr<Database>& mainSlot()
+{
+    static std::unique_ptr<Database> db;
+    return db;
+}
+
+std::unique_ptr<Database>& deviceDataSlot()
+{
+    static std::unique_ptr<Database> db;
+    return db;
+}
+
+std::unique_ptr<Database>& deviceSettingsSlot()
+{
+    static std::unique_ptr<Database> db;
+    return db;
+}
+
+QDateTime& clockOverride()
+{
+    static QDateTime now;
+    return now;
+}
+
+// Creates missing tables; a database that had none also gets the reference rows.
+void prepareSchema(Database& db)
+{
+    const bool empty = db.tables().isEmpty();
+    SchemaLoader::ApplySchema(db);
+    if (empty)
+        SchemaLoader::LoadReferenceData(db);
+}
+
+} // namespace
+
+QString& ConnectionString()
+{
+    static QString text;
+    return text;
+}
+
+std::unique_ptr<Database> OpenEmbeddedDatabase(const QString& file)
+{
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    ConnectionSettings s;
+    s.engine = SqlEngine::SQLite;
+    s.file = file;
+    auto db = Database::open(s);
+    prepareSchema(*db);
+    return db;
+}
+
+bool OpenMainConnection()
+{
+    mainSlot().reset();
+    try {
+        const ConnectionSettings settings = ParseConnectionString(ConnectionString());
+        auto db = settings.engine == SqlEngine::SQLite ? OpenEmbeddedDatabase(settings.file) : Database::open(settings);
+        if (settings.engine != SqlEngine::SQLite)
+            prepareSchema(*db);
+        mainSlot() = std::move(db);
+        return true;
+    } catch (const AppError& e) {
+        Dialogs::Message(QStringLiteral("错误信息：") + e.message(), MsgButtons::Ok, MsgIcon::Information,
+                         QStringLiteral("信息文本"));
+        return false;
+    }
+}
+
+Database& MainConnection()
+{
+    if (!mainSlot())
+        throw AppError(QStringLiteral("数据库连接未打开。"));
+    return *mainSlot();
+}
+
+bool HasMainConnection()
+{
+    return mainSlot() != nullptr;
+}
+
+void SetMainConnection(std::unique_ptr<Database> db)
+{
+    mainSlot() = std::move(db);
+}
+
+bool OpenDeviceDatabases()
+{
+    CloseDeviceDatabases();
+    try {
+        const QString folder = AppPaths::DataFolder();
+        ConnectionSettings data;
+        data.file = folder + QStringLiteral("/Attendance.mdf");
+        ConnectionSettings settings;
+        settings.file = folder + QStringLiteral("/Attendance.Ldf");
+        auto dataDb = Database::open(data);
+        auto settingsDb = Database::open(settings);
+        SchemaLoader::ApplyDeviceSchema(*dataDb, *settingsDb);
+        deviceDataSlot() = std::move(dataDb);
+        deviceSettingsSlot() = std::move(settingsDb);
+        return true;
+    } catch (const AppError&) {
+        Dialogs::Message(QStringLiteral("无法连接数据库，请核对数据库文件是否正常"), MsgButtons::Ok, MsgIcon::None,
+                         Dialogs::AppTitle());
+        return false;
+    }
+}
+
+Database& DeviceDataConnection()
+{
+    if (!deviceDataSlot())
+        throw AppError(QStringLiteral("考勤机数据库未打开。"));
+    return *deviceDataSlot();
+}
+
+Database& DeviceSettingsConnection()
+{
+    if (!deviceSettingsSlot())
+        throw AppError(QStringLiteral("考勤机参数数据库未打开。"));
+    return *deviceSettingsSlot();
+}
+
+void CloseDeviceDatabases()
+{
+    deviceDataSlot().reset();
+    deviceSettingsSlot().reset();
+}
+
+QDateTime GetServerDate()
+{
+    if (clockOverride().isValid())
+        return clockOverride();
+    try {
+        Database& db = MainConnection();
+        const QDateTime now = DateTimeOf(db.scalar(QStringLiteral("SELECT ") + db.currentTimestampSql()));
+        if (!now.isValid())
+            throw AppError(QStringLiteral("无法读取服务器时间。"));
+        return now;
+    } catch (const DbError& e) {
+        throw AppError(e.nativeCode() + u' ' + e.message(), Dialogs::ExeTitle());
+    }
+}
+
+void SetClockForTests(const QDateTime& now)
+{
+    clockOverride() = now;
+}
+
+bool WriteFileToField(QByteArray& field, const QString& path)
+{
+    QFile f(path);
+    QString error;
+    if (!f.open(QIODevice::ReadOnly)) {
+        error = f.errorString();
+    } else {
+        const qint64 expected = f.size();
+        QByteArray bytes = f.readAll();
+        if (f.error() != QFileDevice::NoError)
+            error = f.errorString();
+        else if (bytes.size() != expected)
+            error = QStringLiteral("文件读取不完整：%1").arg(path);
+        else {
+            field = std::move(bytes);
+            return true;
+        }
+    }
+    Dialogs::Message(error, MsgButtons::Ok, MsgIcon::Information, QStringLiteral("写图像数据出错!"));
+    return false;
+}
+
+QString SaveFieldToFile(const QVariant& field, const QString& fileName)
+{
+    if (field.isNull())
+        return {};
+    const QByteArray bytes = field.toByteArray();
+    if (bytes.size() < 8)
+        return {};
+    // Only the base name: a stored name must not lead out of the private folder.
+    QString base = fileName;
+    base.replace(u'\\', u'/');
+    base = base.section(u'/', -1).trimmed();
+    QString error;
+    if (base.isEmpty() || base == u"." || base == u"..") {
+        error = QStringLiteral("文件名无效：%1").arg(fileName);
+    } else {
+        const QString target = AppPaths::PrivateTempFolder() + u'/' + base;
+        QSaveFile out(target);
+        if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit())
+            return target;
+        error = out.errorString();
+    }
+    Dialogs::Message(error, MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("下载文件出错!"));
+    return {};
+}

@@ -1,0 +1,553 @@
+#include "Database.h"
+
+#include <QAtomicInteger>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlRecord>
+#include <QRegularExpression>
+#include <QTime>
+
+namespace {
+
+QAtomicInteger<int> connectionCounter;
+
+DbError::Kind kindOf(const QSqlError& e)
+{
+    const QString code = e.nativeErrorCode();
+    const QString text = e.databaseText();
+    if (code == u"23505" || text.contains(u"UNIQUE constraint failed"))
+        return DbError::Kind::UniqueViolation;
+    if (code == u"23502" || text.contains(u"NOT NULL constraint failed"))
+        return DbError::Kind::NotNullViolation;
+    if (code == u"5" || code == u"6" || text.contains(u"database is locked"))
+        return DbError::Kind::Busy;
+    return DbError::Kind::Other;
+}
+
+QDate parseDateText(QStringView s)
+{
+    s = s.trimmed();
+    if (s.size() >= 10 && (s[4] == u'-' || s[4] == u'/') && (s[7] == u'-' || s[7] == u'/')) {
+        const int y = s.mid(0, 4).toInt(), m = s.mid(5, 2).toInt(), d = s.mid(8, 2).toInt();
+        return QDate(y, m, d);
+    }
+    if (s.size() >= 8) {
+        bool ok = true;
+        for (int i = 0; i < 8 && ok; ++i)
+            ok = s[i].isDigit();
+        if (ok && (s.size() == 8 || s[8] == u' '))
+            return QDate(s.mid(0, 4).toInt(), s.mid(4, 2).toInt(), s.mid(6, 2).toInt());
+    }
+    return {};
+}
+
+} // namespace
+
+DbError::DbError(QString message, QString nativeCode, Kind kind)
+    : AppError(std::move(message)), nativeCode_(std::move(nativeCode)), kind_(kind)
+{
+}
+
+QDate DateOf(const QVariant& v)
+{
+    if (v.isNull())
+        return {};
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        return v.toDate();
+    case QMetaType::QDateTime:
+        return v.toDateTime().date();
+    default:
+        return parseDateText(v.toString());
+    }
+}
+
+QDateTime DateTimeOf(const QVariant& v)
+{
+    if (v.isNull())
+        return {};
+    switch (v.typeId()) {
+    case QMetaType::QDateTime:
+        return v.toDateTime();
+    case QMetaType::QDate:
+        return v.toDate().startOfDay();
+    default:
+        break;
+    }
+    const QString s = v.toString().trimmed();
+    const QDate d = parseDateText(s);
+    if (!d.isValid())
+        return {};
+    QTime t(0, 0);
+    const qsizetype sep = s.indexOf(QRegularExpression(QStringLiteral("[ T]")));
+    if (sep > 0) {
+        QString timePart = s.mid(sep + 1).trimmed();
+        const qsizetype tz = timePart.indexOf(QRegularExpression(QStringLiteral("[+Z]")));
+        if (tz > 0)
+            timePart.truncate(tz);
+        t = QTime::fromString(timePart, timePart.size() > 8 ? QStringLiteral("HH:mm:ss.zzz")
+                                        : timePart.size() == 5 ? QStringLiteral("HH:mm")
+                                                               : QStringLiteral("HH:mm:ss"));
+        if (!t.isValid())
+            t = QTime(0, 0);
+    }
+    return QDateTime(d, t);
+}
+
+double NumberOf(const QVariant& v)
+{
+    if (v.isNull())
+        return 0.0;
+    bool ok = false;
+    const double d = v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
+    return ok ? d : 0.0;
+}
+
+qint64 IntegerOf(const QVariant& v)
+{
+    if (v.isNull())
+        return 0;
+    bool ok = false;
+    qint64 i = v.toLongLong(&ok);
+    if (ok)
+        return i;
+    return static_cast<qint64>(NumberOf(v));
+}
+
+QString TextOf(const QVariant& v)
+{
+    if (v.isNull())
+        return {};
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    default:
+        return v.toString();
+    }
+}
+
+QString EscapeLike(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + 4);
+    for (QChar c : text) {
+        if (c == u'\\' || c == u'%' || c == u'_')
+            out += u'\\';
+        out += c;
+    }
+    return out;
+}
+
+// ---- SqlRow
+
+SqlRow::SqlRow(QSharedPointer<const QStringList> lowerNames, std::vector<QVariant> values)
+    : names_(std::move(lowerNames)), values_(std::move(values))
+{
+}
+
+int SqlRow::indexOf(QStringView name) const
+{
+    if (!names_)
+        return -1;
+    const QString lower = name.toString().toLower();
+    return static_cast<int>(names_->indexOf(lower));
+}
+
+const QVariant& SqlRow::value(int i) const
+{
+    if (i < 0 || i >= count())
+        throw AppError(QStringLiteral("查询结果中没有第 %1 列。").arg(i + 1));
+    return values_[static_cast<size_t>(i)];
+}
+
+const QVariant& SqlRow::value(QStringView name) const
+{
+    const int i = indexOf(name);
+    if (i < 0)
+        throw AppError(QStringLiteral("查询结果中没有列“%1”。").arg(name));
+    return values_[static_cast<size_t>(i)];
+}
+
+namespace {
+
+QSharedPointer<const QStringList> namesOf(const QSqlRecord& rec)
+{
+    QStringList names;
+    names.reserve(rec.count());
+    for (int i = 0; i < rec.count(); ++i)
+        names << rec.fieldName(i).toLower();
+    return QSharedPointer<const QStringList>::create(std::move(names));
+}
+
+SqlRow rowOf(const QSqlQuery& q, const QSharedPointer<const QStringList>& names)
+{
+    std::vector<QVariant> values;
+    values.reserve(static_cast<size_t>(names->size()));
+    for (int i = 0; i < names->size(); ++i)
+        values.push_back(q.value(i));
+    return SqlRow(names, std::move(values));
+}
+
+} // namespace
+
+// ---- Database
+
+Database::Database(const ConnectionSettings& settings)
+    : settings_(settings), name_(QStringLiteral("hr_conn_%1").arg(connectionCounter.fetchAndAddRelaxed(1)))
+{
+}
+
+std::unique_ptr<Database> Database::open(const ConnectionSettings& settings)
+{
+    std::unique_ptr<Database> db(new Database(settings));
+    const bool sqlite = settings.engine == SqlEngine::SQLite;
+    QSqlDatabase h = QSqlDatabase::addDatabase(sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), db->name_);
+    if (!h.isValid())
+        throw DbError(QStringLiteral("无法加载数据库驱动：%1").arg(h.lastError().text()), {}, DbError::Kind::Other);
+    if (sqlite) {
+        h.setDatabaseName(settings.file);
+        // Other connections to the same file wait instead of failing at once.
+        h.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
+    } else {
+        h.setHostName(settings.host);
+        h.setPort(settings.port);
+        h.setUserName(settings.user);
+        h.setPassword(settings.password);
+        h.setDatabaseName(settings.database);
+        h.setConnectOptions(QStringLiteral("connect_timeout=30"));
+    }
+    if (!h.open()) {
+        const QSqlError e = h.lastError();
+        throw DbError(e.text().trimmed(), e.nativeErrorCode(), DbError::Kind::Other);
+    }
+    if (sqlite) {
+        db->runPlain(QStringLiteral("PRAGMA foreign_keys = ON"));
+    } else {
+        db->runPlain(QStringLiteral("SET client_min_messages TO WARNING"));
+    }
+    return db;
+}
+
+Database::~Database()
+{
+    {
+        QSqlDatabase h = QSqlDatabase::database(name_, false);
+        if (h.isOpen()) {
+            if (depth_ > 0) {
+                QSqlQuery q(h);
+                q.exec(QStringLiteral("ROLLBACK"));
+            }
+            h.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name_);
+}
+
+QSqlDatabase Database::handle() const
+{
+    return QSqlDatabase::database(name_, false);
+}
+
+void Database::fail(const QSqlError& e, const QString& sql) const
+{
+    QString text = e.databaseText().trimmed();
+    if (text.isEmpty())
+        text = e.text().trimmed();
+    Q_UNUSED(sql);
+    throw DbError(text, e.nativeErrorCode(), kindOf(e));
+}
+
+QVariant Database::bindable(const QVariant& v) const
+{
+    if (v.isNull())
+        return v;
+    switch (v.typeId()) {
+    case QMetaType::QDate: {
+        const QDate d = v.toDate();
+        if (!d.isValid())
+            return QVariant();
+        if (settings_.engine == SqlEngine::SQLite)
+            return d.toString(QStringLiteral("yyyy-MM-dd"));
+        return d;
+    }
+    case QMetaType::QDateTime: {
+        // As local wall-clock text on both engines; the PostgreSQL driver would convert to UTC.
+        const QDateTime dt = v.toDateTime();
+        if (!dt.isValid())
+            return QVariant();
+        return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    case QMetaType::QTime:
+        return v.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case QMetaType::Bool:
+        return v.toBool() ? 1 : 0;
+    default:
+        return v;
+    }
+}
+
+QSqlQuery Database::prepareQuery(const QString& sql)
+{
+    QSqlQuery q(handle());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        fail(q.lastError(), sql);
+    return q;
+}
+
+void Database::execPrepared(QSqlQuery& q, const QString& sql, const SqlParams& params)
+{
+    for (int i = 0; i < params.size(); ++i)
+        q.bindValue(i, bindable(params[i]));
+    if (!q.exec())
+        fail(q.lastError(), sql);
+}
+
+QSqlQuery Database::run(const QString& sql, const SqlParams& params)
+{
+    // Without values the text runs as it is: PostgreSQL cannot PREPARE statements other than queries and DML.
+    if (params.isEmpty()) {
+        QSqlQuery q(handle());
+        q.setForwardOnly(true);
+        if (!q.exec(sql))
+            fail(q.lastError(), sql);
+        return q;
+    }
+    QSqlQuery q = prepareQuery(sql);
+    execPrepared(q, sql, params);
+    return q;
+}
+
+void Database::runPlain(const QString& sql)
+{
+    QSqlQuery q(handle());
+    if (!q.exec(sql))
+        fail(q.lastError(), sql);
+}
+
+std::vector<SqlRow> Database::rows(const QString& sql, const SqlParams& params)
+{
+    std::vector<SqlRow> out;
+    forEach(sql, params, [&](const SqlRow& r) { out.push_back(r); });
+    return out;
+}
+
+std::optional<SqlRow> Database::row(const QString& sql, const SqlParams& params)
+{
+    QSqlQuery q = run(sql, params);
+    if (!q.next())
+        return std::nullopt;
+    return rowOf(q, namesOf(q.record()));
+}
+
+QVariant Database::scalar(const QString& sql, const SqlParams& params)
+{
+    QSqlQuery q = run(sql, params);
+    if (!q.next())
+        return QVariant();
+    return q.value(0);
+}
+
+void Database::forEach(const QString& sql, const SqlParams& params, const std::function<void(const SqlRow&)>& fn)
+{
+    QSqlQuery q = run(sql, params);
+    const auto names = namesOf(q.record());
+    while (q.next())
+        fn(rowOf(q, names));
+    if (q.lastError().isValid())
+        fail(q.lastError(), sql);
+}
+
+int Database::exec(const QString& sql, const SqlParams& params)
+{
+    QSqlQuery q = run(sql, params);
+    return q.numRowsAffected();
+}
+
+qint64 Database::insert(const QString& sql, const SqlParams& params, const QString& idColumn)
+{
+    // RETURNING works on both engines and stays right under concurrent inserts.
+    const QString text = sql + QStringLiteral(" RETURNING ") + idColumn;
+    QSqlQuery q = run(text, params);
+    if (!q.next())
+        throw DbError(QStringLiteral("插入记录后未能取得编号。"), {}, DbError::Kind::Other);
+    return q.value(0).toLongLong();
+}
+
+void Database::execBatch(const QStringList& statements)
+{
+    for (const QString& s : statements)
+        runPlain(s);
+}
+
+QString Database::forUpdate() const
+{
+    return settings_.engine == SqlEngine::PostgreSQL ? QStringLiteral(" FOR UPDATE") : QString();
+}
+
+QString Database::limit(int n) const
+{
+    return QStringLiteral(" LIMIT %1").arg(n);
+}
+
+QString Database::likeEscape() const
+{
+    return QStringLiteral(" ESCAPE '\\'");
+}
+
+QString Database::identityColumn() const
+{
+    return settings_.engine == SqlEngine::SQLite ? QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT")
+                                                 : QStringLiteral("INTEGER GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY");
+}
+
+QString Database::blobType() const
+{
+    return settings_.engine == SqlEngine::SQLite ? QStringLiteral("BLOB") : QStringLiteral("BYTEA");
+}
+
+QString Database::currentTimestampSql() const
+{
+    return settings_.engine == SqlEngine::SQLite ? QStringLiteral("datetime('now','localtime')")
+                                                 : QStringLiteral("LOCALTIMESTAMP(0)");
+}
+
+QStringList Database::tables()
+{
+    if (settings_.engine == SqlEngine::SQLite) {
+        QStringList out;
+        for (const SqlRow& r : rows(QStringLiteral(
+                 "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name")))
+            out << r.text(u"name");
+        return out;
+    }
+    QStringList out;
+    for (const SqlRow& r : rows(QStringLiteral("SELECT table_name FROM information_schema.tables "
+                                               "WHERE table_schema = current_schema() ORDER BY table_name")))
+        out << r.text(u"table_name");
+    return out;
+}
+
+QStringList Database::columns(const QString& table)
+{
+    QStringList out;
+    if (settings_.engine == SqlEngine::SQLite) {
+        // PRAGMA takes no bound values; the name is checked against the catalogue first.
+        if (!tableExists(table))
+            return out;
+        QString quoted = table;
+        quoted.replace(u'"', QStringLiteral("\"\""));
+        for (const SqlRow& r : rows(QStringLiteral("PRAGMA table_info(\"%1\")").arg(quoted)))
+            out << r.text(u"name");
+        return out;
+    }
+    for (const SqlRow& r : rows(QStringLiteral("SELECT column_name FROM information_schema.columns "
+                                               "WHERE table_schema = current_schema() AND table_name = ? "
+                                               "ORDER BY ordinal_position"),
+                                {table.toLower()}))
+        out << r.text(u"column_name");
+    return out;
+}
+
+bool Database::tableExists(const QString& table)
+{
+    if (settings_.engine == SqlEngine::SQLite)
+        return scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND lower(name) = lower(?)"),
+                      {table})
+                   .toInt() > 0;
+    return scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.tables "
+                                 "WHERE table_schema = current_schema() AND table_name = ?"),
+                  {table.toLower()})
+               .toInt() > 0;
+}
+
+void Database::begin()
+{
+    if (depth_ == 0)
+        runPlain(settings_.engine == SqlEngine::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+    else
+        runPlain(QStringLiteral("SAVEPOINT sp%1").arg(depth_));
+    ++depth_;
+}
+
+void Database::commit()
+{
+    if (depth_ <= 0)
+        throw AppError(QStringLiteral("没有进行中的事务。"));
+    --depth_;
+    if (depth_ == 0) {
+        try {
+            runPlain(QStringLiteral("COMMIT"));
+        } catch (...) {
+            // A failed COMMIT must not leave the connection inside the transaction.
+            QSqlQuery q(handle());
+            q.exec(QStringLiteral("ROLLBACK"));
+            throw;
+        }
+    } else
+        runPlain(QStringLiteral("RELEASE SAVEPOINT sp%1").arg(depth_));
+}
+
+void Database::rollback()
+{
+    if (depth_ <= 0)
+        return;
+    --depth_;
+    if (depth_ == 0) {
+        runPlain(QStringLiteral("ROLLBACK"));
+    } else {
+        runPlain(QStringLiteral("ROLLBACK TO SAVEPOINT sp%1").arg(depth_));
+        runPlain(QStringLiteral("RELEASE SAVEPOINT sp%1").arg(depth_));
+    }
+}
+
+// ---- SqlStatement
+
+SqlStatement::SqlStatement(Database& db, const QString& sql) : db_(&db), sql_(sql), query_(db.prepareQuery(sql))
+{
+}
+
+int SqlStatement::exec(const SqlParams& params)
+{
+    db_->execPrepared(query_, sql_, params);
+    return query_.numRowsAffected();
+}
+
+std::vector<SqlRow> SqlStatement::rows(const SqlParams& params)
+{
+    db_->execPrepared(query_, sql_, params);
+    std::vector<SqlRow> out;
+    const auto names = namesOf(query_.record());
+    while (query_.next())
+        out.push_back(rowOf(query_, names));
+    return out;
+}
+
+// ---- Transaction
+
+Transaction::Transaction(Database& db) : db_(db)
+{
+    db_.begin();
+}
+
+Transaction::~Transaction()
+{
+    if (done_)
+        return;
+    try {
+        db_.rollback();
+    } catch (...) {
+        // A failed rollback leaves nothing to undo; the connection reports it on next use.
+    }
+}
+
+void Transaction::commit()
+{
+    if (done_)
+        throw AppError(QStringLiteral("事务已结束。"));
+    done_ = true;
+    db_.commit();
+}

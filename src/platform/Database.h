@@ -1,0 +1,157 @@
+// The database layer: one class over QSqlDatabase for SQLite and PostgreSQL, values always bound.
+#pragma once
+
+#include "AppError.h"
+#include "ConnectionString.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QSharedPointer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QSqlRecord;
+
+// A failed statement. kind() tells the constraint failures callers react to (a clash of a taken number).
+class DbError : public AppError {
+public:
+    enum class Kind { Other, UniqueViolation, NotNullViolation, Busy };
+    DbError(QString message, QString nativeCode, Kind kind);
+    const QString& nativeCode() const { return nativeCode_; }
+    Kind kind() const { return kind_; }
+    bool isUniqueViolation() const { return kind_ == Kind::UniqueViolation; }
+
+private:
+    QString nativeCode_;
+    Kind kind_;
+};
+
+// Conversions of stored values that look alike on both engines (SQLite returns dates as text).
+QDate DateOf(const QVariant& v);
+QDateTime DateTimeOf(const QVariant& v);
+double NumberOf(const QVariant& v);     // Null or empty reads 0
+qint64 IntegerOf(const QVariant& v);    // Null or empty reads 0
+QString TextOf(const QVariant& v);      // Null reads ""
+
+// One result row; columns are found by name without regard to case (PostgreSQL folds ASCII letters).
+class SqlRow {
+public:
+    SqlRow() = default;
+    SqlRow(QSharedPointer<const QStringList> lowerNames, std::vector<QVariant> values);
+
+    int count() const { return static_cast<int>(values_.size()); }
+    int indexOf(QStringView name) const;  // -1 when absent
+    bool has(QStringView name) const { return indexOf(name) >= 0; }
+
+    const QVariant& value(int i) const;
+    const QVariant& value(QStringView name) const;  // throws AppError for an unknown column
+    bool isNull(QStringView name) const { return value(name).isNull(); }
+    QString text(QStringView name) const { return TextOf(value(name)); }
+    double number(QStringView name) const { return NumberOf(value(name)); }
+    qint64 integer(QStringView name) const { return IntegerOf(value(name)); }
+    QDate date(QStringView name) const { return DateOf(value(name)); }
+    QDateTime dateTime(QStringView name) const { return DateTimeOf(value(name)); }
+    QByteArray bytes(QStringView name) const { return value(name).toByteArray(); }
+
+private:
+    QSharedPointer<const QStringList> names_;
+    std::vector<QVariant> values_;
+};
+
+using SqlParams = QVariantList;
+class Database;
+
+// A prepared statement for loops: prepared once, executed per row.
+class SqlStatement {
+public:
+    SqlStatement(Database& db, const QString& sql);
+    int exec(const SqlParams& params);  // rows affected
+    std::vector<SqlRow> rows(const SqlParams& params);
+
+private:
+    Database* db_;
+    QString sql_;
+    QSqlQuery query_;
+};
+
+class Database {
+public:
+    // Opens a connection; throws DbError with the driver's text when it cannot.
+    static std::unique_ptr<Database> open(const ConnectionSettings& settings);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    SqlEngine engine() const { return settings_.engine; }
+    const ConnectionSettings& settings() const { return settings_; }
+    QSqlDatabase handle() const;
+
+    std::vector<SqlRow> rows(const QString& sql, const SqlParams& params = {});
+    std::optional<SqlRow> row(const QString& sql, const SqlParams& params = {});
+    // First column of the first row; a Null QVariant when there is no row.
+    QVariant scalar(const QString& sql, const SqlParams& params = {});
+    // Calls fn for each row without keeping them all (large reads).
+    void forEach(const QString& sql, const SqlParams& params, const std::function<void(const SqlRow&)>& fn);
+    // Executes and returns the number of rows changed.
+    int exec(const QString& sql, const SqlParams& params = {});
+    // Executes an INSERT and returns the value of idColumn of the new row.
+    qint64 insert(const QString& sql, const SqlParams& params = {}, const QString& idColumn = QStringLiteral("ID"));
+    // Runs statement texts with no values (schema scripts).
+    void execBatch(const QStringList& statements);
+
+    // Dialect fragments; nothing else in the program asks which engine it runs on.
+    QString forUpdate() const;          // row lock inside a transaction; SQLite locks the file instead
+    QString limit(int n) const;         // " LIMIT n"
+    QString likeEscape() const;         // " ESCAPE '\'" after a LIKE whose pattern came from EscapeLike
+    QString identityColumn() const;     // type text of an identity primary key
+    QString blobType() const;
+    QString currentTimestampSql() const;
+    QVariant bindable(const QVariant& v) const;  // dates in the form the engine compares
+
+    QStringList tables();
+    QStringList columns(const QString& table);  // as the engine reports them
+    bool tableExists(const QString& table);
+
+    // Transaction nesting: the outermost level is BEGIN/COMMIT, inner levels are savepoints.
+    void begin();
+    void commit();
+    void rollback();
+    int transactionDepth() const { return depth_; }
+
+    QSqlQuery prepareQuery(const QString& sql);
+    void execPrepared(QSqlQuery& q, const QString& sql, const SqlParams& params);
+    [[noreturn]] void fail(const QSqlError& e, const QString& sql) const;
+
+private:
+    explicit Database(const ConnectionSettings& settings);
+    void runPlain(const QString& sql);
+    QSqlQuery run(const QString& sql, const SqlParams& params);
+
+    ConnectionSettings settings_;
+    QString name_;
+    int depth_ = 0;
+};
+
+// Escapes % _ and \ of a user's text for LIKE ... ESCAPE '\'.
+QString EscapeLike(const QString& text);
+
+// Rolls back unless commit() was called; nests as a savepoint inside another transaction.
+class Transaction {
+public:
+    explicit Transaction(Database& db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+
+private:
+    Database& db_;
+    bool done_ = false;
+};

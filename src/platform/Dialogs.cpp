@@ -1,0 +1,271 @@
+#include "Dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+
+namespace {
+
+class WidgetBackend : public DialogBackend {
+public:
+    MsgResult message(const MessageRequest& r) override;
+    std::optional<QString> input(const InputRequest& r) override;
+    QString chooseFile(const FileRequest& r) override;
+};
+
+std::unique_ptr<DialogBackend>& backendSlot()
+{
+    static std::unique_ptr<DialogBackend> backend = std::make_unique<WidgetBackend>();
+    return backend;
+}
+
+QPointer<QWidget>& parentSlot()
+{
+    static QPointer<QWidget> parent;
+    return parent;
+}
+
+QWidget* dialogParent()
+{
+    if (parentSlot())
+        return parentSlot();
+    return QApplication::activeWindow();
+}
+
+struct ButtonSpec {
+    MsgResult result;
+    const char16_t* text;
+    QMessageBox::ButtonRole role;
+};
+
+std::vector<ButtonSpec> buttonsOf(MsgButtons b)
+{
+    using R = MsgResult;
+    switch (b) {
+    case MsgButtons::Ok:
+        return {{R::Ok, u"确定", QMessageBox::AcceptRole}};
+    case MsgButtons::OkCancel:
+        return {{R::Ok, u"确定", QMessageBox::AcceptRole}, {R::Cancel, u"取消", QMessageBox::RejectRole}};
+    case MsgButtons::YesNo:
+        return {{R::Yes, u"是", QMessageBox::YesRole}, {R::No, u"否", QMessageBox::NoRole}};
+    case MsgButtons::YesNoCancel:
+        return {{R::Yes, u"是", QMessageBox::YesRole},
+                {R::No, u"否", QMessageBox::NoRole},
+                {R::Cancel, u"取消", QMessageBox::RejectRole}};
+    case MsgButtons::RetryCancel:
+        return {{R::Retry, u"重试", QMessageBox::AcceptRole}, {R::Cancel, u"取消", QMessageBox::RejectRole}};
+    case MsgButtons::AbortRetryIgnore:
+        return {{R::Abort, u"中止", QMessageBox::RejectRole},
+                {R::Retry, u"重试", QMessageBox::AcceptRole},
+                {R::Ignore, u"忽略", QMessageBox::AcceptRole}};
+    }
+    return {};
+}
+
+MsgResult WidgetBackend::message(const MessageRequest& r)
+{
+    QMessageBox box(dialogParent());
+    box.setWindowTitle(r.title);
+    box.setText(r.text);
+    switch (r.icon) {
+    case MsgIcon::None: box.setIcon(QMessageBox::NoIcon); break;
+    case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
+    case MsgIcon::Question: box.setIcon(QMessageBox::Question); break;
+    case MsgIcon::Exclamation: box.setIcon(QMessageBox::Warning); break;
+    case MsgIcon::Critical: box.setIcon(QMessageBox::Critical); break;
+    }
+    const auto specs = buttonsOf(r.buttons);
+    std::vector<QPushButton*> buttons;
+    for (const auto& s : specs)
+        buttons.push_back(box.addButton(QString::fromUtf16(s.text), s.role));
+    const size_t def = static_cast<size_t>(std::max(0, r.defaultButton));
+    if (def < buttons.size())
+        box.setDefaultButton(buttons[def]);
+    box.exec();
+    for (size_t i = 0; i < buttons.size(); ++i)
+        if (box.clickedButton() == buttons[i])
+            return specs[i].result;
+    // Closed by Escape or the title bar: the cancelling answer where there is one.
+    for (const auto& s : specs)
+        if (s.result == MsgResult::Cancel || s.result == MsgResult::No)
+            return s.result;
+    return specs.front().result;
+}
+
+std::optional<QString> WidgetBackend::input(const InputRequest& r)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(dialogParent(), r.title, r.prompt, QLineEdit::Normal, r.defaultText, &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
+}
+
+QString WidgetBackend::chooseFile(const FileRequest& r)
+{
+    switch (r.kind) {
+    case FileChoice::Open:
+        return QFileDialog::getOpenFileName(dialogParent(), r.title, r.initialPath, r.filter);
+    case FileChoice::Save:
+        return QFileDialog::getSaveFileName(dialogParent(), r.title, r.initialPath, r.filter);
+    case FileChoice::Folder:
+        return QFileDialog::getExistingDirectory(dialogParent(), r.title, r.initialPath);
+    }
+    return {};
+}
+
+} // namespace
+
+namespace Dialogs {
+
+QString AppTitle()
+{
+    return QStringLiteral("芸台");
+}
+
+QString ExeTitle()
+{
+    const QString path = QCoreApplication::applicationFilePath();
+    const QString name = path.isEmpty() ? QString() : QFileInfo(path).completeBaseName();
+    return name.isEmpty() ? QStringLiteral("yuntai") : name;
+}
+
+MsgResult Message(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title, int defaultButton)
+{
+    return backendSlot()->message({text, title, buttons, icon, defaultButton});
+}
+
+void Info(const QString& text, const QString& title)
+{
+    Message(text, MsgButtons::Ok, MsgIcon::Information, title);
+}
+
+void Warning(const QString& text, const QString& title)
+{
+    Message(text, MsgButtons::Ok, MsgIcon::Exclamation, title);
+}
+
+void Error(const QString& text, const QString& title)
+{
+    Message(text, MsgButtons::Ok, MsgIcon::Critical, title);
+}
+
+bool Ask(const QString& text, const QString& title, MsgIcon icon)
+{
+    return Message(text, MsgButtons::YesNo, icon, title) == MsgResult::Yes;
+}
+
+std::optional<QString> Input(const QString& prompt, const QString& title, const QString& defaultText)
+{
+    return backendSlot()->input({prompt, title, defaultText});
+}
+
+QString OpenFile(const QString& title, const QString& filter, const QString& initialPath)
+{
+    return backendSlot()->chooseFile({FileChoice::Open, title, filter, initialPath});
+}
+
+QString SaveFile(const QString& title, const QString& filter, const QString& initialPath)
+{
+    return backendSlot()->chooseFile({FileChoice::Save, title, filter, initialPath});
+}
+
+QString ChooseFolder(const QString& title, const QString& initialPath)
+{
+    return backendSlot()->chooseFile({FileChoice::Folder, title, {}, initialPath});
+}
+
+std::unique_ptr<DialogBackend> SetBackend(std::unique_ptr<DialogBackend> backend)
+{
+    auto previous = std::move(backendSlot());
+    backendSlot() = backend ? std::move(backend) : std::make_unique<WidgetBackend>();
+    return previous;
+}
+
+void SetParentWidget(QWidget* parent)
+{
+    parentSlot() = parent;
+}
+
+} // namespace Dialogs
+
+// ---- DialogRecorder
+
+MsgResult DialogRecorder::message(const MessageRequest& r)
+{
+    shown_.push_back({Shown::Kind::Message, r.text, r.title, r.buttons, r.icon});
+    if (!answers_.empty()) {
+        const MsgResult a = answers_.front();
+        answers_.pop_front();
+        return a;
+    }
+    switch (r.buttons) {
+    case MsgButtons::Ok:
+    case MsgButtons::OkCancel: return MsgResult::Ok;
+    case MsgButtons::YesNo:
+    case MsgButtons::YesNoCancel: return MsgResult::Yes;
+    case MsgButtons::RetryCancel: return MsgResult::Retry;
+    case MsgButtons::AbortRetryIgnore: return MsgResult::Abort;
+    }
+    return MsgResult::Ok;
+}
+
+std::optional<QString> DialogRecorder::input(const InputRequest& r)
+{
+    shown_.push_back({Shown::Kind::Input, r.prompt, r.title, MsgButtons::OkCancel, MsgIcon::None});
+    if (inputs_.empty())
+        return std::nullopt;
+    const bool given = inputs_.front().has_value();
+    const QString text = given ? *inputs_.front() : QString();
+    inputs_.pop_front();
+    if (!given)
+        return std::nullopt;
+    return text;
+}
+
+QString DialogRecorder::chooseFile(const FileRequest& r)
+{
+    shown_.push_back({Shown::Kind::File, r.title, r.title, MsgButtons::OkCancel, MsgIcon::None});
+    if (files_.empty())
+        return {};
+    QString a = files_.front();
+    files_.pop_front();
+    return a;
+}
+
+QStringList DialogRecorder::messages() const
+{
+    QStringList out;
+    for (const auto& s : shown_)
+        if (s.kind == Shown::Kind::Message)
+            out << s.text;
+    return out;
+}
+
+QString DialogRecorder::lastMessage() const
+{
+    for (auto it = shown_.rbegin(); it != shown_.rend(); ++it)
+        if (it->kind == Shown::Kind::Message)
+            return it->text;
+    return {};
+}
+
+QString DialogRecorder::lastTitle() const
+{
+    for (auto it = shown_.rbegin(); it != shown_.rend(); ++it)
+        if (it->kind == Shown::Kind::Message)
+            return it->title;
+    return {};
+}
+
+void DialogRecorder::clear()
+{
+    shown_.clear();
+    answers_.clear();
+    inputs_.clear();
+    files_.clear();
+}

@@ -1,0 +1,736 @@
+#include "FlexGrid.h"
+
+#include "AppError.h"
+#include "Colors.h"
+
+#include <QAbstractTableModel>
+#include <QCollator>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+constexpr int kDefaultColWidthTwips = 960;
+
+Qt::Alignment qtAlignment(int a, bool numeric)
+{
+    switch (a) {
+    case FlexGrid::flexAlignLeftTop: return Qt::AlignLeft | Qt::AlignTop;
+    case FlexGrid::flexAlignLeftCenter: return Qt::AlignLeft | Qt::AlignVCenter;
+    case FlexGrid::flexAlignLeftBottom: return Qt::AlignLeft | Qt::AlignBottom;
+    case FlexGrid::flexAlignCenterTop: return Qt::AlignHCenter | Qt::AlignTop;
+    case FlexGrid::flexAlignCenterCenter: return Qt::AlignCenter;
+    case FlexGrid::flexAlignCenterBottom: return Qt::AlignHCenter | Qt::AlignBottom;
+    case FlexGrid::flexAlignRightTop: return Qt::AlignRight | Qt::AlignTop;
+    case FlexGrid::flexAlignRightCenter: return Qt::AlignRight | Qt::AlignVCenter;
+    case FlexGrid::flexAlignRightBottom: return Qt::AlignRight | Qt::AlignBottom;
+    default: return (numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+    }
+}
+
+bool parseNumber(const QString& s, double& out)
+{
+    bool ok = false;
+    out = s.trimmed().toDouble(&ok);
+    return ok;
+}
+
+} // namespace
+
+class FlexGridModel : public QAbstractTableModel {
+public:
+    explicit FlexGridModel(FlexGrid* grid) : QAbstractTableModel(grid), g_(grid) {}
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : shownRows_; }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : shownCols_; }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const int r = index.row() + g_->fixedRows_;
+        const int c = index.column();
+        if (r >= g_->Rows() || c >= g_->cols_)
+            return {};
+        const auto& row = g_->rows_[static_cast<size_t>(r)];
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return row.cells[static_cast<size_t>(c)];
+        case Qt::TextAlignmentRole: {
+            double d;
+            const int a = g_->ColAlignment(c);
+            return QVariant::fromValue(qtAlignment(a, a == FlexGrid::flexAlignGeneral &&
+                                                          parseNumber(row.cells[static_cast<size_t>(c)], d)));
+        }
+        case Qt::BackgroundRole: {
+            if (!row.back.empty() && row.back[static_cast<size_t>(c)] != FlexGrid::kNoColor)
+                return VbColor(row.back[static_cast<size_t>(c)]);
+            if (c < g_->fixedCols_)
+                return VbColor(kVbButtonFace);
+            return {};
+        }
+        case Qt::ForegroundRole:
+            if (!row.fore.empty() && row.fore[static_cast<size_t>(c)] != FlexGrid::kNoColor)
+                return VbColor(row.fore[static_cast<size_t>(c)]);
+            return {};
+        default:
+            return {};
+        }
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || section >= g_->cols_)
+            return {};
+        if (role == Qt::DisplayRole) {
+            QStringList parts;
+            for (int r = 0; r < g_->fixedRows_ && r < g_->Rows(); ++r)
+                parts << g_->rows_[static_cast<size_t>(r)].cells[static_cast<size_t>(section)];
+            return parts.join(u'\n');
+        }
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(qtAlignment(g_->FixedAlignment(section), false));
+        return {};
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        if (!index.isValid())
+            return Qt::NoItemFlags;
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    }
+
+    // Hands the grid's state to the view in one go.
+    void flush(bool structure)
+    {
+        if (structure) {
+            beginResetModel();
+            shownRows_ = std::max(0, g_->Rows() - g_->fixedRows_);
+            shownCols_ = g_->cols_;
+            endResetModel();
+        } else if (shownRows_ > 0 && shownCols_ > 0) {
+            emit dataChanged(index(0, 0), index(shownRows_ - 1, shownCols_ - 1));
+            emit headerDataChanged(Qt::Horizontal, 0, shownCols_ - 1);
+        } else if (shownCols_ > 0) {
+            emit headerDataChanged(Qt::Horizontal, 0, shownCols_ - 1);
+        }
+    }
+
+private:
+    FlexGrid* g_;
+    int shownRows_ = 0;
+    int shownCols_ = 0;
+};
+
+FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent)
+{
+    rows_.resize(2, makeRow());
+    colWidth_.assign(static_cast<size_t>(cols_), -1);
+    colAlign_.assign(static_cast<size_t>(cols_), flexAlignGeneral);
+    fixedAlign_.assign(static_cast<size_t>(cols_), flexAlignLeftCenter);
+    mergeCol_.assign(static_cast<size_t>(cols_), 0);
+    model_ = new FlexGridModel(this);
+    setModel(model_);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(defaultRowHeightTwips_ / kTwipsPerPixel);
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setHighlightSections(false);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setWordWrap(false);
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current, const QModelIndex&) { onCurrentChanged(current); });
+    connect(this, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        mouseRow_ = index.row() + fixedRows_;
+        mouseCol_ = index.column();
+        emit Click();
+    });
+    connect(this, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+        mouseRow_ = index.row() + fixedRows_;
+        mouseCol_ = index.column();
+        emit DblClick();
+    });
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+        mouseRow_ = 0;
+        mouseCol_ = section;
+        emit Click();
+    });
+    markStructure();
+    Refresh();
+}
+
+FlexGrid::~FlexGrid() = default;
+
+FlexGrid::RowData FlexGrid::makeRow() const
+{
+    RowData r;
+    r.cells.resize(static_cast<size_t>(cols_));
+    return r;
+}
+
+void FlexGrid::checkCell(int row, int col) const
+{
+    if (row < 0 || row >= Rows() || col < 0 || col >= cols_)
+        throw AppError(QStringLiteral("下标越界：第 %1 行第 %2 列（共 %3 行 %4 列）。").arg(row).arg(col).arg(Rows()).arg(cols_));
+}
+
+void FlexGrid::markData()
+{
+    dataDirty_ = true;
+    scheduleFlush();
+}
+
+void FlexGrid::markStructure()
+{
+    structureDirty_ = true;
+    scheduleFlush();
+}
+
+void FlexGrid::scheduleFlush()
+{
+    if (flushScheduled_)
+        return;
+    flushScheduled_ = true;
+    QTimer::singleShot(0, this, [this] { Refresh(); });
+}
+
+void FlexGrid::Refresh()
+{
+    flushScheduled_ = false;
+    const bool structure = structureDirty_;
+    if (!structure && !dataDirty_)
+        return;
+    structureDirty_ = dataDirty_ = false;
+    syncing_ = true;
+    model_->flush(structure);
+    if (structure)
+        applyLayout();
+    applySpans();
+    syncing_ = false;
+    syncCurrentToView();
+}
+
+void FlexGrid::applyLayout()
+{
+    horizontalHeader()->setVisible(fixedRows_ > 0);
+    for (int c = 0; c < cols_; ++c) {
+        const int w = colWidth_[static_cast<size_t>(c)];
+        setColumnHidden(c, w == 0);
+        if (w != 0)
+            setColumnWidth(c, (w < 0 ? kDefaultColWidthTwips : w) / kTwipsPerPixel);
+    }
+    verticalHeader()->setDefaultSectionSize(std::max(1, defaultRowHeightTwips_ / kTwipsPerPixel));
+    for (int r = fixedRows_; r < Rows(); ++r) {
+        const int h = rows_[static_cast<size_t>(r)].heightTwips;
+        if (h >= 0)
+            setRowHeight(r - fixedRows_, h / kTwipsPerPixel);
+    }
+}
+
+void FlexGrid::applySpans()
+{
+    clearSpans();
+    if (mergeCells_ == flexMergeNever)
+        return;
+    for (int c = 0; c < cols_; ++c) {
+        if (!MergeCol(c))
+            continue;
+        int start = fixedRows_;
+        for (int r = fixedRows_ + 1; r <= Rows(); ++r) {
+            if (r < Rows() && isMergedWithAbove(r, c))
+                continue;
+            if (r - start > 1)
+                setSpan(start - fixedRows_, c, r - start, 1);
+            start = r;
+        }
+    }
+}
+
+bool FlexGrid::isMergedWithAbove(int row, int col) const
+{
+    if (mergeCells_ == flexMergeNever || row <= fixedRows_ || row >= Rows() || col < 0 || col >= cols_ || !MergeCol(col))
+        return false;
+    const auto& cur = rows_[static_cast<size_t>(row)].cells;
+    const auto& above = rows_[static_cast<size_t>(row - 1)].cells;
+    if (cur[static_cast<size_t>(col)].isEmpty() || cur[static_cast<size_t>(col)] != above[static_cast<size_t>(col)])
+        return false;
+    if (mergeCells_ == flexMergeRestrictColumns || mergeCells_ == flexMergeRestrictAll) {
+        // A cell merges only where the cells left of it merge too.
+        for (int c = 0; c < col; ++c)
+            if (cur[static_cast<size_t>(c)] != above[static_cast<size_t>(c)])
+                return false;
+    }
+    return true;
+}
+
+bool FlexGrid::isMergedWithLeft(int row, int col) const
+{
+    if (mergeCells_ == flexMergeNever || row < 0 || row >= Rows() || col <= 0 || col >= cols_ || !MergeRow(row))
+        return false;
+    const auto& cells = rows_[static_cast<size_t>(row)].cells;
+    if (cells[static_cast<size_t>(col)].isEmpty() || cells[static_cast<size_t>(col)] != cells[static_cast<size_t>(col - 1)])
+        return false;
+    if ((mergeCells_ == flexMergeRestrictRows || mergeCells_ == flexMergeRestrictAll) && row > 0) {
+        const auto& above = rows_[static_cast<size_t>(row - 1)].cells;
+        for (int r = 0; r < row; ++r)
+            if (rows_[static_cast<size_t>(r)].cells[static_cast<size_t>(col)] !=
+                rows_[static_cast<size_t>(r)].cells[static_cast<size_t>(col - 1)])
+                return false;
+        Q_UNUSED(above);
+    }
+    return true;
+}
+
+void FlexGrid::syncCurrentToView()
+{
+    if (structureDirty_ || syncing_)
+        return;
+    syncing_ = true;
+    const int vr = row_ - fixedRows_;
+    if (vr >= 0 && vr < model_->rowCount() && col_ >= 0 && col_ < model_->columnCount()) {
+        const QModelIndex idx = model_->index(vr, col_);
+        selectionModel()->setCurrentIndex(idx, selectionMode_ == flexSelectionByRow
+                                                   ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
+                                                   : QItemSelectionModel::ClearAndSelect);
+    } else {
+        selectionModel()->clearSelection();
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    }
+    syncing_ = false;
+}
+
+void FlexGrid::onCurrentChanged(const QModelIndex& current)
+{
+    if (syncing_ || !current.isValid())
+        return;
+    const int r = current.row() + fixedRows_;
+    const int c = current.column();
+    if (r == row_ && c == col_)
+        return;
+    row_ = rowSel_ = r;
+    col_ = colSel_ = c;
+    emit RowColChange();
+    emit SelChange();
+}
+
+void FlexGrid::setRows(int n)
+{
+    n = std::max(0, n);
+    if (n == Rows())
+        return;
+    rows_.resize(static_cast<size_t>(n), makeRow());
+    if (fixedRows_ > n)
+        fixedRows_ = n;
+    row_ = std::min(row_, std::max(0, n - 1));
+    rowSel_ = std::min(rowSel_, std::max(0, n - 1));
+    markStructure();
+}
+
+void FlexGrid::setCols(int n)
+{
+    n = std::max(0, n);
+    if (n == cols_)
+        return;
+    cols_ = n;
+    for (auto& r : rows_) {
+        r.cells.resize(static_cast<size_t>(n));
+        if (!r.back.empty())
+            r.back.resize(static_cast<size_t>(n), kNoColor);
+        if (!r.fore.empty())
+            r.fore.resize(static_cast<size_t>(n), kNoColor);
+    }
+    colWidth_.resize(static_cast<size_t>(n), -1);
+    colAlign_.resize(static_cast<size_t>(n), flexAlignGeneral);
+    fixedAlign_.resize(static_cast<size_t>(n), flexAlignLeftCenter);
+    mergeCol_.resize(static_cast<size_t>(n), 0);
+    if (fixedCols_ > n)
+        fixedCols_ = n;
+    col_ = std::min(col_, std::max(0, n - 1));
+    colSel_ = std::min(colSel_, std::max(0, n - 1));
+    markStructure();
+}
+
+void FlexGrid::setFixedRows(int n)
+{
+    if (n < 0 || n > Rows())
+        throw AppError(QStringLiteral("固定行数无效：%1").arg(n));
+    fixedRows_ = n;
+    markStructure();
+}
+
+void FlexGrid::setFixedCols(int n)
+{
+    if (n < 0 || n > cols_)
+        throw AppError(QStringLiteral("固定列数无效：%1").arg(n));
+    fixedCols_ = n;
+    markStructure();
+}
+
+QString FlexGrid::TextMatrix(int row, int col) const
+{
+    checkCell(row, col);
+    return rows_[static_cast<size_t>(row)].cells[static_cast<size_t>(col)];
+}
+
+void FlexGrid::setTextMatrix(int row, int col, const QString& text)
+{
+    checkCell(row, col);
+    rows_[static_cast<size_t>(row)].cells[static_cast<size_t>(col)] = text;
+    markData();
+}
+
+int FlexGrid::textWidthTwips(const QString& text) const
+{
+    return (fontMetrics().horizontalAdvance(text) + 8) * kTwipsPerPixel;
+}
+
+void FlexGrid::setFormatString(const QString& format)
+{
+    formatString_ = format;
+    const qsizetype semi = format.indexOf(u';');
+    const QString colPart = semi < 0 ? format : format.left(semi);
+    const QStringList entries = colPart.split(u'|');
+    setCols(static_cast<int>(entries.size()));
+    if (Rows() < 1)
+        setRows(1);
+    for (int c = 0; c < cols_; ++c) {
+        QString text = entries[c];
+        int align = -1;
+        if (!text.isEmpty()) {
+            if (text[0] == u'<') align = flexAlignLeftCenter;
+            else if (text[0] == u'^') align = flexAlignCenterCenter;
+            else if (text[0] == u'>') align = flexAlignRightCenter;
+        }
+        if (align >= 0) {
+            text.remove(0, 1);
+            colAlign_[static_cast<size_t>(c)] = align;
+            fixedAlign_[static_cast<size_t>(c)] = align;
+        }
+        if (fixedRows_ > 0)
+            rows_[0].cells[static_cast<size_t>(c)] = text;
+        colWidth_[static_cast<size_t>(c)] = textWidthTwips(text);
+    }
+    if (semi >= 0) {
+        const QStringList rowTexts = format.mid(semi + 1).split(u'|');
+        if (Rows() < rowTexts.size() + 1)
+            setRows(static_cast<int>(rowTexts.size()) + 1);
+        if (cols_ > 0)
+            for (int i = 0; i < rowTexts.size(); ++i)
+                rows_[static_cast<size_t>(i + 1)].cells[0] = rowTexts[i];
+    }
+    markStructure();
+}
+
+int FlexGrid::ColWidth(int col) const
+{
+    checkCell(0 < Rows() ? 0 : 0, col < cols_ ? col : cols_);
+    const int w = colWidth_[static_cast<size_t>(col)];
+    return w < 0 ? kDefaultColWidthTwips : w;
+}
+
+void FlexGrid::setColWidth(int col, int twips)
+{
+    if (col < 0 || col >= cols_)
+        throw AppError(QStringLiteral("列号无效：%1").arg(col));
+    colWidth_[static_cast<size_t>(col)] = std::max(-1, twips);
+    markStructure();
+}
+
+int FlexGrid::RowHeight(int row) const
+{
+    if (row < 0 || row >= Rows())
+        throw AppError(QStringLiteral("行号无效：%1").arg(row));
+    const int h = rows_[static_cast<size_t>(row)].heightTwips;
+    return h < 0 ? defaultRowHeightTwips_ : h;
+}
+
+void FlexGrid::setRowHeight(int row, int twips)
+{
+    if (row < 0 || row >= Rows())
+        throw AppError(QStringLiteral("行号无效：%1").arg(row));
+    rows_[static_cast<size_t>(row)].heightTwips = twips;
+    markStructure();
+}
+
+int FlexGrid::ColAlignment(int col) const
+{
+    if (col < 0 || col >= cols_)
+        throw AppError(QStringLiteral("列号无效：%1").arg(col));
+    return colAlign_[static_cast<size_t>(col)];
+}
+
+void FlexGrid::setColAlignment(int col, int alignment)
+{
+    if (col < 0 || col >= cols_)
+        throw AppError(QStringLiteral("列号无效：%1").arg(col));
+    colAlign_[static_cast<size_t>(col)] = alignment;
+    markData();
+}
+
+int FlexGrid::FixedAlignment(int col) const
+{
+    if (col < 0 || col >= cols_)
+        throw AppError(QStringLiteral("列号无效：%1").arg(col));
+    return fixedAlign_[static_cast<size_t>(col)];
+}
+
+void FlexGrid::setFixedAlignment(int col, int alignment)
+{
+    if (col < 0 || col >= cols_)
+        throw AppError(QStringLiteral("列号无效：%1").arg(col));
+    fixedAlign_[static_cast<size_t>(col)] = alignment;
+    markData();
+}
+
+void FlexGrid::setRow(int row)
+{
+    if (row < 0 || row >= Rows())
+        throw AppError(QStringLiteral("行号无效：%1").arg(row));
+    const bool changed = row != row_;
+    row_ = rowSel_ = row;
+    colSel_ = col_;
+    syncCurrentToView();
+    if (changed)
+        emit RowColChange();
+}
+
+void FlexGrid::setCol(int col)
+{
+    if (col < 0 || col >= cols_)
+        throw AppError(QStringLiteral("列号无效：%1").arg(col));
+    const bool changed = col != col_;
+    col_ = colSel_ = col;
+    rowSel_ = row_;
+    syncCurrentToView();
+    if (changed)
+        emit RowColChange();
+}
+
+void FlexGrid::setRowSel(int row)
+{
+    if (row < 0 || row >= Rows())
+        throw AppError(QStringLiteral("行号无效：%1").arg(row));
+    rowSel_ = row;
+}
+
+void FlexGrid::setColSel(int col)
+{
+    if (col < 0 || col >= cols_)
+        throw AppError(QStringLiteral("列号无效：%1").arg(col));
+    colSel_ = col;
+}
+
+int FlexGrid::TopRow() const
+{
+    const int vr = rowAt(0);
+    return (vr < 0 ? 0 : vr) + fixedRows_;
+}
+
+void FlexGrid::setTopRow(int row)
+{
+    Refresh();
+    const int vr = row - fixedRows_;
+    if (vr >= 0 && vr < model_->rowCount())
+        scrollTo(model_->index(vr, 0), QAbstractItemView::PositionAtTop);
+}
+
+void FlexGrid::setSelectionMode(int mode)
+{
+    selectionMode_ = mode;
+    switch (mode) {
+    case flexSelectionByRow: setSelectionBehavior(QAbstractItemView::SelectRows); break;
+    case flexSelectionByColumn: setSelectionBehavior(QAbstractItemView::SelectColumns); break;
+    default: setSelectionBehavior(QAbstractItemView::SelectItems); break;
+    }
+}
+
+std::uint32_t FlexGrid::cellBackColorAt(int row, int col) const
+{
+    checkCell(row, col);
+    const auto& r = rows_[static_cast<size_t>(row)];
+    return r.back.empty() ? kNoColor : r.back[static_cast<size_t>(col)];
+}
+
+std::uint32_t FlexGrid::cellForeColorAt(int row, int col) const
+{
+    checkCell(row, col);
+    const auto& r = rows_[static_cast<size_t>(row)];
+    return r.fore.empty() ? kNoColor : r.fore[static_cast<size_t>(col)];
+}
+
+void FlexGrid::setCellBackColorAt(int row, int col, std::uint32_t color)
+{
+    checkCell(row, col);
+    auto& r = rows_[static_cast<size_t>(row)];
+    if (r.back.empty())
+        r.back.assign(static_cast<size_t>(cols_), kNoColor);
+    r.back[static_cast<size_t>(col)] = color;
+    markData();
+}
+
+void FlexGrid::setCellForeColorAt(int row, int col, std::uint32_t color)
+{
+    checkCell(row, col);
+    auto& r = rows_[static_cast<size_t>(row)];
+    if (r.fore.empty())
+        r.fore.assign(static_cast<size_t>(cols_), kNoColor);
+    r.fore[static_cast<size_t>(col)] = color;
+    markData();
+}
+
+void FlexGrid::setCellBackColor(std::uint32_t color)
+{
+    if (fillStyle_ == 0) {
+        setCellBackColorAt(row_, col_, color);
+        return;
+    }
+    for (int r = std::min(row_, rowSel_); r <= std::max(row_, rowSel_); ++r)
+        for (int c = std::min(col_, colSel_); c <= std::max(col_, colSel_); ++c)
+            setCellBackColorAt(r, c, color);
+}
+
+void FlexGrid::setCellForeColor(std::uint32_t color)
+{
+    if (fillStyle_ == 0) {
+        setCellForeColorAt(row_, col_, color);
+        return;
+    }
+    for (int r = std::min(row_, rowSel_); r <= std::max(row_, rowSel_); ++r)
+        for (int c = std::min(col_, colSel_); c <= std::max(col_, colSel_); ++c)
+            setCellForeColorAt(r, c, color);
+}
+
+void FlexGrid::setMergeCells(int mode)
+{
+    mergeCells_ = mode;
+    markData();
+}
+
+bool FlexGrid::MergeCol(int col) const
+{
+    return col >= 0 && col < cols_ && mergeCol_[static_cast<size_t>(col)] != 0;
+}
+
+void FlexGrid::setMergeCol(int col, bool merge)
+{
+    if (col < 0 || col >= cols_)
+        throw AppError(QStringLiteral("列号无效：%1").arg(col));
+    mergeCol_[static_cast<size_t>(col)] = merge ? 1 : 0;
+    markData();
+}
+
+bool FlexGrid::MergeRow(int row) const
+{
+    return row >= 0 && row < Rows() && rows_[static_cast<size_t>(row)].merge;
+}
+
+void FlexGrid::setMergeRow(int row, bool merge)
+{
+    if (row < 0 || row >= Rows())
+        throw AppError(QStringLiteral("行号无效：%1").arg(row));
+    rows_[static_cast<size_t>(row)].merge = merge;
+    markData();
+}
+
+void FlexGrid::Clear()
+{
+    for (auto& r : rows_) {
+        for (auto& cell : r.cells)
+            cell.clear();
+        r.back.clear();
+        r.fore.clear();
+    }
+    markData();
+}
+
+void FlexGrid::AddItem(const QString& item, int index)
+{
+    if (index < -1 || index > Rows())
+        throw AppError(QStringLiteral("行号无效：%1").arg(index));
+    RowData r = makeRow();
+    const QStringList parts = item.split(u'\t');
+    for (int c = 0; c < cols_ && c < parts.size(); ++c)
+        r.cells[static_cast<size_t>(c)] = parts[c];
+    if (index < 0)
+        rows_.push_back(std::move(r));
+    else
+        rows_.insert(rows_.begin() + index, std::move(r));
+    markStructure();
+}
+
+void FlexGrid::RemoveItem(int index)
+{
+    if (index < 0 || index >= Rows())
+        throw AppError(QStringLiteral("行号无效：%1").arg(index));
+    rows_.erase(rows_.begin() + index);
+    if (fixedRows_ > Rows())
+        fixedRows_ = Rows();
+    row_ = std::min(row_, std::max(0, Rows() - 1));
+    rowSel_ = std::min(rowSel_, std::max(0, Rows() - 1));
+    markStructure();
+}
+
+void FlexGrid::setSort(int code)
+{
+    if (code == flexSortNone)
+        return;
+    int r1 = std::min(row_, rowSel_), r2 = std::max(row_, rowSel_);
+    if (r1 == r2) {
+        r1 = fixedRows_;
+        r2 = Rows() - 1;
+    }
+    r1 = std::max(r1, fixedRows_);
+    if (r2 <= r1)
+        return;
+    const int c1 = std::min(col_, colSel_), c2 = std::max(col_, colSel_);
+    const bool descending = code == flexSortGenericDescending || code == flexSortNumericDescending ||
+                            code == flexSortStringNoCaseDescending || code == flexSortStringDescending;
+    auto compareCell = [code](const QString& a, const QString& b) -> int {
+        double x = 0, y = 0;
+        switch (code) {
+        case flexSortNumericAscending:
+        case flexSortNumericDescending: {
+            const bool xa = parseNumber(a, x), yb = parseNumber(b, y);
+            if (!xa) x = 0;
+            if (!yb) y = 0;
+            return x < y ? -1 : (x > y ? 1 : 0);
+        }
+        case flexSortStringNoCaseAscending:
+        case flexSortStringNoCaseDescending:
+            return a.compare(b, Qt::CaseInsensitive);
+        case flexSortStringAscending:
+        case flexSortStringDescending:
+            return a.compare(b, Qt::CaseSensitive);
+        default: {
+            // Generic: numbers as numbers, anything else as text; numbers first.
+            const bool xa = parseNumber(a, x), yb = parseNumber(b, y);
+            if (xa && yb)
+                return x < y ? -1 : (x > y ? 1 : 0);
+            if (xa != yb)
+                return xa ? -1 : 1;
+            return a.compare(b, Qt::CaseInsensitive);
+        }
+        }
+    };
+    std::stable_sort(rows_.begin() + r1, rows_.begin() + r2 + 1, [&](const RowData& a, const RowData& b) {
+        for (int c = c1; c <= c2; ++c) {
+            const int cmp = compareCell(a.cells[static_cast<size_t>(c)], b.cells[static_cast<size_t>(c)]);
+            if (cmp != 0)
+                return descending ? cmp > 0 : cmp < 0;
+        }
+        return false;
+    });
+    markData();
+}
+
+QStringList FlexGrid::rowTexts(int row) const
+{
+    checkCell(row, 0 < cols_ ? 0 : 0);
+    QStringList out;
+    for (const auto& c : rows_[static_cast<size_t>(row)].cells)
+        out << c;
+    return out;
+}

@@ -1,0 +1,168 @@
+// The grid of every list screen: a QTableView over a flat text model with the members of the
+// MSFlexGrid the screens were written against. Rows and columns are counted as that grid counts them:
+// fixed (header) rows and columns included, row 0 is the header row.
+#pragma once
+
+#include <QTableView>
+
+#include <cstdint>
+#include <vector>
+
+class FlexGridModel;
+
+// Twips, the unit of sizes on screens and pages: 1440 per inch, 15 per pixel on a 96-dpi screen.
+inline constexpr int kTwipsPerPixel = 15;
+
+class FlexGrid : public QTableView {
+    Q_OBJECT
+public:
+    enum Alignment {
+        flexAlignLeftTop = 0, flexAlignLeftCenter = 1, flexAlignLeftBottom = 2,
+        flexAlignCenterTop = 3, flexAlignCenterCenter = 4, flexAlignCenterBottom = 5,
+        flexAlignRightTop = 6, flexAlignRightCenter = 7, flexAlignRightBottom = 8,
+        flexAlignGeneral = 9
+    };
+    enum SortCode {
+        flexSortNone = 0, flexSortGenericAscending = 1, flexSortGenericDescending = 2,
+        flexSortNumericAscending = 3, flexSortNumericDescending = 4,
+        flexSortStringNoCaseAscending = 5, flexSortStringNoCaseDescending = 6,
+        flexSortStringAscending = 7, flexSortStringDescending = 8
+    };
+    enum MergeMode {
+        flexMergeNever = 0, flexMergeFree = 1, flexMergeRestrictRows = 2,
+        flexMergeRestrictColumns = 3, flexMergeRestrictAll = 4
+    };
+    enum SelectionModeValue { flexSelectionFree = 0, flexSelectionByRow = 1, flexSelectionByColumn = 2 };
+    static constexpr std::uint32_t kNoColor = 0xFFFFFFFFu;
+
+    explicit FlexGrid(QWidget* parent = nullptr);
+    ~FlexGrid() override;
+
+    int Rows() const { return static_cast<int>(rows_.size()); }
+    void setRows(int n);
+    int Cols() const { return cols_; }
+    void setCols(int n);
+    int FixedRows() const { return fixedRows_; }
+    void setFixedRows(int n);
+    int FixedCols() const { return fixedCols_; }
+    void setFixedCols(int n);
+
+    QString TextMatrix(int row, int col) const;
+    void setTextMatrix(int row, int col, const QString& text);
+    // The current cell's text (Row, Col).
+    QString Text() const { return TextMatrix(row_, col_); }
+    void setText(const QString& text) { setTextMatrix(row_, col_, text); }
+
+    // "<left|^centre|>right" headers, alignments and widths (trailing blanks widen a column);
+    // a ";" part gives the texts of the fixed column, one per row.
+    QString FormatString() const { return formatString_; }
+    void setFormatString(const QString& format);
+
+    int ColWidth(int col) const;                 // twips
+    void setColWidth(int col, int twips);        // 0 hides the column
+    int RowHeight(int row) const;                // twips
+    void setRowHeight(int row, int twips);
+    int ColAlignment(int col) const;
+    void setColAlignment(int col, int alignment);
+    int FixedAlignment(int col) const;
+    void setFixedAlignment(int col, int alignment);
+
+    int Row() const { return row_; }
+    void setRow(int row);
+    int Col() const { return col_; }
+    void setCol(int col);
+    int RowSel() const { return rowSel_; }
+    void setRowSel(int row);
+    int ColSel() const { return colSel_; }
+    void setColSel(int col);
+    int MouseRow() const { return mouseRow_; }
+    int MouseCol() const { return mouseCol_; }
+    int TopRow() const;
+    void setTopRow(int row);
+    int SelectionMode() const { return selectionMode_; }
+    void setSelectionMode(int mode);
+    // 0: colour setters change the current cell only; 1: the whole selection Row..RowSel x Col..ColSel.
+    int FillStyle() const { return fillStyle_; }
+    void setFillStyle(int style) { fillStyle_ = style; }
+
+    // Colours of the current cell (or selection, with FillStyle 1), as &H00BBGGRR values.
+    std::uint32_t CellBackColor() const { return cellBackColorAt(row_, col_); }
+    void setCellBackColor(std::uint32_t color);
+    std::uint32_t CellForeColor() const { return cellForeColorAt(row_, col_); }
+    void setCellForeColor(std::uint32_t color);
+    std::uint32_t cellBackColorAt(int row, int col) const;  // kNoColor when never set
+    std::uint32_t cellForeColorAt(int row, int col) const;
+    void setCellBackColorAt(int row, int col, std::uint32_t color);
+    void setCellForeColorAt(int row, int col, std::uint32_t color);
+
+    int MergeCells() const { return mergeCells_; }
+    void setMergeCells(int mode);
+    bool MergeCol(int col) const;
+    void setMergeCol(int col, bool merge);
+    bool MergeRow(int row) const;
+    void setMergeRow(int row, bool merge);
+    // Whether the cell shows as one with the cell above it (merged columns) or left of it (merged rows).
+    bool isMergedWithAbove(int row, int col) const;
+    bool isMergedWithLeft(int row, int col) const;
+
+    // Clears every text and colour; rows, columns and layout stay.
+    void Clear();
+    // Adds a row of tab-separated texts at index (at the end for -1).
+    void AddItem(const QString& item, int index = -1);
+    void RemoveItem(int index);
+    // Sorts the rows Row..RowSel (all scrollable rows when they are the same) by the columns Col..ColSel.
+    void setSort(int sortCode);
+
+    // Hands pending changes to the view at once (they are otherwise handed over in one go later).
+    void Refresh();
+
+    QStringList rowTexts(int row) const;
+
+signals:
+    void Click();
+    void DblClick();
+    void RowColChange();
+    void SelChange();
+
+private:
+    friend class FlexGridModel;
+    struct RowData {
+        std::vector<QString> cells;
+        std::vector<std::uint32_t> back;  // empty until a colour is set
+        std::vector<std::uint32_t> fore;
+        int heightTwips = -1;
+        bool merge = false;
+    };
+
+    void checkCell(int row, int col) const;
+    void markData();
+    void markStructure();
+    void scheduleFlush();
+    void applyLayout();
+    void applySpans();
+    void syncCurrentToView();
+    void onCurrentChanged(const QModelIndex& current);
+    int textWidthTwips(const QString& text) const;
+    RowData makeRow() const;
+
+    std::vector<RowData> rows_;
+    int cols_ = 2;
+    int fixedRows_ = 1;
+    int fixedCols_ = 1;
+    std::vector<int> colWidth_;      // twips; -1 default
+    std::vector<int> colAlign_;
+    std::vector<int> fixedAlign_;
+    std::vector<char> mergeCol_;
+    QString formatString_;
+    int row_ = 1, col_ = 1, rowSel_ = 1, colSel_ = 1;
+    int mouseRow_ = 0, mouseCol_ = 0;
+    int selectionMode_ = flexSelectionFree;
+    int fillStyle_ = 0;
+    int mergeCells_ = flexMergeNever;
+    int defaultRowHeightTwips_ = 285;
+    bool dataDirty_ = false;
+    bool structureDirty_ = false;
+    bool flushScheduled_ = false;
+    bool syncing_ = false;
+    FlexGridModel* model_ = nullptr;
+};

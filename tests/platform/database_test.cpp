@@ -1,0 +1,243 @@
+#include "support/DbFixture.h"
+
+#include "platform/Connections.h"
+#include "platform/Database.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+namespace {
+
+class DatabaseTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        db().exec(QStringLiteral("CREATE TABLE 测试表 (ID %1, 代号 VARCHAR(20) NOT NULL, 名称 VARCHAR(50), "
+                                 "金额 NUMERIC(18,4), 日期 DATE, 时间 TIMESTAMP, 文件 %2, CzyDH VARCHAR(20))")
+                      .arg(db().identityColumn(), db().blobType()));
+        db().exec(QStringLiteral("CREATE UNIQUE INDEX uq_test_code ON 测试表 (代号)"));
+    }
+
+    int count() { return db().scalar(QStringLiteral("SELECT COUNT(*) FROM 测试表")).toInt(); }
+};
+
+TEST_F(DatabaseTest, BoundValuesWithQuotesAndWildcardsAreStoredAsTyped)
+{
+    const QStringList values{QStringLiteral("O'Brien"), QStringLiteral("100%"), QStringLiteral("a_b"),
+                             QStringLiteral("x'); DROP TABLE 测试表; --"), QStringLiteral("反斜杠\\")};
+    int i = 0;
+    for (const QString& v : values)
+        db().exec(QStringLiteral("INSERT INTO 测试表 (代号, 名称) VALUES (?, ?)"), {QString::number(++i), v});
+    for (const QString& v : values)
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 测试表 WHERE 名称 = ?"), {v}).toInt(), 1) << v.toStdString();
+    EXPECT_EQ(count(), 5);
+    // A user's % and _ match themselves once escaped.
+    const auto like = [&](const QString& typed) {
+        return db().scalar(QStringLiteral("SELECT COUNT(*) FROM 测试表 WHERE 名称 LIKE ?") + db().likeEscape(),
+                           {u'%' + EscapeLike(typed) + u'%'}).toInt();
+    };
+    EXPECT_EQ(like(QStringLiteral("%")), 1);
+    EXPECT_EQ(like(QStringLiteral("_")), 1);
+    EXPECT_EQ(like(QStringLiteral("\\")), 1);
+    EXPECT_EQ(like(QStringLiteral("'")), 2);
+}
+
+TEST_F(DatabaseTest, RowHelpersReadColumnsWithoutRegardToCase)
+{
+    db().exec(QStringLiteral("INSERT INTO 测试表 (代号, 名称, 金额, CzyDH) VALUES (?, ?, ?, ?)"),
+              {QStringLiteral("001"), QStringLiteral("张三"), 12.5, QStringLiteral("0001")});
+    const auto r = db().row(QStringLiteral("SELECT 代号, 名称, 金额, CzyDH FROM 测试表 WHERE 代号 = ?"), {QStringLiteral("001")});
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->text(u"代号"), QStringLiteral("001"));
+    EXPECT_EQ(r->text(u"CZYDH"), QStringLiteral("0001"));
+    EXPECT_EQ(r->text(u"czydh"), QStringLiteral("0001"));
+    EXPECT_DOUBLE_EQ(r->number(u"金额"), 12.5);
+    EXPECT_THROW(r->value(u"不存在"), AppError);
+    EXPECT_FALSE(db().row(QStringLiteral("SELECT 代号 FROM 测试表 WHERE 代号 = ?"), {QStringLiteral("x")}).has_value());
+    EXPECT_TRUE(db().scalar(QStringLiteral("SELECT 名称 FROM 测试表 WHERE 代号 = ?"), {QStringLiteral("x")}).isNull());
+    EXPECT_EQ(db().rows(QStringLiteral("SELECT * FROM 测试表")).size(), 1u);
+}
+
+TEST_F(DatabaseTest, ExecReportsRowsChangedAndInsertReturnsTheNewId)
+{
+    const qint64 a = db().insert(QStringLiteral("INSERT INTO 测试表 (代号) VALUES (?)"), {QStringLiteral("a")});
+    const qint64 b = db().insert(QStringLiteral("INSERT INTO 测试表 (代号) VALUES (?)"), {QStringLiteral("b")});
+    EXPECT_GT(b, a);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 代号 FROM 测试表 WHERE ID = ?"), {b}).toString(), QStringLiteral("b"));
+    EXPECT_EQ(db().exec(QStringLiteral("UPDATE 测试表 SET 名称 = ?"), {QStringLiteral("n")}), 2);
+    EXPECT_EQ(db().exec(QStringLiteral("DELETE FROM 测试表 WHERE 代号 = ?"), {QStringLiteral("zz")}), 0);
+}
+
+TEST_F(DatabaseTest, DatesAreBoundAndReadAlikeOnBothEngines)
+{
+    const QDate day(2026, 2, 28);
+    const QDateTime moment(QDate(2026, 12, 14), QTime(23, 5, 9));
+    db().exec(QStringLiteral("INSERT INTO 测试表 (代号, 日期, 时间) VALUES (?, ?, ?)"), {QStringLiteral("d"), day, moment});
+    const auto r = db().row(QStringLiteral("SELECT 日期, 时间 FROM 测试表"));
+    EXPECT_EQ(r->date(u"日期"), day);
+    EXPECT_EQ(r->dateTime(u"时间"), moment);
+    // Range filters compare as dates.
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 测试表 WHERE 日期 >= ? AND 日期 < ?"),
+                          {QDate(2026, 2, 1), QDate(2026, 3, 1)}).toInt(), 1);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 测试表 WHERE 时间 > ?"),
+                          {QDateTime(QDate(2026, 12, 14), QTime(23, 5, 8))}).toInt(), 1);
+    // A Null date stays Null.
+    db().exec(QStringLiteral("INSERT INTO 测试表 (代号, 日期) VALUES (?, ?)"), {QStringLiteral("n"), QDate()});
+    EXPECT_TRUE(db().scalar(QStringLiteral("SELECT 日期 FROM 测试表 WHERE 代号 = ?"), {QStringLiteral("n")}).isNull());
+}
+
+TEST_F(DatabaseTest, ConstraintFailuresAreTold)
+{
+    db().exec(QStringLiteral("INSERT INTO 测试表 (代号) VALUES (?)"), {QStringLiteral("x")});
+    try {
+        db().exec(QStringLiteral("INSERT INTO 测试表 (代号) VALUES (?)"), {QStringLiteral("x")});
+        FAIL() << "duplicate accepted";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.isUniqueViolation()) << e.message().toStdString();
+    }
+    try {
+        db().exec(QStringLiteral("INSERT INTO 测试表 (名称) VALUES (?)"), {QStringLiteral("y")});
+        FAIL() << "Null accepted";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.kind(), DbError::Kind::NotNullViolation) << e.message().toStdString();
+    }
+    EXPECT_THROW(db().exec(QStringLiteral("SELECT * FROM 没有这个表")), DbError);
+}
+
+TEST_F(DatabaseTest, TransactionRollsBackOnAnExceptionAndLosesNothingCommitted)
+{
+    db().exec(QStringLiteral("INSERT INTO 测试表 (代号) VALUES (?)"), {QStringLiteral("kept")});
+    try {
+        Transaction t(db());
+        db().exec(QStringLiteral("INSERT INTO 测试表 (代号) VALUES (?)"), {QStringLiteral("new")});
+        db().exec(QStringLiteral("UPDATE 测试表 SET 名称 = ? WHERE 代号 = ?"), {QStringLiteral("changed"), QStringLiteral("kept")});
+        db().exec(QStringLiteral("INSERT INTO 测试表 (代号) VALUES (?)"), {QStringLiteral("kept")});  // clash
+        t.commit();
+        FAIL();
+    } catch (const DbError&) {
+    }
+    EXPECT_EQ(count(), 1);
+    EXPECT_TRUE(db().scalar(QStringLiteral("SELECT 名称 FROM 测试表")).isNull());
+    EXPECT_EQ(db().transactionDepth(), 0);
+    // The connection is usable afterwards (PostgreSQL aborts a failed transaction).
+    {
+        Transaction t(db());
+        db().exec(QStringLiteral("INSERT INTO 测试表 (代号) VALUES (?)"), {QStringLiteral("after")});
+        t.commit();
+    }
+    EXPECT_EQ(count(), 2);
+}
+
+TEST_F(DatabaseTest, InnerTransactionIsASavepoint)
+{
+    Transaction outer(db());
+    db().exec(QStringLiteral("INSERT INTO 测试表 (代号) VALUES (?)"), {QStringLiteral("outer")});
+    {
+        Transaction inner(db());
+        db().exec(QStringLiteral("INSERT INTO 测试表 (代号) VALUES (?)"), {QStringLiteral("inner")});
+        // not committed: only the inner work goes
+    }
+    {
+        Transaction inner(db());
+        db().exec(QStringLiteral("INSERT INTO 测试表 (代号) VALUES (?)"), {QStringLiteral("inner2")});
+        inner.commit();
+    }
+    outer.commit();
+    EXPECT_EQ(count(), 2);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 测试表 WHERE 代号 = ?"), {QStringLiteral("inner")}).toInt(), 0);
+}
+
+TEST_F(DatabaseTest, SecondWorkstationSeesOnlyCommittedWork)
+{
+    auto other = openSecondConnection();
+    {
+        Transaction t(db());
+        db().exec(QStringLiteral("INSERT INTO 测试表 (代号) VALUES (?)"), {QStringLiteral("w1")});
+        t.commit();
+    }
+    EXPECT_EQ(other->scalar(QStringLiteral("SELECT COUNT(*) FROM 测试表")).toInt(), 1);
+    // A clash between the two is refused by the unique index, whoever comes second.
+    EXPECT_THROW(other->exec(QStringLiteral("INSERT INTO 测试表 (代号) VALUES (?)"), {QStringLiteral("w1")}), DbError);
+}
+
+TEST_F(DatabaseTest, PreparedStatementRunsManyTimes)
+{
+    Transaction t(db());
+    SqlStatement insert(db(), QStringLiteral("INSERT INTO 测试表 (代号, 金额) VALUES (?, ?)"));
+    for (int i = 0; i < 50; ++i)
+        insert.exec({QStringLiteral("c%1").arg(i), i * 1.5});
+    t.commit();
+    EXPECT_EQ(count(), 50);
+    EXPECT_DOUBLE_EQ(NumberOf(db().scalar(QStringLiteral("SELECT SUM(金额) FROM 测试表"))), 1.5 * 49 * 50 / 2);
+}
+
+class BlobRoundTrip : public DatabaseTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(BlobRoundTrip, FileToFieldToFileKeepsEveryByte)
+{
+    const int size = GetParam();
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>(QRandomGenerator::global()->bounded(256));
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/附件.bin");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray field;
+    ASSERT_TRUE(WriteFileToField(field, path));
+    EXPECT_EQ(field.size(), size);
+    db().exec(QStringLiteral("INSERT INTO 测试表 (代号, 文件) VALUES (?, ?)"), {QStringLiteral("f"), field});
+    const QVariant stored = db().scalar(QStringLiteral("SELECT 文件 FROM 测试表 WHERE 代号 = ?"), {QStringLiteral("f")});
+    EXPECT_EQ(stored.toByteArray(), bytes);
+
+    const QString out = SaveFieldToFile(stored, QStringLiteral("..\\..\\evil/附件.bin"));
+    if (size < 8) {
+        EXPECT_TRUE(out.isEmpty());
+    } else {
+        ASSERT_FALSE(out.isEmpty());
+        EXPECT_TRUE(out.endsWith(QStringLiteral("/附件.bin")));
+        EXPECT_FALSE(out.contains(QStringLiteral("..")));
+        QFile f(out);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), bytes);
+    }
+    EXPECT_TRUE(dialogs().shown().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, BlobRoundTrip, ::testing::Values(0, 1, 7, 8, 2048, 2049, 5 * 1024 * 1024 + 3));
+
+TEST_F(DatabaseTest, FailedFileTransfersWriteNothingAndSaySo)
+{
+    QByteArray field("unchanged");
+    EXPECT_FALSE(WriteFileToField(field, QStringLiteral("/没有/这个/文件")));
+    EXPECT_EQ(field, QByteArray("unchanged"));
+    EXPECT_EQ(dialogs().lastTitle(), QStringLiteral("写图像数据出错!"));
+
+    EXPECT_TRUE(SaveFieldToFile(QVariant(), QStringLiteral("x.txt")).isEmpty());
+    EXPECT_EQ(dialogs().shown().size(), 1u);  // a Null field says nothing
+    EXPECT_TRUE(SaveFieldToFile(QByteArray("12345678"), QStringLiteral("..")).isEmpty());
+    EXPECT_EQ(dialogs().lastTitle(), QStringLiteral("下载文件出错!"));
+}
+
+TEST_F(DatabaseTest, ServerDateComesFromTheDatabaseOrTheTestClock)
+{
+    const QDateTime now = GetServerDate();
+    EXPECT_TRUE(now.isValid());
+    EXPECT_LT(std::abs(now.secsTo(QDateTime::currentDateTime())), 120);
+    const QDateTime fixed(QDate(2026, 1, 31), QTime(8, 0));
+    SetClockForTests(fixed);
+    EXPECT_EQ(GetServerDate(), fixed);
+}
+
+TEST(ServerDate, WithoutAConnectionIsAnErrorNotTheZeroDate)
+{
+    SetMainConnection(nullptr);
+    EXPECT_THROW(GetServerDate(), AppError);
+}
+
+} // namespace

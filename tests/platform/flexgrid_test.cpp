@@ -1,0 +1,229 @@
+#include "support/DbFixture.h"
+
+#include "platform/AppError.h"
+#include "platform/Colors.h"
+#include "platform/FlexGrid.h"
+
+#include <QAbstractItemModel>
+#include <QHeaderView>
+#include <QSignalSpy>
+
+namespace {
+
+class FlexGridTest : public UiTest {
+protected:
+    FlexGrid grid;
+};
+
+TEST_F(FlexGridTest, StartsLikeTheGridItStandsFor)
+{
+    EXPECT_EQ(grid.Rows(), 2);
+    EXPECT_EQ(grid.Cols(), 2);
+    EXPECT_EQ(grid.FixedRows(), 1);
+    EXPECT_EQ(grid.FixedCols(), 1);
+    EXPECT_EQ(grid.Row(), 1);
+    EXPECT_EQ(grid.Col(), 1);
+}
+
+struct FormatCase {
+    const char* format;
+    int cols;
+    std::vector<const char*> headers;
+    std::vector<int> alignments;
+};
+
+class FormatStringCases : public FlexGridTest, public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(FormatStringCases, SetsColumnsHeadersAndAlignments)
+{
+    const auto& c = GetParam();
+    grid.setFormatString(QString::fromUtf8(c.format));
+    ASSERT_EQ(grid.Cols(), c.cols);
+    for (int i = 0; i < c.cols; ++i) {
+        EXPECT_EQ(grid.TextMatrix(0, i), QString::fromUtf8(c.headers[static_cast<size_t>(i)])) << i;
+        EXPECT_EQ(grid.ColAlignment(i), c.alignments[static_cast<size_t>(i)]) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FormatStringCases,
+    ::testing::Values(
+        FormatCase{"<工号|^姓名|>金额", 3, {"工号", "姓名", "金额"}, {1, 4, 7}},
+        FormatCase{"序号|<部门   ", 2, {"序号", "部门   "}, {9, 1}},
+        FormatCase{"|<a||>", 4, {"", "a", "", ""}, {9, 1, 9, 7}},
+        FormatCase{"<单列", 1, {"单列"}, {1}}));
+
+TEST_F(FlexGridTest, TrailingBlanksWidenAColumnAndZeroWidthHidesIt)
+{
+    grid.setFormatString(QStringLiteral("<部门|<部门          "));
+    EXPECT_GT(grid.ColWidth(1), grid.ColWidth(0));
+    grid.setColWidth(0, 0);
+    grid.Refresh();
+    EXPECT_TRUE(grid.isColumnHidden(0));
+    EXPECT_EQ(grid.ColWidth(0), 0);
+}
+
+TEST_F(FlexGridTest, RowSectionOfTheFormatFillsTheFixedColumn)
+{
+    grid.setFormatString(QStringLiteral("|一月|二月;甲|乙|丙"));
+    EXPECT_EQ(grid.Rows(), 4);
+    EXPECT_EQ(grid.TextMatrix(1, 0), QStringLiteral("甲"));
+    EXPECT_EQ(grid.TextMatrix(3, 0), QStringLiteral("丙"));
+    EXPECT_EQ(grid.TextMatrix(0, 2), QStringLiteral("二月"));
+}
+
+TEST_F(FlexGridTest, RowsAndColsResizeKeepingTextAndRefuseCellsOutside)
+{
+    grid.setCols(3);
+    grid.setRows(3);
+    grid.setTextMatrix(2, 2, QStringLiteral("x"));
+    grid.setRows(10);
+    grid.setCols(5);
+    EXPECT_EQ(grid.TextMatrix(2, 2), QStringLiteral("x"));
+    EXPECT_EQ(grid.TextMatrix(9, 4), QString());
+    grid.setRows(2);
+    EXPECT_EQ(grid.Rows(), 2);
+    EXPECT_THROW(grid.TextMatrix(2, 0), AppError);
+    EXPECT_THROW(grid.setTextMatrix(0, 5, QStringLiteral("y")), AppError);
+    EXPECT_THROW(grid.setRow(-1), AppError);
+    // The view gets every change in one go.
+    grid.setRows(20001);
+    grid.Refresh();
+    EXPECT_EQ(grid.model()->rowCount(), 20000);
+    EXPECT_EQ(grid.model()->columnCount(), 5);
+}
+
+TEST_F(FlexGridTest, HeaderRowIsShownAsTheViewHeader)
+{
+    grid.setFormatString(QStringLiteral("<工号|<姓名"));
+    grid.setRows(3);
+    grid.setTextMatrix(1, 1, QStringLiteral("张三"));
+    grid.Refresh();
+    EXPECT_EQ(grid.model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("姓名"));
+    EXPECT_EQ(grid.model()->index(0, 1).data().toString(), QStringLiteral("张三"));
+    grid.setFixedRows(0);
+    grid.Refresh();
+    EXPECT_EQ(grid.model()->rowCount(), 3);
+    EXPECT_TRUE(grid.horizontalHeader()->isHidden());
+}
+
+TEST_F(FlexGridTest, AddItemRemoveItemAndClear)
+{
+    grid.setCols(3);
+    grid.setRows(1);
+    grid.AddItem(QStringLiteral("1\t甲\t10"));
+    grid.AddItem(QStringLiteral("2\t乙"));
+    grid.AddItem(QStringLiteral("0\t首"), 1);
+    ASSERT_EQ(grid.Rows(), 4);
+    EXPECT_EQ(grid.rowTexts(1), (QStringList{QStringLiteral("0"), QStringLiteral("首"), QString()}));
+    EXPECT_EQ(grid.TextMatrix(3, 1), QStringLiteral("乙"));
+    grid.RemoveItem(1);
+    EXPECT_EQ(grid.Rows(), 3);
+    EXPECT_EQ(grid.TextMatrix(1, 1), QStringLiteral("甲"));
+    grid.setRow(2);
+    grid.setCol(1);
+    grid.setCellBackColor(0x0000FF);
+    EXPECT_EQ(grid.cellBackColorAt(2, 1), 0x0000FFu);
+    grid.Clear();
+    EXPECT_EQ(grid.Rows(), 3);
+    EXPECT_EQ(grid.TextMatrix(1, 1), QString());
+    EXPECT_EQ(grid.cellBackColorAt(2, 1), FlexGrid::kNoColor);
+}
+
+TEST_F(FlexGridTest, ColoursAreBgrValuesAndSystemColoursComeFromThePalette)
+{
+    EXPECT_EQ(VbColor(0x0000FF), QColor(255, 0, 0));
+    EXPECT_EQ(VbColor(0xFF0000), QColor(0, 0, 255));
+    EXPECT_EQ(VbColor(0x00C0FFFF), QColor(255, 255, 192));
+    EXPECT_EQ(VbColorValue(QColor(1, 2, 3)), 0x030201u);
+    EXPECT_TRUE(VbColor(kVbButtonFace).isValid());
+    grid.setRows(3);
+    grid.setFillStyle(1);
+    grid.setRow(1);
+    grid.setCol(0);
+    grid.setRowSel(2);
+    grid.setColSel(1);
+    grid.setCellForeColor(0x00FF00);
+    for (int r = 1; r <= 2; ++r)
+        for (int c = 0; c <= 1; ++c)
+            EXPECT_EQ(grid.cellForeColorAt(r, c), 0x00FF00u);
+    grid.Refresh();
+    EXPECT_EQ(grid.model()->index(0, 1).data(Qt::ForegroundRole).value<QColor>(), QColor(0, 255, 0));
+}
+
+struct SortCase {
+    int code;
+    std::vector<const char*> input;
+    std::vector<const char*> expected;
+};
+
+class SortCases : public FlexGridTest, public ::testing::WithParamInterface<SortCase> {};
+
+TEST_P(SortCases, SortsTheScrollableRowsByTheCurrentColumn)
+{
+    const auto& c = GetParam();
+    grid.setCols(2);
+    grid.setRows(1);
+    for (const char* v : c.input)
+        grid.AddItem(QStringLiteral("k\t") + QString::fromUtf8(v));
+    grid.setRow(1);
+    grid.setCol(1);
+    grid.setSort(c.code);
+    for (size_t i = 0; i < c.expected.size(); ++i)
+        EXPECT_EQ(grid.TextMatrix(static_cast<int>(i) + 1, 1), QString::fromUtf8(c.expected[i])) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SortCases,
+    ::testing::Values(SortCase{FlexGrid::flexSortNumericAscending, {"10", "9", "-1", "2.5"}, {"-1", "2.5", "9", "10"}},
+                      SortCase{FlexGrid::flexSortNumericDescending, {"10", "9", "100"}, {"100", "10", "9"}},
+                      SortCase{FlexGrid::flexSortStringAscending, {"b", "B", "a"}, {"B", "a", "b"}},
+                      SortCase{FlexGrid::flexSortStringNoCaseAscending, {"b", "C", "a"}, {"a", "b", "C"}},
+                      SortCase{FlexGrid::flexSortStringDescending, {"10", "9", "100"}, {"9", "100", "10"}},
+                      SortCase{FlexGrid::flexSortGenericAscending, {"x", "10", "9"}, {"9", "10", "x"}},
+                      SortCase{FlexGrid::flexSortGenericDescending, {"x", "10", "9"}, {"x", "10", "9"}}));
+
+TEST_F(FlexGridTest, SortKeepsTheHeaderAndMovesWholeRows)
+{
+    grid.setFormatString(QStringLiteral("<工号|<姓名"));
+    grid.setRows(1);
+    grid.AddItem(QStringLiteral("003\t丙"));
+    grid.AddItem(QStringLiteral("001\t甲"));
+    grid.setRow(1);
+    grid.setCol(0);
+    grid.setSort(FlexGrid::flexSortStringAscending);
+    EXPECT_EQ(grid.TextMatrix(0, 0), QStringLiteral("工号"));
+    EXPECT_EQ(grid.rowTexts(1), (QStringList{QStringLiteral("001"), QStringLiteral("甲")}));
+}
+
+TEST_F(FlexGridTest, MergedColumnsJoinEqualNeighbours)
+{
+    grid.setCols(2);
+    grid.setRows(1);
+    for (const char* r : {"A\t1", "A\t1", "B\t1", "B\t2"})
+        grid.AddItem(QString::fromUtf8(r));
+    grid.setMergeCells(FlexGrid::flexMergeFree);
+    grid.setMergeCol(0, true);
+    grid.setMergeCol(1, true);
+    EXPECT_TRUE(grid.isMergedWithAbove(2, 0));
+    EXPECT_FALSE(grid.isMergedWithAbove(3, 0));
+    EXPECT_TRUE(grid.isMergedWithAbove(3, 1));  // free merging ignores the left column
+    grid.setMergeCells(FlexGrid::flexMergeRestrictColumns);
+    EXPECT_FALSE(grid.isMergedWithAbove(3, 1));
+    grid.Refresh();
+    EXPECT_EQ(grid.rowSpan(0, 0), 2);
+}
+
+TEST_F(FlexGridTest, ClickingACellMovesTheCurrentCell)
+{
+    grid.setRows(4);
+    grid.setCols(3);
+    grid.Refresh();
+    QSignalSpy spy(&grid, &FlexGrid::RowColChange);
+    grid.selectionModel()->setCurrentIndex(grid.model()->index(2, 2), QItemSelectionModel::ClearAndSelect);
+    EXPECT_EQ(grid.Row(), 3);
+    EXPECT_EQ(grid.Col(), 2);
+    EXPECT_EQ(spy.count(), 1);
+}
+
+} // namespace

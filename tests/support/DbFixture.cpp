@@ -1,0 +1,172 @@
+#include "DbFixture.h"
+
+#include "platform/Connections.h"
+#include "platform/SchemaLoader.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+std::atomic<int> counter{0};
+
+QTemporaryDir& tempDir()
+{
+    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/hrtest-XXXXXX"));
+    return dir;
+}
+
+ConnectionSettings adminSettings(const QString& database)
+{
+    ConnectionSettings s;
+    s.engine = SqlEngine::PostgreSQL;
+    QString server = qEnvironmentVariable("HR_TEST_PG", QStringLiteral("127.0.0.1:54329"));
+    const qsizetype colon = server.lastIndexOf(u':');
+    s.host = colon > 0 ? server.left(colon) : server;
+    s.port = colon > 0 ? server.mid(colon + 1).toInt() : 5432;
+    s.user = qEnvironmentVariable("HR_TEST_PG_USER", QStringLiteral("postgres"));
+    s.database = database;
+    return s;
+}
+
+QString templateName()
+{
+    return QStringLiteral("hrtpl_%1").arg(QCoreApplication::applicationPid());
+}
+
+void fillTemplate(Database& db)
+{
+    SchemaLoader::ApplySchema(db);
+    SchemaLoader::LoadReferenceData(db);
+}
+
+// Built once per test process; every test copies it.
+const ConnectionSettings& templateDatabase()
+{
+    static std::once_flag once;
+    static ConnectionSettings tpl;
+    std::call_once(once, [] {
+        if (TestDb::Engine() == SqlEngine::SQLite) {
+            tpl.engine = SqlEngine::SQLite;
+            tpl.file = tempDir().path() + QStringLiteral("/template.db");
+            auto db = Database::open(tpl);
+            fillTemplate(*db);
+        } else {
+            {
+                auto admin = Database::open(adminSettings(QStringLiteral("postgres")));
+                admin->exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(templateName()));
+                admin->exec(QStringLiteral("CREATE DATABASE %1").arg(templateName()));
+            }
+            tpl = adminSettings(templateName());
+            auto db = Database::open(tpl);
+            fillTemplate(*db);
+        }
+    });
+    return tpl;
+}
+
+struct DropTemplateAtExit : ::testing::Environment {
+    void TearDown() override
+    {
+        if (TestDb::Engine() != SqlEngine::PostgreSQL)
+            return;
+        try {
+            auto admin = Database::open(adminSettings(QStringLiteral("postgres")));
+            admin->exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(templateName()));
+        } catch (...) {
+        }
+    }
+};
+
+[[maybe_unused]] const auto* registered = ::testing::AddGlobalTestEnvironment(new DropTemplateAtExit);
+
+} // namespace
+
+namespace TestDb {
+
+SqlEngine Engine()
+{
+    return qEnvironmentVariable("HR_TEST_ENGINE").compare(u"postgres", Qt::CaseInsensitive) == 0 ? SqlEngine::PostgreSQL
+                                                                                                 : SqlEngine::SQLite;
+}
+
+QString EngineName()
+{
+    return Engine() == SqlEngine::PostgreSQL ? QStringLiteral("postgres") : QStringLiteral("sqlite");
+}
+
+ConnectionSettings CreateFresh()
+{
+    const ConnectionSettings& tpl = templateDatabase();
+    const int n = ++counter;
+    if (tpl.engine == SqlEngine::SQLite) {
+        ConnectionSettings s = tpl;
+        s.file = tempDir().path() + QStringLiteral("/t%1.db").arg(n);
+        QFile::remove(s.file);
+        if (!QFile::copy(tpl.file, s.file))
+            throw AppError(QStringLiteral("cannot copy the template database"));
+        return s;
+    }
+    const QString name = QStringLiteral("hrt_%1_%2").arg(QCoreApplication::applicationPid()).arg(n);
+    auto admin = Database::open(adminSettings(QStringLiteral("postgres")));
+    admin->exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(name, templateName()));
+    return adminSettings(name);
+}
+
+void Drop(const ConnectionSettings& s)
+{
+    if (s.engine == SqlEngine::SQLite) {
+        QFile::remove(s.file);
+        return;
+    }
+    auto admin = Database::open(adminSettings(QStringLiteral("postgres")));
+    admin->exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(s.database));
+}
+
+} // namespace TestDb
+
+void DbTest::SetUp()
+{
+    auto recorder = std::make_unique<DialogRecorder>();
+    recorder_ = recorder.get();
+    Dialogs::SetBackend(std::move(recorder));
+    settings_ = TestDb::CreateFresh();
+    SetMainConnection(Database::open(settings_));
+}
+
+void DbTest::TearDown()
+{
+    SetMainConnection(nullptr);
+    SetClockForTests(QDateTime());
+    Dialogs::SetBackend(nullptr);
+    recorder_ = nullptr;
+    TestDb::Drop(settings_);
+}
+
+Database& DbTest::db()
+{
+    return MainConnection();
+}
+
+std::unique_ptr<Database> DbTest::openSecondConnection() const
+{
+    return Database::open(settings_);
+}
+
+void UiTest::SetUp()
+{
+    auto recorder = std::make_unique<DialogRecorder>();
+    recorder_ = recorder.get();
+    Dialogs::SetBackend(std::move(recorder));
+}
+
+void UiTest::TearDown()
+{
+    Dialogs::SetBackend(nullptr);
+    recorder_ = nullptr;
+}

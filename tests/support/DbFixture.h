@@ -1,0 +1,49 @@
+// A fresh database with the full schema and reference rows for every test, on the engine under test
+// (HR_TEST_ENGINE=sqlite|postgres; the PostgreSQL server is HR_TEST_PG="host:port", user postgres).
+#pragma once
+
+#include "platform/ConnectionString.h"
+#include "platform/Database.h"
+#include "platform/Dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace TestDb {
+
+SqlEngine Engine();
+QString EngineName();
+// A new database, its own copy of the template; removed by Drop.
+ConnectionSettings CreateFresh();
+void Drop(const ConnectionSettings& settings);
+
+} // namespace TestDb
+
+class DbTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The test's database, installed as the main connection.
+    Database& db();
+    // Another connection to the same database, as a second workstation.
+    std::unique_ptr<Database> openSecondConnection() const;
+    DialogRecorder& dialogs() { return *recorder_; }
+    const ConnectionSettings& settings() const { return settings_; }
+
+private:
+    ConnectionSettings settings_;
+    DialogRecorder* recorder_ = nullptr;
+};
+
+// Only the Dialogs recorder, no database (grids, parsers).
+class UiTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    DialogRecorder& dialogs() { return *recorder_; }
+
+private:
+    DialogRecorder* recorder_ = nullptr;
+};
