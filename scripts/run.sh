@@ -4,4 +4,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh
-exec build/src/app/yuntai "$@"
+exec "${HR_BUILD_DIR:-build}/src/app/yuntai" "$@"

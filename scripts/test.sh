@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-scripts/build.sh
+scripts/build.sh ${HR_BUILD_TARGETS:+--target $HR_BUILD_TARGETS}
 
 PG_BIN=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -1)
 PG_PORT=${HR_TEST_PG_PORT:-54329}
@@ -30,5 +30,5 @@ as_pg "'$PG_BIN/pg_ctl' -D '$PG_DIR/data' -w -l '$PG_DIR/log' \
 
 export HR_TEST_PG="127.0.0.1:$PG_PORT"
 export QT_QPA_PLATFORM=offscreen
-cd build
+cd "${HR_BUILD_DIR:-build}"
 ctest --output-on-failure -j"$(nproc)" "$@"

@@ -6,10 +6,21 @@
 #include <QFile>
 #include <QRegularExpression>
 
+// The scripts live in an object library inside a static one: referencing the initialiser keeps them linked.
+static void initSqlResources()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(sql);
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
 namespace SchemaLoader {
 
 QString Script(const QString& folder, const QString& name)
 {
+    initSqlResources();
     QFile f(QStringLiteral(":/sql/%1/%2").arg(folder, name));
     if (!f.open(QIODevice::ReadOnly))
         return {};

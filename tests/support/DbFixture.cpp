@@ -114,7 +114,7 @@ ConnectionSettings CreateFresh()
     }
     const QString name = QStringLiteral("hrt_%1_%2").arg(QCoreApplication::applicationPid()).arg(n);
     auto admin = Database::open(adminSettings(QStringLiteral("postgres")));
-    admin->exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(name, templateName()));
+    admin->exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY").arg(name, templateName()));
     return adminSettings(name);
 }
 
