@@ -1,0 +1,129 @@
+#include "support/DbFixture.h"
+
+#include "platform/AppPaths.h"
+#include "platform/Connections.h"
+#include "platform/Database.h"
+#include "platform/DesktopServices.h"
+#include "platform/SettingsStore.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+class EnvGuard {
+public:
+    EnvGuard(const char* name, const QString& value) : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name))
+    {
+        qputenv(name, value.toUtf8());
+    }
+    ~EnvGuard()
+    {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    QByteArray old_;
+    bool had_;
+};
+
+TEST(SettingsStore, ReadsTheDbConfigSectionAndMissingKeysAreEmpty)
+{
+    QTemporaryDir dir;
+    const QString file = dir.path() + QStringLiteral("/禾川2011.ini");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[DBConfig]\nSvr=db.local:5433\nUID=hr\nPWD=\"p;w\"\nDBname=\xe4\xba\xba\xe4\xba\x8b\n");
+    }
+    EnvGuard env("HR_SETTINGS_FILE", file);
+    EXPECT_EQ(SettingsStore::Get(QStringLiteral("DBConfig"), QStringLiteral("Svr")), QStringLiteral("db.local:5433"));
+    EXPECT_EQ(SettingsStore::Get(QStringLiteral("DBConfig"), QStringLiteral("PWD")), QStringLiteral("p;w"));
+    EXPECT_EQ(SettingsStore::Get(QStringLiteral("DBConfig"), QStringLiteral("DBname")), QStringLiteral("人事"));
+    EXPECT_EQ(SettingsStore::Get(QStringLiteral("DBConfig"), QStringLiteral("Edition")), QString());
+    EXPECT_EQ(SettingsStore::Get(QStringLiteral("Other"), QStringLiteral("Svr")), QString());
+    EXPECT_TRUE(SettingsStore::HasSection(QStringLiteral("DBConfig")));
+}
+
+TEST(SettingsStore, NoFileReadsEmpty)
+{
+    EnvGuard env("HR_SETTINGS_FILE", QStringLiteral("/nonexistent/禾川2011.ini"));
+    EXPECT_EQ(SettingsStore::Get(QStringLiteral("DBConfig"), QStringLiteral("Svr")), QString());
+}
+
+class DeviceDatabases : public UiTest {};
+
+TEST_F(DeviceDatabases, AreTwoSqliteFilesInTheDataFolderWithTheirTables)
+{
+    QTemporaryDir dir;
+    EnvGuard env("HR_DATA_DIR", dir.path());
+    ASSERT_TRUE(OpenDeviceDatabases());
+    EXPECT_TRUE(QFile::exists(dir.path() + QStringLiteral("/Attendance.mdf")));
+    EXPECT_TRUE(QFile::exists(dir.path() + QStringLiteral("/Attendance.Ldf")));
+    EXPECT_TRUE(DeviceDataConnection().tableExists(QStringLiteral("AttData")));
+    EXPECT_FALSE(DeviceDataConnection().tableExists(QStringLiteral("Parameters")));
+    EXPECT_TRUE(DeviceSettingsConnection().tableExists(QStringLiteral("Parameters")));
+    // Opening again keeps what was stored.
+    DeviceSettingsConnection().exec(QStringLiteral("INSERT INTO Parameters (ComNo, EquipmentNo) VALUES (?, ?)"), {3, 1});
+    ASSERT_TRUE(OpenDeviceDatabases());
+    EXPECT_EQ(DeviceSettingsConnection().scalar(QStringLiteral("SELECT ComNo FROM Parameters")).toInt(), 3);
+    CloseDeviceDatabases();
+    EXPECT_TRUE(dialogs().shown().empty());
+}
+
+TEST_F(DeviceDatabases, FailureShowsTheMessageAndReturnsFalse)
+{
+    QTemporaryDir dir;
+    const QString notAFolder = dir.path() + QStringLiteral("/file");
+    {
+        QFile f(notAFolder);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    EnvGuard env("HR_DATA_DIR", notAFolder);
+    EXPECT_FALSE(OpenDeviceDatabases());
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("无法连接数据库，请核对数据库文件是否正常"));
+    EXPECT_THROW(DeviceDataConnection(), AppError);
+}
+
+class MainConnectionTest : public UiTest {};
+
+TEST_F(MainConnectionTest, EmbeddedDatabaseIsCreatedWithTheSchemaOnFirstOpen)
+{
+    QTemporaryDir dir;
+    ConnectionString() = BuildSqliteConnectionString(dir.path() + QStringLiteral("/新库/yuntai.db"));
+    ASSERT_TRUE(OpenMainConnection());
+    EXPECT_TRUE(MainConnection().tableExists(QStringLiteral("员工档案")));
+    EXPECT_EQ(MainConnection().scalar(QStringLiteral("SELECT COUNT(*) FROM 证件类型")).toInt(), 3);
+    // A second open neither fails nor loads the reference rows twice.
+    ASSERT_TRUE(OpenMainConnection());
+    EXPECT_EQ(MainConnection().scalar(QStringLiteral("SELECT COUNT(*) FROM 证件类型")).toInt(), 3);
+    SetMainConnection(nullptr);
+}
+
+TEST_F(MainConnectionTest, FailureShowsTheDriverTextUnderTheSpecTitle)
+{
+    ConnectionString() = QStringLiteral("Provider=Unknown;Data Source=x");
+    EXPECT_FALSE(OpenMainConnection());
+    ASSERT_EQ(dialogs().shown().size(), 1u);
+    EXPECT_TRUE(dialogs().lastMessage().startsWith(QStringLiteral("错误信息：")));
+    EXPECT_EQ(dialogs().lastTitle(), QStringLiteral("信息文本"));
+    EXPECT_FALSE(HasMainConnection());
+}
+
+TEST(DesktopServicesTest, OpenerCanBeReplaced)
+{
+    auto recorder = std::make_unique<RecordingOpener>();
+    RecordingOpener* r = recorder.get();
+    DesktopServices::SetOpener(std::move(recorder));
+    EXPECT_TRUE(DesktopServices::OpenFile(QStringLiteral("/tmp/a.xlsx")));
+    EXPECT_TRUE(DesktopServices::OpenUrl(QStringLiteral("http://example.invalid/")));
+    EXPECT_EQ(r->files, QStringList{QStringLiteral("/tmp/a.xlsx")});
+    EXPECT_EQ(r->urls.size(), 1);
+    DesktopServices::SetOpener(nullptr);
+}
+
+} // namespace
