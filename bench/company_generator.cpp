@@ -44,14 +44,14 @@ CompanyStats GenerateCompany(Database& db, const CompanyShape& shape)
 
     SqlStatement post(db, QStringLiteral("INSERT INTO 岗位信息new (岗位代号, 流水号, 岗位名称, 职能部门代号, 岗位类别代号, "
                                          "起始日期, 部门主管, 工号) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
-    SqlStatement person(db, QStringLiteral("INSERT INTO 员工档案 (工号, 姓名, 性别, 员工类别, 入职日期, 部门) "
+    SqlStatement person(db, QStringLiteral("INSERT INTO 员工档案 (工号, 姓名, 性别, 员工类别, 入职日期, 岗位编号) "
                                            "VALUES (?, ?, ?, ?, ?, ?)"));
     SqlStatement holding(db, QStringLiteral("INSERT INTO 岗位员工new (岗位代号, 员工代号, 主要岗位, 入岗日期) VALUES (?, ?, ?, ?)"));
     for (int e = 0; e < shape.employees; ++e) {
         const QString staffNo = QStringLiteral("%1").arg(e + 1, 6, 10, QLatin1Char('0'));
         const QString& deptCode = codes[static_cast<size_t>(e % shape.departments)];
         person.exec({staffNo, QStringLiteral("员工%1").arg(e), e % 2 ? QStringLiteral("女") : QStringLiteral("男"),
-                     QStringLiteral("正式工"), start, QStringLiteral("部门%1").arg(e % shape.departments)});
+                     QStringLiteral("正式工"), start, deptCode + QStringLiteral("-%1-0").arg(e)});
         for (int p = 0; p < shape.postsPerEmployee; ++p) {
             const QString postCode = deptCode + QStringLiteral("-%1-%2").arg(e).arg(p);
             post.exec({postCode, e * shape.postsPerEmployee + p + 1, QStringLiteral("岗位%1").arg(e), deptCode,
