@@ -1,37 +1,26 @@
-// Start-up only: the application object, the fonts, then the first screen.
-#include "platform/AppError.h"
-#include "platform/ConnectionString.h"
-#include "platform/Connections.h"
-#include "platform/Dialogs.h"
-#include "platform/SettingsStore.h"
-#include "platform/AppPaths.h"
+// Start-up only: the application object, the fonts, the menu commands, then the login.
+#include "Screens.h"
+
+#include "shell/Screens.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
+#include <QFont>
+#include <QFontDatabase>
+#include <QStringList>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("yuntai"));
+    if (QFontDatabase::families().contains(QStringLiteral("WenQuanYi Micro Hei")))
+        QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 9));
 
-    // Without a server in the settings store the program works on its embedded database.
-    const QString svr = SettingsStore::Get(QStringLiteral("DBConfig"), QStringLiteral("Svr"));
-    if (svr.isEmpty())
-        ConnectionString() = BuildSqliteConnectionString(AppPaths::EmbeddedDatabaseFile());
-    else
-        ConnectionString() = BuildServerConnectionString(
-            svr, SettingsStore::Get(QStringLiteral("DBConfig"), QStringLiteral("UID")),
-            SettingsStore::Get(QStringLiteral("DBConfig"), QStringLiteral("PWD")),
-            SettingsStore::Get(QStringLiteral("DBConfig"), QStringLiteral("DBname")));
-    if (!OpenMainConnection())
-        return 1;
+    RegisterShellScreens();
+    RegisterAllScreens();
 
-    QMainWindow window;
-    window.setObjectName(QStringLiteral("MDIForm1"));
-    window.setWindowTitle(QStringLiteral("芸台"));
-    window.setCentralWidget(new QLabel(QStringLiteral("芸台"), &window));
-    window.resize(1024, 700);
-    window.show();
+    // The launcher hands its user over as one text; the shell may have split it at blanks.
+    StartProgram(QApplication::arguments().mid(1).join(u' '));
+    if (ProgramEnding())
+        return 0;
     return app.exec();
 }

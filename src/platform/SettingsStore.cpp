@@ -16,7 +16,11 @@ QString FilePath()
 QString Get(const QString& section, const QString& key)
 {
     QSettings s(FilePath(), QSettings::IniFormat);
-    return s.value(section + u'/' + key).toString();
+    const QVariant value = s.value(section + u'/' + key);
+    // An unquoted value holding commas (a password, a hash) reads as a list: keep it whole.
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList().join(u',');
+    return value.toString();
 }
 
 bool HasSection(const QString& section)

@@ -1,0 +1,4 @@
+// Registers the menu commands of every folder's screens.
+#pragma once
+
+void RegisterAllScreens();

@@ -1,0 +1,52 @@
+// Shared form helpers: centring in the main window, focus colours, the flat form style, the Tag of
+// VB forms and controls, key-press filters and the hourglass pointer.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class AppError;
+class QKeyEvent;
+class QObject;
+class QWidget;
+
+// The Tag of a form or control (a dynamic property "Tag").
+QString Tag(const QObject* object);
+void SetTag(QObject* object, const QString& tag);
+
+// Places the form in the middle of the main window's inner area; a larger form gets a negative left
+// or top. A form not yet shown is centred when it is shown as a child window.
+void CenterInMainWindow(QWidget* form);
+
+// Focus colour of edit boxes: &HFFFFF2 (a text box also gets its whole text selected), and back to
+// the system's window-background colour.
+void HighlightFocus(QWidget* control);
+void ClearFocusHighlight(QWidget* control);
+// Calls HighlightFocus when the control gains the focus and ClearFocusHighlight when it loses it.
+void HighlightOnFocus(QWidget* control);
+
+// The flat style: form background &HF9FEFF; every picture box (QLabel or plain QWidget child) whose
+// Tag is not empty becomes a caption band showing that text.
+void ApplyFormStyle(QWidget* form);
+
+// The typed character's code of a key event as a key-press handler sees it (8 for Backspace, 13 for
+// Enter); 0 for keys that type no character (arrows, function keys).
+int KeyAsciiOf(const QKeyEvent* event);
+// A key-press handler: called with the character code of every typed key before the control sees
+// it; returning 0 drops the key, anything else lets it through.
+void OnKeyPress(QWidget* control, std::function<int(int key)> handler);
+
+// The number of a failed operation as messages show it: the database's error code, else 0.
+QString ErrorNumberOf(const AppError& error);
+// "错误号：" + number + line break + "错误描述：" + description, information icon.
+void ShowNumberedError(const AppError& error, const QString& title);
+
+// The hourglass pointer for the lifetime of the object.
+class HourglassCursor {
+public:
+    HourglassCursor();
+    ~HourglassCursor();
+    HourglassCursor(const HourglassCursor&) = delete;
+    HourglassCursor& operator=(const HourglassCursor&) = delete;
+};

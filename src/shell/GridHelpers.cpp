@@ -1,0 +1,173 @@
+#include "GridHelpers.h"
+
+#include "platform/AppError.h"
+#include "platform/Dialogs.h"
+#include "platform/FlexGrid.h"
+
+#include <QFontMetrics>
+#include <QHash>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kEvenRowColor = 0xF9FEFF;
+constexpr std::uint32_t kOddRowColor = 0xEFF7F7;
+constexpr std::uint32_t kHighlightColor = 0xFFFAF0;
+
+// Fitted width of every column in twips, 0 for the columns left alone.
+std::vector<int> fittedWidths(const FlexGrid* grid, const QWidget* form)
+{
+    const QFontMetrics fm(form->font());
+    QHash<QString, int> measured;  // repeated texts (codes, dates, names) are measured once
+    std::vector<int> widths(static_cast<size_t>(grid->Cols()), 0);
+    for (int c = 0; c < grid->Cols(); ++c) {
+        if (grid->FixedAlignment(c) == FlexGrid::flexAlignGeneral)
+            continue;
+        int widest = 0;
+        for (int r = 0; r < grid->Rows(); ++r) {
+            const QString text = grid->TextMatrix(r, c);
+            auto it = measured.constFind(text);
+            if (it == measured.constEnd())
+                it = measured.insert(text, fm.horizontalAdvance(text) * kTwipsPerPixel);
+            widest = std::max(widest, *it + 90);
+        }
+        widths[static_cast<size_t>(c)] = widest;
+    }
+    return widths;
+}
+
+void applyWidths(FlexGrid* grid, const std::vector<int>& widths)
+{
+    for (int c = 0; c < grid->Cols(); ++c)
+        if (widths[static_cast<size_t>(c)] != 0)
+            grid->setColWidth(c, widths[static_cast<size_t>(c)]);
+}
+
+class WheelHook : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::Wheel)
+            return false;
+        const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
+        if (delta == 0)
+            return false;  // a sideways turn: left to the grid
+        FlexGrid* grid = WheelGrid().data();
+        if (!grid)
+            return true;
+        const int top = grid->TopRow();
+        if (delta < 0)
+            grid->setTopRow(top + 1);
+        else if (top > grid->FixedRows())
+            grid->setTopRow(top - 1);
+        return true;
+    }
+};
+
+// Repaints the grid once when a helper has finished with it, also when the helper throws.
+class UpdatesPaused {
+public:
+    explicit UpdatesPaused(FlexGrid* grid) : grid_(grid) { grid_->setUpdatesEnabled(false); }
+    ~UpdatesPaused() { grid_->setUpdatesEnabled(true); }
+    UpdatesPaused(const UpdatesPaused&) = delete;
+    UpdatesPaused& operator=(const UpdatesPaused&) = delete;
+
+private:
+    FlexGrid* grid_;
+};
+
+QPointer<FlexGrid>& hookedGrid()
+{
+    static QPointer<FlexGrid> grid;
+    return grid;
+}
+
+QPointer<WheelHook>& hook()
+{
+    static QPointer<WheelHook> h;
+    return h;
+}
+
+} // namespace
+
+void AutoFitGridColumns(FlexGrid* grid, const QWidget* form)
+{
+    applyWidths(grid, fittedWidths(grid, form));
+}
+
+void FitAndStripeGrid(FlexGrid* grid, const QWidget* form)
+{
+    std::vector<int> widths = fittedWidths(grid, form);
+    const int last = grid->Cols() - 1;
+    if (last >= 0 && grid->Rows() > 0 && !grid->TextMatrix(0, last).isEmpty())
+        widths[static_cast<size_t>(last)] += 100;
+    applyWidths(grid, widths);
+    StripeGrid(grid);
+}
+
+void StripeGrid(FlexGrid* grid)
+{
+    const int row = grid->Row();
+    const int col = grid->Col();
+    UpdatesPaused paused(grid);
+    try {
+        for (int r = grid->FixedRows(); r < grid->Rows(); ++r) {
+            grid->setRowHeight(r, 250);
+            const std::uint32_t color = r % 2 == 0 ? kEvenRowColor : kOddRowColor;
+            for (int c = grid->FixedCols(); c < grid->Cols(); ++c)
+                grid->setCellBackColorAt(r, c, color);
+        }
+        if (row < grid->Rows())
+            grid->setRow(row);
+        if (col < grid->Cols())
+            grid->setCol(col);
+    } catch (const AppError& e) {
+        Dialogs::Message(e.message());
+    }
+}
+
+void HighlightGridRow(int row, FlexGrid* grid)
+{
+    UpdatesPaused paused(grid);
+    for (int c = 1; c < grid->Cols(); ++c) {
+        grid->setCellBackColorAt(row, c, kHighlightColor);
+        grid->setCellForeColorAt(row, c, 0);
+    }
+    if (grid->Cols() > 1) {
+        grid->setRow(row);
+        grid->setCol(grid->Cols() - 1);
+    }
+}
+
+QPointer<FlexGrid>& WheelGrid()
+{
+    static QPointer<FlexGrid> grid;
+    return grid;
+}
+
+void HookGridWheel(FlexGrid* grid)
+{
+    if (hookedGrid() == grid)
+        return;
+    if (hookedGrid())
+        UnhookGridWheel(hookedGrid());
+    auto* h = new WheelHook(grid);
+    grid->viewport()->installEventFilter(h);
+    hook() = h;
+    hookedGrid() = grid;
+}
+
+void UnhookGridWheel(FlexGrid* grid)
+{
+    if (!grid || hookedGrid() != grid)
+        return;
+    if (hook()) {
+        grid->viewport()->removeEventFilter(hook());
+        delete hook().data();
+    }
+    hookedGrid() = nullptr;
+}

@@ -1,0 +1,207 @@
+#include "login_form.h"
+
+#include "CurrentUser.h"
+#include "FormHelpers.h"
+#include "Screens.h"
+#include "TextChecks.h"
+
+#include "platform/Connections.h"
+#include "platform/Database.h"
+#include "platform/Dialogs.h"
+
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStyle>
+
+namespace {
+
+const QString kSwitchTag = QStringLiteral("切换");
+
+} // namespace
+
+frmLogin::frmLogin(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmLogin"));
+    setWindowTitle(QStringLiteral("禾川系统"));
+
+    TxtUser_ = new QLineEdit(this);
+    TxtUser_->setObjectName(QStringLiteral("TxtUser"));
+    TxtUser_->setPlaceholderText(QStringLiteral("用户名"));
+    txtPassword_ = new QLineEdit(this);
+    txtPassword_->setObjectName(QStringLiteral("txtPassword"));
+    txtPassword_->setPlaceholderText(QStringLiteral("密码"));
+    txtPassword_->setEchoMode(QLineEdit::Password);
+    txtPassword_->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
+
+    cmdOk_ = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QString(), this);
+    cmdOk_->setObjectName(QStringLiteral("cmdOk"));
+    cmdCancel_ = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QString(), this);
+    cmdCancel_->setObjectName(QStringLiteral("cmdCancel"));
+    for (QPushButton* b : {cmdOk_, cmdCancel_})
+        b->setAutoDefault(false);
+
+    Label2_ = new QLabel(QStringLiteral("请您选择要登录的岗位"), this);
+    Label2_->setObjectName(QStringLiteral("Label2"));
+    List1_ = new QListWidget(this);
+    List1_->setObjectName(QStringLiteral("List1"));
+    Label1_ = new QLabel(QStringLiteral("V%1.%2版").arg(kVersionMajor).arg(kVersionMinor), this);
+    Label1_->setObjectName(QStringLiteral("Label1"));
+    Label2_->hide();
+    List1_->hide();
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(TxtUser_, 0, 0, 1, 2);
+    grid->addWidget(txtPassword_, 1, 0, 1, 2);
+    grid->addWidget(cmdOk_, 2, 0);
+    grid->addWidget(cmdCancel_, 2, 1);
+    grid->addWidget(Label2_, 3, 0, 1, 2);
+    grid->addWidget(List1_, 4, 0, 1, 2);
+    grid->addWidget(Label1_, 5, 1, Qt::AlignRight);
+
+    setTabOrder(TxtUser_, txtPassword_);
+    setTabOrder(txtPassword_, cmdOk_);
+    setTabOrder(cmdOk_, cmdCancel_);
+    setTabOrder(cmdCancel_, List1_);
+    TxtUser_->installEventFilter(this);
+    txtPassword_->installEventFilter(this);
+
+    connect(cmdOk_, &QPushButton::clicked, this, [this] { cmdOk_Click(); });
+    connect(cmdCancel_, &QPushButton::clicked, this, [] { EndProgram(); });
+    connect(List1_, &QListWidget::itemDoubleClicked, this, [this] { List1_DblClick(); });
+}
+
+void frmLogin::Load(const QString& commandLine)
+{
+    if (!commandLine.isEmpty()) {
+        const auto handover = ParseHandover(commandLine);
+        if (handover && ConnectDatabase(handover->connection)) {
+            bool accepted = false;
+            try {
+                accepted = TakeOverHandover(MainConnection(), handover->strings);
+            } catch (const AppError&) {
+                accepted = false;  // an unreadable hand-over is refused like a wrong one
+            }
+            if (accepted) {
+                ShowMainWindow();
+                finish();
+                return;
+            }
+            ClearCurrentUser();
+        }
+    }
+    show();
+}
+
+bool frmLogin::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            (watched == TxtUser_ ? static_cast<QWidget*>(txtPassword_) : cmdOk_)->setFocus();
+            return true;
+        }
+    } else if (event->type() == QEvent::FocusIn) {
+        static_cast<QLineEdit*>(watched)->selectAll();
+        // A changed user name must pass a new check before a post can be chosen.
+        if (watched == TxtUser_) {
+            List1_->hide();
+            Label2_->hide();
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmLogin::reject()
+{
+    // Leaving the login without a post (cancel, Escape, the window's close box) ends the program,
+    // also at a log-off, so that nobody works on under the previous user's rights.
+    if (!done_)
+        EndProgram();
+    QDialog::reject();
+}
+
+void frmLogin::cmdOk_Click()
+{
+    if (TxtUser_->text().isEmpty()) {
+        Dialogs::Message(QStringLiteral("用户名不能为空!"), MsgButtons::Ok, MsgIcon::Information);
+        return;
+    }
+    if (txtPassword_->text().isEmpty()) {
+        Dialogs::Message(QStringLiteral("密码不能为空!"), MsgButtons::Ok, MsgIcon::Information);
+        return;
+    }
+    ClearCurrentUser();
+    if (!ConnectDatabase(QString())) {
+        EndProgram();
+        return;
+    }
+    try {
+        attemptLogin();
+    } catch (const AppError& e) {
+        Dialogs::Message(ErrorNumberOf(e) + u' ' + e.message(), MsgButtons::Ok, MsgIcon::Information,
+                         Dialogs::ExeTitle());
+    }
+}
+
+void frmLogin::attemptLogin()
+{
+    const QString user = TxtUser_->text();
+    if (IsSuperUserLogin(user, txtPassword_->text())) {
+        CurrentStaffNo() = SuperUserStaffNo();
+        if (Tag(this).isEmpty())
+            ShowMainWindow();
+        finish();
+        return;
+    }
+    Database& db = MainConnection();
+    if (!CheckLoginPassword(db, user, txtPassword_->text())) {
+        Dialogs::Message(QStringLiteral("用户名或密码不正确,请重新输入!"), MsgButtons::Ok, MsgIcon::Information);
+        return;
+    }
+    std::vector<LoginPost> posts = LoadLoginPosts(db, user);
+    if (posts.empty()) {
+        Dialogs::Message(QStringLiteral("对不起，您没有岗位，请选择系统管理员"));
+        return;
+    }
+    List1_->clear();
+    LoginPosts_ = std::move(posts);
+    for (const LoginPost& p : LoginPosts_)
+        List1_->addItem(p.text());
+    if (LoginPosts_.size() == 1) {
+        List1_->setCurrentRow(0);
+        choosePost(0);
+        return;
+    }
+    Label2_->show();
+    List1_->show();
+}
+
+void frmLogin::List1_DblClick()
+{
+    const int index = List1_->currentRow();
+    if (index >= 0 && index < static_cast<int>(LoginPosts_.size()))
+        choosePost(index);
+}
+
+void frmLogin::choosePost(int index)
+{
+    QStringList strings;
+    for (const QString& s : LoginPosts_[static_cast<size_t>(index)].strings)
+        strings << TrimBlanks(s);
+    SetCurrentUserStrings(strings);
+    if (Tag(this).isEmpty())
+        ShowMainWindow();
+    finish();
+}
+
+void frmLogin::finish()
+{
+    done_ = true;
+    accept();
+    if (Tag(this) != kSwitchTag)
+        close();
+}

@@ -1,0 +1,259 @@
+#include "main_window.h"
+
+#include "CurrentUser.h"
+#include "DefaultInstance.h"
+#include "FormHelpers.h"
+#include "MenuCommands.h"
+#include "MenuTree.h"
+#include "Rights.h"
+#include "Screens.h"
+#include "login_form.h"
+
+#include "platform/Connections.h"
+#include "platform/Database.h"
+#include "platform/Dialogs.h"
+#include "platform/FlexGrid.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLinearGradient>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kStripSource = 8850;  // twips: where the repeated strip starts in the banner picture
+constexpr int kStripWidth = 300;
+constexpr int kBannerTail = 4000;   // twips the picture's end takes at the right
+
+// The stored banner picture (1027 x 41 pixels).
+QPixmap bannerPicture()
+{
+    QPixmap pix(1027, 41);
+    QPainter p(&pix);
+    QLinearGradient g(0, 0, pix.width(), 0);
+    g.setColorAt(0, QColor(0x2f, 0x5f, 0x96));
+    g.setColorAt(0.55, QColor(0x6f, 0x9c, 0xcf));
+    g.setColorAt(1, QColor(0xa8, 0xc8, 0xe8));
+    p.fillRect(pix.rect(), g);
+    QFont f = p.font();
+    f.setPointSize(15);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(pix.rect().adjusted(18, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, Dialogs::AppTitle());
+    return pix;
+}
+
+// Picture1: the picture at the left, its middle strip repeated, its end in the last 4000 twips.
+class Banner : public QWidget {
+public:
+    explicit Banner(QWidget* parent) : QWidget(parent), picture_(bannerPicture())
+    {
+        setObjectName(QStringLiteral("Picture1"));
+        setFixedHeight(615 / kTwipsPerPixel);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const int h = height();
+        p.drawPixmap(0, 0, picture_);
+        const int stripX = kStripSource / kTwipsPerPixel;
+        const int stripW = kStripWidth / kTwipsPerPixel;
+        for (int x : BannerStripPositions(width() * kTwipsPerPixel))
+            p.drawPixmap(QRect(x / kTwipsPerPixel, 0, stripW, h), picture_, QRect(stripX, 0, stripW, picture_.height()));
+        const int tail = kBannerTail / kTwipsPerPixel;
+        p.drawPixmap(QRect(width() - tail, 0, tail, h), picture_,
+                     QRect(stripX, 0, picture_.width() - stripX, picture_.height()));
+    }
+
+private:
+    QPixmap picture_;
+};
+
+} // namespace
+
+std::vector<int> BannerStripPositions(int widthTwips)
+{
+    std::vector<int> out;
+    for (int i = 1; i <= 10000; ++i) {
+        const int x = kStripSource + kStripWidth * i;
+        if (widthTwips - kBannerTail <= x)
+            break;
+        out.push_back(x);
+    }
+    return out;
+}
+
+MDIForm1::MDIForm1()
+{
+    setObjectName(QStringLiteral("MDIForm1"));
+    setWindowTitle(QStringLiteral("芸台"));
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(new Banner(central));
+    area_ = new QMdiArea(central);
+    area_->setObjectName(QStringLiteral("mdiArea"));
+    layout->addWidget(area_, 1);
+    setCentralWidget(central);
+    resize(1024, 700);
+    background_.load(QCoreApplication::applicationDirPath() + QStringLiteral("/MDI.BMP"));
+    SetMainWindowArea(area_);
+    Dialogs::SetParentWidget(this);
+    buildMenus();
+
+    if (!IsSuperUser())
+        权限设置();
+    loadHrAuditRight();
+}
+
+MDIForm1::~MDIForm1()
+{
+    if (MainWindowArea() == area_)
+        SetMainWindowArea(nullptr);
+    Dialogs::SetParentWidget(nullptr);
+}
+
+void MDIForm1::buildMenus()
+{
+    for (const TopMenuDef& top : MainMenuTree()) {
+        const size_t topIndex = items_.size();
+        items_.push_back(nullptr);  // the top-level item comes before its items
+        QAction* topAction = nullptr;
+        if (top.items.empty()) {
+            topAction = menuBar()->addAction(top.name);
+            connect(topAction, &QAction::triggered, this, [this, name = top.name] { runMenuItem(name, false); });
+        } else {
+            QMenu* menu = menuBar()->addMenu(top.name);
+            menu->setObjectName(top.name);
+            topAction = menu->menuAction();
+            for (const MenuItemDef& def : top.items) {
+                if (def.separator()) {
+                    menu->addSeparator()->setVisible(!def.hidden);
+                    continue;
+                }
+                QAction* a = menu->addAction(def.name);
+                a->setObjectName(def.name);
+                a->setVisible(!def.hidden);
+                connect(a, &QAction::triggered, this,
+                        [this, name = def.name, hourglass = def.hourglass] { runMenuItem(name, hourglass); });
+                items_.push_back(a);
+            }
+        }
+        topAction->setObjectName(top.name);
+        topAction->setVisible(!top.hidden);
+        items_[topIndex] = topAction;
+    }
+}
+
+QAction* MDIForm1::menuItem(const QString& name) const
+{
+    for (QAction* a : items_)
+        if (a->objectName() == name)
+            return a;
+    return nullptr;
+}
+
+void MDIForm1::runMenuItem(const QString& name, bool hourglass)
+{
+    if (name == u"注销") {
+        LogOff();
+        return;
+    }
+    if (name == u"退出系统") {
+        close();
+        return;
+    }
+    if (!HasMenuCommand(name))
+        return;
+    try {
+        std::optional<HourglassCursor> wait;
+        if (hourglass)
+            wait.emplace();
+        RunMenuCommand(name);
+    } catch (const AppError& e) {
+        Dialogs::Message(e.message(), MsgButtons::Ok, MsgIcon::Information,
+                         e.title().isEmpty() ? Dialogs::AppTitle() : e.title());
+    }
+}
+
+void MDIForm1::权限设置()
+{
+    for (QAction* a : items_)
+        if (!IsKeptMenuItem(a->objectName()))
+            a->setEnabled(false);
+    try {
+        for (const MenuGrant& g : LoadMenuGrants(MainConnection(), CurrentPostCode()))
+            if (QAction* a = menuItem(g.formName))
+                a->setEnabled(g.enabled);
+    } catch (const AppError& e) {
+        ShowNumberedError(e, QStringLiteral("提示"));
+    }
+}
+
+void MDIForm1::enableAllMenuItems()
+{
+    for (QAction* a : items_)
+        a->setEnabled(true);
+}
+
+void MDIForm1::loadHrAuditRight()
+{
+    try {
+        LoadHrAuditRight(MainConnection());
+    } catch (const AppError& e) {
+        // The right cannot be read: reported, and treated as not held.
+        HrAuditRight() = false;
+        ShowNumberedError(e, QStringLiteral("提示"));
+    }
+}
+
+void MDIForm1::LogOff()
+{
+    // A child window that refuses to close is asked again until it closes.
+    while (!area_->subWindowList().isEmpty())
+        area_->closeAllSubWindows();
+
+    frmLogin login(this);
+    SetTag(&login, QStringLiteral("切换"));
+    login.exec();
+    if (ProgramEnding())
+        return;
+    if (IsSuperUser())
+        enableAllMenuItems();
+    else
+        权限设置();
+    loadHrAuditRight();
+}
+
+void MDIForm1::closeEvent(QCloseEvent* event)
+{
+    area_->closeAllSubWindows();
+    if (!area_->subWindowList().isEmpty()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+void MDIForm1::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    paintBackground();
+}
+
+void MDIForm1::paintBackground()
+{
+    // "MDI.BMP" stretched over the inner area; a missing or unreadable file leaves it blank.
+    if (background_.isNull())
+        return;
+    area_->setBackground(background_.scaled(area_->viewport()->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}

@@ -1,0 +1,167 @@
+// Form helpers: focus colours, centring, the flat style, key-press filters, default instances.
+#include "ShellTestData.h"
+
+#include "shell/DefaultInstance.h"
+#include "shell/FormHelpers.h"
+#include "shell/TextChecks.h"
+
+#include "platform/Colors.h"
+#include "support/DbFixture.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QLabel>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+class FormHelpersTest : public UiTest {
+protected:
+    void TearDown() override
+    {
+        SetMainWindowArea(nullptr);
+        UiTest::TearDown();
+    }
+    static QColor base(const QWidget& w) { return w.palette().color(QPalette::Base); }
+};
+
+TEST_F(FormHelpersTest, FocusColourAndSelection)
+{
+    QLineEdit box(QStringLiteral("123.45"));
+    box.setCursorPosition(2);
+    HighlightFocus(&box);
+    EXPECT_EQ(base(box), QColor(0xF2, 0xFF, 0xFF));
+    EXPECT_EQ(box.selectedText(), QStringLiteral("123.45"));
+    ClearFocusHighlight(&box);
+    EXPECT_EQ(base(box), VbColor(kVbWindowBackground));
+
+    QComboBox combo;
+    combo.setEditable(true);
+    combo.setEditText(QStringLiteral("abc"));
+    combo.lineEdit()->deselect();
+    HighlightFocus(&combo);
+    EXPECT_EQ(base(combo), QColor(0xF2, 0xFF, 0xFF));
+    EXPECT_FALSE(combo.lineEdit()->hasSelectedText());
+}
+
+TEST_F(FormHelpersTest, HighlightFollowsTheFocus)
+{
+    QWidget form;
+    auto* a = new QLineEdit(QStringLiteral("a"), &form);
+    auto* b = new QLineEdit(QStringLiteral("b"), &form);
+    new QVBoxLayout(&form);
+    form.layout()->addWidget(a);
+    form.layout()->addWidget(b);
+    HighlightOnFocus(a);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    a->setFocus();
+    EXPECT_EQ(base(*a), QColor(0xF2, 0xFF, 0xFF));
+    b->setFocus();
+    EXPECT_EQ(base(*a), VbColor(kVbWindowBackground));
+}
+
+TEST_F(FormHelpersTest, CentresChildWindowsEvenWhenTooLarge)
+{
+    QMdiArea area;
+    area.resize(800, 600);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    SetMainWindowArea(&area);
+    const int innerW = area.viewport()->width();
+    const int innerH = area.viewport()->height();
+
+    auto* small = new QWidget;
+    small->setFixedSize(200, 100);
+    QMdiSubWindow* sub = ShowAsChildWindow(small);
+    ASSERT_NE(sub, nullptr);
+    CenterInMainWindow(small);
+    EXPECT_EQ(sub->pos(), QPoint((innerW - sub->width()) / 2, (innerH - sub->height()) / 2));
+
+    auto* large = new QWidget;
+    large->setFixedSize(1200, 900);
+    QMdiSubWindow* bigSub = ShowAsChildWindow(large);
+    CenterInMainWindow(large);
+    EXPECT_LT(bigSub->x(), 0);
+    EXPECT_LT(bigSub->y(), 0);
+
+    // Centred in its load, before it has a child window: centred when shown.
+    auto* early = new QWidget;
+    early->setFixedSize(300, 120);
+    CenterInMainWindow(early);
+    QMdiSubWindow* earlySub = ShowAsChildWindow(early);
+    EXPECT_EQ(earlySub->pos(), QPoint((innerW - earlySub->width()) / 2, (innerH - earlySub->height()) / 2));
+}
+
+TEST_F(FormHelpersTest, FlatStyleDrawsCaptionBandsFromTags)
+{
+    QWidget form;
+    form.resize(400, 200);
+    auto* band = new QWidget(&form);
+    band->setGeometry(0, 0, 400, 60);
+    SetTag(band, QStringLiteral("个人所得税设置"));
+    auto* plain = new QLabel(&form);
+    plain->setGeometry(0, 100, 400, 60);
+    auto* edit = new QLineEdit(&form);
+    SetTag(edit, QStringLiteral("not a picture box"));
+    edit->setGeometry(0, 170, 100, 20);
+    const QColor editBase = base(*edit);
+    ApplyFormStyle(&form);
+
+    EXPECT_EQ(form.palette().color(QPalette::Window), QColor(0xFF, 0xFE, 0xF9));
+    const QImage image = band->grab().toImage();
+    EXPECT_EQ(image.pixelColor(200, 5), QColor(0xC0, 0xCB, 0xBE));   // the filled band
+    EXPECT_EQ(image.pixelColor(200, 40), QColor(0xF7, 0xF7, 0xEF));  // the picture box below it
+    EXPECT_NE(plain->grab().toImage().pixelColor(200, 5), QColor(0xC0, 0xCB, 0xBE));
+    EXPECT_EQ(base(*edit), editBase);
+}
+
+TEST_F(FormHelpersTest, KeyPressHandlersDropRefusedKeys)
+{
+    QLineEdit box;
+    OnKeyPress(&box, [&box](int key) { return FilterNumericKey(key, box.text()); });
+    QTest::keyClicks(&box, QStringLiteral("1.2.a-3"));
+    EXPECT_EQ(box.text(), QStringLiteral("1.2-3"));
+    EXPECT_EQ(dialogs().messages(), (QStringList{QStringLiteral("小数点已经存在"), QStringLiteral("只能输入数字和小数点")}));
+    QTest::keyClick(&box, Qt::Key_Backspace);
+    EXPECT_EQ(box.text(), QStringLiteral("1.2-"));
+    QTest::keyClick(&box, Qt::Key_Left);  // keys that type nothing never reach the handler
+    EXPECT_EQ(dialogs().messages().size(), 2);
+}
+
+// A screen that counts its loads.
+class CountedScreen : public QWidget {
+public:
+    CountedScreen() { ++loads; }
+    static inline int loads = 0;
+};
+
+TEST_F(FormHelpersTest, OneDefaultInstanceUntilItIsClosed)
+{
+    QMdiArea area;
+    area.resize(600, 400);
+    SetMainWindowArea(&area);
+    CountedScreen::loads = 0;
+    EXPECT_FALSE(IsLoaded<CountedScreen>());
+    OpenChildScreen<CountedScreen>();
+    CountedScreen* first = DefaultInstance<CountedScreen>();
+    first->setWindowTitle(QStringLiteral("改过的状态"));
+    OpenChildScreen<CountedScreen>();
+    EXPECT_EQ(DefaultInstance<CountedScreen>(), first);
+    EXPECT_EQ(CountedScreen::loads, 1);
+    EXPECT_EQ(area.subWindowList().size(), 1);
+    EXPECT_EQ(area.activeSubWindow()->widget(), first);
+
+    CloseScreen(first);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(IsLoaded<CountedScreen>());
+    OpenChildScreen<CountedScreen>();
+    EXPECT_EQ(CountedScreen::loads, 2);
+    CloseScreen(DefaultInstance<CountedScreen>());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace

@@ -1,0 +1,111 @@
+// Text checks, key filters and hexadecimal digits.
+#include "shell/TextChecks.h"
+
+#include "ShellTestData.h"
+#include "support/DbFixture.h"
+
+namespace {
+
+TEST(TextChecks, IdentityCardNumbers)
+{
+    const struct {
+        const char* text;
+        bool valid;
+    } cases[] = {
+        {"11010519491231002X", true},   // seventeen digits and X
+        {"110105194912310021", true},
+        {"11010519491231002x", true},
+        {"1101051949123A0021", false},  // a letter among the first seventeen
+        {"11010519491231002", false},   // seventeen characters
+        {"110105491231002", true},      // fifteen digits
+        {"11010549123100x", true},      // fourteen digits and x
+        {"11010549123100Y", false},
+        {"X10105491231002", false},
+        {"", false},
+        {"1101051949123100２X", false},  // a full-width digit is no digit
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsValidIdNumber(QString::fromUtf8(c.text)), c.valid) << c.text;
+}
+
+TEST(TextChecks, DigitsAndBlanks)
+{
+    const struct {
+        const char* text;
+        bool allDigits;
+        bool noSpace;
+    } cases[] = {
+        {"", true, true},
+        {"0123456789", true, true},
+        {"12 3", false, false},
+        {" ", false, false},
+        {"12\t3", false, true},   // only the blank counts as space
+        {"12　3", false, true},   // full-width blank
+        {"1.5", false, true},
+        {"-1", false, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsAllDigits(QString::fromUtf8(c.text)), c.allDigits) << c.text;
+        EXPECT_EQ(HasNoSpace(QString::fromUtf8(c.text)), c.noSpace) << c.text;
+    }
+}
+
+TEST(TextChecks, HexadecimalDigits)
+{
+    const std::pair<int, const char*> bytes[] = {{0, "00"}, {10, "0A"}, {18, "12"}, {33, "21"}, {171, "AB"}, {255, "FF"}};
+    for (const auto& [byte, hex] : bytes)
+        EXPECT_EQ(ByteToHex(byte), QString::fromLatin1(hex)) << byte;
+    EXPECT_EQ(NibbleToHex(9), QStringLiteral("9"));
+    EXPECT_EQ(NibbleToHex(15), QStringLiteral("F"));
+    EXPECT_EQ(NibbleToHex(16), QString());
+    EXPECT_EQ(NibbleToHex(-1), QString());
+}
+
+TEST(TextChecks, TrimBlanksRemovesOnlyBlanks)
+{
+    EXPECT_EQ(TrimBlanks(QStringLiteral("  人事 部  ")), QStringLiteral("人事 部"));
+    EXPECT_EQ(TrimBlanks(QStringLiteral("\tA ")), QStringLiteral("\tA"));
+    EXPECT_EQ(TrimBlanks(QStringLiteral("   ")), QString());
+}
+
+class KeyFilters : public UiTest {};
+
+TEST_F(KeyFilters, AcceptRefuseAndSay)
+{
+    const QString onlyDigits = QStringLiteral("只能输入数字和小数点");
+    const QString pointExists = QStringLiteral("小数点已经存在");
+    const struct {
+        bool unsignedFilter;
+        int key;
+        const char* boxText;
+        int result;
+        QString message;
+    } cases[] = {
+        {false, '7', "12", '7', {}},
+        {false, '.', "12", '.', {}},
+        {false, '.', "1.2", 0, pointExists},
+        {false, '-', "1-2", '-', {}},   // the minus sign anywhere, any number of times
+        {false, 'a', "", 0, onlyDigits},
+        {false, kKeyBackspace, "1.", kKeyBackspace, {}},
+        {false, kKeyEnter, "", kKeyEnter, {}},
+        {false, ',', "", 0, onlyDigits},
+        {true, '-', "", 0, onlyDigits},
+        {true, '.', "3.", 0, pointExists},
+        {true, '5', "3.", '5', {}},
+        {true, kKeyEnter, "3.", kKeyEnter, {}},
+    };
+    for (const auto& c : cases) {
+        dialogs().clear();
+        const QString text = QString::fromLatin1(c.boxText);
+        const int result = c.unsignedFilter ? FilterUnsignedNumericKey(c.key, text) : FilterNumericKey(c.key, text);
+        EXPECT_EQ(result, c.result) << c.key << " in " << c.boxText;
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(dialogs().messages().isEmpty()) << c.key;
+        } else {
+            EXPECT_EQ(dialogs().messages(), QStringList{c.message}) << c.key;
+            EXPECT_EQ(dialogs().lastTitle(), QStringLiteral("芸台"));
+        }
+    }
+}
+
+} // namespace
