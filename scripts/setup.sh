@@ -7,7 +7,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
   libxlsxwriter-dev libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  postgresql fonts-wqy-microhei poppler-utils
+  postgresql fonts-wqy-microhei poppler-utils unzip
 )
 
 missing=()

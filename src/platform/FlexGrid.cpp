@@ -158,6 +158,11 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent)
         mouseCol_ = section;
         emit Click();
     });
+    connect(horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, [this](int section) {
+        mouseRow_ = 0;
+        mouseCol_ = section;
+        emit DblClick();
+    });
     markStructure();
     Refresh();
 }

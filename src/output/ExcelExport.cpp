@@ -1,0 +1,429 @@
+#include "ExcelExport.h"
+
+#include "PrintDate.h"
+
+#include "platform/AppError.h"
+#include "platform/DesktopServices.h"
+#include "platform/Dialogs.h"
+#include "platform/ExcelWorkbook.h"
+#include "platform/FlexGrid.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <charconv>
+#include <vector>
+
+namespace {
+
+const QString kMark = QStringLiteral("√");
+// Width added to the widest text of a chooser column, in twips.
+constexpr int kChooserPadding = 90;
+
+// Sheet rows (from 0): three title rows, then the grid from its row 0.
+constexpr int kTitleRow = 0;
+constexpr int kSubtitleRow = 1;
+constexpr int kDateRow = 2;
+constexpr int kFirstGridRow = 3;
+
+// A plain decimal number as amounts are shown: optional minus, digits (thousands may be grouped
+// with commas), optional decimals. A leading zero before other digits makes a code ("007"), not a number.
+bool parseAmount(const QString& cell, double& value)
+{
+    const QStringView text = QStringView(cell).trimmed();
+    // Parsed from a small buffer without the commas, so thousands of cells allocate nothing.
+    char digits[64];
+    qsizetype used = 0;
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    if (n >= static_cast<qsizetype>(sizeof digits))
+        return false;
+    auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    if (i < n && text[i] == u'-')
+        digits[used++] = text[i++].toLatin1();
+    const qsizetype intStart = i;
+    int count = 0;
+    int group = 0;
+    bool grouped = false;
+    for (; i < n && (isDigit(text[i]) || text[i] == u','); ++i) {
+        if (text[i] == u',') {
+            if (count == 0 || group > 3 || (grouped && group != 3))
+                return false;
+            grouped = true;
+            group = 0;
+            continue;
+        }
+        digits[used++] = text[i].toLatin1();
+        ++count;
+        ++group;
+    }
+    if (count == 0 || (grouped && group != 3))
+        return false;
+    if (text[intStart] == u'0' && count > 1)
+        return false;
+    if (i < n && text[i] == u'.') {
+        digits[used++] = '.';
+        const qsizetype fracStart = ++i;
+        for (; i < n && isDigit(text[i]); ++i)
+            digits[used++] = text[i].toLatin1();
+        if (i == fracStart)
+            return false;
+    }
+    if (i != n)
+        return false;
+    return std::from_chars(digits, digits + used, value).ec == std::errc();
+}
+
+// A merge of the two header rows: across the first row (first..last), or down one column.
+struct HeaderMerge {
+    int first = 0;
+    int last = 0;
+    bool down = false;
+};
+
+// Equal neighbours in the first header row merge across; a column whose two header texts are equal
+// merges down. A column already merged across is not merged down as well.
+std::vector<HeaderMerge> planHeaderMerges(const FlexGrid& grid, const std::vector<int>& columns)
+{
+    std::vector<HeaderMerge> merges;
+    const int k = static_cast<int>(columns.size());
+    auto top = [&](int c) { return grid.TextMatrix(0, columns[static_cast<size_t>(c)]); };
+    for (int c = 0; c < k; ++c) {
+        int e = c;
+        while (e + 1 < k && top(e + 1) == top(c))
+            ++e;
+        if (e > c) {
+            merges.push_back({c, e, false});
+            c = e;
+        } else if (top(c) == grid.TextMatrix(1, columns[static_cast<size_t>(c)])) {
+            merges.push_back({c, c, true});
+        }
+    }
+    return merges;
+}
+
+// The user's documents folder: where workbooks go unless a full path is given.
+QString documentsFolder()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return folder.isEmpty() ? QDir::homePath() : folder;
+}
+
+bool isRightAligned(int alignment)
+{
+    return alignment == FlexGrid::flexAlignRightTop || alignment == FlexGrid::flexAlignRightCenter ||
+           alignment == FlexGrid::flexAlignRightBottom;
+}
+
+} // namespace
+
+frmToExcel::frmToExcel(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmToExcel"));
+    setWindowTitle(QString());
+    buildUi();
+}
+
+void frmToExcel::buildUi()
+{
+    grid1_ = new FlexGrid(this);
+    grid1_->setObjectName(QStringLiteral("Grid1"));
+    grid1_->setCols(0);
+    grid1_->setRows(2);
+    grid1_->setFixedCols(0);
+    grid1_->setMinimumHeight(90);
+    connect(grid1_, &FlexGrid::Click, this, [this] { chooserClicked(); });
+    connect(grid1_, &FlexGrid::DblClick, this, [this] { chooserDoubleClicked(); });
+
+    const QStringList labels = {QStringLiteral("Excel文件路径和名称"), QStringLiteral("文档标题"), QStringLiteral("工作表名称")};
+    auto* fields = new QGridLayout;
+    for (int i = 0; i < 3; ++i) {
+        auto* edit = new QLineEdit(this);
+        edit->setObjectName(QStringLiteral("Text1(%1)").arg(i));
+        text1_[static_cast<size_t>(i)] = edit;
+        auto* label = new QLabel(labels[i], this);
+        label->setBuddy(edit);
+        fields->addWidget(label, i, 0);
+        fields->addWidget(edit, i, 1);
+    }
+    command1_ = new QPushButton(QStringLiteral("..."), this);
+    command1_->setObjectName(QStringLiteral("Command1"));
+    command1_->setAutoDefault(false);
+    fields->addWidget(command1_, 0, 2);
+    connect(command1_, &QPushButton::clicked, this, [this] { browse(); });
+
+    check1_ = new QCheckBox(QStringLiteral("输出时启动Microsoft Excel程序"), this);
+    check1_->setObjectName(QStringLiteral("Check1"));
+    check1_->setChecked(true);
+
+    command2_ = new QPushButton(QStringLiteral("确定"), this);
+    command2_->setObjectName(QStringLiteral("Command2"));
+    command2_->setAutoDefault(false);
+    connect(command2_, &QPushButton::clicked, this, [this] { exportClicked(); });
+    command3_ = new QPushButton(QStringLiteral("退出"), this);
+    command3_->setObjectName(QStringLiteral("Command3"));
+    command3_->setAutoDefault(false);
+    connect(command3_, &QPushButton::clicked, this, [this] {
+        resetFields();
+        close();
+    });
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(check1_);
+    buttons->addStretch();
+    buttons->addWidget(command2_);
+    buttons->addWidget(command3_);
+
+    statusBar1_ = new QStatusBar(this);
+    statusBar1_->setObjectName(QStringLiteral("StatusBar1"));
+    statusBar1_->setSizeGripEnabled(false);
+    statusBar1_->addWidget(new QLabel(QStringLiteral("提示: 打“√”表示要输出的列，双击可取消选择。"), statusBar1_));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(grid1_, 1);
+    layout->addLayout(fields);
+    layout->addLayout(buttons);
+    layout->addWidget(statusBar1_);
+    resize(560, 300);
+}
+
+void frmToExcel::Config(FlexGrid& MGrid, const QString& TableName, const QString& title)
+{
+    try {
+        source_ = &MGrid;
+        const int cols = MGrid.Cols();
+        grid1_->setCols(cols);
+        for (int i = 0; i < cols; ++i) {
+            grid1_->setTextMatrix(0, i, MGrid.Rows() > 0 ? MGrid.TextMatrix(0, i) : QString());
+            grid1_->setFixedAlignment(i, MGrid.FixedAlignment(i));
+            grid1_->setTextMatrix(1, i, kMark);
+        }
+        if (MGrid.FixedRows() == 2) {
+            for (int i = 0; i < cols; ++i) {
+                const QString header = grid1_->TextMatrix(0, i);
+                const QString second = MGrid.TextMatrix(1, i);
+                if (second.trimmed() != header.trimmed())
+                    grid1_->setTextMatrix(0, i, header + u'(' + second + u')');
+            }
+        }
+        fitChooserColumns();
+        for (int i = 0; i < cols; ++i) {
+            if (grid1_->TextMatrix(0, i).isEmpty()) {
+                grid1_->setColWidth(i, 0);
+                grid1_->setTextMatrix(1, i, QString());
+            }
+        }
+        Text1(1)->setText(title);
+        Text1(2)->setText(TableName);
+    } catch (const AppError& e) {
+        Dialogs::Message(e.message(), MsgButtons::Ok, MsgIcon::Information, Dialogs::ExeTitle());
+    }
+}
+
+void frmToExcel::fitChooserColumns()
+{
+    const QFontMetrics fm = grid1_->fontMetrics();
+    for (int c = 0; c < grid1_->Cols(); ++c) {
+        if (grid1_->FixedAlignment(c) == FlexGrid::flexAlignGeneral)
+            continue;
+        int widest = 0;
+        for (int r = 0; r < grid1_->Rows(); ++r)
+            widest = std::max(widest, fm.horizontalAdvance(grid1_->TextMatrix(r, c)) * kTwipsPerPixel);
+        grid1_->setColWidth(c, widest + kChooserPadding);
+    }
+}
+
+void frmToExcel::chooserClicked()
+{
+    const int col = grid1_->MouseCol();
+    if (col < 0 || col >= grid1_->Cols())
+        return;
+    grid1_->setTextMatrix(1, col, kMark);
+    grid1_->setColAlignment(col, FlexGrid::flexAlignCenterCenter);
+}
+
+void frmToExcel::chooserDoubleClicked()
+{
+    const int col = grid1_->MouseCol();
+    if (col < 0 || col >= grid1_->Cols())
+        return;
+    grid1_->setTextMatrix(1, col, QString());
+}
+
+void frmToExcel::browse()
+{
+    // The program's own folder is never written to: offer the user's documents instead.
+    const QString path = Dialogs::SaveFile(QString(), QStringLiteral("Excel Flie (*.xlsx);;All flie (*)"), documentsFolder());
+    if (!path.isEmpty())
+        Text1(0)->setText(QDir::toNativeSeparators(path));
+}
+
+void frmToExcel::exportClicked()
+{
+    if (Text1(2)->text().isEmpty() || Text1(1)->text().isEmpty()) {
+        Dialogs::Message(QStringLiteral("请输入标题内容"), MsgButtons::Ok, MsgIcon::None, Dialogs::AppTitle());
+        return;
+    }
+    Outcome outcome = Outcome::Failed;
+    if (source_) {
+        outcome = exportTo(*source_, Text1(1)->text(), Text1(2)->text());
+    } else {
+        lastError_ = QStringLiteral("要输出的表格已经关闭");
+    }
+    switch (outcome) {
+    case Outcome::Written:
+        resetFields();
+        close();
+        break;
+    case Outcome::Failed:
+        Dialogs::Message(QStringLiteral("输出到Execl失败: ") + lastError_, MsgButtons::Ok, MsgIcon::Information,
+                         Dialogs::AppTitle());
+        break;
+    case Outcome::Declined:
+        break;
+    }
+}
+
+bool frmToExcel::To_Execl(FlexGrid& Grid, const QString& Caption, const QString& ExName)
+{
+    return exportTo(Grid, Caption, ExName) == Outcome::Written;
+}
+
+frmToExcel::Outcome frmToExcel::exportTo(FlexGrid& grid, const QString& title, const QString& sheetName)
+{
+    lastError_.clear();
+    const QString typed = Text1(0)->text().trimmed();
+    if (typed.isEmpty()) {
+        Dialogs::Message(QStringLiteral("请确定输出的文件名"), MsgButtons::Ok, MsgIcon::None, Dialogs::ExeTitle());
+        return Outcome::Failed;
+    }
+    // A bare file name goes to the documents folder, never beside the program.
+    const QString path = QFileInfo(typed).isRelative() ? QDir(documentsFolder()).filePath(typed) : typed;
+    // A new workbook is written; sheets of an existing file cannot be kept, so the user decides.
+    if (QFileInfo::exists(path) &&
+        !Dialogs::Ask(QStringLiteral("文件“%1”已存在，将以新的工作簿替换它（原工作簿中的工作表不会保留）。是否继续？")
+                          .arg(QDir::toNativeSeparators(path))))
+        return Outcome::Declined;
+    try {
+        writeWorkbook(grid, path, title, sheetName);
+    } catch (const AppError& e) {
+        lastError_ = e.message();
+        return Outcome::Failed;
+    }
+    if (check1_->isChecked())
+        DesktopServices::OpenFile(path);
+    return Outcome::Written;
+}
+
+void frmToExcel::writeWorkbook(FlexGrid& grid, const QString& path, const QString& title, const QString& sheetName)
+{
+    std::vector<int> columns;  // ticked source columns, in grid order
+    for (int i = 0; i < grid.Cols() && i < grid1_->Cols(); ++i)
+        if (!grid1_->TextMatrix(1, i).isEmpty())
+            columns.push_back(i);
+    if (columns.empty())
+        throw AppError(QStringLiteral("没有选择要输出的列"));
+    const int k = static_cast<int>(columns.size());
+    const int n = grid.Rows();
+
+    using Cell = ExcelWorkbook::CellFormat;
+    ExcelWorkbook book(path);
+    book.addSheet(sheetName);
+
+    const auto titleFormat = book.addFormat(Cell{{}, 18, ExcelWorkbook::HAlignCenter, ExcelWorkbook::VAlignDistributed, false});
+    const auto subtitleFormat = book.addFormat(Cell{{}, 12, ExcelWorkbook::HAlignCenter, ExcelWorkbook::VAlignDistributed, false});
+    const auto dateFormat = book.addFormat(Cell{{}, 10, ExcelWorkbook::HAlignRight, ExcelWorkbook::VAlignDistributed, false});
+    const auto headerRowFormat = book.addFormat(Cell{{}, 0, ExcelWorkbook::HAlignCenter, ExcelWorkbook::VAlignDistributed, false});
+    book.setRowFormat(kTitleRow, titleFormat);
+    book.mergeRange(kTitleRow, 0, kTitleRow, k - 1, title, titleFormat);
+    book.setRowFormat(kSubtitleRow, subtitleFormat);
+    book.mergeRange(kSubtitleRow, 0, kSubtitleRow, k - 1, tag_, subtitleFormat);
+    book.setRowFormat(kDateRow, dateFormat);
+    book.mergeRange(kDateRow, 0, kDateRow, k - 1,
+                    QStringLiteral("打印日期：") + OutputToday().toString(QStringLiteral("yyyy年MM月dd日")), dateFormat);
+    book.setRowFormat(kFirstGridRow, headerRowFormat);
+
+    // Amounts are numbers only in right-aligned columns; every other column is text, so codes keep
+    // their leading zeros.
+    std::vector<bool> amounts;
+    std::vector<ExcelWorkbook::FormatId> headerFormats, bodyFormats;
+    for (int j = 0; j < k; ++j) {
+        const int source = columns[static_cast<size_t>(j)];
+        const bool amount = isRightAligned(grid.ColAlignment(source));
+        const QString numberFormat = amount ? QStringLiteral("0.00_ ") : QStringLiteral("@");
+        amounts.push_back(amount);
+        headerFormats.push_back(book.addFormat(Cell{numberFormat, 10.5, ExcelWorkbook::HAlignCenter, ExcelWorkbook::VAlignDistributed, true}));
+        bodyFormats.push_back(book.addFormat(Cell{numberFormat, 10.5, ExcelWorkbook::HAlignNone, ExcelWorkbook::VAlignNone, true}));
+        book.setColumnWidth(j, grid.ColWidth(source) / 100.0);
+    }
+
+    const int fixedRows = grid.FixedRows();
+    const std::vector<HeaderMerge> merges = fixedRows == 2 && n >= 2 ? planHeaderMerges(grid, columns) : std::vector<HeaderMerge>{};
+    std::vector<bool> mergedDown(static_cast<size_t>(k), false);
+    for (const HeaderMerge& m : merges)
+        if (m.down)
+            mergedDown[static_cast<size_t>(m.first)] = true;
+
+    // Rows go out top to bottom; a merge is written once the rows it starts in are complete.
+    for (int r = 0; r < n; ++r) {
+        if (r == 1) {
+            for (const HeaderMerge& m : merges) {
+                const auto f = static_cast<size_t>(m.first);
+                const QString text = grid.TextMatrix(0, columns[f]);
+                if (m.down)
+                    book.mergeRange(kFirstGridRow, m.first, kFirstGridRow + 1, m.first, text, headerFormats[f]);
+            }
+        }
+        const std::vector<ExcelWorkbook::FormatId>& formats = r == 0 ? headerFormats : bodyFormats;
+        for (int j = 0; j < k; ++j) {
+            const auto sj = static_cast<size_t>(j);
+            if (r == 1 && mergedDown[sj])
+                continue;
+            const QString text = grid.TextMatrix(r, columns[sj]);
+            double value = 0;
+            if (r >= fixedRows && amounts[sj] && parseAmount(text, value))
+                book.writeNumber(kFirstGridRow + r, j, value, formats[sj]);
+            else
+                book.writeString(kFirstGridRow + r, j, text, formats[sj]);
+        }
+        if (r == 0) {
+            for (const HeaderMerge& m : merges) {
+                const auto f = static_cast<size_t>(m.first);
+                if (!m.down)
+                    book.mergeRange(kFirstGridRow, m.first, kFirstGridRow, m.last, grid.TextMatrix(0, columns[f]), headerFormats[f]);
+            }
+        }
+    }
+    book.save();
+}
+
+QString frmToExcel::RangeNom(int column, int row)
+{
+    return ExcelWorkbook::ColumnName(column) + QString::number(row);
+}
+
+void frmToExcel::done(int result)
+{
+    QDialog::done(result);
+    resetFields();
+}
+
+void frmToExcel::resetFields()
+{
+    for (QLineEdit* edit : text1_)
+        edit->clear();
+    tag_.clear();
+    source_ = nullptr;
+    grid1_->setCols(0);
+    check1_->setChecked(true);
+}

@@ -1,0 +1,120 @@
+// The printer as a page-by-page drawing surface, with the members the printing code was written
+// against: no print dialog, no preview. Lengths are in the units ScaleMode names (twips unless a caller
+// says otherwise); one conversion turns them into device pixels. Text is placed by its top-left corner.
+#pragma once
+
+#include <QFont>
+#include <QLineF>
+#include <QList>
+#include <QPointF>
+#include <QRawFont>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class QFontMetricsF;
+class QPainter;
+class QPrinter;
+
+class Printer {
+public:
+    enum ScaleModeValue { vbTwips = 1, vbPoints = 2, vbPixels = 3, vbInches = 5, vbMillimeters = 6, vbCentimeters = 7 };
+    enum OrientationValue { vbPRORPortrait = 1, vbPRORLandscape = 2 };
+
+    // The system's default printer; a PDF file in the user's documents folder when there is none
+    // (that file is opened with the desktop's viewer once the document ends).
+    Printer();
+    // Prints into the PDF file at path (A4); the file is written when the document ends.
+    explicit Printer(const QString& pdfPath);
+    virtual ~Printer();
+    Printer(const Printer&) = delete;
+    Printer& operator=(const Printer&) = delete;
+
+    // The program's current printer: every printout uses it, and its orientation stays as last set.
+    static Printer& Current();
+
+    QString DeviceName() const;
+    bool printsToPdf() const;
+    // Sends the next documents to the PDF file at path; an empty path returns to the default printer.
+    void setPdfOutput(const QString& path);
+
+    int Orientation() const;
+    // False when the printer refuses the orientation; the orientation then stays as it was.
+    virtual bool setOrientation(int orientation);
+
+    int ScaleMode() const { return scaleMode_; }
+    void setScaleMode(int mode);  // throws AppError for a mode without a fixed length
+    // The printable area of the page, in scale units.
+    double ScaleWidth() const;
+    double ScaleHeight() const;
+
+    QString FontName() const { return font_.family(); }
+    void setFontName(const QString& name);
+    double FontSize() const { return font_.pointSizeF(); }
+    void setFontSize(double points);
+    bool FontBold() const { return font_.bold(); }
+    void setFontBold(bool bold);
+    // Width of lines in device pixels (at least 1).
+    int DrawWidth() const { return drawWidth_; }
+    void setDrawWidth(int pixels);
+
+    double TextWidth(const QString& text) const;
+    // Height of one line of the current font, times the number of lines in text.
+    double TextHeight(const QString& text) const;
+
+    double CurrentX() const { return currentX_; }
+    void setCurrentX(double x) { currentX_ = x; }
+    double CurrentY() const { return currentY_; }
+    void setCurrentY(double y) { currentY_ = y; }
+
+    // Prints text with its top at CurrentY from CurrentX, then moves to the start of the next line.
+    void Print(const QString& text);
+    // Prints text and stays on the line, just after it.
+    void PrintWithoutLineEnd(const QString& text);
+    void Line(double x1, double y1, double x2, double y2);
+
+    // Ends the page; the next output goes on a new one.
+    void NewPage();
+    // Ends the document and hands it to the printer (or closes the PDF file).
+    void EndDoc();
+    // Abandons the document being printed (nothing reaches the printer or the file).
+    void KillDoc();
+    // The page being printed, counted from 1; 0 when no document has begun.
+    int Page() const { return page_; }
+
+private:
+    void configureForPdf(const QString& path);
+    void ensureDocument();
+    void flushPending();
+    const QRawFont* plainFace() const;
+    bool batchText(const QString& text, const QPointF& baseline);
+    double unitsPerInch() const;
+    double toDevice(double units) const;
+    double toUnits(double device) const;
+    const QFontMetricsF& metrics() const;
+    void drawText(const QString& text);
+
+    std::unique_ptr<QPrinter> printer_;
+    std::unique_ptr<QPainter> painter_;
+    bool pdfFallback_ = false;  // no printer exists: each document becomes a new PDF file
+    double resolution_ = 1200;  // device pixels per inch
+    int scaleMode_ = vbTwips;
+    QFont font_;
+    int drawWidth_ = 1;
+    double currentX_ = 0;
+    double currentY_ = 0;
+    int page_ = 0;
+    // Output held back and drawn together before the page ends: ruled tables put thousands of short
+    // lines and texts on a page, and drawing them one by one makes printing slow and files large.
+    std::vector<QLineF> pendingLines_;
+    struct GlyphBatch {
+        QRawFont font;
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+    };
+    std::vector<GlyphBatch> pendingGlyphs_;
+    mutable QFont rawFontOf_;  // the font rawFont_ was made from
+    mutable QRawFont rawFont_;
+    mutable std::unique_ptr<QFontMetricsF> metrics_;
+};

@@ -1,0 +1,423 @@
+// The export dialog and the workbook it writes, read back from the .xlsx file.
+#include "OutputReaders.h"
+#include "support/DbFixture.h"
+
+#include "output/ExcelExport.h"
+#include "platform/AppError.h"
+#include "platform/Connections.h"
+#include "platform/DesktopServices.h"
+#include "platform/ExcelWorkbook.h"
+#include "platform/FlexGrid.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString kFailed = QStringLiteral("输出到Execl失败: ");
+
+class ExcelExportTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        SetClockForTests(QDateTime(QDate(2024, 5, 6), QTime(10, 0)));
+        ASSERT_TRUE(dir_.isValid());
+        auto opener = std::make_unique<RecordingOpener>();
+        opener_ = opener.get();
+        DesktopServices::SetOpener(std::move(opener));
+    }
+    void TearDown() override
+    {
+        DesktopServices::SetOpener(nullptr);
+        DbTest::TearDown();
+    }
+
+    QString xlsx() const { return dir_.filePath(QStringLiteral("名册.xlsx")); }
+
+    // 工号 (left) | 姓名 (centred) | 金额 (right) | 备注 (general) | a key column without a header.
+    void fillStaff()
+    {
+        grid_.setFormatString(QStringLiteral("<工号|^姓名|>金额|备注|"));
+        const std::vector<QStringList> rows = {
+            {QStringLiteral("007"), QStringLiteral("张三"), QStringLiteral("1,234.50"), QStringLiteral("0012"), QStringLiteral("键1")},
+            {QStringLiteral("010"), QStringLiteral("李四"), QStringLiteral("-20"), QStringLiteral("备注文字"), QStringLiteral("键2")},
+            {QStringLiteral("合计"), QString(), QStringLiteral("1214.5"), QString(), QString()},
+        };
+        grid_.setRows(static_cast<int>(rows.size()) + 1);
+        for (size_t r = 0; r < rows.size(); ++r)
+            for (int c = 0; c < rows[r].size(); ++c)
+                grid_.setTextMatrix(static_cast<int>(r) + 1, c, rows[r][c]);
+    }
+
+    // Config as the screens call it, then the path; the dialog is shown so the chooser can be clicked.
+    void configure(const QString& sheet = QStringLiteral("员工名册"), const QString& title = QStringLiteral("人事部员工名册"))
+    {
+        form_.Config(grid_, sheet, title);
+        form_.Text1(0)->setText(xlsx());
+        form_.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form_));
+    }
+
+    void pressOk() { form_.findChild<QPushButton*>(QStringLiteral("Command2"))->click(); }
+
+    QPoint chooserCell(int col)
+    {
+        FlexGrid* chooser = form_.Grid1();
+        chooser->Refresh();
+        return chooser->visualRect(chooser->model()->index(0, col)).center();
+    }
+
+    // A double-click is a click, then the double-click.
+    void doubleClickChooser(int col)
+    {
+        FlexGrid* chooser = form_.Grid1();
+        QTest::mouseClick(chooser->viewport(), Qt::LeftButton, {}, chooserCell(col));
+        emit chooser->doubleClicked(chooser->model()->index(0, col));
+    }
+
+    QTemporaryDir dir_;
+    FlexGrid grid_;
+    frmToExcel form_;
+    RecordingOpener* opener_ = nullptr;
+};
+
+TEST_F(ExcelExportTest, WritesTitleRowsThenTheGridFromRowFour)
+{
+    fillStaff();
+    configure();
+    form_.setTag(QStringLiteral("考勤年月：2024年05月"));
+    pressOk();
+    ASSERT_TRUE(dialogs().messages().isEmpty()) << dialogs().lastMessage().toStdString();
+
+    const XlsxWorkbook book = ReadXlsx(xlsx());
+    EXPECT_EQ(book.sheetNames, QStringList{QStringLiteral("员工名册")});
+    EXPECT_EQ(book.text(QStringLiteral("A1")), QStringLiteral("人事部员工名册"));
+    EXPECT_EQ(book.text(QStringLiteral("A2")), QStringLiteral("考勤年月：2024年05月"));
+    EXPECT_EQ(book.text(QStringLiteral("A3")), QStringLiteral("打印日期：2024年05月06日"));
+    for (const QString& merge : {QStringLiteral("A1:D1"), QStringLiteral("A2:D2"), QStringLiteral("A3:D3")})
+        EXPECT_TRUE(book.merges.contains(merge)) << merge.toStdString();
+
+    struct TitleStyle {
+        const char* ref;
+        double size;
+        const char* horizontal;
+    };
+    for (const TitleStyle& t : {TitleStyle{"A1", 18, "center"}, TitleStyle{"A2", 12, "center"}, TitleStyle{"A3", 10, "right"}}) {
+        const XlsxStyle s = book.style(QString::fromLatin1(t.ref));
+        EXPECT_EQ(s.fontSize, t.size) << t.ref;
+        EXPECT_EQ(s.horizontal, QString::fromLatin1(t.horizontal)) << t.ref;
+        EXPECT_EQ(s.vertical, QStringLiteral("distributed")) << t.ref;
+    }
+
+    const QStringList headers = {QStringLiteral("工号"), QStringLiteral("姓名"), QStringLiteral("金额"), QStringLiteral("备注")};
+    for (int j = 0; j < headers.size(); ++j) {
+        const QString ref = frmToExcel::RangeNom(j, 4);
+        EXPECT_EQ(book.text(ref), headers[j]);
+        const XlsxStyle s = book.style(ref);
+        EXPECT_EQ(s.horizontal, QStringLiteral("center"));
+        EXPECT_EQ(s.vertical, QStringLiteral("distributed"));
+        EXPECT_TRUE(s.borders);
+        EXPECT_EQ(s.fontSize, 10.5);
+    }
+    EXPECT_FALSE(book.has(QStringLiteral("E4"))) << "a column without a header is never exported";
+    for (const auto& [ref, cell] : book.cells)
+        EXPECT_NE(cell.value, QStringLiteral("键1")) << ref.toStdString();
+}
+
+TEST_F(ExcelExportTest, AmountsAreNumbersAndCodesStayText)
+{
+    fillStaff();
+    configure();
+    pressOk();
+    const XlsxWorkbook book = ReadXlsx(xlsx());
+    struct Expect {
+        const char* ref;
+        const char* value;
+        bool number;
+        const char* format;
+    };
+    for (const Expect& e : {Expect{"A5", "007", false, "@"}, Expect{"B5", "张三", false, "@"},
+                            Expect{"C5", "1234.5", true, "0.00_ "}, Expect{"D5", "0012", false, "@"},
+                            Expect{"C6", "-20", true, "0.00_ "}, Expect{"A7", "合计", false, "@"},
+                            Expect{"C7", "1214.5", true, "0.00_ "}, Expect{"B7", "", false, "@"}}) {
+        const QString ref = QString::fromLatin1(e.ref);
+        EXPECT_EQ(book.text(ref), QString::fromUtf8(e.value)) << e.ref;
+        EXPECT_EQ(book.isNumber(ref), e.number) << e.ref;
+        const XlsxStyle s = book.style(ref);
+        EXPECT_EQ(s.numberFormat, QString::fromUtf8(e.format)) << e.ref;
+        EXPECT_TRUE(s.borders) << e.ref;
+        EXPECT_EQ(s.fontSize, 10.5) << e.ref;
+    }
+}
+
+TEST_F(ExcelExportTest, OnlyPlainDecimalsInRightAlignedColumnsBecomeNumbers)
+{
+    struct Case {
+        const char* text;
+        const char* number;  // nullptr: kept as text
+    };
+    const std::vector<Case> cases = {
+        {"1234.5", "1234.5"}, {"-20", "-20"}, {"0", "0"}, {"0.05", "0.05"}, {" 12 ", "12"},
+        {"1,234,567.25", "1234567.25"}, {"007", nullptr}, {"00", nullptr}, {"0,123", nullptr},
+        {"1,23", nullptr}, {"1e5", nullptr}, {"12元", nullptr}, {"1.", nullptr}, {"-", nullptr},
+        {".5", nullptr}, {"+3", nullptr}, {"１２", nullptr},
+    };
+    grid_.setFormatString(QStringLiteral(">金额"));
+    grid_.setRows(static_cast<int>(cases.size()) + 1);
+    for (size_t i = 0; i < cases.size(); ++i)
+        grid_.setTextMatrix(static_cast<int>(i) + 1, 0, QString::fromUtf8(cases[i].text));
+    configure();
+    pressOk();
+    const XlsxWorkbook book = ReadXlsx(xlsx());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const QString ref = frmToExcel::RangeNom(0, static_cast<int>(i) + 5);
+        const Case& c = cases[i];
+        EXPECT_EQ(book.isNumber(ref), c.number != nullptr) << c.text;
+        EXPECT_EQ(book.text(ref), QString::fromUtf8(c.number ? c.number : c.text)) << c.text;
+    }
+}
+
+TEST_F(ExcelExportTest, TheChooserDecidesWhichColumnsGoOut)
+{
+    fillStaff();
+    grid_.setColWidth(3, 0);  // hidden on screen, still listed and exported at width 0
+    grid_.setColWidth(0, 1500);
+    configure();
+    FlexGrid* chooser = form_.Grid1();
+    EXPECT_EQ(chooser->ColWidth(4), 0);
+    EXPECT_EQ(chooser->TextMatrix(1, 4), QString());
+    EXPECT_EQ(chooser->TextMatrix(1, 3), QStringLiteral("√"));
+
+    doubleClickChooser(1);
+    EXPECT_EQ(chooser->TextMatrix(1, 1), QString()) << "a double-click unticks";
+    doubleClickChooser(2);
+    QTest::mouseClick(chooser->viewport(), Qt::LeftButton, {}, chooserCell(2));
+    EXPECT_EQ(chooser->TextMatrix(1, 2), QStringLiteral("√")) << "a click ticks again";
+    EXPECT_EQ(chooser->ColAlignment(2), FlexGrid::flexAlignCenterCenter);
+
+    pressOk();
+    const XlsxWorkbook book = ReadXlsx(xlsx());
+    EXPECT_EQ(book.text(QStringLiteral("A4")), QStringLiteral("工号"));
+    EXPECT_EQ(book.text(QStringLiteral("B4")), QStringLiteral("金额"));
+    EXPECT_EQ(book.text(QStringLiteral("C4")), QStringLiteral("备注"));
+    EXPECT_FALSE(book.has(QStringLiteral("D4")));
+    EXPECT_TRUE(book.merges.contains(QStringLiteral("A1:C1")));
+    EXPECT_EQ(book.hiddenColumns, std::vector<int>{3});
+    EXPECT_GT(book.columnWidths.at(1), 15.0);  // 1500 twips: 15 characters
+    EXPECT_LT(book.columnWidths.at(1), 16.5);
+}
+
+TEST_F(ExcelExportTest, TwoHeaderRowsAreNamedTogetherAndMerged)
+{
+    grid_.setCols(5);
+    grid_.setRows(3);
+    grid_.setFixedRows(2);
+    const QStringList top = {QStringLiteral("序号"), QStringLiteral("姓名"), QStringLiteral("应发"), QStringLiteral("应发"), QStringLiteral("备注")};
+    const QStringList second = {QStringLiteral("序号"), QStringLiteral("姓名"), QStringLiteral("基本"), QStringLiteral("奖金"), QStringLiteral("备注")};
+    const QStringList data = {QStringLiteral("1"), QStringLiteral("张三"), QStringLiteral("3000"), QStringLiteral("500"), QStringLiteral("无")};
+    for (int c = 0; c < 5; ++c) {
+        grid_.setTextMatrix(0, c, top[c]);
+        grid_.setTextMatrix(1, c, second[c]);
+        grid_.setTextMatrix(2, c, data[c]);
+    }
+    configure();
+    const QStringList chooserHeaders = {QStringLiteral("序号"), QStringLiteral("姓名"), QStringLiteral("应发(基本)"),
+                                        QStringLiteral("应发(奖金)"), QStringLiteral("备注")};
+    for (int c = 0; c < 5; ++c)
+        EXPECT_EQ(form_.Grid1()->TextMatrix(0, c), chooserHeaders[c]);
+
+    pressOk();
+    const XlsxWorkbook book = ReadXlsx(xlsx());
+    for (const QString& merge : {QStringLiteral("A4:A5"), QStringLiteral("B4:B5"), QStringLiteral("C4:D4"), QStringLiteral("E4:E5")})
+        EXPECT_TRUE(book.merges.contains(merge)) << merge.toStdString();
+    EXPECT_EQ(book.merges.size(), 7);
+    const std::vector<std::pair<const char*, const char*>> cells = {
+        {"A4", "序号"}, {"B4", "姓名"}, {"C4", "应发"}, {"D4", ""}, {"E4", "备注"},
+        {"A5", ""}, {"B5", ""}, {"C5", "基本"}, {"D5", "奖金"}, {"E5", ""}, {"B6", "张三"}, {"C6", "3000"}};
+    for (const auto& [ref, text] : cells)
+        EXPECT_EQ(book.text(QString::fromLatin1(ref)), QString::fromUtf8(text)) << ref;
+}
+
+TEST_F(ExcelExportTest, MissingFieldsAreAskedFor)
+{
+    fillStaff();
+    struct Case {
+        QString path, title, sheet;
+        QStringList messages;
+    };
+    const std::vector<Case> cases = {
+        {xlsx(), QString(), QStringLiteral("表"), {QStringLiteral("请输入标题内容")}},
+        {xlsx(), QStringLiteral("标题"), QString(), {QStringLiteral("请输入标题内容")}},
+        {QString(), QStringLiteral("标题"), QStringLiteral("表"), {QStringLiteral("请确定输出的文件名"), kFailed}},
+    };
+    for (const Case& c : cases) {
+        dialogs().clear();
+        form_.Config(grid_, c.sheet, c.title);
+        form_.Text1(0)->setText(c.path);
+        pressOk();
+        EXPECT_EQ(dialogs().messages(), c.messages);
+        EXPECT_FALSE(QFile::exists(xlsx()));
+    }
+    EXPECT_EQ(dialogs().shown().front().title, Dialogs::ExeTitle());
+}
+
+TEST_F(ExcelExportTest, AFailedExportLeavesNothingHalfWrittenAndKeepsTheDialog)
+{
+    fillStaff();
+    struct Case {
+        QString path;
+        QString sheet;
+        QString reason;
+    };
+    const std::vector<Case> cases = {
+        {xlsx(), QStringLiteral("一月/二月"), QStringLiteral("工作表名称不能含有")},
+        {xlsx(), QStringLiteral("工作表名称").repeated(7), QStringLiteral("工作表名称不能超过31个字符")},
+        {dir_.filePath(QStringLiteral("没有的文件夹/x.xlsx")), QStringLiteral("表"), QStringLiteral("无法在文件夹")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason.toStdString());
+        dialogs().clear();
+        form_.Config(grid_, c.sheet, QStringLiteral("标题"));
+        form_.Text1(0)->setText(c.path);
+        pressOk();
+        ASSERT_EQ(dialogs().messages().size(), 1);
+        EXPECT_TRUE(dialogs().lastMessage().startsWith(kFailed + c.reason)) << dialogs().lastMessage().toStdString();
+        EXPECT_EQ(form_.Text1(2)->text(), c.sheet);
+        EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList()) << c.reason.toStdString();
+    }
+    EXPECT_TRUE(opener_->files.isEmpty());
+}
+
+TEST_F(ExcelExportTest, AnExistingFileIsReplacedOnlyWhenTheUserAgrees)
+{
+    fillStaff();
+    struct Case {
+        MsgResult answer;
+        QString sheet;
+        bool replaced;
+        int messages;
+    };
+    for (const Case& c : {Case{MsgResult::No, QStringLiteral("表"), false, 1},
+                          Case{MsgResult::Yes, QStringLiteral("坏/名"), false, 2},
+                          Case{MsgResult::Yes, QStringLiteral("表"), true, 1}}) {
+        QFile old(xlsx());
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old workbook");
+        old.close();
+        dialogs().clear();
+        dialogs().answer(c.answer);
+        form_.Config(grid_, c.sheet, QStringLiteral("标题"));
+        form_.Text1(0)->setText(xlsx());
+        pressOk();
+        EXPECT_EQ(dialogs().messages().size(), c.messages);
+        EXPECT_TRUE(dialogs().messages().front().contains(QStringLiteral("已存在")));
+        QFile now(xlsx());
+        ASSERT_TRUE(now.open(QIODevice::ReadOnly));
+        EXPECT_EQ(now.readAll() != "old workbook", c.replaced);
+        EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    }
+    EXPECT_EQ(ReadXlsx(xlsx()).text(QStringLiteral("A5")), QStringLiteral("007"));
+}
+
+TEST_F(ExcelExportTest, NothingTickedIsAFailure)
+{
+    fillStaff();
+    configure();
+    for (int c = 0; c < form_.Grid1()->Cols(); ++c)
+        form_.Grid1()->setTextMatrix(1, c, QString());
+    pressOk();
+    EXPECT_EQ(dialogs().messages(), QStringList{kFailed + QStringLiteral("没有选择要输出的列")});
+    EXPECT_FALSE(QFile::exists(xlsx()));
+}
+
+TEST_F(ExcelExportTest, LaunchOpensTheWorkbookWhenTicked)
+{
+    fillStaff();
+    for (const bool launch : {true, false}) {
+        opener_->files.clear();
+        QFile::remove(xlsx());
+        configure();
+        form_.Check1()->setChecked(launch);
+        pressOk();
+        EXPECT_EQ(opener_->files, launch ? QStringList{xlsx()} : QStringList());
+    }
+}
+
+TEST_F(ExcelExportTest, ASuccessfulExportClosesAndForgetsTheFields)
+{
+    fillStaff();
+    configure();
+    form_.setTag(QStringLiteral("副标题"));
+    form_.Check1()->setChecked(false);
+    pressOk();
+    EXPECT_FALSE(form_.isVisible());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(form_.Text1(i)->text().isEmpty()) << i;
+    EXPECT_TRUE(form_.Tag().isEmpty());
+    EXPECT_TRUE(form_.Check1()->isChecked());
+    EXPECT_EQ(form_.Grid1()->Cols(), 0);
+}
+
+TEST_F(ExcelExportTest, ManyColumnsGetTheirLetters)
+{
+    const int cols = 200;
+    grid_.setCols(cols);
+    grid_.setRows(2);
+    for (int c = 0; c < cols; ++c) {
+        grid_.setTextMatrix(0, c, QStringLiteral("列%1").arg(c));
+        grid_.setTextMatrix(1, c, QStringLiteral("值%1").arg(c));
+    }
+    configure();
+    pressOk();
+    ASSERT_TRUE(dialogs().messages().isEmpty()) << dialogs().lastMessage().toStdString();
+    const XlsxWorkbook book = ReadXlsx(xlsx());
+    EXPECT_EQ(book.text(QStringLiteral("EZ4")), QStringLiteral("列155"));
+    EXPECT_EQ(book.text(QStringLiteral("FA5")), QStringLiteral("值156"));
+    EXPECT_EQ(book.text(QStringLiteral("GR5")), QStringLiteral("值199"));
+    EXPECT_TRUE(book.merges.contains(QStringLiteral("A1:GR1")));
+}
+
+TEST(RangeNom, NamesCellsForAnyColumn)
+{
+    struct Case {
+        int column, row;
+        const char* ref;
+    };
+    for (const Case& c : {Case{0, 4, "A4"}, Case{25, 1, "Z1"}, Case{26, 1, "AA1"}, Case{51, 9, "AZ9"}, Case{52, 2, "BA2"},
+                          Case{155, 7, "EZ7"}, Case{156, 1, "FA1"}, Case{701, 1, "ZZ1"}, Case{702, 10, "AAA10"},
+                          Case{16383, 1048576, "XFD1048576"}})
+        EXPECT_EQ(frmToExcel::RangeNom(c.column, c.row), QString::fromLatin1(c.ref)) << c.column;
+}
+
+TEST(ExcelWorkbook, RefusesSheetNamesExcelRefuses)
+{
+    struct Case {
+        const char* name;
+        bool accepted;
+    };
+    for (const Case& c : {Case{"员工名册", true}, Case{"2024年5月 工资", true}, Case{"", false}, Case{"a[1]", false},
+                          Case{"a:b", false}, Case{"a*", false}, Case{"a?", false}, Case{"a\\b", false}, Case{"'a", false},
+                          Case{"a'", false}, Case{"1234567890123456789012345678901", true},
+                          Case{"12345678901234567890123456789012", false}})
+        EXPECT_EQ(ExcelWorkbook::SheetNameProblem(QString::fromUtf8(c.name)).isEmpty(), c.accepted) << c.name;
+}
+
+TEST(ExcelWorkbook, AnUnsavedWorkbookLeavesNoFile)
+{
+    QTemporaryDir dir;
+    {
+        ExcelWorkbook book(dir.filePath(QStringLiteral("a.xlsx")));
+        book.addSheet(QStringLiteral("表"));
+        book.writeString(0, 0, QStringLiteral("x"));
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_THROW(ExcelWorkbook(dir.filePath(QStringLiteral("missing/a.xlsx"))), AppError);
+}
+
+} // namespace

@@ -1,0 +1,298 @@
+// Grid printing, read back from the PDF the printer surface writes.
+#include "OutputReaders.h"
+#include "support/DbFixture.h"
+
+#include "output/GridPrint.h"
+#include "platform/AppError.h"
+#include "platform/Connections.h"
+#include "platform/FlexGrid.h"
+#include "platform/Printer.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+namespace {
+
+const QString kTitle = QStringLiteral("员工工资福利一览表");
+const QString kNarrowQuestion = QStringLiteral("纸张宽度不够，请设置更宽的纸张或把纸张改成横向打印\n是否要修改打印设置？");
+
+class GridPrintTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        SetClockForTests(QDateTime(QDate(2024, 5, 6), QTime(10, 0)));
+        ASSERT_TRUE(dir_.isValid());
+        grid_.setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 9));
+    }
+
+    QString pdf() const { return dir_.filePath(QStringLiteral("out.pdf")); }
+
+    // Header 部门|工号|姓名|金额 and n data rows: 人事部, R0001.., 员工1.., amounts.
+    void fill(int n)
+    {
+        grid_.setFormatString(QStringLiteral("<部门        |<工号      |<姓名      |>金额      "));
+        grid_.setRows(n + 1);
+        for (int i = 1; i <= n; ++i) {
+            grid_.setTextMatrix(i, 0, QStringLiteral("人事部"));
+            grid_.setTextMatrix(i, 1, QStringLiteral("R%1").arg(i, 4, 10, QChar(u'0')));
+            grid_.setTextMatrix(i, 2, QStringLiteral("员工%1").arg(i));
+            grid_.setTextMatrix(i, 3, QString::number(i * 100));
+        }
+    }
+
+    PdfDocument print(const QString& subtitle = {}, bool signOff = true, int omitted = 0)
+    {
+        Printer printer(pdf());
+        PrintGrid(grid_, Printer::vbTwips, kTitle, subtitle, signOff, omitted, printer);
+        return ReadPdf(pdf());
+    }
+
+    static int rowsOn(const PdfDocument& doc, int page)
+    {
+        static const QRegularExpression staffNo(QStringLiteral("R\\d{4}"));
+        return static_cast<int>(doc.pages[page - 1].count(staffNo));
+    }
+
+    // Data rows a page holds, found by printing more rows than fit.
+    int rowsPerPage()
+    {
+        fill(200);
+        const PdfDocument doc = print();
+        EXPECT_GT(doc.pageCount(), 1);
+        return doc.pageCount() > 0 ? rowsOn(doc, 1) : 0;
+    }
+
+    QTemporaryDir dir_;
+    FlexGrid grid_;
+};
+
+TEST_F(GridPrintTest, EveryPageCarriesHeaderAndFooter)
+{
+    fill(3);
+    const PdfDocument doc = print(QStringLiteral("人事部 2024年5月"));
+    ASSERT_EQ(doc.pageCount(), 1);
+    const QString page = doc.pages[0];
+    for (const QString& text : {QStringLiteral("栎川公司"), kTitle, QStringLiteral("人事部 2024年5月"), QStringLiteral("部门"),
+                                QStringLiteral("工号"), QStringLiteral("姓名"), QStringLiteral("金额"), QStringLiteral("员工3"),
+                                QStringLiteral("打印日期 2024-05-06"), QStringLiteral("审核"), QStringLiteral("制单"),
+                                QStringLiteral("第1页 共1页")})
+        EXPECT_TRUE(page.contains(text)) << text.toStdString() << "\n" << page.toStdString();
+    // The company line, then the title, then the subtitle, then the header row.
+    const auto y = [&](const QString& w) { return doc.wordsOn(1, w).empty() ? -1.0 : doc.wordsOn(1, w).front().yMin; };
+    EXPECT_LT(y(QStringLiteral("栎川公司")), y(kTitle));
+    EXPECT_LT(y(kTitle), y(QStringLiteral("人事部")));
+    EXPECT_LT(y(QStringLiteral("2024年5月")), y(QStringLiteral("工号")));
+}
+
+TEST_F(GridPrintTest, SignOffLineOnlyWhenAsked)
+{
+    fill(2);
+    const PdfDocument doc = print({}, false);
+    ASSERT_EQ(doc.pageCount(), 1);
+    EXPECT_FALSE(doc.pages[0].contains(QStringLiteral("审核")));
+    EXPECT_TRUE(doc.pages[0].contains(QStringLiteral("打印日期 2024-05-06")));
+}
+
+TEST_F(GridPrintTest, PagesHoldTheRowsThatFitAndCountThemselves)
+{
+    const int perPage = rowsPerPage();
+    ASSERT_GT(perPage, 5);
+    struct Case {
+        int rows;
+        std::vector<int> rowsOnPages;
+    };
+    const std::vector<Case> cases = {
+        {perPage - 1, {perPage - 1}},
+        {perPage, {perPage}},
+        {perPage + 1, {perPage, 1}},
+        {2 * perPage + 1, {perPage, perPage, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rows);
+        fill(c.rows);
+        const PdfDocument doc = print();
+        const int pages = static_cast<int>(c.rowsOnPages.size());
+        ASSERT_EQ(doc.pageCount(), pages);
+        for (int p = 1; p <= pages; ++p) {
+            EXPECT_EQ(rowsOn(doc, p), c.rowsOnPages[static_cast<size_t>(p - 1)]) << "page " << p;
+            const QString pageLine = QStringLiteral("第%1页 共%2页").arg(p).arg(pages);
+            EXPECT_EQ(doc.pages[p - 1].count(pageLine), 1) << pageLine.toStdString();
+            EXPECT_TRUE(doc.pages[p - 1].contains(QStringLiteral("工号")));
+        }
+    }
+}
+
+TEST_F(GridPrintTest, APageTakesWhatIsLeftAfterTheReservesAtThePitchOfTheHeaderRow)
+{
+    struct Case {
+        QString subtitle;
+        bool signOff;
+        int rowHeight;
+    };
+    for (const Case& c : {Case{{}, false, 285}, Case{QStringLiteral("副标题"), true, 285}, Case{{}, true, 400}}) {
+        SCOPED_TRACE(c.rowHeight);
+        fill(200);
+        grid_.setRowHeight(0, c.rowHeight);
+        Printer measure(pdf());
+        const QString font = grid_.font().family();
+        const double size = grid_.font().pointSizeF();
+        const double reserves = PrintTitleHeight(measure, !c.subtitle.isEmpty(), font, size) +
+                                PrintFooterHeight(measure, c.signOff, font, size);
+        measure.setFontName(font);
+        measure.setFontSize(size);
+        const double free = measure.ScaleHeight() - reserves - 4 * measure.TextHeight(QStringLiteral("的"));
+        const int tableRows = static_cast<int>(std::nearbyint(free) / std::nearbyint(45.0 + c.rowHeight));
+        const PdfDocument doc = print(c.subtitle, c.signOff);
+        ASSERT_GT(doc.pageCount(), 1);
+        EXPECT_EQ(rowsOn(doc, 1), tableRows - 1);
+    }
+}
+
+TEST_F(GridPrintTest, AnEmptyGridPrintsOnePageWithItsHeader)
+{
+    fill(0);
+    const PdfDocument doc = print();
+    ASSERT_EQ(doc.pageCount(), 1);
+    EXPECT_TRUE(doc.pages[0].contains(QStringLiteral("工号")));
+    EXPECT_TRUE(doc.pages[0].contains(QStringLiteral("第1页 共1页")));
+}
+
+TEST_F(GridPrintTest, RunsOfEqualCellsInMergeColumnsPrintOnce)
+{
+    struct Case {
+        std::vector<const char*> departments;
+        int printedTimes;
+    };
+    const std::vector<Case> cases = {
+        {{"甲部", "甲部", "甲部", "乙部"}, 1},
+        {{"甲部", "", "", "甲部"}, 2},
+        {{"甲部", "乙部", "甲部", "甲部"}, 2},
+    };
+    for (const Case& c : cases) {
+        fill(static_cast<int>(c.departments.size()));
+        grid_.setMergeCol(0, true);
+        for (size_t i = 0; i < c.departments.size(); ++i)
+            grid_.setTextMatrix(static_cast<int>(i) + 1, 0, QString::fromUtf8(c.departments[i]));
+        const PdfDocument doc = print();
+        ASSERT_EQ(doc.pageCount(), 1);
+        EXPECT_EQ(doc.pages[0].count(QStringLiteral("甲部")), c.printedTimes) << c.departments[1];
+    }
+}
+
+TEST_F(GridPrintTest, ARunsTextSitsInTheMiddleOfItsRows)
+{
+    fill(4);
+    grid_.setMergeCol(0, true);
+    grid_.setTextMatrix(4, 0, QStringLiteral("财务部"));
+    const PdfDocument doc = print();
+    const auto run = doc.wordsOn(1, QStringLiteral("人事部"));
+    const auto middleRow = doc.wordsOn(1, QStringLiteral("R0002"));
+    const auto single = doc.wordsOn(1, QStringLiteral("财务部"));
+    const auto lastRow = doc.wordsOn(1, QStringLiteral("R0004"));
+    ASSERT_EQ(run.size(), 1u);
+    ASSERT_EQ(middleRow.size(), 1u);
+    ASSERT_EQ(single.size(), 1u);
+    ASSERT_EQ(lastRow.size(), 1u);
+    EXPECT_NEAR(run[0].yCentre(), middleRow[0].yCentre(), 1.0);
+    EXPECT_NEAR(single[0].yCentre(), lastRow[0].yCentre(), 1.0);
+}
+
+TEST_F(GridPrintTest, ARunCrossingAPageIsPrintedAgainOnTheNext)
+{
+    const int perPage = rowsPerPage();
+    fill(perPage + 2);
+    grid_.setMergeCol(0, true);
+    const PdfDocument doc = print();
+    ASSERT_EQ(doc.pageCount(), 2);
+    for (int page = 1; page <= 2; ++page)
+        EXPECT_EQ(doc.pages[page - 1].count(QStringLiteral("人事部")), 1) << page;
+    const auto run = doc.wordsOn(1, QStringLiteral("人事部"));
+    const auto first = doc.wordsOn(1, QStringLiteral("R0001"));
+    const auto last = doc.wordsOn(1, QStringLiteral("R%1").arg(perPage, 4, 10, QChar(u'0')));
+    ASSERT_TRUE(!run.empty() && !first.empty() && !last.empty());
+    EXPECT_NEAR(run[0].yCentre(), (first[0].yCentre() + last[0].yCentre()) / 2, 1.0);
+}
+
+TEST_F(GridPrintTest, RightCentredColumnsEndAtTheRightOthersStartAtTheLeft)
+{
+    fill(2);
+    grid_.setTextMatrix(1, 3, QStringLiteral("1"));
+    grid_.setTextMatrix(2, 3, QStringLiteral("12345.67"));
+    grid_.setTextMatrix(1, 2, QStringLiteral("短"));
+    grid_.setTextMatrix(2, 2, QStringLiteral("很长的名字"));
+    grid_.setColAlignment(2, FlexGrid::flexAlignRightTop);  // only 7 aligns right
+    const PdfDocument doc = print();
+    const auto one = doc.wordsOn(1, QStringLiteral("1"));
+    const auto wide = doc.wordsOn(1, QStringLiteral("12345.67"));
+    const auto shortName = doc.wordsOn(1, QStringLiteral("短"));
+    const auto longName = doc.wordsOn(1, QStringLiteral("很长的名字"));
+    ASSERT_TRUE(!one.empty() && !wide.empty() && !shortName.empty() && !longName.empty());
+    EXPECT_NEAR(one[0].xMax, wide[0].xMax, 0.6);
+    EXPECT_NEAR(shortName[0].xMin, longName[0].xMin, 0.6);
+}
+
+TEST_F(GridPrintTest, OmittedColumnsAreLeftOut)
+{
+    fill(2);
+    const PdfDocument doc = print({}, true, 1);
+    ASSERT_EQ(doc.pageCount(), 1);
+    EXPECT_TRUE(doc.pages[0].contains(QStringLiteral("姓名")));
+    EXPECT_FALSE(doc.pages[0].contains(QStringLiteral("金额")));
+}
+
+TEST_F(GridPrintTest, LeavesTheCurrentCellOnTheLastCellPrinted)
+{
+    fill(5);
+    print({}, true, 1);
+    EXPECT_EQ(grid_.Row(), 5);
+    EXPECT_EQ(grid_.Col(), 2);
+}
+
+TEST_F(GridPrintTest, TooWideATableAsksFirst)
+{
+    struct Case {
+        MsgResult answer;
+        bool printed;
+    };
+    for (const Case c : {Case{MsgResult::Yes, false}, Case{MsgResult::No, true}}) {
+        QFile::remove(pdf());
+        dialogs().clear();
+        fill(3);
+        for (int col = 0; col < grid_.Cols(); ++col)
+            grid_.setColWidth(col, 6000);
+        dialogs().answer(c.answer);
+        Printer printer(pdf());
+        PrintGrid(grid_, Printer::vbTwips, kTitle, {}, true, 0, printer);
+        ASSERT_EQ(dialogs().messages(), QStringList{kNarrowQuestion});
+        EXPECT_EQ(dialogs().shown().front().buttons, MsgButtons::YesNo);
+        EXPECT_EQ(QFile::exists(pdf()), c.printed);
+        if (c.printed) {
+            EXPECT_TRUE(ReadPdf(pdf()).pages.value(0).contains(QStringLiteral("员工3")));
+        }
+    }
+}
+
+TEST_F(GridPrintTest, APageTooShortForTwoRowsIsRefused)
+{
+    fill(3);
+    grid_.setRowHeight(0, 20000);
+    Printer printer(pdf());
+    PrintGrid(grid_, Printer::vbTwips, kTitle, {}, true, 0, printer);
+    ASSERT_EQ(dialogs().messages().size(), 1);
+    EXPECT_TRUE(dialogs().lastMessage().startsWith(QStringLiteral("纸张高度不够")));
+    EXPECT_FALSE(QFile::exists(pdf()));
+}
+
+TEST_F(GridPrintTest, APrinterFailureReachesTheCaller)
+{
+    fill(3);
+    Printer printer(dir_.filePath(QStringLiteral("no-such-folder/out.pdf")));
+    EXPECT_THROW(PrintGrid(grid_, Printer::vbTwips, kTitle, {}, true, 0, printer), AppError);
+    EXPECT_EQ(printer.Page(), 0);
+}
+
+} // namespace

@@ -1,0 +1,102 @@
+// The printer surface: units, measuring, and the life of a document.
+#include "OutputReaders.h"
+#include "support/DbFixture.h"
+
+#include "platform/AppError.h"
+#include "platform/Printer.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+class PrinterTest : public UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        ASSERT_TRUE(dir_.isValid());
+    }
+    QString pdf() const { return dir_.filePath(QStringLiteral("p.pdf")); }
+    QTemporaryDir dir_;
+};
+
+TEST_F(PrinterTest, ScaleModesMeasureTheSamePageInTheirUnits)
+{
+    Printer printer(pdf());
+    const double inchesWide = printer.ScaleWidth() / 1440.0;
+    const double inchesHigh = printer.ScaleHeight() / 1440.0;
+    EXPECT_NEAR(inchesWide, (210.0 - 2 * 6.35) / 25.4, 0.01);  // A4 less the unprintable border
+    struct Case {
+        int mode;
+        double perInch;
+    };
+    for (const Case& c : {Case{Printer::vbPoints, 72}, Case{Printer::vbInches, 1}, Case{Printer::vbMillimeters, 25.4},
+                          Case{Printer::vbCentimeters, 2.54}}) {
+        printer.setScaleMode(c.mode);
+        EXPECT_NEAR(printer.ScaleWidth(), inchesWide * c.perInch, 1e-6 * c.perInch) << c.mode;
+        EXPECT_NEAR(printer.ScaleHeight(), inchesHigh * c.perInch, 1e-6 * c.perInch) << c.mode;
+    }
+    EXPECT_THROW(printer.setScaleMode(0), AppError);
+    EXPECT_THROW(printer.setScaleMode(4), AppError);
+}
+
+TEST_F(PrinterTest, LandscapeTurnsThePage)
+{
+    Printer printer(pdf());
+    EXPECT_EQ(printer.Orientation(), Printer::vbPRORPortrait);
+    EXPECT_LT(printer.ScaleWidth(), printer.ScaleHeight());
+    ASSERT_TRUE(printer.setOrientation(Printer::vbPRORLandscape));
+    EXPECT_EQ(printer.Orientation(), Printer::vbPRORLandscape);
+    EXPECT_GT(printer.ScaleWidth(), printer.ScaleHeight());
+    EXPECT_FALSE(printer.setOrientation(3));
+}
+
+TEST_F(PrinterTest, MeasuresTextInTheCurrentFont)
+{
+    Printer printer(pdf());
+    printer.setFontName(QStringLiteral("WenQuanYi Micro Hei"));
+    printer.setFontSize(9);
+    const double line = printer.TextHeight(QStringLiteral("的"));
+    EXPECT_NEAR(line, 9 * 20 * 1.2, 9 * 20 * 0.4);  // about a line of 9-point type, in twips
+    EXPECT_DOUBLE_EQ(printer.TextHeight(QStringLiteral("甲\n乙")), 2 * line);
+    const double narrow = printer.TextWidth(QStringLiteral("工资"));
+    EXPECT_NEAR(printer.TextWidth(QStringLiteral("工资工资")), 2 * narrow, 1.0);
+    printer.setFontSize(18);
+    EXPECT_NEAR(printer.TextWidth(QStringLiteral("工资")), 2 * narrow, 2.0);
+    printer.setFontBold(true);
+    EXPECT_GE(printer.TextWidth(QStringLiteral("工资")), 2 * narrow - 2.0);
+}
+
+TEST_F(PrinterTest, ADocumentBeginsWithItsFirstOutputAndEndsWithEndDoc)
+{
+    Printer printer(pdf());
+    EXPECT_EQ(printer.Page(), 0);
+    printer.setCurrentY(1440);
+    printer.Print(QStringLiteral("第一页"));
+    EXPECT_EQ(printer.Page(), 1);
+    EXPECT_DOUBLE_EQ(printer.CurrentX(), 0);
+    EXPECT_DOUBLE_EQ(printer.CurrentY(), 1440 + printer.TextHeight(QStringLiteral("第")));
+    printer.NewPage();
+    EXPECT_EQ(printer.Page(), 2);
+    printer.PrintWithoutLineEnd(QStringLiteral("第二页"));
+    EXPECT_DOUBLE_EQ(printer.CurrentX(), printer.TextWidth(QStringLiteral("第二页")));
+    printer.Line(0, 2000, 5000, 2000);
+    printer.EndDoc();
+    EXPECT_EQ(printer.Page(), 0);
+    const PdfDocument doc = ReadPdf(pdf());
+    ASSERT_EQ(doc.pageCount(), 2);
+    EXPECT_TRUE(doc.pages[0].contains(QStringLiteral("第一页")));
+    EXPECT_TRUE(doc.pages[1].contains(QStringLiteral("第二页")));
+}
+
+TEST_F(PrinterTest, AKilledDocumentLeavesNoFile)
+{
+    Printer printer(pdf());
+    printer.Print(QStringLiteral("作废"));
+    printer.KillDoc();
+    EXPECT_EQ(printer.Page(), 0);
+    EXPECT_FALSE(QFile::exists(pdf()));
+}
+
+} // namespace
