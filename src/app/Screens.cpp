@@ -1,6 +1,11 @@
 #include "Screens.h"
 
+#include "organisation/Screens.h"
+#include "staff/Screens.h"
+
 // Each folder's Register<Folder>Screens() is called here once the folder has screens.
 void RegisterAllScreens()
 {
+    RegisterOrganisationScreens();
+    RegisterStaffScreens();
 }

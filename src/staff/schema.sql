@@ -64,6 +64,8 @@ CREATE TABLE IF NOT EXISTS 员工档案 (
     试用期 INTEGER,
     试用期截止日期 DATE,
     转正日期 DATE,
+    -- The regularisation date asked for; it becomes 转正日期 when the approval agrees.
+    拟转正日期 DATE,
     录用日期 DATE,
     岗位薪金 NUMERIC(18,4),
     福利待遇 TEXT,

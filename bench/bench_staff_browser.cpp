@@ -1,0 +1,84 @@
+// The staff browser on the whole company (20,000 staff, 1,000 departments): opening the screen for an
+// HR user (rights, department tree, panels) and showing the company list, beside a bare SELECT of the
+// same rows in the same run. The ratio of the two is the figure (target: within 3x).
+#include "company_generator.h"
+
+#include "staff/browser_lists.h"
+#include "staff/browser_screen.h"
+
+#include "platform/Connections.h"
+#include "platform/Database.h"
+#include "platform/FlexGrid.h"
+#include "shell/CurrentUser.h"
+
+#include <QCheckBox>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kEmployees = 20000;
+constexpr int kDepartments = 1000;
+
+// One company for every benchmark of this file, installed as the main connection.
+Database& company()
+{
+    static bool ready = [] {
+        auto db = OpenBenchDatabase();
+        GenerateCompany(*db, CompanyShape{kEmployees, kDepartments, 6, 1});
+        // Every other employee has an approved contract in force; the HR post holds the right.
+        Transaction t(*db);
+        db->exec(QStringLiteral("DELETE FROM 员工合同信息"));
+        db->exec(QStringLiteral("DELETE FROM 专项审核权限表"));
+        SqlStatement contract(*db, QStringLiteral("INSERT INTO 员工合同信息 (合同编号, 员工编号, 合同起始日期, 合同终止日期, "
+                                                  "合同签订日期, 劳动合同类型, 提交日期, 通过, 流转结束日期) "
+                                                  "VALUES (?, ?, ?, ?, ?, '固定期限', ?, 1, ?)"));
+        const QDate start(2022, 1, 1);
+        for (int e = 0; e < kEmployees; e += 2)
+            contract.exec({QStringLiteral("HT%1").arg(e), QStringLiteral("%1").arg(e + 1, 6, 10, QLatin1Char('0')), start,
+                           QDate(2030, 12, 31), start, start, start.startOfDay()});
+        const auto hrPost = db->row(QStringLiteral("SELECT 岗位代号, 职能部门代号, 工号 FROM 岗位信息new WHERE 工号 = '000001'"));
+        db->exec(QStringLiteral("INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES ('人事', ?, ?)"),
+                 {hrPost->text(u"职能部门代号"), hrPost->text(u"岗位代号")});
+        t.commit();
+        CurrentStaffNo() = hrPost->text(u"工号");
+        CurrentDeptCode() = hrPost->text(u"职能部门代号");
+        CurrentPostCode() = hrPost->text(u"岗位代号");
+        SetMainConnection(std::move(db));
+        return true;
+    }();
+    (void)ready;
+    return MainConnection();
+}
+
+void BM_StaffBrowser_BareSelect(benchmark::State& state)
+{
+    Database& db = company();
+    const QString sql = CompanyStaffSql();
+    for (auto _ : state) {
+        qint64 rows = 0;
+        db.forEach(sql, {}, [&](const SqlRow& r) {
+            for (int c = 0; c < r.count(); ++c)
+                benchmark::DoNotOptimize(r.value(c));
+            ++rows;
+        });
+        state.counters["rows"] = static_cast<double>(rows);
+    }
+}
+BENCHMARK(BM_StaffBrowser_BareSelect)->Unit(benchmark::kMillisecond);
+
+void BM_StaffBrowser_OpenAndShowCompany(benchmark::State& state)
+{
+    company();
+    for (auto _ : state) {
+        frm员工档案 form;
+        form.Form_Activate();
+        form.findChild<QCheckBox*>(QStringLiteral("Check1"))->click();
+        FlexGrid* grid = form.findChild<FlexGrid*>(QStringLiteral("MSFlexGrid1"));
+        grid->Refresh();
+        state.counters["rows"] = grid->Rows() - 1;
+    }
+}
+BENCHMARK(BM_StaffBrowser_OpenAndShowCompany)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,35 @@
+// frm人事参数设置: the lookup lists, one tab per kind.
+#pragma once
+
+#include <QWidget>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QTabBar;
+
+class frm人事参数设置 : public QWidget {
+public:
+    explicit frm人事参数设置(QWidget* parent = nullptr);
+
+    // Activation re-reads the selected kind, unless a value is being typed.
+    void Form_Activate();
+    // Shows the kind of the selected tab.
+    void ShowKind();
+
+protected:
+    bool event(QEvent* e) override;
+
+private:
+    QString kind() const;
+    void entryClicked();
+    void save();
+    void remove();
+
+    QTabBar* tabs_;
+    QLabel* label_;
+    QLineEdit* text_;
+    QListWidget* list_;
+    QCheckBox* adding_;
+};

@@ -1,0 +1,60 @@
+// Keeping the staff-number rules: rules with their composition and serial mask, their detail rows (the
+// department and position-category codes used in numbers) and the employee categories tied to them.
+// The serial counters are never written here; only taking a number moves them (StaffNumbers.h).
+#pragma once
+
+#include "organisation/OrgCommon.h"
+
+#include <QString>
+
+#include <vector>
+
+class Database;
+
+struct StaffNumberRule {
+    qint64 id = 0;
+    QString categoryCode;   // 类别码: the rule's key and the category part of its numbers
+    QString name;           // 编码类别名称
+    int composition = 0;    // 编码规则 0..6
+    QString mask = QStringLiteral("0000");  // 流水号位数
+};
+
+// By category code.
+std::vector<StaffNumberRule> StaffNumberRules(Database& db);
+
+// Adds a rule; refuses an empty category code or one another rule has, a missing name and a mask that is
+// not made of zeros. A rule of composition 0 or 1 gets its single detail row. Returns the rule's ID.
+qint64 AddStaffNumberRule(Database& db, const StaffNumberRule& rule);
+// Saves composition and mask of a rule (name and code stay); throws when it was deleted meanwhile.
+void SaveStaffNumberRule(Database& db, qint64 id, int composition, const QString& mask);
+// Changes a rule's composition in one transaction; with deleteDetails its detail rows go, counters and
+// all. Compositions 0 and 1 then get their single detail row.
+void ChangeStaffNumberComposition(Database& db, const StaffNumberRule& rule, int composition, bool deleteDetails);
+// Deletes the rule (by its ID) with its detail rows, and unties its categories, in one transaction.
+void DeleteStaffNumberRule(Database& db, qint64 id);
+// The single detail row of compositions 0 and 1, made when it is missing.
+void EnsureSingleDetailRow(Database& db, const QString& categoryCode);
+
+// A detail row as the rule screen shows it.
+struct StaffNumberDetail {
+    qint64 id = 0;            // 0: not stored yet
+    QString dept;             // 部门编号
+    QString deptNumberCode;   // 部门代码
+    QString postCategory;     // 岗位类别
+    QString postNumberCode;   // 岗位代码
+};
+// The rule's detail rows, by department and position category.
+std::vector<StaffNumberDetail> StaffNumberDetails(Database& db, const QString& categoryCode);
+// The message when a detail row lacks what the composition needs; empty when it is complete.
+QString MissingDetailParts(int composition, const StaffNumberDetail& detail);
+// Stores a detail row (a new one when id is 0); refuses incomplete rows and a second row for the same
+// department, position category or pair. Returns the row's ID.
+qint64 SaveStaffNumberDetail(Database& db, const QString& categoryCode, int composition, const StaffNumberDetail& detail);
+void DeleteStaffNumberDetail(Database& db, qint64 id);
+
+// Employee categories without a rule, and those of a rule; by code.
+std::vector<CodeName> CategoriesWithoutRule(Database& db);
+std::vector<CodeName> CategoriesOfRule(Database& db, const QString& categoryCode);
+// Ties a category that has no rule yet to the rule; refuses one another rule took meanwhile.
+void AssignCategoryToRule(Database& db, const QString& employeeCategory, const QString& categoryCode);
+void DetachCategoryFromRule(Database& db, const QString& employeeCategory);

@@ -1,0 +1,303 @@
+#include "organisation/Categories.h"
+
+#include "platform/AppError.h"
+#include "platform/Database.h"
+
+namespace {
+
+// A table column that holds a category's code or name, with the words the refusal names it by.
+struct Use {
+    const char* table;
+    const char* column;
+    const char* label;
+};
+
+const Use kDepartmentCategoryUses[] = {
+    {"职能部门new", "职能部门类别代号", "部门"},
+};
+
+const Use kPositionCategoryUses[] = {
+    {"岗位信息new", "岗位类别代号", "岗位"},
+    {"员工录用审批路径", "岗位类别", "员工录用审批路径"},
+    {"员工转正审批路径", "岗位类别", "员工转正审批路径"},
+    {"员工信息修改审批路径", "岗位类别", "员工信息修改审批路径"},
+    {"考勤岗位类别范围设置", "岗位类别编号", "考勤部门的岗位类别范围"},
+    {"工时考勤设置", "岗位类别编号", "按工时考勤设置"},
+    {"工资单类型对应岗位类别范围", "岗位类别编号", "工资单类型的岗位类别范围"},
+    {"工资项目对应岗位", "岗位类别", "工资项目对应财务科目设置"},
+    {"员工工号编码规则", "岗位类别", "工号编码规则明细"},
+};
+
+const Use kEmployeeCategoryCodeUses[] = {
+    {"工资单类型对应员工类别范围", "员工类别编号", "工资单类型的员工类别范围"},
+    {"考勤员工类别范围设置", "员工类别编号", "考勤部门的员工类别范围"},
+    {"员工离职审批路径设置", "员工类别代号", "员工离职审批路径"},
+    {"员工合同信息审批路径对应员工类别", "员工类别代号", "员工合同审批路径"},
+};
+
+// Staff rows name their category by its name.
+const Use kEmployeeCategoryNameUses[] = {
+    {"员工档案", "员工类别", "员工档案"},
+    {"员工档案Temp", "员工类别", "待审批的员工档案"},
+    {"招聘人员信息", "员工类别", "招聘人员"},
+    {"工资单类型对应员工", "员工类别", "工资单类型的员工"},
+    {"工资项目对应员工", "员工类别", "工资项目对应财务科目设置"},
+};
+
+template <size_t N>
+QStringList usesOf(Database& db, const Use (&uses)[N], const QString& value)
+{
+    QStringList out;
+    for (const Use& u : uses) {
+        // Table and column come from the fixed lists above, never from input.
+        const int n = db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?")
+                                    .arg(QString::fromUtf8(u.table), QString::fromUtf8(u.column)),
+                                {value})
+                          .toInt();
+        if (n > 0)
+            out << QStringLiteral("%1 %2 条").arg(QString::fromUtf8(u.label)).arg(n);
+    }
+    return out;
+}
+
+[[noreturn]] void refuseInUse(const QString& what, const QString& action, const QStringList& uses)
+{
+    throw AppError(QStringLiteral("%1正在被以下数据使用，不能%2：\n%3").arg(what, action, uses.join(u'\n')));
+}
+
+void requireNoBlank(const QString& code, const QString& what)
+{
+    if (code.contains(u' '))
+        throw AppError(QStringLiteral("%1中不允许有空格,请重新输入!").arg(what));
+}
+
+QVariant textOrNull(const QString& s)
+{
+    return s.isEmpty() ? QVariant() : QVariant(s);
+}
+
+std::vector<CodeName> codeNames(Database& db, const QString& sql, QStringView code, QStringView name)
+{
+    std::vector<CodeName> out;
+    db.forEach(sql, {}, [&](const SqlRow& r) { out.push_back(CodeName{r.text(code), r.text(name), 0}); });
+    return out;
+}
+
+} // namespace
+
+// ---- Department categories
+
+std::vector<CodeName> DepartmentCategories(Database& db)
+{
+    return codeNames(db, QStringLiteral("SELECT 部门类别代号, 部门类别名称 FROM 职能部门类别 ORDER BY 部门类别代号"),
+                     u"部门类别代号", u"部门类别名称");
+}
+
+std::optional<DepartmentCategory> LoadDepartmentCategory(Database& db, const QString& code)
+{
+    const auto r = db.row(QStringLiteral("SELECT * FROM 职能部门类别 WHERE 部门类别代号 = ?"), {code});
+    if (!r)
+        return std::nullopt;
+    return DepartmentCategory{r->text(u"部门类别代号"), r->text(u"部门类别名称"), r->date(u"起始日期"), r->text(u"备注")};
+}
+
+void AddDepartmentCategory(Database& db, const DepartmentCategory& c, const Stamp& stamp)
+{
+    requireNoBlank(c.code, QStringLiteral("部门类别编号"));
+    try {
+        Transaction t(db);
+        if (db.row(QStringLiteral("SELECT 部门类别代号 FROM 职能部门类别 WHERE 部门类别代号 = ?"), {c.code}))
+            throw AppError(QStringLiteral("部门类别编号已经存在,不能新增!"));
+        db.exec(QStringLiteral("INSERT INTO 职能部门类别 (部门类别代号, 部门类别名称, 起始日期, 备注, CzyDH, Updatedate) "
+                               "VALUES (?, ?, ?, ?, ?, ?)"),
+                {c.code, c.name, c.setDate, c.remark, stamp.operatorNo, stamp.at});
+        t.commit();
+    } catch (const DbError& e) {
+        if (e.isUniqueViolation())
+            throw AppError(QStringLiteral("部门类别编号已经存在,不能新增!"));
+        throw;
+    }
+}
+
+void UpdateDepartmentCategory(Database& db, const DepartmentCategory& c, const Stamp& stamp)
+{
+    const int n = db.exec(QStringLiteral("UPDATE 职能部门类别 SET 部门类别名称 = ?, 起始日期 = ?, 备注 = ?, CzyDH = ?, "
+                                         "Updatedate = ? WHERE 部门类别代号 = ?"),
+                          {c.name, c.setDate, c.remark, stamp.operatorNo, stamp.at, c.code});
+    if (n != 1)
+        throw AppError(QStringLiteral("部门类别编号为%1的信息已不存在，不能修改!").arg(c.code));
+}
+
+void DeleteDepartmentCategory(Database& db, const QString& code)
+{
+    Transaction t(db);
+    const QStringList uses = usesOf(db, kDepartmentCategoryUses, code);
+    if (!uses.isEmpty())
+        refuseInUse(QStringLiteral("部门类别“%1”").arg(code), QStringLiteral("删除"), uses);
+    if (db.exec(QStringLiteral("DELETE FROM 职能部门类别 WHERE 部门类别代号 = ?"), {code}) != 1)
+        throw AppError(QStringLiteral("部门类别编号为%1的信息已不存在!").arg(code));
+    t.commit();
+}
+
+QStringList DepartmentCategoryUses(Database& db, const QString& code)
+{
+    return usesOf(db, kDepartmentCategoryUses, code);
+}
+
+// ---- Position categories
+
+std::vector<CodeName> PositionCategories(Database& db)
+{
+    return codeNames(db, QStringLiteral("SELECT 岗位类别编号, 岗位类别名称 FROM 岗位类别 ORDER BY 岗位类别编号"),
+                     u"岗位类别编号", u"岗位类别名称");
+}
+
+std::optional<PositionCategory> LoadPositionCategory(Database& db, const QString& code)
+{
+    const auto r = db.row(QStringLiteral("SELECT * FROM 岗位类别 WHERE 岗位类别编号 = ?"), {code});
+    if (!r)
+        return std::nullopt;
+    return PositionCategory{r->text(u"岗位类别编号"), r->text(u"岗位类别名称"), r->text(u"备注"),
+                            r->integer(u"部门主管审批L") == 1, r->integer(u"部门主管审批X") == 1};
+}
+
+void AddPositionCategory(Database& db, const PositionCategory& c, const Stamp& stamp)
+{
+    requireNoBlank(c.code, QStringLiteral("岗位类别编号"));
+    try {
+        Transaction t(db);
+        if (db.row(QStringLiteral("SELECT ID FROM 岗位类别 WHERE 岗位类别编号 = ?"), {c.code}))
+            throw AppError(QStringLiteral("岗位类别编号已经存在,不能新增!"));
+        if (db.row(QStringLiteral("SELECT ID FROM 岗位类别 WHERE 岗位类别名称 = ?"), {c.name}))
+            throw AppError(QStringLiteral("岗位类别名称已经存在,请重新输入!"));
+        db.exec(QStringLiteral("INSERT INTO 岗位类别 (岗位类别编号, 岗位类别名称, 备注, 部门主管审批L, 部门主管审批X, CzyDH, "
+                               "Updatedate) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                {c.code, c.name, textOrNull(c.remark), c.headForHire ? 1 : 0, c.headForChange ? 1 : 0, stamp.operatorNo,
+                 stamp.at});
+        t.commit();
+    } catch (const DbError& e) {
+        if (e.isUniqueViolation())
+            throw AppError(QStringLiteral("岗位类别编号或名称已经存在,不能新增!"));
+        throw;
+    }
+}
+
+void UpdatePositionCategory(Database& db, const PositionCategory& c, const Stamp& stamp)
+{
+    try {
+        Transaction t(db);
+        if (db.row(QStringLiteral("SELECT ID FROM 岗位类别 WHERE 岗位类别名称 = ? AND 岗位类别编号 <> ?"), {c.name, c.code}))
+            throw AppError(QStringLiteral("岗位类别名称已经存在,请重新输入!"));
+        const int n = db.exec(QStringLiteral("UPDATE 岗位类别 SET 岗位类别名称 = ?, 备注 = ?, 部门主管审批L = ?, "
+                                             "部门主管审批X = ?, CzyDH = ?, Updatedate = ? WHERE 岗位类别编号 = ?"),
+                              {c.name, textOrNull(c.remark), c.headForHire ? 1 : 0, c.headForChange ? 1 : 0,
+                               stamp.operatorNo, stamp.at, c.code});
+        if (n != 1)
+            throw AppError(QStringLiteral("岗位类别编号为%1的信息已不存在，不能修改!").arg(c.code));
+        t.commit();
+    } catch (const DbError& e) {
+        if (e.isUniqueViolation())
+            throw AppError(QStringLiteral("岗位类别名称已经存在,请重新输入!"));
+        throw;
+    }
+}
+
+void DeletePositionCategory(Database& db, const QString& code)
+{
+    Transaction t(db);
+    const QStringList uses = usesOf(db, kPositionCategoryUses, code);
+    if (!uses.isEmpty())
+        refuseInUse(QStringLiteral("岗位类别“%1”").arg(code), QStringLiteral("删除"), uses);
+    if (db.exec(QStringLiteral("DELETE FROM 岗位类别 WHERE 岗位类别编号 = ?"), {code}) != 1)
+        throw AppError(QStringLiteral("岗位类别编号为%1的信息已不存在!").arg(code));
+    t.commit();
+}
+
+QStringList PositionCategoryUses(Database& db, const QString& code)
+{
+    return usesOf(db, kPositionCategoryUses, code);
+}
+
+// ---- Employee categories
+
+std::vector<CodeName> EmployeeCategories(Database& db)
+{
+    return codeNames(db, QStringLiteral("SELECT 类别编号, 类别名称 FROM 员工类别 ORDER BY ID"), u"类别编号", u"类别名称");
+}
+
+std::optional<EmployeeCategory> LoadEmployeeCategory(Database& db, const QString& code)
+{
+    const auto r = db.row(QStringLiteral("SELECT * FROM 员工类别 WHERE 类别编号 = ?"), {code});
+    if (!r)
+        return std::nullopt;
+    return EmployeeCategory{r->text(u"类别编号"), r->text(u"类别名称"), r->text(u"备注"), r->integer(u"人事部门修改") == 1};
+}
+
+void AddEmployeeCategory(Database& db, const EmployeeCategory& c, const Stamp& stamp)
+{
+    requireNoBlank(c.code, QStringLiteral("员工类别编号"));
+    try {
+        Transaction t(db);
+        if (db.row(QStringLiteral("SELECT ID FROM 员工类别 WHERE 类别编号 = ?"), {c.code}))
+            throw AppError(QStringLiteral("员工类别编号已经存在,不能新增!"));
+        if (db.row(QStringLiteral("SELECT ID FROM 员工类别 WHERE 类别名称 = ?"), {c.name}))
+            throw AppError(QStringLiteral("员工类别名称已经存在,请重新输入!"));
+        db.exec(QStringLiteral("INSERT INTO 员工类别 (类别编号, 类别名称, 备注, 人事部门修改, CzyDH, Updatedate) "
+                               "VALUES (?, ?, ?, ?, ?, ?)"),
+                {c.code, c.name, c.remark, c.hrOnly ? 1 : 0, stamp.operatorNo, stamp.at});
+        t.commit();
+    } catch (const DbError& e) {
+        if (e.isUniqueViolation())
+            throw AppError(QStringLiteral("员工类别编号或名称已经存在,不能新增!"));
+        throw;
+    }
+}
+
+void UpdateEmployeeCategory(Database& db, const EmployeeCategory& c, const Stamp& stamp)
+{
+    try {
+        Transaction t(db);
+        const auto row = db.row(QStringLiteral("SELECT 类别名称 FROM 员工类别 WHERE 类别编号 = ?") + db.forUpdate(), {c.code});
+        if (!row)
+            throw AppError(QStringLiteral("员工类别编号为%1的信息已不存在，不能修改!").arg(c.code));
+        const QString oldName = row->text(u"类别名称");
+        if (oldName != c.name) {
+            if (db.row(QStringLiteral("SELECT ID FROM 员工类别 WHERE 类别名称 = ?"), {c.name}))
+                throw AppError(QStringLiteral("员工类别名称已经存在,请重新输入!"));
+            const QStringList uses = usesOf(db, kEmployeeCategoryNameUses, oldName);
+            if (!uses.isEmpty())
+                refuseInUse(QStringLiteral("员工类别“%1”").arg(oldName), QStringLiteral("修改名称"), uses);
+        }
+        db.exec(QStringLiteral("UPDATE 员工类别 SET 类别名称 = ?, 备注 = ?, 人事部门修改 = ?, CzyDH = ?, Updatedate = ? "
+                               "WHERE 类别编号 = ?"),
+                {c.name, c.remark, c.hrOnly ? 1 : 0, stamp.operatorNo, stamp.at, c.code});
+        t.commit();
+    } catch (const DbError& e) {
+        if (e.isUniqueViolation())
+            throw AppError(QStringLiteral("员工类别名称已经存在,请重新输入!"));
+        throw;
+    }
+}
+
+void DeleteEmployeeCategory(Database& db, const QString& code)
+{
+    Transaction t(db);
+    const auto row = db.row(QStringLiteral("SELECT 类别名称 FROM 员工类别 WHERE 类别编号 = ?") + db.forUpdate(), {code});
+    if (!row)
+        throw AppError(QStringLiteral("员工类别编号为%1的信息已不存在!").arg(code));
+    const QStringList uses = EmployeeCategoryUses(db, code, row->text(u"类别名称"));
+    if (!uses.isEmpty())
+        refuseInUse(QStringLiteral("员工类别“%1”").arg(code), QStringLiteral("删除"), uses);
+    db.exec(QStringLiteral("DELETE FROM 员工类别 WHERE 类别编号 = ?"), {code});
+    t.commit();
+}
+
+QStringList EmployeeCategoryUses(Database& db, const QString& code, const QString& name)
+{
+    return usesOf(db, kEmployeeCategoryCodeUses, code) + usesOf(db, kEmployeeCategoryNameUses, name);
+}
+
+QStringList EmployeeCategoryNameUses(Database& db, const QString& name)
+{
+    return usesOf(db, kEmployeeCategoryNameUses, name);
+}

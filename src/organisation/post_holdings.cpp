@@ -1,0 +1,182 @@
+#include "organisation/PostHoldings.h"
+
+#include "platform/AppError.h"
+#include "platform/Database.h"
+#include "shell/MovementLog.h"
+
+namespace PostHoldings {
+
+namespace {
+
+QVariant textOrNull(const QString& s)
+{
+    return s.isEmpty() ? QVariant() : QVariant(s);
+}
+
+Holding holdingOf(const SqlRow& r)
+{
+    return Holding{r.integer(u"岗位员工ID"), r.text(u"岗位代号"), r.text(u"员工代号"), r.integer(u"主要岗位") == 1,
+                   r.date(u"入岗日期")};
+}
+
+std::vector<Holding> holdings(Database& db, const QString& where, const QString& key)
+{
+    std::vector<Holding> out;
+    db.forEach(QStringLiteral("SELECT 岗位员工ID, 岗位代号, 员工代号, 主要岗位, 入岗日期 FROM 岗位员工new "
+                              "WHERE %1 = ? AND 离岗日期 IS NULL ORDER BY 主要岗位, 入岗日期, 岗位员工ID")
+                   .arg(where),
+               {key}, [&](const SqlRow& r) { out.push_back(holdingOf(r)); });
+    return out;
+}
+
+// The log row names the logged-in user as operator, as every writer of the log does.
+void log(Database& db, const QString& staffNo, const QString& kind, const QString& from, const QString& to,
+         const QDate& date)
+{
+    LogPostMovement(db, staffNo, kind, from, to, date);
+}
+
+// 员工档案.岗位编号 follows the open main row, whatever it held before.
+void syncMainPost(Database& db, const QString& staffNo)
+{
+    db.exec(QStringLiteral("UPDATE 员工档案 SET 岗位编号 = (SELECT 岗位代号 FROM 岗位员工new "
+                           "WHERE 员工代号 = ? AND 离岗日期 IS NULL AND 主要岗位 = 1) WHERE 工号 = ?"),
+            {staffNo, staffNo});
+}
+
+bool hasOpenHolding(Database& db, const QString& staffNo)
+{
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM 岗位员工new WHERE 员工代号 = ? AND 离岗日期 IS NULL"),
+                     {staffNo})
+               .toInt() > 0;
+}
+
+// Ends the row and frees the post; no log row.
+void closeRow(Database& db, const Holding& h, const QDate& end, const QString& explanation)
+{
+    if (!end.isValid())
+        throw AppError(QStringLiteral("离岗日期必须填写!"));
+    if (h.start.isValid() && end < h.start)
+        throw AppError(QStringLiteral("员工%1的离岗日期不能早于入岗日期(%2)!")
+                           .arg(h.staffNo, h.start.toString(QStringLiteral("yyyy-MM-dd"))));
+    const int n = db.exec(QStringLiteral("UPDATE 岗位员工new SET 离岗日期 = ?, 离岗说明 = ? "
+                                         "WHERE 岗位员工ID = ? AND 离岗日期 IS NULL"),
+                          {end, textOrNull(explanation), h.id});
+    if (n != 1)
+        throw AppError(QStringLiteral("员工%1在岗位%2的任职已被其他用户处理，请刷新后重试。").arg(h.staffNo, h.post));
+    db.exec(QStringLiteral("UPDATE 岗位信息new SET 工号 = NULL, 拟入岗员工编号 = NULL WHERE 岗位代号 = ?"), {h.post});
+}
+
+qint64 openRow(Database& db, const StartRequest& r, const Stamp& stamp)
+{
+    if (r.staffNo.isEmpty() || r.post.isEmpty())
+        throw AppError(QStringLiteral("员工和岗位必须填写!"));
+    if (!r.start.isValid())
+        throw AppError(QStringLiteral("入岗日期必须填写!"));
+    if (!db.row(QStringLiteral("SELECT 工号 FROM 员工档案 WHERE 工号 = ?"), {r.staffNo}))
+        throw AppError(QStringLiteral("员工%1不存在!").arg(r.staffNo));
+    if (r.main && db.scalar(QStringLiteral("SELECT COUNT(*) FROM 岗位员工new WHERE 员工代号 = ? AND 离岗日期 IS NULL "
+                                           "AND 主要岗位 = 1"),
+                            {r.staffNo})
+                          .toInt() > 0)
+        throw AppError(QStringLiteral("员工%1已有主要岗位!").arg(r.staffNo));
+    // The post must be open and free (or held for this hire); the guard also stops a second workstation.
+    const int taken = db.exec(QStringLiteral("UPDATE 岗位信息new SET 工号 = ?, 拟入岗员工编号 = NULL "
+                                             "WHERE 岗位代号 = ? AND 终止日期 IS NULL "
+                                             "AND (工号 IS NULL OR 工号 = ? OR 工号 = ?) "
+                                             "AND NOT EXISTS (SELECT 1 FROM 岗位员工new "
+                                             "WHERE 岗位代号 = ? AND 离岗日期 IS NULL)"),
+                              {r.staffNo, r.post, r.staffNo, r.reservedFor.isEmpty() ? r.staffNo : r.reservedFor,
+                               r.post});
+    if (taken != 1)
+        throw AppError(QStringLiteral("岗位%1已撤消或已有人员，不能入岗!").arg(r.post));
+    const qint64 id = db.insert(QStringLiteral("INSERT INTO 岗位员工new (岗位代号, 员工代号, 主要岗位, 入岗日期, 入岗说明, 备注, "
+                                               "CzyDH, Updatedate) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                                {r.post, r.staffNo, r.main ? 1 : 0, r.start, textOrNull(r.note), textOrNull(r.remark),
+                                 stamp.operatorNo, stamp.at},
+                                QStringLiteral("岗位员工ID"));
+    if (r.main)
+        syncMainPost(db, r.staffNo);
+    return id;
+}
+
+} // namespace
+
+std::vector<Holding> OpenHoldingsOfPost(Database& db, const QString& post)
+{
+    return holdings(db, QStringLiteral("岗位代号"), post);
+}
+
+std::vector<Holding> OpenHoldingsOfEmployee(Database& db, const QString& staffNo)
+{
+    return holdings(db, QStringLiteral("员工代号"), staffNo);
+}
+
+void EndHolding(Database& db, const Holding& holding, const QDate& end, const QString& explanation)
+{
+    RequireTransaction(db, "结束岗位任职");
+    closeRow(db, holding, end, explanation);
+    syncMainPost(db, holding.staffNo);
+    const QString kind = hasOpenHolding(db, holding.staffNo) ? kMoveLeavePartTimePost : kMoveLeavePost;
+    log(db, holding.staffNo, kind, holding.post, QString(), end);
+}
+
+int EndHoldingsOfPost(Database& db, const QString& post, const QDate& end, const QString& explanation)
+{
+    const std::vector<Holding> open = OpenHoldingsOfPost(db, post);
+    for (const Holding& h : open)
+        EndHolding(db, h, end, explanation);
+    return static_cast<int>(open.size());
+}
+
+int EndHoldingsOfEmployee(Database& db, const QString& staffNo, const QDate& end, const QString& explanation)
+{
+    // Ordered part-time first, so the main post is the last one left and its row is logged "离岗".
+    const std::vector<Holding> open = OpenHoldingsOfEmployee(db, staffNo);
+    for (const Holding& h : open)
+        EndHolding(db, h, end, explanation);
+    return static_cast<int>(open.size());
+}
+
+qint64 StartHolding(Database& db, const StartRequest& request, const Stamp& stamp)
+{
+    RequireTransaction(db, "岗位入岗");
+    const qint64 id = openRow(db, request, stamp);
+    log(db, request.staffNo, request.main ? kMoveTakePost : kMoveTakePartTimePost, QString(), request.post, request.start);
+    return id;
+}
+
+qint64 Transfer(Database& db, const Holding& from, const StartRequest& to, const Stamp& stamp)
+{
+    RequireTransaction(db, "员工调岗");
+    if (to.staffNo != from.staffNo)
+        throw AppError(QStringLiteral("调岗的员工不一致!"));
+    if (to.post == from.post)
+        throw AppError(QStringLiteral("新岗位与原岗位相同!"));
+    closeRow(db, from, to.start, QStringLiteral("调换岗位"));
+    const qint64 id = openRow(db, to, stamp);
+    syncMainPost(db, from.staffNo);
+    log(db, from.staffNo, kMoveTransfer, from.post, to.post, to.start);
+    return id;
+}
+
+void ChangeMainPost(Database& db, const QString& staffNo, const QString& newMainPost, const QDate& date)
+{
+    RequireTransaction(db, "主要岗位调整");
+    const auto current = db.row(QStringLiteral("SELECT 岗位代号 FROM 岗位员工new WHERE 员工代号 = ? AND 离岗日期 IS NULL "
+                                               "AND 主要岗位 = 1"),
+                                {staffNo});
+    if (current && current->text(u"岗位代号") == newMainPost)
+        throw AppError(QStringLiteral("该岗位已经是主要岗位!"));
+    db.exec(QStringLiteral("UPDATE 岗位员工new SET 主要岗位 = 0 WHERE 员工代号 = ? AND 离岗日期 IS NULL AND 主要岗位 = 1"),
+            {staffNo});
+    const int n = db.exec(QStringLiteral("UPDATE 岗位员工new SET 主要岗位 = 1 WHERE 员工代号 = ? AND 岗位代号 = ? "
+                                         "AND 离岗日期 IS NULL"),
+                          {staffNo, newMainPost});
+    if (n != 1)
+        throw AppError(QStringLiteral("员工%1没有在岗位%2任职!").arg(staffNo, newMainPost));
+    syncMainPost(db, staffNo);
+    log(db, staffNo, kMoveChangeMainPost, current ? current->text(u"岗位代号") : QString(), newMainPost, date);
+}
+
+} // namespace PostHoldings

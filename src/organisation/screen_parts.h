@@ -1,0 +1,58 @@
+// What the organisation screens share: status bar, stamps, messages, coded list items, panels.
+#pragma once
+
+#include "organisation/OrgCommon.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+class AppError;
+class QComboBox;
+class QDate;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QStatusBar;
+class QWidget;
+
+namespace OrgUi {
+
+// The seven panels: "部门", the user's department, "岗位", the user's post, a spring, date and time.
+// Panels are QLabels named Panel1 .. Panel7; withUser false leaves panels 2 and 4 empty.
+QStatusBar* MakeStatusBar(QWidget* form, bool withUser = true);
+// The operator and the server's time for the rows an action writes.
+Stamp CurrentStamp();
+// "yyyy年MM月dd日"
+QString DateText(const QDate& date);
+
+// A refusal of the logic shows its sentence (information icon); a database failure shows
+// "错误号：…" with the title.
+void ReportFailure(const AppError& error, const QString& title);
+// A validation message: information icon and the title.
+void Inform(const QString& text, const QString& title);
+
+// Coded list items: text "code name", the code as item data.
+void AddCodeItems(QComboBox* box, const std::vector<CodeName>& items);
+void AddCodeItems(QListWidget* list, const std::vector<CodeName>& items);
+QString CurrentCode(const QComboBox* box);  // empty when nothing is selected
+QString CurrentCode(const QListWidget* list);
+// Selects the item whose code is `code`; nothing when there is none.
+void SelectCode(QComboBox* box, const QString& code);
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text);
+QLineEdit* MakeEdit(QWidget* parent, const char* name, int maxLength = 0);
+QLabel* MakeLabel(QWidget* parent, const QString& text, const char* name = nullptr);
+// A multi-line box that keeps at most maxLength characters (0: no limit).
+QPlainTextEdit* MakeMemo(QWidget* parent, const char* name, int maxLength = 0);
+// A framed panel with a title, laid over the screen while shown; hidden at first.
+QFrame* MakePanel(QWidget* parent, const char* name, const QString& title);
+
+// The stripe colour of list rows, RGB(208, 218, 250).
+std::uint32_t StripeColor();
+
+} // namespace OrgUi

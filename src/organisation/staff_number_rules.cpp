@@ -1,0 +1,225 @@
+#include "organisation/StaffNumberRules.h"
+
+#include "platform/AppError.h"
+#include "platform/Database.h"
+
+namespace {
+
+QVariant textOrNull(const QString& s)
+{
+    return s.isEmpty() ? QVariant() : QVariant(s);
+}
+
+void checkMask(const QString& mask)
+{
+    if (mask.isEmpty())
+        throw AppError(QStringLiteral("请输入流水号位数  提示用0的数量表示"));
+    for (QChar c : mask)
+        if (c != u'0')
+            throw AppError(QStringLiteral("请输入流水号位数  提示用0的数量表示"));
+}
+
+void checkComposition(int composition)
+{
+    if (composition < 0 || composition > 6)
+        throw AppError(QStringLiteral("编码规则不正确!"));
+}
+
+void ensureSingleRow(Database& db, const QString& categoryCode)
+{
+    if (!db.row(QStringLiteral("SELECT ID FROM 员工工号编码规则 WHERE 类别代码 = ? AND 部门编号 IS NULL AND 岗位类别 IS NULL"),
+                {categoryCode}))
+        db.exec(QStringLiteral("INSERT INTO 员工工号编码规则 (类别代码) VALUES (?)"), {categoryCode});
+}
+
+std::vector<CodeName> categories(Database& db, const QString& where, const SqlParams& params)
+{
+    std::vector<CodeName> out;
+    db.forEach(QStringLiteral("SELECT 类别编号, 类别名称 FROM 员工类别 WHERE %1 ORDER BY 类别编号").arg(where), params,
+               [&](const SqlRow& r) { out.push_back(CodeName{r.text(u"类别编号"), r.text(u"类别名称"), 0}); });
+    return out;
+}
+
+} // namespace
+
+std::vector<StaffNumberRule> StaffNumberRules(Database& db)
+{
+    std::vector<StaffNumberRule> out;
+    db.forEach(QStringLiteral("SELECT ID, 编码类别名称, 类别码, 编码规则, 流水号位数 FROM 员工工号编码规则名称 ORDER BY 类别码"),
+               {}, [&](const SqlRow& r) {
+                   StaffNumberRule rule;
+                   rule.id = r.integer(u"ID");
+                   rule.categoryCode = r.text(u"类别码");
+                   rule.name = r.text(u"编码类别名称");
+                   rule.composition = static_cast<int>(r.integer(u"编码规则"));
+                   if (!r.isNull(u"流水号位数"))
+                       rule.mask = r.text(u"流水号位数");
+                   out.push_back(rule);
+               });
+    return out;
+}
+
+qint64 AddStaffNumberRule(Database& db, const StaffNumberRule& rule)
+{
+    checkMask(rule.mask);
+    if (rule.name.isEmpty())
+        throw AppError(QStringLiteral("请输入名称"));
+    if (rule.categoryCode.trimmed().isEmpty())
+        throw AppError(QStringLiteral("请输入类别代码"));
+    checkComposition(rule.composition);
+    try {
+        Transaction t(db);
+        if (db.row(QStringLiteral("SELECT ID FROM 员工工号编码规则名称 WHERE 类别码 = ?"), {rule.categoryCode}))
+            throw AppError(QStringLiteral("类别代码%1已被其他编码规则使用,请重新输入!").arg(rule.categoryCode));
+        const qint64 id = db.insert(QStringLiteral("INSERT INTO 员工工号编码规则名称 (类别码, 编码类别名称, 编码规则, 流水号位数) "
+                                                   "VALUES (?, ?, ?, ?)"),
+                                    {rule.categoryCode, rule.name, rule.composition, rule.mask});
+        if (rule.composition <= 1)
+            ensureSingleRow(db, rule.categoryCode);
+        t.commit();
+        return id;
+    } catch (const DbError& e) {
+        if (e.isUniqueViolation())
+            throw AppError(QStringLiteral("类别代码%1已被其他编码规则使用,请重新输入!").arg(rule.categoryCode));
+        throw;
+    }
+}
+
+void SaveStaffNumberRule(Database& db, qint64 id, int composition, const QString& mask)
+{
+    checkMask(mask);
+    checkComposition(composition);
+    if (db.exec(QStringLiteral("UPDATE 员工工号编码规则名称 SET 编码规则 = ?, 流水号位数 = ? WHERE ID = ?"),
+                {composition, mask, id}) != 1)
+        throw AppError(QStringLiteral("该编码规则已被删除，请重新打开本窗口!"));
+}
+
+void ChangeStaffNumberComposition(Database& db, const StaffNumberRule& rule, int composition, bool deleteDetails)
+{
+    checkComposition(composition);
+    Transaction t(db);
+    if (deleteDetails)
+        db.exec(QStringLiteral("DELETE FROM 员工工号编码规则 WHERE 类别代码 = ?"), {rule.categoryCode});
+    if (db.exec(QStringLiteral("UPDATE 员工工号编码规则名称 SET 编码规则 = ? WHERE ID = ?"), {composition, rule.id}) != 1)
+        throw AppError(QStringLiteral("该编码规则已被删除，请重新打开本窗口!"));
+    if (composition <= 1)
+        ensureSingleRow(db, rule.categoryCode);
+    t.commit();
+}
+
+void DeleteStaffNumberRule(Database& db, qint64 id)
+{
+    Transaction t(db);
+    const auto rule = db.row(QStringLiteral("SELECT 类别码 FROM 员工工号编码规则名称 WHERE ID = ?") + db.forUpdate(), {id});
+    if (!rule)
+        throw AppError(QStringLiteral("该编码规则已被删除!"));
+    const QString code = rule->text(u"类别码");
+    // Another rule with the same code cannot exist (unique), so the code names this rule's rows alone.
+    if (!code.isEmpty()) {
+        db.exec(QStringLiteral("UPDATE 员工类别 SET 类别码 = NULL WHERE 类别码 = ?"), {code});
+        db.exec(QStringLiteral("DELETE FROM 员工工号编码规则 WHERE 类别代码 = ?"), {code});
+    }
+    db.exec(QStringLiteral("DELETE FROM 员工工号编码规则名称 WHERE ID = ?"), {id});
+    t.commit();
+}
+
+void EnsureSingleDetailRow(Database& db, const QString& categoryCode)
+{
+    try {
+        Transaction t(db);
+        ensureSingleRow(db, categoryCode);
+        t.commit();
+    } catch (const DbError& e) {
+        // Made by another workstation at the same moment.
+        if (!e.isUniqueViolation())
+            throw;
+    }
+}
+
+std::vector<StaffNumberDetail> StaffNumberDetails(Database& db, const QString& categoryCode)
+{
+    std::vector<StaffNumberDetail> out;
+    db.forEach(QStringLiteral("SELECT ID, 部门编号, 部门代码, 岗位类别, 岗位代码 FROM 员工工号编码规则 WHERE 类别代码 = ? "
+                              "ORDER BY 部门编号, 岗位类别, ID"),
+               {categoryCode}, [&](const SqlRow& r) {
+                   out.push_back(StaffNumberDetail{r.integer(u"ID"), r.text(u"部门编号"), r.text(u"部门代码"),
+                                                   r.text(u"岗位类别"), r.text(u"岗位代码")});
+               });
+    return out;
+}
+
+QString MissingDetailParts(int composition, const StaffNumberDetail& d)
+{
+    const bool dept = !d.dept.isEmpty() && !d.deptNumberCode.isEmpty();
+    const bool post = !d.postCategory.isEmpty() && !d.postNumberCode.isEmpty();
+    switch (composition) {
+    case 2:
+        return post ? QString() : QStringLiteral("请设置岗位代码");
+    case 3:
+    case 6:
+        return dept ? QString() : QStringLiteral("请设置部门代码");
+    case 4:
+    case 5:
+        return dept && post ? QString() : QStringLiteral("请设置部门代码及岗位代码");
+    default:
+        return {};
+    }
+}
+
+qint64 SaveStaffNumberDetail(Database& db, const QString& categoryCode, int composition, const StaffNumberDetail& d)
+{
+    const QString missing = MissingDetailParts(composition, d);
+    if (!missing.isEmpty())
+        throw AppError(missing);
+    const SqlParams values{textOrNull(categoryCode), textOrNull(d.dept), textOrNull(d.deptNumberCode),
+                           textOrNull(d.postCategory), textOrNull(d.postNumberCode)};
+    try {
+        Transaction t(db);
+        qint64 id = d.id;
+        if (id == 0) {
+            id = db.insert(QStringLiteral("INSERT INTO 员工工号编码规则 (类别代码, 部门编号, 部门代码, 岗位类别, 岗位代码) "
+                                          "VALUES (?, ?, ?, ?, ?)"),
+                           values);
+        } else if (db.exec(QStringLiteral("UPDATE 员工工号编码规则 SET 类别代码 = ?, 部门编号 = ?, 部门代码 = ?, 岗位类别 = ?, "
+                                          "岗位代码 = ? WHERE ID = ?"),
+                           values + SqlParams{id}) != 1) {
+            throw AppError(QStringLiteral("该编码规则明细已被删除，请重新选择编码类别!"));
+        }
+        t.commit();
+        return id;
+    } catch (const DbError& e) {
+        if (e.isUniqueViolation())
+            throw AppError(QStringLiteral("该部门或岗位类别已经设置过编码规则，不能重复设置!"));
+        throw;
+    }
+}
+
+void DeleteStaffNumberDetail(Database& db, qint64 id)
+{
+    if (db.exec(QStringLiteral("DELETE FROM 员工工号编码规则 WHERE ID = ?"), {id}) != 1)
+        throw AppError(QStringLiteral("该编码规则明细已被删除!"));
+}
+
+std::vector<CodeName> CategoriesWithoutRule(Database& db)
+{
+    return categories(db, QStringLiteral("类别码 IS NULL"), {});
+}
+
+std::vector<CodeName> CategoriesOfRule(Database& db, const QString& categoryCode)
+{
+    return categories(db, QStringLiteral("类别码 = ?"), {categoryCode});
+}
+
+void AssignCategoryToRule(Database& db, const QString& employeeCategory, const QString& categoryCode)
+{
+    if (categoryCode.isEmpty())
+        throw AppError(QStringLiteral("请输入类别代码"));
+    if (db.exec(QStringLiteral("UPDATE 员工类别 SET 类别码 = ? WHERE 类别编号 = ? AND 类别码 IS NULL"),
+                {categoryCode, employeeCategory}) != 1)
+        throw AppError(QStringLiteral("员工类别%1已被删除或已设置了编码规则!").arg(employeeCategory));
+}
+
+void DetachCategoryFromRule(Database& db, const QString& employeeCategory)
+{
+    db.exec(QStringLiteral("UPDATE 员工类别 SET 类别码 = NULL WHERE 类别编号 = ?"), {employeeCategory});
+}

@@ -1,0 +1,13 @@
+#include "staff/Screens.h"
+
+#include "staff/browser_screen.h"
+#include "staff/record_editor.h"
+
+#include "shell/DefaultInstance.h"
+#include "shell/MenuCommands.h"
+
+void RegisterStaffScreens()
+{
+    SetMenuCommand(QStringLiteral("员工档案信息"), [] { OpenChildScreen<frm员工档案>(); });
+    RegisterRecordScreens();
+}

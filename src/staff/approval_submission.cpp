@@ -1,0 +1,179 @@
+#include "staff/ApprovalSubmission.h"
+
+#include "platform/Database.h"
+
+namespace {
+
+std::optional<SqlRow> firstPathStep(Database& db, ApprovalFlow flow, const QString& category)
+{
+    return db.row(QStringLiteral("SELECT 序号, 部门编号, 岗位编号 FROM %1 WHERE 岗位类别 = ? ORDER BY 序号").arg(PathTableOf(flow)) +
+                      db.limit(1),
+                  {category});
+}
+
+FirstApprovalStep pathStep(Database& db, ApprovalFlow flow, const QString& category)
+{
+    const std::optional<SqlRow> step = firstPathStep(db, flow, category);
+    if (!step)
+        throw AppError(kNoPathMessage);
+    // The path row's own number, so that the next step is the one above it.
+    return {static_cast<int>(step->integer(u"序号")), step->text(u"部门编号"), step->text(u"岗位编号")};
+}
+
+void insertStep(Database& db, ApprovalFlow flow, qint64 itemId, const FirstApprovalStep& step)
+{
+    try {
+        db.exec(QStringLiteral("INSERT INTO %1 (TempID, 序号, 部门, 岗位) VALUES (?, ?, ?, ?)").arg(StepTableOf(flow)),
+                {itemId, step.stepNo, step.deptCode, step.postCode});
+    } catch (const DbError& e) {
+        // Another open step of the item: someone submitted it meanwhile.
+        if (e.isUniqueViolation())
+            throw AppError(kStateChangedMessage);
+        throw;
+    }
+}
+
+// Opens the item's returned step again: the one step of the item still undecided.
+void reopenReturnedStep(Database& db, ApprovalFlow flow, qint64 itemId)
+{
+    const int changed = db.exec(
+        QStringLiteral("UPDATE %1 SET 退回 = 0, 退回日期 = NULL WHERE TempID = ? AND 审批日期 IS NULL AND 退回 = 1")
+            .arg(StepTableOf(flow)),
+        {itemId});
+    if (changed != 1)
+        throw AppError(kStateChangedMessage);
+}
+
+void requireOneRow(int changed)
+{
+    if (changed != 1)
+        throw AppError(kStateChangedMessage);
+}
+
+} // namespace
+
+QString StepTableOf(ApprovalFlow flow)
+{
+    switch (flow) {
+    case ApprovalFlow::Hire: return QStringLiteral("员工录用审批");
+    case ApprovalFlow::RecordChange: return QStringLiteral("员工档案信息修改审批");
+    case ApprovalFlow::Regularisation: return QStringLiteral("员工转正审批");
+    }
+    return {};
+}
+
+QString PathTableOf(ApprovalFlow flow)
+{
+    switch (flow) {
+    case ApprovalFlow::Hire: return QStringLiteral("员工录用审批路径");
+    case ApprovalFlow::RecordChange: return QStringLiteral("员工信息修改审批路径");
+    case ApprovalFlow::Regularisation: return QStringLiteral("员工转正审批路径");
+    }
+    return {};
+}
+
+QString HeadFlagColumnOf(ApprovalFlow flow)
+{
+    return flow == ApprovalFlow::RecordChange ? QStringLiteral("部门主管审批X") : QStringLiteral("部门主管审批L");
+}
+
+ApprovalFlow FlowOfStagedType(const QString& type)
+{
+    return type == QStringLiteral("员工录用") ? ApprovalFlow::Hire : ApprovalFlow::RecordChange;
+}
+
+FirstApprovalStep FindFirstApprovalStep(Database& db, ApprovalFlow flow, const QString& itemPost,
+                                        const QString& submitterDept)
+{
+    if (itemPost.trimmed().isEmpty())
+        return pathStep(db, flow, kDefaultPathCategory);
+
+    const std::optional<SqlRow> post =
+        db.row(QStringLiteral("SELECT P.岗位类别代号, G.%1 AS 主管审批 FROM 岗位信息new P "
+                              "INNER JOIN 岗位类别 G ON P.岗位类别代号 = G.岗位类别编号 WHERE P.岗位代号 = ?")
+                   .arg(HeadFlagColumnOf(flow)),
+               {itemPost});
+    if (!post)
+        throw AppError(kUnknownPostMessage);
+
+    if (post->integer(u"主管审批") == 0)
+        return pathStep(db, flow, post->text(u"岗位类别代号"));
+
+    // The open head post of the submitting user's department, held or not.
+    const QVariant head = db.scalar(QStringLiteral("SELECT 岗位代号 FROM 岗位信息new WHERE 部门主管 = 1 AND 职能部门代号 = ? "
+                                                   "AND 终止日期 IS NULL ORDER BY 岗位代号") +
+                                        db.limit(1),
+                                    {submitterDept});
+    if (head.isNull())
+        throw AppError(kNoHeadPostMessage);
+    return {0, submitterDept, TextOf(head)};
+}
+
+SubmissionKind SubmitStagedItem(Database& db, qint64 stagedId, const QString& submitterDept, const QDate& today)
+{
+    Transaction t(db);
+    const std::optional<SqlRow> item =
+        db.row(QStringLiteral("SELECT 类型, 岗位编号, 提交部门, 提交时间, 审批日期, 退回管理处 FROM 员工档案Temp WHERE ID = ?") +
+                   db.forUpdate(),
+               {stagedId});
+    if (!item || item->text(u"提交部门") != submitterDept)
+        throw AppError(kStateChangedMessage);
+    const ApprovalFlow flow = FlowOfStagedType(item->text(u"类型"));
+
+    if (item->isNull(u"提交时间")) {
+        const FirstApprovalStep step = FindFirstApprovalStep(db, flow, item->text(u"岗位编号"), submitterDept);
+        requireOneRow(db.exec(QStringLiteral("UPDATE 员工档案Temp SET 提交时间 = ? WHERE ID = ? AND 提交时间 IS NULL"),
+                              {today, stagedId}));
+        insertStep(db, flow, stagedId, step);
+        t.commit();
+        return SubmissionKind::First;
+    }
+    if (item->isNull(u"审批日期") && item->integer(u"退回管理处") == 1) {
+        requireOneRow(db.exec(QStringLiteral("UPDATE 员工档案Temp SET 提交时间 = ?, 退回管理处 = 0 WHERE ID = ? "
+                                             "AND 提交时间 IS NOT NULL AND 审批日期 IS NULL AND 退回管理处 = 1"),
+                              {today, stagedId}));
+        reopenReturnedStep(db, flow, stagedId);
+        t.commit();
+        return SubmissionKind::Resubmission;
+    }
+    throw AppError(kStateChangedMessage);
+}
+
+SubmissionKind SubmitRegularisation(Database& db, const RegularisationSubmission& item, const QString& submitterDept,
+                                    const QDate& today)
+{
+    Transaction t(db);
+    // Listed for the department: the hire came from it or the main post lies in it.
+    const QString listed = QStringLiteral(
+        " AND 试用期 = 1 AND 试用期截止日期 IS NOT NULL AND 转正日期 IS NULL AND 离职日期 IS NULL"
+        " AND (提交部门 = ? OR 岗位编号 IN (SELECT 岗位代号 FROM 岗位信息new WHERE 职能部门代号 = ?))");
+    const std::optional<SqlRow> staff =
+        db.row(QStringLiteral("SELECT 岗位编号, 提交时间, 审批日期, 审批结果, 退回管理处 FROM 员工档案 WHERE ID = ?") + listed +
+                   db.forUpdate(),
+               {item.recordId, submitterDept, submitterDept});
+    if (!staff)
+        throw AppError(kStateChangedMessage);
+
+    const bool returned = !staff->isNull(u"提交时间") && staff->isNull(u"审批日期") && staff->integer(u"退回管理处") == 1;
+    if (returned) {
+        requireOneRow(db.exec(QStringLiteral("UPDATE 员工档案 SET 提交时间 = ?, 退回管理处 = 0 WHERE ID = ? "
+                                             "AND 提交时间 IS NOT NULL AND 审批日期 IS NULL AND 退回管理处 = 1"),
+                              {today, item.recordId}));
+        reopenReturnedStep(db, ApprovalFlow::Regularisation, item.recordId);
+        t.commit();
+        return SubmissionKind::Resubmission;
+    }
+
+    const bool open = staff->isNull(u"提交时间") || (!staff->isNull(u"审批日期") && staff->integer(u"审批结果") != 1);
+    if (!open)
+        throw AppError(kStateChangedMessage);
+    const FirstApprovalStep step =
+        FindFirstApprovalStep(db, ApprovalFlow::Regularisation, staff->text(u"岗位编号"), submitterDept);
+    requireOneRow(db.exec(QStringLiteral("UPDATE 员工档案 SET 提交时间 = ?, 试用情况 = ?, 拟转正日期 = ?, "
+                                         "审批日期 = NULL, 审批结果 = NULL, 退回管理处 = 0 WHERE ID = ? "
+                                         "AND (提交时间 IS NULL OR (审批日期 IS NOT NULL AND COALESCE(审批结果, 0) <> 1))"),
+                          {today, item.evaluation, item.proposedDate, item.recordId}));
+    insertStep(db, ApprovalFlow::Regularisation, item.recordId, step);
+    t.commit();
+    return SubmissionKind::First;
+}

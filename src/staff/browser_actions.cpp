@@ -1,0 +1,153 @@
+#include "staff/browser_actions.h"
+
+#include "organisation/PostHoldings.h"
+#include "platform/Database.h"
+#include "staff/browser_lists.h"
+
+#include <algorithm>
+
+namespace {
+
+QVariant textOrNull(const QString& s)
+{
+    return s.isEmpty() ? QVariant() : QVariant(s);
+}
+
+// Memberships of staff without a post carry the empty post code, not Null.
+QString postKey(const QString& postCode)
+{
+    return postCode.isNull() ? QStringLiteral("") : postCode;
+}
+
+// The department of the employee's last main post (the resigned list of a department is built on it).
+QString lastMainPostDepartment(Database& db, const QString& staffNo)
+{
+    return TextOf(db.scalar(QStringLiteral("SELECT P.职能部门代号 FROM 岗位员工new H "
+                                           "INNER JOIN 岗位信息new P ON P.岗位代号 = H.岗位代号 "
+                                           "WHERE H.员工代号 = ? AND H.主要岗位 = 1 AND H.入岗日期 = "
+                                           "(SELECT MAX(入岗日期) FROM 岗位员工new WHERE 员工代号 = ?)"),
+                            {staffNo, staffNo}));
+}
+
+} // namespace
+
+bool BrowserActor::ownsDepartment(const QString& code) const
+{
+    return !code.isEmpty() && std::find(deptBranch.begin(), deptBranch.end(), code) != deptBranch.end();
+}
+
+bool EverHeldPost(Database& db, const QString& staffNo)
+{
+    return db.row(QStringLiteral("SELECT 岗位员工ID FROM 岗位员工new WHERE 员工代号 = ?") + db.limit(1), {staffNo})
+        .has_value();
+}
+
+void DeleteStaffRecord(Database& db, qint64 recordId, const BrowserActor& actor)
+{
+    if (actor.rights != BrowserRights::Hr)
+        throw AppError(QStringLiteral("只有人事部门可以删除员工档案！"));
+    Transaction t(db);
+    const QVariant staffNo = db.scalar(QStringLiteral("SELECT 工号 FROM 员工档案 WHERE ID = ?") + db.forUpdate(), {recordId});
+    if (staffNo.isNull())
+        throw AppError(QStringLiteral("该员工档案已被其他用户删除，请刷新后再试！"));
+    const QString no = TextOf(staffNo);
+    if (EverHeldPost(db, no))
+        throw AppError(kPlacedCannotDeleteMessage);
+    db.exec(QStringLiteral("DELETE FROM 员工档案 WHERE ID = ?"), {recordId});
+    for (const char* table : {"社会关系new", "教育经历new", "工作经历new", "员工照片"})
+        db.exec(QStringLiteral("DELETE FROM %1 WHERE 工号 = ?").arg(QString::fromUtf8(table)), {no});
+    t.commit();
+}
+
+QDate MembershipEndDate(const QDate& date, bool stillThisMonth)
+{
+    return stillThisMonth ? date : date.addMonths(-1);
+}
+
+int 终止员工考勤(Database& db, const QString& postCode, const QString& staffNo, const QDate& end)
+{
+    return db.exec(QStringLiteral("UPDATE 员工考勤部门设置 SET 终止日期 = ? WHERE 岗位编号 = ? AND 员工编号 = ? "
+                                  "AND 终止日期 IS NULL"),
+                   {end, postKey(postCode), staffNo});
+}
+
+int 终止员工福利待遇(Database& db, const QString& postCode, const QString& staffNo, const QDate& end)
+{
+    return db.exec(QStringLiteral("UPDATE 工资单类型对应员工 SET 终止日期 = ? WHERE 岗位编号 = ? AND 员工编号 = ? "
+                                  "AND 终止日期 IS NULL"),
+                   {end, postKey(postCode), staffNo});
+}
+
+void RecordResignation(Database& db, const ResignationRequest& request, const BrowserActor& actor)
+{
+    if (request.category.trimmed().isEmpty())
+        throw AppError(kResignCategoryMessage);
+    if (!request.date.isValid())
+        throw AppError(QStringLiteral("请输入离职日期！"));
+
+    Transaction t(db);
+    const std::optional<SqlRow> staff = db.row(
+        QStringLiteral("SELECT 工号, 入职日期, 离职日期 FROM 员工档案 WHERE ID = ?") + db.forUpdate(), {request.recordId});
+    if (!staff || !staff->isNull(u"离职日期"))
+        throw AppError(kAlreadyResignedMessage);
+    const QString staffNo = staff->text(u"工号");
+
+    const std::vector<PostHoldings::Holding> open = PostHoldings::OpenHoldingsOfEmployee(db, staffNo);
+    if (actor.rights == BrowserRights::Department) {
+        const bool ownsAPost = std::any_of(open.begin(), open.end(), [&](const PostHoldings::Holding& h) {
+            return actor.ownsDepartment(DepartmentOfPost(db, h.post));
+        });
+        if (!ownsAPost)
+            throw AppError(kNotYourStaffMessage);
+    }
+
+    QDate latestStart = staff->date(u"入职日期");
+    const QDate lastPosting = DateOf(db.scalar(QStringLiteral("SELECT MAX(入岗日期) FROM 岗位员工new WHERE 员工代号 = ?"), {staffNo}));
+    if (lastPosting.isValid() && (!latestStart.isValid() || lastPosting > latestStart))
+        latestStart = lastPosting;
+    if (latestStart.isValid() && request.date < latestStart)
+        throw AppError(kResignDateMessage);
+
+    std::vector<QString> posts{request.rowPost};
+    for (const PostHoldings::Holding& h : open)
+        if (std::find(posts.begin(), posts.end(), h.post) == posts.end())
+            posts.push_back(h.post);
+
+    PostHoldings::EndHoldingsOfEmployee(db, staffNo, request.date, QString());
+    db.exec(QStringLiteral("UPDATE 岗位信息new SET 工号 = NULL, 拟入岗员工编号 = NULL WHERE 工号 = ?"), {staffNo});
+    const int marked = db.exec(QStringLiteral("UPDATE 员工档案 SET 岗位编号 = NULL, 离职日期 = ?, 离职类别 = ?, 离职原因 = ? "
+                                              "WHERE ID = ? AND 离职日期 IS NULL"),
+                               {request.date, request.category, textOrNull(request.explanation), request.recordId});
+    if (marked != 1)
+        throw AppError(kAlreadyResignedMessage);
+    db.exec(QStringLiteral("UPDATE 员工合同信息 SET 合同中止日期 = ?, 中止原因 = ? WHERE 员工编号 = ? "
+                           "AND 流转结束日期 IS NOT NULL AND 通过 = 1 AND 合同中止日期 IS NULL"),
+            {request.date, request.category, staffNo});
+
+    const QDate attendanceEnd = MembershipEndDate(request.date, request.attendThisMonth);
+    const QDate payEnd = MembershipEndDate(request.date, request.payThisMonth);
+    for (const QString& post : posts) {
+        终止员工考勤(db, post, staffNo, attendanceEnd);
+        终止员工福利待遇(db, post, staffNo, payEnd);
+    }
+    t.commit();
+}
+
+void RevokeResignation(Database& db, qint64 recordId, const QString& shownName, const BrowserActor& actor)
+{
+    Transaction t(db);
+    const QVariant staffNo = db.scalar(QStringLiteral("SELECT 工号 FROM 员工档案 WHERE ID = ? AND 离职日期 IS NOT NULL "
+                                                      "AND 离职类别 IS NOT NULL") +
+                                           db.forUpdate(),
+                                       {recordId});
+    if (staffNo.isNull())
+        throw AppError(QStringLiteral("【%1】还没有离职不能撤销！").arg(shownName));
+    if (actor.rights == BrowserRights::Department && !actor.ownsDepartment(lastMainPostDepartment(db, TextOf(staffNo))))
+        throw AppError(kNotYourStaffMessage);
+    const int n = db.exec(QStringLiteral("UPDATE 员工档案 SET 离职日期 = NULL, 离职类别 = NULL, 离职原因 = NULL "
+                                         "WHERE ID = ? AND 离职日期 IS NOT NULL AND 离职类别 IS NOT NULL"),
+                          {recordId});
+    if (n != 1)
+        throw AppError(QStringLiteral("【%1】还没有离职不能撤销！").arg(shownName));
+    t.commit();
+}

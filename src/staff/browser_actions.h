@@ -1,0 +1,64 @@
+// The staff browser's writing actions on an employee: deletion of a record that never held a post,
+// resignation and its revocation, and the ending of attendance and payroll memberships. Each is one
+// transaction, checks the user's rights itself and changes nothing when another workstation changed
+// the employee first.
+#pragma once
+
+#include "staff/StaffBrowserLink.h"
+
+#include <QDate>
+#include <QString>
+
+#include <vector>
+
+class Database;
+
+// Who acts, with what right.
+struct BrowserActor {
+    BrowserRights rights = BrowserRights::Department;
+    QString deptCode;                 // CurrentDeptCode
+    std::vector<QString> deptBranch;  // the department and those below it in the tree
+
+    bool ownsDepartment(const QString& code) const;
+};
+
+inline const QString kPlacedCannotDeleteMessage = QStringLiteral("员工已入岗，不能删除数据！");
+
+// Whether the employee ever held a post (any row of 岗位员工new, open or left).
+bool EverHeldPost(Database& db, const QString& staffNo);
+// Deletes the record and its social relations, education, work history and photo (licences, rewards
+// and punishments, contracts and pay rows stay). HR only; refused with kPlacedCannotDeleteMessage when
+// the employee ever held a post.
+void DeleteStaffRecord(Database& db, qint64 recordId, const BrowserActor& actor);
+
+struct ResignationRequest {
+    qint64 recordId = 0;
+    QString rowPost;         // the post of the staff-list row; empty for the lists of the two groups
+    QDate date;              // 离职日期
+    QString category;        // 离职类别, required
+    QString explanation;     // 离职原因; empty stores Null
+    bool attendThisMonth = true;  // 当月仍考勤: memberships end on the date, else a month before
+    bool payThisMonth = true;     // 当月仍发放工资
+};
+
+inline const QString kResignCategoryMessage = QStringLiteral("请选择离职类型！");
+inline const QString kResignDateMessage = QStringLiteral("离职日期不能早于员工的入职日期或入岗日期！");
+inline const QString kAlreadyResignedMessage = QStringLiteral("该员工已经离职，请刷新后再试！");
+inline const QString kNotYourStaffMessage = QStringLiteral("不属于您的部门，无法处理该员工！");
+
+// The end of a membership for a resignation on `date`: the date itself, or one month before it (the
+// month's last day when it is shorter).
+QDate MembershipEndDate(const QDate& date, bool stillThisMonth);
+// Ends the open attendance-group memberships (员工考勤部门设置) of the employee on the post.
+int 终止员工考勤(Database& db, const QString& postCode, const QString& staffNo, const QDate& end);
+// Ends the open payslip-roster memberships (工资单类型对应员工) of the employee on the post.
+int 终止员工福利待遇(Database& db, const QString& postCode, const QString& staffNo, const QDate& end);
+
+// Records a resignation: every open holding ends on the date with its movement-log row, the posts
+// naming him are freed, the record is marked, his approved contracts in force end, and the attendance
+// and payroll memberships of the row's post and of every post ended end too.
+void RecordResignation(Database& db, const ResignationRequest& request, const BrowserActor& actor);
+
+// Clears 离职日期, 离职类别 and 离职原因; nothing ended by the resignation is reopened. Refused with
+// "【name】还没有离职不能撤销！" when the record has no resignation with a category.
+void RevokeResignation(Database& db, qint64 recordId, const QString& shownName, const BrowserActor& actor);

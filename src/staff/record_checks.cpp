@@ -1,0 +1,193 @@
+#include "staff/record_checks.h"
+
+#include "platform/Database.h"
+
+#include <QRegularExpression>
+
+namespace StaffRecord {
+
+namespace {
+
+bool allDigits(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    for (QChar c : text)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+std::optional<QDate> validDate(int year, int month, int day)
+{
+    const QDate d(year, month, day);
+    if (!d.isValid())
+        return std::nullopt;
+    return d;
+}
+
+// The birth-date piece of an identity number: eight digits are yyyyMMdd, six digits yyMMdd (numbers of
+// six-digit birth dates were issued to people born in the 1900s); other text must read as a date.
+std::optional<QDate> birthPiece(const QString& piece, int count)
+{
+    if (allDigits(piece)) {
+        const QString digits = piece.rightJustified(count, u'0');
+        if (count == 8)
+            return validDate(digits.left(4).toInt(), digits.mid(4, 2).toInt(), digits.mid(6, 2).toInt());
+        return validDate(1900 + digits.left(2).toInt(), digits.mid(2, 2).toInt(), digits.mid(4, 2).toInt());
+    }
+    return ParseTypedDate(piece);
+}
+
+struct Position {
+    int start = 0;
+    int count = 0;
+};
+
+// "start|count"; a part that is no number counts as 0. nullopt when there is no "|" or a part is negative.
+std::optional<Position> splitPosition(const QString& text)
+{
+    const QStringList parts = text.split(u'|');
+    if (parts.size() < 2)
+        return std::nullopt;
+    bool ok = false;
+    Position p;
+    p.start = parts[0].trimmed().toInt(&ok);
+    if (!ok)
+        p.start = 0;
+    p.count = parts[1].trimmed().toInt(&ok);
+    if (!ok)
+        p.count = 0;
+    if (p.start < 0 || p.count < 0)
+        return std::nullopt;
+    return p;
+}
+
+QString piece(const QString& number, const Position& p)
+{
+    return number.mid(p.start - 1, p.count);
+}
+
+}  // namespace
+
+std::optional<QDate> ParseTypedDate(const QString& text)
+{
+    static const QRegularExpression separated(QStringLiteral("^(\\d{4})([-/.])(\\d{1,2})\\2(\\d{1,2})$"));
+    static const QRegularExpression chinese(QStringLiteral("^(\\d{4})年(\\d{1,2})月(\\d{1,2})日?$"));
+    const QString t = text.trimmed();
+    if (allDigits(t) && t.size() == 8)
+        return validDate(t.left(4).toInt(), t.mid(4, 2).toInt(), t.mid(6, 2).toInt());
+    QRegularExpressionMatch m = separated.match(t);
+    if (m.hasMatch())
+        return validDate(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
+    m = chinese.match(t);
+    if (m.hasMatch())
+        return validDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    return std::nullopt;
+}
+
+std::optional<double> ParseTypedNumber(const QString& text)
+{
+    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)$"));
+    const QString t = text.trimmed();
+    if (!number.match(t).hasMatch())
+        return std::nullopt;
+    return t.toDouble();
+}
+
+QString DateText(const QDate& date)
+{
+    return date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
+IdType DefaultIdType()
+{
+    return IdType{};
+}
+
+std::vector<IdType> LoadIdTypes(Database& db)
+{
+    std::vector<IdType> types;
+    for (const SqlRow& r : db.rows(QStringLiteral("SELECT ID, 名称, 长度, 生日验证, 外籍 FROM 证件类型 ORDER BY ID"))) {
+        IdType t;
+        t.name = r.text(u"名称");
+        t.length = static_cast<int>(r.integer(u"长度"));
+        t.birthPosition = r.text(u"生日验证");
+        t.foreign = r.integer(u"外籍") != 0;
+        types.push_back(t);
+    }
+    return types;
+}
+
+bool IdNumberIsInvalid(const QString& number, const IdType& type)
+{
+    if (type.length != 0 && number.size() != type.length)
+        return true;
+    const std::optional<Position> p = splitPosition(type.birthPosition);
+    if (!p)
+        return true;
+    if (p->start == 0 || p->count == 0)
+        return false;
+    if (p->count != 8 && p->count != 6)
+        return false;
+    return !birthPiece(piece(number, *p), p->count).has_value();
+}
+
+IdDerivation DeriveFromIdNumber(const QString& number, const IdType& type)
+{
+    IdDerivation result;
+    if (type.length != 0 && type.length == number.size()) {
+        const std::optional<Position> p = splitPosition(type.birthPosition);
+        if (!p)
+            return result;
+        if (p->start != 0 && p->count != 0 && (p->count == 8 || p->count == 6))
+            result.birth = birthPiece(piece(number, *p), p->count);
+    }
+    if (type.foreign)
+        return result;
+    const QString t = number.trimmed();
+    qsizetype at = -1;
+    if (t.size() == 15)
+        at = 14;
+    else if (t.size() == 18)
+        at = 16;
+    if (at >= 0 && t[at] >= u'0' && t[at] <= u'9')
+        result.sex = (t[at].digitValue() % 2 == 0) ? QStringLiteral("女") : QStringLiteral("男");
+    return result;
+}
+
+int MonthsBetween(const QDate& from, const QDate& to)
+{
+    return (to.year() * 12 + to.month()) - (from.year() * 12 + from.month());
+}
+
+QString AgeCaption(const QString& birthText, const QDate& today)
+{
+    const std::optional<QDate> d = ParseTypedDate(birthText);
+    if (!d)
+        return kAgeCaption;
+    return kAgeCaption + u' ' + QString::number(today.year() - d->year());
+}
+
+QString AgeCaptionWithUnit(const QDate& birth, const QDate& today)
+{
+    return kAgeCaption + u' ' + QString::number(today.year() - birth.year()) + QStringLiteral(" 岁");
+}
+
+QString WorkSeniorityCaption(const QString& workStartText, const QDate& today)
+{
+    const std::optional<QDate> d = ParseTypedDate(workStartText);
+    if (!d)
+        return kWorkSeniorityCaption;
+    return kWorkSeniorityCaption + u' ' + QString::number(MonthsBetween(*d, today) + 1) + QStringLiteral(" 月");
+}
+
+QString CompanySeniorityCaption(const QString& entryText, const QDate& today)
+{
+    const std::optional<QDate> d = ParseTypedDate(entryText);
+    if (!d)
+        return kCompanySeniorityCaption;
+    return kCompanySeniorityCaption + u' ' + QString::number(MonthsBetween(*d, today)) + QStringLiteral(" 月");
+}
+
+}  // namespace StaffRecord

@@ -1,0 +1,177 @@
+// frm员工信息编辑: the staff record screen, opened from the staff browser for a new record (stored at
+// once with its first post), an edit in place by HR, or a department-side change staged for approval.
+// This file holds the record page, the post tab and the screen's frame; the sub-record tabs and the
+// photo buttons plug in through RecordEditorPart.
+#pragma once
+
+#include "staff/StaffBrowserLink.h"
+#include "staff/record_catalogue.h"
+#include "staff/record_checks.h"
+
+#include "organisation/StaffNumbers.h"
+#include "platform/Database.h"
+
+#include <QDate>
+#include <QHash>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class FlexGrid;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QScrollArea;
+class QTabWidget;
+class QToolButton;
+
+class frm员工信息编辑;
+
+// A part of the record screen kept with another subsystem (the sub-record tabs, the photo buttons).
+class RecordEditorPart {
+public:
+    virtual ~RecordEditorPart() = default;
+    // The page was emptied for a new record: no stored record is shown.
+    virtual void cleared() {}
+    // A stored record is shown (after loading, or once a new record is stored); editable is false
+    // when the screen shows it read-only.
+    virtual void recordShown(const QString& staffNo, bool editable)
+    {
+        (void)staffNo;
+        (void)editable;
+    }
+};
+using RecordEditorPartFactory = std::function<std::unique_ptr<RecordEditorPart>(frm员工信息编辑&)>;
+// Registers a part; every record screen created afterwards gets one.
+void AddRecordEditorPart(RecordEditorPartFactory factory);
+
+class frm员工信息编辑 : public QWidget {
+public:
+    // How the screen treats the record it shows.
+    enum class View {
+        NewRecord,         // 人事新增 on save
+        EditInPlace,       // 人事修改
+        DepartmentChange,  // 部门修改
+        ReadOnly,          // shown, never saved
+    };
+
+    explicit frm员工信息编辑(QWidget* parent = nullptr);
+    ~frm员工信息编辑() override;
+
+    // Opens the screen as the browser asks, with the browser's selected node at this moment: the
+    // complete state of the screen follows from the two, and the record is loaded (a new record starts
+    // blank). Unsaved input is only given up when the user agrees.
+    void Open(const RecordEditorRequest& request, const BrowserNode& node);
+    void Open(const RecordEditorRequest& request);
+
+    // Empties every box and list choice, the check boxes and the sex.
+    void ClearControl();
+    // The three saves; the save command (Command1) calls them after its checks.
+    void 人事新增(bool noPost);
+    void 人事修改();
+    void 部门修改();
+    // The identity-document check of the chosen document type.
+    bool 证件号码非法(const QString& number) const;
+    // Reads the document types (证件类型) into List1.
+    void 获取证件类型();
+    // The employee's posts on tab 5, current ones or all (Check8).
+    void 岗位列表();
+
+    View view() const { return view_; }
+    qint64 recordId() const { return recordId_; }
+    QString staffNo() const { return staffNo_; }
+    bool hasUnsavedInput() const { return dirty_; }
+    QTabWidget* tabs() const { return SSTab1; }
+    QGroupBox* photoFrame() const { return Frame2; }
+
+    // What the page holds now, by column.
+    StaffRecord::RecordFields pageFields() const;
+
+private:
+    void buildUi();
+    QWidget* buildPage();
+    QWidget* buildPostTab();
+    QWidget* makeControl(const StaffRecord::Column& column);
+    void connectHandlers();
+
+    void fillRecordLists();
+    void applyState();
+    void loadRecord();
+    void showFields(const StaffRecord::RecordFields& fields);
+    void showDocumentType(const QString& name);
+    void showPhoto();
+    void updateDerivedCaptions();
+    void startNewRecord();
+
+    void save();
+    bool checkPage();
+    bool refuse(const QString& message, QWidget* focus);
+    void generateNumber();
+    void withdrawNumber();
+    void chooseDocumentType(int index);
+    void idNumberEdited(const QString& text);
+    StaffRecord::IdType currentIdType(bool* known = nullptr) const;
+    QString chosenPost() const;
+    QWidget* control(const QString& column) const;
+
+    // Controls named as the screen's design names them.
+    QTabWidget* SSTab1 = nullptr;
+    QScrollArea* Picture1 = nullptr;
+    QWidget* Picture6 = nullptr;
+    QWidget* Picture5 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label5_0 = nullptr;
+    QLabel* Label5_1 = nullptr;
+    QLabel* Label1_92 = nullptr;
+    QLabel* Label1_94 = nullptr;
+    QLabel* Label13 = nullptr;
+    QLabel* Label25 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Image1 = nullptr;
+    QGroupBox* Frame2 = nullptr;
+    QPushButton* Command1 = nullptr;
+    QPushButton* Command5 = nullptr;
+    QPushButton* Command6 = nullptr;
+    QPushButton* Command10 = nullptr;
+    QToolButton* Picture7 = nullptr;
+    QCheckBox* Check10 = nullptr;
+    QCheckBox* Check8 = nullptr;
+    QListWidget* List1 = nullptr;
+    QLineEdit* txtNumber = nullptr;
+    QLineEdit* Text36 = nullptr;
+    QRadioButton* optMan = nullptr;
+    QRadioButton* optWomen = nullptr;
+    QWidget* Picture3 = nullptr;
+    QWidget* Picture4 = nullptr;
+    QComboBox* Combo1 = nullptr;
+    FlexGrid* MSFlexGrid5 = nullptr;
+    QHash<QString, QWidget*> controls_;  // by column name
+
+    std::vector<std::unique_ptr<RecordEditorPart>> parts_;
+
+    RecordEditorRequest request_;
+    BrowserNode node_;
+    View view_ = View::NewRecord;
+    bool noPost_ = false;
+    qint64 recordId_ = 0;
+    QString staffNo_;                   // the loaded record's key
+    std::optional<SqlRow> loaded_;      // the record as loaded, to see what others changed since
+    std::vector<StaffRecord::IdType> idTypes_;
+    bool idTypesLoaded_ = false;
+    int idTypeIndex_ = -1;              // the chosen document type; -1 for the default rule
+    std::optional<StaffNumberProposal> proposal_;
+    bool dirty_ = false;
+    bool opened_ = false;
+    QDate today_;
+};
+
+// Installs the browser's opener of the record screen (新增 and 修改 of frm员工档案).
+void RegisterRecordScreens();

@@ -1,0 +1,213 @@
+#include "staff/record_saves.h"
+
+#include "organisation/OrgCommon.h"
+#include "organisation/PostHoldings.h"
+#include "platform/Connections.h"
+#include "platform/SettingsStore.h"
+#include "shell/CurrentUser.h"
+#include "shell/Passwords.h"
+#include "shell/Rights.h"
+#include "shell/TextChecks.h"
+
+#include <cmath>
+
+namespace StaffRecord {
+
+namespace {
+
+const QString kRecordSelect = QStringLiteral(
+    "SELECT 员工档案.*, 银行卡设置.银行, 银行卡设置.卡名, 银行卡设置.卡号 FROM 员工档案 "
+    "LEFT JOIN 银行卡设置 ON 员工档案.工号 = 银行卡设置.员工编号 ");
+
+// Whether two stored values of a column are the same value (engines return dates and numbers differently).
+bool sameValue(const Column& column, const QVariant& a, const QVariant& b)
+{
+    switch (column.type) {
+    case ValueType::Date:
+        return DateOf(a) == DateOf(b) && a.isNull() == b.isNull();
+    case ValueType::Number:
+        return a.isNull() == b.isNull() && std::abs(NumberOf(a) - NumberOf(b)) < 1e-9;
+    case ValueType::Flag:
+    case ValueType::YesNo:
+        return IntegerOf(a) == IntegerOf(b);
+    default:
+        return a.isNull() == b.isNull() && TextOf(a) == TextOf(b);
+    }
+}
+
+struct Assignments {
+    QStringList columns;
+    SqlParams params;
+
+    void add(const QString& column, const QVariant& value)
+    {
+        columns << column;
+        params << value;
+    }
+};
+
+// The page's values in page order, as the save stores them.
+Assignments pageValues(const RecordFields& fields, SaveKind kind)
+{
+    const QHash<QString, QVariant> values = StoredValues(fields, kind);
+    Assignments a;
+    for (const QString& name : WrittenColumns(kind))
+        a.add(name, values.value(name));
+    return a;
+}
+
+void set(Assignments& a, const QString& column, const QVariant& value)
+{
+    const qsizetype i = a.columns.indexOf(column);
+    if (i >= 0)
+        a.params[i] = value;
+    else
+        a.add(column, value);
+}
+
+qint64 insertRow(Database& db, const QString& table, const Assignments& a)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < a.columns.size(); ++i)
+        marks << QStringLiteral("?");
+    return db.insert(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                         .arg(table, a.columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                     a.params);
+}
+
+}  // namespace
+
+std::optional<SqlRow> LoadRecordById(Database& db, qint64 id)
+{
+    return db.row(kRecordSelect + QStringLiteral("WHERE 员工档案.ID = ?"), {id});
+}
+
+std::optional<SqlRow> LoadRecordByStaffNo(Database& db, const QString& staffNo)
+{
+    return db.row(kRecordSelect + QStringLiteral("WHERE 员工档案.工号 = ?"), {staffNo});
+}
+
+bool UserHasHrRight(Database& db)
+{
+    return IsSuperUser() || CurrentPostHasRight(db, kRightHr);
+}
+
+bool CategoryIsHrOnly(Database& db, const QString& categoryName)
+{
+    return IntegerOf(db.scalar(QStringLiteral("SELECT 人事部门修改 FROM 员工类别 WHERE 类别名称 = ?"), {categoryName})) == 1;
+}
+
+QString InitialStaffPassword()
+{
+    const QString value = SettingsStore::Get(QStringLiteral("Staff"), QStringLiteral("InitialPassword"));
+    return value.isEmpty() ? QStringLiteral("123") : value;
+}
+
+StoredRecord InsertStaffRecord(Database& db, const NewRecord& record)
+{
+    QString number = record.typedNumber;
+    number.remove(u' ');
+    if (number.isEmpty())
+        throw AppError(QStringLiteral("请输入员工编号！"));
+    if (!record.noPost && record.postCode.isEmpty())
+        throw AppError(QStringLiteral("请选择岗位！"));
+    Assignments a = pageValues(record.fields, SaveKind::New);
+    const QDate entry = a.params.value(a.columns.indexOf(QStringLiteral("入职日期"))).toDate();
+    if (!record.noPost && !entry.isValid())
+        throw AppError(QStringLiteral("请输入入司日期！"));
+    // Hashing takes a while: done before the transaction starts.
+    const QString password = HashPassword(InitialStaffPassword());
+    const Stamp stamp{CurrentStaffNo(), GetServerDate()};
+
+    Transaction t(db);
+    StoredRecord stored;
+    if (record.proposal && record.proposal->number == number) {
+        const StaffNumberProposal taken = TakeStaffNumber(db, *record.proposal);
+        number = taken.number;
+        stored.serial = taken.serial;
+    }
+    if (db.row(QStringLiteral("SELECT ID FROM 员工档案 WHERE 工号 = ?"), {number}))
+        throw AppError(kNumberInUse);
+    set(a, QStringLiteral("工号"), number);
+    set(a, QStringLiteral("临时工号"), TrimBlanks(record.typedNumber));
+    set(a, QStringLiteral("序"), stored.serial);
+    set(a, QStringLiteral("帐号密码"), password);
+    set(a, QStringLiteral("Updatedate"), stamp.at);
+    set(a, QStringLiteral("CzyDH"), stamp.operatorNo);
+    try {
+        stored.id = insertRow(db, QStringLiteral("员工档案"), a);
+    } catch (const DbError& e) {
+        if (e.isUniqueViolation())
+            throw AppError(kNumberInUse);
+        throw;
+    }
+    if (!record.noPost) {
+        // Locked, so the post cannot be reserved or taken between this look and the holding.
+        const std::optional<SqlRow> post = db.row(
+            QStringLiteral("SELECT 工号, 拟入岗员工编号, 终止日期 FROM 岗位信息new WHERE 岗位代号 = ?") + db.forUpdate(),
+            {record.postCode});
+        if (!post || !post->isNull(u"工号") || !post->isNull(u"拟入岗员工编号") || !post->isNull(u"终止日期"))
+            throw AppError(QStringLiteral("岗位%1已不再空缺，请重新选择岗位！").arg(record.postCode));
+        PostHoldings::StartRequest start;
+        start.staffNo = number;
+        start.post = record.postCode;
+        start.main = true;
+        start.start = entry;
+        PostHoldings::StartHolding(db, start, stamp);
+    }
+    t.commit();
+    stored.staffNo = number;
+    return stored;
+}
+
+void UpdateStaffRecord(Database& db, const SqlRow& loaded, const RecordFields& fields)
+{
+    if (!UserHasHrRight(db))
+        throw AppError(kNoHrRight);
+    Assignments a = pageValues(fields, SaveKind::Edit);
+    const qint64 id = loaded.integer(u"ID");
+    const QDateTime now = GetServerDate();
+
+    Transaction t(db);
+    const std::optional<SqlRow> current =
+        db.row(QStringLiteral("SELECT * FROM 员工档案 WHERE ID = ?") + db.forUpdate(), {id});
+    if (!current)
+        throw AppError(kRecordLost);
+    // Only the columns this save writes matter: what others changed elsewhere in the row stays theirs.
+    for (const QString& name : a.columns)
+        if (!sameValue(*FindColumn(name), loaded.value(name), current->value(name)))
+            throw AppError(kChangedElsewhere);
+    a.add(QStringLiteral("Updatedate"), now);
+    a.add(QStringLiteral("CzyDH"), CurrentStaffNo());
+    QStringList sets;
+    for (const QString& c : a.columns)
+        sets << c + QStringLiteral(" = ?");
+    SqlParams params = a.params;
+    params << id;
+    if (db.exec(QStringLiteral("UPDATE 员工档案 SET %1 WHERE ID = ?").arg(sets.join(QStringLiteral(", "))), params) != 1)
+        throw AppError(kRecordLost);
+    t.commit();
+}
+
+qint64 StageRecordChange(Database& db, const StagedChange& change)
+{
+    if (change.deptCode.isEmpty())
+        throw AppError(QStringLiteral("请选择对应部门"));
+    Assignments a = pageValues(change.fields, SaveKind::Staged);
+    const std::optional<SqlRow> live =
+        db.row(QStringLiteral("SELECT 员工类别 FROM 员工档案 WHERE 工号 = ?"), {change.staffNo});
+    if (change.staffNo.isEmpty() || !live)
+        throw AppError(kRecordLost);
+    const QString chosen = a.params.value(a.columns.indexOf(QStringLiteral("员工类别"))).toString();
+    if (CategoryIsHrOnly(db, live->text(u"员工类别")) || CategoryIsHrOnly(db, chosen))
+        throw AppError(kHrOnlyCategory);
+    set(a, QStringLiteral("工号"), change.staffNo);
+    set(a, QStringLiteral("岗位编号"), change.postCode.isEmpty() ? QVariant() : QVariant(change.postCode));
+    a.add(QStringLiteral("部门"), change.deptCode);
+    a.add(QStringLiteral("提交部门"), CurrentDeptCode());
+    a.add(QStringLiteral("CzyDH"), CurrentStaffNo());
+    a.add(QStringLiteral("类型"), kStagedChangeType);
+    return insertRow(db, QStringLiteral("员工档案Temp"), a);
+}
+
+}  // namespace StaffRecord

@@ -1,0 +1,74 @@
+// Loading and the three saves of the staff record: a new record with its first post (人事新增), the
+// edit in place (人事修改) and the department-side change staged for approval (部门修改).
+// Each save is one transaction on the connection it is given.
+#pragma once
+
+#include "staff/record_catalogue.h"
+
+#include "organisation/StaffNumbers.h"
+#include "platform/Database.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace StaffRecord {
+
+inline const QString kNumberInUse = QStringLiteral("您输入的员工编号已经使用，请输入新的编号");
+inline const QString kHrOnlyCategory = QStringLiteral("此类别的员工信息只有人事部可以修改！");
+inline const QString kRecordLost = QStringLiteral("数据丢失！");
+inline const QString kChangedElsewhere = QStringLiteral("该员工档案已被其他用户修改，请重新打开后再修改！");
+inline const QString kNoHrRight = QStringLiteral("您无权修改信息。 只有有人事专项权限的人员才能修改");
+inline const QString kStagedChangeType = QStringLiteral("档案信息修改");
+
+// The staff record with the employee's bank card (银行卡设置.银行, 卡名, 卡号).
+std::optional<SqlRow> LoadRecordById(Database& db, qint64 id);
+std::optional<SqlRow> LoadRecordByStaffNo(Database& db, const QString& staffNo);
+
+// Whether the logged-in user may write staff records directly: the super user, or a chosen post
+// that holds the '人事' right.
+bool UserHasHrRight(Database& db);
+// Whether records of the category (by name) may be changed by HR only (员工类别.人事部门修改 = 1).
+bool CategoryIsHrOnly(Database& db, const QString& categoryName);
+
+// The initial login password of every new staff record: a setting (section "Staff", key
+// "InitialPassword") whose default is three digits. Stored hashed like any password.
+QString InitialStaffPassword();
+
+// A new record as the page holds it.
+struct NewRecord {
+    RecordFields fields;
+    QString typedNumber;  // the staff-number box as typed
+    // The standing proposal of 自动获取; taken only when the number saved is the one proposed.
+    std::optional<StaffNumberProposal> proposal;
+    bool noPost = false;  // saved without a post (entered under 未入岗人员)
+    QString postCode;     // the chosen vacant post
+};
+
+struct StoredRecord {
+    qint64 id = 0;
+    QString staffNo;  // as stored: the typed number without blanks, or the number taken by rule
+    qint64 serial = 0;
+};
+
+// 人事新增: the 员工档案 row, its first post (holder, 岗位员工new row, 岗位编号, log row "入岗" dated as the
+// entry date) and the rule's counter, all or nothing. Throws AppError with the user's message.
+StoredRecord InsertStaffRecord(Database& db, const NewRecord& record);
+
+// 人事修改: writes the page over the loaded row, provided nobody changed the columns it writes since
+// it was loaded. Needs the HR right. Throws AppError.
+void UpdateStaffRecord(Database& db, const SqlRow& loaded, const RecordFields& fields);
+
+// A department-side change as the page holds it.
+struct StagedChange {
+    RecordFields fields;
+    QString staffNo;     // the loaded record's 工号: the change belongs to that record whatever the box shows
+    QString deptCode;    // the department the record was opened from
+    QString postCode;    // the post shown; empty when none
+};
+
+// 部门修改: one new unsubmitted row of 员工档案Temp (类型 "档案信息修改"); returns its ID. Refused when the
+// record's stored category, or the category chosen, may be changed by HR only. Throws AppError.
+qint64 StageRecordChange(Database& db, const StagedChange& change);
+
+}  // namespace StaffRecord

@@ -1,0 +1,123 @@
+// Keeping staff-number rules: keys, compositions, detail rows and the categories tied to a rule.
+#include "OrgFixture.h"
+
+#include "organisation/StaffNumberRules.h"
+
+namespace {
+
+class StaffNumberRulesTest : public OrgTest {
+protected:
+    static StaffNumberRule rule(const QString& code, int composition = 0, const QString& mask = QStringLiteral("0000"))
+    {
+        StaffNumberRule r;
+        r.categoryCode = code;
+        r.name = QStringLiteral("规则") + code;
+        r.composition = composition;
+        r.mask = mask;
+        return r;
+    }
+    int details(const QString& code)
+    {
+        return count(QStringLiteral("SELECT COUNT(*) FROM 员工工号编码规则 WHERE 类别代码 = ?"), {code});
+    }
+};
+
+TEST_F(StaffNumberRulesTest, ARuleNeedsItsOwnCategoryCodeANameAndAMaskOfZeros)
+{
+    StaffNumberRule r = rule(QStringLiteral("18"));
+    r.id = AddStaffNumberRule(db(), r);
+    EXPECT_EQ(details(QStringLiteral("18")), 1);  // composition 0 gets its single row
+    struct Case {
+        const char* what;
+        StaffNumberRule rule;
+        QString message;
+    };
+    StaffNumberRule noName = rule(QStringLiteral("19"));
+    noName.name.clear();
+    const Case cases[] = {
+        {"the same code", rule(QStringLiteral("18")), "类别代码18已被其他编码规则使用,请重新输入!"},
+        {"an empty code", rule(QString()), "请输入类别代码"},
+        {"no name", noName, "请输入名称"},
+        {"a mask with other digits", rule(QStringLiteral("19"), 0, QStringLiteral("0010")), "请输入流水号位数  提示用0的数量表示"},
+        {"an empty mask", rule(QStringLiteral("19"), 0, QString()), "请输入流水号位数  提示用0的数量表示"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            AddStaffNumberRule(db(), c.rule);
+            ADD_FAILURE() << "accepted";
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+    }
+    EXPECT_EQ(StaffNumberRules(db()).size(), 1u);
+    SaveStaffNumberRule(db(), r.id, 1, QStringLiteral("000"));
+    EXPECT_EQ(StaffNumberRules(db()).front().mask, QStringLiteral("000"));
+    EXPECT_THROW(SaveStaffNumberRule(db(), 99999, 1, QStringLiteral("000")), AppError);
+}
+
+TEST_F(StaffNumberRulesTest, ChangingTheCompositionAndDeletingARule)
+{
+    StaffNumberRule r = rule(QStringLiteral("18"), 3);
+    r.id = AddStaffNumberRule(db(), r);
+    EXPECT_EQ(details(QStringLiteral("18")), 0);
+    SaveStaffNumberDetail(db(), QStringLiteral("18"), 3, {0, QStringLiteral("D1"), QStringLiteral("68"), {}, {}});
+    db().exec(QStringLiteral("UPDATE 员工工号编码规则 SET 流水号 = 5"));
+    // Kept rows keep their counters.
+    ChangeStaffNumberComposition(db(), r, 4, false);
+    EXPECT_EQ(count(QStringLiteral("SELECT 流水号 FROM 员工工号编码规则 WHERE 类别代码 = '18'")), 5);
+    // To composition 1 with the rows deleted: a fresh single row.
+    ChangeStaffNumberComposition(db(), r, 1, true);
+    EXPECT_EQ(details(QStringLiteral("18")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工工号编码规则 WHERE 流水号 IS NULL")), 1);
+    EXPECT_EQ(StaffNumberRules(db()).front().composition, 1);
+
+    employeeCategory(QStringLiteral("Y1"), QStringLiteral("正式工"));
+    employeeCategory(QStringLiteral("Y2"), QStringLiteral("合同工"));
+    AssignCategoryToRule(db(), QStringLiteral("Y1"), QStringLiteral("18"));
+    EXPECT_THROW(AssignCategoryToRule(db(), QStringLiteral("Y1"), QStringLiteral("20")), AppError);
+    EXPECT_EQ(CategoriesOfRule(db(), QStringLiteral("18")).size(), 1u);
+    EXPECT_EQ(CategoriesWithoutRule(db()).size(), 1u);
+
+    DeleteStaffNumberRule(db(), r.id);
+    EXPECT_TRUE(StaffNumberRules(db()).empty());
+    EXPECT_EQ(details(QStringLiteral("18")), 0);
+    EXPECT_EQ(CategoriesWithoutRule(db()).size(), 2u);
+    EXPECT_THROW(DeleteStaffNumberRule(db(), r.id), AppError);
+}
+
+TEST_F(StaffNumberRulesTest, DetailRowsNeedTheirPartsAndAreNotRepeated)
+{
+    struct Case {
+        int composition;
+        StaffNumberDetail detail;
+        QString message;
+    };
+    const StaffNumberDetail deptOnly{0, QStringLiteral("D1"), QStringLiteral("68"), {}, {}};
+    const StaffNumberDetail postOnly{0, {}, {}, QStringLiteral("P1"), QStringLiteral("28")};
+    const StaffNumberDetail both{0, QStringLiteral("D1"), QStringLiteral("68"), QStringLiteral("P1"), QStringLiteral("28")};
+    const StaffNumberDetail noCode{0, QStringLiteral("D1"), {}, {}, {}};
+    const Case cases[] = {
+        {2, deptOnly, "请设置岗位代码"},    {2, postOnly, ""},  {3, postOnly, "请设置部门代码"},
+        {3, noCode, "请设置部门代码"},      {6, deptOnly, ""},  {4, deptOnly, "请设置部门代码及岗位代码"},
+        {5, both, ""},                      {0, {}, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MissingDetailParts(c.composition, c.detail), c.message) << c.composition;
+
+    const qint64 id = SaveStaffNumberDetail(db(), QStringLiteral("18"), 4, both);
+    EXPECT_THROW(SaveStaffNumberDetail(db(), QStringLiteral("18"), 4, both), AppError);
+    StaffNumberDetail changed = both;
+    changed.id = id;
+    changed.deptNumberCode = QStringLiteral("69");
+    EXPECT_EQ(SaveStaffNumberDetail(db(), QStringLiteral("18"), 4, changed), id);
+    const std::vector<StaffNumberDetail> rows = StaffNumberDetails(db(), QStringLiteral("18"));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].deptNumberCode, QStringLiteral("69"));
+    DeleteStaffNumberDetail(db(), id);
+    EXPECT_THROW(DeleteStaffNumberDetail(db(), id), AppError);
+    changed.id = id;
+    EXPECT_THROW(SaveStaffNumberDetail(db(), QStringLiteral("18"), 4, changed), AppError);
+}
+
+} // namespace

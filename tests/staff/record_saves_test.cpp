@@ -1,0 +1,335 @@
+// The three saves of the staff record: a new record with its first post, the edit in place and the
+// staged department-side change.
+#include "record_fixture.h"
+
+#include "staff/record_saves.h"
+
+#include "organisation/StaffNumbers.h"
+#include "platform/Connections.h"
+#include "shell/CurrentUser.h"
+#include "shell/Passwords.h"
+
+#include <gtest/gtest.h>
+
+using namespace StaffRecord;
+
+namespace {
+
+class NewStaffRecord : public RecordTest {
+protected:
+    NewRecord record(const QString& number, const QString& post = QStringLiteral("P0002"))
+    {
+        NewRecord r;
+        r.fields = validFields();
+        r.typedNumber = number;
+        r.postCode = post;
+        return r;
+    }
+    int counter() { return count(QStringLiteral("SELECT 流水号 FROM 员工工号编码规则 WHERE 类别代码 = 'A'")); }
+    int staffCount() { return count(QStringLiteral("SELECT COUNT(*) FROM 员工档案")); }
+};
+
+TEST_F(NewStaffRecord, StoresRowFirstPostLogAndCounterTogether)
+{
+    NewRecord r = record(QString());
+    r.proposal = ProposeStaffNumber(db(), QStringLiteral("正式工"), QStringLiteral("P0002"), StaffNumberKind::Ordinary);
+    ASSERT_TRUE(r.proposal);
+    ASSERT_EQ(r.proposal->number, QStringLiteral("A0008"));
+    r.typedNumber = r.proposal->number;
+    r.fields.insert(QStringLiteral("备注"), QStringLiteral(" 新员工 "));
+    const StoredRecord stored = InsertStaffRecord(db(), r);
+
+    EXPECT_EQ(stored.staffNo, QStringLiteral("A0008"));
+    const SqlRow row = *LoadRecordById(db(), stored.id);
+    EXPECT_EQ(row.text(u"工号"), QStringLiteral("A0008"));
+    EXPECT_EQ(row.integer(u"序"), 8);
+    EXPECT_EQ(row.text(u"临时工号"), QStringLiteral("A0008"));
+    EXPECT_EQ(row.text(u"岗位编号"), QStringLiteral("P0002"));
+    EXPECT_EQ(row.text(u"备注"), QStringLiteral("新员工"));
+    EXPECT_EQ(row.text(u"CzyDH"), QStringLiteral("H001"));
+    EXPECT_EQ(row.dateTime(u"Updatedate"), QDateTime(today(), QTime(10, 0)));
+    EXPECT_EQ(row.date(u"入职日期"), QDate(2024, 6, 1));
+    const QString password = row.text(u"帐号密码");
+    EXPECT_TRUE(IsPasswordHash(password));
+    EXPECT_TRUE(VerifyPasswordHash(password, InitialStaffPassword()));
+    EXPECT_EQ(InitialStaffPassword().size(), 3);
+
+    EXPECT_EQ(value(QStringLiteral("SELECT 工号 FROM 岗位信息new WHERE 岗位代号 = 'P0002'")).toString(), QStringLiteral("A0008"));
+    const SqlRow holding = *db().row(QStringLiteral("SELECT * FROM 岗位员工new WHERE 员工代号 = 'A0008'"));
+    EXPECT_EQ(holding.text(u"岗位代号"), QStringLiteral("P0002"));
+    EXPECT_EQ(holding.integer(u"主要岗位"), 1);
+    EXPECT_EQ(holding.date(u"入岗日期"), QDate(2024, 6, 1));
+    // The log row carries the holding's own date, so readers can join it to the holding.
+    const SqlRow log = *db().row(QStringLiteral("SELECT * FROM 员工岗位调动信息 WHERE 工号 = 'A0008'"));
+    EXPECT_EQ(log.text(u"类别"), QStringLiteral("入岗"));
+    EXPECT_TRUE(log.isNull(u"原岗位"));
+    EXPECT_EQ(log.text(u"新岗位"), QStringLiteral("P0002"));
+    EXPECT_EQ(log.date(u"日期"), QDate(2024, 6, 1));
+    EXPECT_EQ(counter(), 8);
+}
+
+TEST_F(NewStaffRecord, TypedNumberLosesItsBlanksAndLeavesTheCounter)
+{
+    const StoredRecord stored = InsertStaffRecord(db(), record(QStringLiteral(" A 9 9 ")));
+    EXPECT_EQ(stored.staffNo, QStringLiteral("A99"));
+    const SqlRow row = *LoadRecordById(db(), stored.id);
+    EXPECT_EQ(row.text(u"临时工号"), QStringLiteral("A 9 9"));
+    EXPECT_EQ(row.integer(u"序"), 0);
+    EXPECT_EQ(counter(), 7);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 岗位员工new WHERE 员工代号 = 'A99'")), 1);
+    EXPECT_EQ(value(QStringLiteral("SELECT 工号 FROM 员工岗位调动信息 WHERE 新岗位 = 'P0002'")).toString(), QStringLiteral("A99"));
+}
+
+TEST_F(NewStaffRecord, NumberOtherThanTheProposalTakesNothing)
+{
+    NewRecord r = record(QStringLiteral("X1"));
+    r.proposal = ProposeStaffNumber(db(), QStringLiteral("正式工"), QStringLiteral("P0002"), StaffNumberKind::Ordinary);
+    InsertStaffRecord(db(), r);
+    EXPECT_EQ(counter(), 7);
+    EXPECT_EQ(value(QStringLiteral("SELECT 序 FROM 员工档案 WHERE 工号 = 'X1'")).toInt(), 0);
+}
+
+TEST_F(NewStaffRecord, ProposalTakenMeanwhileGivesTheNextFreeNumber)
+{
+    NewRecord mine = record(QString());
+    mine.proposal = ProposeStaffNumber(db(), QStringLiteral("正式工"), QStringLiteral("P0002"), StaffNumberKind::Ordinary);
+    mine.typedNumber = mine.proposal->number;
+    // Another workstation stores the same proposal first.
+    auto other = openSecondConnection();
+    NewRecord theirs = record(mine.typedNumber, QStringLiteral("P0005"));
+    theirs.proposal = mine.proposal;
+    EXPECT_EQ(InsertStaffRecord(*other, theirs).staffNo, QStringLiteral("A0008"));
+    const StoredRecord stored = InsertStaffRecord(db(), mine);
+    EXPECT_EQ(stored.staffNo, QStringLiteral("A0009"));
+    EXPECT_EQ(stored.serial, 9);
+    EXPECT_EQ(counter(), 9);
+}
+
+TEST_F(NewStaffRecord, WithoutAPostWritesNoHolding)
+{
+    NewRecord r = record(QStringLiteral("N1"), QString());
+    r.noPost = true;
+    const StoredRecord stored = InsertStaffRecord(db(), r);
+    EXPECT_TRUE(LoadRecordById(db(), stored.id)->isNull(u"岗位编号"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 岗位员工new WHERE 员工代号 = 'N1'")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工岗位调动信息 WHERE 工号 = 'N1'")), 0);
+}
+
+TEST_F(NewStaffRecord, AllOrNothingWhenThePostCannotBeTaken)
+{
+    // A held post, a closed one, one reserved for a pending hire: no record, no counter step, no log.
+    for (const char* post : {"P0001", "P0004", "P0003"}) {
+        NewRecord r = record(QString(), QString::fromLatin1(post));
+        r.proposal = ProposeStaffNumber(db(), QStringLiteral("正式工"), r.postCode, StaffNumberKind::Ordinary);
+        r.typedNumber = r.proposal->number;
+        const int before = staffCount();
+        EXPECT_THROW(InsertStaffRecord(db(), r), AppError) << post;
+        EXPECT_EQ(staffCount(), before) << post;
+        EXPECT_EQ(counter(), 7) << post;
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工岗位调动信息 WHERE 工号 = 'A0008'")), 0) << post;
+    }
+}
+
+TEST_F(NewStaffRecord, TwoWorkstationsOnOneVacantPostOneWins)
+{
+    // Both filled their lists while P0002 was vacant; the other workstation saves first.
+    auto other = openSecondConnection();
+    InsertStaffRecord(*other, record(QStringLiteral("W1")));
+    try {
+        InsertStaffRecord(db(), record(QStringLiteral("W2")));
+        FAIL() << "the post was taken";
+    } catch (const AppError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("P0002"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工档案 WHERE 工号 = 'W2'")), 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT 工号 FROM 岗位信息new WHERE 岗位代号 = 'P0002'")).toString(), QStringLiteral("W1"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 岗位员工new WHERE 岗位代号 = 'P0002'")), 1);
+}
+
+TEST_F(NewStaffRecord, NumberInUseIsRefused)
+{
+    try {
+        InsertStaffRecord(db(), record(QStringLiteral("H 001")));
+        FAIL();
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), kNumberInUse);
+    }
+    EXPECT_TRUE(value(QStringLiteral("SELECT 工号 FROM 岗位信息new WHERE 岗位代号 = 'P0002'")).isNull());
+}
+
+TEST_F(NewStaffRecord, BadValuesAreRefusedBeforeAnythingIsWritten)
+{
+    NewRecord r = record(QStringLiteral("B1"));
+    r.fields.insert(QStringLiteral("公积金基数"), QStringLiteral("12abc"));
+    EXPECT_THROW(InsertStaffRecord(db(), r), AppError);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工档案 WHERE 工号 = 'B1'")), 0);
+}
+
+class EditInPlace : public RecordTest {
+protected:
+    void SetUp() override
+    {
+        RecordTest::SetUp();
+        id = employee(QStringLiteral("E1"), QStringLiteral("赵六"), QStringLiteral("正式工"), QStringLiteral("P0002"));
+        db().exec(QStringLiteral("UPDATE 员工档案 SET 员工卡号 = 'K1', 备注 = '旧', 民族 = '满族' WHERE ID = ?"), {id});
+    }
+    SqlRow loaded() { return *LoadRecordById(db(), id); }
+    qint64 id = 0;
+};
+
+TEST_F(EditInPlace, WritesThePageButNotTheKeysPostOrCard)
+{
+    const SqlRow before = loaded();
+    RecordFields f = FieldsOfRow(before);
+    f.insert(QStringLiteral("姓名"), QStringLiteral("赵 六"));
+    f.insert(QStringLiteral("工号"), QStringLiteral("ZZ"));
+    f.insert(QStringLiteral("员工卡号"), QStringLiteral("K9"));
+    f.insert(QStringLiteral("备注"), QStringLiteral(" 新 "));
+    f.insert(QStringLiteral("公积金基数"), QStringLiteral("12.5"));
+    f.insert(QStringLiteral("出生日期"), QStringLiteral("1990/3/7"));
+    f.insert(QStringLiteral("性别"), QString());
+    UpdateStaffRecord(db(), before, f);
+    const SqlRow after = loaded();
+    EXPECT_EQ(after.text(u"姓名"), QStringLiteral("赵 六"));
+    EXPECT_EQ(after.text(u"工号"), QStringLiteral("E1"));
+    EXPECT_EQ(after.text(u"员工卡号"), QStringLiteral("K1"));
+    EXPECT_EQ(after.text(u"岗位编号"), QStringLiteral("P0002"));
+    EXPECT_EQ(after.text(u"备注"), QStringLiteral("新"));
+    EXPECT_EQ(after.text(u"民族"), QStringLiteral("满族"));
+    EXPECT_DOUBLE_EQ(after.number(u"公积金基数"), 12.5);
+    EXPECT_EQ(after.date(u"出生日期"), QDate(1990, 3, 7));
+    EXPECT_TRUE(after.isNull(u"性别"));
+    EXPECT_EQ(after.text(u"CzyDH"), QStringLiteral("H001"));
+    EXPECT_EQ(after.dateTime(u"Updatedate"), QDateTime(today(), QTime(10, 0)));
+}
+
+TEST_F(EditInPlace, ChangeMadeElsewhereMeanwhileIsNotOverwritten)
+{
+    const SqlRow before = loaded();
+    auto other = openSecondConnection();
+    other->exec(QStringLiteral("UPDATE 员工档案 SET 手机号码 = '139' WHERE ID = ?"), {id});
+    RecordFields f = FieldsOfRow(before);
+    f.insert(QStringLiteral("姓名"), QStringLiteral("新名"));
+    try {
+        UpdateStaffRecord(db(), before, f);
+        FAIL();
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), kChangedElsewhere);
+    }
+    EXPECT_EQ(loaded().text(u"姓名"), QStringLiteral("赵六"));
+    EXPECT_EQ(loaded().text(u"手机号码"), QStringLiteral("139"));
+}
+
+TEST_F(EditInPlace, ColumnsThisSaveDoesNotWriteMayChangeMeanwhile)
+{
+    const SqlRow before = loaded();
+    db().exec(QStringLiteral("UPDATE 员工档案 SET 员工卡号 = 'K2', 离职日期 = ? WHERE ID = ?"), {QDate(2024, 6, 1), id});
+    RecordFields f = FieldsOfRow(before);
+    f.insert(QStringLiteral("姓名"), QStringLiteral("新名"));
+    UpdateStaffRecord(db(), before, f);
+    EXPECT_EQ(loaded().text(u"姓名"), QStringLiteral("新名"));
+    EXPECT_EQ(loaded().text(u"员工卡号"), QStringLiteral("K2"));
+}
+
+TEST_F(EditInPlace, DeletedRecordAndMissingRightAreRefused)
+{
+    const SqlRow before = loaded();
+    loginDepartment();
+    try {
+        UpdateStaffRecord(db(), before, FieldsOfRow(before));
+        FAIL();
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), kNoHrRight);
+    }
+    loginHr();
+    db().exec(QStringLiteral("DELETE FROM 员工档案 WHERE ID = ?"), {id});
+    try {
+        UpdateStaffRecord(db(), before, FieldsOfRow(before));
+        FAIL();
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), kRecordLost);
+    }
+}
+
+TEST_F(EditInPlace, SuperUserMayEdit)
+{
+    const SqlRow before = loaded();
+    ClearCurrentUser();
+    CurrentStaffNo() = SuperUserStaffNo();
+    RecordFields f = FieldsOfRow(before);
+    f.insert(QStringLiteral("姓名"), QStringLiteral("超管改"));
+    UpdateStaffRecord(db(), before, f);
+    EXPECT_EQ(loaded().text(u"姓名"), QStringLiteral("超管改"));
+}
+
+class StagedChange_ : public RecordTest {
+protected:
+    StagedChange change(const QString& staffNo)
+    {
+        StagedChange c;
+        c.fields = FieldsOfRow(*LoadRecordByStaffNo(db(), staffNo));
+        c.staffNo = staffNo;
+        c.deptCode = QStringLiteral("D02");
+        c.postCode = QStringLiteral("P0101");
+        return c;
+    }
+};
+
+TEST_F(StagedChange_, CarriesTheLoadedRecordsKeyNotTheNumberBox)
+{
+    loginDepartment();
+    StagedChange c = change(QStringLiteral("D201"));
+    c.fields.insert(QStringLiteral("工号"), QStringLiteral("H001"));  // whatever the box shows
+    c.fields.insert(QStringLiteral("姓名"), QStringLiteral("部门乙改"));
+    c.fields.insert(QStringLiteral("公积金基数"), QString());
+    c.fields.insert(QStringLiteral("证件名"), QStringLiteral("护照"));
+    c.fields.insert(QStringLiteral("外籍"), 1);
+    const qint64 id = StageRecordChange(db(), c);
+    const SqlRow row = *db().row(QStringLiteral("SELECT * FROM 员工档案Temp WHERE ID = ?"), {id});
+    EXPECT_EQ(row.text(u"工号"), QStringLiteral("D201"));
+    EXPECT_EQ(row.text(u"姓名"), QStringLiteral("部门乙改"));
+    EXPECT_EQ(row.text(u"类型"), QStringLiteral("档案信息修改"));
+    EXPECT_EQ(row.text(u"部门"), QStringLiteral("D02"));
+    EXPECT_EQ(row.text(u"提交部门"), QStringLiteral("D02"));
+    EXPECT_EQ(row.text(u"CzyDH"), QStringLiteral("D201"));
+    EXPECT_EQ(row.text(u"岗位编号"), QStringLiteral("P0101"));
+    EXPECT_EQ(row.text(u"证件名"), QStringLiteral("护照"));
+    EXPECT_EQ(row.integer(u"外籍"), 1);
+    EXPECT_TRUE(row.isNull(u"公积金基数"));
+    EXPECT_TRUE(row.isNull(u"提交时间"));
+    EXPECT_TRUE(row.isNull(u"Updatedate"));
+    // The live record is untouched until the change is approved.
+    EXPECT_EQ(LoadRecordByStaffNo(db(), QStringLiteral("D201"))->text(u"姓名"), QStringLiteral("部门乙"));
+    EXPECT_EQ(LoadRecordByStaffNo(db(), QStringLiteral("H001"))->text(u"姓名"), QStringLiteral("人事甲"));
+}
+
+TEST_F(StagedChange_, EverySaveAddsAnUnsubmittedRowAndNoPostStaysNull)
+{
+    loginDepartment();
+    StagedChange c = change(QStringLiteral("D201"));
+    StageRecordChange(db(), c);
+    c.postCode.clear();
+    const qint64 second = StageRecordChange(db(), c);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工档案Temp WHERE 工号 = 'D201' AND 提交时间 IS NULL")), 2);
+    EXPECT_TRUE(value(QStringLiteral("SELECT 岗位编号 FROM 员工档案Temp WHERE ID = ?"), {second}).isNull());
+}
+
+TEST_F(StagedChange_, HrOnlyCategoryIsRefusedFromTheDatabase)
+{
+    employee(QStringLiteral("M1"), QStringLiteral("经理"), QStringLiteral("管理人员"));
+    loginDepartment();
+    StagedChange stored = change(QStringLiteral("M1"));
+    StagedChange chosen = change(QStringLiteral("D201"));
+    chosen.fields.insert(QStringLiteral("员工类别"), QStringLiteral("管理人员"));
+    for (const StagedChange& c : {stored, chosen}) {
+        try {
+            StageRecordChange(db(), c);
+            FAIL();
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.message(), kHrOnlyCategory);
+        }
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工档案Temp")), 0);
+}
+
+} // namespace
