@@ -1,77 +1,111 @@
 // The three category screens: department categories, position categories, employee categories.
 #pragma once
 
+#include <QString>
 #include <QWidget>
 
 class QCheckBox;
 class QDateEdit;
+class QFormLayout;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 
+// What the three screens share: the list of categories at the left, the code and name boxes, the
+// memo, and the same steps for adding, changing and deleting. Each screen adds its own boxes and
+// reads and writes its own kind of category.
+class CategoryScreen : public QWidget {
+protected:
+    struct Words {
+        const char* formName;
+        QString caption;
+        QString listFrame;  // the list's frame caption
+        QString label;      // field labels and notes: label + "编号", label + "名称"
+        QString kind;       // messages: kind + "编号不能为空!", "是否要删除  " + kind + "编号为..."
+        QString saveTitle;  // title of the messages of saving
+        bool withUser;      // the status bar shows the user's department and post
+        bool askToGoOn;     // after adding, asks whether to go on adding
+    };
+    CategoryScreen(QWidget* parent, const Words& words);
+
+    // The memo row, after the screen's own rows above it.
+    void addMemo(const QString& label);
+    bool adding() const;
+    void clearBoxes();
+
+    virtual void reload() = 0;
+    virtual void showSelected() = 0;
+    virtual void addCategory() = 0;
+    virtual void updateCategory(const QString& code) = 0;
+    virtual void deleteCategory(const QString& code) = 0;
+    // The screen's own steps when adding starts and when it is cancelled.
+    virtual void addStarted() {}
+    virtual void addCancelled() {}
+
+    QListWidget* list_;
+    QFormLayout* fields_;
+    QLineEdit* number_;
+    QLineEdit* name_;
+    QPlainTextEdit* memo_ = nullptr;
+    QPushButton* add_;
+
+private:
+    void toggleAdd();
+    void save();
+    void remove();
+
+    Words words_;
+};
+
 // Department categories (职能部门类别).
-class frm部门类别 : public QWidget {
+class frm部门类别 : public CategoryScreen {
 public:
     explicit frm部门类别(QWidget* parent = nullptr);
     void CategoryListReLoad();
 
 private:
-    bool adding() const;
-    void showSelected();
-    void toggleAdd();
-    void save();
-    void remove();
+    void reload() override { CategoryListReLoad(); }
+    void showSelected() override;
+    void addCategory() override;
+    void updateCategory(const QString& code) override;
+    void deleteCategory(const QString& code) override;
+    void addCancelled() override;
 
-    QListWidget* list_;
-    QLineEdit* number_;
-    QLineEdit* name_;
     QDateEdit* date_;
-    QPlainTextEdit* memo_;
-    QPushButton* add_;
 };
 
 // Position categories (岗位类别).
-class frm岗位设置 : public QWidget {
+class frm岗位设置 : public CategoryScreen {
 public:
     explicit frm岗位设置(QWidget* parent = nullptr);
     void LoadPositionCategoryList();
 
 private:
-    bool adding() const;
-    void showSelected();
-    void toggleAdd();
-    void save();
-    void remove();
-    void clearBoxes();
+    void reload() override { LoadPositionCategoryList(); }
+    void showSelected() override;
+    void addCategory() override;
+    void updateCategory(const QString& code) override;
+    void deleteCategory(const QString& code) override;
 
-    QListWidget* list_;
-    QLineEdit* number_;
-    QLineEdit* name_;
-    QPlainTextEdit* memo_;
     QCheckBox* headForHire_;
     QCheckBox* headForChange_;
-    QPushButton* add_;
 };
 
 // Employee categories (员工类别).
-class frm员工类别 : public QWidget {
+class frm员工类别 : public CategoryScreen {
 public:
     explicit frm员工类别(QWidget* parent = nullptr);
     void LoadEmployeeCategoryList();
 
 private:
-    bool adding() const;
-    void showSelected();
-    void toggleAdd();
-    void save();
-    void remove();
-    void clearBoxes();
+    void reload() override { LoadEmployeeCategoryList(); }
+    void showSelected() override;
+    void addCategory() override;
+    void updateCategory(const QString& code) override;
+    void deleteCategory(const QString& code) override;
+    void addStarted() override;
+    void addCancelled() override;
 
-    QListWidget* list_;
-    QLineEdit* number_;
-    QLineEdit* name_;
-    QPlainTextEdit* memo_;
     QCheckBox* hrOnly_;
-    QPushButton* add_;
 };

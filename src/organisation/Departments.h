@@ -39,8 +39,6 @@ QString GetDeptName(Database& db, const QString& code);
 std::optional<QString> OpenSuperiorOf(Database& db, const QString& code);
 // The open departments (but `except`), ordered by the length of the code, then the code.
 std::vector<CodeName> CurrentDepartments(Database& db, const QString& except = {});
-// The department categories, by code.
-std::vector<CodeName> DepartmentCategoryList(Database& db);
 // The departments whose open link names the same superior (none: the roots), cancelled ones included,
 // but the department itself; by display position. `position` carries each one's 显示协调位置.
 std::vector<CodeName> DepartmentSiblings(Database& db, const QString& code, const QString& superior);

@@ -3,8 +3,11 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringView>
+#include <QVariant>
 
 #include <optional>
+#include <vector>
 
 class Database;
 
@@ -28,6 +31,16 @@ inline QString NotNull(const QString& s)
 {
     return s.isNull() ? QStringLiteral("") : s;
 }
+
+// The text as a bound value that is Null when empty.
+inline QVariant TextOrNull(const QString& s)
+{
+    return s.isEmpty() ? QVariant() : QVariant(s);
+}
+
+// The code and name columns (and the position column when named) of every row of the select.
+std::vector<CodeName> LoadCodeNames(Database& db, const QString& sql, const QVariantList& params, QStringView code,
+                                    QStringView name, QStringView position = {});
 
 // Refuses writes that only make sense inside the caller's transaction.
 void RequireTransaction(Database& db, const char* what);

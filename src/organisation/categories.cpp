@@ -71,26 +71,14 @@ void requireNoBlank(const QString& code, const QString& what)
         throw AppError(QStringLiteral("%1中不允许有空格,请重新输入!").arg(what));
 }
 
-QVariant textOrNull(const QString& s)
-{
-    return s.isEmpty() ? QVariant() : QVariant(s);
-}
-
-std::vector<CodeName> codeNames(Database& db, const QString& sql, QStringView code, QStringView name)
-{
-    std::vector<CodeName> out;
-    db.forEach(sql, {}, [&](const SqlRow& r) { out.push_back(CodeName{r.text(code), r.text(name), 0}); });
-    return out;
-}
-
 } // namespace
 
 // ---- Department categories
 
 std::vector<CodeName> DepartmentCategories(Database& db)
 {
-    return codeNames(db, QStringLiteral("SELECT 部门类别代号, 部门类别名称 FROM 职能部门类别 ORDER BY 部门类别代号"),
-                     u"部门类别代号", u"部门类别名称");
+    return LoadCodeNames(db, QStringLiteral("SELECT 部门类别代号, 部门类别名称 FROM 职能部门类别 ORDER BY 部门类别代号"), {},
+                         u"部门类别代号", u"部门类别名称");
 }
 
 std::optional<DepartmentCategory> LoadDepartmentCategory(Database& db, const QString& code)
@@ -148,8 +136,8 @@ QStringList DepartmentCategoryUses(Database& db, const QString& code)
 
 std::vector<CodeName> PositionCategories(Database& db)
 {
-    return codeNames(db, QStringLiteral("SELECT 岗位类别编号, 岗位类别名称 FROM 岗位类别 ORDER BY 岗位类别编号"),
-                     u"岗位类别编号", u"岗位类别名称");
+    return LoadCodeNames(db, QStringLiteral("SELECT 岗位类别编号, 岗位类别名称 FROM 岗位类别 ORDER BY 岗位类别编号"), {},
+                         u"岗位类别编号", u"岗位类别名称");
 }
 
 std::optional<PositionCategory> LoadPositionCategory(Database& db, const QString& code)
@@ -172,7 +160,7 @@ void AddPositionCategory(Database& db, const PositionCategory& c, const Stamp& s
             throw AppError(QStringLiteral("岗位类别名称已经存在,请重新输入!"));
         db.exec(QStringLiteral("INSERT INTO 岗位类别 (岗位类别编号, 岗位类别名称, 备注, 部门主管审批L, 部门主管审批X, CzyDH, "
                                "Updatedate) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                {c.code, c.name, textOrNull(c.remark), c.headForHire ? 1 : 0, c.headForChange ? 1 : 0, stamp.operatorNo,
+                {c.code, c.name, TextOrNull(c.remark), c.headForHire ? 1 : 0, c.headForChange ? 1 : 0, stamp.operatorNo,
                  stamp.at});
         t.commit();
     } catch (const DbError& e) {
@@ -190,7 +178,7 @@ void UpdatePositionCategory(Database& db, const PositionCategory& c, const Stamp
             throw AppError(QStringLiteral("岗位类别名称已经存在,请重新输入!"));
         const int n = db.exec(QStringLiteral("UPDATE 岗位类别 SET 岗位类别名称 = ?, 备注 = ?, 部门主管审批L = ?, "
                                              "部门主管审批X = ?, CzyDH = ?, Updatedate = ? WHERE 岗位类别编号 = ?"),
-                              {c.name, textOrNull(c.remark), c.headForHire ? 1 : 0, c.headForChange ? 1 : 0,
+                              {c.name, TextOrNull(c.remark), c.headForHire ? 1 : 0, c.headForChange ? 1 : 0,
                                stamp.operatorNo, stamp.at, c.code});
         if (n != 1)
             throw AppError(QStringLiteral("岗位类别编号为%1的信息已不存在，不能修改!").arg(c.code));
@@ -222,7 +210,8 @@ QStringList PositionCategoryUses(Database& db, const QString& code)
 
 std::vector<CodeName> EmployeeCategories(Database& db)
 {
-    return codeNames(db, QStringLiteral("SELECT 类别编号, 类别名称 FROM 员工类别 ORDER BY ID"), u"类别编号", u"类别名称");
+    return LoadCodeNames(db, QStringLiteral("SELECT 类别编号, 类别名称 FROM 员工类别 ORDER BY ID"), {}, u"类别编号",
+                         u"类别名称");
 }
 
 std::optional<EmployeeCategory> LoadEmployeeCategory(Database& db, const QString& code)

@@ -117,33 +117,125 @@ void guarded(F&& f, const QString& refusalTitle = kTitle)
 
 } // namespace
 
-// ---- frm部门类别
+// ---- CategoryScreen
 
-frm部门类别::frm部门类别(QWidget* parent) : QWidget(parent)
+CategoryScreen::CategoryScreen(QWidget* parent, const Words& words) : QWidget(parent), words_(words)
 {
-    setObjectName(QStringLiteral("frm部门类别"));
-    setWindowTitle(QStringLiteral("部门类别设置"));
-    const Layout l = buildLayout(this, QStringLiteral("部门类别"), true);
+    setObjectName(QString::fromUtf8(words.formName));
+    setWindowTitle(words.caption);
+    const Layout l = buildLayout(this, words.listFrame, words.withUser);
     list_ = l.list;
+    fields_ = l.fields;
     add_ = l.add;
     number_ = MakeEdit(this, "txtNumber", 50);
     name_ = MakeEdit(this, "txtName", 50);
-    date_ = new QDateEdit(this);
-    date_->setObjectName(QStringLiteral("DTPicker1"));
-    date_->setDisplayFormat(QStringLiteral("yyyy年MM月dd日"));
-    date_->setCalendarPopup(true);
-    memo_ = MakeMemo(this, "txtMemo");
-    l.fields->addRow(QStringLiteral("部门类别编号"), field(this, number_, true));
-    l.fields->addRow(QStringLiteral("部门类别名称"), field(this, name_, true));
-    l.fields->addRow(QStringLiteral("设置日期"), field(this, date_, true));
-    l.fields->addRow(QStringLiteral("备注信息"), memo_);
-    for (const QString& t : {QStringLiteral("*为必填字段"), QStringLiteral("部门类别编号不能重复"), QStringLiteral("部门类别名称不能重复")})
+    fields_->addRow(words.label + QStringLiteral("编号"), field(this, number_, true));
+    fields_->addRow(words.label + QStringLiteral("名称"), field(this, name_, true));
+    for (const QString& t : {QStringLiteral("*为必填字段"), words.label + QStringLiteral("编号不能重复"),
+                             words.label + QStringLiteral("名称不能重复")})
         l.right->addWidget(note(this, t));
 
     connect(list_, &QListWidget::itemClicked, this, [this] { showSelected(); });
     connect(add_, &QPushButton::clicked, this, [this] { toggleAdd(); });
     connect(l.ok, &QPushButton::clicked, this, [this] { save(); });
     connect(l.del, &QPushButton::clicked, this, [this] { remove(); });
+}
+
+void CategoryScreen::addMemo(const QString& label)
+{
+    memo_ = MakeMemo(this, "txtMemo");
+    fields_->addRow(label, memo_);
+}
+
+bool CategoryScreen::adding() const
+{
+    return add_->text() == kCancelAdd;
+}
+
+void CategoryScreen::clearBoxes()
+{
+    number_->clear();
+    name_->clear();
+    memo_->clear();
+}
+
+void CategoryScreen::toggleAdd()
+{
+    if (!adding()) {
+        add_->setText(kCancelAdd);
+        number_->setEnabled(true);
+        number_->setFocus();
+        clearBoxes();
+        addStarted();
+        return;
+    }
+    add_->setText(kAdd);
+    addCancelled();
+    number_->setEnabled(false);
+}
+
+void CategoryScreen::save()
+{
+    const QString& title = words_.saveTitle;
+    guarded([&] {
+        if (adding()) {
+            if (number_->text().isEmpty())
+                return Inform(words_.kind + QStringLiteral("编号不能为空!"), title);
+            if (name_->text().isEmpty())
+                return Inform(words_.kind + QStringLiteral("名称不能为空!"), title);
+            addCategory();
+            reload();
+            const bool more =
+                words_.askToGoOn && Dialogs::Ask(words_.kind + QStringLiteral("信息已经保存完毕,是否继续新增!"));
+            add_->setText(more ? kCancelAdd : kAdd);
+            number_->setEnabled(more);
+            clearBoxes();
+            return;
+        }
+        if (name_->text().isEmpty())
+            return Inform(words_.kind + QStringLiteral("名称不能为空!"), title);
+        // The row changed is the one chosen in the list, whatever the code box shows.
+        const QString code = CurrentCode(list_);
+        if (code.isEmpty())
+            return Inform(QStringLiteral("请选择一条需要修改的数据！"), title);
+        updateCategory(code);
+        reload();
+    }, title);
+}
+
+void CategoryScreen::remove()
+{
+    guarded([&] {
+        const QString code = CurrentCode(list_);
+        if (code.isEmpty())
+            return Inform(QStringLiteral("请选择一条需要删除的数据！"), kTitle);
+        if (Dialogs::Message(QStringLiteral("是否要删除  ") + words_.kind + QStringLiteral("编号为") + code +
+                                 QStringLiteral("的信息?"),
+                             MsgButtons::YesNo, MsgIcon::Information) != MsgResult::Yes)
+            return;
+        deleteCategory(code);
+        reload();
+        Inform(QStringLiteral("删除成功!"), kTitle);
+        add_->setText(kAdd);
+        clearBoxes();
+    });
+}
+
+// ---- frm部门类别
+
+frm部门类别::frm部门类别(QWidget* parent)
+    : CategoryScreen(parent, {.formName = "frm部门类别",
+                              .caption = QStringLiteral("部门类别设置"),
+                              .listFrame = QStringLiteral("部门类别"),
+                              .label = QStringLiteral("部门类别"),
+                              .kind = QStringLiteral("部门类别"),
+                              .saveTitle = kTitle,
+                              .withUser = true,
+                              .askToGoOn = false})
+{
+    date_ = MakeDateBox(this, "DTPicker1");
+    fields_->addRow(QStringLiteral("设置日期"), field(this, date_, true));
+    addMemo(QStringLiteral("备注信息"));
 
     CenterInMainWindow(this);
     number_->setEnabled(false);
@@ -151,11 +243,6 @@ frm部门类别::frm部门类别(QWidget* parent) : QWidget(parent)
         date_->setDate(GetServerDate().date());
         CategoryListReLoad();
     });
-}
-
-bool frm部门类别::adding() const
-{
-    return add_->text() == kCancelAdd;
 }
 
 void frm部门类别::CategoryListReLoad()
@@ -178,120 +265,57 @@ void frm部门类别::showSelected()
     });
 }
 
-void frm部门类别::toggleAdd()
+void frm部门类别::addCategory()
 {
-    if (!adding()) {
-        add_->setText(kCancelAdd);
-        number_->setEnabled(true);
-        number_->setFocus();
-        number_->clear();
-        name_->clear();
-        memo_->clear();
-        return;
-    }
-    add_->setText(kAdd);
+    AddDepartmentCategory(MainConnection(), {number_->text(), name_->text(), date_->date(), memo_->toPlainText()},
+                          CurrentStamp());
+}
+
+void frm部门类别::updateCategory(const QString& code)
+{
+    UpdateDepartmentCategory(MainConnection(), {code, name_->text(), date_->date(), memo_->toPlainText()},
+                             CurrentStamp());
+}
+
+void frm部门类别::deleteCategory(const QString& code)
+{
+    DeleteDepartmentCategory(MainConnection(), code);
+}
+
+void frm部门类别::addCancelled()
+{
     list_->clearSelection();
-    number_->setEnabled(false);
-}
-
-void frm部门类别::save()
-{
-    guarded([&] {
-        DepartmentCategory c{number_->text(), name_->text(), date_->date(), memo_->toPlainText()};
-        if (adding()) {
-            if (c.code.isEmpty())
-                return Inform(QStringLiteral("部门类别编号不能为空!"), kTitle);
-            if (c.name.isEmpty())
-                return Inform(QStringLiteral("部门类别名称不能为空!"), kTitle);
-            AddDepartmentCategory(MainConnection(), c, CurrentStamp());
-            CategoryListReLoad();
-            add_->setText(kAdd);
-            number_->setEnabled(false);
-            number_->clear();
-            name_->clear();
-            memo_->clear();
-            return;
-        }
-        if (c.name.isEmpty())
-            return Inform(QStringLiteral("部门类别名称不能为空!"), kTitle);
-        // The row changed is the one chosen in the list, whatever the code box shows.
-        c.code = CurrentCode(list_);
-        if (c.code.isEmpty())
-            return Inform(QStringLiteral("请选择一条需要修改的数据！"), kTitle);
-        UpdateDepartmentCategory(MainConnection(), c, CurrentStamp());
-        CategoryListReLoad();
-    });
-}
-
-void frm部门类别::remove()
-{
-    guarded([&] {
-        const QString code = CurrentCode(list_);
-        if (code.isEmpty())
-            return Inform(QStringLiteral("请选择一条需要删除的数据！"), kTitle);
-        if (Dialogs::Message(QStringLiteral("是否要删除  部门类别编号为") + code + QStringLiteral("的信息?"), MsgButtons::YesNo,
-                             MsgIcon::Information) != MsgResult::Yes)
-            return;
-        DeleteDepartmentCategory(MainConnection(), code);
-        CategoryListReLoad();
-        Inform(QStringLiteral("删除成功!"), kTitle);
-        add_->setText(kAdd);
-        number_->clear();
-        name_->clear();
-        memo_->clear();
-    });
 }
 
 // ---- frm岗位设置
 
-frm岗位设置::frm岗位设置(QWidget* parent) : QWidget(parent)
+frm岗位设置::frm岗位设置(QWidget* parent)
+    : CategoryScreen(parent, {.formName = "frm岗位设置",
+                              .caption = QStringLiteral("岗位类别设置"),
+                              .listFrame = QStringLiteral("岗位类别"),
+                              .label = QStringLiteral("岗位类别"),
+                              .kind = QStringLiteral("岗位类别"),
+                              .saveTitle = Dialogs::AppTitle(),
+                              .withUser = true,
+                              .askToGoOn = true})
 {
-    setObjectName(QStringLiteral("frm岗位设置"));
-    setWindowTitle(QStringLiteral("岗位类别设置"));
-    const Layout l = buildLayout(this, QStringLiteral("岗位类别"), true);
-    list_ = l.list;
-    add_ = l.add;
-    number_ = MakeEdit(this, "txtNumber", 50);
-    name_ = MakeEdit(this, "txtName", 50);
-    memo_ = MakeMemo(this, "txtMemo");
+    addMemo(QStringLiteral("岗位职责"));
     headForHire_ = new QCheckBox(QStringLiteral("员工录用及转正部门主管审批"), this);
     headForHire_->setObjectName(QStringLiteral("Check2"));
     headForChange_ = new QCheckBox(QStringLiteral("人事信息修改部门主管审批"), this);
     headForChange_->setObjectName(QStringLiteral("Check3"));
-    l.fields->addRow(QStringLiteral("岗位类别编号"), field(this, number_, true));
-    l.fields->addRow(QStringLiteral("岗位类别名称"), field(this, name_, true));
-    l.fields->addRow(QStringLiteral("岗位职责"), memo_);
-    l.fields->addRow(QString(), headForHire_);
-    l.fields->addRow(QString(), headForChange_);
-    for (const QString& t : {QStringLiteral("*为必填字段"), QStringLiteral("岗位类别编号不能重复"), QStringLiteral("岗位类别名称不能重复")})
-        l.right->addWidget(note(this, t));
-
-    connect(list_, &QListWidget::itemClicked, this, [this] { showSelected(); });
-    connect(add_, &QPushButton::clicked, this, [this] { toggleAdd(); });
-    connect(l.ok, &QPushButton::clicked, this, [this] { save(); });
-    connect(l.del, &QPushButton::clicked, this, [this] { remove(); });
+    fields_->addRow(QString(), headForHire_);
+    fields_->addRow(QString(), headForChange_);
 
     CenterInMainWindow(this);
     number_->setEnabled(false);
     guarded([&] { LoadPositionCategoryList(); });
 }
 
-bool frm岗位设置::adding() const
-{
-    return add_->text() == kCancelAdd;
-}
-
 void frm岗位设置::LoadPositionCategoryList()
 {
     list_->clear();
     AddCodeItems(list_, PositionCategories(MainConnection()));
-}
-
-void frm岗位设置::clearBoxes()
-{
-    number_->clear();
-    name_->clear();
-    memo_->clear();
 }
 
 void frm岗位设置::showSelected()
@@ -308,110 +332,52 @@ void frm岗位设置::showSelected()
     });
 }
 
-void frm岗位设置::toggleAdd()
+void frm岗位设置::addCategory()
 {
-    if (!adding()) {
-        add_->setText(kCancelAdd);
-        number_->setEnabled(true);
-        number_->setFocus();
-        clearBoxes();
-        return;
-    }
-    add_->setText(kAdd);
-    number_->setEnabled(false);
+    AddPositionCategory(MainConnection(),
+                        {number_->text(), name_->text(), memo_->toPlainText(), headForHire_->isChecked(),
+                         headForChange_->isChecked()},
+                        CurrentStamp());
 }
 
-void frm岗位设置::save()
+void frm岗位设置::updateCategory(const QString& code)
 {
-    guarded([&] {
-        PositionCategory c{number_->text(), name_->text(), memo_->toPlainText(), headForHire_->isChecked(),
-                           headForChange_->isChecked()};
-        if (adding()) {
-            if (c.code.isEmpty())
-                return Inform(QStringLiteral("岗位类别编号不能为空!"), Dialogs::AppTitle());
-            if (c.name.isEmpty())
-                return Inform(QStringLiteral("岗位类别名称不能为空!"), Dialogs::AppTitle());
-            AddPositionCategory(MainConnection(), c, CurrentStamp());
-            LoadPositionCategoryList();
-            const bool more = Dialogs::Ask(QStringLiteral("岗位类别信息已经保存完毕,是否继续新增!"));
-            add_->setText(more ? kCancelAdd : kAdd);
-            number_->setEnabled(more);
-            clearBoxes();
-            return;
-        }
-        if (c.name.isEmpty())
-            return Inform(QStringLiteral("岗位类别名称不能为空!"), Dialogs::AppTitle());
-        c.code = CurrentCode(list_);
-        if (c.code.isEmpty())
-            return Inform(QStringLiteral("请选择一条需要修改的数据！"), Dialogs::AppTitle());
-        UpdatePositionCategory(MainConnection(), c, CurrentStamp());
-        LoadPositionCategoryList();
-    }, Dialogs::AppTitle());
+    UpdatePositionCategory(MainConnection(),
+                           {code, name_->text(), memo_->toPlainText(), headForHire_->isChecked(),
+                            headForChange_->isChecked()},
+                           CurrentStamp());
 }
 
-void frm岗位设置::remove()
+void frm岗位设置::deleteCategory(const QString& code)
 {
-    guarded([&] {
-        const QString code = CurrentCode(list_);
-        if (code.isEmpty())
-            return Inform(QStringLiteral("请选择一条需要删除的数据！"), kTitle);
-        if (Dialogs::Message(QStringLiteral("是否要删除  岗位类别编号为") + code + QStringLiteral("的信息?"), MsgButtons::YesNo,
-                             MsgIcon::Information) != MsgResult::Yes)
-            return;
-        DeletePositionCategory(MainConnection(), code);
-        LoadPositionCategoryList();
-        Inform(QStringLiteral("删除成功!"), kTitle);
-        add_->setText(kAdd);
-        clearBoxes();
-    });
+    DeletePositionCategory(MainConnection(), code);
 }
 
 // ---- frm员工类别
 
-frm员工类别::frm员工类别(QWidget* parent) : QWidget(parent)
+frm员工类别::frm员工类别(QWidget* parent)
+    : CategoryScreen(parent, {.formName = "frm员工类别",
+                              .caption = QStringLiteral("员工类别"),
+                              .listFrame = QStringLiteral("类别信息"),
+                              .label = QStringLiteral("类别"),
+                              .kind = QStringLiteral("员工类别"),
+                              .saveTitle = Dialogs::AppTitle(),
+                              .withUser = false,
+                              .askToGoOn = true})
 {
-    setObjectName(QStringLiteral("frm员工类别"));
-    setWindowTitle(QStringLiteral("员工类别"));
-    const Layout l = buildLayout(this, QStringLiteral("类别信息"), false);
-    list_ = l.list;
-    add_ = l.add;
-    number_ = MakeEdit(this, "txtNumber", 50);
-    name_ = MakeEdit(this, "txtName", 50);
-    memo_ = MakeMemo(this, "txtMemo");
+    addMemo(QStringLiteral("备注信息"));
     hrOnly_ = new QCheckBox(QStringLiteral("人事部修改权限"), this);
     hrOnly_->setObjectName(QStringLiteral("Check1"));
-    l.fields->addRow(QStringLiteral("类别编号"), field(this, number_, true));
-    l.fields->addRow(QStringLiteral("类别名称"), field(this, name_, true));
-    l.fields->addRow(QStringLiteral("备注信息"), memo_);
-    l.fields->addRow(QString(), hrOnly_);
-    for (const QString& t : {QStringLiteral("*为必填字段"), QStringLiteral("类别编号不能重复"), QStringLiteral("类别名称不能重复")})
-        l.right->addWidget(note(this, t));
-
-    connect(list_, &QListWidget::itemClicked, this, [this] { showSelected(); });
-    connect(add_, &QPushButton::clicked, this, [this] { toggleAdd(); });
-    connect(l.ok, &QPushButton::clicked, this, [this] { save(); });
-    connect(l.del, &QPushButton::clicked, this, [this] { remove(); });
+    fields_->addRow(QString(), hrOnly_);
 
     CenterInMainWindow(this);
     guarded([&] { LoadEmployeeCategoryList(); });
-}
-
-bool frm员工类别::adding() const
-{
-    return add_->text() == kCancelAdd;
 }
 
 void frm员工类别::LoadEmployeeCategoryList()
 {
     list_->clear();
     AddCodeItems(list_, EmployeeCategories(MainConnection()));
-}
-
-void frm员工类别::clearBoxes()
-{
-    number_->clear();
-    name_->clear();
-    memo_->clear();
 }
 
 void frm员工类别::showSelected()
@@ -427,64 +393,32 @@ void frm员工类别::showSelected()
     });
 }
 
-void frm员工类别::toggleAdd()
+void frm员工类别::addCategory()
 {
-    if (!adding()) {
-        add_->setText(kCancelAdd);
-        number_->setEnabled(true);
-        number_->setFocus();
-        clearBoxes();
-        hrOnly_->setChecked(false);
-        return;
-    }
-    add_->setText(kAdd);
+    AddEmployeeCategory(MainConnection(), {number_->text(), name_->text(), memo_->toPlainText(), hrOnly_->isChecked()},
+                        CurrentStamp());
+}
+
+void frm员工类别::updateCategory(const QString& code)
+{
+    UpdateEmployeeCategory(MainConnection(), {code, name_->text(), memo_->toPlainText(), hrOnly_->isChecked()},
+                           CurrentStamp());
+}
+
+void frm员工类别::deleteCategory(const QString& code)
+{
+    DeleteEmployeeCategory(MainConnection(), code);
+}
+
+void frm员工类别::addStarted()
+{
+    hrOnly_->setChecked(false);
+}
+
+void frm员工类别::addCancelled()
+{
     if (list_->count() > 0) {
         list_->setCurrentRow(0);
         showSelected();
     }
-    number_->setEnabled(false);
-}
-
-void frm员工类别::save()
-{
-    guarded([&] {
-        EmployeeCategory c{number_->text(), name_->text(), memo_->toPlainText(), hrOnly_->isChecked()};
-        if (adding()) {
-            if (c.code.isEmpty())
-                return Inform(QStringLiteral("员工类别编号不能为空!"), Dialogs::AppTitle());
-            if (c.name.isEmpty())
-                return Inform(QStringLiteral("员工类别名称不能为空!"), Dialogs::AppTitle());
-            AddEmployeeCategory(MainConnection(), c, CurrentStamp());
-            LoadEmployeeCategoryList();
-            const bool more = Dialogs::Ask(QStringLiteral("员工类别信息已经保存完毕,是否继续新增!"));
-            add_->setText(more ? kCancelAdd : kAdd);
-            number_->setEnabled(more);
-            clearBoxes();
-            return;
-        }
-        if (c.name.isEmpty())
-            return Inform(QStringLiteral("员工类别名称不能为空!"), Dialogs::AppTitle());
-        c.code = CurrentCode(list_);
-        if (c.code.isEmpty())
-            return Inform(QStringLiteral("请选择一条需要修改的数据！"), Dialogs::AppTitle());
-        UpdateEmployeeCategory(MainConnection(), c, CurrentStamp());
-        LoadEmployeeCategoryList();
-    }, Dialogs::AppTitle());
-}
-
-void frm员工类别::remove()
-{
-    guarded([&] {
-        const QString code = CurrentCode(list_);
-        if (code.isEmpty())
-            return Inform(QStringLiteral("请选择一条需要删除的数据！"), kTitle);
-        if (Dialogs::Message(QStringLiteral("是否要删除  员工类别编号为") + code + QStringLiteral("的信息?"), MsgButtons::YesNo,
-                             MsgIcon::Information) != MsgResult::Yes)
-            return;
-        DeleteEmployeeCategory(MainConnection(), code);
-        LoadEmployeeCategoryList();
-        Inform(QStringLiteral("删除成功!"), kTitle);
-        add_->setText(kAdd);
-        clearBoxes();
-    });
 }

@@ -1,5 +1,6 @@
 #include "organisation/DepartmentScreen.h"
 
+#include "organisation/Categories.h"
 #include "organisation/DepartmentTreeWidget.h"
 #include "organisation/Departments.h"
 #include "organisation/screen_parts.h"
@@ -87,16 +88,12 @@ frm部门设置::frm部门设置(QWidget* parent) : QWidget(parent)
 
     treeFrame_ = new QGroupBox(QStringLiteral("部门信息"), this);
     treeFrame_->setObjectName(QStringLiteral("Frame1"));
-    tree_ = new QTreeWidget(treeFrame_);
-    tree_->setObjectName(QStringLiteral("TreeView1"));
-    tree_->setHeaderHidden(true);
+    tree_ = MakeTree(treeFrame_, "TreeView1");
     (new QVBoxLayout(treeFrame_))->addWidget(tree_);
 
     auto* siteFrame = new QGroupBox(QStringLiteral("对应管理项目列表"), this);
     siteFrame->setObjectName(QStringLiteral("Frame4"));
-    sites_ = new QTreeWidget(siteFrame);
-    sites_->setObjectName(QStringLiteral("TreeView2"));
-    sites_->setHeaderHidden(true);
+    sites_ = MakeTree(siteFrame, "TreeView2");
     (new QVBoxLayout(siteFrame))->addWidget(sites_);
 
     auto* editFrame = new QGroupBox(QStringLiteral("操作区域"), this);
@@ -110,10 +107,7 @@ frm部门设置::frm部门设置(QWidget* parent) : QWidget(parent)
     address_ = MakeEdit(editFrame, "txtBM_Address", 50);
     phone_ = MakeEdit(editFrame, "txtBM_Phone", 50);
     quota_ = MakeEdit(editFrame, "txtBM_Count", 50);
-    start_ = new QDateEdit(editFrame);
-    start_->setObjectName(QStringLiteral("DTPicker1"));
-    start_->setDisplayFormat(QStringLiteral("yyyy年MM月dd日"));
-    start_->setCalendarPopup(true);
+    start_ = MakeDateBox(editFrame, "DTPicker1");
     invoices_ = new QCheckBox(QStringLiteral("可领用票据"), editFrame);
     invoices_->setObjectName(QStringLiteral("Check1"));
     duties_ = MakeMemo(editFrame, "txtBM_Prower");
@@ -291,7 +285,7 @@ void frm部门设置::TreeViewReLoad()
 void frm部门设置::DeptTypeReLoad()
 {
     type_->clear();
-    AddCodeItems(type_, DepartmentCategoryList(MainConnection()));
+    AddCodeItems(type_, DepartmentCategories(MainConnection()));
 }
 
 void frm部门设置::fillSuperiorList(QComboBox* box, const QString& except)

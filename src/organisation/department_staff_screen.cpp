@@ -35,12 +35,10 @@ const QString kHistoryFormat = QStringLiteral("^序|<部门名称|<岗位名称|
 const QString kShowHistory = QStringLiteral("显示历史员工");
 const QString kCloseHistory = QStringLiteral("关闭显示");
 
+// The lists select whole rows.
 FlexGrid* makeGrid(QWidget* parent, const char* name, const QString& format)
 {
-    auto* g = new FlexGrid(parent);
-    g->setObjectName(QString::fromUtf8(name));
-    g->setRows(1);
-    g->setFormatString(format);
+    FlexGrid* g = MakeGrid(parent, name, format);
     g->setSelectionMode(FlexGrid::flexSelectionByRow);
     return g;
 }
@@ -66,9 +64,7 @@ frm部门员工岗位::frm部门员工岗位(QWidget* parent) : QWidget(parent)
 
     auto* frame = new QGroupBox(QStringLiteral("部门信息"), this);
     frame->setObjectName(QStringLiteral("Frame1"));
-    tree_ = new QTreeWidget(frame);
-    tree_->setObjectName(QStringLiteral("TreeView1"));
-    tree_->setHeaderHidden(true);
+    tree_ = MakeTree(frame, "TreeView1");
     (new QVBoxLayout(frame))->addWidget(tree_);
 
     list_ = makeGrid(this, "MSFlexGrid1", kListFormat);

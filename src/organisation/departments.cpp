@@ -9,16 +9,6 @@
 
 namespace {
 
-std::vector<CodeName> codeNames(Database& db, const QString& sql, const SqlParams& params, QStringView code,
-                                QStringView name, QStringView position = {})
-{
-    std::vector<CodeName> out;
-    db.forEach(sql, params, [&](const SqlRow& r) {
-        out.push_back(CodeName{r.text(code), r.text(name), position.isEmpty() ? 0 : r.integer(position)});
-    });
-    return out;
-}
-
 [[noreturn]] void goneOrCancelled()
 {
     throw AppError(QStringLiteral("该部门已不存在或已撤消，请刷新后重试!"));
@@ -91,16 +81,10 @@ std::optional<QString> OpenSuperiorOf(Database& db, const QString& code)
 
 std::vector<CodeName> CurrentDepartments(Database& db, const QString& except)
 {
-    return codeNames(db,
-                     QStringLiteral("SELECT 职能部门编号, 职能部门名称 FROM 职能部门new WHERE 终止日期 IS NULL "
-                                    "AND 职能部门编号 <> ? ORDER BY LENGTH(职能部门编号), 职能部门编号"),
-                     {NotNull(except)}, u"职能部门编号", u"职能部门名称");
-}
-
-std::vector<CodeName> DepartmentCategoryList(Database& db)
-{
-    return codeNames(db, QStringLiteral("SELECT 部门类别代号, 部门类别名称 FROM 职能部门类别 ORDER BY 部门类别代号"), {},
-                     u"部门类别代号", u"部门类别名称");
+    return LoadCodeNames(db,
+                         QStringLiteral("SELECT 职能部门编号, 职能部门名称 FROM 职能部门new WHERE 终止日期 IS NULL "
+                                        "AND 职能部门编号 <> ? ORDER BY LENGTH(职能部门编号), 职能部门编号"),
+                         {NotNull(except)}, u"职能部门编号", u"职能部门名称");
 }
 
 std::vector<CodeName> DepartmentSiblings(Database& db, const QString& code, const QString& superior)
@@ -111,13 +95,13 @@ std::vector<CodeName> DepartmentSiblings(Database& db, const QString& code, cons
     if (!superior.isEmpty())
         params << superior;
     params << code;
-    return codeNames(db,
-                     QStringLiteral("SELECT d.职能部门编号, d.职能部门名称, d.显示协调位置 FROM 上级部门new l "
-                                    "INNER JOIN 职能部门new d ON l.职能部门编号 = d.职能部门编号 "
-                                    "WHERE %1 AND l.终止日期 IS NULL AND d.职能部门编号 <> ? "
-                                    "ORDER BY d.显示协调位置, LENGTH(d.职能部门编号), d.职能部门编号")
-                         .arg(where),
-                     params, u"职能部门编号", u"职能部门名称", u"显示协调位置");
+    return LoadCodeNames(db,
+                         QStringLiteral("SELECT d.职能部门编号, d.职能部门名称, d.显示协调位置 FROM 上级部门new l "
+                                        "INNER JOIN 职能部门new d ON l.职能部门编号 = d.职能部门编号 "
+                                        "WHERE %1 AND l.终止日期 IS NULL AND d.职能部门编号 <> ? "
+                                        "ORDER BY d.显示协调位置, LENGTH(d.职能部门编号), d.职能部门编号")
+                             .arg(where),
+                         params, u"职能部门编号", u"职能部门名称", u"显示协调位置");
 }
 
 std::optional<int> LevelUnder(Database& db, const QString& superior)
@@ -306,10 +290,10 @@ void CancelDepartment(Database& db, const QString& code, const QDateTime& date, 
 
 std::vector<CodeName> CurrentSites(Database& db)
 {
-    return codeNames(db,
-                     QStringLiteral("SELECT GYD_DH, GYD_Name FROM 设置管理处 WHERE 终止日期 IS NULL "
-                                    "ORDER BY LENGTH(GYD_DH), GYD_DH"),
-                     {}, u"GYD_DH", u"GYD_Name");
+    return LoadCodeNames(db,
+                         QStringLiteral("SELECT GYD_DH, GYD_Name FROM 设置管理处 WHERE 终止日期 IS NULL "
+                                        "ORDER BY LENGTH(GYD_DH), GYD_DH"),
+                         {}, u"GYD_DH", u"GYD_Name");
 }
 
 QSet<QString> ManagedSites(Database& db, const QString& dept)

@@ -9,6 +9,16 @@ void RequireTransaction(Database& db, const char* what)
         throw AppError(QStringLiteral("%1必须在事务中进行。").arg(QString::fromUtf8(what)));
 }
 
+std::vector<CodeName> LoadCodeNames(Database& db, const QString& sql, const QVariantList& params, QStringView code,
+                                    QStringView name, QStringView position)
+{
+    std::vector<CodeName> out;
+    db.forEach(sql, params, [&](const SqlRow& r) {
+        out.push_back(CodeName{r.text(code), r.text(name), position.isEmpty() ? 0 : r.integer(position)});
+    });
+    return out;
+}
+
 bool CodeLess(const QString& a, const QString& b)
 {
     if (a.size() != b.size())

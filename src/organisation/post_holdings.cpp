@@ -8,11 +8,6 @@ namespace PostHoldings {
 
 namespace {
 
-QVariant textOrNull(const QString& s)
-{
-    return s.isEmpty() ? QVariant() : QVariant(s);
-}
-
 Holding holdingOf(const SqlRow& r)
 {
     return Holding{r.integer(u"岗位员工ID"), r.text(u"岗位代号"), r.text(u"员工代号"), r.integer(u"主要岗位") == 1,
@@ -61,7 +56,7 @@ void closeRow(Database& db, const Holding& h, const QDate& end, const QString& e
                            .arg(h.staffNo, h.start.toString(QStringLiteral("yyyy-MM-dd"))));
     const int n = db.exec(QStringLiteral("UPDATE 岗位员工new SET 离岗日期 = ?, 离岗说明 = ? "
                                          "WHERE 岗位员工ID = ? AND 离岗日期 IS NULL"),
-                          {end, textOrNull(explanation), h.id});
+                          {end, TextOrNull(explanation), h.id});
     if (n != 1)
         throw AppError(QStringLiteral("员工%1在岗位%2的任职已被其他用户处理，请刷新后重试。").arg(h.staffNo, h.post));
     db.exec(QStringLiteral("UPDATE 岗位信息new SET 工号 = NULL, 拟入岗员工编号 = NULL WHERE 岗位代号 = ?"), {h.post});
@@ -92,7 +87,7 @@ qint64 openRow(Database& db, const StartRequest& r, const Stamp& stamp)
         throw AppError(QStringLiteral("岗位%1已撤消或已有人员，不能入岗!").arg(r.post));
     const qint64 id = db.insert(QStringLiteral("INSERT INTO 岗位员工new (岗位代号, 员工代号, 主要岗位, 入岗日期, 入岗说明, 备注, "
                                                "CzyDH, Updatedate) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                                {r.post, r.staffNo, r.main ? 1 : 0, r.start, textOrNull(r.note), textOrNull(r.remark),
+                                {r.post, r.staffNo, r.main ? 1 : 0, r.start, TextOrNull(r.note), TextOrNull(r.remark),
                                  stamp.operatorNo, stamp.at},
                                 QStringLiteral("岗位员工ID"));
     if (r.main)

@@ -50,15 +50,6 @@ void showError(const AppError& e)
     ReportFailure(e, QStringLiteral("提示"));
 }
 
-FlexGrid* makeGrid(QWidget* parent, const char* name, const QString& format)
-{
-    auto* g = new FlexGrid(parent);
-    g->setObjectName(QString::fromUtf8(name));
-    g->setRows(1);
-    g->setFormatString(format);
-    return g;
-}
-
 // A number as the total rows write it: whole numbers without decimals.
 QString numberText(double n)
 {
@@ -74,9 +65,7 @@ frm部门岗位设置::frm部门岗位设置(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("frm部门岗位设置"));
     setWindowTitle(QStringLiteral("部门岗位设置"));
 
-    tree_ = new QTreeWidget(this);
-    tree_->setObjectName(QStringLiteral("TreeView1"));
-    tree_->setHeaderHidden(true);
+    tree_ = MakeTree(this, "TreeView1");
 
     auto* strip = new QWidget(this);
     strip->setObjectName(QStringLiteral("Picture5"));
@@ -89,25 +78,22 @@ frm部门岗位设置::frm部门岗位设置(QWidget* parent) : QWidget(parent)
     stripLayout->addWidget(byCategory);
     stripLayout->addWidget(byName);
 
-    posts_ = makeGrid(this, "MSFlexGrid1",
+    posts_ = MakeGrid(this, "MSFlexGrid1",
                       QStringLiteral("^序|<部门类别名称  |<部门名称  |<岗位类别名称  |<岗位名称  |<岗位职责      |<设置日期  |<备注 |"
                                      "^主管 |<层次    ||||"));
     posts_->setSelectionMode(FlexGrid::flexSelectionByRow);
 
     categoryPanel_ = MakePanel(this, "Picture1", QStringLiteral("岗位类别统计："));
-    categoryCounts_ = makeGrid(categoryPanel_, "MSFlexGrid2", QStringLiteral("<序  |^选|<岗位类别                |>设置数量  "));
+    categoryCounts_ = MakeGrid(categoryPanel_, "MSFlexGrid2", QStringLiteral("<序  |^选|<岗位类别                |>设置数量  "));
     categoryPanel_->layout()->addWidget(categoryCounts_);
     categoryPanel_->setStyleSheet(QStringLiteral("#Picture1 { background: rgb(227, 247, 255); }"));
     namePanel_ = MakePanel(this, "Picture4", QStringLiteral("岗位统计："));
-    nameCounts_ = makeGrid(namePanel_, "MSFlexGrid3", QStringLiteral("<序  |<岗位名称                |>设置数量  "));
+    nameCounts_ = MakeGrid(namePanel_, "MSFlexGrid3", QStringLiteral("<序  |<岗位名称                |>设置数量  "));
     namePanel_->layout()->addWidget(nameCounts_);
     namePanel_->setStyleSheet(QStringLiteral("#Picture4 { background: rgb(227, 247, 255); }"));
 
     closingPanel_ = MakePanel(this, "Picture2", QStringLiteral("岗位撤消"));
-    closingDate_ = new QDateEdit(closingPanel_);
-    closingDate_->setObjectName(QStringLiteral("DTPicker2"));
-    closingDate_->setDisplayFormat(QStringLiteral("yyyy年MM月dd日"));
-    closingDate_->setCalendarPopup(true);
+    closingDate_ = MakeDateBox(closingPanel_, "DTPicker2");
     closingReason_ = MakeMemo(closingPanel_, "txtCancel_Meno", 50);
     auto* closingSave = MakeButton(closingPanel_, "comCancel_Save", QStringLiteral("确定"));
     auto* closingClose = new QToolButton(closingPanel_);
@@ -481,10 +467,7 @@ frm部门岗位编辑::frm部门岗位编辑(frm部门岗位设置* owner, QWidg
     categories_ = new QListWidget(this);
     categories_->setObjectName(QStringLiteral("List1"));
     name_ = MakeEdit(this, "Text4", 50);
-    start_ = new QDateEdit(this);
-    start_->setObjectName(QStringLiteral("DTPicker1"));
-    start_->setDisplayFormat(QStringLiteral("yyyy年MM月dd日"));
-    start_->setCalendarPopup(true);
+    start_ = MakeDateBox(this, "DTPicker1");
     duties_ = MakeEdit(this, "Text2", 255);
     remark_ = MakeMemo(this, "Text3", 50);
     head_ = new QCheckBox(QStringLiteral("部门主管"), this);

@@ -12,15 +12,21 @@
 
 namespace {
 
-QVariant textOrNull(const QString& s)
-{
-    return s.isEmpty() ? QVariant() : QVariant(s);
-}
-
 int openPostCount(Database& db, const QString& dept)
 {
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM 岗位信息new WHERE 职能部门代号 = ? AND 终止日期 IS NULL"), {dept})
         .toInt();
+}
+
+// The quota of a department row that holds its name and 编制人数.
+DepartmentQuota quotaOf(Database& db, const SqlRow& row, const QString& dept)
+{
+    DepartmentQuota q;
+    q.name = row.text(u"职能部门名称");
+    if (!row.isNull(u"编制人数"))
+        q.quota = static_cast<int>(row.integer(u"编制人数"));
+    q.openPosts = openPostCount(db, dept);
+    return q;
 }
 
 bool otherOpenHead(Database& db, const QString& dept, const QString& exceptCode)
@@ -65,11 +71,7 @@ std::vector<QString> addPostsOnce(Database& db, const PostInput& in, int count, 
                              {in.dept});
     if (!dept)
         throw AppError(QStringLiteral("所选部门已不存在或已撤消，不能添加岗位!"));
-    DepartmentQuota q;
-    q.name = dept->text(u"职能部门名称");
-    if (!dept->isNull(u"编制人数"))
-        q.quota = static_cast<int>(dept->integer(u"编制人数"));
-    q.openPosts = openPostCount(db, in.dept);
+    const DepartmentQuota q = quotaOf(db, *dept, in.dept);
     if (const auto room = q.room()) {
         if (*room <= 0)
             throw AppError(QuotaFullMessage(q));
@@ -92,7 +94,7 @@ std::vector<QString> addPostsOnce(Database& db, const PostInput& in, int count, 
     std::vector<QString> codes;
     for (size_t i = 0; i < serials.size(); ++i) {
         const QString code = PostCodeOf(serials[i]);
-        insert.exec({code, serials[i], name, in.dept, textOrNull(in.categoryCode), in.duties, in.startDate, in.remark,
+        insert.exec({code, serials[i], name, in.dept, TextOrNull(in.categoryCode), in.duties, in.startDate, in.remark,
                      in.level, in.head && i == 0 ? 1 : 0, stamp.operatorNo, stamp.at});
         codes.push_back(code);
     }
@@ -170,12 +172,7 @@ std::optional<DepartmentQuota> LoadDepartmentQuota(Database& db, const QString& 
     const auto r = db.row(QStringLiteral("SELECT 职能部门名称, 编制人数 FROM 职能部门new WHERE 职能部门编号 = ?"), {dept});
     if (!r)
         return std::nullopt;
-    DepartmentQuota q;
-    q.name = r->text(u"职能部门名称");
-    if (!r->isNull(u"编制人数"))
-        q.quota = static_cast<int>(r->integer(u"编制人数"));
-    q.openPosts = openPostCount(db, dept);
-    return q;
+    return quotaOf(db, *r, dept);
 }
 
 QString QuotaFullMessage(const DepartmentQuota& q)
@@ -277,7 +274,7 @@ void UpdatePost(Database& db, const QString& code, const PostInput& in, const St
             throw AppError(SecondHeadPostMessage());
         db.exec(QStringLiteral("UPDATE 岗位信息new SET 岗位名称 = ?, 岗位类别代号 = ?, 主要职责 = ?, 起始日期 = ?, 备注 = ?, "
                                "部门主管 = ?, 层次 = ?, CzyDH = ?, Updatedate = ? WHERE 岗位代号 = ?"),
-                {in.name, textOrNull(in.categoryCode), in.duties, in.startDate, in.remark, in.head ? 1 : 0, in.level,
+                {in.name, TextOrNull(in.categoryCode), in.duties, in.startDate, in.remark, in.head ? 1 : 0, in.level,
                  stamp.operatorNo, stamp.at, code});
         t.commit();
     } catch (const DbError& e) {

@@ -5,11 +5,13 @@
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
+#include "platform/FlexGrid.h"
 #include "shell/CurrentUser.h"
 #include "shell/FormHelpers.h"
 
 #include <QComboBox>
 #include <QDate>
+#include <QDateEdit>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace OrgUi {
@@ -136,6 +139,32 @@ QPlainTextEdit* MakeMemo(QWidget* parent, const char* name, int maxLength)
         });
     }
     return m;
+}
+
+QDateEdit* MakeDateBox(QWidget* parent, const char* name)
+{
+    auto* d = new QDateEdit(parent);
+    d->setObjectName(QString::fromUtf8(name));
+    d->setDisplayFormat(QStringLiteral("yyyy年MM月dd日"));
+    d->setCalendarPopup(true);
+    return d;
+}
+
+QTreeWidget* MakeTree(QWidget* parent, const char* name)
+{
+    auto* t = new QTreeWidget(parent);
+    t->setObjectName(QString::fromUtf8(name));
+    t->setHeaderHidden(true);
+    return t;
+}
+
+FlexGrid* MakeGrid(QWidget* parent, const char* name, const QString& format)
+{
+    auto* g = new FlexGrid(parent);
+    g->setObjectName(QString::fromUtf8(name));
+    g->setRows(1);
+    g->setFormatString(format);
+    return g;
 }
 
 QFrame* MakePanel(QWidget* parent, const char* name, const QString& title)

@@ -73,9 +73,7 @@ frm工号规则设置::frm工号规则设置(QWidget* parent) : QWidget(parent)
     // Rules.
     auto* ruleFrame = new QGroupBox(QStringLiteral("编码类别"), this);
     ruleFrame->setObjectName(QStringLiteral("Frame2"));
-    rules_ = new QTreeWidget(ruleFrame);
-    rules_->setObjectName(QStringLiteral("TreeView3"));
-    rules_->setHeaderHidden(true);
+    rules_ = MakeTree(ruleFrame, "TreeView3");
     name_ = MakeEdit(ruleFrame, "Text2", 50);
     code_ = MakeEdit(ruleFrame, "Text3", 50);
     mask_ = MakeEdit(ruleFrame, "Text1", 20);
@@ -84,9 +82,7 @@ frm工号规则设置::frm工号规则设置(QWidget* parent) : QWidget(parent)
     addRule_ = MakeButton(ruleFrame, "Command10", QStringLiteral("添加"));
     deleteRule_ = MakeButton(ruleFrame, "Command11", QStringLiteral("删除"));
     saveRule_ = MakeButton(ruleFrame, "Command12", QStringLiteral("确定"));
-    ruleCategories_ = new QTreeWidget(ruleFrame);
-    ruleCategories_->setObjectName(QStringLiteral("TreeView4"));
-    ruleCategories_->setHeaderHidden(true);
+    ruleCategories_ = MakeTree(ruleFrame, "TreeView4");
     addCategory_ = MakeButton(ruleFrame, "Command13", QStringLiteral("添加"));
     removeCategory_ = MakeButton(ruleFrame, "Command14", QStringLiteral("删除"));
     auto* ruleForm = new QFormLayout;
@@ -170,9 +166,7 @@ frm工号规则设置::frm工号规则设置(QWidget* parent) : QWidget(parent)
 
     // Pop-up panels.
     categoryPanel_ = MakePanel(this, "Picture2", QStringLiteral("员工类别选择"));
-    freeCategories_ = new QTreeWidget(categoryPanel_);
-    freeCategories_->setObjectName(QStringLiteral("TreeView1"));
-    freeCategories_->setHeaderHidden(true);
+    freeCategories_ = MakeTree(categoryPanel_, "TreeView1");
     confirmCategory_ = MakeButton(categoryPanel_, "Command9", QStringLiteral("添加确定"));
     auto* closeCategory = MakeButton(categoryPanel_, "Command8", QStringLiteral("取消"));
     auto* categoryPanelButtons = new QHBoxLayout;
@@ -185,9 +179,7 @@ frm工号规则设置::frm工号规则设置(QWidget* parent) : QWidget(parent)
     categoryPanelLayout->addLayout(categoryPanelButtons);
 
     deptPanel_ = MakePanel(this, "Picture1", QStringLiteral("请选择部门"));
-    departments_ = new QTreeWidget(deptPanel_);
-    departments_->setObjectName(QStringLiteral("TreeView2"));
-    departments_->setHeaderHidden(true);
+    departments_ = MakeTree(deptPanel_, "TreeView2");
     auto* confirmDept = MakeButton(deptPanel_, "Command5", QStringLiteral("选择确定"));
     auto* closeDept = MakeButton(deptPanel_, "Command7", QStringLiteral("取消"));
     auto* deptPanelButtons = new QHBoxLayout;

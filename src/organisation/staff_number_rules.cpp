@@ -5,11 +5,6 @@
 
 namespace {
 
-QVariant textOrNull(const QString& s)
-{
-    return s.isEmpty() ? QVariant() : QVariant(s);
-}
-
 void checkMask(const QString& mask)
 {
     if (mask.isEmpty())
@@ -34,10 +29,8 @@ void ensureSingleRow(Database& db, const QString& categoryCode)
 
 std::vector<CodeName> categories(Database& db, const QString& where, const SqlParams& params)
 {
-    std::vector<CodeName> out;
-    db.forEach(QStringLiteral("SELECT 类别编号, 类别名称 FROM 员工类别 WHERE %1 ORDER BY 类别编号").arg(where), params,
-               [&](const SqlRow& r) { out.push_back(CodeName{r.text(u"类别编号"), r.text(u"类别名称"), 0}); });
-    return out;
+    return LoadCodeNames(db, QStringLiteral("SELECT 类别编号, 类别名称 FROM 员工类别 WHERE %1 ORDER BY 类别编号").arg(where),
+                         params, u"类别编号", u"类别名称");
 }
 
 } // namespace
@@ -171,8 +164,8 @@ qint64 SaveStaffNumberDetail(Database& db, const QString& categoryCode, int comp
     const QString missing = MissingDetailParts(composition, d);
     if (!missing.isEmpty())
         throw AppError(missing);
-    const SqlParams values{textOrNull(categoryCode), textOrNull(d.dept), textOrNull(d.deptNumberCode),
-                           textOrNull(d.postCategory), textOrNull(d.postNumberCode)};
+    const SqlParams values{TextOrNull(categoryCode), TextOrNull(d.dept), TextOrNull(d.deptNumberCode),
+                           TextOrNull(d.postCategory), TextOrNull(d.postNumberCode)};
     try {
         Transaction t(db);
         qint64 id = d.id;

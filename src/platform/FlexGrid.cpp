@@ -130,7 +130,7 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent)
     rows_.resize(2, makeRow());
     colWidth_.assign(static_cast<size_t>(cols_), -1);
     colAlign_.assign(static_cast<size_t>(cols_), flexAlignGeneral);
-    fixedAlign_.assign(static_cast<size_t>(cols_), flexAlignLeftCenter);
+    fixedAlign_.assign(static_cast<size_t>(cols_), flexAlignGeneral);
     mergeCol_.assign(static_cast<size_t>(cols_), 0);
     model_ = new FlexGridModel(this);
     setModel(model_);
@@ -349,7 +349,7 @@ void FlexGrid::setCols(int n)
     }
     colWidth_.resize(static_cast<size_t>(n), -1);
     colAlign_.resize(static_cast<size_t>(n), flexAlignGeneral);
-    fixedAlign_.resize(static_cast<size_t>(n), flexAlignLeftCenter);
+    fixedAlign_.resize(static_cast<size_t>(n), flexAlignGeneral);
     mergeCol_.resize(static_cast<size_t>(n), 0);
     if (fixedCols_ > n)
         fixedCols_ = n;

@@ -3,6 +3,7 @@
 #include "DefaultInstance.h"
 #include "FormHelpers.h"
 #include "Login.h"
+#include "banner_picture.h"
 
 #include "platform/DesktopServices.h"
 #include "platform/Dialogs.h"
@@ -10,9 +11,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLinearGradient>
 #include <QMdiSubWindow>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -21,19 +20,7 @@ namespace {
 // The banner across the top of the box (1028 x 54 pixels).
 QPixmap bannerPicture()
 {
-    QPixmap pix(1028, 54);
-    QPainter p(&pix);
-    QLinearGradient g(0, 0, pix.width(), 0);
-    g.setColorAt(0, QColor(0x3a, 0x6e, 0xa5));
-    g.setColorAt(1, QColor(0xc0, 0xd8, 0xf0));
-    p.fillRect(pix.rect(), g);
-    QFont f = p.font();
-    f.setPointSize(16);
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(Qt::white);
-    p.drawText(pix.rect().adjusted(16, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, Dialogs::AppTitle());
-    return pix;
+    return BannerPicture({1028, 54}, {{0, QColor(0x3a, 0x6e, 0xa5)}, {1, QColor(0xc0, 0xd8, 0xf0)}}, 16, 16);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "MenuTree.h"
 #include "Rights.h"
 #include "Screens.h"
+#include "banner_picture.h"
 #include "login_form.h"
 
 #include "platform/Connections.h"
@@ -17,7 +18,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QLinearGradient>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -33,20 +33,9 @@ constexpr int kBannerTail = 4000;   // twips the picture's end takes at the righ
 // The stored banner picture (1027 x 41 pixels).
 QPixmap bannerPicture()
 {
-    QPixmap pix(1027, 41);
-    QPainter p(&pix);
-    QLinearGradient g(0, 0, pix.width(), 0);
-    g.setColorAt(0, QColor(0x2f, 0x5f, 0x96));
-    g.setColorAt(0.55, QColor(0x6f, 0x9c, 0xcf));
-    g.setColorAt(1, QColor(0xa8, 0xc8, 0xe8));
-    p.fillRect(pix.rect(), g);
-    QFont f = p.font();
-    f.setPointSize(15);
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(Qt::white);
-    p.drawText(pix.rect().adjusted(18, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, Dialogs::AppTitle());
-    return pix;
+    const QGradientStops stops{
+        {0, QColor(0x2f, 0x5f, 0x96)}, {0.55, QColor(0x6f, 0x9c, 0xcf)}, {1, QColor(0xa8, 0xc8, 0xe8)}};
+    return BannerPicture({1027, 41}, stops, 15, 18);
 }
 
 // Picture1: the picture at the left, its middle strip repeated, its end in the last 4000 twips.

@@ -1,5 +1,9 @@
 #include "staff/browser_layouts.h"
 
+#include "platform/TypedText.h"
+
+#include "staff/record_checks.h"
+
 #include "platform/Database.h"
 
 #include <cmath>
@@ -15,24 +19,12 @@ QString withoutLineBreaks(QString text)
 
 QString ListDateText(const QDate& date)
 {
-    return date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QString();
-}
-
-QDate ParseTypedDate(const QString& text)
-{
-    const QString t = text.trimmed();
-    for (const char* format : {"yyyy-MM-dd", "yyyy-M-d", "yyyy/M/d", "yyyy/MM/dd"}) {
-        const QDate d = QDate::fromString(t, QLatin1String(format));
-        if (d.isValid())
-            return d;
-    }
-    return {};
+    return StaffRecord::DateText(date);
 }
 
 QString MoneyText(double value)
 {
-    const double rounded = std::round(std::abs(value) * 100.0) / 100.0;
-    return QString::number(value < 0 && rounded != 0 ? -rounded : rounded, 'f', 2);
+    return FixedText(value, 2);
 }
 
 namespace {

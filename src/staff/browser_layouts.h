@@ -96,8 +96,6 @@ QString ContractStatusOfCell(const QString& cell);
 
 // Date texts of the lists.
 QString ListDateText(const QDate& date);
-// A date typed by the user ("2024-03-31", "2024-3-31", "2024/3/31"); invalid when it is none.
-QDate ParseTypedDate(const QString& text);
 
 // The two approval-state columns of a staged item or a regularisation.
 struct ApprovalStateText {

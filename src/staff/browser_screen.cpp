@@ -2,6 +2,7 @@
 
 #include "staff/browser_actions.h"
 #include "staff/browser_lists.h"
+#include "staff/screen_parts.h"
 
 #include "output/ExcelExport.h"
 #include "output/GridSort.h"
@@ -38,6 +39,8 @@
 
 #include <algorithm>
 
+using namespace StaffUi;
+
 namespace {
 
 frm员工档案*& openBrowser()
@@ -46,28 +49,8 @@ frm员工档案*& openBrowser()
     return browser;
 }
 
-constexpr std::uint32_t kStripe = 0xF8F8F8;  // RGB(248, 248, 248)
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 const QString kSystemTitle = QStringLiteral("系统提示");
-
-QPushButton* makeButton(const QString& name, const QString& caption, QWidget* parent)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    return b;
-}
-
-FlexGrid* makeGrid(const QString& name, QWidget* parent)
-{
-    auto* g = new FlexGrid(parent);
-    g->setObjectName(name);
-    return g;
-}
-
-void showError(const QString& text, const QString& title = kSystemTitle)
-{
-    Dialogs::Message(text, MsgButtons::Ok, MsgIcon::Information, title);
-}
 
 // Columns only grow: the widest text of a fill is measured once per column, after the fill.
 class ColumnWidener {
@@ -86,10 +69,7 @@ public:
         for (size_t i = 0; i < widest_.size(); ++i) {
             if (!widest_[i].seen)
                 continue;
-            const int col = first_ + static_cast<int>(i);
-            const int wanted = fm.horizontalAdvance(widest_[i].text) * kTwipsPerPixel + paddingTwips;
-            if (wanted > grid->ColWidth(col))
-                grid->setColWidth(col, wanted);
+            GrowColumnToText(grid, first_ + static_cast<int>(i), widest_[i].text, fm, paddingTwips);
         }
     }
 
@@ -165,9 +145,9 @@ void frm员工档案::buildUi()
     Picture2->setObjectName(QStringLiteral("Picture2"));
     auto* bottom = new QHBoxLayout(Picture2);
     bottom->setContentsMargins(0, 2, 0, 2);
-    Command29 = makeButton(QStringLiteral("Command29"), QStringLiteral("◀"), Picture2);
+    Command29 = MakeButton(QStringLiteral("Command29"), QStringLiteral("◀"), Picture2);
     Command29->setToolTip(QStringLiteral("隐藏部门树"));
-    Command28 = makeButton(QStringLiteral("Command28"), QStringLiteral("▶"), Picture2);
+    Command28 = MakeButton(QStringLiteral("Command28"), QStringLiteral("▶"), Picture2);
     Command28->setToolTip(QStringLiteral("显示部门树"));
     Command28->setVisible(false);
     Combo6 = new QComboBox(Picture2);
@@ -176,11 +156,11 @@ void frm员工档案::buildUi()
     Combo6->setCurrentIndex(-1);
     Text1 = new QLineEdit(Picture2);
     Text1->setObjectName(QStringLiteral("Text1"));
-    Command3 = makeButton(QStringLiteral("Command3"), QStringLiteral("查询"), Picture2);
-    Command11 = makeButton(QStringLiteral("Command11"), QStringLiteral("新员工录用"), Picture2);
-    Command12 = makeButton(QStringLiteral("Command12"), QStringLiteral("员工录用及信息修正审核情况"), Picture2);
-    Command13 = makeButton(QStringLiteral("Command13"), QStringLiteral("转正员工列表"), Picture2);
-    comClose = makeButton(QStringLiteral("comClose"), QStringLiteral("退出"), Picture2);
+    Command3 = MakeButton(QStringLiteral("Command3"), QStringLiteral("查询"), Picture2);
+    Command11 = MakeButton(QStringLiteral("Command11"), QStringLiteral("新员工录用"), Picture2);
+    Command12 = MakeButton(QStringLiteral("Command12"), QStringLiteral("员工录用及信息修正审核情况"), Picture2);
+    Command13 = MakeButton(QStringLiteral("Command13"), QStringLiteral("转正员工列表"), Picture2);
+    comClose = MakeButton(QStringLiteral("comClose"), QStringLiteral("退出"), Picture2);
     Command11->setEnabled(false);
     for (QWidget* w : std::initializer_list<QWidget*>{Command29, Command28, Combo6, Text1, Command3})
         bottom->addWidget(w);
@@ -223,7 +203,7 @@ QWidget* frm员工档案::buildStaffFrame()
     v->addLayout(head);
 
     auto* middle = new QHBoxLayout;
-    MSFlexGrid1 = makeGrid(QStringLiteral("MSFlexGrid1"), Frame1);
+    MSFlexGrid1 = MakeGrid(QStringLiteral("MSFlexGrid1"), Frame1);
     middle->addWidget(MSFlexGrid1, 1);
 
     Picture1 = new QFrame(Frame1);
@@ -262,8 +242,8 @@ QWidget* frm员工档案::buildStaffFrame()
     note->setWordWrap(true);
     resign->addWidget(note);
     auto* resignButtons = new QHBoxLayout;
-    Command6 = makeButton(QStringLiteral("Command6"), QStringLiteral("确定"), Picture1);
-    Command7 = makeButton(QStringLiteral("Command7"), QStringLiteral("关闭"), Picture1);
+    Command6 = MakeButton(QStringLiteral("Command6"), QStringLiteral("确定"), Picture1);
+    Command7 = MakeButton(QStringLiteral("Command7"), QStringLiteral("关闭"), Picture1);
     resignButtons->addWidget(Command6);
     resignButtons->addWidget(Command7);
     resign->addLayout(resignButtons);
@@ -280,7 +260,7 @@ QWidget* frm员工档案::buildStaffFrame()
     List1 = new QListWidget(Picture4);
     List1->setObjectName(QStringLiteral("List1"));
     stats->addWidget(List1);
-    Command10 = makeButton(QStringLiteral("Command10"), QStringLiteral("确定"), Picture4);
+    Command10 = MakeButton(QStringLiteral("Command10"), QStringLiteral("确定"), Picture4);
     stats->addWidget(Command10);
     Picture4->setFixedWidth(220);
     Picture4->setVisible(false);
@@ -291,17 +271,17 @@ QWidget* frm员工档案::buildStaffFrame()
     Picture3->setObjectName(QStringLiteral("Picture3"));
     auto* strip = new QHBoxLayout(Picture3);
     strip->setContentsMargins(0, 0, 0, 0);
-    comAdd = makeButton(QStringLiteral("comAdd"), QStringLiteral("新增"), Picture3);
-    Command4 = makeButton(QStringLiteral("Command4"), QStringLiteral("修改/查看"), Picture3);
-    comDel = makeButton(QStringLiteral("comDel"), QStringLiteral("删除"), Picture3);
-    comRG = makeButton(QStringLiteral("comRG"), QStringLiteral("入岗/调岗"), Picture3);
-    comLG = makeButton(QStringLiteral("comLG"), QStringLiteral("离岗"), Picture3);
-    Command5 = makeButton(QStringLiteral("Command5"), QStringLiteral("离职"), Picture3);
-    Command24 = makeButton(QStringLiteral("Command24"), QStringLiteral("撤销离职"), Picture3);
-    Command1 = makeButton(QStringLiteral("Command1"), QStringLiteral("考勤与薪资"), Picture3);
-    Command20 = makeButton(QStringLiteral("Command20"), QStringLiteral("合同信息"), Picture3);
-    Command8 = makeButton(QStringLiteral("Command8"), QStringLiteral("导出EXCEL"), Picture3);
-    Command9 = makeButton(QStringLiteral("Command9"), QStringLiteral("统计信息"), Picture3);
+    comAdd = MakeButton(QStringLiteral("comAdd"), QStringLiteral("新增"), Picture3);
+    Command4 = MakeButton(QStringLiteral("Command4"), QStringLiteral("修改/查看"), Picture3);
+    comDel = MakeButton(QStringLiteral("comDel"), QStringLiteral("删除"), Picture3);
+    comRG = MakeButton(QStringLiteral("comRG"), QStringLiteral("入岗/调岗"), Picture3);
+    comLG = MakeButton(QStringLiteral("comLG"), QStringLiteral("离岗"), Picture3);
+    Command5 = MakeButton(QStringLiteral("Command5"), QStringLiteral("离职"), Picture3);
+    Command24 = MakeButton(QStringLiteral("Command24"), QStringLiteral("撤销离职"), Picture3);
+    Command1 = MakeButton(QStringLiteral("Command1"), QStringLiteral("考勤与薪资"), Picture3);
+    Command20 = MakeButton(QStringLiteral("Command20"), QStringLiteral("合同信息"), Picture3);
+    Command8 = MakeButton(QStringLiteral("Command8"), QStringLiteral("导出EXCEL"), Picture3);
+    Command9 = MakeButton(QStringLiteral("Command9"), QStringLiteral("统计信息"), Picture3);
     for (QPushButton* b : {comAdd, Command4, comDel, comRG, comLG, Command5, Command24, Command1, Command20})
         strip->addWidget(b);
     strip->addStretch(1);
@@ -355,8 +335,8 @@ void frm员工档案::connectSignals()
     connect(Command23, &QPushButton::clicked, this, [this] { Command23_Click(); });
     connect(Label4, &QPushButton::clicked, this, [this] { pendingPages_->setCurrentWidget(MSFlexGrid2); });
     for (int i = 0; i < 2; ++i) {
-        connect(Command21[i], &QPushButton::clicked, this, [this, i] { Command21_Click(i); });
-        connect(Command22[i], &QPushButton::clicked, this, [this, i] { Command22_Click(i); });
+        connect(Frame4.buttons[i], &QPushButton::clicked, this, [this, i] { Command21_Click(i); });
+        connect(Frame5.buttons[i], &QPushButton::clicked, this, [this, i] { Command22_Click(i); });
     }
 
     connect(Command13, &QPushButton::clicked, this, [this] { Command13_Click(); });
@@ -418,7 +398,7 @@ void frm员工档案::Form_Load()
                 g->setFixedAlignment(c, FlexGrid::flexAlignCenterCenter);
         }
     } catch (const std::exception& e) {
-        showError(QString::fromUtf8(e.what()));
+        ShowError(e);
     }
 }
 
@@ -467,7 +447,7 @@ void frm员工档案::Form_Activate()
         if (!probationRowsTicked())
             转正员工列表();
     } catch (const std::exception& e) {
-        showError(QString::fromUtf8(e.what()));
+        ShowError(e);
     }
     setProperty("activating", false);
 }
@@ -597,7 +577,7 @@ void frm员工档案::TreeView1_NodeClick(QTreeWidgetItem* node)
         }
         FillStaffGrid(rows);
     } catch (const std::exception& e) {
-        showError(QString::fromUtf8(e.what()));
+        ShowError(e);
     }
 }
 
@@ -648,7 +628,7 @@ void frm员工档案::FillStaffGrid(const std::vector<StaffListRow>& rows)
         }
         widths.apply(MSFlexGrid1, fontMetrics(), 300);
     } catch (const std::exception& e) {
-        showError(QString::fromUtf8(e.what()));
+        ShowError(e);
     }
     MSFlexGrid1->setVisible(true);
     if (hasStaffRows()) {
@@ -709,7 +689,7 @@ void frm员工档案::MSFlexGrid1_Click()
             Command24->setVisible(true);
         }
     } catch (const std::exception& e) {
-        showError(QString::fromUtf8(e.what()));
+        ShowError(e);
     }
 }
 
@@ -734,7 +714,7 @@ void frm员工档案::Check1_Click()
         setButtons({Command11, Command14, Command4, comLG, Command5, Command12, Command13, comAdd}, {comDel, comRG});
         FillStaffGrid(rows);
     } catch (const std::exception& e) {
-        showError(QString::fromUtf8(e.what()));
+        ShowError(e);
     }
 }
 
@@ -760,7 +740,7 @@ void frm员工档案::Command3_Click()
         search.userBranch = tree_.subtree(CurrentDeptCode());
         FillStaffGrid(SearchStaff(MainConnection(), search));
     } catch (const std::exception& e) {
-        showError(QString::fromUtf8(e.what()), Dialogs::ExeTitle());
+        ShowError(e, Dialogs::ExeTitle());
     }
 }
 
@@ -784,7 +764,7 @@ void frm员工档案::Command9_Click()
             Picture4->raise();
         }
     } catch (const std::exception& e) {
-        showError(QString::fromUtf8(e.what()), Dialogs::ExeTitle());
+        ShowError(e, Dialogs::ExeTitle());
     }
 }
 
@@ -795,7 +775,7 @@ void frm员工档案::Command8_Click()
         excel->Config(*MSFlexGrid1, QStringLiteral("员工名册"), selectedNode().text() + QStringLiteral("员工名册 "));
         ShowAsOwnWindow(excel);
     } catch (const std::exception& e) {
-        showError(QString::fromUtf8(e.what()));
+        ShowError(e);
     }
 }
 
@@ -837,7 +817,7 @@ void frm员工档案::comAdd_Click()
         request.unposted = node.kind == BrowserNode::Kind::Unposted;
         BrowserOpeners().recordEditor(*this, request);
     } catch (const std::exception& e) {
-        showError(QString::fromUtf8(e.what()));
+        ShowError(e);
     }
 }
 
@@ -859,7 +839,7 @@ void frm员工档案::Command4_Click()
         }
         BrowserOpeners().recordEditor(*this, request);
     } catch (const std::exception& e) {
-        showError(QString::fromUtf8(e.what()));
+        ShowError(e);
     }
 }
 
@@ -871,7 +851,7 @@ void frm员工档案::comDel_Click()
     try {
         Database& db = MainConnection();
         if (EverHeldPost(db, row->staffNo)) {
-            showError(kPlacedCannotDeleteMessage);
+            ShowError(kPlacedCannotDeleteMessage);
             return;
         }
         if (Dialogs::Message(QStringLiteral("确定要删除信息吗？"), MsgButtons::YesNo, MsgIcon::Exclamation, kSystemTitle) !=
@@ -881,7 +861,7 @@ void frm员工档案::comDel_Click()
         const QString id = QString::number(row->recordId);
         removeStaffRows([&](int r) { return MSFlexGrid1->TextMatrix(r, StaffCol::RecordId) == id; });
     } catch (const std::exception& e) {
-        showError(QString::fromUtf8(e.what()));
+        ShowError(e);
     }
 }
 
@@ -931,7 +911,7 @@ void frm员工档案::Command1_Click()
         request.postCategoryName = PostCategoryNameOfOpenPost(MainConnection(), row->postCode);
         BrowserOpeners().paySetup(*this, request);
     } catch (const std::exception& e) {
-        showError(QString::fromUtf8(e.what()));
+        ShowError(e);
     }
 }
 
@@ -992,7 +972,7 @@ void frm员工档案::Command6_Click()
         removeStaffRows([&](int r) { return MSFlexGrid1->TextMatrix(r, StaffCol::RecordId) == id; });
         Picture1->setVisible(false);
     } catch (const std::exception& e) {
-        showError(QString::fromUtf8(e.what()));
+        ShowError(e);
     }
 }
 
@@ -1007,7 +987,7 @@ void frm员工档案::Command24_Click()
         Dialogs::Message(e.message(), MsgButtons::Ok, MsgIcon::Information);
         return;
     } catch (const std::exception& e) {
-        showError(QString::fromUtf8(e.what()), Dialogs::ExeTitle());
+        ShowError(e, Dialogs::ExeTitle());
         return;
     }
     TreeView1_NodeClick(TreeView1->currentItem());
@@ -1026,7 +1006,7 @@ void frm员工档案::staffRecordAdded(qint64 recordId)
         setStaffRow(row, *data, row);
         MSFlexGrid1->setRow(row);
     } catch (const std::exception& e) {
-        showError(QString::fromUtf8(e.what()));
+        ShowError(e);
     }
 }
 
@@ -1047,7 +1027,7 @@ void frm员工档案::staffRecordChanged(qint64 recordId)
             MSFlexGrid1->setTextMatrix(r, StaffCol::StaffNoKey, cells[StaffCol::StaffNoKey]);
         }
     } catch (const std::exception& e) {
-        showError(QString::fromUtf8(e.what()));
+        ShowError(e);
     }
 }
 

@@ -119,10 +119,26 @@ private:
     void Command19_Click();
     void Command22_Click(int index);
     void MonthView1_DateClick(const QDate& date);
-    void locate(FlexGrid* grid, RowLocator& locator, QLineEdit* text, QPushButton* button, QLabel* status,
-                int nameCol, int staffNoCol, int selectFromCol);
+    bool pendingRowReopenable(int row) const;
     void fillStepGrid(FlexGrid* grid, const std::vector<StepListRow>& steps);
     bool probationRowsTicked() const;
+
+    // The locate box of a panel ("员工定位"): the name or number typed, 定位/下一条 and 撤销, the status
+    // line; the grid it searches, the columns compared and the first column a found row selects.
+    struct LocateBox {
+        QGroupBox* frame = nullptr;
+        QLineEdit* text = nullptr;
+        QPushButton* buttons[2] = {nullptr, nullptr};
+        QLabel* status = nullptr;
+        FlexGrid* grid = nullptr;
+        int nameCol = 0;
+        int staffNoCol = 0;
+        int selectFromCol = 0;
+        RowLocator locator;
+    };
+    void buildLocateBox(LocateBox& box, QWidget* parent, const QString& frameName, const QString& textName,
+                        const QString& buttonName, const QString& statusName);
+    void locateClicked(LocateBox& box, int index);
 
     // Controls, named as the screen names them.
     QFrame* Shape1 = nullptr;
@@ -164,10 +180,7 @@ private:
     QPushButton* Label4 = nullptr;
     QWidget* Picture7 = nullptr;
     FlexGrid* MSFlexGrid3 = nullptr;
-    QGroupBox* Frame4 = nullptr;
-    QLineEdit* Text5 = nullptr;
-    QPushButton* Command21[2] = {nullptr, nullptr};
-    QLabel* Label1_9 = nullptr;
+    LocateBox Frame4;  // Text5, Command21(0) and (1), Label1(9)
     QPushButton* Command14 = nullptr;
     QPushButton* Command15 = nullptr;
     QPushButton* Command23 = nullptr;
@@ -182,10 +195,7 @@ private:
     QLineEdit* Text4 = nullptr;
     QPushButton* Command2 = nullptr;
     QCalendarWidget* MonthView1 = nullptr;
-    QGroupBox* Frame5 = nullptr;
-    QLineEdit* Text6 = nullptr;
-    QPushButton* Command22[2] = {nullptr, nullptr};
-    QLabel* Label1_11 = nullptr;
+    LocateBox Frame5;  // Text6, Command22(0) and (1), Label1(11)
     QPushButton* Command19 = nullptr;
     QPushButton* Command18 = nullptr;
 
@@ -207,6 +217,4 @@ private:
     DepartmentTree tree_;
     bool treeBuilt_ = false;
     std::unique_ptr<cColFlexGridSortColumn> StaffGridSorter;
-    RowLocator pendingLocator_;
-    RowLocator probationLocator_;
 };

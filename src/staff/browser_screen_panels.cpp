@@ -1,11 +1,13 @@
 // The pending and probation panels of frm员工档案.
 #include "staff/browser_screen.h"
+#include "staff/screen_parts.h"
 
 #include "platform/AppError.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/FlexGrid.h"
+#include "platform/TypedText.h"
 #include "shell/CurrentUser.h"
 
 #include <QCalendarWidget>
@@ -19,73 +21,78 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+using namespace StaffUi;
+
 namespace {
 
-constexpr std::uint32_t kStripe = 0xF8F8F8;  // RGB(248, 248, 248)
 constexpr std::uint32_t kBlue = 0xFF0000;    // RGB(0, 0, 255)
 const QString kEmptyBox = QStringLiteral("☐");
 const QString kTickedBox = QStringLiteral("☑");
 const QString kLocate = QStringLiteral("定位");
 const QString kNextMatch = QStringLiteral("下一条");
 
-QPushButton* makeButton(const QString& name, const QString& caption, QWidget* parent)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    return b;
-}
-
-FlexGrid* makeGrid(const QString& name, QWidget* parent)
-{
-    auto* g = new FlexGrid(parent);
-    g->setObjectName(name);
-    return g;
-}
-
-void showError(const std::exception& e)
-{
-    Dialogs::Message(QString::fromUtf8(e.what()), MsgButtons::Ok, MsgIcon::Information, QStringLiteral("系统提示"));
-}
-
-// The locate box of a panel: text, the two buttons and the status label.
-QGroupBox* locateBox(const QString& name, QWidget* parent, QLineEdit*& text, QPushButton* (&buttons)[2],
-                     const QString& buttonName, QLabel*& status, const QString& statusName, const QString& textName)
-{
-    auto* box = new QGroupBox(QStringLiteral("员工定位"), parent);
-    box->setObjectName(name);
-    auto* v = new QVBoxLayout(box);
-    auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral("姓名（工号）"), box));
-    text = new QLineEdit(box);
-    text->setObjectName(textName);
-    row->addWidget(text);
-    v->addLayout(row);
-    auto* keys = new QHBoxLayout;
-    buttons[0] = makeButton(buttonName + QStringLiteral("(0)"), kLocate, box);
-    buttons[1] = makeButton(buttonName + QStringLiteral("(1)"), QStringLiteral("撤销"), box);
-    keys->addWidget(buttons[0]);
-    keys->addWidget(buttons[1]);
-    v->addLayout(keys);
-    status = new QLabel(box);
-    status->setObjectName(statusName);
-    v->addWidget(status);
-    return box;
-}
-
 // Grows columns first..last of one row to their text plus the padding.
 void widenToRow(FlexGrid* grid, int row, int first, int last, const QFontMetrics& fm, int paddingTwips)
 {
     for (int c = first; c <= last; ++c) {
         const QString text = grid->TextMatrix(row, c);
-        if (text.isEmpty())
-            continue;
-        const int wanted = fm.horizontalAdvance(text) * kTwipsPerPixel + paddingTwips;
-        if (wanted > grid->ColWidth(c))
-            grid->setColWidth(c, wanted);
+        if (!text.isEmpty())
+            GrowColumnToText(grid, c, text, fm, paddingTwips);
     }
 }
 
+// The panel's strip under its list: the approval steps ("审核情况") on the left, then what the caller adds.
+QHBoxLayout* stripWithSteps(QWidget* strip, const QString& gridName, FlexGrid*& steps)
+{
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* column = new QVBoxLayout;
+    column->addWidget(new QLabel(QStringLiteral("审核情况"), strip));
+    steps = MakeGrid(gridName, strip);
+    column->addWidget(steps);
+    row->addLayout(column, 1);
+    return row;
+}
+
+// Runs a submission or deletion; a refusal shows its sentence, any other failure the error box.
+template <class Action>
+bool succeeded(Action&& action)
+{
+    try {
+        action();
+        return true;
+    } catch (const AppError& e) {
+        Dialogs::Message(e.message());
+    } catch (const std::exception& e) {
+        ShowError(e);
+    }
+    return false;
+}
+
 } // namespace
+
+void frm员工档案::buildLocateBox(LocateBox& box, QWidget* parent, const QString& frameName, const QString& textName,
+                                 const QString& buttonName, const QString& statusName)
+{
+    box.frame = new QGroupBox(QStringLiteral("员工定位"), parent);
+    box.frame->setObjectName(frameName);
+    auto* v = new QVBoxLayout(box.frame);
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("姓名（工号）"), box.frame));
+    box.text = new QLineEdit(box.frame);
+    box.text->setObjectName(textName);
+    row->addWidget(box.text);
+    v->addLayout(row);
+    auto* keys = new QHBoxLayout;
+    box.buttons[0] = MakeButton(buttonName + QStringLiteral("(0)"), kLocate, box.frame);
+    box.buttons[1] = MakeButton(buttonName + QStringLiteral("(1)"), QStringLiteral("撤销"), box.frame);
+    keys->addWidget(box.buttons[0]);
+    keys->addWidget(box.buttons[1]);
+    v->addLayout(keys);
+    box.status = new QLabel(box.frame);
+    box.status->setObjectName(statusName);
+    v->addWidget(box.status);
+}
 
 QWidget* frm员工档案::buildPendingFrame()
 {
@@ -94,14 +101,14 @@ QWidget* frm员工档案::buildPendingFrame()
     auto* v = new QVBoxLayout(Frame2);
 
     pendingPages_ = new QStackedWidget(Frame2);
-    MSFlexGrid2 = makeGrid(QStringLiteral("MSFlexGrid2"), Frame2);
+    MSFlexGrid2 = MakeGrid(QStringLiteral("MSFlexGrid2"), Frame2);
     pendingPages_->addWidget(MSFlexGrid2);
     Picture8 = new QFrame(Frame2);
     Picture8->setObjectName(QStringLiteral("Picture8"));
     auto* compare = new QVBoxLayout(Picture8);
-    MSFlexGrid6 = makeGrid(QStringLiteral("MSFlexGrid6"), Picture8);
+    MSFlexGrid6 = MakeGrid(QStringLiteral("MSFlexGrid6"), Picture8);
     compare->addWidget(MSFlexGrid6, 1);
-    Label4 = makeButton(QStringLiteral("Label4"), QStringLiteral("关闭"), Picture8);
+    Label4 = MakeButton(QStringLiteral("Label4"), QStringLiteral("关闭"), Picture8);
     Label4->setFlat(true);
     auto* closeRow = new QHBoxLayout;
     closeRow->addStretch(1);
@@ -113,22 +120,20 @@ QWidget* frm员工档案::buildPendingFrame()
 
     Picture7 = new QWidget(Frame2);
     Picture7->setObjectName(QStringLiteral("Picture7"));
-    auto* strip = new QHBoxLayout(Picture7);
-    strip->setContentsMargins(0, 0, 0, 0);
-    auto* steps = new QVBoxLayout;
-    steps->addWidget(new QLabel(QStringLiteral("审核情况"), Picture7));
-    MSFlexGrid3 = makeGrid(QStringLiteral("MSFlexGrid3"), Picture7);
-    steps->addWidget(MSFlexGrid3);
-    strip->addLayout(steps, 1);
-    Frame4 = locateBox(QStringLiteral("Frame4"), Picture7, Text5, Command21, QStringLiteral("Command21"), Label1_9,
-                       QStringLiteral("Label1(9)"), QStringLiteral("Text5"));
-    strip->addWidget(Frame4);
+    QHBoxLayout* strip = stripWithSteps(Picture7, QStringLiteral("MSFlexGrid3"), MSFlexGrid3);
+    buildLocateBox(Frame4, Picture7, QStringLiteral("Frame4"), QStringLiteral("Text5"), QStringLiteral("Command21"),
+                   QStringLiteral("Label1(9)"));
+    Frame4.grid = MSFlexGrid2;
+    Frame4.nameCol = PendingCol::Name;
+    Frame4.staffNoCol = PendingCol::StaffNo;
+    Frame4.selectFromCol = PendingCol::Name;
+    strip->addWidget(Frame4.frame);
     auto* buttons = new QVBoxLayout;
-    Command14 = makeButton(QStringLiteral("Command14"), QStringLiteral("修改"), Picture7);
-    Command15 = makeButton(QStringLiteral("Command15"), QStringLiteral("提交"), Picture7);
-    Command23 = makeButton(QStringLiteral("Command23"), QStringLiteral("查看"), Picture7);
-    Command17 = makeButton(QStringLiteral("Command17"), QStringLiteral("删除"), Picture7);
-    Command16 = makeButton(QStringLiteral("Command16"), QStringLiteral("关闭"), Picture7);
+    Command14 = MakeButton(QStringLiteral("Command14"), QStringLiteral("修改"), Picture7);
+    Command15 = MakeButton(QStringLiteral("Command15"), QStringLiteral("提交"), Picture7);
+    Command23 = MakeButton(QStringLiteral("Command23"), QStringLiteral("查看"), Picture7);
+    Command17 = MakeButton(QStringLiteral("Command17"), QStringLiteral("删除"), Picture7);
+    Command16 = MakeButton(QStringLiteral("Command16"), QStringLiteral("关闭"), Picture7);
     for (QPushButton* b : {Command14, Command15, Command23, Command17, Command16})
         buttons->addWidget(b);
     strip->addLayout(buttons);
@@ -145,18 +150,12 @@ QWidget* frm员工档案::buildProbationFrame()
     Frame3 = new QGroupBox(QStringLiteral("待转正员工"), this);
     Frame3->setObjectName(QStringLiteral("Frame3"));
     auto* v = new QVBoxLayout(Frame3);
-    MSFlexGrid5 = makeGrid(QStringLiteral("MSFlexGrid5"), Frame3);
+    MSFlexGrid5 = MakeGrid(QStringLiteral("MSFlexGrid5"), Frame3);
     v->addWidget(MSFlexGrid5, 3);
 
     Picture5 = new QWidget(Frame3);
     Picture5->setObjectName(QStringLiteral("Picture5"));
-    auto* strip = new QHBoxLayout(Picture5);
-    strip->setContentsMargins(0, 0, 0, 0);
-    auto* steps = new QVBoxLayout;
-    steps->addWidget(new QLabel(QStringLiteral("审核情况"), Picture5));
-    MSFlexGrid4 = makeGrid(QStringLiteral("MSFlexGrid4"), Picture5);
-    steps->addWidget(MSFlexGrid4);
-    strip->addLayout(steps, 1);
+    QHBoxLayout* strip = stripWithSteps(Picture5, QStringLiteral("MSFlexGrid4"), MSFlexGrid4);
 
     auto* inputs = new QVBoxLayout;
     inputs->addWidget(new QLabel(QStringLiteral("试用情况"), Picture5));
@@ -167,7 +166,7 @@ QWidget* frm员工档案::buildProbationFrame()
     auto* dateRow = new QHBoxLayout;
     Text4 = new QLineEdit(Picture5);
     Text4->setObjectName(QStringLiteral("Text4"));
-    Command2 = makeButton(QStringLiteral("Command2"), QStringLiteral("…"), Picture5);
+    Command2 = MakeButton(QStringLiteral("Command2"), QStringLiteral("…"), Picture5);
     dateRow->addWidget(Text4);
     dateRow->addWidget(Command2);
     inputs->addLayout(dateRow);
@@ -178,12 +177,16 @@ QWidget* frm员工档案::buildProbationFrame()
     inputs->addStretch(1);
     strip->addLayout(inputs);
 
-    Frame5 = locateBox(QStringLiteral("Frame5"), Picture5, Text6, Command22, QStringLiteral("Command22"), Label1_11,
-                       QStringLiteral("Label1(11)"), QStringLiteral("Text6"));
-    strip->addWidget(Frame5);
+    buildLocateBox(Frame5, Picture5, QStringLiteral("Frame5"), QStringLiteral("Text6"), QStringLiteral("Command22"),
+                   QStringLiteral("Label1(11)"));
+    Frame5.grid = MSFlexGrid5;
+    Frame5.nameCol = ProbationCol::Name;
+    Frame5.staffNoCol = ProbationCol::StaffNo;
+    Frame5.selectFromCol = ProbationCol::StaffNo;
+    strip->addWidget(Frame5.frame);
     auto* buttons = new QVBoxLayout;
-    Command19 = makeButton(QStringLiteral("Command19"), QStringLiteral("提交"), Picture5);
-    Command18 = makeButton(QStringLiteral("Command18"), QStringLiteral("关闭"), Picture5);
+    Command19 = MakeButton(QStringLiteral("Command19"), QStringLiteral("提交"), Picture5);
+    Command18 = MakeButton(QStringLiteral("Command18"), QStringLiteral("关闭"), Picture5);
     buttons->addWidget(Command19);
     buttons->addWidget(Command18);
     buttons->addStretch(1);
@@ -213,36 +216,42 @@ void frm员工档案::fillStepGrid(FlexGrid* grid, const std::vector<StepListRow
     grid->setVisible(true);
 }
 
-void frm员工档案::locate(FlexGrid* grid, RowLocator& locator, QLineEdit* text, QPushButton* button, QLabel* status,
-                         int nameCol, int staffNoCol, int selectFromCol)
+void frm员工档案::locateClicked(LocateBox& box, int index)
 {
+    QPushButton* button = box.buttons[0];
+    if (index == 1) {
+        box.status->clear();
+        box.locator.reset();
+        button->setText(kLocate);
+        return;
+    }
     std::vector<QStringList> texts;
-    for (int r = 1; r < grid->Rows(); ++r)
-        texts.push_back({grid->TextMatrix(r, nameCol), grid->TextMatrix(r, staffNoCol)});
+    for (int r = 1; r < box.grid->Rows(); ++r)
+        texts.push_back({box.grid->TextMatrix(r, box.nameCol), box.grid->TextMatrix(r, box.staffNoCol)});
     const auto go = [&](int row) {
-        grid->setRow(row);
-        grid->setTopRow(row);
-        grid->setCol(selectFromCol);
-        grid->setColSel(grid->Cols() - 1);
+        box.grid->setRow(row);
+        box.grid->setTopRow(row);
+        box.grid->setCol(box.selectFromCol);
+        box.grid->setColSel(box.grid->Cols() - 1);
     };
     if (button->text() == kLocate) {
-        status->setText(QStringLiteral("未找到符合条件的记录"));
-        const RowLocator::Result found = locator.start(texts, text->text());
+        box.status->setText(QStringLiteral("未找到符合条件的记录"));
+        const RowLocator::Result found = box.locator.start(texts, box.text->text());
         if (found.count > 0) {
-            status->setText(QStringLiteral("共找到 %1 条符合的记录").arg(found.count));
+            box.status->setText(QStringLiteral("共找到 %1 条符合的记录").arg(found.count));
             go(found.row);
             button->setText(kNextMatch);
         }
         return;
     }
-    const RowLocator::Result found = locator.next(texts, text->text());
+    const RowLocator::Result found = box.locator.next(texts, box.text->text());
     if (found.row > 0) {
         go(found.row);
         return;
     }
-    status->setText(QStringLiteral("查找完成"));
+    box.status->setText(QStringLiteral("查找完成"));
     button->setText(kLocate);
-    locator.reset();
+    box.locator.reset();
 }
 
 // ---------------------------------------------------------------- pending panel
@@ -293,6 +302,13 @@ std::optional<PendingRowRef> frm员工档案::currentPendingItem() const
     return ref;
 }
 
+// Items not submitted, or returned, can be changed and submitted again.
+bool frm员工档案::pendingRowReopenable(int row) const
+{
+    return MSFlexGrid2->TextMatrix(row, PendingCol::Submission) == kNotSubmitted ||
+           MSFlexGrid2->TextMatrix(row, PendingCol::Result) == kReturned;
+}
+
 void frm员工档案::MSFlexGrid2_Click()
 {
     setButtons({}, {Command14, Command15, Command17});
@@ -309,7 +325,7 @@ void frm员工档案::MSFlexGrid2_Click()
     try {
         fillStepGrid(MSFlexGrid3, LoadApprovalSteps(MainConnection(), FlowOfStagedType(item->type), item->stagedId));
     } catch (const std::exception& e) {
-        showError(e);
+        ShowError(e);
     }
 }
 
@@ -325,9 +341,7 @@ void frm员工档案::Command14_Click()
     if (!item)
         return;
     // Only items not submitted or returned can be reopened, whatever row the buttons were set for.
-    const int r = MSFlexGrid2->Row();
-    if (MSFlexGrid2->TextMatrix(r, PendingCol::Submission) != kNotSubmitted &&
-        MSFlexGrid2->TextMatrix(r, PendingCol::Result) != kReturned)
+    if (!pendingRowReopenable(MSFlexGrid2->Row()))
         return;
     const bool hr = rights() == BrowserRights::Hr;
     if (!hr && !TreeView1->currentItem()) {
@@ -358,7 +372,7 @@ void frm员工档案::pendingItemSaved(qint64 stagedId)
         if (MSFlexGrid2->Row() == row)
             MSFlexGrid2_Click();
     } catch (const std::exception& e) {
-        showError(e);
+        ShowError(e);
     }
 }
 
@@ -367,19 +381,10 @@ void frm员工档案::Command15_Click()
     const std::optional<PendingRowRef> item = currentPendingItem();
     if (!item)
         return;
-    const int r = MSFlexGrid2->Row();
-    if (MSFlexGrid2->TextMatrix(r, PendingCol::Submission) != kNotSubmitted &&
-        MSFlexGrid2->TextMatrix(r, PendingCol::Result) != kReturned)
+    if (!pendingRowReopenable(MSFlexGrid2->Row()))
         return;
-    try {
-        SubmitStagedItem(MainConnection(), item->stagedId, CurrentDeptCode(), GetServerDate().date());
-    } catch (const AppError& e) {
-        Dialogs::Message(e.message());
+    if (!succeeded([&] { SubmitStagedItem(MainConnection(), item->stagedId, CurrentDeptCode(), GetServerDate().date()); }))
         return;
-    } catch (const std::exception& e) {
-        showError(e);
-        return;
-    }
     setButtons({}, {Command14, Command15, Command17});
     pendingItemSaved(item->stagedId);
 }
@@ -395,15 +400,8 @@ void frm员工档案::Command17_Click()
     const QString what = item->type == kHireType ? QStringLiteral("的录用记录？") : QStringLiteral("的档案信息修改记录？");
     if (Dialogs::Message(QStringLiteral("是否要删除") + item->name + what, MsgButtons::YesNo) != MsgResult::Yes)
         return;
-    try {
-        DeletePendingItem(MainConnection(), item->stagedId, CurrentDeptCode());
-    } catch (const AppError& e) {
-        Dialogs::Message(e.message());
+    if (!succeeded([&] { DeletePendingItem(MainConnection(), item->stagedId, CurrentDeptCode()); }))
         return;
-    } catch (const std::exception& e) {
-        showError(e);
-        return;
-    }
     if (MSFlexGrid2->Rows() == 2) {
         MSFlexGrid2->setRows(1);
     } else {
@@ -416,14 +414,7 @@ void frm员工档案::Command17_Click()
 
 void frm员工档案::Command21_Click(int index)
 {
-    if (index == 1) {
-        Label1_9->clear();
-        pendingLocator_.reset();
-        Command21[0]->setText(kLocate);
-        return;
-    }
-    locate(MSFlexGrid2, pendingLocator_, Text5, Command21[0], Label1_9, PendingCol::Name, PendingCol::StaffNo,
-           PendingCol::Name);
+    locateClicked(Frame4, index);
 }
 
 void frm员工档案::Command23_Click()
@@ -450,7 +441,7 @@ void frm员工档案::Command23_Click()
         MSFlexGrid6->setVisible(true);
         pendingPages_->setCurrentWidget(Picture8);
     } catch (const std::exception& e) {
-        showError(e);
+        ShowError(e);
     }
 }
 
@@ -501,7 +492,7 @@ void frm员工档案::Command13_Click()
     try {
         转正员工列表();
     } catch (const std::exception& e) {
-        showError(e);
+        ShowError(e);
     }
     panels_->setCurrentWidget(Frame3);
 }
@@ -526,7 +517,7 @@ void frm员工档案::MSFlexGrid5_Click()
         转正审批列表();
         Text3->setText(MSFlexGrid5->TextMatrix(r, ProbationCol::Evaluation));
     } catch (const std::exception& e) {
-        showError(e);
+        ShowError(e);
     }
 }
 
@@ -539,14 +530,7 @@ void frm员工档案::MonthView1_DateClick(const QDate& date)
 
 void frm员工档案::Command22_Click(int index)
 {
-    if (index == 1) {
-        Label1_11->clear();
-        probationLocator_.reset();
-        Command22[0]->setText(kLocate);
-        return;
-    }
-    locate(MSFlexGrid5, probationLocator_, Text6, Command22[0], Label1_11, ProbationCol::Name, ProbationCol::StaffNo,
-           ProbationCol::StaffNo);
+    locateClicked(Frame5, index);
 }
 
 void frm员工档案::Command19_Click()
@@ -555,7 +539,7 @@ void frm员工档案::Command19_Click()
         Dialogs::Message(QStringLiteral("请输入试用情况"));
         return;
     }
-    const QDate proposed = ParseTypedDate(Text4->text());
+    const QDate proposed = ParseTypedDate(Text4->text()).value_or(QDate());
     if (!proposed.isValid()) {
         Dialogs::Message(QStringLiteral("请输入转正日期！"));
         return;
@@ -567,7 +551,7 @@ void frm员工档案::Command19_Click()
     if (ticked.empty())
         return;
     // All ticked employees are submitted, or none: a refusal leaves every row as it was.
-    try {
+    const bool submitted = succeeded([&] {
         Database& db = MainConnection();
         const QDate today = GetServerDate().date();
         Transaction t(db);
@@ -579,13 +563,9 @@ void frm员工档案::Command19_Click()
             SubmitRegularisation(db, item, CurrentDeptCode(), today);
         }
         t.commit();
-    } catch (const AppError& e) {
-        Dialogs::Message(e.message());
+    });
+    if (!submitted)
         return;
-    } catch (const std::exception& e) {
-        showError(e);
-        return;
-    }
     for (int r : ticked) {
         MSFlexGrid5->setTextMatrix(r, ProbationCol::Submission, kSubmitted);
         MSFlexGrid5->setTextMatrix(r, ProbationCol::Result, kInApproval);

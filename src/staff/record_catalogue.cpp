@@ -195,23 +195,6 @@ std::vector<Column> build()
     return columns;
 }
 
-QString plainNumber(double d)
-{
-    QString s = QString::number(d, 'f', 4);
-    while (s.endsWith(u'0'))
-        s.chop(1);
-    if (s.endsWith(u'.'))
-        s.chop(1);
-    return s == u"-0" ? QStringLiteral("0") : s;
-}
-
-// Two decimals, halves away from zero.
-QString twoDecimals(double d)
-{
-    const double r = std::round(std::abs(d) * 100.0 + 1e-9) / 100.0;
-    return QString::number(d < 0 ? -r : r, 'f', 2);
-}
-
 QString bareCaption(const Column& c)
 {
     QString s = c.caption;
@@ -281,7 +264,7 @@ QString ShownText(const Column& column, const QVariant& stored)
     case ValueType::Number:
         if (TextOf(stored).trimmed().isEmpty())
             return column.zeroWhenNull ? QStringLiteral("0") : QString();
-        return column.zeroWhenNull ? twoDecimals(NumberOf(stored)) : plainNumber(NumberOf(stored));
+        return column.zeroWhenNull ? FixedText(NumberOf(stored), 2) : PlainNumberText(NumberOf(stored));
     default:
         return TextOf(stored);
     }

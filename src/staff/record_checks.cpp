@@ -70,31 +70,6 @@ QString piece(const QString& number, const Position& p)
 
 }  // namespace
 
-std::optional<QDate> ParseTypedDate(const QString& text)
-{
-    static const QRegularExpression separated(QStringLiteral("^(\\d{4})([-/.])(\\d{1,2})\\2(\\d{1,2})$"));
-    static const QRegularExpression chinese(QStringLiteral("^(\\d{4})年(\\d{1,2})月(\\d{1,2})日?$"));
-    const QString t = text.trimmed();
-    if (allDigits(t) && t.size() == 8)
-        return validDate(t.left(4).toInt(), t.mid(4, 2).toInt(), t.mid(6, 2).toInt());
-    QRegularExpressionMatch m = separated.match(t);
-    if (m.hasMatch())
-        return validDate(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
-    m = chinese.match(t);
-    if (m.hasMatch())
-        return validDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    return std::nullopt;
-}
-
-std::optional<double> ParseTypedNumber(const QString& text)
-{
-    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)$"));
-    const QString t = text.trimmed();
-    if (!number.match(t).hasMatch())
-        return std::nullopt;
-    return t.toDouble();
-}
-
 QString DateText(const QDate& date)
 {
     return date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QString();

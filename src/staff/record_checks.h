@@ -5,6 +5,8 @@
 #include <QDate>
 #include <QString>
 
+#include "platform/TypedText.h"
+
 #include <optional>
 #include <vector>
 
@@ -12,12 +14,8 @@ class Database;
 
 namespace StaffRecord {
 
-// A date as users type it: a four-digit year, month and day separated by "-", "/" or ".", or written
-// as yyyyMMdd or yyyy年M月d日; blanks around it are ignored. nullopt when it is no calendar date.
-std::optional<QDate> ParseTypedDate(const QString& text);
-// A decimal number as typed: an optional sign, digits and one decimal point; blanks around it are
-// ignored. nullopt for anything else (no exponent, no thousands separators).
-std::optional<double> ParseTypedNumber(const QString& text);
+using ::ParseTypedDate;
+using ::ParseTypedNumber;
 // Dates as the record screens show them.
 QString DateText(const QDate& date);
 

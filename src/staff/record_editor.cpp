@@ -19,7 +19,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -206,15 +205,7 @@ QWidget* frm员工信息编辑::makeControl(const Column& c)
         break;
     case Widget::SexOptions: {
         w = new QWidget;
-        auto* row = new QHBoxLayout(w);
-        row->setContentsMargins(0, 0, 0, 0);
-        optMan = new QRadioButton(QStringLiteral("男"), w);
-        optMan->setObjectName(QStringLiteral("optMan"));
-        optWomen = new QRadioButton(QStringLiteral("女"), w);
-        optWomen->setObjectName(QStringLiteral("optWomen"));
-        row->addWidget(optMan);
-        row->addWidget(optWomen);
-        row->addStretch(1);
+        StaffUi::MakeSexOptions(w, optMan, optWomen)->addStretch(1);
         controls_.insert(c.name, w);
         return w;
     }
@@ -233,26 +224,8 @@ QWidget* frm员工信息编辑::buildPage()
     auto* top = new QHBoxLayout;
     auto* mainGrid = new QGridLayout;
     top->addLayout(mainGrid, 1);
-    Frame2 = new QGroupBox(QStringLiteral("员工照片"), Picture6);
-    Frame2->setObjectName(QStringLiteral("Frame2"));
-    auto* photo = new QVBoxLayout(Frame2);
-    Image1 = new QLabel(Frame2);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setFixedSize(120, 150);
-    Image1->setFrameShape(QFrame::Box);
-    Image1->setAlignment(Qt::AlignCenter);
-    Label13 = new QLabel(kAgeCaption, Frame2);
-    Label13->setObjectName(QStringLiteral("Label13"));
-    Label25 = new QLabel(kWorkSeniorityCaption, Frame2);
-    Label25->setObjectName(QStringLiteral("Label25"));
-    Label4 = new QLabel(kCompanySeniorityCaption, Frame2);
-    Label4->setObjectName(QStringLiteral("Label4"));
-    photo->addWidget(Image1);
-    photo->addWidget(Label13);
-    photo->addWidget(Label25);
-    photo->addWidget(Label4);
-    photo->addStretch(1);
-    top->addWidget(Frame2, 0, Qt::AlignTop);
+    photo_ = StaffUi::MakePhotoFrame(Picture6);
+    top->addWidget(photo_.frame, 0, Qt::AlignTop);
     outer->addLayout(top);
 
     QHash<QString, QGridLayout*> grids;
@@ -514,7 +487,7 @@ void frm员工信息编辑::startNewRecord()
         fillRecordLists();
         ClearControl();
         applyState();
-        Image1->clear();
+        photo_.image->clear();
         MSFlexGrid5->setRows(1);
         for (const auto& part : parts_)
             part->cleared();
@@ -669,13 +642,7 @@ void frm员工信息编辑::showFields(const RecordFields& fields)
             setState(qobject_cast<QCheckBox*>(w), v.toInt());
             break;
         case Widget::SexOptions: {
-            const QString sex = v.toString();
-            optMan->setAutoExclusive(false);
-            optWomen->setAutoExclusive(false);
-            optMan->setChecked(sex == u"男");
-            optWomen->setChecked(sex == u"女");
-            optMan->setAutoExclusive(true);
-            optWomen->setAutoExclusive(true);
+            StaffUi::ShowSex(optMan, optWomen, v.toString());
             break;
         }
         case Widget::DocumentType:
@@ -700,18 +667,16 @@ void frm员工信息编辑::showDocumentType(const QString& name)
 
 void frm员工信息编辑::showPhoto()
 {
-    Image1->clear();
-    QPixmap picture;
-    if (picture.loadFromData(StaffPhoto(MainConnection(), staffNo_)))
-        Image1->setPixmap(picture.scaled(Image1->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    photo_.showPhoto(StaffPhoto(MainConnection(), staffNo_));
 }
 
 void frm员工信息编辑::updateDerivedCaptions()
 {
-    const QDate today = today_.isValid() ? today_ : QDate::currentDate();
-    Label13->setText(AgeCaption(qobject_cast<QLineEdit*>(control(QStringLiteral("出生日期")))->text(), today));
-    Label25->setText(WorkSeniorityCaption(qobject_cast<QLineEdit*>(control(QStringLiteral("参加工作日期")))->text(), today));
-    Label4->setText(CompanySeniorityCaption(qobject_cast<QLineEdit*>(control(QStringLiteral("入职日期")))->text(), today));
+    const auto typed = [this](const char16_t* column) {
+        return qobject_cast<QLineEdit*>(control(QString::fromUtf16(column)))->text();
+    };
+    photo_.showCaptions(typed(u"出生日期"), typed(u"参加工作日期"), typed(u"入职日期"),
+                        today_.isValid() ? today_ : QDate::currentDate());
 }
 
 void frm员工信息编辑::ClearControl()
@@ -727,12 +692,7 @@ void frm员工信息编辑::ClearControl()
         } else if (auto* x = qobject_cast<QCheckBox*>(w))
             x->setChecked(false);
     }
-    optMan->setAutoExclusive(false);
-    optWomen->setAutoExclusive(false);
-    optMan->setChecked(false);
-    optWomen->setChecked(false);
-    optMan->setAutoExclusive(true);
-    optWomen->setAutoExclusive(true);
+    StaffUi::ShowSex(optMan, optWomen, QString());
     idTypeIndex_ = -1;
     for (const auto& part : parts_)
         part->cleared();
@@ -749,15 +709,7 @@ void frm员工信息编辑::获取证件类型()
 
 void frm员工信息编辑::岗位列表()
 {
-    const std::vector<QStringList> rows = PostGridRows(MainConnection(), staffNo_, Check8->isChecked());
-    MSFlexGrid5->setRows(1);
-    MSFlexGrid5->setRows(static_cast<int>(rows.size()) + 1);
-    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
-        MSFlexGrid5->setTextMatrix(i + 1, 0, QString::number(i + 1));
-        const QStringList& cells = rows[static_cast<size_t>(i)];
-        for (int c = 0; c < cells.size() && c + 1 < MSFlexGrid5->Cols(); ++c)
-            MSFlexGrid5->setTextMatrix(i + 1, c + 1, cells[c]);
-    }
+    StaffUi::FillNumberedRows(MSFlexGrid5, PostGridRows(MainConnection(), staffNo_, Check8->isChecked()));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -800,7 +752,7 @@ void frm员工信息编辑::idNumberEdited(const QString& text)
     auto* birth = qobject_cast<QLineEdit*>(control(QStringLiteral("出生日期")));
     if (TrimBlanks(text).isEmpty()) {
         birth->clear();
-        Label13->setText(kAgeCaption);
+        photo_.age->setText(kAgeCaption);
         return;
     }
     bool known = false;
@@ -810,7 +762,7 @@ void frm员工信息编辑::idNumberEdited(const QString& text)
     const IdDerivation d = DeriveFromIdNumber(text, type);
     if (d.birth) {
         birth->setText(DateText(*d.birth));
-        Label13->setText(AgeCaptionWithUnit(*d.birth, today_.isValid() ? today_ : QDate::currentDate()));
+        photo_.age->setText(AgeCaptionWithUnit(*d.birth, today_.isValid() ? today_ : QDate::currentDate()));
     }
     if (d.sex) {
         optMan->setChecked(*d.sex == u"男");

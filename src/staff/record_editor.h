@@ -7,6 +7,7 @@
 #include "staff/StaffBrowserLink.h"
 #include "staff/record_catalogue.h"
 #include "staff/record_checks.h"
+#include "staff/screen_parts.h"
 
 #include "organisation/StaffNumbers.h"
 #include "platform/Database.h"
@@ -90,7 +91,7 @@ public:
     QString staffNo() const { return staffNo_; }
     bool hasUnsavedInput() const { return dirty_; }
     QTabWidget* tabs() const { return SSTab1; }
-    QGroupBox* photoFrame() const { return Frame2; }
+    QGroupBox* photoFrame() const { return photo_.frame; }
 
     // What the page holds now, by column.
     StaffRecord::RecordFields pageFields() const;
@@ -132,11 +133,7 @@ private:
     QLabel* Label5_1 = nullptr;
     QLabel* Label1_92 = nullptr;
     QLabel* Label1_94 = nullptr;
-    QLabel* Label13 = nullptr;
-    QLabel* Label25 = nullptr;
-    QLabel* Label4 = nullptr;
-    QLabel* Image1 = nullptr;
-    QGroupBox* Frame2 = nullptr;
+    StaffUi::PhotoFrame photo_;  // Frame2 with Image1, Label13, Label25 and Label4
     QPushButton* Command1 = nullptr;
     QPushButton* Command5 = nullptr;
     QPushButton* Command6 = nullptr;

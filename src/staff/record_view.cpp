@@ -17,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPixmap>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QToolBar>
@@ -147,16 +146,9 @@ QWidget* frm员工档案详细显示::makeControl(const QString& name)
     if (name == u"optMan") {
         auto* box = new QWidget;
         box->setObjectName(QStringLiteral("Picture5"));
-        auto* row = new QHBoxLayout(box);
-        row->setContentsMargins(0, 0, 0, 0);
-        optMan = new QRadioButton(QStringLiteral("男"), box);
-        optMan->setObjectName(QStringLiteral("optMan"));
-        optWomen = new QRadioButton(QStringLiteral("女"), box);
-        optWomen->setObjectName(QStringLiteral("optWomen"));
+        StaffUi::MakeSexOptions(box, optMan, optWomen);
         displayOnly(optMan);
         displayOnly(optWomen);
-        row->addWidget(optMan);
-        row->addWidget(optWomen);
         return box;
     }
     if (name == u"Picture3" || name == u"Picture4") {
@@ -202,25 +194,8 @@ QWidget* frm员工档案详细显示::buildPanel()
     auto* top = new QHBoxLayout;
     auto* fields = new QVBoxLayout;
     top->addLayout(fields, 1);
-    auto* frame2 = new QGroupBox(QStringLiteral("员工照片"), Picture2);
-    frame2->setObjectName(QStringLiteral("Frame2"));
-    auto* photo = new QVBoxLayout(frame2);
-    Image1 = new QLabel(frame2);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setFixedSize(120, 150);
-    Image1->setFrameShape(QFrame::Box);
-    Image1->setAlignment(Qt::AlignCenter);
-    Label13 = new QLabel(kAgeCaption, frame2);
-    Label13->setObjectName(QStringLiteral("Label13"));
-    Label25 = new QLabel(kWorkSeniorityCaption, frame2);
-    Label25->setObjectName(QStringLiteral("Label25"));
-    Label4 = new QLabel(kCompanySeniorityCaption, frame2);
-    Label4->setObjectName(QStringLiteral("Label4"));
-    for (QWidget* w : {static_cast<QWidget*>(Image1), static_cast<QWidget*>(Label13), static_cast<QWidget*>(Label25),
-                       static_cast<QWidget*>(Label4)})
-        photo->addWidget(w);
-    photo->addStretch(1);
-    top->addWidget(frame2, 0, Qt::AlignTop);
+    photo_ = StaffUi::MakePhotoFrame(Picture2);
+    top->addWidget(photo_.frame, 0, Qt::AlignTop);
     outer->addLayout(top);
 
     // The first rows stand beside the photo; the rest run the full width.
@@ -287,20 +262,15 @@ void frm员工档案详细显示::clearAll()
     for (QWidget* w : std::as_const(controls_))
         if (auto* b = qobject_cast<QCheckBox*>(w))
             b->setChecked(false);
-    optMan->setAutoExclusive(false);
-    optWomen->setAutoExclusive(false);
-    optMan->setChecked(false);
-    optWomen->setChecked(false);
-    optMan->setAutoExclusive(true);
-    optWomen->setAutoExclusive(true);
+    StaffUi::ShowSex(optMan, optWomen, QString());
     Picture3->setEnabled(false);
     Picture4->setEnabled(false);
     for (FlexGrid* g : std::as_const(grids_))
         g->setRows(1);
-    Image1->clear();
-    Label13->setText(kAgeCaption);
-    Label25->setText(kWorkSeniorityCaption);
-    Label4->setText(kCompanySeniorityCaption);
+    photo_.image->clear();
+    photo_.age->setText(kAgeCaption);
+    photo_.workSeniority->setText(kWorkSeniorityCaption);
+    photo_.companySeniority->setText(kCompanySeniorityCaption);
 }
 
 void frm员工档案详细显示::load()
@@ -326,8 +296,7 @@ void frm员工档案详细显示::load()
                 continue;
             const QVariant v = fields.value(c.name);
             if (c.widget == Widget::SexOptions) {
-                optMan->setChecked(v.toString() == u"男");
-                optWomen->setChecked(v.toString() == u"女");
+                StaffUi::ShowSex(optMan, optWomen, v.toString());
             } else if (auto* box = qobject_cast<QCheckBox*>(controls_.value(c.control))) {
                 box->setChecked(v.toInt() != 0);
             } else if (auto* edit = qobject_cast<QLineEdit*>(controls_.value(c.control))) {
@@ -342,15 +311,12 @@ void frm员工档案详细显示::load()
             qobject_cast<QLineEdit*>(controls_.value(QStringLiteral("txtBankNumber")))->setText(row->text(u"卡号"));
         }
         Combo1->setText(CurrentPostName(db, number));
-        const QDate today = GetServerDate().date();
-        Label13->setText(AgeCaption(fields.value(QStringLiteral("出生日期")).toString(), today));
-        Label25->setText(WorkSeniorityCaption(fields.value(QStringLiteral("参加工作日期")).toString(), today));
-        Label4->setText(CompanySeniorityCaption(fields.value(QStringLiteral("入职日期")).toString(), today));
+        photo_.showCaptions(fields.value(QStringLiteral("出生日期")).toString(),
+                            fields.value(QStringLiteral("参加工作日期")).toString(),
+                            fields.value(QStringLiteral("入职日期")).toString(), GetServerDate().date());
         for (ViewList list : kViewLists)
             fillList(list);
-        QPixmap picture;
-        if (picture.loadFromData(StaffPhoto(db, number)))
-            Image1->setPixmap(picture.scaled(Image1->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        photo_.showPhoto(StaffPhoto(db, number));
     } catch (const AppError& e) {
         Dialogs::Message(e.message(), MsgButtons::Ok, MsgIcon::Information, Dialogs::ExeTitle());
     }
@@ -365,27 +331,15 @@ void frm员工档案详细显示::fillList(ViewList list)
 {
     const ViewListLayout l = ViewListLayoutOf(list);
     FlexGrid* grid = grids_.value(static_cast<int>(list));
-    const std::vector<QStringList> rows = ViewListRows(MainConnection(), list, txtNumber->text().trimmed());
-    grid->setRows(1);
-    grid->setRows(static_cast<int>(rows.size()) + 1);
+    StaffUi::FillNumberedRows(grid, ViewListRows(MainConnection(), list, txtNumber->text().trimmed()));
+    if (!l.fit)
+        return;
+    // Columns widen to their texts, never narrow; unlabelled and hidden key columns stay as they are.
     const QFontMetrics metrics(font());
-    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
-        const int r = i + 1;
-        grid->setTextMatrix(r, 0, QString::number(r));
-        const QStringList& cells = rows[static_cast<size_t>(i)];
-        for (int c = 0; c < cells.size() && c + 1 < grid->Cols(); ++c)
-            grid->setTextMatrix(r, c + 1, cells[c]);
-        if (!l.fit)
-            continue;
-        // Columns widen to their texts, never narrow; unlabelled and hidden key columns stay as they are.
-        for (int c = 0; c < grid->Cols(); ++c) {
-            if (c == l.hiddenKey || grid->TextMatrix(0, c).trimmed().isEmpty())
-                continue;
-            const int wanted = metrics.horizontalAdvance(grid->TextMatrix(r, c)) * kTwipsPerPixel + 90;
-            if (wanted > grid->ColWidth(c))
-                grid->setColWidth(c, wanted);
-        }
-    }
+    for (int r = 1; r < grid->Rows(); ++r)
+        for (int c = 0; c < grid->Cols(); ++c)
+            if (c != l.hiddenKey && !grid->TextMatrix(0, c).trimmed().isEmpty())
+                StaffUi::GrowColumnToText(grid, c, grid->TextMatrix(r, c), metrics, 90);
 }
 
 void ShowStaffRecordView(const QString& staffNo)

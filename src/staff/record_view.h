@@ -4,6 +4,7 @@
 #pragma once
 
 #include "staff/record_lists.h"
+#include "staff/screen_parts.h"
 
 #include <QHash>
 #include <QWidget>
@@ -37,10 +38,7 @@ private:
     QToolBar* Toolbar1 = nullptr;
     QScrollArea* Picture1 = nullptr;
     QWidget* Picture2 = nullptr;
-    QLabel* Image1 = nullptr;
-    QLabel* Label13 = nullptr;
-    QLabel* Label25 = nullptr;
-    QLabel* Label4 = nullptr;
+    StaffUi::PhotoFrame photo_;  // Frame2 with Image1, Label13, Label25 and Label4
     QLineEdit* txtNumber = nullptr;
     QLineEdit* Combo1 = nullptr;
     QRadioButton* optMan = nullptr;

@@ -7,6 +7,9 @@
 #include <QDate>
 #include <QDateTime>
 
+#include <array>
+#include <functional>
+
 class OrgTest : public DbTest {
 protected:
     static Stamp stamp() { return Stamp{QStringLiteral("T001"), QDateTime(QDate(2024, 5, 1), QTime(9, 0))}; }
@@ -28,13 +31,17 @@ protected:
 
     int count(const QString& sql, const SqlParams& params = {});
     QString text(const QString& sql, const SqlParams& params = {});
+
+    // The message of the refusal `action` throws; empty when it throws none.
+    static QString messageOf(const std::function<void()>& action);
+    // Runs `work` at the same moment on two connections of their own, as workstations 0 and 1; returns
+    // each workstation's failure message, empty when its work ran through.
+    std::array<QString, 2> onTwoWorkstations(const std::function<void(Database& db, int workstation)>& work);
 };
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QWidget>
-
-#include <functional>
 
 // Screens are found by their controls' names.
 template <class T>

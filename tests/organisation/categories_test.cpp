@@ -5,18 +5,7 @@
 
 namespace {
 
-class CategoriesTest : public OrgTest {
-protected:
-    static QString messageOf(const std::function<void()>& action)
-    {
-        try {
-            action();
-        } catch (const AppError& e) {
-            return e.message();
-        }
-        return {};
-    }
-};
+class CategoriesTest : public OrgTest {};
 
 TEST_F(CategoriesTest, CategoriesInUseCannotBeDeleted)
 {

@@ -33,16 +33,6 @@ protected:
     }
 
     QString openSuperior(const QString& code) { return OpenSuperiorOf(db(), code).value_or(QStringLiteral("<none>")); }
-
-    static QString messageOf(const std::function<void()>& action)
-    {
-        try {
-            action();
-        } catch (const AppError& e) {
-            return e.message();
-        }
-        return {};
-    }
 };
 
 TEST_F(DepartmentsTest, AddingWritesTheDepartmentAndItsFirstLink)

@@ -1,5 +1,7 @@
 #include "OrgFixture.h"
 
+#include <thread>
+
 void OrgTest::deptCategory(const QString& code, const QString& name)
 {
     db().exec(QStringLiteral("INSERT INTO 职能部门类别 (部门类别代号, 部门类别名称, 起始日期) VALUES (?, ?, ?)"),
@@ -63,6 +65,34 @@ int OrgTest::count(const QString& sql, const SqlParams& params)
 QString OrgTest::text(const QString& sql, const SqlParams& params)
 {
     return TextOf(db().scalar(sql, params));
+}
+
+QString OrgTest::messageOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const AppError& e) {
+        return e.message();
+    }
+    return {};
+}
+
+std::array<QString, 2> OrgTest::onTwoWorkstations(const std::function<void(Database& db, int workstation)>& work)
+{
+    const ConnectionSettings s = settings();
+    std::array<QString, 2> failures;
+    auto run = [&](int w) {
+        try {
+            auto db = Database::open(s);
+            work(*db, w);
+        } catch (const AppError& e) {
+            failures[static_cast<size_t>(w)] = e.message();
+        }
+    };
+    std::thread a(run, 0), b(run, 1);
+    a.join();
+    b.join();
+    return failures;
 }
 
 #include "platform/Connections.h"

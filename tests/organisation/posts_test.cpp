@@ -6,8 +6,6 @@
 
 #include <QSet>
 
-#include <thread>
-
 namespace {
 
 class PostsTest : public OrgTest {
@@ -271,23 +269,13 @@ TEST_F(PostsTest, CodesFromTwoConnectionsAtOnceNeverRepeat)
 {
     dept(QStringLiteral("D2"));
     constexpr int kRounds = 12;
-    const ConnectionSettings s = settings();
     std::vector<QStringList> codes(2);
-    std::vector<QString> failures(2);
-    auto work = [&](int w) {
-        try {
-            auto db = Database::open(s);
-            for (int i = 0; i < kRounds; ++i)
-                for (const QString& c : AddPosts(*db, input(w == 0 ? QStringLiteral("D1") : QStringLiteral("D2")), 2,
-                                                 stamp()))
-                    codes[static_cast<size_t>(w)] << c;
-        } catch (const AppError& e) {
-            failures[static_cast<size_t>(w)] = e.message();
-        }
-    };
-    std::thread a(work, 0), b(work, 1);
-    a.join();
-    b.join();
+    const auto failures = onTwoWorkstations([&](Database& db, int w) {
+        const QString target = w == 0 ? QStringLiteral("D1") : QStringLiteral("D2");
+        for (int i = 0; i < kRounds; ++i)
+            for (const QString& c : AddPosts(db, input(target), 2, stamp()))
+                codes[static_cast<size_t>(w)] << c;
+    });
     EXPECT_EQ(failures[0], QString());
     EXPECT_EQ(failures[1], QString());
     const QStringList all = codes[0] + codes[1];

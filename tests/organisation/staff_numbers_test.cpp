@@ -6,8 +6,6 @@
 
 #include <QSet>
 
-#include <thread>
-
 namespace {
 
 class StaffNumbersTest : public OrgTest {
@@ -183,28 +181,18 @@ TEST_F(StaffNumbersTest, ConcurrentTakesNeverGiveOneNumberTwice)
     rule(QStringLiteral("18"), 1, QStringLiteral("0000"));
     const qint64 row = detail(QStringLiteral("18"), QVariant(), QVariant(), QVariant(), QVariant());
     constexpr int kPerWorkstation = 15;
-    const ConnectionSettings s = settings();
     std::vector<QStringList> taken(2);
-    std::vector<QString> failures(2);
-    auto work = [&](int w) {
-        try {
-            auto db = Database::open(s);
-            for (int i = 0; i < kPerWorkstation; ++i) {
-                const auto p = ProposeStaffNumber(*db, QStringLiteral("正式工"), {}, StaffNumberKind::Ordinary);
-                Transaction t(*db);
-                const StaffNumberProposal n = TakeStaffNumber(*db, *p);
-                db->exec(QStringLiteral("INSERT INTO 员工档案 (工号, 姓名, 员工类别, 序) VALUES (?, '新人', '正式工', ?)"),
-                         {n.number, n.serial});
-                t.commit();
-                taken[static_cast<size_t>(w)] << n.number;
-            }
-        } catch (const AppError& e) {
-            failures[static_cast<size_t>(w)] = e.message();
+    const auto failures = onTwoWorkstations([&](Database& db, int w) {
+        for (int i = 0; i < kPerWorkstation; ++i) {
+            const auto p = ProposeStaffNumber(db, QStringLiteral("正式工"), {}, StaffNumberKind::Ordinary);
+            Transaction t(db);
+            const StaffNumberProposal n = TakeStaffNumber(db, *p);
+            db.exec(QStringLiteral("INSERT INTO 员工档案 (工号, 姓名, 员工类别, 序) VALUES (?, '新人', '正式工', ?)"),
+                    {n.number, n.serial});
+            t.commit();
+            taken[static_cast<size_t>(w)] << n.number;
         }
-    };
-    std::thread a(work, 0), b(work, 1);
-    a.join();
-    b.join();
+    });
     EXPECT_EQ(failures[0], QString());
     EXPECT_EQ(failures[1], QString());
     const QStringList all = taken[0] + taken[1];

@@ -17,9 +17,7 @@ protected:
     {
         BrowserFixture::SetUp();
         positionCategory("03", "技术", true, false);  // head step for hires only
-        dept("01", "总公司");
-        dept("0101", "人事部", "01");
-        dept("0102", "生产部", "01");
+        headOffice();
         dept("0103", "无主管部", "01");
         post("P-A", "0102", "操作工", "01");
         post("P-M", "0102", "主管助理", "02");

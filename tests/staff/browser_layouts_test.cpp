@@ -4,6 +4,7 @@
 
 #include "staff/browser_approvals.h"
 #include "staff/browser_layouts.h"
+#include "platform/TypedText.h"
 
 #include <gtest/gtest.h>
 
@@ -113,9 +114,9 @@ TEST(ListTextTest, MoneyRoundsHalvesAwayFromZeroAndDatesParseStrictly)
 
     EXPECT_EQ(ParseTypedDate(QStringLiteral("2024-03-31")), QDate(2024, 3, 31));
     EXPECT_EQ(ParseTypedDate(QStringLiteral(" 2024/3/1 ")), QDate(2024, 3, 1));
-    EXPECT_FALSE(ParseTypedDate(QStringLiteral("2024-02-30")).isValid());
-    EXPECT_FALSE(ParseTypedDate(QStringLiteral("明天")).isValid());
-    EXPECT_FALSE(ParseTypedDate(QString()).isValid());
+    EXPECT_FALSE(ParseTypedDate(QStringLiteral("2024-02-30")).has_value());
+    EXPECT_FALSE(ParseTypedDate(QStringLiteral("明天")).has_value());
+    EXPECT_FALSE(ParseTypedDate(QString()).has_value());
 }
 
 TEST(RowLocatorTest, CountsThenStepsThroughWholeTextMatches)

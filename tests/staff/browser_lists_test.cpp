@@ -14,9 +14,7 @@ protected:
     void SetUp() override
     {
         BrowserFixture::SetUp();
-        dept("01", "总公司");
-        dept("0101", "人事部", "01");
-        dept("0102", "生产部", "01");
+        headOffice();
         dept("010201", "一车间", "0102");
         post("P-HR", "0101", "人事专员");
         post("P-A", "0102", "操作工A");

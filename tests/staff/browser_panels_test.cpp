@@ -15,25 +15,17 @@
 
 namespace {
 
-class BrowserPanelsTest : public BrowserFixture {
+class BrowserPanelsTest : public BrowserScreenFixture {
 protected:
     void SetUp() override
     {
-        BrowserFixture::SetUp();
-        dept("01", "总公司");
-        dept("0101", "人事部", "01");
-        dept("0102", "生产部", "01");
+        BrowserScreenFixture::SetUp();
+        headOffice();
         post("P-A", "0102", "操作工");
         post("P-HR1", "0101", "人事审核");
         person("1001", "张三");
         hold("P-A", "1001");
         logIn("1001", "0102", "P-A");
-    }
-
-    void TearDown() override
-    {
-        form.reset();
-        BrowserFixture::TearDown();
     }
 
     qint64 staged(const QString& type, const QString& name, const QVariant& submittedAt = {}, int returned = 0)
@@ -42,41 +34,6 @@ protected:
                            "VALUES (?, '1001', ?, '正式工', '0102', 'P-A', ?, ?)",
                            {type, name, submittedAt, returned});
     }
-
-    void open()
-    {
-        form = std::make_unique<frm员工档案>();
-        form->Form_Activate();
-    }
-
-    template <class T = QWidget>
-    T* w(const char* name)
-    {
-        T* found = form->findChild<T*>(QString::fromUtf8(name));
-        EXPECT_TRUE(found) << name;
-        return found;
-    }
-    QPushButton* button(const char* name) { return w<QPushButton>(name); }
-    FlexGrid* grid(const char* name) { return w<FlexGrid>(name); }
-
-    void clickRow(const char* gridName, int row)
-    {
-        FlexGrid* g = grid(gridName);
-        g->setRow(row);
-        emit g->Click();
-    }
-
-    QStringList cells(const char* gridName, int col)
-    {
-        QStringList out;
-        for (int r = 1; r < grid(gridName)->Rows(); ++r)
-            out << grid(gridName)->TextMatrix(r, col);
-        return out;
-    }
-
-    bool enabled(const char* name) { return button(name)->isEnabled(); }
-
-    std::unique_ptr<frm员工档案> form;
 };
 
 TEST_F(BrowserPanelsTest, PendingRowsEnableTheirButtonsByState)
@@ -84,11 +41,11 @@ TEST_F(BrowserPanelsTest, PendingRowsEnableTheirButtonsByState)
     staged("员工录用", "未交");
     staged("员工录用", "审中", QDate(2024, 3, 1));
     staged("档案信息修改", "退回", QDate(2024, 3, 2), 1);
-    open();
+    openForm();
     button("Command12")->click();
     QWidget* frame2 = w<QWidget>("Frame2");
     EXPECT_EQ(qobject_cast<QStackedWidget*>(frame2->parentWidget())->currentWidget(), frame2);
-    EXPECT_EQ(cells("MSFlexGrid2", PendingCol::Name), (QStringList{"未交", "审中", "退回"}));
+    EXPECT_EQ(column("MSFlexGrid2", PendingCol::Name), (QStringList{"未交", "审中", "退回"}));
     EXPECT_FALSE(enabled("Command14")) << "nothing counts as clicked after a refill";
 
     struct Case {
@@ -108,7 +65,7 @@ TEST_F(BrowserPanelsTest, SubmittingShowsTheNewStateAndItsStep)
     pathStep("员工录用审批路径", "01", 1, "0101", "P-HR1");
     staged("员工录用", "新人");
     const qint64 change = staged("档案信息修改", "改动");
-    open();
+    openForm();
     clickRow("MSFlexGrid2", 2);
     button("Command15")->click();
     EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("尚未设置审批路径，暂时不能提交"));
@@ -133,7 +90,7 @@ TEST_F(BrowserPanelsTest, DeletingAskedAndRenumbered)
     staged("员工录用", "甲");
     const qint64 second = staged("档案信息修改", "乙");
     staged("员工录用", "丙");
-    open();
+    openForm();
     clickRow("MSFlexGrid2", 2);
     dialogs().answer(MsgResult::No);
     button("Command17")->click();
@@ -143,15 +100,15 @@ TEST_F(BrowserPanelsTest, DeletingAskedAndRenumbered)
     dialogs().answer(MsgResult::Yes);
     button("Command17")->click();
     EXPECT_EQ(count("SELECT COUNT(*) FROM 员工档案Temp WHERE ID = ?", {second}), 0);
-    EXPECT_EQ(cells("MSFlexGrid2", PendingCol::Name), (QStringList{"甲", "丙"}));
-    EXPECT_EQ(cells("MSFlexGrid2", PendingCol::Number), (QStringList{"1", "2"}));
+    EXPECT_EQ(column("MSFlexGrid2", PendingCol::Name), (QStringList{"甲", "丙"}));
+    EXPECT_EQ(column("MSFlexGrid2", PendingCol::Number), (QStringList{"1", "2"}));
 }
 
 TEST_F(BrowserPanelsTest, LocatingCountsAndStepsThroughMatches)
 {
     for (const char* name : {"张三", "李四", "张三", "张三"})
         staged("员工录用", QString::fromUtf8(name));
-    open();
+    openForm();
     w<QLineEdit>("Text5")->setText(QStringLiteral("张三"));
     QPushButton* locate = button("Command21(0)");
     QLabel* status = w<QLabel>("Label1(9)");
@@ -179,7 +136,7 @@ TEST_F(BrowserPanelsTest, ComparisonShowsDifferingFieldsInBlue)
     const qint64 change = staged("档案信息修改", "张三");
     db().exec("UPDATE 员工档案Temp SET 性别 = '男', 入职日期 = '2021-01-01', 手机号码 = '138' WHERE ID = ?", {change});
     staged("员工录用", "新人");
-    open();
+    openForm();
     clickRow("MSFlexGrid2", 2);
     button("Command23")->click();
     QWidget* picture8 = w<QWidget>("Picture8");
@@ -200,15 +157,15 @@ TEST_F(BrowserPanelsTest, ComparisonShowsDifferingFieldsInBlue)
 
 TEST_F(BrowserPanelsTest, LinkAppendsAndRewritesPendingRows)
 {
-    open();
+    openForm();
     const qint64 id = staged("员工录用", "后来");
     StaffBrowser()->pendingItemSaved(id);
-    ASSERT_EQ(cells("MSFlexGrid2", PendingCol::Name), QStringList{"后来"});
+    ASSERT_EQ(column("MSFlexGrid2", PendingCol::Name), QStringList{"后来"});
     EXPECT_EQ(StaffBrowser()->currentPendingItem()->stagedId, id);
     db().exec("UPDATE 员工档案Temp SET 姓名 = '改名', 提交时间 = '2024-03-15' WHERE ID = ?", {id});
     StaffBrowser()->pendingItemSaved(id);
-    EXPECT_EQ(cells("MSFlexGrid2", PendingCol::Name), QStringList{"改名"});
-    EXPECT_EQ(cells("MSFlexGrid2", PendingCol::Result), QStringList{"审批中"});
+    EXPECT_EQ(column("MSFlexGrid2", PendingCol::Name), QStringList{"改名"});
+    EXPECT_EQ(column("MSFlexGrid2", PendingCol::Result), QStringList{"审批中"});
 }
 
 class BrowserProbationPanelTest : public BrowserPanelsTest {
@@ -227,10 +184,10 @@ protected:
 
 TEST_F(BrowserProbationPanelTest, TickEvaluateAndSubmit)
 {
-    open();
+    openForm();
     button("Command13")->click();
-    EXPECT_EQ(cells("MSFlexGrid5", ProbationCol::StaffNo), (QStringList{"1001", "1002"}));
-    EXPECT_EQ(cells("MSFlexGrid5", ProbationCol::Tick), (QStringList{"☐", "☐"}));
+    EXPECT_EQ(column("MSFlexGrid5", ProbationCol::StaffNo), (QStringList{"1001", "1002"}));
+    EXPECT_EQ(column("MSFlexGrid5", ProbationCol::Tick), (QStringList{"☐", "☐"}));
     clickRow("MSFlexGrid5", 1);
     clickRow("MSFlexGrid5", 2);
     EXPECT_TRUE(enabled("Command19"));
@@ -249,12 +206,12 @@ TEST_F(BrowserProbationPanelTest, TickEvaluateAndSubmit)
     EXPECT_TRUE(w<QCalendarWidget>("MonthView1")->isHidden());
 
     form->Form_Activate();  // ticked rows survive switching windows
-    EXPECT_EQ(cells("MSFlexGrid5", ProbationCol::Tick), (QStringList{"☑", "☑"}));
+    EXPECT_EQ(column("MSFlexGrid5", ProbationCol::Tick), (QStringList{"☑", "☑"}));
 
     button("Command19")->click();
-    EXPECT_EQ(cells("MSFlexGrid5", ProbationCol::Submission), (QStringList{"提交", "提交"}));
-    EXPECT_EQ(cells("MSFlexGrid5", ProbationCol::Result), (QStringList{"审批中", "审批中"}));
-    EXPECT_EQ(cells("MSFlexGrid5", ProbationCol::Tick), (QStringList{"", ""}));
+    EXPECT_EQ(column("MSFlexGrid5", ProbationCol::Submission), (QStringList{"提交", "提交"}));
+    EXPECT_EQ(column("MSFlexGrid5", ProbationCol::Result), (QStringList{"审批中", "审批中"}));
+    EXPECT_EQ(column("MSFlexGrid5", ProbationCol::Tick), (QStringList{"", ""}));
     EXPECT_EQ(count("SELECT COUNT(*) FROM 员工档案 WHERE 拟转正日期 = ? AND 试用情况 = '合格' AND 转正日期 IS NULL",
                     {QDate(2024, 5, 1)}),
               2);
@@ -263,7 +220,7 @@ TEST_F(BrowserProbationPanelTest, TickEvaluateAndSubmit)
 
 TEST_F(BrowserProbationPanelTest, ReturnedRegularisationIsListedAgainAndResubmitted)
 {
-    open();
+    openForm();
     button("Command13")->click();
     clickRow("MSFlexGrid5", 1);
     w<QLineEdit>("Text3")->setText(QStringLiteral("合格"));
@@ -274,7 +231,7 @@ TEST_F(BrowserProbationPanelTest, ReturnedRegularisationIsListedAgainAndResubmit
     db().exec("UPDATE 员工档案 SET 退回管理处 = 1 WHERE ID = ?", {id});
 
     button("Command13")->click();
-    const int row = static_cast<int>(cells("MSFlexGrid5", ProbationCol::StaffNo).indexOf("1001")) + 1;
+    const int row = rowOf("MSFlexGrid5", ProbationCol::StaffNo, "1001");
     ASSERT_GT(row, 0) << "returned: still listed";
     EXPECT_EQ(grid("MSFlexGrid5")->TextMatrix(row, ProbationCol::Result), QStringLiteral("退回修改"));
     clickRow("MSFlexGrid5", row);

@@ -25,14 +25,12 @@ namespace {
 
 enum class Mode { Department, HrDepartment, Hr };
 
-class BrowserScreenTest : public BrowserFixture {
+class BrowserScreenTest : public BrowserScreenFixture {
 protected:
     void SetUp() override
     {
-        BrowserFixture::SetUp();
-        dept("01", "总公司");
-        dept("0101", "人事部", "01");
-        dept("0102", "生产部", "01");
+        BrowserScreenFixture::SetUp();
+        headOffice();
         dept("010201", "一车间", "0102");
         dept("01020101", "一班", "010201");
         dept("0103", "空部门", "01");
@@ -66,7 +64,7 @@ protected:
     {
         form.reset();
         BrowserOpeners() = StaffBrowserOpeners{};
-        BrowserFixture::TearDown();
+        BrowserScreenFixture::TearDown();
     }
 
     frm员工档案& open(Mode mode)
@@ -76,20 +74,10 @@ protected:
         case Mode::HrDepartment: logIn("9002", "0101", "P-HR2"); break;
         case Mode::Department: logIn("1001", "0102", "P-A"); break;
         }
-        form = std::make_unique<frm员工档案>();
-        form->Form_Activate();
+        openForm();
         return *form;
     }
 
-    template <class T = QWidget>
-    T* w(const char* name)
-    {
-        T* found = form->findChild<T*>(QString::fromUtf8(name));
-        EXPECT_TRUE(found) << name;
-        return found;
-    }
-    QPushButton* button(const char* name) { return w<QPushButton>(name); }
-    FlexGrid* grid(const char* name) { return w<FlexGrid>(name); }
     QTreeWidget* tree() { return w<QTreeWidget>("TreeView1"); }
 
     bool clickNode(const QString& key)
@@ -101,30 +89,6 @@ protected:
         emit tree()->itemClicked(node, 0);
         return true;
     }
-
-    void clickRow(const char* gridName, int row)
-    {
-        FlexGrid* g = grid(gridName);
-        g->setRow(row);
-        emit g->Click();
-    }
-
-    QStringList column(const char* gridName, int col)
-    {
-        QStringList out;
-        FlexGrid* g = grid(gridName);
-        for (int r = 1; r < g->Rows(); ++r)
-            out << g->TextMatrix(r, col);
-        return out;
-    }
-
-    int rowOf(const char* gridName, int col, const QString& text)
-    {
-        const QStringList texts = column(gridName, col);
-        return static_cast<int>(texts.indexOf(text)) + 1;
-    }
-
-    std::unique_ptr<frm员工档案> form;
 };
 
 struct ModeCase {

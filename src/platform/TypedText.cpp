@@ -1,0 +1,78 @@
+#include "TypedText.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace {
+
+std::optional<QDate> validDate(int year, int month, int day)
+{
+    const QDate d(year, month, day);
+    if (!d.isValid())
+        return std::nullopt;
+    return d;
+}
+
+bool allDigits(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    for (QChar c : text)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::optional<QDate> ParseTypedDate(const QString& text)
+{
+    static const QRegularExpression separated(QStringLiteral("^(\\d{4})([-/.])(\\d{1,2})\\2(\\d{1,2})$"));
+    static const QRegularExpression chinese(QStringLiteral("^(\\d{4})年(\\d{1,2})月(\\d{1,2})日?$"));
+    const QString t = text.trimmed();
+    if (allDigits(t) && t.size() == 8)
+        return validDate(t.left(4).toInt(), t.mid(4, 2).toInt(), t.mid(6, 2).toInt());
+    QRegularExpressionMatch m = separated.match(t);
+    if (m.hasMatch())
+        return validDate(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
+    m = chinese.match(t);
+    if (m.hasMatch())
+        return validDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    return std::nullopt;
+}
+
+std::optional<double> ParseTypedNumber(const QString& text)
+{
+    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)$"));
+    const QString t = text.trimmed();
+    if (!number.match(t).hasMatch())
+        return std::nullopt;
+    return t.toDouble();
+}
+
+double RoundHalfAway(double value, int decimals)
+{
+    const double p = std::pow(10.0, decimals);
+    const double scaled = std::abs(value) * p;
+    const double rounded = std::floor(scaled + 0.5 + scaled * 1e-12 + 1e-9) / p;
+    return value < 0 ? -rounded : rounded;
+}
+
+QString FixedText(double value, int decimals)
+{
+    double r = RoundHalfAway(value, decimals);
+    if (r == 0)
+        r = 0;  // no "-0.00"
+    return QString::number(r, 'f', decimals);
+}
+
+QString PlainNumberText(double value)
+{
+    QString s = FixedText(value, 4);
+    while (s.endsWith(u'0'))
+        s.chop(1);
+    if (s.endsWith(u'.'))
+        s.chop(1);
+    return s == u"-0" ? QStringLiteral("0") : s;
+}

@@ -1,0 +1,23 @@
+// What users type and what the program shows: strict date and number parsing, and the one rounding rule
+// of amounts (halves away from zero, as the VB Format function rounds).
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+#include <optional>
+
+// A date as users type it: a four-digit year, month and day separated by "-", "/" or ".", or written as
+// yyyyMMdd or yyyy年M月d日; blanks around it are ignored. nullopt when it is no calendar date.
+std::optional<QDate> ParseTypedDate(const QString& text);
+// A decimal number as typed: an optional sign, digits and one decimal point; blanks around it are ignored.
+// nullopt for anything else (no exponent, no thousands separators).
+std::optional<double> ParseTypedNumber(const QString& text);
+
+// Rounds to the given decimals, halves away from zero; values a binary fraction keeps just below a half
+// (2.675 is 2.67499...) round up as the decimal text reads.
+double RoundHalfAway(double value, int decimals);
+// The value with exactly the given decimals ("0.00" for two), rounded as above; never "-0.00".
+QString FixedText(double value, int decimals);
+// Up to four decimals without trailing zeros ("12.5", "3"); never "-0".
+QString PlainNumberText(double value);

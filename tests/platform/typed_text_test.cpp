@@ -1,0 +1,66 @@
+#include "platform/TypedText.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct FixedCase {
+    double value;
+    int decimals;
+    const char* text;
+};
+
+class FixedTextCases : public ::testing::TestWithParam<FixedCase> {};
+
+TEST_P(FixedTextCases, RoundsHalvesAwayFromZero)
+{
+    const auto& c = GetParam();
+    EXPECT_EQ(FixedText(c.value, c.decimals), QString::fromUtf8(c.text)) << c.value;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FixedTextCases,
+                         ::testing::Values(FixedCase{0.125, 2, "0.13"}, FixedCase{-0.125, 2, "-0.13"},
+                                           FixedCase{2.675, 2, "2.68"}, FixedCase{1.005, 2, "1.01"},
+                                           FixedCase{0.5, 0, "1"}, FixedCase{-0.5, 0, "-1"}, FixedCase{2.5, 0, "3"},
+                                           FixedCase{1234.5, 2, "1234.50"}, FixedCase{-0.001, 2, "0.00"},
+                                           FixedCase{0, 2, "0.00"}, FixedCase{12345678.905, 2, "12345678.91"},
+                                           FixedCase{0.35, 1, "0.4"}, FixedCase{99.994, 2, "99.99"}));
+
+TEST(PlainNumberText, DropsTrailingZerosAndNegativeZero)
+{
+    EXPECT_EQ(PlainNumberText(12.5), QStringLiteral("12.5"));
+    EXPECT_EQ(PlainNumberText(3), QStringLiteral("3"));
+    EXPECT_EQ(PlainNumberText(-0.00001), QStringLiteral("0"));
+    EXPECT_EQ(PlainNumberText(1.23456), QStringLiteral("1.2346"));
+}
+
+struct DateCase {
+    const char* text;
+    QDate expected;  // invalid: refused
+};
+
+class TypedDateCases : public ::testing::TestWithParam<DateCase> {};
+
+TEST_P(TypedDateCases, ParsesStrictly)
+{
+    const auto& c = GetParam();
+    EXPECT_EQ(ParseTypedDate(QString::fromUtf8(c.text)).value_or(QDate()), c.expected) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TypedDateCases,
+    ::testing::Values(DateCase{"2024-03-31", QDate(2024, 3, 31)}, DateCase{" 2024/3/1 ", QDate(2024, 3, 1)},
+                      DateCase{"2024.12.5", QDate(2024, 12, 5)}, DateCase{"20240229", QDate(2024, 2, 29)},
+                      DateCase{"2024年2月9日", QDate(2024, 2, 9)}, DateCase{"2023-02-29", QDate()},
+                      DateCase{"2024-3/1", QDate()}, DateCase{"24-3-1", QDate()}, DateCase{"明天", QDate()},
+                      DateCase{"", QDate()}, DateCase{"2024-13-01", QDate()}));
+
+TEST(ParseTypedNumber, AcceptsPlainDecimalsOnly)
+{
+    EXPECT_EQ(ParseTypedNumber(QStringLiteral(" -12.50 ")), -12.5);
+    EXPECT_EQ(ParseTypedNumber(QStringLiteral(".5")), 0.5);
+    for (const char* bad : {"1e5", "1,000", "12a", "", "--1", "1.2.3"})
+        EXPECT_FALSE(ParseTypedNumber(QString::fromUtf8(bad)).has_value()) << bad;
+}
+
+} // namespace
