@@ -47,7 +47,7 @@ struct StartRequest {
     QString reservedFor;  // the provisional number a pending hire reserved the post under, if any
 };
 
-// Starts a holding: the post must be open and vacant (or reserved for request.reservedFor or the employee
+// Starts a holding: the post must be open, vacant and unreserved (or reserved for request.reservedFor or the employee
 // himself), and a main holding needs the employee to have no open main post. Makes him the post's holder,
 // sets 员工档案.岗位编号 for a main post and logs "入岗" or "兼职入岗" dated the start. Returns 岗位员工ID.
 qint64 StartHolding(Database& db, const StartRequest& request, const Stamp& stamp);

@@ -76,13 +76,14 @@ qint64 openRow(Database& db, const StartRequest& r, const Stamp& stamp)
                           .toInt() > 0)
         throw AppError(QStringLiteral("员工%1已有主要岗位!").arg(r.staffNo));
     // The post must be open and free (or held for this hire); the guard also stops a second workstation.
+    const QString reservation = r.reservedFor.isEmpty() ? r.staffNo : r.reservedFor;
     const int taken = db.exec(QStringLiteral("UPDATE 岗位信息new SET 工号 = ?, 拟入岗员工编号 = NULL "
                                              "WHERE 岗位代号 = ? AND 终止日期 IS NULL "
                                              "AND (工号 IS NULL OR 工号 = ? OR 工号 = ?) "
+                                             "AND (拟入岗员工编号 IS NULL OR 拟入岗员工编号 = ? OR 拟入岗员工编号 = ?) "
                                              "AND NOT EXISTS (SELECT 1 FROM 岗位员工new "
                                              "WHERE 岗位代号 = ? AND 离岗日期 IS NULL)"),
-                              {r.staffNo, r.post, r.staffNo, r.reservedFor.isEmpty() ? r.staffNo : r.reservedFor,
-                               r.post});
+                              {r.staffNo, r.post, r.staffNo, reservation, r.staffNo, reservation, r.post});
     if (taken != 1)
         throw AppError(QStringLiteral("岗位%1已撤消或已有人员，不能入岗!").arg(r.post));
     const qint64 id = db.insert(QStringLiteral("INSERT INTO 岗位员工new (岗位代号, 员工代号, 主要岗位, 入岗日期, 入岗说明, 备注, "

@@ -81,6 +81,8 @@ TEST_F(PostHoldingsTest, StartingIsRefusedWhereTheRulesWouldBreak)
     }
     db().exec(QStringLiteral("UPDATE 岗位信息new SET 终止日期 = ? WHERE 岗位代号 = '0003'"), {at(2023, 1, 1)});
     db().exec(QStringLiteral("UPDATE 岗位信息new SET 工号 = 'LS-000007', 拟入岗员工编号 = 'LS-000007' WHERE 岗位代号 = '0002'"));
+    post(QStringLiteral("0004"), QStringLiteral("D"));
+    db().exec(QStringLiteral("UPDATE 岗位信息new SET 拟入岗员工编号 = 'LS-000008' WHERE 岗位代号 = '0004'"));
     struct Case {
         const char* what;
         StartRequest request;
@@ -89,6 +91,7 @@ TEST_F(PostHoldingsTest, StartingIsRefusedWhereTheRulesWouldBreak)
         {"a post somebody holds", start(QStringLiteral("E2"), QStringLiteral("0001"), true)},
         {"a closed post", start(QStringLiteral("E2"), QStringLiteral("0003"), true)},
         {"a post reserved for another hire", start(QStringLiteral("E2"), QStringLiteral("0002"), true)},
+        {"a post only marked for another hire", start(QStringLiteral("E2"), QStringLiteral("0004"), false)},
         {"a second main post", start(QStringLiteral("E1"), QStringLiteral("0002"), true)},
         {"an unknown employee", start(QStringLiteral("E9"), QStringLiteral("0002"), false)},
     };
