@@ -16,7 +16,7 @@ using R = SaveRule;
 using T = ValueType;
 using W = Widget;
 
-struct Spec {
+struct Entry {
     const char16_t* name;
     T type;
     const char* control;
@@ -27,7 +27,7 @@ struct Spec {
     R onNew, onEdit, onStaged;
 };
 
-Column make(const Spec& s)
+Column make(const Entry& s)
 {
     Column c;
     c.name = QString::fromUtf16(s.name);
@@ -44,22 +44,22 @@ Column make(const Spec& s)
 }
 
 // Text box columns whose three saves all store the text as typed.
-Spec text(const char16_t* name, const char* control, const char16_t* caption, const char* frame = "")
+Entry text(const char16_t* name, const char* control, const char16_t* caption, const char* frame = "")
 {
     return {name, T::Text, control, caption, W::TextBox, u"", frame, R::AsTyped, R::AsTyped, R::AsTyped};
 }
 
-Spec date(const char16_t* name, const char* control, const char16_t* caption, const char* frame = "")
+Entry date(const char16_t* name, const char* control, const char16_t* caption, const char* frame = "")
 {
     return {name, T::Date, control, caption, W::TextBox, u"", frame, R::AsTyped, R::AsTyped, R::AsTyped};
 }
 
-Spec flag(const char16_t* name, const char* control, const char16_t* caption, const char* frame = "")
+Entry flag(const char16_t* name, const char* control, const char16_t* caption, const char* frame = "")
 {
     return {name, T::Flag, control, caption, W::CheckBox, u"", frame, R::CheckState, R::CheckState, R::CheckState};
 }
 
-Spec list(const char16_t* name, const char* control, const char16_t* caption, const char16_t* kind, R rule,
+Entry list(const char16_t* name, const char* control, const char16_t* caption, const char16_t* kind, R rule,
           const char* frame = "")
 {
     return {name, T::Text, control, caption, W::LookupList, kind, frame, rule, rule, rule};
@@ -68,7 +68,7 @@ Spec list(const char16_t* name, const char* control, const char16_t* caption, co
 std::vector<Column> build()
 {
     // 5.101's table, in the order of the page. Where the saves differ the rules say so.
-    const Spec specs[] = {
+    const Entry entries[] = {
         {u"工号", T::Text, "txtNumber", u"员工编号", W::TextBox, u"", "", R::NoBlanks, R::NotWritten, R::LoadedKey},
         {u"姓名", T::Text, "txtName", u"员工姓名", W::TextBox, u"", "", R::NoBlanks, R::AsTyped, R::AsTyped},
         text(u"英文名", "txtEName", u"英文名"),
@@ -176,7 +176,7 @@ std::vector<Column> build()
         {u"离职原因", T::Text, "Text27", u"离职原因", W::TextBox, u"", "Frame3", R::NotWritten, R::NotWritten, R::NotWritten},
     };
     std::vector<Column> columns;
-    for (const Spec& s : specs)
+    for (const Entry& s : entries)
         columns.push_back(make(s));
     for (Column& c : columns) {
         const QString n = c.name;
