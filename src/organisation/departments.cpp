@@ -249,7 +249,6 @@ void CancelDepartment(Database& db, const QString& code, const QDateTime& date, 
     if (!date.isValid())
         throw AppError(QStringLiteral("撤消日期必须填写!"));
     const QDate day = date.date();
-    const QString postsOfDept = QStringLiteral("SELECT 岗位代号 FROM 岗位信息new WHERE 职能部门代号 = ?");
     Transaction t(db);
     if (hasOpenChildren(db, code))
         throw AppError(nodeText(db, code) + QStringLiteral("已经设置下级部门,不能删除该部门!"));
@@ -260,7 +259,8 @@ void CancelDepartment(Database& db, const QString& code, const QDateTime& date, 
     // Staff whose main post is one of the department's, read before their holdings end.
     QStringList leaving;
     if (staffLeave)
-        db.forEach(QStringLiteral("SELECT 工号 FROM 员工档案 WHERE 离职日期 IS NULL AND 岗位编号 IN (%1)").arg(postsOfDept),
+        db.forEach(QStringLiteral("SELECT 工号 FROM 员工档案 WHERE 离职日期 IS NULL AND 岗位编号 IN "
+                                  "(SELECT 岗位代号 FROM 岗位信息new WHERE 职能部门代号 = ?)"),
                    {code}, [&](const SqlRow& r) { leaving << r.text(u"工号"); });
 
     std::vector<PostHoldings::Holding> open;
@@ -284,7 +284,9 @@ void CancelDepartment(Database& db, const QString& code, const QDateTime& date, 
         db.exec(QStringLiteral("UPDATE 员工档案 SET 离职日期 = ?, 离职原因 = ? WHERE 工号 = ? AND 离职日期 IS NULL"),
                 {day, QStringLiteral("部门撤销"), staffNo});
     }
-    db.exec(QStringLiteral("UPDATE 员工档案 SET 岗位编号 = NULL WHERE 岗位编号 IN (%1)").arg(postsOfDept), {code});
+    db.exec(QStringLiteral("UPDATE 员工档案 SET 岗位编号 = NULL WHERE 岗位编号 IN "
+                           "(SELECT 岗位代号 FROM 岗位信息new WHERE 职能部门代号 = ?)"),
+            {code});
     t.commit();
 }
 

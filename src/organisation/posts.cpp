@@ -37,6 +37,26 @@ bool otherOpenHead(Database& db, const QString& dept, const QString& exceptCode)
         .has_value();
 }
 
+// The codes rows hold for the serials first..last. Codes of one width compare as text, so each width is
+// one range query (a window crosses at most one change of width).
+QSet<QString> takenCodes(Database& db, qint64 first, qint64 last)
+{
+    QSet<QString> taken;
+    qint64 lo = first;
+    while (lo <= last) {
+        const QString low = PostCodeOf(lo);
+        qint64 hi = lo;
+        while (hi < last && PostCodeOf(hi + 1).size() == low.size())
+            ++hi;
+        db.forEach(QStringLiteral("SELECT 岗位代号 FROM 岗位信息new WHERE LENGTH(岗位代号) = ? "
+                                  "AND 岗位代号 >= ? AND 岗位代号 <= ?"),
+                   {static_cast<int>(low.size()), low, PostCodeOf(hi)},
+                   [&](const SqlRow& r) { taken.insert(r.text(u"岗位代号")); });
+        lo = hi + 1;
+    }
+    return taken;
+}
+
 // The next `count` free codes from the serial `from` on, skipping codes older rows already hold.
 std::vector<qint64> freeSerials(Database& db, qint64 from, int count)
 {
@@ -44,15 +64,7 @@ std::vector<qint64> freeSerials(Database& db, qint64 from, int count)
     qint64 next = from;
     while (static_cast<int>(out.size()) < count) {
         const int want = count - static_cast<int>(out.size()) + 16;
-        SqlParams params;
-        QStringList marks;
-        for (int i = 0; i < want; ++i) {
-            params << PostCodeOf(next + i);
-            marks << QStringLiteral("?");
-        }
-        QSet<QString> taken;
-        db.forEach(QStringLiteral("SELECT 岗位代号 FROM 岗位信息new WHERE 岗位代号 IN (%1)").arg(marks.join(u',')), params,
-                   [&](const SqlRow& r) { taken.insert(r.text(u"岗位代号")); });
+        const QSet<QString> taken = takenCodes(db, next, next + want - 1);
         for (int i = 0; i < want && static_cast<int>(out.size()) < count; ++i)
             if (!taken.contains(PostCodeOf(next + i)))
                 out.push_back(next + i);

@@ -27,12 +27,6 @@ void ensureSingleRow(Database& db, const QString& categoryCode)
         db.exec(QStringLiteral("INSERT INTO 员工工号编码规则 (类别代码) VALUES (?)"), {categoryCode});
 }
 
-std::vector<CodeName> categories(Database& db, const QString& where, const SqlParams& params)
-{
-    return LoadCodeNames(db, QStringLiteral("SELECT 类别编号, 类别名称 FROM 员工类别 WHERE %1 ORDER BY 类别编号").arg(where),
-                         params, u"类别编号", u"类别名称");
-}
-
 } // namespace
 
 std::vector<StaffNumberRule> StaffNumberRules(Database& db)
@@ -195,12 +189,14 @@ void DeleteStaffNumberDetail(Database& db, qint64 id)
 
 std::vector<CodeName> CategoriesWithoutRule(Database& db)
 {
-    return categories(db, QStringLiteral("类别码 IS NULL"), {});
+    return LoadCodeNames(db, QStringLiteral("SELECT 类别编号, 类别名称 FROM 员工类别 WHERE 类别码 IS NULL ORDER BY 类别编号"),
+                         {}, u"类别编号", u"类别名称");
 }
 
 std::vector<CodeName> CategoriesOfRule(Database& db, const QString& categoryCode)
 {
-    return categories(db, QStringLiteral("类别码 = ?"), {categoryCode});
+    return LoadCodeNames(db, QStringLiteral("SELECT 类别编号, 类别名称 FROM 员工类别 WHERE 类别码 = ? ORDER BY 类别编号"),
+                         {categoryCode}, u"类别编号", u"类别名称");
 }
 
 void AssignCategoryToRule(Database& db, const QString& employeeCategory, const QString& categoryCode)

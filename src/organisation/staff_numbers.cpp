@@ -24,11 +24,6 @@ Rule ruleOf(const SqlRow& r)
     return rule;
 }
 
-QString column(StaffNumberKind kind)
-{
-    return kind == StaffNumberKind::Formal ? QStringLiteral("正式工号") : QStringLiteral("工号");
-}
-
 QString counterColumn(StaffNumberKind kind)
 {
     return kind == StaffNumberKind::Formal ? QStringLiteral("正式流水号") : QStringLiteral("流水号");
@@ -38,7 +33,9 @@ QString counterColumn(StaffNumberKind kind)
 QSet<QString> numbersInUse(Database& db, StaffNumberKind kind, const QString& prefix)
 {
     QSet<QString> used;
-    db.forEach(QStringLiteral("SELECT %1 AS n FROM 员工档案 WHERE %1 LIKE ?").arg(column(kind)) + db.likeEscape(),
+    db.forEach((kind == StaffNumberKind::Formal ? QStringLiteral("SELECT 正式工号 AS n FROM 员工档案 WHERE 正式工号 LIKE ?")
+                                                : QStringLiteral("SELECT 工号 AS n FROM 员工档案 WHERE 工号 LIKE ?")) +
+                   db.likeEscape(),
                {EscapeLike(prefix) + u'%'}, [&](const SqlRow& r) { used.insert(r.text(u"n")); });
     return used;
 }
@@ -60,40 +57,23 @@ qint64 firstFreeSerial(Database& db, StaffNumberKind kind, const Rule& rule, con
     return serial;
 }
 
-QString detailCondition(int composition)
+// The department and position category that pick a rule's detail row for a composition ("" where the
+// composition does not use them; the detail keys treat empty and Null alike).
+std::pair<QString, QString> detailKey(int composition, const QString& dept, const QString& postCategory)
 {
     switch (composition) {
     case 2:
-        return QStringLiteral("部门编号 IS NULL AND 岗位类别 = ?");
+        return {QString(), postCategory};
     case 3:
     case 6:
-        return QStringLiteral("部门编号 = ? AND 岗位类别 IS NULL");
+        return {dept, QString()};
     case 4:
     case 5:
-        return QStringLiteral("部门编号 = ? AND 岗位类别 = ?");
+        return {dept, postCategory};
     default:
-        return QStringLiteral("部门编号 IS NULL AND 岗位类别 IS NULL");
+        return {QString(), QString()};
     }
 }
-
-SqlParams detailParams(int composition, const QString& dept, const QString& postCategory, const QString& categoryCode)
-{
-    const QString k = NotNull(categoryCode);
-    switch (composition) {
-    case 2:
-        return {postCategory, k};
-    case 3:
-    case 6:
-        return {dept, k};
-    case 4:
-    case 5:
-        return {dept, postCategory, k};
-    default:
-        return {k};
-    }
-}
-
-const QString kDetailColumns = QStringLiteral("ID, 类别代码, 部门编号, 部门代码, 岗位类别, 岗位代码, 流水号, 正式流水号");
 
 } // namespace
 
@@ -165,10 +145,11 @@ std::optional<StaffNumberProposal> ProposeStaffNumber(Database& db, const QStrin
             postCategory = post->text(u"岗位类别代号");
         }
     }
-    const auto detail = db.row(QStringLiteral("SELECT %1 FROM 员工工号编码规则 WHERE %2 AND COALESCE(类别代码, '') = ? "
-                                              "ORDER BY ID")
-                                   .arg(kDetailColumns, detailCondition(rule.composition)),
-                               detailParams(rule.composition, dept, postCategory, rule.categoryCode));
+    const auto [keyDept, keyPostCategory] = detailKey(rule.composition, dept, postCategory);
+    const auto detail = db.row(QStringLiteral("SELECT ID, 类别代码, 部门编号, 部门代码, 岗位类别, 岗位代码, 流水号, 正式流水号 "
+                                              "FROM 员工工号编码规则 WHERE COALESCE(部门编号, '') = ? "
+                                              "AND COALESCE(岗位类别, '') = ? AND COALESCE(类别代码, '') = ? ORDER BY ID"),
+                               {NotNull(keyDept), NotNull(keyPostCategory), NotNull(rule.categoryCode)});
     if (!detail)
         return std::nullopt;
 
@@ -183,7 +164,8 @@ StaffNumberProposal TakeStaffNumber(Database& db, const StaffNumberProposal& pro
 {
     RequireTransaction(db, "取用工号");
     // The lock keeps a second workstation waiting here until this transaction ends.
-    const auto detail = db.row(QStringLiteral("SELECT %1 FROM 员工工号编码规则 WHERE ID = ?").arg(kDetailColumns) +
+    const auto detail = db.row(QStringLiteral("SELECT ID, 类别代码, 部门编号, 部门代码, 岗位类别, 岗位代码, 流水号, 正式流水号 "
+                                              "FROM 员工工号编码规则 WHERE ID = ?") +
                                    db.forUpdate(),
                                {proposal.ruleRowId});
     if (!detail)
@@ -197,7 +179,9 @@ StaffNumberProposal TakeStaffNumber(Database& db, const StaffNumberProposal& pro
     StaffNumberProposal taken = proposal;
     const qint64 from = std::max(proposal.serial, detail->integer(counterColumn(proposal.kind)) + 1);
     taken.serial = firstFreeSerial(db, proposal.kind, rule, *detail, from, taken.number);
-    db.exec(QStringLiteral("UPDATE 员工工号编码规则 SET %1 = ? WHERE ID = ?").arg(counterColumn(proposal.kind)),
+    db.exec(proposal.kind == StaffNumberKind::Formal
+                ? QStringLiteral("UPDATE 员工工号编码规则 SET 正式流水号 = ? WHERE ID = ?")
+                : QStringLiteral("UPDATE 员工工号编码规则 SET 流水号 = ? WHERE ID = ?"),
             {taken.serial, proposal.ruleRowId});
     return taken;
 }

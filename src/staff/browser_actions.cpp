@@ -54,8 +54,11 @@ void DeleteStaffRecord(Database& db, qint64 recordId, const BrowserActor& actor)
     if (EverHeldPost(db, no))
         throw AppError(kPlacedCannotDeleteMessage);
     db.exec(QStringLiteral("DELETE FROM 员工档案 WHERE ID = ?"), {recordId});
-    for (const char* table : {"社会关系new", "教育经历new", "工作经历new", "员工照片"})
-        db.exec(QStringLiteral("DELETE FROM %1 WHERE 工号 = ?").arg(QString::fromUtf8(table)), {no});
+    for (const QString& sql : {QStringLiteral("DELETE FROM 社会关系new WHERE 工号 = ?"),
+                               QStringLiteral("DELETE FROM 教育经历new WHERE 工号 = ?"),
+                               QStringLiteral("DELETE FROM 工作经历new WHERE 工号 = ?"),
+                               QStringLiteral("DELETE FROM 员工照片 WHERE 工号 = ?")})
+        db.exec(sql, {no});
     t.commit();
 }
 

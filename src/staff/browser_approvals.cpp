@@ -63,8 +63,11 @@ void DeletePendingItem(Database& db, qint64 stagedId, const QString& deptCode)
     if (db.exec(QStringLiteral("DELETE FROM 员工档案Temp WHERE ID = ? AND 提交时间 IS NULL"), {stagedId}) != 1)
         throw AppError(kStateChangedMessage);
     if (FlowOfStagedType(item->text(u"类型")) == ApprovalFlow::Hire) {
-        for (const char* table : {"社会关系new_temp", "操作证New_temp", "工作经历new_temp", "教育经历new_temp"})
-            db.exec(QStringLiteral("DELETE FROM %1 WHERE TempID = ?").arg(QString::fromUtf8(table)), {stagedId});
+        for (const QString& sql : {QStringLiteral("DELETE FROM 社会关系new_temp WHERE TempID = ?"),
+                                   QStringLiteral("DELETE FROM 操作证New_temp WHERE TempID = ?"),
+                                   QStringLiteral("DELETE FROM 工作经历new_temp WHERE TempID = ?"),
+                                   QStringLiteral("DELETE FROM 教育经历new_temp WHERE TempID = ?")})
+            db.exec(sql, {stagedId});
         const QString provisional = item->text(u"工号");
         if (!provisional.isEmpty()) {
             db.exec(QStringLiteral("DELETE FROM 员工录用照片 WHERE 工号 = ?"), {provisional});

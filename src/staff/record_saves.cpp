@@ -35,12 +35,24 @@ bool sameValue(const Column& column, const QVariant& a, const QVariant& b)
     }
 }
 
+// Column names become statement text, so only the catalogue's columns and the saves' own columns pass.
+bool isWritableColumn(const QString& column)
+{
+    static const QStringList own{QStringLiteral("CzyDH"), QStringLiteral("Updatedate"), QStringLiteral("临时工号"),
+                                 QStringLiteral("岗位编号"), QStringLiteral("工号"), QStringLiteral("帐号密码"),
+                                 QStringLiteral("序"), QStringLiteral("提交部门"), QStringLiteral("类型"),
+                                 QStringLiteral("部门")};
+    return FindColumn(column) != nullptr || own.contains(column);
+}
+
 struct Assignments {
     QStringList columns;
     SqlParams params;
 
     void add(const QString& column, const QVariant& value)
     {
+        if (!isWritableColumn(column))
+            throw AppError(QStringLiteral("无效的列名：%1").arg(column));
         columns << column;
         params << value;
     }
