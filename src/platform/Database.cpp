@@ -152,8 +152,11 @@ int SqlRow::indexOf(QStringView name) const
 {
     if (!names_)
         return -1;
-    const QString lower = name.toString().toLower();
-    return static_cast<int>(names_->indexOf(lower));
+    // Names are kept lower-cased; comparing without regard to case saves a copy per lookup.
+    for (qsizetype i = 0; i < names_->size(); ++i)
+        if (QStringView(names_->at(i)).compare(name, Qt::CaseInsensitive) == 0)
+            return static_cast<int>(i);
+    return -1;
 }
 
 const QVariant& SqlRow::value(int i) const

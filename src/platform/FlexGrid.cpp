@@ -182,6 +182,18 @@ void FlexGrid::checkCell(int row, int col) const
         throw AppError(QStringLiteral("下标越界：第 %1 行第 %2 列（共 %3 行 %4 列）。").arg(row).arg(col).arg(Rows()).arg(cols_));
 }
 
+void FlexGrid::checkRow(int row) const
+{
+    if (row < 0 || row >= Rows())
+        throw AppError(QStringLiteral("行号无效：%1").arg(row));
+}
+
+void FlexGrid::checkCol(int col) const
+{
+    if (col < 0 || col >= cols_)
+        throw AppError(QStringLiteral("列号无效：%1").arg(col));
+}
+
 void FlexGrid::markData()
 {
     dataDirty_ = true;
@@ -278,13 +290,12 @@ bool FlexGrid::isMergedWithLeft(int row, int col) const
     const auto& cells = rows_[static_cast<size_t>(row)].cells;
     if (cells[static_cast<size_t>(col)].isEmpty() || cells[static_cast<size_t>(col)] != cells[static_cast<size_t>(col - 1)])
         return false;
-    if ((mergeCells_ == flexMergeRestrictRows || mergeCells_ == flexMergeRestrictAll) && row > 0) {
-        const auto& above = rows_[static_cast<size_t>(row - 1)].cells;
+    if (mergeCells_ == flexMergeRestrictRows || mergeCells_ == flexMergeRestrictAll) {
+        // A cell merges only where the cells above it merge too.
         for (int r = 0; r < row; ++r)
             if (rows_[static_cast<size_t>(r)].cells[static_cast<size_t>(col)] !=
                 rows_[static_cast<size_t>(r)].cells[static_cast<size_t>(col - 1)])
                 return false;
-        Q_UNUSED(above);
     }
     return true;
 }
@@ -431,69 +442,61 @@ void FlexGrid::setFormatString(const QString& format)
 
 int FlexGrid::ColWidth(int col) const
 {
-    checkCell(0 < Rows() ? 0 : 0, col < cols_ ? col : cols_);
+    checkCol(col);
     const int w = colWidth_[static_cast<size_t>(col)];
     return w < 0 ? kDefaultColWidthTwips : w;
 }
 
 void FlexGrid::setColWidth(int col, int twips)
 {
-    if (col < 0 || col >= cols_)
-        throw AppError(QStringLiteral("列号无效：%1").arg(col));
+    checkCol(col);
     colWidth_[static_cast<size_t>(col)] = std::max(-1, twips);
     markStructure();
 }
 
 int FlexGrid::RowHeight(int row) const
 {
-    if (row < 0 || row >= Rows())
-        throw AppError(QStringLiteral("行号无效：%1").arg(row));
+    checkRow(row);
     const int h = rows_[static_cast<size_t>(row)].heightTwips;
     return h < 0 ? defaultRowHeightTwips_ : h;
 }
 
 void FlexGrid::setRowHeight(int row, int twips)
 {
-    if (row < 0 || row >= Rows())
-        throw AppError(QStringLiteral("行号无效：%1").arg(row));
+    checkRow(row);
     rows_[static_cast<size_t>(row)].heightTwips = twips;
     markStructure();
 }
 
 int FlexGrid::ColAlignment(int col) const
 {
-    if (col < 0 || col >= cols_)
-        throw AppError(QStringLiteral("列号无效：%1").arg(col));
+    checkCol(col);
     return colAlign_[static_cast<size_t>(col)];
 }
 
 void FlexGrid::setColAlignment(int col, int alignment)
 {
-    if (col < 0 || col >= cols_)
-        throw AppError(QStringLiteral("列号无效：%1").arg(col));
+    checkCol(col);
     colAlign_[static_cast<size_t>(col)] = alignment;
     markData();
 }
 
 int FlexGrid::FixedAlignment(int col) const
 {
-    if (col < 0 || col >= cols_)
-        throw AppError(QStringLiteral("列号无效：%1").arg(col));
+    checkCol(col);
     return fixedAlign_[static_cast<size_t>(col)];
 }
 
 void FlexGrid::setFixedAlignment(int col, int alignment)
 {
-    if (col < 0 || col >= cols_)
-        throw AppError(QStringLiteral("列号无效：%1").arg(col));
+    checkCol(col);
     fixedAlign_[static_cast<size_t>(col)] = alignment;
     markData();
 }
 
 void FlexGrid::setRow(int row)
 {
-    if (row < 0 || row >= Rows())
-        throw AppError(QStringLiteral("行号无效：%1").arg(row));
+    checkRow(row);
     const bool changed = row != row_;
     row_ = rowSel_ = row;
     colSel_ = col_;
@@ -504,8 +507,7 @@ void FlexGrid::setRow(int row)
 
 void FlexGrid::setCol(int col)
 {
-    if (col < 0 || col >= cols_)
-        throw AppError(QStringLiteral("列号无效：%1").arg(col));
+    checkCol(col);
     const bool changed = col != col_;
     col_ = colSel_ = col;
     rowSel_ = row_;
@@ -516,15 +518,13 @@ void FlexGrid::setCol(int col)
 
 void FlexGrid::setRowSel(int row)
 {
-    if (row < 0 || row >= Rows())
-        throw AppError(QStringLiteral("行号无效：%1").arg(row));
+    checkRow(row);
     rowSel_ = row;
 }
 
 void FlexGrid::setColSel(int col)
 {
-    if (col < 0 || col >= cols_)
-        throw AppError(QStringLiteral("列号无效：%1").arg(col));
+    checkCol(col);
     colSel_ = col;
 }
 
@@ -621,8 +621,7 @@ bool FlexGrid::MergeCol(int col) const
 
 void FlexGrid::setMergeCol(int col, bool merge)
 {
-    if (col < 0 || col >= cols_)
-        throw AppError(QStringLiteral("列号无效：%1").arg(col));
+    checkCol(col);
     mergeCol_[static_cast<size_t>(col)] = merge ? 1 : 0;
     markData();
 }
@@ -634,8 +633,7 @@ bool FlexGrid::MergeRow(int row) const
 
 void FlexGrid::setMergeRow(int row, bool merge)
 {
-    if (row < 0 || row >= Rows())
-        throw AppError(QStringLiteral("行号无效：%1").arg(row));
+    checkRow(row);
     rows_[static_cast<size_t>(row)].merge = merge;
     markData();
 }
@@ -733,7 +731,7 @@ void FlexGrid::setSort(int code)
 
 QStringList FlexGrid::rowTexts(int row) const
 {
-    checkCell(row, 0 < cols_ ? 0 : 0);
+    checkRow(row);
     QStringList out;
     for (const auto& c : rows_[static_cast<size_t>(row)].cells)
         out << c;

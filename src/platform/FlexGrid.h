@@ -135,6 +135,8 @@ private:
     };
 
     void checkCell(int row, int col) const;
+    void checkRow(int row) const;
+    void checkCol(int col) const;
     void markData();
     void markStructure();
     void scheduleFlush();
