@@ -34,6 +34,21 @@ ConnectionSettings adminSettings(const QString& database)
     return s;
 }
 
+// One administrative connection per test process, for creating and dropping the test databases.
+std::unique_ptr<Database>& adminSlot()
+{
+    static std::unique_ptr<Database> admin;
+    return admin;
+}
+
+Database& admin()
+{
+    if (!adminSlot())
+        adminSlot() = Database::open(adminSettings(QStringLiteral("postgres")));
+    return *adminSlot();
+}
+
+// Database names are made here from the process id and a counter: CREATE and DROP DATABASE take no bound values.
 QString templateName()
 {
     return QStringLiteral("hrtpl_%1").arg(QCoreApplication::applicationPid());
@@ -57,11 +72,8 @@ const ConnectionSettings& templateDatabase()
             auto db = Database::open(tpl);
             fillTemplate(*db);
         } else {
-            {
-                auto admin = Database::open(adminSettings(QStringLiteral("postgres")));
-                admin->exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(templateName()));
-                admin->exec(QStringLiteral("CREATE DATABASE %1").arg(templateName()));
-            }
+            admin().exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(templateName()));
+            admin().exec(QStringLiteral("CREATE DATABASE %1").arg(templateName()));
             tpl = adminSettings(templateName());
             auto db = Database::open(tpl);
             fillTemplate(*db);
@@ -76,10 +88,10 @@ struct DropTemplateAtExit : ::testing::Environment {
         if (TestDb::Engine() != SqlEngine::PostgreSQL)
             return;
         try {
-            auto admin = Database::open(adminSettings(QStringLiteral("postgres")));
-            admin->exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(templateName()));
+            admin().exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(templateName()));
         } catch (...) {
         }
+        adminSlot().reset();
     }
 };
 
@@ -113,8 +125,7 @@ ConnectionSettings CreateFresh()
         return s;
     }
     const QString name = QStringLiteral("hrt_%1_%2").arg(QCoreApplication::applicationPid()).arg(n);
-    auto admin = Database::open(adminSettings(QStringLiteral("postgres")));
-    admin->exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY").arg(name, templateName()));
+    admin().exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY").arg(name, templateName()));
     return adminSettings(name);
 }
 
@@ -124,8 +135,7 @@ void Drop(const ConnectionSettings& s)
         QFile::remove(s.file);
         return;
     }
-    auto admin = Database::open(adminSettings(QStringLiteral("postgres")));
-    admin->exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(s.database));
+    admin().exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(s.database));
 }
 
 } // namespace TestDb
