@@ -2,6 +2,8 @@
 
 #include "PrintDate.h"
 
+#include "shell/GridHelpers.h"
+
 #include "platform/AppError.h"
 #include "platform/DesktopServices.h"
 #include "platform/Dialogs.h"
@@ -20,15 +22,12 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <charconv>
 #include <vector>
 
 namespace {
 
 const QString kMark = QStringLiteral("√");
-// Width added to the widest text of a chooser column, in twips.
-constexpr int kChooserPadding = 90;
 
 // Sheet rows (from 0): three title rows, then the grid from its row 0.
 constexpr int kTitleRow = 0;
@@ -216,7 +215,7 @@ void frmToExcel::Config(FlexGrid& MGrid, const QString& TableName, const QString
                     grid1_->setTextMatrix(0, i, header + u'(' + second + u')');
             }
         }
-        fitChooserColumns();
+        AutoFitGridColumns(grid1_, grid1_);
         for (int i = 0; i < cols; ++i) {
             if (grid1_->TextMatrix(0, i).isEmpty()) {
                 grid1_->setColWidth(i, 0);
@@ -227,19 +226,6 @@ void frmToExcel::Config(FlexGrid& MGrid, const QString& TableName, const QString
         Text1(2)->setText(TableName);
     } catch (const AppError& e) {
         Dialogs::Message(e.message(), MsgButtons::Ok, MsgIcon::Information, Dialogs::ExeTitle());
-    }
-}
-
-void frmToExcel::fitChooserColumns()
-{
-    const QFontMetrics fm = grid1_->fontMetrics();
-    for (int c = 0; c < grid1_->Cols(); ++c) {
-        if (grid1_->FixedAlignment(c) == FlexGrid::flexAlignGeneral)
-            continue;
-        int widest = 0;
-        for (int r = 0; r < grid1_->Rows(); ++r)
-            widest = std::max(widest, fm.horizontalAdvance(grid1_->TextMatrix(r, c)) * kTwipsPerPixel);
-        grid1_->setColWidth(c, widest + kChooserPadding);
     }
 }
 

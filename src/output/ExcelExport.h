@@ -50,7 +50,6 @@ private:
     void exportClicked();
     Outcome exportTo(FlexGrid& grid, const QString& title, const QString& sheetName);
     void writeWorkbook(FlexGrid& grid, const QString& path, const QString& title, const QString& sheetName);
-    void fitChooserColumns();
     void resetFields();
 
     FlexGrid* grid1_ = nullptr;

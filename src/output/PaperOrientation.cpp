@@ -1,5 +1,7 @@
 #include "PaperOrientation.h"
 
+#include "shell/FormHelpers.h"
+
 #include "platform/Dialogs.h"
 #include "platform/Printer.h"
 
@@ -81,5 +83,5 @@ void frm纸张方向设置::reject()
 void frm纸张方向设置::answer(const char* value)
 {
     if (answerTo_)
-        answerTo_->setProperty("Tag", QString::fromLatin1(value));
+        SetTag(answerTo_, QString::fromLatin1(value));
 }

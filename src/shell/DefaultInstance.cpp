@@ -1,5 +1,7 @@
 #include "DefaultInstance.h"
 
+#include "FormHelpers.h"
+
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -43,7 +45,7 @@ QMdiSubWindow* ShowAsChildWindow(QWidget* form)
         // A form that asked to be centred before it had a child window gets centred now.
         if (form->property("centreInMainWindow").toBool()) {
             sub->adjustSize();
-            sub->move((area->viewport()->width() - sub->width()) / 2, (area->viewport()->height() - sub->height()) / 2);
+            CenterInMainWindow(form);
         }
     }
     form->show();

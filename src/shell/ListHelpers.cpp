@@ -72,13 +72,10 @@ void FillLookupList(QListWidget* list, const QString& kind)
 bool LookupValueExists(const QString& text, const QString& kind, qint64 excludedId)
 {
     try {
-        Database& db = MainConnection();
-        if (excludedId == 0)
-            return db.row(QStringLiteral("SELECT ID FROM 编辑列表信息 WHERE NewAdd_Text = ? AND Index_Text = ?"),
-                          {text, kind})
-                .has_value();
-        return db.row(QStringLiteral("SELECT ID FROM 编辑列表信息 WHERE NewAdd_Text = ? AND Index_Text = ? AND ID <> ?"),
-                      {text, kind, excludedId})
+        // IDs start at 1, so 0 leaves no row out.
+        return MainConnection()
+            .row(QStringLiteral("SELECT ID FROM 编辑列表信息 WHERE NewAdd_Text = ? AND Index_Text = ? AND ID <> ?"),
+                 {text, kind, excludedId})
             .has_value();
     } catch (const AppError& e) {
         showError(e);

@@ -62,6 +62,14 @@ std::vector<LoginPost> LoadLoginPosts(Database& db, const QString& userName)
     return posts;
 }
 
+void UseLoginPost(const LoginPost& post)
+{
+    QStringList trimmed;
+    for (const QString& s : post.strings)
+        trimmed << TrimBlanks(s);
+    SetCurrentUserStrings(trimmed);
+}
+
 bool CheckLoginPassword(Database& db, const QString& userName, const QString& password)
 {
     const QString typed = TrimBlanks(password);
@@ -119,10 +127,7 @@ bool TakeOverHandover(Database& db, const QStringList& claimed)
     for (const LoginPost& p : LoadLoginPosts(db, staffNo)) {
         if (p.strings[4] != postCode)
             continue;
-        QStringList trimmed;
-        for (const QString& s : p.strings)
-            trimmed << TrimBlanks(s);
-        SetCurrentUserStrings(trimmed);
+        UseLoginPost(p);
         return true;
     }
     return false;

@@ -26,6 +26,8 @@ struct LoginPost {
 
 // The posts the user holds now (open holding, not left), main post first.
 std::vector<LoginPost> LoadLoginPosts(Database& db, const QString& userName);
+// Makes the post the current user's: its ten strings, trimmed of blanks.
+void UseLoginPost(const LoginPost& post);
 
 // Whether the password (trimmed of blanks) matches the stored one of the staff number. An empty
 // password or an account without a stored password never matches. A legacy plain value that matches

@@ -3,7 +3,6 @@
 #include "CurrentUser.h"
 #include "FormHelpers.h"
 #include "Screens.h"
-#include "TextChecks.h"
 
 #include "platform/Connections.h"
 #include "platform/Database.h"
@@ -189,10 +188,7 @@ void frmLogin::List1_DblClick()
 
 void frmLogin::choosePost(int index)
 {
-    QStringList strings;
-    for (const QString& s : LoginPosts_[static_cast<size_t>(index)].strings)
-        strings << TrimBlanks(s);
-    SetCurrentUserStrings(strings);
+    UseLoginPost(LoginPosts_[static_cast<size_t>(index)]);
     if (Tag(this).isEmpty())
         ShowMainWindow();
     finish();

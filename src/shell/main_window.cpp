@@ -99,9 +99,7 @@ MDIForm1::MDIForm1()
     Dialogs::SetParentWidget(this);
     buildMenus();
 
-    if (!IsSuperUser())
-        权限设置();
-    loadHrAuditRight();
+    applyMenuRights();
 }
 
 MDIForm1::~MDIForm1()
@@ -188,10 +186,16 @@ void MDIForm1::权限设置()
     }
 }
 
-void MDIForm1::enableAllMenuItems()
+void MDIForm1::applyMenuRights()
 {
-    for (QAction* a : items_)
-        a->setEnabled(true);
+    // The super user keeps every item.
+    if (IsSuperUser()) {
+        for (QAction* a : items_)
+            a->setEnabled(true);
+    } else {
+        权限设置();
+    }
+    loadHrAuditRight();
 }
 
 void MDIForm1::loadHrAuditRight()
@@ -216,11 +220,7 @@ void MDIForm1::LogOff()
     login.exec();
     if (ProgramEnding())
         return;
-    if (IsSuperUser())
-        enableAllMenuItems();
-    else
-        权限设置();
-    loadHrAuditRight();
+    applyMenuRights();
 }
 
 void MDIForm1::closeEvent(QCloseEvent* event)

@@ -35,7 +35,8 @@ protected:
 private:
     void buildMenus();
     void runMenuItem(const QString& name, bool hourglass);
-    void enableAllMenuItems();
+    // The rights of the logged-in user: menu rights, then HrAuditRight.
+    void applyMenuRights();
     void loadHrAuditRight();
     void paintBackground();
 
