@@ -59,8 +59,5 @@ void AddEmployeeCategory(Database& db, const EmployeeCategory& c, const Stamp& s
 void UpdateEmployeeCategory(Database& db, const EmployeeCategory& c, const Stamp& stamp);
 void DeleteEmployeeCategory(Database& db, const QString& code);
 
-// What still uses a category, as "表名 (N)" texts; empty when nothing does.
-QStringList DepartmentCategoryUses(Database& db, const QString& code);
-QStringList PositionCategoryUses(Database& db, const QString& code);
+// What still uses an employee category (by code or by name), as "用处 N 条" texts; empty when nothing does.
 QStringList EmployeeCategoryUses(Database& db, const QString& code, const QString& name);
-QStringList EmployeeCategoryNameUses(Database& db, const QString& name);

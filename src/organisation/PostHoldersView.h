@@ -22,7 +22,6 @@ struct PostHolderRow {
     QString postCode;
     QString staffNo;    // empty without a holder
     bool reserved = false;  // held for a pending hire: not vacant, though nobody holds it yet
-    bool vacant() const { return staffNo.isEmpty() && !reserved; }
 };
 
 // The open posts of a department with their present holder, by position category (length, code), name.

@@ -26,6 +26,8 @@ struct Holding {
 
 std::vector<Holding> OpenHoldingsOfPost(Database& db, const QString& post);
 std::vector<Holding> OpenHoldingsOfEmployee(Database& db, const QString& staffNo);
+// The open holdings of every post of the department, part-time ones first.
+std::vector<Holding> OpenHoldingsOfDepartment(Database& db, const QString& dept);
 
 // Ends an open holding on `end` (the explanation goes to 离岗说明; empty stores Null), frees the post,
 // points 员工档案.岗位编号 at the employee's remaining open main post (or Null) and logs "离岗" when no other

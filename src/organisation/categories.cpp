@@ -2,6 +2,7 @@
 
 #include "platform/AppError.h"
 #include "platform/Database.h"
+#include "shell/TextChecks.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ QStringList usesOf(Database& db, const Use (&uses)[N], const QString& value)
 
 void requireNoBlank(const QString& code, const QString& what)
 {
-    if (code.contains(u' '))
+    if (!HasNoSpace(code))
         throw AppError(QStringLiteral("%1中不允许有空格,请重新输入!").arg(what));
 }
 
@@ -125,11 +126,6 @@ void DeleteDepartmentCategory(Database& db, const QString& code)
     if (db.exec(QStringLiteral("DELETE FROM 职能部门类别 WHERE 部门类别代号 = ?"), {code}) != 1)
         throw AppError(QStringLiteral("部门类别编号为%1的信息已不存在!").arg(code));
     t.commit();
-}
-
-QStringList DepartmentCategoryUses(Database& db, const QString& code)
-{
-    return usesOf(db, kDepartmentCategoryUses, code);
 }
 
 // ---- Position categories
@@ -199,11 +195,6 @@ void DeletePositionCategory(Database& db, const QString& code)
     if (db.exec(QStringLiteral("DELETE FROM 岗位类别 WHERE 岗位类别编号 = ?"), {code}) != 1)
         throw AppError(QStringLiteral("岗位类别编号为%1的信息已不存在!").arg(code));
     t.commit();
-}
-
-QStringList PositionCategoryUses(Database& db, const QString& code)
-{
-    return usesOf(db, kPositionCategoryUses, code);
 }
 
 // ---- Employee categories
@@ -284,9 +275,4 @@ void DeleteEmployeeCategory(Database& db, const QString& code)
 QStringList EmployeeCategoryUses(Database& db, const QString& code, const QString& name)
 {
     return usesOf(db, kEmployeeCategoryCodeUses, code) + usesOf(db, kEmployeeCategoryNameUses, name);
-}
-
-QStringList EmployeeCategoryNameUses(Database& db, const QString& name)
-{
-    return usesOf(db, kEmployeeCategoryNameUses, name);
 }

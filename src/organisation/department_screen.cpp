@@ -8,6 +8,7 @@
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
+#include "platform/TypedText.h"
 #include "shell/DefaultInstance.h"
 #include "shell/FormHelpers.h"
 #include "shell/TextChecks.h"
@@ -77,6 +78,22 @@ void refuse(const QString& text, const QString& title = Dialogs::AppTitle())
 void showError(const AppError& e)
 {
     ReportFailure(e, QStringLiteral("提示"));
+}
+
+// The level a department takes under the superior chosen in the box ("0" without one).
+void showLevelUnder(const QComboBox* superior, QLabel* level)
+{
+    const QString code = CurrentCode(superior);
+    if (code.isEmpty()) {
+        level->setText(QStringLiteral("0"));
+        return;
+    }
+    try {
+        if (const auto n = LevelUnder(MainConnection(), code))
+            level->setText(QString::number(*n));
+    } catch (const AppError& e) {
+        showError(e);
+    }
 }
 
 } // namespace
@@ -219,19 +236,7 @@ frm部门设置::frm部门设置(QWidget* parent) : QWidget(parent)
     connect(del_, &QPushButton::clicked, this, [this] { remove(); });
     connect(exit, &QPushButton::clicked, this, [this] { CloseScreen(this); });
     connect(change_, &QPushButton::clicked, this, [this] { toggleMovePanel(); });
-    connect(newSuperior_, &QComboBox::currentIndexChanged, this, [this] {
-        const QString code = CurrentCode(newSuperior_);
-        if (code.isEmpty()) {
-            newLevel_->setText(QStringLiteral("0"));
-            return;
-        }
-        try {
-            if (const auto level = LevelUnder(MainConnection(), code))
-                newLevel_->setText(QString::number(*level));
-        } catch (const AppError& e) {
-            showError(e);
-        }
-    });
+    connect(newSuperior_, &QComboBox::currentIndexChanged, this, [this] { showLevelUnder(newSuperior_, newLevel_); });
     connect(moveOk, &QPushButton::clicked, this, [this] { move(); });
     connect(moveClose, &QPushButton::clicked, this, [this] { closeMovePanel(); });
     connect(reorder, &QPushButton::clicked, this, [this] { moveInOrder(); });
@@ -370,18 +375,8 @@ void frm部门设置::NodeClick(QTreeWidgetItem* node)
 
 void frm部门设置::superiorChosen()
 {
-    if (superior_->currentIndex() < 0)
-        return;
-    if (superior_->currentIndex() == 0) {
-        level_->setText(QStringLiteral("0"));
-        return;
-    }
-    try {
-        if (const auto level = LevelUnder(MainConnection(), CurrentCode(superior_)))
-            level_->setText(QString::number(*level));
-    } catch (const AppError& e) {
-        showError(e);
-    }
+    if (superior_->currentIndex() >= 0)
+        showLevelUnder(superior_, level_);
 }
 
 void frm部门设置::clearFields()
@@ -439,9 +434,8 @@ void frm部门设置::save()
             return inform(QStringLiteral("不能选择自身上级部门!"));
         if (type_->currentIndex() < 0)
             return inform(QStringLiteral("请选择部门类别!"));
-        bool isNumber = false;
-        const double quota = quota_->text().trimmed().toDouble(&isNumber);
-        if (!isNumber || quota < -32768.5 || quota > 32767.5)
+        const std::optional<double> quota = ParseTypedNumber(quota_->text());
+        if (!quota || *quota < -32768.5 || *quota > 32767.5)
             return inform(QStringLiteral("编制人数必须是整数!"));
 
         DepartmentRecord d;
@@ -450,7 +444,7 @@ void frm部门设置::save()
         d.categoryCode = CurrentCode(type_);
         d.address = address_->text();
         d.phone = phone_->text();
-        d.quota = static_cast<int>(std::nearbyint(quota));
+        d.quota = static_cast<int>(std::nearbyint(*quota));
         d.quotaSet = true;
         d.startDate = start_->date();
         d.duties = duties_->toPlainText();
@@ -646,10 +640,7 @@ void frm部门设置::confirmCancel()
     if (tree_->topLevelItemCount() > 0) {
         showFirstNode();
     } else {
-        for (QLineEdit* e : {number_, name_, address_, phone_})
-            e->clear();
-        duties_->clear();
-        remark_->clear();
+        clearFields();
         superior_->setCurrentIndex(-1);
     }
     closeCancelPanel();

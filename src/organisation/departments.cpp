@@ -4,6 +4,7 @@
 #include "organisation/PostHoldings.h"
 #include "platform/AppError.h"
 #include "platform/Database.h"
+#include "shell/TextChecks.h"
 
 #include <QHash>
 
@@ -14,16 +15,16 @@ namespace {
     throw AppError(QStringLiteral("该部门已不存在或已撤消，请刷新后重试!"));
 }
 
-void requireOpenSuperior(Database& db, const QString& superior, int& level)
+// The level of a department placed under the superior; the superior must be open.
+int levelUnderOpenSuperior(Database& db, const QString& superior)
 {
-    level = 0;
     if (superior.isEmpty())
-        return;
+        return 0;
     const auto r = db.row(QStringLiteral("SELECT 级别 FROM 职能部门new WHERE 职能部门编号 = ? AND 终止日期 IS NULL"),
                           {superior});
     if (!r)
         throw AppError(QStringLiteral("所选上级部门已不存在或已撤消,请重新选择!"));
-    level = static_cast<int>(r->integer(u"级别")) + 1;
+    return static_cast<int>(r->integer(u"级别")) + 1;
 }
 
 // Open departments whose tree superior is the department.
@@ -116,7 +117,7 @@ std::optional<int> LevelUnder(Database& db, const QString& superior)
 
 void AddDepartment(Database& db, const DepartmentRecord& d, const QString& superior, const Stamp& stamp)
 {
-    if (d.code.contains(u' '))
+    if (!HasNoSpace(d.code))
         throw AppError(QStringLiteral("部门编号中不允许有空格,请重新输入!"));
     if (superior == d.code)
         throw AppError(QStringLiteral("不能选择自身上级部门!"));
@@ -126,8 +127,7 @@ void AddDepartment(Database& db, const DepartmentRecord& d, const QString& super
             throw AppError(QStringLiteral("部门代号重复,请重新选择!"));
         if (db.row(QStringLiteral("SELECT 职能部门编号 FROM 职能部门new WHERE 职能部门名称 = ?"), {d.name}))
             throw AppError(QStringLiteral("部门名称已存在,请重新输入!"));
-        int level = 0;
-        requireOpenSuperior(db, superior, level);
+        const int level = levelUnderOpenSuperior(db, superior);
         // The newest department shares the last display position.
         const qint64 position = IntegerOf(db.scalar(QStringLiteral("SELECT MAX(显示协调位置) FROM 职能部门new")));
         db.exec(QStringLiteral("INSERT INTO 职能部门new (职能部门编号, 职能部门名称, 职能部门类别代号, 级别, 办公地点, 电话, "
@@ -188,8 +188,7 @@ void MoveDepartment(Database& db, const QString& code, const QString& superior, 
                     db.forUpdate(),
                 {code}))
         goneOrCancelled();
-    int level = 0;
-    requireOpenSuperior(db, superior, level);
+    const int level = levelUnderOpenSuperior(db, superior);
 
     QHash<QString, QString> superiorOf;
     QHash<QString, std::vector<QString>> childrenOf;
@@ -263,16 +262,7 @@ void CancelDepartment(Database& db, const QString& code, const QDateTime& date, 
                                   "(SELECT 岗位代号 FROM 岗位信息new WHERE 职能部门代号 = ?)"),
                    {code}, [&](const SqlRow& r) { leaving << r.text(u"工号"); });
 
-    std::vector<PostHoldings::Holding> open;
-    db.forEach(QStringLiteral("SELECT h.岗位员工ID, h.岗位代号, h.员工代号, h.主要岗位, h.入岗日期 FROM 岗位员工new h "
-                              "INNER JOIN 岗位信息new p ON p.岗位代号 = h.岗位代号 "
-                              "WHERE p.职能部门代号 = ? AND h.离岗日期 IS NULL ORDER BY h.主要岗位, h.岗位员工ID"),
-               {code}, [&](const SqlRow& r) {
-                   open.push_back(PostHoldings::Holding{r.integer(u"岗位员工ID"), r.text(u"岗位代号"),
-                                                        r.text(u"员工代号"), r.integer(u"主要岗位") == 1,
-                                                        r.date(u"入岗日期")});
-               });
-    for (const PostHoldings::Holding& h : open)
+    for (const PostHoldings::Holding& h : PostHoldings::OpenHoldingsOfDepartment(db, code))
         PostHoldings::EndHolding(db, h, day, QStringLiteral("因部门岗位被撤销"));
 
     db.exec(QStringLiteral("UPDATE 岗位信息new SET 终止日期 = ?, 终止原因 = ? WHERE 职能部门代号 = ? AND 终止日期 IS NULL"),

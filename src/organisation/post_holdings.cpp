@@ -14,21 +14,15 @@ Holding holdingOf(const SqlRow& r)
                    r.date(u"入岗日期")};
 }
 
-std::vector<Holding> holdings(Database& db, const QString& where, const QString& key)
+// The open holdings that meet the condition (a fixed text with one `?` for the key), part-time first.
+std::vector<Holding> holdings(Database& db, const QString& condition, const QString& key)
 {
     std::vector<Holding> out;
     db.forEach(QStringLiteral("SELECT 岗位员工ID, 岗位代号, 员工代号, 主要岗位, 入岗日期 FROM 岗位员工new "
-                              "WHERE %1 = ? AND 离岗日期 IS NULL ORDER BY 主要岗位, 入岗日期, 岗位员工ID")
-                   .arg(where),
+                              "WHERE %1 AND 离岗日期 IS NULL ORDER BY 主要岗位, 入岗日期, 岗位员工ID")
+                   .arg(condition),
                {key}, [&](const SqlRow& r) { out.push_back(holdingOf(r)); });
     return out;
-}
-
-// The log row names the logged-in user as operator, as every writer of the log does.
-void log(Database& db, const QString& staffNo, const QString& kind, const QString& from, const QString& to,
-         const QDate& date)
-{
-    LogPostMovement(db, staffNo, kind, from, to, date);
 }
 
 // 员工档案.岗位编号 follows the open main row, whatever it held before.
@@ -100,12 +94,17 @@ qint64 openRow(Database& db, const StartRequest& r, const Stamp& stamp)
 
 std::vector<Holding> OpenHoldingsOfPost(Database& db, const QString& post)
 {
-    return holdings(db, QStringLiteral("岗位代号"), post);
+    return holdings(db, QStringLiteral("岗位代号 = ?"), post);
 }
 
 std::vector<Holding> OpenHoldingsOfEmployee(Database& db, const QString& staffNo)
 {
-    return holdings(db, QStringLiteral("员工代号"), staffNo);
+    return holdings(db, QStringLiteral("员工代号 = ?"), staffNo);
+}
+
+std::vector<Holding> OpenHoldingsOfDepartment(Database& db, const QString& dept)
+{
+    return holdings(db, QStringLiteral("岗位代号 IN (SELECT 岗位代号 FROM 岗位信息new WHERE 职能部门代号 = ?)"), dept);
 }
 
 void EndHolding(Database& db, const Holding& holding, const QDate& end, const QString& explanation)
@@ -114,7 +113,7 @@ void EndHolding(Database& db, const Holding& holding, const QDate& end, const QS
     closeRow(db, holding, end, explanation);
     syncMainPost(db, holding.staffNo);
     const QString kind = hasOpenHolding(db, holding.staffNo) ? kMoveLeavePartTimePost : kMoveLeavePost;
-    log(db, holding.staffNo, kind, holding.post, QString(), end);
+    LogPostMovement(db, holding.staffNo, kind, holding.post, QString(), end);
 }
 
 int EndHoldingsOfPost(Database& db, const QString& post, const QDate& end, const QString& explanation)
@@ -138,7 +137,7 @@ qint64 StartHolding(Database& db, const StartRequest& request, const Stamp& stam
 {
     RequireTransaction(db, "岗位入岗");
     const qint64 id = openRow(db, request, stamp);
-    log(db, request.staffNo, request.main ? kMoveTakePost : kMoveTakePartTimePost, QString(), request.post, request.start);
+    LogPostMovement(db, request.staffNo, request.main ? kMoveTakePost : kMoveTakePartTimePost, QString(), request.post, request.start);
     return id;
 }
 
@@ -152,7 +151,7 @@ qint64 Transfer(Database& db, const Holding& from, const StartRequest& to, const
     closeRow(db, from, to.start, QStringLiteral("调换岗位"));
     const qint64 id = openRow(db, to, stamp);
     syncMainPost(db, from.staffNo);
-    log(db, from.staffNo, kMoveTransfer, from.post, to.post, to.start);
+    LogPostMovement(db, from.staffNo, kMoveTransfer, from.post, to.post, to.start);
     return id;
 }
 
@@ -172,7 +171,7 @@ void ChangeMainPost(Database& db, const QString& staffNo, const QString& newMain
     if (n != 1)
         throw AppError(QStringLiteral("员工%1没有在岗位%2任职!").arg(staffNo, newMainPost));
     syncMainPost(db, staffNo);
-    log(db, staffNo, kMoveChangeMainPost, current ? current->text(u"岗位代号") : QString(), newMainPost, date);
+    LogPostMovement(db, staffNo, kMoveChangeMainPost, current ? current->text(u"岗位代号") : QString(), newMainPost, date);
 }
 
 } // namespace PostHoldings

@@ -8,6 +8,7 @@
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/FlexGrid.h"
+#include "platform/TypedText.h"
 #include "shell/DefaultInstance.h"
 #include "shell/FormHelpers.h"
 #include "shell/GridHelpers.h"
@@ -650,13 +651,13 @@ void frm部门岗位编辑::addPosts()
     const std::optional<int> room = quota ? quota->room() : std::nullopt;
     int count = 1;
     if (batch_->isChecked()) {
-        bool isNumber = false;
-        const double wanted = batchCount_->text().trimmed().toDouble(&isNumber);
-        if (batchCount_->text().trimmed().isEmpty() || !isNumber) {
+        const std::optional<double> typed = ParseTypedNumber(batchCount_->text());
+        if (!typed) {
             Inform(QStringLiteral("请输入数量！"), Dialogs::ExeTitle());
             batchCount_->setFocus();
             return;
         }
+        const double wanted = *typed;
         if (room && quota->openPosts + wanted > *quota->quota) {
             if (*room <= 0)
                 return void(Dialogs::Message(QuotaFullMessage(*quota)));

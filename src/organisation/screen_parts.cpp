@@ -95,11 +95,6 @@ QString CurrentCode(const QListWidget* list)
     return item && item->isSelected() ? item->data(Qt::UserRole).toString() : QString();
 }
 
-void SelectCode(QComboBox* box, const QString& code)
-{
-    box->setCurrentIndex(box->findData(code));
-}
-
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text)
 {
     auto* b = new QPushButton(text, parent);

@@ -44,8 +44,6 @@ void AddCodeItems(QComboBox* box, const std::vector<CodeName>& items);
 void AddCodeItems(QListWidget* list, const std::vector<CodeName>& items);
 QString CurrentCode(const QComboBox* box);  // empty when nothing is selected
 QString CurrentCode(const QListWidget* list);
-// Selects the item whose code is `code`; nothing when there is none.
-void SelectCode(QComboBox* box, const QString& code);
 
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text);
 QLineEdit* MakeEdit(QWidget* parent, const char* name, int maxLength = 0);

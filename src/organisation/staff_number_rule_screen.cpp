@@ -493,13 +493,8 @@ void frm工号规则设置::showExample(const QString& dept, const QString& cate
     exampleDept_->setText(parts[0]);
     exampleCategory_->setText(parts[1]);
     examplePost_->setText(parts[2]);
-    const QString serial = QStringLiteral("%1").arg(8, static_cast<int>(mask_->text().size()), 10, QLatin1Char('0'));
-    exampleSerial_->setText(serial);
-    QString number;
-    for (const QString& p : parts)
-        if (p != kNone)
-            number += p;
-    exampleNumber_->setText(number + serial);
+    exampleSerial_->setText(QStringLiteral("%1").arg(8, static_cast<int>(mask_->text().size()), 10, QLatin1Char('0')));
+    exampleNumber_->setText(ComposeStaffNumber(c, dept, category, post, 8, mask_->text()));
 }
 
 void frm工号规则设置::showComposition(int c)

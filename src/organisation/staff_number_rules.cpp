@@ -1,5 +1,6 @@
 #include "organisation/StaffNumberRules.h"
 
+#include "organisation/StaffNumbers.h"
 #include "platform/AppError.h"
 #include "platform/Database.h"
 
@@ -137,20 +138,16 @@ std::vector<StaffNumberDetail> StaffNumberDetails(Database& db, const QString& c
 
 QString MissingDetailParts(int composition, const StaffNumberDetail& d)
 {
-    const bool dept = !d.dept.isEmpty() && !d.deptNumberCode.isEmpty();
-    const bool post = !d.postCategory.isEmpty() && !d.postNumberCode.isEmpty();
-    switch (composition) {
-    case 2:
-        return post ? QString() : QStringLiteral("请设置岗位代码");
-    case 3:
-    case 6:
-        return dept ? QString() : QStringLiteral("请设置部门代码");
-    case 4:
-    case 5:
-        return dept && post ? QString() : QStringLiteral("请设置部门代码及岗位代码");
-    default:
+    const bool deptMissing =
+        CompositionUsesDepartment(composition) && (d.dept.isEmpty() || d.deptNumberCode.isEmpty());
+    const bool postMissing =
+        CompositionUsesPostCategory(composition) && (d.postCategory.isEmpty() || d.postNumberCode.isEmpty());
+    if (!deptMissing && !postMissing)
         return {};
-    }
+    // Where the composition takes both, the message names both.
+    if (CompositionUsesDepartment(composition) && CompositionUsesPostCategory(composition))
+        return QStringLiteral("请设置部门代码及岗位代码");
+    return deptMissing ? QStringLiteral("请设置部门代码") : QStringLiteral("请设置岗位代码");
 }
 
 qint64 SaveStaffNumberDetail(Database& db, const QString& categoryCode, int composition, const StaffNumberDetail& d)

@@ -61,18 +61,8 @@ qint64 firstFreeSerial(Database& db, StaffNumberKind kind, const Rule& rule, con
 // composition does not use them; the detail keys treat empty and Null alike).
 std::pair<QString, QString> detailKey(int composition, const QString& dept, const QString& postCategory)
 {
-    switch (composition) {
-    case 2:
-        return {QString(), postCategory};
-    case 3:
-    case 6:
-        return {dept, QString()};
-    case 4:
-    case 5:
-        return {dept, postCategory};
-    default:
-        return {QString(), QString()};
-    }
+    return {CompositionUsesDepartment(composition) ? dept : QString(),
+            CompositionUsesPostCategory(composition) ? postCategory : QString()};
 }
 
 } // namespace

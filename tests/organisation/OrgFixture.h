@@ -59,6 +59,9 @@ inline void click(QWidget* form, const char* name)
         b->click();
 }
 
+// Selects the department's node in the form's tree "TreeView1" and clicks it.
+void ClickDepartment(QWidget* form, const QString& code);
+
 // Runs `act` on the modal dialog that `open` shows, once it is up; the dialog must close itself.
 void WithModal(const std::function<void()>& open, const std::function<void(QWidget* dialog)>& act);
 

@@ -2,7 +2,6 @@
 #include "OrgFixture.h"
 
 #include "organisation/DepartmentScreen.h"
-#include "organisation/DepartmentTreeWidget.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -49,15 +48,6 @@ protected:
             walk(tree->topLevelItem(i), 0);
         return out;
     }
-
-    static void show(QWidget* form, const QString& code)
-    {
-        auto* tree = control<QTreeWidget>(form, "TreeView1");
-        QTreeWidgetItem* node = FindDepartmentNode(tree, code);
-        ASSERT_NE(node, nullptr);
-        tree->setCurrentItem(node);
-        emit tree->itemClicked(node, 0);
-    }
 };
 
 TEST_F(DepartmentScreenTest, AddingFromAnEmptyDatabaseAndSaving)
@@ -89,7 +79,7 @@ TEST_F(DepartmentScreenTest, AddingFromAnEmptyDatabaseAndSaving)
     click(&form, "cmdAdd");  // 取消
 
     // Saving the department on show.
-    show(&form, QStringLiteral("0101"));
+    ClickDepartment(&form, QStringLiteral("0101"));
     EXPECT_EQ(control<QComboBox>(&form, "cobBM_Header")->currentData().toString(), QStringLiteral("01"));
     control<QLineEdit>(&form, "txtBM_Name")->setText(QStringLiteral("财务中心"));
     click(&form, "cmdOk");
@@ -110,7 +100,7 @@ TEST_F(DepartmentScreenTest, MovingOrderingAndDeleting)
     EXPECT_EQ(treeTexts(&form), (QStringList{"A 部门A", "-C 部门C", "B 部门B"}));
 
     // C moves under B through the panel.
-    show(&form, QStringLiteral("C"));
+    ClickDepartment(&form, QStringLiteral("C"));
     click(&form, "cmdBM_Change");
     EXPECT_FALSE(control<QFrame>(&form, "Picture3")->isHidden());
     EXPECT_EQ(control<QLineEdit>(&form, "Text3")->text(), QStringLiteral("A 部门A"));
@@ -124,7 +114,7 @@ TEST_F(DepartmentScreenTest, MovingOrderingAndDeleting)
     EXPECT_EQ(treeTexts(&form), (QStringList{"A 部门A", "B 部门B", "-C 部门C"}));
 
     // A cannot go under its own sub-department.
-    show(&form, QStringLiteral("B"));
+    ClickDepartment(&form, QStringLiteral("B"));
     click(&form, "cmdBM_Change");
     combo1->setCurrentIndex(combo1->findData(QStringLiteral("C")));
     control<QPlainTextEdit>(&form, "Text2")->setPlainText(QStringLiteral("循环"));
@@ -133,7 +123,7 @@ TEST_F(DepartmentScreenTest, MovingOrderingAndDeleting)
     click(&form, "Command2");
 
     // B before A.
-    show(&form, QStringLiteral("B"));
+    ClickDepartment(&form, QStringLiteral("B"));
     auto* siblings = control<QComboBox>(&form, "Combo2");
     siblings->setCurrentIndex(siblings->findData(QStringLiteral("A")));
     control<QComboBox>(&form, "Combo3")->setCurrentIndex(0);
@@ -144,7 +134,7 @@ TEST_F(DepartmentScreenTest, MovingOrderingAndDeleting)
     // Deleting: refused with a sub-department, asked and done without.
     click(&form, "cmdDel");
     EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("B 部门B已经设置下级部门,不能删除该部门!"));
-    show(&form, QStringLiteral("A"));
+    ClickDepartment(&form, QStringLiteral("A"));
     dialogs().clear();
     click(&form, "cmdDel");
     EXPECT_EQ(dialogs().messages(), QStringList{QStringLiteral("确信要删除A 部门A")});
@@ -160,7 +150,7 @@ TEST_F(DepartmentScreenTest, CancellingAsksAboutTheStaffFirst)
     employee(QStringLiteral("E1"));
     hold(QStringLiteral("E1"), QStringLiteral("0001"), true);
     frm部门设置 form;
-    show(&form, QStringLiteral("B"));
+    ClickDepartment(&form, QStringLiteral("B"));
     click(&form, "cmdCancel");
     EXPECT_FALSE(control<QPushButton>(&form, "cmdOk")->isEnabled());
     click(&form, "comCancel_Save");
@@ -192,7 +182,7 @@ TEST_F(DepartmentScreenTest, TickingASiteRecordsItAndClearingEndsIt)
     sites->topLevelItem(1)->setCheckState(0, Qt::Checked);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 职能部门对应管理项目设置 WHERE 管理处代号 = 'GY02' AND 终止日期 IS NULL")), 1);
     // Shown again, the department's site is ticked.
-    show(&form, QStringLiteral("A"));
+    ClickDepartment(&form, QStringLiteral("A"));
     EXPECT_EQ(sites->topLevelItem(1)->checkState(0), Qt::Checked);
     sites->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 职能部门对应管理项目设置 WHERE 终止日期 = ?"), {QDate(2024, 5, 1)}), 1);

@@ -1,5 +1,9 @@
 #include "OrgFixture.h"
 
+#include "organisation/DepartmentTreeWidget.h"
+
+#include <QTreeWidget>
+
 #include <thread>
 
 void OrgTest::deptCategory(const QString& code, const QString& name)
@@ -131,4 +135,14 @@ void OrgScreenTest::TearDown()
 {
     ClearCurrentUser();
     OrgTest::TearDown();
+}
+
+void ClickDepartment(QWidget* form, const QString& code)
+{
+    auto* tree = control<QTreeWidget>(form, "TreeView1");
+    ASSERT_NE(tree, nullptr);
+    QTreeWidgetItem* node = FindDepartmentNode(tree, code);
+    ASSERT_NE(node, nullptr);
+    tree->setCurrentItem(node);
+    emit tree->itemClicked(node, 0);
 }

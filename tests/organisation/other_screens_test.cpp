@@ -96,15 +96,6 @@ protected:
         ADD_FAILURE() << "no row of " << post.toStdString();
         return 0;
     }
-
-    static void clickNode(frm部门员工岗位& form, const QString& code)
-    {
-        auto* tree = control<QTreeWidget>(&form, "TreeView1");
-        QTreeWidgetItem* node = FindDepartmentNode(tree, code);
-        ASSERT_NE(node, nullptr);
-        tree->setCurrentItem(node);
-        form.NodeClick(node);
-    }
 };
 
 TEST_F(HoldersViewTest, ListsHoldersVacanciesAndHistory)
@@ -112,7 +103,7 @@ TEST_F(HoldersViewTest, ListsHoldersVacanciesAndHistory)
     db().exec(QStringLiteral("INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES ('人事', 'D1', '0099')"));
     frm部门员工岗位 form;
     EXPECT_EQ(form.Tag(), QStringLiteral("1"));
-    clickNode(form, QStringLiteral("D1"));
+    ClickDepartment(&form, QStringLiteral("D1"));
     auto* list = control<FlexGrid>(&form, "MSFlexGrid1");
     ASSERT_EQ(list->Rows(), 4);
     const int vacantRow = rowOf(list, QStringLiteral("0002"));
@@ -162,11 +153,11 @@ TEST_F(HoldersViewTest, WithoutTheRightOnlyTheOwnBranchIsListedAndHeadersSort)
     frm部门员工岗位 form;
     EXPECT_EQ(form.Tag(), QStringLiteral("0"));
     EXPECT_TRUE(control<QCheckBox>(&form, "Check2")->isHidden());
-    clickNode(form, QStringLiteral("X"));
+    ClickDepartment(&form, QStringLiteral("X"));
     EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("不属于您的部门，无法显示相关人员信息"));
     auto* list = control<FlexGrid>(&form, "MSFlexGrid1");
     EXPECT_EQ(list->Rows(), 1);
-    clickNode(form, QStringLiteral("D1"));
+    ClickDepartment(&form, QStringLiteral("D1"));
     EXPECT_EQ(list->Rows(), 4);
 
     // First press ascending with "▼", the next descending with "▲".
