@@ -4,16 +4,18 @@
 
 namespace {
 
-std::optional<SqlRow> firstPathStep(Database& db, ApprovalFlow flow, const QString& category)
+void requireOneRow(int changed)
 {
-    return db.row(QStringLiteral("SELECT 序号, 部门编号, 岗位编号 FROM %1 WHERE 岗位类别 = ? ORDER BY 序号").arg(PathTableOf(flow)) +
-                      db.limit(1),
-                  {category});
+    if (changed != 1)
+        throw AppError(kStateChangedMessage);
 }
 
 FirstApprovalStep pathStep(Database& db, ApprovalFlow flow, const QString& category)
 {
-    const std::optional<SqlRow> step = firstPathStep(db, flow, category);
+    const std::optional<SqlRow> step =
+        db.row(QStringLiteral("SELECT 序号, 部门编号, 岗位编号 FROM %1 WHERE 岗位类别 = ? ORDER BY 序号").arg(PathTableOf(flow)) +
+                   db.limit(1),
+               {category});
     if (!step)
         throw AppError(kNoPathMessage);
     // The path row's own number, so that the next step is the one above it.
@@ -36,18 +38,10 @@ void insertStep(Database& db, ApprovalFlow flow, qint64 itemId, const FirstAppro
 // Opens the item's returned step again: the one step of the item still undecided.
 void reopenReturnedStep(Database& db, ApprovalFlow flow, qint64 itemId)
 {
-    const int changed = db.exec(
+    requireOneRow(db.exec(
         QStringLiteral("UPDATE %1 SET 退回 = 0, 退回日期 = NULL WHERE TempID = ? AND 审批日期 IS NULL AND 退回 = 1")
             .arg(StepTableOf(flow)),
-        {itemId});
-    if (changed != 1)
-        throw AppError(kStateChangedMessage);
-}
-
-void requireOneRow(int changed)
-{
-    if (changed != 1)
-        throw AppError(kStateChangedMessage);
+        {itemId}));
 }
 
 } // namespace

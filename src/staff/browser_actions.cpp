@@ -1,23 +1,12 @@
 #include "staff/browser_actions.h"
 
+#include "organisation/OrgCommon.h"
 #include "organisation/PostHoldings.h"
 #include "platform/Database.h"
-#include "staff/browser_lists.h"
 
 #include <algorithm>
 
 namespace {
-
-QVariant textOrNull(const QString& s)
-{
-    return s.isEmpty() ? QVariant() : QVariant(s);
-}
-
-// Memberships of staff without a post carry the empty post code, not Null.
-QString postKey(const QString& postCode)
-{
-    return postCode.isNull() ? QStringLiteral("") : postCode;
-}
 
 // The department of the employee's last main post (the resigned list of a department is built on it).
 QString lastMainPostDepartment(Database& db, const QString& staffNo)
@@ -71,14 +60,14 @@ int 终止员工考勤(Database& db, const QString& postCode, const QString& sta
 {
     return db.exec(QStringLiteral("UPDATE 员工考勤部门设置 SET 终止日期 = ? WHERE 岗位编号 = ? AND 员工编号 = ? "
                                   "AND 终止日期 IS NULL"),
-                   {end, postKey(postCode), staffNo});
+                   {end, NotNull(postCode), staffNo});
 }
 
 int 终止员工福利待遇(Database& db, const QString& postCode, const QString& staffNo, const QDate& end)
 {
     return db.exec(QStringLiteral("UPDATE 工资单类型对应员工 SET 终止日期 = ? WHERE 岗位编号 = ? AND 员工编号 = ? "
                                   "AND 终止日期 IS NULL"),
-                   {end, postKey(postCode), staffNo});
+                   {end, NotNull(postCode), staffNo});
 }
 
 void RecordResignation(Database& db, const ResignationRequest& request, const BrowserActor& actor)
@@ -97,8 +86,13 @@ void RecordResignation(Database& db, const ResignationRequest& request, const Br
 
     const std::vector<PostHoldings::Holding> open = PostHoldings::OpenHoldingsOfEmployee(db, staffNo);
     if (actor.rights == BrowserRights::Department) {
-        const bool ownsAPost = std::any_of(open.begin(), open.end(), [&](const PostHoldings::Holding& h) {
-            return actor.ownsDepartment(DepartmentOfPost(db, h.post));
+        // The departments of all his open posts in one read.
+        const std::vector<SqlRow> depts = db.rows(QStringLiteral("SELECT P.职能部门代号 FROM 岗位员工new H "
+                                                                 "INNER JOIN 岗位信息new P ON P.岗位代号 = H.岗位代号 "
+                                                                 "WHERE H.员工代号 = ? AND H.离岗日期 IS NULL"),
+                                                  {staffNo});
+        const bool ownsAPost = std::any_of(depts.begin(), depts.end(), [&](const SqlRow& r) {
+            return actor.ownsDepartment(r.text(u"职能部门代号"));
         });
         if (!ownsAPost)
             throw AppError(kNotYourStaffMessage);
@@ -120,7 +114,7 @@ void RecordResignation(Database& db, const ResignationRequest& request, const Br
     db.exec(QStringLiteral("UPDATE 岗位信息new SET 工号 = NULL, 拟入岗员工编号 = NULL WHERE 工号 = ?"), {staffNo});
     const int marked = db.exec(QStringLiteral("UPDATE 员工档案 SET 岗位编号 = NULL, 离职日期 = ?, 离职类别 = ?, 离职原因 = ? "
                                               "WHERE ID = ? AND 离职日期 IS NULL"),
-                               {request.date, request.category, textOrNull(request.explanation), request.recordId});
+                               {request.date, request.category, TextOrNull(request.explanation), request.recordId});
     if (marked != 1)
         throw AppError(kAlreadyResignedMessage);
     db.exec(QStringLiteral("UPDATE 员工合同信息 SET 合同中止日期 = ?, 中止原因 = ? WHERE 员工编号 = ? "

@@ -1,12 +1,9 @@
 #include "staff/browser_layouts.h"
 
-#include "platform/TypedText.h"
-
 #include "staff/record_checks.h"
 
 #include "platform/Database.h"
-
-#include <cmath>
+#include "platform/TypedText.h"
 
 namespace {
 

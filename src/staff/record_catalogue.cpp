@@ -67,7 +67,7 @@ Entry list(const char16_t* name, const char* control, const char16_t* caption, c
 
 std::vector<Column> build()
 {
-    // 5.101's table, in the order of the page. Where the saves differ the rules say so.
+    // The page's columns in page order. Where the saves differ the rules say so.
     const Entry entries[] = {
         {u"工号", T::Text, "txtNumber", u"员工编号", W::TextBox, u"", "", R::NoBlanks, R::NotWritten, R::LoadedKey},
         {u"姓名", T::Text, "txtName", u"员工姓名", W::TextBox, u"", "", R::NoBlanks, R::AsTyped, R::AsTyped},

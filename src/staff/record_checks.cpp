@@ -1,22 +1,13 @@
 #include "staff/record_checks.h"
 
 #include "platform/Database.h"
+#include "shell/TextChecks.h"
 
 #include <QRegularExpression>
 
 namespace StaffRecord {
 
 namespace {
-
-bool allDigits(const QString& text)
-{
-    if (text.isEmpty())
-        return false;
-    for (QChar c : text)
-        if (c < u'0' || c > u'9')
-            return false;
-    return true;
-}
 
 std::optional<QDate> validDate(int year, int month, int day)
 {
@@ -30,7 +21,7 @@ std::optional<QDate> validDate(int year, int month, int day)
 // six-digit birth dates were issued to people born in the 1900s); other text must read as a date.
 std::optional<QDate> birthPiece(const QString& piece, int count)
 {
-    if (allDigits(piece)) {
+    if (!piece.isEmpty() && IsAllDigits(piece)) {
         const QString digits = piece.rightJustified(count, u'0');
         if (count == 8)
             return validDate(digits.left(4).toInt(), digits.mid(4, 2).toInt(), digits.mid(6, 2).toInt());
@@ -68,6 +59,12 @@ QString piece(const QString& number, const Position& p)
     return number.mid(p.start - 1, p.count);
 }
 
+// Only a start and a count of eight or six digits check a birth date.
+bool checksBirth(const Position& p)
+{
+    return p.start != 0 && (p.count == 8 || p.count == 6);
+}
+
 }  // namespace
 
 QString DateText(const QDate& date)
@@ -101,11 +98,7 @@ bool IdNumberIsInvalid(const QString& number, const IdType& type)
     const std::optional<Position> p = splitPosition(type.birthPosition);
     if (!p)
         return true;
-    if (p->start == 0 || p->count == 0)
-        return false;
-    if (p->count != 8 && p->count != 6)
-        return false;
-    return !birthPiece(piece(number, *p), p->count).has_value();
+    return checksBirth(*p) && !birthPiece(piece(number, *p), p->count).has_value();
 }
 
 IdDerivation DeriveFromIdNumber(const QString& number, const IdType& type)
@@ -115,7 +108,7 @@ IdDerivation DeriveFromIdNumber(const QString& number, const IdType& type)
         const std::optional<Position> p = splitPosition(type.birthPosition);
         if (!p)
             return result;
-        if (p->start != 0 && p->count != 0 && (p->count == 8 || p->count == 6))
+        if (checksBirth(*p))
             result.birth = birthPiece(piece(number, *p), p->count);
     }
     if (type.foreign)

@@ -4,6 +4,7 @@
 
 #include "organisation/OrgCommon.h"
 #include "platform/Database.h"
+#include "platform/TypedText.h"
 
 #include <algorithm>
 
@@ -44,14 +45,7 @@ QString dateCell(const SqlRow& r, QStringView column)
 
 QString numberCell(const SqlRow& r, QStringView column)
 {
-    if (r.isNull(column))
-        return {};
-    QString s = QString::number(r.number(column), 'f', 4);
-    while (s.endsWith(u'0'))
-        s.chop(1);
-    if (s.endsWith(u'.'))
-        s.chop(1);
-    return s;
+    return r.isNull(column) ? QString() : PlainNumberText(r.number(column));
 }
 
 QString period(const SqlRow& r, QStringView from, QStringView to)
@@ -62,6 +56,28 @@ QString period(const SqlRow& r, QStringView from, QStringView to)
 bool isTrue(const SqlRow& r, QStringView column)
 {
     return !r.isNull(column) && r.integer(column) != 0;
+}
+
+// The employee's post holdings, latest start first; a holding whose post or department row is gone is
+// not listed. Posts without a position category are listed too: the category stays Null.
+std::vector<SqlRow> holdingRows(Database& db, const QString& staffNo, bool withEnded)
+{
+    QString sql = QStringLiteral(
+        "SELECT D.职能部门名称, C.岗位类别名称, P.岗位名称, H.主要岗位, H.离岗日期, H.入岗日期, P.层次, H.岗位代号, "
+        "H.入岗说明 FROM 岗位信息new P "
+        "INNER JOIN 职能部门new D ON P.职能部门代号 = D.职能部门编号 "
+        "LEFT JOIN 岗位类别 C ON P.岗位类别代号 = C.岗位类别编号 "
+        "INNER JOIN 岗位员工new H ON P.岗位代号 = H.岗位代号 "
+        "WHERE H.员工代号 = ?");
+    if (!withEnded)
+        sql += QStringLiteral(" AND H.离岗日期 IS NULL");
+    sql += QStringLiteral(" ORDER BY H.入岗日期 DESC, H.岗位员工ID DESC");
+    return db.rows(sql, {staffNo});
+}
+
+QString mainOrPartTime(const SqlRow& r)
+{
+    return isTrue(r, u"主要岗位") ? QStringLiteral("主") : QStringLiteral("兼");
 }
 
 }  // namespace
@@ -95,23 +111,11 @@ QString CurrentPostIn(Database& db, const QString& staffNo, const QString& deptC
 
 std::vector<QStringList> PostGridRows(Database& db, const QString& staffNo, bool withEnded)
 {
-    // Posts without a position category are listed too: the category cell stays empty.
-    QString sql = QStringLiteral(
-        "SELECT D.职能部门名称, C.岗位类别名称, P.岗位名称, H.主要岗位, H.离岗日期, H.入岗日期, P.层次, H.岗位代号, "
-        "H.入岗说明 FROM 岗位信息new P "
-        "INNER JOIN 职能部门new D ON P.职能部门代号 = D.职能部门编号 "
-        "LEFT JOIN 岗位类别 C ON P.岗位类别代号 = C.岗位类别编号 "
-        "INNER JOIN 岗位员工new H ON P.岗位代号 = H.岗位代号 "
-        "WHERE H.员工代号 = ?");
-    if (!withEnded)
-        sql += QStringLiteral(" AND H.离岗日期 IS NULL");
-    sql += QStringLiteral(" ORDER BY H.入岗日期 DESC, H.岗位员工ID DESC");
     std::vector<QStringList> rows;
-    for (const SqlRow& r : db.rows(sql, {staffNo}))
+    for (const SqlRow& r : holdingRows(db, staffNo, withEnded))
         rows.push_back({dateCell(r, u"入岗日期"), dateCell(r, u"离岗日期"), cell(r, u"职能部门名称"),
-                        cell(r, u"岗位类别名称"), cell(r, u"岗位名称"), cell(r, u"层次"),
-                        isTrue(r, u"主要岗位") ? QStringLiteral("主") : QStringLiteral("兼"), cell(r, u"岗位代号"),
-                        cell(r, u"入岗说明")});
+                        cell(r, u"岗位类别名称"), cell(r, u"岗位名称"), cell(r, u"层次"), mainOrPartTime(r),
+                        cell(r, u"岗位代号"), cell(r, u"入岗说明")});
     return rows;
 }
 
@@ -185,16 +189,10 @@ std::vector<QStringList> ViewListRows(Database& db, ViewList list, const QString
                             cell(r, u"审证单位"), cell(r, u"ID")});
         break;
     case ViewList::Posts:
-        // Every holding, ended ones too; a holding whose post or department row is gone is not listed.
-        for (const SqlRow& r : db.rows(
-                 QStringLiteral("SELECT D.职能部门名称, P.岗位名称, H.主要岗位, H.离岗日期, H.入岗日期, P.层次, H.岗位代号 "
-                                "FROM 岗位信息new P INNER JOIN 职能部门new D ON P.职能部门代号 = D.职能部门编号 "
-                                "INNER JOIN 岗位员工new H ON P.岗位代号 = H.岗位代号 WHERE H.员工代号 = ? "
-                                "ORDER BY H.入岗日期 DESC, H.岗位员工ID DESC"),
-                 no))
+        // Every holding, ended ones too.
+        for (const SqlRow& r : holdingRows(db, staffNo, true))
             rows.push_back({dateCell(r, u"入岗日期"), dateCell(r, u"离岗日期"), cell(r, u"职能部门名称"),
-                            cell(r, u"岗位名称"), cell(r, u"层次"),
-                            isTrue(r, u"主要岗位") ? QStringLiteral("主") : QStringLiteral("兼"), cell(r, u"岗位代号")});
+                            cell(r, u"岗位名称"), cell(r, u"层次"), mainOrPartTime(r), cell(r, u"岗位代号")});
         break;
     case ViewList::Rewards:
         // Punishments (奖惩 0) before rewards, each by name.

@@ -214,7 +214,7 @@ qint64 StageRecordChange(Database& db, const StagedChange& change)
     if (CategoryIsHrOnly(db, live->text(u"员工类别")) || CategoryIsHrOnly(db, chosen))
         throw AppError(kHrOnlyCategory);
     set(a, QStringLiteral("工号"), change.staffNo);
-    set(a, QStringLiteral("岗位编号"), change.postCode.isEmpty() ? QVariant() : QVariant(change.postCode));
+    set(a, QStringLiteral("岗位编号"), TextOrNull(change.postCode));
     a.add(QStringLiteral("部门"), change.deptCode);
     a.add(QStringLiteral("提交部门"), CurrentDeptCode());
     a.add(QStringLiteral("CzyDH"), CurrentStaffNo());
