@@ -20,7 +20,6 @@
 #include <optional>
 #include <vector>
 
-class AppError;
 class Database;
 class FlexGrid;
 class QPushButton;
@@ -82,6 +81,7 @@ struct SubRecordTabSpec {
     bool keepFieldsAfterInsert = false;
     // The list is read again after every save and delete (its order depends on the values).
     bool reloadAfterWrite = false;
+    QString cancelAddCaption = QStringLiteral("取消新增");  // the add button's caption in add mode
     QString deleteQuestion = QStringLiteral("确定要删除信息吗？");
     QString deleteTitle = QStringLiteral("系统提示");
     MsgIcon deleteIcon = MsgIcon::Exclamation;
@@ -108,7 +108,7 @@ public:
     const QVariant& owner() const { return owner_; }
     bool hasOwner() const { return owner_.isValid(); }
     std::optional<qint64> heldRow() const { return held_; }
-    bool inAddMode() const;
+    bool inAddMode() const { return addMode_; }
     FlexGrid* grid() const { return grid_; }
     // The control of a field, by its column.
     QWidget* control(const QString& column) const;
@@ -131,7 +131,7 @@ private:
     std::optional<QVariantList> values(SubRecordRefusal& refusal) const;
     void refuse(const SubRecordRefusal& refusal);
     void removeHeldFromGrid();
-    void failed(const AppError& error);
+    void rowGone(const SubRecords::RowGone& gone);
 
     SubRecordTabSpec spec_;
     FlexGrid* grid_ = nullptr;
@@ -142,8 +142,7 @@ private:
     QVariant owner_;
     bool writable_ = false;
     std::optional<qint64> held_;
+    bool addMode_ = false;        // the next save inserts
+    bool headerPressed_ = false;  // a click on the header loads no row
     QDate today_;  // what a cleared date picker shows
 };
-
-inline const QString kAddCaption = QStringLiteral("新增");
-inline const QString kCancelAddCaption = QStringLiteral("取消新增");

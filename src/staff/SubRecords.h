@@ -3,6 +3,8 @@
 // own, stamped with the operator and the server's time where the table keeps them.
 #pragma once
 
+#include "platform/AppError.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -28,12 +30,16 @@ struct Table {
 
 // Said when the row to change or delete is no longer there (deleted meanwhile, or not the owner's).
 inline const QString kRowGone = QStringLiteral("该信息已被删除或不属于当前员工，请重新选择！");
+class RowGone : public AppError {
+public:
+    RowGone() : AppError(kRowGone) {}
+};
 
 // Inserts one row for the owner; returns its ID.
 qint64 InsertRow(Database& db, const Table& table, const QVariant& owner, const QVariantList& values);
-// Rewrites the values of the owner's row id; throws AppError(kRowGone) when the owner has no such row.
+// Rewrites the values of the owner's row id; throws RowGone when the owner has no such row.
 void UpdateRow(Database& db, const Table& table, qint64 id, const QVariant& owner, const QVariantList& values);
-// Deletes the owner's row id; throws AppError(kRowGone) when the owner has no such row.
+// Deletes the owner's row id; throws RowGone when the owner has no such row.
 void DeleteRow(Database& db, const Table& table, qint64 id, const QVariant& owner);
 
 // The staff sub-record tables as the record screen writes them.

@@ -299,7 +299,7 @@ private:
 
     void choose()
     {
-        const QString path = Dialogs::OpenFile(QString(), QStringLiteral("图片文件 (*.bmp *.jpg *.jpeg *.gif *.png);;"
+        const QString path = Dialogs::OpenFile(QStringLiteral("选择员工照片"), QStringLiteral("图片文件 (*.bmp *.jpg *.jpeg *.gif *.png);;"
                                                                          "(*.bmp);;(*.jpg);;(*.gif)"));
         if (path.isEmpty())
             return;

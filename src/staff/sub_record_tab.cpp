@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include <map>
+#include <utility>
 
 using Kind = SubRecordField::Kind;
 using Period = SubRecordField::Period;
@@ -30,6 +32,7 @@ namespace {
 
 const QString kLookupTable = QStringLiteral("编辑列表信息");
 const QString kLookupColumn = QStringLiteral("NewAdd_Text");
+const QString kAddCaption = QStringLiteral("新增");
 const QString kPeriodJoin = QStringLiteral(" - ");
 constexpr int kPaddingTwips = 90;
 
@@ -153,6 +156,7 @@ void SubRecordTab::buildUi()
             date->setObjectName(f.control);
             date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
             date->setCalendarPopup(true);
+            date->setEnabled(false);
             connect(check, &QCheckBox::toggled, date, &QWidget::setEnabled);
             row->addWidget(check);
             row->addWidget(date, 1);
@@ -192,7 +196,12 @@ void SubRecordTab::buildUi()
     connect(add_, &QPushButton::clicked, this, [this] { addClicked(); });
     connect(save_, &QPushButton::clicked, this, [this] { saveClicked(); });
     connect(delete_, &QPushButton::clicked, this, [this] { deleteClicked(); });
-    connect(grid_, &FlexGrid::Click, this, [this] { rowClicked(grid_->Row()); });
+    connect(grid_->horizontalHeader(), &QHeaderView::sectionPressed, this, [this] { headerPressed_ = true; });
+    connect(grid_, &FlexGrid::Click, this, [this] {
+        const bool onHeader = std::exchange(headerPressed_, false);
+        if (!onHeader)
+            rowClicked(grid_->Row());
+    });
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -461,14 +470,10 @@ std::optional<QVariantList> SubRecordTab::values(SubRecordRefusal& refusal) cons
 // ---------------------------------------------------------------------------------------------------
 // Actions
 
-bool SubRecordTab::inAddMode() const
-{
-    return add_->text() == kCancelAddCaption;
-}
-
 void SubRecordTab::setAddMode(bool on)
 {
-    add_->setText(on ? kCancelAddCaption : kAddCaption);
+    addMode_ = on;
+    add_->setText(on ? spec_.cancelAddCaption : kAddCaption);
 }
 
 void SubRecordTab::hold(std::optional<qint64> id, int row)
@@ -525,16 +530,14 @@ void SubRecordTab::refuse(const SubRecordRefusal& refusal)
             w->setFocus();
 }
 
-void SubRecordTab::failed(const AppError& error)
+void SubRecordTab::rowGone(const SubRecords::RowGone& gone)
 {
-    StaffUi::ShowError(error.message());
+    StaffUi::ShowError(gone.message());
     // The list no longer matches the table: show what is there now.
-    if (error.message() == SubRecords::kRowGone) {
-        try {
-            reload();
-        } catch (const AppError& e) {
-            StaffUi::ShowError(e.message());
-        }
+    try {
+        reload();
+    } catch (const AppError& e) {
+        StaffUi::ShowError(e.message());
     }
 }
 
@@ -587,8 +590,10 @@ void SubRecordTab::saveClicked()
         clearTextFields();
         if (!spec_.fields.empty())
             control(spec_.fields.front().column)->setFocus();
+    } catch (const SubRecords::RowGone& e) {
+        rowGone(e);
     } catch (const AppError& e) {
-        failed(e);
+        StaffUi::ShowError(e.message());
     }
 }
 
@@ -625,7 +630,9 @@ void SubRecordTab::deleteClicked()
         hold(std::nullopt, 0);
         setAddMode(false);
         clearFields([](const SubRecordField& f) { return f.clearedByDelete; });
+    } catch (const SubRecords::RowGone& e) {
+        rowGone(e);
     } catch (const AppError& e) {
-        failed(e);
+        StaffUi::ShowError(e.message());
     }
 }

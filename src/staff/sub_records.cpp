@@ -56,7 +56,7 @@ void UpdateRow(Database& db, const Table& table, qint64 id, const QVariant& owne
                                     .arg(table.name, sets.join(QStringLiteral(", ")), table.ownerColumn),
                                 params);
     if (changed == 0)
-        throw AppError(kRowGone);
+        throw RowGone();
 }
 
 void DeleteRow(Database& db, const Table& table, qint64 id, const QVariant& owner)
@@ -64,7 +64,7 @@ void DeleteRow(Database& db, const Table& table, qint64 id, const QVariant& owne
     const int changed =
         db.exec(QStringLiteral("DELETE FROM %1 WHERE ID = ? AND %2 = ?").arg(table.name, table.ownerColumn), {id, owner});
     if (changed == 0)
-        throw AppError(kRowGone);
+        throw RowGone();
 }
 
 const Table& RelationsTable()

@@ -216,6 +216,13 @@ TEST_F(SubRecordTabs, EachTabAddsEditsAndDeletesItsOwnRows)
         EXPECT_EQ(dialogs().messages(), QStringList{SubRecords::kRowGone});
         EXPECT_EQ(rows(), 1);
         EXPECT_EQ(grid(c.grid)->Rows(), 2);  // the list shows what is left
+        clickRow(c.grid, 1);
+        openSecondConnection()->exec(QStringLiteral("DELETE FROM %1").arg(c.table));
+        dialogs().clear();
+        dialogs().answer(MsgResult::Yes);
+        button(c.del)->click();
+        EXPECT_EQ(dialogs().messages().last(), SubRecords::kRowGone);
+        EXPECT_EQ(grid(c.grid)->Rows(), 1);
 
         // The other employee's list is untouched throughout.
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 <> 'E1'").arg(c.table, c.owner)), 0);
