@@ -457,6 +457,14 @@ TEST_F(SubRecordTabs, FieldsAreReadStrictlyAndEmptyStaysNull)
     EXPECT_EQ(edu.integer(u"脱产"), 1);
     EXPECT_EQ(grid(QStringLiteral("MSFlexGrid3"))->TextMatrix(1, 9), QStringLiteral("是"));
 
+    // Relations: text is stored as typed and shown trimmed; an empty box is Null.
+    edit("txtJName")->setText(QStringLiteral("  王五 "));
+    button(QStringLiteral("comJSave"))->click();
+    const SqlRow rel = *db().row(QStringLiteral("SELECT * FROM 社会关系new WHERE 工号 = 'E1'"));
+    EXPECT_EQ(rel.text(u"姓名"), QStringLiteral("  王五 "));
+    EXPECT_TRUE(rel.isNull(u"关系"));
+    EXPECT_EQ(grid(QStringLiteral("MSFlexGrid2"))->TextMatrix(1, 1), QStringLiteral("王五"));
+
     // Certificates: a name is needed; no dates stay no dates through a click and a save.
     auto* name = w<QComboBox>(QStringLiteral("Combo2"));
     name->setEditText(QStringLiteral("  "));
