@@ -63,7 +63,7 @@ struct SubRecordRefusal {
 
 class SubRecordTab;
 
-struct SubRecordTabSpec {
+struct SubRecordTabSetup {
     SubRecords::Table table;
     QString grid;    // objectName of the grid
     QString format;  // its column format
@@ -89,7 +89,7 @@ struct SubRecordTabSpec {
 
 class SubRecordTab : public QWidget {
 public:
-    explicit SubRecordTab(SubRecordTabSpec spec, QWidget* parent = nullptr);
+    explicit SubRecordTab(SubRecordTabSetup setup, QWidget* parent = nullptr);
 
     // Lists the owner's rows with empty fields; nothing is held. Without writable the list can only be
     // read: 新增, 确定 and 删除 are hidden.
@@ -133,7 +133,7 @@ private:
     void removeHeldFromGrid();
     void rowGone(const SubRecords::RowGone& gone);
 
-    SubRecordTabSpec spec_;
+    SubRecordTabSetup setup_;
     FlexGrid* grid_ = nullptr;
     QPushButton* add_ = nullptr;
     QPushButton* save_ = nullptr;

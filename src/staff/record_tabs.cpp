@@ -60,9 +60,9 @@ std::function<std::vector<QStringList>(Database&, const QVariant&)> viewRows(Vie
     return [list](Database& db, const QVariant& owner) { return StaffRecord::ViewListRows(db, list, owner.toString()); };
 }
 
-SubRecordTabSpec relations()
+SubRecordTabSetup relations()
 {
-    SubRecordTabSpec s;
+    SubRecordTabSetup s;
     s.table = SubRecords::RelationsTable();
     s.grid = QStringLiteral("MSFlexGrid2");
     s.format = QStringLiteral("<序  |<姓名        |<关系         |<职业                  |<工作单位                         |"
@@ -78,9 +78,9 @@ SubRecordTabSpec relations()
     return s;
 }
 
-SubRecordTabSpec education()
+SubRecordTabSetup education()
 {
-    SubRecordTabSpec s;
+    SubRecordTabSetup s;
     s.table = SubRecords::EducationTable();
     s.grid = QStringLiteral("MSFlexGrid3");
     s.format = QStringLiteral("<序   |<学习、培训时间        |<就读学校、培训单位      |<所学专业、培训课程|<学历        |"
@@ -108,9 +108,9 @@ SubRecordTabSpec education()
     return s;
 }
 
-SubRecordTabSpec workHistory()
+SubRecordTabSetup workHistory()
 {
-    SubRecordTabSpec s;
+    SubRecordTabSetup s;
     s.table = SubRecords::WorkHistoryTable();
     s.grid = QStringLiteral("MSFlexGrid4");
     s.format = QStringLiteral("<序   |<起止时间             |<单位名称                     |<职位描述               |"
@@ -131,9 +131,9 @@ SubRecordTabSpec workHistory()
     return s;
 }
 
-SubRecordTabSpec certificates()
+SubRecordTabSetup certificates()
 {
-    SubRecordTabSpec s;
+    SubRecordTabSetup s;
     s.table = SubRecords::CertificatesTable();
     s.grid = QStringLiteral("MSFlexGrid1");
     s.format = QStringLiteral("<序  |<操作证                           |<审证日期      |<有效期限      |"
@@ -158,9 +158,9 @@ SubRecordTabSpec certificates()
     return s;
 }
 
-SubRecordTabSpec rewards()
+SubRecordTabSetup rewards()
 {
-    SubRecordTabSpec s;
+    SubRecordTabSetup s;
     s.table = SubRecords::RewardsTable();
     s.grid = QStringLiteral("MSFlexGrid6");
     s.format = QStringLiteral("<序   |<奖惩类别  |<档案编号   |<奖惩名称        |<奖惩原因                  |"
@@ -210,7 +210,7 @@ public:
             QWidget* page = tabs_->widget(p.page);
             auto* layout = new QVBoxLayout(page);
             layout->setContentsMargins(0, 0, 0, 0);
-            auto* tab = new SubRecordTab(std::move(p.spec), page);
+            auto* tab = new SubRecordTab(std::move(p.setup), page);
             layout->addWidget(tab);
             pages_.push_back({p.page, tab});
         }

@@ -10,7 +10,7 @@
 // rewards and punishments (6).
 struct RecordTabPage {
     int page = 0;
-    SubRecordTabSpec spec;
+    SubRecordTabSetup setup;
 };
 std::vector<RecordTabPage> RecordTabPages();
 

@@ -75,7 +75,7 @@ void showDate(QWidget* box, std::optional<QDate> date)
 
 }  // namespace
 
-SubRecordTab::SubRecordTab(SubRecordTabSpec spec, QWidget* parent) : QWidget(parent), spec_(std::move(spec))
+SubRecordTab::SubRecordTab(SubRecordTabSetup setup, QWidget* parent) : QWidget(parent), setup_(std::move(setup))
 {
     buildUi();
     clearOwner();
@@ -83,7 +83,7 @@ SubRecordTab::SubRecordTab(SubRecordTabSpec spec, QWidget* parent) : QWidget(par
 
 const SubRecordField* SubRecordTab::field(const QString& column) const
 {
-    for (const SubRecordField& f : spec_.fields)
+    for (const SubRecordField& f : setup_.fields)
         if (f.column == column)
             return &f;
     return nullptr;
@@ -97,11 +97,11 @@ QWidget* SubRecordTab::control(const QString& column) const
 void SubRecordTab::buildUi()
 {
     auto* layout = new QVBoxLayout(this);
-    grid_ = StaffUi::MakeGrid(spec_.grid, this);
-    grid_->setFormatString(spec_.format);
-    if (grid_->Cols() < spec_.idColumn + 1)
-        grid_->setCols(spec_.idColumn + 1);
-    grid_->setColWidth(spec_.idColumn, 0);
+    grid_ = StaffUi::MakeGrid(setup_.grid, this);
+    grid_->setFormatString(setup_.format);
+    if (grid_->Cols() < setup_.idColumn + 1)
+        grid_->setCols(setup_.idColumn + 1);
+    grid_->setColWidth(setup_.idColumn, 0);
     for (int c = 0; c < grid_->Cols(); ++c)
         grid_->setFixedAlignment(c, FlexGrid::flexAlignCenterCenter);
     grid_->setColAlignment(0, FlexGrid::flexAlignCenterCenter);
@@ -110,7 +110,7 @@ void SubRecordTab::buildUi()
     layout->addWidget(grid_, 1);
 
     std::map<int, QHBoxLayout*> lines;
-    for (const SubRecordField& f : spec_.fields) {
+    for (const SubRecordField& f : setup_.fields) {
         QHBoxLayout*& line = lines[f.line];
         if (!line) {
             line = new QHBoxLayout;
@@ -185,9 +185,9 @@ void SubRecordTab::buildUi()
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    add_ = StaffUi::MakeButton(spec_.addButton, kAddCaption, this);
-    save_ = StaffUi::MakeButton(spec_.saveButton, QStringLiteral("确定"), this);
-    delete_ = StaffUi::MakeButton(spec_.deleteButton, QStringLiteral("删除"), this);
+    add_ = StaffUi::MakeButton(setup_.addButton, kAddCaption, this);
+    save_ = StaffUi::MakeButton(setup_.saveButton, QStringLiteral("确定"), this);
+    delete_ = StaffUi::MakeButton(setup_.deleteButton, QStringLiteral("删除"), this);
     buttons->addWidget(add_);
     buttons->addWidget(save_);
     buttons->addWidget(delete_);
@@ -232,7 +232,7 @@ void SubRecordTab::clearOwner()
 
 void SubRecordTab::fillLookups()
 {
-    for (const SubRecordField& f : spec_.fields)
+    for (const SubRecordField& f : setup_.fields)
         if (f.kind == Kind::Lookup && !f.lookupKind.isEmpty()) {
             auto* box = qobject_cast<QComboBox*>(control(f.column));
             FillListFromTable(box, kLookupTable, kLookupColumn, f.lookupKind);
@@ -248,7 +248,7 @@ void SubRecordTab::reload()
     grid_->setRows(1);
     if (!hasOwner())
         return;
-    StaffUi::FillNumberedRows(grid_, spec_.rows(MainConnection(), owner_));
+    StaffUi::FillNumberedRows(grid_, setup_.rows(MainConnection(), owner_));
     for (int r = 1; r < grid_->Rows(); ++r)
         growColumns(r);
     grid_->clearSelection();
@@ -260,7 +260,7 @@ void SubRecordTab::reload()
 void SubRecordTab::growColumns(int row)
 {
     const QFontMetrics metrics(grid_->font());
-    for (int c = 0; c < spec_.idColumn; ++c)
+    for (int c = 0; c < setup_.idColumn; ++c)
         StaffUi::GrowColumnToText(grid_, c, grid_->TextMatrix(row, c), metrics, kPaddingTwips);
 }
 
@@ -269,7 +269,7 @@ void SubRecordTab::growColumns(int row)
 
 void SubRecordTab::clearFields(const std::function<bool(const SubRecordField&)>& which)
 {
-    for (const SubRecordField& f : spec_.fields) {
+    for (const SubRecordField& f : setup_.fields) {
         if (!which(f))
             continue;
         QWidget* w = control(f.column);
@@ -344,12 +344,12 @@ QString SubRecordTab::displayText(const SubRecordField& f) const
 QStringList SubRecordTab::rowCells() const
 {
     QStringList cells;
-    for (int c = 0; c < spec_.idColumn; ++c)
+    for (int c = 0; c < setup_.idColumn; ++c)
         cells << QString();
     QHash<int, QString> starts;
     QHash<int, QString> ends;
-    for (const SubRecordField& f : spec_.fields) {
-        if (f.gridColumn <= 0 || f.gridColumn >= spec_.idColumn)
+    for (const SubRecordField& f : setup_.fields) {
+        if (f.gridColumn <= 0 || f.gridColumn >= setup_.idColumn)
             continue;
         switch (f.period) {
         case Period::Start: starts.insert(f.gridColumn, displayText(f)); break;
@@ -409,7 +409,7 @@ void SubRecordTab::putCellIntoField(const SubRecordField& f, const QString& cell
 std::optional<QVariantList> SubRecordTab::values(SubRecordRefusal& refusal) const
 {
     QVariantList out;
-    for (const QString& column : spec_.table.columns) {
+    for (const QString& column : setup_.table.columns) {
         const SubRecordField* f = field(column);
         if (!f) {
             out << QVariant();
@@ -473,7 +473,7 @@ std::optional<QVariantList> SubRecordTab::values(SubRecordRefusal& refusal) cons
 void SubRecordTab::setAddMode(bool on)
 {
     addMode_ = on;
-    add_->setText(on ? spec_.cancelAddCaption : kAddCaption);
+    add_->setText(on ? setup_.cancelAddCaption : kAddCaption);
 }
 
 void SubRecordTab::hold(std::optional<qint64> id, int row)
@@ -502,23 +502,23 @@ void SubRecordTab::addClicked()
     clearFields([](const SubRecordField& f) { return f.clearedByAdd; });
     hold(std::nullopt, 0);
     setAddMode(true);
-    if (!spec_.fields.empty())
-        control(spec_.fields.front().column)->setFocus();
+    if (!setup_.fields.empty())
+        control(setup_.fields.front().column)->setFocus();
 }
 
 void SubRecordTab::rowClicked(int row)
 {
     if (!hasOwner() || grid_->Rows() <= 1 || row < 1 || row >= grid_->Rows())
         return;
-    for (const SubRecordField& f : spec_.fields)
+    for (const SubRecordField& f : setup_.fields)
         if (f.gridColumn > 0)
             putCellIntoField(f, grid_->TextMatrix(row, f.gridColumn));
     bool ok = false;
-    const qint64 id = grid_->TextMatrix(row, spec_.idColumn).toLongLong(&ok);
+    const qint64 id = grid_->TextMatrix(row, setup_.idColumn).toLongLong(&ok);
     hold(ok ? std::optional<qint64>(id) : std::nullopt, row);
     setAddMode(false);
-    if (!spec_.fields.empty())
-        control(spec_.fields.front().column)->setFocus();
+    if (!setup_.fields.empty())
+        control(setup_.fields.front().column)->setFocus();
 }
 
 void SubRecordTab::refuse(const SubRecordRefusal& refusal)
@@ -545,8 +545,8 @@ void SubRecordTab::saveClicked()
 {
     if (!hasOwner() || !writable_)
         return;
-    if (spec_.check)
-        if (const std::optional<SubRecordRefusal> r = spec_.check(*this)) {
+    if (setup_.check)
+        if (const std::optional<SubRecordRefusal> r = setup_.check(*this)) {
             refuse(*r);
             return;
         }
@@ -560,19 +560,19 @@ void SubRecordTab::saveClicked()
         Database& db = MainConnection();
         const bool update = held_.has_value() && !inAddMode();
         if (update) {
-            SubRecords::UpdateRow(db, spec_.table, *held_, owner_, *vals);
-            if (spec_.reloadAfterWrite) {
+            SubRecords::UpdateRow(db, setup_.table, *held_, owner_, *vals);
+            if (setup_.reloadAfterWrite) {
                 reload();
                 return;
             }
             for (int r = 1; r < grid_->Rows(); ++r)
-                if (grid_->TextMatrix(r, spec_.idColumn) == QString::number(*held_))
+                if (grid_->TextMatrix(r, setup_.idColumn) == QString::number(*held_))
                     showRowCells(r, rowCells());
             return;
         }
-        const qint64 id = SubRecords::InsertRow(db, spec_.table, owner_, *vals);
+        const qint64 id = SubRecords::InsertRow(db, setup_.table, owner_, *vals);
         setAddMode(false);
-        if (spec_.reloadAfterWrite) {
+        if (setup_.reloadAfterWrite) {
             reload();
             return;
         }
@@ -580,16 +580,16 @@ void SubRecordTab::saveClicked()
         const int row = grid_->Rows();
         grid_->setRows(row + 1);
         grid_->setTextMatrix(row, 0, QString::number(row));
-        grid_->setTextMatrix(row, spec_.idColumn, QString::number(id));
+        grid_->setTextMatrix(row, setup_.idColumn, QString::number(id));
         showRowCells(row, cells);
-        if (spec_.keepFieldsAfterInsert) {
+        if (setup_.keepFieldsAfterInsert) {
             hold(id, row);
             return;
         }
         hold(std::nullopt, 0);
         clearTextFields();
-        if (!spec_.fields.empty())
-            control(spec_.fields.front().column)->setFocus();
+        if (!setup_.fields.empty())
+            control(setup_.fields.front().column)->setFocus();
     } catch (const SubRecords::RowGone& e) {
         rowGone(e);
     } catch (const AppError& e) {
@@ -601,7 +601,7 @@ void SubRecordTab::removeHeldFromGrid()
 {
     int at = -1;
     for (int r = 1; r < grid_->Rows(); ++r)
-        if (grid_->TextMatrix(r, spec_.idColumn) == QString::number(*held_))
+        if (grid_->TextMatrix(r, setup_.idColumn) == QString::number(*held_))
             at = r;
     if (at < 0)
         return;
@@ -618,11 +618,11 @@ void SubRecordTab::deleteClicked()
 {
     if (!hasOwner() || !writable_ || !held_)
         return;
-    if (Dialogs::Message(spec_.deleteQuestion, MsgButtons::YesNo, spec_.deleteIcon, spec_.deleteTitle) != MsgResult::Yes)
+    if (Dialogs::Message(setup_.deleteQuestion, MsgButtons::YesNo, setup_.deleteIcon, setup_.deleteTitle) != MsgResult::Yes)
         return;
     try {
-        SubRecords::DeleteRow(MainConnection(), spec_.table, *held_, owner_);
-        if (spec_.reloadAfterWrite) {
+        SubRecords::DeleteRow(MainConnection(), setup_.table, *held_, owner_);
+        if (setup_.reloadAfterWrite) {
             reload();
             return;
         }
