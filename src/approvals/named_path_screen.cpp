@@ -426,7 +426,10 @@ void NamedPathScreen::deletePath()
                                       : QStringLiteral("确定要删除选中的员工离职审批路径吗？");
     if (Dialogs::Message(question, MsgButtons::YesNo, MsgIcon::Information, QStringLiteral("提醒")) != MsgResult::Yes)
         return;
-    guarded([&] { DeleteNamedPath(MainConnection(), kind_, id); });
+    if (!guarded([&] { DeleteNamedPath(MainConnection(), kind_, id); })) {
+        LoadPathList();
+        return;
+    }
     selectedId_ = 0;
     LoadPathList();
     showPathFields(nullptr);

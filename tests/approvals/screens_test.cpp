@@ -81,6 +81,40 @@ TEST_F(ScreensTest, PickerOffersOpenPostsAndShowsReservedOnes)
     EXPECT_EQ(PostTextWithoutHolder(QStringLiteral("P3 工程师")), QStringLiteral("P3 工程师"));
 }
 
+TEST_F(ScreensTest, PickerPanels)
+{
+    frm员工信息修改审批路径设置 form;
+    form.show();
+    choose(control<QComboBox>(&form, "Combo1"), QStringLiteral("01"));
+    auto* tree = control<QTreeWidget>(&form, "TreeView3");
+    auto* posts = control<QListWidget>(&form, "List2");
+    // A department opens its post list; a post closes it.
+    EXPECT_FALSE(tree->isVisible());
+    click(&form, "Command7");
+    EXPECT_TRUE(tree->isVisible());
+    ClickDepartment(&form, "TreeView3", QStringLiteral("D2"));
+    EXPECT_FALSE(tree->isVisible());
+    EXPECT_TRUE(posts->isVisible());
+    pickPost(&form, QStringLiteral("P5"));
+    EXPECT_FALSE(posts->isVisible());
+    EXPECT_EQ(control<QLineEdit>(&form, "Text5")->text(), QStringLiteral("P5 技术员"));
+    // The department button shows the tree with the box's department selected under its opened superior,
+    // and hides it again.
+    click(&form, "Command7");
+    ASSERT_TRUE(tree->isVisible());
+    ASSERT_NE(tree->currentItem(), nullptr);
+    EXPECT_EQ(tree->currentItem()->text(0), QStringLiteral("D2 部门D2"));
+    EXPECT_TRUE(tree->currentItem()->parent()->isExpanded());
+    click(&form, "Command7");
+    EXPECT_FALSE(tree->isVisible());
+    // The post button shows the list with the box's post selected.
+    click(&form, "Command8");
+    ASSERT_TRUE(posts->isVisible());
+    EXPECT_EQ(posts->currentItem()->data(Qt::UserRole).toString(), QStringLiteral("P5"));
+    click(&form, "Command8");
+    EXPECT_FALSE(posts->isVisible());
+}
+
 TEST_F(ScreensTest, EachScreenOpensFromItsMenuItem)
 {
     RegisterApprovalScreens();
