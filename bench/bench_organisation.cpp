@@ -89,14 +89,16 @@ void BM_DepartmentTreeBuild(benchmark::State& state)
         benchmark::DoNotOptimize(departmentsBareSelect(db));
         bare = std::min(bare, static_cast<double>(t.nsecsElapsed()));
     }
-    QElapsedTimer total;
-    total.start();
+    // Best against best: other work on the machine slows single runs, not the best of many.
+    double best = 1e12;
     for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
         const DepartmentTree tree = DepartmentTree::Load(db, SiblingOrder::DisplayPosition);
         benchmark::DoNotOptimize(tree.entries().size());
+        best = std::min(best, static_cast<double>(t.nsecsElapsed()));
     }
-    const double perRun = static_cast<double>(total.nsecsElapsed()) / static_cast<double>(state.iterations());
-    state.counters["x_select"] = perRun / bare;
+    state.counters["x_select"] = best / bare;
 }
 BENCHMARK(BM_DepartmentTreeBuild)->Unit(benchmark::kMillisecond);
 
