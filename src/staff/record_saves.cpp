@@ -3,7 +3,6 @@
 #include "organisation/OrgCommon.h"
 #include "organisation/PostHoldings.h"
 #include "platform/Connections.h"
-#include "platform/SettingsStore.h"
 #include "shell/CurrentUser.h"
 #include "shell/Login.h"
 #include "shell/Passwords.h"
