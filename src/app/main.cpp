@@ -3,6 +3,8 @@
 
 #include "shell/Screens.h"
 
+#include "platform/StartupTuning.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
@@ -10,6 +12,7 @@
 
 int main(int argc, char* argv[])
 {
+    TuneAllocator();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("yuntai"));
     if (QFontDatabase::families().contains(QStringLiteral("WenQuanYi Micro Hei")))

@@ -1,4 +1,6 @@
 // Test entry: headless Qt before the application object exists.
+#include "platform/StartupTuning.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
@@ -9,6 +11,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    TuneAllocator();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("yuntai"));
     if (QFontDatabase::families().contains(QStringLiteral("WenQuanYi Micro Hei")))
