@@ -15,9 +15,12 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <mutex>
+#include <thread>
 
 namespace xlsx {
 
@@ -284,7 +287,8 @@ constexpr int kMaxCols = 16384;
 constexpr qsizetype kMaxCellText = 32767;
 constexpr size_t kChunk = 256 * 1024;
 
-// A part's XML deflated as it is written, at a low level: speed matters more than size here.
+// A part's XML deflated as it is written, at a low level: speed matters more than size here. The
+// deflating runs on a thread of its own, so that it overlaps with making the XML.
 class DeflateSink {
 public:
     DeflateSink()
@@ -292,32 +296,87 @@ public:
         if (deflateInit2(&z_, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
             throw AppError(QStringLiteral("无法压缩Excel工作表。"));
         buffer.reserve(kChunk + 4096);
+        worker_ = std::thread([this] { work(); });
     }
-    ~DeflateSink() { deflateEnd(&z_); }
+    ~DeflateSink()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        worker_.join();
+        deflateEnd(&z_);
+    }
     DeflateSink(const DeflateSink&) = delete;
     DeflateSink& operator=(const DeflateSink&) = delete;
 
-    std::string buffer;  // XML not yet deflated
+    std::string buffer;  // XML not yet handed to the worker
 
     void maybeFlush()
     {
         if (buffer.size() >= kChunk)
-            push(Z_NO_FLUSH);
+            handOver(false);
     }
     xlsx::DeflatedPart finish()
     {
-        push(Z_FINISH);
+        handOver(true);
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return done_ || failed_; });
+        if (failed_)
+            throw AppError(QStringLiteral("无法压缩Excel工作表。"));
         out_.data.resize(used_);
         return std::move(out_);
     }
 
 private:
-    void push(int flush)
+    // At most a few chunks wait, so a slow deflate holds back the writer instead of piling up memory.
+    void handOver(bool last)
     {
-        out_.crc = static_cast<std::uint32_t>(crc32(out_.crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(buffer.size())));
-        out_.size += buffer.size();
-        z_.next_in = reinterpret_cast<Bytef*>(buffer.data());
-        z_.avail_in = static_cast<uInt>(buffer.size());
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return queue_.size() < 4 || failed_; });
+        if (failed_)
+            throw AppError(QStringLiteral("无法压缩Excel工作表。"));
+        std::string next;
+        if (!spare_.empty()) {
+            next = std::move(spare_.back());
+            spare_.pop_back();
+        }
+        next.clear();
+        queue_.push_back(std::move(buffer));
+        buffer = std::move(next);
+        last_ = last;
+        lock.unlock();
+        changed_.notify_all();
+    }
+
+    void work()
+    {
+        for (;;) {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+            if (queue_.empty())
+                return;
+            std::string chunk = std::move(queue_.front());
+            queue_.pop_front();
+            const bool finishing = last_ && queue_.empty();
+            lock.unlock();
+            const bool ok = deflateChunk(chunk, finishing ? Z_FINISH : Z_NO_FLUSH);
+            lock.lock();
+            spare_.push_back(std::move(chunk));
+            failed_ = failed_ || !ok;
+            done_ = finishing && ok;
+            lock.unlock();
+            changed_.notify_all();
+        }
+    }
+
+    bool deflateChunk(const std::string& chunk, int flush)
+    {
+        out_.crc = static_cast<std::uint32_t>(crc32(out_.crc, reinterpret_cast<const Bytef*>(chunk.data()), static_cast<uInt>(chunk.size())));
+        out_.size += chunk.size();
+        z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.data()));
+        z_.avail_in = static_cast<uInt>(chunk.size());
         int result = Z_OK;
         do {
             if (out_.data.size() - used_ < kChunk / 2)
@@ -327,14 +386,23 @@ private:
             result = deflate(&z_, flush);
             used_ = out_.data.size() - z_.avail_out;
             if (result == Z_STREAM_ERROR)
-                throw AppError(QStringLiteral("无法压缩Excel工作表。"));
+                return false;
         } while (z_.avail_in > 0 || (flush == Z_FINISH && result != Z_STREAM_END));
-        buffer.clear();
+        return true;
     }
 
     z_stream z_{};
     xlsx::DeflatedPart out_;
     size_t used_ = 0;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::string> queue_;
+    std::vector<std::string> spare_;
+    bool last_ = false;
+    bool stop_ = false;
+    bool done_ = false;
+    bool failed_ = false;
+    std::thread worker_;
 };
 
 struct Cell {
@@ -506,32 +574,39 @@ private:
         }
         out += "\">";
         char numberText[32];
+        size_t expected = 0;  // a cell right after the previous one needs no reference
         for (size_t c = 0; c < r.cells.size(); ++c) {
             const Cell& cell = r.cells[c];
             if (cell.kind == Cell::None)
                 continue;
-            out += "<c r=\"";
-            out += columnName(static_cast<int>(c));
-            out += rowNumber;
+            out += "<c";
+            if (c != expected) {
+                out += " r=\"";
+                out += columnName(static_cast<int>(c));
+                out += rowNumber;
+                out += '"';
+            }
+            expected = c + 1;
             if (cell.style) {
-                out += "\" s=\"";
-                out += std::to_string(cell.style);
+                out += " s=\"";
+                out.append(numberText, std::to_chars(numberText, numberText + sizeof numberText, cell.style).ptr);
+                out += '"';
             }
             switch (cell.kind) {
             case Cell::Number:
-                out += "\"><v>";
+                out += "><v>";
                 out.append(numberText, std::to_chars(numberText, numberText + sizeof numberText, cell.value).ptr);
                 out += "</v></c>";
                 break;
             case Cell::Text: {
                 const bool spaced = cell.text.front().isSpace() || cell.text.back().isSpace();
-                out += spaced ? "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" : "\" t=\"inlineStr\"><is><t>";
+                out += spaced ? " t=\"inlineStr\"><is><t xml:space=\"preserve\">" : " t=\"inlineStr\"><is><t>";
                 xlsx::AppendXml(out, cell.text);
                 out += "</t></is></c>";
                 break;
             }
             default:
-                out += "\"/>";
+                out += "/>";
             }
         }
         out += "</row>";
@@ -847,8 +922,11 @@ void ExcelWorkbook::save()
         d_->discard();
         throw AppError(QStringLiteral("无法保存Excel工作簿“%1”：%2").arg(QDir::toNativeSeparators(d_->path), e.message()));
     }
+    // An edited workbook keeps its permissions; a new one gets the usual ones.
+    const QFileDevice::Permissions permissions = d_->existing ? QFile::permissions(d_->path)
+                                                              : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
     d_->existing.reset();
-    QFile::setPermissions(d_->tempPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    QFile::setPermissions(d_->tempPath, permissions);
     // rename() replaces an existing file in one step: readers see the old workbook or the new one.
     if (std::rename(QFile::encodeName(d_->tempPath).constData(), QFile::encodeName(d_->path).constData()) != 0) {
         const QString reason = QString::fromLocal8Bit(std::strerror(errno));
