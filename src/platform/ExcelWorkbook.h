@@ -68,8 +68,7 @@ public:
     // Empty when Excel accepts name as a sheet name, else the reason in words.
     static QString SheetNameProblem(const QString& name);
 
-    struct Impl;
-
 private:
+    struct Impl;
     std::unique_ptr<Impl> d_;
 };

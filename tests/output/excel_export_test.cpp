@@ -703,4 +703,47 @@ TEST(ExcelWorkbook, AReplacedSheetIsShownAndTheStaleCalculationChainDropped)
     EXPECT_EQ(ReadXlsx(path, QStringLiteral("甲")).text(QStringLiteral("A1")), QStringLiteral("2"));
 }
 
+// Some writers put every element of the styles part under a prefix ("x:fonts").
+const char* const kPrefixedStyles = R"py(
+import sys, re, zipfile, openpyxl
+from openpyxl.styles import Font
+wb = openpyxl.Workbook()
+wb.active.title = "甲"
+wb.active["A1"] = 1.5
+wb.active["A1"].number_format = "0.000"
+wb.active["A1"].font = Font(sz=20)
+wb.save(sys.argv[1])
+src = zipfile.ZipFile(sys.argv[1])
+parts = {n: src.read(n) for n in src.namelist()}
+src.close()
+styles = parts["xl/styles.xml"].decode()
+styles = re.sub(r"<(/?)([A-Za-z]+)", r"<\1x:\2", styles).replace("<x:?xml", "<?xml").replace(" xmlns=", " xmlns:x=")
+parts["xl/styles.xml"] = styles.encode()
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as out:
+    for n, b in parts.items():
+        out.writestr(n, b)
+)py";
+
+TEST(ExcelWorkbook, AStylesPartUnderAPrefixIsExtendedInItsOwnPrefix)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.xlsx"));
+    ASSERT_TRUE(RunPython(QString::fromUtf8(kPrefixedStyles), {path}));
+    ASSERT_TRUE(ZipEntry(path, QStringLiteral("xl/styles.xml")).contains("<x:cellXfs"));
+    {
+        ExcelWorkbook book(path);
+        book.addSheet(QStringLiteral("乙"));
+        book.writeNumber(0, 0, 1234.5, book.addFormat({QStringLiteral("#,##0.00;[Red]-#,##0.00"), 11, ExcelWorkbook::HAlignCenter,
+                                                       ExcelWorkbook::VAlignCenter, true}));
+        book.save();
+    }
+    const XlsxWorkbook added = ReadXlsx(path, QStringLiteral("乙"));
+    EXPECT_EQ(added.style(QStringLiteral("A1")).numberFormat, QStringLiteral("#,##0.00;[Red]-#,##0.00"));
+    EXPECT_EQ(added.style(QStringLiteral("A1")).fontSize, 11);
+    EXPECT_TRUE(added.style(QStringLiteral("A1")).borders);
+    const XlsxWorkbook kept = ReadXlsx(path, QStringLiteral("甲"));
+    EXPECT_EQ(kept.style(QStringLiteral("A1")).numberFormat, QStringLiteral("0.000"));
+    EXPECT_EQ(kept.style(QStringLiteral("A1")).fontSize, 20);
+}
+
 } // namespace
