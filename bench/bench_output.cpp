@@ -87,12 +87,12 @@ void writeCsv(const FlexGrid& grid, const QString& path)
     }
 }
 
-// The CSV write of the same grid, best of a few, as the yardstick of the other two.
+// The CSV write of the same grid, best of ten, as the yardstick of the others.
 double csvSeconds()
 {
     static const double seconds = [] {
         double best = 1e9;
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < 10; ++i) {
             QElapsedTimer t;
             t.start();
             writeCsv(roster(), folder().filePath(QStringLiteral("yardstick.csv")));
