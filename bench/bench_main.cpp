@@ -1,5 +1,6 @@
 // Benchmarks need a (headless) application object for widgets and fonts.
 #include "platform/TimeZone.h"
+#include "platform/StartupTuning.h"
 
 #include <QApplication>
 
@@ -10,6 +11,7 @@ int main(int argc, char** argv)
     FixProcessTimeZone();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!qEnvironmentVariableIsSet("HR_BENCH_DEFAULT_ALLOCATOR")) TuneAllocator();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -5,6 +5,8 @@
 #include "shell/CommandLine.h"
 #include "shell/Screens.h"
 
+#include "platform/StartupTuning.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
@@ -16,6 +18,7 @@
 int main(int argc, char* argv[])
 {
     FixProcessTimeZone();
+    TuneAllocator();
     if (argc > 1 && IsCommandLineTool({QString::fromLocal8Bit(argv[1])})) {
         QCoreApplication tool(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("yuntai"));

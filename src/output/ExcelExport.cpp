@@ -35,9 +35,15 @@ constexpr int kSubtitleRow = 1;
 constexpr int kDateRow = 2;
 constexpr int kFirstGridRow = 3;
 
+// How a number is shown in the grid: thousands grouped or not, and how many decimals.
+struct Shown {
+    bool grouped = false;
+    int decimals = 0;
+};
+
 // A plain decimal number as amounts are shown: optional minus, digits (thousands may be grouped
 // with commas), optional decimals. A leading zero before other digits makes a code ("007"), not a number.
-bool parseAmount(const QString& cell, double& value)
+bool parseAmount(const QString& cell, double& value, Shown& shown)
 {
     const QStringView text = QStringView(cell).trimmed();
     // Parsed from a small buffer without the commas, so thousands of cells allocate nothing.
@@ -70,6 +76,7 @@ bool parseAmount(const QString& cell, double& value)
         return false;
     if (text[intStart] == u'0' && count > 1)
         return false;
+    int decimals = 0;
     if (i < n && text[i] == u'.') {
         digits[used++] = '.';
         const qsizetype fracStart = ++i;
@@ -77,10 +84,21 @@ bool parseAmount(const QString& cell, double& value)
             digits[used++] = text[i].toLatin1();
         if (i == fracStart)
             return false;
+        decimals = static_cast<int>(i - fracStart);
     }
     if (i != n)
         return false;
+    shown = {grouped, decimals};
     return std::from_chars(digits, digits + used, value).ec == std::errc();
+}
+
+// The spreadsheet's number format that shows a number as the grid showed it ("1,234.50": "#,##0.00").
+QString displayFormat(const Shown& shown)
+{
+    QString code = shown.grouped ? QStringLiteral("#,##0") : QStringLiteral("0");
+    if (shown.decimals > 0)
+        code += u'.' + QString(shown.decimals, u'0');
+    return code;
 }
 
 // A merge of the two header rows: across the first row (first..last), or down one column.
@@ -249,7 +267,8 @@ void frmToExcel::chooserDoubleClicked()
 void frmToExcel::browse()
 {
     // The program's own folder is never written to: offer the user's documents instead.
-    const QString path = Dialogs::SaveFile(QString(), QStringLiteral("Excel Flie (*.xlsx);;All flie (*)"), documentsFolder());
+    // An existing workbook is chosen to add a sheet to; a new file's name may be typed in the box.
+    const QString path = Dialogs::OpenFile(QString(), QStringLiteral("Excel Flie (*.xlsx);;All flie (*)"), documentsFolder());
     if (!path.isEmpty())
         Text1(0)->setText(QDir::toNativeSeparators(path));
 }
@@ -260,55 +279,43 @@ void frmToExcel::exportClicked()
         Dialogs::Message(QStringLiteral("请输入标题内容"), MsgButtons::Ok, MsgIcon::None, Dialogs::AppTitle());
         return;
     }
-    Outcome outcome = Outcome::Failed;
-    if (source_) {
-        outcome = exportTo(*source_, Text1(1)->text(), Text1(2)->text());
-    } else {
+    bool written = false;
+    if (source_)
+        written = exportTo(*source_, Text1(1)->text(), Text1(2)->text());
+    else
         lastError_ = QStringLiteral("要输出的表格已经关闭");
-    }
-    switch (outcome) {
-    case Outcome::Written:
+    if (written) {
         resetFields();
         close();
-        break;
-    case Outcome::Failed:
-        Dialogs::Message(QStringLiteral("输出到Execl失败: ") + lastError_, MsgButtons::Ok, MsgIcon::Information,
-                         Dialogs::AppTitle());
-        break;
-    case Outcome::Declined:
-        break;
+        return;
     }
+    Dialogs::Message(QStringLiteral("输出到Execl失败: ") + lastError_, MsgButtons::Ok, MsgIcon::Information, Dialogs::AppTitle());
 }
 
 bool frmToExcel::To_Execl(FlexGrid& Grid, const QString& Caption, const QString& ExName)
 {
-    return exportTo(Grid, Caption, ExName) == Outcome::Written;
+    return exportTo(Grid, Caption, ExName);
 }
 
-frmToExcel::Outcome frmToExcel::exportTo(FlexGrid& grid, const QString& title, const QString& sheetName)
+bool frmToExcel::exportTo(FlexGrid& grid, const QString& title, const QString& sheetName)
 {
     lastError_.clear();
     const QString typed = Text1(0)->text().trimmed();
     if (typed.isEmpty()) {
         Dialogs::Message(QStringLiteral("请确定输出的文件名"), MsgButtons::Ok, MsgIcon::None, Dialogs::ExeTitle());
-        return Outcome::Failed;
+        return false;
     }
     // A bare file name goes to the documents folder, never beside the program.
     const QString path = QFileInfo(typed).isRelative() ? QDir(documentsFolder()).filePath(typed) : typed;
-    // A new workbook is written; sheets of an existing file cannot be kept, so the user decides.
-    if (QFileInfo::exists(path) &&
-        !Dialogs::Ask(QStringLiteral("文件“%1”已存在，将以新的工作簿替换它（原工作簿中的工作表不会保留）。是否继续？")
-                          .arg(QDir::toNativeSeparators(path))))
-        return Outcome::Declined;
     try {
         writeWorkbook(grid, path, title, sheetName);
     } catch (const AppError& e) {
         lastError_ = e.message();
-        return Outcome::Failed;
+        return false;
     }
     if (check1_->isChecked())
         DesktopServices::OpenFile(path);
-    return Outcome::Written;
+    return true;
 }
 
 void frmToExcel::writeWorkbook(FlexGrid& grid, const QString& path, const QString& title, const QString& sheetName)
@@ -325,6 +332,14 @@ void frmToExcel::writeWorkbook(FlexGrid& grid, const QString& path, const QStrin
     using Cell = ExcelWorkbook::CellFormat;
     ExcelWorkbook book(path);
     book.addSheet(sheetName);
+    // Widths go before the first row. Amounts are numbers only in right-aligned columns, shown as the
+    // grid shows them; everything else is text, so codes keep their leading zeros.
+    std::vector<bool> amounts;
+    for (int j = 0; j < k; ++j) {
+        const int source = columns[static_cast<size_t>(j)];
+        amounts.push_back(isRightAligned(grid.ColAlignment(source)));
+        book.setColumnWidth(j, grid.ColWidth(source) / 100.0);
+    }
 
     const auto titleFormat = book.addFormat(Cell{{}, 18, ExcelWorkbook::HAlignCenter, ExcelWorkbook::VAlignDistributed, false});
     const auto subtitleFormat = book.addFormat(Cell{{}, 12, ExcelWorkbook::HAlignCenter, ExcelWorkbook::VAlignDistributed, false});
@@ -339,21 +354,20 @@ void frmToExcel::writeWorkbook(FlexGrid& grid, const QString& path, const QStrin
                     QStringLiteral("打印日期：") + OutputToday().toString(QStringLiteral("yyyy年MM月dd日")), dateFormat);
     book.setRowFormat(kFirstGridRow, headerRowFormat);
 
-    // Amounts are numbers only in right-aligned columns; every other column is text, so codes keep
-    // their leading zeros.
-    std::vector<bool> amounts;
-    std::vector<ExcelWorkbook::FormatId> headerFormats, bodyFormats;
-    for (int j = 0; j < k; ++j) {
-        const int source = columns[static_cast<size_t>(j)];
-        const bool amount = isRightAligned(grid.ColAlignment(source));
-        const QString numberFormat = amount ? QStringLiteral("0.00_ ") : QStringLiteral("@");
-        amounts.push_back(amount);
-        headerFormats.push_back(book.addFormat(Cell{numberFormat, 10.5, ExcelWorkbook::HAlignCenter, ExcelWorkbook::VAlignDistributed, true}));
-        bodyFormats.push_back(book.addFormat(Cell{numberFormat, 10.5, ExcelWorkbook::HAlignNone, ExcelWorkbook::VAlignNone, true}));
-        book.setColumnWidth(j, grid.ColWidth(source) / 100.0);
-    }
+    const auto headerFormat = book.addFormat(Cell{QStringLiteral("@"), 10.5, ExcelWorkbook::HAlignCenter, ExcelWorkbook::VAlignDistributed, true});
+    const auto textFormat = book.addFormat(Cell{QStringLiteral("@"), 10.5, ExcelWorkbook::HAlignNone, ExcelWorkbook::VAlignNone, true});
+    // Number formats by how the number is shown: grouped or not, 0 to kMaxDecimals decimals.
+    constexpr int kMaxDecimals = 30;
+    std::vector<ExcelWorkbook::FormatId> numberFormats(2 * (kMaxDecimals + 1), ExcelWorkbook::kNoFormat);
+    auto numberFormat = [&](const Shown& shown) {
+        ExcelWorkbook::FormatId& id = numberFormats[static_cast<size_t>((shown.grouped ? kMaxDecimals + 1 : 0) + std::min(shown.decimals, kMaxDecimals))];
+        if (id == ExcelWorkbook::kNoFormat)
+            id = book.addFormat(Cell{displayFormat(shown), 10.5, ExcelWorkbook::HAlignNone, ExcelWorkbook::VAlignNone, true});
+        return id;
+    };
 
     const int fixedRows = grid.FixedRows();
+    const int headerRows = std::max(1, fixedRows);
     const std::vector<HeaderMerge> merges = fixedRows == 2 && n >= 2 ? planHeaderMerges(grid, columns) : std::vector<HeaderMerge>{};
     std::vector<bool> mergedDown(static_cast<size_t>(k), false);
     for (const HeaderMerge& m : merges)
@@ -365,28 +379,28 @@ void frmToExcel::writeWorkbook(FlexGrid& grid, const QString& path, const QStrin
         if (r == 1) {
             for (const HeaderMerge& m : merges) {
                 const auto f = static_cast<size_t>(m.first);
-                const QString text = grid.TextMatrix(0, columns[f]);
                 if (m.down)
-                    book.mergeRange(kFirstGridRow, m.first, kFirstGridRow + 1, m.first, text, headerFormats[f]);
+                    book.mergeRange(kFirstGridRow, m.first, kFirstGridRow + 1, m.first, grid.TextMatrix(0, columns[f]), headerFormat);
             }
         }
-        const std::vector<ExcelWorkbook::FormatId>& formats = r == 0 ? headerFormats : bodyFormats;
+        const ExcelWorkbook::FormatId rowFormat = r < headerRows ? headerFormat : textFormat;
         for (int j = 0; j < k; ++j) {
             const auto sj = static_cast<size_t>(j);
             if (r == 1 && mergedDown[sj])
                 continue;
             const QString text = grid.TextMatrix(r, columns[sj]);
             double value = 0;
-            if (r >= fixedRows && amounts[sj] && parseAmount(text, value))
-                book.writeNumber(kFirstGridRow + r, j, value, formats[sj]);
+            Shown shown;
+            if (r >= fixedRows && amounts[sj] && parseAmount(text, value, shown))
+                book.writeNumber(kFirstGridRow + r, j, value, numberFormat(shown));
             else
-                book.writeString(kFirstGridRow + r, j, text, formats[sj]);
+                book.writeString(kFirstGridRow + r, j, text, rowFormat);
         }
         if (r == 0) {
             for (const HeaderMerge& m : merges) {
                 const auto f = static_cast<size_t>(m.first);
                 if (!m.down)
-                    book.mergeRange(kFirstGridRow, m.first, kFirstGridRow, m.last, grid.TextMatrix(0, columns[f]), headerFormats[f]);
+                    book.mergeRange(kFirstGridRow, m.first, kFirstGridRow, m.last, grid.TextMatrix(0, columns[f]), headerFormat);
             }
         }
     }

@@ -22,7 +22,8 @@ public:
     // title and the sheet name.
     void Config(FlexGrid& MGrid, const QString& TableName, const QString& title);
     // Writes the ticked columns of Grid into the sheet ExName of the workbook named in Text1(0), under the
-    // title Caption; true when the workbook was written. The file appears only once it is complete.
+    // title Caption; true when the workbook was written. An existing workbook keeps its other sheets; a
+    // sheet of that name is replaced. The file changes only once the new one is complete.
     bool To_Execl(FlexGrid& Grid, const QString& Caption, const QString& ExName);
     // The cell reference of a column counted from 0 and a row, e.g. "A4" for (0, 4), "AA1" for (26, 1).
     static QString RangeNom(int column, int row);
@@ -41,14 +42,12 @@ public:
     void done(int result) override;
 
 private:
-    enum class Outcome { Written, Failed, Declined };
-
     void buildUi();
     void chooserClicked();
     void chooserDoubleClicked();
     void browse();
     void exportClicked();
-    Outcome exportTo(FlexGrid& grid, const QString& title, const QString& sheetName);
+    bool exportTo(FlexGrid& grid, const QString& title, const QString& sheetName);
     void writeWorkbook(FlexGrid& grid, const QString& path, const QString& title, const QString& sheetName);
     void resetFields();
 

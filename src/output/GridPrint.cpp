@@ -200,7 +200,8 @@ private:
             printer_.setCurrentX(right - printer_.TextWidth(text) - kCellMargin);
         else
             printer_.setCurrentX(left + kCellMargin);
-        printer_.Print(text);
+        // Long texts never run into the next cell or off the table.
+        printer_.PrintClipped(text, left, right);
     }
 
     FlexGrid& grid_;
@@ -306,7 +307,7 @@ double PrintPageHeader(Printer& printer, const QString& title, const QString& su
         const QString text = grid.TextMatrix(0, c);
         printer.setCurrentX(left + (w - printer.TextWidth(text)) / 2);
         printer.setCurrentY(y0 + (rowHeight - textHeight) / 2);
-        printer.Print(text);
+        printer.PrintClipped(text, left, left + w);
         x += w;
     }
     return y0 + rowHeight;

@@ -1,21 +1,18 @@
-// A new Excel workbook (.xlsx) written with libxlsxwriter. It is built in a temporary file beside the
-// target and moved onto the target only by save(), so a failed export never leaves a half-written
-// workbook behind and an existing file stays as it was until the new one is complete. An existing
-// workbook cannot be added to: the file is always replaced as a whole.
-// Rows and columns count from 0 here (A1 is row 0, column 0). Rows are written from top to bottom, so
-// that large sheets take little memory: once a cell of a row is written, the rows above it can no
-// longer change (writing there fails). A merge over several rows is written when its first row is
-// complete and before anything else of the rows below it.
+// An Excel workbook (.xlsx, Office Open XML) written by our own code over libzip. Where no file exists a
+// new workbook is built; an existing workbook is opened as a package: a sheet written here replaces the
+// sheet of the same name or is added after the others, the styles part gains the formats asked without
+// renumbering its own, and every other part is copied unchanged. The result is built in a temporary
+// file beside the target and moved onto it only by save(), so a failed export never leaves a
+// half-written workbook and an existing file stays as it was until the new one is complete.
+// Rows and columns count from 0 (A1 is row 0, column 0). A sheet is streamed into deflate row by row,
+// so large sheets take little memory: column widths are set before its first row goes out, and once a
+// cell of a row is written the rows above it can no longer change (writing there fails). A merge over
+// several rows is written when its first row is complete and before anything else of the rows below it.
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 
-#include <vector>
-
-struct lxw_workbook;
-struct lxw_worksheet;
-struct lxw_format;
+#include <memory>
 
 class ExcelWorkbook {
 public:
@@ -25,7 +22,7 @@ public:
 
     struct CellFormat {
         QString numberFormat;  // empty: General
-        double fontSize = 0;   // 0: the workbook's default size
+        double fontSize = 0;   // 0: the workbook's default font
         int horizontal = HAlignNone;
         int vertical = VAlignNone;
         bool borders = false;  // a thin continuous line on every edge
@@ -34,16 +31,22 @@ public:
     using FormatId = int;
     static constexpr FormatId kNoFormat = -1;
 
-    // Throws AppError when no file can be created beside path.
+    // Opens the workbook at path when a file is there, else starts a new one. Throws AppError when no
+    // file can be created beside path, or when the file there is not a workbook (it is left untouched).
     explicit ExcelWorkbook(const QString& path);
     // Unsaved: the temporary file is removed and path is left as it was.
     ~ExcelWorkbook();
     ExcelWorkbook(const ExcelWorkbook&) = delete;
     ExcelWorkbook& operator=(const ExcelWorkbook&) = delete;
 
+    // True when an existing workbook was opened.
+    bool editsExisting() const;
+
     // The same format asked twice gives the same id.
     FormatId addFormat(const CellFormat& format);
-    // Adds a sheet after the others; the writes below go to it. Throws AppError for a name Excel refuses.
+    // The writes below go to the sheet of that name: a new, empty sheet after the others, or one that
+    // replaces the existing sheet of exactly that name. Throws AppError for a name Excel refuses, also
+    // for the name of another sheet in other letter case (Excel does not tell them apart).
     void addSheet(const QString& name);
 
     void writeString(int row, int col, const QString& text, FormatId format = kNoFormat);
@@ -66,17 +69,6 @@ public:
     static QString SheetNameProblem(const QString& name);
 
 private:
-    lxw_worksheet* sheet() const;
-    const char* utf8(const QString& text);
-    lxw_format* formatOf(FormatId id) const;
-    void check(int error, const char* what) const;
-    void discard();
-
-    QString path_;
-    QString tempPath_;
-    lxw_workbook* book_ = nullptr;
-    lxw_worksheet* sheet_ = nullptr;
-    std::vector<CellFormat> formats_;
-    std::vector<lxw_format*> lxwFormats_;
-    QByteArray utf8_;
+    struct Impl;
+    std::unique_ptr<Impl> d_;
 };

@@ -292,17 +292,24 @@ void Printer::ensureDocument()
     page_ = 1;
 }
 
-void Printer::drawText(const QString& text)
+void Printer::drawText(const QString& text, const Clip* clip)
 {
     ensureDocument();
     if (text.isEmpty())
         return;
     const QPointF baseline(toDevice(currentX_), toDevice(currentY_) + metrics().ascent());
-    if (batchText(text, baseline))
+    if (batchText(text, baseline, clip))
         return;
     if (painter_->font() != font_)
         painter_->setFont(font_);
+    if (!clip) {
+        painter_->drawText(baseline, text);
+        return;
+    }
+    painter_->save();
+    painter_->setClipRect(QRectF(QPointF(clip->left, -1e7), QPointF(clip->right, 1e7)));
     painter_->drawText(baseline, text);
+    painter_->restore();
 }
 
 // Plain type (no bold or decoration) whose own face covers a text is laid out glyph by glyph: fast,
@@ -346,7 +353,7 @@ double Printer::TextWidth(const QString& text) const
     return toUnits(metrics().horizontalAdvance(text));
 }
 
-bool Printer::batchText(const QString& text, const QPointF& baseline)
+bool Printer::batchText(const QString& text, const QPointF& baseline, const Clip* clip)
 {
     const QRawFont* face = plainFace();
     if (!face)
@@ -364,20 +371,35 @@ bool Printer::batchText(const QString& text, const QPointF& baseline)
         batch->positions.resize(start);
         return false;
     }
+    // Glyphs are placed one after the other; with a clip, those not wholly inside it are left out.
+    quint32* glyphs = batch->glyphs.data() + start;
     double x = baseline.x();
+    int kept = 0;
     for (int i = 0; i < count; ++i) {
         const double advance = positions[i].x();
-        positions[i] = QPointF(x, baseline.y());
+        if (!clip || (x >= clip->left - 0.5 && x + advance <= clip->right + 0.5)) {
+            glyphs[kept] = glyphs[i];
+            positions[kept] = QPointF(x, baseline.y());
+            ++kept;
+        }
         x += advance;
     }
-    batch->glyphs.resize(start + count);
-    batch->positions.resize(start + count);
+    batch->glyphs.resize(start + kept);
+    batch->positions.resize(start + kept);
     return true;
 }
 
 void Printer::Print(const QString& text)
 {
     drawText(text);
+    currentX_ = 0;
+    currentY_ += TextHeight(QString());
+}
+
+void Printer::PrintClipped(const QString& text, double left, double right)
+{
+    const Clip clip{toDevice(left), toDevice(right)};
+    drawText(text, &clip);
     currentX_ = 0;
     currentY_ += TextHeight(QString());
 }

@@ -72,6 +72,9 @@ public:
     void Print(const QString& text);
     // Prints text and stays on the line, just after it.
     void PrintWithoutLineEnd(const QString& text);
+    // Prints text like Print, leaving out whatever would reach left of left or right of right, so that a
+    // table's cell text stays inside its cell.
+    void PrintClipped(const QString& text, double left, double right);
     void Line(double x1, double y1, double x2, double y2);
 
     // Ends the page; the next output goes on a new one.
@@ -88,12 +91,15 @@ private:
     void ensureDocument();
     void flushPending();
     const QRawFont* plainFace() const;
-    bool batchText(const QString& text, const QPointF& baseline);
+    struct Clip {
+        double left, right;  // device x
+    };
+    bool batchText(const QString& text, const QPointF& baseline, const Clip* clip);
     double unitsPerInch() const;
     double toDevice(double units) const;
     double toUnits(double device) const;
     const QFontMetricsF& metrics() const;
-    void drawText(const QString& text);
+    void drawText(const QString& text, const Clip* clip = nullptr);
 
     std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<QPainter> painter_;

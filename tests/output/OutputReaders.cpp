@@ -1,7 +1,10 @@
 #include "OutputReaders.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
@@ -20,93 +23,46 @@ QByteArray runTool(const QString& program, const QStringList& arguments)
     return process.readAllStandardOutput();
 }
 
-QByteArray zipEntry(const QString& zip, const QString& entry)
+// Debian's openpyxl belongs to the system's Python, which another python3 on the path may hide.
+QString python()
 {
-    return runTool(QStringLiteral("unzip"), {QStringLiteral("-p"), zip, entry});
+    return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3");
 }
 
-QString builtInFormat(int id)
-{
-    switch (id) {
-    case 0: return QStringLiteral("General");
-    case 2: return QStringLiteral("0.00");
-    case 49: return QStringLiteral("@");
-    default: return QStringLiteral("builtin:%1").arg(id);
-    }
-}
-
-QStringList readSharedStrings(const QByteArray& xml)
-{
-    QStringList strings;
-    QXmlStreamReader r(xml);
-    QString current;
-    while (!r.atEnd()) {
-        r.readNext();
-        if (r.isStartElement() && r.name() == u"si")
-            current.clear();
-        else if (r.isStartElement() && r.name() == u"t")
-            current += r.readElementText();
-        else if (r.isEndElement() && r.name() == u"si")
-            strings << current;
-    }
-    return strings;
-}
-
-std::vector<XlsxStyle> readStyles(const QByteArray& xml)
-{
-    std::map<int, QString> formats;
-    std::vector<double> fontSizes;
-    std::vector<bool> fullBorders;
-    std::vector<XlsxStyle> styles;
-    QXmlStreamReader r(xml);
-    QString section;
-    bool inFont = false;
-    int borderEdges = 0;
-    while (!r.atEnd()) {
-        r.readNext();
-        if (r.isEndElement()) {
-            if (r.name() == u"font")
-                inFont = false;
-            if (r.name() == u"border" && section == u"borders")
-                fullBorders.push_back(borderEdges == 4);
-            continue;
+const char* const kReadXlsx = R"(
+import json, sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+ws = wb[sys.argv[2]] if sys.argv[2] else wb.worksheets[0]
+def text(v):
+    if isinstance(v, float) and v.is_integer():
+        return str(int(v))
+    return "" if v is None else str(v)
+cells = {}
+for row in ws.iter_rows():
+    for c in row:
+        if c.value is None and not c.has_style:
+            continue
+        b = c.border
+        cells[c.coordinate] = {
+            "number": isinstance(c.value, (int, float)) and not isinstance(c.value, bool),
+            "value": text(c.value),
+            "format": c.number_format,
+            "size": float(c.font.sz or 0),
+            "horizontal": c.alignment.horizontal or "",
+            "vertical": c.alignment.vertical or "",
+            "borders": all(e is not None and e.style is not None for e in (b.left, b.right, b.top, b.bottom)),
         }
-        if (!r.isStartElement())
-            continue;
-        const auto a = r.attributes();
-        const auto name = r.name();
-        if (name == u"numFmts" || name == u"fonts" || name == u"borders" || name == u"cellXfs" || name == u"cellStyleXfs")
-            section = name.toString();
-        if (name == u"numFmt")
-            formats[a.value(QLatin1String("numFmtId")).toInt()] = a.value(QLatin1String("formatCode")).toString();
-        if (name == u"font" && section == u"fonts") {
-            inFont = true;
-            fontSizes.push_back(0);
-        }
-        if (name == u"sz" && inFont)
-            fontSizes.back() = a.value(QLatin1String("val")).toDouble();
-        if (name == u"border" && section == u"borders")
-            borderEdges = 0;
-        if ((name == u"left" || name == u"right" || name == u"top" || name == u"bottom") && section == u"borders" &&
-            a.hasAttribute(QLatin1String("style")))
-            ++borderEdges;
-        if (name == u"xf" && section == u"cellXfs") {
-            XlsxStyle s;
-            const int numFmt = a.value(QLatin1String("numFmtId")).toInt();
-            s.numberFormat = formats.count(numFmt) ? formats[numFmt] : builtInFormat(numFmt);
-            const auto font = static_cast<size_t>(a.value(QLatin1String("fontId")).toInt());
-            s.fontSize = font < fontSizes.size() ? fontSizes[font] : 0;
-            const auto border = static_cast<size_t>(a.value(QLatin1String("borderId")).toInt());
-            s.borders = border < fullBorders.size() && fullBorders[border];
-            styles.push_back(s);
-        }
-        if (name == u"alignment" && section == u"cellXfs" && !styles.empty()) {
-            styles.back().horizontal = a.value(QLatin1String("horizontal")).toString();
-            styles.back().vertical = a.value(QLatin1String("vertical")).toString();
-        }
-    }
-    return styles;
-}
+widths, hidden = {}, []
+for dim in ws.column_dimensions.values():
+    if dim.min is None:
+        continue
+    for col in range(dim.min, dim.max + 1):
+        widths[str(col)] = dim.width
+        if dim.hidden:
+            hidden.append(col)
+json.dump({"sheets": wb.sheetnames, "cells": cells, "merges": [str(r) for r in ws.merged_cells.ranges],
+           "widths": widths, "hidden": sorted(hidden)}, sys.stdout)
+)";
 
 } // namespace
 
@@ -150,61 +106,75 @@ PdfDocument ReadPdf(const QString& path)
     return doc;
 }
 
-XlsxWorkbook ReadXlsx(const QString& path)
+bool RunPython(const QString& script, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(python(), QStringList{QStringLiteral("-c"), script} + arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        ADD_FAILURE() << "python: " << process.readAllStandardError().toStdString() << process.errorString().toStdString();
+        return false;
+    }
+    return true;
+}
+
+QByteArray ZipEntry(const QString& zip, const QString& entry)
+{
+    return runTool(python(), {QStringLiteral("-c"),
+                              QStringLiteral("import sys, zipfile\nsys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))"),
+                              zip, entry});
+}
+
+QStringList ZipEntries(const QString& zip)
+{
+    const QByteArray names = runTool(python(), {QStringLiteral("-c"),
+                                                QStringLiteral("import sys, zipfile\nprint('\\n'.join(zipfile.ZipFile(sys.argv[1]).namelist()))"),
+                                                zip});
+    return QString::fromUtf8(names).split(u'\n', Qt::SkipEmptyParts);
+}
+
+std::map<QString, QString> ZipDigests(const QString& zip)
+{
+    const QByteArray lines = runTool(python(), {QStringLiteral("-c"),
+                                                QStringLiteral("import sys, zipfile, hashlib\nz = zipfile.ZipFile(sys.argv[1])\n"
+                                                               "for n in z.namelist(): print(hashlib.sha256(z.read(n)).hexdigest(), n)"),
+                                                zip});
+    std::map<QString, QString> digests;
+    for (const QString& line : QString::fromUtf8(lines).split(u'\n', Qt::SkipEmptyParts))
+        digests[line.mid(65)] = line.left(64);
+    return digests;
+}
+
+XlsxWorkbook ReadXlsx(const QString& path, const QString& sheet)
 {
     XlsxWorkbook book;
-    QXmlStreamReader wb(zipEntry(path, QStringLiteral("xl/workbook.xml")));
-    while (!wb.atEnd()) {
-        wb.readNext();
-        if (wb.isStartElement() && wb.name() == u"sheet")
-            book.sheetNames << wb.attributes().value(QLatin1String("name")).toString();
+    const QByteArray json = runTool(python(), {QStringLiteral("-c"), QString::fromUtf8(kReadXlsx), path, sheet});
+    const QJsonObject root = QJsonDocument::fromJson(json).object();
+    if (root.isEmpty()) {
+        ADD_FAILURE() << "openpyxl could not read " << path.toStdString();
+        return book;
     }
-    // Strings are written in the cells or, by some writers, in a table of their own.
-    const QStringList entries = QString::fromUtf8(runTool(QStringLiteral("unzip"), {QStringLiteral("-Z1"), path})).split(u'\n');
-    const QStringList strings = entries.contains(QStringLiteral("xl/sharedStrings.xml"))
-                                    ? readSharedStrings(zipEntry(path, QStringLiteral("xl/sharedStrings.xml")))
-                                    : QStringList();
-    book.styles = readStyles(zipEntry(path, QStringLiteral("xl/styles.xml")));
-
-    QXmlStreamReader r(zipEntry(path, QStringLiteral("xl/worksheets/sheet1.xml")));
-    QString ref, type;
-    XlsxCell cell;
-    while (!r.atEnd()) {
-        r.readNext();
-        if (r.isEndElement() && r.name() == u"c") {
-            book.cells[ref] = cell;
-            continue;
-        }
-        if (!r.isStartElement())
-            continue;
-        const auto a = r.attributes();
-        if (r.name() == u"c") {
-            ref = a.value(QLatin1String("r")).toString();
-            type = a.value(QLatin1String("t")).toString();
-            cell = XlsxCell{};
-            cell.style = a.value(QLatin1String("s")).toInt();
-            cell.number = type.isEmpty() || type == u"n";
-        } else if (r.name() == u"v") {
-            const QString v = r.readElementText();
-            cell.value = type == u"s" ? strings.value(v.toInt()) : v;
-            if (type == u"s" || type == u"inlineStr" || type == u"str")
-                cell.number = false;
-            book.cells[ref] = cell;
-        } else if (r.name() == u"t") {
-            cell.value += r.readElementText();
-            cell.number = false;
-        } else if (r.name() == u"mergeCell") {
-            book.merges << a.value(QLatin1String("ref")).toString();
-        } else if (r.name() == u"col") {
-            for (int c = a.value(QLatin1String("min")).toInt(); c <= a.value(QLatin1String("max")).toInt(); ++c) {
-                book.columnWidths[c] = a.value(QLatin1String("width")).toDouble();
-                if (a.value(QLatin1String("hidden")) == u"1")
-                    book.hiddenColumns.push_back(c);
-            }
-        }
+    for (const QJsonValue& name : root.value(QLatin1String("sheets")).toArray())
+        book.sheetNames << name.toString();
+    const QJsonObject cells = root.value(QLatin1String("cells")).toObject();
+    for (auto it = cells.begin(); it != cells.end(); ++it) {
+        const QJsonObject c = it.value().toObject();
+        XlsxCell cell;
+        cell.number = c.value(QLatin1String("number")).toBool();
+        cell.value = c.value(QLatin1String("value")).toString();
+        cell.style.numberFormat = c.value(QLatin1String("format")).toString();
+        cell.style.fontSize = c.value(QLatin1String("size")).toDouble();
+        cell.style.horizontal = c.value(QLatin1String("horizontal")).toString();
+        cell.style.vertical = c.value(QLatin1String("vertical")).toString();
+        cell.style.borders = c.value(QLatin1String("borders")).toBool();
+        book.cells[it.key()] = cell;
     }
-    if (r.hasError())
-        ADD_FAILURE() << "sheet1.xml: " << r.errorString().toStdString();
+    for (const QJsonValue& merge : root.value(QLatin1String("merges")).toArray())
+        book.merges << merge.toString();
+    const QJsonObject widths = root.value(QLatin1String("widths")).toObject();
+    for (auto it = widths.begin(); it != widths.end(); ++it)
+        book.columnWidths[it.key().toInt()] = it.value().toDouble();
+    for (const QJsonValue& col : root.value(QLatin1String("hidden")).toArray())
+        book.hiddenColumns.push_back(col.toInt());
     return book;
 }
 
@@ -223,7 +193,5 @@ bool XlsxWorkbook::isNumber(const QString& ref) const
 XlsxStyle XlsxWorkbook::style(const QString& ref) const
 {
     const auto it = cells.find(ref);
-    if (it == cells.end() || static_cast<size_t>(it->second.style) >= styles.size())
-        return {};
-    return styles[static_cast<size_t>(it->second.style)];
+    return it == cells.end() ? XlsxStyle{} : it->second.style;
 }

@@ -1,5 +1,5 @@
-// Reading printouts and workbooks back in tests: PDFs through poppler's pdftotext, .xlsx files (zips
-// of XML) through unzip.
+// Reading printouts and workbooks back in tests with independent readers: PDFs through poppler's
+// pdftotext, .xlsx files through Python's openpyxl, single zip entries through unzip.
 #pragma once
 
 #include <QString>
@@ -27,7 +27,7 @@ struct PdfDocument {
 PdfDocument ReadPdf(const QString& path);
 
 struct XlsxStyle {
-    QString numberFormat;  // "General", "@", "0.00_ ", ...
+    QString numberFormat;  // "General", "@", "#,##0.00", ...
     double fontSize = 0;
     QString horizontal;    // "", "center", "right", ...
     QString vertical;      // "", "distributed", ...
@@ -36,17 +36,16 @@ struct XlsxStyle {
 
 struct XlsxCell {
     bool number = false;
-    QString value;  // the text, or the number as written
-    int style = 0;
+    QString value;  // the text, or the number in its shortest form ("1234.5", "-20")
+    XlsxStyle style;
 };
 
 struct XlsxWorkbook {
     QStringList sheetNames;
-    std::map<QString, XlsxCell> cells;  // first sheet, by reference ("A4")
-    QStringList merges;                 // "A1:C1", in file order
+    std::map<QString, XlsxCell> cells;  // the sheet read, by reference ("A4")
+    QStringList merges;                 // "A1:C1"
     std::map<int, double> columnWidths; // from 1
     std::vector<int> hiddenColumns;     // from 1
-    std::vector<XlsxStyle> styles;      // by cell style index
 
     bool has(const QString& ref) const { return cells.count(ref) != 0; }
     QString text(const QString& ref) const;
@@ -54,4 +53,12 @@ struct XlsxWorkbook {
     XlsxStyle style(const QString& ref) const;
 };
 
-XlsxWorkbook ReadXlsx(const QString& path);
+// Reads the named sheet (the first when sheet is empty); fails the current test when openpyxl cannot.
+XlsxWorkbook ReadXlsx(const QString& path, const QString& sheet = {});
+// Runs a Python script (with openpyxl at hand) with arguments; fails the test and returns false on error.
+bool RunPython(const QString& script, const QStringList& arguments);
+// The bytes of one entry of a zip file, and the names of its entries.
+QByteArray ZipEntry(const QString& zip, const QString& entry);
+QStringList ZipEntries(const QString& zip);
+// Every entry of a zip file with a digest of its bytes.
+std::map<QString, QString> ZipDigests(const QString& zip);

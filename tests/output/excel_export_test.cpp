@@ -142,10 +142,11 @@ TEST_F(ExcelExportTest, AmountsAreNumbersAndCodesStayText)
         bool number;
         const char* format;
     };
+    // Numbers are shown as the grid showed them: grouping and decimals of each cell's text.
     for (const Expect& e : {Expect{"A5", "007", false, "@"}, Expect{"B5", "张三", false, "@"},
-                            Expect{"C5", "1234.5", true, "0.00_ "}, Expect{"D5", "0012", false, "@"},
-                            Expect{"C6", "-20", true, "0.00_ "}, Expect{"A7", "合计", false, "@"},
-                            Expect{"C7", "1214.5", true, "0.00_ "}, Expect{"B7", "", false, "@"}}) {
+                            Expect{"C5", "1234.5", true, "#,##0.00"}, Expect{"D5", "0012", false, "@"},
+                            Expect{"C6", "-20", true, "0"}, Expect{"A7", "合计", false, "@"},
+                            Expect{"C7", "1214.5", true, "0.0"}, Expect{"B7", "", false, "@"}}) {
         const QString ref = QString::fromLatin1(e.ref);
         EXPECT_EQ(book.text(ref), QString::fromUtf8(e.value)) << e.ref;
         EXPECT_EQ(book.isNumber(ref), e.number) << e.ref;
@@ -242,6 +243,14 @@ TEST_F(ExcelExportTest, TwoHeaderRowsAreNamedTogetherAndMerged)
         {"A5", ""}, {"B5", ""}, {"C5", "基本"}, {"D5", "奖金"}, {"E5", ""}, {"B6", "张三"}, {"C6", "3000"}};
     for (const auto& [ref, text] : cells)
         EXPECT_EQ(book.text(QString::fromLatin1(ref)), QString::fromUtf8(text)) << ref;
+    // Both header rows are headers: centred, boxed; the data row below is not centred.
+    for (const char* ref : {"A4", "C4", "C5", "D5"}) {
+        const XlsxStyle s = book.style(QString::fromLatin1(ref));
+        EXPECT_EQ(s.horizontal, QStringLiteral("center")) << ref;
+        EXPECT_EQ(s.vertical, QStringLiteral("distributed")) << ref;
+        EXPECT_TRUE(s.borders) << ref;
+    }
+    EXPECT_EQ(book.style(QStringLiteral("B6")).horizontal, QString());
 }
 
 TEST_F(ExcelExportTest, MissingFieldsAreAskedFor)
@@ -294,35 +303,205 @@ TEST_F(ExcelExportTest, AFailedExportLeavesNothingHalfWrittenAndKeepsTheDialog)
     EXPECT_TRUE(opener_->files.isEmpty());
 }
 
-TEST_F(ExcelExportTest, AnExistingFileIsReplacedOnlyWhenTheUserAgrees)
+TEST_F(ExcelExportTest, AFileThatIsNotAWorkbookIsRefusedAndLeftAlone)
 {
     fillStaff();
     struct Case {
-        MsgResult answer;
-        QString sheet;
-        bool replaced;
-        int messages;
+        const char* what;
+        QByteArray content;  // empty: made by the script below
+        const char* script;
     };
-    for (const Case& c : {Case{MsgResult::No, QStringLiteral("表"), false, 1},
-                          Case{MsgResult::Yes, QStringLiteral("坏/名"), false, 2},
-                          Case{MsgResult::Yes, QStringLiteral("表"), true, 1}}) {
-        QFile old(xlsx());
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("old workbook");
-        old.close();
+    const char* zipWithoutWorkbook = "import sys, zipfile\nwith zipfile.ZipFile(sys.argv[1], 'w') as z: z.writestr('a.txt', 'x')";
+    const char* brokenWorkbook =
+        "import sys, zipfile\nwith zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+        "  z.writestr('[Content_Types].xml', '<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>')\n"
+        "  z.writestr('_rels/.rels', '<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+        "Target=\"xl/workbook.xml\"/></Relationships>')\n"
+        "  z.writestr('xl/workbook.xml', '<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheets>')";
+    for (const Case& c : {Case{"text", "old workbook", nullptr}, Case{"empty", QByteArray(), nullptr},
+                          Case{"zip", QByteArray(), zipWithoutWorkbook}, Case{"broken xml", QByteArray(), brokenWorkbook}}) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(xlsx());
+        if (c.script) {
+            ASSERT_TRUE(RunPython(QString::fromUtf8(c.script), {xlsx()}));
+        } else {
+            QFile old(xlsx());
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write(c.content);
+        }
+        QFile before(xlsx());
+        ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+        const QByteArray bytes = before.readAll();
+        before.close();
+
         dialogs().clear();
-        dialogs().answer(c.answer);
-        form_.Config(grid_, c.sheet, QStringLiteral("标题"));
-        form_.Text1(0)->setText(xlsx());
+        configure();
         pressOk();
-        EXPECT_EQ(dialogs().messages().size(), c.messages);
-        EXPECT_TRUE(dialogs().messages().front().contains(QStringLiteral("已存在")));
-        QFile now(xlsx());
-        ASSERT_TRUE(now.open(QIODevice::ReadOnly));
-        EXPECT_EQ(now.readAll() != "old workbook", c.replaced);
+        ASSERT_EQ(dialogs().messages().size(), 1) << "no question is asked, only the failure shown";
+        EXPECT_TRUE(dialogs().lastMessage().startsWith(kFailed + QStringLiteral("文件“"))) << dialogs().lastMessage().toStdString();
+        EXPECT_TRUE(dialogs().lastMessage().contains(QStringLiteral("不是可以写入的Excel工作簿")));
+        QFile after(xlsx());
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), bytes);
         EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        form_.close();
     }
-    EXPECT_EQ(ReadXlsx(xlsx()).text(QStringLiteral("A5")), QStringLiteral("007"));
+}
+
+// A workbook made by another program: two sheets, shared strings, a defined name, styles of its own.
+const char* const kTwoSheetWorkbook = R"(
+import sys, zipfile, openpyxl
+from openpyxl.styles import Font
+from openpyxl.workbook.defined_name import DefinedName
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "工资"
+ws["A1"] = "姓名"
+ws["B1"] = "金额"
+ws["A2"] = "张三"
+ws["B2"] = 1234.5
+ws["B2"].number_format = "0.000"
+ws["B2"].font = Font(bold=True, sz=14)
+ws.merge_cells("C1:D1")
+ws["C1"] = "合并"
+ws.column_dimensions["A"].width = 20
+old = wb.create_sheet(sys.argv[2])
+old["A1"] = "旧数据"
+old["Z100"] = 5
+wb.defined_names.append(DefinedName(name="工资区", attr_text="'工资'!$A$1:$B$2"))
+wb.save(sys.argv[1])
+# As Excel does, a text of the first sheet goes into the shared strings.
+src = zipfile.ZipFile(sys.argv[1])
+parts = {n: src.read(n) for n in src.namelist()}
+src.close()
+main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+parts["xl/sharedStrings.xml"] = ('<sst xmlns="%s" count="1" uniqueCount="1"><si><t>共享的文字</t></si></sst>' % main).encode()
+parts["xl/worksheets/sheet1.xml"] = parts["xl/worksheets/sheet1.xml"].replace(b"</row>", b'<c r="E1" t="s"><v>0</v></c></row>', 1)
+parts["xl/_rels/workbook.xml.rels"] = parts["xl/_rels/workbook.xml.rels"].replace(b"</Relationships>",
+    b'<Relationship Id="rId98" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/></Relationships>')
+parts["[Content_Types].xml"] = parts["[Content_Types].xml"].replace(b"</Types>",
+    b'<Override PartName="/xl/sharedStrings.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/></Types>')
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as out:
+    for n, b in parts.items():
+        out.writestr(n, b)
+)";
+
+class ExistingWorkbookTest : public ExcelExportTest {
+protected:
+    // Makes the two-sheet workbook and remembers every entry's bytes.
+    void makeWorkbook(const QString& secondSheet)
+    {
+        ASSERT_TRUE(RunPython(QString::fromUtf8(kTwoSheetWorkbook), {xlsx(), secondSheet}));
+        before_ = ZipDigests(xlsx());
+        ASSERT_TRUE(before_.count(QStringLiteral("xl/sharedStrings.xml")));
+    }
+
+    // The entries that differ from before, and those that went missing.
+    QStringList changedEntries() const
+    {
+        QStringList changed;
+        const std::map<QString, QString> now = ZipDigests(xlsx());
+        for (const auto& [entry, digest] : before_)
+            if (!now.count(entry) || now.at(entry) != digest)
+                changed << entry;
+        return changed;
+    }
+
+    void checkKeptSheet()
+    {
+        const XlsxWorkbook kept = ReadXlsx(xlsx(), QStringLiteral("工资"));
+        EXPECT_EQ(kept.text(QStringLiteral("A2")), QStringLiteral("张三"));
+        EXPECT_EQ(kept.text(QStringLiteral("E1")), QStringLiteral("共享的文字"));
+        EXPECT_TRUE(kept.isNumber(QStringLiteral("B2")));
+        // The kept sheet's style numbers still name its own formats.
+        EXPECT_EQ(kept.style(QStringLiteral("B2")).numberFormat, QStringLiteral("0.000"));
+        EXPECT_EQ(kept.style(QStringLiteral("B2")).fontSize, 14);
+        EXPECT_EQ(kept.merges, QStringList{QStringLiteral("C1:D1")});
+        EXPECT_EQ(kept.columnWidths.at(1), 20);
+    }
+
+    std::map<QString, QString> before_;  // entry, digest of its bytes
+};
+
+TEST_F(ExistingWorkbookTest, TheNamedSheetIsReplacedAndTheOtherKeptByteForByte)
+{
+    makeWorkbook(QStringLiteral("员工名册"));
+    fillStaff();
+    configure();
+    pressOk();
+    ASSERT_TRUE(dialogs().messages().isEmpty()) << dialogs().lastMessage().toStdString();
+
+    const XlsxWorkbook book = ReadXlsx(xlsx(), QStringLiteral("员工名册"));
+    EXPECT_EQ(book.sheetNames, (QStringList{QStringLiteral("工资"), QStringLiteral("员工名册")}));
+    EXPECT_EQ(book.text(QStringLiteral("A1")), QStringLiteral("人事部员工名册"));
+    EXPECT_EQ(book.text(QStringLiteral("B5")), QStringLiteral("张三"));
+    EXPECT_TRUE(book.isNumber(QStringLiteral("C5")));
+    EXPECT_EQ(book.style(QStringLiteral("C5")).numberFormat, QStringLiteral("#,##0.00"));
+    EXPECT_EQ(book.style(QStringLiteral("A1")).fontSize, 18);
+    EXPECT_TRUE(book.style(QStringLiteral("A4")).borders);
+    EXPECT_TRUE(book.merges.contains(QStringLiteral("A1:D1")));
+    EXPECT_FALSE(book.has(QStringLiteral("Z100"))) << "the old contents are gone";
+    checkKeptSheet();
+
+    QStringList changed = changedEntries();
+    changed.sort();
+    EXPECT_EQ(changed, (QStringList{QStringLiteral("xl/styles.xml"), QStringLiteral("xl/worksheets/sheet2.xml")}))
+        << "the kept sheet, shared strings, defined names and every other part are unchanged";
+}
+
+TEST_F(ExistingWorkbookTest, ANewSheetIsAddedAfterTheOthers)
+{
+    makeWorkbook(QStringLiteral("旧表"));
+    fillStaff();
+    configure();
+    pressOk();
+    ASSERT_TRUE(dialogs().messages().isEmpty()) << dialogs().lastMessage().toStdString();
+
+    const XlsxWorkbook book = ReadXlsx(xlsx(), QStringLiteral("员工名册"));
+    EXPECT_EQ(book.sheetNames, (QStringList{QStringLiteral("工资"), QStringLiteral("旧表"), QStringLiteral("员工名册")}));
+    EXPECT_EQ(book.text(QStringLiteral("A5")), QStringLiteral("007"));
+    EXPECT_EQ(ReadXlsx(xlsx(), QStringLiteral("旧表")).text(QStringLiteral("A1")), QStringLiteral("旧数据"));
+    checkKeptSheet();
+
+    QStringList changed = changedEntries();
+    changed.sort();
+    EXPECT_EQ(changed, (QStringList{QStringLiteral("[Content_Types].xml"), QStringLiteral("xl/_rels/workbook.xml.rels"),
+                                    QStringLiteral("xl/styles.xml"), QStringLiteral("xl/workbook.xml")}));
+    // The defined name survives the workbook part's edit.
+    EXPECT_TRUE(ZipEntry(xlsx(), QStringLiteral("xl/workbook.xml")).contains("工资区"));
+}
+
+TEST_F(ExistingWorkbookTest, ASheetNameInOtherLetterCaseIsRefused)
+{
+    makeWorkbook(QStringLiteral("Staff"));
+    fillStaff();
+    configure(QStringLiteral("STAFF"));
+    pressOk();
+    ASSERT_EQ(dialogs().messages().size(), 1);
+    EXPECT_TRUE(dialogs().lastMessage().contains(QStringLiteral("大小写"))) << dialogs().lastMessage().toStdString();
+    EXPECT_TRUE(changedEntries().isEmpty());
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+TEST_F(ExcelExportTest, ExportsIntoOneWorkbookAddAndReplaceSheets)
+{
+    fillStaff();
+    const struct {
+        const char* sheet;
+        const char* title;
+    } exports[] = {{"一月", "一月名册"}, {"二月", "二月名册"}, {"一月", "一月名册（重做）"}};
+    for (const auto& e : exports) {
+        configure(QString::fromUtf8(e.sheet), QString::fromUtf8(e.title));
+        pressOk();
+        ASSERT_TRUE(dialogs().messages().isEmpty()) << dialogs().lastMessage().toStdString();
+    }
+    EXPECT_EQ(ReadXlsx(xlsx()).sheetNames, (QStringList{QStringLiteral("一月"), QStringLiteral("二月")}));
+    EXPECT_EQ(ReadXlsx(xlsx(), QStringLiteral("一月")).text(QStringLiteral("A1")), QStringLiteral("一月名册（重做）"));
+    const XlsxWorkbook second = ReadXlsx(xlsx(), QStringLiteral("二月"));
+    EXPECT_EQ(second.text(QStringLiteral("A1")), QStringLiteral("二月名册"));
+    EXPECT_EQ(second.style(QStringLiteral("C5")).numberFormat, QStringLiteral("#,##0.00"));
+    EXPECT_EQ(second.style(QStringLiteral("A4")).horizontal, QStringLiteral("center"));
 }
 
 TEST_F(ExcelExportTest, NothingTickedIsAFailure)
@@ -418,6 +597,153 @@ TEST(ExcelWorkbook, AnUnsavedWorkbookLeavesNoFile)
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     EXPECT_THROW(ExcelWorkbook(dir.filePath(QStringLiteral("missing/a.xlsx"))), AppError);
+}
+
+TEST(ExcelWorkbook, TextsAndNumbersReadBackAsWritten)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.xlsx"));
+    const QStringList texts = {QStringLiteral("<&>\"'"), QStringLiteral("  两边有空格  "), QStringLiteral("第一行\n第二行"),
+                               QStringLiteral("笑脸😀"), QStringLiteral("a").repeated(32767)};
+    const std::vector<double> numbers = {0.1, 1e-7, 123456789012345.0, -0.5, 1.0 / 3, 0, 1e300};
+    {
+        ExcelWorkbook book(path);
+        EXPECT_FALSE(book.editsExisting());
+        book.addSheet(QStringLiteral("表"));
+        for (int row = 0; row < static_cast<int>(std::max<size_t>(texts.size(), numbers.size())); ++row) {
+            if (row < texts.size())
+                book.writeString(row, 0, texts[row]);
+            if (row < static_cast<int>(numbers.size()))
+                book.writeNumber(row, 1, numbers[static_cast<size_t>(row)]);
+        }
+        book.save();
+    }
+    const XlsxWorkbook read = ReadXlsx(path);
+    for (int i = 0; i < texts.size(); ++i) {
+        const QString ref = frmToExcel::RangeNom(0, i + 1);
+        EXPECT_FALSE(read.isNumber(ref));
+        EXPECT_EQ(read.text(ref), texts[i]) << i;
+    }
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        const QString ref = frmToExcel::RangeNom(1, static_cast<int>(i) + 1);
+        EXPECT_TRUE(read.isNumber(ref)) << i;
+        EXPECT_EQ(read.text(ref).toDouble(), numbers[i]) << read.text(ref).toStdString();
+    }
+}
+
+TEST(ExcelWorkbook, RowsAreWrittenFromTopToBottom)
+{
+    QTemporaryDir dir;
+    ExcelWorkbook book(dir.filePath(QStringLiteral("a.xlsx")));
+    EXPECT_THROW(book.writeString(0, 0, QStringLiteral("x")), AppError) << "no sheet yet";
+    book.addSheet(QStringLiteral("表"));
+    EXPECT_THROW(book.addSheet(QStringLiteral("表")), AppError);
+    book.setColumnWidth(0, 10);
+    book.writeString(0, 0, QStringLiteral("a"));
+    book.mergeRange(1, 0, 2, 1, QStringLiteral("合并"), ExcelWorkbook::kNoFormat);
+    book.writeString(2, 2, QStringLiteral("merge's last row, beside it"));
+    book.writeString(3, 0, QStringLiteral("b"));
+    EXPECT_THROW(book.writeString(2, 3, QStringLiteral("too late")), AppError);
+    EXPECT_THROW(book.setColumnWidth(1, 5), AppError) << "widths come before the rows";
+    EXPECT_THROW(book.writeString(0, 16384, QStringLiteral("x")), AppError);
+    EXPECT_THROW(book.writeString(4, 0, QStringLiteral("a").repeated(32768)), AppError);
+    book.save();
+    const XlsxWorkbook read = ReadXlsx(dir.filePath(QStringLiteral("a.xlsx")));
+    EXPECT_EQ(read.text(QStringLiteral("A2")), QStringLiteral("合并"));
+    EXPECT_EQ(read.text(QStringLiteral("C3")), QStringLiteral("merge's last row, beside it"));
+    EXPECT_EQ(read.text(QStringLiteral("A4")), QStringLiteral("b"));
+    EXPECT_EQ(read.merges, QStringList{QStringLiteral("A2:B3")});
+}
+
+// Another program's workbook with a hidden sheet and a calculation chain naming its formulas.
+const char* const kHiddenSheetWithFormulas = R"(
+import sys, zipfile, openpyxl
+wb = openpyxl.Workbook()
+wb.active.title = "甲"
+wb.active["A1"] = 2
+hidden = wb.create_sheet("乙")
+hidden["A1"] = "=甲!A1*2"
+hidden.sheet_state = "hidden"
+wb.save(sys.argv[1])
+src = zipfile.ZipFile(sys.argv[1])
+parts = {n: src.read(n) for n in src.namelist()}
+src.close()
+parts["xl/calcChain.xml"] = b'<calcChain xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><c r="A1" i="2"/></calcChain>'
+parts["xl/_rels/workbook.xml.rels"] = parts["xl/_rels/workbook.xml.rels"].replace(b"</Relationships>",
+    b'<Relationship Id="rId99" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/calcChain" Target="calcChain.xml"/></Relationships>')
+parts["[Content_Types].xml"] = parts["[Content_Types].xml"].replace(b"</Types>",
+    b'<Override PartName="/xl/calcChain.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.calcChain+xml"/></Types>')
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as out:
+    for n, b in parts.items():
+        out.writestr(n, b)
+)";
+
+TEST(ExcelWorkbook, AReplacedSheetIsShownAndTheStaleCalculationChainDropped)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.xlsx"));
+    ASSERT_TRUE(RunPython(QString::fromUtf8(kHiddenSheetWithFormulas), {path}));
+    {
+        ExcelWorkbook book(path);
+        EXPECT_TRUE(book.editsExisting());
+        book.addSheet(QStringLiteral("乙"));
+        book.writeNumber(0, 0, 7, book.addFormat({QStringLiteral("0.0"), 12, ExcelWorkbook::HAlignRight, ExcelWorkbook::VAlignNone, true}));
+        book.save();
+    }
+    const QStringList entries = ZipEntries(path);
+    EXPECT_FALSE(entries.contains(QStringLiteral("xl/calcChain.xml")));
+    EXPECT_FALSE(ZipEntry(path, QStringLiteral("xl/_rels/workbook.xml.rels")).contains("calcChain"));
+    EXPECT_FALSE(ZipEntry(path, QStringLiteral("[Content_Types].xml")).contains("calcChain"));
+    EXPECT_FALSE(ZipEntry(path, QStringLiteral("xl/workbook.xml")).contains("hidden"));
+    const XlsxWorkbook read = ReadXlsx(path, QStringLiteral("乙"));
+    EXPECT_TRUE(read.isNumber(QStringLiteral("A1")));
+    EXPECT_EQ(read.text(QStringLiteral("A1")), QStringLiteral("7"));
+    EXPECT_EQ(read.style(QStringLiteral("A1")).numberFormat, QStringLiteral("0.0"));
+    EXPECT_EQ(read.style(QStringLiteral("A1")).horizontal, QStringLiteral("right"));
+    EXPECT_EQ(ReadXlsx(path, QStringLiteral("甲")).text(QStringLiteral("A1")), QStringLiteral("2"));
+}
+
+// Some writers put every element of the styles part under a prefix ("x:fonts").
+const char* const kPrefixedStyles = R"py(
+import sys, re, zipfile, openpyxl
+from openpyxl.styles import Font
+wb = openpyxl.Workbook()
+wb.active.title = "甲"
+wb.active["A1"] = 1.5
+wb.active["A1"].number_format = "0.000"
+wb.active["A1"].font = Font(sz=20)
+wb.save(sys.argv[1])
+src = zipfile.ZipFile(sys.argv[1])
+parts = {n: src.read(n) for n in src.namelist()}
+src.close()
+styles = parts["xl/styles.xml"].decode()
+styles = re.sub(r"<(/?)([A-Za-z]+)", r"<\1x:\2", styles).replace("<x:?xml", "<?xml").replace(" xmlns=", " xmlns:x=")
+parts["xl/styles.xml"] = styles.encode()
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as out:
+    for n, b in parts.items():
+        out.writestr(n, b)
+)py";
+
+TEST(ExcelWorkbook, AStylesPartUnderAPrefixIsExtendedInItsOwnPrefix)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.xlsx"));
+    ASSERT_TRUE(RunPython(QString::fromUtf8(kPrefixedStyles), {path}));
+    ASSERT_TRUE(ZipEntry(path, QStringLiteral("xl/styles.xml")).contains("<x:cellXfs"));
+    {
+        ExcelWorkbook book(path);
+        book.addSheet(QStringLiteral("乙"));
+        book.writeNumber(0, 0, 1234.5, book.addFormat({QStringLiteral("#,##0.00;[Red]-#,##0.00"), 11, ExcelWorkbook::HAlignCenter,
+                                                       ExcelWorkbook::VAlignCenter, true}));
+        book.save();
+    }
+    const XlsxWorkbook added = ReadXlsx(path, QStringLiteral("乙"));
+    EXPECT_EQ(added.style(QStringLiteral("A1")).numberFormat, QStringLiteral("#,##0.00;[Red]-#,##0.00"));
+    EXPECT_EQ(added.style(QStringLiteral("A1")).fontSize, 11);
+    EXPECT_TRUE(added.style(QStringLiteral("A1")).borders);
+    const XlsxWorkbook kept = ReadXlsx(path, QStringLiteral("甲"));
+    EXPECT_EQ(kept.style(QStringLiteral("A1")).numberFormat, QStringLiteral("0.000"));
+    EXPECT_EQ(kept.style(QStringLiteral("A1")).fontSize, 20);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -225,6 +226,8 @@ TEST_F(GridPrintTest, RightCentredColumnsEndAtTheRightOthersStartAtTheLeft)
     grid_.setTextMatrix(1, 2, QStringLiteral("短"));
     grid_.setTextMatrix(2, 2, QStringLiteral("很长的名字"));
     grid_.setColAlignment(2, FlexGrid::flexAlignRightTop);  // only 7 aligns right
+    grid_.setColWidth(2, 2000);  // wide enough for the texts, which would otherwise be clipped
+    grid_.setColWidth(3, 2000);
     const PdfDocument doc = print();
     const auto one = doc.wordsOn(1, QStringLiteral("1"));
     const auto wide = doc.wordsOn(1, QStringLiteral("12345.67"));
@@ -233,6 +236,46 @@ TEST_F(GridPrintTest, RightCentredColumnsEndAtTheRightOthersStartAtTheLeft)
     ASSERT_TRUE(!one.empty() && !wide.empty() && !shortName.empty() && !longName.empty());
     EXPECT_NEAR(one[0].xMax, wide[0].xMax, 0.6);
     EXPECT_NEAR(shortName[0].xMin, longName[0].xMin, 0.6);
+}
+
+TEST_F(GridPrintTest, ACellsTextStaysInsideItsCell)
+{
+    // A narrow note, a wide right-aligned name, a hidden column, and a long text in the last column.
+    grid_.setFormatString(QStringLiteral("<备注|>姓名|<隐藏|<说明"));
+    grid_.setColWidth(0, 600);
+    grid_.setColWidth(1, 2000);
+    grid_.setColWidth(2, 0);
+    grid_.setColWidth(3, 900);
+    grid_.setRows(2);
+    const QString note = QStringLiteral("一二三四五六七八九十甲乙丙丁");
+    const QString remark = QStringLiteral("子丑寅卯辰巳午未申酉戌亥");
+    grid_.setTextMatrix(1, 0, note);
+    grid_.setTextMatrix(1, 1, QStringLiteral("张三"));
+    grid_.setTextMatrix(1, 2, QStringLiteral("看不见"));
+    grid_.setTextMatrix(1, 3, remark);
+    const PdfDocument doc = print({}, false);
+    ASSERT_EQ(doc.pageCount(), 1);
+
+    auto wordStarting = [&](const QString& text) -> std::optional<PdfWord> {
+        for (const PdfWord& w : doc.words)
+            if (!w.text.isEmpty() && text.startsWith(w.text.left(2)))
+                return w;
+        return std::nullopt;
+    };
+    const auto noteWord = wordStarting(note);
+    const auto remarkWord = wordStarting(remark);
+    const auto name = doc.wordsOn(1, QStringLiteral("张三"));
+    const auto date = doc.wordsOn(1, QStringLiteral("2024-05-06"));
+    ASSERT_TRUE(noteWord && remarkWord && !name.empty() && !date.empty());
+    // What is printed is the start of the text, as much as fits.
+    EXPECT_TRUE(note.startsWith(noteWord->text) && noteWord->text.size() < note.size()) << noteWord->text.toStdString();
+    EXPECT_TRUE(remark.startsWith(remarkWord->text) && remarkWord->text.size() < remark.size()) << remarkWord->text.toStdString();
+    // 600 twips are 30 points; the name column begins there.
+    EXPECT_LE(noteWord->xMax, noteWord->xMin + 30);
+    EXPECT_LT(noteWord->xMax, name[0].xMin);
+    // The footer's date ends at the table's right edge.
+    EXPECT_LE(remarkWord->xMax, date[0].xMax + 0.5);
+    EXPECT_FALSE(doc.pages[0].contains(QStringLiteral("看不见"))) << "a column of width 0 shows nothing";
 }
 
 TEST_F(GridPrintTest, OmittedColumnsAreLeftOut)

@@ -1,5 +1,6 @@
 // Test entry: headless Qt before the application object exists.
 #include "platform/TimeZone.h"
+#include "platform/StartupTuning.h"
 
 #include <QApplication>
 #include <QFont>
@@ -12,6 +13,7 @@ int main(int argc, char** argv)
     FixProcessTimeZone();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    TuneAllocator();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("yuntai"));
     if (QFontDatabase::families().contains(QStringLiteral("WenQuanYi Micro Hei")))

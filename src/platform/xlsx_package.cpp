@@ -1,0 +1,558 @@
+// Editing an existing workbook as a package: its XML parts are edited as text at the places found by
+// parsing, so that everything this writer does not touch stays byte for byte as it was.
+#include "xlsx_parts.h"
+
+#include "AppError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QUrl>
+#include <QXmlStreamReader>
+
+#include <zip.h>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+
+namespace xlsx {
+
+namespace {
+
+constexpr zip_uint64_t kMaxXmlPart = 256u << 20;
+const QString kOfficeDocumentType = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument");
+const QString kCalcChainType = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/calcChain");
+const QString kPackageRelNs = QStringLiteral("http://schemas.openxmlformats.org/package/2006/relationships");
+const QString kContentTypesNs = QStringLiteral("http://schemas.openxmlformats.org/package/2006/content-types");
+
+// One element of a parsed part, with where its tags lie in the text.
+struct XmlNode {
+    QString name;  // local name
+    QString ns;
+    QString qname;
+    QXmlStreamAttributes attributes;
+    QXmlStreamNamespaceDeclarations namespaces;
+    int parent = -1;
+    qsizetype start = 0, startTagEnd = 0, endTagStart = 0, end = 0;
+    bool selfClosing() const { return endTagStart == startTagEnd; }
+    QString attr(const QString& name) const { return attributes.value(name).toString(); }
+};
+
+// A part as text, its elements, and the edits to make to it.
+struct XmlPart {
+    std::string entry;  // zip entry name
+    QString text;
+    std::vector<XmlNode> nodes;
+    struct Edit {
+        qsizetype from, to;
+        QString text;
+    };
+    std::vector<Edit> edits;
+
+    int child(int parent, const QString& name) const
+    {
+        for (size_t i = 0; i < nodes.size(); ++i)
+            if (nodes[i].parent == parent && nodes[i].name == name)
+                return static_cast<int>(i);
+        return -1;
+    }
+    std::vector<int> children(int parent, const QString& name) const
+    {
+        std::vector<int> out;
+        for (size_t i = 0; i < nodes.size(); ++i)
+            if (nodes[i].parent == parent && nodes[i].name == name)
+                out.push_back(static_cast<int>(i));
+        return out;
+    }
+    QString prefix(int node) const
+    {
+        const QString& q = nodes[static_cast<size_t>(node)].qname;
+        const qsizetype colon = q.indexOf(u':');
+        return colon < 0 ? QString() : q.left(colon + 1);
+    }
+    void replace(qsizetype from, qsizetype to, const QString& with) { edits.push_back({from, to, with}); }
+    // Adds xml as the last children of node.
+    void append(int node, const QString& xml)
+    {
+        const XmlNode& n = nodes[static_cast<size_t>(node)];
+        if (!n.selfClosing()) {
+            replace(n.endTagStart, n.endTagStart, xml);
+            return;
+        }
+        QString open = text.mid(n.start, n.startTagEnd - n.start);
+        open.chop(2);  // "/>"
+        replace(n.start, n.end, open.trimmed() + u'>' + xml + QStringLiteral("</") + n.qname + u'>');
+    }
+    void remove(int node)
+    {
+        const XmlNode& n = nodes[static_cast<size_t>(node)];
+        replace(n.start, n.end, {});
+    }
+    // Sets the count attribute of node's start tag.
+    void setCount(int node, int count)
+    {
+        const XmlNode& n = nodes[static_cast<size_t>(node)];
+        const QString tag = text.mid(n.start, n.startTagEnd - n.start);
+        static const QRegularExpression countAttr(QStringLiteral("(\\scount\\s*=\\s*)([\"'])[^\"']*\\2"));
+        QString changed = tag;
+        const QRegularExpressionMatch m = countAttr.match(tag);
+        if (m.hasMatch()) {
+            changed.replace(m.capturedStart(), m.capturedLength(), m.captured(1) + m.captured(2) + QString::number(count) + m.captured(2));
+        } else {
+            const qsizetype close = n.selfClosing() ? tag.size() - 2 : tag.size() - 1;
+            changed.insert(close, QStringLiteral(" count=\"%1\"").arg(count));
+        }
+        replace(n.start, n.startTagEnd, changed);
+    }
+    std::string result() const
+    {
+        // Applied from the end, so earlier offsets stay right. At one offset a replacement goes first and
+        // insertions then land before it, in the order they were asked.
+        std::vector<size_t> order(edits.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            const Edit& x = edits[a];
+            const Edit& y = edits[b];
+            if (x.from != y.from)
+                return x.from > y.from;
+            if (x.to != y.to)
+                return x.to > y.to;
+            return a > b;
+        });
+        QString out = text;
+        for (const size_t i : order)
+            out.replace(edits[i].from, edits[i].to - edits[i].from, edits[i].text);
+        return out.toStdString();
+    }
+};
+
+QString xmlAttr(const QString& value)
+{
+    return QString::fromStdString(XmlText(value, true));
+}
+
+// The folder of a part ("xl/" for "xl/workbook.xml") and a relationship target resolved against it.
+QString folderOf(const QString& part)
+{
+    const qsizetype slash = part.lastIndexOf(u'/');
+    return slash < 0 ? QString() : part.left(slash + 1);
+}
+
+QString resolve(const QString& folder, const QString& target)
+{
+    const QString decoded = QUrl::fromPercentEncoding(target.toUtf8());
+    const QString joined = decoded.startsWith(u'/') ? decoded.mid(1) : folder + decoded;
+    return QDir::cleanPath(joined);
+}
+
+QString relsPartOf(const QString& part)
+{
+    return folderOf(part) + QStringLiteral("_rels/") + part.mid(folderOf(part).size()) + QStringLiteral(".rels");
+}
+
+} // namespace
+
+struct Package::Impl {
+    zip_t* archive = nullptr;
+    QString original;
+    XmlPart contentTypes, rootRels, workbook, workbookRels;
+    std::optional<XmlPart> styles;
+    QString workbookPart;
+    int sheetsNode = -1;
+    int relationshipsNode = -1;
+    int typesNode = -1;
+    struct Sheet {
+        QString name;
+        int node = -1;
+        QString relId;
+        QString relType;
+        QString part;
+    };
+    std::vector<Sheet> sheets;
+    std::deque<std::string> buffers;
+
+    ~Impl()
+    {
+        if (archive)
+            zip_discard(archive);
+    }
+
+    [[noreturn]] void refuse(const QString& reason) const
+    {
+        throw AppError(QStringLiteral("文件“%1”不是可以写入的Excel工作簿（%2），文件没有改动。")
+                           .arg(QDir::toNativeSeparators(original), reason));
+    }
+
+    std::optional<zip_uint64_t> locate(const QString& entry) const
+    {
+        const zip_int64_t index = zip_name_locate(archive, entry.toUtf8().constData(), ZIP_FL_NOCASE | ZIP_FL_ENC_GUESS);
+        if (index < 0)
+            return std::nullopt;
+        return static_cast<zip_uint64_t>(index);
+    }
+
+    XmlPart readXml(const QString& entry) const
+    {
+        const std::optional<zip_uint64_t> index = locate(entry);
+        if (!index)
+            refuse(QStringLiteral("缺少%1").arg(entry));
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(archive, *index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || st.size > kMaxXmlPart)
+            refuse(QStringLiteral("无法读取%1").arg(entry));
+        QByteArray bytes(static_cast<qsizetype>(st.size), Qt::Uninitialized);
+        zip_file_t* file = zip_fopen_index(archive, *index, 0);
+        if (!file)
+            refuse(QStringLiteral("无法读取%1：%2").arg(entry, ZipError(archive)));
+        const zip_int64_t got = st.size ? zip_fread(file, bytes.data(), st.size) : 0;
+        zip_fclose(file);
+        if (got < 0 || static_cast<zip_uint64_t>(got) != st.size)
+            refuse(QStringLiteral("%1已损坏").arg(entry));
+
+        XmlPart part;
+        part.entry = zip_get_name(archive, *index, 0);
+        part.text = QString::fromUtf8(bytes);
+        QXmlStreamReader r(part.text);
+        std::vector<int> open;
+        qsizetype previous = 0;
+        while (!r.atEnd()) {
+            const QXmlStreamReader::TokenType token = r.readNext();
+            const qsizetype offset = r.characterOffset();
+            if (token == QXmlStreamReader::StartElement) {
+                XmlNode n;
+                n.name = r.name().toString();
+                n.ns = r.namespaceUri().toString();
+                n.qname = r.qualifiedName().toString();
+                n.attributes = r.attributes();
+                n.namespaces = r.namespaceDeclarations();
+                n.parent = open.empty() ? -1 : open.back();
+                n.start = previous;
+                n.startTagEnd = offset;
+                open.push_back(static_cast<int>(part.nodes.size()));
+                part.nodes.push_back(std::move(n));
+            } else if (token == QXmlStreamReader::EndElement && !open.empty()) {
+                XmlNode& n = part.nodes[static_cast<size_t>(open.back())];
+                n.endTagStart = previous;
+                n.end = offset;
+                open.pop_back();
+            }
+            previous = offset;
+        }
+        if (r.hasError() || part.nodes.empty())
+            refuse(QStringLiteral("%1的内容有误").arg(entry));
+        return part;
+    }
+
+    void open(const QString& path)
+    {
+        int error = 0;
+        archive = zip_open(QFile::encodeName(path).constData(), 0, &error);
+        if (!archive)
+            refuse(QStringLiteral("不是.xlsx格式的文件"));
+        contentTypes = readXml(QStringLiteral("[Content_Types].xml"));
+        typesNode = 0;
+        if (contentTypes.nodes[0].name != u"Types")
+            refuse(QStringLiteral("[Content_Types].xml的内容有误"));
+        rootRels = readXml(QStringLiteral("_rels/.rels"));
+        for (const int i : rootRels.children(0, QStringLiteral("Relationship")))
+            if (rootRels.nodes[static_cast<size_t>(i)].attr(QStringLiteral("Type")) == kOfficeDocumentType)
+                workbookPart = resolve(QString(), rootRels.nodes[static_cast<size_t>(i)].attr(QStringLiteral("Target")));
+        if (workbookPart.isEmpty())
+            refuse(QStringLiteral("找不到工作簿部分"));
+        workbook = readXml(workbookPart);
+        const XmlNode& root = workbook.nodes[0];
+        if (root.name != u"workbook" || root.ns != QLatin1String(kMainNs))
+            refuse(QStringLiteral("不是Excel工作簿"));
+        sheetsNode = workbook.child(0, QStringLiteral("sheets"));
+        if (sheetsNode < 0)
+            refuse(QStringLiteral("工作簿没有工作表列表"));
+
+        workbookRels = readXml(relsPartOf(workbookPart));
+        relationshipsNode = 0;
+        std::map<QString, std::pair<QString, QString>> targets;  // id -> type, part
+        for (const int i : workbookRels.children(0, QStringLiteral("Relationship"))) {
+            const XmlNode& rel = workbookRels.nodes[static_cast<size_t>(i)];
+            if (rel.attr(QStringLiteral("TargetMode")) == u"External")
+                continue;
+            targets[rel.attr(QStringLiteral("Id"))] = {rel.attr(QStringLiteral("Type")),
+                                                       resolve(folderOf(workbookPart), rel.attr(QStringLiteral("Target")))};
+        }
+        for (const int i : workbook.children(sheetsNode, QStringLiteral("sheet"))) {
+            const XmlNode& node = workbook.nodes[static_cast<size_t>(i)];
+            Sheet sheet;
+            sheet.name = node.attr(QStringLiteral("name"));
+            sheet.node = i;
+            sheet.relId = node.attributes.value(QLatin1String(kRelNs), QStringLiteral("id")).toString();
+            const auto target = targets.find(sheet.relId);
+            if (target == targets.end())
+                refuse(QStringLiteral("工作表“%1”缺少对应的部分").arg(sheet.name));
+            sheet.relType = target->second.first;
+            sheet.part = target->second.second;
+            sheets.push_back(sheet);
+        }
+        for (const auto& [id, target] : targets) {
+            if (target.first == QLatin1String(kStylesType)) {
+                if (!locate(target.second))
+                    refuse(QStringLiteral("缺少%1").arg(target.second));
+                styles = readXml(target.second);
+            }
+        }
+    }
+
+    // "r:" as the workbook part declares the relationships namespace, or a declaration of its own.
+    QString relPrefix() const
+    {
+        for (const QXmlStreamNamespaceDeclaration& ns : workbook.nodes[0].namespaces)
+            if (ns.namespaceUri() == QLatin1String(kRelNs) && !ns.prefix().isEmpty())
+                return ns.prefix().toString() + u':';
+        return QStringLiteral("xmlns:r=\"%1\" r:").arg(QLatin1String(kRelNs));
+    }
+
+    const Sheet* findSheet(const QString& name, Qt::CaseSensitivity cs) const
+    {
+        for (const Sheet& s : sheets)
+            if (s.name.compare(name, cs) == 0)
+                return &s;
+        return nullptr;
+    }
+
+    QString unusedRelId() const
+    {
+        std::vector<QString> ids;
+        for (const int i : workbookRels.children(0, QStringLiteral("Relationship")))
+            ids.push_back(workbookRels.nodes[static_cast<size_t>(i)].attr(QStringLiteral("Id")));
+        for (int n = static_cast<int>(ids.size()) + 1;; ++n) {
+            const QString id = QStringLiteral("rId%1").arg(n);
+            if (std::find(ids.begin(), ids.end(), id) == ids.end())
+                return id;
+        }
+    }
+
+    QString unusedPart(const QString& folder, const QString& stem, int from) const
+    {
+        for (int n = from;; ++n) {
+            const QString part = folder + stem + QString::number(n) + QStringLiteral(".xml");
+            if (!locate(part))
+                return part;
+        }
+    }
+
+    QString relativeToWorkbook(const QString& part) const
+    {
+        const QString folder = folderOf(workbookPart);
+        return part.startsWith(folder) ? part.mid(folder.size()) : u'/' + part;
+    }
+
+    void addRelationship(const QString& id, const char* type, const QString& part, std::vector<QString>& added)
+    {
+        const QString p = workbookRels.prefix(relationshipsNode);
+        added.push_back(QStringLiteral("<%1Relationship Id=\"%2\" Type=\"%3\" Target=\"%4\"/>")
+                            .arg(p, xmlAttr(id), QLatin1String(type), xmlAttr(relativeToWorkbook(part))));
+    }
+
+    void addOverride(const QString& part, const char* contentType, QString& added) const
+    {
+        added += QStringLiteral("<%1Override PartName=\"/%2\" ContentType=\"%3\"/>")
+                     .arg(contentTypes.prefix(typesNode), xmlAttr(part), QLatin1String(contentType));
+    }
+
+    // A replaced sheet is shown again if it was hidden, as the export shows the sheet it writes.
+    void showSheet(const Sheet& sheet)
+    {
+        const XmlNode& n = workbook.nodes[static_cast<size_t>(sheet.node)];
+        const QString state = n.attr(QStringLiteral("state"));
+        if (state.isEmpty() || state == u"visible")
+            return;
+        QString tag = workbook.text.mid(n.start, n.startTagEnd - n.start);
+        static const QRegularExpression stateAttr(QStringLiteral("\\s+state\\s*=\\s*([\"'])[^\"']*\\1"));
+        tag.remove(stateAttr);
+        workbook.replace(n.start, n.startTagEnd, tag);
+    }
+
+    // The cached order of formula cells names cells of the sheet being replaced; Excel rebuilds it.
+    void dropCalcChain()
+    {
+        for (const int i : workbookRels.children(0, QStringLiteral("Relationship"))) {
+            const XmlNode& rel = workbookRels.nodes[static_cast<size_t>(i)];
+            if (rel.attr(QStringLiteral("Type")) != kCalcChainType)
+                continue;
+            const QString part = resolve(folderOf(workbookPart), rel.attr(QStringLiteral("Target")));
+            workbookRels.remove(i);
+            if (const auto index = locate(part))
+                zip_delete(archive, *index);
+            for (const int o : contentTypes.children(typesNode, QStringLiteral("Override")))
+                if (contentTypes.nodes[static_cast<size_t>(o)].attr(QStringLiteral("PartName")).compare(u'/' + part, Qt::CaseInsensitive) == 0)
+                    contentTypes.remove(o);
+        }
+    }
+
+    void extendStyles(const std::vector<ExcelWorkbook::CellFormat>& formats, const StyleBases& bases, QString& overrides,
+                      std::vector<QString>& relationships)
+    {
+        const StyleAdditions add = BuildStyleAdditions(formats, bases);
+        if (!styles) {
+            // A workbook without a styles part gets one of its own.
+            const QString part = unusedPart(folderOf(workbookPart), QStringLiteral("styles"), 1);
+            std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<styleSheet xmlns=\"";
+            xml += kMainNs;
+            xml += "\">";
+            if (add.numFmtCount)
+                xml += "<numFmts count=\"" + std::to_string(add.numFmtCount) + "\">" + add.numFmts + "</numFmts>";
+            xml += "<fonts count=\"" + std::to_string(add.fontCount + 1) +
+                   "\"><font><sz val=\"11\"/><name val=\"宋体\"/><family val=\"3\"/><charset val=\"134\"/></font>" + add.fonts + "</fonts>";
+            xml += "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill></fills>";
+            xml += "<borders count=\"" + std::to_string(add.borderCount + 1) + "\"><border><left/><right/><top/><bottom/><diagonal/></border>" +
+                   add.borders + "</borders>";
+            xml += "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>";
+            xml += "<cellXfs count=\"" + std::to_string(add.xfCount + 1) +
+                   "\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>" + add.xfs + "</cellXfs>";
+            xml += "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles></styleSheet>";
+            PutBuffer(archive, part.toStdString(), std::move(xml), buffers);
+            addRelationship(unusedRelId(), kStylesType, part, relationships);
+            addOverride(part, kStylesContent, overrides);
+            return;
+        }
+        XmlPart& s = *styles;
+        auto extend = [&](const QString& name, const QString& childName, const std::string& elements, int added) {
+            if (!added)
+                return;
+            const int node = s.child(0, name);
+            const XmlNode& n = s.nodes[static_cast<size_t>(node)];
+            if (n.selfClosing()) {
+                s.replace(n.start, n.end, QStringLiteral("<%1 count=\"%2\">").arg(n.qname).arg(added) + QString::fromStdString(elements) +
+                                              QStringLiteral("</%1>").arg(n.qname));
+                return;
+            }
+            s.setCount(node, static_cast<int>(s.children(node, childName).size()) + added);
+            s.append(node, QString::fromStdString(elements));
+        };
+        if (add.numFmtCount) {
+            const int numFmts = s.child(0, QStringLiteral("numFmts"));
+            if (numFmts >= 0) {
+                extend(QStringLiteral("numFmts"), QStringLiteral("numFmt"), add.numFmts, add.numFmtCount);
+            } else {
+                // The number formats come first among the styles part's children.
+                const XmlNode& first = s.nodes[static_cast<size_t>(s.child(0, QStringLiteral("fonts")))];
+                s.replace(first.start, first.start,
+                          QStringLiteral("<%1numFmts count=\"%2\">").arg(bases.prefix.c_str()).arg(add.numFmtCount) +
+                              QString::fromStdString(add.numFmts) + QStringLiteral("</%1numFmts>").arg(bases.prefix.c_str()));
+            }
+        }
+        extend(QStringLiteral("fonts"), QStringLiteral("font"), add.fonts, add.fontCount);
+        extend(QStringLiteral("borders"), QStringLiteral("border"), add.borders, add.borderCount);
+        extend(QStringLiteral("cellXfs"), QStringLiteral("xf"), add.xfs, add.xfCount);
+    }
+};
+
+Package::Package(const QString& copyPath, const QString& original) : d_(std::make_unique<Impl>())
+{
+    d_->original = original;
+    d_->open(copyPath);
+    if (!d_->styles) {
+        bases_.prefix.clear();
+        return;
+    }
+    const XmlPart& s = *d_->styles;
+    const int fonts = s.child(0, QStringLiteral("fonts"));
+    const int borders = s.child(0, QStringLiteral("borders"));
+    const int cellXfs = s.child(0, QStringLiteral("cellXfs"));
+    if (fonts < 0 || borders < 0 || cellXfs < 0)
+        d_->refuse(QStringLiteral("样式部分不完整"));
+    bases_.prefix = s.prefix(0).toStdString();
+    bases_.fontBase = static_cast<int>(s.children(fonts, QStringLiteral("font")).size());
+    bases_.borderBase = static_cast<int>(s.children(borders, QStringLiteral("border")).size());
+    bases_.xfBase = static_cast<int>(s.children(cellXfs, QStringLiteral("xf")).size());
+    const int numFmts = s.child(0, QStringLiteral("numFmts"));
+    if (numFmts >= 0)
+        for (const int i : s.children(numFmts, QStringLiteral("numFmt")))
+            bases_.firstNumFmtId = std::max(bases_.firstNumFmtId, s.nodes[static_cast<size_t>(i)].attr(QStringLiteral("numFmtId")).toInt() + 1);
+}
+
+Package::~Package() = default;
+
+void Package::checkSheetName(const QString& name) const
+{
+    const Impl::Sheet* exact = d_->findSheet(name, Qt::CaseSensitive);
+    if (exact) {
+        if (exact->relType != QLatin1String(kWorksheetType))
+            throw AppError(QStringLiteral("工作簿中的“%1”不是工作表（可能是图表），不能写入").arg(name));
+        return;
+    }
+    if (const Impl::Sheet* other = d_->findSheet(name, Qt::CaseInsensitive))
+        throw AppError(QStringLiteral("工作簿中已有工作表“%1”，与“%2”只差字母大小写，Excel不能区分").arg(other->name, name));
+}
+
+void Package::commit(const std::vector<SheetOutput>& sheets, const std::vector<ExcelWorkbook::CellFormat>& formats)
+{
+    Impl& d = *d_;
+    QString overrides;
+    std::vector<QString> relationships;
+    QString newSheets;
+    bool replaced = false;
+    int nextSheetId = 1;
+    for (const Impl::Sheet& s : d.sheets)
+        nextSheetId = std::max(nextSheetId, d.workbook.nodes[static_cast<size_t>(s.node)].attr(QStringLiteral("sheetId")).toInt() + 1);
+    int nextPart = static_cast<int>(d.sheets.size()) + 1;
+
+    for (const SheetOutput& out : sheets) {
+        checkSheetName(out.name);
+        if (const Impl::Sheet* old = d.findSheet(out.name, Qt::CaseSensitive)) {
+            const auto index = d.locate(old->part);
+            PutDeflated(d.archive, index ? std::string(zip_get_name(d.archive, *index, 0)) : old->part.toStdString(), out.part);
+            // The old sheet's own relationships (drawings, comments, tables) belonged to its old content.
+            if (const auto rels = d.locate(relsPartOf(old->part)))
+                zip_delete(d.archive, *rels);
+            d.showSheet(*old);
+            replaced = true;
+            continue;
+        }
+        const QString part = d.unusedPart(folderOf(d.workbookPart) + QStringLiteral("worksheets/"), QStringLiteral("sheet"), nextPart);
+        nextPart = part.mid(part.lastIndexOf(u't') + 1).chopped(4).toInt() + 1;
+        PutDeflated(d.archive, part.toStdString(), out.part);
+        const QString id = d.unusedRelId();
+        d.addRelationship(id, kWorksheetType, part, relationships);
+        // The new relationship must be seen by the next unusedRelId().
+        XmlNode placeholder;
+        placeholder.name = QStringLiteral("Relationship");
+        placeholder.parent = 0;
+        placeholder.attributes.append(QStringLiteral("Id"), id);
+        d.workbookRels.nodes.push_back(placeholder);
+        d.addOverride(part, kWorksheetContent, overrides);
+        newSheets += QStringLiteral("<%1sheet name=\"%2\" sheetId=\"%3\" %4id=\"%5\"/>")
+                         .arg(d.workbook.prefix(d.sheetsNode), xmlAttr(out.name), QString::number(nextSheetId++),
+                              d.relPrefix(), xmlAttr(id));
+    }
+    if (replaced)
+        d.dropCalcChain();
+    d.extendStyles(formats, bases_, overrides, relationships);
+
+    if (!newSheets.isEmpty())
+        d.workbook.append(d.sheetsNode, newSheets);
+    if (!relationships.empty()) {
+        QString all;
+        for (const QString& r : relationships)
+            all += r;
+        d.workbookRels.append(d.relationshipsNode, all);
+    }
+    if (!overrides.isEmpty())
+        d.contentTypes.append(d.typesNode, overrides);
+
+    for (XmlPart* part : {&d.workbook, &d.workbookRels, &d.contentTypes}) {
+        if (!part->edits.empty())
+            PutBuffer(d.archive, part->entry, part->result(), d.buffers);
+    }
+    if (d.styles && !d.styles->edits.empty())
+        PutBuffer(d.archive, d.styles->entry, d.styles->result(), d.buffers);
+
+    if (zip_close(d.archive) != 0) {
+        const QString reason = ZipError(d.archive);
+        zip_discard(d.archive);
+        d.archive = nullptr;
+        throw AppError(QStringLiteral("无法写入Excel工作簿：%1").arg(reason));
+    }
+    d.archive = nullptr;
+}
+
+} // namespace xlsx
