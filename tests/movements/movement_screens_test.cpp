@@ -262,10 +262,10 @@ TEST_F(MovementScreensTest, LeavingFromTheLeaveButton)
     EXPECT_FALSE(listed("1001", "P2"));
     EXPECT_TRUE(listed("1001", "P1"));
 
-    // An employee without a post is told so and no form opens.
+    // An employee without a post is told so and no form opens (the browser keeps 离岗 disabled for
+    // the unposted list; another workstation may have ended his last post meanwhile).
     delete DefaultInstanceSlot<frm员工离岗>().data();
-    selectRow(kUnpostedNodeText, "2001");
-    button("comLG")->click();
+    BrowserOpeners().leavePost(*this->form, LeavePostRequest{0, QStringLiteral("2001"), QStringLiteral("新人甲"), {}, {}});
     EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("没有入岗，不能做离岗处理。"));
     EXPECT_FALSE(DefaultInstance<frm员工离岗>()->isVisible());
 }
