@@ -132,6 +132,7 @@ bool frm员工离岗::event(QEvent* e)
 bool frm员工离岗::Open(const LeavePostRequest& request)
 {
     recordId_ = request.recordId;
+    staffNo_ = request.staffNo;
     txtName->setText(request.staffNo + u' ' + request.name);
     txtLG->setText((request.postCode + u' ' + request.postName).trimmed());
     SetTag(txtLG, request.postCode);
@@ -141,13 +142,8 @@ bool frm员工离岗::Open(const LeavePostRequest& request)
 
 void frm员工离岗::Form_Activate()
 {
-    if (!txtName->text().isEmpty())
+    if (!staffNo_.isEmpty())
         列出员工岗位();
-}
-
-QString frm员工离岗::staffNo() const
-{
-    return txtName->text().section(u' ', 0, 0);
 }
 
 QString frm员工离岗::GetName(const QString& postCode)
@@ -158,12 +154,10 @@ QString frm员工离岗::GetName(const QString& postCode)
 bool frm员工离岗::列出员工岗位()
 {
     List1->clear();
-    mainPost_.clear();
-    mainHolding_ = 0;
     leavingRow_ = -1;
     std::vector<OpenPost> posts;
     try {
-        posts = OpenPostsOf(MainConnection(), staffNo());
+        posts = OpenPostsOf(MainConnection(), staffNo_);
     } catch (const std::exception& e) {
         ReportFailure(e);
         return true;
@@ -172,10 +166,6 @@ bool frm员工离岗::列出员工岗位()
         auto* item = new QListWidgetItem(p.text(), List1);
         item->setData(kHoldingRole, p.holdingId);
         item->setData(kPostRole, p.post);
-        if (p.main) {
-            mainPost_ = p.post;
-            mainHolding_ = p.holdingId;
-        }
         if (p.post == Tag(txtLG)) {
             List1->setCurrentItem(item);
             leavingRow_ = List1->row(item);
@@ -205,7 +195,7 @@ void frm员工离岗::Command1_Click()
         return;
     }
     MainPostChange change;
-    change.staffNo = staffNo();
+    change.staffNo = staffNo_;
     change.newMainHolding = item->data(kHoldingRole).toLongLong();
     change.date = DTPicker2->date();
     change.attendThisMonth = Check1->isChecked();
@@ -243,7 +233,7 @@ void frm员工离岗::comSave_Click()
     if (List1->count() > 1 && leavingRow_ >= 0 && List1->item(leavingRow_)->text().contains(QStringLiteral("主要")))
         return refuse(kMainPostCannotLeaveMessage, MsgIcon::None);
     LeaveOrder order;
-    order.staffNo = staffNo();
+    order.staffNo = staffNo_;
     order.post = Tag(txtLG);
     order.date = DTPicker2->date();
     order.reason = txtMeno->toPlainText();

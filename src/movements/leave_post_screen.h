@@ -35,11 +35,9 @@ private:
     void buildUi();
     void Command1_Click();
     void comSave_Click();
-    QString staffNo() const;
 
     qint64 recordId_ = 0;
-    QString mainPost_;
-    qint64 mainHolding_ = 0;
+    QString staffNo_;  // from the browser's request, never read back from txtName
     int leavingRow_ = -1;  // list position of the post to be left
 
     QLineEdit* txtName = nullptr;

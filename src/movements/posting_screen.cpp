@@ -220,7 +220,6 @@ void frm员工入岗::Open(const PostingRequest& request)
 void frm员工入岗::Form_Activate()
 {
     MainPostCode.clear();
-    MainAssignmentId = 0;
     CurrentAssignmentId = 0;
     try {
         dtpIn->setDate(GetServerDate().date());
@@ -258,16 +257,13 @@ void frm员工入岗::获取兼职岗位()
 {
     List1->clear();
     MainPostCode.clear();
-    MainAssignmentId = 0;
     CurrentAssignmentId = 0;
     for (const OpenPost& p : OpenPostsOf(MainConnection(), StaffNo)) {
         auto* item = new QListWidgetItem(p.text(), List1);
         item->setData(kHoldingRole, p.holdingId);
         item->setData(kPostRole, p.post);
-        if (p.main) {
+        if (p.main)
             MainPostCode = p.post;
-            MainAssignmentId = p.holdingId;
-        }
         if (!formPost_.isEmpty() && p.post == formPost_) {
             List1->setCurrentItem(item);
             Label3->setText(QStringLiteral("当前岗位：") + p.postName + QStringLiteral(" [") + p.post + QStringLiteral("] "));

@@ -65,7 +65,6 @@ private:
     qint64 recordId_ = 0;
     QString formPost_;       // the form's Tag: the post the browser listed him under
     QString MainPostCode;
-    qint64 MainAssignmentId = 0;
     qint64 CurrentAssignmentId = 0;
     std::vector<QString> costPosts_;  // per cost row: post code
     std::vector<QString> costDepts_;  // per cost row: department code

@@ -246,6 +246,7 @@ TEST_F(MovementScreensTest, LeavingFromTheLeaveButton)
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(in<QLineEdit>(form, "txtName")->text(), QStringLiteral("1001 张三"));
     EXPECT_EQ(in<QLineEdit>(form, "txtLG")->text(), QStringLiteral("P2 统计员"));
+    EXPECT_EQ(form->GetName("P2"), QStringLiteral("统计员"));
     EXPECT_EQ(in<QListWidget>(form, "List1")->count(), 2);
     EXPECT_TRUE(in<QPushButton>(form, "Command1")->isEnabled());
 

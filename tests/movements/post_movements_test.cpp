@@ -95,6 +95,19 @@ TEST_F(PostMovementsTest, PartTimeTransferThatBecomesTheMainPost)
     EXPECT_EQ(count("SELECT COUNT(*) FROM 工资单类型对应员工 WHERE 岗位员工ID = ?", {id}), 2);
 }
 
+TEST_F(PostMovementsTest, TransferOfTheMainPostWhilePartTimePostsStay)
+{
+    holdWithMemberships("P2", "1001", false, "0102");
+    baseline();
+    const qint64 id = TransferPost(db(), order("1001", "P1", "P4"), TransferKind::Main, stamp(), false);
+    expectInvariants("transfer of the main post");
+    EXPECT_EQ(value("SELECT 主要岗位 FROM 岗位员工new WHERE 岗位员工ID = ?", {id}).toInt(), 1);
+    EXPECT_EQ(value("SELECT 主要岗位 FROM 岗位员工new WHERE 岗位代号 = 'P2' AND 离岗日期 IS NULL").toInt(), 0);
+    EXPECT_EQ(value("SELECT 岗位编号 FROM 员工档案 WHERE 工号 = '1001'").toString(), QStringLiteral("P4"));
+    EXPECT_EQ(logRows(), (QStringList{"调岗:P1>P4@2024-03-15"}));
+    EXPECT_EQ(rosterRows("1001"), (QStringList{"P1:T1:2021-01-01:2024-03-15", "P2:T1:2021-01-01:", "P4:T1:2024-04-15:"}));
+}
+
 TEST_F(PostMovementsTest, PartTimeTransferStaysPartTime)
 {
     holdWithMemberships("P2", "1001", false, "0102");
