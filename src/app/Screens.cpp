@@ -1,5 +1,6 @@
 #include "Screens.h"
 
+#include "approvals/Screens.h"
 #include "movements/Screens.h"
 #include "organisation/Screens.h"
 #include "staff/Screens.h"
@@ -9,5 +10,6 @@ void RegisterAllScreens()
 {
     RegisterOrganisationScreens();
     RegisterStaffScreens();
+    RegisterApprovalScreens();
     RegisterMovementScreens();
 }
