@@ -29,10 +29,10 @@ std::vector<Holding> OpenHoldingsOfEmployee(Database& db, const QString& staffNo
 // The open holdings of every post of the department, part-time ones first.
 std::vector<Holding> OpenHoldingsOfDepartment(Database& db, const QString& dept);
 
-// Ends an open holding on `end` (the explanation goes to 离岗说明; empty stores Null), frees the post,
-// points 员工档案.岗位编号 at the employee's remaining open main post (or Null) and logs "离岗" when no other
-// post of his stays open, else "兼职离岗". Throws AppError when the row was ended meanwhile or `end` lies
-// before the holding's start.
+// Ends an open holding on `end` (the explanation goes to 离岗说明; empty stores Null), frees the post while it
+// still names this employee, points 员工档案.岗位编号 at the employee's remaining open main post (or Null)
+// and logs "离岗" when no other post of his stays open, else "兼职离岗". Throws AppError when the row was
+// ended meanwhile or `end` lies before the holding's start.
 void EndHolding(Database& db, const Holding& holding, const QDate& end, const QString& explanation);
 // Ends every open holding of the post; returns how many.
 int EndHoldingsOfPost(Database& db, const QString& post, const QDate& end, const QString& explanation);

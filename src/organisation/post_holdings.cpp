@@ -53,7 +53,10 @@ void closeRow(Database& db, const Holding& h, const QDate& end, const QString& e
                           {end, TextOrNull(explanation), h.id});
     if (n != 1)
         throw AppError(QStringLiteral("员工%1在岗位%2的任职已被其他用户处理，请刷新后重试。").arg(h.staffNo, h.post));
-    db.exec(QStringLiteral("UPDATE 岗位信息new SET 工号 = NULL, 拟入岗员工编号 = NULL WHERE 岗位代号 = ?"), {h.post});
+    // A post another workstation has meanwhile given to someone else keeps its holder.
+    db.exec(QStringLiteral("UPDATE 岗位信息new SET 工号 = NULL, 拟入岗员工编号 = NULL WHERE 岗位代号 = ? "
+                           "AND (工号 IS NULL OR 工号 = ?)"),
+            {h.post, h.staffNo});
 }
 
 qint64 openRow(Database& db, const StartRequest& r, const Stamp& stamp)

@@ -1,7 +1,9 @@
 #include "staff/browser_actions.h"
 
+#include "attendance/AttendanceUnits.h"
 #include "organisation/OrgCommon.h"
 #include "organisation/PostHoldings.h"
+#include "payroll/PayslipTypes.h"
 #include "platform/Database.h"
 
 #include <algorithm>
@@ -49,25 +51,6 @@ void DeleteStaffRecord(Database& db, qint64 recordId, const BrowserActor& actor)
                                QStringLiteral("DELETE FROM 员工照片 WHERE 工号 = ?")})
         db.exec(sql, {no});
     t.commit();
-}
-
-QDate MembershipEndDate(const QDate& date, bool stillThisMonth)
-{
-    return stillThisMonth ? date : date.addMonths(-1);
-}
-
-int 终止员工考勤(Database& db, const QString& postCode, const QString& staffNo, const QDate& end)
-{
-    return db.exec(QStringLiteral("UPDATE 员工考勤部门设置 SET 终止日期 = ? WHERE 岗位编号 = ? AND 员工编号 = ? "
-                                  "AND 终止日期 IS NULL"),
-                   {end, NotNull(postCode), staffNo});
-}
-
-int 终止员工福利待遇(Database& db, const QString& postCode, const QString& staffNo, const QDate& end)
-{
-    return db.exec(QStringLiteral("UPDATE 工资单类型对应员工 SET 终止日期 = ? WHERE 岗位编号 = ? AND 员工编号 = ? "
-                                  "AND 终止日期 IS NULL"),
-                   {end, NotNull(postCode), staffNo});
 }
 
 void RecordResignation(Database& db, const ResignationRequest& request, const BrowserActor& actor)

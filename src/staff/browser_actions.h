@@ -46,14 +46,6 @@ inline const QString kResignDateMessage = QStringLiteral("离职日期不能早�
 inline const QString kAlreadyResignedMessage = QStringLiteral("该员工已经离职，请刷新后再试！");
 inline const QString kNotYourStaffMessage = QStringLiteral("不属于您的部门，无法处理该员工！");
 
-// The end of a membership for a resignation on `date`: the date itself, or one month before it (the
-// month's last day when it is shorter).
-QDate MembershipEndDate(const QDate& date, bool stillThisMonth);
-// Ends the open attendance-group memberships (员工考勤部门设置) of the employee on the post.
-int 终止员工考勤(Database& db, const QString& postCode, const QString& staffNo, const QDate& end);
-// Ends the open payslip-roster memberships (工资单类型对应员工) of the employee on the post.
-int 终止员工福利待遇(Database& db, const QString& postCode, const QString& staffNo, const QDate& end);
-
 // Records a resignation: every open holding ends on the date with its movement-log row, the posts
 // naming him are freed, the record is marked, his approved contracts in force end, and the attendance
 // and payroll memberships of the row's post and of every post ended end too.

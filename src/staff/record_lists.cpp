@@ -17,7 +17,8 @@ std::vector<PostItem> postItems(Database& db, const QString& sql, const SqlParam
 {
     std::vector<PostItem> items;
     for (const SqlRow& r : db.rows(sql, params))
-        items.push_back({r.text(u"岗位代号"), r.text(u"岗位名称")});
+        items.push_back({r.text(u"岗位代号"), r.text(u"岗位名称"), r.has(u"主要职责") ? r.text(u"主要职责") : QString(),
+                         r.has(u"岗位类别代号") ? r.text(u"岗位类别代号") : QString()});
     std::sort(items.begin(), items.end(), [](const PostItem& a, const PostItem& b) { return CodeLess(a.code, b.code); });
     return items;
 }
@@ -86,7 +87,7 @@ QString mainOrPartTime(const SqlRow& r)
 std::vector<PostItem> VacantPostsOf(Database& db, const QString& deptCode)
 {
     return postItems(db,
-                     QStringLiteral("SELECT P.岗位代号, P.岗位名称 FROM 岗位信息new P "
+                     QStringLiteral("SELECT P.岗位代号, P.岗位名称, P.主要职责, P.岗位类别代号 FROM 岗位信息new P "
                                     "INNER JOIN 职能部门new D ON P.职能部门代号 = D.职能部门编号 "
                                     "WHERE P.职能部门代号 = ? AND P.工号 IS NULL AND P.拟入岗员工编号 IS NULL "
                                     "AND P.终止日期 IS NULL AND D.终止日期 IS NULL"),

@@ -16,6 +16,8 @@ namespace StaffRecord {
 struct PostItem {
     QString code;
     QString name;
+    QString duties;    // 主要职责; filled by VacantPostsOf only
+    QString category;  // 岗位类别代号; filled by VacantPostsOf only
     QString text() const { return code + u' ' + name; }
 };
 

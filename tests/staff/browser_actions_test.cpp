@@ -163,14 +163,6 @@ TEST_F(BrowserActionsTest, UnpostedEmployeeResignsWithTheRowsEmptyPost)
     EXPECT_EQ(DateOf(value("SELECT 离职日期 FROM 员工档案 WHERE 工号 = '3001'")), r.date);
 }
 
-TEST_F(BrowserActionsTest, MembershipEndDates)
-{
-    EXPECT_EQ(MembershipEndDate(QDate(2024, 3, 31), true), QDate(2024, 3, 31));
-    EXPECT_EQ(MembershipEndDate(QDate(2024, 3, 31), false), QDate(2024, 2, 29));
-    EXPECT_EQ(MembershipEndDate(QDate(2023, 3, 31), false), QDate(2023, 2, 28));
-    EXPECT_EQ(MembershipEndDate(QDate(2024, 1, 15), false), QDate(2023, 12, 15));
-}
-
 TEST_F(BrowserActionsTest, RevocationClearsOnlyTheResignation)
 {
     RecordResignation(db(), request(), hr());

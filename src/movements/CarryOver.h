@@ -1,0 +1,78 @@
+// The carry-over of a post movement: the employee's attendance-group membership (员工考勤部门设置) and
+// his payroll membership (工资单类型对应员工, with its pay items 工资福利待遇) follow him from the post
+// or holding he moves away from. One family of procedures for both movement screens; where the
+// screens differ, CarryOverRules says how. Everything runs inside the caller's transaction.
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class Database;
+
+// Where the posting screen and the leave-post screen differ.
+struct CarryOverRules {
+    // The end of an attendance row the employee leaves (终止原岗位考勤) and of one moved into a new unit
+    // (考勤位置变更) takes the month flag into account (rule A1); otherwise the attendance box alone decides.
+    // A row moved where no unit takes it always follows rule A1.
+    bool attendanceEndUsesMonthFlag = true;
+    // 综合工时 and 工时标准 follow the moved attendance row; otherwise only 常日班 does.
+    bool copyWorkingTime = true;
+};
+CarryOverRules PostingRules();
+CarryOverRules LeavingRules();
+
+// The movement the carry-over belongs to: the employee, the movement date D and the screen's boxes.
+struct CarryOverContext {
+    QString staffNo;
+    QString categoryCode;          // the employee's category code (EmployeeCategoryCode)
+    QDate date;                    // D
+    bool attendThisMonth = true;   // "当月仍在原岗位的考勤表中"
+    bool payThisMonth = true;      // "当月工资原岗位发放" / "当月工资原主要岗位发放"
+    CarryOverRules rules;
+};
+
+// The four date rules. flag: a membership of the employee already ended in the month of D.
+QDate RuleA1(const QDate& d, bool flag, bool attendThisMonth);  // end of the old attendance row
+QDate RuleA2(const QDate& d, bool attendThisMonth);             // start of the new attendance row
+QDate RuleP1(const QDate& d, bool flag, bool payThisMonth);     // end of the old roster row
+QDate RuleP2(const QDate& d, bool flag, bool payThisMonth);     // start of the new roster row
+
+// Whether an attendance row of the employee, on any post, ended in the month of `date`.
+bool 是否有当月终止(Database& db, const QString& staffNo, const QDate& date);
+// Whether a roster row of the employee with this pay structure ended in the month of `date`.
+bool 是否有当月终止福利待遇(Database& db, const QString& staffNo, const QString& structure, const QDate& date);
+
+// Ends the employee's open attendance row on the post.
+void 终止原岗位考勤(Database& db, const CarryOverContext& c, const QString& post);
+// Moves the open attendance row on oldPost to newPost, into the unit covering newPost's department, with
+// its working-time flags; ends it without successor when no unit covers that department. postKind is
+// "主要岗位" or "兼职岗位".
+void 考勤位置变更(Database& db, const CarryOverContext& c, const QString& newPost, const QString& oldPost,
+                  const QString& postKind);
+// Ends the open roster rows of the old holding and copies each, with its pay items in force, to the new
+// holding under the payslip type that fits the new post; ends without copy when no type fits.
+void 保留福利待遇(Database& db, const CarryOverContext& c, qint64 newHolding, qint64 oldHolding, const QString& newPost);
+// Only ends the open roster rows of the old holding; the new pay is set in payroll processing.
+void 终止原福利待遇(Database& db, const CarryOverContext& c, qint64 oldHolding);
+
+// One step of a movement's carry-over, in the order the movement runs them.
+struct CarryOverStep {
+    enum class Kind { CarryPay, EndPay, MoveAttendance, EndAttendance };
+    Kind kind = Kind::EndAttendance;
+    qint64 fromHolding = 0;
+    qint64 toHolding = 0;  // 0: the holding the movement itself starts
+    QString fromPost;
+    QString toPost;
+    QString postKind;
+};
+
+// What the steps would end without a successor (no attendance unit or no payslip type for the new
+// post), one sentence each; asked before anything is written.
+QStringList CarryOverWarnings(Database& db, const CarryOverContext& c, const std::vector<CarryOverStep>& steps);
+// Runs the steps. Unless dropsAccepted, a membership that would end without a successor refuses the
+// whole movement (the user was not warned, e.g. another workstation changed the set-up meanwhile).
+void RunCarryOver(Database& db, const CarryOverContext& c, const std::vector<CarryOverStep>& steps,
+                  qint64 newHolding, bool dropsAccepted);

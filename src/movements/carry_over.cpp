@@ -1,0 +1,245 @@
+#include "movements/CarryOver.h"
+
+#include "attendance/AttendanceUnits.h"
+#include "organisation/OrgCommon.h"
+#include "payroll/PayslipTypes.h"
+#include "platform/Database.h"
+
+#include <cmath>
+#include <optional>
+
+namespace {
+
+inline const QString kNoPayslipTypeMessage = QStringLiteral("未获得新岗位的岗位类别，不能保留原福利待遇");
+
+// The month of `date` as a half-open range of days.
+struct MonthRange {
+    QDate first;
+    QDate next;
+};
+MonthRange monthOf(const QDate& date)
+{
+    const QDate first(date.year(), date.month(), 1);
+    return {first, first.addMonths(1)};
+}
+
+QString departmentOfPost(Database& db, const QString& post)
+{
+    return TextOf(db.scalar(QStringLiteral("SELECT 职能部门代号 FROM 岗位信息new WHERE 岗位代号 = ?"), {post}));
+}
+
+std::optional<qint64> unitOfPost(Database& db, const QString& post)
+{
+    const QString dept = departmentOfPost(db, post);
+    if (dept.isEmpty())
+        return std::nullopt;
+    return AttendanceUnitOfDepartment(db, dept);
+}
+
+std::optional<SqlRow> openAttendanceRow(Database& db, const QString& staffNo, const QString& post)
+{
+    return db.row(QStringLiteral("SELECT ID, 常日班, 综合工时, 工时标准 FROM 员工考勤部门设置 "
+                                 "WHERE 岗位编号 = ? AND 员工编号 = ? AND 终止日期 IS NULL ORDER BY ID") +
+                      db.limit(1),
+                  {post, staffNo});
+}
+
+// The roster columns a carried membership copies, after 工资单类型编号, 部门编号 and 岗位编号.
+const QStringList& copiedRosterColumns()
+{
+    static const QStringList columns{QStringLiteral("员工编号"), QStringLiteral("员工类别"), QStringLiteral("入卡金额"),
+                                     QStringLiteral("卡号"), QStringLiteral("工资结构"), QStringLiteral("岗位情况"),
+                                     QStringLiteral("去年平均工资"), QStringLiteral("日工资"), QStringLiteral("计税"),
+                                     QStringLiteral("全部入卡"), QStringLiteral("划账金额"), QStringLiteral("对方账号"),
+                                     QStringLiteral("单位名称")};
+    return columns;
+}
+
+std::vector<SqlRow> openRosterRows(Database& db, qint64 holding)
+{
+    return db.rows(QStringLiteral("SELECT * FROM 工资单类型对应员工 WHERE 岗位员工ID = ? AND 终止日期 IS NULL ORDER BY 对应ID"),
+                   {holding});
+}
+
+bool hasOpenRosterRow(Database& db, qint64 holding)
+{
+    return holding != 0 && db.scalar(QStringLiteral("SELECT COUNT(*) FROM 工资单类型对应员工 "
+                                                    "WHERE 岗位员工ID = ? AND 终止日期 IS NULL"),
+                                     {holding})
+                                   .toInt() > 0;
+}
+
+// An empty text is stored as Null on the copy.
+QVariant copiedValue(const QVariant& v)
+{
+    if (v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty()))
+        return QVariant();
+    return v;
+}
+
+// Ends the roster row by its key; returns the flag the end date was taken with.
+bool endRosterRow(Database& db, const CarryOverContext& c, const SqlRow& row)
+{
+    const bool flag = 是否有当月终止福利待遇(db, row.text(u"员工编号"), row.text(u"工资结构"), c.date);
+    const int n = db.exec(QStringLiteral("UPDATE 工资单类型对应员工 SET 终止日期 = ? WHERE 对应ID = ? AND 终止日期 IS NULL"),
+                          {RuleP1(c.date, flag, c.payThisMonth), row.integer(u"对应ID")});
+    if (n != 1)
+        throw AppError(QStringLiteral("员工%1的工资单类型对应员工已被其他用户处理，请刷新后重试。").arg(c.staffNo));
+    return flag;
+}
+
+} // namespace
+
+CarryOverRules PostingRules()
+{
+    return CarryOverRules{true, true};
+}
+
+CarryOverRules LeavingRules()
+{
+    return CarryOverRules{false, false};
+}
+
+QDate RuleA1(const QDate& d, bool flag, bool attendThisMonth)
+{
+    return MembershipEndDate(d, attendThisMonth && !flag);
+}
+
+QDate RuleA2(const QDate& d, bool attendThisMonth)
+{
+    return attendThisMonth ? d.addMonths(1) : d;
+}
+
+QDate RuleP1(const QDate& d, bool flag, bool payThisMonth)
+{
+    return MembershipEndDate(d, payThisMonth && !flag);
+}
+
+QDate RuleP2(const QDate& d, bool flag, bool payThisMonth)
+{
+    return flag || payThisMonth ? d.addMonths(1) : d;
+}
+
+bool 是否有当月终止(Database& db, const QString& staffNo, const QDate& date)
+{
+    const MonthRange m = monthOf(date);
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM 员工考勤部门设置 WHERE 员工编号 = ? "
+                                    "AND 终止日期 >= ? AND 终止日期 < ?"),
+                     {staffNo, m.first, m.next})
+               .toInt() > 0;
+}
+
+bool 是否有当月终止福利待遇(Database& db, const QString& staffNo, const QString& structure, const QDate& date)
+{
+    const MonthRange m = monthOf(date);
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM 工资单类型对应员工 WHERE 员工编号 = ? "
+                                    "AND COALESCE(工资结构, '') = ? AND 终止日期 >= ? AND 终止日期 < ?"),
+                     {staffNo, NotNull(structure), m.first, m.next})
+               .toInt() > 0;
+}
+
+void 终止原岗位考勤(Database& db, const CarryOverContext& c, const QString& post)
+{
+    const bool flag = c.rules.attendanceEndUsesMonthFlag && 是否有当月终止(db, c.staffNo, c.date);
+    终止员工考勤(db, post, c.staffNo, RuleA1(c.date, flag, c.attendThisMonth));
+}
+
+void 考勤位置变更(Database& db, const CarryOverContext& c, const QString& newPost, const QString& oldPost,
+                  const QString& postKind)
+{
+    const bool flag = 是否有当月终止(db, c.staffNo, c.date);
+    const std::optional<SqlRow> old = openAttendanceRow(db, c.staffNo, oldPost);
+    if (!old)
+        return;
+    const std::optional<qint64> unit = unitOfPost(db, newPost);
+    const bool endFlag = unit ? flag && c.rules.attendanceEndUsesMonthFlag : flag;
+    const int n = db.exec(QStringLiteral("UPDATE 员工考勤部门设置 SET 终止日期 = ? WHERE ID = ? AND 终止日期 IS NULL"),
+                          {RuleA1(c.date, endFlag, c.attendThisMonth), old->integer(u"ID")});
+    if (n != 1)
+        throw AppError(QStringLiteral("员工%1的考勤设置已被其他用户处理，请刷新后重试。").arg(c.staffNo));
+    if (!unit)
+        return;
+    const int dayShift = old->integer(u"常日班") != 0 ? 1 : 0;
+    const QDate start = RuleA2(c.date, c.attendThisMonth);
+    const QString dept = departmentOfPost(db, newPost);
+    if (c.rules.copyWorkingTime) {
+        const int flexible = old->integer(u"综合工时") != 0 ? 1 : 0;
+        // Standard hours are carried as a whole number, halves to the even neighbour.
+        const qint64 hours = static_cast<qint64>(std::nearbyint(old->number(u"工时标准")));
+        db.exec(QStringLiteral("INSERT INTO 员工考勤部门设置 (考勤ID, 部门编号, 岗位编号, 员工编号, 岗位情况, 设置日期, 常日班, "
+                               "综合工时, 工时标准) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {*unit, dept, newPost, c.staffNo, postKind, start, dayShift, flexible, hours});
+    } else {
+        db.exec(QStringLiteral("INSERT INTO 员工考勤部门设置 (考勤ID, 部门编号, 岗位编号, 员工编号, 岗位情况, 设置日期, 常日班) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                {*unit, dept, newPost, c.staffNo, postKind, start, dayShift});
+    }
+}
+
+void 保留福利待遇(Database& db, const CarryOverContext& c, qint64 newHolding, qint64 oldHolding, const QString& newPost)
+{
+    const QString dept = departmentOfPost(db, newPost);
+    for (const SqlRow& row : openRosterRows(db, oldHolding)) {
+        const bool flag = endRosterRow(db, c, row);
+        const std::optional<QString> type = PayslipTypeOfPost(db, newPost, c.categoryCode, c.date);
+        if (!type)
+            continue;
+        SqlParams values{*type, dept, newPost};
+        for (const QString& column : copiedRosterColumns())
+            values << copiedValue(row.value(column));
+        values << RuleP2(c.date, flag, c.payThisMonth) << newHolding;
+        const qint64 newId = db.insert(
+            QStringLiteral("INSERT INTO 工资单类型对应员工 (工资单类型编号, 部门编号, 岗位编号, %1, 开始日期, 岗位员工ID) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                .arg(copiedRosterColumns().join(QStringLiteral(", "))),
+            values, QStringLiteral("对应ID"));
+        // Every item in force goes along with all its values; the old items stay on the ended row.
+        db.exec(QStringLiteral("INSERT INTO 工资福利待遇 (对应ID, 员工编号, 项目编号, 项目名称, 金额, 发放日期, 打印, 计税项, "
+                               "显示项, 应发项, 参数项, 公式, 说明, 扣项, 备注, 顺序, 精度, 执行年月, 设置日期) "
+                               "SELECT CAST(? AS INTEGER), 员工编号, 项目编号, 项目名称, 金额, 发放日期, 打印, 计税项, 显示项, "
+                               "应发项, 参数项, 公式, 说明, 扣项, 备注, 顺序, 精度, 执行年月, 设置日期 FROM 工资福利待遇 "
+                               "WHERE 对应ID = ? AND 终止日期 IS NULL"),
+                {newId, row.integer(u"对应ID")});
+    }
+}
+
+void 终止原福利待遇(Database& db, const CarryOverContext& c, qint64 oldHolding)
+{
+    for (const SqlRow& row : openRosterRows(db, oldHolding))
+        endRosterRow(db, c, row);
+}
+
+QStringList CarryOverWarnings(Database& db, const CarryOverContext& c, const std::vector<CarryOverStep>& steps)
+{
+    QStringList warnings;
+    for (const CarryOverStep& s : steps) {
+        if (s.kind == CarryOverStep::Kind::MoveAttendance && openAttendanceRow(db, c.staffNo, s.fromPost) &&
+            !unitOfPost(db, s.toPost))
+            warnings << QStringLiteral("新岗位[%1]所在部门不在任何考勤部门的考勤范围内，员工在原岗位[%2]的考勤将终止，不会转到新岗位。")
+                            .arg(s.toPost, s.fromPost);
+        if (s.kind == CarryOverStep::Kind::CarryPay && hasOpenRosterRow(db, s.fromHolding) &&
+            !PayslipTypeOfPost(db, s.toPost, c.categoryCode, c.date) && !warnings.contains(kNoPayslipTypeMessage))
+            warnings << kNoPayslipTypeMessage;
+    }
+    return warnings;
+}
+
+void RunCarryOver(Database& db, const CarryOverContext& c, const std::vector<CarryOverStep>& steps,
+                  qint64 newHolding, bool dropsAccepted)
+{
+    RequireTransaction(db, "岗位变动的考勤与工资转移");
+    if (!dropsAccepted) {
+        const QStringList warnings = CarryOverWarnings(db, c, steps);
+        if (!warnings.isEmpty())
+            throw AppError(warnings.join(u'\n'));
+    }
+    for (const CarryOverStep& s : steps) {
+        const qint64 to = s.toHolding != 0 ? s.toHolding : newHolding;
+        switch (s.kind) {
+        case CarryOverStep::Kind::CarryPay: 保留福利待遇(db, c, to, s.fromHolding, s.toPost); break;
+        case CarryOverStep::Kind::EndPay: 终止原福利待遇(db, c, s.fromHolding); break;
+        case CarryOverStep::Kind::MoveAttendance: 考勤位置变更(db, c, s.toPost, s.fromPost, s.postKind); break;
+        case CarryOverStep::Kind::EndAttendance: 终止原岗位考勤(db, c, s.fromPost); break;
+        }
+    }
+}

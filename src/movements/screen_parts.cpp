@@ -1,0 +1,53 @@
+#include "movements/screen_parts.h"
+
+#include "platform/Connections.h"
+#include "platform/Database.h"
+#include "platform/Dialogs.h"
+#include "shell/CurrentUser.h"
+#include "shell/FormHelpers.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+
+namespace MovementUi {
+
+QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    return b;
+}
+
+QCheckBox* MakeCheck(QWidget* parent, const QString& name, const QString& caption, bool ticked)
+{
+    auto* c = new QCheckBox(caption, parent);
+    c->setObjectName(name);
+    c->setChecked(ticked);
+    return c;
+}
+
+QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& caption)
+{
+    auto* l = new QLabel(caption, parent);
+    l->setObjectName(name);
+    return l;
+}
+
+void ReportFailure(const std::exception& error)
+{
+    const QString title = QStringLiteral("提示");
+    if (const auto* db = dynamic_cast<const DbError*>(&error))
+        return ShowNumberedError(*db, title);
+    if (const auto* app = dynamic_cast<const AppError*>(&error))
+        Dialogs::Message(app->message(), MsgButtons::Ok, MsgIcon::Information, title);
+    else
+        Dialogs::Message(QString::fromUtf8(error.what()), MsgButtons::Ok, MsgIcon::Information, title);
+}
+
+Stamp CurrentStamp()
+{
+    return Stamp{CurrentStaffNo(), GetServerDate()};
+}
+
+} // namespace MovementUi

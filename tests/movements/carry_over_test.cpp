@@ -1,0 +1,210 @@
+// The carry-over's month rules and its procedures on the attendance and payroll rows.
+#include "movement_fixture.h"
+
+#include "movements/CarryOver.h"
+
+namespace {
+
+struct RuleCase {
+    const char* what;
+    QDate d;
+    bool flag;
+    bool box;
+    QDate a1, a2, p1, p2;
+};
+
+TEST(CarryOverRulesTest, DatesFollowTheFourRules)
+{
+    const RuleCase cases[] = {
+        {"pay box unticked, nothing ended this month", QDate(2022, 1, 31), false, false, QDate(2021, 12, 31), QDate(2022, 1, 31),
+         QDate(2021, 12, 31), QDate(2022, 1, 31)},
+        {"boxes ticked, nothing ended this month", QDate(2022, 1, 31), false, true, QDate(2022, 1, 31), QDate(2022, 2, 28),
+         QDate(2022, 1, 31), QDate(2022, 2, 28)},
+        {"boxes ticked, a membership already ended this month", QDate(2022, 1, 31), true, true, QDate(2021, 12, 31),
+         QDate(2022, 2, 28), QDate(2021, 12, 31), QDate(2022, 2, 28)},
+        {"boxes unticked, a membership already ended this month", QDate(2022, 1, 31), true, false, QDate(2021, 12, 31),
+         QDate(2022, 1, 31), QDate(2021, 12, 31), QDate(2022, 2, 28)},
+        {"end of March less one month is the end of February", QDate(2022, 3, 31), false, false, QDate(2022, 2, 28),
+         QDate(2022, 3, 31), QDate(2022, 2, 28), QDate(2022, 3, 31)},
+        {"leap year", QDate(2024, 3, 31), false, true, QDate(2024, 3, 31), QDate(2024, 4, 30), QDate(2024, 3, 31),
+         QDate(2024, 4, 30)},
+    };
+    for (const RuleCase& c : cases) {
+        EXPECT_EQ(RuleA1(c.d, c.flag, c.box), c.a1) << c.what;
+        EXPECT_EQ(RuleA2(c.d, c.box), c.a2) << c.what;
+        EXPECT_EQ(RuleP1(c.d, c.flag, c.box), c.p1) << c.what;
+        EXPECT_EQ(RuleP2(c.d, c.flag, c.box), c.p2) << c.what;
+    }
+}
+
+class CarryOverTest : public MovementFixture {
+protected:
+    CarryOverContext context(QDate d, bool attend, bool pay, CarryOverRules rules = PostingRules()) const
+    {
+        return CarryOverContext{QStringLiteral("1001"), QStringLiteral("01"), d, attend, pay, rules};
+    }
+};
+
+TEST_F(CarryOverTest, MonthFlagsAreDateRanges)
+{
+    db().exec("INSERT INTO 员工考勤部门设置 (考勤ID, 岗位编号, 员工编号, 设置日期, 终止日期) VALUES (11, 'PX', '1001', '2020-01-01', '2024-02-29')");
+    db().exec("INSERT INTO 工资单类型对应员工 (工资单类型编号, 部门编号, 岗位编号, 员工编号, 开始日期, 终止日期, 工资结构) "
+              "VALUES ('T1', '0102', 'PX', '1001', '2020-01-01', '2024-03-01', 'S1 基本')");
+    EXPECT_TRUE(是否有当月终止(db(), "1001", QDate(2024, 2, 1)));
+    EXPECT_TRUE(是否有当月终止(db(), "1001", QDate(2024, 2, 29)));
+    EXPECT_FALSE(是否有当月终止(db(), "1001", QDate(2024, 3, 1)));
+    EXPECT_FALSE(是否有当月终止(db(), "2001", QDate(2024, 2, 1)));
+    EXPECT_TRUE(是否有当月终止福利待遇(db(), "1001", "S1 基本", QDate(2024, 3, 31)));
+    EXPECT_FALSE(是否有当月终止福利待遇(db(), "1001", "S2 其他", QDate(2024, 3, 31)));
+    EXPECT_FALSE(是否有当月终止福利待遇(db(), "1001", "S1 基本", QDate(2024, 2, 29)));
+}
+
+TEST_F(CarryOverTest, AttendanceMovesIntoTheLiveUnitWithItsFlags)
+{
+    {
+        Transaction t(db());
+        考勤位置变更(db(), context(QDate(2024, 3, 15), true, true), "P3", "P1", "主要岗位");
+        t.commit();
+    }
+    // Unit 12's live scope covers 销售部; the ended row of unit 13 does not count.
+    EXPECT_EQ(attendanceRows("1001"), (QStringList{"P1:11:2021-01-01:2024-03-15", "P3:12:2024-04-15:"}));
+    const auto moved = db().row("SELECT * FROM 员工考勤部门设置 WHERE 岗位编号 = 'P3'");
+    EXPECT_EQ(moved->integer(u"常日班"), 1);
+    EXPECT_EQ(moved->integer(u"综合工时"), 0);
+    EXPECT_EQ(moved->number(u"工时标准"), 6) << "6.5 is carried as the even neighbour";
+    EXPECT_EQ(moved->text(u"部门编号"), QStringLiteral("0103"));
+    EXPECT_EQ(moved->text(u"岗位情况"), QStringLiteral("主要岗位"));
+
+}
+
+TEST_F(CarryOverTest, AnEndingEarlierInTheMonthEndsTheRowAMonthEarly)
+{
+    // A second move within one month: the old row ends a month before D even with the box ticked; the
+    // new row starts at D+1 with the box ticked, at D without it.
+    db().exec("INSERT INTO 员工考勤部门设置 (考勤ID, 岗位编号, 员工编号, 设置日期, 终止日期) VALUES (11, 'PX', '1001', '2020-01-01', '2024-03-01')");
+    {
+        Transaction t(db());
+        考勤位置变更(db(), context(QDate(2024, 3, 15), true, true), "P3", "P1", "主要岗位");
+        t.commit();
+    }
+    EXPECT_EQ(attendanceRows("1001"),
+              (QStringList{"P1:11:2021-01-01:2024-02-15", "PX:11:2020-01-01:2024-03-01", "P3:12:2024-04-15:"}));
+    {
+        Transaction t(db());
+        考勤位置变更(db(), context(QDate(2024, 3, 20), false, true), "P4", "P3", "主要岗位");
+        t.commit();
+    }
+    EXPECT_EQ(attendanceRows("1001").mid(2), (QStringList{"P3:12:2024-04-15:2024-02-20", "P4:12:2024-03-20:"}));
+}
+
+TEST_F(CarryOverTest, LeavingRulesCopyOnlyTheDayShiftAndIgnoreTheMonthFlag)
+{
+    db().exec("INSERT INTO 员工考勤部门设置 (考勤ID, 岗位编号, 员工编号, 设置日期, 终止日期) VALUES (11, 'PX', '1001', '2020-01-01', '2024-03-01')");
+    {
+        Transaction t(db());
+        考勤位置变更(db(), context(QDate(2024, 3, 15), true, true, LeavingRules()), "P3", "P1", "主要岗位");
+        t.commit();
+    }
+    EXPECT_EQ(attendanceRows("1001"),
+              (QStringList{"P1:11:2021-01-01:2024-03-15", "PX:11:2020-01-01:2024-03-01", "P3:12:2024-04-15:"}));
+    const auto moved = db().row("SELECT * FROM 员工考勤部门设置 WHERE 岗位编号 = 'P3'");
+    EXPECT_EQ(moved->integer(u"常日班"), 1);
+    EXPECT_TRUE(moved->isNull(u"工时标准")) << "left to the table's default";
+}
+
+TEST_F(CarryOverTest, NoUnitEndsTheRowByRuleA1AndAddsNothing)
+{
+    {
+        Transaction t(db());
+        考勤位置变更(db(), context(QDate(2024, 3, 15), false, true), "P6", "P1", "主要岗位");
+        t.commit();
+    }
+    EXPECT_EQ(attendanceRows("1001"), (QStringList{"P1:11:2021-01-01:2024-02-15"}));
+    // Without an open row on the old post nothing is added for the new one.
+    {
+        Transaction t(db());
+        考勤位置变更(db(), context(QDate(2024, 3, 15), true, true), "P3", "P1", "主要岗位");
+        t.commit();
+    }
+    EXPECT_EQ(attendanceRows("1001").size(), 1);
+}
+
+TEST_F(CarryOverTest, PayIsCarriedWithItsItemsInForce)
+{
+    const qint64 newHolding = 9999;
+    {
+        Transaction t(db());
+        保留福利待遇(db(), context(QDate(2022, 1, 31), true, false), newHolding, mainHolding, "P3");
+        t.commit();
+    }
+    EXPECT_EQ(rosterRows("1001"), (QStringList{"P1:T1:2021-01-01:2021-12-31", "P3:T1:2022-01-31:"}));
+    const auto copy = db().row("SELECT * FROM 工资单类型对应员工 WHERE 岗位编号 = 'P3'");
+    EXPECT_EQ(copy->integer(u"岗位员工ID"), newHolding);
+    EXPECT_EQ(copy->text(u"部门编号"), QStringLiteral("0103"));
+    EXPECT_EQ(copy->text(u"工资结构"), QStringLiteral("S1 基本"));
+    EXPECT_EQ(copy->text(u"卡号"), QStringLiteral("6222"));
+    EXPECT_EQ(copy->number(u"入卡金额"), 1500);
+    EXPECT_EQ(copy->integer(u"计税"), 1);
+    EXPECT_TRUE(copy->isNull(u"对方账号")) << "an empty text is copied as Null";
+    const qint64 newId = copy->integer(u"对应ID");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 工资福利待遇 WHERE 对应ID = ? AND 终止日期 IS NULL", {newId}), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 工资福利待遇 WHERE 对应ID = ? AND 项目编号 = '001' AND 金额 = 3000 "
+                    "AND 公式 = '[001]*1' AND 执行年月 = '202101' AND 顺序 = 3",
+                    {newId}),
+              1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 工资福利待遇 WHERE 终止日期 IS NULL"), 4) << "the old items stay as they are";
+
+}
+
+TEST_F(CarryOverTest, AStructureEndedThisMonthShiftsBothPayDates)
+{
+    db().exec("INSERT INTO 工资单类型对应员工 (工资单类型编号, 部门编号, 岗位编号, 员工编号, 开始日期, 终止日期, 工资结构) "
+              "VALUES ('T1', '0102', 'PX', '1001', '2020-01-01', '2022-01-05', 'S1 基本')");
+    {
+        Transaction t(db());
+        保留福利待遇(db(), context(QDate(2022, 1, 31), true, false), 9999, mainHolding, "P3");
+        t.commit();
+    }
+    EXPECT_EQ(rosterRows("1001"),
+              (QStringList{"P1:T1:2021-01-01:2021-12-31", "PX:T1:2020-01-01:2022-01-05", "P3:T1:2022-02-28:"}))
+        << "whatever the pay box says";
+}
+
+TEST_F(CarryOverTest, RenewedPayOnlyEndsTheRosterRow)
+{
+    {
+        Transaction t(db());
+        终止原福利待遇(db(), context(QDate(2022, 1, 31), true, true), mainHolding);
+        t.commit();
+    }
+    EXPECT_EQ(rosterRows("1001"), (QStringList{"P1:T1:2021-01-01:2022-01-31"}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 工资福利待遇 WHERE 终止日期 IS NULL"), 2);
+}
+
+TEST_F(CarryOverTest, WarningsComeBeforeAnythingEndsAndUnwarnedDropsAreRefused)
+{
+    const CarryOverContext c = context(QDate(2024, 3, 15), true, true);
+    const std::vector<CarryOverStep> steps{
+        CarryOverStep{CarryOverStep::Kind::CarryPay, mainHolding, 0, QString(), "P6", QString()},
+        CarryOverStep{CarryOverStep::Kind::MoveAttendance, 0, 0, "P1", "P6", "主要岗位"},
+    };
+    const QStringList warnings = CarryOverWarnings(db(), c, steps);
+    ASSERT_EQ(warnings.size(), 2);
+    EXPECT_EQ(warnings[0], QStringLiteral("未获得新岗位的岗位类别，不能保留原福利待遇"));
+    EXPECT_TRUE(warnings[1].contains(QStringLiteral("考勤将终止")));
+    {
+        Transaction t(db());
+        EXPECT_THROW(RunCarryOver(db(), c, steps, 9999, false), AppError);
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 员工考勤部门设置 WHERE 终止日期 IS NULL"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 工资单类型对应员工 WHERE 终止日期 IS NULL"), 1);
+    {
+        Transaction t(db());
+        RunCarryOver(db(), c, steps, 9999, true);
+        t.commit();
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 员工考勤部门设置 WHERE 终止日期 IS NULL"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 工资单类型对应员工 WHERE 终止日期 IS NULL"), 0);
+}
+
+} // namespace

@@ -1,0 +1,231 @@
+// Posting, transfer, part-time posting, main-post change and leaving a post on a company with attendance
+// and payroll memberships; the holding rules are checked after every writer.
+#include "movement_fixture.h"
+
+#include "movements/PostMovements.h"
+
+namespace {
+
+class PostMovementsTest : public MovementFixture {
+protected:
+    static QString refusal(const std::function<void()>& action)
+    {
+        try {
+            action();
+        } catch (const AppError& e) {
+            return e.message();
+        }
+        return {};
+    }
+};
+
+TEST_F(PostMovementsTest, FreePostsAreVacantAndOfAKnownCategory)
+{
+    db().exec("UPDATE 岗位信息new SET 拟入岗员工编号 = 'LS-000001' WHERE 岗位代号 = 'P4'");
+    QStringList texts;
+    for (const FreePost& p : FreePostsOf(db(), "0103"))
+        texts << p.code + u'=' + p.text;
+    EXPECT_EQ(texts, (QStringList{"P3=销售员(销售)"})) << "P4 is reserved for a pending hire";
+    texts.clear();
+    for (const FreePost& p : FreePostsOf(db(), "0102"))
+        texts << p.code + u'=' + p.text;
+    EXPECT_EQ(texts, (QStringList{"P2=统计员(无)"})) << "P1 is held, P7 has no known category";
+}
+
+TEST_F(PostMovementsTest, FirstPostingMakesTheMainPost)
+{
+    FirstPosting(db(), order("2001", QString(), "P2"), stamp());
+    expectInvariants("first posting");
+    EXPECT_EQ(value("SELECT 岗位编号 FROM 员工档案 WHERE 工号 = '2001'").toString(), QStringLiteral("P2"));
+    EXPECT_EQ(logRows(), (QStringList{"入岗:>P2@2024-03-15"}));
+    const auto row = db().row("SELECT * FROM 岗位员工new WHERE 员工代号 = '2001'");
+    EXPECT_EQ(row->integer(u"主要岗位"), 1);
+    EXPECT_EQ(row->text(u"入岗说明"), QStringLiteral("调动"));
+    EXPECT_TRUE(row->isNull(u"备注"));
+    EXPECT_EQ(row->text(u"CzyDH"), QStringLiteral("9001"));
+    EXPECT_FALSE(refusal([&] { FirstPosting(db(), order("2001", QString(), "P3"), stamp()); }).isEmpty())
+        << "a posted employee gets no second first posting";
+}
+
+TEST_F(PostMovementsTest, PartTimePostingLeavesTheMainPost)
+{
+    PartTimePosting(db(), order("1001", "P1", "P2"), stamp());
+    expectInvariants("part-time posting");
+    EXPECT_EQ(value("SELECT 岗位编号 FROM 员工档案 WHERE 工号 = '1001'").toString(), QStringLiteral("P1"));
+    EXPECT_EQ(logRows(), (QStringList{"兼职入岗:>P2@2024-03-15"}));
+    EXPECT_EQ(attendanceRows("1001").size(), 1) << "a posting carries nothing over";
+}
+
+TEST_F(PostMovementsTest, TransferOfTheOnlyPostCarriesAttendanceAndPay)
+{
+    const qint64 id = TransferPost(db(), order("1001", "P1", "P3"), TransferKind::Main, stamp(), false);
+    expectInvariants("transfer");
+    const auto old = db().row("SELECT * FROM 岗位员工new WHERE 岗位员工ID = ?", {mainHolding});
+    EXPECT_EQ(old->date(u"离岗日期"), QDate(2024, 3, 15)) << "the holdings share the day of the transfer";
+    EXPECT_EQ(old->text(u"离岗说明"), QStringLiteral("调换岗位"));
+    EXPECT_EQ(value("SELECT 主要岗位 FROM 岗位员工new WHERE 岗位员工ID = ?", {id}).toInt(), 1);
+    EXPECT_EQ(value("SELECT 岗位编号 FROM 员工档案 WHERE 工号 = '1001'").toString(), QStringLiteral("P3"));
+    EXPECT_EQ(logRows(), (QStringList{"调岗:P1>P3@2024-03-15"}));
+    EXPECT_EQ(attendanceRows("1001"), (QStringList{"P1:11:2021-01-01:2024-03-15", "P3:12:2024-04-15:"}));
+    EXPECT_EQ(rosterRows("1001"), (QStringList{"P1:T1:2021-01-01:2024-03-15", "P3:T1:2024-04-15:"}));
+    EXPECT_EQ(value("SELECT 岗位员工ID FROM 工资单类型对应员工 WHERE 岗位编号 = 'P3'").toLongLong(), id);
+}
+
+TEST_F(PostMovementsTest, PartTimeTransferThatBecomesTheMainPost)
+{
+    const qint64 partTime = holdWithMemberships("P2", "1001", false, "0102");
+    baseline();
+    PostingOrder o = order("1001", "P2", "P3");
+    o.payThisMonth = false;
+    const qint64 id = TransferPost(db(), o, TransferKind::PartTimeBecomesMain, stamp(), false);
+    expectInvariants("part-time transfer becoming main");
+    EXPECT_EQ(logRows(), (QStringList{"调岗:P2>P3@2024-03-15", "主职调整:P1>P3@2024-03-15"}));
+    EXPECT_EQ(value("SELECT 主要岗位 FROM 岗位员工new WHERE 岗位员工ID = ?", {mainHolding}).toInt(), 0)
+        << "the old main post stays open as a part-time post";
+    EXPECT_TRUE(value("SELECT 离岗日期 FROM 岗位员工new WHERE 岗位员工ID = ?", {mainHolding}).isNull());
+    EXPECT_FALSE(value("SELECT 离岗日期 FROM 岗位员工new WHERE 岗位员工ID = ?", {partTime}).isNull());
+    EXPECT_EQ(value("SELECT 岗位编号 FROM 员工档案 WHERE 工号 = '1001'").toString(), QStringLiteral("P3"));
+    // The main post's attendance row moves; the moved post's row then ends a month early, as the
+    // main row has just ended this month.
+    EXPECT_EQ(attendanceRows("1001"),
+              (QStringList{"P1:11:2021-01-01:2024-03-15", "P2:11:2021-01-01:2024-02-15", "P3:12:2024-04-15:"}));
+    // Both roster rows are carried to the new holding.
+    EXPECT_EQ(rosterRows("1001"), (QStringList{"P1:T1:2021-01-01:2024-02-15", "P2:T1:2021-01-01:2024-02-15",
+                                               "P3:T1:2024-03-15:", "P3:T1:2024-03-15:"}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 工资单类型对应员工 WHERE 岗位员工ID = ?", {id}), 2);
+}
+
+TEST_F(PostMovementsTest, TransferOfTheMainPostWhilePartTimePostsStay)
+{
+    holdWithMemberships("P2", "1001", false, "0102");
+    baseline();
+    const qint64 id = TransferPost(db(), order("1001", "P1", "P4"), TransferKind::Main, stamp(), false);
+    expectInvariants("transfer of the main post");
+    EXPECT_EQ(value("SELECT 主要岗位 FROM 岗位员工new WHERE 岗位员工ID = ?", {id}).toInt(), 1);
+    EXPECT_EQ(value("SELECT 主要岗位 FROM 岗位员工new WHERE 岗位代号 = 'P2' AND 离岗日期 IS NULL").toInt(), 0);
+    EXPECT_EQ(value("SELECT 岗位编号 FROM 员工档案 WHERE 工号 = '1001'").toString(), QStringLiteral("P4"));
+    EXPECT_EQ(logRows(), (QStringList{"调岗:P1>P4@2024-03-15"}));
+    EXPECT_EQ(rosterRows("1001"), (QStringList{"P1:T1:2021-01-01:2024-03-15", "P2:T1:2021-01-01:", "P4:T1:2024-04-15:"}));
+}
+
+TEST_F(PostMovementsTest, PartTimeTransferStaysPartTime)
+{
+    holdWithMemberships("P2", "1001", false, "0102");
+    baseline();
+    PostingOrder o = order("1001", "P2", "P4");
+    o.renewPay = true;
+    TransferPost(db(), o, TransferKind::PartTime, stamp(), false);
+    expectInvariants("part-time transfer");
+    EXPECT_EQ(value("SELECT 岗位编号 FROM 员工档案 WHERE 工号 = '1001'").toString(), QStringLiteral("P1"));
+    EXPECT_EQ(value("SELECT 岗位情况 FROM 员工考勤部门设置 WHERE 岗位编号 = 'P4'").toString(), QStringLiteral("兼职岗位"));
+    EXPECT_EQ(rosterRows("1001"), (QStringList{"P1:T1:2021-01-01:", "P2:T1:2021-01-01:2024-03-15"}))
+        << "renewed pay: the roster row only ends";
+}
+
+TEST_F(PostMovementsTest, TransfersThatWouldBreakTheRulesAreRefused)
+{
+    holdWithMemberships("P2", "1001", false, "0102");
+    baseline();
+    // The form's post is no longer his: nothing to end, so no second main row beside the old one.
+    EXPECT_FALSE(refusal([&] { TransferPost(db(), order("1001", "P4", "P3"), TransferKind::Main, stamp(), false); }).isEmpty());
+    EXPECT_FALSE(refusal([&] { TransferPost(db(), order("1001", QString(), "P3"), TransferKind::Main, stamp(), false); }).isEmpty());
+    // The main post cannot move away as a part-time post, nor a part-time post become main beside it.
+    EXPECT_EQ(refusal([&] { TransferPost(db(), order("1001", "P1", "P3"), TransferKind::PartTime, stamp(), false); }),
+              QStringLiteral("请在员工本兼职岗位列表中选择调任后的新主要岗位，并进行主要岗位调整"));
+    EXPECT_FALSE(refusal([&] { TransferPost(db(), order("1001", "P2", "P3"), TransferKind::Main, stamp(), false); }).isEmpty());
+    // A transfer dated before the holding began.
+    EXPECT_FALSE(
+        refusal([&] { TransferPost(db(), order("1001", "P1", "P3", QDate(2020, 6, 1)), TransferKind::Main, stamp(), false); })
+            .isEmpty());
+    expectInvariants("refused transfers");
+    EXPECT_TRUE(logRows().isEmpty());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 员工考勤部门设置 WHERE 终止日期 IS NOT NULL"), 0);
+}
+
+TEST_F(PostMovementsTest, AMoveWithoutUnitOrPayslipTypeIsWarnedAndAllOrNothing)
+{
+    const PostingOrder o = order("1001", "P1", "P6");
+    EXPECT_EQ(TransferWarnings(db(), o, TransferKind::Main).size(), 2);
+    EXPECT_EQ(refusal([&] { TransferPost(db(), o, TransferKind::Main, stamp(), false); }).count(u'\n'), 1);
+    expectInvariants("unwarned transfer");
+    EXPECT_TRUE(logRows().isEmpty()) << "the holding change rolled back with the carry-over";
+    TransferPost(db(), o, TransferKind::Main, stamp(), true);
+    expectInvariants("warned transfer");
+    EXPECT_EQ(attendanceRows("1001"), (QStringList{"P1:11:2021-01-01:2024-03-15"}));
+    EXPECT_EQ(rosterRows("1001"), (QStringList{"P1:T1:2021-01-01:2024-03-15"}));
+}
+
+TEST_F(PostMovementsTest, TwoWorkstationsTakingOnePost)
+{
+    std::unique_ptr<Database> second = openSecondConnection();
+    ASSERT_EQ(FreePostsOf(db(), "0102").size(), 1u);
+    ASSERT_EQ(FreePostsOf(*second, "0102").size(), 1u) << "both lists offer P2";
+    FirstPosting(db(), order("2001", QString(), "P2"), stamp());
+    EXPECT_EQ(refusal([&] { FirstPosting(*second, order("2002", QString(), "P2"), stamp()); }),
+              QStringLiteral("岗位P2已撤消或已有人员，不能入岗!"));
+    second.reset();
+    expectInvariants("two workstations");
+    EXPECT_EQ(value("SELECT 工号 FROM 岗位信息new WHERE 岗位代号 = 'P2'").toString(), QStringLiteral("2001"));
+    EXPECT_TRUE(value("SELECT 岗位编号 FROM 员工档案 WHERE 工号 = '2002'").isNull());
+}
+
+TEST_F(PostMovementsTest, MainPostChangeCarriesFromTheOldMainPost)
+{
+    const qint64 partTime = holdWithMemberships("P2", "1001", false, "0102");
+    baseline();
+    MainPostChange change;
+    change.staffNo = QStringLiteral("1001");
+    change.newMainHolding = partTime;
+    change.date = QDate(2024, 3, 15);
+    change.rules = LeavingRules();
+    ChangeMainPostWithCarryOver(db(), change, false);
+    expectInvariants("main-post change");
+    EXPECT_EQ(logRows(), (QStringList{"主职调整:P1>P2@2024-03-15"}));
+    EXPECT_EQ(value("SELECT 岗位编号 FROM 员工档案 WHERE 工号 = '1001'").toString(), QStringLiteral("P2"));
+    EXPECT_EQ(attendanceRows("1001"),
+              (QStringList{"P1:11:2021-01-01:2024-03-15", "P2:11:2021-01-01:", "P2:11:2024-04-15:"}));
+    EXPECT_EQ(rosterRows("1001"),
+              (QStringList{"P1:T1:2021-01-01:2024-03-15", "P2:T1:2021-01-01:", "P2:T1:2024-04-15:"}));
+    change.newMainHolding = partTime;
+    EXPECT_EQ(refusal([&] { ChangeMainPostWithCarryOver(db(), change, false); }),
+              QStringLiteral("您选择的新主要岗位已经是主要岗位，不必调整。"));
+}
+
+TEST_F(PostMovementsTest, LeavingAPost)
+{
+    holdWithMemberships("P2", "1001", false, "0102");
+    baseline();
+    LeaveOrder o{QStringLiteral("1001"), QStringLiteral("P1"), QDate(2024, 3, 15), QStringLiteral("调离"), false};
+    EXPECT_EQ(refusal([&] { LeavePost(db(), o); }), kMainPostCannotLeaveMessage) << "not while he holds another post";
+    o.post = QStringLiteral("P2");
+    LeavePost(db(), o);
+    expectInvariants("leaving a part-time post");
+    const auto left = db().row("SELECT * FROM 岗位员工new WHERE 岗位代号 = 'P2'");
+    EXPECT_EQ(left->date(u"离岗日期"), QDate(2024, 3, 15));
+    EXPECT_EQ(left->text(u"离岗说明"), QStringLiteral("调离"));
+    EXPECT_EQ(value("SELECT 岗位编号 FROM 员工档案 WHERE 工号 = '1001'").toString(), QStringLiteral("P1"));
+    EXPECT_EQ(attendanceRows("1001"), (QStringList{"P1:11:2021-01-01:", "P2:11:2021-01-01:2024-02-15"}))
+        << "attendance box unticked: a month before";
+    EXPECT_EQ(rosterRows("1001"), (QStringList{"P1:T1:2021-01-01:", "P2:T1:2021-01-01:"}))
+        << "the roster row stays for the payroll clerk";
+
+    o.post = QStringLiteral("P1");
+    o.attendThisMonth = true;
+    LeavePost(db(), o);
+    expectInvariants("leaving the last post");
+    EXPECT_TRUE(value("SELECT 岗位编号 FROM 员工档案 WHERE 工号 = '1001'").isNull());
+    EXPECT_EQ(logRows(), (QStringList{"兼职离岗:P2>@2024-03-15", "离岗:P1>@2024-03-15"}));
+    EXPECT_EQ(attendanceRows("1001").first(), QStringLiteral("P1:11:2021-01-01:2024-03-15"))
+        << "the leave-post screen ends by its box alone, whatever ended this month";
+    EXPECT_FALSE(refusal([&] { LeavePost(db(), o); }).isEmpty()) << "a post already left";
+}
+
+TEST_F(PostMovementsTest, LeavingFreesThePostOnlyWhileItNamesTheEmployee)
+{
+    db().exec("UPDATE 岗位信息new SET 工号 = '2002' WHERE 岗位代号 = 'P1'");
+    LeavePost(db(), LeaveOrder{QStringLiteral("1001"), QStringLiteral("P1"), QDate(2024, 3, 15), QStringLiteral("调离"), true});
+    EXPECT_EQ(value("SELECT 工号 FROM 岗位信息new WHERE 岗位代号 = 'P1'").toString(), QStringLiteral("2002"));
+    EXPECT_TRUE(value("SELECT 岗位编号 FROM 员工档案 WHERE 工号 = '1001'").isNull());
+}
+
+} // namespace
