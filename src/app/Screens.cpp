@@ -1,6 +1,7 @@
 #include "Screens.h"
 
 #include "organisation/Screens.h"
+#include "scheduling/Screens.h"
 #include "staff/Screens.h"
 
 // Each folder's Register<Folder>Screens() is called here once the folder has screens.
@@ -8,4 +9,5 @@ void RegisterAllScreens()
 {
     RegisterOrganisationScreens();
     RegisterStaffScreens();
+    RegisterSchedulingScreens();
 }
