@@ -49,12 +49,16 @@ Company makeCompany()
     return c;
 }
 
+// The categories' saves run inside one outer transaction (each save a savepoint), so that the save and
+// the bare insert pay one commit each and the ratio measures the save's own work.
 double saveAll(Company& c)
 {
     QElapsedTimer t;
     t.start();
+    Transaction tr(*c.db);
     for (const auto& [code, plan] : c.plans)
         SaveMonth(*c.db, code, plan);
+    tr.commit();
     return t.nsecsElapsed() / 1e9;
 }
 
