@@ -56,6 +56,8 @@ struct Joiner {
 // Joins the employees to the team from the day, in one transaction, and copies the team's saved duty from
 // that day on into their schedules. Refused for an employee in a team of the department on or after that day.
 void JoinTeam(Database& db, qint64 teamId, const std::vector<Joiner>& joiners, const QDate& start);
+// Copies the team's saved duty from the day on into the employee's schedule (inside the caller's transaction).
+void CopyTeamDuty(Database& db, qint64 teamId, const QString& staffNo, const QDate& start);
 // Ends the open memberships on the day and removes their schedule rows of the team from that day on.
 void LeaveTeam(Database& db, const std::vector<qint64>& membershipIds, const QDate& end);
 // Turns the leader mark of an open membership on or off; returns the new state.

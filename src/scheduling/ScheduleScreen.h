@@ -35,6 +35,9 @@ public:
     QString categoryCode() const;
     void 休假列表();
     void ListTeamMembers();
+    // Whether the category's last saved duty day covers every live slot; when it does, the screen moves to
+    // the month of the day after it, otherwise the reason is shown.
+    bool 检查最后排班数据完整性();
 
 private:
     // The frame and the grids (schedule_screen.cpp).

@@ -18,6 +18,8 @@ public:
 
     // Refills the list of employees available for joining.
     void 员工列表();
+    // Copies the chosen team's saved duty from the day on into the employee's schedule, in one transaction.
+    void 员工上班时间设置(const QString& 工号, const QDate& 起始日期);
     // The chosen team's ID (Text2's Tag), 0 when none.
     qint64 teamId() const { return teamId_; }
 

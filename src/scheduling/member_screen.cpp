@@ -196,6 +196,14 @@ void frm班组人员设置::员工列表()
     }
 }
 
+void frm班组人员设置::员工上班时间设置(const QString& 工号, const QDate& 起始日期)
+{
+    Database& db = MainConnection();
+    Transaction t(db);
+    CopyTeamDuty(db, teamId_, 工号, 起始日期);
+    t.commit();
+}
+
 void frm班组人员设置::refresh()
 {
     if (dept_->text().trimmed().isEmpty())

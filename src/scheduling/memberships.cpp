@@ -154,7 +154,6 @@ void JoinTeam(Database& db, qint64 teamId, const std::vector<Joiner>& joiners, c
     if (!team)
         throw AppError(QStringLiteral("该班组已经不存在！"));
     const QString dept = DepartmentOfCategory(db, team->categoryCode);
-    ScheduleWriter writer(db);
     for (const Joiner& j : joiners) {
         const auto taken = db.row(QStringLiteral("SELECT s.班组编号 FROM 班组人员设置 m INNER JOIN 班组设置 s ON m.班组ID = s.ID "
                                                  "INNER JOIN 班组类别 c ON s.班组类别编号 = c.班组类别编号 WHERE m.工号 = ? "
@@ -166,9 +165,17 @@ void JoinTeam(Database& db, qint64 teamId, const std::vector<Joiner>& joiners, c
                                .arg(nameOf(db, j.staffNo), taken->text(u"班组编号")));
         db.exec(QStringLiteral("INSERT INTO 班组人员设置 (班组ID, 工号, 岗位编号, 班长, 起始日期) VALUES (?, ?, ?, 0, ?)"),
                 {teamId, j.staffNo, j.postCode, start});
-        writer.writeDays(dutyFrom(db, team->code, j.staffNo, start));
+        CopyTeamDuty(db, teamId, j.staffNo, start);
     }
     t.commit();
+}
+
+void CopyTeamDuty(Database& db, qint64 teamId, const QString& staffNo, const QDate& start)
+{
+    const auto team = LoadTeam(db, teamId);
+    if (!team)
+        throw AppError(QStringLiteral("该班组已经不存在！"));
+    ScheduleWriter(db).writeDays(dutyFrom(db, team->code, staffNo, start));
 }
 
 void LeaveTeam(Database& db, const std::vector<qint64>& membershipIds, const QDate& end)

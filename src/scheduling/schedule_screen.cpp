@@ -282,6 +282,20 @@ void frm排班设置::continueLastMonth()
     });
 }
 
+bool frm排班设置::检查最后排班数据完整性()
+{
+    const QString code = categoryCode();
+    if (code.isEmpty())
+        return false;
+    const LastDutyCheck check = CheckLastDuty(MainConnection(), code, category_->currentText());
+    if (!check.complete) {
+        Plain(check.message);
+        return false;
+    }
+    month_->setDate(check.nextDay);
+    return true;
+}
+
 // ---------------------------------------------------------------- the time-slot panel
 
 void frm排班设置::buildSlotPanel()

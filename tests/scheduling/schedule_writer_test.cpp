@@ -129,6 +129,27 @@ TEST_F(WriterTest, ADayUnderApprovalRefusesTheWholeActionAndChangesNothing)
     }
 }
 
+TEST_F(WriterTest, ApprovalMarksTheSheetsEmployeesOverItsPeriod)
+{
+    employee(QStringLiteral("E1"));
+    employee(QStringLiteral("E2"));
+    for (const char* day : {"20240430", "20240501", "20240531"})
+        scheduleRow(QStringLiteral("E1"), QString::fromUtf8(day));
+    scheduleRow(QStringLiteral("E2"), QStringLiteral("20240510"));
+    {
+        Transaction t(db());
+        ScheduleWriter(db()).setApproval({QStringLiteral("E1")}, QDate(2024, 5, 1), QDate(2024, 5, 31), true);
+        t.commit();
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工工作时间表 WHERE 审批 = 1")), 2);
+    EXPECT_EQ(messageOf([&] { write({day(QStringLiteral("E1"), QDate(2024, 5, 31))}); }),
+              QStringLiteral("员工[员工E1]在该时间已经提交了考勤表，无法保存排班数据！"));
+    Transaction t(db());
+    ScheduleWriter(db()).setApproval({QStringLiteral("E1")}, QDate(2024, 5, 1), QDate(2024, 5, 31), false);
+    t.commit();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工工作时间表 WHERE 审批 = 1")), 0);
+}
+
 TEST_F(WriterTest, ReplacingARangeDeletesOnlyTheTeamsRowsNotRewritten)
 {
     employee(QStringLiteral("E1"));

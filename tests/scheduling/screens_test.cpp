@@ -154,6 +154,12 @@ TEST_F(ScreensTest, TeamMembership)
 
     click(&form, "Command4");
     EXPECT_EQ(count(QStringLiteral("SELECT 班长 FROM 班组人员设置")), 1);
+
+    // The team's saved duty reaches a member from the day given.
+    db().exec(QStringLiteral("INSERT INTO 班组上岗设置 (班组编号, 时间段ID, 日期, 上班时间, 下班时间) VALUES ('A', ?, '20240504', '08:00', '16:00')"),
+              {slot(QStringLiteral("C1"), QStringLiteral("08:00:00"), QStringLiteral("16:00:00"), 0)});
+    form.员工上班时间设置(QStringLiteral("E1"), QDate(2024, 5, 3));
+    EXPECT_EQ(text(QStringLiteral("SELECT 上班时间 FROM 员工工作时间表 WHERE 工号 = 'E1'")), QStringLiteral("20240504 08:00"));
     clickCell(&form, "MSFlexGrid1", 1, 4);
     EXPECT_EQ(grid->TextMatrix(1, 4), QStringLiteral("√"));
     control<QDateEdit>(&form, "DTPicker1")->setDate(QDate(2024, 5, 20));
@@ -215,6 +221,10 @@ TEST_F(ScheduleScreenTest, PlanAndSaveAMonth)
     click(&form, "Command9");
     EXPECT_TRUE(form.plan().isPlanned(0, 1));
     EXPECT_EQ(second->cellBackColorAt(5, 3), 65280u);
+
+    // The last duty day (the 16th) has one row for two live slots: the check says why it cannot go on.
+    EXPECT_FALSE(form.检查最后排班数据完整性());
+    EXPECT_TRUE(dialogs().lastMessage().startsWith(QStringLiteral("由于最后设置的排班中还有时段没有设置班组")));
 }
 
 TEST_F(ScheduleScreenTest, TimeSlotPanel)
