@@ -65,6 +65,55 @@ CompanyStats GenerateCompany(Database& db, const CompanyShape& shape)
     return stats;
 }
 
+TeamStats GenerateTeams(Database& db, const TeamShape& shape)
+{
+    struct Holder {
+        QString staffNo, post, dept;
+    };
+    std::vector<Holder> holders;
+    for (const SqlRow& r : db.rows(QStringLiteral("SELECT h.员工代号, h.岗位代号, p.职能部门代号 FROM 岗位员工new h "
+                                                  "INNER JOIN 岗位信息new p ON h.岗位代号 = p.岗位代号 "
+                                                  "WHERE h.主要岗位 = 1 AND h.离岗日期 IS NULL ORDER BY h.员工代号")))
+        holders.push_back({r.text(u"员工代号"), r.text(u"岗位代号"), r.text(u"职能部门代号")});
+
+    static const qint64 colours[] = {255, 33023, 65535, 65280, 16776960, 16711680, 32896, 16512, 4210752};
+    const QDate start(2020, 1, 1);
+    const int perCategory = shape.teamsPerCategory * shape.membersPerTeam;
+    const int slotCapacity = (shape.teamsPerCategory + shape.slotsPerCategory - 1) / shape.slotsPerCategory;
+    TeamStats stats;
+    Transaction t(db);
+    SqlStatement category(db, QStringLiteral("INSERT INTO 班组类别 (班组类别编号, 班组类别名称, 部门编号) VALUES (?, ?, ?)"));
+    SqlStatement slot(db, QStringLiteral("INSERT INTO 班组时间段设置 (班组类别编号, 上班时间, 下班时间, 间隔天数, 容量, 起始日期) "
+                                         "VALUES (?, ?, ?, ?, ?, ?)"));
+    SqlStatement member(db, QStringLiteral("INSERT INTO 班组人员设置 (班组ID, 工号, 岗位编号, 班长, 起始日期) VALUES (?, ?, ?, 0, ?)"));
+    for (size_t first = 0; first + static_cast<size_t>(perCategory) <= holders.size(); first += static_cast<size_t>(perCategory)) {
+        const QString code = QStringLiteral("K%1").arg(stats.categories + 1, 5, 10, QLatin1Char('0'));
+        category.exec({code, QStringLiteral("类别%1").arg(stats.categories + 1), holders[first].dept});
+        ++stats.categories;
+        for (int s = 0; s < shape.slotsPerCategory; ++s) {
+            const bool night = s % 2 == 1;
+            slot.exec({code, night ? QStringLiteral("20:00:00") : QStringLiteral("08:00:00"),
+                       night ? QStringLiteral("08:00:00") : QStringLiteral("16:00:00"), night ? 1 : 0, slotCapacity,
+                       start.startOfDay()});
+            ++stats.timeSlots;
+        }
+        for (int k = 0; k < shape.teamsPerCategory; ++k) {
+            const qint64 team = db.insert(QStringLiteral("INSERT INTO 班组设置 (班组编号, 班组名称, 班组类别编号, 工作时间长度, 人数, 颜色, "
+                                                         "起始日期) VALUES (?, ?, ?, 8, ?, ?, ?)"),
+                                          {code + QStringLiteral("-%1").arg(k + 1), QStringLiteral("班组%1").arg(k + 1), code,
+                                           shape.membersPerTeam, colours[k % 9], start});
+            ++stats.teams;
+            for (int m = 0; m < shape.membersPerTeam; ++m) {
+                const Holder& h = holders[first + static_cast<size_t>(k * shape.membersPerTeam + m)];
+                member.exec({team, h.staffNo, h.post, start});
+                ++stats.memberships;
+            }
+        }
+    }
+    t.commit();
+    return stats;
+}
+
 std::unique_ptr<Database> OpenBenchDatabase()
 {
     static QTemporaryDir dir;
@@ -79,7 +128,8 @@ std::unique_ptr<Database> OpenBenchDatabase()
         s.user = QStringLiteral("postgres");
         auto db = Database::open(s);
         SchemaLoader::ApplySchema(*db);
-        for (const char* table : {"职能部门new", "上级部门new", "岗位信息new", "员工档案", "岗位员工new"})
+        for (const char* table : {"职能部门new", "上级部门new", "岗位信息new", "员工档案", "岗位员工new", "班组类别", "班组设置",
+                                  "班组人员设置", "班组时间段设置", "班组上岗设置", "员工工作时间表"})
             db->exec(QStringLiteral("DELETE FROM %1").arg(QString::fromUtf8(table)));
         return db;
     }

@@ -23,6 +23,25 @@ struct CompanyStats {
 
 CompanyStats GenerateCompany(Database& db, const CompanyShape& shape);
 
+// Teams over the generated employees: each category takes the next teamsPerCategory x membersPerTeam
+// employees (by staff number, main posts) in the department of its first one, with its time slots
+// (a day slot and a night slot ending the next day, alternately, capacity enough for every team) and
+// open memberships from 2020-01-01.
+struct TeamShape {
+    int membersPerTeam = 10;
+    int teamsPerCategory = 4;
+    int slotsPerCategory = 2;
+};
+
+struct TeamStats {
+    int categories = 0;
+    int teams = 0;
+    int timeSlots = 0;
+    int memberships = 0;
+};
+
+TeamStats GenerateTeams(Database& db, const TeamShape& shape);
+
 // A database for a benchmark run: a fresh SQLite file with the schema, or the PostgreSQL database named
 // by $HR_BENCH_PG ("host:port/database", user postgres) emptied of the generated tables.
 std::unique_ptr<Database> OpenBenchDatabase();

@@ -3,6 +3,7 @@
 #include "approvals/Screens.h"
 #include "movements/Screens.h"
 #include "organisation/Screens.h"
+#include "scheduling/Screens.h"
 #include "staff/Screens.h"
 
 // Each folder's Register<Folder>Screens() is called here once the folder has screens.
@@ -12,4 +13,5 @@ void RegisterAllScreens()
     RegisterStaffScreens();
     RegisterApprovalScreens();
     RegisterMovementScreens();
+    RegisterSchedulingScreens();
 }

@@ -132,6 +132,7 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent)
     colAlign_.assign(static_cast<size_t>(cols_), flexAlignGeneral);
     fixedAlign_.assign(static_cast<size_t>(cols_), flexAlignGeneral);
     mergeCol_.assign(static_cast<size_t>(cols_), 0);
+    colData_.assign(static_cast<size_t>(cols_), 0);
     model_ = new FlexGridModel(this);
     setModel(model_);
     verticalHeader()->hide();
@@ -169,9 +170,9 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent)
 
 FlexGrid::~FlexGrid() = default;
 
-FlexGrid::RowData FlexGrid::makeRow() const
+FlexGrid::GridRow FlexGrid::makeRow() const
 {
-    RowData r;
+    GridRow r;
     r.cells.resize(static_cast<size_t>(cols_));
     return r;
 }
@@ -362,6 +363,7 @@ void FlexGrid::setCols(int n)
     colAlign_.resize(static_cast<size_t>(n), flexAlignGeneral);
     fixedAlign_.resize(static_cast<size_t>(n), flexAlignGeneral);
     mergeCol_.resize(static_cast<size_t>(n), 0);
+    colData_.resize(static_cast<size_t>(n), 0);
     if (fixedCols_ > n)
         fixedCols_ = n;
     col_ = std::min(col_, std::max(0, n - 1));
@@ -653,7 +655,7 @@ void FlexGrid::AddItem(const QString& item, int index)
 {
     if (index < -1 || index > Rows())
         throw AppError(QStringLiteral("行号无效：%1").arg(index));
-    RowData r = makeRow();
+    GridRow r = makeRow();
     const QStringList parts = item.split(u'\t');
     for (int c = 0; c < cols_ && c < parts.size(); ++c)
         r.cells[static_cast<size_t>(c)] = parts[c];
@@ -718,7 +720,7 @@ void FlexGrid::setSort(int code)
         }
         }
     };
-    std::stable_sort(rows_.begin() + r1, rows_.begin() + r2 + 1, [&](const RowData& a, const RowData& b) {
+    std::stable_sort(rows_.begin() + r1, rows_.begin() + r2 + 1, [&](const GridRow& a, const GridRow& b) {
         for (int c = c1; c <= c2; ++c) {
             const int cmp = compareCell(a.cells[static_cast<size_t>(c)], b.cells[static_cast<size_t>(c)]);
             if (cmp != 0)
@@ -736,4 +738,28 @@ QStringList FlexGrid::rowTexts(int row) const
     for (const auto& c : rows_[static_cast<size_t>(row)].cells)
         out << c;
     return out;
+}
+
+qint64 FlexGrid::RowData(int row) const
+{
+    checkRow(row);
+    return rows_[static_cast<size_t>(row)].data;
+}
+
+void FlexGrid::setRowData(int row, qint64 value)
+{
+    checkRow(row);
+    rows_[static_cast<size_t>(row)].data = value;
+}
+
+qint64 FlexGrid::ColData(int col) const
+{
+    checkCol(col);
+    return colData_[static_cast<size_t>(col)];
+}
+
+void FlexGrid::setColData(int col, qint64 value)
+{
+    checkCol(col);
+    colData_[static_cast<size_t>(col)] = value;
 }

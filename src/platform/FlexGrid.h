@@ -118,6 +118,12 @@ public:
 
     QStringList rowTexts(int row) const;
 
+    // A number kept with a row or a column (a key), never shown; 0 until set. Moves with its row.
+    qint64 RowData(int row) const;
+    void setRowData(int row, qint64 value);
+    qint64 ColData(int col) const;
+    void setColData(int col, qint64 value);
+
 signals:
     void Click();
     void DblClick();
@@ -126,12 +132,13 @@ signals:
 
 private:
     friend class FlexGridModel;
-    struct RowData {
+    struct GridRow {
         std::vector<QString> cells;
         std::vector<std::uint32_t> back;  // empty until a colour is set
         std::vector<std::uint32_t> fore;
         int heightTwips = -1;
         bool merge = false;
+        qint64 data = 0;
     };
 
     void checkCell(int row, int col) const;
@@ -145,9 +152,10 @@ private:
     void syncCurrentToView();
     void onCurrentChanged(const QModelIndex& current);
     int textWidthTwips(const QString& text) const;
-    RowData makeRow() const;
+    GridRow makeRow() const;
 
-    std::vector<RowData> rows_;
+    std::vector<GridRow> rows_;
+    std::vector<qint64> colData_;
     int cols_ = 2;
     int fixedRows_ = 1;
     int fixedCols_ = 1;

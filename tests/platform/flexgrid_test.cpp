@@ -196,6 +196,33 @@ TEST_F(FlexGridTest, SortKeepsTheHeaderAndMovesWholeRows)
     EXPECT_EQ(grid.rowTexts(1), (QStringList{QStringLiteral("001"), QStringLiteral("甲")}));
 }
 
+TEST_F(FlexGridTest, RowAndColumnDataTravelWithTheirRowsAndColumns)
+{
+    grid.setCols(2);
+    grid.setRows(1);
+    grid.AddItem(QStringLiteral("b"));
+    grid.AddItem(QStringLiteral("a"));
+    EXPECT_EQ(grid.RowData(1), 0);
+    grid.setRowData(1, 5000000000LL);  // keys wider than 32 bits survive
+    grid.setRowData(2, 7);
+    grid.setColData(1, 42);
+    grid.setRow(1);
+    grid.setCol(0);
+    grid.setSort(FlexGrid::flexSortStringAscending);
+    EXPECT_EQ(grid.RowData(1), 7);
+    EXPECT_EQ(grid.RowData(2), 5000000000LL);
+    grid.AddItem(QStringLiteral("c"), 1);
+    EXPECT_EQ(grid.RowData(1), 0);
+    EXPECT_EQ(grid.RowData(2), 7);
+    grid.RemoveItem(1);
+    EXPECT_EQ(grid.RowData(1), 7);
+    grid.setCols(3);
+    EXPECT_EQ(grid.ColData(1), 42);
+    EXPECT_EQ(grid.ColData(2), 0);
+    EXPECT_THROW(grid.RowData(9), AppError);
+    EXPECT_THROW(grid.setColData(3, 1), AppError);
+}
+
 TEST_F(FlexGridTest, MergedColumnsJoinEqualNeighbours)
 {
     grid.setCols(2);

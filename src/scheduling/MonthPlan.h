@@ -1,0 +1,91 @@
+// A team category's month plan: which team covers which time slot on which day, kept by keys (team ID,
+// slot ID, day); colours are only how the grids show it. The click rules, the month save and the
+// continuation of last month's rotation work on this model.
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+#include <cstdint>
+#include <set>
+#include <tuple>
+#include <vector>
+
+class Database;
+
+// One grid row: a team of the category paired with one of its time slots.
+struct PlanRow {
+    qint64 teamId = 0;
+    QString teamCode;
+    QString teamName;
+    std::uint32_t colour = 0;
+    qint64 slotId = 0;
+    QString onTime;     // 'HH:MM'
+    QString offTime;
+    int dayOffset = 0;
+    QDate slotFrom;     // the slot's first day
+    QDate slotTo;       // its end day, invalid while current
+    int capacity = 1;   // an empty capacity counts as 1
+    int band = 0;       // 0 for the first, third … slot of the build, 1 for the others
+
+    QString teamText() const { return teamCode + u' ' + teamName; }
+    QString timeText() const { return onTime + u'-' + offTime; }
+};
+
+class TeamPlan {
+public:
+    TeamPlan() = default;
+    TeamPlan(int year, int month, std::vector<PlanRow> rows);
+    // The team and slot rows of the category in the month and the duty saved for it.
+    static TeamPlan Load(Database& db, const QString& categoryCode, int year, int month);
+
+    int year() const { return year_; }
+    int month() const { return month_; }
+    int days() const;
+    QDate date(int day) const { return QDate(year_, month_, day); }
+    const std::vector<PlanRow>& rows() const { return rows_; }
+    // The row of a team and slot, -1 when the plan has none.
+    int rowOf(qint64 teamId, qint64 slotId) const;
+
+    bool isPlanned(int row, int day) const;
+    // Why the cell may not be planned, as the grids say it; empty when it may.
+    QString refusal(int row, int day) const;
+    // A click on a day cell: unplans a planned cell, plans an unplanned one when the rules allow;
+    // returns the refusal, empty when the cell changed.
+    QString click(int row, int day);
+    void plan(int row, int day);
+    void unplan(int row, int day);
+    // The planned cells in save order: day by day, rows in grid order.
+    std::vector<std::pair<int, int>> plannedCells() const;
+
+private:
+    int year_ = 2000;
+    int month_ = 1;
+    std::vector<PlanRow> rows_;
+    std::set<std::tuple<qint64, qint64, int>> planned_;  // (team ID, slot ID, day)
+};
+
+// Saves the plan as the category's month, in one transaction: the whole plan is checked first (slot
+// dates, one slot per team and day, capacity, a member on every planned day, no member planned twice a
+// day; the first offending cell's message is thrown), then the month's duty rows and the members' schedule
+// rows of the category's teams are replaced. Members are read at save time.
+void SaveMonth(Database& db, const QString& categoryCode, const TeamPlan& plan);
+
+// The rotation length p of a team's previous month, 0 when it ends in none. daySlots[d] is the slot the
+// team covered on day d (0: no duty), for d = 1 .. D; daySlots[0] is not used.
+int FindRotationLength(const std::vector<qint64>& daySlots);
+// The slot of each day 1 .. days of the next month when the last p days are repeated ([0] unused).
+std::vector<qint64> RepeatRotation(const std::vector<qint64>& daySlots, int p, int days);
+
+// Continues each team's rotation of the previous month into the plan. Only cells the click rules allow
+// are planned; the result is the number of cells the rules refused.
+int ContinueLastMonth(Database& db, const QString& categoryCode, TeamPlan& plan);
+
+// Whether the category's last saved duty day covers every live slot, so that its rotation can be
+// continued; message is what to show otherwise, nextDay the day after the last duty day.
+struct LastDutyCheck {
+    bool complete = false;
+    QString message;
+    QDate nextDay;
+};
+LastDutyCheck CheckLastDuty(Database& db, const QString& categoryCode, const QString& categoryText);

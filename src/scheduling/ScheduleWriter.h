@@ -1,0 +1,117 @@
+// The one writer of the daily schedule (员工工作时间表), used inside the caller's transaction by every
+// screen that plans, marks or moves schedule days.
+//
+// - One row per employee and day: a write updates that day's row or inserts one, decided at write time.
+// - Times in the long form 'YYYYMMDD HH:MM'; the end is dated 日期 plus the slot's or shift's 间隔天数.
+// - A day whose 审批 is 1 is never changed or deleted: the whole action is refused.
+// - The rows an action touches are read once; writes go through prepared statements.
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+
+#include <optional>
+#include <vector>
+
+class Database;
+
+// 'YYYYMMDD', the form of 日期 in the scheduling tables.
+QString ScheduleDayText(const QDate& day);
+// The date of an eight-digit day text; invalid for anything else.
+QDate ScheduleDayOf(const QString& text);
+// 'YYYYMMDD HH:MM'.
+QString ScheduleTimeText(const QDateTime& moment);
+// The moment of a long-form time; nullopt for anything else (a short 'HH:MM' included).
+std::optional<QDateTime> ParseScheduleTime(const QString& text);
+// A time of day as the slot and shift tables hold it: 'HH:MM' or 'HH:MM:SS'; invalid otherwise.
+QTime TimeOfDayOf(const QString& text);
+// 'HH:MM' of a stored time of day ('HH:MM:SS' or 'HH:MM'); the text itself when it is neither.
+QString ShortTimeText(const QString& text);
+
+// The message of a refused write on a day under attendance approval.
+QString ApprovedDayMessage(const QString& name);
+
+// One day of one employee as a writer hands it over.
+struct ScheduleDay {
+    QString staffNo;
+    QDate day;
+    QTime start;          // invalid for a rest day (休假 = 1, no times)
+    QTime end;
+    int dayOffset = 0;    // days from the start's date to the end's
+    QString teamCode;     // 班组编号, empty when none
+    QString categoryCode; // 班组类别编号, empty when none
+    QString shiftCode;    // 班次代号, empty when none
+
+    bool rest() const { return !start.isValid(); }
+    QString startText() const;  // long form, empty for a rest day
+    QString endText() const;
+};
+
+// A row of the daily schedule as readers see it.
+struct ScheduleRow {
+    qint64 id = 0;
+    QString staffNo;
+    QString day;          // 'YYYYMMDD'
+    QString start;        // long form or empty
+    QString end;
+    QString teamCode;
+    bool leave = false;
+    QString leaveType;
+    QString leaveRange;
+    bool covered = false;
+    QString coverStaffNo;
+    QString coverName;
+    bool compTime = false;
+    bool approved = false;
+};
+
+class ScheduleWriter {
+public:
+    // Throws unless db is inside a transaction.
+    explicit ScheduleWriter(Database& db);
+
+    // Writes each day: the employee's row of that day is updated, or inserted when there is none. A row
+    // of the same team keeps its leave and substitution marks; a row of another writer is replaced whole.
+    void writeDays(const std::vector<ScheduleDay>& days);
+    // Replaces the rows of the teams in [from, to] by days: rows of those teams that no day rewrites
+    // are deleted; the days are written as writeDays does.
+    void replaceTeamRange(const QStringList& teamCodes, const QDate& from, const QDate& to,
+                          const std::vector<ScheduleDay>& days);
+    // Deletes the employee's rows of the team from the day on; the number deleted.
+    int removeTeamDays(const QString& staffNo, const QString& teamCode, const QDate& from);
+    // Deletes every row of the team from the day on.
+    int removeAllTeamDays(const QString& teamCode, const QDate& from);
+    // Marks leave on the employee's rows of the team in [from, to]; the number marked.
+    int markLeave(const QString& staffNo, const QString& teamCode, const QDate& from, const QDate& to,
+                  const QString& leaveType, bool covered);
+    // Names the substitute of one row (empty texts clear it) and its 调休 tick.
+    void markSubstitute(qint64 rowId, const QString& coverStaffNo, const QString& coverName, bool compTime);
+    // Exchanges the rows of two employees' own teams in [from, to]: a's rows of teamA go to b and b's rows
+    // of teamB go to a. Refused when either keeps another row on a day the other's row moves to.
+    void swapRows(const QString& staffA, const QString& teamA, const QString& staffB, const QString& teamB,
+                  const QDate& from, const QDate& to);
+    // Sets or clears the approval mark of the employees' rows in [from, to] (the attendance sheets).
+    void setApproval(const QStringList& staffNos, const QDate& from, const QDate& to, bool approved);
+
+private:
+    struct Existing {
+        qint64 id = 0;
+        QString staffNo;
+        QString day;
+        QString teamCode;
+        bool approved = false;
+    };
+    std::vector<Existing> readStaffRows(const QStringList& staffNos, const QDate& from, const QDate& to);
+    std::vector<Existing> readTeamRows(const QStringList& teamCodes, const QDate& from, const QDate& to);
+    void refuseApproved(const std::vector<Existing>& rows);
+    void write(const std::vector<ScheduleDay>& days, const std::vector<Existing>& existing);
+
+    Database& db_;
+};
+
+// The employee's rows of one team in [from, to], by day.
+std::vector<ScheduleRow> LoadTeamScheduleRows(Database& db, const QString& staffNo, const QString& teamCode,
+                                              const QDate& from, const QDate& to);

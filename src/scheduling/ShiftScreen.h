@@ -1,0 +1,51 @@
+// Frm班次设置: the shift catalogue.
+#pragma once
+
+#include <QWidget>
+
+#include <cstdint>
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimeEdit;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+class Frm班次设置 : public QWidget {
+public:
+    explicit Frm班次设置(QWidget* parent = nullptr);
+
+    void LoadShiftList();
+    // The ID of the shift that 保存 changes and 终止 ends; 0 when none.
+    qint64 editingTarget() const { return target_; }
+    std::uint32_t shiftColour() const { return colour_; }
+    void setShiftColour(std::uint32_t colour);
+
+private:
+    void nodeClick(QTreeWidgetItem* node);
+    void toggleAdd();
+    void chooseColour();
+    void save();
+    void end();
+    bool adding() const;
+    void setTarget(qint64 id);
+
+    QTreeWidget* tree_;
+    QLineEdit* code_;
+    QLineEdit* name_;
+    QTimeEdit* on_;
+    QTimeEdit* off_;
+    QComboBox* offset_;
+    QLineEdit* capacity_;
+    QDateEdit* from_;
+    QLabel* swatch_;
+    QPushButton* add_;
+    QPushButton* save_;
+    QPushButton* end_;
+    qint64 target_ = 0;
+    std::uint32_t colour_ = 0x8000000F;
+    std::uint32_t lastPicked_ = 0;
+};

@@ -1,0 +1,66 @@
+// frm班组设置: the team categories and teams of a department.
+#pragma once
+
+#include <QWidget>
+
+#include <array>
+
+class QDateEdit;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QStackedWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+class frm班组设置 : public QWidget {
+public:
+    explicit frm班组设置(QWidget* parent = nullptr);
+
+    void LoadCategoriesAndTeams();
+    void ReloadDepartmentTree();
+    void 保存类别();
+    void 保存组();
+    // 1 while the category editor serves 保存, 2 while the team editor does.
+    int activePanel() const { return activePanel_; }
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void showNode();
+    void takeDepartment(QTreeWidgetItem* node);
+    void newCategory();
+    void newTeam();
+    void terminate();
+    void remove();
+    void showPanel(int panel);
+    QString deptCode() const;
+    bool addingCategory() const;
+    bool addingTeam() const;
+    qint64 selectedTeamId() const;
+    QString selectedCategory() const;
+
+    QTreeWidget* tree_;
+    QTreeWidget* deptTree_;
+    QStackedWidget* editors_;
+    QLineEdit* dept_;
+    QPushButton* deptButton_;
+    QLineEdit* catCode_;
+    QLineEdit* catName_;
+    QPlainTextEdit* catRemark_;
+    QLineEdit* teamCode_;
+    QLineEdit* teamName_;
+    QLineEdit* hours_;
+    QLineEdit* count_;
+    QDateEdit* start_;
+    std::array<QRadioButton*, 9> colours_{};
+    QPlainTextEdit* teamRemark_;
+    QPushButton* addCategory_;
+    QPushButton* addTeam_;
+    QPushButton* terminate_;
+    int activePanel_ = 1;
+    bool hrRight_ = false;
+    qint64 shownTeam_ = 0;  // the team loaded into the editor
+};

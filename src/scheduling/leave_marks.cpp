@@ -1,0 +1,81 @@
+#include "scheduling/LeaveMarks.h"
+
+#include "platform/AppError.h"
+#include "platform/Database.h"
+#include "scheduling/ScheduleWriter.h"
+
+QStringList LeaveTypes()
+{
+    return {QStringLiteral("公休"), QStringLiteral("病假"), QStringLiteral("事假"),
+            QStringLiteral("婚假"), QStringLiteral("丧假"), QStringLiteral("调休")};
+}
+
+QString 工作日期(const QString& day)
+{
+    static const char* const names[] = {"星期一", "星期二", "星期三", "星期四", "星期五", "星期六", "星期日"};
+    const QDate d = ScheduleDayOf(day);
+    if (!d.isValid())
+        return day;
+    return day + u' ' + QString::fromUtf8(names[d.dayOfWeek() - 1]);
+}
+
+LeaveState LoadLeaveState(Database& db, const QString& staffNo, const QString& teamCode, const QDate& from,
+                          const QDate& to)
+{
+    const auto r = db.row(QStringLiteral("SELECT 休假类型, 休假日期范围, 顶班 FROM 员工工作时间表 WHERE 班组编号 = ? AND 工号 = ? "
+                                         "AND 日期 BETWEEN ? AND ? AND 休假 = 1 ORDER BY 日期") +
+                              db.limit(1),
+                          {teamCode, staffNo, ScheduleDayText(from), ScheduleDayText(to)});
+    if (!r)
+        return {};
+    return {true, r->text(u"休假类型"), r->text(u"休假日期范围"), r->integer(u"顶班") == 1};
+}
+
+int SaveLeave(Database& db, const QString& staffNo, const QString& teamCode, const QDate& from, const QDate& to,
+              const QString& leaveType, bool covered)
+{
+    if (leaveType.isEmpty())
+        throw AppError(QStringLiteral("请确定休假的类别"));
+    if (to < from)
+        throw AppError(QStringLiteral("结束日期不能早于开始日期！"));
+    Transaction t(db);
+    const int n = ScheduleWriter(db).markLeave(staffNo, teamCode, from, to, leaveType, covered);
+    t.commit();
+    return n;
+}
+
+std::vector<CoverLine> LoadCoverLines(Database& db, const QString& staffNo, const QString& teamCode, const QDate& from,
+                                      const QDate& to)
+{
+    std::vector<CoverLine> out;
+    for (const ScheduleRow& r : LoadTeamScheduleRows(db, staffNo, teamCode, from, to)) {
+        CoverLine l;
+        l.rowId = r.id;
+        l.day = r.day;
+        const auto start = ParseScheduleTime(r.start);
+        const auto end = ParseScheduleTime(r.end);
+        l.start = start ? start->toString(QStringLiteral("HH:mm")) : QString();
+        l.end = end ? end->toString(QStringLiteral("HH:mm")) : QString();
+        l.coverNo = r.coverStaffNo;
+        l.coverName = r.coverName;
+        l.compTime = r.compTime;
+        out.push_back(l);
+    }
+    return out;
+}
+
+void SaveCovers(Database& db, const QString& staffNo, const QString& teamCode, const std::vector<CoverLine>& lines)
+{
+    Transaction t(db);
+    ScheduleWriter writer(db);
+    SqlStatement remove(db, QStringLiteral("DELETE FROM 员工顶班设置 WHERE 班组编号 = ? AND 顶班人工号 = ? AND 日期 = ?"));
+    SqlStatement add(db, QStringLiteral("INSERT INTO 员工顶班设置 (工号, 班组编号, 日期, 上班时间, 下班时间, 顶班人工号, 调休) "
+                                        "VALUES (?, ?, ?, ?, ?, ?, ?)"));
+    for (const CoverLine& l : lines) {
+        writer.markSubstitute(l.rowId, l.coverNo, l.coverName, l.compTime);
+        remove.exec({teamCode, staffNo, l.day});
+        if (!l.coverNo.isEmpty())
+            add.exec({l.coverNo, teamCode, l.day, l.start, l.end, staffNo, l.compTime ? 1 : 0});
+    }
+    t.commit();
+}

@@ -1,0 +1,248 @@
+#include "scheduling/Memberships.h"
+
+#include "platform/AppError.h"
+#include "platform/Database.h"
+#include "scheduling/ScheduleWriter.h"
+#include "scheduling/Teams.h"
+
+#include <QSet>
+
+namespace {
+
+const QString kMemberSelect = QStringLiteral(
+    "SELECT m.ID, m.班组ID, m.工号, m.岗位编号, m.班长, m.起始日期, m.终止日期, m.备注, s.班组编号, e.姓名, p.岗位名称 "
+    "FROM 班组人员设置 m INNER JOIN 班组设置 s ON m.班组ID = s.ID "
+    "INNER JOIN 员工档案 e ON m.工号 = e.工号 INNER JOIN 岗位信息new p ON m.岗位编号 = p.岗位代号 ");
+
+Membership membershipOf(const SqlRow& r)
+{
+    Membership m;
+    m.id = r.integer(u"ID");
+    m.teamId = r.integer(u"班组ID");
+    m.teamCode = r.text(u"班组编号");
+    m.staffNo = r.text(u"工号");
+    m.name = r.text(u"姓名");
+    m.postCode = r.text(u"岗位编号");
+    m.postName = r.text(u"岗位名称").trimmed();
+    m.leader = r.integer(u"班长") == 1;
+    m.start = r.date(u"起始日期");
+    m.end = r.date(u"终止日期");
+    m.remark = r.text(u"备注");
+    return m;
+}
+
+QString dashDate(const QDate& d)
+{
+    return d.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString nameOf(Database& db, const QString& staffNo)
+{
+    const QString name = TextOf(db.scalar(QStringLiteral("SELECT 姓名 FROM 员工档案 WHERE 工号 = ?"), {staffNo}));
+    return name.isEmpty() ? staffNo : name;
+}
+
+// The team's saved duty from the day on, as schedule days of one employee.
+std::vector<ScheduleDay> dutyFrom(Database& db, const QString& teamCode, const QString& staffNo, const QDate& start)
+{
+    std::vector<ScheduleDay> days;
+    QSet<QString> seen;
+    db.forEach(QStringLiteral("SELECT d.日期, d.上班时间, d.下班时间, t.间隔天数 FROM 班组上岗设置 d "
+                              "LEFT JOIN 班组时间段设置 t ON d.时间段ID = t.ID WHERE d.班组编号 = ? AND d.日期 >= ? ORDER BY d.日期"),
+               {teamCode, ScheduleDayText(start)}, [&](const SqlRow& r) {
+                   const QString dayText = r.text(u"日期");
+                   if (seen.contains(dayText))
+                       return;
+                   seen.insert(dayText);
+                   ScheduleDay d;
+                   d.staffNo = staffNo;
+                   d.day = ScheduleDayOf(dayText);
+                   d.start = TimeOfDayOf(r.text(u"上班时间"));
+                   d.end = TimeOfDayOf(r.text(u"下班时间"));
+                   d.dayOffset = r.isNull(u"间隔天数") ? (d.end <= d.start ? 1 : 0) : static_cast<int>(r.integer(u"间隔天数"));
+                   d.teamCode = teamCode;
+                   if (d.day.isValid() && d.start.isValid())
+                       days.push_back(d);
+               });
+    return days;
+}
+
+} // namespace
+
+bool IsMemberOn(const Membership& m, const QDate& day)
+{
+    return m.start.isValid() && m.start <= day && (!m.end.isValid() || day < m.end);
+}
+
+std::vector<Membership> LoadTeamMembers(Database& db, qint64 teamId, bool openOnly)
+{
+    std::vector<Membership> out;
+    QString sql = kMemberSelect + QStringLiteral("WHERE m.班组ID = ?");
+    if (openOnly)
+        sql += QStringLiteral(" AND m.终止日期 IS NULL");
+    for (const SqlRow& r : db.rows(sql + QStringLiteral(" ORDER BY m.工号, m.起始日期, m.ID"), {teamId}))
+        out.push_back(membershipOf(r));
+    return out;
+}
+
+std::vector<Membership> LoadCategoryMembers(Database& db, const QString& categoryCode)
+{
+    std::vector<Membership> out;
+    for (const SqlRow& r : db.rows(QStringLiteral("SELECT m.ID, m.班组ID, m.工号, m.岗位编号, m.班长, m.起始日期, m.终止日期, m.备注, "
+                                                  "s.班组编号, '' AS 姓名, '' AS 岗位名称 FROM 班组人员设置 m "
+                                                  "INNER JOIN 班组设置 s ON m.班组ID = s.ID WHERE s.班组类别编号 = ? "
+                                                  "ORDER BY m.班组ID, m.工号"),
+                                   {categoryCode}))
+        out.push_back(membershipOf(r));
+    return out;
+}
+
+std::vector<Membership> LoadOpenMembersOf(Database& db, const std::vector<qint64>& teamIds)
+{
+    std::vector<Membership> out;
+    if (teamIds.empty())
+        return out;
+    QStringList marks;
+    SqlParams p;
+    for (qint64 id : teamIds) {
+        marks << QStringLiteral("?");
+        p << id;
+    }
+    QSet<QString> seen;
+    for (const SqlRow& r : db.rows(kMemberSelect + QStringLiteral("WHERE m.终止日期 IS NULL AND m.班组ID IN (%1) "
+                                                                  "ORDER BY s.班组编号, m.工号")
+                                                       .arg(marks.join(u',')),
+                                   p)) {
+        Membership m = membershipOf(r);
+        // One offer per person: the first team lists him.
+        if (seen.contains(m.staffNo))
+            continue;
+        seen.insert(m.staffNo);
+        out.push_back(m);
+    }
+    return out;
+}
+
+QString AvailableEmployee::text() const
+{
+    return staffNo + u' ' + name + u'\t' + QStringLiteral(" 【") + postName +
+           (mainPost ? QStringLiteral("{主职}") : QStringLiteral("{兼职}")) + QStringLiteral("】");
+}
+
+std::vector<AvailableEmployee> LoadAvailableEmployees(Database& db, const QString& deptCode, const QDate& day)
+{
+    std::vector<AvailableEmployee> out;
+    for (const SqlRow& r : db.rows(
+             QStringLiteral("SELECT h.员工代号, e.姓名, h.岗位代号, p.岗位名称, h.主要岗位 FROM 岗位员工new h "
+                            "INNER JOIN 员工档案 e ON h.员工代号 = e.工号 INNER JOIN 岗位信息new p ON h.岗位代号 = p.岗位代号 "
+                            "WHERE h.离岗日期 IS NULL AND p.职能部门代号 = ? AND NOT EXISTS (SELECT 1 FROM 班组人员设置 m "
+                            "INNER JOIN 班组设置 s ON m.班组ID = s.ID INNER JOIN 班组类别 c ON s.班组类别编号 = c.班组类别编号 "
+                            "WHERE m.工号 = h.员工代号 AND c.部门编号 = ? AND (m.终止日期 IS NULL OR m.终止日期 > ?)) "
+                            "ORDER BY h.员工代号, h.主要岗位 DESC, h.岗位代号"),
+             {deptCode, deptCode, day}))
+        out.push_back({r.text(u"员工代号"), r.text(u"姓名"), r.text(u"岗位代号"), r.text(u"岗位名称").trimmed(),
+                       r.integer(u"主要岗位") != 0});
+    return out;
+}
+
+void JoinTeam(Database& db, qint64 teamId, const std::vector<Joiner>& joiners, const QDate& start)
+{
+    if (joiners.empty())
+        throw AppError(QStringLiteral("请选择员工"));
+    Transaction t(db);
+    const auto team = LoadTeam(db, teamId);
+    if (!team)
+        throw AppError(QStringLiteral("该班组已经不存在！"));
+    const QString dept = DepartmentOfCategory(db, team->categoryCode);
+    for (const Joiner& j : joiners) {
+        const auto taken = db.row(QStringLiteral("SELECT s.班组编号 FROM 班组人员设置 m INNER JOIN 班组设置 s ON m.班组ID = s.ID "
+                                                 "INNER JOIN 班组类别 c ON s.班组类别编号 = c.班组类别编号 WHERE m.工号 = ? "
+                                                 "AND c.部门编号 = ? AND (m.终止日期 IS NULL OR m.终止日期 > ?)") +
+                                      db.limit(1),
+                                  {j.staffNo, dept, start});
+        if (taken)
+            throw AppError(QStringLiteral("员工[%1]在该日期已经是班组[%2]的成员，无法加入！")
+                               .arg(nameOf(db, j.staffNo), taken->text(u"班组编号")));
+        db.exec(QStringLiteral("INSERT INTO 班组人员设置 (班组ID, 工号, 岗位编号, 班长, 起始日期) VALUES (?, ?, ?, 0, ?)"),
+                {teamId, j.staffNo, j.postCode, start});
+        CopyTeamDuty(db, teamId, j.staffNo, start);
+    }
+    t.commit();
+}
+
+void CopyTeamDuty(Database& db, qint64 teamId, const QString& staffNo, const QDate& start)
+{
+    const auto team = LoadTeam(db, teamId);
+    if (!team)
+        throw AppError(QStringLiteral("该班组已经不存在！"));
+    ScheduleWriter(db).writeDays(dutyFrom(db, team->code, staffNo, start));
+}
+
+void LeaveTeam(Database& db, const std::vector<qint64>& membershipIds, const QDate& end)
+{
+    Transaction t(db);
+    ScheduleWriter writer(db);
+    for (qint64 id : membershipIds) {
+        const auto m = db.row(QStringLiteral("SELECT m.工号, m.终止日期, s.班组编号 FROM 班组人员设置 m "
+                                             "INNER JOIN 班组设置 s ON m.班组ID = s.ID WHERE m.ID = ?"),
+                              {id});
+        if (!m || !m->isNull(u"终止日期"))
+            continue;
+        writer.removeTeamDays(m->text(u"工号"), m->text(u"班组编号"), end);
+        db.exec(QStringLiteral("UPDATE 班组人员设置 SET 终止日期 = ? WHERE ID = ? AND 终止日期 IS NULL"), {end, id});
+    }
+    t.commit();
+}
+
+bool ToggleLeader(Database& db, qint64 membershipId)
+{
+    Transaction t(db);
+    const auto m = db.row(QStringLiteral("SELECT 班长, 终止日期 FROM 班组人员设置 WHERE ID = ?") + db.forUpdate(), {membershipId});
+    if (!m || !m->isNull(u"终止日期"))
+        throw AppError(QStringLiteral("该成员已经离开班组！"));
+    const bool leader = m->integer(u"班长") != 1;
+    db.exec(QStringLiteral("UPDATE 班组人员设置 SET 班长 = ? WHERE ID = ?"), {leader ? 1 : 0, membershipId});
+    t.commit();
+    return leader;
+}
+
+void SwapMembers(Database& db, const SwapRequest& r)
+{
+    if (r.partnerNo.isEmpty())
+        throw AppError(QStringLiteral("请选择对调的员工"));
+    if (r.to < r.from)
+        throw AppError(QStringLiteral("结束日期不能早于开始日期！"));
+    Transaction t(db);
+    const auto teamA = LoadTeam(db, r.teamId);
+    const auto teamB = LoadTeam(db, r.partnerTeamId);
+    if (!teamA || !teamB)
+        throw AppError(QStringLiteral("该班组已经不存在！"));
+    auto openStart = [&](const QString& staffNo, const QString& post, qint64 teamId) {
+        const auto row = db.row(QStringLiteral("SELECT MAX(起始日期) AS 起始日期 FROM 班组人员设置 WHERE 工号 = ? AND 岗位编号 = ? "
+                                               "AND 班组ID = ? AND 终止日期 IS NULL"),
+                                {staffNo, post, teamId});
+        const QDate start = row ? row->date(u"起始日期") : QDate();
+        if (!start.isValid())
+            throw AppError(QStringLiteral("员工[%1]已经不在该班组中，无法对调！").arg(nameOf(db, staffNo)));
+        if (r.from < start)
+            throw AppError(QStringLiteral("开始日期不能早于员工[%1]的加入日期！").arg(nameOf(db, staffNo)));
+    };
+    openStart(r.staffNo, r.postCode, r.teamId);
+    openStart(r.partnerNo, r.partnerPost, r.partnerTeamId);
+
+    const QString range = QStringLiteral("自") + dashDate(r.from) + QStringLiteral("起至") + dashDate(r.to) + QStringLiteral("与");
+    const QDate back = r.to.addDays(1);
+    auto move = [&](const QString& staffNo, const QString& post, qint64 own, qint64 other, const QString& remark) {
+        db.exec(QStringLiteral("UPDATE 班组人员设置 SET 终止日期 = ?, 备注 = ? WHERE 工号 = ? AND 岗位编号 = ? AND 班组ID = ? "
+                               "AND 终止日期 IS NULL"),
+                {r.from, remark, staffNo, post, own});
+        db.exec(QStringLiteral("INSERT INTO 班组人员设置 (班组ID, 工号, 岗位编号, 班长, 起始日期, 终止日期, 备注) VALUES (?, ?, ?, 0, ?, ?, ?)"),
+                {other, staffNo, post, r.from, back, QStringLiteral("对调")});
+        db.exec(QStringLiteral("INSERT INTO 班组人员设置 (班组ID, 工号, 岗位编号, 班长, 起始日期, 备注) VALUES (?, ?, ?, 0, ?, ?)"),
+                {own, staffNo, post, back, QStringLiteral("对调结束")});
+    };
+    move(r.staffNo, r.postCode, r.teamId, r.partnerTeamId, range + r.partnerName + QStringLiteral("对调"));
+    move(r.partnerNo, r.partnerPost, r.partnerTeamId, r.teamId, range + r.staffNo + QStringLiteral("对调"));
+    ScheduleWriter(db).swapRows(r.staffNo, teamA->code, r.partnerNo, teamB->code, r.from, r.to);
+    t.commit();
+}

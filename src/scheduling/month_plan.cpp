@@ -1,0 +1,347 @@
+#include "scheduling/MonthPlan.h"
+
+#include "platform/AppError.h"
+#include "platform/Database.h"
+#include "scheduling/Memberships.h"
+#include "scheduling/ScheduleWriter.h"
+#include "scheduling/Teams.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <array>
+
+namespace {
+
+QString twoDigits(int day)
+{
+    return QStringLiteral("%1").arg(day, 2, 10, QLatin1Char('0'));
+}
+
+QString monthText(int year, int month)
+{
+    return QStringLiteral("%1%2").arg(year, 4, 10, QLatin1Char('0')).arg(month, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- the model
+
+TeamPlan::TeamPlan(int year, int month, std::vector<PlanRow> rows) : year_(year), month_(month), rows_(std::move(rows))
+{
+}
+
+int TeamPlan::days() const
+{
+    return QDate(year_, month_, 1).daysInMonth();
+}
+
+int TeamPlan::rowOf(qint64 teamId, qint64 slotId) const
+{
+    for (size_t i = 0; i < rows_.size(); ++i)
+        if (rows_[i].teamId == teamId && rows_[i].slotId == slotId)
+            return static_cast<int>(i);
+    return -1;
+}
+
+bool TeamPlan::isPlanned(int row, int day) const
+{
+    const PlanRow& r = rows_.at(static_cast<size_t>(row));
+    return planned_.count({r.teamId, r.slotId, day}) > 0;
+}
+
+QString TeamPlan::refusal(int row, int day) const
+{
+    const PlanRow& r = rows_.at(static_cast<size_t>(row));
+    const QDate d = date(day);
+    if (!r.slotFrom.isValid() || d < r.slotFrom)
+        return twoDigits(day) + QStringLiteral("日该时间段还未启用，你不能排班");
+    if (r.slotTo.isValid() && r.slotTo < d)
+        return twoDigits(day) + QStringLiteral("日该时间段已经撤销，你不能排班");
+    int count = 1;
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        if (static_cast<int>(i) == row || !isPlanned(static_cast<int>(i), day))
+            continue;
+        if (rows_[i].teamId == r.teamId)
+            return QStringLiteral("一天内班组只能设置一个时间段");
+        if (rows_[i].slotId == r.slotId)
+            ++count;
+    }
+    if (count > r.capacity)
+        return QStringLiteral("同一时间段只能设置%1个班组").arg(r.capacity);
+    return {};
+}
+
+QString TeamPlan::click(int row, int day)
+{
+    if (row < 0 || row >= static_cast<int>(rows_.size()) || day < 1 || day > days())
+        return {};
+    if (isPlanned(row, day)) {
+        unplan(row, day);
+        return {};
+    }
+    QString why = refusal(row, day);
+    if (why.isEmpty())
+        plan(row, day);
+    return why;
+}
+
+void TeamPlan::plan(int row, int day)
+{
+    const PlanRow& r = rows_.at(static_cast<size_t>(row));
+    planned_.insert({r.teamId, r.slotId, day});
+}
+
+void TeamPlan::unplan(int row, int day)
+{
+    const PlanRow& r = rows_.at(static_cast<size_t>(row));
+    planned_.erase({r.teamId, r.slotId, day});
+}
+
+std::vector<std::pair<int, int>> TeamPlan::plannedCells() const
+{
+    std::vector<std::pair<int, int>> out;
+    for (int day = 1; day <= days(); ++day)
+        for (int row = 0; row < static_cast<int>(rows_.size()); ++row)
+            if (isPlanned(row, day))
+                out.emplace_back(row, day);
+    return out;
+}
+
+TeamPlan TeamPlan::Load(Database& db, const QString& categoryCode, int year, int month)
+{
+    const QDate first(year, month, 1);
+    const QDate last(year, month, first.daysInMonth());
+    std::vector<PlanRow> rows;
+    qint64 lastSlot = 0;
+    int band = 1;
+    for (const SqlRow& r : db.rows(
+             QStringLiteral("SELECT s.ID AS 班组ID, s.班组编号, s.班组名称, s.颜色, t.ID AS 时间段ID, t.上班时间, t.下班时间, t.间隔天数, "
+                            "t.容量, t.起始日期 AS 时段起始, t.终止日期 AS 时段终止 FROM 班组设置 s INNER JOIN 班组时间段设置 t "
+                            "ON s.班组类别编号 = t.班组类别编号 WHERE s.班组类别编号 = ? AND s.起始日期 <= ? "
+                            "AND (s.终止日期 IS NULL OR s.终止日期 >= ?) AND t.起始日期 < ? AND (t.终止日期 IS NULL OR t.终止日期 >= ?) "
+                            "ORDER BY t.起始日期, t.ID, t.上班时间, s.班组编号"),
+             {categoryCode, last, first, last.addDays(1).startOfDay(), first.startOfDay()})) {
+        PlanRow p;
+        p.teamId = r.integer(u"班组ID");
+        p.teamCode = r.text(u"班组编号");
+        p.teamName = r.text(u"班组名称");
+        p.colour = static_cast<std::uint32_t>(r.integer(u"颜色"));
+        p.slotId = r.integer(u"时间段ID");
+        p.onTime = ShortTimeText(r.text(u"上班时间"));
+        p.offTime = ShortTimeText(r.text(u"下班时间"));
+        p.dayOffset = static_cast<int>(r.integer(u"间隔天数"));
+        p.capacity = r.isNull(u"容量") ? 1 : std::max<int>(1, static_cast<int>(r.integer(u"容量")));
+        p.slotFrom = r.dateTime(u"时段起始").date();
+        p.slotTo = r.dateTime(u"时段终止").date();
+        if (p.slotId != lastSlot) {
+            band = band + 1 == 2 ? 0 : 1;
+            lastSlot = p.slotId;
+        }
+        p.band = band;
+        rows.push_back(p);
+    }
+    TeamPlan plan(year, month, std::move(rows));
+    QHash<QString, qint64> teamOfCode;
+    for (const PlanRow& p : plan.rows_)
+        teamOfCode.insert(p.teamCode, p.teamId);
+    for (const SqlRow& r : db.rows(QStringLiteral("SELECT d.班组编号, d.时间段ID, d.日期 FROM 班组上岗设置 d INNER JOIN 班组设置 s "
+                                                  "ON d.班组编号 = s.班组编号 WHERE s.班组类别编号 = ? AND d.日期 BETWEEN ? AND ?"),
+                                   {categoryCode, ScheduleDayText(first), ScheduleDayText(last)})) {
+        const int row = plan.rowOf(teamOfCode.value(r.text(u"班组编号"), -1), r.integer(u"时间段ID"));
+        const int day = r.text(u"日期").right(2).toInt();
+        if (row >= 0 && day >= 1 && day <= plan.days())
+            plan.plan(row, day);
+    }
+    return plan;
+}
+
+// ---------------------------------------------------------------- the month save
+
+void SaveMonth(Database& db, const QString& categoryCode, const TeamPlan& plan)
+{
+    const QDate first = plan.date(1);
+    const QDate last = plan.date(plan.days());
+    Transaction t(db);
+    // Two workstations saving one category take turns.
+    if (!db.row(QStringLiteral("SELECT 班组类别编号 FROM 班组类别 WHERE 班组类别编号 = ?") + db.forUpdate(), {categoryCode}))
+        throw AppError(QStringLiteral("该班组类别已经不存在！"));
+    QStringList teamCodes;
+    for (const Team& team : LoadAllTeams(db, {categoryCode}))
+        teamCodes << team.code;
+    QHash<QString, std::vector<Membership>> membersOf;
+    for (const Membership& m : LoadCategoryMembers(db, categoryCode))
+        membersOf[m.teamCode].push_back(m);
+
+    std::vector<ScheduleDay> days;
+    QSet<QString> staffDays;
+    const QString month = monthText(plan.year(), plan.month());
+    for (const auto& [row, day] : plan.plannedCells()) {
+        const PlanRow& r = plan.rows()[static_cast<size_t>(row)];
+        // Checks as a click makes them; refusal() leaves the cell's own row out.
+        const QString why = plan.refusal(row, day);
+        if (!why.isEmpty())
+            throw AppError(why);
+        bool anyone = false;
+        for (const Membership& m : membersOf.value(r.teamCode)) {
+            if (!IsMemberOn(m, plan.date(day)))
+                continue;
+            anyone = true;
+            const QString key = m.staffNo + u'|' + QString::number(day);
+            if (staffDays.contains(key))
+                throw AppError(QStringLiteral("员工[%1]在%2%3日被排入两个班组，保存终止").arg(m.staffNo, month, twoDigits(day)));
+            staffDays.insert(key);
+            ScheduleDay d;
+            d.staffNo = m.staffNo;
+            d.day = plan.date(day);
+            d.start = TimeOfDayOf(r.onTime);
+            d.end = TimeOfDayOf(r.offTime);
+            d.dayOffset = r.dayOffset;
+            d.teamCode = r.teamCode;
+            days.push_back(d);
+        }
+        if (!anyone)
+            throw AppError(QStringLiteral("在") + month + twoDigits(day) + r.teamText() +
+                           QStringLiteral("班组没有设置成员，保存终止"));
+    }
+
+    ScheduleWriter writer(db);
+    writer.replaceTeamRange(teamCodes, first, last, days);
+    if (!teamCodes.isEmpty()) {
+        SqlStatement remove(db, QStringLiteral("DELETE FROM 班组上岗设置 WHERE 班组编号 = ? AND 日期 BETWEEN ? AND ?"));
+        for (const QString& code : teamCodes)
+            remove.exec({code, ScheduleDayText(first), ScheduleDayText(last)});
+    }
+    SqlStatement duty(db, QStringLiteral("INSERT INTO 班组上岗设置 (班组编号, 时间段ID, 日期, 上班时间, 下班时间) VALUES (?, ?, ?, ?, ?)"));
+    for (const auto& [row, day] : plan.plannedCells()) {
+        const PlanRow& r = plan.rows()[static_cast<size_t>(row)];
+        duty.exec({r.teamCode, r.slotId, ScheduleDayText(plan.date(day)), r.onTime, r.offTime});
+    }
+    t.commit();
+}
+
+// ---------------------------------------------------------------- continuing last month
+
+namespace {
+
+using Pattern = std::array<qint64, 3>;
+
+// The day's pattern: its slot, the day before's and the day after's (days before 1 have none).
+Pattern patternOf(const std::vector<qint64>& s, int d)
+{
+    auto at = [&](int i) -> qint64 { return i >= 1 && i < static_cast<int>(s.size()) ? s[static_cast<size_t>(i)] : 0; };
+    return {at(d), at(d - 1), at(d + 1)};
+}
+
+// Every pattern of the days 2 .. D-1 also occurs among the days start .. D-1.
+bool contains(const std::vector<qint64>& s, int start)
+{
+    const int D = static_cast<int>(s.size()) - 1;
+    for (int i = 2; i <= D - 1; ++i) {
+        bool found = false;
+        for (int k = start; k <= D - 1 && !found; ++k)
+            found = patternOf(s, k) == patternOf(s, i);
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int FindRotationLength(const std::vector<qint64>& daySlots)
+{
+    const int D = static_cast<int>(daySlots.size()) - 1;
+    for (int p = 1; D - 1 - p >= 1; ++p) {
+        const int m = D - 1 - p;
+        if (patternOf(daySlots, m) == patternOf(daySlots, D - 1) && patternOf(daySlots, m - 1) == patternOf(daySlots, D - 2) &&
+            contains(daySlots, m))
+            return p;
+    }
+    return 0;
+}
+
+std::vector<qint64> RepeatRotation(const std::vector<qint64>& daySlots, int p, int days)
+{
+    const int D = static_cast<int>(daySlots.size()) - 1;
+    std::vector<qint64> out(static_cast<size_t>(days) + 1, 0);
+    if (p < 1)
+        return out;
+    for (int j = 1; j <= days; ++j) {
+        const int s = D - p + 1 + ((j - 1) % p);
+        if (s >= 1 && s <= D)
+            out[static_cast<size_t>(j)] = daySlots[static_cast<size_t>(s)];
+    }
+    return out;
+}
+
+int ContinueLastMonth(Database& db, const QString& categoryCode, TeamPlan& plan)
+{
+    const QDate first = plan.date(1);
+    const QDate prevFirst = first.addMonths(-1);
+    const int D = prevFirst.daysInMonth();
+    QSet<qint64> slotIds;
+    QHash<QString, qint64> teamOfCode;
+    for (const PlanRow& r : plan.rows()) {
+        slotIds.insert(r.slotId);
+        teamOfCode.insert(r.teamCode, r.teamId);
+    }
+    QHash<QString, std::vector<qint64>> dutyOf;
+    for (const SqlRow& r : db.rows(QStringLiteral("SELECT d.班组编号, d.时间段ID, d.日期 FROM 班组上岗设置 d INNER JOIN 班组设置 s "
+                                                  "ON d.班组编号 = s.班组编号 WHERE s.班组类别编号 = ? AND d.日期 BETWEEN ? AND ? "
+                                                  "ORDER BY d.日期, d.ID"),
+                                   {categoryCode, ScheduleDayText(prevFirst), ScheduleDayText(prevFirst.addDays(D - 1))})) {
+        const qint64 slot = r.integer(u"时间段ID");
+        if (!slotIds.contains(slot))
+            continue;
+        auto& s = dutyOf[r.text(u"班组编号")];
+        if (s.empty())
+            s.assign(static_cast<size_t>(D) + 1, 0);
+        const int d = r.text(u"日期").right(2).toInt();
+        if (d >= 1 && d <= D)
+            s[static_cast<size_t>(d)] = slot;
+    }
+    int skipped = 0;
+    for (auto it = teamOfCode.cbegin(); it != teamOfCode.cend(); ++it) {
+        const std::vector<qint64> s = dutyOf.value(it.key(), std::vector<qint64>(static_cast<size_t>(D) + 1, 0));
+        const int p = FindRotationLength(s);
+        if (p == 0)
+            continue;
+        const std::vector<qint64> next = RepeatRotation(s, p, plan.days());
+        for (int j = 1; j <= plan.days(); ++j) {
+            const int row = next[static_cast<size_t>(j)] ? plan.rowOf(it.value(), next[static_cast<size_t>(j)]) : -1;
+            if (row < 0 || plan.isPlanned(row, j))
+                continue;
+            if (plan.refusal(row, j).isEmpty())
+                plan.plan(row, j);
+            else
+                ++skipped;
+        }
+    }
+    return skipped;
+}
+
+LastDutyCheck CheckLastDuty(Database& db, const QString& categoryCode, const QString& categoryText)
+{
+    LastDutyCheck out;
+    const QString lastDay = TextOf(db.scalar(QStringLiteral("SELECT MAX(d.日期) FROM 班组上岗设置 d INNER JOIN 班组设置 s "
+                                                            "ON d.班组编号 = s.班组编号 WHERE s.班组类别编号 = ?"),
+                                             {categoryCode}));
+    if (lastDay.isEmpty()) {
+        out.message = QStringLiteral("没有设置任何") + categoryText + QStringLiteral("类别的排班设置，您至少设置一个排班周期。");
+        return out;
+    }
+    out.nextDay = ScheduleDayOf(lastDay).addDays(1);
+    const QDate monthEnd(out.nextDay.year(), out.nextDay.month(), out.nextDay.daysInMonth());
+    const qint64 liveSlots = IntegerOf(db.scalar(QStringLiteral("SELECT COUNT(*) FROM 班组时间段设置 WHERE 班组类别编号 = ? "
+                                                                "AND 起始日期 <= ? AND (终止日期 IS NULL OR 终止日期 > ?)"),
+                                                 {categoryCode, out.nextDay.startOfDay(), monthEnd.startOfDay()}));
+    const qint64 dutyRows = IntegerOf(db.scalar(QStringLiteral("SELECT COUNT(*) FROM 班组上岗设置 d INNER JOIN 班组设置 s "
+                                                               "ON d.班组编号 = s.班组编号 WHERE s.班组类别编号 = ? AND d.日期 = ?"),
+                                                {categoryCode, lastDay}));
+    out.complete = liveSlots == dutyRows;
+    if (!out.complete)
+        out.message = QStringLiteral("由于最后设置的排班中还有时段没有设置班组，或在期间有新的\n"
+                                     "时段设置，无法找寻排班规律，请至少设置一个排班周期。");
+    return out;
+}

@@ -1,0 +1,56 @@
+// What the scheduling screens share: controls made with their names, the panels, messages and handlers.
+#pragma once
+
+#include "platform/AppError.h"
+#include "platform/Database.h"
+#include "platform/Dialogs.h"
+
+#include <QDate>
+#include <QString>
+
+class FlexGrid;
+class QDateEdit;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimeEdit;
+class QTreeWidget;
+class QWidget;
+
+namespace SchedUi {
+
+QPushButton* Button(QWidget* parent, const char* name, const QString& text);
+QLineEdit* Edit(QWidget* parent, const char* name);
+QLabel* Label(QWidget* parent, const QString& text, const char* name = nullptr);
+QTreeWidget* Tree(QWidget* parent, const char* name);
+// A grid with one fixed row, its columns from the format string.
+FlexGrid* Grid(QWidget* parent, const char* name, const QString& format);
+QDateEdit* DateBox(QWidget* parent, const char* name, const QString& format = QStringLiteral("yyyy-MM-dd"));
+QTimeEdit* TimeBox(QWidget* parent, const char* name);
+// A panel laid over the screen while shown: background &HEFF7F7, a title band; hidden at first.
+QFrame* Panel(QWidget* parent, const char* name, const QString& title);
+// Shows the panel over the others, centred on its parent.
+void ShowPanel(QFrame* panel);
+
+// Today's date from the one clock.
+QDate Today();
+QString DashDate(const QDate& d);
+
+// A refusal or an error: the description, information icon, the executable's name as title.
+void InformExe(const QString& text);
+// A plain message: OK, no icon, the program's title.
+void Plain(const QString& text);
+
+// Runs a handler; a refusal or a database failure is shown as InformExe does.
+template <class F>
+void Guarded(F&& f)
+{
+    try {
+        f();
+    } catch (const AppError& e) {
+        InformExe(e.message());
+    }
+}
+
+} // namespace SchedUi

@@ -1,0 +1,392 @@
+#include "scheduling/ScheduleWriter.h"
+
+#include "platform/AppError.h"
+#include "platform/Database.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+// Bound values per IN list, well below every engine's limit.
+constexpr int kChunk = 500;
+
+QString placeholders(int n)
+{
+    QString s;
+    s.reserve(n * 2);
+    for (int i = 0; i < n; ++i)
+        s += i ? QStringLiteral(",?") : QStringLiteral("?");
+    return s;
+}
+
+QString dayKey(const QString& staffNo, const QString& day)
+{
+    return staffNo + u'\x1f' + day;
+}
+
+QVariant textOrNull(const QString& s)
+{
+    return s.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(s);
+}
+
+void requireTransaction(Database& db)
+{
+    if (db.transactionDepth() == 0)
+        throw AppError(QStringLiteral("排班数据必须在事务中写入。"));
+}
+
+} // namespace
+
+QString ScheduleDayText(const QDate& day)
+{
+    return day.toString(QStringLiteral("yyyyMMdd"));
+}
+
+QDate ScheduleDayOf(const QString& text)
+{
+    if (text.size() != 8)
+        return {};
+    for (QChar c : text)
+        if (!c.isDigit())
+            return {};
+    return QDate(text.left(4).toInt(), text.mid(4, 2).toInt(), text.mid(6, 2).toInt());
+}
+
+QString ScheduleTimeText(const QDateTime& moment)
+{
+    return moment.toString(QStringLiteral("yyyyMMdd HH:mm"));
+}
+
+std::optional<QDateTime> ParseScheduleTime(const QString& text)
+{
+    if (text.size() != 14 || text[8] != u' ')
+        return std::nullopt;
+    const QDate d = ScheduleDayOf(text.left(8));
+    const QTime t = TimeOfDayOf(text.mid(9));
+    if (!d.isValid() || !t.isValid())
+        return std::nullopt;
+    return QDateTime(d, t);
+}
+
+QTime TimeOfDayOf(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.size() == 5)
+        return QTime::fromString(t, QStringLiteral("HH:mm"));
+    if (t.size() == 8)
+        return QTime::fromString(t, QStringLiteral("HH:mm:ss"));
+    return {};
+}
+
+QString ShortTimeText(const QString& text)
+{
+    const QTime t = TimeOfDayOf(text);
+    return t.isValid() ? t.toString(QStringLiteral("HH:mm")) : text;
+}
+
+QString ApprovedDayMessage(const QString& name)
+{
+    return QStringLiteral("员工[") + name + QStringLiteral("]在该时间已经提交了考勤表，无法保存排班数据！");
+}
+
+QString ScheduleDay::startText() const
+{
+    return rest() ? QString() : ScheduleTimeText(QDateTime(day, start));
+}
+
+QString ScheduleDay::endText() const
+{
+    return rest() ? QString() : ScheduleTimeText(QDateTime(day.addDays(dayOffset), end));
+}
+
+ScheduleWriter::ScheduleWriter(Database& db) : db_(db)
+{
+    requireTransaction(db);
+}
+
+std::vector<ScheduleWriter::Existing> ScheduleWriter::readStaffRows(const QStringList& staffNos, const QDate& from,
+                                                                    const QDate& to)
+{
+    std::vector<Existing> out;
+    for (qsizetype i = 0; i < staffNos.size(); i += kChunk) {
+        const QStringList part = staffNos.mid(i, kChunk);
+        SqlParams p{ScheduleDayText(from), ScheduleDayText(to)};
+        for (const QString& s : part)
+            p << s;
+        db_.forEach(QStringLiteral("SELECT ID, 工号, 日期, 班组编号, 审批 FROM 员工工作时间表 WHERE 日期 BETWEEN ? AND ? "
+                                   "AND 工号 IN (%1)")
+                        .arg(placeholders(static_cast<int>(part.size()))),
+                    p, [&](const SqlRow& r) {
+                        out.push_back({r.integer(u"ID"), r.text(u"工号"), r.text(u"日期"), r.text(u"班组编号"),
+                                       r.integer(u"审批") == 1});
+                    });
+    }
+    return out;
+}
+
+std::vector<ScheduleWriter::Existing> ScheduleWriter::readTeamRows(const QStringList& teamCodes, const QDate& from,
+                                                                   const QDate& to)
+{
+    std::vector<Existing> out;
+    for (qsizetype i = 0; i < teamCodes.size(); i += kChunk) {
+        const QStringList part = teamCodes.mid(i, kChunk);
+        SqlParams p{ScheduleDayText(from), ScheduleDayText(to)};
+        for (const QString& s : part)
+            p << s;
+        db_.forEach(QStringLiteral("SELECT ID, 工号, 日期, 班组编号, 审批 FROM 员工工作时间表 WHERE 日期 BETWEEN ? AND ? "
+                                   "AND 班组编号 IN (%1)")
+                        .arg(placeholders(static_cast<int>(part.size()))),
+                    p, [&](const SqlRow& r) {
+                        out.push_back({r.integer(u"ID"), r.text(u"工号"), r.text(u"日期"), r.text(u"班组编号"),
+                                       r.integer(u"审批") == 1});
+                    });
+    }
+    return out;
+}
+
+void ScheduleWriter::refuseApproved(const std::vector<Existing>& rows)
+{
+    const auto hit = std::find_if(rows.begin(), rows.end(), [](const Existing& e) { return e.approved; });
+    if (hit == rows.end())
+        return;
+    QString name = TextOf(db_.scalar(QStringLiteral("SELECT 姓名 FROM 员工档案 WHERE 工号 = ?"), {hit->staffNo}));
+    if (name.isEmpty())
+        name = hit->staffNo;
+    throw AppError(ApprovedDayMessage(name));
+}
+
+void ScheduleWriter::write(const std::vector<ScheduleDay>& days, const std::vector<Existing>& existing)
+{
+    QHash<QString, const Existing*> byDay;
+    byDay.reserve(static_cast<qsizetype>(existing.size()));
+    for (const Existing& e : existing)
+        byDay.insert(dayKey(e.staffNo, e.day), &e);
+
+    SqlStatement insert(db_, QStringLiteral("INSERT INTO 员工工作时间表 (工号, 日期, 上班时间, 下班时间, 班组编号, 班组类别编号, "
+                                            "班次代号, 休假) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+    // The same team's row keeps its leave and substitution marks.
+    SqlStatement keep(db_, QStringLiteral("UPDATE 员工工作时间表 SET 上班时间 = ?, 下班时间 = ?, 班组类别编号 = ?, 班次代号 = ? "
+                                          "WHERE ID = ?"));
+    SqlStatement replace(db_, QStringLiteral("UPDATE 员工工作时间表 SET 上班时间 = ?, 下班时间 = ?, 班组编号 = ?, 班组类别编号 = ?, "
+                                             "班次代号 = ?, 班组ID = NULL, 休假 = ?, 休假类型 = NULL, 休假日期范围 = NULL, 顶班 = NULL, "
+                                             "顶班人工号 = NULL, 顶班人 = NULL, 调休 = NULL WHERE ID = ?"));
+    for (const ScheduleDay& d : days) {
+        const QString dayText = ScheduleDayText(d.day);
+        const QVariant start = textOrNull(d.startText());
+        const QVariant end = textOrNull(d.endText());
+        const Existing* e = byDay.value(dayKey(d.staffNo, dayText), nullptr);
+        if (!e) {
+            insert.exec({d.staffNo, dayText, start, end, textOrNull(d.teamCode), textOrNull(d.categoryCode),
+                         textOrNull(d.shiftCode), d.rest() ? 1 : 0});
+        } else if (!d.teamCode.isEmpty() && e->teamCode == d.teamCode) {
+            keep.exec({start, end, textOrNull(d.categoryCode), textOrNull(d.shiftCode), e->id});
+        } else {
+            replace.exec({start, end, textOrNull(d.teamCode), textOrNull(d.categoryCode), textOrNull(d.shiftCode),
+                          d.rest() ? 1 : 0, e->id});
+        }
+    }
+}
+
+namespace {
+
+// The staff numbers of the days and the range they span.
+struct Span {
+    QStringList staff;
+    QDate from, to;
+};
+
+Span spanOf(const std::vector<ScheduleDay>& days)
+{
+    Span s;
+    QSet<QString> seen;
+    for (const ScheduleDay& d : days) {
+        if (!seen.contains(d.staffNo)) {
+            seen.insert(d.staffNo);
+            s.staff << d.staffNo;
+        }
+        if (!s.from.isValid() || d.day < s.from)
+            s.from = d.day;
+        if (!s.to.isValid() || d.day > s.to)
+            s.to = d.day;
+    }
+    return s;
+}
+
+} // namespace
+
+void ScheduleWriter::writeDays(const std::vector<ScheduleDay>& days)
+{
+    if (days.empty())
+        return;
+    const Span span = spanOf(days);
+    std::vector<Existing> existing = readStaffRows(span.staff, span.from, span.to);
+    // Only the rows of the days written count; the read range may hold others.
+    QSet<QString> written;
+    for (const ScheduleDay& d : days)
+        written.insert(dayKey(d.staffNo, ScheduleDayText(d.day)));
+    std::erase_if(existing, [&](const Existing& e) { return !written.contains(dayKey(e.staffNo, e.day)); });
+    refuseApproved(existing);
+    write(days, existing);
+}
+
+void ScheduleWriter::replaceTeamRange(const QStringList& teamCodes, const QDate& from, const QDate& to,
+                                      const std::vector<ScheduleDay>& days)
+{
+    QSet<QString> written;
+    for (const ScheduleDay& d : days)
+        written.insert(dayKey(d.staffNo, ScheduleDayText(d.day)));
+    std::vector<Existing> teamRows = readTeamRows(teamCodes, from, to);
+    std::vector<Existing> staffRows;
+    if (!days.empty()) {
+        const Span span = spanOf(days);
+        staffRows = readStaffRows(span.staff, span.from, span.to);
+        std::erase_if(staffRows, [&](const Existing& e) { return !written.contains(dayKey(e.staffNo, e.day)); });
+    }
+    refuseApproved(teamRows);
+    refuseApproved(staffRows);
+
+    SqlStatement remove(db_, QStringLiteral("DELETE FROM 员工工作时间表 WHERE ID = ?"));
+    for (const Existing& e : teamRows)
+        if (!written.contains(dayKey(e.staffNo, e.day)))
+            remove.exec({e.id});
+    write(days, staffRows);
+}
+
+int ScheduleWriter::removeTeamDays(const QString& staffNo, const QString& teamCode, const QDate& from)
+{
+    const QString first = ScheduleDayText(from);
+    std::vector<Existing> rows;
+    db_.forEach(QStringLiteral("SELECT ID, 工号, 日期, 班组编号, 审批 FROM 员工工作时间表 WHERE 工号 = ? AND 班组编号 = ? "
+                               "AND 日期 >= ?"),
+                {staffNo, teamCode, first}, [&](const SqlRow& r) {
+                    rows.push_back({r.integer(u"ID"), r.text(u"工号"), r.text(u"日期"), r.text(u"班组编号"),
+                                    r.integer(u"审批") == 1});
+                });
+    refuseApproved(rows);
+    return db_.exec(QStringLiteral("DELETE FROM 员工工作时间表 WHERE 工号 = ? AND 班组编号 = ? AND 日期 >= ?"),
+                    {staffNo, teamCode, first});
+}
+
+int ScheduleWriter::removeAllTeamDays(const QString& teamCode, const QDate& from)
+{
+    const QString first = ScheduleDayText(from);
+    std::vector<Existing> rows;
+    db_.forEach(QStringLiteral("SELECT ID, 工号, 日期, 班组编号, 审批 FROM 员工工作时间表 WHERE 班组编号 = ? AND 日期 >= ?"),
+                {teamCode, first}, [&](const SqlRow& r) {
+                    rows.push_back({r.integer(u"ID"), r.text(u"工号"), r.text(u"日期"), r.text(u"班组编号"),
+                                    r.integer(u"审批") == 1});
+                });
+    refuseApproved(rows);
+    return db_.exec(QStringLiteral("DELETE FROM 员工工作时间表 WHERE 班组编号 = ? AND 日期 >= ?"), {teamCode, first});
+}
+
+int ScheduleWriter::markLeave(const QString& staffNo, const QString& teamCode, const QDate& from, const QDate& to,
+                              const QString& leaveType, bool covered)
+{
+    std::vector<Existing> rows;
+    db_.forEach(QStringLiteral("SELECT ID, 工号, 日期, 班组编号, 审批 FROM 员工工作时间表 WHERE 工号 = ? AND 班组编号 = ? "
+                               "AND 日期 BETWEEN ? AND ?"),
+                {staffNo, teamCode, ScheduleDayText(from), ScheduleDayText(to)}, [&](const SqlRow& r) {
+                    rows.push_back({r.integer(u"ID"), r.text(u"工号"), r.text(u"日期"), r.text(u"班组编号"),
+                                    r.integer(u"审批") == 1});
+                });
+    refuseApproved(rows);
+    const QString range = from.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" - ") +
+                          to.toString(QStringLiteral("yyyy-MM-dd"));
+    SqlStatement mark(db_, QStringLiteral("UPDATE 员工工作时间表 SET 休假 = 1, 休假类型 = ?, 休假日期范围 = ?, 顶班 = ? WHERE ID = ?"));
+    for (const Existing& e : rows)
+        mark.exec({leaveType, range, covered ? 1 : 0, e.id});
+    return static_cast<int>(rows.size());
+}
+
+void ScheduleWriter::markSubstitute(qint64 rowId, const QString& coverStaffNo, const QString& coverName, bool compTime)
+{
+    const auto row = db_.row(QStringLiteral("SELECT ID, 工号, 日期, 班组编号, 审批 FROM 员工工作时间表 WHERE ID = ?"), {rowId});
+    if (!row)
+        throw AppError(QStringLiteral("该排班记录已经不存在，请重新打开顶班设置。"));
+    refuseApproved({{row->integer(u"ID"), row->text(u"工号"), row->text(u"日期"), row->text(u"班组编号"),
+                     row->integer(u"审批") == 1}});
+    db_.exec(QStringLiteral("UPDATE 员工工作时间表 SET 顶班人工号 = ?, 顶班人 = ?, 调休 = ? WHERE ID = ?"),
+             {coverStaffNo.isNull() ? QStringLiteral("") : coverStaffNo, coverName.isNull() ? QStringLiteral("") : coverName,
+              compTime ? 1 : 0, rowId});
+}
+
+void ScheduleWriter::swapRows(const QString& staffA, const QString& teamA, const QString& staffB, const QString& teamB,
+                              const QDate& from, const QDate& to)
+{
+    const std::vector<Existing> rows = readStaffRows({staffA, staffB}, from, to);
+    refuseApproved(rows);
+    std::vector<const Existing*> moveA, moveB;
+    QSet<QString> daysA, daysB, keptA, keptB;
+    for (const Existing& e : rows) {
+        if (e.staffNo == staffA && e.teamCode == teamA) {
+            moveA.push_back(&e);
+            daysA.insert(e.day);
+        } else if (e.staffNo == staffB && e.teamCode == teamB) {
+            moveB.push_back(&e);
+            daysB.insert(e.day);
+        } else if (e.staffNo == staffA) {
+            keptA.insert(e.day);
+        } else {
+            keptB.insert(e.day);
+        }
+    }
+    // A day where the other keeps a row of his own would need two rows.
+    for (const QString& d : daysA)
+        if (keptB.contains(d))
+            throw AppError(QStringLiteral("员工[%1]在%2已有其他排班，无法对调！").arg(staffB, d));
+    for (const QString& d : daysB)
+        if (keptA.contains(d))
+            throw AppError(QStringLiteral("员工[%1]在%2已有其他排班，无法对调！").arg(staffA, d));
+
+    // Through a placeholder number, so that no moment holds two rows of one employee and day.
+    SqlStatement move(db_, QStringLiteral("UPDATE 员工工作时间表 SET 工号 = ? WHERE ID = ?"));
+    for (const Existing* e : moveA)
+        move.exec({QStringLiteral("#%1").arg(e->id), e->id});
+    for (const Existing* e : moveB)
+        move.exec({staffA, e->id});
+    for (const Existing* e : moveA)
+        move.exec({staffB, e->id});
+}
+
+void ScheduleWriter::setApproval(const QStringList& staffNos, const QDate& from, const QDate& to, bool approved)
+{
+    for (qsizetype i = 0; i < staffNos.size(); i += kChunk) {
+        const QStringList part = staffNos.mid(i, kChunk);
+        SqlParams p{approved ? 1 : 0, ScheduleDayText(from), ScheduleDayText(to)};
+        for (const QString& s : part)
+            p << s;
+        db_.exec(QStringLiteral("UPDATE 员工工作时间表 SET 审批 = ? WHERE 日期 BETWEEN ? AND ? AND 工号 IN (%1)")
+                     .arg(placeholders(static_cast<int>(part.size()))),
+                 p);
+    }
+}
+
+std::vector<ScheduleRow> LoadTeamScheduleRows(Database& db, const QString& staffNo, const QString& teamCode,
+                                              const QDate& from, const QDate& to)
+{
+    std::vector<ScheduleRow> out;
+    db.forEach(QStringLiteral("SELECT * FROM 员工工作时间表 WHERE 工号 = ? AND 班组编号 = ? AND 日期 BETWEEN ? AND ? ORDER BY 日期"),
+               {staffNo, teamCode, ScheduleDayText(from), ScheduleDayText(to)}, [&](const SqlRow& r) {
+                   ScheduleRow s;
+                   s.id = r.integer(u"ID");
+                   s.staffNo = r.text(u"工号");
+                   s.day = r.text(u"日期");
+                   s.start = r.text(u"上班时间");
+                   s.end = r.text(u"下班时间");
+                   s.teamCode = r.text(u"班组编号");
+                   s.leave = r.integer(u"休假") == 1;
+                   s.leaveType = r.text(u"休假类型");
+                   s.leaveRange = r.text(u"休假日期范围");
+                   s.covered = r.integer(u"顶班") == 1;
+                   s.coverStaffNo = r.text(u"顶班人工号");
+                   s.coverName = r.text(u"顶班人");
+                   s.compTime = r.integer(u"调休") == 1;
+                   s.approved = r.integer(u"审批") == 1;
+                   out.push_back(s);
+               });
+    return out;
+}

@@ -1,0 +1,52 @@
+// A small department with teams, slots and members, made in code for the scheduling tests.
+#pragma once
+
+#include "support/DbFixture.h"
+
+#include <QDate>
+#include <QDateTime>
+
+#include <array>
+#include <functional>
+
+class SchedTest : public DbTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    void dept(const QString& code);
+    void post(const QString& code, const QString& dept);
+    void employee(const QString& staffNo);
+    void hold(const QString& staffNo, const QString& post, bool main = true);
+    void category(const QString& code, const QString& dept = QStringLiteral("D1"));
+    qint64 team(const QString& code, const QString& category = QStringLiteral("C1"), qint64 colour = 255);
+    qint64 slot(const QString& category, const QString& on, const QString& off, int offset, QVariant capacity = 2,
+                const QDate& from = QDate(2024, 1, 1), const QDate& to = {});
+    qint64 member(qint64 teamId, const QString& staffNo, const QDate& start, const QDate& end = {},
+                  const QString& post = QStringLiteral("P1"));
+    // A schedule row as another writer left it.
+    qint64 scheduleRow(const QString& staffNo, const QString& day, const QString& team = {}, int approved = 0);
+
+    int count(const QString& sql, const SqlParams& params = {});
+    QString text(const QString& sql, const SqlParams& params = {});
+    // The message of the refusal `action` throws; empty when it throws none.
+    static QString messageOf(const std::function<void()>& action);
+};
+
+#include <QAbstractButton>
+#include <QWidget>
+
+template <class T>
+T* control(QWidget* form, const char* name)
+{
+    T* w = form->findChild<T*>(QString::fromUtf8(name));
+    if (!w)
+        ADD_FAILURE() << "no control " << name;
+    return w;
+}
+
+inline void click(QWidget* form, const char* name)
+{
+    if (auto* b = control<QAbstractButton>(form, name))
+        b->click();
+}

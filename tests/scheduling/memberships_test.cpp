@@ -1,0 +1,203 @@
+// Joining, leaving, terminating a team, swapping two members, leave and substitutes.
+#include "SchedFixture.h"
+
+#include "platform/AppError.h"
+#include "scheduling/LeaveMarks.h"
+#include "scheduling/Memberships.h"
+#include "scheduling/MonthPlan.h"
+#include "scheduling/Teams.h"
+
+namespace {
+
+class MembershipTest : public SchedTest {
+protected:
+    void SetUp() override
+    {
+        SchedTest::SetUp();
+        category(QStringLiteral("C1"));
+        teamA = team(QStringLiteral("A"));
+        teamB = team(QStringLiteral("B"), QStringLiteral("C1"), 65280);
+        daySlot = slot(QStringLiteral("C1"), QStringLiteral("08:00:00"), QStringLiteral("16:00:00"), 0);
+        nightSlot = slot(QStringLiteral("C1"), QStringLiteral("22:00:00"), QStringLiteral("06:00:00"), 1);
+        for (const char* e : {"E1", "E2", "E3"}) {
+            employee(QString::fromUtf8(e));
+            post(QStringLiteral("P") + QString::fromUtf8(e), QStringLiteral("D1"));
+            hold(QString::fromUtf8(e), QStringLiteral("P") + QString::fromUtf8(e));
+        }
+    }
+    // Saves May with team A on the night slot and team B on the day slot every day.
+    void planMay()
+    {
+        TeamPlan plan = TeamPlan::Load(db(), QStringLiteral("C1"), 2024, 5);
+        for (int d = 1; d <= 31; ++d) {
+            plan.plan(plan.rowOf(teamA, nightSlot), d);
+            plan.plan(plan.rowOf(teamB, daySlot), d);
+        }
+        SaveMonth(db(), QStringLiteral("C1"), plan);
+    }
+    int rowsOf(const QString& staff, const QString& team = {})
+    {
+        return team.isEmpty() ? count(QStringLiteral("SELECT COUNT(*) FROM 员工工作时间表 WHERE 工号 = ?"), {staff})
+                              : count(QStringLiteral("SELECT COUNT(*) FROM 员工工作时间表 WHERE 工号 = ? AND 班组编号 = ?"),
+                                      {staff, team});
+    }
+    qint64 teamA = 0, teamB = 0, daySlot = 0, nightSlot = 0;
+};
+
+TEST_F(MembershipTest, OneRuleForEveryReader)
+{
+    Membership m;
+    m.start = QDate(2024, 5, 10);
+    m.end = QDate(2024, 5, 20);
+    EXPECT_FALSE(IsMemberOn(m, QDate(2024, 5, 9)));
+    EXPECT_TRUE(IsMemberOn(m, QDate(2024, 5, 10)));
+    EXPECT_TRUE(IsMemberOn(m, QDate(2024, 5, 19)));
+    EXPECT_FALSE(IsMemberOn(m, QDate(2024, 5, 20)));
+    m.end = QDate();
+    EXPECT_TRUE(IsMemberOn(m, QDate(2030, 1, 1)));
+}
+
+TEST_F(MembershipTest, JoiningCopiesTheDutyOnceAndRefusesASecondTeam)
+{
+    member(teamA, QStringLiteral("E1"), QDate(2024, 1, 1));
+    member(teamB, QStringLiteral("E2"), QDate(2024, 1, 1));
+    planMay();
+    scheduleRow(QStringLiteral("E3"), QStringLiteral("20240520"));  // another writer's row of the day
+    JoinTeam(db(), teamA, {{QStringLiteral("E3"), QStringLiteral("P1")}}, QDate(2024, 5, 20));
+    EXPECT_EQ(rowsOf(QStringLiteral("E3")), 12);
+    EXPECT_EQ(rowsOf(QStringLiteral("E3"), QStringLiteral("A")), 12);
+    EXPECT_EQ(text(QStringLiteral("SELECT 下班时间 FROM 员工工作时间表 WHERE 工号 = 'E3' AND 日期 = '20240531'")),
+              QStringLiteral("20240601 06:00"));
+    // Available lists leave him out from then on; a second team of the department is refused whole.
+    EXPECT_EQ(LoadAvailableEmployees(db(), QStringLiteral("D1"), QDate(2024, 5, 20)).size(), 0u);
+    EXPECT_EQ(messageOf([&] {
+                  JoinTeam(db(), teamB, {{QStringLiteral("E3"), QStringLiteral("P1")}}, QDate(2024, 6, 1));
+              }),
+              QStringLiteral("员工[员工E3]在该日期已经是班组[A]的成员，无法加入！"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 班组人员设置 WHERE 工号 = 'E3'")), 1);
+}
+
+TEST_F(MembershipTest, LeavingRemovesRowsFromTheEndDateNotFromToday)
+{
+    const qint64 m = member(teamA, QStringLiteral("E1"), QDate(2024, 1, 1));
+    member(teamB, QStringLiteral("E2"), QDate(2024, 1, 1));
+    planMay();
+    LeaveTeam(db(), {m}, QDate(2024, 5, 25));  // today is 2024-05-01
+    EXPECT_EQ(rowsOf(QStringLiteral("E1")), 24);
+    EXPECT_EQ(text(QStringLiteral("SELECT MAX(日期) FROM 员工工作时间表 WHERE 工号 = 'E1'")), QStringLiteral("20240524"));
+    EXPECT_EQ(text(QStringLiteral("SELECT 终止日期 FROM 班组人员设置 WHERE ID = ?"), {m}).left(10), QStringLiteral("2024-05-25"));
+    // He is available again from his end date.
+    EXPECT_EQ(LoadAvailableEmployees(db(), QStringLiteral("D1"), QDate(2024, 5, 25)).size(), 2u);
+    EXPECT_EQ(LoadAvailableEmployees(db(), QStringLiteral("D1"), QDate(2024, 5, 24)).size(), 1u);
+}
+
+TEST_F(MembershipTest, TerminatingATeamEndsItsMembersAsALeave)
+{
+    member(teamA, QStringLiteral("E1"), QDate(2024, 1, 1));
+    member(teamA, QStringLiteral("E3"), QDate(2024, 1, 1), QDate(2024, 3, 1));
+    member(teamB, QStringLiteral("E2"), QDate(2024, 1, 1));
+    planMay();
+    TerminateTeam(db(), teamA, QDate(2024, 5, 10));
+    EXPECT_EQ(rowsOf(QStringLiteral("E1")), 9);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 班组上岗设置 WHERE 班组编号 = 'A'")), 9);
+    EXPECT_EQ(text(QStringLiteral("SELECT 终止日期 FROM 班组人员设置 WHERE 工号 = 'E3'")).left(10), QStringLiteral("2024-03-01"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 班组人员设置 WHERE 终止日期 IS NULL")), 1);
+    EXPECT_EQ(LoadCurrentTeams(db(), {QStringLiteral("C1")}).size(), 1u);
+    EXPECT_EQ(messageOf([&] { DeleteTeam(db(), teamA); }), QStringLiteral("该班组已经添加过人员，无法删除！"));
+}
+
+class SwapTest : public MembershipTest {
+protected:
+    void SetUp() override
+    {
+        MembershipTest::SetUp();
+        member(teamA, QStringLiteral("E1"), QDate(2024, 1, 1));
+        member(teamB, QStringLiteral("E2"), QDate(2024, 1, 1));
+        planMay();
+    }
+    SwapRequest request(const QDate& from, const QDate& to)
+    {
+        return {QStringLiteral("E1"), QStringLiteral("P1"), teamA, QStringLiteral("E2"), QStringLiteral("员工E2"),
+                QStringLiteral("P1"), teamB, from, to};
+    }
+};
+
+TEST_F(SwapTest, ExchangesMembershipsAndRowsOverTheInclusiveRange)
+{
+    SwapMembers(db(), request(QDate(2024, 5, 10), QDate(2024, 5, 12)));
+    EXPECT_EQ(text(QStringLiteral("SELECT 备注 FROM 班组人员设置 WHERE 工号 = 'E1' AND 班组ID = ? AND 终止日期 = ?"),
+                   {teamA, QDate(2024, 5, 10)}),
+              QStringLiteral("自2024-05-10起至2024-05-12与员工E2对调"));
+    EXPECT_EQ(text(QStringLiteral("SELECT 备注 FROM 班组人员设置 WHERE 工号 = 'E2' AND 班组ID = ? AND 终止日期 = ?"),
+                   {teamB, QDate(2024, 5, 10)}),
+              QStringLiteral("自2024-05-10起至2024-05-12与E1对调"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 班组人员设置 WHERE 工号 = 'E1' AND 班组ID = ? AND 备注 = '对调' AND 终止日期 = ?"),
+                    {teamB, QDate(2024, 5, 13)}),
+              1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 班组人员设置 WHERE 工号 = 'E1' AND 班组ID = ? AND 备注 = '对调结束' "
+                                   "AND 起始日期 = ? AND 终止日期 IS NULL"),
+                    {teamA, QDate(2024, 5, 13)}),
+              1);
+    // Three days exchanged, each row keeping its team.
+    EXPECT_EQ(rowsOf(QStringLiteral("E1"), QStringLiteral("B")), 3);
+    EXPECT_EQ(rowsOf(QStringLiteral("E2"), QStringLiteral("A")), 3);
+    EXPECT_EQ(rowsOf(QStringLiteral("E1")), 31);
+    EXPECT_EQ(text(QStringLiteral("SELECT 班组编号 FROM 员工工作时间表 WHERE 工号 = 'E1' AND 日期 = '20240513'")), QStringLiteral("A"));
+    // A re-save of the month schedules by the memberships: the same exchange.
+    TeamPlan plan = TeamPlan::Load(db(), QStringLiteral("C1"), 2024, 5);
+    SaveMonth(db(), QStringLiteral("C1"), plan);
+    EXPECT_EQ(rowsOf(QStringLiteral("E1"), QStringLiteral("B")), 3);
+    EXPECT_EQ(text(QStringLiteral("SELECT 班组编号 FROM 员工工作时间表 WHERE 工号 = 'E1' AND 日期 = '20240512'")), QStringLiteral("B"));
+}
+
+TEST_F(SwapTest, OneDaySwapAndRefusalsChangeNothing)
+{
+    SwapMembers(db(), request(QDate(2024, 5, 10), QDate(2024, 5, 10)));
+    EXPECT_EQ(rowsOf(QStringLiteral("E1"), QStringLiteral("B")), 1);
+    EXPECT_EQ(text(QStringLiteral("SELECT 班组编号 FROM 员工工作时间表 WHERE 工号 = 'E2' AND 日期 = '20240510'")), QStringLiteral("A"));
+
+    const int memberships = count(QStringLiteral("SELECT COUNT(*) FROM 班组人员设置"));
+    EXPECT_EQ(messageOf([&] { SwapMembers(db(), request(QDate(2024, 5, 20), QDate(2024, 5, 19))); }),
+              QStringLiteral("结束日期不能早于开始日期！"));
+    EXPECT_EQ(messageOf([&] { SwapMembers(db(), request(QDate(2024, 5, 2), QDate(2024, 5, 3))); }),
+              QStringLiteral("开始日期不能早于员工[员工E1]的加入日期！"));
+    // A day under approval rolls the whole swap back, memberships included.
+    db().exec(QStringLiteral("UPDATE 员工工作时间表 SET 审批 = 1 WHERE 工号 = 'E2' AND 日期 = '20240521'"));
+    EXPECT_EQ(messageOf([&] { SwapMembers(db(), request(QDate(2024, 5, 20), QDate(2024, 5, 22))); }),
+              QStringLiteral("员工[员工E2]在该时间已经提交了考勤表，无法保存排班数据！"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 班组人员设置")), memberships);
+    EXPECT_EQ(rowsOf(QStringLiteral("E1"), QStringLiteral("A")), 30);
+}
+
+TEST_F(MembershipTest, LeaveAndSubstitutesMarkTheMembersTeamRows)
+{
+    member(teamA, QStringLiteral("E1"), QDate(2024, 1, 1));
+    member(teamB, QStringLiteral("E2"), QDate(2024, 1, 1));
+    planMay();
+    EXPECT_EQ(messageOf([&] { SaveLeave(db(), QStringLiteral("E1"), QStringLiteral("A"), QDate(2024, 5, 3), QDate(2024, 5, 4), {}, false); }),
+              QStringLiteral("请确定休假的类别"));
+    EXPECT_EQ(SaveLeave(db(), QStringLiteral("E1"), QStringLiteral("A"), QDate(2024, 5, 3), QDate(2024, 5, 4), QStringLiteral("调休"), true), 2);
+    const LeaveState state = LoadLeaveState(db(), QStringLiteral("E1"), QStringLiteral("A"), QDate(2024, 5, 1), QDate(2024, 5, 31));
+    EXPECT_TRUE(state.found);
+    EXPECT_EQ(state.range, QStringLiteral("2024-05-03 - 2024-05-04"));
+    EXPECT_TRUE(state.covered);
+
+    std::vector<CoverLine> lines = LoadCoverLines(db(), QStringLiteral("E1"), QStringLiteral("A"), QDate(2024, 5, 3), QDate(2024, 5, 4));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].start, QStringLiteral("22:00"));
+    EXPECT_EQ(lines[0].end, QStringLiteral("06:00"));
+    lines[0].coverNo = QStringLiteral("E2");
+    lines[0].coverName = QStringLiteral("员工E2");
+    lines[1].compTime = true;
+    SaveCovers(db(), QStringLiteral("E1"), QStringLiteral("A"), lines);
+    // Saving again with another substitute keeps one covered shift per team, member and day.
+    lines[0].coverNo = QStringLiteral("E3");
+    SaveCovers(db(), QStringLiteral("E1"), QStringLiteral("A"), lines);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工顶班设置")), 1);
+    EXPECT_EQ(text(QStringLiteral("SELECT 工号 FROM 员工顶班设置")), QStringLiteral("E3"));
+    EXPECT_EQ(text(QStringLiteral("SELECT 顶班人工号 FROM 员工工作时间表 WHERE 工号 = 'E1' AND 日期 = '20240503'")), QStringLiteral("E3"));
+    EXPECT_EQ(count(QStringLiteral("SELECT 调休 FROM 员工工作时间表 WHERE 工号 = 'E1' AND 日期 = '20240504'")), 1);
+    EXPECT_EQ(工作日期(QStringLiteral("20240505")), QStringLiteral("20240505 星期日"));
+}
+
+} // namespace

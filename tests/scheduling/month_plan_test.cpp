@@ -1,0 +1,308 @@
+// The month plan: click rules on the model, the rotation finder, the month save.
+#include "SchedFixture.h"
+
+#include "platform/AppError.h"
+#include "scheduling/MonthPlan.h"
+
+#include <thread>
+
+namespace {
+
+// Two teams on a day slot (capacity 1) and a night slot starting on the 10th and ending on the 20th.
+TeamPlan smallPlan(int capacity = 1, std::uint32_t colourB = 65280)
+{
+    auto row = [](qint64 team, const char* code, std::uint32_t colour, qint64 slot, QDate from, QDate to, int cap) {
+        PlanRow r;
+        r.teamId = team;
+        r.teamCode = QString::fromUtf8(code);
+        r.teamName = QStringLiteral("班组");
+        r.colour = colour;
+        r.slotId = slot;
+        r.onTime = QStringLiteral("08:00");
+        r.offTime = QStringLiteral("16:00");
+        r.slotFrom = from;
+        r.slotTo = to;
+        r.capacity = cap;
+        return r;
+    };
+    const QDate jan1(2024, 1, 1);
+    return TeamPlan(2024, 5,
+                    {row(1, "A", 255, 100000, jan1, {}, capacity), row(2, "B", colourB, 100000, jan1, {}, capacity),
+                     row(1, "A", 255, 5000000000LL, QDate(2024, 5, 10), QDate(2024, 5, 20), 2),
+                     row(2, "B", colourB, 5000000000LL, QDate(2024, 5, 10), QDate(2024, 5, 20), 2)});
+}
+
+struct ClickCase {
+    const char* what;
+    std::vector<std::pair<int, int>> before;  // cells planned first
+    int row, day;
+    const char* refusal;                        // "" when the cell gets planned
+    int capacity = 1;
+};
+
+class ClickRules : public ::testing::TestWithParam<ClickCase> {};
+
+TEST_P(ClickRules, RefuseOrPlan)
+{
+    const ClickCase& c = GetParam();
+    TeamPlan plan = smallPlan(c.capacity);
+    for (const auto& [r, d] : c.before)
+        ASSERT_EQ(plan.click(r, d), QString()) << c.what;
+    EXPECT_EQ(plan.click(c.row, c.day), QString::fromUtf8(c.refusal)) << c.what;
+    EXPECT_EQ(plan.isPlanned(c.row, c.day), QString::fromUtf8(c.refusal).isEmpty()) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grid, ClickRules,
+    ::testing::Values(ClickCase{"free cell", {}, 0, 1, ""},
+                      ClickCase{"slot not yet started", {}, 2, 9, "09日该时间段还未启用，你不能排班"},
+                      ClickCase{"slot's first day", {}, 2, 10, ""},
+                      ClickCase{"slot's end day", {}, 2, 20, ""},
+                      ClickCase{"slot ended", {}, 2, 21, "21日该时间段已经撤销，你不能排班"},
+                      ClickCase{"second slot of a team", {{0, 12}}, 2, 12, "一天内班组只能设置一个时间段"},
+                      ClickCase{"capacity 1 taken", {{0, 3}}, 1, 3, "同一时间段只能设置1个班组"},
+                      ClickCase{"capacity 2 leaves room", {{0, 3}}, 1, 3, "", 2},
+                      ClickCase{"capacity 2 on the night slot", {{2, 15}, {3, 15}}, 0, 15, "一天内班组只能设置一个时间段"},
+                      ClickCase{"another day is free", {{0, 3}}, 1, 4, ""}));
+
+TEST(TeamPlanModel, KeysNotColoursTellTeamsApart)
+{
+    // Both teams share a colour, and a team of colour 0 plans like any other.
+    TeamPlan plan = smallPlan(2, 255);
+    EXPECT_EQ(plan.click(0, 3), QString());
+    EXPECT_EQ(plan.click(1, 3), QString());
+    TeamPlan zero = smallPlan(2, 0);
+    EXPECT_EQ(zero.click(1, 3), QString());
+    // A planned cell unplans whatever the dates.
+    plan.plan(2, 25);
+    EXPECT_EQ(plan.click(2, 25), QString());
+    EXPECT_FALSE(plan.isPlanned(2, 25));
+    // Keys over 32 bits stay apart.
+    plan.plan(2, 12);
+    EXPECT_TRUE(plan.isPlanned(2, 12));
+    EXPECT_FALSE(plan.isPlanned(0, 12));
+}
+
+// ---- rotation finder
+
+std::vector<qint64> month(int days, const std::function<qint64(int)>& slotOf)
+{
+    std::vector<qint64> s(static_cast<size_t>(days) + 1, 0);
+    for (int d = 1; d <= days; ++d)
+        s[static_cast<size_t>(d)] = slotOf(d);
+    return s;
+}
+
+TEST(Rotation, FindsTheExamplesRotations)
+{
+    // 30 days: slot 7, slot 9, rest, repeated.
+    const auto three = month(30, [](int d) -> qint64 { return d % 3 == 1 ? 7 : d % 3 == 2 ? 9 : 0; });
+    EXPECT_EQ(FindRotationLength(three), 3);
+    const auto next = RepeatRotation(three, 3, 31);
+    EXPECT_EQ(next[1], 7);
+    EXPECT_EQ(next[2], 9);
+    EXPECT_EQ(next[3], 0);
+    EXPECT_EQ(next[31], 7);
+
+    // Duty only on days 5 to 14 of 31: p = 27, the next month is planned on days 1-10 and from 28 on.
+    const auto block = month(31, [](int d) -> qint64 { return d >= 5 && d <= 14 ? 4 : 0; });
+    EXPECT_EQ(FindRotationLength(block), 27);
+    const auto planned = RepeatRotation(block, 27, 30);
+    for (int j = 1; j <= 30; ++j)
+        EXPECT_EQ(planned[static_cast<size_t>(j)] != 0, j <= 10 || j >= 28) << j;
+
+    // No duty: p = 1 and nothing planned; every day one slot: p = 1, every day planned.
+    EXPECT_EQ(FindRotationLength(month(31, [](int) -> qint64 { return 0; })), 1);
+    const auto daily = month(31, [](int) -> qint64 { return 5; });
+    EXPECT_EQ(FindRotationLength(daily), 1);
+    EXPECT_EQ(RepeatRotation(daily, 1, 28)[28], 5);
+
+    // Days 1-14 then nothing: no rotation.
+    EXPECT_EQ(FindRotationLength(month(31, [](int d) -> qint64 { return d <= 14 ? 4 : 0; })), 0);
+}
+
+TEST(Rotation, ShortMonthsCountTheirLastDay)
+{
+    for (int days : {28, 29}) {
+        const auto two = month(days, [](int d) -> qint64 { return d % 2 ? 3 : 0; });
+        EXPECT_EQ(FindRotationLength(two), 2) << days;
+        // The last day's duty is the source of the first day of the next month.
+        const auto next = RepeatRotation(two, 2, 31);
+        EXPECT_EQ(next[1], days % 2 ? 0 : 3) << days;
+        EXPECT_EQ(next[2], days % 2 ? 3 : 0) << days;
+    }
+}
+
+// ---- the month save
+
+class MonthSaveTest : public SchedTest {
+protected:
+    void SetUp() override
+    {
+        SchedTest::SetUp();
+        category(QStringLiteral("C1"));
+        teamA = team(QStringLiteral("A"));
+        teamB = team(QStringLiteral("B"), QStringLiteral("C1"), 65280);
+        daySlot = slot(QStringLiteral("C1"), QStringLiteral("08:00:00"), QStringLiteral("16:00:00"), 0);
+        nightSlot = slot(QStringLiteral("C1"), QStringLiteral("22:00:00"), QStringLiteral("06:00:00"), 1);
+        for (const char* e : {"E1", "E2", "E3"})
+            employee(QString::fromUtf8(e));
+    }
+    TeamPlan load() { return TeamPlan::Load(db(), QStringLiteral("C1"), 2024, 5); }
+    int rows(const QString& where = QStringLiteral("1 = 1"))
+    {
+        return count(QStringLiteral("SELECT COUNT(*) FROM 员工工作时间表 WHERE ") + where);
+    }
+    qint64 teamA = 0, teamB = 0, daySlot = 0, nightSlot = 0;
+};
+
+TEST_F(MonthSaveTest, MembersAreScheduledOnTheirMembershipDaysInTheLongForm)
+{
+    member(teamA, QStringLiteral("E1"), QDate(2024, 5, 10), QDate(2024, 5, 20));
+    member(teamB, QStringLiteral("E2"), QDate(2024, 1, 1));
+    TeamPlan plan = load();
+    ASSERT_EQ(plan.rows().size(), 4u);
+    const int a = plan.rowOf(teamA, nightSlot), b = plan.rowOf(teamB, daySlot);
+    for (int d = 1; d <= 31; ++d) {
+        ASSERT_EQ(plan.click(b, d), QString());
+        if (d >= 10 && d <= 19) {
+            ASSERT_EQ(plan.click(a, d), QString());
+        }
+    }
+    SaveMonth(db(), QStringLiteral("C1"), plan);
+    EXPECT_EQ(rows(QStringLiteral("工号 = 'E1'")), 10);
+    EXPECT_EQ(text(QStringLiteral("SELECT MIN(日期) FROM 员工工作时间表 WHERE 工号 = 'E1'")), QStringLiteral("20240510"));
+    EXPECT_EQ(text(QStringLiteral("SELECT MAX(日期) FROM 员工工作时间表 WHERE 工号 = 'E1'")), QStringLiteral("20240519"));
+    EXPECT_EQ(text(QStringLiteral("SELECT 下班时间 FROM 员工工作时间表 WHERE 工号 = 'E1' AND 日期 = '20240519'")),
+              QStringLiteral("20240520 06:00"));
+    EXPECT_EQ(text(QStringLiteral("SELECT 上班时间 FROM 员工工作时间表 WHERE 工号 = 'E2' AND 日期 = '20240531'")),
+              QStringLiteral("20240531 08:00"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 班组上岗设置")), 41);
+
+    // The saved plan loads back; a re-save without the 31st removes that day.
+    TeamPlan again = load();
+    EXPECT_TRUE(again.isPlanned(b, 31));
+    again.click(b, 31);
+    SaveMonth(db(), QStringLiteral("C1"), again);
+    EXPECT_EQ(rows(QStringLiteral("工号 = 'E2'")), 30);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 班组上岗设置")), 40);
+}
+
+TEST_F(MonthSaveTest, ATeamWithoutMembersStopsTheSaveBeforeAnythingChanges)
+{
+    member(teamA, QStringLiteral("E1"), QDate(2024, 1, 1));
+    scheduleRow(QStringLiteral("E1"), QStringLiteral("20240502"), QStringLiteral("A"));
+    TeamPlan plan = load();
+    plan.click(plan.rowOf(teamA, daySlot), 1);
+    plan.click(plan.rowOf(teamB, daySlot), 3);
+    EXPECT_EQ(messageOf([&] { SaveMonth(db(), QStringLiteral("C1"), plan); }),
+              QStringLiteral("在20240503B 班组B班组没有设置成员，保存终止"));
+    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 班组上岗设置")), 0);
+}
+
+TEST_F(MonthSaveTest, TheWholePlanIsCheckedWhateverPaintedIt)
+{
+    member(teamA, QStringLiteral("E1"), QDate(2024, 1, 1));
+    member(teamB, QStringLiteral("E2"), QDate(2024, 1, 1));
+    const struct {
+        std::vector<std::pair<int, int>> cells;  // (row, day) planned without the rules
+        const char* message;
+    } cases[] = {
+        {{{0, 5}, {2, 5}}, "一天内班组只能设置一个时间段"},
+        {{{0, 5}, {1, 5}, {2, 6}, {3, 6}}, ""},
+        {{{0, 31}}, ""},
+    };
+    slot(QStringLiteral("C1"), QStringLiteral("12:00:00"), QStringLiteral("13:00:00"), 0, 1, QDate(2024, 5, 20));
+    for (const auto& c : cases) {
+        TeamPlan plan = load();
+        for (const auto& [r, d] : c.cells)
+            plan.plan(r, d);
+        EXPECT_EQ(messageOf([&] { SaveMonth(db(), QStringLiteral("C1"), plan); }), QString::fromUtf8(c.message));
+    }
+    // A slot that starts on the 20th refuses an earlier day whoever painted it.
+    TeamPlan plan = load();
+    const int late = static_cast<int>(plan.rows().size()) - 1;
+    plan.plan(late, 19);
+    EXPECT_EQ(messageOf([&] { SaveMonth(db(), QStringLiteral("C1"), plan); }), QStringLiteral("19日该时间段还未启用，你不能排班"));
+}
+
+TEST_F(MonthSaveTest, RewrittenRowsKeepTheirLeaveMarksAndOtherWritersRowsAreReplaced)
+{
+    member(teamA, QStringLiteral("E1"), QDate(2024, 1, 1));
+    TeamPlan plan = load();
+    const int a = plan.rowOf(teamA, daySlot);
+    plan.click(a, 6);
+    plan.click(a, 7);
+    SaveMonth(db(), QStringLiteral("C1"), plan);
+    db().exec(QStringLiteral("UPDATE 员工工作时间表 SET 休假 = 1, 休假类型 = '事假', 顶班人 = '员工E3' WHERE 日期 = '20240506'"));
+    // A per-person row of the 8th gives way to the team's row.
+    scheduleRow(QStringLiteral("E1"), QStringLiteral("20240508"));
+    plan.click(a, 8);
+    SaveMonth(db(), QStringLiteral("C1"), plan);
+    EXPECT_EQ(rows(), 3);
+    EXPECT_EQ(text(QStringLiteral("SELECT 休假类型 FROM 员工工作时间表 WHERE 日期 = '20240506'")), QStringLiteral("事假"));
+    EXPECT_EQ(text(QStringLiteral("SELECT 顶班人 FROM 员工工作时间表 WHERE 日期 = '20240506'")), QStringLiteral("员工E3"));
+    EXPECT_EQ(text(QStringLiteral("SELECT 班组编号 FROM 员工工作时间表 WHERE 日期 = '20240508'")), QStringLiteral("A"));
+
+    // A day under approval refuses the save.
+    db().exec(QStringLiteral("UPDATE 员工工作时间表 SET 审批 = 1 WHERE 日期 = '20240507'"));
+    plan.click(a, 7);
+    EXPECT_EQ(messageOf([&] { SaveMonth(db(), QStringLiteral("C1"), plan); }),
+              QStringLiteral("员工[员工E1]在该时间已经提交了考勤表，无法保存排班数据！"));
+    EXPECT_EQ(rows(), 3);
+}
+
+TEST_F(MonthSaveTest, TwoWorkstationsSavingOneCategoryLeaveOneWholeMonth)
+{
+    member(teamA, QStringLiteral("E1"), QDate(2024, 1, 1));
+    member(teamB, QStringLiteral("E2"), QDate(2024, 1, 1));
+    TeamPlan plans[2] = {load(), load()};
+    for (int d = 1; d <= 31; ++d) {
+        plans[0].click(plans[0].rowOf(teamA, daySlot), d);
+        plans[1].click(plans[1].rowOf(teamB, nightSlot), d);
+    }
+    const ConnectionSettings s = settings();
+    std::array<QString, 2> failures;
+    auto run = [&](int w) {
+        try {
+            auto own = Database::open(s);
+            SaveMonth(*own, QStringLiteral("C1"), plans[w]);
+        } catch (const AppError& e) {
+            failures[static_cast<size_t>(w)] = e.message();
+        }
+    };
+    std::thread first(run, 0), second(run, 1);
+    first.join();
+    second.join();
+    EXPECT_TRUE(failures[0].isEmpty() || failures[1].isEmpty()) << failures[0].toStdString() << failures[1].toStdString();
+    // Either plan whole, never a mix.
+    const int e1 = rows(QStringLiteral("工号 = 'E1'")), e2 = rows(QStringLiteral("工号 = 'E2'"));
+    EXPECT_TRUE((e1 == 31 && e2 == 0) || (e1 == 0 && e2 == 31)) << e1 << " " << e2;
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 班组上岗设置")), 31);
+}
+
+TEST_F(MonthSaveTest, ContinuationPlansOnlyWhatTheRulesAllowAndCountsTheRest)
+{
+    member(teamA, QStringLiteral("E1"), QDate(2024, 1, 1));
+    member(teamB, QStringLiteral("E2"), QDate(2024, 1, 1));
+    // April: both teams on the day slot every day (capacity 2).
+    TeamPlan april = TeamPlan::Load(db(), QStringLiteral("C1"), 2024, 4);
+    for (int d = 1; d <= 30; ++d) {
+        ASSERT_EQ(april.click(april.rowOf(teamA, daySlot), d), QString());
+        ASSERT_EQ(april.click(april.rowOf(teamB, daySlot), d), QString());
+    }
+    SaveMonth(db(), QStringLiteral("C1"), april);
+    db().exec(QStringLiteral("UPDATE 班组时间段设置 SET 容量 = 1 WHERE ID = ?"), {daySlot});
+    TeamPlan may = load();
+    EXPECT_EQ(ContinueLastMonth(db(), QStringLiteral("C1"), may), 31);
+    EXPECT_EQ(may.plannedCells().size(), 31u);
+
+    const LastDutyCheck check = CheckLastDuty(db(), QStringLiteral("C1"), QStringLiteral("C1 类别C1"));
+    EXPECT_TRUE(check.complete);  // two duty rows on the last day, two live slots
+    EXPECT_EQ(check.nextDay, QDate(2024, 5, 1));
+    EXPECT_EQ(CheckLastDuty(db(), QStringLiteral("C9"), QStringLiteral("C9 x")).message,
+              QStringLiteral("没有设置任何C9 x类别的排班设置，您至少设置一个排班周期。"));
+}
+
+} // namespace

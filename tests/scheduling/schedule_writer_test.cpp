@@ -1,0 +1,170 @@
+// The schedule writer: the long form, one row per employee and day, days under approval left alone.
+#include "SchedFixture.h"
+
+#include "platform/AppError.h"
+#include "scheduling/ScheduleWriter.h"
+
+namespace {
+
+struct RowKind {
+    const char* what;
+    QDate day;
+    QTime start, end;
+    int offset;
+    const char* startText;
+    const char* endText;
+};
+
+class RowKinds : public ::testing::TestWithParam<RowKind> {};
+
+TEST_P(RowKinds, GoToTheLongFormAndBack)
+{
+    const RowKind& k = GetParam();
+    ScheduleDay d;
+    d.staffNo = QStringLiteral("E1");
+    d.day = k.day;
+    d.start = k.start;
+    d.end = k.end;
+    d.dayOffset = k.offset;
+    EXPECT_EQ(d.startText(), QString::fromUtf8(k.startText)) << k.what;
+    EXPECT_EQ(d.endText(), QString::fromUtf8(k.endText)) << k.what;
+    if (d.rest()) {
+        EXPECT_FALSE(ParseScheduleTime(d.startText()));
+        return;
+    }
+    EXPECT_EQ(ParseScheduleTime(d.startText()), QDateTime(k.day, k.start));
+    EXPECT_EQ(ParseScheduleTime(d.endText()), QDateTime(k.day.addDays(k.offset), k.end));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writer, RowKinds,
+    ::testing::Values(RowKind{"day shift", QDate(2024, 3, 5), QTime(8, 0), QTime(17, 30), 0, "20240305 08:00", "20240305 17:30"},
+                      RowKind{"night over a month's end", QDate(2024, 1, 31), QTime(22, 0), QTime(6, 0), 1, "20240131 22:00",
+                              "20240201 06:00"},
+                      RowKind{"night over a leap day", QDate(2024, 2, 28), QTime(22, 0), QTime(6, 0), 1, "20240228 22:00",
+                              "20240229 06:00"},
+                      RowKind{"two days over a year's end", QDate(2023, 12, 31), QTime(20, 0), QTime(8, 0), 2,
+                              "20231231 20:00", "20240102 08:00"},
+                      RowKind{"rest day", QDate(2024, 3, 5), QTime(), QTime(), 0, "", ""}));
+
+TEST(ScheduleTexts, ParserTakesOnlyTheLongForm)
+{
+    EXPECT_FALSE(ParseScheduleTime(QStringLiteral("08:00")));
+    EXPECT_FALSE(ParseScheduleTime(QStringLiteral("2024030508:00x")));
+    EXPECT_FALSE(ParseScheduleTime(QStringLiteral("20240230 08:00")));
+    EXPECT_FALSE(ParseScheduleTime(QStringLiteral("20240305 25:00")));
+    EXPECT_EQ(ShortTimeText(QStringLiteral("08:30:00")), QStringLiteral("08:30"));
+    EXPECT_EQ(ShortTimeText(QStringLiteral("20:00")), QStringLiteral("20:00"));
+    EXPECT_FALSE(ScheduleDayOf(QStringLiteral("2024-03-05")).isValid());
+}
+
+class WriterTest : public SchedTest {
+protected:
+    static ScheduleDay day(const QString& staff, const QDate& d, const QString& team = QStringLiteral("T1"))
+    {
+        ScheduleDay s;
+        s.staffNo = staff;
+        s.day = d;
+        s.start = QTime(8, 0);
+        s.end = QTime(16, 0);
+        s.teamCode = team;
+        return s;
+    }
+    void write(const std::vector<ScheduleDay>& days)
+    {
+        Transaction t(db());
+        ScheduleWriter(db()).writeDays(days);
+        t.commit();
+    }
+};
+
+TEST_F(WriterTest, NeedsTheCallersTransaction)
+{
+    EXPECT_THROW(ScheduleWriter{db()}, AppError);
+}
+
+TEST_F(WriterTest, ARewriteKeepsOneRowAndTheSameTeamsMarks)
+{
+    employee(QStringLiteral("E1"));
+    write({day(QStringLiteral("E1"), QDate(2024, 5, 3))});
+    db().exec(QStringLiteral("UPDATE 员工工作时间表 SET 休假 = 1, 休假类型 = '病假', 顶班人工号 = 'E9'"));
+    ScheduleDay later = day(QStringLiteral("E1"), QDate(2024, 5, 3));
+    later.start = QTime(9, 0);
+    write({later});
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工工作时间表")), 1);
+    EXPECT_EQ(text(QStringLiteral("SELECT 上班时间 FROM 员工工作时间表")), QStringLiteral("20240503 09:00"));
+    EXPECT_EQ(text(QStringLiteral("SELECT 休假类型 FROM 员工工作时间表")), QStringLiteral("病假"));
+
+    // Another writer's row of the day is replaced whole.
+    write({day(QStringLiteral("E1"), QDate(2024, 5, 3), QStringLiteral("T2"))});
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工工作时间表")), 1);
+    EXPECT_EQ(text(QStringLiteral("SELECT 班组编号 FROM 员工工作时间表")), QStringLiteral("T2"));
+    EXPECT_EQ(count(QStringLiteral("SELECT 休假 FROM 员工工作时间表")), 0);
+    EXPECT_EQ(text(QStringLiteral("SELECT 顶班人工号 FROM 员工工作时间表")), QString());
+}
+
+TEST_F(WriterTest, ADayUnderApprovalRefusesTheWholeActionAndChangesNothing)
+{
+    employee(QStringLiteral("E1"));
+    scheduleRow(QStringLiteral("E1"), QStringLiteral("20240504"), QStringLiteral("T1"), 1);
+    scheduleRow(QStringLiteral("E1"), QStringLiteral("20240505"), QStringLiteral("T1"), 0);
+    const QString refused = QStringLiteral("员工[员工E1]在该时间已经提交了考勤表，无法保存排班数据！");
+    const std::vector<std::function<void(ScheduleWriter&)>> actions = {
+        [](ScheduleWriter& w) { w.writeDays({day(QStringLiteral("E1"), QDate(2024, 5, 5)), day(QStringLiteral("E1"), QDate(2024, 5, 4))}); },
+        [](ScheduleWriter& w) { w.replaceTeamRange({QStringLiteral("T1")}, QDate(2024, 5, 1), QDate(2024, 5, 31), {}); },
+        [](ScheduleWriter& w) { w.removeTeamDays(QStringLiteral("E1"), QStringLiteral("T1"), QDate(2024, 5, 1)); },
+        [](ScheduleWriter& w) { w.markLeave(QStringLiteral("E1"), QStringLiteral("T1"), QDate(2024, 5, 1), QDate(2024, 5, 9), QStringLiteral("事假"), false); },
+    };
+    for (const auto& action : actions) {
+        EXPECT_EQ(messageOf([&] {
+                      Transaction t(db());
+                      ScheduleWriter w(db());
+                      action(w);
+                      t.commit();
+                  }),
+                  refused);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工工作时间表")), 2);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工工作时间表 WHERE 休假 = 1")), 0);
+        EXPECT_EQ(text(QStringLiteral("SELECT 上班时间 FROM 员工工作时间表 WHERE 日期 = '20240505'")), QStringLiteral("20240505 09:00"));
+    }
+}
+
+TEST_F(WriterTest, ApprovalMarksTheSheetsEmployeesOverItsPeriod)
+{
+    employee(QStringLiteral("E1"));
+    employee(QStringLiteral("E2"));
+    for (const char* day : {"20240430", "20240501", "20240531"})
+        scheduleRow(QStringLiteral("E1"), QString::fromUtf8(day));
+    scheduleRow(QStringLiteral("E2"), QStringLiteral("20240510"));
+    {
+        Transaction t(db());
+        ScheduleWriter(db()).setApproval({QStringLiteral("E1")}, QDate(2024, 5, 1), QDate(2024, 5, 31), true);
+        t.commit();
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工工作时间表 WHERE 审批 = 1")), 2);
+    EXPECT_EQ(messageOf([&] { write({day(QStringLiteral("E1"), QDate(2024, 5, 31))}); }),
+              QStringLiteral("员工[员工E1]在该时间已经提交了考勤表，无法保存排班数据！"));
+    Transaction t(db());
+    ScheduleWriter(db()).setApproval({QStringLiteral("E1")}, QDate(2024, 5, 1), QDate(2024, 5, 31), false);
+    t.commit();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工工作时间表 WHERE 审批 = 1")), 0);
+}
+
+TEST_F(WriterTest, ReplacingARangeDeletesOnlyTheTeamsRowsNotRewritten)
+{
+    employee(QStringLiteral("E1"));
+    employee(QStringLiteral("E2"));
+    scheduleRow(QStringLiteral("E1"), QStringLiteral("20240502"), QStringLiteral("T1"));
+    scheduleRow(QStringLiteral("E1"), QStringLiteral("20240503"), QStringLiteral("T1"));
+    scheduleRow(QStringLiteral("E2"), QStringLiteral("20240503"));  // a per-person row stays
+    scheduleRow(QStringLiteral("E1"), QStringLiteral("20240601"), QStringLiteral("T1"));  // outside the range
+    Transaction t(db());
+    ScheduleWriter(db()).replaceTeamRange({QStringLiteral("T1")}, QDate(2024, 5, 1), QDate(2024, 5, 31),
+                                          {day(QStringLiteral("E1"), QDate(2024, 5, 3))});
+    t.commit();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工工作时间表 WHERE 工号 = 'E1'")), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工工作时间表 WHERE 日期 = '20240502'")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工工作时间表 WHERE 工号 = 'E2'")), 1);
+}
+
+} // namespace

@@ -1,0 +1,169 @@
+// Categories, teams, time slots and shifts: what each save checks.
+#include "SchedFixture.h"
+
+#include "platform/AppError.h"
+#include "scheduling/Teams.h"
+#include "scheduling/TimeSlots.h"
+
+namespace {
+
+TEST(TeamInput, ChecksRunInOrder)
+{
+    const struct {
+        const char *code, *name, *hours, *count;
+        bool colour;
+        const char* message;
+    } cases[] = {
+        {"", "甲班", "8", "5", true, "请输入组编号"},
+        {"A", " ", "8", "5", true, "请输入组名称！"},
+        {"A", "甲班", "", "5", true, "请输入工作时间长度！"},
+        {"A", "甲班", "八", "5", true, "请输入工作时间长度！"},
+        {"A", "甲班", "8.5", "", true, "请输入人数！"},
+        {"A", "甲班", "8.5", "8.5", true, "请输入整数！"},
+        {"A", "甲班", "8.5", "x", true, "请输入整数！"},
+        {"A", "甲班", "8.5", "5", false, "请选择颜色！"},
+        {"A", "甲班", "8.5", "5", true, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CheckTeamInput(QString::fromUtf8(c.code), QString::fromUtf8(c.name), QString::fromUtf8(c.hours),
+                                 QString::fromUtf8(c.count), c.colour)
+                      .message,
+                  QString::fromUtf8(c.message))
+            << c.code << c.name << c.hours << c.count;
+}
+
+TEST(ShiftInput, TimesAndCapacity)
+{
+    EXPECT_EQ(CheckShiftTimes(QTime(8, 0), QTime(17, 0), 0), QString());
+    EXPECT_EQ(CheckShiftTimes(QTime(20, 0), QTime(8, 0), 0), QStringLiteral("下班时间小于上班时间，请选择间隔天数！"));
+    EXPECT_EQ(CheckShiftTimes(QTime(12, 0), QTime(12, 0), 0), QStringLiteral("下班时间小于上班时间，请选择间隔天数！"));
+    EXPECT_EQ(CheckShiftTimes(QTime(20, 0), QTime(8, 0), 1), QString());
+    EXPECT_EQ(CheckShiftTimes(QTime(20, 0), QTime(8, 0), 2), QString());
+    for (const auto& [typed, capacity] : std::vector<std::pair<const char*, int>>{{"0", 1}, {"", 1}, {"abc", 1}, {"3", 3}, {"3组", 3}, {"-2", 1}})
+        EXPECT_EQ(CapacityOf(QString::fromUtf8(typed)), capacity) << typed;
+}
+
+class TeamsTest : public SchedTest {};
+
+TEST_F(TeamsTest, CategoryCodesAreTrimmedUniqueAndKeepTheirDepartment)
+{
+    dept(QStringLiteral("D2"));
+    AddCategory(db(), {QStringLiteral(" K1 "), QStringLiteral("保洁"), QStringLiteral("D1"), {}});
+    EXPECT_TRUE(LoadCategory(db(), QStringLiteral("K1")));
+    EXPECT_EQ(messageOf([&] { AddCategory(db(), {QStringLiteral("K1"), QStringLiteral("x"), QStringLiteral("D2"), {}}); }),
+              QStringLiteral("编号已存在，请重新输入！"));
+    EXPECT_EQ(messageOf([&] { AddCategory(db(), {QStringLiteral("K 2"), QStringLiteral("x"), QStringLiteral("D1"), {}}); }),
+              QStringLiteral("编号不能包含空格！"));
+    EXPECT_EQ(messageOf([&] { AddCategory(db(), {QStringLiteral("K3"), QStringLiteral("x"), QString(), {}}); }),
+              QStringLiteral("请选择部门！"));
+    UpdateCategory(db(), QStringLiteral("K1"), QStringLiteral("绿化"), QStringLiteral("说明"));
+    EXPECT_EQ(LoadCategory(db(), QStringLiteral("K1"))->deptCode, QStringLiteral("D1"));
+    EXPECT_EQ(LoadCategory(db(), QStringLiteral("K1"))->name, QStringLiteral("绿化"));
+}
+
+TEST_F(TeamsTest, TeamCodesStayTakenAndDeletesNeedNoMembers)
+{
+    category(QStringLiteral("C1"));
+    Team t;
+    t.code = QStringLiteral("A1");
+    t.name = QStringLiteral("甲班");
+    t.categoryCode = QStringLiteral("C1");
+    t.hours = 8.5;
+    t.headCount = 5;
+    t.colour = kTeamColours[1];
+    t.start = QDate(2024, 5, 1);
+    const qint64 id = AddTeam(db(), t);
+    TerminateTeam(db(), id, QDate(2024, 5, 2));
+    EXPECT_EQ(messageOf([&] { AddTeam(db(), t); }), QStringLiteral("已经有一个编号为A1的班组，请输入其他班组编号"));
+    t.code = QStringLiteral("A2");
+    const qint64 second = AddTeam(db(), t);
+    t.id = second;
+    t.code = QStringLiteral("ZZ");  // the code is locked once stored
+    t.name = QStringLiteral("乙班");
+    UpdateTeam(db(), t);
+    EXPECT_EQ(LoadTeam(db(), second)->code, QStringLiteral("A2"));
+    EXPECT_EQ(LoadTeam(db(), second)->name, QStringLiteral("乙班"));
+    DeleteTeam(db(), second);
+    EXPECT_FALSE(LoadTeam(db(), second));
+    member(id, QStringLiteral("E1"), QDate(2024, 5, 1), QDate(2024, 5, 2));
+    EXPECT_EQ(messageOf([&] { DeleteCategory(db(), QStringLiteral("C1")); }), QStringLiteral("该班组已经添加过人员，无法删除！"));
+}
+
+TEST_F(TeamsTest, ShiftCodesAreCheckedAndTheNewIdReadBack)
+{
+    Shift s;
+    s.code = QStringLiteral("D");
+    s.name = QStringLiteral("白班");
+    s.start = QStringLiteral("08:00:00");
+    s.end = QStringLiteral("17:00:00");
+    s.from = QDate(2024, 5, 1);
+    const qint64 id = AddShift(db(), s);
+    EXPECT_GT(id, 0);
+    EXPECT_EQ(LoadShift(db(), id)->colour, kShiftDefaultColour);
+    for (const char* code : {"", "01", " 01 ", "D", " D "}) {
+        Shift t = s;
+        t.code = QString::fromUtf8(code);
+        EXPECT_FALSE(messageOf([&] { AddShift(db(), t); }).isEmpty()) << code;
+    }
+    for (const char* code : {"1", "001"}) {
+        Shift t = s;
+        t.code = QString::fromUtf8(code);
+        EXPECT_GT(AddShift(db(), t), 0) << code;
+    }
+    Shift night = s;
+    night.code = QStringLiteral("N");
+    night.start = QStringLiteral("22:00:00");
+    night.end = QStringLiteral("06:00:00");
+    EXPECT_EQ(messageOf([&] { AddShift(db(), night); }), QStringLiteral("下班时间小于上班时间，请选择间隔天数！"));
+    night.dayOffset = 1;
+    night.capacity = 0;
+    const qint64 nightId = AddShift(db(), night);
+    EXPECT_EQ(LoadShift(db(), nightId)->capacity, 1);
+    EXPECT_EQ(messageOf([&] { UpdateShift(db(), Shift{}); }), QStringLiteral("请先选择一个班次！"));
+    EndShift(db(), nightId, QDate(2024, 5, 3));
+    EXPECT_EQ(LoadCurrentShifts(db()).size(), 3u);
+    EXPECT_EQ(LoadShiftByCode(db(), QStringLiteral("N"))->to, QDate(2024, 5, 3));
+}
+
+TEST_F(TeamsTest, SlotsAreNeverDeletedAndEndOnce)
+{
+    category(QStringLiteral("C1"));
+    TimeSlot s;
+    s.categoryCode = QStringLiteral("C1");
+    s.start = QStringLiteral("20:00:00");
+    s.end = QStringLiteral("08:00:00");
+    s.from = QDateTime(QDate(2024, 5, 1), QTime(10, 0));
+    EXPECT_EQ(messageOf([&] { AddSlot(db(), s); }), QStringLiteral("下班时间小于上班时间，请选择间隔天数！"));
+    s.dayOffset = 1;
+    s.id = AddSlot(db(), s);
+    EXPECT_EQ(LoadSlots(db(), QStringLiteral("C1")).front().capacity, 1);
+    EXPECT_TRUE(EndSlot(db(), s.id, QDateTime(QDate(2024, 5, 2), QTime(9, 0))));
+    EXPECT_FALSE(EndSlot(db(), s.id, QDateTime(QDate(2024, 5, 3), QTime(9, 0))));
+    s.capacity = 3;
+    UpdateSlot(db(), s);
+    const TimeSlot stored = LoadSlots(db(), QStringLiteral("C1")).front();
+    EXPECT_EQ(stored.capacity, 3);
+    EXPECT_EQ(stored.to.date(), QDate(2024, 5, 2));
+}
+
+TEST_F(TeamsTest, RightsDecideTheDepartmentsAUserWorksOn)
+{
+    dept(QStringLiteral("D2"));
+    category(QStringLiteral("C1"));
+    category(QStringLiteral("C2"), QStringLiteral("D2"));
+    EXPECT_EQ(LoadSchedulingCategories(db(), QStringLiteral("D1"), false).size(), 1u);
+    EXPECT_NO_THROW(RequireScheduleRight(db(), QStringLiteral("C1")));
+    EXPECT_EQ(messageOf([&] { RequireScheduleRight(db(), QStringLiteral("C2")); }), QStringLiteral("您没有该部门的排班权限！"));
+    // 排班设置 counts for the department and post together; 人事 and 班组人员设置 for the post alone.
+    db().exec(QStringLiteral("INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES ('排班设置', 'D9', '0001')"));
+    db().exec(QStringLiteral("INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES ('人事', 'D9', '0001')"));
+    EXPECT_FALSE(MayScheduleDepartment(db(), QStringLiteral("D2")));
+    EXPECT_TRUE(MayKeepTeamsOf(db(), QStringLiteral("D2")));
+    EXPECT_FALSE(MayKeepMembersOf(db(), QStringLiteral("D2")));
+    db().exec(QStringLiteral("INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES ('排班设置', 'D1', '0001')"));
+    EXPECT_TRUE(MayScheduleDepartment(db(), QStringLiteral("D2")));
+    const auto all = LoadSchedulingCategories(db(), QStringLiteral("D1"), true);
+    ASSERT_EQ(all.size(), 2u);
+}
+
+} // namespace
