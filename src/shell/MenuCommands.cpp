@@ -1,5 +1,7 @@
 #include "MenuCommands.h"
 
+#include "platform/Dialogs.h"
+
 #include <QHash>
 
 namespace {
@@ -31,4 +33,9 @@ bool RunMenuCommand(const QString& menuItemName)
     const std::function<void()> open = *it;
     open();
     return true;
+}
+
+void ShowNotYetAvailable()
+{
+    Dialogs::Message(kNotYetAvailable, MsgButtons::Ok, MsgIcon::Information, Dialogs::AppTitle());
 }

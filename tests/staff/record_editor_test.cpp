@@ -339,13 +339,26 @@ TEST_F(RecordEditor, DepartedRecordIsEditedInPlaceOnlyWithTheHrRight)
     EXPECT_EQ(value(QStringLiteral("SELECT 姓名 FROM 员工档案 WHERE ID = ?"), {id}).toString(), QStringLiteral("孙八改"));
 }
 
-TEST_F(RecordEditor, UnpostedRecordIsShownReadOnly)
+TEST_F(RecordEditor, UnpostedRecordIsEditedByTheHrRightOnly)
 {
     const qint64 id = employee(QStringLiteral("U1"), QStringLiteral("周九"));
-    openRecord(id, QStringLiteral("U1"), Mode::EditByHr, kUnposted);
+    loginDepartment();
+    openRecord(id, QStringLiteral("U1"), Mode::EditByDepartment, kUnposted);
     EXPECT_EQ(form->view(), frm员工信息编辑::View::ReadOnly);
     EXPECT_FALSE(w<QPushButton>("Command1")->isEnabled());
     EXPECT_EQ(w<QLabel>("Label5_0")->text(), QStringLiteral("未入岗人员"));
+    EXPECT_FALSE(w<QLabel>("Label5_1")->isHidden());
+
+    loginHr();
+    openRecord(id, QStringLiteral("U1"), Mode::EditByHr, kUnposted);
+    EXPECT_EQ(form->view(), frm员工信息编辑::View::EditInPlace);
+    EXPECT_TRUE(w<QPushButton>("Command1")->isEnabled());
+    EXPECT_TRUE(w<QLabel>("Label5_1")->isHidden());
+    edit("txtName")->setText(QStringLiteral("周九改"));
+    save();
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("保存成功！"));
+    EXPECT_EQ(value(QStringLiteral("SELECT 姓名 FROM 员工档案 WHERE ID = ?"), {id}).toString(), QStringLiteral("周九改"));
+    EXPECT_TRUE(value(QStringLiteral("SELECT 岗位编号 FROM 员工档案 WHERE ID = ?"), {id}).isNull());
 }
 
 TEST_F(RecordEditor, DepartmentChangeIsStagedUnderTheOpenedRecord)

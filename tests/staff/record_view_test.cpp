@@ -64,8 +64,9 @@ TEST_F(RecordView, ShowsTheRecordAsStored)
     EXPECT_TRUE(w<QCheckBox>("Check4")->isChecked());
     EXPECT_TRUE(w<QWidget>("Picture3")->isEnabled());
     EXPECT_EQ(text("Text19"), QStringLiteral("海军"));
-    // Without a card row the record's own bank data shows; a card row takes its place.
-    EXPECT_EQ(text("txtBank"), QStringLiteral("工行"));
+    // The bank fields show the card row only: without one they stay empty, though the record has its own.
+    EXPECT_EQ(text("txtBank"), QString());
+    EXPECT_EQ(text("txtBankNumber"), QString());
     db().exec(QStringLiteral("INSERT INTO 银行卡设置 (员工编号, 银行, 卡名, 卡号) VALUES ('E1', '建行', '龙卡', '4367')"));
     view->ShowRecord(QStringLiteral("E1"));
     EXPECT_EQ(text("txtBank"), QStringLiteral("建行"));
