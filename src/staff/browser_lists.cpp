@@ -252,7 +252,9 @@ std::vector<DepartmentLevelEntry> departmentLevel(Database& db, const QString& c
 
 std::vector<DepartmentLevelEntry> LoadDepartmentsUnder(Database& db, const QString& superiorCode)
 {
-    return departmentLevel(db, QStringLiteral("COALESCE(B.上级部门编号, '') = ?"), {superiorCode});
+    // The top level is the empty code, never Null.
+    return departmentLevel(db, QStringLiteral("COALESCE(B.上级部门编号, '') = ?"),
+                           {superiorCode.isNull() ? QStringLiteral("") : superiorCode});
 }
 
 std::vector<DepartmentLevelEntry> LoadDepartmentLevelOf(Database& db, const QString& deptCode)

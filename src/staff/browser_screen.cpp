@@ -803,7 +803,7 @@ void frm员工档案::Command8_Click()
     try {
         frmToExcel* excel = DefaultInstance<frmToExcel>();
         // The title names what is exported: the company list is not the selected node's.
-        const QString source = Check1->isVisible() && Check1->isChecked() ? Check1->text() : selectedNode().text();
+        const QString source = !Check1->isHidden() && Check1->isChecked() ? Check1->text() : selectedNode().text();
         excel->Config(*MSFlexGrid1, QStringLiteral("员工名册"), source + QStringLiteral("员工名册 "));
         ShowAsOwnWindow(excel);
     } catch (const std::exception& e) {
@@ -1044,13 +1044,15 @@ void frm员工档案::staffRecordAdded(qint64 recordId)
         std::optional<StaffListRow> data = LoadStaffRecordRow(MainConnection(), recordId);
         if (!data)
             return;
-        // The department column names the node the record was entered under ("未入岗人员" without a post).
-        const BrowserNode node = selectedNode();
-        if (data->deptName.isEmpty() || node.isDepartment())
-            data->deptName = node.isDepartment() ? node.deptName : node.text();
         const int row = MSFlexGrid1->Rows();
         MSFlexGrid1->setRows(row + 1);
-        const QStringList cells = StaffListCells(*data, row, GetServerDate().date());
+        QStringList cells = StaffListCells(*data, row, GetServerDate().date());
+        // The department column names the node the record was entered under ("未入岗人员" without a post).
+        const BrowserNode node = selectedNode();
+        if (node.kind != BrowserNode::Kind::None)
+            cells[StaffCol::DeptName] = node.isDepartment() ? node.deptName : node.text();
+        if (data->postCode.isNull())
+            cells[StaffCol::PostName].clear();
         for (int c = 0; c < StaffCol::Count; ++c)
             MSFlexGrid1->setTextMatrix(row, c, cells[c]);
         if (row % 2 == 0)

@@ -55,6 +55,28 @@ TEST_F(RightsTest, LookupsByPostDepartmentAndPostCode)
     EXPECT_EQ(team[0].postCode, QStringLiteral("P3"));
 }
 
+TEST_F(RightsTest, SuperUserHoldsEveryRightOnAnEmptyDatabase)
+{
+    const QString kinds[] = {kRightHr, kRightHrSubDepartments, kRightScheduling,
+                             kRightTeamMembers, kRightPayrollManagement, kRightPayout};
+    // Nobody has a row: a plain user holds nothing, the super user everything, through the current-user lookups.
+    CurrentStaffNo() = QStringLiteral("1001");
+    for (const QString& kind : kinds) {
+        EXPECT_FALSE(CurrentPostHasRight(db(), kind)) << kind.toStdString();
+        EXPECT_FALSE(CurrentDepartmentHasRight(db(), kind)) << kind.toStdString();
+        EXPECT_FALSE(CurrentPostCodeHasRight(db(), kind)) << kind.toStdString();
+    }
+    CurrentStaffNo() = SuperUserStaffNo();
+    for (const QString& kind : kinds) {
+        EXPECT_TRUE(CurrentPostHasRight(db(), kind)) << kind.toStdString();
+        EXPECT_TRUE(CurrentDepartmentHasRight(db(), kind)) << kind.toStdString();
+        EXPECT_TRUE(CurrentPostCodeHasRight(db(), kind)) << kind.toStdString();
+        EXPECT_NO_THROW(RequireCurrentPostRight(db(), kind, QStringLiteral("无权")));
+    }
+    LoadHrAuditRight(db());
+    EXPECT_TRUE(HrAuditRight());
+}
+
 TEST_F(RightsTest, HrAuditRightOfTheChosenPost)
 {
     AddSpecialRight(db(), kRightHr, QStringLiteral("D1"), QStringLiteral("P1"));
