@@ -21,7 +21,8 @@ void SetMenuCommand(const QString& menuItemName, std::function<void()> open)
 
 bool HasMenuCommand(const QString& menuItemName)
 {
-    return commands().contains(menuItemName);
+    const auto it = commands().constFind(menuItemName);
+    return it != commands().constEnd() && *it;
 }
 
 bool RunMenuCommand(const QString& menuItemName)
