@@ -7,6 +7,7 @@
 #include "platform/Dialogs.h"
 #include "platform/FlexGrid.h"
 #include "shell/DefaultInstance.h"
+#include "shell/GridHelpers.h"
 #include "shell/FormHelpers.h"
 #include "shell/ListHelpers.h"
 #include "shell/TextChecks.h"
@@ -748,6 +749,10 @@ void frm员工信息编辑::获取证件类型()
 void frm员工信息编辑::岗位列表()
 {
     StaffUi::FillNumberedRows(MSFlexGrid5, PostGridRows(MainConnection(), staffNo_, Check8->isChecked()));
+    // Dates and names show uncut; columns without a heading stay as they are.
+    for (int c = 0; c < MSFlexGrid5->Cols(); ++c)
+        if (!MSFlexGrid5->TextMatrix(0, c).trimmed().isEmpty())
+            GrowGridColumns(MSFlexGrid5, this, c, c, 90);
 }
 
 // ---------------------------------------------------------------------------------------------------
