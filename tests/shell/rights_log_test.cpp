@@ -68,7 +68,7 @@ TEST_F(RightsTest, SuperUserHoldsEveryRightOnAnEmptyDatabase)
         EXPECT_FALSE(CurrentDepartmentHasRight(db(), kind)) << kind.toStdString();
         EXPECT_FALSE(CurrentPostCodeHasRight(db(), kind)) << kind.toStdString();
     }
-    CurrentStaffNo() = SuperUserStaffNo();
+    UseSuperUserLogin();
     for (const QString& kind : kinds) {
         EXPECT_TRUE(CurrentPostHasRight(db(), kind)) << kind.toStdString();
         EXPECT_TRUE(CurrentDepartmentHasRight(db(), kind)) << kind.toStdString();
@@ -177,7 +177,7 @@ protected:
     {
         DbTest::SetUp();
         SetClockForTests(QDateTime(QDate(2024, 5, 6), QTime(9, 30)));
-        CurrentStaffNo() = SuperUserStaffNo();
+        UseSuperUserLogin();
     }
     void TearDown() override
     {

@@ -406,7 +406,7 @@ TEST_F(BrowserScreenTest, MenuItemAndRecordScreenAreRegistered)
 TEST_F(BrowserScreenTest, SuperUserOnADatabaseWithoutRightsRows)
 {
     db().exec(QStringLiteral("DELETE FROM 专项审核权限表"));
-    logIn(SuperUserStaffNo(), QString(), QString());
+    UseSuperUserLogin();
     openForm();
     EXPECT_EQ(Tag(form.get()), QStringLiteral("2"));
     EXPECT_NE(FindNodeByKey(tree(), kUnpostedNodeText), nullptr);
