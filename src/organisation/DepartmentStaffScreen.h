@@ -23,7 +23,6 @@ public:
     void NodeClick(QTreeWidgetItem* node);
 
 protected:
-    void showEvent(QShowEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
 
 private:

@@ -1,6 +1,8 @@
 // frm人事参数设置: the lookup lists, one tab per kind.
 #pragma once
 
+#include "shell/DefaultInstance.h"
+
 #include <QWidget>
 
 class QCheckBox;
@@ -9,17 +11,14 @@ class QLineEdit;
 class QListWidget;
 class QTabBar;
 
-class frm人事参数设置 : public QWidget {
+class frm人事参数设置 : public QWidget, public ActivatedScreen {
 public:
     explicit frm人事参数设置(QWidget* parent = nullptr);
 
     // Activation re-reads the selected kind, unless a value is being typed.
-    void Form_Activate();
+    void Form_Activate() override;
     // Shows the kind of the selected tab.
     void ShowKind();
-
-protected:
-    bool event(QEvent* e) override;
 
 private:
     QString kind() const;

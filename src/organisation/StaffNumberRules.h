@@ -22,8 +22,11 @@ struct StaffNumberRule {
 // By category code.
 std::vector<StaffNumberRule> StaffNumberRules(Database& db);
 
-// Adds a rule; refuses an empty category code or one another rule has, a missing name and a mask that is
-// not made of zeros. A rule of composition 0 or 1 gets its single detail row. Returns the rule's ID.
+// The refusal of a category code holding anything but digits.
+inline const QString kCategoryCodeDigitsOnly = QStringLiteral("类别代码只能输入数字!");
+
+// Adds a rule; refuses an empty category code, one with other characters than digits or one another rule
+// has, a missing name and a mask that is not made of zeros. A rule of composition 0 or 1 gets its single detail row. Returns the rule's ID.
 qint64 AddStaffNumberRule(Database& db, const StaffNumberRule& rule);
 // Saves composition and mask of a rule (name and code stay); throws when it was deleted meanwhile.
 void SaveStaffNumberRule(Database& db, qint64 id, int composition, const QString& mask);

@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolButton>
@@ -131,10 +132,11 @@ frm部门设置::frm部门设置(QWidget* parent) : QWidget(parent)
     remark_ = MakeMemo(editFrame, "txtBM_Meno", 50);
     auto* fields = new QGridLayout;
     const std::pair<QString, QWidget*> rows[] = {
-        {QStringLiteral("部门编号"), number_},   {QStringLiteral("部门名称"), name_},
-        {QStringLiteral("部门类别"), type_},     {QStringLiteral("上级部门"), superior_},
+        // Marked (*): what a save requires; the superior only while adding, when it can be chosen.
+        {QStringLiteral("部门编号*"), number_},  {QStringLiteral("部门名称*"), name_},
+        {QStringLiteral("部门类别*"), type_},    {QStringLiteral("上级部门*"), superior_},
         {QStringLiteral("办公地点"), address_},  {QStringLiteral("办公电话"), phone_},
-        {QStringLiteral("编制人数"), quota_},    {QStringLiteral("部门设立日期"), start_},
+        {QStringLiteral("编制人数*"), quota_},   {QStringLiteral("部门设立日期"), start_},
         {QString(), invoices_},                  {QStringLiteral("职责描述"), duties_},
         {QStringLiteral("备注信息"), remark_},
     };
@@ -168,9 +170,20 @@ frm部门设置::frm部门设置(QWidget* parent) : QWidget(parent)
     orderLayout->addWidget(beforeAfter_);
     orderLayout->addWidget(reorder);
 
+    // The fields scroll when the window is short; the commands stay in view below them.
+    auto* page = new QWidget;
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->addLayout(fields);
+    pageLayout->addWidget(order_);
+    pageLayout->addStretch(1);
+    auto* scroll = new QScrollArea(editFrame);
+    scroll->setObjectName(QStringLiteral("editScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(page);
     auto* editLayout = new QVBoxLayout(editFrame);
-    editLayout->addLayout(fields);
-    editLayout->addWidget(order_);
+    editLayout->addWidget(scroll, 1);
     editLayout->addLayout(buttons);
 
     // The superior-change panel.
@@ -434,9 +447,12 @@ void frm部门设置::save()
             return inform(QStringLiteral("不能选择自身上级部门!"));
         if (type_->currentIndex() < 0)
             return inform(QStringLiteral("请选择部门类别!"));
+        // A head count is a whole number: 2.7 is refused, never stored as 3.
         const std::optional<double> quota = ParseTypedNumber(quota_->text());
-        if (!quota || *quota < -32768.5 || *quota > 32767.5)
+        if (!quota || *quota != std::trunc(*quota))
             return inform(QStringLiteral("编制人数必须是整数!"));
+        if (*quota < 0 || *quota > 32767)
+            return inform(QStringLiteral("编制人数必须在0到32767之间!"));
 
         DepartmentRecord d;
         d.code = number_->text();
@@ -470,6 +486,7 @@ void frm部门设置::save()
                 tree_->addTopLevelItem(node);
             if (Dialogs::Ask(QStringLiteral("部门信息已经保存完毕,是否继续新增!"))) {
                 clearFields();
+                type_->setCurrentIndex(-1);
                 superior_->setCurrentIndex(-1);
             } else {
                 add_->setText(kAdd);

@@ -60,6 +60,8 @@ QString plainDate(const QDate& d)
 frm部门员工岗位::frm部门员工岗位(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frm部门员工岗位"));
+    // Maximised at every activation.
+    MaximiseOnActivation(this);
     setWindowTitle(QStringLiteral("部门员工岗位"));
 
     auto* frame = new QGroupBox(QStringLiteral("部门信息"), this);
@@ -117,20 +119,13 @@ frm部门员工岗位::frm部门员工岗位(QWidget* parent) : QWidget(parent)
         loadDepartmentTree();
         resetList(list_);
         if (tag_.isEmpty())
-            tag_ = DepartmentHasRight(MainConnection(), kRightHr, CurrentDeptCode()) ? QStringLiteral("1")
+            tag_ = CurrentDepartmentHasRight(MainConnection(), kRightHr) ? QStringLiteral("1")
                                                                                       : QStringLiteral("0");
     } catch (const AppError& e) {
         ShowNumberedError(e, QStringLiteral("提示"));
     }
     // The company list is offered only with the right.
     companyBox_->setVisible(tag_.toInt() != 0);
-}
-
-void frm部门员工岗位::showEvent(QShowEvent* e)
-{
-    QWidget::showEvent(e);
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        sub->showMaximized();
 }
 
 void frm部门员工岗位::resizeEvent(QResizeEvent* e)

@@ -84,13 +84,6 @@ frm人事参数设置::frm人事参数设置(QWidget* parent) : QWidget(parent)
     ShowKind();
 }
 
-bool frm人事参数设置::event(QEvent* e)
-{
-    if (e->type() == QEvent::WindowActivate)
-        Form_Activate();
-    return QWidget::event(e);
-}
-
 void frm人事参数设置::Form_Activate()
 {
     // Coming back to the window must not throw away a value being typed.

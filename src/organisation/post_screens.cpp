@@ -64,6 +64,8 @@ QString numberText(double n)
 frm部门岗位设置::frm部门岗位设置(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frm部门岗位设置"));
+    // Maximised at every activation.
+    MaximiseOnActivation(this);
     setWindowTitle(QStringLiteral("部门岗位设置"));
 
     tree_ = MakeTree(this, "TreeView1");
@@ -165,8 +167,6 @@ frm部门岗位设置::frm部门岗位设置(QWidget* parent) : QWidget(parent)
 void frm部门岗位设置::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        sub->showMaximized();
     placePanels();
 }
 
@@ -498,7 +498,7 @@ frm部门岗位编辑::frm部门岗位编辑(frm部门岗位设置* owner, QWidg
     form->addRow(QString(), categories_);
     form->addRow(QStringLiteral("岗位名称*"), name_);
     form->addRow(QStringLiteral("设置时间*"), start_);
-    form->addRow(QStringLiteral("岗位职责"), duties_);
+    form->addRow(QStringLiteral("岗位职责*"), duties_);
     form->addRow(QStringLiteral("备注信息"), remark_);
     form->addRow(QString(), head_);
     form->addRow(QString(), levelRow);

@@ -228,7 +228,13 @@ frm工号规则设置::frm工号规则设置(QWidget* parent) : QWidget(parent)
     connect(postCategories_, &QListWidget::itemClicked, this, [this] { choosePostCategory(); });
     connect(mask_, &QLineEdit::textChanged, this, [this] { maskChanged(); });
     OnKeyPress(mask_, [](int key) { return key == u'0' || key == kKeyBackspace ? key : 0; });
-    OnKeyPress(code_, [](int key) { return (key >= u'0' && key <= u'9') || key == kKeyBackspace ? key : 0; });
+    // A letter typed into the code is refused aloud, never dropped silently.
+    OnKeyPress(code_, [](int key) {
+        if ((key >= u'0' && key <= u'9') || key < 32)
+            return key;
+        Dialogs::Message(kCategoryCodeDigitsOnly, MsgButtons::Ok, MsgIcon::Information, Dialogs::AppTitle());
+        return 0;
+    });
     OnKeyPress(cellEditor_, [this](int key) {
         const int col = grid_->Col();
         const int c = markedComposition();

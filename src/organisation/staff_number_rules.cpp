@@ -3,6 +3,7 @@
 #include "organisation/StaffNumbers.h"
 #include "platform/AppError.h"
 #include "platform/Database.h"
+#include "shell/TextChecks.h"
 
 namespace {
 
@@ -54,6 +55,9 @@ qint64 AddStaffNumberRule(Database& db, const StaffNumberRule& rule)
         throw AppError(QStringLiteral("请输入名称"));
     if (rule.categoryCode.trimmed().isEmpty())
         throw AppError(QStringLiteral("请输入类别代码"));
+    // Also what was pasted past the key filter.
+    if (!IsAllDigits(rule.categoryCode))
+        throw AppError(kCategoryCodeDigitsOnly);
     checkComposition(rule.composition);
     try {
         Transaction t(db);

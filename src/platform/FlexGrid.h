@@ -60,6 +60,8 @@ public:
 
     int ColWidth(int col) const;                 // twips
     void setColWidth(int col, int twips);        // 0 hides the column
+    // The width a column needs to draw this text uncut in the grid's font, cell margins included.
+    int textWidthTwips(const QString& text) const;
     int RowHeight(int row) const;                // twips
     void setRowHeight(int row, int twips);
     int ColAlignment(int col) const;
@@ -151,7 +153,6 @@ private:
     void applySpans();
     void syncCurrentToView();
     void onCurrentChanged(const QModelIndex& current);
-    int textWidthTwips(const QString& text) const;
     GridRow makeRow() const;
 
     std::vector<GridRow> rows_;

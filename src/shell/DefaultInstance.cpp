@@ -2,8 +2,11 @@
 
 #include "FormHelpers.h"
 
+#include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+
+#include <algorithm>
 
 namespace {
 
@@ -13,10 +16,69 @@ QPointer<QMdiArea>& areaSlot()
     return area;
 }
 
+// The child window last activated: the area also reports its own activation (the main window
+// coming back from another program) and the loss of every active child, which are no change of
+// screen.
+QPointer<QMdiSubWindow>& lastActivated()
+{
+    static QPointer<QMdiSubWindow> sub;
+    return sub;
+}
+
 QMdiSubWindow* subWindowOf(QWidget* form)
 {
     return qobject_cast<QMdiSubWindow*>(form->parentWidget());
 }
+
+// A window larger than the area is made as small as its form allows (forms scroll where they are
+// long) and moved so that its title bar stays in reach.
+void fitInArea(QMdiSubWindow* sub, const QMdiArea* area)
+{
+    const QSize room = area->viewport()->size();
+    if (room.isEmpty() || sub->isMaximized())
+        return;
+    const QSize size = sub->size().boundedTo(room.expandedTo(sub->minimumSizeHint()));
+    if (size != sub->size())
+        sub->resize(size);
+    const int x = std::clamp(sub->x(), 0, std::max(0, room.width() - sub->width()));
+    const int y = std::clamp(sub->y(), 0, std::max(0, room.height() - sub->height()));
+    if (x != sub->x() || y != sub->y())
+        sub->move(x, y);
+}
+
+void runActivation(QWidget* form)
+{
+    if (auto* screen = dynamic_cast<ActivatedScreen*>(form))
+        screen->Form_Activate();
+}
+
+void childWindowActivated(QMdiSubWindow* sub)
+{
+    if (!sub || sub == lastActivated())
+        return;
+    lastActivated() = sub;
+    QWidget* form = sub->widget();
+    if (!form)
+        return;
+    if (form->property("maximiseOnActivation").toBool() && !sub->isMaximized())
+        sub->showMaximized();
+    runActivation(form);
+}
+
+// Activation of a screen shown as a window of its own.
+class OwnWindowActivation : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowActivate)
+            if (auto* form = qobject_cast<QWidget*>(watched); form && !subWindowOf(form))
+                runActivation(form);
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 } // namespace
 
@@ -27,7 +89,19 @@ QMdiArea* MainWindowArea()
 
 void SetMainWindowArea(QMdiArea* area)
 {
+    if (areaSlot() == area)
+        return;
+    if (areaSlot())
+        QObject::disconnect(areaSlot(), &QMdiArea::subWindowActivated, nullptr, nullptr);
     areaSlot() = area;
+    lastActivated() = nullptr;
+    if (area)
+        QObject::connect(area, &QMdiArea::subWindowActivated, area, [](QMdiSubWindow* sub) { childWindowActivated(sub); });
+}
+
+void MaximiseOnActivation(QWidget* form)
+{
+    form->setProperty("maximiseOnActivation", true);
 }
 
 QMdiSubWindow* ShowAsChildWindow(QWidget* form)
@@ -38,10 +112,16 @@ QMdiSubWindow* ShowAsChildWindow(QWidget* form)
         return nullptr;
     }
     QMdiSubWindow* sub = subWindowOf(form);
+    const bool added = !sub;
     if (!sub) {
         form->setAttribute(Qt::WA_DeleteOnClose);
         sub = area->addSubWindow(form);
         sub->setAttribute(Qt::WA_DeleteOnClose);
+        // A form that closes itself takes its frame with it. Queued: when the frame itself is being
+        // deleted (and deletes the form), the call is dropped with it.
+        QObject::connect(form, &QObject::destroyed, sub, [sub] {
+            QMetaObject::invokeMethod(sub, [sub] { sub->close(); }, Qt::QueuedConnection);
+        });
         // A form that asked to be centred before it had a child window gets centred now.
         if (form->property("centreInMainWindow").toBool()) {
             sub->adjustSize();
@@ -50,6 +130,8 @@ QMdiSubWindow* ShowAsChildWindow(QWidget* form)
     }
     form->show();
     sub->show();
+    if (added)
+        fitInArea(sub, area);
     sub->raise();
     area->setActiveSubWindow(sub);
     return sub;
@@ -58,6 +140,10 @@ QMdiSubWindow* ShowAsChildWindow(QWidget* form)
 void ShowAsOwnWindow(QWidget* form)
 {
     form->setAttribute(Qt::WA_DeleteOnClose);
+    if (!form->property("ownWindowActivation").toBool()) {
+        form->setProperty("ownWindowActivation", true);
+        form->installEventFilter(new OwnWindowActivation(form));
+    }
     form->show();
     form->raise();
     form->activateWindow();

@@ -9,8 +9,22 @@ class QMdiArea;
 class QMdiSubWindow;
 
 // The main window's MDI area (set by the main window; nullptr when there is none, as in most tests).
+// Setting it also routes the area's child-window activations to the screens (see ActivatedScreen).
 QMdiArea* MainWindowArea();
 void SetMainWindowArea(QMdiArea* area);
+
+// A screen with work to do each time it becomes the active window, its first showing included.
+// The shell calls Form_Activate when the screen's child window is activated in the main window's
+// area (switching from another child window, or closing the one in front), or, for a screen shown
+// as a window of its own, when that window is activated. Screens never hook activation themselves.
+class ActivatedScreen {
+public:
+    virtual ~ActivatedScreen() = default;
+    virtual void Form_Activate() = 0;
+};
+
+// The screen's child window is maximised at every activation.
+void MaximiseOnActivation(QWidget* form);
 
 // The single instance of a screen, created when first asked for. A screen that was closed and deleted
 // (child windows are deleted on close) is created anew, so its load runs again.
@@ -44,7 +58,8 @@ QMdiSubWindow* ShowAsChildWindow(QWidget* form);
 // Shows a form as a window of its own (not modal), deleted when closed, and brings it to the front.
 void ShowAsOwnWindow(QWidget* form);
 
-// Closes a screen: its child window when it has one, else the form itself.
+// Closes a screen: its child window when it has one, else the form itself. Every exit button of a
+// screen uses it, so that no empty frame stays behind.
 void CloseScreen(QWidget* form);
 
 // The common menu command: the default instance as a child window, brought to the front.

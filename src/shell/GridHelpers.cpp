@@ -17,25 +17,40 @@ constexpr std::uint32_t kEvenRowColor = 0xF9FEFF;
 constexpr std::uint32_t kOddRowColor = 0xEFF7F7;
 constexpr std::uint32_t kHighlightColor = 0xFFFAF0;
 
+// Widest text of one column in twips plus the padding: measured in the form's font, and never less
+// than the grid itself needs to draw the text uncut in its own font with its cell margins.
+class ColumnMeasure {
+public:
+    ColumnMeasure(const FlexGrid* grid, const QWidget* form) : grid_(grid), fm_(form->font()) {}
+
+    int widest(int col, int paddingTwips)
+    {
+        int widest = 0;
+        for (int r = 0; r < grid_->Rows(); ++r) {
+            const QString text = grid_->TextMatrix(r, col);
+            auto it = measured_.constFind(text);
+            if (it == measured_.constEnd())
+                it = measured_.insert(text, std::pair{fm_.horizontalAdvance(text) * kTwipsPerPixel,
+                                                      text.isEmpty() ? 0 : grid_->textWidthTwips(text)});
+            widest = std::max({widest, it->first + paddingTwips, it->second});
+        }
+        return widest;
+    }
+
+private:
+    const FlexGrid* grid_;
+    QFontMetrics fm_;
+    QHash<QString, std::pair<int, int>> measured_;  // repeated texts (codes, dates, names) are measured once
+};
+
 // Fitted width of every column in twips, 0 for the columns left alone.
 std::vector<int> fittedWidths(const FlexGrid* grid, const QWidget* form)
 {
-    const QFontMetrics fm(form->font());
-    QHash<QString, int> measured;  // repeated texts (codes, dates, names) are measured once
+    ColumnMeasure measure(grid, form);
     std::vector<int> widths(static_cast<size_t>(grid->Cols()), 0);
-    for (int c = 0; c < grid->Cols(); ++c) {
-        if (grid->FixedAlignment(c) == FlexGrid::flexAlignGeneral)
-            continue;
-        int widest = 0;
-        for (int r = 0; r < grid->Rows(); ++r) {
-            const QString text = grid->TextMatrix(r, c);
-            auto it = measured.constFind(text);
-            if (it == measured.constEnd())
-                it = measured.insert(text, fm.horizontalAdvance(text) * kTwipsPerPixel);
-            widest = std::max(widest, *it + 90);
-        }
-        widths[static_cast<size_t>(c)] = widest;
-    }
+    for (int c = 0; c < grid->Cols(); ++c)
+        if (grid->FixedAlignment(c) != FlexGrid::flexAlignGeneral)
+            widths[static_cast<size_t>(c)] = measure.widest(c, 90);
     return widths;
 }
 
@@ -97,6 +112,16 @@ QPointer<WheelHook>& hook()
 void AutoFitGridColumns(FlexGrid* grid, const QWidget* form)
 {
     applyWidths(grid, fittedWidths(grid, form));
+}
+
+void GrowGridColumns(FlexGrid* grid, const QWidget* form, int firstCol, int lastCol, int paddingTwips)
+{
+    ColumnMeasure measure(grid, form);
+    for (int c = std::max(0, firstCol); c <= lastCol && c < grid->Cols(); ++c) {
+        const int wanted = measure.widest(c, paddingTwips);
+        if (wanted > grid->ColWidth(c))
+            grid->setColWidth(c, wanted);
+    }
 }
 
 void FitAndStripeGrid(FlexGrid* grid, const QWidget* form)

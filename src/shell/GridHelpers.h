@@ -9,6 +9,10 @@ class QWidget;
 // Sets every column whose header alignment is not general to its widest cell text (header rows
 // included), measured in the form's font, plus 90 twips; general-aligned columns keep their width.
 void AutoFitGridColumns(FlexGrid* grid, const QWidget* form);
+// Widens columns firstCol..lastCol (never narrows them) so that their
+// widest text, measured as AutoFitGridColumns does with paddingTwips, shows uncut. For lists whose
+// columns only grow, after each fill and after rows are added.
+void GrowGridColumns(FlexGrid* grid, const QWidget* form, int firstCol, int lastCol, int paddingTwips);
 // The same fitting; the last column gets 100 twips more when its header text is not empty; then StripeGrid.
 void FitAndStripeGrid(FlexGrid* grid, const QWidget* form);
 // Data rows 250 twips high, coloured &HF9FEFF on even and &HEFF7F7 on odd row numbers (rows counted

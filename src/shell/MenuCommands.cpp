@@ -1,5 +1,7 @@
 #include "MenuCommands.h"
 
+#include "platform/Dialogs.h"
+
 #include <QHash>
 
 namespace {
@@ -19,7 +21,8 @@ void SetMenuCommand(const QString& menuItemName, std::function<void()> open)
 
 bool HasMenuCommand(const QString& menuItemName)
 {
-    return commands().contains(menuItemName);
+    const auto it = commands().constFind(menuItemName);
+    return it != commands().constEnd() && *it;
 }
 
 bool RunMenuCommand(const QString& menuItemName)
@@ -31,4 +34,9 @@ bool RunMenuCommand(const QString& menuItemName)
     const std::function<void()> open = *it;
     open();
     return true;
+}
+
+void ShowNotYetAvailable()
+{
+    Dialogs::Message(kNotYetAvailable, MsgButtons::Ok, MsgIcon::Information, Dialogs::AppTitle());
 }

@@ -1,5 +1,6 @@
 // What the main window's menu items open. Each folder registers the screens of its items in its
-// Register<Folder>Screens(); an item without a registered command stays in the menu and does nothing.
+// Register<Folder>Screens(); an item without a registered command says "该功能尚未提供" when chosen,
+// until a later folder registers its screen.
 #pragma once
 
 #include <QString>
@@ -12,3 +13,8 @@ void SetMenuCommand(const QString& menuItemName, std::function<void()> open);
 bool HasMenuCommand(const QString& menuItemName);
 // Runs the item's command; false when it has none.
 bool RunMenuCommand(const QString& menuItemName);
+
+// The notice of a command whose screen is not part of the program yet. Buttons that open another
+// folder's screen through a hook show it while the hook is unset.
+inline const QString kNotYetAvailable = QStringLiteral("该功能尚未提供");
+void ShowNotYetAvailable();

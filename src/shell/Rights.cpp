@@ -48,12 +48,17 @@ std::vector<SpecialRight> RightsOfKind(Database& db, const QString& kind)
 
 bool CurrentPostHasRight(Database& db, const QString& kind)
 {
-    return PostHasRight(db, kind, CurrentDeptCode(), CurrentPostCode());
+    return IsSuperUser() || PostHasRight(db, kind, CurrentDeptCode(), CurrentPostCode());
 }
 
 bool CurrentDepartmentHasRight(Database& db, const QString& kind)
 {
-    return DepartmentHasRight(db, kind, CurrentDeptCode());
+    return IsSuperUser() || DepartmentHasRight(db, kind, CurrentDeptCode());
+}
+
+bool CurrentPostCodeHasRight(Database& db, const QString& kind)
+{
+    return IsSuperUser() || PostCodeHasRight(db, kind, CurrentPostCode());
 }
 
 void RequireCurrentPostRight(Database& db, const QString& kind, const QString& message)

@@ -33,9 +33,12 @@ bool PostCodeHasRight(Database& db, const QString& kind, const QString& postCode
 // All rows of one kind, in ID order, for screens that compare them themselves.
 std::vector<SpecialRight> RightsOfKind(Database& db, const QString& kind);
 
-// The same lookups for the logged-in user's chosen post (CurrentDeptCode, CurrentPostCode).
+// The same lookups for the logged-in user's chosen post (CurrentDeptCode, CurrentPostCode). The
+// super user holds every right without a row, so that a fresh database can be used. Screens ask these
+// (never the per-post lookups above with the current codes) wherever the logged-in user's right counts.
 bool CurrentPostHasRight(Database& db, const QString& kind);
 bool CurrentDepartmentHasRight(Database& db, const QString& kind);
+bool CurrentPostCodeHasRight(Database& db, const QString& kind);
 // Throws AppError(message) unless the chosen post holds the right: the guard of a writing action.
 void RequireCurrentPostRight(Database& db, const QString& kind, const QString& message);
 

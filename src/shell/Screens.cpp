@@ -48,7 +48,7 @@ void StartProgram(const QString& commandLine)
 void ShowMainWindow()
 {
     MDIForm1* main = DefaultInstance<MDIForm1>();
-    main->show();
+    main->showMaximized();
     main->raise();
     main->activateWindow();
 }

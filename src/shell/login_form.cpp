@@ -41,8 +41,8 @@ frmLogin::frmLogin(QWidget* parent) : QDialog(parent)
     cmdOk_->setObjectName(QStringLiteral("cmdOk"));
     cmdCancel_ = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QString(), this);
     cmdCancel_->setObjectName(QStringLiteral("cmdCancel"));
-    for (QPushButton* b : {cmdOk_, cmdCancel_})
-        b->setAutoDefault(false);
+    // Enter on a focused button presses it; elsewhere in the dialog (the post list) it logs in.
+    cmdOk_->setDefault(true);
 
     Label2_ = new QLabel(QStringLiteral("请您选择要登录的岗位"), this);
     Label2_->setObjectName(QStringLiteral("Label2"));

@@ -9,6 +9,7 @@
 #include "Screens.h"
 #include "banner_picture.h"
 #include "login_form.h"
+#include "picture_form.h"
 
 #include "platform/Connections.h"
 #include "platform/Database.h"
@@ -94,7 +95,6 @@ MDIForm1::MDIForm1()
     layout->addWidget(area_, 1);
     setCentralWidget(central);
     resize(1024, 700);
-    background_.load(QCoreApplication::applicationDirPath() + QStringLiteral("/MDI.BMP"));
     SetMainWindowArea(area_);
     Dialogs::SetParentWidget(this);
     buildMenus();
@@ -159,8 +159,10 @@ void MDIForm1::runMenuItem(const QString& name, bool hourglass)
         close();
         return;
     }
-    if (!HasMenuCommand(name))
+    if (!HasMenuCommand(name)) {
+        ShowNotYetAvailable();
         return;
+    }
     try {
         std::optional<HourglassCursor> wait;
         if (hourglass)
@@ -241,8 +243,13 @@ void MDIForm1::resizeEvent(QResizeEvent* event)
 
 void MDIForm1::paintBackground()
 {
-    // "MDI.BMP" stretched over the inner area; a missing or unreadable file leaves it blank.
-    if (background_.isNull())
-        return;
-    area_->setBackground(background_.scaled(area_->viewport()->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    // "MDI.BMP" beside the program stretched over the inner area by the picture form; a missing or
+    // unreadable file leaves it blank.
+    area_->setBackground(QBrush());
+    auto* tu = new Frmtu(area_->viewport(), QCoreApplication::applicationDirPath() + QStringLiteral("/MDI.BMP"),
+                         [this](const QPixmap& picture) {
+                             if (!picture.isNull())
+                                 area_->setBackground(picture);
+                         });
+    tu->Form_Activate();
 }

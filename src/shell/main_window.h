@@ -41,6 +41,5 @@ private:
     void paintBackground();
 
     QMdiArea* area_ = nullptr;
-    QPixmap background_;
     std::vector<QAction*> items_;  // menu order, top-level menus included, separators left out
 };

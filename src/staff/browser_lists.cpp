@@ -65,6 +65,15 @@ BrowserRights DetermineBrowserRights(Database& db, const QString& deptCode, cons
     return BrowserRights::Department;
 }
 
+BrowserRights DetermineCurrentBrowserRights(Database& db)
+{
+    if (CurrentPostHasRight(db, kRightHr))
+        return BrowserRights::Hr;
+    if (CurrentDepartmentHasRight(db, kRightHr))
+        return BrowserRights::HrDepartment;
+    return BrowserRights::Department;
+}
+
 std::vector<StaffListRow> LoadDepartmentStaff(Database& db, const QString& deptCode, const QString& deptName)
 {
     const QString sql = QStringLiteral("SELECT DISTINCT ") + kPersonColumns +
@@ -207,4 +216,48 @@ QStringList StaffStatistics(Database& db, const std::optional<QString>& deptCode
                                    params))
         lines << r.text(u"岗位类别名称") + QStringLiteral("：") + QString::number(r.integer(u"数量"));
     return lines;
+}
+
+std::vector<DepartmentListEntry> LoadDepartmentsValidOn(Database& db, const QDate& day)
+{
+    const QDateTime midnight = day.startOfDay();
+    std::vector<DepartmentListEntry> out;
+    db.forEach(QStringLiteral("SELECT D.职能部门名称, D.职能部门编号, L.上级部门编号 FROM 职能部门new D "
+                              "LEFT OUTER JOIN 上级部门new L ON D.职能部门编号 = L.职能部门编号 "
+                              "WHERE D.起始日期 <= ? AND (D.终止日期 IS NULL OR D.终止日期 > ?) "
+                              "AND L.起始日期 <= ? AND (L.终止日期 IS NULL OR L.终止日期 > ?) "
+                              "ORDER BY D.显示协调位置, D.职能部门编号"),
+               {day, midnight, midnight, midnight}, [&](const SqlRow& r) {
+                   out.push_back({r.text(u"职能部门编号"), r.text(u"职能部门名称"), r.text(u"上级部门编号")});
+               });
+    return out;
+}
+
+namespace {
+
+std::vector<DepartmentLevelEntry> departmentLevel(Database& db, const QString& condition, const QVariantList& values)
+{
+    std::vector<DepartmentLevelEntry> out;
+    db.forEach(QStringLiteral("SELECT A.职能部门ID, A.职能部门编号, A.职能部门名称 FROM 职能部门new A "
+                              "INNER JOIN 上级部门new B ON A.职能部门编号 = B.职能部门编号 "
+                              "WHERE A.终止日期 IS NULL AND B.终止日期 IS NULL AND ") +
+                   condition + QStringLiteral(" ORDER BY A.序号, A.职能部门编号"),
+               values, [&](const SqlRow& r) {
+                   out.push_back({r.integer(u"职能部门ID"), r.text(u"职能部门编号"), r.text(u"职能部门名称")});
+               });
+    return out;
+}
+
+}  // namespace
+
+std::vector<DepartmentLevelEntry> LoadDepartmentsUnder(Database& db, const QString& superiorCode)
+{
+    // The top level is the empty code, never Null.
+    return departmentLevel(db, QStringLiteral("COALESCE(B.上级部门编号, '') = ?"),
+                           {superiorCode.isNull() ? QStringLiteral("") : superiorCode});
+}
+
+std::vector<DepartmentLevelEntry> LoadDepartmentLevelOf(Database& db, const QString& deptCode)
+{
+    return departmentLevel(db, QStringLiteral("A.职能部门编号 = ?"), {deptCode});
 }

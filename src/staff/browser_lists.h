@@ -5,6 +5,7 @@
 #include "staff/StaffBrowserLink.h"
 #include "staff/browser_layouts.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -15,6 +16,26 @@ class Database;
 
 // "0", "1" or "2" from the '人事' rows of the user's department and post.
 BrowserRights DetermineBrowserRights(Database& db, const QString& deptCode, const QString& postCode);
+// The same for the logged-in user (the super user holds the HR right).
+BrowserRights DetermineCurrentBrowserRights(Database& db);
+
+// The other two fillers of the department tree (no screen runs them).
+// 部门列表: departments and their superior links valid on the day, in display order.
+struct DepartmentListEntry {
+    QString code;
+    QString name;
+    QString superior;  // empty at the top level
+};
+std::vector<DepartmentListEntry> LoadDepartmentsValidOn(Database& db, const QDate& day);
+// LoadDepartmentLevel: the live departments under their current superior ('' for the top level), or
+// the one department named, in 序号 order.
+struct DepartmentLevelEntry {
+    qint64 id = 0;
+    QString code;
+    QString name;
+};
+std::vector<DepartmentLevelEntry> LoadDepartmentsUnder(Database& db, const QString& superiorCode);
+std::vector<DepartmentLevelEntry> LoadDepartmentLevelOf(Database& db, const QString& deptCode);
 
 // The lists of the tree nodes, ordered by the length of the staff number, then the number.
 // A department: one row per post of the department held by an employee who has not resigned.

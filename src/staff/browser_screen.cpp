@@ -14,7 +14,9 @@
 #include "shell/CurrentUser.h"
 #include "shell/DefaultInstance.h"
 #include "shell/FormHelpers.h"
+#include "shell/GridHelpers.h"
 #include "shell/ListHelpers.h"
+#include "shell/MenuCommands.h"
 #include "shell/TreeHelpers.h"
 
 #include <QCalendarWidget>
@@ -23,6 +25,8 @@
 #include <QDateEdit>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QGridLayout>
+#include <QKeyEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -50,44 +54,25 @@ frm员工档案*& openBrowser()
 }
 
 constexpr std::uint32_t kWhite = 0xFFFFFF;
+constexpr std::uint32_t kAddedRowShade = 0xFADAD0;  // RGB(208, 218, 250)
 const QString kSystemTitle = QStringLiteral("系统提示");
 
-// Columns only grow: the widest text of a fill is measured once per column, after the fill.
-class ColumnWidener {
+// The tree: a node chosen with the arrow keys is chosen as by a click.
+class DepartmentTreeView : public QTreeWidget {
 public:
-    ColumnWidener(int first, int last) : first_(first), widest_(static_cast<size_t>(last - first + 1)) {}
+    using QTreeWidget::QTreeWidget;
+    bool keyboardMove() const { return keyboardMove_; }
 
-    void see(int col, const QString& text)
+protected:
+    void keyPressEvent(QKeyEvent* event) override
     {
-        auto& w = widest_[static_cast<size_t>(col - first_)];
-        const int units = weight(text);
-        if (!w.seen || units > w.units)
-            w = {true, units, text};
-    }
-    void apply(FlexGrid* grid, const QFontMetrics& fm, int paddingTwips) const
-    {
-        for (size_t i = 0; i < widest_.size(); ++i) {
-            if (!widest_[i].seen)
-                continue;
-            GrowColumnToText(grid, first_ + static_cast<int>(i), widest_[i].text, fm, paddingTwips);
-        }
+        keyboardMove_ = true;
+        QTreeWidget::keyPressEvent(event);
+        keyboardMove_ = false;
     }
 
 private:
-    static int weight(const QString& text)
-    {
-        int units = 0;
-        for (QChar c : text)
-            units += c.unicode() >= 0x2E80 ? 2 : 1;
-        return units;
-    }
-    struct Widest {
-        bool seen = false;
-        int units = 0;
-        QString text;
-    };
-    int first_;
-    std::vector<Widest> widest_;
+    bool keyboardMove_ = false;
 };
 
 } // namespace
@@ -103,6 +88,7 @@ frm员工档案::frm员工档案(QWidget* parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("员工档案"));
     buildUi();
     connectSignals();
+    MaximiseOnActivation(this);
     openBrowser() = this;
     Form_Load();
 }
@@ -126,11 +112,11 @@ void frm员工档案::buildUi()
     Shape1->setFrameShape(QFrame::Box);
     auto* shapeLayout = new QVBoxLayout(Shape1);
     shapeLayout->setContentsMargins(2, 2, 2, 2);
-    TreeView1 = new QTreeWidget(Shape1);
+    TreeView1 = new DepartmentTreeView(Shape1);
     TreeView1->setObjectName(QStringLiteral("TreeView1"));
     TreeView1->setHeaderHidden(true);
     shapeLayout->addWidget(TreeView1);
-    Shape1->setMinimumWidth(220);
+    Shape1->setMinimumWidth(200);
     top->addWidget(Shape1, 1);
 
     panels_ = new QStackedWidget(this);
@@ -269,7 +255,8 @@ QWidget* frm员工档案::buildStaffFrame()
 
     Picture3 = new QWidget(Frame1);
     Picture3->setObjectName(QStringLiteral("Picture3"));
-    auto* strip = new QHBoxLayout(Picture3);
+    // Two rows, so that every button stays in reach at 1024 pixels.
+    auto* strip = new QGridLayout(Picture3);
     strip->setContentsMargins(0, 0, 0, 0);
     comAdd = MakeButton(QStringLiteral("comAdd"), QStringLiteral("新增"), Picture3);
     Command4 = MakeButton(QStringLiteral("Command4"), QStringLiteral("修改/查看"), Picture3);
@@ -282,11 +269,14 @@ QWidget* frm员工档案::buildStaffFrame()
     Command20 = MakeButton(QStringLiteral("Command20"), QStringLiteral("合同信息"), Picture3);
     Command8 = MakeButton(QStringLiteral("Command8"), QStringLiteral("导出EXCEL"), Picture3);
     Command9 = MakeButton(QStringLiteral("Command9"), QStringLiteral("统计信息"), Picture3);
-    for (QPushButton* b : {comAdd, Command4, comDel, comRG, comLG, Command5, Command24, Command1, Command20})
-        strip->addWidget(b);
-    strip->addStretch(1);
-    strip->addWidget(Command8);
-    strip->addWidget(Command9);
+    int at = 0;
+    for (QPushButton* b : {comAdd, Command4, comDel, comRG, comLG, Command5, Command24})
+        strip->addWidget(b, 0, at++);
+    strip->addWidget(Command1, 1, 0);
+    strip->addWidget(Command20, 1, 1);
+    strip->setColumnStretch(at, 1);
+    strip->addWidget(Command8, 1, at + 1);
+    strip->addWidget(Command9, 1, at + 2);
     v->addWidget(Picture3);
 
     // Design states.
@@ -299,6 +289,10 @@ QWidget* frm员工档案::buildStaffFrame()
 void frm员工档案::connectSignals()
 {
     connect(TreeView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) { TreeView1_NodeClick(node); });
+    connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* node) {
+        if (static_cast<DepartmentTreeView*>(TreeView1)->keyboardMove())
+            TreeView1_NodeClick(node);
+    });
     connect(MSFlexGrid1, &FlexGrid::Click, this, [this] { MSFlexGrid1_Click(); });
     connect(MSFlexGrid1, &FlexGrid::DblClick, this, [this] { MSFlexGrid1_DblClick(); });
     connect(Check1, &QCheckBox::clicked, this, [this] { Check1_Click(); });
@@ -318,7 +312,7 @@ void frm员工档案::connectSignals()
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(Command20, &QPushButton::clicked, this, [this] { Command20_Click(); });
     connect(Command11, &QPushButton::clicked, this, [this] { Command11_Click(); });
-    connect(comClose, &QPushButton::clicked, this, [this] { close(); });
+    connect(comClose, &QPushButton::clicked, this, [this] { CloseScreen(this); });
     connect(Command5, &QPushButton::clicked, this, [this] { Picture1->setVisible(true); });
     connect(Command7, &QPushButton::clicked, this, [this] { Picture1->setVisible(false); });
     connect(Command6, &QPushButton::clicked, this, [this] { Command6_Click(); });
@@ -352,23 +346,6 @@ void frm员工档案::showTree(bool visible)
     Shape1->setVisible(visible);
     Command29->setVisible(visible);
     Command28->setVisible(!visible);
-}
-
-bool frm员工档案::event(QEvent* e)
-{
-    if (e->type() == QEvent::Show && !property("activationHooked").toBool()) {
-        setProperty("activationHooked", true);
-        // In the main window the child window's activation is the screen's; alone, the window's own.
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()); sub && sub->mdiArea()) {
-            connect(sub->mdiArea(), &QMdiArea::subWindowActivated, this, [this, sub](QMdiSubWindow* w) {
-                if (w == sub)
-                    Form_Activate();
-            });
-        }
-    }
-    if (e->type() == QEvent::WindowActivate && !qobject_cast<QMdiSubWindow*>(parentWidget()))
-        Form_Activate();
-    return QWidget::event(e);
 }
 
 // ---------------------------------------------------------------- load and activation
@@ -408,12 +385,10 @@ void frm员工档案::Form_Activate()
         return;
     setProperty("activating", true);
     try {
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()); sub && !sub->isMaximized())
-            sub->showMaximized();
         const QDate today = GetServerDate().date();
         Database& db = MainConnection();
         if (!rights_) {
-            const BrowserRights r = DetermineBrowserRights(db, CurrentDeptCode(), CurrentPostCode());
+            const BrowserRights r = DetermineCurrentBrowserRights(db);
             rights_ = r;
             SetTag(this, QString::number(static_cast<int>(r)));
             Check1->setVisible(false);
@@ -502,6 +477,73 @@ void frm员工档案::LoadDepartmentTree()
         SetNodeKey(unposted, kUnpostedNodeText);
     }
     treeBuilt_ = true;
+}
+
+void frm员工档案::部门列表()
+{
+    TreeView1->setUpdatesEnabled(false);
+    try {
+        std::vector<QTreeWidgetItem*> added;
+        for (const DepartmentListEntry& d : LoadDepartmentsValidOn(MainConnection(), GetServerDate().date())) {
+            auto* item = new QTreeWidgetItem(TreeView1, QStringList{d.code + u' ' + d.name});
+            SetNodeKey(item, u'$' + d.code);
+            SetNodeTag(item, d.superior);
+            added.push_back(item);
+        }
+        // From the last added to the first: each node goes under its superior's node.
+        for (auto it = added.rbegin(); it != added.rend(); ++it) {
+            QTreeWidgetItem* item = *it;
+            if (NodeTag(item).isEmpty())
+                continue;
+            QTreeWidgetItem* superior = FindNodeByKey(TreeView1, u'$' + NodeTag(item));
+            if (!superior || superior == item)
+                continue;  // a superior not valid today: the node stays at the top level
+            TreeView1->takeTopLevelItem(TreeView1->indexOfTopLevelItem(item));
+            superior->addChild(item);
+            superior->setExpanded(false);
+        }
+        if (rightsNumber() > 0) {
+            SetNodeKey(new QTreeWidgetItem(TreeView1, QStringList{kUnpostedNodeText}), kUnpostedNodeText);
+            SetNodeKey(new QTreeWidgetItem(TreeView1, QStringList{kResignedNodeText}), kResignedNodeText);
+        }
+    } catch (const std::exception& e) {
+        ShowError(e);
+    }
+    TreeView1->setUpdatesEnabled(true);
+}
+
+void frm员工档案::LoadDepartmentLevel(QTreeWidgetItem* node)
+{
+    try {
+        Database& db = MainConnection();
+        if (!node) {
+            for (const DepartmentLevelEntry& d : LoadDepartmentsUnder(db, QString())) {
+                auto* item = new QTreeWidgetItem(TreeView1, QStringList{d.name});
+                SetNodeKey(item, QString::number(d.id) + QStringLiteral(" K"));
+                SetNodeTag(item, d.code);
+                AddLoadingPlaceholder(TreeView1, item);
+            }
+            if (rightsNumber() > 0) {
+                SetNodeKey(new QTreeWidgetItem(TreeView1, QStringList{kUnpostedNodeText}), kUnpostedNodeText);
+                SetNodeKey(new QTreeWidgetItem(TreeView1, QStringList{kResignedNodeText}), kResignedNodeText);
+            }
+            return;
+        }
+        const QString key = NodeKey(node);
+        if (key == kUnpostedNodeText || key == kResignedNodeText || !FindLoadingPlaceholder(TreeView1, node, 1))
+            return;
+        const bool ownOnly = rights() == BrowserRights::Department && key.endsWith(QStringLiteral(" K"));
+        const std::vector<DepartmentLevelEntry> children =
+            ownOnly ? LoadDepartmentLevelOf(db, CurrentDeptCode()) : LoadDepartmentsUnder(db, NodeTag(node));
+        for (const DepartmentLevelEntry& d : children) {
+            auto* item = new QTreeWidgetItem(node, QStringList{d.name});
+            SetNodeKey(item, QString::number(d.id) + QStringLiteral(" CK"));
+            SetNodeTag(item, d.code);
+            AddLoadingPlaceholder(TreeView1, item);
+        }
+    } catch (const std::exception& e) {
+        ShowError(e);
+    }
 }
 
 BrowserNode frm员工档案::selectedNode() const
@@ -595,15 +637,6 @@ QString frm员工档案::staffCell(int col) const
     return MSFlexGrid1->TextMatrix(MSFlexGrid1->Row(), col);
 }
 
-void frm员工档案::setStaffRow(int row, const StaffListRow& data, int number)
-{
-    const QStringList cells = StaffListCells(data, number, GetServerDate().date());
-    for (int c = 0; c < StaffCol::Count; ++c)
-        MSFlexGrid1->setTextMatrix(row, c, cells[c]);
-    for (int c = 1; c <= StaffCol::LeaveCategory; ++c)
-        MSFlexGrid1->setCellBackColorAt(row, c, row % 2 == 0 ? kStripe : kWhite);
-}
-
 void frm员工档案::FillStaffGrid(const std::vector<StaffListRow>& rows)
 {
     HourglassCursor hourglass;
@@ -613,20 +646,17 @@ void frm员工档案::FillStaffGrid(const std::vector<StaffListRow>& rows)
         MSFlexGrid1->setVisible(false);
         const QDate today = GetServerDate().date();
         MSFlexGrid1->setRows(static_cast<int>(rows.size()) + 1);
-        ColumnWidener widths(1, StaffCol::LeaveCategory);
         int r = 0;
         for (const StaffListRow& data : rows) {
             ++r;
             const QStringList cells = StaffListCells(data, r, today);
             for (int c = 0; c < StaffCol::Count; ++c)
                 MSFlexGrid1->setTextMatrix(r, c, cells[c]);
-            for (int c = 1; c <= StaffCol::LeaveCategory; ++c) {
-                widths.see(c, cells[c]);
-                if (r % 2 == 0)
+            if (r % 2 == 0)
+                for (int c = 1; c <= StaffCol::LeaveCategory; ++c)
                     MSFlexGrid1->setCellBackColorAt(r, c, kStripe);
-            }
         }
-        widths.apply(MSFlexGrid1, fontMetrics(), 300);
+        GrowGridColumns(MSFlexGrid1, this, 1, StaffCol::LeaveCategory, 300);
     } catch (const std::exception& e) {
         ShowError(e);
     }
@@ -772,7 +802,9 @@ void frm员工档案::Command8_Click()
 {
     try {
         frmToExcel* excel = DefaultInstance<frmToExcel>();
-        excel->Config(*MSFlexGrid1, QStringLiteral("员工名册"), selectedNode().text() + QStringLiteral("员工名册 "));
+        // The title names what is exported: the company list is not the selected node's.
+        const QString source = !Check1->isHidden() && Check1->isChecked() ? Check1->text() : selectedNode().text();
+        excel->Config(*MSFlexGrid1, QStringLiteral("员工名册"), source + QStringLiteral("员工名册 "));
         ShowAsOwnWindow(excel);
     } catch (const std::exception& e) {
         ShowError(e);
@@ -810,8 +842,10 @@ void frm员工档案::comAdd_Click()
             Dialogs::Message(QStringLiteral("请选择对应部门"));
             return;
         }
-        if (rights() != BrowserRights::Hr || !BrowserOpeners().recordEditor)
+        if (rights() != BrowserRights::Hr)
             return;
+        if (!BrowserOpeners().recordEditor)
+            return ShowNotYetAvailable();
         RecordEditorRequest request;
         request.mode = RecordEditorRequest::Mode::NewByHr;
         request.unposted = node.kind == BrowserNode::Kind::Unposted;
@@ -825,8 +859,10 @@ void frm员工档案::Command4_Click()
 {
     try {
         const std::optional<StaffRowRef> row = currentEmployee();
-        if (!row || !BrowserOpeners().recordEditor)
+        if (!row)
             return;
+        if (!BrowserOpeners().recordEditor)
+            return ShowNotYetAvailable();
         RecordEditorRequest request;
         request.recordId = row->recordId;
         request.staffNo = row->staffNo;
@@ -875,8 +911,9 @@ void frm员工档案::comRG_Click()
         Dialogs::Message(QStringLiteral("没有入岗权限！"), MsgButtons::Ok, MsgIcon::Information, Dialogs::ExeTitle());
         return;
     }
-    if (BrowserOpeners().posting)
-        BrowserOpeners().posting(*this, PostingRequest{row->recordId, row->staffNo, row->postCode});
+    if (!BrowserOpeners().posting)
+        return ShowNotYetAvailable();
+    BrowserOpeners().posting(*this, PostingRequest{row->recordId, row->staffNo, row->postCode});
 }
 
 void frm员工档案::comLG_Click()
@@ -890,16 +927,19 @@ void frm员工档案::comLG_Click()
         Dialogs::Message(QStringLiteral("没有可以选择的员工信息,请重新选择!"), MsgButtons::Ok, MsgIcon::Information);
         return;
     }
-    if (BrowserOpeners().leavePost)
-        BrowserOpeners().leavePost(*this, LeavePostRequest{row->recordId, row->staffNo, row->name, row->postCode,
-                                                           row->postName});
+    if (!BrowserOpeners().leavePost)
+        return ShowNotYetAvailable();
+    BrowserOpeners().leavePost(*this, LeavePostRequest{row->recordId, row->staffNo, row->name, row->postCode,
+                                                       row->postName});
 }
 
 void frm员工档案::Command1_Click()
 {
     const std::optional<StaffRowRef> row = currentEmployee();
-    if (!row || !BrowserOpeners().paySetup)
+    if (!row)
         return;
+    if (!BrowserOpeners().paySetup)
+        return ShowNotYetAvailable();
     try {
         PaySetupRequest request;
         request.staffNo = staffCell(StaffCol::StaffNo);
@@ -918,8 +958,10 @@ void frm员工档案::Command1_Click()
 void frm员工档案::Command20_Click()
 {
     const std::optional<StaffRowRef> row = currentEmployee();
-    if (!row || !BrowserOpeners().contract)
+    if (!row)
         return;
+    if (!BrowserOpeners().contract)
+        return ShowNotYetAvailable();
     ContractRequest request;
     request.contractNo = row->contractNo;
     request.status = row->contractStatus;
@@ -936,8 +978,9 @@ void frm员工档案::Command11_Click()
         Dialogs::Message(QStringLiteral("请选择部门"));
         return;
     }
-    if (BrowserOpeners().hireEntry)
-        BrowserOpeners().hireEntry(*this, HireEntryRequest{hr, 0});
+    if (!BrowserOpeners().hireEntry)
+        return ShowNotYetAvailable();
+    BrowserOpeners().hireEntry(*this, HireEntryRequest{hr, 0});
 }
 
 // ---------------------------------------------------------------- resignation
@@ -998,12 +1041,24 @@ void frm员工档案::Command24_Click()
 void frm员工档案::staffRecordAdded(qint64 recordId)
 {
     try {
-        const std::optional<StaffListRow> data = LoadStaffRecordRow(MainConnection(), recordId);
+        std::optional<StaffListRow> data = LoadStaffRecordRow(MainConnection(), recordId);
         if (!data)
             return;
         const int row = MSFlexGrid1->Rows();
         MSFlexGrid1->setRows(row + 1);
-        setStaffRow(row, *data, row);
+        QStringList cells = StaffListCells(*data, row, GetServerDate().date());
+        // The department column names the node the record was entered under ("未入岗人员" without a post).
+        const BrowserNode node = selectedNode();
+        if (node.kind != BrowserNode::Kind::None)
+            cells[StaffCol::DeptName] = node.isDepartment() ? node.deptName : node.text();
+        if (data->postCode.isNull())
+            cells[StaffCol::PostName].clear();
+        for (int c = 0; c < StaffCol::Count; ++c)
+            MSFlexGrid1->setTextMatrix(row, c, cells[c]);
+        if (row % 2 == 0)
+            for (int c = StaffCol::Name; c <= StaffCol::EmergencyPhone; ++c)
+                MSFlexGrid1->setCellBackColorAt(row, c, kAddedRowShade);
+        GrowGridColumns(MSFlexGrid1, this, 0, StaffCol::EmergencyPhone, 90);
         MSFlexGrid1->setRow(row);
     } catch (const std::exception& e) {
         ShowError(e);

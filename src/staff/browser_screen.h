@@ -10,6 +10,7 @@
 #include "staff/browser_layouts.h"
 
 #include "organisation/DepartmentTree.h"
+#include "shell/DefaultInstance.h"
 
 #include <QWidget>
 
@@ -36,14 +37,21 @@ class QTreeWidgetItem;
 class SqlRow;
 class cColFlexGridSortColumn;
 
-class frm员工档案 : public QWidget, public StaffBrowserLink {
+class frm员工档案 : public QWidget, public StaffBrowserLink, public ActivatedScreen {
 public:
     explicit frm员工档案(QWidget* parent = nullptr);
     ~frm员工档案() override;
 
     // Runs every time the window becomes the active child window; the first run decides the rights
     // mode and builds the tree.
-    void Form_Activate();
+    void Form_Activate() override;
+
+    // The other fillers of the tree, which the running screen does not use: 部门列表 adds the
+    // departments valid today (not clearing the tree first), then in modes 1 and 2 the two groups;
+    // LoadDepartmentLevel fills one level at a time, the top level for no node, behind loading
+    // placeholders.
+    void 部门列表();
+    void LoadDepartmentLevel(QTreeWidgetItem* node);
 
     // Public procedures other screens and the panels call.
     void 员工审批列表();
@@ -62,9 +70,6 @@ public:
     void pendingItemSaved(qint64 stagedId) override;
     QWidget* widget() override { return this; }
 
-protected:
-    bool event(QEvent* e) override;
-
 private:
     void buildUi();
     QWidget* buildStaffFrame();
@@ -80,7 +85,6 @@ private:
     void MSFlexGrid1_Click();
     void MSFlexGrid1_DblClick();
     void FillStaffGrid(const std::vector<StaffListRow>& rows);
-    void setStaffRow(int row, const StaffListRow& data, int number);
     void removeStaffRows(const std::function<bool(int row)>& which);
     void renumberStaffGrid();
     void setButtons(std::initializer_list<QPushButton*> enabled, std::initializer_list<QPushButton*> disabled);

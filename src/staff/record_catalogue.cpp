@@ -6,7 +6,17 @@
 #include "platform/Database.h"
 #include "shell/TextChecks.h"
 
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+
 #include <cmath>
+
+// The program's embedded schema files.
+static void initSchemaResources()
+{
+    Q_INIT_RESOURCE(sql);
+}
 
 namespace StaffRecord {
 
@@ -181,7 +191,8 @@ std::vector<Column> build()
     for (Column& c : columns) {
         const QString n = c.name;
         c.zeroWhenNull = n == u"社保缴费基数" || n == u"公积金基数";
-        c.required = n == u"工号" || n == u"姓名" || n == u"身份证号码" || n == u"户口类型" || n == u"员工类别" ||
+        // Marked: exactly what a save requires (户口类型 may stay empty).
+        c.required = n == u"工号" || n == u"姓名" || n == u"身份证号码" || n == u"员工类别" ||
                      n == u"岗位编号" || n == u"入职日期" || n == u"岗位薪金";
         c.inView = n != u"证件名" && n != u"外籍" && n != u"累计工龄";
         c.locked = n == u"离职日期" || n == u"离职类别" || n == u"离职原因";
@@ -338,6 +349,57 @@ std::optional<QVariant> StoredValue(const Column& column, SaveRule rule, const Q
     }
 }
 
+namespace {
+
+// Amounts are NUMERIC(18,4): fourteen digits before the point.
+constexpr double kLargestAmount = 1e14;
+
+// The longest text each VARCHAR column of 员工档案 holds, read from the schema the program applies,
+// so that the two never disagree.
+const QHash<QString, int>& textColumnSizes()
+{
+    static const QHash<QString, int> sizes = [] {
+        initSchemaResources();
+        QHash<QString, int> out;
+        QFile f(QStringLiteral(":/sql/staff/schema.sql"));
+        if (!f.open(QIODevice::ReadOnly))
+            return out;
+        const QString text = QString::fromUtf8(f.readAll());
+        const qsizetype start = text.indexOf(QStringLiteral("CREATE TABLE IF NOT EXISTS 员工档案 ("));
+        if (start < 0)
+            return out;
+        const QString body = text.mid(start, text.indexOf(QStringLiteral(");"), start) - start);
+        static const QRegularExpression column(QStringLiteral("^\\s*(\\S+)\\s+VARCHAR\\((\\d+)\\)"),
+                                               QRegularExpression::MultilineOption);
+        for (auto it = column.globalMatch(body); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            out.insert(m.captured(1), m.captured(2).toInt());
+        }
+        return out;
+    }();
+    return sizes;
+}
+
+// Why the column cannot hold a value that parsed; empty when it can.
+QString sizeProblem(const Column& column, const QVariant& value)
+{
+    if (value.isNull())
+        return {};
+    if (column.type == ValueType::Number) {
+        if (std::abs(value.toDouble()) >= kLargestAmount)
+            return bareCaption(column) + QStringLiteral("：数值超出范围！");
+        return {};
+    }
+    if (column.type != ValueType::Text)
+        return {};
+    const int size = textColumnSizes().value(column.name, 0);
+    if (size > 0 && value.toString().size() > size)
+        return bareCaption(column) + QStringLiteral("：最多只能输入%1个字符！").arg(size);
+    return {};
+}
+
+}  // namespace
+
 QString ProblemMessage(const Column& column)
 {
     if (column.type == ValueType::Date) {
@@ -354,8 +416,11 @@ std::optional<FieldProblem> FirstProblem(const RecordFields& fields, SaveKind ki
         const SaveRule rule = c.rule(kind);
         if (rule == SaveRule::NotWritten)
             continue;
-        if (!StoredValue(c, rule, fields.value(c.name)))
+        const std::optional<QVariant> v = StoredValue(c, rule, fields.value(c.name));
+        if (!v)
             return FieldProblem{c.name, c.control, ProblemMessage(c)};
+        if (const QString message = sizeProblem(c, *v); !message.isEmpty())
+            return FieldProblem{c.name, c.control, message};
     }
     return std::nullopt;
 }
@@ -370,6 +435,8 @@ QHash<QString, QVariant> StoredValues(const RecordFields& fields, SaveKind kind)
         const std::optional<QVariant> v = StoredValue(c, rule, fields.value(c.name));
         if (!v)
             throw AppError(ProblemMessage(c));
+        if (const QString message = sizeProblem(c, *v); !message.isEmpty())
+            throw AppError(message);
         values.insert(c.name, *v);
     }
     return values;

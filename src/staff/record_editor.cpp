@@ -7,6 +7,7 @@
 #include "platform/Dialogs.h"
 #include "platform/FlexGrid.h"
 #include "shell/DefaultInstance.h"
+#include "shell/GridHelpers.h"
 #include "shell/FormHelpers.h"
 #include "shell/ListHelpers.h"
 #include "shell/TextChecks.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QCloseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -172,6 +174,10 @@ void frm员工信息编辑::buildUi()
     bar->addWidget(Label5_1);
     bar->addStretch(1);
     bar->addWidget(Picture7);
+    // The commands stay in view below the scrolling page.
+    Command1 = new QPushButton(QStringLiteral("保存"), Picture5);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    bar->addWidget(Command1);
     bar->addWidget(Command6);
     bar->addWidget(Command5);
     layout->addWidget(Picture5);
@@ -245,6 +251,12 @@ QWidget* frm员工信息编辑::buildPage()
     auto* panel4 = new QHBoxLayout(Picture4);
     panel3->setContentsMargins(0, 0, 0, 0);
     panel4->setContentsMargins(0, 0, 0, 0);
+    // The kind of discharge: offered as drawn, though no column keeps it.
+    for (const QString& kind : {QStringLiteral("复员"), QStringLiteral("转业")}) {
+        auto* option = new QRadioButton(kind, Picture3);
+        option->setObjectName(QStringLiteral("Option2(%1)").arg(panel3->count()));
+        panel3->addWidget(option);
+    }
 
     QHash<QGridLayout*, int> used;
     for (const Column& c : Columns()) {
@@ -305,12 +317,6 @@ QWidget* frm员工信息编辑::buildPage()
     Combo1 = qobject_cast<QComboBox*>(control(QStringLiteral("岗位编号")));
     qobject_cast<QComboBox*>(control(QStringLiteral("婚姻状况")))->addItems(kMaritalStates);
 
-    Command1 = new QPushButton(QStringLiteral("保存"), Picture6);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    auto* saveRow = new QHBoxLayout;
-    saveRow->addStretch(1);
-    saveRow->addWidget(Command1);
-    outer->addLayout(saveRow);
     outer->addStretch(1);
 
     // The document types drop down under their box.
@@ -359,8 +365,11 @@ void frm员工信息编辑::connectHandlers()
     connect(optWomen, &QRadioButton::clicked, this, markDirty);
 
     connect(Command1, &QPushButton::clicked, this, [this] { save(); });
-    connect(Command5, &QPushButton::clicked, this, [this] { close(); });
-    connect(Command6, &QPushButton::clicked, this, [this] { startNewRecord(); });
+    connect(Command5, &QPushButton::clicked, this, [this] { CloseScreen(this); });
+    connect(Command6, &QPushButton::clicked, this, [this] {
+        if (confirmDiscard())
+            startNewRecord();
+    });
     connect(Picture7, &QToolButton::clicked, this, [this] { Picture1->verticalScrollBar()->setValue(0); });
     connect(Check10, &QCheckBox::toggled, this, [this](bool on) {
         if (on)
@@ -430,8 +439,7 @@ void frm员工信息编辑::Open(const RecordEditorRequest& request, const Brows
     // Opening the record being edited again keeps what is typed; another record asks first.
     if (dirty_ && sameRecord)
         return;
-    if (dirty_ && !Dialogs::Ask(QStringLiteral("员工信息已修改但尚未保存，是否放弃修改？"), kSystemTitle,
-                                MsgIcon::Exclamation))
+    if (!confirmDiscard())
         return;
     HourglassCursor wait;
     try {
@@ -446,9 +454,8 @@ void frm员工信息编辑::Open(const RecordEditorRequest& request, const Brows
             startNewRecord();
             return;
         }
-        if (node.kind == BrowserNode::Kind::Unposted)
-            view_ = View::ReadOnly;
-        else if (node.kind == BrowserNode::Kind::Resigned)
+        // Staff without a post and departed staff are changed in place by the HR right only.
+        if (node.kind == BrowserNode::Kind::Unposted || node.kind == BrowserNode::Kind::Resigned)
             view_ = UserHasHrRight(db) ? View::EditInPlace : View::ReadOnly;
         else if (request.mode == RecordEditorRequest::Mode::EditByHr)
             view_ = View::EditInPlace;
@@ -468,6 +475,38 @@ void frm员工信息编辑::Open(const RecordEditorRequest& request, const Brows
     } catch (const AppError& e) {
         Dialogs::Message(e.message(), MsgButtons::Ok, MsgIcon::Information, Dialogs::ExeTitle());
     }
+}
+
+bool frm员工信息编辑::confirmDiscard()
+{
+    if (!dirty_)
+        return true;
+    if (!Dialogs::Ask(QStringLiteral("员工信息已修改但尚未保存，是否放弃修改？"), kSystemTitle, MsgIcon::Exclamation))
+        return false;
+    dirty_ = false;
+    return true;
+}
+
+void frm员工信息编辑::Form_Activate()
+{
+    // Coming back reloads the stored record, unless something is being typed (or nothing is stored yet).
+    if (!opened_ || dirty_ || view_ == View::NewRecord || recordId_ <= 0)
+        return;
+    RecordEditorRequest again = request_;
+    again.recordId = recordId_;
+    again.staffNo = staffNo_;
+    if (again.mode == RecordEditorRequest::Mode::NewByHr)
+        again.mode = RecordEditorRequest::Mode::EditByHr;
+    Open(again);
+}
+
+void frm员工信息编辑::closeEvent(QCloseEvent* event)
+{
+    if (!confirmDiscard()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void frm员工信息编辑::startNewRecord()
@@ -710,6 +749,10 @@ void frm员工信息编辑::获取证件类型()
 void frm员工信息编辑::岗位列表()
 {
     StaffUi::FillNumberedRows(MSFlexGrid5, PostGridRows(MainConnection(), staffNo_, Check8->isChecked()));
+    // Dates and names show uncut; columns without a heading stay as they are.
+    for (int c = 0; c < MSFlexGrid5->Cols(); ++c)
+        if (!MSFlexGrid5->TextMatrix(0, c).trimmed().isEmpty())
+            GrowGridColumns(MSFlexGrid5, this, c, c, 90);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -998,7 +1041,8 @@ void RegisterRecordScreens()
 {
     BrowserOpeners().recordEditor = [](StaffBrowserLink& browser, const RecordEditorRequest& request) {
         frm员工信息编辑* form = DefaultInstance<frm员工信息编辑>();
-        form->Open(request, browser.selectedNode());
+        // Shown first: its activation refreshes what it showed, then the new request is loaded.
         ShowAsChildWindow(form);
+        form->Open(request, browser.selectedNode());
     };
 }

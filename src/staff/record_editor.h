@@ -11,6 +11,7 @@
 
 #include "organisation/StaffNumbers.h"
 #include "platform/Database.h"
+#include "shell/DefaultInstance.h"
 
 #include <QDate>
 #include <QHash>
@@ -57,7 +58,7 @@ using RecordEditorPartFactory = std::function<std::unique_ptr<RecordEditorPart>(
 // Registers a part; every record screen created afterwards gets one.
 void AddRecordEditorPart(RecordEditorPartFactory factory);
 
-class frm员工信息编辑 : public QWidget {
+class frm员工信息编辑 : public QWidget, public ActivatedScreen {
 public:
     // How the screen treats the record it shows.
     enum class View {
@@ -89,6 +90,9 @@ public:
     // The employee's posts on tab 5, current ones or all (Check8).
     void 岗位列表();
 
+    // Activation reloads the shown record unless unsaved input is on the page.
+    void Form_Activate() override;
+
     View view() const { return view_; }
     qint64 recordId() const { return recordId_; }
     QString staffNo() const { return staffNo_; }
@@ -99,7 +103,13 @@ public:
     // What the page holds now, by column.
     StaffRecord::RecordFields pageFields() const;
 
+protected:
+    // Closing with unsaved input asks first.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    // Asks before unsaved input is given up; true when there is none or the user agrees.
+    bool confirmDiscard();
     void buildUi();
     QWidget* buildPage();
     QWidget* buildPostTab();

@@ -101,7 +101,7 @@ std::optional<SqlRow> LoadRecordByStaffNo(Database& db, const QString& staffNo)
 
 bool UserHasHrRight(Database& db)
 {
-    return IsSuperUser() || CurrentPostHasRight(db, kRightHr);
+    return CurrentPostHasRight(db, kRightHr);
 }
 
 bool CategoryIsHrOnly(Database& db, const QString& categoryName)

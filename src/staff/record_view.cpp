@@ -8,6 +8,7 @@
 #include "platform/Dialogs.h"
 #include "platform/FlexGrid.h"
 #include "shell/DefaultInstance.h"
+#include "shell/GridHelpers.h"
 #include "shell/FormHelpers.h"
 
 #include <QAction>
@@ -132,7 +133,7 @@ void frm员工档案详细显示::buildUi()
     Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
     QAction* quit = Toolbar1->addAction(QStringLiteral("退出"));
     quit->setObjectName(QStringLiteral("退出"));
-    connect(quit, &QAction::triggered, this, [this] { close(); });
+    connect(quit, &QAction::triggered, this, [this] { CloseScreen(this); });
     layout->addWidget(Toolbar1);
     Picture1 = new QScrollArea(this);
     Picture1->setObjectName(QStringLiteral("Picture1"));
@@ -305,17 +306,29 @@ void frm员工档案详细显示::load()
         }
         Picture3->setEnabled(fields.value(QStringLiteral("兵役")).toInt() != 0);
         Picture4->setEnabled(fields.value(QStringLiteral("残疾人")).toInt() != 0);
-        // The bank card kept for the employee, when he has one; else the bank data of the record.
-        if (!row->isNull(u"银行") || !row->isNull(u"卡号")) {
-            qobject_cast<QLineEdit*>(controls_.value(QStringLiteral("txtBank")))->setText(row->text(u"银行"));
-            qobject_cast<QLineEdit*>(controls_.value(QStringLiteral("txtBankNumber")))->setText(row->text(u"卡号"));
-        }
+        // The bank card kept for the employee; without one both stay empty (the record's own bank
+        // fields are not shown here).
+        qobject_cast<QLineEdit*>(controls_.value(QStringLiteral("txtBank")))->setText(row->text(u"银行"));
+        qobject_cast<QLineEdit*>(controls_.value(QStringLiteral("txtBankNumber")))->setText(row->text(u"卡号"));
         Combo1->setText(CurrentPostName(db, number));
         photo_.showCaptions(fields.value(QStringLiteral("出生日期")).toString(),
                             fields.value(QStringLiteral("参加工作日期")).toString(),
                             fields.value(QStringLiteral("入职日期")).toString(), GetServerDate().date());
-        for (ViewList list : kViewLists)
-            fillList(list);
+        // The four lists of earlier employment report their own failures and the load goes on; a failure
+        // of the post, reward or contract list ends the load.
+        for (ViewList list : {ViewList::Relations, ViewList::Education, ViewList::WorkHistory, ViewList::Posts,
+                              ViewList::Certificates, ViewList::Rewards, ViewList::Contracts}) {
+            const bool ownHandling = list != ViewList::Posts && list != ViewList::Rewards && list != ViewList::Contracts;
+            if (!ownHandling) {
+                fillList(list);
+                continue;
+            }
+            try {
+                fillList(list);
+            } catch (const AppError& e) {
+                Dialogs::Message(e.message(), MsgButtons::Ok, MsgIcon::Information, QStringLiteral("系统提示"));
+            }
+        }
         photo_.showPhoto(StaffPhoto(db, number));
     } catch (const AppError& e) {
         Dialogs::Message(e.message(), MsgButtons::Ok, MsgIcon::Information, Dialogs::ExeTitle());
@@ -335,11 +348,9 @@ void frm员工档案详细显示::fillList(ViewList list)
     if (!l.fit)
         return;
     // Columns widen to their texts, never narrow; unlabelled and hidden key columns stay as they are.
-    const QFontMetrics metrics(font());
-    for (int r = 1; r < grid->Rows(); ++r)
-        for (int c = 0; c < grid->Cols(); ++c)
-            if (c != l.hiddenKey && !grid->TextMatrix(0, c).trimmed().isEmpty())
-                StaffUi::GrowColumnToText(grid, c, grid->TextMatrix(r, c), metrics, 90);
+    for (int c = 0; c < grid->Cols(); ++c)
+        if (c != l.hiddenKey && !grid->TextMatrix(0, c).trimmed().isEmpty())
+            GrowGridColumns(grid, this, c, c, 90);
 }
 
 void ShowStaffRecordView(const QString& staffNo)

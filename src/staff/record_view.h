@@ -3,6 +3,8 @@
 // number; it writes nothing.
 #pragma once
 
+#include "shell/DefaultInstance.h"
+
 #include "staff/record_lists.h"
 #include "staff/screen_parts.h"
 
@@ -16,9 +18,12 @@ class QRadioButton;
 class QScrollArea;
 class QToolBar;
 
-class frm员工档案详细显示 : public QWidget {
+class frm员工档案详细显示 : public QWidget, public ActivatedScreen {
 public:
     explicit frm员工档案详细显示(QWidget* parent = nullptr);
+
+    // Every activation reloads the record of the staff number shown (the view holds no input).
+    void Form_Activate() override { load(); }
 
     // Shows the record of the staff number (its fields, lists and photo).
     void ShowRecord(const QString& staffNo);

@@ -6,7 +6,16 @@
 #include "shell/MenuCommands.h"
 #include "shell/Screens.h"
 
+#include "shell/DefaultInstance.h"
+#include "shell/MenuTree.h"
+#include "shell/main_window.h"
+
+#include <QAction>
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QTest>
 #include <QWidget>
 
 namespace {
@@ -47,5 +56,94 @@ INSTANTIATE_TEST_SUITE_P(Items, MenuCommands,
                                            "员工信息修改审核路径设置", "员工转正审批路径设置", "员工录用审批路径设置",
                                            "员工合同审批路径设置", "员工离职审批路径设置", "按班组排班", "班组设置",
                                            "班组人员设置", "班次设置"));
+
+// The same items opened in the main window at 1024 x 768.
+class ScreensInTheMainWindow : public MenuCommands {
+protected:
+    void SetUp() override
+    {
+        MenuCommands::SetUp();
+        main = DefaultInstance<MDIForm1>();
+        main->resize(1024, 768);
+        main->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+    }
+    void TearDown() override
+    {
+        // The main window goes with its area, so that later tests open their screens alone.
+        delete main;
+        settle();
+        MenuCommands::TearDown();
+    }
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QApplication::processEvents();
+        }
+    }
+    MDIForm1* main = nullptr;
+};
+
+TEST_P(ScreensInTheMainWindow, FitAndCloseWithoutAFrameLeftBehind)
+{
+    QAction* item = main->menuItem(QString::fromUtf8(GetParam()));
+    ASSERT_TRUE(item) << GetParam();
+    item->trigger();
+    QApplication::processEvents();
+    QMdiArea* area = main->mdiArea();
+    QPointer<QMdiSubWindow> frame = area->activeSubWindow();
+    ASSERT_TRUE(frame) << GetParam();
+    const QSize room = area->viewport()->size();
+    EXPECT_LE(frame->width(), room.width()) << GetParam();
+    EXPECT_LE(frame->height(), room.height()) << GetParam();
+    EXPECT_GE(frame->x(), 0) << GetParam();
+    EXPECT_GE(frame->y(), 0) << GetParam();
+    EXPECT_LE(frame->widget()->minimumSizeHint().width(), room.width()) << GetParam();
+    EXPECT_LE(frame->widget()->minimumSizeHint().height(), room.height()) << GetParam();
+
+    CloseScreen(frame->widget());
+    settle();
+    EXPECT_TRUE(frame.isNull()) << GetParam();
+    QStringList left;
+    for (QMdiSubWindow* sub : area->subWindowList())
+        left << (sub->widget() ? sub->widget()->objectName() : QStringLiteral("(empty frame)"));
+    EXPECT_TRUE(left.isEmpty()) << GetParam() << ": " << left.join(u',').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, ScreensInTheMainWindow,
+                         ::testing::Values("职能部门信息", "部门岗位信息", "员工岗位查询", "人事参数设置", "员工类别设置",
+                                           "部门类别设置", "岗位类别设置", "工号编号规则设置", "员工档案信息",
+                                           "员工信息修改审核路径设置", "员工转正审批路径设置", "员工录用审批路径设置",
+                                           "员工合同审批路径设置", "员工离职审批路径设置"));
+
+class ItemsWithoutAScreen : public ScreensInTheMainWindow {};
+
+TEST_F(ItemsWithoutAScreen, SayTheFunctionIsNotAvailableYet)
+{
+    // Every visible item either opens something or says so; none does nothing.
+    int unavailable = 0;
+    for (const TopMenuDef& top : MainMenuTree()) {
+        for (const MenuItemDef& def : top.items) {
+            if (def.separator() || def.hidden || HasMenuCommand(def.name) || def.name == u"注销" ||
+                def.name == u"退出系统")
+                continue;
+            dialogs().clear();
+            main->menuItem(def.name)->trigger();
+            EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("该功能尚未提供")) << def.name.toStdString();
+            ++unavailable;
+        }
+    }
+    EXPECT_GT(unavailable, 0);
+    // A screen registered later simply takes over.
+    int opened = 0;
+    SetMenuCommand(QStringLiteral("考勤表"), [&] { ++opened; });
+    dialogs().clear();
+    main->menuItem(QStringLiteral("考勤表"))->trigger();
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(dialogs().messages().isEmpty());
+    SetMenuCommand(QStringLiteral("考勤表"), nullptr);
+    EXPECT_FALSE(HasMenuCommand(QStringLiteral("考勤表")));
+}
 
 } // namespace

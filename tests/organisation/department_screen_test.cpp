@@ -188,4 +188,62 @@ TEST_F(DepartmentScreenTest, TickingASiteRecordsItAndClearingEndsIt)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 职能部门对应管理项目设置 WHERE 终止日期 = ?"), {QDate(2024, 5, 1)}), 1);
 }
 
+TEST_F(DepartmentScreenTest, HeadCountIsAWholeNumberTheColumnHolds)
+{
+    frm部门设置 form;
+    const struct {
+        const char* typed;
+        const char* message;  // empty: saved
+    } cases[] = {
+        {"2.7", "编制人数必须是整数!"},
+        {"abc", "编制人数必须是整数!"},
+        {"1e3", "编制人数必须是整数!"},
+        {"-1", "编制人数必须在0到32767之间!"},
+        {"40000", "编制人数必须在0到32767之间!"},
+        {"12", ""},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        dialogs().clear();
+        dialogs().answer(MsgResult::Yes);  // go on adding
+        if (control<QPushButton>(&form, "cmdAdd")->text() == QStringLiteral("新增"))
+            click(&form, "cmdAdd");
+        const QString code = QStringLiteral("D%1").arg(++n);
+        control<QLineEdit>(&form, "txtBM_Number")->setText(code);
+        control<QLineEdit>(&form, "txtBM_Name")->setText(QStringLiteral("部门") + code);
+        control<QLineEdit>(&form, "txtBM_Count")->setText(QString::fromUtf8(c.typed));
+        auto* type = control<QComboBox>(&form, "cobBM_Type");
+        type->setCurrentIndex(type->findData(QStringLiteral("01")));
+        auto* header = control<QComboBox>(&form, "cobBM_Header");
+        header->setCurrentIndex(header->findData(QString()));
+        click(&form, "cmdOk");
+        if (*c.message) {
+            EXPECT_EQ(dialogs().lastMessage(), QString::fromUtf8(c.message));
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 职能部门new WHERE 职能部门编号 = ?"), {code}), 0);
+        } else {
+            EXPECT_EQ(count(QStringLiteral("SELECT 编制人数 FROM 职能部门new WHERE 职能部门编号 = ?"), {code}), 12);
+        }
+    }
+    // 继续新增 starts the next department from empty boxes, its category included.
+    EXPECT_EQ(control<QComboBox>(&form, "cobBM_Type")->currentIndex(), -1);
+    EXPECT_TRUE(control<QLineEdit>(&form, "txtBM_Count")->text().isEmpty());
+}
+
+TEST_F(DepartmentScreenTest, FitsTheMainWindowWithItsCommandsInReach)
+{
+    frm部门设置 form;
+    // The main window's area at 1024 x 768, less the menu bar, the banner and the frame.
+    const QSize least = form.minimumSizeHint();
+    EXPECT_LE(least.width(), 1000);
+    EXPECT_LE(least.height(), 640);
+    form.resize(1000, 560);
+    form.show();
+    for (const char* name : {"cmdAdd", "cmdOk", "cmdDel", "cmdExit"}) {
+        auto* b = control<QPushButton>(&form, name);
+        const QRect at(b->mapTo(&form, QPoint(0, 0)), b->size());
+        EXPECT_TRUE(form.rect().contains(at)) << name;
+    }
+}
+
 } // namespace

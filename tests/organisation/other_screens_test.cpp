@@ -4,6 +4,7 @@
 #include "organisation/DepartmentStaffScreen.h"
 #include "organisation/DepartmentTreeWidget.h"
 #include "organisation/LookupListScreen.h"
+#include "organisation/LookupLists.h"
 #include "organisation/Screens.h"
 #include "organisation/StaffNumberRuleScreen.h"
 #include "platform/FlexGrid.h"
@@ -19,6 +20,9 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTreeWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
 
 namespace {
 
@@ -174,6 +178,41 @@ TEST_F(HoldersViewTest, WithoutTheRightOnlyTheOwnBranchIsListedAndHeadersSort)
     press(5);
     EXPECT_EQ(list->TextMatrix(0, 4), QStringLiteral("岗位名称"));
     EXPECT_EQ(list->TextMatrix(0, 5), QStringLiteral("▼员工姓名"));
+}
+
+TEST_F(OtherScreensTest, LookupListsAreReadAgainWhenTheWindowIsActivatedAgain)
+{
+    QMdiArea area;
+    area.resize(1000, 700);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    SetMainWindowArea(&area);
+    auto* form = new frm人事参数设置;
+    QMdiSubWindow* frame = ShowAsChildWindow(form);
+    auto* list = control<QListWidget>(form, "List1");
+    EXPECT_EQ(list->count(), 0);
+    const QString kind = LookupTabs().front().kind;
+    const auto addEntry = [&](const char* text) {
+        db().exec(QStringLiteral("INSERT INTO 编辑列表信息 (Index_Text, NewAdd_Text) VALUES (?, ?)"),
+                  {kind, QString::fromUtf8(text)});
+    };
+
+    // Another workstation adds an entry; coming back to the window shows it.
+    addEntry("甲");
+    ShowAsChildWindow(new QWidget);
+    area.setActiveSubWindow(frame);
+    EXPECT_EQ(list->count(), 1);
+
+    // A value being typed is kept: no re-read then.
+    control<QLineEdit>(form, "txtAdd")->setText(QStringLiteral("正在输入"));
+    addEntry("乙");
+    area.activateNextSubWindow();
+    area.setActiveSubWindow(frame);
+    EXPECT_EQ(list->count(), 1);
+    EXPECT_EQ(control<QLineEdit>(form, "txtAdd")->text(), QStringLiteral("正在输入"));
+
+    SetMainWindowArea(nullptr);
+    area.closeAllSubWindows();
 }
 
 TEST_F(OtherScreensTest, StaffNumberRulesFromNothing)

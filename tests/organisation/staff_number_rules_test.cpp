@@ -37,6 +37,8 @@ TEST_F(StaffNumberRulesTest, ARuleNeedsItsOwnCategoryCodeANameAndAMaskOfZeros)
     const Case cases[] = {
         {"the same code", rule(QStringLiteral("18")), "类别代码18已被其他编码规则使用,请重新输入!"},
         {"an empty code", rule(QString()), "请输入类别代码"},
+        {"letters in the code", rule(QStringLiteral("1A")), "类别代码只能输入数字!"},
+        {"a blank in the code", rule(QStringLiteral("1 9")), "类别代码只能输入数字!"},
         {"no name", noName, "请输入名称"},
         {"a mask with other digits", rule(QStringLiteral("19"), 0, QStringLiteral("0010")), "请输入流水号位数  提示用0的数量表示"},
         {"an empty mask", rule(QStringLiteral("19"), 0, QString()), "请输入流水号位数  提示用0的数量表示"},

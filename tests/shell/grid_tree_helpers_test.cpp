@@ -29,9 +29,13 @@ protected:
         grid.setTextMatrix(1, 2, QStringLiteral("很长很长很长的备注"));
         grid.setColWidth(2, 777);
     }
-    int measured(const QWidget& form, const QString& text) const
+    // The form's measure plus 90 twips, but never less than the grid needs to draw the text uncut in
+    // its own font within its cell margins (8 pixels).
+    int measured(const QWidget& form, const QString& text, const FlexGrid& grid) const
     {
-        return QFontMetrics(form.font()).horizontalAdvance(text) * kTwipsPerPixel + 90;
+        const int inForm = QFontMetrics(form.font()).horizontalAdvance(text) * kTwipsPerPixel + 90;
+        const int inGrid = (QFontMetrics(grid.font()).horizontalAdvance(text) + 8) * kTwipsPerPixel;
+        return std::max(inForm, inGrid);
     }
 };
 
@@ -44,8 +48,8 @@ TEST_F(GridHelpersTest, AutoFitMeasuresInTheFormsFontAndSkipsGeneralColumns)
     FlexGrid grid;
     fill(grid);
     AutoFitGridColumns(&grid, &form);
-    EXPECT_EQ(grid.ColWidth(0), measured(form, QStringLiteral("欧阳明月")));
-    EXPECT_EQ(grid.ColWidth(1), measured(form, QStringLiteral("工资")));
+    EXPECT_EQ(grid.ColWidth(0), measured(form, QStringLiteral("欧阳明月"), grid));
+    EXPECT_EQ(grid.ColWidth(1), measured(form, QStringLiteral("工资"), grid));
     EXPECT_EQ(grid.ColWidth(2), 777);
 
     // A column of empty texts gets 90 twips.
@@ -69,13 +73,13 @@ TEST_F(GridHelpersTest, FitAndStripeWidensANamedLastColumn)
     fill(grid);
     grid.setFixedAlignment(2, FlexGrid::flexAlignLeftCenter);
     FitAndStripeGrid(&grid, &form);
-    EXPECT_EQ(grid.ColWidth(2), measured(form, QStringLiteral("很长很长很长的备注")) + 100);
+    EXPECT_EQ(grid.ColWidth(2), measured(form, QStringLiteral("很长很长很长的备注"), grid) + 100);
     EXPECT_EQ(grid.cellBackColorAt(1, 1), 0xEFF7F7u);
 
     // An empty last header: no extra width.
     grid.setTextMatrix(0, 2, QString());
     FitAndStripeGrid(&grid, &form);
-    EXPECT_EQ(grid.ColWidth(2), measured(form, QStringLiteral("很长很长很长的备注")));
+    EXPECT_EQ(grid.ColWidth(2), measured(form, QStringLiteral("很长很长很长的备注"), grid));
 }
 
 TEST_F(GridHelpersTest, StripesAlternateFromTheFirstDataRow)

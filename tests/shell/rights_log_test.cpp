@@ -9,6 +9,8 @@
 #include "platform/Database.h"
 #include "support/DbFixture.h"
 
+#include <QFile>
+
 namespace {
 
 class RightsTest : public DbTest {
@@ -53,6 +55,59 @@ TEST_F(RightsTest, LookupsByPostDepartmentAndPostCode)
     ASSERT_EQ(team.size(), 1u);
     EXPECT_EQ(team[0].deptCode, QStringLiteral("D2"));
     EXPECT_EQ(team[0].postCode, QStringLiteral("P3"));
+}
+
+TEST_F(RightsTest, SuperUserHoldsEveryRightOnAnEmptyDatabase)
+{
+    const QString kinds[] = {kRightHr, kRightHrSubDepartments, kRightScheduling,
+                             kRightTeamMembers, kRightPayrollManagement, kRightPayout};
+    // Nobody has a row: a plain user holds nothing, the super user everything, through the current-user lookups.
+    CurrentStaffNo() = QStringLiteral("1001");
+    for (const QString& kind : kinds) {
+        EXPECT_FALSE(CurrentPostHasRight(db(), kind)) << kind.toStdString();
+        EXPECT_FALSE(CurrentDepartmentHasRight(db(), kind)) << kind.toStdString();
+        EXPECT_FALSE(CurrentPostCodeHasRight(db(), kind)) << kind.toStdString();
+    }
+    UseSuperUserLogin();
+    for (const QString& kind : kinds) {
+        EXPECT_TRUE(CurrentPostHasRight(db(), kind)) << kind.toStdString();
+        EXPECT_TRUE(CurrentDepartmentHasRight(db(), kind)) << kind.toStdString();
+        EXPECT_TRUE(CurrentPostCodeHasRight(db(), kind)) << kind.toStdString();
+        EXPECT_NO_THROW(RequireCurrentPostRight(db(), kind, QStringLiteral("无权")));
+    }
+    LoadHrAuditRight(db());
+    EXPECT_TRUE(HrAuditRight());
+}
+
+TEST_F(RightsTest, TheExampleGrantScriptGivesAPostItsMenuAndRights)
+{
+    QFile file(QStringLiteral(HR_SCRIPTS_DIR "/grant-example.sql"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QStringList statements;
+    QString current;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+        if (line.trimmed().startsWith(QStringLiteral("--")))
+            continue;
+        current += line + u'\n';
+        if (line.trimmed().endsWith(u';')) {
+            statements << current.trimmed().chopped(1);
+            current.clear();
+        }
+    }
+    ASSERT_FALSE(statements.isEmpty());
+    // It runs on both engines, and again without doubling what it granted.
+    db().execBatch(statements);
+    db().execBatch(statements);
+    const std::vector<MenuGrant> grants = LoadMenuGrants(db(), QStringLiteral("0001"));
+    QStringList enabled;
+    for (const MenuGrant& g : grants)
+        if (g.enabled)
+            enabled << g.formName;
+    EXPECT_EQ(enabled.size(), 12);
+    EXPECT_TRUE(enabled.contains(QStringLiteral("芸台")));
+    EXPECT_TRUE(enabled.contains(QStringLiteral("员工档案信息")));
+    EXPECT_TRUE(PostHasRight(db(), kRightHr, QStringLiteral("01"), QStringLiteral("0001")));
+    EXPECT_EQ(RightsOfKind(db(), kRightHr).size(), 1u);
 }
 
 TEST_F(RightsTest, HrAuditRightOfTheChosenPost)

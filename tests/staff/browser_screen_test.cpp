@@ -5,7 +5,9 @@
 #include "staff/browser_screen.h"
 
 #include "platform/FlexGrid.h"
+#include "shell/DefaultInstance.h"
 #include "shell/FormHelpers.h"
+#include "output/ExcelExport.h"
 #include "shell/MenuCommands.h"
 #include "shell/TreeHelpers.h"
 
@@ -18,6 +20,11 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -394,6 +401,157 @@ TEST_F(BrowserScreenTest, MenuItemAndRecordScreenAreRegistered)
     RegisterStaffScreens();
     EXPECT_TRUE(HasMenuCommand(QStringLiteral("员工档案信息")));
     EXPECT_TRUE(static_cast<bool>(BrowserOpeners().recordEditor));
+}
+
+TEST_F(BrowserScreenTest, SuperUserOnADatabaseWithoutRightsRows)
+{
+    db().exec(QStringLiteral("DELETE FROM 专项审核权限表"));
+    UseSuperUserLogin();
+    openForm();
+    EXPECT_EQ(Tag(form.get()), QStringLiteral("2"));
+    EXPECT_NE(FindNodeByKey(tree(), kUnpostedNodeText), nullptr);
+    ASSERT_TRUE(clickNode("$0102"));
+    EXPECT_TRUE(dialogs().messages().isEmpty()) << dialogs().lastMessage().toStdString();
+    EXPECT_EQ(column("MSFlexGrid1", StaffCol::StaffNo), (QStringList{"1001", "1002"}));
+    EXPECT_TRUE(enabled("comAdd"));
+    ASSERT_TRUE(clickNode(kUnpostedNodeText));
+    EXPECT_TRUE(enabled("comAdd"));
+}
+
+TEST_F(BrowserScreenTest, ActivationThroughTheMainWindowsArea)
+{
+    QMdiArea area;
+    area.resize(1024, 700);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    SetMainWindowArea(&area);
+    logIn("9001", "0101", "P-HR");
+    auto* browser = new frm员工档案;
+    ShowAsChildWindow(browser);
+    // The first showing builds the tree, maximised.
+    EXPECT_NE(FindNodeByKey(browser->findChild<QTreeWidget*>(QStringLiteral("TreeView1")), QStringLiteral("$0102")),
+              nullptr);
+    auto* frame = qobject_cast<QMdiSubWindow*>(browser->parentWidget());
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(frame->isMaximized());
+
+    // Away and back: the activation runs again (the resignation date returns to today).
+    auto* date = browser->findChild<QDateEdit*>(QStringLiteral("DTPicker1"));
+    date->setDate(QDate(2000, 1, 1));
+    auto* other = new QWidget;
+    ShowAsChildWindow(other);
+    area.setActiveSubWindow(frame);
+    EXPECT_EQ(date->date(), today());
+    EXPECT_TRUE(frame->isMaximized());
+
+    // 退出 closes the window, frame and all.
+    QPointer<QMdiSubWindow> guard = frame;
+    browser->findChild<QPushButton*>(QStringLiteral("comClose"))->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+    SetMainWindowArea(nullptr);
+}
+
+TEST_F(BrowserScreenTest, ArrowKeysInTheTreeListTheNewNode)
+{
+    open(Mode::Hr);
+    tree()->expandAll();
+    ASSERT_TRUE(clickNode("$0101"));
+    EXPECT_EQ(column("MSFlexGrid1", StaffCol::StaffNo), (QStringList{"9001"}));
+    tree()->setFocus();
+    QTest::keyClick(tree(), Qt::Key_Down);
+    ASSERT_EQ(NodeKey(tree()->currentItem()), QStringLiteral("$0102"));
+    EXPECT_EQ(column("MSFlexGrid1", StaffCol::StaffNo), (QStringList{"1001", "1002"}));
+
+    // Selecting a row's node from the list does not reload it.
+    clickNode(kUnpostedNodeText);
+    EXPECT_EQ(column("MSFlexGrid1", StaffCol::StaffNo), (QStringList{"3001"}));
+}
+
+TEST_F(BrowserScreenTest, CommandsWithoutTheirScreenSaySo)
+{
+    open(Mode::Hr);
+    clickNode("$0102");
+    clickRow("MSFlexGrid1", 1);
+    for (const char* name : {"comRG", "comLG", "Command1", "Command20", "Command11"}) {
+        dialogs().clear();
+        button(name)->setEnabled(true);
+        button(name)->click();
+        EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("该功能尚未提供")) << name;
+    }
+}
+
+TEST_F(BrowserScreenTest, ExportTitleNamesTheCompanyListWhenTicked)
+{
+    open(Mode::Hr);
+    clickNode("$0102");
+    button("Command8")->click();
+    auto* excel = DefaultInstance<frmToExcel>();
+    EXPECT_EQ(excel->Text1(1)->text(), QStringLiteral("0102 生产部员工名册 "));
+    excel->close();
+    w<QCheckBox>("Check1")->click();
+    button("Command8")->click();
+    excel = DefaultInstance<frmToExcel>();
+    EXPECT_EQ(excel->Text1(1)->text(), QStringLiteral("全公司员工名册 "));
+    excel->close();
+}
+
+TEST_F(BrowserScreenTest, RowsAddedByTheRecordScreen)
+{
+    open(Mode::Hr);
+    clickNode(kUnpostedNodeText);
+    const int before = grid("MSFlexGrid1")->Rows();
+    const qint64 added = person("3002", "未岗乙");
+    form->staffRecordAdded(added);
+    FlexGrid* g = grid("MSFlexGrid1");
+    const int row = g->Rows() - 1;
+    ASSERT_EQ(row, before);
+    EXPECT_EQ(g->TextMatrix(row, StaffCol::DeptName), QStringLiteral("未入岗人员"));
+    // Even rows are shaded RGB(208, 218, 250) over columns 4 to 16.
+    ASSERT_EQ(row % 2, 0);
+    EXPECT_EQ(g->cellBackColorAt(row, StaffCol::Name), 0xFADAD0u);
+    EXPECT_EQ(g->cellBackColorAt(row, StaffCol::EmergencyPhone), 0xFADAD0u);
+    EXPECT_NE(g->cellBackColorAt(row, StaffCol::StaffNo), 0xFADAD0u);
+    // Columns widen to show the new texts uncut.
+    EXPECT_GE(g->ColWidth(StaffCol::Name), g->textWidthTwips(QStringLiteral("未岗乙")));
+}
+
+TEST_F(BrowserScreenTest, OtherTreeFillers)
+{
+    open(Mode::Hr);
+    db().exec(QStringLiteral("UPDATE 职能部门new SET 起始日期 = ?, 序号 = 1"), {QDate(2020, 1, 1)});
+    tree()->clear();
+    form->部门列表();
+    QTreeWidgetItem* section = FindNodeByKey(tree(), QStringLiteral("$01020101"));
+    ASSERT_NE(section, nullptr);
+    EXPECT_EQ(NodeKey(section->parent()), QStringLiteral("$010201"));
+    EXPECT_EQ(NodeKey(section->parent()->parent()->parent()), QStringLiteral("$01"));
+    EXPECT_EQ(FindNodeByKey(tree(), QStringLiteral("$02")), nullptr) << "ended departments are left out";
+    EXPECT_EQ(NodeKey(tree()->topLevelItem(tree()->topLevelItemCount() - 2)), kUnpostedNodeText);
+    EXPECT_EQ(NodeKey(tree()->topLevelItem(tree()->topLevelItemCount() - 1)), kResignedNodeText);
+
+    tree()->clear();
+    form->LoadDepartmentLevel(nullptr);
+    QStringList top;
+    for (int i = 0; i < tree()->topLevelItemCount(); ++i)
+        top << NodeTag(tree()->topLevelItem(i));
+    EXPECT_TRUE(top.contains(QStringLiteral("01")));
+    EXPECT_TRUE(top.contains(QStringLiteral("9")));
+    EXPECT_FALSE(top.contains(QStringLiteral("0101")));
+    QTreeWidgetItem* head = tree()->topLevelItem(static_cast<int>(top.indexOf(QStringLiteral("01"))));
+    EXPECT_TRUE(FindLoadingPlaceholder(tree(), head, 0));
+    form->LoadDepartmentLevel(head);
+    EXPECT_FALSE(FindLoadingPlaceholder(tree(), head, 0));
+    QStringList children;
+    for (int i = 0; i < head->childCount(); ++i)
+        children << NodeTag(head->child(i));
+    EXPECT_EQ(children.size(), 3);
+    EXPECT_TRUE(children.contains(QStringLiteral("0102")));
+    // A second expansion adds nothing: the placeholder is gone.
+    form->LoadDepartmentLevel(head);
+    EXPECT_EQ(head->childCount(), 3);
 }
 
 } // namespace

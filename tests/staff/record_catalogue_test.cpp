@@ -156,6 +156,48 @@ TEST(CatalogueProblems, FirstBadFieldInPageOrderWithItsMessage)
     EXPECT_FALSE(FirstProblem(f, SaveKind::New));
 }
 
+TEST(CatalogueProblems, ValuesTheirColumnCannotHoldAreRefusedByName)
+{
+    const struct {
+        const char* column;
+        QString typed;
+        const char* message;  // empty: accepted
+    } cases[] = {
+        {"身高", QStringLiteral("175"), ""},
+        {"身高", QString(50, u'1'), ""},
+        {"身高", QString(51, u'1'), "身高：最多只能输入50个字符！"},
+        {"体重", QString(60, u'9'), "体重：最多只能输入50个字符！"},
+        {"岗位薪金", QStringLiteral("99999999999999.99"), ""},
+        {"岗位薪金", QStringLiteral("100000000000000"), "基本工资：数值超出范围！"},
+        {"划账金额", QStringLiteral("-100000000000000"), "劳务代理划账金额：数值超出范围！"},
+        {"公积金基数", QStringLiteral("1234.5"), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column);
+        RecordFields f;
+        f.insert(QString::fromUtf8(c.column), c.typed);
+        for (SaveKind kind : {SaveKind::New, SaveKind::Edit, SaveKind::Staged}) {
+            const std::optional<FieldProblem> p = FirstProblem(f, kind);
+            if (*c.message) {
+                ASSERT_TRUE(p);
+                EXPECT_EQ(p->message, QString::fromUtf8(c.message));
+                EXPECT_THROW(StoredValues(f, kind), AppError);
+            } else {
+                EXPECT_FALSE(p) << p->message.toStdString();
+            }
+        }
+    }
+}
+
+TEST(CatalogueMarks, ExactlyWhatASaveRequiresIsMarked)
+{
+    QStringList marked;
+    for (const Column& c : Columns())
+        if (c.required)
+            marked << c.name;
+    EXPECT_EQ(marked, (QStringList{"工号", "姓名", "身份证号码", "员工类别", "岗位编号", "入职日期", "岗位薪金"}));
+}
+
 TEST(CatalogueShape, ControlsAndColumnsAreUnique)
 {
     QSet<QString> names;

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
@@ -313,6 +314,59 @@ TEST_F(RecordEditor, UnsavedInputSurvivesActivationAndIsOnlyDroppedOnRequest)
     EXPECT_FALSE(form->hasUnsavedInput());
 }
 
+TEST_F(RecordEditor, CommandsStayInViewBelowTheScrollingPage)
+{
+    auto* page = w<QScrollArea>("Picture1");
+    for (const char* name : {"Command1", "Command6", "Command5"}) {
+        auto* b = w<QPushButton>(name);
+        EXPECT_FALSE(page->isAncestorOf(b)) << name;
+        EXPECT_TRUE(w<QWidget>("Picture5")->isAncestorOf(b)) << name;
+    }
+    // The kind of discharge is offered beside 兵役, as drawn.
+    EXPECT_EQ(w<QRadioButton>("Option2(0)")->text(), QStringLiteral("复员"));
+    EXPECT_EQ(w<QRadioButton>("Option2(1)")->text(), QStringLiteral("转业"));
+}
+
+TEST_F(RecordEditor, NewAndCloseAskBeforeUnsavedInputIsLost)
+{
+    openNew();
+    typeInto(edit("txtName"), QStringLiteral("未保存"));
+    dialogs().answer(MsgResult::No);
+    w<QPushButton>("Command6")->click();
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("员工信息已修改但尚未保存，是否放弃修改？"));
+    EXPECT_EQ(edit("txtName")->text(), QStringLiteral("未保存"));
+    dialogs().answer(MsgResult::Yes);
+    w<QPushButton>("Command6")->click();
+    EXPECT_TRUE(edit("txtName")->text().isEmpty());
+
+    // Nothing typed: 新增 and 关闭 ask nothing.
+    dialogs().clear();
+    w<QPushButton>("Command6")->click();
+    EXPECT_TRUE(dialogs().messages().isEmpty());
+
+    typeInto(edit("txtName"), QStringLiteral("又一个"));
+    dialogs().answer(MsgResult::No);
+    w<QPushButton>("Command5")->click();
+    EXPECT_TRUE(form->isVisible()) << "No keeps the screen open";
+    dialogs().answer(MsgResult::Yes);
+    w<QPushButton>("Command5")->click();
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(RecordEditor, ActivationReloadsTheRecordUnlessSomethingIsTyped)
+{
+    const qint64 id = employee(QStringLiteral("E1"), QStringLiteral("赵六"), QStringLiteral("正式工"), QStringLiteral("P0002"));
+    openRecord(id, QStringLiteral("E1"), Mode::EditByHr, kD01);
+    db().exec(QStringLiteral("UPDATE 员工档案 SET 姓名 = '赵六改' WHERE ID = ?"), {id});
+    form->Form_Activate();
+    EXPECT_EQ(edit("txtName")->text(), QStringLiteral("赵六改"));
+    typeInto(edit("txtName"), QStringLiteral("正在改"));
+    db().exec(QStringLiteral("UPDATE 员工档案 SET 姓名 = '别处改' WHERE ID = ?"), {id});
+    form->Form_Activate();
+    EXPECT_EQ(edit("txtName")->text(), QStringLiteral("正在改"));
+    EXPECT_TRUE(dialogs().messages().isEmpty());
+}
+
 TEST_F(RecordEditor, DepartedRecordIsEditedInPlaceOnlyWithTheHrRight)
 {
     const qint64 id = employee(QStringLiteral("R1"), QStringLiteral("孙八"));
@@ -339,13 +393,26 @@ TEST_F(RecordEditor, DepartedRecordIsEditedInPlaceOnlyWithTheHrRight)
     EXPECT_EQ(value(QStringLiteral("SELECT 姓名 FROM 员工档案 WHERE ID = ?"), {id}).toString(), QStringLiteral("孙八改"));
 }
 
-TEST_F(RecordEditor, UnpostedRecordIsShownReadOnly)
+TEST_F(RecordEditor, UnpostedRecordIsEditedByTheHrRightOnly)
 {
     const qint64 id = employee(QStringLiteral("U1"), QStringLiteral("周九"));
-    openRecord(id, QStringLiteral("U1"), Mode::EditByHr, kUnposted);
+    loginDepartment();
+    openRecord(id, QStringLiteral("U1"), Mode::EditByDepartment, kUnposted);
     EXPECT_EQ(form->view(), frm员工信息编辑::View::ReadOnly);
     EXPECT_FALSE(w<QPushButton>("Command1")->isEnabled());
     EXPECT_EQ(w<QLabel>("Label5_0")->text(), QStringLiteral("未入岗人员"));
+    EXPECT_FALSE(w<QLabel>("Label5_1")->isHidden());
+
+    loginHr();
+    openRecord(id, QStringLiteral("U1"), Mode::EditByHr, kUnposted);
+    EXPECT_EQ(form->view(), frm员工信息编辑::View::EditInPlace);
+    EXPECT_TRUE(w<QPushButton>("Command1")->isEnabled());
+    EXPECT_TRUE(w<QLabel>("Label5_1")->isHidden());
+    edit("txtName")->setText(QStringLiteral("周九改"));
+    save();
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("保存成功！"));
+    EXPECT_EQ(value(QStringLiteral("SELECT 姓名 FROM 员工档案 WHERE ID = ?"), {id}).toString(), QStringLiteral("周九改"));
+    EXPECT_TRUE(value(QStringLiteral("SELECT 岗位编号 FROM 员工档案 WHERE ID = ?"), {id}).isNull());
 }
 
 TEST_F(RecordEditor, DepartmentChangeIsStagedUnderTheOpenedRecord)

@@ -64,12 +64,39 @@ TEST_F(RecordView, ShowsTheRecordAsStored)
     EXPECT_TRUE(w<QCheckBox>("Check4")->isChecked());
     EXPECT_TRUE(w<QWidget>("Picture3")->isEnabled());
     EXPECT_EQ(text("Text19"), QStringLiteral("海军"));
-    // Without a card row the record's own bank data shows; a card row takes its place.
-    EXPECT_EQ(text("txtBank"), QStringLiteral("工行"));
+    // The bank fields show the card row only: without one they stay empty, though the record has its own.
+    EXPECT_EQ(text("txtBank"), QString());
+    EXPECT_EQ(text("txtBankNumber"), QString());
     db().exec(QStringLiteral("INSERT INTO 银行卡设置 (员工编号, 银行, 卡名, 卡号) VALUES ('E1', '建行', '龙卡', '4367')"));
     view->ShowRecord(QStringLiteral("E1"));
     EXPECT_EQ(text("txtBank"), QStringLiteral("建行"));
     EXPECT_EQ(text("txtBankNumber"), QStringLiteral("4367"));
+}
+
+TEST_F(RecordView, EachEarlierEmploymentListFailsOnItsOwn)
+{
+    db().exec(QStringLiteral("INSERT INTO 员工合同信息 (合同编号, 员工编号, 合同起始日期, 合同终止日期, 合同签订日期, 劳动合同类型) "
+                             "VALUES ('HT1', 'E1', ?, ?, ?, '固定期限')"),
+              {QDate(2024, 1, 1), QDate(2026, 1, 1), QDate(2024, 1, 1)});
+    const auto rows = [this](ViewList list) { return w<FlexGrid>(ViewListLayoutOf(list).grid.toLatin1().constData())->Rows(); };
+
+    // A failing relations list reports itself; the lists after it are still filled.
+    db().exec(QStringLiteral("ALTER TABLE 社会关系new RENAME TO 社会关系gone"));
+    view->ShowRecord(QStringLiteral("E1"));
+    ASSERT_EQ(dialogs().messages().size(), 1);
+    EXPECT_EQ(dialogs().lastTitle(), QStringLiteral("系统提示"));
+    EXPECT_EQ(rows(ViewList::Posts), 2);
+    EXPECT_EQ(rows(ViewList::Contracts), 2);
+    db().exec(QStringLiteral("ALTER TABLE 社会关系gone RENAME TO 社会关系new"));
+
+    // A failing reward list ends the load: the contract list after it is not read.
+    dialogs().clear();
+    w<FlexGrid>(ViewListLayoutOf(ViewList::Contracts).grid.toLatin1().constData())->setRows(1);
+    db().exec(QStringLiteral("ALTER TABLE 奖惩记录 RENAME TO 奖惩记录gone"));
+    view->ShowRecord(QStringLiteral("E1"));
+    EXPECT_EQ(dialogs().messages().size(), 1);
+    EXPECT_EQ(rows(ViewList::Contracts), 1);
+    db().exec(QStringLiteral("ALTER TABLE 奖惩记录gone RENAME TO 奖惩记录"));
 }
 
 TEST_F(RecordView, UnknownNumberIsReportedAndClearsTheEarlierRecord)

@@ -1,0 +1,217 @@
+// Screens as child windows of a real MDI area: activation (first showing included), maximising at
+// every activation, the close helper, fitting into the area, the picture form and the login's Enter.
+#include "ShellScreenTest.h"
+
+#include "shell/DefaultInstance.h"
+#include "shell/FormHelpers.h"
+#include "shell/MenuCommands.h"
+#include "shell/login_form.h"
+#include "shell/picture_form.h"
+
+#include "support/DbFixture.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+class CountingScreen : public QWidget, public ActivatedScreen {
+public:
+    void Form_Activate() override { ++activations; }
+    int activations = 0;
+};
+
+class ScreenWindows : public UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        area.resize(1000, 700);
+        area.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+        SetMainWindowArea(&area);
+    }
+    void TearDown() override
+    {
+        SetMainWindowArea(nullptr);
+        area.closeAllSubWindows();
+        settle();
+        UiTest::TearDown();
+    }
+    // Runs what closing left queued: deferred deletes and queued calls.
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QApplication::processEvents();
+        }
+    }
+    static QMdiSubWindow* frameOf(QWidget* form) { return qobject_cast<QMdiSubWindow*>(form->parentWidget()); }
+
+    QMdiArea area;
+};
+
+TEST_F(ScreenWindows, ActivationRunsAtFirstShowAndAtEachReturn)
+{
+    auto* a = new CountingScreen;
+    auto* b = new CountingScreen;
+    ShowAsChildWindow(a);
+    EXPECT_EQ(a->activations, 1) << "the first showing is an activation";
+    ShowAsChildWindow(a);
+    EXPECT_EQ(a->activations, 1) << "showing the window in front again is none";
+
+    ShowAsChildWindow(b);
+    EXPECT_EQ(b->activations, 1);
+    EXPECT_EQ(a->activations, 1);
+
+    area.setActiveSubWindow(frameOf(a));
+    EXPECT_EQ(a->activations, 2) << "switching back re-runs the activation";
+    area.activateNextSubWindow();
+    EXPECT_EQ(b->activations, 2);
+
+    // Closing the window in front activates the one behind it.
+    CloseScreen(b);
+    settle();
+    EXPECT_EQ(a->activations, 3);
+}
+
+TEST_F(ScreenWindows, MaximisingScreensMaximiseAtEveryActivation)
+{
+    auto* wide = new CountingScreen;
+    MaximiseOnActivation(wide);
+    auto* other = new CountingScreen;
+    ShowAsChildWindow(wide);
+    EXPECT_TRUE(frameOf(wide)->isMaximized());
+
+    frameOf(wide)->showNormal();
+    ShowAsChildWindow(other);
+    frameOf(other)->showNormal();
+    area.setActiveSubWindow(frameOf(wide));
+    EXPECT_TRUE(frameOf(wide)->isMaximized());
+}
+
+TEST_F(ScreenWindows, ClosingLeavesNoFrameBehind)
+{
+    // The exit button's way: the close helper.
+    auto* byHelper = new CountingScreen;
+    QPointer<QMdiSubWindow> helperFrame = ShowAsChildWindow(byHelper);
+    ASSERT_TRUE(helperFrame);
+    CloseScreen(byHelper);
+    settle();
+    EXPECT_TRUE(helperFrame.isNull());
+
+    // A form that closes itself takes its frame with it.
+    auto* itself = new CountingScreen;
+    QPointer<QMdiSubWindow> ownFrame = ShowAsChildWindow(itself);
+    itself->close();
+    settle();
+    EXPECT_TRUE(ownFrame.isNull());
+    EXPECT_TRUE(area.subWindowList().isEmpty());
+}
+
+TEST_F(ScreenWindows, LongFormsFitTheAreaWithTheirTitleBarInReach)
+{
+    // A form that can shrink (its page scrolls) is made to fit; one that cannot keeps its size with
+    // its title bar at the top.
+    auto* shrinking = new QWidget;
+    shrinking->setMinimumSize(300, 200);
+    shrinking->resize(1400, 1200);
+    QMdiSubWindow* sub = ShowAsChildWindow(shrinking);
+    EXPECT_LE(sub->width(), area.viewport()->width());
+    EXPECT_LE(sub->height(), area.viewport()->height());
+    EXPECT_GE(sub->x(), 0);
+    EXPECT_GE(sub->y(), 0);
+
+    auto* rigid = new QWidget;
+    rigid->setFixedSize(1200, 900);
+    CenterInMainWindow(rigid);  // asked in its load: centred when shown
+    QMdiSubWindow* rigidSub = ShowAsChildWindow(rigid);
+    EXPECT_EQ(rigidSub->pos(), QPoint(0, 0));
+}
+
+TEST_F(ScreenWindows, OwnWindowsActivateThroughTheShellToo)
+{
+    SetMainWindowArea(nullptr);
+    auto* own = new CountingScreen;
+    ShowAsOwnWindow(own);
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(own, &activate);
+    EXPECT_GE(own->activations, 1);
+    const int before = own->activations;
+    QApplication::sendEvent(own, &activate);
+    EXPECT_EQ(own->activations, before + 1);
+    own->close();
+    settle();
+}
+
+TEST_F(ScreenWindows, NotYetAvailableSaysSo)
+{
+    ShowNotYetAvailable();
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("该功能尚未提供"));
+}
+
+TEST(PictureForm, PaintsThePictureStretchedOrNothing)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("MDI.BMP"));
+    QImage image(4, 2, QImage::Format_RGB32);
+    image.fill(QColor(10, 200, 30));
+    ASSERT_TRUE(image.save(file, "BMP"));
+
+    QWidget window;
+    window.resize(320, 200);
+    QPixmap handed;
+    int handOvers = 0;
+    QPointer<Frmtu> tu = new Frmtu(&window, file, [&](const QPixmap& p) {
+        handed = p;
+        ++handOvers;
+    });
+    EXPECT_EQ(tu->pos(), QPoint(0, 0));
+    tu->Form_Activate();
+    EXPECT_EQ(handOvers, 1);
+    EXPECT_EQ(handed.size(), QSize(320, 200));
+    EXPECT_EQ(handed.toImage().pixelColor(300, 190), QColor(10, 200, 30));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(tu.isNull()) << "it closes itself";
+
+    // No picture configured (missing file): nothing to show.
+    auto* none = new Frmtu(&window, dir.filePath(QStringLiteral("missing.bmp")), [&](const QPixmap& p) { handed = p; });
+    none->Form_Activate();
+    EXPECT_TRUE(handed.isNull());
+}
+
+class LoginKeys : public ShellScreenTest {};
+
+TEST_F(LoginKeys, EnterMovesOnInTheBoxesAndLogsInOnTheOkButton)
+{
+    frmLogin login;
+    login.show();
+    login.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&login));
+    auto* user = login.findChild<QLineEdit*>(QStringLiteral("TxtUser"));
+    auto* password = login.findChild<QLineEdit*>(QStringLiteral("txtPassword"));
+    auto* ok = login.findChild<QPushButton*>(QStringLiteral("cmdOk"));
+    ASSERT_TRUE(user && password && ok);
+    EXPECT_TRUE(ok->isDefault());
+
+    user->setFocus();
+    QTest::keyClick(user, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), password);
+    QTest::keyClick(password, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), ok);
+    EXPECT_TRUE(dialogs().messages().isEmpty()) << "Enter in a box only moves on";
+
+    // Enter on 确定 logs in: with empty boxes, the login's first check answers.
+    QTest::keyClick(ok, Qt::Key_Return);
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("用户名不能为空!"));
+}
+
+} // namespace
