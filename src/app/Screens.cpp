@@ -1,5 +1,6 @@
 #include "Screens.h"
 
+#include "approvals/HrApprovalScreens.h"
 #include "organisation/Screens.h"
 #include "staff/Screens.h"
 
@@ -8,4 +9,5 @@ void RegisterAllScreens()
 {
     RegisterOrganisationScreens();
     RegisterStaffScreens();
+    RegisterHrApprovalScreens();
 }
