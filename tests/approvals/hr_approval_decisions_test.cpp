@@ -191,7 +191,7 @@ TEST_F(Decisions, TwoWorkstationsDecidingOneStepWriteOnce)
 
 TEST_F(Decisions, RegularisationWithTheSettingTakesACheckedRegularNumber)
 {
-    db().exec(QStringLiteral("INSERT INTO 系统设置表 (名称, 值) VALUES ('转正工号处理', '1')"));
+    db().exec(QStringLiteral("UPDATE 系统设置表 SET 值 = '1' WHERE 名称 = '转正工号处理'"));
     EXPECT_TRUE(AskRegularNumber(db()));
     db().exec(QStringLiteral("UPDATE 员工档案 SET 正式工号 = 'R9' WHERE 工号 = 'A001'"));
     submitRegularisation(QDate(2024, 7, 1));
@@ -222,7 +222,9 @@ TEST_F(Decisions, SettingValuesReadAsTruth)
         const char* value;
         bool on;
     } cases[] = {{"1", true}, {"-1", true}, {"True", true}, {"0", false}, {"False", false}, {"abc", false}};
-    EXPECT_FALSE(AskRegularNumber(db()));
+    EXPECT_FALSE(AskRegularNumber(db()));  // shipped off
+    db().exec(QStringLiteral("DELETE FROM 系统设置表 WHERE 名称 = '转正工号处理'"));
+    EXPECT_FALSE(AskRegularNumber(db()));  // a missing row is off
     db().exec(QStringLiteral("INSERT INTO 系统设置表 (名称, 值) VALUES ('转正工号处理', '0')"));
     for (const auto& c : cases) {
         db().exec(QStringLiteral("UPDATE 系统设置表 SET 值 = ? WHERE 名称 = '转正工号处理'"), {QString::fromLatin1(c.value)});

@@ -122,6 +122,10 @@ void HrApprovalTest::submit(qint64 stagedId)
 
 qint64 HrApprovalTest::stageChange(const QString& staffNo, const QHash<QString, QVariant>& changes)
 {
+    // Staged by the head of D2, whoever is logged in for the test.
+    const QStringList user = CurrentUserStrings();
+    SetCurrentUserStrings({QStringLiteral("H001"), QStringLiteral("主管"), QStringLiteral("D2"), QStringLiteral("业务部"),
+                           QStringLiteral("P21"), QStringLiteral("部门经理")});
     const SqlRow loaded = *StaffRecord::LoadRecordByStaffNo(db(), staffNo);
     StaffRecord::StagedChange c;
     c.fields = StaffRecord::FieldsOfRow(loaded);
@@ -131,7 +135,9 @@ qint64 HrApprovalTest::stageChange(const QString& staffNo, const QHash<QString, 
     c.deptCode = QStringLiteral("D2");
     c.postCode = loaded.text(u"岗位编号");
     c.loaded = loaded;
-    return StaffRecord::StageRecordChange(db(), c);
+    const qint64 id = StaffRecord::StageRecordChange(db(), c);
+    SetCurrentUserStrings(user);
+    return id;
 }
 
 qint64 HrApprovalTest::probationerId()
