@@ -282,6 +282,7 @@ void frm人事审核::Form_Activate()
 {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()); sub && !sub->isMaximized())
         sub->showMaximized();
+    option1_->setChecked(true);
     LoadInboxTree();
 }
 
