@@ -203,3 +203,43 @@ TEST_F(InboxScreen, NumberDialogProposesChecksAndHandsBackAChoice)
     EXPECT_FALSE(control<QCheckBox>(&other, "Check1")->isChecked());
     EXPECT_FALSE(control<QLineEdit>(&other, "Text1")->isReadOnly());
 }
+
+TEST_F(InboxScreen, RegularisationAsksTheRegularNumberWhenTheSettingIsOn)
+{
+    db().exec(QStringLiteral("UPDATE 系统设置表 SET 值 = '1' WHERE 名称 = '转正工号处理'"));
+    submitRegularisation(QDate(2024, 7, 1));
+    AgreeStep(db(), openStep(ApprovalFlow::Regularisation, probationerId()), approverA(), QString(), std::nullopt, {});
+    loginAs(QStringLiteral("B001"), QStringLiteral("乙"), QStringLiteral("P12"), QStringLiteral("人事经理"));
+    auto form = open();
+    EXPECT_TRUE(form->AskRegularNumber());
+    clickNode(form.get(), 2, 0);
+    EXPECT_EQ(text(form.get(), "Text1"), QStringLiteral("业务部"));
+    EXPECT_EQ(control<FlexGrid>(form.get(), "MSFlexGrid1")->TextMatrix(6, 2), QStringLiteral("2024-07-01"));
+    QString caption;
+    WithModal([&] { control<QPushButton>(form.get(), "Command1")->click(); },
+              [&](QWidget* dialog) {
+                  caption = control<QLabel>(dialog, "Label2")->text();
+                  control<QLineEdit>(dialog, "Text1")->setText(QStringLiteral("Z100"));
+                  control<QPushButton>(dialog, "Command1")->click();
+              });
+    EXPECT_EQ(caption, QStringLiteral("转正员工：试用员  系统编号【E100】"));
+    const SqlRow e = *db().row(QStringLiteral("SELECT * FROM 员工档案 WHERE ID = ?"), {probationerId()});
+    EXPECT_EQ(e.text(u"正式工号"), QStringLiteral("Z100"));
+    EXPECT_EQ(e.date(u"转正日期"), QDate(2024, 7, 1));
+    EXPECT_EQ(e.text(u"工号"), QStringLiteral("E100"));
+}
+
+TEST_F(InboxScreen, AFailedReviewLeavesNothingToDecide)
+{
+    const qint64 change = stageChange(QStringLiteral("E100"), {{QStringLiteral("手机号码"), QStringLiteral("1")}});
+    submit(change);
+    auto form = open();
+    db().exec(QStringLiteral("UPDATE 员工档案Temp SET 工号 = 'GONE' WHERE ID = ?"), {change});
+    clickNode(form.get(), 0, 0);
+    EXPECT_EQ(dialogs().lastMessage(), kStaffRecordLost);
+    for (const char* b : {"Command1", "Command2", "Command5"})
+        EXPECT_FALSE(enabled(form.get(), b)) << b;
+    control<QPushButton>(form.get(), "Command1")->click();
+    EXPECT_EQ(openStep(ApprovalFlow::RecordChange, change).stepId,
+              value(QStringLiteral("SELECT ID FROM 员工档案信息修改审批 WHERE TempID = ?"), {change}).toLongLong());
+}
