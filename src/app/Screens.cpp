@@ -1,6 +1,7 @@
 #include "Screens.h"
 
 #include "approvals/HrApprovalScreens.h"
+#include "approvals/Screens.h"
 #include "organisation/Screens.h"
 #include "staff/Screens.h"
 
@@ -9,5 +10,6 @@ void RegisterAllScreens()
 {
     RegisterOrganisationScreens();
     RegisterStaffScreens();
+    RegisterApprovalScreens();
     RegisterHrApprovalScreens();
 }

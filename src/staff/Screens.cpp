@@ -2,6 +2,7 @@
 
 #include "staff/browser_screen.h"
 #include "staff/record_editor.h"
+#include "staff/record_tabs.h"
 
 #include "shell/DefaultInstance.h"
 #include "shell/MenuCommands.h"
@@ -10,4 +11,5 @@ void RegisterStaffScreens()
 {
     SetMenuCommand(QStringLiteral("员工档案信息"), [] { OpenChildScreen<frm员工档案>(); });
     RegisterRecordScreens();
+    RegisterSubRecordParts();
 }

@@ -577,8 +577,8 @@ void frm员工信息编辑::applyState()
     List1->hide();
     Command1->setEnabled(editable);
     Command6->setEnabled(request_.mode == RecordEditorRequest::Mode::NewByHr);
-    for (int i = 1; i < SSTab1->count(); ++i)
-        SSTab1->setTabEnabled(i, !isNew);
+    // The sub-record pages are enabled by their parts while a stored record is shown.
+    SSTab1->setTabEnabled(kPostTab, !isNew);
     const auto* militaryBox = qobject_cast<QCheckBox*>(control(QStringLiteral("兵役")));
     const auto* disabledBox = qobject_cast<QCheckBox*>(control(QStringLiteral("残疾人")));
     Picture3->setEnabled(editable && militaryBox->isChecked());
@@ -607,7 +607,7 @@ void frm员工信息编辑::loadRecord()
     岗位列表();
     showPhoto();
     for (const auto& part : parts_)
-        part->recordShown(staffNo_, view_ != View::ReadOnly);
+        part->recordShown({recordId_, staffNo_, node_, view_ != View::ReadOnly});
     if (txtNumber->isEnabled() && !txtNumber->isReadOnly())
         txtNumber->setFocus();
     else
@@ -962,7 +962,7 @@ void frm员工信息编辑::人事新增(bool noPost)
     applyState();
     岗位列表();
     for (const auto& part : parts_)
-        part->recordShown(staffNo_, true);
+        part->recordShown({recordId_, staffNo_, node_, true});
     dirty_ = false;
 }
 

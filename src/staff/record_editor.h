@@ -36,19 +36,22 @@ class QToolButton;
 
 class frm员工信息编辑;
 
+// A stored record as the record screen shows it to its parts.
+struct ShownRecord {
+    qint64 recordId = 0;  // 员工档案.ID of the loaded record
+    QString staffNo;      // its stored 工号: the key the parts act on, never the number box
+    BrowserNode node;     // the browser's node it was opened from (未入岗人员, 离职人员, a department)
+    bool editable = false;  // false when the screen shows the record read-only
+};
+
 // A part of the record screen kept with another subsystem (the sub-record tabs, the photo buttons).
 class RecordEditorPart {
 public:
     virtual ~RecordEditorPart() = default;
-    // The page was emptied for a new record: no stored record is shown.
+    // The page was emptied: no stored record is shown (a new record, 新增, a record that failed to load).
     virtual void cleared() {}
-    // A stored record is shown (after loading, or once a new record is stored); editable is false
-    // when the screen shows it read-only.
-    virtual void recordShown(const QString& staffNo, bool editable)
-    {
-        (void)staffNo;
-        (void)editable;
-    }
+    // A stored record is shown: after loading, or once a new record is stored.
+    virtual void recordShown(const ShownRecord& record) { (void)record; }
 };
 using RecordEditorPartFactory = std::function<std::unique_ptr<RecordEditorPart>(frm员工信息编辑&)>;
 // Registers a part; every record screen created afterwards gets one.

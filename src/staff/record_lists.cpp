@@ -1,5 +1,6 @@
 #include "staff/record_lists.h"
 
+#include "staff/PhotoStore.h"
 #include "staff/record_checks.h"
 
 #include "organisation/OrgCommon.h"
@@ -217,9 +218,7 @@ std::vector<QStringList> ViewListRows(Database& db, ViewList list, const QString
 
 QByteArray StaffPhoto(Database& db, const QString& staffNo)
 {
-    const std::optional<SqlRow> r =
-        db.row(QStringLiteral("SELECT 照片 FROM 员工照片 WHERE 工号 = ? ORDER BY ID") + db.limit(1), {staffNo});
-    return r ? r->bytes(u"照片") : QByteArray();
+    return cmdlYGDA().GetGYZPInfo(db, staffNo);
 }
 
 QString CurrentPostName(Database& db, const QString& staffNo)

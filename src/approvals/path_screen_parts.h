@@ -1,0 +1,33 @@
+// What the path screens share: controls made with their names, the status bar, failure reports.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class FlexGrid;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStatusBar;
+class QTreeWidget;
+class QWidget;
+
+namespace PathUi {
+
+QPushButton* Button(QWidget* parent, const QString& name, const QString& text);
+QLineEdit* Box(QWidget* parent, const QString& name);
+QLabel* Label(QWidget* parent, const QString& name, const QString& text);
+QTreeWidget* Tree(QWidget* parent, const QString& name);
+// A grid with its header row only; the last column (the ID) is hidden; rows are selected whole.
+FlexGrid* Grid(QWidget* parent, const QString& name, const QString& format);
+// Panels "部门", the user's department, "岗位", the user's post, date and time (QLabels Panel1..Panel6).
+QStatusBar* StatusBar(QWidget* form);
+
+// Runs a handler: a refusal shows its sentence (information icon, its own title or `title`); a database
+// failure shows "错误号：…" under errorTitle. Returns false when it failed.
+bool Guarded(const std::function<void()>& handler, const QString& title, const QString& errorTitle);
+// Validation and refusal messages: the sentence, OK, information icon.
+void Inform(const QString& text, const QString& title);
+
+} // namespace PathUi
