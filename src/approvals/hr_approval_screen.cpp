@@ -247,6 +247,7 @@ frm人事审核::frm人事审核(QWidget* parent) : QWidget(parent)
         WheelGrid() = fields_;
     });
 
+    fields_->installEventFilter(this);
     clearPanel();
     try {
         askRegularNumber_ = HrApproval::AskRegularNumber(MainConnection());
@@ -270,6 +271,14 @@ bool frm人事审核::event(QEvent* e)
     if (e->type() == QEvent::WindowActivate && !qobject_cast<QMdiSubWindow*>(parentWidget()))
         Form_Activate();
     return QWidget::event(e);
+}
+
+bool frm人事审核::eventFilter(QObject* watched, QEvent* e)
+{
+    // The wheel stays with the field grid only while it has the focus.
+    if (watched == fields_ && e->type() == QEvent::FocusOut)
+        UnhookGridWheel(fields_);
+    return QWidget::eventFilter(watched, e);
 }
 
 void frm人事审核::resizeEvent(QResizeEvent* e)
