@@ -1,5 +1,6 @@
 // The department tree of 2,000 departments (depth 6) and the posts screen's lists of a department with
-// 20,000 posts, each beside a bare SELECT of the same rows in the same run (target: within 3x).
+// 20,000 posts, each beside a bare SELECT of the same rows in the same run (target: within 3x; the tree's
+// "x_select" counter is the ratio).
 #include "company_generator.h"
 
 #include "organisation/DepartmentTree.h"
@@ -9,7 +10,10 @@
 #include "platform/Connections.h"
 #include "platform/Database.h"
 
+#include <QElapsedTimer>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 #include <benchmark/benchmark.h>
 
@@ -54,29 +58,47 @@ int rowText(const SqlRow& r)
     return n;
 }
 
+int departmentsBareSelect(Database& db)
+{
+    int n = 0;
+    db.forEach(QStringLiteral("SELECT d.职能部门编号, d.职能部门名称, d.显示协调位置, l.上级部门编号 FROM 职能部门new d "
+                              "LEFT JOIN 上级部门new l ON l.职能部门编号 = d.职能部门编号 AND l.终止日期 IS NULL "
+                              "WHERE d.终止日期 IS NULL"),
+               {}, [&](const SqlRow& r) { n += rowText(r); });
+    return n;
+}
+
 void BM_DepartmentsBareSelect(benchmark::State& state)
 {
     const auto owned = makeTreeDatabase();
     Database& db = *owned;
-    for (auto _ : state) {
-        int n = 0;
-        db.forEach(QStringLiteral("SELECT d.职能部门编号, d.职能部门名称, d.显示协调位置, l.上级部门编号 FROM 职能部门new d "
-                                  "LEFT JOIN 上级部门new l ON l.职能部门编号 = d.职能部门编号 AND l.终止日期 IS NULL "
-                                  "WHERE d.终止日期 IS NULL"),
-                   {}, [&](const SqlRow& r) { n += rowText(r); });
-        benchmark::DoNotOptimize(n);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(departmentsBareSelect(db));
 }
 BENCHMARK(BM_DepartmentsBareSelect)->Unit(benchmark::kMillisecond);
 
+// The tree's load against the bare read of the same rows, in the same run: "x_select" (target: 3).
 void BM_DepartmentTreeBuild(benchmark::State& state)
 {
     const auto owned = makeTreeDatabase();
     Database& db = *owned;
+    double bare = 1e9;
+    for (int i = 0; i < 10; ++i) {
+        QElapsedTimer t;
+        t.start();
+        benchmark::DoNotOptimize(departmentsBareSelect(db));
+        bare = std::min(bare, static_cast<double>(t.nsecsElapsed()));
+    }
+    // Best against best: other work on the machine slows single runs, not the best of many.
+    double best = 1e12;
     for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
         const DepartmentTree tree = DepartmentTree::Load(db, SiblingOrder::DisplayPosition);
         benchmark::DoNotOptimize(tree.entries().size());
+        best = std::min(best, static_cast<double>(t.nsecsElapsed()));
     }
+    state.counters["x_select"] = best / bare;
 }
 BENCHMARK(BM_DepartmentTreeBuild)->Unit(benchmark::kMillisecond);
 

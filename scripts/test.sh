@@ -28,7 +28,12 @@ as_pg "'$PG_BIN/initdb' -D '$PG_DIR/data' -U postgres -A trust -E UTF8 --locale=
 as_pg "'$PG_BIN/pg_ctl' -D '$PG_DIR/data' -w -l '$PG_DIR/log' \
   -o \"-p $PG_PORT -k '$PG_DIR' -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200\" start" >/dev/null
 
+# A role with read/write rights only, as workstations use a shared server; tests grant it their tables.
+"$PG_BIN/psql" -h 127.0.0.1 -p "$PG_PORT" -U postgres -d postgres -q \
+  -c "CREATE ROLE hr_rw LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE" >/dev/null
+
 export HR_TEST_PG="127.0.0.1:$PG_PORT"
+export HR_TEST_PG_RW_USER=hr_rw
 export QT_QPA_PLATFORM=offscreen
 cd "${HR_BUILD_DIR:-build}"
 ctest --output-on-failure -j"$(nproc)" "$@"

@@ -1,15 +1,28 @@
 // Start-up only: the application object, the fonts, the menu commands, then the login.
 #include "Screens.h"
 
+#include "platform/TimeZone.h"
+#include "shell/CommandLine.h"
 #include "shell/Screens.h"
 
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
 #include <QStringList>
+#include <QTextStream>
+
+#include <cstdio>
 
 int main(int argc, char* argv[])
 {
+    FixProcessTimeZone();
+    if (argc > 1 && IsCommandLineTool({QString::fromLocal8Bit(argv[1])})) {
+        QCoreApplication tool(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("yuntai"));
+        QTextStream in(stdin), out(stdout), err(stderr);
+        return RunCommandLineTool(QCoreApplication::arguments().mid(1), in, out, err);
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("yuntai"));
     if (QFontDatabase::families().contains(QStringLiteral("WenQuanYi Micro Hei")))

@@ -5,6 +5,7 @@
 #include "organisation/PostHoldings.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"
+#include "shell/Login.h"
 #include "staff/record_catalogue.h"
 #include "staff/record_saves.h"
 
@@ -111,17 +112,21 @@ void copyStaged(Database& db, const QString& live, const QString& staged, const 
 TakenNumber TakeConfirmedNumber(Database& db, const NumberChoice& choice, StaffNumberKind kind)
 {
     RequireTransaction(db, "确认工号");
+    TakenNumber taken;
     if (choice.proposal && choice.proposal->number == choice.number) {
         StaffNumberProposal p = *choice.proposal;
         p.kind = kind;
-        const StaffNumberProposal taken = TakeStaffNumber(db, p);
-        return {taken.number, taken.serial};
+        const StaffNumberProposal t = TakeStaffNumber(db, p);
+        taken = {t.number, t.serial};
+    } else {
+        const QString message = CheckNumberChoice(db, NumberChoice{choice.number, std::nullopt}, kind);
+        if (!message.isEmpty())
+            throw AppError(message);
+        // A number typed by hand has no serial of a rule.
+        taken = {choice.number.trimmed(), 0};
     }
-    const QString message = CheckNumberChoice(db, NumberChoice{choice.number, std::nullopt}, kind);
-    if (!message.isEmpty())
-        throw AppError(message);
-    // A number typed by hand has no serial of a rule.
-    return {choice.number.trimmed(), 0};
+    RefuseReservedStaffNumber(taken.number);
+    return taken;
 }
 
 QString CheckNumberChoice(Database& db, const NumberChoice& choice, StaffNumberKind kind)

@@ -494,7 +494,7 @@ void frm人事审核::Command1_Click()
             if (cancelled)
                 return;
             if (item->flow == ApprovalFlow::Hire)
-                passwordHash = HashPassword(StaffRecord::InitialStaffPassword());
+                passwordHash = HashPassword(InitialStaffPassword());
         }
         const AgreeResult result = AgreeStep(MainConnection(), *item, approver(), text4_->toPlainText(), number, passwordHash);
         clearPanel();

@@ -38,9 +38,11 @@ int compareStarts(const QVariant& a, const QVariant& b)
 std::vector<DepartmentLink> DepartmentTree::LoadLinks(Database& db)
 {
     // Every link of every open department; the one that counts is kept: the latest start, the open row
-    // on a tie, then the later row. Read by position: this runs for every tree of every screen.
+    // on a tie, then the later row. Read by position: this runs for every tree of every screen. Only
+    // whether a link is open is read, not its end: each timestamp read costs a conversion.
     static const QString sql = QStringLiteral(
-        "SELECT d.职能部门编号, d.职能部门名称, d.显示协调位置, l.上级部门编号, l.起始日期, l.终止日期, l.ID "
+        "SELECT d.职能部门编号, d.职能部门名称, d.显示协调位置, l.上级部门编号, l.起始日期, "
+        "CASE WHEN l.终止日期 IS NULL THEN 1 ELSE 0 END, l.ID "
         "FROM 职能部门new d LEFT JOIN 上级部门new l ON l.职能部门编号 = d.职能部门编号 "
         "WHERE d.终止日期 IS NULL");
     struct Best {
@@ -53,7 +55,7 @@ std::vector<DepartmentLink> DepartmentTree::LoadLinks(Database& db)
     QHash<QString, int> index;
     db.forEach(sql, {}, [&](const SqlRow& r) {
         const QString code = TextOf(r.value(0));
-        const Best candidate{r.value(4), r.value(5).isNull(), r.value(6).isNull() ? -1 : IntegerOf(r.value(6))};
+        const Best candidate{r.value(4), IntegerOf(r.value(5)) != 0, r.value(6).isNull() ? -1 : IntegerOf(r.value(6))};
         const auto it = index.constFind(code);
         if (it == index.constEnd()) {
             index.insert(code, static_cast<int>(links.size()));
@@ -81,6 +83,7 @@ DepartmentTree DepartmentTree::Build(std::vector<DepartmentLink> links, SiblingO
     DepartmentTree tree;
     QHash<QString, int> byCode;
     byCode.reserve(static_cast<qsizetype>(links.size()));
+    tree.links_.reserve(links.size());
     for (DepartmentLink& l : links) {
         if (byCode.contains(l.code))
             continue;
@@ -119,6 +122,7 @@ DepartmentTree DepartmentTree::Build(std::vector<DepartmentLink> links, SiblingO
     for (auto it = roots.rbegin(); it != roots.rend(); ++it)
         stack.push_back({*it, -1, 0});
     tree.entries_.reserve(static_cast<size_t>(n));
+    tree.entryByCode_.reserve(n);
     while (!stack.empty()) {
         const Pending p = stack.back();
         stack.pop_back();

@@ -20,7 +20,8 @@ QHash<QString, QString> splitPairs(const QString& text)
         const qsizetype eq = text.indexOf(u'=', i);
         const qsizetype nextSemi = text.indexOf(u';', i);
         if (eq < 0 || (nextSemi >= 0 && nextSemi < eq))
-            throw AppError(QStringLiteral("连接字符串格式错误：“%1”缺少“=”。").arg(text.mid(i)));
+            // The text itself is not repeated: it may be part of a password.
+            throw AppError(QStringLiteral("连接字符串格式错误：第 %1 个字符起缺少“=”。").arg(i + 1));
         const QString key = text.mid(i, eq - i).trimmed().toLower();
         if (key.isEmpty())
             throw AppError(QStringLiteral("连接字符串格式错误：缺少键名。"));

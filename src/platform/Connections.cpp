@@ -36,15 +36,6 @@ QDateTime& clockOverride()
     return now;
 }
 
-// Creates missing tables; a database that had none also gets the reference rows.
-void prepareSchema(Database& db)
-{
-    const bool empty = db.tables().isEmpty();
-    SchemaLoader::ApplySchema(db);
-    if (empty)
-        SchemaLoader::LoadReferenceData(db);
-}
-
 } // namespace
 
 QString& ConnectionString()
@@ -60,7 +51,7 @@ std::unique_ptr<Database> OpenEmbeddedDatabase(const QString& file)
     s.engine = SqlEngine::SQLite;
     s.file = file;
     auto db = Database::open(s);
-    prepareSchema(*db);
+    SchemaLoader::PrepareSchema(*db);
     return db;
 }
 
@@ -71,7 +62,7 @@ bool OpenMainConnection()
         const ConnectionSettings settings = ParseConnectionString(ConnectionString());
         auto db = settings.engine == SqlEngine::SQLite ? OpenEmbeddedDatabase(settings.file) : Database::open(settings);
         if (settings.engine != SqlEngine::SQLite)
-            prepareSchema(*db);
+            SchemaLoader::PrepareSchema(*db);
         mainSlot() = std::move(db);
         return true;
     } catch (const AppError& e) {
@@ -189,8 +180,12 @@ QString SaveFieldToFile(const QVariant& field, const QString& fileName)
     const QByteArray bytes = field.toByteArray();
     if (bytes.size() < 8)
         return {};
-    // Only the base name: a stored name must not lead out of the private folder.
-    QString base = fileName;
+    // Only the base name: a stored name must not lead out of the private folder. Control characters go
+    // first: the file system would cut the name at a NUL and the path returned would not be the one written.
+    QString base;
+    for (QChar c : fileName)
+        if (c.category() != QChar::Other_Control)
+            base += c;
     base.replace(u'\\', u'/');
     base = base.section(u'/', -1).trimmed();
     QString error;

@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QTime>
 
+#include <cmath>
+
 namespace {
 
 QAtomicInteger<int> connectionCounter;
@@ -108,11 +110,21 @@ qint64 IntegerOf(const QVariant& v)
 {
     if (v.isNull())
         return 0;
+    // Converting a double outside the 64-bit range (or NaN) is undefined: such values are refused.
+    const auto refuseOutOfRange = [&v](double d) {
+        if (!std::isfinite(d) || d >= 9223372036854775808.0 || d < -9223372036854775808.0)
+            throw AppError(QStringLiteral("数值超出整数范围：%1").arg(v.toString().left(40)));
+    };
+    const int type = v.typeId();
+    if (type == QMetaType::Double || type == QMetaType::Float)
+        refuseOutOfRange(v.toDouble());
     bool ok = false;
     qint64 i = v.toLongLong(&ok);
     if (ok)
         return i;
-    return static_cast<qint64>(NumberOf(v));
+    const double d = NumberOf(v);
+    refuseOutOfRange(d);
+    return static_cast<qint64>(d);
 }
 
 QString TextOf(const QVariant& v)
@@ -224,14 +236,63 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings& settings)
     }
     if (!h.open()) {
         const QSqlError e = h.lastError();
-        throw DbError(e.text().trimmed(), e.nativeErrorCode(), DbError::Kind::Other);
+        QString text = e.text().trimmed();
+        if (text.isEmpty())
+            text = QStringLiteral("无法连接数据库。");
+        throw DbError(text, e.nativeErrorCode(), DbError::Kind::Other);
     }
-    if (sqlite) {
-        db->runPlain(QStringLiteral("PRAGMA foreign_keys = ON"));
-    } else {
-        db->runPlain(QStringLiteral("SET client_min_messages TO WARNING"));
-    }
+    db->setUpSession();
     return db;
+}
+
+void Database::setUpSession()
+{
+    if (settings_.engine == SqlEngine::SQLite)
+        runPlain(QStringLiteral("PRAGMA foreign_keys = ON"));
+    else
+        runPlain(QStringLiteral("SET client_min_messages TO WARNING"));
+}
+
+void Database::failLost(const QString& code) const
+{
+    throw DbError(kConnectionLostMessage, code, DbError::Kind::ConnectionLost);
+}
+
+void Database::reopenIfLost()
+{
+    if (!lost_)
+        return;
+    // The server ended the transaction with the connection: its statements are gone.
+    if (depth_ > 0)
+        failLost({});
+    QSqlDatabase h = handle();
+    h.close();
+    if (!h.open()) {
+        const QString text = h.lastError().text().trimmed();
+        throw DbError(QStringLiteral("数据库连接已断开，无法重新连接：%1").arg(text.isEmpty() ? QStringLiteral("未知原因") : text),
+                      h.lastError().nativeErrorCode(), DbError::Kind::ConnectionLost);
+    }
+    lost_ = false;
+    ++generation_;
+    setUpSession();
+}
+
+bool Database::noteLostConnection(const DbError& e)
+{
+    if (settings_.engine != SqlEngine::PostgreSQL || lost_)
+        return lost_;
+    // Ordinary errors carry their SQLSTATE; only connection classes (08, 57P) or none need a look.
+    const QString code = e.nativeCode();
+    if (code.size() == 5 && !code.startsWith(u"08") && !code.startsWith(u"57P"))
+        return false;
+    QSqlQuery probe(handle());
+    if (probe.exec(QStringLiteral("SELECT 1")))
+        return false;
+    // Inside a failed transaction the probe is refused by a live server.
+    if (probe.lastError().nativeErrorCode() == u"25P02")
+        return false;
+    lost_ = true;
+    return true;
 }
 
 Database::~Database()
@@ -259,6 +320,9 @@ void Database::fail(const QSqlError& e, const QString& sql) const
     QString text = e.databaseText().trimmed();
     if (text.isEmpty())
         text = e.text().trimmed();
+    if (text.isEmpty())
+        text = QStringLiteral("数据库操作失败（错误代码：%1）。")
+                   .arg(e.nativeErrorCode().isEmpty() ? QStringLiteral("未知") : e.nativeErrorCode());
     Q_UNUSED(sql);
     throw DbError(text, e.nativeErrorCode(), kindOf(e));
 }
@@ -309,7 +373,34 @@ void Database::execPrepared(QSqlQuery& q, const QString& sql, const SqlParams& p
         fail(q.lastError(), sql);
 }
 
+namespace {
+
+bool isRead(const QString& sql)
+{
+    const QStringView t = QStringView(sql).trimmed();
+    return t.startsWith(u"SELECT", Qt::CaseInsensitive) || t.startsWith(u"WITH", Qt::CaseInsensitive) ||
+           t.startsWith(u"PRAGMA", Qt::CaseInsensitive);
+}
+
+} // namespace
+
 QSqlQuery Database::run(const QString& sql, const SqlParams& params)
+{
+    reopenIfLost();
+    try {
+        return runOnce(sql, params);
+    } catch (const DbError& e) {
+        if (!noteLostConnection(e))
+            throw;
+        // A read outside a transaction is repeated once on a new connection; a write never is.
+        if (depth_ > 0 || !isRead(sql))
+            failLost(e.nativeCode());
+    }
+    reopenIfLost();
+    return runOnce(sql, params);
+}
+
+QSqlQuery Database::runOnce(const QString& sql, const SqlParams& params)
 {
     // Without values the text runs as it is: PostgreSQL cannot PREPARE statements other than queries and DML.
     if (params.isEmpty()) {
@@ -327,8 +418,15 @@ QSqlQuery Database::run(const QString& sql, const SqlParams& params)
 void Database::runPlain(const QString& sql)
 {
     QSqlQuery q(handle());
-    if (!q.exec(sql))
+    if (q.exec(sql))
+        return;
+    try {
         fail(q.lastError(), sql);
+    } catch (const DbError& e) {
+        if (noteLostConnection(e))
+            failLost(e.nativeCode());
+        throw;
+    }
 }
 
 std::vector<SqlRow> Database::rows(const QString& sql, const SqlParams& params)
@@ -382,6 +480,7 @@ qint64 Database::insert(const QString& sql, const SqlParams& params, const QStri
 
 void Database::execBatch(const QStringList& statements)
 {
+    reopenIfLost();
     for (const QString& s : statements)
         runPlain(s);
 }
@@ -469,6 +568,7 @@ bool Database::tableExists(const QString& table)
 
 void Database::begin()
 {
+    reopenIfLost();
     if (depth_ == 0)
         runPlain(settings_.engine == SqlEngine::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
     else
@@ -481,6 +581,10 @@ void Database::commit()
     if (depth_ <= 0)
         throw AppError(QStringLiteral("没有进行中的事务。"));
     --depth_;
+    if (lost_) {
+        depth_ = 0;
+        failLost({});
+    }
     if (depth_ == 0) {
         try {
             runPlain(QStringLiteral("COMMIT"));
@@ -499,6 +603,9 @@ void Database::rollback()
     if (depth_ <= 0)
         return;
     --depth_;
+    // A lost connection took its transaction with it: nothing is left to roll back.
+    if (lost_)
+        return;
     if (depth_ == 0) {
         runPlain(QStringLiteral("ROLLBACK"));
     } else {
@@ -509,19 +616,36 @@ void Database::rollback()
 
 // ---- SqlStatement
 
-SqlStatement::SqlStatement(Database& db, const QString& sql) : db_(&db), sql_(sql), query_(db.prepareQuery(sql))
+SqlStatement::SqlStatement(Database& db, const QString& sql)
+    : db_(&db), sql_(sql), query_(db.prepareQuery(sql)), generation_(db.generation())
 {
+}
+
+void SqlStatement::run(const SqlParams& params)
+{
+    db_->reopenIfLost();
+    if (generation_ != db_->generation()) {
+        query_ = db_->prepareQuery(sql_);
+        generation_ = db_->generation();
+    }
+    try {
+        db_->execPrepared(query_, sql_, params);
+    } catch (const DbError& e) {
+        if (db_->noteLostConnection(e))
+            db_->failLost(e.nativeCode());
+        throw;
+    }
 }
 
 int SqlStatement::exec(const SqlParams& params)
 {
-    db_->execPrepared(query_, sql_, params);
+    run(params);
     return query_.numRowsAffected();
 }
 
 std::vector<SqlRow> SqlStatement::rows(const SqlParams& params)
 {
-    db_->execPrepared(query_, sql_, params);
+    run(params);
     std::vector<SqlRow> out;
     const auto names = namesOf(query_.record());
     while (query_.next())

@@ -22,7 +22,7 @@ class QSqlRecord;
 // A failed statement. kind() tells the constraint failures callers react to (a clash of a taken number).
 class DbError : public AppError {
 public:
-    enum class Kind { Other, UniqueViolation, NotNullViolation, Busy };
+    enum class Kind { Other, UniqueViolation, NotNullViolation, Busy, ConnectionLost };
     DbError(QString message, QString nativeCode, Kind kind);
     const QString& nativeCode() const { return nativeCode_; }
     Kind kind() const { return kind_; }
@@ -33,11 +33,14 @@ private:
     Kind kind_;
 };
 
+// What a write (or anything inside a transaction) reports when the server connection was lost under it.
+inline const QString kConnectionLostMessage = QStringLiteral("数据库连接已断开，本次操作未保存，请重试！");
+
 // Conversions of stored values that look alike on both engines (SQLite returns dates as text).
 QDate DateOf(const QVariant& v);
 QDateTime DateTimeOf(const QVariant& v);
 double NumberOf(const QVariant& v);     // Null or empty reads 0
-qint64 IntegerOf(const QVariant& v);    // Null or empty reads 0
+qint64 IntegerOf(const QVariant& v);    // Null or empty reads 0; throws AppError beyond the 64-bit range
 QString TextOf(const QVariant& v);      // Null reads ""
 
 // One result row; columns are found by name without regard to case (PostgreSQL folds ASCII letters).
@@ -76,9 +79,12 @@ public:
     std::vector<SqlRow> rows(const SqlParams& params);
 
 private:
+    void run(const SqlParams& params);
+
     Database* db_;
     QString sql_;
     QSqlQuery query_;
+    int generation_ = 0;
 };
 
 class Database {
@@ -129,14 +135,27 @@ public:
     void execPrepared(QSqlQuery& q, const QString& sql, const SqlParams& params);
     [[noreturn]] void fail(const QSqlError& e, const QString& sql) const;
 
+    // Counts reconnections, so that prepared statements know when to prepare again.
+    int generation() const { return generation_; }
+    // Reopens a connection found lost; outside a transaction only (inside one it reports the loss).
+    void reopenIfLost();
+
 private:
     explicit Database(const ConnectionSettings& settings);
+    void setUpSession();
     void runPlain(const QString& sql);
     QSqlQuery run(const QString& sql, const SqlParams& params);
+    QSqlQuery runOnce(const QString& sql, const SqlParams& params);
+    // Whether the failed statement lost the connection; when it did, marks it lost.
+    bool noteLostConnection(const DbError& e);
+    [[noreturn]] void failLost(const QString& code) const;
+    friend class SqlStatement;
 
     ConnectionSettings settings_;
     QString name_;
     int depth_ = 0;
+    bool lost_ = false;
+    int generation_ = 0;
 };
 
 // Escapes % _ and \ of a user's text for LIKE ... ESCAPE '\'.

@@ -1,9 +1,72 @@
 #include "SettingsStore.h"
 
-#include <QSettings>
+#include "AppError.h"
+
+#include <QFile>
 #include <QStandardPaths>
+#include <QStringDecoder>
+
+#include <map>
 
 namespace SettingsStore {
+
+namespace {
+
+// section (lower-cased) -> key (lower-cased) -> value
+using IniContents = std::map<QString, std::map<QString, QString>>;
+
+// A value as written: a ';' or '#' inside it is part of it (passwords hold them); a value in double
+// quotes loses its quotes, and \" and \\ inside them stand for " and \.
+QString valueOf(QStringView raw)
+{
+    raw = raw.trimmed();
+    if (raw.size() < 2 || !raw.startsWith(u'"') || !raw.endsWith(u'"'))
+        return raw.toString();
+    QString out;
+    const QStringView inner = raw.mid(1, raw.size() - 2);
+    for (qsizetype i = 0; i < inner.size(); ++i) {
+        if (inner[i] == u'\\' && i + 1 < inner.size() && (inner[i + 1] == u'"' || inner[i + 1] == u'\\'))
+            ++i;
+        out += inner[i];
+    }
+    return out;
+}
+
+// nullopt when there is no file; throws when there is one that cannot be read.
+std::optional<IniContents> readFile()
+{
+    QFile f(FilePath());
+    if (!f.exists())
+        return std::nullopt;
+    if (!f.open(QIODevice::ReadOnly))
+        throw AppError(QStringLiteral("无法读取设置文件%1：%2").arg(FilePath(), f.errorString()));
+    const QByteArray bytes = f.readAll();
+    QStringDecoder decode(QStringDecoder::Utf8);
+    QString text = decode(bytes);
+    if (f.error() != QFileDevice::NoError || decode.hasError())
+        throw AppError(QStringLiteral("无法读取设置文件%1。").arg(FilePath()));
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    IniContents out;
+    QString section;
+    for (QStringView line : QStringView(text).split(u'\n')) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
+            continue;
+        if (line.startsWith(u'[') && line.endsWith(u']')) {
+            section = line.mid(1, line.size() - 2).trimmed().toString().toLower();
+            out[section];
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq <= 0)
+            continue;
+        out[section][line.left(eq).trimmed().toString().toLower()] = valueOf(line.mid(eq + 1));
+    }
+    return out;
+}
+
+} // namespace
 
 QString FilePath()
 {
@@ -13,20 +76,37 @@ QString FilePath()
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/禾川2011.ini");
 }
 
+std::optional<QString> Find(const QString& section, const QString& key)
+{
+    const std::optional<IniContents> contents = readFile();
+    if (!contents)
+        return std::nullopt;
+    const auto s = contents->find(section.toLower());
+    if (s == contents->end())
+        return std::nullopt;
+    const auto k = s->second.find(key.toLower());
+    if (k == s->second.end())
+        return std::nullopt;
+    return k->second;
+}
+
 QString Get(const QString& section, const QString& key)
 {
-    QSettings s(FilePath(), QSettings::IniFormat);
-    const QVariant value = s.value(section + u'/' + key);
-    // An unquoted value holding commas (a password, a hash) reads as a list: keep it whole.
-    if (value.typeId() == QMetaType::QStringList)
-        return value.toStringList().join(u',');
-    return value.toString();
+    try {
+        return Find(section, key).value_or(QString());
+    } catch (const AppError&) {
+        return {};
+    }
 }
 
 bool HasSection(const QString& section)
 {
-    QSettings s(FilePath(), QSettings::IniFormat);
-    return s.childGroups().contains(section);
+    try {
+        const std::optional<IniContents> contents = readFile();
+        return contents && contents->count(section.toLower()) > 0;
+    } catch (const AppError&) {
+        return false;
+    }
 }
 
 } // namespace SettingsStore

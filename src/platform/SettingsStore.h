@@ -3,10 +3,16 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace SettingsStore {
 
-// GetSetting(application, section, key): a missing key reads as the empty string.
+// GetSetting(application, section, key): a missing key, or a file that cannot be read, reads as the
+// empty string.
 QString Get(const QString& section, const QString& key);
+// The value as written, std::nullopt when the key is absent (or there is no file). Throws AppError when
+// the file exists but cannot be read, so that a setting with a default never silently takes it.
+std::optional<QString> Find(const QString& section, const QString& key);
 bool HasSection(const QString& section);
 // The INI file in use: $HR_SETTINGS_FILE, else the user's config folder.
 QString FilePath();

@@ -48,7 +48,12 @@ std::optional<double> ParseTypedNumber(const QString& text)
     const QString t = text.trimmed();
     if (!number.match(t).hasMatch())
         return std::nullopt;
-    return t.toDouble();
+    // 309 digits and more overflow to infinity: not a number anyone can store or compute with.
+    bool ok = false;
+    const double value = t.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
 }
 
 double RoundHalfAway(double value, int decimals)

@@ -11,7 +11,7 @@
 // yyyyMMdd or yyyy年M月d日; blanks around it are ignored. nullopt when it is no calendar date.
 std::optional<QDate> ParseTypedDate(const QString& text);
 // A decimal number as typed: an optional sign, digits and one decimal point; blanks around it are ignored.
-// nullopt for anything else (no exponent, no thousands separators).
+// nullopt for anything else (no exponent, no thousands separators) and for values beyond double's range.
 std::optional<double> ParseTypedNumber(const QString& text);
 
 // Rounds to the given decimals, halves away from zero; values a binary fraction keeps just below a half

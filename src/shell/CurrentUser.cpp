@@ -34,9 +34,25 @@ QString SuperUserStaffNo()
     return QStringLiteral("超级用户");
 }
 
+namespace {
+
+bool& superUserFlag()
+{
+    static bool set = false;
+    return set;
+}
+
+} // namespace
+
 bool IsSuperUser()
 {
-    return CurrentStaffNo() == SuperUserStaffNo();
+    return superUserFlag();
+}
+
+void UseSuperUserLogin()
+{
+    SetCurrentUserStrings({SuperUserStaffNo()});
+    superUserFlag() = true;
 }
 
 QStringList CurrentUserStrings()
@@ -54,6 +70,7 @@ void SetCurrentUserStrings(const QStringList& values)
         const QString value = static_cast<qsizetype>(i) < values.size() ? values[static_cast<qsizetype>(i)] : QString();
         strings()[i] = value.isNull() ? QStringLiteral("") : value;
     }
+    superUserFlag() = false;
 }
 
 void ClearCurrentUser()

@@ -16,12 +16,6 @@ namespace {
 const QString kHandoverSeparator = QStringLiteral("【】");
 const QString kStringSeparator = QStringLiteral("{}");
 
-QString setting(const QString& section, const QString& key, const QString& fallback = {})
-{
-    const QString value = SettingsStore::Get(section, key);
-    return value.isEmpty() ? fallback : value;
-}
-
 } // namespace
 
 QString LoginPost::text() const
@@ -70,39 +64,102 @@ void UseLoginPost(const LoginPost& post)
     SetCurrentUserStrings(trimmed);
 }
 
-bool CheckLoginPassword(Database& db, const QString& userName, const QString& password)
+LoginCheck CheckLoginPassword(Database& db, const QString& userName, const QString& password)
 {
+    if (!LoginTextProblem(userName, password).isEmpty() || IsReservedStaffNumber(userName))
+        return LoginCheck::Wrong;
     const QString typed = TrimBlanks(password);
     if (typed.isEmpty())
-        return false;
+        return LoginCheck::Wrong;
     const auto row = db.row(QStringLiteral("SELECT 帐号密码 FROM 员工档案 WHERE 工号 = ?"), {userName});
     if (!row)
-        return false;
+        return LoginCheck::Wrong;
     const QString stored = row->text(u"帐号密码");
     if (stored.isEmpty())
-        return false;
-    if (IsPasswordHash(stored))
-        return VerifyPasswordHash(stored, typed);
-    if (stored != typed)
-        return false;
-    // A plain value from before hashing: accepted this once and replaced by its hash.
-    db.exec(QStringLiteral("UPDATE 员工档案 SET 帐号密码 = ? WHERE 工号 = ? AND 帐号密码 = ?"),
-            {HashPassword(typed), userName, stored});
-    return true;
+        return LoginCheck::Wrong;
+    if (IsPasswordHash(stored)) {
+        if (!VerifyPasswordHash(stored, typed))
+            return LoginCheck::Wrong;
+        // The initial password is known to everyone who knows the staff number.
+        return typed == TrimBlanks(InitialStaffPassword()) ? LoginCheck::MustChange : LoginCheck::Right;
+    }
+    // A plain value from before hashing: the new password chosen now replaces it by a hash.
+    return stored == typed ? LoginCheck::MustChange : LoginCheck::Wrong;
 }
+
+QString LoginTextProblem(const QString& userName, const QString& password)
+{
+    if (HasControlCharacters(userName) || HasControlCharacters(password))
+        return QStringLiteral("用户名或密码中含有无效字符，请重新输入!");
+    return {};
+}
+
+void ChangeLoginPassword(Database& db, const QString& userName, const QString& newPassword,
+                         const QString& confirmation)
+{
+    if (HasControlCharacters(newPassword) || HasControlCharacters(confirmation))
+        throw AppError(QStringLiteral("密码中含有无效字符，请重新输入!"));
+    const QString chosen = TrimBlanks(newPassword);
+    if (chosen.isEmpty())
+        throw AppError(QStringLiteral("新密码不能为空!"));
+    if (chosen != TrimBlanks(confirmation))
+        throw AppError(QStringLiteral("两次输入的新密码不一致!"));
+    if (chosen == TrimBlanks(InitialStaffPassword()))
+        throw AppError(QStringLiteral("新密码不能与初始密码相同!"));
+    const QString hash = HashPassword(chosen);
+    if (db.exec(QStringLiteral("UPDATE 员工档案 SET 帐号密码 = ? WHERE 工号 = ?"), {hash, userName}) != 1)
+        throw AppError(QStringLiteral("未找到员工档案，密码未修改。"));
+}
+
+namespace {
+
+const QString kDefaultSuperUser = QStringLiteral("hc");
+const QString kDefaultSuperPassword = QStringLiteral("harbourlemon5837");
+
+// A setting of the super user: the default when absent, nullopt (disabled) when the file cannot be read.
+std::optional<QString> superUserSetting(const QString& key, const QString& fallback)
+{
+    try {
+        return SettingsStore::Find(QStringLiteral("Shell"), key).value_or(fallback);
+    } catch (const AppError&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
 
 QString SuperUserName()
 {
-    return setting(QStringLiteral("Shell"), QStringLiteral("SuperUser"), QStringLiteral("hc"));
+    return superUserSetting(QStringLiteral("SuperUser"), kDefaultSuperUser).value_or(QString());
 }
 
 bool IsSuperUserLogin(const QString& userName, const QString& password)
 {
-    if (userName != SuperUserName() || password.isEmpty())
+    const QString name = SuperUserName();
+    if (name.isEmpty() || userName != name || password.isEmpty() || !LoginTextProblem(userName, password).isEmpty())
         return false;
-    const QString expected =
-        setting(QStringLiteral("Shell"), QStringLiteral("SuperPassword"), QStringLiteral("harbourlemon5837"));
-    return IsPasswordHash(expected) ? VerifyPasswordHash(expected, password) : password == expected;
+    const std::optional<QString> expected = superUserSetting(QStringLiteral("SuperPassword"), kDefaultSuperPassword);
+    if (!expected || expected->isEmpty())
+        return false;
+    return IsPasswordHash(*expected) ? VerifyPasswordHash(*expected, password) : password == *expected;
+}
+
+bool IsReservedStaffNumber(const QString& staffNo)
+{
+    QString number = staffNo;
+    number.remove(u' ');
+    if (number.isEmpty())
+        return false;
+    for (const QString& reserved : {SuperUserStaffNo(), SuperUserName()})
+        if (!reserved.isEmpty() && number.compare(reserved, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+void RefuseReservedStaffNumber(const QString& staffNo)
+{
+    if (IsReservedStaffNumber(staffNo))
+        throw AppError(QStringLiteral("员工编号“%1”为系统保留，请输入新的编号").arg(staffNo.trimmed()));
 }
 
 std::optional<Handover> ParseHandover(const QString& commandLine)
@@ -122,7 +179,7 @@ bool TakeOverHandover(Database& db, const QStringList& claimed)
 {
     const QString staffNo = claimed.value(0);
     const QString postCode = TrimBlanks(claimed.value(4));
-    if (TrimBlanks(staffNo).isEmpty() || TrimBlanks(staffNo) == SuperUserStaffNo() || postCode.isEmpty())
+    if (TrimBlanks(staffNo).isEmpty() || IsReservedStaffNumber(staffNo) || postCode.isEmpty())
         return false;
     for (const LoginPost& p : LoadLoginPosts(db, staffNo)) {
         if (p.strings[4] != postCode)

@@ -29,15 +29,35 @@ std::vector<LoginPost> LoadLoginPosts(Database& db, const QString& userName);
 // Makes the post the current user's: its ten strings, trimmed of blanks.
 void UseLoginPost(const LoginPost& post);
 
+// The outcome of a login's password check. MustChange: the password matched, but it is the initial one
+// or a legacy plain value, and a new one must be chosen before the login goes on.
+enum class LoginCheck { Wrong, Right, MustChange };
+
 // Whether the password (trimmed of blanks) matches the stored one of the staff number. An empty
-// password or an account without a stored password never matches. A legacy plain value that matches
-// is replaced by its hash.
-bool CheckLoginPassword(Database& db, const QString& userName, const QString& password);
+// password, an account without a stored password, a name or password holding control characters and a
+// staff number reserved for the super user never match.
+LoginCheck CheckLoginPassword(Database& db, const QString& userName, const QString& password);
+// The message for a user name or password that may not reach any query (control characters); empty
+// when both may.
+QString LoginTextProblem(const QString& userName, const QString& password);
+// Stores the hash of the new password (trimmed of blanks) of the staff number. Throws AppError with
+// the message to show when it is empty, differs from its confirmation, is the initial password or holds
+// control characters.
+void ChangeLoginPassword(Database& db, const QString& userName, const QString& newPassword,
+                         const QString& confirmation);
 
 // The built-in super user: name and password are settings (section "Shell", keys "SuperUser" and
-// "SuperPassword"; the password setting may hold a libsodium hash), compared exactly.
-QString SuperUserName();
+// "SuperPassword"; the password setting may hold a libsodium hash), compared exactly. An absent key
+// takes the default; a key present but empty, or a settings file that cannot be read, disables the
+// super user.
+QString SuperUserName();  // empty when disabled
 bool IsSuperUserLogin(const QString& userName, const QString& password);
+
+// Whether the staff number is the super user's ("超级用户" or SuperUserName(), blanks and case aside):
+// no staff record may take it.
+bool IsReservedStaffNumber(const QString& staffNo);
+// Every place that creates a staff number calls this first: throws AppError for a reserved number.
+void RefuseReservedStaffNumber(const QString& staffNo);
 
 // The command line of a launcher: ten strings joined by "{}", then "【】" and a connection string
 // (empty: the settings store). Anything else is no hand-over.

@@ -1,6 +1,7 @@
 #include "Passwords.h"
 
 #include "platform/AppError.h"
+#include "platform/SettingsStore.h"
 
 #include <sodium.h>
 
@@ -38,4 +39,10 @@ bool VerifyPasswordHash(const QString& storedHash, const QString& password)
     const QByteArray plain = password.toUtf8();
     return crypto_pwhash_str_verify(hash.constData(), plain.constData(),
                                     static_cast<unsigned long long>(plain.size())) == 0;
+}
+
+QString InitialStaffPassword()
+{
+    const QString value = SettingsStore::Get(QStringLiteral("Staff"), QStringLiteral("InitialPassword"));
+    return value.isEmpty() ? QStringLiteral("123") : value;
 }

@@ -9,3 +9,6 @@ QString HashPassword(const QString& password);
 bool IsPasswordHash(const QString& stored);
 // Whether the password matches the stored hash.
 bool VerifyPasswordHash(const QString& storedHash, const QString& password);
+
+// The password every new staff record starts with: setting [Staff] InitialPassword, default "123".
+QString InitialStaffPassword();

@@ -26,5 +26,9 @@ QString ByteToHex(int byte);
 // One hexadecimal digit for 0-15; the empty text for any other value.
 QString NibbleToHex(int nibble);
 
+// Whether the text holds a control character (NUL, tab, line breaks, ...): refused in user names and
+// passwords before they reach any query.
+bool HasControlCharacters(const QString& text);
+
 // Removes leading and trailing blanks (code 32) only, as the screens trim typed values.
 QString TrimBlanks(const QString& text);

@@ -3,6 +3,7 @@
 #include "CurrentUser.h"
 #include "FormHelpers.h"
 #include "Screens.h"
+#include "password_change.h"
 
 #include "platform/Connections.h"
 #include "platform/Database.h"
@@ -134,6 +135,11 @@ void frmLogin::cmdOk_Click()
         return;
     }
     ClearCurrentUser();
+    // Refused before any connection or query.
+    if (const QString problem = LoginTextProblem(TxtUser_->text(), txtPassword_->text()); !problem.isEmpty()) {
+        Dialogs::Message(problem, MsgButtons::Ok, MsgIcon::Information);
+        return;
+    }
     if (!ConnectDatabase(QString())) {
         EndProgram();
         return;
@@ -150,17 +156,44 @@ void frmLogin::attemptLogin()
 {
     const QString user = TxtUser_->text();
     if (IsSuperUserLogin(user, txtPassword_->text())) {
-        CurrentStaffNo() = SuperUserStaffNo();
+        UseSuperUserLogin();
         if (Tag(this).isEmpty())
             ShowMainWindow();
         finish();
         return;
     }
-    Database& db = MainConnection();
-    if (!CheckLoginPassword(db, user, txtPassword_->text())) {
+    const LoginCheck check = CheckLoginPassword(MainConnection(), user, txtPassword_->text());
+    if (check == LoginCheck::Wrong) {
         Dialogs::Message(QStringLiteral("用户名或密码不正确,请重新输入!"), MsgButtons::Ok, MsgIcon::Information);
         return;
     }
+    if (check == LoginCheck::MustChange) {
+        askNewPassword(user);
+        return;
+    }
+    offerPosts(user);
+}
+
+void frmLogin::askNewPassword(const QString& user)
+{
+    // The login goes on only once a new password is stored; cancelling leaves the login as it was.
+    auto* dialog = new PasswordChangeDialog(user, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, user] {
+        txtPassword_->clear();
+        try {
+            offerPosts(user);
+        } catch (const AppError& e) {
+            Dialogs::Message(ErrorNumberOf(e) + u' ' + e.message(), MsgButtons::Ok, MsgIcon::Information,
+                             Dialogs::ExeTitle());
+        }
+    });
+    dialog->show();
+}
+
+void frmLogin::offerPosts(const QString& user)
+{
+    Database& db = MainConnection();
     std::vector<LoginPost> posts = LoadLoginPosts(db, user);
     if (posts.empty()) {
         Dialogs::Message(QStringLiteral("对不起，您没有岗位，请选择系统管理员"));

@@ -30,6 +30,8 @@ private:
     void choosePost(int index);
     void finish();
     void attemptLogin();
+    void askNewPassword(const QString& user);
+    void offerPosts(const QString& user);
 
     QLineEdit* TxtUser_;
     QLineEdit* txtPassword_;

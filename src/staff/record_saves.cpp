@@ -3,8 +3,8 @@
 #include "organisation/OrgCommon.h"
 #include "organisation/PostHoldings.h"
 #include "platform/Connections.h"
-#include "platform/SettingsStore.h"
 #include "shell/CurrentUser.h"
+#include "shell/Login.h"
 #include "shell/Passwords.h"
 #include "shell/Rights.h"
 #include "shell/TextChecks.h"
@@ -150,12 +150,6 @@ bool CategoryIsHrOnly(Database& db, const QString& categoryName)
     return IntegerOf(db.scalar(QStringLiteral("SELECT 人事部门修改 FROM 员工类别 WHERE 类别名称 = ?"), {categoryName})) == 1;
 }
 
-QString InitialStaffPassword()
-{
-    const QString value = SettingsStore::Get(QStringLiteral("Staff"), QStringLiteral("InitialPassword"));
-    return value.isEmpty() ? QStringLiteral("123") : value;
-}
-
 StoredRecord InsertStaffRecord(Database& db, const NewRecord& record)
 {
     QString number = record.typedNumber;
@@ -179,6 +173,7 @@ StoredRecord InsertStaffRecord(Database& db, const NewRecord& record)
         number = taken.number;
         stored.serial = taken.serial;
     }
+    RefuseReservedStaffNumber(number);
     if (db.row(QStringLiteral("SELECT ID FROM 员工档案 WHERE 工号 = ?"), {number}))
         throw AppError(kNumberInUse);
     set(a, QStringLiteral("工号"), number);

@@ -7,6 +7,7 @@
 
 #include "organisation/StaffNumbers.h"
 #include "platform/Database.h"
+#include "shell/Passwords.h"  // InitialStaffPassword
 
 #include <QString>
 
@@ -30,10 +31,6 @@ std::optional<SqlRow> LoadRecordByStaffNo(Database& db, const QString& staffNo);
 bool UserHasHrRight(Database& db);
 // Whether records of the category (by name) may be changed by HR only (员工类别.人事部门修改 = 1).
 bool CategoryIsHrOnly(Database& db, const QString& categoryName);
-
-// The initial login password of every new staff record: a setting (section "Staff", key
-// "InitialPassword") whose default is three digits. Stored hashed like any password.
-QString InitialStaffPassword();
 
 // A new record as the page holds it.
 struct NewRecord {

@@ -18,7 +18,7 @@ protected:
         DbTest::SetUp();
         RegisterShellScreens();
         RegisterAllScreens();
-        CurrentStaffNo() = SuperUserStaffNo();
+        UseSuperUserLogin();
     }
 
     void TearDown() override

@@ -2,6 +2,8 @@
 #include "hr_approval_fixture.h"
 
 #include "platform/Database.h"
+#include "shell/CurrentUser.h"
+#include "shell/Login.h"
 #include "shell/Passwords.h"
 #include "staff/record_saves.h"
 
@@ -73,7 +75,7 @@ TEST_F(HireApproval, CreatesTheRecordWithSubRecordsPhotoAndMainHolding)
     db().exec(QStringLiteral("INSERT INTO 员工档案 (工号, 姓名, 员工类别) VALUES ('A0042', '别人', '正式工')"));
 
     const AgreeResult r = AgreeStep(db(), openStep(ApprovalFlow::Hire, id), approverB(), QString(), NumberChoice{p->number, p},
-                                    HashPassword(StaffRecord::InitialStaffPassword()));
+                                    HashPassword(InitialStaffPassword()));
     EXPECT_EQ(r.outcome, AgreeOutcome::Finished);
     EXPECT_EQ(r.staffNo, QStringLiteral("A0043"));
     EXPECT_EQ(value(QStringLiteral("SELECT 流水号 FROM 员工工号编码规则")).toInt(), 43);
@@ -91,7 +93,7 @@ TEST_F(HireApproval, CreatesTheRecordWithSubRecordsPhotoAndMainHolding)
     EXPECT_EQ(rec.text(u"CzyDH"), QStringLiteral("H001"));  // who staged the hire
     EXPECT_EQ(rec.text(u"岗位编号"), QStringLiteral("P22"));
     EXPECT_TRUE(IsPasswordHash(rec.text(u"帐号密码")));
-    EXPECT_TRUE(VerifyPasswordHash(rec.text(u"帐号密码"), StaffRecord::InitialStaffPassword()));
+    EXPECT_TRUE(VerifyPasswordHash(rec.text(u"帐号密码"), InitialStaffPassword()));
 
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 教育经历new WHERE 工号 = 'A0043'")), 2);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 社会关系new WHERE 工号 = 'A0043' AND 关系 = '父亲'")), 1);
@@ -146,6 +148,8 @@ TEST_F(HireApproval, AnyRefusalOfTheLastStepLeavesNothingBehind)
         {"no number: the dialog was cancelled", [] {}, std::nullopt, kStateChangedMessage},
         {"typed number in use", [] {}, typed(QStringLiteral("A001")), kNumberInUse},
         {"empty number", [] {}, typed(QStringLiteral("  ")), kNumberRequired},
+        {"the super user's name", [] {}, typed(SuperUserStaffNo()),
+         messageOf([] { RefuseReservedStaffNumber(SuperUserStaffNo()); })},
         {"reservation released",
          [&] { db().exec(QStringLiteral("UPDATE 岗位信息new SET 工号 = NULL, 拟入岗员工编号 = NULL WHERE 岗位代号 = 'P22'")); },
          NumberChoice{p->number, p}, kReservationLost},

@@ -81,4 +81,24 @@ TEST(ConnectionString, BuiltServerStringParsesBackToTheSameValues)
               QStringLiteral("/x/y';z.db"));
 }
 
+// A malformed string's error never repeats the password (nor a piece of it).
+TEST(ConnectionString, ErrorsDoNotRepeatThePassword)
+{
+    const char* cases[] = {
+        "Provider=SQLOLEDB.1;Password=top;secret9;User ID=u;Initial Catalog=d;Data Source=h",
+        "Provider=SQLOLEDB.1;Password='top;secret9;User ID=u;Initial Catalog=d;Data Source=h",
+        "Provider=SQLOLEDB.1;Password='top;secret9'x;User ID=u;Initial Catalog=d;Data Source=h",
+        "Provider=SQLOLEDB.1;Password=top;secret9;Password=again;Data Source=h",
+    };
+    for (const char* text : cases) {
+        try {
+            ParseConnectionString(QString::fromUtf8(text));
+            ADD_FAILURE() << text;
+        } catch (const AppError& e) {
+            EXPECT_FALSE(e.message().contains(QStringLiteral("secret9"))) << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains(QStringLiteral("top"))) << e.message().toStdString();
+        }
+    }
+}
+
 } // namespace

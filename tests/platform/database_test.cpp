@@ -7,6 +7,9 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 class DatabaseTest : public DbTest {
@@ -222,6 +225,46 @@ TEST_F(DatabaseTest, FailedFileTransfersWriteNothingAndSaySo)
     EXPECT_EQ(dialogs().shown().size(), 1u);  // a Null field says nothing
     EXPECT_TRUE(SaveFieldToFile(QByteArray("12345678"), QStringLiteral("..")).isEmpty());
     EXPECT_EQ(dialogs().lastTitle(), QStringLiteral("下载文件出错!"));
+}
+
+TEST_F(DatabaseTest, AStoredNameWithANulIsWrittenWhereItSays)
+{
+    const QByteArray bytes("0123456789");
+    const QString name = QStringLiteral("a") + QChar(0) + QStringLiteral("b.txt");
+    const QString out = SaveFieldToFile(bytes, name);
+    ASSERT_FALSE(out.isEmpty());
+    EXPECT_FALSE(out.contains(QChar(0)));
+    EXPECT_TRUE(out.endsWith(QStringLiteral("/ab.txt")));
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), bytes);
+    // Control characters cannot lead out of the private folder either.
+    const QString sneaky = SaveFieldToFile(bytes, QStringLiteral("x") + QChar(0) + QStringLiteral("/../../y.txt"));
+    EXPECT_TRUE(sneaky.endsWith(QStringLiteral("/y.txt")));
+    EXPECT_FALSE(sneaky.contains(QStringLiteral("..")));
+}
+
+TEST(IntegerOf, ReadsIntegersAndRefusesWhatIsOutOfRange)
+{
+    const struct {
+        QVariant value;
+        qint64 expected;
+    } good[] = {
+        {QVariant(), 0},
+        {QStringLiteral(""), 0},
+        {QStringLiteral("9223372036854775807"), std::numeric_limits<qint64>::max()},
+        {QStringLiteral("-9223372036854775808"), std::numeric_limits<qint64>::min()},
+        {QStringLiteral("12.9"), 12},
+        {QStringLiteral("1e3"), 1000},
+        {3.0, 3},
+        {QStringLiteral("abc"), 0},
+    };
+    for (const auto& c : good)
+        EXPECT_EQ(IntegerOf(c.value), c.expected) << c.value.toString().toStdString();
+    for (const QVariant& bad : {QVariant(QStringLiteral("9223372036854775808")), QVariant(QStringLiteral("1e23")),
+                                QVariant(QStringLiteral("-1e23")), QVariant(QStringLiteral("inf")),
+                                QVariant(QStringLiteral("nan")), QVariant(1e19), QVariant(std::nan(""))})
+        EXPECT_THROW(IntegerOf(bad), AppError) << bad.toString().toStdString();
 }
 
 TEST_F(DatabaseTest, ServerDateComesFromTheDatabaseOrTheTestClock)

@@ -49,6 +49,64 @@ TEST(SettingsStore, ReadsTheDbConfigSectionAndMissingKeysAreEmpty)
     EXPECT_TRUE(SettingsStore::HasSection(QStringLiteral("DBConfig")));
 }
 
+// Values are read the way they are written: ';' and '#' belong to an unquoted value, quotes are removed.
+TEST(SettingsStore, ValuesAsWritten)
+{
+    QTemporaryDir dir;
+    const QString file = dir.path() + QStringLiteral("/禾川2011.ini");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("\xef\xbb\xbf; a comment line\r\n# another\r\n[Shell]\r\nSemicolon=ab;cd\r\nHash=ab#cd\r\n"
+                "Quoted=\"x;y \\\"z\\\" \"\r\nEmpty=\r\nBlank=   \r\nSpaced = v a l \r\nComma=a,b,c\r\n"
+                "[dbconfig]\r\nPWD=\"p;w#1\"\r\n");
+    }
+    EnvGuard env("HR_SETTINGS_FILE", file);
+    const struct {
+        const char* section;
+        const char* key;
+        std::optional<QString> value;
+    } cases[] = {
+        {"Shell", "Semicolon", QStringLiteral("ab;cd")},
+        {"Shell", "Hash", QStringLiteral("ab#cd")},
+        {"Shell", "Quoted", QStringLiteral("x;y \"z\" ")},
+        {"Shell", "Empty", QString()},
+        {"Shell", "Blank", QString()},
+        {"Shell", "Spaced", QStringLiteral("v a l")},
+        {"Shell", "Comma", QStringLiteral("a,b,c")},
+        {"shell", "semicolon", QStringLiteral("ab;cd")},  // names without regard to case
+        {"DBConfig", "PWD", QStringLiteral("p;w#1")},
+        {"Shell", "Missing", std::nullopt},
+        {"Nowhere", "Semicolon", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto found = SettingsStore::Find(QString::fromUtf8(c.section), QString::fromUtf8(c.key));
+        EXPECT_EQ(found.has_value(), c.value.has_value()) << c.key;
+        if (found && c.value)
+            EXPECT_EQ(*found, *c.value) << c.key;
+    }
+}
+
+// A file that exists but cannot be read is an error for Find (settings with defaults must not take
+// them), and reads empty for Get.
+TEST(SettingsStore, AnUnreadableFileIsNotAMissingOne)
+{
+    QTemporaryDir dir;
+    const QString notText = dir.path() + QStringLiteral("/bad.ini");
+    {
+        QFile f(notText);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Shell]\nSuperPassword=\xff\xfe\x80\n");
+    }
+    for (const QString& path : {notText, dir.path()}) {  // bytes that are no text; a folder
+        EnvGuard env("HR_SETTINGS_FILE", path);
+        EXPECT_THROW(SettingsStore::Find(QStringLiteral("Shell"), QStringLiteral("SuperPassword")), AppError);
+        EXPECT_EQ(SettingsStore::Get(QStringLiteral("Shell"), QStringLiteral("SuperPassword")), QString());
+    }
+    EnvGuard env("HR_SETTINGS_FILE", dir.path() + QStringLiteral("/none.ini"));
+    EXPECT_EQ(SettingsStore::Find(QStringLiteral("Shell"), QStringLiteral("SuperPassword")), std::nullopt);
+}
+
 TEST(SettingsStore, NoFileReadsEmpty)
 {
     EnvGuard env("HR_SETTINGS_FILE", QStringLiteral("/nonexistent/禾川2011.ini"));

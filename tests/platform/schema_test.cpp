@@ -85,7 +85,7 @@ class SchemaTest : public DbTest {};
 TEST_F(SchemaTest, EveryTableExistsAndApplyingTheSchemaAgainIsHarmless)
 {
     const QStringList before = db().tables();
-    EXPECT_EQ(before.size(), 132);
+    EXPECT_EQ(before.size(), 133);  // with SchemaVersion
     db().exec(QStringLiteral("INSERT INTO 职能部门类别 (部门类别代号, 部门类别名称, 起始日期) VALUES (?, ?, ?)"),
               {QStringLiteral("01"), QStringLiteral("行政"), QDate(2026, 1, 1)});
     SchemaLoader::ApplySchema(db());
@@ -208,7 +208,7 @@ TEST_F(SchemaTest, SqliteAndPostgresqlSchemasMatch)
     lite.engine = SqlEngine::SQLite;
     lite.file = QStringLiteral(":memory:");
     auto sqlite = Database::open(lite);
-    SchemaLoader::ApplySchema(*sqlite);
+    SchemaLoader::UpdateSchema(*sqlite);
     QStringList liteTables = sqlite->tables();
     for (QString& t : liteTables)
         t = t.toLower();

@@ -59,8 +59,18 @@ TEST(ParseTypedNumber, AcceptsPlainDecimalsOnly)
 {
     EXPECT_EQ(ParseTypedNumber(QStringLiteral(" -12.50 ")), -12.5);
     EXPECT_EQ(ParseTypedNumber(QStringLiteral(".5")), 0.5);
-    for (const char* bad : {"1e5", "1,000", "12a", "", "--1", "1.2.3"})
+    for (const char* bad : {"1e5", "1,000", "12a", "", "--1", "1.2.3", "inf", "nan"})
         EXPECT_FALSE(ParseTypedNumber(QString::fromUtf8(bad)).has_value()) << bad;
+    EXPECT_FALSE(ParseTypedNumber(QStringLiteral("1") + QChar(0) + QStringLiteral("2")).has_value());
+}
+
+TEST(ParseTypedNumber, RefusesWhatOverflowsToInfinity)
+{
+    const QString digits308 = QStringLiteral("1") + QString(307, u'0');  // 1e307: still a double
+    EXPECT_EQ(ParseTypedNumber(digits308), 1e307);
+    for (const QString& huge : {QString(309, u'9'), QStringLiteral("-") + QString(309, u'9'),
+                                QString(400, u'1') + QStringLiteral(".5")})
+        EXPECT_FALSE(ParseTypedNumber(huge).has_value()) << huge.size();
 }
 
 } // namespace

@@ -19,7 +19,7 @@ protected:
     void TearDown() override;
 
     // Staff 1001 张三 (main post P1 人事经理, part-time P2 会计), 1002 李四 (P2 only), 1003 王五 (left),
-    // 1004 赵六 (only an ended holding); passwords "pw1001" ... as legacy plain values.
+    // 1004 赵六 (only an ended holding); passwords "pw1001" ..., stored hashed.
     void seedStaff();
     SettingsPointingAt& settingsStore() { return *settings_; }
     int programEnds() const { return ends_; }

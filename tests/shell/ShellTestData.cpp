@@ -1,6 +1,9 @@
 #include "ShellTestData.h"
 
 #include "platform/Database.h"
+#include "shell/Passwords.h"
+
+#include <QHash>
 
 #include <QFile>
 
@@ -22,8 +25,18 @@ void SeedOrganisation(Database& db)
 
 void AddEmployee(Database& db, const QString& staffNo, const QString& name, const QString& password, const QDate& left)
 {
+    // Hashing is slow on purpose: each password is hashed once per test process.
+    static QHash<QString, QString> hashes;
+    if (!password.isEmpty() && !hashes.contains(password))
+        hashes.insert(password, HashPassword(password));
+    AddEmployeeWithStoredPassword(db, staffNo, name, password.isEmpty() ? password : hashes.value(password), left);
+}
+
+void AddEmployeeWithStoredPassword(Database& db, const QString& staffNo, const QString& name, const QString& stored,
+                                   const QDate& left)
+{
     db.exec(QStringLiteral("INSERT INTO 员工档案 (工号, 姓名, 帐号密码, 员工类别, 离职日期) VALUES (?, ?, ?, '正式工', ?)"),
-            {staffNo, name, password, left.isValid() ? QVariant(left) : QVariant()});
+            {staffNo, name, stored, left.isValid() ? QVariant(left) : QVariant()});
 }
 
 void AddHolding(Database& db, const QString& staffNo, const QString& postCode, bool mainPost, const QDate& ended)

@@ -26,8 +26,12 @@ class Database;
 // Departments D1 人事部 and D2 财务部 (category 01 职能类), position category C1 管理岗,
 // posts P1 人事经理 and P3 文员 in D1, P2 会计 in D2.
 void SeedOrganisation(Database& db);
+// The password is stored hashed, as the program stores it.
 void AddEmployee(Database& db, const QString& staffNo, const QString& name, const QString& password,
                  const QDate& left = {});
+// The stored value as given (a legacy plain password, an empty one).
+void AddEmployeeWithStoredPassword(Database& db, const QString& staffNo, const QString& name, const QString& stored,
+                                   const QDate& left = {});
 void AddHolding(Database& db, const QString& staffNo, const QString& postCode, bool mainPost,
                 const QDate& ended = {});
 void AddSpecialRight(Database& db, const QString& kind, const QString& deptCode, const QString& postCode);

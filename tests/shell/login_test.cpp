@@ -7,6 +7,7 @@
 #include "shell/Passwords.h"
 #include "shell/Screens.h"
 #include "shell/login_form.h"
+#include "shell/MovementLog.h"
 #include "shell/main_window.h"
 
 #include "platform/ConnectionString.h"
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -122,16 +124,120 @@ TEST_F(LoginTest, AnEmptyStoredPasswordNeverLogsIn)
     EXPECT_FALSE(IsLoaded<MDIForm1>());
 }
 
-TEST_F(LoginTest, APlainPasswordIsReplacedByItsHashOnFirstUse)
+TEST_F(LoginTest, PasswordChecks)
 {
-    EXPECT_TRUE(CheckLoginPassword(db(), QStringLiteral("1002"), QStringLiteral(" pw1002 ")));  // trimmed of blanks
-    const QString stored = storedPassword(QStringLiteral("1002"));
-    EXPECT_TRUE(IsPasswordHash(stored));
-    EXPECT_FALSE(stored.contains(QStringLiteral("pw1002")));
-    EXPECT_TRUE(CheckLoginPassword(db(), QStringLiteral("1002"), QStringLiteral("pw1002")));
-    EXPECT_FALSE(CheckLoginPassword(db(), QStringLiteral("1002"), QStringLiteral("pw1001")));
-    EXPECT_FALSE(CheckLoginPassword(db(), QStringLiteral("1002"), stored));  // the hash is no password
-    EXPECT_EQ(storedPassword(QStringLiteral("1001")), QStringLiteral("pw1001"));  // others untouched
+    AddEmployeeWithStoredPassword(db(), QStringLiteral("2001"), QStringLiteral("钱七"), QStringLiteral("plain1"));
+    AddEmployee(db(), QStringLiteral("2002"), QStringLiteral("孙八"), InitialStaffPassword());
+    const QString hash1002 = storedPassword(QStringLiteral("1002"));
+    const struct {
+        const char* user;
+        QString password;
+        LoginCheck expected;
+    } cases[] = {
+        {"1002", QStringLiteral(" pw1002 "), LoginCheck::Right},  // trimmed of blanks
+        {"1002", QStringLiteral("pw1001"), LoginCheck::Wrong},
+        {"1002", hash1002, LoginCheck::Wrong},                    // the hash is no password
+        {"2001", QStringLiteral("plain1"), LoginCheck::MustChange},  // a legacy plain value
+        {"2001", QStringLiteral("plain2"), LoginCheck::Wrong},
+        {"2002", InitialStaffPassword(), LoginCheck::MustChange},
+        {"2002", QStringLiteral("pw1002"), LoginCheck::Wrong},
+        {"1002", QStringLiteral("pw1002") + QChar(0), LoginCheck::Wrong},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CheckLoginPassword(db(), QString::fromUtf8(c.user), c.password), c.expected)
+            << c.user << '/' << c.password.toStdString();
+    // A check writes nothing: the plain value stays until a new password is chosen.
+    EXPECT_EQ(storedPassword(QStringLiteral("2001")), QStringLiteral("plain1"));
+}
+
+TEST_F(LoginTest, ANewPasswordIsCheckedThenStoredHashed)
+{
+    const QString initial = InitialStaffPassword();
+    const QString refused[][3] = {
+        {QString(), QString(), QStringLiteral("新密码不能为空!")},
+        {QStringLiteral("   "), QStringLiteral("   "), QStringLiteral("新密码不能为空!")},
+        {QStringLiteral("abc1"), QStringLiteral("abc2"), QStringLiteral("两次输入的新密码不一致!")},
+        {initial, initial, QStringLiteral("新密码不能与初始密码相同!")},
+        {QStringLiteral(" ") + initial, initial, QStringLiteral("新密码不能与初始密码相同!")},
+        {QStringLiteral("a") + QChar(0) + QStringLiteral("b"), QStringLiteral("a") + QChar(0) + QStringLiteral("b"),
+         QStringLiteral("密码中含有无效字符，请重新输入!")},
+        {QStringLiteral("a\tb"), QStringLiteral("a\tb"), QStringLiteral("密码中含有无效字符，请重新输入!")},
+    };
+    const QString before = storedPassword(QStringLiteral("1002"));
+    for (const auto& c : refused) {
+        try {
+            ChangeLoginPassword(db(), QStringLiteral("1002"), c[0], c[1]);
+            ADD_FAILURE() << c[0].toStdString();
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.message(), c[2]) << c[0].toStdString();
+        }
+    }
+    EXPECT_EQ(storedPassword(QStringLiteral("1002")), before);
+    ChangeLoginPassword(db(), QStringLiteral("1002"), QStringLiteral(" 新密码9 "), QStringLiteral("新密码9"));
+    EXPECT_TRUE(IsPasswordHash(storedPassword(QStringLiteral("1002"))));
+    EXPECT_EQ(CheckLoginPassword(db(), QStringLiteral("1002"), QStringLiteral("新密码9")), LoginCheck::Right);
+    EXPECT_EQ(CheckLoginPassword(db(), QStringLiteral("1002"), QStringLiteral("pw1002")), LoginCheck::Wrong);
+}
+
+// The main window opens only after a new password is chosen; cancelling leaves everything as it was.
+TEST_F(LoginTest, TheInitialOrAPlainPasswordMustBeChangedFirst)
+{
+    db().exec(QStringLiteral("UPDATE 员工档案 SET 帐号密码 = 'pw1002' WHERE 工号 = '1002'"));
+    auto changeDialog = [](frmLogin& login) { return login.findChild<QDialog*>(QStringLiteral("PasswordChangeDialog")); };
+    {
+        frmLogin login;
+        submit(login, QStringLiteral("1002"), QStringLiteral("pw1002"));
+        QDialog* dialog = changeDialog(login);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_FALSE(IsLoaded<MDIForm1>());
+        EXPECT_TRUE(CurrentStaffNo().isEmpty());
+        dialog->findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(changeDialog(login), nullptr);
+        EXPECT_FALSE(IsLoaded<MDIForm1>());
+        EXPECT_EQ(storedPassword(QStringLiteral("1002")), QStringLiteral("pw1002"));
+    }
+    frmLogin login;
+    submit(login, QStringLiteral("1002"), QStringLiteral("pw1002"));
+    QDialog* dialog = changeDialog(login);
+    ASSERT_NE(dialog, nullptr);
+    auto fill = [&](const QString& a, const QString& b) {
+        dialog->findChild<QLineEdit*>(QStringLiteral("txtNewPassword"))->setText(a);
+        dialog->findChild<QLineEdit*>(QStringLiteral("txtConfirmPassword"))->setText(b);
+        dialog->findChild<QPushButton*>(QStringLiteral("cmdOk"))->click();
+    };
+    fill(QStringLiteral("new-1"), QStringLiteral("new-2"));
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("两次输入的新密码不一致!"));
+    EXPECT_FALSE(IsLoaded<MDIForm1>());
+    fill(QStringLiteral("new-1"), QStringLiteral("new-1"));
+    EXPECT_TRUE(IsLoaded<MDIForm1>());
+    EXPECT_EQ(CurrentStaffNo(), QStringLiteral("1002"));
+    EXPECT_EQ(CurrentPostCode(), QStringLiteral("P3"));
+    EXPECT_TRUE(IsPasswordHash(storedPassword(QStringLiteral("1002"))));
+    EXPECT_EQ(CheckLoginPassword(db(), QStringLiteral("1002"), QStringLiteral("new-1")), LoginCheck::Right);
+}
+
+// Control characters never reach a query: the connection is not even opened.
+TEST_F(LoginTest, ControlCharactersAreRefusedBeforeAnyQuery)
+{
+    settingsStore().pointAtNothing();
+    const QString nul(QChar(0));
+    const QString cases[][2] = {
+        {QStringLiteral("1001") + nul, QStringLiteral("pw1001")},
+        {QStringLiteral("1001"), QStringLiteral("pw1001") + nul + QStringLiteral("x")},
+        {QStringLiteral("10\n01"), QStringLiteral("pw1001")},
+        {QStringLiteral("1001"), QStringLiteral("pw\r1001")},
+        {QStringLiteral("hc") + nul, QStringLiteral("harbourlemon5837")},
+    };
+    for (const auto& c : cases) {
+        dialogs().clear();
+        frmLogin login;
+        submit(login, c[0], c[1]);
+        EXPECT_EQ(dialogs().messages(), QStringList{QStringLiteral("用户名或密码中含有无效字符，请重新输入!")});
+        EXPECT_FALSE(IsSuperUser());
+        EXPECT_FALSE(IsLoaded<MDIForm1>());
+    }
+    EXPECT_EQ(programEnds(), 0);
 }
 
 TEST_F(LoginTest, SuperUserNeedsNoStaffRecord)
@@ -171,6 +277,133 @@ TEST_F(LoginTest, SuperUserWithAStaffRecordOfTheSameName)
     submit(login, QStringLiteral("hc"), QStringLiteral("harbourlemon5837"));
     EXPECT_EQ(CurrentStaffNo(), QStringLiteral("超级用户"));
     EXPECT_TRUE(CurrentPostCode().isEmpty());
+}
+
+// The super user is a flag of the login: a staff record numbered like him is only a staff record, and
+// cannot log in at all.
+TEST_F(LoginTest, AStaffRecordNamedLikeTheSuperUserIsNoSuperUser)
+{
+    for (const QString& number : {QStringLiteral("超级用户"), QStringLiteral("hc")}) {
+        db().exec(QStringLiteral("DELETE FROM 员工档案 WHERE 工号 = ?"), {number});
+        AddEmployee(db(), number, QStringLiteral("冒名"), QStringLiteral("pw-x"));
+        dialogs().clear();
+        frmLogin login;
+        submit(login, number, QStringLiteral("pw-x"));
+        EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("用户名或密码不正确,请重新输入!")) << number.toStdString();
+        EXPECT_FALSE(IsSuperUser());
+        EXPECT_FALSE(IsLoaded<MDIForm1>());
+    }
+    SetCurrentUserStrings({SuperUserStaffNo()});
+    EXPECT_FALSE(IsSuperUser());
+    UseSuperUserLogin();
+    EXPECT_TRUE(IsSuperUser());
+    ClearCurrentUser();
+    EXPECT_FALSE(IsSuperUser());
+}
+
+TEST_F(LoginTest, ReservedStaffNumbers)
+{
+    settingsStore().write(QStringLiteral("[Shell]\nSuperUser=Admin\n"));
+    const struct {
+        const char* number;
+        bool reserved;
+    } cases[] = {{"超级用户", true}, {" 超级 用户 ", true}, {"Admin", true}, {"admin", true}, {"ad min", true},
+                 {"hc", false}, {"1001", false}, {"", false}, {"超级用户1", false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsReservedStaffNumber(QString::fromUtf8(c.number)), c.reserved) << c.number;
+        if (c.reserved)
+            EXPECT_THROW(RefuseReservedStaffNumber(QString::fromUtf8(c.number)), AppError) << c.number;
+        else
+            EXPECT_NO_THROW(RefuseReservedStaffNumber(QString::fromUtf8(c.number))) << c.number;
+    }
+}
+
+// [Shell] SuperPassword as written: no fallback to the published default when it is empty, cut by a
+// reader, or unreadable.
+TEST_F(LoginTest, SuperPasswordSettingEdgeCases)
+{
+    const QString published = QStringLiteral("harbourlemon5837");
+    const struct {
+        QString ini;
+        QString password;
+        bool super;
+    } cases[] = {
+        {QString(), published, true},                                        // no key: the default
+        {QStringLiteral("[Shell]\nSuperUser=hc\n"), published, true},
+        {QStringLiteral("[Shell]\nSuperPassword=\n"), published, false},      // present but empty: disabled
+        {QStringLiteral("[Shell]\nSuperPassword=\n"), QString(), false},
+        {QStringLiteral("[Shell]\nSuperPassword=   \n"), published, false},
+        {QStringLiteral("[Shell]\nSuperPassword=\"\"\n"), published, false},
+        {QStringLiteral("[Shell]\nSuperPassword=ab;cd\n"), QStringLiteral("ab;cd"), true},
+        {QStringLiteral("[Shell]\nSuperPassword=ab;cd\n"), QStringLiteral("ab"), false},
+        {QStringLiteral("[Shell]\nSuperPassword=ab;cd\n"), published, false},
+        {QStringLiteral("[Shell]\nSuperPassword=ab#cd\n"), QStringLiteral("ab#cd"), true},
+        {QStringLiteral("[Shell]\nSuperPassword=\"x;y\"\n"), QStringLiteral("x;y"), true},
+        {QStringLiteral("[Shell]\nSuperPassword=#\n"), published, false},
+        {QStringLiteral("[Shell]\nSuperUser=\nSuperPassword=") + published + u'\n', published, false},
+        {QStringLiteral("[Shell]\nSuperPassword=") + HashPassword(QStringLiteral("s;#,1")) + u'\n',
+         QStringLiteral("s;#,1"), true},
+    };
+    for (const auto& c : cases) {
+        settingsStore().write(c.ini);
+        EXPECT_EQ(IsSuperUserLogin(QStringLiteral("hc"), c.password), c.super) << c.ini.toStdString();
+    }
+    // A settings file that exists but cannot be read disables the super user.
+    QTemporaryDir dir;
+    const QByteArray old = qgetenv("HR_SETTINGS_FILE");
+    qputenv("HR_SETTINGS_FILE", dir.path().toUtf8());
+    EXPECT_FALSE(IsSuperUserLogin(QStringLiteral("hc"), published));
+    qputenv("HR_SETTINGS_FILE", old);
+}
+
+// A login reads only: another workstation's open write neither waits for it nor is blocked by it.
+TEST_F(LoginTest, ALoginDoesNotWaitForAnotherConnectionsOpenWrite)
+{
+    // Were the login to wait for a lock, it would fail after a second instead of hanging the test.
+    const QByteArray oldOptions = qgetenv("PGOPTIONS");
+    qputenv("PGOPTIONS", "-c lock_timeout=1000");
+    auto other = openSecondConnection();
+    other->begin();
+    other->exec(QStringLiteral("INSERT INTO 员工档案 (工号, 姓名, 帐号密码, 员工类别) VALUES ('3001', '周九', 'x', '正式工')"));
+    other->exec(QStringLiteral("UPDATE 员工档案 SET 姓名 = '李四四' WHERE 工号 = '1002'"));
+    frmLogin login;
+    submit(login, QStringLiteral("1002"), QStringLiteral("pw1002"));
+    EXPECT_TRUE(dialogs().messages().isEmpty()) << dialogs().lastMessage().toStdString();
+    EXPECT_TRUE(IsLoaded<MDIForm1>());
+    EXPECT_EQ(CurrentStaffName(), QStringLiteral("李四"));
+    // The other workstation's save goes through afterwards.
+    other->commit();
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 姓名 FROM 员工档案 WHERE 工号 = '1002'")).toString(), QStringLiteral("李四四"));
+    if (oldOptions.isEmpty())
+        qunsetenv("PGOPTIONS");
+    else
+        qputenv("PGOPTIONS", oldOptions);
+}
+
+// A shared server's workstations log in with a role that may read and write, nothing more.
+TEST_F(LoginTest, AReadWriteOnlyRoleLogsInAndSaves)
+{
+    if (TestDb::Engine() != SqlEngine::PostgreSQL)
+        GTEST_SKIP() << "roles are PostgreSQL's";
+    db().exec(QStringLiteral("UPDATE 员工档案 SET 帐号密码 = 'pw1002' WHERE 工号 = '1002'"));
+    const ConnectionSettings rw = TestDb::ReadWriteSettings(settings());
+    SettingsPointingAt store(rw);
+    frmLogin login;
+    submit(login, QStringLiteral("1002"), QStringLiteral("pw1002"));
+    auto* dialog = login.findChild<QDialog*>(QStringLiteral("PasswordChangeDialog"));
+    ASSERT_NE(dialog, nullptr) << dialogs().lastMessage().toStdString();
+    EXPECT_EQ(MainConnection().settings().user, rw.user);
+    dialog->findChild<QLineEdit*>(QStringLiteral("txtNewPassword"))->setText(QStringLiteral("rw-pass"));
+    dialog->findChild<QLineEdit*>(QStringLiteral("txtConfirmPassword"))->setText(QStringLiteral("rw-pass"));
+    dialog->findChild<QPushButton*>(QStringLiteral("cmdOk"))->click();
+    EXPECT_TRUE(dialogs().messages().isEmpty()) << dialogs().lastMessage().toStdString();
+    ASSERT_TRUE(IsLoaded<MDIForm1>());
+    // A save of several rows with an identity column.
+    LogPostMovement(MainConnection(), QStringLiteral("1002"), kMoveTakePost, QString(), QStringLiteral("P3"),
+                    QDate(2026, 1, 5));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 员工岗位调动信息 WHERE 工号 = '1002'")).toInt(), 1);
+    EXPECT_EQ(CheckLoginPassword(db(), QStringLiteral("1002"), QStringLiteral("rw-pass")), LoginCheck::Right);
+    EXPECT_THROW(MainConnection().exec(QStringLiteral("CREATE TABLE rw_may_not (a INTEGER)")), DbError);
 }
 
 TEST_F(LoginTest, AFailedConnectionEndsTheProgram)

@@ -48,7 +48,10 @@ protected:
     // The main window as the login opens it, for the given current user.
     MDIForm1* open(const QStringList& user)
     {
-        SetCurrentUserStrings(user);
+        if (user == QStringList{SuperUserStaffNo()})
+            UseSuperUserLogin();
+        else
+            SetCurrentUserStrings(user);
         ShowMainWindow();
         return DefaultInstance<MDIForm1>();
     }

@@ -122,7 +122,7 @@ protected:
     {
         DbTest::SetUp();
         SetClockForTests(QDateTime(QDate(2024, 5, 6), QTime(9, 30)));
-        CurrentStaffNo() = SuperUserStaffNo();
+        UseSuperUserLogin();
     }
     void TearDown() override
     {

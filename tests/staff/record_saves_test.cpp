@@ -7,6 +7,7 @@
 #include "organisation/StaffNumbers.h"
 #include "platform/Connections.h"
 #include "shell/CurrentUser.h"
+#include "shell/Login.h"
 #include "shell/Passwords.h"
 
 #include <gtest/gtest.h>
@@ -157,6 +158,23 @@ TEST_F(NewStaffRecord, NumberInUseIsRefused)
     EXPECT_TRUE(value(QStringLiteral("SELECT 工号 FROM 岗位信息new WHERE 岗位代号 = 'P0002'")).isNull());
 }
 
+// The super user's names are no staff numbers: refused as typed, with blanks or another case.
+TEST_F(NewStaffRecord, TheSuperUsersNameIsRefused)
+{
+    const int before = count(QStringLiteral("SELECT COUNT(*) FROM 员工档案"));
+    for (const QString& typed : {QStringLiteral("超级用户"), QStringLiteral(" 超级 用户"), SuperUserName(),
+                                 SuperUserName().toUpper()}) {
+        try {
+            InsertStaffRecord(db(), record(typed));
+            ADD_FAILURE() << typed.toStdString();
+        } catch (const AppError& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("系统保留"))) << e.message().toStdString();
+        }
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工档案")), before);
+    EXPECT_TRUE(value(QStringLiteral("SELECT 工号 FROM 岗位信息new WHERE 岗位代号 = 'P0002'")).isNull());
+}
+
 TEST_F(NewStaffRecord, BadValuesAreRefusedBeforeAnythingIsWritten)
 {
     NewRecord r = record(QStringLiteral("B1"));
@@ -254,8 +272,7 @@ TEST_F(EditInPlace, DeletedRecordAndMissingRightAreRefused)
 TEST_F(EditInPlace, SuperUserMayEdit)
 {
     const SqlRow before = loaded();
-    ClearCurrentUser();
-    CurrentStaffNo() = SuperUserStaffNo();
+    UseSuperUserLogin();
     RecordFields f = FieldsOfRow(before);
     f.insert(QStringLiteral("姓名"), QStringLiteral("超管改"));
     UpdateStaffRecord(db(), before, f);

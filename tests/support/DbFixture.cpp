@@ -56,8 +56,7 @@ QString templateName()
 
 void fillTemplate(Database& db)
 {
-    SchemaLoader::ApplySchema(db);
-    SchemaLoader::LoadReferenceData(db);
+    SchemaLoader::UpdateSchema(db);
 }
 
 // Built once per test process; every test copies it.
@@ -127,6 +126,44 @@ ConnectionSettings CreateFresh()
     const QString name = QStringLiteral("hrt_%1_%2").arg(QCoreApplication::applicationPid()).arg(n);
     admin().exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY").arg(name, templateName()));
     return adminSettings(name);
+}
+
+ConnectionSettings CreateEmpty()
+{
+    const int n = ++counter;
+    if (Engine() == SqlEngine::SQLite) {
+        ConnectionSettings s;
+        s.file = tempDir().path() + QStringLiteral("/e%1.db").arg(n);
+        QFile::remove(s.file);
+        return s;
+    }
+    const QString name = QStringLiteral("hre_%1_%2").arg(QCoreApplication::applicationPid()).arg(n);
+    admin().exec(QStringLiteral("CREATE DATABASE %1").arg(name));
+    return adminSettings(name);
+}
+
+QString ReadWriteRole()
+{
+    return qEnvironmentVariable("HR_TEST_PG_RW_USER", QStringLiteral("hr_rw"));
+}
+
+ConnectionSettings ReadWriteSettings(const ConnectionSettings& owned)
+{
+    const QString role = ReadWriteRole();
+    // The role's name goes into GRANT statements, which take no bound values: plain names only.
+    for (QChar c : role)
+        if (!(c.isLetterOrNumber() || c == u'_') || c.unicode() > 127)
+            throw AppError(QStringLiteral("bad role name"));
+    if (!admin().row(QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = ?"), {role}))
+        throw AppError(QStringLiteral("role %1 missing: scripts/test.sh creates it").arg(role));
+    auto owner = Database::open(owned);
+    owner->execBatch({QStringLiteral("GRANT USAGE ON SCHEMA public TO %1").arg(role),
+                      QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %1").arg(role),
+                      QStringLiteral("GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA public TO %1").arg(role)});
+    ConnectionSettings s = owned;
+    s.user = role;
+    s.password = qEnvironmentVariable("HR_TEST_PG_RW_PASSWORD");
+    return s;
 }
 
 void Drop(const ConnectionSettings& s)

@@ -17,6 +17,11 @@ QString EngineName();
 // A new database, its own copy of the template; removed by Drop.
 ConnectionSettings CreateFresh();
 void Drop(const ConnectionSettings& settings);
+// A database with nothing in it (PostgreSQL: a new database; SQLite: a file name not yet created).
+ConnectionSettings CreateEmpty();
+// PostgreSQL: the same database through the role with read/write rights only (HR_TEST_PG_RW_USER,
+// created by scripts/test.sh), granted on its tables now.
+ConnectionSettings ReadWriteSettings(const ConnectionSettings& owned);
 
 } // namespace TestDb
 

@@ -1,4 +1,6 @@
 // Test entry: headless Qt before the application object exists.
+#include "platform/TimeZone.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
@@ -7,6 +9,7 @@
 
 int main(int argc, char** argv)
 {
+    FixProcessTimeZone();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

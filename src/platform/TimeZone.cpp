@@ -1,0 +1,11 @@
+#include "TimeZone.h"
+
+#include <cstdlib>
+#include <ctime>
+
+void FixProcessTimeZone()
+{
+    if (std::getenv("TZ") == nullptr)
+        setenv("TZ", ":/etc/localtime", 0);
+    tzset();
+}
