@@ -1,5 +1,6 @@
 #include "Screens.h"
 
+#include "approvals/HrApprovalScreens.h"
 #include "approvals/Screens.h"
 #include "movements/Screens.h"
 #include "organisation/Screens.h"
@@ -14,4 +15,5 @@ void RegisterAllScreens()
     RegisterApprovalScreens();
     RegisterMovementScreens();
     RegisterSchedulingScreens();
+    RegisterHrApprovalScreens();
 }

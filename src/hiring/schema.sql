@@ -110,7 +110,10 @@ CREATE TABLE IF NOT EXISTS 员工档案Temp (
     审批日期 DATE,
     审批结果 INTEGER,
     CzyDH VARCHAR(50),
-    Updatedate TIMESTAMP
+    Updatedate TIMESTAMP,
+    -- A record change: the staged columns as the department's page loaded them (JSON), so that the
+    -- approval writes only what the department changed and sees what others changed since.
+    修改前数据 TEXT
 );
 CREATE INDEX IF NOT EXISTS ix_hiring_staged_staff_no ON 员工档案Temp (工号);
 CREATE INDEX IF NOT EXISTS ix_hiring_staged_submit_dept ON 员工档案Temp (提交部门);

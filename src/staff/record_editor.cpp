@@ -1028,6 +1028,7 @@ void frm员工信息编辑::部门修改()
     change.staffNo = staffNo_;
     change.deptCode = node_.isDepartment() ? node_.deptCode : QString();
     change.postCode = chosenPost();
+    change.loaded = loaded_;
     const qint64 id = StageRecordChange(MainConnection(), change);
     if (StaffBrowserLink* browser = StaffBrowser())
         browser->pendingItemSaved(id);

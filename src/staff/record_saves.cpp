@@ -9,6 +9,9 @@
 #include "shell/Rights.h"
 #include "shell/TextChecks.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <cmath>
 
 namespace StaffRecord {
@@ -41,7 +44,7 @@ bool isWritableColumn(const QString& column)
     static const QStringList own{QStringLiteral("CzyDH"), QStringLiteral("Updatedate"), QStringLiteral("临时工号"),
                                  QStringLiteral("岗位编号"), QStringLiteral("工号"), QStringLiteral("帐号密码"),
                                  QStringLiteral("序"), QStringLiteral("提交部门"), QStringLiteral("类型"),
-                                 QStringLiteral("部门")};
+                                 QStringLiteral("部门"), QStringLiteral("修改前数据")};
     return FindColumn(column) != nullptr || own.contains(column);
 }
 
@@ -88,6 +91,44 @@ qint64 insertRow(Database& db, const QString& table, const Assignments& a)
 }
 
 }  // namespace
+
+std::vector<QString> StagedChangeColumns()
+{
+    std::vector<QString> columns;
+    for (const QString& name : WrittenColumns(SaveKind::Staged))
+        if (name != u"工号" && name != u"岗位编号")
+            columns.push_back(name);
+    return columns;
+}
+
+QString StagedBaseText(const SqlRow& record)
+{
+    QJsonObject o;
+    for (const QString& name : StagedChangeColumns()) {
+        const QVariant v = record.has(name) ? record.value(name) : QVariant();
+        if (v.isNull())
+            o.insert(name, QJsonValue::Null);
+        else if (FindColumn(name)->type == ValueType::Date)
+            o.insert(name, DateOf(v).toString(Qt::ISODate));
+        else
+            o.insert(name, TextOf(v));
+    }
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+QHash<QString, QVariant> StagedBaseValues(const QString& text)
+{
+    QHash<QString, QVariant> values;
+    const QJsonObject o = QJsonDocument::fromJson(text.toUtf8()).object();
+    for (auto it = o.begin(); it != o.end(); ++it)
+        values.insert(it.key(), it.value().isNull() ? QVariant() : QVariant(it.value().toString()));
+    return values;
+}
+
+bool SameStoredValue(const Column& column, const QVariant& a, const QVariant& b)
+{
+    return sameValue(column, a, b);
+}
 
 std::optional<SqlRow> LoadRecordById(Database& db, qint64 id)
 {
@@ -201,8 +242,7 @@ qint64 StageRecordChange(Database& db, const StagedChange& change)
     if (change.deptCode.isEmpty())
         throw AppError(QStringLiteral("请选择对应部门"));
     Assignments a = pageValues(change.fields, SaveKind::Staged);
-    const std::optional<SqlRow> live =
-        db.row(QStringLiteral("SELECT 员工类别 FROM 员工档案 WHERE 工号 = ?"), {change.staffNo});
+    const std::optional<SqlRow> live = db.row(QStringLiteral("SELECT * FROM 员工档案 WHERE 工号 = ?"), {change.staffNo});
     if (change.staffNo.isEmpty() || !live)
         throw AppError(kRecordLost);
     const QString chosen = a.params.value(a.columns.indexOf(QStringLiteral("员工类别"))).toString();
@@ -214,6 +254,7 @@ qint64 StageRecordChange(Database& db, const StagedChange& change)
     a.add(QStringLiteral("提交部门"), CurrentDeptCode());
     a.add(QStringLiteral("CzyDH"), CurrentStaffNo());
     a.add(QStringLiteral("类型"), kStagedChangeType);
+    a.add(QStringLiteral("修改前数据"), StagedBaseText(change.loaded ? *change.loaded : *live));
     return insertRow(db, QStringLiteral("员工档案Temp"), a);
 }
 

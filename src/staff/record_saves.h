@@ -62,9 +62,22 @@ struct StagedChange {
     QString staffNo;     // the loaded record's 工号: the change belongs to that record whatever the box shows
     QString deptCode;    // the department the record was opened from
     QString postCode;    // the post shown; empty when none
+    // The record as the page loaded it: the base the approval compares with. Absent: the record as
+    // stored when the change is staged.
+    std::optional<SqlRow> loaded;
 };
 
-// 部门修改: one new unsubmitted row of 员工档案Temp (类型 "档案信息修改"); returns its ID. Refused when the
+// The columns an approved record change may write: those the staged save writes, less 工号 and 岗位编号
+// (the key, and the post, which only the post-holding service changes).
+std::vector<QString> StagedChangeColumns();
+// Those columns of a record as the staged row keeps them (修改前数据), and read back (Null stays Null).
+QString StagedBaseText(const SqlRow& record);
+QHash<QString, QVariant> StagedBaseValues(const QString& text);
+// Whether two stored values of a catalogue column are the same value (the engines return dates and
+// numbers in different forms).
+bool SameStoredValue(const Column& column, const QVariant& a, const QVariant& b);
+
+// 部门修改: one new unsubmitted row of 员工档案Temp (类型 "档案信息修改") with the base values; returns its ID. Refused when the
 // record's stored category, or the category chosen, may be changed by HR only. Throws AppError.
 qint64 StageRecordChange(Database& db, const StagedChange& change);
 

@@ -320,6 +320,32 @@ TEST_F(StagedChange_, CarriesTheLoadedRecordsKeyNotTheNumberBox)
     EXPECT_EQ(LoadRecordByStaffNo(db(), QStringLiteral("H001"))->text(u"姓名"), QStringLiteral("人事甲"));
 }
 
+TEST_F(StagedChange_, KeepsTheValuesThePageLoadedAsTheBaseOfTheApproval)
+{
+    loginDepartment();
+    StagedChange c = change(QStringLiteral("D201"));
+    c.loaded = LoadRecordByStaffNo(db(), QStringLiteral("D201"));
+    c.fields.insert(QStringLiteral("手机号码"), QStringLiteral("13800000000"));
+    // Another workstation changes the record after the page loaded it.
+    db().exec(QStringLiteral("UPDATE 员工档案 SET 姓名 = '别人改' WHERE 工号 = 'D201'"));
+    const qint64 id = StageRecordChange(db(), c);
+    const QHash<QString, QVariant> base =
+        StagedBaseValues(value(QStringLiteral("SELECT 修改前数据 FROM 员工档案Temp WHERE ID = ?"), {id}).toString());
+    EXPECT_EQ(base.value(QStringLiteral("姓名")).toString(), QStringLiteral("部门乙"));
+    EXPECT_TRUE(base.contains(QStringLiteral("银行帐号")));
+    EXPECT_FALSE(base.contains(QStringLiteral("工号")));
+    EXPECT_FALSE(base.contains(QStringLiteral("岗位编号")));
+    EXPECT_EQ(base.size(), static_cast<int>(StagedChangeColumns().size()));
+
+    // Without the loaded record the base is the record as stored when staging.
+    c.loaded.reset();
+    const qint64 second = StageRecordChange(db(), c);
+    EXPECT_EQ(StagedBaseValues(value(QStringLiteral("SELECT 修改前数据 FROM 员工档案Temp WHERE ID = ?"), {second}).toString())
+                  .value(QStringLiteral("姓名"))
+                  .toString(),
+              QStringLiteral("别人改"));
+}
+
 TEST_F(StagedChange_, EverySaveAddsAnUnsubmittedRowAndNoPostStaysNull)
 {
     loginDepartment();
