@@ -5,6 +5,7 @@
 #include "shell/CurrentUser.h"
 #include "shell/MenuCommands.h"
 #include "shell/Screens.h"
+#include "staff/StaffBrowserLink.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -46,5 +47,12 @@ INSTANTIATE_TEST_SUITE_P(Items, MenuCommands,
                                            "部门类别设置", "岗位类别设置", "工号编号规则设置", "员工档案信息",
                                            "员工信息修改审核路径设置", "员工转正审批路径设置", "员工录用审批路径设置",
                                            "员工合同审批路径设置", "员工离职审批路径设置"));
+
+// The staff browser's buttons reach the screens of other folders through the openers they install.
+TEST(ProgramWiring, BrowserHireButtonsHaveTheirScreen)
+{
+    RegisterAllScreens();
+    EXPECT_TRUE(BrowserOpeners().hireEntry);
+}
 
 } // namespace
