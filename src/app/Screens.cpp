@@ -2,6 +2,7 @@
 
 #include "approvals/HrApprovalScreens.h"
 #include "approvals/Screens.h"
+#include "hiring/Screens.h"
 #include "movements/Screens.h"
 #include "organisation/Screens.h"
 #include "scheduling/Screens.h"
@@ -16,4 +17,5 @@ void RegisterAllScreens()
     RegisterMovementScreens();
     RegisterSchedulingScreens();
     RegisterHrApprovalScreens();
+    RegisterHiringScreens();
 }

@@ -196,6 +196,18 @@ std::vector<Column> build()
                      n == u"岗位编号" || n == u"入职日期" || n == u"岗位薪金";
         c.inView = n != u"证件名" && n != u"外籍" && n != u"累计工龄";
         c.locked = n == u"离职日期" || n == u"离职类别" || n == u"离职原因";
+        // A staged hire: the staged rules, with blanks and empty amounts read alike on every save.
+        c.onHire = c.onStaged;
+        if (n == u"工号" || n == u"开户银行" || n == u"银行帐号")
+            c.onHire = R::NotWritten;
+        else if (n == u"姓名")
+            c.onHire = R::NoBlanks;
+        else if (n == u"证件名")
+            c.onHire = R::AsTypedNeverNull;
+        else if (n == u"宗教信仰" || n == u"公积金账户")
+            c.onHire = R::Trimmed;
+        else if (n == u"社保缴费基数" || n == u"公积金基数" || n == u"划账金额")
+            c.onHire = R::ZeroWhenEmpty;
         if (n == u"身高")
             c.unit = QStringLiteral("CM");
         else if (n == u"体重")
@@ -226,6 +238,8 @@ SaveRule Column::rule(SaveKind kind) const
         return onEdit;
     case SaveKind::Staged:
         break;
+    case SaveKind::Hire:
+        return onHire;
     }
     return onStaged;
 }
@@ -250,6 +264,11 @@ const Column* FindControl(QStringView control)
         if (c.control == control)
             return &c;
     return nullptr;
+}
+
+bool OnHireForm(const Column& column)
+{
+    return column.name == u"工号" || column.onHire != SaveRule::NotWritten;
 }
 
 const std::vector<Frame>& Frames()

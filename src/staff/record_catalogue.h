@@ -52,11 +52,12 @@ enum class SaveRule {
     LoadedKey,         // the key of the loaded record, never what the box now shows
 };
 
-// The three saves of the record screen.
+// The three saves of the record screen, and the hire entry screen's save of a staged hire.
 enum class SaveKind {
     New,     // 人事新增: a new row of 员工档案
     Edit,    // 人事修改: the loaded row, in place
     Staged,  // 部门修改: a new row of 员工档案Temp waiting for approval
+    Hire,    // frm员工录用信息: a staged hire in 员工档案Temp, first and later saves alike
 };
 
 struct Column {
@@ -71,6 +72,7 @@ struct Column {
     SaveRule onNew = SaveRule::AsTyped;
     SaveRule onEdit = SaveRule::AsTyped;
     SaveRule onStaged = SaveRule::AsTyped;
+    SaveRule onHire = SaveRule::AsTyped;
     bool zeroWhenNull = false;  // shown as "0" when Null, otherwise with two decimals
     bool required = false;      // marked with a red asterisk
     bool inView = true;         // shown by the read-only view
@@ -85,6 +87,8 @@ inline const QString kCategoryList = QStringLiteral("员工类别");
 const std::vector<Column>& Columns();
 const Column* FindColumn(QStringView name);
 const Column* FindControl(QStringView control);
+// Whether the hire entry screen shows the column: the ones its save writes, and the number box.
+bool OnHireForm(const Column& column);
 
 // The frames of the record page: objectName and caption.
 struct Frame {

@@ -95,6 +95,9 @@ bool IdNumberIsInvalid(const QString& number, const IdType& type)
 {
     if (type.length != 0 && number.size() != type.length)
         return true;
+    // A type without a birth-date rule carries no birth date (a passport): only its length counts.
+    if (type.birthPosition.trimmed().isEmpty())
+        return false;
     const std::optional<Position> p = splitPosition(type.birthPosition);
     if (!p)
         return true;
@@ -104,7 +107,7 @@ bool IdNumberIsInvalid(const QString& number, const IdType& type)
 IdDerivation DeriveFromIdNumber(const QString& number, const IdType& type)
 {
     IdDerivation result;
-    if (type.length != 0 && type.length == number.size()) {
+    if (type.length != 0 && type.length == number.size() && !type.birthPosition.trimmed().isEmpty()) {
         const std::optional<Position> p = splitPosition(type.birthPosition);
         if (!p)
             return result;

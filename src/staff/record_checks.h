@@ -33,8 +33,8 @@ IdType DefaultIdType();
 std::vector<IdType> LoadIdTypes(Database& db);
 
 // 证件号码非法: true when the number does not fit the type: a wrong length, or a birth-date piece that is
-// no calendar date. A position with a start or count of 0 checks no birth date; a malformed position
-// refuses every number.
+// no calendar date. An empty position, or one with a start or count of 0, checks no birth date; any
+// other malformed position refuses every number.
 bool IdNumberIsInvalid(const QString& number, const IdType& type);
 
 // What a number tells of its holder while it is typed.

@@ -5,6 +5,7 @@
 #include "shell/CurrentUser.h"
 #include "shell/MenuCommands.h"
 #include "shell/Screens.h"
+#include "staff/StaffBrowserLink.h"
 
 #include "shell/DefaultInstance.h"
 #include "shell/MenuTree.h"
@@ -145,6 +146,13 @@ TEST_F(ItemsWithoutAScreen, SayTheFunctionIsNotAvailableYet)
     EXPECT_TRUE(dialogs().messages().isEmpty());
     SetMenuCommand(QStringLiteral("考勤表"), nullptr);
     EXPECT_FALSE(HasMenuCommand(QStringLiteral("考勤表")));
+}
+
+// The staff browser's buttons reach the screens of other folders through the openers they install.
+TEST(ProgramWiring, BrowserHireButtonsHaveTheirScreen)
+{
+    RegisterAllScreens();
+    EXPECT_TRUE(BrowserOpeners().hireEntry);
 }
 
 } // namespace

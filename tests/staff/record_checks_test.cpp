@@ -44,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
         IdCase{"start 0 skips the birth date", type(18, "0|8"), "ABCDEFGHIJKLMNOPQR", false},
         IdCase{"count 4 checks no date", type(18, "7|4"), "ABCDEFGHIJKLMNOPQR", false},
         IdCase{"position without |", type(18, "78"), "110101199003074514", true},
-        IdCase{"empty position", type(18, ""), "110101199003074514", true},
+        IdCase{"empty position checks only the length", type(9, ""), "G12345678", false},
+        IdCase{"empty position, wrong length", type(9, ""), "G1234567", true},
         IdCase{"negative start", type(18, "-1|8"), "110101199003074514", true},
         IdCase{"birth date running past the end", type(0, "15|8"), "1101011990030", true}));
 
@@ -79,7 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
         DerivationCase{"foreign document", type(0, "0|0", true), "110101199003074514", QDate(), nullptr},
         DerivationCase{"foreign document of the rule's length", type(18, "7|8", true), "110101199003074514",
                        QDate(1990, 3, 7), nullptr},
-        DerivationCase{"malformed position", type(18, "7"), "110101199003074514", QDate(), nullptr}));
+        DerivationCase{"malformed position", type(18, "7"), "110101199003074514", QDate(), nullptr},
+        DerivationCase{"empty position: no birth date, the sex still read", type(18, ""), "110101199003074514",
+                       QDate(), "男"}));
 
 TEST(TypedValues, DatesAreReadStrictly)
 {
