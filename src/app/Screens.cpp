@@ -1,6 +1,7 @@
 #include "Screens.h"
 
 #include "approvals/Screens.h"
+#include "contracts/Screens.h"
 #include "organisation/Screens.h"
 #include "staff/Screens.h"
 
@@ -10,4 +11,5 @@ void RegisterAllScreens()
     RegisterOrganisationScreens();
     RegisterStaffScreens();
     RegisterApprovalScreens();
+    RegisterContractScreens();
 }

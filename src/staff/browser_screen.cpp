@@ -921,6 +921,7 @@ void frm员工档案::Command20_Click()
     if (!row || !BrowserOpeners().contract)
         return;
     ContractRequest request;
+    request.recordId = row->recordId;
     request.contractNo = row->contractNo;
     request.status = row->contractStatus;
     request.staffNo = staffCell(StaffCol::StaffNo);
