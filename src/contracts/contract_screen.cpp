@@ -242,6 +242,7 @@ void frm员工合同信息::Form_Load()
     PrepareAttachmentGrid(MSFlexGrid3);
     MSFlexGrid1->setFormatString(QStringLiteral("^序 |<合同编号      |<合同起始日期|<合同到期日期|<试用期起始日期|<试用期结束日期|"
                                                 "<合同签订日期|<合同结束日期|<合同类型    |<备注信息      |"));
+    MSFlexGrid1->setCols(kIdCol + 1);
     MSFlexGrid1->setColWidth(kIdCol, 0);
     MSFlexGrid1->setRows(1);
     MSFlexGrid2->setFormatString(QStringLiteral("^序 |<部门                    |<审批人    |<日期                |<意见                    |^同意 "));
