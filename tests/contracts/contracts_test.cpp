@@ -62,7 +62,7 @@ TEST_F(ContractsTest, SavingByKeyKeepsNumberEmployeeAndNulls)
     EXPECT_EQ(LoadContract(db(), other)->fields.end, QDate(2024, 12, 31));
 
     f.staffNo = QStringLiteral("E3");  // another employee's key does not match
-    EXPECT_FALSE(messageOf([&] { UpdateContract(db(), other, f, QStringLiteral("E1"), now()); }).isEmpty());
+    EXPECT_FALSE(messageOf([&] { UpdateContract(db(), id, f, QStringLiteral("E1"), now()); }).isEmpty());
     f.staffNo = QStringLiteral("E2");
     approve(id);
     EXPECT_FALSE(messageOf([&] { UpdateContract(db(), id, f, QStringLiteral("E1"), now()); }).isEmpty());
