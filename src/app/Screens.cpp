@@ -2,6 +2,7 @@
 
 #include "approvals/HrApprovalScreens.h"
 #include "approvals/Screens.h"
+#include "contracts/Screens.h"
 #include "hiring/Screens.h"
 #include "movements/Screens.h"
 #include "organisation/Screens.h"
@@ -18,4 +19,5 @@ void RegisterAllScreens()
     RegisterSchedulingScreens();
     RegisterHrApprovalScreens();
     RegisterHiringScreens();
+    RegisterContractScreens();
 }

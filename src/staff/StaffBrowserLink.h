@@ -143,6 +143,7 @@ struct LeavePostRequest {
 
 // 合同信息: the contract screen (frm员工合同信息).
 struct ContractRequest {
+    qint64 recordId = 0;  // 员工档案.ID, whose browser rows are read again after a change
     QString contractNo;  // empty: start a new contract for the employee
     QString status;      // the status text shown in the row, appended to "合同状态 "
     QString staffNo;

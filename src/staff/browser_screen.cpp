@@ -963,6 +963,7 @@ void frm员工档案::Command20_Click()
     if (!BrowserOpeners().contract)
         return ShowNotYetAvailable();
     ContractRequest request;
+    request.recordId = row->recordId;
     request.contractNo = row->contractNo;
     request.status = row->contractStatus;
     request.staffNo = staffCell(StaffCol::StaffNo);

@@ -317,6 +317,7 @@ TEST_F(BrowserScreenTest, PostingAndContractOpeners)
     ASSERT_EQ(contracts.size(), 1u);
     EXPECT_EQ(contracts[0].contractNo, QStringLiteral("HT-7"));
     EXPECT_EQ(contracts[0].status, QStringLiteral("履行中[2026-01-01]"));
+    EXPECT_EQ(contracts[0].recordId, count(QStringLiteral("SELECT ID FROM 员工档案 WHERE 工号 = '1001'")));
 }
 
 TEST_F(BrowserScreenTest, ResignationFromThePanel)
