@@ -256,23 +256,6 @@ frm人事审核::frm人事审核(QWidget* parent) : QWidget(parent)
     }
 }
 
-bool frm人事审核::event(QEvent* e)
-{
-    if (e->type() == QEvent::Show && !property("activationHooked").toBool()) {
-        setProperty("activationHooked", true);
-        // In the main window the child window's activation is the screen's; alone, the window's own.
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()); sub && sub->mdiArea()) {
-            connect(sub->mdiArea(), &QMdiArea::subWindowActivated, this, [this, sub](QMdiSubWindow* w) {
-                if (w == sub)
-                    Form_Activate();
-            });
-        }
-    }
-    if (e->type() == QEvent::WindowActivate && !qobject_cast<QMdiSubWindow*>(parentWidget()))
-        Form_Activate();
-    return QWidget::event(e);
-}
-
 bool frm人事审核::eventFilter(QObject* watched, QEvent* e)
 {
     // The wheel stays with the field grid only while it has the focus.

@@ -2,6 +2,8 @@
 // and the decisions on it (同意, 不同意, 退回提交者).
 #pragma once
 
+#include "shell/DefaultInstance.h"
+
 #include "approvals/HrApprovals.h"
 
 #include <QWidget>
@@ -20,12 +22,12 @@ class QRadioButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-class frm人事审核 : public QWidget {
+class frm人事审核 : public QWidget, public ActivatedScreen {
 public:
     explicit frm人事审核(QWidget* parent = nullptr);
 
     // Every activation rebuilds the tree, keeping the item on show selected while it is still listed.
-    void Form_Activate();
+    void Form_Activate() override;
     void LoadInboxTree();
     void NodeClick(QTreeWidgetItem* node);
 
@@ -36,7 +38,6 @@ public:
     bool AskRegularNumber() const { return askRegularNumber_; }
 
 protected:
-    bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
 

@@ -2,6 +2,8 @@
 // (frm员工合同信息审批).
 #pragma once
 
+#include "shell/DefaultInstance.h"
+
 #include "contracts/Contracts.h"
 #include "staff/StaffBrowserLink.h"
 
@@ -19,13 +21,13 @@ class QStatusBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-class frm员工合同信息 : public QWidget {
+class frm员工合同信息 : public QWidget, public ActivatedScreen {
 public:
     explicit frm员工合同信息(QWidget* parent = nullptr);
 
     // Shows the employee's contracts; the contract in force is loaded.
     void Open(const ContractRequest& request);
-    void Form_Activate();
+    void Form_Activate() override;
 
     void 附件列表(qint64 contractId);
     void 审批列表(qint64 contractId);
@@ -35,7 +37,6 @@ public:
     qint64 loadedContractId() const { return contractId_; }
 
 protected:
-    bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:

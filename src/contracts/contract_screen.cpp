@@ -192,22 +192,6 @@ frm员工合同信息::frm员工合同信息(QWidget* parent) : QWidget(parent)
     Form_Load();
 }
 
-bool frm员工合同信息::event(QEvent* e)
-{
-    if (e->type() == QEvent::Show && !property("activationHooked").toBool()) {
-        setProperty("activationHooked", true);
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()); sub && sub->mdiArea()) {
-            connect(sub->mdiArea(), &QMdiArea::subWindowActivated, this, [this, sub](QMdiSubWindow* w) {
-                if (w == sub)
-                    Form_Activate();
-            });
-        }
-    }
-    if (e->type() == QEvent::WindowActivate && !qobject_cast<QMdiSubWindow*>(parentWidget()))
-        Form_Activate();
-    return QWidget::event(e);
-}
-
 bool frm员工合同信息::eventFilter(QObject* watched, QEvent* e)
 {
     if (e->type() == QEvent::FocusIn)

@@ -112,23 +112,6 @@ void frm员工离岗::buildUi()
     connect(cmdExit, &QPushButton::clicked, this, [this] { CloseScreen(this); });
 }
 
-bool frm员工离岗::event(QEvent* e)
-{
-    if (e->type() == QEvent::Show && !property("activationHooked").toBool()) {
-        setProperty("activationHooked", true);
-        // In the main window the child window's activation is the screen's; alone, the window's own.
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()); sub && sub->mdiArea()) {
-            connect(sub->mdiArea(), &QMdiArea::subWindowActivated, this, [this, sub](QMdiSubWindow* w) {
-                if (w == sub)
-                    Form_Activate();
-            });
-        }
-    }
-    if (e->type() == QEvent::WindowActivate && !qobject_cast<QMdiSubWindow*>(parentWidget()))
-        Form_Activate();
-    return QWidget::event(e);
-}
-
 bool frm员工离岗::Open(const LeavePostRequest& request)
 {
     recordId_ = request.recordId;

@@ -2,6 +2,8 @@
 // another post first (主要岗位调整). Opened from the staff browser, not modal.
 #pragma once
 
+#include "shell/DefaultInstance.h"
+
 #include "staff/StaffBrowserLink.h"
 
 #include <QString>
@@ -16,20 +18,19 @@ class QPlainTextEdit;
 class QPushButton;
 class QStatusBar;
 
-class frm员工离岗 : public QWidget {
+class frm员工离岗 : public QWidget, public ActivatedScreen {
 public:
     explicit frm员工离岗(QWidget* parent = nullptr);
 
     // Takes the employee and the post from the browser's row and lists his open posts; false when he
     // holds none (he was told so and the form closed).
     bool Open(const LeavePostRequest& request);
-    void Form_Activate();
+    void Form_Activate() override;
 
     bool 列出员工岗位();
     QString GetName(const QString& postCode);
 
 protected:
-    bool event(QEvent* e) override;
 
 private:
     void buildUi();
