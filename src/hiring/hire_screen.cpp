@@ -129,7 +129,7 @@ SubRecordTabSetup relations()
                 field("职业", "txtJZY", "职业情况", 3, 0),     field("工作单位", "txtJWork", "工作单位", 4, 1),
                 field("家庭地址", "txtJAdderss", "家庭地址", 5, 1), field("联系电话", "txtJPhone", "联系电话", 6, 2)};
     s.rows = stagedRows(StagedList::Relations);
-    s.check = lockedRefusal;
+    s.writeGuard = lockedRefusal;
     s.cancelAddCaption = QStringLiteral("取消");
     return s;
 }
@@ -159,7 +159,7 @@ SubRecordTabSetup education()
                 keptByAdd(field("发证单位", "Text25", "证书发放单位", 7, 2)),
                 fullTime};
     s.rows = stagedRows(StagedList::Education);
-    s.check = lockedRefusal;
+    s.writeGuard = lockedRefusal;
     s.keepFieldsAfterInsert = true;
     s.cancelAddCaption = QStringLiteral("取消");
     return s;
@@ -183,7 +183,7 @@ SubRecordTabSetup workHistory()
                 field("离职原因", "txtGLZ", "离职原因", 4, 2),
                 field("证明人", "txtZMR", "证明人", 5, 2)};
     s.rows = stagedRows(StagedList::WorkHistory);
-    s.check = lockedRefusal;
+    s.writeGuard = lockedRefusal;
     s.keepFieldsAfterInsert = true;
     s.cancelAddCaption = QStringLiteral("取消");
     return s;
@@ -213,8 +213,9 @@ SubRecordTabSetup licences()
         if (tab.text(QStringLiteral("操作证")).trimmed().isEmpty())
             return SubRecordRefusal{QStringLiteral("请选择操作证！"), Dialogs::ExeTitle(), MsgIcon::Information,
                                     QStringLiteral("Combo2")};
-        return lockedRefusal(tab);
+        return std::nullopt;
     };
+    s.writeGuard = lockedRefusal;
     s.keepFieldsAfterInsert = true;
     s.cancelAddCaption = QStringLiteral("取消");
     return s;

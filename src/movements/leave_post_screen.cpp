@@ -168,18 +168,12 @@ bool frm员工离岗::列出员工岗位()
 
 void frm员工离岗::Command1_Click()
 {
-    QListWidgetItem* item = List1->currentItem();
-    if (!item) {
-        Dialogs::Message(QStringLiteral("请先确定新的主要岗位。"));
+    const std::optional<qint64> holding = PickedNewMainHolding(List1, kHoldingRole);
+    if (!holding)
         return;
-    }
-    if (item->text().contains(QStringLiteral("主要"))) {
-        Dialogs::Message(QStringLiteral("您选择的新主要岗位已经是主要岗位，不必调整。"));
-        return;
-    }
     MainPostChange change;
     change.staffNo = staffNo_;
-    change.newMainHolding = item->data(kHoldingRole).toLongLong();
+    change.newMainHolding = *holding;
     change.date = DTPicker2->date();
     change.attendThisMonth = Check1->isChecked();
     change.payThisMonth = Check2->isChecked();
@@ -187,9 +181,7 @@ void frm员工离岗::Command1_Click()
     try {
         Database& db = MainConnection();
         const QStringList warnings = MainPostChangeWarnings(db, change);
-        if (!warnings.isEmpty() &&
-            Dialogs::Message(warnings.join(u'\n') + QStringLiteral("\n\n是否继续？"), MsgButtons::YesNo, MsgIcon::Question) !=
-                MsgResult::Yes)
+        if (!ConfirmDrops(warnings))
             return;
         ChangeMainPostWithCarryOver(db, change, !warnings.isEmpty());
         if (StaffBrowserLink* browser = StaffBrowser())

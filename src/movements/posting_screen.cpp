@@ -323,14 +323,6 @@ void frm员工入岗::option2Clicked()
     showTransferBoxes(false);
 }
 
-bool frm员工入岗::confirmDrops(const QStringList& warnings)
-{
-    if (warnings.isEmpty())
-        return true;
-    return Dialogs::Message(warnings.join(u'\n') + QStringLiteral("\n\n是否继续？"), MsgButtons::YesNo, MsgIcon::Question) ==
-           MsgResult::Yes;
-}
-
 void frm员工入岗::tellBrowserRemoved()
 {
     if (StaffBrowserLink* browser = StaffBrowser())
@@ -404,7 +396,7 @@ void frm员工入岗::cmdSave_Click()
                 kind = newIsMain ? TransferKind::PartTimeBecomesMain : TransferKind::PartTime;
         }
         const QStringList warnings = TransferWarnings(db, order, kind);
-        if (!confirmDrops(warnings))
+        if (!ConfirmDrops(warnings))
             return;
         TransferPost(db, order, kind, CurrentStamp(), !warnings.isEmpty());
         tellBrowserRemoved();
@@ -417,18 +409,12 @@ void frm员工入岗::cmdSave_Click()
 
 void frm员工入岗::Command4_Click()
 {
-    QListWidgetItem* item = List1->currentItem();
-    if (!item) {
-        Dialogs::Message(QStringLiteral("请先确定新的主要岗位。"));
+    const std::optional<qint64> holding = PickedNewMainHolding(List1, kHoldingRole);
+    if (!holding)
         return;
-    }
-    if (item->text().contains(QStringLiteral("主要"))) {
-        Dialogs::Message(QStringLiteral("您选择的新主要岗位已经是主要岗位，不必调整。"));
-        return;
-    }
     MainPostChange change;
     change.staffNo = StaffNo;
-    change.newMainHolding = item->data(kHoldingRole).toLongLong();
+    change.newMainHolding = *holding;
     change.date = dtpIn->date();
     change.attendThisMonth = Check3->isChecked();
     change.payThisMonth = Check2->isChecked();
@@ -437,7 +423,7 @@ void frm员工入岗::Command4_Click()
     try {
         Database& db = MainConnection();
         const QStringList warnings = MainPostChangeWarnings(db, change);
-        if (!confirmDrops(warnings))
+        if (!ConfirmDrops(warnings))
             return;
         ChangeMainPostWithCarryOver(db, change, !warnings.isEmpty());
         获取兼职岗位();

@@ -51,7 +51,6 @@ private:
     void Command4_Click();
     void list1Clicked();
     bool isTransferMode() const;
-    bool confirmDrops(const QStringList& warnings);
     void tellBrowserRemoved();
     void tellBrowserChanged();
 

@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 
 namespace MovementUi {
@@ -48,6 +49,28 @@ void ReportFailure(const std::exception& error)
 Stamp CurrentStamp()
 {
     return Stamp{CurrentStaffNo(), GetServerDate()};
+}
+
+bool ConfirmDrops(const QStringList& warnings)
+{
+    if (warnings.isEmpty())
+        return true;
+    return Dialogs::Message(warnings.join(u'\n') + QStringLiteral("\n\n是否继续？"), MsgButtons::YesNo, MsgIcon::Question) ==
+           MsgResult::Yes;
+}
+
+std::optional<qint64> PickedNewMainHolding(const QListWidget* list, int holdingRole)
+{
+    const QListWidgetItem* item = list->currentItem();
+    if (!item) {
+        Dialogs::Message(QStringLiteral("请先确定新的主要岗位。"));
+        return std::nullopt;
+    }
+    if (item->text().contains(QStringLiteral("主要"))) {
+        Dialogs::Message(QStringLiteral("您选择的新主要岗位已经是主要岗位，不必调整。"));
+        return std::nullopt;
+    }
+    return item->data(holdingRole).toLongLong();
 }
 
 } // namespace MovementUi

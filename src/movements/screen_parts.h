@@ -4,11 +4,14 @@
 #include "organisation/OrgCommon.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <exception>
+#include <optional>
 
 class QCheckBox;
 class QLabel;
+class QListWidget;
 class QPushButton;
 class QWidget;
 
@@ -22,5 +25,11 @@ QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& caption);
 void ReportFailure(const std::exception& error);
 // The operator and the server's time for the rows a movement writes.
 Stamp CurrentStamp();
+
+// Asks before a movement drops memberships it cannot carry over; true when there are none or the user goes on.
+bool ConfirmDrops(const QStringList& warnings);
+// The holding picked in the posts list (its key at holdingRole) to become the main post; nullopt, after telling
+// the user, when nothing is picked or the pick is the main post already.
+std::optional<qint64> PickedNewMainHolding(const QListWidget* list, int holdingRole);
 
 } // namespace MovementUi

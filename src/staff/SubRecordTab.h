@@ -76,6 +76,8 @@ struct SubRecordTabSetup {
     std::function<std::vector<QStringList>(Database&, const QVariant& owner)> rows;
     // Checks before a save; nullopt lets it go on.
     std::function<std::optional<SubRecordRefusal>(const SubRecordTab&)> check;
+    // Checks before any write, a delete included (the owner may be locked meanwhile); nullopt lets it go on.
+    std::function<std::optional<SubRecordRefusal>(const SubRecordTab&)> writeGuard;
     // After an insert the fields keep the new row (held), so the next save rewrites it; otherwise the
     // text fields are emptied for the next row.
     bool keepFieldsAfterInsert = false;

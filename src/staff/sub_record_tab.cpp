@@ -545,6 +545,11 @@ void SubRecordTab::saveClicked()
 {
     if (!hasOwner() || !writable_)
         return;
+    if (setup_.writeGuard)
+        if (const std::optional<SubRecordRefusal> r = setup_.writeGuard(*this)) {
+            refuse(*r);
+            return;
+        }
     if (setup_.check)
         if (const std::optional<SubRecordRefusal> r = setup_.check(*this)) {
             refuse(*r);
@@ -618,6 +623,11 @@ void SubRecordTab::deleteClicked()
 {
     if (!hasOwner() || !writable_ || !held_)
         return;
+    if (setup_.writeGuard)
+        if (const std::optional<SubRecordRefusal> r = setup_.writeGuard(*this)) {
+            refuse(*r);
+            return;
+        }
     if (Dialogs::Message(setup_.deleteQuestion, MsgButtons::YesNo, setup_.deleteIcon, setup_.deleteTitle) != MsgResult::Yes)
         return;
     try {

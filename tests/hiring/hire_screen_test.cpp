@@ -306,6 +306,23 @@ TEST_F(HireScreen, LicencesNeedANameAndBelongToTheHire)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 操作证New_temp")), 0);
 }
 
+TEST_F(HireScreen, SubRecordsOfASubmittedHireCannotBeDeleted)
+{
+    open(true);
+    fillValid();
+    button("Command1")->click();
+    w<QComboBox>("Combo2")->setEditText(QStringLiteral("电工证"));
+    button("Command3")->click();
+    ASSERT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 操作证New_temp")), 1);
+
+    // Submitted on another workstation while the form still shows the held licence.
+    SubmitStagedItem(db(), form->stagedId(), QStringLiteral("D01"), today());
+    dialogs().clear();
+    button("Command4")->click();
+    EXPECT_EQ(dialogs().messages(), QStringList{kItemLocked});
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 操作证New_temp")), 1);
+}
+
 TEST_F(HireScreen, PhotoWaitsForTheFirstSaveAndIsForgottenByNew)
 {
     QTemporaryDir dir;
