@@ -634,6 +634,9 @@ void frm员工信息编辑::loadRecord()
     Database& db = MainConnection();
     loaded_ = recordId_ > 0 ? LoadRecordById(db, recordId_) : LoadRecordByStaffNo(db, staffNo_);
     if (!loaded_) {
+        // Nothing stored to show: no post page either.
+        SSTab1->setTabEnabled(kPostTab, false);
+        MSFlexGrid5->setRows(1);
         Dialogs::Message(kRecordLost, MsgButtons::Ok, MsgIcon::Information, kSystemTitle);
         return;
     }

@@ -357,6 +357,7 @@ TEST_F(SubRecordTabs, TabsAreUsableExactlyWhileAStoredRecordIsShown)
     EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("数据丢失！"));
     EXPECT_EQ(enabledPages(), 0);
     EXPECT_EQ(grid(QStringLiteral("MSFlexGrid4"))->Rows(), 1);
+    EXPECT_FALSE(w<QTabWidget>(QStringLiteral("SSTab1"))->isTabEnabled(5)) << "the post page";
 }
 
 TEST_F(SubRecordTabs, UnpostedListsAreReadOnlyAndDepartedStaffKeepNoPhotoButtons)
