@@ -141,6 +141,15 @@ QString TextOf(const QVariant& v)
     }
 }
 
+QString BoundList(qsizetype n)
+{
+    QString s;
+    s.reserve(n * 2);
+    for (qsizetype i = 0; i < n; ++i)
+        s += i ? QStringLiteral(",?") : QStringLiteral("?");
+    return s;
+}
+
 QString EscapeLike(const QString& text)
 {
     QString out;

@@ -161,6 +161,9 @@ private:
 // Escapes % _ and \ of a user's text for LIKE ... ESCAPE '\'.
 QString EscapeLike(const QString& text);
 
+// "?,?,…" with n markers, for an IN list whose values are bound.
+QString BoundList(qsizetype n);
+
 // Rolls back unless commit() was called; nests as a savepoint inside another transaction.
 class Transaction {
 public:

@@ -13,15 +13,6 @@ namespace {
 // Bound values per IN list, well below every engine's limit.
 constexpr int kChunk = 500;
 
-QString placeholders(int n)
-{
-    QString s;
-    s.reserve(n * 2);
-    for (int i = 0; i < n; ++i)
-        s += i ? QStringLiteral(",?") : QStringLiteral("?");
-    return s;
-}
-
 QString dayKey(const QString& staffNo, const QString& day)
 {
     return staffNo + u'\x1f' + day;
@@ -118,7 +109,7 @@ std::vector<ScheduleWriter::Existing> ScheduleWriter::readStaffRows(const QStrin
             p << s;
         db_.forEach(QStringLiteral("SELECT ID, 工号, 日期, 班组编号, 审批 FROM 员工工作时间表 WHERE 日期 BETWEEN ? AND ? "
                                    "AND 工号 IN (%1)")
-                        .arg(placeholders(static_cast<int>(part.size()))),
+                        .arg(BoundList(static_cast<int>(part.size()))),
                     p, [&](const SqlRow& r) {
                         out.push_back({r.integer(u"ID"), r.text(u"工号"), r.text(u"日期"), r.text(u"班组编号"),
                                        r.integer(u"审批") == 1});
@@ -138,7 +129,7 @@ std::vector<ScheduleWriter::Existing> ScheduleWriter::readTeamRows(const QString
             p << s;
         db_.forEach(QStringLiteral("SELECT ID, 工号, 日期, 班组编号, 审批 FROM 员工工作时间表 WHERE 日期 BETWEEN ? AND ? "
                                    "AND 班组编号 IN (%1)")
-                        .arg(placeholders(static_cast<int>(part.size()))),
+                        .arg(BoundList(static_cast<int>(part.size()))),
                     p, [&](const SqlRow& r) {
                         out.push_back({r.integer(u"ID"), r.text(u"工号"), r.text(u"日期"), r.text(u"班组编号"),
                                        r.integer(u"审批") == 1});
@@ -360,7 +351,7 @@ void ScheduleWriter::setApproval(const QStringList& staffNos, const QDate& from,
         for (const QString& s : part)
             p << s;
         db_.exec(QStringLiteral("UPDATE 员工工作时间表 SET 审批 = ? WHERE 日期 BETWEEN ? AND ? AND 工号 IN (%1)")
-                     .arg(placeholders(static_cast<int>(part.size()))),
+                     .arg(BoundList(static_cast<int>(part.size()))),
                  p);
     }
 }

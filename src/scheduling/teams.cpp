@@ -38,14 +38,6 @@ Team teamOf(const SqlRow& r)
     return t;
 }
 
-QString placeholders(qsizetype n)
-{
-    QStringList p;
-    for (qsizetype i = 0; i < n; ++i)
-        p << QStringLiteral("?");
-    return p.join(u',');
-}
-
 std::vector<Team> loadTeams(Database& db, const QStringList& categoryCodes, bool currentOnly)
 {
     std::vector<Team> out;
@@ -54,7 +46,7 @@ std::vector<Team> loadTeams(Database& db, const QStringList& categoryCodes, bool
     SqlParams p;
     for (const QString& c : categoryCodes)
         p << c;
-    QString sql = QStringLiteral("SELECT * FROM 班组设置 WHERE 班组类别编号 IN (%1)").arg(placeholders(p.size()));
+    QString sql = QStringLiteral("SELECT * FROM 班组设置 WHERE 班组类别编号 IN (%1)").arg(BoundList(p.size()));
     if (currentOnly)
         sql += QStringLiteral(" AND 终止日期 IS NULL");
     for (const SqlRow& r : db.rows(sql + QStringLiteral(" ORDER BY 班组编号"), p))

@@ -35,14 +35,6 @@ std::vector<StaffListRow> readRows(Database& db, const QString& sql, const SqlPa
     return rows;
 }
 
-QString placeholders(size_t n)
-{
-    QString s;
-    for (size_t i = 0; i < n; ++i)
-        s += i ? QStringLiteral(", ?") : QStringLiteral("?");
-    return s;
-}
-
 const char* searchColumn(StaffSearchMode mode)
 {
     switch (mode) {
@@ -147,7 +139,7 @@ std::vector<StaffListRow> SearchStaff(Database& db, const StaffSearch& search)
     SqlParams params;
     if (search.rights == BrowserRights::Department) {
         if (!search.userBranch.empty()) {
-            parts << posted + QStringLiteral(" AND C.职能部门代号 IN (") + placeholders(search.userBranch.size()) +
+            parts << posted + QStringLiteral(" AND C.职能部门代号 IN (") + BoundList(search.userBranch.size()) +
                          u')' + condition;
             for (const QString& code : search.userBranch)
                 params << code;
