@@ -6,6 +6,8 @@
 
 #include <QIcon>
 #include <QString>
+#include <QStringList>
+#include <Qt>
 
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -24,3 +26,11 @@ QString DepartmentCodeOf(const QTreeWidgetItem* node);
 QTreeWidgetItem* FindDepartmentNode(const QTreeWidget* control, const QString& code);
 // A department's node: key "$" + code, text code, blank, name.
 QTreeWidgetItem* MakeDepartmentNode(const QString& code, const QString& name, const DepartmentTreeStyle& style = {});
+
+// Gives every descendant of the node the tick state (the node itself is left alone).
+void TickChildNodes(QTreeWidgetItem* node, Qt::CheckState state);
+// From now on, ticking or unticking a node of the control ticks or unticks its whole subtree; nodes
+// above and beside it keep their state.
+void CascadeTicks(QTreeWidget* control);
+// The department codes of the ticked nodes, in node order.
+QStringList TickedDepartmentCodes(const QTreeWidget* control);

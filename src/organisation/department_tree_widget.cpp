@@ -2,7 +2,9 @@
 
 #include "shell/TreeHelpers.h"
 
+#include <QSignalBlocker>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 QTreeWidgetItem* MakeDepartmentNode(const QString& code, const QString& name, const DepartmentTreeStyle& style)
 {
@@ -43,4 +45,35 @@ QString DepartmentCodeOf(const QTreeWidgetItem* node)
 QTreeWidgetItem* FindDepartmentNode(const QTreeWidget* control, const QString& code)
 {
     return FindNodeByKey(control, u'$' + code);
+}
+
+void TickChildNodes(QTreeWidgetItem* node, Qt::CheckState state)
+{
+    if (!node)
+        return;
+    for (int i = 0; i < node->childCount(); ++i) {
+        QTreeWidgetItem* child = node->child(i);
+        child->setCheckState(0, state);
+        TickChildNodes(child, state);
+    }
+}
+
+void CascadeTicks(QTreeWidget* control)
+{
+    QObject::connect(control, &QTreeWidget::itemChanged, control, [control](QTreeWidgetItem* node, int column) {
+        if (column != 0 || node->childCount() == 0)
+            return;
+        // Quiet while cascading: each descendant would otherwise cascade its own subtree again.
+        const QSignalBlocker quiet(control);
+        TickChildNodes(node, node->checkState(0));
+    });
+}
+
+QStringList TickedDepartmentCodes(const QTreeWidget* control)
+{
+    QStringList codes;
+    for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(control)); *it; ++it)
+        if ((*it)->checkState(0) == Qt::Checked)
+            codes << DepartmentCodeOf(*it);
+    return codes;
 }

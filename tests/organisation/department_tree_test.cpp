@@ -2,6 +2,9 @@
 #include "OrgFixture.h"
 
 #include "organisation/DepartmentTree.h"
+#include "organisation/DepartmentTreeWidget.h"
+
+#include <QTreeWidget>
 
 namespace {
 
@@ -96,6 +99,26 @@ TEST_F(DepartmentTreeTest, ChildrenFollowTheNodeOrderAndASelfLoopIsLeftOut)
     EXPECT_EQ(t.linkOf(kids[0]).code, QStringLiteral("T"));
     EXPECT_EQ(t.linkOf(kids[1]).code, QStringLiteral("S"));
     EXPECT_EQ(t.children(-1).size(), 1u);
+}
+
+TEST_F(DepartmentTreeTest, ATickCoversTheWholeSubtreeAndLeavesParentsAndSiblingsAlone)
+{
+    const DepartmentTree t = DepartmentTree::Build(
+        {{"R", "", "", 0}, {"S", "", "R", 2}, {"T", "", "R", 1}, {"U", "", "T", 0}, {"W", "", "", 1}},
+        SiblingOrder::DisplayPosition);
+    QTreeWidget tree;
+    DepartmentTreeStyle style;
+    style.checkable = true;
+    FillDepartmentTree(&tree, t, style);
+    CascadeTicks(&tree);
+    FindDepartmentNode(&tree, QStringLiteral("R"))->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(TickedDepartmentCodes(&tree), (QStringList{"R", "T", "U", "S"}));
+    // Unticking a child takes its own subtree only; the parent stays ticked.
+    FindDepartmentNode(&tree, QStringLiteral("T"))->setCheckState(0, Qt::Unchecked);
+    EXPECT_EQ(TickedDepartmentCodes(&tree), (QStringList{"R", "S"}));
+    // Ticking a leaf touches nothing else.
+    FindDepartmentNode(&tree, QStringLiteral("U"))->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(TickedDepartmentCodes(&tree), (QStringList{"R", "U", "S"}));
 }
 
 } // namespace
