@@ -1,0 +1,66 @@
+// Answers about attendance units that sheets, scheduling, capture and payroll share: a unit's
+// attendance period, the units a post keeps, and the members in force for a month.
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class Database;
+
+// The days of an attendance month, both ends included.
+struct AttendancePeriod {
+    QDate first;
+    QDate last;
+    int days() const { return first.isValid() && last.isValid() ? static_cast<int>(first.daysTo(last)) + 1 : 0; }
+    bool contains(const QDate& d) const { return d >= first && d <= last; }
+};
+
+// Month M of a cut-off day d (1-31) runs from the day after day d of month M-1 to day d of month M;
+// 0 (or anything outside 1-31) is the calendar month. Day d is clamped to each month's length, so the
+// periods tile the calendar.
+AttendancePeriod AttendancePeriodOf(int year, int month, int cutOffDay);
+// The unit's cut-off day (考勤部门设置.考勤截止日期, empty reads 0); 0 for an unknown unit.
+int UnitCutOffDay(Database& db, qint64 unitId);
+AttendancePeriod UnitAttendancePeriod(Database& db, qint64 unitId, int year, int month);
+
+struct AttendanceUnitRow {
+    qint64 id = 0;         // 考勤ID
+    QString code;          // 考勤类型编号
+    QString name;          // 考勤类型名称
+    QString deptCode;      // 考勤部门编号, the keeping department
+    int cutOffDay = 0;
+    bool headApproves = false;  // 部门主管审批
+    QString text() const { return code + u' ' + name; }
+};
+
+// Every live unit (终止日期 Null), by 考勤类型编号 as text.
+std::vector<AttendanceUnitRow> LiveAttendanceUnits(Database& db);
+// The live units kept by the post: the unit's keeping department is the post's department and one of
+// its clerk rows in force on `today` (终止日期 empty or later) names the post. By 考勤ID.
+std::vector<AttendanceUnitRow> UnitsKeptByPost(Database& db, const QString& deptCode, const QString& postCode,
+                                               const QDate& today);
+
+// One membership row (员工考勤部门设置).
+struct AttendanceMember {
+    qint64 id = 0;
+    qint64 unitId = 0;
+    QString deptCode;
+    QString postCode;
+    QString staffNo;
+    QString postKind;  // 岗位情况: 主要岗位 / 兼职岗位
+    QDate start;       // 设置日期
+    QDate end;         // 终止日期, invalid while live
+    bool dayShift = false;   // 常日班
+    bool hoursBased = false; // 综合工时
+    double standardHours = 0;
+};
+
+// The SQL condition of a membership row in force for the month, over the columns of 员工考勤部门设置
+// (qualified by `alias` when not empty), with its four bound values appended to `params`: the
+// year-month of 设置日期 is at most the month and 终止日期 is empty or its year-month is at least it.
+QString MembershipInForceCondition(int year, int month, QVariantList& params, const QString& alias = {});
+// The unit's members in force for the month, by staff number then post.
+std::vector<AttendanceMember> MembersInForce(Database& db, qint64 unitId, int year, int month);

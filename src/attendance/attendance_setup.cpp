@@ -1,0 +1,109 @@
+#include "attendance/AttendanceSetup.h"
+
+#include "platform/Database.h"
+
+namespace {
+
+QDate clampedDay(int year, int month, int day)
+{
+    const QDate firstOfMonth(year, month, 1);
+    return QDate(year, month, std::min(day, firstOfMonth.daysInMonth()));
+}
+
+AttendanceUnitRow unitOf(const SqlRow& r)
+{
+    AttendanceUnitRow u;
+    u.id = r.integer(u"考勤ID");
+    u.code = r.text(u"考勤类型编号");
+    u.name = r.text(u"考勤类型名称");
+    u.deptCode = r.text(u"考勤部门编号");
+    u.cutOffDay = static_cast<int>(r.integer(u"考勤截止日期"));
+    u.headApproves = r.integer(u"部门主管审批") != 0;
+    return u;
+}
+
+const QString kUnitColumns = QStringLiteral("u.考勤ID, u.考勤类型编号, u.考勤类型名称, u.考勤部门编号, u.考勤截止日期, "
+                                            "u.部门主管审批");
+
+} // namespace
+
+AttendancePeriod AttendancePeriodOf(int year, int month, int cutOffDay)
+{
+    const QDate firstOfMonth(year, month, 1);
+    if (cutOffDay < 1 || cutOffDay > 31)
+        return {firstOfMonth, QDate(year, month, firstOfMonth.daysInMonth())};
+    const QDate previous = firstOfMonth.addMonths(-1);
+    return {clampedDay(previous.year(), previous.month(), cutOffDay).addDays(1), clampedDay(year, month, cutOffDay)};
+}
+
+int UnitCutOffDay(Database& db, qint64 unitId)
+{
+    return static_cast<int>(IntegerOf(db.scalar(QStringLiteral("SELECT 考勤截止日期 FROM 考勤部门设置 WHERE 考勤ID = ?"),
+                                                {unitId})));
+}
+
+AttendancePeriod UnitAttendancePeriod(Database& db, qint64 unitId, int year, int month)
+{
+    return AttendancePeriodOf(year, month, UnitCutOffDay(db, unitId));
+}
+
+std::vector<AttendanceUnitRow> LiveAttendanceUnits(Database& db)
+{
+    std::vector<AttendanceUnitRow> out;
+    for (const SqlRow& r : db.rows(QStringLiteral("SELECT ") + kUnitColumns +
+                                   QStringLiteral(" FROM 考勤部门设置 u WHERE u.终止日期 IS NULL ORDER BY u.考勤类型编号")))
+        out.push_back(unitOf(r));
+    return out;
+}
+
+std::vector<AttendanceUnitRow> UnitsKeptByPost(Database& db, const QString& deptCode, const QString& postCode,
+                                               const QDate& today)
+{
+    std::vector<AttendanceUnitRow> out;
+    const auto rows = db.rows(
+        QStringLiteral("SELECT ") + kUnitColumns +
+            QStringLiteral(" FROM 考勤部门设置 u WHERE u.终止日期 IS NULL AND u.考勤部门编号 = ? AND EXISTS ("
+                           "SELECT 1 FROM 考勤人员设置 c WHERE c.考勤ID = u.考勤ID AND c.岗位编号 = ? "
+                           "AND (c.终止日期 IS NULL OR c.终止日期 > ?)) ORDER BY u.考勤ID"),
+        {deptCode, postCode, today});
+    for (const SqlRow& r : rows)
+        out.push_back(unitOf(r));
+    return out;
+}
+
+QString MembershipInForceCondition(int year, int month, QVariantList& params, const QString& alias)
+{
+    const QString p = alias.isEmpty() ? QString() : alias + u'.';
+    // Year-month comparisons as date ranges: started before the next month, ended on or after the 1st.
+    const QDate firstOfMonth(year, month, 1);
+    params << firstOfMonth.addMonths(1) << firstOfMonth;
+    return QStringLiteral("(%1设置日期 < ? AND (%1终止日期 IS NULL OR %1终止日期 >= ?))").arg(p);
+}
+
+std::vector<AttendanceMember> MembersInForce(Database& db, qint64 unitId, int year, int month)
+{
+    QVariantList params{unitId};
+    const QString inForce = MembershipInForceCondition(year, month, params, QStringLiteral("m"));
+    std::vector<AttendanceMember> out;
+    const auto rows = db.rows(QStringLiteral("SELECT m.ID, m.考勤ID, m.部门编号, m.岗位编号, m.员工编号, m.岗位情况, "
+                                             "m.设置日期, m.终止日期, m.常日班, m.综合工时, m.工时标准 "
+                                             "FROM 员工考勤部门设置 m WHERE m.考勤ID = ? AND ") +
+                                  inForce + QStringLiteral(" ORDER BY m.员工编号, m.岗位编号, m.ID"),
+                              params);
+    for (const SqlRow& r : rows) {
+        AttendanceMember m;
+        m.id = r.integer(u"ID");
+        m.unitId = r.integer(u"考勤ID");
+        m.deptCode = r.text(u"部门编号");
+        m.postCode = r.text(u"岗位编号");
+        m.staffNo = r.text(u"员工编号");
+        m.postKind = r.text(u"岗位情况");
+        m.start = r.date(u"设置日期");
+        m.end = r.date(u"终止日期");
+        m.dayShift = r.integer(u"常日班") != 0;
+        m.hoursBased = r.integer(u"综合工时") != 0;
+        m.standardHours = r.number(u"工时标准");
+        out.push_back(m);
+    }
+    return out;
+}

@@ -1,0 +1,60 @@
+// Who may schedule which departments: the right, an attendance clerk's unit, or nobody.
+#include "SchedFixture.h"
+
+#include "scheduling/SchedulingScope.h"
+#include "shell/CurrentUser.h"
+
+namespace {
+
+class SchedulingScopeTest : public SchedTest {
+protected:
+    qint64 unitKeptBy(const QString& dept, const QString& post)
+    {
+        const qint64 id = db().insert(QStringLiteral("INSERT INTO 考勤部门设置 (考勤类型编号, 考勤类型名称, 考勤部门编号, 部门名称, "
+                                                     "开始日期) VALUES ('K1', '一组', ?, ?, ?)"),
+                                      {dept, dept, QDate(2020, 1, 1)}, QStringLiteral("考勤ID"));
+        db().exec(QStringLiteral("INSERT INTO 考勤人员设置 (考勤ID, 岗位编号, 开始日期) VALUES (?, ?, ?)"),
+                  {id, post, QDate(2020, 1, 1)});
+        return id;
+    }
+    void scope(qint64 unit, const QString& dept, const QVariant& end = {})
+    {
+        db().exec(QStringLiteral("INSERT INTO 考勤范围设置 (考勤ID, 部门编号, 设置日期, 终止日期) VALUES (?, ?, ?, ?)"),
+                  {unit, dept, QDate(2020, 1, 1), end});
+    }
+};
+
+TEST_F(SchedulingScopeTest, TheRightGivesEveryDepartmentAClerkHisUnitsLiveDepartmentsOthersNone)
+{
+    const QDate today(2024, 6, 1);
+    for (const char* d : {"D2", "D3", "D4"})
+        dept(QString::fromUtf8(d));
+    db().exec(QStringLiteral("UPDATE 职能部门new SET 终止日期 = ? WHERE 职能部门编号 = 'D4'"), {QDate(2023, 1, 1)});
+
+    EXPECT_FALSE(LoadSchedulingScope(db(), "D1", "P9", today).allowsAny());
+    dialogs().clear();
+    CurrentDeptCode() = "D1";
+    CurrentPostCode() = "P9";
+    EXPECT_FALSE(获取考勤ID(db()).has_value());
+    EXPECT_EQ(dialogs().messages(), QStringList{QStringLiteral("您不是考勤人员，不能处理考勤事务。")});
+
+    const qint64 unit = unitKeptBy("D1", "P1");
+    scope(unit, "D2");
+    scope(unit, "D3", QDate(2023, 1, 1));  // ended scope row
+    scope(unit, "D4");                     // ended department
+    const SchedulingScope clerk = LoadSchedulingScope(db(), "D1", "P1", today);
+    EXPECT_EQ(clerk.kind, SchedulingScope::Kind::Unit);
+    EXPECT_EQ(clerk.unitId, unit);
+    ASSERT_EQ(clerk.departments.size(), 1u);
+    EXPECT_TRUE(clerk.covers("D2"));
+    EXPECT_FALSE(clerk.covers("D3"));
+    CurrentPostCode() = "P1";
+    EXPECT_EQ(获取考勤ID(db()), unit);
+
+    db().exec(QStringLiteral("INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES ('排班设置', 'D1', 'P1')"));
+    const SchedulingScope all = LoadSchedulingScope(db(), "D1", "P1", today);
+    EXPECT_EQ(all.kind, SchedulingScope::Kind::AllDepartments);
+    EXPECT_TRUE(all.covers("D3"));
+}
+
+} // namespace
