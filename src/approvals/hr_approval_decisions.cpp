@@ -28,15 +28,10 @@ QString recordTableOf(ApprovalFlow flow)
 }
 
 // Stamps the step as decided, provided it is still open and names the approver's post; returns its 序号.
-int stampStep(Database& db, const StepRef& step, const Approver& approver, const QVariant& opinion, int agreed)
+int stampStep(Database& db, const StepRef& step, const Approver& approver, const QVariant& opinion, bool agreed)
 {
-    requireOneRow(db.exec(QStringLiteral("UPDATE %1 SET 审批人 = ?, 审批意见 = ?, 审批日期 = ?, 同意 = ? WHERE ID = ? AND TempID = ? "
-                                         "AND 部门 = ? AND 岗位 = ? AND 审批日期 IS NULL AND 退回 = 0")
-                              .arg(StepTableOf(step.flow)),
-                          {approver.name, opinion, approver.today, agreed, step.stepId, step.itemId, approver.deptCode,
-                           approver.postCode}));
-    return static_cast<int>(
-        IntegerOf(db.scalar(QStringLiteral("SELECT 序号 FROM %1 WHERE ID = ?").arg(StepTableOf(step.flow)), {step.stepId})));
+    return StampApprovalStep(db, TablesOf(step.flow), step.stepId, step.itemId,
+                             {approver.deptCode, approver.postCode, approver.name, opinion, approver.today, agreed});
 }
 
 // The item's post as stored now: the staged row's proposed post, or the employee's current post.
@@ -61,18 +56,6 @@ QString pathCategory(Database& db, const QString& post)
     return category;
 }
 
-// The path step with the smallest 序号 above the decided one.
-std::optional<FirstApprovalStep> nextPathStep(Database& db, ApprovalFlow flow, const QString& category, int stepNo)
-{
-    const std::optional<SqlRow> r =
-        db.row(QStringLiteral("SELECT 序号, 部门编号, 岗位编号 FROM %1 WHERE 岗位类别 = ? AND 序号 > ? ORDER BY 序号")
-                       .arg(PathTableOf(flow)) +
-                   db.limit(1),
-               {category, stepNo});
-    if (!r)
-        return std::nullopt;
-    return FirstApprovalStep{static_cast<int>(r->integer(u"序号")), r->text(u"部门编号"), r->text(u"岗位编号")};
-}
 
 void markFinished(Database& db, const StepRef& step, const QDate& today, int result)
 {
@@ -149,7 +132,7 @@ bool AgreementFinishes(Database& db, const StepRef& step)
         db.scalar(QStringLiteral("SELECT 序号 FROM %1 WHERE ID = ?").arg(StepTableOf(step.flow)), {step.stepId});
     if (stepNo.isNull())
         return false;
-    return !nextPathStep(db, step.flow, pathCategory(db, itemPost(db, step)), static_cast<int>(IntegerOf(stepNo)));
+    return !NextPathStep(db, TablesOf(step.flow), pathCategory(db, itemPost(db, step)), static_cast<int>(IntegerOf(stepNo)));
 }
 
 bool AskRegularNumber(Database& db)
@@ -179,13 +162,11 @@ AgreeResult AgreeStep(Database& db, const StepRef& step, const Approver& approve
                       const std::optional<NumberChoice>& number, const QString& passwordHash)
 {
     Transaction t(db);
-    const int stepNo = stampStep(db, step, approver, TextOrNull(opinion), 1);
+    const int stepNo = stampStep(db, step, approver, TextOrNull(opinion), true);
     const QString category = pathCategory(db, itemPost(db, step));
 
     AgreeResult result;
-    if (const std::optional<FirstApprovalStep> next = nextPathStep(db, step.flow, category, stepNo)) {
-        db.exec(QStringLiteral("INSERT INTO %1 (TempID, 序号, 部门, 岗位) VALUES (?, ?, ?, ?)").arg(StepTableOf(step.flow)),
-                {step.itemId, next->stepNo, next->deptCode, next->postCode});
+    if (AdvanceApproval(db, TablesOf(step.flow), step.itemId, category, stepNo)) {
         t.commit();
         return result;
     }
@@ -236,7 +217,7 @@ void RefuseStep(Database& db, const StepRef& step, const Approver& approver, con
     if (opinion.isEmpty())
         throw AppError(kOpinionRequired);
     Transaction t(db);
-    stampStep(db, step, approver, opinion, 0);
+    stampStep(db, step, approver, opinion, false);
     markFinished(db, step, approver.today, 0);
     t.commit();
 }

@@ -3,6 +3,8 @@
 // return. Used by the staff browser, the hire entry screen and the approvals.
 #pragma once
 
+#include "shell/ApprovalSteps.h"
+
 #include <QDate>
 #include <QString>
 
@@ -21,18 +23,15 @@ QString HeadFlagColumnOf(ApprovalFlow flow);  // 部门主管审批L or 部门�
 // The flow of a staged row by its 类型: "员工录用" is a hire, anything else a record change.
 ApprovalFlow FlowOfStagedType(const QString& type);
 
-inline const QString kNoHeadPostMessage = QStringLiteral("尚未设置您所在部门谁是主管，暂时不能提交");
-inline const QString kNoPathMessage = QStringLiteral("尚未设置审批路径，暂时不能提交");
 inline const QString kUnknownPostMessage = QStringLiteral("该岗位不存在或没有岗位类别，暂时不能提交");
-inline const QString kStateChangedMessage = QStringLiteral("该记录的审批状态已被其他用户改变，请刷新后再试！");
 inline const QString kDefaultPathCategory = QStringLiteral("999");
 
-// The first approver of an item.
-struct FirstApprovalStep {
-    int stepNo = 0;    // 0 for the head post of the submitting department, else the path row's own 序号
-    QString deptCode;  // 部门
-    QString postCode;  // 岗位
-};
+// The flow's path and step tables: paths keyed by 岗位类别, steps by TempID, a returned step not open.
+ApprovalFlowTables TablesOf(ApprovalFlow flow);
+
+// The first approver of an item: 序号 0 for the head post of the submitting department, else the path
+// row's own 序号.
+using FirstApprovalStep = ApprovalStep;
 
 // The first-step rule. Without a post: the lowest step of the '999' path. With a post whose position
 // category has the flow's head flag set: the open head post (部门主管 = 1) of the submitter's department,

@@ -10,31 +10,6 @@ void requireOneRow(int changed)
         throw AppError(kStateChangedMessage);
 }
 
-FirstApprovalStep pathStep(Database& db, ApprovalFlow flow, const QString& category)
-{
-    const std::optional<SqlRow> step =
-        db.row(QStringLiteral("SELECT 序号, 部门编号, 岗位编号 FROM %1 WHERE 岗位类别 = ? ORDER BY 序号").arg(PathTableOf(flow)) +
-                   db.limit(1),
-               {category});
-    if (!step)
-        throw AppError(kNoPathMessage);
-    // The path row's own number, so that the next step is the one above it.
-    return {static_cast<int>(step->integer(u"序号")), step->text(u"部门编号"), step->text(u"岗位编号")};
-}
-
-void insertStep(Database& db, ApprovalFlow flow, qint64 itemId, const FirstApprovalStep& step)
-{
-    try {
-        db.exec(QStringLiteral("INSERT INTO %1 (TempID, 序号, 部门, 岗位) VALUES (?, ?, ?, ?)").arg(StepTableOf(flow)),
-                {itemId, step.stepNo, step.deptCode, step.postCode});
-    } catch (const DbError& e) {
-        // Another open step of the item: someone submitted it meanwhile.
-        if (e.isUniqueViolation())
-            throw AppError(kStateChangedMessage);
-        throw;
-    }
-}
-
 // Opens the item's returned step again: the one step of the item still undecided.
 void reopenReturnedStep(Database& db, ApprovalFlow flow, qint64 itemId)
 {
@@ -71,6 +46,17 @@ QString HeadFlagColumnOf(ApprovalFlow flow)
     return flow == ApprovalFlow::RecordChange ? QStringLiteral("部门主管审批X") : QStringLiteral("部门主管审批L");
 }
 
+ApprovalFlowTables TablesOf(ApprovalFlow flow)
+{
+    ApprovalFlowTables t;
+    t.pathTable = PathTableOf(flow);
+    t.pathKey = QStringLiteral("岗位类别");
+    t.stepTable = StepTableOf(flow);
+    t.stepItem = QStringLiteral("TempID");
+    t.openCondition = QStringLiteral("退回 = 0");
+    return t;
+}
+
 ApprovalFlow FlowOfStagedType(const QString& type)
 {
     return type == QStringLiteral("员工录用") ? ApprovalFlow::Hire : ApprovalFlow::RecordChange;
@@ -80,7 +66,7 @@ FirstApprovalStep FindFirstApprovalStep(Database& db, ApprovalFlow flow, const Q
                                         const QString& submitterDept)
 {
     if (itemPost.trimmed().isEmpty())
-        return pathStep(db, flow, kDefaultPathCategory);
+        return FirstStepOfItem(db, TablesOf(flow), kDefaultPathCategory, false, {});
 
     const std::optional<SqlRow> post =
         db.row(QStringLiteral("SELECT P.岗位类别代号, G.%1 AS 主管审批 FROM 岗位信息new P "
@@ -91,16 +77,9 @@ FirstApprovalStep FindFirstApprovalStep(Database& db, ApprovalFlow flow, const Q
         throw AppError(kUnknownPostMessage);
 
     if (post->integer(u"主管审批") == 0)
-        return pathStep(db, flow, post->text(u"岗位类别代号"));
+        return FirstStepOfItem(db, TablesOf(flow), post->text(u"岗位类别代号"), false, {});
 
-    // The open head post of the submitting user's department, held or not.
-    const QVariant head = db.scalar(QStringLiteral("SELECT 岗位代号 FROM 岗位信息new WHERE 部门主管 = 1 AND 职能部门代号 = ? "
-                                                   "AND 终止日期 IS NULL ORDER BY 岗位代号") +
-                                        db.limit(1),
-                                    {submitterDept});
-    if (head.isNull())
-        throw AppError(kNoHeadPostMessage);
-    return {0, submitterDept, TextOf(head)};
+    return FirstStepOfItem(db, TablesOf(flow), {}, true, submitterDept);
 }
 
 SubmissionKind SubmitStagedItem(Database& db, qint64 stagedId, const QString& submitterDept, const QDate& today)
@@ -118,7 +97,7 @@ SubmissionKind SubmitStagedItem(Database& db, qint64 stagedId, const QString& su
         const FirstApprovalStep step = FindFirstApprovalStep(db, flow, item->text(u"岗位编号"), submitterDept);
         requireOneRow(db.exec(QStringLiteral("UPDATE 员工档案Temp SET 提交时间 = ? WHERE ID = ? AND 提交时间 IS NULL"),
                               {today, stagedId}));
-        insertStep(db, flow, stagedId, step);
+        InsertApprovalStep(db, TablesOf(flow), stagedId, step);
         t.commit();
         return SubmissionKind::First;
     }
@@ -167,7 +146,7 @@ SubmissionKind SubmitRegularisation(Database& db, const RegularisationSubmission
                                          "审批日期 = NULL, 审批结果 = NULL, 退回管理处 = 0 WHERE ID = ? "
                                          "AND (提交时间 IS NULL OR (审批日期 IS NOT NULL AND COALESCE(审批结果, 0) <> 1))"),
                           {today, item.evaluation, item.proposedDate, item.recordId}));
-    insertStep(db, ApprovalFlow::Regularisation, item.recordId, step);
+    InsertApprovalStep(db, TablesOf(ApprovalFlow::Regularisation), item.recordId, step);
     t.commit();
     return SubmissionKind::First;
 }

@@ -1,0 +1,96 @@
+#include "shell/ApprovalSteps.h"
+
+#include "platform/Database.h"
+
+namespace {
+
+std::optional<ApprovalStep> pathStep(Database& db, const ApprovalFlowTables& f, const QVariant& key,
+                                     std::optional<int> after)
+{
+    QString sql = QStringLiteral("SELECT %1 AS step_no, %2 AS dept, %3 AS post FROM %4 WHERE %5 = ?")
+                      .arg(f.pathStepNo, f.pathDept, f.pathPost, f.pathTable, f.pathKey);
+    SqlParams params{key};
+    if (after) {
+        sql += QStringLiteral(" AND %1 > ?").arg(f.pathStepNo);
+        params << *after;
+    }
+    const std::optional<SqlRow> r = db.row(sql + QStringLiteral(" ORDER BY %1").arg(f.pathStepNo) + db.limit(1), params);
+    if (!r)
+        return std::nullopt;
+    return ApprovalStep{static_cast<int>(r->integer(u"step_no")), r->text(u"dept"), r->text(u"post")};
+}
+
+} // namespace
+
+QString HeadPostOf(Database& db, const QString& deptCode)
+{
+    return TextOf(db.scalar(QStringLiteral("SELECT 岗位代号 FROM 岗位信息new WHERE 部门主管 = 1 AND 职能部门代号 = ? "
+                                           "AND 终止日期 IS NULL ORDER BY 岗位代号") +
+                                db.limit(1),
+                            {deptCode}));
+}
+
+std::optional<ApprovalStep> FirstPathStep(Database& db, const ApprovalFlowTables& flow, const QVariant& pathKey)
+{
+    return pathStep(db, flow, pathKey, std::nullopt);
+}
+
+std::optional<ApprovalStep> NextPathStep(Database& db, const ApprovalFlowTables& flow, const QVariant& pathKey,
+                                         int after)
+{
+    return pathStep(db, flow, pathKey, after);
+}
+
+ApprovalStep FirstStepOfItem(Database& db, const ApprovalFlowTables& flow, const QVariant& pathKey, bool headFirst,
+                               const QString& submitterDept)
+{
+    if (headFirst) {
+        const QString head = HeadPostOf(db, submitterDept);
+        if (head.isEmpty())
+            throw AppError(kNoHeadPostMessage);
+        return {0, submitterDept, head};
+    }
+    // The path row's own number, so that the next step is the one above it.
+    if (const std::optional<ApprovalStep> first = FirstPathStep(db, flow, pathKey))
+        return *first;
+    throw AppError(kNoPathMessage);
+}
+
+void InsertApprovalStep(Database& db, const ApprovalFlowTables& flow, const QVariant& itemKey, const ApprovalStep& step)
+{
+    try {
+        db.exec(QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5) VALUES (?, ?, ?, ?)")
+                    .arg(flow.stepTable, flow.stepItem, flow.stepNo, flow.stepDept, flow.stepPost),
+                {itemKey, step.stepNo, step.deptCode, step.postCode});
+    } catch (const DbError& e) {
+        if (e.isUniqueViolation())
+            throw AppError(kStateChangedMessage);
+        throw;
+    }
+}
+
+int StampApprovalStep(Database& db, const ApprovalFlowTables& flow, qint64 stepRowId, const QVariant& itemKey,
+                      const ApprovalDecision& decision)
+{
+    QString sql = QStringLiteral("UPDATE %1 SET %2 = ?, %3 = ?, %4 = ?, %5 = ? WHERE ID = ? AND %6 = ? AND %7 = ? "
+                                 "AND %8 = ? AND %4 IS NULL")
+                      .arg(flow.stepTable, flow.approver, flow.opinion, flow.decidedOn, flow.agreed, flow.stepItem,
+                           flow.stepDept, flow.stepPost);
+    if (!flow.openCondition.isEmpty())
+        sql += QStringLiteral(" AND ") + flow.openCondition;
+    const int changed = db.exec(sql, {decision.approverName, decision.opinion, decision.on, decision.agreed ? 1 : 0,
+                                      stepRowId, itemKey, decision.deptCode, decision.postCode});
+    if (changed != 1)
+        throw AppError(kStateChangedMessage);
+    return static_cast<int>(IntegerOf(
+        db.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE ID = ?").arg(flow.stepNo, flow.stepTable), {stepRowId})));
+}
+
+std::optional<ApprovalStep> AdvanceApproval(Database& db, const ApprovalFlowTables& flow, const QVariant& itemKey,
+                                            const QVariant& pathKey, int decidedStepNo)
+{
+    const std::optional<ApprovalStep> next = NextPathStep(db, flow, pathKey, decidedStepNo);
+    if (next)
+        InsertApprovalStep(db, flow, itemKey, *next);
+    return next;
+}

@@ -1,0 +1,81 @@
+// The flow-neutral core of every approval flow: a path of steps kept per key (a position category, an
+// attendance unit, ...), the steps an item passes through, the first step, the next step and the guarded
+// stamping of a decision. Each flow describes its tables once, from fixed names.
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+class Database;
+
+inline const QString kNoHeadPostMessage = QStringLiteral("尚未设置您所在部门谁是主管，暂时不能提交");
+inline const QString kNoPathMessage = QStringLiteral("尚未设置审批路径，暂时不能提交");
+inline const QString kStateChangedMessage = QStringLiteral("该记录的审批状态已被其他用户改变，请刷新后再试！");
+
+// The tables and columns of one flow. Only fixed identifiers go here, never user input.
+struct ApprovalFlowTables {
+    QString pathTable;                               // the path rows
+    QString pathKey;                                 // which path a row belongs to
+    QString pathStepNo = QStringLiteral("序号");
+    QString pathDept = QStringLiteral("部门编号");
+    QString pathPost = QStringLiteral("岗位编号");
+
+    QString stepTable;                               // the steps of the items
+    QString stepItem;                                // the item a step belongs to
+    QString stepNo = QStringLiteral("序号");
+    QString stepDept = QStringLiteral("部门");
+    QString stepPost = QStringLiteral("岗位");
+    QString approver = QStringLiteral("审批人");
+    QString opinion = QStringLiteral("审批意见");
+    QString decidedOn = QStringLiteral("审批日期");
+    QString agreed = QStringLiteral("同意");
+    QString openCondition;                           // what else an open step satisfies, e.g. "退回 = 0"
+};
+
+// One approver of an item: the path row's own 序号 (0 for a department head), department and post.
+struct ApprovalStep {
+    int stepNo = 0;
+    QString deptCode;
+    QString postCode;
+};
+
+// The open head post (部门主管 = 1) of a department, held or not; empty when it has none.
+QString HeadPostOf(Database& db, const QString& deptCode);
+
+// The path's step with the smallest number, or the smallest above `after`; nullopt when none.
+std::optional<ApprovalStep> FirstPathStep(Database& db, const ApprovalFlowTables& flow, const QVariant& pathKey);
+std::optional<ApprovalStep> NextPathStep(Database& db, const ApprovalFlowTables& flow, const QVariant& pathKey,
+                                         int after);
+
+// The first approver of an item: with `headFirst`, the head post of the submitting department as step 0
+// (AppError kNoHeadPostMessage when it has none); otherwise the path's first step with its real number
+// (AppError kNoPathMessage when the path is empty).
+ApprovalStep FirstStepOfItem(Database& db, const ApprovalFlowTables& flow, const QVariant& pathKey, bool headFirst,
+                               const QString& submitterDept);
+
+// Adds the item's step. A unique index clash (someone opened a step meanwhile) reads as
+// AppError(kStateChangedMessage).
+void InsertApprovalStep(Database& db, const ApprovalFlowTables& flow, const QVariant& itemKey, const ApprovalStep& step);
+
+struct ApprovalDecision {
+    QString deptCode;   // the approver's chosen post
+    QString postCode;
+    QString approverName;
+    QVariant opinion;   // Null for none
+    QDate on;
+    bool agreed = false;
+};
+
+// Stamps the decision on the step row, provided it is still open (undecided and openCondition) for this
+// item and names the approver's post; otherwise AppError(kStateChangedMessage) and nothing written.
+// Returns the step's number.
+int StampApprovalStep(Database& db, const ApprovalFlowTables& flow, qint64 stepRowId, const QVariant& itemKey,
+                      const ApprovalDecision& decision);
+
+// After an agreement on step `decidedStepNo`: opens the path's next step for the item and returns it, or
+// nullopt when the path ends there (the caller writes the final marks in the same transaction).
+std::optional<ApprovalStep> AdvanceApproval(Database& db, const ApprovalFlowTables& flow, const QVariant& itemKey,
+                                            const QVariant& pathKey, int decidedStepNo);
