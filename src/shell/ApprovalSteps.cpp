@@ -4,7 +4,7 @@
 
 namespace {
 
-std::optional<ApprovalStep> pathStep(Database& db, const ApprovalFlowTables& f, const QVariant& key,
+std::optional<ApproverStep> pathStep(Database& db, const ApprovalFlowTables& f, const QVariant& key,
                                      std::optional<int> after)
 {
     QString sql = QStringLiteral("SELECT %1 AS step_no, %2 AS dept, %3 AS post FROM %4 WHERE %5 = ?")
@@ -17,7 +17,7 @@ std::optional<ApprovalStep> pathStep(Database& db, const ApprovalFlowTables& f, 
     const std::optional<SqlRow> r = db.row(sql + QStringLiteral(" ORDER BY %1").arg(f.pathStepNo) + db.limit(1), params);
     if (!r)
         return std::nullopt;
-    return ApprovalStep{static_cast<int>(r->integer(u"step_no")), r->text(u"dept"), r->text(u"post")};
+    return ApproverStep{static_cast<int>(r->integer(u"step_no")), r->text(u"dept"), r->text(u"post")};
 }
 
 } // namespace
@@ -30,18 +30,18 @@ QString HeadPostOf(Database& db, const QString& deptCode)
                             {deptCode}));
 }
 
-std::optional<ApprovalStep> FirstPathStep(Database& db, const ApprovalFlowTables& flow, const QVariant& pathKey)
+std::optional<ApproverStep> FirstPathStep(Database& db, const ApprovalFlowTables& flow, const QVariant& pathKey)
 {
     return pathStep(db, flow, pathKey, std::nullopt);
 }
 
-std::optional<ApprovalStep> NextPathStep(Database& db, const ApprovalFlowTables& flow, const QVariant& pathKey,
+std::optional<ApproverStep> NextPathStep(Database& db, const ApprovalFlowTables& flow, const QVariant& pathKey,
                                          int after)
 {
     return pathStep(db, flow, pathKey, after);
 }
 
-ApprovalStep FirstStepOfItem(Database& db, const ApprovalFlowTables& flow, const QVariant& pathKey, bool headFirst,
+ApproverStep FirstStepOfItem(Database& db, const ApprovalFlowTables& flow, const QVariant& pathKey, bool headFirst,
                                const QString& submitterDept)
 {
     if (headFirst) {
@@ -51,12 +51,12 @@ ApprovalStep FirstStepOfItem(Database& db, const ApprovalFlowTables& flow, const
         return {0, submitterDept, head};
     }
     // The path row's own number, so that the next step is the one above it.
-    if (const std::optional<ApprovalStep> first = FirstPathStep(db, flow, pathKey))
+    if (const std::optional<ApproverStep> first = FirstPathStep(db, flow, pathKey))
         return *first;
     throw AppError(kNoPathMessage);
 }
 
-void InsertApprovalStep(Database& db, const ApprovalFlowTables& flow, const QVariant& itemKey, const ApprovalStep& step)
+void InsertApprovalStep(Database& db, const ApprovalFlowTables& flow, const QVariant& itemKey, const ApproverStep& step)
 {
     try {
         db.exec(QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5) VALUES (?, ?, ?, ?)")
@@ -86,10 +86,10 @@ int StampApprovalStep(Database& db, const ApprovalFlowTables& flow, qint64 stepR
         db.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE ID = ?").arg(flow.stepNo, flow.stepTable), {stepRowId})));
 }
 
-std::optional<ApprovalStep> AdvanceApproval(Database& db, const ApprovalFlowTables& flow, const QVariant& itemKey,
+std::optional<ApproverStep> AdvanceApproval(Database& db, const ApprovalFlowTables& flow, const QVariant& itemKey,
                                             const QVariant& pathKey, int decidedStepNo)
 {
-    const std::optional<ApprovalStep> next = NextPathStep(db, flow, pathKey, decidedStepNo);
+    const std::optional<ApproverStep> next = NextPathStep(db, flow, pathKey, decidedStepNo);
     if (next)
         InsertApprovalStep(db, flow, itemKey, *next);
     return next;

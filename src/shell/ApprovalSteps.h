@@ -36,7 +36,7 @@ struct ApprovalFlowTables {
 };
 
 // One approver of an item: the path row's own 序号 (0 for a department head), department and post.
-struct ApprovalStep {
+struct ApproverStep {
     int stepNo = 0;
     QString deptCode;
     QString postCode;
@@ -46,19 +46,19 @@ struct ApprovalStep {
 QString HeadPostOf(Database& db, const QString& deptCode);
 
 // The path's step with the smallest number, or the smallest above `after`; nullopt when none.
-std::optional<ApprovalStep> FirstPathStep(Database& db, const ApprovalFlowTables& flow, const QVariant& pathKey);
-std::optional<ApprovalStep> NextPathStep(Database& db, const ApprovalFlowTables& flow, const QVariant& pathKey,
+std::optional<ApproverStep> FirstPathStep(Database& db, const ApprovalFlowTables& flow, const QVariant& pathKey);
+std::optional<ApproverStep> NextPathStep(Database& db, const ApprovalFlowTables& flow, const QVariant& pathKey,
                                          int after);
 
 // The first approver of an item: with `headFirst`, the head post of the submitting department as step 0
 // (AppError kNoHeadPostMessage when it has none); otherwise the path's first step with its real number
 // (AppError kNoPathMessage when the path is empty).
-ApprovalStep FirstStepOfItem(Database& db, const ApprovalFlowTables& flow, const QVariant& pathKey, bool headFirst,
+ApproverStep FirstStepOfItem(Database& db, const ApprovalFlowTables& flow, const QVariant& pathKey, bool headFirst,
                                const QString& submitterDept);
 
 // Adds the item's step. A unique index clash (someone opened a step meanwhile) reads as
 // AppError(kStateChangedMessage).
-void InsertApprovalStep(Database& db, const ApprovalFlowTables& flow, const QVariant& itemKey, const ApprovalStep& step);
+void InsertApprovalStep(Database& db, const ApprovalFlowTables& flow, const QVariant& itemKey, const ApproverStep& step);
 
 struct ApprovalDecision {
     QString deptCode;   // the approver's chosen post
@@ -77,5 +77,5 @@ int StampApprovalStep(Database& db, const ApprovalFlowTables& flow, qint64 stepR
 
 // After an agreement on step `decidedStepNo`: opens the path's next step for the item and returns it, or
 // nullopt when the path ends there (the caller writes the final marks in the same transaction).
-std::optional<ApprovalStep> AdvanceApproval(Database& db, const ApprovalFlowTables& flow, const QVariant& itemKey,
+std::optional<ApproverStep> AdvanceApproval(Database& db, const ApprovalFlowTables& flow, const QVariant& itemKey,
                                             const QVariant& pathKey, int decidedStepNo);

@@ -31,7 +31,7 @@ ApprovalFlowTables TablesOf(ApprovalFlow flow);
 
 // The first approver of an item: 序号 0 for the head post of the submitting department, else the path
 // row's own 序号.
-using FirstApprovalStep = ApprovalStep;
+using FirstApprovalStep = ApproverStep;
 
 // The first-step rule. Without a post: the lowest step of the '999' path. With a post whose position
 // category has the flow's head flag set: the open head post (部门主管 = 1) of the submitter's department,

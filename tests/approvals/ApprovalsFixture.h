@@ -25,10 +25,6 @@ protected:
     // A staged record change waiting at an undecided step; an empty post files it under '999'.
     void pendingChange(const QString& post, int stepNo);
 
-    // The message of the refusal `action` throws; empty when it throws none.
-    static QString messageOf(const std::function<void()>& action);
-    // Runs `work` at the same moment on two connections of their own; returns each one's failure message.
-    std::array<QString, 2> onTwoWorkstations(const std::function<void(Database& db, int workstation)>& work);
 };
 
 template <class T>

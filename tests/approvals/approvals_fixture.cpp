@@ -102,34 +102,6 @@ void ApprovalsTest::pendingChange(const QString& post, int stepNo)
     db().exec(QStringLiteral("INSERT INTO 员工档案信息修改审批 (TempID, 序号, 部门, 岗位) VALUES (?, ?, 'D1', 'P1')"), {id, stepNo});
 }
 
-QString ApprovalsTest::messageOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const AppError& e) {
-        return e.message();
-    }
-    return {};
-}
-
-std::array<QString, 2> ApprovalsTest::onTwoWorkstations(const std::function<void(Database& db, int workstation)>& work)
-{
-    const ConnectionSettings s = settings();
-    std::array<QString, 2> failures;
-    auto run = [&](int w) {
-        try {
-            auto db = Database::open(s);
-            work(*db, w);
-        } catch (const AppError& e) {
-            failures[static_cast<size_t>(w)] = e.message();
-        }
-    };
-    std::thread a(run, 0), b(run, 1);
-    a.join();
-    b.join();
-    return failures;
-}
-
 void ClickDepartment(QWidget* form, const char* tree, const QString& code)
 {
     auto* t = control<QTreeWidget>(form, tree);

@@ -170,34 +170,6 @@ QVariant HrApprovalTest::value(const QString& sql, const SqlParams& params)
     return db().scalar(sql, params);
 }
 
-QString HrApprovalTest::messageOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const AppError& e) {
-        return e.message();
-    }
-    return {};
-}
-
-std::array<QString, 2> HrApprovalTest::onTwoWorkstations(const std::function<void(Database& db, int workstation)>& work)
-{
-    const ConnectionSettings s = settings();
-    std::array<QString, 2> failures;
-    auto run = [&](int w) {
-        try {
-            auto db = Database::open(s);
-            work(*db, w);
-        } catch (const AppError& e) {
-            failures[static_cast<size_t>(w)] = e.message();
-        }
-    };
-    std::thread a(run, 0), b(run, 1);
-    a.join();
-    b.join();
-    return failures;
-}
-
 void WithModal(const std::function<void()>& open, const std::function<void(QWidget* dialog)>& act)
 {
     bool acted = false;

@@ -41,9 +41,6 @@ protected:
 
     int count(const QString& sql, const SqlParams& params = {});
     QVariant value(const QString& sql, const SqlParams& params = {});
-    static QString messageOf(const std::function<void()>& action);
-    // Runs `work` at the same moment on two connections, as workstations 0 and 1; each one's failure message.
-    std::array<QString, 2> onTwoWorkstations(const std::function<void(Database& db, int workstation)>& work);
 };
 
 #include <QWidget>

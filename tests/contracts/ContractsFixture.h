@@ -36,8 +36,6 @@ protected:
     // Logs in on the post (D1 for P1/P2, D2 for P3).
     void loginAs(const QString& post);
 
-    static QString messageOf(const std::function<void()>& action);
-    std::array<QString, 2> onTwoWorkstations(const std::function<void(Database& db, int workstation)>& work);
 };
 
 template <class T>

@@ -104,30 +104,3 @@ Approver ContractsTest::approver(const QString& post) const
     return {deptOf(post), post, QStringLiteral("审批人") + post};
 }
 
-QString ContractsTest::messageOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const AppError& e) {
-        return e.message();
-    }
-    return {};
-}
-
-std::array<QString, 2> ContractsTest::onTwoWorkstations(const std::function<void(Database& db, int workstation)>& work)
-{
-    const ConnectionSettings s = settings();
-    std::array<QString, 2> failures;
-    auto run = [&](int w) {
-        try {
-            auto db = Database::open(s);
-            work(*db, w);
-        } catch (const AppError& e) {
-            failures[static_cast<size_t>(w)] = e.message();
-        }
-    };
-    std::thread a(run, 0), b(run, 1);
-    a.join();
-    b.join();
-    return failures;
-}

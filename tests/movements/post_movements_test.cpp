@@ -6,18 +6,7 @@
 
 namespace {
 
-class PostMovementsTest : public MovementFixture {
-protected:
-    static QString refusal(const std::function<void()>& action)
-    {
-        try {
-            action();
-        } catch (const AppError& e) {
-            return e.message();
-        }
-        return {};
-    }
-};
+class PostMovementsTest : public MovementFixture {};
 
 TEST_F(PostMovementsTest, FreePostsAreVacantAndOfAKnownCategory)
 {
@@ -43,7 +32,7 @@ TEST_F(PostMovementsTest, FirstPostingMakesTheMainPost)
     EXPECT_EQ(row->text(u"入岗说明"), QStringLiteral("调动"));
     EXPECT_TRUE(row->isNull(u"备注"));
     EXPECT_EQ(row->text(u"CzyDH"), QStringLiteral("9001"));
-    EXPECT_FALSE(refusal([&] { FirstPosting(db(), order("2001", QString(), "P3"), stamp()); }).isEmpty())
+    EXPECT_FALSE(messageOf([&] { FirstPosting(db(), order("2001", QString(), "P3"), stamp()); }).isEmpty())
         << "a posted employee gets no second first posting";
 }
 
@@ -127,15 +116,15 @@ TEST_F(PostMovementsTest, TransfersThatWouldBreakTheRulesAreRefused)
     holdWithMemberships("P2", "1001", false, "0102");
     baseline();
     // The form's post is no longer his: nothing to end, so no second main row beside the old one.
-    EXPECT_FALSE(refusal([&] { TransferPost(db(), order("1001", "P4", "P3"), TransferKind::Main, stamp(), false); }).isEmpty());
-    EXPECT_FALSE(refusal([&] { TransferPost(db(), order("1001", QString(), "P3"), TransferKind::Main, stamp(), false); }).isEmpty());
+    EXPECT_FALSE(messageOf([&] { TransferPost(db(), order("1001", "P4", "P3"), TransferKind::Main, stamp(), false); }).isEmpty());
+    EXPECT_FALSE(messageOf([&] { TransferPost(db(), order("1001", QString(), "P3"), TransferKind::Main, stamp(), false); }).isEmpty());
     // The main post cannot move away as a part-time post, nor a part-time post become main beside it.
-    EXPECT_EQ(refusal([&] { TransferPost(db(), order("1001", "P1", "P3"), TransferKind::PartTime, stamp(), false); }),
+    EXPECT_EQ(messageOf([&] { TransferPost(db(), order("1001", "P1", "P3"), TransferKind::PartTime, stamp(), false); }),
               QStringLiteral("请在员工本兼职岗位列表中选择调任后的新主要岗位，并进行主要岗位调整"));
-    EXPECT_FALSE(refusal([&] { TransferPost(db(), order("1001", "P2", "P3"), TransferKind::Main, stamp(), false); }).isEmpty());
+    EXPECT_FALSE(messageOf([&] { TransferPost(db(), order("1001", "P2", "P3"), TransferKind::Main, stamp(), false); }).isEmpty());
     // A transfer dated before the holding began.
     EXPECT_FALSE(
-        refusal([&] { TransferPost(db(), order("1001", "P1", "P3", QDate(2020, 6, 1)), TransferKind::Main, stamp(), false); })
+        messageOf([&] { TransferPost(db(), order("1001", "P1", "P3", QDate(2020, 6, 1)), TransferKind::Main, stamp(), false); })
             .isEmpty());
     expectInvariants("refused transfers");
     EXPECT_TRUE(logRows().isEmpty());
@@ -146,7 +135,7 @@ TEST_F(PostMovementsTest, AMoveWithoutUnitOrPayslipTypeIsWarnedAndAllOrNothing)
 {
     const PostingOrder o = order("1001", "P1", "P6");
     EXPECT_EQ(TransferWarnings(db(), o, TransferKind::Main).size(), 2);
-    EXPECT_EQ(refusal([&] { TransferPost(db(), o, TransferKind::Main, stamp(), false); }).count(u'\n'), 1);
+    EXPECT_EQ(messageOf([&] { TransferPost(db(), o, TransferKind::Main, stamp(), false); }).count(u'\n'), 1);
     expectInvariants("unwarned transfer");
     EXPECT_TRUE(logRows().isEmpty()) << "the holding change rolled back with the carry-over";
     TransferPost(db(), o, TransferKind::Main, stamp(), true);
@@ -161,7 +150,7 @@ TEST_F(PostMovementsTest, TwoWorkstationsTakingOnePost)
     ASSERT_EQ(FreePostsOf(db(), "0102").size(), 1u);
     ASSERT_EQ(FreePostsOf(*second, "0102").size(), 1u) << "both lists offer P2";
     FirstPosting(db(), order("2001", QString(), "P2"), stamp());
-    EXPECT_EQ(refusal([&] { FirstPosting(*second, order("2002", QString(), "P2"), stamp()); }),
+    EXPECT_EQ(messageOf([&] { FirstPosting(*second, order("2002", QString(), "P2"), stamp()); }),
               QStringLiteral("岗位P2已撤消或已有人员，不能入岗!"));
     second.reset();
     expectInvariants("two workstations");
@@ -187,7 +176,7 @@ TEST_F(PostMovementsTest, MainPostChangeCarriesFromTheOldMainPost)
     EXPECT_EQ(rosterRows("1001"),
               (QStringList{"P1:T1:2021-01-01:2024-03-15", "P2:T1:2021-01-01:", "P2:T1:2024-04-15:"}));
     change.newMainHolding = partTime;
-    EXPECT_EQ(refusal([&] { ChangeMainPostWithCarryOver(db(), change, false); }),
+    EXPECT_EQ(messageOf([&] { ChangeMainPostWithCarryOver(db(), change, false); }),
               QStringLiteral("您选择的新主要岗位已经是主要岗位，不必调整。"));
 }
 
@@ -196,7 +185,7 @@ TEST_F(PostMovementsTest, LeavingAPost)
     holdWithMemberships("P2", "1001", false, "0102");
     baseline();
     LeaveOrder o{QStringLiteral("1001"), QStringLiteral("P1"), QDate(2024, 3, 15), QStringLiteral("调离"), false};
-    EXPECT_EQ(refusal([&] { LeavePost(db(), o); }), kMainPostCannotLeaveMessage) << "not while he holds another post";
+    EXPECT_EQ(messageOf([&] { LeavePost(db(), o); }), kMainPostCannotLeaveMessage) << "not while he holds another post";
     o.post = QStringLiteral("P2");
     LeavePost(db(), o);
     expectInvariants("leaving a part-time post");
@@ -217,7 +206,7 @@ TEST_F(PostMovementsTest, LeavingAPost)
     EXPECT_EQ(logRows(), (QStringList{"兼职离岗:P2>@2024-03-15", "离岗:P1>@2024-03-15"}));
     EXPECT_EQ(attendanceRows("1001").first(), QStringLiteral("P1:11:2021-01-01:2024-03-15"))
         << "the leave-post screen ends by its box alone, whatever ended this month";
-    EXPECT_FALSE(refusal([&] { LeavePost(db(), o); }).isEmpty()) << "a post already left";
+    EXPECT_FALSE(messageOf([&] { LeavePost(db(), o); }).isEmpty()) << "a post already left";
 }
 
 TEST_F(PostMovementsTest, LeavingFreesThePostOnlyWhileItNamesTheEmployee)

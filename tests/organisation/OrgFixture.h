@@ -32,11 +32,6 @@ protected:
     int count(const QString& sql, const SqlParams& params = {});
     QString text(const QString& sql, const SqlParams& params = {});
 
-    // The message of the refusal `action` throws; empty when it throws none.
-    static QString messageOf(const std::function<void()>& action);
-    // Runs `work` at the same moment on two connections of their own, as workstations 0 and 1; returns
-    // each workstation's failure message, empty when its work ran through.
-    std::array<QString, 2> onTwoWorkstations(const std::function<void(Database& db, int workstation)>& work);
 };
 
 #include <QAbstractButton>

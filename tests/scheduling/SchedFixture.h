@@ -29,8 +29,6 @@ protected:
 
     int count(const QString& sql, const SqlParams& params = {});
     QString text(const QString& sql, const SqlParams& params = {});
-    // The message of the refusal `action` throws; empty when it throws none.
-    static QString messageOf(const std::function<void()>& action);
 };
 
 #include <QAbstractButton>

@@ -93,12 +93,3 @@ QString SchedTest::text(const QString& sql, const SqlParams& params)
     return TextOf(db().scalar(sql, params));
 }
 
-QString SchedTest::messageOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const AppError& e) {
-        return e.message();
-    }
-    return {};
-}

@@ -36,32 +36,23 @@ protected:
     {
         return IntegerOf(db().scalar(QStringLiteral("SELECT ID FROM 考勤表审批 WHERE 考勤表编号 = ? AND 审批日期 IS NULL"), {sheet}));
     }
-    static QString refusal(const std::function<void()>& action)
-    {
-        try {
-            action();
-        } catch (const AppError& e) {
-            return e.message();
-        }
-        return {};
-    }
 };
 
 TEST_F(ApprovalStepsTest, FirstStepIsTheHeadAsZeroOrThePathsRealFirstNumber)
 {
     const ApprovalFlowTables f = sheetFlow();
-    EXPECT_EQ(refusal([&] { FirstStepOfItem(db(), f, 7, false, "D1"); }), kNoPathMessage);
-    EXPECT_EQ(refusal([&] { FirstStepOfItem(db(), f, 7, true, "D1"); }), kNoHeadPostMessage);
+    EXPECT_EQ(messageOf([&] { FirstStepOfItem(db(), f, 7, false, "D1"); }), kNoPathMessage);
+    EXPECT_EQ(messageOf([&] { FirstStepOfItem(db(), f, 7, true, "D1"); }), kNoHeadPostMessage);
     headPost("D1", "H0", true);  // an ended head post does not count
-    EXPECT_EQ(refusal([&] { FirstStepOfItem(db(), f, 7, true, "D1"); }), kNoHeadPostMessage);
+    EXPECT_EQ(messageOf([&] { FirstStepOfItem(db(), f, 7, true, "D1"); }), kNoHeadPostMessage);
     headPost("D1", "H1");
     pathRow(7, 3, "D9", "P3");
     pathRow(7, 2, "D8", "P2");
     pathRow(8, 1, "D7", "P1");  // another unit's path
-    const ApprovalStep head = FirstStepOfItem(db(), f, 7, true, "D1");
+    const ApproverStep head = FirstStepOfItem(db(), f, 7, true, "D1");
     EXPECT_EQ(head.stepNo, 0);
     EXPECT_EQ(head.postCode, QStringLiteral("H1"));
-    const ApprovalStep first = FirstStepOfItem(db(), f, 7, false, "D1");
+    const ApproverStep first = FirstStepOfItem(db(), f, 7, false, "D1");
     EXPECT_EQ(first.stepNo, 2);
     EXPECT_EQ(first.postCode, QStringLiteral("P2"));
 }
@@ -77,14 +68,14 @@ TEST_F(ApprovalStepsTest, DecisionsWalkThePathOverItsGapsAndAreGuarded)
     ApprovalDecision wrongPost = byHead;
     wrongPost.postCode = QStringLiteral("P9");
     const qint64 headStep = openStepId("00000001");
-    EXPECT_EQ(refusal([&] { StampApprovalStep(db(), f, headStep, QStringLiteral("00000001"), wrongPost); }),
+    EXPECT_EQ(messageOf([&] { StampApprovalStep(db(), f, headStep, QStringLiteral("00000001"), wrongPost); }),
               kStateChangedMessage);
-    EXPECT_EQ(refusal([&] { StampApprovalStep(db(), f, headStep, QStringLiteral("00000002"), byHead); }),
+    EXPECT_EQ(messageOf([&] { StampApprovalStep(db(), f, headStep, QStringLiteral("00000002"), byHead); }),
               kStateChangedMessage) << "a step of another item";
 
     const int decided = StampApprovalStep(db(), f, headStep, QStringLiteral("00000001"), byHead);
     EXPECT_EQ(decided, 0);
-    EXPECT_EQ(refusal([&] { StampApprovalStep(db(), f, headStep, QStringLiteral("00000001"), byHead); }),
+    EXPECT_EQ(messageOf([&] { StampApprovalStep(db(), f, headStep, QStringLiteral("00000001"), byHead); }),
               kStateChangedMessage) << "decided once only";
     const auto second = AdvanceApproval(db(), f, QStringLiteral("00000001"), 7, decided);
     ASSERT_TRUE(second);
@@ -95,7 +86,7 @@ TEST_F(ApprovalStepsTest, DecisionsWalkThePathOverItsGapsAndAreGuarded)
     auto other = openSecondConnection();
     const ApprovalDecision byP1{"D8", "P1", QStringLiteral("甲"), QStringLiteral("同意"), QDate(2024, 3, 6), true};
     EXPECT_EQ(StampApprovalStep(*other, f, step1, QStringLiteral("00000001"), byP1), 1);
-    EXPECT_EQ(refusal([&] { StampApprovalStep(db(), f, step1, QStringLiteral("00000001"), byP1); }),
+    EXPECT_EQ(messageOf([&] { StampApprovalStep(db(), f, step1, QStringLiteral("00000001"), byP1); }),
               kStateChangedMessage);
 
     const auto third = AdvanceApproval(db(), f, QStringLiteral("00000001"), 7, 1);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
 #include <memory>
 
 namespace TestDb {
@@ -36,6 +38,9 @@ protected:
     std::unique_ptr<Database> openSecondConnection() const;
     DialogRecorder& dialogs() { return *recorder_; }
     const ConnectionSettings& settings() const { return settings_; }
+    // Runs the work at once on two connections of their own, as two workstations; each one's refusal
+    // message, empty when it went through.
+    std::array<QString, 2> onTwoWorkstations(const std::function<void(Database& db, int workstation)>& work);
 
 private:
     ConnectionSettings settings_;
@@ -43,6 +48,9 @@ private:
 };
 
 // Only the Dialogs recorder, no database (grids, parsers).
+// The message of the refusal (AppError) the action throws; empty when it throws none.
+QString messageOf(const std::function<void()>& action);
+
 class UiTest : public ::testing::Test {
 protected:
     void SetUp() override;
