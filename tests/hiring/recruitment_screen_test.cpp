@@ -242,7 +242,7 @@ TEST_F(RegisterScreen, ThePostDialogRecordsAFreePost)
     form->comRG_Click();
     EXPECT_TRUE(driven);
     EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("员工岗位设置成功!"));
-    EXPECT_EQ(w<QPlainTextEdit>("Text1")->toPlainText(), QStringLiteral("人事部-文员(主要)\r\n"));
+    EXPECT_EQ(w<QPlainTextEdit>("Text1")->toPlainText(), QStringLiteral("人事部-文员(主要)\n"));
     EXPECT_EQ(value(QStringLiteral("SELECT 入职日期 FROM 招聘岗位员工new WHERE 员工代号 = '9'")).toDate(), QDate(2024, 7, 1));
 }
 
@@ -314,7 +314,11 @@ TEST_F(RegisterScreen, SubRecordPanesUseWideIdsAndReportRowsGone)
     work->rowClicked(1);
     work->deleteClicked();
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 工作经历new WHERE 工号 = '9'")), 0);
-    // An insert with nothing typed is refused.
+    // Without a row chosen the save has nothing to change; an insert with nothing typed is refused.
+    if (work->inAddMode())
+        work->addClicked();
+    work->saveClicked();
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("没有可以编辑的工作经历信息,请重新选择或新增信息!"));
     work->addClicked();
     work->saveClicked();
     EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("无新增信息,请重新输入!"));
