@@ -165,7 +165,8 @@ const std::vector<RegisterLookup>& RegisterLookups();
 const RegisterLookup* LookupOfLink(int link);
 // The kind's values in the order they were made; the employee categories for an empty kind.
 QStringList LookupValues(Database& db, const QString& kind);
-// Adds a value as typed; empty or already stored values of the kind are refused (checked in the insert).
+// Adds a value (trimmed, as the shared lookup lists keep them); empty or already stored values of the kind
+// are refused (checked in the insert).
 void AddLookupValue(Database& db, const QString& kind, const QString& value);
 // Deletes every row of the kind with the value; returns how many went.
 int DeleteLookupValue(Database& db, const QString& kind, const QString& value);

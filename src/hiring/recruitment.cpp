@@ -1,5 +1,6 @@
 #include "hiring/Recruitment.h"
 
+#include "organisation/LookupLists.h"
 #include "organisation/StaffNumbers.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"
@@ -545,11 +546,13 @@ const RegisterLookup* LookupOfLink(int link)
 QStringList LookupValues(Database& db, const QString& kind)
 {
     QStringList values;
-    const auto add = [&](const SqlRow& r) { values << r.text(u"v"); };
-    if (kind.isEmpty())
-        db.forEach(QStringLiteral("SELECT 类别名称 AS v FROM 员工类别 ORDER BY ID"), {}, add);
-    else
-        db.forEach(QStringLiteral("SELECT NewAdd_Text AS v FROM 编辑列表信息 WHERE Index_Text = ? ORDER BY ID"), {kind}, add);
+    if (kind.isEmpty()) {
+        db.forEach(QStringLiteral("SELECT 类别名称 FROM 员工类别 ORDER BY ID"), {},
+                   [&](const SqlRow& r) { values << r.text(u"类别名称"); });
+        return values;
+    }
+    for (const LookupEntry& e : LookupEntries(db, kind))
+        values << e.text;
     return values;
 }
 
@@ -558,15 +561,17 @@ void AddLookupValue(Database& db, const QString& kind, const QString& value)
     requireHr(db);
     if (value.isEmpty())
         throw AppError(QStringLiteral("上传信息为空!"));
+    // The lists are shared with the personnel parameters: values are kept as they keep them (trimmed,
+    // unique within their kind, checked in the insert's transaction).
     try {
-        Transaction t(db);
-        if (db.row(QStringLiteral("SELECT ID FROM 编辑列表信息 WHERE Index_Text = ? AND NewAdd_Text = ?"), {kind, value}))
+        AddLookupEntry(db, kind, value);
+    } catch (const DbError&) {
+        throw;
+    } catch (const AppError& e) {
+        if (e.message() == QStringLiteral("新增信息已存在！"))
             throw AppError(kLookupDuplicate);
-        db.exec(QStringLiteral("INSERT INTO 编辑列表信息 (NewAdd_Text, Index_Text) VALUES (?, ?)"), {value, kind});
-        t.commit();
-    } catch (const DbError& e) {
-        if (e.isUniqueViolation())
-            throw AppError(kLookupDuplicate);
+        if (e.message() == QStringLiteral("请输入内容！"))
+            throw AppError(QStringLiteral("上传信息为空!"));
         throw;
     }
 }
@@ -574,7 +579,15 @@ void AddLookupValue(Database& db, const QString& kind, const QString& value)
 int DeleteLookupValue(Database& db, const QString& kind, const QString& value)
 {
     requireHr(db);
-    return db.exec(QStringLiteral("DELETE FROM 编辑列表信息 WHERE NewAdd_Text = ? AND Index_Text = ?"), {value, kind});
+    Transaction t(db);
+    int deleted = 0;
+    for (const LookupEntry& e : LookupEntries(db, kind))
+        if (e.text == value) {
+            DeleteLookupEntry(db, e.id);
+            ++deleted;
+        }
+    t.commit();
+    return deleted;
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -1004,7 +1004,7 @@ void frm招聘员工信息::comAdd_B_Click()
             return inform(kLookupDuplicate);
     try {
         AddLookupValue(MainConnection(), lookup->kind, value);
-        List1->addItem(value);
+        List1->addItem(value.trimmed());
         reloadComboList();
     } catch (const std::exception& e) {
         return report(e);

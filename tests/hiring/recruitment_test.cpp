@@ -361,14 +361,16 @@ TEST_F(RecruitmentTest, CandidatesNumbersCountAsTakenUntilTheyPass)
     EXPECT_TRUE(StaffNumberTaken(db(), QStringLiteral("S0001")));
 }
 
-TEST_F(RecruitmentTest, LookupValuesAreStoredAsTypedOnceAndDeletedByValue)
+TEST_F(RecruitmentTest, LookupValuesAreStoredOnceAndDeletedByValue)
 {
     AddLookupValue(db(), QStringLiteral("籍贯"), QStringLiteral("O'Hare"));
     AddLookupValue(db(), QStringLiteral("籍贯"), QStringLiteral(" o'hare"));
     EXPECT_EQ(refusal([&] { AddLookupValue(db(), QStringLiteral("籍贯"), QStringLiteral("O'Hare")); }), kLookupDuplicate);
+    EXPECT_EQ(refusal([&] { AddLookupValue(db(), QStringLiteral("籍贯"), QStringLiteral(" O'Hare  ")); }), kLookupDuplicate);
     EXPECT_EQ(refusal([&] { AddLookupValue(db(), QStringLiteral("籍贯"), QString()); }), QStringLiteral("上传信息为空!"));
+    EXPECT_EQ(refusal([&] { AddLookupValue(db(), QStringLiteral("籍贯"), QStringLiteral("  ")); }), QStringLiteral("上传信息为空!"));
     EXPECT_EQ(LookupValues(db(), QStringLiteral("籍贯")),
-              (QStringList{QStringLiteral("上海"), QStringLiteral("O'Hare"), QStringLiteral(" o'hare")}));
+              (QStringList{QStringLiteral("上海"), QStringLiteral("O'Hare"), QStringLiteral("o'hare")}));
     // The same value of another kind stays.
     AddLookupValue(db(), QStringLiteral("语言"), QStringLiteral("O'Hare"));
     EXPECT_EQ(DeleteLookupValue(db(), QStringLiteral("籍贯"), QStringLiteral("O'Hare")), 1);
