@@ -147,6 +147,8 @@ public:
 
     // The load: today's date, the candidate, the department tree, his live applications.
     void Form_Load();
+    // The staff record's name of the number; empty when there is none (a candidate before his pass).
+    QString GetName(const QString& staffNo) const;
     void TreeView1_NodeClick(QTreeWidgetItem* node);
     void cmdSave_Click();
     void cmdWithdraw_Click();

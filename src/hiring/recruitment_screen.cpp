@@ -1186,15 +1186,18 @@ void frm招聘人员岗位编辑::Form_Load()
         Database& db = MainConnection();
         dtpIn->setDate(GetServerDate().date());
         // Before his pass a candidate has no staff record: the number shows alone, with its blank.
-        const QString name =
-            TextOf(db.scalar(QStringLiteral("SELECT 姓名 FROM 员工档案 WHERE 工号 = ?"), {CandidateNo}));
-        txtNumber->setText(CandidateNo + u' ' + name);
+        txtNumber->setText(CandidateNo + u' ' + GetName(CandidateNo));
         FillDepartmentTree(TreeView1, DepartmentTree::Load(db, SiblingOrder::LengthThenCode));
         TreeView1->expandAll();
         loadLiveApplications();
     } catch (const std::exception& e) {
         report(e);
     }
+}
+
+QString frm招聘人员岗位编辑::GetName(const QString& staffNo) const
+{
+    return TextOf(MainConnection().scalar(QStringLiteral("SELECT 姓名 FROM 员工档案 WHERE 工号 = ?"), {staffNo}));
 }
 
 void frm招聘人员岗位编辑::loadLiveApplications()
