@@ -119,7 +119,7 @@ QString CheckNumberChoice(Database& db, const NumberChoice& choice, StaffNumberK
         return kNumberRequired;
     if (choice.proposal && choice.proposal->number == choice.number)
         return {};
-    if (db.row(QStringLiteral("SELECT ID FROM 员工档案 WHERE 工号 = ?"), {number}))
+    if (StaffNumberTaken(db, number))
         return kNumberInUse;
     if (kind == StaffNumberKind::Formal && db.row(QStringLiteral("SELECT ID FROM 员工档案 WHERE 正式工号 = ?"), {number}))
         return kNumberInUse;

@@ -1,6 +1,7 @@
 #include "hiring/HireScreen.h"
 
 #include "hiring/HireRecords.h"
+#include "hiring/RecruitmentScreen.h"
 
 #include "staff/ApprovalSubmission.h"
 #include "staff/PhotoStore.h"
@@ -1048,6 +1049,7 @@ void frm员工录用信息::deletePhoto()
 
 void RegisterHiringScreens()
 {
+    RegisterRecruitmentScreens();
     BrowserOpeners().hireEntry = [](StaffBrowserLink& browser, const HireEntryRequest& request) {
         frm员工录用信息* form = DefaultInstance<frm员工录用信息>();
         form->Open(request, browser.selectedNode());

@@ -17,6 +17,12 @@ enum class StaffNumberKind {
     Formal,    // 员工档案.正式工号 given at regularisation, counter 正式流水号
 };
 
+// Whether the staff number is taken: a staff record holds it, or a candidate of the recruitment register
+// who has not been passed keeps it (his sub-records and photo are stored under it already).
+bool StaffNumberTaken(Database& db, const QString& number);
+// The condition on 招聘人员信息 of a candidate not passed (never reviewed, or refused).
+QString CandidateNotPassedCondition();
+
 // The seven compositions of a rule (编码规则), in code order.
 enum class StaffNumberComposition {
     Serial = 0,                         // "按流水号"

@@ -33,10 +33,17 @@ QString counterColumn(StaffNumberKind kind)
 QSet<QString> numbersInUse(Database& db, StaffNumberKind kind, const QString& prefix)
 {
     QSet<QString> used;
-    db.forEach((kind == StaffNumberKind::Formal ? QStringLiteral("SELECT 正式工号 AS n FROM 员工档案 WHERE 正式工号 LIKE ?")
-                                                : QStringLiteral("SELECT 工号 AS n FROM 员工档案 WHERE 工号 LIKE ?")) +
-                   db.likeEscape(),
-               {EscapeLike(prefix) + u'%'}, [&](const SqlRow& r) { used.insert(r.text(u"n")); });
+    const QString pattern = EscapeLike(prefix) + u'%';
+    const auto add = [&](const SqlRow& r) { used.insert(r.text(u"n")); };
+    if (kind == StaffNumberKind::Formal) {
+        db.forEach(QStringLiteral("SELECT 正式工号 AS n FROM 员工档案 WHERE 正式工号 LIKE ?") + db.likeEscape(), {pattern}, add);
+        return used;
+    }
+    db.forEach(QStringLiteral("SELECT 工号 AS n FROM 员工档案 WHERE 工号 LIKE ?") + db.likeEscape(), {pattern}, add);
+    // A candidate of the recruitment register keeps his number until he is passed or deleted.
+    db.forEach(QStringLiteral("SELECT 工号 AS n FROM 招聘人员信息 WHERE 工号 LIKE ?") + db.likeEscape() +
+                   QStringLiteral(" AND ") + CandidateNotPassedCondition(),
+               {pattern}, add);
     return used;
 }
 
@@ -66,6 +73,19 @@ std::pair<QString, QString> detailKey(int composition, const QString& dept, cons
 }
 
 } // namespace
+
+QString CandidateNotPassedCondition()
+{
+    return QStringLiteral("(审核日期 IS NULL OR 审核情况 <> 1)");
+}
+
+bool StaffNumberTaken(Database& db, const QString& number)
+{
+    if (db.row(QStringLiteral("SELECT ID FROM 员工档案 WHERE 工号 = ?"), {number}))
+        return true;
+    return db.row(QStringLiteral("SELECT 工号 FROM 招聘人员信息 WHERE 工号 = ? AND ") + CandidateNotPassedCondition(), {number})
+        .has_value();
+}
 
 QString CompositionCaption(int composition)
 {

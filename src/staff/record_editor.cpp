@@ -946,7 +946,7 @@ void frm员工信息编辑::save()
                 refuse(QStringLiteral("请选择岗位！"), nullptr);
                 return;
             }
-            if (db.row(QStringLiteral("SELECT ID FROM 员工档案 WHERE 工号 = ?"), {TrimBlanks(txtNumber->text())})) {
+            if (StaffNumberTaken(db, TrimBlanks(txtNumber->text()))) {
                 refuse(QStringLiteral("请员工编号已存在，请重新输入！"), txtNumber);
                 return;
             }

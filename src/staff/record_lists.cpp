@@ -55,6 +55,14 @@ QString period(const SqlRow& r, QStringView from, QStringView to)
     return cell(r, from) + QStringLiteral(" - ") + cell(r, to);
 }
 
+// The recruitment register keeps a period as typed text (工作时间, 学习时间) and no start or end.
+QString periodOrText(const SqlRow& r, QStringView from, QStringView to, QStringView typed)
+{
+    if (cell(r, from).isEmpty() && cell(r, to).isEmpty() && r.has(typed) && !cell(r, typed).isEmpty())
+        return cell(r, typed);
+    return period(r, from, to);
+}
+
 bool isTrue(const SqlRow& r, QStringView column)
 {
     return !r.isNull(column) && r.integer(column) != 0;
@@ -175,14 +183,14 @@ std::vector<QStringList> ViewListRows(Database& db, ViewList list, const QString
         break;
     case ViewList::Education:
         for (const SqlRow& r : db.rows(QStringLiteral("SELECT * FROM 教育经历new WHERE 工号 = ? ORDER BY ID"), no))
-            rows.push_back({period(r, u"开始时间", u"结束时间"), cell(r, u"毕业学校"), cell(r, u"专业"),
+            rows.push_back({periodOrText(r, u"开始时间", u"结束时间", u"学习时间"), cell(r, u"毕业学校"), cell(r, u"专业"),
                             cell(r, u"学历"), cell(r, u"学位"), numberCell(r, u"金额"), cell(r, u"证书名"),
                             cell(r, u"发证单位"), isTrue(r, u"脱产") ? QStringLiteral("是") : QString(),
                             cell(r, u"ID")});
         break;
     case ViewList::WorkHistory:
         for (const SqlRow& r : db.rows(QStringLiteral("SELECT * FROM 工作经历new WHERE 工号 = ? ORDER BY ID"), no))
-            rows.push_back({period(r, u"起始日期", u"终止日期"), cell(r, u"公司名称"), cell(r, u"职位描述"),
+            rows.push_back({periodOrText(r, u"起始日期", u"终止日期", u"工作时间"), cell(r, u"公司名称"), cell(r, u"职位描述"),
                             cell(r, u"离职原因"), cell(r, u"证明人"), cell(r, u"ID")});
         break;
     case ViewList::Certificates:

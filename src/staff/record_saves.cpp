@@ -159,7 +159,9 @@ StoredRecord InsertStaffRecord(Database& db, const NewRecord& record)
     if (!record.noPost && record.postCode.isEmpty())
         throw AppError(QStringLiteral("请选择岗位！"));
     Assignments a = pageValues(record.fields, SaveKind::New);
-    const QDate entry = a.params.value(a.columns.indexOf(QStringLiteral("入职日期"))).toDate();
+    const QDate entry = record.holdingStart.isValid()
+                            ? record.holdingStart
+                            : a.params.value(a.columns.indexOf(QStringLiteral("入职日期"))).toDate();
     if (!record.noPost && !entry.isValid())
         throw AppError(QStringLiteral("请输入入司日期！"));
     // Hashing takes a while: done before the transaction starts.
@@ -174,7 +176,7 @@ StoredRecord InsertStaffRecord(Database& db, const NewRecord& record)
         stored.serial = taken.serial;
     }
     RefuseReservedStaffNumber(number);
-    if (db.row(QStringLiteral("SELECT ID FROM 员工档案 WHERE 工号 = ?"), {number}))
+    if (StaffNumberTaken(db, number))
         throw AppError(kNumberInUse);
     set(a, QStringLiteral("工号"), number);
     set(a, QStringLiteral("临时工号"), TrimBlanks(record.typedNumber));
@@ -201,6 +203,8 @@ StoredRecord InsertStaffRecord(Database& db, const NewRecord& record)
         start.post = record.postCode;
         start.main = true;
         start.start = entry;
+        start.note = record.holdingNote;
+        start.remark = record.holdingRemark;
         PostHoldings::StartHolding(db, start, stamp);
     }
     t.commit();

@@ -9,6 +9,7 @@
 #include "platform/Database.h"
 #include "shell/Passwords.h"  // InitialStaffPassword
 
+#include <QDate>
 #include <QString>
 
 #include <optional>
@@ -40,6 +41,11 @@ struct NewRecord {
     std::optional<StaffNumberProposal> proposal;
     bool noPost = false;  // saved without a post (entered under 未入岗人员)
     QString postCode;     // the chosen vacant post
+    // The holding's own start, note and remark (a passed candidate's application); an invalid date
+    // starts it on the record's entry date.
+    QDate holdingStart;
+    QString holdingNote;
+    QString holdingRemark;
 };
 
 struct StoredRecord {

@@ -374,11 +374,13 @@ void SubRecordTab::putCellIntoField(const SubRecordField& f, const QString& cell
     QWidget* w = control(f.column);
     QString value = cell;
     if (f.period != Period::None) {
-        // A period cell "start - end" gives both halves; a cell without the separator leaves them.
+        // A period cell "start - end" gives both halves; a cell without the separator (a period kept as
+        // typed text by the recruitment register) gives neither, so no half of the row clicked before stays.
         const qsizetype at = cell.indexOf(kPeriodJoin);
         if (at < 0)
-            return;
-        value = f.period == Period::Start ? cell.left(at) : cell.mid(at + kPeriodJoin.size());
+            value.clear();
+        else
+            value = f.period == Period::Start ? cell.left(at) : cell.mid(at + kPeriodJoin.size());
     }
     switch (f.kind) {
     case Kind::Text:

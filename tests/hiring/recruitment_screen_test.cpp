@@ -1,0 +1,397 @@
+// frm招聘员工信息 and frm招聘人员岗位编辑 driven offscreen by objectName: the list, showing and saving a
+// candidate, the review pane, the sub-record panes, the lookup pane and the photo.
+#include "HiringFixture.h"
+
+#include "hiring/RecruitmentScreen.h"
+
+#include "platform/Connections.h"
+#include "platform/FlexGrid.h"
+#include "shell/MenuCommands.h"
+#include "staff/SubRecordTab.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace Recruitment;
+
+namespace {
+
+class RegisterScreen : public HiringTest {
+public:
+    void SetUp() override
+    {
+        HiringTest::SetUp();
+        for (const auto& [no, name] : {std::pair{"10", "十号"}, std::pair{"2", "二号"}, std::pair{"9", "九号"}}) {
+            CandidateFields f;
+            for (const CandidateColumn& c : CandidateColumns())
+                f.insert(c.name, QString());
+            f.insert(QStringLiteral("工号"), QString::fromUtf8(no));
+            f.insert(QStringLiteral("姓名"), QString::fromUtf8(name));
+            f.insert(QStringLiteral("性别"), QStringLiteral("女"));
+            f.insert(QStringLiteral("婚姻状况"), QStringLiteral("已婚"));
+            f.insert(QStringLiteral("员工类别"), QStringLiteral("正式工"));
+            f.insert(QStringLiteral("籍贯"), QStringLiteral("上海"));
+            InsertCandidate(db(), f);
+        }
+    }
+    void TearDown() override
+    {
+        form.reset();
+        HiringTest::TearDown();
+    }
+    void open()
+    {
+        form = std::make_unique<frm招聘员工信息>();
+        form->show();
+    }
+    template <class T = QWidget>
+    T* w(const char* name) const
+    {
+        T* x = form->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(x, nullptr) << name;
+        return x;
+    }
+    FlexGrid* list() const { return w<FlexGrid>("MSFlexGrid1"); }
+    // Clicks the list row of the candidate.
+    void show(const QString& number)
+    {
+        for (int r = 1; r < list()->Rows(); ++r)
+            if (list()->TextMatrix(r, 2) == number) {
+                list()->setRow(r);
+                form->MSFlexGrid1_Click();
+                return;
+            }
+        ADD_FAILURE() << "not listed: " << number.toStdString();
+    }
+    SubRecordTab* pane(const char* grid) const
+    {
+        for (QWidget* p = w<FlexGrid>(grid); p; p = p->parentWidget())
+            if (auto* tab = dynamic_cast<SubRecordTab*>(p))
+                return tab;
+        return nullptr;
+    }
+    QString name(const QString& number)
+    {
+        return value(QStringLiteral("SELECT 姓名 FROM 招聘人员信息 WHERE 工号 = ?"), {number}).toString();
+    }
+    std::unique_ptr<frm招聘员工信息> form;
+};
+
+TEST_F(RegisterScreen, OpensWithTheListByLengthAndNothingShown)
+{
+    open();
+    ASSERT_EQ(list()->Rows(), 4);
+    EXPECT_EQ(list()->TextMatrix(1, 2), QStringLiteral("2"));
+    EXPECT_EQ(list()->TextMatrix(2, 2), QStringLiteral("9"));
+    EXPECT_EQ(list()->TextMatrix(3, 2), QStringLiteral("10"));
+    EXPECT_EQ(list()->TextMatrix(1, 1), QStringLiteral("未审核"));
+    EXPECT_FALSE(w<QLineEdit>("txtNumber")->isEnabled());
+    EXPECT_FALSE(w<QPushButton>("comRG")->isEnabled());
+    EXPECT_FALSE(w<QPushButton>("comSH")->isEnabled());
+    EXPECT_TRUE(w<QWidget>("Frame8")->isHidden());
+    EXPECT_TRUE(w<QWidget>("Frame4")->isHidden());
+    EXPECT_EQ(w<QComboBox>("cobJG")->currentIndex(), -1);
+    EXPECT_EQ(w<QComboBox>("cobLB")->count(), 2);
+    EXPECT_TRUE(w<QCheckBox>("chWH")->isChecked());
+    // It fits the main window's area at 1024 x 768.
+    EXPECT_LE(form->minimumSizeHint().width(), 1000);
+    EXPECT_LE(form->minimumSizeHint().height(), 660);
+    // 确定 with nobody shown writes nothing.
+    form->comSave_Click();
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("没有可以编辑的信息,请重新选择或新增项目!"));
+    EXPECT_TRUE(dialogs().messages().size() == 1);
+}
+
+TEST_F(RegisterScreen, ShowingACandidateFillsThePagesAndLocksTheNumber)
+{
+    open();
+    show(QStringLiteral("9"));
+    EXPECT_EQ(w<QLineEdit>("txtNumber")->text(), QStringLiteral("9"));
+    EXPECT_FALSE(w<QLineEdit>("txtNumber")->isEnabled());
+    EXPECT_EQ(w<QLineEdit>("txtName")->text(), QStringLiteral("九号"));
+    EXPECT_TRUE(w<QRadioButton>("optWomen")->isChecked());
+    EXPECT_TRUE(w<QCheckBox>("chYH")->isChecked());
+    EXPECT_FALSE(w<QCheckBox>("chWH")->isChecked());
+    EXPECT_EQ(w<QComboBox>("cobJG")->currentText(), QStringLiteral("上海"));
+    EXPECT_EQ(w<QLabel>("laNumber")->text(), QStringLiteral("九号"));
+    EXPECT_TRUE(w<QPushButton>("comRG")->isEnabled());
+    // The marital pair: a click on the ticked box ticks the other.
+    w<QCheckBox>("chYH")->click();
+    EXPECT_TRUE(w<QCheckBox>("chWH")->isChecked());
+    EXPECT_FALSE(w<QCheckBox>("chYH")->isChecked());
+}
+
+TEST_F(RegisterScreen, ABrowseSaveWritesTheCandidateShownNeverAnother)
+{
+    open();
+    show(QStringLiteral("9"));
+    w<QLineEdit>("txtName")->setText(QStringLiteral("九号改"));
+    list()->setRow(1);  // the row of 2, not clicked
+    form->comSave_Click();
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("保存完毕!"));
+    EXPECT_EQ(name(QStringLiteral("9")), QStringLiteral("九号改"));
+    EXPECT_EQ(name(QStringLiteral("2")), QStringLiteral("二号"));
+    // Saved elsewhere meanwhile: refused.
+    SetClockForTests(QDateTime(today(), QTime(12, 0)));
+    db().exec(QStringLiteral("UPDATE 招聘人员信息 SET 姓名 = '别处', Updatedate = ? WHERE 工号 = '9'"), {GetServerDate()});
+    form->comSave_Click();
+    EXPECT_EQ(dialogs().lastMessage(), kChangedElsewhere);
+    EXPECT_EQ(name(QStringLiteral("9")), QStringLiteral("别处"));
+}
+
+TEST_F(RegisterScreen, ANewCandidateIsSavedAndThenShown)
+{
+    open();
+    form->comAdd_Click();
+    EXPECT_EQ(w<QPushButton>("comAdd")->text(), QStringLiteral("取消"));
+    EXPECT_TRUE(w<QLineEdit>("txtNumber")->isEnabled());
+    w<QLineEdit>("txtNumber")->setText(QStringLiteral("2"));
+    EXPECT_EQ(w<QLabel>("laNumber")->text(), QStringLiteral("2"));
+    w<QLineEdit>("txtName")->setText(QStringLiteral("新人"));
+    w<QComboBox>("cobLB")->setCurrentIndex(0);
+    form->comSave_Click();
+    EXPECT_EQ(dialogs().lastMessage(), kDuplicateNumber);
+    EXPECT_EQ(dialogs().shown().back().icon, MsgIcon::Critical);
+    w<QLineEdit>("txtNumber")->setText(QStringLiteral("H001"));
+    form->comSave_Click();
+    EXPECT_EQ(dialogs().lastMessage(), kNumberIsStaff);
+    w<QLineEdit>("txtNumber")->setText(QStringLiteral("N1"));
+    w<QLineEdit>("txtBirth")->setText(QStringLiteral("1990-13-01"));
+    form->comSave_Click();
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("出生日期输入不正确,请重新输入!"));
+    w<QLineEdit>("txtBirth")->setText(QStringLiteral("1990-12-01"));
+    dialogs().clear();
+    form->comSave_Click();
+    EXPECT_TRUE(dialogs().messages().isEmpty()) << dialogs().lastMessage().toStdString();
+    EXPECT_EQ(name(QStringLiteral("N1")), QStringLiteral("新人"));
+    EXPECT_EQ(form->shownCandidate(), QStringLiteral("N1"));
+    EXPECT_FALSE(form->inNewMode());
+    EXPECT_FALSE(w<QLineEdit>("txtNumber")->isEnabled());
+    EXPECT_EQ(list()->Rows(), 5);
+    // The panes take his rows now.
+    EXPECT_TRUE(pane("MSFlexGrid4")->hasOwner());
+}
+
+TEST_F(RegisterScreen, DeleteAsksAndTakesTheCandidateOfTheCurrentRow)
+{
+    open();
+    show(QStringLiteral("9"));
+    Application a{QStringLiteral("9"), QStringLiteral("P0002"), true, QDate(2024, 7, 1), {}, {}};
+    AddApplication(db(), a);
+    form->comDel_Click();
+    EXPECT_EQ(dialogs().lastMessage(), LiveApplicationRefusal(QStringLiteral("9")));
+    list()->setRow(1);
+    dialogs().answer(MsgResult::No);
+    form->comDel_Click();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 招聘人员信息 WHERE 工号 = '2'")), 1);
+    form->comDel_Click();
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("删除成功!"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 招聘人员信息 WHERE 工号 = '2'")), 0);
+    EXPECT_TRUE(form->shownCandidate().isEmpty());
+    EXPECT_EQ(list()->Rows(), 3);
+}
+
+TEST_F(RegisterScreen, ThePostDialogRecordsAFreePost)
+{
+    open();
+    show(QStringLiteral("9"));
+    bool driven = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* dialog = dynamic_cast<frm招聘人员岗位编辑*>(modal);
+        if (!dialog) {
+            if (modal)
+                modal->close();
+            return;
+        }
+        driven = true;
+        EXPECT_EQ(dialog->findChild<QLineEdit*>(QStringLiteral("txtNumber"))->text(), QStringLiteral("9 "));
+        dialog->cmdSave_Click();
+        EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("请选择部门信息!"));
+        auto* tree = dialog->findChild<QTreeWidget*>(QStringLiteral("TreeView1"));
+        QTreeWidgetItem* d01 = tree->topLevelItemCount() > 0 ? tree->topLevelItem(0) : nullptr;
+        EXPECT_NE(d01, nullptr);
+        dialog->TreeView1_NodeClick(d01);
+        auto* posts = dialog->findChild<QComboBox*>(QStringLiteral("Combo1"));
+        EXPECT_EQ(posts->count(), 3);
+        EXPECT_EQ(posts->itemText(0), QStringLiteral("文员(无)"));
+        dialog->cmdSave_Click();
+        EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("请选择岗位信息!"));
+        posts->setCurrentIndex(posts->findData(QStringLiteral("P0002")));
+        dialog->findChild<QDateEdit*>(QStringLiteral("dtpIn"))->setDate(QDate(2024, 7, 1));
+        dialog->cmdSave_Click();
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    form->comRG_Click();
+    EXPECT_TRUE(driven);
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("员工岗位设置成功!"));
+    EXPECT_EQ(w<QPlainTextEdit>("Text1")->toPlainText(), QStringLiteral("人事部-文员(主要)\n"));
+    EXPECT_EQ(value(QStringLiteral("SELECT 入职日期 FROM 招聘岗位员工new WHERE 员工代号 = '9'")).toDate(), QDate(2024, 7, 1));
+}
+
+TEST_F(RegisterScreen, TheReviewPanePassesTheCandidateAsStored)
+{
+    AddApplication(db(), Application{QStringLiteral("9"), QStringLiteral("P0002"), true, QDate(2024, 7, 1), {}, {}});
+    open();
+    show(QStringLiteral("2"));
+    form->comSH_Click();
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("员工还未入岗,不能进行审核!"));
+    show(QStringLiteral("9"));
+    form->comSH_Click();
+    ASSERT_FALSE(w<QWidget>("Frame8")->isHidden());
+    EXPECT_EQ(w<QLineEdit>("txtSH_GWMC")->text(), QStringLiteral("文员"));
+    EXPECT_EQ(w<QLineEdit>("txtSH_GWFL")->text(), QStringLiteral("管理"));
+    EXPECT_TRUE(w<QLineEdit>("txtSH_YGKH")->isHidden());
+    w<QRadioButton>("Option1")->setChecked(true);
+    EXPECT_FALSE(w<QLineEdit>("txtSH_YGKH")->isHidden());
+    form->comSH_Save_Click();
+    EXPECT_EQ(dialogs().lastMessage(), kCardRequired);
+    w<QLineEdit>("txtSH_YGKH")->setText(QStringLiteral("88"));
+    // Unsaved edits are saved first.
+    w<QLineEdit>("txtName")->setText(QStringLiteral("未保存"));
+    form->comSH_Save_Click();
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("该员工的信息已修改但尚未保存，请先保存后再审核！"));
+    w<QLineEdit>("txtName")->setText(QStringLiteral("九号"));
+    form->comSH_Save_Click();
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("审核成功,员工数据已经进入人事员工档案中!"));
+    EXPECT_EQ(value(QStringLiteral("SELECT 员工卡号 FROM 员工档案 WHERE 工号 = '9'")).toString(), QStringLiteral("88"));
+    EXPECT_EQ(list()->Rows(), 3);
+    EXPECT_TRUE(w<QWidget>("Frame8")->isHidden());
+}
+
+TEST_F(RegisterScreen, ShowingAnotherCandidateClosesTheReviewPaneAndARefusalStaysListed)
+{
+    AddApplication(db(), Application{QStringLiteral("9"), QStringLiteral("P0002"), true, QDate(2024, 7, 1), {}, {}});
+    open();
+    show(QStringLiteral("9"));
+    form->comSH_Click();
+    form->comSH_Save_Click();  // 未通过审核
+    EXPECT_FALSE(w<QWidget>("Frame8")->isHidden());
+    EXPECT_EQ(list()->TextMatrix(2, 1), QStringLiteral("未通过审核"));
+    show(QStringLiteral("2"));
+    EXPECT_TRUE(w<QWidget>("Frame8")->isHidden());
+}
+
+TEST_F(RegisterScreen, SubRecordPanesUseWideIdsAndReportRowsGone)
+{
+    db().exec(QStringLiteral("INSERT INTO 工作经历new (ID, 工号, 工作时间, 公司名称) VALUES (40000, '9', '2010-2015', '甲公司')"));
+    db().exec(QStringLiteral("INSERT INTO 工作经历new (ID, 工号, 工作时间, 公司名称) VALUES (40001, '9', '2016-2018', '乙公司')"));
+    open();
+    SubRecordTab* work = pane("MSFlexGrid4");
+    ASSERT_NE(work, nullptr);
+    EXPECT_FALSE(work->hasOwner());
+    show(QStringLiteral("9"));
+    ASSERT_EQ(work->grid()->Rows(), 3);
+    EXPECT_EQ(work->grid()->TextMatrix(1, 1), QStringLiteral("2010-2015"));
+    EXPECT_EQ(work->grid()->TextMatrix(1, 6), QStringLiteral("40000"));
+    EXPECT_EQ(work->grid()->ColWidth(6), 0);
+    work->rowClicked(1);
+    w<QLineEdit>("txtGTime")->setText(QStringLiteral("2010-2016"));
+    work->saveClicked();
+    EXPECT_EQ(value(QStringLiteral("SELECT 工作时间 FROM 工作经历new WHERE ID = 40000")).toString(), QStringLiteral("2010-2016"));
+    EXPECT_EQ(value(QStringLiteral("SELECT CzyDH FROM 工作经历new WHERE ID = 40000")).toString(), QStringLiteral("H001"));
+    work->rowClicked(2);
+    db().exec(QStringLiteral("DELETE FROM 工作经历new WHERE ID = 40001"));
+    work->saveClicked();
+    EXPECT_EQ(dialogs().lastMessage(), SubRecords::kRowGone);
+    work->rowClicked(1);
+    work->deleteClicked();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 工作经历new WHERE 工号 = '9'")), 0);
+    // Without a row chosen the save has nothing to change; an insert with nothing typed is refused.
+    if (work->inAddMode())
+        work->addClicked();
+    work->saveClicked();
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("没有可以编辑的工作经历信息,请重新选择或新增信息!"));
+    work->addClicked();
+    work->saveClicked();
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("无新增信息,请重新输入!"));
+}
+
+TEST_F(RegisterScreen, TheLookupPaneAddsAndDeletesValuesWithApostrophes)
+{
+    open();
+    show(QStringLiteral("9"));
+    form->labEdit_Click(0);
+    ASSERT_FALSE(w<QWidget>("Frame4")->isHidden());
+    auto* values = w<QListWidget>("List1");
+    EXPECT_EQ(values->count(), 1);
+    form->comAdd_B_Click();
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("上传信息为空!"));
+    w<QLineEdit>("txtAdd")->setText(QStringLiteral("上海"));
+    form->comAdd_B_Click();
+    EXPECT_EQ(dialogs().lastMessage(), kLookupDuplicate);
+    w<QLineEdit>("txtAdd")->setText(QStringLiteral("O'Hare"));
+    form->comAdd_B_Click();
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("上传完毕!"));
+    EXPECT_EQ(w<QComboBox>("cobJG")->count(), 2);
+    // The candidate's chosen value stays chosen.
+    EXPECT_EQ(w<QComboBox>("cobJG")->currentText(), QStringLiteral("上海"));
+    w<QCheckBox>("chAdd")->setChecked(false);
+    EXPECT_FALSE(w<QPushButton>("comAdd_B")->isEnabled());
+    values->setCurrentRow(1);
+    form->comDel_B_Click();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 编辑列表信息 WHERE Index_Text = '籍贯'")), 1);
+    EXPECT_EQ(values->count(), 1);
+    form->labEdit_Click(3);  // no such link
+    EXPECT_EQ(values->count(), 1);
+}
+
+TEST_F(RegisterScreen, ThePhotoIsChosenStoredFromMemoryAndForgottenForAnotherCandidate)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("face.png"));
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(path));
+    open();
+    show(QStringLiteral("9"));
+    form->comImage_Click(1);
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("没有选择新的照片，请先点击“搜索”选择照片！"));
+    dialogs().answerFile(path);
+    form->comImage_Click(0);
+    EXPECT_EQ(form->pendingPhotoFile(), path);
+    form->comImage_Click(1);
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("照片保存成功!"));
+    EXPECT_EQ(value(QStringLiteral("SELECT 扩展名 FROM 员工照片 WHERE 工号 = '9'")).toString(), QStringLiteral(".png"));
+
+    dialogs().answerFile(path);
+    form->comImage_Click(0);
+    show(QStringLiteral("2"));
+    EXPECT_TRUE(form->pendingPhotoFile().isEmpty());
+    form->comImage_Click(1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工照片 WHERE 工号 = '2'")), 0);
+    form->comImage_Click(2);
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("没有您可以删除的任何图片"));
+    show(QStringLiteral("9"));
+    form->comImage_Click(2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工照片 WHERE 工号 = '9'")), 0);
+}
+
+TEST_F(RegisterScreen, IsRegisteredUnderItsOwnName)
+{
+    RegisterRecruitmentScreens();
+    ASSERT_TRUE(HasMenuCommand(QStringLiteral("frm招聘员工信息")));
+    ASSERT_TRUE(RunMenuCommand(QStringLiteral("frm招聘员工信息")));
+    ASSERT_TRUE(IsLoaded<frm招聘员工信息>());
+    CloseScreen(DefaultInstance<frm招聘员工信息>());
+    QApplication::processEvents();
+}
+
+}  // namespace
