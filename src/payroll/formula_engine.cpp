@@ -19,15 +19,16 @@ bool SameText(const QString& a, const QString& b)
     return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
 }
 
-enum class LineKind { Statement, If, ElseIf, Else, End };
+} // namespace
 
-struct Line {
+// One non-blank line of a formula, classified by its first word.
+enum class FormulaLineKind { Statement, If, ElseIf, Else, End };
+
+struct FormulaLine {
     int number = 0;
-    LineKind kind = LineKind::Statement;
+    FormulaLineKind kind = FormulaLineKind::Statement;
     std::vector<FormulaToken> tokens;
 };
-
-} // namespace
 
 std::optional<FormulaParam> FormulaParamOf(const QString& name)
 {
@@ -107,6 +108,8 @@ public:
 
 private:
     using Condition = CompiledFormula::Condition;
+    using Line = FormulaLine;
+    using LineKind = FormulaLineKind;
 
     bool Parse(const QString& text)
     {
