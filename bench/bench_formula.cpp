@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -138,6 +139,9 @@ double DirectRun(const std::vector<Employee>& staff)
     return total;
 }
 
+// Results are stored here so that neither computation can be left out.
+volatile double sink = 0;
+
 void BM_FormulaEngine(benchmark::State& state)
 {
     const std::vector<Employee> staff = MakeEmployees();
@@ -149,7 +153,7 @@ void BM_FormulaEngine(benchmark::State& state)
         QElapsedTimer t;
         t.start();
         directTotal = DirectRun(staff);
-        benchmark::DoNotOptimize(directTotal);
+        sink = directTotal;
         direct = std::min(direct, double(t.nsecsElapsed()));
     }
     // Best against best: other work on the machine slows single runs, not the best of many.
@@ -159,7 +163,7 @@ void BM_FormulaEngine(benchmark::State& state)
         QElapsedTimer t;
         t.start();
         engineTotal = EngineRun(engine, layout, staff);
-        benchmark::DoNotOptimize(engineTotal);
+        sink = engineTotal;
         best = std::min(best, double(t.nsecsElapsed()));
     }
     state.counters["x_direct"] = best / direct;

@@ -185,6 +185,9 @@ public:
     QPushButton *Command1 = nullptr, *Command2 = nullptr;
     QPushButton* cmdSave[4] = {};
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
     void 公式转换();
     void insert(const QString& text);

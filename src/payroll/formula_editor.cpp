@@ -141,6 +141,23 @@ frm设置工资公式::frm设置工资公式(const std::vector<PayItemDef>& line
         Text1->clear();
     });
     connect(cmdSave[3], &QPushButton::clicked, this, [this] { reject(); });
+    Text2->viewport()->installEventFilter(this);
+}
+
+bool frm设置工资公式::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == Text2->viewport() && e->type() == QEvent::MouseButtonRelease) {
+        // A click selects the whole token around the caret.
+        QTextCursor c = Text2->textCursor();
+        if (!c.hasSelection()) {
+            if (const auto span = TokenAtCaret(Text2->toPlainText(), c.position())) {
+                c.setPosition(span->start);
+                c.setPosition(span->start + span->length, QTextCursor::KeepAnchor);
+                Text2->setTextCursor(c);
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, e);
 }
 
 void frm设置工资公式::公式转换()

@@ -156,9 +156,11 @@ frm工资结构设置::frm工资结构设置(QWidget* parent) : QWidget(parent)
     }
     editors->addStretch();
     fl->addLayout(editors);
-    fl->addWidget(new QLabel(QStringLiteral("（应发工资为所有非扣减项之和，实发工资是应发工资减去所有扣减项之和。"
-                                            "系统自动会生成者两个项目，不必在结构中设置。）"),
-                             this));
+    auto* note = new QLabel(QStringLiteral("（应发工资为所有非扣减项之和，实发工资是应发工资减去所有扣减项之和。"
+                                           "系统自动会生成者两个项目，不必在结构中设置。）"),
+                            this);
+    note->setWordWrap(true);
+    fl->addWidget(note);
     layout->addWidget(Frame1, 1);
     Frame1->setEnabled(false);
     Command14->setEnabled(false);

@@ -434,6 +434,14 @@ TEST(FormulaText, TokenAtCaret)
             EXPECT_EQ(span->length, c.length) << c.caret;
         }
     }
+    // The attendance editor's examples on [0001]*{日工资}.
+    const QString att = QStringLiteral("[0001]*{日工资}");
+    ASSERT_TRUE(TokenAtCaret(att, 7).has_value()) << "just after the asterisk";
+    EXPECT_EQ(TokenAtCaret(att, 7)->start, 7);
+    EXPECT_EQ(TokenAtCaret(att, 7)->length, 5);
+    EXPECT_FALSE(TokenAtCaret(att, 6).has_value()) << "just after the closing bracket";
+    ASSERT_TRUE(TokenAtCaret(att, 2).has_value()) << "inside [0001]";
+    EXPECT_EQ(TokenAtCaret(att, 2)->length, 6);
 }
 
 } // namespace
