@@ -1,0 +1,58 @@
+// The income-tax settings: the brackets (所得税设置), the monthly threshold (系统设置表 "起征基数") and the
+// pay item that receives the tax (系统设置表 "个调税对应工资项目编号"). The reader and the bracket lookup
+// serve the payslip and the payout; the writers serve the settings screen.
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+class Database;
+
+inline const QString kTaxThresholdSetting = QStringLiteral("起征基数");
+inline const QString kTaxItemSetting = QStringLiteral("个调税对应工资项目编号");
+
+struct TaxBracket {
+    qint64 id = 0;
+    double start = 0;      // inclusive, taxable pay above the threshold
+    double end = 0;        // exclusive
+    double rate = 0;       // per cent
+    double deduction = 0;  // quick deduction
+};
+
+struct TaxSettings {
+    double threshold = 0;       // missing or empty: 0
+    QString taxItem;            // 项目编号; empty when none is set
+    std::vector<TaxBracket> brackets;  // by start
+};
+
+// Reads all three; a stored threshold that is no number throws AppError naming it.
+TaxSettings ReadTaxSettings(Database& db);
+std::vector<TaxBracket> ReadTaxBrackets(Database& db);
+
+// The bracket of x (taxable pay less the threshold): none for x <= 0; the first with start <= x < end;
+// above every bracket the last one; none in a gap or below the first.
+const TaxBracket* FindTaxBracket(const std::vector<TaxBracket>& brackets, double x);
+
+// Checks a bracket against the others (the one with `id` itself left out): start below end, a rate of 0 to
+// 100, no overlap. Throws AppError with the reason. Returns a warning text when the table would hold a gap.
+QString CheckTaxBracket(const std::vector<TaxBracket>& others, const TaxBracket& bracket);
+
+// Adds a checked bracket; returns its ID.
+qint64 AddTaxBracket(Database& db, const TaxBracket& bracket);
+// Changes the bracket with bracket.id; throws when it was deleted meanwhile.
+void UpdateTaxBracket(Database& db, const TaxBracket& bracket);
+// Throws when it was deleted meanwhile.
+void DeleteTaxBracket(Database& db, qint64 id);
+
+// Stores the threshold as typed, blanks removed; refuses text that is no number ("请输入数字") and a
+// negative one.
+void SaveTaxThreshold(Database& db, const QString& typed);
+// Stores the tax item by its code; refuses a code no pay item has.
+void SaveTaxItem(Database& db, const QString& itemCode);
+
+// A named row of 系统设置表; nullopt when there is none.
+std::optional<QString> ReadSystemSetting(Database& db, const QString& name);
+// Inserts or updates the named row in one transaction.
+void WriteSystemSetting(Database& db, const QString& name, const QString& value);

@@ -1,0 +1,148 @@
+#include "payroll/TaxSettings.h"
+
+#include "platform/Database.h"
+#include "platform/TypedText.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString kBracketColumns = QStringLiteral("ID, 基数开始值, 基数结束值, 适用税率, 速算扣除数");
+
+TaxBracket BracketOf(const SqlRow& r)
+{
+    return {r.integer(u"ID"), r.number(u"基数开始值"), r.number(u"基数结束值"), r.number(u"适用税率"),
+            r.number(u"速算扣除数")};
+}
+
+QString Amount(double v)
+{
+    return PlainNumberText(v);
+}
+
+} // namespace
+
+std::optional<QString> ReadSystemSetting(Database& db, const QString& name)
+{
+    const auto row = db.row(QStringLiteral("SELECT 值 FROM 系统设置表 WHERE 名称 = ?"), {name});
+    if (!row)
+        return std::nullopt;
+    return row->text(u"值");
+}
+
+void WriteSystemSetting(Database& db, const QString& name, const QString& value)
+{
+    Transaction t(db);
+    if (db.exec(QStringLiteral("UPDATE 系统设置表 SET 值 = ? WHERE 名称 = ?"), {value, name}) == 0)
+        db.exec(QStringLiteral("INSERT INTO 系统设置表 (名称, 值) VALUES (?, ?)"), {name, value});
+    t.commit();
+}
+
+std::vector<TaxBracket> ReadTaxBrackets(Database& db)
+{
+    std::vector<TaxBracket> out;
+    for (const SqlRow& r : db.rows(QStringLiteral("SELECT %1 FROM 所得税设置 ORDER BY 基数开始值, ID").arg(kBracketColumns)))
+        out.push_back(BracketOf(r));
+    return out;
+}
+
+TaxSettings ReadTaxSettings(Database& db)
+{
+    TaxSettings s;
+    const QString threshold = ReadSystemSetting(db, kTaxThresholdSetting).value_or(QString()).trimmed();
+    if (!threshold.isEmpty()) {
+        const auto n = ParseTypedNumber(threshold);
+        if (!n)
+            throw AppError(QStringLiteral("系统设置“起征基数”的值“%1”不是数字，请在个人所得税设置中改正").arg(threshold));
+        s.threshold = *n;
+    }
+    s.taxItem = ReadSystemSetting(db, kTaxItemSetting).value_or(QString()).trimmed();
+    s.brackets = ReadTaxBrackets(db);
+    return s;
+}
+
+const TaxBracket* FindTaxBracket(const std::vector<TaxBracket>& brackets, double x)
+{
+    if (x <= 0 || brackets.empty())
+        return nullptr;
+    for (const TaxBracket& b : brackets) {
+        if (b.start <= x && x < b.end)
+            return &b;
+    }
+    const TaxBracket& last = brackets.back();
+    return x >= last.end ? &last : nullptr;
+}
+
+QString CheckTaxBracket(const std::vector<TaxBracket>& others, const TaxBracket& bracket)
+{
+    if (!(bracket.start < bracket.end))
+        throw AppError(QStringLiteral("基数开始值必须小于基数结束值"));
+    if (bracket.rate < 0 || bracket.rate > 100)
+        throw AppError(QStringLiteral("适用税率应在 0 到 100 之间"));
+    if (bracket.start < 0 || bracket.deduction < 0)
+        throw AppError(QStringLiteral("基数和速算扣除数不能为负数"));
+    std::vector<TaxBracket> all;
+    for (const TaxBracket& b : others) {
+        if (b.id == bracket.id && bracket.id != 0)
+            continue;
+        if (bracket.start < b.end && b.start < bracket.end)
+            throw AppError(QStringLiteral("与已有的税级 %1 至 %2 重叠").arg(Amount(b.start), Amount(b.end)));
+        all.push_back(b);
+    }
+    all.push_back(bracket);
+    std::sort(all.begin(), all.end(), [](const TaxBracket& a, const TaxBracket& b) { return a.start < b.start; });
+    for (size_t i = 1; i < all.size(); ++i) {
+        if (all[i].start > all[i - 1].end)
+            return QStringLiteral("税级 %1 至 %2 之间没有设置税率").arg(Amount(all[i - 1].end), Amount(all[i].start));
+    }
+    return {};
+}
+
+qint64 AddTaxBracket(Database& db, const TaxBracket& b)
+{
+    Transaction t(db);
+    CheckTaxBracket(ReadTaxBrackets(db), TaxBracket{0, b.start, b.end, b.rate, b.deduction});
+    const qint64 id = db.insert(
+        QStringLiteral("INSERT INTO 所得税设置 (基数开始值, 基数结束值, 适用税率, 速算扣除数) VALUES (?, ?, ?, ?)"),
+        {b.start, b.end, b.rate, b.deduction});
+    t.commit();
+    return id;
+}
+
+void UpdateTaxBracket(Database& db, const TaxBracket& b)
+{
+    Transaction t(db);
+    CheckTaxBracket(ReadTaxBrackets(db), b);
+    if (db.exec(QStringLiteral("UPDATE 所得税设置 SET 基数开始值 = ?, 基数结束值 = ?, 适用税率 = ?, 速算扣除数 = ? WHERE ID = ?"),
+                {b.start, b.end, b.rate, b.deduction, b.id})
+        == 0)
+        throw AppError(QStringLiteral("该税级已被其他用户删除"));
+    t.commit();
+}
+
+void DeleteTaxBracket(Database& db, qint64 id)
+{
+    if (db.exec(QStringLiteral("DELETE FROM 所得税设置 WHERE ID = ?"), {id}) == 0)
+        throw AppError(QStringLiteral("该税级已被其他用户删除"));
+}
+
+void SaveTaxThreshold(Database& db, const QString& typed)
+{
+    const QString text = typed.trimmed();
+    const auto n = ParseTypedNumber(text);
+    if (!n)
+        throw AppError(QStringLiteral("请输入数字"));
+    if (*n < 0)
+        throw AppError(QStringLiteral("起征基数不能为负数"));
+    WriteSystemSetting(db, kTaxThresholdSetting, text);
+}
+
+void SaveTaxItem(Database& db, const QString& itemCode)
+{
+    const QString code = itemCode.trimmed();
+    if (code.isEmpty())
+        throw AppError(QStringLiteral("请选择个调税对应工资项目"));
+    if (!db.row(QStringLiteral("SELECT ID FROM 工资项目 WHERE 项目编号 = ?"), {code}))
+        throw AppError(QStringLiteral("工资项目“%1”已不存在").arg(code));
+    WriteSystemSetting(db, kTaxItemSetting, code);
+}

@@ -1,0 +1,199 @@
+// The pay set-up screens driven through their controls offscreen.
+#include "support/DbFixture.h"
+
+#include "payroll/PayCatalogue.h"
+#include "payroll/PayStructures.h"
+#include "payroll/PayrollScreens.h"
+#include "payroll/TaxSettings.h"
+#include "platform/FlexGrid.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <memory>
+
+namespace {
+
+template <class T>
+T* Find(QWidget* form, const QString& name)
+{
+    T* w = form->findChild<T*>(name);
+    EXPECT_NE(w, nullptr) << name.toStdString();
+    return w;
+}
+
+class PayScreensTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        AddPayCategory(db(), {"01", "基本", "", false});
+        for (const char* code : {"0001", "0002"}) {
+            PayItem i;
+            i.code = code;
+            i.name = QStringLiteral("项目") + code;
+            i.category = "01";
+            AddPayItem(db(), i);
+        }
+    }
+};
+
+TEST_F(PayScreensTest, TaxSettingsBracketsAndThreshold)
+{
+    auto form = std::make_unique<frm个人所得税设置>();
+    form->Form_Activate();
+    EXPECT_EQ(form->Command1[0]->text(), QStringLiteral("取消(&C)")) << "an empty table opens in add mode";
+    EXPECT_FALSE(form->Command1[3]->isEnabled());
+    form->Command1[1]->click();  // empty boxes: 0 to 0 is refused, not stored
+    EXPECT_TRUE(ReadTaxBrackets(db()).empty());
+    form->Text1[0]->setText("0");
+    form->Text1[1]->setText("1500");
+    form->Text1[2]->setText("3");
+    form->Command1[1]->click();
+    ASSERT_EQ(ReadTaxBrackets(db()).size(), 1u);
+    EXPECT_FALSE(form->Command1[1]->isEnabled());
+    form->Command1[0]->click();
+    form->Text1[0]->setText("1500");
+    form->Text1[1]->setText("4500");
+    form->Text1[2]->setText("10");
+    form->Text1[3]->setText("105");
+    form->Command1[1]->click();
+    ASSERT_EQ(ReadTaxBrackets(db()).size(), 2u);
+
+    form->MSFlexGrid1->setRow(2);
+    emit form->MSFlexGrid1->Click();
+    EXPECT_TRUE(form->Command1[3]->isEnabled());
+    dialogs().clear();
+    form->Command1[3]->click();  // the recorder answers Yes
+    EXPECT_EQ(dialogs().messages().value(0), QStringLiteral("您真的要删除吗？"));
+    ASSERT_EQ(ReadTaxBrackets(db()).size(), 1u);
+    form->Text1[1]->setText("9999");
+    form->Command1[1]->click();
+    ASSERT_EQ(ReadTaxBrackets(db()).size(), 1u);
+    EXPECT_EQ(ReadTaxBrackets(db())[0].end, 1500) << "a save after a delete overwrites no other bracket";
+
+    form->Text1[4]->setText(" 5000 ");
+    form->Command1[5]->click();
+    EXPECT_EQ(ReadSystemSetting(db(), kTaxThresholdSetting), QStringLiteral("5000"));
+    dialogs().clear();
+    form->Text1[4]->setText("5千");
+    form->Command1[5]->click();
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("请输入数字"));
+    form->Combo1->setCurrentIndex(form->Combo1->findData("0002"));
+    form->Command1[6]->click();
+    EXPECT_EQ(ReadSystemSetting(db(), kTaxItemSetting), QStringLiteral("0002"));
+}
+
+TEST_F(PayScreensTest, CatalogueTaxItemAndOrder)
+{
+    auto form = std::make_unique<frm工资项目>();
+    form->Form_Activate();
+    QTreeWidget* tree = form->TreeView1;
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    QTreeWidgetItem* tax = tree->topLevelItem(1);
+    EXPECT_EQ(tax->text(0), QStringLiteral("GDS 个人调节税"));
+    emit tree->itemClicked(tax, 0);
+    EXPECT_EQ(form->Command1[6]->text(), QStringLiteral("取消")) << "an empty tax category enters item add mode";
+    form->Text1[3]->setText("T1");
+    form->Text1[4]->setText("个人所得税");
+    form->Command1[4]->click();
+    ASSERT_TRUE(ReadPayItem(db(), "T1").has_value());
+    EXPECT_EQ(ReadPayItem(db(), "T1")->category, kTaxCategoryCode);
+    EXPECT_EQ(tax->childCount(), 1);
+
+    QTreeWidgetItem* item = tree->topLevelItem(0)->child(0);
+    tree->setCurrentItem(item);
+    form->Command4->click();
+    form->Command4->click();
+    EXPECT_EQ(form->List1->count(), 1) << "an item listed once";
+    form->Command2->click();
+    ASSERT_EQ(ReadDisplayOrder(db()).size(), 1u);
+
+    emit tree->itemClicked(item, 0);
+    db().exec("INSERT INTO 工资福利待遇 (对应ID, 员工编号, 项目编号, 执行年月) VALUES (1, 'E1', '0001', '202401')");
+    dialogs().clear();
+    form->Command1[7]->click();
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("该项目被使用不能被删除！"));
+    EXPECT_TRUE(ReadPayItem(db(), "0001").has_value());
+}
+
+TEST_F(PayScreensTest, StructureHeaderLinesAndFormulaEditor)
+{
+    auto form = std::make_unique<frm工资结构设置>();
+    form->Form_Activate();
+    EXPECT_TRUE(dialogs().messages().isEmpty());
+    EXPECT_FALSE(form->Picture1->isHidden()) << "no structure: the header panel is ready for one";
+    form->Text1->setText("S1");
+    form->Text2->setText("管理");
+    form->Command9->click();
+    ASSERT_EQ(form->Combo2->count(), 1);
+    form->Combo2->setCurrentIndex(0);
+    emit form->Combo2->activated(0);
+    ASSERT_EQ(form->List1->count(), 2);
+    form->List1->setCurrentRow(0);
+    form->Command1->click();
+    form->List1->setCurrentRow(0);
+    form->Command1->click();
+    ASSERT_EQ(form->List2->count(), 2);
+    EXPECT_EQ(form->MSFlexGrid1->Cols(), 3);
+
+    dialogs().clear();
+    form->Command5->click();
+    EXPECT_TRUE(dialogs().lastMessage().contains("0001")) << "a line without a pay day is refused by name";
+    for (int c = 1; c <= 2; ++c)
+        form->MSFlexGrid1->setTextMatrix(8, c, "25");
+    form->MSFlexGrid1->setTextMatrix(9, 2, "[0001]*0.1");
+    form->Command5->click();
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("操作成功"));
+    const qint64 id = form->Combo2->itemData(0).toLongLong();
+    EXPECT_EQ(ReadStructureLines(db(), id)[1].formula, "[0001]*0.1");
+    EXPECT_EQ(form->公式转换("[0001]*0.1"), QStringLiteral("【项目0001】*0.1"));
+
+    // The editor on line 0001: the display form, the other line offered, its checks.
+    frm设置工资公式 editor(form->gridLines(), {{"0001", "项目0001"}, {"0002", "项目0002"}}, "0001", "0001 项目0001",
+                     "", form.get());
+    EXPECT_EQ(editor.List1->count(), 1) << "the edited line is not offered";
+    editor.Text2->setPlainText(QStringLiteral("【项目0002】*2"));
+    EXPECT_EQ(editor.Text1->toPlainText(), "[0002]*2");
+    dialogs().clear();
+    editor.cmdSave[0]->click();
+    EXPECT_TRUE(dialogs().messages().value(0).contains("循环")) << "0002 already uses 0001";
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("公式有错误"));
+    editor.Text2->setPlainText(QStringLiteral("【奖金】+1"));
+    dialogs().clear();
+    editor.cmdSave[0]->click();
+    EXPECT_TRUE(dialogs().messages().value(0).contains("奖金")) << "an unknown name is refused by name";
+    editor.cmdSave[2]->click();
+    editor.cmdSave[0]->click();
+    EXPECT_EQ(editor.result(), QString()) << "an empty formula clears the line's";
+}
+
+TEST_F(PayScreensTest, AttendanceFormulaRows)
+{
+    AddPayStructure(db(), "S1", "管理", "", "0");
+    auto form = std::make_unique<frm工资项目对应考勤项目设置>();
+    form->Form_Activate();
+    ASSERT_EQ(form->TreeView1->topLevelItemCount(), 1);
+    emit form->TreeView1->itemClicked(form->TreeView1->topLevelItem(0), 0);
+    form->Combo1->setCurrentIndex(0);
+    emit form->Combo1->activated(0);
+    EXPECT_EQ(form->Command1->text(), QStringLiteral("取消添加")) << "no rows: add mode at once";
+    dialogs().clear();
+    form->Command2->click();
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("请选择对应考勤项目"));
+    form->Combo2->setCurrentIndex(0);
+    form->Text6->setPlainText("[0000]*{工龄}");
+    form->Command2->click();
+    EXPECT_TRUE(dialogs().lastMessage().startsWith(QStringLiteral("计算公式中不能有")));
+    form->Text6->setPlainText("[0000]*{日工资}");
+    form->Command2->click();
+    ASSERT_EQ(form->MSFlexGrid1->Rows(), 2);
+    EXPECT_EQ(db().scalar("SELECT 设定公式 FROM 工资项目对应考勤项目").toString(), "[0000]*{日工资}");
+    EXPECT_EQ(db().scalar("SELECT 精度 FROM 工资项目对应考勤项目").toString(), QStringLiteral("元"));
+}
+
+} // namespace
