@@ -165,7 +165,7 @@ void RequireSchedulingDepartment(Database& db, const QString& deptCode)
         throw AppError(QStringLiteral("您没有该部门的排班权限，不能保存排班数据！"));
 }
 
-std::vector<CodeName> AllPostCategories(Database& db)
+std::vector<CodeName> PostCategoriesByLength(Database& db)
 {
     return LoadCodeNames(db, QStringLiteral("SELECT 岗位类别编号, 岗位类别名称 FROM 岗位类别 ORDER BY LENGTH(岗位类别编号), 岗位类别编号"),
                          {}, u"岗位类别编号", u"岗位类别名称");

@@ -485,7 +485,7 @@ void frm按人员排班调整::opening()
         rangeBusy_ = false;
         Label1_2->setText(QStringLiteral("排班天数：%1天").arg(shownFirst_.daysTo(shownLast_) + 1));
         categoryListReady_ = false;
-        for (const CodeName& c : AllPostCategories(db)) {
+        for (const CodeName& c : PostCategoriesByLength(db)) {
             auto* item = new QListWidgetItem(c.text(), List7);
             item->setData(Qt::UserRole, c.code);
         }

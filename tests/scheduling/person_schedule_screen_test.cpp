@@ -64,6 +64,28 @@ TEST_F(PersonScheduleScreenTest, WithoutTheRightOrAClerkPostTheScreenIsLocked)
     EXPECT_FALSE(form.scope().allowsAny());
 }
 
+TEST_F(PersonScheduleScreenTest, AClerkChoosesAmongHisUnitsDepartmentsOnly)
+{
+    revokeRight();
+    dept(QStringLiteral("D2"));
+    dept(QStringLiteral("D3"));
+    const qint64 unit = db().insert(QStringLiteral("INSERT INTO 考勤部门设置 (考勤类型编号, 考勤类型名称, 考勤部门编号, 部门名称, 开始日期) "
+                                                   "VALUES ('K1', '一组', 'D1', 'D1', ?)"),
+                                    {QDate(2020, 1, 1)}, QStringLiteral("考勤ID"));
+    db().exec(QStringLiteral("INSERT INTO 考勤人员设置 (考勤ID, 岗位编号, 开始日期) VALUES (?, '0001', ?)"), {unit, QDate(2020, 1, 1)});
+    for (const char* d : {"D3", "D1"})
+        db().exec(QStringLiteral("INSERT INTO 考勤范围设置 (考勤ID, 部门编号, 设置日期) VALUES (?, ?, ?)"),
+                  {unit, QString::fromUtf8(d), QDate(2020, 1, 1)});
+    frm按人员排班调整 form;
+    EXPECT_TRUE(dialogs().messages().isEmpty());
+    auto* tree = control<QTreeWidget>(&form, "TreeView1");
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("D1 部门D1"));
+    EXPECT_EQ(tree->topLevelItem(1)->childCount(), 0);
+    chooseD1(form);
+    EXPECT_EQ(control<FlexGrid>(&form, "MSFlexGrid1")->Rows(), 2 + 4);
+}
+
 TEST_F(PersonScheduleScreenTest, TheRightShowsTheTreeAndADepartmentLoadsItsHoldings)
 {
     dept(QStringLiteral("D2"));
