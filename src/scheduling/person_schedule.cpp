@@ -43,17 +43,18 @@ const QString kDayColumns = QStringLiteral(
     "FROM 员工工作时间表 s LEFT JOIN 班次设置 b ON b.班次代号 = s.班次代号 "
     "LEFT JOIN 班组设置 t ON t.班组编号 = s.班组编号 ");
 
+// By position, in the order of kDayColumns: a load reads tens of thousands of rows.
 ScheduleCell cellOf(const SqlRow& r)
 {
     ScheduleCell c;
-    c.ID = r.integer(u"ID");
-    c.上班时间 = r.text(u"上班时间");
-    c.下班时间 = r.text(u"下班时间");
-    c.班次代号 = r.text(u"班次代号");
-    c.颜色 = static_cast<std::uint32_t>(r.integer(u"颜色"));
-    c.休假 = r.integer(u"休假") == 1 ? 1 : 0;
-    c.班组编号 = r.text(u"班组编号");
-    c.班组名称 = r.text(u"班组名称");
+    c.ID = IntegerOf(r.value(0));
+    c.上班时间 = TextOf(r.value(3));
+    c.下班时间 = TextOf(r.value(4));
+    c.班组编号 = TextOf(r.value(5));
+    c.休假 = IntegerOf(r.value(6)) == 1 ? 1 : 0;
+    c.班次代号 = TextOf(r.value(7));
+    c.颜色 = static_cast<std::uint32_t>(IntegerOf(r.value(8)));
+    c.班组名称 = TextOf(r.value(9));
     return c;
 }
 
@@ -67,11 +68,11 @@ public:
     }
     void place(const SqlRow& r)
     {
-        const QDate day = ScheduleDayOf(r.text(u"日期"));
+        const QDate day = ScheduleDayOf(TextOf(r.value(2)));
         const qint64 d = load_.first.daysTo(day);
         if (!day.isValid() || d < 0 || d >= load_.dayCount)
             return;
-        const auto it = rowsOf_.constFind(r.text(u"工号"));
+        const auto it = rowsOf_.constFind(TextOf(r.value(1)));
         if (it == rowsOf_.constEnd())
             return;
         const ScheduleCell cell = cellOf(r);
@@ -247,6 +248,10 @@ std::optional<std::uint32_t> CellColour(const ScheduleCell& cell, const QDate& d
         return byShift ? std::optional<std::uint32_t>(kSameDayColour) : std::nullopt;
     if (byShift)
         return cell.颜色 != 0 ? cell.颜色 : kSameDayColour;
+    // The long form's date parts compare as text; other forms are read as times.
+    const auto longForm = [](const QString& t) { return t.size() == 14 && t[8] == u' '; };
+    if (longForm(cell.上班时间) && longForm(cell.下班时间))
+        return QStringView(cell.上班时间).left(8) < QStringView(cell.下班时间).left(8) ? kOvernightColour : kSameDayColour;
     const auto times = CellTimes(cell, day);
     return times && times->second.date() > times->first.date() ? kOvernightColour : kSameDayColour;
 }
