@@ -107,3 +107,121 @@ void BM_TeamMonthSave(benchmark::State& state)
 BENCHMARK(BM_TeamMonthSave)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace
+
+// Opening the per-person schedule editor on one department of 2,000 employees of a company of 20,000 staff
+// for a 31-day range (62,000 schedule rows): the holdings, their days, the grid filled and coloured, beside a
+// bare SELECT of the same holdings and rows in the same run. Counter x_select = open / select (target: within
+// 3x on both engines).
+#include "platform/FlexGrid.h"
+#include "scheduling/PersonSchedule.h"
+
+namespace {
+
+struct EditorCompany {
+    std::unique_ptr<Database> db;
+    QString dept;
+    std::int64_t rows = 0;
+};
+
+EditorCompany makeEditorCompany()
+{
+    EditorCompany c;
+    c.db = OpenBenchDatabase();
+    GenerateCompany(*c.db, CompanyShape{20000, 10, 1, 1});
+    if (c.db->scalar(QStringLiteral("SELECT COUNT(*) FROM 岗位类别 WHERE 岗位类别编号 = '01'")).toInt() == 0)
+        c.db->exec(QStringLiteral("INSERT INTO 岗位类别 (岗位类别编号, 岗位类别名称) VALUES ('01', '操作')"));
+    c.dept = TextOf(c.db->scalar(QStringLiteral("SELECT MIN(职能部门编号) FROM 职能部门new")));
+    QStringList staff;
+    for (const SqlRow& r : c.db->rows(QStringLiteral("SELECT h.员工代号 FROM 岗位员工new h INNER JOIN 岗位信息new p ON h.岗位代号 = p.岗位代号 "
+                                                     "WHERE p.职能部门代号 = ?"),
+                                      {c.dept}))
+        staff << r.text(u"员工代号");
+    // Day shifts, night shifts and rest days in turn.
+    Transaction t(*c.db);
+    SqlStatement insert(*c.db, QStringLiteral("INSERT INTO 员工工作时间表 (工号, 日期, 上班时间, 下班时间, 班次代号, 休假) VALUES (?, ?, ?, ?, ?, ?)"));
+    for (int e = 0; e < staff.size(); ++e) {
+        for (int d = 0; d < 31; ++d) {
+            const QDate day = QDate(2024, 5, 1).addDays(d);
+            const int kind = (e + d) % 3;
+            const QString text = ScheduleDayText(day);
+            if (kind == 2)
+                insert.exec({staff[e], text, QVariant(), QVariant(), QVariant(), 1});
+            else if (kind == 1)
+                insert.exec({staff[e], text, text + QStringLiteral(" 22:00"), ScheduleDayText(day.addDays(1)) + QStringLiteral(" 06:00"),
+                             QStringLiteral("N"), 0});
+            else
+                insert.exec({staff[e], text, text + QStringLiteral(" 08:00"), text + QStringLiteral(" 17:00"), QStringLiteral("D"), 0});
+            ++c.rows;
+        }
+    }
+    t.commit();
+    c.db->exec(QStringLiteral("ANALYZE"));
+    return c;
+}
+
+// The load and the grid as the editor draws them.
+double openEditor(EditorCompany& c, std::int64_t& records)
+{
+    QElapsedTimer t;
+    t.start();
+    const ScheduleRecords load = LoadScheduleRecords(*c.db, c.dept, {QStringLiteral("01")}, QDate(2024, 5, 1), 31, false);
+    FlexGrid grid;
+    grid.setCols(3 + load.dayCount);
+    grid.setRows(2 + static_cast<int>(load.records.size()));
+    grid.setFixedRows(2);
+    grid.setFixedCols(3);
+    for (int i = 0; i < static_cast<int>(load.records.size()); ++i) {
+        const EmployeeScheduleRecord& rec = load.records[static_cast<size_t>(i)];
+        grid.setTextMatrix(i + 2, 0, QString::number(i + 1));
+        grid.setTextMatrix(i + 2, 1, rec.工号);
+        grid.setTextMatrix(i + 2, 2, rec.姓名);
+        for (int d = 0; d < load.dayCount; ++d) {
+            const ScheduleCell& cell = rec.days[static_cast<size_t>(d)];
+            grid.setCellBackColorAt(i + 2, d + 3, CellColour(cell, load.day(d), false).value_or(FlexGrid::kNoColor));
+            grid.setTextMatrix(i + 2, d + 3, CellText(cell));
+        }
+    }
+    grid.Refresh();
+    records = static_cast<std::int64_t>(load.records.size());
+    return t.nsecsElapsed() / 1e9;
+}
+
+double bareSelect(EditorCompany& c, std::int64_t& rows)
+{
+    QElapsedTimer t;
+    t.start();
+    const QString holdings = QStringLiteral(" FROM 员工档案 e INNER JOIN 岗位员工new h ON e.工号 = h.员工代号 "
+                                            "INNER JOIN 岗位信息new p ON h.岗位代号 = p.岗位代号 WHERE p.职能部门代号 = ?");
+    QStringList names;
+    c.db->forEach(QStringLiteral("SELECT e.工号, e.姓名, h.入岗日期, h.离岗日期") + holdings, {c.dept},
+                  [&](const SqlRow& r) { names << r.text(u"姓名"); });
+    rows = 0;
+    c.db->forEach(QStringLiteral("SELECT s.ID, s.工号, s.日期, s.上班时间, s.下班时间, s.班次代号, s.休假 FROM 员工工作时间表 s "
+                                 "WHERE s.日期 BETWEEN ? AND ? AND s.工号 IN (SELECT h.员工代号") + holdings + u')',
+                  {QStringLiteral("20240501"), QStringLiteral("20240531"), c.dept}, [&](const SqlRow& r) {
+                      benchmark::DoNotOptimize(r.text(u"上班时间"));
+                      ++rows;
+                  });
+    benchmark::DoNotOptimize(names.size());
+    return t.nsecsElapsed() / 1e9;
+}
+
+void BM_PersonScheduleOpen(benchmark::State& state)
+{
+    EditorCompany c = makeEditorCompany();
+    for (auto _ : state) {
+        std::int64_t records = 0, rows = 0;
+        const double open = openEditor(c, records);
+        state.PauseTiming();
+        const double select = bareSelect(c, rows);
+        state.counters["employees"] = static_cast<double>(records);
+        state.counters["rows"] = static_cast<double>(rows);
+        state.counters["open_s"] = open;
+        state.counters["select_s"] = select;
+        state.counters["x_select"] = open / select;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PersonScheduleOpen)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace

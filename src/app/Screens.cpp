@@ -7,6 +7,7 @@
 #include "movements/Screens.h"
 #include "organisation/Screens.h"
 #include "payroll/Screens.h"
+#include "scheduling/PersonScheduleScreen.h"
 #include "scheduling/Screens.h"
 #include "staff/Screens.h"
 
@@ -18,6 +19,7 @@ void RegisterAllScreens()
     RegisterApprovalScreens();
     RegisterMovementScreens();
     RegisterSchedulingScreens();
+    RegisterPersonScheduleScreens();
     RegisterHrApprovalScreens();
     RegisterHiringScreens();
     RegisterContractScreens();

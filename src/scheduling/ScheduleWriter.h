@@ -68,6 +68,18 @@ struct ScheduleRow {
     bool approved = false;
 };
 
+// One day of one employee as the per-person editor writes it: only the columns it names change.
+struct PersonScheduleDay {
+    QString staffNo;
+    QDate day;
+    QDateTime start;                   // invalid for a rest day (休假 = 1, no times)
+    QDateTime end;
+    std::optional<QString> shiftCode;  // nullopt: the row's stays (Null on insert); empty: Null
+    std::optional<QString> teamCode;   // the same for 班组编号
+
+    bool rest() const { return !start.isValid(); }
+};
+
 class ScheduleWriter {
 public:
     // Throws unless db is inside a transaction.
@@ -95,6 +107,9 @@ public:
                   const QDate& from, const QDate& to);
     // Sets or clears the approval mark of the employees' rows in [from, to] (the attendance sheets).
     void setApproval(const QStringList& staffNos, const QDate& from, const QDate& to, bool approved);
+    // Writes each day of the per-person editor: times, 休假 and the named columns of the employee's row
+    // of that day, or a new row. One day per employee and date.
+    void writePersonDays(const std::vector<PersonScheduleDay>& days);
 
 private:
     struct Existing {

@@ -356,6 +356,49 @@ void ScheduleWriter::setApproval(const QStringList& staffNos, const QDate& from,
     }
 }
 
+void ScheduleWriter::writePersonDays(const std::vector<PersonScheduleDay>& days)
+{
+    if (days.empty())
+        return;
+    QStringList staff;
+    QSet<QString> seen, written;
+    QDate from = days.front().day, to = days.front().day;
+    for (const PersonScheduleDay& d : days) {
+        if (!seen.contains(d.staffNo)) {
+            seen.insert(d.staffNo);
+            staff << d.staffNo;
+        }
+        from = std::min(from, d.day);
+        to = std::max(to, d.day);
+        written.insert(dayKey(d.staffNo, ScheduleDayText(d.day)));
+    }
+    std::vector<Existing> existing = readStaffRows(staff, from, to);
+    std::erase_if(existing, [&](const Existing& e) { return !written.contains(dayKey(e.staffNo, e.day)); });
+    refuseApproved(existing);
+    QHash<QString, qint64> idOf;
+    for (const Existing& e : existing)
+        idOf.insert(dayKey(e.staffNo, e.day), e.id);
+
+    SqlStatement insert(db_, QStringLiteral("INSERT INTO 员工工作时间表 (工号, 日期, 上班时间, 下班时间, 班组编号, 班次代号, 休假) "
+                                            "VALUES (?, ?, ?, ?, ?, ?, ?)"));
+    // A column the day does not name keeps its value: COALESCE of a flag-selected parameter.
+    SqlStatement update(db_, QStringLiteral("UPDATE 员工工作时间表 SET 上班时间 = ?, 下班时间 = ?, 休假 = ?, "
+                                            "班次代号 = CASE WHEN ? = 1 THEN ? ELSE 班次代号 END, "
+                                            "班组编号 = CASE WHEN ? = 1 THEN ? ELSE 班组编号 END WHERE ID = ?"));
+    for (const PersonScheduleDay& d : days) {
+        const QString dayText = ScheduleDayText(d.day);
+        const QVariant start = textOrNull(d.rest() ? QString() : ScheduleTimeText(d.start));
+        const QVariant end = textOrNull(d.rest() ? QString() : ScheduleTimeText(d.end));
+        const QVariant shift = textOrNull(d.shiftCode.value_or(QString()));
+        const QVariant team = textOrNull(d.teamCode.value_or(QString()));
+        const qint64 id = idOf.value(dayKey(d.staffNo, dayText), 0);
+        if (id == 0)
+            insert.exec({d.staffNo, dayText, start, end, team, shift, d.rest() ? 1 : 0});
+        else
+            update.exec({start, end, d.rest() ? 1 : 0, d.shiftCode ? 1 : 0, shift, d.teamCode ? 1 : 0, team, id});
+    }
+}
+
 std::vector<ScheduleRow> LoadTeamScheduleRows(Database& db, const QString& staffNo, const QString& teamCode,
                                               const QDate& from, const QDate& to)
 {
