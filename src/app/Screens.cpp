@@ -6,6 +6,7 @@
 #include "hiring/Screens.h"
 #include "movements/Screens.h"
 #include "organisation/Screens.h"
+#include "scheduling/CalendarMenu.h"
 #include "scheduling/Screens.h"
 #include "staff/Screens.h"
 
@@ -17,6 +18,7 @@ void RegisterAllScreens()
     RegisterApprovalScreens();
     RegisterMovementScreens();
     RegisterSchedulingScreens();
+    RegisterCalendarScreens();
     RegisterHrApprovalScreens();
     RegisterHiringScreens();
     RegisterContractScreens();
