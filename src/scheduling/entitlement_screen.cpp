@@ -62,9 +62,9 @@ frm员工年假设置::frm员工年假设置(QWidget* parent) : QWidget(parent)
     postCategories_ = Edit(bar, "Text3");
     for (QLineEdit* e : {dept_, categories_, postCategories_})
         e->setReadOnly(true);
-    dept_->setMinimumWidth(180);
-    categories_->setMinimumWidth(120);
-    postCategories_->setMinimumWidth(120);
+    dept_->setMinimumWidth(160);
+    categories_->setMinimumWidth(100);
+    postCategories_->setMinimumWidth(100);
     deptButton_ = Button(bar, "Command1_0", QStringLiteral("▼"));
     auto* catButton = Button(bar, "Command1_1", QStringLiteral("▼"));
     auto* postButton = Button(bar, "Command1_2", QStringLiteral("▼"));
@@ -79,6 +79,8 @@ frm员工年假设置::frm员工年假设置(QWidget* parent) : QWidget(parent)
     auto* save = barButton(bar, "Label2_1", QStringLiteral("保存"), barStyle);
     auto* exit = barButton(bar, "Label2_2", QStringLiteral("退出"), barStyle);
     auto* barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(2, 2, 2, 2);
+    barLayout->setSpacing(3);
     barLayout->addWidget(Label(bar, QStringLiteral("部门"), "Label1_0"));
     barLayout->addWidget(dept_);
     barLayout->addWidget(deptButton_);

@@ -1,6 +1,7 @@
 // The working calendar's screens and the schedule viewer, driven through their controls offscreen.
 #include "SchedFixture.h"
 
+#include "organisation/DepartmentTreeWidget.h"
 #include "platform/Colors.h"
 #include "platform/FlexGrid.h"
 #include "scheduling/CalendarScreens.h"
