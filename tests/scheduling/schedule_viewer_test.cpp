@@ -165,7 +165,7 @@ TEST_F(ViewerTest, PunchMarksCountClockPunchesOnly)
 
 TEST_F(ViewerTest, TheOrderFollowsTheOption)
 {
-    db().exec(QStringLiteral("INSERT INTO 岗位类别 (岗位类别编号, 岗位类别名称) VALUES ('00', '管理')"));
+    db().exec(QStringLiteral("INSERT INTO 岗位类别 (岗位类别编号, 岗位类别名称) VALUES ('00', '一般')"));
     staff(QStringLiteral("E9"), false);
     staff(QStringLiteral("E10"), false);
     staff(QStringLiteral("E11"), false);
