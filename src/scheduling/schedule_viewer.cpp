@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr qsizetype kChunk = 500;
 const QString kLineBreak = QStringLiteral("\r\n");
 
 QString hhmm(const QString& stored, const QString& fallback)
@@ -140,7 +139,7 @@ ViewerMonth LoadViewerMonth(Database& db, const QString& deptCode, int year, int
         vm.rows.push_back(std::move(h.record));
 
     // Day-shift staff: the fixed hours on working days, rest on the calendar's other days.
-    QStringList scheduled;
+    QStringList scheduled;  // those not on the day shift
     QSet<QString> scheduledSet;
     for (ViewerMonthRecord& r : vm.rows) {
         if (!r.dayShift) {
@@ -169,16 +168,18 @@ ViewerMonth LoadViewerMonth(Database& db, const QString& deptCode, int year, int
         std::array<ViewerDayKind, 32> kinds{};
     };
     QHash<QString, Days> schedules;
-    for (qsizetype at = 0; at < scheduled.size(); at += kChunk) {
-        const QStringList part = scheduled.mid(at, kChunk);
-        SqlParams p;
-        for (const QString& s : part)
-            p << s;
-        p << ScheduleDayText(first) << ScheduleDayText(last);
-        db.forEach(QStringLiteral("SELECT 工号, 日期, 上班时间, 下班时间, 休假 FROM 员工工作时间表 WHERE 工号 IN (") +
-                       BoundList(part.size()) + QStringLiteral(") AND 日期 >= ? AND 日期 <= ?"),
+    // One statement for the month: the rows of everyone holding a post of the department in the month.
+    if (!scheduled.isEmpty()) {
+        const SqlParams p{ScheduleDayText(first), ScheduleDayText(last), deptCode, first.addMonths(1), first};
+        db.forEach(QStringLiteral("SELECT s.工号, s.日期, s.上班时间, s.下班时间, s.休假 FROM 员工工作时间表 s "
+                                  "WHERE s.日期 >= ? AND s.日期 <= ? AND s.工号 IN (SELECT h.员工代号 FROM 岗位员工new h "
+                                  "INNER JOIN 岗位信息new p ON h.岗位代号 = p.岗位代号 WHERE p.职能部门代号 = ? "
+                                  "AND h.入岗日期 < ? AND (h.离岗日期 IS NULL OR h.离岗日期 >= ?))"),
                    p, [&](const SqlRow& r) {
-                       Days& days = schedules[r.text(u"工号")];
+                       const QString staffNo = r.text(u"工号");
+                       if (!scheduledSet.contains(staffNo))
+                           return;
+                       Days& days = schedules[staffNo];
                        if (!days.any) {
                            days.any = true;
                            days.kinds.fill(ViewerDayKind::Rest);
