@@ -5,7 +5,9 @@
 #include "company_generator.h"
 
 #include "platform/Database.h"
+#include "platform/FlexGrid.h"
 #include "scheduling/MonthPlan.h"
+#include "scheduling/ScheduleViewer.h"
 #include "scheduling/ScheduleWriter.h"
 
 #include <QElapsedTimer>
@@ -223,5 +225,134 @@ void BM_PersonScheduleOpen(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PersonScheduleOpen)->Unit(benchmark::kMillisecond)->Iterations(3);
+// The schedule viewer's month of one department of 2,000 employees: a month of schedule rows (a quarter of
+// the staff on the fixed day shift, the others scheduled, one in seven days a night shift) and four punches
+// per working day. The viewer's load and its grid (colours and punch marks) beside bare SELECTs of the same
+// holdings, schedule rows and punch rows, same run. Counter: x_select = viewer / bare selects (target:
+// within 3x on both engines).
+namespace {
+
+struct ViewerCompany {
+    std::unique_ptr<Database> db;
+    QString dept;
+};
+
+ViewerCompany makeViewerCompany()
+{
+    ViewerCompany c;
+    c.db = OpenBenchDatabase();
+    Database& db = *c.db;
+    for (const char* table : {"员工考勤部门设置", "考勤机数据", "员工工作时间表", "年度假期设置", "岗位类别"})
+        db.exec(QStringLiteral("DELETE FROM %1").arg(QString::fromUtf8(table)));
+    GenerateCompany(db, CompanyShape{2000, 1, 1, 1});
+    c.dept = db.scalar(QStringLiteral("SELECT MIN(职能部门编号) FROM 职能部门new")).toString();
+    Transaction t(db);
+    db.exec(QStringLiteral("INSERT INTO 岗位类别 (岗位类别编号, 岗位类别名称) VALUES ('01', '生产')"));
+    SqlStatement member(db, QStringLiteral("INSERT INTO 员工考勤部门设置 (考勤ID, 部门编号, 岗位编号, 员工编号, 设置日期, 常日班) "
+                                           "VALUES (1, ?, ?, ?, ?, ?)"));
+    SqlStatement day(db, QStringLiteral("INSERT INTO 员工工作时间表 (工号, 日期, 上班时间, 下班时间, 休假) VALUES (?, ?, ?, ?, ?)"));
+    SqlStatement punch(db, QStringLiteral("INSERT INTO 考勤机数据 (CodeNo, 时间) VALUES (?, ?)"));
+    int e = 0;
+    for (const SqlRow& r : db.rows(QStringLiteral("SELECT 员工代号, 岗位代号 FROM 岗位员工new ORDER BY 员工代号"))) {
+        const QString staffNo = r.text(u"员工代号");
+        const bool dayShift = e++ % 4 == 0;
+        member.exec({c.dept, r.text(u"岗位代号"), staffNo, QDate(2020, 1, 1), dayShift ? 1 : 0});
+        for (int d = 1; d <= 31; ++d) {
+            const QDate date(2024, 5, d);
+            const bool working = date.dayOfWeek() < 6;
+            const bool night = (d + e) % 7 == 0;
+            if (!dayShift) {
+                const QDateTime on(date, night ? QTime(22, 0) : QTime(8, 0));
+                const QDateTime off = night ? QDateTime(date.addDays(1), QTime(6, 0)) : QDateTime(date, QTime(17, 0));
+                day.exec({staffNo, ScheduleDayText(date), working ? QVariant(ScheduleTimeText(on)) : QVariant(),
+                          working ? QVariant(ScheduleTimeText(off)) : QVariant(), working ? 0 : 1});
+            }
+            if (!working)
+                continue;
+            for (const QTime& at : {QTime(7, 55), QTime(12, 1), QTime(12, 58), QTime(17, 5)})
+                punch.exec({staffNo, QDateTime(date, at)});
+        }
+    }
+    t.commit();
+    db.exec(QStringLiteral("ANALYZE"));
+    return c;
+}
+
+// The viewer's month and the grid it draws: a row per employee, each day coloured and marked.
+double viewerMonth(ViewerCompany& c, FlexGrid& grid, std::int64_t& rows)
+{
+    QElapsedTimer t;
+    t.start();
+    const ViewerMonth m = LoadViewerMonth(*c.db, c.dept, 2024, 5, ViewerOrder::StaffNo, LoadViewerDayShift(*c.db));
+    grid.setRows(1);
+    grid.setCols(6 + m.days);
+    grid.setRows(static_cast<int>(m.rows.size()) + 1);
+    for (int i = 0; i < static_cast<int>(m.rows.size()); ++i) {
+        const ViewerMonthRecord& r = m.rows[static_cast<size_t>(i)];
+        grid.setTextMatrix(i + 1, 0, QString::number(i + 1));
+        grid.setTextMatrix(i + 1, 1, r.postCategoryName);
+        grid.setTextMatrix(i + 1, 2, r.postName);
+        grid.setTextMatrix(i + 1, 3, r.staffNo);
+        grid.setTextMatrix(i + 1, 4, r.name);
+        for (int d = 1; d <= m.days; ++d) {
+            const auto k = r.kinds[static_cast<size_t>(d)];
+            if (k != ViewerDayKind::Unknown)
+                grid.setCellBackColorAt(i + 1, d + 5, k == ViewerDayKind::NightWork ? 0x00C0C0C0u : 0x00C0E0FFu);
+            if (r.punched[static_cast<size_t>(d)])
+                grid.setTextMatrix(i + 1, d + 5, QStringLiteral("●"));
+        }
+    }
+    rows = static_cast<std::int64_t>(m.rows.size());
+    return t.nsecsElapsed() / 1e9;
+}
+
+// The same rows read bare: the holdings, the month's schedule rows and punches of the department.
+double bareSelects(ViewerCompany& c, std::int64_t& read)
+{
+    QElapsedTimer t;
+    t.start();
+    read = 0;
+    const QDate first(2024, 5, 1);
+    auto count = [&](const QString& sql, const SqlParams& params) {
+        c.db->forEach(sql, params, [&](const SqlRow& r) {
+            read += r.count();
+        });
+    };
+    count(QStringLiteral("SELECT h.员工代号, e.姓名, p.岗位名称, k.岗位类别名称, m.常日班 FROM 岗位员工new h "
+                         "INNER JOIN 岗位信息new p ON h.岗位代号 = p.岗位代号 INNER JOIN 员工档案 e ON h.员工代号 = e.工号 "
+                         "INNER JOIN 岗位类别 k ON p.岗位类别代号 = k.岗位类别编号 "
+                         "INNER JOIN 员工考勤部门设置 m ON m.员工编号 = h.员工代号 WHERE p.职能部门代号 = ?"),
+          {c.dept});
+    count(QStringLiteral("SELECT s.工号, s.日期, s.上班时间, s.下班时间, s.休假 FROM 员工工作时间表 s "
+                         "INNER JOIN 岗位员工new h ON h.员工代号 = s.工号 INNER JOIN 岗位信息new p ON h.岗位代号 = p.岗位代号 "
+                         "WHERE p.职能部门代号 = ? AND s.日期 >= ? AND s.日期 <= ?"),
+          {c.dept, QStringLiteral("20240501"), QStringLiteral("20240531")});
+    count(QStringLiteral("SELECT d.CodeNo, d.时间 FROM 考勤机数据 d "
+                         "INNER JOIN 岗位员工new h ON h.员工代号 = d.CodeNo INNER JOIN 岗位信息new p ON h.岗位代号 = p.岗位代号 "
+                         "WHERE p.职能部门代号 = ? AND d.时间 >= ? AND d.时间 < ?"),
+          {c.dept, first.startOfDay(), first.addMonths(1).startOfDay()});
+    return t.nsecsElapsed() / 1e9;
+}
+
+void BM_ViewerMonth(benchmark::State& state)
+{
+    ViewerCompany c = makeViewerCompany();
+    FlexGrid grid;
+    for (auto _ : state) {
+        std::int64_t rows = 0, read = 0;
+        // Best of three each, side by side, so that a stray pause does not decide the ratio.
+        double viewer = 1e9, bare = 1e9;
+        for (int i = 0; i < 3; ++i) {
+            viewer = std::min(viewer, viewerMonth(c, grid, rows));
+            bare = std::min(bare, bareSelects(c, read));
+        }
+        state.counters["employees"] = static_cast<double>(rows);
+        state.counters["values_read"] = static_cast<double>(read);
+        state.counters["viewer_s"] = viewer;
+        state.counters["select_s"] = bare;
+        state.counters["x_select"] = viewer / bare;
+    }
+}
+BENCHMARK(BM_ViewerMonth)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace

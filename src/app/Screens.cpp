@@ -8,6 +8,7 @@
 #include "organisation/Screens.h"
 #include "payroll/Screens.h"
 #include "scheduling/PersonScheduleScreen.h"
+#include "scheduling/CalendarMenu.h"
 #include "scheduling/Screens.h"
 #include "staff/Screens.h"
 
@@ -20,6 +21,7 @@ void RegisterAllScreens()
     RegisterMovementScreens();
     RegisterSchedulingScreens();
     RegisterPersonScheduleScreens();
+    RegisterCalendarScreens();
     RegisterHrApprovalScreens();
     RegisterHiringScreens();
     RegisterContractScreens();

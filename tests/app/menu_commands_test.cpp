@@ -56,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(Items, MenuCommands,
                                            "部门类别设置", "岗位类别设置", "工号编号规则设置", "员工档案信息",
                                            "员工信息修改审核路径设置", "员工转正审批路径设置", "员工录用审批路径设置",
                                            "员工合同审批路径设置", "员工离职审批路径设置", "员工信息审核", "按班组排班", "班组设置", "班组人员设置", "班次设置",
-                                           "员工合同审批", "frm招聘员工信息", "工资项目设置", "工资项目对应考勤项目设置", "个人所得税设置", "工资结构设置", "按人员排班"));
+                                           "员工合同审批", "frm招聘员工信息", "工资项目设置", "工资项目对应考勤项目设置", "个人所得税设置", "工资结构设置", "按人员排班",
+                                           "常日班上下班时间设置", "年度假期设置", "迟到早退期限设置", "员工年假设置", "排班及考勤情况查看"));
 
 // The same items opened in the main window at 1024 x 768.
 class ScreensInTheMainWindow : public MenuCommands {
@@ -117,7 +118,26 @@ INSTANTIATE_TEST_SUITE_P(Items, ScreensInTheMainWindow,
                                            "部门类别设置", "岗位类别设置", "工号编号规则设置", "员工档案信息",
                                            "员工信息修改审核路径设置", "员工转正审批路径设置", "员工录用审批路径设置",
                                            "员工合同审批路径设置", "员工离职审批路径设置", "员工信息审核", "按班组排班", "班组设置", "班组人员设置", "班次设置",
-                                           "员工合同审批", "工资项目设置", "工资项目对应考勤项目设置", "个人所得税设置", "工资结构设置", "按人员排班"));
+                                           "员工合同审批", "工资项目设置", "工资项目对应考勤项目设置", "个人所得税设置", "工资结构设置", "按人员排班", "年度假期设置",
+                                           "迟到早退期限设置", "员工年假设置", "排班及考勤情况查看"));
+
+// The day-shift hours open as a small window of their own, outside the main window's area.
+TEST_F(ScreensInTheMainWindow, DayShiftHoursOpenAsAWindowOfTheirOwn)
+{
+    main->menuItem(QStringLiteral("常日班上下班时间设置"))->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(main->mdiArea()->subWindowList().isEmpty());
+    QPointer<QWidget> form;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QStringLiteral("frm常日班上下班时间设置"))
+            form = w;
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_LE(form->width(), 1024);
+    CloseScreen(form);
+    settle();
+    EXPECT_TRUE(form.isNull());
+}
 
 class ItemsWithoutAScreen : public ScreensInTheMainWindow {};
 
