@@ -6,6 +6,7 @@
 #include "hiring/Screens.h"
 #include "movements/Screens.h"
 #include "organisation/Screens.h"
+#include "reports/Screens.h"
 #include "scheduling/Screens.h"
 #include "staff/Screens.h"
 
@@ -20,4 +21,5 @@ void RegisterAllScreens()
     RegisterHrApprovalScreens();
     RegisterHiringScreens();
     RegisterContractScreens();
+    RegisterReportScreens();
 }
