@@ -115,8 +115,8 @@ TEST_F(HeadCounts, TheDateRangeReadsJoiningOrLeavingDatesAndLeavesOutItsEndDay)
 TEST_F(HeadCounts, The29thOfFebruaryMovesToThe28thInBands)
 {
     const QDate day(2027, 2, 28);
-    employee(QStringLiteral("F1"), {{QStringLiteral("出生日期"), QDate(2007, 2, 28)}});  // 20 today
-    employee(QStringLiteral("F2"), {{QStringLiteral("出生日期"), QDate(2004, 2, 29)}});  // 23 only on 1 March
+    employee(QStringLiteral("UF1"), {{QStringLiteral("出生日期"), QDate(2007, 2, 28)}});  // 20 today
+    employee(QStringLiteral("UF2"), {{QStringLiteral("出生日期"), QDate(2004, 2, 29)}});  // 23 only on 1 March
     StaffConditions c;
     c.age = {true, 1, 0, 0};
     EXPECT_EQ(listed(Population::Unposted, c, day), (std::set<QString>{"F1", "F2"}));
@@ -125,7 +125,7 @@ TEST_F(HeadCounts, The29thOfFebruaryMovesToThe28thInBands)
     c.age = {true, 6, 24, 24};  // D(24) is 2004-02-29 itself
     const HeadCountResult r = CountWithoutPost(db(), Population::Unposted, c, QDate(2028, 2, 29));
     ASSERT_EQ(r.roster.size(), 1u);
-    EXPECT_EQ(r.roster[0][4], QStringLiteral("员工F2"));
+    EXPECT_EQ(r.roster[0][4], QStringLiteral("员工UF2"));
 }
 
 TEST_F(HeadCounts, AConditionWithoutItsValueRefusesTheRunAndTheFirstIsNamed)
