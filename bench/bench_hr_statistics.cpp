@@ -5,7 +5,6 @@
 #include "company_generator.h"
 
 #include "organisation/DepartmentTree.h"
-#include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/FlexGrid.h"
 #include "reports/HeadCounts.h"
@@ -18,6 +17,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 #include <benchmark/benchmark.h>
 
@@ -44,8 +44,10 @@ HrCompany& company()
         const DepartmentTree tree = DepartmentTree::Load(*db, SiblingOrder::Code);
         for (const DepartmentTreeEntry& e : tree.entries())
             out.departments << tree.links()[static_cast<size_t>(e.link)].code;
-        SetMainConnection(std::move(db));
-        out.db = &MainConnection();
+        // Kept here rather than as the main connection, which other benchmark files replace.
+        static std::unique_ptr<Database> owned;
+        owned = std::move(db);
+        out.db = owned.get();
         return out;
     }();
     return c;

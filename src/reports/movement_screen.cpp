@@ -163,10 +163,7 @@ Frm员工变动情况::Frm员工变动情况(QWidget* parent) : QWidget(parent)
     connect(MSFlexGrid1, &FlexGrid::Click, this, [this] { MSFlexGrid1_Click(); });
     connect(titleBar, &QPushButton::clicked, this, [this] { setDetailExpanded(!detailExpanded()); });
     for (FlexGrid* g : {MSFlexGrid1, MSFlexGrid2, MSFlexGrid3})
-        connect(g, &FlexGrid::Click, this, [g] {
-            HookGridWheel(g);
-            WheelGrid() = g;
-        });
+        WheelOnClick(g);
 
     // The range starts as this year up to today; activations never reset it.
     try {

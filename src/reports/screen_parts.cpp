@@ -6,14 +6,31 @@
 #include "platform/Dialogs.h"
 #include "platform/FlexGrid.h"
 #include "shell/CurrentUser.h"
+#include "shell/GridHelpers.h"
 
 #include <QCheckBox>
 #include <QDate>
 #include <QDateEdit>
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTreeWidget>
+
+namespace {
+
+class WheelRelease : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusOut)
+            UnhookGridWheel(static_cast<FlexGrid*>(watched));
+        return false;
+    }
+};
+
+} // namespace
 
 namespace ReportUi {
 
@@ -103,6 +120,15 @@ void ShowFailure(const std::exception& e)
     const auto* app = dynamic_cast<const AppError*>(&e);
     Dialogs::Message(app ? app->message() : QString::fromUtf8(e.what()), MsgButtons::Ok, MsgIcon::Information,
                      Dialogs::ExeTitle());
+}
+
+void WheelOnClick(FlexGrid* grid)
+{
+    QObject::connect(grid, &FlexGrid::Click, grid, [grid] {
+        HookGridWheel(grid);
+        WheelGrid() = grid;
+    });
+    grid->installEventFilter(new WheelRelease(grid));
 }
 
 QString DateText(const QDate& date)

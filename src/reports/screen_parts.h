@@ -33,6 +33,8 @@ frmToExcel* ShowExport(QWidget* form, FlexGrid& grid, const QString& sheet, cons
                        const QString& subtitle = {});
 // A failure of a handler: its description, information icon, the executable's name as title.
 void ShowFailure(const std::exception& e);
+// A click on the grid hooks the mouse wheel to it; losing the focus unhooks it.
+void WheelOnClick(FlexGrid* grid);
 // Dates as reports show them.
 QString DateText(const QDate& date);
 

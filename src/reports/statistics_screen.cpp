@@ -33,6 +33,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QSet>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -275,10 +276,7 @@ frm人事统计信息::frm人事统计信息(QWidget* parent) : QWidget(parent)
     });
     connect(command4, &QPushButton::clicked, this, [this] { CloseScreen(this); });
     for (FlexGrid* g : {MSFlexGrid1, MSFlexGrid2})
-        connect(g, &FlexGrid::Click, this, [g] {
-            HookGridWheel(g);
-            WheelGrid() = g;
-        });
+        WheelOnClick(g);
     CascadeTicks(TreeView1, [this] { return Check2->isChecked(); });
 
     load();
