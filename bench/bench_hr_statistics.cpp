@@ -38,8 +38,13 @@ HrCompany& company()
         db->exec(QStringLiteral("DELETE FROM 员工合同信息"));
         db->exec(QStringLiteral("DELETE FROM 操作证New"));
         GenerateHrHistory(*db);
-        db->exec(QStringLiteral("UPDATE 系统设置表 SET 值 = '30' WHERE 名称 IN ('合同到期提醒', '证件到期提醒', '转正提醒')"));
-        db->exec(QStringLiteral("UPDATE 系统设置表 SET 值 = '3' WHERE 名称 = '退休人员提醒'"));
+        // The thresholds, whether or not the reference rows exist.
+        for (const char* name : {"合同到期提醒", "证件到期提醒", "转正提醒", "退休人员提醒"}) {
+            const QString n = QString::fromUtf8(name);
+            db->exec(QStringLiteral("DELETE FROM 系统设置表 WHERE 名称 = ?"), {n});
+            db->exec(QStringLiteral("INSERT INTO 系统设置表 (名称, 值) VALUES (?, ?)"),
+                     {n, n == u"退休人员提醒" ? QStringLiteral("3") : QStringLiteral("30")});
+        }
         HrCompany out;
         const DepartmentTree tree = DepartmentTree::Load(*db, SiblingOrder::Code);
         for (const DepartmentTreeEntry& e : tree.entries())
