@@ -114,6 +114,57 @@ TeamStats GenerateTeams(Database& db, const TeamShape& shape)
     return stats;
 }
 
+HrHistoryStats GenerateHrHistory(Database& db, int leavers)
+{
+    std::vector<std::pair<QString, QString>> staff;  // staff number, department
+    for (const SqlRow& r : db.rows(QStringLiteral("SELECT h.员工代号, p.职能部门代号 FROM 岗位员工new h "
+                                                  "INNER JOIN 岗位信息new p ON h.岗位代号 = p.岗位代号 "
+                                                  "WHERE h.主要岗位 = 1 AND h.离岗日期 IS NULL ORDER BY h.员工代号")))
+        staff.emplace_back(r.text(u"员工代号"), r.text(u"职能部门代号"));
+    HrHistoryStats stats;
+    const QDate today(2026, 3, 15);
+    Transaction t(db);
+    SqlStatement dates(db, QStringLiteral("UPDATE 员工档案 SET 出生日期 = ?, 参加工作日期 = ?, 试用期截止日期 = ?, 学历 = ? "
+                                          "WHERE 工号 = ?"));
+    SqlStatement post(db, QStringLiteral("INSERT INTO 岗位信息new (岗位代号, 流水号, 岗位名称, 职能部门代号, 岗位类别代号, 起始日期, "
+                                         "部门主管) VALUES (?, ?, ?, ?, '01', ?, 0)"));
+    SqlStatement holding(db, QStringLiteral("INSERT INTO 岗位员工new (岗位代号, 员工代号, 主要岗位, 入岗日期, 离岗日期) "
+                                            "VALUES (?, ?, 0, ?, ?)"));
+    SqlStatement contract(db, QStringLiteral("INSERT INTO 员工合同信息 (合同编号, 员工编号, 合同起始日期, 合同终止日期, 合同签订日期, "
+                                             "劳动合同类型, 通过) VALUES (?, ?, ?, ?, ?, '固定期限', 1)"));
+    SqlStatement certificate(db, QStringLiteral("INSERT INTO 操作证New (工号, 操作证, 审证日期, 有效期限) VALUES (?, ?, ?, ?)"));
+    const int serialBase = 10000000;
+    for (size_t i = 0; i < staff.size(); ++i) {
+        const int e = static_cast<int>(i);
+        const QString& no = staff[i].first;
+        dates.exec({QDate(1960, 1, 1).addDays(e * 7 % 16000), QDate(1985, 1, 1).addDays(e * 11 % 14000),
+                    today.addDays(e % 200 - 100), e % 3 ? QStringLiteral("本科") : QStringLiteral("大专"), no});
+        if (e % 10 == 0) {
+            const QString code = staff[i].second + QStringLiteral("-old-%1").arg(e);
+            post.exec({code, serialBase + e, QStringLiteral("旧岗位%1").arg(e), staff[i].second, QDate(2015, 1, 1)});
+            holding.exec({code, no, QDate(2015, 1, 1), QDate(2025, 6, 1).addDays(e % 300)});
+            ++stats.endedHoldings;
+        }
+        contract.exec({QStringLiteral("HR%1").arg(e), no, QDate(2023, 1, 1), today.addDays(e % 730 - 200), QDate(2023, 1, 1)});
+        ++stats.contracts;
+        if (e % 3 == 0) {
+            certificate.exec({no, QStringLiteral("电工证"), today.addDays(e % 90 - 60), today.addYears(1)});
+            certificate.exec({no, QStringLiteral("焊工证"), today.addDays(e % 90), today.addYears(1)});
+            stats.certificates += 2;
+        }
+    }
+    SqlStatement leaver(db, QStringLiteral("INSERT INTO 员工档案 (工号, 姓名, 性别, 员工类别, 入职日期, 离职日期, 出生日期, 学历) "
+                                           "VALUES (?, ?, ?, '正式工', ?, ?, ?, ?)"));
+    for (int l = 0; l < leavers; ++l) {
+        leaver.exec({QStringLiteral("L%1").arg(l + 1, 6, 10, QLatin1Char('0')), QStringLiteral("离职%1").arg(l),
+                     l % 2 ? QStringLiteral("女") : QStringLiteral("男"), QDate(2010, 1, 1), QDate(2015, 1, 1).addDays(l),
+                     QDate(1970, 1, 1).addDays(l * 5), QStringLiteral("本科")});
+        ++stats.leavers;
+    }
+    t.commit();
+    return stats;
+}
+
 std::unique_ptr<Database> OpenBenchDatabase()
 {
     static QTemporaryDir dir;
@@ -128,7 +179,8 @@ std::unique_ptr<Database> OpenBenchDatabase()
         s.user = QStringLiteral("postgres");
         auto db = Database::open(s);
         SchemaLoader::ApplySchema(*db);
-        for (const char* table : {"职能部门new", "上级部门new", "岗位信息new", "员工档案", "岗位员工new", "班组类别", "班组设置",
+        for (const char* table : {"职能部门new", "上级部门new", "岗位信息new", "员工档案", "岗位员工new", "员工合同信息", "操作证New",
+                                  "班组类别", "班组设置",
                                   "班组人员设置", "班组时间段设置", "班组上岗设置", "员工工作时间表"})
             db->exec(QStringLiteral("DELETE FROM %1").arg(QString::fromUtf8(table)));
         return db;

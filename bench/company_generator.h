@@ -42,6 +42,18 @@ struct TeamStats {
 
 TeamStats GenerateTeams(Database& db, const TeamShape& shape);
 
+// HR history over a generated company: birth, work-start and probation dates on every employee, an
+// ended second holding for every tenth, leavers without a post, an approved contract per employee
+// (some ending soon or ended) and certificates for every third (two reviews each).
+struct HrHistoryStats {
+    int endedHoldings = 0;
+    int leavers = 0;
+    int contracts = 0;
+    int certificates = 0;
+};
+
+HrHistoryStats GenerateHrHistory(Database& db, int leavers = 2000);
+
 // A database for a benchmark run: a fresh SQLite file with the schema, or the PostgreSQL database named
 // by $HR_BENCH_PG ("host:port/database", user postgres) emptied of the generated tables.
 std::unique_ptr<Database> OpenBenchDatabase();

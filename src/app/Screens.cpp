@@ -9,6 +9,7 @@
 #include "payroll/Screens.h"
 #include "scheduling/PersonScheduleScreen.h"
 #include "scheduling/CalendarMenu.h"
+#include "reports/Screens.h"
 #include "scheduling/Screens.h"
 #include "staff/Screens.h"
 
@@ -26,4 +27,5 @@ void RegisterAllScreens()
     RegisterHiringScreens();
     RegisterContractScreens();
     RegisterPayrollScreens();
+    RegisterReportScreens();
 }

@@ -12,9 +12,12 @@ void RegisterContractScreens()
         HourglassCursor wait;
         OpenChildScreen<frm员工合同信息审批>();
     });
-    BrowserOpeners().contract = [](StaffBrowserLink&, const ContractRequest& request) {
-        frm员工合同信息* form = DefaultInstance<frm员工合同信息>();
-        ShowAsChildWindow(form);
-        form->Open(request);
-    };
+    BrowserOpeners().contract = [](StaffBrowserLink&, const ContractRequest& request) { OpenContractScreen(request); };
+}
+
+void OpenContractScreen(const ContractRequest& request)
+{
+    frm员工合同信息* form = DefaultInstance<frm员工合同信息>();
+    ShowAsChildWindow(form);
+    form->Open(request);
 }

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <Qt>
 
+#include <functional>
+
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -30,7 +32,7 @@ QTreeWidgetItem* MakeDepartmentNode(const QString& code, const QString& name, co
 // Gives every descendant of the node the tick state (the node itself is left alone).
 void TickChildNodes(QTreeWidgetItem* node, Qt::CheckState state);
 // From now on, ticking or unticking a node of the control ticks or unticks its whole subtree; nodes
-// above and beside it keep their state.
-void CascadeTicks(QTreeWidget* control);
+// above and beside it keep their state. With `when`, only while it answers true (a screen's switch).
+void CascadeTicks(QTreeWidget* control, std::function<bool()> when = {});
 // The department codes of the ticked nodes, in node order.
 QStringList TickedDepartmentCodes(const QTreeWidget* control);

@@ -58,10 +58,10 @@ void TickChildNodes(QTreeWidgetItem* node, Qt::CheckState state)
     }
 }
 
-void CascadeTicks(QTreeWidget* control)
+void CascadeTicks(QTreeWidget* control, std::function<bool()> when)
 {
-    QObject::connect(control, &QTreeWidget::itemChanged, control, [control](QTreeWidgetItem* node, int column) {
-        if (column != 0 || node->childCount() == 0)
+    QObject::connect(control, &QTreeWidget::itemChanged, control, [control, when](QTreeWidgetItem* node, int column) {
+        if (column != 0 || node->childCount() == 0 || (when && !when()))
             return;
         // Quiet while cascading: each descendant would otherwise cascade its own subtree again.
         const QSignalBlocker quiet(control);

@@ -1,0 +1,44 @@
+// The departments a user may report on, for every report screen: the whole company for the super user
+// and for a department holding the '人事' right (any of its posts), else the user's own department (and,
+// on most screens, the departments below it). Screens show the tree with it and every run filters the
+// departments it counts against it, so a tick outside the scope never reaches a statement.
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+class Database;
+class DepartmentTree;
+
+// Which right gives the whole company.
+enum class ScopeRule {
+    DepartmentHr,          // the super user, or a '人事' row of the user's department for any post
+    DepartmentOrPostHr,    // the same, or the '人事' right of the user's post (HrAuditRight)
+};
+
+class ReportScope {
+public:
+    // Every department.
+    static ReportScope Company();
+    // The department and every department below it in the tree.
+    static ReportScope Subtree(const DepartmentTree& tree, const QString& deptCode);
+    // The department alone.
+    static ReportScope OwnDepartment(const QString& deptCode);
+
+    // Whether the logged-in user sees the whole company under the rule.
+    static bool CurrentUserHasCompanyScope(Database& db, ScopeRule rule);
+    // The logged-in user's scope: the company, else his department's subtree in the tree.
+    static ReportScope ForCurrentUser(Database& db, ScopeRule rule, const DepartmentTree& tree);
+
+    bool company() const { return company_; }
+    const QString& ownDepartment() const { return own_; }
+    bool allows(const QString& deptCode) const;
+    // The codes the scope allows, in the order given, each once.
+    QStringList restrict(const QStringList& deptCodes) const;
+
+private:
+    bool company_ = false;
+    QString own_;
+    QSet<QString> allowed_;
+};

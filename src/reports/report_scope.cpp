@@ -1,0 +1,65 @@
+#include "reports/ReportScope.h"
+
+#include "organisation/DepartmentTree.h"
+#include "platform/Database.h"
+#include "shell/CurrentUser.h"
+#include "shell/Rights.h"
+
+ReportScope ReportScope::Company()
+{
+    ReportScope s;
+    s.company_ = true;
+    return s;
+}
+
+ReportScope ReportScope::Subtree(const DepartmentTree& tree, const QString& deptCode)
+{
+    ReportScope s;
+    s.own_ = deptCode;
+    for (const QString& code : tree.subtree(deptCode))
+        s.allowed_.insert(code);
+    return s;
+}
+
+ReportScope ReportScope::OwnDepartment(const QString& deptCode)
+{
+    ReportScope s;
+    s.own_ = deptCode;
+    if (!deptCode.isEmpty())
+        s.allowed_.insert(deptCode);
+    return s;
+}
+
+bool ReportScope::CurrentUserHasCompanyScope(Database& db, ScopeRule rule)
+{
+    // The super user's full view is a login flag, never an empty department code that happens to match.
+    if (IsSuperUser())
+        return true;
+    if (!CurrentDeptCode().isEmpty() && DepartmentHasRight(db, kRightHr, CurrentDeptCode()))
+        return true;
+    return rule == ScopeRule::DepartmentOrPostHr && (HrAuditRight() || CurrentPostHasRight(db, kRightHr));
+}
+
+ReportScope ReportScope::ForCurrentUser(Database& db, ScopeRule rule, const DepartmentTree& tree)
+{
+    if (CurrentUserHasCompanyScope(db, rule))
+        return Company();
+    return Subtree(tree, CurrentDeptCode());
+}
+
+bool ReportScope::allows(const QString& deptCode) const
+{
+    return company_ || allowed_.contains(deptCode);
+}
+
+QStringList ReportScope::restrict(const QStringList& deptCodes) const
+{
+    QStringList out;
+    QSet<QString> seen;
+    for (const QString& code : deptCodes)
+        if (allows(code) && !seen.contains(code)) {
+            seen.insert(code);
+            out << code;
+        }
+    return out;
+}
