@@ -2,6 +2,7 @@
 #include "SettingsFixture.h"
 
 #include "attendance/AttendanceSettings.h"
+#include "attendance/AttendanceUnits.h"
 #include "platform/Connections.h"
 
 namespace {
@@ -98,6 +99,38 @@ TEST_F(AttendanceSettingsTest, ScopeSavesTheDifferenceToTheRowsInForce)
     scope(v, "D1");
     EXPECT_EQ(OverlappingDepartments(db(), u), QStringList{"D1"});
     EXPECT_EQ(messageOf([&] { SaveUnitScope(db(), 0, choice, QDate(2024, 5, 12), "T001"); }), QStringLiteral("未选择相应的考勤类型！"));
+}
+
+TEST_F(AttendanceSettingsTest, AnEndedUnitIsNoDepartmentsUnit)
+{
+    const qint64 old = unit("OLD");
+    scope(old, "D1");
+    EXPECT_EQ(AttendanceUnitOfDepartment(db(), "D1"), old);
+    EndAttendanceUnit(db(), old, QDate(2024, 5, 10));  // its scope rows stay in force
+    EXPECT_FALSE(AttendanceUnitOfDepartment(db(), "D1").has_value());
+    const qint64 now = unit("NEW");
+    scope(now, "D1");
+    EXPECT_EQ(AttendanceUnitOfDepartment(db(), "D1"), now);
+}
+
+TEST(AttendancePeriodTableTest, CutOffsAcrossFebruaryAndTheYearEnd)
+{
+    struct Case {
+        int year, month, cutOff;
+        QDate first, last;
+    };
+    const Case cases[] = {
+        {2024, 2, 0, {2024, 2, 1}, {2024, 2, 29}},   {2024, 1, 0, {2024, 1, 1}, {2024, 1, 31}},
+        {2024, 2, 25, {2024, 1, 26}, {2024, 2, 25}}, {2024, 1, 25, {2023, 12, 26}, {2024, 1, 25}},
+        {2024, 2, 30, {2024, 1, 31}, {2024, 2, 29}}, {2024, 3, 30, {2024, 3, 1}, {2024, 3, 30}},
+        {2024, 1, 30, {2023, 12, 31}, {2024, 1, 30}}, {2023, 2, 31, {2023, 2, 1}, {2023, 2, 28}},
+        {2023, 3, 31, {2023, 3, 1}, {2023, 3, 31}},  {2024, 1, 31, {2024, 1, 1}, {2024, 1, 31}},
+    };
+    for (const Case& c : cases) {
+        const AttendancePeriod p = AttendancePeriodOf(c.year, c.month, c.cutOff);
+        EXPECT_EQ(p.first, c.first) << c.year << '-' << c.month << " cut-off " << c.cutOff;
+        EXPECT_EQ(p.last, c.last) << c.year << '-' << c.month << " cut-off " << c.cutOff;
+    }
 }
 
 TEST_F(AttendanceSettingsTest, ClerksShowTheirHolderAndTakeTheNameFromTheDatabase)
