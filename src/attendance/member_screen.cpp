@@ -111,16 +111,21 @@ frm员工考勤部门设置::frm员工考勤部门设置(QWidget* parent) : QWid
     band->addWidget(list);
     band->addWidget(Command4);
     band->addWidget(Command5);
-    band->addWidget(Check2);
-    band->addWidget(Check3);
-    band->addWidget(Label(this, QStringLiteral("统一工时")));
-    band->addWidget(Text2);
-    for (QPushButton* b : {Command6, Command7, excel, exit})
+    band->addStretch();
+    for (QPushButton* b : {Command7, excel, exit})
         band->addWidget(b);
+    auto* settings = new QHBoxLayout;
+    settings->addWidget(Check2);
+    settings->addWidget(Check3);
+    settings->addStretch();
+    settings->addWidget(Label(this, QStringLiteral("统一工时")));
+    settings->addWidget(Text2);
+    settings->addWidget(Command6);
     auto* main = new QVBoxLayout(this);
     main->addLayout(head);
     main->addWidget(Label(this, QStringLiteral("考勤员工列表")));
     main->addWidget(MSFlexGrid1, 1);
+    main->addLayout(settings);
     main->addLayout(band);
 
     // New-employee pane.
@@ -147,13 +152,16 @@ frm员工考勤部门设置::frm员工考勤部门设置(QWidget* parent) : QWid
         newBar->addWidget(Option1[i]);
     }
     Option1[0]->setChecked(true);
-    newBar->addWidget(Check1);
     newBar->addStretch();
+    auto* newActions = new QHBoxLayout;
+    newActions->addWidget(Check1);
+    newActions->addStretch();
     for (QPushButton* b : {addOne, addAll, closeNew})
-        newBar->addWidget(b);
+        newActions->addWidget(b);
     auto* newLayout = static_cast<QVBoxLayout*>(Picture2->layout());
     newLayout->addWidget(MSFlexGrid2, 1);
     newLayout->addLayout(newBar);
+    newLayout->addLayout(newActions);
 
     // Departed pane.
     Picture3 = pane(this, "Picture3", QStringLiteral("离岗离职员工列表"));

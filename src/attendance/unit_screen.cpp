@@ -15,6 +15,7 @@
 #include <QDateEdit>
 #include <QFormLayout>
 #include <QFrame>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -147,9 +148,11 @@ void frm考勤部门及负责考勤部门范围设置::buildUnitPanel(QWidget* b
     auto* note = Label(bottom, QStringLiteral("【注】如按自然月考勤，截止日期请设置为0"));
     note->setWordWrap(true);
     fields->addRow(note);
-    auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {Command18, Command17, Command13, Command14})
-        buttons->addWidget(b);
+    auto* buttons = new QGridLayout;
+    buttons->addWidget(Command18, 0, 0, 1, 3);
+    buttons->addWidget(Command17, 1, 0);
+    buttons->addWidget(Command13, 1, 1);
+    buttons->addWidget(Command14, 1, 2);
     auto* left = new QVBoxLayout;
     left->addLayout(fields);
     left->addLayout(buttons);
@@ -164,7 +167,7 @@ void frm考勤部门及负责考勤部门范围设置::buildUnitPanel(QWidget* b
     row->addLayout(left, 3);
     row->addWidget(Frame1, 4);
     row->addWidget(Frame2, 4);
-    bottom->setFixedHeight(250);
+    bottom->setFixedHeight(310);
 
     connect(pick, &QPushButton::clicked, this, [this] {
         if (TreeView1->isVisible()) {

@@ -70,9 +70,11 @@ void frm考勤部门及负责考勤部门范围设置::buildClerkFrame()
     g->addWidget(Text3, 1, 1, 1, 2);
     g->addWidget(Label(Frame1, QStringLiteral("开始日期")), 2, 0);
     g->addWidget(DTPicker1, 2, 1, 1, 2);
-    auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {Command3, ok, Command5, Command6})
-        buttons->addWidget(b);
+    auto* buttons = new QGridLayout;
+    buttons->addWidget(Command3, 0, 0);
+    buttons->addWidget(ok, 0, 1);
+    buttons->addWidget(Command5, 1, 0);
+    buttons->addWidget(Command6, 1, 1);
     auto* v = new QVBoxLayout(Frame1);
     v->addLayout(g);
     v->addLayout(buttons);
@@ -131,12 +133,17 @@ void frm考勤部门及负责考勤部门范围设置::buildPathFrame()
     g->addWidget(Text5, 1, 1);
     g->addWidget(pickPost, 1, 2);
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(Label1_5);
-    for (QPushButton* b : {Command9, ok, Command11, up, down})
+    for (QPushButton* b : {Command9, ok, Command11})
         buttons->addWidget(b);
+    auto* moves = new QHBoxLayout;
+    moves->addWidget(Label1_5);
+    moves->addStretch();
+    moves->addWidget(up);
+    moves->addWidget(down);
     auto* v = new QVBoxLayout(Frame2);
     v->addLayout(g);
     v->addLayout(buttons);
+    v->addLayout(moves);
     v->addWidget(Check2);
     v->addWidget(MSFlexGrid2, 1);
     Command11->setEnabled(false);
