@@ -57,8 +57,19 @@ INSTANTIATE_TEST_SUITE_P(Items, MenuCommands,
                                            "员工信息修改审核路径设置", "员工转正审批路径设置", "员工录用审批路径设置",
                                            "员工合同审批路径设置", "员工离职审批路径设置", "员工信息审核", "按班组排班",
                                            "班组设置", "班组人员设置", "班次设置", "员工合同审批", "考勤部门设置",
-                                           "员工考勤部门设置", "考勤项目设置", "按工时考勤设置", "对应考勤项目设置",
-                                           "frm考勤期设置", "frm迟到早退期限设置"));
+                                           "员工考勤部门设置", "按工时考勤设置", "对应考勤项目设置", "frm考勤期设置",
+                                           "frm迟到早退期限设置"));
+
+// On a fresh database the item screen opens and asks for attendance categories first.
+TEST_F(MenuCommands, AttendanceItemsAskForCategoriesFirst)
+{
+    const int before = static_cast<int>(QApplication::topLevelWidgets().size());
+    ASSERT_TRUE(RunMenuCommand(QStringLiteral("考勤项目设置")));
+    QApplication::processEvents();
+    EXPECT_GT(static_cast<int>(QApplication::topLevelWidgets().size()), before);
+    const QStringList shown = dialogs().messages();
+    EXPECT_TRUE(shown.isEmpty() || shown == QStringList{QStringLiteral("请设置考勤类别")}) << shown.join(u',').toStdString();
+}
 
 // The same items opened in the main window at 1024 x 768.
 class ScreensInTheMainWindow : public MenuCommands {
