@@ -2,6 +2,7 @@
 
 #include "approvals/HrApprovalScreens.h"
 #include "approvals/Screens.h"
+#include "attendance/SettingsScreens.h"
 #include "contracts/Screens.h"
 #include "hiring/Screens.h"
 #include "movements/Screens.h"
@@ -28,4 +29,5 @@ void RegisterAllScreens()
     RegisterContractScreens();
     RegisterPayrollScreens();
     RegisterReportScreens();
+    RegisterAttendanceSettingsScreens();
 }

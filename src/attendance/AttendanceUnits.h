@@ -10,7 +10,7 @@ class Database;
 
 // The unit (考勤ID) whose live scope (考勤范围设置 rows with 终止日期 Null) covers the department. When
 // several live rows cover it, the latest 设置日期 wins, then the highest 考勤范围ID, so every reader gets
-// the same answer. nullopt when no live row covers it.
+// the same answer. Rows of an ended unit count for nothing. nullopt when no live row covers it.
 std::optional<qint64> AttendanceUnitOfDepartment(Database& db, const QString& deptCode);
 
 // The end of a membership for a move on `date`: the date itself while the employee stays this month,

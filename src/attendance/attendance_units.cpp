@@ -4,8 +4,11 @@
 
 std::optional<qint64> AttendanceUnitOfDepartment(Database& db, const QString& deptCode)
 {
-    const QVariant unit = db.scalar(QStringLiteral("SELECT 考勤ID FROM 考勤范围设置 WHERE 部门编号 = ? AND 终止日期 IS NULL "
-                                                   "ORDER BY 设置日期 DESC, 考勤范围ID DESC") +
+    // An ended unit keeps its scope rows in force; it is nobody's unit any more.
+    const QVariant unit = db.scalar(QStringLiteral("SELECT s.考勤ID FROM 考勤范围设置 s WHERE s.部门编号 = ? AND s.终止日期 IS NULL "
+                                                   "AND NOT EXISTS (SELECT 1 FROM 考勤部门设置 u WHERE u.考勤ID = s.考勤ID "
+                                                   "AND u.终止日期 IS NOT NULL) "
+                                                   "ORDER BY s.设置日期 DESC, s.考勤范围ID DESC") +
                                         db.limit(1),
                                     {deptCode});
     if (unit.isNull())

@@ -58,7 +58,19 @@ INSTANTIATE_TEST_SUITE_P(Items, MenuCommands,
                                            "员工合同审批路径设置", "员工离职审批路径设置", "员工信息审核", "按班组排班", "班组设置", "班组人员设置", "班次设置",
                                            "员工合同审批", "frm招聘员工信息", "工资项目设置", "工资项目对应考勤项目设置", "个人所得税设置", "工资结构设置", "按人员排班",
                                            "常日班上下班时间设置", "年度假期设置", "迟到早退期限设置", "员工年假设置", "排班及考勤情况查看", "员工变动情况", "人事统计信息",
-                                           "人事提醒信息"));
+                                           "人事提醒信息",
+                                           "考勤部门设置", "员工考勤部门设置", "按工时考勤设置", "对应考勤项目设置", "frm考勤期设置", "frm迟到早退期限设置"));
+
+// On a fresh database the item screen opens and asks for attendance categories first.
+TEST_F(MenuCommands, AttendanceItemsAskForCategoriesFirst)
+{
+    const int before = static_cast<int>(QApplication::topLevelWidgets().size());
+    ASSERT_TRUE(RunMenuCommand(QStringLiteral("考勤项目设置")));
+    QApplication::processEvents();
+    EXPECT_GT(static_cast<int>(QApplication::topLevelWidgets().size()), before);
+    const QStringList shown = dialogs().messages();
+    EXPECT_TRUE(shown.isEmpty() || shown == QStringList{QStringLiteral("请设置考勤类别")}) << shown.join(u',').toStdString();
+}
 
 // The same items opened in the main window at 1024 x 768.
 class ScreensInTheMainWindow : public MenuCommands {
@@ -121,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(Items, ScreensInTheMainWindow,
                                            "员工合同审批路径设置", "员工离职审批路径设置", "员工信息审核", "按班组排班", "班组设置", "班组人员设置", "班次设置",
                                            "员工合同审批", "工资项目设置", "工资项目对应考勤项目设置", "个人所得税设置", "工资结构设置", "按人员排班", "年度假期设置",
                                            "迟到早退期限设置", "员工年假设置", "排班及考勤情况查看",
-                                           "员工变动情况", "人事统计信息", "人事提醒信息"));
+                                           "员工变动情况", "人事统计信息", "人事提醒信息",
+                                           "考勤部门设置", "员工考勤部门设置", "考勤项目设置", "按工时考勤设置", "对应考勤项目设置"));
 
 // The day-shift hours open as a small window of their own, outside the main window's area.
 TEST_F(ScreensInTheMainWindow, DayShiftHoursOpenAsAWindowOfTheirOwn)

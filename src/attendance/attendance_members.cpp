@@ -1,0 +1,233 @@
+#include "attendance/AttendanceSettings.h"
+
+#include "platform/Database.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+// Stays well under SQLite's limit on bound values.
+constexpr size_t kIdChunk = 500;
+
+QString oneLine(QString text)
+{
+    text.remove(u'\r');
+    text.replace(u'\n', QString());
+    return text;
+}
+
+const QString kScopeDepartments =
+    QStringLiteral("SELECT 部门编号 FROM 考勤范围设置 WHERE 考勤ID = ? AND 终止日期 IS NULL");
+
+// Runs `sql` (ending in "IN (") once per chunk of ids, the chunk's markers and ")" appended, after the
+// leading values.
+void execInChunks(Database& db, const QString& sql, const SqlParams& leading, const std::vector<qint64>& ids)
+{
+    for (size_t from = 0; from < ids.size(); from += kIdChunk) {
+        const size_t n = std::min(kIdChunk, ids.size() - from);
+        SqlParams params = leading;
+        for (size_t i = 0; i < n; ++i)
+            params << ids[from + i];
+        db.exec(sql + BoundList(static_cast<qsizetype>(n)) + u')', params);
+    }
+}
+
+MemberListRow memberOf(const SqlRow& r)
+{
+    MemberListRow m;
+    m.id = r.integer(u"ID");
+    m.deptCode = r.text(u"部门");
+    m.deptName = oneLine(r.text(u"职能部门名称"));
+    m.postCode = r.text(u"岗位");
+    m.postName = r.text(u"岗位名称");
+    m.staffNo = r.text(u"员工编号");
+    m.name = r.text(u"姓名");
+    m.postKind = r.text(u"岗位情况");
+    m.dayShift = r.integer(u"常日班") != 0;
+    m.hoursBased = r.integer(u"综合工时") != 0;
+    m.standardHours = r.isNull(u"工时标准") ? QVariant() : QVariant(r.number(u"工时标准"));
+    m.start = r.date(u"设置日期");
+    return m;
+}
+
+const QString kMemberColumns = QStringLiteral("m.ID, m.员工编号, m.岗位情况, m.常日班, m.综合工时, m.工时标准, m.设置日期, e.姓名, "
+                                              "d.职能部门名称, p.岗位名称, ");
+
+} // namespace
+
+std::vector<AttendanceUnitRow> UnitsUserMayKeep(Database& db, bool hrRight, const QString& deptCode,
+                                                const QString& postCode, const QDate& today)
+{
+    if (hrRight)
+        return LiveAttendanceUnits(db);
+    std::vector<AttendanceUnitRow> units = UnitsKeptByPost(db, deptCode, postCode, today);
+    std::stable_sort(units.begin(), units.end(),
+                     [](const AttendanceUnitRow& a, const AttendanceUnitRow& b) { return a.code < b.code; });
+    return units;
+}
+
+std::vector<MemberListRow> LoadMemberList(Database& db, qint64 unitId)
+{
+    std::vector<MemberListRow> out;
+    const QString pairing = QStringLiteral("EXISTS (SELECT 1 FROM 员工考勤部门设置 x WHERE x.考勤ID = m.考勤ID AND "
+                                           "x.员工编号 = m.员工编号 AND x.终止日期 IS NULL AND x.岗位情况 = ?)");
+    db.forEach(QStringLiteral("SELECT ") + kMemberColumns +
+                   QStringLiteral("d.职能部门编号 AS 部门, p.岗位代号 AS 岗位 FROM 员工考勤部门设置 m "
+                                  "JOIN 岗位员工new h ON h.员工代号 = m.员工编号 AND h.岗位代号 = m.岗位编号 AND h.离岗日期 IS NULL "
+                                  "JOIN 员工档案 e ON e.工号 = m.员工编号 "
+                                  "JOIN 岗位信息new p ON p.岗位代号 = m.岗位编号 AND p.终止日期 IS NULL "
+                                  "JOIN 职能部门new d ON d.职能部门编号 = p.职能部门代号 "
+                                  "WHERE m.考勤ID = ? AND m.终止日期 IS NULL AND p.职能部门代号 IN (") +
+                   kScopeDepartments + QStringLiteral(") AND ((h.主要岗位 = 1 AND ") + pairing +
+                   QStringLiteral(") OR (h.主要岗位 = 0 AND ") + pairing +
+                   QStringLiteral(")) ORDER BY LENGTH(d.职能部门编号), d.职能部门编号, m.员工编号, m.ID"),
+               {unitId, unitId, kMainPost, kPartTimePost}, [&](const SqlRow& r) { out.push_back(memberOf(r)); });
+    return out;
+}
+
+std::vector<CandidateRow> LoadNewCandidates(Database& db, qint64 unitId, CandidateOrder order)
+{
+    QString orderBy;
+    switch (order) {
+    case CandidateOrder::DepartmentPost:
+        orderBy = QStringLiteral("LENGTH(d.职能部门编号), d.职能部门编号, p.岗位代号, h.员工代号");
+        break;
+    case CandidateOrder::StaffNo:
+        orderBy = QStringLiteral("LENGTH(h.员工代号), h.员工代号, p.岗位代号");
+        break;
+    case CandidateOrder::Name:
+        orderBy = QStringLiteral("e.姓名, h.员工代号, p.岗位代号");
+        break;
+    }
+    std::vector<CandidateRow> out;
+    db.forEach(QStringLiteral("SELECT d.职能部门编号, d.职能部门名称, p.岗位代号, p.岗位名称, h.员工代号, e.姓名, h.主要岗位 "
+                              "FROM 岗位员工new h "
+                              "JOIN 岗位信息new p ON p.岗位代号 = h.岗位代号 AND p.终止日期 IS NULL "
+                              "JOIN 职能部门new d ON d.职能部门编号 = p.职能部门代号 "
+                              "JOIN 员工档案 e ON e.工号 = h.员工代号 "
+                              "WHERE h.离岗日期 IS NULL AND p.职能部门代号 IN (") +
+                   kScopeDepartments +
+                   QStringLiteral(") AND p.岗位类别代号 IN (SELECT 岗位类别编号 FROM 考勤岗位类别范围设置 WHERE 考勤ID = ? AND "
+                                  "终止日期 IS NULL) "
+                                  "AND e.员工类别 IN (SELECT c.类别名称 FROM 员工类别 c JOIN 考勤员工类别范围设置 s ON "
+                                  "s.员工类别编号 = c.类别编号 WHERE s.考勤ID = ? AND s.终止日期 IS NULL) "
+                                  "AND NOT EXISTS (SELECT 1 FROM 员工考勤部门设置 x WHERE x.员工编号 = h.员工代号 AND "
+                                  "x.终止日期 IS NULL) ORDER BY ") +
+                   orderBy,
+               {unitId, unitId, unitId}, [&](const SqlRow& r) {
+                   out.push_back({r.text(u"职能部门编号"), oneLine(r.text(u"职能部门名称")), r.text(u"岗位代号"),
+                                  r.text(u"岗位名称"), r.text(u"员工代号"), r.text(u"姓名"), r.integer(u"主要岗位") != 0});
+               });
+    return out;
+}
+
+std::vector<MemberListRow> LoadDepartedMembers(Database& db, qint64 unitId)
+{
+    const QString outside = QStringLiteral("EXISTS (SELECT 1 FROM 岗位员工new o JOIN 岗位信息new q ON q.岗位代号 = o.岗位代号 "
+                                           "WHERE o.员工代号 = m.员工编号 AND o.离岗日期 IS NULL AND o.主要岗位 = %1 AND "
+                                           "q.职能部门代号 NOT IN (") +
+                            kScopeDepartments + u')' + u')';
+    std::vector<MemberListRow> out;
+    db.forEach(QStringLiteral("SELECT ") + kMemberColumns +
+                   QStringLiteral("m.部门编号 AS 部门, m.岗位编号 AS 岗位 FROM 员工考勤部门设置 m "
+                                  "JOIN 职能部门new d ON d.职能部门编号 = m.部门编号 "
+                                  "JOIN 岗位信息new p ON p.岗位代号 = m.岗位编号 "
+                                  "JOIN 员工档案 e ON e.工号 = m.员工编号 "
+                                  "WHERE m.考勤ID = ? AND m.终止日期 IS NULL AND (e.离职日期 IS NOT NULL "
+                                  "OR e.岗位编号 IS NULL OR e.岗位编号 = '' "
+                                  "OR (m.岗位情况 = ? AND ") +
+                   outside.arg(1) + QStringLiteral(") OR (m.岗位情况 = ? AND ") + outside.arg(0) +
+                   QStringLiteral(") OR NOT EXISTS (SELECT 1 FROM 岗位员工new h WHERE h.员工代号 = m.员工编号 AND "
+                                  "h.岗位代号 = m.岗位编号 AND h.离岗日期 IS NULL)) "
+                                  "ORDER BY LENGTH(m.部门编号), m.部门编号, m.岗位编号, m.ID"),
+               {unitId, kMainPost, unitId, kPartTimePost, unitId}, [&](const SqlRow& r) { out.push_back(memberOf(r)); });
+    return out;
+}
+
+void SetMemberFlag(Database& db, const std::vector<qint64>& ids, MemberFlag flag, bool on)
+{
+    Transaction tx(db);
+    if (flag == MemberFlag::DayShift)
+        execInChunks(db, QStringLiteral("UPDATE 员工考勤部门设置 SET 常日班 = ? WHERE ID IN ("), {on ? 1 : 0}, ids);
+    else if (on)
+        execInChunks(db, QStringLiteral("UPDATE 员工考勤部门设置 SET 综合工时 = 1 WHERE ID IN ("), {}, ids);
+    else
+        execInChunks(db, QStringLiteral("UPDATE 员工考勤部门设置 SET 综合工时 = 0, 工时标准 = 0 WHERE ID IN ("), {}, ids);
+    tx.commit();
+}
+
+void SetStandardHours(Database& db, const std::vector<qint64>& ids, double hours)
+{
+    Transaction tx(db);
+    execInChunks(db, QStringLiteral("UPDATE 员工考勤部门设置 SET 工时标准 = ? WHERE ID IN ("), {hours}, ids);
+    tx.commit();
+}
+
+void SetMemberStart(Database& db, qint64 id, const QDate& start)
+{
+    const auto row = db.row(QStringLiteral("SELECT 终止日期 FROM 员工考勤部门设置 WHERE ID = ?"), {id});
+    if (!row)
+        throw AppError(QStringLiteral("该员工的考勤设置已被删除！"));
+    const QDate end = row->date(u"终止日期");
+    if (end.isValid() && end < start)
+        throw AppError(QStringLiteral("终止日期不能早于开始日期"));
+    db.exec(QStringLiteral("UPDATE 员工考勤部门设置 SET 设置日期 = ? WHERE ID = ?"), {start, id});
+}
+
+void DeleteMember(Database& db, qint64 id)
+{
+    db.exec(QStringLiteral("DELETE FROM 员工考勤部门设置 WHERE ID = ?"), {id});
+}
+
+std::vector<AddedMember> AddMembers(Database& db, qint64 unitId, const std::vector<CandidateRow>& candidates,
+                                    const QDate& start)
+{
+    if (unitId <= 0)
+        throw AppError(QStringLiteral("请选择考勤类型！"));
+    std::vector<AddedMember> added;
+    if (candidates.empty())
+        return added;
+    Transaction tx(db);
+    // Who had a live row before this add; an employee's posts added together all count.
+    QSet<QString> members;
+    db.forEach(QStringLiteral("SELECT DISTINCT 员工编号 FROM 员工考勤部门设置 WHERE 终止日期 IS NULL"), {},
+               [&](const SqlRow& r) { members.insert(r.text(u"员工编号")); });
+    SqlStatement insert(db, QStringLiteral("INSERT INTO 员工考勤部门设置 (考勤ID, 部门编号, 岗位编号, 员工编号, 岗位情况, 设置日期) "
+                                           "VALUES (?, ?, ?, ?, ?, ?) RETURNING ID"));
+    added.reserve(candidates.size());
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        const CandidateRow& c = candidates[i];
+        if (members.contains(c.staffNo))
+            continue;
+        const auto rows = insert.rows({unitId, c.deptCode, c.postCode, c.staffNo, c.mainPost ? kMainPost : kPartTimePost, start});
+        added.push_back({i, rows.empty() ? 0 : rows.front().integer(u"ID")});
+    }
+    tx.commit();
+    return added;
+}
+
+int EndMembers(Database& db, const std::vector<qint64>& ids, const QDate& end)
+{
+    if (ids.empty())
+        return 0;
+    Transaction tx(db);
+    for (size_t from = 0; from < ids.size(); from += kIdChunk) {
+        const size_t n = std::min(kIdChunk, ids.size() - from);
+        SqlParams params{end};
+        for (size_t i = 0; i < n; ++i)
+            params << ids[from + i];
+        if (!db.scalar(QStringLiteral("SELECT 1 FROM 员工考勤部门设置 WHERE 设置日期 > ? AND ID IN (") +
+                           BoundList(static_cast<qsizetype>(n)) + u')',
+                       params)
+                 .isNull())
+            throw AppError(QStringLiteral("终止日期不能早于开始日期"));
+    }
+    int ended = 0;
+    SqlStatement set(db, QStringLiteral("UPDATE 员工考勤部门设置 SET 终止日期 = ? WHERE ID = ? AND 终止日期 IS NULL"));
+    for (qint64 id : ids)
+        ended += set.exec({end, id});
+    tx.commit();
+    return ended;
+}

@@ -1,0 +1,61 @@
+// What the attendance settings screens share: controls made with their names, grids, messages and
+// the guard around handlers.
+#pragma once
+
+#include "platform/AppError.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+class FlexGrid;
+class QCheckBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTreeWidget;
+class QWidget;
+
+namespace SettingsUi {
+
+QPushButton* Button(QWidget* parent, const char* name, const QString& text);
+QLineEdit* Edit(QWidget* parent, const char* name, const QString& text = {});
+QLabel* Label(QWidget* parent, const QString& text, const char* name = nullptr);
+QCheckBox* Check(QWidget* parent, const char* name, const QString& text);
+QListWidget* List(QWidget* parent, const char* name);
+QTreeWidget* Tree(QWidget* parent, const char* name);
+QDateEdit* DateBox(QWidget* parent, const char* name);
+// A grid with one fixed row and one fixed column; the headers centred, the last column hidden when
+// hideLast.
+FlexGrid* Grid(QWidget* parent, const char* name, const QStringList& headers, bool hideLast);
+// Cuts the grid back to its header row.
+void ClearGrid(FlexGrid* grid);
+// Appends a data row of texts (column 0 takes its number) and returns its index.
+int AppendRow(FlexGrid* grid, const QStringList& cells);
+// Removes a data row and numbers the rows from it on again.
+void RemoveRow(FlexGrid* grid, int row);
+
+// Today's date from the one clock.
+QDate Today();
+// The text before the first blank.
+QString CodePart(const QString& text);
+
+// An information box: information icon, the executable's name as title.
+void InformExe(const QString& text);
+// A plain box: no icon, the program's title.
+void Plain(const QString& text);
+
+// Runs a handler; a refusal or a failed statement is shown, the screen stays usable.
+template <class F>
+void Guarded(F&& f)
+{
+    try {
+        f();
+    } catch (const AppError& e) {
+        InformExe(e.message());
+    }
+}
+
+} // namespace SettingsUi

@@ -1,0 +1,407 @@
+// Units, scope, clerks, approval path, membership, items and the smaller settings.
+#include "SettingsFixture.h"
+
+#include "attendance/AttendanceSettings.h"
+#include "attendance/AttendanceUnits.h"
+#include "platform/Connections.h"
+
+namespace {
+
+class AttendanceSettingsTest : public SettingsTest {};
+
+UnitFields fields(const QString& code, const QString& dept = QStringLiteral("D1"))
+{
+    UnitFields f;
+    f.code = code;
+    f.name = code + QStringLiteral("名");
+    f.deptCode = dept;
+    f.deptText = dept + QStringLiteral(" 部门") + dept;
+    f.start = QDate(2024, 5, 1);
+    f.cutOffDay = 25;
+    return f;
+}
+
+TEST(CutOffDayTest, OnlyWholeDaysFromZeroToThirtyOne)
+{
+    const std::pair<const char*, int> good[] = {{"0", 0}, {"31", 31}, {" 25 ", 25}};
+    for (const auto& [textValue, day] : good)
+        EXPECT_EQ(ParseCutOffDay(QString::fromUtf8(textValue)), day) << textValue;
+    for (const char* bad : {"32", "-1", "2.5", "25abc", "abc", "", "   "}) {
+        try {
+            ParseCutOffDay(QString::fromUtf8(bad));
+            ADD_FAILURE() << "accepted " << bad;
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("只能输入0-31范围内的数据"));
+        }
+    }
+}
+
+TEST_F(AttendanceSettingsTest, UnitsKeepOneLiveNumberAndEditByKey)
+{
+    const qint64 a = CreateAttendanceUnit(db(), fields("A"));
+    EXPECT_EQ(messageOf([&] { CreateAttendanceUnit(db(), fields("A")); }), QStringLiteral("已存在相同编号的考勤类型，请重新输入！"));
+    // A second workstation is refused the same live number.
+    auto other = openSecondConnection();
+    EXPECT_EQ(messageOf([&] { CreateAttendanceUnit(*other, fields("A")); }), QStringLiteral("已存在相同编号的考勤类型，请重新输入！"));
+    EXPECT_EQ(messageOf([&] { CreateAttendanceUnit(db(), fields("A B")); }), QStringLiteral("编号中不能含有空格！"));
+    EXPECT_EQ(messageOf([&] { CreateAttendanceUnit(db(), fields("N", kNoPostEntry)); }), QStringLiteral("请选择考勤部门！"));
+
+    UnitFields changed = fields("IGNORED");
+    changed.name = QStringLiteral("新名称");
+    UpdateAttendanceUnit(db(), a, changed);
+    EXPECT_EQ(text("SELECT 考勤类型编号 FROM 考勤部门设置 WHERE 考勤ID = ?", {a}), QStringLiteral("A"));
+    EXPECT_EQ(text("SELECT 考勤类型名称 FROM 考勤部门设置 WHERE 考勤ID = ?", {a}), QStringLiteral("新名称"));
+    EXPECT_EQ(count("SELECT 考勤截止日期 FROM 考勤部门设置 WHERE 考勤ID = ?", {a}), 25);
+
+    EXPECT_TRUE(EndAttendanceUnit(db(), a, QDate(2024, 5, 10)));
+    EXPECT_FALSE(EndAttendanceUnit(db(), a, QDate(2024, 5, 11)));
+    EXPECT_EQ(messageOf([&] { UpdateAttendanceUnit(db(), a, changed); }), QStringLiteral("未找到相同编号的考勤类型，无法进行修改！"));
+    const qint64 again = CreateAttendanceUnit(db(), fields("A"));  // an ended unit's number is free again
+    EXPECT_NE(again, a);
+    EXPECT_EQ(LoadUnitList(db(), false).size(), 1u);
+    EXPECT_EQ(LoadUnitList(db(), true).size(), 2u);
+    SetUnitsCutOffDay(db(), {a, again}, 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 考勤部门设置 WHERE 考勤截止日期 = 0"), 2);
+}
+
+TEST_F(AttendanceSettingsTest, ScopeSavesTheDifferenceToTheRowsInForce)
+{
+    dept("D2");
+    dept("D9");
+    const qint64 u = unit("U");
+    scope(u, "D9");  // a department the panel does not show stays as it is
+    ScopeChoice choice;
+    choice.shownDepartments = {"D1", "D2", kNoPostEntry};
+    choice.departments = {"D1", kNoPostEntry};
+    choice.postCategories = {"G1"};
+    choice.staffCategories = {"C1", "C2"};
+    EXPECT_EQ(SaveUnitScope(db(), u, choice, QDate(2024, 5, 10), "T001"), 5);
+    EXPECT_EQ(SaveUnitScope(db(), u, choice, QDate(2024, 5, 10), "T001"), 0);
+    // Another workstation that still saw an empty scope adds no second live row.
+    auto other = openSecondConnection();
+    EXPECT_EQ(SaveUnitScope(*other, u, choice, QDate(2024, 5, 10), "T002"), 0);
+    UnitScope s = LoadUnitScope(db(), u);
+    EXPECT_EQ(s.departments.size(), 3);
+    EXPECT_TRUE(s.departments.contains(kNoPostEntry));
+    EXPECT_EQ(text("SELECT czydh FROM 考勤岗位类别范围设置 WHERE 考勤ID = ?", {u}), QStringLiteral("T001"));
+
+    // Taking D1 out and putting it back ends the old row and adds a new one.
+    choice.departments = {kNoPostEntry};
+    choice.staffCategories = {"C2"};
+    EXPECT_EQ(SaveUnitScope(db(), u, choice, QDate(2024, 5, 11), "T001"), 2);
+    choice.departments = {"D1", kNoPostEntry};
+    EXPECT_EQ(SaveUnitScope(db(), u, choice, QDate(2024, 5, 12), "T001"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 考勤范围设置 WHERE 考勤ID = ? AND 部门编号 = 'D1'", {u}), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 考勤范围设置 WHERE 考勤ID = ? AND 终止日期 IS NULL", {u}), 3);
+    EXPECT_TRUE(LoadUnitScope(db(), u).departments.contains("D9"));
+
+    const qint64 v = unit("V");
+    scope(v, "D1");
+    EXPECT_EQ(OverlappingDepartments(db(), u), QStringList{"D1"});
+    EXPECT_EQ(messageOf([&] { SaveUnitScope(db(), 0, choice, QDate(2024, 5, 12), "T001"); }), QStringLiteral("未选择相应的考勤类型！"));
+}
+
+TEST_F(AttendanceSettingsTest, AnEndedUnitIsNoDepartmentsUnit)
+{
+    const qint64 old = unit("OLD");
+    scope(old, "D1");
+    EXPECT_EQ(AttendanceUnitOfDepartment(db(), "D1"), old);
+    EndAttendanceUnit(db(), old, QDate(2024, 5, 10));  // its scope rows stay in force
+    EXPECT_FALSE(AttendanceUnitOfDepartment(db(), "D1").has_value());
+    const qint64 now = unit("NEW");
+    scope(now, "D1");
+    EXPECT_EQ(AttendanceUnitOfDepartment(db(), "D1"), now);
+}
+
+TEST(AttendancePeriodTableTest, CutOffsAcrossFebruaryAndTheYearEnd)
+{
+    struct Case {
+        int year, month, cutOff;
+        QDate first, last;
+    };
+    const Case cases[] = {
+        {2024, 2, 0, {2024, 2, 1}, {2024, 2, 29}},   {2024, 1, 0, {2024, 1, 1}, {2024, 1, 31}},
+        {2024, 2, 25, {2024, 1, 26}, {2024, 2, 25}}, {2024, 1, 25, {2023, 12, 26}, {2024, 1, 25}},
+        {2024, 2, 30, {2024, 1, 31}, {2024, 2, 29}}, {2024, 3, 30, {2024, 3, 1}, {2024, 3, 30}},
+        {2024, 1, 30, {2023, 12, 31}, {2024, 1, 30}}, {2023, 2, 31, {2023, 2, 1}, {2023, 2, 28}},
+        {2023, 3, 31, {2023, 3, 1}, {2023, 3, 31}},  {2024, 1, 31, {2024, 1, 1}, {2024, 1, 31}},
+    };
+    for (const Case& c : cases) {
+        const AttendancePeriod p = AttendancePeriodOf(c.year, c.month, c.cutOff);
+        EXPECT_EQ(p.first, c.first) << c.year << '-' << c.month << " cut-off " << c.cutOff;
+        EXPECT_EQ(p.last, c.last) << c.year << '-' << c.month << " cut-off " << c.cutOff;
+    }
+}
+
+TEST_F(AttendanceSettingsTest, ClerksShowTheirHolderAndTakeTheNameFromTheDatabase)
+{
+    employee("E1");
+    employee("E2");
+    post("P1", "D1", "G1", "E1");
+    post("P2", "D1");
+    const qint64 u = unit("U");
+    const qint64 c1 = AddClerk(db(), u, "P1", QDate(2024, 1, 1));
+    const qint64 c2 = AddClerk(db(), u, "P2", QDate(2024, 2, 1));
+    EXPECT_EQ(text("SELECT 姓名 FROM 考勤人员设置 WHERE ID = ?", {c1}), QStringLiteral("员工E1"));
+    db().exec("UPDATE 岗位信息new SET 工号 = 'E2' WHERE 岗位代号 = 'P1'");
+    auto clerks = LoadClerks(db(), u, false);
+    ASSERT_EQ(clerks.size(), 2u);
+    EXPECT_EQ(clerks[0].nameText(), QStringLiteral("当前：员工E2 原：员工E1"));
+    EXPECT_EQ(clerks[1].nameText(), QStringLiteral("当前无员工 原："));
+    UpdateClerk(db(), c1, "P1", QDate(2024, 1, 2));  // same post: the stored name stays
+    EXPECT_EQ(text("SELECT 姓名 FROM 考勤人员设置 WHERE ID = ?", {c1}), QStringLiteral("员工E1"));
+    db().exec("UPDATE 岗位信息new SET 终止日期 = ? WHERE 岗位代号 = 'P2'", {QDate(2024, 3, 1)});
+    EXPECT_EQ(LoadClerks(db(), u, false)[1].postText(), QStringLiteral("P2 岗位P2(已终止)"));
+    EndClerk(db(), c2, QDate(2024, 5, 10));
+    EXPECT_EQ(LoadClerks(db(), u, false).size(), 1u);
+    EXPECT_EQ(LoadClerks(db(), u, true).size(), 2u);
+    DeleteClerk(db(), c2);
+    EXPECT_EQ(LoadClerks(db(), u, true).size(), 1u);
+    EXPECT_EQ(messageOf([&] { AddClerk(db(), 0, "P1", QDate(2024, 1, 1)); }), QStringLiteral("未选择相应的考勤类型！"));
+}
+
+TEST_F(AttendanceSettingsTest, PathNumberingCountsEveryStoredStep)
+{
+    post("P1", "D1");
+    post("P2", "D1");
+    post("P3", "D1");
+    const qint64 u = unit("U");
+    const qint64 s1 = AddApprovalStep(db(), u, "D1", "P1");
+    const qint64 s2 = AddApprovalStep(db(), u, "D1", "P2");
+    const qint64 s3 = AddApprovalStep(db(), u, "D1", "P3");
+    // Step 2's post disappears: it is still listed, and the next step is number 4, not a second 3.
+    db().exec("DELETE FROM 岗位信息new WHERE 岗位代号 = 'P2'");
+    auto steps = LoadApprovalPath(db(), u);
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_TRUE(steps[1].postGone);
+    const qint64 s4 = AddApprovalStep(db(), u, "D1", "P1");
+    EXPECT_EQ(count("SELECT 序号 FROM 考勤表审批路径设置 WHERE ID = ?", {s4}), 4);
+
+    DeleteApprovalStep(db(), u, s2);
+    const auto numbers = [&] {
+        QList<qint64> ids;
+        for (const PathStep& s : LoadApprovalPath(db(), u))
+            ids << s.id;
+        return ids;
+    };
+    EXPECT_EQ(numbers(), (QList<qint64>{s1, s3, s4}));
+    EXPECT_EQ(count("SELECT MAX(序号) FROM 考勤表审批路径设置 WHERE 考勤ID = ?", {u}), 3);
+    EXPECT_FALSE(MoveApprovalStep(db(), u, s1, -1));
+    EXPECT_FALSE(MoveApprovalStep(db(), u, s4, 1));
+    EXPECT_TRUE(MoveApprovalStep(db(), u, s1, 1));
+    EXPECT_EQ(numbers(), (QList<qint64>{s3, s1, s4}));
+    EXPECT_EQ(count("SELECT 序号 FROM 考勤表审批路径设置 WHERE ID = ?", {s1}), 2);
+    UpdateApprovalStep(db(), s1, "D1", "P3");
+    EXPECT_EQ(count("SELECT 序号 FROM 考勤表审批路径设置 WHERE ID = ?", {s1}), 2);
+}
+
+TEST_F(AttendanceSettingsTest, UnitListPerRight)
+{
+    dept("D2");
+    const qint64 b = unit("B");
+    const qint64 a = unit("A");
+    const qint64 other = unit("C", "D2");
+    db().exec("INSERT INTO 考勤人员设置 (考勤ID, 岗位编号, 开始日期) VALUES (?, 'P1', ?)", {b, QDate(2024, 1, 1)});
+    db().exec("INSERT INTO 考勤人员设置 (考勤ID, 岗位编号, 开始日期, 终止日期) VALUES (?, 'P1', ?, ?)",
+              {a, QDate(2024, 1, 1), QDate(2024, 3, 1)});  // an ended clerk row grants nothing
+    db().exec("INSERT INTO 考勤人员设置 (考勤ID, 岗位编号, 开始日期) VALUES (?, 'P1', ?)", {other, QDate(2024, 1, 1)});
+    const QDate today(2024, 5, 10);
+    QStringList codes;
+    for (const auto& u : UnitsUserMayKeep(db(), true, "D1", "P1", today))
+        codes << u.code;
+    EXPECT_EQ(codes, (QStringList{"A", "B", "C"}));
+    codes.clear();
+    for (const auto& u : UnitsUserMayKeep(db(), false, "D1", "P1", today))
+        codes << u.code;
+    EXPECT_EQ(codes, QStringList{"B"});
+    EXPECT_TRUE(UnitsUserMayKeep(db(), false, "D1", "P9", today).empty());
+}
+
+// One organisation for the member filter, the candidates and the departed rules.
+class MembershipTest : public SettingsTest {
+protected:
+    void SetUp() override
+    {
+        SettingsTest::SetUp();
+        dept("D2");
+        dept("D10");
+        for (const char* p : {"P1", "P2", "P3", "P4", "P5", "P6"})
+            post(p, "D1");
+        post("PX", "D2");
+        post("PG", "D1", "G2");
+        post("PY", "D10");
+        u = unit("U");
+        scope(u, "D1");
+        scope(u, "D10");
+        categoryScope(u, "G1", "C1");
+    }
+    QStringList staffOf(const std::vector<MemberListRow>& rows)
+    {
+        QStringList s;
+        for (const auto& r : rows)
+            s << r.staffNo + u'/' + r.postCode;
+        return s;
+    }
+    QStringList staffOf(const std::vector<CandidateRow>& rows)
+    {
+        QStringList s;
+        for (const auto& r : rows)
+            s << r.staffNo + u'/' + r.postCode;
+        return s;
+    }
+    qint64 u = 0;
+};
+
+TEST_F(MembershipTest, MemberListCandidatesAndDeparted)
+{
+    employee("E1");  // a plain member
+    hold("E1", "P1");
+    member(u, "E1", "P1", kMainPost);
+    employee("E2");  // a part-time row whose holding is the main post, with no main row in the unit: hidden
+    hold("E2", "P2");
+    member(u, "E2", "P2", kPartTimePost);
+    employee("E3");  // holding ended: not listed, departed by its own holding
+    hold("E3", "P3");
+    member(u, "E3", "P3", kMainPost);
+    db().exec("UPDATE 岗位员工new SET 离岗日期 = ? WHERE 员工代号 = 'E3'", {QDate(2024, 4, 1)});
+    employee("E4");  // main post now outside the scope, still a part-time member here
+    hold("E4", "PX");
+    hold("E4", "P4", false);
+    member(u, "E4", "P4", kPartTimePost);
+    member(u, "E4", "PX", kMainPost);
+    employee("E5", "正式工", true);  // left the company
+    hold("E5", "P5");
+    member(u, "E5", "P5", kMainPost);
+    employee("E6");  // a candidate: two posts in scope
+    hold("E6", "P6");
+    hold("E6", "PY", false);
+    employee("E7", "临时工");  // category out of scope
+    hold("E7", "PG");
+    employee("E8");  // member of another unit: never a candidate
+    post("P8", "D1");
+    hold("E8", "P8");
+    member(unit("V"), "E8", "P8", kMainPost);
+
+    EXPECT_EQ(staffOf(LoadMemberList(db(), u)), (QStringList{"E1/P1", "E4/P4", "E5/P5"}));
+    EXPECT_EQ(staffOf(LoadNewCandidates(db(), u, CandidateOrder::DepartmentPost)), (QStringList{"E6/P6", "E6/PY"}));
+    EXPECT_EQ(staffOf(LoadNewCandidates(db(), u, CandidateOrder::StaffNo)), (QStringList{"E6/P6", "E6/PY"}));
+    // E4's main post lies outside the scope: his main row is departed, his part-time row is not.
+    EXPECT_EQ(staffOf(LoadDepartedMembers(db(), u)), (QStringList{"E3/P3", "E5/P5", "E4/PX"}));
+    // A part-time holding outside the scope makes the part-time member departed.
+    post("PZ", "D2");
+    hold("E4", "PZ", false);
+    EXPECT_TRUE(staffOf(LoadDepartedMembers(db(), u)).contains("E4/P4"));
+
+    // Both posts of E6 are added; a second add finds him a member already.
+    auto candidates = LoadNewCandidates(db(), u, CandidateOrder::DepartmentPost);
+    const auto added = AddMembers(db(), u, candidates, QDate(2024, 5, 1));
+    EXPECT_EQ(added.size(), 2u);
+    EXPECT_TRUE(AddMembers(db(), u, candidates, QDate(2024, 5, 1)).empty());
+    EXPECT_TRUE(LoadNewCandidates(db(), u, CandidateOrder::Name).empty());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 员工考勤部门设置 WHERE 员工编号 = 'E6' AND 常日班 = 0 AND 综合工时 = 0"), 2);
+
+    // Ending refuses a day before the start; flags are stored as 1/0 and clearing hours zeroes the standard.
+    const qint64 e1 = LoadMemberList(db(), u).front().id;
+    EXPECT_EQ(messageOf([&] { EndMembers(db(), {e1}, QDate(2023, 12, 31)); }), QStringLiteral("终止日期不能早于开始日期"));
+    SetMemberFlag(db(), {e1}, MemberFlag::HoursBased, true);
+    SetStandardHours(db(), {e1}, 174);
+    SetMemberFlag(db(), {e1}, MemberFlag::DayShift, true);
+    EXPECT_EQ(count("SELECT 常日班 + 综合工时 FROM 员工考勤部门设置 WHERE ID = ?", {e1}), 2);
+    SetMemberFlag(db(), {e1}, MemberFlag::HoursBased, false);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 员工考勤部门设置 WHERE ID = ? AND 工时标准 = 0 AND 综合工时 = 0", {e1}), 1);
+    EXPECT_EQ(EndMembers(db(), {e1}, QDate(2024, 4, 30)), 1);
+    EXPECT_EQ(messageOf([&] { SetMemberStart(db(), e1, QDate(2024, 5, 1)); }), QStringLiteral("终止日期不能早于开始日期"));
+}
+
+TEST_F(MembershipTest, BulkUpdatesPassTheParameterLimit)
+{
+    constexpr int n = 33000;  // above SQLite's limit of bound values in one statement
+    db().exec(QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < %1) "
+                             "INSERT INTO 员工考勤部门设置 (考勤ID, 部门编号, 岗位编号, 员工编号, 岗位情况, 设置日期) "
+                             "SELECT CAST(? AS INTEGER), 'D1', 'P1', 'B' || i, '主要岗位', CAST(? AS DATE) FROM k")
+                  .arg(n),
+              {u, QDate(2024, 1, 1)});
+    std::vector<qint64> ids;
+    for (const SqlRow& r : db().rows("SELECT ID FROM 员工考勤部门设置 WHERE 考勤ID = ?", {u}))
+        ids.push_back(r.integer(u"ID"));
+    ASSERT_EQ(ids.size(), static_cast<size_t>(n));
+    SetMemberFlag(db(), ids, MemberFlag::DayShift, true);
+    SetStandardHours(db(), ids, 160);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 员工考勤部门设置 WHERE 常日班 = 1 AND 工时标准 = 160"), n);
+    EXPECT_EQ(EndMembers(db(), ids, QDate(2024, 4, 30)), n);
+}
+
+TEST_F(AttendanceSettingsTest, ItemsAndCategoriesRefuseClashesAndDeletesInUse)
+{
+    AddAttendanceCategory(db(), {"K1", QStringLiteral("请假"), {}, true, false});
+    EXPECT_EQ(messageOf([&] { AddAttendanceCategory(db(), {"k1", "x", {}, false, false}); }),
+              QStringLiteral("k1已经存在，请输入新的编号"));
+    AddAttendanceItem(db(), {"A1", QStringLiteral("事假"), QStringLiteral("天数"), "K1", {}});
+    AddAttendanceItem(db(), {"A2", QStringLiteral("病假"), QStringLiteral("天数"), "K1", QStringLiteral("备")});
+    EXPECT_EQ(messageOf([&] { AddAttendanceItem(db(), {"a1", "x", QStringLiteral("次数"), "K1", {}}); }),
+              QStringLiteral("考勤项目编号不能重复，请输入新的编号"));
+    EXPECT_EQ(messageOf([&] { AddAttendanceItem(db(), {"A 3", "x", QStringLiteral("次数"), "K1", {}}); }),
+              QStringLiteral("编号中不能含有空格！"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 考勤项目 WHERE 备注 IS NULL"), 1);
+    EXPECT_EQ(messageOf([&] { DeleteAttendanceCategory(db(), "K1", QStringLiteral("请假")); }),
+              QStringLiteral("请假已经设置了对应考勤项目，不能删除！"));
+
+    // Used by a hand entry, by the hours mapping: refused; unused: deleted; gone meanwhile: reported.
+    db().exec("INSERT INTO 考勤机数据 (CodeNo, 时间, 考勤项目编号) VALUES ('E1', ?, 'A1')", {QDateTime(QDate(2024, 5, 1), QTime(0, 0))});
+    AddQuantityMapping(db(), QStringLiteral("夜班天数"), "A2", {}, "T001");
+    for (const char* code : {"A1", "A2"})
+        EXPECT_EQ(messageOf([&] { DeleteAttendanceItem(db(), code); }), QStringLiteral("该考勤项目已经使用，不能删除！")) << code;
+    DeleteQuantityMapping(db(), QStringLiteral("夜班天数"));
+    DeleteAttendanceItem(db(), "A2");
+    EXPECT_EQ(messageOf([&] { DeleteAttendanceItem(db(), "A2"); }), QStringLiteral("该考勤项目已被删除！"));
+    EXPECT_EQ(messageOf([&] { UpdateAttendanceItem(db(), {"A2", "x", QStringLiteral("次数"), "K1", {}}); }),
+              QStringLiteral("该考勤项目已被删除，无法修改！"));
+
+    SaveSystemCutOffDay(db(), 31);
+    SaveSystemCutOffDay(db(), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 考勤截止日期设置"), 1);
+    EXPECT_EQ(LoadSystemCutOffDay(db()), 0);
+}
+
+TEST_F(AttendanceSettingsTest, HoursPairsMappingsPeriodAndLimits)
+{
+    AddHoursSettings(db(), "D1", {"G1", "G2"}, QDate(2024, 5, 1), "T001");
+    EXPECT_EQ(messageOf([&] { AddHoursSettings(db(), "D1", {"G2"}, QDate(2024, 5, 1), "T001"); }),
+              QStringLiteral("该部门已存在相同的岗位类别！请重新选择"));
+    EXPECT_EQ(messageOf([&] { EndHoursSetting(db(), "D1", "G1", QDate(2024, 4, 30)); }), QStringLiteral("终止日期不能早于设置日期！"));
+    EXPECT_TRUE(EndHoursSetting(db(), "D1", "G1", QDate(2024, 5, 10)));
+    EXPECT_FALSE(EndHoursSetting(db(), "D1", "G1", QDate(2024, 5, 10)));
+    AddHoursSettings(db(), "D1", {"G1"}, QDate(2024, 5, 11), "T001");  // set again after its end
+    EXPECT_EQ(LoadHoursSettings(db(), "D1").size(), 2u);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 工时考勤设置"), 3);
+
+    AddAttendanceCategory(db(), {"K1", QStringLiteral("出勤"), {}, false, false});
+    AddAttendanceItem(db(), {"A1", QStringLiteral("夜班"), QStringLiteral("天数"), "K1", {}});
+    AddQuantityMapping(db(), QStringLiteral("夜班天数"), "A1", QStringLiteral("备注"), "T001");
+    AddQuantityMapping(db(), QStringLiteral("实际出勤天数"), "A1", {}, "T001");
+    EXPECT_EQ(messageOf([&] { AddQuantityMapping(db(), QStringLiteral("夜班天数"), "A1", {}, "T001"); }),
+              QStringLiteral("已存在相同项目名称，不能重复设置！"));
+    EXPECT_FALSE(UpdateQuantityMapping(db(), QStringLiteral("午餐补贴天数"), "A1", {}, "T001"));
+    EXPECT_TRUE(UpdateQuantityMapping(db(), QStringLiteral("夜班天数"), "A1", {}, "T002"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 工时项目对应考勤项目设置 WHERE 备注 IS NULL"), 2);
+    EXPECT_EQ(LoadQuantityMappings(db()).size(), 2u);
+
+    EXPECT_FALSE(LoadPeriodDays(db()).has_value());
+    SavePeriodDays(db(), {26, 25});  // a first day after the last spans the month's end
+    SavePeriodDays(db(), {1, 31});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 考勤期设置"), 1);
+    EXPECT_EQ(LoadPeriodDays(db())->first, 1);
+    for (const PeriodDays bad : {PeriodDays{0, 31}, PeriodDays{1, 32}, PeriodDays{-3, 5}})
+        EXPECT_EQ(messageOf([&] { SavePeriodDays(db(), bad); }), QStringLiteral("日期只能是1-31之间的整数！"));
+
+    const qint64 late = SaveLateEarlyLimit(db(), {0, QStringLiteral("迟到"), 10});
+    SaveLateEarlyLimit(db(), {0, QStringLiteral("早退"), 5});
+    EXPECT_EQ(messageOf([&] { SaveLateEarlyLimit(db(), {0, QStringLiteral("迟到"), 1}); }), QStringLiteral("选择的名称在列表中已存在！"));
+    EXPECT_EQ(messageOf([&] { SaveLateEarlyLimit(db(), {late, QStringLiteral("早退"), 1}); }),
+              QStringLiteral("选择的名称在列表中已存在！"));
+    EXPECT_EQ(SaveLateEarlyLimit(db(), {late, QStringLiteral("迟到"), 15}), late);
+    EXPECT_EQ(messageOf([&] { SaveLateEarlyLimit(db(), {late, QStringLiteral("迟到"), -5}); }), QStringLiteral("时限不能为负数！"));
+    EXPECT_EQ(LoadLateEarlyLimits(db()).front().minutes, 15);
+}
+
+} // namespace
