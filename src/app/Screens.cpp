@@ -2,6 +2,7 @@
 
 #include "approvals/HrApprovalScreens.h"
 #include "approvals/Screens.h"
+#include "attendance/CaptureScreens.h"
 #include "contracts/Screens.h"
 #include "hiring/Screens.h"
 #include "movements/Screens.h"
@@ -20,4 +21,5 @@ void RegisterAllScreens()
     RegisterHrApprovalScreens();
     RegisterHiringScreens();
     RegisterContractScreens();
+    RegisterCaptureScreens();
 }

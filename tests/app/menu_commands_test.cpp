@@ -56,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(Items, MenuCommands,
                                            "部门类别设置", "岗位类别设置", "工号编号规则设置", "员工档案信息",
                                            "员工信息修改审核路径设置", "员工转正审批路径设置", "员工录用审批路径设置",
                                            "员工合同审批路径设置", "员工离职审批路径设置", "员工信息审核", "按班组排班",
-                                           "班组设置", "班组人员设置", "班次设置", "员工合同审批"));
+                                           "班组设置", "班组人员设置", "班次设置", "员工合同审批", "考勤数据读取",
+                                           "考勤记录"));
 
 // The same items opened in the main window at 1024 x 768.
 class ScreensInTheMainWindow : public MenuCommands {
@@ -117,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(Items, ScreensInTheMainWindow,
                                            "部门类别设置", "岗位类别设置", "工号编号规则设置", "员工档案信息",
                                            "员工信息修改审核路径设置", "员工转正审批路径设置", "员工录用审批路径设置",
                                            "员工合同审批路径设置", "员工离职审批路径设置", "员工信息审核", "按班组排班",
-                                           "班组设置", "班组人员设置", "班次设置", "员工合同审批"));
+                                           "班组设置", "班组人员设置", "班次设置", "员工合同审批", "考勤数据读取",
+                                           "考勤记录"));
 
 class ItemsWithoutAScreen : public ScreensInTheMainWindow {};
 
