@@ -120,7 +120,11 @@ Frm考勤数据读取::Frm考勤数据读取(QWidget* parent) : QWidget(parent)
 
     auto* bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("Picture1"));
-    auto* b = new QHBoxLayout(bar);
+    auto* barRows = new QVBoxLayout(bar);
+    auto* frames = new QHBoxLayout;
+    auto* b = new QHBoxLayout;
+    barRows->addLayout(frames);
+    barRows->addLayout(b);
     Frame3 = new QGroupBox(QStringLiteral("时段"), bar);
     Frame3->setObjectName(QStringLiteral("Frame3"));
     auto* f3 = new QHBoxLayout(Frame3);
@@ -136,7 +140,7 @@ Frm考勤数据读取::Frm考勤数据读取(QWidget* parent) : QWidget(parent)
     f3->addWidget(DTPicker1);
     f3->addWidget(MakeLabel(QStringLiteral("Label2"), QStringLiteral("至"), Frame3));
     f3->addWidget(DTPicker2);
-    b->addWidget(Frame3);
+    frames->addWidget(Frame3);
     Frame4 = new QGroupBox(QStringLiteral("排序"), bar);
     Frame4->setObjectName(QStringLiteral("Frame4"));
     auto* f4 = new QHBoxLayout(Frame4);
@@ -146,7 +150,8 @@ Frm考勤数据读取::Frm考勤数据读取(QWidget* parent) : QWidget(parent)
     Option2->setObjectName(QStringLiteral("Option2"));
     f4->addWidget(Option1);
     f4->addWidget(Option2);
-    b->addWidget(Frame4);
+    frames->addWidget(Frame4);
+    frames->addStretch(1);
     Command1 = MakeButton(QStringLiteral("Command1"), QStringLiteral("连接考勤服务器"), bar);
     Command2 = MakeButton(QStringLiteral("Command2"), QStringLiteral("读取"), bar);
     Command5 = MakeButton(QStringLiteral("Command5"), QStringLiteral("数据核对"), bar);

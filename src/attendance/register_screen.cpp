@@ -99,13 +99,14 @@ struct PanelParts {
     QLineEdit* quantity;
     QLineEdit* note;
     QLabel* column;
+    QLabel* unit;
     QPushButton* ok;
     QPushButton* close;
 };
 
 PanelParts buildPanel(QFrame* panel, QGridLayout* grid, int firstRow, const QStringList& names)
 {
-    // names: candidates, chosen, >, >>, <, <<, 清空, item, quantity, note, column label, ok, close
+    // names: candidates, chosen, >, >>, <, <<, 清空, item, quantity, note, column label, ok, close, unit label
     PanelParts p{};
     p.candidates = makeList(names[0], panel);
     p.chosen = makeList(names[1], panel);
@@ -128,10 +129,12 @@ PanelParts buildPanel(QFrame* panel, QGridLayout* grid, int firstRow, const QStr
     p.quantity = makeEdit(names[8], panel);
     p.note = makeEdit(names[9], panel);
     p.column = MakeLabel(names[10], QString(), panel);
+    p.unit = MakeLabel(names[13], QString(), panel);
     set->addWidget(new QLabel(QStringLiteral("考勤项目"), panel), 0, 0);
     set->addWidget(p.item, 0, 1);
     set->addWidget(new QLabel(QStringLiteral("考勤数量"), panel), 1, 0);
     set->addWidget(p.quantity, 1, 1);
+    set->addWidget(p.unit, 1, 2);
     set->addWidget(new QLabel(QStringLiteral("情况说明"), panel), 2, 0);
     set->addWidget(p.note, 2, 1);
     set->addWidget(new QLabel(QStringLiteral("说明：统一设置仅针对当前选中的列进行。"), panel), 3, 0, 1, 2);
@@ -247,7 +250,7 @@ frm考勤明细登记::frm考勤明细登记(QWidget* parent) : QWidget(parent)
                                        QStringLiteral("Command11"), QStringLiteral("Command10"), QStringLiteral("Command9"),
                                        QStringLiteral("Command15"), QStringLiteral("Combo2"), QStringLiteral("Text4"),
                                        QStringLiteral("Text5"), QStringLiteral("Label12"), QStringLiteral("Command8"),
-                                       QStringLiteral("Command13")});
+                                       QStringLiteral("Command13"), QStringLiteral("Label6_4")});
     List1 = cat.candidates;
     List2 = cat.chosen;
     Combo2 = cat.item;
@@ -255,6 +258,7 @@ frm考勤明细登记::frm考勤明细登记(QWidget* parent) : QWidget(parent)
     Text5 = cat.note;
     Label12 = cat.column;
     Command8 = cat.ok;
+    QLabel* catUnit = cat.unit;
     Picture2->hide();
     body->addWidget(Picture2, 2);
 
@@ -276,7 +280,7 @@ frm考勤明细登记::frm考勤明细登记(QWidget* parent) : QWidget(parent)
                                         QStringLiteral("Command21"), QStringLiteral("Command22"), QStringLiteral("Command23"),
                                         QStringLiteral("Command19"), QStringLiteral("Combo3"), QStringLiteral("Text7"),
                                         QStringLiteral("Text6"), QStringLiteral("Label17"), QStringLiteral("Command18"),
-                                        QStringLiteral("Command17")});
+                                        QStringLiteral("Command17"), QStringLiteral("Label6_9")});
     List3 = team.candidates;
     List4 = team.chosen;
     Combo3 = team.item;
@@ -284,6 +288,7 @@ frm考勤明细登记::frm考勤明细登记(QWidget* parent) : QWidget(parent)
     Text6 = team.note;
     Label17 = team.column;
     Command18 = team.ok;
+    QLabel* teamUnit = team.unit;
     Picture3->hide();
     body->addWidget(Picture3, 2);
     main->addLayout(body, 1);
@@ -303,6 +308,15 @@ frm考勤明细登记::frm考勤明细登记(QWidget* parent) : QWidget(parent)
     connect(Combo1, &QComboBox::currentIndexChanged, this, [this](int i) {
         Label6_1->setText(i >= 0 && i < static_cast<int>(items_.size()) ? items_[static_cast<size_t>(i)].unit : QString());
     });
+    const auto showUnit = [this](QComboBox* box, QLabel* label, QLineEdit* quantity) {
+        connect(box, &QComboBox::currentIndexChanged, this, [this, label, quantity](int i) {
+            label->setText(i >= 0 && i < static_cast<int>(items_.size()) ? items_[static_cast<size_t>(i)].unit : QString());
+            if (quantity->isVisible())
+                quantity->setFocus();
+        });
+    };
+    showUnit(Combo2, catUnit, Text4);
+    showUnit(Combo3, teamUnit, Text7);
     connect(Command6, &QPushButton::clicked, this, [this] { Command6_Click(); });
     connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
     connect(Command7, &QPushButton::clicked, this, [this] { Command7_Click(); });
