@@ -72,8 +72,8 @@ struct UploadResult {
 };
 // Turns each card code into the staff number of the 员工考勤卡信息 row valid on the punch's day
 // (开始日期 on or before it, 终止日期 empty or after it) and adds the punches in one transaction:
-// CodeNo = staff number, 考勤卡号 = card code, 考勤机编号 = machine. A punch with a bad code or time, or
-// with no or two owners, stays pending. After the commit the stored and already-stored punches are
+// CodeNo = staff number, 考勤卡号 = card code, 考勤机编号 = machine. A punch with a bad code or time (one a
+// day or more after now included), or with no or two owners, stays pending. After the commit the stored and already-stored punches are
 // stamped in the buffer.
 UploadResult UploadPunches(Database& main, Database& local, int machine, const std::vector<BufferedPunch>& punches,
                            const QDateTime& now);

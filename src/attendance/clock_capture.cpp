@@ -135,6 +135,11 @@ UploadResult UploadPunches(Database& main, Database& local, int machine, const s
             result.held.push_back({p, QStringLiteral("打卡时间错误")});
             continue;
         }
+        // A clock may run a little fast, never a day ahead of the server.
+        if (now.isValid() && t > now.addDays(1)) {
+            result.held.push_back({p, QStringLiteral("打卡时间晚于当前时间")});
+            continue;
+        }
         valid.emplace_back(&p, t);
         if (!seenCodes.contains(p.cardCode)) {
             seenCodes.insert(p.cardCode);

@@ -151,12 +151,13 @@ TEST_F(ClockCaptureTest, UploadTurnsCardsIntoTheirOwnerOfTheDayAndHoldsTheRest)
     add("0000000D", "2024-03-05 08:00:00");
     add("000000G1", "2024-03-05 08:00:00");
     add("0000000A", "2024-02-30 08:00:00");
+    add("0000000A", "2024-03-12 08:00:00");  // two days after the upload
     const UploadResult r = UploadPunches(db(), local(), 3, PendingBufferedPunches(local()), QDateTime(QDate(2024, 3, 10), QTime(9, 0)));
     EXPECT_EQ(r.stored, 3);
     EXPECT_EQ(ReadPunchesOf(db(), "000001", QDate(2024, 3, 1), QDate(2024, 3, 31)).size(), 1u);
     EXPECT_EQ(ReadPunchesOf(db(), "000002", QDate(2024, 3, 1), QDate(2024, 3, 31)).size(), 1u);
     EXPECT_EQ(ReadPunchesOf(db(), "000003", QDate(2024, 1, 1), QDate(2024, 1, 31)).size(), 1u);
-    ASSERT_EQ(r.held.size(), 4u);
+    ASSERT_EQ(r.held.size(), 5u);
     QStringList held;
     for (const HeldPunch& h : r.held)
         held << h.punch.cardCode + u':' + h.reason;
@@ -164,7 +165,8 @@ TEST_F(ClockCaptureTest, UploadTurnsCardsIntoTheirOwnerOfTheDayAndHoldsTheRest)
     EXPECT_TRUE(held.contains(QStringLiteral("0000000D:该卡当日未发给任何员工")));
     EXPECT_TRUE(held.contains(QStringLiteral("000000G1:卡号格式错误")));
     EXPECT_TRUE(held.contains(QStringLiteral("0000000A:打卡时间错误")));
-    EXPECT_EQ(PendingBufferedPunches(local()).size(), 4u);
+    EXPECT_TRUE(held.contains(QStringLiteral("0000000A:打卡时间晚于当前时间")));
+    EXPECT_EQ(PendingBufferedPunches(local()).size(), 5u);
 }
 
 TEST_F(ClockCaptureTest, AFailingInsertRollsTheUploadBackAndKeepsThePunchesPending)
