@@ -3,6 +3,7 @@
 #include "approvals/HrApprovalScreens.h"
 #include "approvals/Screens.h"
 #include "attendance/SettingsScreens.h"
+#include "attendance/CaptureScreens.h"
 #include "contracts/Screens.h"
 #include "hiring/Screens.h"
 #include "movements/Screens.h"
@@ -30,4 +31,5 @@ void RegisterAllScreens()
     RegisterPayrollScreens();
     RegisterReportScreens();
     RegisterAttendanceSettingsScreens();
+    RegisterCaptureScreens();
 }

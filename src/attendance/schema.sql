@@ -171,6 +171,8 @@ CREATE TABLE IF NOT EXISTS 员工考勤卡信息 (
     终止日期 DATE
 );
 CREATE UNIQUE INDEX IF NOT EXISTS uq_attendance_card_current ON 员工考勤卡信息 (工号) WHERE 终止日期 IS NULL;
+-- A card has one current holder.
+CREATE UNIQUE INDEX IF NOT EXISTS uq_attendance_card_code_current ON 员工考勤卡信息 (CodeNo) WHERE 终止日期 IS NULL;
 CREATE INDEX IF NOT EXISTS ix_attendance_card_emp ON 员工考勤卡信息 (工号, 开始日期);
 CREATE INDEX IF NOT EXISTS ix_attendance_card_code ON 员工考勤卡信息 (CodeNo);
 
@@ -192,6 +194,7 @@ CREATE TABLE IF NOT EXISTS 考勤机数据 (
     考勤卡号 VARCHAR(50)
 );
 CREATE INDEX IF NOT EXISTS ix_attendance_punch_code_time ON 考勤机数据 (CodeNo, 时间);
+CREATE INDEX IF NOT EXISTS ix_attendance_punch_card_time ON 考勤机数据 (考勤卡号, 时间);
 
 -- Daily results: one row per employee and day, the day's items are rows of the detail table.
 CREATE TABLE IF NOT EXISTS 考勤机数据匹配信息 (

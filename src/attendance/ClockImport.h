@@ -1,0 +1,67 @@
+// Clock records read from a file (UTF-8, per line: staff code, name, date-time), checked against the
+// staff numbers and imported into 考勤机数据 under staff numbers.
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+class Database;
+
+// One code as read. Matched and IsStaffNo are set by the check; staffNo is the 工号 it resolved to.
+struct ReadCode {
+    QString Code;
+    QString Name;
+    bool Matched = false;
+    bool IsStaffNo = false;
+    QString staffNo;
+};
+
+struct ReadPunch {
+    int code = 0;  // index into the codes
+    QDateTime time;
+};
+
+struct ClockRecords {
+    std::vector<ReadCode> codes;     // in the order first read
+    std::vector<ReadPunch> punches;  // within the days, sorted
+    int outside = 0;                 // punches read outside the days, left out
+};
+
+enum class ReadOrder { ByStaffNo, ByTime };
+
+// Reads the file: punches from the first day's 00:00 to the end of the last day are kept, sorted by
+// code then time, or by time then code. A malformed line throws AppError "第N行：" + the fault, and
+// nothing is kept.
+ClockRecords ReadClockRecordFile(const QString& path, const QDate& first, const QDate& last, ReadOrder order);
+
+// The code's six-digit form: a numeric code padded with leading zeros to six digits.
+QString SixDigitForm(const QString& code);
+
+struct CheckCounts {
+    int matched = 0;
+    int unmatched = 0;
+};
+// Each code's six-digit form is looked for among the 工号, then among the 正式工号; the staff numbers are
+// read once.
+CheckCounts CheckReadCodes(Database& db, std::vector<ReadCode>& codes);
+
+// The staff numbers of the unit's members in force in the month (the import of a clerk without the
+// personnel right is limited to them).
+QSet<QString> UnitMemberStaffNos(Database& db, qint64 unitId, int year, int month);
+
+struct ImportCounts {
+    int inserted = 0;
+    int replaced = 0;     // rows of earlier imports deleted
+    int notMatched = 0;   // punches of codes the check did not match
+    int notMember = 0;    // punches of employees outside the allowed set
+};
+// In one transaction: deletes the earlier imported rows (是否工号 set) of the resolved staff numbers
+// over the whole days, then adds one row per punch with 是否工号 1 or 0. Nothing is done when no punch
+// can be imported. allowed limits the staff numbers when given.
+ImportCounts ImportClockRecords(Database& db, const ClockRecords& records, const QDate& first, const QDate& last,
+                                const std::optional<QSet<QString>>& allowed);

@@ -1,0 +1,27 @@
+#include "attendance/CaptureScreens.h"
+
+#include "shell/FormHelpers.h"
+#include "shell/MenuCommands.h"
+
+void RegisterCaptureScreens()
+{
+    SetMenuCommand(QStringLiteral("考勤数据读取"), [] { OpenChildScreen<Frm考勤数据读取>(); });
+    SetMenuCommand(QStringLiteral("考勤记录"), [] { OpenChildScreen<frm考勤明细登记>(); });
+    // Screens no menu item opens: their opening procedures under their own names.
+    SetMenuCommand(QStringLiteral("frm考勤机设置"), [] {
+        HourglassCursor wait;
+        OpenChildScreen<frm考勤机设置>();
+    });
+    SetMenuCommand(QStringLiteral("frm考勤机数据处理"), [] {
+        HourglassCursor wait;
+        OpenChildScreen<frm考勤机数据处理>();
+    });
+    SetMenuCommand(QStringLiteral("frm考勤卡发放"), [] {
+        HourglassCursor wait;
+        OpenChildScreen<frm考勤卡发放>();
+    });
+    SetMenuCommand(QStringLiteral("Frm考勤机考勤卡数据导入"), [] {
+        HourglassCursor wait;
+        OpenChildScreen<Frm考勤机考勤卡数据导入>();
+    });
+}

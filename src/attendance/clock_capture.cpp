@@ -1,0 +1,291 @@
+#include "attendance/ClockCapture.h"
+
+#include "platform/Database.h"
+#include "platform/TimeClockDevice.h"
+#include "shell/TextChecks.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <map>
+
+namespace {
+
+constexpr qsizetype kChunk = 500;
+const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+QString h(const QByteArray& r, int i)
+{
+    return ByteToHex(static_cast<unsigned char>(r[i]));
+}
+
+} // namespace
+
+std::optional<ClockParameters> ReadClockParameters(Database& settings)
+{
+    const auto r = settings.row(QStringLiteral("SELECT ComNo, EquipmentNo FROM Parameters ORDER BY ID") + settings.limit(1));
+    if (!r)
+        return std::nullopt;
+    return ClockParameters{static_cast<int>(r->integer(u"ComNo")), static_cast<int>(r->integer(u"EquipmentNo"))};
+}
+
+void SaveClockParameters(Database& settings, const ClockParameters& p)
+{
+    Transaction t(settings);
+    const QVariant id = settings.scalar(QStringLiteral("SELECT MIN(ID) FROM Parameters"));
+    if (id.isNull())
+        settings.exec(QStringLiteral("INSERT INTO Parameters (ComNo, EquipmentNo) VALUES (?, ?)"), {p.port, p.machine});
+    else
+        settings.exec(QStringLiteral("UPDATE Parameters SET ComNo = ?, EquipmentNo = ? WHERE ID = ?"),
+                      {p.port, p.machine, id});
+    t.commit();
+}
+
+QString ClockTimeText(const QByteArray& r)
+{
+    if (r.size() < kClockTimeReadSize)
+        return {};
+    static const QString days = QStringLiteral("日一二三四五六");
+    const int wd = static_cast<unsigned char>(r[2]);
+    return QStringLiteral("20") + h(r, 0) + u'年' + h(r, 1) + u'月' + h(r, 3) + u'日' + h(r, 4) + u'时' + h(r, 5) +
+           u'分' + h(r, 6) + u'秒' + QStringLiteral(" 星期") + (wd <= 6 ? QString(days[wd]) : QString());
+}
+
+ClockEventText DecodeClockEvent(const QByteArray& r, const QDate& today)
+{
+    ClockEventText e;
+    if (r.size() < kClockEventSize)
+        return e;
+    e.cardCode = h(r, 0) + h(r, 1) + h(r, 2) + h(r, 3);
+    const int month = FromBcd(static_cast<unsigned char>(r[4]));
+    const int year = month > today.month() ? today.year() - 1 : today.year();
+    e.timeText = QString::number(year) + u'-' + h(r, 4) + u'-' + h(r, 5) + u' ' + h(r, 6) + u':' + h(r, 7) + u':' + h(r, 8);
+    return e;
+}
+
+std::vector<BufferedPunch> PendingBufferedPunches(Database& local)
+{
+    std::vector<BufferedPunch> out;
+    for (const SqlRow& r : local.rows(QStringLiteral("SELECT ID, CodeNo, Time FROM AttData WHERE UploadTime IS NULL ORDER BY ID")))
+        out.push_back({r.integer(u"ID"), r.text(u"CodeNo"), r.text(u"Time")});
+    return out;
+}
+
+DownloadResult DownloadPunches(TimeClockDevice& device, Database& local, const ClockParameters& p, const QDate& today,
+                               const std::function<void(int, int)>& progress)
+{
+    DownloadResult result;
+    const auto fail = [&](DownloadStep step, int code) {
+        result.failedAt = step;
+        result.code = code;
+        device.close();
+        return result;
+    };
+    device.close();
+    if (const int r = device.open(p.port)) {
+        result.failedAt = DownloadStep::Open;
+        result.code = r;
+        return result;
+    }
+    int count = -1;
+    if (const int r = device.punchCount(p.machine, count))
+        return fail(DownloadStep::Count, r);
+    result.count = std::max(0, count);
+    for (int i = 0; i < result.count; ++i) {
+        QByteArray record(kClockEventSize, '\0');
+        if (const int r = device.readPunch(p.machine, record))
+            return fail(DownloadStep::Read, r);
+        const ClockEventText e = DecodeClockEvent(record, today);
+        // Stored (and committed) before the clock forgets it.
+        try {
+            const qint64 id = local.insert(QStringLiteral("INSERT INTO AttData (CodeNo, Time) VALUES (?, ?)"),
+                                           {e.cardCode, e.timeText});
+            result.read.push_back({id, e.cardCode, e.timeText});
+        } catch (const AppError&) {
+            return fail(DownloadStep::Store, 0);
+        }
+        if (const int r = device.clearPunch(p.machine))
+            return fail(DownloadStep::Clear, r);
+        if (progress)
+            progress(i + 1, result.count);
+    }
+    return result;
+}
+
+UploadResult UploadPunches(Database& main, Database& local, int machine, const std::vector<BufferedPunch>& punches,
+                           const QDateTime& now)
+{
+    UploadResult result;
+    struct Ready {
+        const BufferedPunch* punch;
+        QDateTime time;
+        QString staffNo;
+    };
+    std::vector<Ready> ready;
+    QStringList codes;
+    QSet<QString> seenCodes;
+    std::vector<std::pair<const BufferedPunch*, QDateTime>> valid;
+    for (const BufferedPunch& p : punches) {
+        const QDateTime t = QDateTime::fromString(p.timeText, kTimeFormat);
+        if (!IsClockCardCode(p.cardCode)) {
+            result.held.push_back({p, QStringLiteral("卡号格式错误")});
+            continue;
+        }
+        if (!t.isValid()) {
+            result.held.push_back({p, QStringLiteral("打卡时间错误")});
+            continue;
+        }
+        // A clock may run a little fast, never a day ahead of the server.
+        if (now.isValid() && t > now.addDays(1)) {
+            result.held.push_back({p, QStringLiteral("打卡时间晚于当前时间")});
+            continue;
+        }
+        valid.emplace_back(&p, t);
+        if (!seenCodes.contains(p.cardCode)) {
+            seenCodes.insert(p.cardCode);
+            codes << p.cardCode;
+        }
+    }
+
+    // The card history of the codes, and what the server holds of them already, read once.
+    struct CardRow {
+        QString staffNo;
+        QDate start;
+        QDate end;
+    };
+    QHash<QString, std::vector<CardRow>> cards;
+    QSet<QString> stored;
+    QDateTime first, last;
+    for (const auto& [p, t] : valid) {
+        if (!first.isValid() || t < first)
+            first = t;
+        if (!last.isValid() || t > last)
+            last = t;
+    }
+    for (qsizetype at = 0; at < codes.size(); at += kChunk) {
+        const QStringList part = codes.mid(at, kChunk);
+        SqlParams params(part.begin(), part.end());
+        for (const SqlRow& r : main.rows(QStringLiteral("SELECT 工号, CodeNo, 开始日期, 终止日期 FROM 员工考勤卡信息 WHERE CodeNo IN (") +
+                                             BoundList(part.size()) + u')',
+                                         params))
+            cards[r.text(u"CodeNo")].push_back({r.text(u"工号"), r.date(u"开始日期"), r.date(u"终止日期")});
+        params << first << last;
+        for (const SqlRow& r : main.rows(QStringLiteral("SELECT 考勤卡号, 时间 FROM 考勤机数据 WHERE 考勤卡号 IN (") +
+                                             BoundList(part.size()) + QStringLiteral(") AND 时间 >= ? AND 时间 <= ?"),
+                                         params))
+            stored.insert(r.text(u"考勤卡号") + u'|' + r.dateTime(u"时间").toString(kTimeFormat));
+    }
+
+    std::vector<qint64> stamp;
+    for (const auto& [p, t] : valid) {
+        const QDate day = t.date();
+        QSet<QString> owners;
+        for (const CardRow& c : cards.value(p->cardCode))
+            if (c.start.isValid() && c.start <= day && (!c.end.isValid() || c.end > day))
+                owners.insert(c.staffNo);
+        if (owners.isEmpty()) {
+            result.held.push_back({*p, QStringLiteral("该卡当日未发给任何员工")});
+            continue;
+        }
+        if (owners.size() > 1) {
+            result.held.push_back({*p, QStringLiteral("该卡当日属于多名员工")});
+            continue;
+        }
+        const QString key = p->cardCode + u'|' + t.toString(kTimeFormat);
+        stamp.push_back(p->id);
+        if (stored.contains(key)) {
+            ++result.alreadyStored;
+            continue;
+        }
+        stored.insert(key);
+        ready.push_back({p, t, *owners.begin()});
+    }
+
+    {
+        Transaction tx(main);
+        SqlStatement insert(main, QStringLiteral("INSERT INTO 考勤机数据 (CodeNo, 时间, 考勤机编号, 考勤卡号) VALUES (?, ?, ?, ?)"));
+        for (const Ready& r : ready)
+            insert.exec({r.staffNo, r.time, machine, r.punch->cardCode});
+        tx.commit();
+    }
+    result.stored = static_cast<int>(ready.size());
+
+    // The server holds them now; a stamp lost here only makes the next upload find them stored.
+    Transaction tx(local);
+    for (size_t at = 0; at < stamp.size(); at += kChunk) {
+        const size_t n = std::min(stamp.size() - at, static_cast<size_t>(kChunk));
+        SqlParams params{now};
+        for (size_t i = 0; i < n; ++i)
+            params << stamp[at + i];
+        local.exec(QStringLiteral("UPDATE AttData SET UploadTime = ? WHERE ID IN (") + BoundList(static_cast<qsizetype>(n)) + u')',
+                   params);
+    }
+    tx.commit();
+    return result;
+}
+
+std::vector<CardHolderRow> CardHoldersOf(Database& db, const QStringList& deptCodes)
+{
+    std::vector<CardHolderRow> out;
+    if (deptCodes.isEmpty())
+        return out;
+    for (qsizetype at = 0; at < deptCodes.size(); at += kChunk) {
+        const QStringList part = deptCodes.mid(at, kChunk);
+        SqlParams params(part.begin(), part.end());
+        const auto rows = db.rows(
+            QStringLiteral("SELECT d.职能部门编号, d.职能部门名称, p.岗位代号, p.岗位名称, e.工号, e.姓名, e.员工卡号, e.ID "
+                           "FROM 岗位信息new p JOIN 职能部门new d ON d.职能部门编号 = p.职能部门代号 "
+                           "JOIN 员工档案 e ON e.工号 = p.工号 "
+                           "WHERE p.职能部门代号 IN (") +
+                BoundList(part.size()) +
+                QStringLiteral(") AND p.终止日期 IS NULL AND e.离职日期 IS NULL AND e.员工卡号 IS NOT NULL"),
+            params);
+        for (const SqlRow& r : rows)
+            out.push_back({r.text(u"职能部门编号").trimmed() + u' ' + r.text(u"职能部门名称").trimmed(),
+                           r.text(u"岗位代号").trimmed() + u' ' + r.text(u"岗位名称").trimmed(), r.text(u"工号"),
+                           r.text(u"姓名").trimmed(), r.text(u"员工卡号").trimmed(), r.integer(u"ID")});
+    }
+    std::stable_sort(out.begin(), out.end(), [](const CardHolderRow& a, const CardHolderRow& b) {
+        return a.cardCode < b.cardCode;
+    });
+    return out;
+}
+
+std::vector<CardListEntry> CardListToSend(const std::vector<CardHolderRow>& rows)
+{
+    std::vector<CardListEntry> out;
+    std::map<QString, QString> ownerOf;
+    for (const CardHolderRow& r : rows) {
+        if (r.cardCode.isEmpty())
+            continue;
+        if (!IsClockCardCode(r.cardCode))
+            throw AppError(QStringLiteral("员工[%1]的考勤卡号“%2”不是8位十六进制数字，名单未发送").arg(r.name, r.cardCode));
+        const auto it = ownerOf.find(r.cardCode.toUpper());
+        if (it != ownerOf.end()) {
+            if (it->second != r.staffNo)
+                throw AppError(QStringLiteral("考勤卡号%1同时发给了工号%2和%3，名单未发送").arg(r.cardCode, it->second, r.staffNo));
+            continue;
+        }
+        ownerOf.emplace(r.cardCode.toUpper(), r.staffNo);
+        out.push_back({r.cardCode, r.staffNo});
+    }
+    if (out.size() > 255)
+        throw AppError(QStringLiteral("考勤机名单最多255张卡，当前为%1张，名单未发送").arg(out.size()));
+    return out;
+}
+
+CardListResult SendCardList(TimeClockDevice& device, const ClockParameters& p, const std::vector<CardListEntry>& list)
+{
+    device.close();
+    if (const int r = device.open(p.port))
+        return {CardListStep::Open, r};
+    if (const int r = device.clearUsers(p.machine))
+        return {CardListStep::Clear, r};
+    for (size_t i = 0; i < list.size(); ++i)
+        if (const int r = device.writeUser(p.machine, static_cast<int>(i), EncodeClockUser(list[i].cardCode, list[i].staffNo)))
+            return {CardListStep::Write, r};
+    const int n = static_cast<int>(list.size());
+    if (const int r = device.writeUser(p.machine, n, EncodeClockEndOfList(n)))
+        return {CardListStep::End, r};
+    return {};
+}

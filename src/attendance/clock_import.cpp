@@ -1,0 +1,216 @@
+#include "attendance/ClockImport.h"
+
+#include "attendance/AttendanceSetup.h"
+#include "platform/Database.h"
+
+#include <QByteArrayView>
+#include <QFile>
+#include <QHash>
+
+#include <algorithm>
+
+namespace {
+
+constexpr qsizetype kChunk = 500;
+
+int digits(QByteArrayView s, qsizetype at, int n)
+{
+    if (at + n > s.size())
+        return -1;
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        const char c = s[at + i];
+        if (c < '0' || c > '9')
+            return -1;
+        v = v * 10 + (c - '0');
+    }
+    return v;
+}
+
+// "yyyy-MM-dd hh:mm[:ss]" ("/" between the date's parts also); invalid otherwise.
+QDateTime parseTime(QByteArrayView s)
+{
+    s = s.trimmed();
+    if (s.size() != 16 && s.size() != 19)
+        return {};
+    const char sep = s[4];
+    if ((sep != '-' && sep != '/') || s[7] != sep || s[10] != ' ' || s[13] != ':' || (s.size() == 19 && s[16] != ':'))
+        return {};
+    const QDate d(digits(s, 0, 4), digits(s, 5, 2), digits(s, 8, 2));
+    const QTime t(digits(s, 11, 2), digits(s, 14, 2), s.size() == 19 ? digits(s, 17, 2) : 0);
+    if (!d.isValid() || !t.isValid())
+        return {};
+    return QDateTime(d, t);
+}
+
+} // namespace
+
+ClockRecords ReadClockRecordFile(const QString& path, const QDate& first, const QDate& last, ReadOrder order)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw AppError(QStringLiteral("无法打开考勤记录文件：") + path);
+    const QByteArray all = f.readAll();
+    ClockRecords out;
+    QHash<QByteArray, int> codeIndex;
+    const QDateTime from(first, QTime(0, 0));
+    const QDateTime to(last.addDays(1), QTime(0, 0));
+    qsizetype at = 0;
+    int lineNo = 0;
+    // A byte-order mark before the first line is not part of it.
+    if (all.startsWith("\xEF\xBB\xBF"))
+        at = 3;
+    while (at < all.size()) {
+        qsizetype end = all.indexOf('\n', at);
+        if (end < 0)
+            end = all.size();
+        QByteArrayView line(all.constData() + at, end - at);
+        at = end + 1;
+        ++lineNo;
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.trimmed().isEmpty())
+            continue;
+        const QString where = QStringLiteral("第%1行：").arg(lineNo);
+        const qsizetype c1 = line.indexOf(',');
+        const qsizetype c2 = line.lastIndexOf(',');
+        if (c1 < 0 || c2 == c1)
+            throw AppError(where + QStringLiteral("应为“工号,姓名,时间”三项"));
+        const QByteArrayView code = line.first(c1).trimmed();
+        if (code.isEmpty())
+            throw AppError(where + QStringLiteral("工号为空"));
+        const QDateTime time = parseTime(line.sliced(c2 + 1));
+        if (!time.isValid())
+            throw AppError(where + QStringLiteral("时间“") + QString::fromUtf8(line.sliced(c2 + 1).trimmed()) +
+                           QStringLiteral("”不是 yyyy-MM-dd hh:mm:ss 形式的有效时间"));
+        const QByteArray key = code.toByteArray();
+        auto it = codeIndex.constFind(key);
+        if (it == codeIndex.cend()) {
+            it = codeIndex.insert(key, static_cast<int>(out.codes.size()));
+            out.codes.push_back({QString::fromUtf8(key), QString::fromUtf8(line.sliced(c1 + 1, c2 - c1 - 1).trimmed()), false, false, {}});
+        }
+        if (time < from || time >= to) {
+            ++out.outside;
+            continue;
+        }
+        out.punches.push_back({*it, time});
+    }
+    const auto& codes = out.codes;
+    if (order == ReadOrder::ByStaffNo)
+        std::stable_sort(out.punches.begin(), out.punches.end(), [&](const ReadPunch& a, const ReadPunch& b) {
+            if (a.code != b.code) {
+                const QString& x = codes[static_cast<size_t>(a.code)].Code;
+                const QString& y = codes[static_cast<size_t>(b.code)].Code;
+                if (x.size() != y.size())
+                    return x.size() < y.size();
+                return x < y;
+            }
+            return a.time < b.time;
+        });
+    else
+        std::stable_sort(out.punches.begin(), out.punches.end(), [](const ReadPunch& a, const ReadPunch& b) {
+            return a.time < b.time;
+        });
+    return out;
+}
+
+QString SixDigitForm(const QString& code)
+{
+    bool numeric = !code.isEmpty();
+    for (QChar c : code)
+        numeric = numeric && c.unicode() >= '0' && c.unicode() <= '9';
+    if (!numeric || code.size() >= 6)
+        return code;
+    return QString(6 - code.size(), u'0') + code;
+}
+
+CheckCounts CheckReadCodes(Database& db, std::vector<ReadCode>& codes)
+{
+    QSet<QString> staffNos;
+    QHash<QString, QString> byFormal;
+    db.forEach(QStringLiteral("SELECT 工号, 正式工号 FROM 员工档案"), {}, [&](const SqlRow& r) {
+        staffNos.insert(r.text(u"工号"));
+        if (!r.isNull(u"正式工号") && !r.text(u"正式工号").isEmpty())
+            byFormal.insert(r.text(u"正式工号"), r.text(u"工号"));
+    });
+    CheckCounts counts;
+    for (ReadCode& c : codes) {
+        const QString six = SixDigitForm(c.Code);
+        c.Matched = c.IsStaffNo = false;
+        c.staffNo.clear();
+        if (staffNos.contains(six)) {
+            c.Matched = c.IsStaffNo = true;
+            c.staffNo = six;
+        } else if (const auto it = byFormal.constFind(six); it != byFormal.cend()) {
+            c.Matched = true;
+            c.staffNo = *it;
+        }
+        ++(c.Matched ? counts.matched : counts.unmatched);
+    }
+    return counts;
+}
+
+QSet<QString> UnitMemberStaffNos(Database& db, qint64 unitId, int year, int month)
+{
+    QSet<QString> out;
+    for (const AttendanceMember& m : MembersInForce(db, unitId, year, month))
+        out.insert(m.staffNo);
+    return out;
+}
+
+ImportCounts ImportClockRecords(Database& db, const ClockRecords& records, const QDate& first, const QDate& last,
+                                const std::optional<QSet<QString>>& allowed)
+{
+    ImportCounts counts;
+    // Which codes import, under which staff number: decided once for the delete and the insert.
+    std::vector<char> usable(records.codes.size(), 0);
+    QStringList staffNos;
+    QSet<QString> seen;
+    for (size_t i = 0; i < records.codes.size(); ++i) {
+        const ReadCode& c = records.codes[i];
+        if (!c.Matched || c.staffNo.isEmpty())
+            continue;
+        if (allowed && !allowed->contains(c.staffNo)) {
+            usable[i] = 2;
+            continue;
+        }
+        usable[i] = 1;
+        if (!seen.contains(c.staffNo)) {
+            seen.insert(c.staffNo);
+            staffNos << c.staffNo;
+        }
+    }
+    std::vector<const ReadPunch*> rows;
+    rows.reserve(records.punches.size());
+    for (const ReadPunch& p : records.punches) {
+        const char u = usable[static_cast<size_t>(p.code)];
+        if (u == 1)
+            rows.push_back(&p);
+        else if (u == 2)
+            ++counts.notMember;
+        else
+            ++counts.notMatched;
+    }
+    if (rows.empty())
+        return counts;
+
+    const QDateTime from(first, QTime(0, 0));
+    const QDateTime to(last.addDays(1), QTime(0, 0));
+    Transaction t(db);
+    for (qsizetype at = 0; at < staffNos.size(); at += kChunk) {
+        const QStringList part = staffNos.mid(at, kChunk);
+        SqlParams params(part.begin(), part.end());
+        params << from << to;
+        counts.replaced += db.exec(QStringLiteral("DELETE FROM 考勤机数据 WHERE CodeNo IN (") + BoundList(part.size()) +
+                                       QStringLiteral(") AND 是否工号 IS NOT NULL AND 时间 >= ? AND 时间 < ?"),
+                                   params);
+    }
+    SqlStatement insert(db, QStringLiteral("INSERT INTO 考勤机数据 (CodeNo, 时间, 是否工号) VALUES (?, ?, ?)"));
+    for (const ReadPunch* p : rows) {
+        const ReadCode& c = records.codes[static_cast<size_t>(p->code)];
+        insert.exec({c.staffNo, p->time, c.IsStaffNo ? 1 : 0});
+    }
+    t.commit();
+    counts.inserted = static_cast<int>(rows.size());
+    return counts;
+}

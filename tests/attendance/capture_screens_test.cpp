@@ -1,0 +1,410 @@
+// The capture screens driven offscreen by their controls' names, with the simulated clock.
+#include "capture_fixture.h"
+
+#include "attendance/CaptureScreens.h"
+#include "attendance/HandEntries.h"
+#include "attendance/Punches.h"
+#include "organisation/DepartmentTreeWidget.h"
+#include "platform/FlexGrid.h"
+#include "platform/SimulatedTimeClock.h"
+#include "shell/CurrentUser.h"
+#include "shell/MenuCommands.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDateTimeEdit>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTreeWidget>
+
+#include <memory>
+
+namespace {
+
+template <class T>
+T* control(QWidget* form, const char* name)
+{
+    T* c = form->findChild<T*>(QString::fromUtf8(name));
+    EXPECT_TRUE(c) << name;
+    return c;
+}
+
+QString panel(QWidget* form, int i)
+{
+    auto* l = form->findChild<QLabel*>(QStringLiteral("Panel%1").arg(i));
+    return l ? l->text() : QString();
+}
+
+void click(QWidget* form, const char* button)
+{
+    auto* b = control<QPushButton>(form, button);
+    ASSERT_TRUE(b);
+    ASSERT_TRUE(b->isEnabled()) << button;
+    b->click();
+}
+
+void clickCell(FlexGrid* grid, int row, int col, bool twice = false)
+{
+    grid->setRow(row);
+    grid->setCol(col);
+    emit grid->Click();
+    if (twice)
+        emit grid->DblClick();
+}
+
+class CaptureScreensTest : public CaptureTest {
+protected:
+    void SetUp() override
+    {
+        CaptureTest::SetUp();
+        auto sim = std::make_unique<SimulatedTimeClock>();
+        clock = sim.get();
+        SetTimeClock(std::move(sim));
+        clock->addClock(1, 1);
+        ASSERT_TRUE(OpenDeviceDatabases());
+        UseSuperUserLogin();
+        SetClockForTests(QDateTime(QDate(2024, 6, 12), QTime(10, 0)));
+    }
+    void TearDown() override
+    {
+        forms.clear();
+        SetTimeClock(nullptr);
+        ClearCurrentUser();
+        CaptureTest::TearDown();
+    }
+    template <class T>
+    T* open()
+    {
+        auto* f = new T();
+        forms.emplace_back(f);
+        return f;
+    }
+    SimulatedTimeClock* clock = nullptr;
+    std::vector<std::unique_ptr<QWidget>> forms;
+};
+
+TEST_F(CaptureScreensTest, ClockSettingsLinkCommandAndSave)
+{
+    auto* f = open<frm考勤机设置>();
+    auto* port = control<QComboBox>(f, "Combo1");
+    auto* machine = control<QComboBox>(f, "Combo2");
+    EXPECT_EQ(port->currentText(), QStringLiteral("COM1"));
+    EXPECT_EQ(machine->currentText(), QStringLiteral("1"));
+    EXPECT_EQ(machine->count(), 255);
+
+    click(f, "Command5");
+    EXPECT_EQ(panel(f, 2), QStringLiteral("请先链接考勤机！"));
+    port->setCurrentIndex(2);
+    click(f, "Command1");
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("测试错误，请检查考勤机是否连接好或串口号是否正确"));
+    EXPECT_EQ(panel(f, 2), QStringLiteral("打开端口失败，错误号为：1"));
+    EXPECT_FALSE(f->linked());
+    port->setCurrentIndex(0);
+    machine->setCurrentIndex(6);
+    click(f, "Command1");
+    EXPECT_EQ(panel(f, 2), QStringLiteral("通讯连接失败，错误号为： 4"));
+    EXPECT_TRUE(port->isEnabled());
+    machine->setCurrentIndex(0);
+    click(f, "Command1");
+    EXPECT_TRUE(f->linked());
+    EXPECT_EQ(panel(f, 2), QStringLiteral("机号：1 链接成功！"));
+    EXPECT_FALSE(port->isEnabled());
+
+    // The clock takes the server's time.
+    click(f, "Command4");
+    EXPECT_EQ(panel(f, 2), QStringLiteral("写时钟成功！"));
+    EXPECT_LE(std::abs(clock->clockTime(1, 1).secsTo(QDateTime(QDate(2024, 6, 12), QTime(10, 0)))), 5);
+    click(f, "Command5");
+    EXPECT_TRUE(control<QLineEdit>(f, "Text1")->text().startsWith(QStringLiteral("2024年06月12日10时"))) << control<QLineEdit>(f, "Text1")->text().toStdString();
+
+    // Initialising names the punches still in the clock and waits for yes.
+    clock->addPunch(1, 1, QStringLiteral("0000000A"), QDateTime(QDate(2024, 6, 1), QTime(8, 0)));
+    dialogs().answer(MsgResult::No);
+    click(f, "Command2");
+    EXPECT_TRUE(dialogs().lastMessage().contains(QStringLiteral("1条未读取的刷卡记录")));
+    EXPECT_EQ(clock->punches(1, 1).size(), 1u);
+    dialogs().answer(MsgResult::Yes);
+    click(f, "Command2");
+    EXPECT_TRUE(clock->punches(1, 1).empty());
+    EXPECT_EQ(panel(f, 2), QStringLiteral("系统初始化成功！"));
+
+    control<QComboBox>(f, "Combo3")->setCurrentIndex(11);
+    click(f, "Command3");
+    EXPECT_EQ(machine->currentText(), QStringLiteral("12"));
+    click(f, "Command1");
+    EXPECT_FALSE(f->linked());
+    port->setCurrentIndex(0);
+    click(f, "Command6");
+    const auto p = ReadClockParameters(DeviceSettingsConnection());
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->machine, 12);
+}
+
+TEST_F(CaptureScreensTest, PunchesTravelFromTheClockToTheStaffNumber)
+{
+    {
+        auto* f = open<frm考勤机数据处理>();
+        EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("考勤机参数没有设置，请设置考勤机的参数！"));
+        EXPECT_FALSE(control<QPushButton>(f, "Command1")->isEnabled());
+        forms.clear();
+    }
+    SaveClockParameters(DeviceSettingsConnection(), {1, 1});
+    staff("000001", "甲");
+    cardRow("000001", "0000000A", QDate(2024, 1, 1));
+    clock->generatePunches(1, 1, {QStringLiteral("0000000A"), QStringLiteral("0000000F")}, QDate(2024, 6, 3), 2, 2, 1);
+    auto* f = open<frm考勤机数据处理>();
+    EXPECT_FALSE(control<QPushButton>(f, "Command2")->isEnabled());
+    click(f, "Command1");
+    EXPECT_EQ(panel(f, 2), QStringLiteral("读数据成功！ 记录数：8"));
+    EXPECT_EQ(control<QLabel>(f, "Label1_1")->text(), QStringLiteral("待上传数据：8 条"));
+    EXPECT_TRUE(clock->punches(1, 1).empty());
+    dialogs().answer(MsgResult::Yes);
+    click(f, "Command2");
+    EXPECT_EQ(ReadPunchesOf(db(), "000001", QDate(2024, 6, 3), QDate(2024, 6, 4)).size(), 4u);
+    // The unknown card stays listed, with a warning.
+    EXPECT_EQ(control<QLabel>(f, "Label1_1")->text(), QStringLiteral("待上传数据：4 条"));
+    EXPECT_TRUE(dialogs().lastMessage().contains(QStringLiteral("0000000F"))) << dialogs().lastMessage().toStdString();
+    forms.clear();
+    auto* again = open<frm考勤机数据处理>();
+    EXPECT_EQ(control<FlexGrid>(again, "MSFlexGrid1")->Rows(), 5);
+}
+
+TEST_F(CaptureScreensTest, CardIssueWaitsForAClickedRowAndReadsTheReader)
+{
+    dept("D1", "一部");
+    staff("000001", "甲");
+    staff("000002", "乙");
+    post("P1", "D1", "000001");
+    post("P2", "D1", "000002");
+    auto* f = open<frm考勤卡发放>();
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("发卡机串口参数未设置"));
+    EXPECT_FALSE(control<QPushButton>(f, "Command1")->isEnabled());
+    control<QComboBox>(f, "Combo1")->setCurrentIndex(0);
+    click(f, "Command6");
+    EXPECT_EQ(ReadCardReaderPort(db()), 1);
+
+    auto* tree = control<QTreeWidget>(f, "TreeView1");
+    QTreeWidgetItem* node = FindDepartmentNode(tree, QStringLiteral("D1"));
+    ASSERT_TRUE(node);
+    emit tree->itemClicked(node, 0);
+    auto* grid = control<FlexGrid>(f, "MSFlexGrid1");
+    ASSERT_EQ(grid->Rows(), 3);
+    EXPECT_FALSE(control<QPushButton>(f, "Command2")->isEnabled());
+
+    clock->queueCard(QStringLiteral("00ABCDEF"));
+    clickCell(grid, 2, 1);
+    click(f, "Command1");
+    EXPECT_EQ(panel(f, 5), QStringLiteral("读卡完成！"));
+    EXPECT_EQ(control<QLineEdit>(f, "Text2")->text(), QStringLiteral("00ABCDEF"));
+    dialogs().answer(MsgResult::Yes);
+    click(f, "Command2");
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("确定将卡号[00ABCDEF]发给员工[乙]吗？"));
+    EXPECT_EQ(grid->TextMatrix(2, 5), QStringLiteral("00ABCDEF"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工考勤卡信息 WHERE 工号 = '000002' AND 终止日期 IS NULL")), 1);
+
+    click(f, "Command1");
+    EXPECT_EQ(panel(f, 5), QStringLiteral("读唯一号出错,错误号为： 2"));
+    clickCell(grid, 1, 1);
+    control<QLineEdit>(f, "Text2")->setText(QStringLiteral("00ABCDEF"));
+    click(f, "Command2");
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("该卡目前由乙使用，不能发给甲使用"));
+
+    control<QComboBox>(f, "Combo6")->setCurrentIndex(-1);
+    click(f, "Command4");
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("请选择查询方式！"));
+}
+
+TEST_F(CaptureScreensTest, TheCardListOfTickedDepartmentsReachesTheClock)
+{
+    dept("D1", "一部");
+    staff("000001", "甲", QStringLiteral("0012AB34"));
+    post("P1", "D1", "000001");
+    SaveClockParameters(DeviceSettingsConnection(), {1, 1});
+    auto* f = open<Frm考勤机考勤卡数据导入>();
+    EXPECT_FALSE(control<QPushButton>(f, "Command2")->isEnabled());
+    click(f, "Command1");
+    EXPECT_EQ(dialogs().lastMessage(), QString());
+    FindDepartmentNode(control<QTreeWidget>(f, "TreeView1"), QStringLiteral("D1"))->setCheckState(0, Qt::Checked);
+    click(f, "Command1");
+    EXPECT_EQ(control<QLineEdit>(f, "Text1")->text(), QStringLiteral("1"));
+    click(f, "Command2");
+    EXPECT_EQ(panel(f, 2), QStringLiteral("名单已发送！"));
+    int end = -1;
+    const auto users = clock->readBackUsers(1, 1, &end);
+    ASSERT_EQ(users.size(), 1u);
+    EXPECT_EQ(users[0].staffNo, QStringLiteral("000001"));
+    EXPECT_EQ(end, 1);
+}
+
+TEST_F(CaptureScreensTest, AClockRecordFileIsReadCheckedAndImported)
+{
+    staff("000123", "甲");
+    const qint64 u = unit("A", "D1", 25);
+    auto* f = open<Frm考勤数据读取>();
+    auto* unitBox = control<QComboBox>(f, "Combo1");
+    ASSERT_EQ(unitBox->count(), 1);
+    EXPECT_EQ(unitBox->currentData().toLongLong(), u);
+    EXPECT_EQ(control<QDateTimeEdit>(f, "DTPicker1")->date(), QDate(2024, 5, 26));
+    EXPECT_EQ(control<QDateTimeEdit>(f, "DTPicker2")->date(), QDate(2024, 6, 25));
+    emit unitBox->activated(0);
+    EXPECT_EQ(control<QDateTimeEdit>(f, "DTPicker1")->date(), QDate(2024, 5, 26));  // the same period again
+
+    const QString path = dataDir.filePath(QStringLiteral("r.txt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("123,甲,2024-06-03 08:00:00\n999,无,2024-06-03 08:00:00\n123,甲,2024-06-03 17:00\n");
+    file.close();
+    EXPECT_FALSE(control<QPushButton>(f, "Command2")->isEnabled());
+    dialogs().answerFile(path);
+    click(f, "Command1");
+    click(f, "Command2");
+    auto* list = control<QTableView>(f, "MSFlexGrid1");
+    EXPECT_EQ(list->model()->rowCount(), 3);
+    EXPECT_EQ(f->ReadCodes().size(), 2u);
+    click(f, "Command5");
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("数据核对结束！"));
+    EXPECT_EQ(control<FlexGrid>(f, "MSFlexGrid2")->TextMatrix(1, 1), QStringLiteral("999"));
+    dialogs().answer(MsgResult::Yes);
+    click(f, "Command3");
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("数据导入成功！"));
+    EXPECT_EQ(list->model()->rowCount(), 0);
+    EXPECT_EQ(ReadPunchesOf(db(), "000123", QDate(2024, 6, 3), QDate(2024, 6, 3)).size(), 2u);
+
+    // A bad line: the message names it and nothing is listed.
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("123,甲,2024-06-03 08:00:00\n123;甲;2024-06-03 09:00:00\n");
+    file.close();
+    auto* g = open<Frm考勤数据读取>();
+    dialogs().answerFile(path);
+    click(g, "Command1");
+    click(g, "Command2");
+    EXPECT_TRUE(dialogs().lastMessage().startsWith(QStringLiteral("第2行："))) << dialogs().lastMessage().toStdString();
+    EXPECT_EQ(control<QTableView>(g, "MSFlexGrid1")->model()->rowCount(), 0);
+    EXPECT_FALSE(control<QPushButton>(g, "Command5")->isEnabled());
+}
+
+class RegisterScreenTest : public CaptureScreensTest {
+protected:
+    void SetUp() override
+    {
+        CaptureScreensTest::SetUp();
+        dept("D1", "一部");
+        staff("000001", "甲");
+        staff("000002", "乙");
+        post("P1", "D1", "000001");
+        post("P2", "D1", "000002");
+        post("K1", "D1", "");
+        u = unit("A", "D1");
+        clerk(u, "K1");
+        member(u, "D1", "P1", "000001");
+        member(u, "D1", "P2", "000002");
+        db().exec(QStringLiteral("INSERT INTO 考勤范围设置 (考勤ID, 部门编号, 设置日期) VALUES (?, 'D1', ?)"), {u, QDate(2020, 1, 1)});
+        db().exec(QStringLiteral("INSERT INTO 考勤类别 (考勤类别编号, 类别) VALUES ('1', '假')"));
+        db().exec(QStringLiteral("INSERT INTO 考勤项目 (考勤项目编号, 考勤项目, 考勤方式, 考勤类别) VALUES ('01', '事假', '小时', '1')"));
+        SetCurrentUserStrings({"000009", "文员", "D1", "一部", "K1", "考勤员"});
+    }
+    qint64 u = 0;
+};
+
+TEST_F(RegisterScreenTest, AClerkEntersADayAndSavesIt)
+{
+    // A punch of Wednesday stays whatever the register writes.
+    db().exec(QStringLiteral("INSERT INTO 考勤机数据 (CodeNo, 时间) VALUES ('000001', ?)"), {QDateTime(QDate(2024, 6, 12), QTime(8, 0))});
+    auto* f = open<frm考勤明细登记>();
+    EXPECT_TRUE(dialogs().messages().isEmpty()) << dialogs().lastMessage().toStdString();
+    auto* tree = control<QTreeWidget>(f, "TreeView1");
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    emit tree->itemClicked(tree->topLevelItem(0), 0);
+    auto* grid = control<FlexGrid>(f, "MSFlexGrid1");
+    ASSERT_EQ(grid->Rows(), 4);
+    EXPECT_EQ(grid->TextMatrix(1, 3), QStringLiteral("2024年06月09日"));
+    EXPECT_EQ(grid->TextMatrix(2, 1), QStringLiteral("000001"));
+
+    // Wednesday is column 6; the editor opens on 甲's day.
+    clickCell(grid, 2, 6, true);
+    auto* editor = control<QFrame>(f, "Picture5");
+    ASSERT_TRUE(editor->isVisibleTo(f));
+    control<QComboBox>(f, "Combo1")->setCurrentIndex(3);
+    EXPECT_EQ(control<QLabel>(f, "Label6_1")->text(), QStringLiteral("小时"));
+    control<QLineEdit>(f, "Text3")->setText(QStringLiteral("abc"));
+    click(f, "Command6");
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("考勤数量必须是数字！"));
+    control<QLineEdit>(f, "Text3")->setText(QStringLiteral("1.50"));
+    control<QLineEdit>(f, "Text2")->setText(QStringLiteral("看病|复查$"));
+    click(f, "Command6");
+    click(f, "Command7");
+    EXPECT_EQ(grid->TextMatrix(2, 6), QStringLiteral("事假"));
+    EXPECT_TRUE(f->columnDirty());
+
+    clickCell(grid, 2, 7);
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("当前选择的列的员工考勤信息发生变改，请先保存！"));
+    EXPECT_EQ(grid->Col(), 6);
+    clickCell(grid, 2, 6);
+    click(f, "Command2");
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("当前列数据保存成功！"));
+    EXPECT_FALSE(f->columnDirty());
+    const auto entries = ReadHandEntriesOf(db(), "000001", QDate(2024, 6, 12));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].note, QStringLiteral("看病|复查$"));
+    EXPECT_DOUBLE_EQ(entries[0].quantity, 1.5);
+    EXPECT_EQ(ReadHandEntriesOf(db(), "000002", QDate(2024, 6, 12))[0].itemName, QStringLiteral("正常"));
+    EXPECT_EQ(ReadPunchesOf(db(), "000001", QDate(2024, 6, 12), QDate(2024, 6, 12)).size(), 1u);
+
+    // The uniform setting appends to the chosen employees of the selected column.
+    clickCell(grid, 2, 5);
+    click(f, "Command5");
+    auto* cats = control<QListWidget>(f, "List7");
+    ASSERT_EQ(cats->count(), 0);  // no post categories in this company
+    auto* candidates = control<QListWidget>(f, "List1");
+    candidates->addItem(QStringLiteral("000002  乙"));
+    candidates->setCurrentRow(0);
+    click(f, "Command12");
+    control<QComboBox>(f, "Combo2")->setCurrentIndex(0);
+    control<QLineEdit>(f, "Text4")->setText(QStringLiteral("1"));
+    click(f, "Command8");
+    EXPECT_EQ(grid->TextMatrix(3, 5), QStringLiteral("公休"));
+    EXPECT_TRUE(f->columnDirty());
+
+    // Leaving with unsaved changes asks first.
+    dialogs().answer(MsgResult::No);
+    EXPECT_FALSE(f->close());
+    EXPECT_TRUE(dialogs().lastMessage().contains(QStringLiteral("是否放弃修改")));
+}
+
+TEST_F(RegisterScreenTest, AnUndecidedSheetLocksItsMonth)
+{
+    db().exec(QStringLiteral("INSERT INTO 考勤表 (考勤表编号, 考勤ID, 考勤部门编号, 考勤年月, 流水号, 按小时) VALUES ('X1', ?, 'D1', '202406', 1, 0)"),
+              {u});
+    auto* f = open<frm考勤明细登记>();
+    auto* tree = control<QTreeWidget>(f, "TreeView1");
+    emit tree->itemClicked(tree->topLevelItem(0), 0);
+    clickCell(control<FlexGrid>(f, "MSFlexGrid1"), 2, 4);
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("当月已经建立过考勤表，不能做任何处理！"));
+    EXPECT_FALSE(control<QPushButton>(f, "Command2")->isEnabled());
+    EXPECT_FALSE(control<QPushButton>(f, "Command5")->isEnabled());
+}
+
+TEST_F(RegisterScreenTest, ScreensOpenThroughTheirRegisteredNames)
+{
+    RegisterCaptureScreens();
+    for (const char* name : {"frm考勤机设置", "frm考勤机数据处理", "frm考勤卡发放", "Frm考勤机考勤卡数据导入", "考勤数据读取", "考勤记录"}) {
+        EXPECT_TRUE(RunMenuCommand(QString::fromUtf8(name))) << name;
+        QApplication::processEvents();
+    }
+    EXPECT_TRUE(IsLoaded<frm考勤机设置>());
+    EXPECT_TRUE(IsLoaded<frm考勤明细登记>());
+    for (QWidget* w : QApplication::topLevelWidgets())
+        w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    EXPECT_FALSE(IsLoaded<frm考勤机设置>());
+}
+
+} // namespace

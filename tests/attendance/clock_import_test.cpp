@@ -1,0 +1,147 @@
+// Clock-record files: the reader, the check against staff numbers, and the import.
+#include "capture_fixture.h"
+
+#include "attendance/ClockImport.h"
+#include "attendance/HandEntries.h"
+#include "attendance/Punches.h"
+
+#include <QFile>
+
+namespace {
+
+class ClockImportTest : public CaptureTest {
+protected:
+    QString file(const QByteArray& text)
+    {
+        const QString path = dataDir.filePath(QStringLiteral("records%1.txt").arg(++files));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        return path;
+    }
+    ClockRecords read(const QByteArray& text, ReadOrder order = ReadOrder::ByStaffNo)
+    {
+        return ReadClockRecordFile(file(text), first, last, order);
+    }
+    const QDate first{2024, 3, 1};
+    const QDate last{2024, 3, 31};
+    int files = 0;
+};
+
+TEST_F(ClockImportTest, BadLinesStopTheReadingWithTheirNumber)
+{
+    struct Case {
+        const char* text;
+        const char* start;
+    };
+    const Case cases[] = {
+        {"123,甲,2024-03-01 08:00:00\n123 甲 2024-03-01 08:00:00\n", "第2行："},
+        {"123,甲\n", "第1行："},
+        {"\n\n,甲,2024-03-01 08:00:00\n", "第3行："},
+        {"123,甲,2024-02-30 08:00:00\n", "第1行："},
+        {"123,甲,2024-03-01 25:00:00\n", "第1行："},
+        {"123,甲,2024-03-01\n", "第1行："},
+        {"123,甲,20240301 08:00:00\n", "第1行："},
+    };
+    for (const Case& c : cases) {
+        try {
+            read(c.text);
+            ADD_FAILURE() << "read: " << c.text;
+        } catch (const AppError& e) {
+            EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(c.start))) << c.text << " -> " << e.message().toStdString();
+        }
+    }
+}
+
+TEST_F(ClockImportTest, TheReaderKeepsThePeriodSortsAndCountsWhatItLeftOut)
+{
+    const ClockRecords r = read("\xEF\xBB\xBF"
+                                "1001,乙,2024-03-02 17:00:00\r\n"
+                                "123,甲,2024-03-02 08:00\r\n"
+                                "1001,乙,2024-03-01 08:00:00\r\n"
+                                "123,甲,2024-02-29 23:59:59\r\n"
+                                "123,甲,2024-04-01 00:00:00\r\n"
+                                "9,Smith, John,2024-03-31 23:59:59\n");
+    ASSERT_EQ(r.codes.size(), 3u);
+    EXPECT_EQ(r.codes[0].Code, QStringLiteral("1001"));
+    EXPECT_EQ(r.codes[2].Name, QStringLiteral("Smith, John"));
+    EXPECT_EQ(r.outside, 2);
+    ASSERT_EQ(r.punches.size(), 4u);
+    // By staff code: shorter codes first, then each code's times.
+    EXPECT_EQ(r.codes[static_cast<size_t>(r.punches[0].code)].Code, QStringLiteral("9"));
+    EXPECT_EQ(r.codes[static_cast<size_t>(r.punches[1].code)].Code, QStringLiteral("123"));
+    EXPECT_EQ(r.punches[2].time, QDateTime(QDate(2024, 3, 1), QTime(8, 0)));
+    const ClockRecords byTime = read("1001,乙,2024-03-02 17:00:00\n123,甲,2024-03-02 08:00:00\n", ReadOrder::ByTime);
+    EXPECT_EQ(byTime.codes[static_cast<size_t>(byTime.punches[0].code)].Code, QStringLiteral("123"));
+}
+
+TEST_F(ClockImportTest, TheCheckMatchesSixDigitFormsToStaffAndFormalNumbers)
+{
+    staff("000123", "甲");
+    staff("12345", "乙");
+    staff("000200", "丙", {}, QStringLiteral("000777"));
+    std::vector<ReadCode> codes{{"123", "甲", false, false, {}}, {"12345", "乙", false, false, {}}, {"777", "丙", false, false, {}}, {"888", "无", false, false, {}}};
+    const CheckCounts c = CheckReadCodes(db(), codes);
+    EXPECT_EQ(c.matched, 2);
+    EXPECT_EQ(c.unmatched, 2);
+    EXPECT_TRUE(codes[0].Matched && codes[0].IsStaffNo);
+    EXPECT_EQ(codes[0].staffNo, QStringLiteral("000123"));
+    EXPECT_FALSE(codes[1].Matched);  // 012345 is nobody's number
+    EXPECT_TRUE(codes[2].Matched && !codes[2].IsStaffNo);
+    EXPECT_EQ(codes[2].staffNo, QStringLiteral("000200"));
+    EXPECT_FALSE(codes[3].Matched);
+}
+
+TEST_F(ClockImportTest, AnImportReplacesOnlyEarlierImportsOverWholeDaysAndIsAllOrNothing)
+{
+    staff("000123", "甲");
+    staff("000200", "丙", {}, QStringLiteral("000777"));
+    const auto put = [&](const char* code, const QDateTime& t, const QVariant& isStaffNo, const QVariant& item = {}) {
+        db().exec(QStringLiteral("INSERT INTO 考勤机数据 (CodeNo, 时间, 是否工号, 考勤项目名称) VALUES (?, ?, ?, ?)"),
+                  {QString::fromUtf8(code), t, isStaffNo, item});
+    };
+    put("000123", QDateTime(QDate(2024, 3, 31), QTime(23, 30)), 1);          // earlier import, last day's evening
+    put("000123", QDateTime(QDate(2024, 4, 1), QTime(8, 0)), 1);             // outside: stays
+    put("000123", QDateTime(QDate(2024, 3, 5), QTime(9, 0)), QVariant());    // clock upload: stays
+    put("000123", QDateTime(QDate(2024, 3, 5), QTime(0, 0)), QVariant(), QStringLiteral("事假"));  // hand entry: stays
+    put("000200", QDateTime(QDate(2024, 3, 6), QTime(8, 0)), 0);             // earlier import via 正式工号
+
+    ClockRecords r = read("123,甲,2024-03-04 08:00:00\n123,甲,2024-03-04 17:00:00\n777,丙,2024-03-04 08:01:00\n999,无,2024-03-04 08:00:00\n");
+    CheckReadCodes(db(), r.codes);
+
+    refuseInsertsOf(QStringLiteral("000200"));
+    EXPECT_THROW(ImportClockRecords(db(), r, first, last, std::nullopt), AppError);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据")), 5);  // nothing deleted either
+    db().execBatch({QStringLiteral("DROP TRIGGER refuse_punch") + (db().engine() == SqlEngine::SQLite ? QString() : QStringLiteral(" ON 考勤机数据"))});
+
+    const ImportCounts c = ImportClockRecords(db(), r, first, last, std::nullopt);
+    EXPECT_EQ(c.inserted, 3);
+    EXPECT_EQ(c.replaced, 2);
+    EXPECT_EQ(c.notMatched, 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据 WHERE 是否工号 = 0 AND CodeNo = '000200'")), 1);
+    EXPECT_EQ(ReadPunchesOf(db(), "000123", first, QDate(2024, 4, 1)).size(), 4u);  // 2 imported, upload, April
+    EXPECT_EQ(ReadHandEntriesOf(db(), "000123", QDate(2024, 3, 5)).size(), 1u);
+
+    // Imported again: the same rows, not twice as many.
+    ImportClockRecords(db(), r, first, last, std::nullopt);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据")), 6);
+
+    // A clerk's import takes the unit's members only; with nobody importable nothing changes.
+    const ImportCounts limited = ImportClockRecords(db(), r, first, last, QSet<QString>{QStringLiteral("000200")});
+    EXPECT_EQ(limited.inserted, 1);
+    EXPECT_EQ(limited.notMember, 2);
+    const ImportCounts none = ImportClockRecords(db(), r, first, last, QSet<QString>{});
+    EXPECT_EQ(none.inserted, 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据")), 6);
+}
+
+TEST_F(ClockImportTest, MembersOfTheUnitForTheMonth)
+{
+    const qint64 u = unit("A", "D1");
+    member(u, "D1", "P1", "000001", QDate(2024, 3, 20));
+    member(u, "D1", "P1", "000002", QDate(2024, 4, 2));
+    const QSet<QString> m = UnitMemberStaffNos(db(), u, 2024, 3);
+    EXPECT_EQ(m, QSet<QString>{QStringLiteral("000001")});
+}
+
+} // namespace
