@@ -7,6 +7,7 @@
 #include "movements/Screens.h"
 #include "organisation/Screens.h"
 #include "scheduling/Screens.h"
+#include "scheduling/ShiftRuleScreens.h"
 #include "staff/Screens.h"
 
 // Each folder's Register<Folder>Screens() is called here once the folder has screens.
@@ -17,6 +18,7 @@ void RegisterAllScreens()
     RegisterApprovalScreens();
     RegisterMovementScreens();
     RegisterSchedulingScreens();
+    RegisterShiftRuleScreens();
     RegisterHrApprovalScreens();
     RegisterHiringScreens();
     RegisterContractScreens();
