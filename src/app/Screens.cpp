@@ -13,6 +13,7 @@
 #include "scheduling/CalendarMenu.h"
 #include "reports/Screens.h"
 #include "scheduling/Screens.h"
+#include "scheduling/ShiftRuleScreens.h"
 #include "staff/Screens.h"
 
 // Each folder's Register<Folder>Screens() is called here once the folder has screens.
@@ -25,6 +26,7 @@ void RegisterAllScreens()
     RegisterSchedulingScreens();
     RegisterPersonScheduleScreens();
     RegisterCalendarScreens();
+    RegisterShiftRuleScreens();
     RegisterHrApprovalScreens();
     RegisterHiringScreens();
     RegisterContractScreens();

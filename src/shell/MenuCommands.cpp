@@ -1,6 +1,7 @@
 #include "MenuCommands.h"
 
 #include "platform/Dialogs.h"
+#include "platform/SettingsStore.h"
 
 #include <QHash>
 
@@ -34,6 +35,38 @@ bool RunMenuCommand(const QString& menuItemName)
     const std::function<void()> open = *it;
     open();
     return true;
+}
+
+namespace {
+
+std::vector<UnreachableScreen>& unreachable()
+{
+    static std::vector<UnreachableScreen> list;
+    return list;
+}
+
+} // namespace
+
+void RegisterUnreachableScreen(const QString& topMenu, const QString& screenName, const QString& caption,
+                               std::function<void()> open)
+{
+    SetMenuCommand(screenName, open);
+    SetMenuCommand(caption, std::move(open));
+    for (const UnreachableScreen& s : unreachable())
+        if (s.screenName == screenName)
+            return;
+    unreachable().push_back({topMenu, screenName, caption});
+}
+
+const std::vector<UnreachableScreen>& UnreachableScreens()
+{
+    return unreachable();
+}
+
+bool ShowHiddenScreens()
+{
+    return SettingsStore::Get(QStringLiteral("Shell"), QStringLiteral("ShowHiddenScreens")).trimmed().compare(
+               QStringLiteral("true"), Qt::CaseInsensitive) == 0;
 }
 
 void ShowNotYetAvailable()

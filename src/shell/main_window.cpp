@@ -111,6 +111,7 @@ MDIForm1::~MDIForm1()
 
 void MDIForm1::buildMenus()
 {
+    const bool showHidden = ShowHiddenScreens();
     for (const TopMenuDef& top : MainMenuTree()) {
         const size_t topIndex = items_.size();
         items_.push_back(nullptr);  // the top-level item comes before its items
@@ -124,14 +125,22 @@ void MDIForm1::buildMenus()
             topAction = menu->menuAction();
             for (const MenuItemDef& def : top.items) {
                 if (def.separator()) {
-                    menu->addSeparator()->setVisible(!def.hidden);
+                    menu->addSeparator()->setVisible(!def.hidden || showHidden);
                     continue;
                 }
                 QAction* a = menu->addAction(def.name);
                 a->setObjectName(def.name);
-                a->setVisible(!def.hidden);
+                a->setVisible(!def.hidden || showHidden);
                 connect(a, &QAction::triggered, this,
                         [this, name = def.name, hourglass = def.hourglass] { runMenuItem(name, hourglass); });
+                items_.push_back(a);
+            }
+            for (const UnreachableScreen& screen : UnreachableScreens()) {
+                if (!showHidden || screen.topMenu != top.name)
+                    continue;
+                QAction* a = menu->addAction(screen.caption);
+                a->setObjectName(screen.caption);
+                connect(a, &QAction::triggered, this, [this, name = screen.caption] { runMenuItem(name, true); });
                 items_.push_back(a);
             }
         }

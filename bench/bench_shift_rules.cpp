@@ -1,0 +1,163 @@
+// Rule scheduling on a company of 20,000 staff in 10 departments of 2,000, every employee on shift A
+// every day of a 31-day month (620,000 schedule rows), same run:
+// - BM_CarriedMonthSave: the carried month of every department saved, beside a prepared INSERT of the same
+//   rows in one transaction. x_insert = saves / insert (target: within 2x on both engines).
+// - BM_DepartmentMonth: the overview of one department (2,000 employees, 62,000 schedule rows) beside a
+//   bare SELECT of its holdings, live rules and schedule rows. x_select = overview / select (target 3x).
+#include "company_generator.h"
+
+#include "platform/Database.h"
+#include "scheduling/ScheduleWriter.h"
+#include "scheduling/SchedulingScope.h"
+#include "scheduling/ShiftRules.h"
+
+#include <QElapsedTimer>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+const QDate kToday(2024, 5, 1);
+
+struct World {
+    std::unique_ptr<Database> db;
+    std::vector<QString> departments;
+    std::vector<ScheduleSave> saves;  // one per department, May 2024, A every day
+    std::vector<ShiftLegend> legends;
+};
+
+SchedulingScope everyDepartment()
+{
+    SchedulingScope s;
+    s.kind = SchedulingScope::Kind::AllDepartments;
+    return s;
+}
+
+World makeWorld()
+{
+    World w;
+    w.db = OpenBenchDatabase();
+    Database& db = *w.db;
+    for (const char* table : {"员工工作时间表", "班次规则设置", "班组时间段设置", "班次设置", "班组类别"})
+        db.exec(QStringLiteral("DELETE FROM ") + QString::fromUtf8(table));
+    GenerateCompany(db, CompanyShape{20000, 10, 2, 1});
+    {
+        Transaction t(db);
+        db.exec(QStringLiteral("INSERT INTO 班次设置 (班次代号, 班次名称, 上班时间, 下班时间, 间隔天数, 容量, 颜色, 起始日期) "
+                               "VALUES ('A', '白班', '08:00:00', '16:00:00', 0, 1, 255, ?)"),
+                {QDate(2024, 1, 1)});
+        int k = 0;
+        for (const SqlRow& r : db.rows(QStringLiteral("SELECT 职能部门编号 FROM 职能部门new ORDER BY 职能部门编号"))) {
+            const QString dept = r.text(u"职能部门编号");
+            const QString category = QStringLiteral("RC%1").arg(++k);
+            db.exec(QStringLiteral("INSERT INTO 班组类别 (班组类别编号, 班组类别名称, 部门编号) VALUES (?, ?, ?)"),
+                    {category, category, dept});
+            db.exec(QStringLiteral("INSERT INTO 班组时间段设置 (班组类别编号, 班次代号, 班次名称, 上班时间, 下班时间, 间隔天数, 容量, 起始日期) "
+                                   "VALUES (?, 'A', '白班', '08:00', '16:00', 0, 1, ?)"),
+                    {category, QDate(2024, 1, 1).startOfDay()});
+            w.departments.push_back(dept);
+        }
+        db.exec(QStringLiteral("INSERT INTO 班次规则设置 (工号, 班次规则, 设置日期) SELECT 工号, 'A', ? FROM 员工档案"), {kToday});
+        t.commit();
+    }
+    db.exec(QStringLiteral("ANALYZE"));
+    for (const QString& dept : w.departments) {
+        const auto category = DepartmentTeamCategory(db, dept);
+        w.legends.push_back(LoadShiftLegend(db, category->code, category->name, kToday));
+        ScheduleSave save;
+        save.deptCode = dept;
+        save.categoryCode = category->code;
+        save.first = QDate(2024, 5, 1);
+        save.last = QDate(2024, 5, 31);
+        for (const MonthLine& l : DepartmentMonth(db, dept, 2024, 5))
+            save.lines.push_back({l.staffNo, l.name, QStringList(31, QStringLiteral("A"))});
+        w.saves.push_back(std::move(save));
+    }
+    return w;
+}
+
+// The departments' saves inside one outer transaction (each save a savepoint), so that saves and the
+// bare insert pay one commit each.
+double saveAll(World& w)
+{
+    QElapsedTimer t;
+    t.start();
+    Transaction tr(*w.db);
+    for (size_t i = 0; i < w.saves.size(); ++i)
+        SaveScheduleRange(*w.db, everyDepartment(), w.legends[i], w.saves[i]);
+    tr.commit();
+    return t.nsecsElapsed() / 1e9;
+}
+
+double bareInsert(World& w, std::int64_t& rows)
+{
+    w.db->exec(QStringLiteral("DELETE FROM 员工工作时间表"));
+    QElapsedTimer t;
+    t.start();
+    Transaction tr(*w.db);
+    SqlStatement insert(*w.db, QStringLiteral("INSERT INTO 员工工作时间表 (工号, 日期, 上班时间, 下班时间, 班组编号, 班组类别编号, 班次代号, 休假) "
+                                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+    rows = 0;
+    for (const ScheduleSave& s : w.saves)
+        for (const ScheduleSaveLine& l : s.lines)
+            for (QDate d = s.first; d <= s.last; d = d.addDays(1)) {
+                const QString day = ScheduleDayText(d);
+                insert.exec({l.staffNo, day, day + QStringLiteral(" 08:00"), day + QStringLiteral(" 16:00"), QVariant(),
+                             s.categoryCode, QStringLiteral("A"), 0});
+                ++rows;
+            }
+    tr.commit();
+    return t.nsecsElapsed() / 1e9;
+}
+
+void BM_CarriedMonthSave(benchmark::State& state)
+{
+    World w = makeWorld();
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.db->exec(QStringLiteral("DELETE FROM 员工工作时间表"));
+        state.ResumeTiming();
+        const double save = saveAll(w);
+        state.PauseTiming();
+        std::int64_t rows = 0;
+        const double insert = bareInsert(w, rows);
+        state.counters["rows"] = static_cast<double>(rows);
+        state.counters["save_s"] = save;
+        state.counters["insert_s"] = insert;
+        state.counters["x_insert"] = save / insert;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CarriedMonthSave)->Unit(benchmark::kSecond)->Iterations(1);
+
+void BM_DepartmentMonth(benchmark::State& state)
+{
+    World w = makeWorld();
+    saveAll(w);
+    w.db->exec(QStringLiteral("ANALYZE"));
+    const QString dept = w.departments.front();
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        const std::vector<MonthLine> lines = DepartmentMonth(*w.db, dept, 2024, 5);
+        const double overview = t.nsecsElapsed() / 1e9;
+        t.restart();
+        std::int64_t read = 0;
+        const QString held = QStringLiteral("SELECT h.员工代号 FROM 岗位员工new h JOIN 岗位信息new p ON p.岗位代号 = h.岗位代号 "
+                                            "WHERE p.职能部门代号 = ?");
+        for (const QString& sql : {held, QStringLiteral("SELECT 工号, 班次规则 FROM 班次规则设置 WHERE 终止日期 IS NULL AND 工号 IN (%1)").arg(held)})
+            w.db->forEach(sql, {dept}, [&](const SqlRow&) { ++read; });
+        w.db->forEach(QStringLiteral("SELECT 工号, 日期, 班次代号 FROM 员工工作时间表 WHERE 日期 BETWEEN '20240501' AND '20240531' "
+                                     "AND 工号 IN (%1)").arg(held),
+                      {dept}, [&](const SqlRow&) { ++read; });
+        const double bare = t.nsecsElapsed() / 1e9;
+        state.counters["employees"] = static_cast<double>(lines.size());
+        state.counters["rows_read"] = static_cast<double>(read);
+        state.counters["overview_s"] = overview;
+        state.counters["select_s"] = bare;
+        state.counters["x_select"] = overview / bare;
+    }
+}
+BENCHMARK(BM_DepartmentMonth)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace

@@ -1,0 +1,92 @@
+// Screens without a menu item: opened by their names, and shown in the menu only when the setting asks.
+#include "support/DbFixture.h"
+
+#include "Screens.h"
+#include "shell/CurrentUser.h"
+#include "shell/DefaultInstance.h"
+#include "shell/MenuCommands.h"
+#include "shell/Screens.h"
+#include "shell/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+class HiddenScreens : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        old_ = qgetenv("HR_SETTINGS_FILE");
+        hadOld_ = qEnvironmentVariableIsSet("HR_SETTINGS_FILE");
+        RegisterShellScreens();
+        RegisterAllScreens();
+        UseSuperUserLogin();
+    }
+    void TearDown() override
+    {
+        delete DefaultInstance<MDIForm1>();
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QApplication::processEvents();
+        }
+        if (hadOld_)
+            qputenv("HR_SETTINGS_FILE", old_);
+        else
+            qunsetenv("HR_SETTINGS_FILE");
+        DbTest::TearDown();
+    }
+    MDIForm1* open(const QString& shellSection)
+    {
+        const QString path = dir_.path() + QStringLiteral("/settings.ini");
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write((QStringLiteral("[Shell]\n") + shellSection).toUtf8());
+        f.close();
+        qputenv("HR_SETTINGS_FILE", path.toUtf8());
+        MDIForm1* w = DefaultInstance<MDIForm1>();
+        w->resize(1024, 768);
+        w->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
+        return w;
+    }
+
+    QTemporaryDir dir_;
+    QByteArray old_;
+    bool hadOld_ = false;
+};
+
+TEST_F(HiddenScreens, MenuStaysAsDrawnByDefault)
+{
+    MDIForm1* w = open(QString());
+    EXPECT_EQ(w->menuItem(QStringLiteral("按人员排班设置")), nullptr);
+    EXPECT_FALSE(w->menuItem(QStringLiteral("考勤记录"))->isVisible());
+    EXPECT_TRUE(HasMenuCommand(QStringLiteral("frm按人员排班设置")));
+}
+
+TEST_F(HiddenScreens, SettingShowsThemAtTheEndOfTheirMenu)
+{
+    MDIForm1* w = open(QStringLiteral("ShowHiddenScreens=true\n"));
+    EXPECT_TRUE(w->menuItem(QStringLiteral("考勤记录"))->isVisible());
+    for (const char* caption : {"按人员排班设置", "按人员排班结转"}) {
+        QAction* item = w->menuItem(QString::fromUtf8(caption));
+        ASSERT_NE(item, nullptr) << caption;
+        EXPECT_TRUE(item->isVisible()) << caption;
+        item->trigger();
+        QApplication::processEvents();
+        QMdiSubWindow* frame = w->mdiArea()->activeSubWindow();
+        ASSERT_NE(frame, nullptr) << caption;
+        const QSize room = w->mdiArea()->viewport()->size();
+        EXPECT_LE(frame->widget()->minimumSizeHint().width(), room.width()) << caption;
+        EXPECT_LE(frame->widget()->minimumSizeHint().height(), room.height()) << caption;
+        EXPECT_TRUE(dialogs().messages().isEmpty()) << caption;
+    }
+}
+
+} // namespace
