@@ -225,6 +225,9 @@ void BM_PersonScheduleOpen(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PersonScheduleOpen)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
 // The schedule viewer's month of one department of 2,000 employees: a month of schedule rows (a quarter of
 // the staff on the fixed day shift, the others scheduled, one in seven days a night shift) and four punches
 // per working day. The viewer's load and its grid (colours and punch marks) beside bare SELECTs of the same

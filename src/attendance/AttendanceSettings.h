@@ -4,6 +4,7 @@
 #pragma once
 
 #include "attendance/AttendanceSetup.h"
+#include "organisation/OrgCommon.h"
 
 #include <QDate>
 #include <QHash>
@@ -75,10 +76,6 @@ int SaveUnitScope(Database& db, qint64 unitId, const ScopeChoice& choice, const 
 // Departments of the unit's live scope that another live unit's live scope also covers.
 QStringList OverlappingDepartments(Database& db, qint64 unitId);
 
-struct CodeName {
-    QString code, name;
-    QString text() const { return code + u' ' + name; }
-};
 std::vector<CodeName> PostCategories(Database& db);   // by code as text
 std::vector<CodeName> StaffCategories(Database& db);  // by code as text
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "attendance/HandEntries.h"
+#include "organisation/Categories.h"
 
 #include <QDate>
 #include <QString>
@@ -69,8 +70,6 @@ struct StaffNameRow {
     QString staffNo;
     QString name;
 };
-// Post categories with a post in the department: code and name, by code.
-std::vector<std::pair<QString, QString>> DepartmentPostCategories(Database& db, const QString& deptCode);
 // The unit's members of the department on the day whose post is of one of the categories.
 std::vector<StaffNameRow> MembersOfPostCategories(Database& db, qint64 unitId, const QString& deptCode,
                                                   const QStringList& categories, const QDate& day);

@@ -392,8 +392,8 @@ void frm考勤明细登记::Form_Load()
         }
         if (!deptCode_.isEmpty()) {
             List7->clear();
-            for (const auto& [code, name] : DepartmentPostCategories(db, deptCode_))
-                List7->addItem(code + u' ' + name);
+            for (const CodeName& c : DepartmentPostCategories(db, deptCode_))
+                List7->addItem(c.text());
         }
         const QSignalBlocker block(DTPicker1);
         DTPicker1->setDate(GetServerDate().date());
@@ -450,8 +450,8 @@ void frm考勤明细登记::chooseDepartment(const QString& code, const QString&
     try {
         Database& db = MainConnection();
         List7->clear();
-        for (const auto& [c, name] : DepartmentPostCategories(db, code))
-            List7->addItem(c + u' ' + name);
+        for (const CodeName& c : DepartmentPostCategories(db, code))
+            List7->addItem(c.text());
         TreeView2->clear();
         auto* loose = new QTreeWidgetItem(TreeView2, {QStringLiteral("WBZ 未设置班组人员")});
         loose->setData(0, Qt::UserRole, QStringLiteral("PWBZ"));

@@ -27,6 +27,8 @@ void RegisterAttendanceSettingsScreens()
         OpenChildScreen<frm对应考勤项目设置>();
     });
     // No menu item opens these two; they are reachable by their own names.
-    SetMenuCommand(QStringLiteral("frm考勤期设置"), [] { OpenChildScreen<frm考勤期设置>(); });
-    SetMenuCommand(QStringLiteral("frm迟到早退期限设置"), [] { OpenChildScreen<frm迟到早退期限设置>(); });
+    RegisterUnreachableScreen(QStringLiteral("芸台设置"), QStringLiteral("frm考勤期设置"), QStringLiteral("考勤期设置"),
+                              [] { OpenChildScreen<frm考勤期设置>(); });
+    RegisterUnreachableScreen(QStringLiteral("芸台设置"), QStringLiteral("frm迟到早退期限设置"), QStringLiteral("时限设置"),
+                              [] { OpenChildScreen<frm迟到早退期限设置>(); });
 }

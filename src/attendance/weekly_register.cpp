@@ -139,17 +139,6 @@ void SaveRegisterDay(Database& db, const RegisterSaveContext& ctx, const QDate& 
     t.commit();
 }
 
-std::vector<std::pair<QString, QString>> DepartmentPostCategories(Database& db, const QString& deptCode)
-{
-    std::vector<std::pair<QString, QString>> out;
-    for (const SqlRow& r : db.rows(QStringLiteral("SELECT DISTINCT c.岗位类别编号, c.岗位类别名称 FROM 岗位信息new p "
-                                                  "JOIN 岗位类别 c ON c.岗位类别编号 = p.岗位类别代号 "
-                                                  "WHERE p.职能部门代号 = ? ORDER BY c.岗位类别编号, c.岗位类别名称"),
-                                   {deptCode}))
-        out.emplace_back(r.text(u"岗位类别编号"), r.text(u"岗位类别名称"));
-    return out;
-}
-
 std::vector<StaffNameRow> MembersOfPostCategories(Database& db, qint64 unitId, const QString& deptCode,
                                                   const QStringList& categories, const QDate& day)
 {

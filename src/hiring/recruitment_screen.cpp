@@ -1275,5 +1275,6 @@ void frm招聘人员岗位编辑::cmdWithdraw_Click()
 void RegisterRecruitmentScreens()
 {
     // No menu item opens the register: its command carries the screen's own name.
-    SetMenuCommand(QStringLiteral("frm招聘员工信息"), [] { OpenChildScreen<frm招聘员工信息>(); });
+    RegisterUnreachableScreen(QStringLiteral("芸台"), QStringLiteral("frm招聘员工信息"), QStringLiteral("招聘员工信息"),
+                              [] { OpenChildScreen<frm招聘员工信息>(); });
 }

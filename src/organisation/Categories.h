@@ -38,6 +38,8 @@ struct PositionCategory {
 };
 // By code as text ("10" before "2").
 std::vector<CodeName> PositionCategories(Database& db);
+// The position categories of the department's open posts, each once, by code.
+std::vector<CodeName> DepartmentPostCategories(Database& db, const QString& deptCode);
 std::optional<PositionCategory> LoadPositionCategory(Database& db, const QString& code);
 void AddPositionCategory(Database& db, const PositionCategory& c, const Stamp& stamp);
 void UpdatePositionCategory(Database& db, const PositionCategory& c, const Stamp& stamp);

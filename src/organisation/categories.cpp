@@ -276,3 +276,14 @@ QStringList EmployeeCategoryUses(Database& db, const QString& code, const QStrin
 {
     return usesOf(db, kEmployeeCategoryCodeUses, code) + usesOf(db, kEmployeeCategoryNameUses, name);
 }
+
+std::vector<CodeName> DepartmentPostCategories(Database& db, const QString& deptCode)
+{
+    std::vector<CodeName> out;
+    for (const SqlRow& r : db.rows(QStringLiteral("SELECT DISTINCT c.岗位类别编号, c.岗位类别名称 FROM 岗位信息new p "
+                                                  "JOIN 岗位类别 c ON c.岗位类别编号 = p.岗位类别代号 "
+                                                  "WHERE p.终止日期 IS NULL AND p.职能部门代号 = ? ORDER BY c.岗位类别编号"),
+                                   {deptCode}))
+        out.push_back({r.text(u"岗位类别编号"), r.text(u"岗位类别名称")});
+    return out;
+}

@@ -81,18 +81,44 @@ QDateTime DateTimeOf(const QVariant& v)
     const QDate d = parseDateText(s);
     if (!d.isValid())
         return {};
+    // Read by hand: this runs once per stored time, hundreds of thousands of times in a month's punches.
     QTime t(0, 0);
-    const qsizetype sep = s.indexOf(QRegularExpression(QStringLiteral("[ T]")));
+    qsizetype sep = -1;
+    for (qsizetype i = 0; i < s.size(); ++i)
+        if (s[i] == u' ' || s[i] == u'T') {
+            sep = i;
+            break;
+        }
     if (sep > 0) {
-        QString timePart = s.mid(sep + 1).trimmed();
-        const qsizetype tz = timePart.indexOf(QRegularExpression(QStringLiteral("[+Z]")));
-        if (tz > 0)
-            timePart.truncate(tz);
-        t = QTime::fromString(timePart, timePart.size() > 8 ? QStringLiteral("HH:mm:ss.zzz")
-                                        : timePart.size() == 5 ? QStringLiteral("HH:mm")
-                                                               : QStringLiteral("HH:mm:ss"));
-        if (!t.isValid())
-            t = QTime(0, 0);
+        QStringView timePart = QStringView(s).mid(sep + 1).trimmed();
+        for (qsizetype i = 1; i < timePart.size(); ++i)
+            if (timePart[i] == u'+' || timePart[i] == u'Z') {
+                timePart.truncate(i);
+                break;
+            }
+        auto two = [&](qsizetype at, int& out) {
+            if (at + 2 > timePart.size() || !timePart[at].isDigit() || !timePart[at + 1].isDigit())
+                return false;
+            out = (timePart[at].unicode() - u'0') * 10 + (timePart[at + 1].unicode() - u'0');
+            return true;
+        };
+        int h = 0, m = 0, sec = 0, ms = 0;
+        bool ok = two(0, h) && timePart.size() >= 5 && timePart[2] == u':' && two(3, m);
+        if (ok && timePart.size() > 5)
+            ok = timePart.size() >= 8 && timePart[5] == u':' && two(6, sec);
+        if (ok && timePart.size() > 8) {
+            ok = timePart[8] == u'.' && timePart.size() > 9;
+            int scale = 100;
+            for (qsizetype i = 9; ok && i < timePart.size(); ++i) {
+                ok = timePart[i].isDigit();
+                if (ok && scale > 0) {
+                    ms += (timePart[i].unicode() - u'0') * scale;
+                    scale /= 10;
+                }
+            }
+        }
+        if (ok && QTime::isValid(h, m, sec, ms))
+            t = QTime(h, m, sec, ms);
     }
     return QDateTime(d, t);
 }

@@ -51,7 +51,7 @@ const QStringList& SeniorityBands();
 // The caption of the date-range condition for the population.
 QString DateRangeCaption(Population population);
 // The number a bound box's text begins with; 0 when it begins with none.
-int LeadingNumber(const QString& text);
+int LeadingWholeNumber(const QString& text);
 
 struct SqlFilter {
     QString sql;  // " AND ..." fragments

@@ -94,7 +94,7 @@ QString DateRangeCaption(Population population)
     return population == Population::Leavers ? QStringLiteral("离职日期范围") : QStringLiteral("入司日期范围");
 }
 
-int LeadingNumber(const QString& text)
+int LeadingWholeNumber(const QString& text)
 {
     const QString t = text.trimmed();
     qsizetype n = 0;

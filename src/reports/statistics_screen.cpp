@@ -373,9 +373,9 @@ StaffConditions frm人事统计信息::conditions() const
     c.employeeCategory = {on(7), selectedTexts(List_[8])};
     c.postCategory = {on(9) && List_[7]->isEnabled(), selectedTexts(List_[7])};
     c.age = {on(6), List_[6]->selectedItems().isEmpty() ? -1 : List_[6]->row(List_[6]->selectedItems().first()),
-             LeadingNumber(Combo1_[0]->currentText()), LeadingNumber(Combo1_[1]->currentText())};
+             LeadingWholeNumber(Combo1_[0]->currentText()), LeadingWholeNumber(Combo1_[1]->currentText())};
     c.seniority = {on(8), List_[9]->selectedItems().isEmpty() ? -1 : List_[9]->row(List_[9]->selectedItems().first()),
-                   LeadingNumber(Combo2_[0]->currentText()), LeadingNumber(Combo2_[1]->currentText())};
+                   LeadingWholeNumber(Combo2_[0]->currentText()), LeadingWholeNumber(Combo2_[1]->currentText())};
     c.dateTicked = on(10) && DTPicker1_[0]->isEnabled();
     c.from = DTPicker1_[0]->date();
     c.to = DTPicker1_[1]->date();

@@ -76,7 +76,6 @@ void RequireSchedulingDepartment(Database& db, const QString& deptCode);
 // Categories: every position category ordered by the length of its code, then the code; those of a
 // department's active posts ordered by code.
 std::vector<CodeName> PostCategoriesByLength(Database& db);
-std::vector<CodeName> DepartmentPostCategories(Database& db, const QString& deptCode);
 
 // Every holding of a post of the department and categories that overlaps [first, first + dayCount), with its
 // days inside the holding; ordered by category when byCategory, then by the staff number's length and text.

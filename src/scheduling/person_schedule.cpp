@@ -172,14 +172,6 @@ std::vector<CodeName> PostCategoriesByLength(Database& db)
                          {}, u"岗位类别编号", u"岗位类别名称");
 }
 
-std::vector<CodeName> DepartmentPostCategories(Database& db, const QString& deptCode)
-{
-    return LoadCodeNames(db, QStringLiteral("SELECT DISTINCT c.岗位类别编号, c.岗位类别名称 FROM 岗位信息new p "
-                                            "INNER JOIN 岗位类别 c ON p.岗位类别代号 = c.岗位类别编号 "
-                                            "WHERE p.终止日期 IS NULL AND p.职能部门代号 = ? ORDER BY c.岗位类别编号"),
-                         {deptCode}, u"岗位类别编号", u"岗位类别名称");
-}
-
 ScheduleRecords LoadScheduleRecords(Database& db, const QString& deptCode, const QStringList& categoryCodes,
                                     const QDate& first, int dayCount, bool byCategory)
 {

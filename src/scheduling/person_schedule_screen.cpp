@@ -1,5 +1,6 @@
 #include "scheduling/PersonScheduleScreen.h"
 
+#include "organisation/Categories.h"
 #include "organisation/DepartmentTreeWidget.h"
 #include "platform/Colors.h"
 #include "platform/Connections.h"

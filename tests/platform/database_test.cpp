@@ -91,6 +91,31 @@ TEST_F(DatabaseTest, DatesAreBoundAndReadAlikeOnBothEngines)
     EXPECT_TRUE(db().scalar(QStringLiteral("SELECT 日期 FROM 测试表 WHERE 代号 = ?"), {QStringLiteral("n")}).isNull());
 }
 
+TEST(StoredTimeTexts, ReadInEveryFormTheEnginesAndOlderWritersLeave)
+{
+    const QDate day(2024, 3, 1);
+    const struct {
+        const char* text;
+        QTime time;
+    } cases[] = {
+        {"2024-03-01 08:05:07", QTime(8, 5, 7)},
+        {"2024-03-01T08:05", QTime(8, 5)},
+        {"2024-03-01 08:05:07.250", QTime(8, 5, 7, 250)},
+        {"2024-03-01 08:05:07.123456", QTime(8, 5, 7, 123)},
+        {"2024-03-01 08:05:07+08", QTime(8, 5, 7)},
+        {"2024-03-01T08:05:07Z", QTime(8, 5, 7)},
+        {"2024/03/01 23:59", QTime(23, 59)},
+        {"20240301 08:05", QTime(8, 5)},
+        {" 2024-03-01 ", QTime(0, 0)},
+        {"2024-03-01 25:00", QTime(0, 0)},
+        {"2024-03-01 8:05", QTime(0, 0)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DateTimeOf(QString::fromUtf8(c.text)), QDateTime(day, c.time)) << c.text;
+    EXPECT_FALSE(DateTimeOf(QStringLiteral("x2024-03-01")).isValid());
+    EXPECT_FALSE(DateTimeOf(QVariant()).isValid());
+}
+
 TEST_F(DatabaseTest, ConstraintFailuresAreTold)
 {
     db().exec(QStringLiteral("INSERT INTO 测试表 (代号) VALUES (?)"), {QStringLiteral("x")});

@@ -60,10 +60,10 @@ TEST(ReportTexts, StaffNumbersRatiosAndBoundBoxes)
     EXPECT_EQ(RatioText(3, 3), QStringLiteral("100.00%"));
     EXPECT_EQ(RatioText(0, 0), QString());
 
-    EXPECT_EQ(LeadingNumber(QStringLiteral("20")), 20);
-    EXPECT_EQ(LeadingNumber(QStringLiteral(" 35岁")), 35);
-    EXPECT_EQ(LeadingNumber(QStringLiteral("abc")), 0);
-    EXPECT_EQ(LeadingNumber(QString()), 0);
+    EXPECT_EQ(LeadingWholeNumber(QStringLiteral("20")), 20);
+    EXPECT_EQ(LeadingWholeNumber(QStringLiteral(" 35岁")), 35);
+    EXPECT_EQ(LeadingWholeNumber(QStringLiteral("abc")), 0);
+    EXPECT_EQ(LeadingWholeNumber(QString()), 0);
 }
 
 TEST(ReportScopes, RestrictKeepsTheAllowedCodesInOrder)
