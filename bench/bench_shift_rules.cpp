@@ -147,9 +147,9 @@ void BM_DepartmentMonth(benchmark::State& state)
                                             "WHERE p.职能部门代号 = ?");
         for (const QString& sql : {held, QStringLiteral("SELECT 工号, 班次规则 FROM 班次规则设置 WHERE 终止日期 IS NULL AND 工号 IN (%1)").arg(held)})
             w.db->forEach(sql, {dept}, [&](const SqlRow&) { ++read; });
-        w.db->forEach(QStringLiteral("SELECT 工号, 日期, 班次代号 FROM 员工工作时间表 WHERE 日期 BETWEEN '20240501' AND '20240531' "
+        w.db->forEach(QStringLiteral("SELECT 工号, 日期, 班次代号 FROM 员工工作时间表 WHERE 日期 BETWEEN ? AND ? "
                                      "AND 工号 IN (%1)").arg(held),
-                      {dept}, [&](const SqlRow&) { ++read; });
+                      {QStringLiteral("20240501"), QStringLiteral("20240531"), dept}, [&](const SqlRow&) { ++read; });
         const double bare = t.nsecsElapsed() / 1e9;
         state.counters["employees"] = static_cast<double>(lines.size());
         state.counters["rows_read"] = static_cast<double>(read);

@@ -445,6 +445,7 @@ QVariant remarkValue(const QString& remark)
     return remark.isEmpty() ? QVariant() : QVariant(remark);
 }
 
+// table and column are fixed names of the callers; the code is bound.
 bool codeTaken(Database& db, const QString& table, const QString& column, const QString& code)
 {
     return !db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE LOWER(%2) = LOWER(?)").arg(table, column), {code}).isNull();

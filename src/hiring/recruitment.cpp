@@ -260,6 +260,7 @@ QVariant UpdateCandidate(Database& db, const QString& number, const QVariant& lo
         throw AppError(kCandidatePassed);
     if (DateTimeOf(current->value(u"Updatedate")) != DateTimeOf(loadedStamp))
         throw AppError(kChangedElsewhere);
+    // The column names come from the fixed candidate catalogue; every value is bound.
     db.exec(QStringLiteral("UPDATE 招聘人员信息 SET %1 WHERE 工号 = ?").arg(sets.join(QStringLiteral(", "))), params);
     const QVariant stamp = storedStamp(db, number);
     t.commit();
