@@ -1,0 +1,310 @@
+// Settling days: items, slips on a day, offsets, public leave, batches, confirmation and attachments.
+#include "settlement_fixture.h"
+
+#include "attendance/CompSlips.h"
+#include "shell/CurrentUser.h"
+
+namespace {
+
+const QDateTime kNow(QDate(2024, 3, 20), QTime(10, 0));
+
+class DaySettlementTest : public SettlementTest {
+protected:
+    DayItemEdit edit(const QString& code, double quantity = 1, const QString& remark = {})
+    {
+        return {0, code, quantity, {}, remark};
+    }
+    QString issueSlip(qint64 day, double hours = 2)
+    {
+        return IssueDaySlip(db(), scope, day, {0, hours, {}, hours, {}, QStringLiteral("考勤员"), kNow});
+    }
+};
+
+TEST_F(DaySettlementTest, ItemChecksComeBeforeAnythingIsWritten)
+{
+    struct Case {
+        DayItemEdit edit;
+        QString matchText;
+        QString message;
+    };
+    const Case cases[] = {
+        {{0, {}, 1, {}, {}}, {}, QStringLiteral("请选择项目")},
+        {{0, QStringLiteral("A1"), 0, {}, {}}, {}, QStringLiteral("请输入量次数")},
+        {{0, QStringLiteral("A1"), -1, {}, {}}, {}, QStringLiteral("请输入量次数")},
+        {{0, QStringLiteral("00"), 0, {}, QStringLiteral("  ")}, QStringLiteral("当天考勤记录不正常"), QStringLiteral("请输入情况说明")},
+        {{0, QStringLiteral("00"), 0, {}, {}}, QStringLiteral("当天没有考勤记录"), QStringLiteral("请输入情况说明")},
+        {{0, QStringLiteral("00"), 0, {}, QStringLiteral("出差")}, QStringLiteral("当天没有考勤记录"), {}},
+        {{0, QStringLiteral("00"), 0, {}, {}}, QStringLiteral("迟到5分钟"), {}},
+        {{0, QStringLiteral("A1"), 0.5, {}, {}}, {}, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(messageOf([&] { CheckDayItemEdit(c.edit, c.matchText); }), c.message) << c.edit.code.toStdString();
+}
+
+TEST_F(DaySettlementTest, NormalReplacesSlipsAndOffsetsAndAnotherItemReplacesNormal)
+{
+    const qint64 day = result(QStringLiteral("E1"), QDate(2024, 3, 5));
+    const QString number = issueSlip(day);
+    openSlip(QStringLiteral("OLD1"), QStringLiteral("E1"), 4);
+    ConfirmOffset(db(), scope, day, edit(QStringLiteral("DD"), 4), {QStringLiteral("OLD1")});
+    EXPECT_EQ(codesOf(day), (QStringList{QStringLiteral("99"), QStringLiteral("DD")}));
+    EXPECT_EQ(DateOf(slipUsedOn(QStringLiteral("OLD1"))), QDate(2024, 3, 5));
+
+    SaveDayItem(db(), scope, day, edit(QStringLiteral("00"), 0));
+    EXPECT_EQ(codesOf(day), QStringList{QStringLiteral("00")});
+    EXPECT_FALSE(SlipByNumber(db(), number));           // the day's own slip is gone
+    EXPECT_TRUE(slipUsedOn(QStringLiteral("OLD1")).isNull());  // the offset slip is open again
+
+    SaveDayItem(db(), scope, day, edit(QStringLiteral("A1"), 2));
+    EXPECT_EQ(codesOf(day), QStringList{QStringLiteral("A1")});
+    EXPECT_EQ(messageOf([&] { SaveDayItem(db(), scope, day, edit(QStringLiteral("A1"), 3)); }),
+              QStringLiteral("A1 这个项目已经在列表之中"));
+    // A change keeps the stored code, whatever the edit names.
+    DayItemEdit change = edit(QStringLiteral("B2"), 3);
+    change.itemId = StoredDayItems(db(), day).front().id;
+    SaveDayItem(db(), scope, day, change);
+    ASSERT_EQ(StoredDayItems(db(), day).size(), 1u);
+    EXPECT_EQ(StoredDayItems(db(), day).front().code, QStringLiteral("A1"));
+    EXPECT_DOUBLE_EQ(StoredDayItems(db(), day).front().quantity, 3);
+}
+
+TEST_F(DaySettlementTest, NormalIsRefusedWholeWhileAnotherDayUsesTheSlipOfThisDay)
+{
+    const qint64 day = result(QStringLiteral("E1"), QDate(2024, 3, 5));
+    const qint64 later = result(QStringLiteral("E1"), QDate(2024, 3, 8), QStringLiteral("事假"), 0);
+    const QString number = issueSlip(day);
+    ConfirmOffset(db(), scope, later, edit(QStringLiteral("DD"), 2), {number});
+    EXPECT_NE(messageOf([&] { SaveDayItem(db(), scope, day, edit(QStringLiteral("00"), 0)); }), QString());
+    EXPECT_EQ(codesOf(day), QStringList{QStringLiteral("99")});
+    EXPECT_TRUE(SlipByNumber(db(), number));
+}
+
+TEST_F(DaySettlementTest, DeletingAnItemUndoesWhatItHeld)
+{
+    const qint64 day = result(QStringLiteral("E1"), QDate(2024, 3, 5));
+    const qint64 absent = result(QStringLiteral("E1"), QDate(2024, 3, 6), QStringLiteral("当天没有考勤记录"), 0);
+    const qint64 leaveDay = result(QStringLiteral("E1"), QDate(2024, 3, 7), QStringLiteral("当天没有考勤记录"), 0);
+    db().exec(QStringLiteral("INSERT INTO 员工公休假设置 (年度, 工号, 公休天数) VALUES (2024, 'E1', 5)"));
+
+    // A 99 item whose slip is unused takes the slip with it.
+    const QString unused = issueSlip(day);
+    DeleteDayItem(db(), scope, StoredDayItems(db(), day).front().id);
+    EXPECT_FALSE(SlipByNumber(db(), unused));
+    EXPECT_TRUE(codesOf(day).isEmpty());
+
+    // Once its slip offsets another day, the 99 item stays.
+    const QString used = issueSlip(day);
+    ConfirmOffset(db(), scope, absent, edit(QStringLiteral("DD"), 2), {used});
+    EXPECT_EQ(messageOf([&] { DeleteDayItem(db(), scope, StoredDayItems(db(), day).front().id); }),
+              QStringLiteral("调休单 %1 已被冲抵使用，不能删除").arg(used));
+    EXPECT_EQ(codesOf(day), QStringList{QStringLiteral("99")});
+
+    // The DD item opens its slips again; then the 99 item may go.
+    DeleteDayItem(db(), scope, StoredDayItems(db(), absent).front().id);
+    EXPECT_TRUE(slipUsedOn(used).isNull());
+    DeleteDayItem(db(), scope, StoredDayItems(db(), day).front().id);
+    EXPECT_FALSE(SlipByNumber(db(), used));
+
+    // The GX item removes its leave day.
+    TakePublicLeave(db(), scope, leaveDay, 2024, 1, {});
+    EXPECT_EQ(LoadPublicLeave(db(), QStringLiteral("E1"), 2024).rows.size(), 1u);
+    DeleteDayItem(db(), scope, StoredDayItems(db(), leaveDay).front().id);
+    EXPECT_TRUE(LoadPublicLeave(db(), QStringLiteral("E1"), 2024).rows.empty());
+}
+
+TEST_F(DaySettlementTest, EveryWriterRefusesASubmittedSheetAUserOutsideTheGroupAndADayWithoutResult)
+{
+    const qint64 day = result(QStringLiteral("E1"), QDate(2024, 3, 5));
+    const std::vector<std::pair<const char*, std::function<void()>>> writers = {
+        {"item", [&] { SaveDayItem(db(), scope, day, edit(QStringLiteral("A1"))); }},
+        {"slip", [&] { issueSlip(day); }},
+        {"leave", [&] { TakePublicLeave(db(), scope, day, 2024, 1, {}); }},
+        {"batch", [&] { WriteBatchItem(db(), scope, {QStringLiteral("A1"), 1, {}, {}}, {{day, {}, {}, 0}}, {}, kNow); }},
+        {"confirm", [&] { ConfirmDays(db(), scope, day, {}); }},
+        {"attachment", [&] { AddDayAttachment(db(), scope, day, QStringLiteral("a.pdf"), "%PDF-1.4"); }},
+    };
+    submitSheet();
+    for (const auto& [what, write] : writers)
+        EXPECT_EQ(messageOf(write), QStringLiteral("考勤表已经提交，不能再修改考勤数据！")) << what;
+    db().exec(QStringLiteral("UPDATE 考勤表 SET 提交日期 = NULL"));
+    CurrentPostCode() = QStringLiteral("P2");
+    for (const auto& [what, write] : writers)
+        EXPECT_EQ(messageOf(write), QStringLiteral("您不是考勤人员，不能处理考勤事务。")) << what;
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息详细")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息附件")), 0);
+
+    CurrentPostCode() = QStringLiteral("P1");
+    EXPECT_EQ(messageOf([&] { SaveDayItem(db(), scope, 0, edit(QStringLiteral("A1"))); }), kNoResultMessage);
+    EXPECT_EQ(messageOf([&] { AddDayAttachment(db(), scope, day + 100, QStringLiteral("a.pdf"), "%PDF"); }), kNoResultMessage);
+    EXPECT_EQ(messageOf([&] { ConfirmDays(db(), scope, 0, {}); }), kNoResultMessage);
+}
+
+TEST_F(DaySettlementTest, ASlipNeedsOvertimeOrAnOffsetOnTheDay)
+{
+    const qint64 plain = result(QStringLiteral("E1"), QDate(2024, 3, 5), QStringLiteral("迟到5分钟"), 0);
+    EXPECT_EQ(messageOf([&] { issueSlip(plain); }), QStringLiteral("当天无加班记录，不能签发调休单"));
+    openSlip(QStringLiteral("OLD1"), QStringLiteral("E1"), 4);
+    ConfirmOffset(db(), scope, plain, edit(QStringLiteral("DD"), 6), {QStringLiteral("OLD1")});
+    EXPECT_EQ(messageOf([&] { issueSlip(plain, 0); }), QStringLiteral("请输补差时间数"));
+    const QString number = issueSlip(plain, 2);
+    const auto items = StoredDayItems(db(), plain);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[1].slipNumber, number);
+    EXPECT_TRUE(items[1].slipIssued);
+    EXPECT_EQ(items[1].unit, QStringLiteral("小时"));
+    EXPECT_TRUE(SlipByNumber(db(), number)->reason.isEmpty());
+    EXPECT_TRUE(db().scalar(QStringLiteral("SELECT 加班原因 FROM 员工调休单 WHERE 调休单编号 = ?"), {number}).isNull());
+
+    ChangeDaySlip(db(), scope, plain, number, {0, 3, {}, 3, QString(), QStringLiteral("考勤员"), kNow});
+    EXPECT_DOUBLE_EQ(SlipByNumber(db(), number)->hours, 3);
+    EXPECT_FALSE(db().scalar(QStringLiteral("SELECT 加班原因 FROM 员工调休单 WHERE 调休单编号 = ?"), {number}).isNull());
+    EXPECT_EQ(StoredDayItems(db(), plain).size(), 2u);
+}
+
+TEST_F(DaySettlementTest, AnOffsetTakesItsSlipsWithTheItemOrNothingAtAll)
+{
+    const qint64 day = result(QStringLiteral("E1"), QDate(2024, 3, 5), QStringLiteral("事假"), 0);
+    const qint64 other = result(QStringLiteral("E1"), QDate(2024, 3, 6), QStringLiteral("事假"), 0);
+    openSlip(QStringLiteral("A"), QStringLiteral("E1"), 4);
+    openSlip(QStringLiteral("B"), QStringLiteral("E1"), 3.5);
+    ConfirmOffset(db(), scope, other, edit(QStringLiteral("DD"), 3.5), {QStringLiteral("B")});
+    // B went to another day meanwhile: A is not taken either, and no DD item is stored.
+    EXPECT_NE(messageOf([&] {
+                  ConfirmOffset(db(), scope, day, edit(QStringLiteral("DD"), 7.5), {QStringLiteral("A"), QStringLiteral("B")});
+              }),
+              QString());
+    EXPECT_TRUE(slipUsedOn(QStringLiteral("A")).isNull());
+    EXPECT_TRUE(codesOf(day).isEmpty());
+    // Reconfirming a stored DD item swaps its slips.
+    ConfirmOffset(db(), scope, other, edit(QStringLiteral("DD"), 4), {QStringLiteral("A")});
+    EXPECT_TRUE(slipUsedOn(QStringLiteral("B")).isNull());
+    EXPECT_EQ(DateOf(slipUsedOn(QStringLiteral("A"))), QDate(2024, 3, 6));
+    ASSERT_EQ(StoredDayItems(db(), other).size(), 1u);
+    EXPECT_EQ(StoredDayItems(db(), other).front().offsetSlips, QStringLiteral("A"));
+}
+
+TEST_F(DaySettlementTest, PublicLeaveKeepsOneRowADayAndNeverExceedsTheGrant)
+{
+    const qint64 d1 = result(QStringLiteral("E1"), QDate(2024, 3, 5), QStringLiteral("当天没有考勤记录"), 0);
+    const qint64 d2 = result(QStringLiteral("E1"), QDate(2024, 3, 6), QStringLiteral("当天没有考勤记录"), 0);
+    EXPECT_EQ(messageOf([&] { TakePublicLeave(db(), scope, d1, 2024, 1, {}); }), QStringLiteral("没有设置当前年度的公休假，请核对"));
+    db().exec(QStringLiteral("INSERT INTO 员工公休假设置 (年度, 工号, 公休天数) VALUES (2024, 'E1', 10)"));
+    for (int i = 1; i <= 3; ++i)
+        db().exec(QStringLiteral("INSERT INTO 员工公休记录 (年度, 工号, 日期, 天数) VALUES (2024, 'E1', ?, 1)"), {QDate(2024, 1, i)});
+    PublicLeaveState s = LoadPublicLeave(db(), QStringLiteral("E1"), 2024);
+    EXPECT_DOUBLE_EQ(s.remainder(), 7);
+    EXPECT_EQ(s.rows.size(), 3u);
+
+    TakePublicLeave(db(), scope, d1, 2024, 1, {});
+    TakePublicLeave(db(), scope, d1, 2024, 0.5, {});  // the same day again replaces its row
+    s = LoadPublicLeave(db(), QStringLiteral("E1"), 2024);
+    EXPECT_EQ(s.rows.size(), 4u);
+    EXPECT_DOUBLE_EQ(s.taken, 3.5);
+    ASSERT_EQ(StoredDayItems(db(), d1).size(), 1u);
+    EXPECT_DOUBLE_EQ(StoredDayItems(db(), d1).front().quantity, 0.5);
+    EXPECT_EQ(StoredDayItems(db(), d1).front().unit, QStringLiteral("天"));
+
+    EXPECT_NE(messageOf([&] { TakePublicLeave(db(), scope, d2, 2024, 7, {}); }), QString());  // 6.5 left
+    EXPECT_TRUE(codesOf(d2).isEmpty());
+    TakePublicLeave(db(), scope, d2, 2024, 6.5, {});
+    EXPECT_EQ(messageOf([&] { TakePublicLeave(db(), scope, result(QStringLiteral("E1"), QDate(2024, 3, 7)), 2024, 1, {}); }),
+              QStringLiteral("公休假已经用完，请核对"));
+}
+
+TEST_F(DaySettlementTest, ABatchReachesOnlyTheMarkedDaysThatMayTakeTheItem)
+{
+    const qint64 empty = result(QStringLiteral("E1"), QDate(2024, 3, 5), QStringLiteral("平时加班2.00小时"), 2);
+    const qint64 holdsA1 = result(QStringLiteral("E1"), QDate(2024, 3, 6), QStringLiteral("平时加班3.00小时"), 3);
+    const qint64 holdsB2 = result(QStringLiteral("E2"), QDate(2024, 3, 5), QStringLiteral("平时加班1.50小时"), 1.5);
+    item(holdsA1, QStringLiteral("A1"));
+    item(holdsB2, QStringLiteral("B2"));
+    const std::vector<MarkedDay> marked = {{empty, {}, {}, 0}, {holdsA1, {}, {}, 0}, {holdsB2, {}, {}, 0}, {0, {}, {}, 0}, {empty, {}, {}, 0}};
+
+    EXPECT_EQ(WriteBatchItem(db(), scope, {QStringLiteral("00"), 0, {}, {}}, marked, {}, kNow), std::vector<qint64>{empty});
+    EXPECT_EQ(WriteBatchItem(db(), scope, {QStringLiteral("A1"), 1, QStringLiteral("次数"), {}}, marked, {}, kNow),
+              (std::vector<qint64>{empty, holdsB2}));
+    EXPECT_TRUE(WriteBatchItem(db(), scope, {QStringLiteral("A1"), 1, {}, {}}, marked, {}, kNow).empty());
+
+    // 99 issues each day's own slip for its own hours.
+    EXPECT_EQ(WriteBatchItem(db(), scope, {QStringLiteral("99"), 1, QStringLiteral("小时"), {}}, marked, QStringLiteral("考勤员"), kNow).size(), 3u);
+    for (const auto& [id, hours] : std::vector<std::pair<qint64, double>>{{empty, 2}, {holdsA1, 3}, {holdsB2, 1.5}}) {
+        const auto items = StoredDayItems(db(), id);
+        const auto slipItem = std::find_if(items.begin(), items.end(), [](const DayItem& i) { return i.code == QStringLiteral("99"); });
+        ASSERT_NE(slipItem, items.end());
+        EXPECT_DOUBLE_EQ(slipItem->quantity, hours);
+        const auto slip = SlipByNumber(db(), slipItem->slipNumber);
+        ASSERT_TRUE(slip);
+        EXPECT_DOUBLE_EQ(slip->hours, hours);
+    }
+    EXPECT_EQ(messageOf([&] { WriteBatchItem(db(), scope, {QStringLiteral("DD"), 1, {}, {}}, marked, {}, kNow); }),
+              QStringLiteral("调休单冲抵不能采用批处理"));
+    EXPECT_EQ(messageOf([&] { WriteBatchItem(db(), scope, {QStringLiteral("GX"), 1, {}, {}}, marked, {}, kNow); }),
+              QStringLiteral("公休假不能采用批处理"));
+}
+
+TEST_F(DaySettlementTest, ConfirmationChecksTheItemsAndMarksOnlyDaysWithItems)
+{
+    auto row = [](const QString& code, const QString& slip = {}, const QString& offsets = {}) {
+        DayItem i;
+        i.code = code;
+        i.slipNumber = slip;
+        i.offsetSlips = offsets;
+        return i;
+    };
+    struct Case {
+        std::vector<DayItem> items;
+        QString matchText;
+        bool night;
+        QStringList messages;
+        bool askNight;
+    };
+    const Case cases[] = {
+        {{}, QStringLiteral("平时加班"), false, {QStringLiteral("请确定考勤项目")}, false},
+        {{row(QStringLiteral("00"))}, {}, true, {}, true},
+        {{row(QStringLiteral("00")), row(QStringLiteral("YB"))}, {}, true, {}, false},
+        {{row(QStringLiteral("99"), QStringLiteral("X")), row(QStringLiteral("DD"))}, QStringLiteral("迟到"), false,
+         {QStringLiteral("当天无加班，不能签发调休单")}, false},
+        {{row(QStringLiteral("99")), row(QStringLiteral("DD"))}, QStringLiteral("平时加班"), false,
+         {QStringLiteral("调休单未签发，请核对"), QStringLiteral("未冲抵调休单，请核对")}, false},
+        {{row(QStringLiteral("99"), QStringLiteral("X")), row(QStringLiteral("DD"), {}, QStringLiteral("Y"))},
+         QStringLiteral("平时加班"), false, {}, false},
+    };
+    for (const Case& c : cases) {
+        const DayCheck check = CheckDayForConfirmation(c.items, c.matchText, c.night);
+        EXPECT_EQ(check.messages, c.messages);
+        EXPECT_EQ(check.failed, !c.messages.isEmpty());
+        EXPECT_EQ(check.askNightShift, c.askNight);
+    }
+
+    const qint64 open = result(QStringLiteral("E1"), QDate(2024, 3, 5));
+    const qint64 withItem = result(QStringLiteral("E1"), QDate(2024, 3, 6));
+    const qint64 without = result(QStringLiteral("E2"), QDate(2024, 3, 6));
+    EXPECT_EQ(messageOf([&] { ConfirmDays(db(), scope, open, {withItem}); }), QStringLiteral("请确定考勤项目"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息 WHERE 已处理 = 1")), 0);
+    item(open, QStringLiteral("00"));
+    item(withItem, QStringLiteral("A1"));
+    EXPECT_EQ(ConfirmDays(db(), scope, open, {withItem, without, 0}), (std::vector<qint64>{withItem, open}));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息 WHERE 已处理 = 1")), 2);
+}
+
+TEST_F(DaySettlementTest, AttachmentsKeepTheirBytesUnderTheirBaseName)
+{
+    const qint64 day = result(QStringLiteral("E1"), QDate(2024, 3, 5));
+    QByteArray bytes("%PDF-1.4\n");
+    bytes.append('\0').append(QByteArray(300, '\xff'));
+    const qint64 a = AddDayAttachment(db(), scope, day, QStringLiteral("C:\\病假\\..\\证明.pdf"), bytes);
+    const qint64 b = AddDayAttachment(db(), scope, day, QStringLiteral("../../etc/x.jpg"), "JPEGDATA");
+    EXPECT_EQ(messageOf([&] { AddDayAttachment(db(), scope, day, QStringLiteral("空.doc"), {}); }),
+              QStringLiteral("文件 空.doc 是空文件，不能作为附件"));
+    const auto list = LoadDayAttachments(db(), day);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].name, QStringLiteral("证明.pdf"));
+    EXPECT_EQ(list[1].name, QStringLiteral("x.jpg"));
+    EXPECT_EQ(DayAttachmentContent(db(), a)->toByteArray(), bytes);
+    DeleteDayAttachment(db(), scope, day + 1, a);  // not this day's: untouched
+    DeleteDayAttachment(db(), scope, day, a);
+    EXPECT_FALSE(DayAttachmentContent(db(), a));
+    EXPECT_TRUE(DayAttachmentContent(db(), b));
+}
+
+} // namespace
