@@ -4,6 +4,7 @@
 #include "approvals/Screens.h"
 #include "attendance/SettingsScreens.h"
 #include "attendance/CaptureScreens.h"
+#include "attendance/MatchingScreen.h"
 #include "contracts/Screens.h"
 #include "hiring/Screens.h"
 #include "movements/Screens.h"
@@ -34,4 +35,5 @@ void RegisterAllScreens()
     RegisterReportScreens();
     RegisterAttendanceSettingsScreens();
     RegisterCaptureScreens();
+    RegisterMatchingScreens();
 }

@@ -3,6 +3,9 @@
 // may still be changed by the user; a day is its daily result row (考勤机数据匹配信息.ID).
 #pragma once
 
+#include "attendance/DayResults.h"
+#include "attendance/SheetModel.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -17,30 +20,12 @@
 
 class Database;
 
-// The fixed item codes beside the codes of 考勤项目.
-inline const QString kItemNormal = QStringLiteral("00");
-inline const QString kItemSlip = QStringLiteral("99");
-inline const QString kItemOffset = QStringLiteral("DD");
-inline const QString kItemPublicLeave = QStringLiteral("GX");
-inline const QString kItemNightShift = QStringLiteral("YB");
-// The five fixed entries of the item choice, in their order.
-QStringList FixedItemEntries();
 // The code of an entry "code name": its text before the first blank.
 QString ItemCodeOf(const QString& entry);
 
 inline const QString kNoResultMessage = QStringLiteral("还没有匹配处理，请先进行匹配处理");
 
-// The sheet whose days are settled: its attendance group, its month and its number (empty while the
-// sheet is new and not yet saved).
-struct SheetScope {
-    qint64 unitId = 0;
-    int year = 0;
-    int month = 0;
-    QString sheetNo;
-};
-// Inside the writer's transaction: the user still keeps the group (a clerk post in force, the HR right
-// or the super user) and the sheet has not been submitted. Throws AppError otherwise.
-void RequireSheetEditable(Database& db, const SheetScope& scope);
+// Every writer takes the open sheet and runs RequireSheetWritable (SheetModel.h) inside its transaction.
 
 // The stored result of a day, as the settlement needs it.
 struct DayResult {
@@ -54,20 +39,9 @@ struct DayResult {
 // The day's result row; refuses with kNoResultMessage when there is none.
 DayResult RequireDayResult(Database& db, qint64 resultId);
 
-// One stored item of a day (考勤机数据匹配信息详细).
-struct DayItem {
-    qint64 id = 0;
-    QString code;
-    double quantity = 0;
-    QString unit;
-    bool slipIssued = false;
-    QString remark;
-    QString slipNumber;    // 调休单编号 (code 99)
-    QString offsetSlips;   // 抵充调休单编号 (code DD), numbers joined by ","
-    // The list's column 6: the slip number of a 99 row, the offset list of a DD row.
-    QString slipText() const { return !slipNumber.isEmpty() ? slipNumber : offsetSlips; }
-};
-std::vector<DayItem> StoredDayItems(Database& db, qint64 resultId);
+// A day's stored items are LoadDayItems (DayResults.h).
+using DayItem = DayItemRow;
+
 // 核对项目是否已经建立 and 无项目 over a day's stored items.
 bool DayHasItem(Database& db, qint64 resultId, const QString& code);
 bool DayHasNoItem(Database& db, qint64 resultId);
@@ -88,10 +62,10 @@ void CheckDayItemEdit(const DayItemEdit& edit, const QString& matchText);
 // Stores the item (a change keeps the stored code). "00" replaces every other item of the day (their slips
 // deleted, offsets released, leave removed); any other item replaces the day's "00". A day never holds a
 // code twice. Returns the item's ID.
-qint64 SaveDayItem(Database& db, const SheetScope& scope, qint64 resultId, const DayItemEdit& edit);
+qint64 SaveDayItem(Database& db, const AttendanceSheet& sheet, qint64 resultId, const DayItemEdit& edit);
 // Deletes the item; a 99 item takes its slip with it (refused once the slip is used), a DD item opens its
 // slips again, a GX item removes its leave day.
-void DeleteDayItem(Database& db, const SheetScope& scope, qint64 itemId);
+void DeleteDayItem(Database& db, const AttendanceSheet& sheet, qint64 itemId);
 
 // ---- Slips issued on a day (the slip panel)
 // Issues the slip for the day's 99 item and stores the item: an overtime day, or a day with a DD item.
@@ -104,13 +78,13 @@ struct DaySlipIssue {
     QString issuer;
     QDateTime now;
 };
-QString IssueDaySlip(Database& db, const SheetScope& scope, qint64 resultId, const DaySlipIssue& issue);
+QString IssueDaySlip(Database& db, const AttendanceSheet& sheet, qint64 resultId, const DaySlipIssue& issue);
 // A change of the shown slip on the slip panel; the day's 99 item is stored again.
-void ChangeDaySlip(Database& db, const SheetScope& scope, qint64 resultId, const QString& number,
+void ChangeDaySlip(Database& db, const AttendanceSheet& sheet, qint64 resultId, const QString& number,
                    const DaySlipIssue& change);
 
 // ---- Offsetting (DD): the slips ticked are taken and the DD item stored together.
-void ConfirmOffset(Database& db, const SheetScope& scope, qint64 resultId, const DayItemEdit& item,
+void ConfirmOffset(Database& db, const AttendanceSheet& sheet, qint64 resultId, const DayItemEdit& item,
                    const QStringList& slipNumbers);
 
 // ---- Public leave (GX)
@@ -128,7 +102,7 @@ struct PublicLeaveState {
 };
 PublicLeaveState LoadPublicLeave(Database& db, const QString& staffNo, int year);
 // Records `days` of leave on the day (one row per employee and day) and stores the GX item.
-void TakePublicLeave(Database& db, const SheetScope& scope, qint64 resultId, int year, double days,
+void TakePublicLeave(Database& db, const AttendanceSheet& sheet, qint64 resultId, int year, double days,
                      const QString& remark);
 
 // ---- Batches (marked days)
@@ -146,7 +120,7 @@ struct BatchItem {
 };
 // Writes the item to every marked day that may take it ("00" only to days without items, any other code
 // only to days without it; 99 issues each day's slip with its own hours). Returns the result IDs written.
-std::vector<qint64> WriteBatchItem(Database& db, const SheetScope& scope, const BatchItem& item,
+std::vector<qint64> WriteBatchItem(Database& db, const AttendanceSheet& sheet, const BatchItem& item,
                                    const std::vector<MarkedDay>& days, const QString& issuer,
                                    const QDateTime& now);
 
@@ -159,7 +133,7 @@ struct DayCheck {
 // 数据核对 over the day's items: failure messages and whether the night-shift question is due.
 DayCheck CheckDayForConfirmation(const std::vector<DayItem>& items, const QString& matchText, bool nightShift);
 // Marks the open day processed, and the marked days that carry at least one item. Returns the IDs marked.
-std::vector<qint64> ConfirmDays(Database& db, const SheetScope& scope, qint64 openResultId,
+std::vector<qint64> ConfirmDays(Database& db, const AttendanceSheet& sheet, qint64 openResultId,
                                 const std::vector<qint64>& markedResultIds);
 
 // ---- Attachments of a day
@@ -169,8 +143,8 @@ struct DayAttachment {
 };
 std::vector<DayAttachment> LoadDayAttachments(Database& db, qint64 resultId);
 // Stores the file whole under its base name; an empty file is refused.
-qint64 AddDayAttachment(Database& db, const SheetScope& scope, qint64 resultId, const QString& fileName,
+qint64 AddDayAttachment(Database& db, const AttendanceSheet& sheet, qint64 resultId, const QString& fileName,
                         const QByteArray& content);
-void DeleteDayAttachment(Database& db, const SheetScope& scope, qint64 resultId, qint64 attachmentId);
+void DeleteDayAttachment(Database& db, const AttendanceSheet& sheet, qint64 resultId, qint64 attachmentId);
 // The stored content; nullopt when the attachment is gone.
 std::optional<QVariant> DayAttachmentContent(Database& db, qint64 attachmentId);

@@ -203,7 +203,7 @@ std::vector<PendingItem> CollectAutoItems(const AutoSettings& s, const ItemUnitM
     return out;
 }
 
-std::vector<qint64> RunAutomaticProcessing(Database& db, const SheetScope& scope, const AutoSettings& s,
+std::vector<qint64> RunAutomaticProcessing(Database& db, const AttendanceSheet& sheet, const AutoSettings& s,
                                            const ItemUnitMap& units, const std::vector<AutoDay>& days,
                                            const QDate& today, const QString& issuer, const QDateTime& now)
 {
@@ -218,7 +218,7 @@ std::vector<qint64> RunAutomaticProcessing(Database& db, const SheetScope& scope
     {
         // Refuse the whole run at once when the sheet may not be changed.
         Transaction check(db);
-        RequireSheetEditable(db, scope);
+        RequireSheetWritable(db, sheet);
         check.commit();
     }
     const std::map<qint64, QSet<QString>> held = ItemCodesOfDays(db, ids);
@@ -230,7 +230,7 @@ std::vector<qint64> RunAutomaticProcessing(Database& db, const SheetScope& scope
         if (items.empty())
             continue;
         Transaction tx(db);
-        RequireSheetEditable(db, scope);
+        RequireSheetWritable(db, sheet);
         if (db.exec(QStringLiteral("UPDATE 考勤机数据匹配信息 SET 已处理 = 1 WHERE ID = ? AND 已处理 = 0 AND 工号 = ?"),
                     {d->resultId, d->staffNo}) != 1)
             continue;  // settled meanwhile elsewhere, or gone

@@ -4,8 +4,6 @@
 #include "platform/AttachmentStore.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"
-#include "shell/CurrentUser.h"
-#include "shell/Rights.h"
 
 #include <functional>
 
@@ -15,23 +13,6 @@ namespace {
 {
     throw AppError(message);
 }
-
-DayItem itemOf(const SqlRow& r)
-{
-    DayItem i;
-    i.id = r.integer(u"ID");
-    i.code = r.text(u"考勤项目代号");
-    i.quantity = r.number(u"数量");
-    i.unit = r.text(u"单位");
-    i.slipIssued = r.integer(u"签发调休单") != 0;
-    i.remark = r.text(u"情况说明");
-    i.slipNumber = r.text(u"调休单编号");
-    i.offsetSlips = r.text(u"抵充调休单编号");
-    return i;
-}
-
-const QString kItemColumns =
-    QStringLiteral("ID, 匹配ID, 考勤项目代号, 数量, 单位, 签发调休单, 情况说明, 调休单编号, 抵充调休单编号");
 
 QVariant textOrNull(const QString& s)
 {
@@ -59,7 +40,7 @@ struct ItemLinks {
 // Stores one item of the day under the rules of the item editor; the caller holds the transaction.
 qint64 storeItem(Database& db, const DayResult& day, const DayItemEdit& edit, const ItemLinks& links)
 {
-    const std::vector<DayItem> items = StoredDayItems(db, day.id);
+    const std::vector<DayItem> items = LoadDayItems(db, day.id);
     QString code = edit.code;
     if (edit.itemId != 0) {
         const auto it = std::find_if(items.begin(), items.end(), [&](const DayItem& i) { return i.id == edit.itemId; });
@@ -112,43 +93,9 @@ const DayItem* itemWithCode(const std::vector<DayItem>& items, const QString& co
 
 } // namespace
 
-QStringList FixedItemEntries()
-{
-    return {QStringLiteral("00 正常"), QStringLiteral("99 签发调休单"), QStringLiteral("DD 调休单冲抵"),
-            QStringLiteral("GX 公休假"), QStringLiteral("YB 是夜班")};
-}
-
 QString ItemCodeOf(const QString& entry)
 {
     return entry.section(u' ', 0, 0);
-}
-
-void RequireSheetEditable(Database& db, const SheetScope& scope)
-{
-    bool keeps = CurrentPostHasRight(db, kRightHr);
-    if (!keeps)
-        keeps = !db.scalar(QStringLiteral("SELECT c.ID FROM 考勤人员设置 c JOIN 考勤部门设置 u ON u.考勤ID = c.考勤ID "
-                                          "WHERE c.考勤ID = ? AND c.岗位编号 = ? AND u.终止日期 IS NULL "
-                                          "AND (c.终止日期 IS NULL OR c.终止日期 > ?)"),
-                           {scope.unitId, CurrentPostCode(), GetServerDate().date()})
-                     .isNull();
-    if (!keeps)
-        refuse(QStringLiteral("您不是考勤人员，不能处理考勤事务。"));
-    const QString submitted = QStringLiteral("考勤表已经提交，不能再修改考勤数据！");
-    if (!scope.sheetNo.isEmpty()) {
-        const auto sheet = db.row(QStringLiteral("SELECT 考勤ID, 提交日期 FROM 考勤表 WHERE 考勤表编号 = ?") + db.forUpdate(),
-                                  {scope.sheetNo});
-        if (!sheet || sheet->integer(u"考勤ID") != scope.unitId)
-            refuse(QStringLiteral("考勤表不存在，请重新读取考勤表！"));
-        if (!sheet->isNull(u"提交日期"))
-            refuse(submitted);
-        return;
-    }
-    const QString month = QStringLiteral("%1%2").arg(scope.year, 4, 10, QChar(u'0')).arg(scope.month, 2, 10, QChar(u'0'));
-    if (!db.scalar(QStringLiteral("SELECT 考勤表ID FROM 考勤表 WHERE 考勤ID = ? AND 考勤年月 = ? AND 提交日期 IS NOT NULL"),
-                   {scope.unitId, month})
-             .isNull())
-        refuse(submitted);
 }
 
 DayResult RequireDayResult(Database& db, qint64 resultId)
@@ -167,16 +114,6 @@ DayResult RequireDayResult(Database& db, qint64 resultId)
     d.overtimeHours = r->number(u"加班时数");
     d.processed = r->integer(u"已处理") != 0;
     return d;
-}
-
-std::vector<DayItem> StoredDayItems(Database& db, qint64 resultId)
-{
-    std::vector<DayItem> out;
-    for (const SqlRow& r : db.rows(QStringLiteral("SELECT ") + kItemColumns +
-                                       QStringLiteral(" FROM 考勤机数据匹配信息详细 WHERE 匹配ID = ? ORDER BY ID"),
-                                   {resultId}))
-        out.push_back(itemOf(r));
-    return out;
 }
 
 bool DayHasItem(Database& db, qint64 resultId, const QString& code)
@@ -203,16 +140,16 @@ void CheckDayItemEdit(const DayItemEdit& edit, const QString& matchText)
         refuse(QStringLiteral("请输入情况说明"));
 }
 
-qint64 SaveDayItem(Database& db, const SheetScope& scope, qint64 resultId, const DayItemEdit& edit)
+qint64 SaveDayItem(Database& db, const AttendanceSheet& sheet, qint64 resultId, const DayItemEdit& edit)
 {
     Transaction tx(db);
-    RequireSheetEditable(db, scope);
+    RequireSheetWritable(db, sheet);
     const DayResult day = RequireDayResult(db, resultId);
     CheckDayItemEdit(edit, day.matchText);
     ItemLinks links;
     if (edit.itemId != 0) {
         // A change keeps what the row is linked to.
-        for (const DayItem& i : StoredDayItems(db, resultId))
+        for (const DayItem& i : LoadDayItems(db, resultId))
             if (i.id == edit.itemId)
                 links = {i.slipIssued, i.slipNumber, i.offsetSlips};
     }
@@ -221,29 +158,29 @@ qint64 SaveDayItem(Database& db, const SheetScope& scope, qint64 resultId, const
     return id;
 }
 
-void DeleteDayItem(Database& db, const SheetScope& scope, qint64 itemId)
+void DeleteDayItem(Database& db, const AttendanceSheet& sheet, qint64 itemId)
 {
     Transaction tx(db);
-    RequireSheetEditable(db, scope);
-    const auto r = db.row(QStringLiteral("SELECT d.ID, d.匹配ID, d.考勤项目代号, d.数量, d.单位, d.签发调休单, d.情况说明, "
-                                         "d.调休单编号, d.抵充调休单编号, m.工号, m.考勤日期 FROM 考勤机数据匹配信息详细 d "
-                                         "JOIN 考勤机数据匹配信息 m ON m.ID = d.匹配ID WHERE d.ID = ?"),
-                          {itemId});
-    if (!r)
+    RequireSheetWritable(db, sheet);
+    const QVariant resultId = db.scalar(QStringLiteral("SELECT 匹配ID FROM 考勤机数据匹配信息详细 WHERE ID = ?"), {itemId});
+    if (resultId.isNull())
         return;  // gone already
-    removeItemEffects(db, r->text(u"工号"), r->date(u"考勤日期"), itemOf(*r));
+    const DayResult day = RequireDayResult(db, IntegerOf(resultId));
+    for (const DayItem& i : LoadDayItems(db, day.id))
+        if (i.id == itemId)
+            removeItemEffects(db, day.staffNo, day.day, i);
     db.exec(QStringLiteral("DELETE FROM 考勤机数据匹配信息详细 WHERE ID = ?"), {itemId});
     tx.commit();
 }
 
 // ---- Slips
 
-QString IssueDaySlip(Database& db, const SheetScope& scope, qint64 resultId, const DaySlipIssue& issue)
+QString IssueDaySlip(Database& db, const AttendanceSheet& sheet, qint64 resultId, const DaySlipIssue& issue)
 {
     Transaction tx(db);
-    RequireSheetEditable(db, scope);
+    RequireSheetWritable(db, sheet);
     const DayResult day = RequireDayResult(db, resultId);
-    const std::vector<DayItem> items = StoredDayItems(db, resultId);
+    const std::vector<DayItem> items = LoadDayItems(db, resultId);
     const bool overtime = day.matchText.contains(QStringLiteral("加班"));
     if (!overtime && !itemWithCode(items, kItemOffset))
         refuse(QStringLiteral("当天无加班记录，不能签发调休单"));
@@ -268,11 +205,11 @@ QString IssueDaySlip(Database& db, const SheetScope& scope, qint64 resultId, con
     return slip.number;
 }
 
-void ChangeDaySlip(Database& db, const SheetScope& scope, qint64 resultId, const QString& number,
+void ChangeDaySlip(Database& db, const AttendanceSheet& sheet, qint64 resultId, const QString& number,
                    const DaySlipIssue& change)
 {
     Transaction tx(db);
-    RequireSheetEditable(db, scope);
+    RequireSheetWritable(db, sheet);
     const DayResult day = RequireDayResult(db, resultId);
     const auto slip = SlipByNumber(db, number);
     if (!slip || slip->staffNo != day.staffNo)
@@ -282,24 +219,24 @@ void ChangeDaySlip(Database& db, const SheetScope& scope, qint64 resultId, const
     ChangeSlip(db, number, slip->day, change.hours, change.reason, change.issuer, change.now);
     DayItemEdit edit{change.itemId, kItemSlip, change.itemQuantity, QStringLiteral("小时"), change.remark};
     if (edit.itemId == 0)
-        if (const DayItem* stored = itemWithCode(StoredDayItems(db, resultId), kItemSlip))
+        if (const DayItem* stored = itemWithCode(LoadDayItems(db, resultId), kItemSlip))
             edit.itemId = stored->id;
     storeItem(db, day, edit, {true, number, {}});
     tx.commit();
 }
 
-void ConfirmOffset(Database& db, const SheetScope& scope, qint64 resultId, const DayItemEdit& item,
+void ConfirmOffset(Database& db, const AttendanceSheet& sheet, qint64 resultId, const DayItemEdit& item,
                    const QStringList& slipNumbers)
 {
     Transaction tx(db);
-    RequireSheetEditable(db, scope);
+    RequireSheetWritable(db, sheet);
     const DayResult day = RequireDayResult(db, resultId);
     DayItemEdit edit = item;
     edit.code = kItemOffset;
     CheckDayItemEdit(edit, day.matchText);
     if (slipNumbers.isEmpty())
         refuse(QStringLiteral("您没有选择任何抵充调休单，请核对"));
-    const std::vector<DayItem> items = StoredDayItems(db, resultId);
+    const std::vector<DayItem> items = LoadDayItems(db, resultId);
     if (const DayItem* stored = itemWithCode(items, kItemOffset)) {
         edit.itemId = stored->id;
         ReleaseSlips(db, SlipList(stored->offsetSlips), day.day);
@@ -327,11 +264,11 @@ PublicLeaveState LoadPublicLeave(Database& db, const QString& staffNo, int year)
     return s;
 }
 
-void TakePublicLeave(Database& db, const SheetScope& scope, qint64 resultId, int year, double days,
+void TakePublicLeave(Database& db, const AttendanceSheet& sheet, qint64 resultId, int year, double days,
                      const QString& remark)
 {
     Transaction tx(db);
-    RequireSheetEditable(db, scope);
+    RequireSheetWritable(db, sheet);
     const DayResult day = RequireDayResult(db, resultId);
     if (!(days > 0))
         refuse(QStringLiteral("请输入量次数"));
@@ -356,7 +293,7 @@ void TakePublicLeave(Database& db, const SheetScope& scope, qint64 resultId, int
         db.exec(QStringLiteral("INSERT INTO 员工公休记录 (年度, 工号, 日期, 天数) VALUES (?, ?, ?, ?)"),
                 {year, day.staffNo, day.day, days});
     DayItemEdit edit{0, kItemPublicLeave, days, QStringLiteral("天"), remark};
-    if (const DayItem* stored = itemWithCode(StoredDayItems(db, resultId), kItemPublicLeave))
+    if (const DayItem* stored = itemWithCode(LoadDayItems(db, resultId), kItemPublicLeave))
         edit.itemId = stored->id;
     storeItem(db, day, edit, {});
     tx.commit();
@@ -424,7 +361,7 @@ std::vector<qint64> distinctIds(const std::vector<qint64>& ids)
 
 } // namespace
 
-std::vector<qint64> WriteBatchItem(Database& db, const SheetScope& scope, const BatchItem& item,
+std::vector<qint64> WriteBatchItem(Database& db, const AttendanceSheet& sheet, const BatchItem& item,
                                    const std::vector<MarkedDay>& days, const QString& issuer,
                                    const QDateTime& now)
 {
@@ -438,7 +375,7 @@ std::vector<qint64> WriteBatchItem(Database& db, const SheetScope& scope, const 
         ids.push_back(d.resultId);
     ids = distinctIds(ids);
     Transaction tx(db);
-    RequireSheetEditable(db, scope);
+    RequireSheetWritable(db, sheet);
     const std::map<qint64, DayResult> results = resultsOf(db, ids);
     const std::map<qint64, QSet<QString>> codes = ItemCodesOfDays(db, ids);
     SqlStatement insert(db, QStringLiteral("INSERT INTO 考勤机数据匹配信息详细 (匹配ID, 考勤项目代号, 数量, 单位, 签发调休单, "
@@ -493,11 +430,11 @@ DayCheck CheckDayForConfirmation(const std::vector<DayItem>& items, const QStrin
     return c;
 }
 
-std::vector<qint64> ConfirmDays(Database& db, const SheetScope& scope, qint64 openResultId,
+std::vector<qint64> ConfirmDays(Database& db, const AttendanceSheet& sheet, qint64 openResultId,
                                 const std::vector<qint64>& markedResultIds)
 {
     Transaction tx(db);
-    RequireSheetEditable(db, scope);
+    RequireSheetWritable(db, sheet);
     RequireDayResult(db, openResultId);
     if (DayHasNoItem(db, openResultId))
         refuse(QStringLiteral("请确定考勤项目"));
@@ -529,7 +466,7 @@ std::vector<DayAttachment> LoadDayAttachments(Database& db, qint64 resultId)
     return out;
 }
 
-qint64 AddDayAttachment(Database& db, const SheetScope& scope, qint64 resultId, const QString& fileName,
+qint64 AddDayAttachment(Database& db, const AttendanceSheet& sheet, qint64 resultId, const QString& fileName,
                         const QByteArray& content)
 {
     const QString name = AttachmentBaseName(fileName).trimmed();
@@ -538,7 +475,7 @@ qint64 AddDayAttachment(Database& db, const SheetScope& scope, qint64 resultId, 
     if (name.isEmpty())
         refuse(QStringLiteral("请选择附件文件"));
     Transaction tx(db);
-    RequireSheetEditable(db, scope);
+    RequireSheetWritable(db, sheet);
     RequireDayResult(db, resultId);
     const qint64 id = db.insert(QStringLiteral("INSERT INTO 考勤机数据匹配信息附件 (匹配ID, 文件名, 文件) VALUES (?, ?, ?)"),
                                 {resultId, name, content});
@@ -546,10 +483,10 @@ qint64 AddDayAttachment(Database& db, const SheetScope& scope, qint64 resultId, 
     return id;
 }
 
-void DeleteDayAttachment(Database& db, const SheetScope& scope, qint64 resultId, qint64 attachmentId)
+void DeleteDayAttachment(Database& db, const AttendanceSheet& sheet, qint64 resultId, qint64 attachmentId)
 {
     Transaction tx(db);
-    RequireSheetEditable(db, scope);
+    RequireSheetWritable(db, sheet);
     db.exec(QStringLiteral("DELETE FROM 考勤机数据匹配信息附件 WHERE ID = ? AND 匹配ID = ?"), {attachmentId, resultId});
     tx.commit();
 }

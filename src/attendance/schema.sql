@@ -254,7 +254,8 @@ CREATE TABLE IF NOT EXISTS 考勤机数据匹配信息详细 (
     调休单编号 VARCHAR(50),
     抵充调休单编号 TEXT
 );
-CREATE INDEX IF NOT EXISTS ix_attendance_dayitem_result ON 考勤机数据匹配信息详细 (匹配ID, 考勤项目代号);
+-- A day holds each item code once.
+CREATE UNIQUE INDEX IF NOT EXISTS uq_attendance_dayitem_code ON 考勤机数据匹配信息详细 (匹配ID, 考勤项目代号);
 
 -- Compensatory-time slips. A slip is open while 调休日期 and 核销时间 are Null and 作废 is 0.
 CREATE TABLE IF NOT EXISTS 员工调休单 (

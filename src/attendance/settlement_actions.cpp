@@ -95,12 +95,6 @@ QString twoDecimals(double v)
     return QString::number(v, 'f', 2);
 }
 
-SheetScope scopeOf(frm考勤表& f)
-{
-    const AttendanceSheet& s = f.sheet();
-    return {s.unitId, s.year, s.month, s.sheetNumber};
-}
-
 QPushButton* linkButton(QWidget* parent, const char* name, const QString& text)
 {
     QPushButton* b = Button(parent, name, text);
@@ -310,7 +304,7 @@ void Command14_Click(frm考勤表& f)
     Database& db = MainConnection();
     const int line = f.openLine();
     if (batch && !state(f).marked.empty()) {
-        WriteBatchItem(db, scopeOf(f), {edit.code, edit.quantity, edit.unit, edit.remark}, markedDays(f), CurrentStaffName(),
+        WriteBatchItem(db, f.sheet(), {edit.code, edit.quantity, edit.unit, edit.remark}, markedDays(f), CurrentStaffName(),
                        GetServerDate());
         recomputeMarkedLines(f);
     }
@@ -327,7 +321,7 @@ void Command14_Click(frm考勤表& f)
         if (!items.empty() && !Dialogs::Ask(QStringLiteral("正常情况下，不应该有其他的考勤项目，是否要删除其他考勤项目?")))
             return;
     }
-    SaveDayItem(db, scopeOf(f), resultId, edit);
+    SaveDayItem(db, f.sheet(), resultId, edit);
     settled(f, line);
 }
 
@@ -340,7 +334,7 @@ void Command15_Click(frm考勤表& f)
     if (!Dialogs::Ask(QStringLiteral("确认要删除") + grid->TextMatrix(row, kColEntry) + u'?'))
         return;
     if (const qint64 id = grid->TextMatrix(row, kColId).toLongLong(); id != 0)
-        DeleteDayItem(MainConnection(), scopeOf(f), id);
+        DeleteDayItem(MainConnection(), f.sheet(), id);
     settled(f, f.openLine());
 }
 
@@ -502,9 +496,9 @@ void Command8_Click(frm考勤表& f)
     const QString shown = s.Label8[2]->text();
     QString number = shown;
     if (shown == kNewSlipNumber)
-        number = IssueDaySlip(MainConnection(), scopeOf(f), resultId, slipFromPanel(f));
+        number = IssueDaySlip(MainConnection(), f.sheet(), resultId, slipFromPanel(f));
     else
-        ChangeDaySlip(MainConnection(), scopeOf(f), resultId, shown, slipFromPanel(f));
+        ChangeDaySlip(MainConnection(), f.sheet(), resultId, shown, slipFromPanel(f));
     s.Label8[2]->setText(number);
     s.Command8->setEnabled(false);
     s.Command8->setText(QStringLiteral("修改确定"));
@@ -548,7 +542,7 @@ void confirmOffset(frm考勤表& f)
     DayItemEdit edit = currentEdit(f);
     edit.code = kItemOffset;
     edit.unit = QStringLiteral("小时");
-    ConfirmOffset(MainConnection(), scopeOf(f), resultId, edit, numbers);
+    ConfirmOffset(MainConnection(), f.sheet(), resultId, edit, numbers);
     f.hidePanel(DayPanel::SlipOffset);
     ctl<QPushButton>(f, "Command7")->setEnabled(true);
     settled(f, f.openLine());
@@ -559,7 +553,7 @@ void Command20_Click(frm考勤表& f)
     const qint64 resultId = requireOpenResult(f);
     f.hidePanel(DayPanel::PublicLeave);
     ctl<QPushButton>(f, "Command7")->setEnabled(true);
-    TakePublicLeave(MainConnection(), scopeOf(f), resultId, f.sheet().year, numberOf(ctl<QLineEdit>(f, "Text3")->text()),
+    TakePublicLeave(MainConnection(), f.sheet(), resultId, f.sheet().year, numberOf(ctl<QLineEdit>(f, "Text3")->text()),
                     ctl<QLineEdit>(f, "Text4")->text());
     settled(f, f.openLine());
 }
@@ -582,7 +576,7 @@ void Command7_Click(frm考勤表& f)
     if (ctl<QCheckBox>(f, "Check1")->isChecked())
         for (const MarkedDay& d : markedDays(f))
             marked.push_back(d.resultId);
-    const std::vector<qint64> done = ConfirmDays(MainConnection(), scopeOf(f), resultId, marked);
+    const std::vector<qint64> done = ConfirmDays(MainConnection(), f.sheet(), resultId, marked);
     const QSet<qint64> doneSet(done.begin(), done.end());
     AttendanceSheet& sheet = f.sheet();
     for (size_t l = 0; l < sheet.lines.size(); ++l)
@@ -756,7 +750,7 @@ void Label7_3_Click(frm考勤表& f)
     ItemUnitMap units;
     for (const SheetItem& i : sheet.items)
         units.insert(i.code, i.unit);
-    const std::vector<qint64> done = RunAutomaticProcessing(MainConnection(), scopeOf(f), state(f).settings->settings(), units,
+    const std::vector<qint64> done = RunAutomaticProcessing(MainConnection(), f.sheet(), state(f).settings->settings(), units,
                                                             days, GetServerDate().date(), CurrentStaffName(), GetServerDate());
     const QSet<qint64> doneSet(done.begin(), done.end());
     std::set<int> lines;
@@ -801,7 +795,7 @@ void addAttachment(frm考勤表& f)
     const std::optional<AttachmentFile> file = ReadAttachmentFile(path);
     if (!file)
         return;
-    AddDayAttachment(MainConnection(), scopeOf(f), resultId, file->name, file->content);
+    AddDayAttachment(MainConnection(), f.sheet(), resultId, file->name, file->content);
     fillAttachments(f);
 }
 
@@ -813,7 +807,7 @@ void deleteAttachment(frm考勤表& f)
         return;
     if (!Dialogs::Ask(QStringLiteral("确认要删除 ") + s.MSFlexGrid9->TextMatrix(row, 0) + QStringLiteral(" 这个附件？")))
         return;
-    DeleteDayAttachment(MainConnection(), scopeOf(f), f.openResultId(), s.MSFlexGrid9->TextMatrix(row, 2).toLongLong());
+    DeleteDayAttachment(MainConnection(), f.sheet(), f.openResultId(), s.MSFlexGrid9->TextMatrix(row, 2).toLongLong());
     fillAttachments(f);
 }
 
@@ -902,7 +896,7 @@ void changeTimes(frm考勤表& f)
     if (target) {
         Database& db = MainConnection();
         Transaction tx(db);
-        RequireSheetEditable(db, scopeOf(f));
+        RequireSheetWritable(db, f.sheet());
         ClassifyDay(*target, f.sheet().tolerances);
         StoreDayResults(db, l.staffNo, {target});
         tx.commit();

@@ -215,7 +215,7 @@ TEST_F(AutoProcessingTest, SettlesQualifyingDaysWithTheirSlipItemsAndMark)
     EXPECT_EQ(processed(regular) + processed(tomorrow), 0);
     EXPECT_EQ(codesOf(late), QStringList{QStringLiteral("00")});
     EXPECT_EQ(codesOf(lateWithItems), QStringList{QStringLiteral("A1")});
-    const auto items = StoredDayItems(db(), restDay);
+    const auto items = LoadDayItems(db(), restDay);
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].code, QStringLiteral("99"));
     EXPECT_EQ(items[0].remark, QStringLiteral("自动处理"));
@@ -229,7 +229,7 @@ TEST_F(AutoProcessingTest, SettlesQualifyingDaysWithTheirSlipItemsAndMark)
     EXPECT_TRUE(RunAutomaticProcessing(db(), scope, s, {}, days, QDate(2024, 3, 20), {}, kNow).empty());
     submitSheet();
     EXPECT_EQ(messageOf([&] { RunAutomaticProcessing(db(), scope, s, {}, days, QDate(2024, 3, 20), {}, kNow); }),
-              QStringLiteral("考勤表已经提交，不能再修改考勤数据！"));
+              QStringLiteral("考勤表已经提交，不能再修改！"));
 }
 
 } // namespace

@@ -61,11 +61,11 @@ TEST_F(DaySettlementTest, NormalReplacesSlipsAndOffsetsAndAnotherItemReplacesNor
               QStringLiteral("A1 这个项目已经在列表之中"));
     // A change keeps the stored code, whatever the edit names.
     DayItemEdit change = edit(QStringLiteral("B2"), 3);
-    change.itemId = StoredDayItems(db(), day).front().id;
+    change.itemId = LoadDayItems(db(), day).front().id;
     SaveDayItem(db(), scope, day, change);
-    ASSERT_EQ(StoredDayItems(db(), day).size(), 1u);
-    EXPECT_EQ(StoredDayItems(db(), day).front().code, QStringLiteral("A1"));
-    EXPECT_DOUBLE_EQ(StoredDayItems(db(), day).front().quantity, 3);
+    ASSERT_EQ(LoadDayItems(db(), day).size(), 1u);
+    EXPECT_EQ(LoadDayItems(db(), day).front().code, QStringLiteral("A1"));
+    EXPECT_DOUBLE_EQ(LoadDayItems(db(), day).front().quantity, 3);
 }
 
 TEST_F(DaySettlementTest, NormalIsRefusedWholeWhileAnotherDayUsesTheSlipOfThisDay)
@@ -88,27 +88,27 @@ TEST_F(DaySettlementTest, DeletingAnItemUndoesWhatItHeld)
 
     // A 99 item whose slip is unused takes the slip with it.
     const QString unused = issueSlip(day);
-    DeleteDayItem(db(), scope, StoredDayItems(db(), day).front().id);
+    DeleteDayItem(db(), scope, LoadDayItems(db(), day).front().id);
     EXPECT_FALSE(SlipByNumber(db(), unused));
     EXPECT_TRUE(codesOf(day).isEmpty());
 
     // Once its slip offsets another day, the 99 item stays.
     const QString used = issueSlip(day);
     ConfirmOffset(db(), scope, absent, edit(QStringLiteral("DD"), 2), {used});
-    EXPECT_EQ(messageOf([&] { DeleteDayItem(db(), scope, StoredDayItems(db(), day).front().id); }),
+    EXPECT_EQ(messageOf([&] { DeleteDayItem(db(), scope, LoadDayItems(db(), day).front().id); }),
               QStringLiteral("调休单 %1 已被冲抵使用，不能删除").arg(used));
     EXPECT_EQ(codesOf(day), QStringList{QStringLiteral("99")});
 
     // The DD item opens its slips again; then the 99 item may go.
-    DeleteDayItem(db(), scope, StoredDayItems(db(), absent).front().id);
+    DeleteDayItem(db(), scope, LoadDayItems(db(), absent).front().id);
     EXPECT_TRUE(slipUsedOn(used).isNull());
-    DeleteDayItem(db(), scope, StoredDayItems(db(), day).front().id);
+    DeleteDayItem(db(), scope, LoadDayItems(db(), day).front().id);
     EXPECT_FALSE(SlipByNumber(db(), used));
 
     // The GX item removes its leave day.
     TakePublicLeave(db(), scope, leaveDay, 2024, 1, {});
     EXPECT_EQ(LoadPublicLeave(db(), QStringLiteral("E1"), 2024).rows.size(), 1u);
-    DeleteDayItem(db(), scope, StoredDayItems(db(), leaveDay).front().id);
+    DeleteDayItem(db(), scope, LoadDayItems(db(), leaveDay).front().id);
     EXPECT_TRUE(LoadPublicLeave(db(), QStringLiteral("E1"), 2024).rows.empty());
 }
 
@@ -125,7 +125,7 @@ TEST_F(DaySettlementTest, EveryWriterRefusesASubmittedSheetAUserOutsideTheGroupA
     };
     submitSheet();
     for (const auto& [what, write] : writers)
-        EXPECT_EQ(messageOf(write), QStringLiteral("考勤表已经提交，不能再修改考勤数据！")) << what;
+        EXPECT_EQ(messageOf(write), QStringLiteral("考勤表已经提交，不能再修改！")) << what;
     db().exec(QStringLiteral("UPDATE 考勤表 SET 提交日期 = NULL"));
     CurrentPostCode() = QStringLiteral("P2");
     for (const auto& [what, write] : writers)
@@ -147,7 +147,7 @@ TEST_F(DaySettlementTest, ASlipNeedsOvertimeOrAnOffsetOnTheDay)
     ConfirmOffset(db(), scope, plain, edit(QStringLiteral("DD"), 6), {QStringLiteral("OLD1")});
     EXPECT_EQ(messageOf([&] { issueSlip(plain, 0); }), QStringLiteral("请输补差时间数"));
     const QString number = issueSlip(plain, 2);
-    const auto items = StoredDayItems(db(), plain);
+    const auto items = LoadDayItems(db(), plain);
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[1].slipNumber, number);
     EXPECT_TRUE(items[1].slipIssued);
@@ -158,7 +158,7 @@ TEST_F(DaySettlementTest, ASlipNeedsOvertimeOrAnOffsetOnTheDay)
     ChangeDaySlip(db(), scope, plain, number, {0, 3, {}, 3, QString(), QStringLiteral("考勤员"), kNow});
     EXPECT_DOUBLE_EQ(SlipByNumber(db(), number)->hours, 3);
     EXPECT_FALSE(db().scalar(QStringLiteral("SELECT 加班原因 FROM 员工调休单 WHERE 调休单编号 = ?"), {number}).isNull());
-    EXPECT_EQ(StoredDayItems(db(), plain).size(), 2u);
+    EXPECT_EQ(LoadDayItems(db(), plain).size(), 2u);
 }
 
 TEST_F(DaySettlementTest, AnOffsetTakesItsSlipsWithTheItemOrNothingAtAll)
@@ -179,8 +179,8 @@ TEST_F(DaySettlementTest, AnOffsetTakesItsSlipsWithTheItemOrNothingAtAll)
     ConfirmOffset(db(), scope, other, edit(QStringLiteral("DD"), 4), {QStringLiteral("A")});
     EXPECT_TRUE(slipUsedOn(QStringLiteral("B")).isNull());
     EXPECT_EQ(DateOf(slipUsedOn(QStringLiteral("A"))), QDate(2024, 3, 6));
-    ASSERT_EQ(StoredDayItems(db(), other).size(), 1u);
-    EXPECT_EQ(StoredDayItems(db(), other).front().offsetSlips, QStringLiteral("A"));
+    ASSERT_EQ(LoadDayItems(db(), other).size(), 1u);
+    EXPECT_EQ(LoadDayItems(db(), other).front().offsetSlips, QStringLiteral("A"));
 }
 
 TEST_F(DaySettlementTest, PublicLeaveKeepsOneRowADayAndNeverExceedsTheGrant)
@@ -200,9 +200,9 @@ TEST_F(DaySettlementTest, PublicLeaveKeepsOneRowADayAndNeverExceedsTheGrant)
     s = LoadPublicLeave(db(), QStringLiteral("E1"), 2024);
     EXPECT_EQ(s.rows.size(), 4u);
     EXPECT_DOUBLE_EQ(s.taken, 3.5);
-    ASSERT_EQ(StoredDayItems(db(), d1).size(), 1u);
-    EXPECT_DOUBLE_EQ(StoredDayItems(db(), d1).front().quantity, 0.5);
-    EXPECT_EQ(StoredDayItems(db(), d1).front().unit, QStringLiteral("天"));
+    ASSERT_EQ(LoadDayItems(db(), d1).size(), 1u);
+    EXPECT_DOUBLE_EQ(LoadDayItems(db(), d1).front().quantity, 0.5);
+    EXPECT_EQ(LoadDayItems(db(), d1).front().unit, QStringLiteral("天"));
 
     EXPECT_NE(messageOf([&] { TakePublicLeave(db(), scope, d2, 2024, 7, {}); }), QString());  // 6.5 left
     EXPECT_TRUE(codesOf(d2).isEmpty());
@@ -228,7 +228,7 @@ TEST_F(DaySettlementTest, ABatchReachesOnlyTheMarkedDaysThatMayTakeTheItem)
     // 99 issues each day's own slip for its own hours.
     EXPECT_EQ(WriteBatchItem(db(), scope, {QStringLiteral("99"), 1, QStringLiteral("小时"), {}}, marked, QStringLiteral("考勤员"), kNow).size(), 3u);
     for (const auto& [id, hours] : std::vector<std::pair<qint64, double>>{{empty, 2}, {holdsA1, 3}, {holdsB2, 1.5}}) {
-        const auto items = StoredDayItems(db(), id);
+        const auto items = LoadDayItems(db(), id);
         const auto slipItem = std::find_if(items.begin(), items.end(), [](const DayItem& i) { return i.code == QStringLiteral("99"); });
         ASSERT_NE(slipItem, items.end());
         EXPECT_DOUBLE_EQ(slipItem->quantity, hours);

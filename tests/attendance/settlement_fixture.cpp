@@ -18,7 +18,8 @@ void SettlementTest::SetUp()
               {scope.unitId});
     scope.year = 2024;
     scope.month = 3;
-    scope.sheetNo = QStringLiteral("KQ000001");
+    scope.sheetNumber = QStringLiteral("KQ000001");
+    scope.state = kSheetUnsubmitted;
 }
 
 void SettlementTest::TearDown()
@@ -68,5 +69,5 @@ QStringList SettlementTest::codesOf(qint64 resultId)
 void SettlementTest::submitSheet()
 {
     db().exec(QStringLiteral("UPDATE 考勤表 SET 提交日期 = ? WHERE 考勤表编号 = ?"),
-              {QDateTime(QDate(2024, 3, 20), QTime(9, 0)), scope.sheetNo});
+              {QDateTime(QDate(2024, 3, 20), QTime(9, 0)), scope.sheetNumber});
 }

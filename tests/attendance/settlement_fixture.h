@@ -22,5 +22,5 @@ protected:
     QStringList codesOf(qint64 resultId);
     void submitSheet();
 
-    SheetScope scope;
+    AttendanceSheet scope;
 };

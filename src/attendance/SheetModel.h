@@ -1,0 +1,177 @@
+// The open attendance sheet as both halves of the attendance screen see it: the period, the calendar, the
+// day-shift hours, the tolerances, the items with their units, the sheet's state, and one line per
+// employee with a record per day of the period. No widgets: the sheet grid and the matching grid draw it.
+#pragma once
+
+#include "attendance/AttendanceSetup.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+class Database;
+
+// Calendar kind of a day (年度假期设置.类型).
+inline constexpr int kWorkingDay = 0;
+inline constexpr int kPublicHolidayDay = 1;  // "国定假日"
+inline constexpr int kOtherHolidayDay = 2;   // "双休日" or another type
+
+// Day status codes (考勤机数据匹配信息.考勤情况).
+inline constexpr int kDayNormal = 0;
+inline constexpr int kDayLateOrEarly = 1;
+inline constexpr int kDayOvertime = 2;
+inline constexpr int kDayAbsent = 3;
+inline constexpr int kDayIrregular = 4;
+
+// Overtime kinds (加班类型).
+inline const QString kOvertimeWorkday = QStringLiteral("平时加班");
+inline const QString kOvertimeWeekend = QStringLiteral("双休日加班");
+inline const QString kOvertimeHoliday = QStringLiteral("国定假加班");
+
+// Sheet states (SheetState).
+inline const QString kSheetNew = QStringLiteral("新增");
+inline const QString kSheetUnsubmitted = QStringLiteral("未提交");
+
+// One day of one employee (an element of EmployeeMonthRecord).
+struct DayRecord {
+    QDate date;                   // DayDate
+    bool hasShift = false;        // DayHasShift
+    QDateTime scheduledStart;     // invalid: no shift
+    QDateTime scheduledEnd;
+    int punchCount = 0;
+    QDateTime actualStart;        // invalid: none
+    QDateTime actualEnd;
+    double overtimeHours = 0;
+    double defaultQuantity = 0;
+    int holidayKind = kWorkingDay;
+    bool nightShift = false;
+    double lateMinutes = 0;
+    double earlyLeaveMinutes = 0;
+    int status = kDayNormal;
+    bool processed = false;
+    QString matchText;
+    QString overtimeKind;
+    qint64 resultId = 0;          // 考勤机数据匹配信息.ID, 0 while none is known
+
+    bool scheduled() const { return scheduledStart.isValid() && scheduledEnd.isValid(); }
+};
+
+// What 扣减考勤数量 computes for a line from its day items of the period.
+struct LineQuantities {
+    std::map<QString, double> items;  // item code -> sum, fixed codes 00/99/DD/GX/YB left out
+    double nightShifts = 0;           // YB
+    double deduction = 0;             // taken off the attendance: days, or hours for GX on an hours line
+};
+
+// One line of the sheet: an employee on a post.
+struct SheetLine {
+    QString deptCode;
+    QString deptName;
+    QString postCode;
+    QString postName;
+    QString staffNo;
+    QString name;
+    bool fixedHours = false;   // 常日班: day-shift hours instead of the schedule
+    bool countsHours = false;  // 按工时
+    qint64 lineId = 0;         // 考勤表详细.详细ID, 0 while unsaved
+    double baseAttendance = 0; // the attendance before deductions, set by the sheet
+    std::vector<DayRecord> days;  // one per day of the period, day 0 is the period's first
+    LineQuantities quantities;
+
+    double attendance() const { return baseAttendance - quantities.deduction; }
+};
+
+struct ShiftTolerances {
+    double lateMinutes = 0;           // 迟到
+    double earlyLeaveMinutes = 0;     // 早退
+    double breakHours = 0;            // 休息
+    double earlyArrivalMinutes = 0;   // 早到 (hours stored, minutes here)
+    double lateDepartureMinutes = 0;  // 晚退
+};
+
+// An attendance item as the sheet offers it.
+struct SheetItem {
+    QString code;      // 考勤项目编号
+    QString name;      // 考勤项目
+    QString unit;      // 考勤方式
+    QString category;  // 考勤类别编号
+    bool deducts = false;  // 考勤类别.扣减
+    bool slips = false;    // 考勤类别.调休单
+    QString entry() const { return code + u' ' + name; }
+};
+
+// The five fixed day items, in list order: 00 正常, 99 签发调休单, DD 调休单冲抵, GX 公休假, YB 是夜班.
+struct FixedDayItem {
+    QString code;
+    QString name;
+    QString unit;
+    QString entry() const { return code + u' ' + name; }
+};
+inline const QString kItemNormal = QStringLiteral("00");
+inline const QString kItemSlip = QStringLiteral("99");
+inline const QString kItemOffset = QStringLiteral("DD");
+inline const QString kItemPublicLeave = QStringLiteral("GX");
+inline const QString kItemNightShift = QStringLiteral("YB");
+const std::vector<FixedDayItem>& FixedDayItems();
+bool IsFixedDayItem(const QString& code);
+
+class AttendanceSheet {
+public:
+    qint64 unitId = 0;           // 考勤ID of the group
+    QString unitDeptCode;        // 考勤部门编号
+    QString sheetNumber;         // 考勤表编号, empty while new
+    int year = 0;
+    int month = 0;
+    AttendancePeriod period;
+    QString state = kSheetNew;   // SheetState
+    std::map<QDate, int> holidays;  // non-working days of the period -> kind
+    QTime dayShiftStart;         // invalid when the day-shift table has no row
+    QTime dayShiftEnd;
+    ShiftTolerances tolerances;
+    std::vector<SheetItem> items;
+    std::vector<SheetLine> lines;
+
+    // Called after a line's quantities were recomputed (the sheet grid redraws its row).
+    std::function<void(int line)> lineChanged;
+
+    // Day-processing writers only act while this holds ("未提交" or "新增").
+    bool editable() const { return state == kSheetNew || state == kSheetUnsubmitted; }
+    int dayCount() const { return period.days(); }
+    QDate dayDate(int day) const { return period.first.addDays(day); }
+    // Index of the date in the period, -1 outside it.
+    int dayIndexOf(const QDate& date) const;
+    QStringList staffNumbers() const;
+    // The line of the staff number, -1 when the sheet has none.
+    int lineOf(const QString& staffNo) const;
+    // The unit of an item code (fixed codes included), empty when unknown.
+    QString unitOf(const QString& code) const;
+};
+
+// The period of the month for the group and the calendar of that period: holidays and the day-shift hours
+// (读取节假日设置).
+void LoadSheetCalendar(Database& db, AttendanceSheet& sheet);
+// The tolerances of the department (the logged-in post's), missing items 0.
+ShiftTolerances LoadShiftTolerances(Database& db, const QString& deptCode);
+// The attendance items with their units, by category then code (刷新考勤表考勤项目).
+void LoadSheetItems(Database& db, AttendanceSheet& sheet);
+// Rebuilds every line's day records from the schedule, or from the day-shift hours for fixed-hours lines
+// (上下班信息初始化). One query for all lines.
+void InitMonthRecords(Database& db, AttendanceSheet& sheet);
+// Loads the stored day results of the period into the lines' records (考勤处理数据) and recomputes every
+// line's quantities. Two queries for the whole sheet.
+void LoadDayResults(Database& db, AttendanceSheet& sheet);
+// Recomputes one line's quantities from its day items of the period (扣减考勤数量), then calls lineChanged.
+void RecomputeLine(Database& db, AttendanceSheet& sheet, int line);
+// The same for every line in one query.
+void RecomputeAllLines(Database& db, AttendanceSheet& sheet);
+
+// The guard of every day-processing writer, run inside its transaction: the sheet is not submitted (its
+// row, once saved, has no 提交日期) and the logged-in post still keeps the group (or holds the HR right).
+// Throws AppError with the message to show.
+void RequireSheetWritable(Database& db, const AttendanceSheet& sheet);

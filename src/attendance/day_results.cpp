@@ -1,0 +1,303 @@
+#include "attendance/DayResults.h"
+
+#include "attendance/DayMatcher.h"
+
+#include "platform/Database.h"
+#include "scheduling/ScheduleWriter.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace {
+
+constexpr qsizetype kChunk = 500;
+
+QVariant TimeValue(const QDateTime& t)
+{
+    return t.isValid() ? QVariant(t) : QVariant();
+}
+
+QVariant TextValue(const QString& s)
+{
+    return s.isEmpty() ? QVariant() : QVariant(s);
+}
+
+struct StoredKey {
+    qint64 id = 0;
+    bool processed = false;
+};
+
+// Stored results of the staff numbers in [first, last], by staff number and date.
+QHash<QString, QHash<QDate, StoredKey>> ReadStoredKeys(Database& db, const QStringList& staffNos, const QDate& first,
+                                                        const QDate& last)
+{
+    QHash<QString, QHash<QDate, StoredKey>> out;
+    for (qsizetype at = 0; at < staffNos.size(); at += kChunk) {
+        const QStringList part = staffNos.mid(at, kChunk);
+        SqlParams p;
+        for (const QString& s : part)
+            p << s;
+        p << first << last;
+        db.forEach(QStringLiteral("SELECT ID, 工号, 考勤日期, 已处理 FROM 考勤机数据匹配信息 WHERE 工号 IN (") +
+                       BoundList(part.size()) + QStringLiteral(") AND 考勤日期 >= ? AND 考勤日期 <= ?"),
+                   p, [&](const SqlRow& r) {
+                       out[r.text(u"工号")].insert(r.date(u"考勤日期"), StoredKey{r.integer(u"ID"), r.integer(u"已处理") != 0});
+                   });
+    }
+    return out;
+}
+
+struct NeighbourRows {
+    QHash<QString, QDateTime> endBefore;   // the shift of the day before the period, its end
+    QHash<QString, QDateTime> startAfter;  // the shift of the day after the period, its start
+};
+
+NeighbourRows ReadNeighbours(Database& db, const QStringList& staffNos, const AttendancePeriod& period)
+{
+    NeighbourRows out;
+    const QString before = ScheduleDayText(period.first.addDays(-1));
+    const QString after = ScheduleDayText(period.last.addDays(1));
+    for (qsizetype at = 0; at < staffNos.size(); at += kChunk) {
+        const QStringList part = staffNos.mid(at, kChunk);
+        SqlParams p;
+        for (const QString& s : part)
+            p << s;
+        p << before << after;
+        db.forEach(QStringLiteral("SELECT 工号, 日期, 上班时间, 下班时间 FROM 员工工作时间表 WHERE 工号 IN (") +
+                       BoundList(part.size()) + QStringLiteral(") AND (日期 = ? OR 日期 = ?)"),
+                   p, [&](const SqlRow& r) {
+                       if (r.text(u"日期") == before) {
+                           if (const auto end = ParseScheduleTime(r.text(u"下班时间")))
+                               out.endBefore.insert(r.text(u"工号"), *end);
+                       } else if (const auto start = ParseScheduleTime(r.text(u"上班时间"))) {
+                           out.startAfter.insert(r.text(u"工号"), *start);
+                       }
+                   });
+    }
+    return out;
+}
+
+// The punches of one date out of an employee's ascending list.
+PunchTimes PunchesOn(const PunchTimes& all, const QDate& date)
+{
+    const auto lo = std::lower_bound(all.begin(), all.end(), QDateTime(date, QTime(0, 0)));
+    const auto hi = std::lower_bound(lo, all.end(), QDateTime(date.addDays(1), QTime(0, 0)));
+    return PunchTimes(lo, hi);
+}
+
+const QString kUpdateResult = QStringLiteral(
+    "UPDATE 考勤机数据匹配信息 SET 考勤情况 = ?, 匹配情况 = ?, 上班时间 = ?, 下班时间 = ?, 实际上班 = ?, 实际下班 = ?, "
+    "夜班 = ?, 加班类型 = ?, 加班时数 = ?, 考勤次数 = ? WHERE ID = ?");
+const QString kInsertResult = QStringLiteral(
+    "INSERT INTO 考勤机数据匹配信息 (工号, 考勤日期, 考勤情况, 匹配情况, 上班时间, 下班时间, 实际上班, 实际下班, 夜班, "
+    "加班类型, 加班时数, 考勤次数) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+
+SqlParams ResultValues(const DayRecord& d)
+{
+    return {d.status,
+            TextValue(d.matchText),
+            TimeValue(d.scheduledStart),
+            TimeValue(d.scheduledEnd),
+            TimeValue(d.actualStart),
+            TimeValue(d.actualEnd),
+            d.nightShift ? 1 : 0,
+            TextValue(d.overtimeKind),
+            d.overtimeHours,
+            d.punchCount};
+}
+
+struct PendingWrite {
+    QString staffNo;
+    const DayRecord* day = nullptr;
+    qint64 storedId = 0;
+};
+
+} // namespace
+
+MatchingRunStats RunMatching(Database& db, AttendanceSheet& sheet, MatchScope scope, const QDate& today)
+{
+    MatchingRunStats stats;
+    const QDate lastDay = std::min(sheet.period.last, today.addDays(-1));
+    const QStringList staffNos = sheet.staffNumbers();
+    if (staffNos.isEmpty() || sheet.dayCount() == 0 || lastDay < sheet.period.first) {
+        LoadDayResults(db, sheet);
+        return stats;
+    }
+    const auto stored = ReadStoredKeys(db, staffNos, sheet.period.first, sheet.period.last);
+    const NeighbourRows neighbours = ReadNeighbours(db, staffNos, sheet.period);
+    // The day after the period too: a night shift of its last day ends there.
+    const auto punches = ReadPunches(db, staffNos, sheet.period.first, sheet.period.last.addDays(1));
+
+    std::vector<PendingWrite> writes;
+    QSet<QString> done;
+    for (SheetLine& line : sheet.lines) {
+        if (done.contains(line.staffNo))
+            continue;  // one result per employee and day, whatever his lines
+        done.insert(line.staffNo);
+        ++stats.employees;
+        const PunchTimes all = punches.value(line.staffNo);
+        const bool hasPunches =
+            std::any_of(all.begin(), all.end(), [&](const QDateTime& t) { return sheet.period.contains(t.date()); });
+        const auto storedDays = stored.value(line.staffNo);
+        for (int j = 0; j < sheet.dayCount() && j < static_cast<int>(line.days.size()); ++j) {
+            DayRecord& day = line.days[static_cast<size_t>(j)];
+            if (day.date > lastDay)
+                break;
+            const StoredKey key = storedDays.value(day.date);
+            if (scope == MatchScope::Unmatched && key.id != 0)
+                continue;
+            if (scope == MatchScope::Unprocessed && key.processed)
+                continue;
+            DayMatchInput in;
+            in.date = day.date;
+            in.scheduledStart = day.scheduledStart;
+            in.scheduledEnd = day.scheduledEnd;
+            in.holidayKind = day.holidayKind;
+            in.previousEnd = j == 0 ? neighbours.endBefore.value(line.staffNo)
+                                    : line.days[static_cast<size_t>(j - 1)].scheduledEnd;
+            if (in.previousEnd.isValid() && in.previousEnd.date() != day.date)
+                in.previousEnd = QDateTime();
+            in.punches = PunchesOn(all, day.date);
+            if (day.scheduled() && day.scheduledEnd.date() != day.scheduledStart.date()) {
+                const QDate endDate = day.scheduledEnd.date();
+                in.endDatePunches = PunchesOn(all, endDate);
+                const int k = sheet.dayIndexOf(endDate);
+                in.nextStart = k >= 0 ? line.days[static_cast<size_t>(k)].scheduledStart
+                                      : (endDate == sheet.period.last.addDays(1) ? neighbours.startAfter.value(line.staffNo)
+                                                                                   : QDateTime());
+            }
+            in.hasPunches = hasPunches;
+            in.punchCountBefore = day.punchCount;
+            MatchDay(in, sheet.tolerances, day);
+            writes.push_back(PendingWrite{line.staffNo, &day, key.id});
+            ++stats.daysMatched;
+        }
+    }
+
+    {
+        Transaction tx(db);
+        SqlStatement update(db, kUpdateResult);
+        SqlStatement insert(db, kInsertResult);
+        for (const PendingWrite& w : writes) {
+            SqlParams v = ResultValues(*w.day);
+            if (w.storedId != 0) {
+                v << w.storedId;
+                update.exec(v);
+                ++stats.updated;
+            } else {
+                v.prepend(w.day->date);
+                v.prepend(w.staffNo);
+                insert.exec(v);
+                ++stats.inserted;
+            }
+        }
+        tx.commit();
+    }
+    LoadDayResults(db, sheet);
+    return stats;
+}
+
+void StoreDayResults(Database& db, const QString& staffNo, std::vector<DayRecord*> days)
+{
+    Transaction tx(db);
+    for (DayRecord* d : days) {
+        if (!d)
+            continue;
+        qint64 id = d->resultId;
+        if (id == 0)
+            id = db.scalar(QStringLiteral("SELECT ID FROM 考勤机数据匹配信息 WHERE 工号 = ? AND 考勤日期 = ?"), {staffNo, d->date})
+                     .toLongLong();
+        SqlParams v = ResultValues(*d);
+        if (id != 0) {
+            v << id;
+            db.exec(kUpdateResult, v);
+        } else {
+            v.prepend(d->date);
+            v.prepend(staffNo);
+            id = db.insert(kInsertResult, v);
+        }
+        d->resultId = id;
+    }
+    tx.commit();
+}
+
+std::optional<DayResultRow> LoadDayResult(Database& db, const QString& staffNo, const QDate& date)
+{
+    const auto r = db.row(QStringLiteral("SELECT ID, 工号, 考勤日期, 考勤情况, 匹配情况, 上班时间, 下班时间, 实际上班, 实际下班, "
+                                         "夜班, 加班类型, 加班时数, 考勤次数, 已处理 FROM 考勤机数据匹配信息 "
+                                         "WHERE 工号 = ? AND 考勤日期 = ?"),
+                          {staffNo, date});
+    if (!r)
+        return std::nullopt;
+    DayResultRow out;
+    out.id = r->integer(u"ID");
+    out.staffNo = r->text(u"工号");
+    out.date = r->date(u"考勤日期");
+    out.status = static_cast<int>(r->integer(u"考勤情况"));
+    out.matchText = r->text(u"匹配情况");
+    out.scheduledStart = r->dateTime(u"上班时间");
+    out.scheduledEnd = r->dateTime(u"下班时间");
+    out.actualStart = r->dateTime(u"实际上班");
+    out.actualEnd = r->dateTime(u"实际下班");
+    out.nightShift = r->integer(u"夜班") != 0;
+    out.overtimeKind = r->text(u"加班类型");
+    out.overtimeHours = r->number(u"加班时数");
+    out.punchCount = static_cast<int>(r->integer(u"考勤次数"));
+    out.processed = r->integer(u"已处理") != 0;
+    return out;
+}
+
+std::vector<DayItemRow> LoadDayItems(Database& db, qint64 resultId)
+{
+    std::vector<DayItemRow> out;
+    if (resultId == 0)
+        return out;
+    for (const SqlRow& r : db.rows(QStringLiteral("SELECT ID, 匹配ID, 考勤项目代号, 数量, 单位, 签发调休单, 情况说明, 调休单编号, "
+                                                  "抵充调休单编号 FROM 考勤机数据匹配信息详细 WHERE 匹配ID = ? ORDER BY ID"),
+                                   {resultId})) {
+        DayItemRow i;
+        i.id = r.integer(u"ID");
+        i.resultId = r.integer(u"匹配ID");
+        i.code = r.text(u"考勤项目代号");
+        i.quantityNull = r.isNull(u"数量");
+        i.quantity = r.number(u"数量");
+        i.unit = r.text(u"单位");
+        i.slipIssued = r.integer(u"签发调休单") != 0;
+        i.remark = r.text(u"情况说明");
+        i.slipNumber = r.text(u"调休单编号");
+        i.offsetSlips = r.text(u"抵充调休单编号");
+        out.push_back(i);
+    }
+    return out;
+}
+
+PunchTimes DayViewPunches(Database& db, const QString& staffNo, const DayRecord& day)
+{
+    QDate d1 = day.date;
+    QDate d2 = day.date;
+    if (day.scheduledStart.isValid()) {
+        d1 = day.scheduledStart.date();
+        d2 = day.scheduledEnd.isValid() ? day.scheduledEnd.date() : d1;
+    } else {
+        if (day.actualStart.isValid())
+            d1 = day.actualStart.date();
+        if (day.actualEnd.isValid())
+            d2 = day.actualEnd.date();
+    }
+    PunchTimes all = ReadPunchesOf(db, staffNo, std::min(d1, d2), std::max(d1, d2));
+    // Only the two dates, not the days between them.
+    all.erase(std::remove_if(all.begin(), all.end(), [&](const QDateTime& t) { return t.date() != d1 && t.date() != d2; }),
+              all.end());
+    return all;
+}
+
+QString ActualTimeText(const QDateTime& t)
+{
+    return t.isValid() ? t.toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QString();
+}
+
+QString ScheduleTimeDisplay(const QDateTime& t)
+{
+    return t.isValid() ? t.toString(QStringLiteral("yyyyMMdd HH:mm")) : QString();
+}
