@@ -5,6 +5,7 @@
 #include "attendance/SettingsScreens.h"
 #include "attendance/CaptureScreens.h"
 #include "attendance/MatchingScreen.h"
+#include "attendance/SettlementPanels.h"
 #include "contracts/Screens.h"
 #include "hiring/Screens.h"
 #include "movements/Screens.h"
@@ -36,4 +37,5 @@ void RegisterAllScreens()
     RegisterAttendanceSettingsScreens();
     RegisterCaptureScreens();
     RegisterMatchingScreens();
+    RegisterDaySettlement();
 }

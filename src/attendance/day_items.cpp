@@ -5,6 +5,7 @@
 #include "platform/Connections.h"
 #include "platform/Database.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace {

@@ -230,7 +230,6 @@ CREATE TABLE IF NOT EXISTS 员工公休记录 (
     天数 NUMERIC(18,4) NOT NULL
 );
 CREATE INDEX IF NOT EXISTS ix_attendance_leave_emp_year ON 员工公休记录 (工号, 年度);
-CREATE INDEX IF NOT EXISTS ix_attendance_leave_emp_day ON 员工公休记录 (工号, 日期);
 
 -- Files attached to a day result.
 CREATE TABLE IF NOT EXISTS 考勤机数据匹配信息附件 (
@@ -356,3 +355,6 @@ CREATE TABLE IF NOT EXISTS 考勤表审批 (
 );
 CREATE UNIQUE INDEX IF NOT EXISTS uq_attendance_approval_step ON 考勤表审批 (考勤表编号, 审批环节序号);
 CREATE INDEX IF NOT EXISTS ix_attendance_approval_post ON 考勤表审批 (部门代号, 岗位代号, 审批日期);
+
+-- Public leave is taken once a day.
+CREATE UNIQUE INDEX IF NOT EXISTS uq_attendance_leave_emp_day ON 员工公休记录 (工号, 日期);

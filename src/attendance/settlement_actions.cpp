@@ -5,6 +5,7 @@
 #include "attendance/DayMatcher.h"
 #include "attendance/DayResults.h"
 #include "attendance/MatchingScreen.h"
+#include "attendance/Punches.h"
 #include "attendance/settings_ui.h"
 #include "platform/AttachmentStore.h"
 #include "platform/Connections.h"
@@ -30,6 +31,9 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <set>
+
+#include <QSet>
 
 using namespace SettingsUi;
 
@@ -859,11 +863,9 @@ void Option2_Click(frm考勤表& f, int index)
     if (!night || f.openLine() < 0)
         return;
     const QDateTime punch = selectedPunch(f);
-    DayRecord next;
-    next.date = punch.date().addDays(1);
-    for (const QDateTime& t : DayViewPunches(MainConnection(), openLine(f).staffNo, next))
-        if (t.date() == next.date)
-            s.Combo3->addItem(ActualTimeText(t));
+    const QDate next = punch.date().addDays(1);
+    for (const QDateTime& t : ReadPunchesOf(MainConnection(), openLine(f).staffNo, next, next))
+        s.Combo3->addItem(ActualTimeText(t));
     s.Combo3->setCurrentIndex(-1);
 }
 
@@ -1086,6 +1088,10 @@ void Image2_Click(frm考勤表& f)
 
 void RegisterDaySettlement()
 {
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
     DayProcessingHooks& h = DayProcessing();
     h.installers.push_back(install);
     h.actions[QStringLiteral("Combo1")] = Combo1_Click;

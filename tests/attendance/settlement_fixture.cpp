@@ -61,7 +61,7 @@ int SettlementTest::count(const QString& sql, const SqlParams& params)
 QStringList SettlementTest::codesOf(qint64 resultId)
 {
     QStringList out;
-    for (const DayItem& i : StoredDayItems(db(), resultId))
+    for (const DayItem& i : LoadDayItems(db(), resultId))
         out << i.code;
     return out;
 }
