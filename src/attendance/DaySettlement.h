@@ -105,6 +105,18 @@ PublicLeaveState LoadPublicLeave(Database& db, const QString& staffNo, int year)
 void TakePublicLeave(Database& db, const AttendanceSheet& sheet, qint64 resultId, int year, double days,
                      const QString& remark);
 
+// ---- In and out times changed by hand (修改上下班时间)
+enum class TimeChange {
+    EndAtPunch,         // 指定下班时间
+    NightStartAtPunch,  // 夜班上班: the punch starts the day of its own date, nightEnd (if valid) ends it
+    NoStart,            // 当天无上班考勤
+    NoEnd,              // 当天无下班考勤
+};
+// Changes the day's actual times in the line's record, classifies the day again and stores its result.
+// Returns the index of the day changed, -1 when the punch's date is no day of the period.
+int ChangeDayTimes(Database& db, AttendanceSheet& sheet, int line, int day, TimeChange change, const QDateTime& punch,
+                   const QDateTime& nightEnd = {});
+
 // ---- Batches (marked days)
 struct MarkedDay {
     qint64 resultId = 0;   // 0: no stored result, skipped

@@ -1,6 +1,7 @@
 #include "attendance/DaySettlement.h"
 
 #include "attendance/CompSlips.h"
+#include "attendance/DayMatcher.h"
 #include "platform/AttachmentStore.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"
@@ -219,8 +220,9 @@ void ChangeDaySlip(Database& db, const AttendanceSheet& sheet, qint64 resultId, 
         refuse(QStringLiteral("请输入加班时间"));
     ChangeSlip(db, number, slip->day, change.hours, change.reason, change.issuer, change.now);
     DayItemEdit edit{change.itemId, kItemSlip, change.itemQuantity, QStringLiteral("小时"), change.remark};
+    const std::vector<DayItem> items = LoadDayItems(db, resultId);
     if (edit.itemId == 0)
-        if (const DayItem* stored = itemWithCode(LoadDayItems(db, resultId), kItemSlip))
+        if (const DayItem* stored = itemWithCode(items, kItemSlip))
             edit.itemId = stored->id;
     storeItem(db, day, edit, {true, number, {}});
     tx.commit();
@@ -294,10 +296,44 @@ void TakePublicLeave(Database& db, const AttendanceSheet& sheet, qint64 resultId
         db.exec(QStringLiteral("INSERT INTO 员工公休记录 (年度, 工号, 日期, 天数) VALUES (?, ?, ?, ?)"),
                 {year, day.staffNo, day.day, days});
     DayItemEdit edit{0, kItemPublicLeave, days, QStringLiteral("天"), remark};
-    if (const DayItem* stored = itemWithCode(LoadDayItems(db, resultId), kItemPublicLeave))
+    const std::vector<DayItem> items = LoadDayItems(db, resultId);
+    if (const DayItem* stored = itemWithCode(items, kItemPublicLeave))
         edit.itemId = stored->id;
     storeItem(db, day, edit, {});
     tx.commit();
+}
+
+// ---- In and out times
+
+int ChangeDayTimes(Database& db, AttendanceSheet& sheet, int line, int day, TimeChange change, const QDateTime& punch,
+                   const QDateTime& nightEnd)
+{
+    SheetLine& l = sheet.lines.at(static_cast<size_t>(line));
+    if (l.days.at(static_cast<size_t>(day)).resultId == 0)
+        refuse(kNoResultMessage);
+    int target = day;
+    if (change == TimeChange::NightStartAtPunch)
+        target = sheet.dayIndexOf(punch.date());
+    if (target < 0)
+        return -1;
+    DayRecord changed = l.days.at(static_cast<size_t>(target));
+    switch (change) {
+    case TimeChange::EndAtPunch: changed.actualEnd = punch; break;
+    case TimeChange::NightStartAtPunch:
+        changed.actualStart = punch;
+        if (nightEnd.isValid())
+            changed.actualEnd = nightEnd;
+        break;
+    case TimeChange::NoStart: changed.actualStart = QDateTime(); break;
+    case TimeChange::NoEnd: changed.actualEnd = QDateTime(); break;
+    }
+    ClassifyDay(changed, sheet.tolerances);
+    Transaction tx(db);
+    RequireSheetWritable(db, sheet);
+    StoreDayResults(db, l.staffNo, {&changed});
+    tx.commit();
+    l.days[static_cast<size_t>(target)] = changed;  // the record follows only what was stored
+    return target;
 }
 
 // ---- Batches and confirmation

@@ -869,40 +869,21 @@ void Option2_Click(frm考勤表& f, int index)
     s.Combo3->setCurrentIndex(-1);
 }
 
-// 修改上下班时间: the chosen times go into the day's record, which is classified and stored again.
+// 修改上下班时间
 void changeTimes(frm考勤表& f)
 {
     requireOpenResult(f);
     Settlement& s = state(f);
     const int line = f.openLine();
-    SheetLine& l = openLine(f);
-    const QDateTime punch = selectedPunch(f);
-    DayRecord* target = f.openDayRecord();
-    if (s.Option2[0]->isChecked()) {
-        target->actualEnd = punch;
-    } else if (s.Option2[1]->isChecked()) {
-        const int k = f.sheet().dayIndexOf(punch.date());
-        target = k >= 0 ? &l.days[static_cast<size_t>(k)] : nullptr;
-        if (target) {
-            target->actualStart = punch;
-            if (s.Combo3->currentIndex() >= 0)
-                target->actualEnd = QDateTime::fromString(s.Combo3->currentText(), QStringLiteral("yyyy-MM-dd HH:mm"));
-        }
-    } else if (s.Option2[2]->isChecked()) {
-        target->actualStart = QDateTime();
-    } else if (s.Option2[3]->isChecked()) {
-        target->actualEnd = QDateTime();
-    } else {
-        target = nullptr;
-    }
-    if (target) {
-        Database& db = MainConnection();
-        Transaction tx(db);
-        RequireSheetWritable(db, f.sheet());
-        ClassifyDay(*target, f.sheet().tolerances);
-        StoreDayResults(db, l.staffNo, {target});
-        tx.commit();
-        f.repaintLine(line);
+    const TimeChange changes[] = {TimeChange::EndAtPunch, TimeChange::NightStartAtPunch, TimeChange::NoStart, TimeChange::NoEnd};
+    for (int i = 0; i < 4; ++i) {
+        if (!s.Option2[static_cast<size_t>(i)]->isChecked())
+            continue;
+        const QDateTime nightEnd = s.Combo3->currentIndex() >= 0
+                                       ? QDateTime::fromString(s.Combo3->currentText(), QStringLiteral("yyyy-MM-dd HH:mm"))
+                                       : QDateTime();
+        if (ChangeDayTimes(MainConnection(), f.sheet(), line, f.openDay(), changes[i], selectedPunch(f), nightEnd) >= 0)
+            f.repaintLine(line);
     }
     f.hidePanel(DayPanel::Times);
     f.refreshOpenDay();

@@ -308,3 +308,64 @@ TEST_F(DaySettlementTest, AttachmentsKeepTheirBytesUnderTheirBaseName)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DaySettlementTest, TimesChangedByHandAreClassifiedAndStored)
+{
+    scope.period = AttendancePeriod{QDate(2024, 3, 1), QDate(2024, 3, 31)};
+    scope.tolerances.lateMinutes = 5;
+    scope.tolerances.earlyLeaveMinutes = 5;
+    scope.tolerances.earlyArrivalMinutes = 60;
+    scope.tolerances.lateDepartureMinutes = 60;
+    SheetLine l;
+    l.staffNo = QStringLiteral("E1");
+    for (int d = 0; d < scope.dayCount(); ++d) {
+        DayRecord r;
+        r.date = scope.dayDate(d);
+        l.days.push_back(r);
+    }
+    DayRecord& dayShift = l.days[4];
+    dayShift.scheduledStart = QDateTime(QDate(2024, 3, 5), QTime(8, 0));
+    dayShift.scheduledEnd = QDateTime(QDate(2024, 3, 5), QTime(17, 0));
+    dayShift.actualStart = QDateTime(QDate(2024, 3, 5), QTime(7, 55));
+    dayShift.actualEnd = QDateTime(QDate(2024, 3, 5), QTime(17, 2));
+    dayShift.resultId = result(QStringLiteral("E1"), QDate(2024, 3, 5), QStringLiteral("正常"), 0);
+    DayRecord& night = l.days[5];
+    night.scheduledStart = QDateTime(QDate(2024, 3, 6), QTime(20, 0));
+    night.scheduledEnd = QDateTime(QDate(2024, 3, 7), QTime(8, 0));
+    night.nightShift = true;
+    night.resultId = result(QStringLiteral("E1"), QDate(2024, 3, 6), QStringLiteral("当天没有考勤记录"), 0);
+    scope.lines.push_back(l);
+    auto stored = [&](const char* column, const QDate& day) {
+        return db().scalar(QStringLiteral("SELECT %1 FROM 考勤机数据匹配信息 WHERE 工号 = 'E1' AND 考勤日期 = ?").arg(QString::fromUtf8(column)),
+                           {day});
+    };
+
+    EXPECT_EQ(messageOf([&] { ChangeDayTimes(db(), scope, 0, 6, TimeChange::NoEnd, {}); }), kNoResultMessage);
+
+    // 当天无下班考勤: the end goes and the day is irregular now.
+    EXPECT_EQ(ChangeDayTimes(db(), scope, 0, 4, TimeChange::NoEnd, {}), 4);
+    EXPECT_FALSE(scope.lines[0].days[4].actualEnd.isValid());
+    EXPECT_TRUE(stored("实际下班", QDate(2024, 3, 5)).isNull());
+    EXPECT_NE(scope.lines[0].days[4].status, kDayNormal);
+    EXPECT_EQ(IntegerOf(stored("考勤情况", QDate(2024, 3, 5))), scope.lines[0].days[4].status);
+
+    // 夜班上班 on a punch of the next date, from the 5th's pop-up: the 6th gets its start and chosen end.
+    const QDateTime start(QDate(2024, 3, 6), QTime(19, 58));
+    const QDateTime end(QDate(2024, 3, 7), QTime(8, 3));
+    EXPECT_EQ(ChangeDayTimes(db(), scope, 0, 4, TimeChange::NightStartAtPunch, start, end), 5);
+    EXPECT_EQ(DateTimeOf(stored("实际上班", QDate(2024, 3, 6))), start);
+    EXPECT_EQ(DateTimeOf(stored("实际下班", QDate(2024, 3, 6))), end);
+    EXPECT_EQ(scope.lines[0].days[5].status, kDayNormal);
+    EXPECT_TRUE(stored("实际下班", QDate(2024, 3, 5)).isNull());  // the 5th untouched
+
+    // A punch outside the period changes nothing; a submitted sheet takes no change.
+    EXPECT_EQ(ChangeDayTimes(db(), scope, 0, 4, TimeChange::NightStartAtPunch, QDateTime(QDate(2024, 4, 1), QTime(20, 0))), -1);
+    submitSheet();
+    EXPECT_EQ(messageOf([&] { ChangeDayTimes(db(), scope, 0, 4, TimeChange::NoStart, {}); }),
+              QStringLiteral("考勤表已经提交，不能再修改！"));
+    EXPECT_TRUE(scope.lines[0].days[4].actualStart.isValid());
+}
+
+} // namespace
