@@ -124,6 +124,7 @@ private:
     void buildPanels();
     QFrame* makePanel(DayPanel panel, const char* name, const QString& title, const char* titleName, int closeIndex);
     void runAction(const QString& name);
+    void buildMatchingGrid(bool loadResults);
     void fillSheetGrid();
     void fillSheetRow(int line);
     void layoutLower();

@@ -711,6 +711,11 @@ void frm考勤表::hideDayOverlays()
 
 void frm考勤表::Command2_Click()
 {
+    buildMatchingGrid(true);
+}
+
+void frm考勤表::buildMatchingGrid(bool loadResults)
+{
     HourglassCursor wait;
     FlexGrid* g = MSFlexGrid2;
     g->setRows(1);
@@ -720,10 +725,10 @@ void frm考勤表::Command2_Click()
     Check1->setChecked(false);
     for (QPushButton* b : {Command9, Command17, Command18})
         b->hide();
+    g->setFormatString(QStringLiteral("<序 |<部门   |<岗位          |<工号       |<姓名      "));
     g->setFixedCols(5);
     const int days = sheet_.dayCount();
     g->setCols(5 + days);
-    g->setFormatString(QStringLiteral("<序 |<部门   |<岗位          |<工号       |<姓名      "));
     for (int j = 0; j < days; ++j) {
         const QDate d = sheet_.dayDate(j);
         const int c = colOfDay(j);
@@ -737,7 +742,8 @@ void frm考勤表::Command2_Click()
     Picture10->move(Picture10->x(), MSFlexGrid1->parentWidget()->height() / 2);
     layoutLower();
     Command3->setEnabled(true);
-    LoadDayResults(MainConnection(), sheet_);
+    if (loadResults)
+        LoadDayResults(MainConnection(), sheet_);
     g->setRows(1 + static_cast<int>(sheet_.lines.size()));
     for (int li = 0; li < static_cast<int>(sheet_.lines.size()); ++li) {
         const SheetLine& l = sheet_.lines[static_cast<size_t>(li)];
@@ -804,9 +810,12 @@ void frm考勤表::Label7_1_Click()
             scope = i;
     HourglassCursor wait;
     Database& db = MainConnection();
+    // The run reloads the stored results itself.
     if (scope >= 0)
         RunMatching(db, sheet_, static_cast<MatchScope>(scope), GetServerDate().date());
-    Command2_Click();
+    else
+        LoadDayResults(db, sheet_);
+    buildMatchingGrid(false);
 }
 
 int frm考勤表::openLine() const

@@ -73,6 +73,15 @@ protected:
         db().exec(QStringLiteral("INSERT INTO 考勤机数据匹配信息详细 (匹配ID, 考勤项目代号, 数量) VALUES (?, ?, ?)"),
                   {resultId, code, quantity});
     }
+    // Group K1 of department D1, calendar months, with the logged-in post P1 as its clerk.
+    qint64 unit()
+    {
+        const qint64 id = db().insert(QStringLiteral("INSERT INTO 考勤部门设置 (考勤类型编号, 考勤类型名称, 考勤部门编号, 部门名称, "
+                                                     "开始日期, 考勤截止日期) VALUES ('K1', '一组', 'D1', '一部', ?, 0)"),
+                                      {QDate(2020, 1, 1)}, QStringLiteral("考勤ID"));
+        db().exec(QStringLiteral("INSERT INTO 考勤人员设置 (考勤ID, 岗位编号, 开始日期) VALUES (?, 'P1', ?)"), {id, QDate(2020, 1, 1)});
+        return id;
+    }
     int count(const QString& sql, const SqlParams& params = {})
     {
         return static_cast<int>(db().scalar(sql, params).toLongLong());

@@ -158,7 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
                       UniqueCase{"考勤表", {"考勤表编号"}, "attendance sheet number"},
                       UniqueCase{"员工调休单", {"调休单编号"}, "compensatory slip number"},
                       UniqueCase{"员工工作时间表", {"工号", "日期"}, "one schedule row per employee and day"},
-                      UniqueCase{"考勤机数据匹配信息", {"工号", "考勤日期"}, "one result row per employee and day"}));
+                      UniqueCase{"考勤机数据匹配信息", {"工号", "考勤日期"}, "one result row per employee and day"},
+                      UniqueCase{"考勤机数据匹配信息详细", {"匹配ID", "考勤项目代号"}, "one item code per day"}));
 
 TEST_F(SchemaTest, UnsetRegularStaffNumbersDoNotClash)
 {

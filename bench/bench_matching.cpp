@@ -1,0 +1,170 @@
+// Matching a month of 20,000 staff (620,000 days): schedule of day, night and rest days, every tenth
+// line on fixed day-shift hours, 0-4 punches a day with repeats within a minute and hand entries.
+// Counters: x_insert = the matching run (inputs read, days matched, results stored and reloaded) / a
+// prepared INSERT of the same result rows in one transaction (target: within 2x on both engines);
+// x_rerun = the run again over stored results (updates) / insert; x_select = loading the sheet's
+// results into its lines / a bare SELECT of the same rows.
+#include "company_generator.h"
+
+#include "attendance/DayResults.h"
+#include "attendance/SheetModel.h"
+#include "platform/Database.h"
+
+#include <QElapsedTimer>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kStaff = 20000;
+const QDate kFirst(2024, 5, 1);
+const QDate kLast(2024, 5, 31);
+const QDate kToday(2024, 6, 1);
+
+QString staffNo(int s)
+{
+    return QStringLiteral("%1").arg(s + 1, 6, 10, QLatin1Char('0'));
+}
+
+double seconds(QElapsedTimer& t)
+{
+    return t.nsecsElapsed() / 1e9;
+}
+
+// Day kind of a staff member's day: 0-3 day shift, 4 night shift, 5-6 rest.
+int kindOf(int s, int d)
+{
+    return (s + d) % 7;
+}
+
+void fill(Database& db)
+{
+    Transaction t(db);
+    SqlStatement day(db, QStringLiteral("INSERT INTO 员工工作时间表 (工号, 日期, 上班时间, 下班时间, 休假) VALUES (?, ?, ?, ?, ?)"));
+    SqlStatement punch(db, QStringLiteral("INSERT INTO 考勤机数据 (CodeNo, 时间, 是否工号) VALUES (?, ?, 1)"));
+    SqlStatement hand(db, QStringLiteral("INSERT INTO 考勤机数据 (CodeNo, 时间, 考勤项目编号, 考勤项目名称, 数量) VALUES (?, ?, 'A1', '事假', 1)"));
+    db.exec(QStringLiteral("INSERT INTO 常日班上下班时间设置 (上班时间, 下班时间) VALUES ('08:30:00', '17:30:00')"));
+    for (int s = 0; s < kStaff; ++s) {
+        const QString no = staffNo(s);
+        for (int d = 0; d <= kFirst.daysTo(kLast) + 1; ++d) {
+            const QDate date = kFirst.addDays(d);
+            const int kind = kindOf(s, d);
+            const QString ymd = date.toString(QStringLiteral("yyyyMMdd"));
+            if (s % 10 != 0) {
+                if (kind <= 3)
+                    day.exec({no, ymd, ymd + QStringLiteral(" 08:00"), ymd + QStringLiteral(" 17:00"), 0});
+                else if (kind == 4)
+                    day.exec({no, ymd, ymd + QStringLiteral(" 20:00"),
+                              date.addDays(1).toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(" 08:00"), 0});
+                else
+                    day.exec({no, ymd, QVariant(), QVariant(), 1});
+            }
+            const int punches = (s * 3 + d) % 5;
+            const QTime base = kind == 4 ? QTime(19, 50) : QTime(7, 50);
+            for (int p = 0; p < punches; ++p) {
+                const QDateTime at(date, base.addSecs(p * 3 * 3600 + ((s + d) % 20) * 60));
+                punch.exec({no, at});
+                if ((s + d + p) % 13 == 0)
+                    punch.exec({no, at.addSecs(20)});  // a repeat within the minute
+            }
+            if ((s + d) % 50 == 0)
+                hand.exec({no, QDateTime(date, QTime(0, 0))});
+        }
+    }
+    t.commit();
+}
+
+AttendanceSheet sheet()
+{
+    AttendanceSheet s;
+    s.year = 2024;
+    s.month = 5;
+    s.period = AttendancePeriod{kFirst, kLast};
+    s.state = kSheetUnsubmitted;
+    s.dayShiftStart = QTime(8, 30);
+    s.dayShiftEnd = QTime(17, 30);
+    s.tolerances.lateMinutes = 5;
+    s.tolerances.earlyLeaveMinutes = 5;
+    s.tolerances.earlyArrivalMinutes = 60;
+    s.tolerances.lateDepartureMinutes = 60;
+    for (int i = 0; i < kStaff; ++i) {
+        SheetLine l;
+        l.staffNo = staffNo(i);
+        l.fixedHours = i % 10 == 0;
+        s.lines.push_back(std::move(l));
+    }
+    return s;
+}
+
+void BM_Matching(benchmark::State& state)
+{
+    auto db = OpenBenchDatabase();
+    for (const char* table : {"考勤机数据", "员工工作时间表", "考勤机数据匹配信息", "常日班上下班时间设置"})
+        db->exec(QStringLiteral("DELETE FROM ") + QString::fromUtf8(table));
+    GenerateCompany(*db, CompanyShape{kStaff, 200, 4, 1});
+    fill(*db);
+    db->exec(QStringLiteral("ANALYZE"));
+
+    for (auto _ : state) {
+        AttendanceSheet s = sheet();
+        QElapsedTimer t;
+        t.start();
+        InitMonthRecords(*db, s);
+        const double init = seconds(t);
+        t.restart();
+        const MatchingRunStats run = RunMatching(*db, s, MatchScope::All, kToday);
+        const double match = seconds(t);
+
+        state.PauseTiming();
+        t.restart();
+        RunMatching(*db, s, MatchScope::All, kToday);
+        const double rerun = seconds(t);
+
+        t.restart();
+        LoadDayResults(*db, s);
+        const double load = seconds(t);
+        t.restart();
+        qint64 rows = 0;
+        db->forEach(QStringLiteral("SELECT ID, 工号, 考勤日期, 考勤情况, 匹配情况, 实际上班, 实际下班, 已处理, 夜班, 加班类型, 加班时数, "
+                                   "考勤次数 FROM 考勤机数据匹配信息 WHERE 考勤日期 >= ? AND 考勤日期 <= ?"),
+                    {kFirst, kLast}, [&](const SqlRow&) { ++rows; });
+        const double select = seconds(t);
+
+        db->exec(QStringLiteral("DELETE FROM 考勤机数据匹配信息"));
+        t.restart();
+        {
+            Transaction tr(*db);
+            SqlStatement insert(*db, QStringLiteral("INSERT INTO 考勤机数据匹配信息 (工号, 考勤日期, 考勤情况, 匹配情况, 上班时间, 下班时间, "
+                                                    "实际上班, 实际下班, 夜班, 加班类型, 加班时数, 考勤次数) "
+                                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+            for (const SheetLine& l : s.lines)
+                for (const DayRecord& d : l.days)
+                    insert.exec({l.staffNo, d.date, d.status, d.matchText.isEmpty() ? QVariant() : QVariant(d.matchText),
+                                 d.scheduledStart.isValid() ? QVariant(d.scheduledStart) : QVariant(),
+                                 d.scheduledEnd.isValid() ? QVariant(d.scheduledEnd) : QVariant(),
+                                 d.actualStart.isValid() ? QVariant(d.actualStart) : QVariant(),
+                                 d.actualEnd.isValid() ? QVariant(d.actualEnd) : QVariant(), d.nightShift ? 1 : 0,
+                                 d.overtimeKind.isEmpty() ? QVariant() : QVariant(d.overtimeKind), d.overtimeHours,
+                                 d.punchCount});
+            tr.commit();
+        }
+        const double insert = seconds(t);
+        db->exec(QStringLiteral("DELETE FROM 考勤机数据匹配信息"));
+
+        state.counters["days"] = run.daysMatched;
+        state.counters["rows"] = static_cast<double>(rows);
+        state.counters["init_s"] = init;
+        state.counters["match_s"] = match;
+        state.counters["rerun_s"] = rerun;
+        state.counters["insert_s"] = insert;
+        state.counters["load_s"] = load;
+        state.counters["select_s"] = select;
+        state.counters["x_insert"] = match / insert;
+        state.counters["x_rerun"] = rerun / insert;
+        state.counters["x_select"] = load / select;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Matching)->Unit(benchmark::kSecond)->Iterations(1);
+
+} // namespace

@@ -1,0 +1,168 @@
+#include "matching_fixture.h"
+
+#include "attendance/DayMatcher.h"
+#include "attendance/DayResults.h"
+
+namespace {
+
+QDateTime At(int day, int h, int m, int s = 0)
+{
+    return QDateTime(QDate(2024, 3, day), QTime(h, m, s));
+}
+
+class MatchingRunTest : public MatchingTest {
+protected:
+    // A works 08:00-17:00 on the 4th to the 8th.
+    void planA()
+    {
+        for (int d = 4; d <= 8; ++d)
+            shift(QStringLiteral("A"), QDate(2024, 3, d), QStringLiteral("08:00"), QStringLiteral("17:00"));
+        punch(QStringLiteral("A"), At(4, 7, 58));
+        punch(QStringLiteral("A"), At(4, 17, 5));
+        punch(QStringLiteral("A"), At(6, 8, 30));
+        punch(QStringLiteral("A"), At(7, 8, 0));
+        punch(QStringLiteral("A"), At(7, 17, 0, 10));
+        punch(QStringLiteral("A"), At(7, 17, 0, 40));
+        punch(QStringLiteral("A"), At(8, 7, 59));
+        handEntry(QStringLiteral("A"), QDate(2024, 3, 5));
+    }
+    std::optional<DayResultRow> stored(const QString& no, int day)
+    {
+        return LoadDayResult(db(), no, QDate(2024, 3, day));
+    }
+    AttendanceSheet loaded(const QStringList& staff)
+    {
+        AttendanceSheet s = sheetOf(staff);
+        InitMonthRecords(db(), s);
+        return s;
+    }
+};
+
+TEST_F(MatchingRunTest, StoresEachDayUpToYesterdayFromTheSheetsPunches)
+{
+    planA();
+    AttendanceSheet s = loaded({QStringLiteral("A")});
+    const MatchingRunStats stats = RunMatching(db(), s, MatchScope::All, today);
+    EXPECT_EQ(stats.inserted, 7);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息 WHERE 工号 = 'A'")), 7);
+    EXPECT_FALSE(stored(QStringLiteral("A"), 8)) << "today is never matched";
+
+    const auto d4 = stored(QStringLiteral("A"), 4);
+    ASSERT_TRUE(d4);
+    EXPECT_EQ(d4->status, kDayNormal);
+    EXPECT_EQ(d4->actualStart, At(4, 7, 58));
+    EXPECT_EQ(d4->actualEnd, At(4, 17, 5));
+    EXPECT_EQ(d4->scheduledStart, At(4, 8, 0));
+    EXPECT_EQ(d4->matchText, QStringLiteral("正常"));
+    // The hand entry of the 5th is no punch.
+    EXPECT_EQ(stored(QStringLiteral("A"), 5)->status, kDayAbsent);
+    const auto d6 = stored(QStringLiteral("A"), 6);
+    EXPECT_EQ(d6->status, kDayIrregular);
+    EXPECT_EQ(d6->matchText, QStringLiteral("迟到：25 分钟 \n当天考勤记录不正常\n"));
+    // Two punches within one minute count once.
+    EXPECT_EQ(stored(QStringLiteral("A"), 7)->punchCount, 2);
+    EXPECT_EQ(stored(QStringLiteral("A"), 7)->status, kDayNormal);
+    // The records hold what is stored.
+    EXPECT_EQ(s.lines[0].days[3].resultId, d4->id);
+    EXPECT_EQ(s.lines[0].days[5].status, kDayIrregular);
+}
+
+TEST_F(MatchingRunTest, OptionsKeepStoredAndSettledDays)
+{
+    planA();
+    AttendanceSheet s = loaded({QStringLiteral("A")});
+    RunMatching(db(), s, MatchScope::All, today);
+    const qint64 id4 = stored(QStringLiteral("A"), 4)->id;
+    db().exec(QStringLiteral("UPDATE 考勤机数据匹配信息 SET 已处理 = 1 WHERE ID = ?"), {id4});
+    db().exec(QStringLiteral("DELETE FROM 考勤机数据 WHERE CodeNo = 'A' AND 时间 < ?"), {At(5, 0, 0)});
+    punch(QStringLiteral("A"), At(5, 8, 0));
+    punch(QStringLiteral("A"), At(5, 17, 0));
+
+    AttendanceSheet unmatched = loaded({QStringLiteral("A")});
+    EXPECT_EQ(RunMatching(db(), unmatched, MatchScope::Unmatched, today).daysMatched, 0);
+    EXPECT_EQ(stored(QStringLiteral("A"), 5)->status, kDayAbsent);
+
+    AttendanceSheet unprocessed = loaded({QStringLiteral("A")});
+    RunMatching(db(), unprocessed, MatchScope::Unprocessed, today);
+    EXPECT_EQ(stored(QStringLiteral("A"), 4)->actualStart, At(4, 7, 58)) << "a settled day is left alone";
+    EXPECT_EQ(stored(QStringLiteral("A"), 5)->status, kDayNormal);
+
+    AttendanceSheet all = loaded({QStringLiteral("A")});
+    const MatchingRunStats stats = RunMatching(db(), all, MatchScope::All, today);
+    EXPECT_EQ(stats.inserted, 0);
+    EXPECT_EQ(stats.updated, 7);
+    const auto d4 = stored(QStringLiteral("A"), 4);
+    EXPECT_EQ(d4->id, id4) << "updated in place";
+    EXPECT_EQ(d4->status, kDayAbsent);
+    EXPECT_FALSE(d4->actualStart.isValid());
+    EXPECT_TRUE(d4->processed) << "matching never resets the settled mark";
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息")), 7);
+}
+
+TEST_F(MatchingRunTest, NightShiftOnThePeriodsLastDayEndsOnTheNextDate)
+{
+    const QString b = QStringLiteral("B");
+    shift(b, QDate(2024, 2, 28), QStringLiteral("20:00"), QStringLiteral("08:00"), 1);
+    shift(b, QDate(2024, 2, 29), QStringLiteral("20:00"), QStringLiteral("08:00"), 1);
+    shift(b, QDate(2024, 3, 1), QStringLiteral("20:00"), QStringLiteral("08:00"), 1);
+    punch(b, QDateTime(QDate(2024, 2, 28), QTime(19, 57)));
+    punch(b, QDateTime(QDate(2024, 2, 29), QTime(8, 1)));
+    punch(b, QDateTime(QDate(2024, 2, 29), QTime(19, 55)));
+    punch(b, QDateTime(QDate(2024, 3, 1), QTime(8, 3)));
+    punch(b, QDateTime(QDate(2024, 3, 1), QTime(19, 50)));
+    AttendanceSheet s = sheetOf({b}, QDate(2024, 2, 1), QDate(2024, 2, 29));
+    InitMonthRecords(db(), s);
+    RunMatching(db(), s, MatchScope::All, today);
+    const auto last = LoadDayResult(db(), b, QDate(2024, 2, 29));
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->actualStart, QDateTime(QDate(2024, 2, 29), QTime(19, 55)));
+    EXPECT_EQ(last->actualEnd, QDateTime(QDate(2024, 3, 1), QTime(8, 3))) << "19:50 is nearer the next shift";
+    EXPECT_TRUE(last->nightShift);
+    EXPECT_EQ(last->status, kDayNormal);
+    EXPECT_EQ(LoadDayResult(db(), b, QDate(2024, 2, 28))->actualEnd, QDateTime(QDate(2024, 2, 29), QTime(8, 1)));
+}
+
+TEST_F(MatchingRunTest, AFailureWritesNothing)
+{
+    planA();
+    shift(QStringLiteral("B"), QDate(2024, 3, 4), QStringLiteral("08:00"), QStringLiteral("17:00"));
+    if (db().engine() == SqlEngine::SQLite) {
+        db().execBatch({QStringLiteral("CREATE TRIGGER refuse_result BEFORE INSERT ON 考勤机数据匹配信息 WHEN NEW.工号 = 'B' "
+                                       "BEGIN SELECT RAISE(ABORT, 'refused'); END")});
+    } else {
+        db().execBatch({QStringLiteral("CREATE FUNCTION refuse_result() RETURNS trigger AS $$ BEGIN IF NEW.工号 = 'B' THEN "
+                                       "RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql"),
+                        QStringLiteral("CREATE TRIGGER refuse_result BEFORE INSERT ON 考勤机数据匹配信息 FOR EACH ROW "
+                                       "EXECUTE FUNCTION refuse_result()")});
+    }
+    AttendanceSheet s = loaded({QStringLiteral("A"), QStringLiteral("B")});
+    EXPECT_THROW(RunMatching(db(), s, MatchScope::All, today), AppError);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息")), 0);
+}
+
+TEST_F(MatchingRunTest, AnEmployeeOnTwoLinesGetsOneRowPerDay)
+{
+    planA();
+    AttendanceSheet s = loaded({QStringLiteral("A"), QStringLiteral("A")});
+    RunMatching(db(), s, MatchScope::All, today);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息")), 7);
+    EXPECT_EQ(s.lines[1].days[3].resultId, s.lines[0].days[3].resultId);
+}
+
+TEST_F(MatchingRunTest, AManualChangeIsStoredOnTheDaysRow)
+{
+    planA();
+    AttendanceSheet s = loaded({QStringLiteral("A")});
+    RunMatching(db(), s, MatchScope::All, today);
+    DayRecord& d = s.lines[0].days[4];
+    const qint64 id = d.resultId;
+    d.actualStart = At(5, 8, 0);
+    d.actualEnd = At(5, 17, 0);
+    ClassifyDay(d, s.tolerances);
+    StoreDayResults(db(), QStringLiteral("A"), {&d});
+    EXPECT_EQ(d.resultId, id);
+    EXPECT_EQ(stored(QStringLiteral("A"), 5)->status, kDayNormal);
+    EXPECT_EQ(stored(QStringLiteral("A"), 5)->matchText, QStringLiteral("正常"));
+}
+
+} // namespace
