@@ -101,6 +101,8 @@ TEST_F(SettlementScreenTest, AnItemIsAddedConfirmedAndCountedOnTheSheetLine)
 
     // Deleting asks first; the line is recomputed.
     items->setRow(1);
+    emit items->Click();
+    EXPECT_TRUE(ctl<QPushButton>("Command15")->isEnabled());
     dialogs().answer(MsgResult::Yes);
     ctl<QPushButton>("Command15")->click();
     EXPECT_TRUE(codesOf(day).isEmpty());
