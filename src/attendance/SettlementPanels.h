@@ -24,7 +24,8 @@ public:
     void setSettings(const AutoSettings& s);
     // The item entries "code name" of the open sheet, for the two pick lists.
     void setItemEntries(const QStringList& entries);
-    // 读取自动处理设置 and 保存自动处理设置 (the latter throws AppError when the file cannot be written).
+    // 读取自动处理设置 and 保存自动处理设置 (the latter throws AppError when the file cannot be written; the
+    // screen hides the panel).
     void load(const QString& path = AutoSettingsPath());
     void save(const QString& path = AutoSettingsPath());
     void Command5_Click(int index);

@@ -1036,8 +1036,6 @@ void install(frm考勤表& f)
         s->settings->setObjectName(QStringLiteral("AutoSettingsPanel"));
         v->addWidget(s->settings);
         s->settings->load();
-        if (auto* ok = s->settings->findChild<QLabel*>(QStringLiteral("Label7_4")))
-            ok->hide();
         auto* save = linkButton(body, "Label7_4", QStringLiteral("确定"));
         v->addWidget(save, 0, Qt::AlignRight);
         QObject::connect(save, &QPushButton::clicked, &f, [&f] {

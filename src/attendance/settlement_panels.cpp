@@ -91,9 +91,6 @@ AutoSettingsPanel::AutoSettingsPanel(QWidget* parent) : QWidget(parent)
     }
     grid->addWidget(List1, 4, 0);
     grid->addWidget(List2, 4, 1);
-    auto* ok = SettingsUi::Label(this, QStringLiteral("确定"), "Label7_4");
-    ok->setAlignment(Qt::AlignRight);
-    grid->addWidget(ok, 5, 1);
 
     for (int i = 0; i < 6; ++i)
         connect(Command5[static_cast<size_t>(i)], &QPushButton::clicked, this, [this, i] { Command5_Click(i); });
@@ -159,8 +156,6 @@ void AutoSettingsPanel::load(const QString& path)
 void AutoSettingsPanel::save(const QString& path)
 {
     SaveAutoSettings(settings(), path);
-    if (parentWidget())
-        parentWidget()->hide();
 }
 
 void AutoSettingsPanel::Command5_Click(int index)
