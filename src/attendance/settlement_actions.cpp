@@ -1067,12 +1067,11 @@ void Image2_Click(frm考勤表& f)
 
 void RegisterDaySettlement()
 {
-    static bool registered = false;
-    if (registered)
-        return;
-    registered = true;
     DayProcessingHooks& h = DayProcessing();
-    h.installers.push_back(install);
+    static bool installed = false;  // the panels once per screen; the actions may be set again
+    if (!installed)
+        h.installers.push_back(install);
+    installed = true;
     h.actions[QStringLiteral("Combo1")] = Combo1_Click;
     h.actions[QStringLiteral("MSFlexGrid5")] = MSFlexGrid5_Click;
     h.actions[QStringLiteral("Command14")] = Command14_Click;
