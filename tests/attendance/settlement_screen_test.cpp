@@ -8,6 +8,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QToolButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -162,6 +165,39 @@ TEST_F(SettlementScreenTest, ASlipIsIssuedFromThePanelAndOffsetOnAnotherDay)
     EXPECT_EQ(DateOf(slipUsedOn(slip->number)), QDate(2024, 3, 6));
     ASSERT_EQ(LoadDayItems(db(), absent).size(), 1u);
     EXPECT_EQ(LoadDayItems(db(), absent)[0].offsetSlips, slip->number);
+}
+
+TEST_F(SettlementScreenTest, PublicLeaveAndAttachmentsGoThroughTheirPanels)
+{
+    const qint64 day = result(QStringLiteral("E1"), QDate(2024, 3, 5), QStringLiteral("当天没有考勤记录"), 0);
+    db().exec(QStringLiteral("INSERT INTO 员工公休假设置 (年度, 工号, 公休天数) VALUES (2024, 'E1', 5)"));
+    open(0, 4);
+    choose(QStringLiteral("GX 公休假"));
+    auto* action = ctl<QPushButton>("Command1");
+    EXPECT_EQ(action->text(), QStringLiteral("公休处理"));
+    action->click();
+    EXPECT_EQ(ctl<QLabel>("Label1_47")->text(), QStringLiteral("剩余天数：5.0 天"));
+    auto* leave = ctl<FlexGrid>("MSFlexGrid8");
+    EXPECT_EQ(leave->Rows(), 6);
+    EXPECT_EQ(leave->TextMatrix(1, 2), QStringLiteral("2024-03-05"));
+    ctl<QPushButton>("Command20")->click();
+    EXPECT_EQ(LoadPublicLeave(db(), QStringLiteral("E1"), 2024).rows.size(), 1u);
+    EXPECT_EQ(codesOf(day), QStringList{QStringLiteral("GX")});
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("证明.pdf"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("%PDF-1.4 proof");
+    file.close();
+    auto* attach = ctl<QToolButton>("Label7_5");
+    attach->click();
+    EXPECT_EQ(ctl<QLabel>("Label1_48")->text(), QStringLiteral("共有 0 件"));
+    dialogs().answerFile(path);
+    ctl<QPushButton>("Label7_6")->click();
+    EXPECT_EQ(ctl<QLabel>("Label1_48")->text(), QStringLiteral("共有 1 件"));
+    EXPECT_EQ(ctl<FlexGrid>("MSFlexGrid9")->TextMatrix(1, 0), QStringLiteral("证明.pdf"));
+    ASSERT_EQ(LoadDayAttachments(db(), day).size(), 1u);
 }
 
 } // namespace
