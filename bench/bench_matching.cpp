@@ -9,6 +9,7 @@
 #include "attendance/DayResults.h"
 #include "attendance/SheetModel.h"
 #include "platform/Database.h"
+#include "shell/CurrentUser.h"
 
 #include <QElapsedTimer>
 
@@ -105,6 +106,7 @@ void BM_Matching(benchmark::State& state)
     fill(*db);
     db->exec(QStringLiteral("ANALYZE"));
 
+    UseSuperUserLogin();
     for (auto _ : state) {
         AttendanceSheet s = sheet();
         QElapsedTimer t;

@@ -30,7 +30,8 @@ struct MatchingRunStats {
 
 // Matches every line's days of the period up to the day before `today` and stores each matched day's
 // result in one transaction (insert or update, 已处理 untouched), then reloads the stored results into the
-// lines. Reads its inputs in a few set queries. Nothing is written when any statement fails.
+// lines. Reads its inputs in a few set queries. Refused (AppError) unless the sheet may be written
+// (RequireSheetWritable); nothing is written when any statement fails.
 MatchingRunStats RunMatching(Database& db, AttendanceSheet& sheet, MatchScope scope, const QDate& today);
 
 // Stores the days of one employee (after a manual change of times): insert or update each by its

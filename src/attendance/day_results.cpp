@@ -177,6 +177,7 @@ MatchingRunStats RunMatching(Database& db, AttendanceSheet& sheet, MatchScope sc
 
     {
         Transaction tx(db);
+        RequireSheetWritable(db, sheet);
         SqlStatement update(db, kUpdateResult);
         SqlStatement insert(db, kInsertResult);
         for (const PendingWrite& w : writes) {

@@ -12,6 +12,11 @@ QDateTime At(int day, int h, int m, int s = 0)
 
 class MatchingRunTest : public MatchingTest {
 protected:
+    void SetUp() override
+    {
+        MatchingTest::SetUp();
+        unitId = unit();
+    }
     // A works 08:00-17:00 on the 4th to the 8th.
     void planA()
     {
@@ -33,9 +38,11 @@ protected:
     AttendanceSheet loaded(const QStringList& staff)
     {
         AttendanceSheet s = sheetOf(staff);
+        s.unitId = unitId;
         InitMonthRecords(db(), s);
         return s;
     }
+    qint64 unitId = 0;
 };
 
 TEST_F(MatchingRunTest, StoresEachDayUpToYesterdayFromTheSheetsPunches)
@@ -111,6 +118,7 @@ TEST_F(MatchingRunTest, NightShiftOnThePeriodsLastDayEndsOnTheNextDate)
     punch(b, QDateTime(QDate(2024, 3, 1), QTime(8, 3)));
     punch(b, QDateTime(QDate(2024, 3, 1), QTime(19, 50)));
     AttendanceSheet s = sheetOf({b}, QDate(2024, 2, 1), QDate(2024, 2, 29));
+    s.unitId = unitId;
     InitMonthRecords(db(), s);
     RunMatching(db(), s, MatchScope::All, today);
     const auto last = LoadDayResult(db(), b, QDate(2024, 2, 29));
@@ -163,6 +171,23 @@ TEST_F(MatchingRunTest, AManualChangeIsStoredOnTheDaysRow)
     EXPECT_EQ(d.resultId, id);
     EXPECT_EQ(stored(QStringLiteral("A"), 5)->status, kDayNormal);
     EXPECT_EQ(stored(QStringLiteral("A"), 5)->matchText, QStringLiteral("正常"));
+}
+
+TEST_F(MatchingRunTest, ASubmittedSheetOrAnotherClerkIsRefused)
+{
+    planA();
+    db().exec(QStringLiteral("INSERT INTO 考勤表 (考勤表编号, 考勤ID, 考勤部门编号, 考勤年月, 流水号, 按小时, 提交日期) "
+                             "VALUES ('00000001', ?, 'D1', '202403', 1, 0, ?)"),
+              {unitId, QDateTime(today, QTime(9, 0))});
+    AttendanceSheet s = loaded({QStringLiteral("A")});
+    s.sheetNumber = QStringLiteral("00000001");
+    EXPECT_FALSE(messageOf([&] { RunMatching(db(), s, MatchScope::All, today); }).isEmpty());
+    AttendanceSheet other = loaded({QStringLiteral("A")});
+    SetCurrentUserStrings({QStringLiteral("K002"), QStringLiteral("他人"), QStringLiteral("D1"), QStringLiteral("一部"),
+                           QStringLiteral("P9"), QStringLiteral("其他岗")});
+    EXPECT_EQ(messageOf([&] { RunMatching(db(), other, MatchScope::All, today); }),
+              QStringLiteral("您不是考勤人员，不能处理考勤事务。"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息")), 0);
 }
 
 } // namespace

@@ -130,6 +130,7 @@ TEST_F(MatchingScreenTest, DayPopUpShowsTheDayAndIsReadOnlyOnASubmittedSheet)
     punch(QStringLiteral("A"), QDateTime(QDate(2024, 3, 4), QTime(8, 20)));
     punch(QStringLiteral("A"), QDateTime(QDate(2024, 3, 4), QTime(18, 40)));
     AttendanceSheet s = sheetOf({QStringLiteral("A")});
+    s.unitId = unitId;
     InitMonthRecords(db(), s);
     RunMatching(db(), s, MatchScope::All, today);
     const qint64 id = LoadDayResult(db(), QStringLiteral("A"), QDate(2024, 3, 4))->id;
@@ -219,6 +220,23 @@ TEST_F(MatchingScreenTest, TotalsRowAndSplitter)
     QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(10, 32));
     EXPECT_EQ(sheetGrid->height(), upper + 30);
     EXPECT_EQ(form->matchingGrid()->height(), lower - 30);
+}
+
+TEST_F(MatchingScreenTest, APeriodAcrossTheMonthEndHasADayColumnEach)
+{
+    AttendanceSheet s = sheetOf({}, QDate(2024, 2, 26), QDate(2024, 3, 25));
+    s.unitId = unitId;
+    form->setSheet(std::move(s));
+    QTest::mouseClick(control<QPushButton>(form.get(), "Command2"), Qt::LeftButton);
+    FlexGrid* g = form->matchingGrid();
+    EXPECT_EQ(g->Rows(), 1);
+    ASSERT_EQ(g->Cols(), 5 + 29);
+    EXPECT_EQ(g->TextMatrix(0, 5), QStringLiteral("26"));
+    EXPECT_EQ(g->TextMatrix(0, 8), QStringLiteral("29"));
+    EXPECT_EQ(g->TextMatrix(0, 9), QStringLiteral("01"));
+    EXPECT_EQ(g->ColData(8), 20240229);
+    EXPECT_EQ(g->ColData(9), 20240301);
+    EXPECT_EQ(g->TextMatrix(0, 33), QStringLiteral("25"));
 }
 
 } // namespace
