@@ -6,8 +6,9 @@
 
 namespace {
 
-// Enough markers per statement for both engines' parameter limits.
-constexpr qsizetype kChunk = 500;
+// A large department's staff in one statement (PostgreSQL scans the month's punches once per
+// statement), well within both engines' marker limits (SQLite 32766, PostgreSQL 65535).
+constexpr qsizetype kChunk = 5000;
 
 // Two ASCII digits at i, or -1.
 int twoDigits(QStringView s, qsizetype i)
