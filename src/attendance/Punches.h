@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 class Database;
@@ -18,6 +19,12 @@ using PunchTimes = std::vector<QDateTime>;
 // The punches of the staff numbers from the first day's 00:00 to the end of the last day, by staff
 // number. A staff number without punches is absent from the result.
 QHash<QString, PunchTimes> ReadPunches(Database& db, const QStringList& staffNos, const QDate& first, const QDate& last);
+
+// The same rows one at a time, for readers that need less than the times: fn(staff number, day, time cut
+// to the minute), in staff-number and time order within each group of staff numbers, a minute punched
+// twice given twice.
+void ForEachPunch(Database& db, const QStringList& staffNos, const QDate& first, const QDate& last,
+                  const std::function<void(const QString& staffNo, const QDate& day, const QTime& minute)>& fn);
 
 // The punches of one employee over the days, as above.
 PunchTimes ReadPunchesOf(Database& db, const QString& staffNo, const QDate& first, const QDate& last);

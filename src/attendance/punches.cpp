@@ -6,21 +6,49 @@
 
 namespace {
 
-// Enough markers per statement for both engines' parameter limits.
-constexpr qsizetype kChunk = 500;
+// A large department's staff in one statement (PostgreSQL scans the month's punches once per
+// statement), well within both engines' marker limits (SQLite 32766, PostgreSQL 65535).
+constexpr qsizetype kChunk = 5000;
 
-QDateTime toMinute(const QDateTime& t)
+// Two ASCII digits at i, or -1.
+int twoDigits(QStringView s, qsizetype i)
 {
-    return QDateTime(t.date(), QTime(t.time().hour(), t.time().minute()));
+    const char16_t a = s[i].unicode(), b = s[i + 1].unicode();
+    if (a < u'0' || a > u'9' || b < u'0' || b > u'9')
+        return -1;
+    return (a - u'0') * 10 + (b - u'0');
+}
+
+// The day and minute of a stored time. SQLite hands back the text the program bound,
+// 'yyyy-MM-dd HH:mm:ss', read here by hand: a month's punches are hundreds of thousands of rows.
+// Anything else goes through the general conversion.
+void dayAndMinute(const QVariant& v, QDate& day, QTime& minute)
+{
+    if (v.typeId() == QMetaType::QString) {
+        const QString& text = *static_cast<const QString*>(v.constData());
+        const QStringView s(text);
+        if (s.size() == 19 && s[4] == u'-' && s[7] == u'-' && s[10] == u' ' && s[13] == u':' && s[16] == u':') {
+            const int c = twoDigits(s, 0), y = twoDigits(s, 2), mo = twoDigits(s, 5), d = twoDigits(s, 8);
+            const int h = twoDigits(s, 11), mi = twoDigits(s, 14), sec = twoDigits(s, 17);
+            if (c >= 0 && y >= 0 && mo >= 0 && d >= 0 && QDate::isValid(c * 100 + y, mo, d) && QTime::isValid(h, mi, sec)) {
+                day = QDate(c * 100 + y, mo, d);
+                minute = QTime(h, mi);
+                return;
+            }
+        }
+    }
+    const QDateTime t = DateTimeOf(v);
+    day = t.date();
+    minute = QTime(t.time().hour(), t.time().minute());
 }
 
 } // namespace
 
-QHash<QString, PunchTimes> ReadPunches(Database& db, const QStringList& staffNos, const QDate& first, const QDate& last)
+void ForEachPunch(Database& db, const QStringList& staffNos, const QDate& first, const QDate& last,
+                  const std::function<void(const QString& staffNo, const QDate& day, const QTime& minute)>& fn)
 {
-    QHash<QString, PunchTimes> out;
     if (staffNos.isEmpty() || !first.isValid() || !last.isValid() || last < first)
-        return out;
+        return;
     const QDateTime from(first, QTime(0, 0));
     const QDateTime to(last.addDays(1), QTime(0, 0));
     for (qsizetype at = 0; at < staffNos.size(); at += kChunk) {
@@ -29,18 +57,32 @@ QHash<QString, PunchTimes> ReadPunches(Database& db, const QStringList& staffNos
         for (const QString& s : part)
             params << s;
         params << from << to;
-        const auto rows = db.rows(QStringLiteral("SELECT CodeNo, 时间 FROM 考勤机数据 WHERE CodeNo IN (") +
-                                      BoundList(part.size()) +
-                                      QStringLiteral(") AND 时间 >= ? AND 时间 < ? AND COALESCE(考勤项目名称, '') = '' "
-                                                     "ORDER BY CodeNo, 时间"),
-                                  params);
-        for (const SqlRow& r : rows) {
-            PunchTimes& times = out[r.text(u"CodeNo")];
-            const QDateTime t = toMinute(r.dateTime(u"时间"));
-            if (times.empty() || times.back() != t)
-                times.push_back(t);
-        }
+        QDate day;
+        QTime minute;
+        db.forEach(QStringLiteral("SELECT CodeNo, 时间 FROM 考勤机数据 WHERE CodeNo IN (") + BoundList(part.size()) +
+                       QStringLiteral(") AND 时间 >= ? AND 时间 < ? AND COALESCE(考勤项目名称, '') = '' "
+                                      "ORDER BY CodeNo, 时间"),
+                   params, [&](const SqlRow& r) {
+                       dayAndMinute(r.value(1), day, minute);
+                       fn(TextOf(r.value(0)), day, minute);
+                   });
     }
+}
+
+QHash<QString, PunchTimes> ReadPunches(Database& db, const QStringList& staffNos, const QDate& first, const QDate& last)
+{
+    QHash<QString, PunchTimes> out;
+    QString current;
+    PunchTimes* times = nullptr;
+    ForEachPunch(db, staffNos, first, last, [&](const QString& staffNo, const QDate& day, const QTime& minute) {
+        if (!times || staffNo != current) {
+            current = staffNo;
+            times = &out[staffNo];
+        }
+        const QDateTime t(day, minute);
+        if (times->empty() || times->back() != t)
+            times->push_back(t);
+    });
     return out;
 }
 

@@ -42,3 +42,7 @@ private:
     QString own_;
     QSet<QString> allowed_;
 };
+
+// Department lists up to this length are bound as an IN list; a longer one (every department ticked) is
+// read for the whole company and kept by code, which costs less than binding and probing the long list.
+constexpr qsizetype kMaxBoundDepartments = 64;

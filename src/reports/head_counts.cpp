@@ -1,9 +1,11 @@
 #include "reports/HeadCounts.h"
 
 #include "platform/Database.h"
+#include "reports/ReportScope.h"
 #include "reports/ServiceYears.h"
 
 #include <QHash>
+#include <QSet>
 
 namespace {
 
@@ -34,7 +36,7 @@ const QString kInPostJoins = QStringLiteral(
     " INNER JOIN 岗位信息new P ON P.岗位代号 = H.岗位代号 AND P.工号 = H.员工代号"
     " INNER JOIN 职能部门new D ON D.职能部门编号 = P.职能部门代号"
     " LEFT JOIN 岗位类别 C ON C.岗位类别编号 = P.岗位类别代号"
-    " WHERE H.离岗日期 IS NULL AND D.职能部门编号 IN (%1)");
+    " WHERE H.离岗日期 IS NULL");
 
 } // namespace
 
@@ -54,11 +56,17 @@ HeadCountResult CountInPost(Database& db, const QStringList& deptCodes, bool mai
     HeadCountResult result;
     if (deptCodes.isEmpty())
         return result;
-    const QString joins = kInPostJoins.arg(BoundList(deptCodes.size())) +
-                          (mainPostsOnly ? QStringLiteral(" AND H.主要岗位 = 1") : QString());
+    // A long list is not bound: every department is read and the rows of the listed ones kept.
+    const bool bound = deptCodes.size() <= kMaxBoundDepartments;
+    const QString joins =
+        kInPostJoins +
+        (bound ? QStringLiteral(" AND D.职能部门编号 IN (%1)").arg(BoundList(deptCodes.size())) : QString()) +
+        (mainPostsOnly ? QStringLiteral(" AND H.主要岗位 = 1") : QString());
     SqlParams codes;
-    for (const QString& c : deptCodes)
-        codes << c;
+    if (bound)
+        for (const QString& c : deptCodes)
+            codes << c;
+    const QSet<QString> listed(deptCodes.begin(), deptCodes.end());
 
     // Totals by department code, over the roster's own join, conditions ignored.
     QHash<QString, int> totals;
@@ -75,6 +83,8 @@ HeadCountResult CountInPost(Database& db, const QStringList& deptCodes, bool mai
                    joins + filter.sql + QStringLiteral(" ORDER BY D.职能部门编号, E.工号, P.岗位代号"),
                params, [&](const SqlRow& r) {
                    const QString code = TextOf(r.value(kStaffColumnCount));
+                   if (!listed.contains(code))
+                       return;
                    const QString deptName = TextOf(r.value(kStaffColumnCount + 1)).trimmed();
                    QString dept = deptName;
                    QString post = TextOf(r.value(kStaffColumnCount + 2)).trimmed();

@@ -2,6 +2,7 @@
 
 #include "platform/Database.h"
 #include "platform/TypedText.h"
+#include "reports/ReportScope.h"
 #include "reports/ServiceYears.h"
 
 #include <QHash>
@@ -93,7 +94,9 @@ ReminderList ListReminders(Database& db, ReminderKind kind, const QStringList& d
         return list;
     QString sql;
     SqlParams params;
-    const QString in = QStringLiteral(" AND D.职能部门编号 IN (%1)").arg(BoundList(deptCodes.size()));
+    // A long list is not bound: the rows of every department are read and those of the list kept below.
+    const bool bound = deptCodes.size() <= kMaxBoundDepartments;
+    const QString in = bound ? QStringLiteral(" AND D.职能部门编号 IN (%1)").arg(BoundList(deptCodes.size())) : QString();
     switch (kind) {
     case ReminderKind::Retirement: {
         // Retiring in the calendar month n months ahead: men at 60, everyone else at 50.
@@ -139,8 +142,9 @@ ReminderList ListReminders(Database& db, ReminderKind kind, const QStringList& d
         params << today.addDays(1) << today.addDays(n);
         break;
     }
-    for (const QString& c : deptCodes)
-        params << c;
+    if (bound)
+        for (const QString& c : deptCodes)
+            params << c;
     sql += QStringLiteral(" ORDER BY E.工号");
     if (kind == ReminderKind::ContractExpiry)
         sql += QStringLiteral(", K.合同编号");
@@ -157,7 +161,10 @@ ReminderList ListReminders(Database& db, ReminderKind kind, const QStringList& d
     };
     std::vector<Found> found;
     db.forEach(sql, params, [&](const SqlRow& r) {
-        Found f{order.value(TextOf(r.value(0))), {}, {}};
+        const auto dept = order.constFind(TextOf(r.value(0)));
+        if (dept == order.constEnd())
+            return;
+        Found f{*dept, {}, {}};
         switch (kind) {
         case ReminderKind::Retirement:
             f.texts = {TextOf(r.value(1)), TextOf(r.value(2)), TextOf(r.value(3)), TextOf(r.value(4)),

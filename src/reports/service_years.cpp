@@ -57,6 +57,29 @@ QString RatioText(int listed, int total)
 
 QString ReportDateText(const QVariant& value)
 {
+    // Lists show thousands of dates: the common forms skip the formatter. SQLite hands back the bound
+    // 'yyyy-MM-dd' text, PostgreSQL a date.
+    if (value.typeId() == QMetaType::QString) {
+        const QString& text = *static_cast<const QString*>(value.constData());
+        if (text.size() == 10 && text[4] == u'-' && text[7] == u'-') {
+            int n[8];
+            bool digits = true;
+            for (int i = 0, k = 0; i < 10 && digits; ++i) {
+                if (i == 4 || i == 7)
+                    continue;
+                const char16_t c = text[i].unicode();
+                digits = c >= u'0' && c <= u'9';
+                n[k++] = c - u'0';
+            }
+            const int y = n[0] * 1000 + n[1] * 100 + n[2] * 10 + n[3];
+            if (digits && y >= 1000 && QDate::isValid(y, n[4] * 10 + n[5], n[6] * 10 + n[7]))
+                return text;
+        }
+    } else if (value.typeId() == QMetaType::QDate) {
+        const QDate d = value.toDate();
+        if (d.isValid() && d.year() >= 1000 && d.year() <= 9999)
+            return d.toString(Qt::ISODate);
+    }
     const QDate d = DateOf(value);
     return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
 }

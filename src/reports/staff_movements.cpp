@@ -1,6 +1,7 @@
 #include "reports/StaffMovements.h"
 
 #include "platform/Database.h"
+#include "reports/ReportScope.h"
 #include "reports/ServiceYears.h"
 
 #include <QHash>
@@ -11,24 +12,31 @@ std::vector<MovementLine> CountMovements(Database& db, const QStringList& deptCo
     std::vector<MovementLine> out;
     if (deptCodes.isEmpty())
         return out;
-    // One pass over the holdings of the chosen departments; a count no holding meets stays Null.
+    // One pass over the holdings of the chosen departments; a count no holding meets stays Null. A long
+    // list is not bound: every department is counted and the lines of the list are picked below.
+    const bool bound = deptCodes.size() <= kMaxBoundDepartments;
     const QString in = BoundList(deptCodes.size());
-    const QString sql = QStringLiteral(
-        "SELECT D.职能部门编号, D.职能部门名称, D.编制人数, M.AA, M.BB, M.CC, M.DD FROM 职能部门new D LEFT JOIN ("
-        "SELECT P.职能部门代号 AS 部门,"
-        " SUM(CASE WHEN H.入岗日期 <= ? AND (H.离岗日期 IS NULL OR H.离岗日期 > ?) THEN 1 END) AS AA,"
-        " SUM(CASE WHEN H.入岗日期 >= ? AND H.入岗日期 <= ? THEN 1 END) AS BB,"
-        " SUM(CASE WHEN H.离岗日期 >= ? AND H.离岗日期 <= ? THEN 1 END) AS CC,"
-        " SUM(CASE WHEN H.入岗日期 <= ? AND (H.离岗日期 IS NULL OR H.离岗日期 > ?) THEN 1 END) AS DD"
-        " FROM 岗位员工new H INNER JOIN 岗位信息new P ON H.岗位代号 = P.岗位代号"
-        " WHERE P.职能部门代号 IN (%1) GROUP BY P.职能部门代号) M ON M.部门 = D.职能部门编号"
-        " WHERE D.职能部门编号 IN (%1)")
-                            .arg(in);
+    // Every department: holdings first, so that SQLite reads them in table order instead of probing an
+    // index once per holding.
+    const QString holdings =
+        bound ? QStringLiteral(" FROM 岗位员工new H INNER JOIN 岗位信息new P ON H.岗位代号 = P.岗位代号 WHERE P.职能部门代号 IN (%1)").arg(in)
+              : QStringLiteral(" FROM 岗位员工new H CROSS JOIN 岗位信息new P WHERE H.岗位代号 = P.岗位代号");
+    const QString sql =
+        QStringLiteral("SELECT D.职能部门编号, D.职能部门名称, D.编制人数, M.AA, M.BB, M.CC, M.DD FROM 职能部门new D LEFT JOIN ("
+                       "SELECT P.职能部门代号 AS 部门,"
+                       " SUM(CASE WHEN H.入岗日期 <= ? AND (H.离岗日期 IS NULL OR H.离岗日期 > ?) THEN 1 END) AS AA,"
+                       " SUM(CASE WHEN H.入岗日期 >= ? AND H.入岗日期 <= ? THEN 1 END) AS BB,"
+                       " SUM(CASE WHEN H.离岗日期 >= ? AND H.离岗日期 <= ? THEN 1 END) AS CC,"
+                       " SUM(CASE WHEN H.入岗日期 <= ? AND (H.离岗日期 IS NULL OR H.离岗日期 > ?) THEN 1 END) AS DD") +
+        holdings + QStringLiteral(" GROUP BY P.职能部门代号) M ON M.部门 = D.职能部门编号") +
+        (bound ? QStringLiteral(" WHERE D.职能部门编号 IN (%1)").arg(in) : QString());
     SqlParams params{start, start, start, end, start, end, end, end};
-    for (const QString& c : deptCodes)
-        params << c;
-    for (const QString& c : deptCodes)
-        params << c;
+    if (bound) {
+        for (const QString& c : deptCodes)
+            params << c;
+        for (const QString& c : deptCodes)
+            params << c;
+    }
     QHash<QString, MovementLine> byCode;
     auto count = [](const QVariant& v) { return v.isNull() ? QString() : QString::number(IntegerOf(v)); };
     for (const SqlRow& r : db.rows(sql, params)) {

@@ -34,6 +34,27 @@ std::optional<QDateTime> momentOf(const QString& text, const QDate& day)
     return QDateTime(day, t);
 }
 
+// The day of a long-form time 'YYYYMMDD HH:MM' in ASCII digits with a real date and time; false for
+// any other text (those take the general parser).
+bool longFormDay(const QString& text, QDate& day)
+{
+    if (text.size() != 14 || text[8] != u' ' || text[11] != u':')
+        return false;
+    static constexpr int kAt[6] = {0, 2, 4, 6, 9, 12};
+    int v[6];
+    for (int k = 0; k < 6; ++k) {
+        const char16_t a = text[kAt[k]].unicode(), b = text[kAt[k] + 1].unicode();
+        if (a < u'0' || a > u'9' || b < u'0' || b > u'9')
+            return false;
+        v[k] = (a - u'0') * 10 + (b - u'0');
+    }
+    const int year = v[0] * 100 + v[1];
+    if (!QDate::isValid(year, v[2], v[3]) || !QTime::isValid(v[4], v[5], 0))
+        return false;
+    day = QDate(year, v[2], v[3]);
+    return true;
+}
+
 struct Holding {
     qint64 id = 0;
     ViewerMonthRecord record;
@@ -141,6 +162,7 @@ ViewerMonth LoadViewerMonth(Database& db, const QString& deptCode, int year, int
     // Day-shift staff: the fixed hours on working days, rest on the calendar's other days.
     QStringList scheduled;  // those not on the day shift
     QSet<QString> scheduledSet;
+    std::array<QString, 32> dayShiftTimes;
     for (ViewerMonthRecord& r : vm.rows) {
         if (!r.dayShift) {
             if (!scheduledSet.contains(r.staffNo)) {
@@ -155,8 +177,12 @@ ViewerMonth LoadViewerMonth(Database& db, const QString& deptCode, int year, int
                 r.kinds[i] = ViewerDayKind::Rest;
                 continue;
             }
-            const QString date = ScheduleDayText(QDate(year, month, d));
-            r.DayTimes[i] = date + u' ' + hours.start + kLineBreak + date + u' ' + hours.end;
+            QString& times = dayShiftTimes[i];
+            if (times.isNull()) {
+                const QString date = ScheduleDayText(QDate(year, month, d));
+                times = date + u' ' + hours.start + kLineBreak + date + u' ' + hours.end;
+            }
+            r.DayTimes[i] = times;  // one text per day, shared by every row
             r.kinds[i] = ViewerDayKind::DayWork;
         }
     }
@@ -176,7 +202,7 @@ ViewerMonth LoadViewerMonth(Database& db, const QString& deptCode, int year, int
                                   "INNER JOIN 岗位信息new p ON h.岗位代号 = p.岗位代号 WHERE p.职能部门代号 = ? "
                                   "AND h.入岗日期 < ? AND (h.离岗日期 IS NULL OR h.离岗日期 >= ?))"),
                    p, [&](const SqlRow& r) {
-                       const QString staffNo = r.text(u"工号");
+                       const QString staffNo = TextOf(r.value(0));
                        if (!scheduledSet.contains(staffNo))
                            return;
                        Days& days = schedules[staffNo];
@@ -184,18 +210,27 @@ ViewerMonth LoadViewerMonth(Database& db, const QString& deptCode, int year, int
                            days.any = true;
                            days.kinds.fill(ViewerDayKind::Rest);
                        }
-                       const QDate day = ScheduleDayOf(r.text(u"日期"));
+                       const QDate day = ScheduleDayOf(TextOf(r.value(1)));
                        if (!day.isValid() || day.year() != year || day.month() != month)
                            return;
-                       if (r.isNull(u"休假") || r.integer(u"休假") != 0)
+                       if (r.value(4).isNull() || IntegerOf(r.value(4)) != 0)
                            return;
-                       const auto start = momentOf(r.text(u"上班时间"), day);
-                       auto end = momentOf(r.text(u"下班时间"), day);
+                       const auto i = static_cast<size_t>(day.day());
+                       const QString startText = TextOf(r.value(2)).trimmed();
+                       const QString endText = TextOf(r.value(3)).trimmed();
+                       // Both in the long form, as the writer stores them: shown as they are.
+                       QDate startDay, endDay;
+                       if (longFormDay(startText, startDay) && longFormDay(endText, endDay)) {
+                           days.kinds[i] = endDay > startDay ? ViewerDayKind::NightWork : ViewerDayKind::DayWork;
+                           days.times[i] = startText + kLineBreak + endText;
+                           return;
+                       }
+                       const auto start = momentOf(startText, day);
+                       auto end = momentOf(endText, day);
                        if (!start || !end)
                            return;
-                       if (!ParseScheduleTime(r.text(u"下班时间").trimmed()) && *end <= *start)
+                       if (!ParseScheduleTime(endText) && *end <= *start)
                            end = end->addDays(1);
-                       const auto i = static_cast<size_t>(day.day());
                        days.kinds[i] = end->date() > start->date() ? ViewerDayKind::NightWork : ViewerDayKind::DayWork;
                        days.times[i] = ScheduleTimeText(*start) + kLineBreak + ScheduleTimeText(*end);
                    });
@@ -221,13 +256,24 @@ ViewerMonth LoadViewerMonth(Database& db, const QString& deptCode, int year, int
             seen.insert(r.staffNo);
             everyone << r.staffNo;
         }
-    const auto punches = ReadPunches(db, everyone, first, last);
+    // Days punched as bits per staff number; the rows come grouped by staff number.
+    QHash<QString, quint32> punchedDays;
+    QString current;
+    quint32* bits = nullptr;
+    ForEachPunch(db, everyone, first, last, [&](const QString& staffNo, const QDate& day, const QTime&) {
+        if (!bits || staffNo != current) {
+            current = staffNo;
+            bits = &punchedDays[staffNo];
+        }
+        const int d = day.day();
+        if (d >= 0 && d < 32)
+            *bits |= quint32(1) << static_cast<unsigned>(d);
+    });
     for (ViewerMonthRecord& r : vm.rows) {
-        const auto it = punches.constFind(r.staffNo);
-        if (it == punches.constEnd())
-            continue;
-        for (const QDateTime& t : *it)
-            r.punched[static_cast<size_t>(t.date().day())] = true;
+        const quint32 b = punchedDays.value(r.staffNo);
+        for (int d = 0; b != 0 && d < 32; ++d)
+            if (b & (quint32(1) << static_cast<unsigned>(d)))
+                r.punched[static_cast<size_t>(d)] = true;
     }
     return vm;
 }

@@ -43,7 +43,8 @@ QDate ScheduleDayOf(const QString& text)
     for (QChar c : text)
         if (!c.isDigit())
             return {};
-    return QDate(text.left(4).toInt(), text.mid(4, 2).toInt(), text.mid(6, 2).toInt());
+    const QStringView s(text);
+    return QDate(s.left(4).toInt(), s.mid(4, 2).toInt(), s.mid(6, 2).toInt());
 }
 
 QString ScheduleTimeText(const QDateTime& moment)

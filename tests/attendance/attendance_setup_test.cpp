@@ -115,6 +115,9 @@ TEST_F(AttendanceSetupTest, PunchesAreStaffNumberRowsOncePerMinuteWithoutHandEnt
     EXPECT_EQ(punches.value("E1"), (PunchTimes{QDateTime(QDate(2024, 3, 1), QTime(8, 0)),
                                                QDateTime(QDate(2024, 3, 2), QTime(23, 59))}));
     EXPECT_EQ(ReadPunchesOf(db(), "E2", QDate(2024, 3, 1), QDate(2024, 3, 1)).size(), 1u);
+    // A time stored in another text form than the program binds is read all the same.
+    db().exec(QStringLiteral("INSERT INTO 考勤机数据 (CodeNo, 时间) VALUES (?, ?)"), {QStringLiteral("E2"), QStringLiteral("2024-03-02 09:15")});
+    EXPECT_EQ(ReadPunchesOf(db(), "E2", QDate(2024, 3, 2), QDate(2024, 3, 2)), (PunchTimes{QDateTime(QDate(2024, 3, 2), QTime(9, 15))}));
     EXPECT_TRUE(ReadPunches(db(), {}, QDate(2024, 3, 1), QDate(2024, 3, 2)).isEmpty());
 }
 

@@ -206,6 +206,23 @@ TEST_F(HeadCounts, InPostTotalsAreKeptPerDepartmentCodeAndRatiosFollow)
     EXPECT_EQ(r.roster[0][2], QStringLiteral("岗位Q2"));
     EXPECT_EQ(r.roster[0][3], QStringLiteral("000101"));
     EXPECT_EQ(r.roster[0].size(), kRosterColumns);
+
+    // A long list (every department ticked) is not bound: the same result, no department outside it.
+    post(QStringLiteral("Q8"), QStringLiteral("D1"));
+    employee(QStringLiteral("S8"), {{QStringLiteral("性别"), QStringLiteral("女")}});
+    hold(QStringLiteral("S8"), QStringLiteral("Q8"), true, QDate(2020, 1, 1));
+    QStringList longList;
+    for (int i = 0; i < 100; ++i)
+        longList << QStringLiteral("NO%1").arg(i);
+    longList << QStringLiteral("D5") << QStringLiteral("D6");
+    const HeadCountResult l = CountInPost(db(), longList, false, c, today());
+    EXPECT_EQ(l.roster, r.roster);
+    ASSERT_EQ(l.lines.size(), r.lines.size());
+    for (size_t i = 0; i < r.lines.size(); ++i) {
+        EXPECT_EQ(l.lines[i].deptName, r.lines[i].deptName);
+        EXPECT_EQ(l.lines[i].total, r.lines[i].total);
+        EXPECT_EQ(l.lines[i].listed, r.lines[i].listed);
+    }
 }
 
 TEST_F(HeadCounts, MainPostsOnlyLeavesSecondPostsOutOfRosterAndTotals)

@@ -55,6 +55,25 @@ TEST(ReportTexts, StaffNumbersRatiosAndBoundBoxes)
     for (const auto& n : numbers)
         EXPECT_EQ(ReportStaffNumber(n.formal, n.provisional, n.staffNo), QString::fromUtf8(n.shown));
 
+    // Dates as stored on either engine, in the forms the program writes and others.
+    const struct {
+        QVariant stored;
+        const char* shown;
+    } dates[] = {
+        {QDate(2024, 5, 1), "2024-05-01"},
+        {QStringLiteral("2024-05-01"), "2024-05-01"},
+        {QStringLiteral("2024-05-01 08:30:00"), "2024-05-01"},
+        {QDateTime(QDate(2024, 2, 29), QTime(23, 59)), "2024-02-29"},
+        {QStringLiteral("20240501"), "2024-05-01"},
+        {QStringLiteral("2024/05/01"), "2024-05-01"},
+        {QStringLiteral("2023-02-29"), ""},
+        {QStringLiteral("0999-01-01"), "0999-01-01"},
+        {QStringLiteral("abc"), ""},
+        {QVariant(), ""},
+    };
+    for (const auto& d : dates)
+        EXPECT_EQ(ReportDateText(d.stored), QString::fromUtf8(d.shown)) << d.shown;
+
     EXPECT_EQ(RatioText(1, 3), QStringLiteral("33.33%"));
     EXPECT_EQ(RatioText(2, 3), QStringLiteral("66.67%"));
     EXPECT_EQ(RatioText(3, 3), QStringLiteral("100.00%"));

@@ -55,31 +55,41 @@ protected:
 
 TEST_F(Movements, CountBeginningsAndEndsOnTheRangesBoundaries)
 {
-    const std::vector<MovementLine> lines =
-        CountMovements(db(), {QStringLiteral("D1"), QStringLiteral("D2"), QStringLiteral("D4"), QStringLiteral("NO")}, S(), E());
-    ASSERT_EQ(lines.size(), 3u);
-    const struct {
-        const char* code;
-        const char* quota;
-        const char* initial;
-        const char* added;
-        const char* left;
-        const char* current;
-    } expected[] = {
-        {"D1", "10", "3", "2", "2", "3"},  // initial H1 H3 H5, added H1 H4, left H2 H3, current H1 H4 H5
-        {"D2", "", "2", "", "", "2"},      // two posts of one employee count twice; D3's holding is not D2's
-        {"D4", "", "", "", "", ""},        // no holding, no quota: empty cells
-    };
-    for (int i = 0; i < 3; ++i) {
-        const MovementLine& l = lines[static_cast<size_t>(i)];
-        EXPECT_EQ(l.deptCode, QString::fromLatin1(expected[i].code));
-        EXPECT_EQ(l.quota, QString::fromLatin1(expected[i].quota)) << expected[i].code;
-        EXPECT_EQ(l.initial, QString::fromLatin1(expected[i].initial)) << expected[i].code;
-        EXPECT_EQ(l.added, QString::fromLatin1(expected[i].added)) << expected[i].code;
-        EXPECT_EQ(l.left, QString::fromLatin1(expected[i].left)) << expected[i].code;
-        EXPECT_EQ(l.current, QString::fromLatin1(expected[i].current)) << expected[i].code;
+    // A short list is bound, a long one (codes of no department around the same three) is not: one result.
+    const QStringList shortList{QStringLiteral("D1"), QStringLiteral("D2"), QStringLiteral("D4"), QStringLiteral("NO")};
+    QStringList longList;
+    for (int i = 0; i < 200; ++i)
+        longList << QStringLiteral("NO%1").arg(i);
+    longList.insert(50, QStringLiteral("D1"));
+    longList.insert(120, QStringLiteral("D2"));
+    longList << QStringLiteral("D4") << QStringLiteral("D1");
+    for (const QStringList& codes : {shortList, longList}) {
+        SCOPED_TRACE(codes.size());
+        const std::vector<MovementLine> lines = CountMovements(db(), codes, S(), E());
+        ASSERT_EQ(lines.size(), 3u);
+        const struct {
+            const char* code;
+            const char* quota;
+            const char* initial;
+            const char* added;
+            const char* left;
+            const char* current;
+        } expected[] = {
+            {"D1", "10", "3", "2", "2", "3"},  // initial H1 H3 H5, added H1 H4, left H2 H3, current H1 H4 H5
+            {"D2", "", "2", "", "", "2"},      // two posts of one employee count twice; D3's holding is not D2's
+            {"D4", "", "", "", "", ""},        // no holding, no quota: empty cells
+        };
+        for (int i = 0; i < 3; ++i) {
+            const MovementLine& l = lines[static_cast<size_t>(i)];
+            EXPECT_EQ(l.deptCode, QString::fromLatin1(expected[i].code));
+            EXPECT_EQ(l.quota, QString::fromLatin1(expected[i].quota)) << expected[i].code;
+            EXPECT_EQ(l.initial, QString::fromLatin1(expected[i].initial)) << expected[i].code;
+            EXPECT_EQ(l.added, QString::fromLatin1(expected[i].added)) << expected[i].code;
+            EXPECT_EQ(l.left, QString::fromLatin1(expected[i].left)) << expected[i].code;
+            EXPECT_EQ(l.current, QString::fromLatin1(expected[i].current)) << expected[i].code;
+        }
+        EXPECT_EQ(lines[0].deptName, QStringLiteral("部门D1"));
     }
-    EXPECT_EQ(lines[0].deptName, QStringLiteral("部门D1"));
 }
 
 TEST_F(Movements, ListTheNewcomersAndLeaversOfOneDepartment)

@@ -137,6 +137,15 @@ TEST_F(Reminders, DepartmentsFollowTheOrderGivenThenStaffNumbers)
     EXPECT_EQ(listed(ReminderKind::ProbationEnd, 5), (QStringList{"A3", "A5", "A9", "B1", "B2"}));
     EXPECT_EQ(listed(ReminderKind::ProbationEnd, 5, {QStringLiteral("D2"), QStringLiteral("D1")}),
               (QStringList{"B1", "B2", "A3", "A5", "A9"}));
+    // A long list (every department ticked) is not bound: the same rows, none of a department not listed.
+    dept(QStringLiteral("D3"));
+    staff(QStringLiteral("C1"), QStringLiteral("D3"), {{QStringLiteral("试用期截止日期"), today().addDays(2)}});
+    QStringList longList;
+    for (int i = 0; i < 100; ++i)
+        longList << QStringLiteral("NO%1").arg(i);
+    longList.insert(30, QStringLiteral("D2"));
+    longList << QStringLiteral("D1");
+    EXPECT_EQ(listed(ReminderKind::ProbationEnd, 5, longList), (QStringList{"B1", "B2", "A3", "A5", "A9"}));
     EXPECT_TRUE(listed(ReminderKind::ProbationEnd, 5, {}).isEmpty());
 }
 

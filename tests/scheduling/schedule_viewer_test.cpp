@@ -123,6 +123,12 @@ TEST_F(ViewerTest, ScheduledStaffAreColouredFromTheirRows)
         // A short-form row is taken on its own day; an end before the start lies on the next one.
         {"20240510", QStringLiteral("20:00"), QStringLiteral("04:00"), 0, ViewerDayKind::NightWork,
          "20240510 20:00\r\n20240511 04:00"},
+        // A short form with seconds; an impossible time is no work; a long start with a short end.
+        {"20240512", QStringLiteral("08:00:00"), QStringLiteral("20240512 17:00"), 0, ViewerDayKind::DayWork,
+         "20240512 08:00\r\n20240512 17:00"},
+        {"20240513", QStringLiteral("20240513 25:00"), QStringLiteral("20240513 17:00"), 0, ViewerDayKind::Rest, ""},
+        {"20240514", QStringLiteral("20240514 22:00"), QStringLiteral("06:00"), 0, ViewerDayKind::NightWork,
+         "20240514 22:00\r\n20240515 06:00"},
     };
     for (const auto& r : rows)
         day(QStringLiteral("E1"), QString::fromUtf8(r.date), r.on, r.off, r.rest);
