@@ -65,8 +65,9 @@ qint64 QueryTest::membership(const QString& staffNo, const QString& card, const 
 void QueryTest::payRow(qint64 membership, const QString& staffNo, const QString& item, double amount, bool ended)
 {
     db().exec(QStringLiteral("INSERT INTO 工资福利待遇 (对应ID, 员工编号, 项目编号, 项目名称, 金额, 执行年月, 终止日期) "
-                             "VALUES (?, ?, 'X', ?, ?, '202601', ?)"),
-              {membership, staffNo, item, amount, ended ? QVariant(QDate(2026, 1, 1)) : QVariant()});
+                             "VALUES (?, ?, ?, ?, ?, '202601', ?)"),
+              {membership, staffNo, item + (ended ? QStringLiteral("-old") : QString()), item, amount,
+               ended ? QVariant(QDate(2026, 1, 1)) : QVariant()});
 }
 
 void QueryTest::hiringType(const QString& type, const QString& clerkPost, const QStringList& depts, bool ended)

@@ -5,6 +5,7 @@
 #include "output/ExcelExport.h"
 #include "organisation/DepartmentTreeWidget.h"
 #include "platform/Database.h"
+#include "platform/DesktopServices.h"
 #include "platform/Dialogs.h"
 #include "platform/FlexGrid.h"
 #include "reports/ColumnSchemes.h"
@@ -32,11 +33,17 @@ namespace {
 
 class QueryScreens : public QueryTest {
 protected:
+    void SetUp() override
+    {
+        QueryTest::SetUp();
+        DesktopServices::SetOpener(std::make_unique<RecordingOpener>());
+    }
     void TearDown() override
     {
         for (QWidget* w : QApplication::topLevelWidgets())
             w->close();
         QApplication::processEvents();
+        DesktopServices::SetOpener(nullptr);
         QueryTest::TearDown();
     }
 

@@ -98,10 +98,11 @@ TEST_F(StaffQuery, HostileTextIsMatchedLiterallyAndChangesNothing)
             QueryRequest r = request();
             r.conditions.push_back(MakeValueCondition(QStringLiteral("备注"), op, text));
             const QStringList listed = staffNos(RunStaffQuery(db(), r));
-            if (op == QueryOp::Equal || op == QueryOp::Contains)
+            if (op == QueryOp::Equal || op == QueryOp::Contains) {
                 EXPECT_EQ(listed, text == hostile ? QStringList{QStringLiteral("E2")}
                                                   : text == u"部门名称" ? QStringList{QStringLiteral("E4")} : QStringList{})
                     << text.toStdString();
+            }
         }
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 员工档案")).toInt(), 5);
 
@@ -356,7 +357,8 @@ class CustomReport : public QueryTest {};
 
 TEST_F(CustomReport, ListsTheSchemeColumnsWithinTheScopeAndNarrowsThem)
 {
-    hold(QStringLiteral("E1"), QStringLiteral("P2"), false, QDate(2021, 1, 1));  // a part-time post
+    post(QStringLiteral("P6"), QStringLiteral("D2"));
+    hold(QStringLiteral("E1"), QStringLiteral("P6"), false, QDate(2021, 1, 1));  // a part-time post
     ReportRequest r;
     r.columns = {QStringLiteral("姓名"), QStringLiteral("政审"), QStringLiteral("没有的列"), QStringLiteral("职能部门名称")};
     r.scope = ReportScope::Company();
