@@ -15,6 +15,7 @@
 #include "shell/MenuCommands.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -214,6 +215,44 @@ TEST_F(QueryScreens, StaffQueryRefusesAndKeepsItsChips)
     control<QComboBox>(form.get(), "Combo12")->setEditText(QStringLiteral("帐号密码"));
     click(form.get(), "Image6");
     EXPECT_EQ(form->sortKeys().size(), 1u);
+}
+
+TEST_F(QueryScreens, DatesComeFromTheCalendarOrAreTypedStrictly)
+{
+    auto form = openQuery();
+    auto* calendar = control<QCalendarWidget>(form.get(), "MonthView1");
+    click(form.get(), "Command9");
+    EXPECT_TRUE(calendar->isVisible());
+    click(form.get(), "Command9");
+    EXPECT_FALSE(calendar->isVisible());
+    click(form.get(), "Command9");
+    emit calendar->clicked(QDate(2020, 2, 1));
+    EXPECT_FALSE(calendar->isVisible());
+    EXPECT_EQ(control<QLineEdit>(form.get(), "Text1")->text(), QStringLiteral("2020-02-01"));
+
+    choose(form.get(), "Combo9", QStringLiteral("出生日期"));
+    choose(form.get(), "Combo4", QStringLiteral("小于"));
+    click(form.get(), "Image4");
+    setText(form.get(), "Text1", QStringLiteral("2020-02-30"));
+    click(form.get(), "Image4");
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("请输入正确的日期格式！"));
+    ASSERT_EQ(form->conditions().size(), 1u);
+    EXPECT_EQ(control<QLabel>(form.get(), "Label5_1")->text(), QStringLiteral("出生日期(小于) 2020-02-01"));
+
+    // A yes/no condition needs its operator first.
+    choose(form.get(), "Combo10", QStringLiteral("政审"));
+    click(form.get(), "Image5");
+    EXPECT_EQ(form->conditions().size(), 1u);
+    choose(form.get(), "Combo5", QStringLiteral("等于"));
+    click(form.get(), "Option2");
+    click(form.get(), "Image5");
+    ASSERT_EQ(form->conditions().size(), 2u);
+    EXPECT_EQ(control<QLabel>(form.get(), "Label5_2")->text(), QStringLiteral("政审(等于) 否"));
+
+    // Born before 2020-02-01 and 政审 否 in D2 (and D3): E2 only.
+    departmentCondition(form.get(), {QStringLiteral("D2")});
+    click(form.get(), "Label1");
+    EXPECT_EQ(column(control<FlexGrid>(form.get(), "MSFlexGrid1"), 4), QStringList{QStringLiteral("E2")});
 }
 
 TEST_F(QueryScreens, AHiringClerkPicksOnlyHisDepartments)
