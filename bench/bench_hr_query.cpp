@@ -1,8 +1,9 @@
-// The staff query on the whole company (20,000 staff, 1,000 departments, leavers, five pay items per
-// employee): the default layout, a scheme of ten staff columns and five pay items, and the leavers, each
-// filled into its grid, beside a bare SELECT of the same rows and columns (with pay items: and their
+// The staff query on the whole company (20,000 staff, 1,000 departments, leavers, the payroll generator's
+// memberships and pay items): the default layout, a scheme of ten staff columns and five pay items, and the
+// leavers, each filled into its grid, beside a bare SELECT of the same rows and columns (with pay items: and their
 // open pay rows) in the same run. "x_select" is the ratio of the best runs (target: within 3x).
 #include "company_generator.h"
+#include "payroll_generator.h"
 
 #include "organisation/DepartmentTree.h"
 #include "platform/Database.h"
@@ -22,48 +23,21 @@
 namespace {
 
 const QDate kQueryToday(2026, 3, 15);
-const QStringList kPayItems{QStringLiteral("基本工资"), QStringLiteral("岗位工资"), QStringLiteral("绩效工资"),
-                            QStringLiteral("交通补贴"), QStringLiteral("餐费补贴")};
-
 struct QueryCompany {
     Database* db = nullptr;
     QStringList departments;
+    QStringList payItems;  // the first five, by code
 };
 
-// An ended main holding for every leaver; an open membership with the five items for every employee in post,
-// an ended one for every leaver.
-void generateLeaversAndPay(Database& db)
+// An ended main holding for every leaver (the company's leavers have none).
+void generateLeaverHoldings(Database& db)
 {
     Transaction t(db);
-    db.exec(QStringLiteral("DELETE FROM 工资福利待遇"));
-    db.exec(QStringLiteral("DELETE FROM 工资单类型对应员工"));
-    db.exec(QStringLiteral("DELETE FROM 工资项目"));
-    for (int i = 0; i < kPayItems.size(); ++i)
-        db.exec(QStringLiteral("INSERT INTO 工资项目 (项目编号, 项目名称) VALUES (?, ?)"),
-                {QStringLiteral("%1").arg(i + 1, 2, 10, QChar(u'0')), kPayItems[i]});
-    const QString member = QStringLiteral("INSERT INTO 工资单类型对应员工 (工资单类型编号, 部门编号, 岗位编号, 员工编号, 开始日期, 终止日期, 卡号) "
-                                          "VALUES ('T1', '-', '-', ?, ?, ?, ?)");
-    SqlStatement item(db, QStringLiteral("INSERT INTO 工资福利待遇 (对应ID, 员工编号, 项目编号, 项目名称, 金额, 执行年月) "
-                                         "VALUES (?, ?, ?, ?, ?, '202601')"));
-    // The leavers' last main posts, ended on their leaving day.
     const auto posts = db.rows(QStringLiteral("SELECT 岗位代号 FROM 岗位信息new ORDER BY 岗位代号"));
     SqlStatement left(db, QStringLiteral("INSERT INTO 岗位员工new (岗位代号, 员工代号, 主要岗位, 入岗日期, 离岗日期) VALUES (?, ?, 1, ?, ?)"));
-    int n = 0;
+    size_t n = 0;
     for (const SqlRow& r : db.rows(QStringLiteral("SELECT 工号, 离职日期 FROM 员工档案 WHERE 离职日期 IS NOT NULL ORDER BY 工号")))
-        left.exec({posts[static_cast<size_t>(n++) % posts.size()].text(u"岗位代号"), r.text(u"工号"), QDate(2010, 1, 1),
-                   r.date(u"离职日期")});
-    const auto staff = db.rows(QStringLiteral("SELECT 工号, 岗位编号, 离职日期 FROM 员工档案 ORDER BY 工号"));
-    for (const SqlRow& r : staff) {
-        const QString no = r.text(u"工号");
-        const bool left = !r.isNull(u"离职日期");
-        if (r.isNull(u"岗位编号") && !left)
-            continue;
-        const qint64 id = db.insert(member, {no, QDate(2024, 1, 1), left ? QVariant(r.date(u"离职日期")) : QVariant(),
-                                             QStringLiteral("C") + no},
-                                    QStringLiteral("对应ID"));
-        for (int i = 0; i < kPayItems.size(); ++i)
-            item.exec({id, no, QStringLiteral("%1").arg(i + 1, 2, 10, QChar(u'0')), kPayItems[i], 1000.0 + 10 * i});
-    }
+        left.exec({posts[n++ % posts.size()].text(u"岗位代号"), r.text(u"工号"), QDate(2010, 1, 1), r.date(u"离职日期")});
     t.commit();
 }
 
@@ -71,12 +45,19 @@ QueryCompany& queryCompany()
 {
     static QueryCompany c = [] {
         auto db = OpenBenchDatabase();
-        GenerateCompany(*db, CompanyShape{20000, 1000, 6, 1});
+        const CompanyStats stats = GenerateCompany(*db, CompanyShape{20000, 1000, 6, 1});
         db->exec(QStringLiteral("DELETE FROM 员工合同信息"));
         db->exec(QStringLiteral("DELETE FROM 操作证New"));
         GenerateHrHistory(*db);
-        generateLeaversAndPay(*db);
+        generateLeaverHoldings(*db);
+        PayrollShape pay;
+        pay.itemsPerStructure = 10;
+        pay.storedPayslip = false;
+        GeneratePayroll(*db, stats, pay);
         QueryCompany out;
+        for (const SqlRow& r : db->rows(QStringLiteral("SELECT 项目名称 FROM 工资项目 ORDER BY 项目编号")))
+            if (out.payItems.size() < 5)
+                out.payItems << r.text(u"项目名称");
         const DepartmentTree tree = DepartmentTree::Load(*db, SiblingOrder::LengthThenCode);
         for (const DepartmentTreeEntry& e : tree.entries())
             out.departments << tree.links()[static_cast<size_t>(e.link)].code;
@@ -130,10 +111,9 @@ const QString kBareCurrent = QStringLiteral(
     " FROM 员工档案 E JOIN 岗位信息new P ON E.岗位编号 = P.岗位代号 JOIN 职能部门new D ON P.职能部门代号 = D.职能部门编号"
     " JOIN 岗位类别 C ON P.岗位类别代号 = C.岗位类别编号");
 
-void compare(benchmark::State& state, const QString& bareSql, const QueryRequest& request)
+void compare(benchmark::State& state, const QString& bareSql, const QueryRequest& request, SqlParams params = {})
 {
     Database& db = *queryCompany().db;
-    SqlParams params;
     for (const QString& code : queryCompany().departments)
         params << code;
     const QString sql = bareSql + QStringLiteral(" AND D.职能部门编号 IN (") + BoundList(params.size()) + u')';
@@ -187,13 +167,14 @@ void BM_HrQuery_SchemeWithPayItems(benchmark::State& state)
                               QStringLiteral("员工类别"), QStringLiteral("岗位薪金")};
     QueryRequest request = companyRequest();
     request.layout.columns = columns;
-    request.layout.payItems = kPayItems;
+    request.layout.payItems = queryCompany().payItems;
     // The staff columns with each open pay row of the open memberships.
     compare(state,
             QStringLiteral("SELECT ") + bareColumns(columns) + QStringLiteral(", M.卡号, W.项目名称, W.金额") + kBareCurrent +
                 QStringLiteral(" LEFT JOIN 工资单类型对应员工 M ON M.员工编号 = E.工号 AND M.终止日期 IS NULL"
-                               " LEFT JOIN 工资福利待遇 W ON W.对应ID = M.对应ID AND W.终止日期 IS NULL WHERE 1 = 1"),
-            request);
+                               " LEFT JOIN 工资福利待遇 W ON W.对应ID = M.对应ID AND W.终止日期 IS NULL AND W.项目名称 IN (?,?,?,?,?)"
+                               " WHERE 1 = 1"),
+            request, SqlParams(request.layout.payItems.begin(), request.layout.payItems.end()));
 }
 BENCHMARK(BM_HrQuery_SchemeWithPayItems)->Unit(benchmark::kMillisecond);
 
