@@ -114,9 +114,10 @@ const QString kBareCurrent = QStringLiteral(
 void compare(benchmark::State& state, const QString& bareSql, const QueryRequest& request, SqlParams params = {})
 {
     Database& db = *queryCompany().db;
-    for (const QString& code : queryCompany().departments)
+    const QStringList& codes = queryCompany().departments;
+    for (const QString& code : codes)
         params << code;
-    const QString sql = bareSql + QStringLiteral(" AND D.职能部门编号 IN (") + BoundList(params.size()) + u')';
+    const QString sql = bareSql + QStringLiteral(" AND D.职能部门编号 IN (") + BoundList(codes.size()) + u')';
     double bare = 1e12;
     qint64 bareRows = 0;
     for (int i = 0; i < 5; ++i) {

@@ -518,7 +518,15 @@ QString QueryCellText(const QVariant& value, FieldType type, const QDate& today)
         return {};
     switch (type) {
     case FieldType::YesNo: return IntegerOf(value) != 0 ? QStringLiteral("有") : QStringLiteral("无");
-    case FieldType::Date: return ReportDateText(value);
+    case FieldType::Date: {
+        // A date stored as ISO text (SQLite) is shown as it is.
+        if (value.typeId() == QMetaType::QString) {
+            const QString text = value.toString();
+            if (text.size() == 10 && text[4] == u'-' && text[7] == u'-')
+                return text;
+        }
+        return ReportDateText(value);
+    }
     case FieldType::Number: return ReportNumberText(value);
     case FieldType::Age: {
         const int n = CompletedYears(DateOf(value), today);
