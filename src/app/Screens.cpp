@@ -11,9 +11,12 @@
 #include "movements/Screens.h"
 #include "organisation/Screens.h"
 #include "payroll/Screens.h"
+#include "payroll/PayslipApprovalScreens.h"
+#include "staff/PaySetupLink.h"
 #include "scheduling/PersonScheduleScreen.h"
 #include "scheduling/CalendarMenu.h"
 #include "reports/Screens.h"
+#include "reports/QueryScreens.h"
 #include "scheduling/Screens.h"
 #include "scheduling/ShiftRuleScreens.h"
 #include "staff/Screens.h"
@@ -38,4 +41,7 @@ void RegisterAllScreens()
     RegisterCaptureScreens();
     RegisterMatchingScreens();
     RegisterDaySettlement();
+    RegisterPayslipApprovalScreens();
+    InstallPaySetupOpener();
+    RegisterQueryScreens();
 }

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 class Database;
 class DepartmentTree;
 
@@ -36,6 +38,20 @@ public:
     bool allows(const QString& deptCode) const;
     // The codes the scope allows, in the order given, each once.
     QStringList restrict(const QStringList& deptCodes) const;
+
+    // The staff query's rule: the company under DepartmentHr, else the departments covered by the current
+    // hiring types whose clerk is the user's post (a flat list, ended departments included); none without
+    // either.
+    static ReportScope ForStaffQuery(Database& db);
+    // The departments covered by the current hiring types whose clerk is the post, each once, by code.
+    struct Department {
+        QString code;
+        QString name;
+    };
+    static std::vector<Department> HiringClerkDepartments(Database& db, const QString& postCode);
+    static ReportScope Departments(const QStringList& codes);
+    // The allowed codes, sorted; empty for the company.
+    QStringList codes() const;
 
 private:
     bool company_ = false;

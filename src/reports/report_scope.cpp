@@ -63,3 +63,45 @@ QStringList ReportScope::restrict(const QStringList& deptCodes) const
         }
     return out;
 }
+
+std::vector<ReportScope::Department> ReportScope::HiringClerkDepartments(Database& db, const QString& postCode)
+{
+    std::vector<Department> out;
+    if (postCode.isEmpty())
+        return out;
+    const auto rows = db.rows(QStringLiteral(
+        "SELECT D.职能部门编号, D.职能部门名称 FROM 职能部门new D WHERE D.职能部门编号 IN ("
+        "SELECT R.部门编号 FROM 员工档案录用事务处理人设置 S "
+        "JOIN 员工档案录用类型 T ON S.录用类型编号 = T.录用类型编号 "
+        "JOIN 员工档案录用对应部门范围 R ON S.录用类型编号 = R.录用类型编号 "
+        "WHERE S.岗位编号 = ? AND T.终止日期 IS NULL) ORDER BY D.职能部门编号"),
+                              {postCode});
+    for (const SqlRow& r : rows)
+        out.push_back({r.text(u"职能部门编号"), r.text(u"职能部门名称")});
+    return out;
+}
+
+ReportScope ReportScope::Departments(const QStringList& codes)
+{
+    ReportScope s;
+    for (const QString& code : codes)
+        s.allowed_.insert(code);
+    return s;
+}
+
+ReportScope ReportScope::ForStaffQuery(Database& db)
+{
+    if (CurrentUserHasCompanyScope(db, ScopeRule::DepartmentHr))
+        return Company();
+    QStringList codes;
+    for (const Department& d : HiringClerkDepartments(db, CurrentPostCode()))
+        codes << d.code;
+    return Departments(codes);
+}
+
+QStringList ReportScope::codes() const
+{
+    QStringList out(allowed_.begin(), allowed_.end());
+    out.sort();
+    return out;
+}

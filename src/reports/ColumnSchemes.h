@@ -1,0 +1,62 @@
+// Saved column schemes (自定义报表信息 with one content row in 自定义报表详细信息), shared by the staff
+// query and the custom list report. Names are unique behind an index; a personal scheme ("个人") is
+// changed and deleted only by its own post.
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+class Database;
+
+inline const QString kSchemeNameTaken = QStringLiteral("已存在相同名称的自定义报表，请重新输入名称！");
+inline const QString kSchemeOfAnotherPost = QStringLiteral("该方案是其他岗位的个人方案，不能修改或删除！");
+inline const QString kPersonalScheme = QStringLiteral("个人");
+inline const QString kPublicScheme = QStringLiteral("公用");
+
+struct SchemeEntry {
+    qint64 id = 0;
+    QString name;
+    QString userType;  // "个人", "公用" or empty (made on the staff query)
+    QString post;      // the owner of a personal scheme
+    bool defaultStart = false;
+};
+
+struct SchemeContent {
+    QStringList columns;   // 内容, split at ","
+    QStringList payItems;  // 薪资内容; empty when Null
+    QString conditions;    // 条件 as stored
+};
+
+// Every scheme, by name (the staff query's list).
+std::vector<SchemeEntry> ListSavedSchemes(Database& db);
+// The post's personal schemes and every public one, by ID (the custom report's list).
+std::vector<SchemeEntry> ListReportSchemes(Database& db, const QString& post);
+std::optional<SchemeEntry> FindSchemeByName(Database& db, const QString& name);
+std::optional<SchemeEntry> FindSchemeById(Database& db, qint64 id);
+
+// Adds a scheme under the trimmed name, checked in the transaction behind the unique index: a name
+// taken throws AppError(kSchemeNameTaken). userType empty leaves 用户类型, 岗位代号 and 默认启动 unset.
+qint64 AddScheme(Database& db, const QString& name, const QString& post, const QDate& today,
+                 const QString& userType = {}, bool defaultStart = false);
+// The staff query's re-save of an existing scheme: its Updatedate and PositionNo. False when no scheme
+// has the name; another post's personal scheme throws AppError(kSchemeNameTaken).
+bool TouchScheme(Database& db, const QString& name, const QString& post, const QDate& today);
+// The custom report's save outside the add mode: adds the name when it is new, else sets 用户类型
+// (and 岗位代号 for "个人"), 默认启动, Updatedate and PositionNo. Another post's personal scheme throws
+// AppError(kSchemeNameTaken).
+void SaveReportScheme(Database& db, const QString& name, const QString& userType, bool defaultStart,
+                      const QString& post, const QDate& today);
+// Replaces the scheme's content row in one transaction (a failed insert keeps the old one). Throws
+// AppError(kSchemeOfAnotherPost) for another post's personal scheme, and for a pay item whose name holds
+// a comma (the stored list has no escape).
+void StoreSchemeContent(Database& db, qint64 id, const SchemeContent& content, const QString& post,
+                        const QDate& today, bool withPayItems);
+// Deletes the scheme row by ID (its content row stays, IDs are never reused).
+void DeleteScheme(Database& db, qint64 id, const QString& post);
+std::optional<SchemeContent> LoadSchemeContent(Database& db, qint64 id);
+// The post's default personal scheme: 默认启动 set, the lowest ID.
+std::optional<SchemeEntry> DefaultReportScheme(Database& db, const QString& post);
