@@ -12,6 +12,7 @@
 #include "scheduling/PersonScheduleScreen.h"
 #include "scheduling/CalendarMenu.h"
 #include "reports/Screens.h"
+#include "reports/HrSummaryScreens.h"
 #include "scheduling/Screens.h"
 #include "scheduling/ShiftRuleScreens.h"
 #include "staff/Screens.h"
@@ -34,4 +35,5 @@ void RegisterAllScreens()
     RegisterReportScreens();
     RegisterAttendanceSettingsScreens();
     RegisterCaptureScreens();
+    RegisterHrSummaryScreens();
 }

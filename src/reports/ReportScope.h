@@ -4,6 +4,8 @@
 // departments it counts against it, so a tick outside the scope never reaches a statement.
 #pragma once
 
+#include "organisation/DepartmentTree.h"
+
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -42,3 +44,16 @@ private:
     QString own_;
     QSet<QString> allowed_;
 };
+
+// A scope with the department tree its screen shows.
+struct ScopedTree {
+    ReportScope scope;
+    DepartmentTree tree;
+};
+// The HR summaries (new hires, leavers, movements): the whole tree for the super user, HrAuditRight or a
+// '人事' row of the user's department; else his own department alone (ended or not), empty when his code
+// names none.
+ScopedTree HrSummaryScope(Database& db);
+// Personnel costs: the whole tree is shown; ticks are allowed everywhere for the super user or a '人事' row
+// of the user's department, below his department with '人事查看下级部门' of his post, else his department.
+ScopedTree PersonnelCostScope(Database& db);

@@ -1,0 +1,189 @@
+// HR summaries on the whole company (20,000 staff, 1,000 departments): the personnel costs of a month with
+// 60 items per employee (1.2 million cost rows), and the new hires by pay start over 20,000 new roster
+// memberships with 60 current items each, all 60 ticked. Every department is ticked by an HR user. Each run
+// (statements, pivot, grids) is compared with a bare SELECT of the rows it sums, in the same run;
+// "x_select" is the ratio of the best runs (target: within 3x).
+#include "company_generator.h"
+
+#include "organisation/DepartmentTree.h"
+#include "platform/Database.h"
+#include "platform/FlexGrid.h"
+#include "platform/TypedText.h"
+#include "reports/HrSummaries.h"
+#include "reports/ReportGrid.h"
+
+#include <QElapsedTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+const QDate kCostMonth(2026, 2, 1);
+const QDate kPayStart(2026, 2, 16);
+constexpr int kItems = 60;
+
+struct HrReportCompany {
+    Database* db = nullptr;
+    QStringList departments;  // in tree order
+    std::vector<PayItemColumn> items;
+};
+
+// The pay rows the reports read, written by INSERT ... SELECT over the generated main holdings.
+void generatePayRows(Database& db)
+{
+    Transaction t(db);
+    db.exec(QStringLiteral("DELETE FROM 人事费用"));
+    db.exec(QStringLiteral("DELETE FROM 工资福利待遇"));
+    db.exec(QStringLiteral("DELETE FROM 工资单类型对应员工"));
+    db.exec(QStringLiteral("DELETE FROM 工资项目 WHERE 项目编号 LIKE ?"), {QStringLiteral("B%")});
+    for (int i = 1; i <= kItems; ++i)
+        db.exec(QStringLiteral("INSERT INTO 工资项目 (项目编号, 项目名称, 分类编号, 顺序) VALUES (?, ?, 'GDS', ?)"),
+                {QStringLiteral("B%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("项目%1").arg(i), i});
+    const QString mainHoldings = QStringLiteral(
+        " FROM 岗位员工new H INNER JOIN 岗位信息new P ON P.岗位代号 = H.岗位代号 WHERE H.主要岗位 = 1 AND H.离岗日期 IS NULL");
+    // One cost row per employee and item in the month.
+    db.exec(QStringLiteral("INSERT INTO 人事费用 (部门编号, 岗位编号, 员工编号, 日期, 项目, 金额) "
+                           "SELECT P.职能部门代号, P.岗位代号, H.员工代号, ?, I.项目编号, 100 + I.ID "
+                           "FROM 岗位员工new H INNER JOIN 岗位信息new P ON P.岗位代号 = H.岗位代号 CROSS JOIN 工资项目 I "
+                           "WHERE H.主要岗位 = 1 AND H.离岗日期 IS NULL AND I.项目编号 LIKE ?"),
+            {QDateTime(kCostMonth.addDays(9), QTime(10, 0)), QStringLiteral("B%")});
+    // A new roster membership per main holding, with 60 current items.
+    db.exec(QStringLiteral("INSERT INTO 工资单类型对应员工 (工资单类型编号, 部门编号, 岗位编号, 员工编号, 开始日期) "
+                           "SELECT 'BT', P.职能部门代号, P.岗位代号, H.员工代号, ?") + mainHoldings,
+            {kPayStart});
+    db.exec(QStringLiteral("INSERT INTO 工资福利待遇 (对应ID, 员工编号, 项目编号, 金额, 执行年月) "
+                           "SELECT R.对应ID, R.员工编号, I.项目编号, 200 + I.ID, '202602' FROM 工资单类型对应员工 R "
+                           "CROSS JOIN 工资项目 I WHERE R.工资单类型编号 = 'BT' AND I.项目编号 LIKE ?"),
+            {QStringLiteral("B%")});
+    t.commit();
+}
+
+HrReportCompany& company()
+{
+    static HrReportCompany c = [] {
+        auto db = OpenBenchDatabase();
+        GenerateCompany(*db, CompanyShape{20000, 1000, 6, 1});
+        generatePayRows(*db);
+        HrReportCompany out;
+        const DepartmentTree tree = DepartmentTree::Load(*db, SiblingOrder::Code);
+        for (const DepartmentTreeEntry& e : tree.entries())
+            out.departments << tree.links()[static_cast<size_t>(e.link)].code;
+        for (int i = 1; i <= kItems; ++i)
+            out.items.push_back({QStringLiteral("B%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("项目%1").arg(i)});
+        static std::unique_ptr<Database> owned;
+        owned = std::move(db);
+        out.db = owned.get();
+        return out;
+    }();
+    return c;
+}
+
+qint64 bareRead(Database& db, const QString& sql, const SqlParams& params)
+{
+    qint64 rows = 0;
+    db.forEach(sql, params, [&](const SqlRow& r) {
+        for (int c = 0; c < r.count(); ++c)
+            benchmark::DoNotOptimize(r.value(c));
+        ++rows;
+    });
+    return rows;
+}
+
+// Best of the work against best of the bare read, both in this run.
+void compare(benchmark::State& state, const QString& bareSql, const SqlParams& bareParams,
+             const std::function<int(QWidget&)>& work)
+{
+    Database& db = *company().db;
+    double bare = 1e12;
+    qint64 bareRows = 0;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer t;
+        t.start();
+        bareRows = bareRead(db, bareSql, bareParams);
+        bare = std::min(bare, static_cast<double>(t.nsecsElapsed()));
+    }
+    QWidget form;
+    double best = 1e12;
+    int rows = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        rows = work(form);
+        best = std::min(best, static_cast<double>(t.nsecsElapsed()));
+    }
+    state.counters["rows"] = rows;
+    state.counters["bare_rows"] = static_cast<double>(bareRows);
+    state.counters["x_select"] = best / bare;
+}
+
+void fillGrid(FlexGrid& grid, QWidget& form, const QString& format, int cols, const std::vector<QStringList>& rows)
+{
+    grid.setRows(1);
+    grid.setFormatString(format);
+    grid.setCols(cols);
+    ReportGridStyle style;
+    style.stripeFirstCol = cols;
+    style.sizeFirstCol = 1;
+    FillReportGrid(grid, rows, style, &form);
+    grid.Refresh();
+}
+
+void BM_HrReports_PersonnelCostsOfAMonth(benchmark::State& state)
+{
+    const HrReportCompany& c = company();
+    compare(state,
+            QStringLiteral("SELECT 部门编号, 员工编号, 项目, 金额 FROM 人事费用 WHERE 日期 >= ? AND 日期 < ?"),
+            {QDateTime(kCostMonth, QTime(0, 0)), QDateTime(kCostMonth.addMonths(1), QTime(0, 0))},
+            [&](QWidget& form) {
+                const CostReport report = ReadPersonnelCosts(*c.db, {kCostMonth, c.departments, {}, {}});
+                const CostGridTexts texts = CostGrids(report, [](const QString& code) { return code; });
+                FlexGrid summary(&form), detail(&form);
+                const int n = static_cast<int>(report.items.size());
+                fillGrid(summary, form, QStringLiteral("^序|<部门|>人数"), 3 + n, texts.summary);
+                fillGrid(detail, form, QStringLiteral("^序|<部门名称|<员工编号|<员工姓名"), 4 + n, texts.detail);
+                return static_cast<int>(texts.detail.size());
+            });
+}
+BENCHMARK(BM_HrReports_PersonnelCostsOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_HrReports_NewHiresByPayStart(benchmark::State& state)
+{
+    const HrReportCompany& c = company();
+    compare(state,
+            QStringLiteral("SELECT 工资福利待遇.对应ID, 工资福利待遇.项目编号, 工资福利待遇.金额 FROM 工资单类型对应员工 "
+                           "INNER JOIN 工资福利待遇 ON 工资福利待遇.对应ID = 工资单类型对应员工.对应ID "
+                           "WHERE 工资单类型对应员工.开始日期 >= ? AND 工资单类型对应员工.开始日期 <= ? "
+                           "AND 工资单类型对应员工.终止日期 IS NULL AND 工资福利待遇.终止日期 IS NULL"),
+            {kPayStart.addDays(-15), kPayStart.addDays(12)},
+            [&](QWidget& form) {
+                NewHireQuery q;
+                q.departments = c.departments;
+                q.payStart = std::make_pair(kPayStart.addDays(-15), kPayStart.addDays(12));
+                q.items = c.items;
+                const std::vector<NewHireLine> lines = ReadNewHires(*c.db, q);
+                std::vector<QStringList> rows;
+                rows.reserve(lines.size() + 1);
+                std::vector<double> totals(c.items.size(), 0);
+                for (const NewHireLine& l : lines) {
+                    QStringList row{QString::number(rows.size() + 1), l.deptName, l.postName, l.staffNo, l.name, l.category,
+                                    l.joined.toString(Qt::ISODate), l.payStart.toString(Qt::ISODate), l.idNumber};
+                    for (size_t i = 0; i < l.amounts.size(); ++i) {
+                        row << PlainNumberText(l.amounts[i]);
+                        totals[i] += l.amounts[i];
+                    }
+                    rows.push_back(row);
+                }
+                FlexGrid grid(&form);
+                fillGrid(grid, form, QStringLiteral("^序|<部门名称|<岗位名称|<员工编号|<员工姓名|<员工类别|<入司日期|<薪资起始日期|<身份证号"),
+                         9 + static_cast<int>(c.items.size()), rows);
+                return static_cast<int>(lines.size());
+            });
+}
+BENCHMARK(BM_HrReports_NewHiresByPayStart)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
