@@ -4,12 +4,14 @@
 // (statements, pivot, grids) is compared with a bare SELECT of the rows it sums, in the same run;
 // "x_select" is the ratio of the best runs (target: within 3x).
 #include "company_generator.h"
+#include "payroll_generator.h"
 
 #include "organisation/DepartmentTree.h"
 #include "platform/Database.h"
 #include "platform/FlexGrid.h"
 #include "platform/TypedText.h"
 #include "reports/HrSummaries.h"
+#include "reports/PayItemPicker.h"
 #include "reports/ReportGrid.h"
 
 #include <QElapsedTimer>
@@ -24,7 +26,7 @@
 namespace {
 
 const QDate kCostMonth(2026, 2, 1);
-const QDate kPayStart(2026, 2, 16);
+const QDate kPayStart(2024, 1, 1);  // the generated memberships' start
 constexpr int kItems = 60;
 
 struct HrReportCompany {
@@ -33,33 +35,16 @@ struct HrReportCompany {
     std::vector<PayItemColumn> items;
 };
 
-// The pay rows the reports read, written by INSERT ... SELECT over the generated main holdings.
-void generatePayRows(Database& db)
+// The cost rows of the month: one per employee (main holding) and pay item, by INSERT ... SELECT.
+void generateCostRows(Database& db)
 {
     Transaction t(db);
     db.exec(QStringLiteral("DELETE FROM 人事费用"));
-    db.exec(QStringLiteral("DELETE FROM 工资福利待遇"));
-    db.exec(QStringLiteral("DELETE FROM 工资单类型对应员工"));
-    db.exec(QStringLiteral("DELETE FROM 工资项目 WHERE 项目编号 LIKE ?"), {QStringLiteral("B%")});
-    for (int i = 1; i <= kItems; ++i)
-        db.exec(QStringLiteral("INSERT INTO 工资项目 (项目编号, 项目名称, 分类编号, 顺序) VALUES (?, ?, 'GDS', ?)"),
-                {QStringLiteral("B%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("项目%1").arg(i), i});
-    const QString mainHoldings = QStringLiteral(
-        " FROM 岗位员工new H INNER JOIN 岗位信息new P ON P.岗位代号 = H.岗位代号 WHERE H.主要岗位 = 1 AND H.离岗日期 IS NULL");
-    // One cost row per employee and item in the month.
     db.exec(QStringLiteral("INSERT INTO 人事费用 (部门编号, 岗位编号, 员工编号, 日期, 项目, 金额) "
-                           "SELECT P.职能部门代号, P.岗位代号, H.员工代号, ?, I.项目编号, 100 + I.ID "
+                           "SELECT P.职能部门代号, P.岗位代号, H.员工代号, ?, I.项目编号, 100 + I.顺序 "
                            "FROM 岗位员工new H INNER JOIN 岗位信息new P ON P.岗位代号 = H.岗位代号 CROSS JOIN 工资项目 I "
-                           "WHERE H.主要岗位 = 1 AND H.离岗日期 IS NULL AND I.项目编号 LIKE ?"),
-            {QDateTime(kCostMonth.addDays(9), QTime(10, 0)), QStringLiteral("B%")});
-    // A new roster membership per main holding, with 60 current items.
-    db.exec(QStringLiteral("INSERT INTO 工资单类型对应员工 (工资单类型编号, 部门编号, 岗位编号, 员工编号, 开始日期) "
-                           "SELECT 'BT', P.职能部门代号, P.岗位代号, H.员工代号, ?") + mainHoldings,
-            {kPayStart});
-    db.exec(QStringLiteral("INSERT INTO 工资福利待遇 (对应ID, 员工编号, 项目编号, 金额, 执行年月) "
-                           "SELECT R.对应ID, R.员工编号, I.项目编号, 200 + I.ID, '202602' FROM 工资单类型对应员工 R "
-                           "CROSS JOIN 工资项目 I WHERE R.工资单类型编号 = 'BT' AND I.项目编号 LIKE ?"),
-            {QStringLiteral("B%")});
+                           "WHERE H.主要岗位 = 1 AND H.离岗日期 IS NULL"),
+            {QDateTime(kCostMonth.addDays(9), QTime(10, 0))});
     t.commit();
 }
 
@@ -67,14 +52,19 @@ HrReportCompany& company()
 {
     static HrReportCompany c = [] {
         auto db = OpenBenchDatabase();
-        GenerateCompany(*db, CompanyShape{20000, 1000, 6, 1});
-        generatePayRows(*db);
+        const CompanyStats stats = GenerateCompany(*db, CompanyShape{20000, 1000, 6, 1});
+        // One roster membership per main holding from the pay start, each with 60 current items.
+        PayrollShape pay;
+        pay.structures = 1;
+        pay.itemsPerStructure = kItems;
+        pay.storedPayslip = false;
+        GeneratePayroll(*db, stats, pay);
+        generateCostRows(*db);
         HrReportCompany out;
         const DepartmentTree tree = DepartmentTree::Load(*db, SiblingOrder::Code);
         for (const DepartmentTreeEntry& e : tree.entries())
             out.departments << tree.links()[static_cast<size_t>(e.link)].code;
-        for (int i = 1; i <= kItems; ++i)
-            out.items.push_back({QStringLiteral("B%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("项目%1").arg(i)});
+        out.items = ReadPayItemList(*db);
         static std::unique_ptr<Database> owned;
         owned = std::move(db);
         out.db = owned.get();

@@ -37,6 +37,9 @@ struct ReportFrameSetup {
     QString conditionsName = QStringLiteral("Command4");
     QString exportName = QStringLiteral("Command5");
     QString exitName = QStringLiteral("Command6");
+    // The condition panel's size in twips; 0 lets it take up to 760 x 520 pixels of the screen.
+    int panelWidthTwips = 0;
+    int panelHeightTwips = 0;
     // The first amount column of the 合计 line that the header sort keeps last; -1 renumbers only.
     int totalFirstCol = -1;
 };

@@ -147,8 +147,10 @@ void ReportFrame::toggleConditions()
 {
     panel_->setVisible(!panel_->isVisible());
     const QSize room = size();
-    const int w = std::min(room.width(), 760);
-    const int h = std::min(room.height(), 520);
+    const int wantW = setup_.panelWidthTwips > 0 ? setup_.panelWidthTwips / kTwipsPerPixel : 760;
+    const int wantH = setup_.panelHeightTwips > 0 ? setup_.panelHeightTwips / kTwipsPerPixel : 520;
+    const int w = std::min(room.width(), wantW);
+    const int h = std::min(room.height(), wantH);
     panel_->setGeometry((room.width() - w) / 2, (room.height() - h) / 2, w, h);
     panel_->raise();
 }

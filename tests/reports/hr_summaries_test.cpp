@@ -10,6 +10,7 @@
 #include "platform/FlexGrid.h"
 #include "reports/HrSummaries.h"
 #include "reports/HrSummaryScreens.h"
+#include "reports/PayItemPicker.h"
 #include "reports/ReportScope.h"
 #include "shell/CurrentUser.h"
 #include "shell/Rights.h"
@@ -29,6 +30,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -553,6 +555,53 @@ TEST_F(HrSummaries, PayItemTreePutsItemsWithoutACategoryUnderOneTaxGroupFirst)
     EXPECT_EQ(PivotColumns(PivotSource::PayslipItems, 2),
               QStringLiteral("SUM(CASE WHEN 工资单项目明细.工资项目编号 = ? THEN 工资单项目明细.金额 ELSE 0 END) AS c1, "
                              "SUM(CASE WHEN 工资单项目明细.工资项目编号 = ? THEN 工资单项目明细.金额 ELSE 0 END) AS c2"));
+}
+
+TEST_F(HrSummaries, PayItemPickerTicksTheViewInUse)
+{
+    payCategory(QStringLiteral("A"), QStringLiteral("固定"));
+    payItem(QStringLiteral("1"), QStringLiteral("基本"), QStringLiteral("A"), 2);
+    payItem(QStringLiteral("2"), QStringLiteral("补贴"), QStringLiteral("A"));
+    payItem(QStringLiteral("T"), QStringLiteral("个税"), {}, 1);
+    QWidget host;
+    PayItemPicker picker(&host, QStringLiteral("按顺序显示工资项目"));
+    picker.load(db());
+    QTreeWidget* tree = picker.tree();
+    // Ticking the tax group ticks its items; the group adds no column itself.
+    tree->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    ASSERT_EQ(picker.tickedItems().size(), 1u);
+    EXPECT_EQ(picker.tickedItems()[0].code, QStringLiteral("T"));
+    control<QCheckBox>(&picker, "Check2")->click();
+    EXPECT_EQ(picker.tickedItems().size(), 3u);
+    // Switching to the list while 全选 is ticked unticks; the list comes in 顺序 order, unticked.
+    control<QCheckBox>(&picker, "Check3")->click();
+    EXPECT_FALSE(control<QCheckBox>(&picker, "Check2")->isChecked());
+    ASSERT_EQ(picker.list()->topLevelItemCount(), 2);
+    EXPECT_EQ(picker.list()->topLevelItem(0)->text(0), QStringLiteral("T 个税"));
+    EXPECT_TRUE(picker.tickedItems().empty());
+    picker.list()->topLevelItem(1)->setCheckState(0, Qt::Checked);
+    ASSERT_EQ(picker.tickedItems().size(), 1u);
+    EXPECT_EQ(picker.tickedItems()[0].name, QStringLiteral("基本"));
+}
+
+TEST_F(HrSummaries, TheConditionPanelShowsCentredAndHides)
+{
+    auto form = open<frmRPT人事离职人员汇总表>();
+    QWidget* panel = control<QWidget>(form.get(), "Picture1");
+    EXPECT_FALSE(panel->isVisible());
+    click(form.get(), "Command4");
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_LE(std::abs(panel->geometry().center().x() - form->rect().center().x()), 1);
+    click(form.get(), "Command4");
+    EXPECT_FALSE(panel->isVisible());
+    click(form.get(), "Command4");
+    click(form.get(), "Command3");
+    EXPECT_FALSE(panel->isVisible());
+    // A double-click before any run changes nothing.
+    FlexGrid* g = control<FlexGrid>(form.get(), "MSFlexGrid1");
+    emit g->DblClick();
+    EXPECT_EQ(g->Rows(), 2);
+    EXPECT_EQ(g->TextMatrix(1, 0), QString());
 }
 
 // ---- Export requests, before any run ----
