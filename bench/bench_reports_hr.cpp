@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <ctime>
 #include <functional>
 #include <memory>
 
@@ -84,31 +85,46 @@ qint64 bareRead(Database& db, const QString& sql, const SqlParams& params)
     return rows;
 }
 
-// Best of the work against best of the bare read, both in this run.
+double threadCpuNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e9 + static_cast<double>(ts.tv_nsec);
+}
+
+// Best of the work against best of the bare read, both in this run: by the clock ("x_select") and, since
+// other work on a busy machine skews the clock, by this thread's processor time ("x_select_cpu"; on SQLite
+// the engine runs in this thread too).
 void compare(benchmark::State& state, const QString& bareSql, const SqlParams& bareParams,
              const std::function<int(QWidget&)>& work)
 {
     Database& db = *company().db;
-    double bare = 1e12;
+    double bare = 1e12, bareCpu = 1e12;
     qint64 bareRows = 0;
     for (int i = 0; i < 3; ++i) {
         QElapsedTimer t;
+        const double cpu = threadCpuNs();
         t.start();
         bareRows = bareRead(db, bareSql, bareParams);
         bare = std::min(bare, static_cast<double>(t.nsecsElapsed()));
+        bareCpu = std::min(bareCpu, threadCpuNs() - cpu);
     }
     QWidget form;
-    double best = 1e12;
+    double best = 1e12, bestCpu = 1e12;
     int rows = 0;
     for (auto _ : state) {
         QElapsedTimer t;
+        const double cpu = threadCpuNs();
         t.start();
         rows = work(form);
         best = std::min(best, static_cast<double>(t.nsecsElapsed()));
+        bestCpu = std::min(bestCpu, threadCpuNs() - cpu);
     }
     state.counters["rows"] = rows;
     state.counters["bare_rows"] = static_cast<double>(bareRows);
+    state.counters["bare_ms"] = bare / 1e6;
     state.counters["x_select"] = best / bare;
+    state.counters["x_select_cpu"] = bestCpu / bareCpu;
 }
 
 void fillGrid(FlexGrid& grid, QWidget& form, const QString& format, int cols, const std::vector<QStringList>& rows)
@@ -156,18 +172,7 @@ void BM_HrReports_NewHiresByPayStart(benchmark::State& state)
                 q.payStart = std::make_pair(kPayStart.addDays(-15), kPayStart.addDays(12));
                 q.items = c.items;
                 const std::vector<NewHireLine> lines = ReadNewHires(*c.db, q);
-                std::vector<QStringList> rows;
-                rows.reserve(lines.size() + 1);
-                std::vector<double> totals(c.items.size(), 0);
-                for (const NewHireLine& l : lines) {
-                    QStringList row{QString::number(rows.size() + 1), l.deptName, l.postName, l.staffNo, l.name, l.category,
-                                    l.joined.toString(Qt::ISODate), l.payStart.toString(Qt::ISODate), l.idNumber};
-                    for (size_t i = 0; i < l.amounts.size(); ++i) {
-                        row << PlainNumberText(l.amounts[i]);
-                        totals[i] += l.amounts[i];
-                    }
-                    rows.push_back(row);
-                }
+                const std::vector<QStringList> rows = NewHireRows(lines, c.items.size(), true);
                 FlexGrid grid(&form);
                 fillGrid(grid, form, QStringLiteral("^序|<部门名称|<岗位名称|<员工编号|<员工姓名|<员工类别|<入司日期|<薪资起始日期|<身份证号"),
                          9 + static_cast<int>(c.items.size()), rows);

@@ -73,6 +73,9 @@ struct NewHireLine {
 };
 
 std::vector<NewHireLine> ReadNewHires(Database& db, const NewHireQuery& query);
+// The grid lines: 序, the eight texts, the amounts as plain numbers; with withTotal and at least one line,
+// a 合计 line (合计 in column 1, the amounts' sums).
+std::vector<QStringList> NewHireRows(const std::vector<NewHireLine>& lines, size_t items, bool withTotal);
 
 // ---- Leavers ----
 

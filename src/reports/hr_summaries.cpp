@@ -2,6 +2,7 @@
 
 #include "platform/Database.h"
 #include "platform/TypedText.h"
+#include "reports/screen_parts.h"
 
 #include <QHash>
 #include <QSet>
@@ -42,6 +43,21 @@ void appendBoundList(QString& sql, SqlParams& params, const QString& column, con
     for (const QString& v : values)
         params << v;
 }
+
+// Amounts repeat a lot (the same allowance for many employees): each distinct value is formatted once.
+class AmountTexts {
+public:
+    const QString& plain(double v)
+    {
+        auto it = texts_.constFind(v);
+        if (it == texts_.cend())
+            it = texts_.insert(v, PlainNumberText(v));
+        return *it;
+    }
+
+private:
+    QHash<double, QString> texts_;
+};
 
 QDate monthStartOf(const QDate& d)
 {
@@ -157,6 +173,7 @@ CostReport ReadPersonnelCosts(Database& db, const CostQuery& query)
 CostGridTexts CostGrids(const CostReport& report, const std::function<QString(const QString&)>& deptText)
 {
     CostGridTexts out;
+    AmountTexts amounts;
     const size_t n = report.items.size();
     std::vector<double> deptSums(n, 0), detailTotals(n, 0), summaryTotals(n, 0);
     int deptCount = 0;
@@ -189,7 +206,7 @@ CostGridTexts CostGrids(const CostReport& report, const std::function<QString(co
                 line << QString();
                 continue;
             }
-            line << PlainNumberText(*l.amounts[i]);
+            line << amounts.plain(*l.amounts[i]);
             deptSums[i] += *l.amounts[i];
             detailTotals[i] += *l.amounts[i];
         }
@@ -261,6 +278,32 @@ std::vector<NewHireLine> ReadNewHires(Database& db, const NewHireQuery& query)
         out.push_back(std::move(l));
     });
     return out;
+}
+
+std::vector<QStringList> NewHireRows(const std::vector<NewHireLine>& lines, size_t items, bool withTotal)
+{
+    std::vector<QStringList> rows;
+    rows.reserve(lines.size() + 1);
+    AmountTexts texts;
+    std::vector<double> totals(items, 0);
+    for (const NewHireLine& l : lines) {
+        QStringList row{QString::number(rows.size() + 1), l.deptName, l.postName, l.staffNo, l.name, l.category,
+                        ReportUi::DateText(l.joined), ReportUi::DateText(l.payStart), l.idNumber};
+        row.reserve(static_cast<qsizetype>(9 + items));
+        for (size_t i = 0; i < items && i < l.amounts.size(); ++i) {
+            row << texts.plain(l.amounts[i]);
+            totals[i] += l.amounts[i];
+        }
+        rows.push_back(row);
+    }
+    if (withTotal && !lines.empty()) {
+        QStringList total(9, QString());
+        total[1] = QStringLiteral("合计");
+        for (double t : totals)
+            total << PlainNumberText(t);
+        rows.push_back(total);
+    }
+    return rows;
 }
 
 // ---- Leavers ----

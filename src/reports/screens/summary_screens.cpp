@@ -161,26 +161,7 @@ bool frmRPT人事新进人员汇总表::run()
             g.setColWidth(c, std::max(g.ColWidth(c), g.textWidthTwips(q.items[static_cast<size_t>(i)].name) + 180));
         }
     }
-    std::vector<QStringList> rows;
-    rows.reserve(lines.size() + 1);
-    std::vector<double> totals(static_cast<size_t>(itemCount), 0);
-    for (const NewHireLine& l : lines) {
-        QStringList row{QString::number(rows.size() + 1), l.deptName, l.postName, l.staffNo, l.name, l.category,
-                        DateText(l.joined), DateText(l.payStart), l.idNumber};
-        for (int i = 0; i < itemCount; ++i) {
-            const double v = l.amounts[static_cast<size_t>(i)];
-            row << PlainNumberText(v);
-            totals[static_cast<size_t>(i)] += v;
-        }
-        rows.push_back(row);
-    }
-    if (payStart && !lines.empty()) {
-        QStringList total(kFirstItemCol, QString());
-        total[1] = QStringLiteral("合计");
-        for (double t : totals)
-            total << PlainNumberText(t);
-        rows.push_back(total);
-    }
+    const std::vector<QStringList> rows = NewHireRows(lines, q.items.size(), payStart);
     fillSummaryGrid(*this, g, rows);
 
     cColFlexGridSortColumn& sorter = newSorter();
