@@ -227,6 +227,87 @@ CostGridTexts CostGrids(const CostReport& report, const std::function<QString(co
 
 // ---- New hires ----
 
+namespace {
+
+const QString kNewHireColumns = QStringLiteral(
+    "职能部门new.职能部门编号 AS 部门编号, 职能部门new.职能部门名称, 岗位信息new.岗位名称, 员工档案.工号, 员工档案.姓名, "
+    "员工档案.员工类别, 员工档案.入职日期, 员工档案.身份证号码");
+const QString kNewHireTables = QStringLiteral(
+    " FROM 职能部门new INNER JOIN 岗位信息new ON 职能部门new.职能部门编号 = 岗位信息new.职能部门代号"
+    " INNER JOIN 岗位员工new ON 岗位信息new.岗位代号 = 岗位员工new.岗位代号"
+    " INNER JOIN 员工档案 ON 员工档案.工号 = 岗位员工new.员工代号");
+
+NewHireLine newHireLine(const SqlRow& r, bool payStart)
+{
+    return {r.text(u"职能部门名称"), r.text(u"岗位名称"), r.text(u"工号"), r.text(u"姓名"), r.text(u"员工类别"),
+            r.date(u"入职日期"), payStart ? r.date(u"开始日期") : QDate(), r.text(u"身份证号码"), {}};
+}
+
+// Pay start: the lines in one statement, the current item rows of their roster rows in a second, summed per
+// line and ticked item here. The ticked items never narrow the rows.
+std::vector<NewHireLine> readByPayStart(Database& db, const NewHireQuery& query, const BoundDepartments& depts)
+{
+    const SqlParams range{query.payStart->first, query.payStart->second.addDays(1)};
+    const QString current = QStringLiteral(
+        " 工资单类型对应员工.开始日期 >= ? AND 工资单类型对应员工.开始日期 < ? AND 工资单类型对应员工.终止日期 IS NULL");
+    std::vector<NewHireLine> lines;
+    QHash<QString, int> lineOf;            // the eight texts -> line: equal lines are one
+    QHash<qint64, QList<int>> linesOfRoster;
+    const size_t n = query.items.size();
+    db.forEach(QStringLiteral("SELECT ") + kNewHireColumns +
+                   QStringLiteral(", 工资单类型对应员工.开始日期, 工资单类型对应员工.对应ID AS 名册ID") + kNewHireTables +
+                   QStringLiteral(" INNER JOIN 工资单类型对应员工 ON 岗位员工new.岗位代号 = 工资单类型对应员工.岗位编号"
+                                  " AND 员工档案.工号 = 工资单类型对应员工.员工编号 WHERE 岗位员工new.主要岗位 = 1 AND") +
+                   current + depts.sql +
+                   QStringLiteral(" ORDER BY 职能部门new.职能部门名称, 岗位信息new.岗位名称, 员工档案.工号"),
+               range + depts.params, [&](const SqlRow& r) {
+                   if (!depts.keeps(r.text(u"部门编号")))
+                       return;
+                   NewHireLine l = newHireLine(r, true);
+                   const QString key = QStringList{l.deptName, l.postName, l.staffNo, l.name, l.category,
+                                                   l.joined.toString(Qt::ISODate), l.payStart.toString(Qt::ISODate), l.idNumber}
+                                           .join(QChar(0x1f));
+                   auto it = lineOf.constFind(key);
+                   if (it == lineOf.cend()) {
+                       it = lineOf.insert(key, static_cast<int>(lines.size()));
+                       l.amounts.assign(n, 0);
+                       lines.push_back(std::move(l));
+                   }
+                   QList<int>& of = linesOfRoster[r.integer(u"名册ID")];
+                   if (!of.contains(*it))
+                       of << *it;
+               });
+    QHash<QString, int> column;
+    for (size_t i = 0; i < n; ++i)
+        if (!column.contains(query.items[i].code))
+            column.insert(query.items[i].code, static_cast<int>(i));
+    std::vector<char> withItems(lines.size(), 0);
+    db.forEach(QStringLiteral("SELECT 工资福利待遇.对应ID, 工资福利待遇.项目编号, 工资福利待遇.金额 FROM 工资单类型对应员工"
+                              " INNER JOIN 工资福利待遇 ON 工资福利待遇.对应ID = 工资单类型对应员工.对应ID"
+                              " WHERE 工资福利待遇.终止日期 IS NULL AND") +
+                   current,
+               range, [&](const SqlRow& r) {
+                   const auto of = linesOfRoster.constFind(IntegerOf(r.value(0)));
+                   if (of == linesOfRoster.cend())
+                       return;
+                   const auto col = column.constFind(TextOf(r.value(1)));
+                   for (int line : *of) {
+                       withItems[static_cast<size_t>(line)] = 1;
+                       if (col != column.cend())
+                           lines[static_cast<size_t>(line)].amounts[static_cast<size_t>(*col)] += NumberOf(r.value(2));
+                   }
+               });
+    // A roster row without a current item row gives no line.
+    std::vector<NewHireLine> out;
+    out.reserve(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (withItems[i])
+            out.push_back(std::move(lines[i]));
+    return out;
+}
+
+} // namespace
+
 std::vector<NewHireLine> ReadNewHires(Database& db, const NewHireQuery& query)
 {
     std::vector<NewHireLine> out;
@@ -234,49 +315,17 @@ std::vector<NewHireLine> ReadNewHires(Database& db, const NewHireQuery& query)
     if (query.departments.isEmpty() || (!payStart && !query.joined) || (payStart && query.items.empty()))
         return out;
     const BoundDepartments depts = boundDepartments(QStringLiteral("职能部门new.职能部门编号"), query.departments);
-    const QString columns = QStringLiteral(
-        "职能部门new.职能部门编号 AS 部门编号, 职能部门new.职能部门名称, 岗位信息new.岗位名称, 员工档案.工号, 员工档案.姓名, "
-        "员工档案.员工类别, 员工档案.入职日期, 员工档案.身份证号码");
-    const QString tables = QStringLiteral(
-        " FROM 职能部门new INNER JOIN 岗位信息new ON 职能部门new.职能部门编号 = 岗位信息new.职能部门代号"
-        " INNER JOIN 岗位员工new ON 岗位信息new.岗位代号 = 岗位员工new.岗位代号"
-        " INNER JOIN 员工档案 ON 员工档案.工号 = 岗位员工new.员工代号");
-    QString sql;
-    SqlParams params;
-    if (payStart) {
-        // The ticked items are summed columns only; they never narrow the rows.
-        sql = QStringLiteral("SELECT ") + columns + QStringLiteral(", 工资单类型对应员工.开始日期, ") +
-              PivotColumns(PivotSource::EmployeePayItems, static_cast<qsizetype>(query.items.size())) + tables +
-              QStringLiteral(" INNER JOIN 工资单类型对应员工 ON 岗位员工new.岗位代号 = 工资单类型对应员工.岗位编号"
-                             " AND 员工档案.工号 = 工资单类型对应员工.员工编号"
-                             " INNER JOIN 工资福利待遇 ON 工资单类型对应员工.对应ID = 工资福利待遇.对应ID"
-                             " WHERE 岗位员工new.主要岗位 = 1 AND 工资单类型对应员工.开始日期 >= ?"
-                             " AND 工资单类型对应员工.开始日期 < ? AND 工资单类型对应员工.终止日期 IS NULL"
-                             " AND 工资福利待遇.终止日期 IS NULL") +
-              depts.sql +
-              QStringLiteral(" GROUP BY 职能部门new.职能部门编号, 职能部门new.职能部门名称, 岗位信息new.岗位名称, 员工档案.工号, "
-                             "员工档案.姓名, 员工档案.员工类别, 员工档案.入职日期, 工资单类型对应员工.开始日期, 员工档案.身份证号码"
-                             " ORDER BY 职能部门new.职能部门名称, 岗位信息new.岗位名称, 员工档案.工号");
-        params = PivotParams(query.items);
-        params << query.payStart->first << query.payStart->second.addDays(1);
-    } else {
-        sql = QStringLiteral("SELECT ") + columns + tables +
-              QStringLiteral(" WHERE 岗位员工new.主要岗位 = 1 AND 员工档案.入职日期 >= ? AND 员工档案.入职日期 < ?") + depts.sql +
-              QStringLiteral(" ORDER BY LENGTH(职能部门new.职能部门编号), 职能部门new.职能部门编号, 员工档案.工号");
-        params << query.joined->first << query.joined->second.addDays(1);
-    }
+    if (payStart)
+        return readByPayStart(db, query, depts);
+    SqlParams params{query.joined->first, query.joined->second.addDays(1)};
     params += depts.params;
-    const qsizetype items = payStart ? static_cast<qsizetype>(query.items.size()) : 0;
-    db.forEach(sql, params, [&](const SqlRow& r) {
-        if (!depts.keeps(r.text(u"部门编号")))
-            return;
-        NewHireLine l{r.text(u"职能部门名称"), r.text(u"岗位名称"), r.text(u"工号"), r.text(u"姓名"), r.text(u"员工类别"),
-                      r.date(u"入职日期"), payStart ? r.date(u"开始日期") : QDate(), r.text(u"身份证号码"), {}};
-        l.amounts.reserve(static_cast<size_t>(items));
-        for (qsizetype i = 1; i <= items; ++i)
-            l.amounts.push_back(r.number(QStringLiteral("c%1").arg(i)));
-        out.push_back(std::move(l));
-    });
+    db.forEach(QStringLiteral("SELECT ") + kNewHireColumns + kNewHireTables +
+                   QStringLiteral(" WHERE 岗位员工new.主要岗位 = 1 AND 员工档案.入职日期 >= ? AND 员工档案.入职日期 < ?") + depts.sql +
+                   QStringLiteral(" ORDER BY LENGTH(职能部门new.职能部门编号), 职能部门new.职能部门编号, 员工档案.工号"),
+               params, [&](const SqlRow& r) {
+                   if (depts.keeps(r.text(u"部门编号")))
+                       out.push_back(newHireLine(r, false));
+               });
     return out;
 }
 
