@@ -1,8 +1,11 @@
 // HR summaries on the whole company (20,000 staff, 1,000 departments): the personnel costs of a month with
 // 60 items per employee (1.2 million cost rows), and the new hires by pay start over 20,000 new roster
-// memberships with 60 current items each, all 60 ticked. Every department is ticked by an HR user. Each run
-// (statements, pivot, grids) is compared with a bare SELECT of the rows it sums, in the same run;
-// "x_select" is the ratio of the best runs (target: within 3x).
+// memberships with 60 current items each (the payroll generator's), all 60 ticked. Every department is
+// ticked by an HR user. Each run (statements, pivot, grids) is compared with a bare SELECT of the rows it
+// sums, in the same run; "x_select" is the ratio of the best runs (target: within 3x).
+// Measured on a shared, heavily loaded 8-core machine (load 50-60): personnel costs x_select 1.85 (SQLite),
+// 1.30 (PostgreSQL); new hires by pay start 2.15 (SQLite); summed in SQL with one CASE column per item the
+// latter was 6.7 (SQLite) and 5.1 (PostgreSQL), hence the sum per line in memory.
 #include "company_generator.h"
 #include "payroll_generator.h"
 
