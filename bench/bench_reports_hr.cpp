@@ -4,7 +4,7 @@
 // ticked by an HR user. Each run (statements, pivot, grids) is compared with a bare SELECT of the rows it
 // sums, in the same run; "x_select" is the ratio of the best runs (target: within 3x).
 // Measured on a shared, heavily loaded 8-core machine (load 50-60): personnel costs x_select 1.85 (SQLite),
-// 1.30 (PostgreSQL); new hires by pay start 2.15 (SQLite); summed in SQL with one CASE column per item the
+// 1.30 (PostgreSQL); new hires by pay start 2.15 (SQLite), 2.56 (PostgreSQL); summed in SQL with one CASE column per item the
 // latter was 6.7 (SQLite) and 5.1 (PostgreSQL), hence the sum per line in memory.
 #include "company_generator.h"
 #include "payroll_generator.h"
