@@ -17,6 +17,7 @@
 #include "scheduling/CalendarMenu.h"
 #include "reports/Screens.h"
 #include "reports/QueryScreens.h"
+#include "reports/HrSummaryScreens.h"
 #include "scheduling/Screens.h"
 #include "scheduling/ShiftRuleScreens.h"
 #include "staff/Screens.h"
@@ -44,4 +45,5 @@ void RegisterAllScreens()
     RegisterPayslipApprovalScreens();
     InstallPaySetupOpener();
     RegisterQueryScreens();
+    RegisterHrSummaryScreens();
 }

@@ -4,6 +4,8 @@
 // departments it counts against it, so a tick outside the scope never reaches a statement.
 #pragma once
 
+#include "organisation/DepartmentTree.h"
+
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -62,3 +64,15 @@ private:
 // Department lists up to this length are bound as an IN list; a longer one (every department ticked) is
 // read for the whole company and kept by code, which costs less than binding and probing the long list.
 constexpr qsizetype kMaxBoundDepartments = 64;
+// A scope with the department tree its screen shows.
+struct ScopedTree {
+    ReportScope scope;
+    DepartmentTree tree;
+};
+// The HR summaries (new hires, leavers, movements): the whole tree for the super user, HrAuditRight or a
+// '人事' row of the user's department; else his own department alone (ended or not), empty when his code
+// names none.
+ScopedTree HrSummaryScope(Database& db);
+// Personnel costs: the whole tree is shown; ticks are allowed everywhere for the super user or a '人事' row
+// of the user's department, below his department with '人事查看下级部门' of his post, else his department.
+ScopedTree PersonnelCostScope(Database& db);

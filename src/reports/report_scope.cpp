@@ -105,3 +105,29 @@ QStringList ReportScope::codes() const
     out.sort();
     return out;
 }
+
+ScopedTree HrSummaryScope(Database& db)
+{
+    if (ReportScope::CurrentUserHasCompanyScope(db, ScopeRule::DepartmentOrPostHr))
+        return {ReportScope::Company(), DepartmentTree::Load(db, SiblingOrder::Code)};
+    const QString own = CurrentDeptCode();
+    const auto row = own.isEmpty() ? std::nullopt
+                                   : db.row(QStringLiteral("SELECT 职能部门名称 FROM 职能部门new WHERE 职能部门编号 = ?"), {own});
+    if (!row)
+        return {ReportScope::OwnDepartment(QString()), DepartmentTree()};
+    return {ReportScope::OwnDepartment(own), DepartmentTree::Build({{own, row->text(u"职能部门名称"), QString(), 0}},
+                                                                   SiblingOrder::Code)};
+}
+
+ScopedTree PersonnelCostScope(Database& db)
+{
+    DepartmentTree tree = DepartmentTree::Load(db, SiblingOrder::Code);
+    if (ReportScope::CurrentUserHasCompanyScope(db, ScopeRule::DepartmentHr))
+        return {ReportScope::Company(), std::move(tree)};
+    const QString own = CurrentDeptCode();
+    if (!own.isEmpty() && CurrentPostHasRight(db, kRightHrSubDepartments)) {
+        ReportScope scope = ReportScope::Subtree(tree, own);
+        return {std::move(scope), std::move(tree)};
+    }
+    return {ReportScope::OwnDepartment(own), std::move(tree)};
+}

@@ -1,0 +1,75 @@
+// Choosing pay items for a report: the items under their categories (items without a 工资分类 row under
+// one "GDS 个人调节税" node, first) and the flat list of items that have an order, and the summed columns
+// a report selects for the ticked items. Item names become grid headers only, never SQL aliases.
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+
+#include <vector>
+
+class Database;
+class QCheckBox;
+class QTreeWidget;
+
+struct PayItemColumn {
+    QString code;
+    QString name;
+};
+
+// The rows a pivot sums: a code column and an amount column of one table, from this fixed list.
+enum class PivotSource {
+    EmployeePayItems,  // 工资福利待遇.项目编号 / 金额
+    PayslipItems,      // 工资单项目明细.工资项目编号 / 金额
+    PersonnelCosts,    // 人事费用.项目 / 金额
+};
+
+// "SUM(CASE WHEN <code> = ? THEN <amount> ELSE 0 END) AS c1, ..." for n items (empty for 0); bind
+// PivotParams of the same items in the same place.
+QString PivotColumns(PivotSource source, qsizetype n);
+QVariantList PivotParams(const std::vector<PayItemColumn>& items);
+
+// One item with its category, as the tree shows it: a missing category row reads as the tax group.
+struct PayItemEntry {
+    QString categoryCode;  // empty when 工资分类 has no row for the item's category
+    QString categoryName;
+    QString code;
+    QString name;
+};
+
+// Every item: the tax group's items first, then by category code, code length and code.
+std::vector<PayItemEntry> ReadPayItemTree(Database& db);
+// The items that have an order, in that order.
+std::vector<PayItemColumn> ReadPayItemList(Database& db);
+
+// Node keys: "F" + category code, "FGDS" for the tax group, "X" + item code (item data kNodeKeyRole).
+void FillPayItemTree(QTreeWidget* control, const std::vector<PayItemEntry>& entries);
+void FillPayItemList(QTreeWidget* control, const std::vector<PayItemColumn>& items);
+// The ticked item nodes in node order; category and group nodes add nothing.
+std::vector<PayItemColumn> TickedPayItems(const QTreeWidget* control);
+
+// The two views with their 全选 (Check2) and view switch (Check3): the tree (TreeView2, ticking a category
+// ticks its items) or, while Check3 is ticked, the ordered list (TreeView3, refilled each time).
+class PayItemPicker : public QWidget {
+public:
+    PayItemPicker(QWidget* parent, const QString& switchCaption);
+
+    // Fills the tree; the list is filled when first shown.
+    void load(Database& db);
+    // The ticked items of the view in use.
+    std::vector<PayItemColumn> tickedItems() const;
+
+    QTreeWidget* tree() const { return tree_; }
+    QTreeWidget* list() const { return list_; }
+
+private:
+    void selectAll(bool on);
+    void switchView(bool toList);
+
+    QTreeWidget* tree_ = nullptr;
+    QTreeWidget* list_ = nullptr;
+    QCheckBox* all_ = nullptr;
+    QCheckBox* switch_ = nullptr;
+    Database* db_ = nullptr;
+};
