@@ -74,19 +74,25 @@ std::vector<AttendanceUnitRow> UnitsUserMayKeep(Database& db, bool hrRight, cons
 std::vector<MemberListRow> LoadMemberList(Database& db, qint64 unitId)
 {
     std::vector<MemberListRow> out;
-    const QString pairing = QStringLiteral("EXISTS (SELECT 1 FROM 员工考勤部门设置 x WHERE x.考勤ID = m.考勤ID AND "
-                                           "x.员工编号 = m.员工编号 AND x.终止日期 IS NULL AND x.岗位情况 = ?)");
+    // The holding and the scope as EXISTS: joined on two columns a server's planner counts the holdings a
+    // member matches as far fewer than one, and nests loops over the whole company. The member row itself
+    // pairs with its holding when its kind matches; other rows of the employee are asked only otherwise.
+    const QString kind = QStringLiteral("CASE h.主要岗位 WHEN 1 THEN ? WHEN 0 THEN ? END");
     db.forEach(QStringLiteral("SELECT ") + kMemberColumns +
                    QStringLiteral("d.职能部门编号 AS 部门, p.岗位代号 AS 岗位 FROM 员工考勤部门设置 m "
-                                  "JOIN 岗位员工new h ON h.员工代号 = m.员工编号 AND h.岗位代号 = m.岗位编号 AND h.离岗日期 IS NULL "
                                   "JOIN 员工档案 e ON e.工号 = m.员工编号 "
                                   "JOIN 岗位信息new p ON p.岗位代号 = m.岗位编号 AND p.终止日期 IS NULL "
                                   "JOIN 职能部门new d ON d.职能部门编号 = p.职能部门代号 "
-                                  "WHERE m.考勤ID = ? AND m.终止日期 IS NULL AND p.职能部门代号 IN (") +
-                   kScopeDepartments + QStringLiteral(") AND ((h.主要岗位 = 1 AND ") + pairing +
-                   QStringLiteral(") OR (h.主要岗位 = 0 AND ") + pairing +
-                   QStringLiteral(")) ORDER BY LENGTH(d.职能部门编号), d.职能部门编号, m.员工编号, m.ID"),
-               {unitId, unitId, kMainPost, kPartTimePost}, [&](const SqlRow& r) { out.push_back(memberOf(r)); });
+                                  "WHERE m.考勤ID = ? AND m.终止日期 IS NULL "
+                                  "AND EXISTS (SELECT 1 FROM 考勤范围设置 s WHERE s.考勤ID = m.考勤ID AND "
+                                  "s.部门编号 = p.职能部门代号 AND s.终止日期 IS NULL) "
+                                  "AND EXISTS (SELECT 1 FROM 岗位员工new h WHERE h.岗位代号 = m.岗位编号 AND "
+                                  "h.员工代号 = m.员工编号 AND h.离岗日期 IS NULL AND (m.岗位情况 = ") +
+                   kind +
+                   QStringLiteral(" OR EXISTS (SELECT 1 FROM 员工考勤部门设置 x WHERE x.考勤ID = m.考勤ID AND "
+                                  "x.员工编号 = m.员工编号 AND x.终止日期 IS NULL AND x.岗位情况 = ") +
+                   kind + QStringLiteral("))) ORDER BY LENGTH(d.职能部门编号), d.职能部门编号, m.员工编号, m.ID"),
+               {unitId, kMainPost, kPartTimePost, kMainPost, kPartTimePost}, [&](const SqlRow& r) { out.push_back(memberOf(r)); });
     return out;
 }
 
