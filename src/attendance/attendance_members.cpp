@@ -5,11 +5,14 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
 // Stays well under SQLite's limit on bound values.
 constexpr size_t kIdChunk = 500;
+// Rows of one multi-row insert (six values each).
+constexpr size_t kRowsPerInsert = 100;
 
 QString oneLine(QString text)
 {
@@ -71,19 +74,25 @@ std::vector<AttendanceUnitRow> UnitsUserMayKeep(Database& db, bool hrRight, cons
 std::vector<MemberListRow> LoadMemberList(Database& db, qint64 unitId)
 {
     std::vector<MemberListRow> out;
-    const QString pairing = QStringLiteral("EXISTS (SELECT 1 FROM 员工考勤部门设置 x WHERE x.考勤ID = m.考勤ID AND "
-                                           "x.员工编号 = m.员工编号 AND x.终止日期 IS NULL AND x.岗位情况 = ?)");
+    // The holding and the scope as EXISTS: joined on two columns a server's planner counts the holdings a
+    // member matches as far fewer than one, and nests loops over the whole company. The member row itself
+    // pairs with its holding when its kind matches; other rows of the employee are asked only otherwise.
+    const QString kind = QStringLiteral("CASE h.主要岗位 WHEN 1 THEN ? WHEN 0 THEN ? END");
     db.forEach(QStringLiteral("SELECT ") + kMemberColumns +
                    QStringLiteral("d.职能部门编号 AS 部门, p.岗位代号 AS 岗位 FROM 员工考勤部门设置 m "
-                                  "JOIN 岗位员工new h ON h.员工代号 = m.员工编号 AND h.岗位代号 = m.岗位编号 AND h.离岗日期 IS NULL "
                                   "JOIN 员工档案 e ON e.工号 = m.员工编号 "
                                   "JOIN 岗位信息new p ON p.岗位代号 = m.岗位编号 AND p.终止日期 IS NULL "
                                   "JOIN 职能部门new d ON d.职能部门编号 = p.职能部门代号 "
-                                  "WHERE m.考勤ID = ? AND m.终止日期 IS NULL AND p.职能部门代号 IN (") +
-                   kScopeDepartments + QStringLiteral(") AND ((h.主要岗位 = 1 AND ") + pairing +
-                   QStringLiteral(") OR (h.主要岗位 = 0 AND ") + pairing +
-                   QStringLiteral(")) ORDER BY LENGTH(d.职能部门编号), d.职能部门编号, m.员工编号, m.ID"),
-               {unitId, unitId, kMainPost, kPartTimePost}, [&](const SqlRow& r) { out.push_back(memberOf(r)); });
+                                  "WHERE m.考勤ID = ? AND m.终止日期 IS NULL "
+                                  "AND EXISTS (SELECT 1 FROM 考勤范围设置 s WHERE s.考勤ID = m.考勤ID AND "
+                                  "s.部门编号 = p.职能部门代号 AND s.终止日期 IS NULL) "
+                                  "AND EXISTS (SELECT 1 FROM 岗位员工new h WHERE h.岗位代号 = m.岗位编号 AND "
+                                  "h.员工代号 = m.员工编号 AND h.离岗日期 IS NULL AND (m.岗位情况 = ") +
+                   kind +
+                   QStringLiteral(" OR EXISTS (SELECT 1 FROM 员工考勤部门设置 x WHERE x.考勤ID = m.考勤ID AND "
+                                  "x.员工编号 = m.员工编号 AND x.终止日期 IS NULL AND x.岗位情况 = ") +
+                   kind + QStringLiteral("))) ORDER BY LENGTH(d.职能部门编号), d.职能部门编号, m.员工编号, m.ID"),
+               {unitId, kMainPost, kPartTimePost, kMainPost, kPartTimePost}, [&](const SqlRow& r) { out.push_back(memberOf(r)); });
     return out;
 }
 
@@ -194,16 +203,53 @@ std::vector<AddedMember> AddMembers(Database& db, qint64 unitId, const std::vect
     QSet<QString> members;
     db.forEach(QStringLiteral("SELECT DISTINCT 员工编号 FROM 员工考勤部门设置 WHERE 终止日期 IS NULL"), {},
                [&](const SqlRow& r) { members.insert(r.text(u"员工编号")); });
-    SqlStatement insert(db, QStringLiteral("INSERT INTO 员工考勤部门设置 (考勤ID, 部门编号, 岗位编号, 员工编号, 岗位情况, 设置日期) "
-                                           "VALUES (?, ?, ?, ?, ?, ?) RETURNING ID"));
-    added.reserve(candidates.size());
-    for (size_t i = 0; i < candidates.size(); ++i) {
-        const CandidateRow& c = candidates[i];
-        if (members.contains(c.staffNo))
-            continue;
-        const auto rows = insert.rows({unitId, c.deptCode, c.postCode, c.staffNo, c.mainPost ? kMainPost : kPartTimePost, start});
-        added.push_back({i, rows.empty() ? 0 : rows.front().integer(u"ID")});
+    std::vector<size_t> todo;
+    todo.reserve(candidates.size());
+    for (size_t i = 0; i < candidates.size(); ++i)
+        if (!members.contains(candidates[i].staffNo))
+            todo.push_back(i);
+    // Many rows per statement, so that a server is not asked once per row; each statement returns the
+    // rows' keys and numbers, matched back to the candidates (a returned order is not promised).
+    const auto textFor = [](size_t rows) {
+        QString sql = QStringLiteral("INSERT INTO 员工考勤部门设置 (考勤ID, 部门编号, 岗位编号, 员工编号, 岗位情况, 设置日期) VALUES ");
+        for (size_t i = 0; i < rows; ++i)
+            sql += i ? QStringLiteral(",(?, ?, ?, ?, ?, ?)") : QStringLiteral("(?, ?, ?, ?, ?, ?)");
+        return sql + QStringLiteral(" RETURNING ID, 员工编号, 岗位编号");
+    };
+    std::optional<SqlStatement> full;
+    added.reserve(todo.size());
+    for (size_t from = 0; from < todo.size(); from += kRowsPerInsert) {
+        const size_t n = std::min(kRowsPerInsert, todo.size() - from);
+        SqlParams params;
+        params.reserve(static_cast<qsizetype>(n * 6));
+        QHash<QString, std::vector<size_t>> waiting;  // staff number and post -> candidates, in order
+        for (size_t k = from; k < from + n; ++k) {
+            const CandidateRow& c = candidates[todo[k]];
+            params << unitId << c.deptCode << c.postCode << c.staffNo << (c.mainPost ? kMainPost : kPartTimePost) << start;
+            waiting[c.staffNo + u'\n' + c.postCode].push_back(todo[k]);
+        }
+        if (n == kRowsPerInsert && !full)
+            full.emplace(db, textFor(n));
+        std::vector<std::pair<qint64, QString>> made;  // number, key
+        const auto take = [&](const SqlRow& r) {
+            made.emplace_back(IntegerOf(r.value(0)), TextOf(r.value(1)) + u'\n' + TextOf(r.value(2)));
+        };
+        if (n == kRowsPerInsert)
+            for (const SqlRow& r : full->rows(params))
+                take(r);
+        else
+            db.forEach(textFor(n), params, take);
+        // Rows of one key get their numbers in the order they were listed.
+        std::sort(made.begin(), made.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [id, key] : made) {
+            std::vector<size_t>& queue = waiting[key];
+            if (queue.empty())
+                throw AppError(QStringLiteral("添加考勤人员时返回了未知的记录。"));
+            added.push_back({queue.front(), id});
+            queue.erase(queue.begin());
+        }
     }
+    std::sort(added.begin(), added.end(), [](const AddedMember& a, const AddedMember& b) { return a.candidate < b.candidate; });
     tx.commit();
     return added;
 }

@@ -282,9 +282,15 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings& settings)
 
 void Database::setUpSession()
 {
-    if (settings_.engine == SqlEngine::SQLite)
+    if (settings_.engine == SqlEngine::SQLite) {
         runPlain(QStringLiteral("PRAGMA foreign_keys = ON"));
-    else
+        // Up to 64 MB of pages (the default is 2 MB): a list over the whole company joins several tables
+        // and would otherwise read the same pages from the file again for every row.
+        runPlain(QStringLiteral("PRAGMA cache_size = -65536"));
+        // Statement journals in memory: a multi-row insert inside a savepoint journals its pages per
+        // statement, and a temporary file for that turns a long save into file writes.
+        runPlain(QStringLiteral("PRAGMA temp_store = MEMORY"));
+    } else
         runPlain(QStringLiteral("SET client_min_messages TO WARNING"));
 }
 

@@ -7,11 +7,14 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
 // Bound values per IN list, well below every engine's limit.
 constexpr int kChunk = 500;
+// Rows per multi-row insert (eight values each).
+constexpr int kInsertRows = 200;
 
 QString dayKey(const QString& staffNo, const QString& day)
 {
@@ -157,8 +160,28 @@ void ScheduleWriter::write(const std::vector<ScheduleDay>& days, const std::vect
     for (const Existing& e : existing)
         byDay.insert(dayKey(e.staffNo, e.day), &e);
 
-    SqlStatement insert(db_, QStringLiteral("INSERT INTO 员工工作时间表 (工号, 日期, 上班时间, 下班时间, 班组编号, 班组类别编号, "
-                                            "班次代号, 休假) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+    // New rows go many to a statement: a server is asked once per batch, not once per day.
+    const auto insertText = [](int rows) {
+        QString sql = QStringLiteral("INSERT INTO 员工工作时间表 (工号, 日期, 上班时间, 下班时间, 班组编号, 班组类别编号, "
+                                     "班次代号, 休假) VALUES ");
+        for (int i = 0; i < rows; ++i)
+            sql += i ? QStringLiteral(",(?, ?, ?, ?, ?, ?, ?, ?)") : QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)");
+        return sql;
+    };
+    std::optional<SqlStatement> fullInsert;
+    SqlParams pending;
+    int pendingRows = 0;
+    const auto sendInserts = [&] {
+        if (pendingRows == kInsertRows) {
+            if (!fullInsert)
+                fullInsert.emplace(db_, insertText(kInsertRows));
+            fullInsert->exec(pending);
+        } else if (pendingRows > 0) {
+            db_.exec(insertText(pendingRows), pending);
+        }
+        pending.clear();
+        pendingRows = 0;
+    };
     // The same team's row keeps its leave and substitution marks.
     SqlStatement keep(db_, QStringLiteral("UPDATE 员工工作时间表 SET 上班时间 = ?, 下班时间 = ?, 班组类别编号 = ?, 班次代号 = ? "
                                           "WHERE ID = ?"));
@@ -171,8 +194,10 @@ void ScheduleWriter::write(const std::vector<ScheduleDay>& days, const std::vect
         const QVariant end = textOrNull(d.endText());
         const Existing* e = byDay.value(dayKey(d.staffNo, dayText), nullptr);
         if (!e) {
-            insert.exec({d.staffNo, dayText, start, end, textOrNull(d.teamCode), textOrNull(d.categoryCode),
-                         textOrNull(d.shiftCode), d.rest() ? 1 : 0});
+            pending << d.staffNo << dayText << start << end << textOrNull(d.teamCode) << textOrNull(d.categoryCode)
+                    << textOrNull(d.shiftCode) << (d.rest() ? 1 : 0);
+            if (++pendingRows == kInsertRows)
+                sendInserts();
         } else if (!d.teamCode.isEmpty() && e->teamCode == d.teamCode) {
             keep.exec({start, end, textOrNull(d.categoryCode), textOrNull(d.shiftCode), e->id});
         } else {
@@ -180,6 +205,7 @@ void ScheduleWriter::write(const std::vector<ScheduleDay>& days, const std::vect
                           d.rest() ? 1 : 0, e->id});
         }
     }
+    sendInserts();
 }
 
 namespace {

@@ -331,6 +331,29 @@ TEST_F(MembershipTest, BulkUpdatesPassTheParameterLimit)
     EXPECT_EQ(EndMembers(db(), ids, QDate(2024, 4, 30)), n);
 }
 
+
+TEST_F(MembershipTest, BulkAddNumbersEveryCandidateItsOwnRow)
+{
+    // Many statements' worth of rows, one employee already a member and one with two posts.
+    std::vector<CandidateRow> candidates;
+    for (int i = 0; i < 257; ++i)
+        candidates.push_back({"D1", "", QStringLiteral("Q%1").arg(i), "", QStringLiteral("B%1").arg(i), "", i % 7 != 3});
+    candidates.push_back({"D1", "", "Q2b", "", "B2", "", false});
+    member(u, "B100", "Q100", kMainPost);
+    const auto added = AddMembers(db(), u, candidates, QDate(2024, 5, 1));
+    ASSERT_EQ(added.size(), candidates.size() - 1);
+    size_t previous = 0;
+    for (const AddedMember& a : added) {
+        EXPECT_TRUE(a.candidate != 100 && (a.candidate == 0 || a.candidate > previous));
+        previous = a.candidate;
+        const CandidateRow& c = candidates[a.candidate];
+        EXPECT_EQ(count("SELECT COUNT(*) FROM 员工考勤部门设置 WHERE ID = ? AND 考勤ID = ? AND 员工编号 = ? AND 岗位编号 = ? "
+                        "AND 岗位情况 = ? AND 设置日期 = ?",
+                        {a.id, u, c.staffNo, c.postCode, c.mainPost ? kMainPost : kPartTimePost, QDate(2024, 5, 1)}),
+                  1);
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 员工考勤部门设置 WHERE 考勤ID = ?", {u}), static_cast<int>(candidates.size()));
+}
 TEST_F(AttendanceSettingsTest, ItemsAndCategoriesRefuseClashesAndDeletesInUse)
 {
     AddAttendanceCategory(db(), {"K1", QStringLiteral("请假"), {}, true, false});

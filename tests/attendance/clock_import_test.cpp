@@ -135,6 +135,26 @@ TEST_F(ClockImportTest, AnImportReplacesOnlyEarlierImportsOverWholeDaysAndIsAllO
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据")), 6);
 }
 
+TEST_F(ClockImportTest, ALargeImportStoresEveryPunchOnceUnderItsStaffNumber)
+{
+    staff("000123", "甲");
+    staff("000200", "丙", {}, QStringLiteral("000777"));
+    // More punches than one insert statement takes, the last batch a partial one.
+    QByteArray text;
+    for (int i = 0; i < 701; ++i) {
+        const QDateTime t(QDate(2024, 3, 1).addDays(i / 30), QTime(8 + i % 30 / 3, i % 60));
+        text += (i % 2 ? "777,丙," : "123,甲,") + t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1() + '\n';
+    }
+    ClockRecords r = read(text);
+    CheckReadCodes(db(), r.codes);
+    EXPECT_EQ(ImportClockRecords(db(), r, first, last, std::nullopt).inserted, 701);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据 WHERE CodeNo = '000123' AND 是否工号 = 1")), 351);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据 WHERE CodeNo = '000200' AND 是否工号 = 0")), 350);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据 WHERE CodeNo = '000123' AND 时间 = ?"),
+                    {QDateTime(QDate(2024, 3, 24), QTime(11, 40))}),
+              1);  // the 701st punch
+}
+
 TEST_F(ClockImportTest, MembersOfTheUnitForTheMonth)
 {
     const qint64 u = unit("A", "D1");
