@@ -9,6 +9,8 @@
 #include "movements/Screens.h"
 #include "organisation/Screens.h"
 #include "payroll/Screens.h"
+#include "payroll/PayslipApprovalScreens.h"
+#include "staff/PaySetupLink.h"
 #include "scheduling/PersonScheduleScreen.h"
 #include "scheduling/CalendarMenu.h"
 #include "reports/Screens.h"
@@ -34,4 +36,6 @@ void RegisterAllScreens()
     RegisterReportScreens();
     RegisterAttendanceSettingsScreens();
     RegisterCaptureScreens();
+    RegisterPayslipApprovalScreens();
+    InstallPaySetupOpener();
 }

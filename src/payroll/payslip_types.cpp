@@ -1,5 +1,6 @@
 #include "payroll/PayslipTypes.h"
 
+#include "payroll/PayslipTypeLookup.h"
 #include "platform/Database.h"
 
 QString EmployeeCategoryCode(Database& db, const QString& staffNo)
@@ -17,15 +18,10 @@ std::optional<QString> PayslipTypeOfPost(Database& db, const QString& postCode, 
         db.row(QStringLiteral("SELECT 岗位类别代号, 职能部门代号 FROM 岗位信息new WHERE 岗位代号 = ?"), {postCode});
     if (!post || post->text(u"岗位类别代号").isEmpty())
         return std::nullopt;
-    const QVariant type = db.scalar(
-        QStringLiteral("SELECT T.类型编号 FROM 工资单类型 T "
-                       "WHERE (T.终止日期 IS NULL OR T.终止日期 > ?) "
-                       "AND EXISTS (SELECT 1 FROM 工资单类型对应岗位类别范围 A WHERE A.工资单类别 = T.类型编号 AND A.岗位类别编号 = ?) "
-                       "AND EXISTS (SELECT 1 FROM 工资单类型对应部门范围 B WHERE B.工资单类型 = T.类型编号 AND B.部门编号 = ?) "
-                       "AND EXISTS (SELECT 1 FROM 工资单类型对应员工类别范围 C WHERE C.工资单类别 = T.类型编号 AND C.员工类别编号 = ?) "
-                       "ORDER BY T.类型编号") +
-            db.limit(1),
-        {onDate, post->text(u"岗位类别代号"), post->text(u"职能部门代号"), categoryCode});
+    const QVariant type = db.scalar(QStringLiteral("SELECT T.类型编号 FROM 工资单类型 T WHERE (T.终止日期 IS NULL OR T.终止日期 > ?) AND ") +
+                                        PayslipTypeScopeSql(QStringLiteral("T")) + QStringLiteral(" ORDER BY T.类型编号") +
+                                        db.limit(1),
+                                    {onDate, post->text(u"职能部门代号"), post->text(u"岗位类别代号"), categoryCode});
     if (type.isNull())
         return std::nullopt;
     return TextOf(type);

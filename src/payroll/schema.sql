@@ -176,6 +176,8 @@ CREATE TABLE IF NOT EXISTS 工资单审批 (
 );
 CREATE INDEX IF NOT EXISTS ix_payroll_slipappr_slip ON 工资单审批 (工资单编号);
 CREATE INDEX IF NOT EXISTS ix_payroll_slipappr_post ON 工资单审批 (部门编号, 岗位编号, 审批日期);
+-- One open step per payslip: a second workstation cannot open a step beside another.
+CREATE UNIQUE INDEX IF NOT EXISTS uq_payroll_slipappr_open ON 工资单审批 (工资单编号) WHERE 审批日期 IS NULL;
 
 -- History rows are never deleted; at most one current row per assignment and item.
 CREATE TABLE IF NOT EXISTS 工资福利待遇 (

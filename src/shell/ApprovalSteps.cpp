@@ -10,6 +10,8 @@ std::optional<ApproverStep> pathStep(Database& db, const ApprovalFlowTables& f, 
     QString sql = QStringLiteral("SELECT %1 AS step_no, %2 AS dept, %3 AS post FROM %4 WHERE %5 = ?")
                       .arg(f.pathStepNo, f.pathDept, f.pathPost, f.pathTable, f.pathKey);
     SqlParams params{key};
+    if (!f.pathCondition.isEmpty())
+        sql += QStringLiteral(" AND ") + f.pathCondition;
     if (after) {
         sql += QStringLiteral(" AND %1 > ?").arg(f.pathStepNo);
         params << *after;

@@ -22,6 +22,7 @@ struct ApprovalFlowTables {
     QString pathStepNo = QStringLiteral("序号");
     QString pathDept = QStringLiteral("部门编号");
     QString pathPost = QStringLiteral("岗位编号");
+    QString pathCondition;                           // what else a path row in force satisfies, e.g. "终止日期 IS NULL"
 
     QString stepTable;                               // the steps of the items
     QString stepItem;                                // the item a step belongs to

@@ -12,6 +12,7 @@ TEST(BrowserOpeners, MovementScreensAreInstalled)
     RegisterAllScreens();
     EXPECT_TRUE(BrowserOpeners().posting) << "入岗/调岗";
     EXPECT_TRUE(BrowserOpeners().leavePost) << "离岗";
+    EXPECT_TRUE(BrowserOpeners().paySetup) << "考勤与薪资";
 }
 
 } // namespace

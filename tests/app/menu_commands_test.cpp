@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(Items, MenuCommands,
                                            "常日班上下班时间设置", "年度假期设置", "迟到早退期限设置", "员工年假设置", "排班及考勤情况查看", "员工变动情况", "人事统计信息",
                                            "人事提醒信息",
                                            "考勤部门设置", "员工考勤部门设置", "按工时考勤设置", "对应考勤项目设置", "frm考勤期设置", "frm迟到早退期限设置",
-                                           "考勤数据读取", "考勤记录"));
+                                           "考勤数据读取", "考勤记录", "工资单类型设置", "工资审批"));
 
 // On a fresh database the item screen opens and asks for attendance categories first.
 TEST_F(MenuCommands, AttendanceItemsAskForCategoriesFirst)
@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Items, ScreensInTheMainWindow,
                                            "迟到早退期限设置", "员工年假设置", "排班及考勤情况查看",
                                            "员工变动情况", "人事统计信息", "人事提醒信息",
                                            "考勤部门设置", "员工考勤部门设置", "考勤项目设置", "按工时考勤设置", "对应考勤项目设置",
-                                           "考勤数据读取", "考勤记录"));
+                                           "考勤数据读取", "考勤记录", "工资单类型设置", "工资审批"));
 
 // The day-shift hours open as a small window of their own, outside the main window's area.
 TEST_F(ScreensInTheMainWindow, DayShiftHoursOpenAsAWindowOfTheirOwn)

@@ -3,6 +3,8 @@
 
 #include "staff/Screens.h"
 #include "staff/browser_screen.h"
+#include "staff/PaySetupLink.h"
+#include "payroll/PayslipApprovalScreens.h"
 
 #include "platform/FlexGrid.h"
 #include "shell/DefaultInstance.h"
@@ -553,6 +555,28 @@ TEST_F(BrowserScreenTest, OtherTreeFillers)
     // A second expansion adds nothing: the placeholder is gone.
     form->LoadDepartmentLevel(head);
     EXPECT_EQ(head->childCount(), 3);
+}
+
+} // namespace
+
+namespace {
+
+// 考勤与薪资 opens the pay set-up for the employee of the current row, under the row's post.
+TEST_F(BrowserScreenTest, PaySetupOpensForTheCurrentRow)
+{
+    InstallPaySetupOpener();
+    open(Mode::Hr);
+    clickNode("$0102");
+    clickRow("MSFlexGrid1", 1);
+    button("Command1")->setEnabled(true);
+    button("Command1")->click();
+    BrowserOpeners().paySetup = {};
+    ASSERT_TRUE(IsLoaded<frm员工对应工资项目设置>());
+    auto* setup = DefaultInstance<frm员工对应工资项目设置>();
+    EXPECT_EQ(setup->txtBH->text(), QStringLiteral("1001"));
+    EXPECT_FALSE(setup->txtGW->text().isEmpty());
+    EXPECT_TRUE(dialogs().messages().isEmpty()) << dialogs().lastMessage().toStdString();
+    delete setup;
 }
 
 } // namespace

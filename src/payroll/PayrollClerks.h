@@ -1,0 +1,59 @@
+// Payroll clerks (工资事务处理人设置): who handles which payslip types. A clerk is in force on a day when
+// its 开始日期 is not after the day and its 终止日期 is empty or after it; every payroll screen asks this
+// one service, each with its own match on the user.
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+#include <vector>
+
+class Database;
+
+// How a reader matches the user against a clerk row.
+enum class ClerkMatch {
+    Post,          // the clerk's department and post are the user's (payslip sheet, roster)
+    PostAndStaff,  // department, post and staff number (payout)
+    Staff,         // the staff number alone (reports)
+};
+
+struct ClerkUser {
+    QString deptCode;
+    QString postCode;
+    QString staffNo;
+};
+
+struct PayslipTypeRef {
+    QString code;
+    QString name;
+    QDate ended;  // 终止日期; null while in force
+};
+
+// The payslip types (ended ones too: readers offer them for earlier periods) that have a clerk in force
+// on `today` matching the user, by type code.
+std::vector<PayslipTypeRef> PayslipTypesOfClerk(Database& db, ClerkMatch match, const ClerkUser& user,
+                                                const QDate& today);
+bool IsPayrollClerk(Database& db, const QString& typeCode, ClerkMatch match, const ClerkUser& user,
+                    const QDate& today);
+
+// A clerk row as the clerk panel lists it; names empty when the row they come from is gone.
+struct PayrollClerk {
+    qint64 id = 0;
+    QString deptCode;
+    QString deptName;
+    QString postCode;
+    QString postName;
+    QString staffNo;
+    QString staffName;
+    QDate start;
+    QDate end;
+};
+// The type's clerks without 终止日期, in the order they were entered.
+std::vector<PayrollClerk> OpenClerksOfType(Database& db, const QString& typeCode);
+// Checks as the panel does ("请确定处理部门", "请确定处理的岗位", "请确定人员", "请确定开始日期").
+qint64 AddPayrollClerk(Database& db, const QString& typeCode, const QString& deptCode, const QString& postCode,
+                       const QString& staffNo, const QDate& start);
+// Sets 终止日期; refuses a clerk ended or deleted meanwhile.
+void EndPayrollClerk(Database& db, qint64 id, const QDate& today);
+// Removes the row; refuses one deleted meanwhile.
+void DeletePayrollClerk(Database& db, qint64 id);

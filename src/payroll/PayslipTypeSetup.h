@@ -1,0 +1,65 @@
+// Payslip types (工资单类型) with their scope and their approval path (工资审批路径). A type is never
+// deleted, only ended; its code stays taken. Every change of several rows is one transaction.
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class Database;
+
+struct PayslipType {
+    qint64 id = 0;
+    QString code;
+    QString name;
+    QString remark;
+    QDate start;
+    QDate end;
+};
+
+// Types without 终止日期, by code.
+std::vector<PayslipType> PayslipTypesInForce(Database& db);
+// Checks as the type band does ("请输入编号", "请输入名称"); a code any row holds, ended ones included,
+// is refused with code + "类型编号已经存在，请输入新的编号". An empty remark is stored as Null.
+PayslipType AddPayslipType(Database& db, const QString& code, const QString& name, const QString& remark,
+                           const QDate& start);
+// Name, remark and start of the type loaded; refuses one ended or gone meanwhile.
+PayslipType UpdatePayslipType(Database& db, qint64 id, const QString& name, const QString& remark, const QDate& start);
+// Sets 终止日期; a type ended meanwhile is refused and says so.
+void EndPayslipType(Database& db, qint64 id, const QDate& today);
+QString PayslipTypeEndedMessage(const QString& code);
+// A type is never deleted: the refusal names it.
+QString PayslipTypeDeleteRefusal(const QString& code);
+
+struct PayslipTypeScope {
+    QStringList departments;      // department codes, or "未入岗员工"
+    QStringList staffCategories;  // 员工类别.类别编号
+    QStringList postCategories;   // 岗位类别.岗位类别编号
+};
+PayslipTypeScope ReadPayslipTypeScope(Database& db, const QString& typeCode);
+// Replaces the type's three scopes in one transaction.
+void SavePayslipTypeScope(Database& db, const QString& typeCode, const PayslipTypeScope& scope);
+
+// A step of a type's path in force; names empty and `broken` set when its department or post is gone.
+struct PayrollPathStep {
+    qint64 id = 0;
+    int number = 0;
+    QString deptCode;
+    QString deptName;
+    QString postCode;
+    QString postName;
+    bool broken = false;
+};
+std::vector<PayrollPathStep> PayrollPathSteps(Database& db, const QString& typeCode);
+// Adds a step after the last one in force and numbers every step in force 1..n; needs both codes.
+qint64 AddPayrollPathStep(Database& db, const QString& typeCode, const QString& deptCode, const QString& postCode,
+                          const QDate& today);
+void ChangePayrollPathStep(Database& db, qint64 id, const QString& deptCode, const QString& postCode);
+// Deletes the step and numbers the rest 1..n.
+void DeletePayrollPathStep(Database& db, const QString& typeCode, qint64 id);
+// Swaps the step with its neighbour above (up) or below; false when there is none.
+bool MovePayrollPathStep(Database& db, const QString& typeCode, qint64 id, bool up);
+// Payslips of the type submitted and not yet decided, for the warning before a path changes.
+int PayslipsInApproval(Database& db, const QString& typeCode);

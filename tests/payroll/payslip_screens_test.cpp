@@ -1,0 +1,406 @@
+// The payslip-type screen, the approval desk with its payslip display, and the pay set-up screen, driven
+// through their controls offscreen.
+#include "payroll_fixture.h"
+
+#include "payroll/ApprovalPayslipView.h"
+#include "payroll/PayslipApprovalScreens.h"
+#include "platform/FlexGrid.h"
+#include "shell/CurrentUser.h"
+#include "shell/TreeHelpers.h"
+#include "organisation/DepartmentTreeWidget.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include <memory>
+
+namespace {
+
+ApprovalPayslipItem Item(const char* code, const char* name, double amount, const char* precision, bool shown = true)
+{
+    return {QString::fromUtf8(code), QString::fromUtf8(name), shown, amount, QString::fromUtf8(precision)};
+}
+
+ApprovalPayslipLine Line(const char* staff, const char* structure, std::vector<ApprovalPayslipItem> items)
+{
+    ApprovalPayslipLine l;
+    l.staffNo = QString::fromUtf8(staff);
+    l.name = QStringLiteral("员工") + l.staffNo;
+    l.structure = QString::fromUtf8(structure);
+    l.gross = 1234.5;
+    l.items = std::move(items);
+    return l;
+}
+
+TEST(ApprovalPayslipLayout, GroupsPlaceAmountsByCodeAndTotalPerGroup)
+{
+    ApprovalPayslip slip;
+    slip.lines = {Line("1", "A", {Item("0001", "基本", 1234.56, "元"), Item("0002", "津贴", 1234.56, "角"),
+                                  Item("0003", "餐补", 1234.56, "分")}),
+                  Line("2", "A", {Item("0001", "基本", 100, "元"), Item("0003", "餐补", 10.5, "分")}),
+                  Line("3", "B", {Item("0009", "辅助", 5, "分", false), Item("0010", "加班", 7, "分")})};
+    const ApprovalPayslipGrid g = LayOutApprovalPayslip(slip, true);
+    ASSERT_EQ(g.cells.size(), 7u);  // header, 2 lines, total, header, line, total
+    EXPECT_EQ(g.cols, 5 + 3 + 8);
+    EXPECT_EQ(g.cells[1][5], "1235");
+    EXPECT_EQ(g.cells[1][6], "1234.6");
+    EXPECT_EQ(g.cells[1][7], "1234.56");
+    EXPECT_EQ(g.cells[2][6], "") << "the line lacks the item: nothing under its column";
+    EXPECT_EQ(g.cells[2][7], "10.50") << "placed by code, not by position";
+    EXPECT_EQ(g.cells[1][8], "1234.5") << "trailing amounts as plain numbers";
+    EXPECT_EQ(g.cells[3][1], kTotalRowText);
+    EXPECT_EQ(g.cells[3][5], "1335.00");
+    EXPECT_EQ(g.cells[3][7], "1245.06");
+    EXPECT_EQ(g.cells[4][5], QStringLiteral("加班")) << "the second group's own header, auxiliary item hidden";
+    EXPECT_EQ(g.cells[5][5], "7.00");
+    EXPECT_EQ(g.cells[6][5], "7.00") << "totals per group";
+    EXPECT_EQ(g.cells[5][0], "3");
+    EXPECT_EQ(LayOutApprovalPayslip(slip, false).cells[4][5], QStringLiteral("辅助")) << "unticked shows every item";
+}
+
+class PayslipScreensTest : public PayrollTest {
+protected:
+    void SetUp() override
+    {
+        PayrollTest::SetUp();
+        dept("D1", QStringLiteral("财务部"));
+        dept("D2", QStringLiteral("总经办"));
+        db().exec("INSERT INTO 上级部门new (职能部门编号, 上级部门编号, 起始日期) VALUES ('D2', 'D1', '2020-01-01')");
+        db().exec("INSERT INTO 职能部门类别 (部门类别代号, 部门类别名称, 起始日期) VALUES ('K1', '职能', '2020-01-01')");
+        db().exec("UPDATE 职能部门new SET 职能部门类别代号 = 'K1'");
+        post("P1", "D1");
+        post("P2", "D2");
+        employee("E1", QStringLiteral("张三"));
+        employee("E2", QStringLiteral("李四"));
+        holding("P1", "E1");
+        holding("P2", "E2");
+    }
+    void TearDown() override
+    {
+        ClearCurrentUser();
+        PayrollTest::TearDown();
+    }
+    void login(const QString& dept, const QString& post)
+    {
+        SetCurrentUserStrings({QStringLiteral("E1"), QStringLiteral("张三"), dept, QString(), post, QString()});
+    }
+};
+
+TEST_F(PayslipScreensTest, TypesAddedEndedAndNeverDeleted)
+{
+    auto form = std::make_unique<frm工资单类别设置>();
+    form->Form_Activate();
+    EXPECT_EQ(form->Command1->text(), QStringLiteral("取消")) << "no type yet: new entry at once";
+    EXPECT_FALSE(form->Text1->isReadOnly());
+    form->Text1->setText("A01");
+    form->Text2->setText(QStringLiteral("管理人员工资"));
+    form->Command2->click();
+    EXPECT_EQ(form->MSFlexGrid1->Rows(), 2);
+    EXPECT_TRUE(form->Text1->isReadOnly());
+    EXPECT_TRUE(db().scalar("SELECT 说明 FROM 工资单类型 WHERE 类型编号 = 'A01'").isNull()) << "empty description";
+
+    type("B01", QDate(2024, 1, 1));
+    form->Command1->click();
+    form->Text1->setText("B01");
+    form->Text2->setText("x");
+    form->Command2->click();
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("B01类型编号已经存在，请输入新的编号"));
+    EXPECT_EQ(form->MSFlexGrid1->Rows(), 2);
+    form->Text1->setText("C01");
+    form->Command2->click();
+    ASSERT_EQ(form->MSFlexGrid1->Rows(), 3);
+
+    form->MSFlexGrid1->setRow(1);
+    emit form->MSFlexGrid1->Click();
+    EXPECT_EQ(form->Text1->text(), "A01");
+    dialogs().answer(MsgResult::Yes);
+    form->Command4->click();
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("A01工资单类型已经被使用，不能被删除，但您可以终止它"));
+    dialogs().answer(MsgResult::Yes);
+    form->Command3->click();
+    EXPECT_EQ(dialogs().messages().last(), QStringLiteral("是否要终止A01工资单类型？"));
+    EXPECT_FALSE(db().scalar("SELECT 终止日期 FROM 工资单类型 WHERE 类型编号 = 'A01'").isNull());
+    ASSERT_EQ(form->MSFlexGrid1->Rows(), 2);
+    EXPECT_EQ(form->MSFlexGrid1->TextMatrix(1, 0), "1");
+    EXPECT_EQ(form->MSFlexGrid1->TextMatrix(1, 1), "C01");
+    EXPECT_TRUE(form->Text1->text().isEmpty()) << "the ended type's boxes are cleared";
+    EXPECT_FALSE(form->Command2->isEnabled());
+    EXPECT_FALSE(form->Command3->isEnabled());
+
+    // Ended meanwhile on another workstation: ending again says so.
+    form->MSFlexGrid1->setRow(1);
+    emit form->MSFlexGrid1->Click();
+    db().exec("UPDATE 工资单类型 SET 终止日期 = '2024-05-01' WHERE 类型编号 = 'C01'");
+    dialogs().answer(MsgResult::Yes);
+    form->Command3->click();
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("C01工资单类型已经被终止！"));
+}
+
+TEST_F(PayslipScreensTest, ScopeBelongsToTheTypeItWasOpenedFor)
+{
+    type("A");
+    type("B");
+    db().exec("INSERT INTO 工资单类型对应部门范围 (工资单类型, 部门编号) VALUES ('A', 'D9'), ('A', '未入岗员工')");
+    auto form = std::make_unique<frm工资单类别设置>();
+    form->Form_Activate();
+    form->MSFlexGrid1->setRow(1);
+    emit form->MSFlexGrid1->Click();
+    form->Command21->click();
+    ASSERT_FALSE(form->Picture3->isHidden());
+    QStringList ticked;
+    QTreeWidgetItemIterator it(form->TreeView2);
+    for (; *it; ++it)
+        if ((*it)->checkState(0) == Qt::Checked)
+            ticked << (*it)->text(0);
+    EXPECT_EQ(ticked, (QStringList{QStringLiteral("未入岗员工"), QStringLiteral("D9 （已撤销）")})) << "the orphan is shown";
+
+    // Ticking D1 ticks its subtree; the ticks are saved for A even after B was chosen.
+    QTreeWidgetItem* d1 = FindDepartmentNode(form->TreeView2, "D1");
+    d1->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(FindDepartmentNode(form->TreeView2, "D2")->checkState(0), Qt::Checked);
+    form->Check1->click();
+    form->MSFlexGrid1->setRow(2);
+    emit form->MSFlexGrid1->Click();
+    form->Command22->click();
+    const PayslipTypeScope a = ReadPayslipTypeScope(db(), "A");
+    EXPECT_EQ(a.departments, (QStringList{"D1", "D2", QStringLiteral("未入岗员工"), "D9"}));
+    EXPECT_EQ(a.staffCategories, (QStringList{"01", "02"}));
+    EXPECT_TRUE(ReadPayslipTypeScope(db(), "B").departments.isEmpty());
+}
+
+TEST_F(PayslipScreensTest, ClerksAndPathThroughThePanels)
+{
+    type("A");
+    auto form = std::make_unique<frm工资单类别设置>();
+    form->Form_Activate();
+    form->MSFlexGrid1->setRow(1);
+    emit form->MSFlexGrid1->Click();
+    EXPECT_EQ(form->Command10->text(), QStringLiteral("取消添加")) << "an empty path: adding at once";
+
+    // A clerk: department picker, post picker, save.
+    form->Command5->click();
+    form->Command12->click();
+    form->TreeView1->setCurrentItem(FindDepartmentNode(form->TreeView1, "D1"));
+    form->Command16->click();
+    form->Command13->click();
+    ASSERT_EQ(form->List1->count(), 1);
+    EXPECT_EQ(form->List1->item(0)->text(), QStringLiteral("P1 P1岗(E1 张三)"));
+    form->List1->setCurrentRow(0);
+    form->Command18->click();
+    form->Command6->click();
+    ASSERT_EQ(form->MSFlexGrid3->Rows(), 2);
+    EXPECT_EQ(form->MSFlexGrid3->TextMatrix(1, 2), QStringLiteral("张三"));
+
+    // Two steps through the path panel, then the second moved up.
+    for (const char* dept : {"D1", "D2"}) {
+        if (form->Command10->text() == QStringLiteral("添加环节"))
+            form->Command10->click();
+        form->Command14->click();
+        form->TreeView1->setCurrentItem(FindDepartmentNode(form->TreeView1, dept));
+        form->Command16->click();
+        form->Command15->click();
+        form->List1->setCurrentRow(0);
+        form->Command18->click();
+        form->Command9->click();
+    }
+    auto steps = PayrollPathSteps(db(), "A");
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_EQ(steps[1].postCode, "P2");
+    form->MSFlexGrid2->setRow(2);
+    emit form->MSFlexGrid2->Click();
+    form->Command11[0]->click();
+    steps = PayrollPathSteps(db(), "A");
+    EXPECT_EQ(steps[0].postCode, "P2");
+    EXPECT_EQ(form->MSFlexGrid2->Row(), 1) << "the selection follows the moved step";
+    dialogs().answer(MsgResult::Yes);
+    form->Command8->click();
+    EXPECT_EQ(PayrollPathSteps(db(), "A").size(), 1u);
+    EXPECT_EQ(PayrollPathSteps(db(), "A")[0].number, 1);
+}
+
+TEST_F(PayslipScreensTest, DeskShowsDecidesAndSorts)
+{
+    type("A");
+    pathStep("A", 1, "D1", "P1");
+    pathStep("A", 2, "D2", "P2");
+    slip("S1", "A");
+    db().exec("UPDATE 工资单 SET 说明 = '五月工资' WHERE 工资单编号 = 'S1'");
+    for (int i = 0; i < 3; ++i) {
+        const qint64 line = db().insert("INSERT INTO 工资单明细 (工资单编号, 工资结构, 对应ID, 部门编号, 岗位编号, 员工编号, 姓名, 应发金额) "
+                                        "VALUES ('S1', 'JG1 结构', ?, 'D1', 'P1', ?, ?, ?)",
+                                        {i + 1, QStringLiteral("E%1").arg(i), QStringLiteral("员工%1").arg(i), 100 * (3 - i)},
+                                        QStringLiteral("明细ID"));
+        db().exec("INSERT INTO 工资单项目明细 (明细ID, 工资单编号, 工资项目编号, 工资项目名称, 金额, 显示项, 计税项, 扣项, 应发项, 参数项, 精度, 序) "
+                  "VALUES (?, 'S1', '0001', '基本', ?, 1, 0, 0, 1, 0, '分', 0), (?, 'S1', '0002', '辅助', 1, 0, 0, 0, 0, 0, '分', 1)",
+                  {line, 10 * (i + 1), line});
+    }
+    SubmitPayslipForApproval(db(), "S1", QDate(2024, 5, 16));
+    login("D1", "P1");
+    auto form = std::make_unique<frm工资单审批>();
+    form->Form_Activate();
+    ASSERT_EQ(form->TreeView1->topLevelItemCount(), 1);
+    EXPECT_FALSE(form->Command1->isEnabled()) << "the buttons wait for a payslip";
+    form->TreeView1->setCurrentItem(form->TreeView1->topLevelItem(0));
+    emit form->TreeView1->itemClicked(form->TreeView1->topLevelItem(0), 0);
+    EXPECT_TRUE(form->Command1->isEnabled());
+    EXPECT_EQ(form->Text2->toPlainText(), QStringLiteral("五月工资"));
+    FlexGrid* g = form->MSFlexGrid1;
+    ASSERT_EQ(g->Rows(), 5);
+    EXPECT_EQ(g->Cols(), 5 + 1 + 8) << "Check1 hides the auxiliary item";
+    EXPECT_EQ(g->TextMatrix(4, 1), kTotalRowText);
+    form->Check1->setChecked(false);
+    EXPECT_EQ(g->Cols(), 5 + 2 + 8);
+    EXPECT_EQ(form->MSFlexGrid2->Rows(), 2);
+
+    // The search marks the first row whose name holds the text, and unmarks the row marked before.
+    form->Text22->setText(QStringLiteral("员工2"));
+    form->Label5->click();
+    EXPECT_EQ(g->TextMatrix(3, 0), ">");
+    form->Text22->setText(QStringLiteral("员工0"));
+    form->Label5->click();
+    EXPECT_EQ(g->TextMatrix(3, 0), "3") << "the earlier mark is put back";
+
+    // Refusing needs an opinion; agreeing moves the payslip on.
+    dialogs().answer(MsgResult::Yes);
+    form->Command2->click();
+    EXPECT_EQ(dialogs().lastMessage(), kOpinionRequiredMessage);
+    dialogs().answer(MsgResult::Yes);
+    form->Command1->click();
+    EXPECT_EQ(form->TreeView1->topLevelItemCount(), 0);
+    EXPECT_FALSE(form->Command1->isEnabled());
+    EXPECT_EQ(steps("S1"), std::vector<int>({1, 2}));
+}
+
+TEST_F(PayslipScreensTest, DeskSortKeepsTheTotalRowLast)
+{
+    type("A");
+    slip("S1", "A");
+    auto form = std::make_unique<frm工资单审批>();
+    for (int i = 0; i < 3; ++i) {
+        const qint64 line = db().insert("INSERT INTO 工资单明细 (工资单编号, 工资结构, 部门编号, 岗位编号, 员工编号, 姓名) "
+                                        "VALUES ('S1', 'X', 'D1', 'P1', ?, ?)",
+                                        {QStringLiteral("E%1").arg(i), QStringLiteral("员工%1").arg(i)}, QStringLiteral("明细ID"));
+        db().exec("INSERT INTO 工资单项目明细 (明细ID, 工资单编号, 工资项目编号, 工资项目名称, 金额, 显示项, 计税项, 扣项, 应发项, 参数项, 精度, 序) "
+                  "VALUES (?, 'S1', '0001', '基本', ?, 1, 0, 0, 1, 0, '分', 0)",
+                  {line, 30 - 10 * i});
+    }
+    db().exec("INSERT INTO 工资单审批 (工资单编号, 审批环节, 部门编号, 岗位编号) VALUES ('S1', 1, 'D1', 'P1')");
+    login("D1", "P1");
+    form->Form_Activate();
+    emit form->TreeView1->itemClicked(form->TreeView1->topLevelItem(0), 0);
+    FlexGrid* g = form->MSFlexGrid1;
+    ASSERT_EQ(g->Rows(), 5);
+    g->setTextMatrix(2, 0, "x");
+    emit g->DblClick();
+    EXPECT_EQ(g->Rows(), 5);
+    EXPECT_EQ(g->TextMatrix(4, 1), kTotalRowText) << "合计 stays last";
+    EXPECT_EQ(g->TextMatrix(4, 5), "60.00");
+    EXPECT_EQ(g->TextMatrix(2, 0), "2") << "numbered again";
+}
+
+TEST_F(PayslipScreensTest, PaySetupFromSelectionToSave)
+{
+    type("T1");
+    scope("T1", "D1", "C1", "01");
+    unit("U1", "D1");
+    db().exec("INSERT INTO 工资项目 (项目编号, 项目名称, 合同约定项) VALUES ('0001', '小计工资', 1), ('0002', '基本工资', 1), "
+              "('0003', '附加工资', 1), ('0004', '工龄工资', 1), ('0005', '岗位（职务）工资', 1), ('0006', '奖金', 1), "
+              "('0007', '合计工资', 1), ('0008', '扣款', 0)");
+    const qint64 structure = db().insert("INSERT INTO 工资结构 (结构编号, 结构名称) VALUES ('JG1', '标准')");
+    int order = 0;
+    for (const char* code : {"0001", "0002", "0003", "0004", "0005", "0006", "0007", "0008"})
+        db().exec("INSERT INTO 工资结构明细 (结构ID, 项目编号, 项目名称, 顺序, 金额) "
+                  "SELECT ?, 项目编号, 项目名称, ?, 0 FROM 工资项目 WHERE 项目编号 = ?",
+                  {structure, ++order, QString::fromUtf8(code)});
+    db().exec("INSERT INTO 工资单类型对应员工 (工资单类型编号, 部门编号, 岗位编号, 员工编号, 开始日期, 计税, 终止日期) "
+              "VALUES ('T0', 'D9', 'P9', 'E1', '2020-01-01', 1, '2021-01-01')");
+    UseSuperUserLogin();
+
+    auto form = std::make_unique<frm员工对应工资项目设置>();
+    form->txtKH->setText("left over");
+    form->openFor({"E1", QStringLiteral("张三"), QStringLiteral("财务部"), QStringLiteral("P1岗"), "P1", QStringLiteral("管理"),
+                   QStringLiteral("正式工")});
+    EXPECT_TRUE(form->txtKH->text().isEmpty()) << "every field cleared for the employee";
+    EXPECT_EQ(form->Combo2->currentText(), QStringLiteral("T1 T1工资"));
+    EXPECT_TRUE(form->Command4->isEnabled());
+    form->Command4->click();
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("请选择工资结构"));
+
+    form->Combo1->setCurrentIndex(0);
+    emit form->Combo1->activated(0);
+    ASSERT_EQ(form->MSFlexGrid1->Cols(), 8) << "the seven agreed items";
+    const std::pair<int, const char*> typed[] = {{1, "5000"}, {2, "2000"}, {3, "300"}, {4, "100"}};
+    for (const auto& [col, amount] : typed) {
+        form->MSFlexGrid1->setRow(2);
+        form->MSFlexGrid1->setCol(col);
+        emit form->MSFlexGrid1->Click();
+        ASSERT_TRUE(form->Text1->isVisibleTo(form.get()));
+        form->Text1->setText(QString::fromUtf8(amount));
+        emit form->Text1->returnPressed();
+    }
+    form->Label2->click();
+    EXPECT_EQ(form->MSFlexGrid1->TextMatrix(2, 5), "2100.00");
+    EXPECT_EQ(form->MSFlexGrid1->TextMatrix(2, 6), "900.00");
+    EXPECT_EQ(form->MSFlexGrid1->TextMatrix(2, 7), "5400.00");
+
+    form->txtKQDate->setText("2022-03-01");
+    form->txtXZDate->setText("2022-03-15");
+    form->Check2->setChecked(true);
+    form->Check4->setChecked(true);
+    dialogs().answer(MsgResult::Yes);  // the save question
+    dialogs().answer(MsgResult::No);   // the tax question: No cancels
+    form->Command4->click();
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("张三已经在别的工资中计算所得税了，是否改成在本工资内计算所得税？"));
+    EXPECT_EQ(IntegerOf(db().scalar("SELECT COUNT(*) FROM 工资单类型对应员工")), 1);
+
+    dialogs().answer(MsgResult::Yes);
+    dialogs().answer(MsgResult::Yes);
+    form->Command4->click();
+    EXPECT_EQ(dialogs().lastMessage(), kPaySetupDoneMessage);
+    EXPECT_FALSE(form->Command4->isEnabled()) << "saved once";
+    const auto items = db().rows("SELECT 项目编号, 金额, 执行年月, 顺序 FROM 工资福利待遇 ORDER BY 顺序");
+    ASSERT_EQ(items.size(), 8u);
+    EXPECT_EQ(items[4].number(u"金额"), 2100.0);
+    EXPECT_EQ(items[7].integer(u"顺序"), 8);
+    EXPECT_EQ(items[0].text(u"执行年月"), "202203");
+    EXPECT_EQ(IntegerOf(db().scalar("SELECT COUNT(*) FROM 工资单类型对应员工 WHERE 计税 = 1")), 1);
+
+    // Opened again: the member with his structure, read-only.
+    form->openFor({"E1", QStringLiteral("张三"), QStringLiteral("财务部"), QStringLiteral("P1岗"), "P1", QStringLiteral("管理"),
+                   QStringLiteral("正式工")});
+    EXPECT_FALSE(form->Command4->isEnabled());
+    EXPECT_EQ(form->Combo1->currentText(), QStringLiteral("JG1 标准"));
+    EXPECT_EQ(form->MSFlexGrid2->Rows(), 3) << "one change in the history";
+    form->MSFlexGrid1->setRow(2);
+    form->MSFlexGrid1->setCol(1);
+    emit form->MSFlexGrid1->Click();
+    EXPECT_FALSE(form->Text1->isVisibleTo(form.get())) << "no editing for a member";
+}
+
+TEST_F(PayslipScreensTest, PaySetupNeedsTheHrRight)
+{
+    type("T1");
+    scope("T1", "D1", "C1", "01");
+    unit("U1", "D1");
+    const qint64 structure = db().insert("INSERT INTO 工资结构 (结构编号, 结构名称) VALUES ('JG1', '标准')");
+    db().exec("INSERT INTO 工资结构明细 (结构ID, 项目编号, 项目名称, 顺序) VALUES (?, '0008', '扣款', 1)", {structure});
+    login("D1", "P1");
+    auto form = std::make_unique<frm员工对应工资项目设置>();
+    form->openFor({"E1", QStringLiteral("张三"), QString(), QString(), "P1", QString(), QStringLiteral("正式工")});
+    form->Combo1->setCurrentIndex(0);
+    emit form->Combo1->activated(0);
+    form->txtKQDate->setText("2022-03-01");
+    form->txtXZDate->setText("2022-03-15");
+    form->Check2->setChecked(true);
+    form->Command4->click();
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("只有人事部门才能进行薪资与考勤设置！"));
+    EXPECT_EQ(IntegerOf(db().scalar("SELECT COUNT(*) FROM 工资单类型对应员工")), 0);
+}
+
+} // namespace
