@@ -9,7 +9,7 @@
 
 class Database;
 
-struct PostHistoryRow {
+struct HeldPostRow {
     QDate start;       // 入岗日期
     QDate end;         // 离岗日期
     QString dept;      // department name, or its code
@@ -21,7 +21,7 @@ struct PostHistoryRow {
     QString remark;    // 入岗说明
 };
 // The employee's posts, newest first; the posts he has left too when includeLeft.
-std::vector<PostHistoryRow> EmployeePostHistory(Database& db, const QString& staffNo, bool includeLeft);
+std::vector<HeldPostRow> EmployeePostHistory(Database& db, const QString& staffNo, bool includeLeft);
 
 struct MembershipHistoryRow {
     qint64 id = 0;  // 对应ID

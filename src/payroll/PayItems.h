@@ -39,14 +39,9 @@ struct PayItemRow {
     QString precision;      // 精度
 };
 
-// The first day of the month of a six-digit YYYYMM text; invalid for anything else.
-QDate FirstDayOfPayMonth(const QString& month);
-// Whether the row is in force for pay month M: 执行年月 not after M and 终止日期 empty or in a later month.
-bool PayItemInForce(const PayItemRow& row, const QString& month);
-
 // The current rows of the assignment in 顺序 order.
 std::vector<PayItemRow> CurrentPayItems(Database& db, qint64 membership);
-// The rows of the assignment in force for pay month M, in 顺序 order.
+// The rows of the assignment in force for pay month M (YYYYMM), in 顺序 order.
 std::vector<PayItemRow> PayItemsInForce(Database& db, qint64 membership, const QString& month);
 std::optional<PayItemRow> PayItemById(Database& db, qint64 id);
 // Every stored row of one item of the assignment, oldest 设置日期 first.
@@ -83,7 +78,7 @@ qint64 ChangePayItem(Database& db, qint64 id, const PayItemEdit& edit, const QDa
 void CorrectPayItem(Database& db, qint64 id, const PayItemEdit& edit, const QDate& today);
 // Inserts a new current row (first items of an assignment); every column from `row` but ID.
 // Throws AppError when the assignment already has a current row of the item.
-qint64 AddPayItem(Database& db, const PayItemRow& row);
+qint64 AddCurrentPayItem(Database& db, const PayItemRow& row);
 // Copies the current rows of one assignment to another as its current rows (a post movement).
 int CopyCurrentPayItems(Database& db, qint64 fromMembership, qint64 toMembership);
 

@@ -11,7 +11,7 @@ QString historyNameOrCode(const SqlRow& r, QStringView name, QStringView code)
 
 } // namespace
 
-std::vector<PostHistoryRow> EmployeePostHistory(Database& db, const QString& staffNo, bool includeLeft)
+std::vector<HeldPostRow> EmployeePostHistory(Database& db, const QString& staffNo, bool includeLeft)
 {
     QString sql = QStringLiteral(
         "SELECT h.入岗日期, h.离岗日期, h.主要岗位, h.岗位代号, h.入岗说明, p.岗位名称, p.层次, p.职能部门代号, "
@@ -22,9 +22,9 @@ std::vector<PostHistoryRow> EmployeePostHistory(Database& db, const QString& sta
     if (!includeLeft)
         sql += QStringLiteral(" AND h.离岗日期 IS NULL");
     sql += QStringLiteral(" ORDER BY h.入岗日期 DESC, h.岗位员工ID DESC");
-    std::vector<PostHistoryRow> out;
+    std::vector<HeldPostRow> out;
     for (const SqlRow& r : db.rows(sql, {staffNo})) {
-        PostHistoryRow p;
+        HeldPostRow p;
         p.start = r.date(u"入岗日期");
         p.end = r.date(u"离岗日期");
         p.dept = historyNameOrCode(r, u"职能部门名称", u"职能部门代号");

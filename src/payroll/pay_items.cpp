@@ -1,5 +1,7 @@
 #include "payroll/PayItems.h"
 
+#include "payroll/PayrollRules.h"
+
 #include "platform/Database.h"
 #include "platform/TypedText.h"
 
@@ -111,21 +113,6 @@ bool allDigits(const QString& s)
 const QString kPayItemNotCurrentMessage =
     QStringLiteral("该工资项目的当前记录已被他人修改或已不存在，本次未保存，请重新打开后再处理！");
 
-QDate FirstDayOfPayMonth(const QString& month)
-{
-    if (month.size() != 6 || !allDigits(month))
-        return {};
-    return QDate(month.left(4).toInt(), month.mid(4).toInt(), 1);
-}
-
-bool PayItemInForce(const PayItemRow& row, const QString& month)
-{
-    if (row.month > month)
-        return false;
-    if (!row.endDate.isValid())
-        return true;
-    return row.endDate >= FirstDayOfPayMonth(month).addMonths(1);
-}
 
 std::vector<PayItemRow> CurrentPayItems(Database& db, qint64 membership)
 {
@@ -136,13 +123,14 @@ std::vector<PayItemRow> CurrentPayItems(Database& db, qint64 membership)
 
 std::vector<PayItemRow> PayItemsInForce(Database& db, qint64 membership, const QString& month)
 {
-    const QDate next = FirstDayOfPayMonth(month).addMonths(1);
-    if (!next.isValid())
+    const auto m = PayMonth::FromText(month);
+    if (!m)
         return {};
-    // The end date lies in a later month than M when it is on or after the first day of M + 1.
-    return payItemsOf(db.rows(QStringLiteral("SELECT %1 FROM 工资福利待遇 WHERE 对应ID = ? AND 执行年月 <= ? "
-                                         "AND (终止日期 IS NULL OR 终止日期 >= ?) ORDER BY 顺序, ID").arg(kPayItemColumns),
-                          {membership, month, next}));
+    SqlParams params{membership};
+    const QString inForce = PayItemInForceSql(QStringLiteral("f"), *m, params);
+    return payItemsOf(db.rows(QStringLiteral("SELECT %1 FROM 工资福利待遇 f WHERE f.对应ID = ? AND %2 ORDER BY f.顺序, f.ID")
+                                  .arg(kPayItemColumns, inForce),
+                              params));
 }
 
 std::optional<PayItemRow> PayItemById(Database& db, qint64 id)
@@ -166,7 +154,7 @@ std::optional<PayItemEditCheck> CheckPayItemEdit(const QString& amountText, cons
     if (!ParseTypedNumber(amountText))
         return PayItemEditCheck{QStringLiteral("非法金额"), 1};
     const QString month = monthText.trimmed();
-    if (!FirstDayOfPayMonth(month).isValid() || month.left(4).toInt() < 1)
+    if (!PayMonth::FromText(month) || month.left(4).toInt() < 1)
         return PayItemEditCheck{QStringLiteral("执行年月非法"), 2};
     if (rowMonth > month)
         return PayItemEditCheck{QStringLiteral("执行年月应该大于") + rowMonth, 2};
@@ -187,9 +175,10 @@ PayItemEdit PayItemEditOf(const QString& amountText, const QString& monthText, c
 
 qint64 ChangePayItem(Database& db, qint64 id, const PayItemEdit& edit, const QDate& today)
 {
-    const QDate end = FirstDayOfPayMonth(edit.month);
-    if (!end.isValid())
+    const auto newMonth = PayMonth::FromText(edit.month);
+    if (!newMonth)
         throw AppError(QStringLiteral("执行年月非法"));
+    const QDate end = newMonth->first;
     Transaction t(db);
     PayItemRow row = lockCurrentPayItem(db, id);
     // Closed before the successor goes in: the unique index allows one current row per item.
@@ -210,7 +199,7 @@ qint64 ChangePayItem(Database& db, qint64 id, const PayItemEdit& edit, const QDa
 
 void CorrectPayItem(Database& db, qint64 id, const PayItemEdit& edit, const QDate& today)
 {
-    if (!FirstDayOfPayMonth(edit.month).isValid())
+    if (!PayMonth::FromText(edit.month))
         throw AppError(QStringLiteral("执行年月非法"));
     const int n = db.exec(QStringLiteral("UPDATE 工资福利待遇 SET 金额 = ?, 执行年月 = ?, 设置日期 = ?, 发放日期 = ?, 备注 = ? "
                                          "WHERE ID = ? AND 终止日期 IS NULL"),
@@ -220,7 +209,7 @@ void CorrectPayItem(Database& db, qint64 id, const PayItemEdit& edit, const QDat
         throw AppError(kPayItemNotCurrentMessage);
 }
 
-qint64 AddPayItem(Database& db, const PayItemRow& row)
+qint64 AddCurrentPayItem(Database& db, const PayItemRow& row)
 {
     PayItemRow p = row;
     p.endDate = QDate();
@@ -242,32 +231,13 @@ int CopyCurrentPayItems(Database& db, qint64 fromMembership, qint64 toMembership
 
 namespace {
 
-const QString kNameSeniority = QStringLiteral("工龄工资");
-const QString kNameExtra = QStringLiteral("附加工资");
-const QString kNameSubtotal = QStringLiteral("小计工资");
-const QString kNameBasic = QStringLiteral("基本工资");
-const QString kNameTotal = QStringLiteral("合计工资");
-const QString kNamePost = QStringLiteral("岗位（职务）工资");
-const QString kNameBonus = QStringLiteral("奖金");
-
-// Working amounts in ten-thousandths, so that sums are exact.
-qint64 tenThousandths(double amount)
+// The amount of the last item of the name, kept to four decimals; 0 when none bears it.
+double lastAmountNamed(const std::vector<LinkedItem>& items, const QString& name)
 {
-    return qRound64(amount * 10000.0);
-}
-
-double fromTenThousandths(qint64 u)
-{
-    return double(u) / 10000.0;
-}
-
-// The amount of the last item of the name; 0 when none bears it.
-qint64 lastAmountNamed(const std::vector<LinkedItem>& items, const QString& name)
-{
-    qint64 found = 0;
+    double found = 0;
     for (const LinkedItem& i : items)
         if (i.name == name)
-            found = tenThousandths(i.amount);
+            found = MoneyValue(i.amount);
     return found;
 }
 
@@ -306,24 +276,23 @@ std::vector<LinkedRenewal> LinkedRenewals(const std::vector<LinkedItem>& items, 
     if (chosen < 0 || chosen >= int(items.size()))
         return {};
     const QString& name = items[size_t(chosen)].name;
-    if (name != kNameSeniority && name != kNameExtra && name != kNameSubtotal)
+    if (name != kSeniorityItem && name != kAdditionalItem && name != kSubtotalItem)
         return {};
-    const qint64 changed = tenThousandths(newAmount);
-    const qint64 subtotal = name == kNameSubtotal ? changed : lastAmountNamed(items, kNameSubtotal);
-    const qint64 extra = name == kNameExtra ? changed : lastAmountNamed(items, kNameExtra);
-    const qint64 seniority = name == kNameSeniority ? changed : lastAmountNamed(items, kNameSeniority);
-    const double total = fromTenThousandths(subtotal + extra + seniority);
-    const double above = fromTenThousandths(subtotal - lastAmountNamed(items, kNameBasic));
+    const double changed = MoneyValue(newAmount);
+    const double subtotal = name == kSubtotalItem ? changed : lastAmountNamed(items, kSubtotalItem);
+    const double extra = name == kAdditionalItem ? changed : lastAmountNamed(items, kAdditionalItem);
+    const double seniority = name == kSeniorityItem ? changed : lastAmountNamed(items, kSeniorityItem);
+    const double base = lastAmountNamed(items, kBaseItem);
     const QString totalNote = name + QStringLiteral("变动自动修改合计工资");
     std::vector<LinkedRenewal> out;
     for (int i = 0; i < int(items.size()); ++i) {
         const QString& n = items[size_t(i)].name;
-        if (n == kNameTotal)
-            out.push_back({i, total, totalNote});
-        else if (name == kNameSubtotal && n == kNamePost)
-            out.push_back({i, RoundHalfAway(above * 0.7, 4), QStringLiteral("小计工资变动自动修改岗位（职务）工资")});
-        else if (name == kNameSubtotal && n == kNameBonus)
-            out.push_back({i, RoundHalfAway(above * 0.3, 4), QStringLiteral("小计工资变动自动修改奖金")});
+        if (n == kTotalPayItem)
+            out.push_back({i, TotalPay(subtotal, extra, seniority), totalNote});
+        else if (name == kSubtotalItem && n == kPostPayItem)
+            out.push_back({i, PostPayPart(subtotal, base), QStringLiteral("小计工资变动自动修改岗位（职务）工资")});
+        else if (name == kSubtotalItem && n == kBonusItem)
+            out.push_back({i, BonusPart(subtotal, base), QStringLiteral("小计工资变动自动修改奖金")});
     }
     return out;
 }

@@ -44,7 +44,7 @@ protected:
         r.description = QStringLiteral("说明") + code;
         r.order = order;
         r.precision = QStringLiteral("分");
-        return AddPayItem(db(), r);
+        return AddCurrentPayItem(db(), r);
     }
     int count(const QString& sql, const SqlParams& params = {})
     {

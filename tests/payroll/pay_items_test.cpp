@@ -1,6 +1,7 @@
 // The pay item history: checks, change with history, correction in place, the month rule, linked items.
 #include "pay_items_fixture.h"
 
+#include "payroll/PayrollRules.h"
 #include "platform/AppError.h"
 
 namespace {
@@ -77,7 +78,7 @@ TEST_F(PayItemsTest, ChangeClosesOnTheFirstOfTheMonthAndCopiesTheRest)
         EXPECT_EQ(rows.empty() ? 0 : rows.front().id, c.id) << c.month;
         EXPECT_LE(rows.size(), 1u) << c.month;
         for (const PayItemRow& r : {closed, now})
-            EXPECT_EQ(PayItemInForce(r, c.month), r.id == c.id) << c.month << " " << r.id;
+            EXPECT_EQ(PayItemInForce(r.month, r.endDate, *PayMonth::FromText(c.month)), r.id == c.id) << c.month << " " << r.id;
     }
     ASSERT_EQ(CurrentPayItems(db(), m).size(), 1u);
     EXPECT_EQ(CurrentPayItems(db(), m).front().id, succ);
@@ -91,7 +92,7 @@ TEST_F(PayItemsTest, SameMonthChangeLeavesTheOldRowInForceForNoMonth)
     const PayItemRow closed = *PayItemById(db(), old);
     EXPECT_EQ(closed.endDate, QDate(2008, 6, 1));
     for (const char* month : {"200805", "200806", "200807"})
-        EXPECT_FALSE(PayItemInForce(closed, month)) << month;
+        EXPECT_FALSE(PayItemInForce(closed.month, closed.endDate, *PayMonth::FromText(month))) << month;
     EXPECT_EQ(PayItemsInForce(db(), m, "200806").front().id, succ);
     EXPECT_TRUE(PayItemById(db(), succ)->remarkNull);
 }
