@@ -2,6 +2,7 @@
 
 #include "attendance/AttendanceUnits.h"
 #include "organisation/OrgCommon.h"
+#include "payroll/PayItems.h"
 #include "payroll/PayslipTypes.h"
 #include "platform/Database.h"
 
@@ -193,13 +194,8 @@ void 保留福利待遇(Database& db, const CarryOverContext& c, qint64 newHoldi
                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
                 .arg(copiedRosterColumns().join(QStringLiteral(", "))),
             values, QStringLiteral("对应ID"));
-        // Every item in force goes along with all its values; the old items stay on the ended row.
-        db.exec(QStringLiteral("INSERT INTO 工资福利待遇 (对应ID, 员工编号, 项目编号, 项目名称, 金额, 发放日期, 打印, 计税项, "
-                               "显示项, 应发项, 参数项, 公式, 说明, 扣项, 备注, 顺序, 精度, 执行年月, 设置日期) "
-                               "SELECT CAST(? AS INTEGER), 员工编号, 项目编号, 项目名称, 金额, 发放日期, 打印, 计税项, 显示项, "
-                               "应发项, 参数项, 公式, 说明, 扣项, 备注, 顺序, 精度, 执行年月, 设置日期 FROM 工资福利待遇 "
-                               "WHERE 对应ID = ? AND 终止日期 IS NULL"),
-                {newId, row.integer(u"对应ID")});
+        // Every current item goes along with all its values; the old items stay on the ended row.
+        CopyCurrentPayItems(db, row.integer(u"对应ID"), newId);
     }
 }
 

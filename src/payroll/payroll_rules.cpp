@@ -1,5 +1,7 @@
 #include "payroll/PayrollRules.h"
 
+#include "payroll/PayItems.h"
+
 #include "platform/Database.h"
 #include "platform/TypedText.h"
 
@@ -52,16 +54,26 @@ void WriteMembershipItems(Database& db, qint64 membershipId, const QString& staf
                           const std::vector<StructureLine>& lines, const QString& startMonth, const QDate& setOn)
 {
     Transaction tx(db);
-    SqlStatement insert(db, QStringLiteral(
-        "INSERT INTO 工资福利待遇 (对应ID, 员工编号, 执行年月, 设置日期, 项目编号, 项目名称, 显示项, 应发项, 计税项, "
-        "扣项, 参数项, 金额, 发放日期, 公式, 精度, 顺序) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     int order = 0;
     for (const StructureLine& l : lines) {
-        ++order;
-        insert.exec({membershipId, staffNo, startMonth, setOn, l.code, l.name, l.shown ? 1 : 0, l.gross ? 1 : 0,
-                     l.taxed ? 1 : 0, l.deduction ? 1 : 0, l.parameter ? 1 : 0, l.amount, l.payDay.value_or(0),
-                     l.formula.isEmpty() ? QVariant() : QVariant(l.formula),
-                     l.precision.isEmpty() ? QStringLiteral("分") : l.precision, order});
+        PayItemRow row;
+        row.membership = membershipId;
+        row.staffNo = staffNo;
+        row.month = startMonth;
+        row.setDate = setOn;
+        row.code = l.code;
+        row.name = l.name;
+        row.shown = l.shown;
+        row.gross = l.gross;
+        row.taxable = l.taxed;
+        row.deduction = l.deduction;
+        row.parameter = l.parameter;
+        row.amount = l.amount;
+        row.payDay = l.payDay.value_or(0);
+        row.formula = l.formula;
+        row.precision = l.precision.isEmpty() ? QStringLiteral("分") : l.precision;
+        row.order = ++order;
+        AddCurrentPayItem(db, row);
     }
     tx.commit();
 }

@@ -108,6 +108,7 @@ void frm工资单类别设置::buildTypeBand(QVBoxLayout* layout)
     auto* label2 = new QLabel(QStringLiteral("工资类别设置请按对应工资处理人进行设置。如某个服务中心的人员只做该服务中心的人员工资，则就要设置一个工资单类别。"), this);
     label2->setObjectName(QStringLiteral("Label2"));
     label2->setWordWrap(true);
+    label2->setMinimumWidth(120);
     own->addWidget(label2, 0, 0, 1, 4);
     Text1 = new QLineEdit(this);
     Text1->setObjectName(QStringLiteral("Text1"));
@@ -117,6 +118,8 @@ void frm工资单类别设置::buildTypeBand(QVBoxLayout* layout)
     Text3 = new QPlainTextEdit(this);
     Text3->setObjectName(QStringLiteral("Text3"));
     Text3->setMaximumHeight(60);
+    for (QWidget* box : {static_cast<QWidget*>(Text1), static_cast<QWidget*>(Text2), static_cast<QWidget*>(Text3)})
+        box->setMinimumWidth(80);
     DTPicker1 = new QDateEdit(this);
     DTPicker1->setObjectName(QStringLiteral("DTPicker1"));
     DTPicker1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
@@ -133,9 +136,12 @@ void frm工资单类别设置::buildTypeBand(QVBoxLayout* layout)
     Command3 = TypeScreenButton(this, "Command3", QStringLiteral("终止"));
     Command4 = TypeScreenButton(this, "Command4", QStringLiteral("删除"));
     Command21 = TypeScreenButton(this, "Command21", QStringLiteral("覆盖部门范围及员工类别设置"));
-    auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {Command1, Command2, Command3, Command4})
-        buttons->addWidget(b);
+    auto* buttons = new QGridLayout;
+    int at = 0;
+    for (QPushButton* b : {Command1, Command2, Command3, Command4}) {
+        buttons->addWidget(b, at / 2, at % 2);
+        ++at;
+    }
     own->addLayout(buttons, 5, 0, 1, 2);
     own->addWidget(Command21, 6, 0, 1, 2);
     for (QPushButton* b : {Command2, Command3, Command4, Command21})
@@ -237,9 +243,12 @@ void frm工资单类别设置::buildClerkFrame()
     Command6 = TypeScreenButton(Frame2, "Command6", QStringLiteral("保存"));
     Command25 = TypeScreenButton(Frame2, "Command25", QStringLiteral("终止"));
     Command7 = TypeScreenButton(Frame2, "Command7", QStringLiteral("删除"));
-    auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {Command5, Command6, Command25, Command7})
-        buttons->addWidget(b);
+    auto* buttons = new QGridLayout;
+    int at = 0;
+    for (QPushButton* b : {Command5, Command6, Command25, Command7}) {
+        buttons->addWidget(b, at / 2, at % 2);
+        ++at;
+    }
     grid->addLayout(buttons, r, 0, 1, 3);
     Frame2->setEnabled(false);
     connect(MSFlexGrid3, &FlexGrid::Click, this, [this] { chooseClerk(MSFlexGrid3->Row()); });
@@ -274,9 +283,12 @@ void frm工资单类别设置::buildPathFrame()
     Command8 = TypeScreenButton(Frame3, "Command8", QStringLiteral("删除环节"));
     Command11[0] = TypeScreenButton(Frame3, "Command11_0", QStringLiteral("↑"));
     Command11[1] = TypeScreenButton(Frame3, "Command11_1", QStringLiteral("↓"));
-    auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {Command10, Command9, Command8, Command11[0], Command11[1]})
-        buttons->addWidget(b);
+    auto* buttons = new QGridLayout;
+    int at = 0;
+    for (QPushButton* b : {Command10, Command9, Command8, Command11[0], Command11[1]}) {
+        buttons->addWidget(b, at / 3, at % 3);
+        ++at;
+    }
     grid->addLayout(buttons, 3, 0, 1, 3);
     Command9->setEnabled(false);
     Command8->setEnabled(false);

@@ -178,3 +178,17 @@ TEST_F(PayrollApprovalTest, PathEditsKeepNumbersOneToN)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PayrollApprovalTest, TypeCodeTakenOnceFromTwoWorkstations)
+{
+    type("E01", QDate(2024, 1, 1));
+    EXPECT_EQ(messageOf([&] { AddPayslipType(db(), "E01", "x", "", QDate(2024, 5, 1)); }),
+              QStringLiteral("E01类型编号已经存在，请输入新的编号")) << "an ended type keeps its code";
+    const auto refusals = onTwoWorkstations([](Database& on, int) { AddPayslipType(on, "N01", "新", "", QDate(2024, 5, 1)); });
+    EXPECT_EQ(refusals[0].isEmpty() + refusals[1].isEmpty(), 1);
+    EXPECT_EQ(IntegerOf(db().scalar("SELECT COUNT(*) FROM 工资单类型 WHERE 类型编号 = 'N01'")), 1);
+}
+
+} // namespace

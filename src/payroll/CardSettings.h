@@ -1,0 +1,35 @@
+// A roster membership's bank card, transfer and tax settings (the pay panel's Frame6).
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+#include <optional>
+
+class Database;
+
+// The boxes as typed.
+struct CardSettings {
+    QString cardNo;          // 卡号
+    QString cardAmount;      // 入卡金额
+    QString lastYearAverage; // 去年平均工资
+    bool taxed = false;      // 计税
+    bool allToCard = false;  // 全部入卡
+    QString transferAmount;  // 划账金额
+    QString account;         // 对方账号
+    QString unit;            // 单位名称
+};
+
+// The membership's stored settings as the boxes show them (amounts "0.00").
+CardSettings LoadCardSettings(Database& db, qint64 membershipId);
+// The first failing check's message, in the order the frame checks; nullopt when they pass.
+std::optional<QString> CheckCardSettings(const CardSettings& s);
+// Whether another membership of the employee carries 计税 (asked about before the save moves it).
+bool TaxedInAnotherMembership(Database& db, const QString& staffNo, qint64 membershipId);
+// Writes the settings; with 计税 ticked the employee's other memberships lose theirs in the same
+// transaction. Throws AppError when the membership is gone.
+void SaveCardSettings(Database& db, qint64 membershipId, const QString& staffNo, const CardSettings& s);
+
+// Throws AppError unless the user may handle the membership's payslip type: a payroll clerk of the type
+// in force today (by department and post), or the chosen post holds '工资管理'.
+void RequireMembershipPayrollAccess(Database& db, qint64 membershipId, const QDate& today);

@@ -1,0 +1,114 @@
+// An assignment's pay items with their dated history (工资福利待遇). Every writer of the table goes
+// through here: at most one current row (终止日期 empty) per assignment and item, a change closes the
+// current row on the first day of the new month and inserts its successor, a correction rewrites the
+// current row in place. Rows are never deleted.
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+class Database;
+
+// One row of 工资福利待遇.
+struct PayItemRow {
+    qint64 id = 0;
+    qint64 membership = 0;  // 对应ID
+    QString staffNo;        // 员工编号
+    QString code;           // 项目编号
+    QString name;           // 项目名称
+    double amount = 0;      // 金额 (Null reads 0)
+    bool amountNull = false;
+    QString month;          // 执行年月, YYYYMM
+    QDate setDate;          // 设置日期
+    QDate endDate;          // 终止日期, null while current
+    int payDay = 0;         // 发放日期
+    bool print = false;     // 打印
+    bool taxable = false;   // 计税项
+    bool shown = false;     // 显示项
+    bool gross = false;     // 应发项
+    bool parameter = false; // 参数项
+    QString formula;        // 公式
+    QString description;    // 说明
+    bool deduction = false; // 扣项
+    QString remark;         // 备注
+    bool remarkNull = true;
+    int order = 0;          // 顺序
+    QString precision;      // 精度
+};
+
+// The current rows of the assignment in 顺序 order.
+std::vector<PayItemRow> CurrentPayItems(Database& db, qint64 membership);
+// The rows of the assignment in force for pay month M (YYYYMM), in 顺序 order.
+std::vector<PayItemRow> PayItemsInForce(Database& db, qint64 membership, const QString& month);
+std::optional<PayItemRow> PayItemById(Database& db, qint64 id);
+// Every stored row of one item of the assignment, oldest 设置日期 first.
+std::vector<PayItemRow> PayItemHistory(Database& db, qint64 membership, const QString& code);
+
+// The values a change or a correction gives the row; the rest of the row is kept (or copied).
+struct PayItemEdit {
+    double amount = 0;
+    QString month;                 // YYYYMM
+    int payDay = 0;
+    std::optional<QString> remark; // nullopt: stored as empty (Null)
+};
+
+// What the panel's editors hold, checked before any write: the first failing check's message and the
+// editor it concerns (1 amount, 2 month, 3 pay day). rowMonth is the chosen row's 执行年月.
+struct PayItemEditCheck {
+    QString message;
+    int editor = 0;
+};
+std::optional<PayItemEditCheck> CheckPayItemEdit(const QString& amountText, const QString& monthText,
+                                                 const QString& payDayText, const QString& rowMonth);
+// The edit the checked texts give; call only after CheckPayItemEdit found nothing.
+PayItemEdit PayItemEditOf(const QString& amountText, const QString& monthText, const QString& payDayText);
+
+// The message when the row to change is no longer the current row (another workstation changed it).
+extern const QString kPayItemNotCurrentMessage;
+
+// Closes the current row `id` on the first day of edit.month and inserts its successor with every other
+// column copied and today as 设置日期. Returns the successor's ID. Throws AppError (nothing written) when
+// `id` is not a current row. Runs in its own transaction, or inside the caller's.
+qint64 ChangePayItem(Database& db, qint64 id, const PayItemEdit& edit, const QDate& today);
+// Rewrites the current row `id` in place: amount, month, pay day, remark (trimmed), 设置日期 = today.
+// Throws AppError when `id` is not a current row.
+void CorrectPayItem(Database& db, qint64 id, const PayItemEdit& edit, const QDate& today);
+// Inserts a new current row (first items of an assignment); every column from `row` but ID.
+// Throws AppError when the assignment already has a current row of the item.
+qint64 AddCurrentPayItem(Database& db, const PayItemRow& row);
+// Copies the current rows of one assignment to another as its current rows (a post movement).
+int CopyCurrentPayItems(Database& db, qint64 fromMembership, qint64 toMembership);
+
+// Linked items: a change of 工龄工资, 附加工资 or 小计工资 renews 合计工资 (their sum) and, for 小计工资,
+// 岗位（职务）工资 and 奖金 (70 : 30 of the part above 基本工资). Items are known by name only.
+struct LinkedItem {
+    qint64 id = 0;      // the current row the panel shows
+    QString name;       // 项目名称
+    double amount = 0;  // as the panel shows it
+};
+// One derived row to renew: its index in the items, its new amount and its fixed note.
+struct LinkedRenewal {
+    int index = 0;
+    double amount = 0;
+    QString note;
+};
+// The derived rows of a change of items[chosen] to newAmount, in list order. Sums are exact on amounts
+// of four decimals; a split may be negative.
+std::vector<LinkedRenewal> LinkedRenewals(const std::vector<LinkedItem>& items, int chosen, double newAmount);
+
+// A saved row of a linked save: its index in the items and the row now current.
+struct LinkedSaved {
+    int index = 0;
+    PayItemRow row;
+};
+// Changes items[chosen] with history together with its derived rows, all or nothing. The derived rows
+// take the new month, pay day and today, and their fixed note as remark.
+std::vector<LinkedSaved> ChangeLinkedPayItems(Database& db, const std::vector<LinkedItem>& items, int chosen,
+                                              const PayItemEdit& edit, const QDate& today);
+// Corrects items[chosen] in place together with its derived rows, all or nothing. The remark (trimmed)
+// goes to every row; a derived row takes its fixed note when it is empty.
+std::vector<LinkedSaved> CorrectLinkedPayItems(Database& db, const std::vector<LinkedItem>& items, int chosen,
+                                               const PayItemEdit& edit, const QDate& today);
