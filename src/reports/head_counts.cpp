@@ -5,6 +5,9 @@
 #include "reports/ServiceYears.h"
 
 #include <QHash>
+#include <QString>
+
+#include <algorithm>
 #include <QSet>
 
 namespace {
@@ -68,21 +71,32 @@ HeadCountResult CountInPost(Database& db, const QStringList& deptCodes, bool mai
             codes << c;
     const QSet<QString> listed(deptCodes.begin(), deptCodes.end());
 
-    // Totals by department code, over the roster's own join, conditions ignored.
+    // Totals by department code, over the roster's own join, conditions ignored: without conditions they are the
+    // roster's own counts, so the second statement is only needed when conditions narrow the roster.
+    const bool narrowed = !filter.sql.isEmpty();
     QHash<QString, int> totals;
-    for (const SqlRow& r : db.rows(QStringLiteral("SELECT D.职能部门编号, COUNT(*)") + joins +
-                                       QStringLiteral(" GROUP BY D.职能部门编号"),
-                                   codes))
-        totals.insert(TextOf(r.value(0)), static_cast<int>(IntegerOf(r.value(1))));
+    if (narrowed)
+        for (const SqlRow& r : db.rows(QStringLiteral("SELECT D.职能部门编号, COUNT(*)") + joins +
+                                           QStringLiteral(" GROUP BY D.职能部门编号"),
+                                       codes))
+            totals.insert(TextOf(r.value(0)), static_cast<int>(IntegerOf(r.value(1))));
 
+    // Sorted here rather than by the server: a sort of the wide roster rows spills to disk on a server with a small
+    // work memory, while the three codes compare the same in memory.
+    struct Entry {
+        QString code;
+        QString staffNo;
+        QString postCode;
+        QString deptName;
+        QStringList row;
+    };
+    std::vector<Entry> entries;
     SqlParams params = codes;
     params += filter.params;
-    QString previous;
-    bool first = true;
-    db.forEach(QStringLiteral("SELECT ") + kStaffColumns + QStringLiteral(", D.职能部门编号, D.职能部门名称, P.岗位名称") +
-                   joins + filter.sql + QStringLiteral(" ORDER BY D.职能部门编号, E.工号, P.岗位代号"),
+    db.forEach(QStringLiteral("SELECT ") + kStaffColumns +
+                   QStringLiteral(", D.职能部门编号, D.职能部门名称, P.岗位名称, P.岗位代号") + joins + filter.sql,
                params, [&](const SqlRow& r) {
-                   const QString code = TextOf(r.value(kStaffColumnCount));
+                   QString code = TextOf(r.value(kStaffColumnCount));
                    if (!listed.contains(code))
                        return;
                    const QString deptName = TextOf(r.value(kStaffColumnCount + 1)).trimmed();
@@ -93,14 +107,30 @@ HeadCountResult CountInPost(Database& db, const QStringList& deptCodes, bool mai
                        dept = r.value(23).isNull() ? QStringLiteral("未入岗") : QStringLiteral("离职");
                        post.clear();
                    }
-                   result.roster.push_back(rosterRow(r, static_cast<int>(result.roster.size()) + 1, dept, post));
-                   if (first || code != previous) {
-                       result.lines.push_back({deptName, totals.value(code), 0});
-                       previous = code;
-                       first = false;
-                   }
-                   ++result.lines.back().listed;
+                   entries.push_back({std::move(code), TextOf(r.value(0)), TextOf(r.value(kStaffColumnCount + 3)),
+                                      deptName, rosterRow(r, 0, dept, post)});
                });
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (const int c = QString::compare(a.code, b.code); c != 0)
+            return c < 0;
+        if (const int c = QString::compare(a.staffNo, b.staffNo); c != 0)
+            return c < 0;
+        return QString::compare(a.postCode, b.postCode) < 0;
+    });
+    result.roster.reserve(entries.size());
+    const QString* previous = nullptr;
+    for (Entry& e : entries) {
+        e.row[0] = QString::number(static_cast<int>(result.roster.size()) + 1);
+        result.roster.push_back(std::move(e.row));
+        if (!previous || e.code != *previous) {
+            result.lines.push_back({e.deptName, totals.value(e.code), 0});
+            previous = &e.code;
+        }
+        ++result.lines.back().listed;
+    }
+    if (!narrowed)
+        for (HeadCountLine& line : result.lines)
+            line.total = line.listed;
     return result;
 }
 

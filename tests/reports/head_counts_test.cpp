@@ -242,6 +242,35 @@ TEST_F(HeadCounts, MainPostsOnlyLeavesSecondPostsOutOfRosterAndTotals)
     }
 }
 
+// The roster goes by department code, staff number and post code whatever order the rows were written in.
+TEST_F(HeadCounts, InPostRosterIsOrderedByDepartmentStaffAndPost)
+{
+    dept(QStringLiteral("D9"), {}, QStringLiteral("九部"));
+    dept(QStringLiteral("D7"), {}, QStringLiteral("七部"));
+    post(QStringLiteral("R3"), QStringLiteral("D9"));
+    post(QStringLiteral("R2"), QStringLiteral("D7"));
+    post(QStringLiteral("R1"), QStringLiteral("D7"));
+    post(QStringLiteral("R4"), QStringLiteral("D7"));
+    employee(QStringLiteral("U2"));
+    employee(QStringLiteral("U1"));
+    hold(QStringLiteral("U2"), QStringLiteral("R3"), true, QDate(2020, 1, 1));
+    hold(QStringLiteral("U2"), QStringLiteral("R4"), false, QDate(2020, 1, 1));
+    hold(QStringLiteral("U1"), QStringLiteral("R2"), true, QDate(2020, 1, 1));
+    hold(QStringLiteral("U1"), QStringLiteral("R1"), false, QDate(2020, 1, 1));
+    const HeadCountResult r = CountInPost(db(), {QStringLiteral("D9"), QStringLiteral("D7")}, false, {}, today());
+    std::vector<QStringList> order;
+    for (const QStringList& row : r.roster)
+        order.push_back({row[0], row[2], row[3]});
+    const std::vector<QStringList> expected{
+        {"1", "岗位R1", "U1"}, {"2", "岗位R2", "U1"}, {"3", "岗位R4", "U2"}, {"4", "岗位R3", "U2"}};
+    EXPECT_EQ(order, expected);
+    ASSERT_EQ(r.lines.size(), 2u);
+    EXPECT_EQ(r.lines[0].total, 3);
+    EXPECT_EQ(r.lines[0].listed, 3);
+    EXPECT_EQ(r.lines[1].total, 1);
+    EXPECT_EQ(r.lines[1].listed, 1);
+}
+
 TEST_F(HeadCounts, AnEmptyPopulationGivesTotalZero)
 {
     const HeadCountResult r = CountWithoutPost(db(), Population::Leavers, {}, today());
