@@ -303,40 +303,33 @@ void frm工资单类别设置::buildPathFrame()
 
 void frm工资单类别设置::buildPickers()
 {
-    Picture1 = new QFrame(this);
-    Picture1->setObjectName(QStringLiteral("Picture1"));
-    Picture1->setFrameShape(QFrame::Box);
-    Picture1->setAutoFillBackground(true);
-    auto* deptLayout = new QVBoxLayout(Picture1);
-    TreeView1 = new QTreeWidget(Picture1);
+    // A floating picker: its list above 确定 and 取消, hidden until a button places it.
+    auto pickerPanel = [this](const char* name, QWidget* list, QPushButton*& ok, const char* okName, QPushButton*& cancel,
+                              const char* cancelName, int height) {
+        auto* panel = new QFrame(this);
+        panel->setObjectName(QString::fromLatin1(name));
+        panel->setFrameShape(QFrame::Box);
+        panel->setAutoFillBackground(true);
+        auto* layout = new QVBoxLayout(panel);
+        list->setParent(panel);
+        layout->addWidget(list);
+        auto* buttons = new QHBoxLayout;
+        ok = TypeScreenButton(panel, okName, QStringLiteral("确定"));
+        cancel = TypeScreenButton(panel, cancelName, QStringLiteral("取消"));
+        buttons->addWidget(ok);
+        buttons->addWidget(cancel);
+        layout->addLayout(buttons);
+        panel->resize(300, height);
+        panel->hide();
+        return panel;
+    };
+    TreeView1 = new QTreeWidget(this);
     TreeView1->setObjectName(QStringLiteral("TreeView1"));
     TreeView1->setHeaderHidden(true);
-    deptLayout->addWidget(TreeView1);
-    auto* deptButtons = new QHBoxLayout;
-    Command16 = TypeScreenButton(Picture1, "Command16", QStringLiteral("确定"));
-    Command17 = TypeScreenButton(Picture1, "Command17", QStringLiteral("取消"));
-    deptButtons->addWidget(Command16);
-    deptButtons->addWidget(Command17);
-    deptLayout->addLayout(deptButtons);
-    Picture1->resize(300, 360);
-    Picture1->hide();
-
-    Picture2 = new QFrame(this);
-    Picture2->setObjectName(QStringLiteral("Picture2"));
-    Picture2->setFrameShape(QFrame::Box);
-    Picture2->setAutoFillBackground(true);
-    auto* postLayout = new QVBoxLayout(Picture2);
-    List1 = new QListWidget(Picture2);
+    Picture1 = pickerPanel("Picture1", TreeView1, Command16, "Command16", Command17, "Command17", 360);
+    List1 = new QListWidget(this);
     List1->setObjectName(QStringLiteral("List1"));
-    postLayout->addWidget(List1);
-    auto* postButtons = new QHBoxLayout;
-    Command18 = TypeScreenButton(Picture2, "Command18", QStringLiteral("确定"));
-    Command19 = TypeScreenButton(Picture2, "Command19", QStringLiteral("取消"));
-    postButtons->addWidget(Command18);
-    postButtons->addWidget(Command19);
-    postLayout->addLayout(postButtons);
-    Picture2->resize(300, 300);
-    Picture2->hide();
+    Picture2 = pickerPanel("Picture2", List1, Command18, "Command18", Command19, "Command19", 300);
 
     MonthView1 = new QCalendarWidget(this);
     MonthView1->setObjectName(QStringLiteral("MonthView1"));

@@ -312,19 +312,10 @@ void frm人事统计自定义报表::Command7_Click()
 
 void frm人事统计自定义报表::Command6_Click()
 {
-    QListWidgetItem* item = List1->currentItem();
-    if (!item || !item->isSelected())
+    if (!DeleteChosenScheme(List1))
         return;
-    if (Dialogs::Message(QStringLiteral("确定要删除选中的自定义报表吗？"), MsgButtons::YesNo, MsgIcon::None,
-                         QStringLiteral("删除提醒！")) != MsgResult::Yes)
-        return;
-    try {
-        DeleteScheme(MainConnection(), item->data(Qt::UserRole).toLongLong(), CurrentPostCode());
-        txtFA->clear();
-        ListReportSchemes();
-    } catch (const std::exception& e) {
-        ShowFailure(e);
-    }
+    txtFA->clear();
+    ListReportSchemes();
 }
 
 void frm人事统计自定义报表::Command9_Click()

@@ -5,6 +5,7 @@
 #include "platform/Connections.h"
 #include "platform/Dialogs.h"
 #include "platform/FlexGrid.h"
+#include "reports/ColumnSchemes.h"
 #include "shell/CurrentUser.h"
 #include "shell/GridHelpers.h"
 
@@ -13,6 +14,7 @@
 #include <QDateEdit>
 #include <QEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTreeWidget>
@@ -134,6 +136,23 @@ void WheelOnClick(FlexGrid* grid)
 QString DateText(const QDate& date)
 {
     return date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
+bool DeleteChosenScheme(QListWidget* list)
+{
+    QListWidgetItem* item = list->currentItem();
+    if (!item || !item->isSelected())
+        return false;
+    if (Dialogs::Message(QStringLiteral("确定要删除选中的自定义报表吗？"), MsgButtons::YesNo, MsgIcon::None,
+                         QStringLiteral("删除提醒！")) != MsgResult::Yes)
+        return false;
+    try {
+        DeleteScheme(MainConnection(), item->data(Qt::UserRole).toLongLong(), CurrentPostCode());
+        return true;
+    } catch (const std::exception& e) {
+        ShowFailure(e);
+        return false;
+    }
 }
 
 } // namespace ReportUi

@@ -10,6 +10,7 @@ class FlexGrid;
 class QCheckBox;
 class QDateEdit;
 class QLabel;
+class QListWidget;
 class QPushButton;
 class QStatusBar;
 class QTreeWidget;
@@ -35,6 +36,8 @@ frmToExcel* ShowExport(QWidget* form, FlexGrid& grid, const QString& sheet, cons
 void ShowFailure(const std::exception& e);
 // A click on the grid hooks the mouse wheel to it; losing the focus unhooks it.
 void WheelOnClick(FlexGrid* grid);
+// Deletes the saved column scheme chosen in the list after the question; true when it was deleted.
+bool DeleteChosenScheme(QListWidget* list);
 // Dates as reports show them.
 QString DateText(const QDate& date);
 

@@ -852,19 +852,10 @@ void frm人事信息查询::Label19_Click()
 
 void frm人事信息查询::Label20_Click()
 {
-    QListWidgetItem* item = List2->currentItem();
-    if (!item || !item->isSelected())
+    if (!DeleteChosenScheme(List2))
         return;
-    if (Dialogs::Message(QStringLiteral("确定要删除选中的自定义报表吗？"), MsgButtons::YesNo, MsgIcon::None,
-                         QStringLiteral("删除提醒！")) != MsgResult::Yes)
-        return;
-    try {
-        DeleteScheme(MainConnection(), item->data(Qt::UserRole).toLongLong(), CurrentPostCode());
-        Text3->clear();
-        ListSavedSchemes();
-    } catch (const std::exception& e) {
-        ShowFailure(e);
-    }
+    Text3->clear();
+    ListSavedSchemes();
 }
 
 void frm人事信息查询::Label24_Click()
