@@ -285,7 +285,8 @@ void frm员工考勤部门设置::Command1_Click()
     HourglassCursor wait;
     Guarded([this] {
         Database& db = MainConnection();
-        std::vector<MemberListRow> rows = LoadMemberList(db, unitId_);
+        UnitPanes panes = LoadUnitPanes(db, unitId_);
+        std::vector<MemberListRow> rows = std::move(panes.members);
         MSFlexGrid1->setUpdatesEnabled(false);
         ClearGrid(MSFlexGrid1);
         members_.clear();
@@ -298,9 +299,9 @@ void frm员工考勤部门设置::Command1_Click()
         members_ = std::move(rows);
         MSFlexGrid1->setUpdatesEnabled(true);
         Command6->setEnabled(!members_.empty());
-        candidates_ = LoadNewCandidates(db, unitId_, CandidateOrder::DepartmentPost);
+        candidates_ = std::move(panes.candidates);
         fillCandidates();
-        departed_ = LoadDepartedMembers(db, unitId_);
+        departed_ = std::move(panes.departed);
         fillDeparted();
         Command4->setEnabled(!candidates_.empty());
         if (!candidates_.empty())
