@@ -236,9 +236,10 @@ void frm员工工资福利待遇设定::buildMainPanel()
 
     Picture5 = new QWidget(Picture1);
     Picture5->setObjectName(QStringLiteral("Picture5"));
-    auto* bar = new QHBoxLayout(Picture5);
+    // Two rows of buttons, so the screen fits 1024x768.
+    auto* bar = new QGridLayout(Picture5);
     bar->setContentsMargins(0, 0, 0, 0);
-    bar->addStretch(1);
+    bar->setColumnStretch(0, 1);
     Command13 = RosterButton(Picture5, QStringLiteral("Command13"), QStringLiteral("全部员工"));
     Command8 = RosterButton(Picture5, QStringLiteral("Command8"), QStringLiteral("当前新增员工"));
     Command9 = RosterButton(Picture5, QStringLiteral("Command9"), QStringLiteral("当前已离开员工"));
@@ -248,8 +249,11 @@ void frm员工工资福利待遇设定::buildMainPanel()
     Command1[0] = RosterButton(Picture5, QStringLiteral("Command1_0"), QStringLiteral("统一设置工资福利"));
     Command1[1] = RosterButton(Picture5, QStringLiteral("Command1_1"), QStringLiteral("工资福利调整"));
     Command1[2] = RosterButton(Picture5, QStringLiteral("Command1_2"), QStringLiteral("退出"));
-    for (QPushButton* b : {Command13, Command8, Command9, Command29, Command32, Command6, Command1[0], Command1[1], Command1[2]})
-        bar->addWidget(b);
+    int place = 0;
+    for (QPushButton* b : {Command13, Command8, Command9, Command29, Command32, Command6, Command1[0], Command1[1], Command1[2]}) {
+        bar->addWidget(b, place / 5, 1 + place % 5);
+        ++place;
+    }
     right->addWidget(Picture5);
     main->addLayout(right, 1);
 
