@@ -49,9 +49,6 @@ struct NewEmployee {
     QString postCategory;
 };
 
-inline const QString kMainPost = QStringLiteral("主要岗位");
-inline const QString kPartTimePost = QStringLiteral("兼职岗位");
-
 // The scopes of a type: department codes, employee categories and position categories as (code, name).
 struct TypeScopes {
     std::vector<QString> departments;

@@ -1,5 +1,6 @@
 #include "payroll/PayrollRoster.h"
 
+#include "attendance/AttendanceSettings.h"
 #include "platform/AppError.h"
 #include "platform/Database.h"
 #include "platform/TypedText.h"

@@ -4,6 +4,7 @@
 #include "organisation/DepartmentTreeWidget.h"
 #include "payroll/PayCatalogue.h"
 #include "payroll/PayrollRules.h"
+#include "attendance/AttendanceSettings.h"
 #include "platform/AppError.h"
 #include "platform/Colors.h"
 #include "platform/Connections.h"
