@@ -235,6 +235,8 @@ CREATE INDEX IF NOT EXISTS ix_payroll_roster_type ON 工资单类型对应员工
 CREATE INDEX IF NOT EXISTS ix_payroll_roster_staff ON 工资单类型对应员工 (员工编号, 终止日期);
 CREATE INDEX IF NOT EXISTS ix_payroll_roster_holding ON 工资单类型对应员工 (岗位员工ID);
 CREATE INDEX IF NOT EXISTS ix_payroll_roster_structure ON 工资单类型对应员工 (工资结构);
+-- The new-employee list asks per holder whether he is on the type's roster for the post's department.
+CREATE INDEX IF NOT EXISTS ix_payroll_roster_staff_type ON 工资单类型对应员工 (员工编号, 工资单类型编号, 部门编号);
 
 -- 财务处理 must read 0 until finance pays the payslip; the payslip save never writes it.
 CREATE TABLE IF NOT EXISTS 工资单 (
