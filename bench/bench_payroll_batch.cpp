@@ -117,13 +117,10 @@ void BM_PayOverview(benchmark::State& state)
         const double overview = t.nsecsElapsed() / 1e9;
         t.restart();
         std::int64_t rows = 0;
-        db.forEach(QStringLiteral("SELECT f.对应ID, f.项目编号, f.金额, r.员工编号, r.部门编号, d.职能部门名称, s.姓名, r.日工资, r.去年平均工资, "
-                                  "p.岗位类别代号, c.类别编号, s.出生日期, s.学历, s.职称, s.户口类型, s.入职日期, s.参加工作日期 "
+        db.forEach(QStringLiteral("SELECT f.对应ID, f.项目编号, f.金额, r.员工编号, r.部门编号, d.职能部门名称, s.姓名 "
                                   "FROM 工资单类型对应员工 r INNER JOIN 工资福利待遇 f ON f.对应ID = r.对应ID "
                                   "LEFT JOIN 员工档案 s ON s.工号 = r.员工编号 "
                                   "LEFT JOIN 职能部门new d ON d.职能部门编号 = r.部门编号 "
-                                  "LEFT JOIN 岗位信息new p ON p.岗位代号 = r.岗位编号 "
-                                  "LEFT JOIN 员工类别 c ON c.类别名称 = s.员工类别 "
                                   "WHERE r.工资单类型编号 = ? AND r.工资结构 = ? AND f.执行年月 <= ? AND f.终止日期 IS NULL"),
                    {w.stats.typeCode, w.structureText, month}, [&](const SqlRow& r) {
                        for (int c = 0; c < r.count(); ++c)

@@ -4,7 +4,7 @@
 #include "payroll/PayItems.h"
 #include "payroll/PayPrecision.h"
 #include "payroll/PayrollRules.h"
-#include "payroll/RosterParams.h"
+#include "payroll/EmployeeParameters.h"
 
 #include "platform/Database.h"
 
@@ -36,21 +36,17 @@ void PayOverviewTable::Load(Database& db, const QString& structureText, const QS
     const auto m = PayMonth::FromText(month);
     if (!m)
         throw AppError(QStringLiteral("截止年月非法"));
-    const QString code = structureText.section(u' ', 0, 0).trimmed();
-    const auto minimum = db.scalar(QStringLiteral("SELECT 最低工资 FROM 工资结构 WHERE 结构编号 = ?"), {code});
-    const std::optional<double> minimumWage = minimum.isNull() ? std::nullopt : std::optional<double>(NumberOf(minimum));
+    const QString code = StructureCode(structureText).trimmed();
+    const EmployeeParameterMap parameters = ReadEmployeeParameters(db, typeCode, *m, m->first);
 
     SqlParams params{typeCode, code, EscapeLike(code) + QStringLiteral(" %")};
     const QString rosterInForce = RosterRowInForceSql(QStringLiteral("r"), *m, params);
     const QString itemInForce = PayItemInForceSql(QStringLiteral("f"), *m, params);
     const QString sql =
-        QStringLiteral("SELECT f.对应ID, f.项目编号, f.金额, r.员工编号, r.部门编号, d.职能部门名称, s.姓名, r.日工资, r.去年平均工资, "
-                       "p.岗位类别代号, c.类别编号, s.出生日期, s.学历, s.职称, s.户口类型, s.入职日期, s.参加工作日期 "
+        QStringLiteral("SELECT f.对应ID, f.项目编号, f.金额, r.员工编号, r.部门编号, d.职能部门名称, s.姓名 "
                        "FROM 工资单类型对应员工 r INNER JOIN 工资福利待遇 f ON f.对应ID = r.对应ID "
                        "LEFT JOIN 员工档案 s ON s.工号 = r.员工编号 "
                        "LEFT JOIN 职能部门new d ON d.职能部门编号 = r.部门编号 "
-                       "LEFT JOIN 岗位信息new p ON p.岗位代号 = r.岗位编号 "
-                       "LEFT JOIN 员工类别 c ON c.类别名称 = s.员工类别 "
                        "WHERE r.工资单类型编号 = ? AND (r.工资结构 = ? OR r.工资结构 LIKE ?%1) AND %2 AND %3 "
                        "ORDER BY LENGTH(r.部门编号), r.部门编号, r.员工编号, r.对应ID, f.顺序, f.ID")
             .arg(db.likeEscape(), rosterInForce, itemInForce);
@@ -67,19 +63,9 @@ void PayOverviewTable::Load(Database& db, const QString& structureText, const QS
             row.deptText = r.text(u"部门编号") + u' ' + r.text(u"职能部门名称");
             row.staffText = row.staffNo + u' ' + r.text(u"姓名");
             row.amounts.assign(columns_.size(), std::nullopt);
-            RosterParamSource src;
-            src.birth = r.date(u"出生日期");
-            src.joined = r.date(u"入职日期");
-            src.workStart = r.date(u"参加工作日期");
-            src.title = r.text(u"职称");
-            src.education = r.text(u"学历");
-            src.household = r.text(u"户口类型");
-            src.postCategory = r.text(u"岗位类别代号");
-            src.staffCategory = r.text(u"类别编号");
-            src.dailyWage = r.number(u"日工资");
-            src.lastYearAverage = r.number(u"去年平均工资");
-            src.minimumWage = minimumWage;
-            row.params = RosterEmployeeParams(src, m->first);
+            const auto found = parameters.find(membership);
+            if (found != parameters.end())
+                row.params = found->second.params;
             rows_.push_back(std::move(row));
         }
         const auto column = columnOf.constFind(r.text(u"项目编号").trimmed().toLower());
