@@ -1,0 +1,292 @@
+#include "payroll/PayrollRoster.h"
+
+#include "platform/AppError.h"
+#include "platform/Database.h"
+#include "platform/TypedText.h"
+#include "shell/CurrentUser.h"
+#include "shell/Rights.h"
+
+#include <QSet>
+
+namespace {
+
+QString AmountText(const QVariant& v)
+{
+    return v.isNull() ? QString() : PlainNumberText(NumberOf(v));
+}
+
+// The three scope tests of a type (its code is the marker) on a department, a position category and an
+// employee category name, as SQL conditions.
+QString DeptInScope(const QString& deptExpr)
+{
+    return QStringLiteral("EXISTS (SELECT 1 FROM 工资单类型对应部门范围 SD WHERE SD.工资单类型 = ? AND SD.部门编号 = %1)")
+        .arg(deptExpr);
+}
+QString PostCategoryInScope(const QString& categoryExpr)
+{
+    return QStringLiteral("EXISTS (SELECT 1 FROM 工资单类型对应岗位类别范围 SP WHERE SP.工资单类别 = ? AND SP.岗位类别编号 = %1)")
+        .arg(categoryExpr);
+}
+QString StaffCategoryInScope(const QString& nameExpr)
+{
+    return QStringLiteral("EXISTS (SELECT 1 FROM 工资单类型对应员工类别范围 SC INNER JOIN 员工类别 K ON K.类别编号 = SC.员工类别编号 "
+                          "WHERE SC.工资单类别 = ? AND K.类别名称 = %1)")
+        .arg(nameExpr);
+}
+
+QString NewEmployeeOrderSql(NewEmployeeOrder order)
+{
+    switch (order) {
+    case NewEmployeeOrder::DeptAndPost:
+        return QStringLiteral(" ORDER BY P.职能部门代号, P.岗位代号, H.岗位员工ID");
+    case NewEmployeeOrder::StaffNo:
+        return QStringLiteral(" ORDER BY LENGTH(E.工号), E.工号, H.岗位员工ID");
+    case NewEmployeeOrder::Name:
+        return QStringLiteral(" ORDER BY E.姓名, H.岗位员工ID");
+    case NewEmployeeOrder::Department:
+        break;
+    }
+    return QStringLiteral(" ORDER BY LENGTH(P.职能部门代号), P.职能部门代号, LENGTH(E.工号), E.工号, H.岗位员工ID");
+}
+
+void RequireRight(Database& db, const QString& typeCode, const ClerkUser& user, const QDate& today)
+{
+    if (!MayHandlePayslipType(db, typeCode, user, today))
+        throw AppError(QStringLiteral("您没有工资事务处理权限，不能添加操作！"));
+}
+
+} // namespace
+
+TypeScopes LoadTypeScopes(Database& db, const QString& typeCode)
+{
+    TypeScopes s;
+    for (const SqlRow& r : db.rows(QStringLiteral("SELECT 部门编号 FROM 工资单类型对应部门范围 WHERE 工资单类型 = ? ORDER BY 部门编号"),
+                                   {typeCode}))
+        s.departments.push_back(r.text(u"部门编号"));
+    for (const SqlRow& r : db.rows(QStringLiteral("SELECT S.员工类别编号, K.类别名称 FROM 工资单类型对应员工类别范围 S "
+                                                  "INNER JOIN 员工类别 K ON S.员工类别编号 = K.类别编号 WHERE S.工资单类别 = ? "
+                                                  "ORDER BY S.员工类别编号"),
+                                   {typeCode}))
+        s.staffCategories.emplace_back(r.text(u"员工类别编号"), r.text(u"类别名称"));
+    for (const SqlRow& r : db.rows(QStringLiteral("SELECT S.岗位类别编号, K.岗位类别名称 FROM 工资单类型对应岗位类别范围 S "
+                                                  "INNER JOIN 岗位类别 K ON S.岗位类别编号 = K.岗位类别编号 WHERE S.工资单类别 = ? "
+                                                  "ORDER BY S.岗位类别编号"),
+                                   {typeCode}))
+        s.postCategories.emplace_back(r.text(u"岗位类别编号"), r.text(u"岗位类别名称"));
+    return s;
+}
+
+RosterLists LoadRosterLists(Database& db, const QString& typeCode, const PayMonth& m)
+{
+    RosterLists out;
+    // Every membership of the type in force by its end; the start, the holding and the three scopes
+    // decide between the roster and the departed list, so each one lands in exactly one of them (or,
+    // starting later, in neither).
+    const QString sql =
+        QStringLiteral("SELECT R.对应ID, R.员工编号, E.姓名, E.员工类别 AS 档案类别, R.员工类别 AS 名册类别, R.工资结构, R.去年平均工资, "
+                       "R.日工资, R.岗位编号, P.岗位名称, R.部门编号, P.职能部门代号, D.职能部门名称, R.岗位情况, P.岗位类别代号, "
+                       "CASE WHEN R.开始日期 < ? THEN 1 ELSE 0 END AS 已开始, "
+                       "CASE WHEN H.岗位员工ID IS NOT NULL AND H.离岗日期 IS NULL AND P.岗位代号 IS NOT NULL AND D.职能部门编号 IS NOT NULL "
+                       "AND E.工号 IS NOT NULL AND ") +
+        DeptInScope(QStringLiteral("R.部门编号")) + QStringLiteral(" AND ") + PostCategoryInScope(QStringLiteral("P.岗位类别代号")) +
+        QStringLiteral(" AND ") + StaffCategoryInScope(QStringLiteral("E.员工类别")) +
+        QStringLiteral(" THEN 1 ELSE 0 END AS 在范围 "
+                       "FROM 工资单类型对应员工 R "
+                       "LEFT JOIN 员工档案 E ON E.工号 = R.员工编号 "
+                       "LEFT JOIN 岗位信息new P ON P.岗位代号 = R.岗位编号 "
+                       "LEFT JOIN 职能部门new D ON D.职能部门编号 = P.职能部门代号 "
+                       "LEFT JOIN 岗位员工new H ON H.岗位员工ID = R.岗位员工ID "
+                       "WHERE R.工资单类型编号 = ? AND (R.终止日期 IS NULL OR R.终止日期 >= ?) "
+                       "ORDER BY LENGTH(P.职能部门代号), P.职能部门代号, R.员工编号, R.对应ID");
+    db.forEach(sql, {m.next, typeCode, typeCode, typeCode, typeCode, m.first}, [&](const SqlRow& r) {
+        RosterMember x;
+        x.id = r.integer(u"对应ID");
+        x.staffNo = r.text(u"员工编号");
+        x.name = r.text(u"姓名");
+        x.structure = r.text(u"工资结构");
+        x.lastYearAverage = AmountText(r.value(u"去年平均工资"));
+        x.dailyWage = AmountText(r.value(u"日工资"));
+        x.postCode = r.text(u"岗位编号");
+        x.postName = r.text(u"岗位名称");
+        x.postCategory = r.text(u"岗位类别代号");
+        if (r.integer(u"在范围") == 1) {
+            if (r.integer(u"已开始") != 1)
+                return;
+            x.category = r.text(u"档案类别");
+            x.postDeptCode = r.text(u"职能部门代号");
+            x.postDeptName = r.text(u"职能部门名称");
+            out.roster.push_back(std::move(x));
+            return;
+        }
+        x.category = r.text(u"名册类别");
+        x.deptCode = r.text(u"部门编号");
+        x.postKind = r.text(u"岗位情况");
+        x.typeCode = typeCode;
+        out.departed.push_back(std::move(x));
+    });
+    out.newcomers = LoadNewEmployees(db, typeCode, m, NewEmployeeOrder::Department);
+    return out;
+}
+
+std::vector<NewEmployee> LoadNewEmployees(Database& db, const QString& typeCode, const PayMonth& m,
+                                          NewEmployeeOrder order, const QString& deptCode)
+{
+    // Holders within the scopes through the month, on no membership of the type for that department in
+    // force this month or later, and on no open membership of any type that has started by this month.
+    QString sql =
+        QStringLiteral("SELECT H.岗位员工ID, E.工号, E.姓名, E.员工类别, P.岗位名称, H.主要岗位, P.职能部门代号, P.岗位代号, "
+                       "E.劳务代理公司, E.银行账号L, E.划账金额, P.岗位类别代号 "
+                       "FROM 岗位员工new H "
+                       "INNER JOIN 员工档案 E ON E.工号 = H.员工代号 "
+                       "INNER JOIN 岗位信息new P ON P.岗位代号 = H.岗位代号 WHERE ") +
+        StaffCategoryInScope(QStringLiteral("E.员工类别")) + QStringLiteral(" AND ") + DeptInScope(QStringLiteral("P.职能部门代号")) +
+        QStringLiteral(" AND ") + PostCategoryInScope(QStringLiteral("P.岗位类别代号")) +
+        QStringLiteral(" AND H.入岗日期 < ? AND (H.离岗日期 IS NULL OR H.离岗日期 >= ?) AND (P.终止日期 IS NULL OR P.终止日期 >= ?) "
+                       "AND NOT EXISTS (SELECT 1 FROM 工资单类型对应员工 R WHERE R.工资单类型编号 = ? AND R.员工编号 = E.工号 "
+                       "AND R.部门编号 = P.职能部门代号 AND (R.终止日期 IS NULL OR R.终止日期 >= ?)) "
+                       "AND NOT EXISTS (SELECT 1 FROM 工资单类型对应员工 O WHERE O.员工编号 = E.工号 AND O.终止日期 IS NULL "
+                       "AND O.开始日期 < ?)");
+    SqlParams params{typeCode, typeCode, typeCode, m.next, m.next, m.next, typeCode, m.first, m.next};
+    if (!deptCode.isEmpty()) {
+        sql += QStringLiteral(" AND P.职能部门代号 = ?");
+        params.push_back(deptCode);
+    }
+    sql += NewEmployeeOrderSql(order);
+    std::vector<NewEmployee> out;
+    db.forEach(sql, params, [&](const SqlRow& r) {
+        NewEmployee x;
+        x.holdingId = r.integer(u"岗位员工ID");
+        x.staffNo = r.text(u"工号");
+        x.name = r.text(u"姓名");
+        x.category = r.text(u"员工类别");
+        x.postName = r.text(u"岗位名称");
+        x.postKind = r.integer(u"主要岗位") != 0 ? kMainPost : kPartTimePost;
+        x.deptCode = r.text(u"职能部门代号");
+        x.postCode = r.text(u"岗位代号");
+        x.agency = r.text(u"劳务代理公司");
+        x.account = r.text(u"银行账号L");
+        x.transfer = AmountText(r.value(u"划账金额"));
+        x.postCategory = r.text(u"岗位类别代号");
+        out.push_back(std::move(x));
+    });
+    return out;
+}
+
+std::vector<PayslipTypeRef> RosterScreenTypes(Database& db, bool payrollRight, const ClerkUser& user,
+                                              const QDate& today)
+{
+    std::vector<PayslipTypeRef> out;
+    if (payrollRight) {
+        for (const SqlRow& r : db.rows(QStringLiteral("SELECT 类型编号, 类型名称, 终止日期 FROM 工资单类型 "
+                                                      "WHERE 终止日期 IS NULL OR 终止日期 > ? ORDER BY 类型编号"),
+                                       {today}))
+            out.push_back({r.text(u"类型编号"), r.text(u"类型名称"), r.date(u"终止日期")});
+        return out;
+    }
+    for (PayslipTypeRef& t : PayslipTypesOfClerk(db, ClerkMatch::Post, user, today))
+        if (!t.ended.isValid() || t.ended > today)
+            out.push_back(std::move(t));
+    return out;
+}
+
+bool MayHandlePayslipType(Database& db, const QString& typeCode, const ClerkUser& user, const QDate& today)
+{
+    // The built-in super user holds every right.
+    return IsSuperUser() || PostHasRight(db, kRightPayrollManagement, user.deptCode, user.postCode) ||
+           IsPayrollClerk(db, typeCode, ClerkMatch::Post, user, today);
+}
+
+std::vector<qint64> AddToRoster(Database& db, const AddRequest& request, const std::vector<NewEmployee>& employees,
+                                const ClerkUser& user, const QDate& today)
+{
+    if (request.typeCode.isEmpty())
+        throw AppError(QStringLiteral("您没有工资事务处理权限，不能添加操作！"));
+    if (!request.start.isValid())
+        throw AppError(QStringLiteral("请确定添加开始日期"));
+    RequireRight(db, request.typeCode, user, today);
+    const PayMonth start = PayMonth::Of(request.start);
+    std::vector<qint64> ids;
+    ids.reserve(employees.size());
+    Transaction tx(db);
+    // Adders of one type wait for each other, so the checks below see what the other committed.
+    db.rows(QStringLiteral("SELECT 类型编号 FROM 工资单类型 WHERE 类型编号 = ?") + db.forUpdate(), {request.typeCode});
+    // One statement a row: the holding is still open and nothing of it is in force in or after the start
+    // month (a holding is paid once a month); otherwise nothing is inserted and no key comes back.
+    SqlStatement insert(
+        db, QStringLiteral("INSERT INTO 工资单类型对应员工 (工资单类型编号, 部门编号, 岗位编号, 员工编号, 员工类别, 开始日期, 岗位情况, "
+                           "单位名称, 对方账号, 划账金额, 岗位员工ID, 计税) "
+                           "SELECT ?, ?, ?, ?, ?, ?, ?, ?, ?, CAST(? AS NUMERIC(18,4)), CAST(? AS INTEGER), "
+                           "CAST(? AS INTEGER) FROM 岗位员工new H WHERE H.岗位员工ID = ? AND H.员工代号 = ? AND H.离岗日期 IS NULL "
+                           "AND NOT EXISTS (SELECT 1 FROM 工资单类型对应员工 T WHERE T.岗位员工ID = H.岗位员工ID "
+                           "AND (T.终止日期 IS NULL OR T.终止日期 >= ?)) RETURNING 对应ID"));
+    for (const NewEmployee& e : employees) {
+        const std::optional<double> transfer = ParseTypedNumber(e.transfer);
+        const std::vector<SqlRow> added =
+            insert.rows({request.typeCode, e.deptCode, e.postCode, e.staffNo, e.category, request.start,
+                         e.postKind, e.agency.isEmpty() ? QVariant() : QVariant(e.agency),
+                         e.account.isEmpty() ? QVariant() : QVariant(e.account), transfer ? QVariant(*transfer) : QVariant(),
+                         e.holdingId, request.taxed ? 1 : 0, e.holdingId, e.staffNo, start.first});
+        const qint64 id = added.empty() ? 0 : added.front().integer(u"对应ID");
+        // One taxed membership per employee: the newest one keeps the flag.
+        if (id != 0 && request.taxed)
+            ClearOtherTaxFlags(db, e.staffNo, id);
+        ids.push_back(id);
+    }
+    tx.commit();
+    return ids;
+}
+
+PayMonth FirstMonthWithoutPay(const QDate& end)
+{
+    return PayMonth::Of(end.addMonths(1));
+}
+
+void StopMembership(Database& db, qint64 membershipId, const QDate& end, const ClerkUser& user, const QDate& today)
+{
+    Transaction tx(db);
+    const std::optional<SqlRow> row =
+        db.row(QStringLiteral("SELECT 工资单类型编号, 开始日期, 终止日期 FROM 工资单类型对应员工 WHERE 对应ID = ?") + db.forUpdate(),
+               {membershipId});
+    if (!row)
+        throw AppError(QStringLiteral("该员工的工资记录已不存在！"));
+    if (!MayHandlePayslipType(db, row->text(u"工资单类型编号"), user, today))
+        throw AppError(QStringLiteral("您没有工资事务处理权限，不能终止员工的工资处理！"));
+    if (!row->isNull(u"终止日期"))
+        throw AppError(QStringLiteral("该员工的工资处理已于%1终止！").arg(row->date(u"终止日期").toString(QStringLiteral("yyyy-MM-dd"))));
+    if (end < row->date(u"开始日期"))
+        throw AppError(QStringLiteral("终止日期不能早于开始日期（%1）！")
+                           .arg(row->date(u"开始日期").toString(QStringLiteral("yyyy-MM-dd"))));
+    if (db.exec(QStringLiteral("UPDATE 工资单类型对应员工 SET 终止日期 = ? WHERE 对应ID = ? AND 终止日期 IS NULL"),
+                {end, membershipId}) != 1)
+        throw AppError(QStringLiteral("该员工的工资处理已经终止！"));
+    tx.commit();
+}
+
+void StopDepartedMemberships(Database& db, const std::vector<qint64>& ids, const QDate& end, const ClerkUser& user,
+                             const QDate& today)
+{
+    if (ids.empty())
+        return;
+    Transaction tx(db);
+    SqlStatement read(db, QStringLiteral("SELECT 工资单类型编号, 开始日期, 员工编号 FROM 工资单类型对应员工 WHERE 对应ID = ?") +
+                              db.forUpdate());
+    SqlStatement write(db, QStringLiteral("UPDATE 工资单类型对应员工 SET 终止日期 = ? WHERE 对应ID = ?"));
+    QSet<QString> allowed;
+    for (qint64 id : ids) {
+        const std::vector<SqlRow> rows = read.rows({id});
+        if (rows.empty())
+            throw AppError(QStringLiteral("该员工的工资记录已不存在！"));
+        const SqlRow& r = rows.front();
+        const QString type = r.text(u"工资单类型编号");
+        if (!allowed.contains(type)) {
+            if (!MayHandlePayslipType(db, type, user, today))
+                throw AppError(QStringLiteral("您没有工资事务处理权限，不能终止员工的工资处理！"));
+            allowed.insert(type);
+        }
+        if (end < r.date(u"开始日期"))
+            throw AppError(QStringLiteral("员工%1的终止日期不能早于开始日期（%2）！")
+                               .arg(r.text(u"员工编号"), r.date(u"开始日期").toString(QStringLiteral("yyyy-MM-dd"))));
+        write.exec({end, id});
+    }
+    tx.commit();
+}

@@ -1,0 +1,441 @@
+// The roster of a payslip type: its three lists for a month, adding, continuing and stopping, the types
+// a post may handle, and the roster screen driven through its controls.
+#include "payroll_fixture.h"
+
+#include "payroll/PayrollRoster.h"
+#include "payroll/RosterScreen.h"
+#include "platform/FlexGrid.h"
+#include "shell/CurrentUser.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+
+namespace {
+
+class RosterTest : public PayrollTest {
+protected:
+    void SetUp() override
+    {
+        PayrollTest::SetUp();
+        for (const char* d : {"D1", "D2", "D9", "23", "3"})
+            dept(d, QStringLiteral("部门") + d);
+        type("T1");
+        for (const char* d : {"D1", "D2", "23", "3"})
+            db().exec("INSERT INTO 工资单类型对应部门范围 (工资单类型, 部门编号) VALUES ('T1', ?)", {d});
+        db().exec("INSERT INTO 工资单类型对应岗位类别范围 (工资单类别, 岗位类别编号) VALUES ('T1', 'C1')");
+        db().exec("INSERT INTO 工资单类型对应员工类别范围 (工资单类别, 员工类别编号) VALUES ('T1', '01')");
+        CurrentDeptCode() = "D1";
+        CurrentPostCode() = "PC";
+        CurrentStaffNo() = "C01";
+        db().exec("INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES ('工资管理', 'D1', 'PC')");
+    }
+    void TearDown() override
+    {
+        ClearCurrentUser();
+        PayrollTest::TearDown();
+    }
+
+    // An employee on a new post of the department; returns the holding.
+    qint64 onPost(const QString& staffNo, const QString& postCode, const QString& deptCode, bool main = true,
+                  const QString& category = QStringLiteral("正式工"))
+    {
+        if (!db().scalar("SELECT 工号 FROM 员工档案 WHERE 工号 = ?", {staffNo}).isValid())
+            employee(staffNo, QStringLiteral("员工") + staffNo, category);
+        post(postCode, deptCode);
+        return holding(postCode, staffNo, main);
+    }
+    qint64 member(const QString& staffNo, const QString& postCode, const QString& deptCode, qint64 holdingId,
+                  const QDate& start, const QVariant& end = QVariant(), const QString& type = QStringLiteral("T1"))
+    {
+        return db().insert("INSERT INTO 工资单类型对应员工 (工资单类型编号, 部门编号, 岗位编号, 员工编号, 员工类别, 开始日期, 终止日期, "
+                           "岗位情况, 岗位员工ID) VALUES (?, ?, ?, ?, '正式工', ?, ?, '主要岗位', ?)",
+                           {type, deptCode, postCode, staffNo, start, end, holdingId}, QStringLiteral("对应ID"));
+    }
+    static std::set<QString> staffOf(const std::vector<RosterMember>& list)
+    {
+        std::set<QString> out;
+        for (const RosterMember& m : list)
+            out.insert(m.staffNo);
+        return out;
+    }
+    static std::set<QString> staffOf(const std::vector<NewEmployee>& list)
+    {
+        std::set<QString> out;
+        for (const NewEmployee& m : list)
+            out.insert(m.staffNo + QStringLiteral("/") + m.postKind);
+        return out;
+    }
+    ClerkUser clerk() const { return {"D1", "PC", "C01"}; }
+    const QDate today{2024, 5, 15};
+    const PayMonth may = PayMonth::Of(QDate(2024, 5, 1));
+};
+
+TEST_F(RosterTest, EveryMembershipInForceIsOnTheRosterOrDepartedAndHoldersOffAnyRosterAreNew)
+{
+    member("E01", "P01", "D1", onPost("E01", "P01", "D1"), QDate(2024, 1, 1));
+    member("E02", "P02", "D1", onPost("E02", "P02", "D1"), QDate(2024, 6, 1));                     // starts next month
+    member("E03", "P03", "D1", onPost("E03", "P03", "D1"), QDate(2023, 1, 1), QDate(2024, 4, 30));  // ended last month
+    const qint64 leaving = onPost("E04", "P04", "D1");
+    db().exec("UPDATE 岗位员工new SET 离岗日期 = '2024-07-01' WHERE 岗位员工ID = ?", {leaving});
+    member("E04", "P04", "D1", leaving, QDate(2024, 1, 1));
+    onPost("E05", "P05", "D1", true);
+    onPost("E05", "P06", "D2", false);
+    member("E06", "P07", "D1", onPost("E06", "P07", "D1", true, QStringLiteral("临时工")), QDate(2024, 1, 1));
+    member("E07", "P08", "D1", onPost("E07", "P08", "D1"), QDate(2024, 1, 1), QDate(2024, 5, 1));   // ends inside May
+    member("E08", "P09", "D1", onPost("E08", "P09", "D1"), QDate(2024, 1, 1), QDate(2024, 5, 31));
+    member("E09", "P10", "D9", onPost("E09", "P10", "D9"), QDate(2024, 1, 1));                       // department out of scope
+    // "A1" in "23" against "A12" in "3": the pairs are compared as pairs.
+    onPost("A1", "P11", "23");
+    member("A12", "P12", "3", onPost("A12", "P12", "3"), QDate(2024, 1, 1), QDate(2024, 5, 31));
+
+    const RosterLists lists = LoadRosterLists(db(), "T1", may);
+    EXPECT_EQ(staffOf(lists.roster), (std::set<QString>{"E01", "E07", "E08", "A12"}));
+    EXPECT_EQ(staffOf(lists.departed), (std::set<QString>{"E04", "E06", "E09"}));
+    EXPECT_EQ(staffOf(lists.newcomers), (std::set<QString>{"E03/主要岗位", "E05/主要岗位", "E05/兼职岗位", "A1/主要岗位"}));
+    const auto e06 = std::find_if(lists.departed.begin(), lists.departed.end(), [](auto& m) { return m.staffNo == "E06"; });
+    EXPECT_EQ(e06->category, QStringLiteral("正式工")) << "the departed list shows the category stored on the row";
+    const auto e01 = std::find_if(lists.roster.begin(), lists.roster.end(), [](auto& m) { return m.staffNo == "E01"; });
+    EXPECT_EQ(e01->postDeptCode, "D1");
+    EXPECT_EQ(e01->postDeptName, QStringLiteral("部门D1"));
+
+    // June: E07 and E08 are no longer paid; E02 has started.
+    const RosterLists june = LoadRosterLists(db(), "T1", PayMonth::Of(QDate(2024, 6, 1)));
+    EXPECT_EQ(staffOf(june.roster), (std::set<QString>{"E01", "E02"}));
+}
+
+TEST_F(RosterTest, NewEmployeeOrdersKeepTheSameRows)
+{
+    onPost("10", "P1", "D2");
+    onPost("9", "P2", "D1");
+    db().exec("UPDATE 员工档案 SET 姓名 = 'b' WHERE 工号 = '10'");
+    db().exec("UPDATE 员工档案 SET 姓名 = 'a' WHERE 工号 = '9'");
+    auto order = [&](NewEmployeeOrder o, const QString& dept = {}) {
+        QStringList out;
+        for (const NewEmployee& e : LoadNewEmployees(db(), "T1", may, o, dept))
+            out << e.staffNo;
+        return out.join(u',');
+    };
+    EXPECT_EQ(order(NewEmployeeOrder::StaffNo), "9,10");
+    EXPECT_EQ(order(NewEmployeeOrder::DeptAndPost), "9,10");
+    EXPECT_EQ(order(NewEmployeeOrder::Name), "9,10");
+    EXPECT_EQ(order(NewEmployeeOrder::Department, "D2"), "10");
+}
+
+TEST_F(RosterTest, AddingIsOnceForAHoldingEvenFromTwoConnections)
+{
+    onPost("E01", "P01", "D1");
+    const std::vector<NewEmployee> fresh = LoadNewEmployees(db(), "T1", may, NewEmployeeOrder::Department);
+    ASSERT_EQ(fresh.size(), 1u);
+    const auto first = AddToRoster(db(), {"T1", QDate(2024, 5, 15), false}, fresh, clerk(), today);
+    ASSERT_NE(first[0], 0);
+    const std::unique_ptr<Database> other = openSecondConnection();
+    const auto second = AddToRoster(*other, {"T1", QDate(2024, 5, 20), false}, fresh, clerk(), today);
+    EXPECT_EQ(second[0], 0) << "the holding already has a membership in force";
+    EXPECT_EQ(IntegerOf(db().scalar("SELECT COUNT(*) FROM 工资单类型对应员工")), 1);
+    const SqlRow row = *db().row("SELECT * FROM 工资单类型对应员工 WHERE 对应ID = ?", {first[0]});
+    EXPECT_EQ(row.text(u"部门编号"), "D1");
+    EXPECT_EQ(row.text(u"岗位情况"), QStringLiteral("主要岗位"));
+    EXPECT_TRUE(row.isNull(u"单位名称") && row.isNull(u"对方账号") && row.isNull(u"划账金额") && row.isNull(u"工资结构"));
+    EXPECT_EQ(row.integer(u"计税"), 0);
+
+    // A holding whose membership ended this month is paid for it: it may come back from next month only.
+    db().exec("UPDATE 工资单类型对应员工 SET 终止日期 = '2024-05-20'");
+    EXPECT_EQ(AddToRoster(db(), {"T1", QDate(2024, 5, 25), false}, fresh, clerk(), today)[0], 0);
+    EXPECT_NE(AddToRoster(db(), {"T1", QDate(2024, 6, 1), false}, fresh, clerk(), today)[0], 0);
+
+    // Without the right or a clerk post nothing is written.
+    EXPECT_THROW(AddToRoster(db(), {"T1", QDate(2024, 7, 1), false}, fresh, {"D2", "PX", "X"}, today), AppError);
+}
+
+TEST_F(RosterTest, StoppingRefusesAnEndBeforeTheStartAndAnEndedMembership)
+{
+    const qint64 id = member("E01", "P01", "D1", onPost("E01", "P01", "D1"), QDate(2024, 3, 10));
+    EXPECT_THROW(StopMembership(db(), id, QDate(2024, 3, 9), clerk(), today), AppError);
+    StopMembership(db(), id, QDate(2024, 5, 31), clerk(), today);
+    EXPECT_EQ(DateOf(db().scalar("SELECT 终止日期 FROM 工资单类型对应员工 WHERE 对应ID = ?", {id})), QDate(2024, 5, 31));
+    EXPECT_THROW(StopMembership(db(), id, QDate(2024, 6, 30), clerk(), today), AppError);
+    // The departed list replaces an end date, but never before the start.
+    StopDepartedMemberships(db(), {id}, QDate(2024, 5, 1), clerk(), today);
+    EXPECT_EQ(DateOf(db().scalar("SELECT 终止日期 FROM 工资单类型对应员工 WHERE 对应ID = ?", {id})), QDate(2024, 5, 1));
+    EXPECT_THROW(StopDepartedMemberships(db(), {id}, QDate(2024, 1, 1), clerk(), today), AppError);
+    EXPECT_EQ(FirstMonthWithoutPay(QDate(2024, 1, 31)).text, "202402");
+    EXPECT_EQ(FirstMonthWithoutPay(QDate(2024, 12, 1)).text, "202501");
+}
+
+TEST_F(RosterTest, TypesOfferedPerRight)
+{
+    type("T2");
+    type("T3", QDate(2024, 5, 15));  // ends today
+    type("T4");
+    auto clerkRow = [&](const char* t, const char* post, QDate start, QVariant end = QVariant()) {
+        db().exec("INSERT INTO 工资事务处理人设置 (工资单类型编号, 部门编号, 岗位编号, 开始日期, 终止日期) VALUES (?, 'D2', ?, ?, ?)",
+                  {t, post, start, end});
+    };
+    clerkRow("T1", "PK", QDate(2024, 5, 15));                     // from today
+    clerkRow("T1", "PK", QDate(2024, 1, 1));                      // the same type twice
+    clerkRow("T2", "PK", QDate(2024, 1, 1), QDate(2024, 5, 15));  // ended today
+    clerkRow("T3", "PK", QDate(2024, 1, 1));                      // a type that ends today
+    auto codes = [](const std::vector<PayslipTypeRef>& types) {
+        QStringList out;
+        for (const PayslipTypeRef& t : types)
+            out << t.code;
+        return out.join(u',');
+    };
+    EXPECT_EQ(codes(RosterScreenTypes(db(), false, {"D2", "PK", ""}, today)), "T1");
+    EXPECT_EQ(codes(RosterScreenTypes(db(), true, {"D2", "PK", ""}, today)), "T1,T2,T4");
+    EXPECT_TRUE(RosterScreenTypes(db(), false, {"D2", "PZ", ""}, today).empty());
+}
+
+// The screen ------------------------------------------------------------------------------------------------
+
+class RosterScreenTest : public RosterTest {
+protected:
+    void SetUp() override
+    {
+        RosterTest::SetUp();
+        db().exec("INSERT INTO 工资项目 (项目编号, 项目名称, 分类编号) VALUES ('9999', '个人所得税', 'GDS')");
+    }
+    void TearDown() override
+    {
+        form.reset();
+        RosterTest::TearDown();
+    }
+    void open()
+    {
+        form = std::make_unique<frm员工工资福利待遇设定>();
+        form->resize(1024, 768);
+        form->Form_Activate();
+    }
+    void chooseType(int index = 0)
+    {
+        form->TreeView2_NodeClick(form->TreeView2->topLevelItem(index));
+    }
+    void clickDept(const QString& code)
+    {
+        QTreeWidgetItem* node = nullptr;
+        for (QTreeWidgetItemIterator it(form->TreeView1); *it; ++it)
+            if ((*it)->text(0).startsWith(code + " "))
+                node = *it;
+        ASSERT_NE(node, nullptr);
+        form->TreeView1_NodeClick(node);
+    }
+    QStringList column(FlexGrid* g, int col) const
+    {
+        QStringList out;
+        for (int r = 1; r < g->Rows(); ++r)
+            out << g->TextMatrix(r, col);
+        return out;
+    }
+    std::unique_ptr<frm员工工资福利待遇设定> form;
+};
+
+TEST_F(RosterScreenTest, ChoosingATypeListsAndCountsAndADepartmentNarrows)
+{
+    member("E01", "P01", "D1", onPost("E01", "P01", "D1"), QDate(2024, 1, 1));
+    member("E02", "P02", "D2", onPost("E02", "P02", "D2"), QDate(2024, 1, 1));
+    onPost("E03", "P03", "D1");
+    const qint64 left = onPost("E04", "P04", "D2");
+    member("E04", "P04", "D2", left, QDate(2024, 1, 1));
+    db().exec("UPDATE 岗位员工new SET 离岗日期 = '2024-05-10' WHERE 岗位员工ID = ?", {left});
+    open();
+    ASSERT_EQ(form->TreeView2->topLevelItemCount(), 1);
+    EXPECT_EQ(form->TreeView2->topLevelItem(0)->text(0), QStringLiteral("T1 T1工资"));
+    dialogs().clear();
+    chooseType();
+    EXPECT_EQ(dialogs().messages(), (QStringList{QStringLiteral("当月有1个新增员工"), QStringLiteral("当月有1个离开员工")}));
+    EXPECT_EQ(column(form->MSFlexGrid1, 3), (QStringList{"E01", "E02"}));
+    EXPECT_EQ(form->MSFlexGrid1->TextMatrix(1, 1), QStringLiteral("D1 部门D1"));
+    EXPECT_EQ(form->MSFlexGrid1->TextMatrix(1, 9), QStringLiteral("…"));
+    EXPECT_TRUE(form->Command8->isEnabled() && form->Command9->isEnabled());
+
+    dialogs().clear();
+    clickDept("D1");
+    EXPECT_EQ(column(form->MSFlexGrid1, 3), QStringList{"E01"});
+    EXPECT_EQ(column(form->MSFlexGrid3, 3), QStringList{"E03"});
+    EXPECT_EQ(form->MSFlexGrid4->Rows(), 1);
+    EXPECT_EQ(dialogs().messages(), QStringList{QStringLiteral("当月有1个新增员工")});
+    EXPECT_FALSE(form->Command9->isEnabled());
+
+    // Unticking the only employee category refuses the listing.
+    form->List1->item(0)->setCheckState(Qt::Unchecked);
+    dialogs().clear();
+    clickDept("D1");
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("请选择员工类别"));
+    EXPECT_EQ(form->MSFlexGrid1->Rows(), 1);
+}
+
+TEST_F(RosterScreenTest, AddingAllWithoutPartTimePostsThenADepartmentClickShowsThem)
+{
+    onPost("E01", "P01", "D1", true);
+    onPost("E02", "P02", "D1", true);
+    onPost("E01", "P03", "D1", false);
+    open();
+    chooseType();
+    ASSERT_EQ(form->MSFlexGrid3->Rows(), 4);
+    form->Check1->setChecked(true);
+    form->Command11->click();
+    EXPECT_EQ(column(form->MSFlexGrid3, 6), QStringList{QStringLiteral("兼职岗位")}) << "the part-time post stays";
+    EXPECT_EQ(column(form->MSFlexGrid3, 0), QStringList{"1"});
+    EXPECT_EQ(IntegerOf(db().scalar("SELECT COUNT(*) FROM 工资单类型对应员工 WHERE 工资单类型编号 = 'T1'")), 2);
+    EXPECT_EQ(column(form->MSFlexGrid1, 3), (QStringList{"E01", "E02"}));
+    dialogs().clear();
+    clickDept("D1");
+    EXPECT_EQ(column(form->MSFlexGrid1, 3), (QStringList{"E01", "E02"}));
+    EXPECT_EQ(column(form->MSFlexGrid3, 2), QStringList{QStringLiteral("P03 P03岗")});
+}
+
+TEST_F(RosterScreenTest, AddingAfterAReSortTakesTheLineItsEmployee)
+{
+    onPost("10", "P01", "D1");
+    onPost("9", "P02", "D1");
+    open();
+    chooseType();
+    clickDept("D1");
+    ASSERT_EQ(column(form->MSFlexGrid3, 3), (QStringList{"9", "10"}));
+    form->Option5[2]->click();  // by name: "员工10" before "员工9"
+    ASSERT_EQ(column(form->MSFlexGrid3, 3), (QStringList{"10", "9"}));
+    form->MSFlexGrid3->setRow(1);
+    form->Command10->click();
+    EXPECT_EQ(db().scalar("SELECT 员工编号 FROM 工资单类型对应员工").toString(), "10");
+    EXPECT_EQ(column(form->MSFlexGrid3, 3), QStringList{"9"});
+}
+
+TEST_F(RosterScreenTest, TheTaxQuestionIsAskedFirstAndNoCancels)
+{
+    const qint64 other = member("E01", "P09", "D1", onPost("E01", "P09", "D1"), QDate(2024, 1, 1), QDate(2024, 12, 31), "T9");
+    db().exec("UPDATE 工资单类型对应员工 SET 计税 = 1 WHERE 对应ID = ?", {other});
+    onPost("E01", "P01", "D2", false);
+    open();
+    chooseType();
+    ASSERT_EQ(column(form->MSFlexGrid3, 3), QStringList{"E01"});
+    form->Check3->setChecked(true);
+    form->MSFlexGrid3->setRow(1);
+    dialogs().answer(MsgResult::No);
+    form->Command10->click();
+    EXPECT_EQ(IntegerOf(db().scalar("SELECT COUNT(*) FROM 工资单类型对应员工 WHERE 工资单类型编号 = 'T1'")), 0);
+    dialogs().answer(MsgResult::Yes);
+    form->Command10->click();
+    EXPECT_EQ(IntegerOf(db().scalar("SELECT 计税 FROM 工资单类型对应员工 WHERE 对应ID = ?", {other})), 0);
+    EXPECT_EQ(IntegerOf(db().scalar("SELECT 计税 FROM 工资单类型对应员工 WHERE 工资单类型编号 = 'T1'")), 1);
+}
+
+TEST_F(RosterScreenTest, ContinuingAndStoppingDepartedMembersStayDoneAfterADepartmentClick)
+{
+    for (const char* s : {"E01", "E02", "E03"}) {
+        const QString staff = QString::fromLatin1(s);
+        const qint64 h = onPost(staff, "P" + staff, "D1");
+        member(staff, "P" + staff, "D1", h, QDate(2024, 1, 1));
+        db().exec("UPDATE 岗位员工new SET 离岗日期 = '2024-05-10' WHERE 岗位员工ID = ?", {h});
+    }
+    open();
+    chooseType();
+    ASSERT_EQ(column(form->MSFlexGrid4, 3), (QStringList{"E01", "E02", "E03"}));
+    form->MSFlexGrid4->setRow(1);
+    form->Command16->click();  // continue E01
+    EXPECT_EQ(column(form->MSFlexGrid1, 3), QStringList{"E01"});
+    EXPECT_EQ(column(form->MSFlexGrid4, 0), (QStringList{"1", "2"}));
+    form->DTPicker2->setDate(QDate(2024, 5, 31));
+    form->MSFlexGrid4->setRow(1);
+    dialogs().clear();
+    dialogs().answer(MsgResult::Yes);
+    form->Command31->click();  // stop E02
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("当前终止日期为[2024-05-31]，从[2024年06月]将不再发放工资，确定要处理吗？"));
+    EXPECT_EQ(column(form->MSFlexGrid4, 3), QStringList{"E03"});
+    dialogs().clear();
+    clickDept("D1");
+    EXPECT_EQ(column(form->MSFlexGrid1, 3), QStringList{"E01"});
+    EXPECT_EQ(column(form->MSFlexGrid4, 3), QStringList{"E03"});
+    dialogs().answer(MsgResult::Yes);
+    form->Command17->click();
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("当前终止日期为[2024-05-31]，从[202406]将不再发放工资，确定要处理吗？"));
+    EXPECT_EQ(form->MSFlexGrid4->Rows(), 1);
+    EXPECT_EQ(IntegerOf(db().scalar("SELECT COUNT(*) FROM 工资单类型对应员工 WHERE 终止日期 = ?", {QDate(2024, 5, 31)})), 2);
+    // Stopping an empty list asks and writes nothing.
+    dialogs().answer(MsgResult::Yes);
+    form->Command17->click();
+    EXPECT_EQ(IntegerOf(db().scalar("SELECT COUNT(*) FROM 工资单类型对应员工 WHERE 终止日期 IS NOT NULL")), 2);
+}
+
+TEST_F(RosterScreenTest, StoppingTheMarkedMemberWithATypedDate)
+{
+    for (const char* s : {"E01", "E02", "E03"}) {
+        const QString staff = QString::fromLatin1(s);
+        member(staff, "P" + staff, "D1", onPost(staff, "P" + staff, "D1"), QDate(2024, 3, 1));
+    }
+    open();
+    chooseType();
+    form->MSFlexGrid1->setRow(2);
+    emit form->MSFlexGrid1->Click();
+    EXPECT_EQ(form->MSFlexGrid1->TextMatrix(2, 0), ">");
+    struct Case {
+        const char* typed;
+        const char* message;
+    };
+    for (const Case& c : {Case{"2024-13-01", "日期格式不正确，请重新输入中止日期！"}, Case{"2024-02-29", nullptr}}) {
+        dialogs().clear();
+        dialogs().answer(MsgResult::Yes);
+        dialogs().answerInput(QString::fromLatin1(c.typed));
+        form->Command29->click();
+        if (c.message)
+            EXPECT_EQ(dialogs().lastMessage(), QString::fromUtf8(c.message));
+        else
+            EXPECT_TRUE(dialogs().lastMessage().contains(QStringLiteral("不能早于开始日期")));
+        EXPECT_EQ(form->MSFlexGrid1->Rows(), 4);
+    }
+    dialogs().answer(MsgResult::Yes);
+    dialogs().answerInput(QStringLiteral("2024-05-01"));
+    form->Command29->click();
+    EXPECT_EQ(column(form->MSFlexGrid1, 3), (QStringList{"E01", "E03"}));
+    EXPECT_EQ(column(form->MSFlexGrid1, 0), (QStringList{"1", "2"}));
+    EXPECT_EQ(form->RosterCurrentRow, 0);
+    clickDept("D1");
+    EXPECT_EQ(column(form->MSFlexGrid1, 3), (QStringList{"E01", "E03"})) << "the stopped member does not come back";
+}
+
+TEST_F(RosterScreenTest, SearchMarksAndTheMoveButtonsStepThroughTheRoster)
+{
+    for (const char* s : {"E01", "E02", "E03"}) {
+        const QString staff = QString::fromLatin1(s);
+        member(staff, "P" + staff, "D1", onPost(staff, "P" + staff, "D1"), QDate(2024, 3, 1));
+    }
+    open();
+    chooseType();
+    form->Command32->click();
+    form->Text22->setText(QStringLiteral("员工E02"));
+    form->Command33->click();
+    EXPECT_EQ(form->RosterCurrentRow, 2);
+    EXPECT_FALSE(form->Picture11->isVisible());
+    EXPECT_EQ(form->CurrentMembership().staffNo, "E02");
+    EXPECT_TRUE(form->MoveNext());
+    EXPECT_EQ(form->CurrentMembership().staffNo, "E03");
+    EXPECT_EQ(form->MSFlexGrid1->TextMatrix(2, 0), "2");
+    EXPECT_FALSE(form->MoveNext());
+    EXPECT_TRUE(form->MovePrevious());
+    EXPECT_TRUE(form->MovePrevious());
+    EXPECT_FALSE(form->MovePrevious());
+    EXPECT_EQ(form->CurrentMembership().staffNo, "E01");
+    // The batch buttons say what is missing until their panels are mounted.
+    dialogs().clear();
+    form->Command1[0]->click();
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("该功能尚未提供"));
+}
+
+TEST_F(RosterScreenTest, APostWithoutTypesIsRefused)
+{
+    CurrentPostCode() = "PZ";
+    open();
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("您不是指定的工资事务处理人，无权处理员工工资福利待遇设定。"));
+    EXPECT_FALSE(form->Command13->isEnabled());
+    EXPECT_FALSE(form->TreeView2->isEnabled());
+}
+
+} // namespace
