@@ -8,6 +8,7 @@
 
 #include "payroll/BatchPaySettings.h"
 #include "payroll/PayOverview.h"
+#include "platform/Connections.h"
 #include "platform/Database.h"
 
 #include <QElapsedTimer>
@@ -17,7 +18,6 @@
 namespace {
 
 struct BatchWorld {
-    std::unique_ptr<Database> db;
     PayrollStats stats;
     std::vector<BatchMember> members;
     std::vector<StructureLine> lines;
@@ -28,8 +28,8 @@ BatchWorld& world()
 {
     static BatchWorld w = [] {
         BatchWorld out;
-        out.db = OpenBenchDatabase();
-        Database& db = *out.db;
+        auto owned = OpenBenchDatabase();
+        Database& db = *owned;
         const CompanyStats company = GenerateCompany(db, CompanyShape{20000, 1000, 6, 1});
         PayrollShape shape;
         shape.structures = 1;
@@ -47,6 +47,7 @@ BatchWorld& world()
         for (const SqlRow& r : db.rows(QStringLiteral("SELECT 对应ID, 员工编号 FROM 工资单类型对应员工 ORDER BY 对应ID")))
             out.members.push_back({r.integer(u"对应ID"), r.text(u"员工编号"), QString(), 0});
         db.exec(QStringLiteral("ANALYZE"));
+        SetMainConnection(std::move(owned));  // the parameter builder reads the server's date through it
         return out;
     }();
     return w;
@@ -79,7 +80,7 @@ double rawChange(Database& db, const QString& code, const QString& month, const 
 void BM_SingleItemChangeWithHistory(benchmark::State& state)
 {
     BatchWorld& w = world();
-    Database& db = *w.db;
+    Database& db = MainConnection();
     const QDate today(2024, 5, 15);
     int step = 0;
     for (auto _ : state) {
@@ -107,7 +108,7 @@ BENCHMARK(BM_SingleItemChangeWithHistory)->Unit(benchmark::kMillisecond)->Iterat
 void BM_PayOverview(benchmark::State& state)
 {
     BatchWorld& w = world();
-    Database& db = *w.db;
+    Database& db = MainConnection();
     const QString month = QStringLiteral("202405");
     for (auto _ : state) {
         QElapsedTimer t;

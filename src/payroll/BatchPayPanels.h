@@ -1,8 +1,10 @@
 // The roster screen's batch panels: Picture9 "员工工资福利待遇调整" (one item, the daily wage or a new
 // structure for many members), Picture2 "统一设置员工工资福利" (members without a structure) and Picture8
-// "员工工资福利一览表" (a structure's overview for a month, edited in place). The roster screen hosts
-// them through RosterGridHost; they read nothing of its controls.
+// "员工工资福利一览表" (a structure's overview for a month, edited in place). The roster screen mounts
+// them through the factories RegisterBatchPayPanels sets; they read nothing of its controls.
 #pragma once
+
+#include "payroll/RosterScreen.h"
 
 #include <QString>
 #include <QWidget>
@@ -25,43 +27,24 @@ class QPushButton;
 class QRadioButton;
 class QStackedWidget;
 
-// A data row of the roster grid as the panels read it.
-struct RosterGridRow {
-    QString dept;       // column 1: code and name
-    QString post;       // column 2
-    QString staffNo;    // column 3
-    QString name;       // column 4
-    QString category;   // column 5
-    QString structure;  // column 6
-    QString lastYearAverage;  // column 7, "0.00"
-    qint64 membership = 0;    // last column: 对应ID
-};
-
-class RosterGridHost {
-public:
-    virtual ~RosterGridHost() = default;
-    // The data rows the roster grid shows now, top to bottom.
-    virtual std::vector<RosterGridRow> RosterGridRows() = 0;
-    // Shows the structure text in the roster grid's row of the membership (修改工资结构号).
-    virtual void SetRosterStructure(qint64 membership, const QString& structureText) = 0;
-    // The payslip type chosen in the type tree: its code and its name; empty code when none.
-    virtual QString PayslipTypeCode() = 0;
-    virtual QString PayslipTypeName() = 0;
-};
-
 // The marks of a ticked and an unticked row.
 inline const QString kTickedMark = QStringLiteral("√");
 inline const QString kUntickedMark = QStringLiteral("□");
 
+// Registers the three panels with the roster screen.
+void RegisterBatchPayPanels();
+
 // Picture9.
-class BatchAdjustmentPanel : public QWidget {
+class BatchAdjustmentPanel : public RosterBatchPanel {
 public:
-    explicit BatchAdjustmentPanel(RosterGridHost& host, QWidget* parent = nullptr);
+    explicit BatchAdjustmentPanel(RosterBatchHost& host, QWidget* parent = nullptr);
 
     // The structure lists, refilled when a payslip type is chosen.
     void LoadStructures();
+    void TypeChosen() override { LoadStructures(); }
+    void Activated() override;
     // "工资福利调整": the post and category lists from the roster grid, the list emptied, shown in front.
-    void Open();
+    void Open() override;
     // "列表", "调整确定".
     void Command20_Click();
     void Command18_Click();
@@ -119,17 +102,18 @@ private:
     void saveFormula();
     void deleteAtCaret(bool before);
 
-    RosterGridHost& host_;
+    RosterBatchHost& host_;
 };
 
 // Picture2.
-class UniformSetupPanel : public QWidget {
+class UniformSetupPanel : public RosterBatchPanel {
 public:
-    explicit UniformSetupPanel(RosterGridHost& host, QWidget* parent = nullptr);
+    explicit UniformSetupPanel(RosterBatchHost& host, QWidget* parent = nullptr);
 
     void LoadStructures();
+    void TypeChosen() override { LoadStructures(); }
     // "统一设置工资福利": the post and category lists from the roster grid, shown in front.
-    void Open();
+    void Open() override;
     // List9 from the selected posts and categories.
     void 统一设置员工列表();
     // "确定".
@@ -150,18 +134,21 @@ public:
 private:
     void structureChosen();
 
-    RosterGridHost& host_;
+    RosterBatchHost& host_;
 };
 
 // Picture8.
-class PayOverviewPanel : public QWidget {
+class PayOverviewPanel : public RosterBatchPanel {
 public:
-    explicit PayOverviewPanel(RosterGridHost& host, QWidget* parent = nullptr);
+    explicit PayOverviewPanel(RosterBatchHost& host, QWidget* parent = nullptr);
     ~PayOverviewPanel() override;
 
     void LoadStructures();
+    void TypeChosen() override { LoadStructures(); }
+    // The screen's activation: the grid back to its three header columns.
+    void Activated() override;
     // "工资福利一览表": the grid reset, no structure chosen, shown in front.
-    void Open();
+    void Open() override;
     // "刷新列表(&K)".
     void 一览表();
     // Places the editor on the grid's current cell (item columns only).
@@ -188,7 +175,7 @@ private:
     int itemColumn(int gridCol) const;
     void quickFind();
 
-    RosterGridHost& host_;
+    RosterBatchHost& host_;
     std::unique_ptr<PayOverviewTable> table_;
     int markedRow_ = 0;
 };

@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -125,6 +126,26 @@ private:
     std::function<void()> fn_;
 };
 
+QString payslipTypeName(const QString& code)
+{
+    return MainConnection().scalar(QStringLiteral("SELECT 类型名称 FROM 工资单类型 WHERE 类型编号 = ?"), {code}).toString();
+}
+
+// Calls `fn` with the key of every key release over the watched widget.
+class KeyReleaseFilter : public QObject {
+public:
+    KeyReleaseFilter(QObject* parent, std::function<void(int)> fn) : QObject(parent), fn_(std::move(fn)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyRelease)
+            fn_(static_cast<QKeyEvent*>(event)->key());
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void(int)> fn_;
+};
+
 bool isWageNameChar(QChar c)
 {
     return !c.isDigit() && !QStringLiteral("+-*/().").contains(c);
@@ -134,7 +155,7 @@ bool isWageNameChar(QChar c)
 
 // ---- Picture9
 
-BatchAdjustmentPanel::BatchAdjustmentPanel(RosterGridHost& host, QWidget* parent) : QWidget(parent), host_(host)
+BatchAdjustmentPanel::BatchAdjustmentPanel(RosterBatchHost& host, QWidget* parent) : RosterBatchPanel(parent), host_(host)
 {
     setObjectName(QStringLiteral("Picture9"));
     auto* outer = new QVBoxLayout(this);
@@ -385,13 +406,18 @@ void BatchAdjustmentPanel::LoadStructures()
     fillStructures(Combo7, false);
 }
 
+void BatchAdjustmentPanel::Activated()
+{
+    Combo8->setCurrentIndex(0);
+}
+
 void BatchAdjustmentPanel::Open()
 {
     List4->clear();
     List5->clear();
     emptyList();
-    for (const RosterGridRow& r : host_.RosterGridRows()) {
-        addDistinct(List4, r.post.trimmed());
+    for (const RosterGridEntry& r : host_.RosterGridEntries()) {
+        addDistinct(List4, r.postName.trimmed());
         addDistinct(List5, r.category.trimmed());
     }
     show();
@@ -457,18 +483,18 @@ void BatchAdjustmentPanel::Command20_Click()
     const QString structure = Combo4->currentIndex() < 0 ? QString() : Combo4->currentText();
     const QStringList posts = selectedTexts(List4);
     const QStringList categories = selectedTexts(List5);
-    for (const RosterGridRow& r : host_.RosterGridRows()) {
+    for (const RosterGridEntry& r : host_.RosterGridEntries()) {
         if (r.structure != structure)
             continue;
-        if (!Check11->isChecked() && !(posts.contains(r.post.trimmed()) && categories.contains(r.category.trimmed())))
+        if (!Check11->isChecked() && !(posts.contains(r.postName.trimmed()) && categories.contains(r.category.trimmed())))
             continue;
         const int row = MSFlexGrid7->Rows();
         MSFlexGrid7->setRows(row + 1);
-        const QStringList cells{QString::number(row), kTickedMark, r.dept, r.post, r.staffNo, r.name, r.category, r.structure,
-                                r.lastYearAverage, QString::number(r.membership)};
+        const QStringList cells{QString::number(row), kTickedMark, r.deptText, r.postName, r.staffNo, r.name, r.category, r.structure,
+                                r.lastYearAverage, QString::number(r.membershipId)};
         for (int c = 0; c < cells.size(); ++c)
             MSFlexGrid7->setTextMatrix(row, c, cells[c]);
-        MSFlexGrid7->setRowData(row, r.membership);
+        MSFlexGrid7->setRowData(row, r.membershipId);
     }
 }
 
@@ -629,7 +655,7 @@ void BatchAdjustmentPanel::saveFormula()
 
 // ---- Picture2
 
-UniformSetupPanel::UniformSetupPanel(RosterGridHost& host, QWidget* parent) : QWidget(parent), host_(host)
+UniformSetupPanel::UniformSetupPanel(RosterBatchHost& host, QWidget* parent) : RosterBatchPanel(parent), host_(host)
 {
     setObjectName(QStringLiteral("Picture2"));
     auto* outer = new QVBoxLayout(this);
@@ -697,8 +723,8 @@ void UniformSetupPanel::Open()
     Check13->setChecked(false);
     Check14->setChecked(false);
     Check10->setChecked(false);
-    for (const RosterGridRow& r : host_.RosterGridRows()) {
-        addDistinct(List2, r.post.trimmed());
+    for (const RosterGridEntry& r : host_.RosterGridEntries()) {
+        addDistinct(List2, r.postName.trimmed());
         addDistinct(List3, r.category.trimmed());
     }
     MSFlexGrid5->setRows(11);
@@ -712,8 +738,8 @@ void UniformSetupPanel::统一设置员工列表()
 {
     List9->clear();
     std::vector<UniformCandidate> rows;
-    for (const RosterGridRow& r : host_.RosterGridRows())
-        rows.push_back({r.membership, r.staffNo, r.name, r.post, r.category, r.structure});
+    for (const RosterGridEntry& r : host_.RosterGridEntries())
+        rows.push_back({r.membershipId, r.staffNo, r.name, r.postName, r.category, r.structure});
     for (const UniformCandidate& c : UniformSetupMembers(rows, selectedTexts(List2), selectedTexts(List3))) {
         auto* item = new QListWidgetItem(c.staffNo + u'\t' + c.name, List9);
         item->setData(Qt::UserRole, c.membership);
@@ -787,7 +813,7 @@ void UniformSetupPanel::Command3_Click()
 
 // ---- Picture8
 
-PayOverviewPanel::PayOverviewPanel(RosterGridHost& host, QWidget* parent) : QWidget(parent), host_(host)
+PayOverviewPanel::PayOverviewPanel(RosterBatchHost& host, QWidget* parent) : RosterBatchPanel(parent), host_(host)
 {
     setObjectName(QStringLiteral("Picture8"));
     auto* outer = new QVBoxLayout(this);
@@ -854,11 +880,28 @@ PayOverviewPanel::PayOverviewPanel(RosterGridHost& host, QWidget* parent) : QWid
         }
         return Text18->isReadOnly() ? key : GetKeyascii(key, Text18->text());
     });
+    // The arrow keys move the editor over the item cells of the data rows.
+    Text18->installEventFilter(new KeyReleaseFilter(this, [this](int key) {
+        if (!Text18->isVisible())
+            return;
+        const int r = MSFlexGrid6->Row(), c = MSFlexGrid6->Col();
+        if (key == Qt::Key_Left && c > 3)
+            MSFlexGrid6->setCol(c - 1);
+        else if (key == Qt::Key_Right && c < MSFlexGrid6->Cols() - 4)
+            MSFlexGrid6->setCol(c + 1);
+        else if (key == Qt::Key_Up && r > 2)
+            MSFlexGrid6->setRow(r - 1);
+        else if (key == Qt::Key_Down && r < MSFlexGrid6->Rows() - 1)
+            MSFlexGrid6->setRow(r + 1);
+        else
+            return;
+        MSFlexGrid6_Click();
+    }));
     connect(Command30, &QPushButton::clicked, this, [this] { quickFind(); });
     connect(Command2[0], &QPushButton::clicked, this, [this] {
         try {
             PrintGrid(*MSFlexGrid6, Printer::vbTwips, QStringLiteral("员工工资福利一览表"),
-                      host_.PayslipTypeName() + u' ' + Text3[0]->text() + QStringLiteral("年") + Text3[1]->text() + QStringLiteral("月"),
+                      payslipTypeName(host_.CurrentPayslipTypeCode()) + u' ' + Text3[0]->text() + QStringLiteral("年") + Text3[1]->text() + QStringLiteral("月"),
                       true, 1);
         } catch (const AppError& e) {
             exeMessage(e.message());
@@ -876,7 +919,7 @@ PayOverviewPanel::PayOverviewPanel(RosterGridHost& host, QWidget* parent) : QWid
         Text18->hide();
         一览表();
     });
-    Open();
+    Activated();
     hide();
 }
 
@@ -888,6 +931,13 @@ void PayOverviewPanel::LoadStructures()
 }
 
 void PayOverviewPanel::Open()
+{
+    Activated();
+    show();
+    raise();
+}
+
+void PayOverviewPanel::Activated()
 {
     MSFlexGrid6->setRows(2);
     MSFlexGrid6->setCols(3);
@@ -906,8 +956,6 @@ void PayOverviewPanel::Open()
     Text18->hide();
     table_.reset();
     markedRow_ = 0;
-    show();
-    raise();
 }
 
 void PayOverviewPanel::structureChosen()
@@ -950,10 +998,10 @@ void PayOverviewPanel::一览表()
         Dialogs::Message(QStringLiteral("请选择一览表"));
         return;
     }
-    if (host_.PayslipTypeCode().isEmpty())
+    if (host_.CurrentPayslipTypeCode().isEmpty())
         return;
     try {
-        table_->Load(MainConnection(), Combo2->currentText(), host_.PayslipTypeCode(), Text3[0]->text() + Text3[1]->text());
+        table_->Load(MainConnection(), Combo2->currentText(), host_.CurrentPayslipTypeCode(), Text3[0]->text() + Text3[1]->text());
     } catch (const AppError& e) {
         exeMessage(e.message());
         return;
@@ -1038,7 +1086,7 @@ void PayOverviewPanel::SaveEditor()
             HourglassCursor wait;
             try {
                 SaveOverviewAmount(MainConnection(), row.membership, row.staffNo, line, *typed, Check15->isChecked(),
-                                   DTPicker3->date(), GetServerDate().date());
+                                   DTPicker3->date(), host_.AddStartDate());
                 table_->SetAmount(r - 2, item, *typed);
             } catch (const AppError& e) {
                 exeMessage(e.message());
@@ -1086,4 +1134,14 @@ void PayOverviewPanel::quickFind()
             return;
         }
     }
+}
+
+void RegisterBatchPayPanels()
+{
+    SetRosterBatchPanelFactory(RosterBatchPanelKind::Adjustment,
+                               [](RosterBatchHost& host, QWidget* parent) { return new BatchAdjustmentPanel(host, parent); });
+    SetRosterBatchPanelFactory(RosterBatchPanelKind::UniformSetup,
+                               [](RosterBatchHost& host, QWidget* parent) { return new UniformSetupPanel(host, parent); });
+    SetRosterBatchPanelFactory(RosterBatchPanelKind::Overview,
+                               [](RosterBatchHost& host, QWidget* parent) { return new PayOverviewPanel(host, parent); });
 }

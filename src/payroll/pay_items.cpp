@@ -5,6 +5,8 @@
 #include "platform/Database.h"
 #include "platform/TypedText.h"
 
+#include <QSet>
+
 namespace {
 
 const QString kPayItemColumns = QStringLiteral(
@@ -316,6 +318,17 @@ std::vector<PayItemRow> CurrentPayItemsOf(Database& db, const std::vector<qint64
 {
     std::vector<PayItemRow> out;
     constexpr size_t kChunk = 500;
+    // Many memberships: one pass over the item's current rows, kept when they belong to one of them.
+    if (!code.isEmpty() && memberships.size() > 4 * kChunk) {
+        const QSet<qint64> wanted(memberships.begin(), memberships.end());
+        db.forEach(QStringLiteral("SELECT %1 FROM 工资福利待遇 WHERE 项目编号 = ? AND 终止日期 IS NULL ORDER BY 对应ID, 顺序, ID")
+                       .arg(kPayItemColumns),
+                   {code}, [&](const SqlRow& r) {
+                       if (wanted.contains(r.integer(u"对应ID")))
+                           out.push_back(payItemOf(r));
+                   });
+        return out;
+    }
     for (size_t from = 0; from < memberships.size(); from += kChunk) {
         const size_t n = std::min(kChunk, memberships.size() - from);
         SqlParams params;

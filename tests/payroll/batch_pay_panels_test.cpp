@@ -5,7 +5,9 @@
 #include "payroll/BatchPaySettings.h"
 #include "payroll/PayItems.h"
 
+#include "payroll/RosterScreen.h"
 #include "platform/FlexGrid.h"
+#include "shell/CurrentUser.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,23 +17,27 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTreeWidget>
 
 namespace {
 
-class StandInRoster : public RosterGridHost {
+class StandInRoster : public RosterBatchHost {
 public:
-    std::vector<RosterGridRow> rows;
+    std::vector<RosterGridEntry> rows;
     std::vector<std::pair<qint64, QString>> structuresSet;
-    std::vector<RosterGridRow> RosterGridRows() override { return rows; }
+    QString CurrentPayslipTypeCode() const override { return QStringLiteral("T1"); }
+    PayMonth ListMonth() const override { return PayMonth::Of(QDate(2024, 5, 1)); }
+    std::vector<RosterGridEntry> RosterGridEntries() const override { return rows; }
+    std::optional<RosterGridEntry> MarkedRosterEntry() const override { return std::nullopt; }
+    QDate AddStartDate() const override { return QDate(2024, 5, 15); }
     void SetRosterStructure(qint64 membership, const QString& text) override
     {
         structuresSet.emplace_back(membership, text);
-        for (RosterGridRow& r : rows)
-            if (r.membership == membership)
+        for (RosterGridEntry& r : rows)
+            if (r.membershipId == membership)
                 r.structure = text;
     }
-    QString PayslipTypeCode() override { return QStringLiteral("T1"); }
-    QString PayslipTypeName() override { return QStringLiteral("T1工资"); }
+    void RefreshRosterLists() override {}
 };
 
 class BatchPanelsTest : public PayrollTest {
@@ -60,7 +66,8 @@ protected:
                                       "VALUES ('T1', 'D1', 'P1', ?, ?, '2020-01-01', ?)",
                                       {staffNo, category, structure.isEmpty() ? QVariant() : QVariant(structure)},
                                       QStringLiteral("对应ID"));
-        host.rows.push_back({QStringLiteral("D1 一部"), post, staffNo, name, category, structure, QStringLiteral("0.00"), id});
+        host.rows.push_back({int(host.rows.size()) + 1, id, QStringLiteral("D1 一部"), post, staffNo, name, category, structure,
+                             QStringLiteral("0.00"), QStringLiteral("0.00")});
         if (!structure.isEmpty())
             for (const StructureLine& l : ReadStructureLines(db(), structureId))
                 AddCurrentPayItem(db(), PayItemRowOfLine(id, staffNo, l, "202401", QDate(2024, 1, 1)));
@@ -137,7 +144,7 @@ TEST_F(BatchPanelsTest, SingleItemFromThePanel)
     dialogs().answer(MsgResult::Yes);
     QTest::mouseClick(p.Command18, Qt::LeftButton);
     EXPECT_FALSE(p.isVisible());
-    const auto rows = CurrentPayItemsOf(db(), {host.rows[0].membership, host.rows[1].membership}, "0001");
+    const auto rows = CurrentPayItemsOf(db(), {host.rows[0].membershipId, host.rows[1].membershipId}, "0001");
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_DOUBLE_EQ(rows[0].amount, 1012.5);
     EXPECT_EQ(rows[0].month, "202406");
@@ -187,7 +194,7 @@ TEST_F(BatchPanelsTest, DailyWageFormulaEditor)
     p.Text4->setText("202406");
     QTest::mouseClick(p.Command18, Qt::LeftButton);
     // Stored amounts: 1000 + 0 for the formula item.
-    EXPECT_DOUBLE_EQ(db().scalar("SELECT 日工资 FROM 工资单类型对应员工 WHERE 对应ID = ?", {host.rows[0].membership}).toDouble(), 100);
+    EXPECT_DOUBLE_EQ(db().scalar("SELECT 日工资 FROM 工资单类型对应员工 WHERE 对应ID = ?", {host.rows[0].membershipId}).toDouble(), 100);
 }
 
 TEST_F(BatchPanelsTest, UniformSetupFromThePanel)
@@ -215,7 +222,7 @@ TEST_F(BatchPanelsTest, UniformSetupFromThePanel)
     EXPECT_EQ(p.List9->count(), 0);
     ASSERT_EQ(host.structuresSet.size(), 1u);
     EXPECT_EQ(host.structuresSet[0].second, QStringLiteral("JG1 标准"));
-    EXPECT_EQ(CurrentPayItems(db(), host.rows[2].membership).size(), 2u);
+    EXPECT_EQ(CurrentPayItems(db(), host.rows[2].membershipId).size(), 2u);
 }
 
 TEST_F(BatchPanelsTest, OverviewEditsItemCellsOnly)
@@ -247,7 +254,91 @@ TEST_F(BatchPanelsTest, OverviewEditsItemCellsOnly)
     EXPECT_EQ(p.MSFlexGrid6->TextMatrix(2, 4), "3000.00");
     EXPECT_EQ(p.MSFlexGrid6->TextMatrix(2, 5), "4500.00");
     EXPECT_EQ(p.MSFlexGrid6->Col(), 4);
-    EXPECT_DOUBLE_EQ(CurrentPayItemsOf(db(), {host.rows[0].membership}, "0001")[0].amount, 1500);
+    EXPECT_DOUBLE_EQ(CurrentPayItemsOf(db(), {host.rows[0].membershipId}, "0001")[0].amount, 1500);
+    // The arrows stay on item cells: Left stops at the first item, Down moves to the next row.
+    QTest::keyClick(p.Text18, Qt::Key_Left);
+    QTest::keyClick(p.Text18, Qt::Key_Left);
+    EXPECT_EQ(p.MSFlexGrid6->Col(), 3);
+    QTest::keyClick(p.Text18, Qt::Key_Down);
+    EXPECT_EQ(p.MSFlexGrid6->Row(), 3);
+    EXPECT_TRUE(p.Text18->isVisible());
+}
+
+// The panels mounted on the roster screen, opened by its buttons over the roster it lists.
+class MountedPanelsTest : public PayrollTest {
+protected:
+    void SetUp() override
+    {
+        PayrollTest::SetUp();
+        RegisterBatchPayPanels();
+        dept("D1", QStringLiteral("一部"));
+        type("T1");
+        scope("T1", "D1", "C1", "01");
+        CurrentDeptCode() = "D1";
+        CurrentPostCode() = "PC";
+        CurrentStaffNo() = "C01";
+        db().exec("INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES ('工资管理', 'D1', 'PC')");
+        structureId = db().insert("INSERT INTO 工资结构 (结构编号, 结构名称) VALUES ('JG1', '标准')");
+        db().exec("INSERT INTO 工资结构明细 (结构ID, 项目编号, 项目名称, 金额, 发放日期, 顺序, 应发项) VALUES (?, '0001', '基本工资', 800, 10, 1, 1)",
+                  {structureId});
+        for (const char* staffNo : {"E01", "E02"}) {
+            employee(staffNo, QStringLiteral("员工") + staffNo);
+            const QString postCode = QStringLiteral("P") + staffNo;
+            post(postCode, "D1");
+            const qint64 holdingId = holding(postCode, staffNo);
+            db().exec("INSERT INTO 工资单类型对应员工 (工资单类型编号, 部门编号, 岗位编号, 员工编号, 员工类别, 开始日期, 岗位情况, 岗位员工ID) "
+                      "VALUES ('T1', 'D1', ?, ?, '正式工', '2024-01-01', '主要岗位', ?)",
+                      {postCode, staffNo, holdingId});
+        }
+    }
+    void TearDown() override
+    {
+        form.reset();
+        for (auto kind : {RosterBatchPanelKind::UniformSetup, RosterBatchPanelKind::Adjustment, RosterBatchPanelKind::Overview})
+            SetRosterBatchPanelFactory(kind, nullptr);
+        ClearCurrentUser();
+        PayrollTest::TearDown();
+    }
+    qint64 structureId = 0;
+    std::unique_ptr<frm员工工资福利待遇设定> form;
+};
+
+TEST_F(MountedPanelsTest, UniformSetupThenAdjustmentFromTheRosterScreen)
+{
+    form = std::make_unique<frm员工工资福利待遇设定>();
+    form->resize(1024, 768);
+    form->show();
+    form->Form_Activate();
+    form->TreeView2_NodeClick(form->TreeView2->topLevelItem(0));
+    ASSERT_EQ(form->MSFlexGrid1->Rows(), 3);
+    auto* setup = dynamic_cast<UniformSetupPanel*>(form->batchPanel(RosterBatchPanelKind::UniformSetup));
+    auto* adjust = dynamic_cast<BatchAdjustmentPanel*>(form->batchPanel(RosterBatchPanelKind::Adjustment));
+    ASSERT_TRUE(setup && adjust && form->batchPanel(RosterBatchPanelKind::Overview));
+    EXPECT_EQ(setup->objectName(), "Picture2");
+    EXPECT_EQ(form->findChild<QWidget*>("Picture8"), form->batchPanel(RosterBatchPanelKind::Overview));
+
+    form->Command1[0]->click();
+    ASSERT_TRUE(setup->isVisible());
+    setup->Check13->click();
+    setup->Check14->click();
+    ASSERT_EQ(setup->List9->count(), 2);
+    setup->Combo1->setCurrentIndex(setup->Combo1->findText(QStringLiteral("JG1 标准")));
+    emit setup->Combo1->activated(setup->Combo1->currentIndex());
+    setup->Check10->click();
+    setup->Command3[0]->click();
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("统一设置员工福利待遇处理完成!"));
+    EXPECT_EQ(form->MSFlexGrid1->TextMatrix(1, 6), QStringLiteral("JG1 标准"));
+
+    form->MSFlexGrid1->setRow(1);
+    form->MSFlexGrid1_Click();
+    form->Command1[1]->click();
+    ASSERT_TRUE(adjust->isVisible());
+    EXPECT_EQ(adjust->List4->count(), 2);
+    adjust->Combo4->setCurrentIndex(adjust->Combo4->findText(QStringLiteral("JG1 标准")));
+    emit adjust->Combo4->activated(adjust->Combo4->currentIndex());
+    adjust->Check11->setChecked(true);
+    adjust->Command20->click();
+    EXPECT_EQ(adjust->MSFlexGrid7->Rows(), 3);
 }
 
 } // namespace
