@@ -2,6 +2,7 @@
 
 #include "organisation/DepartmentTree.h"
 #include "organisation/DepartmentTreeWidget.h"
+#include "payroll/PayCatalogue.h"
 #include "payroll/PayrollRules.h"
 #include "platform/AppError.h"
 #include "platform/Colors.h"
@@ -236,9 +237,10 @@ void frm员工工资福利待遇设定::buildMainPanel()
 
     Picture5 = new QWidget(Picture1);
     Picture5->setObjectName(QStringLiteral("Picture5"));
-    auto* bar = new QHBoxLayout(Picture5);
+    // Two rows of buttons, so the screen fits 1024x768.
+    auto* bar = new QGridLayout(Picture5);
     bar->setContentsMargins(0, 0, 0, 0);
-    bar->addStretch(1);
+    bar->setColumnStretch(0, 1);
     Command13 = RosterButton(Picture5, QStringLiteral("Command13"), QStringLiteral("全部员工"));
     Command8 = RosterButton(Picture5, QStringLiteral("Command8"), QStringLiteral("当前新增员工"));
     Command9 = RosterButton(Picture5, QStringLiteral("Command9"), QStringLiteral("当前已离开员工"));
@@ -248,8 +250,11 @@ void frm员工工资福利待遇设定::buildMainPanel()
     Command1[0] = RosterButton(Picture5, QStringLiteral("Command1_0"), QStringLiteral("统一设置工资福利"));
     Command1[1] = RosterButton(Picture5, QStringLiteral("Command1_1"), QStringLiteral("工资福利调整"));
     Command1[2] = RosterButton(Picture5, QStringLiteral("Command1_2"), QStringLiteral("退出"));
-    for (QPushButton* b : {Command13, Command8, Command9, Command29, Command32, Command6, Command1[0], Command1[1], Command1[2]})
-        bar->addWidget(b);
+    int place = 0;
+    for (QPushButton* b : {Command13, Command8, Command9, Command29, Command32, Command6, Command1[0], Command1[1], Command1[2]}) {
+        bar->addWidget(b, place / 5, 1 + place % 5);
+        ++place;
+    }
     right->addWidget(Picture5);
     main->addLayout(right, 1);
 
@@ -495,7 +500,7 @@ void frm员工工资福利待遇设定::Form_Load()
     MSFlexGrid1->setColWidth(kRosterKeyCol, 0);
     try {
         Database& db = MainConnection();
-        if (!db.row(QStringLiteral("SELECT ID FROM 工资项目 WHERE 分类编号 = ?") + db.limit(1), {QStringLiteral("GDS")}))
+        if (!db.row(QStringLiteral("SELECT ID FROM 工资项目 WHERE 分类编号 = ?") + db.limit(1), {kTaxCategoryCode}))
             Dialogs::Message(QStringLiteral("您没有设置个人收入调节税对应的工资项目，\r\n系统将不能进行确保每个员工在多个工资结构\r\n"
                                             "中个人收入调节税对应的工资项目唯一性。建\r\n议您先在个调税设置中设置这个工资项目。"),
                              MsgButtons::Ok, MsgIcon::Information);

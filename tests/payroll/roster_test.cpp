@@ -311,7 +311,8 @@ TEST_F(RosterScreenTest, AddingAfterAReSortTakesTheLineItsEmployee)
 
 TEST_F(RosterScreenTest, TheTaxQuestionIsAskedFirstAndNoCancels)
 {
-    const qint64 other = member("E01", "P09", "D1", onPost("E01", "P09", "D1"), QDate(2024, 1, 1), QDate(2024, 12, 31), "T9");
+    // Taxed in another type, on a post outside this type's departments.
+    const qint64 other = member("E01", "P09", "D9", onPost("E01", "P09", "D9"), QDate(2024, 1, 1), QDate(2024, 12, 31), "T9");
     db().exec("UPDATE 工资单类型对应员工 SET 计税 = 1 WHERE 对应ID = ?", {other});
     onPost("E01", "P01", "D2", false);
     open();
