@@ -54,21 +54,34 @@ void forEachKeyChunk(Database& db, const QString& sql, const QVariantList& keys,
     }
 }
 
-// Current rows by membership: the first row of each item code.
-using ItemsByMember = QHash<qint64, QHash<QString, PayItemRow>>;
+// Current rows by membership (one per item: the schema keeps one current row per item).
+using ItemsByMember = QHash<qint64, std::vector<PayItemRow>>;
 ItemsByMember currentItemsByMember(Database& db, const std::vector<qint64>& ids, const QString& code = {})
 {
     ItemsByMember out;
-    for (PayItemRow& r : CurrentPayItemsOf(db, ids, code)) {
-        auto& items = out[r.membership];
-        if (!items.contains(r.code))
-            items.insert(r.code, std::move(r));
-    }
+    out.reserve(qsizetype(ids.size()));
+    for (PayItemRow& r : CurrentPayItemsOf(db, ids, code))
+        out[r.membership].push_back(std::move(r));
     return out;
 }
 
-// Stored gross of current items: 应发项 amounts, deductions negative.
-double storedGross(const QHash<QString, PayItemRow>& items)
+const std::vector<PayItemRow> kNoItems;
+
+const std::vector<PayItemRow>& itemsOf(const ItemsByMember& items, qint64 membership)
+{
+    const auto it = items.constFind(membership);
+    return it == items.constEnd() ? kNoItems : *it;
+}
+
+const PayItemRow* findItem(const std::vector<PayItemRow>& items, const QString& code)
+{
+    for (const PayItemRow& r : items)
+        if (r.code == code)
+            return &r;
+    return nullptr;
+}
+
+double storedGross(const std::vector<PayItemRow>& items)
 {
     double g = 0;
     for (const PayItemRow& r : items)
@@ -278,18 +291,18 @@ BatchOutcome RunSingleItemAdjustment(Database& db, const std::vector<BatchMember
     Transaction t(db);
     PayItemBatch batch(db);
     for (const BatchMember& m : members) {
-        const auto items = present.constFind(m.membership);
-        if (items == present.constEnd() || items->isEmpty()) {
+        const std::vector<PayItemRow>& items = itemsOf(present, m.membership);
+        if (items.empty()) {
             out.skipped << batchSkippedText(m, QStringLiteral("没有工资项目[%1]").arg(a.itemCode));
             continue;
         }
-        const PayItemRow& row = *items->cbegin();
+        const PayItemRow& row = items.front();
         double amount = a.directAmount;
         if (!a.direct) {
             AdjustmentFacts f = staff.value(m.staffNo);
-            f.gross = storedGross(all.value(m.membership));
-            const auto ref = reference.value(m.membership);
-            f.referenceItem = ref.isEmpty() ? 0 : ref.cbegin()->amount;
+            f.gross = storedGross(itemsOf(all, m.membership));
+            const std::vector<PayItemRow>& ref = itemsOf(reference, m.membership);
+            f.referenceItem = ref.empty() ? 0 : ref.front().amount;
             f.presentAgain = row.amount;
             f.lastYearAverage = m.lastYearAverage;
             const auto computed = ComputeAdjustedAmount(a, row.amount, f, today);
@@ -461,11 +474,11 @@ BatchOutcome RunDailyWage(Database& db, const std::vector<BatchMember>& members,
     SqlStatement update(db, QStringLiteral("UPDATE 工资单类型对应员工 SET 日工资 = ? WHERE 对应ID = ?"));
     std::vector<double> amounts(size_t(names.names.size()), 0.0);
     for (const BatchMember& m : members) {
-        const QHash<QString, PayItemRow> mine = items.value(m.membership);
+        const std::vector<PayItemRow>& mine = itemsOf(items, m.membership);
         amounts[0] = storedGross(mine);
         for (int k = 1; k < names.codes.size(); ++k) {
-            const auto it = mine.constFind(names.codes[k]);
-            amounts[size_t(k)] = it == mine.constEnd() ? 0 : it->amount;
+            const PayItemRow* it = findItem(mine, names.codes[k]);
+            amounts[size_t(k)] = it ? it->amount : 0;
         }
         double value = 0;
         FormulaError error;
@@ -535,7 +548,7 @@ BatchOutcome AdoptStructure(Database& db, const std::vector<BatchMember>& member
     PayItemBatch batch(db);
     SqlStatement roster(db, QStringLiteral("UPDATE 工资单类型对应员工 SET 工资结构 = ? WHERE 对应ID = ?"));
     for (const BatchMember& m : members) {
-        const QHash<QString, PayItemRow> mine = items.value(m.membership);
+        const std::vector<PayItemRow>& mine = itemsOf(items, m.membership);
         // The rows this member's change ends; one that starts after the month cannot end before it.
         const auto ends = [&](const PayItemRow& r) {
             if (!keep)
@@ -555,8 +568,8 @@ BatchOutcome AdoptStructure(Database& db, const std::vector<BatchMember>& member
         try {
             if (keep) {
                 for (const StructureLine& l : lines) {
-                    const auto it = mine.constFind(l.code);
-                    if (it == mine.constEnd()) {
+                    const PayItemRow* it = findItem(mine, l.code);
+                    if (!it) {
                         batch.Insert(PayItemRowOfLine(m.membership, m.staffNo, l, start, today));
                         continue;
                     }
@@ -641,7 +654,7 @@ BatchOutcome UniformSetup(Database& db, const std::vector<BatchMember>& members,
             continue;
         }
         QStringList held;
-        for (const PayItemRow& r : items.value(m.membership))
+        for (const PayItemRow& r : itemsOf(items, m.membership))
             if (lineCodes.contains(r.code))
                 held << r.code;
         if (!held.isEmpty()) {
