@@ -3,6 +3,7 @@
 // the scopes or his post. Adding new members, stopping pay, and who may do either.
 #pragma once
 
+#include "attendance/AttendanceSettings.h"  // kMainPost, kPartTimePost
 #include "payroll/PayrollClerks.h"
 #include "payroll/PayrollRules.h"
 
@@ -49,8 +50,6 @@ struct NewEmployee {
     QString postCategory;
 };
 
-inline const QString kMainPost = QStringLiteral("主要岗位");
-inline const QString kPartTimePost = QStringLiteral("兼职岗位");
 
 // The scopes of a type: department codes, employee categories and position categories as (code, name).
 struct TypeScopes {
