@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 namespace {
 
@@ -272,8 +273,10 @@ protected:
         PayrollTest::SetUp();
         RegisterBatchPayPanels();
         dept("D1", QStringLiteral("一部"));
+        dept("D2", QStringLiteral("二部"));
         type("T1");
         scope("T1", "D1", "C1", "01");
+        db().exec("INSERT INTO 工资单类型对应部门范围 (工资单类型, 部门编号) VALUES ('T1', 'D2')");
         CurrentDeptCode() = "D1";
         CurrentPostCode() = "PC";
         CurrentStaffNo() = "C01";
@@ -281,14 +284,14 @@ protected:
         structureId = db().insert("INSERT INTO 工资结构 (结构编号, 结构名称) VALUES ('JG1', '标准')");
         db().exec("INSERT INTO 工资结构明细 (结构ID, 项目编号, 项目名称, 金额, 发放日期, 顺序, 应发项) VALUES (?, '0001', '基本工资', 800, 10, 1, 1)",
                   {structureId});
-        for (const char* staffNo : {"E01", "E02"}) {
+        for (const auto& [staffNo, deptCode] : {std::pair{"E01", "D1"}, std::pair{"E02", "D1"}, std::pair{"E03", "D2"}}) {
             employee(staffNo, QStringLiteral("员工") + staffNo);
             const QString postCode = QStringLiteral("P") + staffNo;
-            post(postCode, "D1");
+            post(postCode, deptCode);
             const qint64 holdingId = holding(postCode, staffNo);
             db().exec("INSERT INTO 工资单类型对应员工 (工资单类型编号, 部门编号, 岗位编号, 员工编号, 员工类别, 开始日期, 岗位情况, 岗位员工ID) "
-                      "VALUES ('T1', 'D1', ?, ?, '正式工', '2024-01-01', '主要岗位', ?)",
-                      {postCode, staffNo, holdingId});
+                      "VALUES ('T1', ?, ?, ?, '正式工', '2024-01-01', '主要岗位', ?)",
+                      {deptCode, postCode, staffNo, holdingId});
         }
     }
     void TearDown() override
@@ -310,7 +313,7 @@ TEST_F(MountedPanelsTest, UniformSetupThenAdjustmentFromTheRosterScreen)
     form->show();
     form->Form_Activate();
     form->TreeView2_NodeClick(form->TreeView2->topLevelItem(0));
-    ASSERT_EQ(form->MSFlexGrid1->Rows(), 3);
+    ASSERT_EQ(form->MSFlexGrid1->Rows(), 4);
     auto* setup = dynamic_cast<UniformSetupPanel*>(form->batchPanel(RosterBatchPanelKind::UniformSetup));
     auto* adjust = dynamic_cast<BatchAdjustmentPanel*>(form->batchPanel(RosterBatchPanelKind::Adjustment));
     ASSERT_TRUE(setup && adjust && form->batchPanel(RosterBatchPanelKind::Overview));
@@ -321,19 +324,31 @@ TEST_F(MountedPanelsTest, UniformSetupThenAdjustmentFromTheRosterScreen)
     ASSERT_TRUE(setup->isVisible());
     setup->Check13->click();
     setup->Check14->click();
-    ASSERT_EQ(setup->List9->count(), 2);
+    ASSERT_EQ(setup->List9->count(), 3);
     setup->Combo1->setCurrentIndex(setup->Combo1->findText(QStringLiteral("JG1 标准")));
     emit setup->Combo1->activated(setup->Combo1->currentIndex());
-    setup->Check10->click();
+    // A department click refills the roster grid under the open panel: the picked entry still names E03.
+    QTreeWidgetItem* d1 = nullptr;
+    for (QTreeWidgetItemIterator it(form->TreeView1); *it; ++it)
+        if ((*it)->text(0).startsWith("D1 "))
+            d1 = *it;
+    ASSERT_NE(d1, nullptr);
+    form->TreeView1_NodeClick(d1);
+    ASSERT_EQ(setup->List9->item(2)->text().left(3), "E03");
+    setup->List9->item(2)->setSelected(true);
     setup->Command3[0]->click();
     EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("统一设置员工福利待遇处理完成!"));
+    EXPECT_EQ(db().scalar("SELECT 员工编号 FROM 工资单类型对应员工 WHERE 工资结构 IS NOT NULL").toString(), "E03");
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM 工资福利待遇 WHERE 员工编号 = 'E03'").toInt(), 1);
+    setup->Check10->click();
+    setup->Command3[0]->click();
     EXPECT_EQ(form->MSFlexGrid1->TextMatrix(1, 6), QStringLiteral("JG1 标准"));
 
     form->MSFlexGrid1->setRow(1);
     form->MSFlexGrid1_Click();
     form->Command1[1]->click();
     ASSERT_TRUE(adjust->isVisible());
-    EXPECT_EQ(adjust->List4->count(), 2);
+    EXPECT_EQ(adjust->List4->count(), 2);  // the posts of D1's rows
     adjust->Combo4->setCurrentIndex(adjust->Combo4->findText(QStringLiteral("JG1 标准")));
     emit adjust->Combo4->activated(adjust->Combo4->currentIndex());
     adjust->Check11->setChecked(true);
