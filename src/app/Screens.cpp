@@ -22,6 +22,7 @@
 #include "scheduling/ShiftRuleScreens.h"
 #include "staff/Screens.h"
 #include "payroll/RosterScreen.h"
+#include "payroll/BatchPayPanels.h"
 
 // Each folder's Register<Folder>Screens() is called here once the folder has screens.
 void RegisterAllScreens()
@@ -48,4 +49,5 @@ void RegisterAllScreens()
     RegisterQueryScreens();
     RegisterHrSummaryScreens();
     RegisterRosterScreens();
+    RegisterBatchPayPanels();
 }

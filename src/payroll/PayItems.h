@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -112,3 +113,31 @@ std::vector<LinkedSaved> ChangeLinkedPayItems(Database& db, const std::vector<Li
 // goes to every row; a derived row takes its fixed note when it is empty.
 std::vector<LinkedSaved> CorrectLinkedPayItems(Database& db, const std::vector<LinkedItem>& items, int chosen,
                                                const PayItemEdit& edit, const QDate& today);
+
+// The current rows of many assignments, one item (`code`) or all of them (empty code), read in one pass.
+std::vector<PayItemRow> CurrentPayItemsOf(Database& db, const std::vector<qint64>& memberships,
+                                          const QString& code = {});
+
+// Many writes of one batch run, made inside the caller's transaction with statements prepared once.
+class PayItemBatch {
+public:
+    explicit PayItemBatch(Database& db);
+    ~PayItemBatch();
+    PayItemBatch(const PayItemBatch&) = delete;
+    PayItemBatch& operator=(const PayItemBatch&) = delete;
+
+    // Ends the current row `id` with 终止日期 = end; false when it is no longer current.
+    bool Close(qint64 id, const QDate& end);
+    // Closes `current` on the first day of successor.month and inserts the successor (every column of it
+    // but ID) as the new current row; false, with nothing written, when `current` is no longer current.
+    bool Change(qint64 current, const PayItemRow& successor);
+    // Sets the amount of the current row `id` in place; false when it is no longer current.
+    bool SetAmount(qint64 id, double amount);
+    // Inserts a new current row; AppError when the assignment has one of the item already.
+    void Insert(const PayItemRow& row);
+
+private:
+    struct Statements;
+    Database& db_;
+    std::unique_ptr<Statements> s_;
+};

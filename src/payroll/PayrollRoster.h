@@ -3,6 +3,7 @@
 // the scopes or his post. Adding new members, stopping pay, and who may do either.
 #pragma once
 
+#include "attendance/AttendanceSettings.h"  // kMainPost, kPartTimePost
 #include "payroll/PayrollClerks.h"
 #include "payroll/PayrollRules.h"
 

@@ -5,6 +5,8 @@
 #include "platform/Database.h"
 #include "platform/TypedText.h"
 
+#include <QSet>
+
 namespace {
 
 const QString kPayItemColumns = QStringLiteral(
@@ -310,4 +312,93 @@ std::vector<LinkedSaved> CorrectLinkedPayItems(Database& db, const std::vector<L
     const QString trimmed = edit.remark.value_or(QString()).trimmed();
     e.remark = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
     return saveLinkedPayItems(db, items, chosen, e, today, true);
+}
+
+std::vector<PayItemRow> CurrentPayItemsOf(Database& db, const std::vector<qint64>& memberships, const QString& code)
+{
+    std::vector<PayItemRow> out;
+    constexpr size_t kChunk = 500;
+    // Many memberships: one pass over the item's current rows, kept when they belong to one of them.
+    if (!code.isEmpty() && memberships.size() > 4 * kChunk) {
+        const QSet<qint64> wanted(memberships.begin(), memberships.end());
+        db.forEach(QStringLiteral("SELECT %1 FROM 工资福利待遇 WHERE 项目编号 = ? AND 终止日期 IS NULL ORDER BY 对应ID, 顺序, ID")
+                       .arg(kPayItemColumns),
+                   {code}, [&](const SqlRow& r) {
+                       if (wanted.contains(r.integer(u"对应ID")))
+                           out.push_back(payItemOf(r));
+                   });
+        return out;
+    }
+    for (size_t from = 0; from < memberships.size(); from += kChunk) {
+        const size_t n = std::min(kChunk, memberships.size() - from);
+        SqlParams params;
+        for (size_t i = from; i < from + n; ++i)
+            params << memberships[i];
+        QString sql = QStringLiteral("SELECT %1 FROM 工资福利待遇 WHERE 终止日期 IS NULL AND 对应ID IN (%2)")
+                          .arg(kPayItemColumns, BoundList(qsizetype(n)));
+        if (!code.isEmpty()) {
+            sql += QStringLiteral(" AND 项目编号 = ?");
+            params << code;
+        }
+        for (const SqlRow& r : db.rows(sql + QStringLiteral(" ORDER BY 对应ID, 顺序, ID"), params))
+            out.push_back(payItemOf(r));
+    }
+    return out;
+}
+
+struct PayItemBatch::Statements {
+    SqlStatement close;
+    SqlStatement setAmount;
+    SqlStatement insert;
+};
+
+PayItemBatch::PayItemBatch(Database& db)
+    : db_(db),
+      s_(new Statements{
+          SqlStatement(db, QStringLiteral("UPDATE 工资福利待遇 SET 终止日期 = ? WHERE ID = ? AND 终止日期 IS NULL")),
+          SqlStatement(db, QStringLiteral("UPDATE 工资福利待遇 SET 金额 = ? WHERE ID = ? AND 终止日期 IS NULL")),
+          SqlStatement(db, QStringLiteral("INSERT INTO 工资福利待遇 (对应ID, 员工编号, 项目编号, 项目名称, 金额, 执行年月, 设置日期, "
+                                          "终止日期, 发放日期, 打印, 计税项, 显示项, 应发项, 参数项, 公式, 说明, 扣项, 备注, 顺序, 精度) "
+                                          "VALUES (?, ?, ?, ?, ?, ?, ?, NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"))})
+{
+}
+
+PayItemBatch::~PayItemBatch() = default;
+
+bool PayItemBatch::Close(qint64 id, const QDate& end)
+{
+    return s_->close.exec({db_.bindable(end), id}) == 1;
+}
+
+bool PayItemBatch::Change(qint64 current, const PayItemRow& successor)
+{
+    const auto month = PayMonth::FromText(successor.month);
+    if (!month)
+        throw AppError(QStringLiteral("执行年月非法"));
+    // Closed before the successor goes in: the unique index allows one current row per item.
+    if (!Close(current, month->first))
+        return false;
+    Insert(successor);
+    return true;
+}
+
+bool PayItemBatch::SetAmount(qint64 id, double amount)
+{
+    return s_->setAmount.exec({payAmountValue(amount), id}) == 1;
+}
+
+void PayItemBatch::Insert(const PayItemRow& p)
+{
+    try {
+        s_->insert.exec({p.membership, p.staffNo, p.code, payTextOrNull(p.name),
+                         p.amountNull ? QVariant() : payAmountValue(p.amount), p.month,
+                         p.setDate.isValid() ? db_.bindable(p.setDate) : QVariant(), p.payDay, payFlag(p.print),
+                         payFlag(p.taxable), payFlag(p.shown), payFlag(p.gross), payFlag(p.parameter),
+                         payTextOrNull(p.formula), payTextOrNull(p.description), payFlag(p.deduction),
+                         p.remarkNull ? QVariant() : QVariant(p.remark), p.order, payTextOrNull(p.precision)});
+    } catch (const DbError& e) {
+        if (!e.isUniqueViolation())
+            throw;
+        throw AppError(QStringLiteral("工资项目[%1]已有当前记录，不能再添加。").arg(p.code));
+    }
 }

@@ -1,0 +1,144 @@
+// The roster screen's batch pay settings over a 20,000-member roster with a 30-line structure:
+// - one item changed with history for every member, beside the raw close-and-insert of the same rows
+//   (x_raw = run / raw, target: within 2x);
+// - the pay overview of the structure for a month, formula items included, beside a bare SELECT of the
+//   same rows (x_select = overview / select, target: within 3x).
+// Measured on the shared 8-core machine under load: SQLite x_raw 0.80, x_select 1.77; PostgreSQL x_raw 0.71,
+// x_select 2.31.
+#include "company_generator.h"
+#include "payroll_generator.h"
+
+#include "payroll/BatchPaySettings.h"
+#include "payroll/PayOverview.h"
+#include "platform/Connections.h"
+#include "platform/Database.h"
+
+#include <QElapsedTimer>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+struct BatchWorld {
+    PayrollStats stats;
+    std::vector<BatchMember> members;
+    std::vector<StructureLine> lines;
+    QString structureText;
+};
+
+BatchWorld& world()
+{
+    static BatchWorld w = [] {
+        BatchWorld out;
+        auto owned = OpenBenchDatabase();
+        Database& db = *owned;
+        const CompanyStats company = GenerateCompany(db, CompanyShape{20000, 1000, 6, 1});
+        PayrollShape shape;
+        shape.structures = 1;
+        shape.storedPayslip = false;
+        out.stats = GeneratePayroll(db, company, shape);
+        // A few formula items, one of them built on another, as structures hold them.
+        const qint64 structure = IntegerOf(db.scalar(QStringLiteral("SELECT MIN(ID) FROM 工资结构")));
+        const std::vector<std::pair<QString, QString>> formulas = {
+            {"0021", "[0001]+[0002]"}, {"0022", "[0021]*0.1"}, {"0023", "[0003]*2-[0004]"}, {"0024", "([0005]+[0006])/2"}};
+        for (const auto& [code, formula] : formulas)
+            db.exec(QStringLiteral("UPDATE 工资结构明细 SET 公式 = ? WHERE 结构ID = ? AND 项目编号 = ?"), {formula, structure, code});
+        out.lines = OverviewColumns(db, structure);
+        out.structureText = db.scalar(QStringLiteral("SELECT 结构编号 FROM 工资结构 WHERE ID = ?"), {structure}).toString() +
+                            u' ' + db.scalar(QStringLiteral("SELECT 结构名称 FROM 工资结构 WHERE ID = ?"), {structure}).toString();
+        for (const SqlRow& r : db.rows(QStringLiteral("SELECT 对应ID, 员工编号 FROM 工资单类型对应员工 ORDER BY 对应ID")))
+            out.members.push_back({r.integer(u"对应ID"), r.text(u"员工编号"), QString(), 0});
+        db.exec(QStringLiteral("ANALYZE"));
+        SetMainConnection(std::move(owned));  // the parameter builder reads the server's date through it
+        return out;
+    }();
+    return w;
+}
+
+// The same rows written by hand: read the current rows, close each, insert its successor.
+double rawChange(Database& db, const QString& code, const QString& month, const QDate& end, const QDate& today)
+{
+    QElapsedTimer t;
+    t.start();
+    Transaction tx(db);
+    SqlStatement close(db, QStringLiteral("UPDATE 工资福利待遇 SET 终止日期 = ? WHERE ID = ? AND 终止日期 IS NULL"));
+    SqlStatement insert(db, QStringLiteral("INSERT INTO 工资福利待遇 (对应ID, 员工编号, 项目编号, 项目名称, 金额, 执行年月, 设置日期, 发放日期, "
+                                           "打印, 计税项, 显示项, 应发项, 参数项, 公式, 说明, 扣项, 备注, 顺序, 精度) "
+                                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    for (const SqlRow& r : db.rows(QStringLiteral("SELECT ID, 对应ID, 员工编号, 项目编号, 项目名称, 金额, 发放日期, 打印, 计税项, 显示项, "
+                                                  "应发项, 参数项, 公式, 说明, 扣项, 备注, 顺序, 精度 FROM 工资福利待遇 "
+                                                  "WHERE 项目编号 = ? AND 终止日期 IS NULL"),
+                                   {code})) {
+        close.exec({db.bindable(end), r.value(u"ID")});
+        insert.exec({r.value(u"对应ID"), r.value(u"员工编号"), r.value(u"项目编号"), r.value(u"项目名称"), r.number(u"金额") + 1, month,
+                     db.bindable(today), r.value(u"发放日期"), r.value(u"打印"), r.value(u"计税项"), r.value(u"显示项"),
+                     r.value(u"应发项"), r.value(u"参数项"), r.value(u"公式"), r.value(u"说明"), r.value(u"扣项"), r.value(u"备注"),
+                     r.value(u"顺序"), r.value(u"精度")});
+    }
+    tx.commit();
+    return t.nsecsElapsed() / 1e9;
+}
+
+void BM_SingleItemChangeWithHistory(benchmark::State& state)
+{
+    BatchWorld& w = world();
+    Database& db = MainConnection();
+    const QDate today(2024, 5, 15);
+    int step = 0;
+    for (auto _ : state) {
+        // Each round starts one month later, so the rows it closes are the ones the last round wrote.
+        const QDate first = QDate(2024, 6, 1).addMonths(step++);
+        const QString month = first.toString(QStringLiteral("yyyyMM"));
+        SingleItemAdjustment a;
+        a.itemCode = QStringLiteral("0001");
+        a.basis = AdjustBasis::FixedSum;
+        a.fixedSum = 1;
+        a.month = month;
+        QElapsedTimer t;
+        t.start();
+        const BatchOutcome out = RunSingleItemAdjustment(db, w.members, a, today);
+        const double run = t.nsecsElapsed() / 1e9;
+        const double raw = rawChange(db, QStringLiteral("0002"), month, first, today);
+        state.counters["members"] = out.changed;
+        state.counters["run_s"] = run;
+        state.counters["raw_s"] = raw;
+        state.counters["x_raw"] = run / raw;
+    }
+}
+BENCHMARK(BM_SingleItemChangeWithHistory)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PayOverview(benchmark::State& state)
+{
+    BatchWorld& w = world();
+    Database& db = MainConnection();
+    const QString month = QStringLiteral("202405");
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        PayOverviewTable table(w.lines);
+        table.Load(db, w.structureText, w.stats.typeCode, month);
+        const double overview = t.nsecsElapsed() / 1e9;
+        t.restart();
+        std::int64_t rows = 0;
+        db.forEach(QStringLiteral("SELECT f.对应ID, f.项目编号, f.金额, r.员工编号, r.部门编号, d.职能部门名称, s.姓名 "
+                                  "FROM 工资单类型对应员工 r INNER JOIN 工资福利待遇 f ON f.对应ID = r.对应ID "
+                                  "LEFT JOIN 员工档案 s ON s.工号 = r.员工编号 "
+                                  "LEFT JOIN 职能部门new d ON d.职能部门编号 = r.部门编号 "
+                                  "WHERE r.工资单类型编号 = ? AND r.工资结构 = ? AND f.执行年月 <= ? AND f.终止日期 IS NULL"),
+                   {w.stats.typeCode, w.structureText, month}, [&](const SqlRow& r) {
+                       for (int c = 0; c < r.count(); ++c)
+                           benchmark::DoNotOptimize(r.value(c));
+                       ++rows;
+                   });
+        const double bare = t.nsecsElapsed() / 1e9;
+        state.counters["members"] = static_cast<double>(table.rows().size());
+        state.counters["item_rows"] = static_cast<double>(rows);
+        state.counters["errors"] = table.errors().size();
+        state.counters["overview_s"] = overview;
+        state.counters["select_s"] = bare;
+        state.counters["x_select"] = overview / bare;
+    }
+}
+BENCHMARK(BM_PayOverview)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace

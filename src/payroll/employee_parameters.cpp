@@ -1,0 +1,81 @@
+#include "payroll/EmployeeParameters.h"
+
+#include "platform/Connections.h"
+#include "platform/Database.h"
+#include "platform/TypedText.h"
+
+#include <QHash>
+
+int CalendarYearsBetween(const QDate& from, const QDate& to)
+{
+    return from.isValid() && to.isValid() ? to.year() - from.year() : 0;
+}
+
+int CalendarMonthsBetween(const QDate& from, const QDate& to)
+{
+    if (!from.isValid() || !to.isValid())
+        return 0;
+    return 12 * (to.year() - from.year()) + (to.month() - from.month());
+}
+
+QString StructureCode(const QString& structureText)
+{
+    const qsizetype blank = structureText.indexOf(u' ');
+    return blank < 0 ? structureText : structureText.left(blank);
+}
+
+EmployeeParameterMap ReadEmployeeParameters(Database& db, const QString& typeCode, const PayMonth& month,
+                                            const QDate& sheetDate)
+{
+    const QDate today = GetServerDate().date();
+
+    // Minimum wages by structure code; a structure in force wins over a voided one of the same code.
+    QHash<QString, QString> minimumWage;
+    QHash<QString, bool> minimumFromLive;
+    for (const SqlRow& s : db.rows(QStringLiteral("SELECT 结构编号, 最低工资, 终止日期 FROM 工资结构"))) {
+        const QString code = s.text(u"结构编号").trimmed();
+        const bool live = s.isNull(u"终止日期");
+        if (minimumWage.contains(code) && (minimumFromLive.value(code) || !live))
+            continue;
+        minimumWage.insert(code, s.isNull(u"最低工资") ? QString() : PlainNumberText(s.number(u"最低工资")));
+        minimumFromLive.insert(code, live);
+    }
+
+    QVariantList params{typeCode};
+    const QString inForce = RosterRowInForceSql(QStringLiteral("r"), month, params);
+    EmployeeParameterMap out;
+    db.forEach(
+        QStringLiteral("SELECT r.对应ID, r.员工编号, r.部门编号, r.岗位编号, r.工资结构, r.日工资, r.去年平均工资, "
+                       "e.姓名, e.出生日期, e.学历, e.职称, e.户口类型, e.入职日期, e.参加工作日期, "
+                       "p.岗位名称, p.岗位类别代号, c.类别编号 "
+                       "FROM 工资单类型对应员工 r "
+                       "LEFT JOIN 员工档案 e ON e.工号 = r.员工编号 "
+                       "LEFT JOIN 岗位信息new p ON p.岗位代号 = r.岗位编号 "
+                       "LEFT JOIN 员工类别 c ON c.类别名称 = r.员工类别 "
+                       "WHERE r.工资单类型编号 = ? AND r.工资结构 IS NOT NULL AND ") +
+            inForce,
+        params, [&](const SqlRow& r) {
+            MembershipParameters m;
+            m.membershipId = r.integer(u"对应ID");
+            m.staffNo = r.text(u"员工编号");
+            m.name = r.text(u"姓名");
+            m.deptCode = r.text(u"部门编号");
+            m.postCode = r.text(u"岗位编号");
+            m.postName = r.text(u"岗位名称");
+            m.structure = r.text(u"工资结构");
+            EmployeeParams& p = m.params;
+            p.日工资 = r.number(u"日工资");
+            p.去年平均工资 = r.number(u"去年平均工资");
+            p.工龄 = CalendarYearsBetween(r.date(u"参加工作日期"), today);
+            p.年龄 = CalendarYearsBetween(r.date(u"出生日期"), today);
+            p.司龄 = CalendarMonthsBetween(r.date(u"入职日期"), sheetDate);
+            p.职称 = r.text(u"职称");
+            p.学历 = r.text(u"学历");
+            p.岗位类别 = r.text(u"岗位类别代号");
+            p.员工类别 = r.text(u"类别编号");
+            p.户口类型 = r.text(u"户口类型");
+            p.最低工资 = minimumWage.value(StructureCode(m.structure).trimmed());
+            out.emplace(m.membershipId, std::move(m));
+        });
+    return out;
+}
