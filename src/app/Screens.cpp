@@ -18,6 +18,7 @@
 #include "reports/Screens.h"
 #include "reports/QueryScreens.h"
 #include "reports/HrSummaryScreens.h"
+#include "reports/PayrollSummaryScreens.h"
 #include "scheduling/Screens.h"
 #include "scheduling/ShiftRuleScreens.h"
 #include "staff/Screens.h"
@@ -46,4 +47,5 @@ void RegisterAllScreens()
     InstallPaySetupOpener();
     RegisterQueryScreens();
     RegisterHrSummaryScreens();
+    RegisterPayrollSummaryScreens();
 }
