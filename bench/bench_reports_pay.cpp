@@ -118,7 +118,7 @@ void compare(benchmark::State& state, Lines lines, const QDate& from, const QDat
     Database& db = *c.db;
     double bare = 1e12, bareCpu = 1e12;
     qint64 bareRows = 0;
-    for (int i = 0; i < 2; ++i) {
+    {
         QElapsedTimer t;
         const double cpu = threadCpuNs();
         t.start();
@@ -163,33 +163,32 @@ void compare(benchmark::State& state, Lines lines, const QDate& from, const QDat
     state.counters["x_select_cpu"] = bestCpu / bareCpu;
 }
 
-// Arguments: departments (1 or every one), method (0 group by item, 1 CASE columns).
-void BM_PayReports_EmployeesOfAYear(benchmark::State& state)
-{
-    compare(state, &EmployeePayLines, kJanuary, kDecember);
-}
-BENCHMARK(BM_PayReports_EmployeesOfAYear)->Unit(benchmark::kMillisecond)->Iterations(2)
-    ->Args({1000, 0})->Args({1000, 1})->Args({1, 0});
-
-void BM_PayReports_MonthsOfAYear(benchmark::State& state)
-{
-    compare(state, &MonthPayLines, kJanuary, kDecember);
-}
-BENCHMARK(BM_PayReports_MonthsOfAYear)->Unit(benchmark::kMillisecond)->Iterations(2)
-    ->Args({1000, 0})->Args({1000, 1})->Args({1, 0});
-
+// Arguments: departments (1 or every one), method (0 group by item, 1 CASE columns). One run each: a year
+// of rows takes long enough on its own.
 void BM_PayReports_DepartmentsOfAMonth(benchmark::State& state)
 {
     compare(state, &DepartmentPayLines, kJune, kJune);
 }
-BENCHMARK(BM_PayReports_DepartmentsOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(2)
+BENCHMARK(BM_PayReports_DepartmentsOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(1)
     ->Args({1000, 0})->Args({1000, 1})->Args({1, 0});
 
 void BM_PayReports_TaxablePayOfAMonth(benchmark::State& state)
 {
     compare(state, &TaxablePayLines, kJune, kJune);
 }
-BENCHMARK(BM_PayReports_TaxablePayOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(2)
+BENCHMARK(BM_PayReports_TaxablePayOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(1)
     ->Args({1000, 0})->Args({1000, 1})->Args({1, 0});
+
+void BM_PayReports_MonthsOfAYear(benchmark::State& state)
+{
+    compare(state, &MonthPayLines, kJanuary, kDecember);
+}
+BENCHMARK(BM_PayReports_MonthsOfAYear)->Unit(benchmark::kMillisecond)->Iterations(1)->Args({1000, 0})->Args({1000, 1});
+
+void BM_PayReports_EmployeesOfAYear(benchmark::State& state)
+{
+    compare(state, &EmployeePayLines, kJanuary, kDecember);
+}
+BENCHMARK(BM_PayReports_EmployeesOfAYear)->Unit(benchmark::kMillisecond)->Iterations(1)->Args({1000, 0})->Args({1000, 1});
 
 } // namespace
