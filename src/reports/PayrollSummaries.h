@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 class Database;
@@ -19,7 +20,8 @@ struct PayrollRun {
     std::vector<PayItemColumn> items;
     QDate from;  // any day of the first month
     QDate to;    // any day of the last month (one-month reports use from)
-    PivotMethod method = PivotMethod::GroupByItem;
+    // How the sums are made; each report has the faster one by default (benchmarks compare both).
+    std::optional<PivotMethod> method;
 };
 
 // By department, one month: 序, 部门名称, 人数, the items, an empty column; 合计 after the lines.

@@ -63,8 +63,8 @@ struct PayslipPivotQuery {
     PayslipApproval approval = PayslipApproval::Approved;
     // Only item rows whose staff number has a staff record (implied by a Staff* key).
     bool staffRecord = false;
-    // Lines of the group's line department (LineDepartment must be a key): the number of the month's
-    // counted lines recorded under it that have a staff number, items or not.
+    // Lines of the group's line department (LineDepartment must be the first key): the number of the
+    // months' counted lines recorded under it that have a staff number, items or not.
     bool lineCount = false;
     PivotMethod method = PivotMethod::GroupByItem;
 };

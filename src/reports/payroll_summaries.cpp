@@ -11,14 +11,14 @@
 
 namespace {
 
-PayslipPivotQuery pivotQuery(const PayrollRun& run, bool range)
+PayslipPivotQuery pivotQuery(const PayrollRun& run, bool range, PivotMethod faster = PivotMethod::GroupByItem)
 {
     PayslipPivotQuery q;
     q.fromMonth = PayMonthText(run.from);
     q.toMonth = PayMonthText(range ? run.to : run.from);
     q.departments = run.departments;
     q.items = run.items;
-    q.method = run.method;
+    q.method = run.method.value_or(faster);
     return q;
 }
 
@@ -189,7 +189,8 @@ std::vector<QStringList> GrossNetMonthLines(Database& db, const PayrollRun& run)
 
 std::vector<QStringList> TaxablePayLines(Database& db, const PayrollRun& run)
 {
-    PayslipPivotQuery q = pivotQuery(run, false);
+    // Twelve keys a group: one summed column per item beats a row per item here.
+    PayslipPivotQuery q = pivotQuery(run, false, PivotMethod::CaseColumns);
     q.departmentOf = PayslipDepartmentOf::Line;
     // The line's staff number, department, name and post; the rest from the staff record.
     q.keys = {PayslipKey::LineDepartment, PayslipKey::LineStaffNo,    PayslipKey::LineDepartmentName,

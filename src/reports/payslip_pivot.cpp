@@ -115,7 +115,7 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
         select << QStringLiteral("工资单项目明细.工资项目编号 AS 项目") << QStringLiteral("SUM(工资单项目明细.金额) AS 金额");
     }
     if (q.lineCount)
-        select << QStringLiteral("MAX(B.人数) AS 人数");
+        select << QStringLiteral("NULL AS 人数");
     QString sql = QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) +
                   QStringLiteral(" FROM 工资单项目明细 INNER JOIN 工资单明细 L ON L.明细ID = 工资单项目明细.明细ID"
                                  " INNER JOIN 工资单 S ON S.工资单编号 = L.工资单编号");
@@ -127,18 +127,6 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
         sql += QStringLiteral(" INNER JOIN 职能部门new DL ON DL.职能部门编号 = L.部门编号");
     if (joins & kPostJoin)
         sql += QStringLiteral(" INNER JOIN 岗位信息new P ON P.岗位代号 = L.岗位编号");
-    if (q.lineCount) {
-        sql += QStringLiteral(" INNER JOIN (SELECT L2.部门编号, COUNT(L2.员工编号) AS 人数 FROM 工资单明细 L2"
-                              " INNER JOIN 工资单 S2 ON S2.工资单编号 = L2.工资单编号 WHERE S2.年月 >= ? AND S2.年月 <= ? AND ") +
-               countedPayslips(QStringLiteral("S2"), q.approval);
-        params << q.fromMonth << q.toMonth;
-        if (bound) {
-            sql += QStringLiteral(" AND L2.部门编号 IN (%1)").arg(BoundList(q.departments.size()));
-            for (const QString& d : q.departments)
-                params << d;
-        }
-        sql += QStringLiteral(" GROUP BY L2.部门编号) B ON B.部门编号 = L.部门编号");
-    }
     sql += QStringLiteral(" WHERE S.年月 >= ? AND S.年月 <= ? AND ") + countedPayslips(QStringLiteral("S"), q.approval);
     params << q.fromMonth << q.toMonth;
     if (bound) {
@@ -153,15 +141,43 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
         groupBy << QStringLiteral("工资单项目明细.工资项目编号");
     if (!groupBy.isEmpty())
         sql += QStringLiteral(" GROUP BY ") + groupBy.join(QStringLiteral(", "));
+    // The line counts come as rows of their own in the same statement (a join of the counts made one
+    // engine read every month's item rows): the department first and last, Null elsewhere, the count last.
+    if (q.lineCount) {
+        QStringList countSelect{QStringLiteral("L2.部门编号")};
+        for (size_t k = 1; k < keys.size(); ++k)
+            countSelect << (!bound && k + 1 == keys.size() ? QStringLiteral("L2.部门编号") : QStringLiteral("NULL"));
+        const qsizetype valueColumns = caseColumns ? n : 2;
+        for (qsizetype i = 0; i < valueColumns; ++i)
+            countSelect << QStringLiteral("NULL");
+        countSelect << QStringLiteral("COUNT(L2.员工编号)");
+        sql += QStringLiteral(" UNION ALL SELECT ") + countSelect.join(QStringLiteral(", ")) +
+               QStringLiteral(" FROM 工资单明细 L2 INNER JOIN 工资单 S2 ON S2.工资单编号 = L2.工资单编号"
+                              " WHERE S2.年月 >= ? AND S2.年月 <= ? AND ") +
+               countedPayslips(QStringLiteral("S2"), q.approval);
+        params << q.fromMonth << q.toMonth;
+        if (bound) {
+            sql += QStringLiteral(" AND L2.部门编号 IN (%1)").arg(BoundList(q.departments.size()));
+            for (const QString& d : q.departments)
+                params << d;
+        }
+        sql += QStringLiteral(" GROUP BY L2.部门编号");
+    }
 
     QHash<QString, std::vector<int>> columnsOfItem;
     for (int i = 0; i < static_cast<int>(n); ++i)
         columnsOfItem[q.items[static_cast<size_t>(i)].code].push_back(i);
     QHash<QString, size_t> groups;
     const int keyCount = static_cast<int>(keys.size());
+    const int countColumn = keyCount + (caseColumns ? static_cast<int>(n) : 2);
+    QHash<QString, qint64> lineCounts;
     db.forEach(sql, params, [&](const SqlRow& r) {
         if (!bound && !kept.contains(r.value(keyCount - 1).toString()))
             return;
+        if (q.lineCount && !r.value(countColumn).isNull()) {
+            lineCounts[r.value(0).toString()] += IntegerOf(r.value(countColumn));
+            return;
+        }
         std::vector<QVariant> rowKeys;
         rowKeys.reserve(shownKeys);
         for (size_t k = 0; k < shownKeys; ++k)
@@ -185,9 +201,10 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
                 for (int c : *cols)
                     row.amounts[static_cast<size_t>(c)] += amount;
         }
-        if (q.lineCount)
-            row.lines = std::max(row.lines, IntegerOf(r.value(next)));
     });
+    if (q.lineCount)
+        for (PayslipPivotRow& row : out)
+            row.lines = lineCounts.value(TextOf(row.keys.front()));
     return out;
 }
 
