@@ -4,6 +4,14 @@
 // of the best runs (target: within 3x), "statements" the statements one run executes. The second argument
 // picks how the sums are made: 0 the database groups by item and the columns are placed in memory, 1 one
 // summed CASE column per item.
+// Measured once each on a shared, heavily loaded 8-core machine (load 25-40; single runs, so +-30%),
+// x_select with every department ticked, group-by-item / CASE columns:
+//   by department, a month:  SQLite 2.23 / 3.07, PostgreSQL 1.02 / 3.25 (line counts in a UNION ALL branch;
+//                            joined as a subquery they made SQLite read every month's rows: 7.4)
+//   taxable pay, a month:    SQLite 11.8 / 2.68, PostgreSQL 5.39 / 1.94 (twelve keys: CASE columns kept)
+//   by month, a year:        SQLite 2.79 / 2.85, PostgreSQL 0.53 / 1.30
+//   by employee, a year:     SQLite 3.54 / 8.99, PostgreSQL 1.26 / 1.43
+// statements = 1 in every case (1 or 1,000 departments, 1 or 12 months). PostgreSQL generation: about 3 min.
 #include "company_generator.h"
 #include "payroll_generator.h"
 
