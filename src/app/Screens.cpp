@@ -18,6 +18,7 @@
 #include "reports/Screens.h"
 #include "reports/QueryScreens.h"
 #include "reports/HrSummaryScreens.h"
+#include "reports/PayrollSummaryScreens.h"
 #include "scheduling/Screens.h"
 #include "scheduling/ShiftRuleScreens.h"
 #include "staff/Screens.h"
@@ -50,4 +51,5 @@ void RegisterAllScreens()
     RegisterHrSummaryScreens();
     RegisterRosterScreens();
     RegisterBatchPayPanels();
+    RegisterPayrollSummaryScreens();
 }

@@ -408,6 +408,7 @@ QSqlQuery Database::prepareQuery(const QString& sql)
 
 void Database::execPrepared(QSqlQuery& q, const QString& sql, const SqlParams& params)
 {
+    ++statements_;
     for (int i = 0; i < params.size(); ++i)
         q.bindValue(i, bindable(params[i]));
     if (!q.exec())
@@ -445,6 +446,7 @@ QSqlQuery Database::runOnce(const QString& sql, const SqlParams& params)
 {
     // Without values the text runs as it is: PostgreSQL cannot PREPARE statements other than queries and DML.
     if (params.isEmpty()) {
+        ++statements_;
         QSqlQuery q(handle());
         q.setForwardOnly(true);
         if (!q.exec(sql))

@@ -137,6 +137,8 @@ public:
 
     // Counts reconnections, so that prepared statements know when to prepare again.
     int generation() const { return generation_; }
+    // Statements executed on this connection so far (benchmarks report them per run).
+    qint64 statementCount() const { return statements_; }
     // Reopens a connection found lost; outside a transaction only (inside one it reports the loss).
     void reopenIfLost();
 
@@ -156,6 +158,7 @@ private:
     int depth_ = 0;
     bool lost_ = false;
     int generation_ = 0;
+    qint64 statements_ = 0;
 };
 
 // Escapes % _ and \ of a user's text for LIKE ... ESCAPE '\'.

@@ -42,6 +42,8 @@ struct ReportFrameSetup {
     int panelHeightTwips = 0;
     // The first amount column of the 合计 line that the header sort keeps last; -1 renumbers only.
     int totalFirstCol = -1;
+    // Its last amount column; -1: the grid's last column.
+    int totalLastCol = -1;
 };
 
 inline const QString kRunning = QStringLiteral("请稍候，正在统计...");
@@ -72,8 +74,10 @@ public:
     void sortGrid();
 
     // The hook on its own: takes a 合计 line (column 1) off, sorts, numbers column 0 of the data lines
-    // and puts the 合计 line back last with its amounts from totalFirstCol on as "0.00".
-    static void SortKeepingTotal(FlexGrid& grid, cColFlexGridSortColumn* sorter, int totalFirstCol);
+    // and puts the 合计 line back last with its amounts from totalFirstCol to totalLastCol (-1: the last
+    // column) as "0.00".
+    static void SortKeepingTotal(FlexGrid& grid, cColFlexGridSortColumn* sorter, int totalFirstCol,
+                                 int totalLastCol = -1);
 
 protected:
     // The screen's own conditions go here, under the department tree.
@@ -83,6 +87,8 @@ protected:
     // The run: false when refused by a check (the grid untouched). Failures throw.
     virtual bool run() = 0;
     void setStatusText(const QString& text);
+    // The 合计 line's amount columns when they depend on the run.
+    void setTotalLastCol(int col) { setup_.totalLastCol = col; }
 
 private:
     void runClicked();

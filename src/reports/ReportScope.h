@@ -76,3 +76,7 @@ ScopedTree HrSummaryScope(Database& db);
 // Personnel costs: the whole tree is shown; ticks are allowed everywhere for the super user or a '人事' row
 // of the user's department, below his department with '人事查看下级部门' of his post, else his department.
 ScopedTree PersonnelCostScope(Database& db);
+// The payroll summaries: the whole tree under the HR summaries' rule; else a flat list of the departments
+// served by the payslip types whose clerk (matched by staff number, rows in force today) the user is while
+// his staff record has no leaving date, each once, by code, without the departments below them.
+ScopedTree PayrollScope(Database& db);

@@ -173,16 +173,18 @@ void ReportFrame::sortGrid()
     // Before the first run there is nothing to sort.
     if (!sorter_)
         return;
-    SortKeepingTotal(*grid_, sorter_.get(), setup_.totalFirstCol);
+    SortKeepingTotal(*grid_, sorter_.get(), setup_.totalFirstCol, setup_.totalLastCol);
 }
 
-void ReportFrame::SortKeepingTotal(FlexGrid& grid, cColFlexGridSortColumn* sorter, int totalFirstCol)
+void ReportFrame::SortKeepingTotal(FlexGrid& grid, cColFlexGridSortColumn* sorter, int totalFirstCol,
+                                   int totalLastCol)
 {
     std::vector<double> totals;
     const int last = grid.Rows() - 1;
     const bool hasTotal = totalFirstCol >= 0 && last >= grid.FixedRows() && grid.TextMatrix(last, 1) == u"合计";
     if (hasTotal) {
-        for (int c = totalFirstCol; c < grid.Cols(); ++c)
+        const int lastCol = totalLastCol < 0 ? grid.Cols() - 1 : std::min(totalLastCol, grid.Cols() - 1);
+        for (int c = totalFirstCol; c <= lastCol; ++c)
             totals.push_back(leadingCellNumber(grid.TextMatrix(last, c)));
         grid.setRows(last);
     }

@@ -1,6 +1,8 @@
 #include "reports/ReportScope.h"
 
 #include "organisation/DepartmentTree.h"
+#include "payroll/PayrollClerks.h"
+#include "platform/Connections.h"
 #include "platform/Database.h"
 #include "shell/CurrentUser.h"
 #include "shell/Rights.h"
@@ -130,4 +132,35 @@ ScopedTree PersonnelCostScope(Database& db)
         return {std::move(scope), std::move(tree)};
     }
     return {ReportScope::OwnDepartment(own), std::move(tree)};
+}
+
+ScopedTree PayrollScope(Database& db)
+{
+    if (ReportScope::CurrentUserHasCompanyScope(db, ScopeRule::DepartmentOrPostHr))
+        return {ReportScope::Company(), DepartmentTree::Load(db, SiblingOrder::Code)};
+    const QString staffNo = CurrentStaffNo();
+    const auto record = staffNo.isEmpty()
+                            ? std::nullopt
+                            : db.row(QStringLiteral("SELECT 离职日期 FROM 员工档案 WHERE 工号 = ?"), {staffNo});
+    if (!record || !record->isNull(u"离职日期"))
+        return {ReportScope::Departments({}), DepartmentTree()};
+    const std::vector<PayslipTypeRef> types = PayslipTypesOfClerk(
+        db, ClerkMatch::Staff, {CurrentDeptCode(), CurrentPostCode(), staffNo}, GetServerDate().date());
+    if (types.empty())
+        return {ReportScope::Departments({}), DepartmentTree()};
+    SqlParams params;
+    for (const PayslipTypeRef& t : types)
+        params << t.code;
+    const auto rows = db.rows(QStringLiteral("SELECT DISTINCT D.职能部门编号, D.职能部门名称 FROM 工资单类型对应部门范围 R "
+                                             "INNER JOIN 职能部门new D ON D.职能部门编号 = R.部门编号 "
+                                             "WHERE R.工资单类型 IN (%1)")
+                                  .arg(BoundList(params.size())),
+                              params);
+    std::vector<DepartmentLink> links;
+    QStringList codes;
+    for (const SqlRow& r : rows) {
+        links.push_back({r.text(u"职能部门编号"), r.text(u"职能部门名称"), QString(), 0});
+        codes << links.back().code;
+    }
+    return {ReportScope::Departments(codes), DepartmentTree::Build(std::move(links), SiblingOrder::Code)};
 }

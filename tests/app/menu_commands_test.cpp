@@ -62,9 +62,9 @@ INSTANTIATE_TEST_SUITE_P(Items, MenuCommands,
                                            "考勤部门设置", "员工考勤部门设置", "按工时考勤设置", "对应考勤项目设置", "frm考勤期设置", "frm迟到早退期限设置",
                                            "考勤数据读取", "考勤记录", "考勤表",
                                            "工资单类型设置", "工资审批", "人事信息查询",
-                                           "人事成本统计", "人事动态信息统计", "新进人员汇总表", "离职人员汇总表", "岗位变动汇总表"));
+                                           "人事成本统计", "人事动态信息统计", "新进人员汇总表", "离职人员汇总表", "岗位变动汇总表",
+                                           "工资月表按部门统计", "工资月表按员工统计", "工资项目按年月统计", "计税工资统计"));
 
-// On a fresh database the item screen opens and asks for attendance categories first.
 // On a fresh database the roster screen opens and warns that no income-tax item is set.
 TEST_F(MenuCommands, PayrollRosterWarnsWithoutAnIncomeTaxItem)
 {
@@ -77,6 +77,7 @@ TEST_F(MenuCommands, PayrollRosterWarnsWithoutAnIncomeTaxItem)
     EXPECT_TRUE(shown[0].startsWith(QStringLiteral("您没有设置个人收入调节税对应的工资项目"))) << shown[0].toStdString();
 }
 
+// On a fresh database the item screen opens and asks for attendance categories first.
 TEST_F(MenuCommands, AttendanceItemsAskForCategoriesFirst)
 {
     const int before = static_cast<int>(QApplication::topLevelWidgets().size());
@@ -153,7 +154,8 @@ INSTANTIATE_TEST_SUITE_P(Items, ScreensInTheMainWindow,
                                            "考勤数据读取", "考勤记录", "考勤表",
                                            "工资单类型设置", "工资审批", "人事信息查询",
                                            "人事成本统计", "人事动态信息统计", "新进人员汇总表", "离职人员汇总表", "岗位变动汇总表",
-                                           "员工工资福利待遇设定"));
+                                           "员工工资福利待遇设定",
+                                           "工资月表按部门统计", "工资月表按员工统计", "工资项目按年月统计", "计税工资统计"));
 
 // The day-shift hours open as a small window of their own, outside the main window's area.
 TEST_F(ScreensInTheMainWindow, DayShiftHoursOpenAsAWindowOfTheirOwn)

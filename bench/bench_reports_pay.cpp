@@ -1,0 +1,202 @@
+// Payroll summaries on a year of approved payslips: 20,000 staff (1,000 departments) x 60 items x 12
+// months, 14.4 million item rows. Every department and all 60 items ticked. Each report (reader, lines,
+// grid) is compared with a bare SELECT of the item rows it sums, in the same run; "x_select" is the ratio
+// of the best runs (target: within 3x), "statements" the statements one run executes. The second argument
+// picks how the sums are made: 0 the database groups by item and the columns are placed in memory, 1 one
+// summed CASE column per item.
+// Measured once each on a shared, heavily loaded 8-core machine (load 25-40; single runs, so +-30%),
+// x_select with every department ticked, group-by-item / CASE columns:
+//   by department, a month:  SQLite 2.23 / 3.07, PostgreSQL 1.02 / 3.25 (line counts in a UNION ALL branch;
+//                            joined as a subquery they made SQLite read every month's rows: 7.4)
+//   taxable pay, a month:    SQLite 11.8 / 2.68, PostgreSQL 5.39 / 1.94 (twelve keys: CASE columns kept)
+//   by month, a year:        SQLite 2.79 / 2.85, PostgreSQL 0.53 / 1.30
+//   by employee, a year:     SQLite 3.54 / 8.99, PostgreSQL 1.26 / 1.43
+// statements = 1 in every case (1 or 1,000 departments, 1 or 12 months). PostgreSQL generation: about 3 min.
+#include "company_generator.h"
+#include "payroll_generator.h"
+
+#include "organisation/DepartmentTree.h"
+#include "platform/Database.h"
+#include "platform/FlexGrid.h"
+#include "reports/PayItemPicker.h"
+#include "reports/PayrollSummaries.h"
+#include "reports/ReportGrid.h"
+
+#include <QElapsedTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <ctime>
+#include <functional>
+#include <memory>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kItems = 60;
+const QDate kJanuary(2024, 1, 1);
+const QDate kDecember(2024, 12, 1);
+const QDate kJune(2024, 6, 1);
+
+struct PayReportCompany {
+    Database* db = nullptr;
+    QStringList departments;  // in tree order
+    std::vector<PayItemColumn> items;
+};
+
+// Twelve approved payslips of 2024, a line per main holding, an item row per line and item: each month
+// by two INSERT ... SELECT statements, so the server makes the rows.
+void generatePayslips(Database& db)
+{
+    Transaction t(db);
+    for (int m = 1; m <= 12; ++m) {
+        const QString month = QStringLiteral("2024%1").arg(m, 2, 10, QLatin1Char('0'));
+        const QString slipNo = QStringLiteral("GZ") + month;
+        db.exec(QStringLiteral("INSERT INTO 工资单 (工资单编号, 工资单类别编号, 年月, 发放日期, 流水号, 提交审批日期, 审批通过) "
+                               "VALUES (?, 'T01', ?, 10, 1, ?, 1)"),
+                {slipNo, month, QDate(2024, m, 20)});
+        db.exec(QStringLiteral("INSERT INTO 工资单明细 (工资单编号, 部门编号, 岗位编号, 员工编号, 姓名, 应发金额, 实发金额, 全部入卡, 卡号) "
+                               "SELECT ?, P.职能部门代号, H.岗位代号, H.员工代号, E.姓名, 66000, 60000, 1, '6222' || H.员工代号 "
+                               "FROM 岗位员工new H INNER JOIN 岗位信息new P ON P.岗位代号 = H.岗位代号 "
+                               "INNER JOIN 员工档案 E ON E.工号 = H.员工代号 WHERE H.主要岗位 = 1 AND H.离岗日期 IS NULL"),
+                {slipNo});
+        db.exec(QStringLiteral("INSERT INTO 工资单项目明细 (明细ID, 工资单编号, 部门编号, 岗位编号, 员工编号, 工资项目编号, 金额, 序) "
+                               "SELECT L.明细ID, L.工资单编号, L.部门编号, L.岗位编号, L.员工编号, I.项目编号, "
+                               "1000 + I.顺序 * 10 + (L.明细ID % 7), I.顺序 FROM 工资单明细 L CROSS JOIN 工资项目 I "
+                               "WHERE L.工资单编号 = ?"),
+                {slipNo});
+    }
+    t.commit();
+}
+
+PayReportCompany& company()
+{
+    static PayReportCompany c = [] {
+        auto db = OpenBenchDatabase();
+        const CompanyStats stats = GenerateCompany(*db, CompanyShape{20000, 1000, 6, 1});
+        PayrollShape pay;
+        pay.structures = 1;
+        pay.itemsPerStructure = kItems;
+        pay.payItems = false;
+        pay.storedPayslip = false;
+        GeneratePayroll(*db, stats, pay);
+        generatePayslips(*db);
+        db->exec(QStringLiteral("ANALYZE"));
+        PayReportCompany out;
+        const DepartmentTree tree = DepartmentTree::Load(*db, SiblingOrder::Code);
+        for (const DepartmentTreeEntry& e : tree.entries())
+            out.departments << tree.links()[static_cast<size_t>(e.link)].code;
+        out.items = ReadPayItemList(*db);
+        static std::unique_ptr<Database> owned;
+        owned = std::move(db);
+        out.db = owned.get();
+        return out;
+    }();
+    return c;
+}
+
+double threadCpuNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e9 + static_cast<double>(ts.tv_nsec);
+}
+
+// The approved item rows of the months with their line's department and staff number.
+qint64 bareRead(Database& db, const QDate& from, const QDate& to)
+{
+    qint64 rows = 0;
+    db.forEach(QStringLiteral("SELECT L.部门编号, L.员工编号, I.工资项目编号, I.金额 FROM 工资单项目明细 I "
+                              "INNER JOIN 工资单明细 L ON L.明细ID = I.明细ID INNER JOIN 工资单 S ON S.工资单编号 = L.工资单编号 "
+                              "WHERE S.年月 >= ? AND S.年月 <= ? AND S.审批通过 = 1"),
+               {PayMonthText(from), PayMonthText(to)}, [&](const SqlRow& r) {
+                   for (int c = 0; c < r.count(); ++c)
+                       benchmark::DoNotOptimize(r.value(c));
+                   ++rows;
+               });
+    return rows;
+}
+
+using Lines = std::vector<QStringList> (*)(Database&, const PayrollRun&);
+
+void compare(benchmark::State& state, Lines lines, const QDate& from, const QDate& to)
+{
+    PayReportCompany& c = company();
+    Database& db = *c.db;
+    double bare = 1e12, bareCpu = 1e12;
+    qint64 bareRows = 0;
+    {
+        QElapsedTimer t;
+        const double cpu = threadCpuNs();
+        t.start();
+        bareRows = bareRead(db, from, to);
+        bare = std::min(bare, static_cast<double>(t.nsecsElapsed()));
+        bareCpu = std::min(bareCpu, threadCpuNs() - cpu);
+    }
+    PayrollRun run;
+    run.departments = state.range(0) == 1 ? c.departments.mid(0, 1) : c.departments;
+    run.items = c.items;
+    run.from = from;
+    run.to = to;
+    run.method = state.range(1) == 1 ? PivotMethod::CaseColumns : PivotMethod::GroupByItem;
+    QWidget form;
+    double best = 1e12, bestCpu = 1e12;
+    size_t rows = 0;
+    qint64 statements = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        const double cpu = threadCpuNs();
+        t.start();
+        const qint64 before = db.statementCount();
+        const std::vector<QStringList> texts = lines(db, run);
+        statements = db.statementCount() - before;
+        FlexGrid grid(&form);
+        grid.setRows(1);
+        grid.setCols(texts.empty() ? 1 : static_cast<int>(texts.front().size()));
+        ReportGridStyle style;
+        style.stripeFirstCol = grid.Cols();
+        style.sizeFirstCol = -1;
+        FillReportGrid(grid, texts, style, &form);
+        grid.Refresh();
+        rows = texts.size();
+        best = std::min(best, static_cast<double>(t.nsecsElapsed()));
+        bestCpu = std::min(bestCpu, threadCpuNs() - cpu);
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["statements"] = static_cast<double>(statements);
+    state.counters["bare_rows"] = static_cast<double>(bareRows);
+    state.counters["bare_ms"] = bare / 1e6;
+    state.counters["x_select"] = best / bare;
+    state.counters["x_select_cpu"] = bestCpu / bareCpu;
+}
+
+// Arguments: departments (1 or every one), method (0 group by item, 1 CASE columns). One run each: a year
+// of rows takes long enough on its own.
+void BM_PayReports_DepartmentsOfAMonth(benchmark::State& state)
+{
+    compare(state, &DepartmentPayLines, kJune, kJune);
+}
+BENCHMARK(BM_PayReports_DepartmentsOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(1)
+    ->Args({1000, 0})->Args({1000, 1})->Args({1, 0});
+
+void BM_PayReports_TaxablePayOfAMonth(benchmark::State& state)
+{
+    compare(state, &TaxablePayLines, kJune, kJune);
+}
+BENCHMARK(BM_PayReports_TaxablePayOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(1)
+    ->Args({1000, 0})->Args({1000, 1})->Args({1, 0});
+
+void BM_PayReports_MonthsOfAYear(benchmark::State& state)
+{
+    compare(state, &MonthPayLines, kJanuary, kDecember);
+}
+BENCHMARK(BM_PayReports_MonthsOfAYear)->Unit(benchmark::kMillisecond)->Iterations(1)->Args({1000, 0})->Args({1000, 1});
+
+void BM_PayReports_EmployeesOfAYear(benchmark::State& state)
+{
+    compare(state, &EmployeePayLines, kJanuary, kDecember);
+}
+BENCHMARK(BM_PayReports_EmployeesOfAYear)->Unit(benchmark::kMillisecond)->Iterations(1)->Args({1000, 0})->Args({1000, 1});
+
+} // namespace

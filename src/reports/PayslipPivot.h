@@ -1,0 +1,92 @@
+// The one reader of payslip amounts for the payroll reports: the item rows (工资单项目明细) of the payslip
+// lines (工资单明细) of the payslips (工资单) of a range of months, summed per group of keys and per ticked
+// item, in one statement. Months, departments and item codes are bound; keys, joins and the department
+// column come from the fixed lists below. Only the ticked items make columns: a group that has rows of
+// other items only still comes back, with 0 in every column.
+#pragma once
+
+#include "reports/PayItemPicker.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <optional>
+#include <vector>
+
+class Database;
+
+// Which payslips count: approved ones (the reports' rule) or every state (one screen's own rule). Voided
+// payslips never count.
+enum class PayslipApproval { Approved, Any };
+
+// The grouping keys a report may ask for; each brings the join it needs.
+enum class PayslipKey {
+    ItemDepartment,      // 工资单项目明细.部门编号
+    ItemDepartmentName,  // its 职能部门new.职能部门名称
+    ItemStaffNo,         // 工资单项目明细.员工编号
+    LineDepartment,      // 工资单明细.部门编号
+    LineDepartmentName,  // its 职能部门new.职能部门名称
+    LineStaffNo,         // 工资单明细.员工编号
+    LineName,            // 工资单明细.姓名
+    LinePost,            // 工资单明细.岗位编号
+    LinePostName,        // its 岗位信息new.岗位名称
+    Month,               // 工资单.年月
+    StaffName,           // 员工档案 of the item row's staff number: 姓名
+    StaffSex,            // 性别
+    StaffJoined,         // 入职日期
+    StaffDocument,       // 证件名
+    StaffIdNumber,       // 身份证号码
+    StaffEducation,      // 学历
+    StaffHousehold,      // 户口类型
+    StaffMobile,         // 手机号码
+};
+
+// Which department column the ticked departments are compared with.
+enum class PayslipDepartmentOf {
+    Item,         // the item row's own 部门编号
+    Line,         // the line's 部门编号
+    ItemAndLine,  // the item row's, and its line recorded under the same department
+};
+
+// How the sums are made: one summed CASE column per item, or the database grouping by keys and item and
+// the columns placed in memory. Both give the same rows.
+enum class PivotMethod { CaseColumns, GroupByItem };
+
+struct PayslipPivotQuery {
+    QString fromMonth;  // "YYYYMM", both ends included
+    QString toMonth;
+    QStringList departments;  // none: no rows
+    PayslipDepartmentOf departmentOf = PayslipDepartmentOf::Item;
+    std::vector<PayItemColumn> items;
+    std::vector<PayslipKey> keys;
+    PayslipApproval approval = PayslipApproval::Approved;
+    // Only item rows whose staff number has a staff record (implied by a Staff* key).
+    bool staffRecord = false;
+    // Lines of the group's line department (LineDepartment must be the first key): the number of the
+    // months' counted lines recorded under it that have a staff number, items or not.
+    bool lineCount = false;
+    PivotMethod method = PivotMethod::GroupByItem;
+};
+
+struct PayslipPivotRow {
+    std::vector<QVariant> keys;   // in the order asked for
+    std::vector<double> amounts;  // one per item, in the order asked for
+    qint64 lines = 0;             // with lineCount
+};
+
+// The groups in no particular order: callers order them.
+std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQuery& query);
+
+// Line totals (应发金额, 实发金额) of the counted lines of the months, per month, of the departments recorded
+// on the lines; one statement. Months without lines are absent.
+struct PayslipLineTotals {
+    QString month;
+    double gross = 0;
+    double net = 0;
+};
+std::vector<PayslipLineTotals> ReadPayslipLineTotals(Database& db, const QString& fromMonth, const QString& toMonth,
+                                                     const QStringList& departments, PayslipApproval approval);
+
+// "YYYYMM" of a date's month.
+QString PayMonthText(const QDate& d);

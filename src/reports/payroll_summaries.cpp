@@ -1,0 +1,231 @@
+#include "reports/PayrollSummaries.h"
+
+#include "platform/Database.h"
+#include "platform/TypedText.h"
+#include "reports/PayslipPivot.h"
+#include "reports/screen_parts.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace {
+
+PayslipPivotQuery pivotQuery(const PayrollRun& run, bool range, PivotMethod faster = PivotMethod::GroupByItem)
+{
+    PayslipPivotQuery q;
+    q.fromMonth = PayMonthText(run.from);
+    q.toMonth = PayMonthText(range ? run.to : run.from);
+    q.departments = run.departments;
+    q.items = run.items;
+    q.method = run.method.value_or(faster);
+    return q;
+}
+
+// The position of each ticked department, for ordering blocks as the nodes stand.
+QHash<QString, int> departmentOrder(const QStringList& departments)
+{
+    QHash<QString, int> order;
+    for (int i = 0; i < departments.size(); ++i)
+        order.insert(departments[i], i);
+    return order;
+}
+
+QString keyText(const PayslipPivotRow& r, size_t k)
+{
+    return TextOf(r.keys[k]);
+}
+
+// Appends the amounts of a line and adds them to the totals.
+void addAmounts(QStringList& line, const std::vector<double>& amounts, std::vector<double>& totals)
+{
+    for (size_t i = 0; i < amounts.size(); ++i) {
+        line << FixedText(amounts[i], 2);
+        totals[i] += amounts[i];
+    }
+}
+
+void numberLines(std::vector<QStringList>& lines)
+{
+    for (size_t i = 0; i < lines.size(); ++i)
+        lines[i][0] = QString::number(i + 1);
+}
+
+} // namespace
+
+std::vector<QStringList> DepartmentPayLines(Database& db, const PayrollRun& run)
+{
+    PayslipPivotQuery q = pivotQuery(run, false);
+    q.departmentOf = PayslipDepartmentOf::ItemAndLine;
+    q.keys = {PayslipKey::LineDepartment, PayslipKey::LineDepartmentName};
+    q.lineCount = true;
+    std::vector<PayslipPivotRow> rows = ReadPayslipPivot(db, q);
+    const QHash<QString, int> order = departmentOrder(run.departments);
+    std::sort(rows.begin(), rows.end(), [&](const PayslipPivotRow& a, const PayslipPivotRow& b) {
+        return order.value(keyText(a, 0)) < order.value(keyText(b, 0));
+    });
+    std::vector<QStringList> lines;
+    std::vector<double> totals(run.items.size(), 0.0);
+    qint64 heads = 0;
+    for (const PayslipPivotRow& r : rows) {
+        QStringList line{QString(), keyText(r, 1), QString::number(r.lines)};
+        heads += r.lines;
+        addAmounts(line, r.amounts, totals);
+        line << QString();
+        lines.push_back(line);
+    }
+    numberLines(lines);
+    if (!lines.empty()) {
+        QStringList total{QString(), QStringLiteral("合计"), QString::number(heads)};
+        for (double t : totals)
+            total << FixedText(t, 2);
+        total << FixedText(0, 2);
+        lines.push_back(total);
+    }
+    return lines;
+}
+
+std::vector<QStringList> EmployeePayLines(Database& db, const PayrollRun& run)
+{
+    PayslipPivotQuery q = pivotQuery(run, true);
+    q.departmentOf = PayslipDepartmentOf::Item;
+    q.keys = {PayslipKey::ItemDepartment, PayslipKey::ItemDepartmentName, PayslipKey::ItemStaffNo, PayslipKey::StaffName};
+    q.staffRecord = true;
+    std::vector<PayslipPivotRow> rows = ReadPayslipPivot(db, q);
+    const QHash<QString, int> order = departmentOrder(run.departments);
+    std::sort(rows.begin(), rows.end(), [&](const PayslipPivotRow& a, const PayslipPivotRow& b) {
+        const int da = order.value(keyText(a, 0)), dbi = order.value(keyText(b, 0));
+        if (da != dbi)
+            return da < dbi;
+        if (keyText(a, 2) != keyText(b, 2))
+            return keyText(a, 2) < keyText(b, 2);
+        return keyText(a, 3) < keyText(b, 3);
+    });
+    std::vector<QStringList> lines;
+    std::vector<double> totals(run.items.size(), 0.0);
+    for (const PayslipPivotRow& r : rows) {
+        QStringList line{QString(), keyText(r, 1), keyText(r, 2), keyText(r, 3)};
+        addAmounts(line, r.amounts, totals);
+        line << QString();
+        lines.push_back(line);
+    }
+    numberLines(lines);
+    if (!lines.empty()) {
+        QStringList total{QString(), QStringLiteral("合计"), QString(), QString()};
+        for (double t : totals)
+            total << FixedText(t, 2);
+        total << FixedText(0, 2);
+        lines.push_back(total);
+    }
+    return lines;
+}
+
+std::vector<QStringList> MonthPayLines(Database& db, const PayrollRun& run)
+{
+    PayslipPivotQuery q = pivotQuery(run, true);
+    q.departmentOf = PayslipDepartmentOf::Item;
+    q.keys = {PayslipKey::Month};
+    q.staffRecord = true;
+    std::vector<PayslipPivotRow> rows = ReadPayslipPivot(db, q);
+    std::sort(rows.begin(), rows.end(),
+              [](const PayslipPivotRow& a, const PayslipPivotRow& b) { return keyText(a, 0) < keyText(b, 0); });
+    std::vector<QStringList> lines;
+    std::vector<double> totals(run.items.size(), 0.0);
+    for (const PayslipPivotRow& r : rows) {
+        QStringList line{QString(), keyText(r, 0)};
+        addAmounts(line, r.amounts, totals);
+        line << QString();
+        lines.push_back(line);
+    }
+    numberLines(lines);
+    if (!lines.empty()) {
+        QStringList total{QString(), QStringLiteral("合计")};
+        for (double t : totals)
+            total << FixedText(t, 2);
+        total << FixedText(0, 2);
+        lines.push_back(total);
+    }
+    return lines;
+}
+
+std::vector<QStringList> GrossNetMonthLines(Database& db, const PayrollRun& run)
+{
+    PayslipPivotQuery q = pivotQuery(run, true);
+    q.departmentOf = PayslipDepartmentOf::Item;
+    q.keys = {PayslipKey::Month};
+    q.staffRecord = true;
+    q.approval = PayslipApproval::Any;
+    std::vector<PayslipPivotRow> rows = ReadPayslipPivot(db, q);
+    std::sort(rows.begin(), rows.end(),
+              [](const PayslipPivotRow& a, const PayslipPivotRow& b) { return keyText(a, 0) < keyText(b, 0); });
+    QHash<QString, std::pair<double, double>> pay;
+    for (const PayslipLineTotals& t : ReadPayslipLineTotals(db, q.fromMonth, q.toMonth, run.departments, q.approval))
+        pay.insert(t.month, {t.gross, t.net});
+    std::vector<QStringList> lines;
+    std::vector<double> totals(run.items.size() + 2, 0.0);
+    for (const PayslipPivotRow& r : rows) {
+        QStringList line{QString(), keyText(r, 0)};
+        std::vector<double> amounts = r.amounts;
+        const auto it = pay.constFind(keyText(r, 0));
+        // A month whose lines lie outside the ticked departments shows its pay cells empty.
+        amounts.push_back(it == pay.cend() ? 0 : it->first);
+        amounts.push_back(it == pay.cend() ? 0 : it->second);
+        addAmounts(line, amounts, totals);
+        if (it == pay.cend()) {
+            line[line.size() - 2].clear();
+            line[line.size() - 1].clear();
+        }
+        lines.push_back(line);
+    }
+    numberLines(lines);
+    if (!lines.empty()) {
+        QStringList total{QString::number(lines.size() + 1), QStringLiteral("合计")};
+        for (double t : totals)
+            total << FixedText(t, 2);
+        lines.push_back(total);
+    }
+    return lines;
+}
+
+std::vector<QStringList> TaxablePayLines(Database& db, const PayrollRun& run)
+{
+    // Twelve keys a group: one summed column per item beats a row per item here.
+    PayslipPivotQuery q = pivotQuery(run, false, PivotMethod::CaseColumns);
+    q.departmentOf = PayslipDepartmentOf::Line;
+    // The line's staff number, department, name and post; the rest from the staff record.
+    q.keys = {PayslipKey::LineDepartment, PayslipKey::LineStaffNo,    PayslipKey::LineDepartmentName,
+              PayslipKey::LineName,       PayslipKey::StaffSex,       PayslipKey::StaffJoined,
+              PayslipKey::LinePostName,   PayslipKey::StaffDocument,  PayslipKey::StaffIdNumber,
+              PayslipKey::StaffEducation, PayslipKey::StaffHousehold, PayslipKey::StaffMobile};
+    std::vector<PayslipPivotRow> rows = ReadPayslipPivot(db, q);
+    const QHash<QString, int> order = departmentOrder(run.departments);
+    std::sort(rows.begin(), rows.end(), [&](const PayslipPivotRow& a, const PayslipPivotRow& b) {
+        const int da = order.value(keyText(a, 0)), dbi = order.value(keyText(b, 0));
+        if (da != dbi)
+            return da < dbi;
+        for (size_t k : {size_t(1), size_t(6), size_t(3)})
+            if (keyText(a, k) != keyText(b, k))
+                return keyText(a, k) < keyText(b, k);
+        return false;
+    });
+    std::vector<QStringList> lines;
+    std::vector<double> totals(run.items.size(), 0.0);
+    for (const PayslipPivotRow& r : rows) {
+        QStringList line{QString()};
+        for (size_t k = 1; k < r.keys.size(); ++k)
+            line << (k == 5 ? ReportUi::DateText(DateOf(r.keys[k])) : keyText(r, k));
+        addAmounts(line, r.amounts, totals);
+        line << QString();
+        lines.push_back(line);
+    }
+    numberLines(lines);
+    if (!lines.empty()) {
+        QStringList total(kTaxableFirstItemCol);
+        total[1] = QStringLiteral("合计");
+        for (double t : totals)
+            total << FixedText(t, 2);
+        total << QString();
+        lines.push_back(total);
+    }
+    return lines;
+}
