@@ -31,6 +31,8 @@ const PayoutWorld& world()
         for (const char* table : {"人事费用", "人事费用分摊表", "人事费用分摊明细表", "奖金单详细", "员工个人所得税", "所得税设置"})
             db->exec(QStringLiteral("DELETE FROM %1").arg(QString::fromUtf8(table)));
         db->exec(QStringLiteral("UPDATE 工资单 SET 审批日期 = ?, 审批通过 = 1"), {QDate(2024, 5, 25)});
+        // Card amounts within the net pay the settlement leaves.
+        db->exec(QStringLiteral("UPDATE 工资单明细 SET 入卡金额 = 10000"));
         db->exec(QStringLiteral("UPDATE 工资项目 SET 人事费用 = 1 WHERE 顺序 <= 5"));
         WriteSystemSetting(*db, kTaxItemSetting, QStringLiteral("0030"));
         WriteSystemSetting(*db, kTaxThresholdSetting, QStringLiteral("5000"));
