@@ -24,6 +24,7 @@
 #include "staff/Screens.h"
 #include "payroll/RosterScreen.h"
 #include "payroll/BatchPayPanels.h"
+#include "payroll/PaymentScreens.h"
 
 // Each folder's Register<Folder>Screens() is called here once the folder has screens.
 void RegisterAllScreens()
@@ -52,4 +53,5 @@ void RegisterAllScreens()
     RegisterRosterScreens();
     RegisterBatchPayPanels();
     RegisterPayrollSummaryScreens();
+    RegisterPaymentScreens();
 }
