@@ -21,6 +21,7 @@
 #include "scheduling/Screens.h"
 #include "scheduling/ShiftRuleScreens.h"
 #include "staff/Screens.h"
+#include "bonus/BonusScreens.h"
 
 // Each folder's Register<Folder>Screens() is called here once the folder has screens.
 void RegisterAllScreens()
@@ -46,4 +47,5 @@ void RegisterAllScreens()
     InstallPaySetupOpener();
     RegisterQueryScreens();
     RegisterHrSummaryScreens();
+    RegisterBonusScreens();
 }
