@@ -325,7 +325,7 @@ std::vector<Holder> HoldersOfDepartment(Database& db, const QString& dept, bool 
                                  "WHERE p.职能部门代号 = ? AND p.终止日期 IS NULL");
     if (!withLeft)
         sql += QStringLiteral(" AND h.离岗日期 IS NULL");
-    sql += QStringLiteral(" ORDER BY LENGTH(p.岗位代号), p.岗位代号, h.离岗日期 DESC, e.工号");
+    sql += QStringLiteral(" ORDER BY LENGTH(p.岗位代号), p.岗位代号, CASE WHEN h.离岗日期 IS NULL THEN 0 ELSE 1 END, e.工号");
     db.forEach(sql, {dept}, [&](const SqlRow& r) {
         out.push_back({r.text(u"岗位代号"), r.text(u"岗位名称"), r.integer(u"主要岗位") == 1, r.text(u"工号"), r.text(u"姓名"),
                        !r.isNull(u"离岗日期")});

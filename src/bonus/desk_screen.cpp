@@ -1,4 +1,5 @@
 #include "bonus/BonusScreens.h"
+#include "bonus/screen_parts.h"
 
 #include "platform/Connections.h"
 #include "platform/Database.h"
@@ -21,23 +22,13 @@
 #include <QVBoxLayout>
 
 using namespace Bonus;
+using namespace BonusUi;
 
 namespace {
 
 constexpr std::uint32_t kOpenStepColor = 0x80C011;  // RGB(17, 192, 128)
 constexpr int kKeyRole = Qt::UserRole;
 enum DecisionKind { kAgree, kRefuse, kReturn };
-
-QString Problem(const std::exception& e)
-{
-    const auto* app = dynamic_cast<const AppError*>(&e);
-    return app ? app->message() : QString::fromUtf8(e.what());
-}
-
-QString DateText(const QDate& d)
-{
-    return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
-}
 
 } // namespace
 
@@ -152,7 +143,7 @@ void frm奖金及补贴单审批::loadInbox()
     try {
         forms = InboxOf(MainConnection(), CurrentDeptCode(), CurrentPostCode());
     } catch (const std::exception& e) {
-        Dialogs::Message(Problem(e), MsgButtons::Ok, MsgIcon::Information);
+        Dialogs::Message(ProblemText(e), MsgButtons::Ok, MsgIcon::Information);
         return;
     }
     QTreeWidgetItem* deptNode = nullptr;
@@ -197,7 +188,7 @@ void frm奖金及补贴单审批::nodeClicked(QTreeWidgetItem* node)
         审批情况列表(number_);
     } catch (const std::exception& e) {
         清空输入框();
-        Dialogs::Message(Problem(e), MsgButtons::Ok, MsgIcon::Information);
+        Dialogs::Message(ProblemText(e), MsgButtons::Ok, MsgIcon::Information);
     }
 }
 
@@ -283,7 +274,7 @@ void frm奖金及补贴单审批::decide(int kind)
             break;
         }
     } catch (const std::exception& e) {
-        Dialogs::Message(Problem(e));
+        Dialogs::Message(ProblemText(e));
         return;
     }
     // The decided form leaves the in-box, and its department with its last form.

@@ -1,4 +1,5 @@
 #include "bonus/BonusScreens.h"
+#include "bonus/screen_parts.h"
 
 #include "bonus/BonusPayout.h"
 #include "organisation/DepartmentTreeWidget.h"
@@ -27,20 +28,15 @@
 #include <QVBoxLayout>
 
 using namespace Bonus;
+using namespace BonusUi;
 
 namespace {
 
 enum ListColumn { cNo, cTitle, cItem, cTotal, cCount, cDate, cBudget, cState, cPaid, cTax, cId, kListCols };
 
-QString Problem(const std::exception& e)
-{
-    const auto* app = dynamic_cast<const AppError*>(&e);
-    return app ? app->message() : QString::fromUtf8(e.what());
-}
-
 void ShowProblem(const std::exception& e)
 {
-    Dialogs::Message(Problem(e), MsgButtons::Ok, MsgIcon::Information);
+    Dialogs::Message(ProblemText(e), MsgButtons::Ok, MsgIcon::Information);
 }
 
 QPushButton* Button(QWidget* parent, const char* name, const QString& caption)
@@ -56,11 +52,6 @@ QLineEdit* Box(QWidget* parent, const QString& name, bool readOnly = false)
     e->setObjectName(name);
     e->setReadOnly(readOnly);
     return e;
-}
-
-QString DateText(const QDate& d)
-{
-    return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
 }
 
 } // namespace

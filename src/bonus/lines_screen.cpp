@@ -1,4 +1,5 @@
 #include "bonus/BonusScreens.h"
+#include "bonus/screen_parts.h"
 
 #include "bonus/BonusWorkbook.h"
 #include "organisation/DepartmentTreeWidget.h"
@@ -22,6 +23,7 @@
 #include <QVBoxLayout>
 
 using namespace Bonus;
+using namespace BonusUi;
 
 namespace {
 
@@ -30,12 +32,6 @@ constexpr std::uint32_t kLeftHolderColor = 0x0000FF;  // red
 const QStringList kLineHeads = {QStringLiteral("序") + QString(2, u' '), QStringLiteral("部门") + QString(28, u' '),
                                 QStringLiteral("岗位") + QString(29, u' '), QStringLiteral("岗位情况"),
                                 QStringLiteral("员工") + QString(15, u' '), QStringLiteral("金额") + QString(5, u' '), QString()};
-
-QString Problem(const std::exception& e)
-{
-    const auto* app = dynamic_cast<const AppError*>(&e);
-    return app ? app->message() : QString::fromUtf8(e.what());
-}
 
 QString MainText(bool main)
 {
@@ -56,7 +52,7 @@ frm奖金清单::frm奖金清单(BonusFormHost* host, const QString& number, con
         if (TreeView1->topLevelItemCount() > 0)
             TreeView1->topLevelItem(0)->setExpanded(true);
     } catch (const std::exception& e) {
-        Dialogs::Message(Problem(e), MsgButtons::Ok, MsgIcon::Information);
+        Dialogs::Message(ProblemText(e), MsgButtons::Ok, MsgIcon::Information);
     }
     for (QPushButton* b : {Command1, Command2, Command4, Command5})
         b->setVisible(!readOnly_);
@@ -198,7 +194,7 @@ void frm奖金清单::列表(const QString& number)
     try {
         stored = LinesOf(MainConnection(), number);
     } catch (const std::exception& e) {
-        Dialogs::Message(Problem(e), MsgButtons::Ok, MsgIcon::Information);
+        Dialogs::Message(ProblemText(e), MsgButtons::Ok, MsgIcon::Information);
     }
     lines_.clear();
     MSFlexGrid1->setRows(1);
@@ -237,7 +233,7 @@ void frm奖金清单::员工列表(const QString& dept)
         holders_ = HoldersOfDepartment(MainConnection(), dept, Check2->isChecked());
     } catch (const std::exception& e) {
         holders_.clear();
-        Dialogs::Message(Problem(e), MsgButtons::Ok, MsgIcon::Information);
+        Dialogs::Message(ProblemText(e), MsgButtons::Ok, MsgIcon::Information);
     }
     MSFlexGrid2->setRows(static_cast<int>(holders_.size()));
     for (size_t i = 0; i < holders_.size(); ++i) {
@@ -418,7 +414,7 @@ void frm奖金清单::deleteLine()
             if (host_)
                 host_->setFormTotals(totals);
         } catch (const std::exception& e) {
-            Dialogs::Message(Problem(e), MsgButtons::Ok, MsgIcon::Information);
+            Dialogs::Message(ProblemText(e), MsgButtons::Ok, MsgIcon::Information);
             return;
         }
     }
@@ -455,7 +451,7 @@ void frm奖金清单::save()
         if (host_)
             host_->setFormTotals(totals);
     } catch (const std::exception& e) {
-        Dialogs::Message(Problem(e), MsgButtons::Ok, MsgIcon::Information);
+        Dialogs::Message(ProblemText(e), MsgButtons::Ok, MsgIcon::Information);
     }
 }
 
@@ -474,6 +470,6 @@ void frm奖金清单::exportWorkbook()
         WriteBonusWorkbook(path, title_, number_, lines, GetServerDate().date());
         DesktopServices::OpenFile(path);
     } catch (const std::exception& e) {
-        Dialogs::Message(Problem(e));
+        Dialogs::Message(ProblemText(e));
     }
 }

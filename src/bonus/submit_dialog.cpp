@@ -1,4 +1,5 @@
 #include "bonus/BonusScreens.h"
+#include "bonus/screen_parts.h"
 
 #include "organisation/DepartmentTreeWidget.h"
 #include "platform/Connections.h"
@@ -14,16 +15,11 @@
 #include <algorithm>
 
 using namespace Bonus;
+using namespace BonusUi;
 
 namespace {
 
 constexpr std::uint32_t kHolderColor = 0xFFC0C0;  // RGB(192, 192, 255)
-
-QString Problem(const std::exception& e)
-{
-    const auto* app = dynamic_cast<const AppError*>(&e);
-    return app ? app->message() : QString::fromUtf8(e.what());
-}
 
 // The text from the first blank on, blank included.
 QString FromBlank(const QString& text)
@@ -107,7 +103,7 @@ frm奖金及补贴单提交处理::frm奖金及补贴单提交处理(BonusFormHo
     try {
         FillDepartmentTree(TreeView1, DepartmentTree::Load(MainConnection(), SiblingOrder::DisplayPosition));
     } catch (const std::exception& e) {
-        Dialogs::Message(Problem(e), MsgButtons::Ok, MsgIcon::Information);
+        Dialogs::Message(ProblemText(e), MsgButtons::Ok, MsgIcon::Information);
     }
 }
 
@@ -118,7 +114,7 @@ void frm奖金及补贴单提交处理::员工列表(const QString& dept)
         holders_ = HoldersOfDepartment(MainConnection(), dept, false);
     } catch (const std::exception& e) {
         holders_.clear();
-        Dialogs::Message(Problem(e), MsgButtons::Ok, MsgIcon::Information);
+        Dialogs::Message(ProblemText(e), MsgButtons::Ok, MsgIcon::Information);
     }
     MSFlexGrid2->setRows(static_cast<int>(holders_.size()));
     for (size_t i = 0; i < holders_.size(); ++i) {
@@ -198,7 +194,7 @@ void frm奖金及补贴单提交处理::submit()
     try {
         SubmitForm(MainConnection(), host_.formNumber(), route, GetServerDate().date());
     } catch (const std::exception& e) {
-        Dialogs::Message(Problem(e), MsgButtons::Ok, MsgIcon::Information);
+        Dialogs::Message(ProblemText(e), MsgButtons::Ok, MsgIcon::Information);
         return;
     }
     const Step& first = route_.front();

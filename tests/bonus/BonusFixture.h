@@ -19,7 +19,7 @@ protected:
     Bonus::SavedForm NewForm(const QString& title = QStringLiteral("三月奖金"),
                              const QString& taxMethod = QStringLiteral("一般计税"),
                              Bonus::BudgetChoice budget = Bonus::BudgetChoice::None, const QString& account = {});
-    // Lines for E1 on P1 (主职) and E1 on P2 (兼职) and E2 on P2.
+    // Lines for E1 on P1 (主职), E1 on P4 (兼职) and E2 on P2 (主职).
     void AddStandardLines(const QString& number);
     // Submits along the posts given (department of each looked up).
     void Submit(const QString& number, const QStringList& posts);

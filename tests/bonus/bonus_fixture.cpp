@@ -13,14 +13,15 @@ void BonusTest::SetUp()
     for (auto [post, name, dept, category, holder] :
          {std::tuple{"P1", "会计", "D1", "C1", "E1"}, std::tuple{"P2", "出纳", "D1", "C2", "E2"},
           std::tuple{"P3", "经理", "D2", "C1", "E3"}, std::tuple{"A1", "总监", "D2", "C1", "E3"},
-          std::tuple{"A2", "主任", "D1", "C1", ""}})
+          std::tuple{"A2", "主任", "D1", "C1", ""},
+          std::tuple{"P4", "助理", "D1", "C2", "E1"}})
         d.exec("INSERT INTO 岗位信息new (岗位代号, 流水号, 岗位名称, 职能部门代号, 岗位类别代号, 工号) VALUES (?, ?, ?, ?, ?, ?)",
                {post, ++serial, name, dept, category, QString(holder).isEmpty() ? QVariant() : QVariant(holder)});
     for (auto [staff, name, category] : {std::tuple{"E1", "张三", "正式工"}, std::tuple{"E2", "李四", "临时工"},
                                          std::tuple{"E3", "王五", "正式工"}, std::tuple{"E4", "赵六", "正式工"}})
         d.exec("INSERT INTO 员工档案 (工号, 姓名, 员工类别) VALUES (?, ?, ?)", {staff, name, category});
     for (auto [post, staff, main, left] :
-         {std::tuple{"P1", "E1", 1, false}, std::tuple{"P2", "E1", 0, false}, std::tuple{"P2", "E2", 1, false},
+         {std::tuple{"P1", "E1", 1, false}, std::tuple{"P4", "E1", 0, false}, std::tuple{"P2", "E2", 1, false},
           std::tuple{"P3", "E3", 1, false}, std::tuple{"A1", "E3", 0, false}, std::tuple{"P1", "E4", 1, true}})
         d.exec("INSERT INTO 岗位员工new (岗位代号, 员工代号, 主要岗位, 入岗日期, 离岗日期) VALUES (?, ?, ?, ?, ?)",
                {post, staff, main, QDate(2020, 1, 1), left ? QVariant(QDate(2025, 1, 1)) : QVariant()});
@@ -33,7 +34,7 @@ void BonusTest::SetUp()
 
 Approver BonusTest::ApproverOf(const QString& post, const QString& name)
 {
-    static const QMap<QString, QString> deptOf{{"P1", "D1"}, {"P2", "D1"}, {"P3", "D2"}, {"A1", "D2"}, {"A2", "D1"}};
+    static const QMap<QString, QString> deptOf{{"P1", "D1"}, {"P2", "D1"}, {"P3", "D2"}, {"A1", "D2"}, {"A2", "D1"}, {"P4", "D1"}};
     return {deptOf.value(post), post, name};
 }
 
@@ -52,7 +53,7 @@ void BonusTest::AddStandardLines(const QString& number)
 {
     const QString method = Value("SELECT 计税方式 FROM 奖金单 WHERE 编号 = ?", {number}).toString();
     SaveLines(db(), number, "B01", method,
-              {{0, "D1", "P1", "E1", true, 100}, {0, "D1", "P2", "E1", false, 50.5}, {0, "D1", "P2", "E2", true, 200}},
+              {{0, "D1", "P1", "E1", true, 100}, {0, "D1", "P4", "E1", false, 50.5}, {0, "D1", "P2", "E2", true, 200}},
               {});
 }
 

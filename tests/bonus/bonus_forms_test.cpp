@@ -144,8 +144,8 @@ TEST_F(BonusTest, LinesNeedOneHolderRowAndAnAmount)
     const SavedForm s = NewForm();
     // E2 never held P1: a post of one holder is never joined with another employee.
     EXPECT_NE(messageOf([&] { SaveLines(db(), s.number, "B01", "", {{0, "D1", "P1", "E2", true, 10}}, {}); }), "");
-    EXPECT_NE(messageOf([&] { SaveLines(db(), s.number, "B01", "", {{0, "D1", "P2", "E1", true, 10}}, {}); }), "")
-        << "E1 holds P2 as 兼职, not 主职";
+    EXPECT_NE(messageOf([&] { SaveLines(db(), s.number, "B01", "", {{0, "D1", "P4", "E1", true, 10}}, {}); }), "")
+        << "E1 holds P4 as 兼职, not 主职";
     EXPECT_NE(messageOf([&] { SaveLines(db(), s.number, "B01", "", {{0, "D2", "P1", "E1", true, 10}}, {}); }), "")
         << "P1 is no post of D2";
     EXPECT_NE(messageOf([&] { SaveLines(db(), s.number, "B01", "", {{0, "D1", "P1", "E1", true, 0}}, {}); }), "");
@@ -210,8 +210,8 @@ TEST_F(BonusTest, HolderListWithAndWithoutLeavers)
             out << h.post + (h.main ? "主" : "兼") + h.staffNo + (h.left ? "x" : "");
         return out.join(',');
     };
-    EXPECT_EQ(text(HoldersOfDepartment(db(), "D1", false)), "P1主E1,P2兼E1,P2主E2");
-    EXPECT_EQ(text(HoldersOfDepartment(db(), "D1", true)), "P1主E1,P1主E4x,P2兼E1,P2主E2");
+    EXPECT_EQ(text(HoldersOfDepartment(db(), "D1", false)), "P1主E1,P2主E2,P4兼E1");
+    EXPECT_EQ(text(HoldersOfDepartment(db(), "D1", true)), "P1主E1,P1主E4x,P2主E2,P4兼E1");
 }
 
 TEST_F(BonusTest, UntaxedBonusCondition)

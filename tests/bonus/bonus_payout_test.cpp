@@ -58,12 +58,12 @@ TEST_F(BonusPayoutTest, EachBudgetChoiceBooksEveryLine)
         QStringList costs;
     };
     const Case cases[] = {
-        {BudgetChoice::None, "", "", {"D1|P1|E1|B01|100|0||", "D1|P2|E1|B01|50.5|0||", "D1|P2|E2|B01|200|0||"}},
-        {BudgetChoice::OwnDepartment, "5501", "", {"D1|P1|E1|B01|100|1|D1|5501", "D1|P2|E1|B01|50.5|1|D1|5501",
+        {BudgetChoice::None, "", "", {"D1|P1|E1|B01|100|0||", "D1|P4|E1|B01|50.5|0||", "D1|P2|E2|B01|200|0||"}},
+        {BudgetChoice::OwnDepartment, "5501", "", {"D1|P1|E1|B01|100|1|D1|5501", "D1|P4|E1|B01|50.5|1|D1|5501",
                                                     "D1|P2|E2|B01|200|1|D1|5501"}},
-        {BudgetChoice::Designated, "55", "D2", {"D1|P1|E1|B01|100|1|D2|55", "D1|P2|E1|B01|50.5|1|D2|55",
+        {BudgetChoice::Designated, "55", "D2", {"D1|P1|E1|B01|100|1|D2|55", "D1|P4|E1|B01|50.5|1|D2|55",
                                                 "D1|P2|E2|B01|200|1|D2|55"}},
-        {BudgetChoice::EmployeeDepartment, "", "", {"D1|P1|E1|B01|100|1|D1|未设置", "D1|P2|E1|B01|50.5|1|D1|未设置",
+        {BudgetChoice::EmployeeDepartment, "", "", {"D1|P1|E1|B01|100|1|D1|未设置", "D1|P4|E1|B01|50.5|1|D1|未设置",
                                                     "D1|P2|E2|B01|200|1|D1|未设置"}},
     };
     for (const Case& c : cases) {
@@ -87,7 +87,7 @@ TEST_F(BonusPayoutTest, RuleBookLevelsUnderTheEmployeeDepartmentChoice)
     AddRule(2, "S-BOTH", "C1", "正式工");
     const QString n = ApprovedForm(BudgetChoice::EmployeeDepartment);
     PayOutForm(db(), n, Today());
-    EXPECT_EQ(Costs(), QStringList({"D1|P1|E1|B01|100|1|D1|S-BOTH", "D1|P2|E1|B01|50.5|1|D1|S-STAFF",
+    EXPECT_EQ(Costs(), QStringList({"D1|P1|E1|B01|100|1|D1|S-BOTH", "D1|P4|E1|B01|50.5|1|D1|S-STAFF",
                                     "D1|P2|E2|B01|200|1|D1|S-POST"}));
     db().exec("DELETE FROM 人事费用");
     db().exec("DELETE FROM 工资项目对应岗位 WHERE 流水号 = 4");

@@ -159,12 +159,12 @@ TEST_F(BonusScreensTest, FromDraftToPayoutThroughTheScreens)
         EXPECT_TRUE(lines->Picture1->isVisible()) << "a form without lines opens with the add panel";
         ClickNode(lines->TreeView1, "D1 ");
         lines->Check3->setChecked(false);
-        ChooseRow(lines->MSFlexGrid2, 1);  // P2 兼职 E1
+        ChooseRow(lines->MSFlexGrid2, 2);  // P4 兼职 E1
         EXPECT_EQ(lines->Text1[1]->text(), "E1 张三");
         lines->Text1[0]->setText("30");
         lines->Command6->click();
         EXPECT_EQ(lines->MSFlexGrid1->Rows(), 2);
-        EXPECT_EQ(lines->MSFlexGrid1->TextMatrix(1, 2), "P2 出纳");
+        EXPECT_EQ(lines->MSFlexGrid1->TextMatrix(1, 2), "P4 助理");
         EXPECT_EQ(lines->MSFlexGrid1->TextMatrix(1, 3), "兼职");
         // Reloading the holder list clears the chosen employee: no post of one holder with another employee.
         lines->Check2->click();
