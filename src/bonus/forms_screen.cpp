@@ -3,7 +3,7 @@
 
 #include "bonus/BonusPayout.h"
 #include "organisation/DepartmentTreeWidget.h"
-#include "payroll/SubjectRules.h"
+#include "bonus/SubjectSource.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
@@ -281,19 +281,8 @@ void frm奖金补贴处理::Form_Activate()
 
 void frm奖金补贴处理::财务科目列表()
 {
-    const SubjectTree tree = LoadSubjectTree(MainConnection());
-    FillSubjectTree(TreeView2, tree);
-    const QList<QTreeWidgetItem*> nodes = TreeView2->findItems(QStringLiteral("*"), Qt::MatchWildcard | Qt::MatchRecursive);
-    QSet<QString> greyed;
-    for (const SubjectNode& n : tree.nodes)
-        if (!n.budget)
-            greyed.insert(n.code);
-    for (QTreeWidgetItem* node : nodes) {
-        const QString code = node->data(0, kNodeKeyRole).toString().mid(1);
-        if (greyed.contains(code))
-            node->setForeground(0, QColor(128, 128, 128));
-        node->setData(0, Qt::UserRole + 1, greyed.contains(code));
-    }
+    const SubjectSource& subjects = CurrentSubjectSource();
+    FillAccountTree(TreeView2, subjects.loadAccounts ? subjects.loadAccounts(MainConnection()) : std::vector<AccountEntry>{});
 }
 
 QString frm奖金补贴处理::项目名称(const QString& code) const
@@ -514,7 +503,7 @@ void frm奖金补贴处理::departmentChosen(QTreeWidgetItem* node)
 
 void frm奖金补贴处理::accountChosen(QTreeWidgetItem* node)
 {
-    if (!node || node->data(0, Qt::UserRole + 1).toBool())
+    if (!IsChoosableAccount(TreeView2, node))
         return;  // a non-budget account cannot be chosen; the tree stays open
     Text5->setText(node->text(0));
     SetTag(Text5, node->data(0, kNodeKeyRole).toString().mid(1));

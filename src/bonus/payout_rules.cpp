@@ -1,16 +1,68 @@
-#include "bonus/BonusPayout.h"
+#include "bonus/SubjectSource.h"
 
-#include "payroll/SubjectRules.h"
+#include "platform/AppError.h"
+#include "shell/TreeHelpers.h"
+
+#include <QColor>
+#include <QTreeWidget>
 
 namespace Bonus {
 
+namespace {
+
+constexpr int kNotChoosableRole = Qt::UserRole + 1;
+
+SubjectSource& source()
+{
+    static SubjectSource s;
+    return s;
+}
+
+} // namespace
+
+void SetSubjectSource(SubjectSource s)
+{
+    source() = std::move(s);
+}
+
+const SubjectSource& CurrentSubjectSource()
+{
+    return source();
+}
+
 int PayOutForm(Database& db, const QString& number, const QDate& today)
 {
-    // The one rule book of both payouts, loaded once for the whole form.
-    const SubjectRuleBook book = SubjectRuleBook::Load(db);
-    return PayOutForm(db, number, today, [&](const QString& item, const QString& staffCategory, const QString& postCategory) {
-        return book.subjectFor(item, staffCategory, postCategory);
-    });
+    // The one rule book of both payouts, loaded once for the whole form; asked only under the
+    // employee-department choice.
+    const SubjectLookup lookup = source().loadRuleBook
+                                     ? source().loadRuleBook(db)
+                                     : SubjectLookup([](const QString&, const QString&, const QString&) -> QString {
+                                           throw AppError(kNoRuleBookMessage);
+                                       });
+    return PayOutForm(db, number, today, lookup);
+}
+
+void FillAccountTree(QTreeWidget* control, const std::vector<AccountEntry>& accounts)
+{
+    control->clear();
+    std::vector<QTreeWidgetItem*> nodes;
+    nodes.reserve(accounts.size());
+    for (const AccountEntry& a : accounts) {
+        QTreeWidgetItem* parent = a.parent >= 0 && a.parent < static_cast<int>(nodes.size()) ? nodes[a.parent] : nullptr;
+        auto* node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(control);
+        node->setText(0, a.code + u' ' + a.name);
+        node->setData(0, kNodeKeyRole, QString(u'K' + a.code));
+        node->setData(0, kNotChoosableRole, !a.budget);
+        if (!a.budget)
+            node->setForeground(0, QColor(128, 128, 128));
+        nodes.push_back(node);
+    }
+    control->collapseAll();
+}
+
+bool IsChoosableAccount(const QTreeWidget*, const QTreeWidgetItem* node)
+{
+    return node && !node->data(0, kNotChoosableRole).toBool();
 }
 
 } // namespace Bonus

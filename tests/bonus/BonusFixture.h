@@ -5,12 +5,17 @@
 #include "support/DbFixture.h"
 
 #include "bonus/BonusForms.h"
+#include "bonus/SubjectSource.h"
 
 #include <QDate>
 
 class BonusTest : public DbTest {
 protected:
     void SetUp() override;
+    void TearDown() override;
+
+    // What the installed rule book was asked: "item|employee category|post category code".
+    QStringList ruleBookQuestions;
 
     static QDate Today() { return {2026, 3, 10}; }
     static Bonus::Approver ApproverOf(const QString& post, const QString& name = QStringLiteral("审批人"));

@@ -30,6 +30,27 @@ void BonusTest::SetUp()
            "('N01', '基本工资', 'N')");
     d.exec("INSERT INTO 财务科目 (科目代号, 科目名称, 上级科目代号, 预算) VALUES ('55', '管理费用', NULL, 1), "
            "('5501', '奖金', '55', 1), ('66', '往来', NULL, 0)");
+    // Stand-ins for the payment subsystem's rule book and chart of accounts: a rule for 正式工 on a post of
+    // category C1, another for any 临时工.
+    SubjectSource source;
+    source.loadRuleBook = [this](Database&) -> SubjectLookup {
+        return [this](const QString& item, const QString& staff, const QString& post) {
+            ruleBookQuestions << item + u'|' + staff + u'|' + post;
+            if (staff == "正式工" && post == "C1")
+                return QStringLiteral("S-BOTH");
+            return staff == "临时工" ? QStringLiteral("S-STAFF") : QStringLiteral("未设置");
+        };
+    };
+    source.loadAccounts = [](Database&) {
+        return std::vector<AccountEntry>{{"55", "管理费用", true, -1}, {"5501", "奖金", true, 0}, {"66", "往来", false, -1}};
+    };
+    SetSubjectSource(source);
+}
+
+void BonusTest::TearDown()
+{
+    SetSubjectSource({});
+    DbTest::TearDown();
 }
 
 Approver BonusTest::ApproverOf(const QString& post, const QString& name)

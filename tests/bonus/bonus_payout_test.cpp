@@ -4,7 +4,6 @@
 #include "OutputReaders.h"
 #include "bonus/BonusPayout.h"
 #include "bonus/BonusWorkbook.h"
-#include "payroll/SubjectRules.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -40,13 +39,6 @@ protected:
                        .join('|');
         return out;
     }
-    void AddRule(int number, const QString& subject, const QString& post, const QString& staff)
-    {
-        db().exec("INSERT INTO 工资项目对应财务科目索引 (流水号, 财务科目编号) VALUES (?, ?)", {number, subject});
-        db().exec("INSERT INTO 工资项目对应财务科目 (流水号, 工资项目编号, 工资项目) VALUES (?, 'B01', '季度奖')", {number});
-        db().exec("INSERT INTO 工资项目对应岗位 (流水号, 岗位类别) VALUES (?, ?)", {number, post});
-        db().exec("INSERT INTO 工资项目对应员工 (流水号, 员工类别) VALUES (?, ?)", {number, staff});
-    }
 };
 
 TEST_F(BonusPayoutTest, EachBudgetChoiceBooksEveryLine)
@@ -63,8 +55,8 @@ TEST_F(BonusPayoutTest, EachBudgetChoiceBooksEveryLine)
                                                     "D1|P2|E2|B01|200|1|D1|5501"}},
         {BudgetChoice::Designated, "55", "D2", {"D1|P1|E1|B01|100|1|D2|55", "D1|P4|E1|B01|50.5|1|D2|55",
                                                 "D1|P2|E2|B01|200|1|D2|55"}},
-        {BudgetChoice::EmployeeDepartment, "", "", {"D1|P1|E1|B01|100|1|D1|未设置", "D1|P4|E1|B01|50.5|1|D1|未设置",
-                                                    "D1|P2|E2|B01|200|1|D1|未设置"}},
+        {BudgetChoice::EmployeeDepartment, "", "", {"D1|P1|E1|B01|100|1|D1|S-BOTH", "D1|P4|E1|B01|50.5|1|D1|未设置",
+                                                    "D1|P2|E2|B01|200|1|D1|S-STAFF"}},
     };
     for (const Case& c : cases) {
         db().exec("DELETE FROM 人事费用");
@@ -78,22 +70,24 @@ TEST_F(BonusPayoutTest, EachBudgetChoiceBooksEveryLine)
     }
 }
 
-TEST_F(BonusPayoutTest, RuleBookLevelsUnderTheEmployeeDepartmentChoice)
+TEST_F(BonusPayoutTest, TheRuleBookIsAskedPerLineUnderTheEmployeeDepartmentChoiceOnly)
 {
-    // E1 正式工 on P1 (C1) and P2 (C2); E2 临时工 on P2 (C2).
-    AddRule(5, "S-ANY", kAnyCategory, kAnyCategory);
-    AddRule(4, "S-POST", "C2", kAnyCategory);
-    AddRule(3, "S-STAFF", kAnyCategory, "正式工");
-    AddRule(2, "S-BOTH", "C1", "正式工");
     const QString n = ApprovedForm(BudgetChoice::EmployeeDepartment);
     PayOutForm(db(), n, Today());
-    EXPECT_EQ(Costs(), QStringList({"D1|P1|E1|B01|100|1|D1|S-BOTH", "D1|P4|E1|B01|50.5|1|D1|S-STAFF",
-                                    "D1|P2|E2|B01|200|1|D1|S-POST"}));
-    db().exec("DELETE FROM 人事费用");
-    db().exec("DELETE FROM 工资项目对应岗位 WHERE 流水号 = 4");
+    // The line's item, the employee's category name and the code of the line post's category.
+    EXPECT_EQ(ruleBookQuestions, QStringList({"B01|正式工|C1", "B01|正式工|C2", "B01|临时工|C2"}));
+    EXPECT_EQ(Costs(), QStringList({"D1|P1|E1|B01|100|1|D1|S-BOTH", "D1|P4|E1|B01|50.5|1|D1|未设置",
+                                    "D1|P2|E2|B01|200|1|D1|S-STAFF"}));
+    ruleBookQuestions.clear();
+    PayOutForm(db(), ApprovedForm(BudgetChoice::None), Today());
+    EXPECT_TRUE(ruleBookQuestions.isEmpty());
+
+    // Without the payment subsystem's rule book the choice is refused and nothing is written.
+    SetSubjectSource({});
     const QString other = ApprovedForm(BudgetChoice::EmployeeDepartment);
-    PayOutForm(db(), other, Today());
-    EXPECT_EQ(Costs().last(), "D1|P2|E2|B01|200|1|D1|S-ANY");
+    EXPECT_EQ(messageOf([&] { PayOutForm(db(), other, Today()); }), kNoRuleBookMessage);
+    EXPECT_EQ(State(other), "未发放");
+    EXPECT_EQ(messageOf([&] { PayOutForm(db(), ApprovedForm(BudgetChoice::OwnDepartment, "55"), Today()); }), "");
 }
 
 TEST_F(BonusPayoutTest, ALineWhosePostIsGoneIsStillBooked)
