@@ -21,6 +21,7 @@
 #include "scheduling/Screens.h"
 #include "scheduling/ShiftRuleScreens.h"
 #include "staff/Screens.h"
+#include "payroll/PaymentScreens.h"
 #include "bonus/BonusScreens.h"
 
 // Each folder's Register<Folder>Screens() is called here once the folder has screens.
@@ -47,5 +48,6 @@ void RegisterAllScreens()
     InstallPaySetupOpener();
     RegisterQueryScreens();
     RegisterHrSummaryScreens();
+    RegisterPaymentScreens();
     RegisterBonusScreens();
 }

@@ -63,6 +63,7 @@ INSTANTIATE_TEST_SUITE_P(Items, MenuCommands,
                                            "考勤数据读取", "考勤记录", "考勤表",
                                            "工资单类型设置", "工资审批", "人事信息查询",
                                            "人事成本统计", "人事动态信息统计", "新进人员汇总表", "离职人员汇总表", "岗位变动汇总表",
+                                           "工资支付", "银行入卡文件格式设置", "工资项目对应财务科目设置",
                                            "奖金补贴处理", "奖金及补贴单审批"));
 
 // On a fresh database the item screen opens and asks for attendance categories first.
@@ -142,6 +143,7 @@ INSTANTIATE_TEST_SUITE_P(Items, ScreensInTheMainWindow,
                                            "考勤数据读取", "考勤记录", "考勤表",
                                            "工资单类型设置", "工资审批", "人事信息查询",
                                            "人事成本统计", "人事动态信息统计", "新进人员汇总表", "离职人员汇总表", "岗位变动汇总表",
+                                           "工资支付", "银行入卡文件格式设置", "工资项目对应财务科目设置", "工资发放",
                                            "奖金补贴处理", "奖金及补贴单审批"));
 
 // The day-shift hours open as a small window of their own, outside the main window's area.

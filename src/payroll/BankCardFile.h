@@ -1,0 +1,73 @@
+// The bank-card file: a bank's layout row turns the card list into one file, or a header file and a data
+// file, of GBK text lines ended by CR LF. Building is pure; writing asks before replacing and leaves every
+// file untouched until all are complete.
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+class Database;
+
+// One row of 银行入卡文件格式.
+struct BankLayout {
+    qint64 id = 0;
+    QString bank;
+    QString headerTemplate;   // 头文件格式
+    QString headerSeparator;  // 分隔符
+    bool oneFile = false;     // 合并生成
+    bool headerFirst = false; // 置顶
+    bool headerKeepsDecimals = false;  // 保留小数
+    QString headerAmountPicture;       // 头金额格式
+    QString datePicture;               // 日期格式
+    QString headerSuffix;              // 头后缀
+    QString dataTemplate;              // 数据格式
+    QString dataSeparator;             // 数据分隔符
+    QString dataAmountPicture;         // 金额格式
+    bool dataKeepsDecimals = false;    // 数据保留小数
+    QString dataSuffix;                // 数据后缀
+    QString countPicture;              // 总数格式
+    bool saved = false;                // false while the row holds only 银行
+};
+
+struct BankCardRow {
+    QString staffNo;
+    QString name;
+    QString cardNo;
+    qint64 cents = 0;
+    QString idCard;
+};
+
+struct BankFileOutput {
+    QString path;
+    QByteArray bytes;
+};
+
+// The banks in the table's order (ID, 银行).
+struct BankChoice {
+    qint64 id = 0;
+    QString bank;
+};
+std::vector<BankChoice> ReadBanks(Database& db);
+// nullopt when the row is gone.
+std::optional<BankLayout> ReadBankLayout(Database& db, qint64 id);
+
+// Splits at the last "/" or "\": the folder (ending with its separator, or empty) and the base name.
+std::pair<QString, QString> SplitOutputPath(const QString& path);
+// The files and their bytes; throws AppError (nothing written) for a layout never saved or without
+// 数据格式, a picture it cannot apply, or a character the code page lacks (naming the employee).
+std::vector<BankFileOutput> BuildBankFiles(const BankLayout& layout, const std::vector<BankCardRow>& rows,
+                                           const QDate& today, const QString& outputPath);
+// Asks "将要输出的文件夹中包含一个相同的文件名称，是否删除？" for every existing file first; a No writes
+// nothing and returns false. Then writes every file, each appearing only once all are complete.
+bool WriteBankFiles(const std::vector<BankFileOutput>& files);
+
+// The layout editor's checks in order (questions through Dialogs); false when a refusal or a No ends the save.
+bool ConfirmBankLayout(const BankLayout& layout);
+// Adds a bank holding only its name; returns the new ID.
+qint64 AddBank(Database& db, const QString& name);
+// Writes the fifteen layout columns of the row; refuses a row deleted meanwhile.
+void SaveBankLayout(Database& db, const BankLayout& layout);

@@ -1,0 +1,16 @@
+// The one income-tax function of the payslip and the payout: taxable income less the threshold, taxed by
+// its bracket (above the last bracket at the last bracket's rate); a tax of 1 元 or less stands as 0; the
+// tax kept is rounded to fen, halves away from zero.
+#pragma once
+
+#include "payroll/TaxSettings.h"
+
+struct IncomeTax {
+    double income = 0;     // 收入合计
+    double taxable = 0;    // 应纳税所得额: income above the threshold, else 0
+    double rate = 0;       // 税率 in per cent of the bracket applied, else 0
+    double deduction = 0;  // 速算扣除数 of that bracket, else 0
+    double tax = 0;        // rounded to two decimals; 0 unless the computed tax exceeds 1
+};
+
+IncomeTax 计算个人所得税(double income, const TaxSettings& settings);

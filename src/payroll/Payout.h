@@ -1,0 +1,135 @@
+// The payout of an approved payslip: its lines as the issue screen shows them, the income-tax settlement,
+// the card and transfer data, and the confirmation that books the personnel costs and hands the payslip
+// to finance. Every write re-checks the clerk and the payslip's state inside its transaction.
+#pragma once
+
+#include "payroll/IncomeTax.h"
+#include "payroll/PayrollClerks.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+class Database;
+
+struct IssueItem {
+    QString code;
+    QString name;
+    bool shown = false;
+    bool deduction = false;
+    bool parameter = false;
+    double amount = 0;
+    QString precision;
+};
+
+struct IssueLine {
+    qint64 detailId = 0;  // 明细ID
+    qint64 rosterId = 0;  // 对应ID
+    QString staffNo;
+    QString name;
+    QString deptCode;
+    QString deptName;  // the code when the department is gone
+    QString postCode;
+    QString postName;  // the code when the post is gone
+    QString structure;
+    double gross = 0;
+    double net = 0;
+    double card = 0;
+    double transfer = 0;
+    bool cardEmpty = true;      // 入卡金额 Null
+    bool transferEmpty = true;  // 划账金额 Null
+    QString cardNo;
+    QString company;
+    QString account;
+    bool taxed = false;  // the roster entry's 计税
+    double tax = 0;      // 所得税 as stored, then as settled
+    std::vector<IssueItem> items;  // by 序
+};
+
+// Approved payslips of the type not yet handed to finance, by 年月 and 发放日期.
+struct IssuePayslip {
+    QString number;
+    QString month;
+    int payDay = 0;
+    QDateTime taxDate;  // null while the tax is unsettled
+    QString text() const;  // "<no> 2022年03月 (发放日期：5日)"
+};
+std::vector<IssuePayslip> IssuePayslipsOfType(Database& db, const QString& typeCode);
+// The lines of a payslip by 明细ID, also when their post, department or roster entry is gone.
+std::vector<IssueLine> LoadIssueLines(Database& db, const QString& slipNo);
+QString PayslipNotes(Database& db, const QString& slipNo);
+
+// Untaxed taxable income per employee: pay lines of approved payslips up to the month, and bonus lines.
+struct UntaxedIncome {
+    std::map<QString, double> pay, bonus;
+    std::map<QString, int> payLines, bonusLines;
+    bool operator==(const UntaxedIncome& o) const;
+};
+
+struct PayoutTaxLine {
+    qint64 detailId = 0;
+    QString staffNo;
+    bool carriesTax = false;  // the employee's first taxed line
+    IncomeTax tax;
+    QString taxItemCode;  // as the line stores it; empty when the line has no tax item
+    double net = 0;
+};
+
+struct PayoutTaxRun {
+    QString slipNo;
+    QString month;
+    UntaxedIncome untaxed;
+    std::vector<PayoutTaxLine> lines;  // one per IssueLine, same order
+    double totalNet = 0;
+};
+
+// Computes the tax of the lines and writes it into them (tax item amount, 所得税, net pay). Refuses
+// without a tax item ("因为没有设置计税项目，不能计算个人所得税").
+PayoutTaxRun ComputePayoutTax(Database& db, const QString& slipNo, std::vector<IssueLine>& lines);
+// Saves a run in one transaction; refuses when the payslip was settled or confirmed meanwhile, or when the
+// untaxed income changed since the computation (nothing written, a new computation is asked for).
+void SavePayoutTax(Database& db, const PayoutTaxRun& run, const QString& typeCode, const ClerkUser& clerk);
+
+// The five card and transfer cells of one employee row, as texts.
+struct CardCells {
+    QString card;      // 入卡金额
+    QString cardNo;    // 卡号
+    QString company;   // 劳务代理公司
+    QString account;   // 银行账号
+    QString transfer;  // 划账金额
+};
+enum class CardField { Card, CardNo, Company, Account, Transfer };
+struct CardCommit {
+    enum class Outcome { Written, Refused, AskFirst } outcome = Outcome::Written;
+    CardCells cells;  // the row after the commit
+    QString message;  // the refusal or the question
+};
+// Enter in one cell of an employee row with net pay `net`. A transfer above net pay asks first; call again
+// with transferConfirmed after a Yes.
+CardCommit CommitCardCell(CardField field, const QString& typed, double net, const CardCells& cells,
+                          bool transferConfirmed = false);
+// The numeric prefix of a cell ("12.5元" reads 12.5; empty 0).
+double CellNumber(const QString& text);
+
+struct CardSave {
+    qint64 detailId = 0;
+    qint64 rosterId = 0;
+    QString staffNo;
+    QString name;
+    double net = 0;
+    CardCells cells;
+};
+// The save's checks, in row order: the first offending row's message, or empty.
+QString CheckCardRows(const std::vector<CardSave>& rows);
+// Writes the lines (and, with toRoster, the roster entries) in one transaction; refuses a payslip confirmed
+// meanwhile and a card amount above net pay less transfer.
+void SaveCardData(Database& db, const QString& slipNo, const std::vector<CardSave>& rows, bool toRoster,
+                  const QString& typeCode, const ClerkUser& clerk);
+
+// Books the payslip's personnel costs and stamps 提交财务日期 in one transaction. Refuses a payslip no
+// longer approved or already confirmed, and a line whose card amount exceeds max(0, net − transfer).
+// Returns the number of cost rows.
+int ConfirmPayout(Database& db, const QString& slipNo, const QString& typeCode, const ClerkUser& clerk);
