@@ -1,6 +1,6 @@
 // The payout's subject rule book and the editor's chart of accounts belong to the payment subsystem (its
-// rule tables and account tree builder); the bonus folder reaches them through this seam, which that
-// subsystem's wiring fills at start-up. Nothing here reads the rule tables itself.
+// rule tables and account tree builder); the bonus folder reaches them through this seam, which holds
+// them by default and lets tests put stand-ins in their place. Nothing here reads the rule tables itself.
 #pragma once
 
 #include "bonus/BonusPayout.h"
@@ -27,6 +27,8 @@ struct SubjectSource {
     std::function<std::vector<AccountEntry>(Database&)> loadAccounts;  // the chart of accounts
 };
 
+// The payment subsystem's rule book (four levels, "未设置" when no rule applies) and account tree.
+SubjectSource PaymentSubjectSource();
 void SetSubjectSource(SubjectSource source);
 const SubjectSource& CurrentSubjectSource();
 

@@ -1,10 +1,13 @@
 #include "bonus/SubjectSource.h"
 
+#include "payroll/SubjectRules.h"
 #include "platform/AppError.h"
 #include "shell/TreeHelpers.h"
 
 #include <QColor>
 #include <QTreeWidget>
+
+#include <memory>
 
 namespace Bonus {
 
@@ -14,11 +17,40 @@ constexpr int kNotChoosableRole = Qt::UserRole + 1;
 
 SubjectSource& source()
 {
-    static SubjectSource s;
+    static SubjectSource s = PaymentSubjectSource();
     return s;
 }
 
+void addAccounts(const SubjectTree& tree, int node, int parent, std::vector<AccountEntry>& out)
+{
+    const SubjectNode& n = tree.nodes[static_cast<size_t>(node)];
+    out.push_back({n.code, n.name, n.budget, parent});
+    const int self = static_cast<int>(out.size()) - 1;
+    for (const int child : n.children)
+        addAccounts(tree, child, self, out);
+}
+
 } // namespace
+
+SubjectSource PaymentSubjectSource()
+{
+    SubjectSource s;
+    s.loadRuleBook = [](Database& db) -> SubjectLookup {
+        const auto book = std::make_shared<const SubjectRuleBook>(SubjectRuleBook::Load(db));
+        return [book](const QString& item, const QString& staffCategory, const QString& postCategory) {
+            return book->subjectFor(item, staffCategory, postCategory);
+        };
+    };
+    s.loadAccounts = [](Database& db) {
+        const SubjectTree tree = LoadSubjectTree(db);
+        std::vector<AccountEntry> out;
+        out.reserve(tree.nodes.size());
+        for (const int root : tree.roots)
+            addAccounts(tree, root, -1, out);
+        return out;
+    };
+    return s;
+}
 
 void SetSubjectSource(SubjectSource s)
 {

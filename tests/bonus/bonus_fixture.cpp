@@ -49,7 +49,7 @@ void BonusTest::SetUp()
 
 void BonusTest::TearDown()
 {
-    SetSubjectSource({});
+    SetSubjectSource(PaymentSubjectSource());
     DbTest::TearDown();
 }
 

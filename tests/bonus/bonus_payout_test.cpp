@@ -4,6 +4,7 @@
 #include "OutputReaders.h"
 #include "bonus/BonusPayout.h"
 #include "bonus/BonusWorkbook.h"
+#include "payroll/SubjectRules.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -38,6 +39,13 @@ protected:
                                QString::number(r.number(u"金额")), r.text(u"预算"), r.text(u"预算部门"), r.text(u"预算科目")}
                        .join('|');
         return out;
+    }
+    void AddRule(int number, const QString& subject, const QString& post, const QString& staff)
+    {
+        db().exec("INSERT INTO 工资项目对应财务科目索引 (流水号, 财务科目编号) VALUES (?, ?)", {number, subject});
+        db().exec("INSERT INTO 工资项目对应财务科目 (流水号, 工资项目编号, 工资项目) VALUES (?, 'B01', '季度奖')", {number});
+        db().exec("INSERT INTO 工资项目对应岗位 (流水号, 岗位类别) VALUES (?, ?)", {number, post});
+        db().exec("INSERT INTO 工资项目对应员工 (流水号, 员工类别) VALUES (?, ?)", {number, staff});
     }
 };
 
@@ -88,6 +96,27 @@ TEST_F(BonusPayoutTest, TheRuleBookIsAskedPerLineUnderTheEmployeeDepartmentChoic
     EXPECT_EQ(messageOf([&] { PayOutForm(db(), other, Today()); }), kNoRuleBookMessage);
     EXPECT_EQ(State(other), "未发放");
     EXPECT_EQ(messageOf([&] { PayOutForm(db(), ApprovedForm(BudgetChoice::OwnDepartment, "55"), Today()); }), "");
+}
+
+TEST_F(BonusPayoutTest, ThePaymentSubsystemsRuleBookLevels)
+{
+    SetSubjectSource(PaymentSubjectSource());
+    // E1 正式工 on P1 (C1) and P4 (C2); E2 临时工 on P2 (C2).
+    AddRule(5, "S-ANY", kAnyCategory, kAnyCategory);
+    AddRule(4, "S-POST", "C2", kAnyCategory);
+    AddRule(3, "S-STAFF", kAnyCategory, "正式工");
+    AddRule(2, "S-BOTH", "C1", "正式工");
+    PayOutForm(db(), ApprovedForm(BudgetChoice::EmployeeDepartment), Today());
+    EXPECT_EQ(Costs(), QStringList({"D1|P1|E1|B01|100|1|D1|S-BOTH", "D1|P4|E1|B01|50.5|1|D1|S-STAFF",
+                                    "D1|P2|E2|B01|200|1|D1|S-POST"}));
+    db().exec("DELETE FROM 人事费用");
+    db().exec("DELETE FROM 工资项目对应岗位 WHERE 流水号 = 4");
+    PayOutForm(db(), ApprovedForm(BudgetChoice::EmployeeDepartment), Today());
+    EXPECT_EQ(Costs().last(), "D1|P2|E2|B01|200|1|D1|S-ANY");
+    db().exec("DELETE FROM 人事费用");
+    db().exec("DELETE FROM 工资项目对应岗位 WHERE 流水号 = 5");
+    PayOutForm(db(), ApprovedForm(BudgetChoice::EmployeeDepartment), Today());
+    EXPECT_EQ(Costs().last(), "D1|P2|E2|B01|200|1|D1|未设置");
 }
 
 TEST_F(BonusPayoutTest, ALineWhosePostIsGoneIsStillBooked)
