@@ -25,6 +25,7 @@
 #include "payroll/RosterScreen.h"
 #include "payroll/BatchPayPanels.h"
 #include "payroll/PaymentScreens.h"
+#include "bonus/BonusScreens.h"
 
 // Each folder's Register<Folder>Screens() is called here once the folder has screens.
 void RegisterAllScreens()
@@ -54,4 +55,5 @@ void RegisterAllScreens()
     RegisterBatchPayPanels();
     RegisterPayrollSummaryScreens();
     RegisterPaymentScreens();
+    RegisterBonusScreens();
 }

@@ -91,3 +91,6 @@ CREATE INDEX IF NOT EXISTS ix_bonus_cost_date ON 人事费用 (日期);
 CREATE INDEX IF NOT EXISTS ix_bonus_cost_dept ON 人事费用 (部门编号);
 CREATE INDEX IF NOT EXISTS ix_bonus_cost_staff ON 人事费用 (员工编号);
 CREATE INDEX IF NOT EXISTS ix_bonus_cost_slip ON 人事费用 (工资单号);
+
+-- A form has at most one open step.
+CREATE UNIQUE INDEX IF NOT EXISTS uq_bonus_open_step ON 奖金单审批 (奖金单编号) WHERE 审批日期 IS NULL AND 退回日期 IS NULL;

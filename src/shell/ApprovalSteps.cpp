@@ -96,3 +96,30 @@ std::optional<ApproverStep> AdvanceApproval(Database& db, const ApprovalFlowTabl
         InsertApprovalStep(db, flow, itemKey, *next);
     return next;
 }
+
+void ReturnApprovalStep(Database& db, const ApprovalFlowTables& flow, const ApprovalReturnColumns& columns,
+                        qint64 stepRowId, const QVariant& itemKey, const ApprovalDecision& decision)
+{
+    QString sql = QStringLiteral("UPDATE %1 SET %2 = ?, %3 = ? WHERE ID = ? AND %4 = ? AND %5 = ? AND %6 = ? "
+                                 "AND %7 IS NULL AND %2 IS NULL")
+                      .arg(flow.stepTable, columns.returnedOn, columns.reason, flow.stepItem, flow.stepDept,
+                           flow.stepPost, flow.decidedOn);
+    if (!flow.openCondition.isEmpty())
+        sql += QStringLiteral(" AND ") + flow.openCondition;
+    if (db.exec(sql, {decision.on, decision.opinion, stepRowId, itemKey, decision.deptCode, decision.postCode}) != 1)
+        throw AppError(kStateChangedMessage);
+}
+
+int ReopenReturnedSteps(Database& db, const ApprovalFlowTables& flow, const ApprovalReturnColumns& columns,
+                        const QVariant& itemKey)
+{
+    try {
+        return db.exec(QStringLiteral("UPDATE %1 SET %2 = NULL WHERE %3 = ? AND %2 IS NOT NULL AND %4 IS NULL")
+                           .arg(flow.stepTable, columns.returnedOn, flow.stepItem, flow.decidedOn),
+                       {itemKey});
+    } catch (const DbError& e) {
+        if (e.isUniqueViolation())  // another step of the item is open meanwhile
+            throw AppError(kStateChangedMessage);
+        throw;
+    }
+}

@@ -80,3 +80,20 @@ int StampApprovalStep(Database& db, const ApprovalFlowTables& flow, qint64 stepR
 // nullopt when the path ends there (the caller writes the final marks in the same transaction).
 std::optional<ApproverStep> AdvanceApproval(Database& db, const ApprovalFlowTables& flow, const QVariant& itemKey,
                                             const QVariant& pathKey, int decidedStepNo);
+
+// Returning an item to its author and resubmitting it to the same step, for flows whose steps carry a
+// return date and reason. A returned step is not open; resubmission empties its return date, so the same
+// step is open again for its approver.
+struct ApprovalReturnColumns {
+    QString returnedOn = QStringLiteral("退回日期");
+    QString reason = QStringLiteral("退回原因");
+};
+
+// Stamps the return on the step row, provided it is still open for this item and names the approver's
+// post; otherwise AppError(kStateChangedMessage) and nothing written. The decision's opinion is the reason.
+void ReturnApprovalStep(Database& db, const ApprovalFlowTables& flow, const ApprovalReturnColumns& columns,
+                        qint64 stepRowId, const QVariant& itemKey, const ApprovalDecision& decision);
+
+// Opens the item's returned, undecided steps again (their reason stays); returns how many.
+int ReopenReturnedSteps(Database& db, const ApprovalFlowTables& flow, const ApprovalReturnColumns& columns,
+                        const QVariant& itemKey);

@@ -1,0 +1,302 @@
+// The bonus screens driven through their controls offscreen: draw up a form, list its holders, route it,
+// decide it on the desk and pay it out.
+#include "BonusFixture.h"
+
+#include "bonus/BonusScreens.h"
+#include "platform/DesktopServices.h"
+#include "platform/FlexGrid.h"
+#include "shell/CurrentUser.h"
+#include "shell/FormHelpers.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <memory>
+
+using namespace Bonus;
+
+namespace {
+
+void WithModal(const std::function<void()>& open, const std::function<void(QWidget* dialog)>& act)
+{
+    bool acted = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog) {
+            ADD_FAILURE() << "no modal dialog";
+            return;
+        }
+        acted = true;
+        act(dialog);
+        if (dialog->isVisible())
+            dialog->close();
+    });
+    open();
+    EXPECT_TRUE(acted);
+}
+
+void ClickNode(QTreeWidget* tree, const QString& startsWith)
+{
+    const auto found = tree->findItems(startsWith, Qt::MatchStartsWith | Qt::MatchRecursive);
+    ASSERT_FALSE(found.isEmpty()) << startsWith.toStdString();
+    tree->setCurrentItem(found.first());
+    emit tree->itemClicked(found.first(), 0);
+}
+
+class BonusScreensTest : public BonusTest {
+protected:
+    void SetUp() override
+    {
+        BonusTest::SetUp();
+        LogIn("D1", "P1", "制单员");
+    }
+    static void LogIn(const QString& dept, const QString& post, const QString& name)
+    {
+        SetCurrentUserStrings({QStringLiteral("E1"), name, dept, QString(), post, QString()});
+    }
+    static QString Cell(FlexGrid* g, int row, int col) { return g->TextMatrix(row, col); }
+    static void ChooseRow(FlexGrid* g, int row)
+    {
+        g->setRow(row);
+        g->Click();
+    }
+};
+
+TEST_F(BonusScreensTest, NewFormSavedOnceListedAndBudgetOptions)
+{
+    auto form = std::make_unique<frm奖金补贴处理>();
+    form->Text11[0]->setText("2026-01-01");
+    form->Text11[1]->setText("2026-12-31");
+    form->Form_Activate();
+    EXPECT_EQ(form->Command3->text(), "取消") << "a department without forms stands ready for a new one";
+    EXPECT_EQ(form->Text1->text(), kNumberPlaceholder);
+    EXPECT_EQ(form->Text10->text(), "制单员");
+
+    form->Command4->click();
+    EXPECT_EQ(dialogs().lastMessage(), kNoTitleMessage);
+    form->Text2->setText("三月奖金");
+    form->Command1->click();
+    ChooseRow(form->MSFlexGrid3, 0);
+    EXPECT_EQ(form->Text3->text(), "季度奖");
+    EXPECT_TRUE(form->MSFlexGrid3->isHidden());
+    form->Combo1->setCurrentIndex(0);
+    // A grey (non-budget) account cannot be chosen; a budget one can.
+    form->Command9->click();
+    ClickNode(form->TreeView2, "66 ");
+    EXPECT_EQ(form->Text5->text(), "");
+    EXPECT_FALSE(form->TreeView2->isHidden());
+    ClickNode(form->TreeView2, "5501 ");
+    EXPECT_EQ(form->Text5->text(), "5501 奖金");
+    form->Command4->click();
+    form->Command4->click();
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM 奖金单").toInt(), 1) << "the second save updates the same row";
+    EXPECT_EQ(form->MSFlexGrid1->Rows(), 2);
+    EXPECT_EQ(Cell(form->MSFlexGrid1, 1, 7), "未提交");
+    EXPECT_EQ(Cell(form->MSFlexGrid1, 1, 6), "本部门预算");
+    EXPECT_EQ(form->Text1->text(), "J2026-00000001");
+    EXPECT_EQ(Value("SELECT 预算科目 FROM 奖金单").toString(), "5501");
+
+    // 非预算 empties the boxes but keeps the codes.
+    form->Option1[3]->click();
+    EXPECT_EQ(form->Text5->text(), "");
+    EXPECT_EQ(Tag(form->Text5), "5501");
+    EXPECT_FALSE(form->Command9->isEnabled());
+}
+
+TEST_F(BonusScreensTest, DefaultFilterListsUnpaidFormsWhateverTheirDate)
+{
+    const SavedForm old = NewForm("去年");
+    db().exec("UPDATE 奖金单 SET 日期 = ? WHERE ID = ?", {QDate(2020, 1, 1), old.id});
+    const SavedForm paid = NewForm("已发");
+    db().exec("UPDATE 奖金单 SET 日期 = ?, 提交日期 = ?, 审批日期 = ?, 同意 = 1, 发放日期 = ? WHERE ID = ?",
+              {QDate(2020, 1, 1), QDate(2020, 1, 1), QDate(2020, 1, 1), QDate(2020, 1, 2), paid.id});
+    const SavedForm edge = NewForm("月末");
+    db().exec("UPDATE 奖金单 SET 日期 = ?, 提交日期 = ?, 审批日期 = ?, 同意 = 1, 发放日期 = ? WHERE ID = ?",
+              {QDate(2026, 3, 31), QDate(2026, 3, 31), QDate(2026, 3, 31), QDate(2026, 3, 31), edge.id});
+    auto titles = [&](FormFilter filter) {
+        QStringList out;
+        for (const FormRow& f : FormsOfDepartment(db(), "D1", filter, {2026, 3, 1}, {2026, 3, 31}))
+            out << f.title;
+        return out;
+    };
+    EXPECT_EQ(titles(FormFilter::Default), QStringList({"去年", "月末"}));
+    EXPECT_EQ(titles(FormFilter::Paid), QStringList({"月末"}));
+    EXPECT_EQ(titles(FormFilter::NotSubmitted), QStringList());
+    EXPECT_TRUE(FormsOfDepartment(db(), "D2", FormFilter::Default, {2000, 1, 1}, {2030, 1, 1}).empty());
+
+    auto form = std::make_unique<frm奖金补贴处理>();
+    form->Text11[0]->setText("2026-13-01");
+    form->Form_Activate();
+    EXPECT_EQ(dialogs().lastMessage(), "请输入正确的日期") << "a bad typed date is refused, never put into the query";
+}
+
+TEST_F(BonusScreensTest, FromDraftToPayoutThroughTheScreens)
+{
+    auto form = std::make_unique<frm奖金补贴处理>();
+    form->Text11[0]->setText("2026-01-01");
+    form->Text11[1]->setText("2026-12-31");
+    form->Form_Activate();
+    form->Text2->setText("季度奖");
+    form->Command1->click();
+    ChooseRow(form->MSFlexGrid3, 0);
+    form->Combo1->setCurrentIndex(0);
+    form->Option1[3]->click();
+    form->Command4->click();
+    const QString number = form->Text1->text();
+
+    // Lines: one holder chosen alone, then every holder of the department at once.
+    WithModal([&] { form->Command7->click(); }, [&](QWidget* w) {
+        auto* lines = static_cast<frm奖金清单*>(w);
+        EXPECT_TRUE(lines->Picture1->isVisible()) << "a form without lines opens with the add panel";
+        ClickNode(lines->TreeView1, "D1 ");
+        lines->Check3->setChecked(false);
+        ChooseRow(lines->MSFlexGrid2, 2);  // P4 兼职 E1
+        EXPECT_EQ(lines->Text1[1]->text(), "E1 张三");
+        lines->Text1[0]->setText("30");
+        lines->Command6->click();
+        EXPECT_EQ(lines->MSFlexGrid1->Rows(), 2);
+        EXPECT_EQ(lines->MSFlexGrid1->TextMatrix(1, 2), "P4 助理");
+        EXPECT_EQ(lines->MSFlexGrid1->TextMatrix(1, 3), "兼职");
+        // Reloading the holder list clears the chosen employee: no post of one holder with another employee.
+        lines->Check2->click();
+        EXPECT_EQ(lines->Text1[1]->text(), "");
+        lines->Check2->click();
+        lines->Command6->click();
+        EXPECT_EQ(dialogs().lastMessage(), "请选择员工");
+        lines->Check3->setChecked(true);
+        lines->Text1[0]->setText("100");
+        lines->Command6->click();
+        EXPECT_EQ(lines->MSFlexGrid1->Rows(), 5);
+        lines->Command7->click();
+        EXPECT_EQ(lines->Text1[2]->text(), "330.00");
+        lines->Command1->click();
+        EXPECT_EQ(lines->MSFlexGrid1->TextMatrix(1, 6).isEmpty(), false) << "saved lines carry their ID";
+        // A change marks the line once; saving clears the mark.
+        ChooseRow(lines->MSFlexGrid1, 1);
+        lines->Command5->click();
+        lines->Text1[0]->setText("40");
+        lines->Command6->click();
+        lines->Command6->click();
+        EXPECT_EQ(lines->MSFlexGrid1->TextMatrix(1, 0), "*1");
+        lines->Command1->click();
+        EXPECT_FALSE(lines->MSFlexGrid1->TextMatrix(1, 0).startsWith('*'));
+        // Deleting the last line follows with the stored totals at once.
+        ChooseRow(lines->MSFlexGrid1, 4);
+        lines->Command2->click();
+        EXPECT_EQ(lines->MSFlexGrid1->Rows(), 4);
+    });
+    const auto totals = db().row("SELECT 总金额, 总人数 FROM 奖金单 WHERE 编号 = ?", {number});
+    EXPECT_EQ(totals->integer(u"总人数"), 3);
+    EXPECT_EQ(form->Text7->text(), "3");
+    EXPECT_DOUBLE_EQ(totals->number(u"总金额"), Value("SELECT SUM(金额) FROM 奖金单详细").toDouble());
+
+    // Submission along two approver posts.
+    WithModal([&] { form->Command5->click(); }, [&](QWidget* w) {
+        auto* route = static_cast<frm奖金及补贴单提交处理*>(w);
+        EXPECT_FALSE(route->Command3->isEnabled());
+        ClickNode(route->TreeView1, "D2 ");
+        ChooseRow(route->MSFlexGrid2, 0);  // P3 王五? rows: P3 then A1 by length and code
+        route->MSFlexGrid2->setRow(0);
+        route->Command6->click();
+        ClickNode(route->TreeView1, "D1 ");
+        route->MSFlexGrid2->setRow(0);
+        route->Command6->click();
+        EXPECT_EQ(route->MSFlexGrid1->Rows(), 3);
+        route->Command3->click();
+    });
+    EXPECT_EQ(State(number), "审批中");
+    EXPECT_EQ(Cell(form->MSFlexGrid1, 1, 7), "审批中");
+    EXPECT_FALSE(form->Command4->isEnabled());
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM 奖金单审批流程").toInt(), 2);
+    const QString firstPost = Value("SELECT 岗位 FROM 奖金单审批流程 WHERE 序 = 1").toString();
+    const QString secondPost = Value("SELECT 岗位 FROM 奖金单审批流程 WHERE 序 = 2").toString();
+
+    // The desks of both posts agree.
+    for (const QString& post : {firstPost, secondPost}) {
+        LogIn(ApproverOf(post).dept, post, "审批人" + post);
+        auto desk = std::make_unique<frm奖金及补贴单审批>();
+        ASSERT_EQ(desk->TreeView1->topLevelItemCount(), 1) << post.toStdString();
+        EXPECT_FALSE(desk->Command1->isEnabled());
+        ClickNode(desk->TreeView1, number);
+        EXPECT_EQ(desk->Text1->text(), number);
+        EXPECT_EQ(desk->Label1->text(), "非预算");
+        desk->Command1->click();
+        EXPECT_EQ(desk->TreeView1->topLevelItemCount(), 0) << "the decided form and its department leave the in-box";
+    }
+    EXPECT_EQ(State(number), "未发放");
+
+    // Payout from the forms screen.
+    LogIn("D1", "P1", "制单员");
+    form->Command10->click();
+    ChooseRow(form->MSFlexGrid1, 1);
+    EXPECT_TRUE(form->Command8->isEnabled());
+    EXPECT_FALSE(form->Command4->isEnabled());
+    form->Command8->click();
+    EXPECT_EQ(State(number), "已发放");
+    EXPECT_EQ(Cell(form->MSFlexGrid1, 1, 7), "已发放");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM 人事费用").toInt(), 3);
+}
+
+TEST_F(BonusScreensTest, DeskRefusalAndReturnAskTheirQuestionsInOrder)
+{
+    const SavedForm s = NewForm();
+    AddStandardLines(s.number);
+    Submit(s.number, {"A1"});
+    LogIn("D2", "A1", "审批人");
+    auto desk = std::make_unique<frm奖金及补贴单审批>();
+    ClickNode(desk->TreeView1, s.number);
+    desk->Command3->click();
+    EXPECT_EQ(dialogs().messages(), QStringList{kNoReasonMessage}) << "the reason is asked before the question";
+    dialogs().clear();
+    desk->Command2->click();
+    EXPECT_EQ(dialogs().messages(), QStringList({"确认不同意这个单子？", kNoOpinionMessage}));
+    EXPECT_EQ(State(s.number), "审批中");
+    desk->Text11->setPlainText("数额 'too' 大");
+    dialogs().answer(MsgResult::No);
+    desk->Command3->click();
+    EXPECT_EQ(State(s.number), "审批中");
+    desk->Command3->click();
+    EXPECT_EQ(State(s.number), "退回");
+
+    // The author resubmits from the forms screen without a dialog; the same step is open again.
+    LogIn("D1", "P1", "制单员");
+    auto form = std::make_unique<frm奖金补贴处理>();
+    form->Text11[0]->setText("2026-01-01");
+    form->Text11[1]->setText("2026-12-31");
+    form->Form_Activate();
+    ChooseRow(form->MSFlexGrid1, 1);
+    EXPECT_EQ(Cell(form->MSFlexGrid1, 1, 7), "退回");
+    EXPECT_TRUE(form->Command5->isEnabled());
+    EXPECT_EQ(Cell(form->MSFlexGrid2, 1, 3), "退回");
+    form->Command5->click();
+    EXPECT_EQ(State(s.number), "审批中");
+    EXPECT_EQ(InboxOf(db(), "D2", "A1").size(), 1u);
+}
+
+TEST_F(BonusScreensTest, WorkbookGoesToTheDocumentsFolderAndOpens)
+{
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    auto* opener = new RecordingOpener;
+    auto previous = DesktopServices::SetOpener(std::unique_ptr<DesktopOpener>(opener));
+    const SavedForm s = NewForm("a/b");
+    AddStandardLines(s.number);
+    frm奖金清单 lines(nullptr, s.number, "a/b", true);
+    EXPECT_FALSE(lines.Command1->isVisibleTo(&lines)) << "read-only hides the writing buttons";
+    lines.Command9->click();
+    ASSERT_EQ(opener->files.size(), 1);
+    EXPECT_TRUE(opener->files[0].endsWith("奖金补贴单/a_b_" + s.number + ".xlsx")) << opener->files[0].toStdString();
+    EXPECT_TRUE(QFile::exists(opener->files[0]));
+    DesktopServices::SetOpener(std::move(previous));
+}
+
+} // namespace
