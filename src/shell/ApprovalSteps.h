@@ -80,3 +80,7 @@ int StampApprovalStep(Database& db, const ApprovalFlowTables& flow, qint64 stepR
 // nullopt when the path ends there (the caller writes the final marks in the same transaction).
 std::optional<ApproverStep> AdvanceApproval(Database& db, const ApprovalFlowTables& flow, const QVariant& itemKey,
                                             const QVariant& pathKey, int decidedStepNo);
+
+// The open head post of a department provided its holder has a staff record; empty otherwise. For flows
+// whose head step needs a person to decide it.
+QString HeldHeadPostOf(Database& db, const QString& deptCode);

@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(Items, MenuCommands,
                                            "考勤部门设置", "员工考勤部门设置", "按工时考勤设置", "对应考勤项目设置", "frm考勤期设置", "frm迟到早退期限设置",
                                            "考勤数据读取", "考勤记录", "考勤表",
                                            "工资单类型设置", "工资审批", "人事信息查询",
-                                           "人事成本统计", "人事动态信息统计", "新进人员汇总表", "离职人员汇总表", "岗位变动汇总表"));
+                                           "人事成本统计", "人事动态信息统计", "新进人员汇总表", "离职人员汇总表", "岗位变动汇总表", "考勤表审批"));
 
 // On a fresh database the item screen opens and asks for attendance categories first.
 TEST_F(MenuCommands, AttendanceItemsAskForCategoriesFirst)
@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(Items, ScreensInTheMainWindow,
                                            "考勤部门设置", "员工考勤部门设置", "考勤项目设置", "按工时考勤设置", "对应考勤项目设置",
                                            "考勤数据读取", "考勤记录", "考勤表",
                                            "工资单类型设置", "工资审批", "人事信息查询",
-                                           "人事成本统计", "人事动态信息统计", "新进人员汇总表", "离职人员汇总表", "岗位变动汇总表"));
+                                           "人事成本统计", "人事动态信息统计", "新进人员汇总表", "离职人员汇总表", "岗位变动汇总表", "考勤表审批"));
 
 // The day-shift hours open as a small window of their own, outside the main window's area.
 TEST_F(ScreensInTheMainWindow, DayShiftHoursOpenAsAWindowOfTheirOwn)
