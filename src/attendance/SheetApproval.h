@@ -28,9 +28,6 @@ inline const QString kSheetOpinionMessage = QStringLiteral("请输入审批意�
 
 const ApprovalFlowTables& AttendanceSheetFlow();
 
-// State texts of a sheet from its three columns.
-QString SheetStateText(const QVariant& submittedOn, const QVariant& decidedOn, const QVariant& passed);
-
 // A stored sheet as the approval needs it.
 struct StoredSheet {
     qint64 id = 0;               // 考勤表ID

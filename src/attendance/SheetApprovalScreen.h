@@ -24,8 +24,9 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-// Registers the menu item 考勤表审批.
+// Registers the menu item 考勤表审批 and the clerk's submission button (Command10 of frm考勤表).
 void RegisterSheetApprovalScreens();
+void RegisterSheetSubmission();
 
 class frm考勤表审批 : public QWidget, public ActivatedScreen {
 public:

@@ -40,15 +40,6 @@ const ApprovalFlowTables& AttendanceSheetFlow()
     return flow;
 }
 
-QString SheetStateText(const QVariant& submittedOn, const QVariant& decidedOn, const QVariant& passed)
-{
-    if (submittedOn.isNull())
-        return QStringLiteral("未提交");
-    if (decidedOn.isNull())
-        return QStringLiteral("审批中");
-    return IntegerOf(passed) != 0 ? QStringLiteral("审批结束（审批通过）") : QStringLiteral("审批结束（审批未通过）");
-}
-
 std::optional<StoredSheet> LoadStoredSheet(Database& db, qint64 sheetId)
 {
     const std::optional<SqlRow> r = db.row(QStringLiteral("SELECT 考勤表ID, 考勤表编号, 考勤ID, 考勤年月, 考勤部门编号, 按小时, "

@@ -1,6 +1,7 @@
 #include "attendance/SheetApprovalScreen.h"
 
 #include "attendance/ApproverViews.h"
+#include "attendance/AttendanceSheets.h"
 #include "attendance/CompSlips.h"
 #include "attendance/DayResults.h"
 #include "attendance/DaySettlement.h"
@@ -13,6 +14,7 @@
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/FlexGrid.h"
+#include "platform/TypedText.h"
 #include "shell/CurrentUser.h"
 #include "shell/FormHelpers.h"
 #include "shell/MenuCommands.h"
@@ -71,6 +73,7 @@ QString TimeOrNone(const QDateTime& t)
 
 void RegisterSheetApprovalScreens()
 {
+    RegisterSheetSubmission();
     SetMenuCommand(QStringLiteral("考勤表审批"), [] {
         HourglassCursor wait;
         OpenChildScreen<frm考勤表审批>();
@@ -598,33 +601,8 @@ void frm考勤表审批::TreeView1_NodeClick(QTreeWidgetItem* node)
 void frm考勤表审批::readSheet()
 {
     Database& db = MainConnection();
-    sheet_ = AttendanceSheet{};
-    sheet_.unitId = open_->unitId;
-    sheet_.sheetNumber = open_->number;
-    sheet_.year = open_->month.left(4).toInt();
-    sheet_.month = open_->month.mid(4, 2).toInt();
-    sheet_.state = QStringLiteral("审批中");  // read only here
-    LoadSheetCalendar(db, sheet_);
-    sheet_.period = open_->period;
-    LoadSheetItems(db, sheet_);
-
-    // Lines by 详细ID, shown by department, staff-number length and number; a line whose department, post
-    // or employee is gone still shows by its codes.
-    const auto lines = db.rows(QStringLiteral("SELECT L.详细ID, L.员工编号, L.部门编号, L.岗位编号, L.出勤天数, L.常日班, "
-                                              "L.工作日天数, L.法定工作小时, L.实际出勤小时, L.夜班天数, L.按工时, L.有排班, "
-                                              "D.职能部门名称, P.岗位名称, E.姓名, E.员工卡号 FROM 考勤表详细 L "
-                                              "LEFT JOIN 职能部门new D ON D.职能部门编号 = L.部门编号 "
-                                              "LEFT JOIN 岗位信息new P ON P.岗位代号 = L.岗位编号 "
-                                              "LEFT JOIN 员工档案 E ON E.工号 = L.员工编号 WHERE L.考勤表编号 = ? "
-                                              "ORDER BY L.部门编号, LENGTH(L.员工编号), L.员工编号, L.详细ID"),
-                               {open_->number});
-    std::map<qint64, std::map<QString, double>> quantities;
-    for (const SqlRow& r : db.rows(QStringLiteral("SELECT C.详细ID, C.考勤项目编号, C.数量 FROM 考勤记录 C INNER JOIN 考勤表详细 L "
-                                                  "ON L.详细ID = C.详细ID WHERE L.考勤表编号 = ?"),
-                                   {open_->number}))
-        if (!r.isNull(u"数量"))
-            quantities[r.integer(u"详细ID")][r.text(u"考勤项目编号")] = r.number(u"数量");
-
+    // The clerk's reader of a stored sheet: lines by 详细ID, by department and staff number.
+    sheet_ = OpenAttendanceSheet(db, open_->id, false);
     FlexGrid* g = MSFlexGrid1;
     const int items = static_cast<int>(sheet_.items.size());
     const int cols = kFirstItemCol + items + 2;
@@ -638,52 +616,38 @@ void frm考勤表审批::readSheet()
     }
     g->setColWidth(cols - 2, 0);
     g->setColWidth(cols - 1, 0);
-    if (lines.empty())
+    if (sheet_.lines.empty())
         return;
-    g->setRows(2 + static_cast<int>(lines.size()) + 1);
+    g->setRows(2 + static_cast<int>(sheet_.lines.size()) + 1);
     std::vector<double> totals(static_cast<size_t>(items), 0.0);
-    const auto num = [](const SqlRow& r, QStringView c) { return r.isNull(c) ? QString() : QString::number(r.number(c)); };
+    const auto num = [](double v) { return v == 0 ? QString() : PlainNumberText(v); };
     int row = 2;
-    for (const SqlRow& r : lines) {
-        SheetLine l;
-        l.lineId = r.integer(u"详细ID");
-        l.staffNo = r.text(u"员工编号");
-        l.deptCode = r.text(u"部门编号");
-        l.deptName = r.isNull(u"职能部门名称") ? QString() : r.text(u"职能部门名称").remove(u'\r').remove(u'\n');
-        l.postCode = r.text(u"岗位编号");
-        l.postName = r.text(u"岗位名称");
-        l.name = r.isNull(u"姓名") ? l.staffNo : r.text(u"姓名");
-        l.fixedHours = r.integer(u"常日班") != 0;
-        l.countsHours = r.integer(u"按工时") != 0 || open_->hoursSheet;
+    for (const SheetLine& l : sheet_.lines) {
         g->setTextMatrix(row, 0, QString::number(row - 1));
         g->setTextMatrix(row, 1, l.deptCode + u' ' + l.deptName);
-        g->setTextMatrix(row, 2, l.postCode + u'\n' + l.postName);
+        g->setTextMatrix(row, 2, l.postCode + QStringLiteral(" \r\n") + l.postName);
         g->setTextMatrix(row, 3, l.staffNo);
         g->setTextMatrix(row, 4, l.name);
-        g->setTextMatrix(row, 5, l.fixedHours ? QStringLiteral("是") : QStringLiteral("否"));
-        g->setTextMatrix(row, 6, l.countsHours ? QStringLiteral("是") : QStringLiteral("否"));
-        // An hours line (and every line of an hours sheet) shows its hours in the two day columns.
-        g->setTextMatrix(row, 7, l.countsHours ? num(r, u"法定工作小时") : num(r, u"工作日天数"));
-        g->setTextMatrix(row, 8, l.countsHours ? num(r, u"实际出勤小时") : num(r, u"出勤天数"));
-        g->setTextMatrix(row, 9, num(r, u"夜班天数"));
-        const auto& q = quantities[l.lineId];
+        g->setTextMatrix(row, 5, l.fixedHours ? QStringLiteral("是") : QString());
+        g->setTextMatrix(row, 6, l.countsHours ? QStringLiteral("是") : QString());
+        g->setTextMatrix(row, 7, PlainNumberText(l.standardColumn()));
+        g->setTextMatrix(row, 8, PlainNumberText(l.attendance()));
+        g->setTextMatrix(row, 9, num(l.nightColumn()));
         for (int k = 0; k < items; ++k) {
-            const auto it = q.find(sheet_.items[static_cast<size_t>(k)].code);
-            if (it == q.end())
+            const auto it = l.quantities.items.find(sheet_.items[static_cast<size_t>(k)].code);
+            if (it == l.quantities.items.end())
                 continue;
-            g->setTextMatrix(row, kFirstItemCol + k, QString::number(it->second));
+            g->setTextMatrix(row, kFirstItemCol + k, num(it->second));
             totals[static_cast<size_t>(k)] += it->second;
         }
-        g->setTextMatrix(row, cols - 2, r.text(u"员工卡号"));
+        g->setTextMatrix(row, cols - 2, l.cardNo);
         g->setTextMatrix(row, cols - 1, QString::number(l.lineId));
-        g->setRowData(row, r.integer(u"有排班"));
-        sheet_.lines.push_back(l);
+        g->setRowData(row, l.scheduled ? 1 : 0);
         ++row;
     }
     g->setTextMatrix(row, 1, QStringLiteral("合计"));
     for (int k = 0; k < items; ++k)
         g->setTextMatrix(row, kFirstItemCol + k, TwoDecimals(totals[static_cast<size_t>(k)]));
-    InitMonthRecords(db, sheet_);
 }
 
 void frm考勤表审批::审批情况列表(const QString& sheetNumber)
@@ -1258,4 +1222,100 @@ void frm考勤表审批::openAttachment(FlexGrid* grid, int nameCol)
             return;
         OpenAttachment(grid->TextMatrix(r, nameCol), *content);
     });
+}
+
+// ---- The clerk's submission button (Command10 of frm考勤表)
+
+namespace {
+
+// The clerk's step list on the approval panel Picture7, made on first use.
+FlexGrid* ClerkStepGrid(frm考勤表& f)
+{
+    auto* panel = f.findChild<QFrame*>(QStringLiteral("Picture7"));
+    if (!panel)
+        return nullptr;
+    if (auto* g = panel->findChild<FlexGrid*>(QStringLiteral("MSFlexGrid3")))
+        return g;
+    PaintBack(panel, kDayPanelColor);
+    panel->setFrameShape(QFrame::Box);
+    auto* v = new QVBoxLayout(panel);
+    v->setContentsMargins(4, 4, 4, 4);
+    v->addWidget(new QLabel(QStringLiteral("审批情况"), panel));
+    FlexGrid* g = Grid(panel, "MSFlexGrid3", {"序", "部门", "审批人", "审批日期", "结果", "审批意见", ""}, true);
+    v->addWidget(g, 1);
+    QPushButton* close = Button(panel, "Command16", QStringLiteral("关闭"));
+    v->addWidget(close, 0, Qt::AlignRight);
+    QObject::connect(close, &QPushButton::clicked, panel, [panel] { panel->hide(); });
+    return g;
+}
+
+void FillClerkSteps(frm考勤表& f)
+{
+    FlexGrid* g = ClerkStepGrid(f);
+    if (!g)
+        return;
+    ClearGrid(g);
+    for (const SheetStepRow& s : SheetApprovalSteps(MainConnection(), f.sheet().sheetNumber)) {
+        const int r = AppendRow(g, {s.deptCode + u' ' + s.deptName, s.approver,
+                                    s.decided() ? s.decidedOn.toString(QStringLiteral("yyyy-MM-dd")) : QString(),
+                                    s.resultText(), s.opinion});
+        g->setTextMatrix(r, 0, QString::number(s.stepNo));
+    }
+}
+
+void ShowClerkSteps(frm考勤表& f)
+{
+    FillClerkSteps(f);
+    auto* panel = f.findChild<QFrame*>(QStringLiteral("Picture7"));
+    if (!panel)
+        return;
+    const QRect grid(f.sheetGrid()->mapTo(&f, QPoint(0, 0)), f.sheetGrid()->size());
+    panel->setGeometry(grid.left(), std::max(0, f.height() - 320), std::max(300, grid.width() - 10), 260);
+    panel->show();
+    panel->raise();
+}
+
+void SubmitOpenSheet(frm考勤表& f)
+{
+    auto* button = f.findChild<QPushButton*>(QStringLiteral("Command10"));
+    if (!button || f.openSheetId() == 0)
+        return;
+    if (button->text() != QStringLiteral("提交考勤表")) {
+        ShowClerkSteps(f);
+        return;
+    }
+    if (Dialogs::Message(QStringLiteral("确认要考勤表提交审批吗？"), MsgButtons::YesNo, MsgIcon::Information,
+                         QStringLiteral("提交审批")) != MsgResult::Yes)
+        return;
+    AttendanceSheet& sheet = f.sheet();
+    const QString month = QStringLiteral("%1%2").arg(sheet.year, 4, 10, QLatin1Char('0')).arg(sheet.month, 2, 10, QLatin1Char('0'));
+    const bool save = Dialogs::Message(QStringLiteral("是否要保存") + month + QStringLiteral("月的考勤表？"), MsgButtons::YesNo,
+                                       MsgIcon::Question) == MsgResult::Yes;
+    HourglassCursor wait;
+    Database& db = MainConnection();
+    {
+        // The save and the submission stand or fall together.
+        Transaction tx(db);
+        if (save)
+            SaveOpenAttendanceSheet(db, sheet);
+        SubmitAttendanceSheet(db, f.openSheetId(), CurrentDeptCode(), GetServerDate());
+        tx.commit();
+    }
+    sheet.state = kSheetInApproval;
+    QFont font = button->font();
+    font.setBold(false);
+    button->setFont(font);
+    button->setText(QStringLiteral("审批情况"));
+    if (auto* tree = f.findChild<QTreeWidget*>(QStringLiteral("TreeView1")))
+        for (QTreeWidgetItem* n : tree->findItems(sheet.sheetNumber, Qt::MatchStartsWith | Qt::MatchRecursive))
+            n->setText(0, sheet.sheetNumber + u' ' + kSheetInApproval);
+    FillClerkSteps(f);
+    Dialogs::Message(kSheetSubmittedOkMessage, MsgButtons::Ok, MsgIcon::Information, QStringLiteral("提示"));
+}
+
+} // namespace
+
+void RegisterSheetSubmission()
+{
+    DayProcessing().actions[QStringLiteral("Command10")] = [](frm考勤表& f) { SubmitOpenSheet(f); };
 }

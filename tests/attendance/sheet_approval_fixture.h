@@ -4,6 +4,7 @@
 
 #include "matching_fixture.h"
 
+#include "attendance/AttendanceSheets.h"
 #include "attendance/SheetApproval.h"
 
 class SheetApprovalTest : public MatchingTest {
@@ -103,7 +104,7 @@ protected:
     QString sheetState(qint64 id = 0)
     {
         const auto r = db().row(QStringLiteral("SELECT 提交日期, 审批日期, 审批通过 FROM 考勤表 WHERE 考勤表ID = ?"), {id ? id : sheetId});
-        return SheetStateText(r->value(u"提交日期"), r->value(u"审批日期"), r->value(u"审批通过"));
+        return SheetStateText(r->dateTime(u"提交日期"), r->dateTime(u"审批日期"), r->integer(u"审批通过") != 0);
     }
 
     qint64 unitId = 0;

@@ -1,5 +1,6 @@
 #include "sheet_approval_fixture.h"
 
+#include "attendance/MatchingScreen.h"
 #include "attendance/SheetApprovalScreen.h"
 #include "platform/FlexGrid.h"
 
@@ -181,4 +182,79 @@ TEST_F(SheetApprovalScreenTest, OverviewDayPanelAndDrillDownReadTheDaysBehindThe
     g->setRow(4);
     form->MSFlexGrid1_Click();
     EXPECT_FALSE(control<QWidget>(form.get(), "Picture4")->isVisible());
+}
+
+// ---- The clerk's submission button
+
+namespace {
+
+class ClerkSubmissionTest : public SheetApprovalTest {
+protected:
+    void SetUp() override
+    {
+        SheetApprovalTest::SetUp();
+        pathStep(1, "D2", "A1");
+        RegisterSheetSubmission();
+        form = std::make_unique<frm考勤表>();
+        form->resize(1000, 720);
+        form->show();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        DayProcessing().actions.erase(QStringLiteral("Command10"));
+        SheetApprovalTest::TearDown();
+    }
+    void openSheet()
+    {
+        auto* tree = control<QTreeWidget>(form.get(), "TreeView1");
+        const auto nodes = tree->findItems(QStringLiteral("00000001"), Qt::MatchStartsWith | Qt::MatchRecursive);
+        ASSERT_EQ(nodes.size(), 1);
+        form->TreeView1_NodeClick(nodes.first());
+        ASSERT_EQ(form->openSheetId(), sheetId);
+    }
+    QPushButton* submitButton() { return control<QPushButton>(form.get(), "Command10"); }
+
+    std::unique_ptr<frm考勤表> form;
+};
+
+} // namespace
+
+TEST_F(ClerkSubmissionTest, TheClerksButtonSubmitsTheOpenSheetAndThenShowsItsSteps)
+{
+    openSheet();
+    ASSERT_EQ(submitButton()->text(), "提交考勤表");
+    dialogs().answer(MsgResult::No);  // not now
+    submitButton()->click();
+    EXPECT_TRUE(steps().empty());
+
+    const auto before = dialogs().messages().size();
+    dialogs().answer(MsgResult::Yes);
+    dialogs().answer(MsgResult::No);  // submitted as last saved
+    submitButton()->click();
+    EXPECT_EQ(dialogs().messages().mid(before),
+              QStringList({"确认要考勤表提交审批吗？", "是否要保存202403月的考勤表？", "提交审批成功！"}));
+    EXPECT_EQ(steps(), std::vector<int>({1}));
+    EXPECT_EQ(sheetState(), "审批中");
+    EXPECT_EQ(submitButton()->text(), "审批情况");
+
+    submitButton()->click();
+    auto* panel = control<QFrame>(form.get(), "Picture7");
+    EXPECT_TRUE(panel->isVisible());
+    FlexGrid* g = panel->findChild<FlexGrid*>(QStringLiteral("MSFlexGrid3"));
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->Rows(), 2);
+    EXPECT_EQ(g->TextMatrix(1, 2), "员工E8");
+}
+
+TEST_F(ClerkSubmissionTest, ARefusedSubmissionKeepsTheButton)
+{
+    db().exec("INSERT INTO 考勤机数据匹配信息 (工号, 考勤日期, 考勤情况, 已处理) VALUES ('E1', ?, 3, 0)", {QDate(2024, 3, 4)});
+    openSheet();
+    dialogs().answer(MsgResult::Yes);
+    dialogs().answer(MsgResult::No);
+    submitButton()->click();
+    EXPECT_EQ(dialogs().lastMessage(), kSheetIrregularDaysMessage);
+    EXPECT_TRUE(steps().empty());
+    EXPECT_EQ(submitButton()->text(), "提交考勤表");
 }
