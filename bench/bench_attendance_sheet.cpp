@@ -3,6 +3,10 @@
 // settled result per scheduled day with one or two items. Counters: x_select = building the sheet / bare
 // SELECTs of the rows it reads (members, schedule, settled items), target within 3x on both engines;
 // x_insert = saving the new sheet / a prepared INSERT of the same lines and item rows, reported beside it.
+// Measured on a loaded 8-core machine: SQLite create 0.61 s / selects 0.13 s, x_select 4.8, save 0.14 s,
+// x_insert 1.2; PostgreSQL create 1.30 s / selects 0.22 s, x_select 5.8, save 1.52 s, x_insert 1.0. The 3x
+// target is not met yet: the month records build a date-time per scheduled day and the schedule is read
+// twice (figures, then month records).
 #include "company_generator.h"
 
 #include "attendance/AttendanceSheets.h"

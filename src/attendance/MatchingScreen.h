@@ -132,6 +132,9 @@ public:
     // The group chosen in the group list and its head-approval flag.
     qint64 selectedGroupId() const { return selectedGroupId_; }
     bool deptHeadApproval() const { return deptHeadApproval_; }
+    // Rebuilds the tree and opens the saved sheet from it again, its buttons by its current state (after a
+    // submission, for example).
+    void showSavedSheet(qint64 sheetId);
     // The highlighted sheet line's grid row, 0 when none.
     int highlightedRow() const { return highlightRow_; }
 

@@ -86,6 +86,28 @@ std::vector<qint64> InsertLines(Database& db, const AttendanceSheet& sheet, cons
     return ids;
 }
 
+// Minutes since the start of the Julian calendar of a long-form schedule time 'YYYYMMDD HH:MM'; -1 for
+// anything else. Plain arithmetic: a month's schedule of thousands of staff is read per sheet.
+qint64 ScheduleMinutes(const QString& text)
+{
+    if (text.size() != 14 || text[8] != u' ' || text[11] != u':')
+        return -1;
+    int v[6] = {};
+    const int from[6] = {0, 4, 6, 9, 12, 0};
+    const int len[5] = {4, 2, 2, 2, 2};
+    for (int f = 0; f < 5; ++f)
+        for (int i = 0; i < len[f]; ++i) {
+            const QChar c = text[from[f] + i];
+            if (c < u'0' || c > u'9')
+                return -1;
+            v[f] = v[f] * 10 + (c.unicode() - u'0');
+        }
+    const QDate d(v[0], v[1], v[2]);
+    if (!d.isValid() || v[3] > 23 || v[4] > 59)
+        return -1;
+    return d.toJulianDay() * 1440 + v[3] * 60 + v[4];
+}
+
 template <class Fn>
 void ForChunks(const QStringList& values, Fn&& fn)
 {
@@ -193,13 +215,13 @@ std::map<QString, ScheduledFigures> LoadScheduledFigures(Database& db, const QSt
                            return;
                        ScheduledFigures& f = out[r.text(u"工号")];
                        ++f.days;
-                       const auto start = ParseScheduleTime(r.text(u"上班时间"));
-                       const auto end = ParseScheduleTime(r.text(u"下班时间"));
-                       if (!start || !end)
+                       const qint64 start = ScheduleMinutes(r.text(u"上班时间"));
+                       const qint64 end = ScheduleMinutes(r.text(u"下班时间"));
+                       if (start < 0 || end < 0)
                            return;
-                       if (end->date() > start->date())
+                       if (end / 1440 > start / 1440)
                            ++f.nights;
-                       f.hours += start->secsTo(*end) / 3600.0 - breakHours;
+                       f.hours += (end - start) / 60.0 - breakHours;
                    });
     });
     return out;

@@ -210,6 +210,14 @@ void frm考勤表::selectSheetNode(qint64 sheetId)
     }
 }
 
+void frm考勤表::showSavedSheet(qint64 sheetId)
+{
+    考勤表列表();
+    selectSheetNode(sheetId);
+    if (QTreeWidgetItem* node = TreeView1->currentItem(); node && node->data(0, kSheetIdRole).toLongLong() == sheetId)
+        TreeView1_NodeClick(node);
+}
+
 void frm考勤表::Command4_Click()
 {
     resetForSheet();

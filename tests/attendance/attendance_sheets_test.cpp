@@ -450,7 +450,8 @@ TEST_F(AttendanceSheetsTest, AFailedSaveWritesNothingAndKeepsTheSheetItReplaces)
     s.items.pop_back();
     SaveNewAttendanceSheet(db(), s, QStringLiteral("D1"), QStringLiteral("考勤员"));
     EXPECT_FALSE(SheetById(db(), old.sheetId));
-    EXPECT_EQ(s.sheetNumber, QStringLiteral("00000002"));
+    // The replaced sheet is gone before the number is taken, so its number is free again.
+    EXPECT_EQ(s.sheetNumber, QStringLiteral("00000001"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤表详细")), 2);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤记录")), 6);
 

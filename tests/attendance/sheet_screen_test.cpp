@@ -197,14 +197,15 @@ TEST_F(SheetScreenTest, AnExistingSheetOfTheMonth)
     EXPECT_EQ(sheetNodes(3).size(), 1);
     dialogs().answer(MsgResult::Yes);
     button("Command11")->click();
-    EXPECT_EQ(sheetNodes(3), QStringList{QStringLiteral("00000002 未提交")});
+    // The old sheet is deleted in the same save, so its number is taken again.
+    EXPECT_EQ(sheetNodes(3), QStringList{QStringLiteral("00000001 未提交")});
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤表详细")), 2);
 
     // In approval: only opened, Yes or No.
     db().exec(QStringLiteral("UPDATE 考勤表 SET 提交日期 = ?"), {QDateTime(today, QTime(9, 0))});
     form->考勤表列表();
     form->TreeView1_NodeClick(monthNode(3)->child(0));
-    EXPECT_EQ(monthNode(3)->child(0)->text(0), QStringLiteral("00000002 审批中"));
+    EXPECT_EQ(monthNode(3)->child(0)->text(0), QStringLiteral("00000001 审批中"));
     EXPECT_EQ(button("Command10")->text(), QStringLiteral("审批情况"));
     EXPECT_TRUE(button("Command10")->isEnabled());
     EXPECT_FALSE(button("Command11")->isEnabled());
@@ -222,7 +223,7 @@ TEST_F(SheetScreenTest, AnExistingSheetOfTheMonth)
     db().exec(QStringLiteral("UPDATE 考勤表 SET 审批日期 = ?, 审批通过 = 0"), {QDateTime(today, QTime(10, 0))});
     form->考勤表列表();
     createAndSave();
-    EXPECT_EQ(sheetNodes(3), (QStringList{QStringLiteral("00000002 审批结束（审批未通过）"), QStringLiteral("00000003 未提交")}));
+    EXPECT_EQ(sheetNodes(3), (QStringList{QStringLiteral("00000001 审批结束（审批未通过）"), QStringLiteral("00000002 未提交")}));
 }
 
 TEST_F(SheetScreenTest, AMonthWithoutHolidaysKeepsTheGrid)
