@@ -5,6 +5,7 @@
 #include "attendance/SettingsScreens.h"
 #include "attendance/CaptureScreens.h"
 #include "attendance/MatchingScreen.h"
+#include "attendance/SheetApprovalScreen.h"
 #include "attendance/SettlementPanels.h"
 #include "contracts/Screens.h"
 #include "hiring/Screens.h"
@@ -46,6 +47,7 @@ void RegisterAllScreens()
     RegisterAttendanceSettingsScreens();
     RegisterCaptureScreens();
     RegisterMatchingScreens();
+    RegisterSheetApprovalScreens();
     RegisterDaySettlement();
     RegisterPayslipApprovalScreens();
     InstallPaySetupOpener();

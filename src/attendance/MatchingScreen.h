@@ -23,6 +23,7 @@ class FlexGrid;
 class QCheckBox;
 class QComboBox;
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -32,6 +33,7 @@ class QRadioButton;
 class QStatusBar;
 class QToolButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 class frm考勤表;
 
 // Registers the menu item 考勤表.
@@ -110,6 +112,32 @@ public:
     static int rowOfLine(int line) { return line + 1; }
     static int colOfDay(int day) { return day + 5; }
 
+    // The sheet side of the screen: the group list, the tree of the year's sheets, creating, opening,
+    // saving, the cell editor and the export.
+    void loadKQLX();
+    bool 获取考勤信息();
+    void 考勤表列表();
+    // The period and calendar of the month in the month box for the chosen group.
+    void 读取节假日设置();
+    void TreeView1_NodeClick(QTreeWidgetItem* node);
+    void 读取考勤表(qint64 sheetId);
+    void Command4_Click();
+    void 新增考勤表();
+    void Command11_Click();
+    void Command19_Click();
+    // Highlights the current line of the sheet grid and opens the cell editor on an editable cell.
+    void MSFlexGrid1_Click();
+    // The saved sheet on the grid (its 考勤表ID), 0 for a new or no sheet.
+    qint64 openSheetId() const { return sheet_.sheetId; }
+    // The group chosen in the group list and its head-approval flag.
+    qint64 selectedGroupId() const { return selectedGroupId_; }
+    bool deptHeadApproval() const { return deptHeadApproval_; }
+    // Rebuilds the tree and opens the saved sheet from it again, its buttons by its current state (after a
+    // submission, for example).
+    void showSavedSheet(qint64 sheetId);
+    // The highlighted sheet line's grid row, 0 when none.
+    int highlightedRow() const { return highlightRow_; }
+
 protected:
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
@@ -141,8 +169,22 @@ private:
     void fillDayItems(qint64 resultId);
     void fillPunches(int line, int day);
     void dragSplitter(int dy);
+    void resetForSheet();
+    void selectSheetNode(qint64 sheetId);
+    void setSheetButtons();
+    void placeEditor();
+    void editorEnter();
+    void editorArrow(int key);
+    bool editorKey(QKeyEvent* e);
+    void storeCell(int row, int col, const QString& text);
+    QDate monthOfText6() const;
 
     AttendanceSheet sheet_;
+    qint64 selectedGroupId_ = 0;
+    bool deptHeadApproval_ = false;
+    int cutOffDay_ = 0;
+    bool newSheet_ = false;  // Command4's tag "Add": the grid holds a sheet not saved yet
+    int highlightRow_ = 0;
     QString openTag_;  // Picture3's tag "row,col"
     bool splitterDragging_ = false;
     int splitterGrabY_ = 0;
@@ -202,6 +244,7 @@ private:
     QLabel* Picture3 = nullptr;
     QFrame* Picture7 = nullptr;
     QFrame* Picture8 = nullptr;
+    QLineEdit* Text1 = nullptr;
     std::map<DayPanel, QFrame*> panels_;
     std::map<DayPanel, QWidget*> bodies_;
     qint64 openResultId_ = 0;

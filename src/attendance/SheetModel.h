@@ -63,10 +63,13 @@ struct DayRecord {
 };
 
 // What 扣减考勤数量 computes for a line from its day items of the period.
+// The item cells are also what the clerk types over; the deduction is always recalculated from them.
 struct LineQuantities {
     std::map<QString, double> items;  // item code -> sum, fixed codes 00/99/DD/GX/YB left out
     double nightShifts = 0;           // YB
-    double deduction = 0;             // taken off the attendance: days, or hours for GX on an hours line
+    bool hasNightItems = false;       // a YB entry was counted (the night column then shows nightShifts)
+    double publicLeave = 0;           // GX, in days
+    double deduction = 0;             // taken off the attendance: days, or hours on an hours line
 };
 
 // One line of the sheet: an employee on a post.
@@ -80,11 +83,27 @@ struct SheetLine {
     bool fixedHours = false;   // 常日班: day-shift hours instead of the schedule
     bool countsHours = false;  // 按工时
     qint64 lineId = 0;         // 考勤表详细.详细ID, 0 while unsaved
-    double baseAttendance = 0; // the attendance before deductions, set by the sheet
+    double baseAttendance = 0; // the attendance before deductions: the standard days of a day line (its
+                               // 排班天数), the hours an hours line starts from
+    double standardHours = 0;  // 工时标准 of an hours line (its 标准工时 column)
+    double lineBaseHours = 0;  // 实际出勤小时: the starting amount as the line was first built
+    double nights = 0;         // 夜班数 as built or saved; a YB entry replaces it
+    bool scheduled = true;     // 有排班: the figures came from the employee's own schedule
+    QString cardNo;            // 员工卡号
+    QDate memberFrom;          // the membership behind the line; invalid: unbounded
+    QDate memberTo;
+    bool mainPost = true;      // 岗位情况 is not 兼职岗位
     std::vector<DayRecord> days;  // one per day of the period, day 0 is the period's first
     LineQuantities quantities;
 
     double attendance() const { return baseAttendance - quantities.deduction; }
+    // The 排班天数/标准工时 column.
+    double standardColumn() const { return countsHours ? standardHours : baseAttendance; }
+    double nightColumn() const { return quantities.hasNightItems ? quantities.nightShifts : nights; }
+    bool memberOn(const QDate& d) const
+    {
+        return (!memberFrom.isValid() || d >= memberFrom) && (!memberTo.isValid() || d <= memberTo);
+    }
 };
 
 struct ShiftTolerances {
@@ -103,6 +122,7 @@ struct SheetItem {
     QString category;  // 考勤类别编号
     bool deducts = false;  // 考勤类别.扣减
     bool slips = false;    // 考勤类别.调休单
+    QString categoryName;  // 考勤类别.类别
     QString entry() const { return code + u' ' + name; }
 };
 
@@ -119,13 +139,17 @@ inline const QString kItemOffset = QStringLiteral("DD");
 inline const QString kItemPublicLeave = QStringLiteral("GX");
 inline const QString kItemNightShift = QStringLiteral("YB");
 const std::vector<FixedDayItem>& FixedDayItems();
+// The number a grid cell reads as: its leading number, 0 for empty text or none.
+double CellNumber(const QString& text);
 bool IsFixedDayItem(const QString& code);
 
 class AttendanceSheet {
 public:
     qint64 unitId = 0;           // 考勤ID of the group
     QString unitDeptCode;        // 考勤部门编号
+    qint64 sheetId = 0;          // 考勤表ID, 0 while new
     QString sheetNumber;         // 考勤表编号, empty while new
+    qint64 replacesSheetId = 0;  // a new sheet's unsubmitted predecessor of the month, deleted when it is saved
     int year = 0;
     int month = 0;
     AttendancePeriod period;
@@ -170,6 +194,15 @@ void LoadDayResults(Database& db, AttendanceSheet& sheet);
 void RecomputeLine(Database& db, AttendanceSheet& sheet, int line);
 // The same for every line in one query.
 void RecomputeAllLines(Database& db, AttendanceSheet& sheet);
+// What a deducting item's total takes off a line (days on a day line, hours on an hours line), rounded to
+// one decimal as the month totals have it.
+double ItemDeduction(double total, const QString& unit, bool hoursLine);
+// The line's deduction from its item cells and its public leave: the one recalculation behind the month
+// totals and the clerk's cell editor.
+void RecalculateAttendance(const AttendanceSheet& sheet, SheetLine& line);
+// The line of the sheet a day item of the employee on that day belongs to: the membership in force that
+// day, a main post before a second one; -1 when the sheet has no line of the employee.
+int LineOfDay(const AttendanceSheet& sheet, const QString& staffNo, const QDate& day);
 
 // The guard of every day-processing writer, run inside its transaction: the sheet is not submitted (its
 // row, once saved, has no 提交日期) and the logged-in post still keeps the group (or holds the HR right).

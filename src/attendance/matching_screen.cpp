@@ -9,6 +9,7 @@
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/FlexGrid.h"
+#include "platform/TypedText.h"
 #include "shell/CurrentUser.h"
 #include "shell/FormHelpers.h"
 #include "shell/MenuCommands.h"
@@ -179,6 +180,8 @@ frm考勤表::frm考勤表(QWidget* parent) : QWidget(parent)
     Picture7->hide();
     Picture8 = new QFrame(this);
     Picture8->setObjectName(QStringLiteral("Picture8"));
+    new QHBoxLayout(Picture8);
+    Picture8->layout()->setContentsMargins(0, 0, 0, 0);
     Picture8->hide();
 
     connect(MSFlexGrid2, &FlexGrid::Click, this, [this] { MSFlexGrid2_Click(); });
@@ -188,16 +191,26 @@ frm考勤表::frm考勤表(QWidget* parent) : QWidget(parent)
     for (const auto& install : DayProcessing().installers)
         install(*this);
 
+    Text1 = Edit(Picture8, "Text1");
+    Picture8->layout()->addWidget(Text1);
+    Text1->installEventFilter(this);
+    connect(Text1, &QLineEdit::textEdited, this, [this](const QString& text) {
+        storeCell(MSFlexGrid1->Row(), MSFlexGrid1->Col(), text);
+    });
+    connect(TreeView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) {
+        Guarded([&] { TreeView1_NodeClick(node); });
+    });
+    connect(MSFlexGrid1, &FlexGrid::Click, this, [this] { Guarded([this] { MSFlexGrid1_Click(); }); });
+    connect(MSFlexGrid1->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { Picture8->hide(); });
+    connect(MSFlexGrid1->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { Picture8->hide(); });
+    fillSheetGrid();
+
     Guarded([this] {
         Database& db = MainConnection();
         Text6->setText(GetServerDate().date().toString(QStringLiteral("yyyy-MM")));
         sheet_.tolerances = LoadShiftTolerances(db, CurrentDeptCode());
-        Combo2->clear();
-        const QDate today = GetServerDate().date();
-        const auto units = HrAuditRight() || IsSuperUser() ? LiveAttendanceUnits(db)
-                                                            : UnitsKeptByPost(db, CurrentDeptCode(), CurrentPostCode(), today);
-        for (const AttendanceUnitRow& u : units)
-            Combo2->addItem(u.text(), u.id);
+        读取节假日设置();
+        loadKQLX();
         if (Combo2->count() > 0) {
             Combo2->setCurrentIndex(0);
             Combo2_Click();
@@ -261,6 +274,10 @@ void frm考勤表::buildTopBar()
     });
     connect(List3, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         Text6->setText(item->text() + QStringLiteral("-01"));
+        Guarded([this] {
+            读取节假日设置();
+            考勤表列表();
+        });
         List3->hide();
     });
     auto showTree = [this](bool on) {
@@ -331,9 +348,15 @@ void frm考勤表::buildButtons()
     connect(Command2, &QPushButton::clicked, this, [this] { Guarded([this] { Command2_Click(); }); });
     connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
     connect(Command6, &QPushButton::clicked, this, [this] { CloseScreen(this); });
-    // The sheet's own commands come with the sheet screens.
-    for (QPushButton* b : {Command4, Command10, Command11, Command13, Command19})
+    connect(Command4, &QPushButton::clicked, this, [this] { Guarded([this] { Command4_Click(); }); });
+    connect(Command11, &QPushButton::clicked, this, [this] { Command11_Click(); });
+    connect(Command19, &QPushButton::clicked, this, [this] { Guarded([this] { Command19_Click(); }); });
+    // Submission and the sheet from entered data come with the approval side.
+    for (QPushButton* b : {Command10, Command13})
         connect(b, &QPushButton::clicked, this, [this, b] { runAction(b->objectName()); });
+    Command10->setEnabled(false);
+    Command11->setEnabled(false);
+    Command13->hide();
     for (QPushButton* b : {Command9, Command17, Command18})
         connect(b, &QPushButton::clicked, this, [this, b] { runAction(b->objectName()); });
 }
@@ -584,7 +607,8 @@ void frm考勤表::setSheet(AttendanceSheet sheet)
         Combo1->addItem(f.entry());
     for (const SheetItem& i : sheet_.items)
         Combo1->addItem(i.entry());
-    Text6->setText(QDate(sheet_.year, std::max(1, sheet_.month), 1).toString(QStringLiteral("yyyy-MM")));
+    if (sheet_.year > 0)
+        Text6->setText(QDate(sheet_.year, std::max(1, sheet_.month), 1).toString(QStringLiteral("yyyy-MM")));
     fillSheetGrid();
     Command2->setEnabled(true);
     layoutLower();
@@ -593,35 +617,68 @@ void frm考勤表::setSheet(AttendanceSheet sheet)
 void frm考勤表::fillSheetGrid()
 {
     FlexGrid* g = MSFlexGrid1;
+    g->setUpdatesEnabled(false);
     const int items = static_cast<int>(sheet_.items.size());
+    highlightRow_ = 0;
+    Picture8->hide();
     g->setFixedRows(0);
     g->setFixedCols(0);
-    g->setCols(10 + items);
+    g->Clear();
+    // Ten leading columns, one per item, then the card number and the line id, both hidden.
+    g->setCols(10 + items + 2);
     g->setRows(2 + static_cast<int>(sheet_.lines.size()));
     g->setFixedRows(2);
     g->setFixedCols(7);
-    const QStringList heads{QStringLiteral("序"),   QStringLiteral("部门"), QStringLiteral("岗位"),
-                            QStringLiteral("员工编号"), QStringLiteral("姓名"), QStringLiteral("常日班"),
-                            QStringLiteral("按工时"), QString(),            QStringLiteral("实际出勤"),
-                            QStringLiteral("夜班")};
-    for (int c = 0; c < heads.size(); ++c)
-        g->setTextMatrix(0, c, heads[c]);
-    for (int k = 0; k < items; ++k) {
-        g->setTextMatrix(0, 10 + k, sheet_.items[static_cast<size_t>(k)].name);
-        g->setTextMatrix(1, 10 + k, sheet_.items[static_cast<size_t>(k)].unit);
+    const QStringList top{QStringLiteral("序"),   QStringLiteral("部门"), QStringLiteral("岗位"), QStringLiteral("员工编号"),
+                          QStringLiteral("姓名"), QStringLiteral("考勤"), QStringLiteral("考勤"), QStringLiteral("排班天数"),
+                          QStringLiteral("出勤天数"), QStringLiteral("夜班数")};
+    const QStringList second{QStringLiteral("常日班"), QStringLiteral("按工时"), QStringLiteral("标准工时"),
+                             QStringLiteral("实际工时"), QStringLiteral("夜班数")};
+    const int widths[] = {1, 2, 10, 2, 5, 2, 2, 0, 0, 0};
+    for (int c = 0; c < 10; ++c) {
+        g->setTextMatrix(0, c, top[c]);
+        g->setTextMatrix(1, c, c < 5 ? top[c] : second[c - 5]);
+        g->setColWidth(c, g->textWidthTwips(top[c] + QString(widths[c], u' ')));
+        g->setFixedAlignment(c, FlexGrid::flexAlignCenterCenter);
+        g->setMergeCol(c, c <= 4 || c == 9);
     }
+    for (int c : {0, 1, 2, 3, 4})
+        g->setColAlignment(c, FlexGrid::flexAlignLeftCenter);
+    for (int c : {5, 6})
+        g->setColAlignment(c, FlexGrid::flexAlignCenterCenter);
+    for (int c : {7, 8})
+        g->setColAlignment(c, FlexGrid::flexAlignRightCenter);
+    g->setMergeRow(0, true);
+    g->setMergeCells(FlexGrid::flexMergeFree);
+    for (int k = 0; k < items; ++k) {
+        const SheetItem& i = sheet_.items[static_cast<size_t>(k)];
+        const int c = 10 + k;
+        g->setTextMatrix(0, c, i.category + u' ' + i.categoryName);
+        g->setTextMatrix(1, c, i.code + QStringLiteral(" \r\n") + i.name);
+        g->setColWidth(c, std::max(600, std::max(g->textWidthTwips(i.code + u' '), g->textWidthTwips(i.name)) + 90));
+        g->setFixedAlignment(c, FlexGrid::flexAlignCenterCenter);
+    }
+    g->setColWidth(10 + items, 0);
+    g->setColWidth(11 + items, 0);
+    if (items > 0)
+        g->setRowHeight(1, g->RowHeight(0) * 2);
     for (int li = 0; li < static_cast<int>(sheet_.lines.size()); ++li) {
         const SheetLine& l = sheet_.lines[static_cast<size_t>(li)];
         const int r = li + 2;
         g->setTextMatrix(r, 0, QString::number(li + 1));
-        g->setTextMatrix(r, 1, l.deptName.isEmpty() ? l.deptCode : l.deptName);
-        g->setTextMatrix(r, 2, l.postName.isEmpty() ? l.postCode : l.postName);
+        g->setTextMatrix(r, 1, l.deptName.isEmpty() ? l.deptCode : l.deptCode + u' ' + l.deptName);
+        g->setTextMatrix(r, 2, l.postName.isEmpty() ? l.postCode : l.postCode + QStringLiteral(" \r\n") + l.postName);
         g->setTextMatrix(r, 3, l.staffNo);
         g->setTextMatrix(r, 4, l.name);
         g->setTextMatrix(r, 5, l.fixedHours ? QStringLiteral("是") : QString());
         g->setTextMatrix(r, 6, l.countsHours ? QStringLiteral("是") : QString());
+        g->setTextMatrix(r, 10 + items, l.cardNo);
+        g->setRowData(r, l.scheduled ? 1 : 0);
+        if (!l.postName.isEmpty())
+            g->setRowHeight(r, g->RowHeight(0) * 2);
         fillSheetRow(li);
     }
+    g->setUpdatesEnabled(true);
 }
 
 void frm考勤表::fillSheetRow(int line)
@@ -630,13 +687,16 @@ void frm考勤表::fillSheetRow(int line)
         return;
     const SheetLine& l = sheet_.lines[static_cast<size_t>(line)];
     const int r = line + 2;
-    auto num = [](double v) { return v == 0 ? QString() : QString::number(v, 'f', 2); };
-    MSFlexGrid1->setTextMatrix(r, 8, QString::number(l.attendance(), 'f', 2));
-    MSFlexGrid1->setTextMatrix(r, 9, num(l.quantities.nightShifts));
-    for (size_t k = 0; k < sheet_.items.size(); ++k) {
-        const auto it = l.quantities.items.find(sheet_.items[k].code);
-        MSFlexGrid1->setTextMatrix(r, 10 + static_cast<int>(k), it == l.quantities.items.end() ? QString() : num(it->second));
+    const int items = static_cast<int>(sheet_.items.size());
+    auto num = [](double v) { return v == 0 ? QString() : PlainNumberText(v); };
+    MSFlexGrid1->setTextMatrix(r, 7, PlainNumberText(l.standardColumn()));
+    MSFlexGrid1->setTextMatrix(r, 8, PlainNumberText(l.attendance()));
+    MSFlexGrid1->setTextMatrix(r, 9, num(l.nightColumn()));
+    for (int k = 0; k < items; ++k) {
+        const auto it = l.quantities.items.find(sheet_.items[static_cast<size_t>(k)].code);
+        MSFlexGrid1->setTextMatrix(r, 10 + k, it == l.quantities.items.end() ? QString() : num(it->second));
     }
+    MSFlexGrid1->setTextMatrix(r, 11 + items, l.lineId == 0 ? QString() : QString::number(l.lineId));
 }
 
 void frm考勤表::layoutLower()
@@ -677,6 +737,11 @@ void frm考勤表::resizeEvent(QResizeEvent* e)
 
 bool frm考勤表::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == Text1 && event->type() == QEvent::KeyPress) {
+        bool handled = false;
+        Guarded([&] { handled = editorKey(static_cast<QKeyEvent*>(event)); });
+        return handled;
+    }
     if (watched == Picture10) {
         if (event->type() == QEvent::MouseButtonPress) {
             splitterDragging_ = true;
@@ -967,6 +1032,8 @@ void frm考勤表::showDay(int row, int col)
     Picture5->raise();
 
     MSFlexGrid1->setRow(line + 2);
+    MSFlexGrid1->setCol(3);
+    MSFlexGrid1_Click();
     fillPunches(line, day);
     Text3->setText(QString::number(d.defaultQuantity));
     Label14->setText(d.overtimeHours != 0 ? QStringLiteral("加班 ") + HoursText(d.overtimeHours) + QStringLiteral(" 小时") : QString());
@@ -1110,11 +1177,11 @@ void frm考勤表::Check4_Click()
         const int total = g->Rows();
         g->setRows(total + 1);
         g->setTextMatrix(total, 1, QStringLiteral("合计"));
-        for (int c = 10; c < g->Cols() - 1; ++c) {
+        for (int c = 7; c < g->Cols() - 2; ++c) {
             double sum = 0;
             for (int r = 2; r < total; ++r)
-                sum += g->TextMatrix(r, c).toDouble();
-            g->setTextMatrix(total, c, QString::number(sum, 'f', 2));
+                sum += CellNumber(g->TextMatrix(r, c));
+            g->setTextMatrix(total, c, FixedText(sum, 2));
         }
         return;
     }
@@ -1124,20 +1191,6 @@ void frm考勤表::Check4_Click()
 
 void frm考勤表::Combo2_Click()
 {
-    const qint64 unitId = Combo2->currentData().toLongLong();
-    Database& db = MainConnection();
-    const auto r = db.row(QStringLiteral("SELECT 考勤ID, 考勤部门编号, 考勤截止日期 FROM 考勤部门设置 WHERE 考勤ID = ?"), {unitId});
-    if (!r) {
-        Dialogs::Message(QStringLiteral("您不是考勤人员，不能处理考勤事务。"));
-        for (QPushButton* b : {Command2, Command3, Command4, Command9, Command10, Command11})
-            b->setEnabled(false);
-        Label9->setText(QStringLiteral("考勤截止日期： 0"));
-        return;
-    }
-    sheet_.unitId = r->integer(u"考勤ID");
-    sheet_.unitDeptCode = r->text(u"考勤部门编号");
-    Label9->setText(QStringLiteral("考勤截止日期： ") + QString::number(r->integer(u"考勤截止日期")));
-    // The sheet tree of the group comes with the sheet screens.
-    if (DayProcessing().actions.count(QStringLiteral("考勤表列表")))
-        runAction(QStringLiteral("考勤表列表"));
+    if (获取考勤信息())
+        考勤表列表();
 }

@@ -3,12 +3,14 @@
 #include "platform/AppError.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"
+#include "platform/TypedText.h"
 #include "scheduling/ScheduleWriter.h"
 #include "scheduling/WorkCalendar.h"
 #include "shell/CurrentUser.h"
 #include "shell/Rights.h"
 
 #include <QHash>
+#include <QSet>
 
 namespace {
 
@@ -31,48 +33,24 @@ SqlParams ParamsOf(const QStringList& values)
     return p;
 }
 
-// Deductions in days of a quantity in its unit.
-double DaysOf(double quantity, const QString& unit)
+// Adds one total of a code to the line's quantities; the deduction is recalculated afterwards. Item codes
+// are taken as the sheet's columns spell them; a code without a column counts for nothing.
+void AddQuantity(LineQuantities& q, const QString& code, double quantity, const QHash<QString, QString>& columns)
 {
-    if (unit == QStringLiteral("分钟"))
-        return quantity / 480.0;
-    if (unit == QStringLiteral("小时"))
-        return quantity / 8.0;
-    if (unit == QStringLiteral("半天"))
-        return quantity * 0.5;
-    return quantity;
-}
-
-struct ItemRule {
-    QString unit;
-    bool deducts = false;
-};
-
-QHash<QString, ItemRule> ItemRules(const AttendanceSheet& sheet)
-{
-    QHash<QString, ItemRule> out;
-    for (const SheetItem& i : sheet.items)
-        out.insert(i.code.toLower(), ItemRule{i.unit, i.deducts});
-    return out;
-}
-
-void AddQuantity(LineQuantities& q, const SheetLine& line, const QString& code, double quantity,
-                 const QHash<QString, ItemRule>& rules)
-{
-    if (code == kItemNormal || code == kItemSlip || code.compare(kItemOffset, Qt::CaseInsensitive) == 0)
+    if (code.isEmpty() || code == kItemNormal || code == kItemSlip || code.compare(kItemOffset, Qt::CaseInsensitive) == 0)
         return;
     if (code.compare(kItemNightShift, Qt::CaseInsensitive) == 0) {
         q.nightShifts += quantity;
+        q.hasNightItems = true;
         return;
     }
     if (code.compare(kItemPublicLeave, Qt::CaseInsensitive) == 0) {
-        q.deduction += line.countsHours ? quantity * 8.0 : quantity;
+        q.publicLeave += quantity;
         return;
     }
-    q.items[code] += quantity;
-    const auto rule = rules.constFind(code.toLower());
-    if (rule != rules.cend() && rule->deducts)
-        q.deduction += DaysOf(quantity, rule->unit);
+    const auto column = columns.constFind(code.toLower());
+    if (column != columns.cend())
+        q.items[*column] += quantity;
 }
 
 } // namespace
@@ -87,6 +65,22 @@ const std::vector<FixedDayItem>& FixedDayItems()
         {kItemNightShift, QStringLiteral("是夜班"), QStringLiteral("次数")},
     };
     return items;
+}
+
+double CellNumber(const QString& text)
+{
+    const QString t = text.trimmed();
+    qsizetype end = 0;
+    if (end < t.size() && (t[end] == u'-' || t[end] == u'+'))
+        ++end;
+    bool point = false;
+    while (end < t.size() && (t[end].isDigit() || (t[end] == u'.' && !point))) {
+        point = point || t[end] == u'.';
+        ++end;
+    }
+    bool ok = false;
+    const double v = t.left(end).toDouble(&ok);
+    return ok ? v : 0;
 }
 
 bool IsFixedDayItem(const QString& code)
@@ -107,10 +101,13 @@ int AttendanceSheet::dayIndexOf(const QDate& date) const
 QStringList AttendanceSheet::staffNumbers() const
 {
     QStringList out;
+    QSet<QString> seen;
     out.reserve(static_cast<qsizetype>(lines.size()));
     for (const SheetLine& l : lines)
-        if (!out.contains(l.staffNo))
+        if (!seen.contains(l.staffNo)) {
+            seen.insert(l.staffNo);
             out << l.staffNo;
+        }
     return out;
 }
 
@@ -178,11 +175,12 @@ void LoadSheetItems(Database& db, AttendanceSheet& sheet)
 {
     sheet.items.clear();
     const auto rows = db.rows(QStringLiteral(
-        "SELECT i.考勤项目编号, i.考勤项目, i.考勤方式, c.考勤类别编号, c.扣减, c.调休单 FROM 考勤项目 i "
+        "SELECT i.考勤项目编号, i.考勤项目, i.考勤方式, c.考勤类别编号, c.类别, c.扣减, c.调休单 FROM 考勤项目 i "
         "JOIN 考勤类别 c ON c.考勤类别编号 = i.考勤类别 ORDER BY c.考勤类别编号, i.考勤项目编号"));
     for (const SqlRow& r : rows)
         sheet.items.push_back(SheetItem{r.text(u"考勤项目编号"), r.text(u"考勤项目"), r.text(u"考勤方式"),
-                                        r.text(u"考勤类别编号"), r.integer(u"扣减") != 0, r.integer(u"调休单") != 0});
+                                        r.text(u"考勤类别编号"), r.integer(u"扣减") != 0, r.integer(u"调休单") != 0,
+                                        r.text(u"类别")});
 }
 
 void InitMonthRecords(Database& db, AttendanceSheet& sheet)
@@ -191,20 +189,22 @@ void InitMonthRecords(Database& db, AttendanceSheet& sheet)
     QHash<QString, std::vector<int>> scheduledLines;
     for (size_t li = 0; li < sheet.lines.size(); ++li) {
         SheetLine& line = sheet.lines[li];
+        // Day-shift staff and lines without a schedule of their own follow the calendar.
+        const bool calendarLine = line.fixedHours || !line.scheduled;
         line.days.assign(static_cast<size_t>(n), DayRecord{});
         for (int j = 0; j < n; ++j) {
             DayRecord& d = line.days[static_cast<size_t>(j)];
             d.date = sheet.dayDate(j);
             const auto h = sheet.holidays.find(d.date);
             d.holidayKind = h == sheet.holidays.end() ? kWorkingDay : h->second;
-            if (!line.fixedHours || d.holidayKind != kWorkingDay || !sheet.dayShiftStart.isValid() ||
+            if (!calendarLine || d.holidayKind != kWorkingDay || !sheet.dayShiftStart.isValid() ||
                 !sheet.dayShiftEnd.isValid())
                 continue;
             d.hasShift = true;
             d.scheduledStart = QDateTime(d.date, sheet.dayShiftStart);
             d.scheduledEnd = QDateTime(d.date, sheet.dayShiftEnd);
         }
-        if (!line.fixedHours)
+        if (!calendarLine)
             scheduledLines[line.staffNo].push_back(static_cast<int>(li));
     }
     if (scheduledLines.isEmpty() || n == 0)
@@ -270,21 +270,104 @@ void LoadDayResults(Database& db, AttendanceSheet& sheet)
 
 namespace {
 
-// Sums of the day items of the period per staff number and code.
+// Sums of the day items of the period per staff number, day and code.
 void SumItems(Database& db, const AttendanceSheet& sheet, const QStringList& staffNos,
-              const std::function<void(const QString& staffNo, const QString& code, double quantity)>& fn)
+              const std::function<void(const QString& staffNo, const QDate& day, const QString& code, double quantity)>& fn)
 {
     if (staffNos.isEmpty() || sheet.dayCount() == 0)
         return;
     ForChunks(staffNos, [&](const QStringList& part) {
         SqlParams p = ParamsOf(part);
         p << db.bindable(sheet.period.first) << db.bindable(sheet.period.last);
-        db.forEach(QStringLiteral("SELECT m.工号, d.考勤项目代号, SUM(d.数量) AS 数量 FROM 考勤机数据匹配信息详细 d "
+        db.forEach(QStringLiteral("SELECT m.工号, m.考勤日期, d.考勤项目代号, SUM(d.数量) AS 数量 FROM 考勤机数据匹配信息详细 d "
                                   "JOIN 考勤机数据匹配信息 m ON m.ID = d.匹配ID WHERE m.工号 IN (") +
                        BoundList(part.size()) +
-                       QStringLiteral(") AND m.考勤日期 >= ? AND m.考勤日期 <= ? GROUP BY m.工号, d.考勤项目代号"),
-                   p, [&](const SqlRow& r) { fn(r.text(u"工号"), r.text(u"考勤项目代号"), r.number(u"数量")); });
+                       QStringLiteral(") AND m.考勤日期 >= ? AND m.考勤日期 <= ? GROUP BY m.工号, m.考勤日期, d.考勤项目代号"),
+                   p, [&](const SqlRow& r) {
+                       fn(r.text(u"工号"), r.date(u"考勤日期"), r.text(u"考勤项目代号"), r.number(u"数量"));
+                   });
     });
+}
+
+} // namespace
+
+double ItemDeduction(double total, const QString& unit, bool hoursLine)
+{
+    if (hoursLine)
+        return RoundHalfAway(total, 1);
+    if (unit == QStringLiteral("分钟"))
+        return RoundHalfAway(total / 480.0, 1);
+    if (unit == QStringLiteral("小时"))
+        return RoundHalfAway(total / 8.0, 1);
+    if (unit == QStringLiteral("半天"))
+        return RoundHalfAway(total * 0.5, 1);
+    return total;
+}
+
+void RecalculateAttendance(const AttendanceSheet& sheet, SheetLine& line)
+{
+    double deduction = line.countsHours ? 8.0 * line.quantities.publicLeave : line.quantities.publicLeave;
+    for (const SheetItem& item : sheet.items) {
+        if (!item.deducts)
+            continue;
+        const auto it = line.quantities.items.find(item.code);
+        if (it != line.quantities.items.end())
+            deduction += ItemDeduction(it->second, item.unit, line.countsHours);
+    }
+    line.quantities.deduction = deduction;
+}
+
+namespace {
+
+// In force that day first, then a main post, then the sheet's order.
+int BestLineOfDay(const AttendanceSheet& sheet, const std::vector<int>& candidates, const QDate& day)
+{
+    int best = -1;
+    int bestRank = 4;
+    for (int i : candidates) {
+        const SheetLine& l = sheet.lines[static_cast<size_t>(i)];
+        const int rank = (l.memberOn(day) ? 0 : 2) + (l.mainPost ? 0 : 1);
+        if (rank < bestRank) {
+            best = i;
+            bestRank = rank;
+        }
+    }
+    return best;
+}
+
+QHash<QString, std::vector<int>> LinesByStaff(const AttendanceSheet& sheet)
+{
+    QHash<QString, std::vector<int>> out;
+    for (size_t i = 0; i < sheet.lines.size(); ++i)
+        out[sheet.lines[i].staffNo].push_back(static_cast<int>(i));
+    return out;
+}
+
+} // namespace
+
+int LineOfDay(const AttendanceSheet& sheet, const QString& staffNo, const QDate& day)
+{
+    return BestLineOfDay(sheet, LinesByStaff(sheet).value(staffNo), day);
+}
+
+namespace {
+
+// Item codes as the sheet's columns spell them, so a day item typed in another case lands in its column.
+QHash<QString, QString> ColumnCodes(const AttendanceSheet& sheet)
+{
+    QHash<QString, QString> out;
+    for (const SheetItem& i : sheet.items)
+        out.insert(i.code.toLower(), i.code);
+    return out;
+}
+
+void Finish(AttendanceSheet& sheet, int line, LineQuantities q)
+{
+    SheetLine& l = sheet.lines[static_cast<size_t>(line)];
+    l.quantities = std::move(q);
+    RecalculateAttendance(sheet, l);
+    if (sheet.lineChanged)
+        sheet.lineChanged(line);
 }
 
 } // namespace
@@ -293,32 +376,31 @@ void RecomputeLine(Database& db, AttendanceSheet& sheet, int line)
 {
     if (line < 0 || line >= static_cast<int>(sheet.lines.size()))
         return;
-    SheetLine& l = sheet.lines[static_cast<size_t>(line)];
-    const auto rules = ItemRules(sheet);
+    const QString staffNo = sheet.lines[static_cast<size_t>(line)].staffNo;
+    const auto codes = ColumnCodes(sheet);
+    const std::vector<int> candidates = LinesByStaff(sheet).value(staffNo);
     LineQuantities q;
-    SumItems(db, sheet, QStringList{l.staffNo},
-             [&](const QString&, const QString& code, double quantity) { AddQuantity(q, l, code, quantity, rules); });
-    l.quantities = q;
-    if (sheet.lineChanged)
-        sheet.lineChanged(line);
+    SumItems(db, sheet, QStringList{staffNo}, [&](const QString&, const QDate& day, const QString& code, double quantity) {
+        if (BestLineOfDay(sheet, candidates, day) == line)
+            AddQuantity(q, code, quantity, codes);
+    });
+    Finish(sheet, line, std::move(q));
 }
 
 void RecomputeAllLines(Database& db, AttendanceSheet& sheet)
 {
-    const auto rules = ItemRules(sheet);
-    QHash<QString, std::vector<std::pair<QString, double>>> sums;
-    SumItems(db, sheet, sheet.staffNumbers(), [&](const QString& staffNo, const QString& code, double quantity) {
-        sums[staffNo].emplace_back(code, quantity);
+    const auto codes = ColumnCodes(sheet);
+    const auto byStaff = LinesByStaff(sheet);
+    std::vector<LineQuantities> sums(sheet.lines.size());
+    SumItems(db, sheet, QStringList(byStaff.keyBegin(), byStaff.keyEnd()),
+             [&](const QString& staffNo, const QDate& day, const QString& code, double quantity) {
+        const auto it = byStaff.constFind(staffNo);
+        const int li = it == byStaff.cend() ? -1 : BestLineOfDay(sheet, *it, day);
+        if (li >= 0)
+            AddQuantity(sums[static_cast<size_t>(li)], code, quantity, codes);
     });
-    for (size_t li = 0; li < sheet.lines.size(); ++li) {
-        SheetLine& l = sheet.lines[li];
-        LineQuantities q;
-        for (const auto& [code, quantity] : sums.value(l.staffNo))
-            AddQuantity(q, l, code, quantity, rules);
-        l.quantities = q;
-        if (sheet.lineChanged)
-            sheet.lineChanged(static_cast<int>(li));
-    }
+    for (size_t li = 0; li < sheet.lines.size(); ++li)
+        Finish(sheet, static_cast<int>(li), std::move(sums[li]));
 }
 
 void RequireSheetWritable(Database& db, const AttendanceSheet& sheet)

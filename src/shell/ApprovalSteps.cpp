@@ -123,3 +123,12 @@ int ReopenReturnedSteps(Database& db, const ApprovalFlowTables& flow, const Appr
         throw;
     }
 }
+
+QString HeldHeadPostOf(Database& db, const QString& deptCode)
+{
+    return TextOf(db.scalar(QStringLiteral("SELECT P.岗位代号 FROM 岗位信息new P INNER JOIN 员工档案 E ON E.工号 = P.工号 "
+                                           "WHERE P.部门主管 = 1 AND P.职能部门代号 = ? AND P.终止日期 IS NULL "
+                                           "ORDER BY P.岗位代号") +
+                                db.limit(1),
+                            {deptCode}));
+}

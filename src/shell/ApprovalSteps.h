@@ -97,3 +97,6 @@ void ReturnApprovalStep(Database& db, const ApprovalFlowTables& flow, const Appr
 // Opens the item's returned, undecided steps again (their reason stays); returns how many.
 int ReopenReturnedSteps(Database& db, const ApprovalFlowTables& flow, const ApprovalReturnColumns& columns,
                         const QVariant& itemKey);
+// The open head post of a department provided its holder has a staff record; empty otherwise. For flows
+// whose head step needs a person to decide it.
+QString HeldHeadPostOf(Database& db, const QString& deptCode);

@@ -65,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(Items, MenuCommands,
                                            "人事成本统计", "人事动态信息统计", "新进人员汇总表", "离职人员汇总表", "岗位变动汇总表",
                                            "工资月表按部门统计", "工资月表按员工统计", "工资项目按年月统计", "计税工资统计",
                                            "工资支付", "银行入卡文件格式设置", "工资项目对应财务科目设置",
-                                           "奖金补贴处理", "奖金及补贴单审批"));
+                                           "奖金补贴处理", "奖金及补贴单审批",
+                                           "考勤表审批"));
 
 // On a fresh database the roster screen opens and warns that no income-tax item is set.
 TEST_F(MenuCommands, PayrollRosterWarnsWithoutAnIncomeTaxItem)
@@ -159,7 +160,8 @@ INSTANTIATE_TEST_SUITE_P(Items, ScreensInTheMainWindow,
                                            "员工工资福利待遇设定",
                                            "工资月表按部门统计", "工资月表按员工统计", "工资项目按年月统计", "计税工资统计",
                                            "工资支付", "银行入卡文件格式设置", "工资项目对应财务科目设置", "工资发放",
-                                           "奖金补贴处理", "奖金及补贴单审批"));
+                                           "奖金补贴处理", "奖金及补贴单审批",
+                                           "考勤表审批"));
 
 // The day-shift hours open as a small window of their own, outside the main window's area.
 TEST_F(ScreensInTheMainWindow, DayShiftHoursOpenAsAWindowOfTheirOwn)

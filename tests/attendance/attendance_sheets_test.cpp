@@ -1,0 +1,494 @@
+#include "sheet_fixture.h"
+
+#include "platform/AppError.h"
+
+namespace {
+
+class AttendanceSheetsTest : public SheetTest {
+protected:
+    // March 2024: weekends 2, 3, 9, 10, a public holiday on the 8th: 31 - 5 = 26 working days.
+    void marchCalendar()
+    {
+        for (int d : {2, 3, 9, 10})
+            holiday(202403, d);
+        holiday(202403, 8, QStringLiteral("国定假日"));
+    }
+    // A: three day shifts and one night shift, plus a shift on the public holiday and a rest row.
+    void exampleSchedule(const QString& staffNo)
+    {
+        for (int d : {4, 5, 6})
+            shift(staffNo, QDate(2024, 3, d), QStringLiteral("08:00"), QStringLiteral("17:00"));
+        shift(staffNo, QDate(2024, 3, 7), QStringLiteral("20:00"), QStringLiteral("08:00"), 1);
+        shift(staffNo, QDate(2024, 3, 8), QStringLiteral("08:00"), QStringLiteral("17:00"));
+        db().exec(QStringLiteral("INSERT INTO 员工工作时间表 (工号, 日期, 休假) VALUES (?, '20240311', 1)"), {staffNo});
+    }
+};
+
+TEST_F(AttendanceSheetsTest, ANewSheetTakesItsFiguresFromTheScheduleOrTheCalendar)
+{
+    const qint64 k = unit();
+    marchCalendar();
+    org(QStringLiteral("D1"), QStringLiteral("P1"));
+    org(QStringLiteral("D1"), QStringLiteral("P2"));
+    struct Case {
+        const char* staffNo;
+        bool dayShift;
+        bool hours;
+        double standard;
+        bool schedule;
+        QVariant end;
+    };
+    const Case cases[] = {
+        {"A", false, false, 0, true, {}},           // 4 days, 1 night
+        {"H", false, true, 176, true, {}},          // 3 x 8 + 11 = 35 hours, 1 night
+        {"N", false, false, 0, false, {}},          // no schedule: the calendar's 26 days
+        {"F", true, false, 0, true, {}},            // day shift: the calendar, whatever the schedule says
+        {"FH", true, true, 174, false, {}},         // 26 x 8 - 26 x 1 = 182
+        {"E", false, false, 0, true, QDate(2024, 2, 29)},  // ended in the month before: left out
+        {"M", false, false, 0, true, QDate(2024, 3, 10)},  // ended inside the month: in
+    };
+    for (const Case& c : cases) {
+        const QString no = QString::fromUtf8(c.staffNo);
+        person(no, QStringLiteral("员工") + no, no == QStringLiteral("A") ? QVariant(QStringLiteral("CARD-A")) : QVariant());
+        Member m;
+        m.dayShift = c.dayShift;
+        m.hours = c.hours;
+        m.standard = c.standard;
+        m.end = c.end;
+        member(k, no, QStringLiteral("D1"), QStringLiteral("P1"), m);
+        if (c.schedule)
+            exampleSchedule(no);
+    }
+    // A second post of A in the group gives a second line.
+    Member second;
+    second.kind = QStringLiteral("兼职岗位");
+    member(k, QStringLiteral("A"), QStringLiteral("D1"), QStringLiteral("P2"), second);
+
+    const AttendanceSheet s = BuildMonthSheet(db(), k, 2024, 3, breakOf(1), false);
+    EXPECT_EQ(s.state, kSheetNew);
+    EXPECT_EQ(s.period.first, QDate(2024, 3, 1));
+    EXPECT_EQ(s.period.last, QDate(2024, 3, 31));
+    ASSERT_EQ(s.lines.size(), 7u);
+    EXPECT_EQ(lineOf(s, QStringLiteral("E")), nullptr);
+    // By staff number: length, then text.
+    QStringList order;
+    for (const SheetLine& l : s.lines)
+        order << l.staffNo;
+    EXPECT_EQ(order, (QStringList{QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("F"), QStringLiteral("H"),
+                                  QStringLiteral("M"), QStringLiteral("N"), QStringLiteral("FH")}));
+
+    const SheetLine* a = lineOf(s, QStringLiteral("A"), QStringLiteral("P1"));
+    ASSERT_NE(a, nullptr);
+    EXPECT_DOUBLE_EQ(a->standardColumn(), 4);
+    EXPECT_DOUBLE_EQ(a->attendance(), 4);
+    EXPECT_DOUBLE_EQ(a->nightColumn(), 1);
+    EXPECT_TRUE(a->scheduled);
+    EXPECT_EQ(a->cardNo, QStringLiteral("CARD-A"));
+    EXPECT_EQ(a->deptName, QStringLiteral("D1部")) << "line breaks are removed from the department name";
+    EXPECT_EQ(a->postName, QStringLiteral("P1岗"));
+    ASSERT_EQ(a->days.size(), 31u);
+    EXPECT_TRUE(a->days[6].nightShift);
+
+    const SheetLine* h = lineOf(s, QStringLiteral("H"));
+    EXPECT_DOUBLE_EQ(h->standardColumn(), 176);
+    EXPECT_DOUBLE_EQ(h->attendance(), 35);
+    EXPECT_DOUBLE_EQ(h->lineBaseHours, 35);
+    EXPECT_DOUBLE_EQ(h->nightColumn(), 1);
+
+    for (const char* calendar : {"N", "F"}) {
+        const SheetLine* l = lineOf(s, QString::fromUtf8(calendar));
+        EXPECT_DOUBLE_EQ(l->attendance(), 26) << calendar;
+        EXPECT_DOUBLE_EQ(l->nightColumn(), 0) << calendar;
+        EXPECT_FALSE(l->scheduled) << calendar;
+    }
+    const SheetLine* fh = lineOf(s, QStringLiteral("FH"));
+    EXPECT_DOUBLE_EQ(fh->standardColumn(), 174);
+    EXPECT_DOUBLE_EQ(fh->attendance(), 182);
+    EXPECT_FALSE(fh->scheduled);
+    // A calendar line's month records come from the day-shift hours, not from the schedule.
+    EXPECT_FALSE(lineOf(s, QStringLiteral("F"))->days[6].nightShift);
+}
+
+TEST_F(AttendanceSheetsTest, ScheduledFiguresFollowTheWorkedExample)
+{
+    exampleSchedule(QStringLiteral("A"));
+    const AttendancePeriod march{QDate(2024, 3, 1), QDate(2024, 3, 31)};
+    int nights = -1;
+    EXPECT_EQ(获取工作天数(db(), QStringLiteral("A"), march, {}, nights), 5);
+    EXPECT_EQ(nights, 1);
+    // The public holiday's shift is left out.
+    const std::set<QDate> publicDays{QDate(2024, 3, 8)};
+    EXPECT_EQ(获取工作天数(db(), QStringLiteral("A"), march, publicDays, nights), 4);
+    EXPECT_FLOAT_EQ(获取工作工时(db(), QStringLiteral("A"), march, publicDays, 1, nights), 35);
+    EXPECT_EQ(nights, 1);
+    EXPECT_EQ(获取工作天数(db(), QStringLiteral("X"), march, publicDays, nights), 0);
+    EXPECT_EQ(nights, 0);
+}
+
+TEST_F(AttendanceSheetsTest, ACutOffPeriodAcrossTheYearEnd)
+{
+    const qint64 k = unit();
+    db().exec(QStringLiteral("UPDATE 考勤部门设置 SET 考勤截止日期 = 25 WHERE 考勤ID = ?"), {k});
+    org(QStringLiteral("D1"), QStringLiteral("P1"));
+    person(QStringLiteral("A"), QStringLiteral("甲"));
+    person(QStringLiteral("N"), QStringLiteral("乙"));
+    member(k, QStringLiteral("A"), QStringLiteral("D1"), QStringLiteral("P1"), {});
+    member(k, QStringLiteral("N"), QStringLiteral("D1"), QStringLiteral("P1"), {});
+    holiday(202312, 30);
+    holiday(202312, 31);
+    holiday(202401, 1, QStringLiteral("国定假日"));
+    holiday(202312, 24);  // outside the period
+    shift(QStringLiteral("A"), QDate(2023, 12, 25), QStringLiteral("08:00"), QStringLiteral("17:00"));  // before it
+    shift(QStringLiteral("A"), QDate(2023, 12, 26), QStringLiteral("08:00"), QStringLiteral("17:00"));
+    shift(QStringLiteral("A"), QDate(2024, 1, 25), QStringLiteral("08:00"), QStringLiteral("17:00"));
+    shift(QStringLiteral("A"), QDate(2024, 1, 26), QStringLiteral("08:00"), QStringLiteral("17:00"));  // after it
+    settled(QStringLiteral("N"), QDate(2023, 12, 26), QStringLiteral("YB"), 1);
+    settled(QStringLiteral("N"), QDate(2023, 12, 25), QStringLiteral("YB"), 1);
+
+    const AttendanceSheet s = BuildMonthSheet(db(), k, 2024, 1, {}, false);
+    EXPECT_EQ(s.period.first, QDate(2023, 12, 26));
+    EXPECT_EQ(s.period.last, QDate(2024, 1, 25));
+    EXPECT_DOUBLE_EQ(lineOf(s, QStringLiteral("A"))->attendance(), 2);
+    // 31 days less the three non-working days inside the period.
+    EXPECT_DOUBLE_EQ(lineOf(s, QStringLiteral("N"))->attendance(), 28);
+    EXPECT_DOUBLE_EQ(lineOf(s, QStringLiteral("N"))->nightColumn(), 1);
+    EXPECT_EQ(lineOf(s, QStringLiteral("A"))->days.front().date, QDate(2023, 12, 26));
+}
+
+TEST_F(AttendanceSheetsTest, AMonthWithoutHolidayRowsBuildsNothing)
+{
+    const qint64 k = unit();
+    EXPECT_EQ(messageOf([&] { BuildMonthSheet(db(), k, 2024, 3, {}, false); }),
+              QStringLiteral("未设置2024年03月的节假日，请设置"));
+}
+
+TEST_F(AttendanceSheetsTest, DeductionsByUnitAndKindOfLine)
+{
+    struct Case {
+        double total;
+        const char* unit;
+        bool hoursLine;
+        double deducted;
+    };
+    const Case cases[] = {
+        {45, "分钟", false, 0.1}, {3, "小时", false, 0.4}, {3, "半天", false, 1.5}, {2, "天数", false, 2},
+        {2, "次数", false, 2},    {0.25, "", false, 0.25}, {45, "分钟", true, 45}, {2.25, "天数", true, 2.3},
+        {-3, "小时", false, -0.4},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(ItemDeduction(c.total, QString::fromUtf8(c.unit), c.hoursLine), c.deducted, 1e-9)
+            << c.total << ' ' << c.unit << ' ' << c.hoursLine;
+}
+
+TEST_F(AttendanceSheetsTest, MonthTotalsFromTheSettledDays)
+{
+    const qint64 k = unit();
+    marchCalendar();
+    standardItems();
+    org(QStringLiteral("D1"), QStringLiteral("P1"));
+    org(QStringLiteral("D1"), QStringLiteral("P2"));
+    struct Case {
+        const char* staffNo;
+        bool hours;
+        const char* code;
+        double quantity;
+        double attendance;  // from 26 days, or from 176 scheduled hours on the hours line
+        const char* column;
+        double shown;
+    };
+    const Case cases[] = {
+        {"B1", false, "MM", 45, 25.9, "MM", 45},
+        {"B2", false, "SJ", 3, 25.6, "SJ", 3},
+        {"B3", true, "MM", 45, 131, "MM", 45},
+        {"B4", false, "GX", 2, 24, nullptr, 0},
+        {"B5", true, "GX", 2, 160, nullptr, 0},
+        {"B6", false, "CD", 2, 26, "CD", 2},
+        {"B7", false, "00", 1, 26, nullptr, 0},
+        {"B8", false, "99", 1, 26, nullptr, 0},
+        {"B9", false, "DD", 4, 26, nullptr, 0},
+        {"B10", false, "ZZ", 4, 26, nullptr, 0},  // an item without a column
+    };
+    for (const Case& c : cases) {
+        const QString no = QString::fromUtf8(c.staffNo);
+        person(no, no);
+        Member m;
+        m.hours = c.hours;
+        member(k, no, QStringLiteral("D1"), QStringLiteral("P1"), m);
+        if (c.hours)  // 22 shifts of 9 hours less the break: 176
+            for (int d = 11; d <= 31; ++d)
+                shift(no, QDate(2024, 3, d), QStringLiteral("08:00"), QStringLiteral("17:00"));
+        if (c.hours)
+            shift(no, QDate(2024, 3, 1), QStringLiteral("08:00"), QStringLiteral("17:00"));
+        settled(no, QDate(2024, 3, 4), QString::fromUtf8(c.code), c.quantity);
+        settled(no, QDate(2024, 4, 1), QString::fromUtf8(c.code), 100);  // after the period
+    }
+    AttendanceSheet s = BuildMonthSheet(db(), k, 2024, 3, breakOf(1), false);
+    for (int run = 0; run < 2; ++run) {
+        for (const Case& c : cases) {
+            const SheetLine* l = lineOf(s, QString::fromUtf8(c.staffNo));
+            ASSERT_NE(l, nullptr);
+            EXPECT_NEAR(l->attendance(), c.attendance, 1e-9) << c.staffNo << " run " << run;
+            if (c.column)
+                EXPECT_DOUBLE_EQ(l->quantities.items.at(QString::fromUtf8(c.column)), c.shown) << c.staffNo;
+            else
+                EXPECT_TRUE(l->quantities.items.empty()) << c.staffNo;
+        }
+        RecomputeAllLines(db(), s);
+    }
+    for (int li = 0; li < static_cast<int>(s.lines.size()); ++li) {
+        const double before = s.lines[static_cast<size_t>(li)].attendance();
+        RecomputeLine(db(), s, li);
+        EXPECT_DOUBLE_EQ(s.lines[static_cast<size_t>(li)].attendance(), before) << "one line alone agrees";
+    }
+
+    // The cell editor's recalculation is the same one: typing the totals again changes nothing, and a
+    // new quantity deducts by its unit, public leave still counted.
+    SheetLine& gx = s.lines[static_cast<size_t>(lineOf(s, QStringLiteral("B4")) - s.lines.data())];
+    gx.quantities.items[QStringLiteral("SJ")] = 3;
+    gx.quantities.items[QStringLiteral("CD")] = 5;
+    RecalculateAttendance(s, gx);
+    EXPECT_NEAR(gx.attendance(), 26 - 2 - 0.4, 1e-9);
+}
+
+TEST_F(AttendanceSheetsTest, ADayItemCountsOnTheLineOfTheMembershipInForceThatDay)
+{
+    const qint64 k = unit();
+    marchCalendar();
+    standardItems();
+    org(QStringLiteral("D1"), QStringLiteral("P1"));
+    org(QStringLiteral("D1"), QStringLiteral("P2"));
+    org(QStringLiteral("D1"), QStringLiteral("P3"));
+    person(QStringLiteral("A"), QStringLiteral("甲"));
+    // P1 until the 15th, P2 from the 16th, and a second post P3 all month.
+    Member first;
+    first.end = QDate(2024, 3, 15);
+    member(k, QStringLiteral("A"), QStringLiteral("D1"), QStringLiteral("P1"), first);
+    Member then;
+    then.start = QDate(2024, 3, 16);
+    member(k, QStringLiteral("A"), QStringLiteral("D1"), QStringLiteral("P2"), then);
+    Member side;
+    side.kind = QStringLiteral("兼职岗位");
+    member(k, QStringLiteral("A"), QStringLiteral("D1"), QStringLiteral("P3"), side);
+    settled(QStringLiteral("A"), QDate(2024, 3, 4), QStringLiteral("SJ"), 8);
+    settled(QStringLiteral("A"), QDate(2024, 3, 20), QStringLiteral("SJ"), 4);
+
+    AttendanceSheet s = BuildMonthSheet(db(), k, 2024, 3, {}, false);
+    ASSERT_EQ(s.lines.size(), 3u);
+    EXPECT_DOUBLE_EQ(lineOf(s, QStringLiteral("A"), QStringLiteral("P1"))->quantities.items.at(QStringLiteral("SJ")), 8);
+    EXPECT_DOUBLE_EQ(lineOf(s, QStringLiteral("A"), QStringLiteral("P2"))->quantities.items.at(QStringLiteral("SJ")), 4);
+    EXPECT_TRUE(lineOf(s, QStringLiteral("A"), QStringLiteral("P3"))->quantities.items.empty());
+    EXPECT_DOUBLE_EQ(lineOf(s, QStringLiteral("A"), QStringLiteral("P1"))->attendance(), 25);
+}
+
+TEST_F(AttendanceSheetsTest, SaveAndOpenRoundTrip)
+{
+    const qint64 k = unit();
+    marchCalendar();
+    standardItems();
+    org(QStringLiteral("D1"), QStringLiteral("P1"));
+    org(QStringLiteral("D2"), QStringLiteral("P9"));
+    person(QStringLiteral("A"), QStringLiteral("甲"), QStringLiteral("C-A"));
+    person(QStringLiteral("H"), QStringLiteral("乙"));
+    person(QStringLiteral("Z"), QStringLiteral("丙"));
+    member(k, QStringLiteral("A"), QStringLiteral("D1"), QStringLiteral("P1"), {});
+    Member hours;
+    hours.hours = true;
+    hours.standard = 176;
+    member(k, QStringLiteral("H"), QStringLiteral("D1"), QStringLiteral("P1"), hours);
+    member(k, QStringLiteral("Z"), QStringLiteral("D2"), QStringLiteral("P9"), {});
+    exampleSchedule(QStringLiteral("A"));
+    exampleSchedule(QStringLiteral("H"));
+    settled(QStringLiteral("A"), QDate(2024, 3, 4), QStringLiteral("SJ"), 4);
+    settled(QStringLiteral("A"), QDate(2024, 3, 5), QStringLiteral("GX"), 1);
+    settled(QStringLiteral("H"), QDate(2024, 3, 4), QStringLiteral("MM"), 30);
+
+    AttendanceSheet s = BuildMonthSheet(db(), k, 2024, 3, breakOf(1), false);
+    ASSERT_EQ(s.lines.size(), 3u);
+    SaveNewAttendanceSheet(db(), s, QStringLiteral("D1"), QStringLiteral("考勤员"));
+    EXPECT_EQ(s.sheetNumber, QStringLiteral("00000001"));
+    EXPECT_EQ(s.state, kSheetUnsubmitted);
+    for (const SheetLine& l : s.lines)
+        EXPECT_NE(l.lineId, 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤记录")), 9) << "one row per line and item";
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤记录 WHERE 数量 = 0")), 7);
+    const auto head = SheetById(db(), s.sheetId);
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->month, QStringLiteral("202403"));
+    EXPECT_EQ(head->clerk, QStringLiteral("考勤员"));
+    EXPECT_EQ(head->deptCode, QStringLiteral("D1"));
+    EXPECT_FALSE(head->hoursBased);
+    EXPECT_EQ(head->state(), kSheetUnsubmitted);
+
+    // The employee Z has left the records since: his line still shows, by its codes.
+    db().exec(QStringLiteral("DELETE FROM 员工档案 WHERE 工号 = 'Z'"));
+    db().exec(QStringLiteral("DELETE FROM 岗位信息new WHERE 岗位代号 = 'P9'"));
+    AttendanceSheet o = OpenAttendanceSheet(db(), s.sheetId, false);
+    ASSERT_EQ(o.lines.size(), 3u);
+    EXPECT_EQ(o.sheetNumber, s.sheetNumber);
+    EXPECT_EQ(o.state, kSheetUnsubmitted);
+    for (size_t i = 0; i < 3; ++i) {
+        const SheetLine& a = s.lines[i];
+        const SheetLine& b = o.lines[i];
+        EXPECT_EQ(b.lineId, a.lineId);
+        EXPECT_EQ(b.staffNo, a.staffNo);
+        EXPECT_EQ(b.postCode, a.postCode);
+        EXPECT_EQ(b.countsHours, a.countsHours);
+        EXPECT_EQ(b.fixedHours, a.fixedHours);
+        EXPECT_EQ(b.scheduled, a.scheduled);
+        EXPECT_NEAR(b.attendance(), a.attendance(), 1e-9) << a.staffNo.toStdString();
+        EXPECT_NEAR(b.standardColumn(), a.standardColumn(), 1e-9);
+        EXPECT_NEAR(b.nightColumn(), a.nightColumn(), 1e-9);
+        EXPECT_NEAR(b.lineBaseHours, a.lineBaseHours, 1e-9);
+        for (const SheetItem& it : o.items) {
+            const auto qa = a.quantities.items.find(it.code);
+            EXPECT_NEAR(b.quantities.items.at(it.code), qa == a.quantities.items.end() ? 0 : qa->second, 1e-9);
+        }
+    }
+    EXPECT_EQ(o.lines[0].cardNo, QStringLiteral("C-A"));
+    EXPECT_EQ(o.lines[2].name, QString());
+    EXPECT_EQ(o.lines[2].postCode, QStringLiteral("P9"));
+    EXPECT_EQ(o.lines[0].days.size(), 31u);
+
+    // The editor on the opened sheet still deducts the day of public leave.
+    SheetLine& a = o.lines[0];
+    EXPECT_NEAR(a.attendance(), 4 - 0.5 - 1, 1e-9);
+    a.quantities.items[QStringLiteral("SJ")] = 1.5;
+    RecalculateAttendance(o, a);
+    EXPECT_NEAR(a.attendance(), 4 - 0.2 - 1, 1e-9);
+    a.quantities.items[QStringLiteral("CD")] = 0;
+    SaveOpenAttendanceSheet(db(), o);
+    EXPECT_DOUBLE_EQ(db().scalar(QStringLiteral("SELECT 数量 FROM 考勤记录 WHERE 详细ID = ? AND 考勤项目编号 = 'SJ'"), {a.lineId}).toDouble(),
+                     1.5);
+    EXPECT_NEAR(db().scalar(QStringLiteral("SELECT 出勤天数 FROM 考勤表详细 WHERE 详细ID = ?"), {a.lineId}).toDouble(), 2.8, 1e-9);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤表详细")), 3) << "saving again updates";
+
+    // Submitted on another workstation: no more saving or deleting.
+    db().exec(QStringLiteral("UPDATE 考勤表 SET 提交日期 = ?"), {QDateTime(today, QTime(9, 0))});
+    EXPECT_EQ(messageOf([&] { SaveOpenAttendanceSheet(db(), o); }), QStringLiteral("考勤表已经提交，不能再修改！"));
+    EXPECT_FALSE(messageOf([&] { DeleteAttendanceSheet(db(), o.sheetId); }).isEmpty());
+    EXPECT_EQ(OpenAttendanceSheet(db(), o.sheetId, false).state, kSheetInApproval);
+}
+
+TEST_F(AttendanceSheetsTest, StateTexts)
+{
+    const QDateTime t(today, QTime(9, 0));
+    EXPECT_EQ(SheetStateText({}, {}, false), QStringLiteral("未提交"));
+    EXPECT_EQ(SheetStateText(t, {}, true), QStringLiteral("审批中"));
+    EXPECT_EQ(SheetStateText(t, t, true), QStringLiteral("审批结束（审批通过）"));
+    EXPECT_EQ(SheetStateText(t, t, false), QStringLiteral("审批结束（审批未通过）"));
+}
+
+TEST_F(AttendanceSheetsTest, NumbersFollowTheLargestSerialAndSkipNumbersInUse)
+{
+    const qint64 k = unit();
+    const SheetHeader h{k, QStringLiteral("D1"), QStringLiteral("202403"), QStringLiteral("考勤员"), false};
+    InsertedSheet first = InsertSheetHeader(db(), h);
+    EXPECT_EQ(first.number, QStringLiteral("00000001"));
+    EXPECT_EQ(first.serial, 1);
+    for (int i = 2; i <= 7; ++i)
+        InsertSheetHeader(db(), h);
+    db().exec(QStringLiteral("UPDATE 考勤表 SET 考勤表编号 = '00000008' WHERE 流水号 = 5"));
+    const InsertedSheet next = InsertSheetHeader(db(), SheetHeader{k, QStringLiteral("D1"), QStringLiteral("202403"),
+                                                                   QStringLiteral("考勤员"), true});
+    EXPECT_EQ(next.number, QStringLiteral("00000009"));
+    EXPECT_EQ(next.serial, 9);
+    EXPECT_EQ(SheetById(db(), next.id)->hoursBased, true);
+    // The hours sheet is not among the day sheets of the group.
+    EXPECT_EQ(SheetsOfYear(db(), k, 2024).size(), 7u);
+    EXPECT_EQ(SheetsOfYear(db(), k, 2024, true).size(), 1u);
+    EXPECT_EQ(SheetsOfMonth(db(), k, 2024, 3).size(), 7u);
+    EXPECT_TRUE(SheetsOfYear(db(), k, 2023).empty());
+}
+
+TEST_F(AttendanceSheetsTest, TwoWorkstationsSavingAtOnceGetTwoNumbers)
+{
+    const qint64 k = unit();
+    // An hours sheet already holds the first number of the one series.
+    InsertSheetHeader(db(), SheetHeader{k, QStringLiteral("D1"), QStringLiteral("202402"), QStringLiteral("甲"), true});
+    std::array<InsertedSheet, 2> got;
+    const auto refusals = onTwoWorkstations([&](Database& conn, int ws) {
+        Transaction tx(conn);
+        got[static_cast<size_t>(ws)] =
+            InsertSheetHeader(conn, SheetHeader{k, QStringLiteral("D1"), QStringLiteral("202403"), QStringLiteral("乙"), ws == 1});
+        tx.commit();
+    });
+    EXPECT_EQ(refusals[0], QString());
+    EXPECT_EQ(refusals[1], QString());
+    EXPECT_NE(got[0].number, got[1].number);
+    QStringList numbers{got[0].number, got[1].number};
+    numbers.sort();
+    EXPECT_EQ(numbers, (QStringList{QStringLiteral("00000002"), QStringLiteral("00000003")}));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(DISTINCT 考勤表编号) FROM 考勤表")), 3);
+}
+
+TEST_F(AttendanceSheetsTest, AFailedSaveWritesNothingAndKeepsTheSheetItReplaces)
+{
+    const qint64 k = unit();
+    marchCalendar();
+    standardItems();
+    org(QStringLiteral("D1"), QStringLiteral("P1"));
+    person(QStringLiteral("A"), QStringLiteral("甲"));
+    person(QStringLiteral("B"), QStringLiteral("乙"));
+    member(k, QStringLiteral("A"), QStringLiteral("D1"), QStringLiteral("P1"), {});
+    member(k, QStringLiteral("B"), QStringLiteral("D1"), QStringLiteral("P1"), {});
+    AttendanceSheet old = BuildMonthSheet(db(), k, 2024, 3, {}, false);
+    SaveNewAttendanceSheet(db(), old, QStringLiteral("D1"), QStringLiteral("考勤员"));
+
+    AttendanceSheet s = BuildMonthSheet(db(), k, 2024, 3, {}, false);
+    s.replacesSheetId = old.sheetId;
+    // Two columns of one code: the second line's item rows clash with the unique index.
+    s.items.push_back(s.items.front());
+    EXPECT_THROW(SaveNewAttendanceSheet(db(), s, QStringLiteral("D1"), QStringLiteral("考勤员")), DbError);
+    EXPECT_EQ(s.sheetId, 0);
+    EXPECT_EQ(s.state, kSheetNew);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤表")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤表详细")), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤记录")), 6);
+    EXPECT_TRUE(SheetById(db(), old.sheetId));
+
+    // Without the fault the new sheet replaces the old one in the same save.
+    s.items.pop_back();
+    SaveNewAttendanceSheet(db(), s, QStringLiteral("D1"), QStringLiteral("考勤员"));
+    EXPECT_FALSE(SheetById(db(), old.sheetId));
+    // The replaced sheet is gone before the number is taken, so its number is free again.
+    EXPECT_EQ(s.sheetNumber, QStringLiteral("00000001"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤表详细")), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤记录")), 6);
+
+    AttendanceSheet empty;
+    empty.unitId = k;
+    EXPECT_EQ(messageOf([&] { SaveNewAttendanceSheet(db(), empty, QStringLiteral("D1"), QStringLiteral("考勤员")); }),
+              QStringLiteral("没有任何数据，不能保存为新的考勤表"));
+}
+
+TEST_F(AttendanceSheetsTest, DeletingAndRebuildingAnUnsubmittedSheet)
+{
+    const qint64 k = unit();
+    marchCalendar();
+    standardItems();
+    org(QStringLiteral("D1"), QStringLiteral("P1"));
+    person(QStringLiteral("A"), QStringLiteral("甲"));
+    member(k, QStringLiteral("A"), QStringLiteral("D1"), QStringLiteral("P1"), {});
+    AttendanceSheet s = BuildMonthSheet(db(), k, 2024, 3, {}, false);
+    SaveNewAttendanceSheet(db(), s, QStringLiteral("D1"), QStringLiteral("考勤员"));
+
+    // A member added since: the rebuilt sheet has his line, under the same number.
+    person(QStringLiteral("B"), QStringLiteral("乙"));
+    member(k, QStringLiteral("B"), QStringLiteral("D1"), QStringLiteral("P1"), {});
+    settled(QStringLiteral("A"), QDate(2024, 3, 4), QStringLiteral("SJ"), 8);
+    const AttendanceSheet r = 重建考勤表(db(), s.sheetId, {}, false);
+    EXPECT_EQ(r.sheetNumber, s.sheetNumber);
+    ASSERT_EQ(r.lines.size(), 2u);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤表详细 WHERE 考勤表编号 = ?"), {s.sheetNumber}), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤表详细 WHERE 详细ID = ?"), {s.lines[0].lineId}), 0);
+    EXPECT_DOUBLE_EQ(db().scalar(QStringLiteral("SELECT 数量 FROM 考勤记录 WHERE 详细ID = ? AND 考勤项目编号 = 'SJ'"),
+                                 {r.lines[0].lineId}).toDouble(), 8);
+    EXPECT_DOUBLE_EQ(db().scalar(QStringLiteral("SELECT 出勤天数 FROM 考勤表详细 WHERE 详细ID = ?"), {r.lines[0].lineId}).toDouble(), 25);
+
+    DeleteAttendanceSheet(db(), s.sheetId);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤表")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤表详细")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤记录")), 0);
+}
+
+} // namespace
