@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QString>
 
+#include <limits>
 #include <vector>
 
 class Database;
@@ -21,6 +22,7 @@ struct PayslipItem {
     bool 参数项 = false;
     double 基础金额 = 0;  // as loaded, before attendance, formulas, corrections and tax
     double 金额 = 0;      // current amount
+    double stored = std::numeric_limits<double>::quiet_NaN();  // the amount in the stored payslip; NaN: none
 };
 
 struct PayslipRow {

@@ -253,21 +253,19 @@ double 获取考勤数据(Database& db, const QString& staffNo, const QString& i
 // ---------------------------------------------------------------------------------------------------------
 // The calculator
 
-namespace {
-
-struct Mapping {
+// An attendance item's mapping to a pay item of a structure.
+struct PayslipAttendanceMapping {
     int itemSymbol = -1;
     QString itemCode;
     const CompiledFormula* formula = nullptr;
     int decimals = 2;
 };
 
-struct LayoutEntry {
+// The compiled items of lines holding the same items, with one evaluator for them.
+struct PayslipLayoutEntry {
     std::unique_ptr<PayItemLayout> layout;
     std::unique_ptr<PayLineEvaluator> evaluator;
 };
-
-} // namespace
 
 struct PayslipCalculator::Impl {
     FormulaEngine engine;
@@ -279,18 +277,18 @@ struct PayslipCalculator::Impl {
     QHash<QString, std::vector<int>> sheetLinesOfStaff;
     QSet<QString> heldElsewhere;  // staff + '\x1f' + post under another type's roster in the month
     // structure code -> attendance symbol -> mappings
-    QHash<QString, std::unordered_map<int, std::vector<Mapping>>> mappings;
+    QHash<QString, std::unordered_map<int, std::vector<PayslipAttendanceMapping>>> mappings;
     QSet<QString> mappedItems;  // structure code + '\x1f' + lower-case item code
     std::unordered_map<QString, double> bonuses;
     std::unordered_map<qint64, bool> taxedRows;
-    std::unordered_map<QString, std::unique_ptr<LayoutEntry>> layouts;
-    std::vector<LayoutEntry*> lineLayouts;
+    std::unordered_map<QString, std::unique_ptr<PayslipLayoutEntry>> layouts;
+    std::vector<PayslipLayoutEntry*> lineLayouts;
     std::vector<std::vector<int>> lineSheets;  // per sheet row: its sheet lines
     AttendanceQuantities quantities;
 
     void Load(Database& db, const PayslipPeriod& period);
     void Assign(const std::vector<PayslipRow>& rows);
-    LayoutEntry& LayoutOf(const PayslipRow& row);
+    PayslipLayoutEntry& LayoutOf(const PayslipRow& row);
     const ParamValues& ParamsOf(qint64 membership) const
     {
         const auto it = paramValues.find(membership);
@@ -336,7 +334,7 @@ void PayslipCalculator::Impl::Load(Database& db, const PayslipPeriod& period)
     mappings.clear();
     mappedItems.clear();
     for (const SqlRow& r : db.rows(QStringLiteral("SELECT 结构编号, 工资项目编号, 考勤项目编号, 设定公式, 精度 FROM 工资项目对应考勤项目 ORDER BY ID"))) {
-        Mapping m;
+        PayslipAttendanceMapping m;
         m.itemCode = r.text(u"工资项目编号").trimmed();
         m.itemSymbol = engine.Symbol(m.itemCode);
         m.formula = &engine.Compile(FormulaKind::Attendance, r.text(u"设定公式"));
@@ -385,7 +383,7 @@ void PayslipCalculator::Impl::Assign(const std::vector<PayslipRow>& rows)
     }
 }
 
-LayoutEntry& PayslipCalculator::Impl::LayoutOf(const PayslipRow& row)
+PayslipLayoutEntry& PayslipCalculator::Impl::LayoutOf(const PayslipRow& row)
 {
     QString key;
     key.reserve(int(row.items.size()) * 16);
@@ -403,7 +401,7 @@ LayoutEntry& PayslipCalculator::Impl::LayoutOf(const PayslipRow& row)
         defs.reserve(row.items.size());
         for (const PayslipItem& item : row.items)
             defs.push_back({item.项目编号, item.公式, item.精度});
-        auto entry = std::make_unique<LayoutEntry>();
+        auto entry = std::make_unique<PayslipLayoutEntry>();
         entry->layout = std::make_unique<PayItemLayout>(engine, defs);
         entry->evaluator = std::make_unique<PayLineEvaluator>(*entry->layout, noParams);
         it = layouts.emplace(key, std::move(entry)).first;
@@ -579,10 +577,10 @@ std::vector<PayslipProblem> PayslipCalculator::ComputeLine(int index)
         problems.push_back({row.员工编号.trimmed(), row.姓名, item, message});
     };
     const ParamValues& params = impl_->ParamsOf(row.对应ID);
-    LayoutEntry*& cached = impl_->lineLayouts[size_t(index)];
+    PayslipLayoutEntry*& cached = impl_->lineLayouts[size_t(index)];
     if (!cached)
         cached = &impl_->LayoutOf(row);
-    LayoutEntry& entry = *cached;
+    PayslipLayoutEntry& entry = *cached;
     const PayItemLayout& layout = *entry.layout;
 
     // 1. Attendance amounts: each mapped quantity's formula times the quantity, rounded per quantity.
@@ -606,7 +604,7 @@ std::vector<PayslipProblem> PayslipCalculator::ComputeLine(int index)
                     const auto found = structure->find(symbol);
                     if (found == structure->end())
                         continue;
-                    for (const Mapping& m : found->second) {
+                    for (const PayslipAttendanceMapping& m : found->second) {
                         const int item = layout.IndexOf(m.itemCode);
                         if (item < 0)
                             continue;

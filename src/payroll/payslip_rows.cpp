@@ -78,7 +78,7 @@ StoredPayslip LoadStoredPayslip(Database& db, const QString& slipNo)
                    item.项目编号 = r.text(u"工资项目编号");
                    item.项目名称 = r.text(u"工资项目名称");
                    item.基础金额 = r.number(u"基础金额");
-                   item.金额 = r.number(u"金额");
+                   item.金额 = item.stored = r.number(u"金额");
                    item.计税项 = r.integer(u"计税项") == 1;
                    item.扣项 = r.integer(u"扣项") == 1;
                    item.显示项 = r.integer(u"显示项") == 1;

@@ -173,8 +173,11 @@ bool SavePayslip(Database& db, PayslipSheet& sheet, const ClerkUser& clerk, cons
                 if (line.exec({r.应发金额, r.实发金额, r.入卡金额, r.实际入卡金额, TextOrNull(r.卡号), TextOrNull(r.单位名称),
                                TextOrNull(r.对方账号), r.划账金额, r.明细ID, slipNo}) != 1)
                     throw AppError(kStaleMessage);
-                for (const PayslipItem& it : r.items)
-                    item.exec({it.金额, r.明细ID, it.项目编号});
+                // Only the amounts that differ from the stored ones.
+                for (const PayslipItem& it : r.items) {
+                    if (!(it.金额 == it.stored))
+                        item.exec({it.金额, r.明细ID, it.项目编号});
+                }
                 lineIds.push_back(r.明细ID);
             }
             if (progress && !progress(total, total))
@@ -189,7 +192,10 @@ bool SavePayslip(Database& db, PayslipSheet& sheet, const ClerkUser& clerk, cons
     sheet.slipNo = slipNo;
     sheet.revision = revision;
     sheet.mode = PayslipSaveMode::Update;
-    for (size_t i = 0; i < sheet.rows.size(); ++i)
+    for (size_t i = 0; i < sheet.rows.size(); ++i) {
         sheet.rows[i].明细ID = lineIds[i];
+        for (PayslipItem& it : sheet.rows[i].items)
+            it.stored = it.金额;
+    }
     return true;
 }
