@@ -13,7 +13,7 @@ QString PayslipNumber(const PayMonth& month, qint64 serial)
 namespace {
 
 constexpr int kItemColumns = 17;
-constexpr int kItemsPerStatement = 100;
+constexpr int kItemsPerStatement = 50;  // 850 values: within SQLite's oldest limit of 999
 
 QString ItemInsertSql(int rows)
 {

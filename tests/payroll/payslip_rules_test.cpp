@@ -326,3 +326,27 @@ TEST_F(PayslipTest, OlderAttendanceCalculationFromFixedColumns)
 }
 
 } // namespace
+
+namespace {
+
+// Item rows go in statements of many rows: a full statement, several and a remainder.
+TEST_F(PayslipTest, ManyItemRowsAreSavedWhole)
+{
+    std::vector<std::string> codes;
+    codes.reserve(60);
+    for (int i = 0; i < 60; ++i)
+        codes.push_back(QStringLiteral("Y%1").arg(i, 2, 10, QLatin1Char('0')).toStdString());
+    std::vector<ItemSpec> specs;
+    for (const std::string& c : codes)
+        specs.push_back({c.c_str(), "y", 1, "", "分", true, false, false, false});
+    items(member("T1", "E1", "D1", "P1", "S1 管理", 100, 1), specs);
+    items(member("T1", "E2", "D1", "P2", "S1 管理", 100, 1), specs);
+    PayslipCalculator calc(db());
+    calc.Build(request(may()));
+    ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk()));
+    EXPECT_EQ(count("工资单项目明细"), 120);
+    EXPECT_EQ(IntegerOf(db().scalar("SELECT MAX(序) FROM 工资单项目明细")), 59);
+    EXPECT_EQ(NumberOf(db().scalar("SELECT SUM(金额) FROM 工资单项目明细")), 120);
+}
+
+} // namespace
