@@ -1,6 +1,7 @@
 #include "payroll/ApprovalPayslipView.h"
 
 #include "payroll/PayPrecision.h"
+#include "payroll/PayslipRow.h"
 #include "platform/Database.h"
 #include "platform/TypedText.h"
 
@@ -10,41 +11,34 @@
 
 ApprovalPayslip LoadApprovalPayslip(Database& db, const QString& slipNo)
 {
+    StoredPayslip stored = LoadStoredPayslip(db, slipNo);
     ApprovalPayslip slip;
-    slip.remark = TextOf(db.scalar(QStringLiteral("SELECT 说明 FROM 工资单 WHERE 工资单编号 = ?"), {slipNo}));
-    const QString sql = QStringLiteral(
-        "SELECT L.明细ID, L.对应ID, L.部门编号, L.岗位编号, L.员工编号, L.姓名, L.工资结构, L.应发金额, L.实发金额, L.实际入卡金额, "
-        "L.划账金额, L.卡号, L.单位名称, L.对方账号, D.职能部门名称, P.岗位名称, "
-        "I.工资项目编号, I.工资项目名称, I.显示项, I.金额, I.精度 "
-        "FROM 工资单明细 L INNER JOIN 工资单项目明细 I ON I.明细ID = L.明细ID "
-        "LEFT JOIN 职能部门new D ON D.职能部门编号 = L.部门编号 "
-        "LEFT JOIN 岗位信息new P ON P.岗位代号 = L.岗位编号 "
-        "WHERE L.工资单编号 = ? ORDER BY L.明细ID, I.工资项目编号");
-    qint64 current = -1;
-    db.forEach(sql, {slipNo}, [&](const SqlRow& r) {
-        const qint64 lineId = r.integer(u"明细ID");
-        if (lineId != current) {
-            current = lineId;
-            ApprovalPayslipLine l;
-            l.lineId = lineId;
-            l.membershipId = r.integer(u"对应ID");
-            l.deptText = r.isNull(u"职能部门名称") ? r.text(u"部门编号") : r.text(u"职能部门名称");
-            l.postText = r.isNull(u"岗位名称") ? r.text(u"岗位编号") : r.text(u"岗位名称");
-            l.staffNo = r.text(u"员工编号");
-            l.name = r.text(u"姓名");
-            l.structure = r.text(u"工资结构");
-            l.gross = r.number(u"应发金额");
-            l.net = r.number(u"实发金额");
-            l.cardActual = r.number(u"实际入卡金额");
-            l.transfer = r.number(u"划账金额");
-            l.cardNo = r.text(u"卡号");
-            l.agency = r.text(u"单位名称");
-            l.account = r.text(u"对方账号");
-            slip.lines.push_back(std::move(l));
-        }
-        slip.lines.back().items.push_back({r.text(u"工资项目编号"), r.text(u"工资项目名称"), r.integer(u"显示项") == 1,
-                                           r.number(u"金额"), r.text(u"精度")});
-    });
+    slip.remark = stored.说明;
+    slip.lines.reserve(stored.rows.size());
+    for (PayslipRow& row : stored.rows) {
+        ApprovalPayslipLine l;
+        l.lineId = row.明细ID;
+        l.membershipId = row.对应ID;
+        l.deptText = row.部门名称.isEmpty() ? row.部门编号 : row.部门名称;
+        l.postText = row.岗位名称.isEmpty() ? row.岗位编号 : row.岗位名称;
+        l.staffNo = row.员工编号;
+        l.name = row.姓名;
+        l.structure = row.工资结构;
+        l.gross = row.应发金额;
+        l.net = row.实发金额;
+        l.cardActual = row.实际入卡金额;
+        l.transfer = row.划账金额;
+        l.cardNo = row.卡号;
+        l.agency = row.单位名称;
+        l.account = row.对方账号;
+        l.items.reserve(row.items.size());
+        for (const PayslipItem& item : row.items)
+            l.items.push_back({item.项目编号, item.项目名称, item.显示项, item.金额, item.精度});
+        // The approvers' columns run by item code.
+        std::stable_sort(l.items.begin(), l.items.end(),
+                         [](const ApprovalPayslipItem& a, const ApprovalPayslipItem& b) { return a.code < b.code; });
+        slip.lines.push_back(std::move(l));
+    }
     return slip;
 }
 

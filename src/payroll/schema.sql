@@ -261,7 +261,8 @@ CREATE TABLE IF NOT EXISTS 工资单 (
     代缴所得税 NUMERIC(18,4),
     作废日期 DATE,
     作废人 VARCHAR(50),
-    作废原因 TEXT
+    作废原因 TEXT,
+    修订号 INTEGER NOT NULL DEFAULT 0
 );
 CREATE UNIQUE INDEX IF NOT EXISTS uq_payroll_slip_number ON 工资单 (工资单编号);
 CREATE INDEX IF NOT EXISTS ix_payroll_slip_type ON 工资单 (工资单类别编号, 年月, 发放日期);
@@ -334,9 +335,11 @@ CREATE TABLE IF NOT EXISTS 工资入卡划账信息修改 (
     对方账号 VARCHAR(50),
     单位名称 VARCHAR(50),
     CzyDH VARCHAR(50),
-    UpdateDate TIMESTAMP
+    UpdateDate TIMESTAMP,
+    对应ID INTEGER
 );
-CREATE UNIQUE INDEX IF NOT EXISTS uq_payroll_cardfix_key ON 工资入卡划账信息修改 (工资单类别, 日期, 工号);
+-- A kept correction belongs to one line: an employee on two posts keeps one row per roster row.
+CREATE UNIQUE INDEX IF NOT EXISTS uq_payroll_cardfix_line ON 工资入卡划账信息修改 (工资单类别, 日期, 工号, 对应ID);
 
 CREATE TABLE IF NOT EXISTS 工资修改值 (
     ID @IDENTITY@,
@@ -346,9 +349,10 @@ CREATE TABLE IF NOT EXISTS 工资修改值 (
     工资项目 VARCHAR(50) NOT NULL,
     值 NUMERIC(18,4),
     CzyDH VARCHAR(50),
-    UpdateDate TIMESTAMP
+    UpdateDate TIMESTAMP,
+    对应ID INTEGER
 );
-CREATE UNIQUE INDEX IF NOT EXISTS uq_payroll_itemfix_key ON 工资修改值 (工资单类别, 日期, 工号, 工资项目);
+CREATE UNIQUE INDEX IF NOT EXISTS uq_payroll_itemfix_line ON 工资修改值 (工资单类别, 日期, 工号, 对应ID, 工资项目);
 
 -- One tax record per employee and payslip, so a second payslip of the month keeps its own.
 CREATE TABLE IF NOT EXISTS 员工个人所得税 (

@@ -1,0 +1,201 @@
+// A month's payslip of 20,000 employees x 60 items: build (parameters, approved attendance, roster lines and
+// items, kept corrections, formulas, tax) and the new save, beside a raw insert of the same lines and item
+// rows in the same run (one prepared statement, one row per execution, one transaction).
+// x_insert = (build + save) / raw insert (target: within 2x). Also a rebuild save and an in-place save,
+// and the process's peak memory.
+#include "company_generator.h"
+#include "payroll_generator.h"
+
+#include "payroll/PayslipComputation.h"
+#include "payroll/PayslipSave.h"
+#include "payroll/TaxSettings.h"
+#include "platform/Connections.h"
+#include "platform/Database.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kItems = 60;
+
+struct PayslipWorld {
+    PayrollStats stats;
+    ClerkUser clerk;
+};
+
+QString Code(int i)
+{
+    return QStringLiteral("%1").arg(i + 1, 4, 10, QLatin1Char('0'));
+}
+
+const PayslipWorld& world()
+{
+    static const PayslipWorld w = [] {
+        auto db = OpenBenchDatabase();
+        const CompanyStats company = GenerateCompany(*db, CompanyShape{20000, 1000, 6, 1});
+        PayrollShape shape;
+        shape.structures = 3;
+        shape.itemsPerStructure = kItems;
+        shape.storedPayslip = false;
+        PayslipWorld out{GeneratePayroll(*db, company, shape), {}};
+        Transaction t(*db);
+        for (const char* table : {"所得税设置", "工资项目对应考勤项目", "考勤表", "考勤表详细", "考勤记录", "奖金单详细", "工资修改值",
+                                  "工资入卡划账信息修改"})
+            db->exec(QStringLiteral("DELETE FROM %1").arg(QString::fromUtf8(table)));
+        // Formulas: five arithmetic over items, five IF over parameters and 月份; 0060 the tax item, 0059 and
+        // 0058 deductions, 0050-0057 fed by attendance.
+        const char* const formulas[] = {
+            "[0001]*0.1", "[0002]+[0003]", "([0004]-[0005])/2", "[0011]*1.5", "[0001]+[0012]",
+            "if {工龄} >= 10 then\r\n[0001]*0.05\r\nelse\r\n[0001]*0.02\r\nend",
+            "if {月份} = 5 then\r\n300\r\nelse\r\n0\r\nend",
+            "if {司龄} > 24 and {年龄} < 60 then\r\n[0002]*0.1\r\nelseif {日工资} > 0 then\r\n50\r\nelse\r\n10\r\nend",
+            "if {年龄} >= 0 then\r\n[0016]+1\r\nend",
+            "if [0001] > 1000 then\r\n[0001]*0.01\r\nelse\r\n0\r\nend",
+        };
+        for (int f = 0; f < 10; ++f)
+            db->exec(QStringLiteral("UPDATE 工资福利待遇 SET 公式 = ? WHERE 项目编号 = ?"), {QString::fromUtf8(formulas[f]), Code(20 + f)});
+        db->exec(QStringLiteral("UPDATE 工资福利待遇 SET 扣项 = 1, 应发项 = 0, 计税项 = 0, 金额 = 0 WHERE 项目编号 = ?"), {Code(59)});
+        db->exec(QStringLiteral("UPDATE 工资福利待遇 SET 扣项 = 1, 应发项 = 0 WHERE 项目编号 IN (?, ?)"), {Code(57), Code(58)});
+        db->exec(QStringLiteral("UPDATE 工资单类型对应员工 SET 日工资 = 150"));
+        WriteSystemSetting(*db, kTaxItemSetting, Code(59));
+        WriteSystemSetting(*db, kTaxThresholdSetting, QStringLiteral("5000"));
+        const double brackets[][4] = {{0, 3000, 3, 0}, {3000, 12000, 10, 210}, {12000, 25000, 20, 1410}, {25000, 1e9, 25, 2660}};
+        for (const auto& b : brackets)
+            db->exec(QStringLiteral("INSERT INTO 所得税设置 (基数开始值, 基数结束值, 适用税率, 速算扣除数) VALUES (?, ?, ?, ?)"),
+                     {b[0], b[1], b[2], b[3]});
+        // Four attendance mappings per structure.
+        for (int s = 1; s <= 3; ++s)
+            for (int m = 0; m < 4; ++m)
+                db->exec(QStringLiteral("INSERT INTO 工资项目对应考勤项目 (结构编号, 工资项目编号, 考勤项目编号, 设定公式, 精度) VALUES (?, ?, ?, ?, '分')"),
+                         {QStringLiteral("JG%1").arg(s, 2, 10, QLatin1Char('0')), Code(49 + m), QStringLiteral("Q%1").arg(m),
+                          m == 3 ? QStringLiteral("if [0000] > 20 then\r\n{日工资}*0.2\r\nelse\r\n{日工资}*0.1\r\nend")
+                                 : QStringLiteral("{日工资}*0.5")});
+        // One approved sheet, five quantities per employee.
+        db->exec(QStringLiteral("INSERT INTO 考勤表 (考勤表编号, 考勤ID, 考勤年月, 审批日期, 审批通过, 流水号, 按小时) VALUES ('K0000001', 1, '202405', ?, 1, 1, 0)"),
+                 {QDateTime(QDate(2024, 5, 31), QTime(9, 0))});
+        SqlStatement line(*db, QStringLiteral("INSERT INTO 考勤表详细 (考勤表编号, 员工编号, 部门编号, 岗位编号, 出勤天数, 实际出勤小时) "
+                                              "VALUES ('K0000001', ?, ?, ?, 21, 168) RETURNING 详细ID"));
+        SqlStatement qty(*db, QStringLiteral("INSERT INTO 考勤记录 (详细ID, 考勤项目编号, 数量) VALUES (?, ?, ?)"));
+        SqlStatement bonus(*db, QStringLiteral("INSERT INTO 奖金单详细 (奖金单编号, 员工编号, 日期, 金额, 计算所得税, 全年分摊) VALUES ('B1', ?, ?, 500, 1, 0)"));
+        int n = 0;
+        for (const SqlRow& r : db->rows(QStringLiteral("SELECT 员工编号, 部门编号, 岗位编号 FROM 工资单类型对应员工 WHERE 工资单类型编号 = ?"),
+                                        {out.stats.typeCode})) {
+            const qint64 id = line.rows({r.text(u"员工编号"), r.text(u"部门编号"), r.text(u"岗位编号")}).front().integer(u"详细ID");
+            for (int q = 0; q < 5; ++q)
+                qty.exec({id, QStringLiteral("Q%1").arg(q), (n + q) % 4});
+            if (n++ % 5 == 0)
+                bonus.exec({r.text(u"员工编号"), QDate(2024, 5, 3)});
+        }
+        const auto clerk = db->row(QStringLiteral("SELECT 部门编号, 岗位编号, 员工编号 FROM 工资事务处理人设置 WHERE 工资单类型编号 = ?"),
+                                   {out.stats.typeCode});
+        out.clerk = {clerk->text(u"部门编号"), clerk->text(u"岗位编号"), clerk->text(u"员工编号")};
+        t.commit();
+        db->exec(QStringLiteral("ANALYZE"));
+        SetMainConnection(std::move(db));
+        SetClockForTests(QDateTime(QDate(2024, 5, 20), QTime(9, 0)));
+        return out;
+    }();
+    return w;
+}
+
+double PeakMemoryMb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+void ClearPayslips(Database& db)
+{
+    Transaction t(db);
+    db.exec(QStringLiteral("DELETE FROM 工资单项目明细"));
+    db.exec(QStringLiteral("DELETE FROM 工资单明细"));
+    db.exec(QStringLiteral("DELETE FROM 工资单"));
+    t.commit();
+}
+
+void BM_PayslipBuildAndSave(benchmark::State& state)
+{
+    const PayslipWorld& w = world();
+    Database& db = MainConnection();
+    const PayslipPeriod period = *PayslipPeriod::Of(w.stats.typeCode, 2024, 5, 10);
+    for (auto _ : state) {
+        ClearPayslips(db);
+        QElapsedTimer t;
+        t.start();
+        PayslipCalculator calc(db);
+        PayslipBuildRequest request;
+        request.period = period;
+        request.keepCorrections = [] { return true; };
+        const auto built = calc.Build(request);
+        const auto taxed = calc.ApplyTax();
+        const double build = t.nsecsElapsed() / 1e9;
+        t.restart();
+        SavePayslip(db, calc.sheet(), w.clerk);
+        const double save = t.nsecsElapsed() / 1e9;
+
+        // A rebuild of the stored payslip, then an in-place save.
+        t.restart();
+        PayslipCalculator again(db);
+        request.rebuildSlipNo = calc.sheet().slipNo;
+        request.rebuildRevision = calc.sheet().revision;
+        again.Build(request);
+        again.ApplyTax();
+        SavePayslip(db, again.sheet(), w.clerk);
+        const double rebuild = t.nsecsElapsed() / 1e9;
+        t.restart();
+        SavePayslip(db, again.sheet(), w.clerk);
+        const double inPlace = t.nsecsElapsed() / 1e9;
+
+        // The baseline: the same lines and item rows, one row per execution.
+        std::int64_t itemRows = 0;
+        ClearPayslips(db);
+        t.restart();
+        {
+            Transaction tx(db);
+            SqlStatement line(db, QStringLiteral("INSERT INTO 工资单明细 (工资单编号, 工资结构, 对应ID, 部门编号, 岗位编号, 员工编号, 姓名, 应发金额, "
+                                                 "实发金额, 入卡金额, 实际入卡金额, 卡号, 全部入卡, 单位名称, 对方账号, 划账金额) "
+                                                 "VALUES ('RAW', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING 明细ID"));
+            SqlStatement item(db, QStringLiteral("INSERT INTO 工资单项目明细 (明细ID, 工资单编号, 部门编号, 岗位编号, 员工编号, 工资项目编号, "
+                                                 "工资项目名称, 基础金额, 金额, 计税项, 扣项, 显示项, 应发项, 参数项, 公式, 精度, 序) "
+                                                 "VALUES (?, 'RAW', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+            for (const PayslipRow& r : calc.sheet().rows) {
+                const qint64 id = line.rows({r.工资结构, r.对应ID, r.部门编号, r.岗位编号, r.员工编号, r.姓名, r.应发金额, r.实发金额,
+                                             r.入卡金额, r.实际入卡金额, r.卡号, r.全部入卡 ? 1 : 0, r.单位名称, r.对方账号, r.划账金额})
+                                      .front()
+                                      .integer(u"明细ID");
+                int j = 0;
+                for (const PayslipItem& it : r.items) {
+                    item.exec({id, r.部门编号, r.岗位编号, r.员工编号, it.项目编号, it.项目名称, it.基础金额, it.金额, it.计税项 ? 1 : 0,
+                               it.扣项 ? 1 : 0, it.显示项 ? 1 : 0, it.应发项 ? 1 : 0, it.参数项 ? 1 : 0, it.公式, it.精度, j++});
+                    ++itemRows;
+                }
+            }
+            tx.commit();
+        }
+        const double raw = t.nsecsElapsed() / 1e9;
+
+        state.counters["lines"] = static_cast<double>(calc.sheet().rows.size());
+        state.counters["item_rows"] = static_cast<double>(itemRows);
+        state.counters["problems"] = static_cast<double>(built.problems.size() + taxed.problems.size());
+        state.counters["build_s"] = build;
+        state.counters["save_s"] = save;
+        state.counters["rebuild_save_s"] = rebuild;
+        state.counters["inplace_save_s"] = inPlace;
+        state.counters["raw_insert_s"] = raw;
+        state.counters["x_insert"] = (build + save) / raw;
+        state.counters["peak_mb"] = PeakMemoryMb();
+    }
+    ClearPayslips(db);
+}
+BENCHMARK(BM_PayslipBuildAndSave)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace

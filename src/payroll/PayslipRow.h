@@ -1,0 +1,75 @@
+// A payslip line as the payslip, its approval and its payout hold it, and the one reader of stored
+// payslips. A line holds the items it has (at most kMaxStructureLines), in their order.
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+#include <limits>
+#include <vector>
+
+class Database;
+
+struct PayslipItem {
+    QString 项目编号;
+    QString 项目名称;
+    QString 公式;  // empty: a fixed amount
+    QString 精度;  // 元, 角, else 分
+    bool 显示项 = false;
+    bool 应发项 = false;
+    bool 扣项 = false;
+    bool 计税项 = false;
+    bool 参数项 = false;
+    double 基础金额 = 0;  // as loaded, before attendance, formulas, corrections and tax
+    double 金额 = 0;      // current amount
+    double stored = std::numeric_limits<double>::quiet_NaN();  // the amount in the stored payslip; NaN: none
+};
+
+struct PayslipRow {
+    qint64 对应ID = 0;
+    QString 员工编号;  // as stored on the roster row
+    QString 姓名;
+    QString 部门编号;
+    QString 岗位编号;
+    QString 部门名称;  // for display; empty when the department is gone
+    QString 岗位名称;
+    QString 工资结构;  // "code name"
+    std::vector<PayslipItem> items;
+    double 应发金额 = 0;
+    double 实发金额 = 0;
+    bool 全部入卡 = false;
+    double 入卡金额 = 0;      // the card amount asked for (roster row or the clerk's correction)
+    double 实际入卡金额 = 0;  // what the card gets
+    QString 单位名称;
+    QString 对方账号;
+    double 划账金额 = 0;
+    QString 卡号;
+    qint64 明细ID = 0;  // 0 until stored
+    double 个人所得税 = 0;
+    bool 计税 = false;  // the roster row carries the employee's tax
+
+    // The item with the code (any case), or -1.
+    int ItemIndex(const QString& code) const;
+};
+
+// The state of a stored payslip.
+inline const QString kSlipUnsubmitted = QStringLiteral("未提交");
+inline const QString kSlipInApproval = QStringLiteral("审批中");
+inline const QString kSlipApproved = QStringLiteral("审批通过");
+inline const QString kSlipRejected = QStringLiteral("审批未通过");
+
+struct StoredPayslip {
+    QString 工资单编号;
+    QString 工资单类别编号;
+    QString 年月;
+    int 发放日期 = 0;
+    QString 说明;
+    QDate 提交审批日期;
+    QDate 作废日期;
+    int revision = 0;  // raised by every save
+    QString state;     // one of the four texts above
+    std::vector<PayslipRow> rows;  // lines in 明细ID order, items in 序 order
+};
+
+// The payslip with its lines and items; nullopt-like empty number when there is none.
+StoredPayslip LoadStoredPayslip(Database& db, const QString& slipNo);

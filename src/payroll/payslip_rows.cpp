@@ -1,0 +1,92 @@
+#include "payroll/PayslipRow.h"
+
+#include "platform/Database.h"
+
+#include <unordered_map>
+
+int PayslipRow::ItemIndex(const QString& code) const
+{
+    const QString key = code.trimmed();
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i].项目编号.trimmed().compare(key, Qt::CaseInsensitive) == 0)
+            return int(i);
+    }
+    return -1;
+}
+
+StoredPayslip LoadStoredPayslip(Database& db, const QString& slipNo)
+{
+    StoredPayslip slip;
+    const auto head = db.row(QStringLiteral("SELECT 工资单编号, 工资单类别编号, 年月, 发放日期, 说明, 提交审批日期, 审批日期, 审批通过, "
+                                            "作废日期, 修订号 FROM 工资单 WHERE 工资单编号 = ?"),
+                             {slipNo});
+    if (!head)
+        return slip;
+    slip.工资单编号 = head->text(u"工资单编号");
+    slip.工资单类别编号 = head->text(u"工资单类别编号");
+    slip.年月 = head->text(u"年月");
+    slip.发放日期 = int(head->integer(u"发放日期"));
+    slip.说明 = head->text(u"说明");
+    slip.提交审批日期 = head->date(u"提交审批日期");
+    slip.作废日期 = head->date(u"作废日期");
+    slip.revision = int(head->integer(u"修订号"));
+    if (!slip.提交审批日期.isValid())
+        slip.state = kSlipUnsubmitted;
+    else if (head->isNull(u"审批日期"))
+        slip.state = kSlipInApproval;
+    else
+        slip.state = head->integer(u"审批通过") == 1 ? kSlipApproved : kSlipRejected;
+
+    std::unordered_map<qint64, size_t> lineOf;
+    db.forEach(QStringLiteral("SELECT L.明细ID, L.对应ID, L.部门编号, L.岗位编号, L.员工编号, L.姓名, L.工资结构, L.应发金额, "
+                              "L.实发金额, L.入卡金额, L.实际入卡金额, L.全部入卡, L.划账金额, L.卡号, L.单位名称, L.对方账号, L.所得税, "
+                              "D.职能部门名称, P.岗位名称 FROM 工资单明细 L "
+                              "LEFT JOIN 职能部门new D ON D.职能部门编号 = L.部门编号 "
+                              "LEFT JOIN 岗位信息new P ON P.岗位代号 = L.岗位编号 "
+                              "WHERE L.工资单编号 = ? ORDER BY L.明细ID"),
+               {slipNo}, [&](const SqlRow& r) {
+                   PayslipRow row;
+                   row.明细ID = r.integer(u"明细ID");
+                   row.对应ID = r.integer(u"对应ID");
+                   row.部门编号 = r.text(u"部门编号");
+                   row.岗位编号 = r.text(u"岗位编号");
+                   row.员工编号 = r.text(u"员工编号");
+                   row.姓名 = r.text(u"姓名");
+                   row.工资结构 = r.text(u"工资结构");
+                   row.应发金额 = r.number(u"应发金额");
+                   row.实发金额 = r.number(u"实发金额");
+                   row.入卡金额 = r.number(u"入卡金额");
+                   row.实际入卡金额 = r.number(u"实际入卡金额");
+                   row.全部入卡 = r.integer(u"全部入卡") != 0;
+                   row.划账金额 = r.number(u"划账金额");
+                   row.卡号 = r.text(u"卡号");
+                   row.单位名称 = r.text(u"单位名称");
+                   row.对方账号 = r.text(u"对方账号");
+                   row.个人所得税 = r.number(u"所得税");
+                   row.部门名称 = r.text(u"职能部门名称");
+                   row.岗位名称 = r.text(u"岗位名称");
+                   lineOf.emplace(row.明细ID, slip.rows.size());
+                   slip.rows.push_back(std::move(row));
+               });
+    db.forEach(QStringLiteral("SELECT 明细ID, 工资项目编号, 工资项目名称, 基础金额, 金额, 计税项, 扣项, 显示项, 应发项, 参数项, 公式, 精度 "
+                              "FROM 工资单项目明细 WHERE 工资单编号 = ? ORDER BY 明细ID, 序"),
+               {slipNo}, [&](const SqlRow& r) {
+                   const auto it = lineOf.find(r.integer(u"明细ID"));
+                   if (it == lineOf.end())
+                       return;
+                   PayslipItem item;
+                   item.项目编号 = r.text(u"工资项目编号");
+                   item.项目名称 = r.text(u"工资项目名称");
+                   item.基础金额 = r.number(u"基础金额");
+                   item.金额 = item.stored = r.number(u"金额");
+                   item.计税项 = r.integer(u"计税项") == 1;
+                   item.扣项 = r.integer(u"扣项") == 1;
+                   item.显示项 = r.integer(u"显示项") == 1;
+                   item.应发项 = r.integer(u"应发项") == 1;
+                   item.参数项 = r.integer(u"参数项") == 1;
+                   item.公式 = r.text(u"公式");
+                   item.精度 = r.text(u"精度");
+                   slip.rows[it->second].items.push_back(std::move(item));
+               });
+    return slip;
+}

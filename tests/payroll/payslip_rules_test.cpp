@@ -1,0 +1,352 @@
+// The payslip's line rules, kept corrections, failures and the guarded saves.
+#include "payslip_fixture.h"
+
+#include "shell/CurrentUser.h"
+
+namespace {
+
+// Flags and floors of one line: gross counts 应发项 (a deduction negative), net every item but parameters,
+// neither below 0; the card gets what is asked, at most net less the transfer.
+TEST_F(PayslipTest, LineFlagsAndFloors)
+{
+    struct Case {
+        const char* label;
+        std::vector<ItemSpec> items;
+        int allToCard;
+        double card, transfer;
+        double gross, net, actual;
+    };
+    const std::vector<Case> cases{
+        {"no items", {}, 0, 0, 0, 0, 0, 0},
+        {"gross deduction", {{"1", "a", 100, "", "分", true, false, false, false}, {"2", "b", 30, "", "分", true, false, true, false}}, 1, 0, 0, 70, 70, 70},
+        {"parameter in gross only", {{"1", "a", 100, "", "分", true, false, false, true}, {"2", "b", 10, "", "分", false, false, false, false}}, 0, 5, 0, 100, 10, 5},
+        {"deductions above income", {{"1", "a", 100, "", "分", true, false, false, false}, {"2", "b", 300, "", "分", true, false, true, false}}, 1, 0, 0, 0, 0, 0},
+        {"card above net", {{"1", "a", 100, "", "分", true, false, false, false}}, 0, 500, 0, 100, 100, 100},
+        {"card and transfer", {{"1", "a", 100, "", "分", true, false, false, false}}, 1, 0, 30, 100, 100, 70},
+        {"formula over attendance-free item", {{"1", "a", 100, "", "分", true, false, false, false}, {"2", "b", 9, "[1]/3", "角", true, false, false, false}}, 0, 0, 0, 133.3, 133.3, 0},
+    };
+    std::vector<qint64> ids;
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString staff = QStringLiteral("F%1").arg(++n);
+        employee(staff, staff);
+        const qint64 id = member("T1", staff, "D1", "P1", "S9 测试", 0, 0);
+        db().exec("UPDATE 工资单类型对应员工 SET 全部入卡 = ?, 入卡金额 = ?, 划账金额 = ? WHERE 对应ID = ?", {c.allToCard, c.card, c.transfer, id});
+        items(id, c.items);
+        ids.push_back(id);
+    }
+    PayslipCalculator calc(db());
+    EXPECT_TRUE(calc.Build(request(may())).problems.empty());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const PayslipRow& r = rowOf(calc.sheet(), ids[i]);
+        EXPECT_DOUBLE_EQ(r.应发金额, cases[i].gross) << cases[i].label;
+        EXPECT_DOUBLE_EQ(r.实发金额, cases[i].net) << cases[i].label;
+        EXPECT_DOUBLE_EQ(r.实际入卡金额, cases[i].actual) << cases[i].label;
+    }
+}
+
+TEST_F(PayslipTest, FailuresAreReportedWithEmployeeAndItem)
+{
+    const qint64 id = member("T1", "E1", "D1", "P1", "S1 管理", 100, 1);
+    items(id, {{"001", "a", 100, "", "分", true, false, false, false},
+               {"002", "b", 0, "[099]*2", "分", true, false, false, false},
+               {"003", "c", 0, "[003]+1", "分", true, false, false, false},
+               {"004", "d", 0, "[001]+", "分", true, false, false, false}});
+    PayslipCalculator calc(db());
+    const auto result = calc.Build(request(may()));
+    ASSERT_EQ(result.problems.size(), 3u);
+    for (const PayslipProblem& p : result.problems) {
+        EXPECT_EQ(p.staffNo, QStringLiteral("E1"));
+        EXPECT_EQ(p.name, QStringLiteral("甲"));
+    }
+    EXPECT_EQ(result.problems[0].itemCode, QStringLiteral("002"));
+    EXPECT_TRUE(result.problems[0].Text().contains(QStringLiteral("099"))) << result.problems[0].Text().toStdString();
+    EXPECT_EQ(result.problems[1].itemCode, QStringLiteral("003"));
+    EXPECT_EQ(result.problems[2].itemCode, QStringLiteral("004"));
+
+    // 202 items in force on one line are refused by name; an empty roster gives a message.
+    const qint64 big = member("T1", "E2", "D1", "P2", "S1 管理", 100, 1);
+    std::vector<std::string> codes;
+    std::vector<ItemSpec> many;
+    codes.reserve(202);
+    for (int i = 0; i < 202; ++i)
+        codes.push_back(QStringLiteral("X%1").arg(i, 3, 10, QLatin1Char('0')).toStdString());
+    for (const std::string& c : codes)
+        many.push_back({c.c_str(), "x", 1, "", "分", true, false, false, false});
+    items(big, many);
+    EXPECT_TRUE(messageOf([&] { calc.Build(request(may())); }).contains(QStringLiteral("E2 乙")));
+    EXPECT_FALSE(messageOf([&] { calc.Build(request(may("T2"))); }).isEmpty());
+}
+
+TEST_F(PayslipTest, TaxItemThatIsNoFixedDeductionIsReported)
+{
+    const qint64 id = member("T1", "E1", "D1", "P1", "S2 操作", 100, 1);
+    std::vector<ItemSpec> specs = s2Items();
+    items(id, specs);
+    PayslipCalculator calc(db());
+    calc.Build(request(may()));
+    db().exec("INSERT INTO 工资项目对应考勤项目 (结构编号, 工资项目编号, 考勤项目编号, 设定公式, 精度) VALUES ('S2', '007', 'A1', '1', '分')");
+    calc.Build(request(may()));
+    EXPECT_EQ(calc.ApplyTax().problems.size(), 1u);
+    db().exec("DELETE FROM 工资项目对应考勤项目 WHERE 工资项目编号 = '007'");
+    db().exec("UPDATE 工资福利待遇 SET 扣项 = 0 WHERE 项目编号 = '007'");
+    calc.Build(request(may()));
+    EXPECT_EQ(calc.ApplyTax().problems.size(), 1u);
+    WriteSystemSetting(db(), kTaxItemSetting, "");
+    PayslipCalculator unset(db());
+    unset.Build(request(may()));
+    EXPECT_EQ(messageOf([&] { unset.ApplyTax(); }), kNoTaxItemMessage);
+}
+
+TEST_F(PayslipTest, AttendanceOfAPostPaidUnderAnotherTypeStaysThere)
+{
+    const qint64 mine = member("T1", "E1", "D1", "P1", "S2 操作", 100, 1);
+    items(mine, s2Items());
+    member("T2", "E1", "D1", "P2", "S2 操作", 100, 0);
+    const QString k = sheet(true);
+    quantity(k, "E1", "P2", "A1", 4);   // paid under T2
+    quantity(k, "E1", "P9", "A1", 1);   // a post on no roster: his first line
+    PayslipCalculator calc(db());
+    calc.Build(request(may()));
+    EXPECT_EQ(amountOf(rowOf(calc.sheet(), mine), "102"), 50);
+}
+
+class PayslipCorrections : public PayslipTest {
+protected:
+    qint64 a = 0, b = 0;
+    void SetUp() override
+    {
+        PayslipTest::SetUp();
+        a = member("T1", "E1", "D1", "P1", "S1 管理", 100, 1);
+        items(a, s1Items());
+        b = member("T1", "E1", "D1", "P2", "S2 操作", 80, 0);
+        items(b, s2Items());
+        db().exec("UPDATE 工资单类型对应员工 SET 卡号 = 'C-ROSTER', 对方账号 = 'ACC', 入卡金额 = 100 WHERE 对应ID = ?", {b});
+    }
+};
+
+TEST_F(PayslipCorrections, KeptPerLineAndOnlyChangedFieldsReturn)
+{
+    CurrentStaffNo() = QStringLiteral("E9");
+    PayslipCalculator calc(db());
+    calc.Build(request(may()));
+    const auto index = [&](qint64 id) {
+        for (size_t i = 0; i < calc.sheet().rows.size(); ++i)
+            if (calc.sheet().rows[i].对应ID == id)
+                return int(i);
+        return -1;
+    };
+    const int la = index(a), lb = index(b);
+    calc.CorrectItem(la, calc.sheet().rows[size_t(la)].ItemIndex("001"), 4000);      // fixed: kept
+    calc.CorrectItem(la, calc.sheet().rows[size_t(la)].ItemIndex("003"), 1);         // formula: computed again
+    calc.CorrectItem(lb, calc.sheet().rows[size_t(lb)].ItemIndex("101"), 1500);      // the second post's own row
+    calc.CorrectItem(lb, calc.sheet().rows[size_t(lb)].ItemIndex("101"), 1600);      // same row again
+    calc.CorrectCard(lb, CardField::Transfer, "10");
+    calc.CorrectCard(lb, CardField::CardAmount, "200");
+    EXPECT_EQ(messageOf([&] { calc.CorrectCard(lb, CardField::CardAmount, "99999"); }), QStringLiteral("入卡金额不能大于实发金额"));
+    EXPECT_EQ(messageOf([&] { calc.CorrectCard(lb, CardField::Transfer, "abc"); }), QStringLiteral("非法数据"));
+    EXPECT_EQ(count("工资修改值"), 3);
+    EXPECT_EQ(count("工资入卡划账信息修改"), 1);
+    EXPECT_EQ(db().scalar("SELECT CzyDH FROM 工资修改值 WHERE 工资项目 = '101'").toString(), QStringLiteral("E9"));
+    EXPECT_EQ(DateOf(db().scalar("SELECT UpdateDate FROM 工资修改值 WHERE 工资项目 = '101'")), QDate(2024, 5, 15));
+
+    int asked = 0;
+    PayslipCalculator again(db());
+    again.Build(request(may(), true, &asked));
+    EXPECT_EQ(asked, 1);
+    const PayslipRow& ra = rowOf(again.sheet(), a);
+    const PayslipRow& rb = rowOf(again.sheet(), b);
+    EXPECT_EQ(amountOf(ra, "001"), 4000);
+    EXPECT_EQ(amountOf(ra, "003"), 400) << "a formula item is computed, not kept";
+    EXPECT_EQ(amountOf(rb, "101"), 1600);
+    EXPECT_EQ(rb.划账金额, 10);
+    EXPECT_EQ(rb.入卡金额, 200);
+    EXPECT_EQ(rb.实际入卡金额, 200);
+    EXPECT_EQ(rb.卡号, QStringLiteral("C-ROSTER")) << "a field never changed keeps the roster's value";
+    EXPECT_EQ(rb.对方账号, QStringLiteral("ACC"));
+
+    PayslipCalculator declined(db());
+    declined.Build(request(may(), false));
+    EXPECT_EQ(amountOf(rowOf(declined.sheet(), a), "001"), 3000);
+    EXPECT_EQ(rowOf(declined.sheet(), b).划账金额, 0);
+}
+
+TEST_F(PayslipCorrections, CardAmountCappedByTheComputation)
+{
+    PayslipCalculator calc(db());
+    calc.Build(request(may()));
+    db().exec("INSERT INTO 工资入卡划账信息修改 (工资单类别, 日期, 工号, 对应ID, 入卡金额) VALUES ('T1', '20240510', 'E1', ?, 5000)", {b});
+    db().exec("UPDATE 工资福利待遇 SET 金额 = 300 WHERE 对应ID = ? AND 项目编号 = '101'", {b});
+    PayslipCalculator again(db());
+    again.Build(request(may()));
+    EXPECT_EQ(rowOf(again.sheet(), b).实际入卡金额, 300);
+}
+
+class PayslipSaves : public PayslipTest {
+protected:
+    void SetUp() override
+    {
+        PayslipTest::SetUp();
+        items(member("T1", "E1", "D1", "P1", "S2 操作", 100, 1), s2Items());
+        items(member("T1", "E2", "D1", "P2", "S2 操作", 100, 1), s2Items());
+    }
+};
+
+TEST_F(PayslipSaves, NumbersRunOnAndSkipTakenOnes)
+{
+    db().exec("INSERT INTO 工资单 (工资单编号, 工资单类别编号, 年月, 发放日期, 流水号) VALUES ('202405-00000001', 'T2', '202405', 10, 0)");
+    PayslipCalculator calc(db());
+    calc.Build(request(may()));
+    ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk()));
+    EXPECT_EQ(calc.sheet().slipNo, QStringLiteral("202405-00000002"));
+    EXPECT_EQ(IntegerOf(db().scalar("SELECT 流水号 FROM 工资单 WHERE 工资单编号 = '202405-00000002'")), 2);
+    EXPECT_EQ(PayslipNumber(*PayMonth::FromText("202202"), 1), QStringLiteral("202202-00000001"));
+}
+
+TEST_F(PayslipSaves, AFailedSaveWritesNothing)
+{
+    PayslipCalculator calc(db());
+    calc.Build(request(may()));
+    calc.sheet().rows.back().items.push_back(calc.sheet().rows.back().items.front());  // a duplicate item key
+    EXPECT_THROW(SavePayslip(db(), calc.sheet(), clerk()), AppError);
+    EXPECT_EQ(count("工资单"), 0);
+    EXPECT_EQ(count("工资单明细"), 0);
+    EXPECT_EQ(count("工资单项目明细"), 0);
+    EXPECT_TRUE(calc.sheet().slipNo.isEmpty());
+    EXPECT_EQ(calc.sheet().rows.front().明细ID, 0);
+
+    // A stop before the commit changes nothing either.
+    calc.Build(request(may()));
+    int calls = 0;
+    EXPECT_FALSE(SavePayslip(db(), calc.sheet(), clerk(), [&](int, int) { return ++calls < 2; }));
+    EXPECT_EQ(count("工资单"), 0);
+    EXPECT_EQ(count("工资单项目明细"), 0);
+    // And a stopped build leaves the sheet as it was.
+    const size_t rows = calc.sheet().rows.size();
+    db().exec("UPDATE 工资福利待遇 SET 金额 = 1");
+    PayslipBuildRequest stop = request(may());
+    stop.progress = [](int, int) { return false; };
+    EXPECT_TRUE(calc.Build(stop).stopped);
+    EXPECT_EQ(calc.sheet().rows.size(), rows);
+    EXPECT_EQ(amountOf(calc.sheet().rows.front(), "101"), 1000);
+}
+
+TEST_F(PayslipSaves, RefusedForAnotherClerk)
+{
+    PayslipCalculator calc(db());
+    calc.Build(request(may()));
+    EXPECT_EQ(messageOf([&] { SavePayslip(db(), calc.sheet(), {"D2", "P3", "E8"}); }), kNotClerkMessage);
+    EXPECT_EQ(count("工资单"), 0);
+}
+
+TEST_F(PayslipSaves, TwoWorkstationsBuildingTheSamePeriod)
+{
+    const auto failures = onTwoWorkstations([&](Database& conn, int) {
+        PayslipCalculator calc(conn);
+        calc.Build(request(may()));
+        SavePayslip(conn, calc.sheet(), clerk());
+    });
+    EXPECT_EQ(count("工资单"), 1);
+    const int refused = (failures[0].isEmpty() ? 0 : 1) + (failures[1].isEmpty() ? 0 : 1);
+    EXPECT_EQ(refused, 1) << failures[0].toStdString() << " / " << failures[1].toStdString();
+    EXPECT_EQ(failures[0] + failures[1], kUnsubmittedExists);
+}
+
+TEST_F(PayslipSaves, StaleAndSubmittedPayslipsAreNotWritten)
+{
+    PayslipCalculator calc(db());
+    calc.Build(request(may()));
+    ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk()));
+    PayslipCalculator first(db()), second(db());
+    first.Open(calc.sheet().slipNo);
+    second.Open(calc.sheet().slipNo);
+    first.sheet().rows[0].items[0].金额 = 7;
+    ASSERT_TRUE(SavePayslip(db(), first.sheet(), clerk()));
+    second.sheet().rows[0].items[0].金额 = 8;
+    EXPECT_EQ(messageOf([&] { SavePayslip(db(), second.sheet(), clerk()); }), kStaleMessage);
+    EXPECT_EQ(NumberOf(db().scalar("SELECT 金额 FROM 工资单项目明细 WHERE 明细ID = ? AND 序 = 0", {first.sheet().rows[0].明细ID})), 7);
+
+    db().exec("UPDATE 工资单 SET 提交审批日期 = '2024-05-20'");
+    EXPECT_EQ(messageOf([&] { SavePayslip(db(), first.sheet(), clerk()); }), kSubmittedMessage);
+    PayslipCalculator other(db());
+    EXPECT_EQ(messageOf([&] { other.Build(request(may())); }), kInApprovalExists);
+    db().exec("UPDATE 工资单 SET 审批日期 = '2024-05-21', 审批通过 = 0");
+    EXPECT_EQ(messageOf([&] { other.Build(request(may())); }), QString()) << "a rejected payslip does not count";
+    db().exec("UPDATE 工资单 SET 审批通过 = 1");
+    EXPECT_EQ(messageOf([&] { other.Build(request(may())); }), kApprovedExists);
+    EXPECT_EQ(messageOf([&] { other.Build(request(*PayslipPeriod::Of("T1", 2024, 5, 25))); }), QString()) << "another pay day";
+}
+
+TEST_F(PayslipSaves, BonusesPerEmployeeAndGrouped)
+{
+    bonus("E1", 100, QDate(2024, 4, 10), 1, 0);
+    bonus("E1", 50, QDate(2024, 5, 31), 1, 0);
+    bonus("E1", 70, QDate(2024, 6, 1), 1, 0);
+    bonus("E2", 30, QDate(2024, 5, 1), 1, 0, QDate(2024, 5, 2));
+    bonus("E3", 30, QDate(2024, 5, 1), 1, 0);  // not on the roster
+    const PayMonth m = *PayMonth::FromText("202405");
+    EXPECT_EQ(获取奖金金额(db(), "E1", m), 150);
+    EXPECT_EQ(获取奖金金额(db(), "E2", m), 0);
+    const auto grouped = UntaxedBonusesOfType(db(), "T1", m);
+    EXPECT_EQ(grouped.size(), 1u);
+    EXPECT_EQ(grouped.at("E1"), 150);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PayslipTest, OlderAttendanceCalculationFromFixedColumns)
+{
+    const qint64 id = member("T1", "E1", "D1", "P1", "S1 管理", 80, 1);
+    const QString k = sheet(true), draft = sheet(false);
+    quantity(k, "E1", "P1", "A1", 2, 21);
+    quantity(draft, "E1", "P1", "A1", 9, 21);
+    const char* const rows[] = {
+        "INSERT INTO 工资项目对应考勤项目 (结构编号, 工资项目编号, 考勤项目编号, 固定, 固定金额) VALUES ('S1', 'X1', 'A1', 1, 10)",
+        "INSERT INTO 工资项目对应考勤项目 (结构编号, 工资项目编号, 考勤项目编号, 日工资, 计算比例) VALUES ('S1', 'X1', 'A1', 1, 50)",
+        "INSERT INTO 工资项目对应考勤项目 (结构编号, 工资项目编号, 考勤项目编号, 小时工资, 计算比例, 精度) VALUES ('S1', 'X1', 'A1', 1, 100, '角')",
+        "INSERT INTO 工资项目对应考勤项目 (结构编号, 工资项目编号, 考勤项目编号, 工资项目, 工资项目名称, 计算比例) VALUES ('S1', 'X1', 'A1', 1, '出勤天数', 10)",
+        "INSERT INTO 工资项目对应考勤项目 (结构编号, 工资项目编号, 考勤项目编号, 工资项目, 工资项目名称, 计算比例) VALUES ('S1', 'X1', 'A1', 1, '基本工资', 10)",
+    };
+    for (const char* sql : rows)
+        db().exec(QString::fromUtf8(sql));
+    PayslipRow row;
+    row.items.push_back({"001", QStringLiteral("基本工资"), {}, {}, true, true, false, true, false, 1000, 1000});
+    // 20 + 80 + 20 + 4.2 + 200
+    EXPECT_DOUBLE_EQ(获取考勤数据(db(), "E1", "X1", id, *PayMonth::FromText("202405"), row), 324.2);
+    EXPECT_EQ(获取考勤数据(db(), "E1", "X1", id, *PayMonth::FromText("202404"), row), 0);
+
+    const auto lines = ReadApprovedAttendance(db(), "T1", *PayMonth::FromText("202405"));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].staffNo, QStringLiteral("E1"));
+    EXPECT_EQ(lines[0].attendedDays, 21);
+    ASSERT_EQ(lines[0].quantities.size(), 1u);
+    EXPECT_EQ(lines[0].quantities[0].second, 2);
+}
+
+} // namespace
+
+namespace {
+
+// Item rows go in statements of many rows: a full statement, several and a remainder.
+TEST_F(PayslipTest, ManyItemRowsAreSavedWhole)
+{
+    std::vector<std::string> codes;
+    codes.reserve(60);
+    for (int i = 0; i < 60; ++i)
+        codes.push_back(QStringLiteral("Y%1").arg(i, 2, 10, QLatin1Char('0')).toStdString());
+    std::vector<ItemSpec> specs;
+    for (const std::string& c : codes)
+        specs.push_back({c.c_str(), "y", 1, "", "分", true, false, false, false});
+    items(member("T1", "E1", "D1", "P1", "S1 管理", 100, 1), specs);
+    items(member("T1", "E2", "D1", "P2", "S1 管理", 100, 1), specs);
+    PayslipCalculator calc(db());
+    calc.Build(request(may()));
+    ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk()));
+    EXPECT_EQ(count("工资单项目明细"), 120);
+    EXPECT_EQ(IntegerOf(db().scalar("SELECT MAX(序) FROM 工资单项目明细")), 59);
+    EXPECT_EQ(NumberOf(db().scalar("SELECT SUM(金额) FROM 工资单项目明细")), 120);
+}
+
+} // namespace

@@ -1,0 +1,195 @@
+// Building, correcting, taxing and saving a month's payslip, figures worked out by hand.
+#include "payslip_fixture.h"
+
+namespace {
+
+class PayslipEndToEnd : public PayslipTest {
+protected:
+    qint64 m1 = 0, m2 = 0, m3 = 0, m3b = 0, m4 = 0;
+
+    void SetUp() override
+    {
+        PayslipTest::SetUp();
+        // E1 on two posts: P1 under S1 (taxed, all to card), P2 under S2 (card amount 500).
+        m1 = member("T1", "E1", "D1", "P1", "S1 管理", 100, 1);
+        db().exec("UPDATE 工资单类型对应员工 SET 全部入卡 = 1 WHERE 对应ID = ?", {m1});
+        items(m1, s1Items());
+        m2 = member("T1", "E1", "D1", "P2", "S2 操作", 80, 0);
+        db().exec("UPDATE 工资单类型对应员工 SET 入卡金额 = 500 WHERE 对应ID = ?", {m2});
+        items(m2, s2Items());
+        // E2: card amount above net, a transfer of 100, no work date (工龄 0), an item of another pay day.
+        m3 = member("T1", "E2", "D2", "P3", "S1 管理", 200, 1);
+        db().exec("UPDATE 工资单类型对应员工 SET 入卡金额 = 99999, 划账金额 = 100 WHERE 对应ID = ?", {m3});
+        items(m3, s1Items());
+        items(m3, {{"009", "其他日", 777, "", "分", true, true, false, false}}, "202001", 25);
+        // E3: a daily wage of 2.008, two approved sheets each giving 1.004.
+        m3b = member("T1", "E3", "D1", "P2", "S2 操作", 2.008, 1);
+        items(m3b, s2Items());
+        // E4: membership ending in the month; 001 changed from May; 008 ended in May.
+        m4 = member("T1", "E4", "D1", "P1", "S1 管理", 100, 1, QDate(2020, 1, 1), QDate(2024, 5, 20));
+        items(m4, s1Items());
+        db().exec("UPDATE 工资福利待遇 SET 终止日期 = '2024-05-01' WHERE 对应ID = ? AND 项目编号 = '001'", {m4});
+        db().exec("UPDATE 工资福利待遇 SET 终止日期 = '2024-05-31' WHERE 对应ID = ? AND 项目编号 = '008'", {m4});
+        items(m4, {{"001", "基本工资", 5000, "", "分", true, true, false, false}}, "202405");
+        // Not paid in May: a membership starting in June, one ended in April.
+        items(member("T1", "E4", "D1", "P2", "S2 操作", 100, 0, QDate(2024, 6, 1)), s2Items());
+        items(member("T1", "E2", "D1", "P2", "S2 操作", 100, 0, QDate(2020, 1, 1), QDate(2024, 4, 30)), s2Items());
+
+        const QString a = sheet(true), b = sheet(true), unapproved = sheet(false), april = sheet(true, "202404");
+        quantity(a, "E1", "P1", "A1", 2);
+        quantity(a, "E1", "P2", "A1", 1);
+        quantity(a, "E3", "P2", "A1", 1);
+        quantity(b, "E3", "P2", "A1", 1);
+        quantity(unapproved, "E1", "P1", "A1", 5);
+        quantity(april, "E1", "P1", "A1", 7);
+
+        bonus("E1", 100, QDate(2024, 4, 10), 1, 0);
+        bonus("E1", 1000, QDate(2024, 6, 1), 1, 0);             // after the month
+        bonus("E1", 1000, QDate(2024, 5, 1), 1, 1);             // spread over the year
+        bonus("E1", 1000, QDate(2024, 5, 1), 0, 0);             // tax free
+        bonus("E1", 1000, QDate(2024, 3, 1), 1, 0, QDate(2024, 3, 31));  // settled
+    }
+
+    void expectBuilt(const PayslipSheet& s)
+    {
+        ASSERT_EQ(s.rows.size(), 5u);
+        const PayslipRow& r1 = rowOf(s, m1);
+        EXPECT_EQ(amountOf(r1, "001"), 3000);
+        EXPECT_EQ(amountOf(r1, "002"), 200);    // 工龄 14
+        EXPECT_EQ(amountOf(r1, "003"), 300);    // 月份 5
+        EXPECT_EQ(amountOf(r1, "004"), 100);    // 2 approved days x 100 x 0.5
+        EXPECT_EQ(amountOf(r1, "005"), 100);    // 99.9 at 元
+        EXPECT_EQ(r1.应发金额, 3550);
+        EXPECT_EQ(r1.实发金额, 3480);
+        EXPECT_EQ(r1.实际入卡金额, 3480);
+        const PayslipRow& r2 = rowOf(s, m2);
+        EXPECT_EQ(amountOf(r2, "102"), 40);     // the P2 sheet line on the P2 payslip line
+        EXPECT_EQ(r2.实发金额, 1040);
+        EXPECT_EQ(r2.实际入卡金额, 500);
+        const PayslipRow& r3 = rowOf(s, m3);
+        EXPECT_EQ(amountOf(r3, "002"), 100);
+        EXPECT_EQ(amountOf(r3, "009"), -999999) << "another pay day";
+        EXPECT_EQ(r3.应发金额, 3550);
+        EXPECT_EQ(r3.实发金额, 3480);
+        EXPECT_EQ(r3.实际入卡金额, 3380) << "capped at net less the transfer";
+        const PayslipRow& r4 = rowOf(s, m3b);
+        EXPECT_DOUBLE_EQ(amountOf(r4, "102"), 2.0) << "1.004 + 1.004 rounded per quantity";
+        EXPECT_EQ(r4.实际入卡金额, 0);
+        const PayslipRow& r5 = rowOf(s, m4);
+        EXPECT_EQ(amountOf(r5, "001"), 5000) << "the new row once";
+        EXPECT_EQ(amountOf(r5, "005"), 167) << "166.5 half away";
+        EXPECT_EQ(amountOf(r5, "008"), -999999) << "ended in the month";
+        EXPECT_EQ(r5.应发金额, 5817);
+        EXPECT_EQ(r5.实发金额, 5767);
+    }
+
+    void expectTaxed(const PayslipSheet& s)
+    {
+        // E1: 3500 + 1040 on his two lines + bonus 100 - 3500 = 1140 at 3 %, on his taxed line only.
+        const PayslipRow& r1 = rowOf(s, m1);
+        EXPECT_DOUBLE_EQ(r1.个人所得税, 34.2);
+        EXPECT_DOUBLE_EQ(amountOf(r1, "007"), 34.2);
+        EXPECT_DOUBLE_EQ(r1.实发金额, 3445.8);
+        EXPECT_DOUBLE_EQ(r1.实际入卡金额, 3445.8);
+        EXPECT_EQ(amountOf(rowOf(s, m2), "007"), 0);
+        EXPECT_EQ(rowOf(s, m2).实发金额, 1040);
+        EXPECT_EQ(rowOf(s, m3).个人所得税, 0) << "exactly the threshold";
+        EXPECT_DOUBLE_EQ(rowOf(s, m4).个人所得税, 121.7);  // 2267 at 10 % less 105
+        EXPECT_DOUBLE_EQ(rowOf(s, m4).实发金额, 5645.3);
+    }
+};
+
+TEST_F(PayslipEndToEnd, BuildTaxAndSave)
+{
+    PayslipCalculator calc(db());
+    const auto built = calc.Build(request(may()));
+    EXPECT_FALSE(built.stopped);
+    for (const auto& p : built.problems)
+        ADD_FAILURE() << p.Text().toStdString();
+    expectBuilt(calc.sheet());
+    EXPECT_TRUE(calc.ApplyTax().problems.empty());
+    expectTaxed(calc.sheet());
+    EXPECT_TRUE(calc.ApplyTax().problems.empty());
+    expectTaxed(calc.sheet());
+
+    calc.sheet().remark = QStringLiteral("五月");
+    ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk()));
+    EXPECT_EQ(calc.sheet().slipNo, QStringLiteral("202405-00000001"));
+    EXPECT_EQ(count("工资单明细"), 5);
+    EXPECT_EQ(count("工资单项目明细"), 8 + 3 + 8 + 3 + 7);
+    const auto head = db().row("SELECT 金额, 实发金额, 说明, 流水号 FROM 工资单");
+    EXPECT_DOUBLE_EQ(head->number(u"实发金额"), 3445.8 + 1040 + 3480 + 1002 + 5645.3);
+    EXPECT_EQ(head->text(u"说明"), QStringLiteral("五月"));
+
+    // The reader gives back what was saved.
+    const StoredPayslip stored = LoadStoredPayslip(db(), "202405-00000001");
+    EXPECT_EQ(stored.state, kSlipUnsubmitted);
+    ASSERT_EQ(stored.rows.size(), 5u);
+    PayslipSheet read;
+    read.rows = stored.rows;
+    EXPECT_DOUBLE_EQ(amountOf(rowOf(read, m1), "007"), 34.2);
+    EXPECT_EQ(rowOf(read, m1).items[0].项目编号, QStringLiteral("001"));
+
+    // In place: one payslip, the same lines.
+    const std::vector<qint64> firstIds{calc.sheet().rows[0].明细ID, calc.sheet().rows[1].明细ID};
+    calc.sheet().rows[0].items[0].金额 = 1;
+    ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk()));
+    EXPECT_EQ(count("工资单"), 1);
+    EXPECT_EQ(IntegerOf(db().scalar("SELECT COUNT(*) FROM 工资单明细 WHERE 明细ID IN (?, ?)", {firstIds[0], firstIds[1]})), 2);
+    EXPECT_EQ(NumberOf(db().scalar("SELECT 金额 FROM 工资单项目明细 WHERE 明细ID = ? AND 序 = 0", {firstIds[0]})), 1);
+
+    // A build of the same period is refused while it lives; "重新获取数据" rebuilds it with new lines.
+    PayslipCalculator other(db());
+    EXPECT_EQ(messageOf([&] { other.Build(request(may())); }), kUnsubmittedExists);
+    PayslipBuildRequest again = request(may());
+    again.rebuildSlipNo = calc.sheet().slipNo;
+    again.rebuildRevision = calc.sheet().revision;
+    other.Build(again);
+    expectBuilt(other.sheet());
+    ASSERT_TRUE(SavePayslip(db(), other.sheet(), clerk()));
+    EXPECT_EQ(count("工资单"), 1);
+    EXPECT_EQ(count("工资单明细"), 5);
+    EXPECT_EQ(IntegerOf(db().scalar("SELECT COUNT(*) FROM 工资单明细 WHERE 明细ID IN (?, ?)", {firstIds[0], firstIds[1]})), 0);
+    EXPECT_EQ(IntegerOf(db().scalar("SELECT COUNT(*) FROM 工资单项目明细 WHERE 工资单编号 = '202405-00000001'")), 29);
+    // The first screen's copy is stale now.
+    EXPECT_EQ(messageOf([&] { SavePayslip(db(), calc.sheet(), clerk()); }), kStaleMessage);
+}
+
+TEST_F(PayslipEndToEnd, StoredPayslipOpensForCorrectionAndTax)
+{
+    PayslipCalculator calc(db());
+    calc.Build(request(may()));
+    ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk()));
+    PayslipCalculator opened(db());
+    opened.Open(calc.sheet().slipNo);
+    EXPECT_EQ(opened.sheet().mode, PayslipSaveMode::Update);
+    EXPECT_TRUE(opened.ComputeAll().empty());
+    expectBuilt(opened.sheet());
+    EXPECT_TRUE(opened.ApplyTax().problems.empty());
+    expectTaxed(opened.sheet());
+    ASSERT_TRUE(SavePayslip(db(), opened.sheet(), clerk()));
+    EXPECT_DOUBLE_EQ(NumberOf(db().scalar("SELECT 实发金额 FROM 工资单明细 WHERE 对应ID = ?", {m1})), 3445.8);
+}
+
+TEST(PayslipTax, BracketsThresholdAndFloor)
+{
+    TaxSettings s;
+    s.threshold = 3500;
+    s.brackets = {{1, 0, 1500, 3, 0}, {2, 1500, 4500, 10, 105}, {3, 4500, 9000, 20, 555}};
+    struct Case {
+        double taxable;
+        double tax;
+    };
+    for (const Case& c : {Case{3500, 0}, Case{3400, 0}, Case{3500 + 1500, 45}, Case{3500 + 1499.99, 45},
+                          Case{3500 + 9000, 1245}, Case{3500 + 10000, 1445}, Case{3500 + 33.34, 0},
+                          Case{3500 + 40, 1.2}, Case{3500 + 1140, 34.2}}) {
+        double t = c.taxable;
+        EXPECT_DOUBLE_EQ(计算个人所得税(s, t), c.tax) << c.taxable;
+        if (c.taxable > 3500)
+            EXPECT_NEAR(t, c.taxable - 3500, 1e-6) << "the part above the threshold";
+        else
+            EXPECT_EQ(t, c.taxable);
+    }
+}
+
+} // namespace
