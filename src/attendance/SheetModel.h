@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QTime>
@@ -184,9 +185,22 @@ void LoadSheetCalendar(Database& db, AttendanceSheet& sheet);
 ShiftTolerances LoadShiftTolerances(Database& db, const QString& deptCode);
 // The attendance items with their units, by category then code (刷新考勤表考勤项目).
 void LoadSheetItems(Database& db, AttendanceSheet& sheet);
+// One working row of an employee's schedule in a period (员工工作时间表, 休假 = 0): the day's index in the
+// period (-1 when its date text is not a date) and its times as minutes since the start of the Julian
+// calendar (-1 when missing or malformed).
+struct ScheduleEntry {
+    int day = -1;
+    qint64 start = -1;
+    qint64 end = -1;
+};
+using PeriodSchedule = QHash<QString, std::vector<ScheduleEntry>>;
+// The schedule rows of the staff over the period, by staff number in the order read. One query per 500 staff.
+PeriodSchedule LoadPeriodSchedule(Database& db, const QStringList& staffNos, const AttendancePeriod& period);
 // Rebuilds every line's day records from the schedule, or from the day-shift hours for fixed-hours lines
 // (上下班信息初始化). One query for all lines.
 void InitMonthRecords(Database& db, AttendanceSheet& sheet);
+// The same from a schedule already read (it must hold every scheduled line's staff).
+void InitMonthRecords(AttendanceSheet& sheet, const PeriodSchedule& schedule);
 // Loads the stored day results of the period into the lines' records (考勤处理数据) and recomputes every
 // line's quantities. Two queries for the whole sheet.
 void LoadDayResults(Database& db, AttendanceSheet& sheet);

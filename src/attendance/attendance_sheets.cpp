@@ -11,7 +11,6 @@
 namespace {
 
 constexpr int kNumberAttempts = 5;
-constexpr qsizetype kChunk = 500;
 
 const QString kSheetColumns = QStringLiteral("考勤表ID, 考勤表编号, 流水号, 考勤ID, 考勤部门编号, 考勤年月, 考勤员, 提交日期, "
                                              "审批日期, 审批通过, 按小时");
@@ -86,33 +85,22 @@ std::vector<qint64> InsertLines(Database& db, const AttendanceSheet& sheet, cons
     return ids;
 }
 
-// Minutes since the start of the Julian calendar of a long-form schedule time 'YYYYMMDD HH:MM'; -1 for
-// anything else. Plain arithmetic: a month's schedule of thousands of staff is read per sheet.
-qint64 ScheduleMinutes(const QString& text)
+// The figures of one employee's schedule rows; public holidays left out.
+ScheduledFigures FiguresOf(const std::vector<ScheduleEntry>& rows, const AttendancePeriod& period,
+                           const std::set<QDate>& publicHolidays, double breakHours)
 {
-    if (text.size() != 14 || text[8] != u' ' || text[11] != u':')
-        return -1;
-    int v[6] = {};
-    const int from[6] = {0, 4, 6, 9, 12, 0};
-    const int len[5] = {4, 2, 2, 2, 2};
-    for (int f = 0; f < 5; ++f)
-        for (int i = 0; i < len[f]; ++i) {
-            const QChar c = text[from[f] + i];
-            if (c < u'0' || c > u'9')
-                return -1;
-            v[f] = v[f] * 10 + (c.unicode() - u'0');
-        }
-    const QDate d(v[0], v[1], v[2]);
-    if (!d.isValid() || v[3] > 23 || v[4] > 59)
-        return -1;
-    return d.toJulianDay() * 1440 + v[3] * 60 + v[4];
-}
-
-template <class Fn>
-void ForChunks(const QStringList& values, Fn&& fn)
-{
-    for (qsizetype at = 0; at < values.size(); at += kChunk)
-        fn(values.mid(at, kChunk));
+    ScheduledFigures f;
+    for (const ScheduleEntry& e : rows) {
+        if (e.day >= 0 && publicHolidays.count(period.first.addDays(e.day)))
+            continue;
+        ++f.days;
+        if (e.start < 0 || e.end < 0)
+            continue;
+        if (e.end / 1440 > e.start / 1440)
+            ++f.nights;
+        f.hours += (e.end - e.start) / 60.0 - breakHours;
+    }
+    return f;
 }
 
 } // namespace
@@ -199,31 +187,9 @@ std::map<QString, ScheduledFigures> LoadScheduledFigures(Database& db, const QSt
                                                          const std::set<QDate>& publicHolidays, double breakHours)
 {
     std::map<QString, ScheduledFigures> out;
-    if (staffNos.isEmpty() || period.days() == 0)
-        return out;
-    const QString first = ScheduleDayText(period.first);
-    const QString last = ScheduleDayText(period.last);
-    ForChunks(staffNos, [&](const QStringList& part) {
-        SqlParams p;
-        for (const QString& s : part)
-            p << s;
-        p << first << last;
-        db.forEach(QStringLiteral("SELECT 工号, 日期, 上班时间, 下班时间 FROM 员工工作时间表 WHERE 工号 IN (") +
-                       BoundList(part.size()) + QStringLiteral(") AND 休假 = 0 AND 日期 >= ? AND 日期 <= ?"),
-                   p, [&](const SqlRow& r) {
-                       if (publicHolidays.count(ScheduleDayOf(r.text(u"日期"))))
-                           return;
-                       ScheduledFigures& f = out[r.text(u"工号")];
-                       ++f.days;
-                       const qint64 start = ScheduleMinutes(r.text(u"上班时间"));
-                       const qint64 end = ScheduleMinutes(r.text(u"下班时间"));
-                       if (start < 0 || end < 0)
-                           return;
-                       if (end / 1440 > start / 1440)
-                           ++f.nights;
-                       f.hours += (end - start) / 60.0 - breakHours;
-                   });
-    });
+    const PeriodSchedule schedule = LoadPeriodSchedule(db, staffNos, period);
+    for (auto it = schedule.cbegin(); it != schedule.cend(); ++it)
+        out[it.key()] = FiguresOf(it.value(), period, publicHolidays, breakHours);
     return out;
 }
 
@@ -304,7 +270,11 @@ AttendanceSheet BuildMonthSheet(Database& db, qint64 unitId, int year, int month
         s.lines.push_back(l);
     }
     scheduledStaff.removeDuplicates();
-    const auto figures = LoadScheduledFigures(db, scheduledStaff, s.period, publicDays, tolerances.breakHours);
+    // One read of the schedule serves both the figures and the day records.
+    const PeriodSchedule schedule = LoadPeriodSchedule(db, scheduledStaff, s.period);
+    std::map<QString, ScheduledFigures> figures;
+    for (auto it = schedule.cbegin(); it != schedule.cend(); ++it)
+        figures[it.key()] = FiguresOf(it.value(), s.period, publicDays, tolerances.breakHours);
     for (SheetLine& l : s.lines) {
         const auto f = l.fixedHours ? figures.end() : figures.find(l.staffNo);
         const ScheduledFigures found = f == figures.end() ? ScheduledFigures{} : f->second;
@@ -317,7 +287,7 @@ AttendanceSheet BuildMonthSheet(Database& db, qint64 unitId, int year, int month
         l.nights = l.scheduled ? found.nights : 0;
     }
     RecomputeAllLines(db, s);
-    InitMonthRecords(db, s);
+    InitMonthRecords(s, schedule);
     return s;
 }
 

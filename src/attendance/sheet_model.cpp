@@ -12,6 +12,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 // Enough markers per statement for both engines' parameter limits.
@@ -183,54 +185,122 @@ void LoadSheetItems(Database& db, AttendanceSheet& sheet)
                                         r.text(u"类别")});
 }
 
-void InitMonthRecords(Database& db, AttendanceSheet& sheet)
+namespace {
+
+// Minutes since the start of the Julian calendar of a long-form schedule time 'YYYYMMDD HH:MM'; -1 for
+// anything else. Plain arithmetic: a month's schedule of thousands of staff is read per sheet.
+qint64 ScheduleMinutes(const QString& text)
 {
-    const int n = sheet.dayCount();
-    QHash<QString, std::vector<int>> scheduledLines;
-    for (size_t li = 0; li < sheet.lines.size(); ++li) {
-        SheetLine& line = sheet.lines[li];
-        // Day-shift staff and lines without a schedule of their own follow the calendar.
-        const bool calendarLine = line.fixedHours || !line.scheduled;
-        line.days.assign(static_cast<size_t>(n), DayRecord{});
-        for (int j = 0; j < n; ++j) {
-            DayRecord& d = line.days[static_cast<size_t>(j)];
-            d.date = sheet.dayDate(j);
-            const auto h = sheet.holidays.find(d.date);
-            d.holidayKind = h == sheet.holidays.end() ? kWorkingDay : h->second;
-            if (!calendarLine || d.holidayKind != kWorkingDay || !sheet.dayShiftStart.isValid() ||
-                !sheet.dayShiftEnd.isValid())
-                continue;
-            d.hasShift = true;
-            d.scheduledStart = QDateTime(d.date, sheet.dayShiftStart);
-            d.scheduledEnd = QDateTime(d.date, sheet.dayShiftEnd);
+    if (text.size() != 14 || text[8] != u' ' || text[11] != u':')
+        return -1;
+    int v[5] = {};
+    const int from[5] = {0, 4, 6, 9, 12};
+    const int len[5] = {4, 2, 2, 2, 2};
+    for (int f = 0; f < 5; ++f)
+        for (int i = 0; i < len[f]; ++i) {
+            const QChar c = text[from[f] + i];
+            if (c < u'0' || c > u'9')
+                return -1;
+            v[f] = v[f] * 10 + (c.unicode() - u'0');
         }
-        if (!calendarLine)
-            scheduledLines[line.staffNo].push_back(static_cast<int>(li));
+    const QDate d(v[0], v[1], v[2]);
+    if (!d.isValid() || v[3] > 23 || v[4] > 59)
+        return -1;
+    return d.toJulianDay() * 1440 + v[3] * 60 + v[4];
+}
+
+// The local date-time of a minute count; a sheet's shifts share a few hundred distinct times, so each is
+// converted once.
+class MomentCache {
+public:
+    const QDateTime& at(qint64 minutes)
+    {
+        auto it = cache_.find(minutes);
+        if (it == cache_.end())
+            it = cache_.insert(minutes, QDateTime(QDate::fromJulianDay(minutes / 1440),
+                                                  QTime(static_cast<int>(minutes % 1440 / 60), static_cast<int>(minutes % 60))));
+        return *it;
     }
-    if (scheduledLines.isEmpty() || n == 0)
-        return;
-    const QString first = ScheduleDayText(sheet.period.first);
-    const QString last = ScheduleDayText(sheet.period.last);
-    ForChunks(QStringList(scheduledLines.keyBegin(), scheduledLines.keyEnd()), [&](const QStringList& part) {
+
+private:
+    QHash<qint64, QDateTime> cache_;
+};
+
+} // namespace
+
+PeriodSchedule LoadPeriodSchedule(Database& db, const QStringList& staffNos, const AttendancePeriod& period)
+{
+    PeriodSchedule out;
+    if (staffNos.isEmpty() || period.days() == 0)
+        return out;
+    const QString first = ScheduleDayText(period.first);
+    const QString last = ScheduleDayText(period.last);
+    ForChunks(staffNos, [&](const QStringList& part) {
         SqlParams p = ParamsOf(part);
         p << first << last;
         db.forEach(QStringLiteral("SELECT 工号, 日期, 上班时间, 下班时间 FROM 员工工作时间表 WHERE 工号 IN (") +
                        BoundList(part.size()) + QStringLiteral(") AND 休假 = 0 AND 日期 >= ? AND 日期 <= ?"),
                    p, [&](const SqlRow& r) {
-                       const int j = sheet.dayIndexOf(ScheduleDayOf(r.text(u"日期")));
-                       if (j < 0)
-                           return;
-                       const auto start = ParseScheduleTime(r.text(u"上班时间"));
-                       const auto end = ParseScheduleTime(r.text(u"下班时间"));
-                       for (int li : scheduledLines.value(r.text(u"工号"))) {
-                           DayRecord& d = sheet.lines[static_cast<size_t>(li)].days[static_cast<size_t>(j)];
-                           d.scheduledStart = start.value_or(QDateTime());
-                           d.scheduledEnd = end.value_or(QDateTime());
-                           d.hasShift = start.has_value() && d.holidayKind != kPublicHolidayDay;
-                           d.nightShift = start && end && start->date() < end->date();
-                       }
+                       const QDate day = ScheduleDayOf(r.text(u"日期"));
+                       out[r.text(u"工号")].push_back(
+                           ScheduleEntry{period.contains(day) ? static_cast<int>(period.first.daysTo(day)) : -1,
+                                         ScheduleMinutes(r.text(u"上班时间")), ScheduleMinutes(r.text(u"下班时间"))});
                    });
     });
+    return out;
+}
+
+void InitMonthRecords(Database& db, AttendanceSheet& sheet)
+{
+    QStringList staff;
+    for (const SheetLine& line : sheet.lines)
+        if (!line.fixedHours && line.scheduled)
+            staff << line.staffNo;
+    staff.removeDuplicates();
+    InitMonthRecords(sheet, LoadPeriodSchedule(db, staff, sheet.period));
+}
+
+void InitMonthRecords(AttendanceSheet& sheet, const PeriodSchedule& schedule)
+{
+    const int n = sheet.dayCount();
+    // The calendar of the period and the day-shift times of each working day, worked out once per day.
+    std::vector<DayRecord> calendar(static_cast<size_t>(std::max(n, 0)));
+    std::vector<DayRecord> dayShift(calendar.size());
+    const bool dayShiftKnown = sheet.dayShiftStart.isValid() && sheet.dayShiftEnd.isValid();
+    for (int j = 0; j < n; ++j) {
+        DayRecord& d = calendar[static_cast<size_t>(j)];
+        d.date = sheet.dayDate(j);
+        const auto h = sheet.holidays.find(d.date);
+        d.holidayKind = h == sheet.holidays.end() ? kWorkingDay : h->second;
+        DayRecord& c = dayShift[static_cast<size_t>(j)];
+        c = d;
+        if (d.holidayKind != kWorkingDay || !dayShiftKnown)
+            continue;
+        c.hasShift = true;
+        c.scheduledStart = QDateTime(d.date, sheet.dayShiftStart);
+        c.scheduledEnd = QDateTime(d.date, sheet.dayShiftEnd);
+    }
+    MomentCache moments;
+    for (SheetLine& line : sheet.lines) {
+        // Day-shift staff and lines without a schedule of their own follow the calendar.
+        if (line.fixedHours || !line.scheduled) {
+            line.days = dayShift;
+            continue;
+        }
+        line.days = calendar;
+        const auto rows = schedule.constFind(line.staffNo);
+        if (rows == schedule.cend())
+            continue;
+        for (const ScheduleEntry& e : *rows) {
+            if (e.day < 0 || e.day >= n)
+                continue;
+            DayRecord& d = line.days[static_cast<size_t>(e.day)];
+            d.scheduledStart = e.start < 0 ? QDateTime() : moments.at(e.start);
+            d.scheduledEnd = e.end < 0 ? QDateTime() : moments.at(e.end);
+            d.hasShift = e.start >= 0 && d.holidayKind != kPublicHolidayDay;
+            d.nightShift = e.start >= 0 && e.end >= 0 && e.start / 1440 < e.end / 1440;
+        }
+    }
 }
 
 void LoadDayResults(Database& db, AttendanceSheet& sheet)
