@@ -4,6 +4,7 @@
 #pragma once
 
 #include "attendance/AttendanceSetup.h"
+#include "platform/TypedText.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -140,8 +141,6 @@ inline const QString kItemOffset = QStringLiteral("DD");
 inline const QString kItemPublicLeave = QStringLiteral("GX");
 inline const QString kItemNightShift = QStringLiteral("YB");
 const std::vector<FixedDayItem>& FixedDayItems();
-// The number a grid cell reads as: its leading number, 0 for empty text or none.
-double CellNumber(const QString& text);
 bool IsFixedDayItem(const QString& code);
 
 class AttendanceSheet {

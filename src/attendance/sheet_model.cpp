@@ -69,22 +69,6 @@ const std::vector<FixedDayItem>& FixedDayItems()
     return items;
 }
 
-double CellNumber(const QString& text)
-{
-    const QString t = text.trimmed();
-    qsizetype end = 0;
-    if (end < t.size() && (t[end] == u'-' || t[end] == u'+'))
-        ++end;
-    bool point = false;
-    while (end < t.size() && (t[end].isDigit() || (t[end] == u'.' && !point))) {
-        point = point || t[end] == u'.';
-        ++end;
-    }
-    bool ok = false;
-    const double v = t.left(end).toDouble(&ok);
-    return ok ? v : 0;
-}
-
 bool IsFixedDayItem(const QString& code)
 {
     for (const FixedDayItem& f : FixedDayItems())

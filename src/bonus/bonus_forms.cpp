@@ -1,3 +1,4 @@
+#include "payroll/PayslipComputation.h"
 #include "bonus/BonusForms.h"
 
 #include "platform/Database.h"
@@ -543,12 +544,11 @@ std::vector<std::pair<QString, QString>> BonusItems(Database& db)
 
 double UntaxedBonusAmount(Database& db, const QString& staffNo, const QString& payMonth)
 {
-    const QDate first = QDate::fromString(payMonth + QStringLiteral("01"), QStringLiteral("yyyyMMdd"));
-    if (!first.isValid())
+    // The payslip's own reader, so the bonus condition lives in one place.
+    const std::optional<PayMonth> month = PayMonth::FromText(payMonth);
+    if (!month)
         throw AppError(QStringLiteral("年月格式不正确：%1").arg(payMonth));
-    return NumberOf(db.scalar(QStringLiteral("SELECT SUM(金额) FROM 奖金单详细 WHERE 员工编号 = ? AND 计算所得税 = 1 AND "
-                                             "全年分摊 = 0 AND 计税日期 IS NULL AND 日期 IS NOT NULL AND 日期 < ?"),
-                              {staffNo, first.addMonths(1)}));
+    return 获取奖金金额(db, staffNo, *month);
 }
 
 } // namespace Bonus

@@ -111,8 +111,6 @@ struct CardCommit {
 // with transferConfirmed after a Yes.
 CardCommit CommitCardCell(CardField field, const QString& typed, double net, const CardCells& cells,
                           bool transferConfirmed = false);
-// The numeric prefix of a cell ("12.5元" reads 12.5; empty 0).
-double CellNumber(const QString& text);
 
 struct CardSave {
     qint64 detailId = 0;

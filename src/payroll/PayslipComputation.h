@@ -119,7 +119,7 @@ KeptCorrections ReadKeptCorrections(Database& db, const QString& typeCode, const
 void ApplyKeptCorrections(std::vector<PayslipRow>& rows, const KeptCorrections& kept);
 
 // The card and transfer fields of the cell editor.
-enum class CardField { CardAmount = 1, CardNo = 2, Agency = 3, Account = 4, Transfer = 5 };
+enum class PayslipCardField { CardAmount = 1, CardNo = 2, Agency = 3, Account = 4, Transfer = 5 };
 
 // 考勤 quantities of approved sheets, for the older calculation and tests.
 struct AttendanceSheetLine {
@@ -177,7 +177,7 @@ public:
     // The clerk's correction of an item amount: kept (Update修改数据) and the line recomputed.
     std::vector<PayslipProblem> CorrectItem(int line, int item, double value);
     // A card or transfer field: checked against net pay, kept (Update入卡划账信息) and set on the line.
-    void CorrectCard(int line, CardField field, const QString& value);
+    void CorrectCard(int line, PayslipCardField field, const QString& value);
 
     // Income tax on the sheet (计算所得税); then every line is computed again.
     PayslipTaxResult ApplyTax();

@@ -279,21 +279,6 @@ void SavePayoutTax(Database& db, const PayoutTaxRun& run, const QString& typeCod
     tx.commit();
 }
 
-double CellNumber(const QString& text)
-{
-    const QString t = text.trimmed();
-    qsizetype i = 0;
-    if (i < t.size() && (t[i] == u'+' || t[i] == u'-'))
-        ++i;
-    bool digits = false, dot = false;
-    while (i < t.size() && (t[i].isDigit() || (t[i] == u'.' && !dot))) {
-        digits = digits || t[i].isDigit();
-        dot = dot || t[i] == u'.';
-        ++i;
-    }
-    return digits ? t.left(i).toDouble() : 0;
-}
-
 CardCommit CommitCardCell(CardField field, const QString& typed, double net, const CardCells& cells,
                           bool transferConfirmed)
 {

@@ -729,19 +729,19 @@ std::vector<PayslipProblem> PayslipCalculator::CorrectItem(int line, int item, d
     return ComputeLine(line);
 }
 
-void PayslipCalculator::CorrectCard(int line, CardField field, const QString& value)
+void PayslipCalculator::CorrectCard(int line, PayslipCardField field, const QString& value)
 {
     PayslipRow& row = sheet_.rows.at(size_t(line));
     QVariant stored;
     double amount = 0;
-    if (field == CardField::CardAmount || field == CardField::Transfer) {
+    if (field == PayslipCardField::CardAmount || field == PayslipCardField::Transfer) {
         const auto number = ParseTypedNumber(value.trimmed());
         if (!number || *number < 0)
             throw AppError(QStringLiteral("非法数据"));
         amount = *number;
-        if (field == CardField::CardAmount && amount > RoundHalfAway(row.实发金额 - row.划账金额, 2) + 1e-9)
+        if (field == PayslipCardField::CardAmount && amount > RoundHalfAway(row.实发金额 - row.划账金额, 2) + 1e-9)
             throw AppError(QStringLiteral("入卡金额不能大于实发金额"));
-        if (field == CardField::Transfer && amount + row.实际入卡金额 > row.实发金额 + 1e-9)
+        if (field == PayslipCardField::Transfer && amount + row.实际入卡金额 > row.实发金额 + 1e-9)
             throw AppError(QStringLiteral("入卡金额 + 划账金额不能大于实发金额"));
         stored = amount;
     } else {
@@ -752,14 +752,14 @@ void PayslipCalculator::CorrectCard(int line, CardField field, const QString& va
                    {sheet_.period.typeCode, sheet_.period.DateKey(), row.员工编号, row.对应ID},
                    QString::fromUtf8(columns[int(field)]), stored, QStringLiteral("工资单类别, 日期, 工号, 对应ID"));
     switch (field) {
-    case CardField::CardAmount:
+    case PayslipCardField::CardAmount:
         row.入卡金额 = row.实际入卡金额 = amount;
         row.全部入卡 = false;
         break;
-    case CardField::CardNo: row.卡号 = value; break;
-    case CardField::Agency: row.单位名称 = value; break;
-    case CardField::Account: row.对方账号 = value; break;
-    case CardField::Transfer: row.划账金额 = amount; break;
+    case PayslipCardField::CardNo: row.卡号 = value; break;
+    case PayslipCardField::Agency: row.单位名称 = value; break;
+    case PayslipCardField::Account: row.对方账号 = value; break;
+    case PayslipCardField::Transfer: row.划账金额 = amount; break;
     }
 }
 

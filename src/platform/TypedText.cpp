@@ -81,3 +81,19 @@ QString PlainNumberText(double value)
         s.chop(1);
     return s == u"-0" ? QStringLiteral("0") : s;
 }
+
+double CellNumber(const QString& text)
+{
+    const QString t = text.trimmed();
+    qsizetype end = 0;
+    if (end < t.size() && (t[end] == u'-' || t[end] == u'+'))
+        ++end;
+    bool point = false;
+    while (end < t.size() && (t[end].isDigit() || (t[end] == u'.' && !point))) {
+        point = point || t[end] == u'.';
+        ++end;
+    }
+    bool ok = false;
+    const double v = t.left(end).toDouble(&ok);
+    return ok ? v : 0;
+}

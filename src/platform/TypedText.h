@@ -21,3 +21,5 @@ double RoundHalfAway(double value, int decimals);
 QString FixedText(double value, int decimals);
 // Up to four decimals without trailing zeros ("12.5", "3"); never "-0".
 QString PlainNumberText(double value);
+// The number a grid cell reads as: its leading number ("12.5元" reads 12.5), 0 for empty text or none.
+double CellNumber(const QString& text);

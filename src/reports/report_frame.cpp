@@ -27,22 +27,6 @@
 
 using namespace ReportUi;
 
-namespace {
-
-// The leading number of a cell's text, 0 when it has none.
-double leadingCellNumber(const QString& text)
-{
-    const QString t = text.trimmed();
-    qsizetype end = 0;
-    while (end < t.size() && (t[end].isDigit() || (end == 0 && (t[end] == u'-' || t[end] == u'+')) || t[end] == u'.'))
-        ++end;
-    bool ok = false;
-    const double v = t.left(end).toDouble(&ok);
-    return ok ? v : 0;
-}
-
-} // namespace
-
 ReportFrame::ReportFrame(const ReportFrameSetup& setup, QWidget* parent) : QWidget(parent), setup_(setup)
 {
     setObjectName(setup.formName);
@@ -185,7 +169,7 @@ void ReportFrame::SortKeepingTotal(FlexGrid& grid, cColFlexGridSortColumn* sorte
     if (hasTotal) {
         const int lastCol = totalLastCol < 0 ? grid.Cols() - 1 : std::min(totalLastCol, grid.Cols() - 1);
         for (int c = totalFirstCol; c <= lastCol; ++c)
-            totals.push_back(leadingCellNumber(grid.TextMatrix(last, c)));
+            totals.push_back(CellNumber(grid.TextMatrix(last, c)));
         grid.setRows(last);
     }
     if (sorter)

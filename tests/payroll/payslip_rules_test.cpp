@@ -141,10 +141,10 @@ TEST_F(PayslipCorrections, KeptPerLineAndOnlyChangedFieldsReturn)
     calc.CorrectItem(la, calc.sheet().rows[size_t(la)].ItemIndex("003"), 1);         // formula: computed again
     calc.CorrectItem(lb, calc.sheet().rows[size_t(lb)].ItemIndex("101"), 1500);      // the second post's own row
     calc.CorrectItem(lb, calc.sheet().rows[size_t(lb)].ItemIndex("101"), 1600);      // same row again
-    calc.CorrectCard(lb, CardField::Transfer, "10");
-    calc.CorrectCard(lb, CardField::CardAmount, "200");
-    EXPECT_EQ(messageOf([&] { calc.CorrectCard(lb, CardField::CardAmount, "99999"); }), QStringLiteral("入卡金额不能大于实发金额"));
-    EXPECT_EQ(messageOf([&] { calc.CorrectCard(lb, CardField::Transfer, "abc"); }), QStringLiteral("非法数据"));
+    calc.CorrectCard(lb, PayslipCardField::Transfer, "10");
+    calc.CorrectCard(lb, PayslipCardField::CardAmount, "200");
+    EXPECT_EQ(messageOf([&] { calc.CorrectCard(lb, PayslipCardField::CardAmount, "99999"); }), QStringLiteral("入卡金额不能大于实发金额"));
+    EXPECT_EQ(messageOf([&] { calc.CorrectCard(lb, PayslipCardField::Transfer, "abc"); }), QStringLiteral("非法数据"));
     EXPECT_EQ(count("工资修改值"), 3);
     EXPECT_EQ(count("工资入卡划账信息修改"), 1);
     EXPECT_EQ(db().scalar("SELECT CzyDH FROM 工资修改值 WHERE 工资项目 = '101'").toString(), QStringLiteral("E9"));
