@@ -91,9 +91,9 @@ void BM_AttendanceUnitChoose(benchmark::State& state)
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        const UnitPanes panes = LoadUnitPanes(db, c.unit);
-        members = panes.members.size();
-        benchmark::DoNotOptimize(panes.candidates.size() + panes.departed.size());
+        members = LoadMemberList(db, c.unit).size();
+        benchmark::DoNotOptimize(LoadNewCandidates(db, c.unit, CandidateOrder::DepartmentPost).size());
+        benchmark::DoNotOptimize(LoadDepartedMembers(db, c.unit).size());
         best = std::min(best, static_cast<double>(t.nsecsElapsed()));
     }
     state.counters["members"] = static_cast<double>(members);

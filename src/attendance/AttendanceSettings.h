@@ -155,14 +155,6 @@ std::vector<CandidateRow> LoadNewCandidates(Database& db, qint64 unitId, Candida
 // Live members who left, have no post, hold a post of the same kind outside the scope, or whose own
 // holding of the member post has ended.
 std::vector<MemberListRow> LoadDepartedMembers(Database& db, qint64 unitId);
-// The three panes of a chosen unit: its member list, its new candidates (by department and post) and its
-// departed members, with the members read once for both member panes.
-struct UnitPanes {
-    std::vector<MemberListRow> members;
-    std::vector<CandidateRow> candidates;
-    std::vector<MemberListRow> departed;
-};
-UnitPanes LoadUnitPanes(Database& db, qint64 unitId);
 
 enum class MemberFlag { DayShift, HoursBased };
 // Sets a flag on the rows; clearing 综合工时 also zeroes 工时标准. One transaction, IDs in chunks.

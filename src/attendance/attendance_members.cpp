@@ -2,7 +2,6 @@
 
 #include "platform/Database.h"
 
-#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -38,6 +37,27 @@ void execInChunks(Database& db, const QString& sql, const SqlParams& leading, co
     }
 }
 
+MemberListRow memberOf(const SqlRow& r)
+{
+    MemberListRow m;
+    m.id = r.integer(u"ID");
+    m.deptCode = r.text(u"部门");
+    m.deptName = oneLine(r.text(u"职能部门名称"));
+    m.postCode = r.text(u"岗位");
+    m.postName = r.text(u"岗位名称");
+    m.staffNo = r.text(u"员工编号");
+    m.name = r.text(u"姓名");
+    m.postKind = r.text(u"岗位情况");
+    m.dayShift = r.integer(u"常日班") != 0;
+    m.hoursBased = r.integer(u"综合工时") != 0;
+    m.standardHours = r.isNull(u"工时标准") ? QVariant() : QVariant(r.number(u"工时标准"));
+    m.start = r.date(u"设置日期");
+    return m;
+}
+
+const QString kMemberColumns = QStringLiteral("m.ID, m.员工编号, m.岗位情况, m.常日班, m.综合工时, m.工时标准, m.设置日期, e.姓名, "
+                                              "d.职能部门名称, p.岗位名称, ");
+
 } // namespace
 
 std::vector<AttendanceUnitRow> UnitsUserMayKeep(Database& db, bool hrRight, const QString& deptCode,
@@ -51,136 +71,29 @@ std::vector<AttendanceUnitRow> UnitsUserMayKeep(Database& db, bool hrRight, cons
     return units;
 }
 
-namespace {
-
-QString postKindOf(const QVariant& main)
-{
-    if (main.isNull())
-        return {};
-    const qint64 v = main.toLongLong();
-    return v == 1 ? kMainPost : v == 0 ? kPartTimePost : QString();
-}
-
-bool byLengthThenText(const QString& a, const QString& b)
-{
-    return a.size() != b.size() ? a.size() < b.size() : a < b;
-}
-
-struct UnitMembers {
-    std::vector<MemberListRow> members;
-    std::vector<MemberListRow> departed;
-};
-
-// Both member panes from one read of the unit's live members: the holding of the member post, the
-// employee's main holding and whether he holds a part-time post outside the scope come with each row as
-// plain joins (no correlated sub-selects, which a server's planner prices per row); the rest is decided here.
-UnitMembers readUnitMembers(Database& db, qint64 unitId)
-{
-    QSet<QString> scope;
-    db.forEach(kScopeDepartments, {unitId}, [&](const SqlRow& r) { scope.insert(r.text(u"部门编号")); });
-    QHash<QString, QString> deptNames;
-    db.forEach(QStringLiteral("SELECT 职能部门编号, 职能部门名称 FROM 职能部门new"), {},
-               [&](const SqlRow& r) { deptNames.insert(r.text(u"职能部门编号"), oneLine(r.text(u"职能部门名称"))); });
-
-    struct Row {
-        MemberListRow m;
-        bool hasEmployee = false, left = false, noPost = false;
-        bool hasPost = false, postLive = false;
-        QString postDept;
-        QVariant holding;        // 主要岗位 of the member post's open holding, -1 for a Null one; Null for none
-        QVariant mainPostDept;   // department of the employee's open main post; Null without one
-        bool partTimeOutside = false;
-    };
-    std::vector<Row> rows;
-    QHash<QString, QSet<QString>> kindsOf;  // employee -> kinds of his live rows in the unit
-    db.forEach(QStringLiteral(
-                   "SELECT m.ID, m.部门编号, m.岗位编号, m.员工编号, m.岗位情况, m.常日班, m.综合工时, m.工时标准, m.设置日期, "
-                   "e.工号, e.姓名, e.离职日期, e.岗位编号 AS 档案岗位, p.岗位代号, p.岗位名称, p.终止日期 AS 岗位终止, "
-                   "p.职能部门代号, h.主要岗位 AS 本岗, h.岗位代号 AS 本岗位, hm.岗位代号 AS 主岗位, qm.职能部门代号 AS 主岗部门, "
-                   "pt.员工代号 AS 兼职在外 "
-                   "FROM 员工考勤部门设置 m "
-                   "LEFT JOIN 员工档案 e ON e.工号 = m.员工编号 "
-                   "LEFT JOIN 岗位信息new p ON p.岗位代号 = m.岗位编号 "
-                   "LEFT JOIN 岗位员工new h ON h.岗位代号 = m.岗位编号 AND h.员工代号 = m.员工编号 AND h.离岗日期 IS NULL "
-                   "LEFT JOIN 岗位员工new hm ON hm.员工代号 = m.员工编号 AND hm.离岗日期 IS NULL AND hm.主要岗位 = 1 "
-                   "LEFT JOIN 岗位信息new qm ON qm.岗位代号 = hm.岗位代号 "
-                   "LEFT JOIN (SELECT DISTINCT o.员工代号 FROM 岗位员工new o JOIN 岗位信息new q ON q.岗位代号 = o.岗位代号 "
-                   "WHERE o.离岗日期 IS NULL AND o.主要岗位 = 0 AND q.职能部门代号 NOT IN (") +
-                   kScopeDepartments +
-                   QStringLiteral(")) pt ON pt.员工代号 = m.员工编号 "
-                                  "WHERE m.考勤ID = ? AND m.终止日期 IS NULL"),
-               {unitId, unitId}, [&](const SqlRow& r) {
-                   Row row;
-                   MemberListRow& m = row.m;
-                   m.id = r.integer(u"ID");
-                   m.deptCode = r.text(u"部门编号");
-                   m.postCode = r.text(u"岗位编号");
-                   m.postName = r.text(u"岗位名称");
-                   m.staffNo = r.text(u"员工编号");
-                   m.name = r.text(u"姓名");
-                   m.postKind = r.text(u"岗位情况");
-                   m.dayShift = r.integer(u"常日班") != 0;
-                   m.hoursBased = r.integer(u"综合工时") != 0;
-                   m.standardHours = r.isNull(u"工时标准") ? QVariant() : QVariant(r.number(u"工时标准"));
-                   m.start = r.date(u"设置日期");
-                   row.hasEmployee = !r.isNull(u"工号");
-                   row.left = !r.isNull(u"离职日期");
-                   row.noPost = r.text(u"档案岗位").isEmpty();
-                   row.hasPost = !r.isNull(u"岗位代号");
-                   row.postLive = r.isNull(u"岗位终止");
-                   row.postDept = r.text(u"职能部门代号");
-                   if (!r.isNull(u"本岗位"))
-                       row.holding = r.isNull(u"本岗") ? QVariant(qint64(-1)) : r.value(u"本岗");
-                   row.mainPostDept = r.value(u"主岗部门");
-                   row.partTimeOutside = m.postKind == kPartTimePost && !r.isNull(u"兼职在外");
-                   kindsOf[m.staffNo].insert(m.postKind);
-                   rows.push_back(std::move(row));
-               });
-
-    UnitMembers out;
-    for (const Row& row : rows) {
-        if (!row.hasEmployee || !row.hasPost)
-            continue;
-        const bool holds = !row.holding.isNull();
-        // The list: a live post of a scope department, held by the member, paired by kind; a row of the
-        // other kind shows too when the unit also has a row of the holding's kind for him.
-        if (row.postLive && holds && scope.contains(row.postDept) && deptNames.contains(row.postDept)) {
-            const QString kind = postKindOf(row.holding.toLongLong() < 0 ? QVariant() : row.holding);
-            if (!kind.isEmpty() && (row.m.postKind == kind || kindsOf.value(row.m.staffNo).contains(kind))) {
-                MemberListRow m = row.m;
-                m.deptName = deptNames.value(row.postDept);
-                m.deptCode = row.postDept;
-                out.members.push_back(std::move(m));
-            }
-        }
-        if (!deptNames.contains(row.m.deptCode))
-            continue;
-        const bool mainOutside = row.m.postKind == kMainPost && !row.mainPostDept.isNull() &&
-                                 !scope.contains(row.mainPostDept.toString());
-        if (row.left || row.noPost || mainOutside || row.partTimeOutside || !holds) {
-            MemberListRow m = row.m;
-            m.deptName = deptNames.value(row.m.deptCode);
-            out.departed.push_back(std::move(m));
-        }
-    }
-    std::sort(out.members.begin(), out.members.end(), [](const MemberListRow& a, const MemberListRow& b) {
-        if (a.deptCode != b.deptCode)
-            return byLengthThenText(a.deptCode, b.deptCode);
-        return a.staffNo != b.staffNo ? a.staffNo < b.staffNo : a.id < b.id;
-    });
-    std::sort(out.departed.begin(), out.departed.end(), [](const MemberListRow& a, const MemberListRow& b) {
-        if (a.deptCode != b.deptCode)
-            return byLengthThenText(a.deptCode, b.deptCode);
-        return a.postCode != b.postCode ? a.postCode < b.postCode : a.id < b.id;
-    });
-    return out;
-}
-
-} // namespace
-
 std::vector<MemberListRow> LoadMemberList(Database& db, qint64 unitId)
 {
-    return readUnitMembers(db, unitId).members;
+    std::vector<MemberListRow> out;
+    // The holding and the scope as EXISTS: joined on two columns a server's planner counts the holdings a
+    // member matches as far fewer than one, and nests loops over the whole company. The member row itself
+    // pairs with its holding when its kind matches; other rows of the employee are asked only otherwise.
+    const QString kind = QStringLiteral("CASE h.主要岗位 WHEN 1 THEN ? WHEN 0 THEN ? END");
+    db.forEach(QStringLiteral("SELECT ") + kMemberColumns +
+                   QStringLiteral("d.职能部门编号 AS 部门, p.岗位代号 AS 岗位 FROM 员工考勤部门设置 m "
+                                  "JOIN 员工档案 e ON e.工号 = m.员工编号 "
+                                  "JOIN 岗位信息new p ON p.岗位代号 = m.岗位编号 AND p.终止日期 IS NULL "
+                                  "JOIN 职能部门new d ON d.职能部门编号 = p.职能部门代号 "
+                                  "WHERE m.考勤ID = ? AND m.终止日期 IS NULL "
+                                  "AND EXISTS (SELECT 1 FROM 考勤范围设置 s WHERE s.考勤ID = m.考勤ID AND "
+                                  "s.部门编号 = p.职能部门代号 AND s.终止日期 IS NULL) "
+                                  "AND EXISTS (SELECT 1 FROM 岗位员工new h WHERE h.岗位代号 = m.岗位编号 AND "
+                                  "h.员工代号 = m.员工编号 AND h.离岗日期 IS NULL AND (m.岗位情况 = ") +
+                   kind +
+                   QStringLiteral(" OR EXISTS (SELECT 1 FROM 员工考勤部门设置 x WHERE x.考勤ID = m.考勤ID AND "
+                                  "x.员工编号 = m.员工编号 AND x.终止日期 IS NULL AND x.岗位情况 = ") +
+                   kind + QStringLiteral("))) ORDER BY LENGTH(d.职能部门编号), d.职能部门编号, m.员工编号, m.ID"),
+               {unitId, kMainPost, kPartTimePost, kMainPost, kPartTimePost}, [&](const SqlRow& r) { out.push_back(memberOf(r)); });
+    return out;
 }
 
 std::vector<CandidateRow> LoadNewCandidates(Database& db, qint64 unitId, CandidateOrder order)
@@ -221,16 +134,24 @@ std::vector<CandidateRow> LoadNewCandidates(Database& db, qint64 unitId, Candida
 
 std::vector<MemberListRow> LoadDepartedMembers(Database& db, qint64 unitId)
 {
-    return readUnitMembers(db, unitId).departed;
-}
-
-UnitPanes LoadUnitPanes(Database& db, qint64 unitId)
-{
-    UnitMembers members = readUnitMembers(db, unitId);
-    UnitPanes out;
-    out.members = std::move(members.members);
-    out.departed = std::move(members.departed);
-    out.candidates = LoadNewCandidates(db, unitId, CandidateOrder::DepartmentPost);
+    const QString outside = QStringLiteral("EXISTS (SELECT 1 FROM 岗位员工new o JOIN 岗位信息new q ON q.岗位代号 = o.岗位代号 "
+                                           "WHERE o.员工代号 = m.员工编号 AND o.离岗日期 IS NULL AND o.主要岗位 = %1 AND "
+                                           "q.职能部门代号 NOT IN (") +
+                            kScopeDepartments + u')' + u')';
+    std::vector<MemberListRow> out;
+    db.forEach(QStringLiteral("SELECT ") + kMemberColumns +
+                   QStringLiteral("m.部门编号 AS 部门, m.岗位编号 AS 岗位 FROM 员工考勤部门设置 m "
+                                  "JOIN 职能部门new d ON d.职能部门编号 = m.部门编号 "
+                                  "JOIN 岗位信息new p ON p.岗位代号 = m.岗位编号 "
+                                  "JOIN 员工档案 e ON e.工号 = m.员工编号 "
+                                  "WHERE m.考勤ID = ? AND m.终止日期 IS NULL AND (e.离职日期 IS NOT NULL "
+                                  "OR e.岗位编号 IS NULL OR e.岗位编号 = '' "
+                                  "OR (m.岗位情况 = ? AND ") +
+                   outside.arg(1) + QStringLiteral(") OR (m.岗位情况 = ? AND ") + outside.arg(0) +
+                   QStringLiteral(") OR NOT EXISTS (SELECT 1 FROM 岗位员工new h WHERE h.员工代号 = m.员工编号 AND "
+                                  "h.岗位代号 = m.岗位编号 AND h.离岗日期 IS NULL)) "
+                                  "ORDER BY LENGTH(m.部门编号), m.部门编号, m.岗位编号, m.ID"),
+               {unitId, kMainPost, unitId, kPartTimePost, unitId}, [&](const SqlRow& r) { out.push_back(memberOf(r)); });
     return out;
 }
 

@@ -285,8 +285,7 @@ void frm员工考勤部门设置::Command1_Click()
     HourglassCursor wait;
     Guarded([this] {
         Database& db = MainConnection();
-        UnitPanes panes = LoadUnitPanes(db, unitId_);
-        std::vector<MemberListRow> rows = std::move(panes.members);
+        std::vector<MemberListRow> rows = LoadMemberList(db, unitId_);
         MSFlexGrid1->setUpdatesEnabled(false);
         ClearGrid(MSFlexGrid1);
         members_.clear();
@@ -299,9 +298,9 @@ void frm员工考勤部门设置::Command1_Click()
         members_ = std::move(rows);
         MSFlexGrid1->setUpdatesEnabled(true);
         Command6->setEnabled(!members_.empty());
-        candidates_ = std::move(panes.candidates);
+        candidates_ = LoadNewCandidates(db, unitId_, CandidateOrder::DepartmentPost);
         fillCandidates();
-        departed_ = std::move(panes.departed);
+        departed_ = LoadDepartedMembers(db, unitId_);
         fillDeparted();
         Command4->setEnabled(!candidates_.empty());
         if (!candidates_.empty())

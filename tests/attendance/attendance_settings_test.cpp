@@ -287,10 +287,6 @@ TEST_F(MembershipTest, MemberListCandidatesAndDeparted)
     EXPECT_EQ(staffOf(LoadNewCandidates(db(), u, CandidateOrder::StaffNo)), (QStringList{"E6/P6", "E6/PY"}));
     // E4's main post lies outside the scope: his main row is departed, his part-time row is not.
     EXPECT_EQ(staffOf(LoadDepartedMembers(db(), u)), (QStringList{"E3/P3", "E5/P5", "E4/PX"}));
-    const UnitPanes panes = LoadUnitPanes(db(), u);
-    EXPECT_EQ(staffOf(panes.members), (QStringList{"E1/P1", "E4/P4", "E5/P5"}));
-    EXPECT_EQ(staffOf(panes.candidates), (QStringList{"E6/P6", "E6/PY"}));
-    EXPECT_EQ(staffOf(panes.departed), (QStringList{"E3/P3", "E5/P5", "E4/PX"}));
     // A part-time holding outside the scope makes the part-time member departed.
     post("PZ", "D2");
     hold("E4", "PZ", false);
