@@ -11,6 +11,7 @@
 #include "platform/TypedText.h"
 #include "shell/CurrentUser.h"
 #include "shell/FormHelpers.h"
+#include "shell/MenuCommands.h"
 #include "shell/TreeHelpers.h"
 
 #include <QColor>
@@ -252,6 +253,9 @@ void frm奖金补贴处理::buildUi()
     connect(Command4, &QPushButton::clicked, this, [this] { save(); });
     connect(Command5, &QPushButton::clicked, this, [this] { submit(); });
     connect(Command7, &QPushButton::clicked, this, [this] { openLines(); });
+    // Deleting a form is not offered yet; the button says so instead of doing nothing.
+    connect(Command6, &QPushButton::clicked, this,
+            [] { Dialogs::Message(kNotYetAvailable, MsgButtons::Ok, MsgIcon::Information, Dialogs::AppTitle()); });
     connect(Command8, &QPushButton::clicked, this, [this] { payOut(); });
     auto toggle = [this](QWidget* chooser) {
         const bool show = chooser->isHidden();
