@@ -290,8 +290,12 @@ void Database::setUpSession()
         // Statement journals in memory: a multi-row insert inside a savepoint journals its pages per
         // statement, and a temporary file for that turns a long save into file writes.
         runPlain(QStringLiteral("PRAGMA temp_store = MEMORY"));
-    } else
+    } else {
         runPlain(QStringLiteral("SET client_min_messages TO WARNING"));
+        // The planner's JIT compiles any statement it costs high (a correlated sub-select per staff row),
+        // which costs seconds per statement and never pays back on lists of a few thousand rows.
+        runPlain(QStringLiteral("SET jit = off"));
+    }
 }
 
 void Database::failLost(const QString& code) const
