@@ -37,21 +37,23 @@ void execInChunks(Database& db, const QString& sql, const SqlParams& leading, co
     }
 }
 
+// Read by position (the order of kMemberColumns, then 部门 and 岗位): a unit's list runs to tens of
+// thousands of rows, and a lookup by name compares column names one by one.
 MemberListRow memberOf(const SqlRow& r)
 {
     MemberListRow m;
-    m.id = r.integer(u"ID");
-    m.deptCode = r.text(u"部门");
-    m.deptName = oneLine(r.text(u"职能部门名称"));
-    m.postCode = r.text(u"岗位");
-    m.postName = r.text(u"岗位名称");
-    m.staffNo = r.text(u"员工编号");
-    m.name = r.text(u"姓名");
-    m.postKind = r.text(u"岗位情况");
-    m.dayShift = r.integer(u"常日班") != 0;
-    m.hoursBased = r.integer(u"综合工时") != 0;
-    m.standardHours = r.isNull(u"工时标准") ? QVariant() : QVariant(r.number(u"工时标准"));
-    m.start = r.date(u"设置日期");
+    m.id = IntegerOf(r.value(0));
+    m.staffNo = TextOf(r.value(1));
+    m.postKind = TextOf(r.value(2));
+    m.dayShift = IntegerOf(r.value(3)) != 0;
+    m.hoursBased = IntegerOf(r.value(4)) != 0;
+    m.standardHours = r.value(5).isNull() ? QVariant() : QVariant(NumberOf(r.value(5)));
+    m.start = DateOf(r.value(6));
+    m.name = TextOf(r.value(7));
+    m.deptName = oneLine(TextOf(r.value(8)));
+    m.postName = TextOf(r.value(9));
+    m.deptCode = TextOf(r.value(10));
+    m.postCode = TextOf(r.value(11));
     return m;
 }
 
@@ -91,8 +93,19 @@ std::vector<MemberListRow> LoadMemberList(Database& db, qint64 unitId)
                    kind +
                    QStringLiteral(" OR EXISTS (SELECT 1 FROM 员工考勤部门设置 x WHERE x.考勤ID = m.考勤ID AND "
                                   "x.员工编号 = m.员工编号 AND x.终止日期 IS NULL AND x.岗位情况 = ") +
-                   kind + QStringLiteral("))) ORDER BY LENGTH(d.职能部门编号), d.职能部门编号, m.员工编号, m.ID"),
+                   kind + QStringLiteral(")))"),
                {unitId, kMainPost, kPartTimePost, kMainPost, kPartTimePost}, [&](const SqlRow& r) { out.push_back(memberOf(r)); });
+    // Sorted here by code points, as SQLite compares text: a server sorting tens of thousands of rows by
+    // its text collation took longer than reading them.
+    std::sort(out.begin(), out.end(), [](const MemberListRow& a, const MemberListRow& b) {
+        if (a.deptCode.size() != b.deptCode.size())
+            return a.deptCode.size() < b.deptCode.size();
+        if (const int c = a.deptCode.compare(b.deptCode))
+            return c < 0;
+        if (const int c = a.staffNo.compare(b.staffNo))
+            return c < 0;
+        return a.id < b.id;
+    });
     return out;
 }
 
@@ -126,8 +139,8 @@ std::vector<CandidateRow> LoadNewCandidates(Database& db, qint64 unitId, Candida
                                   "x.终止日期 IS NULL) ORDER BY ") +
                    orderBy,
                {unitId, unitId, unitId}, [&](const SqlRow& r) {
-                   out.push_back({r.text(u"职能部门编号"), oneLine(r.text(u"职能部门名称")), r.text(u"岗位代号"),
-                                  r.text(u"岗位名称"), r.text(u"员工代号"), r.text(u"姓名"), r.integer(u"主要岗位") != 0});
+                   out.push_back({TextOf(r.value(0)), oneLine(TextOf(r.value(1))), TextOf(r.value(2)), TextOf(r.value(3)),
+                                  TextOf(r.value(4)), TextOf(r.value(5)), IntegerOf(r.value(6)) != 0});
                });
     return out;
 }

@@ -324,22 +324,41 @@ void LoadDayResults(Database& db, AttendanceSheet& sheet)
 
 namespace {
 
-// Sums of the day items of the period per staff number, day and code.
+const QString kDayItemsOfPeriod = QStringLiteral(
+    "SELECT m.工号, m.考勤日期, d.考勤项目代号, d.数量 FROM 考勤机数据匹配信息详细 d "
+    "JOIN 考勤机数据匹配信息 m ON m.ID = d.匹配ID WHERE m.考勤日期 >= ? AND m.考勤日期 <= ? AND m.工号 IN (");
+
+// The day items of the period per staff number, day and code; a result holds each code once, so every
+// row is one day's total. More staff than one list of markers are read through the group's memberships in
+// one statement; the staff it returned nothing for (a saved sheet's former members among them) are then
+// read by number, so each employee's items come from exactly one statement.
 void SumItems(Database& db, const AttendanceSheet& sheet, const QStringList& staffNos,
               const std::function<void(const QString& staffNo, const QDate& day, const QString& code, double quantity)>& fn)
 {
     if (staffNos.isEmpty() || sheet.dayCount() == 0)
         return;
-    ForChunks(staffNos, [&](const QStringList& part) {
-        SqlParams p = ParamsOf(part);
-        p << db.bindable(sheet.period.first) << db.bindable(sheet.period.last);
-        db.forEach(QStringLiteral("SELECT m.工号, m.考勤日期, d.考勤项目代号, SUM(d.数量) AS 数量 FROM 考勤机数据匹配信息详细 d "
-                                  "JOIN 考勤机数据匹配信息 m ON m.ID = d.匹配ID WHERE m.工号 IN (") +
-                       BoundList(part.size()) +
-                       QStringLiteral(") AND m.考勤日期 >= ? AND m.考勤日期 <= ? GROUP BY m.工号, m.考勤日期, d.考勤项目代号"),
-                   p, [&](const SqlRow& r) {
-                       fn(r.text(u"工号"), r.date(u"考勤日期"), r.text(u"考勤项目代号"), r.number(u"数量"));
+    const SqlParams period{db.bindable(sheet.period.first), db.bindable(sheet.period.last)};
+    QStringList byNumber = staffNos;
+    if (staffNos.size() > kChunk) {
+        const QSet<QString> wanted(staffNos.cbegin(), staffNos.cend());
+        QSet<QString> seen;
+        db.forEach(kDayItemsOfPeriod + QStringLiteral("SELECT 员工编号 FROM 员工考勤部门设置 WHERE 考勤ID = ?)"),
+                   period + SqlParams{sheet.unitId}, [&](const SqlRow& r) {
+                       const QString no = TextOf(r.value(0));
+                       if (!wanted.contains(no))
+                           return;
+                       seen.insert(no);
+                       fn(no, DateOf(r.value(1)), TextOf(r.value(2)), NumberOf(r.value(3)));
                    });
+        byNumber.clear();
+        for (const QString& no : staffNos)
+            if (!seen.contains(no))
+                byNumber << no;
+    }
+    ForChunks(byNumber, [&](const QStringList& part) {
+        db.forEach(kDayItemsOfPeriod + BoundList(part.size()) + u')', period + ParamsOf(part), [&](const SqlRow& r) {
+            fn(TextOf(r.value(0)), DateOf(r.value(1)), TextOf(r.value(2)), NumberOf(r.value(3)));
+        });
     });
 }
 

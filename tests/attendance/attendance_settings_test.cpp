@@ -313,6 +313,18 @@ TEST_F(MembershipTest, MemberListCandidatesAndDeparted)
     EXPECT_EQ(messageOf([&] { SetMemberStart(db(), e1, QDate(2024, 5, 1)); }), QStringLiteral("终止日期不能早于开始日期"));
 }
 
+TEST_F(MembershipTest, MemberListRunsByDepartmentCodeShorterFirstThenStaffNumber)
+{
+    // Added in another order than listed: D10 after D1, staff numbers compared as text.
+    const std::pair<const char*, const char*> rows[] = {{"E20", "PY"}, {"E9", "P2"}, {"E10", "P1"}, {"E100", "P3"}};
+    for (const auto& [staffNo, post] : rows) {
+        employee(staffNo);
+        hold(staffNo, post);
+        member(u, staffNo, post, kMainPost);
+    }
+    EXPECT_EQ(staffOf(LoadMemberList(db(), u)), (QStringList{"E10/P1", "E100/P3", "E9/P2", "E20/PY"}));
+}
+
 TEST_F(MembershipTest, BulkUpdatesPassTheParameterLimit)
 {
     constexpr int n = 33000;  // above SQLite's limit of bound values in one statement

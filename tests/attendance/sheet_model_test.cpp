@@ -87,6 +87,47 @@ TEST_F(SheetModelTest, LineQuantitiesSumTheDayItemsOfThePeriod)
     EXPECT_DOUBLE_EQ(s.lines[1].quantities.deduction, 8.0) << "public leave on an hours line is 8 hours a day";
 }
 
+TEST_F(SheetModelTest, AGroupOfManyStaffCountsEachEmployeesItemsOnce)
+{
+    // More staff than one list of markers: members are read through the group, the rest by number.
+    db().exec(QStringLiteral("INSERT INTO 考勤类别 (考勤类别编号, 类别, 扣减, 调休单) VALUES ('C1', '请假', 1, 0)"));
+    db().exec(QStringLiteral("INSERT INTO 考勤项目 (考勤项目编号, 考勤项目, 考勤方式, 考勤类别) VALUES ('SJ', '事假', '小时', 'C1')"));
+    QStringList staff;
+    for (int i = 0; i < 520; ++i)
+        staff << QStringLiteral("S%1").arg(i, 3, 10, QChar(u'0'));
+    AttendanceSheet s = sheetOf(staff);
+    s.unitId = unit();
+    LoadSheetItems(db(), s);
+    {
+        // S519 is on the sheet but no longer a member of the group.
+        Transaction tx(db());
+        SqlStatement m(db(), QStringLiteral("INSERT INTO 员工考勤部门设置 (考勤ID, 部门编号, 岗位编号, 员工编号, 岗位情况, 设置日期) "
+                                            "VALUES (?, 'D1', 'P1', ?, '主要岗位', ?)"));
+        for (int i = 0; i < 519; ++i)
+            m.exec({s.unitId, staff[i], QDate(2024, 1, 1)});
+        tx.commit();
+    }
+    struct Day {
+        QString staffNo;
+        QDate day;
+        double hours;
+    };
+    for (const Day& d : {Day{"S000", {2024, 3, 1}, 4}, Day{"S000", {2024, 3, 31}, 2}, Day{"S519", {2024, 3, 4}, 8},
+                         Day{"S100", {2024, 4, 1}, 8}, Day{"S100", {2024, 2, 29}, 8}})
+        item(result(d.staffNo, d.day, kDayAbsent), QStringLiteral("SJ"), d.hours);
+
+    RecomputeAllLines(db(), s);
+    const struct {
+        int line;
+        double hours;
+    } expected[] = {{0, 6}, {519, 8}, {100, 0}, {1, 0}};
+    for (const auto& e : expected) {
+        const auto& items = s.lines[static_cast<size_t>(e.line)].quantities.items;
+        const auto it = items.find(QStringLiteral("SJ"));
+        EXPECT_DOUBLE_EQ(it == items.end() ? 0.0 : it->second, e.hours) << staff[e.line].toStdString();
+    }
+}
+
 TEST_F(SheetModelTest, WritersAreRefusedOnASubmittedSheetOrToAnotherClerk)
 {
     const qint64 unitId = unit();
