@@ -3,10 +3,10 @@
 // settled result per scheduled day with one or two items. Counters: x_select = building the sheet / bare
 // SELECTs of the rows it reads (members, schedule, settled items), target within 3x on both engines;
 // x_insert = saving the new sheet / a prepared INSERT of the same lines and item rows, reported beside it.
-// Measured on a loaded 8-core machine: SQLite create 0.47 s / selects 0.26 s, x_select 1.8, save 0.22 s,
-// x_insert 1.1; PostgreSQL create 1.26 s / selects 0.28 s, x_select 4.6, save 2.30 s, x_insert 1.2. The
-// schedule is read once for the figures and the day records. PostgreSQL is still above 3x: the day items
-// are summed in four statements of 500 staff, each scanning the period's results (about 0.3 s on the server).
+// Measured on a loaded 8-core machine (two runs each): SQLite create 0.24-0.28 s / selects 0.19-0.20 s,
+// x_select 1.2-1.5, save 0.17 s, x_insert 0.8; PostgreSQL create 0.35-0.60 s / selects 0.18-0.26 s, x_select
+// 2.0-2.3, save 2.1-2.3 s, x_insert 1.2-1.3. The schedule is read once for the figures and the day records;
+// a group's day items are read through its memberships in one statement rather than by lists of numbers.
 #include "company_generator.h"
 
 #include "attendance/AttendanceSheets.h"
