@@ -6,6 +6,15 @@
 //   yearly:   one item over January to December; bare: that item's approved rows of the year
 //   raises:   a company-wide raise of one item (20,000 memberships, three history rows each); bare: the
 //             item's history rows
+// Measured once each on a shared, heavily loaded 8-core machine (load 25-40, builds running beside;
+// single runs, so +-30%), x_select:
+//   summary:  SQLite 2.79, PostgreSQL 0.86
+//   detail:   SQLite 5.70, PostgreSQL 5.45 (over the target: 20,000 employees x 60 items grouped by five keys)
+//   yearly:   SQLite 1.63, PostgreSQL 0.85
+//   raises:   SQLite 15.7, PostgreSQL 11.0 with the earlier amounts numbered in one pass (PostgreSQL's plan:
+//             hash joins only, 0.77 s, the five joins taking most); a lookup per row measured 19.2 and 3.71.
+//             Over the target: the bare read is one table, the report joins five.
+// statements = 1 in every case (1 or 1,000 departments).
 #include "pay_report_data.h"
 
 #include "platform/Database.h"
