@@ -13,6 +13,7 @@
 //   by employee, a year:     SQLite 3.54 / 8.99, PostgreSQL 1.26 / 1.43
 // statements = 1 in every case (1 or 1,000 departments, 1 or 12 months). PostgreSQL generation: about 3 min.
 #include "company_generator.h"
+#include "pay_report_data.h"
 #include "payroll_generator.h"
 
 #include "organisation/DepartmentTree.h"
@@ -39,12 +40,6 @@ const QDate kJanuary(2024, 1, 1);
 const QDate kDecember(2024, 12, 1);
 const QDate kJune(2024, 6, 1);
 
-struct PayReportCompany {
-    Database* db = nullptr;
-    QStringList departments;  // in tree order
-    std::vector<PayItemColumn> items;
-};
-
 // Twelve approved payslips of 2024, a line per main holding, an item row per line and item: each month
 // by two INSERT ... SELECT statements, so the server makes the rows.
 void generatePayslips(Database& db)
@@ -70,7 +65,9 @@ void generatePayslips(Database& db)
     t.commit();
 }
 
-PayReportCompany& company()
+} // namespace
+
+PayReportCompany& PayReportData()
 {
     static PayReportCompany c = [] {
         auto db = OpenBenchDatabase();
@@ -96,15 +93,14 @@ PayReportCompany& company()
     return c;
 }
 
-double threadCpuNs()
+double ThreadCpuNs()
 {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return static_cast<double>(ts.tv_sec) * 1e9 + static_cast<double>(ts.tv_nsec);
 }
 
-// The approved item rows of the months with their line's department and staff number.
-qint64 bareRead(Database& db, const QDate& from, const QDate& to)
+qint64 BarePayslipRead(Database& db, const QDate& from, const QDate& to)
 {
     qint64 rows = 0;
     db.forEach(QStringLiteral("SELECT L.部门编号, L.员工编号, I.工资项目编号, I.金额 FROM 工资单项目明细 I "
@@ -118,21 +114,23 @@ qint64 bareRead(Database& db, const QDate& from, const QDate& to)
     return rows;
 }
 
+namespace {
+
 using Lines = std::vector<QStringList> (*)(Database&, const PayrollRun&);
 
 void compare(benchmark::State& state, Lines lines, const QDate& from, const QDate& to)
 {
-    PayReportCompany& c = company();
+    PayReportCompany& c = PayReportData();
     Database& db = *c.db;
     double bare = 1e12, bareCpu = 1e12;
     qint64 bareRows = 0;
     {
         QElapsedTimer t;
-        const double cpu = threadCpuNs();
+        const double cpu = ThreadCpuNs();
         t.start();
-        bareRows = bareRead(db, from, to);
+        bareRows = BarePayslipRead(db, from, to);
         bare = std::min(bare, static_cast<double>(t.nsecsElapsed()));
-        bareCpu = std::min(bareCpu, threadCpuNs() - cpu);
+        bareCpu = std::min(bareCpu, ThreadCpuNs() - cpu);
     }
     PayrollRun run;
     run.departments = state.range(0) == 1 ? c.departments.mid(0, 1) : c.departments;
@@ -146,7 +144,7 @@ void compare(benchmark::State& state, Lines lines, const QDate& from, const QDat
     qint64 statements = 0;
     for (auto _ : state) {
         QElapsedTimer t;
-        const double cpu = threadCpuNs();
+        const double cpu = ThreadCpuNs();
         t.start();
         const qint64 before = db.statementCount();
         const std::vector<QStringList> texts = lines(db, run);
@@ -161,7 +159,7 @@ void compare(benchmark::State& state, Lines lines, const QDate& from, const QDat
         grid.Refresh();
         rows = texts.size();
         best = std::min(best, static_cast<double>(t.nsecsElapsed()));
-        bestCpu = std::min(bestCpu, threadCpuNs() - cpu);
+        bestCpu = std::min(bestCpu, ThreadCpuNs() - cpu);
     }
     state.counters["rows"] = static_cast<double>(rows);
     state.counters["statements"] = static_cast<double>(statements);

@@ -27,6 +27,7 @@
 #include "payroll/BatchPayPanels.h"
 #include "payroll/PaymentScreens.h"
 #include "bonus/BonusScreens.h"
+#include "reports/PayrollPeriodScreens.h"
 
 // Each folder's Register<Folder>Screens() is called here once the folder has screens.
 void RegisterAllScreens()
@@ -58,4 +59,5 @@ void RegisterAllScreens()
     RegisterPayrollSummaryScreens();
     RegisterPaymentScreens();
     RegisterBonusScreens();
+    RegisterPayrollPeriodScreens();
 }

@@ -7,9 +7,11 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 class Database;
+class QTreeWidgetItem;
 class QCheckBox;
 class QTreeWidget;
 
@@ -63,13 +65,20 @@ public:
     QTreeWidget* tree() const { return tree_; }
     QTreeWidget* list() const { return list_; }
 
+    // One chosen item in place of ticks: the views show no tick boxes (全选 goes), a click on an item node
+    // of either view chooses it, a click on a category or group node leaves the choice as it was.
+    void chooseOne(std::function<void(const PayItemColumn&)> chosen);
+
 private:
     void selectAll(bool on);
     void switchView(bool toList);
+    void nodeClicked(QTreeWidgetItem* node);
+    void dropTickBoxes(QTreeWidget* view);
 
     QTreeWidget* tree_ = nullptr;
     QTreeWidget* list_ = nullptr;
     QCheckBox* all_ = nullptr;
     QCheckBox* switch_ = nullptr;
     Database* db_ = nullptr;
+    std::function<void(const PayItemColumn&)> chosen_;
 };

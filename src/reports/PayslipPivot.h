@@ -40,6 +40,12 @@ enum class PayslipKey {
     StaffEducation,      // 学历
     StaffHousehold,      // 户口类型
     StaffMobile,         // 手机号码
+    LineCard,            // 工资单明细.卡号
+    StaffCategory,       // 员工档案: 员工类别
+    StaffLeft,           // 离职日期
+    StaffLeaveKind,      // 离职类别
+    StaffRegular,        // 转正日期
+    MainPostName,        // 岗位名称 of the line employee's current main post (open, else the latest); empty without one
 };
 
 // Which department column the ticked departments are compared with.
@@ -67,12 +73,27 @@ struct PayslipPivotQuery {
     // months' counted lines recorded under it that have a staff number, items or not.
     bool lineCount = false;
     PivotMethod method = PivotMethod::GroupByItem;
+    // Only lines paid this way (工资单明细.全部入卡), in the sums and in the line counts.
+    std::optional<int> cardFlag;
+    // Only item rows and counted lines whose staff record carries one of these category names (员工档案.员工类别,
+    // by the item row's and by the line's staff number).
+    std::optional<QStringList> staffCategories;
+    // Only item rows of lines whose post (岗位信息new) exists; the line counts take every line.
+    bool postRecord = false;
+    // With lineCount: also the sums of 应发金额 and 实发金额 of the counted lines.
+    bool lineTotals = false;
+    // Only the items' rows are read (the items become a condition too).
+    bool itemCondition = false;
+    // "YYYYMM" months: one summed column each, over the items' rows, in place of one column per item.
+    QStringList monthColumns;
 };
 
 struct PayslipPivotRow {
     std::vector<QVariant> keys;   // in the order asked for
-    std::vector<double> amounts;  // one per item, in the order asked for
+    std::vector<double> amounts;  // one per item (per month with monthColumns), in the order asked for
     qint64 lines = 0;             // with lineCount
+    double gross = 0;             // with lineTotals
+    double net = 0;
 };
 
 // The groups in no particular order: callers order them.

@@ -168,6 +168,34 @@ void PayItemPicker::load(Database& db)
 {
     db_ = &db;
     FillPayItemTree(tree_, ReadPayItemTree(db));
+    if (chosen_)
+        dropTickBoxes(tree_);
+}
+
+void PayItemPicker::chooseOne(std::function<void(const PayItemColumn&)> chosen)
+{
+    chosen_ = std::move(chosen);
+    all_->hide();
+    dropTickBoxes(tree_);
+    dropTickBoxes(list_);
+    for (QTreeWidget* view : {tree_, list_})
+        connect(view, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) { nodeClicked(node); });
+}
+
+void PayItemPicker::nodeClicked(QTreeWidgetItem* node)
+{
+    if (!chosen_ || !node || !NodeKey(node).startsWith(u'X'))
+        return;
+    const QString text = node->text(0);
+    const qsizetype blank = text.indexOf(u' ');
+    chosen_({NodeKey(node).mid(1), blank < 0 ? QString() : text.mid(blank + 1)});
+}
+
+void PayItemPicker::dropTickBoxes(QTreeWidget* view)
+{
+    const QSignalBlocker quiet(view);
+    for (QTreeWidgetItemIterator it(view); *it; ++it)
+        (*it)->setData(0, Qt::CheckStateRole, QVariant());
 }
 
 std::vector<PayItemColumn> PayItemPicker::tickedItems() const
@@ -188,6 +216,9 @@ void PayItemPicker::switchView(bool toList)
     }
     tree_->setVisible(!toList);
     list_->setVisible(toList);
-    if (toList && db_)
+    if (toList && db_) {
         FillPayItemList(list_, ReadPayItemList(*db_));
+        if (chosen_)
+            dropTickBoxes(list_);
+    }
 }

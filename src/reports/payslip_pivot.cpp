@@ -18,6 +18,7 @@ enum Join : unsigned {
     kItemDeptJoin = 2,
     kLineDeptJoin = 4,
     kPostJoin = 8,
+    kMainPostJoin = 16,
 };
 
 struct KeyColumn {
@@ -26,7 +27,7 @@ struct KeyColumn {
 };
 
 // In the order of PayslipKey.
-constexpr std::array<KeyColumn, 18> kKeyColumns{{
+constexpr std::array<KeyColumn, 24> kKeyColumns{{
     {"工资单项目明细.部门编号", kNoJoin},
     {"DI.职能部门名称", kItemDeptJoin},
     {"工资单项目明细.员工编号", kNoJoin},
@@ -45,7 +46,39 @@ constexpr std::array<KeyColumn, 18> kKeyColumns{{
     {"E.学历", kStaffJoin},
     {"E.户口类型", kStaffJoin},
     {"E.手机号码", kStaffJoin},
+    {"L.卡号", kNoJoin},
+    {"E.员工类别", kStaffJoin},
+    {"E.离职日期", kStaffJoin},
+    {"E.离职类别", kStaffJoin},
+    {"E.转正日期", kStaffJoin},
+    {"MP.岗位名称", kMainPostJoin},
 }};
+
+// One main holding per employee: the open one, else the latest by 入岗日期, ties to the highest 岗位员工ID.
+const char* const kMainPostJoinText =
+    " LEFT JOIN (SELECT 员工代号, 岗位代号, ROW_NUMBER() OVER (PARTITION BY 员工代号 ORDER BY"
+    " CASE WHEN 离岗日期 IS NULL THEN 0 ELSE 1 END, 入岗日期 DESC, 岗位员工ID DESC) AS 顺位"
+    " FROM 岗位员工new WHERE 主要岗位 = 1) MH ON MH.员工代号 = L.员工编号 AND MH.顺位 = 1"
+    " LEFT JOIN 岗位信息new MP ON MP.岗位代号 = MH.岗位代号";
+
+// The line filters both parts of a pivot share: payment kind and staff categories.
+void addLineFilters(const PayslipPivotQuery& q, const QString& line, const QString& staff, QString& sql,
+                    SqlParams& params)
+{
+    if (q.cardFlag) {
+        sql += QStringLiteral(" AND %1.全部入卡 = ?").arg(line);
+        params << *q.cardFlag;
+    }
+    if (q.staffCategories) {
+        if (q.staffCategories->isEmpty()) {
+            sql += QStringLiteral(" AND 1 = 0");
+            return;
+        }
+        sql += QStringLiteral(" AND %1.员工类别 IN (%2)").arg(staff, BoundList(q.staffCategories->size()));
+        for (const QString& c : *q.staffCategories)
+            params << c;
+    }
+}
 
 const KeyColumn& keyColumn(PayslipKey key)
 {
@@ -96,18 +129,26 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
     const size_t shownKeys = keys.size();
     if (!bound)
         keys.push_back(q.departmentOf == PayslipDepartmentOf::Line ? PayslipKey::LineDepartment : PayslipKey::ItemDepartment);
-    unsigned joins = q.staffRecord ? kStaffJoin : kNoJoin;
+    unsigned joins = q.staffRecord || q.staffCategories ? kStaffJoin : kNoJoin;
+    if (q.postRecord)
+        joins |= kPostJoin;
     QStringList keyExprs;
     for (PayslipKey k : keys) {
         keyExprs << QString::fromUtf8(keyColumn(k).expr);
         joins |= keyColumn(k).join;
     }
-    const qsizetype n = static_cast<qsizetype>(q.items.size());
-    const bool caseColumns = q.method == PivotMethod::CaseColumns;
+    const bool byMonth = !q.monthColumns.isEmpty();
+    const qsizetype n = byMonth ? q.monthColumns.size() : static_cast<qsizetype>(q.items.size());
+    const bool caseColumns = byMonth || q.method == PivotMethod::CaseColumns;
 
     SqlParams params;
     QStringList select = keyExprs;
-    if (caseColumns) {
+    if (byMonth) {
+        for (qsizetype i = 0; i < n; ++i) {
+            select << QStringLiteral("SUM(CASE WHEN S.年月 = ? THEN 工资单项目明细.金额 ELSE 0 END) AS m%1").arg(i + 1);
+            params << q.monthColumns[i];
+        }
+    } else if (caseColumns) {
         if (n > 0)
             select << PivotColumns(PivotSource::PayslipItems, n);
         params += PivotParams(q.items);
@@ -116,6 +157,8 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
     }
     if (q.lineCount)
         select << QStringLiteral("NULL AS 人数");
+    if (q.lineCount && q.lineTotals)
+        select << QStringLiteral("NULL AS 应发金额") << QStringLiteral("NULL AS 实发金额");
     QString sql = QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) +
                   QStringLiteral(" FROM 工资单项目明细 INNER JOIN 工资单明细 L ON L.明细ID = 工资单项目明细.明细ID"
                                  " INNER JOIN 工资单 S ON S.工资单编号 = L.工资单编号");
@@ -127,8 +170,16 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
         sql += QStringLiteral(" INNER JOIN 职能部门new DL ON DL.职能部门编号 = L.部门编号");
     if (joins & kPostJoin)
         sql += QStringLiteral(" INNER JOIN 岗位信息new P ON P.岗位代号 = L.岗位编号");
+    if (joins & kMainPostJoin)
+        sql += QString::fromUtf8(kMainPostJoinText);
     sql += QStringLiteral(" WHERE S.年月 >= ? AND S.年月 <= ? AND ") + countedPayslips(QStringLiteral("S"), q.approval);
     params << q.fromMonth << q.toMonth;
+    addLineFilters(q, QStringLiteral("L"), QStringLiteral("E"), sql, params);
+    if (q.itemCondition) {
+        sql += QStringLiteral(" AND 工资单项目明细.工资项目编号 IN (%1)").arg(BoundList(static_cast<qsizetype>(q.items.size())));
+        for (const PayItemColumn& item : q.items)
+            params << item.code;
+    }
     if (bound) {
         sql += QStringLiteral(" AND %1 IN (%2)").arg(departmentColumn(q.departmentOf), BoundList(q.departments.size()));
         for (const QString& d : q.departments)
@@ -151,11 +202,15 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
         for (qsizetype i = 0; i < valueColumns; ++i)
             countSelect << QStringLiteral("NULL");
         countSelect << QStringLiteral("COUNT(L2.员工编号)");
+        if (q.lineTotals)
+            countSelect << QStringLiteral("SUM(L2.应发金额)") << QStringLiteral("SUM(L2.实发金额)");
         sql += QStringLiteral(" UNION ALL SELECT ") + countSelect.join(QStringLiteral(", ")) +
-               QStringLiteral(" FROM 工资单明细 L2 INNER JOIN 工资单 S2 ON S2.工资单编号 = L2.工资单编号"
-                              " WHERE S2.年月 >= ? AND S2.年月 <= ? AND ") +
-               countedPayslips(QStringLiteral("S2"), q.approval);
+               QStringLiteral(" FROM 工资单明细 L2 INNER JOIN 工资单 S2 ON S2.工资单编号 = L2.工资单编号");
+        if (q.staffCategories)
+            sql += QStringLiteral(" INNER JOIN 员工档案 E2 ON E2.工号 = L2.员工编号");
+        sql += QStringLiteral(" WHERE S2.年月 >= ? AND S2.年月 <= ? AND ") + countedPayslips(QStringLiteral("S2"), q.approval);
         params << q.fromMonth << q.toMonth;
+        addLineFilters(q, QStringLiteral("L2"), QStringLiteral("E2"), sql, params);
         if (bound) {
             sql += QStringLiteral(" AND L2.部门编号 IN (%1)").arg(BoundList(q.departments.size()));
             for (const QString& d : q.departments)
@@ -165,17 +220,28 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
     }
 
     QHash<QString, std::vector<int>> columnsOfItem;
-    for (int i = 0; i < static_cast<int>(n); ++i)
-        columnsOfItem[q.items[static_cast<size_t>(i)].code].push_back(i);
+    if (!byMonth)
+        for (int i = 0; i < static_cast<int>(n); ++i)
+            columnsOfItem[q.items[static_cast<size_t>(i)].code].push_back(i);
     QHash<QString, size_t> groups;
     const int keyCount = static_cast<int>(keys.size());
     const int countColumn = keyCount + (caseColumns ? static_cast<int>(n) : 2);
-    QHash<QString, qint64> lineCounts;
+    struct LineSums {
+        qint64 lines = 0;
+        double gross = 0;
+        double net = 0;
+    };
+    QHash<QString, LineSums> lineCounts;
     db.forEach(sql, params, [&](const SqlRow& r) {
         if (!bound && !kept.contains(r.value(keyCount - 1).toString()))
             return;
         if (q.lineCount && !r.value(countColumn).isNull()) {
-            lineCounts[r.value(0).toString()] += IntegerOf(r.value(countColumn));
+            LineSums& sums = lineCounts[r.value(0).toString()];
+            sums.lines += IntegerOf(r.value(countColumn));
+            if (q.lineTotals) {
+                sums.gross += NumberOf(r.value(countColumn + 1));
+                sums.net += NumberOf(r.value(countColumn + 2));
+            }
             return;
         }
         std::vector<QVariant> rowKeys;
@@ -203,8 +269,12 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
         }
     });
     if (q.lineCount)
-        for (PayslipPivotRow& row : out)
-            row.lines = lineCounts.value(TextOf(row.keys.front()));
+        for (PayslipPivotRow& row : out) {
+            const LineSums sums = lineCounts.value(TextOf(row.keys.front()));
+            row.lines = sums.lines;
+            row.gross = sums.gross;
+            row.net = sums.net;
+        }
     return out;
 }
 

@@ -107,12 +107,13 @@ QStatusBar* MakeStatusBar(QWidget* form)
 }
 
 frmToExcel* ShowExport(QWidget* form, FlexGrid& grid, const QString& sheet, const QString& title,
-                       const QString& subtitle)
+                       const QString& subtitle, bool modal)
 {
     auto* dialog = new frmToExcel(form);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setTag(subtitle);
     dialog->Config(grid, sheet, title);
+    dialog->setModal(modal);
     dialog->show();
     return dialog;
 }

@@ -29,9 +29,10 @@ QTreeWidget* MakeTree(QWidget* parent, const char* name);
 QDateEdit* MakeDateEdit(QWidget* parent, const char* name);
 // Seven panels: 部门, the user's department, 岗位, the user's post, an empty one, date and time.
 QStatusBar* MakeStatusBar(QWidget* form);
-// Hands the grid to a new export dialog (title and sheet proposed, the subtitle set) and shows it.
+// Hands the grid to a new export dialog (title and sheet proposed, the subtitle set) and shows it, modal
+// when asked.
 frmToExcel* ShowExport(QWidget* form, FlexGrid& grid, const QString& sheet, const QString& title,
-                       const QString& subtitle = {});
+                       const QString& subtitle = {}, bool modal = false);
 // A failure of a handler: its description, information icon, the executable's name as title.
 void ShowFailure(const std::exception& e);
 // A click on the grid hooks the mouse wheel to it; losing the focus unhooks it.

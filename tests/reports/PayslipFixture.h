@@ -6,6 +6,8 @@
 //   C 202401 type T1 submitted, not approved: 0002 001 9999
 //   D 202402 type T1 approved: 0001 001 3100, 002 500; 0002 001 2500
 //   E 202312 type T1 approved: 0001 001 2900
+// Every line of 0001 is paid to card 6222020200112233445, of 0010 to 6222020200112233446, 0002 has none;
+// 全部入卡 is 1 on A's lines of 0001 and 0010 only. 0002 is a 临时工, the others 正式工.
 #pragma once
 
 #include "SummaryFixture.h"
@@ -27,4 +29,6 @@ protected:
                      const QString& item, double amount);
 
     static inline const QString kQuotedItemName = QStringLiteral("夜班'补贴");
+    static inline const QString kCard1 = QStringLiteral("6222020200112233445");
+    static inline const QString kCard10 = QStringLiteral("6222020200112233446");
 };

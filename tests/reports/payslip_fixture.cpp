@@ -25,6 +25,9 @@ void PayslipTest::SetUp()
     payLine(QStringLiteral("D"), s2, d11, p13, {{i1, 2500}});
     payslip(QStringLiteral("E"), QStringLiteral("T1"), QStringLiteral("202312"), 1);
     payLine(QStringLiteral("E"), s1, d11, p11, {{i1, 2900}});
+    db().exec(QStringLiteral("UPDATE 工资单明细 SET 全部入卡 = 1 WHERE 工资单编号 = 'A' AND 员工编号 IN ('0001', '0010')"));
+    db().exec(QStringLiteral("INSERT INTO 员工类别 (类别编号, 类别名称) VALUES ('R2', '临时工')"));
+    db().exec(QStringLiteral("UPDATE 员工档案 SET 员工类别 = '临时工' WHERE 工号 = '0002'"));
 }
 
 void PayslipTest::payslip(const QString& slipNo, const QString& type, const QString& month, const QVariant& approved)
@@ -40,9 +43,11 @@ qint64 PayslipTest::payLine(const QString& slipNo, const QString& staffNo, const
     double gross = 0;
     for (const auto& item : items)
         gross += item.second;
+    const QVariant card = staffNo == u"0001" ? QVariant(kCard1) : staffNo == u"0010" ? QVariant(kCard10) : QVariant();
     const qint64 id = db().insert(
-        QStringLiteral("INSERT INTO 工资单明细 (工资单编号, 部门编号, 岗位编号, 员工编号, 姓名, 应发金额, 实发金额) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-        {slipNo, dept, post, staffNo, QStringLiteral("员工") + staffNo, gross, gross - 100}, QStringLiteral("明细ID"));
+        QStringLiteral("INSERT INTO 工资单明细 (工资单编号, 部门编号, 岗位编号, 员工编号, 姓名, 应发金额, 实发金额, 卡号, 全部入卡) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0)"),
+        {slipNo, dept, post, staffNo, QStringLiteral("员工") + staffNo, gross, gross - 100, card}, QStringLiteral("明细ID"));
     for (const auto& item : items)
         payLineItem(id, slipNo, dept, staffNo, item.first, item.second);
     return id;

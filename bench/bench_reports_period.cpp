@@ -1,0 +1,161 @@
+// Payroll period reports on the payroll summaries' year of approved payslips (pay_report_data.h), every
+// department ticked. Each report (lines and grid) is compared with a bare SELECT of the rows it reads, in the
+// same run; "x_select" is the ratio (target: within 3x), "statements" the statements one run executes.
+//   summary:  one month, all 60 items, by payment kind; bare: that month's item rows
+//   detail:   its 合计 drill-down (20,000 employee lines); bare: the same rows
+//   yearly:   one item over January to December; bare: that item's approved rows of the year
+//   raises:   a company-wide raise of one item (20,000 memberships, three history rows each); bare: the
+//             item's history rows
+// Measured once each on a shared, heavily loaded 8-core machine (load 25-40, builds running beside;
+// single runs, so +-30%), x_select:
+//   summary:  SQLite 2.79, PostgreSQL 0.86
+//   detail:   SQLite 5.70, PostgreSQL 5.45 (over the target: 20,000 employees x 60 items grouped by five keys)
+//   yearly:   SQLite 1.63, PostgreSQL 0.85
+//   raises:   SQLite 15.7, PostgreSQL 11.0 with the earlier amounts numbered in one pass (PostgreSQL's plan:
+//             hash joins only, 0.77 s, the five joins taking most); a lookup per row measured 19.2 and 3.71.
+//             Over the target: the bare read is one table, the report joins five.
+// statements = 1 in every case (1 or 1,000 departments).
+#include "pay_report_data.h"
+
+#include "platform/Database.h"
+#include "platform/FlexGrid.h"
+#include "reports/PayrollPeriods.h"
+#include "reports/PayslipPivot.h"
+#include "reports/ReportGrid.h"
+
+#include <QElapsedTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <functional>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+const QDate kJanuary(2024, 1, 1);
+const QDate kJune(2024, 6, 1);
+const QDate kDecember(2024, 12, 1);
+
+// Three rows of the first item per membership: 2023-01 and 2024-01 (ended), 2024-06 (current, raised).
+void generateRaises(Database& db, const QString& item)
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    Transaction t(db);
+    const char* const rows[][3] = {{"202301", "700", "2024-01-01"}, {"202401", "800", "2024-06-01"}, {"202406", "900", nullptr}};
+    for (const auto& row : rows)
+        db.exec(QStringLiteral("INSERT INTO 工资福利待遇 (对应ID, 员工编号, 项目编号, 项目名称, 金额, 执行年月, 设置日期, 终止日期) "
+                               "SELECT 对应ID, 员工编号, ?, '基本', ?, ?, ?, ? FROM 工资单类型对应员工"),
+                {item, QString::fromLatin1(row[1]).toDouble(), QString::fromLatin1(row[0]), QDate(2024, 1, 1),
+                 row[2] ? QVariant(QDate::fromString(QString::fromLatin1(row[2]), Qt::ISODate)) : QVariant()});
+    t.commit();
+    db.exec(QStringLiteral("ANALYZE"));
+}
+
+qint64 bareRows(Database& db, const QString& sql, const SqlParams& params)
+{
+    qint64 rows = 0;
+    db.forEach(sql, params, [&](const SqlRow& r) {
+        for (int c = 0; c < r.count(); ++c)
+            benchmark::DoNotOptimize(r.value(c));
+        ++rows;
+    });
+    return rows;
+}
+
+void compare(benchmark::State& state, const std::function<qint64(Database&)>& bare,
+             const std::function<std::vector<QStringList>(Database&)>& lines)
+{
+    Database& db = *PayReportData().db;
+    QElapsedTimer t;
+    t.start();
+    const qint64 bareCount = bare(db);
+    const double bareNs = static_cast<double>(t.nsecsElapsed());
+    QWidget form;
+    double best = 1e12;
+    size_t rows = 0;
+    qint64 statements = 0;
+    for (auto _ : state) {
+        QElapsedTimer run;
+        run.start();
+        const qint64 before = db.statementCount();
+        const std::vector<QStringList> texts = lines(db);
+        statements = db.statementCount() - before;
+        FlexGrid grid(&form);
+        grid.setRows(1);
+        grid.setCols(texts.empty() ? 1 : static_cast<int>(texts.front().size()));
+        ReportGridStyle style;
+        style.stripeFirstCol = grid.Cols();
+        style.sizeFirstCol = -1;
+        FillReportGrid(grid, texts, style, &form);
+        grid.Refresh();
+        rows = texts.size();
+        best = std::min(best, static_cast<double>(run.nsecsElapsed()));
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["statements"] = static_cast<double>(statements);
+    state.counters["bare_rows"] = static_cast<double>(bareCount);
+    state.counters["bare_ms"] = bareNs / 1e6;
+    state.counters["x_select"] = best / bareNs;
+}
+
+MonthlyPayRun monthlyRun()
+{
+    const PayReportCompany& c = PayReportData();
+    return {c.departments, c.items, kJune, 1, std::nullopt};
+}
+
+qint64 bareMonth(Database& db)
+{
+    return BarePayslipRead(db, kJune, kJune);
+}
+
+void BM_PeriodReports_SummaryOfAMonth(benchmark::State& state)
+{
+    compare(state, bareMonth, [](Database& db) { return MonthlyPaySummaryLines(db, monthlyRun()).lines; });
+}
+BENCHMARK(BM_PeriodReports_SummaryOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_PeriodReports_DetailOfTheTotal(benchmark::State& state)
+{
+    compare(state, bareMonth, [](Database& db) {
+        const MonthlyPayRun run = monthlyRun();
+        return MonthlyPayDetailLines(db, run, run.departments);
+    });
+}
+BENCHMARK(BM_PeriodReports_DetailOfTheTotal)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_PeriodReports_YearOfOneItem(benchmark::State& state)
+{
+    const PayItemColumn item = PayReportData().items.front();
+    compare(
+        state,
+        [&](Database& db) {
+            return bareRows(db,
+                            QStringLiteral("SELECT L.部门编号, L.员工编号, S.年月, I.金额 FROM 工资单项目明细 I "
+                                           "INNER JOIN 工资单明细 L ON L.明细ID = I.明细ID INNER JOIN 工资单 S ON S.工资单编号 = L.工资单编号 "
+                                           "WHERE S.年月 >= ? AND S.年月 <= ? AND S.审批通过 = 1 AND I.工资项目编号 = ?"),
+                            {PayMonthText(kJanuary), PayMonthText(kDecember), item.code});
+        },
+        [&](Database& db) { return YearlyPayLines(db, {PayReportData().departments, item, kJanuary, kDecember}); });
+}
+BENCHMARK(BM_PeriodReports_YearOfOneItem)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_PeriodReports_RaisesOfAMonth(benchmark::State& state)
+{
+    const PayItemColumn item = PayReportData().items.front();
+    generateRaises(*PayReportData().db, item.code);
+    compare(
+        state,
+        [&](Database& db) {
+            return bareRows(db, QStringLiteral("SELECT 对应ID, 员工编号, 金额, 执行年月, 设置日期 FROM 工资福利待遇 WHERE 项目编号 = ?"),
+                            {item.code});
+        },
+        [&](Database& db) { return PayRaiseLines(db, {PayReportData().departments, item, kJune}); });
+}
+BENCHMARK(BM_PeriodReports_RaisesOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace

@@ -1,0 +1,24 @@
+// The payroll reports' benchmark company, made once per run and shared by the payroll report benchmarks:
+// 20,000 staff (1,000 departments) x 60 items x 12 approved payslips of 2024 (14.4 million item rows).
+#pragma once
+
+#include "reports/PayItemPicker.h"
+
+#include <QDate>
+#include <QStringList>
+
+#include <vector>
+
+class Database;
+
+struct PayReportCompany {
+    Database* db = nullptr;
+    QStringList departments;  // in tree order
+    std::vector<PayItemColumn> items;
+};
+
+PayReportCompany& PayReportData();
+// The calling thread's CPU time.
+double ThreadCpuNs();
+// A bare read of the approved item rows of the months with their line's department and staff number.
+qint64 BarePayslipRead(Database& db, const QDate& from, const QDate& to);

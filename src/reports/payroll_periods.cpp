@@ -1,0 +1,307 @@
+#include "reports/PayrollPeriods.h"
+
+#include "platform/Database.h"
+#include "platform/TypedText.h"
+#include "reports/PayslipPivot.h"
+#include "reports/ReportScope.h"
+#include "reports/screen_parts.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QHash<QString, int> periodDepartmentOrder(const QStringList& departments)
+{
+    QHash<QString, int> order;
+    for (int i = 0; i < departments.size(); ++i)
+        order.insert(departments[i], i);
+    return order;
+}
+
+QString periodKey(const PayslipPivotRow& r, size_t k)
+{
+    return TextOf(r.keys[k]);
+}
+
+void addPeriodAmounts(QStringList& line, const std::vector<double>& amounts, std::vector<double>& totals)
+{
+    for (size_t i = 0; i < amounts.size(); ++i) {
+        line << FixedText(amounts[i], 2);
+        totals[i] += amounts[i];
+    }
+}
+
+void numberPeriodLines(std::vector<QStringList>& lines)
+{
+    for (size_t i = 0; i < lines.size(); ++i)
+        lines[i][0] = QString::number(i + 1);
+}
+
+// The payslip lines a monthly run counts: of its month, its departments, its payment kind or categories,
+// with a staff record and an existing post for the item sums.
+PayslipPivotQuery monthlyQuery(const MonthlyPayRun& run, const QStringList& departments)
+{
+    PayslipPivotQuery q;
+    q.fromMonth = PayMonthText(run.month);
+    q.toMonth = q.fromMonth;
+    q.departments = departments;
+    q.departmentOf = PayslipDepartmentOf::Line;
+    q.items = run.items;
+    q.staffRecord = true;
+    q.postRecord = true;
+    q.cardFlag = run.cardFlag;
+    q.staffCategories = run.categories;
+    return q;
+}
+
+} // namespace
+
+MonthlyPaySummary MonthlyPaySummaryLines(Database& db, const MonthlyPayRun& run)
+{
+    PayslipPivotQuery q = monthlyQuery(run, run.departments);
+    q.keys = {PayslipKey::LineDepartment, PayslipKey::LineDepartmentName};
+    q.lineCount = true;
+    const bool byCategory = run.categories.has_value();
+    q.lineTotals = byCategory;
+    std::vector<PayslipPivotRow> rows = ReadPayslipPivot(db, q);
+    const QHash<QString, int> order = periodDepartmentOrder(run.departments);
+    std::sort(rows.begin(), rows.end(), [&](const PayslipPivotRow& a, const PayslipPivotRow& b) {
+        return order.value(periodKey(a, 0)) < order.value(periodKey(b, 0));
+    });
+    MonthlyPaySummary out;
+    std::vector<double> totals(run.items.size() + (byCategory ? 2 : 0), 0.0);
+    qint64 heads = 0;
+    for (const PayslipPivotRow& r : rows) {
+        QStringList line{QString(), periodKey(r, 1), QString::number(r.lines)};
+        heads += r.lines;
+        std::vector<double> amounts = r.amounts;
+        if (byCategory) {
+            amounts.push_back(r.gross);
+            amounts.push_back(r.net);
+        }
+        addPeriodAmounts(line, amounts, totals);
+        line << QString();
+        out.lines.push_back(line);
+        out.lineDepartments << periodKey(r, 0);
+    }
+    numberPeriodLines(out.lines);
+    if (!out.lines.empty()) {
+        QStringList total{QString(), QStringLiteral("合计"), QString::number(heads)};
+        for (double t : totals)
+            total << FixedText(t, 2);
+        total << QString();
+        out.lines.push_back(total);
+    }
+    return out;
+}
+
+std::vector<QStringList> MonthlyPayDetailLines(Database& db, const MonthlyPayRun& run, const QStringList& departments)
+{
+    PayslipPivotQuery q = monthlyQuery(run, departments);
+    const bool byCard = !run.categories.has_value();
+    q.keys = {PayslipKey::LineDepartment, PayslipKey::LineDepartmentName, PayslipKey::ItemStaffNo, PayslipKey::StaffName};
+    if (byCard)
+        q.keys.push_back(PayslipKey::LineCard);
+    std::vector<PayslipPivotRow> rows = ReadPayslipPivot(db, q);
+    // By department name (its code keeps two of one name apart), then staff number and card, or name.
+    const std::vector<size_t> order = byCard ? std::vector<size_t>{1, 0, 2, 4} : std::vector<size_t>{1, 0, 3, 2};
+    std::sort(rows.begin(), rows.end(), [&](const PayslipPivotRow& a, const PayslipPivotRow& b) {
+        for (size_t k : order)
+            if (periodKey(a, k) != periodKey(b, k))
+                return periodKey(a, k) < periodKey(b, k);
+        return false;
+    });
+    std::vector<QStringList> lines;
+    std::vector<double> totals(run.items.size(), 0.0);
+    for (const PayslipPivotRow& r : rows) {
+        QStringList line{QString()};
+        for (size_t k = 1; k < r.keys.size(); ++k)
+            line << periodKey(r, k);
+        addPeriodAmounts(line, r.amounts, totals);
+        line << QString();
+        lines.push_back(line);
+    }
+    numberPeriodLines(lines);
+    if (!lines.empty()) {
+        QStringList total{QString(), QStringLiteral("合计"), QString(), QString()};
+        if (byCard)
+            total << QString();
+        for (double t : totals)
+            total << FixedText(t, 2);
+        total << QString();
+        lines.push_back(total);
+    }
+    return lines;
+}
+
+QStringList MonthsBetween(const QDate& from, const QDate& to)
+{
+    QStringList out;
+    QDate m(from.year(), from.month(), 1);
+    const QDate last(to.year(), to.month(), 1);
+    for (; m <= last; m = m.addMonths(1))
+        out << PayMonthText(m);
+    return out;
+}
+
+QString MonthColumnLabel(const QString& month)
+{
+    static const char* const names[] = {"一月", "二月", "三月", "四月", "五月", "六月",
+                                        "七月", "八月", "九月", "十月", "十一月", "十二月"};
+    const int m = month.right(2).toInt();
+    if (m < 1 || m > 12)
+        return QStringLiteral("小计");
+    return QString::fromUtf8(names[m - 1]) + QStringLiteral("小计");
+}
+
+std::vector<QStringList> YearlyPayLines(Database& db, const YearlyPayRun& run)
+{
+    const QStringList months = MonthsBetween(run.from, run.to);
+    if (months.isEmpty())
+        return {};
+    PayslipPivotQuery q;
+    q.fromMonth = months.front();
+    q.toMonth = months.back();
+    q.departments = run.departments;
+    q.departmentOf = PayslipDepartmentOf::Line;
+    q.items = {run.item};
+    q.itemCondition = true;
+    q.monthColumns = months;
+    q.staffRecord = true;
+    q.keys = {PayslipKey::LineDepartment, PayslipKey::LineStaffNo,  PayslipKey::StaffName,
+              PayslipKey::LineDepartmentName, PayslipKey::MainPostName, PayslipKey::StaffCategory,
+              PayslipKey::StaffJoined,    PayslipKey::StaffLeft,    PayslipKey::StaffLeaveKind,
+              PayslipKey::StaffRegular,   PayslipKey::StaffIdNumber, PayslipKey::LineCard};
+    std::vector<PayslipPivotRow> rows = ReadPayslipPivot(db, q);
+    const QHash<QString, int> order = periodDepartmentOrder(run.departments);
+    std::sort(rows.begin(), rows.end(), [&](const PayslipPivotRow& a, const PayslipPivotRow& b) {
+        const int da = order.value(periodKey(a, 0)), dbi = order.value(periodKey(b, 0));
+        if (da != dbi)
+            return da < dbi;
+        for (size_t k : {size_t(1), size_t(11), size_t(4)})
+            if (periodKey(a, k) != periodKey(b, k))
+                return periodKey(a, k) < periodKey(b, k);
+        return false;
+    });
+    static const QSet<size_t> dateKeys{6, 7, 9};
+    std::vector<QStringList> lines;
+    std::vector<double> totals(months.size() + 1, 0.0);
+    for (const PayslipPivotRow& r : rows) {
+        QStringList line{QString()};
+        for (size_t k = 1; k < r.keys.size(); ++k)
+            line << (dateKeys.contains(k) ? ReportUi::DateText(DateOf(r.keys[k])) : periodKey(r, k));
+        std::vector<double> amounts = r.amounts;
+        double sum = 0;
+        for (double a : r.amounts)
+            sum += a;
+        amounts.push_back(sum);
+        addPeriodAmounts(line, amounts, totals);
+        lines.push_back(line);
+    }
+    numberPeriodLines(lines);
+    if (!lines.empty()) {
+        QStringList total(kYearlyFirstAmountCol);
+        total[0] = QString::number(lines.size() + 1);
+        total[1] = QStringLiteral("合计");
+        for (double t : totals)
+            total << FixedText(t, 2);
+        lines.push_back(total);
+    }
+    return lines;
+}
+
+std::vector<QStringList> PayRaiseLines(Database& db, const PayRaiseRun& run)
+{
+    if (run.departments.isEmpty())
+        return {};
+    const QString month = PayMonthText(run.month);
+    // The earlier amount of the same membership and item: of the item's rows before the month, the latest
+    // month, then the latest setting, then the highest row; numbered in one pass and joined.
+    QString sql = QStringLiteral(
+        "SELECT M.部门编号, W.员工编号, E.姓名, D.职能部门名称, P.岗位名称, M.员工类别, E.入职日期, W.设置日期, W.执行年月,"
+        " W.金额, W.备注, W.对应ID, W.ID, B.金额 AS 调薪前"
+        " FROM 工资福利待遇 W INNER JOIN 工资单类型对应员工 M ON M.对应ID = W.对应ID"
+        " INNER JOIN 职能部门new D ON D.职能部门编号 = M.部门编号"
+        " INNER JOIN 岗位信息new P ON P.岗位代号 = M.岗位编号"
+        " INNER JOIN 员工档案 E ON E.工号 = M.员工编号"
+        " LEFT JOIN (SELECT 对应ID, 员工编号, 金额, ROW_NUMBER() OVER (PARTITION BY 对应ID, 员工编号"
+        " ORDER BY 执行年月 DESC, 设置日期 DESC, ID DESC) AS 顺位 FROM 工资福利待遇 WHERE 项目编号 = ? AND 执行年月 < ?) B"
+        " ON B.对应ID = W.对应ID AND B.员工编号 = W.员工编号 AND B.顺位 = 1"
+        " WHERE W.项目编号 = ? AND W.执行年月 = ?");
+    SqlParams params{run.item.code, month, run.item.code, month};
+    const bool bound = run.departments.size() <= kMaxBoundDepartments;
+    if (bound) {
+        sql += QStringLiteral(" AND M.部门编号 IN (%1)").arg(BoundList(run.departments.size()));
+        for (const QString& d : run.departments)
+            params << d;
+    }
+    const QHash<QString, int> order = periodDepartmentOrder(run.departments);
+    struct Raise {
+        int dept;
+        QString staffNo;
+        qint64 membership;
+        qint64 id;
+        QStringList line;
+        double before;
+        double after;
+    };
+    std::vector<Raise> raises;
+    bool found = false;
+    db.forEach(sql, params, [&](const SqlRow& r) {
+        const auto dept = order.constFind(r.text(u"部门编号"));
+        if (dept == order.cend())
+            return;
+        found = true;
+        const QVariant before = r.value(u"调薪前");
+        const QVariant after = r.value(u"金额");
+        if (before.isNull() || after.isNull())
+            return;
+        const double b = NumberOf(before), a = NumberOf(after);
+        if (std::abs(a - b) < 0.00005)
+            return;
+        QStringList line{QString(),
+                         r.text(u"员工编号"),
+                         r.text(u"姓名"),
+                         r.text(u"职能部门名称"),
+                         r.text(u"岗位名称"),
+                         r.text(u"员工类别"),
+                         ReportUi::DateText(DateOf(r.value(u"入职日期"))),
+                         ReportUi::DateText(DateOf(r.value(u"设置日期"))),
+                         r.text(u"执行年月"),
+                         FixedText(b, 2),
+                         FixedText(a, 2),
+                         r.text(u"备注")};
+        raises.push_back({*dept, r.text(u"员工编号"), IntegerOf(r.value(u"对应ID")), IntegerOf(r.value(u"ID")),
+                          std::move(line), b, a});
+    });
+    std::sort(raises.begin(), raises.end(), [](const Raise& x, const Raise& y) {
+        if (x.dept != y.dept)
+            return x.dept < y.dept;
+        if (x.staffNo != y.staffNo)
+            return x.staffNo < y.staffNo;
+        if (x.membership != y.membership)
+            return x.membership < y.membership;
+        return x.id < y.id;
+    });
+    std::vector<QStringList> lines;
+    double before = 0, after = 0;
+    for (Raise& r : raises) {
+        before += r.before;
+        after += r.after;
+        lines.push_back(std::move(r.line));
+    }
+    numberPeriodLines(lines);
+    if (found) {
+        QStringList total(12);
+        total[0] = QString::number(lines.size() + 1);
+        total[1] = QStringLiteral("合计");
+        total[kRaiseBeforeCol] = FixedText(before, 2);
+        total[kRaiseAfterCol] = FixedText(after, 2);
+        lines.push_back(total);
+    }
+    return lines;
+}
