@@ -26,6 +26,7 @@
 #include "payroll/RosterScreen.h"
 #include "payroll/BatchPayPanels.h"
 #include "payroll/PaymentScreens.h"
+#include "payroll/PayslipScreen.h"
 #include "bonus/BonusScreens.h"
 
 // Each folder's Register<Folder>Screens() is called here once the folder has screens.
@@ -58,4 +59,5 @@ void RegisterAllScreens()
     RegisterPayrollSummaryScreens();
     RegisterPaymentScreens();
     RegisterBonusScreens();
+    RegisterPayslipScreens();
 }
