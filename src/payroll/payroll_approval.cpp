@@ -26,14 +26,15 @@ ApproverStep SubmitPayslipForApproval(Database& db, const QString& slipNo, const
 {
     Transaction tx(db);
     const std::optional<SqlRow> slip =
-        db.row(QStringLiteral("SELECT 工资单类别编号, 提交审批日期 FROM 工资单 WHERE 工资单编号 = ?") + db.forUpdate(), {slipNo});
-    if (!slip || !slip->isNull(u"提交审批日期"))
+        db.row(QStringLiteral("SELECT 工资单类别编号, 提交审批日期, 作废日期 FROM 工资单 WHERE 工资单编号 = ?") + db.forUpdate(), {slipNo});
+    if (!slip || !slip->isNull(u"提交审批日期") || !slip->isNull(u"作废日期"))
         throw AppError(kStateChangedMessage);
     const std::optional<ApproverStep> first = FirstPathStep(db, PayrollApprovalFlow(), slip->text(u"工资单类别编号"));
     if (!first)
         throw AppError(kNoPayrollPathMessage);
     InsertApprovalStep(db, PayrollApprovalFlow(), slipNo, *first);
-    db.exec(QStringLiteral("UPDATE 工资单 SET 提交审批日期 = ? WHERE 工资单编号 = ?"), {today, slipNo});
+    if (db.exec(QStringLiteral("UPDATE 工资单 SET 提交审批日期 = ? WHERE 工资单编号 = ? AND 提交审批日期 IS NULL"), {today, slipNo}) != 1)
+        throw AppError(kStateChangedMessage);
     tx.commit();
     return *first;
 }

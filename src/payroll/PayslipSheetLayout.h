@@ -1,0 +1,131 @@
+// The payslip sheet on a grid: the lines of a sheet grouped by pay structure, a header row per structure,
+// five fixed columns, the item columns, the card and transfer columns and a hidden 对应ID column, optional
+// subtotal rows and a totals row. One routine lays out the editable sheet, the filtered sheet, a stored
+// payslip and the compact view; the layout remembers what every grid row is, so a line is found by its
+// row's kind and index and never by the text of column 0.
+#pragma once
+
+#include "payroll/PayslipRow.h"
+
+#include <QStringList>
+
+#include <cstdint>
+#include <vector>
+
+class FlexGrid;
+
+enum class SheetRowKind : std::uint8_t {
+    Title,     // row 0: the fixed row, also the first structure's header
+    Header,    // a later structure's header row
+    Line,      // a payslip line
+    Subtotal,  // "小计" of the block above it
+    Totals,    // the last row
+};
+
+// The trailing columns, counted from the first one after the items.
+enum class SheetColumn : std::uint8_t { Gross, Net, Card, CardNo, Agency, Account, Transfer, Key };
+
+struct SheetLayoutOptions {
+    enum class View : std::uint8_t {
+        Full,     // every item of a line; hidden 对应ID column
+        Compact,  // only items with 显示项; no key column; header, subtotal and totals rows coloured across
+    };
+    enum class Totals : std::uint8_t {
+        ItemsAndPay,   // "合计：" in column 1; items, 应发 and 实发; only when lines are shown
+        PayOnly,       // "合计：" in the last item column; 应发 and 实发; only when lines are shown
+        FilteredPay,   // always; "合计" in the last item column; 应发 and 实发
+        ItemsPayCard,  // always; "合计：" in column 1; items, 应发, 实发 and 入卡金额
+    };
+    View view = View::Full;
+    bool allLines = true;
+    std::vector<int> lines;       // without allLines: the lines shown, in this order
+    bool runningNumbers = false;  // 1, 2, 3 over the lines shown instead of the line's index + 1
+    bool plainAmounts = false;    // item amounts as plain numbers instead of by the item's precision
+    bool headerStructureKey = true;  // a header row's hidden column holds its 工资结构
+    int headerHeight = 650;       // twips
+    bool subtotals = false;
+    Totals totals = Totals::ItemsAndPay;
+
+    // A new or rebuilt sheet and a stored payslip.
+    static SheetLayoutOptions Sheet();
+    // The lines of the ticked departments, in the order given (按对应部门筛选).
+    static SheetLayoutOptions Filtered(std::vector<int> lines);
+    // Every line again after a filter (返回).
+    static SheetLayoutOptions Returned();
+    // The compact view of a sheet laid out with `sheet`: the same rows, display items only.
+    static SheetLayoutOptions CompactOf(const SheetLayoutOptions& sheet);
+};
+
+class PayslipSheetLayout {
+public:
+    // Lays the lines out on the grid, replacing what it held; row 0 is the fixed title row.
+    void LayOut(FlexGrid& grid, const std::vector<PayslipRow>& rows, const SheetLayoutOptions& options);
+    // 显示小计行 on or off: the same lines laid out again with or without subtotal rows.
+    void SetSubtotals(FlexGrid& grid, const std::vector<PayslipRow>& rows, bool on);
+    // After one line changed (a cell commit): its cells, its block's subtotal and the totals row are
+    // rewritten from the line's amounts; nothing else of the grid is read.
+    void RefreshLine(FlexGrid& grid, const std::vector<PayslipRow>& rows, int line);
+
+    const SheetLayoutOptions& options() const { return options_; }
+    int Cols() const { return cols_; }
+    int ItemCols() const { return itemCols_; }
+    static constexpr int FirstItemCol() { return 5; }
+    int LastItemCol() const { return FirstItemCol() + itemCols_ - 1; }
+    int Col(SheetColumn c) const { return FirstItemCol() + itemCols_ + static_cast<int>(c); }
+
+    int Rows() const { return static_cast<int>(rows_.size()); }
+    SheetRowKind Kind(int gridRow) const;
+    // The line (PayslipRows index) of a line row; -1 for any other row.
+    int Line(int gridRow) const;
+    // The grid row of a line; -1 when the line is not shown.
+    int GridRow(int line) const;
+    // The item slot shown in a cell of a line row; -1 when the cell holds no item.
+    int Item(const std::vector<PayslipRow>& rows, int gridRow, int col) const;
+    // The header row of the block a row belongs to (0 for the first block); -1 for the totals row.
+    int HeaderRowOf(int gridRow) const;
+
+    // The item names row 0 shows for the first structure, by item column.
+    const QStringList& FirstHeaderItems() const { return firstHeaderItems_; }
+    int PinnedHeaderRow() const { return pinnedHeaderRow_; }
+    // Row 0 takes the item names of the given header row (0: the first structure's again).
+    void PinHeader(FlexGrid& grid, int headerRow);
+    // The grid scrolled so that `topRow` is the first scrolling row: row 0 follows the block in view; a
+    // header row at the top is pinned and scrolled past.
+    void FollowScroll(FlexGrid& grid, int topRow);
+
+private:
+    struct RowInfo {
+        SheetRowKind kind;
+        int line;   // Line: the PayslipRows index; else -1
+        int block;  // the block the row heads, belongs to or sums; -1 for the totals row
+    };
+    struct Block {
+        int headerRow = 0;
+        int subtotalRow = -1;
+        std::vector<qint64> sums;  // columns FirstItemCol() .. Col(Card), in ten-thousandths
+    };
+
+    std::vector<int> SlotsShown(const PayslipRow& row) const;
+    void WriteLine(FlexGrid& grid, const PayslipRow& row, int gridRow, int line, int number) const;
+    std::vector<qint64> LineValues(const PayslipRow& row) const;
+    void WriteSubtotal(FlexGrid& grid, const Block& block, int gridRow) const;
+    void WriteTotals(FlexGrid& grid) const;
+    bool SumsInTotals(int col) const;
+
+    SheetLayoutOptions options_;
+    int cols_ = 5;
+    int itemCols_ = 0;
+    std::vector<RowInfo> rows_;
+    std::vector<int> gridRowOfLine_;
+    std::vector<int> numberOfLine_;
+    std::vector<Block> blocks_;
+    std::vector<qint64> totals_;
+    int totalsRow_ = -1;
+    QStringList firstHeaderItems_;
+    int pinnedHeaderRow_ = 0;
+};
+
+// "部门" and "岗位" texts of a line: the department's code and name, the post's name; the code alone when
+// the organisation no longer knows it.
+QString SheetDepartmentText(const PayslipRow& row);
+QString SheetPostText(const PayslipRow& row);
