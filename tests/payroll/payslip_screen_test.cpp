@@ -625,3 +625,21 @@ TEST_F(PayslipScreenTest, FilterReturnExportAndSearch)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PayslipScreenTest, FormulaFailuresAreListedBeforeTheSheetIsUsed)
+{
+    db().exec("UPDATE 工资福利待遇 SET 公式 = '[001] / ' WHERE 对应ID = ? AND 项目编号 = '005'", {m2});
+    open();
+    dialogs().clear();
+    build();
+    const QStringList shown = dialogs().messages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("以下工资项目不能计算："))) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("E2"))) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("005"))) << shown[0].toStdString();
+    EXPECT_EQ(grid().Rows(), 6) << "the sheet is shown with the failures listed";
+}
+
+} // namespace
