@@ -138,7 +138,7 @@ void frm工资单::buildWidgets()
 
     // The selection panel.
     Frame3 = SlipWidget<QWidget>(QStringLiteral("Frame3"), this);
-    Frame3->setFixedWidth(250);
+    Frame3->setFixedWidth(210);
     auto* left = new QVBoxLayout(Frame3);
     left->setContentsMargins(0, 0, 0, 0);
     auto* choose = new QGridLayout;
@@ -245,14 +245,15 @@ void frm工资单::buildWidgets()
     auto* bar = new QGridLayout;
     bar->addWidget(new QLabel(QStringLiteral("按姓名检索"), this), 0, 0);
     Text22 = SlipWidget<QLineEdit>(QStringLiteral("Text22"), this);
+    Text22->setMaximumWidth(100);
     bar->addWidget(Text22, 0, 1);
     Label5 = SlipWidget<QPushButton>(QStringLiteral("Label5"), this, QStringLiteral("定位"));
     Label5->setFlat(true);
     bar->addWidget(Label5, 0, 2);
     bar->addWidget(new QLabel(QStringLiteral("相关说明"), this), 0, 3);
     Text2 = SlipWidget<QPlainTextEdit>(QStringLiteral("Text2"), this);
-    Text2->setFixedHeight(48);
-    bar->addWidget(Text2, 0, 4, 2, 1);
+    Text2->setFixedHeight(72);
+    bar->addWidget(Text2, 0, 4, 3, 1);
     bar->setColumnStretch(4, 1);
     auto* buttons = new QGridLayout;
     auto button = [&](QPushButton*& b, const QString& name, const QString& caption, int row, int col) {
@@ -262,13 +263,13 @@ void frm工资单::buildWidgets()
     button(Command1, QStringLiteral("Command1"), kNewCaption, 0, 0);
     button(Command9, QStringLiteral("Command9"), QStringLiteral("计算所得税"), 0, 1);
     button(Command2, QStringLiteral("Command2"), QStringLiteral("保存工资单"), 0, 2);
-    button(Command3, QStringLiteral("Command3"), kSubmitCaption, 0, 3);
-    button(Command4, QStringLiteral("Command4"), QStringLiteral("删除工资单"), 0, 4);
-    button(Command12, QStringLiteral("Command12"), QStringLiteral("按对应部门筛选"), 1, 0);
-    button(Command13, QStringLiteral("Command13"), QStringLiteral("返回"), 1, 1);
+    button(Command3, QStringLiteral("Command3"), kSubmitCaption, 1, 0);
+    button(Command4, QStringLiteral("Command4"), QStringLiteral("删除工资单"), 1, 1);
     button(Command10, QStringLiteral("Command10"), QStringLiteral("导出"), 1, 2);
-    button(Command5, QStringLiteral("Command5"), QStringLiteral("退出"), 1, 4);
-    bar->addLayout(buttons, 0, 5, 2, 1);
+    button(Command12, QStringLiteral("Command12"), QStringLiteral("按对应部门筛选"), 2, 0);
+    button(Command13, QStringLiteral("Command13"), QStringLiteral("返回"), 2, 1);
+    button(Command5, QStringLiteral("Command5"), QStringLiteral("退出"), 2, 2);
+    bar->addLayout(buttons, 0, 5, 3, 1);
     right->addLayout(bar);
     body->addLayout(right, 1);
 
