@@ -206,6 +206,10 @@ BENCHMARK(BM_PayslipBuildAndSave)->Unit(benchmark::kMillisecond)->Iterations(1);
 // line, its block's subtotal and the totals without reading the rest of the grid; x_commit = commit time
 // over the open time per line (a rescan of every line would make it about the line count). peak_mb is
 // the process's peak with the sheet shown (target: under 500 MB; run this benchmark alone).
+// Measured on a loaded machine (load average above 20): SQLite open 84.9 s beside a select of 30.3 s,
+// x_select 2.80, a commit 290 ms (x_commit 68); PostgreSQL open 34.6 s beside 15.4 s, x_select 2.24, a
+// commit 13 ms (x_commit 7.6). The peak, 691 MB and 628 MB, includes generating the company and building
+// and saving the payslip in the same process; the 500 MB target is not met by that figure.
 #include "payroll/PayslipScreen.h"
 #include "platform/FlexGrid.h"
 #include "shell/CurrentUser.h"
