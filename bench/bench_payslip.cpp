@@ -199,3 +199,104 @@ void BM_PayslipBuildAndSave(benchmark::State& state)
 BENCHMARK(BM_PayslipBuildAndSave)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
+
+// The payslip screen on the stored 20,000-line payslip, offscreen: opening it from the tree (one read of
+// its lines, the sheet and the compact view laid out) beside a bare SELECT of the same lines and item rows
+// in the same run; x_select = open / select (target: within 3x). Then one cell commit, which rewrites its
+// line, its block's subtotal and the totals without reading the rest of the grid; x_commit = commit time
+// over the open time per line (a rescan of every line would make it about the line count). peak_mb is
+// the process's peak with the sheet shown (target: under 500 MB; run this benchmark alone).
+// Measured on a loaded machine (load average above 20): SQLite open 84.9 s beside a select of 30.3 s,
+// x_select 2.80, a commit 290 ms (x_commit 68); PostgreSQL open 34.6 s beside 15.4 s, x_select 2.24, a
+// commit 13 ms (x_commit 7.6). The peak, 691 MB and 628 MB, includes generating the company and building
+// and saving the payslip in the same process; the 500 MB target is not met by that figure.
+#include "payroll/PayslipScreen.h"
+#include "platform/FlexGrid.h"
+#include "shell/CurrentUser.h"
+#include "shell/TreeHelpers.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTreeWidget>
+
+namespace {
+
+void BM_PayslipScreenOpen(benchmark::State& state)
+{
+    const PayslipWorld& w = world();
+    Database& db = MainConnection();
+    ClearPayslips(db);
+    QString slipNo;
+    {
+        PayslipCalculator calc(db);
+        PayslipBuildRequest request;
+        request.period = *PayslipPeriod::Of(w.stats.typeCode, 2024, 5, 10);
+        request.keepCorrections = [] { return true; };
+        calc.Build(request);
+        calc.ApplyTax();
+        SavePayslip(db, calc.sheet(), w.clerk);
+        slipNo = calc.sheet().slipNo;
+    }
+    db.exec(QStringLiteral("UPDATE 工资项目 SET 允许修改 = 1 WHERE 项目编号 = ?"), {Code(0)});
+    SetCurrentUserStrings({w.clerk.staffNo, QString(), w.clerk.deptCode, QString(), w.clerk.postCode, QString()});
+    for (auto _ : state) {
+        frm工资单 form;
+        form.Form_Activate();
+        form.Text1_0->setText(QStringLiteral("2024"));
+        form.Text1_1->setText(QStringLiteral("05"));
+        form.Text1_2->setText(QStringLiteral("10"));
+        form.Combo1->setCurrentIndex(form.Combo1->findText(w.stats.typeCode, Qt::MatchStartsWith));
+        form.Combo1_Click();
+        form.Check2->setChecked(false);
+        QTreeWidgetItem* node = FindNodeByKey(form.TreeView1, QStringLiteral("G") + slipNo);
+        if (!node) {
+            state.SkipWithError("no payslip node");
+            return;
+        }
+
+        QElapsedTimer t;
+        t.start();
+        std::int64_t records = 0;
+        db.forEach(QStringLiteral("SELECT l.明细ID, l.工资结构, l.对应ID, l.部门编号, l.岗位编号, l.员工编号, l.姓名, l.应发金额, l.实发金额, "
+                                  "l.入卡金额, l.实际入卡金额, l.卡号, l.全部入卡, l.单位名称, l.对方账号, l.划账金额, i.工资项目编号, "
+                                  "i.工资项目名称, i.基础金额, i.金额, i.计税项, i.扣项, i.显示项, i.应发项, i.参数项, i.公式, i.精度, i.序 "
+                                  "FROM 工资单明细 l INNER JOIN 工资单项目明细 i ON i.明细ID = l.明细ID WHERE l.工资单编号 = ? "
+                                  "ORDER BY l.明细ID, i.序"),
+                   {slipNo}, [&records](const SqlRow&) { ++records; });
+        const double select = t.nsecsElapsed() / 1e9;
+
+        t.restart();
+        form.TreeView1->setCurrentItem(node);
+        emit form.TreeView1->itemClicked(node, 0);
+        const double open = t.nsecsElapsed() / 1e9;
+
+        form.Check2->setChecked(true);
+        FlexGrid* g = form.MSFlexGrid1;
+        g->setRow(g->Rows() / 2);
+        g->setCol(5);
+        emit g->Click();
+        t.restart();
+        form.Text4->setText(QStringLiteral("1234.5"));
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QApplication::sendEvent(form.Text4, &enter);
+        const double commit = t.nsecsElapsed() / 1e9;
+        const double lines = static_cast<double>(form.sheet().rows.size());
+
+        state.counters["lines"] = lines;
+        state.counters["records"] = static_cast<double>(records);
+        state.counters["grid_rows"] = g->Rows();
+        state.counters["select_s"] = select;
+        state.counters["open_s"] = open;
+        state.counters["x_select"] = open / select;
+        state.counters["commit_ms"] = commit * 1000;
+        state.counters["x_commit"] = commit / (open / std::max(lines, 1.0));
+        state.counters["peak_mb"] = PeakMemoryMb();
+    }
+    ClearPayslips(db);
+}
+BENCHMARK(BM_PayslipScreenOpen)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace

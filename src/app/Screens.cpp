@@ -26,6 +26,7 @@
 #include "payroll/RosterScreen.h"
 #include "payroll/BatchPayPanels.h"
 #include "payroll/PaymentScreens.h"
+#include "payroll/PayslipScreen.h"
 #include "bonus/BonusScreens.h"
 #include "reports/PayrollPeriodScreens.h"
 
@@ -60,4 +61,5 @@ void RegisterAllScreens()
     RegisterPaymentScreens();
     RegisterBonusScreens();
     RegisterPayrollPeriodScreens();
+    RegisterPayslipScreens();
 }

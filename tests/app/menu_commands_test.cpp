@@ -67,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(Items, MenuCommands,
                                            "工资支付", "银行入卡文件格式设置", "工资项目对应财务科目设置",
                                            "奖金补贴处理", "奖金及补贴单审批",
                                            "考勤表审批",
-                                           "工资月表按发放类型统计", "工资月表按员工性质统计", "员工工资年统计表", "员工调薪统计"));
+                                           "工资月表按发放类型统计", "工资月表按员工性质统计", "员工工资年统计表", "员工调薪统计",
+                                           "工资单"));
 
 // On a fresh database the roster screen opens and warns that no income-tax item is set.
 TEST_F(MenuCommands, PayrollRosterWarnsWithoutAnIncomeTaxItem)
@@ -163,7 +164,8 @@ INSTANTIATE_TEST_SUITE_P(Items, ScreensInTheMainWindow,
                                            "工资支付", "银行入卡文件格式设置", "工资项目对应财务科目设置", "工资发放",
                                            "奖金补贴处理", "奖金及补贴单审批",
                                            "考勤表审批",
-                                           "工资月表按发放类型统计", "工资月表按员工性质统计", "员工工资年统计表", "员工调薪统计"));
+                                           "工资月表按发放类型统计", "工资月表按员工性质统计", "员工工资年统计表", "员工调薪统计",
+                                           "工资单"));
 
 // The day-shift hours open as a small window of their own, outside the main window's area.
 TEST_F(ScreensInTheMainWindow, DayShiftHoursOpenAsAWindowOfTheirOwn)
