@@ -95,6 +95,7 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
         state.PauseTiming();
         Reset(db, w.stats.slipNo);
         state.ResumeTiming();
+        const qint64 statementsBefore = db.statementCount();
         QElapsedTimer t;
         t.start();
         auto lines = LoadIssueLines(db, w.stats.slipNo);
@@ -102,6 +103,7 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
         SavePayoutTax(db, run, w.stats.typeCode, w.clerk);
         const int costs = ConfirmPayout(db, w.stats.slipNo, w.stats.typeCode, w.clerk);
         const double payout = t.nsecsElapsed() / 1e9;
+        const qint64 statements = db.statementCount() - statementsBefore;
 
         // The same tax and cost rows, written raw.
         std::vector<std::pair<QString, double>> taxRows;
@@ -129,6 +131,7 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
         state.counters["lines"] = double(lines.size());
         state.counters["cost_rows"] = costs;
         state.counters["payout_s"] = payout;
+        state.counters["statements"] = double(statements);
         state.counters["insert_s"] = raw;
         state.counters["x_insert"] = payout / raw;
     }

@@ -133,6 +133,11 @@ struct AttendanceSheetLine {
 // The approved sheet lines of the month for the employees on the type's roster paid in the month.
 std::vector<AttendanceSheetLine> ReadApprovedAttendance(Database& db, const QString& typeCode, const PayMonth& month);
 
+// A bonus line `b` taxed with the monthly pay: not spread, not yet settled, paid out before the one bound
+// value (the first day after the month). The payout's settlement counts and stamps by it too.
+inline const QString kUntaxedBonusCondition = QStringLiteral(
+    "b.计算所得税 = 1 AND b.全年分摊 = 0 AND b.计税日期 IS NULL AND b.日期 IS NOT NULL AND b.日期 < ?");
+
 // The employee's untaxed bonuses (taxed with the monthly pay, not spread, not yet settled, dated in the
 // month or before); per employee of the type's roster in one statement.
 double 获取奖金金额(Database& db, const QString& staffNo, const PayMonth& month);

@@ -1,5 +1,6 @@
 #include "payroll/Payout.h"
 
+#include "payroll/PayslipComputation.h"
 #include "payroll/SubjectRules.h"
 #include "platform/AppError.h"
 #include "platform/Connections.h"
@@ -11,10 +12,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
 const QString kNoRight = QStringLiteral("你无权处理工资发放");
+// Rows per multi-row statement (at most ten values each), well below both engines' limits.
+constexpr int kRowsPerStatement = 200;
 
 void RequireClerk(Database& db, const QString& typeCode, const ClerkUser& clerk)
 {
@@ -33,9 +37,9 @@ const QString kUntaxedPayLines = QStringLiteral(
     "WHERE i.计税项 = 1 AND i.计税日期 IS NULL AND s.审批通过 = 1 AND s.审批日期 IS NOT NULL AND s.年月 <= ? "
     "AND d.员工编号 IN (") + kTaxedStaffOfSlip + QStringLiteral(")");
 
-const QString kUntaxedBonusLines = QStringLiteral(
-    "FROM 奖金单详细 b WHERE b.计算所得税 = 1 AND b.全年分摊 = 0 AND b.计税日期 IS NULL AND b.日期 IS NOT NULL "
-    "AND b.日期 < ? AND b.员工编号 IN (") + kTaxedStaffOfSlip + QStringLiteral(")");
+// Bonus lines counted alike, by the payslip's own condition.
+const QString kUntaxedBonusLines = QStringLiteral("FROM 奖金单详细 b WHERE ") + kUntaxedBonusCondition +
+                                   QStringLiteral(" AND b.员工编号 IN (") + kTaxedStaffOfSlip + QStringLiteral(")");
 
 QDate MonthEnd(const QString& month)
 {
@@ -48,22 +52,75 @@ QDate MonthEnd(const QString& month)
 UntaxedIncome ReadUntaxed(Database& db, const QString& slipNo, const QString& month)
 {
     UntaxedIncome u;
-    for (const SqlRow& r : db.rows(QStringLiteral("SELECT d.员工编号 AS 员工编号, "
-                                                  "SUM(CASE WHEN i.扣项 = 1 THEN -i.金额 ELSE i.金额 END) AS s, "
-                                                  "COUNT(*) AS n ") + kUntaxedPayLines +
-                                       QStringLiteral(" GROUP BY d.员工编号"),
-                                   {month, slipNo})) {
-        u.pay[r.text(u"员工编号")] = r.number(u"s");
-        u.payLines[r.text(u"员工编号")] = int(r.integer(u"n"));
-    }
-    for (const SqlRow& r : db.rows(QStringLiteral("SELECT b.员工编号 AS 员工编号, SUM(b.金额) AS s, COUNT(*) AS n ") +
-                                       kUntaxedBonusLines + QStringLiteral(" GROUP BY b.员工编号"),
-                                   {MonthEnd(month), slipNo})) {
-        u.bonus[r.text(u"员工编号")] = r.number(u"s");
-        u.bonusLines[r.text(u"员工编号")] = int(r.integer(u"n"));
-    }
+    db.forEach(QStringLiteral("SELECT d.员工编号, SUM(CASE WHEN i.扣项 = 1 THEN -i.金额 ELSE i.金额 END), COUNT(*) ") +
+                   kUntaxedPayLines + QStringLiteral(" GROUP BY d.员工编号"),
+               {month, slipNo}, [&](const SqlRow& r) {
+                   const QString staff = TextOf(r.value(0));
+                   u.pay[staff] = NumberOf(r.value(1));
+                   u.payLines[staff] = int(IntegerOf(r.value(2)));
+               });
+    db.forEach(QStringLiteral("SELECT b.员工编号, SUM(b.金额), COUNT(*) ") + kUntaxedBonusLines +
+                   QStringLiteral(" GROUP BY b.员工编号"),
+               {MonthEnd(month), slipNo}, [&](const SqlRow& r) {
+                   const QString staff = TextOf(r.value(0));
+                   u.bonus[staff] = NumberOf(r.value(1));
+                   u.bonusLines[staff] = int(IntegerOf(r.value(2)));
+               });
     return u;
 }
+
+// A statement over many rows, a chunk of rows each time (one per row costs a round trip per row).
+// Full chunks reuse one prepared statement; what is left at the end goes in one more.
+class ChunkedRows {
+public:
+    // The statement is head, then `row` once per row joined by commas, then tail.
+    ChunkedRows(Database& db, QString head, QString row, QString tail, int rowsPerStatement)
+        : db_(db), head_(std::move(head)), row_(std::move(row)), tail_(std::move(tail)), chunk_(rowsPerStatement)
+    {
+        pending_.reserve(qsizetype(chunk_) * row_.count(u'?'));
+    }
+
+    void add(std::initializer_list<QVariant> values)
+    {
+        for (const QVariant& v : values)
+            pending_.push_back(v);
+        if (++rows_ < chunk_)
+            return;
+        if (!full_)
+            full_.emplace(db_, text(chunk_));
+        full_->exec(pending_);
+        pending_.clear();
+        rows_ = 0;
+    }
+
+    void finish()
+    {
+        if (rows_ > 0)
+            db_.exec(text(rows_), pending_);
+        pending_.clear();
+        rows_ = 0;
+    }
+
+private:
+    QString text(int rows) const
+    {
+        QString sql = head_;
+        sql.reserve(head_.size() + rows * (row_.size() + 1) + tail_.size());
+        for (int i = 0; i < rows; ++i) {
+            if (i)
+                sql += u',';
+            sql += row_;
+        }
+        return sql + tail_;
+    }
+
+    Database& db_;
+    const QString head_, row_, tail_;
+    const int chunk_;
+    int rows_ = 0;
+    SqlParams pending_;
+    std::optional<SqlStatement> full_;
+};
 
 bool SameSums(const std::map<QString, double>& a, const std::map<QString, double>& b)
 {
@@ -129,50 +186,65 @@ std::vector<IssueLine> LoadIssueLines(Database& db, const QString& slipNo)
 {
     std::vector<IssueLine> lines;
     QHash<qint64, size_t> byDetail;
-    for (const SqlRow& r : db.rows(
-             QStringLiteral("SELECT d.明细ID AS 明细ID, d.对应ID AS 对应ID, d.员工编号 AS 员工编号, d.姓名 AS 姓名, "
-                            "d.部门编号 AS 部门编号, f.职能部门名称 AS 职能部门名称, d.岗位编号 AS 岗位编号, "
-                            "p.岗位名称 AS 岗位名称, d.工资结构 AS 工资结构, d.应发金额 AS 应发金额, d.实发金额 AS 实发金额, "
-                            "d.入卡金额 AS 入卡金额, d.划账金额 AS 划账金额, d.卡号 AS 卡号, d.单位名称 AS 单位名称, "
-                            "d.对方账号 AS 对方账号, d.所得税 AS 所得税, r.计税 AS 计税 "
-                            "FROM 工资单明细 d LEFT JOIN 职能部门new f ON f.职能部门编号 = d.部门编号 "
-                            "LEFT JOIN 岗位信息new p ON p.岗位代号 = d.岗位编号 "
-                            "LEFT JOIN 工资单类型对应员工 r ON r.对应ID = d.对应ID "
-                            "WHERE d.工资单编号 = ? ORDER BY d.明细ID"),
-             {slipNo})) {
-        IssueLine l;
-        l.detailId = r.integer(u"明细ID");
-        l.rosterId = r.integer(u"对应ID");
-        l.staffNo = r.text(u"员工编号");
-        l.name = r.text(u"姓名");
-        l.deptCode = r.text(u"部门编号");
-        l.deptName = r.isNull(u"职能部门名称") ? l.deptCode : r.text(u"职能部门名称");
-        l.postCode = r.text(u"岗位编号");
-        l.postName = r.isNull(u"岗位名称") ? l.postCode : r.text(u"岗位名称");
-        l.structure = r.text(u"工资结构");
-        l.gross = r.number(u"应发金额");
-        l.net = r.number(u"实发金额");
-        l.card = r.number(u"入卡金额");
-        l.cardEmpty = r.isNull(u"入卡金额");
-        l.transfer = r.number(u"划账金额");
-        l.transferEmpty = r.isNull(u"划账金额");
-        l.cardNo = r.text(u"卡号");
-        l.company = r.text(u"单位名称");
-        l.account = r.text(u"对方账号");
-        l.tax = r.number(u"所得税");
-        l.taxed = r.integer(u"计税") != 0;
-        byDetail.insert(l.detailId, lines.size());
-        lines.push_back(std::move(l));
-    }
-    for (const SqlRow& r : db.rows(QStringLiteral("SELECT 明细ID, 工资项目编号, 工资项目名称, 显示项, 扣项, 参数项, 金额, 精度 "
-                                                  "FROM 工资单项目明细 WHERE 工资单编号 = ? ORDER BY 明细ID, 序"),
-                                   {slipNo})) {
-        auto it = byDetail.find(r.integer(u"明细ID"));
-        if (it == byDetail.end())
+    // Columns read by position: a payslip has hundreds of thousands of item rows.
+    db.forEach(QStringLiteral("SELECT d.明细ID, d.对应ID, d.员工编号, d.姓名, d.部门编号, f.职能部门名称, d.岗位编号, "
+                              "p.岗位名称, d.工资结构, d.应发金额, d.实发金额, d.入卡金额, d.划账金额, d.卡号, d.单位名称, "
+                              "d.对方账号, d.所得税, r.计税 "
+                              "FROM 工资单明细 d LEFT JOIN 职能部门new f ON f.职能部门编号 = d.部门编号 "
+                              "LEFT JOIN 岗位信息new p ON p.岗位代号 = d.岗位编号 "
+                              "LEFT JOIN 工资单类型对应员工 r ON r.对应ID = d.对应ID "
+                              "WHERE d.工资单编号 = ? ORDER BY d.明细ID"),
+               {slipNo}, [&](const SqlRow& r) {
+                   IssueLine l;
+                   l.detailId = IntegerOf(r.value(0));
+                   l.rosterId = IntegerOf(r.value(1));
+                   l.staffNo = TextOf(r.value(2));
+                   l.name = TextOf(r.value(3));
+                   l.deptCode = TextOf(r.value(4));
+                   l.deptName = r.value(5).isNull() ? l.deptCode : TextOf(r.value(5));
+                   l.postCode = TextOf(r.value(6));
+                   l.postName = r.value(7).isNull() ? l.postCode : TextOf(r.value(7));
+                   l.structure = TextOf(r.value(8));
+                   l.gross = NumberOf(r.value(9));
+                   l.net = NumberOf(r.value(10));
+                   l.card = NumberOf(r.value(11));
+                   l.cardEmpty = r.value(11).isNull();
+                   l.transfer = NumberOf(r.value(12));
+                   l.transferEmpty = r.value(12).isNull();
+                   l.cardNo = TextOf(r.value(13));
+                   l.company = TextOf(r.value(14));
+                   l.account = TextOf(r.value(15));
+                   l.tax = NumberOf(r.value(16));
+                   l.taxed = IntegerOf(r.value(17)) != 0;
+                   byDetail.insert(l.detailId, lines.size());
+                   lines.push_back(std::move(l));
+               });
+    // Items in any order, put in 序 order per line below: the server is spared sorting every item row.
+    std::vector<std::vector<int>> seqs(lines.size());
+    db.forEach(QStringLiteral("SELECT 明细ID, 序, 工资项目编号, 工资项目名称, 显示项, 扣项, 参数项, 金额, 精度 "
+                              "FROM 工资单项目明细 WHERE 工资单编号 = ?"),
+               {slipNo}, [&](const SqlRow& r) {
+                   auto it = byDetail.constFind(IntegerOf(r.value(0)));
+                   if (it == byDetail.constEnd())
+                       return;
+                   seqs[*it].push_back(int(IntegerOf(r.value(1))));
+                   lines[*it].items.push_back({TextOf(r.value(2)), TextOf(r.value(3)), IntegerOf(r.value(4)) != 0,
+                                               IntegerOf(r.value(5)) != 0, IntegerOf(r.value(6)) != 0,
+                                               NumberOf(r.value(7)), TextOf(r.value(8))});
+               });
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::vector<int>& seq = seqs[i];
+        if (std::is_sorted(seq.begin(), seq.end()))
             continue;
-        lines[*it].items.push_back({r.text(u"工资项目编号"), r.text(u"工资项目名称"), r.integer(u"显示项") != 0,
-                                    r.integer(u"扣项") != 0, r.integer(u"参数项") != 0, r.number(u"金额"),
-                                    r.text(u"精度")});
+        std::vector<size_t> order(seq.size());
+        for (size_t k = 0; k < order.size(); ++k)
+            order[k] = k;
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return seq[a] < seq[b]; });
+        std::vector<IssueItem> sorted;
+        sorted.reserve(order.size());
+        for (size_t k : order)
+            sorted.push_back(std::move(lines[i].items[k]));
+        lines[i].items = std::move(sorted);
     }
     return lines;
 }
@@ -249,33 +321,44 @@ void SavePayoutTax(Database& db, const PayoutTaxRun& run, const QString& typeCod
                                                   "ON s.工资单编号 = d.工资单编号 WHERE s.审批通过 = 1 AND s.审批日期 IS NOT NULL "
                                                   "AND s.年月 <= ? AND d.员工编号 IN (") + kTaxedStaffOfSlip + QStringLiteral("))"),
                                    {today, run.month, run.slipNo});
-    const int stampedBonus = db.exec(QStringLiteral("UPDATE 奖金单详细 SET 计税日期 = ? WHERE 计算所得税 = 1 AND 全年分摊 = 0 "
-                                                    "AND 计税日期 IS NULL AND 日期 IS NOT NULL AND 日期 < ? AND 员工编号 IN (") +
-                                         kTaxedStaffOfSlip + QStringLiteral(")"),
+    const int stampedBonus = db.exec(QStringLiteral("UPDATE 奖金单详细 AS b SET 计税日期 = ? WHERE ") + kUntaxedBonusCondition +
+                                         QStringLiteral(" AND b.员工编号 IN (") + kTaxedStaffOfSlip + QStringLiteral(")"),
                                      {today, MonthEnd(run.month), run.slipNo});
     if (stampedPay != payLines || stampedBonus != bonusLines)
         throw AppError(changed);
 
-    SqlStatement record(db, QStringLiteral("INSERT INTO 员工个人所得税 (员工编号, 月份, 工资单编号, 收入合计, 应纳税所得额, 税率, "
-                                           "速算扣除数, 金额, 计算日期) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    SqlStatement item(db, QStringLiteral("UPDATE 工资单项目明细 SET 金额 = ? WHERE 明细ID = ? AND 工资项目编号 = ?"));
-    SqlStatement taxedLine(db, QStringLiteral("UPDATE 工资单明细 SET 实发金额 = ?, 所得税 = ? WHERE 明细ID = ?"));
-    SqlStatement plainLine(db, QStringLiteral("UPDATE 工资单明细 SET 实发金额 = ? WHERE 明细ID = ?"));
+    // Lines and items are written by joining them to chunks of values; both engines read the columns of
+    // a VALUES list as column1, column2, …, and the casts give PostgreSQL their types.
+    ChunkedRows record(db, QStringLiteral("INSERT INTO 员工个人所得税 (员工编号, 月份, 工资单编号, 收入合计, 应纳税所得额, 税率, "
+                                          "速算扣除数, 金额, 计算日期) VALUES "),
+                       QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?)"), {}, kRowsPerStatement);
+    ChunkedRows item(db, QStringLiteral("UPDATE 工资单项目明细 SET 金额 = v.column3 FROM (VALUES "),
+                     QStringLiteral("(CAST(? AS INTEGER), CAST(? AS VARCHAR(50)), CAST(? AS NUMERIC(18,4)))"),
+                     QStringLiteral(") AS v WHERE 工资单项目明细.明细ID = v.column1 AND 工资单项目明细.工资项目编号 = v.column2"),
+                     kRowsPerStatement);
+    ChunkedRows taxedLine(db, QStringLiteral("UPDATE 工资单明细 SET 实发金额 = v.column2, 所得税 = v.column3 FROM (VALUES "),
+                          QStringLiteral("(CAST(? AS INTEGER), CAST(? AS NUMERIC(18,4)), CAST(? AS NUMERIC(18,4)))"),
+                          QStringLiteral(") AS v WHERE 工资单明细.明细ID = v.column1"), kRowsPerStatement);
+    ChunkedRows plainLine(db, QStringLiteral("UPDATE 工资单明细 SET 实发金额 = v.column2 FROM (VALUES "),
+                          QStringLiteral("(CAST(? AS INTEGER), CAST(? AS NUMERIC(18,4)))"),
+                          QStringLiteral(") AS v WHERE 工资单明细.明细ID = v.column1"), kRowsPerStatement);
     QSet<QString> taxedStaff;
     for (const PayoutTaxLine& l : run.lines)
         if (l.carriesTax)
             taxedStaff.insert(l.staffNo);
+    const QVariant month(run.month), slipNo(run.slipNo), day(today);
     for (const PayoutTaxLine& l : run.lines) {
         if (l.carriesTax)
-            record.exec({l.staffNo, run.month, run.slipNo, l.tax.income, l.tax.taxable, l.tax.rate, l.tax.deduction,
-                         l.tax.tax, today});
+            record.add({l.staffNo, month, slipNo, l.tax.income, l.tax.taxable, l.tax.rate, l.tax.deduction, l.tax.tax, day});
         if (!l.taxItemCode.isEmpty())
-            item.exec({l.carriesTax ? l.tax.tax : 0.0, l.detailId, l.taxItemCode});
+            item.add({l.detailId, l.taxItemCode, l.carriesTax ? l.tax.tax : 0.0});
         if (taxedStaff.contains(l.staffNo))
-            taxedLine.exec({l.net, l.carriesTax ? l.tax.tax : 0.0, l.detailId});
+            taxedLine.add({l.detailId, l.net, l.carriesTax ? l.tax.tax : 0.0});
         else
-            plainLine.exec({l.net, l.detailId});
+            plainLine.add({l.detailId, l.net});
     }
+    for (ChunkedRows* rows : {&record, &item, &taxedLine, &plainLine})
+        rows->finish();
     tx.commit();
 }
 
@@ -384,59 +467,70 @@ int ConfirmPayout(Database& db, const QString& slipNo, const QString& typeCode, 
         throw AppError(QStringLiteral("工资单%1已发放确认，或已不是审批通过的工资单").arg(slipNo));
     const QString month = TextOf(db.scalar(QStringLiteral("SELECT 年月 FROM 工资单 WHERE 工资单编号 = ?"), {slipNo}));
 
-    for (const SqlRow& r : db.rows(QStringLiteral("SELECT 员工编号, 姓名, 实发金额, 入卡金额, 划账金额 FROM 工资单明细 "
-                                                  "WHERE 工资单编号 = ? ORDER BY 明细ID"),
-                                   {slipNo})) {
-        const double limit = std::max(0.0, r.number(u"实发金额") - r.number(u"划账金额"));
-        if (r.number(u"入卡金额") > limit + 0.000001)
-            throw AppError(CardLimitRefusal(r.text(u"员工编号"), r.text(u"姓名"), limit));
-    }
+    QString refusal;  // the first line over its limit
+    db.forEach(QStringLiteral("SELECT 员工编号, 姓名, 实发金额, 入卡金额, 划账金额 FROM 工资单明细 "
+                              "WHERE 工资单编号 = ? ORDER BY 明细ID"),
+               {slipNo}, [&](const SqlRow& r) {
+                   const double limit = std::max(0.0, NumberOf(r.value(2)) - NumberOf(r.value(4)));
+                   if (refusal.isEmpty() && NumberOf(r.value(3)) > limit + 0.000001)
+                       refusal = CardLimitRefusal(TextOf(r.value(0)), TextOf(r.value(1)), limit);
+               });
+    if (!refusal.isEmpty())
+        throw AppError(refusal);
 
     struct Share {
         QString dept, post;
         double percent;
     };
-    std::map<QString, std::vector<Share>> splits;
-    for (const SqlRow& r : db.rows(QStringLiteral("SELECT h.员工编号 AS 员工编号, l.部门编号 AS 部门编号, l.岗位编号 AS 岗位编号, "
-                                                  "l.分摊系数 AS 分摊系数 FROM 人事费用分摊表 h JOIN 人事费用分摊明细表 l "
-                                                  "ON l.分摊ID = h.ID WHERE h.终止日期 IS NULL AND h.员工编号 IN "
-                                                  "(SELECT 员工编号 FROM 工资单明细 WHERE 工资单编号 = ?) "
-                                                  "ORDER BY h.员工编号, l.ID"),
-                                   {slipNo}))
-        splits[r.text(u"员工编号")].push_back({r.text(u"部门编号"), r.text(u"岗位编号"), r.number(u"分摊系数")});
+    QHash<QString, std::vector<Share>> splits;
+    db.forEach(QStringLiteral("SELECT h.员工编号, l.部门编号, l.岗位编号, l.分摊系数 FROM 人事费用分摊表 h "
+                              "JOIN 人事费用分摊明细表 l ON l.分摊ID = h.ID WHERE h.终止日期 IS NULL AND h.员工编号 IN "
+                              "(SELECT 员工编号 FROM 工资单明细 WHERE 工资单编号 = ?) ORDER BY h.员工编号, l.ID"),
+               {slipNo}, [&](const SqlRow& r) {
+                   splits[TextOf(r.value(0))].push_back({TextOf(r.value(1)), TextOf(r.value(2)), NumberOf(r.value(3))});
+               });
     QHash<QString, QString> postCategory;
-    for (const SqlRow& r : db.rows(QStringLiteral("SELECT p.岗位代号 AS 岗位代号, c.岗位类别编号 AS 岗位类别编号 FROM 岗位信息new p "
-                                                  "JOIN 岗位类别 c ON c.岗位类别编号 = p.岗位类别代号")))
-        postCategory.insert(r.text(u"岗位代号"), r.text(u"岗位类别编号"));
+    db.forEach(QStringLiteral("SELECT p.岗位代号, c.岗位类别编号 FROM 岗位信息new p "
+                              "JOIN 岗位类别 c ON c.岗位类别编号 = p.岗位类别代号"),
+               {}, [&](const SqlRow& r) { postCategory.insert(TextOf(r.value(0)), TextOf(r.value(1))); });
     const SubjectRuleBook rules = SubjectRuleBook::Load(db);
 
-    SqlStatement insert(db, QStringLiteral("INSERT INTO 人事费用 (部门编号, 岗位编号, 员工编号, 日期, 项目, 金额, 预算, 预算部门, "
-                                           "预算科目, 年月, 工资单号) VALUES (?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?)"));
+    struct Cost {
+        QString dept, post, staff, item;
+        double amount;
+        QString staffCategory;
+    };
+    std::vector<Cost> costs;
+    db.forEach(QStringLiteral("SELECT i.部门编号, i.岗位编号, i.员工编号, i.工资项目编号, i.金额, e.员工类别 "
+                              "FROM 工资单项目明细 i JOIN 工资项目 p ON p.项目编号 = i.工资项目编号 "
+                              "LEFT JOIN 员工档案 e ON e.工号 = i.员工编号 "
+                              "WHERE i.工资单编号 = ? AND p.人事费用 = 1 ORDER BY i.员工编号, i.明细ID, i.序"),
+               {slipNo}, [&](const SqlRow& r) {
+                   costs.push_back({TextOf(r.value(0)), TextOf(r.value(1)), TextOf(r.value(2)), TextOf(r.value(3)),
+                                    NumberOf(r.value(4)), TextOf(r.value(5))});
+               });
+
+    ChunkedRows insert(db, QStringLiteral("INSERT INTO 人事费用 (部门编号, 岗位编号, 员工编号, 日期, 项目, 金额, 预算, 预算部门, "
+                                          "预算科目, 年月, 工资单号) VALUES "),
+                       QStringLiteral("(?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?)"), {}, kRowsPerStatement);
+    const QVariant at(now), monthValue(month), slipValue(slipNo);
     int rows = 0;
-    auto post = [&](const QString& dept, const QString& postCode, const QString& staff, const QString& item,
-                    double amount, const QString& staffCategory) {
+    auto post = [&](const QString& dept, const QString& postCode, const Cost& c, double amount) {
         const QString category = postCategory.value(postCode);
-        const QString subject = category.isEmpty() ? kNoSubject : rules.subjectFor(item, staffCategory, category);
-        insert.exec({dept, postCode, staff, now, item, amount, dept, subject, month, slipNo});
+        const QString subject = category.isEmpty() ? kNoSubject : rules.subjectFor(c.item, c.staffCategory, category);
+        insert.add({dept, postCode, c.staff, at, c.item, amount, dept, subject, monthValue, slipValue});
         ++rows;
     };
-    for (const SqlRow& r : db.rows(QStringLiteral("SELECT i.部门编号 AS 部门编号, i.岗位编号 AS 岗位编号, i.员工编号 AS 员工编号, "
-                                                  "i.工资项目编号 AS 工资项目编号, i.金额 AS 金额, e.员工类别 AS 员工类别 "
-                                                  "FROM 工资单项目明细 i JOIN 工资项目 p ON p.项目编号 = i.工资项目编号 "
-                                                  "LEFT JOIN 员工档案 e ON e.工号 = i.员工编号 "
-                                                  "WHERE i.工资单编号 = ? AND p.人事费用 = 1 ORDER BY i.员工编号, i.明细ID, i.序"),
-                                   {slipNo})) {
-        const QString staff = r.text(u"员工编号");
-        const QString item = r.text(u"工资项目编号");
-        const double amount = r.number(u"金额");
-        auto split = splits.find(staff);
-        if (split == splits.end()) {
-            post(r.text(u"部门编号"), r.text(u"岗位编号"), staff, item, amount, r.text(u"员工类别"));
+    for (const Cost& c : costs) {
+        auto split = splits.constFind(c.staff);
+        if (split == splits.constEnd()) {
+            post(c.dept, c.post, c, c.amount);
             continue;
         }
-        for (const Share& s : split->second)
-            post(s.dept, s.post, staff, item, amount * s.percent / 100.0, r.text(u"员工类别"));
+        for (const Share& s : *split)
+            post(s.dept, s.post, c, c.amount * s.percent / 100.0);
     }
+    insert.finish();
     tx.commit();
     return rows;
 }

@@ -171,14 +171,9 @@ std::vector<AttendanceSheetLine> ReadApprovedAttendance(Database& db, const QStr
     return lines;
 }
 
-namespace {
-const QString kBonusConditions = QStringLiteral(
-    "b.计算所得税 = 1 AND b.全年分摊 = 0 AND b.计税日期 IS NULL AND b.日期 IS NOT NULL AND b.日期 < ?");
-}
-
 double 获取奖金金额(Database& db, const QString& staffNo, const PayMonth& month)
 {
-    return NumberOf(db.scalar(QStringLiteral("SELECT SUM(b.金额) FROM 奖金单详细 b WHERE b.员工编号 = ? AND ") + kBonusConditions,
+    return NumberOf(db.scalar(QStringLiteral("SELECT SUM(b.金额) FROM 奖金单详细 b WHERE b.员工编号 = ? AND ") + kUntaxedBonusCondition,
                               {staffNo, db.bindable(month.next)}));
 }
 
@@ -187,7 +182,7 @@ std::unordered_map<QString, double> UntaxedBonusesOfType(Database& db, const QSt
     QVariantList params{db.bindable(month.next), typeCode};
     const QString roster = RosterRowInForceSql(QStringLiteral("r"), month, params);
     std::unordered_map<QString, double> out;
-    db.forEach(QStringLiteral("SELECT b.员工编号, SUM(b.金额) AS 合计 FROM 奖金单详细 b WHERE ") + kBonusConditions +
+    db.forEach(QStringLiteral("SELECT b.员工编号, SUM(b.金额) AS 合计 FROM 奖金单详细 b WHERE ") + kUntaxedBonusCondition +
                    QStringLiteral(" AND b.员工编号 IN (SELECT r.员工编号 FROM 工资单类型对应员工 r WHERE r.工资单类型编号 = ? AND ") +
                    roster + QStringLiteral(") GROUP BY b.员工编号"),
                params, [&](const SqlRow& r) { out[r.text(u"员工编号").trimmed()] = r.number(u"合计"); });

@@ -342,6 +342,19 @@ TEST_F(PayoutTest, IssueListAndLinesWithGoneReferences)
     EXPECT_EQ(lines[1].postName, "PX");
     EXPECT_FALSE(lines[1].taxed);
     ASSERT_EQ(lines[1].items.size(), 1u);
+
+    // Items come back by 序 whatever order they were stored in.
+    const qint64 d = db().insert("INSERT INTO 工资单明细 (工资单编号, 员工编号) VALUES ('S1', 'E3')", {}, QStringLiteral("明细ID"));
+    for (int seq : {2, 0, 3, 1})
+        db().exec("INSERT INTO 工资单项目明细 (明细ID, 工资单编号, 员工编号, 工资项目编号, 金额, 序) VALUES (?, 'S1', 'E3', ?, ?, ?)",
+                  {d, QStringLiteral("I%1").arg(seq), seq, seq});
+    const auto reloaded = LoadIssueLines(db(), "S1");
+    ASSERT_EQ(reloaded.size(), 3u);
+    QStringList order;
+    for (const IssueItem& i : reloaded[2].items)
+        order << i.code + QLatin1Char('=') + PlainNumberText(i.amount);
+    EXPECT_EQ(order, (QStringList{"I0=0", "I1=1", "I2=2", "I3=3"}));
+    EXPECT_EQ(reloaded[0].items.size(), 1u);
 }
 
 } // namespace
