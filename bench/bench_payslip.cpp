@@ -2,7 +2,7 @@
 // items, kept corrections, formulas, tax) and the new save, beside a raw insert of the same lines and item
 // rows in the same run (one prepared statement, one row per execution, one transaction).
 // x_insert = (build + save) / raw insert (target: within 2x). Also a rebuild save and an in-place save,
-// and the process's peak memory.
+// the statements of a build and of a new save, and the process's peak memory (target: under 500 MB).
 #include "company_generator.h"
 #include "payroll_generator.h"
 
@@ -135,24 +135,28 @@ void BM_PayslipBuildAndSave(benchmark::State& state)
         PayslipBuildRequest request;
         request.period = period;
         request.keepCorrections = [] { return true; };
+        std::int64_t statements = db.statementCount();
         const auto built = calc.Build(request);
         const auto taxed = calc.ApplyTax();
         const double build = t.nsecsElapsed() / 1e9;
+        const std::int64_t buildStatements = db.statementCount() - statements;
         t.restart();
+        statements = db.statementCount();
         SavePayslip(db, calc.sheet(), w.clerk);
         const double save = t.nsecsElapsed() / 1e9;
+        const std::int64_t saveStatements = db.statementCount() - statements;
 
-        // A rebuild of the stored payslip, then an in-place save.
+        // A rebuild of the stored payslip in the same calculator, as the screen does (the old sheet stays
+        // until the new one is computed), then an in-place save.
         t.restart();
-        PayslipCalculator again(db);
         request.rebuildSlipNo = calc.sheet().slipNo;
         request.rebuildRevision = calc.sheet().revision;
-        again.Build(request);
-        again.ApplyTax();
-        SavePayslip(db, again.sheet(), w.clerk);
+        calc.Build(request);
+        calc.ApplyTax();
+        SavePayslip(db, calc.sheet(), w.clerk);
         const double rebuild = t.nsecsElapsed() / 1e9;
         t.restart();
-        SavePayslip(db, again.sheet(), w.clerk);
+        SavePayslip(db, calc.sheet(), w.clerk);
         const double inPlace = t.nsecsElapsed() / 1e9;
 
         // The baseline: the same lines and item rows, one row per execution.
@@ -185,6 +189,8 @@ void BM_PayslipBuildAndSave(benchmark::State& state)
 
         state.counters["lines"] = static_cast<double>(calc.sheet().rows.size());
         state.counters["item_rows"] = static_cast<double>(itemRows);
+        state.counters["build_statements"] = static_cast<double>(buildStatements);
+        state.counters["save_statements"] = static_cast<double>(saveStatements);
         state.counters["problems"] = static_cast<double>(built.problems.size() + taxed.problems.size());
         state.counters["build_s"] = build;
         state.counters["save_s"] = save;

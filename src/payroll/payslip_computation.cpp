@@ -3,6 +3,7 @@
 
 #include "payroll/AttendancePayMap.h"
 #include "payroll/PayPrecision.h"
+#include "payroll/PayslipLineReading.h"
 #include "payroll/PayStructures.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"
@@ -423,6 +424,7 @@ std::vector<PayslipRow> LoadRosterRows(Database& db, const PayslipPeriod& period
     QString roster = RosterRowInForceSql(QStringLiteral("r"), period.month, params);
     std::vector<PayslipRow> rows;
     std::unordered_map<qint64, size_t> rowOf;
+    PayslipTexts shared;
     db.forEach(QStringLiteral("SELECT r.对应ID, r.员工编号, r.部门编号, r.岗位编号, r.工资结构, r.入卡金额, r.卡号, r.全部入卡, r.划账金额, "
                               "r.对方账号, r.单位名称, r.计税, e.姓名, d.职能部门名称, p.岗位名称 FROM 工资单类型对应员工 r "
                               "LEFT JOIN 员工档案 e ON e.工号 = r.员工编号 "
@@ -435,11 +437,11 @@ std::vector<PayslipRow> LoadRosterRows(Database& db, const PayslipPeriod& period
                    row.对应ID = r.integer(u"对应ID");
                    row.员工编号 = r.text(u"员工编号");
                    row.姓名 = r.text(u"姓名");
-                   row.部门编号 = r.text(u"部门编号");
-                   row.岗位编号 = r.text(u"岗位编号");
-                   row.部门名称 = r.text(u"职能部门名称");
-                   row.岗位名称 = r.text(u"岗位名称");
-                   row.工资结构 = r.text(u"工资结构");
+                   row.部门编号 = shared(r.text(u"部门编号"));
+                   row.岗位编号 = shared(r.text(u"岗位编号"));
+                   row.部门名称 = shared(r.text(u"职能部门名称"));
+                   row.岗位名称 = shared(r.text(u"岗位名称"));
+                   row.工资结构 = shared(r.text(u"工资结构"));
                    row.入卡金额 = row.实际入卡金额 = r.number(u"入卡金额");
                    row.卡号 = r.text(u"卡号");
                    row.全部入卡 = r.integer(u"全部入卡") != 0;
@@ -455,14 +457,9 @@ std::vector<PayslipRow> LoadRosterRows(Database& db, const PayslipPeriod& period
     roster = RosterRowInForceSql(QStringLiteral("r"), period.month, params);
     const QString inForce = PayItemInForceSql(QStringLiteral("i"), period.month, params);
     params << period.payDay;
-    // Equal texts share their storage: a line holds only its own amounts.
-    QHash<QString, QString> pool;
-    auto shared = [&pool](const QString& s) -> QString {
-        auto it = pool.constFind(s);
-        if (it == pool.constEnd())
-            it = pool.insert(s, s);
-        return *it;
-    };
+    rows.shrink_to_fit();
+    PayslipRow* filling = nullptr;
+    size_t lastCount = 0;
     db.forEach(QStringLiteral("SELECT i.对应ID, i.项目编号, i.项目名称, i.金额, i.计税项, i.显示项, i.应发项, i.参数项, i.公式, i.扣项, i.精度 "
                               "FROM 工资福利待遇 i INNER JOIN 工资单类型对应员工 r ON r.对应ID = i.对应ID "
                               "WHERE r.工资单类型编号 = ? AND r.工资结构 IS NOT NULL AND ") +
@@ -488,8 +485,14 @@ std::vector<PayslipRow> LoadRosterRows(Database& db, const PayslipPeriod& period
                    item.计税项 = r.integer(u"计税项") != 0;
                    item.参数项 = r.integer(u"参数项") != 0;
                    item.基础金额 = item.金额 = r.number(u"金额");
+                   if (&row != filling) {
+                       lastCount = FinishItems(filling, lastCount);
+                       filling = &row;
+                       row.items.reserve(lastCount);
+                   }
                    row.items.push_back(std::move(item));
                });
+    FinishItems(filling, lastCount);
     return rows;
 }
 

@@ -1,8 +1,17 @@
 #include "payroll/PayslipRow.h"
 
+#include "payroll/PayslipLineReading.h"
 #include "platform/Database.h"
 
 #include <unordered_map>
+
+size_t FinishItems(PayslipRow* row, size_t lastCount)
+{
+    if (!row)
+        return lastCount;
+    row->items.shrink_to_fit();
+    return row->items.size();
+}
 
 int PayslipRow::ItemIndex(const QString& code) const
 {
@@ -12,6 +21,16 @@ int PayslipRow::ItemIndex(const QString& code) const
             return int(i);
     }
     return -1;
+}
+
+QString PayslipTexts::operator()(const QString& text)
+{
+    if (text.isEmpty())
+        return text;
+    auto it = pool_.constFind(text);
+    if (it == pool_.constEnd())
+        it = pool_.insert(text, text);
+    return *it;
 }
 
 StoredPayslip LoadStoredPayslip(Database& db, const QString& slipNo)
@@ -37,6 +56,7 @@ StoredPayslip LoadStoredPayslip(Database& db, const QString& slipNo)
     else
         slip.state = head->integer(u"审批通过") == 1 ? kSlipApproved : kSlipRejected;
 
+    PayslipTexts shared;
     std::unordered_map<qint64, size_t> lineOf;
     db.forEach(QStringLiteral("SELECT L.明细ID, L.对应ID, L.部门编号, L.岗位编号, L.员工编号, L.姓名, L.工资结构, L.应发金额, "
                               "L.实发金额, L.入卡金额, L.实际入卡金额, L.全部入卡, L.划账金额, L.卡号, L.单位名称, L.对方账号, L.所得税, "
@@ -48,11 +68,11 @@ StoredPayslip LoadStoredPayslip(Database& db, const QString& slipNo)
                    PayslipRow row;
                    row.明细ID = r.integer(u"明细ID");
                    row.对应ID = r.integer(u"对应ID");
-                   row.部门编号 = r.text(u"部门编号");
-                   row.岗位编号 = r.text(u"岗位编号");
+                   row.部门编号 = shared(r.text(u"部门编号"));
+                   row.岗位编号 = shared(r.text(u"岗位编号"));
                    row.员工编号 = r.text(u"员工编号");
                    row.姓名 = r.text(u"姓名");
-                   row.工资结构 = r.text(u"工资结构");
+                   row.工资结构 = shared(r.text(u"工资结构"));
                    row.应发金额 = r.number(u"应发金额");
                    row.实发金额 = r.number(u"实发金额");
                    row.入卡金额 = r.number(u"入卡金额");
@@ -63,11 +83,14 @@ StoredPayslip LoadStoredPayslip(Database& db, const QString& slipNo)
                    row.单位名称 = r.text(u"单位名称");
                    row.对方账号 = r.text(u"对方账号");
                    row.个人所得税 = r.number(u"所得税");
-                   row.部门名称 = r.text(u"职能部门名称");
-                   row.岗位名称 = r.text(u"岗位名称");
+                   row.部门名称 = shared(r.text(u"职能部门名称"));
+                   row.岗位名称 = shared(r.text(u"岗位名称"));
                    lineOf.emplace(row.明细ID, slip.rows.size());
                    slip.rows.push_back(std::move(row));
                });
+    slip.rows.shrink_to_fit();
+    PayslipRow* filling = nullptr;
+    size_t lastCount = 0;
     db.forEach(QStringLiteral("SELECT 明细ID, 工资项目编号, 工资项目名称, 基础金额, 金额, 计税项, 扣项, 显示项, 应发项, 参数项, 公式, 精度 "
                               "FROM 工资单项目明细 WHERE 工资单编号 = ? ORDER BY 明细ID, 序"),
                {slipNo}, [&](const SqlRow& r) {
@@ -75,8 +98,8 @@ StoredPayslip LoadStoredPayslip(Database& db, const QString& slipNo)
                    if (it == lineOf.end())
                        return;
                    PayslipItem item;
-                   item.项目编号 = r.text(u"工资项目编号");
-                   item.项目名称 = r.text(u"工资项目名称");
+                   item.项目编号 = shared(r.text(u"工资项目编号"));
+                   item.项目名称 = shared(r.text(u"工资项目名称"));
                    item.基础金额 = r.number(u"基础金额");
                    item.金额 = item.stored = r.number(u"金额");
                    item.计税项 = r.integer(u"计税项") == 1;
@@ -84,9 +107,16 @@ StoredPayslip LoadStoredPayslip(Database& db, const QString& slipNo)
                    item.显示项 = r.integer(u"显示项") == 1;
                    item.应发项 = r.integer(u"应发项") == 1;
                    item.参数项 = r.integer(u"参数项") == 1;
-                   item.公式 = r.text(u"公式");
-                   item.精度 = r.text(u"精度");
-                   slip.rows[it->second].items.push_back(std::move(item));
+                   item.公式 = shared(r.text(u"公式"));
+                   item.精度 = shared(r.text(u"精度"));
+                   PayslipRow& row = slip.rows[it->second];
+                   if (&row != filling) {
+                       lastCount = FinishItems(filling, lastCount);
+                       filling = &row;
+                       row.items.reserve(lastCount);
+                   }
+                   row.items.push_back(std::move(item));
                });
+    FinishItems(filling, lastCount);
     return slip;
 }
