@@ -13,6 +13,7 @@
 #include <vector>
 
 class Database;
+class FlexGrid;
 
 enum class FieldType {
     Text,
@@ -112,7 +113,12 @@ struct QueryRequest {
 struct QueryResult {
     QStringList headers;           // without 序号
     std::vector<FieldType> types;  // per header; pay items are numbers
-    std::vector<QStringList> rows; // display texts
+    // The display texts row after row, headers.size() per row: one buffer rather than a list per row, as a
+    // run lists the whole company into the grid.
+    std::vector<QString> cells;
+
+    size_t rowCount() const { return headers.isEmpty() ? 0 : cells.size() / static_cast<size_t>(headers.size()); }
+    QStringList row(size_t i) const;
 };
 
 // Refuses a request without conditions ("请选择筛选条件!") or without a department condition
@@ -121,6 +127,8 @@ void CheckQueryRequest(const QueryRequest& request);
 // The statement of the request (after the checks).
 SqlPart QueryStatement(Database& db, const QueryRequest& request);
 QueryResult RunStaffQuery(Database& db, const QueryRequest& request);
+// Cuts the grid to its header rows and lists the result after them, each row after its 序号 (1, 2, ...).
+void FillQueryGrid(FlexGrid& grid, const QueryResult& result);
 // A stored value as the query grid shows it.
 QString QueryCellText(const QVariant& value, FieldType type, const QDate& today);
 

@@ -25,7 +25,7 @@ struct KeyColumn {
     unsigned join;
 };
 
-// In the order of PayslipKey.
+// In the order of PayslipKey. A key with a join is a name looked up by a code of the payslip rows.
 constexpr std::array<KeyColumn, 18> kKeyColumns{{
     {"工资单项目明细.部门编号", kNoJoin},
     {"DI.职能部门名称", kItemDeptJoin},
@@ -51,6 +51,19 @@ const KeyColumn& keyColumn(PayslipKey key)
 {
     return kKeyColumns.at(static_cast<size_t>(key));
 }
+
+// Each lookup: the code of the payslip rows it goes by, and its join on a grouped code.
+struct Lookup {
+    Join join;
+    const char* code;
+    const char* on;  // %1: the grouped code
+};
+constexpr std::array<Lookup, 4> kLookups{{
+    {kStaffJoin, "工资单项目明细.员工编号", " INNER JOIN 员工档案 E ON E.工号 = %1"},
+    {kItemDeptJoin, "工资单项目明细.部门编号", " INNER JOIN 职能部门new DI ON DI.职能部门编号 = %1"},
+    {kLineDeptJoin, "L.部门编号", " INNER JOIN 职能部门new DL ON DL.职能部门编号 = %1"},
+    {kPostJoin, "L.岗位编号", " INNER JOIN 岗位信息new P ON P.岗位代号 = %1"},
+}};
 
 // The one place that says which payslips the reports count.
 QString countedPayslips(const QString& alias, PayslipApproval approval)
@@ -97,36 +110,50 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
     if (!bound)
         keys.push_back(q.departmentOf == PayslipDepartmentOf::Line ? PayslipKey::LineDepartment : PayslipKey::ItemDepartment);
     unsigned joins = q.staffRecord ? kStaffJoin : kNoJoin;
-    QStringList keyExprs;
-    for (PayslipKey k : keys) {
-        keyExprs << QString::fromUtf8(keyColumn(k).expr);
+    for (PayslipKey k : keys)
         joins |= keyColumn(k).join;
-    }
+    // The payslip rows are summed per code (g.b0, g.b1, ...); names are looked up once per group afterwards,
+    // not once per item row. A name depends on its code alone, so the groups are the same.
+    QStringList codes;
+    auto grouped = [&codes](const QString& code) {
+        qsizetype i = codes.indexOf(code);
+        if (i < 0) {
+            i = codes.size();
+            codes << code;
+        }
+        return QStringLiteral("g.b%1").arg(i);
+    };
+    QStringList keyExprs;
+    for (PayslipKey k : keys)
+        keyExprs << (keyColumn(k).join == kNoJoin ? grouped(QString::fromUtf8(keyColumn(k).expr)) : QString::fromUtf8(keyColumn(k).expr));
+    QString lookups;
+    for (const Lookup& l : kLookups)
+        if (joins & l.join)
+            lookups += QString::fromUtf8(l.on).arg(grouped(QString::fromUtf8(l.code)));
     const qsizetype n = static_cast<qsizetype>(q.items.size());
     const bool caseColumns = q.method == PivotMethod::CaseColumns;
 
     SqlParams params;
+    QStringList inner;
+    for (qsizetype i = 0; i < codes.size(); ++i)
+        inner << codes[i] + QStringLiteral(" AS b%1").arg(i);
     QStringList select = keyExprs;
     if (caseColumns) {
-        if (n > 0)
-            select << PivotColumns(PivotSource::PayslipItems, n);
+        if (n > 0) {
+            inner << PivotColumns(PivotSource::PayslipItems, n);
+            for (qsizetype i = 1; i <= n; ++i)
+                select << QStringLiteral("g.c%1").arg(i);
+        }
         params += PivotParams(q.items);
     } else {
-        select << QStringLiteral("工资单项目明细.工资项目编号 AS 项目") << QStringLiteral("SUM(工资单项目明细.金额) AS 金额");
+        inner << QStringLiteral("工资单项目明细.工资项目编号 AS 项目") << QStringLiteral("SUM(工资单项目明细.金额) AS 金额");
+        select << QStringLiteral("g.项目") << QStringLiteral("g.金额");
     }
     if (q.lineCount)
         select << QStringLiteral("NULL AS 人数");
-    QString sql = QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) +
+    QString sql = QStringLiteral("SELECT ") + inner.join(QStringLiteral(", ")) +
                   QStringLiteral(" FROM 工资单项目明细 INNER JOIN 工资单明细 L ON L.明细ID = 工资单项目明细.明细ID"
                                  " INNER JOIN 工资单 S ON S.工资单编号 = L.工资单编号");
-    if (joins & kStaffJoin)
-        sql += QStringLiteral(" INNER JOIN 员工档案 E ON E.工号 = 工资单项目明细.员工编号");
-    if (joins & kItemDeptJoin)
-        sql += QStringLiteral(" INNER JOIN 职能部门new DI ON DI.职能部门编号 = 工资单项目明细.部门编号");
-    if (joins & kLineDeptJoin)
-        sql += QStringLiteral(" INNER JOIN 职能部门new DL ON DL.职能部门编号 = L.部门编号");
-    if (joins & kPostJoin)
-        sql += QStringLiteral(" INNER JOIN 岗位信息new P ON P.岗位代号 = L.岗位编号");
     sql += QStringLiteral(" WHERE S.年月 >= ? AND S.年月 <= ? AND ") + countedPayslips(QStringLiteral("S"), q.approval);
     params << q.fromMonth << q.toMonth;
     if (bound) {
@@ -136,11 +163,12 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
     }
     if (q.departmentOf == PayslipDepartmentOf::ItemAndLine)
         sql += QStringLiteral(" AND L.部门编号 = 工资单项目明细.部门编号");
-    QStringList groupBy = keyExprs;
+    QStringList groupBy = codes;
     if (!caseColumns)
         groupBy << QStringLiteral("工资单项目明细.工资项目编号");
     if (!groupBy.isEmpty())
         sql += QStringLiteral(" GROUP BY ") + groupBy.join(QStringLiteral(", "));
+    sql = QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) + QStringLiteral(" FROM (") + sql + QStringLiteral(") g") + lookups;
     // The line counts come as rows of their own in the same statement (a join of the counts made one
     // engine read every month's item rows): the department first and last, Null elsewhere, the count last.
     if (q.lineCount) {
@@ -171,6 +199,18 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
     const int keyCount = static_cast<int>(keys.size());
     const int countColumn = keyCount + (caseColumns ? static_cast<int>(n) : 2);
     QHash<QString, qint64> lineCounts;
+    // Rows of one group mostly come one after another: the group of the row before is tried first.
+    size_t last = 0;
+    bool hasLast = false;
+    auto sameKeys = [&](const SqlRow& r, const PayslipPivotRow& g) {
+        for (size_t k = 0; k < shownKeys; ++k) {
+            const QVariant& a = r.value(static_cast<int>(k));
+            const QVariant& b = g.keys[k];
+            if (a.typeId() != b.typeId() || a.isNull() != b.isNull() || a != b)
+                return false;
+        }
+        return true;
+    };
     db.forEach(sql, params, [&](const SqlRow& r) {
         if (!bound && !kept.contains(r.value(keyCount - 1).toString()))
             return;
@@ -178,17 +218,21 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
             lineCounts[r.value(0).toString()] += IntegerOf(r.value(countColumn));
             return;
         }
-        std::vector<QVariant> rowKeys;
-        rowKeys.reserve(shownKeys);
-        for (size_t k = 0; k < shownKeys; ++k)
-            rowKeys.push_back(r.value(static_cast<int>(k)));
-        const QString id = groupText(rowKeys);
-        auto it = groups.constFind(id);
-        if (it == groups.cend()) {
-            it = groups.insert(id, out.size());
-            out.push_back({std::move(rowKeys), std::vector<double>(static_cast<size_t>(n), 0.0), 0});
+        if (!hasLast || !sameKeys(r, out[last])) {
+            std::vector<QVariant> rowKeys;
+            rowKeys.reserve(shownKeys);
+            for (size_t k = 0; k < shownKeys; ++k)
+                rowKeys.push_back(r.value(static_cast<int>(k)));
+            const QString id = groupText(rowKeys);
+            auto it = groups.constFind(id);
+            if (it == groups.cend()) {
+                it = groups.insert(id, out.size());
+                out.push_back({std::move(rowKeys), std::vector<double>(static_cast<size_t>(n), 0.0), 0});
+            }
+            last = *it;
+            hasLast = true;
         }
-        PayslipPivotRow& row = out[*it];
+        PayslipPivotRow& row = out[last];
         int next = keyCount;
         if (caseColumns) {
             for (qsizetype i = 0; i < n; ++i)

@@ -2,10 +2,13 @@
 
 #include "platform/AppError.h"
 #include "platform/Database.h"
+#include "platform/FlexGrid.h"
 #include "platform/TypedText.h"
 #include "reports/ServiceYears.h"
 
 #include <QHash>
+
+#include <algorithm>
 
 namespace {
 
@@ -540,6 +543,14 @@ QString QueryCellText(const QVariant& value, FieldType type, const QDate& today)
     }
 }
 
+QStringList QueryResult::row(size_t i) const
+{
+    const size_t n = static_cast<size_t>(headers.size());
+    if (i >= rowCount())
+        return {};
+    return QStringList(cells.begin() + static_cast<qsizetype>(i * n), cells.begin() + static_cast<qsizetype>((i + 1) * n));
+}
+
 QueryResult RunStaffQuery(Database& db, const QueryRequest& request)
 {
     CheckQueryRequest(request);
@@ -559,14 +570,29 @@ QueryResult RunStaffQuery(Database& db, const QueryRequest& request)
         result.types.push_back(FieldType::Number);
     }
     const QDate today = request.today;
+    const FieldType* types = result.types.data();
+    std::vector<QString>& cells = result.cells;
     db.forEach(statement.sql, statement.params, [&](const SqlRow& r) {
-        QStringList texts;
-        texts.reserve(columns + items.size());
         for (int i = 0; i < columns; ++i)
-            texts << QueryCellText(r.value(1 + i), result.types[static_cast<size_t>(i)], today);
+            cells.push_back(QueryCellText(r.value(1 + i), types[i], today));
         for (int i = 0; i < items.size(); ++i)
-            texts << QueryCellText(r.value(firstPay + i), FieldType::Number, today);
-        result.rows.push_back(std::move(texts));
+            cells.push_back(QueryCellText(r.value(firstPay + i), FieldType::Number, today));
     });
     return result;
+}
+
+void FillQueryGrid(FlexGrid& grid, const QueryResult& result)
+{
+    const int fixed = grid.FixedRows();
+    const size_t rows = result.rowCount();
+    const int columns = static_cast<int>(result.headers.size());
+    grid.setRows(fixed + static_cast<int>(rows));
+    const int shown = std::min(columns, grid.Cols() - 1);
+    const QString* texts = result.cells.data();
+    for (size_t i = 0; i < rows; ++i, texts += columns) {
+        const int r = fixed + static_cast<int>(i);
+        grid.setTextMatrix(r, 0, QString::number(i + 1));
+        for (int c = 0; c < shown; ++c)
+            grid.setTextMatrix(r, c + 1, texts[c]);
+    }
 }
