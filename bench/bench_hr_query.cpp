@@ -145,11 +145,11 @@ void compare(benchmark::State& state, const QString& bareSql, const QueryRequest
         const double cpu = threadCpuNs();
         t.start();
         // As the screen lists a run.
-        const QueryResult result = RunStaffQuery(db, request);
         grid.setRows(1);
-        grid.setFormatString(request.layout.columns.isEmpty() ? DefaultLayoutFormat()
-                                                              : QStringLiteral("<序号|") + result.headers.join(u'|'));
-        FillQueryGrid(grid, result);
+        grid.setFormatString(request.layout.columns.isEmpty()
+                                 ? DefaultLayoutFormat()
+                                 : QStringLiteral("<序号|") + (request.layout.columns + request.layout.payItems).join(u'|'));
+        ListStaffQuery(grid, db, request);
         grid.Refresh();
         rows = grid.Rows() - grid.FixedRows();
         best = std::min(best, static_cast<double>(t.nsecsElapsed()));

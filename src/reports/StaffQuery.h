@@ -113,12 +113,7 @@ struct QueryRequest {
 struct QueryResult {
     QStringList headers;           // without 序号
     std::vector<FieldType> types;  // per header; pay items are numbers
-    // The display texts row after row, headers.size() per row: one buffer rather than a list per row, as a
-    // run lists the whole company into the grid.
-    std::vector<QString> cells;
-
-    size_t rowCount() const { return headers.isEmpty() ? 0 : cells.size() / static_cast<size_t>(headers.size()); }
-    QStringList row(size_t i) const;
+    std::vector<QStringList> rows; // display texts
 };
 
 // Refuses a request without conditions ("请选择筛选条件!") or without a department condition
@@ -127,8 +122,9 @@ void CheckQueryRequest(const QueryRequest& request);
 // The statement of the request (after the checks).
 SqlPart QueryStatement(Database& db, const QueryRequest& request);
 QueryResult RunStaffQuery(Database& db, const QueryRequest& request);
-// Cuts the grid to its header rows and lists the result after them, each row after its 序号 (1, 2, ...).
-void FillQueryGrid(FlexGrid& grid, const QueryResult& result);
+// Runs the request straight into the grid, with no list of rows in between: cuts it to its header rows and
+// lists each row after its 序号 (1, 2, ...); texts beyond the grid's columns are dropped. Returns the rows listed.
+int ListStaffQuery(FlexGrid& grid, Database& db, const QueryRequest& request);
 // A stored value as the query grid shows it.
 QString QueryCellText(const QVariant& value, FieldType type, const QDate& today);
 

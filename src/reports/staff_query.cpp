@@ -9,6 +9,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -543,15 +544,10 @@ QString QueryCellText(const QVariant& value, FieldType type, const QDate& today)
     }
 }
 
-QStringList QueryResult::row(size_t i) const
-{
-    const size_t n = static_cast<size_t>(headers.size());
-    if (i >= rowCount())
-        return {};
-    return QStringList(cells.begin() + static_cast<qsizetype>(i * n), cells.begin() + static_cast<qsizetype>((i + 1) * n));
-}
+namespace {
 
-QueryResult RunStaffQuery(Database& db, const QueryRequest& request)
+// The columns of the request's run; hands each row's display texts (as many as the headers) to `row`.
+QueryResult runQuery(Database& db, const QueryRequest& request, const std::function<void(const std::vector<QString>&)>& row)
 {
     CheckQueryRequest(request);
     const SqlPart statement = QueryStatement(db, request);
@@ -571,28 +567,51 @@ QueryResult RunStaffQuery(Database& db, const QueryRequest& request)
     }
     const QDate today = request.today;
     const FieldType* types = result.types.data();
-    std::vector<QString>& cells = result.cells;
+    // One row of texts, reused: each cell is converted once and goes on to its place from here.
+    std::vector<QString> texts(static_cast<size_t>(result.headers.size()));
     db.forEach(statement.sql, statement.params, [&](const SqlRow& r) {
         for (int i = 0; i < columns; ++i)
-            cells.push_back(QueryCellText(r.value(1 + i), types[i], today));
+            texts[static_cast<size_t>(i)] = QueryCellText(r.value(1 + i), types[i], today);
         for (int i = 0; i < items.size(); ++i)
-            cells.push_back(QueryCellText(r.value(firstPay + i), FieldType::Number, today));
+            texts[static_cast<size_t>(columns + i)] = QueryCellText(r.value(firstPay + i), FieldType::Number, today);
+        row(texts);
     });
     return result;
 }
 
-void FillQueryGrid(FlexGrid& grid, const QueryResult& result)
+} // namespace
+
+QueryResult RunStaffQuery(Database& db, const QueryRequest& request)
+{
+    std::vector<QStringList> rows;
+    QueryResult result = runQuery(db, request, [&rows](const std::vector<QString>& texts) {
+        rows.push_back(QStringList(texts.begin(), texts.end()));
+    });
+    result.rows = std::move(rows);
+    return result;
+}
+
+int ListStaffQuery(FlexGrid& grid, Database& db, const QueryRequest& request)
 {
     const int fixed = grid.FixedRows();
-    const size_t rows = result.rowCount();
-    const int columns = static_cast<int>(result.headers.size());
-    grid.setRows(fixed + static_cast<int>(rows));
-    const int shown = std::min(columns, grid.Cols() - 1);
-    const QString* texts = result.cells.data();
-    for (size_t i = 0; i < rows; ++i, texts += columns) {
-        const int r = fixed + static_cast<int>(i);
-        grid.setTextMatrix(r, 0, QString::number(i + 1));
-        for (int c = 0; c < shown; ++c)
-            grid.setTextMatrix(r, c + 1, texts[c]);
+    const int shown = grid.Cols() - 1;
+    grid.setRows(fixed);
+    int next = fixed;
+    try {
+        runQuery(db, request, [&](const std::vector<QString>& texts) {
+            // The grid grows by a block of rows at a time rather than by one.
+            if (next >= grid.Rows())
+                grid.setRows(next + 1024);
+            grid.setTextMatrix(next, 0, QString::number(next - fixed + 1));
+            const int n = std::min(shown, static_cast<int>(texts.size()));
+            for (int c = 0; c < n; ++c)
+                grid.setTextMatrix(next, c + 1, texts[static_cast<size_t>(c)]);
+            ++next;
+        });
+    } catch (...) {
+        grid.setRows(fixed);  // a failed run lists nothing
+        throw;
     }
+    grid.setRows(next);
+    return next - fixed;
 }

@@ -742,7 +742,7 @@ void frm人事信息查询::Label1_Click()
         request.today = GetServerDate().date();
         if (layout_.columns.isEmpty())
             setDefaultLayout();
-        FillQueryGrid(*MSFlexGrid1, RunStaffQuery(db, request));
+        ListStaffQuery(*MSFlexGrid1, db, request);
         setStatus(QStringLiteral("筛选完成!"));
     } catch (const std::exception& e) {
         setStatus(QString());

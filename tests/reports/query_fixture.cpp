@@ -45,8 +45,8 @@ QueryRequest QueryTest::request(const QStringList& depts)
 QStringList QueryTest::staffNos(const QueryResult& r, int col)
 {
     QStringList out;
-    for (size_t i = 0; i < r.rowCount(); ++i)
-        out << r.row(i).value(col);
+    for (const QStringList& row : r.rows)
+        out << row.value(col);
     return out;
 }
 

@@ -143,7 +143,7 @@ TEST_F(StaffQuery, ScopeFollowsTheHrRightOrTheHiringClerkPosts)
     r.scope = clerk;
     EXPECT_EQ(staffNos(RunStaffQuery(db(), r)), QStringList{QStringLiteral("E3")});
     r.scope = nobody;
-    EXPECT_EQ(RunStaffQuery(db(), r).rowCount(), 0u);
+    EXPECT_TRUE(RunStaffQuery(db(), r).rows.empty());
 }
 
 TEST_F(StaffQuery, ListsCurrentStaffByTheirPostAndLeaversByTheirLastPost)
@@ -154,16 +154,16 @@ TEST_F(StaffQuery, ListsCurrentStaffByTheirPostAndLeaversByTheirLastPost)
     ASSERT_EQ(current.headers.size(), 87);
     EXPECT_EQ(current.headers.first(), QStringLiteral("部门名称"));
     EXPECT_EQ(staffNos(current), (QStringList{QStringLiteral("E1"), QStringLiteral("E2"), QStringLiteral("E3"), QStringLiteral("E4")}));
-    EXPECT_EQ(current.row(0)[0], QStringLiteral("人事部"));
-    EXPECT_EQ(current.row(0)[current.headers.indexOf(QStringLiteral("政审"))], QStringLiteral("有"));
-    EXPECT_EQ(current.row(1)[current.headers.indexOf(QStringLiteral("政审"))], QStringLiteral("无"));
-    EXPECT_EQ(current.row(2)[current.headers.indexOf(QStringLiteral("政审"))], QString());
+    EXPECT_EQ(current.rows[0][0], QStringLiteral("人事部"));
+    EXPECT_EQ(current.rows[0][current.headers.indexOf(QStringLiteral("政审"))], QStringLiteral("有"));
+    EXPECT_EQ(current.rows[1][current.headers.indexOf(QStringLiteral("政审"))], QStringLiteral("无"));
+    EXPECT_EQ(current.rows[2][current.headers.indexOf(QStringLiteral("政审"))], QString());
 
     r.leavers = true;
     const QueryResult leavers = RunStaffQuery(db(), r);
     EXPECT_EQ(staffNos(leavers), QStringList{QStringLiteral("L1")});
-    EXPECT_EQ(leavers.row(0)[0], QStringLiteral("生产部"));
-    EXPECT_EQ(leavers.row(0)[1], QStringLiteral("岗位P5"));
+    EXPECT_EQ(leavers.rows[0][0], QStringLiteral("生产部"));
+    EXPECT_EQ(leavers.rows[0][1], QStringLiteral("岗位P5"));
 
     // Numbers sort by value: 9 before 10 before 100.
     r = request();
@@ -189,11 +189,11 @@ TEST_F(StaffQuery, AgeAndServiceAreCompletedYearsAndMonths)
         r.today = c.today;
         const QueryResult all = RunStaffQuery(db(), r);
         const QString field = QString::fromUtf8(c.field);
-        EXPECT_EQ(all.row(0).at(all.headers.indexOf(field)), QString::fromUtf8(c.shown)) << c.field << " " << c.today.toString().toStdString();
+        EXPECT_EQ(all.rows.at(0).at(all.headers.indexOf(field)), QString::fromUtf8(c.shown)) << c.field << " " << c.today.toString().toStdString();
         r.conditions.push_back(MakeValueCondition(field, QueryOp::Equal, QString::fromUtf8(c.shown)));
-        EXPECT_EQ(RunStaffQuery(db(), r).rowCount(), 1u) << c.field;
+        EXPECT_EQ(RunStaffQuery(db(), r).rows.size(), 1u) << c.field;
         r.conditions.back() = MakeValueCondition(field, QueryOp::Equal, QString::number(c.notListedAt));
-        EXPECT_EQ(RunStaffQuery(db(), r).rowCount(), 0u) << c.field;
+        EXPECT_TRUE(RunStaffQuery(db(), r).rows.empty()) << c.field;
     }
 }
 
@@ -223,9 +223,7 @@ TEST_F(StaffQuery, PayColumnsSumOpenItemsPerEmployeeAndCard)
     r.sorts = {MakeSortKey(QStringLiteral("工号"), false)};
     const QueryResult result = RunStaffQuery(db(), r);
     EXPECT_EQ(result.headers, (QStringList{QStringLiteral("工号"), QStringLiteral("基本工资"), QStringLiteral("a' THEN 1 ELSE 0 END) --")}));
-    std::vector<QStringList> rows;
-    for (size_t i = 0; i < result.rowCount(); ++i)
-        rows.push_back(result.row(i));
+    std::vector<QStringList> rows = result.rows;
     std::sort(rows.begin(), rows.end());
     const std::vector<QStringList> expected{{QStringLiteral("E1"), QString(), QString()},
                                             {QStringLiteral("E2"), QStringLiteral("100"), QStringLiteral("0")},
@@ -235,8 +233,8 @@ TEST_F(StaffQuery, PayColumnsSumOpenItemsPerEmployeeAndCard)
 
     r.leavers = true;
     const QueryResult leavers = RunStaffQuery(db(), r);
-    ASSERT_EQ(leavers.rowCount(), 1u);
-    EXPECT_EQ(leavers.row(0), (QStringList{QStringLiteral("L1"), QStringLiteral("55"), QStringLiteral("0")}));
+    ASSERT_EQ(leavers.rows.size(), 1u);
+    EXPECT_EQ(leavers.rows[0], (QStringList{QStringLiteral("L1"), QStringLiteral("55"), QStringLiteral("0")}));
 }
 
 TEST_F(StaffQuery, TheGridListsEachRowAfterItsNumberAndNothingOfAnEarlierRun)
@@ -244,8 +242,6 @@ TEST_F(StaffQuery, TheGridListsEachRowAfterItsNumberAndNothingOfAnEarlierRun)
     QueryRequest r = request();
     r.layout.columns = {QStringLiteral("工号"), QStringLiteral("政审")};
     r.sorts = {MakeSortKey(QStringLiteral("工号"), false)};
-    const QueryResult result = RunStaffQuery(db(), r);
-    ASSERT_EQ(result.rowCount(), 4u);
     struct Case {
         int cols;
         QStringList row2;  // the second listed row as the grid shows it
@@ -257,12 +253,17 @@ TEST_F(StaffQuery, TheGridListsEachRowAfterItsNumberAndNothingOfAnEarlierRun)
         grid.setCols(c.cols);
         grid.setRows(9);
         grid.setTextMatrix(8, 1, QStringLiteral("stale"));
-        FillQueryGrid(grid, result);
+        EXPECT_EQ(ListStaffQuery(grid, db(), r), 4) << c.cols;
         ASSERT_EQ(grid.Rows(), 5) << c.cols;
         EXPECT_EQ(grid.rowTexts(2), c.row2);
         EXPECT_EQ(grid.TextMatrix(4, 0), QStringLiteral("4"));
         EXPECT_EQ(grid.TextMatrix(4, 1), QStringLiteral("E4"));
     }
+    // A refused run lists nothing.
+    FlexGrid grid;
+    grid.setRows(4);
+    EXPECT_EQ(refusal([&] { ListStaffQuery(grid, db(), QueryRequest{}); }), QStringLiteral("请选择筛选条件!"));
+    EXPECT_EQ(grid.Rows(), 1);
 }
 
 TEST_F(StaffQuery, EveryOfferedNameRuns)
@@ -275,10 +276,10 @@ TEST_F(StaffQuery, EveryOfferedNameRuns)
     ASSERT_EQ(TextConditionFields().size(), 66);
     ASSERT_EQ(SortFields().size(), 80);
     const QueryResult all = RunStaffQuery(db(), r);
-    EXPECT_EQ(all.rowCount(), 4u);
-    EXPECT_EQ(all.row(0).size(), 103);
+    EXPECT_EQ(all.rows.size(), 4u);
+    EXPECT_EQ(all.rows[0].size(), 103);
     r.leavers = true;
-    EXPECT_EQ(RunStaffQuery(db(), r).rowCount(), 1u);
+    EXPECT_EQ(RunStaffQuery(db(), r).rows.size(), 1u);
 
     for (const QString& f : TextConditionFields()) {
         if (f == kDepartmentField)
