@@ -3,6 +3,10 @@
 // leavers, each filled into its grid, beside a bare SELECT of the same rows and columns (with pay items: and their
 // open pay rows) in the same run. "x_select" is the ratio of the best runs (target: within 3x), "x_select_cpu"
 // the same in CPU time, steadier on a shared machine.
+// The default layout over the company, filled straight into the grid, two runs in one process on a loaded
+// machine (x_select / x_select_cpu): SQLite 1.13-1.31 / 1.26-1.29, the first run of a process 3.4-5.5 /
+// 3.7-4.2 (it touches the memory of 1.76 million fresh texts); PostgreSQL 1.94 / 2.14, first run 4.34 / 5.34
+// (before: SQLite 6.48, PostgreSQL 15.67, and 15-19 / 69 wall on the same loaded machine).
 #include "company_generator.h"
 #include "payroll_generator.h"
 
