@@ -1,20 +1,25 @@
 // The staff query on the whole company (20,000 staff, 1,000 departments, leavers, the payroll generator's
 // memberships and pay items): the default layout, a scheme of ten staff columns and five pay items, and the
 // leavers, each filled into its grid, beside a bare SELECT of the same rows and columns (with pay items: and their
-// open pay rows) in the same run. "x_select" is the ratio of the best runs (target: within 3x).
+// open pay rows) in the same run. "x_select" is the ratio of the best runs (target: within 3x), "x_select_cpu"
+// the same in CPU time, steadier on a shared machine.
+// The default layout over the company, filled straight into the grid, two runs in one process on a loaded
+// machine (x_select / x_select_cpu): SQLite 1.13-1.31 / 1.26-1.29, the first run of a process 3.4-5.5 /
+// 3.7-4.2 (it touches the memory of 1.76 million fresh texts); PostgreSQL 1.94 / 2.14, first run 4.34 / 5.34
+// (before: SQLite 6.48, PostgreSQL 15.67, and 15-19 / 69 wall on the same loaded machine).
 #include "company_generator.h"
 #include "payroll_generator.h"
 
 #include "organisation/DepartmentTree.h"
 #include "platform/Database.h"
 #include "platform/FlexGrid.h"
-#include "reports/ReportGrid.h"
 #include "reports/StaffQuery.h"
 
 #include <QElapsedTimer>
 #include <QWidget>
 
 #include <algorithm>
+#include <ctime>
 #include <functional>
 #include <memory>
 
@@ -111,6 +116,13 @@ const QString kBareCurrent = QStringLiteral(
     " FROM 员工档案 E JOIN 岗位信息new P ON E.岗位编号 = P.岗位代号 JOIN 职能部门new D ON P.职能部门代号 = D.职能部门编号"
     " JOIN 岗位类别 C ON P.岗位类别代号 = C.岗位类别编号");
 
+double threadCpuNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e9 + static_cast<double>(ts.tv_nsec);
+}
+
 void compare(benchmark::State& state, const QString& bareSql, const QueryRequest& request, SqlParams params = {})
 {
     Database& db = *queryCompany().db;
@@ -118,40 +130,39 @@ void compare(benchmark::State& state, const QString& bareSql, const QueryRequest
     for (const QString& code : codes)
         params << code;
     const QString sql = bareSql + QStringLiteral(" AND D.职能部门编号 IN (") + BoundList(codes.size()) + u')';
-    double bare = 1e12;
+    double bare = 1e12, bareCpu = 1e12;
     qint64 bareRows = 0;
     for (int i = 0; i < 5; ++i) {
         QElapsedTimer t;
+        const double cpu = threadCpuNs();
         t.start();
         bareRows = bareRead(db, sql, params);
         bare = std::min(bare, static_cast<double>(t.nsecsElapsed()));
+        bareCpu = std::min(bareCpu, threadCpuNs() - cpu);
     }
     QWidget form;
-    double best = 1e12;
+    double best = 1e12, bestCpu = 1e12;
     int rows = 0;
     for (auto _ : state) {
         FlexGrid grid(&form);
         QElapsedTimer t;
+        const double cpu = threadCpuNs();
         t.start();
-        const QueryResult result = RunStaffQuery(db, request);
-        std::vector<QStringList> texts;
-        texts.reserve(result.rows.size());
-        for (const QStringList& r : result.rows)
-            texts.push_back(QStringList{QString::number(texts.size() + 1)} + r);
+        // As the screen lists a run.
         grid.setRows(1);
-        grid.setFormatString(request.layout.columns.isEmpty() ? DefaultLayoutFormat()
-                                                              : QStringLiteral("<序号|") + result.headers.join(u'|'));
-        ReportGridStyle style;
-        style.stripeFirstCol = grid.Cols();
-        style.sizeFirstCol = -1;
-        FillReportGrid(grid, texts, style, &form);
+        grid.setFormatString(request.layout.columns.isEmpty()
+                                 ? DefaultLayoutFormat()
+                                 : QStringLiteral("<序号|") + (request.layout.columns + request.layout.payItems).join(u'|'));
+        ListStaffQuery(grid, db, request);
         grid.Refresh();
-        rows = static_cast<int>(texts.size());
+        rows = grid.Rows() - grid.FixedRows();
         best = std::min(best, static_cast<double>(t.nsecsElapsed()));
+        bestCpu = std::min(bestCpu, threadCpuNs() - cpu);
     }
     state.counters["rows"] = rows;
     state.counters["bare_rows"] = static_cast<double>(bareRows);
     state.counters["x_select"] = best / bare;
+    state.counters["x_select_cpu"] = bestCpu / bareCpu;
 }
 
 void BM_HrQuery_DefaultLayoutCompany(benchmark::State& state)

@@ -13,6 +13,7 @@
 #include <vector>
 
 class Database;
+class FlexGrid;
 
 enum class FieldType {
     Text,
@@ -121,6 +122,9 @@ void CheckQueryRequest(const QueryRequest& request);
 // The statement of the request (after the checks).
 SqlPart QueryStatement(Database& db, const QueryRequest& request);
 QueryResult RunStaffQuery(Database& db, const QueryRequest& request);
+// Runs the request straight into the grid, with no list of rows in between: cuts it to its header rows and
+// lists each row after its 序号 (1, 2, ...); texts beyond the grid's columns are dropped. Returns the rows listed.
+int ListStaffQuery(FlexGrid& grid, Database& db, const QueryRequest& request);
 // A stored value as the query grid shows it.
 QString QueryCellText(const QVariant& value, FieldType type, const QDate& today);
 

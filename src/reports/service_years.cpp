@@ -86,7 +86,16 @@ QString ReportDateText(const QVariant& value)
 
 QString ReportNumberText(const QVariant& value)
 {
-    if (value.isNull() || TextOf(value).trimmed().isEmpty())
+    if (value.isNull())
         return {};
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+        break;  // never blank: no text made only to be looked at
+    default:
+        if (TextOf(value).trimmed().isEmpty())
+            return {};
+    }
     return PlainNumberText(NumberOf(value));
 }

@@ -2,10 +2,14 @@
 
 #include "platform/AppError.h"
 #include "platform/Database.h"
+#include "platform/FlexGrid.h"
 #include "platform/TypedText.h"
 #include "reports/ServiceYears.h"
 
 #include <QHash>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -540,7 +544,10 @@ QString QueryCellText(const QVariant& value, FieldType type, const QDate& today)
     }
 }
 
-QueryResult RunStaffQuery(Database& db, const QueryRequest& request)
+namespace {
+
+// The columns of the request's run; hands each row's display texts (as many as the headers) to `row`.
+QueryResult runQuery(Database& db, const QueryRequest& request, const std::function<void(const std::vector<QString>&)>& row)
 {
     CheckQueryRequest(request);
     const SqlPart statement = QueryStatement(db, request);
@@ -559,14 +566,52 @@ QueryResult RunStaffQuery(Database& db, const QueryRequest& request)
         result.types.push_back(FieldType::Number);
     }
     const QDate today = request.today;
+    const FieldType* types = result.types.data();
+    // One row of texts, reused: each cell is converted once and goes on to its place from here.
+    std::vector<QString> texts(static_cast<size_t>(result.headers.size()));
     db.forEach(statement.sql, statement.params, [&](const SqlRow& r) {
-        QStringList texts;
-        texts.reserve(columns + items.size());
         for (int i = 0; i < columns; ++i)
-            texts << QueryCellText(r.value(1 + i), result.types[static_cast<size_t>(i)], today);
+            texts[static_cast<size_t>(i)] = QueryCellText(r.value(1 + i), types[i], today);
         for (int i = 0; i < items.size(); ++i)
-            texts << QueryCellText(r.value(firstPay + i), FieldType::Number, today);
-        result.rows.push_back(std::move(texts));
+            texts[static_cast<size_t>(columns + i)] = QueryCellText(r.value(firstPay + i), FieldType::Number, today);
+        row(texts);
     });
     return result;
+}
+
+} // namespace
+
+QueryResult RunStaffQuery(Database& db, const QueryRequest& request)
+{
+    std::vector<QStringList> rows;
+    QueryResult result = runQuery(db, request, [&rows](const std::vector<QString>& texts) {
+        rows.push_back(QStringList(texts.begin(), texts.end()));
+    });
+    result.rows = std::move(rows);
+    return result;
+}
+
+int ListStaffQuery(FlexGrid& grid, Database& db, const QueryRequest& request)
+{
+    const int fixed = grid.FixedRows();
+    const int shown = grid.Cols() - 1;
+    grid.setRows(fixed);
+    int next = fixed;
+    try {
+        runQuery(db, request, [&](const std::vector<QString>& texts) {
+            // The grid grows by a block of rows at a time rather than by one.
+            if (next >= grid.Rows())
+                grid.setRows(next + 1024);
+            grid.setTextMatrix(next, 0, QString::number(next - fixed + 1));
+            const int n = std::min(shown, static_cast<int>(texts.size()));
+            for (int c = 0; c < n; ++c)
+                grid.setTextMatrix(next, c + 1, texts[static_cast<size_t>(c)]);
+            ++next;
+        });
+    } catch (...) {
+        grid.setRows(fixed);  // a failed run lists nothing
+        throw;
+    }
+    grid.setRows(next);
+    return next - fixed;
 }

@@ -10,7 +10,6 @@
 #include "platform/Dialogs.h"
 #include "platform/FlexGrid.h"
 #include "reports/ColumnSchemes.h"
-#include "reports/ReportGrid.h"
 #include "reports/screen_parts.h"
 #include "shell/CurrentUser.h"
 #include "shell/DefaultInstance.h"
@@ -743,16 +742,7 @@ void frm人事信息查询::Label1_Click()
         request.today = GetServerDate().date();
         if (layout_.columns.isEmpty())
             setDefaultLayout();
-        const QueryResult result = RunStaffQuery(db, request);
-        std::vector<QStringList> rows;
-        rows.reserve(result.rows.size());
-        int n = 0;
-        for (const QStringList& r : result.rows)
-            rows.push_back(QStringList{QString::number(++n)} + r);
-        ReportGridStyle style;
-        style.stripeFirstCol = MSFlexGrid1->Cols();
-        style.sizeFirstCol = -1;
-        FillReportGrid(*MSFlexGrid1, rows, style, this);
+        ListStaffQuery(*MSFlexGrid1, db, request);
         setStatus(QStringLiteral("筛选完成!"));
     } catch (const std::exception& e) {
         setStatus(QString());
