@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(Items, ScreensInTheMainWindow,
                                            "工资月表按部门统计", "工资月表按员工统计", "工资项目按年月统计", "计税工资统计",
                                            "工资支付", "银行入卡文件格式设置", "工资项目对应财务科目设置", "工资发放",
                                            "奖金补贴处理", "奖金及补贴单审批",
-                                           "考勤表审批"));
+                                           "考勤表审批", "月工时考勤表"));
 
 // The day-shift hours open as a small window of their own, outside the main window's area.
 TEST_F(ScreensInTheMainWindow, DayShiftHoursOpenAsAWindowOfTheirOwn)
