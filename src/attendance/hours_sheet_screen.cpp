@@ -171,7 +171,10 @@ Frm月工时考勤表::Frm月工时考勤表(QWidget* parent) : QWidget(parent)
 
     // Opening: the current month, the clerk check, then the year's sheets.
     const QDate today = GetServerDate().date();
+    // Set from code, the picker's change handling does not run.
+    DTPicker1->blockSignals(true);
     DTPicker1->setDate(QDate(today.year(), today.month(), 1));
+    DTPicker1->blockSignals(false);
     Guarded([this] { mapping_ = LoadHoursMapping(MainConnection()); });
     if (获取考勤ID())
         Guarded([this] { 考勤表列表(); });

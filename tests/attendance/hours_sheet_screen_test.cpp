@@ -41,7 +41,11 @@ protected:
     {
         for (QWidget* w : QApplication::topLevelWidgets())
             w->close();
-        QApplication::processEvents();
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QApplication::processEvents();
+        }
+        EXPECT_FALSE(IsLoaded<Frm月工时考勤表>());
         HoursSheetTest::TearDown();
     }
     Frm月工时考勤表* open()
