@@ -191,6 +191,51 @@ TEST_F(HoursSheetScreen, DayEntryReopenedWithoutChangingTotals)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息详细")), 1);
 }
 
+TEST_F(HoursSheetScreen, StoredSheetReopenedRebuiltHiddenColumnsAndDeleted)
+{
+    Frm月工时考勤表* f = open();
+    f->Command4->click();
+    dialogs().answer(MsgResult::Yes);
+    f->Command11->click();
+    const qint64 id = f->sheet().sheetId;
+    const qint64 firstLine = f->sheet().lines.front().lineId;
+
+    // Picked again from the tree: the stored sheet, editable.
+    f->TreeView1_NodeClick(f->sheetNode(id)->parent());
+    EXPECT_EQ(f->MSFlexGrid1->Rows(), 2);
+    EXPECT_FALSE(f->Command11->isEnabled());
+    f->TreeView1_NodeClick(f->sheetNode(id));
+    EXPECT_EQ(f->MSFlexGrid1->Rows(), 4);
+    EXPECT_TRUE(f->Command9->isEnabled());
+    EXPECT_EQ(f->Command10->text(), QStringLiteral("提交考勤表"));
+
+    // The column chooser hides and shows a column of the sheet grid.
+    f->Command13->click();
+    ASSERT_FALSE(f->Picture8->isHidden());
+    EXPECT_EQ(f->Grid1->Cols(), f->MSFlexGrid1->Cols());
+    EXPECT_EQ(f->Grid1->ColWidth(f->Grid1->Cols() - 1), 0);
+    const int width = f->MSFlexGrid1->ColWidth(9);
+    f->Grid1->setCol(9);
+    emit f->Grid1->DblClick();
+    EXPECT_EQ(f->MSFlexGrid1->ColWidth(9), 0);
+    EXPECT_EQ(f->Grid1->TextMatrix(2, 9), QString());
+    emit f->Grid1->Click();
+    EXPECT_EQ(f->MSFlexGrid1->ColWidth(9), width);
+
+    // 新建考勤表 on the month of an unsubmitted sheet: rebuilt in place.
+    dialogs().answer(MsgResult::Yes);
+    f->Command4->click();
+    EXPECT_EQ(f->sheet().sheetId, id);
+    EXPECT_NE(f->sheet().lines.front().lineId, firstLine);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤表")), 1);
+
+    dialogs().answer(MsgResult::Yes);
+    f->Command9->click();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤表")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤表详细")), 0);
+    EXPECT_EQ(f->sheetNode(id), nullptr);
+}
+
 TEST_F(HoursSheetScreen, NotAClerk)
 {
     SetCurrentUserStrings({QStringLiteral("X1"), QStringLiteral("某人"), QStringLiteral("D1"), QStringLiteral("一部"),
