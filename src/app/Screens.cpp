@@ -6,6 +6,7 @@
 #include "attendance/CaptureScreens.h"
 #include "attendance/MatchingScreen.h"
 #include "attendance/SheetApprovalScreen.h"
+#include "attendance/HoursSheetScreen.h"
 #include "attendance/SettlementPanels.h"
 #include "contracts/Screens.h"
 #include "hiring/Screens.h"
@@ -50,6 +51,7 @@ void RegisterAllScreens()
     RegisterCaptureScreens();
     RegisterMatchingScreens();
     RegisterSheetApprovalScreens();
+    RegisterHoursSheetScreens();
     RegisterDaySettlement();
     RegisterPayslipApprovalScreens();
     InstallPaySetupOpener();

@@ -94,6 +94,7 @@ private:
 
     std::optional<StoredSheet> open_;
     AttendanceSheet sheet_;
+    int firstItemCol_ = 10;  // 14 for an hours sheet, whose hour figures come first
     QString openNodeRoot_;
     qint64 dayResultId_ = 0;  // Text2's tag
     QDate openDay_;

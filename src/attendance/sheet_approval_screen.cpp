@@ -5,6 +5,7 @@
 #include "attendance/CompSlips.h"
 #include "attendance/DayResults.h"
 #include "attendance/DaySettlement.h"
+#include "attendance/HoursSheet.h"
 #include "attendance/MatchingScreen.h"
 #include "attendance/settings_ui.h"
 #include "output/ExcelExport.h"
@@ -604,16 +605,38 @@ void frm考勤表审批::readSheet()
     // The clerk's reader of a stored sheet: lines by 详细ID, by department and staff number.
     sheet_ = OpenAttendanceSheet(db, open_->id, false);
     FlexGrid* g = MSFlexGrid1;
+    // An hours sheet shows its eight hour figures where a day sheet shows its day figures.
+    const bool hours = open_->hoursSheet;
+    std::map<qint64, HoursFigures> figures;
+    if (hours)
+        for (const HoursLine& l : OpenHoursSheet(db, open_->id).lines)
+            figures[l.lineId] = l.figures;
+    firstItemCol_ = hours ? 6 + kHoursFigureCount : kFirstItemCol;
     const int items = static_cast<int>(sheet_.items.size());
-    const int cols = kFirstItemCol + items + 2;
+    const int cols = firstItemCol_ + items + 2;
     g->setCols(cols);
+    const QStringList top{"序", "部门", "岗位", "员工编号", "姓名", "考勤", "考勤", "工作天数", "出勤天数", "夜班数"};
+    const QStringList second{"序", "部门", "岗位", "员工编号", "姓名", "常日班", "按工时", "工时标准", "实际工时", "夜班数"};
+    for (int c = 0; c < firstItemCol_; ++c) {
+        const bool hourFigure = hours && c >= 6;
+        g->setTextMatrix(0, c, hourFigure ? HoursFigureTitles()[c - 6] : hours && c == 5 ? QStringLiteral("常日班") : top[c]);
+        g->setTextMatrix(1, c, hourFigure ? HoursFigureTitles()[c - 6] : hours && c == 5 ? QStringLiteral("常日班") : second[c]);
+        g->setFixedAlignment(c, FlexGrid::flexAlignCenterCenter);
+        g->setMergeCol(c, c <= 4 || c == 9 || hourFigure);
+    }
+    g->setFixedCols(hours ? 6 : 7);
     for (int k = 0; k < items; ++k) {
         const SheetItem& it = sheet_.items[static_cast<size_t>(k)];
-        g->setTextMatrix(0, kFirstItemCol + k, it.unit);
-        g->setTextMatrix(1, kFirstItemCol + k, it.code + QStringLiteral(" \n") + it.name);
-        g->setFixedAlignment(kFirstItemCol + k, FlexGrid::flexAlignCenterCenter);
-        g->setColWidth(kFirstItemCol + k, 900);
+        g->setTextMatrix(0, firstItemCol_ + k, it.unit);
+        g->setTextMatrix(1, firstItemCol_ + k, it.code + QStringLiteral(" \n") + it.name);
+        g->setFixedAlignment(firstItemCol_ + k, FlexGrid::flexAlignCenterCenter);
+        g->setMergeCol(firstItemCol_ + k, false);
+        g->setColWidth(firstItemCol_ + k, 900);
     }
+    g->setTextMatrix(0, cols - 2, QString());
+    g->setTextMatrix(1, cols - 2, QString());
+    g->setTextMatrix(0, cols - 1, QString());
+    g->setTextMatrix(1, cols - 1, QString());
     g->setColWidth(cols - 2, 0);
     g->setColWidth(cols - 1, 0);
     if (sheet_.lines.empty())
@@ -629,15 +652,21 @@ void frm考勤表审批::readSheet()
         g->setTextMatrix(row, 3, l.staffNo);
         g->setTextMatrix(row, 4, l.name);
         g->setTextMatrix(row, 5, l.fixedHours ? QStringLiteral("是") : QString());
-        g->setTextMatrix(row, 6, l.countsHours ? QStringLiteral("是") : QString());
-        g->setTextMatrix(row, 7, PlainNumberText(l.standardColumn()));
-        g->setTextMatrix(row, 8, PlainNumberText(l.attendance()));
-        g->setTextMatrix(row, 9, num(l.nightColumn()));
+        if (hours) {
+            const auto f = figures.find(l.lineId);
+            for (int k = 0; k < kHoursFigureCount; ++k)
+                g->setTextMatrix(row, 6 + k, f == figures.end() ? QString() : num(f->second[static_cast<size_t>(k)].value_or(0)));
+        } else {
+            g->setTextMatrix(row, 6, l.countsHours ? QStringLiteral("是") : QString());
+            g->setTextMatrix(row, 7, PlainNumberText(l.standardColumn()));
+            g->setTextMatrix(row, 8, PlainNumberText(l.attendance()));
+            g->setTextMatrix(row, 9, num(l.nightColumn()));
+        }
         for (int k = 0; k < items; ++k) {
             const auto it = l.quantities.items.find(sheet_.items[static_cast<size_t>(k)].code);
             if (it == l.quantities.items.end())
                 continue;
-            g->setTextMatrix(row, kFirstItemCol + k, num(it->second));
+            g->setTextMatrix(row, firstItemCol_ + k, num(it->second));
             totals[static_cast<size_t>(k)] += it->second;
         }
         g->setTextMatrix(row, cols - 2, l.cardNo);
@@ -647,7 +676,7 @@ void frm考勤表审批::readSheet()
     }
     g->setTextMatrix(row, 1, QStringLiteral("合计"));
     for (int k = 0; k < items; ++k)
-        g->setTextMatrix(row, kFirstItemCol + k, TwoDecimals(totals[static_cast<size_t>(k)]));
+        g->setTextMatrix(row, firstItemCol_ + k, TwoDecimals(totals[static_cast<size_t>(k)]));
 }
 
 void frm考勤表审批::审批情况列表(const QString& sheetNumber)
@@ -785,7 +814,7 @@ void frm考勤表审批::MSFlexGrid1_Click()
     FlexGrid* g = MSFlexGrid1;
     const int row = g->Row();
     const int col = g->Col();
-    if (!open_ || col < kFirstItemCol || col >= kFirstItemCol + static_cast<int>(sheet_.items.size()) || row < 2)
+    if (!open_ || col < firstItemCol_ || col >= firstItemCol_ + static_cast<int>(sheet_.items.size()) || row < 2)
         return;
     const QString lineNo = g->TextMatrix(row, 0);
     if (lineNo.isEmpty()) {
@@ -798,7 +827,7 @@ void frm考勤表审批::MSFlexGrid1_Click()
     Picture2->setGeometry(QRect(at, cell.size()));
     Picture2->setText(g->TextMatrix(row, col));
 
-    const SheetItem& item = sheet_.items[static_cast<size_t>(col - kFirstItemCol)];
+    const SheetItem& item = sheet_.items[static_cast<size_t>(col - firstItemCol_)];
     ClearGrid(MSFlexGrid5);
     double sum = 0;
     for (const ItemDayRow& d : ItemDaysOfEmployee(MainConnection(), g->TextMatrix(row, 3), item.code, sheet_.period)) {

@@ -165,7 +165,8 @@ INSTANTIATE_TEST_SUITE_P(Items, ScreensInTheMainWindow,
                                            "奖金补贴处理", "奖金及补贴单审批",
                                            "考勤表审批",
                                            "工资月表按发放类型统计", "工资月表按员工性质统计", "员工工资年统计表", "员工调薪统计",
-                                           "工资单"));
+                                           "工资单",
+                                           "月工时考勤表"));
 
 // The day-shift hours open as a small window of their own, outside the main window's area.
 TEST_F(ScreensInTheMainWindow, DayShiftHoursOpenAsAWindowOfTheirOwn)

@@ -95,6 +95,24 @@ TEST_F(SheetApprovalScreenTest, AWaitingSheetOpensReadOnlyWithItsTotalsAndSteps)
     EXPECT_FALSE(button("Command4")->isEnabled());
 }
 
+TEST_F(SheetApprovalScreenTest, AnHoursSheetShowsItsHourColumns)
+{
+    db().exec("UPDATE 考勤表 SET 按小时 = 1");
+    db().exec("UPDATE 考勤表详细 SET 常日班 = 1, 工作日天数 = 22, 出勤天数 = 21, 法定工作小时 = 174, 实际出勤小时 = 190, "
+              "平时加班小时 = 16 WHERE 员工编号 = 'E1'");
+    openWaiting();
+    FlexGrid* g = grid("MSFlexGrid1");
+    const QStringList titles{"常日班", "工作天数", "出勤天数", "法定工作小时", "实际出勤小时", "夜班天数", "平时加班小时", "节日加班小时",
+                             "午餐补贴天数"};
+    for (int c = 5; c < 14; ++c)
+        EXPECT_EQ(g->TextMatrix(0, c), titles[c - 5]) << c;
+    const QStringList e1{"是", "22", "21", "174", "190", "", "16", "", ""};
+    for (int c = 5; c < 14; ++c)
+        EXPECT_EQ(g->TextMatrix(2, c), e1[c - 5]) << c;
+    EXPECT_EQ(g->TextMatrix(1, 14), "A1 \n事假");
+    EXPECT_EQ(g->TextMatrix(4, 14), "2.50");
+}
+
 TEST_F(SheetApprovalScreenTest, AgreeingMovesTheSheetOnAndEmptiesTheScreen)
 {
     openWaiting();
