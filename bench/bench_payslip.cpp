@@ -15,6 +15,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <malloc.h>
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -111,6 +113,15 @@ double PeakMemoryMb()
             return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
     }
     return 0;
+}
+
+// From here on the peak counts anew: freed heap handed back first, then the kernel's mark set to now.
+void ResetPeakMemory()
+{
+    malloc_trim(0);
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
 }
 
 void ClearPayslips(Database& db)
@@ -248,6 +259,9 @@ void BM_PayslipScreenOpen(benchmark::State& state)
     }
     db.exec(QStringLiteral("UPDATE 工资项目 SET 允许修改 = 1 WHERE 项目编号 = ?"), {Code(0)});
     SetCurrentUserStrings({w.clerk.staffNo, QString(), w.clerk.deptCode, QString(), w.clerk.postCode, QString()});
+    // The build and save above are the other benchmark's: the peak reported is the screen's process from here.
+    ResetPeakMemory();
+    state.counters["base_mb"] = PeakMemoryMb();
     for (auto _ : state) {
         frm工资单 form;
         form.Form_Activate();

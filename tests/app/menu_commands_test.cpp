@@ -191,7 +191,6 @@ class ItemsWithoutAScreen : public ScreensInTheMainWindow {};
 TEST_F(ItemsWithoutAScreen, SayTheFunctionIsNotAvailableYet)
 {
     // Every visible item either opens something or says so; none does nothing.
-    int unavailable = 0;
     for (const TopMenuDef& top : MainMenuTree()) {
         for (const MenuItemDef& def : top.items) {
             if (def.separator() || def.hidden || HasMenuCommand(def.name) || def.name == u"注销" ||
@@ -200,10 +199,13 @@ TEST_F(ItemsWithoutAScreen, SayTheFunctionIsNotAvailableYet)
             dialogs().clear();
             main->menuItem(def.name)->trigger();
             EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("该功能尚未提供")) << def.name.toStdString();
-            ++unavailable;
         }
     }
-    EXPECT_GT(unavailable, 0);
+    // An item whose screen is not registered says so.
+    SetMenuCommand(QStringLiteral("考勤表"), nullptr);
+    dialogs().clear();
+    main->menuItem(QStringLiteral("考勤表"))->trigger();
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("该功能尚未提供"));
     // A screen registered later simply takes over.
     int opened = 0;
     SetMenuCommand(QStringLiteral("考勤表"), [&] { ++opened; });
