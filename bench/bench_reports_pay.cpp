@@ -12,10 +12,6 @@
 //   by month, a year:        SQLite 2.79 / 2.85, PostgreSQL 0.53 / 1.30
 //   by employee, a year:     SQLite 3.54 / 8.99, PostgreSQL 1.26 / 1.43
 // statements = 1 in every case (1 or 1,000 departments, 1 or 12 months). PostgreSQL generation: about 3 min.
-// Since the sums are grouped by codes and the names looked up once per group (not joined to each item
-// row), by employee over a year, group-by-item, two runs (x_select / x_select_cpu): SQLite 1.73 / 1.81 and
-// 2.03 / 1.39 (before: 6.35 / 5.09 on the same loaded machine), PostgreSQL 1.11 / 0.38 and 0.88 / 0.33 (before
-// 1.26 / 0.56).
 #include "company_generator.h"
 #include "pay_report_data.h"
 #include "payroll_generator.h"
