@@ -62,6 +62,8 @@ struct InsertedSheet {
 // the caller's transaction; a number another workstation took meanwhile is taken again. Day and hours
 // sheets share the series.
 InsertedSheet InsertSheetHeader(Database& db, const SheetHeader& header);
+// Removes the lines of the sheet with the number and their item rows (inside the caller's transaction).
+void DeleteSheetLines(Database& db, const QString& number);
 
 // 新增考勤表: the group's sheet of the month built from its members in force, their schedules or the
 // calendar, and the day items settled in the period; with its month records. Throws AppError

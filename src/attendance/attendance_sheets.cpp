@@ -53,12 +53,6 @@ std::optional<QString> LockUnsubmitted(Database& db, qint64 sheetId)
     return r->text(u"考勤表编号");
 }
 
-void DeleteLines(Database& db, const QString& number)
-{
-    db.exec(QStringLiteral("DELETE FROM 考勤记录 WHERE 详细ID IN (SELECT 详细ID FROM 考勤表详细 WHERE 考勤表编号 = ?)"), {number});
-    db.exec(QStringLiteral("DELETE FROM 考勤表详细 WHERE 考勤表编号 = ?"), {number});
-}
-
 // Inserts the sheet's lines under the number, each with one item row per item of the sheet (0 when the
 // line has none); returns the new line ids in line order.
 std::vector<qint64> InsertLines(Database& db, const AttendanceSheet& sheet, const QString& number)
@@ -104,6 +98,12 @@ ScheduledFigures FiguresOf(const std::vector<ScheduleEntry>& rows, const Attenda
 }
 
 } // namespace
+
+void DeleteSheetLines(Database& db, const QString& number)
+{
+    db.exec(QStringLiteral("DELETE FROM 考勤记录 WHERE 详细ID IN (SELECT 详细ID FROM 考勤表详细 WHERE 考勤表编号 = ?)"), {number});
+    db.exec(QStringLiteral("DELETE FROM 考勤表详细 WHERE 考勤表编号 = ?"), {number});
+}
 
 QString SheetStateText(const QDateTime& submitted, const QDateTime& decided, bool approved)
 {
@@ -390,7 +390,7 @@ void SaveNewAttendanceSheet(Database& db, AttendanceSheet& sheet, const QString&
     RequireSheetWritable(db, sheet);
     if (sheet.replacesSheetId != 0) {
         if (const auto old = LockUnsubmitted(db, sheet.replacesSheetId)) {
-            DeleteLines(db, *old);
+            DeleteSheetLines(db, *old);
             db.exec(QStringLiteral("DELETE FROM 考勤表 WHERE 考勤表ID = ?"), {sheet.replacesSheetId});
         }
     }
@@ -432,7 +432,7 @@ void DeleteAttendanceSheet(Database& db, qint64 sheetId)
     const auto number = LockUnsubmitted(db, sheetId);
     if (!number)
         return;
-    DeleteLines(db, *number);
+    DeleteSheetLines(db, *number);
     db.exec(QStringLiteral("DELETE FROM 考勤表 WHERE 考勤表ID = ?"), {sheetId});
     tx.commit();
 }
@@ -451,7 +451,7 @@ AttendanceSheet 重建考勤表(Database& db, qint64 sheetId, const ShiftToleran
     RequireSheetWritable(db, s);
     if (!LockUnsubmitted(db, sheetId))
         throw AppError(QStringLiteral("考勤表已经被删除！"));
-    DeleteLines(db, head->number);
+    DeleteSheetLines(db, head->number);
     const std::vector<qint64> ids = InsertLines(db, s, head->number);
     tx.commit();
     for (size_t i = 0; i < ids.size(); ++i)

@@ -122,12 +122,6 @@ QString LockUnsubmitted(Database& db, qint64 sheetId)
     return r->text(u"考勤表编号");
 }
 
-void DeleteLinesOf(Database& db, const QString& number)
-{
-    db.exec(QStringLiteral("DELETE FROM 考勤记录 WHERE 详细ID IN (SELECT 详细ID FROM 考勤表详细 WHERE 考勤表编号 = ?)"), {number});
-    db.exec(QStringLiteral("DELETE FROM 考勤表详细 WHERE 考勤表编号 = ?"), {number});
-}
-
 std::vector<qint64> InsertLines(Database& db, const HoursSheet& s, const QString& number)
 {
     SqlStatement line(db, QStringLiteral("INSERT INTO 考勤表详细 (考勤表编号, 员工编号, 部门编号, 岗位编号, 常日班, 工作日天数, "
@@ -358,7 +352,7 @@ HoursSheet RebuildHoursSheet(Database& db, qint64 sheetId)
     Transaction tx(db);
     RequireHoursSheetWritable(db, s);
     LockUnsubmitted(db, sheetId);
-    DeleteLinesOf(db, head->number);
+    DeleteSheetLines(db, head->number);
     const std::vector<qint64> ids = InsertLines(db, s, head->number);
     tx.commit();
     for (size_t i = 0; i < ids.size(); ++i)
@@ -377,7 +371,7 @@ void DeleteHoursSheet(Database& db, qint64 sheetId)
     Transaction tx(db);
     const QString number = LockUnsubmitted(db, sheetId);
     RequireHoursSheetWritable(db, probe);
-    DeleteLinesOf(db, number);
+    DeleteSheetLines(db, number);
     db.exec(QStringLiteral("DELETE FROM 考勤表 WHERE 考勤表ID = ?"), {sheetId});
     tx.commit();
 }
