@@ -7,6 +7,7 @@
 
 #include "reports/PayItemPicker.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -111,3 +112,13 @@ std::vector<PayslipLineTotals> ReadPayslipLineTotals(Database& db, const QString
 
 // "YYYYMM" of a date's month.
 QString PayMonthText(const QDate& d);
+
+// Helpers of the reports' lines built from pivot rows.
+// The position of each ticked department, for ordering blocks as the nodes stand.
+QHash<QString, int> PayReportDepartmentOrder(const QStringList& departments);
+// The key as text.
+QString PivotKeyText(const PayslipPivotRow& row, size_t key);
+// Appends the amounts of a line (two decimals) and adds them to the totals.
+void AddPayReportAmounts(QStringList& line, const std::vector<double>& amounts, std::vector<double>& totals);
+// Writes the running line numbers into column 0.
+void NumberPayReportLines(std::vector<QStringList>& lines);

@@ -14,33 +14,6 @@
 
 namespace {
 
-QHash<QString, int> periodDepartmentOrder(const QStringList& departments)
-{
-    QHash<QString, int> order;
-    for (int i = 0; i < departments.size(); ++i)
-        order.insert(departments[i], i);
-    return order;
-}
-
-QString periodKey(const PayslipPivotRow& r, size_t k)
-{
-    return TextOf(r.keys[k]);
-}
-
-void addPeriodAmounts(QStringList& line, const std::vector<double>& amounts, std::vector<double>& totals)
-{
-    for (size_t i = 0; i < amounts.size(); ++i) {
-        line << FixedText(amounts[i], 2);
-        totals[i] += amounts[i];
-    }
-}
-
-void numberPeriodLines(std::vector<QStringList>& lines)
-{
-    for (size_t i = 0; i < lines.size(); ++i)
-        lines[i][0] = QString::number(i + 1);
-}
-
 // The payslip lines a monthly run counts: of its month, its departments, its payment kind or categories,
 // with a staff record and an existing post for the item sums.
 PayslipPivotQuery monthlyQuery(const MonthlyPayRun& run, const QStringList& departments)
@@ -68,27 +41,27 @@ MonthlyPaySummary MonthlyPaySummaryLines(Database& db, const MonthlyPayRun& run)
     const bool byCategory = run.categories.has_value();
     q.lineTotals = byCategory;
     std::vector<PayslipPivotRow> rows = ReadPayslipPivot(db, q);
-    const QHash<QString, int> order = periodDepartmentOrder(run.departments);
+    const QHash<QString, int> order = PayReportDepartmentOrder(run.departments);
     std::sort(rows.begin(), rows.end(), [&](const PayslipPivotRow& a, const PayslipPivotRow& b) {
-        return order.value(periodKey(a, 0)) < order.value(periodKey(b, 0));
+        return order.value(PivotKeyText(a, 0)) < order.value(PivotKeyText(b, 0));
     });
     MonthlyPaySummary out;
     std::vector<double> totals(run.items.size() + (byCategory ? 2 : 0), 0.0);
     qint64 heads = 0;
     for (const PayslipPivotRow& r : rows) {
-        QStringList line{QString(), periodKey(r, 1), QString::number(r.lines)};
+        QStringList line{QString(), PivotKeyText(r, 1), QString::number(r.lines)};
         heads += r.lines;
         std::vector<double> amounts = r.amounts;
         if (byCategory) {
             amounts.push_back(r.gross);
             amounts.push_back(r.net);
         }
-        addPeriodAmounts(line, amounts, totals);
+        AddPayReportAmounts(line, amounts, totals);
         line << QString();
         out.lines.push_back(line);
-        out.lineDepartments << periodKey(r, 0);
+        out.lineDepartments << PivotKeyText(r, 0);
     }
-    numberPeriodLines(out.lines);
+    NumberPayReportLines(out.lines);
     if (!out.lines.empty()) {
         QStringList total{QString(), QStringLiteral("合计"), QString::number(heads)};
         for (double t : totals)
@@ -111,8 +84,8 @@ std::vector<QStringList> MonthlyPayDetailLines(Database& db, const MonthlyPayRun
     const std::vector<size_t> order = byCard ? std::vector<size_t>{1, 0, 2, 4} : std::vector<size_t>{1, 0, 3, 2};
     std::sort(rows.begin(), rows.end(), [&](const PayslipPivotRow& a, const PayslipPivotRow& b) {
         for (size_t k : order)
-            if (periodKey(a, k) != periodKey(b, k))
-                return periodKey(a, k) < periodKey(b, k);
+            if (PivotKeyText(a, k) != PivotKeyText(b, k))
+                return PivotKeyText(a, k) < PivotKeyText(b, k);
         return false;
     });
     std::vector<QStringList> lines;
@@ -120,12 +93,12 @@ std::vector<QStringList> MonthlyPayDetailLines(Database& db, const MonthlyPayRun
     for (const PayslipPivotRow& r : rows) {
         QStringList line{QString()};
         for (size_t k = 1; k < r.keys.size(); ++k)
-            line << periodKey(r, k);
-        addPeriodAmounts(line, r.amounts, totals);
+            line << PivotKeyText(r, k);
+        AddPayReportAmounts(line, r.amounts, totals);
         line << QString();
         lines.push_back(line);
     }
-    numberPeriodLines(lines);
+    NumberPayReportLines(lines);
     if (!lines.empty()) {
         QStringList total{QString(), QStringLiteral("合计"), QString(), QString()};
         if (byCard)
@@ -177,14 +150,14 @@ std::vector<QStringList> YearlyPayLines(Database& db, const YearlyPayRun& run)
               PayslipKey::StaffJoined,    PayslipKey::StaffLeft,    PayslipKey::StaffLeaveKind,
               PayslipKey::StaffRegular,   PayslipKey::StaffIdNumber, PayslipKey::LineCard};
     std::vector<PayslipPivotRow> rows = ReadPayslipPivot(db, q);
-    const QHash<QString, int> order = periodDepartmentOrder(run.departments);
+    const QHash<QString, int> order = PayReportDepartmentOrder(run.departments);
     std::sort(rows.begin(), rows.end(), [&](const PayslipPivotRow& a, const PayslipPivotRow& b) {
-        const int da = order.value(periodKey(a, 0)), dbi = order.value(periodKey(b, 0));
+        const int da = order.value(PivotKeyText(a, 0)), dbi = order.value(PivotKeyText(b, 0));
         if (da != dbi)
             return da < dbi;
         for (size_t k : {size_t(1), size_t(11), size_t(4)})
-            if (periodKey(a, k) != periodKey(b, k))
-                return periodKey(a, k) < periodKey(b, k);
+            if (PivotKeyText(a, k) != PivotKeyText(b, k))
+                return PivotKeyText(a, k) < PivotKeyText(b, k);
         return false;
     });
     static const QSet<size_t> dateKeys{6, 7, 9};
@@ -193,16 +166,16 @@ std::vector<QStringList> YearlyPayLines(Database& db, const YearlyPayRun& run)
     for (const PayslipPivotRow& r : rows) {
         QStringList line{QString()};
         for (size_t k = 1; k < r.keys.size(); ++k)
-            line << (dateKeys.contains(k) ? ReportUi::DateText(DateOf(r.keys[k])) : periodKey(r, k));
+            line << (dateKeys.contains(k) ? ReportUi::DateText(DateOf(r.keys[k])) : PivotKeyText(r, k));
         std::vector<double> amounts = r.amounts;
         double sum = 0;
         for (double a : r.amounts)
             sum += a;
         amounts.push_back(sum);
-        addPeriodAmounts(line, amounts, totals);
+        AddPayReportAmounts(line, amounts, totals);
         lines.push_back(line);
     }
-    numberPeriodLines(lines);
+    NumberPayReportLines(lines);
     if (!lines.empty()) {
         QStringList total(kYearlyFirstAmountCol);
         total[0] = QString::number(lines.size() + 1);
@@ -239,7 +212,7 @@ std::vector<QStringList> PayRaiseLines(Database& db, const PayRaiseRun& run)
         for (const QString& d : run.departments)
             params << d;
     }
-    const QHash<QString, int> order = periodDepartmentOrder(run.departments);
+    const QHash<QString, int> order = PayReportDepartmentOrder(run.departments);
     struct Raise {
         int dept;
         QString staffNo;
@@ -294,7 +267,7 @@ std::vector<QStringList> PayRaiseLines(Database& db, const PayRaiseRun& run)
         after += r.after;
         lines.push_back(std::move(r.line));
     }
-    numberPeriodLines(lines);
+    NumberPayReportLines(lines);
     if (found) {
         QStringList total(12);
         total[0] = QString::number(lines.size() + 1);

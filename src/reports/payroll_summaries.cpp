@@ -22,34 +22,6 @@ PayslipPivotQuery pivotQuery(const PayrollRun& run, bool range, PivotMethod fast
     return q;
 }
 
-// The position of each ticked department, for ordering blocks as the nodes stand.
-QHash<QString, int> departmentOrder(const QStringList& departments)
-{
-    QHash<QString, int> order;
-    for (int i = 0; i < departments.size(); ++i)
-        order.insert(departments[i], i);
-    return order;
-}
-
-QString keyText(const PayslipPivotRow& r, size_t k)
-{
-    return TextOf(r.keys[k]);
-}
-
-// Appends the amounts of a line and adds them to the totals.
-void addAmounts(QStringList& line, const std::vector<double>& amounts, std::vector<double>& totals)
-{
-    for (size_t i = 0; i < amounts.size(); ++i) {
-        line << FixedText(amounts[i], 2);
-        totals[i] += amounts[i];
-    }
-}
-
-void numberLines(std::vector<QStringList>& lines)
-{
-    for (size_t i = 0; i < lines.size(); ++i)
-        lines[i][0] = QString::number(i + 1);
-}
 
 } // namespace
 
@@ -60,21 +32,21 @@ std::vector<QStringList> DepartmentPayLines(Database& db, const PayrollRun& run)
     q.keys = {PayslipKey::LineDepartment, PayslipKey::LineDepartmentName};
     q.lineCount = true;
     std::vector<PayslipPivotRow> rows = ReadPayslipPivot(db, q);
-    const QHash<QString, int> order = departmentOrder(run.departments);
+    const QHash<QString, int> order = PayReportDepartmentOrder(run.departments);
     std::sort(rows.begin(), rows.end(), [&](const PayslipPivotRow& a, const PayslipPivotRow& b) {
-        return order.value(keyText(a, 0)) < order.value(keyText(b, 0));
+        return order.value(PivotKeyText(a, 0)) < order.value(PivotKeyText(b, 0));
     });
     std::vector<QStringList> lines;
     std::vector<double> totals(run.items.size(), 0.0);
     qint64 heads = 0;
     for (const PayslipPivotRow& r : rows) {
-        QStringList line{QString(), keyText(r, 1), QString::number(r.lines)};
+        QStringList line{QString(), PivotKeyText(r, 1), QString::number(r.lines)};
         heads += r.lines;
-        addAmounts(line, r.amounts, totals);
+        AddPayReportAmounts(line, r.amounts, totals);
         line << QString();
         lines.push_back(line);
     }
-    numberLines(lines);
+    NumberPayReportLines(lines);
     if (!lines.empty()) {
         QStringList total{QString(), QStringLiteral("合计"), QString::number(heads)};
         for (double t : totals)
@@ -92,24 +64,24 @@ std::vector<QStringList> EmployeePayLines(Database& db, const PayrollRun& run)
     q.keys = {PayslipKey::ItemDepartment, PayslipKey::ItemDepartmentName, PayslipKey::ItemStaffNo, PayslipKey::StaffName};
     q.staffRecord = true;
     std::vector<PayslipPivotRow> rows = ReadPayslipPivot(db, q);
-    const QHash<QString, int> order = departmentOrder(run.departments);
+    const QHash<QString, int> order = PayReportDepartmentOrder(run.departments);
     std::sort(rows.begin(), rows.end(), [&](const PayslipPivotRow& a, const PayslipPivotRow& b) {
-        const int da = order.value(keyText(a, 0)), dbi = order.value(keyText(b, 0));
+        const int da = order.value(PivotKeyText(a, 0)), dbi = order.value(PivotKeyText(b, 0));
         if (da != dbi)
             return da < dbi;
-        if (keyText(a, 2) != keyText(b, 2))
-            return keyText(a, 2) < keyText(b, 2);
-        return keyText(a, 3) < keyText(b, 3);
+        if (PivotKeyText(a, 2) != PivotKeyText(b, 2))
+            return PivotKeyText(a, 2) < PivotKeyText(b, 2);
+        return PivotKeyText(a, 3) < PivotKeyText(b, 3);
     });
     std::vector<QStringList> lines;
     std::vector<double> totals(run.items.size(), 0.0);
     for (const PayslipPivotRow& r : rows) {
-        QStringList line{QString(), keyText(r, 1), keyText(r, 2), keyText(r, 3)};
-        addAmounts(line, r.amounts, totals);
+        QStringList line{QString(), PivotKeyText(r, 1), PivotKeyText(r, 2), PivotKeyText(r, 3)};
+        AddPayReportAmounts(line, r.amounts, totals);
         line << QString();
         lines.push_back(line);
     }
-    numberLines(lines);
+    NumberPayReportLines(lines);
     if (!lines.empty()) {
         QStringList total{QString(), QStringLiteral("合计"), QString(), QString()};
         for (double t : totals)
@@ -128,16 +100,16 @@ std::vector<QStringList> MonthPayLines(Database& db, const PayrollRun& run)
     q.staffRecord = true;
     std::vector<PayslipPivotRow> rows = ReadPayslipPivot(db, q);
     std::sort(rows.begin(), rows.end(),
-              [](const PayslipPivotRow& a, const PayslipPivotRow& b) { return keyText(a, 0) < keyText(b, 0); });
+              [](const PayslipPivotRow& a, const PayslipPivotRow& b) { return PivotKeyText(a, 0) < PivotKeyText(b, 0); });
     std::vector<QStringList> lines;
     std::vector<double> totals(run.items.size(), 0.0);
     for (const PayslipPivotRow& r : rows) {
-        QStringList line{QString(), keyText(r, 0)};
-        addAmounts(line, r.amounts, totals);
+        QStringList line{QString(), PivotKeyText(r, 0)};
+        AddPayReportAmounts(line, r.amounts, totals);
         line << QString();
         lines.push_back(line);
     }
-    numberLines(lines);
+    NumberPayReportLines(lines);
     if (!lines.empty()) {
         QStringList total{QString(), QStringLiteral("合计")};
         for (double t : totals)
@@ -157,27 +129,27 @@ std::vector<QStringList> GrossNetMonthLines(Database& db, const PayrollRun& run)
     q.approval = PayslipApproval::Any;
     std::vector<PayslipPivotRow> rows = ReadPayslipPivot(db, q);
     std::sort(rows.begin(), rows.end(),
-              [](const PayslipPivotRow& a, const PayslipPivotRow& b) { return keyText(a, 0) < keyText(b, 0); });
+              [](const PayslipPivotRow& a, const PayslipPivotRow& b) { return PivotKeyText(a, 0) < PivotKeyText(b, 0); });
     QHash<QString, std::pair<double, double>> pay;
     for (const PayslipLineTotals& t : ReadPayslipLineTotals(db, q.fromMonth, q.toMonth, run.departments, q.approval))
         pay.insert(t.month, {t.gross, t.net});
     std::vector<QStringList> lines;
     std::vector<double> totals(run.items.size() + 2, 0.0);
     for (const PayslipPivotRow& r : rows) {
-        QStringList line{QString(), keyText(r, 0)};
+        QStringList line{QString(), PivotKeyText(r, 0)};
         std::vector<double> amounts = r.amounts;
-        const auto it = pay.constFind(keyText(r, 0));
+        const auto it = pay.constFind(PivotKeyText(r, 0));
         // A month whose lines lie outside the ticked departments shows its pay cells empty.
         amounts.push_back(it == pay.cend() ? 0 : it->first);
         amounts.push_back(it == pay.cend() ? 0 : it->second);
-        addAmounts(line, amounts, totals);
+        AddPayReportAmounts(line, amounts, totals);
         if (it == pay.cend()) {
             line[line.size() - 2].clear();
             line[line.size() - 1].clear();
         }
         lines.push_back(line);
     }
-    numberLines(lines);
+    NumberPayReportLines(lines);
     if (!lines.empty()) {
         QStringList total{QString::number(lines.size() + 1), QStringLiteral("合计")};
         for (double t : totals)
@@ -198,14 +170,14 @@ std::vector<QStringList> TaxablePayLines(Database& db, const PayrollRun& run)
               PayslipKey::LinePostName,   PayslipKey::StaffDocument,  PayslipKey::StaffIdNumber,
               PayslipKey::StaffEducation, PayslipKey::StaffHousehold, PayslipKey::StaffMobile};
     std::vector<PayslipPivotRow> rows = ReadPayslipPivot(db, q);
-    const QHash<QString, int> order = departmentOrder(run.departments);
+    const QHash<QString, int> order = PayReportDepartmentOrder(run.departments);
     std::sort(rows.begin(), rows.end(), [&](const PayslipPivotRow& a, const PayslipPivotRow& b) {
-        const int da = order.value(keyText(a, 0)), dbi = order.value(keyText(b, 0));
+        const int da = order.value(PivotKeyText(a, 0)), dbi = order.value(PivotKeyText(b, 0));
         if (da != dbi)
             return da < dbi;
         for (size_t k : {size_t(1), size_t(6), size_t(3)})
-            if (keyText(a, k) != keyText(b, k))
-                return keyText(a, k) < keyText(b, k);
+            if (PivotKeyText(a, k) != PivotKeyText(b, k))
+                return PivotKeyText(a, k) < PivotKeyText(b, k);
         return false;
     });
     std::vector<QStringList> lines;
@@ -213,12 +185,12 @@ std::vector<QStringList> TaxablePayLines(Database& db, const PayrollRun& run)
     for (const PayslipPivotRow& r : rows) {
         QStringList line{QString()};
         for (size_t k = 1; k < r.keys.size(); ++k)
-            line << (k == 5 ? ReportUi::DateText(DateOf(r.keys[k])) : keyText(r, k));
-        addAmounts(line, r.amounts, totals);
+            line << (k == 5 ? ReportUi::DateText(DateOf(r.keys[k])) : PivotKeyText(r, k));
+        AddPayReportAmounts(line, r.amounts, totals);
         line << QString();
         lines.push_back(line);
     }
-    numberLines(lines);
+    NumberPayReportLines(lines);
     if (!lines.empty()) {
         QStringList total(kTaxableFirstItemCol);
         total[1] = QStringLiteral("合计");

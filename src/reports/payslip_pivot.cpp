@@ -1,6 +1,7 @@
 #include "reports/PayslipPivot.h"
 
 #include "platform/Database.h"
+#include "platform/TypedText.h"
 #include "reports/ReportScope.h"
 
 #include <QDate>
@@ -310,4 +311,31 @@ std::vector<PayslipLineTotals> ReadPayslipLineTotals(Database& db, const QString
         out[*it].net += r.number(u"实发金额");
     });
     return out;
+}
+
+QHash<QString, int> PayReportDepartmentOrder(const QStringList& departments)
+{
+    QHash<QString, int> order;
+    for (int i = 0; i < departments.size(); ++i)
+        order.insert(departments[i], i);
+    return order;
+}
+
+QString PivotKeyText(const PayslipPivotRow& row, size_t key)
+{
+    return TextOf(row.keys[key]);
+}
+
+void AddPayReportAmounts(QStringList& line, const std::vector<double>& amounts, std::vector<double>& totals)
+{
+    for (size_t i = 0; i < amounts.size(); ++i) {
+        line << FixedText(amounts[i], 2);
+        totals[i] += amounts[i];
+    }
+}
+
+void NumberPayReportLines(std::vector<QStringList>& lines)
+{
+    for (size_t i = 0; i < lines.size(); ++i)
+        lines[i][0] = QString::number(i + 1);
 }
