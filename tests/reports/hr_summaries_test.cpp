@@ -1,4 +1,5 @@
 // The HR summaries: scope, personnel costs, new hires, leavers and movements, on their screens.
+#include "grid_text.h"
 #include "SummaryFixture.h"
 
 #include "OutputReaders.h"
@@ -38,14 +39,6 @@ namespace {
 QDateTime at(int y, int m, int d, int h = 0, int min = 0)
 {
     return QDateTime(QDate(y, m, d), QTime(h, min));
-}
-
-QStringList rowOf(FlexGrid* grid, int row)
-{
-    QStringList out;
-    for (int c = 0; c < grid->Cols(); ++c)
-        out << grid->TextMatrix(row, c);
-    return out;
 }
 
 QStringList columnOf(FlexGrid* grid, int col)

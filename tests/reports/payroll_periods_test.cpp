@@ -1,5 +1,6 @@
 // The payroll period reports: a month by payment kind and by staff category with the detail, the yearly table
 // of one item, the raises of one item, and their screens.
+#include "grid_text.h"
 #include "PayslipFixture.h"
 
 #include "organisation/DepartmentTreeWidget.h"
@@ -30,32 +31,6 @@
 #include <memory>
 
 namespace {
-
-using Lines = std::vector<QStringList>;
-
-QStringList rowOf(FlexGrid* grid, int row)
-{
-    QStringList out;
-    for (int c = 0; c < grid->Cols(); ++c)
-        out << grid->TextMatrix(row, c);
-    return out;
-}
-
-QStringList headerOf(FlexGrid* grid)
-{
-    QStringList out;
-    for (int c = 0; c < grid->Cols(); ++c)
-        out << grid->TextMatrix(0, c).trimmed();
-    return out;
-}
-
-Lines gridLines(FlexGrid* grid)
-{
-    Lines out;
-    for (int r = 1; r < grid->Rows(); ++r)
-        out.push_back(rowOf(grid, r));
-    return out;
-}
 
 // The columns of each line from first to last.
 Lines columns(const Lines& lines, int first, int last)

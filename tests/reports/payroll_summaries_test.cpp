@@ -1,4 +1,5 @@
 // The payroll summaries: the payslip reader, the five reports' lines, the payroll scope and the screens.
+#include "grid_text.h"
 #include "PayslipFixture.h"
 
 #include "organisation/DepartmentTreeWidget.h"
@@ -31,32 +32,6 @@
 #include <memory>
 
 namespace {
-
-using Lines = std::vector<QStringList>;
-
-QStringList rowOf(FlexGrid* grid, int row)
-{
-    QStringList out;
-    for (int c = 0; c < grid->Cols(); ++c)
-        out << grid->TextMatrix(row, c);
-    return out;
-}
-
-QStringList headerOf(FlexGrid* grid)
-{
-    QStringList out;
-    for (int c = 0; c < grid->Cols(); ++c)
-        out << grid->TextMatrix(0, c).trimmed();
-    return out;
-}
-
-Lines gridLines(FlexGrid* grid)
-{
-    Lines out;
-    for (int r = 1; r < grid->Rows(); ++r)
-        out.push_back(rowOf(grid, r));
-    return out;
-}
 
 class PayrollSummaries : public PayslipTest {
 protected:
