@@ -106,6 +106,8 @@ std::vector<QStringList> MonthlyPayDetailLines(Database& db, const MonthlyPayRun
     q.keys = {PayslipKey::LineDepartment, PayslipKey::LineDepartmentName, PayslipKey::ItemStaffNo, PayslipKey::StaffName};
     if (byCard)
         q.keys.push_back(PayslipKey::LineCard);
+    // A line per employee and month: grouping in the database would only sort the item rows.
+    q.method = PivotMethod::ItemRows;
     std::vector<PayslipPivotRow> rows = ReadPayslipPivot(db, q);
     // By department name (its code keeps two of one name apart), then staff number and card, or name.
     const std::vector<size_t> order = byCard ? std::vector<size_t>{1, 0, 2, 4} : std::vector<size_t>{1, 0, 3, 2};
@@ -251,32 +253,34 @@ std::vector<QStringList> PayRaiseLines(Database& db, const PayRaiseRun& run)
     };
     std::vector<Raise> raises;
     bool found = false;
+    // By column position, in the order of the select list.
+    enum { kDept, kStaffNo, kName, kDeptName, kPostName, kCategory, kJoined, kSet, kMonth, kAfter, kNote, kMembership, kId, kBefore };
     db.forEach(sql, params, [&](const SqlRow& r) {
-        const auto dept = order.constFind(r.text(u"部门编号"));
+        const auto dept = order.constFind(TextOf(r.value(kDept)));
         if (dept == order.cend())
             return;
         found = true;
-        const QVariant before = r.value(u"调薪前");
-        const QVariant after = r.value(u"金额");
+        const QVariant& before = r.value(kBefore);
+        const QVariant& after = r.value(kAfter);
         if (before.isNull() || after.isNull())
             return;
         const double b = NumberOf(before), a = NumberOf(after);
         if (std::abs(a - b) < 0.00005)
             return;
+        const QString staffNo = TextOf(r.value(kStaffNo));
         QStringList line{QString(),
-                         r.text(u"员工编号"),
-                         r.text(u"姓名"),
-                         r.text(u"职能部门名称"),
-                         r.text(u"岗位名称"),
-                         r.text(u"员工类别"),
-                         ReportUi::DateText(DateOf(r.value(u"入职日期"))),
-                         ReportUi::DateText(DateOf(r.value(u"设置日期"))),
-                         r.text(u"执行年月"),
+                         staffNo,
+                         TextOf(r.value(kName)),
+                         TextOf(r.value(kDeptName)),
+                         TextOf(r.value(kPostName)),
+                         TextOf(r.value(kCategory)),
+                         ReportUi::DateText(DateOf(r.value(kJoined))),
+                         ReportUi::DateText(DateOf(r.value(kSet))),
+                         TextOf(r.value(kMonth)),
                          FixedText(b, 2),
                          FixedText(a, 2),
-                         r.text(u"备注")};
-        raises.push_back({*dept, r.text(u"员工编号"), IntegerOf(r.value(u"对应ID")), IntegerOf(r.value(u"ID")),
-                          std::move(line), b, a});
+                         TextOf(r.value(kNote))};
+        raises.push_back({*dept, staffNo, IntegerOf(r.value(kMembership)), IntegerOf(r.value(kId)), std::move(line), b, a});
     });
     std::sort(raises.begin(), raises.end(), [](const Raise& x, const Raise& y) {
         if (x.dept != y.dept)

@@ -217,7 +217,7 @@ TEST_F(PayrollSummaries, StaffRecordsLinesWithoutItemsAndOtherDepartmentsCountAs
     EXPECT_EQ(taxable[2].mid(12), (QStringList{"5500.00", "70.00", ""}));
 }
 
-TEST_F(PayrollSummaries, BothPivotMethodsAndLongDepartmentListsGiveTheSameGroups)
+TEST_F(PayrollSummaries, EveryPivotMethodAndLongDepartmentListsGiveTheSameGroups)
 {
     // More departments than are bound: the rows are read for the company and kept by code.
     QStringList many;
@@ -267,6 +267,8 @@ TEST_F(PayrollSummaries, BothPivotMethodsAndLongDepartmentListsGiveTheSameGroups
         EXPECT_EQ(read(s, {QStringLiteral("11")}, PivotMethod::GroupByItem), expected);
         EXPECT_EQ(read(s, many, PivotMethod::GroupByItem), expected);
         EXPECT_EQ(read(s, many, PivotMethod::CaseColumns), expected);
+        EXPECT_EQ(read(s, {QStringLiteral("11")}, PivotMethod::ItemRows), expected);
+        EXPECT_EQ(read(s, many, PivotMethod::ItemRows), expected);
     }
 }
 
