@@ -222,19 +222,18 @@ std::vector<QStringList> PayRaiseLines(Database& db, const PayRaiseRun& run)
         return {};
     const QString month = PayMonthText(run.month);
     // The earlier amount of the same membership and item: of the item's rows before the month, the latest
-    // month, then the latest setting, then the highest row; numbered in one pass and joined.
+    // month, then the latest setting, then the highest row; one seek of an index in that order per row.
     QString sql = QStringLiteral(
         "SELECT M.部门编号, W.员工编号, E.姓名, D.职能部门名称, P.岗位名称, M.员工类别, E.入职日期, W.设置日期, W.执行年月,"
-        " W.金额, W.备注, W.对应ID, W.ID, B.金额 AS 调薪前"
+        " W.金额, W.备注, W.对应ID, W.ID,"
+        " (SELECT B.金额 FROM 工资福利待遇 B WHERE B.对应ID = W.对应ID AND B.项目编号 = W.项目编号 AND B.员工编号 = W.员工编号"
+        " AND B.执行年月 < W.执行年月 ORDER BY B.执行年月 DESC, B.设置日期 DESC, B.ID DESC LIMIT 1) AS 调薪前"
         " FROM 工资福利待遇 W INNER JOIN 工资单类型对应员工 M ON M.对应ID = W.对应ID"
         " INNER JOIN 职能部门new D ON D.职能部门编号 = M.部门编号"
         " INNER JOIN 岗位信息new P ON P.岗位代号 = M.岗位编号"
         " INNER JOIN 员工档案 E ON E.工号 = M.员工编号"
-        " LEFT JOIN (SELECT 对应ID, 员工编号, 金额, ROW_NUMBER() OVER (PARTITION BY 对应ID, 员工编号"
-        " ORDER BY 执行年月 DESC, 设置日期 DESC, ID DESC) AS 顺位 FROM 工资福利待遇 WHERE 项目编号 = ? AND 执行年月 < ?) B"
-        " ON B.对应ID = W.对应ID AND B.员工编号 = W.员工编号 AND B.顺位 = 1"
         " WHERE W.项目编号 = ? AND W.执行年月 = ?");
-    SqlParams params{run.item.code, month, run.item.code, month};
+    SqlParams params{run.item.code, month};
     const bool bound = run.departments.size() <= kMaxBoundDepartments;
     if (bound) {
         sql += QStringLiteral(" AND M.部门编号 IN (%1)").arg(BoundList(run.departments.size()));
