@@ -237,6 +237,8 @@ TEST_F(PayrollSummaries, EveryPivotMethodAndLongDepartmentListsGiveTheSameGroups
         {{PayslipKey::ItemDepartment, PayslipKey::ItemStaffNo, PayslipKey::StaffName}, PayslipDepartmentOf::Item, false},
         {{PayslipKey::Month}, PayslipDepartmentOf::Item, false},
         {{PayslipKey::LineStaffNo, PayslipKey::LinePostName}, PayslipDepartmentOf::Line, false},
+        // The kept department is a key already read.
+        {{PayslipKey::LineDepartment, PayslipKey::LineDepartmentName}, PayslipDepartmentOf::Line, true},
     };
     auto read = [&](const Shape& s, const QStringList& depts, PivotMethod method) {
         PayslipPivotQuery q;
