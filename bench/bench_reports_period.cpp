@@ -6,14 +6,19 @@
 //   yearly:   one item over January to December; bare: that item's approved rows of the year
 //   raises:   a company-wide raise of one item (20,000 memberships, three history rows each); bare: the
 //             item's history rows
-// Measured once each on a shared, heavily loaded 8-core machine (load 25-40, builds running beside;
-// single runs, so +-30%), x_select:
+// Measured on a shared, loaded 8-core machine (load 10-40, builds running beside; +-30% between runs),
+// x_select:
 //   summary:  SQLite 2.79, PostgreSQL 0.86
-//   detail:   SQLite 5.70, PostgreSQL 5.45 (over the target: 20,000 employees x 60 items grouped by five keys)
+//   detail:   SQLite 2.60, 2.93, 3.03, 2.69; PostgreSQL 3.23, 2.42, 2.87, 2.74 with the item rows summed in
+//             memory (run beside them, the database grouping them by the five keys and item measured SQLite
+//             5.95, 5.29, PostgreSQL 7.57, 5.68: one month per employee makes as many groups as rows, so the
+//             grouping only sorted 1.2 million rows)
 //   yearly:   SQLite 1.63, PostgreSQL 0.85
-//   raises:   SQLite 15.7, PostgreSQL 11.0 with the earlier amounts numbered in one pass (PostgreSQL's plan:
-//             hash joins only, 0.77 s, the five joins taking most); a lookup per row measured 19.2 and 3.71.
-//             Over the target: the bare read is one table, the report joins five.
+//   raises:   SQLite 5.93, 3.93, 3.61, 3.90, 3.59 (median 3.90), PostgreSQL 1.76, 3.67 with the earlier
+//             amount one seek per row of an index in the order asked for; every earlier row numbered in one
+//             pass and joined measured SQLite 5.58, 4.89, 5.78, 5.59, 5.47 (median 5.58), PostgreSQL 3.60,
+//             3.96 run beside them. SQLite stays over the target: the bare read is one table, the
+//             report joins five and fills a twelve-column grid of 20,000 lines.
 // statements = 1 in every case (1 or 1,000 departments).
 #include "pay_report_data.h"
 

@@ -479,3 +479,7 @@ CREATE TABLE IF NOT EXISTS 银行入卡文件格式 (
     数据后缀 VARCHAR(50),
     总数格式 VARCHAR(50)
 );
+-- An item's rows of a month, and of the months before it (the pay raises of a month).
+CREATE INDEX IF NOT EXISTS ix_payroll_payitem_code_month ON 工资福利待遇 (项目编号, 执行年月);
+-- A membership's rows of an item, latest first (the amount before a raise).
+CREATE INDEX IF NOT EXISTS ix_payroll_payitem_assign_item ON 工资福利待遇 (对应ID, 项目编号, 执行年月, 设置日期);

@@ -56,9 +56,11 @@ enum class PayslipDepartmentOf {
     ItemAndLine,  // the item row's, and its line recorded under the same department
 };
 
-// How the sums are made: one summed CASE column per item, or the database grouping by keys and item and
-// the columns placed in memory. Both give the same rows.
-enum class PivotMethod { CaseColumns, GroupByItem };
+// How the sums are made: one summed CASE column per item, the database grouping by keys and item and the
+// columns placed in memory, or the item rows read as they are and summed in memory (for groups about as
+// many as the rows, such as one month per employee, where grouping in the database only sorts them). All
+// give the same rows.
+enum class PivotMethod { CaseColumns, GroupByItem, ItemRows };
 
 struct PayslipPivotQuery {
     QString fromMonth;  // "YYYYMM", both ends included

@@ -79,6 +79,8 @@ std::vector<QStringList> MonthlyPayDetailLines(Database& db, const MonthlyPayRun
     q.keys = {PayslipKey::LineDepartment, PayslipKey::LineDepartmentName, PayslipKey::ItemStaffNo, PayslipKey::StaffName};
     if (byCard)
         q.keys.push_back(PayslipKey::LineCard);
+    // A line per employee and month: grouping in the database would only sort the item rows.
+    q.method = PivotMethod::ItemRows;
     std::vector<PayslipPivotRow> rows = ReadPayslipPivot(db, q);
     // By department name (its code keeps two of one name apart), then staff number and card, or name.
     const std::vector<size_t> order = byCard ? std::vector<size_t>{1, 0, 2, 4} : std::vector<size_t>{1, 0, 3, 2};
@@ -193,19 +195,18 @@ std::vector<QStringList> PayRaiseLines(Database& db, const PayRaiseRun& run)
         return {};
     const QString month = PayMonthText(run.month);
     // The earlier amount of the same membership and item: of the item's rows before the month, the latest
-    // month, then the latest setting, then the highest row; numbered in one pass and joined.
+    // month, then the latest setting, then the highest row; one seek of an index in that order per row.
     QString sql = QStringLiteral(
         "SELECT M.部门编号, W.员工编号, E.姓名, D.职能部门名称, P.岗位名称, M.员工类别, E.入职日期, W.设置日期, W.执行年月,"
-        " W.金额, W.备注, W.对应ID, W.ID, B.金额 AS 调薪前"
+        " W.金额, W.备注, W.对应ID, W.ID,"
+        " (SELECT B.金额 FROM 工资福利待遇 B WHERE B.对应ID = W.对应ID AND B.项目编号 = W.项目编号 AND B.员工编号 = W.员工编号"
+        " AND B.执行年月 < W.执行年月 ORDER BY B.执行年月 DESC, B.设置日期 DESC, B.ID DESC LIMIT 1) AS 调薪前"
         " FROM 工资福利待遇 W INNER JOIN 工资单类型对应员工 M ON M.对应ID = W.对应ID"
         " INNER JOIN 职能部门new D ON D.职能部门编号 = M.部门编号"
         " INNER JOIN 岗位信息new P ON P.岗位代号 = M.岗位编号"
         " INNER JOIN 员工档案 E ON E.工号 = M.员工编号"
-        " LEFT JOIN (SELECT 对应ID, 员工编号, 金额, ROW_NUMBER() OVER (PARTITION BY 对应ID, 员工编号"
-        " ORDER BY 执行年月 DESC, 设置日期 DESC, ID DESC) AS 顺位 FROM 工资福利待遇 WHERE 项目编号 = ? AND 执行年月 < ?) B"
-        " ON B.对应ID = W.对应ID AND B.员工编号 = W.员工编号 AND B.顺位 = 1"
         " WHERE W.项目编号 = ? AND W.执行年月 = ?");
-    SqlParams params{run.item.code, month, run.item.code, month};
+    SqlParams params{run.item.code, month};
     const bool bound = run.departments.size() <= kMaxBoundDepartments;
     if (bound) {
         sql += QStringLiteral(" AND M.部门编号 IN (%1)").arg(BoundList(run.departments.size()));
@@ -224,32 +225,34 @@ std::vector<QStringList> PayRaiseLines(Database& db, const PayRaiseRun& run)
     };
     std::vector<Raise> raises;
     bool found = false;
+    // By column position, in the order of the select list.
+    enum { kDept, kStaffNo, kName, kDeptName, kPostName, kCategory, kJoined, kSet, kMonth, kAfter, kNote, kMembership, kId, kBefore };
     db.forEach(sql, params, [&](const SqlRow& r) {
-        const auto dept = order.constFind(r.text(u"部门编号"));
+        const auto dept = order.constFind(TextOf(r.value(kDept)));
         if (dept == order.cend())
             return;
         found = true;
-        const QVariant before = r.value(u"调薪前");
-        const QVariant after = r.value(u"金额");
+        const QVariant& before = r.value(kBefore);
+        const QVariant& after = r.value(kAfter);
         if (before.isNull() || after.isNull())
             return;
         const double b = NumberOf(before), a = NumberOf(after);
         if (std::abs(a - b) < 0.00005)
             return;
+        const QString staffNo = TextOf(r.value(kStaffNo));
         QStringList line{QString(),
-                         r.text(u"员工编号"),
-                         r.text(u"姓名"),
-                         r.text(u"职能部门名称"),
-                         r.text(u"岗位名称"),
-                         r.text(u"员工类别"),
-                         ReportUi::DateText(DateOf(r.value(u"入职日期"))),
-                         ReportUi::DateText(DateOf(r.value(u"设置日期"))),
-                         r.text(u"执行年月"),
+                         staffNo,
+                         TextOf(r.value(kName)),
+                         TextOf(r.value(kDeptName)),
+                         TextOf(r.value(kPostName)),
+                         TextOf(r.value(kCategory)),
+                         ReportUi::DateText(DateOf(r.value(kJoined))),
+                         ReportUi::DateText(DateOf(r.value(kSet))),
+                         TextOf(r.value(kMonth)),
                          FixedText(b, 2),
                          FixedText(a, 2),
-                         r.text(u"备注")};
-        raises.push_back({*dept, r.text(u"员工编号"), IntegerOf(r.value(u"对应ID")), IntegerOf(r.value(u"ID")),
-                          std::move(line), b, a});
+                         TextOf(r.value(kNote))};
+        raises.push_back({*dept, staffNo, IntegerOf(r.value(kMembership)), IntegerOf(r.value(kId)), std::move(line), b, a});
     });
     std::sort(raises.begin(), raises.end(), [](const Raise& x, const Raise& y) {
         if (x.dept != y.dept)

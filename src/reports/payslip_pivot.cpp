@@ -128,8 +128,15 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
 
     std::vector<PayslipKey> keys = q.keys;
     const size_t shownKeys = keys.size();
-    if (!bound)
-        keys.push_back(q.departmentOf == PayslipDepartmentOf::Line ? PayslipKey::LineDepartment : PayslipKey::ItemDepartment);
+    // The column the kept departments are compared with: a key already asked for, else one more.
+    int keptColumn = -1;
+    if (!bound) {
+        const PayslipKey kept = q.departmentOf == PayslipDepartmentOf::Line ? PayslipKey::LineDepartment : PayslipKey::ItemDepartment;
+        const auto found = std::find(keys.begin(), keys.end(), kept);
+        keptColumn = static_cast<int>(found - keys.begin());
+        if (found == keys.end())
+            keys.push_back(kept);
+    }
     unsigned joins = q.staffRecord || q.staffCategories ? kStaffJoin : kNoJoin;
     if (q.postRecord)
         joins |= kPostJoin;
@@ -141,6 +148,7 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
     const bool byMonth = !q.monthColumns.isEmpty();
     const qsizetype n = byMonth ? q.monthColumns.size() : static_cast<qsizetype>(q.items.size());
     const bool caseColumns = byMonth || q.method == PivotMethod::CaseColumns;
+    const bool itemRows = !caseColumns && q.method == PivotMethod::ItemRows;
 
     SqlParams params;
     QStringList select = keyExprs;
@@ -154,7 +162,8 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
             select << PivotColumns(PivotSource::PayslipItems, n);
         params += PivotParams(q.items);
     } else {
-        select << QStringLiteral("工资单项目明细.工资项目编号 AS 项目") << QStringLiteral("SUM(工资单项目明细.金额) AS 金额");
+        select << QStringLiteral("工资单项目明细.工资项目编号 AS 项目")
+               << (itemRows ? QStringLiteral("工资单项目明细.金额") : QStringLiteral("SUM(工资单项目明细.金额) AS 金额"));
     }
     if (q.lineCount)
         select << QStringLiteral("NULL AS 人数");
@@ -191,14 +200,14 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
     QStringList groupBy = keyExprs;
     if (!caseColumns)
         groupBy << QStringLiteral("工资单项目明细.工资项目编号");
-    if (!groupBy.isEmpty())
+    if (!groupBy.isEmpty() && !itemRows)
         sql += QStringLiteral(" GROUP BY ") + groupBy.join(QStringLiteral(", "));
     // The line counts come as rows of their own in the same statement (a join of the counts made one
     // engine read every month's item rows): the department first and last, Null elsewhere, the count last.
     if (q.lineCount) {
         QStringList countSelect{QStringLiteral("L2.部门编号")};
         for (size_t k = 1; k < keys.size(); ++k)
-            countSelect << (!bound && k + 1 == keys.size() ? QStringLiteral("L2.部门编号") : QStringLiteral("NULL"));
+            countSelect << (static_cast<int>(k) == keptColumn ? QStringLiteral("L2.部门编号") : QStringLiteral("NULL"));
         const qsizetype valueColumns = caseColumns ? n : 2;
         for (qsizetype i = 0; i < valueColumns; ++i)
             countSelect << QStringLiteral("NULL");
@@ -233,8 +242,11 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
         double net = 0;
     };
     QHash<QString, LineSums> lineCounts;
+    // Rows of one group mostly come one after another (a line's item rows): the last group is tried first.
+    std::vector<QVariant> lastKeys;
+    std::optional<size_t> lastGroup;
     db.forEach(sql, params, [&](const SqlRow& r) {
-        if (!bound && !kept.contains(r.value(keyCount - 1).toString()))
+        if (!bound && !kept.contains(r.value(keptColumn).toString()))
             return;
         if (q.lineCount && !r.value(countColumn).isNull()) {
             LineSums& sums = lineCounts[r.value(0).toString()];
@@ -245,17 +257,26 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
             }
             return;
         }
-        std::vector<QVariant> rowKeys;
-        rowKeys.reserve(shownKeys);
-        for (size_t k = 0; k < shownKeys; ++k)
-            rowKeys.push_back(r.value(static_cast<int>(k)));
-        const QString id = groupText(rowKeys);
-        auto it = groups.constFind(id);
-        if (it == groups.cend()) {
-            it = groups.insert(id, out.size());
-            out.push_back({std::move(rowKeys), std::vector<double>(static_cast<size_t>(n), 0.0), 0});
+        bool same = lastGroup.has_value();
+        for (size_t k = 0; same && k < shownKeys; ++k) {
+            const QVariant& v = r.value(static_cast<int>(k));
+            same = v.typeId() == lastKeys[k].typeId() && v == lastKeys[k];
         }
-        PayslipPivotRow& row = out[*it];
+        if (!same) {
+            std::vector<QVariant> rowKeys;
+            rowKeys.reserve(shownKeys);
+            for (size_t k = 0; k < shownKeys; ++k)
+                rowKeys.push_back(r.value(static_cast<int>(k)));
+            const QString id = groupText(rowKeys);
+            auto it = groups.constFind(id);
+            if (it == groups.cend()) {
+                it = groups.insert(id, out.size());
+                out.push_back({rowKeys, std::vector<double>(static_cast<size_t>(n), 0.0), 0});
+            }
+            lastKeys = std::move(rowKeys);
+            lastGroup = *it;
+        }
+        PayslipPivotRow& row = out[*lastGroup];
         int next = keyCount;
         if (caseColumns) {
             for (qsizetype i = 0; i < n; ++i)

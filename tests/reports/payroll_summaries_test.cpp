@@ -192,7 +192,7 @@ TEST_F(PayrollSummaries, StaffRecordsLinesWithoutItemsAndOtherDepartmentsCountAs
     EXPECT_EQ(taxable[2].mid(12), (QStringList{"5500.00", "70.00", ""}));
 }
 
-TEST_F(PayrollSummaries, BothPivotMethodsAndLongDepartmentListsGiveTheSameGroups)
+TEST_F(PayrollSummaries, EveryPivotMethodAndLongDepartmentListsGiveTheSameGroups)
 {
     // More departments than are bound: the rows are read for the company and kept by code.
     QStringList many;
@@ -212,6 +212,8 @@ TEST_F(PayrollSummaries, BothPivotMethodsAndLongDepartmentListsGiveTheSameGroups
         {{PayslipKey::ItemDepartment, PayslipKey::ItemStaffNo, PayslipKey::StaffName}, PayslipDepartmentOf::Item, false},
         {{PayslipKey::Month}, PayslipDepartmentOf::Item, false},
         {{PayslipKey::LineStaffNo, PayslipKey::LinePostName}, PayslipDepartmentOf::Line, false},
+        // The kept department is a key already read.
+        {{PayslipKey::LineDepartment, PayslipKey::LineDepartmentName}, PayslipDepartmentOf::Line, true},
     };
     auto read = [&](const Shape& s, const QStringList& depts, PivotMethod method) {
         PayslipPivotQuery q;
@@ -242,6 +244,8 @@ TEST_F(PayrollSummaries, BothPivotMethodsAndLongDepartmentListsGiveTheSameGroups
         EXPECT_EQ(read(s, {QStringLiteral("11")}, PivotMethod::GroupByItem), expected);
         EXPECT_EQ(read(s, many, PivotMethod::GroupByItem), expected);
         EXPECT_EQ(read(s, many, PivotMethod::CaseColumns), expected);
+        EXPECT_EQ(read(s, {QStringLiteral("11")}, PivotMethod::ItemRows), expected);
+        EXPECT_EQ(read(s, many, PivotMethod::ItemRows), expected);
     }
 }
 
