@@ -50,5 +50,5 @@ struct SheetCellFormulas {
                      const QString& precisionText) const;
     // "expression{...}format": the expression's value in that format, cells holding formulas evaluated in
     // turn; "0" when the expression is not valid.
-    QString 解析(const FlexGrid& grid, const QString& specification, int row, int headerRow) const;
+    QString 解析(const FlexGrid& grid, const QString& cellText, int row, int headerRow) const;
 };

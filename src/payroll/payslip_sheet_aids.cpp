@@ -225,20 +225,20 @@ struct CellFormulaExpansion {
         if (std::find(openCells.begin(), openCells.end(), col) != openCells.end())
             throw AppError(QStringLiteral("单元格公式“%1”引用了自身").arg(cell));
         openCells.push_back(col);
-        const QString result = u'(' + Specification(cell) + u')';
+        const QString result = u'(' + ExpandCell(cell) + u')';
         openCells.pop_back();
         return result;
     }
 
-    QString Specification(const QString& specification)
+    QString ExpandCell(const QString& cellText)
     {
-        const qsizetype close = specification.indexOf(u'}');
+        const qsizetype close = cellText.indexOf(u'}');
         if (close < 0)
-            throw AppError(QStringLiteral("单元格公式“%1”缺少格式").arg(specification));
-        const QString head = specification.left(close);
+            throw AppError(QStringLiteral("单元格公式“%1”缺少格式").arg(cellText));
+        const QString head = cellText.left(close);
         const qsizetype brace = head.indexOf(u'{');
         const QString expression = brace < 0 ? head : head.left(brace);
-        const QString format = specification.mid(close + 1).split(u'}').value(0);
+        const QString format = cellText.mid(close + 1).split(u'}').value(0);
         const QString text = Replace(expression, [this](int col) { return CellValue(col); });
         double value = 0;
         return EvaluateCellExpression(text, value) ? CellFormatted(value, format) : QStringLiteral("0");
@@ -268,8 +268,8 @@ QString SheetCellFormulas::输入解析(const FlexGrid& grid, const QString& def
     return x.DefinitionText(definition, precisionText);
 }
 
-QString SheetCellFormulas::解析(const FlexGrid& grid, const QString& specification, int row, int headerRow) const
+QString SheetCellFormulas::解析(const FlexGrid& grid, const QString& cellText, int row, int headerRow) const
 {
     CellFormulaExpansion x{*this, grid, row, headerRow, {}, {}};
-    return x.Specification(specification);
+    return x.ExpandCell(cellText);
 }

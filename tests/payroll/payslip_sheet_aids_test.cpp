@@ -217,7 +217,7 @@ TEST_F(CellFormulaTest, TokensDefinitionsAndFailures)
     EXPECT_EQ(f.输入解析(grid, "C9E[001]+E", 1, 0, "C9E角"), QStringLiteral("0"));
 }
 
-TEST_F(CellFormulaTest, SpecificationsFollowFormulaCells)
+TEST_F(CellFormulaTest, CellTextsFollowFormulaCells)
 {
     EXPECT_EQ(f.解析(grid, "[001]+[002]{备注}0.0", 1, 0), QStringLiteral("120.5"));
     grid.setTextMatrix(1, 7, QStringLiteral("[001]*2{}0"));
