@@ -103,16 +103,22 @@ const PayslipWorld& world()
     return w;
 }
 
-double PeakMemoryMb()
+// A figure of /proc/self/status in MB: "VmHWM:" the peak, "VmRSS:" now.
+double StatusMb(const char* field)
 {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
+        if (line.startsWith(field))
+            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').front().toDouble() / 1024.0;
     }
     return 0;
+}
+
+double PeakMemoryMb()
+{
+    return StatusMb("VmHWM:");
 }
 
 // From here on the peak counts anew: freed heap handed back first, then the kernel's mark set to now.
@@ -314,6 +320,7 @@ void BM_PayslipScreenOpen(benchmark::State& state)
         state.counters["commit_ms"] = commit * 1000;
         state.counters["x_commit"] = commit / (open / std::max(lines, 1.0));
         state.counters["peak_mb"] = PeakMemoryMb();
+        state.counters["rss_mb"] = StatusMb("VmRSS:");
     }
     ClearPayslips(db);
 }
