@@ -87,17 +87,28 @@ void BM_AttendanceUnitChoose(benchmark::State& state)
         bare = std::min(bare, static_cast<double>(t.nsecsElapsed()));
     }
     double best = 1e12;
+    double parts[3] = {1e12, 1e12, 1e12};  // member list, candidates, departed
     size_t members = 0;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
         members = LoadMemberList(db, c.unit).size();
+        const qint64 list = t.nsecsElapsed();
         benchmark::DoNotOptimize(LoadNewCandidates(db, c.unit, CandidateOrder::DepartmentPost).size());
+        const qint64 candidates = t.nsecsElapsed();
         benchmark::DoNotOptimize(LoadDepartedMembers(db, c.unit).size());
-        best = std::min(best, static_cast<double>(t.nsecsElapsed()));
+        const qint64 all = t.nsecsElapsed();
+        best = std::min(best, static_cast<double>(all));
+        parts[0] = std::min(parts[0], static_cast<double>(list));
+        parts[1] = std::min(parts[1], static_cast<double>(candidates - list));
+        parts[2] = std::min(parts[2], static_cast<double>(all - candidates));
     }
     state.counters["members"] = static_cast<double>(members);
     state.counters["x_select"] = best / bare;
+    // Each part's best against the same bare SELECT.
+    state.counters["x_list"] = parts[0] / bare;
+    state.counters["x_candidates"] = parts[1] / bare;
+    state.counters["x_departed"] = parts[2] / bare;
 }
 BENCHMARK(BM_AttendanceUnitChoose)->Unit(benchmark::kMillisecond)->Iterations(5);
 

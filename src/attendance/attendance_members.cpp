@@ -24,6 +24,12 @@ QString oneLine(QString text)
 const QString kScopeDepartments =
     QStringLiteral("SELECT 部门编号 FROM 考勤范围设置 WHERE 考勤ID = ? AND 终止日期 IS NULL");
 
+// Staff numbers with a live holding and no live membership in any unit: one set difference, where asking
+// each holding after a membership read the whole company's memberships one by one.
+const QString kHoldersWithoutMembership =
+    QStringLiteral("SELECT 员工代号 FROM 岗位员工new WHERE 离岗日期 IS NULL "
+                   "EXCEPT SELECT 员工编号 FROM 员工考勤部门设置 WHERE 终止日期 IS NULL");
+
 // Runs `sql` (ending in "IN (") once per chunk of ids, the chunk's markers and ")" appended, after the
 // leading values.
 void execInChunks(Database& db, const QString& sql, const SqlParams& leading, const std::vector<qint64>& ids)
@@ -75,29 +81,41 @@ std::vector<AttendanceUnitRow> UnitsUserMayKeep(Database& db, bool hrRight, cons
 
 std::vector<MemberListRow> LoadMemberList(Database& db, qint64 unitId)
 {
+    // The scope is a few hundred codes, matched in memory rather than asked once per member.
+    QSet<QString> scope;
+    db.forEach(kScopeDepartments, {unitId}, [&](const SqlRow& r) { scope.insert(TextOf(r.value(0))); });
     std::vector<MemberListRow> out;
-    // The holding and the scope as EXISTS: joined on two columns a server's planner counts the holdings a
-    // member matches as far fewer than one, and nests loops over the whole company. The member row itself
-    // pairs with its holding when its kind matches; other rows of the employee are asked only otherwise.
+    // A live post has one live holding, joined by the post alone; that its holder is the member is checked
+    // here: joined on both columns a server's planner counts the holdings a member matches as far fewer
+    // than one and nests loops over the whole company. The member row pairs with the holding when its
+    // kind matches; the employee's other rows in the unit are asked only otherwise.
     const QString kind = QStringLiteral("CASE h.主要岗位 WHEN 1 THEN ? WHEN 0 THEN ? END");
     db.forEach(QStringLiteral("SELECT ") + kMemberColumns +
-                   QStringLiteral("d.职能部门编号 AS 部门, p.岗位代号 AS 岗位 FROM 员工考勤部门设置 m "
+                   QStringLiteral("d.职能部门编号 AS 部门, p.岗位代号 AS 岗位, h.员工代号 AS 在岗 FROM 员工考勤部门设置 m "
                                   "JOIN 员工档案 e ON e.工号 = m.员工编号 "
                                   "JOIN 岗位信息new p ON p.岗位代号 = m.岗位编号 AND p.终止日期 IS NULL "
                                   "JOIN 职能部门new d ON d.职能部门编号 = p.职能部门代号 "
-                                  "WHERE m.考勤ID = ? AND m.终止日期 IS NULL "
-                                  "AND EXISTS (SELECT 1 FROM 考勤范围设置 s WHERE s.考勤ID = m.考勤ID AND "
-                                  "s.部门编号 = p.职能部门代号 AND s.终止日期 IS NULL) "
-                                  "AND EXISTS (SELECT 1 FROM 岗位员工new h WHERE h.岗位代号 = m.岗位编号 AND "
-                                  "h.员工代号 = m.员工编号 AND h.离岗日期 IS NULL AND (m.岗位情况 = ") +
+                                  "JOIN 岗位员工new h ON h.岗位代号 = m.岗位编号 AND h.离岗日期 IS NULL "
+                                  "WHERE m.考勤ID = ? AND m.终止日期 IS NULL AND (m.岗位情况 = ") +
                    kind +
                    QStringLiteral(" OR EXISTS (SELECT 1 FROM 员工考勤部门设置 x WHERE x.考勤ID = m.考勤ID AND "
                                   "x.员工编号 = m.员工编号 AND x.终止日期 IS NULL AND x.岗位情况 = ") +
-                   kind + QStringLiteral(")))"),
-               {unitId, kMainPost, kPartTimePost, kMainPost, kPartTimePost}, [&](const SqlRow& r) { out.push_back(memberOf(r)); });
+                   kind + u')' + u')',
+               {unitId, kMainPost, kPartTimePost, kMainPost, kPartTimePost}, [&](const SqlRow& r) {
+                   // Columns 1, 10 and 12: staff number, department, holder.
+                   if (TextOf(r.value(12)) != TextOf(r.value(1)) || !scope.contains(TextOf(r.value(10))))
+                       return;
+                   out.push_back(memberOf(r));
+               });
     // Sorted here by code points, as SQLite compares text: a server sorting tens of thousands of rows by
-    // its text collation took longer than reading them.
-    std::sort(out.begin(), out.end(), [](const MemberListRow& a, const MemberListRow& b) {
+    // its text collation took longer than reading them. The order is sorted first and the rows moved
+    // once, as moving whole rows in the sort cost more than comparing them.
+    std::vector<quint32> order(out.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<quint32>(i);
+    std::sort(order.begin(), order.end(), [&out](quint32 i, quint32 j) {
+        const MemberListRow& a = out[i];
+        const MemberListRow& b = out[j];
         if (a.deptCode.size() != b.deptCode.size())
             return a.deptCode.size() < b.deptCode.size();
         if (const int c = a.deptCode.compare(b.deptCode))
@@ -106,7 +124,11 @@ std::vector<MemberListRow> LoadMemberList(Database& db, qint64 unitId)
             return c < 0;
         return a.id < b.id;
     });
-    return out;
+    std::vector<MemberListRow> sorted;
+    sorted.reserve(out.size());
+    for (quint32 i : order)
+        sorted.push_back(std::move(out[i]));
+    return sorted;
 }
 
 std::vector<CandidateRow> LoadNewCandidates(Database& db, qint64 unitId, CandidateOrder order)
@@ -135,8 +157,8 @@ std::vector<CandidateRow> LoadNewCandidates(Database& db, qint64 unitId, Candida
                                   "终止日期 IS NULL) "
                                   "AND e.员工类别 IN (SELECT c.类别名称 FROM 员工类别 c JOIN 考勤员工类别范围设置 s ON "
                                   "s.员工类别编号 = c.类别编号 WHERE s.考勤ID = ? AND s.终止日期 IS NULL) "
-                                  "AND NOT EXISTS (SELECT 1 FROM 员工考勤部门设置 x WHERE x.员工编号 = h.员工代号 AND "
-                                  "x.终止日期 IS NULL) ORDER BY ") +
+                                  "AND h.员工代号 IN (") +
+                   kHoldersWithoutMembership + QStringLiteral(") ORDER BY ") +
                    orderBy,
                {unitId, unitId, unitId}, [&](const SqlRow& r) {
                    out.push_back({TextOf(r.value(0)), oneLine(TextOf(r.value(1))), TextOf(r.value(2)), TextOf(r.value(3)),
@@ -147,18 +169,21 @@ std::vector<CandidateRow> LoadNewCandidates(Database& db, qint64 unitId, Candida
 
 std::vector<MemberListRow> LoadDepartedMembers(Database& db, qint64 unitId)
 {
-    const QString outside = QStringLiteral("EXISTS (SELECT 1 FROM 岗位员工new o JOIN 岗位信息new q ON q.岗位代号 = o.岗位代号 "
-                                           "WHERE o.员工代号 = m.员工编号 AND o.离岗日期 IS NULL AND o.主要岗位 = %1 AND "
-                                           "q.职能部门代号 NOT IN (") +
-                            kScopeDepartments + u')' + u')';
+    // Each condition is a set taken once and matched by staff number, so that only the own-holding check
+    // is asked per member; the departments of posts outside the scope are found first, which reads a few
+    // index entries instead of every holding's post.
+    const QString outside = QStringLiteral("m.员工编号 IN (SELECT o.员工代号 FROM 岗位信息new q JOIN 岗位员工new o ON "
+                                           "o.岗位代号 = q.岗位代号 WHERE o.离岗日期 IS NULL AND o.主要岗位 = %1 AND "
+                                           "q.职能部门代号 IN (SELECT 职能部门代号 FROM 岗位信息new WHERE 职能部门代号 NOT IN (") +
+                            kScopeDepartments + QStringLiteral(")))");
     std::vector<MemberListRow> out;
     db.forEach(QStringLiteral("SELECT ") + kMemberColumns +
                    QStringLiteral("m.部门编号 AS 部门, m.岗位编号 AS 岗位 FROM 员工考勤部门设置 m "
                                   "JOIN 职能部门new d ON d.职能部门编号 = m.部门编号 "
                                   "JOIN 岗位信息new p ON p.岗位代号 = m.岗位编号 "
                                   "JOIN 员工档案 e ON e.工号 = m.员工编号 "
-                                  "WHERE m.考勤ID = ? AND m.终止日期 IS NULL AND (e.离职日期 IS NOT NULL "
-                                  "OR e.岗位编号 IS NULL OR e.岗位编号 = '' "
+                                  "WHERE m.考勤ID = ? AND m.终止日期 IS NULL AND (m.员工编号 IN (SELECT 工号 FROM 员工档案 "
+                                  "WHERE 离职日期 IS NOT NULL OR 岗位编号 IS NULL OR 岗位编号 = '') "
                                   "OR (m.岗位情况 = ? AND ") +
                    outside.arg(1) + QStringLiteral(") OR (m.岗位情况 = ? AND ") + outside.arg(0) +
                    QStringLiteral(") OR NOT EXISTS (SELECT 1 FROM 岗位员工new h WHERE h.员工代号 = m.员工编号 AND "

@@ -313,6 +313,56 @@ TEST_F(MembershipTest, MemberListCandidatesAndDeparted)
     EXPECT_EQ(messageOf([&] { SetMemberStart(db(), e1, QDate(2024, 5, 1)); }), QStringLiteral("终止日期不能早于开始日期"));
 }
 
+TEST_F(MembershipTest, DepartedAndCandidateEdges)
+{
+    // A scope row for D2 that has ended: D2 lies outside the scope.
+    db().exec("INSERT INTO 考勤范围设置 (考勤ID, 部门编号, 设置日期, 终止日期) VALUES (?, 'D2', ?, ?)",
+              {u, QDate(2024, 1, 1), QDate(2024, 3, 1)});
+    employee("F1");  // holds his post part-time only: his staff record names no post
+    hold("F1", "P1", false);
+    member(u, "F1", "P1", kPartTimePost);
+    employee("F2");  // staff record's post is blank
+    hold("F2", "P2");
+    member(u, "F2", "P2", kMainPost);
+    db().exec("UPDATE 员工档案 SET 岗位编号 = '' WHERE 工号 = 'F2'");
+    employee("F3");  // main post in a department code with no department record, outside the scope
+    post("PZ", "DZ");
+    hold("F3", "PZ");
+    hold("F3", "P3", false);
+    member(u, "F3", "P3", kMainPost);
+    employee("F4");  // a main holding outside the scope that has ended does not count
+    hold("F4", "PX");
+    db().exec("UPDATE 岗位员工new SET 离岗日期 = ? WHERE 员工代号 = 'F4'", {QDate(2024, 2, 1)});
+    hold("F4", "P4");
+    member(u, "F4", "P4", kMainPost);
+    employee("F6");  // main post in D2, whose scope row has ended
+    hold("F6", "PX");
+    member(u, "F6", "PX", kMainPost);
+    employee("F7");
+    hold("F7", "PY");
+    member(u, "F7", "PY", kMainPost);
+    employee("F8");  // his holding has ended and another employee holds the post now
+    post("P7", "D1");
+    hold("F8", "P7");
+    db().exec("UPDATE 岗位员工new SET 离岗日期 = ? WHERE 员工代号 = 'F8'", {QDate(2024, 2, 1)});
+    member(u, "F8", "P7", kMainPost);
+    employee("F9");
+    hold("F9", "P7");
+    employee("G1");  // an ended membership: a candidate again
+    hold("G1", "P5");
+    member(u, "G1", "P5", kMainPost);
+    db().exec("UPDATE 员工考勤部门设置 SET 终止日期 = ? WHERE 员工编号 = 'G1'", {QDate(2024, 3, 31)});
+    employee("G2");  // his holding has ended: no candidate
+    hold("G2", "P6");
+    db().exec("UPDATE 岗位员工new SET 离岗日期 = ? WHERE 员工代号 = 'G2'", {QDate(2024, 2, 1)});
+
+    EXPECT_EQ(staffOf(LoadMemberList(db(), u)), (QStringList{"F1/P1", "F2/P2", "F4/P4", "F7/PY"}));
+    EXPECT_EQ(staffOf(LoadDepartedMembers(db(), u)), (QStringList{"F1/P1", "F2/P2", "F3/P3", "F8/P7", "F6/PX"}));
+    EXPECT_EQ(staffOf(LoadNewCandidates(db(), u, CandidateOrder::DepartmentPost)), (QStringList{"G1/P5", "F9/P7"}));
+    EXPECT_EQ(staffOf(LoadNewCandidates(db(), u, CandidateOrder::StaffNo)), (QStringList{"F9/P7", "G1/P5"}));
+    EXPECT_EQ(staffOf(LoadNewCandidates(db(), u, CandidateOrder::Name)), (QStringList{"F9/P7", "G1/P5"}));
+}
+
 TEST_F(MembershipTest, MemberListRunsByDepartmentCodeShorterFirstThenStaffNumber)
 {
     // Added in another order than listed: D10 after D1, staff numbers compared as text.
