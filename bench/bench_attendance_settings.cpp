@@ -1,7 +1,10 @@
 // Membership of one attendance unit covering every department of a company of 20,000 staff.
 // BM_AttendanceUnitChoose: the member list and both panes of a chosen unit against a bare SELECT of the
-// same member rows, same run: "x_select" (target: within 3x). BM_AttendanceAddAll: adding all 20,000
-// candidates against a prepared INSERT of the same rows in one transaction: "x_insert" (target: 2x).
+// same member rows, timed between the runs: "x_select" (target: within 3x), with each part's share in
+// x_list, x_candidates and x_departed. Seen on a shared 8-core machine, three runs each: SQLite 2.25-2.48
+// (median 2.26; 3.38-3.70 before the departed and candidate sets were taken once), PostgreSQL 2.51-2.68
+// (median 2.61; 3.69-4.35 before). BM_AttendanceAddAll: adding all 20,000 candidates against a prepared
+// INSERT of the same rows in one transaction: "x_insert" (target: 2x).
 #include "company_generator.h"
 
 #include "attendance/AttendanceSettings.h"
@@ -80,16 +83,22 @@ void BM_AttendanceUnitChoose(benchmark::State& state)
     AddMembers(db, c.unit, LoadNewCandidates(db, c.unit, CandidateOrder::DepartmentPost), QDate(2024, 1, 1));
     db.exec(QStringLiteral("ANALYZE"));
     double bare = 1e12;
-    for (int i = 0; i < 5; ++i) {
+    const auto timeBare = [&] {
         QElapsedTimer t;
         t.start();
         benchmark::DoNotOptimize(bareMemberSelect(db, c.unit));
         bare = std::min(bare, static_cast<double>(t.nsecsElapsed()));
-    }
+    };
+    for (int i = 0; i < 5; ++i)
+        timeBare();
     double best = 1e12;
     double parts[3] = {1e12, 1e12, 1e12};  // member list, candidates, departed
     size_t members = 0;
     for (auto _ : state) {
+        // The bare SELECT again between runs: both sides see the same load of a shared machine.
+        state.PauseTiming();
+        timeBare();
+        state.ResumeTiming();
         QElapsedTimer t;
         t.start();
         members = LoadMemberList(db, c.unit).size();
