@@ -24,8 +24,8 @@ QString oneLine(QString text)
 const QString kScopeDepartments =
     QStringLiteral("SELECT 部门编号 FROM 考勤范围设置 WHERE 考勤ID = ? AND 终止日期 IS NULL");
 
-// Staff numbers with a live holding and no live membership in any unit: one set difference, where asking
-// each holding after a membership read the whole company's memberships one by one.
+// Staff numbers with a live holding and no live membership in any unit: one set difference instead of a
+// membership lookup per holding of the company.
 const QString kHoldersWithoutMembership =
     QStringLiteral("SELECT 员工代号 FROM 岗位员工new WHERE 离岗日期 IS NULL "
                    "EXCEPT SELECT 员工编号 FROM 员工考勤部门设置 WHERE 终止日期 IS NULL");
