@@ -99,8 +99,11 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
         QElapsedTimer t;
         t.start();
         auto lines = LoadIssueLines(db, w.stats.slipNo);
+        const double load = t.nsecsElapsed() / 1e9;
         const PayoutTaxRun run = ComputePayoutTax(db, w.stats.slipNo, lines);
+        const double tax = t.nsecsElapsed() / 1e9;
         SavePayoutTax(db, run, w.stats.typeCode, w.clerk);
+        const double save = t.nsecsElapsed() / 1e9;
         const int costs = ConfirmPayout(db, w.stats.slipNo, w.stats.typeCode, w.clerk);
         const double payout = t.nsecsElapsed() / 1e9;
         const qint64 statements = db.statementCount() - statementsBefore;
@@ -131,6 +134,10 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
         state.counters["lines"] = double(lines.size());
         state.counters["cost_rows"] = costs;
         state.counters["payout_s"] = payout;
+        state.counters["load_s"] = load;
+        state.counters["tax_s"] = tax - load;
+        state.counters["save_s"] = save - tax;
+        state.counters["confirm_s"] = payout - save;
         state.counters["statements"] = double(statements);
         state.counters["insert_s"] = raw;
         state.counters["x_insert"] = payout / raw;
