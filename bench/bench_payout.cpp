@@ -1,7 +1,14 @@
 // The payout of an approved payslip of 20,000 lines x 30 items: income-tax settlement over the untaxed
 // lines of an earlier payslip and of bonus forms, then the confirmation with its personnel-cost postings
 // (5 cost items, a tenth of the staff split 60/40), beside a raw prepared insert of the same tax and cost
-// rows in one transaction, in the same run. x_insert = payout / raw insert (target: within 2x).
+// rows in one transaction, in the same run. x_insert = payout / raw insert (target: within 2x);
+// load_s, tax_s, save_s and confirm_s split the payout's time.
+// Figures on a shared 8-core machine under heavy load (each run the mean of two iterations; the raw side
+// alone swung from 1.3 to 4.9 s): PostgreSQL 1.52 and 1.83 with rows read as SqlRow, 1.29 and 1.46 with
+// the light row view. SQLite 2.30 to 5.58 (median 4.37, payout 6.3 to 13.9 s) with SqlRow, 1.98 to 5.11
+// (median 3.43, payout 4.6 to 9.9 s) with the light row view. On SQLite the rest is SQL work the raw
+// insert has none of: stamping 420k taxed item rows (0.8 s), the untaxed sums read twice (0.7 s), the
+// 600k item rows read (0.7 s), the cost rows read in order (0.5 s) and two commits (0.5 s).
 #include "company_generator.h"
 #include "payroll_generator.h"
 
@@ -99,8 +106,11 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
         QElapsedTimer t;
         t.start();
         auto lines = LoadIssueLines(db, w.stats.slipNo);
+        const double load = t.nsecsElapsed() / 1e9;
         const PayoutTaxRun run = ComputePayoutTax(db, w.stats.slipNo, lines);
+        const double tax = t.nsecsElapsed() / 1e9;
         SavePayoutTax(db, run, w.stats.typeCode, w.clerk);
+        const double save = t.nsecsElapsed() / 1e9;
         const int costs = ConfirmPayout(db, w.stats.slipNo, w.stats.typeCode, w.clerk);
         const double payout = t.nsecsElapsed() / 1e9;
         const qint64 statements = db.statementCount() - statementsBefore;
@@ -131,6 +141,10 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
         state.counters["lines"] = double(lines.size());
         state.counters["cost_rows"] = costs;
         state.counters["payout_s"] = payout;
+        state.counters["load_s"] = load;
+        state.counters["tax_s"] = tax - load;
+        state.counters["save_s"] = save - tax;
+        state.counters["confirm_s"] = payout - save;
         state.counters["statements"] = double(statements);
         state.counters["insert_s"] = raw;
         state.counters["x_insert"] = payout / raw;

@@ -52,20 +52,20 @@ QDate MonthEnd(const QString& month)
 UntaxedIncome ReadUntaxed(Database& db, const QString& slipNo, const QString& month)
 {
     UntaxedIncome u;
-    db.forEach(QStringLiteral("SELECT d.员工编号, SUM(CASE WHEN i.扣项 = 1 THEN -i.金额 ELSE i.金额 END), COUNT(*) ") +
-                   kUntaxedPayLines + QStringLiteral(" GROUP BY d.员工编号"),
-               {month, slipNo}, [&](const SqlRow& r) {
-                   const QString staff = TextOf(r.value(0));
-                   u.pay[staff] = NumberOf(r.value(1));
-                   u.payLines[staff] = int(IntegerOf(r.value(2)));
-               });
-    db.forEach(QStringLiteral("SELECT b.员工编号, SUM(b.金额), COUNT(*) ") + kUntaxedBonusLines +
-                   QStringLiteral(" GROUP BY b.员工编号"),
-               {MonthEnd(month), slipNo}, [&](const SqlRow& r) {
-                   const QString staff = TextOf(r.value(0));
-                   u.bonus[staff] = NumberOf(r.value(1));
-                   u.bonusLines[staff] = int(IntegerOf(r.value(2)));
-               });
+    db.scan(QStringLiteral("SELECT d.员工编号, SUM(CASE WHEN i.扣项 = 1 THEN -i.金额 ELSE i.金额 END), COUNT(*) ") +
+                kUntaxedPayLines + QStringLiteral(" GROUP BY d.员工编号"),
+            {month, slipNo}, [&](const SqlRowView& r) {
+                const QString staff = r.text(0);
+                u.pay[staff] = r.number(1);
+                u.payLines[staff] = int(r.integer(2));
+            });
+    db.scan(QStringLiteral("SELECT b.员工编号, SUM(b.金额), COUNT(*) ") + kUntaxedBonusLines +
+                QStringLiteral(" GROUP BY b.员工编号"),
+            {MonthEnd(month), slipNo}, [&](const SqlRowView& r) {
+                const QString staff = r.text(0);
+                u.bonus[staff] = r.number(1);
+                u.bonusLines[staff] = int(r.integer(2));
+            });
     return u;
 }
 
@@ -187,51 +187,58 @@ std::vector<IssueLine> LoadIssueLines(Database& db, const QString& slipNo)
     std::vector<IssueLine> lines;
     QHash<qint64, size_t> byDetail;
     // Columns read by position: a payslip has hundreds of thousands of item rows.
-    db.forEach(QStringLiteral("SELECT d.明细ID, d.对应ID, d.员工编号, d.姓名, d.部门编号, f.职能部门名称, d.岗位编号, "
-                              "p.岗位名称, d.工资结构, d.应发金额, d.实发金额, d.入卡金额, d.划账金额, d.卡号, d.单位名称, "
-                              "d.对方账号, d.所得税, r.计税 "
-                              "FROM 工资单明细 d LEFT JOIN 职能部门new f ON f.职能部门编号 = d.部门编号 "
-                              "LEFT JOIN 岗位信息new p ON p.岗位代号 = d.岗位编号 "
-                              "LEFT JOIN 工资单类型对应员工 r ON r.对应ID = d.对应ID "
-                              "WHERE d.工资单编号 = ? ORDER BY d.明细ID"),
-               {slipNo}, [&](const SqlRow& r) {
-                   IssueLine l;
-                   l.detailId = IntegerOf(r.value(0));
-                   l.rosterId = IntegerOf(r.value(1));
-                   l.staffNo = TextOf(r.value(2));
-                   l.name = TextOf(r.value(3));
-                   l.deptCode = TextOf(r.value(4));
-                   l.deptName = r.value(5).isNull() ? l.deptCode : TextOf(r.value(5));
-                   l.postCode = TextOf(r.value(6));
-                   l.postName = r.value(7).isNull() ? l.postCode : TextOf(r.value(7));
-                   l.structure = TextOf(r.value(8));
-                   l.gross = NumberOf(r.value(9));
-                   l.net = NumberOf(r.value(10));
-                   l.card = NumberOf(r.value(11));
-                   l.cardEmpty = r.value(11).isNull();
-                   l.transfer = NumberOf(r.value(12));
-                   l.transferEmpty = r.value(12).isNull();
-                   l.cardNo = TextOf(r.value(13));
-                   l.company = TextOf(r.value(14));
-                   l.account = TextOf(r.value(15));
-                   l.tax = NumberOf(r.value(16));
-                   l.taxed = IntegerOf(r.value(17)) != 0;
-                   byDetail.insert(l.detailId, lines.size());
-                   lines.push_back(std::move(l));
-               });
+    db.scan(QStringLiteral("SELECT d.明细ID, d.对应ID, d.员工编号, d.姓名, d.部门编号, f.职能部门名称, d.岗位编号, "
+                           "p.岗位名称, d.工资结构, d.应发金额, d.实发金额, d.入卡金额, d.划账金额, d.卡号, d.单位名称, "
+                           "d.对方账号, d.所得税, r.计税 "
+                           "FROM 工资单明细 d LEFT JOIN 职能部门new f ON f.职能部门编号 = d.部门编号 "
+                           "LEFT JOIN 岗位信息new p ON p.岗位代号 = d.岗位编号 "
+                           "LEFT JOIN 工资单类型对应员工 r ON r.对应ID = d.对应ID "
+                           "WHERE d.工资单编号 = ? ORDER BY d.明细ID"),
+            {slipNo}, [&](const SqlRowView& r) {
+                IssueLine l;
+                l.detailId = r.integer(0);
+                l.rosterId = r.integer(1);
+                l.staffNo = r.text(2);
+                l.name = r.text(3);
+                l.deptCode = r.text(4);
+                l.deptName = r.isNull(5) ? l.deptCode : r.text(5);
+                l.postCode = r.text(6);
+                l.postName = r.isNull(7) ? l.postCode : r.text(7);
+                l.structure = r.text(8);
+                l.gross = r.number(9);
+                l.net = r.number(10);
+                l.card = r.number(11);
+                l.cardEmpty = r.isNull(11);
+                l.transfer = r.number(12);
+                l.transferEmpty = r.isNull(12);
+                l.cardNo = r.text(13);
+                l.company = r.text(14);
+                l.account = r.text(15);
+                l.tax = r.number(16);
+                l.taxed = r.integer(17) != 0;
+                byDetail.insert(l.detailId, lines.size());
+                lines.push_back(std::move(l));
+            });
     // Items in any order, put in 序 order per line below: the server is spared sorting every item row.
     std::vector<std::vector<int>> seqs(lines.size());
-    db.forEach(QStringLiteral("SELECT 明细ID, 序, 工资项目编号, 工资项目名称, 显示项, 扣项, 参数项, 金额, 精度 "
-                              "FROM 工资单项目明细 WHERE 工资单编号 = ?"),
-               {slipNo}, [&](const SqlRow& r) {
-                   auto it = byDetail.constFind(IntegerOf(r.value(0)));
-                   if (it == byDetail.constEnd())
-                       return;
-                   seqs[*it].push_back(int(IntegerOf(r.value(1))));
-                   lines[*it].items.push_back({TextOf(r.value(2)), TextOf(r.value(3)), IntegerOf(r.value(4)) != 0,
-                                               IntegerOf(r.value(5)) != 0, IntegerOf(r.value(6)) != 0,
-                                               NumberOf(r.value(7)), TextOf(r.value(8))});
-               });
+    size_t widest = 0;  // lines of a payslip mostly have as many items as the widest one so far
+    db.scan(QStringLiteral("SELECT 明细ID, 序, 工资项目编号, 工资项目名称, 显示项, 扣项, 参数项, 金额, 精度 "
+                           "FROM 工资单项目明细 WHERE 工资单编号 = ?"),
+            {slipNo}, [&](const SqlRowView& r) {
+                auto it = byDetail.constFind(r.integer(0));
+                if (it == byDetail.constEnd())
+                    return;
+                std::vector<IssueItem>& items = lines[*it].items;
+                std::vector<int>& seq = seqs[*it];
+                if (items.empty()) {
+                    items.reserve(widest);
+                    seq.reserve(widest);
+                }
+                seq.push_back(int(r.integer(1)));
+                items.push_back({r.text(2), r.text(3), r.integer(4) != 0, r.integer(5) != 0, r.integer(6) != 0,
+                                 r.number(7), r.text(8)});
+                widest = std::max(widest, items.size());
+            });
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::vector<int>& seq = seqs[i];
         if (std::is_sorted(seq.begin(), seq.end()))
@@ -263,6 +270,7 @@ PayoutTaxRun ComputePayoutTax(Database& db, const QString& slipNo, std::vector<I
     const QString taxItem = settings.taxItem.trimmed().toLower();
 
     QSet<QString> settled;
+    QHash<QString, bool> isTaxItem;
     for (IssueLine& line : lines) {
         PayoutTaxLine t;
         t.detailId = line.detailId;
@@ -281,7 +289,11 @@ PayoutTaxRun ComputePayoutTax(Database& db, const QString& slipNo, std::vector<I
             line.tax = 0;  // the employee's tax is on his first taxed line
         }
         for (IssueItem& item : line.items) {
-            if (item.code.trimmed().toLower() == taxItem) {
+            // A payslip repeats a few codes on every line: each is compared once.
+            auto known = isTaxItem.constFind(item.code);
+            if (known == isTaxItem.constEnd())
+                known = isTaxItem.insert(item.code, item.code.trimmed().toLower() == taxItem);
+            if (*known) {
                 item.amount = t.carriesTax ? t.tax.tax : 0;
                 t.taxItemCode = item.code;
                 break;
@@ -468,13 +480,13 @@ int ConfirmPayout(Database& db, const QString& slipNo, const QString& typeCode, 
     const QString month = TextOf(db.scalar(QStringLiteral("SELECT 年月 FROM 工资单 WHERE 工资单编号 = ?"), {slipNo}));
 
     QString refusal;  // the first line over its limit
-    db.forEach(QStringLiteral("SELECT 员工编号, 姓名, 实发金额, 入卡金额, 划账金额 FROM 工资单明细 "
-                              "WHERE 工资单编号 = ? ORDER BY 明细ID"),
-               {slipNo}, [&](const SqlRow& r) {
-                   const double limit = std::max(0.0, NumberOf(r.value(2)) - NumberOf(r.value(4)));
-                   if (refusal.isEmpty() && NumberOf(r.value(3)) > limit + 0.000001)
-                       refusal = CardLimitRefusal(TextOf(r.value(0)), TextOf(r.value(1)), limit);
-               });
+    db.scan(QStringLiteral("SELECT 员工编号, 姓名, 实发金额, 入卡金额, 划账金额 FROM 工资单明细 "
+                           "WHERE 工资单编号 = ? ORDER BY 明细ID"),
+            {slipNo}, [&](const SqlRowView& r) {
+                const double limit = std::max(0.0, r.number(2) - r.number(4));
+                if (refusal.isEmpty() && r.number(3) > limit + 0.000001)
+                    refusal = CardLimitRefusal(r.text(0), r.text(1), limit);
+            });
     if (!refusal.isEmpty())
         throw AppError(refusal);
 
@@ -483,16 +495,16 @@ int ConfirmPayout(Database& db, const QString& slipNo, const QString& typeCode, 
         double percent;
     };
     QHash<QString, std::vector<Share>> splits;
-    db.forEach(QStringLiteral("SELECT h.员工编号, l.部门编号, l.岗位编号, l.分摊系数 FROM 人事费用分摊表 h "
-                              "JOIN 人事费用分摊明细表 l ON l.分摊ID = h.ID WHERE h.终止日期 IS NULL AND h.员工编号 IN "
-                              "(SELECT 员工编号 FROM 工资单明细 WHERE 工资单编号 = ?) ORDER BY h.员工编号, l.ID"),
-               {slipNo}, [&](const SqlRow& r) {
-                   splits[TextOf(r.value(0))].push_back({TextOf(r.value(1)), TextOf(r.value(2)), NumberOf(r.value(3))});
-               });
+    db.scan(QStringLiteral("SELECT h.员工编号, l.部门编号, l.岗位编号, l.分摊系数 FROM 人事费用分摊表 h "
+                           "JOIN 人事费用分摊明细表 l ON l.分摊ID = h.ID WHERE h.终止日期 IS NULL AND h.员工编号 IN "
+                           "(SELECT 员工编号 FROM 工资单明细 WHERE 工资单编号 = ?) ORDER BY h.员工编号, l.ID"),
+            {slipNo}, [&](const SqlRowView& r) {
+                splits[r.text(0)].push_back({r.text(1), r.text(2), r.number(3)});
+            });
     QHash<QString, QString> postCategory;
-    db.forEach(QStringLiteral("SELECT p.岗位代号, c.岗位类别编号 FROM 岗位信息new p "
-                              "JOIN 岗位类别 c ON c.岗位类别编号 = p.岗位类别代号"),
-               {}, [&](const SqlRow& r) { postCategory.insert(TextOf(r.value(0)), TextOf(r.value(1))); });
+    db.scan(QStringLiteral("SELECT p.岗位代号, c.岗位类别编号 FROM 岗位信息new p "
+                           "JOIN 岗位类别 c ON c.岗位类别编号 = p.岗位类别代号"),
+            {}, [&](const SqlRowView& r) { postCategory.insert(r.text(0), r.text(1)); });
     const SubjectRuleBook rules = SubjectRuleBook::Load(db);
 
     struct Cost {
@@ -500,15 +512,19 @@ int ConfirmPayout(Database& db, const QString& slipNo, const QString& typeCode, 
         double amount;
         QString staffCategory;
     };
+    // Categories read once per employee, not joined to every cost row.
+    QHash<QString, QString> staffCategory;
+    db.scan(QStringLiteral("SELECT 工号, 员工类别 FROM 员工档案"), {},
+            [&](const SqlRowView& r) { staffCategory.insert(r.text(0), r.text(1)); });
     std::vector<Cost> costs;
-    db.forEach(QStringLiteral("SELECT i.部门编号, i.岗位编号, i.员工编号, i.工资项目编号, i.金额, e.员工类别 "
-                              "FROM 工资单项目明细 i JOIN 工资项目 p ON p.项目编号 = i.工资项目编号 "
-                              "LEFT JOIN 员工档案 e ON e.工号 = i.员工编号 "
-                              "WHERE i.工资单编号 = ? AND p.人事费用 = 1 ORDER BY i.员工编号, i.明细ID, i.序"),
-               {slipNo}, [&](const SqlRow& r) {
-                   costs.push_back({TextOf(r.value(0)), TextOf(r.value(1)), TextOf(r.value(2)), TextOf(r.value(3)),
-                                    NumberOf(r.value(4)), TextOf(r.value(5))});
-               });
+    db.scan(QStringLiteral("SELECT i.部门编号, i.岗位编号, i.员工编号, i.工资项目编号, i.金额 "
+                           "FROM 工资单项目明细 i JOIN 工资项目 p ON p.项目编号 = i.工资项目编号 "
+                           "WHERE i.工资单编号 = ? AND p.人事费用 = 1 ORDER BY i.员工编号, i.明细ID, i.序"),
+            {slipNo}, [&](const SqlRowView& r) {
+                QString staff = r.text(2);
+                QString category = staffCategory.value(staff);
+                costs.push_back({r.text(0), r.text(1), std::move(staff), r.text(3), r.number(4), std::move(category)});
+            });
 
     ChunkedRows insert(db, QStringLiteral("INSERT INTO 人事费用 (部门编号, 岗位编号, 员工编号, 日期, 项目, 金额, 预算, 预算部门, "
                                           "预算科目, 年月, 工资单号) VALUES "),

@@ -8,7 +8,10 @@
 #include <QRegularExpression>
 #include <QTime>
 
+#include <sqlite3.h>
+
 #include <cmath>
+#include <unordered_map>
 
 namespace {
 
@@ -342,6 +345,8 @@ bool Database::noteLostConnection(const DbError& e)
 
 Database::~Database()
 {
+    // Statements still prepared would keep the SQLite file open.
+    sqliteStatements_.reset();
     {
         QSqlDatabase h = QSqlDatabase::database(name_, false);
         if (h.isOpen()) {
@@ -505,6 +510,22 @@ void Database::forEach(const QString& sql, const SqlParams& params, const std::f
     const auto names = namesOf(q.record());
     while (q.next())
         fn(rowOf(q, names));
+    if (q.lastError().isValid())
+        fail(q.lastError(), sql);
+}
+
+void Database::scan(const QString& sql, const SqlParams& params, const std::function<void(const SqlRowView&)>& fn)
+{
+    if (settings_.engine == SqlEngine::SQLite) {
+        scanSqlite(sql, params, fn);
+        return;
+    }
+    QSqlQuery q = run(sql, params);
+    SqlRowView view;
+    view.query_ = &q;
+    view.count_ = q.record().count();
+    while (q.next())
+        fn(view);
     if (q.lastError().isValid())
         fail(q.lastError(), sql);
 }
@@ -698,6 +719,287 @@ std::vector<SqlRow> SqlStatement::rows(const SqlParams& params)
     while (query_.next())
         out.push_back(rowOf(query_, names));
     return out;
+}
+
+// ---- Light reads on SQLite, straight through the connection's own handle
+
+// Prepared statements by text; one in use by an outer scan is not handed to an inner one.
+struct Database::SqliteStatements {
+    struct Entry {
+        sqlite3_stmt* stmt = nullptr;
+        bool inUse = false;
+    };
+    struct TextHash {
+        size_t operator()(const QString& s) const { return qHash(s); }
+    };
+    std::unordered_map<QString, Entry, TextHash> byText;  // entries keep their address while others come
+
+    ~SqliteStatements()
+    {
+        for (auto& [text, e] : byText)
+            sqlite3_finalize(e.stmt);
+    }
+    // Drops the statements not in use when the cache has grown past what one program reads.
+    void trim()
+    {
+        if (byText.size() < 200)
+            return;
+        for (auto it = byText.begin(); it != byText.end();) {
+            if (it->second.inUse) {
+                ++it;
+                continue;
+            }
+            sqlite3_finalize(it->second.stmt);
+            it = byText.erase(it);
+        }
+    }
+};
+
+namespace {
+
+// The driver's error, as Qt's SQLite driver reports it: the engine's message and result code.
+QSqlError sqliteError(sqlite3* h, int code)
+{
+    return QSqlError(QStringLiteral("Unable to fetch row"),
+                     QString(reinterpret_cast<const QChar*>(sqlite3_errmsg16(h))), QSqlError::StatementError,
+                     QString::number(code));
+}
+
+// Null as Qt's drivers see it: a null text, bytes or date binds Null as well.
+bool boundAsNull(const QVariant& v)
+{
+    if (v.isNull())
+        return true;
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return static_cast<const QString*>(v.constData())->isNull();
+    case QMetaType::QByteArray:
+        return static_cast<const QByteArray*>(v.constData())->isNull();
+    case QMetaType::QDateTime:
+        return !v.toDateTime().isValid();
+    case QMetaType::QDate:
+        return v.toDate().isNull();
+    case QMetaType::QTime:
+        return !v.toTime().isValid();
+    default:
+        return false;
+    }
+}
+
+// Binds one value with the same storage class Qt's SQLite driver gives it, so comparisons with stored
+// values come out the same whichever way a statement runs.
+int bindSqlite(sqlite3_stmt* stmt, int at, const QVariant& v)
+{
+    if (boundAsNull(v))
+        return sqlite3_bind_null(stmt, at);
+    switch (v.typeId()) {
+    case QMetaType::QByteArray: {
+        const QByteArray* b = static_cast<const QByteArray*>(v.constData());
+        return sqlite3_bind_blob(stmt, at, b->constData(), int(b->size()), SQLITE_TRANSIENT);
+    }
+    case QMetaType::Int:
+    case QMetaType::Bool:
+        return sqlite3_bind_int(stmt, at, v.toInt());
+    case QMetaType::Double:
+        return sqlite3_bind_double(stmt, at, v.toDouble());
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(stmt, at, v.toLongLong());
+    case QMetaType::QDateTime: {
+        const QString s = v.toDateTime().toString(Qt::ISODateWithMs);
+        return sqlite3_bind_text16(stmt, at, s.constData(), int(s.size() * sizeof(QChar)), SQLITE_TRANSIENT);
+    }
+    case QMetaType::QTime: {
+        const QString s = v.toTime().toString(QStringLiteral("hh:mm:ss.zzz"));
+        return sqlite3_bind_text16(stmt, at, s.constData(), int(s.size() * sizeof(QChar)), SQLITE_TRANSIENT);
+    }
+    case QMetaType::QString: {
+        const QString* s = static_cast<const QString*>(v.constData());
+        return sqlite3_bind_text16(stmt, at, s->constData(), int(s->size() * sizeof(QChar)), SQLITE_TRANSIENT);
+    }
+    default: {
+        const QString s = v.toString();
+        return sqlite3_bind_text16(stmt, at, s.constData(), int(s.size() * sizeof(QChar)), SQLITE_TRANSIENT);
+    }
+    }
+}
+
+} // namespace
+
+void Database::scanSqlite(const QString& sql, const SqlParams& params, const std::function<void(const SqlRowView&)>& fn)
+{
+    const QVariant v = handle().driver()->handle();
+    sqlite3* h = qstrcmp(v.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(v.constData()) : nullptr;
+    if (!h)
+        throw DbError(QStringLiteral("数据库连接未打开。"), {}, DbError::Kind::Other);
+    if (!sqliteStatements_)
+        sqliteStatements_ = std::make_unique<SqliteStatements>();
+    const auto prepare = [&] {
+        sqlite3_stmt* stmt = nullptr;
+        const void* tail = nullptr;
+        const int rc = sqlite3_prepare16_v2(h, sql.constData(), int((sql.size() + 1) * sizeof(QChar)), &stmt, &tail);
+        if (rc != SQLITE_OK) {
+            const QSqlError e = sqliteError(h, rc);
+            sqlite3_finalize(stmt);
+            fail(e, sql);
+        }
+        if (tail && !QStringView(reinterpret_cast<const QChar*>(tail)).trimmed().isEmpty()) {
+            sqlite3_finalize(stmt);
+            fail(QSqlError(QStringLiteral("Unable to execute multiple statements at a time"), {},
+                           QSqlError::StatementError, QString::number(SQLITE_MISUSE)),
+                 sql);
+        }
+        return stmt;
+    };
+
+    SqliteStatements::Entry* entry = nullptr;
+    auto it = sqliteStatements_->byText.find(sql);
+    if (it == sqliteStatements_->byText.end()) {
+        sqliteStatements_->trim();
+        sqlite3_stmt* stmt = prepare();
+        it = sqliteStatements_->byText.emplace(sql, SqliteStatements::Entry{stmt, false}).first;
+    }
+    if (!it->second.inUse)
+        entry = &it->second;
+    // Resets the statement (releasing its read lock) however the scan ends.
+    struct InUse {
+        SqliteStatements::Entry* entry;
+        sqlite3_stmt* stmt;
+        ~InUse()
+        {
+            sqlite3_reset(stmt);
+            if (entry)
+                entry->inUse = false;
+            else
+                sqlite3_finalize(stmt);
+        }
+    } use{entry, entry ? entry->stmt : prepare()};
+    if (entry)
+        entry->inUse = true;
+
+    const int expected = sqlite3_bind_parameter_count(use.stmt);
+    if (expected != params.size())
+        fail(QSqlError(QStringLiteral("Parameter count mismatch"), {}, QSqlError::StatementError), sql);
+    for (int i = 0; i < expected; ++i)
+        if (const int rc = bindSqlite(use.stmt, i + 1, bindable(params[i])); rc != SQLITE_OK)
+            fail(sqliteError(h, rc), sql);
+
+    ++statements_;
+    SqlRowView view;
+    view.lite_ = use.stmt;
+    view.count_ = sqlite3_column_count(use.stmt);
+    for (;;) {
+        const int rc = sqlite3_step(use.stmt);
+        if (rc == SQLITE_ROW) {
+            fn(view);
+            continue;
+        }
+        if (rc == SQLITE_DONE)
+            return;
+        fail(sqliteError(h, rc), sql);
+    }
+}
+
+// ---- SqlRowView
+
+namespace {
+
+[[noreturn]] void noColumn(int i)
+{
+    throw AppError(QStringLiteral("查询结果中没有第 %1 列。").arg(i + 1));
+}
+
+} // namespace
+
+int SqlRowView::type(int i) const
+{
+    if (i < 0 || i >= count_)
+        noColumn(i);
+    return sqlite3_column_type(lite_, i);
+}
+
+QVariant SqlRowView::value(int i) const
+{
+    if (!lite_) {
+        if (i < 0 || i >= count_)
+            noColumn(i);
+        return query_->value(i);
+    }
+    // The value Qt's SQLite driver would have given.
+    switch (type(i)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(lite_, i)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(lite_, i));
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char*>(sqlite3_column_blob(lite_, i)), sqlite3_column_bytes(lite_, i));
+    default:
+        return text(i);
+    }
+}
+
+bool SqlRowView::isNull(int i) const
+{
+    return lite_ ? type(i) == SQLITE_NULL : value(i).isNull();
+}
+
+QString SqlRowView::text(int i) const
+{
+    if (!lite_)
+        return TextOf(value(i));
+    switch (type(i)) {
+    case SQLITE_TEXT:
+        return QString(reinterpret_cast<const QChar*>(sqlite3_column_text16(lite_, i)),
+                       sqlite3_column_bytes16(lite_, i) / qsizetype(sizeof(QChar)));
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_INTEGER:
+        return QString::number(qint64(sqlite3_column_int64(lite_, i)));
+    default:
+        return TextOf(value(i));
+    }
+}
+
+double SqlRowView::number(int i) const
+{
+    if (!lite_)
+        return NumberOf(value(i));
+    switch (type(i)) {
+    case SQLITE_INTEGER:
+        return double(sqlite3_column_int64(lite_, i));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(lite_, i);
+    case SQLITE_NULL:
+        return 0.0;
+    default:
+        return NumberOf(value(i));
+    }
+}
+
+qint64 SqlRowView::integer(int i) const
+{
+    if (!lite_)
+        return IntegerOf(value(i));
+    switch (type(i)) {
+    case SQLITE_INTEGER:
+        return sqlite3_column_int64(lite_, i);
+    case SQLITE_NULL:
+        return 0;
+    default:
+        return IntegerOf(value(i));
+    }
+}
+
+QDate SqlRowView::date(int i) const
+{
+    return DateOf(value(i));
+}
+
+QDateTime SqlRowView::dateTime(int i) const
+{
+    return DateTimeOf(value(i));
 }
 
 // ---- Transaction

@@ -18,6 +18,7 @@
 #include <vector>
 
 class QSqlRecord;
+struct sqlite3_stmt;
 
 // A failed statement. kind() tells the constraint failures callers react to (a clash of a taken number).
 class DbError : public AppError {
@@ -71,6 +72,29 @@ private:
 using SqlParams = QVariantList;
 class Database;
 
+// The current row of Database::scan: columns by position, read from the driver as asked, so a read of
+// hundreds of thousands of rows builds no row objects. Valid only inside the callback. Each reader
+// gives what the like-named SqlRow reader gives for the same column.
+class SqlRowView {
+public:
+    int count() const { return count_; }
+    QVariant value(int i) const;
+    bool isNull(int i) const;
+    QString text(int i) const;
+    double number(int i) const;
+    qint64 integer(int i) const;
+    QDate date(int i) const;
+    QDateTime dateTime(int i) const;
+
+private:
+    friend class Database;
+    int type(int i) const;  // SQLite's storage class of the column
+
+    sqlite3_stmt* lite_ = nullptr;  // SQLite: the statement on its current row
+    QSqlQuery* query_ = nullptr;    // PostgreSQL: a forward-only query on its current row
+    int count_ = 0;
+};
+
 // A prepared statement for loops: prepared once, executed per row.
 class SqlStatement {
 public:
@@ -105,6 +129,10 @@ public:
     QVariant scalar(const QString& sql, const SqlParams& params = {});
     // Calls fn for each row without keeping them all (large reads).
     void forEach(const QString& sql, const SqlParams& params, const std::function<void(const SqlRow&)>& fn);
+    // As forEach, through a light view of each row (the largest reads). On SQLite the statement stays
+    // prepared for the next scan of the same text. As with forEach, the callback runs no statement on
+    // this connection (PostgreSQL hands the rows over as they come).
+    void scan(const QString& sql, const SqlParams& params, const std::function<void(const SqlRowView&)>& fn);
     // Executes and returns the number of rows changed.
     int exec(const QString& sql, const SqlParams& params = {});
     // Executes an INSERT and returns the value of idColumn of the new row.
@@ -151,7 +179,11 @@ private:
     // Whether the failed statement lost the connection; when it did, marks it lost.
     bool noteLostConnection(const DbError& e);
     [[noreturn]] void failLost(const QString& code) const;
+    void scanSqlite(const QString& sql, const SqlParams& params, const std::function<void(const SqlRowView&)>& fn);
     friend class SqlStatement;
+    struct SqliteStatements;
+
+    std::unique_ptr<SqliteStatements> sqliteStatements_;
 
     ConnectionSettings settings_;
     QString name_;

@@ -286,16 +286,19 @@ TEST_F(PayoutConfirm, PostsEachCostLineOrShareWithItsSubject)
     line("S1", "E1", r1, "P1", {{"A01", 1000}, {"B01", 0}, {"A02", 50, 0, 1}}, 950);
     line("S1", "E2", r2, "P2", {{"A01", 2000}, {"B01", 100}}, 2100);
     split("E2", {{"D1", "P1", 60}, {"D2", "P2", 40}, {"D2", "P9", 10}});  // P9's category is gone
-    EXPECT_EQ(ConfirmPayout(db(), "S1", "T", clerk), 8);
+    // E3 has no staff record: no category, so only rules for any staff apply.
+    line("S1", "E3", roster("E3", "P2", false), "P2", {{"A01", 300}}, 300);
+    EXPECT_EQ(ConfirmPayout(db(), "S1", "T", clerk), 9);
     EXPECT_EQ(costs(), (QStringList{
                            "E1 D1 P1 A01 1000 5501", "E1 D1 P1 B01 0 5509",
                            // 乙 is a 临时工: on C1 no rule names him, on C2 the any-staff rule does.
                            "E2 D1 P1 A01 1200 未设置", "E2 D2 P2 A01 800 5502", "E2 D2 P9 A01 200 未设置",
                            "E2 D1 P1 B01 60 5509", "E2 D2 P2 B01 40 5509", "E2 D2 P9 B01 10 未设置",
+                           "E3 D1 P2 A01 300 5502",
                        }));
     EXPECT_FALSE(value("SELECT 提交财务日期 FROM 工资单 WHERE 工资单编号 = 'S1'").isNull());
     EXPECT_FALSE(messageOf([&] { ConfirmPayout(db(), "S1", "T", clerk); }).isEmpty());
-    EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 人事费用")), 8);
+    EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 人事费用")), 9);
 }
 
 TEST_F(PayoutConfirm, RefusalsAndAFailureWriteNothing)

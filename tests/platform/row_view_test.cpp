@@ -1,0 +1,174 @@
+#include "support/DbFixture.h"
+
+#include "platform/Database.h"
+
+#include <limits>
+
+namespace {
+
+class RowViewTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        db().exec(QStringLiteral("CREATE TABLE 轻读表 (ID %1, 名称 VARCHAR(50), 大数 BIGINT, 金额 NUMERIC(18,4), 日期 DATE, "
+                                 "时间 TIMESTAMP, 标志 INTEGER)")
+                      .arg(db().identityColumn()));
+        const QString insert = QStringLiteral("INSERT INTO 轻读表 (名称, 大数, 金额, 日期, 时间, 标志) VALUES (?, ?, ?, ?, ?, ?)");
+        for (const SqlParams& r : rows_)
+            db().exec(insert, r);
+    }
+
+    const QDateTime moment_{QDate(2024, 5, 31), QTime(9, 0, 5)};
+    const std::vector<SqlParams> rows_{
+        {QStringLiteral("张三·工资"), qint64(9007199254740993), 12.3456, QDate(2024, 5, 31), moment_, true},
+        {QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
+        {QString(""), std::numeric_limits<qint64>::min() + 1, 1234567.89, QDate(2000, 2, 29),
+         QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59)), false},
+        {QStringLiteral(" 12 "), qint64(-42), -0.0001, QDate(2024, 1, 1), QDateTime(QDate(2024, 1, 1), QTime(0, 0)), 7},
+    };
+};
+
+// Every reader of the view gives what the row reader gives, and the values are the ones stored.
+TEST_F(RowViewTest, ReadersGiveWhatTheRowReaderGives)
+{
+    const QString sql = QStringLiteral("SELECT 名称, 大数, 金额, 日期, 时间, 标志 FROM 轻读表 ORDER BY ID");
+    const std::vector<SqlRow> expected = db().rows(sql);
+    ASSERT_EQ(expected.size(), rows_.size());
+    size_t n = 0;
+    db().scan(sql, {}, [&](const SqlRowView& v) {
+        ASSERT_LT(n, expected.size());
+        const SqlRow& r = expected[n];
+        ASSERT_EQ(v.count(), 6);
+        for (int i = 0; i < v.count(); ++i) {
+            const QVariant cell = r.value(i);
+            SCOPED_TRACE(QStringLiteral("row %1 column %2").arg(n).arg(i).toStdString());
+            EXPECT_EQ(v.isNull(i), cell.isNull());
+            EXPECT_EQ(v.text(i), TextOf(cell));
+            EXPECT_EQ(v.number(i), NumberOf(cell));
+            EXPECT_EQ(v.date(i), DateOf(cell));
+            EXPECT_EQ(v.dateTime(i), DateTimeOf(cell));
+            EXPECT_EQ(v.value(i), cell);
+            if (i != 0)  // a name is no integer
+                EXPECT_EQ(v.integer(i), IntegerOf(cell));
+        }
+        ++n;
+    });
+    EXPECT_EQ(n, rows_.size());
+
+    // The stored values themselves, through the view.
+    struct Seen {
+        QString name;
+        qint64 big;
+        double amount;
+        QDate day;
+        QDateTime at;
+        qint64 flag;
+        bool nullName;
+    };
+    std::vector<Seen> seen;
+    db().scan(sql, {}, [&](const SqlRowView& v) {
+        seen.push_back({v.text(0), v.integer(1), v.number(2), v.date(3), v.dateTime(4), v.integer(5), v.isNull(0)});
+    });
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[0].name, QStringLiteral("张三·工资"));
+    EXPECT_EQ(seen[0].big, qint64(9007199254740993));
+    EXPECT_DOUBLE_EQ(seen[0].amount, 12.3456);
+    EXPECT_EQ(seen[0].day, QDate(2024, 5, 31));
+    EXPECT_EQ(seen[0].at, moment_);
+    EXPECT_EQ(seen[0].flag, 1);
+    EXPECT_TRUE(seen[1].nullName);
+    EXPECT_EQ(seen[1].name, QString());
+    EXPECT_EQ(seen[1].big, 0);
+    EXPECT_EQ(seen[1].amount, 0.0);
+    EXPECT_FALSE(seen[1].day.isValid());
+    EXPECT_FALSE(seen[1].at.isValid());
+    EXPECT_FALSE(seen[2].nullName);
+    EXPECT_EQ(seen[2].name, QString(""));
+    EXPECT_EQ(seen[2].big, std::numeric_limits<qint64>::min() + 1);
+    EXPECT_DOUBLE_EQ(seen[2].amount, 1234567.89);
+    EXPECT_EQ(seen[2].day, QDate(2000, 2, 29));
+    EXPECT_EQ(seen[3].name, QStringLiteral(" 12 "));
+    EXPECT_EQ(seen[3].big, -42);
+    EXPECT_DOUBLE_EQ(seen[3].amount, -0.0001);
+    EXPECT_EQ(seen[3].flag, 7);
+}
+
+// A value of each type bound to the view's statement selects what it selects through exec and scalar.
+TEST_F(RowViewTest, BoundValuesOfEachTypeSelectAsEverywhere)
+{
+    const struct {
+        const char* where;
+        QVariant value;
+        int rows;
+    } cases[] = {
+        {"名称 = ?", QStringLiteral("张三·工资"), 1},
+        {"名称 = ?", QString(""), 1},
+        {"名称 LIKE ?", QStringLiteral("%工资"), 1},
+        {"大数 = ?", qint64(9007199254740993), 1},
+        {"大数 = ?", std::numeric_limits<qint64>::min() + 1, 1},
+        {"大数 > ?", -43, 2},
+        {"金额 = ?", 12.3456, 1},
+        {"金额 = ?", 1234567.89, 1},
+        {"金额 < ?", 0, 1},
+        {"日期 = ?", QDate(2000, 2, 29), 1},
+        {"日期 >= ?", QDate(2024, 1, 1), 2},
+        {"时间 = ?", QDateTime(QDate(2024, 5, 31), QTime(9, 0, 5)), 1},
+        {"时间 > ?", QDateTime(QDate(2024, 5, 31), QTime(9, 0, 4)), 1},
+        {"标志 = ?", true, 1},
+        {"标志 = ?", false, 1},
+        // A Null of any kind binds Null, which matches nothing; an empty text is no Null.
+        {"名称 = ?", QVariant(), 0},
+        {"CAST(? AS VARCHAR(20)) IS NULL", QString(), 4},
+        {"CAST(? AS VARCHAR(20)) IS NULL", QVariant(), 4},
+        {"CAST(? AS VARCHAR(20)) IS NULL", QString(""), 0},
+        {"日期 = ?", QDate(), 0},
+    };
+    for (const auto& c : cases) {
+        const QString sql = QStringLiteral("SELECT ID FROM 轻读表 WHERE ") + QString::fromUtf8(c.where);
+        int scanned = 0;
+        db().scan(sql, {c.value}, [&](const SqlRowView&) { ++scanned; });
+        EXPECT_EQ(scanned, c.rows) << c.where << " " << c.value.toString().toStdString();
+        EXPECT_EQ(int(db().rows(sql, {c.value}).size()), c.rows) << c.where;
+    }
+}
+
+TEST_F(RowViewTest, AStatementIsReusedWithOtherValues)
+{
+    const QString sql = QStringLiteral("SELECT 名称 FROM 轻读表 WHERE 大数 = ?");
+    const auto names = [&](qint64 big) {
+        QStringList out;
+        db().scan(sql, {big}, [&](const SqlRowView& v) { out << v.text(0); });
+        return out;
+    };
+    EXPECT_EQ(names(9007199254740993), QStringList{QStringLiteral("张三·工资")});
+    EXPECT_EQ(names(-42), QStringList{QStringLiteral(" 12 ")});
+    EXPECT_EQ(names(5), QStringList{});
+}
+
+TEST_F(RowViewTest, FailuresRaiseDbErrorAndLeaveTheTableFree)
+{
+    EXPECT_THROW(db().scan(QStringLiteral("SELECT * FROM 没有这个表"), {}, [](const SqlRowView&) {}), DbError);
+    EXPECT_THROW(db().scan(QStringLiteral("SELECT ID FROM 轻读表 WHERE ID = ?"), {}, [](const SqlRowView&) {}), DbError);
+    db().exec(QStringLiteral("CREATE UNIQUE INDEX uq_light_name ON 轻读表 (名称)"));
+    try {
+        db().scan(QStringLiteral("INSERT INTO 轻读表 (名称) VALUES (?) RETURNING ID"), {QStringLiteral(" 12 ")},
+                  [](const SqlRowView&) {});
+        FAIL() << "duplicate accepted";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.isUniqueViolation()) << e.message().toStdString();
+    }
+    EXPECT_THROW(db().scan(QStringLiteral("SELECT ID FROM 轻读表"), {}, [](const SqlRowView& v) { v.text(1); }), AppError);
+
+    // A scan left by an exception holds no lock: another workstation writes at once, and the
+    // statement runs again.
+    const QString sql = QStringLiteral("SELECT ID FROM 轻读表 ORDER BY ID");
+    EXPECT_THROW(db().scan(sql, {}, [](const SqlRowView&) { throw AppError(QStringLiteral("停")); }), AppError);
+    auto other = openSecondConnection();
+    EXPECT_EQ(other->exec(QStringLiteral("DELETE FROM 轻读表 WHERE 名称 = ?"), {QStringLiteral("张三·工资")}), 1);
+    int left = 0;
+    db().scan(sql, {}, [&](const SqlRowView&) { ++left; });
+    EXPECT_EQ(left, 3);
+}
+
+} // namespace
