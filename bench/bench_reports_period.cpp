@@ -14,11 +14,18 @@
 //             5.95, 5.29, PostgreSQL 7.57, 5.68: one month per employee makes as many groups as rows, so the
 //             grouping only sorted 1.2 million rows)
 //   yearly:   SQLite 1.63, PostgreSQL 0.85
-//   raises:   SQLite 5.93, 3.93, 3.61, 3.90, 3.59 (median 3.90), PostgreSQL 1.76, 3.67 with the earlier
-//             amount one seek per row of an index in the order asked for; every earlier row numbered in one
-//             pass and joined measured SQLite 5.58, 4.89, 5.78, 5.59, 5.47 (median 5.58), PostgreSQL 3.60,
-//             3.96 run beside them. SQLite stays over the target: the bare read is one table, the
-//             report joins five and fills a twelve-column grid of 20,000 lines.
+//   raises:   SQLite 3.14, 2.75, 2.87, 3.13, 3.26, 2.81, 2.76, 2.02, 3.01, 3.69, 3.06, 3.46, 3.42, 3.69
+//             (min 2.02, median 3.10), PostgreSQL 2.72, 2.68, 3.24, 3.94, 3.46, 2.48, 3.61 (min 2.48, median
+//             3.24) with the days written out without a format string and the lines sorted by position;
+//             before, in the same session, SQLite 2.56, 4.38, 3.68, 3.97, 3.51, 4.28, 2.90, 2.80, 3.65, 3.86
+//             (median 3.67). Run side by side, reader and lines without the grid over a bare read right after:
+//             SQLite before 2.83-3.36, after 2.25-3.13; PostgreSQL before 2.99-3.99, after 2.86-3.49.
+//             Where it goes: the statement alone reads at about 2.2x the bare read on SQLite (four joined
+//             lookups and one index seek per line; the seek about a fifth) and the line texts and the sort
+//             about 0.5x; on PostgreSQL the server runs it at about 5x the bare read (the per-line seek
+//             about half). Measured and not kept: the previous amount by LAG over the item's rows up to the
+//             month (SQLite materializes the window: 3x slower; PostgreSQL the same), every earlier row
+//             numbered and joined (SQLite 5.58, PostgreSQL 3.60-3.96), a covering index for the seek (3%).
 // statements = 1 in every case (1 or 1,000 departments).
 #include "pay_report_data.h"
 

@@ -189,6 +189,35 @@ std::vector<QStringList> YearlyPayLines(Database& db, const YearlyPayRun& run)
     return lines;
 }
 
+namespace {
+
+// "yyyy-MM-dd" of a stored day, as ReportUi::DateText gives it; a run formats two per line of a company-wide
+// raise, so a text already in that form is kept and a date is written out without a format string.
+QString dayText(const QVariant& v)
+{
+    const QDate d = DateOf(v);
+    if (!d.isValid())
+        return {};
+    if (v.typeId() == QMetaType::QString) {
+        const QString s = v.toString();
+        bool iso = s.size() == 10;
+        for (int i = 0; i < s.size() && iso; ++i)
+            iso = (i == 4 || i == 7) ? s[i] == u'-' : (s[i] >= u'0' && s[i] <= u'9');
+        if (iso)
+            return s;
+    }
+    const int y = d.year(), m = d.month(), day = d.day();
+    if (y < 1000 || y > 9999)
+        return ReportUi::DateText(d);
+    const char16_t text[10] = {char16_t(u'0' + y / 1000),     char16_t(u'0' + y / 100 % 10), char16_t(u'0' + y / 10 % 10),
+                               char16_t(u'0' + y % 10),       u'-',                          char16_t(u'0' + m / 10),
+                               char16_t(u'0' + m % 10),       u'-',                          char16_t(u'0' + day / 10),
+                               char16_t(u'0' + day % 10)};
+    return QString(reinterpret_cast<const QChar*>(text), 10);
+}
+
+} // namespace
+
 std::vector<QStringList> PayRaiseLines(Database& db, const PayRaiseRun& run)
 {
     if (run.departments.isEmpty())
@@ -196,8 +225,9 @@ std::vector<QStringList> PayRaiseLines(Database& db, const PayRaiseRun& run)
     const QString month = PayMonthText(run.month);
     // The earlier amount of the same membership and item: of the item's rows before the month, the latest
     // month, then the latest setting, then the highest row; one seek of an index in that order per row.
+    // 执行年月 is the bound month on every row, so it is not read back.
     QString sql = QStringLiteral(
-        "SELECT M.部门编号, W.员工编号, E.姓名, D.职能部门名称, P.岗位名称, M.员工类别, E.入职日期, W.设置日期, W.执行年月,"
+        "SELECT M.部门编号, W.员工编号, E.姓名, D.职能部门名称, P.岗位名称, M.员工类别, E.入职日期, W.设置日期,"
         " W.金额, W.备注, W.对应ID, W.ID,"
         " (SELECT B.金额 FROM 工资福利待遇 B WHERE B.对应ID = W.对应ID AND B.项目编号 = W.项目编号 AND B.员工编号 = W.员工编号"
         " AND B.执行年月 < W.执行年月 ORDER BY B.执行年月 DESC, B.设置日期 DESC, B.ID DESC LIMIT 1) AS 调薪前"
@@ -226,7 +256,7 @@ std::vector<QStringList> PayRaiseLines(Database& db, const PayRaiseRun& run)
     std::vector<Raise> raises;
     bool found = false;
     // By column position, in the order of the select list.
-    enum { kDept, kStaffNo, kName, kDeptName, kPostName, kCategory, kJoined, kSet, kMonth, kAfter, kNote, kMembership, kId, kBefore };
+    enum { kDept, kStaffNo, kName, kDeptName, kPostName, kCategory, kJoined, kSet, kAfter, kNote, kMembership, kId, kBefore };
     db.forEach(sql, params, [&](const SqlRow& r) {
         const auto dept = order.constFind(TextOf(r.value(kDept)));
         if (dept == order.cend())
@@ -240,35 +270,34 @@ std::vector<QStringList> PayRaiseLines(Database& db, const PayRaiseRun& run)
         if (std::abs(a - b) < 0.00005)
             return;
         const QString staffNo = TextOf(r.value(kStaffNo));
-        QStringList line{QString(),
-                         staffNo,
-                         TextOf(r.value(kName)),
-                         TextOf(r.value(kDeptName)),
-                         TextOf(r.value(kPostName)),
-                         TextOf(r.value(kCategory)),
-                         ReportUi::DateText(DateOf(r.value(kJoined))),
-                         ReportUi::DateText(DateOf(r.value(kSet))),
-                         TextOf(r.value(kMonth)),
-                         FixedText(b, 2),
-                         FixedText(a, 2),
-                         TextOf(r.value(kNote))};
+        QStringList line;
+        line.reserve(12);
+        line << QString() << staffNo << TextOf(r.value(kName)) << TextOf(r.value(kDeptName)) << TextOf(r.value(kPostName))
+             << TextOf(r.value(kCategory)) << dayText(r.value(kJoined)) << dayText(r.value(kSet)) << month
+             << FixedText(b, 2) << FixedText(a, 2) << TextOf(r.value(kNote));
         raises.push_back({*dept, staffNo, IntegerOf(r.value(kMembership)), IntegerOf(r.value(kId)), std::move(line), b, a});
     });
-    std::sort(raises.begin(), raises.end(), [](const Raise& x, const Raise& y) {
-        if (x.dept != y.dept)
-            return x.dept < y.dept;
-        if (x.staffNo != y.staffNo)
-            return x.staffNo < y.staffNo;
-        if (x.membership != y.membership)
-            return x.membership < y.membership;
-        return x.id < y.id;
+    // Sorted by position, so the lines themselves move once.
+    std::vector<Raise*> sorted;
+    sorted.reserve(raises.size());
+    for (Raise& r : raises)
+        sorted.push_back(&r);
+    std::sort(sorted.begin(), sorted.end(), [](const Raise* x, const Raise* y) {
+        if (x->dept != y->dept)
+            return x->dept < y->dept;
+        if (const int c = x->staffNo.compare(y->staffNo))
+            return c < 0;
+        if (x->membership != y->membership)
+            return x->membership < y->membership;
+        return x->id < y->id;
     });
     std::vector<QStringList> lines;
+    lines.reserve(sorted.size() + 1);
     double before = 0, after = 0;
-    for (Raise& r : raises) {
-        before += r.before;
-        after += r.after;
-        lines.push_back(std::move(r.line));
+    for (Raise* r : sorted) {
+        before += r->before;
+        after += r->after;
+        lines.push_back(std::move(r->line));
     }
     NumberPayReportLines(lines);
     if (found) {

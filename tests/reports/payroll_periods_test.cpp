@@ -271,9 +271,11 @@ TEST_F(PayrollPeriods, TheYearlyTableCountsTheStartMonthAndOneMainPostPerEmploye
 TEST_F(PayrollPeriods, ARaiseComparesEachMembershipWithItsLatestEarlierRow)
 {
     raises();
+    db().exec(QStringLiteral("UPDATE 员工档案 SET 入职日期 = ? WHERE 工号 = '0001'"), {QDate(2019, 3, 1)});
     const PayRaiseRun run{{"11", "12"}, items({"001"}).front(), QDate(2024, 3, 20)};
     Lines lines = PayRaiseLines(db(), run);
     ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(columns(lines, 6, 6), (Lines{{"2019-03-01"}, {"2019-03-01"}, {""}}));
     EXPECT_EQ(columns(lines, 0, 5), (Lines{{"1", "0001", "员工0001", "部门11", "岗位P11", ""},
                                            {"2", "0001", "员工0001", "部门11", "岗位P13", ""},
                                            {"3", "合计", "", "", "", ""}}));
