@@ -207,31 +207,35 @@ TEST_F(PayrollSummaries, EveryPivotMethodAndLongDepartmentListsGiveTheSameGroups
         PayslipDepartmentOf of;
         bool lineCount;
         // Filters of the period reports.
-        bool postRecord = false;
+        bool postRecord;
         std::optional<int> cardFlag;
         std::optional<QStringList> categories;
-        bool lineTotals = false;
+        bool lineTotals;
     };
+    const std::optional<QStringList> regular = QStringList{QStringLiteral("正式工")};
     const Shape shapes[] = {
-        {{PayslipKey::LineDepartment}, PayslipDepartmentOf::ItemAndLine, true},
-        {{PayslipKey::ItemDepartment, PayslipKey::ItemStaffNo, PayslipKey::StaffName}, PayslipDepartmentOf::Item, false},
-        {{PayslipKey::Month}, PayslipDepartmentOf::Item, false},
-        {{PayslipKey::LineStaffNo, PayslipKey::LinePostName}, PayslipDepartmentOf::Line, false},
+        {{PayslipKey::LineDepartment}, PayslipDepartmentOf::ItemAndLine, true, false, std::nullopt, std::nullopt, false},
+        {{PayslipKey::ItemDepartment, PayslipKey::ItemStaffNo, PayslipKey::StaffName}, PayslipDepartmentOf::Item, false,
+         false, std::nullopt, std::nullopt, false},
+        {{PayslipKey::Month}, PayslipDepartmentOf::Item, false, false, std::nullopt, std::nullopt, false},
+        {{PayslipKey::LineStaffNo, PayslipKey::LinePostName}, PayslipDepartmentOf::Line, false, false, std::nullopt,
+         std::nullopt, false},
         // The kept department is a key already read.
-        {{PayslipKey::LineDepartment, PayslipKey::LineDepartmentName}, PayslipDepartmentOf::Line, true},
+        {{PayslipKey::LineDepartment, PayslipKey::LineDepartmentName}, PayslipDepartmentOf::Line, true, false,
+         std::nullopt, std::nullopt, false},
         // Names whose codes are keys, read once per group.
         {{PayslipKey::ItemDepartment, PayslipKey::ItemDepartmentName, PayslipKey::ItemStaffNo, PayslipKey::StaffName},
-         PayslipDepartmentOf::Item, false},
+         PayslipDepartmentOf::Item, false, false, std::nullopt, std::nullopt, false},
         {{PayslipKey::LineStaffNo, PayslipKey::MainPostName, PayslipKey::LinePost, PayslipKey::LinePostName},
-         PayslipDepartmentOf::Line, false, true},
+         PayslipDepartmentOf::Line, false, true, std::nullopt, std::nullopt, false},
         {{PayslipKey::LineDepartment, PayslipKey::LineDepartmentName, PayslipKey::ItemStaffNo, PayslipKey::StaffName,
           PayslipKey::LineCard},
-         PayslipDepartmentOf::Line, false, true, 1},
+         PayslipDepartmentOf::Line, false, true, 1, std::nullopt, false},
         // The category condition on a staff record joined by a key, and on one joined per item row.
-        {{PayslipKey::LineDepartment, PayslipKey::ItemStaffNo, PayslipKey::StaffCategory},
-         PayslipDepartmentOf::Line, false, false, std::nullopt, QStringList{QStringLiteral("正式工")}},
-        {{PayslipKey::LineDepartment, PayslipKey::LineDepartmentName},
-         PayslipDepartmentOf::Line, true, true, std::nullopt, QStringList{QStringLiteral("正式工")}, true},
+        {{PayslipKey::LineDepartment, PayslipKey::ItemStaffNo, PayslipKey::StaffCategory}, PayslipDepartmentOf::Line,
+         false, false, std::nullopt, regular, false},
+        {{PayslipKey::LineDepartment, PayslipKey::LineDepartmentName}, PayslipDepartmentOf::Line, true, true,
+         std::nullopt, regular, true},
     };
     auto read = [&](const Shape& s, const QStringList& depts, PivotMethod method) {
         PayslipPivotQuery q;
