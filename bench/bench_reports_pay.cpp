@@ -14,8 +14,8 @@
 //                            the same reader run again before the change below: SQLite 3.37, 1.51, PostgreSQL
 //                            1.72, 1.28 (group by item). Summed per department and staff number in an inner
 //                            statement, names joined once per group outside it: SQLite 1.46, 1.25, 1.12, then
-//                            0.65, 0.93 (x_select_cpu 1.03, 1.13; bare reads of 37-95 s, load over 15),
-//                            PostgreSQL 0.75, 0.78 / 0.81, 1.04
+//                            0.65, 0.93 (x_select_cpu 1.03, 1.13; bare reads of 37-95 s, load over 15) /
+//                            2.60, 2.55, PostgreSQL 0.75, 0.78 / 0.81, 1.04
 // The other reports measured beside it (load over 15; x_select, group-by-item / CASE columns): by department
 // SQLite 1.85, 1.14 / 2.66, 2.58, PostgreSQL 1.60, 0.91 / 1.70, 1.79; by month SQLite 2.36, 1.21, PostgreSQL
 // 0.63, 0.67 / 0.89, 0.88; taxable pay SQLite 9.03, 4.46 / 8.36, 4.31, PostgreSQL 5.89, 3.74 / 3.72, 5.53.

@@ -8,19 +8,19 @@
 //             item's history rows
 // Measured on a shared, loaded 8-core machine (load 10-40, builds running beside; +-30% between runs),
 // x_select:
-//   summary:  SQLite 2.79, PostgreSQL 0.86 (names of grouped codes joined once per group: PostgreSQL 0.59,
-//             0.77 on the loaded machine)
+//   summary:  SQLite 2.79, PostgreSQL 0.86 (names of grouped codes joined once per group: SQLite 1.20, 1.29,
+//             PostgreSQL 0.59, 0.77 on the loaded machine)
 //   detail:   SQLite 2.60, 2.93, 3.03, 2.69; PostgreSQL 3.23, 2.42, 2.87, 2.74 with the item rows summed in
 //             memory (run beside them, the database grouping them by the five keys and item measured SQLite
 //             5.95, 5.29, PostgreSQL 7.57, 5.68: one month per employee makes as many groups as rows, so the
 //             grouping only sorted 1.2 million rows)
 //             Measured again on a more loaded machine (load 10-16) with rows of one group taken in turn
 //             without looking their group up: SQLite 2.70, 1.88, 2.35; 3.55, 2.50, 2.96, 2.58, 2.45, 2.57, 2.84,
-//             2.20 (median 2.57); PostgreSQL 2.33, 1.58; the reader before that in the same session: SQLite
-//             2.42, 2.43, PostgreSQL 2.11, 3.35. Beside the bare read it still joins the staff record per item
-//             row and reads seven columns to its four.
-//   yearly:   SQLite 1.63, PostgreSQL 0.85 (names of grouped codes joined once per group: PostgreSQL 1.09,
-//             1.39 on the loaded machine)
+//             2.20 (median 2.57), 3.28, 1.71; PostgreSQL 2.33, 1.58; the reader before that in the same
+//             session: SQLite 2.42, 2.43, PostgreSQL 2.11, 3.35. Beside the bare read it still joins the staff
+//             record per item row and reads seven columns to its four.
+//   yearly:   SQLite 1.63, PostgreSQL 0.85 (names of grouped codes joined once per group: SQLite 1.20, 1.55,
+//             PostgreSQL 1.09, 1.39 on the loaded machine)
 //   raises:   SQLite 5.93, 3.93, 3.61, 3.90, 3.59 (median 3.90), PostgreSQL 1.76, 3.67 with the earlier
 //             amount one seek per row of an index in the order asked for; every earlier row numbered in one
 //             pass and joined measured SQLite 5.58, 4.89, 5.78, 5.59, 5.47 (median 5.58), PostgreSQL 3.60,
