@@ -10,7 +10,15 @@
 //                            joined as a subquery they made SQLite read every month's rows: 7.4)
 //   taxable pay, a month:    SQLite 11.8 / 2.68, PostgreSQL 5.39 / 1.94 (twelve keys: CASE columns kept)
 //   by month, a year:        SQLite 2.79 / 2.85, PostgreSQL 0.53 / 1.30
-//   by employee, a year:     SQLite 3.54 / 8.99, PostgreSQL 1.26 / 1.43
+//   by employee, a year:     SQLite 3.54 / 8.99, PostgreSQL 1.26 / 1.43 with the names joined to every item row;
+//                            the same reader run again before the change below: SQLite 3.37, 1.51, PostgreSQL
+//                            1.72, 1.28 (group by item). Summed per department and staff number in an inner
+//                            statement, names joined once per group outside it: SQLite 1.46, 1.25, 1.12, then
+//                            0.65, 0.93 (x_select_cpu 1.03, 1.13; bare reads of 37-95 s, load over 15) /
+//                            2.60, 2.55, PostgreSQL 0.75, 0.78 / 0.81, 1.04
+// The other reports measured beside it (load over 15; x_select, group-by-item / CASE columns): by department
+// SQLite 1.85, 1.14 / 2.66, 2.58, PostgreSQL 1.60, 0.91 / 1.70, 1.79; by month SQLite 2.36, 1.21, PostgreSQL
+// 0.63, 0.67 / 0.89, 0.88; taxable pay SQLite 9.03, 4.46 / 8.36, 4.31, PostgreSQL 5.89, 3.74 / 3.72, 5.53.
 // statements = 1 in every case (1 or 1,000 departments, 1 or 12 months). PostgreSQL generation: about 3 min.
 #include "company_generator.h"
 #include "pay_report_data.h"

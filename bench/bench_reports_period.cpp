@@ -8,12 +8,19 @@
 //             item's history rows
 // Measured on a shared, loaded 8-core machine (load 10-40, builds running beside; +-30% between runs),
 // x_select:
-//   summary:  SQLite 2.79, PostgreSQL 0.86
+//   summary:  SQLite 2.79, PostgreSQL 0.86 (names of grouped codes joined once per group: SQLite 1.20, 1.29,
+//             PostgreSQL 0.59, 0.77 on the loaded machine)
 //   detail:   SQLite 2.60, 2.93, 3.03, 2.69; PostgreSQL 3.23, 2.42, 2.87, 2.74 with the item rows summed in
 //             memory (run beside them, the database grouping them by the five keys and item measured SQLite
 //             5.95, 5.29, PostgreSQL 7.57, 5.68: one month per employee makes as many groups as rows, so the
 //             grouping only sorted 1.2 million rows)
-//   yearly:   SQLite 1.63, PostgreSQL 0.85
+//             Measured again on a more loaded machine (load 10-16) with rows of one group taken in turn
+//             without looking their group up: SQLite 2.70, 1.88, 2.35; 3.55, 2.50, 2.96, 2.58, 2.45, 2.57, 2.84,
+//             2.20 (median 2.57), 3.28, 1.71; PostgreSQL 2.33, 1.58; the reader before that in the same
+//             session: SQLite 2.42, 2.43, PostgreSQL 2.11, 3.35. Beside the bare read it still joins the staff
+//             record per item row and reads seven columns to its four.
+//   yearly:   SQLite 1.63, PostgreSQL 0.85 (names of grouped codes joined once per group: SQLite 1.20, 1.55,
+//             PostgreSQL 1.09, 1.39 on the loaded machine)
 //   raises:   SQLite 3.14, 2.75, 2.87, 3.13, 3.26, 2.81, 2.76, 2.02, 3.01, 3.69, 3.06, 3.46, 3.42, 3.69
 //             (min 2.02, median 3.10), PostgreSQL 2.72, 2.68, 3.24, 3.94, 3.46, 2.48, 3.61 (min 2.48, median
 //             3.24) with the days written out without a format string and the lines sorted by position;

@@ -55,30 +55,44 @@ constexpr std::array<KeyColumn, 24> kKeyColumns{{
     {"MP.岗位名称", kMainPostJoin},
 }};
 
-// One main holding per employee: the open one, else the latest by 入岗日期, ties to the highest 岗位员工ID.
-const char* const kMainPostJoinText =
-    " LEFT JOIN (SELECT 员工代号, 岗位代号, ROW_NUMBER() OVER (PARTITION BY 员工代号 ORDER BY"
-    " CASE WHEN 离岗日期 IS NULL THEN 0 ELSE 1 END, 入岗日期 DESC, 岗位员工ID DESC) AS 顺位"
-    " FROM 岗位员工new WHERE 主要岗位 = 1) MH ON MH.员工代号 = L.员工编号 AND MH.顺位 = 1"
-    " LEFT JOIN 岗位信息new MP ON MP.岗位代号 = MH.岗位代号";
+// Each join: the code of the payslip rows it goes by (%1 in its text), in the order the joins are written.
+struct Lookup {
+    Join join;
+    const char* code;
+    const char* on;
+};
+constexpr std::array<Lookup, 5> kLookups{{
+    {kStaffJoin, "工资单项目明细.员工编号", " INNER JOIN 员工档案 E ON E.工号 = %1"},
+    {kItemDeptJoin, "工资单项目明细.部门编号", " INNER JOIN 职能部门new DI ON DI.职能部门编号 = %1"},
+    {kLineDeptJoin, "L.部门编号", " INNER JOIN 职能部门new DL ON DL.职能部门编号 = %1"},
+    {kPostJoin, "L.岗位编号", " INNER JOIN 岗位信息new P ON P.岗位代号 = %1"},
+    // One main holding per employee: the open one, else the latest by 入岗日期, ties to the highest 岗位员工ID.
+    {kMainPostJoin, "L.员工编号",
+     " LEFT JOIN (SELECT 员工代号, 岗位代号, ROW_NUMBER() OVER (PARTITION BY 员工代号 ORDER BY"
+     " CASE WHEN 离岗日期 IS NULL THEN 0 ELSE 1 END, 入岗日期 DESC, 岗位员工ID DESC) AS 顺位"
+     " FROM 岗位员工new WHERE 主要岗位 = 1) MH ON MH.员工代号 = %1 AND MH.顺位 = 1"
+     " LEFT JOIN 岗位信息new MP ON MP.岗位代号 = MH.岗位代号"},
+}};
 
-// The line filters both parts of a pivot share: payment kind and staff categories.
-void addLineFilters(const PayslipPivotQuery& q, const QString& line, const QString& staff, QString& sql,
-                    SqlParams& params)
+// The payment-kind condition on the line joined as `line`.
+void addCardFilter(const PayslipPivotQuery& q, const QString& line, QString& sql, SqlParams& params)
 {
     if (q.cardFlag) {
         sql += QStringLiteral(" AND %1.全部入卡 = ?").arg(line);
         params << *q.cardFlag;
     }
-    if (q.staffCategories) {
-        if (q.staffCategories->isEmpty()) {
-            sql += QStringLiteral(" AND 1 = 0");
-            return;
-        }
-        sql += QStringLiteral(" AND %1.员工类别 IN (%2)").arg(staff, BoundList(q.staffCategories->size()));
-        for (const QString& c : *q.staffCategories)
-            params << c;
-    }
+}
+
+// The staff-category condition on the staff record joined as `staff`; empty without one.
+QString categoryCondition(const PayslipPivotQuery& q, const QString& staff, SqlParams& params)
+{
+    if (!q.staffCategories)
+        return {};
+    if (q.staffCategories->isEmpty())
+        return QStringLiteral("1 = 0");
+    for (const QString& c : *q.staffCategories)
+        params << c;
+    return QStringLiteral("%1.员工类别 IN (%2)").arg(staff, BoundList(q.staffCategories->size()));
 }
 
 const KeyColumn& keyColumn(PayslipKey key)
@@ -140,51 +154,94 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
     unsigned joins = q.staffRecord || q.staffCategories ? kStaffJoin : kNoJoin;
     if (q.postRecord)
         joins |= kPostJoin;
-    QStringList keyExprs;
-    for (PayslipKey k : keys) {
-        keyExprs << QString::fromUtf8(keyColumn(k).expr);
+    for (PayslipKey k : keys)
         joins |= keyColumn(k).join;
-    }
     const bool byMonth = !q.monthColumns.isEmpty();
     const qsizetype n = byMonth ? q.monthColumns.size() : static_cast<qsizetype>(q.items.size());
     const bool caseColumns = byMonth || q.method == PivotMethod::CaseColumns;
     const bool itemRows = !caseColumns && q.method == PivotMethod::ItemRows;
 
+    // Grouped runs sum the payslip rows per code in an inner statement (g) when a join goes by a code that is
+    // one of the keys: that join is made once per group outside it, not once per item row. A looked-up
+    // column depends on its code alone, so the groups and their sums are the same.
+    unsigned outside = 0;
+    if (!itemRows)
+        for (const Lookup& l : kLookups)
+            if ((joins & l.join) &&
+                std::any_of(keys.begin(), keys.end(), [&](PayslipKey k) {
+                    return keyColumn(k).join == kNoJoin && qstrcmp(keyColumn(k).expr, l.code) == 0;
+                }))
+                outside |= l.join;
+    const bool wrapped = outside != 0;
+    // The grouped columns of the inner statement; without a wrap, the key columns themselves.
+    QStringList grouped;
+    QStringList inner;
+    auto innerColumn = [&](const QString& expr) {
+        if (!wrapped)
+            return expr;
+        qsizetype i = grouped.indexOf(expr);
+        if (i < 0) {
+            i = grouped.size();
+            grouped << expr;
+            inner << expr + QStringLiteral(" AS b%1").arg(i);
+        }
+        return QStringLiteral("g.b%1").arg(i);
+    };
+    QStringList keyExprs;
+    for (PayslipKey k : keys) {
+        const QString expr = QString::fromUtf8(keyColumn(k).expr);
+        keyExprs << ((keyColumn(k).join & outside) ? expr : innerColumn(expr));
+    }
+    if (!wrapped)
+        grouped = keyExprs;
+    QString innerJoins, outerJoins;
+    for (const Lookup& l : kLookups) {
+        if (!(joins & l.join))
+            continue;
+        const QString code = QString::fromUtf8(l.code);
+        if (outside & l.join)
+            outerJoins += QString::fromUtf8(l.on).arg(innerColumn(code));
+        else
+            innerJoins += QString::fromUtf8(l.on).arg(code);
+    }
+
     SqlParams params;
-    QStringList select = keyExprs;
+    QStringList values;  // the value columns as the inner statement writes them, and as read outside
+    QStringList valuesOutside;
     if (byMonth) {
         for (qsizetype i = 0; i < n; ++i) {
-            select << QStringLiteral("SUM(CASE WHEN S.年月 = ? THEN 工资单项目明细.金额 ELSE 0 END) AS m%1").arg(i + 1);
+            values << QStringLiteral("SUM(CASE WHEN S.年月 = ? THEN 工资单项目明细.金额 ELSE 0 END) AS m%1").arg(i + 1);
+            valuesOutside << QStringLiteral("g.m%1").arg(i + 1);
             params << q.monthColumns[i];
         }
     } else if (caseColumns) {
         if (n > 0)
-            select << PivotColumns(PivotSource::PayslipItems, n);
+            values << PivotColumns(PivotSource::PayslipItems, n);
+        for (qsizetype i = 0; i < n; ++i)
+            valuesOutside << QStringLiteral("g.c%1").arg(i + 1);
         params += PivotParams(q.items);
     } else {
-        select << QStringLiteral("工资单项目明细.工资项目编号 AS 项目")
+        values << QStringLiteral("工资单项目明细.工资项目编号 AS 项目")
                << (itemRows ? QStringLiteral("工资单项目明细.金额") : QStringLiteral("SUM(工资单项目明细.金额) AS 金额"));
+        valuesOutside << QStringLiteral("g.项目") << QStringLiteral("g.金额");
     }
+    QStringList select = keyExprs;
+    select << (wrapped ? valuesOutside : values);
     if (q.lineCount)
         select << QStringLiteral("NULL AS 人数");
     if (q.lineCount && q.lineTotals)
         select << QStringLiteral("NULL AS 应发金额") << QStringLiteral("NULL AS 实发金额");
-    QString sql = QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) +
+    if (wrapped)
+        inner << values;
+    QString sql = QStringLiteral("SELECT ") + (wrapped ? inner : select).join(QStringLiteral(", ")) +
                   QStringLiteral(" FROM 工资单项目明细 INNER JOIN 工资单明细 L ON L.明细ID = 工资单项目明细.明细ID"
-                                 " INNER JOIN 工资单 S ON S.工资单编号 = L.工资单编号");
-    if (joins & kStaffJoin)
-        sql += QStringLiteral(" INNER JOIN 员工档案 E ON E.工号 = 工资单项目明细.员工编号");
-    if (joins & kItemDeptJoin)
-        sql += QStringLiteral(" INNER JOIN 职能部门new DI ON DI.职能部门编号 = 工资单项目明细.部门编号");
-    if (joins & kLineDeptJoin)
-        sql += QStringLiteral(" INNER JOIN 职能部门new DL ON DL.职能部门编号 = L.部门编号");
-    if (joins & kPostJoin)
-        sql += QStringLiteral(" INNER JOIN 岗位信息new P ON P.岗位代号 = L.岗位编号");
-    if (joins & kMainPostJoin)
-        sql += QString::fromUtf8(kMainPostJoinText);
+                                 " INNER JOIN 工资单 S ON S.工资单编号 = L.工资单编号") +
+                  innerJoins;
     sql += QStringLiteral(" WHERE S.年月 >= ? AND S.年月 <= ? AND ") + countedPayslips(QStringLiteral("S"), q.approval);
     params << q.fromMonth << q.toMonth;
-    addLineFilters(q, QStringLiteral("L"), QStringLiteral("E"), sql, params);
+    addCardFilter(q, QStringLiteral("L"), sql, params);
+    if (!(outside & kStaffJoin) && q.staffCategories)
+        sql += QStringLiteral(" AND ") + categoryCondition(q, QStringLiteral("E"), params);
     if (q.itemCondition) {
         sql += QStringLiteral(" AND 工资单项目明细.工资项目编号 IN (%1)").arg(BoundList(static_cast<qsizetype>(q.items.size())));
         for (const PayItemColumn& item : q.items)
@@ -197,11 +254,17 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
     }
     if (q.departmentOf == PayslipDepartmentOf::ItemAndLine)
         sql += QStringLiteral(" AND L.部门编号 = 工资单项目明细.部门编号");
-    QStringList groupBy = keyExprs;
+    QStringList groupBy = grouped;
     if (!caseColumns)
         groupBy << QStringLiteral("工资单项目明细.工资项目编号");
     if (!groupBy.isEmpty() && !itemRows)
         sql += QStringLiteral(" GROUP BY ") + groupBy.join(QStringLiteral(", "));
+    if (wrapped) {
+        sql = QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) + QStringLiteral(" FROM (") + sql +
+              QStringLiteral(") g") + outerJoins;
+        if ((outside & kStaffJoin) && q.staffCategories)
+            sql += QStringLiteral(" WHERE ") + categoryCondition(q, QStringLiteral("E"), params);
+    }
     // The line counts come as rows of their own in the same statement (a join of the counts made one
     // engine read every month's item rows): the department first and last, Null elsewhere, the count last.
     if (q.lineCount) {
@@ -220,7 +283,9 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
             sql += QStringLiteral(" INNER JOIN 员工档案 E2 ON E2.工号 = L2.员工编号");
         sql += QStringLiteral(" WHERE S2.年月 >= ? AND S2.年月 <= ? AND ") + countedPayslips(QStringLiteral("S2"), q.approval);
         params << q.fromMonth << q.toMonth;
-        addLineFilters(q, QStringLiteral("L2"), QStringLiteral("E2"), sql, params);
+        addCardFilter(q, QStringLiteral("L2"), sql, params);
+        if (q.staffCategories)
+            sql += QStringLiteral(" AND ") + categoryCondition(q, QStringLiteral("E2"), params);
         if (bound) {
             sql += QStringLiteral(" AND L2.部门编号 IN (%1)").arg(BoundList(q.departments.size()));
             for (const QString& d : q.departments)
@@ -242,13 +307,15 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
         double net = 0;
     };
     QHash<QString, LineSums> lineCounts;
-    // Rows of one group mostly come one after another (a line's item rows): the last group is tried first.
+    // Rows of one group mostly come one after another (a line's item rows): a row whose keys equal those of
+    // the row before goes where that one went, without looking up its group or its department again.
     std::vector<QVariant> lastKeys;
-    std::optional<size_t> lastGroup;
+    bool hasLast = false;
+    std::optional<size_t> lastGroup;  // none: the row before was of a department not kept
     db.forEach(sql, params, [&](const SqlRow& r) {
-        if (!bound && !kept.contains(r.value(keptColumn).toString()))
-            return;
         if (q.lineCount && !r.value(countColumn).isNull()) {
+            if (!bound && !kept.contains(r.value(keptColumn).toString()))
+                return;
             LineSums& sums = lineCounts[r.value(0).toString()];
             sums.lines += IntegerOf(r.value(countColumn));
             if (q.lineTotals) {
@@ -257,25 +324,30 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
             }
             return;
         }
-        bool same = lastGroup.has_value();
-        for (size_t k = 0; same && k < shownKeys; ++k) {
-            const QVariant& v = r.value(static_cast<int>(k));
-            same = v.typeId() == lastKeys[k].typeId() && v == lastKeys[k];
+        bool same = hasLast;
+        for (int k = 0; same && k < keyCount; ++k) {
+            const QVariant& v = r.value(k);
+            same = v.typeId() == lastKeys[static_cast<size_t>(k)].typeId() && v == lastKeys[static_cast<size_t>(k)];
         }
         if (!same) {
-            std::vector<QVariant> rowKeys;
-            rowKeys.reserve(shownKeys);
-            for (size_t k = 0; k < shownKeys; ++k)
-                rowKeys.push_back(r.value(static_cast<int>(k)));
-            const QString id = groupText(rowKeys);
-            auto it = groups.constFind(id);
-            if (it == groups.cend()) {
-                it = groups.insert(id, out.size());
-                out.push_back({rowKeys, std::vector<double>(static_cast<size_t>(n), 0.0), 0});
+            lastKeys.clear();
+            for (int k = 0; k < keyCount; ++k)
+                lastKeys.push_back(r.value(k));
+            hasLast = true;
+            lastGroup.reset();
+            if (bound || kept.contains(r.value(keptColumn).toString())) {
+                const std::vector<QVariant> rowKeys(lastKeys.begin(), lastKeys.begin() + static_cast<qsizetype>(shownKeys));
+                const QString id = groupText(rowKeys);
+                auto it = groups.constFind(id);
+                if (it == groups.cend()) {
+                    it = groups.insert(id, out.size());
+                    out.push_back({rowKeys, std::vector<double>(static_cast<size_t>(n), 0.0), 0});
+                }
+                lastGroup = *it;
             }
-            lastKeys = std::move(rowKeys);
-            lastGroup = *it;
         }
+        if (!lastGroup)
+            return;
         PayslipPivotRow& row = out[*lastGroup];
         int next = keyCount;
         if (caseColumns) {

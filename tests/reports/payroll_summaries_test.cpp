@@ -206,14 +206,36 @@ TEST_F(PayrollSummaries, EveryPivotMethodAndLongDepartmentListsGiveTheSameGroups
         std::vector<PayslipKey> keys;
         PayslipDepartmentOf of;
         bool lineCount;
+        // Filters of the period reports.
+        bool postRecord;
+        std::optional<int> cardFlag;
+        std::optional<QStringList> categories;
+        bool lineTotals;
     };
+    const std::optional<QStringList> regular = QStringList{QStringLiteral("正式工")};
     const Shape shapes[] = {
-        {{PayslipKey::LineDepartment}, PayslipDepartmentOf::ItemAndLine, true},
-        {{PayslipKey::ItemDepartment, PayslipKey::ItemStaffNo, PayslipKey::StaffName}, PayslipDepartmentOf::Item, false},
-        {{PayslipKey::Month}, PayslipDepartmentOf::Item, false},
-        {{PayslipKey::LineStaffNo, PayslipKey::LinePostName}, PayslipDepartmentOf::Line, false},
+        {{PayslipKey::LineDepartment}, PayslipDepartmentOf::ItemAndLine, true, false, std::nullopt, std::nullopt, false},
+        {{PayslipKey::ItemDepartment, PayslipKey::ItemStaffNo, PayslipKey::StaffName}, PayslipDepartmentOf::Item, false,
+         false, std::nullopt, std::nullopt, false},
+        {{PayslipKey::Month}, PayslipDepartmentOf::Item, false, false, std::nullopt, std::nullopt, false},
+        {{PayslipKey::LineStaffNo, PayslipKey::LinePostName}, PayslipDepartmentOf::Line, false, false, std::nullopt,
+         std::nullopt, false},
         // The kept department is a key already read.
-        {{PayslipKey::LineDepartment, PayslipKey::LineDepartmentName}, PayslipDepartmentOf::Line, true},
+        {{PayslipKey::LineDepartment, PayslipKey::LineDepartmentName}, PayslipDepartmentOf::Line, true, false,
+         std::nullopt, std::nullopt, false},
+        // Names whose codes are keys, read once per group.
+        {{PayslipKey::ItemDepartment, PayslipKey::ItemDepartmentName, PayslipKey::ItemStaffNo, PayslipKey::StaffName},
+         PayslipDepartmentOf::Item, false, false, std::nullopt, std::nullopt, false},
+        {{PayslipKey::LineStaffNo, PayslipKey::MainPostName, PayslipKey::LinePost, PayslipKey::LinePostName},
+         PayslipDepartmentOf::Line, false, true, std::nullopt, std::nullopt, false},
+        {{PayslipKey::LineDepartment, PayslipKey::LineDepartmentName, PayslipKey::ItemStaffNo, PayslipKey::StaffName,
+          PayslipKey::LineCard},
+         PayslipDepartmentOf::Line, false, true, 1, std::nullopt, false},
+        // The category condition on a staff record joined by a key, and on one joined per item row.
+        {{PayslipKey::LineDepartment, PayslipKey::ItemStaffNo, PayslipKey::StaffCategory}, PayslipDepartmentOf::Line,
+         false, false, std::nullopt, regular, false},
+        {{PayslipKey::LineDepartment, PayslipKey::LineDepartmentName}, PayslipDepartmentOf::Line, true, true,
+         std::nullopt, regular, true},
     };
     auto read = [&](const Shape& s, const QStringList& depts, PivotMethod method) {
         PayslipPivotQuery q;
@@ -224,6 +246,10 @@ TEST_F(PayrollSummaries, EveryPivotMethodAndLongDepartmentListsGiveTheSameGroups
         q.items = items({"002", "001"});
         q.keys = s.keys;
         q.lineCount = s.lineCount;
+        q.postRecord = s.postRecord;
+        q.cardFlag = s.cardFlag;
+        q.staffCategories = s.categories;
+        q.lineTotals = s.lineTotals;
         q.method = method;
         QStringList out;
         for (const PayslipPivotRow& r : ReadPayslipPivot(db(), q)) {
@@ -232,7 +258,7 @@ TEST_F(PayrollSummaries, EveryPivotMethodAndLongDepartmentListsGiveTheSameGroups
                 texts << TextOf(k);
             for (double a : r.amounts)
                 texts << QString::number(a);
-            texts << QString::number(r.lines);
+            texts << QString::number(r.lines) << QString::number(r.gross) << QString::number(r.net);
             out << texts.join(u'|');
         }
         out.sort();
