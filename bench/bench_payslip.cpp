@@ -195,8 +195,8 @@ void BM_PayslipBuildAndSave(benchmark::State& state)
                                       .integer(u"明细ID");
                 int j = 0;
                 for (const PayslipItem& it : r.items) {
-                    item.exec({id, r.部门编号, r.岗位编号, r.员工编号, it.项目编号, it.项目名称, it.基础金额, it.金额, it.计税项 ? 1 : 0,
-                               it.扣项 ? 1 : 0, it.显示项 ? 1 : 0, it.应发项 ? 1 : 0, it.参数项 ? 1 : 0, it.公式, it.精度, j++});
+                    item.exec({id, r.部门编号, r.岗位编号, r.员工编号, it.项目编号(), it.项目名称(), it.基础金额, it.金额, it.计税项 ? 1 : 0,
+                               it.扣项 ? 1 : 0, it.显示项 ? 1 : 0, it.应发项 ? 1 : 0, it.参数项 ? 1 : 0, it.公式(), it.精度(), j++});
                     ++itemRows;
                 }
             }
