@@ -195,8 +195,8 @@ void BM_PayslipBuildAndSave(benchmark::State& state)
                                       .integer(u"明细ID");
                 int j = 0;
                 for (const PayslipItem& it : r.items) {
-                    item.exec({id, r.部门编号, r.岗位编号, r.员工编号, it.项目编号, it.项目名称, it.基础金额, it.金额, it.计税项 ? 1 : 0,
-                               it.扣项 ? 1 : 0, it.显示项 ? 1 : 0, it.应发项 ? 1 : 0, it.参数项 ? 1 : 0, it.公式, it.精度, j++});
+                    item.exec({id, r.部门编号, r.岗位编号, r.员工编号, it.项目编号(), it.项目名称(), it.基础金额, it.金额, it.计税项 ? 1 : 0,
+                               it.扣项 ? 1 : 0, it.显示项 ? 1 : 0, it.应发项 ? 1 : 0, it.参数项 ? 1 : 0, it.公式(), it.精度(), j++});
                     ++itemRows;
                 }
             }
@@ -229,10 +229,14 @@ BENCHMARK(BM_PayslipBuildAndSave)->Unit(benchmark::kMillisecond)->Iterations(1);
 // line, its block's subtotal and the totals without reading the rest of the grid; x_commit = commit time
 // over the open time per line (a rescan of every line would make it about the line count). peak_mb is
 // the process's peak with the sheet shown (target: under 500 MB; run this benchmark alone).
-// Measured on a loaded machine (load average above 20): SQLite open 84.9 s beside a select of 30.3 s,
-// x_select 2.80, a commit 290 ms (x_commit 68); PostgreSQL open 34.6 s beside 15.4 s, x_select 2.24, a
-// commit 13 ms (x_commit 7.6). The peak, 691 MB and 628 MB, includes generating the company and building
-// and saving the payslip in the same process; the 500 MB target is not met by that figure.
+// Measured on a shared machine, runs interleaved with the version before the items shared their texts and
+// the compact view the sheet's (five runs SQLite, three PostgreSQL; min / median): SQLite x_select 0.43 /
+// 0.59 (before 0.57 / 0.75), peak 397 MB from a base of 107 MB in every run (before 511 MB), the memory in
+// use after the commit the same, so it is the sheet and both grids; a commit 10.9 / 30.3 ms with the
+// database on disk, where each commit's fsyncs under other processes' writes vary it from 3.6 to 35.7 ms
+// before, and 1.1 ms (before 1.4 ms) with it on a memory file system. PostgreSQL x_select 1.49 / 1.70
+// (before 1.75 / 2.05), a commit 3.2 / 3.3 ms (before 2.5 / 8.6 ms), peak 284 MB from a base of 31 MB
+// (before 446 MB).
 #include "payroll/PayslipScreen.h"
 #include "platform/FlexGrid.h"
 #include "shell/CurrentUser.h"

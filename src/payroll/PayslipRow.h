@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QDate>
+#include <QExplicitlySharedDataPointer>
+#include <QSharedData>
 #include <QString>
 
 #include <limits>
@@ -10,11 +12,24 @@
 
 class Database;
 
-struct PayslipItem {
+// An item's texts, held once for every line that has the item with the same texts.
+struct PayslipItemTexts : QSharedData {
     QString 项目编号;
     QString 项目名称;
     QString 公式;  // empty: a fixed amount
     QString 精度;  // 元, 角, else 分
+};
+
+// A line's item: its own amounts and flags, and the texts it shares with the other lines.
+struct PayslipItem {
+    const QString& 项目编号() const { return Texts().项目编号; }
+    const QString& 项目名称() const { return Texts().项目名称; }
+    const QString& 公式() const { return Texts().公式; }
+    const QString& 精度() const { return Texts().精度; }
+    // Texts of this item alone (readers of many lines share them through PayslipTexts).
+    void SetTexts(const QString& code, const QString& name, const QString& formula, const QString& precision);
+
+    QExplicitlySharedDataPointer<const PayslipItemTexts> texts;  // null: every text empty
     bool 显示项 = false;
     bool 应发项 = false;
     bool 扣项 = false;
@@ -23,6 +38,9 @@ struct PayslipItem {
     double 基础金额 = 0;  // as loaded, before attendance, formulas, corrections and tax
     double 金额 = 0;      // current amount
     double stored = std::numeric_limits<double>::quiet_NaN();  // the amount in the stored payslip; NaN: none
+
+private:
+    const PayslipItemTexts& Texts() const;
 };
 
 struct PayslipRow {

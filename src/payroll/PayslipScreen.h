@@ -132,6 +132,8 @@ private:
     void resetSheetGrids();
     void gridClicked();
     void commitEdit();
+    // A line changed: its rows on the sheet and, while shown, on the compact view.
+    void refreshLine(int line);
     void moveOn(int row, int col);
     bool itemMayBeEdited(int row, int col) const;
     void gridScrolled();

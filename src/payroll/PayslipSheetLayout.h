@@ -66,6 +66,10 @@ public:
     // rewritten from the line's amounts; nothing else of the grid is read.
     void RefreshLine(FlexGrid& grid, const std::vector<PayslipRow>& rows, int line);
 
+    // A line's texts equal to those the other grid shows for the same line are taken from it, so the two
+    // grids hold one copy of them (the compact view beside the sheet). Null: every text is made anew.
+    void ShareTextsWith(const FlexGrid* grid, const PayslipSheetLayout* layout);
+
     const SheetLayoutOptions& options() const { return options_; }
     int Cols() const { return cols_; }
     int ItemCols() const { return itemCols_; }
@@ -123,6 +127,8 @@ private:
     int totalsRow_ = -1;
     QStringList firstHeaderItems_;
     int pinnedHeaderRow_ = 0;
+    const FlexGrid* sharedGrid_ = nullptr;
+    const PayslipSheetLayout* sharedLayout_ = nullptr;
 };
 
 // "部门" and "岗位" texts of a line: the department's code and name, the post's name; the code alone when

@@ -33,7 +33,7 @@ ApprovalPayslip LoadApprovalPayslip(Database& db, const QString& slipNo)
         l.account = row.对方账号;
         l.items.reserve(row.items.size());
         for (const PayslipItem& item : row.items)
-            l.items.push_back({item.项目编号, item.项目名称, item.显示项, item.金额, item.精度});
+            l.items.push_back({item.项目编号(), item.项目名称(), item.显示项, item.金额, item.精度()});
         // The approvers' columns run by item code.
         std::stable_sort(l.items.begin(), l.items.end(),
                          [](const ApprovalPayslipItem& a, const ApprovalPayslipItem& b) { return a.code < b.code; });

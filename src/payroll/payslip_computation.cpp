@@ -229,7 +229,7 @@ double 获取考勤数据(Database& db, const QString& staffNo, const QString& i
                 amount = r.number(u"出勤天数") * qty * ratio;
             else {
                 for (const PayslipItem& item : row.items) {
-                    if (item.项目名称 == name) {
+                    if (item.项目名称() == name) {
                         amount = item.金额 * qty * ratio;
                         break;
                     }
@@ -379,11 +379,11 @@ PayslipLayoutEntry& PayslipCalculator::Impl::LayoutOf(const PayslipRow& row)
     QString key;
     key.reserve(int(row.items.size()) * 16);
     for (const PayslipItem& item : row.items) {
-        key += item.项目编号;
+        key += item.项目编号();
         key += u'\x1f';
-        key += item.公式;
+        key += item.公式();
         key += u'\x1f';
-        key += item.精度;
+        key += item.精度();
         key += u'\x1e';
     }
     auto it = layouts.find(key);
@@ -391,7 +391,7 @@ PayslipLayoutEntry& PayslipCalculator::Impl::LayoutOf(const PayslipRow& row)
         std::vector<PayItemDef> defs;
         defs.reserve(row.items.size());
         for (const PayslipItem& item : row.items)
-            defs.push_back({item.项目编号, item.公式, item.精度});
+            defs.push_back({item.项目编号(), item.公式(), item.精度()});
         auto entry = std::make_unique<PayslipLayoutEntry>();
         entry->layout = std::make_unique<PayItemLayout>(engine, defs);
         entry->evaluator = std::make_unique<PayLineEvaluator>(*entry->layout, noParams);
@@ -475,10 +475,7 @@ std::vector<PayslipRow> LoadRosterRows(Database& db, const PayslipPeriod& period
                                           .arg(row.员工编号.trimmed(), row.姓名)
                                           .arg(kMaxStructureLines));
                    PayslipItem item;
-                   item.项目编号 = shared(r.text(u"项目编号"));
-                   item.项目名称 = shared(r.text(u"项目名称"));
-                   item.公式 = shared(r.text(u"公式").trimmed());
-                   item.精度 = shared(r.text(u"精度").trimmed());
+                   item.texts = shared.Item(r.text(u"项目编号"), r.text(u"项目名称"), r.text(u"公式").trimmed(), r.text(u"精度").trimmed());
                    item.显示项 = r.integer(u"显示项") != 0;
                    item.应发项 = r.integer(u"应发项") != 0;
                    item.扣项 = r.integer(u"扣项") != 0;
@@ -618,7 +615,7 @@ std::vector<PayslipProblem> PayslipCalculator::ComputeLine(int index)
             }
             for (const auto& [item, amount] : amounts) {
                 if (amount != 0)
-                    row.items[size_t(item)].金额 = RoundToPrecision(amount, row.items[size_t(item)].精度);
+                    row.items[size_t(item)].金额 = RoundToPrecision(amount, row.items[size_t(item)].精度());
             }
         }
     }
@@ -631,15 +628,15 @@ std::vector<PayslipProblem> PayslipCalculator::ComputeLine(int index)
         ev.SetAmount(i, row.items[size_t(i)].金额);
     for (int i = 0; i < n; ++i) {
         PayslipItem& item = row.items[size_t(i)];
-        if (item.公式.isEmpty())
+        if (item.公式().isEmpty())
             continue;
         double v = 0;
         FormulaError error;
         if (ev.Value(i, v, error)) {
-            item.金额 = RoundToPrecision(v, item.精度);
+            item.金额 = RoundToPrecision(v, item.精度());
         } else {
             item.金额 = 0;
-            problem(item.项目编号, error.Text());
+            problem(item.项目编号(), error.Text());
         }
     }
 
@@ -721,7 +718,7 @@ std::vector<PayslipProblem> PayslipCalculator::CorrectItem(int line, int item, d
     PayslipItem& it = row.items.at(size_t(item));
     KeepCorrection(db_, QStringLiteral("工资修改值"),
                    QStringLiteral("工资单类别 = ? AND 日期 = ? AND 工号 = ? AND 对应ID = ? AND 工资项目 = ?"),
-                   {sheet_.period.typeCode, sheet_.period.DateKey(), row.员工编号, row.对应ID, it.项目编号}, QStringLiteral("值"),
+                   {sheet_.period.typeCode, sheet_.period.DateKey(), row.员工编号, row.对应ID, it.项目编号()}, QStringLiteral("值"),
                    value, QStringLiteral("工资单类别, 日期, 工号, 对应ID, 工资项目"));
     it.金额 = value;
     return ComputeLine(line);
@@ -779,11 +776,11 @@ PayslipTaxResult PayslipCalculator::ApplyTax()
             continue;
         const PayslipItem& item = row.items[size_t(j)];
         auto problem = [&](const QString& message) {
-            result.problems.push_back({row.员工编号.trimmed(), row.姓名, item.项目编号, message});
+            result.problems.push_back({row.员工编号.trimmed(), row.姓名, item.项目编号(), message});
         };
         if (!item.扣项)
             problem(QStringLiteral("个人所得税项目不是扣项，不能写入税额"));
-        else if (!item.公式.isEmpty())
+        else if (!item.公式().isEmpty())
             problem(QStringLiteral("个人所得税项目带有公式，不能写入税额"));
         else if (impl_->mappedItems.contains(StructureCode(row.工资结构).trimmed() + u'\x1f' + taxCode.toLower()))
             problem(QStringLiteral("个人所得税项目对应了考勤项目，不能写入税额"));
@@ -812,7 +809,7 @@ PayslipTaxResult PayslipCalculator::ApplyTax()
             if (taxedLine < 0 && row.计税)
                 taxedLine = int(i);
             for (PayslipItem& item : row.items) {
-                if (item.项目编号.trimmed().compare(taxCode, Qt::CaseInsensitive) == 0)
+                if (item.项目编号().trimmed().compare(taxCode, Qt::CaseInsensitive) == 0)
                     item.金额 = 0;
                 if (item.计税项)
                     taxable += item.扣项 ? -item.金额 : item.金额;

@@ -13,11 +13,27 @@ size_t FinishItems(PayslipRow* row, size_t lastCount)
     return row->items.size();
 }
 
+const PayslipItemTexts& PayslipItem::Texts() const
+{
+    static const PayslipItemTexts kNone;
+    return texts ? *texts : kNone;
+}
+
+void PayslipItem::SetTexts(const QString& code, const QString& name, const QString& formula, const QString& precision)
+{
+    auto* t = new PayslipItemTexts;
+    t->项目编号 = code;
+    t->项目名称 = name;
+    t->公式 = formula;
+    t->精度 = precision;
+    texts.reset(t);
+}
+
 int PayslipRow::ItemIndex(const QString& code) const
 {
     const QString key = code.trimmed();
     for (size_t i = 0; i < items.size(); ++i) {
-        if (items[i].项目编号.trimmed().compare(key, Qt::CaseInsensitive) == 0)
+        if (items[i].项目编号().trimmed().compare(key, Qt::CaseInsensitive) == 0)
             return int(i);
     }
     return -1;
@@ -31,6 +47,33 @@ QString PayslipTexts::operator()(const QString& text)
     if (it == pool_.constEnd())
         it = pool_.insert(text, text);
     return *it;
+}
+
+namespace {
+
+// Equal, and both Null or neither: a Null text is written as NULL.
+bool SameText(const QString& a, const QString& b)
+{
+    return a.isNull() == b.isNull() && a == b;
+}
+
+}  // namespace
+
+QExplicitlySharedDataPointer<const PayslipItemTexts> PayslipTexts::Item(const QString& code, const QString& name,
+                                                                        const QString& formula, const QString& precision)
+{
+    auto& same = items_[code];
+    for (const auto& t : same) {
+        if (SameText(t->项目编号, code) && SameText(t->项目名称, name) && SameText(t->公式, formula) && SameText(t->精度, precision))
+            return t;
+    }
+    auto* t = new PayslipItemTexts;
+    t->项目编号 = (*this)(code);
+    t->项目名称 = (*this)(name);
+    t->公式 = (*this)(formula);
+    t->精度 = (*this)(precision);
+    same.emplace_back(t);
+    return same.back();
 }
 
 StoredPayslip LoadStoredPayslip(Database& db, const QString& slipNo)
@@ -98,8 +141,7 @@ StoredPayslip LoadStoredPayslip(Database& db, const QString& slipNo)
                    if (it == lineOf.end())
                        return;
                    PayslipItem item;
-                   item.项目编号 = shared(r.text(u"工资项目编号"));
-                   item.项目名称 = shared(r.text(u"工资项目名称"));
+                   item.texts = shared.Item(r.text(u"工资项目编号"), r.text(u"工资项目名称"), r.text(u"公式"), r.text(u"精度"));
                    item.基础金额 = r.number(u"基础金额");
                    item.金额 = item.stored = r.number(u"金额");
                    item.计税项 = r.integer(u"计税项") == 1;
@@ -107,8 +149,6 @@ StoredPayslip LoadStoredPayslip(Database& db, const QString& slipNo)
                    item.显示项 = r.integer(u"显示项") == 1;
                    item.应发项 = r.integer(u"应发项") == 1;
                    item.参数项 = r.integer(u"参数项") == 1;
-                   item.公式 = shared(r.text(u"公式"));
-                   item.精度 = shared(r.text(u"精度"));
                    PayslipRow& row = slip.rows[it->second];
                    if (&row != filling) {
                        lastCount = FinishItems(filling, lastCount);

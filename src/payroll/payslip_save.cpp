@@ -72,9 +72,9 @@ bool InsertLines(Database& db, const QString& slipNo, const std::vector<PayslipR
         lineIds.push_back(id);
         for (size_t j = 0; j < r.items.size(); ++j) {
             const PayslipItem& it = r.items[j];
-            pending << id << slipNo << r.部门编号 << r.岗位编号 << r.员工编号 << it.项目编号 << it.项目名称 << it.基础金额 << it.金额
+            pending << id << slipNo << r.部门编号 << r.岗位编号 << r.员工编号 << it.项目编号() << it.项目名称() << it.基础金额 << it.金额
                     << (it.计税项 ? 1 : 0) << (it.扣项 ? 1 : 0) << (it.显示项 ? 1 : 0) << (it.应发项 ? 1 : 0) << (it.参数项 ? 1 : 0)
-                    << TextOrNull(it.公式) << it.精度 << int(j);
+                    << TextOrNull(it.公式()) << it.精度() << int(j);
             ++pendingRows;
             flush(false);
         }
@@ -176,7 +176,7 @@ bool SavePayslip(Database& db, PayslipSheet& sheet, const ClerkUser& clerk, cons
                 // Only the amounts that differ from the stored ones.
                 for (const PayslipItem& it : r.items) {
                     if (!(it.金额 == it.stored))
-                        item.exec({it.金额, r.明细ID, it.项目编号});
+                        item.exec({it.金额, r.明细ID, it.项目编号()});
                 }
                 lineIds.push_back(r.明细ID);
             }

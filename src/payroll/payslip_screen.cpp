@@ -219,6 +219,8 @@ void frm工资单::buildWidgets()
     sheetStack->addWidget(MSFlexGrid1);
     sheetStack->addWidget(MSFlexGrid4);
     area->addWidget(sheetStack);
+    // The compact view holds the sheet's amounts again: it shares the sheet's texts instead.
+    compact_.ShareTextsWith(MSFlexGrid1, &layout_);
     Picture8 = SlipWidget<QWidget>(QStringLiteral("Picture8"), MSFlexGrid1->viewport());
     auto* editBox = new QHBoxLayout(Picture8);
     editBox->setContentsMargins(0, 0, 0, 0);
@@ -1102,9 +1104,9 @@ bool frm工资单::itemMayBeEdited(int row, int col) const
     if (slot < 0)
         return false;
     const PayslipItem& item = r.items[size_t(slot)];
-    if (!item.公式.trimmed().isEmpty())
+    if (!item.公式().trimmed().isEmpty())
         return false;
-    const auto it = editableItems_.find(item.项目编号.trimmed());
+    const auto it = editableItems_.find(item.项目编号().trimmed());
     return it != editableItems_.end() && it->second;
 }
 
@@ -1168,9 +1170,7 @@ void frm工资单::commitEdit()
             return;
         }
         dirty_ = true;
-        layout_.RefreshLine(*g, calc_->sheet().rows, line);
-        if (!Check2->isChecked())
-            compact_.RefreshLine(*MSFlexGrid4, calc_->sheet().rows, line);
+        refreshLine(line);
         // The amount shows as typed unless the computation replaced it.
         if (calc_->sheet().rows[size_t(line)].items[size_t(slot)].金额 == *value)
             g->setTextMatrix(r, c, text);
@@ -1198,13 +1198,18 @@ void frm工资单::commitEdit()
         return;
     }
     dirty_ = true;
-    layout_.RefreshLine(*g, calc_->sheet().rows, line);
-    if (!Check2->isChecked())
-        compact_.RefreshLine(*MSFlexGrid4, calc_->sheet().rows, line);
+    refreshLine(line);
     if (field != PayslipCardField::CardAmount && field != PayslipCardField::Transfer)
         g->setTextMatrix(r, c, text);
     Picture8->hide();
     editRow_ = editCol_ = -1;
+}
+
+void frm工资单::refreshLine(int line)
+{
+    layout_.RefreshLine(*MSFlexGrid1, calc_->sheet().rows, line);
+    if (!Check2->isChecked())
+        compact_.RefreshLine(*MSFlexGrid4, calc_->sheet().rows, line);
 }
 
 void frm工资单::moveOn(int row, int col)

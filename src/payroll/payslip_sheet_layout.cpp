@@ -83,7 +83,7 @@ std::vector<int> PayslipSheetLayout::SlotsShown(const PayslipRow& row) const
 {
     std::vector<int> shown;
     shown.reserve(row.items.size());
-    for (size_t j = 0; j < row.items.size() && !row.items[j].项目编号.isEmpty(); ++j)
+    for (size_t j = 0; j < row.items.size() && !row.items[j].项目编号().isEmpty(); ++j)
         if (options_.view == SheetLayoutOptions::View::Full || row.items[j].显示项)
             shown.push_back(static_cast<int>(j));
     return shown;
@@ -95,7 +95,7 @@ std::vector<qint64> PayslipSheetLayout::LineValues(const PayslipRow& row) const
     const std::vector<int> shown = SlotsShown(row);
     for (size_t k = 0; k < shown.size() && k < static_cast<size_t>(itemCols_); ++k) {
         const PayslipItem& it = row.items[static_cast<size_t>(shown[k])];
-        v[k] = SheetSumUnits(options_.plainAmounts ? it.金额 : RoundToPrecision(it.金额, it.精度));
+        v[k] = SheetSumUnits(options_.plainAmounts ? it.金额 : RoundToPrecision(it.金额, it.精度()));
     }
     v[static_cast<size_t>(itemCols_)] = SheetSumUnits(row.应发金额);
     v[static_cast<size_t>(itemCols_) + 1] = SheetSumUnits(row.实发金额);
@@ -103,30 +103,62 @@ std::vector<qint64> PayslipSheetLayout::LineValues(const PayslipRow& row) const
     return v;
 }
 
+void PayslipSheetLayout::ShareTextsWith(const FlexGrid* grid, const PayslipSheetLayout* layout)
+{
+    sharedGrid_ = grid && layout ? grid : nullptr;
+    sharedLayout_ = grid && layout ? layout : nullptr;
+}
+
 void PayslipSheetLayout::WriteLine(FlexGrid& grid, const PayslipRow& row, int r, int line, int number) const
 {
+    // The other grid's row of the line, when it shows it; a text is shared only where it is the same.
+    int from = -1;
+    if (sharedGrid_) {
+        from = sharedLayout_->GridRow(line);
+        if (from >= sharedGrid_->Rows() || sharedLayout_->Cols() != sharedGrid_->Cols())
+            from = -1;
+    }
+    auto put = [&](int col, const QString& text, int fromCol) {
+        if (from > 0 && fromCol >= 0) {
+            const QString there = sharedGrid_->TextMatrix(from, fromCol);
+            if (there == text) {
+                grid.setTextMatrix(r, col, there);
+                return;
+            }
+        }
+        grid.setTextMatrix(r, col, text);
+    };
+    auto fromPay = [&](SheetColumn c) { return from > 0 ? sharedLayout_->Col(c) : -1; };
     if (number > 0)
-        grid.setTextMatrix(r, 0, QString::number(number));
-    grid.setTextMatrix(r, 1, SheetDepartmentText(row));
-    grid.setTextMatrix(r, 2, SheetPostText(row));
+        put(0, QString::number(number), 0);
+    put(1, SheetDepartmentText(row), 1);
+    put(2, SheetPostText(row), 2);
     grid.setTextMatrix(r, 3, row.员工编号);
     grid.setTextMatrix(r, 4, row.姓名);
     const std::vector<int> shown = SlotsShown(row);
+    const std::vector<int> shownThere = from > 0 ? sharedLayout_->SlotsShown(row) : std::vector<int>();
+    size_t j = 0;  // both lists of slots ascend
     for (int k = 0; k < itemCols_; ++k) {
         QString text;
+        int fromCol = -1;
         if (k < static_cast<int>(shown.size())) {
-            const PayslipItem& it = row.items[static_cast<size_t>(shown[static_cast<size_t>(k)])];
-            text = options_.plainAmounts ? PlainNumberText(it.金额) : PrecisionText(it.金额, it.精度);
+            const int slot = shown[static_cast<size_t>(k)];
+            const PayslipItem& it = row.items[static_cast<size_t>(slot)];
+            text = options_.plainAmounts ? PlainNumberText(it.金额) : PrecisionText(it.金额, it.精度());
+            while (j < shownThere.size() && shownThere[j] < slot)
+                ++j;
+            if (j < shownThere.size() && shownThere[j] == slot && static_cast<int>(j) < sharedLayout_->ItemCols())
+                fromCol = FirstItemCol() + static_cast<int>(j);
         }
-        grid.setTextMatrix(r, FirstItemCol() + k, text);
+        put(FirstItemCol() + k, text, fromCol);
     }
-    grid.setTextMatrix(r, Col(SheetColumn::Gross), PlainNumberText(row.应发金额));
-    grid.setTextMatrix(r, Col(SheetColumn::Net), PlainNumberText(row.实发金额));
-    grid.setTextMatrix(r, Col(SheetColumn::Card), PlainNumberText(row.实际入卡金额));
+    put(Col(SheetColumn::Gross), PlainNumberText(row.应发金额), fromPay(SheetColumn::Gross));
+    put(Col(SheetColumn::Net), PlainNumberText(row.实发金额), fromPay(SheetColumn::Net));
+    put(Col(SheetColumn::Card), PlainNumberText(row.实际入卡金额), fromPay(SheetColumn::Card));
     grid.setTextMatrix(r, Col(SheetColumn::CardNo), row.卡号);
     grid.setTextMatrix(r, Col(SheetColumn::Agency), row.单位名称);
     grid.setTextMatrix(r, Col(SheetColumn::Account), row.对方账号);
-    grid.setTextMatrix(r, Col(SheetColumn::Transfer), PlainNumberText(row.划账金额));
+    put(Col(SheetColumn::Transfer), PlainNumberText(row.划账金额), fromPay(SheetColumn::Transfer));
     if (options_.view == SheetLayoutOptions::View::Full)
         grid.setTextMatrix(r, Col(SheetColumn::Key), QString::number(row.对应ID));
     grid.setRowData(r, line);
@@ -271,7 +303,7 @@ void PayslipSheetLayout::LayOut(FlexGrid& grid, const std::vector<PayslipRow>& r
             const PayslipRow& row = rows[static_cast<size_t>(first)];
             const std::vector<int> itemSlots = SlotsShown(row);
             for (size_t k = 0; k < itemSlots.size(); ++k) {
-                const QString& name = row.items[static_cast<size_t>(itemSlots[k])].项目名称;
+                const QString& name = row.items[static_cast<size_t>(itemSlots[k])].项目名称();
                 grid.setTextMatrix(r, FirstItemCol() + static_cast<int>(k), name);
                 if (r == 0)
                     firstHeaderItems_.push_back(name);

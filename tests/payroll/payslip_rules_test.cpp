@@ -312,7 +312,9 @@ TEST_F(PayslipTest, OlderAttendanceCalculationFromFixedColumns)
     for (const char* sql : rows)
         db().exec(QString::fromUtf8(sql));
     PayslipRow row;
-    row.items.push_back({"001", QStringLiteral("基本工资"), {}, {}, true, true, false, true, false, 1000, 1000});
+    PayslipItem basic{{}, true, true, false, true, false, 1000, 1000};
+    basic.SetTexts(QStringLiteral("001"), QStringLiteral("基本工资"), QString(), QString());
+    row.items.push_back(basic);
     // 20 + 80 + 20 + 4.2 + 200
     EXPECT_DOUBLE_EQ(获取考勤数据(db(), "E1", "X1", id, *PayMonth::FromText("202405"), row), 324.2);
     EXPECT_EQ(获取考勤数据(db(), "E1", "X1", id, *PayMonth::FromText("202404"), row), 0);

@@ -156,8 +156,7 @@ protected:
         rows[1].工资结构 = "S2";
         auto item = [](PayslipRow& r, const char* code, double amount) {
             PayslipItem it;
-            it.项目编号 = QString::fromUtf8(code);
-            it.项目名称 = it.项目编号;
+            it.SetTexts(QString::fromUtf8(code), QString::fromUtf8(code), QString(), QString());
             it.金额 = amount;
             r.items.push_back(it);
         };

@@ -31,10 +31,8 @@ PayslipRow Line(qint64 id, const char* staff, const char* dept, const char* stru
     r.工资结构 = QString::fromUtf8(structure);
     for (const It& i : items) {
         PayslipItem p;
-        p.项目编号 = QString::fromUtf8(i.code);
-        p.项目名称 = QString::fromUtf8(i.name);
+        p.SetTexts(QString::fromUtf8(i.code), QString::fromUtf8(i.name), QString(), QString::fromUtf8(i.precision));
         p.金额 = i.amount;
-        p.精度 = QString::fromUtf8(i.precision);
         p.显示项 = i.shown;
         r.items.push_back(p);
     }
@@ -235,6 +233,51 @@ TEST(PayslipSheetLayout, CompactViewOfDisplayItems)
     EXPECT_EQ(g.rowTexts(7).join(u'|'), QStringLiteral("|合计：||||12.00|23.00|34.00|1.00|2500.00|2568.00|2568.00|2557.00||||"));
     EXPECT_EQ(g.cellBackColorAt(7, 16), 0x80C0FFu);
     EXPECT_EQ(l.FirstHeaderItems(), QStringList({"A0", "A2", "A3"}));
+}
+
+// The compact view beside the sheet takes the sheet's equal texts and still reads as one laid out alone,
+// whatever the sheet shows: the same lines, a cell shown as typed, a line changed after, other lines and
+// formats.
+TEST(PayslipSheetLayout, CompactViewSharingTheSheetsTexts)
+{
+    struct Case {
+        const char* label;
+        SheetLayoutOptions sheet;
+        bool typed;
+        bool changed;
+    };
+    const std::vector<Case> cases{
+        {"sheet", SheetLayoutOptions::Sheet(), false, false},
+        {"typed cell", SheetLayoutOptions::Sheet(), true, false},
+        {"changed line", SheetLayoutOptions::Sheet(), false, true},
+        {"filtered sheet", SheetLayoutOptions::Filtered({3, 1, 4}), false, false},
+    };
+    for (const Case& c : cases) {
+        auto rows = TwoStructures();
+        for (int i = 0; i < 3; ++i)
+            rows[static_cast<size_t>(i)].items[1].显示项 = false;  // the compact view's columns differ
+        FlexGrid sheet, shared, alone;
+        PayslipSheetLayout s, l, a;
+        s.LayOut(sheet, rows, c.sheet);
+        const int r = s.GridRow(0);
+        if (c.typed)
+            sheet.setTextMatrix(r, 5, QStringLiteral("1.5"));
+        l.ShareTextsWith(&sheet, &s);
+        l.LayOut(shared, rows, SheetLayoutOptions::CompactOf(SheetLayoutOptions::Sheet()));
+        if (c.changed) {
+            rows[0].items[2].金额 = 4;
+            rows[0].应发金额 = 14.5;
+            s.RefreshLine(sheet, rows, 0);
+            l.RefreshLine(shared, rows, 0);
+        }
+        a.LayOut(alone, rows, SheetLayoutOptions::CompactOf(SheetLayoutOptions::Sheet()));
+        EXPECT_EQ(Texts(shared), Texts(alone)) << c.label;
+        if (c.sheet.allLines) {
+            // Item 003 in the sheet's column 7 and the compact view's column 6: one storage.
+            EXPECT_EQ(shared.TextMatrix(1, 6).constData(), sheet.TextMatrix(r, 7).constData()) << c.label;
+            EXPECT_EQ(shared.TextMatrix(1, 5).constData() == sheet.TextMatrix(r, 5).constData(), !c.typed) << c.label;
+        }
+    }
 }
 
 // One line changed: the refreshed grid reads as a fresh layout of the changed lines, in every view.

@@ -1,6 +1,8 @@
 // Building, correcting, taxing and saving a month's payslip, figures worked out by hand.
 #include "payslip_fixture.h"
 
+#include "payroll/PayslipLineReading.h"
+
 namespace {
 
 class PayslipEndToEnd : public PayslipTest {
@@ -128,7 +130,14 @@ TEST_F(PayslipEndToEnd, BuildTaxAndSave)
     PayslipSheet read;
     read.rows = stored.rows;
     EXPECT_DOUBLE_EQ(amountOf(rowOf(read, m1), "007"), 34.2);
-    EXPECT_EQ(rowOf(read, m1).items[0].项目编号, QStringLiteral("001"));
+    EXPECT_EQ(rowOf(read, m1).items[0].项目编号(), QStringLiteral("001"));
+    // Lines with the same item hold its texts once.
+    const PayslipRow& e1 = rowOf(read, m1);
+    const PayslipRow& e3 = rowOf(read, m3);
+    ASSERT_GE(e1.ItemIndex("002"), 0);
+    ASSERT_GE(e3.ItemIndex("002"), 0);
+    EXPECT_EQ(e1.items[size_t(e1.ItemIndex("002"))].texts, e3.items[size_t(e3.ItemIndex("002"))].texts);
+    EXPECT_EQ(e1.items[size_t(e1.ItemIndex("002"))].公式(), QStringLiteral("if {工龄} >= 10 then\r\n200\r\nelse\r\n100\r\nend"));
 
     // In place: one payslip, the same lines.
     const std::vector<qint64> firstIds{calc.sheet().rows[0].明细ID, calc.sheet().rows[1].明细ID};
@@ -169,6 +178,44 @@ TEST_F(PayslipEndToEnd, StoredPayslipOpensForCorrectionAndTax)
     expectTaxed(opened.sheet());
     ASSERT_TRUE(SavePayslip(db(), opened.sheet(), clerk()));
     EXPECT_DOUBLE_EQ(NumberOf(db().scalar("SELECT 实发金额 FROM 工资单明细 WHERE 对应ID = ?", {m1})), 3445.8);
+}
+
+// Items read with the same four texts share them; any text different, Null against empty included (a Null
+// text is written as NULL), gives the item texts of its own.
+TEST(PayslipTexts, ItemTextsSharedOnlyWhenAllFourAreTheSame)
+{
+    const QString code = QStringLiteral("001"), name = QStringLiteral("基本"), formula = QStringLiteral("[002]*2"),
+                  precision = QStringLiteral("分");
+    struct Case {
+        const char* label;
+        QString code, name, formula, precision;
+        bool same;
+    };
+    const std::vector<Case> cases{
+        {"all the same", code, name, formula, precision, true},
+        {"code", QStringLiteral("002"), name, formula, precision, false},
+        {"name", code, QStringLiteral("基本2"), formula, precision, false},
+        {"formula", code, name, QStringLiteral("[002]*3"), precision, false},
+        {"precision", code, name, formula, QStringLiteral("元"), false},
+        {"empty formula", code, name, QStringLiteral(""), precision, false},
+        {"Null formula", code, name, QString(), precision, false},
+    };
+    for (const Case& c : cases) {
+        PayslipTexts texts;
+        const auto first = texts.Item(code, name, formula, precision);
+        const auto item = texts.Item(c.code, c.name, c.formula, c.precision);
+        EXPECT_EQ(item == first, c.same) << c.label;
+        EXPECT_EQ(item->项目编号, c.code) << c.label;
+        EXPECT_EQ(item->项目名称, c.name) << c.label;
+        EXPECT_EQ(item->公式, c.formula) << c.label;
+        EXPECT_EQ(item->公式.isNull(), c.formula.isNull()) << c.label;
+        EXPECT_EQ(item->精度, c.precision) << c.label;
+    }
+    PayslipTexts texts;
+    EXPECT_NE(texts.Item(code, name, QString(), precision), texts.Item(code, name, QStringLiteral(""), precision));
+    PayslipItem none;
+    EXPECT_TRUE(none.项目编号().isEmpty());
+    EXPECT_TRUE(none.公式().isEmpty());
 }
 
 TEST(PayslipTax, BracketsThresholdAndFloor)
