@@ -9,6 +9,8 @@
 // (median 3.43, payout 4.6 to 9.9 s) with the light row view. On SQLite the rest is SQL work the raw
 // insert has none of: stamping 420k taxed item rows (0.8 s), the untaxed sums read twice (0.7 s), the
 // 600k item rows read (0.7 s), the cost rows read in order (0.5 s) and two commits (0.5 s).
+// On a quieter machine (one other benchmark running), SQLite 3.47 median of three (payout 3.6 s: load 0.6,
+// tax 0.4, save 1.6, confirm 1.0; raw insert 1.04 s).
 #include "company_generator.h"
 #include "payroll_generator.h"
 

@@ -33,6 +33,8 @@
 //             about half). Measured and not kept: the previous amount by LAG over the item's rows up to the
 //             month (SQLite materializes the window: 3x slower; PostgreSQL the same), every earlier row
 //             numbered and joined (SQLite 5.58, PostgreSQL 3.60-3.96), a covering index for the seek (3%).
+// On a quieter machine (one other benchmark running), SQLite, five repetitions: detail 2.54-2.81 (median
+// 2.60), raises 2.28-4.40 (median 3.36) over a bare read of 41-73 ms.
 // statements = 1 in every case (1 or 1,000 departments).
 #include "pay_report_data.h"
 
