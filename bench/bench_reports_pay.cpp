@@ -75,6 +75,19 @@ void generatePayslips(Database& db)
 
 } // namespace
 
+std::unique_ptr<FlexGrid> ShowPayReportLines(const std::vector<QStringList>& texts, QWidget* form)
+{
+    auto grid = std::make_unique<FlexGrid>(form);
+    grid->setRows(1);
+    grid->setCols(texts.empty() ? 1 : static_cast<int>(texts.front().size()));
+    ReportGridStyle style;
+    style.stripeFirstCol = grid->Cols();
+    style.sizeFirstCol = -1;
+    FillReportGrid(*grid, texts, style, form);
+    grid->Refresh();
+    return grid;
+}
+
 PayReportCompany& PayReportData()
 {
     static PayReportCompany c = [] {
@@ -157,14 +170,7 @@ void compare(benchmark::State& state, Lines lines, const QDate& from, const QDat
         const qint64 before = db.statementCount();
         const std::vector<QStringList> texts = lines(db, run);
         statements = db.statementCount() - before;
-        FlexGrid grid(&form);
-        grid.setRows(1);
-        grid.setCols(texts.empty() ? 1 : static_cast<int>(texts.front().size()));
-        ReportGridStyle style;
-        style.stripeFirstCol = grid.Cols();
-        style.sizeFirstCol = -1;
-        FillReportGrid(grid, texts, style, &form);
-        grid.Refresh();
+        const std::unique_ptr<FlexGrid> grid = ShowPayReportLines(texts, &form);
         rows = texts.size();
         best = std::min(best, static_cast<double>(t.nsecsElapsed()));
         bestCpu = std::min(bestCpu, ThreadCpuNs() - cpu);

@@ -105,14 +105,7 @@ void compare(benchmark::State& state, const std::function<qint64(Database&)>& ba
         const qint64 before = db.statementCount();
         const std::vector<QStringList> texts = lines(db);
         statements = db.statementCount() - before;
-        FlexGrid grid(&form);
-        grid.setRows(1);
-        grid.setCols(texts.empty() ? 1 : static_cast<int>(texts.front().size()));
-        ReportGridStyle style;
-        style.stripeFirstCol = grid.Cols();
-        style.sizeFirstCol = -1;
-        FillReportGrid(grid, texts, style, &form);
-        grid.Refresh();
+        const std::unique_ptr<FlexGrid> grid = ShowPayReportLines(texts, &form);
         rows = texts.size();
         best = std::min(best, static_cast<double>(run.nsecsElapsed()));
     }

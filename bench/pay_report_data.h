@@ -7,9 +7,12 @@
 #include <QDate>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 class Database;
+class FlexGrid;
+class QWidget;
 
 struct PayReportCompany {
     Database* db = nullptr;
@@ -22,3 +25,6 @@ PayReportCompany& PayReportData();
 double ThreadCpuNs();
 // A bare read of the approved item rows of the months with their line's department and staff number.
 qint64 BarePayslipRead(Database& db, const QDate& from, const QDate& to);
+// Shows report lines as the screens do: a grid filled from them, striping and sizing off (kept by the caller,
+// so its teardown stays outside the timed part).
+std::unique_ptr<FlexGrid> ShowPayReportLines(const std::vector<QStringList>& texts, QWidget* form);

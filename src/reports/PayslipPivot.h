@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -118,6 +119,9 @@ QString PayMonthText(const QDate& d);
 // Helpers of the reports' lines built from pivot rows.
 // The position of each ticked department, for ordering blocks as the nodes stand.
 QHash<QString, int> PayReportDepartmentOrder(const QStringList& departments);
+// Sorts pivot rows (key 0: the department) in the order of the ticked departments, then by the given keys as text.
+void SortPayReportRows(std::vector<PayslipPivotRow>& rows, const QStringList& departments,
+                       std::initializer_list<size_t> thenBy = {});
 // The key as text.
 QString PivotKeyText(const PayslipPivotRow& row, size_t key);
 // Appends the amounts of a line (two decimals) and adds them to the totals.

@@ -41,10 +41,7 @@ MonthlyPaySummary MonthlyPaySummaryLines(Database& db, const MonthlyPayRun& run)
     const bool byCategory = run.categories.has_value();
     q.lineTotals = byCategory;
     std::vector<PayslipPivotRow> rows = ReadPayslipPivot(db, q);
-    const QHash<QString, int> order = PayReportDepartmentOrder(run.departments);
-    std::sort(rows.begin(), rows.end(), [&](const PayslipPivotRow& a, const PayslipPivotRow& b) {
-        return order.value(PivotKeyText(a, 0)) < order.value(PivotKeyText(b, 0));
-    });
+    SortPayReportRows(rows, run.departments);
     MonthlyPaySummary out;
     std::vector<double> totals(run.items.size() + (byCategory ? 2 : 0), 0.0);
     qint64 heads = 0;
@@ -152,16 +149,7 @@ std::vector<QStringList> YearlyPayLines(Database& db, const YearlyPayRun& run)
               PayslipKey::StaffJoined,    PayslipKey::StaffLeft,    PayslipKey::StaffLeaveKind,
               PayslipKey::StaffRegular,   PayslipKey::StaffIdNumber, PayslipKey::LineCard};
     std::vector<PayslipPivotRow> rows = ReadPayslipPivot(db, q);
-    const QHash<QString, int> order = PayReportDepartmentOrder(run.departments);
-    std::sort(rows.begin(), rows.end(), [&](const PayslipPivotRow& a, const PayslipPivotRow& b) {
-        const int da = order.value(PivotKeyText(a, 0)), dbi = order.value(PivotKeyText(b, 0));
-        if (da != dbi)
-            return da < dbi;
-        for (size_t k : {size_t(1), size_t(11), size_t(4)})
-            if (PivotKeyText(a, k) != PivotKeyText(b, k))
-                return PivotKeyText(a, k) < PivotKeyText(b, k);
-        return false;
-    });
+    SortPayReportRows(rows, run.departments, {1, 11, 4});
     static const QSet<size_t> dateKeys{6, 7, 9};
     std::vector<QStringList> lines;
     std::vector<double> totals(months.size() + 1, 0.0);

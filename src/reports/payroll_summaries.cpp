@@ -32,10 +32,7 @@ std::vector<QStringList> DepartmentPayLines(Database& db, const PayrollRun& run)
     q.keys = {PayslipKey::LineDepartment, PayslipKey::LineDepartmentName};
     q.lineCount = true;
     std::vector<PayslipPivotRow> rows = ReadPayslipPivot(db, q);
-    const QHash<QString, int> order = PayReportDepartmentOrder(run.departments);
-    std::sort(rows.begin(), rows.end(), [&](const PayslipPivotRow& a, const PayslipPivotRow& b) {
-        return order.value(PivotKeyText(a, 0)) < order.value(PivotKeyText(b, 0));
-    });
+    SortPayReportRows(rows, run.departments);
     std::vector<QStringList> lines;
     std::vector<double> totals(run.items.size(), 0.0);
     qint64 heads = 0;
@@ -64,15 +61,7 @@ std::vector<QStringList> EmployeePayLines(Database& db, const PayrollRun& run)
     q.keys = {PayslipKey::ItemDepartment, PayslipKey::ItemDepartmentName, PayslipKey::ItemStaffNo, PayslipKey::StaffName};
     q.staffRecord = true;
     std::vector<PayslipPivotRow> rows = ReadPayslipPivot(db, q);
-    const QHash<QString, int> order = PayReportDepartmentOrder(run.departments);
-    std::sort(rows.begin(), rows.end(), [&](const PayslipPivotRow& a, const PayslipPivotRow& b) {
-        const int da = order.value(PivotKeyText(a, 0)), dbi = order.value(PivotKeyText(b, 0));
-        if (da != dbi)
-            return da < dbi;
-        if (PivotKeyText(a, 2) != PivotKeyText(b, 2))
-            return PivotKeyText(a, 2) < PivotKeyText(b, 2);
-        return PivotKeyText(a, 3) < PivotKeyText(b, 3);
-    });
+    SortPayReportRows(rows, run.departments, {2, 3});
     std::vector<QStringList> lines;
     std::vector<double> totals(run.items.size(), 0.0);
     for (const PayslipPivotRow& r : rows) {
@@ -170,16 +159,7 @@ std::vector<QStringList> TaxablePayLines(Database& db, const PayrollRun& run)
               PayslipKey::LinePostName,   PayslipKey::StaffDocument,  PayslipKey::StaffIdNumber,
               PayslipKey::StaffEducation, PayslipKey::StaffHousehold, PayslipKey::StaffMobile};
     std::vector<PayslipPivotRow> rows = ReadPayslipPivot(db, q);
-    const QHash<QString, int> order = PayReportDepartmentOrder(run.departments);
-    std::sort(rows.begin(), rows.end(), [&](const PayslipPivotRow& a, const PayslipPivotRow& b) {
-        const int da = order.value(PivotKeyText(a, 0)), dbi = order.value(PivotKeyText(b, 0));
-        if (da != dbi)
-            return da < dbi;
-        for (size_t k : {size_t(1), size_t(6), size_t(3)})
-            if (PivotKeyText(a, k) != PivotKeyText(b, k))
-                return PivotKeyText(a, k) < PivotKeyText(b, k);
-        return false;
-    });
+    SortPayReportRows(rows, run.departments, {1, 6, 3});
     std::vector<QStringList> lines;
     std::vector<double> totals(run.items.size(), 0.0);
     for (const PayslipPivotRow& r : rows) {

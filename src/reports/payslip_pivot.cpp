@@ -414,6 +414,21 @@ QHash<QString, int> PayReportDepartmentOrder(const QStringList& departments)
     return order;
 }
 
+void SortPayReportRows(std::vector<PayslipPivotRow>& rows, const QStringList& departments,
+                       std::initializer_list<size_t> thenBy)
+{
+    const QHash<QString, int> order = PayReportDepartmentOrder(departments);
+    std::sort(rows.begin(), rows.end(), [&](const PayslipPivotRow& a, const PayslipPivotRow& b) {
+        const int da = order.value(PivotKeyText(a, 0)), dbi = order.value(PivotKeyText(b, 0));
+        if (da != dbi)
+            return da < dbi;
+        for (size_t k : thenBy)
+            if (PivotKeyText(a, k) != PivotKeyText(b, k))
+                return PivotKeyText(a, k) < PivotKeyText(b, k);
+        return false;
+    });
+}
+
 QString PivotKeyText(const PayslipPivotRow& row, size_t key)
 {
     return TextOf(row.keys[key]);

@@ -12,6 +12,8 @@
 
 #include "SummaryFixture.h"
 
+#include "reports/PayItemPicker.h"
+
 #include <utility>
 #include <vector>
 
@@ -31,4 +33,11 @@ protected:
     static inline const QString kQuotedItemName = QStringLiteral("夜班'补贴");
     static inline const QString kCard1 = QStringLiteral("6222020200112233445");
     static inline const QString kCard10 = QStringLiteral("6222020200112233446");
+};
+
+// The payroll report screens' tests: items named as the fixture names them; windows closed after each test.
+class PayReportTest : public PayslipTest {
+protected:
+    void TearDown() override;
+    static std::vector<PayItemColumn> items(const QStringList& codes);
 };

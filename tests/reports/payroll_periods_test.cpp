@@ -41,23 +41,8 @@ Lines columns(const Lines& lines, int first, int last)
     return out;
 }
 
-class PayrollPeriods : public PayslipTest {
+class PayrollPeriods : public PayReportTest {
 protected:
-    void TearDown() override
-    {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            w->close();
-        QApplication::processEvents();
-        PayslipTest::TearDown();
-    }
-
-    static std::vector<PayItemColumn> items(const QStringList& codes)
-    {
-        std::vector<PayItemColumn> out;
-        for (const QString& c : codes)
-            out.push_back({c, c == u"001" ? QStringLiteral("基本工资") : c == u"002" ? QStringLiteral("津贴") : kQuotedItemName});
-        return out;
-    }
     static MonthlyPayRun byCard(int flag, const QStringList& depts = {"11", "12"})
     {
         MonthlyPayRun run{depts, items({"001", "002"}), QDate(2024, 1, 10), flag, std::nullopt};

@@ -33,26 +33,11 @@
 
 namespace {
 
-class PayrollSummaries : public PayslipTest {
+class PayrollSummaries : public PayReportTest {
 protected:
-    void TearDown() override
-    {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            w->close();
-        QApplication::processEvents();
-        PayslipTest::TearDown();
-    }
-
-    static std::vector<PayItemColumn> items(const QStringList& codes)
-    {
-        std::vector<PayItemColumn> out;
-        for (const QString& c : codes)
-            out.push_back({c, c == u"001" ? QStringLiteral("基本工资") : c == u"002" ? QStringLiteral("津贴") : kQuotedItemName});
-        return out;
-    }
     static PayrollRun run(const QStringList& depts, const QStringList& codes, const QDate& from, const QDate& to = {})
     {
-        return {depts, items(codes), from, to.isValid() ? to : from};
+        return {depts, items(codes), from, to.isValid() ? to : from, std::nullopt};
     }
     static const QStringList& bothDepartments()
     {

@@ -2,6 +2,9 @@
 
 #include "platform/Database.h"
 
+#include <QApplication>
+#include <QWidget>
+
 void PayslipTest::SetUp()
 {
     SummaryTest::SetUp();
@@ -61,4 +64,20 @@ void PayslipTest::payLineItem(qint64 lineId, const QString& slipNo, const QStrin
     db().exec(QStringLiteral("INSERT INTO 工资单项目明细 (明细ID, 工资单编号, 部门编号, 岗位编号, 员工编号, 工资项目编号, 金额, 序) "
                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
               {lineId, slipNo, dept, post, staffNo, item, amount, seq});
+}
+
+void PayReportTest::TearDown()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        w->close();
+    QApplication::processEvents();
+    PayslipTest::TearDown();
+}
+
+std::vector<PayItemColumn> PayReportTest::items(const QStringList& codes)
+{
+    std::vector<PayItemColumn> out;
+    for (const QString& c : codes)
+        out.push_back({c, c == u"001" ? QStringLiteral("基本工资") : c == u"002" ? QStringLiteral("津贴") : kQuotedItemName});
+    return out;
 }
