@@ -11,6 +11,8 @@
 // 600k item rows read (0.7 s), the cost rows read in order (0.5 s) and two commits (0.5 s).
 // On a quieter machine (one other benchmark running), SQLite 3.47 median of three (payout 3.6 s: load 0.6,
 // tax 0.4, save 1.6, confirm 1.0; raw insert 1.04 s).
+// Item texts that repeat from line to line shared instead of read anew: load 0.44-0.47 s (0.56-0.64 before,
+// same session), SQLite x_insert 1.97, 3.66, 3.18 (raw insert 0.99 to 1.64 s beside another build).
 #include "company_generator.h"
 #include "payroll_generator.h"
 

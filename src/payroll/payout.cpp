@@ -222,6 +222,8 @@ std::vector<IssueLine> LoadIssueLines(Database& db, const QString& slipNo)
     // Items in any order, put in 序 order per line below: the server is spared sorting every item row.
     std::vector<std::vector<int>> seqs(lines.size());
     size_t widest = 0;  // lines of a payslip mostly have as many items as the widest one so far
+    // The texts of the item last read at each position: the next line mostly repeats them, and shares them.
+    std::vector<IssueItem> lastAt;
     db.scan(QStringLiteral("SELECT 明细ID, 序, 工资项目编号, 工资项目名称, 显示项, 扣项, 参数项, 金额, 精度 "
                            "FROM 工资单项目明细 WHERE 工资单编号 = ?"),
             {slipNo}, [&](const SqlRowView& r) {
@@ -234,9 +236,14 @@ std::vector<IssueLine> LoadIssueLines(Database& db, const QString& slipNo)
                     items.reserve(widest);
                     seq.reserve(widest);
                 }
+                const size_t at = items.size();
+                if (lastAt.size() <= at)
+                    lastAt.resize(at + 1);
+                IssueItem& like = lastAt[at];
                 seq.push_back(int(r.integer(1)));
-                items.push_back({r.text(2), r.text(3), r.integer(4) != 0, r.integer(5) != 0, r.integer(6) != 0,
-                                 r.number(7), r.text(8)});
+                items.push_back({r.text(2, like.code), r.text(3, like.name), r.integer(4) != 0, r.integer(5) != 0,
+                                 r.integer(6) != 0, r.number(7), r.text(8, like.precision)});
+                like = items.back();
                 widest = std::max(widest, items.size());
             });
     for (size_t i = 0; i < lines.size(); ++i) {

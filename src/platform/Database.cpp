@@ -962,6 +962,18 @@ QString SqlRowView::text(int i) const
     }
 }
 
+QString SqlRowView::text(int i, const QString& likely) const
+{
+    if (lite_ && type(i) == SQLITE_TEXT) {
+        const auto* utf8 = reinterpret_cast<const char*>(sqlite3_column_text(lite_, i));
+        const QUtf8StringView stored(utf8, sqlite3_column_bytes(lite_, i));
+        if (!likely.isNull() && QAnyStringView::equal(stored, likely))
+            return likely;
+    }
+    QString t = text(i);
+    return !t.isNull() && !likely.isNull() && t == likely ? likely : t;
+}
+
 double SqlRowView::number(int i) const
 {
     if (!lite_)

@@ -81,6 +81,9 @@ public:
     QVariant value(int i) const;
     bool isNull(int i) const;
     QString text(int i) const;
+    // The column's text, sharing `likely` when it holds the same text: rows that repeat a few texts
+    // (item codes on every line) then allocate none.
+    QString text(int i, const QString& likely) const;
     double number(int i) const;
     qint64 integer(int i) const;
     QDate date(int i) const;

@@ -146,6 +146,43 @@ TEST_F(RowViewTest, AStatementIsReusedWithOtherValues)
     EXPECT_EQ(names(5), QStringList{});
 }
 
+// A likely text is shared only when the column holds exactly it; anything else reads as text() reads it.
+TEST_F(RowViewTest, ALikelyTextIsSharedOnlyWhenEqual)
+{
+    const QString sql = QStringLiteral("SELECT 名称, 大数 FROM 轻读表 ORDER BY ID");
+    const QString name = QStringLiteral("张三·工资");
+    const QString empty = QStringLiteral("");
+    struct Case {
+        QString likely;
+        int column;
+        int row;
+        bool shared;
+    };
+    const std::vector<Case> cases{
+        {name, 0, 0, true},                              // the same Chinese text
+        {QStringLiteral("张三·工"), 0, 0, false},        // a prefix
+        {QStringLiteral("张三·工资 "), 0, 0, false},     // a longer text
+        {name, 0, 1, false},                             // a Null column
+        {empty, 0, 1, false},                            // a Null column is no empty text
+        {empty, 0, 2, true},                             // an empty text
+        {QString(), 0, 2, false},                        // no likely text
+        {QStringLiteral("-42"), 1, 3, true},             // a number read as text
+        {QStringLiteral(" 12 "), 0, 3, true},
+    };
+    for (const Case& c : cases) {
+        int n = 0;
+        db().scan(sql, {}, [&](const SqlRowView& v) {
+            if (n++ != c.row)
+                return;
+            const QString got = v.text(c.column, c.likely);
+            SCOPED_TRACE(QStringLiteral("row %1 likely '%2'").arg(c.row).arg(c.likely).toStdString());
+            EXPECT_EQ(got, v.text(c.column));
+            EXPECT_EQ(got.isNull(), v.text(c.column).isNull());
+            EXPECT_EQ(!got.isEmpty() && got.constData() == c.likely.constData(), c.shared && !c.likely.isEmpty());
+        });
+    }
+}
+
 TEST_F(RowViewTest, FailuresRaiseDbErrorAndLeaveTheTableFree)
 {
     EXPECT_THROW(db().scan(QStringLiteral("SELECT * FROM 没有这个表"), {}, [](const SqlRowView&) {}), DbError);
