@@ -12,7 +12,12 @@
 // On a quieter machine (one other benchmark running), SQLite 3.47 median of three (payout 3.6 s: load 0.6,
 // tax 0.4, save 1.6, confirm 1.0; raw insert 1.04 s).
 // Item texts that repeat from line to line shared instead of read anew: load 0.44-0.47 s (0.56-0.64 before,
-// same session), SQLite x_insert 1.97, 3.66, 3.18 (raw insert 0.99 to 1.64 s beside another build).
+// same session), SQLite x_insert 1.97, 3.66, 3.18 (raw insert 0.99 to 1.64 s beside another build); on a
+// quieter machine 2.36, 3.36, 3.19 (payout 3.2 to 3.4 s, raw insert 1.0 to 1.45 s). PostgreSQL 1.15, 1.37, 1.18.
+// Settlement on SQLite is bound by work the raw insert has none of: the stamp of the 420k counted item rows
+// (0.64 s) and its commit (0.3 s), the untaxed rows read for the computation and again by the save's guard
+// (0.24 s each inside SQLite itself), and the 600k item rows loaded. Checking the guard on the stamped rows
+// instead (UPDATE ... RETURNING) measured the same: SQLite keeps every returned row before the first is read.
 #include "company_generator.h"
 #include "payroll_generator.h"
 
