@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 namespace {
 
@@ -221,6 +222,14 @@ QString plainText(const QVariant& v)
     return TextOf(v);
 }
 
+// IntegerOf, without a conversion for the integers ID columns hold.
+qint64 integerOf(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::LongLong)
+        return *static_cast<const qlonglong*>(v.constData());
+    return IntegerOf(v);
+}
+
 // FixedText(value, 2), written out by hand: a company-wide raise formats two amounts per line. The cents
 // are rounded as RoundHalfAway rounds; beyond what a double holds to the cent it is FixedText itself.
 QString moneyText(double value)
@@ -277,6 +286,9 @@ std::vector<QStringList> PayRaiseLines(Database& db, const PayRaiseRun& run)
     // order; PostgreSQL, whose index lacks the row's ID (a sort per row) and whose planner prices 20,000
     // seeks high enough to compile the statement first, takes the first row of each membership's earlier
     // rows sorted once in that order and joins it.
+    // On SQLite the department names come as rows of their own after the lines (ID Null), one per
+    // department instead of a lookup per line, and a line counts only where its department has one, as
+    // the join did; PostgreSQL joins them by hash.
     // 执行年月 is the bound month on every row, so it is not read back.
     const bool lite = db.engine() == SqlEngine::SQLite;
     const QString earlier = lite ? QStringLiteral(
@@ -284,21 +296,21 @@ std::vector<QStringList> PayRaiseLines(Database& db, const PayRaiseRun& run)
                                        " AND B.员工编号 = W.员工编号 AND B.执行年月 < W.执行年月"
                                        " ORDER BY B.执行年月 DESC, B.设置日期 DESC, B.ID DESC LIMIT 1)")
                                  : QStringLiteral(" X.金额");
-    const QString earlierJoin =
+    const QString joins =
         lite ? QString()
-             : QStringLiteral(" LEFT JOIN (SELECT DISTINCT ON (B.对应ID, B.员工编号) B.对应ID, B.员工编号, B.金额"
+             : QStringLiteral(" INNER JOIN 职能部门new D ON D.职能部门编号 = M.部门编号"
+                              " LEFT JOIN (SELECT DISTINCT ON (B.对应ID, B.员工编号) B.对应ID, B.员工编号, B.金额"
                               " FROM 工资福利待遇 B WHERE B.项目编号 = ? AND B.执行年月 < ?"
                               " ORDER BY B.对应ID, B.员工编号, B.执行年月 DESC, B.设置日期 DESC, B.ID DESC) X"
                               " ON X.对应ID = W.对应ID AND X.员工编号 = W.员工编号");
     QString sql = QStringLiteral(
-                      "SELECT M.部门编号, W.员工编号, E.姓名, D.职能部门名称, P.岗位名称, M.员工类别, E.入职日期, W.设置日期,"
-                      " W.金额, W.备注, W.对应ID, W.ID,%1 AS 调薪前"
+                      "SELECT M.部门编号, W.员工编号, E.姓名, %1 AS 部门名称, P.岗位名称, M.员工类别, E.入职日期, W.设置日期,"
+                      " W.金额, W.备注, W.对应ID, W.ID,%2 AS 调薪前"
                       " FROM 工资福利待遇 W INNER JOIN 工资单类型对应员工 M ON M.对应ID = W.对应ID"
-                      " INNER JOIN 职能部门new D ON D.职能部门编号 = M.部门编号"
                       " INNER JOIN 岗位信息new P ON P.岗位代号 = M.岗位编号"
-                      " INNER JOIN 员工档案 E ON E.工号 = M.员工编号%2"
+                      " INNER JOIN 员工档案 E ON E.工号 = M.员工编号%3"
                       " WHERE W.项目编号 = ? AND W.执行年月 = ?")
-                      .arg(earlier, earlierJoin);
+                      .arg(lite ? QStringLiteral("NULL") : QStringLiteral("D.职能部门名称"), earlier, joins);
     SqlParams params;
     if (!lite)
         params << run.item.code << month;
@@ -308,6 +320,15 @@ std::vector<QStringList> PayRaiseLines(Database& db, const PayRaiseRun& run)
         sql += QStringLiteral(" AND M.部门编号 IN (%1)").arg(BoundList(run.departments.size()));
         for (const QString& d : run.departments)
             params << d;
+    }
+    if (lite) {
+        sql += QStringLiteral(" UNION ALL SELECT 职能部门编号, NULL, NULL, 职能部门名称, NULL, NULL, NULL, NULL, NULL, NULL, NULL,"
+                              " NULL, NULL FROM 职能部门new");
+        if (bound) {
+            sql += QStringLiteral(" WHERE 职能部门编号 IN (%1)").arg(BoundList(run.departments.size()));
+            for (const QString& d : run.departments)
+                params << d;
+        }
     }
     const QHash<QString, int> order = PayReportDepartmentOrder(run.departments);
     // A changed row's texts as read; its line is made after the sort, so the lines are built in their
@@ -322,14 +343,21 @@ std::vector<QStringList> PayRaiseLines(Database& db, const PayRaiseRun& run)
         QString staffNo, name, deptName, postName, category, joined, set, note;
     };
     std::vector<Raise> raises;
-    bool found = false;
+    // Per department of the run: whether rows of the month were read, and (SQLite) its name when it exists.
+    std::vector<char> read(static_cast<size_t>(run.departments.size()), 0);
+    std::vector<std::optional<QString>> names(read.size());
     // By column position, in the order of the select list.
     enum { kDept, kStaffNo, kName, kDeptName, kPostName, kCategory, kJoined, kSet, kAfter, kNote, kMembership, kId, kBefore };
     db.forEach(sql, params, [&](const SqlRow& r) {
         const auto dept = order.constFind(plainText(r.value(kDept)));
         if (dept == order.cend())
             return;
-        found = true;
+        const auto at = static_cast<size_t>(*dept);
+        if (lite && r.value(kId).isNull()) {
+            names[at] = plainText(r.value(kDeptName));
+            return;
+        }
+        read[at] = 1;
         const QVariant& before = r.value(kBefore);
         const QVariant& after = r.value(kAfter);
         if (before.isNull() || after.isNull())
@@ -339,11 +367,20 @@ std::vector<QStringList> PayRaiseLines(Database& db, const PayRaiseRun& run)
             return;
         QString staffNo = plainText(r.value(kStaffNo));
         const StaffKey key = staffKeyOf(staffNo);
-        raises.push_back({*dept, key, IntegerOf(r.value(kMembership)), IntegerOf(r.value(kId)), b, a, std::move(staffNo),
+        raises.push_back({*dept, key, integerOf(r.value(kMembership)), integerOf(r.value(kId)), b, a, std::move(staffNo),
                           plainText(r.value(kName)), plainText(r.value(kDeptName)), plainText(r.value(kPostName)),
                           plainText(r.value(kCategory)), dayText(r.value(kJoined)), dayText(r.value(kSet)),
                           plainText(r.value(kNote))});
     });
+    bool found = false;
+    for (size_t d = 0; d < read.size(); ++d)
+        found = found || (read[d] && (!lite || names[d]));
+    if (lite) {
+        // Lines of departments without a name row are left out, as the join left them out.
+        std::erase_if(raises, [&](const Raise& r) { return !names[static_cast<size_t>(r.dept)]; });
+        for (Raise& r : raises)
+            r.deptName = *names[static_cast<size_t>(r.dept)];
+    }
     std::vector<const Raise*> sorted;
     sorted.reserve(raises.size());
     for (const Raise& r : raises)

@@ -280,6 +280,27 @@ TEST_F(PayrollPeriods, ARaiseComparesEachMembershipWithItsLatestEarlierRow)
     EXPECT_TRUE(PayRaiseLines(db(), {{"12"}, items({"002"}).front(), QDate(2024, 3, 1)}).empty());
 }
 
+TEST_F(PayrollPeriods, ARaiseOfADepartmentWithoutItsRecordGivesNoLine)
+{
+    raises();
+    const qint64 m = db().insert(QStringLiteral("INSERT INTO 工资单类型对应员工 (工资单类型编号, 部门编号, 岗位编号, 员工编号, 开始日期) "
+                                                "VALUES ('T1', '99', 'P11', '0011', ?)"),
+                                 {QDate(2023, 1, 1)}, QStringLiteral("对应ID"));
+    itemRow(m, QStringLiteral("0011"), QStringLiteral("202402"), 100);
+    itemRow(m, QStringLiteral("0011"), QStringLiteral("202403"), 200);
+    const PayItemColumn item = items({"001"}).front();
+    EXPECT_TRUE(PayRaiseLines(db(), {{"99"}, item, QDate(2024, 3, 1)}).empty());
+    // Bound and, past the bound list's length, read whole.
+    QStringList many{"99", "11", "12"};
+    for (int i = 0; i < 70; ++i)
+        many << QStringLiteral("Z%1").arg(i);
+    for (const QStringList& departments : {many.mid(0, 3), many}) {
+        const Lines lines = PayRaiseLines(db(), {departments, item, QDate(2024, 3, 1)});
+        EXPECT_EQ(columns(lines, 1, 3), (Lines{{"0001", "员工0001", "部门11"}, {"0001", "员工0001", "部门11"}, {"合计", "", ""}}))
+            << departments.size();
+    }
+}
+
 TEST_F(PayrollPeriods, TheEarlierRowIsTheLatestMonthThenSettingThenRowOfTheSameStaffNumberAndItem)
 {
     struct Row {
