@@ -274,6 +274,67 @@ StaffKey staffKeyOf(const QString& s)
     return k;
 }
 
+// The run's departments by code (their place in the run), looked up once per row read: codes of up to
+// eight UTF-16 units sit in an open-addressed table with their units inline, so a lookup compares no text
+// held elsewhere; longer codes go through the hash. -1 for a code outside the run.
+class DepartmentPlaces {
+public:
+    explicit DepartmentPlaces(const QStringList& departments) : order_(PayReportDepartmentOrder(departments))
+    {
+        size_t size = 16;
+        while (size < static_cast<size_t>(order_.size()) * 2)
+            size *= 2;
+        slots_.resize(size);
+        mask_ = size - 1;
+        for (auto it = order_.cbegin(); it != order_.cend(); ++it) {
+            if (it.key().size() > 8)
+                continue;
+            const Key k = keyOf(it.key());
+            size_t i = spread(k) & mask_;
+            while (slots_[i].place >= 0)
+                i = (i + 1) & mask_;
+            slots_[i] = {k, it.value()};
+        }
+    }
+
+    int find(const QString& code) const
+    {
+        if (code.size() > 8) {
+            const auto it = order_.constFind(code);
+            return it == order_.cend() ? -1 : *it;
+        }
+        const Key k = keyOf(code);
+        for (size_t i = spread(k) & mask_;; i = (i + 1) & mask_) {
+            const Slot& s = slots_[i];
+            if (s.place < 0 || s.key == k)
+                return s.place;
+        }
+    }
+
+private:
+    struct Key {
+        StaffKey units;
+        qsizetype size = 0;
+        bool operator==(const Key&) const = default;
+    };
+    struct Slot {
+        Key key;
+        int place = -1;
+    };
+    static Key keyOf(const QString& code) { return {staffKeyOf(code), code.size()}; }
+    static size_t spread(const Key& k)
+    {
+        std::uint64_t h = k.units.high * 0x9E3779B97F4A7C15ull ^ (k.units.low + static_cast<std::uint64_t>(k.size));
+        h ^= h >> 29;
+        h *= 0xBF58476D1CE4E5B9ull;
+        return static_cast<size_t>(h ^ (h >> 32));
+    }
+
+    QHash<QString, int> order_;
+    std::vector<Slot> slots_;
+    size_t mask_ = 0;
+};
+
 } // namespace
 
 std::vector<QStringList> PayRaiseLines(Database& db, const PayRaiseRun& run)
@@ -330,7 +391,7 @@ std::vector<QStringList> PayRaiseLines(Database& db, const PayRaiseRun& run)
                 params << d;
         }
     }
-    const QHash<QString, int> order = PayReportDepartmentOrder(run.departments);
+    const DepartmentPlaces places(run.departments);
     // A changed row's texts as read; its line is made after the sort, so the lines are built in their
     // final order and the number goes in with the rest.
     struct Raise {
@@ -349,10 +410,12 @@ std::vector<QStringList> PayRaiseLines(Database& db, const PayRaiseRun& run)
     // By column position, in the order of the select list.
     enum { kDept, kStaffNo, kName, kDeptName, kPostName, kCategory, kJoined, kSet, kAfter, kNote, kMembership, kId, kBefore };
     db.forEach(sql, params, [&](const SqlRow& r) {
-        const auto dept = order.constFind(plainText(r.value(kDept)));
-        if (dept == order.cend())
+        const QVariant& code = r.value(kDept);
+        const int dept = code.typeId() == QMetaType::QString ? places.find(*static_cast<const QString*>(code.constData()))
+                                                             : places.find(TextOf(code));
+        if (dept < 0)
             return;
-        const auto at = static_cast<size_t>(*dept);
+        const auto at = static_cast<size_t>(dept);
         if (lite && r.value(kId).isNull()) {
             names[at] = plainText(r.value(kDeptName));
             return;
@@ -367,7 +430,7 @@ std::vector<QStringList> PayRaiseLines(Database& db, const PayRaiseRun& run)
             return;
         QString staffNo = plainText(r.value(kStaffNo));
         const StaffKey key = staffKeyOf(staffNo);
-        raises.push_back({*dept, key, integerOf(r.value(kMembership)), integerOf(r.value(kId)), b, a, std::move(staffNo),
+        raises.push_back({dept, key, integerOf(r.value(kMembership)), integerOf(r.value(kId)), b, a, std::move(staffNo),
                           plainText(r.value(kName)), plainText(r.value(kDeptName)), plainText(r.value(kPostName)),
                           plainText(r.value(kCategory)), dayText(r.value(kJoined)), dayText(r.value(kSet)),
                           plainText(r.value(kNote))});
@@ -381,9 +444,9 @@ std::vector<QStringList> PayRaiseLines(Database& db, const PayRaiseRun& run)
         for (Raise& r : raises)
             r.deptName = *names[static_cast<size_t>(r.dept)];
     }
-    std::vector<const Raise*> sorted;
+    std::vector<Raise*> sorted;
     sorted.reserve(raises.size());
-    for (const Raise& r : raises)
+    for (Raise& r : raises)
         sorted.push_back(&r);
     std::sort(sorted.begin(), sorted.end(), [](const Raise* x, const Raise* y) {
         if (x->dept != y->dept)
@@ -396,16 +459,18 @@ std::vector<QStringList> PayRaiseLines(Database& db, const PayRaiseRun& run)
             return x->membership < y->membership;
         return x->id < y->id;
     });
+    // The texts move on into the lines: each is read once, so a copy would only count it up and down.
     std::vector<QStringList> lines;
     lines.reserve(sorted.size() + 1);
     double before = 0, after = 0;
-    for (const Raise* r : sorted) {
+    for (Raise* r : sorted) {
         before += r->before;
         after += r->after;
         QStringList line;
         line.reserve(12);
-        line << QString::number(lines.size() + 1) << r->staffNo << r->name << r->deptName << r->postName << r->category
-             << r->joined << r->set << month << moneyText(r->before) << moneyText(r->after) << r->note;
+        line << QString::number(lines.size() + 1) << std::move(r->staffNo) << std::move(r->name) << std::move(r->deptName)
+             << std::move(r->postName) << std::move(r->category) << std::move(r->joined) << std::move(r->set) << month
+             << moneyText(r->before) << moneyText(r->after) << std::move(r->note);
         lines.push_back(std::move(line));
     }
     if (found) {

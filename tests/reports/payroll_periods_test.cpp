@@ -288,15 +288,25 @@ TEST_F(PayrollPeriods, ARaiseOfADepartmentWithoutItsRecordGivesNoLine)
                                  {QDate(2023, 1, 1)}, QStringLiteral("对应ID"));
     itemRow(m, QStringLiteral("0011"), QStringLiteral("202402"), 100);
     itemRow(m, QStringLiteral("0011"), QStringLiteral("202403"), 200);
+    // A department code longer than eight characters.
+    const QString longCode = QStringLiteral("12-长代码-000001");
+    dept(longCode, QStringLiteral("12"));
+    post(QStringLiteral("PL1"), longCode);
+    const qint64 l = roster(QStringLiteral("0010"), QStringLiteral("PL1"), QDate(2023, 1, 1));
+    itemRow(l, QStringLiteral("0010"), QStringLiteral("202402"), 300);
+    itemRow(l, QStringLiteral("0010"), QStringLiteral("202403"), 350);
     const PayItemColumn item = items({"001"}).front();
     EXPECT_TRUE(PayRaiseLines(db(), {{"99"}, item, QDate(2024, 3, 1)}).empty());
     // Bound and, past the bound list's length, read whole.
-    QStringList many{"99", "11", "12"};
+    QStringList many{"99", "11", "12", longCode};
     for (int i = 0; i < 70; ++i)
         many << QStringLiteral("Z%1").arg(i);
-    for (const QStringList& departments : {many.mid(0, 3), many}) {
+    for (const QStringList& departments : {many.mid(0, 4), many}) {
         const Lines lines = PayRaiseLines(db(), {departments, item, QDate(2024, 3, 1)});
-        EXPECT_EQ(columns(lines, 1, 3), (Lines{{"0001", "员工0001", "部门11"}, {"0001", "员工0001", "部门11"}, {"合计", "", ""}}))
+        EXPECT_EQ(columns(lines, 1, 3), (Lines{{"0001", "员工0001", "部门11"},
+                                               {"0001", "员工0001", "部门11"},
+                                               {"0010", "员工0010", QStringLiteral("部门") + longCode},
+                                               {"合计", "", ""}}))
             << departments.size();
     }
 }
