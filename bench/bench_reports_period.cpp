@@ -21,20 +21,35 @@
 //             record per item row and reads seven columns to its four.
 //   yearly:   SQLite 1.63, PostgreSQL 0.85 (names of grouped codes joined once per group: SQLite 1.20, 1.55,
 //             PostgreSQL 1.09, 1.39 on the loaded machine)
-//   raises:   SQLite 3.14, 2.75, 2.87, 3.13, 3.26, 2.81, 2.76, 2.02, 3.01, 3.69, 3.06, 3.46, 3.42, 3.69
-//             (min 2.02, median 3.10), PostgreSQL 2.72, 2.68, 3.24, 3.94, 3.46, 2.48, 3.61 (min 2.48, median
-//             3.24) with the days written out without a format string and the lines sorted by position;
-//             before, in the same session, SQLite 2.56, 4.38, 3.68, 3.97, 3.51, 4.28, 2.90, 2.80, 3.65, 3.86
-//             (median 3.67). Run side by side, reader and lines without the grid over a bare read right after:
-//             SQLite before 2.83-3.36, after 2.25-3.13; PostgreSQL before 2.99-3.99, after 2.86-3.49.
-//             Where it goes: the statement alone reads at about 2.2x the bare read on SQLite (four joined
-//             lookups and one index seek per line; the seek about a fifth) and the line texts and the sort
-//             about 0.5x; on PostgreSQL the server runs it at about 5x the bare read (the per-line seek
-//             about half). Measured and not kept: the previous amount by LAG over the item's rows up to the
-//             month (SQLite materializes the window: 3x slower; PostgreSQL the same), every earlier row
-//             numbered and joined (SQLite 5.58, PostgreSQL 3.60-3.96), a covering index for the seek (3%).
+//   raises:   SQLite 2.84, 2.27, 2.28, 2.30, 2.32, 2.31, 2.25, 2.28, 2.28, 2.25 and 3.07, 2.55, 2.47, 2.49,
+//             2.48, 2.44, 2.48, 2.58, 2.36, 2.50 (two processes, first repetitions cold; min 2.25, median
+//             2.40); PostgreSQL 1.86, 2.67, 2.72, 2.68, 2.66, 2.63, 2.67, 2.74, 2.70, 2.69 over a bare read of
+//             47 ms and 3.25, 2.63, 2.00, 2.10, 2.04, 1.97, 2.06, 2.12, 2.13, 2.05 over one of 76 ms (min
+//             1.86, median 2.63). Before, interleaved with them in the same session: SQLite min 3.23, median
+//             3.39; PostgreSQL min 2.17, median 2.47 over bare reads of 64 and 78 ms. The report's median on
+//             PostgreSQL went from 190 and 180 ms to 134 and 165 ms, but its bare read differs between
+//             processes (47-78 ms), so compare within one: the previous code and this one in one process,
+//             repetitions interleaved, SQLite 3.23-3.74 (median 3.29) against 2.12-3.13 (median 2.59),
+//             PostgreSQL 2.27-2.67 (median 2.41) against 1.56-1.92 and a cold first 3.76 (median 1.75), the
+//             report 185 against 136 ms.
+//             What changed: the lines are made after the sort, their texts moved in rather than copied, the
+//             amounts and days written out by hand, staff numbers compared by their first eight characters
+//             packed in two integers and departments found in a flat table (the line texts, sort and
+//             numbering went from about 1x to 0.4x the bare read); SQLite reads the department names once,
+//             as rows of their own after the lines in the one statement, instead of a lookup per line;
+//             PostgreSQL takes every membership's earlier row from one DISTINCT ON pass over the item's
+//             earlier rows, joined by hash: its per-row seek sorted each time (the index lacks ID) and the
+//             planner priced 20,000 seeks so high that the server compiled the statement first (about
+//             30 ms); the grid takes a row's texts in one call.
+//             Where it goes now on SQLite: the statement alone about 2.1x the bare read (three joined
+//             lookups and one index seek per line against one table read), the lines about 0.4x, the grid
+//             about 0.12x.
+//             Measured and not kept: the previous amount by LAG over the item's rows up to the month
+//             (SQLite materializes the window: 3x slower; PostgreSQL the same), every earlier row numbered
+//             and joined (SQLite 5.58, PostgreSQL 3.60-3.96), a covering index for the seek (3%), the
+//             DISTINCT ON pass sorting staff numbers by COLLATE "C" (server 118 against 99 ms).
 // On a quieter machine (one other benchmark running), SQLite, five repetitions: detail 2.54-2.81 (median
-// 2.60), raises 2.28-4.40 (median 3.36) over a bare read of 41-73 ms.
+// 2.60).
 // statements = 1 in every case (1 or 1,000 departments).
 #include "pay_report_data.h"
 

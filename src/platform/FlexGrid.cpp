@@ -400,6 +400,15 @@ void FlexGrid::setTextMatrix(int row, int col, const QString& text)
     markData();
 }
 
+void FlexGrid::setRowTexts(int row, const QStringList& texts)
+{
+    checkRow(row);
+    auto& cells = rows_[static_cast<size_t>(row)].cells;
+    const size_t n = std::min(cells.size(), static_cast<size_t>(texts.size()));
+    std::copy(texts.cbegin(), texts.cbegin() + static_cast<qsizetype>(n), cells.begin());
+    markData();
+}
+
 int FlexGrid::textWidthTwips(const QString& text) const
 {
     return (fontMetrics().horizontalAdvance(text) + 8) * kTwipsPerPixel;

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 
 namespace {
 
@@ -183,17 +185,25 @@ namespace {
 // raise, so a text already in that form is kept and a date is written out without a format string.
 QString dayText(const QVariant& v)
 {
-    const QDate d = DateOf(v);
-    if (!d.isValid())
-        return {};
     if (v.typeId() == QMetaType::QString) {
-        const QString s = v.toString();
+        // Read as DateOf reads it, without its parse.
+        const QString& s = *static_cast<const QString*>(v.constData());
         bool iso = s.size() == 10;
         for (int i = 0; i < s.size() && iso; ++i)
             iso = (i == 4 || i == 7) ? s[i] == u'-' : (s[i] >= u'0' && s[i] <= u'9');
-        if (iso)
-            return s;
+        if (iso) {
+            const auto digits = [&s](int from, int count) {
+                int n = 0;
+                for (int i = from; i < from + count; ++i)
+                    n = n * 10 + (s[i].unicode() - u'0');
+                return n;
+            };
+            return QDate::isValid(digits(0, 4), digits(5, 2), digits(8, 2)) ? s : QString();
+        }
     }
+    const QDate d = DateOf(v);
+    if (!d.isValid())
+        return {};
     const int y = d.year(), m = d.month(), day = d.day();
     if (y < 1000 || y > 9999)
         return ReportUi::DateText(d);
@@ -204,6 +214,127 @@ QString dayText(const QVariant& v)
     return QString(reinterpret_cast<const QChar*>(text), 10);
 }
 
+// A stored value's text as TextOf gives it, without a conversion for the texts most columns hold.
+QString plainText(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QString)
+        return *static_cast<const QString*>(v.constData());
+    return TextOf(v);
+}
+
+// IntegerOf, without a conversion for the integers ID columns hold.
+qint64 integerOf(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::LongLong)
+        return *static_cast<const qlonglong*>(v.constData());
+    return IntegerOf(v);
+}
+
+// FixedText(value, 2), written out by hand: a company-wide raise formats two amounts per line. The cents
+// are rounded as RoundHalfAway rounds; beyond what a double holds to the cent it is FixedText itself.
+QString moneyText(double value)
+{
+    const double scaled = std::abs(value) * 100;
+    if (!(scaled < 1e13))
+        return FixedText(value, 2);
+    auto cents = static_cast<qint64>(std::floor(scaled + 0.5 + scaled * 1e-12 + 1e-9));
+    if (cents == 0)
+        return QStringLiteral("0.00");
+    char16_t text[24];
+    int at = 24;
+    for (int digit = 0; cents > 0 || digit < 3; ++digit) {
+        if (digit == 2)
+            text[--at] = u'.';
+        text[--at] = char16_t(u'0' + cents % 10);
+        cents /= 10;
+    }
+    if (value < 0)
+        text[--at] = u'-';
+    return QString(reinterpret_cast<const QChar*>(text + at), 24 - at);
+}
+
+// The first eight UTF-16 units of a staff number, zero-padded: where two keys differ they order as the texts
+// do (QString::compare), so most comparisons of a sort read no text; equal keys fall back to the texts.
+struct StaffKey {
+    std::uint64_t high = 0, low = 0;
+    bool operator==(const StaffKey&) const = default;
+    bool operator<(const StaffKey& o) const { return high != o.high ? high < o.high : low < o.low; }
+};
+
+StaffKey staffKeyOf(const QString& s)
+{
+    StaffKey k;
+    for (qsizetype i = 0; i < 8; ++i) {
+        const std::uint64_t unit = i < s.size() ? s[i].unicode() : 0;
+        if (i < 4)
+            k.high |= unit << (16 * (3 - i));
+        else
+            k.low |= unit << (16 * (7 - i));
+    }
+    return k;
+}
+
+// The run's departments by code (their place in the run), looked up once per row read: codes of up to
+// eight UTF-16 units sit in an open-addressed table with their units inline, so a lookup compares no text
+// held elsewhere; longer codes go through the hash. -1 for a code outside the run.
+class DepartmentPlaces {
+public:
+    explicit DepartmentPlaces(const QStringList& departments) : order_(PayReportDepartmentOrder(departments))
+    {
+        size_t size = 16;
+        while (size < static_cast<size_t>(order_.size()) * 2)
+            size *= 2;
+        slots_.resize(size);
+        mask_ = size - 1;
+        for (auto it = order_.cbegin(); it != order_.cend(); ++it) {
+            if (it.key().size() > 8)
+                continue;
+            const Key k = keyOf(it.key());
+            size_t i = spread(k) & mask_;
+            while (slots_[i].place >= 0)
+                i = (i + 1) & mask_;
+            slots_[i] = {k, it.value()};
+        }
+    }
+
+    int find(const QString& code) const
+    {
+        if (code.size() > 8) {
+            const auto it = order_.constFind(code);
+            return it == order_.cend() ? -1 : *it;
+        }
+        const Key k = keyOf(code);
+        for (size_t i = spread(k) & mask_;; i = (i + 1) & mask_) {
+            const Slot& s = slots_[i];
+            if (s.place < 0 || s.key == k)
+                return s.place;
+        }
+    }
+
+private:
+    struct Key {
+        StaffKey units;
+        qsizetype size = 0;
+        bool operator==(const Key&) const = default;
+    };
+    struct Slot {
+        Key key;
+        int place = -1;
+    };
+    static Key keyOf(const QString& code) { return {staffKeyOf(code), code.size()}; }
+    static size_t spread(const Key& k)
+    {
+        std::uint64_t h = k.units.high * 0x9E3779B97F4A7C15ull ^ (k.units.low + static_cast<std::uint64_t>(k.size));
+        h ^= h >> 29;
+        h *= 0xBF58476D1CE4E5B9ull;
+        return static_cast<size_t>(h ^ (h >> 32));
+    }
+
+    QHash<QString, int> order_;
+    std::vector<Slot> slots_;
+    size_t mask_ = 0;
+};
+
 } // namespace
 
 std::vector<QStringList> PayRaiseLines(Database& db, const PayRaiseRun& run)
@@ -212,44 +343,84 @@ std::vector<QStringList> PayRaiseLines(Database& db, const PayRaiseRun& run)
         return {};
     const QString month = PayMonthText(run.month);
     // The earlier amount of the same membership and item: of the item's rows before the month, the latest
-    // month, then the latest setting, then the highest row; one seek of an index in that order per row.
+    // month, then the latest setting, then the highest row. SQLite seeks it per row along an index in that
+    // order; PostgreSQL, whose index lacks the row's ID (a sort per row) and whose planner prices 20,000
+    // seeks high enough to compile the statement first, takes the first row of each membership's earlier
+    // rows sorted once in that order and joins it.
+    // On SQLite the department names come as rows of their own after the lines (ID Null), one per
+    // department instead of a lookup per line, and a line counts only where its department has one, as
+    // the join did; PostgreSQL joins them by hash.
     // 执行年月 is the bound month on every row, so it is not read back.
+    const bool lite = db.engine() == SqlEngine::SQLite;
+    const QString earlier = lite ? QStringLiteral(
+                                       " (SELECT B.金额 FROM 工资福利待遇 B WHERE B.对应ID = W.对应ID AND B.项目编号 = W.项目编号"
+                                       " AND B.员工编号 = W.员工编号 AND B.执行年月 < W.执行年月"
+                                       " ORDER BY B.执行年月 DESC, B.设置日期 DESC, B.ID DESC LIMIT 1)")
+                                 : QStringLiteral(" X.金额");
+    const QString joins =
+        lite ? QString()
+             : QStringLiteral(" INNER JOIN 职能部门new D ON D.职能部门编号 = M.部门编号"
+                              " LEFT JOIN (SELECT DISTINCT ON (B.对应ID, B.员工编号) B.对应ID, B.员工编号, B.金额"
+                              " FROM 工资福利待遇 B WHERE B.项目编号 = ? AND B.执行年月 < ?"
+                              " ORDER BY B.对应ID, B.员工编号, B.执行年月 DESC, B.设置日期 DESC, B.ID DESC) X"
+                              " ON X.对应ID = W.对应ID AND X.员工编号 = W.员工编号");
     QString sql = QStringLiteral(
-        "SELECT M.部门编号, W.员工编号, E.姓名, D.职能部门名称, P.岗位名称, M.员工类别, E.入职日期, W.设置日期,"
-        " W.金额, W.备注, W.对应ID, W.ID,"
-        " (SELECT B.金额 FROM 工资福利待遇 B WHERE B.对应ID = W.对应ID AND B.项目编号 = W.项目编号 AND B.员工编号 = W.员工编号"
-        " AND B.执行年月 < W.执行年月 ORDER BY B.执行年月 DESC, B.设置日期 DESC, B.ID DESC LIMIT 1) AS 调薪前"
-        " FROM 工资福利待遇 W INNER JOIN 工资单类型对应员工 M ON M.对应ID = W.对应ID"
-        " INNER JOIN 职能部门new D ON D.职能部门编号 = M.部门编号"
-        " INNER JOIN 岗位信息new P ON P.岗位代号 = M.岗位编号"
-        " INNER JOIN 员工档案 E ON E.工号 = M.员工编号"
-        " WHERE W.项目编号 = ? AND W.执行年月 = ?");
-    SqlParams params{run.item.code, month};
+                      "SELECT M.部门编号, W.员工编号, E.姓名, %1 AS 部门名称, P.岗位名称, M.员工类别, E.入职日期, W.设置日期,"
+                      " W.金额, W.备注, W.对应ID, W.ID,%2 AS 调薪前"
+                      " FROM 工资福利待遇 W INNER JOIN 工资单类型对应员工 M ON M.对应ID = W.对应ID"
+                      " INNER JOIN 岗位信息new P ON P.岗位代号 = M.岗位编号"
+                      " INNER JOIN 员工档案 E ON E.工号 = M.员工编号%3"
+                      " WHERE W.项目编号 = ? AND W.执行年月 = ?")
+                      .arg(lite ? QStringLiteral("NULL") : QStringLiteral("D.职能部门名称"), earlier, joins);
+    SqlParams params;
+    if (!lite)
+        params << run.item.code << month;
+    params << run.item.code << month;
     const bool bound = run.departments.size() <= kMaxBoundDepartments;
     if (bound) {
         sql += QStringLiteral(" AND M.部门编号 IN (%1)").arg(BoundList(run.departments.size()));
         for (const QString& d : run.departments)
             params << d;
     }
-    const QHash<QString, int> order = PayReportDepartmentOrder(run.departments);
+    if (lite) {
+        sql += QStringLiteral(" UNION ALL SELECT 职能部门编号, NULL, NULL, 职能部门名称, NULL, NULL, NULL, NULL, NULL, NULL, NULL,"
+                              " NULL, NULL FROM 职能部门new");
+        if (bound) {
+            sql += QStringLiteral(" WHERE 职能部门编号 IN (%1)").arg(BoundList(run.departments.size()));
+            for (const QString& d : run.departments)
+                params << d;
+        }
+    }
+    const DepartmentPlaces places(run.departments);
+    // A changed row's texts as read; its line is made after the sort, so the lines are built in their
+    // final order and the number goes in with the rest.
     struct Raise {
         int dept;
-        QString staffNo;
+        StaffKey key;
         qint64 membership;
         qint64 id;
-        QStringList line;
         double before;
         double after;
+        QString staffNo, name, deptName, postName, category, joined, set, note;
     };
     std::vector<Raise> raises;
-    bool found = false;
+    // Per department of the run: whether rows of the month were read, and (SQLite) its name when it exists.
+    std::vector<char> read(static_cast<size_t>(run.departments.size()), 0);
+    std::vector<std::optional<QString>> names(read.size());
     // By column position, in the order of the select list.
     enum { kDept, kStaffNo, kName, kDeptName, kPostName, kCategory, kJoined, kSet, kAfter, kNote, kMembership, kId, kBefore };
     db.forEach(sql, params, [&](const SqlRow& r) {
-        const auto dept = order.constFind(TextOf(r.value(kDept)));
-        if (dept == order.cend())
+        const QVariant& code = r.value(kDept);
+        const int dept = code.typeId() == QMetaType::QString ? places.find(*static_cast<const QString*>(code.constData()))
+                                                             : places.find(TextOf(code));
+        if (dept < 0)
             return;
-        found = true;
+        const auto at = static_cast<size_t>(dept);
+        if (lite && r.value(kId).isNull()) {
+            names[at] = plainText(r.value(kDeptName));
+            return;
+        }
+        read[at] = 1;
         const QVariant& before = r.value(kBefore);
         const QVariant& after = r.value(kAfter);
         if (before.isNull() || after.isNull())
@@ -257,15 +428,22 @@ std::vector<QStringList> PayRaiseLines(Database& db, const PayRaiseRun& run)
         const double b = NumberOf(before), a = NumberOf(after);
         if (std::abs(a - b) < 0.00005)
             return;
-        const QString staffNo = TextOf(r.value(kStaffNo));
-        QStringList line;
-        line.reserve(12);
-        line << QString() << staffNo << TextOf(r.value(kName)) << TextOf(r.value(kDeptName)) << TextOf(r.value(kPostName))
-             << TextOf(r.value(kCategory)) << dayText(r.value(kJoined)) << dayText(r.value(kSet)) << month
-             << FixedText(b, 2) << FixedText(a, 2) << TextOf(r.value(kNote));
-        raises.push_back({*dept, staffNo, IntegerOf(r.value(kMembership)), IntegerOf(r.value(kId)), std::move(line), b, a});
+        QString staffNo = plainText(r.value(kStaffNo));
+        const StaffKey key = staffKeyOf(staffNo);
+        raises.push_back({dept, key, integerOf(r.value(kMembership)), integerOf(r.value(kId)), b, a, std::move(staffNo),
+                          plainText(r.value(kName)), plainText(r.value(kDeptName)), plainText(r.value(kPostName)),
+                          plainText(r.value(kCategory)), dayText(r.value(kJoined)), dayText(r.value(kSet)),
+                          plainText(r.value(kNote))});
     });
-    // Sorted by position, so the lines themselves move once.
+    bool found = false;
+    for (size_t d = 0; d < read.size(); ++d)
+        found = found || (read[d] && (!lite || names[d]));
+    if (lite) {
+        // Lines of departments without a name row are left out, as the join left them out.
+        std::erase_if(raises, [&](const Raise& r) { return !names[static_cast<size_t>(r.dept)]; });
+        for (Raise& r : raises)
+            r.deptName = *names[static_cast<size_t>(r.dept)];
+    }
     std::vector<Raise*> sorted;
     sorted.reserve(raises.size());
     for (Raise& r : raises)
@@ -273,21 +451,28 @@ std::vector<QStringList> PayRaiseLines(Database& db, const PayRaiseRun& run)
     std::sort(sorted.begin(), sorted.end(), [](const Raise* x, const Raise* y) {
         if (x->dept != y->dept)
             return x->dept < y->dept;
+        if (x->key != y->key)
+            return x->key < y->key;
         if (const int c = x->staffNo.compare(y->staffNo))
             return c < 0;
         if (x->membership != y->membership)
             return x->membership < y->membership;
         return x->id < y->id;
     });
+    // The texts move on into the lines: each is read once, so a copy would only count it up and down.
     std::vector<QStringList> lines;
     lines.reserve(sorted.size() + 1);
     double before = 0, after = 0;
     for (Raise* r : sorted) {
         before += r->before;
         after += r->after;
-        lines.push_back(std::move(r->line));
+        QStringList line;
+        line.reserve(12);
+        line << QString::number(lines.size() + 1) << std::move(r->staffNo) << std::move(r->name) << std::move(r->deptName)
+             << std::move(r->postName) << std::move(r->category) << std::move(r->joined) << std::move(r->set) << month
+             << moneyText(r->before) << moneyText(r->after) << std::move(r->note);
+        lines.push_back(std::move(line));
     }
-    NumberPayReportLines(lines);
     if (found) {
         QStringList total(12);
         total[0] = QString::number(lines.size() + 1);

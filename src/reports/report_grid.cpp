@@ -41,10 +41,7 @@ void FillReportGrid(FlexGrid& grid, const std::vector<QStringList>& rows, const 
     const int stripeLast = style.stripeLastCol < 0 ? cols - 1 : std::min(style.stripeLastCol, cols - 1);
     for (size_t i = 0; i < rows.size(); ++i) {
         const int r = fixed + static_cast<int>(i);
-        const QStringList& texts = rows[i];
-        const int n = std::min(cols, static_cast<int>(texts.size()));
-        for (int c = 0; c < n; ++c)
-            grid.setTextMatrix(r, c, texts[c]);
+        grid.setRowTexts(r, rows[i]);
         if ((i + 1) % 2 == 0)
             for (int c = style.stripeFirstCol; c <= stripeLast; ++c)
                 grid.setCellBackColorAt(r, c, style.stripeColor);

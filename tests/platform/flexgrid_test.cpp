@@ -93,6 +93,30 @@ TEST_F(FlexGridTest, RowsAndColsResizeKeepingTextAndRefuseCellsOutside)
     EXPECT_EQ(grid.model()->columnCount(), 5);
 }
 
+TEST_F(FlexGridTest, RowTextsFillFromTheFirstColumnAsCellByCell)
+{
+    grid.setCols(3);
+    grid.setRows(3);
+    grid.setTextMatrix(1, 2, QStringLiteral("留"));
+    struct Case {
+        QStringList texts;
+        QStringList row;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("1"), QStringLiteral("甲")}, {QStringLiteral("1"), QStringLiteral("甲"), QStringLiteral("留")}},
+        {{QStringLiteral("2"), QStringLiteral("乙"), QStringLiteral("丙"), QStringLiteral("多")},
+         {QStringLiteral("2"), QStringLiteral("乙"), QStringLiteral("丙")}},
+        {{}, {QStringLiteral("2"), QStringLiteral("乙"), QStringLiteral("丙")}},
+    };
+    for (const Case& c : cases) {
+        grid.setRowTexts(1, c.texts);
+        EXPECT_EQ(grid.rowTexts(1), c.row) << c.texts.join(u',').toStdString();
+    }
+    grid.Refresh();
+    EXPECT_EQ(grid.model()->index(0, 2).data().toString(), QStringLiteral("丙"));
+    EXPECT_THROW(grid.setRowTexts(3, {QStringLiteral("x")}), AppError);
+}
+
 TEST_F(FlexGridTest, HeaderRowIsShownAsTheViewHeader)
 {
     grid.setFormatString(QStringLiteral("<工号|<姓名"));

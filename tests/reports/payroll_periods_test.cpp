@@ -9,6 +9,7 @@
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/FlexGrid.h"
+#include "platform/TypedText.h"
 #include "reports/PayrollPeriodScreens.h"
 #include "reports/PayrollPeriods.h"
 #include "shell/FormHelpers.h"
@@ -27,6 +28,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -276,6 +278,132 @@ TEST_F(PayrollPeriods, ARaiseComparesEachMembershipWithItsLatestEarlierRow)
               (QStringList{"1", "合计", "", "", "", "", "", "", "", "0.00", "0.00", ""}));
     EXPECT_TRUE(PayRaiseLines(db(), {{"11", "12"}, items({"001"}).front(), QDate(2024, 5, 1)}).empty());
     EXPECT_TRUE(PayRaiseLines(db(), {{"12"}, items({"002"}).front(), QDate(2024, 3, 1)}).empty());
+}
+
+TEST_F(PayrollPeriods, ARaiseOfADepartmentWithoutItsRecordGivesNoLine)
+{
+    raises();
+    const qint64 m = db().insert(QStringLiteral("INSERT INTO 工资单类型对应员工 (工资单类型编号, 部门编号, 岗位编号, 员工编号, 开始日期) "
+                                                "VALUES ('T1', '99', 'P11', '0011', ?)"),
+                                 {QDate(2023, 1, 1)}, QStringLiteral("对应ID"));
+    itemRow(m, QStringLiteral("0011"), QStringLiteral("202402"), 100);
+    itemRow(m, QStringLiteral("0011"), QStringLiteral("202403"), 200);
+    // A department code longer than eight characters.
+    const QString longCode = QStringLiteral("12-长代码-000001");
+    dept(longCode, QStringLiteral("12"));
+    post(QStringLiteral("PL1"), longCode);
+    const qint64 l = roster(QStringLiteral("0010"), QStringLiteral("PL1"), QDate(2023, 1, 1));
+    itemRow(l, QStringLiteral("0010"), QStringLiteral("202402"), 300);
+    itemRow(l, QStringLiteral("0010"), QStringLiteral("202403"), 350);
+    const PayItemColumn item = items({"001"}).front();
+    EXPECT_TRUE(PayRaiseLines(db(), {{"99"}, item, QDate(2024, 3, 1)}).empty());
+    // Bound and, past the bound list's length, read whole.
+    QStringList many{"99", "11", "12", longCode};
+    for (int i = 0; i < 70; ++i)
+        many << QStringLiteral("Z%1").arg(i);
+    for (const QStringList& departments : {many.mid(0, 4), many}) {
+        const Lines lines = PayRaiseLines(db(), {departments, item, QDate(2024, 3, 1)});
+        EXPECT_EQ(columns(lines, 1, 3), (Lines{{"0001", "员工0001", "部门11"},
+                                               {"0001", "员工0001", "部门11"},
+                                               {"0010", "员工0010", QStringLiteral("部门") + longCode},
+                                               {"合计", "", ""}}))
+            << departments.size();
+    }
+}
+
+TEST_F(PayrollPeriods, TheEarlierRowIsTheLatestMonthThenSettingThenRowOfTheSameStaffNumberAndItem)
+{
+    struct Row {
+        const char* month;
+        double amount;
+        QDate set;
+        const char* staffNo = nullptr;  // another staff number on the membership
+        const char* item = "001";
+    };
+    struct Case {
+        const char* what;
+        const char* staffNo;
+        const char* post;
+        std::vector<Row> rows;  // in the order written; the last is the month's row
+        const char* before;
+        const char* after;
+    };
+    const QDate jan5(2024, 1, 5);
+    const Case cases[] = {
+        {"one month and setting: the later row", "0001", "P11", {{"202401", 800, jan5}, {"202401", 850, jan5}, {"202403", 900, jan5}}, "850.00", "900.00"},
+        {"another staff number's row", "0002", "P13", {{"202402", 500, jan5}, {"202402", 999, QDate(2024, 2, 9), "0011"}, {"202403", 700, jan5}}, "500.00", "700.00"},
+        {"the later month before the later setting", "0010", "P12", {{"202402", 400, jan5}, {"202312", 300, QDate(2024, 2, 1)}, {"202403", 450, jan5}}, "400.00", "450.00"},
+        {"another item's row", "0011", "P11", {{"202401", 60, jan5}, {"202402", 100, jan5, nullptr, "002"}, {"202403", 70, jan5}}, "60.00", "70.00"},
+    };
+    for (const Case& c : cases) {
+        const QString no = QString::fromLatin1(c.staffNo);
+        const qint64 m = roster(no, QString::fromLatin1(c.post), QDate(2023, 1, 1));
+        for (const Row& r : c.rows)
+            db().exec(QStringLiteral("INSERT INTO 工资福利待遇 (对应ID, 员工编号, 项目编号, 金额, 执行年月, 设置日期, 终止日期) "
+                                     "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                      {m, r.staffNo ? QString::fromLatin1(r.staffNo) : no, QString::fromLatin1(r.item), r.amount,
+                       QString::fromLatin1(r.month), r.set, QDate(2030, 1, 1)});
+    }
+    const Lines lines = PayRaiseLines(db(), {{"11", "12"}, items({"001"}).front(), QDate(2024, 3, 1)});
+    ASSERT_EQ(lines.size(), std::size(cases) + 1);
+    // Department 11 first (0001, 0002, 0011), then 12.
+    const size_t at[] = {0, 1, 3, 2};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const QStringList& line = lines[at[i]];
+        EXPECT_EQ(line[1], QString::fromLatin1(cases[i].staffNo)) << cases[i].what;
+        EXPECT_EQ(line.mid(kRaiseBeforeCol, 2), (QStringList{cases[i].before, cases[i].after})) << cases[i].what;
+    }
+}
+
+TEST_F(PayrollPeriods, ARaiseWritesItsAmountsAsFixedTextInTheOrderOfStaffNumbers)
+{
+    // Staff numbers alike in their first eight characters, shorter and longer, lower case and Chinese;
+    // amounts at halves, negative, tiny and beyond ten digits.
+    struct Case {
+        const char* staffNo;
+        double before, after;
+    };
+    const Case cases[] = {
+        {"AB123456789", 7, 8},
+        {"工号1", 3, 4},
+        {"AB12345678", 1234567.895, 12345678901.2345},
+        {"ab", 1, 2},
+        {"AB12", 0.005, 2.675},
+        {"AB123456780", 123456789012.345, 1},
+        {"AB1234567", -12.345, -0.004},
+    };
+    const bool lite = db().engine() == SqlEngine::SQLite;
+    for (const Case& c : cases) {
+        const QString no = QString::fromUtf8(c.staffNo);
+        QVariantMap fields;
+        // A stored text that is no calendar day shows empty (SQLite keeps any text).
+        if (no == u"AB12" && lite)
+            fields.insert(QStringLiteral("入职日期"), QStringLiteral("2024-02-30"));
+        if (no == u"AB1234567")
+            fields.insert(QStringLiteral("入职日期"), QDate(2023, 2, 28));
+        employee(no, fields);
+        const qint64 m = roster(no, QStringLiteral("P11"), QDate(2023, 1, 1));
+        itemRow(m, no, QStringLiteral("202401"), c.before);
+        itemRow(m, no, QStringLiteral("202403"), c.after);
+    }
+    const Lines lines = PayRaiseLines(db(), {{"11"}, items({"001"}).front(), QDate(2024, 3, 1)});
+    const char* const order[] = {"AB12", "AB1234567", "AB12345678", "AB123456780", "AB123456789", "ab", "工号1"};
+    ASSERT_EQ(lines.size(), std::size(order) + 1);
+    double before = 0, after = 0;
+    for (size_t i = 0; i < std::size(order); ++i) {
+        const QString no = QString::fromUtf8(order[i]);
+        const Case& c = *std::find_if(std::begin(cases), std::end(cases), [&](const Case& k) { return no == QString::fromUtf8(k.staffNo); });
+        EXPECT_EQ(lines[i].mid(0, 3), (QStringList{QString::number(i + 1), no, QStringLiteral("员工") + no})) << i;
+        EXPECT_EQ(lines[i][kRaiseBeforeCol], FixedText(c.before, 2)) << order[i];
+        EXPECT_EQ(lines[i][kRaiseAfterCol], FixedText(c.after, 2)) << order[i];
+        before += c.before;
+        after += c.after;
+    }
+    EXPECT_EQ(columns(lines, kRaiseBeforeCol, kRaiseAfterCol).front(), (QStringList{"0.01", "2.68"}));
+    EXPECT_EQ(columns(lines, kRaiseBeforeCol, kRaiseAfterCol)[1], (QStringList{"-12.35", "0.00"}));
+    EXPECT_EQ(lines[0][6], QString());
+    EXPECT_EQ(lines[1][6], QStringLiteral("2023-02-28"));
+    EXPECT_EQ(lines.back().mid(kRaiseBeforeCol, 2), (QStringList{FixedText(before, 2), FixedText(after, 2)}));
 }
 
 TEST_F(PayrollPeriods, EachRunSendsAsManyStatementsForTwoAsForTwoHundredDepartments)
