@@ -33,8 +33,8 @@
 //             PostgreSQL 2.27-2.67 (median 2.41) against 1.56-1.92 and a cold first 3.76 (median 1.75), the
 //             report 185 against 136 ms.
 //             What changed: the lines are made after the sort, their texts moved in rather than copied, the
-//             amounts and days written out by hand, staff numbers compared by their first eight characters
-//             packed in two integers and departments found in a flat table (the line texts, sort and
+//             amounts (FixedText, now for every caller) and days written out digit by digit, staff numbers
+//             compared by their first eight characters packed in two integers (the line texts, sort and
 //             numbering went from about 1x to 0.4x the bare read); SQLite reads the department names once,
 //             as rows of their own after the lines in the one statement, instead of a lookup per line;
 //             PostgreSQL takes every membership's earlier row from one DISTINCT ON pass over the item's
@@ -44,6 +44,9 @@
 //             Where it goes now on SQLite: the statement alone about 2.1x the bare read (three joined
 //             lookups and one index seek per line against one table read), the lines about 0.4x, the grid
 //             about 0.12x.
+//             The departments found through the plain hash again instead of a table of their own, beside
+//             that build in the same session (SQLite, eight repetitions each, two rounds): medians 2.69 and
+//             2.38 against 2.65 and 2.53.
 //             Measured and not kept: the previous amount by LAG over the item's rows up to the month
 //             (SQLite materializes the window: 3x slower; PostgreSQL the same), every earlier row numbered
 //             and joined (SQLite 5.58, PostgreSQL 3.60-3.96), a covering index for the seek (3%), the

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -66,6 +67,24 @@ double RoundHalfAway(double value, int decimals)
 
 QString FixedText(double value, int decimals)
 {
+    // Reports write hundreds of thousands of amounts: below 1e13 units of the last decimal the rounded
+    // amount is a whole count of them, written out digit by digit.
+    const double scaled = decimals >= 0 && decimals <= 6 ? std::abs(value) * std::pow(10.0, decimals) : 1e13;
+    if (scaled < 1e13) {
+        auto units = static_cast<qint64>(std::floor(scaled + 0.5 + scaled * 1e-12 + 1e-9));  // as RoundHalfAway
+        char16_t text[24];
+        int at = 24;
+        for (int digit = 0; units > 0 || digit <= decimals; ++digit) {
+            if (digit == decimals && decimals > 0)
+                text[--at] = u'.';
+            text[--at] = char16_t(u'0' + units % 10);
+            units /= 10;
+        }
+        const bool zero = std::all_of(text + at, text + 24, [](char16_t c) { return c == u'0' || c == u'.'; });
+        if (value < 0 && !zero)
+            text[--at] = u'-';
+        return QString(reinterpret_cast<const QChar*>(text + at), 24 - at);
+    }
     double r = RoundHalfAway(value, decimals);
     if (r == 0)
         r = 0;  // no "-0.00"

@@ -230,29 +230,6 @@ qint64 integerOf(const QVariant& v)
     return IntegerOf(v);
 }
 
-// FixedText(value, 2), written out by hand: a company-wide raise formats two amounts per line. The cents
-// are rounded as RoundHalfAway rounds; beyond what a double holds to the cent it is FixedText itself.
-QString moneyText(double value)
-{
-    const double scaled = std::abs(value) * 100;
-    if (!(scaled < 1e13))
-        return FixedText(value, 2);
-    auto cents = static_cast<qint64>(std::floor(scaled + 0.5 + scaled * 1e-12 + 1e-9));
-    if (cents == 0)
-        return QStringLiteral("0.00");
-    char16_t text[24];
-    int at = 24;
-    for (int digit = 0; cents > 0 || digit < 3; ++digit) {
-        if (digit == 2)
-            text[--at] = u'.';
-        text[--at] = char16_t(u'0' + cents % 10);
-        cents /= 10;
-    }
-    if (value < 0)
-        text[--at] = u'-';
-    return QString(reinterpret_cast<const QChar*>(text + at), 24 - at);
-}
-
 // The first eight UTF-16 units of a staff number, zero-padded: where two keys differ they order as the texts
 // do (QString::compare), so most comparisons of a sort read no text; equal keys fall back to the texts.
 struct StaffKey {
@@ -273,67 +250,6 @@ StaffKey staffKeyOf(const QString& s)
     }
     return k;
 }
-
-// The run's departments by code (their place in the run), looked up once per row read: codes of up to
-// eight UTF-16 units sit in an open-addressed table with their units inline, so a lookup compares no text
-// held elsewhere; longer codes go through the hash. -1 for a code outside the run.
-class DepartmentPlaces {
-public:
-    explicit DepartmentPlaces(const QStringList& departments) : order_(PayReportDepartmentOrder(departments))
-    {
-        size_t size = 16;
-        while (size < static_cast<size_t>(order_.size()) * 2)
-            size *= 2;
-        slots_.resize(size);
-        mask_ = size - 1;
-        for (auto it = order_.cbegin(); it != order_.cend(); ++it) {
-            if (it.key().size() > 8)
-                continue;
-            const Key k = keyOf(it.key());
-            size_t i = spread(k) & mask_;
-            while (slots_[i].place >= 0)
-                i = (i + 1) & mask_;
-            slots_[i] = {k, it.value()};
-        }
-    }
-
-    int find(const QString& code) const
-    {
-        if (code.size() > 8) {
-            const auto it = order_.constFind(code);
-            return it == order_.cend() ? -1 : *it;
-        }
-        const Key k = keyOf(code);
-        for (size_t i = spread(k) & mask_;; i = (i + 1) & mask_) {
-            const Slot& s = slots_[i];
-            if (s.place < 0 || s.key == k)
-                return s.place;
-        }
-    }
-
-private:
-    struct Key {
-        StaffKey units;
-        qsizetype size = 0;
-        bool operator==(const Key&) const = default;
-    };
-    struct Slot {
-        Key key;
-        int place = -1;
-    };
-    static Key keyOf(const QString& code) { return {staffKeyOf(code), code.size()}; }
-    static size_t spread(const Key& k)
-    {
-        std::uint64_t h = k.units.high * 0x9E3779B97F4A7C15ull ^ (k.units.low + static_cast<std::uint64_t>(k.size));
-        h ^= h >> 29;
-        h *= 0xBF58476D1CE4E5B9ull;
-        return static_cast<size_t>(h ^ (h >> 32));
-    }
-
-    QHash<QString, int> order_;
-    std::vector<Slot> slots_;
-    size_t mask_ = 0;
-};
 
 } // namespace
 
@@ -391,7 +307,7 @@ std::vector<QStringList> PayRaiseLines(Database& db, const PayRaiseRun& run)
                 params << d;
         }
     }
-    const DepartmentPlaces places(run.departments);
+    const QHash<QString, int> places = PayReportDepartmentOrder(run.departments);
     // A changed row's texts as read; its line is made after the sort, so the lines are built in their
     // final order and the number goes in with the rest.
     struct Raise {
@@ -411,8 +327,9 @@ std::vector<QStringList> PayRaiseLines(Database& db, const PayRaiseRun& run)
     enum { kDept, kStaffNo, kName, kDeptName, kPostName, kCategory, kJoined, kSet, kAfter, kNote, kMembership, kId, kBefore };
     db.forEach(sql, params, [&](const SqlRow& r) {
         const QVariant& code = r.value(kDept);
-        const int dept = code.typeId() == QMetaType::QString ? places.find(*static_cast<const QString*>(code.constData()))
-                                                             : places.find(TextOf(code));
+        const int dept = places.value(code.typeId() == QMetaType::QString ? *static_cast<const QString*>(code.constData())
+                                                                          : TextOf(code),
+                                      -1);
         if (dept < 0)
             return;
         const auto at = static_cast<size_t>(dept);
@@ -470,7 +387,7 @@ std::vector<QStringList> PayRaiseLines(Database& db, const PayRaiseRun& run)
         line.reserve(12);
         line << QString::number(lines.size() + 1) << std::move(r->staffNo) << std::move(r->name) << std::move(r->deptName)
              << std::move(r->postName) << std::move(r->category) << std::move(r->joined) << std::move(r->set) << month
-             << moneyText(r->before) << moneyText(r->after) << std::move(r->note);
+             << FixedText(r->before, 2) << FixedText(r->after, 2) << std::move(r->note);
         lines.push_back(std::move(line));
     }
     if (found) {

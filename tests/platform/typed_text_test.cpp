@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
+
 namespace {
 
 struct FixedCase {
@@ -25,6 +28,32 @@ INSTANTIATE_TEST_SUITE_P(Table, FixedTextCases,
                                            FixedCase{1234.5, 2, "1234.50"}, FixedCase{-0.001, 2, "0.00"},
                                            FixedCase{0, 2, "0.00"}, FixedCase{12345678.905, 2, "12345678.91"},
                                            FixedCase{0.35, 1, "0.4"}, FixedCase{99.994, 2, "99.99"}));
+
+// Amounts are written digit by digit below 1e13 units of the last decimal: the text is the one the
+// rounded double formats to, on both sides of that limit and for every number of decimals.
+TEST(FixedText, WritesWhatTheRoundedNumberFormatsTo)
+{
+    const auto formatted = [](double v, int d) {
+        double r = RoundHalfAway(v, d);
+        if (r == 0)
+            r = 0;
+        return QString::number(r, 'f', d);
+    };
+    std::vector<double> values{0.0, -0.0, 0.004999, 0.005, -0.005, 1e-9, 99999999999.994, 99999999999.995,
+                               99999999999.996, 123456789012.5, -123456789012.345, 1e15 + 0.5, 9.999999e12,
+                               std::nan(""), INFINITY, -INFINITY};
+    std::mt19937_64 random(20241215);
+    std::uniform_real_distribution<double> amount(-2e6, 2e6);
+    for (int i = 0; i < 20000; ++i) {
+        const double v = amount(random);
+        values.push_back(v);
+        values.push_back(std::round(v * 1000) / 1000);  // halves of the cent among them
+        values.push_back(std::round(v) / 200);
+    }
+    for (const double v : values)
+        for (int d : {0, 1, 2, 4, 6, 8})
+            ASSERT_EQ(FixedText(v, d), formatted(v, d)) << v << " " << d;
+}
 
 TEST(PlainNumberText, DropsTrailingZerosAndNegativeZero)
 {
