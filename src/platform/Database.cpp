@@ -139,6 +139,8 @@ qint64 IntegerOf(const QVariant& v)
 {
     if (v.isNull())
         return 0;
+    if (v.typeId() == QMetaType::LongLong)  // ID columns: taken as held, without a conversion
+        return *static_cast<const qlonglong*>(v.constData());
     // Converting a double outside the 64-bit range (or NaN) is undefined: such values are refused.
     const auto refuseOutOfRange = [&v](double d) {
         if (!std::isfinite(d) || d >= 9223372036854775808.0 || d < -9223372036854775808.0)
@@ -161,6 +163,8 @@ QString TextOf(const QVariant& v)
     if (v.isNull())
         return {};
     switch (v.typeId()) {
+    case QMetaType::QString:  // most columns: taken as held, without a conversion
+        return *static_cast<const QString*>(v.constData());
     case QMetaType::QDate:
         return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
     case QMetaType::QDateTime:

@@ -214,22 +214,6 @@ QString dayText(const QVariant& v)
     return QString(reinterpret_cast<const QChar*>(text), 10);
 }
 
-// A stored value's text as TextOf gives it, without a conversion for the texts most columns hold.
-QString plainText(const QVariant& v)
-{
-    if (v.typeId() == QMetaType::QString)
-        return *static_cast<const QString*>(v.constData());
-    return TextOf(v);
-}
-
-// IntegerOf, without a conversion for the integers ID columns hold.
-qint64 integerOf(const QVariant& v)
-{
-    if (v.typeId() == QMetaType::LongLong)
-        return *static_cast<const qlonglong*>(v.constData());
-    return IntegerOf(v);
-}
-
 // The first eight UTF-16 units of a staff number, zero-padded: where two keys differ they order as the texts
 // do (QString::compare), so most comparisons of a sort read no text; equal keys fall back to the texts.
 struct StaffKey {
@@ -326,15 +310,12 @@ std::vector<QStringList> PayRaiseLines(Database& db, const PayRaiseRun& run)
     // By column position, in the order of the select list.
     enum { kDept, kStaffNo, kName, kDeptName, kPostName, kCategory, kJoined, kSet, kAfter, kNote, kMembership, kId, kBefore };
     db.forEach(sql, params, [&](const SqlRow& r) {
-        const QVariant& code = r.value(kDept);
-        const int dept = places.value(code.typeId() == QMetaType::QString ? *static_cast<const QString*>(code.constData())
-                                                                          : TextOf(code),
-                                      -1);
+        const int dept = places.value(TextOf(r.value(kDept)), -1);
         if (dept < 0)
             return;
         const auto at = static_cast<size_t>(dept);
         if (lite && r.value(kId).isNull()) {
-            names[at] = plainText(r.value(kDeptName));
+            names[at] = TextOf(r.value(kDeptName));
             return;
         }
         read[at] = 1;
@@ -345,12 +326,12 @@ std::vector<QStringList> PayRaiseLines(Database& db, const PayRaiseRun& run)
         const double b = NumberOf(before), a = NumberOf(after);
         if (std::abs(a - b) < 0.00005)
             return;
-        QString staffNo = plainText(r.value(kStaffNo));
+        QString staffNo = TextOf(r.value(kStaffNo));
         const StaffKey key = staffKeyOf(staffNo);
-        raises.push_back({dept, key, integerOf(r.value(kMembership)), integerOf(r.value(kId)), b, a, std::move(staffNo),
-                          plainText(r.value(kName)), plainText(r.value(kDeptName)), plainText(r.value(kPostName)),
-                          plainText(r.value(kCategory)), dayText(r.value(kJoined)), dayText(r.value(kSet)),
-                          plainText(r.value(kNote))});
+        raises.push_back({dept, key, IntegerOf(r.value(kMembership)), IntegerOf(r.value(kId)), b, a, std::move(staffNo),
+                          TextOf(r.value(kName)), TextOf(r.value(kDeptName)), TextOf(r.value(kPostName)),
+                          TextOf(r.value(kCategory)), dayText(r.value(kJoined)), dayText(r.value(kSet)),
+                          TextOf(r.value(kNote))});
     });
     bool found = false;
     for (size_t d = 0; d < read.size(); ++d)
