@@ -3,8 +3,10 @@
 #include "AppError.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
 
 QString WriteFailureReason(int error, const QString& detail)
@@ -73,4 +75,17 @@ void WriteWholeFile(const QString& path, const QByteArray& bytes)
     SafeFile file(path);
     file.write(bytes);
     file.commit();
+}
+
+void RequireWholePdf(const QString& path)
+{
+    QFile f(path);
+    QByteArray tail;
+    if (f.open(QIODevice::ReadOnly) && f.size() > 0 && f.seek(std::max<qint64>(0, f.size() - 32)))
+        tail = f.readAll().trimmed();
+    f.close();
+    if (tail.endsWith("%%EOF"))
+        return;
+    QFile::remove(path);
+    throw AppError(FileWriteError(path, 0, QStringLiteral("文件不完整")));
 }

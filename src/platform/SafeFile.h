@@ -34,6 +34,10 @@ private:
 
 // Writes bytes as the whole file at path.
 void WriteWholeFile(const QString& path, const QByteArray& bytes);
+// The PDF engine does not report failed writes: a PDF that does not reach its "%%EOF" is cut short. Such a
+// file is removed and AppError thrown naming it.
+void RequireWholePdf(const QString& path);
+
 // Why a write failed, in words: error is an errno value, 0 when unknown; detail is shown for other errors.
 QString WriteFailureReason(int error, const QString& detail = {});
 // "无法写入文件“path”：reason", the message of a failed write.

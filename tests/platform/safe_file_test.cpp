@@ -9,6 +9,7 @@
 #include "platform/Connections.h"
 #include "platform/DesktopServices.h"
 #include "platform/ExcelWorkbook.h"
+#include "platform/Printer.h"
 #include "platform/SafeFile.h"
 #include "platform/SimulatedTimeClock.h"
 
@@ -232,6 +233,31 @@ TEST_F(SafeWritersTest, AWorkbookThatCannotBeWrittenLeavesTheEarlierOne)
     EXPECT_TRUE(message.contains(kTooLarge)) << message.toStdString();
     EXPECT_FALSE(QFile::exists(fresh));
     EXPECT_EQ(Others(dir.path(), {QStringLiteral("名册.xlsx")}), QStringList());
+}
+
+TEST_F(SafeWritersTest, APdfCutShortIsNotLeftBehind)
+{
+    const QString path = dir.filePath(QStringLiteral("打印.pdf"));
+    auto print = [&](int pages) {
+        Printer printer(path);
+        for (int p = 0; p < pages; ++p) {
+            if (p)
+                printer.NewPage();
+            for (int line = 0; line < 40; ++line)
+                printer.Print(QStringLiteral("第%1页 第%2行 工资发放明细 %3").arg(p + 1).arg(line + 1).arg(QString::fromLatin1(Noise(24, quint32(p * 40 + line)).toHex())));
+        }
+        printer.EndDoc();
+    };
+    print(1);
+    ASSERT_GT(QFile(path).size(), 0);
+    QFile::remove(path);
+    QString message;
+    {
+        FileSizeLimit limit(kLimit);
+        message = messageOf([&] { print(5); });
+    }
+    EXPECT_EQ(message, QStringLiteral("无法写入文件“%1”：写入出错（文件不完整）").arg(QDir::toNativeSeparators(path)));
+    EXPECT_FALSE(QFile::exists(path));
 }
 
 } // namespace
