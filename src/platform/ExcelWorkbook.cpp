@@ -943,9 +943,9 @@ void ExcelWorkbook::save()
     QFile::setPermissions(d_->tempPath, permissions);
     // rename() replaces an existing file in one step: readers see the old workbook or the new one.
     if (std::rename(QFile::encodeName(d_->tempPath).constData(), QFile::encodeName(d_->path).constData()) != 0) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        const int error = errno;
         d_->discard();
-        throw AppError(QStringLiteral("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(d_->path), reason));
+        throw AppError(FileWriteError(d_->path, error, QString::fromLocal8Bit(std::strerror(error))));
     }
     d_->tempPath.clear();
     d_->saved = true;
