@@ -3,10 +3,10 @@
 #include "attendance/CompSlips.h"
 #include "platform/AppPaths.h"
 #include "platform/Database.h"
+#include "platform/SafeFile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -132,10 +132,11 @@ void LoadAutoSettings(AutoSettings& s, const QString& path)
 
 void SaveAutoSettings(const AutoSettings& s, const QString& path)
 {
-    QSaveFile f(path);
-    const QByteArray bytes = AutoSettingsText(s).toUtf8();
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw AppError(QStringLiteral("自动处理设置无法保存：%1").arg(f.errorString()));
+    try {
+        WriteWholeFile(path, AutoSettingsText(s).toUtf8());
+    } catch (const AppError& e) {
+        throw AppError(QStringLiteral("自动处理设置无法保存：%1").arg(e.message()));
+    }
 }
 
 // ---- The run

@@ -20,6 +20,11 @@ struct CardSettings {
     QString unit;            // 单位名称
 };
 
+// A bank card number holds the digits 0-9 only: a blank, line break or separator stored in one would add
+// or shift fields of the bank file. The empty text is no card.
+bool IsCardNumberText(const QString& text);
+inline const QString kCardNumberDigitsMessage = QStringLiteral("卡号中只能输入数字！");
+
 // The membership's stored settings as the boxes show them (amounts "0.00").
 CardSettings LoadCardSettings(Database& db, qint64 membershipId);
 // The first failing check's message, in the order the frame checks; nullopt when they pass.

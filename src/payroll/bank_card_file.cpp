@@ -4,9 +4,9 @@
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/DisplayFormat.h"
+#include "platform/SafeFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringEncoder>
 
 #include <memory>
@@ -43,6 +43,19 @@ QByteArray Encode(QStringEncoder& gbk, const QString& line, const QString& whose
                            ? QStringLiteral("文件头中有银行文件的字符集无法写入的字符：%1").arg(line)
                            : QStringLiteral("员工%1的资料中有银行文件的字符集无法写入的字符：%2").arg(whose, line));
     return bytes + "\r\n";
+}
+
+// A stored text holding a line break, a NUL or a separator of the layout would add or shift lines and
+// fields of the bank file; the file is refused, naming the employee.
+const QString& FieldValue(const QString& value, const QString& field, const BankCardRow& row, const BankLayout& layout)
+{
+    bool breaks = value.contains(u'\r') || value.contains(u'\n') || value.contains(QChar(0));
+    for (const QString& separator : {layout.headerSeparator, layout.dataSeparator})
+        breaks = breaks || (!separator.isEmpty() && value.contains(separator));
+    if (breaks)
+        throw AppError(QStringLiteral("员工%1 %2的%3中有回车、换行、空字符或银行文件的分隔符，不能生成银行文件，请先修改")
+                           .arg(row.staffNo, row.name, field));
+    return value;
 }
 
 } // namespace
@@ -127,13 +140,13 @@ std::vector<BankFileOutput> BuildBankFiles(const BankLayout& layout, const std::
         QStringList values;
         for (const QString& t : dataTokens) {
             if (t == u"卡号")
-                values << r.cardNo;
+                values << FieldValue(r.cardNo, QStringLiteral("卡号"), r, layout);
             else if (t == u"姓名")
-                values << r.name;
+                values << FieldValue(r.name, QStringLiteral("姓名"), r, layout);
             else if (t == u"金额")
                 values << FileAmount(r.cents, layout.dataKeepsDecimals, layout.dataAmountPicture, QStringLiteral("金额格式"));
             else if (t == u"身份证")
-                values << r.idCard;
+                values << FieldValue(r.idCard, QStringLiteral("身份证号码"), r, layout);
             else
                 values << t;
         }
@@ -156,16 +169,14 @@ bool WriteBankFiles(const std::vector<BankFileOutput>& files)
     for (const BankFileOutput& f : files)
         if (QFile::exists(f.path) && !Dialogs::Ask(kReplaceQuestion, Dialogs::AppTitle(), MsgIcon::Information))
             return false;
-    std::vector<std::unique_ptr<QSaveFile>> open;
+    // Every file is complete before any replaces its earlier one.
+    std::vector<std::unique_ptr<SafeFile>> open;
     for (const BankFileOutput& f : files) {
-        auto file = std::make_unique<QSaveFile>(f.path);
-        if (!file->open(QIODevice::WriteOnly) || file->write(f.bytes) != f.bytes.size())
-            throw AppError(QStringLiteral("无法写入文件%1：%2").arg(f.path, file->errorString()));
-        open.push_back(std::move(file));
+        open.push_back(std::make_unique<SafeFile>(f.path));
+        open.back()->write(f.bytes);
     }
     for (auto& file : open)
-        if (!file->commit())
-            throw AppError(QStringLiteral("无法写入文件%1：%2").arg(file->fileName(), file->errorString()));
+        file->commit();
     return true;
 }
 

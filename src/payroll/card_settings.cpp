@@ -5,6 +5,7 @@
 #include "payroll/PayrollRules.h"
 #include "shell/CurrentUser.h"
 #include "shell/Rights.h"
+#include "shell/TextChecks.h"
 #include "platform/Database.h"
 #include "platform/TypedText.h"
 
@@ -26,6 +27,11 @@ QVariant cardTextOrNull(const QString& text)
 }
 
 } // namespace
+
+bool IsCardNumberText(const QString& text)
+{
+    return IsAllDigits(text);
+}
 
 CardSettings LoadCardSettings(Database& db, qint64 membershipId)
 {
@@ -52,6 +58,8 @@ std::optional<QString> CheckCardSettings(const CardSettings& s)
         return QStringLiteral("请输入银行卡号");
     if (LeadingNumber(s.cardAmount) > 0 && s.cardNo.isEmpty())
         return QStringLiteral("请输入银行卡号");
+    if (!IsCardNumberText(s.cardNo))
+        return kCardNumberDigitsMessage;
     const bool transfer = LeadingNumber(s.transferAmount) > 0;
     if (transfer && s.account.trimmed().isEmpty())
         return QStringLiteral("请输入对方单位银行账号");

@@ -1,6 +1,7 @@
 #include "payroll/EmployeePaySetup.h"
 
 #include "attendance/AttendanceUnits.h"
+#include "payroll/CardSettings.h"
 #include "payroll/PayslipTypeLookup.h"
 #include "platform/Database.h"
 #include "platform/TypedText.h"
@@ -170,6 +171,8 @@ void CheckPaySetup(const PaySetupInput& in)
 {
     if (!in.structureId)
         throw AppError(QStringLiteral("请选择工资结构"));
+    if (!IsCardNumberText(in.cardNo.trimmed()))
+        throw AppError(kCardNumberDigitsMessage);
     for (const QString* amount : {&in.cardAmount, &in.lastYearAverage, &in.transferAmount})
         if (!amount->trimmed().isEmpty() && !ParseTypedNumber(*amount))
             throw AppError(kAmountFormatMessage);

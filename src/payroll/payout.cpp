@@ -1,5 +1,6 @@
 #include "payroll/Payout.h"
 
+#include "payroll/CardSettings.h"
 #include "payroll/PayslipComputation.h"
 #include "payroll/SubjectRules.h"
 #include "platform/AppError.h"
@@ -412,6 +413,11 @@ CardCommit CommitCardCell(CardField field, const QString& typed, double net, con
         return c;
     }
     case CardField::CardNo:
+        if (!IsCardNumberText(typed)) {
+            c.outcome = CardCommit::Outcome::Refused;
+            c.message = kCardNumberDigitsMessage;
+            return c;
+        }
         c.cells.cardNo = typed;
         return c;
     case CardField::Company:
@@ -453,6 +459,8 @@ void SaveCardData(Database& db, const QString& slipNo, const std::vector<CardSav
         const double limit = std::max(0.0, r.net - CellNumber(r.cells.transfer));
         if (CellNumber(r.cells.card) > limit + 0.000001)
             throw AppError(CardLimitRefusal(r.staffNo, r.name, limit));
+        if (!IsCardNumberText(r.cells.cardNo))
+            throw AppError(QStringLiteral("员工%1 %2的卡号中只能输入数字，请核对").arg(r.staffNo, r.name));
     }
     Transaction tx(db);
     RequireClerk(db, typeCode, clerk);

@@ -2,6 +2,7 @@
 #include "payroll/PayslipComputation.h"
 
 #include "payroll/AttendancePayMap.h"
+#include "payroll/CardSettings.h"
 #include "payroll/PayPrecision.h"
 #include "payroll/PayslipLineReading.h"
 #include "payroll/PayStructures.h"
@@ -740,6 +741,8 @@ void PayslipCalculator::CorrectCard(int line, PayslipCardField field, const QStr
             throw AppError(QStringLiteral("入卡金额 + 划账金额不能大于实发金额"));
         stored = amount;
     } else {
+        if (field == PayslipCardField::CardNo && !IsCardNumberText(value))
+            throw AppError(kCardNumberDigitsMessage);
         stored = value;
     }
     static const char* const columns[] = {"", "入卡金额", "卡号", "单位名称", "对方账号", "划账金额"};

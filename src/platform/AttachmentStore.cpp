@@ -1,11 +1,12 @@
 #include "AttachmentStore.h"
 
+#include "AppError.h"
 #include "Connections.h"
 #include "DesktopServices.h"
 #include "Dialogs.h"
+#include "SafeFile.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 
 QString AttachmentBaseName(const QString& path)
@@ -51,11 +52,13 @@ AttachmentOpening SaveWhereChosen(const QString& name, const QByteArray& bytes)
     const QString target = Dialogs::SaveFile(QStringLiteral("保存附件"), {}, AttachmentBaseName(name));
     if (target.isEmpty())
         return AttachmentOpening::Cancelled;
-    QSaveFile out(target);
-    if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit())
+    try {
+        WriteWholeFile(target, bytes);
         return AttachmentOpening::Saved;
-    Dialogs::Message(out.errorString(), MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("下载文件出错!"));
-    return AttachmentOpening::Failed;
+    } catch (const AppError& e) {
+        Dialogs::Message(e.message(), MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("下载文件出错!"));
+        return AttachmentOpening::Failed;
+    }
 }
 
 } // namespace

@@ -3,12 +3,12 @@
 #include "AppPaths.h"
 #include "Database.h"
 #include "Dialogs.h"
+#include "SafeFile.h"
 #include "SchemaLoader.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -193,10 +193,12 @@ QString SaveFieldToFile(const QVariant& field, const QString& fileName)
         error = QStringLiteral("文件名无效：%1").arg(fileName);
     } else {
         const QString target = AppPaths::PrivateTempFolder() + u'/' + base;
-        QSaveFile out(target);
-        if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit())
+        try {
+            WriteWholeFile(target, bytes);
             return target;
-        error = out.errorString();
+        } catch (const AppError& e) {
+            error = e.message();
+        }
     }
     Dialogs::Message(error, MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("下载文件出错!"));
     return {};

@@ -1,6 +1,7 @@
 #include "ExcelWorkbook.h"
 
 #include "AppError.h"
+#include "SafeFile.h"
 #include "xlsx_parts.h"
 
 #include <QDir>
@@ -188,6 +189,14 @@ StyleAdditions BuildStyleAdditions(const std::vector<ExcelWorkbook::CellFormat>&
 QString ZipError(zip_t* archive)
 {
     return QString::fromLocal8Bit(zip_error_strerror(zip_get_error(archive)));
+}
+
+QString ZipWriteError(zip_t* archive)
+{
+    zip_error_t* e = zip_get_error(archive);
+    if (zip_error_system_type(e) != ZIP_ET_SYS)
+        return ZipError(archive);
+    return WriteFailureReason(zip_error_code_system(e), QString::fromLocal8Bit(zip_error_strerror(e)));
 }
 
 namespace {
@@ -665,15 +674,20 @@ struct ExcelWorkbook::Impl {
     void copyOriginal()
     {
         QFile in(path);
-        QFile out(tempPath);
         if (!in.open(QIODevice::ReadOnly))
             throw AppError(QStringLiteral("无法读取文件“%1”：%2").arg(QDir::toNativeSeparators(path), in.errorString()));
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw AppError(QStringLiteral("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(tempPath), out.errorString()));
-        QByteArray block(1 << 20, Qt::Uninitialized);
-        for (qint64 n; (n = in.read(block.data(), block.size())) > 0;)
-            if (out.write(block.constData(), n) != n)
-                throw AppError(QStringLiteral("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(tempPath), out.errorString()));
+        try {
+            SafeFile out(tempPath);
+            QByteArray block(1 << 20, Qt::Uninitialized);
+            qint64 n = 0;
+            while ((n = in.read(block.data(), block.size())) > 0)
+                out.write(block.constData(), n);
+            if (n < 0)
+                throw AppError(QStringLiteral("无法读取文件“%1”：%2").arg(QDir::toNativeSeparators(path), in.errorString()));
+            out.commit();
+        } catch (const AppError& e) {
+            throw AppError(QStringLiteral("无法保存Excel工作簿“%1”：%2").arg(QDir::toNativeSeparators(path), e.message()));
+        }
     }
 
     void finishSheet()
@@ -739,7 +753,7 @@ struct ExcelWorkbook::Impl {
             throw;
         }
         if (zip_close(archive) != 0) {
-            const QString reason = xlsx::ZipError(archive);
+            const QString reason = xlsx::ZipWriteError(archive);
             zip_discard(archive);
             throw AppError(QStringLiteral("无法保存Excel工作簿：%1").arg(reason));
         }
@@ -929,9 +943,9 @@ void ExcelWorkbook::save()
     QFile::setPermissions(d_->tempPath, permissions);
     // rename() replaces an existing file in one step: readers see the old workbook or the new one.
     if (std::rename(QFile::encodeName(d_->tempPath).constData(), QFile::encodeName(d_->path).constData()) != 0) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        const int error = errno;
         d_->discard();
-        throw AppError(QStringLiteral("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(d_->path), reason));
+        throw AppError(FileWriteError(d_->path, error, QString::fromLocal8Bit(std::strerror(error))));
     }
     d_->tempPath.clear();
     d_->saved = true;

@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "DesktopServices.h"
+#include "SafeFile.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -462,6 +463,8 @@ void Printer::EndDoc()
     currentX_ = currentY_ = 0;
     if (!ended)
         throw AppError(QStringLiteral("打印机“%1”未能完成打印。").arg(DeviceName()));
+    if (printsToPdf())
+        RequireWholePdf(printer_->outputFileName());
     if (pdfFallback_)
         DesktopServices::OpenFile(printer_->outputFileName());
 }

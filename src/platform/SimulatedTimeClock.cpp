@@ -1,13 +1,14 @@
 #include "SimulatedTimeClock.h"
 
 #include "AppError.h"
+#include "Dialogs.h"
+#include "SafeFile.h"
 #include "SettingsStore.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QTextStream>
 
 #include <algorithm>
@@ -65,7 +66,9 @@ SimulatedTimeClock::SimulatedTimeClock(QString stateFile) : stateFile_(std::move
 
 SimulatedTimeClock::~SimulatedTimeClock()
 {
-    save();
+    // The device may outlive the application object: no message box here.
+    if (const QString failure = writeState(); !failure.isEmpty())
+        qWarning("%s", qUtf8Printable(failure));
 }
 
 void SimulatedTimeClock::addClock(int port, int machine)
@@ -459,8 +462,19 @@ void SimulatedTimeClock::load()
 
 void SimulatedTimeClock::save()
 {
-    if (stateFile_.isEmpty() || !dirty_)
+    const QString failure = writeState();
+    if (failure.isEmpty() || failureShown_) {
+        failureShown_ = !failure.isEmpty();
         return;
+    }
+    failureShown_ = true;
+    Dialogs::Message(failure, MsgButtons::Ok, MsgIcon::Critical);
+}
+
+QString SimulatedTimeClock::writeState()
+{
+    if (stateFile_.isEmpty() || !dirty_)
+        return {};
     QJsonArray clocks;
     for (const Clock& c : clocks_) {
         QJsonObject o;
@@ -492,10 +506,11 @@ void SimulatedTimeClock::save()
     root.insert(QStringLiteral("clocks"), clocks);
     root.insert(QStringLiteral("cards"), QJsonArray::fromStringList(cards_));
     root.insert(QStringLiteral("failures"), failures);
-    QSaveFile f(stateFile_);
-    if (f.open(QIODevice::WriteOnly)) {
-        f.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
-        if (f.commit())
-            dirty_ = false;
+    try {
+        WriteWholeFile(stateFile_, QJsonDocument(root).toJson(QJsonDocument::Indented));
+    } catch (const AppError& e) {
+        return e.message();
     }
+    dirty_ = false;
+    return {};
 }

@@ -95,7 +95,10 @@ private:
     // The linked clock of the open port: ClockResult when there is none.
     int reach(int machine, Clock*& clock);
     void load();
+    // Shows a failure once until a later write succeeds; the state stays marked for the next attempt.
     void save();
+    // Empty when written or nothing to write, else the failure.
+    QString writeState();
 
     QString stateFile_;
     std::vector<Clock> clocks_;
@@ -104,4 +107,5 @@ private:
     std::map<ClockCall, int> calls_;
     int port_ = 0;
     bool dirty_ = false;
+    bool failureShown_ = false;
 };

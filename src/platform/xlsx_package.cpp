@@ -547,7 +547,7 @@ void Package::commit(const std::vector<SheetOutput>& sheets, const std::vector<E
         PutBuffer(d.archive, d.styles->entry, d.styles->result(), d.buffers);
 
     if (zip_close(d.archive) != 0) {
-        const QString reason = ZipError(d.archive);
+        const QString reason = ZipWriteError(d.archive);
         zip_discard(d.archive);
         d.archive = nullptr;
         throw AppError(QStringLiteral("无法写入Excel工作簿：%1").arg(reason));

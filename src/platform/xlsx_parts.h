@@ -56,6 +56,8 @@ StyleAdditions BuildStyleAdditions(const std::vector<ExcelWorkbook::CellFormat>&
 void PutBuffer(zip* archive, const std::string& name, std::string bytes, std::deque<std::string>& store);
 void PutDeflated(zip* archive, const std::string& name, const DeflatedPart& part);
 QString ZipError(zip* archive);
+// The reason of a failed zip_close, in words when the system gave one.
+QString ZipWriteError(zip* archive);
 
 struct SheetOutput {
     QString name;

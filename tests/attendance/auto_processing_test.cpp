@@ -4,8 +4,10 @@
 #include "attendance/AutoProcessing.h"
 #include "attendance/CompSlips.h"
 #include "attendance/SettlementPanels.h"
+#include "support/FileSizeLimit.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QListWidget>
 #include <QRadioButton>
@@ -101,6 +103,27 @@ TEST(AutoSettingsFile, SavesAsUtf8AndAMissingFileLeavesTheSettings)
     LoadAutoSettings(s, path);
     expectSame(s, fullSettings());
     EXPECT_NE(messageOf([&] { SaveAutoSettings(s, dir.filePath(QStringLiteral("无此目录/x.Ini"))); }), QString());
+}
+
+TEST(AutoSettingsFile, ASaveThatCannotBeWrittenWholeKeepsTheEarlierSettings)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("考勤自动处理设置.Ini"));
+    AutoSettings earlier;
+    earlier.choice[at(AutoSection::Late)] = kChoiceNormal;
+    SaveAutoSettings(earlier, path);
+    QString message;
+    {
+        // Room for a few bytes only: the settings' text is far longer.
+        FileSizeLimit limit(16);
+        ASSERT_TRUE(limit.active());
+        message = messageOf([&] { SaveAutoSettings(fullSettings(), path); });
+    }
+    EXPECT_EQ(message, QStringLiteral("自动处理设置无法保存：无法写入文件“%1”：文件超过了允许的大小").arg(QDir::toNativeSeparators(path)));
+    AutoSettings back;
+    LoadAutoSettings(back, path);
+    expectSame(back, earlier);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 TEST(AutoProcessingRules, EachDayCollectsWhatItsRulesAsk)

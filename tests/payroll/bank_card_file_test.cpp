@@ -2,6 +2,7 @@
 #include "payroll_fixture.h"
 
 #include "payroll/BankCardFile.h"
+#include "support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -130,7 +131,71 @@ TEST(BankCardFileBuild, Refusals)
     }
 }
 
+TEST(BankCardFileBuild, StoredTextsThatWouldAddLinesOrFieldsAreRefusedByEmployee)
+{
+    struct Case {
+        const char* what;
+        std::function<void(BankLayout&)> change;
+        BankCardRow row;
+        const char* field;  // empty: accepted
+    };
+    const QString nul(QChar(0));
+    const std::vector<Case> cases = {
+        {"pasted CR LF in the card", [](BankLayout&) {}, {"003", "员工丙", "6222\r\n", 100, ""}, "卡号"},
+        {"LF in the name", [](BankLayout&) {}, {"003", "员工\n丙", "6222", 100, ""}, "姓名"},
+        {"NUL in the ID number", [](BankLayout& l) { l.dataTemplate = "卡号,身份证"; },
+         {"003", "员工丙", "6222", 100, "1101" + nul + "01"}, "身份证号码"},
+        {"data separator in the card", [](BankLayout&) {}, {"003", "员工丙", "62,22", 100, ""}, "卡号"},
+        {"header separator in the name", [](BankLayout& l) { l.headerSeparator = "|"; l.headerTemplate = "总数|金额"; },
+         {"003", "员工|丙", "6222", 100, ""}, "姓名"},
+        {"blank separator, blank in the name", [](BankLayout& l) { l.dataSeparator = " "; l.dataTemplate = "卡号 姓名 金额"; },
+         {"003", "Ann Lee", "6222", 100, ""}, "姓名"},
+        {"blank kept when no field is cut by it", [](BankLayout&) {}, {"003", "Ann Lee", "6222", 100, ""}, ""},
+        {"unused field not looked at", [](BankLayout&) {}, {"003", "员工丙", "6222", 100, "1101\n01"}, ""},
+    };
+    for (const Case& c : cases) {
+        BankLayout l = Example();
+        c.change(l);
+        std::vector<BankCardRow> rows = kRows;
+        rows.push_back(c.row);
+        const QString m = messageOf([&] { BuildBankFiles(l, rows, kToday, "/tmp/x"); });
+        const QString field = QString::fromUtf8(c.field);
+        EXPECT_EQ(m, field.isEmpty() ? QString()
+                                     : QStringLiteral("员工003 %1的%2中有回车、换行、空字符或银行文件的分隔符，不能生成银行文件，请先修改")
+                                           .arg(c.row.name, field))
+            << c.what;
+    }
+}
+
 class BankCardFileWrite : public UiTest {};
+
+TEST_F(BankCardFileWrite, AFileThatCannotBeWrittenWholeLeavesBothEarlierFiles)
+{
+    QTemporaryDir dir;
+    const QString hdr = dir.filePath("Dpay.hdr"), dat = dir.filePath("pay.txt");
+    for (const QString& path : {hdr, dat}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("earlier " + path.toUtf8());
+    }
+    // The size of the short file once reported "written": below the write buffer, above the disk's room.
+    const std::vector<BankFileOutput> files = {{hdr, "H\r\n"}, {dat, QByteArray(13514, '6')}};
+    dialogs().answer(MsgResult::Yes);
+    dialogs().answer(MsgResult::Yes);
+    QString message;
+    {
+        FileSizeLimit limit(12288);
+        ASSERT_TRUE(limit.active());
+        message = messageOf([&] { WriteBankFiles(files); });
+    }
+    EXPECT_EQ(message, QStringLiteral("无法写入文件“%1”：文件超过了允许的大小").arg(QDir::toNativeSeparators(dat)));
+    for (const QString& path : {hdr, dat}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), "earlier " + path.toUtf8());
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
 
 TEST_F(BankCardFileWrite, AsksFirstAndANoTouchesNothing)
 {

@@ -59,6 +59,8 @@ TEST_F(EmployeePaySetupTest, ChecksInOrder)
     };
     const std::vector<Case> cases = {
         {[](PaySetupInput& in) { in.structureId.reset(); in.cardAmount = "x"; }, "请选择工资结构"},
+        {[](PaySetupInput& in) { in.cardNo = "6222\r\n0000"; in.cardAmount = "x"; }, "卡号中只能输入数字！"},
+        {[](PaySetupInput& in) { in.cardNo = "6222-0000"; }, "卡号中只能输入数字！"},
         {[](PaySetupInput& in) { in.cardAmount = "12a"; in.attendanceStart = "x"; }, "金额输入格式不正确，请输入正确的金额！"},
         {[](PaySetupInput& in) { in.lastYearAverage = "abc"; }, "金额输入格式不正确，请输入正确的金额！"},
         {[](PaySetupInput& in) { in.transferAmount = "1,000"; }, "金额输入格式不正确，请输入正确的金额！"},

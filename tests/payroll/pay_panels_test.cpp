@@ -295,7 +295,11 @@ TEST(CardSettingChecks, InTheFramesOrder)
         {"", "0", false, "100", " ", "", QStringLiteral("请输入对方单位银行账号")},
         {"", "", false, "100", "123", " ", QStringLiteral("请输入对方单位名称")},
         {"", "", false, "-5", "", "", {}},
-        {"   ", "50", true, "0", "", "", {}},
+        {"   ", "50", true, "0", "", "", kCardNumberDigitsMessage},
+        {"62'22", "50", false, "0", "", "", kCardNumberDigitsMessage},
+        {"6222\r\n", "50", false, "0", "", "", kCardNumberDigitsMessage},
+        {"6222 0000", "", false, "", "", "", kCardNumberDigitsMessage},
+        {"6222", "50", true, "0", "", "", {}},
         {"6222", "5O", false, "0", "", "", QStringLiteral("金额输入格式不正确，请输入正确的金额！")},
         {"6222", "50", false, "1e3", "a", "b", QStringLiteral("金额输入格式不正确，请输入正确的金额！")},
     };
@@ -316,7 +320,7 @@ TEST_F(PayPanelTest, CardSaveMovesTheTaxFlagOnlyAfterYes)
     const qint64 other = addMembership("E01", "02");
     db().exec("UPDATE 工资单类型对应员工 SET 计税 = 1, 终止日期 = ? WHERE 对应ID = ?", {QDate(2008, 3, 31), other});
     panel->Command5_Click();
-    panel->Text13->setText("62'22");
+    panel->Text13->setText("6222");
     panel->Text14->setText("1500.5");
     panel->Check4->setChecked(true);
     dialogs().answer(MsgResult::No);
@@ -333,7 +337,7 @@ TEST_F(PayPanelTest, CardSaveMovesTheTaxFlagOnlyAfterYes)
     EXPECT_EQ(dialogs().messages().size(), 1);
     EXPECT_EQ(count("SELECT 计税 FROM 工资单类型对应员工 WHERE 对应ID = ?", {other}), 0);
     const CardSettings stored = LoadCardSettings(db(), m1);
-    EXPECT_EQ(stored.cardNo, "62'22");
+    EXPECT_EQ(stored.cardNo, "6222");
     EXPECT_EQ(stored.cardAmount, "1500.50");
     EXPECT_TRUE(stored.taxed);
 

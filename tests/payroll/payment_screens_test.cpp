@@ -247,8 +247,13 @@ TEST_F(PaymentScreens, PayoutScreenSettlesCorrectsPrintsAndConfirms)
     g.setRow(1);
     g.setCol(C - 5);
     emit g.Click();
-    form->Text2->setText("K1");
+    form->Text2->setText("K1\r\n");
     emit form->Text2->returnPressed();
+    EXPECT_EQ(dialogs().lastMessage(), "卡号中只能输入数字！");
+    EXPECT_EQ(g.TextMatrix(1, C - 5), "");
+    form->Text2->setText("6201");
+    emit form->Text2->returnPressed();
+    EXPECT_EQ(g.TextMatrix(1, C - 5), "6201");
     dialogs().answer(MsgResult::No);
     form->Command3->click();
     EXPECT_EQ(NumberOf(value("SELECT 入卡金额 FROM 工资单明细 WHERE 明细ID = ?", {d1})), 8000);

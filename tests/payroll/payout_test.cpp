@@ -190,7 +190,10 @@ TEST(CardCommit, EntryRules)
          {"4000.00", "", "", "", "1000.00"}, ""},
         {"12.5 formatted", CardField::Card, "12.5", {}, false, O::Written, {"12.50", "", "", "", ""}, ""},
         {"emptied stays empty", CardField::Card, "", {"12.50", "", "", "", ""}, false, O::Written, {"", "", "", "", ""}, ""},
-        {"card number as typed", CardField::CardNo, "62'22", {}, false, O::Written, {"", "62'22", "", "", ""}, ""},
+        {"card number as typed", CardField::CardNo, "6222", {}, false, O::Written, {"", "6222", "", "", ""}, ""},
+        {"card number with a quote", CardField::CardNo, "62'22", {"", "6201", "", "", ""}, false, O::Refused,
+         {"", "6201", "", "", ""}, "卡号中只能输入数字！"},
+        {"card number with a pasted line end", CardField::CardNo, "6222\r\n", {}, false, O::Refused, {}, "卡号中只能输入数字！"},
         {"company", CardField::Company, "劳务", {}, false, O::Written, {"", "", "劳务", "", ""}, ""},
         {"account", CardField::Account, "001", {}, false, O::Written, {"", "", "", "001", ""}, ""},
     };
@@ -216,23 +219,29 @@ TEST_F(PayoutTest, CardSaveWritesLinesAndRosterBound)
     const qint64 r1 = roster("E1", "P1", false);
     approvedSlip("S1");
     const qint64 d = line("S1", "E1", r1, "P1", {{"A01", 5000}}, 5000);
-    SaveCardData(db(), "S1", {{d, r1, "E1", "甲", 5000, {"4000.00", "62'01", "O'Brien 劳务", "99", "1000.00"}}}, true, "T",
+    SaveCardData(db(), "S1", {{d, r1, "E1", "甲", 5000, {"4000.00", "6201", "O'Brien 劳务", "99", "1000.00"}}}, true, "T",
                  clerk);
     const auto l = db().row("SELECT * FROM 工资单明细 WHERE 明细ID = ?", {d});
     EXPECT_EQ(l->number(u"入卡金额"), 4000);
-    EXPECT_EQ(l->text(u"卡号"), "62'01");
+    EXPECT_EQ(l->text(u"卡号"), "6201");
     EXPECT_EQ(l->text(u"单位名称"), "O'Brien 劳务");
-    EXPECT_EQ(TextOf(value("SELECT 卡号 FROM 工资单类型对应员工 WHERE 对应ID = ?", {r1})), "62'01");
+    EXPECT_EQ(TextOf(value("SELECT 卡号 FROM 工资单类型对应员工 WHERE 对应ID = ?", {r1})), "6201");
     // Empty cells are stored as Null; without the roster answer the roster keeps its values.
     SaveCardData(db(), "S1", {{d, r1, "E1", "甲", 5000, {"", "", "", "", ""}}}, false, "T", clerk);
     EXPECT_TRUE(value("SELECT 入卡金额 FROM 工资单明细 WHERE 明细ID = ?", {d}).isNull());
-    EXPECT_EQ(TextOf(value("SELECT 卡号 FROM 工资单类型对应员工 WHERE 对应ID = ?", {r1})), "62'01");
+    EXPECT_EQ(TextOf(value("SELECT 卡号 FROM 工资单类型对应员工 WHERE 对应ID = ?", {r1})), "6201");
     EXPECT_EQ(messageOf([&] { SaveCardData(db(), "S1", {{d, r1, "E1", "甲", 5000, {"4500", "6", "", "", ""}}}, false, "T",
                                            clerk); }),
               "");
     EXPECT_EQ(messageOf([&] { SaveCardData(db(), "S1", {{d, r1, "E1", "甲", 5000, {"4500", "6", "u", "a", "600"}}}, false,
                                            "T", clerk); }),
               "员工E1 甲的入卡金额大于实发金额扣除划账金额后的4400.00，请核对");
+    // A card number that is not digits only never reaches the stored lines.
+    EXPECT_EQ(messageOf([&] { SaveCardData(db(), "S1", {{d, r1, "E1", "甲", 5000, {"4500", "6\r\n6", "", "", ""}}}, true, "T",
+                                           clerk); }),
+              "员工E1 甲的卡号中只能输入数字，请核对");
+    EXPECT_EQ(TextOf(value("SELECT 卡号 FROM 工资单明细 WHERE 明细ID = ?", {d})), "6");
+    EXPECT_EQ(TextOf(value("SELECT 卡号 FROM 工资单类型对应员工 WHERE 对应ID = ?", {r1})), "6201");
 }
 
 class PayoutConfirm : public PayoutTest {

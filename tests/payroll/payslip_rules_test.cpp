@@ -145,6 +145,8 @@ TEST_F(PayslipCorrections, KeptPerLineAndOnlyChangedFieldsReturn)
     calc.CorrectCard(lb, PayslipCardField::CardAmount, "200");
     EXPECT_EQ(messageOf([&] { calc.CorrectCard(lb, PayslipCardField::CardAmount, "99999"); }), QStringLiteral("入卡金额不能大于实发金额"));
     EXPECT_EQ(messageOf([&] { calc.CorrectCard(lb, PayslipCardField::Transfer, "abc"); }), QStringLiteral("非法数据"));
+    for (const char* card : {"6222\r\n", "62,22", "C-1"})
+        EXPECT_EQ(messageOf([&] { calc.CorrectCard(lb, PayslipCardField::CardNo, card); }), QStringLiteral("卡号中只能输入数字！")) << card;
     EXPECT_EQ(count("工资修改值"), 3);
     EXPECT_EQ(count("工资入卡划账信息修改"), 1);
     EXPECT_EQ(db().scalar("SELECT CzyDH FROM 工资修改值 WHERE 工资项目 = '101'").toString(), QStringLiteral("E9"));
