@@ -162,6 +162,9 @@ TEST_F(LoginTest, ANewPasswordIsCheckedThenStoredHashed)
         {QStringLiteral("a") + QChar(0) + QStringLiteral("b"), QStringLiteral("a") + QChar(0) + QStringLiteral("b"),
          QStringLiteral("密码中含有无效字符，请重新输入!")},
         {QStringLiteral("a\tb"), QStringLiteral("a\tb"), QStringLiteral("密码中含有无效字符，请重新输入!")},
+        {QStringLiteral("a\u200Bb"), QStringLiteral("a\u200Bb"), QStringLiteral("密码中含有无效字符，请重新输入!")},
+        {QStringLiteral("ab") + QChar(0xD83D), QStringLiteral("ab") + QChar(0xD83D),
+         QStringLiteral("密码中含有无效字符，请重新输入!")},
     };
     const QString before = storedPassword(QStringLiteral("1002"));
     for (const auto& c : refused) {
@@ -217,8 +220,9 @@ TEST_F(LoginTest, TheInitialOrAPlainPasswordMustBeChangedFirst)
     EXPECT_EQ(CheckLoginPassword(db(), QStringLiteral("1002"), QStringLiteral("new-1")), LoginCheck::Right);
 }
 
-// Control characters never reach a query: the connection is not even opened.
-TEST_F(LoginTest, ControlCharactersAreRefusedBeforeAnyQuery)
+// Control and format characters and halves of surrogate pairs never reach a query: the connection is
+// not even opened.
+TEST_F(LoginTest, HiddenOrBrokenCharactersAreRefusedBeforeAnyQuery)
 {
     settingsStore().pointAtNothing();
     const QString nul(QChar(0));
@@ -228,6 +232,13 @@ TEST_F(LoginTest, ControlCharactersAreRefusedBeforeAnyQuery)
         {QStringLiteral("10\n01"), QStringLiteral("pw1001")},
         {QStringLiteral("1001"), QStringLiteral("pw\r1001")},
         {QStringLiteral("hc") + nul, QStringLiteral("harbourlemon5837")},
+        {QStringLiteral("10\u200B01"), QStringLiteral("pw1001")},
+        {QStringLiteral("hc\u2060"), QStringLiteral("harbourlemon5837")},
+        {QStringLiteral("\uFEFF超级用户"), QStringLiteral("x")},
+        {QStringLiteral("1001"), QStringLiteral("pw\u200E1001")},
+        {QStringLiteral("1001"), QStringLiteral("pw1001\u00AD")},
+        {QStringLiteral("1001") + QChar(0xD800), QStringLiteral("pw1001")},
+        {QStringLiteral("1001"), QChar(0xDC00) + QStringLiteral("pw1001")},
     };
     for (const auto& c : cases) {
         dialogs().clear();
@@ -308,7 +319,12 @@ TEST_F(LoginTest, ReservedStaffNumbers)
         const char* number;
         bool reserved;
     } cases[] = {{"超级用户", true}, {" 超级 用户 ", true}, {"Admin", true}, {"admin", true}, {"ad min", true},
-                 {"hc", false}, {"1001", false}, {"", false}, {"超级用户1", false}};
+                 {"hc", false}, {"1001", false}, {"", false}, {"超级用户1", false},
+                 // Look-alikes: full-width letters, other blanks, invisible format characters.
+                 {"Ａｄｍｉｎ", true}, {"ａｄｍｉｎ", true}, {"\u00A0Admin", true}, {"超级\u3000用户", true},
+                 {"\u3000超级用户\u3000", true}, {"超级\u200B用户", true}, {"Ad\u200Dmin", true},
+                 {"\uFEFFAdmin", true}, {"Ad\u00ADmin", true}, {"Admin\u2060", true}, {"超\u202E级用户", true},
+                 {"Ad\tmin", true}, {"\u2002Admin\u205F", true}, {"Ａｄｍｉｎ１", false}, {"超级用戶", false}};
     for (const auto& c : cases) {
         EXPECT_EQ(IsReservedStaffNumber(QString::fromUtf8(c.number)), c.reserved) << c.number;
         if (c.reserved)
@@ -316,6 +332,34 @@ TEST_F(LoginTest, ReservedStaffNumbers)
         else
             EXPECT_NO_THROW(RefuseReservedStaffNumber(QString::fromUtf8(c.number))) << c.number;
     }
+    EXPECT_FALSE(IsReservedStaffNumber(QStringLiteral("\u200B\u3000")));
+}
+
+// A new staff number must be one its holder can log in with: nothing invisible, nothing broken.
+TEST_F(LoginTest, NewStaffNumbersWithHiddenOrBrokenCharactersAreRefused)
+{
+    const QString refused[] = {
+        QStringLiteral("10\u200B01"),          // zero-width space
+        QStringLiteral("1001\u200E"),          // left-to-right mark
+        QStringLiteral("\uFEFF1001"),
+        QStringLiteral("10\t01"),
+        QStringLiteral("1001") + QChar(0),
+        QStringLiteral("1001") + QChar(0xD800),             // half of a surrogate pair
+        QChar(0xDC00) + QStringLiteral("1001"),
+        QStringLiteral("10") + QChar(0xDC00) + QChar(0xD800) + QStringLiteral("01"),  // the halves swapped
+        QStringLiteral("1001") + QString::fromUcs4(U"\U000E0041"),                   // a tag character
+    };
+    for (const QString& number : refused) {
+        try {
+            RefuseReservedStaffNumber(number);
+            ADD_FAILURE() << number.toStdString();
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("员工编号中含有无效字符，请重新输入!")) << number.toStdString();
+        }
+    }
+    for (const QString& number : {QStringLiteral("1001"), QStringLiteral("张三𠀀"), QStringLiteral("hc1"),
+                                  QStringLiteral("ｈｃ-01"), QStringLiteral(" A 1 ")})
+        EXPECT_NO_THROW(RefuseReservedStaffNumber(number)) << number.toStdString();
 }
 
 // [Shell] SuperPassword as written: no fallback to the published default when it is empty, cut by a
