@@ -69,6 +69,7 @@ LoginCheck CheckLoginPassword(Database& db, const QString& userName, const QStri
     // Refused whatever the name, before any query.
     if (!LoginTextProblem(userName, password).isEmpty())
         return LoginCheck::Wrong;
+    // Made at the first try of any number, so that the first try's time tells nothing either.
     const QString& dummy = DummyPasswordHash();
     const QString typed = TrimBlanks(password);
     QString stored;
@@ -144,11 +145,13 @@ bool IsSuperUserLogin(const QString& userName, const QString& password)
 {
     if (!IsSuperUserName(userName) || !LoginTextProblem(userName, password).isEmpty())
         return false;
+    // Made at the first try of any name, so that the first try shows no name by its speed either.
+    const QString& dummy = DummyPasswordHash();
     const std::optional<QString> expected = superUserSetting(QStringLiteral("SuperPassword"), kDefaultSuperPassword);
     if (expected && IsPasswordHash(*expected))
         return VerifyPasswordHash(*expected, password) && !password.isEmpty();
     // A plain or no password setting takes as long as a hash, so that the name does not show by its speed.
-    VerifyPasswordHash(DummyPasswordHash(), password);
+    VerifyPasswordHash(dummy, password);
     return expected && !expected->isEmpty() && !password.isEmpty() && password == *expected;
 }
 
