@@ -63,8 +63,8 @@ QString readPassword(QTextStream& in, QTextStream& err)
 int hashPassword(QTextStream& in, QTextStream& out, QTextStream& err)
 {
     const QString password = readPassword(in, err);
-    if (password.isEmpty() || HasControlCharacters(password)) {
-        err << QStringLiteral("密码不能为空，也不能含有控制字符。") << Qt::endl;
+    if (password.isEmpty() || HasHiddenOrBrokenCharacters(password)) {
+        err << QStringLiteral("密码不能为空，也不能含有控制字符或格式字符。") << Qt::endl;
         return 1;
     }
     out << HashPassword(password) << Qt::endl;

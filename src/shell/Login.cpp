@@ -66,30 +66,32 @@ void UseLoginPost(const LoginPost& post)
 
 LoginCheck CheckLoginPassword(Database& db, const QString& userName, const QString& password)
 {
-    if (!LoginTextProblem(userName, password).isEmpty() || IsReservedStaffNumber(userName))
+    // Refused whatever the name, before any query.
+    if (!LoginTextProblem(userName, password).isEmpty())
         return LoginCheck::Wrong;
+    // Made at the first try of any number, so that the first try's time tells nothing either.
+    const QString& dummy = DummyPasswordHash();
     const QString typed = TrimBlanks(password);
-    if (typed.isEmpty())
-        return LoginCheck::Wrong;
-    const auto row = db.row(QStringLiteral("SELECT 帐号密码 FROM 员工档案 WHERE 工号 = ?"), {userName});
-    if (!row)
-        return LoginCheck::Wrong;
-    const QString stored = row->text(u"帐号密码");
-    if (stored.isEmpty())
-        return LoginCheck::Wrong;
-    if (IsPasswordHash(stored)) {
-        if (!VerifyPasswordHash(stored, typed))
-            return LoginCheck::Wrong;
-        // The initial password is known to everyone who knows the staff number.
-        return typed == TrimBlanks(InitialStaffPassword()) ? LoginCheck::MustChange : LoginCheck::Right;
+    QString stored;
+    if (!typed.isEmpty() && !IsReservedStaffNumber(userName))
+        if (const auto row = db.row(QStringLiteral("SELECT 帐号密码 FROM 员工档案 WHERE 工号 = ?"), {userName}))
+            stored = row->text(u"帐号密码");
+    if (!IsPasswordHash(stored)) {
+        // No such number, a reserved one, an empty or a plain stored password: one hash is verified all
+        // the same, so that the time taken tells nothing about the number.
+        VerifyPasswordHash(dummy, typed);
+        // A plain value from before hashing: the new password chosen now replaces it by a hash.
+        return !typed.isEmpty() && stored == typed ? LoginCheck::MustChange : LoginCheck::Wrong;
     }
-    // A plain value from before hashing: the new password chosen now replaces it by a hash.
-    return stored == typed ? LoginCheck::MustChange : LoginCheck::Wrong;
+    if (!VerifyPasswordHash(stored, typed))
+        return LoginCheck::Wrong;
+    // The initial password is known to everyone who knows the staff number.
+    return typed == TrimBlanks(InitialStaffPassword()) ? LoginCheck::MustChange : LoginCheck::Right;
 }
 
 QString LoginTextProblem(const QString& userName, const QString& password)
 {
-    if (HasControlCharacters(userName) || HasControlCharacters(password))
+    if (HasHiddenOrBrokenCharacters(userName) || HasHiddenOrBrokenCharacters(password))
         return QStringLiteral("用户名或密码中含有无效字符，请重新输入!");
     return {};
 }
@@ -97,7 +99,7 @@ QString LoginTextProblem(const QString& userName, const QString& password)
 void ChangeLoginPassword(Database& db, const QString& userName, const QString& newPassword,
                          const QString& confirmation)
 {
-    if (HasControlCharacters(newPassword) || HasControlCharacters(confirmation))
+    if (HasHiddenOrBrokenCharacters(newPassword) || HasHiddenOrBrokenCharacters(confirmation))
         throw AppError(QStringLiteral("密码中含有无效字符，请重新输入!"));
     const QString chosen = TrimBlanks(newPassword);
     if (chosen.isEmpty())
@@ -133,31 +135,54 @@ QString SuperUserName()
     return superUserSetting(QStringLiteral("SuperUser"), kDefaultSuperUser).value_or(QString());
 }
 
-bool IsSuperUserLogin(const QString& userName, const QString& password)
+bool IsSuperUserName(const QString& userName)
 {
     const QString name = SuperUserName();
-    if (name.isEmpty() || userName != name || password.isEmpty() || !LoginTextProblem(userName, password).isEmpty())
-        return false;
-    const std::optional<QString> expected = superUserSetting(QStringLiteral("SuperPassword"), kDefaultSuperPassword);
-    if (!expected || expected->isEmpty())
-        return false;
-    return IsPasswordHash(*expected) ? VerifyPasswordHash(*expected, password) : password == *expected;
+    return !name.isEmpty() && userName == name;
 }
+
+bool IsSuperUserLogin(const QString& userName, const QString& password)
+{
+    if (!IsSuperUserName(userName) || !LoginTextProblem(userName, password).isEmpty())
+        return false;
+    // Made at the first try of any name, so that the first try shows no name by its speed either.
+    const QString& dummy = DummyPasswordHash();
+    const std::optional<QString> expected = superUserSetting(QStringLiteral("SuperPassword"), kDefaultSuperPassword);
+    if (expected && IsPasswordHash(*expected))
+        return VerifyPasswordHash(*expected, password) && !password.isEmpty();
+    // A plain or no password setting takes as long as a hash, so that the name does not show by its speed.
+    VerifyPasswordHash(dummy, password);
+    return expected && !expected->isEmpty() && !password.isEmpty() && password == *expected;
+}
+
+namespace {
+
+// The name as it looks: compatibility forms folded (full-width letters, the ideographic blank), format
+// characters and all white space dropped.
+QString visibleForm(const QString& text)
+{
+    QList<uint> codes = text.normalized(QString::NormalizationForm_KC).toUcs4();
+    codes.removeIf([](uint code) { return QChar::category(code) == QChar::Other_Format || QChar::isSpace(code); });
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(codes.constData()), codes.size());
+}
+
+} // namespace
 
 bool IsReservedStaffNumber(const QString& staffNo)
 {
-    QString number = staffNo;
-    number.remove(u' ');
+    const QString number = visibleForm(staffNo);
     if (number.isEmpty())
         return false;
     for (const QString& reserved : {SuperUserStaffNo(), SuperUserName()})
-        if (!reserved.isEmpty() && number.compare(reserved, Qt::CaseInsensitive) == 0)
+        if (!reserved.isEmpty() && number.compare(visibleForm(reserved), Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }
 
 void RefuseReservedStaffNumber(const QString& staffNo)
 {
+    if (HasHiddenOrBrokenCharacters(staffNo))
+        throw AppError(QStringLiteral("员工编号中含有无效字符，请重新输入!"));
     if (IsReservedStaffNumber(staffNo))
         throw AppError(QStringLiteral("员工编号“%1”为系统保留，请输入新的编号").arg(staffNo.trimmed()));
 }

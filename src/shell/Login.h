@@ -34,15 +34,16 @@ void UseLoginPost(const LoginPost& post);
 enum class LoginCheck { Wrong, Right, MustChange };
 
 // Whether the password (trimmed of blanks) matches the stored one of the staff number. An empty
-// password, an account without a stored password, a name or password holding control characters and a
-// staff number reserved for the super user never match.
+// password, an account without a stored password, a name or password holding hidden or broken
+// characters and a staff number reserved for the super user never match. Every check of a name and
+// password without such characters verifies exactly one hash, whether the number exists or not.
 LoginCheck CheckLoginPassword(Database& db, const QString& userName, const QString& password);
-// The message for a user name or password that may not reach any query (control characters); empty
-// when both may.
+// The message for a user name or password that may not reach any query (control or format characters,
+// halves of surrogate pairs); empty when both may.
 QString LoginTextProblem(const QString& userName, const QString& password);
 // Stores the hash of the new password (trimmed of blanks) of the staff number. Throws AppError with
 // the message to show when it is empty, differs from its confirmation, is the initial password or holds
-// control characters.
+// hidden or broken characters.
 void ChangeLoginPassword(Database& db, const QString& userName, const QString& newPassword,
                          const QString& confirmation);
 
@@ -51,12 +52,17 @@ void ChangeLoginPassword(Database& db, const QString& userName, const QString& n
 // takes the default; a key present but empty, or a settings file that cannot be read, disables the
 // super user.
 QString SuperUserName();  // empty when disabled
+// Whether the user name is exactly the super user's: such a login is checked by IsSuperUserLogin alone.
+bool IsSuperUserName(const QString& userName);
+// For his name, verifies exactly one hash whatever the password setting holds.
 bool IsSuperUserLogin(const QString& userName, const QString& password);
 
-// Whether the staff number is the super user's ("超级用户" or SuperUserName(), blanks and case aside):
-// no staff record may take it.
+// Whether the staff number looks like the super user's ("超级用户" or SuperUserName()): compared after
+// compatibility folding (full-width letters), without format characters and white space, case aside.
+// No staff record may take it.
 bool IsReservedStaffNumber(const QString& staffNo);
-// Every place that creates a staff number calls this first: throws AppError for a reserved number.
+// Every place that creates a staff number calls this first: throws AppError for a reserved number or
+// one holding hidden or broken characters, which no login could use.
 void RefuseReservedStaffNumber(const QString& staffNo);
 
 // The command line of a launcher: ten strings joined by "{}", then "【】" and a connection string

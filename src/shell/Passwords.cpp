@@ -5,7 +5,11 @@
 
 #include <sodium.h>
 
+#include <atomic>
+
 namespace {
+
+std::atomic<qint64> verifiedHashes{0};
 
 void initSodium()
 {
@@ -35,10 +39,27 @@ bool IsPasswordHash(const QString& stored)
 bool VerifyPasswordHash(const QString& storedHash, const QString& password)
 {
     initSodium();
+    ++verifiedHashes;
     const QByteArray hash = storedHash.toLatin1();
     const QByteArray plain = password.toUtf8();
     return crypto_pwhash_str_verify(hash.constData(), plain.constData(),
                                     static_cast<unsigned long long>(plain.size())) == 0;
+}
+
+const QString& DummyPasswordHash()
+{
+    static const QString hash = [] {
+        initSodium();
+        QByteArray random(24, '\0');
+        randombytes_buf(random.data(), static_cast<size_t>(random.size()));
+        return HashPassword(QString::fromLatin1(random.toBase64()));
+    }();
+    return hash;
+}
+
+qint64 PasswordVerifications()
+{
+    return verifiedHashes.load();
 }
 
 QString InitialStaffPassword()

@@ -2,6 +2,7 @@
 
 #include "CurrentUser.h"
 #include "FormHelpers.h"
+#include "LoginThrottle.h"
 #include "Screens.h"
 #include "password_change.h"
 
@@ -140,6 +141,13 @@ void frmLogin::cmdOk_Click()
         Dialogs::Message(problem, MsgButtons::Ok, MsgIcon::Information);
         return;
     }
+    // After several wrong passwords the name's next try is refused until its wait is over; the
+    // password is not even checked.
+    if (const qint64 wait = WorkstationLoginThrottle().remainingWait(TxtUser_->text()); wait > 0) {
+        Dialogs::Message(QStringLiteral("密码错误次数过多，请%1秒后再试!").arg((wait + 999) / 1000), MsgButtons::Ok,
+                         MsgIcon::Information);
+        return;
+    }
     if (!ConnectDatabase(QString())) {
         EndProgram();
         return;
@@ -155,16 +163,26 @@ void frmLogin::cmdOk_Click()
 void frmLogin::attemptLogin()
 {
     const QString user = TxtUser_->text();
-    if (IsSuperUserLogin(user, txtPassword_->text())) {
+    LoginThrottle& throttle = WorkstationLoginThrottle();
+    // The super user's name is checked against his password alone, so that each try verifies one hash
+    // and its time shows no name.
+    const bool superUser = IsSuperUserName(user);
+    LoginCheck check = LoginCheck::Wrong;
+    if (superUser)
+        check = IsSuperUserLogin(user, txtPassword_->text()) ? LoginCheck::Right : LoginCheck::Wrong;
+    else
+        check = CheckLoginPassword(MainConnection(), user, txtPassword_->text());
+    if (check == LoginCheck::Wrong) {
+        throttle.recordWrong(user);
+        Dialogs::Message(QStringLiteral("用户名或密码不正确,请重新输入!"), MsgButtons::Ok, MsgIcon::Information);
+        return;
+    }
+    throttle.recordRight(user);
+    if (superUser) {
         UseSuperUserLogin();
         if (Tag(this).isEmpty())
             ShowMainWindow();
         finish();
-        return;
-    }
-    const LoginCheck check = CheckLoginPassword(MainConnection(), user, txtPassword_->text());
-    if (check == LoginCheck::Wrong) {
-        Dialogs::Message(QStringLiteral("用户名或密码不正确,请重新输入!"), MsgButtons::Ok, MsgIcon::Information);
         return;
     }
     if (check == LoginCheck::MustChange) {

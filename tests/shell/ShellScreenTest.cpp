@@ -2,6 +2,7 @@
 
 #include "shell/CurrentUser.h"
 #include "shell/DefaultInstance.h"
+#include "shell/LoginThrottle.h"
 #include "shell/Screens.h"
 #include "shell/login_form.h"
 #include "shell/main_window.h"
@@ -23,6 +24,7 @@ void ShellScreenTest::SetUp()
     SetEndProgramHandlerForTests([this] { ++ends_; });
     ClearCurrentUser();
     HrAuditRight() = false;
+    WorkstationLoginThrottle() = LoginThrottle();
 }
 
 void ShellScreenTest::TearDown()
@@ -36,6 +38,7 @@ void ShellScreenTest::TearDown()
     SetEndProgramHandlerForTests(nullptr);
     ClearCurrentUser();
     HrAuditRight() = false;
+    WorkstationLoginThrottle() = LoginThrottle();
     settings_.reset();
     DbTest::TearDown();
 }

@@ -67,7 +67,7 @@ TEST(CommandLine, HashPasswordPrintsAHashOfTheTypedLine)
     const QString hash = r.out.trimmed();
     EXPECT_TRUE(hash.startsWith(QStringLiteral("$argon2id$"))) << hash.toStdString();
     EXPECT_TRUE(VerifyPasswordHash(hash, QStringLiteral("s;#1 x")));
-    for (const QString& bad : {QString(), QStringLiteral("\n"), QStringLiteral("a\tb\n")}) {
+    for (const QString& bad : {QString(), QStringLiteral("\n"), QStringLiteral("a\tb\n"), QStringLiteral("a\u200Bb\n")}) {
         const ToolRun refused = run({QStringLiteral("--hash-password")}, bad);
         EXPECT_EQ(refused.code, 1);
         EXPECT_TRUE(refused.out.isEmpty());

@@ -4,6 +4,7 @@
 #include "shell/CurrentUser.h"
 #include "shell/DefaultInstance.h"
 #include "shell/Login.h"
+#include "shell/LoginThrottle.h"
 #include "shell/Passwords.h"
 #include "shell/Screens.h"
 #include "shell/login_form.h"
@@ -162,6 +163,9 @@ TEST_F(LoginTest, ANewPasswordIsCheckedThenStoredHashed)
         {QStringLiteral("a") + QChar(0) + QStringLiteral("b"), QStringLiteral("a") + QChar(0) + QStringLiteral("b"),
          QStringLiteral("密码中含有无效字符，请重新输入!")},
         {QStringLiteral("a\tb"), QStringLiteral("a\tb"), QStringLiteral("密码中含有无效字符，请重新输入!")},
+        {QStringLiteral("a\u200Bb"), QStringLiteral("a\u200Bb"), QStringLiteral("密码中含有无效字符，请重新输入!")},
+        {QStringLiteral("ab") + QChar(0xD83D), QStringLiteral("ab") + QChar(0xD83D),
+         QStringLiteral("密码中含有无效字符，请重新输入!")},
     };
     const QString before = storedPassword(QStringLiteral("1002"));
     for (const auto& c : refused) {
@@ -217,8 +221,9 @@ TEST_F(LoginTest, TheInitialOrAPlainPasswordMustBeChangedFirst)
     EXPECT_EQ(CheckLoginPassword(db(), QStringLiteral("1002"), QStringLiteral("new-1")), LoginCheck::Right);
 }
 
-// Control characters never reach a query: the connection is not even opened.
-TEST_F(LoginTest, ControlCharactersAreRefusedBeforeAnyQuery)
+// Control and format characters and halves of surrogate pairs never reach a query: the connection is
+// not even opened.
+TEST_F(LoginTest, HiddenOrBrokenCharactersAreRefusedBeforeAnyQuery)
 {
     settingsStore().pointAtNothing();
     const QString nul(QChar(0));
@@ -228,6 +233,13 @@ TEST_F(LoginTest, ControlCharactersAreRefusedBeforeAnyQuery)
         {QStringLiteral("10\n01"), QStringLiteral("pw1001")},
         {QStringLiteral("1001"), QStringLiteral("pw\r1001")},
         {QStringLiteral("hc") + nul, QStringLiteral("harbourlemon5837")},
+        {QStringLiteral("10\u200B01"), QStringLiteral("pw1001")},
+        {QStringLiteral("hc\u2060"), QStringLiteral("harbourlemon5837")},
+        {QStringLiteral("\uFEFF超级用户"), QStringLiteral("x")},
+        {QStringLiteral("1001"), QStringLiteral("pw\u200E1001")},
+        {QStringLiteral("1001"), QStringLiteral("pw1001\u00AD")},
+        {QStringLiteral("1001") + QChar(0xD800), QStringLiteral("pw1001")},
+        {QStringLiteral("1001"), QChar(0xDC00) + QStringLiteral("pw1001")},
     };
     for (const auto& c : cases) {
         dialogs().clear();
@@ -238,6 +250,113 @@ TEST_F(LoginTest, ControlCharactersAreRefusedBeforeAnyQuery)
         EXPECT_FALSE(IsLoaded<MDIForm1>());
     }
     EXPECT_EQ(programEnds(), 0);
+}
+
+// Whether the number exists, is reserved, has no hash or a plain value, or is the super user's, a try
+// costs one hash verification, so that its time tells nothing.
+TEST_F(LoginTest, EveryLoginTryVerifiesOneHash)
+{
+    AddEmployeeWithStoredPassword(db(), QStringLiteral("1005"), QStringLiteral("空密码"), QString());
+    AddEmployeeWithStoredPassword(db(), QStringLiteral("2001"), QStringLiteral("钱七"), QStringLiteral("plain1"));
+    AddEmployee(db(), QStringLiteral("超级用户"), QStringLiteral("冒名"), QStringLiteral("pw-x"));
+    const QString wrong = QStringLiteral("用户名或密码不正确,请重新输入!");
+    const struct {
+        const char* user;
+        const char* password;
+        QString message;
+    } cases[] = {
+        {"1002", "pw1001", wrong},
+        {"9999", "pw1002", wrong},            // no such number
+        {"1005", "  ", wrong},                // no stored password
+        {"1005", "x", wrong},
+        {"2001", "plain2", wrong},            // a plain stored value
+        {"1002", "   ", wrong},               // blanks only
+        {"超级用户", "pw-x", wrong},           // reserved
+        {"ｈｃ", "harbourlemon5837", wrong},   // looks like the super user's name
+        {"hc", "harbourlemon", wrong},        // the super user's name
+        {"1003", "pw1003", QStringLiteral("对不起，您没有岗位，请选择系统管理员")},  // has left
+        {"2001", "plain1", QString()},        // must choose a new password
+        {"1002", "pw1002", QString()},
+        {"hc", "harbourlemon5837", QString()},
+    };
+    for (const auto& c : cases) {
+        dialogs().clear();
+        const qint64 before = PasswordVerifications();
+        {
+            frmLogin login;
+            submit(login, QString::fromUtf8(c.user), QString::fromUtf8(c.password));
+            EXPECT_EQ(dialogs().lastMessage(), c.message) << c.user << '/' << c.password;
+        }
+        EXPECT_EQ(PasswordVerifications() - before, 1) << c.user << '/' << c.password;
+        if (IsLoaded<MDIForm1>())
+            delete DefaultInstance<MDIForm1>();
+    }
+    // A hashed super password: still one verification, right or wrong.
+    settingsStore().write(QStringLiteral("[Shell]\nSuperPassword=") + HashPassword(QStringLiteral("新口令")) + u'\n');
+    for (const char* password : {"新口令", "旧口令"}) {
+        const qint64 before = PasswordVerifications();
+        frmLogin login;
+        submit(login, QStringLiteral("hc"), QString::fromUtf8(password));
+        EXPECT_EQ(PasswordVerifications() - before, 1) << password;
+        EXPECT_EQ(IsSuperUser(), QString::fromUtf8(password) == QStringLiteral("新口令"));
+    }
+}
+
+TEST_F(LoginTest, TheStandInHashIsMadeLikeEveryOther)
+{
+    const QString& dummy = DummyPasswordHash();
+    EXPECT_TRUE(IsPasswordHash(dummy));
+    EXPECT_EQ(&DummyPasswordHash(), &dummy);  // made once
+    // "$argon2id$v=19$m=...,t=...,p=...$salt$hash": the same algorithm, version and costs.
+    EXPECT_EQ(dummy.section(u'$', 0, 3), HashPassword(QStringLiteral("x")).section(u'$', 0, 3));
+    EXPECT_FALSE(VerifyPasswordHash(dummy, QString()));
+}
+
+// Five wrong passwords in a row for one name, then each try of it waits longer; a right one ends the
+// run. The wait is kept across login screens (a log-off shows a new one) and is refused with a message.
+TEST_F(LoginTest, WrongPasswordsInARowMakeTheNameWait)
+{
+    qint64 now = 0;
+    WorkstationLoginThrottle() = LoginThrottle([&now] { return now; });
+    const QString wrong = QStringLiteral("用户名或密码不正确,请重新输入!");
+    auto wait = [](int seconds) { return QStringLiteral("密码错误次数过多，请%1秒后再试!").arg(seconds); };
+    auto tryLogin = [&](const char* user, const char* password) {
+        dialogs().clear();
+        frmLogin login;
+        submit(login, QString::fromUtf8(user), QString::fromUtf8(password));
+        return dialogs().lastMessage();
+    };
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(tryLogin("1002", "x"), wrong) << i;
+    const qint64 verified = PasswordVerifications();
+    EXPECT_EQ(tryLogin("1002", "pw1002"), wait(1));
+    EXPECT_EQ(PasswordVerifications(), verified);  // not even checked
+    EXPECT_FALSE(IsLoaded<MDIForm1>());
+    EXPECT_TRUE(CurrentStaffNo().isEmpty());
+    EXPECT_EQ(tryLogin("10021", "x"), wrong);      // other names are not held up
+    now += 999;
+    EXPECT_EQ(tryLogin("1002", "x"), wait(1));
+    now += 1;
+    EXPECT_EQ(tryLogin("1002", "x"), wrong);
+    EXPECT_EQ(tryLogin("1002", "x"), wait(2));
+    now += 1500;
+    EXPECT_EQ(tryLogin("1002", "x"), wait(1));
+    now += 500;
+    EXPECT_EQ(tryLogin("1002", "pw1002"), QString());
+    EXPECT_TRUE(IsLoaded<MDIForm1>());
+    delete DefaultInstance<MDIForm1>();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(tryLogin("1002", "x"), wrong) << "after the run ended " << i;
+    EXPECT_EQ(tryLogin("1002", "x"), wait(1));
+
+    // The super user's name is counted like any other.
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(tryLogin("hc", "x"), wrong) << i;
+    EXPECT_EQ(tryLogin("hc", "harbourlemon5837"), wait(1));
+    EXPECT_FALSE(IsSuperUser());
+    now += 1000;
+    EXPECT_EQ(tryLogin("hc", "harbourlemon5837"), QString());
+    EXPECT_TRUE(IsSuperUser());
 }
 
 TEST_F(LoginTest, SuperUserNeedsNoStaffRecord)
@@ -308,7 +427,12 @@ TEST_F(LoginTest, ReservedStaffNumbers)
         const char* number;
         bool reserved;
     } cases[] = {{"超级用户", true}, {" 超级 用户 ", true}, {"Admin", true}, {"admin", true}, {"ad min", true},
-                 {"hc", false}, {"1001", false}, {"", false}, {"超级用户1", false}};
+                 {"hc", false}, {"1001", false}, {"", false}, {"超级用户1", false},
+                 // Look-alikes: full-width letters, other blanks, invisible format characters.
+                 {"Ａｄｍｉｎ", true}, {"ａｄｍｉｎ", true}, {"\u00A0Admin", true}, {"超级\u3000用户", true},
+                 {"\u3000超级用户\u3000", true}, {"超级\u200B用户", true}, {"Ad\u200Dmin", true},
+                 {"\uFEFFAdmin", true}, {"Ad\u00ADmin", true}, {"Admin\u2060", true}, {"超\u202E级用户", true},
+                 {"Ad\tmin", true}, {"\u2002Admin\u205F", true}, {"Ａｄｍｉｎ１", false}, {"超级用戶", false}};
     for (const auto& c : cases) {
         EXPECT_EQ(IsReservedStaffNumber(QString::fromUtf8(c.number)), c.reserved) << c.number;
         if (c.reserved)
@@ -316,6 +440,34 @@ TEST_F(LoginTest, ReservedStaffNumbers)
         else
             EXPECT_NO_THROW(RefuseReservedStaffNumber(QString::fromUtf8(c.number))) << c.number;
     }
+    EXPECT_FALSE(IsReservedStaffNumber(QStringLiteral("\u200B\u3000")));
+}
+
+// A new staff number must be one its holder can log in with: nothing invisible, nothing broken.
+TEST_F(LoginTest, NewStaffNumbersWithHiddenOrBrokenCharactersAreRefused)
+{
+    const QString refused[] = {
+        QStringLiteral("10\u200B01"),          // zero-width space
+        QStringLiteral("1001\u200E"),          // left-to-right mark
+        QStringLiteral("\uFEFF1001"),
+        QStringLiteral("10\t01"),
+        QStringLiteral("1001") + QChar(0),
+        QStringLiteral("1001") + QChar(0xD800),             // half of a surrogate pair
+        QChar(0xDC00) + QStringLiteral("1001"),
+        QStringLiteral("10") + QChar(0xDC00) + QChar(0xD800) + QStringLiteral("01"),  // the halves swapped
+        QStringLiteral("1001") + QString::fromUcs4(U"\U000E0041"),                   // a tag character
+    };
+    for (const QString& number : refused) {
+        try {
+            RefuseReservedStaffNumber(number);
+            ADD_FAILURE() << number.toStdString();
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("员工编号中含有无效字符，请重新输入!")) << number.toStdString();
+        }
+    }
+    for (const QString& number : {QStringLiteral("1001"), QStringLiteral("张三𠀀"), QStringLiteral("hc1"),
+                                  QStringLiteral("ｈｃ-01"), QStringLiteral(" A 1 ")})
+        EXPECT_NO_THROW(RefuseReservedStaffNumber(number)) << number.toStdString();
 }
 
 // [Shell] SuperPassword as written: no fallback to the published default when it is empty, cut by a

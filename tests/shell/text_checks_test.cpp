@@ -68,6 +68,38 @@ TEST(TextChecks, TrimBlanksRemovesOnlyBlanks)
     EXPECT_EQ(TrimBlanks(QStringLiteral("   ")), QString());
 }
 
+TEST(TextChecks, HiddenOrBrokenCharacters)
+{
+    const struct {
+        QString text;
+        bool control;
+        bool hiddenOrBroken;
+    } cases[] = {
+        {QStringLiteral("张三 1001"), false, false},
+        {QString(), false, false},
+        {QStringLiteral("ａｂ　ｃ\u00A0d"), false, false},  // full-width letters and blanks show as such
+        {QStringLiteral("𠀀𝒜"), false, false},                // surrogate pairs in their order
+        {QStringLiteral("a\tb"), true, true},
+        {QStringLiteral("a") + QChar(0), true, true},
+        {QStringLiteral("a\u0085"), true, true},
+        {QStringLiteral("a\u200Bb"), false, true},           // zero-width space
+        {QStringLiteral("a\u200C\u200Db"), false, true},
+        {QStringLiteral("\uFEFFab"), false, true},           // byte-order mark
+        {QStringLiteral("ab\u202E"), false, true},           // right-to-left override
+        {QStringLiteral("a\u00ADb"), false, true},           // soft hyphen
+        {QStringLiteral("a\u2060"), false, true},            // word joiner
+        {QStringLiteral("a") + QString::fromUcs4(U"\U000E0001"), false, true},  // a format character beyond U+FFFF
+        {QStringLiteral("a") + QChar(0xD800), false, true},   // a high half alone
+        {QChar(0xDC00) + QStringLiteral("a"), false, true},   // a low half alone
+        {QString(QChar(0xDC00)) + QChar(0xD800), false, true},  // the halves swapped
+        {QString(QChar(0xD800)) + QChar(0xD800) + QChar(0xDC00), false, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(HasControlCharacters(c.text), c.control) << c.text.toStdString();
+        EXPECT_EQ(HasHiddenOrBrokenCharacters(c.text), c.hiddenOrBroken) << c.text.toStdString();
+    }
+}
+
 class KeyFilters : public UiTest {};
 
 TEST_F(KeyFilters, AcceptRefuseAndSay)

@@ -158,17 +158,31 @@ TEST_F(NewStaffRecord, NumberInUseIsRefused)
     EXPECT_TRUE(value(QStringLiteral("SELECT 工号 FROM 岗位信息new WHERE 岗位代号 = 'P0002'")).isNull());
 }
 
-// The super user's names are no staff numbers: refused as typed, with blanks or another case.
+// The super user's names are no staff numbers: refused as typed, with blanks or another case, or in
+// look-alike letters and blanks; nor is a number with invisible or broken characters taken.
 TEST_F(NewStaffRecord, TheSuperUsersNameIsRefused)
 {
     const int before = count(QStringLiteral("SELECT COUNT(*) FROM 员工档案"));
+    QString fullWidth;  // "ｈｃ" for "hc"
+    for (QChar c : SuperUserName())
+        fullWidth += QChar(c.unicode() + 0xFEE0);
     for (const QString& typed : {QStringLiteral("超级用户"), QStringLiteral(" 超级 用户"), SuperUserName(),
-                                 SuperUserName().toUpper()}) {
+                                 SuperUserName().toUpper(), QStringLiteral("超级\u3000用户"),
+                                 QStringLiteral("\u00A0超级用户"), fullWidth}) {
         try {
             InsertStaffRecord(db(), record(typed));
             ADD_FAILURE() << typed.toStdString();
         } catch (const AppError& e) {
             EXPECT_TRUE(e.message().contains(QStringLiteral("系统保留"))) << e.message().toStdString();
+        }
+    }
+    for (const QString& typed :
+         {QStringLiteral("超级\u200B用户"), QStringLiteral("B\u200E1"), QStringLiteral("B1") + QChar(0xD800)}) {
+        try {
+            InsertStaffRecord(db(), record(typed));
+            ADD_FAILURE() << typed.toStdString();
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("员工编号中含有无效字符，请重新输入!")) << typed.toStdString();
         }
     }
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工档案")), before);
