@@ -26,6 +26,15 @@ namespace {
 
 constexpr std::size_t kLineBatch = 1 << 16;
 
+// Chinese fonts in the order the printouts prefer them, nearest to 宋体 first.
+const QStringList& preferredChineseFamilies()
+{
+    static const QStringList families{QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC"),
+                                      QStringLiteral("AR PL UMing CN"), QStringLiteral("Noto Sans CJK SC"),
+                                      QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("WenQuanYi Zen Hei")};
+    return families;
+}
+
 // The printouts name the Windows font 宋体; where it is missing, a Chinese font that is installed
 // stands in for it, so the company line and titles never come out in a Latin-only face.
 void substituteMissingChineseFonts()
@@ -37,9 +46,7 @@ void substituteMissingChineseFonts()
     const QString song = QStringLiteral("宋体");
     if (QFontDatabase::hasFamily(song))
         return;
-    QFont::insertSubstitutions(song, {QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC"),
-                                      QStringLiteral("AR PL UMing CN"), QStringLiteral("Noto Sans CJK SC"),
-                                      QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("WenQuanYi Zen Hei")});
+    QFont::insertSubstitutions(song, preferredChineseFamilies());
 }
 
 // Ruled tables draw every cell edge on its own; horizontal and vertical pieces that touch on one
@@ -97,17 +104,16 @@ QString newFallbackPdfPath()
 
 namespace {
 
-// The Chinese fonts that may stand in for the current one: those the printouts were laid out with
-// first, then whatever else is installed.
+// The Chinese fonts that may stand in for the current one: the preferred ones first, then whatever
+// else is installed.
 const QStringList& standInFamilies()
 {
     static const QStringList families = [] {
         const QStringList installed = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
         QStringList list;
-        for (const char* preferred : {"SimSun", "Noto Serif CJK SC", "AR PL UMing CN", "Noto Sans CJK SC",
-                                      "WenQuanYi Micro Hei", "WenQuanYi Zen Hei"}) {
-            if (installed.contains(QLatin1String(preferred)))
-                list.append(QLatin1String(preferred));
+        for (const QString& preferred : preferredChineseFamilies()) {
+            if (installed.contains(preferred))
+                list.append(preferred);
         }
         for (const QString& family : installed) {
             if (!list.contains(family))
@@ -175,7 +181,12 @@ public:
     // for Chinese text at all, so that a printout's Chinese stays in one typeface.
     bool hanReadsBack() const { return hanReadsBack_; }
 
-    enum class Fit { Missing, Spoiled, ReadsBack, Clean };
+    enum class Fit {
+        Missing,    // a character has no glyph
+        Spoiled,    // a character would read back as another
+        ReadsBack,  // the text reads back, but other Chinese of the face would not
+        Clean,
+    };
     // How well face prints text; glyphs receives its glyphs.
     Fit fit(const QRawFont& face, const QString& text, quint32* glyphs, int& count) const;
 

@@ -1,6 +1,8 @@
 // The printer as a page-by-page drawing surface, with the members the printing code was written
 // against: no print dialog, no preview. Lengths are in the units ScaleMode names (twips unless a caller
-// says otherwise); one conversion turns them into device pixels. Text is placed by its top-left corner.
+// says otherwise); one conversion turns them into device pixels. Text is placed by its top-left corner,
+// in a face whose glyphs a PDF maps back to the characters printed (a Chinese stand-in where the
+// font's own face would not).
 #pragma once
 
 #include <QFont>
