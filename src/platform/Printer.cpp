@@ -532,6 +532,8 @@ void Printer::drawText(const QString& text, const Clip* clip)
 
 double Printer::TextWidth(const QString& text) const
 {
+    if (text.isEmpty())
+        return 0;
     QVarLengthArray<quint32, 64> glyphs(text.size());
     int count = 0;
     const FaceChoice choice = faceFor(text, glyphs.data(), count);
