@@ -7,7 +7,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
   libzip-dev libsodium-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  postgresql fonts-wqy-microhei poppler-utils unzip python3-openpyxl
+  postgresql fonts-wqy-microhei fonts-noto-cjk poppler-utils unzip python3-openpyxl
 )
 
 missing=()

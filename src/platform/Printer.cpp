@@ -12,6 +12,7 @@
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QGuiApplication>
+#include <QHash>
 #include <QPainter>
 #include <QPageLayout>
 #include <QPageSize>
@@ -26,6 +27,15 @@ namespace {
 
 constexpr std::size_t kLineBatch = 1 << 16;
 
+// Chinese fonts in the order the printouts prefer them, nearest to 宋体 first.
+const QStringList& preferredChineseFamilies()
+{
+    static const QStringList families{QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC"),
+                                      QStringLiteral("AR PL UMing CN"), QStringLiteral("Noto Sans CJK SC"),
+                                      QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("WenQuanYi Zen Hei")};
+    return families;
+}
+
 // The printouts name the Windows font 宋体; where it is missing, a Chinese font that is installed
 // stands in for it, so the company line and titles never come out in a Latin-only face.
 void substituteMissingChineseFonts()
@@ -37,9 +47,7 @@ void substituteMissingChineseFonts()
     const QString song = QStringLiteral("宋体");
     if (QFontDatabase::hasFamily(song))
         return;
-    QFont::insertSubstitutions(song, {QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC"),
-                                      QStringLiteral("AR PL UMing CN"), QStringLiteral("Noto Sans CJK SC"),
-                                      QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("WenQuanYi Zen Hei")});
+    QFont::insertSubstitutions(song, preferredChineseFamilies());
 }
 
 // Ruled tables draw every cell edge on its own; horizontal and vertical pieces that touch on one
@@ -94,6 +102,129 @@ QString newFallbackPdfPath()
 }
 
 } // namespace
+
+namespace {
+
+// The Chinese fonts that may stand in for the current one: the preferred ones first, then whatever
+// else is installed.
+const QStringList& standInFamilies()
+{
+    static const QStringList families = [] {
+        const QStringList installed = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
+        QStringList list;
+        for (const QString& preferred : preferredChineseFamilies()) {
+            if (installed.contains(preferred))
+                list.append(preferred);
+        }
+        for (const QString& family : installed) {
+            if (!list.contains(family))
+                list.append(family);
+        }
+        return list;
+    }();
+    return families;
+}
+
+} // namespace
+
+// Qt's PDF writer lets each embedded glyph stand for the lowest code point its font maps to it, and
+// that is what the PDF gives back when it is copied or searched. CJK fonts such as Noto map an
+// ideograph and its Kangxi radical to one glyph (工 and ⼯), so text printed in them reads back as
+// radicals; such faces are passed over for the text they would spoil.
+class Printer::ReadBack {
+public:
+    static const ReadBack& of(const QRawFont& face)
+    {
+        static QHash<QString, std::shared_ptr<const ReadBack>> known;
+        const QString key = face.familyName() + u'\n' + face.styleName();
+        auto found = known.constFind(key);
+        if (found == known.constEnd())
+            found = known.insert(key, std::make_shared<const ReadBack>(face));
+        return **found;
+    }
+
+    explicit ReadBack(const QRawFont& face)
+    {
+        std::vector<char16_t> chars;
+        chars.reserve(0x10000);
+        for (char32_t c = 1; c < 0x10000; ++c) {
+            if (!QChar::isSurrogate(c))
+                chars.push_back(static_cast<char16_t>(c));
+        }
+        std::vector<quint32> glyphs(chars.size());
+        int count = static_cast<int>(chars.size());
+        if (!face.glyphIndexesForChars(reinterpret_cast<const QChar*>(chars.data()), count, glyphs.data(), &count))
+            return;
+        for (int i = 0; i < count; ++i) {
+            const quint32 g = glyphs[i];
+            if (g >= owner_.size())
+                owner_.resize(g + 1, 0);
+            if (g && !owner_[g])
+                owner_[g] = chars[i];
+        }
+        for (int i = 0; i < count && hanReadsBack_; ++i) {
+            if (glyphs[i] && QChar::script(char32_t(chars[i])) == QChar::Script_Han)
+                hanReadsBack_ = readsBack(chars[i], glyphs[i]);
+        }
+    }
+
+    // Whether c drawn as glyph reads back as itself, or as a character that means the same.
+    bool readsBack(char32_t c, quint32 glyph) const
+    {
+        if (c > 0xFFFF)
+            return true;  // beyond any font's reach in the PDF's text map
+        const char32_t owner = glyph < owner_.size() ? owner_[glyph] : 0;
+        if (owner == c || (QChar::isSpace(c) && QChar::isSpace(owner)))
+            return true;
+        return QChar::decompositionTag(c) == QChar::Canonical && QChar::decomposition(c) == QString(QChar(owner));
+    }
+    // False when some Chinese character of the face reads back as another: such a face is not used
+    // for Chinese text at all, so that a printout's Chinese stays in one typeface.
+    bool hanReadsBack() const { return hanReadsBack_; }
+
+    enum class Fit {
+        Missing,    // a character has no glyph
+        Spoiled,    // a character would read back as another
+        ReadsBack,  // the text reads back, but other Chinese of the face would not
+        Clean,
+    };
+    // How well face prints text; glyphs receives its glyphs.
+    Fit fit(const QRawFont& face, const QString& text, quint32* glyphs, int& count) const;
+
+private:
+    std::vector<char16_t> owner_;  // by glyph
+    bool hanReadsBack_ = true;
+};
+
+Printer::ReadBack::Fit Printer::ReadBack::fit(const QRawFont& face, const QString& text, quint32* glyphs, int& count) const
+{
+    count = static_cast<int>(text.size());
+    if (!face.glyphIndexesForChars(text.constData(), count, glyphs, &count))
+        return Fit::Missing;
+    Fit fit = Fit::Clean;
+    int i = 0;
+    for (qsizetype k = 0; k < text.size() && i < count; ++k, ++i) {
+        char32_t c = text[k].unicode();
+        if (QChar::isHighSurrogate(c) && k + 1 < text.size() && text[k + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[k], text[k + 1]);
+            ++k;
+        }
+        if (!glyphs[i])
+            return Fit::Missing;
+        if (!readsBack(c, glyphs[i]))
+            fit = Fit::Spoiled;
+        else if (fit == Fit::Clean && !hanReadsBack_ && QChar::script(c) == QChar::Script_Han)
+            fit = Fit::ReadsBack;
+    }
+    return fit;
+}
+
+struct Printer::Face {
+    QFont font;
+    QRawFont raw;  // its own face; invalid when text is left to full layout and its fallbacks
+    const ReadBack* readBack = nullptr;
+    mutable std::unique_ptr<QFontMetricsF> metrics;
+};
 
 Printer::Printer()
 {
@@ -179,7 +310,7 @@ void Printer::setPdfOutput(const QString& path)
     setOrientation(orientation);
     resolution_ = printer_->resolution();
     metrics_.reset();
-    rawFont_ = QRawFont();
+    faces_.clear();
 }
 
 int Printer::Orientation() const
@@ -293,16 +424,103 @@ void Printer::ensureDocument()
     page_ = 1;
 }
 
+bool Printer::plain() const
+{
+    return !(font_.bold() || font_.italic() || font_.underline() || font_.strikeOut() || font_.overline());
+}
+
+// The face at index among the current font's candidates: its own, then the stand-ins; null past
+// the last.
+const Printer::Face* Printer::candidateFace(std::size_t index) const
+{
+    if (facesOf_ != font_ || faces_.empty()) {
+        faces_.clear();
+        fallback_.reset();
+        standInsTried_ = 0;
+        facesOf_ = font_;
+        auto own = std::make_unique<Face>();
+        own->font = font_;
+        own->raw = QRawFont::fromFont(QFont(font_, printer_.get()));
+        faces_.push_back(std::move(own));
+    }
+    const QStringList& families = standInFamilies();
+    while (index >= faces_.size() && standInsTried_ < std::size_t(families.size())) {
+        auto face = std::make_unique<Face>();
+        face->font = font_;
+        face->font.setFamilies({families[qsizetype(standInsTried_++)]});
+        face->raw = QRawFont::fromFont(QFont(face->font, printer_.get()));
+        const bool seen = std::any_of(faces_.begin(), faces_.end(), [&](const auto& f) {
+            return f->raw.familyName() == face->raw.familyName() && f->raw.styleName() == face->raw.styleName();
+        });
+        if (face->raw.isValid() && !seen)
+            faces_.push_back(std::move(face));
+    }
+    if (index >= faces_.size())
+        return nullptr;
+    Face& face = *faces_[index];
+    if (face.raw.isValid() && !face.readBack)
+        face.readBack = &ReadBack::of(face.raw);
+    return &face;
+}
+
+// For text no single face prints: full layout, falling back on the stand-ins whose Chinese reads back.
+const Printer::Face& Printer::fallbackFace() const
+{
+    if (!fallback_) {
+        QStringList families{font_.family()};
+        for (std::size_t i = 1; const Face* face = candidateFace(i); ++i) {
+            if (face->readBack && face->readBack->hanReadsBack())
+                families.append(face->raw.familyName());
+        }
+        fallback_ = std::make_unique<Face>();
+        fallback_->font = font_;
+        fallback_->font.setFamilies(families);
+    }
+    return *fallback_;
+}
+
+// The first face that prints text so that it reads back; else the first that has all of it; else
+// full layout.
+Printer::FaceChoice Printer::faceFor(const QString& text, quint32* glyphs, int& count) const
+{
+    const Face* best = nullptr;
+    ReadBack::Fit bestFit = ReadBack::Fit::Missing;
+    const Face* last = nullptr;
+    for (std::size_t i = 0; const Face* face = candidateFace(i); ++i) {
+        if (!face->raw.isValid())
+            continue;
+        const ReadBack::Fit fit = face->readBack->fit(face->raw, text, glyphs, count);
+        last = face;
+        if (fit == ReadBack::Fit::Clean)
+            return {face, true};
+        if (fit > bestFit) {
+            best = face;
+            bestFit = fit;
+        }
+    }
+    if (!best)
+        return {&fallbackFace(), false};
+    if (best != last)
+        best->readBack->fit(best->raw, text, glyphs, count);
+    return {best, true};
+}
+
 void Printer::drawText(const QString& text, const Clip* clip)
 {
     ensureDocument();
     if (text.isEmpty())
         return;
     const QPointF baseline(toDevice(currentX_), toDevice(currentY_) + metrics().ascent());
-    if (batchText(text, baseline, clip))
+    QVarLengthArray<quint32, 64> glyphs(text.size());
+    int count = 0;
+    const FaceChoice choice = faceFor(text, glyphs.data(), count);
+    // Plain type is laid out glyph by glyph: fast, and what is measured is exactly what is drawn.
+    if (choice.glyphs && plain()) {
+        batchGlyphs(choice.face->raw, glyphs.data(), count, baseline, clip);
         return;
-    if (painter_->font() != font_)
-        painter_->setFont(font_);
+    }
+    if (painter_->font() != choice.face->font)
+        painter_->setFont(choice.face->font);
     if (!clip) {
         painter_->drawText(baseline, text);
         return;
@@ -313,81 +531,46 @@ void Printer::drawText(const QString& text, const Clip* clip)
     painter_->restore();
 }
 
-// Plain type (no bold or decoration) whose own face covers a text is laid out glyph by glyph: fast,
-// and what is measured is exactly what is drawn. Anything else goes through full text layout.
-const QRawFont* Printer::plainFace() const
-{
-    if (font_.bold() || font_.italic() || font_.underline() || font_.strikeOut() || font_.overline())
-        return nullptr;
-    if (rawFontOf_ != font_ || !rawFont_.isValid()) {
-        rawFont_ = QRawFont::fromFont(QFont(font_, printer_.get()));
-        rawFontOf_ = font_;
-    }
-    return rawFont_.isValid() ? &rawFont_ : nullptr;
-}
-
-namespace {
-
-// Glyphs and advances of text in face; false when the face lacks one of its characters.
-bool plainGlyphs(const QRawFont& face, const QString& text, quint32* glyphs, QPointF* advances, int& count)
-{
-    count = static_cast<int>(text.size());
-    return face.glyphIndexesForChars(text.constData(), count, glyphs, &count) &&
-           std::find(glyphs, glyphs + count, 0u) == glyphs + count && face.advancesForGlyphIndexes(glyphs, advances, count);
-}
-
-} // namespace
-
 double Printer::TextWidth(const QString& text) const
 {
-    if (const QRawFont* face = plainFace()) {
-        QVarLengthArray<quint32, 64> glyphs(text.size());
-        QVarLengthArray<QPointF, 64> advances(text.size());
-        int count = 0;
-        if (plainGlyphs(*face, text, glyphs.data(), advances.data(), count)) {
+    if (text.isEmpty())
+        return 0;
+    QVarLengthArray<quint32, 64> glyphs(text.size());
+    int count = 0;
+    const FaceChoice choice = faceFor(text, glyphs.data(), count);
+    if (choice.glyphs && plain()) {
+        QVarLengthArray<QPointF, 64> advances(count);
+        if (choice.face->raw.advancesForGlyphIndexes(glyphs.data(), advances.data(), count)) {
             double width = 0;
             for (int i = 0; i < count; ++i)
                 width += advances[i].x();
             return toUnits(width);
         }
     }
-    return toUnits(metrics().horizontalAdvance(text));
+    const Face& face = *choice.face;
+    if (!face.metrics)
+        face.metrics = std::make_unique<QFontMetricsF>(face.font, printer_.get());
+    return toUnits(face.metrics->horizontalAdvance(text));
 }
 
-bool Printer::batchText(const QString& text, const QPointF& baseline, const Clip* clip)
+void Printer::batchGlyphs(const QRawFont& face, const quint32* glyphs, int count, const QPointF& baseline, const Clip* clip)
 {
-    const QRawFont* face = plainFace();
-    if (!face)
-        return false;
-    auto batch = std::find_if(pendingGlyphs_.begin(), pendingGlyphs_.end(), [&](const GlyphBatch& b) { return b.font == *face; });
+    QVarLengthArray<QPointF, 64> advances(count);
+    if (!face.advancesForGlyphIndexes(glyphs, advances.data(), count))
+        return;
+    auto batch = std::find_if(pendingGlyphs_.begin(), pendingGlyphs_.end(), [&](const GlyphBatch& b) { return b.font == face; });
     if (batch == pendingGlyphs_.end())
-        batch = pendingGlyphs_.insert(pendingGlyphs_.end(), GlyphBatch{*face, {}, {}});
-    const qsizetype start = batch->glyphs.size();
-    batch->glyphs.resize(start + text.size());
-    batch->positions.resize(start + text.size());
-    QPointF* positions = batch->positions.data() + start;
-    int count = 0;
-    if (!plainGlyphs(*face, text, batch->glyphs.data() + start, positions, count)) {
-        batch->glyphs.resize(start);
-        batch->positions.resize(start);
-        return false;
-    }
+        batch = pendingGlyphs_.insert(pendingGlyphs_.end(), GlyphBatch{face, {}, {}});
     // Glyphs are placed one after the other; with a clip, those not wholly inside it are left out.
-    quint32* glyphs = batch->glyphs.data() + start;
     double x = baseline.x();
-    int kept = 0;
     for (int i = 0; i < count; ++i) {
-        const double advance = positions[i].x();
+        const double advance = advances[i].x();
         if (!clip || (x >= clip->left - 0.5 && x + advance <= clip->right + 0.5)) {
-            glyphs[kept] = glyphs[i];
-            positions[kept] = QPointF(x, baseline.y());
-            ++kept;
+            batch->glyphs.append(glyphs[i]);
+            batch->positions.append(QPointF(x, baseline.y()));
         }
         x += advance;
     }
-    batch->glyphs.resize(start + kept);
-    batch->positions.resize(start + kept);
-    return true;
 }
 
 void Printer::Print(const QString& text)

@@ -1,6 +1,8 @@
 // The printer as a page-by-page drawing surface, with the members the printing code was written
 // against: no print dialog, no preview. Lengths are in the units ScaleMode names (twips unless a caller
-// says otherwise); one conversion turns them into device pixels. Text is placed by its top-left corner.
+// says otherwise); one conversion turns them into device pixels. Text is placed by its top-left corner,
+// in a face whose glyphs a PDF maps back to the characters printed (a Chinese stand-in where the
+// font's own face would not).
 #pragma once
 
 #include <QFont>
@@ -90,11 +92,20 @@ private:
     void configureForPdf(const QString& path);
     void ensureDocument();
     void flushPending();
-    const QRawFont* plainFace() const;
+    bool plain() const;
+    class ReadBack;
+    struct Face;
+    struct FaceChoice {
+        const Face* face;
+        bool glyphs;  // the face has every character, and the glyphs looked up are its own
+    };
+    FaceChoice faceFor(const QString& text, quint32* glyphs, int& count) const;
+    const Face* candidateFace(std::size_t index) const;
+    const Face& fallbackFace() const;
     struct Clip {
         double left, right;  // device x
     };
-    bool batchText(const QString& text, const QPointF& baseline, const Clip* clip);
+    void batchGlyphs(const QRawFont& face, const quint32* glyphs, int count, const QPointF& baseline, const Clip* clip);
     double unitsPerInch() const;
     double toDevice(double units) const;
     double toUnits(double device) const;
@@ -120,7 +131,11 @@ private:
         QList<QPointF> positions;
     };
     std::vector<GlyphBatch> pendingGlyphs_;
-    mutable QFont rawFontOf_;  // the font rawFont_ was made from
-    mutable QRawFont rawFont_;
+    // The faces text may be drawn in for the current font: its own first, then Chinese stand-ins,
+    // added as a text needs them.
+    mutable QFont facesOf_;
+    mutable std::vector<std::unique_ptr<Face>> faces_;
+    mutable std::size_t standInsTried_ = 0;
+    mutable std::unique_ptr<Face> fallback_;
     mutable std::unique_ptr<QFontMetricsF> metrics_;
 };

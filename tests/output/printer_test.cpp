@@ -6,7 +6,10 @@
 #include "platform/Printer.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 namespace {
 
@@ -97,6 +100,50 @@ TEST_F(PrinterTest, AKilledDocumentLeavesNoFile)
     printer.KillDoc();
     EXPECT_EQ(printer.Page(), 0);
     EXPECT_FALSE(QFile::exists(pdf()));
+}
+
+// Copying or searching a printed PDF gives back the characters printed, whatever Chinese fonts are
+// installed and asked for: some (Noto CJK among them) give an ideograph and its radical one glyph
+// (工 and ⼯, 页 and ⻚), and fullwidth signs and their look-alikes too (／ and ∕).
+TEST_F(PrinterTest, PrintedTextReadsBackAsPrinted)
+{
+    const QString text = QStringLiteral("员工工资福利一览表人日月金长龟门页走见车／～");
+    struct Case {
+        QString font;
+        bool bold;
+        bool clipped;
+    };
+    const QString appFont = QGuiApplication::font().family();
+    const std::vector<Case> cases{{QStringLiteral("宋体"), false, false},
+                                  {QStringLiteral("宋体"), true, false},
+                                  {QStringLiteral("Noto Serif CJK SC"), false, true},
+                                  {QStringLiteral("Noto Sans CJK SC"), true, false},
+                                  {QStringLiteral("WenQuanYi Micro Hei"), false, false},
+                                  {appFont, false, true},
+                                  {appFont, true, false}};
+    Printer printer(pdf());
+    std::vector<double> widths;
+    for (const Case& c : cases) {
+        printer.setFontName(c.font);
+        printer.setFontSize(12);
+        printer.setFontBold(c.bold);
+        widths.push_back(printer.TextWidth(text) / 20);  // points
+        if (c.clipped)
+            printer.PrintClipped(text, 0, printer.ScaleWidth());
+        else
+            printer.Print(text);
+    }
+    printer.EndDoc();
+
+    const PdfDocument doc = ReadPdf(pdf());
+    ASSERT_EQ(doc.pageCount(), 1);
+    EXPECT_EQ(doc.pages[0].count(text), qsizetype(cases.size())) << doc.pages[0].toStdString();
+    // What was measured is what was drawn, in whichever face the text went.
+    std::vector<PdfWord> lines = doc.wordsOn(1, text);
+    ASSERT_EQ(lines.size(), cases.size());
+    std::sort(lines.begin(), lines.end(), [](const PdfWord& a, const PdfWord& b) { return a.yMin < b.yMin; });
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_NEAR(lines[i].xMax - lines[i].xMin, widths[i], 1.0) << cases[i].font.toStdString() << " bold " << cases[i].bold;
 }
 
 } // namespace
