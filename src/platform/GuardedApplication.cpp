@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "Dialogs.h"
 #include "ErrorLog.h"
+#include "TextBoxes.h"
 
 namespace {
 
@@ -37,6 +38,9 @@ GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(ar
 
 bool GuardedApplication::notify(QObject* receiver, QEvent* event)
 {
+    // Every text box is watched from its first showing on.
+    if (event->type() == QEvent::Polish && receiver->isWidgetType())
+        WatchTextBox(static_cast<QWidget*>(receiver));
     try {
         return QApplication::notify(receiver, event);
     } catch (const DbError& e) {

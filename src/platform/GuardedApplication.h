@@ -1,6 +1,6 @@
 // The program's application object: an error escaping an event handler (a click, a window's
 // activation, a timer) is shown to the user, or logged, instead of ending the program and losing
-// the work of every other window.
+// the work of every other window. Its text boxes refuse control characters (see TextBoxes.h).
 #pragma once
 
 #include <QApplication>
