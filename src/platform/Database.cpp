@@ -405,6 +405,11 @@ QVariant Database::bindable(const QVariant& v) const
         return v.toTime().toString(QStringLiteral("HH:mm:ss"));
     case QMetaType::Bool:
         return v.toBool() ? 1 : 0;
+    case QMetaType::QString:
+        // PostgreSQL cannot hold a NUL in a text: both engines refuse it alike, with a message of our own.
+        if (static_cast<const QString*>(v.constData())->contains(QChar(0)))
+            throw AppError(QStringLiteral("文本中含有无效字符（空字符），未能保存，请删除后重试。"));
+        return v;
     default:
         return v;
     }
