@@ -99,10 +99,12 @@ void watchLineEdit(QLineEdit* box)
     });
 }
 
-void watchDocument(QWidget* box, QTextDocument* doc)
+template <class Box>
+void watchDocument(Box* box, QTextDocument* doc)
 {
     QObject::connect(doc, &QTextDocument::contentsChange, box, [box, doc](int position, int, int added) {
-        if (added <= 0)
+        // A box only shown to read is filled by the program, never typed into.
+        if (added <= 0 || box->isReadOnly())
             return;
         // Taken out from the end so the positions before stay right; the formatting is kept.
         bool refused = false;

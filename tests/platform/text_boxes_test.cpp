@@ -101,6 +101,15 @@ TEST_F(TextBoxesTest, PastedControlCharactersAreTakenOutAndTheFieldIsNamed)
     }
 }
 
+TEST_F(TextBoxesTest, ABoxOnlyShownToReadKeepsWhatTheProgramPutsIn)
+{
+    note_->setReadOnly(true);
+    const QString stored = QStringLiteral("页一") + QChar(0x0c) + QStringLiteral("页二");
+    note_->setPlainText(stored);
+    EXPECT_EQ(note_->toPlainText(), stored);
+    EXPECT_TRUE(dialogs().messages().isEmpty());
+}
+
 TEST_F(TextBoxesTest, HandlersSeeTheTextTheBoxKeepsLast)
 {
     // A screen connects its handlers when it builds the box, before the box is first shown.
