@@ -1,5 +1,7 @@
 #include "Database.h"
 
+#include "ErrorLog.h"
+
 #include <QAtomicInteger>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -262,8 +264,10 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings& settings)
     std::unique_ptr<Database> db(new Database(settings));
     const bool sqlite = settings.engine == SqlEngine::SQLite;
     QSqlDatabase h = QSqlDatabase::addDatabase(sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), db->name_);
-    if (!h.isValid())
-        throw DbError(QStringLiteral("无法加载数据库驱动：%1").arg(h.lastError().text()), {}, DbError::Kind::Other);
+    if (!h.isValid()) {
+        WriteErrorLog(QStringLiteral("无法加载数据库驱动：%1").arg(h.lastError().text()));
+        throw DbError(kNoDriverMessage, {}, DbError::Kind::Other);
+    }
     if (sqlite) {
         h.setDatabaseName(settings.file);
         // Other connections to the same file wait instead of failing at once.
@@ -277,11 +281,10 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings& settings)
         h.setConnectOptions(QStringLiteral("connect_timeout=30"));
     }
     if (!h.open()) {
+        // The driver's text is English and technical: it goes to the log, the user reads ours.
         const QSqlError e = h.lastError();
-        QString text = e.text().trimmed();
-        if (text.isEmpty())
-            text = QStringLiteral("无法连接数据库。");
-        throw DbError(text, e.nativeErrorCode(), DbError::Kind::Other);
+        WriteErrorLog(QStringLiteral("无法连接数据库 %1：%2").arg(db->placeName(), e.text().trimmed()));
+        throw DbError(kCannotConnectMessage, e.nativeErrorCode(), DbError::Kind::ConnectionLost);
     }
     db->setUpSession();
     return db;
@@ -320,9 +323,8 @@ void Database::reopenIfLost()
     QSqlDatabase h = handle();
     h.close();
     if (!h.open()) {
-        const QString text = h.lastError().text().trimmed();
-        throw DbError(QStringLiteral("数据库连接已断开，无法重新连接：%1").arg(text.isEmpty() ? QStringLiteral("未知原因") : text),
-                      h.lastError().nativeErrorCode(), DbError::Kind::ConnectionLost);
+        WriteErrorLog(QStringLiteral("无法重新连接数据库 %1：%2").arg(placeName(), h.lastError().text().trimmed()));
+        throw DbError(kCannotReconnectMessage, h.lastError().nativeErrorCode(), DbError::Kind::ConnectionLost);
     }
     lost_ = false;
     ++generation_;
@@ -369,6 +371,13 @@ QSqlDatabase Database::handle() const
     return QSqlDatabase::database(name_, false);
 }
 
+QString Database::placeName() const
+{
+    if (settings_.engine == SqlEngine::SQLite)
+        return settings_.file;
+    return QStringLiteral("%1:%2/%3").arg(settings_.host).arg(settings_.port).arg(settings_.database);
+}
+
 void Database::fail(const QSqlError& e, const QString& sql) const
 {
     QString text = e.databaseText().trimmed();
@@ -405,6 +414,11 @@ QVariant Database::bindable(const QVariant& v) const
         return v.toTime().toString(QStringLiteral("HH:mm:ss"));
     case QMetaType::Bool:
         return v.toBool() ? 1 : 0;
+    case QMetaType::QString:
+        // PostgreSQL cannot hold a NUL in a text: both engines refuse it alike, with a message of our own.
+        if (static_cast<const QString*>(v.constData())->contains(QChar(0)))
+            throw AppError(QStringLiteral("文本中含有无效字符（空字符），未能保存，请删除后重试。"));
+        return v;
     default:
         return v;
     }

@@ -36,6 +36,12 @@ private:
 
 // What a write (or anything inside a transaction) reports when the server connection was lost under it.
 inline const QString kConnectionLostMessage = QStringLiteral("数据库连接已断开，本次操作未保存，请重试！");
+// A connection that cannot be opened, or not opened again after a loss; the driver's text is logged.
+inline const QString kCannotConnectMessage =
+    QStringLiteral("无法连接数据库，请检查网络和数据库设置。详细信息已记入日志文件。");
+inline const QString kCannotReconnectMessage =
+    QStringLiteral("数据库连接已断开，无法重新连接，请检查网络后重试。详细信息已记入日志文件。");
+inline const QString kNoDriverMessage = QStringLiteral("无法加载数据库驱动。详细信息已记入日志文件。");
 
 // Conversions of stored values that look alike on both engines (SQLite returns dates as text).
 QDate DateOf(const QVariant& v);
@@ -116,7 +122,7 @@ private:
 
 class Database {
 public:
-    // Opens a connection; throws DbError with the driver's text when it cannot.
+    // Opens a connection; throws DbError (kCannotConnectMessage) when it cannot, the driver's text logged.
     static std::unique_ptr<Database> open(const ConnectionSettings& settings);
     ~Database();
     Database(const Database&) = delete;
@@ -125,6 +131,8 @@ public:
     SqlEngine engine() const { return settings_.engine; }
     const ConnectionSettings& settings() const { return settings_; }
     QSqlDatabase handle() const;
+    // Where the connection goes (file, or server and database; never the password), for the log.
+    QString placeName() const;
 
     std::vector<SqlRow> rows(const QString& sql, const SqlParams& params = {});
     std::optional<SqlRow> row(const QString& sql, const SqlParams& params = {});

@@ -47,6 +47,24 @@ TEST_F(DatabaseTest, BoundValuesWithQuotesAndWildcardsAreStoredAsTyped)
     EXPECT_EQ(like(QStringLiteral("'")), 2);
 }
 
+// A NUL inside a text is refused with a message of its own on both engines, whichever way the statement runs.
+TEST_F(DatabaseTest, ATextWithANulIsRefusedBeforeItReachesTheServer)
+{
+    const QString withNul = QStringLiteral("张") + QChar(0) + QStringLiteral("三");
+    const QString refused = QStringLiteral("文本中含有无效字符（空字符），未能保存，请删除后重试。");
+    const std::function<void()> attempts[] = {
+        [&] { db().exec(QStringLiteral("INSERT INTO 测试表 (代号, 名称) VALUES (?, ?)"), {QStringLiteral("1"), withNul}); },
+        [&] { db().scalar(QStringLiteral("SELECT COUNT(*) FROM 测试表 WHERE 名称 = ?"), {withNul}); },
+        [&] { db().scan(QStringLiteral("SELECT 代号 FROM 测试表 WHERE 名称 = ?"), {withNul}, [](const SqlRowView&) {}); },
+    };
+    for (const auto& attempt : attempts)
+        EXPECT_EQ(messageOf(attempt), refused);
+    EXPECT_EQ(count(), 0);
+    // The connection goes on as before.
+    db().exec(QStringLiteral("INSERT INTO 测试表 (代号, 名称) VALUES (?, ?)"), {QStringLiteral("1"), QStringLiteral("张三")});
+    EXPECT_EQ(count(), 1);
+}
+
 TEST_F(DatabaseTest, RowHelpersReadColumnsWithoutRegardToCase)
 {
     db().exec(QStringLiteral("INSERT INTO 测试表 (代号, 名称, 金额, CzyDH) VALUES (?, ?, ?, ?)"),

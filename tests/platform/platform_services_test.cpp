@@ -162,7 +162,7 @@ TEST_F(MainConnectionTest, EmbeddedDatabaseIsCreatedWithTheSchemaOnFirstOpen)
     SetMainConnection(nullptr);
 }
 
-TEST_F(MainConnectionTest, FailureShowsTheDriverTextUnderTheSpecTitle)
+TEST_F(MainConnectionTest, FailureIsShownUnderItsTitle)
 {
     ConnectionString() = QStringLiteral("Provider=Unknown;Data Source=x");
     EXPECT_FALSE(OpenMainConnection());
@@ -170,6 +170,25 @@ TEST_F(MainConnectionTest, FailureShowsTheDriverTextUnderTheSpecTitle)
     EXPECT_TRUE(dialogs().lastMessage().startsWith(QStringLiteral("错误信息：")));
     EXPECT_EQ(dialogs().lastTitle(), QStringLiteral("信息文本"));
     EXPECT_FALSE(HasMainConnection());
+}
+
+// A server that cannot be reached is told in Chinese; the driver's English text goes to the log only.
+TEST_F(MainConnectionTest, AnUnreachableServerIsToldInChineseAndTheDriverTextIsLogged)
+{
+    QTemporaryDir dir;
+    EnvGuard env("HR_DATA_DIR", dir.path());
+    // Port 1 on this machine: nothing listens there.
+    ConnectionString() = BuildServerConnectionString(QStringLiteral("127.0.0.1:1"), QStringLiteral("hr"),
+                                                     QStringLiteral("secret-pw"), QStringLiteral("hr"));
+    EXPECT_FALSE(OpenMainConnection());
+    ASSERT_EQ(dialogs().shown().size(), 1u);
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("错误信息：") + kCannotConnectMessage);
+    QFile log(dir.path() + QStringLiteral("/yuntai.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(logged.contains(QStringLiteral("127.0.0.1:1/hr"))) << logged.toStdString();
+    EXPECT_TRUE(logged.contains(QStringLiteral("QPSQL"))) << logged.toStdString();
+    EXPECT_FALSE(logged.contains(QStringLiteral("secret-pw")));
 }
 
 TEST(DesktopServicesTest, OpenerCanBeReplaced)

@@ -2,6 +2,9 @@
 // outside a transaction are repeated once, writes and transactions report the loss and save nothing.
 #include "support/DbFixture.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 namespace {
 
 class ReconnectTest : public DbTest {
@@ -43,6 +46,38 @@ TEST_F(ReconnectTest, AReadAfterTheLossWorks)
     dropConnection();
     EXPECT_EQ(db().rows(QStringLiteral("SELECT 类型 FROM 专项审核权限表 WHERE 部门代号 = ?"), {QStringLiteral("D1")}).size(),
               1u);
+}
+
+// A server that refuses the new connection: the user reads a Chinese message, the log has the driver's.
+TEST_F(ReconnectTest, AConnectionThatCannotComeBackIsToldInChineseAndTheDriverTextIsLogged)
+{
+    QTemporaryDir dir;
+    const QByteArray oldDataDir = qgetenv("HR_DATA_DIR");
+    qputenv("HR_DATA_DIR", dir.path().toUtf8());
+    // The database's name is an identifier: statements of this kind take no bound values.
+    const QString database = settings().database;
+    ConnectionSettings elsewhere = settings();
+    elsewhere.database = QStringLiteral("postgres");
+    const auto server = Database::open(elsewhere);
+    server->exec(QStringLiteral("ALTER DATABASE ") + database + QStringLiteral(" ALLOW_CONNECTIONS false"));
+    dropConnection();
+    QString message;
+    DbError::Kind kind = DbError::Kind::Other;
+    try {
+        db().scalar(QStringLiteral("SELECT COUNT(*) FROM 专项审核权限表"));
+    } catch (const DbError& e) {
+        message = e.message();
+        kind = e.kind();
+    }
+    server->exec(QStringLiteral("ALTER DATABASE ") + database + QStringLiteral(" ALLOW_CONNECTIONS true"));
+    qputenv("HR_DATA_DIR", oldDataDir);
+    EXPECT_EQ(message, kCannotReconnectMessage);
+    EXPECT_EQ(kind, DbError::Kind::ConnectionLost);
+    QFile log(dir.path() + QStringLiteral("/yuntai.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(database));
+    // Once the server takes connections again, so does the program.
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 专项审核权限表")).toInt(), 0);
 }
 
 TEST_F(ReconnectTest, AWriteIsReportedNotRepeatedAndTheNextOneWorks)

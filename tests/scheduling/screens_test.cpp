@@ -1,6 +1,8 @@
 // Each scheduling screen's main path, driven through its controls offscreen.
 #include "SchedFixture.h"
 
+#include "platform/Connections.h"
+#include "platform/Database.h"
 #include "platform/FlexGrid.h"
 #include "scheduling/ScheduleScreen.h"
 #include "scheduling/ShiftScreen.h"
@@ -17,6 +19,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimeEdit>
 #include <QTreeWidget>
 
@@ -83,6 +86,19 @@ TEST_F(ScreensTest, ShiftCatalogue)
     click(&form, "Command6");
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 班次设置 WHERE 终止日期 IS NOT NULL")), 1);
     EXPECT_EQ(control<QTreeWidget>(&form, "TreeView1")->topLevelItemCount(), 0);
+}
+
+// 新增 reads the server's date: with the server gone the user is told why, and the program goes on.
+TEST_F(ScreensTest, AddWithTheServerGoneIsToldAndTheProgramGoesOn)
+{
+    Frm班次设置 form;
+    form.show();
+    SetClockForTests(QDateTime());
+    SetMainConnection(nullptr);
+    QTest::mouseClick(control<QPushButton>(&form, "Command7"), Qt::LeftButton);
+    EXPECT_EQ(dialogs().messages(), QStringList{QStringLiteral("数据库连接未打开。")});
+    EXPECT_EQ(control<QPushButton>(&form, "Command7")->text(), QStringLiteral("新增"));
+    EXPECT_TRUE(form.isVisible());
 }
 
 TEST_F(ScreensTest, TeamsAndCategories)

@@ -152,6 +152,46 @@ TEST_F(ScreenWindows, OwnWindowsActivateThroughTheShellToo)
     settle();
 }
 
+// A screen whose activation fails (the server gone) tells why; the program and its other windows go on.
+TEST_F(ScreenWindows, AFailedActivationIsToldAndTheOtherWindowsGoOn)
+{
+    class FailingScreen : public CountingScreen {
+    public:
+        void Form_Activate() override
+        {
+            CountingScreen::Form_Activate();
+            if (failing)
+                throw AppError(QStringLiteral("数据库连接未打开。"));
+        }
+        bool failing = false;
+    };
+    auto* a = new CountingScreen;
+    auto* b = new FailingScreen;
+    ShowAsChildWindow(a);
+    ShowAsChildWindow(b);
+    b->failing = true;
+    // The user clicks into the window behind, then back into the failing one.
+    QTest::mouseClick(a, Qt::LeftButton);
+    EXPECT_EQ(a->activations, 2);
+    QTest::mouseClick(b, Qt::LeftButton);
+    EXPECT_EQ(b->activations, 2);
+    EXPECT_EQ(dialogs().messages(), QStringList{QStringLiteral("数据库连接未打开。")});
+    QTest::mouseClick(a, Qt::LeftButton);
+    EXPECT_EQ(a->activations, 3);
+    EXPECT_EQ(area.activeSubWindow(), frameOf(a));
+
+    SetMainWindowArea(nullptr);
+    auto* own = new FailingScreen;
+    own->failing = true;
+    ShowAsOwnWindow(own);
+    dialogs().clear();
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(own, &activate);
+    EXPECT_EQ(dialogs().messages(), QStringList{QStringLiteral("数据库连接未打开。")});
+    own->close();
+    settle();
+}
+
 TEST_F(ScreenWindows, NotYetAvailableSaysSo)
 {
     ShowNotYetAvailable();

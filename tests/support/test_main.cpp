@@ -1,4 +1,5 @@
 // Test entry: headless Qt before the application object exists.
+#include "platform/GuardedApplication.h"
 #include "platform/TimeZone.h"
 #include "platform/StartupTuning.h"
 
@@ -14,7 +15,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TuneAllocator();
-    QApplication app(argc, argv);
+    // The program's own application object: an error escaping a handler is shown as the program shows it.
+    GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("yuntai"));
     if (QFontDatabase::families().contains(QStringLiteral("WenQuanYi Micro Hei")))
         QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 9));

@@ -1,0 +1,64 @@
+#include "GuardedApplication.h"
+
+#include "Database.h"
+#include "Dialogs.h"
+#include "ErrorLog.h"
+#include "TextBoxes.h"
+
+namespace {
+
+// Messages shown by the guard that are still open: an error raised while one is up (a paint event
+// failing again and again) is only logged, so messages do not pile up.
+int openMessages = 0;
+
+void show(const QString& text, const QString& title, MsgIcon icon)
+{
+    if (openMessages > 0)
+        return;
+    ++openMessages;
+    try {
+        Dialogs::Message(text, MsgButtons::Ok, icon, title.isEmpty() ? Dialogs::AppTitle() : title);
+    } catch (...) {
+        WriteErrorLog(QStringLiteral("无法显示错误信息：%1").arg(text));
+    }
+    --openMessages;
+}
+
+QString describe(QObject* receiver, QEvent* event)
+{
+    return QStringLiteral("%1 (%2), event %3")
+        .arg(receiver ? QString::fromLatin1(receiver->metaObject()->className()) : QStringLiteral("-"),
+             receiver ? receiver->objectName() : QString())
+        .arg(event ? int(event->type()) : -1);
+}
+
+} // namespace
+
+GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool GuardedApplication::notify(QObject* receiver, QEvent* event)
+{
+    // Every text box is watched from its first showing on.
+    if (event->type() == QEvent::Polish && receiver->isWidgetType())
+        WatchTextBox(static_cast<QWidget*>(receiver));
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const DbError& e) {
+        // Only a lost connection carries a text of our own; other failures carry the server's.
+        if (e.kind() == DbError::Kind::ConnectionLost) {
+            show(e.message(), e.title(), MsgIcon::Information);
+        } else {
+            WriteErrorLog(QStringLiteral("数据库错误 %1 %2: %3").arg(e.nativeCode(), describe(receiver, event), e.message()));
+            show(QStringLiteral("数据库操作失败，本次操作未完成。详细信息已记入日志文件。"), e.title(), MsgIcon::Information);
+        }
+    } catch (const AppError& e) {
+        show(e.message(), e.title(), MsgIcon::Information);
+    } catch (const std::exception& e) {
+        WriteErrorLog(QStringLiteral("未处理的异常 %1: %2").arg(describe(receiver, event), QString::fromLocal8Bit(e.what())));
+        show(kUnexpectedErrorMessage, QString(), MsgIcon::Critical);
+    } catch (...) {
+        WriteErrorLog(QStringLiteral("未处理的异常 %1").arg(describe(receiver, event)));
+        show(kUnexpectedErrorMessage, QString(), MsgIcon::Critical);
+    }
+    return false;
+}
