@@ -532,24 +532,46 @@ bool CompiledFormula::EvalSide(const Side& side, const Reader& reader, SideValue
 
 bool CompiledFormula::EvalCondition(int index, const Reader& reader, bool& holds, FormulaError& error) const
 {
-    const Condition& c = conditions_[size_t(index)];
-    if (!c.compare) {
-        for (int child : c.children) {
-            bool h = false;
-            if (!EvalCondition(child, reader, h, error))
-                return false;
-            if (c.all && !h) {
-                holds = false;
-                return true;
-            }
-            if (!c.all && h) {
-                holds = true;
-                return true;
-            }
+    // Groups nest as deep as their parentheses; they are walked with a stack of our own, children in order,
+    // a group settled by the first child that decides it.
+    struct Open {
+        int group;
+        size_t next;  // the child being evaluated
+    };
+    std::vector<Open> open;
+    int current = index;
+    while (true) {
+        const Condition& c = conditions_[size_t(current)];
+        if (!c.compare) {
+            open.push_back({current, 0});
+            current = c.children[0];
+            continue;
         }
-        holds = c.all;
-        return true;
+        bool h = false;
+        if (!EvalComparison(c, reader, h, error))
+            return false;
+        while (!open.empty()) {
+            Open& o = open.back();
+            const Condition& group = conditions_[size_t(o.group)];
+            if (group.all != h) {
+                open.pop_back();  // settled: false for "and", true for "or"
+                continue;
+            }
+            if (++o.next < group.children.size())
+                break;
+            open.pop_back();  // every child agreed
+        }
+        if (open.empty()) {
+            holds = h;
+            return true;
+        }
+        const Open& o = open.back();
+        current = conditions_[size_t(o.group)].children[o.next];
     }
+}
+
+bool CompiledFormula::EvalComparison(const Condition& c, const Reader& reader, bool& holds, FormulaError& error) const
+{
     SideValue l, r;
     if (!EvalSide(c.left, reader, l, error) || !EvalSide(c.right, reader, r, error))
         return false;
@@ -732,9 +754,17 @@ bool PayLineEvaluator::Value(int index, double& value, FormulaError& error)
         state_[i] = Failed;
         return false;
     }
+    // Each formula naming another runs inside it: a long chain of items nests like parentheses.
+    if (running_ >= kMaxFormulaNesting) {
+        error.message = FormulaNestingMessage();
+        return false;
+    }
     state_[i] = Running;
     FormulaError e;
-    if (!item.formula->Evaluate(PayItemReader(*this, index), value, e)) {
+    ++running_;
+    const bool ok = item.formula->Evaluate(PayItemReader(*this, index), value, e);
+    --running_;
+    if (!ok) {
         if (e.item.isEmpty())
             e.item = item.code;
         error = errors_[i] = e;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -567,4 +568,52 @@ TEST(PayFormulas, NestingUpToTheLimit)
     EXPECT_TRUE(check.error.contains(FormulaNestingMessage())) << check.error.toStdString();
     EXPECT_TRUE(CheckAttendanceFormula(engine, {"A01"}, Parenthesized("[A01]", 100000))
                     .error.contains(FormulaNestingMessage()));
+}
+
+namespace {
+
+// Items C0..Cn-1 whose formulas each name the next one (formula(next code)), and Cn holding 1.
+LineResult Chain(FormulaEngine& engine, int n, const std::function<QString(const QString&)>& formula)
+{
+    std::vector<PayItemDef> defs;
+    for (int k = 0; k <= n; ++k) {
+        const QString next = QStringLiteral("[C%1]").arg(k + 1);
+        defs.push_back({QStringLiteral("C%1").arg(k), k < n ? formula(next) : QString(), "分"});
+    }
+    PayItemLayout layout(engine, defs);
+    const ParamValues values(EmployeeParams{}, 1);
+    PayLineEvaluator line(layout, values);
+    line.SetAmount(n, 1);
+    LineResult r;
+    r.ok = line.Value(0, r.value, r.error);
+    return r;
+}
+
+} // namespace
+
+// A formula naming an item runs that item's formula inside it: a chain of items nests like parentheses.
+TEST(PayFormulas, ChainsOfItemsUpToTheLimit)
+{
+    const int limit = kMaxFormulaNesting;
+    FormulaEngine engine;
+    const auto plus1 = [](const QString& next) { return next + "+1"; };
+    LineResult r = Chain(engine, limit, plus1);
+    ASSERT_TRUE(r.ok) << r.error.Text().toStdString();
+    EXPECT_DOUBLE_EQ(r.value, limit + 1);
+    for (const int n : {limit + 1, 100000}) {
+        r = Chain(engine, n, plus1);
+        EXPECT_FALSE(r.ok) << n;
+        EXPECT_EQ(r.error.message, FormulaNestingMessage()) << n;
+        EXPECT_EQ(r.error.item, QStringLiteral("C%1").arg(limit - 1)) << "the formula whose reference is one too deep";
+        EXPECT_EQ(r.error.line, 1);
+        EXPECT_EQ(r.error.position, 1);
+    }
+    // Every formula of the chain holding a condition grouped as deep as allowed: ((a and a) and a)...
+    r = Chain(engine, limit, [](const QString& next) {
+        const QString term = next + ">=0";
+        const QString groups = Repeat("(", limit) + term + QStringLiteral(" and %1)").arg(term).repeated(limit);
+        return QStringLiteral("if ") + groups + " then\r\n" + next + "+1\r\nelse\r\n0\r\nend";
+    });
+    ASSERT_TRUE(r.ok) << r.error.Text().toStdString();
+    EXPECT_DOUBLE_EQ(r.value, limit + 1);
 }
