@@ -1,5 +1,6 @@
 // The formula engine without a database: the evaluator's arithmetic, pay lines with precision and IF
 // texts, attendance formulas, the errors a clerk sees, and the editors' checks.
+#include "payroll/BatchPaySettings.h"
 #include "payroll/FormulaEngine.h"
 #include "payroll/FormulaText.h"
 #include "payroll/PayPrecision.h"
@@ -568,6 +569,17 @@ TEST(PayFormulas, NestingUpToTheLimit)
     EXPECT_TRUE(check.error.contains(FormulaNestingMessage())) << check.error.toStdString();
     EXPECT_TRUE(CheckAttendanceFormula(engine, {"A01"}, Parenthesized("[A01]", 100000))
                     .error.contains(FormulaNestingMessage()));
+    // The daily-wage formula of batch pay settings reads with the same parser.
+    const QStringList names{QStringLiteral("应发工资")}, codes{QString()};
+    const DailyWageFormula wage(Parenthesized("应发工资", limit), names, codes);
+    ASSERT_TRUE(wage.ok()) << wage.error().Text().toStdString();
+    double v = 0;
+    FormulaError e;
+    ASSERT_TRUE(wage.Evaluate({3000}, v, e));
+    EXPECT_DOUBLE_EQ(v, 3000);
+    const DailyWageFormula deepWage(Parenthesized("应发工资/10", 100000), names, codes);
+    EXPECT_EQ(deepWage.error().message, FormulaNestingMessage());
+    EXPECT_EQ(deepWage.error().position, limit + 1);
 }
 
 namespace {
