@@ -55,8 +55,9 @@ struct FormulaToken {
 // made of <, = and > that is none of the six ("=>", "==").
 bool TokenizeFormulaLine(const QString& line, std::vector<FormulaToken>& tokens, FormulaError& error);
 
-// How deep parentheses (and IF blocks) may nest. Deeper texts are refused with FormulaNestingMessage(), so
-// neither compiling nor evaluating a text can run out of stack whatever a user pastes.
+// How deep formulas may nest: parentheses (a condition's groups with its sides'), IF blocks, and items whose
+// formulas name items. Deeper is refused with FormulaNestingMessage(), so neither compiling nor evaluating
+// can run out of stack whatever a user pastes.
 constexpr int kMaxFormulaNesting = 200;
 // "公式嵌套超过200层"
 QString FormulaNestingMessage();
