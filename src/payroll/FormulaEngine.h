@@ -137,6 +137,7 @@ private:
 
     bool EvalIf(int index, const Reader& reader, double& value, FormulaError& error) const;
     bool EvalCondition(int index, const Reader& reader, bool& holds, FormulaError& error) const;
+    bool EvalComparison(const Condition& c, const Reader& reader, bool& holds, FormulaError& error) const;
     bool EvalSide(const Side& side, const Reader& reader, SideValue& value, FormulaError& error) const;
 
     FormulaKind kind_ = FormulaKind::Pay;
@@ -217,7 +218,8 @@ private:
 
 // The values of one payslip line: formulas evaluated on demand, each item once per line (a formula
 // naming an item takes its formula's value, or its amount when it has none). Self-references and cycles
-// are reported, never followed. Both the payslip and the pay-settings overview evaluate this way.
+// are reported, never followed; a chain of more than kMaxFormulaNesting formulas is an error. Both
+// the payslip and the pay-settings overview evaluate this way.
 class PayLineEvaluator {
 public:
     PayLineEvaluator(const PayItemLayout& layout, const ParamValues& params);
@@ -237,6 +239,7 @@ private:
     std::vector<double> values_;
     std::vector<unsigned char> state_;
     std::vector<FormulaError> errors_;
+    int running_ = 0;  // formulas being evaluated, each inside the one naming it
 };
 
 // The approved attendance quantities of one employee, by the engine's symbol of the item code.

@@ -55,6 +55,13 @@ struct FormulaToken {
 // made of <, = and > that is none of the six ("=>", "==").
 bool TokenizeFormulaLine(const QString& line, std::vector<FormulaToken>& tokens, FormulaError& error);
 
+// How deep formulas may nest: parentheses (a condition's groups with its sides'), IF blocks, and items whose
+// formulas name items. Deeper is refused with FormulaNestingMessage(), so neither compiling nor evaluating
+// can run out of stack whatever a user pastes.
+constexpr int kMaxFormulaNesting = 200;
+// "公式嵌套超过200层"
+QString FormulaNestingMessage();
+
 // Supplies operand values at evaluation; the slot is what the binder returned at compile time.
 class OperandReader {
 public:
@@ -77,9 +84,10 @@ public:
     static bool Compile(const std::vector<FormulaToken>& tokens, size_t begin, size_t end, Level level,
                         const OperandBinder& bind, ScriptProgram& program, FormulaError& error);
     // Compiles the longest expression that starts at begin; next is the first token after it.
+    // openParens: how many parentheses around it are already open (they count towards the nesting limit).
     static bool CompilePrefix(const std::vector<FormulaToken>& tokens, size_t begin, size_t end, Level level,
                               const OperandBinder& bind, ScriptProgram& program, size_t& next,
-                              FormulaError& error);
+                              FormulaError& error, int openParens = 0);
     // A text without operand tokens, compiled and evaluated at once (tests, checks of typed numbers).
     static bool EvaluateText(const QString& text, double& value, FormulaError& error);
 
@@ -99,4 +107,5 @@ private:
         double number;
     };
     std::vector<Step> steps_;
+    int stackSize_ = 0;  // the most values evaluation holds at once
 };

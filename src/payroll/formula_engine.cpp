@@ -204,6 +204,17 @@ private:
 
     bool ParseIf(size_t& p, int& index)
     {
+        // An IF in a branch recurses here: its depth is capped like parentheses.
+        if (ifDepth_ >= kMaxFormulaNesting)
+            return Fail(lines_[p], 1, FormulaNestingMessage());
+        ++ifDepth_;
+        const bool ok = ParseIfBlock(p, index);
+        --ifDepth_;
+        return ok;
+    }
+
+    bool ParseIfBlock(size_t& p, int& index)
+    {
         index = int(out_.ifs_.size());
         out_.ifs_.emplace_back();
         std::vector<CompiledFormula::Branch> branches;
@@ -329,8 +340,16 @@ private:
             out_.conditions_.resize(conditions);
             out_.conditionLines_.resize(conditions);
             out_.error_ = saved;
+            if (groupDepth_ >= kMaxFormulaNesting) {
+                out_.error_.position = toks[i].position;
+                out_.error_.message = FormulaNestingMessage();
+                return false;
+            }
             ++i;
-            if (!ParseGroup(toks, i, end, index))
+            ++groupDepth_;
+            const bool ok = ParseGroup(toks, i, end, index);
+            --groupDepth_;
+            if (!ok)
                 return false;
             if (i >= end || toks[i].kind != TokenKind::RParen) {
                 out_.error_.position = i < end ? toks[i].position : toks[end].position;
@@ -353,7 +372,7 @@ private:
         }
         size_t next = i;
         if (!ScriptProgram::CompilePrefix(toks, i, end, ScriptProgram::Level::Arithmetic, Binder(), side.program,
-                                          next, out_.error_))
+                                          next, out_.error_, groupDepth_))
             return false;
         i = next;
         return true;
@@ -432,6 +451,8 @@ private:
     std::vector<Line> lines_;
     int line_ = 0;
     bool inCondition_ = false;
+    int ifDepth_ = 0;     // IF blocks open
+    int groupDepth_ = 0;  // condition groups open (their parentheses)
 };
 
 // ---------------------------------------------------------------------------------------------------------
@@ -456,28 +477,38 @@ bool CompiledFormula::Evaluate(const Reader& reader, double& value, FormulaError
 
 bool CompiledFormula::EvalIf(int index, const Reader& reader, double& value, FormulaError& error) const
 {
-    for (const Branch& b : ifs_[size_t(index)].branches) {
-        if (b.condition >= 0) {
-            bool holds = false;
-            if (!EvalCondition(b.condition, reader, holds, error)) {
-                if (error.line == 0)
-                    error.line = conditionLines_[size_t(b.condition)];
-                return false;
+    // A branch that is an IF is taken in this loop, so nesting costs no stack.
+    while (true) {
+        const Branch* taken = nullptr;
+        for (const Branch& b : ifs_[size_t(index)].branches) {
+            if (b.condition >= 0) {
+                bool holds = false;
+                if (!EvalCondition(b.condition, reader, holds, error)) {
+                    if (error.line == 0)
+                        error.line = conditionLines_[size_t(b.condition)];
+                    return false;
+                }
+                if (!holds)
+                    continue;
             }
-            if (!holds)
-                continue;
+            taken = &b;
+            break;
         }
-        if (b.nested >= 0)
-            return EvalIf(b.nested, reader, value, error);
-        if (!statements_[size_t(b.statement)].Evaluate(&reader, value, error)) {
+        if (!taken) {
+            value = 0;  // no branch taken
+            return true;
+        }
+        if (taken->nested >= 0) {
+            index = taken->nested;
+            continue;
+        }
+        if (!statements_[size_t(taken->statement)].Evaluate(&reader, value, error)) {
             if (error.line == 0)
-                error.line = statementLines_[size_t(b.statement)];
+                error.line = statementLines_[size_t(taken->statement)];
             return false;
         }
         return true;
     }
-    value = 0;  // no branch taken
-    return true;
 }
 
 bool CompiledFormula::EvalSide(const Side& side, const Reader& reader, SideValue& value, FormulaError& error) const
@@ -501,24 +532,46 @@ bool CompiledFormula::EvalSide(const Side& side, const Reader& reader, SideValue
 
 bool CompiledFormula::EvalCondition(int index, const Reader& reader, bool& holds, FormulaError& error) const
 {
-    const Condition& c = conditions_[size_t(index)];
-    if (!c.compare) {
-        for (int child : c.children) {
-            bool h = false;
-            if (!EvalCondition(child, reader, h, error))
-                return false;
-            if (c.all && !h) {
-                holds = false;
-                return true;
-            }
-            if (!c.all && h) {
-                holds = true;
-                return true;
-            }
+    // Groups nest as deep as their parentheses; they are walked with a stack of our own, children in order,
+    // a group settled by the first child that decides it.
+    struct Open {
+        int group;
+        size_t next;  // the child being evaluated
+    };
+    std::vector<Open> open;
+    int current = index;
+    while (true) {
+        const Condition& c = conditions_[size_t(current)];
+        if (!c.compare) {
+            open.push_back({current, 0});
+            current = c.children[0];
+            continue;
         }
-        holds = c.all;
-        return true;
+        bool h = false;
+        if (!EvalComparison(c, reader, h, error))
+            return false;
+        while (!open.empty()) {
+            Open& o = open.back();
+            const Condition& group = conditions_[size_t(o.group)];
+            if (group.all != h) {
+                open.pop_back();  // settled: false for "and", true for "or"
+                continue;
+            }
+            if (++o.next < group.children.size())
+                break;
+            open.pop_back();  // every child agreed
+        }
+        if (open.empty()) {
+            holds = h;
+            return true;
+        }
+        const Open& o = open.back();
+        current = conditions_[size_t(o.group)].children[o.next];
     }
+}
+
+bool CompiledFormula::EvalComparison(const Condition& c, const Reader& reader, bool& holds, FormulaError& error) const
+{
     SideValue l, r;
     if (!EvalSide(c.left, reader, l, error) || !EvalSide(c.right, reader, r, error))
         return false;
@@ -701,9 +754,17 @@ bool PayLineEvaluator::Value(int index, double& value, FormulaError& error)
         state_[i] = Failed;
         return false;
     }
+    // Each formula naming another runs inside it: a long chain of items nests like parentheses.
+    if (running_ >= kMaxFormulaNesting) {
+        error.message = FormulaNestingMessage();
+        return false;
+    }
     state_[i] = Running;
     FormulaError e;
-    if (!item.formula->Evaluate(PayItemReader(*this, index), value, e)) {
+    ++running_;
+    const bool ok = item.formula->Evaluate(PayItemReader(*this, index), value, e);
+    --running_;
+    if (!ok) {
         if (e.item.isEmpty())
             e.item = item.code;
         error = errors_[i] = e;

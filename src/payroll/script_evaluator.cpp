@@ -5,8 +5,8 @@
 
 namespace {
 
-// Deeper expressions are refused at compile time, so evaluation needs no heap.
-constexpr int kMaxDepth = 64;
+// Values an ordinary formula holds at once; deeper ones evaluate on the heap.
+constexpr int kStackOnFrame = 64;
 
 bool IsWordChar(QChar c)
 {
@@ -36,6 +36,11 @@ bool ReadEnclosed(const QString& line, qsizetype& i, QChar close, const QString&
 }
 
 } // namespace
+
+QString FormulaNestingMessage()
+{
+    return QStringLiteral("公式嵌套超过%1层").arg(kMaxFormulaNesting);
+}
 
 QString FormulaError::Text() const
 {
@@ -140,24 +145,28 @@ bool TokenizeFormulaLine(const QString& line, std::vector<FormulaToken>& tokens,
     return true;
 }
 
-// Recursive descent, one function per precedence level, emitting postfix steps.
+// Recursive descent, one function per precedence level, emitting postfix steps. Only an opening
+// parenthesis recurses, and no further than the nesting limit; runs of signs and Not are read in a loop.
 class ScriptParser {
 public:
     ScriptParser(const std::vector<FormulaToken>& tokens, size_t begin, size_t end, ScriptProgram::Level level,
-                 const OperandBinder& bind, ScriptProgram& program, FormulaError& error)
-        : tokens_(tokens), i_(begin), end_(end), level_(level), bind_(bind), program_(program), error_(error)
+                 const OperandBinder& bind, ScriptProgram& program, FormulaError& error, int openParens)
+        : tokens_(tokens), i_(begin), end_(end), level_(level), bind_(bind), program_(program), error_(error),
+          depth_(openParens)
     {
     }
 
     bool Run(size_t& next)
     {
         program_.steps_.clear();
+        program_.stackSize_ = 0;
         if (i_ >= end_)
             return Fail(error_, EndPosition(), QStringLiteral("缺少运算数"));
         if (!(level_ == ScriptProgram::Level::Full ? Or() : Add()))
             return false;
         next = i_;
-        return CheckDepth();
+        CountStack();
+        return true;
     }
 
 private:
@@ -202,14 +211,15 @@ private:
     }
     bool Not()
     {
-        if (At(TokenKind::Not)) {
-            const int pos = tokens_[i_++].position;
-            if (!Not())
-                return false;
-            Emit(Op::Not, pos);
-            return true;
-        }
-        return Compare();
+        const size_t first = i_;
+        while (At(TokenKind::Not))
+            ++i_;
+        const size_t last = i_;
+        if (!Compare())
+            return false;
+        for (size_t k = last; k > first; --k)
+            Emit(Op::Not, tokens_[k - 1].position);
+        return true;
     }
     bool Compare()
     {
@@ -250,15 +260,17 @@ private:
     }
     bool Unary()
     {
-        if (At(TokenKind::Plus) || At(TokenKind::Minus)) {
-            const FormulaToken& t = tokens_[i_++];
-            if (!Unary())
-                return false;
-            if (t.kind == TokenKind::Minus)
-                Emit(Op::Negate, t.position);
-            return true;
+        const size_t first = i_;
+        while (At(TokenKind::Plus) || At(TokenKind::Minus))
+            ++i_;
+        const size_t last = i_;
+        if (!Primary())
+            return false;
+        for (size_t k = last; k > first; --k) {
+            if (tokens_[k - 1].kind == TokenKind::Minus)
+                Emit(Op::Negate, tokens_[k - 1].position);
         }
-        return Primary();
+        return true;
     }
     bool Primary()
     {
@@ -285,9 +297,13 @@ private:
             return true;
         }
         case TokenKind::LParen: {
+            if (depth_ >= kMaxFormulaNesting)
+                return Fail(error_, t->position, FormulaNestingMessage());
             ++i_;
+            ++depth_;
             if (!(level_ == ScriptProgram::Level::Full ? Or() : Add()))
                 return false;
+            --depth_;
             if (!At(TokenKind::RParen))
                 return Fail(error_, EndPosition(), QStringLiteral("缺少“)”"));
             ++i_;
@@ -304,7 +320,7 @@ private:
         }
     }
 
-    bool CheckDepth()
+    void CountStack()
     {
         int depth = 0, most = 0;
         for (const auto& s : program_.steps_) {
@@ -317,9 +333,7 @@ private:
             }
             most = std::max(most, depth);
         }
-        if (most > kMaxDepth)
-            return Fail(error_, 1, QStringLiteral("公式嵌套太深"));
-        return true;
+        program_.stackSize_ = most;
     }
 
     const std::vector<FormulaToken>& tokens_;
@@ -329,13 +343,14 @@ private:
     const OperandBinder& bind_;
     ScriptProgram& program_;
     FormulaError& error_;
+    int depth_;  // parentheses open
 };
 
 bool ScriptProgram::CompilePrefix(const std::vector<FormulaToken>& tokens, size_t begin, size_t end, Level level,
                                   const OperandBinder& bind, ScriptProgram& program, size_t& next,
-                                  FormulaError& error)
+                                  FormulaError& error, int openParens)
 {
-    ScriptParser parser(tokens, begin, end, level, bind, program, error);
+    ScriptParser parser(tokens, begin, end, level, bind, program, error, openParens);
     return parser.Run(next);
 }
 
@@ -372,7 +387,13 @@ int ScriptProgram::SingleOperand() const
 
 bool ScriptProgram::Evaluate(const OperandReader* reader, double& value, FormulaError& error) const
 {
-    std::array<double, kMaxDepth + 1> stack;
+    std::array<double, kStackOnFrame> onFrame;
+    std::vector<double> onHeap;
+    double* stack = onFrame.data();
+    if (stackSize_ > kStackOnFrame) {
+        onHeap.resize(size_t(stackSize_));
+        stack = onHeap.data();
+    }
     int top = -1;
     for (const Step& s : steps_) {
         switch (s.op) {

@@ -1,5 +1,6 @@
 // The formula engine without a database: the evaluator's arithmetic, pay lines with precision and IF
 // texts, attendance formulas, the errors a clerk sees, and the editors' checks.
+#include "payroll/BatchPaySettings.h"
 #include "payroll/FormulaEngine.h"
 #include "payroll/FormulaText.h"
 #include "payroll/PayPrecision.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -445,3 +447,185 @@ TEST(FormulaText, TokenAtCaret)
 }
 
 } // namespace
+
+namespace {
+
+QString Repeat(const char* text, int times)
+{
+    return QString::fromUtf8(text).repeated(times);
+}
+
+// n parentheses around inner.
+QString Parenthesized(const QString& inner, int n)
+{
+    return Repeat("(", n) + inner + Repeat(")", n);
+}
+
+// n IF blocks, each the single branch of the one around it.
+QString NestedIfs(int n)
+{
+    return Repeat("if 1=1 then\r\n", n) + QStringLiteral("5\r\n") + Repeat("end\r\n", n);
+}
+
+} // namespace
+
+// Pasted texts nest parentheses and IF blocks as deep as they like: up to the limit they work, beyond it
+// they are a formula error naming the limit, however deep, and never run out of stack.
+TEST(ScriptEvaluator, NestingUpToTheLimit)
+{
+    const int limit = kMaxFormulaNesting;
+    EXPECT_EQ(FormulaNestingMessage(), QStringLiteral("公式嵌套超过200层"));
+    const struct {
+        QString text;
+        double value;
+    } works[] = {
+        {Parenthesized("7", limit), 7},
+        // Every level leaves an operand waiting: more than an ordinary formula's stack holds.
+        {Repeat("1+(", limit) + "1" + Repeat(")", limit), limit + 1},
+        {Repeat("1 or (1 and (1 = (1 + (1 * (", limit / 5) + "1" + Repeat(")", limit), -1},
+        {Repeat("-", 100000) + "3", 3},
+        {Repeat("- ", 99999) + "3", -3},
+        {Repeat("not ", 100000) + "0", 0},
+        {Repeat("Not ", 99999) + "0", -1},
+    };
+    for (const auto& c : works) {
+        double v = 0;
+        FormulaError e;
+        ASSERT_TRUE(ScriptProgram::EvaluateText(c.text, v, e)) << c.text.left(40).toStdString() << " " << e.Text().toStdString();
+        EXPECT_DOUBLE_EQ(v, c.value) << c.text.left(40).toStdString();
+    }
+    const struct {
+        QString text;
+        int position;
+    } refused[] = {
+        {Parenthesized("7", limit + 1), limit + 1},
+        {Repeat("1+(", limit + 1) + "1" + Repeat(")", limit + 1), 3 * (limit + 1)},
+        {Parenthesized("7", 100000), limit + 1},
+        {Repeat("(", 100000), limit + 1},
+        {Repeat("-(", 100000) + "1", 2 * (limit + 1)},
+    };
+    for (const auto& c : refused) {
+        double v = 0;
+        FormulaError e;
+        EXPECT_FALSE(ScriptProgram::EvaluateText(c.text, v, e)) << c.text.left(40).toStdString();
+        EXPECT_EQ(e.message, FormulaNestingMessage()) << c.text.left(40).toStdString();
+        EXPECT_EQ(e.position, c.position) << c.text.left(40).toStdString();
+    }
+}
+
+TEST(PayFormulas, NestingUpToTheLimit)
+{
+    const int limit = kMaxFormulaNesting;
+    FormulaEngine engine;
+    const auto eval = [&engine](const QString& formula) {
+        const QByteArray f = formula.toUtf8();
+        return EvalItem(engine, {{"0001", "", "分", 2}, {"0009", f.constData(), "分", 0}}, "0009");
+    };
+    // A condition's groups and its sides' parentheses count together.
+    const auto condition = [](int groups, int parens) {
+        return QStringLiteral("if ") + Parenthesized(Parenthesized("[0001]", parens) + ">1", groups)
+               + QStringLiteral(" then\r\n5\r\nend");
+    };
+    const struct {
+        QString text;
+        double value;
+    } works[] = {
+        {Parenthesized("[0001]", limit), 2},
+        {NestedIfs(limit), 5},
+        {condition(limit, 0), 5},
+        {condition(limit / 2, limit / 2), 5},
+        {condition(0, limit), 5},
+    };
+    for (const auto& c : works) {
+        const LineResult r = eval(c.text);
+        ASSERT_TRUE(r.ok) << c.text.left(40).toStdString() << " " << r.error.Text().toStdString();
+        EXPECT_DOUBLE_EQ(r.value, c.value) << c.text.left(40).toStdString();
+    }
+    const struct {
+        QString text;
+        int line;
+        int position;
+    } refused[] = {
+        {Parenthesized("[0001]", limit + 1), 1, limit + 1},
+        {Parenthesized("[0001]", 100000), 1, limit + 1},
+        {NestedIfs(limit + 1), limit + 1, 1},
+        {NestedIfs(100000), limit + 1, 1},
+        {condition(limit + 1, 0), 1, 4 + limit},
+        {condition(limit / 2, limit / 2 + 1), 1, 4 + limit},
+        {condition(100000, 0), 1, 4 + limit},
+        {Repeat("if 1=1 then\r\n", 3) + "if " + Parenthesized("1", 100000) + ">0 then\r\n1\r\nend", 4, 4 + limit},
+    };
+    for (const auto& c : refused) {
+        const LineResult r = eval(c.text);
+        EXPECT_FALSE(r.ok) << c.text.left(40).toStdString();
+        EXPECT_EQ(r.error.item, "0009");
+        EXPECT_EQ(r.error.line, c.line) << c.text.left(40).toStdString();
+        EXPECT_EQ(r.error.position, c.position) << c.text.left(40).toStdString();
+        EXPECT_EQ(r.error.message, FormulaNestingMessage()) << c.text.left(40).toStdString();
+    }
+    // The editors refuse such a text with the same words.
+    const std::vector<PayItemDef> lines{{"0001", "", "分"}, {"0009", "", "分"}};
+    const FormulaCheck check = CheckPayFormula(engine, lines, "0009", NestedIfs(100000));
+    EXPECT_TRUE(check.error.contains(FormulaNestingMessage())) << check.error.toStdString();
+    EXPECT_TRUE(CheckAttendanceFormula(engine, {"A01"}, Parenthesized("[A01]", 100000))
+                    .error.contains(FormulaNestingMessage()));
+    // The daily-wage formula of batch pay settings reads with the same parser.
+    const QStringList names{QStringLiteral("应发工资")}, codes{QString()};
+    const DailyWageFormula wage(Parenthesized("应发工资", limit), names, codes);
+    ASSERT_TRUE(wage.ok()) << wage.error().Text().toStdString();
+    double v = 0;
+    FormulaError e;
+    ASSERT_TRUE(wage.Evaluate({3000}, v, e));
+    EXPECT_DOUBLE_EQ(v, 3000);
+    const DailyWageFormula deepWage(Parenthesized("应发工资/10", 100000), names, codes);
+    EXPECT_EQ(deepWage.error().message, FormulaNestingMessage());
+    EXPECT_EQ(deepWage.error().position, limit + 1);
+}
+
+namespace {
+
+// Items C0..Cn-1 whose formulas each name the next one (formula(next code)), and Cn holding 1.
+LineResult Chain(FormulaEngine& engine, int n, const std::function<QString(const QString&)>& formula)
+{
+    std::vector<PayItemDef> defs;
+    for (int k = 0; k <= n; ++k) {
+        const QString next = QStringLiteral("[C%1]").arg(k + 1);
+        defs.push_back({QStringLiteral("C%1").arg(k), k < n ? formula(next) : QString(), "分"});
+    }
+    PayItemLayout layout(engine, defs);
+    const ParamValues values(EmployeeParams{}, 1);
+    PayLineEvaluator line(layout, values);
+    line.SetAmount(n, 1);
+    LineResult r;
+    r.ok = line.Value(0, r.value, r.error);
+    return r;
+}
+
+} // namespace
+
+// A formula naming an item runs that item's formula inside it: a chain of items nests like parentheses.
+TEST(PayFormulas, ChainsOfItemsUpToTheLimit)
+{
+    const int limit = kMaxFormulaNesting;
+    FormulaEngine engine;
+    const auto plus1 = [](const QString& next) { return next + "+1"; };
+    LineResult r = Chain(engine, limit, plus1);
+    ASSERT_TRUE(r.ok) << r.error.Text().toStdString();
+    EXPECT_DOUBLE_EQ(r.value, limit + 1);
+    for (const int n : {limit + 1, 100000}) {
+        r = Chain(engine, n, plus1);
+        EXPECT_FALSE(r.ok) << n;
+        EXPECT_EQ(r.error.message, FormulaNestingMessage()) << n;
+        EXPECT_EQ(r.error.item, QStringLiteral("C%1").arg(limit - 1)) << "the formula whose reference is one too deep";
+        EXPECT_EQ(r.error.line, 1);
+        EXPECT_EQ(r.error.position, 1);
+    }
+    // Every formula of the chain holding a condition grouped as deep as allowed: ((a and a) and a)...
+    r = Chain(engine, limit, [](const QString& next) {
+        const QString term = next + ">=0";
+        const QString groups = Repeat("(", limit) + term + QStringLiteral(" and %1)").arg(term).repeated(limit);
+        return QStringLiteral("if ") + groups + " then\r\n" + next + "+1\r\nelse\r\n0\r\nend";
+    });
+    ASSERT_TRUE(r.ok) << r.error.Text().toStdString();
+    EXPECT_DOUBLE_EQ(r.value, limit + 1);
+}

@@ -123,6 +123,23 @@ TEST_F(PayOverviewTest, AFailingFormulaIsListedNotZero)
     EXPECT_TRUE(t.errors()[0].startsWith(QStringLiteral("E1 张三"))) << t.errors()[0].toStdString();
 }
 
+// A pasted formula nested beyond the limit is listed with the employee and the item, as other faults.
+TEST_F(PayOverviewTest, AFormulaNestedTooDeepIsListed)
+{
+    const QString deep = QStringLiteral("(").repeated(100000) + "[0001]" + QStringLiteral(")").repeated(100000);
+    db().exec("UPDATE 工资结构明细 SET 公式 = ? WHERE 项目编号 = '0006'", {deep});
+    const qint64 a = membership("E1", "D1", "P1");
+    items(a, "E1", {{"0001", 1000}});
+    PayOverviewTable t(OverviewColumns(db(), structureId));
+    t.Load(db(), QStringLiteral("JG1 标准"), "T1", "202405");
+    ASSERT_EQ(t.rows().size(), 1u);
+    EXPECT_FALSE(t.rows()[0].amounts[size_t(col("0006"))].has_value());
+    ASSERT_FALSE(t.errors().isEmpty());
+    EXPECT_TRUE(t.errors()[0].startsWith(QStringLiteral("E1 张三"))) << t.errors()[0].toStdString();
+    EXPECT_TRUE(t.errors()[0].contains(QStringLiteral("工资项目“0006”第 1 行第 201 列：公式嵌套超过200层")))
+        << t.errors()[0].toStdString();
+}
+
 TEST_F(PayOverviewTest, EditedAmountRecomputesTheRow)
 {
     const qint64 a = membership("E1", "D1", "P1");
