@@ -189,7 +189,7 @@ std::vector<IssueLine> LoadIssueLines(Database& db, const QString& slipNo)
     // Columns read by position: a payslip has hundreds of thousands of item rows.
     db.scan(QStringLiteral("SELECT d.明细ID, d.对应ID, d.员工编号, d.姓名, d.部门编号, f.职能部门名称, d.岗位编号, "
                            "p.岗位名称, d.工资结构, d.应发金额, d.实发金额, d.入卡金额, d.划账金额, d.卡号, d.单位名称, "
-                           "d.对方账号, d.所得税, r.计税 "
+                           "d.对方账号, d.所得税, r.计税, d.全部入卡 "
                            "FROM 工资单明细 d LEFT JOIN 职能部门new f ON f.职能部门编号 = d.部门编号 "
                            "LEFT JOIN 岗位信息new p ON p.岗位代号 = d.岗位编号 "
                            "LEFT JOIN 工资单类型对应员工 r ON r.对应ID = d.对应ID "
@@ -216,6 +216,7 @@ std::vector<IssueLine> LoadIssueLines(Database& db, const QString& slipNo)
                 l.account = r.text(15);
                 l.tax = r.number(16);
                 l.taxed = r.integer(17) != 0;
+                l.allToCard = r.integer(18) != 0;
                 byDetail.insert(l.detailId, lines.size());
                 lines.push_back(std::move(l));
             });
@@ -308,6 +309,13 @@ PayoutTaxRun ComputePayoutTax(Database& db, const QString& slipNo, std::vector<I
         }
         line.net = NetOf(line.items);
         t.net = line.net;
+        const double cap = std::max(0.0, line.net - line.transfer);
+        if (line.allToCard || (!line.cardEmpty && line.card > cap)) {
+            line.card = cap;
+            line.cardEmpty = false;
+        }
+        if (!line.cardEmpty)
+            t.card = line.card;
         run.totalNet += line.net;
         run.lines.push_back(t);
     }
@@ -355,11 +363,13 @@ void SavePayoutTax(Database& db, const PayoutTaxRun& run, const QString& typeCod
                      QStringLiteral("(CAST(? AS INTEGER), CAST(? AS VARCHAR(50)), CAST(? AS NUMERIC(18,4)))"),
                      QStringLiteral(") AS v WHERE 工资单项目明细.明细ID = v.column1 AND 工资单项目明细.工资项目编号 = v.column2"),
                      kRowsPerStatement);
-    ChunkedRows taxedLine(db, QStringLiteral("UPDATE 工资单明细 SET 实发金额 = v.column2, 所得税 = v.column3 FROM (VALUES "),
-                          QStringLiteral("(CAST(? AS INTEGER), CAST(? AS NUMERIC(18,4)), CAST(? AS NUMERIC(18,4)))"),
+    ChunkedRows taxedLine(db, QStringLiteral("UPDATE 工资单明细 SET 实发金额 = v.column2, 入卡金额 = v.column3, 所得税 = v.column4 "
+                                             "FROM (VALUES "),
+                          QStringLiteral("(CAST(? AS INTEGER), CAST(? AS NUMERIC(18,4)), CAST(? AS NUMERIC(18,4)), "
+                                         "CAST(? AS NUMERIC(18,4)))"),
                           QStringLiteral(") AS v WHERE 工资单明细.明细ID = v.column1"), kRowsPerStatement);
-    ChunkedRows plainLine(db, QStringLiteral("UPDATE 工资单明细 SET 实发金额 = v.column2 FROM (VALUES "),
-                          QStringLiteral("(CAST(? AS INTEGER), CAST(? AS NUMERIC(18,4)))"),
+    ChunkedRows plainLine(db, QStringLiteral("UPDATE 工资单明细 SET 实发金额 = v.column2, 入卡金额 = v.column3 FROM (VALUES "),
+                          QStringLiteral("(CAST(? AS INTEGER), CAST(? AS NUMERIC(18,4)), CAST(? AS NUMERIC(18,4)))"),
                           QStringLiteral(") AS v WHERE 工资单明细.明细ID = v.column1"), kRowsPerStatement);
     QSet<QString> taxedStaff;
     for (const PayoutTaxLine& l : run.lines)
@@ -371,10 +381,11 @@ void SavePayoutTax(Database& db, const PayoutTaxRun& run, const QString& typeCod
             record.add({l.staffNo, month, slipNo, l.tax.income, l.tax.taxable, l.tax.rate, l.tax.deduction, l.tax.tax, day});
         if (!l.taxItemCode.isEmpty())
             item.add({l.detailId, l.taxItemCode, l.carriesTax ? l.tax.tax : 0.0});
+        const QVariant card = l.card ? QVariant(*l.card) : QVariant();
         if (taxedStaff.contains(l.staffNo))
-            taxedLine.add({l.detailId, l.net, l.carriesTax ? l.tax.tax : 0.0});
+            taxedLine.add({l.detailId, l.net, card, l.carriesTax ? l.tax.tax : 0.0});
         else
-            plainLine.add({l.detailId, l.net});
+            plainLine.add({l.detailId, l.net, card});
     }
     for (ChunkedRows* rows : {&record, &item, &taxedLine, &plainLine})
         rows->finish();
@@ -463,8 +474,9 @@ void SaveCardData(Database& db, const QString& slipNo, const std::vector<CardSav
         throw AppError(QStringLiteral("工资单%1已发放确认，不能再修改入卡信息").arg(slipNo));
     SqlStatement line(db, QStringLiteral("UPDATE 工资单明细 SET 入卡金额 = ?, 卡号 = ?, 单位名称 = ?, 对方账号 = ?, 划账金额 = ? "
                                          "WHERE 明细ID = ? AND 工资单编号 = ?"));
-    SqlStatement roster(db, QStringLiteral("UPDATE 工资单类型对应员工 SET 入卡金额 = ?, 卡号 = ?, 单位名称 = ?, 对方账号 = ?, "
-                                           "划账金额 = ? WHERE 对应ID = ?"));
+    // A 全部入卡 entry keeps the whole net pay: its copy never becomes a fixed amount.
+    SqlStatement roster(db, QStringLiteral("UPDATE 工资单类型对应员工 SET 入卡金额 = CASE WHEN 全部入卡 = 1 THEN 入卡金额 ELSE ? END, "
+                                           "卡号 = ?, 单位名称 = ?, 对方账号 = ?, 划账金额 = ? WHERE 对应ID = ?"));
     for (const CardSave& r : rows) {
         const SqlParams values{AmountOrNull(r.cells.card), NullIfEmpty(r.cells.cardNo), NullIfEmpty(r.cells.company),
                                NullIfEmpty(r.cells.account), AmountOrNull(r.cells.transfer)};

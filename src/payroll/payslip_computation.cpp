@@ -552,6 +552,13 @@ void PayslipCalculator::Open(const QString& slipNo)
     impl_->Assign(sheet_.rows);
 }
 
+double PayslipCardAmount(const PayslipRow& row)
+{
+    const double cap = std::max(0.0, row.实发金额 - row.划账金额);
+    const double asked = row.全部入卡 ? row.实发金额 : std::max(0.0, row.入卡金额);
+    return std::min(asked, cap);
+}
+
 std::vector<PayslipProblem> PayslipCalculator::ComputeLine(int index)
 {
     if (!impl_->prepared || impl_->prepared->typeCode != sheet_.period.typeCode ||
@@ -651,10 +658,7 @@ std::vector<PayslipProblem> PayslipCalculator::ComputeLine(int index)
     }
     row.应发金额 = std::max(gross, 0.0);
     row.实发金额 = std::max(net, 0.0);
-    // 7. The card gets what is asked, at most net pay less the transfer.
-    const double cap = std::max(0.0, row.实发金额 - row.划账金额);
-    const double asked = row.全部入卡 ? row.实发金额 : std::max(0.0, row.入卡金额);
-    row.实际入卡金额 = std::min(asked, cap);
+    row.实际入卡金额 = PayslipCardAmount(row);
     return problems;
 }
 

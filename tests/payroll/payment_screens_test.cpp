@@ -211,8 +211,9 @@ TEST_F(PaymentScreens, PayoutScreenSettlesCorrectsPrintsAndConfirms)
 {
     const qint64 r1 = roster("E1", "P1", true), r2 = roster("E2", "P2", false);
     approvedSlip("S1");
-    const qint64 d1 = line("S1", "E1", r1, "P1", {{"A01", 9000, 1}, {"TAX", 0, 0, 1}}, 9000);
+    line("S1", "E1", r1, "P1", {{"A01", 9000, 1}, {"TAX", 0, 0, 1}}, 9000);
     line("S1", "E2", r2, "P2", {{"A01", 1000, 1}, {"TAX", 0, 0, 1}}, 1000);
+    const qint64 d1 = detailOf("S1", r1);
     db().exec("UPDATE 工资单明细 SET 工资结构 = 'JG1' WHERE 明细ID = ?", {d1});
     db().exec("UPDATE 工资单明细 SET 工资结构 = 'JG2' WHERE 明细ID <> ?", {d1});
     auto form = std::make_unique<frm工资发放>();

@@ -86,9 +86,10 @@ TEST_F(PayoutTest, TwoTaxedLinesTaxOnceAndCardAmountsSurvive)
 {
     const qint64 r1 = roster("E1", "P1", true), r2 = roster("E1", "P2", true), r3 = roster("E2", "P2", false);
     approvedSlip("S1");
-    const qint64 a = line("S1", "E1", r1, "P1", {{"A01", 6000, 1}, {"TAX", 0, 0, 1}});
-    const qint64 b = line("S1", "E1", r2, "P2", {{"A01", 2000, 1}, {"TAX", 50, 0, 1}});
+    line("S1", "E1", r1, "P1", {{"A01", 6000, 1}, {"TAX", 0, 0, 1}});
+    line("S1", "E1", r2, "P2", {{"A01", 2000, 1}, {"TAX", 50, 0, 1}});
     const qint64 c = line("S1", "E2", r3, "P2", {{"A01", 9000, 1}, {"TAX", 40, 0, 1}});
+    const qint64 a = detailOf("S1", r1), b = detailOf("S1", r2);
     db().exec("UPDATE 工资单明细 SET 入卡金额 = 1234 WHERE 明细ID = ?", {a});
     auto lines = LoadIssueLines(db(), "S1");
     const PayoutTaxRun run = ComputePayoutTax(db(), "S1", lines);
