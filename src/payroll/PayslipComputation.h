@@ -149,7 +149,8 @@ std::unordered_map<QString, double> UntaxedBonusesOfType(Database& db, const QSt
 
 // The monthly income tax of a taxable amount: the amount above the threshold in its bracket (above the
 // last bracket, the last one's rate), less the quick deduction, rounded to cents; a tax of 1 元 or less
-// is 0. When the amount exceeds the threshold, `taxable` becomes the part above it (four decimals).
+// is 0. When the amount exceeds the threshold, `taxable` becomes the part above it (four decimals). An
+// amount in no bracket throws AppError.
 double 计算个人所得税(const TaxSettings& settings, double& taxable);
 
 // The older attendance amount of one item from the mapping's fixed columns; no screen calls it.

@@ -277,21 +277,37 @@ PayoutTaxRun ComputePayoutTax(Database& db, const QString& slipNo, std::vector<I
     run.untaxed = ReadUntaxed(db, slipNo, run.month);
     const QString taxItem = settings.taxItem.trimmed().toLower();
 
-    QSet<QString> settled;
-    QHash<QString, bool> isTaxItem;
-    for (IssueLine& line : lines) {
-        PayoutTaxLine t;
-        t.detailId = line.detailId;
-        t.staffNo = line.staffNo;
-        t.carriesTax = line.taxed && !settled.contains(line.staffNo);
-        if (t.carriesTax) {
+    // Each employee's tax on his first taxed line; pay in no bracket refuses the run, nothing changed.
+    std::vector<std::optional<IncomeTax>> taxes(lines.size());
+    {
+        QSet<QString> settled;
+        QStringList outside;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const IssueLine& line = lines[i];
+            if (!line.taxed || settled.contains(line.staffNo))
+                continue;
             settled.insert(line.staffNo);
             auto sum = [&](const std::map<QString, double>& m) {
                 const auto it = m.find(line.staffNo);
                 return it == m.end() ? 0.0 : it->second;
             };
-            const double income = sum(run.untaxed.pay) + sum(run.untaxed.bonus);
-            t.tax = 计算个人所得税(income, settings);
+            taxes[i] = 计算个人所得税(sum(run.untaxed.pay) + sum(run.untaxed.bonus), settings);
+            if (taxes[i]->noBracket)
+                outside << QStringLiteral("%1 %2：%3").arg(line.staffNo, line.name, NoBracketText(*taxes[i]));
+        }
+        if (!outside.isEmpty())
+            throw AppError(QStringLiteral("不能计算个人所得税：\n") + outside.join(u'\n'));
+    }
+
+    QHash<QString, bool> isTaxItem;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        IssueLine& line = lines[i];
+        PayoutTaxLine t;
+        t.detailId = line.detailId;
+        t.staffNo = line.staffNo;
+        t.carriesTax = taxes[i].has_value();
+        if (t.carriesTax) {
+            t.tax = *taxes[i];
             line.tax = t.tax.tax;
         } else if (line.taxed) {
             line.tax = 0;  // the employee's tax is on his first taxed line

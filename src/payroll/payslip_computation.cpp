@@ -194,6 +194,8 @@ double 计算个人所得税(const TaxSettings& settings, double& taxable)
 {
     // The payout settles with the same rule, so both go through one function.
     const IncomeTax t = 计算个人所得税(taxable, settings);
+    if (t.noBracket)
+        throw AppError(NoBracketText(t));
     if (t.taxable > 0)
         taxable = t.taxable;
     return t.tax;
@@ -804,33 +806,59 @@ PayslipTaxResult PayslipCalculator::ApplyTax()
         }
         it->push_back(i);
     }
+    // The tax of every employee first: pay in no bracket is reported, and then nothing is written.
+    struct Settled {
+        int line;
+        IncomeTax tax;
+    };
+    std::vector<Settled> settled;
+    settled.reserve(order.size());
     for (const QString& staff : order) {
         const std::vector<size_t>& lines = linesOf[staff];
         double taxable = 0;
         int taxedLine = -1;
         for (size_t i : lines) {
-            PayslipRow& row = sheet_.rows[i];
+            const PayslipRow& row = sheet_.rows[i];
             if (taxedLine < 0 && row.计税)
                 taxedLine = int(i);
-            for (PayslipItem& item : row.items) {
-                if (item.项目编号().trimmed().compare(taxCode, Qt::CaseInsensitive) == 0)
-                    item.金额 = 0;
-                if (item.计税项)
+            for (const PayslipItem& item : row.items) {
+                if (item.计税项 && item.项目编号().trimmed().compare(taxCode, Qt::CaseInsensitive) != 0)
                     taxable += item.扣项 ? -item.金额 : item.金额;
             }
-            row.个人所得税 = 0;
         }
-        if (taxedLine < 0)
+        if (taxedLine < 0) {
+            settled.push_back({-1, {}});
             continue;
+        }
         const auto bonus = impl_->bonuses.find(staff);
         if (bonus != impl_->bonuses.end())
             taxable += bonus->second;
-        const double tax = 计算个人所得税(tax_, taxable);
-        PayslipRow& row = sheet_.rows[size_t(taxedLine)];
-        row.个人所得税 = tax;
+        const IncomeTax tax = 计算个人所得税(taxable, tax_);
+        if (tax.noBracket) {
+            const PayslipRow& row = sheet_.rows[size_t(taxedLine)];
+            result.problems.push_back({staff, row.姓名, taxCode, NoBracketText(tax)});
+        }
+        settled.push_back({taxedLine, tax});
+    }
+    if (!result.problems.empty())
+        return result;
+    for (size_t k = 0; k < order.size(); ++k) {
+        for (size_t i : linesOf[order[k]]) {
+            PayslipRow& row = sheet_.rows[i];
+            for (PayslipItem& item : row.items) {
+                if (item.项目编号().trimmed().compare(taxCode, Qt::CaseInsensitive) == 0)
+                    item.金额 = 0;
+            }
+            row.个人所得税 = 0;
+        }
+        const Settled& s = settled[k];
+        if (s.line < 0)
+            continue;
+        PayslipRow& row = sheet_.rows[size_t(s.line)];
+        row.个人所得税 = s.tax.tax;
         const int j = row.ItemIndex(taxCode);
         if (j >= 0)
-            row.items[size_t(j)].金额 = tax;
+            row.items[size_t(j)].金额 = s.tax.tax;
     }
     result.problems = ComputeAll();
     return result;

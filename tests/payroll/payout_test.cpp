@@ -105,6 +105,20 @@ TEST_F(PayoutTest, TwoTaxedLinesTaxOnceAndCardAmountsSurvive)
     EXPECT_EQ(NumberOf(value("SELECT 实发金额 FROM 工资单 WHERE 工资单编号 = 'S1'")), 5910 + 2000 + 9000);
 }
 
+TEST_F(PayoutTest, PayInNoBracketRefusesTheSettlementNamingTheEmployees)
+{
+    const qint64 r1 = roster("E1", "P1", true), r2 = roster("E2", "P1", true);
+    approvedSlip("S1");
+    line("S1", "E1", r1, "P1", {{"A01", 9000, 1}, {"TAX", 0, 0, 1}}, 9000);
+    line("S1", "E2", r2, "P1", {{"A01", 6000, 1}, {"TAX", 0, 0, 1}}, 6000);
+    db().exec("DELETE FROM 所得税设置 WHERE 基数开始值 = 3000");  // an old table with a gap
+    auto lines = LoadIssueLines(db(), "S1");
+    EXPECT_EQ(messageOf([&] { ComputePayoutTax(db(), "S1", lines); }),
+              "不能计算个人所得税：\nE1 E1名：应纳税所得额 4000 不在个人所得税设置的任何税级内，请补齐税级后再计算");
+    EXPECT_EQ(lines[0].net, 9000) << "the lines stay as they were";
+    EXPECT_EQ(lines[0].tax, 0);
+}
+
 TEST_F(PayoutTest, TwoPayslipsOfAMonthKeepOneRecordEach)
 {
     const qint64 r1 = roster("E1", "P1", true);

@@ -101,6 +101,20 @@ protected:
     }
 };
 
+TEST_F(PayslipEndToEnd, PayInNoBracketIsReportedWithTheEmployeeNeverTaxedAtNothing)
+{
+    // A table left with a gap by an older program: 1500 to 4500 has no rate.
+    db().exec("DELETE FROM 所得税设置 WHERE 基数开始值 = 1500");
+    PayslipCalculator calc(db());
+    calc.Build(request(may()));
+    const PayslipTaxResult taxed = calc.ApplyTax();
+    ASSERT_EQ(taxed.problems.size(), 1u);
+    EXPECT_EQ(taxed.problems[0].staffNo, "E4");  // 2267 above the threshold
+    EXPECT_EQ(taxed.problems[0].message, "应纳税所得额 2267 不在个人所得税设置的任何税级内，请补齐税级后再计算");
+    EXPECT_EQ(amountOf(rowOf(calc.sheet(), m1), "007"), 0) << "nothing written, the others' tax neither";
+    EXPECT_EQ(rowOf(calc.sheet(), m4).实发金额, 5767);
+}
+
 TEST_F(PayslipEndToEnd, BuildTaxAndSave)
 {
     PayslipCalculator calc(db());
