@@ -94,6 +94,9 @@ struct PayslipBuildResult {
 
 struct PayslipTaxResult {
     std::vector<PayslipProblem> problems;  // when not empty, no tax was written
+    // Once the tax is written: employees of the sheet taxed on no line of any payslip type of the month,
+    // and taxed lines whose structure lacks the tax item.
+    std::vector<PayslipProblem> notices;
 };
 
 // The kept corrections of one type and pay date (工资修改值, 工资入卡划账信息修改).
@@ -196,6 +199,9 @@ public:
     const EmployeeParameterMap& parameters() const { return params_; }
 
 private:
+    std::vector<PayslipProblem> TaxNotices(const std::vector<QString>& order,
+                                           const QHash<QString, std::vector<size_t>>& linesOf);
+
     struct Impl;
     Database& db_;
     PayslipSheet sheet_;

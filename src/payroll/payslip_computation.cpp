@@ -861,5 +861,36 @@ PayslipTaxResult PayslipCalculator::ApplyTax()
             row.items[size_t(j)].金额 = s.tax.tax;
     }
     result.problems = ComputeAll();
+    result.notices = TaxNotices(order, linesOf);
     return result;
+}
+
+std::vector<PayslipProblem> PayslipCalculator::TaxNotices(const std::vector<QString>& order,
+                                                          const QHash<QString, std::vector<size_t>>& linesOf)
+{
+    // Taxed on a line of any type of the month: its roster row in force carries 计税.
+    QVariantList params;
+    const QString inForce = RosterRowInForceSql(QStringLiteral("r"), sheet_.period.month, params);
+    QSet<QString> taxedSomewhere;
+    db_.forEach(QStringLiteral("SELECT DISTINCT r.员工编号 FROM 工资单类型对应员工 r WHERE r.计税 <> 0 "
+                               "AND r.工资结构 IS NOT NULL AND ") + inForce,
+                params, [&](const SqlRow& r) { taxedSomewhere.insert(r.text(u"员工编号").trimmed()); });
+    const QString taxCode = tax_.taxItem.trimmed();
+    std::vector<PayslipProblem> notices;
+    for (const QString& staff : order) {
+        bool taxedHere = false;
+        for (size_t i : linesOf.value(staff)) {
+            const PayslipRow& row = sheet_.rows[i];
+            if (!row.计税)
+                continue;
+            taxedHere = true;
+            if (row.ItemIndex(taxCode) < 0)
+                notices.push_back({staff, row.姓名, QString(),
+                                   QStringLiteral("计税的工资结构“%1”中没有个人所得税项目“%2”，税额没有扣除").arg(row.工资结构, taxCode)});
+        }
+        if (!taxedHere && !taxedSomewhere.contains(staff))
+            notices.push_back({staff, sheet_.rows[linesOf.value(staff).front()].姓名, QString(),
+                               QStringLiteral("本月在任何工资单中都不计算个人所得税")});
+    }
+    return notices;
 }

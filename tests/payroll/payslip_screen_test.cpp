@@ -235,8 +235,10 @@ TEST_F(PayslipScreenTest, BuildTaxEditSaveReopenAndSubmit)
     EXPECT_FALSE(form->Command3->isEnabled());
     EXPECT_TRUE(form->hasUnsavedChanges());
 
-    // Tax: E1's taxable 3600 is 100 above the threshold, 3 per cent.
+    // Tax: E1's taxable 3600 is 100 above the threshold, 3 per cent. E3 is taxed nowhere this month.
+    dialogs().clear();
     form->Command9->click();
+    EXPECT_EQ(dialogs().messages(), QStringList{"所得税已计算，请核对以下员工：\n员工 E3 丙：本月在任何工资单中都不计算个人所得税"});
     EXPECT_EQ(fromEnd(1, 7), "3577");
     EXPECT_EQ(fromEnd(5, 7), "11057.00");
 
