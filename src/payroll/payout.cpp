@@ -515,12 +515,19 @@ int ConfirmPayout(Database& db, const QString& slipNo, const QString& typeCode, 
     const QString month = TextOf(db.scalar(QStringLiteral("SELECT 年月 FROM 工资单 WHERE 工资单编号 = ?"), {slipNo}));
 
     QString refusal;  // the first line over its limit
-    db.scan(QStringLiteral("SELECT 员工编号, 姓名, 实发金额, 入卡金额, 划账金额 FROM 工资单明细 "
-                           "WHERE 工资单编号 = ? ORDER BY 明细ID"),
+    struct Holder {
+        QString name, post;
+    };
+    QHash<QString, Holder> firstLineOf;  // per employee: his name and the post of his first line
+    db.scan(QStringLiteral("SELECT d.员工编号, d.姓名, d.实发金额, d.入卡金额, d.划账金额, d.岗位编号, p.岗位名称 FROM 工资单明细 d "
+                           "LEFT JOIN 岗位信息new p ON p.岗位代号 = d.岗位编号 WHERE d.工资单编号 = ? ORDER BY d.明细ID"),
             {slipNo}, [&](const SqlRowView& r) {
                 const double limit = std::max(0.0, r.number(2) - r.number(4));
                 if (refusal.isEmpty() && r.number(3) > limit + 0.000001)
                     refusal = CardLimitRefusal(r.text(0), r.text(1), limit);
+                const QString staff = r.text(0);
+                if (!firstLineOf.contains(staff))
+                    firstLineOf.insert(staff, {r.text(1), r.isNull(6) ? r.text(5) : r.text(6)});
             });
     if (!refusal.isEmpty())
         throw AppError(refusal);
@@ -536,6 +543,22 @@ int ConfirmPayout(Database& db, const QString& slipNo, const QString& typeCode, 
             {slipNo}, [&](const SqlRowView& r) {
                 splits[r.text(0)].push_back({r.text(1), r.text(2), r.number(3)});
             });
+    // Shares short of or above 100 would book too little or too much of the cost.
+    QStringList uneven;
+    for (auto it = splits.constBegin(); it != splits.constEnd(); ++it) {
+        double total = 0;
+        for (const Share& s : it.value())
+            total += s.percent;
+        if (std::abs(total - 100.0) > 0.00005 * double(it.value().size() + 1)) {
+            const Holder h = firstLineOf.value(it.key());
+            uneven << QStringLiteral("员工%1 %2（岗位：%3）的人事费用分摊比例合计为%4%")
+                          .arg(it.key(), h.name, h.post, PlainNumberText(RoundHalfAway(total, 4)));
+        }
+    }
+    if (!uneven.isEmpty()) {
+        uneven.sort();
+        throw AppError(uneven.join(u'\n') + QStringLiteral("\n分摊比例合计应为100%，请改正人事费用分摊后再发放确认"));
+    }
     QHash<QString, QString> postCategory;
     db.scan(QStringLiteral("SELECT p.岗位代号, c.岗位类别编号 FROM 岗位信息new p "
                            "JOIN 岗位类别 c ON c.岗位类别编号 = p.岗位类别代号"),

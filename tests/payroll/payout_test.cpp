@@ -300,15 +300,15 @@ TEST_F(PayoutConfirm, PostsEachCostLineOrShareWithItsSubject)
     approvedSlip("S1");
     line("S1", "E1", r1, "P1", {{"A01", 1000}, {"B01", 0}, {"A02", 50, 0, 1}}, 950);
     line("S1", "E2", r2, "P2", {{"A01", 2000}, {"B01", 100}}, 2100);
-    split("E2", {{"D1", "P1", 60}, {"D2", "P2", 40}, {"D2", "P9", 10}});  // P9's category is gone
+    split("E2", {{"D1", "P1", 50}, {"D2", "P2", 40}, {"D2", "P9", 10}});  // P9's category is gone
     // E3 has no staff record: no category, so only rules for any staff apply.
     line("S1", "E3", roster("E3", "P2", false), "P2", {{"A01", 300}}, 300);
     EXPECT_EQ(ConfirmPayout(db(), "S1", "T", clerk), 9);
     EXPECT_EQ(costs(), (QStringList{
                            "E1 D1 P1 A01 1000 5501", "E1 D1 P1 B01 0 5509",
                            // 乙 is a 临时工: on C1 no rule names him, on C2 the any-staff rule does.
-                           "E2 D1 P1 A01 1200 未设置", "E2 D2 P2 A01 800 5502", "E2 D2 P9 A01 200 未设置",
-                           "E2 D1 P1 B01 60 5509", "E2 D2 P2 B01 40 5509", "E2 D2 P9 B01 10 未设置",
+                           "E2 D1 P1 A01 1000 未设置", "E2 D2 P2 A01 800 5502", "E2 D2 P9 A01 200 未设置",
+                           "E2 D1 P1 B01 50 5509", "E2 D2 P2 B01 40 5509", "E2 D2 P9 B01 10 未设置",
                            "E3 D1 P2 A01 300 5502",
                        }));
     EXPECT_FALSE(value("SELECT 提交财务日期 FROM 工资单 WHERE 工资单编号 = 'S1'").isNull());
@@ -331,6 +331,24 @@ TEST_F(PayoutConfirm, RefusalsAndAFailureWriteNothing)
     EXPECT_TRUE(value("SELECT 提交财务日期 FROM 工资单 WHERE 工资单编号 = 'S1'").isNull());
     approvedSlip("S9", "202405", false);
     EXPECT_FALSE(messageOf([&] { ConfirmPayout(db(), "S9", "T", clerk); }).isEmpty());
+}
+
+TEST_F(PayoutConfirm, SharesThatDoNotTotalAHundredAreRefusedNamingEmployeeAndPost)
+{
+    const qint64 r1 = roster("E1", "P1", false), r2 = roster("E2", "P2", false);
+    approvedSlip("S1");
+    line("S1", "E1", r1, "P1", {{"A01", 1000}}, 1000);
+    line("S1", "E2", r2, "P2", {{"A01", 2000}}, 2000);
+    split("E1", {{"D1", "P1", 60}, {"D2", "P2", 30}});
+    split("E2", {{"D1", "P1", 60}, {"D2", "P2", 40.5}});
+    EXPECT_EQ(messageOf([&] { ConfirmPayout(db(), "S1", "T", clerk); }),
+              "员工E1 E1名（岗位：P1岗）的人事费用分摊比例合计为90%\n"
+              "员工E2 E2名（岗位：P2岗）的人事费用分摊比例合计为100.5%\n"
+              "分摊比例合计应为100%，请改正人事费用分摊后再发放确认");
+    EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 人事费用")), 0);
+    EXPECT_TRUE(value("SELECT 提交财务日期 FROM 工资单 WHERE 工资单编号 = 'S1'").isNull());
+    db().exec("UPDATE 人事费用分摊明细表 SET 分摊系数 = 40 WHERE 分摊系数 IN (30, 40.5)");
+    EXPECT_EQ(ConfirmPayout(db(), "S1", "T", clerk), 4);
 }
 
 TEST_F(PayoutConfirm, TwoWorkstationsPostOnce)
