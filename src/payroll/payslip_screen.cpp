@@ -410,7 +410,7 @@ void frm工资单::loadClerkTypes()
 
 ClerkUser frm工资单::clerk() const
 {
-    return {CurrentDeptCode(), CurrentPostCode(), CurrentStaffNo()};
+    return CurrentClerkUser();
 }
 
 const ClerkPayslipType* frm工资单::chosenType() const
