@@ -89,9 +89,9 @@ struct PayoutTaxRun {
 };
 
 // Computes the tax of the lines and writes it into them (tax item amount, 所得税, net pay, and the card
-// amount: the whole net pay less transfer with 全部入卡, else at most that). Refuses
-// without a tax item ("因为没有设置计税项目，不能计算个人所得税") and, naming them, employees whose taxable
-// pay falls in no bracket.
+// amount: the whole net pay less transfer with 全部入卡, else at most that). Refuses without a tax item
+// ("因为没有设置计税项目，不能计算个人所得税") and, naming them, employees whose taxable pay falls in no
+// bracket; then the lines are left as they were.
 PayoutTaxRun ComputePayoutTax(Database& db, const QString& slipNo, std::vector<IssueLine>& lines);
 // Saves a run in one transaction; refuses when the payslip was settled or confirmed meanwhile, or when the
 // untaxed income changed since the computation (nothing written, a new computation is asked for).

@@ -491,7 +491,7 @@ void SaveCardData(Database& db, const QString& slipNo, const std::vector<CardSav
     SqlStatement line(db, QStringLiteral("UPDATE 工资单明细 SET 入卡金额 = ?, 卡号 = ?, 单位名称 = ?, 对方账号 = ?, 划账金额 = ? "
                                          "WHERE 明细ID = ? AND 工资单编号 = ?"));
     // A 全部入卡 entry keeps the whole net pay: its copy never becomes a fixed amount.
-    SqlStatement roster(db, QStringLiteral("UPDATE 工资单类型对应员工 SET 入卡金额 = CASE WHEN 全部入卡 = 1 THEN 入卡金额 ELSE ? END, "
+    SqlStatement roster(db, QStringLiteral("UPDATE 工资单类型对应员工 SET 入卡金额 = CASE WHEN 全部入卡 <> 0 THEN 入卡金额 ELSE ? END, "
                                            "卡号 = ?, 单位名称 = ?, 对方账号 = ?, 划账金额 = ? WHERE 对应ID = ?"));
     for (const CardSave& r : rows) {
         const SqlParams values{AmountOrNull(r.cells.card), NullIfEmpty(r.cells.cardNo), NullIfEmpty(r.cells.company),
