@@ -91,6 +91,14 @@ QString FirstGap(std::vector<TaxBracket> all)
     return {};
 }
 
+// The brackets as a writer sees them: every row locked first, then read afresh, so writers on two
+// workstations check one after the other and each sees what the other saved.
+std::vector<TaxBracket> LockedBrackets(Database& db)
+{
+    db.rows(QStringLiteral("SELECT ID FROM 所得税设置") + db.forUpdate());
+    return ReadTaxBrackets(db);
+}
+
 } // namespace
 
 void CheckTaxBracket(const std::vector<TaxBracket>& others, const TaxBracket& bracket)
@@ -118,7 +126,7 @@ void CheckTaxBracket(const std::vector<TaxBracket>& others, const TaxBracket& br
 qint64 AddTaxBracket(Database& db, const TaxBracket& b)
 {
     Transaction t(db);
-    CheckTaxBracket(ReadTaxBrackets(db), TaxBracket{0, b.start, b.end, b.rate, b.deduction});
+    CheckTaxBracket(LockedBrackets(db), TaxBracket{0, b.start, b.end, b.rate, b.deduction});
     const qint64 id = db.insert(
         QStringLiteral("INSERT INTO 所得税设置 (基数开始值, 基数结束值, 适用税率, 速算扣除数) VALUES (?, ?, ?, ?)"),
         {b.start, b.end, b.rate, b.deduction});
@@ -129,7 +137,7 @@ qint64 AddTaxBracket(Database& db, const TaxBracket& b)
 void UpdateTaxBracket(Database& db, const TaxBracket& b)
 {
     Transaction t(db);
-    CheckTaxBracket(ReadTaxBrackets(db), b);
+    CheckTaxBracket(LockedBrackets(db), b);
     if (db.exec(QStringLiteral("UPDATE 所得税设置 SET 基数开始值 = ?, 基数结束值 = ?, 适用税率 = ?, 速算扣除数 = ? WHERE ID = ?"),
                 {b.start, b.end, b.rate, b.deduction, b.id})
         == 0)
@@ -140,7 +148,7 @@ void UpdateTaxBracket(Database& db, const TaxBracket& b)
 void DeleteTaxBracket(Database& db, qint64 id)
 {
     Transaction t(db);
-    std::vector<TaxBracket> rest = ReadTaxBrackets(db);
+    std::vector<TaxBracket> rest = LockedBrackets(db);
     const auto gone = std::find_if(rest.begin(), rest.end(), [id](const TaxBracket& b) { return b.id == id; });
     if (gone == rest.end())
         throw AppError(QStringLiteral("该税级已被其他用户删除"));

@@ -196,6 +196,28 @@ TEST_F(PaySetupTest, TaxReaderAndBrackets)
     EXPECT_FALSE(Refusal([&] { DeleteTaxBracket(db(), b3); }).isEmpty());
 }
 
+TEST_F(PaySetupTest, TwoWorkstationsNeverLeaveAGapBetweenThem)
+{
+    for (int round = 0; round < 40; ++round) {
+        db().exec("DELETE FROM 所得税设置");
+        AddTaxBracket(db(), {0, 0, 1500, 3, 0});
+        AddTaxBracket(db(), {0, 1500, 4500, 10, 105});
+        const qint64 top = AddTaxBracket(db(), {0, 4500, 9000, 20, 555});
+        // Either alone is fine; both together would leave 4500 to 9000 without a rate.
+        const auto refused = onTwoWorkstations([&](Database& on, int workstation) {
+            if (workstation == 0)
+                DeleteTaxBracket(on, top);
+            else
+                AddTaxBracket(on, {0, 9000, 12000, 25, 1005});
+        });
+        const auto brackets = ReadTaxBrackets(db());  // by start
+        for (size_t i = 1; i < brackets.size(); ++i)
+            ASSERT_EQ(brackets[i].start, brackets[i - 1].end) << "round " << round << ": " << refused[0].toStdString()
+                                                              << " / " << refused[1].toStdString();
+        ASSERT_TRUE(refused[0].isEmpty() != refused[1].isEmpty()) << round;
+    }
+}
+
 TEST_F(PaySetupTest, StructuresInUseByCode)
 {
     const qint64 s1 = structure("S1", "旧名");
