@@ -1,6 +1,7 @@
 // The one income-tax function of the payslip and the payout: taxable income less the threshold, taxed by
 // its bracket (above the last bracket at the last bracket's rate); a tax of 1 元 or less stands as 0; the
-// tax kept is rounded to fen, halves away from zero.
+// tax kept is rounded to fen, halves away from zero. Taxable pay in no bracket is no tax of 0: it is
+// marked, and the callers refuse to settle it.
 #pragma once
 
 #include "payroll/TaxSettings.h"
@@ -11,6 +12,10 @@ struct IncomeTax {
     double rate = 0;       // 税率 in per cent of the bracket applied, else 0
     double deduction = 0;  // 速算扣除数 of that bracket, else 0
     double tax = 0;        // rounded to two decimals; 0 unless the computed tax exceeds 1
+    bool noBracket = false;  // taxable pay in no bracket (a gap, below the first, no brackets): no tax known
 };
+
+// "应纳税所得额 x 不在个人所得税设置的任何税级内": the callers name the employee.
+QString NoBracketText(const IncomeTax& tax);
 
 IncomeTax 计算个人所得税(double income, const TaxSettings& settings);

@@ -55,7 +55,8 @@ QString FenText(qint64 cents);
 // Refuses without the right and without payslips ("请选择工资单"). Lines by 员工编号, 工资单编号, 明细ID.
 PaymentLists BuildPaymentLists(Database& db, const QStringList& slips);
 // Stores the payment, its lists and the stamps in one transaction and returns its number; does nothing
-// for lists already paid. Refuses when a payslip was paid meanwhile (nothing written).
+// for lists already paid. Refuses when a payslip was paid meanwhile (nothing written). 支付人 is the
+// user's name, "超级用户" for the super user.
 QString ConfirmPayment(Database& db, PaymentLists& lists);
 // The payment number of a serial in the month of `day`: "YYYYMM-00000042".
 QString PaymentNumber(const QDate& day, qint64 serial);
@@ -72,3 +73,5 @@ struct StoredPayment {
 std::vector<StoredPayment> PaymentsOfYear(Database& db, int year);
 // A stored payment's card list (no identity-card numbers).
 std::vector<CardListRow> StoredCardList(Database& db, const QString& paymentNo);
+// A stored payment's three lists as stored, with its number; refuses without the right.
+PaymentLists StoredPaymentLists(Database& db, const QString& paymentNo);

@@ -40,6 +40,7 @@ struct IssueLine {
     double card = 0;
     double transfer = 0;
     bool cardEmpty = true;      // 入卡金额 Null
+    bool allToCard = false;     // 全部入卡: the card follows the net pay
     bool transferEmpty = true;  // 划账金额 Null
     QString cardNo;
     QString company;
@@ -76,6 +77,7 @@ struct PayoutTaxLine {
     IncomeTax tax;
     QString taxItemCode;  // as the line stores it; empty when the line has no tax item
     double net = 0;
+    std::optional<double> card;  // 入卡金额 after the tax; none stays Null
 };
 
 struct PayoutTaxRun {
@@ -86,8 +88,10 @@ struct PayoutTaxRun {
     double totalNet = 0;
 };
 
-// Computes the tax of the lines and writes it into them (tax item amount, 所得税, net pay). Refuses
-// without a tax item ("因为没有设置计税项目，不能计算个人所得税").
+// Computes the tax of the lines and writes it into them (tax item amount, 所得税, net pay, and the card
+// amount: the whole net pay less transfer with 全部入卡, else at most that). Refuses without a tax item
+// ("因为没有设置计税项目，不能计算个人所得税") and, naming them, employees whose taxable pay falls in no
+// bracket; then the lines are left as they were.
 PayoutTaxRun ComputePayoutTax(Database& db, const QString& slipNo, std::vector<IssueLine>& lines);
 // Saves a run in one transaction; refuses when the payslip was settled or confirmed meanwhile, or when the
 // untaxed income changed since the computation (nothing written, a new computation is asked for).

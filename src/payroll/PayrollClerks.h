@@ -21,7 +21,10 @@ struct ClerkUser {
     QString deptCode;
     QString postCode;
     QString staffNo;
+    bool superUser = false;  // the built-in super user: clerk of every type, whatever the rows say
 };
+// The logged-in user as the clerk checks see him.
+ClerkUser CurrentClerkUser();
 
 struct PayslipTypeRef {
     QString code;
@@ -30,7 +33,7 @@ struct PayslipTypeRef {
 };
 
 // The payslip types (ended ones too: readers offer them for earlier periods) that have a clerk in force
-// on `today` matching the user, by type code.
+// on `today` matching the user, by type code; every type for the super user.
 std::vector<PayslipTypeRef> PayslipTypesOfClerk(Database& db, ClerkMatch match, const ClerkUser& user,
                                                 const QDate& today);
 bool IsPayrollClerk(Database& db, const QString& typeCode, ClerkMatch match, const ClerkUser& user,

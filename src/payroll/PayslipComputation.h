@@ -56,6 +56,10 @@ inline const QString kNoTaxItemMessage = QStringLiteral("系统未设置个人�
 // empty when there is none.
 QString LivePayslipRefusal(Database& db, const PayslipPeriod& period, bool lockType = false);
 
+// What the card of a line gets: the whole net pay with 全部入卡, else the amount asked for; at most net
+// pay less the transfer.
+double PayslipCardAmount(const PayslipRow& row);
+
 // The save mode of the sheet.
 enum class PayslipSaveMode { AddNew, Refresh, Update };
 
@@ -90,6 +94,9 @@ struct PayslipBuildResult {
 
 struct PayslipTaxResult {
     std::vector<PayslipProblem> problems;  // when not empty, no tax was written
+    // Once the tax is written: employees of the sheet taxed on no line of any payslip type of the month,
+    // and taxed lines whose structure lacks the tax item.
+    std::vector<PayslipProblem> notices;
 };
 
 // The kept corrections of one type and pay date (工资修改值, 工资入卡划账信息修改).
@@ -145,7 +152,8 @@ std::unordered_map<QString, double> UntaxedBonusesOfType(Database& db, const QSt
 
 // The monthly income tax of a taxable amount: the amount above the threshold in its bracket (above the
 // last bracket, the last one's rate), less the quick deduction, rounded to cents; a tax of 1 元 or less
-// is 0. When the amount exceeds the threshold, `taxable` becomes the part above it (four decimals).
+// is 0. When the amount exceeds the threshold, `taxable` becomes the part above it (four decimals). An
+// amount in no bracket throws AppError.
 double 计算个人所得税(const TaxSettings& settings, double& taxable);
 
 // The older attendance amount of one item from the mapping's fixed columns; no screen calls it.
@@ -191,6 +199,9 @@ public:
     const EmployeeParameterMap& parameters() const { return params_; }
 
 private:
+    std::vector<PayslipProblem> TaxNotices(const std::vector<QString>& order,
+                                           const QHash<QString, std::vector<size_t>>& linesOf);
+
     struct Impl;
     Database& db_;
     PayslipSheet sheet_;

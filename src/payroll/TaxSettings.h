@@ -36,14 +36,14 @@ std::vector<TaxBracket> ReadTaxBrackets(Database& db);
 const TaxBracket* FindTaxBracket(const std::vector<TaxBracket>& brackets, double x);
 
 // Checks a bracket against the others (the one with `id` itself left out): start below end, a rate of 0 to
-// 100, no overlap. Throws AppError with the reason. Returns a warning text when the table would hold a gap.
-QString CheckTaxBracket(const std::vector<TaxBracket>& others, const TaxBracket& bracket);
+// 100, no overlap and no gap between brackets. Throws AppError with the reason, naming the brackets.
+void CheckTaxBracket(const std::vector<TaxBracket>& others, const TaxBracket& bracket);
 
 // Adds a checked bracket; returns its ID.
 qint64 AddTaxBracket(Database& db, const TaxBracket& bracket);
 // Changes the bracket with bracket.id; throws when it was deleted meanwhile.
 void UpdateTaxBracket(Database& db, const TaxBracket& bracket);
-// Throws when it was deleted meanwhile.
+// Throws when it was deleted meanwhile, or when the brackets left would hold a gap.
 void DeleteTaxBracket(Database& db, qint64 id);
 
 // Stores the threshold as typed, blanks removed; refuses text that is no number ("请输入数字") and a

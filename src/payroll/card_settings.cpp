@@ -101,7 +101,7 @@ void RequireMembershipPayrollAccess(Database& db, qint64 membershipId, const QDa
         throw AppError(QStringLiteral("该员工的工资单类型对应记录已不存在，本次未保存！"));
     if (CurrentPostHasRight(db, kRightPayrollManagement))
         return;
-    const ClerkUser user{CurrentDeptCode(), CurrentPostCode(), CurrentStaffNo()};
+    const ClerkUser user = CurrentClerkUser();
     if (!IsPayrollClerk(db, type.toString(), ClerkMatch::Post, user, today))
         throw AppError(QStringLiteral("您不是该工资单类型的工资事务处理人，无权修改该员工的工资福利待遇。"));
 }

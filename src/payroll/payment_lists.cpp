@@ -131,7 +131,8 @@ QString StorePayment(Database& db, const PaymentLists& lists, const QDate& today
         ++serial;
     const QString number = PaymentNumber(today, serial);
     db.exec(QStringLiteral("INSERT INTO 工资支付表 (编号, 生成日期, 支付日期, 总金额, 支付人, 流水号) VALUES (?, ?, ?, ?, ?, ?)"),
-            {number, today, today, double(lists.cardTotal() + lists.cashTotal()) / 100.0, CurrentStaffName(), serial});
+            {number, today, today, double(lists.cardTotal() + lists.cashTotal()) / 100.0,
+             IsSuperUser() ? SuperUserStaffNo() : CurrentStaffName(), serial});
     for (const CardListRow& r : lists.card)
         ids.card.push_back(db.insert(QStringLiteral("INSERT INTO 工资支付入卡表 (支付表编号, 员工编号, 姓名, 卡号, 入卡金额) "
                                                     "VALUES (?, ?, ?, ?, ?)"),
@@ -217,4 +218,20 @@ std::vector<CardListRow> StoredCardList(Database& db, const QString& paymentNo)
         out.push_back({r.text(u"员工编号"), r.text(u"姓名"), r.text(u"卡号"), QString(), Fen(r.number(u"入卡金额")),
                        r.integer(u"ID")});
     return out;
+}
+
+PaymentLists StoredPaymentLists(Database& db, const QString& paymentNo)
+{
+    PaymentLists lists;
+    lists.card = StoredCardList(db, paymentNo);
+    lists.paymentNo = paymentNo;
+    for (const SqlRow& r : db.rows(QStringLiteral("SELECT ID, 员工编号, 姓名, 金额 FROM 工资支付现金表 WHERE 支付表编号 = ? ORDER BY ID"),
+                                   {paymentNo}))
+        lists.cash.push_back({r.text(u"员工编号"), r.text(u"姓名"), Fen(r.number(u"金额")), r.integer(u"ID")});
+    for (const SqlRow& r : db.rows(QStringLiteral("SELECT ID, 员工编号, 姓名, 单位名称, 对方账号, 划账金额 FROM 工资支付划账表 "
+                                                  "WHERE 支付表编号 = ? ORDER BY ID"),
+                                   {paymentNo}))
+        lists.transfer.push_back({r.text(u"员工编号"), r.text(u"姓名"), r.text(u"单位名称"), r.text(u"对方账号"),
+                                  Fen(r.number(u"划账金额")), r.integer(u"ID")});
+    return lists;
 }

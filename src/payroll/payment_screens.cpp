@@ -570,16 +570,14 @@ void frm工资财务处理::showStoredPayment(QTreeWidgetItem* node)
     if (!node || !allowed_)
         return;
     try {
-        const QString number = NodeKey(node).mid(1);
-        const auto rows = StoredCardList(MainConnection(), number);
+        PaymentLists stored = StoredPaymentLists(MainConnection(), NodeKey(node).mid(1));
         emptyLists();
-        lists_.paymentNo = number;
-        lists_.card = rows;
-        built_ = true;  // the card list of a paid payment: a bank file may be written from it
+        lists_ = std::move(stored);
+        built_ = true;  // the lists of a paid payment: shown, printed, exported and a bank file written
         fillGrids();
-        MSFlexGrid2->setRows(1);
-        MSFlexGrid3->setRows(1);
         showList(MSFlexGrid1, QStringLiteral("入卡清单"));
+        for (QPushButton* b : {Command2, Command3, Command4, Command5, Command8})
+            b->setEnabled(true);
     } catch (const std::exception& e) {
         ShowPaymentProblem(e);
     }

@@ -190,7 +190,7 @@ std::vector<IssueLine> LoadIssueLines(Database& db, const QString& slipNo)
     // Columns read by position: a payslip has hundreds of thousands of item rows.
     db.scan(QStringLiteral("SELECT d.明细ID, d.对应ID, d.员工编号, d.姓名, d.部门编号, f.职能部门名称, d.岗位编号, "
                            "p.岗位名称, d.工资结构, d.应发金额, d.实发金额, d.入卡金额, d.划账金额, d.卡号, d.单位名称, "
-                           "d.对方账号, d.所得税, r.计税 "
+                           "d.对方账号, d.所得税, r.计税, d.全部入卡 "
                            "FROM 工资单明细 d LEFT JOIN 职能部门new f ON f.职能部门编号 = d.部门编号 "
                            "LEFT JOIN 岗位信息new p ON p.岗位代号 = d.岗位编号 "
                            "LEFT JOIN 工资单类型对应员工 r ON r.对应ID = d.对应ID "
@@ -217,6 +217,7 @@ std::vector<IssueLine> LoadIssueLines(Database& db, const QString& slipNo)
                 l.account = r.text(15);
                 l.tax = r.number(16);
                 l.taxed = r.integer(17) != 0;
+                l.allToCard = r.integer(18) != 0;
                 byDetail.insert(l.detailId, lines.size());
                 lines.push_back(std::move(l));
             });
@@ -277,21 +278,37 @@ PayoutTaxRun ComputePayoutTax(Database& db, const QString& slipNo, std::vector<I
     run.untaxed = ReadUntaxed(db, slipNo, run.month);
     const QString taxItem = settings.taxItem.trimmed().toLower();
 
-    QSet<QString> settled;
-    QHash<QString, bool> isTaxItem;
-    for (IssueLine& line : lines) {
-        PayoutTaxLine t;
-        t.detailId = line.detailId;
-        t.staffNo = line.staffNo;
-        t.carriesTax = line.taxed && !settled.contains(line.staffNo);
-        if (t.carriesTax) {
+    // Each employee's tax on his first taxed line; pay in no bracket refuses the run, nothing changed.
+    std::vector<std::optional<IncomeTax>> taxes(lines.size());
+    {
+        QSet<QString> settled;
+        QStringList outside;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const IssueLine& line = lines[i];
+            if (!line.taxed || settled.contains(line.staffNo))
+                continue;
             settled.insert(line.staffNo);
             auto sum = [&](const std::map<QString, double>& m) {
                 const auto it = m.find(line.staffNo);
                 return it == m.end() ? 0.0 : it->second;
             };
-            const double income = sum(run.untaxed.pay) + sum(run.untaxed.bonus);
-            t.tax = 计算个人所得税(income, settings);
+            taxes[i] = 计算个人所得税(sum(run.untaxed.pay) + sum(run.untaxed.bonus), settings);
+            if (taxes[i]->noBracket)
+                outside << QStringLiteral("%1 %2：%3").arg(line.staffNo, line.name, NoBracketText(*taxes[i]));
+        }
+        if (!outside.isEmpty())
+            throw AppError(QStringLiteral("不能计算个人所得税：\n") + outside.join(u'\n'));
+    }
+
+    QHash<QString, bool> isTaxItem;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        IssueLine& line = lines[i];
+        PayoutTaxLine t;
+        t.detailId = line.detailId;
+        t.staffNo = line.staffNo;
+        t.carriesTax = taxes[i].has_value();
+        if (t.carriesTax) {
+            t.tax = *taxes[i];
             line.tax = t.tax.tax;
         } else if (line.taxed) {
             line.tax = 0;  // the employee's tax is on his first taxed line
@@ -309,6 +326,13 @@ PayoutTaxRun ComputePayoutTax(Database& db, const QString& slipNo, std::vector<I
         }
         line.net = NetOf(line.items);
         t.net = line.net;
+        const double cap = std::max(0.0, line.net - line.transfer);
+        if (line.allToCard || (!line.cardEmpty && line.card > cap)) {
+            line.card = cap;
+            line.cardEmpty = false;
+        }
+        if (!line.cardEmpty)
+            t.card = line.card;
         run.totalNet += line.net;
         run.lines.push_back(t);
     }
@@ -356,11 +380,13 @@ void SavePayoutTax(Database& db, const PayoutTaxRun& run, const QString& typeCod
                      QStringLiteral("(CAST(? AS INTEGER), CAST(? AS VARCHAR(50)), CAST(? AS NUMERIC(18,4)))"),
                      QStringLiteral(") AS v WHERE 工资单项目明细.明细ID = v.column1 AND 工资单项目明细.工资项目编号 = v.column2"),
                      kRowsPerStatement);
-    ChunkedRows taxedLine(db, QStringLiteral("UPDATE 工资单明细 SET 实发金额 = v.column2, 所得税 = v.column3 FROM (VALUES "),
-                          QStringLiteral("(CAST(? AS INTEGER), CAST(? AS NUMERIC(18,4)), CAST(? AS NUMERIC(18,4)))"),
+    ChunkedRows taxedLine(db, QStringLiteral("UPDATE 工资单明细 SET 实发金额 = v.column2, 入卡金额 = v.column3, 所得税 = v.column4 "
+                                             "FROM (VALUES "),
+                          QStringLiteral("(CAST(? AS INTEGER), CAST(? AS NUMERIC(18,4)), CAST(? AS NUMERIC(18,4)), "
+                                         "CAST(? AS NUMERIC(18,4)))"),
                           QStringLiteral(") AS v WHERE 工资单明细.明细ID = v.column1"), kRowsPerStatement);
-    ChunkedRows plainLine(db, QStringLiteral("UPDATE 工资单明细 SET 实发金额 = v.column2 FROM (VALUES "),
-                          QStringLiteral("(CAST(? AS INTEGER), CAST(? AS NUMERIC(18,4)))"),
+    ChunkedRows plainLine(db, QStringLiteral("UPDATE 工资单明细 SET 实发金额 = v.column2, 入卡金额 = v.column3 FROM (VALUES "),
+                          QStringLiteral("(CAST(? AS INTEGER), CAST(? AS NUMERIC(18,4)), CAST(? AS NUMERIC(18,4)))"),
                           QStringLiteral(") AS v WHERE 工资单明细.明细ID = v.column1"), kRowsPerStatement);
     QSet<QString> taxedStaff;
     for (const PayoutTaxLine& l : run.lines)
@@ -372,10 +398,11 @@ void SavePayoutTax(Database& db, const PayoutTaxRun& run, const QString& typeCod
             record.add({l.staffNo, month, slipNo, l.tax.income, l.tax.taxable, l.tax.rate, l.tax.deduction, l.tax.tax, day});
         if (!l.taxItemCode.isEmpty())
             item.add({l.detailId, l.taxItemCode, l.carriesTax ? l.tax.tax : 0.0});
+        const QVariant card = l.card ? QVariant(*l.card) : QVariant();
         if (taxedStaff.contains(l.staffNo))
-            taxedLine.add({l.detailId, l.net, l.carriesTax ? l.tax.tax : 0.0});
+            taxedLine.add({l.detailId, l.net, card, l.carriesTax ? l.tax.tax : 0.0});
         else
-            plainLine.add({l.detailId, l.net});
+            plainLine.add({l.detailId, l.net, card});
     }
     for (ChunkedRows* rows : {&record, &item, &taxedLine, &plainLine})
         rows->finish();
@@ -471,8 +498,9 @@ void SaveCardData(Database& db, const QString& slipNo, const std::vector<CardSav
         throw AppError(QStringLiteral("工资单%1已发放确认，不能再修改入卡信息").arg(slipNo));
     SqlStatement line(db, QStringLiteral("UPDATE 工资单明细 SET 入卡金额 = ?, 卡号 = ?, 单位名称 = ?, 对方账号 = ?, 划账金额 = ? "
                                          "WHERE 明细ID = ? AND 工资单编号 = ?"));
-    SqlStatement roster(db, QStringLiteral("UPDATE 工资单类型对应员工 SET 入卡金额 = ?, 卡号 = ?, 单位名称 = ?, 对方账号 = ?, "
-                                           "划账金额 = ? WHERE 对应ID = ?"));
+    // A 全部入卡 entry keeps the whole net pay: its copy never becomes a fixed amount.
+    SqlStatement roster(db, QStringLiteral("UPDATE 工资单类型对应员工 SET 入卡金额 = CASE WHEN 全部入卡 <> 0 THEN 入卡金额 ELSE ? END, "
+                                           "卡号 = ?, 单位名称 = ?, 对方账号 = ?, 划账金额 = ? WHERE 对应ID = ?"));
     for (const CardSave& r : rows) {
         const SqlParams values{AmountOrNull(r.cells.card), NullIfEmpty(r.cells.cardNo), NullIfEmpty(r.cells.company),
                                NullIfEmpty(r.cells.account), AmountOrNull(r.cells.transfer)};
@@ -495,12 +523,19 @@ int ConfirmPayout(Database& db, const QString& slipNo, const QString& typeCode, 
     const QString month = TextOf(db.scalar(QStringLiteral("SELECT 年月 FROM 工资单 WHERE 工资单编号 = ?"), {slipNo}));
 
     QString refusal;  // the first line over its limit
-    db.scan(QStringLiteral("SELECT 员工编号, 姓名, 实发金额, 入卡金额, 划账金额 FROM 工资单明细 "
-                           "WHERE 工资单编号 = ? ORDER BY 明细ID"),
+    struct Holder {
+        QString name, post;
+    };
+    QHash<QString, Holder> firstLineOf;  // per employee: his name and the post of his first line
+    db.scan(QStringLiteral("SELECT d.员工编号, d.姓名, d.实发金额, d.入卡金额, d.划账金额, d.岗位编号, p.岗位名称 FROM 工资单明细 d "
+                           "LEFT JOIN 岗位信息new p ON p.岗位代号 = d.岗位编号 WHERE d.工资单编号 = ? ORDER BY d.明细ID"),
             {slipNo}, [&](const SqlRowView& r) {
                 const double limit = std::max(0.0, r.number(2) - r.number(4));
                 if (refusal.isEmpty() && r.number(3) > limit + 0.000001)
                     refusal = CardLimitRefusal(r.text(0), r.text(1), limit);
+                const QString staff = r.text(0);
+                if (!firstLineOf.contains(staff))
+                    firstLineOf.insert(staff, {r.text(1), r.isNull(6) ? r.text(5) : r.text(6)});
             });
     if (!refusal.isEmpty())
         throw AppError(refusal);
@@ -516,6 +551,22 @@ int ConfirmPayout(Database& db, const QString& slipNo, const QString& typeCode, 
             {slipNo}, [&](const SqlRowView& r) {
                 splits[r.text(0)].push_back({r.text(1), r.text(2), r.number(3)});
             });
+    // Shares short of or above 100 would book too little or too much of the cost.
+    QStringList uneven;
+    for (auto it = splits.constBegin(); it != splits.constEnd(); ++it) {
+        double total = 0;
+        for (const Share& s : it.value())
+            total += s.percent;
+        if (std::abs(total - 100.0) > 0.00005 * double(it.value().size() + 1)) {
+            const Holder h = firstLineOf.value(it.key());
+            uneven << QStringLiteral("员工%1 %2（岗位：%3）的人事费用分摊比例合计为%4%")
+                          .arg(it.key(), h.name, h.post, PlainNumberText(RoundHalfAway(total, 4)));
+        }
+    }
+    if (!uneven.isEmpty()) {
+        uneven.sort();
+        throw AppError(uneven.join(u'\n') + QStringLiteral("\n分摊比例合计应为100%，请改正人事费用分摊后再发放确认"));
+    }
     QHash<QString, QString> postCategory;
     db.scan(QStringLiteral("SELECT p.岗位代号, c.岗位类别编号 FROM 岗位信息new p "
                            "JOIN 岗位类别 c ON c.岗位类别编号 = p.岗位类别代号"),

@@ -263,7 +263,7 @@ QString frm工资发放::slipNo() const
 
 ClerkUser frm工资发放::clerk() const
 {
-    return {CurrentDeptCode(), CurrentPostCode(), CurrentStaffNo()};
+    return CurrentClerkUser();
 }
 
 void frm工资发放::Form_Load()

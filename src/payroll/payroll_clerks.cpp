@@ -1,6 +1,7 @@
 #include "payroll/PayrollClerks.h"
 
 #include "platform/Database.h"
+#include "shell/CurrentUser.h"
 
 namespace {
 
@@ -31,16 +32,24 @@ QString InForceCondition(const QDate& today, QVariantList& params)
 
 } // namespace
 
+ClerkUser CurrentClerkUser()
+{
+    return {CurrentDeptCode(), CurrentPostCode(), CurrentStaffNo(), IsSuperUser()};
+}
+
 std::vector<PayslipTypeRef> PayslipTypesOfClerk(Database& db, ClerkMatch match, const ClerkUser& user,
                                                 const QDate& today)
 {
     // The conditions append their values in the order they stand in the text.
     QVariantList params;
-    const QString matched = MatchCondition(match, user, params);
-    const QString inForce = InForceCondition(today, params);
-    const QString sql = QStringLiteral("SELECT T.类型编号, T.类型名称, T.终止日期 FROM 工资单类型 T WHERE EXISTS ("
-                                       "SELECT 1 FROM 工资事务处理人设置 K WHERE K.工资单类型编号 = T.类型编号 AND ") +
-                        matched + QStringLiteral(" AND ") + inForce + QStringLiteral(") ORDER BY T.类型编号");
+    QString sql = QStringLiteral("SELECT T.类型编号, T.类型名称, T.终止日期 FROM 工资单类型 T");
+    if (!user.superUser) {
+        const QString matched = MatchCondition(match, user, params);
+        const QString inForce = InForceCondition(today, params);
+        sql += QStringLiteral(" WHERE EXISTS (SELECT 1 FROM 工资事务处理人设置 K WHERE K.工资单类型编号 = T.类型编号 AND ") +
+               matched + QStringLiteral(" AND ") + inForce + u')';
+    }
+    sql += QStringLiteral(" ORDER BY T.类型编号");
     std::vector<PayslipTypeRef> out;
     for (const SqlRow& r : db.rows(sql, params))
         out.push_back({r.text(u"类型编号"), r.text(u"类型名称"), r.date(u"终止日期")});
@@ -50,6 +59,8 @@ std::vector<PayslipTypeRef> PayslipTypesOfClerk(Database& db, ClerkMatch match, 
 bool IsPayrollClerk(Database& db, const QString& typeCode, ClerkMatch match, const ClerkUser& user,
                     const QDate& today)
 {
+    if (user.superUser)
+        return true;
     QVariantList params{typeCode};
     const QString matched = MatchCondition(match, user, params);
     const QString inForce = InForceCondition(today, params);

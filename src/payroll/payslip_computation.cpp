@@ -195,6 +195,8 @@ double 计算个人所得税(const TaxSettings& settings, double& taxable)
 {
     // The payout settles with the same rule, so both go through one function.
     const IncomeTax t = 计算个人所得税(taxable, settings);
+    if (t.noBracket)
+        throw AppError(NoBracketText(t));
     if (t.taxable > 0)
         taxable = t.taxable;
     return t.tax;
@@ -553,6 +555,13 @@ void PayslipCalculator::Open(const QString& slipNo)
     impl_->Assign(sheet_.rows);
 }
 
+double PayslipCardAmount(const PayslipRow& row)
+{
+    const double cap = std::max(0.0, row.实发金额 - row.划账金额);
+    const double asked = row.全部入卡 ? row.实发金额 : std::max(0.0, row.入卡金额);
+    return std::min(asked, cap);
+}
+
 std::vector<PayslipProblem> PayslipCalculator::ComputeLine(int index)
 {
     if (!impl_->prepared || impl_->prepared->typeCode != sheet_.period.typeCode ||
@@ -652,10 +661,7 @@ std::vector<PayslipProblem> PayslipCalculator::ComputeLine(int index)
     }
     row.应发金额 = std::max(gross, 0.0);
     row.实发金额 = std::max(net, 0.0);
-    // 7. The card gets what is asked, at most net pay less the transfer.
-    const double cap = std::max(0.0, row.实发金额 - row.划账金额);
-    const double asked = row.全部入卡 ? row.实发金额 : std::max(0.0, row.入卡金额);
-    row.实际入卡金额 = std::min(asked, cap);
+    row.实际入卡金额 = PayslipCardAmount(row);
     return problems;
 }
 
@@ -803,34 +809,91 @@ PayslipTaxResult PayslipCalculator::ApplyTax()
         }
         it->push_back(i);
     }
+    // The tax of every employee first: pay in no bracket is reported, and then nothing is written.
+    struct Settled {
+        int line;
+        IncomeTax tax;
+    };
+    std::vector<Settled> settled;
+    settled.reserve(order.size());
     for (const QString& staff : order) {
         const std::vector<size_t>& lines = linesOf[staff];
         double taxable = 0;
         int taxedLine = -1;
         for (size_t i : lines) {
-            PayslipRow& row = sheet_.rows[i];
+            const PayslipRow& row = sheet_.rows[i];
             if (taxedLine < 0 && row.计税)
                 taxedLine = int(i);
-            for (PayslipItem& item : row.items) {
-                if (item.项目编号().trimmed().compare(taxCode, Qt::CaseInsensitive) == 0)
-                    item.金额 = 0;
-                if (item.计税项)
+            for (const PayslipItem& item : row.items) {
+                if (item.计税项 && item.项目编号().trimmed().compare(taxCode, Qt::CaseInsensitive) != 0)
                     taxable += item.扣项 ? -item.金额 : item.金额;
             }
-            row.个人所得税 = 0;
         }
-        if (taxedLine < 0)
+        if (taxedLine < 0) {
+            settled.push_back({-1, {}});
             continue;
+        }
         const auto bonus = impl_->bonuses.find(staff);
         if (bonus != impl_->bonuses.end())
             taxable += bonus->second;
-        const double tax = 计算个人所得税(tax_, taxable);
-        PayslipRow& row = sheet_.rows[size_t(taxedLine)];
-        row.个人所得税 = tax;
+        const IncomeTax tax = 计算个人所得税(taxable, tax_);
+        if (tax.noBracket) {
+            const PayslipRow& row = sheet_.rows[size_t(taxedLine)];
+            result.problems.push_back({staff, row.姓名, taxCode, NoBracketText(tax)});
+        }
+        settled.push_back({taxedLine, tax});
+    }
+    if (!result.problems.empty())
+        return result;
+    for (size_t k = 0; k < order.size(); ++k) {
+        for (size_t i : linesOf[order[k]]) {
+            PayslipRow& row = sheet_.rows[i];
+            for (PayslipItem& item : row.items) {
+                if (item.项目编号().trimmed().compare(taxCode, Qt::CaseInsensitive) == 0)
+                    item.金额 = 0;
+            }
+            row.个人所得税 = 0;
+        }
+        const Settled& s = settled[k];
+        if (s.line < 0)
+            continue;
+        PayslipRow& row = sheet_.rows[size_t(s.line)];
+        row.个人所得税 = s.tax.tax;
         const int j = row.ItemIndex(taxCode);
         if (j >= 0)
-            row.items[size_t(j)].金额 = tax;
+            row.items[size_t(j)].金额 = s.tax.tax;
     }
     result.problems = ComputeAll();
+    result.notices = TaxNotices(order, linesOf);
     return result;
+}
+
+std::vector<PayslipProblem> PayslipCalculator::TaxNotices(const std::vector<QString>& order,
+                                                          const QHash<QString, std::vector<size_t>>& linesOf)
+{
+    // Taxed on a line of any type of the month: its roster row in force carries 计税.
+    QVariantList params;
+    const QString inForce = RosterRowInForceSql(QStringLiteral("r"), sheet_.period.month, params);
+    QSet<QString> taxedSomewhere;
+    db_.forEach(QStringLiteral("SELECT DISTINCT r.员工编号 FROM 工资单类型对应员工 r WHERE r.计税 <> 0 "
+                               "AND r.工资结构 IS NOT NULL AND ") + inForce,
+                params, [&](const SqlRow& r) { taxedSomewhere.insert(r.text(u"员工编号").trimmed()); });
+    const QString taxCode = tax_.taxItem.trimmed();
+    std::vector<PayslipProblem> notices;
+    for (const QString& staff : order) {
+        bool taxedHere = false;
+        for (size_t i : linesOf.value(staff)) {
+            const PayslipRow& row = sheet_.rows[i];
+            if (!row.计税)
+                continue;
+            taxedHere = true;
+            if (row.ItemIndex(taxCode) < 0)
+                notices.push_back({staff, row.姓名, QString(),
+                                   QStringLiteral("计税的工资结构“%1”中没有个人所得税项目“%2”，税额没有扣除").arg(row.工资结构, taxCode)});
+        }
+        if (!taxedHere && !taxedSomewhere.contains(staff))
+            notices.push_back({staff, sheet_.rows[linesOf.value(staff).front()].姓名, QString(),
+                               QStringLiteral("本月在任何工资单中都不计算个人所得税")});
+    }
+    return notices;
 }

@@ -34,7 +34,8 @@ QVariant TextOrNull(const QString& s)
     return s.isEmpty() ? QVariant() : QVariant(s);
 }
 
-// Inserts the lines and their items; the new 明细IDs in row order. False when stopped.
+// Inserts the lines and their items; the new 明细IDs in row order. False when stopped. A line's 入卡金额
+// is what goes to the card, as the payout and the payment read it, not the amount asked for.
 bool InsertLines(Database& db, const QString& slipNo, const std::vector<PayslipRow>& rows, std::vector<qint64>& lineIds,
                  const PayslipProgress& progress)
 {
@@ -63,8 +64,9 @@ bool InsertLines(Database& db, const QString& slipNo, const std::vector<PayslipR
         if (progress && i % 256 == 0 && !progress(i, total))
             return false;
         const PayslipRow& r = rows[size_t(i)];
+        const double card = PayslipCardAmount(r);
         const auto made = line.rows({slipNo, r.工资结构, r.对应ID, r.部门编号, r.岗位编号, r.员工编号, r.姓名, r.应发金额, r.实发金额,
-                                     r.入卡金额, r.实际入卡金额, TextOrNull(r.卡号), r.全部入卡 ? 1 : 0, TextOrNull(r.单位名称),
+                                     card, card, TextOrNull(r.卡号), r.全部入卡 ? 1 : 0, TextOrNull(r.单位名称),
                                      TextOrNull(r.对方账号), r.划账金额});
         if (made.empty())
             throw AppError(QStringLiteral("插入工资单明细后未能取得编号。"));
@@ -170,7 +172,8 @@ bool SavePayslip(Database& db, PayslipSheet& sheet, const ClerkUser& clerk, cons
                 if (progress && i % 256 == 0 && !progress(i, total))
                     return false;
                 const PayslipRow& r = sheet.rows[size_t(i)];
-                if (line.exec({r.应发金额, r.实发金额, r.入卡金额, r.实际入卡金额, TextOrNull(r.卡号), TextOrNull(r.单位名称),
+                const double card = PayslipCardAmount(r);
+                if (line.exec({r.应发金额, r.实发金额, card, card, TextOrNull(r.卡号), TextOrNull(r.单位名称),
                                TextOrNull(r.对方账号), r.划账金额, r.明细ID, slipNo}) != 1)
                     throw AppError(kStaleMessage);
                 // Only the amounts that differ from the stored ones.
@@ -194,6 +197,7 @@ bool SavePayslip(Database& db, PayslipSheet& sheet, const ClerkUser& clerk, cons
     sheet.mode = PayslipSaveMode::Update;
     for (size_t i = 0; i < sheet.rows.size(); ++i) {
         sheet.rows[i].明细ID = lineIds[i];
+        sheet.rows[i].实际入卡金额 = PayslipCardAmount(sheet.rows[i]);
         for (PayslipItem& it : sheet.rows[i].items)
             it.stored = it.金额;
     }

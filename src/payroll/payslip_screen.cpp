@@ -410,7 +410,7 @@ void frm工资单::loadClerkTypes()
 
 ClerkUser frm工资单::clerk() const
 {
-    return {CurrentDeptCode(), CurrentPostCode(), CurrentStaffNo()};
+    return CurrentClerkUser();
 }
 
 const ClerkPayslipType* frm工资单::chosenType() const
@@ -874,6 +874,13 @@ void frm工资单::applyTax()
     laySheet(layout_.options());
     if (editable_)
         dirty_ = true;
+    if (!result.notices.empty()) {
+        QStringList lines;
+        for (const PayslipProblem& p : result.notices)
+            lines << p.Text();
+        Dialogs::Message(QStringLiteral("所得税已计算，请核对以下员工：\n") + lines.join(u'\n'), MsgButtons::Ok,
+                         MsgIcon::Information);
+    }
 }
 
 bool frm工资单::save()

@@ -486,7 +486,7 @@ void frm员工工资福利待遇设定::resizeEvent(QResizeEvent* e)
 
 ClerkUser frm员工工资福利待遇设定::user() const
 {
-    return {CurrentDeptCode(), CurrentPostCode(), CurrentStaffNo()};
+    return CurrentClerkUser();
 }
 
 QDate frm员工工资福利待遇设定::today() const

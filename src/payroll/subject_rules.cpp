@@ -185,9 +185,11 @@ std::pair<QString, QString> CodeAndName(const QString& text, const QString& what
     return {text.left(blank), text.mid(blank + 1).trimmed()};
 }
 
+// Locks the rule's head until the transaction ends: a delete on another workstation waits, then sees the
+// new lines; a delete done first leaves no head to add to.
 void RequireHead(Database& db, int number)
 {
-    if (IntegerOf(db.scalar(QStringLiteral("SELECT COUNT(*) FROM 工资项目对应财务科目索引 WHERE 流水号 = ?"), {number})) == 0)
+    if (!db.row(QStringLiteral("SELECT ID FROM 工资项目对应财务科目索引 WHERE 流水号 = ?") + db.forUpdate(), {number}))
         throw AppError(QStringLiteral("该对应关系已被其他用户删除，请重新打开本界面"));
 }
 
@@ -260,6 +262,7 @@ SubjectRuleHead SaveSubjectRule(Database& db, int number, const QString& subject
                 head.id = db.insert(QStringLiteral("INSERT INTO 工资项目对应财务科目索引 (流水号, 财务科目编号, 说明) VALUES (?, ?, ?)"),
                                     {head.number, subjectCode, remarkValue});
             } else {
+                // The update locks the head as RequireHead does.
                 if (db.exec(QStringLiteral("UPDATE 工资项目对应财务科目索引 SET 财务科目编号 = ?, 说明 = ? WHERE 流水号 = ?"),
                             {subjectCode, remarkValue, number}) == 0)
                     RequireHead(db, number);
@@ -296,7 +299,9 @@ void DeleteRuleLine(Database& db, RuleList list, qint64 id)
 void DeleteSubjectRule(Database& db, qint64 headId)
 {
     Transaction tx(db);
-    const QVariant number = db.scalar(QStringLiteral("SELECT 流水号 FROM 工资项目对应财务科目索引 WHERE ID = ?"), {headId});
+    // Locked first, as the savers lock it: their lines are committed or not yet begun when counted.
+    const QVariant number = db.scalar(QStringLiteral("SELECT 流水号 FROM 工资项目对应财务科目索引 WHERE ID = ?") + db.forUpdate(),
+                                      {headId});
     if (number.isNull())
         return;  // already deleted elsewhere
     const qint64 lines = IntegerOf(db.scalar(

@@ -73,7 +73,35 @@ const TaxBracket* FindTaxBracket(const std::vector<TaxBracket>& brackets, double
     return x >= last.end ? &last : nullptr;
 }
 
-QString CheckTaxBracket(const std::vector<TaxBracket>& others, const TaxBracket& bracket)
+namespace {
+
+QString BracketText(const TaxBracket& b)
+{
+    return QStringLiteral("%1 至 %2").arg(Amount(b.start), Amount(b.end));
+}
+
+// The first gap between the brackets, as "税级 a 至 b 与 c 至 d 之间" text; empty when there is none.
+QString FirstGap(std::vector<TaxBracket> all)
+{
+    std::sort(all.begin(), all.end(), [](const TaxBracket& a, const TaxBracket& b) { return a.start < b.start; });
+    for (size_t i = 1; i < all.size(); ++i) {
+        if (all[i].start > all[i - 1].end)
+            return QStringLiteral("税级 %1 与 %2 之间").arg(BracketText(all[i - 1]), BracketText(all[i]));
+    }
+    return {};
+}
+
+// The brackets as a writer sees them: every row locked first, then read afresh, so writers on two
+// workstations check one after the other and each sees what the other saved.
+std::vector<TaxBracket> LockedBrackets(Database& db)
+{
+    db.rows(QStringLiteral("SELECT ID FROM 所得税设置") + db.forUpdate());
+    return ReadTaxBrackets(db);
+}
+
+} // namespace
+
+void CheckTaxBracket(const std::vector<TaxBracket>& others, const TaxBracket& bracket)
 {
     if (!(bracket.start < bracket.end))
         throw AppError(QStringLiteral("基数开始值必须小于基数结束值"));
@@ -86,22 +114,19 @@ QString CheckTaxBracket(const std::vector<TaxBracket>& others, const TaxBracket&
         if (b.id == bracket.id && bracket.id != 0)
             continue;
         if (bracket.start < b.end && b.start < bracket.end)
-            throw AppError(QStringLiteral("与已有的税级 %1 至 %2 重叠").arg(Amount(b.start), Amount(b.end)));
+            throw AppError(QStringLiteral("税级 %1 与已有的税级 %2 重叠，不能保存").arg(BracketText(bracket), BracketText(b)));
         all.push_back(b);
     }
     all.push_back(bracket);
-    std::sort(all.begin(), all.end(), [](const TaxBracket& a, const TaxBracket& b) { return a.start < b.start; });
-    for (size_t i = 1; i < all.size(); ++i) {
-        if (all[i].start > all[i - 1].end)
-            return QStringLiteral("税级 %1 至 %2 之间没有设置税率").arg(Amount(all[i - 1].end), Amount(all[i].start));
-    }
-    return {};
+    // A gap would tax the pay in it at nothing.
+    if (const QString gap = FirstGap(all); !gap.isEmpty())
+        throw AppError(gap + QStringLiteral("没有设置税率，不能保存"));
 }
 
 qint64 AddTaxBracket(Database& db, const TaxBracket& b)
 {
     Transaction t(db);
-    CheckTaxBracket(ReadTaxBrackets(db), TaxBracket{0, b.start, b.end, b.rate, b.deduction});
+    CheckTaxBracket(LockedBrackets(db), TaxBracket{0, b.start, b.end, b.rate, b.deduction});
     const qint64 id = db.insert(
         QStringLiteral("INSERT INTO 所得税设置 (基数开始值, 基数结束值, 适用税率, 速算扣除数) VALUES (?, ?, ?, ?)"),
         {b.start, b.end, b.rate, b.deduction});
@@ -112,7 +137,7 @@ qint64 AddTaxBracket(Database& db, const TaxBracket& b)
 void UpdateTaxBracket(Database& db, const TaxBracket& b)
 {
     Transaction t(db);
-    CheckTaxBracket(ReadTaxBrackets(db), b);
+    CheckTaxBracket(LockedBrackets(db), b);
     if (db.exec(QStringLiteral("UPDATE 所得税设置 SET 基数开始值 = ?, 基数结束值 = ?, 适用税率 = ?, 速算扣除数 = ? WHERE ID = ?"),
                 {b.start, b.end, b.rate, b.deduction, b.id})
         == 0)
@@ -122,8 +147,18 @@ void UpdateTaxBracket(Database& db, const TaxBracket& b)
 
 void DeleteTaxBracket(Database& db, qint64 id)
 {
+    Transaction t(db);
+    std::vector<TaxBracket> rest = LockedBrackets(db);
+    const auto gone = std::find_if(rest.begin(), rest.end(), [id](const TaxBracket& b) { return b.id == id; });
+    if (gone == rest.end())
+        throw AppError(QStringLiteral("该税级已被其他用户删除"));
+    const QString deleted = BracketText(*gone);
+    rest.erase(gone);
+    if (const QString gap = FirstGap(rest); !gap.isEmpty())
+        throw AppError(QStringLiteral("删除税级 %1 后，").arg(deleted) + gap + QStringLiteral("将没有税率，不能删除"));
     if (db.exec(QStringLiteral("DELETE FROM 所得税设置 WHERE ID = ?"), {id}) == 0)
         throw AppError(QStringLiteral("该税级已被其他用户删除"));
+    t.commit();
 }
 
 void SaveTaxThreshold(Database& db, const QString& typed)

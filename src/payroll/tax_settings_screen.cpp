@@ -213,9 +213,6 @@ void frm个人所得税设置::save_Click()
         TaxBracket b{adding ? 0 : editedId_, BoxNumber(Text1[0], QStringLiteral("基数开始值")),
                      BoxNumber(Text1[1], QStringLiteral("基数结束值")), BoxNumber(Text1[2], QStringLiteral("适用税率")),
                      BoxNumber(Text1[3], QStringLiteral("速算扣除数"))};
-        const QString gap = CheckTaxBracket(ReadTaxBrackets(MainConnection()), b);
-        if (!gap.isEmpty() && !Dialogs::Ask(gap + QStringLiteral("，仍要保存吗？"), QStringLiteral("提示")))
-            return;
         if (adding) {
             AddTaxBracket(MainConnection(), b);
             基数列表();

@@ -170,7 +170,15 @@ TEST_F(PaySetupTest, TaxReaderAndBrackets)
     const auto brackets = ReadTaxBrackets(db());
     for (const auto& c : cases)
         EXPECT_EQ(!Refusal([&] { CheckTaxBracket(brackets, c.b); }).isEmpty(), c.refused) << c.why;
-    EXPECT_FALSE(CheckTaxBracket(brackets, {0, 10000, 20000, 25, 1000}).isEmpty()) << "a gap warns";
+    EXPECT_EQ(Refusal([&] { CheckTaxBracket(brackets, {0, 10000, 20000, 25, 1000}); }),
+              QStringLiteral("税级 4500 至 9000 与 10000 至 20000 之间没有设置税率，不能保存"));
+    EXPECT_EQ(Refusal([&] { UpdateTaxBracket(db(), {b2, 2000, 4500, 10, 105}); }),
+              QStringLiteral("税级 0 至 1500 与 2000 至 4500 之间没有设置税率，不能保存"));
+    EXPECT_EQ(Refusal([&] { CheckTaxBracket(brackets, {0, 8000, 12000, 25, 0}); }),
+              QStringLiteral("税级 8000 至 12000 与已有的税级 4500 至 9000 重叠，不能保存"));
+    EXPECT_EQ(Refusal([&] { DeleteTaxBracket(db(), b2); }),
+              QStringLiteral("删除税级 1500 至 4500 后，税级 0 至 1500 与 4500 至 9000 之间将没有税率，不能删除"));
+    EXPECT_EQ(ReadTaxBrackets(db()).size(), 3u);
 
     s = ReadTaxSettings(db());
     ASSERT_EQ(s.brackets.size(), 3u);
@@ -186,6 +194,28 @@ TEST_F(PaySetupTest, TaxReaderAndBrackets)
         << "a save after a delete does not bring the row back";
     EXPECT_EQ(ReadTaxBrackets(db()).size(), 2u);
     EXPECT_FALSE(Refusal([&] { DeleteTaxBracket(db(), b3); }).isEmpty());
+}
+
+TEST_F(PaySetupTest, TwoWorkstationsNeverLeaveAGapBetweenThem)
+{
+    for (int round = 0; round < 40; ++round) {
+        db().exec("DELETE FROM 所得税设置");
+        AddTaxBracket(db(), {0, 0, 1500, 3, 0});
+        AddTaxBracket(db(), {0, 1500, 4500, 10, 105});
+        const qint64 top = AddTaxBracket(db(), {0, 4500, 9000, 20, 555});
+        // Either alone is fine; both together would leave 4500 to 9000 without a rate.
+        const auto refused = onTwoWorkstations([&](Database& on, int workstation) {
+            if (workstation == 0)
+                DeleteTaxBracket(on, top);
+            else
+                AddTaxBracket(on, {0, 9000, 12000, 25, 1005});
+        });
+        const auto brackets = ReadTaxBrackets(db());  // by start
+        for (size_t i = 1; i < brackets.size(); ++i)
+            ASSERT_EQ(brackets[i].start, brackets[i - 1].end) << "round " << round << ": " << refused[0].toStdString()
+                                                              << " / " << refused[1].toStdString();
+        ASSERT_TRUE(refused[0].isEmpty() != refused[1].isEmpty()) << round;
+    }
 }
 
 TEST_F(PaySetupTest, StructuresInUseByCode)

@@ -1,8 +1,12 @@
 // Finance: the card, cash and transfer lists, the payment that stamps exactly their payslips, numbers.
 #include "payout_fixture.h"
 
+#include "payroll/BankCardFile.h"
 #include "payroll/PaymentLists.h"
+#include "platform/TypedText.h"
 #include "shell/CurrentUser.h"
+
+#include <QStringDecoder>
 
 namespace {
 
@@ -116,6 +120,69 @@ TEST_F(PaymentTest, PaymentStampsExactlyItsPayslipsOnce)
     EXPECT_EQ(StoredCardList(db(), no).size(), 1u);
     ASSERT_EQ(PaymentsOfYear(db(), 2024).size(), 1u);
     EXPECT_EQ(PaymentsOfYear(db(), 2024)[0].text(), "202405-00000001  (生成日期：2024-05-15 支付日期：2024-05-15)");
+}
+
+// From the payslip save through the tax, the card data, the confirmation and the lists to the bank file.
+TEST_F(PaymentTest, TheCardAmountOfTheSaveIsWhatThePaymentPaysToTheCard)
+{
+    employee("E4", "丁");
+    const qint64 r1 = roster("E1", "P1", true), r2 = roster("E2", "P1", true), r3 = roster("E3", "P1", false),
+                 r4 = roster("E4", "P1", false);
+    db().exec("UPDATE 工资单类型对应员工 SET 全部入卡 = 1, 入卡金额 = 0 WHERE 对应ID IN (?, ?)", {r1, r4});
+    approvedSlip("S1");
+    line("S1", "E1", r1, "P1", {{"A01", 6000, 1}, {"TAX", 0, 0, 1}}, 6000, {true, 0, "c1"});
+    line("S1", "E2", r2, "P1", {{"A01", 5500, 1}, {"TAX", 0, 0, 1}}, 5500, {false, 9000, "c2"});  // above net pay
+    line("S1", "E3", r3, "P1", {{"A01", 2000}}, 2000, {false, 500, "c3"});                         // below it
+    line("S1", "E4", r4, "P1", {{"A01", 1000}}, 1000, {true, 0, ""});                              // no card number
+    auto card = [&](qint64 roster) {
+        return NumberOf(value("SELECT 入卡金额 FROM 工资单明细 WHERE 工资单编号 = 'S1' AND 对应ID = ?", {roster}));
+    };
+    EXPECT_EQ(card(r1), 6000);
+    EXPECT_EQ(card(r2), 5500);
+    EXPECT_EQ(card(r3), 500);
+    EXPECT_EQ(card(r4), 1000);
+
+    // The tax lowers net pay: the whole net pay still goes to the card, a fixed amount stays within it.
+    auto lines = LoadIssueLines(db(), "S1");
+    SavePayoutTax(db(), ComputePayoutTax(db(), "S1", lines), "T", clerk);
+    EXPECT_EQ(card(r1), 5970);
+    EXPECT_EQ(card(r2), 5485);
+    EXPECT_EQ(card(r3), 500);
+    EXPECT_EQ(card(r4), 1000);
+
+    // Kept for later payslips, the card data leave a 全部入卡 entry as it was.
+    std::vector<CardSave> rows;
+    for (const IssueLine& l : LoadIssueLines(db(), "S1"))
+        if (!l.cardNo.isEmpty())
+            rows.push_back({l.detailId, l.rosterId, l.staffNo, l.name, l.net,
+                            {PlainNumberText(l.card), l.cardNo, l.company, l.account, QString()}});
+    SaveCardData(db(), "S1", rows, true, "T", clerk);
+    EXPECT_EQ(NumberOf(value("SELECT 入卡金额 FROM 工资单类型对应员工 WHERE 对应ID = ?", {r1})), 0);
+    EXPECT_EQ(IntegerOf(value("SELECT 全部入卡 FROM 工资单类型对应员工 WHERE 对应ID = ?", {r1})), 1);
+    EXPECT_EQ(NumberOf(value("SELECT 入卡金额 FROM 工资单类型对应员工 WHERE 对应ID = ?", {r3})), 500);
+
+    ConfirmPayout(db(), "S1", "T", clerk);
+    PaymentLists lists = BuildPaymentLists(db(), {"S1"});
+    QStringList cardRows, cashRows;
+    for (const CardListRow& r : lists.card)
+        cardRows << r.staffNo + u' ' + r.cardNo + u' ' + FenText(r.cents);
+    for (const CashListRow& r : lists.cash)
+        cashRows << r.staffNo + u' ' + FenText(r.cents);
+    EXPECT_EQ(cardRows, (QStringList{"E1 c1 5970.00", "E2 c2 5485.00", "E3 c3 500.00"}));
+    EXPECT_EQ(cashRows, (QStringList{"E3 1500.00", "E4 1000.00"}));
+
+    BankLayout layout;
+    layout.bank = "工行";
+    layout.saved = true;
+    layout.oneFile = true;
+    layout.dataTemplate = "卡号,金额";
+    layout.dataSeparator = ",";
+    layout.dataAmountPicture = "0.00";
+    layout.dataKeepsDecimals = true;
+    layout.dataSuffix = ".txt";
+    const auto files = BuildBankFiles(layout, BankRowsOf(lists), QDate(2024, 5, 15), "/tmp/pay");
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(QString(QStringDecoder("GBK").decode(files[0].bytes)), "c1,5970.00\r\nc2,5485.00\r\nc3,500.00\r\n");
 }
 
 TEST_F(PaymentTest, NumbersRunOnAndSkipTakenOnes)

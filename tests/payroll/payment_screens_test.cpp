@@ -134,6 +134,53 @@ TEST_F(PaymentScreens, FinancePaysTheTickedPayslipsAndWritesTheBankFile)
     EXPECT_EQ(QString(gbk.decode(f.readAll())), "2,123450\r\nK1,甲,1000.00\r\nK2,乙,234.50\r\n");
 }
 
+TEST_F(PaymentScreens, AStoredPaymentIsShownWholeAndTheSuperUserIsItsPayer)
+{
+    approvedSlip("S1");
+    db().exec("UPDATE 工资单 SET 提交财务日期 = '2024-05-12' WHERE 工资单编号 = 'S1'");
+    db().exec("INSERT INTO 工资单明细 (工资单编号, 员工编号, 实发金额, 入卡金额, 卡号) VALUES ('S1', 'E1', 1000, 800, 'K1')");
+    db().exec("INSERT INTO 工资单明细 (工资单编号, 员工编号, 实发金额, 入卡金额, 划账金额, 单位名称, 对方账号) "
+              "VALUES ('S1', 'E2', 500, 0, 100, '劳务A', '001')");
+    ClearCurrentUser();
+    UseSuperUserLogin();
+    {
+        auto form = std::make_unique<frm工资财务处理>();
+        form->Form_Activate();
+        ASSERT_EQ(form->TreeView1->topLevelItemCount(), 1);
+        form->TreeView1->topLevelItem(0)->setCheckState(0, Qt::Checked);
+        form->Command1->click();
+        form->Command6->click();
+    }
+    EXPECT_EQ(TextOf(value("SELECT 支付人 FROM 工资支付表")), "超级用户");
+
+    auto form = std::make_unique<frm工资财务处理>();
+    form->Form_Activate();
+    ASSERT_EQ(form->TreeView2->topLevelItemCount(), 1);
+    QTreeWidgetItem* paid = form->TreeView2->topLevelItem(0);
+    form->TreeView2->setCurrentItem(paid);
+    emit form->TreeView2->itemClicked(paid, 0);
+    auto rows = [](const FlexGrid& g) {
+        QStringList out;
+        for (int r = 1; r < g.Rows(); ++r) {
+            QStringList cells;
+            for (int c = 1; c < g.Cols() - 1; ++c)
+                cells << g.TextMatrix(r, c);
+            out << cells.join(u'|');
+        }
+        return out;
+    };
+    EXPECT_EQ(rows(*form->MSFlexGrid1), (QStringList{"E1|甲|K1|800.00|", "||合计|800.00|"}));
+    EXPECT_EQ(rows(*form->MSFlexGrid2), (QStringList{"E1|甲|200.00", "E2|乙|400.00", "|合计|600.00"}));
+    EXPECT_EQ(rows(*form->MSFlexGrid3), (QStringList{"E2|乙|劳务A|001|100.00", "|||合计|100.00"}));
+    for (QPushButton* b : {form->Command2, form->Command3, form->Command8, form->Command4, form->Command5})
+        EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
+    EXPECT_FALSE(form->Command6->isEnabled()) << "paid already";
+    form->Command3->click();
+    EXPECT_FALSE(form->MSFlexGrid2->isHidden());
+    EXPECT_EQ(form->Label1_1->text(), "现金清单");
+    ClearCurrentUser();
+}
+
 TEST_F(PaymentScreens, FinanceWithoutTheRightShowsNothing)
 {
     approvedSlip("S1");
@@ -211,8 +258,9 @@ TEST_F(PaymentScreens, PayoutScreenSettlesCorrectsPrintsAndConfirms)
 {
     const qint64 r1 = roster("E1", "P1", true), r2 = roster("E2", "P2", false);
     approvedSlip("S1");
-    const qint64 d1 = line("S1", "E1", r1, "P1", {{"A01", 9000, 1}, {"TAX", 0, 0, 1}}, 9000);
+    line("S1", "E1", r1, "P1", {{"A01", 9000, 1}, {"TAX", 0, 0, 1}}, 9000);
     line("S1", "E2", r2, "P2", {{"A01", 1000, 1}, {"TAX", 0, 0, 1}}, 1000);
+    const qint64 d1 = detailOf("S1", r1);
     db().exec("UPDATE 工资单明细 SET 工资结构 = 'JG1' WHERE 明细ID = ?", {d1});
     db().exec("UPDATE 工资单明细 SET 工资结构 = 'JG2' WHERE 明细ID <> ?", {d1});
     auto form = std::make_unique<frm工资发放>();

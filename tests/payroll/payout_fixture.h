@@ -4,7 +4,10 @@
 #include "payroll_fixture.h"
 
 #include "payroll/Payout.h"
+#include "payroll/PayslipSave.h"
 #include "payroll/TaxSettings.h"
+
+#include <map>
 
 struct ItemLine {
     const char* code;
@@ -12,6 +15,15 @@ struct ItemLine {
     int taxable = 0;
     int deduction = 0;
     int parameter = 0;
+};
+
+// The card and transfer data a line starts from, as the roster holds them.
+struct LineCard {
+    bool all = false;  // 全部入卡
+    double asked = 0;  // 入卡金额
+    QString cardNo;
+    double transfer = 0;
+    QString company, account;
 };
 
 class PayoutTest : public PayrollTest {
@@ -51,19 +63,51 @@ protected:
         if (approved)
             db().exec("UPDATE 工资单 SET 审批日期 = '2024-05-10', 审批通过 = 1 WHERE 工资单编号 = ?", {no});
     }
+    // Adds a line to the payslip through the payslip save, which writes the payslip's lines afresh: the
+    // 明细ID of the new line is returned, earlier lines of the payslip get new ones (detailOf finds them).
     qint64 line(const QString& slipNo, const QString& staff, qint64 rosterId, const QString& postCode,
-                const std::vector<ItemLine>& items, double net = 0)
+                const std::vector<ItemLine>& items, double net = 0, const LineCard& card = {})
     {
-        const qint64 id = db().insert("INSERT INTO 工资单明细 (工资单编号, 对应ID, 部门编号, 岗位编号, 员工编号, 姓名, 实发金额) "
-                                      "VALUES (?, ?, 'D1', ?, ?, ?, ?)",
-                                      {slipNo, rosterId, postCode, staff, staff + QStringLiteral("名"), net},
-                                      QStringLiteral("明细ID"));
-        int seq = 0;
-        for (const ItemLine& i : items)
-            db().exec("INSERT INTO 工资单项目明细 (明细ID, 工资单编号, 部门编号, 岗位编号, 员工编号, 工资项目编号, 工资项目名称, "
-                      "金额, 计税项, 扣项, 显示项, 应发项, 参数项, 序) VALUES (?, ?, 'D1', ?, ?, ?, ?, ?, ?, ?, 1, 0, ?, ?)",
-                      {id, slipNo, postCode, staff, i.code, i.code, i.amount, i.taxable, i.deduction, i.parameter, seq++});
-        return id;
+        PayslipRow row;
+        row.对应ID = rosterId;
+        row.员工编号 = staff;
+        row.姓名 = staff + QStringLiteral("名");
+        row.部门编号 = QStringLiteral("D1");
+        row.岗位编号 = postCode;
+        row.实发金额 = net;
+        row.全部入卡 = card.all;
+        row.入卡金额 = card.asked;
+        row.卡号 = card.cardNo;
+        row.划账金额 = card.transfer;
+        row.单位名称 = card.company;
+        row.对方账号 = card.account;
+        for (const ItemLine& i : items) {
+            PayslipItem item;
+            item.SetTexts(QString::fromUtf8(i.code), QString::fromUtf8(i.code), QString(), QStringLiteral("分"));
+            item.显示项 = true;
+            item.计税项 = i.taxable != 0;
+            item.扣项 = i.deduction != 0;
+            item.参数项 = i.parameter != 0;
+            item.基础金额 = item.金额 = i.amount;
+            row.items.push_back(item);
+        }
+        std::vector<PayslipRow>& rows = sheetRows_[slipNo];
+        rows.push_back(std::move(row));
+        const auto head = db().row("SELECT 年月, 发放日期, 修订号 FROM 工资单 WHERE 工资单编号 = ?", {slipNo});
+        const QString month = head->text(u"年月");
+        PayslipSheet sheet;
+        sheet.period = *PayslipPeriod::Of("T", month.left(4).toInt(), month.mid(4).toInt(), int(head->integer(u"发放日期")));
+        sheet.rows = rows;
+        sheet.mode = PayslipSaveMode::Refresh;
+        sheet.slipNo = slipNo;
+        sheet.revision = int(head->integer(u"修订号"));
+        SavePayslip(db(), sheet, clerk);
+        return sheet.rows.back().明细ID;
+    }
+    // The line of the payslip for the roster entry.
+    qint64 detailOf(const QString& slipNo, qint64 rosterId)
+    {
+        return IntegerOf(value("SELECT 明细ID FROM 工资单明细 WHERE 工资单编号 = ? AND 对应ID = ?", {slipNo, rosterId}));
     }
     void bonus(const QString& staff, double amount, const QVariant& date, int taxable = 1, int spread = 0)
     {
@@ -73,4 +117,7 @@ protected:
     QVariant value(const QString& sql, const SqlParams& params = {}) { return db().scalar(sql, params); }
 
     const ClerkUser clerk{"D1", "P1", "K001"};
+
+private:
+    std::map<QString, std::vector<PayslipRow>> sheetRows_;
 };

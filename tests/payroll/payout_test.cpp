@@ -86,9 +86,10 @@ TEST_F(PayoutTest, TwoTaxedLinesTaxOnceAndCardAmountsSurvive)
 {
     const qint64 r1 = roster("E1", "P1", true), r2 = roster("E1", "P2", true), r3 = roster("E2", "P2", false);
     approvedSlip("S1");
-    const qint64 a = line("S1", "E1", r1, "P1", {{"A01", 6000, 1}, {"TAX", 0, 0, 1}});
-    const qint64 b = line("S1", "E1", r2, "P2", {{"A01", 2000, 1}, {"TAX", 50, 0, 1}});
+    line("S1", "E1", r1, "P1", {{"A01", 6000, 1}, {"TAX", 0, 0, 1}});
+    line("S1", "E1", r2, "P2", {{"A01", 2000, 1}, {"TAX", 50, 0, 1}});
     const qint64 c = line("S1", "E2", r3, "P2", {{"A01", 9000, 1}, {"TAX", 40, 0, 1}});
+    const qint64 a = detailOf("S1", r1), b = detailOf("S1", r2);
     db().exec("UPDATE 工资单明细 SET 入卡金额 = 1234 WHERE 明细ID = ?", {a});
     auto lines = LoadIssueLines(db(), "S1");
     const PayoutTaxRun run = ComputePayoutTax(db(), "S1", lines);
@@ -102,6 +103,20 @@ TEST_F(PayoutTest, TwoTaxedLinesTaxOnceAndCardAmountsSurvive)
     EXPECT_EQ(NumberOf(value("SELECT 入卡金额 FROM 工资单明细 WHERE 明细ID = ?", {a})), 1234);
     EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 员工个人所得税")), 1);
     EXPECT_EQ(NumberOf(value("SELECT 实发金额 FROM 工资单 WHERE 工资单编号 = 'S1'")), 5910 + 2000 + 9000);
+}
+
+TEST_F(PayoutTest, PayInNoBracketRefusesTheSettlementNamingTheEmployees)
+{
+    const qint64 r1 = roster("E1", "P1", true), r2 = roster("E2", "P1", true);
+    approvedSlip("S1");
+    line("S1", "E1", r1, "P1", {{"A01", 9000, 1}, {"TAX", 0, 0, 1}}, 9000);
+    line("S1", "E2", r2, "P1", {{"A01", 6000, 1}, {"TAX", 0, 0, 1}}, 6000);
+    db().exec("DELETE FROM 所得税设置 WHERE 基数开始值 = 3000");  // an old table with a gap
+    auto lines = LoadIssueLines(db(), "S1");
+    EXPECT_EQ(messageOf([&] { ComputePayoutTax(db(), "S1", lines); }),
+              "不能计算个人所得税：\nE1 E1名：应纳税所得额 4000 不在个人所得税设置的任何税级内，请补齐税级后再计算");
+    EXPECT_EQ(lines[0].net, 9000) << "the lines stay as they were";
+    EXPECT_EQ(lines[0].tax, 0);
 }
 
 TEST_F(PayoutTest, TwoPayslipsOfAMonthKeepOneRecordEach)
@@ -294,15 +309,15 @@ TEST_F(PayoutConfirm, PostsEachCostLineOrShareWithItsSubject)
     approvedSlip("S1");
     line("S1", "E1", r1, "P1", {{"A01", 1000}, {"B01", 0}, {"A02", 50, 0, 1}}, 950);
     line("S1", "E2", r2, "P2", {{"A01", 2000}, {"B01", 100}}, 2100);
-    split("E2", {{"D1", "P1", 60}, {"D2", "P2", 40}, {"D2", "P9", 10}});  // P9's category is gone
+    split("E2", {{"D1", "P1", 50}, {"D2", "P2", 40}, {"D2", "P9", 10}});  // P9's category is gone
     // E3 has no staff record: no category, so only rules for any staff apply.
     line("S1", "E3", roster("E3", "P2", false), "P2", {{"A01", 300}}, 300);
     EXPECT_EQ(ConfirmPayout(db(), "S1", "T", clerk), 9);
     EXPECT_EQ(costs(), (QStringList{
                            "E1 D1 P1 A01 1000 5501", "E1 D1 P1 B01 0 5509",
                            // 乙 is a 临时工: on C1 no rule names him, on C2 the any-staff rule does.
-                           "E2 D1 P1 A01 1200 未设置", "E2 D2 P2 A01 800 5502", "E2 D2 P9 A01 200 未设置",
-                           "E2 D1 P1 B01 60 5509", "E2 D2 P2 B01 40 5509", "E2 D2 P9 B01 10 未设置",
+                           "E2 D1 P1 A01 1000 未设置", "E2 D2 P2 A01 800 5502", "E2 D2 P9 A01 200 未设置",
+                           "E2 D1 P1 B01 50 5509", "E2 D2 P2 B01 40 5509", "E2 D2 P9 B01 10 未设置",
                            "E3 D1 P2 A01 300 5502",
                        }));
     EXPECT_FALSE(value("SELECT 提交财务日期 FROM 工资单 WHERE 工资单编号 = 'S1'").isNull());
@@ -325,6 +340,24 @@ TEST_F(PayoutConfirm, RefusalsAndAFailureWriteNothing)
     EXPECT_TRUE(value("SELECT 提交财务日期 FROM 工资单 WHERE 工资单编号 = 'S1'").isNull());
     approvedSlip("S9", "202405", false);
     EXPECT_FALSE(messageOf([&] { ConfirmPayout(db(), "S9", "T", clerk); }).isEmpty());
+}
+
+TEST_F(PayoutConfirm, SharesThatDoNotTotalAHundredAreRefusedNamingEmployeeAndPost)
+{
+    const qint64 r1 = roster("E1", "P1", false), r2 = roster("E2", "P2", false);
+    approvedSlip("S1");
+    line("S1", "E1", r1, "P1", {{"A01", 1000}}, 1000);
+    line("S1", "E2", r2, "P2", {{"A01", 2000}}, 2000);
+    split("E1", {{"D1", "P1", 60}, {"D2", "P2", 30}});
+    split("E2", {{"D1", "P1", 60}, {"D2", "P2", 40.5}});
+    EXPECT_EQ(messageOf([&] { ConfirmPayout(db(), "S1", "T", clerk); }),
+              "员工E1 E1名（岗位：P1岗）的人事费用分摊比例合计为90%\n"
+              "员工E2 E2名（岗位：P2岗）的人事费用分摊比例合计为100.5%\n"
+              "分摊比例合计应为100%，请改正人事费用分摊后再发放确认");
+    EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 人事费用")), 0);
+    EXPECT_TRUE(value("SELECT 提交财务日期 FROM 工资单 WHERE 工资单编号 = 'S1'").isNull());
+    db().exec("UPDATE 人事费用分摊明细表 SET 分摊系数 = 40 WHERE 分摊系数 IN (30, 40.5)");
+    EXPECT_EQ(ConfirmPayout(db(), "S1", "T", clerk), 4);
 }
 
 TEST_F(PayoutConfirm, TwoWorkstationsPostOnce)

@@ -163,6 +163,28 @@ TEST_F(PayslipScreenTest, OpensFromTheMenuWithTheClerksTypesAndTheYear)
     EXPECT_EQ(form->获取工资结构编号(QStringLiteral("操作")), "S2");
 }
 
+TEST_F(PayslipScreenTest, TheSuperUserSeesAndWorksWithEveryType)
+{
+    PayrollTest::type("T3");  // a type without any clerk
+    UseSuperUserLogin();
+    open();
+    QStringList offered;
+    for (int i = 0; i < form->Combo1->count(); ++i)
+        offered << form->Combo1->itemText(i);
+    EXPECT_EQ(offered, (QStringList{"T1 T1工资", "T2 T2工资", "T3 T3工资"}));
+    build();
+    ASSERT_EQ(grid().Rows(), 6);
+    dialogs().clear();
+    form->Command2->click();
+    EXPECT_TRUE(dialogs().messages().isEmpty()) << dialogs().lastMessage().toStdString();
+    EXPECT_EQ(count("工资单明细"), 3);
+    EXPECT_NE(node(QStringLiteral("G202405-00000001")), nullptr);
+    // On the payroll side no clerk row is needed, nor taken from the user's empty department and post.
+    EXPECT_TRUE(IsPayrollClerk(db(), "T3", ClerkMatch::PostAndStaff, CurrentClerkUser(), QDate(2024, 5, 15)));
+    ClearCurrentUser();
+    EXPECT_FALSE(IsPayrollClerk(db(), "T3", ClerkMatch::PostAndStaff, CurrentClerkUser(), QDate(2024, 5, 15)));
+}
+
 TEST_F(PayslipScreenTest, BoxesAndSpinnersTakeOnlyRealDates)
 {
     open();
@@ -235,8 +257,10 @@ TEST_F(PayslipScreenTest, BuildTaxEditSaveReopenAndSubmit)
     EXPECT_FALSE(form->Command3->isEnabled());
     EXPECT_TRUE(form->hasUnsavedChanges());
 
-    // Tax: E1's taxable 3600 is 100 above the threshold, 3 per cent.
+    // Tax: E1's taxable 3600 is 100 above the threshold, 3 per cent. E3 is taxed nowhere this month.
+    dialogs().clear();
     form->Command9->click();
+    EXPECT_EQ(dialogs().messages(), QStringList{"所得税已计算，请核对以下员工：\n员工 E3 丙：本月在任何工资单中都不计算个人所得税"});
     EXPECT_EQ(fromEnd(1, 7), "3577");
     EXPECT_EQ(fromEnd(5, 7), "11057.00");
 

@@ -101,6 +101,38 @@ protected:
     }
 };
 
+TEST_F(PayslipEndToEnd, PayInNoBracketIsReportedWithTheEmployeeNeverTaxedAtNothing)
+{
+    // A table left with a gap by an older program: 1500 to 4500 has no rate.
+    db().exec("DELETE FROM 所得税设置 WHERE 基数开始值 = 1500");
+    PayslipCalculator calc(db());
+    calc.Build(request(may()));
+    const PayslipTaxResult taxed = calc.ApplyTax();
+    ASSERT_EQ(taxed.problems.size(), 1u);
+    EXPECT_EQ(taxed.problems[0].staffNo, "E4");  // 2267 above the threshold
+    EXPECT_EQ(taxed.problems[0].message, "应纳税所得额 2267 不在个人所得税设置的任何税级内，请补齐税级后再计算");
+    EXPECT_EQ(amountOf(rowOf(calc.sheet(), m1), "007"), 0) << "nothing written, the others' tax neither";
+    EXPECT_EQ(rowOf(calc.sheet(), m4).实发金额, 5767);
+}
+
+TEST_F(PayslipEndToEnd, TheTaxRunNamesWhoIsTaxedNowhereAndTaxedLinesWithoutTheTaxItem)
+{
+    db().exec("UPDATE 工资单类型对应员工 SET 计税 = 0 WHERE 对应ID IN (?, ?)", {m3b, m4});
+    member("T2", "E4", "D1", "P1", "S1 管理", 100, 1);  // taxed on another type's payslip
+    member("T2", "E3", "D1", "P1", "S1 管理", 100, 1, QDate(2024, 6, 1));  // from next month only
+    db().exec("DELETE FROM 工资福利待遇 WHERE 对应ID = ? AND 项目编号 = '007'", {m3});
+    PayslipCalculator calc(db());
+    calc.Build(request(may()));
+    const PayslipTaxResult taxed = calc.ApplyTax();
+    EXPECT_TRUE(taxed.problems.empty());
+    QStringList notices;
+    for (const PayslipProblem& p : taxed.notices)
+        notices << p.Text();
+    notices.sort();
+    EXPECT_EQ(notices, (QStringList{"员工 E2 乙：计税的工资结构“S1 管理”中没有个人所得税项目“007”，税额没有扣除",
+                                    "员工 E3 丙：本月在任何工资单中都不计算个人所得税"}));
+}
+
 TEST_F(PayslipEndToEnd, BuildTaxAndSave)
 {
     PayslipCalculator calc(db());

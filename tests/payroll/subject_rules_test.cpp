@@ -180,4 +180,25 @@ TEST_F(SubjectRulesDb, TwoWorkstationsNumberApart)
     EXPECT_NE(heads[0].number, heads[1].number);
 }
 
+TEST_F(SubjectRulesDb, ARuleDeletedWhileAnotherWorkstationAddsALineLeavesNoOrphan)
+{
+    for (int round = 0; round < 50; ++round) {
+        RuleEntries none;
+        const SubjectRuleHead head = SaveSubjectRule(db(), 0, "5501", "", none);
+        const auto refused = onTwoWorkstations([&](Database& on, int workstation) {
+            if (workstation == 0) {
+                std::vector<RuleEntry> staff{{"正式工", 0}};
+                员工类别保存(on, head.number, staff);
+            } else {
+                DeleteSubjectRule(on, head.id);
+            }
+        });
+        const qint64 lines = IntegerOf(db().scalar("SELECT COUNT(*) FROM 工资项目对应员工 WHERE 流水号 = ?", {head.number}));
+        const qint64 heads = IntegerOf(db().scalar("SELECT COUNT(*) FROM 工资项目对应财务科目索引 WHERE ID = ?", {head.id}));
+        ASSERT_EQ(lines > 0, heads > 0) << "round " << round << ": " << refused[0].toStdString() << " / "
+                                        << refused[1].toStdString();
+        ASSERT_TRUE(refused[0].isEmpty() != refused[1].isEmpty()) << round;
+    }
+}
+
 } // namespace
