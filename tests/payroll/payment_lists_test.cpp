@@ -130,9 +130,9 @@ TEST_F(PaymentTest, TheCardAmountOfTheSaveIsWhatThePaymentPaysToTheCard)
                  r4 = roster("E4", "P1", false);
     db().exec("UPDATE 工资单类型对应员工 SET 全部入卡 = 1, 入卡金额 = 0 WHERE 对应ID IN (?, ?)", {r1, r4});
     approvedSlip("S1");
-    line("S1", "E1", r1, "P1", {{"A01", 6000, 1}, {"TAX", 0, 0, 1}}, 6000, {true, 0, "c1"});
-    line("S1", "E2", r2, "P1", {{"A01", 5500, 1}, {"TAX", 0, 0, 1}}, 5500, {false, 9000, "c2"});  // above net pay
-    line("S1", "E3", r3, "P1", {{"A01", 2000}}, 2000, {false, 500, "c3"});                         // below it
+    line("S1", "E1", r1, "P1", {{"A01", 6000, 1}, {"TAX", 0, 0, 1}}, 6000, {true, 0, "621"});
+    line("S1", "E2", r2, "P1", {{"A01", 5500, 1}, {"TAX", 0, 0, 1}}, 5500, {false, 9000, "622"});  // above net pay
+    line("S1", "E3", r3, "P1", {{"A01", 2000}}, 2000, {false, 500, "623"});                         // below it
     line("S1", "E4", r4, "P1", {{"A01", 1000}}, 1000, {true, 0, ""});                              // no card number
     auto card = [&](qint64 roster) {
         return NumberOf(value("SELECT 入卡金额 FROM 工资单明细 WHERE 工资单编号 = 'S1' AND 对应ID = ?", {roster}));
@@ -168,7 +168,7 @@ TEST_F(PaymentTest, TheCardAmountOfTheSaveIsWhatThePaymentPaysToTheCard)
         cardRows << r.staffNo + u' ' + r.cardNo + u' ' + FenText(r.cents);
     for (const CashListRow& r : lists.cash)
         cashRows << r.staffNo + u' ' + FenText(r.cents);
-    EXPECT_EQ(cardRows, (QStringList{"E1 c1 5970.00", "E2 c2 5485.00", "E3 c3 500.00"}));
+    EXPECT_EQ(cardRows, (QStringList{"E1 621 5970.00", "E2 622 5485.00", "E3 623 500.00"}));
     EXPECT_EQ(cashRows, (QStringList{"E3 1500.00", "E4 1000.00"}));
 
     BankLayout layout;
@@ -182,7 +182,7 @@ TEST_F(PaymentTest, TheCardAmountOfTheSaveIsWhatThePaymentPaysToTheCard)
     layout.dataSuffix = ".txt";
     const auto files = BuildBankFiles(layout, BankRowsOf(lists), QDate(2024, 5, 15), "/tmp/pay");
     ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(QString(QStringDecoder("GBK").decode(files[0].bytes)), "c1,5970.00\r\nc2,5485.00\r\nc3,500.00\r\n");
+    EXPECT_EQ(QString(QStringDecoder("GBK").decode(files[0].bytes)), "621,5970.00\r\n622,5485.00\r\n623,500.00\r\n");
 }
 
 TEST_F(PaymentTest, NumbersRunOnAndSkipTakenOnes)
