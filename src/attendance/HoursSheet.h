@@ -71,12 +71,16 @@ struct HoursLine {
     bool dayShift = false;   // 常日班
     QDate memberFrom;        // the membership behind the line; invalid: unbounded
     QDate memberTo;
+    // The days of the period this line holds (DayOwnership), once worked out; they replace the dates above.
+    std::optional<std::set<QDate>> ownedDays;
     HoursFigures figures;    // empty: Null
     std::map<QString, double> items;  // item code -> quantity
     std::vector<HoursDay> days;       // one per day of the period once punches are read
 
     bool memberOn(const QDate& d) const
     {
+        if (ownedDays)
+            return ownedDays->count(d) > 0;
         return (!memberFrom.isValid() || d >= memberFrom) && (!memberTo.isValid() || d <= memberTo);
     }
     double figure(int f) const { return figures[static_cast<size_t>(f)].value_or(0); }
