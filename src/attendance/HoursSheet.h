@@ -156,7 +156,8 @@ double HoursDayEquivalent(double quantity, const QString& unit);
 void RecalculateHoursAttendance(const HoursSheet& sheet, HoursLine& line);
 
 // Stores the entry of one day in one transaction: the day's result row (created when missing, never
-// deleted) gets this item in place of its items and is marked 已处理; the line's item columns lose the
+// deleted) gets this item in place of its attendance items (00 included; 99, DD, GX and YB stay with their
+// slips, offsets and leave) and is marked 已处理; the line's item columns lose the
 // day's earlier entry and gain this one, and its attendance days are recalculated. Refuses (AppError) a
 // missing item, a quantity not above 0 or a sheet no longer writable.
 void SaveHoursDayEntry(Database& db, HoursSheet& sheet, int line, int day, const QString& code, double quantity,

@@ -613,10 +613,17 @@ void SaveHoursDayEntry(Database& db, HoursSheet& sheet, int line, int day, const
     qint64 resultId = 0;
     if (row) {
         resultId = row->integer(u"ID");
-        for (const SqlRow& r : db.rows(QStringLiteral("SELECT 考勤项目代号, 数量 FROM 考勤机数据匹配信息详细 WHERE 匹配ID = ?"),
-                                       {resultId}))
-            old.emplace_back(r.text(u"考勤项目代号"), r.number(u"数量"));
-        db.exec(QStringLiteral("DELETE FROM 考勤机数据匹配信息详细 WHERE 匹配ID = ?"), {resultId});
+        // The entry replaces the day's attendance items; a slip issued, an offset or public leave (kept with
+        // their own rows) and a night mark stay.
+        SqlStatement drop(db, QStringLiteral("DELETE FROM 考勤机数据匹配信息详细 WHERE ID = ?"));
+        for (const SqlRow& r : db.rows(QStringLiteral("SELECT ID, 考勤项目代号, 数量 FROM 考勤机数据匹配信息详细 WHERE 匹配ID = ?"),
+                                       {resultId})) {
+            const QString code = r.text(u"考勤项目代号");
+            if (code != kItemNormal && IsFixedDayItem(code))
+                continue;
+            old.emplace_back(code, r.number(u"数量"));
+            drop.exec({r.integer(u"ID")});
+        }
         db.exec(QStringLiteral("UPDATE 考勤机数据匹配信息 SET 已处理 = 1 WHERE ID = ?"), {resultId});
     } else {
         resultId = db.insert(QStringLiteral("INSERT INTO 考勤机数据匹配信息 (工号, 考勤日期, 考勤年月, 已处理) VALUES (?, ?, ?, 1)"),
