@@ -206,8 +206,8 @@ PeriodSchedule LoadPeriodSchedule(Database& db, const QStringList& staffNos, con
 void InitMonthRecords(Database& db, AttendanceSheet& sheet);
 // The same from a schedule already read (it must hold every scheduled line's staff).
 void InitMonthRecords(AttendanceSheet& sheet, const PeriodSchedule& schedule);
-// Loads the stored day results of the period into the lines' records (考勤处理数据) and recomputes every
-// line's quantities. Two queries for the whole sheet.
+// Loads the stored day results of the period into the lines' records (考勤处理数据), lateness and early
+// leave worked out from the records' schedule and the stored times, and recomputes every line's quantities. Two queries for the whole sheet.
 void LoadDayResults(Database& db, AttendanceSheet& sheet);
 // Recomputes one line's quantities from its day items of the period (扣减考勤数量), then calls lineChanged.
 void RecomputeLine(Database& db, AttendanceSheet& sheet, int line);

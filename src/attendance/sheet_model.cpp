@@ -1,5 +1,6 @@
 #include "attendance/SheetModel.h"
 
+#include "attendance/DayMatcher.h"
 #include "platform/AppError.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"
@@ -315,6 +316,8 @@ void LoadDayResults(Database& db, AttendanceSheet& sheet)
                                d.matchText = r.text(u"匹配情况");
                                d.punchCount = static_cast<int>(r.integer(u"考勤次数"));
                                d.overtimeHours = r.number(u"加班时数");
+                               // Not stored: worked out again, as the matching did.
+                               SetLateAndEarly(d, sheet.tolerances);
                            }
                        });
         });
