@@ -80,7 +80,8 @@ SheetSubmission SubmitAttendanceSheet(Database& db, qint64 sheetId, const QStrin
     const std::optional<StoredSheet> sheet = locked ? LoadStoredSheet(db, sheetId) : std::nullopt;
     if (!sheet)
         throw AppError(kSheetGoneMessage);
-    if (UnsettledIrregularDays(db, *sheet) > 0)
+    // Day results are settled on day sheets only; an hours sheet goes in with its figures as they stand.
+    if (!sheet->hoursSheet && UnsettledIrregularDays(db, *sheet) > 0)
         throw AppError(kSheetIrregularDaysMessage);
     if (sheet->submitted)
         throw AppError(kSheetSubmittedMessage);
