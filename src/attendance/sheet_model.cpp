@@ -522,7 +522,10 @@ void RequireDaysOpen(Database& db, const std::vector<StaffDay>& days)
                        const AttendancePeriod period = AttendancePeriodOf(month.left(4).toInt(), month.mid(4, 2).toInt(),
                                                                           static_cast<int>(r.integer(u"考勤截止日期")));
                        const QString staffNo = r.text(u"员工编号");
-                       for (const QDate& day : daysOf.value(staffNo))
+                       const auto own = daysOf.constFind(staffNo);
+                       if (own == daysOf.cend())
+                           return;
+                       for (const QDate& day : *own)
                            if (period.contains(day) && owners.holds(r.integer(u"考勤ID"), staffNo, r.text(u"岗位编号"), day))
                                throw AppError(QStringLiteral("%1 %2 的考勤属于已提交的考勤表 %3，不能再修改！")
                                                   .arg(staffNo, day.toString(QStringLiteral("yyyy-MM-dd")),
