@@ -475,14 +475,21 @@ void ReadHoursPunches(Database& db, HoursSheet& sheet)
                        const QString key = no + u'\x1f' + date.toString(Qt::ISODate);
                        if (seen.contains(key))
                            return;
-                       seen.insert(key);
+                       // The day's entry is its first attendance item; a slip, offset, leave or night mark
+                       // kept beside it is not the entry.
+                       const QString code = r.text(u"考勤项目代号");
+                       const bool beside = code != kItemNormal && IsFixedDayItem(code);
+                       if (!beside)
+                           seen.insert(key);
                        const int line = OwnerLine(sheet, no, date);
                        const int k = static_cast<int>(sheet.period.first.daysTo(date));
                        if (line < 0 || k < 0 || k >= n)
                            return;
                        HoursDay& d = sheet.lines[static_cast<size_t>(line)].days[static_cast<size_t>(k)];
                        d.processed = r.integer(u"已处理") != 0;
-                       d.itemCode = r.text(u"考勤项目代号");
+                       if (beside && !d.itemCode.isEmpty())
+                           return;  // an earlier row beside the entry holds the place until the entry comes
+                       d.itemCode = code;
                        d.quantity = r.number(u"数量");
                        d.unit = r.text(u"单位");
                        d.remark = r.text(u"情况说明");

@@ -396,6 +396,10 @@ TEST_F(HoursDayEntry, ReplacesOnlyTheDaysAttendanceItems)
               QStringLiteral("T1"));
     EXPECT_EQ(l.items[QStringLiteral("SJ")], 0);
     EXPECT_EQ(l.items[QStringLiteral("CD")], 2);
+    // Read again, the day shows its entry, not the rows kept beside it.
+    ReadHoursPunches(db(), s);
+    EXPECT_EQ(s.lines[0].days[4].itemCode, QStringLiteral("CD"));
+    EXPECT_EQ(s.lines[0].days[4].quantity, 2);
 }
 
 TEST_F(HoursDayEntry, RefusedForASubmittedSheetOrWithoutQuantity)
