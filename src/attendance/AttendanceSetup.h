@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -64,3 +65,23 @@ struct AttendanceMember {
 QString MembershipInForceCondition(int year, int month, QVariantList& params, const QString& alias = {});
 // The unit's members in force for the month, by staff number then post.
 std::vector<AttendanceMember> MembersInForce(Database& db, qint64 unitId, int year, int month);
+
+// Whose attendance an employee's day is: the membership row (of any unit) in force that day, a main post
+// before a second one, then the later start; a day outside every row's dates falls to a row in force by
+// the month rule for its unit's attendance month holding the day. Each day of an employee thus belongs to
+// one row at most, so to one sheet line.
+class DayOwnership {
+public:
+    // The row holding the day, nullptr when none.
+    const AttendanceMember* ownerOn(const QString& staffNo, const QDate& day) const;
+    // Whether the row of (unit, post) holds the employee's day.
+    bool holds(qint64 unitId, const QString& staffNo, const QString& postCode, const QDate& day) const;
+
+private:
+    friend DayOwnership LoadDayOwnership(Database& db, const QStringList& staffNos, const QDate& first,
+                                         const QDate& last);
+    QHash<QString, std::vector<AttendanceMember>> rows_;
+    QHash<qint64, int> cutOffDays_;  // by unit
+};
+// The membership rows of the staff around the days from first to last, in a few queries.
+DayOwnership LoadDayOwnership(Database& db, const QStringList& staffNos, const QDate& first, const QDate& last);

@@ -86,8 +86,9 @@ std::vector<PendingItem> CollectAutoItems(const AutoSettings& s, const ItemUnitM
                                           const QSet<QString>& held);
 
 // Settles every qualifying day (a night shift or an irregular status, unprocessed, with a stored result,
-// not after today): per day one transaction writes its slip, items and 已处理 together, after re-checking
-// the sheet. Returns the result IDs processed.
+// not after today, held by one of the employee's lines on the sheet): per day one transaction writes its
+// slip, items and 已处理 together, after re-checking the sheet. Refused as a whole when a day lies on a
+// submitted sheet (RequireDaysOpen). Returns the result IDs processed.
 std::vector<qint64> RunAutomaticProcessing(Database& db, const AttendanceSheet& sheet, const AutoSettings& s,
                                            const ItemUnitMap& units, const std::vector<AutoDay>& days,
                                            const QDate& today, const QString& issuer, const QDateTime& now);

@@ -128,6 +128,7 @@ private:
     FlexGrid* MSFlexGrid1 = nullptr;
     QGroupBox* Frame1 = nullptr;
     QLineEdit* Text2 = nullptr;
+    QDateEdit* DTPicker1 = nullptr;  // the card's first day
     QPushButton* Command1 = nullptr;
     QPushButton* Command2 = nullptr;
     QPushButton* Command3 = nullptr;

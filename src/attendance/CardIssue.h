@@ -40,5 +40,7 @@ std::optional<QString> CurrentHolderOfCode(Database& db, const QString& code, qi
 
 // Issues the code in one transaction: the double-issue check (AppError "该卡目前由...使用，不能发给...
 // 使用"), 员工卡号, the end of the employee's current history row, the end of any current row of the code
-// (a departed holder's), and the new current row from today.
-void IssueCard(Database& db, qint64 staffId, const QString& code, const QDate& today);
+// (a departed holder's), and the new current row from `start`, so punches made since then find their
+// holder. The start may not lie after today nor before an earlier holder's end or the start of a row the
+// issue ends (AppError).
+void IssueCard(Database& db, qint64 staffId, const QString& code, const QDate& start, const QDate& today);

@@ -46,8 +46,8 @@ struct CheckCounts {
     int matched = 0;
     int unmatched = 0;
 };
-// Each code's six-digit form is looked for among the 工号, then among the 正式工号; the staff numbers are
-// read once.
+// Each code, as given and then in its six-digit form, is looked for among the 工号, then among the 正式工号;
+// the staff numbers are read once.
 CheckCounts CheckReadCodes(Database& db, std::vector<ReadCode>& codes);
 
 // The staff numbers of the unit's members in force in the month (the import of a clerk without the

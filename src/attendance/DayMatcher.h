@@ -34,6 +34,10 @@ struct ActualTimes {
 // The actual start and end of the day (确定实际上下班时间).
 ActualTimes FindActualTimes(const DayMatchInput& in);
 
+// Sets the day's lateness and early leave from its schedule and actual times (0 without a shift), beyond
+// the tolerances.
+void SetLateAndEarly(DayRecord& day, const ShiftTolerances& tolerances);
+
 // Sets the day's status, lateness, early leave, overtime hours and kind and the status text from its
 // schedule, actual times and holiday kind (确定考勤状态 without the storing). Late, early and overtime start
 // from 0 on every classification.

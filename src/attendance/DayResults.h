@@ -28,9 +28,9 @@ struct MatchingRunStats {
     int updated = 0;
 };
 
-// Matches every line's days of the period up to the day before `today` and stores each matched day's
-// result in one transaction (insert or update, 已处理 untouched), then reloads the stored results into the
-// lines. Reads its inputs in a few set queries. Refused (AppError) unless the sheet may be written
+// Matches every line's days of the period up to the day before `today`, those a line of the employee holds
+// (the others are another sheet's), and stores each matched day's result in one transaction (insert or
+// update, 已处理 untouched), then reloads the stored results into the lines. Reads its inputs in a few set queries. Refused (AppError) unless the sheet may be written
 // (RequireSheetWritable); nothing is written when any statement fails.
 MatchingRunStats RunMatching(Database& db, AttendanceSheet& sheet, MatchScope scope, const QDate& today);
 

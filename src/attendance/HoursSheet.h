@@ -71,12 +71,16 @@ struct HoursLine {
     bool dayShift = false;   // 常日班
     QDate memberFrom;        // the membership behind the line; invalid: unbounded
     QDate memberTo;
+    // The days of the period this line holds (DayOwnership), once worked out; they replace the dates above.
+    std::optional<std::set<QDate>> ownedDays;
     HoursFigures figures;    // empty: Null
     std::map<QString, double> items;  // item code -> quantity
     std::vector<HoursDay> days;       // one per day of the period once punches are read
 
     bool memberOn(const QDate& d) const
     {
+        if (ownedDays)
+            return ownedDays->count(d) > 0;
         return (!memberFrom.isValid() || d >= memberFrom) && (!memberTo.isValid() || d <= memberTo);
     }
     double figure(int f) const { return figures[static_cast<size_t>(f)].value_or(0); }
@@ -152,7 +156,8 @@ double HoursDayEquivalent(double quantity, const QString& unit);
 void RecalculateHoursAttendance(const HoursSheet& sheet, HoursLine& line);
 
 // Stores the entry of one day in one transaction: the day's result row (created when missing, never
-// deleted) gets this item in place of its items and is marked 已处理; the line's item columns lose the
+// deleted) gets this item in place of its attendance items (00 included; 99, DD, GX and YB stay with their
+// slips, offsets and leave) and is marked 已处理; the line's item columns lose the
 // day's earlier entry and gain this one, and its attendance days are recalculated. Refuses (AppError) a
 // missing item, a quantity not above 0 or a sheet no longer writable.
 void SaveHoursDayEntry(Database& db, HoursSheet& sheet, int line, int day, const QString& code, double quantity,

@@ -50,8 +50,8 @@ struct SheetSubmission {
     QString deptName;    // 职能部门名称 of the step's department
     QString holderName;  // the approver post's holder, empty when vacant
 };
-// Submits the saved sheet held by its id, in one transaction: refuses (AppError) when a day is left
-// unprocessed and abnormal, when the sheet was submitted already, when the logged-in post may not keep the
+// Submits the saved sheet held by its id, in one transaction: refuses (AppError) when a day of a day sheet is
+// left unprocessed and abnormal, when the sheet was submitted already, when the logged-in post may not keep the
 // sheet's group, when no head post is held (group with 部门主管审批) or the group has no path; otherwise
 // writes the first step (the submitting department's head post as step 0, else the path's first step),
 // stamps 提交日期 and marks 员工工作时间表.审批 = 1 for the sheet lines' staff over the period.

@@ -15,6 +15,8 @@
 
 #include <functional>
 #include <map>
+#include <optional>
+#include <set>
 #include <vector>
 
 class Database;
@@ -94,6 +96,8 @@ struct SheetLine {
     QString cardNo;            // 员工卡号
     QDate memberFrom;          // the membership behind the line; invalid: unbounded
     QDate memberTo;
+    // The days of the period this line holds (DayOwnership), once worked out; they replace the dates above.
+    std::optional<std::set<QDate>> ownedDays;
     bool mainPost = true;      // 岗位情况 is not 兼职岗位
     std::vector<DayRecord> days;  // one per day of the period, day 0 is the period's first
     LineQuantities quantities;
@@ -104,6 +108,8 @@ struct SheetLine {
     double nightColumn() const { return quantities.hasNightItems ? quantities.nightShifts : nights; }
     bool memberOn(const QDate& d) const
     {
+        if (ownedDays)
+            return ownedDays->count(d) > 0;
         return (!memberFrom.isValid() || d >= memberFrom) && (!memberTo.isValid() || d <= memberTo);
     }
 };
@@ -200,8 +206,8 @@ PeriodSchedule LoadPeriodSchedule(Database& db, const QStringList& staffNos, con
 void InitMonthRecords(Database& db, AttendanceSheet& sheet);
 // The same from a schedule already read (it must hold every scheduled line's staff).
 void InitMonthRecords(AttendanceSheet& sheet, const PeriodSchedule& schedule);
-// Loads the stored day results of the period into the lines' records (考勤处理数据) and recomputes every
-// line's quantities. Two queries for the whole sheet.
+// Loads the stored day results of the period into the lines' records (考勤处理数据), lateness and early
+// leave worked out from the records' schedule and the stored times, and recomputes every line's quantities. Two queries for the whole sheet.
 void LoadDayResults(Database& db, AttendanceSheet& sheet);
 // Recomputes one line's quantities from its day items of the period (扣减考勤数量), then calls lineChanged.
 void RecomputeLine(Database& db, AttendanceSheet& sheet, int line);
@@ -214,10 +220,22 @@ double ItemDeduction(double total, const QString& unit, bool hoursLine);
 // totals and the clerk's cell editor.
 void RecalculateAttendance(const AttendanceSheet& sheet, SheetLine& line);
 // The line of the sheet a day item of the employee on that day belongs to: the membership in force that
-// day, a main post before a second one; -1 when the sheet has no line of the employee.
+// day, a main post before a second one; -1 when no line of the sheet holds the day.
 int LineOfDay(const AttendanceSheet& sheet, const QString& staffNo, const QDate& day);
+// Works out which days of the period each line holds (DayOwnership): a day another unit's or post's
+// membership holds counts on that line only. One read for the whole sheet.
+void AssignLineDays(Database& db, AttendanceSheet& sheet);
 
 // The guard of every day-processing writer, run inside its transaction: the sheet is not submitted (its
 // row, once saved, has no 提交日期) and the logged-in post still keeps the group (or holds the HR right).
 // Throws AppError with the message to show.
 void RequireSheetWritable(Database& db, const AttendanceSheet& sheet);
+
+// An employee's day that a writer changes.
+struct StaffDay {
+    QString staffNo;
+    QDate day;
+};
+// The guard of every day writer, run inside its transaction: refuses (AppError) when a day's line, the one
+// of the membership holding that day, is on a sheet of any unit that is submitted and not refused.
+void RequireDaysOpen(Database& db, const std::vector<StaffDay>& days);

@@ -80,30 +80,109 @@ QString MembershipInForceCondition(int year, int month, QVariantList& params, co
     return QStringLiteral("(%1设置日期 < ? AND (%1终止日期 IS NULL OR %1终止日期 >= ?))").arg(p);
 }
 
+namespace {
+
+const QString kMemberColumns = QStringLiteral("m.ID, m.考勤ID, m.部门编号, m.岗位编号, m.员工编号, m.岗位情况, m.设置日期, "
+                                              "m.终止日期, m.常日班, m.综合工时, m.工时标准");
+
+AttendanceMember memberOf(const SqlRow& r)
+{
+    AttendanceMember m;
+    m.id = r.integer(u"ID");
+    m.unitId = r.integer(u"考勤ID");
+    m.deptCode = r.text(u"部门编号");
+    m.postCode = r.text(u"岗位编号");
+    m.staffNo = r.text(u"员工编号");
+    m.postKind = r.text(u"岗位情况");
+    m.start = r.date(u"设置日期");
+    m.end = r.date(u"终止日期");
+    m.dayShift = r.integer(u"常日班") != 0;
+    m.hoursBased = r.integer(u"综合工时") != 0;
+    m.standardHours = r.number(u"工时标准");
+    return m;
+}
+
+// Main post first, then the later start (an unset start counts as earliest), then the later row.
+bool outranks(const AttendanceMember& a, const AttendanceMember& b)
+{
+    const bool aMain = a.postKind != QStringLiteral("兼职岗位");
+    const bool bMain = b.postKind != QStringLiteral("兼职岗位");
+    if (aMain != bMain)
+        return aMain;
+    if (a.start != b.start)
+        return !b.start.isValid() || (a.start.isValid() && a.start > b.start);
+    return a.id > b.id;
+}
+
+} // namespace
+
+const AttendanceMember* DayOwnership::ownerOn(const QString& staffNo, const QDate& day) const
+{
+    const auto rows = rows_.constFind(staffNo);
+    if (rows == rows_.cend())
+        return nullptr;
+    const AttendanceMember* best = nullptr;
+    for (const AttendanceMember& m : *rows)
+        if ((!m.start.isValid() || m.start <= day) && (!m.end.isValid() || m.end >= day) && (!best || outranks(m, *best)))
+            best = &m;
+    if (best)
+        return best;
+    for (const AttendanceMember& m : *rows) {
+        // The month of the unit's sheet whose period holds the day.
+        QDate month(day.year(), day.month(), 1);
+        if (day > AttendancePeriodOf(month.year(), month.month(), cutOffDays_.value(m.unitId)).last)
+            month = month.addMonths(1);
+        if ((!m.start.isValid() || m.start < month.addMonths(1)) && (!m.end.isValid() || m.end >= month) &&
+            (!best || outranks(m, *best)))
+            best = &m;
+    }
+    return best;
+}
+
+bool DayOwnership::holds(qint64 unitId, const QString& staffNo, const QString& postCode, const QDate& day) const
+{
+    const AttendanceMember* m = ownerOn(staffNo, day);
+    return m && m->unitId == unitId && m->postCode == postCode;
+}
+
+DayOwnership LoadDayOwnership(Database& db, const QStringList& staffNos, const QDate& first, const QDate& last)
+{
+    DayOwnership out;
+    if (staffNos.isEmpty() || !first.isValid() || !last.isValid())
+        return out;
+    const QDate from(first.year(), first.month(), 1);
+    const QDate to = QDate(last.year(), last.month(), 1).addMonths(2);
+    constexpr qsizetype kChunk = 500;
+    for (qsizetype at = 0; at < staffNos.size(); at += kChunk) {
+        const QStringList part = staffNos.mid(at, kChunk);
+        SqlParams p;
+        for (const QString& no : part)
+            p << no;
+        p << to << from;
+        db.forEach(QStringLiteral("SELECT ") + kMemberColumns +
+                       QStringLiteral(", u.考勤截止日期 FROM 员工考勤部门设置 m LEFT JOIN 考勤部门设置 u ON u.考勤ID = m.考勤ID "
+                                      "WHERE m.员工编号 IN (") +
+                       BoundList(part.size()) +
+                       QStringLiteral(") AND (m.设置日期 IS NULL OR m.设置日期 < ?) AND (m.终止日期 IS NULL OR m.终止日期 >= ?)"),
+                   p, [&](const SqlRow& r) {
+                       AttendanceMember m = memberOf(r);
+                       out.cutOffDays_.insert(m.unitId, static_cast<int>(r.integer(u"考勤截止日期")));
+                       out.rows_[m.staffNo].push_back(std::move(m));
+                   });
+    }
+    return out;
+}
+
 std::vector<AttendanceMember> MembersInForce(Database& db, qint64 unitId, int year, int month)
 {
     QVariantList params{unitId};
     const QString inForce = MembershipInForceCondition(year, month, params, QStringLiteral("m"));
     std::vector<AttendanceMember> out;
-    const auto rows = db.rows(QStringLiteral("SELECT m.ID, m.考勤ID, m.部门编号, m.岗位编号, m.员工编号, m.岗位情况, "
-                                             "m.设置日期, m.终止日期, m.常日班, m.综合工时, m.工时标准 "
-                                             "FROM 员工考勤部门设置 m WHERE m.考勤ID = ? AND ") +
-                                  inForce + QStringLiteral(" ORDER BY m.员工编号, m.岗位编号, m.ID"),
+    const auto rows = db.rows(QStringLiteral("SELECT ") + kMemberColumns +
+                                  QStringLiteral(" FROM 员工考勤部门设置 m WHERE m.考勤ID = ? AND ") + inForce +
+                                  QStringLiteral(" ORDER BY m.员工编号, m.岗位编号, m.ID"),
                               params);
-    for (const SqlRow& r : rows) {
-        AttendanceMember m;
-        m.id = r.integer(u"ID");
-        m.unitId = r.integer(u"考勤ID");
-        m.deptCode = r.text(u"部门编号");
-        m.postCode = r.text(u"岗位编号");
-        m.staffNo = r.text(u"员工编号");
-        m.postKind = r.text(u"岗位情况");
-        m.start = r.date(u"设置日期");
-        m.end = r.date(u"终止日期");
-        m.dayShift = r.integer(u"常日班") != 0;
-        m.hoursBased = r.integer(u"综合工时") != 0;
-        m.standardHours = r.number(u"工时标准");
-        out.push_back(m);
-    }
+    for (const SqlRow& r : rows)
+        out.push_back(memberOf(r));
     return out;
 }

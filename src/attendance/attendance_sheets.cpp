@@ -286,6 +286,7 @@ AttendanceSheet BuildMonthSheet(Database& db, qint64 unitId, int year, int month
         l.lineBaseHours = start;
         l.nights = l.scheduled ? found.nights : 0;
     }
+    AssignLineDays(db, s);
     RecomputeAllLines(db, s);
     InitMonthRecords(s, schedule);
     return s;
@@ -378,6 +379,7 @@ AttendanceSheet OpenAttendanceSheet(Database& db, qint64 sheetId, bool byName)
             RecalculateAttendance(s, l);
         }
     }
+    AssignLineDays(db, s);
     InitMonthRecords(db, s);
     return s;
 }

@@ -208,25 +208,37 @@ std::vector<qint64> RunAutomaticProcessing(Database& db, const AttendanceSheet& 
                                            const ItemUnitMap& units, const std::vector<AutoDay>& days,
                                            const QDate& today, const QString& issuer, const QDateTime& now)
 {
+    QHash<QString, std::vector<const SheetLine*>> linesOf;
+    for (const SheetLine& l : sheet.lines)
+        linesOf[l.staffNo].push_back(&l);
+    // A day of the sheet's employee that none of his lines holds is another sheet's.
+    const auto held = [&](const AutoDay& d) {
+        const auto it = linesOf.constFind(d.staffNo);
+        return it == linesOf.cend() ||
+               std::any_of(it->begin(), it->end(), [&](const SheetLine* l) { return l->memberOn(d.day); });
+    };
     std::vector<const AutoDay*> candidates;
     std::vector<qint64> ids;
+    std::vector<StaffDay> touched;
     for (const AutoDay& d : days) {
-        if (d.resultId == 0 || d.processed || d.day > today || !(d.nightShift || d.status != 0))
+        if (d.resultId == 0 || d.processed || d.day > today || !(d.nightShift || d.status != 0) || !held(d))
             continue;
         candidates.push_back(&d);
         ids.push_back(d.resultId);
+        touched.push_back({d.staffNo, d.day});
     }
     {
-        // Refuse the whole run at once when the sheet may not be changed.
+        // Refuse the whole run at once when the sheet or one of its days may not be changed.
         Transaction check(db);
         RequireSheetWritable(db, sheet);
+        RequireDaysOpen(db, touched);
         check.commit();
     }
-    const std::map<qint64, QSet<QString>> held = ItemCodesOfDays(db, ids);
+    const std::map<qint64, QSet<QString>> heldCodes = ItemCodesOfDays(db, ids);
     std::vector<qint64> done;
     for (const AutoDay* d : candidates) {
-        const auto h = held.find(d->resultId);
-        const QSet<QString> codes = h == held.end() ? QSet<QString>() : h->second;
+        const auto h = heldCodes.find(d->resultId);
+        const QSet<QString> codes = h == heldCodes.end() ? QSet<QString>() : h->second;
         const std::vector<PendingItem> items = CollectAutoItems(s, units, *d, codes);
         if (items.empty())
             continue;

@@ -94,11 +94,15 @@ std::optional<QString> CurrentHolderOfCode(Database& db, const QString& code, qi
     return r->text(u"姓名").trimmed();
 }
 
-void IssueCard(Database& db, qint64 staffId, const QString& code, const QDate& today)
+void IssueCard(Database& db, qint64 staffId, const QString& code, const QDate& start, const QDate& today)
 {
     const QString card = code.trimmed();
     if (card.isEmpty())
         throw AppError(QStringLiteral("考勤卡号不能为空！"));
+    if (!start.isValid())
+        throw AppError(QStringLiteral("请选择考勤卡的开始日期！"));
+    if (start > today)
+        throw AppError(QStringLiteral("考勤卡的开始日期不能晚于今天！"));
     Transaction t(db);
     const auto emp = db.row(QStringLiteral("SELECT 工号, 姓名 FROM 员工档案 WHERE ID = ?") + db.forUpdate(), {staffId});
     if (!emp)
@@ -107,13 +111,21 @@ void IssueCard(Database& db, qint64 staffId, const QString& code, const QDate& t
     if (const auto holder = CurrentHolderOfCode(db, card, staffId))
         throw AppError(QStringLiteral("该卡目前由") + *holder + QStringLiteral("使用，不能发给") + emp->text(u"姓名").trimmed() +
                        QStringLiteral("使用"));
+    // A card has one holder on any day: the new row starts no earlier than the code's earlier rows end, nor
+    // than the rows this issue ends began.
+    const QDate earliest = DateOf(db.scalar(QStringLiteral("SELECT MAX(CASE WHEN 终止日期 IS NULL THEN 开始日期 ELSE 终止日期 END) "
+                                                           "FROM 员工考勤卡信息 WHERE CodeNo = ? OR (工号 = ? AND 终止日期 IS NULL)"),
+                                            {card, staffNo}));
+    if (earliest.isValid() && start < earliest)
+        throw AppError(QStringLiteral("考勤卡的开始日期不能早于") + earliest.toString(QStringLiteral("yyyy-MM-dd")) +
+                       QStringLiteral("！"));
     db.exec(QStringLiteral("UPDATE 员工档案 SET 员工卡号 = ? WHERE ID = ?"), {card, staffId});
     // His current card ends, and so does the code's current row under anyone else (a departed holder).
     db.exec(QStringLiteral("UPDATE 员工考勤卡信息 SET 终止日期 = ? WHERE 终止日期 IS NULL AND (工号 = ? OR CodeNo = ?)"),
-            {today, staffNo, card});
+            {start, staffNo, card});
     try {
         db.exec(QStringLiteral("INSERT INTO 员工考勤卡信息 (工号, CodeNo, 开始日期, 终止日期) VALUES (?, ?, ?, NULL)"),
-                {staffNo, card, today});
+                {staffNo, card, start});
     } catch (const DbError& e) {
         if (e.isUniqueViolation())
             throw AppError(QStringLiteral("该卡正由其他工作站发给别的员工，请稍后重试！"));

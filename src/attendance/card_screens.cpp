@@ -13,6 +13,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -136,8 +137,14 @@ frm考勤卡发放::frm考勤卡发放(QWidget* parent) : QWidget(parent)
     Command5 = MakeButton(QStringLiteral("Command5"), QStringLiteral("发卡机参数设置"), Frame1);
     Command2 = MakeButton(QStringLiteral("Command2"), QStringLiteral("确定"), Frame1);
     Command3 = MakeButton(QStringLiteral("Command3"), QStringLiteral("关闭"), Frame1);
+    DTPicker1 = new QDateEdit(Frame1);
+    DTPicker1->setObjectName(QStringLiteral("DTPicker1"));
+    DTPicker1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    DTPicker1->setCalendarPopup(true);
     issue->addWidget(new QLabel(QStringLiteral("考勤卡号"), Frame1));
     issue->addWidget(Text2, 1);
+    issue->addWidget(new QLabel(QStringLiteral("开始日期"), Frame1));
+    issue->addWidget(DTPicker1);
     issue->addWidget(Command1);
     issue->addWidget(Command5);
     issue->addStretch(1);
@@ -181,6 +188,7 @@ void frm考勤卡发放::Form_Load()
 {
     ShowUserPanels(StatusBar1);
     Command2->setEnabled(false);
+    DTPicker1->setDate(GetServerDate().date());
     try {
         port_ = ReadCardReaderPort(MainConnection());
     } catch (const AppError& e) {
@@ -251,6 +259,7 @@ void frm考勤卡发放::MSFlexGrid1_Click()
     chosenRow_ = r;
     Frame1->setTitle(QStringLiteral("工号：") + MSFlexGrid1->TextMatrix(r, 3) + QStringLiteral(" 姓名：") + MSFlexGrid1->TextMatrix(r, 4));
     Text2->setText(MSFlexGrid1->TextMatrix(r, 5));
+    DTPicker1->setDate(GetServerDate().date());
     Command2->setEnabled(true);
 }
 
@@ -289,7 +298,7 @@ void frm考勤卡发放::Command2_Click()
                                      : QStringLiteral("员工[") + name + QStringLiteral("]已有卡号，是否替换？");
         if (!Dialogs::Ask(question, Dialogs::AppTitle(), MsgIcon::Exclamation))
             return;
-        IssueCard(MainConnection(), id, code, GetServerDate().date());
+        IssueCard(MainConnection(), id, code, DTPicker1->date(), GetServerDate().date());
         MSFlexGrid1->setTextMatrix(chosenRow_, 5, code);
     } catch (const AppError& e) {
         infoBox(e.message());

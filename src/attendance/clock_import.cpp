@@ -138,16 +138,20 @@ CheckCounts CheckReadCodes(Database& db, std::vector<ReadCode>& codes)
     });
     CheckCounts counts;
     for (ReadCode& c : codes) {
-        const QString six = SixDigitForm(c.Code);
+        // The code as given, then its six-digit form: a staff number "1001" is read as "1001" or "001001".
+        const QString forms[] = {c.Code, SixDigitForm(c.Code)};
         c.Matched = c.IsStaffNo = false;
         c.staffNo.clear();
-        if (staffNos.contains(six)) {
-            c.Matched = c.IsStaffNo = true;
-            c.staffNo = six;
-        } else if (const auto it = byFormal.constFind(six); it != byFormal.cend()) {
-            c.Matched = true;
-            c.staffNo = *it;
-        }
+        for (const QString& form : forms)
+            if (!c.Matched && staffNos.contains(form)) {
+                c.Matched = c.IsStaffNo = true;
+                c.staffNo = form;
+            }
+        for (const QString& form : forms)
+            if (const auto it = byFormal.constFind(form); !c.Matched && it != byFormal.cend()) {
+                c.Matched = true;
+                c.staffNo = *it;
+            }
         ++(c.Matched ? counts.matched : counts.unmatched);
     }
     return counts;

@@ -42,6 +42,7 @@ struct ItemLinks {
 // Stores one item of the day under the rules of the item editor; the caller holds the transaction.
 qint64 storeItem(Database& db, const DayResult& day, const DayItemEdit& edit, const ItemLinks& links)
 {
+    RequireDaysOpen(db, {{day.staffNo, day.day}});
     const std::vector<DayItem> items = LoadDayItems(db, day.id);
     QString code = edit.code;
     if (edit.itemId != 0) {
@@ -168,6 +169,7 @@ void DeleteDayItem(Database& db, const AttendanceSheet& sheet, qint64 itemId)
     if (resultId.isNull())
         return;  // gone already
     const DayResult day = RequireDayResult(db, IntegerOf(resultId));
+    RequireDaysOpen(db, {{day.staffNo, day.day}});
     for (const DayItem& i : LoadDayItems(db, day.id))
         if (i.id == itemId)
             removeItemEffects(db, day.staffNo, day.day, i);
@@ -384,6 +386,14 @@ std::map<qint64, DayResult> resultsOf(Database& db, const std::vector<qint64>& i
     return out;
 }
 
+std::vector<StaffDay> staffDaysOf(const std::map<qint64, DayResult>& results)
+{
+    std::vector<StaffDay> out;
+    for (const auto& [id, d] : results)
+        out.push_back({d.staffNo, d.day});
+    return out;
+}
+
 std::vector<qint64> distinctIds(const std::vector<qint64>& ids)
 {
     std::vector<qint64> out;
@@ -414,6 +424,7 @@ std::vector<qint64> WriteBatchItem(Database& db, const AttendanceSheet& sheet, c
     Transaction tx(db);
     RequireSheetWritable(db, sheet);
     const std::map<qint64, DayResult> results = resultsOf(db, ids);
+    RequireDaysOpen(db, staffDaysOf(results));
     const std::map<qint64, QSet<QString>> codes = ItemCodesOfDays(db, ids);
     SqlStatement insert(db, QStringLiteral("INSERT INTO 考勤机数据匹配信息详细 (匹配ID, 考勤项目代号, 数量, 单位, 签发调休单, "
                                            "情况说明, 调休单编号, 抵充调休单编号) VALUES (?, ?, ?, ?, ?, ?, ?, NULL)"));
@@ -476,6 +487,9 @@ std::vector<qint64> ConfirmDays(Database& db, const AttendanceSheet& sheet, qint
     if (DayHasNoItem(db, openResultId))
         refuse(QStringLiteral("请确定考勤项目"));
     std::vector<qint64> marked = distinctIds(markedResultIds);
+    std::vector<qint64> touched = marked;
+    touched.push_back(openResultId);
+    RequireDaysOpen(db, staffDaysOf(resultsOf(db, touched)));
     const std::map<qint64, QSet<QString>> codes = ItemCodesOfDays(db, marked);
     std::vector<qint64> done;
     SqlStatement mark(db, QStringLiteral("UPDATE 考勤机数据匹配信息 SET 已处理 = 1 WHERE ID = ?"));

@@ -173,33 +173,38 @@ ActualTimes FindActualTimes(const DayMatchInput& in)
     return out;
 }
 
+void SetLateAndEarly(DayRecord& day, const ShiftTolerances& tol)
+{
+    day.lateMinutes = 0;
+    day.earlyLeaveMinutes = 0;
+    if (!day.scheduled())
+        return;
+    if (day.actualStart.isValid()) {
+        const double d = MinutesFrom(day.scheduledStart, day.actualStart) - tol.lateMinutes;
+        if (d > 0)
+            day.lateMinutes = d;
+    }
+    if (day.actualEnd.isValid()) {
+        const double d = MinutesFrom(day.actualEnd, day.scheduledEnd) - tol.earlyLeaveMinutes;
+        if (d > 0)
+            day.earlyLeaveMinutes = d;
+    }
+}
+
 void ClassifyDay(DayRecord& day, const ShiftTolerances& tol)
 {
     const bool scheduled = day.scheduled();
     const QDateTime& as = day.actualStart;
     const QDateTime& ae = day.actualEnd;
-    day.lateMinutes = 0;
-    day.earlyLeaveMinutes = 0;
+    SetLateAndEarly(day, tol);
     day.overtimeHours = 0;
     day.overtimeKind.clear();
     int status = kDayNormal;
     double h = 0;
     if (as.isValid() || ae.isValid()) {
         if (scheduled) {
-            if (as.isValid()) {
-                const double d = MinutesFrom(day.scheduledStart, as) - tol.lateMinutes;
-                if (d > 0) {
-                    status = kDayLateOrEarly;
-                    day.lateMinutes = d;
-                }
-            }
-            if (ae.isValid()) {
-                const double d = MinutesFrom(ae, day.scheduledEnd) - tol.earlyLeaveMinutes;
-                if (d > 0) {
-                    status = kDayLateOrEarly;
-                    day.earlyLeaveMinutes = d;
-                }
-            }
+            if (day.lateMinutes > 0 || day.earlyLeaveMinutes > 0)
+                status = kDayLateOrEarly;
             if (day.holidayKind == kPublicHolidayDay) {
                 const QDateTime from = as.isValid() ? as : day.scheduledStart;
                 const QDateTime to = ae.isValid() ? ae : day.scheduledEnd;

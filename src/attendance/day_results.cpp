@@ -129,6 +129,9 @@ MatchingRunStats RunMatching(Database& db, AttendanceSheet& sheet, MatchScope sc
     // The day after the period too: a night shift of its last day ends there.
     const auto punches = ReadPunches(db, staffNos, sheet.period.first, sheet.period.last.addDays(1));
 
+    QHash<QString, std::vector<const SheetLine*>> linesOf;
+    for (const SheetLine& l : sheet.lines)
+        linesOf[l.staffNo].push_back(&l);
     std::vector<PendingWrite> writes;
     QSet<QString> done;
     for (SheetLine& line : sheet.lines) {
@@ -144,6 +147,9 @@ MatchingRunStats RunMatching(Database& db, AttendanceSheet& sheet, MatchScope sc
             DayRecord& day = line.days[static_cast<size_t>(j)];
             if (day.date > lastDay)
                 break;
+            const auto& own = linesOf[line.staffNo];
+            if (std::none_of(own.begin(), own.end(), [&](const SheetLine* l) { return l->memberOn(day.date); }))
+                continue;  // a day another sheet holds
             const StoredKey key = storedDays.value(day.date);
             if (scope == MatchScope::Unmatched && key.id != 0)
                 continue;
@@ -178,6 +184,11 @@ MatchingRunStats RunMatching(Database& db, AttendanceSheet& sheet, MatchScope sc
     {
         Transaction tx(db);
         RequireSheetWritable(db, sheet);
+        std::vector<StaffDay> touched;
+        touched.reserve(writes.size());
+        for (const PendingWrite& w : writes)
+            touched.push_back({w.staffNo, w.day->date});
+        RequireDaysOpen(db, touched);
         SqlStatement update(db, kUpdateResult);
         SqlStatement insert(db, kInsertResult);
         for (const PendingWrite& w : writes) {
@@ -202,6 +213,11 @@ MatchingRunStats RunMatching(Database& db, AttendanceSheet& sheet, MatchScope sc
 void StoreDayResults(Database& db, const QString& staffNo, std::vector<DayRecord*> days)
 {
     Transaction tx(db);
+    std::vector<StaffDay> touched;
+    for (const DayRecord* d : days)
+        if (d)
+            touched.push_back({staffNo, d->date});
+    RequireDaysOpen(db, touched);
     for (DayRecord* d : days) {
         if (!d)
             continue;

@@ -147,21 +147,31 @@ std::vector<qint64> InsertLines(Database& db, const HoursSheet& s, const QString
     return ids;
 }
 
-int FirstLineOf(const HoursSheet& s, const QString& staffNo)
-{
-    for (size_t i = 0; i < s.lines.size(); ++i)
-        if (s.lines[i].staffNo == staffNo)
-            return static_cast<int>(i);
-    return -1;
-}
-
-// The line of the employee whose membership is in force on the day, else his first line.
+// The line of the employee that holds the day, -1 when none does.
 int OwnerLine(const HoursSheet& s, const QString& staffNo, const QDate& day)
 {
     for (size_t i = 0; i < s.lines.size(); ++i)
         if (s.lines[i].staffNo == staffNo && s.lines[i].memberOn(day))
             return static_cast<int>(i);
-    return FirstLineOf(s, staffNo);
+    return -1;
+}
+
+// The days of the period each line holds: a day another unit's or post's membership holds is not this
+// sheet's.
+void AssignHoursLineDays(Database& db, HoursSheet& s)
+{
+    QStringList staff;
+    for (const HoursLine& l : s.lines)
+        staff << l.staffNo;
+    staff.removeDuplicates();
+    const DayOwnership owners = LoadDayOwnership(db, staff, s.period.first, s.period.last);
+    for (HoursLine& l : s.lines) {
+        std::set<QDate> owned;
+        for (QDate d = s.period.first; d.isValid() && d <= s.period.last; d = d.addDays(1))
+            if (owners.holds(s.unitId, l.staffNo, l.postCode, d))
+                owned.insert(d);
+        l.ownedDays = std::move(owned);
+    }
 }
 
 } // namespace
@@ -204,6 +214,7 @@ HoursSheet BuildHoursSheet(Database& db, qint64 unitId, int year, int month)
     s.month = month;
     LoadCalendar(db, s);
     s.lines = MemberLines(db, s);
+    AssignHoursLineDays(db, s);
     const int base = HoursBaseDays(s.period, s.nonWorkingDays);
     QStringList scheduled;
     for (const HoursLine& l : s.lines)
@@ -288,6 +299,7 @@ HoursSheet OpenHoursSheet(Database& db, qint64 sheetId)
             l.memberFrom = m->start;
             l.memberTo = m->end;
         }
+    AssignHoursLineDays(db, s);
     return s;
 }
 
@@ -430,11 +442,11 @@ void ReadHoursPunches(Database& db, HoursSheet& sheet)
             int line = target >= 0 ? OwnerLine(sheet, it.key(), t.date()) : -1;
             // The morning after a night shift belongs to that shift until the next day's own shift starts.
             const int prev = k - 1;
-            if (prev >= 0 && prev < n) {
-                const int prevLine = OwnerLine(sheet, it.key(), t.date().addDays(-1));
+            const int prevLine = prev >= 0 && prev < n ? OwnerLine(sheet, it.key(), t.date().addDays(-1)) : -1;
+            if (prevLine >= 0) {
                 const HoursDay& p = sheet.lines[static_cast<size_t>(prevLine)].days[static_cast<size_t>(prev)];
                 const HoursDay* today =
-                    target >= 0 ? &sheet.lines[static_cast<size_t>(line)].days[static_cast<size_t>(target)] : nullptr;
+                    target >= 0 && line >= 0 ? &sheet.lines[static_cast<size_t>(line)].days[static_cast<size_t>(target)] : nullptr;
                 if (p.night() && t.date() == p.end.date() && t.secsTo(p.end) >= -kNightTailSecs &&
                     (!today || !today->scheduled() || t < today->start.addSecs(-3600))) {
                     target = prev;
@@ -463,14 +475,21 @@ void ReadHoursPunches(Database& db, HoursSheet& sheet)
                        const QString key = no + u'\x1f' + date.toString(Qt::ISODate);
                        if (seen.contains(key))
                            return;
-                       seen.insert(key);
+                       // The day's entry is its first attendance item; a slip, offset, leave or night mark
+                       // kept beside it is not the entry.
+                       const QString code = r.text(u"考勤项目代号");
+                       const bool beside = code != kItemNormal && IsFixedDayItem(code);
+                       if (!beside)
+                           seen.insert(key);
                        const int line = OwnerLine(sheet, no, date);
                        const int k = static_cast<int>(sheet.period.first.daysTo(date));
                        if (line < 0 || k < 0 || k >= n)
                            return;
                        HoursDay& d = sheet.lines[static_cast<size_t>(line)].days[static_cast<size_t>(k)];
                        d.processed = r.integer(u"已处理") != 0;
-                       d.itemCode = r.text(u"考勤项目代号");
+                       if (beside && !d.itemCode.isEmpty())
+                           return;  // an earlier row beside the entry holds the place until the entry comes
+                       d.itemCode = code;
                        d.quantity = r.number(u"数量");
                        d.unit = r.text(u"单位");
                        d.remark = r.text(u"情况说明");
@@ -595,15 +614,23 @@ void SaveHoursDayEntry(Database& db, HoursSheet& sheet, int line, int day, const
     std::vector<std::pair<QString, double>> old;
     Transaction tx(db);
     RequireHoursSheetWritable(db, sheet);
+    RequireDaysOpen(db, {{l.staffNo, d.date}});
     const auto row = db.row(QStringLiteral("SELECT ID FROM 考勤机数据匹配信息 WHERE 工号 = ? AND 考勤日期 = ?") + db.forUpdate(),
                             {l.staffNo, d.date});
     qint64 resultId = 0;
     if (row) {
         resultId = row->integer(u"ID");
-        for (const SqlRow& r : db.rows(QStringLiteral("SELECT 考勤项目代号, 数量 FROM 考勤机数据匹配信息详细 WHERE 匹配ID = ?"),
-                                       {resultId}))
-            old.emplace_back(r.text(u"考勤项目代号"), r.number(u"数量"));
-        db.exec(QStringLiteral("DELETE FROM 考勤机数据匹配信息详细 WHERE 匹配ID = ?"), {resultId});
+        // The entry replaces the day's attendance items; a slip issued, an offset or public leave (kept with
+        // their own rows) and a night mark stay.
+        SqlStatement drop(db, QStringLiteral("DELETE FROM 考勤机数据匹配信息详细 WHERE ID = ?"));
+        for (const SqlRow& r : db.rows(QStringLiteral("SELECT ID, 考勤项目代号, 数量 FROM 考勤机数据匹配信息详细 WHERE 匹配ID = ?"),
+                                       {resultId})) {
+            const QString code = r.text(u"考勤项目代号");
+            if (code != kItemNormal && IsFixedDayItem(code))
+                continue;
+            old.emplace_back(code, r.number(u"数量"));
+            drop.exec({r.integer(u"ID")});
+        }
         db.exec(QStringLiteral("UPDATE 考勤机数据匹配信息 SET 已处理 = 1 WHERE ID = ?"), {resultId});
     } else {
         resultId = db.insert(QStringLiteral("INSERT INTO 考勤机数据匹配信息 (工号, 考勤日期, 考勤年月, 已处理) VALUES (?, ?, ?, 1)"),

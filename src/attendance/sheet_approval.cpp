@@ -80,7 +80,8 @@ SheetSubmission SubmitAttendanceSheet(Database& db, qint64 sheetId, const QStrin
     const std::optional<StoredSheet> sheet = locked ? LoadStoredSheet(db, sheetId) : std::nullopt;
     if (!sheet)
         throw AppError(kSheetGoneMessage);
-    if (UnsettledIrregularDays(db, *sheet) > 0)
+    // Day results are settled on day sheets only; an hours sheet goes in with its figures as they stand.
+    if (!sheet->hoursSheet && UnsettledIrregularDays(db, *sheet) > 0)
         throw AppError(kSheetIrregularDaysMessage);
     if (sheet->submitted)
         throw AppError(kSheetSubmittedMessage);
@@ -255,12 +256,28 @@ int TakeOverEnteredAttendance(Database& db, qint64 unitId, int year, int month, 
 {
     QVariantList params{QDateTime(period.first, QTime(0, 0)), QDateTime(period.last.addDays(1), QTime(0, 0)), unitId};
     const QString inForce = MembershipInForceCondition(year, month, params, QStringLiteral("M"));
-    const auto records = db.rows(QStringLiteral("SELECT R.ID, R.CodeNo, R.时间, R.考勤项目编号, R.数量 FROM 考勤机数据 R "
+    const auto found = db.rows(QStringLiteral("SELECT R.ID, R.CodeNo, R.时间, R.考勤项目编号, R.数量 FROM 考勤机数据 R "
                                                 "WHERE R.考勤项目编号 IS NOT NULL AND R.考勤项目编号 <> '' AND R.读取 = 0 "
                                                 "AND R.时间 >= ? AND R.时间 < ? AND EXISTS (SELECT 1 FROM 员工考勤部门设置 M "
                                                 "WHERE M.员工编号 = R.CodeNo AND M.考勤ID = ? AND ") +
                                      inForce + QStringLiteral(") ORDER BY R.ID"),
                                  params);
+    // Only the days this unit holds; another unit's days wait for its own sheet.
+    QStringList staff;
+    for (const SqlRow& r : found)
+        staff << r.text(u"CodeNo");
+    staff.removeDuplicates();
+    const DayOwnership owners = LoadDayOwnership(db, staff, period.first, period.last);
+    std::vector<SqlRow> records;
+    std::vector<StaffDay> touched;
+    for (const SqlRow& r : found) {
+        const QDate day = r.dateTime(u"时间").date();
+        const AttendanceMember* owner = owners.ownerOn(r.text(u"CodeNo"), day);
+        if (!owner || owner->unitId != unitId)
+            continue;
+        records.push_back(r);
+        touched.push_back({r.text(u"CodeNo"), day});
+    }
     if (records.empty())
         return 0;
 
@@ -269,6 +286,7 @@ int TakeOverEnteredAttendance(Database& db, qint64 unitId, int year, int month, 
         units[r.text(u"考勤项目编号")] = r.text(u"考勤方式");
 
     Transaction tx(db);
+    RequireDaysOpen(db, touched);
     // The day rows of the staff concerned over the period, with the items the clerk gave them.
     using Key = std::pair<QString, QDate>;
     std::map<Key, qint64> dayRows;

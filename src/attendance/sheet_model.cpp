@@ -1,5 +1,6 @@
 #include "attendance/SheetModel.h"
 
+#include "attendance/DayMatcher.h"
 #include "platform/AppError.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"
@@ -315,6 +316,8 @@ void LoadDayResults(Database& db, AttendanceSheet& sheet)
                                d.matchText = r.text(u"匹配情况");
                                d.punchCount = static_cast<int>(r.integer(u"考勤次数"));
                                d.overtimeHours = r.number(u"加班时数");
+                               // Not stored: worked out again, as the matching did.
+                               SetLateAndEarly(d, sheet.tolerances);
                            }
                        });
         });
@@ -392,18 +395,16 @@ void RecalculateAttendance(const AttendanceSheet& sheet, SheetLine& line)
 
 namespace {
 
-// In force that day first, then a main post, then the sheet's order.
+// Among the lines holding the day, a main post first, then the sheet's order; -1 when none holds it.
 int BestLineOfDay(const AttendanceSheet& sheet, const std::vector<int>& candidates, const QDate& day)
 {
     int best = -1;
-    int bestRank = 4;
     for (int i : candidates) {
         const SheetLine& l = sheet.lines[static_cast<size_t>(i)];
-        const int rank = (l.memberOn(day) ? 0 : 2) + (l.mainPost ? 0 : 1);
-        if (rank < bestRank) {
+        if (!l.memberOn(day))
+            continue;
+        if (best < 0 || (l.mainPost && !sheet.lines[static_cast<size_t>(best)].mainPost))
             best = i;
-            bestRank = rank;
-        }
     }
     return best;
 }
@@ -474,6 +475,63 @@ void RecomputeAllLines(Database& db, AttendanceSheet& sheet)
     });
     for (size_t li = 0; li < sheet.lines.size(); ++li)
         Finish(sheet, static_cast<int>(li), std::move(sums[li]));
+}
+
+void AssignLineDays(Database& db, AttendanceSheet& sheet)
+{
+    const DayOwnership owners = LoadDayOwnership(db, sheet.staffNumbers(), sheet.period.first, sheet.period.last);
+    for (SheetLine& l : sheet.lines) {
+        std::set<QDate> owned;
+        for (int j = 0; j < sheet.dayCount(); ++j)
+            if (owners.holds(sheet.unitId, l.staffNo, l.postCode, sheet.dayDate(j)))
+                owned.insert(sheet.dayDate(j));
+        l.ownedDays = std::move(owned);
+    }
+}
+
+void RequireDaysOpen(Database& db, const std::vector<StaffDay>& days)
+{
+    if (days.empty())
+        return;
+    QStringList staff;
+    QDate first = days.front().day;
+    QDate last = first;
+    for (const StaffDay& d : days) {
+        staff << d.staffNo;
+        first = std::min(first, d.day);
+        last = std::max(last, d.day);
+    }
+    staff.removeDuplicates();
+    const DayOwnership owners = LoadDayOwnership(db, staff, first, last);
+    // A period ends in its own month and may start in the month before.
+    const auto monthText = [](const QDate& d) { return d.toString(QStringLiteral("yyyyMM")); };
+    QHash<QString, std::vector<QDate>> daysOf;
+    for (const StaffDay& d : days)
+        daysOf[d.staffNo].push_back(d.day);
+    ForChunks(staff, [&](const QStringList& part) {
+        SqlParams p = ParamsOf(part);
+        p << monthText(first) << monthText(last.addMonths(1));
+        db.forEach(QStringLiteral("SELECT s.考勤表编号, s.考勤ID, s.考勤年月, u.考勤截止日期, l.员工编号, l.岗位编号 FROM 考勤表 s "
+                                  "JOIN 考勤表详细 l ON l.考勤表编号 = s.考勤表编号 LEFT JOIN 考勤部门设置 u ON u.考勤ID = s.考勤ID "
+                                  "WHERE l.员工编号 IN (") +
+                       BoundList(part.size()) +
+                       QStringLiteral(") AND s.考勤年月 >= ? AND s.考勤年月 <= ? AND s.提交日期 IS NOT NULL "
+                                      "AND (s.审批日期 IS NULL OR s.审批通过 = 1)"),
+                   p, [&](const SqlRow& r) {
+                       const QString month = r.text(u"考勤年月");
+                       const AttendancePeriod period = AttendancePeriodOf(month.left(4).toInt(), month.mid(4, 2).toInt(),
+                                                                          static_cast<int>(r.integer(u"考勤截止日期")));
+                       const QString staffNo = r.text(u"员工编号");
+                       const auto own = daysOf.constFind(staffNo);
+                       if (own == daysOf.cend())
+                           return;
+                       for (const QDate& day : *own)
+                           if (period.contains(day) && owners.holds(r.integer(u"考勤ID"), staffNo, r.text(u"岗位编号"), day))
+                               throw AppError(QStringLiteral("%1 %2 的考勤属于已提交的考勤表 %3，不能再修改！")
+                                                  .arg(staffNo, day.toString(QStringLiteral("yyyy-MM-dd")),
+                                                       r.text(u"考勤表编号")));
+                   });
+    });
 }
 
 void RequireSheetWritable(Database& db, const AttendanceSheet& sheet)

@@ -1,5 +1,8 @@
 #include "sheet_fixture.h"
 
+#include "attendance/DayResults.h"
+#include "attendance/DaySettlement.h"
+#include "attendance/HoursSheet.h"
 #include "platform/AppError.h"
 
 namespace {
@@ -21,6 +24,15 @@ protected:
         shift(staffNo, QDate(2024, 3, 7), QStringLiteral("20:00"), QStringLiteral("08:00"), 1);
         shift(staffNo, QDate(2024, 3, 8), QStringLiteral("08:00"), QStringLiteral("17:00"));
         db().exec(QStringLiteral("INSERT INTO 员工工作时间表 (工号, 日期, 休假) VALUES (?, '20240311', 1)"), {staffNo});
+    }
+    // Group K2, also kept by department D1 with the clerk post P1.
+    qint64 secondUnit()
+    {
+        const qint64 id = db().insert(QStringLiteral("INSERT INTO 考勤部门设置 (考勤类型编号, 考勤类型名称, 考勤部门编号, 部门名称, "
+                                                     "开始日期, 考勤截止日期) VALUES ('K2', '二组', 'D1', '一部', ?, 0)"),
+                                      {QDate(2020, 1, 1)}, QStringLiteral("考勤ID"));
+        db().exec(QStringLiteral("INSERT INTO 考勤人员设置 (考勤ID, 岗位编号, 开始日期) VALUES (?, 'P1', ?)"), {id, QDate(2020, 1, 1)});
+        return id;
     }
 };
 
@@ -278,6 +290,109 @@ TEST_F(AttendanceSheetsTest, ADayItemCountsOnTheLineOfTheMembershipInForceThatDa
     EXPECT_DOUBLE_EQ(lineOf(s, QStringLiteral("A"), QStringLiteral("P2"))->quantities.items.at(QStringLiteral("SJ")), 4);
     EXPECT_TRUE(lineOf(s, QStringLiteral("A"), QStringLiteral("P3"))->quantities.items.empty());
     EXPECT_DOUBLE_EQ(lineOf(s, QStringLiteral("A"), QStringLiteral("P1"))->attendance(), 25);
+}
+
+TEST_F(AttendanceSheetsTest, AnEmployeeWhoChangesUnitHasEachDayOnOneUnitsSheet)
+{
+    const qint64 k1 = unit();
+    const qint64 k2 = secondUnit();
+    marchCalendar();
+    standardItems();
+    org(QStringLiteral("D1"), QStringLiteral("P1"));
+    org(QStringLiteral("D1"), QStringLiteral("P2"));
+    person(QStringLiteral("A"), QStringLiteral("甲"));
+    Member first;
+    first.end = QDate(2024, 3, 15);
+    member(k1, QStringLiteral("A"), QStringLiteral("D1"), QStringLiteral("P1"), first);
+    Member then;
+    then.start = QDate(2024, 3, 16);
+    member(k2, QStringLiteral("A"), QStringLiteral("D1"), QStringLiteral("P2"), then);
+    // A move ended in the old unit on the 5th for all of April, starting in the new one in May.
+    person(QStringLiteral("M"), QStringLiteral("乙"));
+    Member old;
+    old.end = QDate(2024, 3, 5);
+    member(k1, QStringLiteral("M"), QStringLiteral("D1"), QStringLiteral("P1"), old);
+    Member next;
+    next.start = QDate(2024, 4, 5);
+    member(k2, QStringLiteral("M"), QStringLiteral("D1"), QStringLiteral("P2"), next);
+    for (const char* no : {"A", "M"}) {
+        settled(QString::fromUtf8(no), QDate(2024, 3, 4), QStringLiteral("SJ"), 8);
+        settled(QString::fromUtf8(no), QDate(2024, 3, 20), QStringLiteral("SJ"), 4);
+    }
+
+    AttendanceSheet one = BuildMonthSheet(db(), k1, 2024, 3, {}, false);
+    AttendanceSheet two = BuildMonthSheet(db(), k2, 2024, 3, {}, false);
+    EXPECT_DOUBLE_EQ(lineOf(one, QStringLiteral("A"))->quantities.items.at(QStringLiteral("SJ")), 8);
+    EXPECT_DOUBLE_EQ(lineOf(two, QStringLiteral("A"))->quantities.items.at(QStringLiteral("SJ")), 4);
+    EXPECT_DOUBLE_EQ(lineOf(one, QStringLiteral("M"))->quantities.items.at(QStringLiteral("SJ")), 12);
+    EXPECT_EQ(lineOf(two, QStringLiteral("M")), nullptr);
+
+    // The same on the hours sheets of two hours-based units.
+    db().exec(QStringLiteral("INSERT INTO 工时考勤设置 (职能部门编号, 岗位类别编号, 设置日期) VALUES ('D1', 'C1', ?)"),
+              {QDate(2020, 1, 1)});
+    shift(QStringLiteral("A"), QDate(2024, 3, 4), QStringLiteral("08:00"), QStringLiteral("17:00"));
+    shift(QStringLiteral("A"), QDate(2024, 3, 20), QStringLiteral("08:00"), QStringLiteral("17:00"));
+    for (const QDateTime& t : {QDateTime(QDate(2024, 3, 4), QTime(7, 55)), QDateTime(QDate(2024, 3, 4), QTime(17, 5)),
+                               QDateTime(QDate(2024, 3, 20), QTime(7, 55)), QDateTime(QDate(2024, 3, 20), QTime(17, 5))})
+        punch(QStringLiteral("A"), t);
+    for (const qint64 unitId : {k1, k2}) {
+        HoursSheet h = BuildHoursSheet(db(), unitId, 2024, 3);
+        ReadHoursPunches(db(), h);
+        MatchHours(h, {});
+        for (const HoursLine& l : h.lines)
+            if (l.staffNo == QStringLiteral("A"))
+                EXPECT_DOUBLE_EQ(l.figure(kHoursAttendDays), 1) << "unit " << unitId;
+    }
+}
+
+TEST_F(AttendanceSheetsTest, ADayOnAnotherUnitsSubmittedSheetIsNotWrittenAgain)
+{
+    const qint64 k1 = unit();
+    const qint64 k2 = secondUnit();
+    marchCalendar();
+    standardItems();
+    org(QStringLiteral("D1"), QStringLiteral("P1"));
+    org(QStringLiteral("D1"), QStringLiteral("P2"));
+    person(QStringLiteral("A"), QStringLiteral("甲"));
+    Member first;
+    first.end = QDate(2024, 3, 15);
+    member(k1, QStringLiteral("A"), QStringLiteral("D1"), QStringLiteral("P1"), first);
+    Member then;
+    then.start = QDate(2024, 3, 16);
+    member(k2, QStringLiteral("A"), QStringLiteral("D1"), QStringLiteral("P2"), then);
+    const qint64 early = result(QStringLiteral("A"), QDate(2024, 3, 4), kDayAbsent);
+    const qint64 late = result(QStringLiteral("A"), QDate(2024, 3, 20), kDayAbsent);
+
+    AttendanceSheet one = BuildMonthSheet(db(), k1, 2024, 3, {}, false);
+    SaveNewAttendanceSheet(db(), one, QStringLiteral("D1"), QStringLiteral("考勤员"));
+    AttendanceSheet two = BuildMonthSheet(db(), k2, 2024, 3, {}, false);
+    SaveNewAttendanceSheet(db(), two, QStringLiteral("D1"), QStringLiteral("考勤员"));
+    const DayItemEdit leave{0, QStringLiteral("SJ"), 8, QStringLiteral("小时"), {}};
+    const auto write = [&](qint64 resultId) { return messageOf([&] { SaveDayItem(db(), two, resultId, leave); }); };
+
+    // Unsubmitted, the first unit's day can still be written; submitted or approved, it cannot.
+    EXPECT_EQ(write(early), QString());
+    DeleteDayItem(db(), two, IntegerOf(db().scalar(QStringLiteral("SELECT ID FROM 考勤机数据匹配信息详细 WHERE 匹配ID = ?"), {early})));
+    db().exec(QStringLiteral("UPDATE 考勤表 SET 提交日期 = ? WHERE 考勤表ID = ?"), {QDateTime(QDate(2024, 4, 2), QTime(9, 0)), one.sheetId});
+    EXPECT_TRUE(write(early).contains(one.sheetNumber)) << write(early).toStdString();
+    EXPECT_EQ(write(late), QString()) << "the second unit's own days stay open";
+    db().exec(QStringLiteral("UPDATE 考勤表 SET 审批日期 = ?, 审批通过 = 1 WHERE 考勤表ID = ?"),
+              {QDateTime(QDate(2024, 4, 3), QTime(9, 0)), one.sheetId});
+    EXPECT_FALSE(write(early).isEmpty());
+    const std::vector<MarkedDay> marked{{early, QStringLiteral("A"), QDate(2024, 3, 4), 0}};
+    EXPECT_FALSE(messageOf([&] { WriteBatchItem(db(), two, {QStringLiteral("CD"), 1, {}, {}}, marked, {}, {}); }).isEmpty());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息详细 WHERE 匹配ID = ?"), {early}), 0);
+
+    // The second unit's matching leaves the first unit's days alone.
+    db().exec(QStringLiteral("UPDATE 考勤机数据匹配信息 SET 匹配情况 = 'X' WHERE ID = ?"), {early});
+    RunMatching(db(), two, MatchScope::All, QDate(2024, 4, 1));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 匹配情况 FROM 考勤机数据匹配信息 WHERE ID = ?"), {early}).toString(),
+              QStringLiteral("X"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息 WHERE 工号 = 'A' AND 考勤日期 < ?"), {QDate(2024, 3, 16)}), 1);
+
+    // A refused sheet holds nothing back.
+    db().exec(QStringLiteral("UPDATE 考勤表 SET 审批通过 = 0 WHERE 考勤表ID = ?"), {one.sheetId});
+    EXPECT_EQ(write(early), QString());
 }
 
 TEST_F(AttendanceSheetsTest, SaveAndOpenRoundTrip)

@@ -211,6 +211,23 @@ protected:
     }
 };
 
+TEST_F(AutoProcessingTest, LeavesTheDaysAnotherSheetHolds)
+{
+    AutoSettings s;
+    s.choice[at(AutoSection::Late)] = kChoiceNormal;
+    SheetLine l;
+    l.staffNo = QStringLiteral("E1");
+    l.ownedDays = std::set<QDate>{QDate(2024, 3, 4)};
+    scope.lines.push_back(l);
+    const qint64 own = result(QStringLiteral("E1"), QDate(2024, 3, 4));
+    const qint64 other = result(QStringLiteral("E1"), QDate(2024, 3, 5));
+    auto isLate = [](AutoDay& d) { d.lateMinutes = 10; };
+    const std::vector<AutoDay> days = {day(own, QDate(2024, 3, 4), isLate), day(other, QDate(2024, 3, 5), isLate)};
+    EXPECT_EQ(RunAutomaticProcessing(db(), scope, s, {}, days, QDate(2024, 3, 20), {}, kNow), std::vector<qint64>{own});
+    EXPECT_EQ(processed(other), 0);
+    EXPECT_TRUE(codesOf(other).isEmpty());
+}
+
 TEST_F(AutoProcessingTest, SettlesQualifyingDaysWithTheirSlipItemsAndMark)
 {
     AutoSettings s;

@@ -203,11 +203,18 @@ TEST_F(CaptureScreensTest, CardIssueWaitsForAClickedRowAndReadsTheReader)
     click(f, "Command1");
     EXPECT_EQ(panel(f, 5), QStringLiteral("读卡完成！"));
     EXPECT_EQ(control<QLineEdit>(f, "Text2")->text(), QStringLiteral("00ABCDEF"));
+    // The card may start before today, for punches made before it was handed out.
+    auto* start = control<QDateEdit>(f, "DTPicker1");
+    const QDate serverToday = GetServerDate().date();
+    EXPECT_EQ(start->date(), serverToday);
+    start->setDate(serverToday.addDays(-3));
     dialogs().answer(MsgResult::Yes);
     click(f, "Command2");
     EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("确定将卡号[00ABCDEF]发给员工[乙]吗？"));
     EXPECT_EQ(grid->TextMatrix(2, 5), QStringLiteral("00ABCDEF"));
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工考勤卡信息 WHERE 工号 = '000002' AND 终止日期 IS NULL")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工考勤卡信息 WHERE 工号 = '000002' AND 终止日期 IS NULL AND 开始日期 = ?"),
+                    {serverToday.addDays(-3)}),
+              1);
 
     click(f, "Command1");
     EXPECT_EQ(panel(f, 5), QStringLiteral("读唯一号出错,错误号为： 2"));

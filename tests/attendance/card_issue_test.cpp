@@ -45,17 +45,17 @@ TEST_F(CardIssueTest, SixDigitFormOfShownNumbers)
 
 TEST_F(CardIssueTest, AFirstIssueAndAReplacementKeepOneCurrentRow)
 {
-    IssueCard(db(), a, QStringLiteral(" 0000000A "), today);
+    IssueCard(db(), a, QStringLiteral(" 0000000A "), today, today);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT 员工卡号 FROM 员工档案 WHERE ID = ?"), {a}).toString(), QStringLiteral("0000000A"));
     EXPECT_EQ(currentRows("000001"), 1);
 
-    IssueCard(db(), b, QStringLiteral("0000000D"), today);
+    IssueCard(db(), b, QStringLiteral("0000000D"), today, today);
     EXPECT_EQ(currentRows("000002"), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工考勤卡信息 WHERE 工号 = '000002' AND CodeNo = '0000000B' AND 终止日期 = ?"),
                     {today}),
               1);
     // The same code again: a new current row with it.
-    IssueCard(db(), b, QStringLiteral("0000000D"), today);
+    IssueCard(db(), b, QStringLiteral("0000000D"), today, today);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工考勤卡信息 WHERE 工号 = '000002' AND CodeNo = '0000000D'")), 2);
     EXPECT_EQ(currentRows("000002"), 1);
 }
@@ -63,7 +63,7 @@ TEST_F(CardIssueTest, AFirstIssueAndAReplacementKeepOneCurrentRow)
 TEST_F(CardIssueTest, ACodeHeldByACurrentEmployeeIsRefusedAndADepartedHoldersRowEnds)
 {
     try {
-        IssueCard(db(), a, QStringLiteral("0000000B"), today);
+        IssueCard(db(), a, QStringLiteral("0000000B"), today, today);
         FAIL() << "issued twice";
     } catch (const AppError& e) {
         EXPECT_EQ(e.message(), QStringLiteral("该卡目前由乙使用，不能发给甲使用"));
@@ -71,16 +71,42 @@ TEST_F(CardIssueTest, ACodeHeldByACurrentEmployeeIsRefusedAndADepartedHoldersRow
     EXPECT_EQ(currentRows("000001"), 0);
     EXPECT_TRUE(db().scalar(QStringLiteral("SELECT 员工卡号 FROM 员工档案 WHERE ID = ?"), {a}).isNull());
 
-    IssueCard(db(), a, QStringLiteral("0000000C"), today);
+    IssueCard(db(), a, QStringLiteral("0000000C"), today, today);
     EXPECT_EQ(currentRows("000003"), 0);
     EXPECT_EQ(currentRows("000001"), 1);
+}
+
+TEST_F(CardIssueTest, ACardStartsOnTheChosenDayNotAfterTodayNorBeforeAnEarlierHoldersEnd)
+{
+    const qint64 shortNo = staff("1001", "丁");
+    db().exec(QStringLiteral("INSERT INTO 员工考勤卡信息 (工号, CodeNo, 开始日期, 终止日期) VALUES ('000009', '0000000E', ?, ?)"),
+              {QDate(2024, 1, 1), QDate(2024, 5, 20)});
+    const auto issue = [&](qint64 staffId, const char* code, const QDate& start) {
+        return messageOf([&] { IssueCard(db(), staffId, QString::fromUtf8(code), start, today); });
+    };
+    EXPECT_EQ(issue(shortNo, "0000000E", today.addDays(1)), QStringLiteral("考勤卡的开始日期不能晚于今天！"));
+    EXPECT_EQ(issue(shortNo, "0000000E", QDate(2024, 5, 19)), QStringLiteral("考勤卡的开始日期不能早于2024-05-20！"));
+    EXPECT_EQ(issue(shortNo, "0000000E", QDate(2024, 5, 20)), QString());
+    // The history keeps the employee's own number and the chosen day, so earlier punches find him.
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工考勤卡信息 WHERE 工号 = '1001' AND CodeNo = '0000000E' "
+                                   "AND 开始日期 = ? AND 终止日期 IS NULL"),
+                    {QDate(2024, 5, 20)}),
+              1);
+
+    // A departed holder's current card ends on the new start, which may not precede his.
+    EXPECT_EQ(issue(a, "0000000C", QDate(2022, 12, 31)), QStringLiteral("考勤卡的开始日期不能早于2023-01-01！"));
+    EXPECT_EQ(issue(a, "0000000C", QDate(2024, 3, 1)), QString());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工考勤卡信息 WHERE 工号 = '000003' AND 终止日期 = ?"), {QDate(2024, 3, 1)}),
+              1);
+    // Nor the start of the employee's own current card.
+    EXPECT_EQ(issue(a, "0000000F", QDate(2024, 2, 1)), QStringLiteral("考勤卡的开始日期不能早于2024-03-01！"));
 }
 
 TEST_F(CardIssueTest, TwoWorkstationsCannotIssueOneCardTwice)
 {
     auto other = openSecondConnection();
-    IssueCard(*other, a, QStringLiteral("0000000E"), today);
-    EXPECT_THROW(IssueCard(db(), b, QStringLiteral("0000000E"), today), AppError);
+    IssueCard(*other, a, QStringLiteral("0000000E"), today, today);
+    EXPECT_THROW(IssueCard(db(), b, QStringLiteral("0000000E"), today, today), AppError);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工考勤卡信息 WHERE CodeNo = '0000000E' AND 终止日期 IS NULL")), 1);
     // A second current row of a code is refused by the database too, whatever the writer.
     EXPECT_THROW(cardRow("000009", "0000000E", today), DbError);

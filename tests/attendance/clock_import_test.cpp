@@ -75,21 +75,39 @@ TEST_F(ClockImportTest, TheReaderKeepsThePeriodSortsAndCountsWhatItLeftOut)
     EXPECT_EQ(byTime.codes[static_cast<size_t>(byTime.punches[0].code)].Code, QStringLiteral("123"));
 }
 
-TEST_F(ClockImportTest, TheCheckMatchesSixDigitFormsToStaffAndFormalNumbers)
+TEST_F(ClockImportTest, TheCheckMatchesCodesAsGivenOrInSixDigitFormToStaffAndFormalNumbers)
 {
     staff("000123", "甲");
     staff("12345", "乙");
     staff("000200", "丙", {}, QStringLiteral("000777"));
-    std::vector<ReadCode> codes{{"123", "甲", false, false, {}}, {"12345", "乙", false, false, {}}, {"777", "丙", false, false, {}}, {"888", "无", false, false, {}}};
+    staff("1001", "丁");
+    staff("000300", "戊", {}, QStringLiteral("55"));
+    struct Case {
+        const char* code;
+        bool matched;
+        bool isStaffNo;
+        const char* staffNo;
+    };
+    const Case cases[] = {
+        {"123", true, true, "000123"},    // six-digit form
+        {"12345", true, true, "12345"},   // as given
+        {"1001", true, true, "1001"},     // a short staff number as given
+        {"001001", false, false, ""},     // six digits match only as they are
+        {"777", true, false, "000200"},   // formal number, six-digit form
+        {"55", true, false, "000300"},    // formal number as given
+        {"888", false, false, ""},
+    };
+    std::vector<ReadCode> codes;
+    for (const Case& k : cases)
+        codes.push_back({QString::fromUtf8(k.code), QString(), false, false, {}});
     const CheckCounts c = CheckReadCodes(db(), codes);
-    EXPECT_EQ(c.matched, 2);
+    EXPECT_EQ(c.matched, 5);
     EXPECT_EQ(c.unmatched, 2);
-    EXPECT_TRUE(codes[0].Matched && codes[0].IsStaffNo);
-    EXPECT_EQ(codes[0].staffNo, QStringLiteral("000123"));
-    EXPECT_FALSE(codes[1].Matched);  // 012345 is nobody's number
-    EXPECT_TRUE(codes[2].Matched && !codes[2].IsStaffNo);
-    EXPECT_EQ(codes[2].staffNo, QStringLiteral("000200"));
-    EXPECT_FALSE(codes[3].Matched);
+    for (size_t i = 0; i < codes.size(); ++i) {
+        EXPECT_EQ(codes[i].Matched, cases[i].matched) << cases[i].code;
+        EXPECT_EQ(codes[i].IsStaffNo, cases[i].isStaffNo) << cases[i].code;
+        EXPECT_EQ(codes[i].staffNo, QString::fromUtf8(cases[i].staffNo)) << cases[i].code;
+    }
 }
 
 TEST_F(ClockImportTest, AnImportReplacesOnlyEarlierImportsOverWholeDaysAndIsAllOrNothing)

@@ -367,6 +367,41 @@ TEST_F(HoursDayEntry, KeepsTheResultRowAndReplacesTheDaysItem)
     EXPECT_EQ(s.lines[0].days[4].quantity, 8);
 }
 
+TEST_F(HoursDayEntry, ReplacesOnlyTheDaysAttendanceItems)
+{
+    hoursPair(QStringLiteral("D1"), QStringLiteral("C1"));
+    standardItems();
+    hoursMember(QStringLiteral("S1"));
+    const QDate day(2024, 3, 5);
+    const qint64 resultId = result(QStringLiteral("S1"), day, kDayAbsent);
+    // Items a day sheet gave the day: a slip issued, an offset, public leave, a night mark, and two plain items.
+    for (const char* code : {"99", "DD", "GX", "YB", "00", "SJ"})
+        item(resultId, QString::fromUtf8(code), 1);
+    db().exec(QStringLiteral("UPDATE 考勤机数据匹配信息详细 SET 调休单编号 = 'T1' WHERE 考勤项目代号 = '99'"));
+    HoursSheet s = BuildHoursSheet(db(), unitId, 2024, 3);
+    SaveNewHoursSheet(db(), s, QStringLiteral("D1"), QStringLiteral("考勤员"));
+    ReadHoursPunches(db(), s);
+    HoursLine& l = s.lines.front();
+    l.items[QStringLiteral("SJ")] = 1;
+
+    SaveHoursDayEntry(db(), s, 0, 4, QStringLiteral("CD"), 2, QString());
+    QStringList codes;
+    for (const SqlRow& r : db().rows(QStringLiteral("SELECT 考勤项目代号 FROM 考勤机数据匹配信息详细 WHERE 匹配ID = ? "
+                                                    "ORDER BY 考勤项目代号"),
+                                     {resultId}))
+        codes << r.text(u"考勤项目代号");
+    EXPECT_EQ(codes, (QStringList{QStringLiteral("99"), QStringLiteral("CD"), QStringLiteral("DD"), QStringLiteral("GX"),
+                                  QStringLiteral("YB")}));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 调休单编号 FROM 考勤机数据匹配信息详细 WHERE 考勤项目代号 = '99'")).toString(),
+              QStringLiteral("T1"));
+    EXPECT_EQ(l.items[QStringLiteral("SJ")], 0);
+    EXPECT_EQ(l.items[QStringLiteral("CD")], 2);
+    // Read again, the day shows its entry, not the rows kept beside it.
+    ReadHoursPunches(db(), s);
+    EXPECT_EQ(s.lines[0].days[4].itemCode, QStringLiteral("CD"));
+    EXPECT_EQ(s.lines[0].days[4].quantity, 2);
+}
+
 TEST_F(HoursDayEntry, RefusedForASubmittedSheetOrWithoutQuantity)
 {
     hoursPair(QStringLiteral("D1"), QStringLiteral("C1"));

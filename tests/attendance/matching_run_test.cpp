@@ -130,6 +130,26 @@ TEST_F(MatchingRunTest, NightShiftOnThePeriodsLastDayEndsOnTheNextDate)
     EXPECT_EQ(LoadDayResult(db(), b, QDate(2024, 2, 28))->actualEnd, QDateTime(QDate(2024, 2, 29), QTime(8, 1)));
 }
 
+TEST_F(MatchingRunTest, StoredResultsLoadWithTheirLatenessAndEarlyLeave)
+{
+    shift(QStringLiteral("A"), QDate(2024, 3, 4), QStringLiteral("08:00"), QStringLiteral("17:00"));
+    punch(QStringLiteral("A"), At(4, 8, 20));
+    punch(QStringLiteral("A"), At(4, 16, 30));
+    AttendanceSheet matched = loaded({QStringLiteral("A")});
+    RunMatching(db(), matched, MatchScope::All, today);
+    const DayRecord& fresh = matched.lines[0].days[3];
+    EXPECT_DOUBLE_EQ(fresh.lateMinutes, 15);
+    EXPECT_DOUBLE_EQ(fresh.earlyLeaveMinutes, 25);
+
+    // The sheet opened again reads the same day as the matching left it.
+    AttendanceSheet reopened = loaded({QStringLiteral("A")});
+    LoadDayResults(db(), reopened);
+    const DayRecord& again = reopened.lines[0].days[3];
+    EXPECT_EQ(again.status, kDayLateOrEarly);
+    EXPECT_DOUBLE_EQ(again.lateMinutes, fresh.lateMinutes);
+    EXPECT_DOUBLE_EQ(again.earlyLeaveMinutes, fresh.earlyLeaveMinutes);
+}
+
 TEST_F(MatchingRunTest, AFailureWritesNothing)
 {
     planA();

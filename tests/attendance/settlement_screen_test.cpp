@@ -130,6 +130,15 @@ TEST_F(SettlementScreenTest, ASubmittedSheetTakesNothingAndADayWithoutResultIsRe
     EXPECT_TRUE(codesOf(day).isEmpty());
 }
 
+TEST_F(SettlementScreenTest, AutomaticProcessingSaysHowManyDaysItSettled)
+{
+    result(QStringLiteral("E1"), QDate(2024, 3, 5), QStringLiteral("当天没有考勤记录"), 0);
+    open(0, 4);
+    dialogs().answer(MsgResult::Yes);
+    ctl<QToolButton>("Label7_3")->click();
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("自动处理完成，共处理 0 天。"));
+}
+
 TEST_F(SettlementScreenTest, ASlipIsIssuedFromThePanelAndOffsetOnAnotherDay)
 {
     const qint64 overtime = result(QStringLiteral("E1"), QDate(2024, 3, 5), QStringLiteral("平时加班3.00小时"), 3);

@@ -125,6 +125,17 @@ TEST_F(SheetApprovalTest, StoredUnsettledAbnormalDaysStopTheSubmission)
     }
 }
 
+TEST_F(SheetApprovalTest, AnHoursSheetGoesInWhateverItsStaffsDayResultsAndMarksTheirSchedule)
+{
+    pathStep(1, "D2", "A1");
+    const qint64 hours = saveSheet("00000002", "202403", {"E3"}, 1);
+    db().exec("INSERT INTO 考勤机数据匹配信息 (工号, 考勤日期, 考勤情况, 夜班, 已处理) VALUES ('E3', ?, 3, 0, 0)", {QDate(2024, 3, 4)});
+    scheduleDay(QStringLiteral("E3"), QDate(2024, 3, 4));
+    EXPECT_EQ(messageOf([&] { submit(hours); }), QString());
+    EXPECT_EQ(sheetState(hours), kSheetInApproval);
+    EXPECT_EQ(marked(QStringLiteral("E3"), QDate(2024, 3, 4)), 1);
+}
+
 TEST_F(SheetApprovalTest, ASheetIsSubmittedOnceAlsoFromTwoWorkstations)
 {
     pathStep(1, "D2", "A1");
