@@ -3,9 +3,12 @@
 
 #include "platform/FlexGrid.h"
 #include "scheduling/ScheduleScreen.h"
+#include "scheduling/SchedulingScope.h"
 #include "scheduling/ShiftScreen.h"
 #include "scheduling/TeamMemberScreen.h"
 #include "scheduling/TeamScreen.h"
+#include "scheduling/Teams.h"
+#include "shell/CurrentUser.h"
 #include "shell/TreeHelpers.h"
 
 #include <QCheckBox>
@@ -167,6 +170,32 @@ TEST_F(ScreensTest, TeamMembership)
     click(&form, "Command3");
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 班组人员设置 WHERE 终止日期 IS NULL")), 0);
     EXPECT_EQ(grid->Rows(), 1);
+}
+
+// The super user holds no post and no right rows, yet passes every team, scheduling and clerk check.
+TEST_F(ScreensTest, TheSuperUserReachesEveryDepartmentsTeams)
+{
+    dept(QStringLiteral("D2"));
+    category(QStringLiteral("C1"));
+    category(QStringLiteral("C2"), QStringLiteral("D2"));
+    const qint64 unit = db().insert(QStringLiteral("INSERT INTO 考勤部门设置 (考勤类型编号, 考勤类型名称, 考勤部门编号, 部门名称, "
+                                                   "开始日期) VALUES ('K1', '一组', 'D2', 'D2', ?)"),
+                                    {QDate(2020, 1, 1)}, QStringLiteral("考勤ID"));
+    UseSuperUserLogin();
+
+    frm排班设置 schedule;
+    auto* categories = control<QComboBox>(&schedule, "Combo1");
+    EXPECT_EQ(categories->count(), 2);
+    EXPECT_GE(categories->findData(QStringLiteral("C2")), 0);
+    frm班组设置 teams;
+    EXPECT_TRUE(control<QPushButton>(&teams, "Command6")->isEnabled());
+    frm班组人员设置 members;
+    EXPECT_TRUE(control<QPushButton>(&members, "Command7")->isEnabled());
+    EXPECT_TRUE(MayKeepTeamsOf(db(), QStringLiteral("D2")));
+    EXPECT_TRUE(MayKeepMembersOf(db(), QStringLiteral("D2")));
+    EXPECT_TRUE(MayScheduleDepartment(db(), QStringLiteral("D2")));
+    EXPECT_EQ(获取考勤ID(db()), unit);
+    EXPECT_TRUE(dialogs().messages().isEmpty()) << dialogs().messages().join(u'|').toStdString();
 }
 
 class ScheduleScreenTest : public ScreensTest {
