@@ -88,6 +88,30 @@ TEST_F(ScreensTest, ShiftCatalogue)
     EXPECT_EQ(control<QTreeWidget>(&form, "TreeView1")->topLevelItemCount(), 0);
 }
 
+TEST_F(ScreensTest, AShiftCodeInUseIsReadOnlyWithANote)
+{
+    for (const char* code : {"D", "N"})
+        db().exec(QStringLiteral("INSERT INTO 班次设置 (班次代号, 班次名称, 上班时间, 下班时间, 间隔天数, 容量, 起始日期) "
+                                 "VALUES (?, '班', '08:00:00', '17:00:00', 0, 1, ?)"),
+                  {QString::fromUtf8(code), QDate(2024, 1, 1)});
+    db().exec(QStringLiteral("INSERT INTO 部门班次 (部门编号, 班次代号) VALUES ('D1', 'D')"));
+    Frm班次设置 form;
+    auto* code = control<QLineEdit>(&form, "Text3");
+    auto* note = control<QLabel>(&form, "Label9");
+    ASSERT_NE(note, nullptr);
+    clickNode(&form, "TreeView1", QStringLiteral("BD"));
+    EXPECT_TRUE(code->isReadOnly());
+    EXPECT_TRUE(note->isVisibleTo(&form));
+    EXPECT_EQ(note->text(), QStringLiteral("该班次已被使用，班次代号不能修改。"));
+    clickNode(&form, "TreeView1", QStringLiteral("BN"));
+    EXPECT_FALSE(code->isReadOnly());
+    EXPECT_FALSE(note->isVisibleTo(&form));
+    clickNode(&form, "TreeView1", QStringLiteral("BD"));
+    click(&form, "Command7");  // a new shift takes any free code
+    EXPECT_FALSE(code->isReadOnly());
+    EXPECT_FALSE(note->isVisibleTo(&form));
+}
+
 TEST_F(ScreensTest, TeamsAndCategories)
 {
     frm班组设置 form;
