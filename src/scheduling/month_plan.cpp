@@ -23,6 +23,23 @@ QString monthText(int year, int month)
     return QStringLiteral("%1%2").arg(year, 4, 10, QLatin1Char('0')).arg(month, 2, 10, QLatin1Char('0'));
 }
 
+QString dutyKey(const QString& teamCode, qint64 slotId, const QString& day)
+{
+    return teamCode + u'|' + QString::number(slotId) + u'|' + day;
+}
+
+// The stored duty rows of the category's teams in the month.
+std::set<QString> storedDutyOf(Database& db, const QString& categoryCode, const QDate& first, const QDate& last)
+{
+    std::set<QString> out;
+    db.forEach(QStringLiteral("SELECT d.班组编号, d.时间段ID, d.日期 FROM 班组上岗设置 d INNER JOIN 班组设置 s "
+                              "ON d.班组编号 = s.班组编号 WHERE s.班组类别编号 = ? AND d.日期 BETWEEN ? AND ?"),
+               {categoryCode, ScheduleDayText(first), ScheduleDayText(last)}, [&](const SqlRow& r) {
+                   out.insert(dutyKey(r.text(u"班组编号"), r.integer(u"时间段ID"), r.text(u"日期")));
+               });
+    return out;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- the model
@@ -108,6 +125,16 @@ std::vector<std::pair<int, int>> TeamPlan::plannedCells() const
     return out;
 }
 
+std::set<QString> TeamPlan::plannedDuty() const
+{
+    std::set<QString> out;
+    for (const auto& [row, day] : plannedCells()) {
+        const PlanRow& r = rows_[static_cast<size_t>(row)];
+        out.insert(dutyKey(r.teamCode, r.slotId, ScheduleDayText(date(day))));
+    }
+    return out;
+}
+
 TeamPlan TeamPlan::Load(Database& db, const QString& categoryCode, int year, int month)
 {
     const QDate first(year, month, 1);
@@ -145,11 +172,11 @@ TeamPlan TeamPlan::Load(Database& db, const QString& categoryCode, int year, int
     QHash<QString, qint64> teamOfCode;
     for (const PlanRow& p : plan.rows_)
         teamOfCode.insert(p.teamCode, p.teamId);
-    for (const SqlRow& r : db.rows(QStringLiteral("SELECT d.班组编号, d.时间段ID, d.日期 FROM 班组上岗设置 d INNER JOIN 班组设置 s "
-                                                  "ON d.班组编号 = s.班组编号 WHERE s.班组类别编号 = ? AND d.日期 BETWEEN ? AND ?"),
-                                   {categoryCode, ScheduleDayText(first), ScheduleDayText(last)})) {
-        const int row = plan.rowOf(teamOfCode.value(r.text(u"班组编号"), -1), r.integer(u"时间段ID"));
-        const int day = r.text(u"日期").right(2).toInt();
+    plan.stored_ = storedDutyOf(db, categoryCode, first, last);
+    for (const QString& key : plan.stored_) {
+        const QStringList parts = key.split(u'|');
+        const int row = plan.rowOf(teamOfCode.value(parts[0], -1), parts[1].toLongLong());
+        const int day = parts[2].right(2).toInt();
         if (row >= 0 && day >= 1 && day <= plan.days())
             plan.plan(row, day);
     }
@@ -158,14 +185,16 @@ TeamPlan TeamPlan::Load(Database& db, const QString& categoryCode, int year, int
 
 // ---------------------------------------------------------------- the month save
 
-void SaveMonth(Database& db, const QString& categoryCode, const TeamPlan& plan)
+void SaveMonth(Database& db, const QString& categoryCode, TeamPlan& plan)
 {
     const QDate first = plan.date(1);
     const QDate last = plan.date(plan.days());
     Transaction t(db);
-    // Two workstations saving one category take turns.
+    // Two workstations saving one category take turns; the later one finds the month changed.
     if (!db.row(QStringLiteral("SELECT 班组类别编号 FROM 班组类别 WHERE 班组类别编号 = ?") + db.forUpdate(), {categoryCode}))
         throw AppError(QStringLiteral("该班组类别已经不存在！"));
+    if (storedDutyOf(db, categoryCode, first, last) != plan.storedDuty())
+        throw AppError(QStringLiteral("该月排班在您打开后已被他人修改并保存，请刷新后重新排班！"));
     QStringList teamCodes;
     for (const Team& team : LoadAllTeams(db, {categoryCode}))
         teamCodes << team.code;
@@ -218,6 +247,7 @@ void SaveMonth(Database& db, const QString& categoryCode, const TeamPlan& plan)
         duty.exec({r.teamCode, r.slotId, ScheduleDayText(plan.date(day)), r.onTime, r.offTime});
     }
     t.commit();
+    plan.setStoredDuty(plan.plannedDuty());
 }
 
 // ---------------------------------------------------------------- continuing last month

@@ -282,6 +282,29 @@ TEST_F(MonthSaveTest, TwoWorkstationsSavingOneCategoryLeaveOneWholeMonth)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 班组上岗设置")), 31);
 }
 
+TEST_F(MonthSaveTest, ASaveOverAColleaguesNewerSaveIsRefused)
+{
+    member(teamA, QStringLiteral("E1"), QDate(2024, 1, 1));
+    member(teamB, QStringLiteral("E2"), QDate(2024, 1, 1));
+    TeamPlan mine = load(), colleagues = load();
+    colleagues.click(colleagues.rowOf(teamB, daySlot), 3);
+    SaveMonth(db(), QStringLiteral("C1"), colleagues);
+    mine.click(mine.rowOf(teamA, daySlot), 1);
+    EXPECT_EQ(messageOf([&] { SaveMonth(db(), QStringLiteral("C1"), mine); }),
+              QStringLiteral("该月排班在您打开后已被他人修改并保存，请刷新后重新排班！"));
+    EXPECT_EQ(rows(QStringLiteral("工号 = 'E2' AND 日期 = '20240503'")), 1);
+    EXPECT_EQ(rows(QStringLiteral("工号 = 'E1'")), 0);
+
+    // The colleague saves again over his own save; a fresh load may save too.
+    colleagues.click(colleagues.rowOf(teamB, daySlot), 4);
+    SaveMonth(db(), QStringLiteral("C1"), colleagues);
+    TeamPlan fresh = load();
+    EXPECT_TRUE(fresh.isPlanned(fresh.rowOf(teamB, daySlot), 4));
+    fresh.click(fresh.rowOf(teamA, daySlot), 1);
+    SaveMonth(db(), QStringLiteral("C1"), fresh);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 班组上岗设置")), 3);
+}
+
 TEST_F(MonthSaveTest, ContinuationPlansOnlyWhatTheRulesAllowAndCountsTheRest)
 {
     member(teamA, QStringLiteral("E1"), QDate(2024, 1, 1));
