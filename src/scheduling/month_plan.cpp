@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <array>
+#include <map>
 
 namespace {
 
@@ -311,10 +312,11 @@ int ContinueLastMonth(Database& db, const QString& categoryCode, TeamPlan& plan)
     const QDate prevFirst = first.addMonths(-1);
     const int D = prevFirst.daysInMonth();
     QSet<qint64> slotIds;
-    QHash<QString, qint64> teamOfCode;
+    // Teams take contested slots in code order, so that every run gives the same plan.
+    std::map<QString, qint64> teamOfCode;
     for (const PlanRow& r : plan.rows()) {
         slotIds.insert(r.slotId);
-        teamOfCode.insert(r.teamCode, r.teamId);
+        teamOfCode.emplace(r.teamCode, r.teamId);
     }
     QHash<QString, std::vector<qint64>> dutyOf;
     for (const SqlRow& r : db.rows(QStringLiteral("SELECT d.班组编号, d.时间段ID, d.日期 FROM 班组上岗设置 d INNER JOIN 班组设置 s "
@@ -332,14 +334,14 @@ int ContinueLastMonth(Database& db, const QString& categoryCode, TeamPlan& plan)
             s[static_cast<size_t>(d)] = slot;
     }
     int skipped = 0;
-    for (auto it = teamOfCode.cbegin(); it != teamOfCode.cend(); ++it) {
-        const std::vector<qint64> s = dutyOf.value(it.key(), std::vector<qint64>(static_cast<size_t>(D) + 1, 0));
+    for (const auto& [teamCode, teamId] : teamOfCode) {
+        const std::vector<qint64> s = dutyOf.value(teamCode, std::vector<qint64>(static_cast<size_t>(D) + 1, 0));
         const int p = FindRotationLength(s);
         if (p == 0)
             continue;
         const std::vector<qint64> next = RepeatRotation(s, p, plan.days());
         for (int j = 1; j <= plan.days(); ++j) {
-            const int row = next[static_cast<size_t>(j)] ? plan.rowOf(it.value(), next[static_cast<size_t>(j)]) : -1;
+            const int row = next[static_cast<size_t>(j)] ? plan.rowOf(teamId, next[static_cast<size_t>(j)]) : -1;
             if (row < 0 || plan.isPlanned(row, j))
                 continue;
             if (plan.refusal(row, j).isEmpty())

@@ -305,6 +305,32 @@ TEST_F(MonthSaveTest, ASaveOverAColleaguesNewerSaveIsRefused)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 班组上岗设置")), 3);
 }
 
+// Teams contesting a slot's last places take them in code order, whatever order they were made in.
+TEST_F(MonthSaveTest, ContinuationTakesTeamsInCodeOrder)
+{
+    std::vector<qint64> teams{teamA, teamB};
+    for (const char* code : {"F", "E", "D", "C"})
+        teams.push_back(team(QString::fromUtf8(code)));
+    for (size_t i = 0; i < teams.size(); ++i) {
+        const QString staffNo = QStringLiteral("M%1").arg(i);
+        employee(staffNo);
+        member(teams[i], staffNo, QDate(2024, 1, 1));
+    }
+    db().exec(QStringLiteral("UPDATE 班组时间段设置 SET 容量 = 6 WHERE ID = ?"), {daySlot});
+    TeamPlan april = TeamPlan::Load(db(), QStringLiteral("C1"), 2024, 4);
+    for (int d = 1; d <= 30; ++d)
+        for (qint64 t : teams)
+            ASSERT_EQ(april.click(april.rowOf(t, daySlot), d), QString());
+    SaveMonth(db(), QStringLiteral("C1"), april);
+    db().exec(QStringLiteral("UPDATE 班组时间段设置 SET 容量 = 2 WHERE ID = ?"), {daySlot});
+    TeamPlan may = load();
+    EXPECT_EQ(ContinueLastMonth(db(), QStringLiteral("C1"), may), 4 * 31);
+    for (int d = 1; d <= 31; ++d) {
+        EXPECT_TRUE(may.isPlanned(may.rowOf(teamA, daySlot), d)) << d;
+        EXPECT_TRUE(may.isPlanned(may.rowOf(teamB, daySlot), d)) << d;
+    }
+}
+
 TEST_F(MonthSaveTest, ContinuationPlansOnlyWhatTheRulesAllowAndCountsTheRest)
 {
     member(teamA, QStringLiteral("E1"), QDate(2024, 1, 1));
