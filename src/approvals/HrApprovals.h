@@ -45,8 +45,8 @@ struct InboxItem {
 
 enum class InboxOrder { BySubmission, ByName };
 
-// The open steps (审批日期 Null, 退回 0) of the flow naming the post; items whose record or submitting
-// department is missing are left out.
+// The open steps (审批日期 Null, 退回 0) of the flow naming the post; items whose record is missing are
+// left out, an item whose submitting department is empty or gone is listed without its name.
 std::vector<InboxItem> LoadInbox(Database& db, ApprovalFlow flow, const QString& deptCode, const QString& postCode,
                                  InboxOrder order);
 

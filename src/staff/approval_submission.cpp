@@ -1,6 +1,7 @@
 #include "staff/ApprovalSubmission.h"
 
 #include "platform/Database.h"
+#include "shell/CurrentUser.h"
 
 namespace {
 
@@ -20,6 +21,18 @@ void reopenReturnedStep(Database& db, ApprovalFlow flow, qint64 itemId)
 }
 
 } // namespace
+
+QString SubmittingDepartment(const QString& recordDept)
+{
+    return IsSuperUser() ? recordDept : CurrentDeptCode();
+}
+
+std::optional<QString> KeptSubmitterDepartment()
+{
+    if (IsSuperUser())
+        return std::nullopt;
+    return CurrentDeptCode();
+}
 
 QString StepTableOf(ApprovalFlow flow)
 {
@@ -82,15 +95,16 @@ FirstApprovalStep FindFirstApprovalStep(Database& db, ApprovalFlow flow, const Q
     return FirstStepOfItem(db, TablesOf(flow), {}, true, submitterDept);
 }
 
-SubmissionKind SubmitStagedItem(Database& db, qint64 stagedId, const QString& submitterDept, const QDate& today)
+SubmissionKind SubmitStagedItem(Database& db, qint64 stagedId, const std::optional<QString>& keptDept, const QDate& today)
 {
     Transaction t(db);
     const std::optional<SqlRow> item =
         db.row(QStringLiteral("SELECT 类型, 岗位编号, 提交部门, 提交时间, 审批日期, 退回管理处 FROM 员工档案Temp WHERE ID = ?") +
                    db.forUpdate(),
                {stagedId});
-    if (!item || item->text(u"提交部门") != submitterDept)
+    if (!item || (keptDept && item->text(u"提交部门") != *keptDept))
         throw AppError(kStateChangedMessage);
+    const QString submitterDept = item->text(u"提交部门");
     const ApprovalFlow flow = FlowOfStagedType(item->text(u"类型"));
 
     if (item->isNull(u"提交时间")) {

@@ -8,14 +8,14 @@ MonthRange MonthOf(const QDate& today)
     return {first, first.addMonths(1)};
 }
 
-std::vector<SqlRow> LoadPendingItems(Database& db, const QString& deptCode, const QDate& today)
+std::vector<SqlRow> LoadPendingItems(Database& db, const std::optional<QString>& deptCode, const QDate& today)
 {
     const MonthRange m = MonthOf(today);
-    return db.rows(QStringLiteral("SELECT * FROM 员工档案Temp WHERE 提交部门 = ? AND (提交时间 IS NULL "
+    return db.rows(QStringLiteral("SELECT * FROM 员工档案Temp WHERE (? = 1 OR 提交部门 = ?) AND (提交时间 IS NULL "
                                   "OR (提交时间 >= ? AND 提交时间 < ?) OR 审批日期 IS NULL "
                                   "OR (审批日期 >= ? AND 审批日期 < ?)) "
                                   "ORDER BY CASE WHEN 提交时间 IS NULL THEN 0 ELSE 1 END, 提交时间, ID"),
-                   {deptCode, m.first, m.next, m.first, m.next});
+                   {deptCode ? 0 : 1, deptCode.value_or(QString()), m.first, m.next, m.first, m.next});
 }
 
 std::optional<SqlRow> LoadPendingItem(Database& db, qint64 stagedId)
@@ -51,13 +51,13 @@ std::vector<StepListRow> LoadApprovalSteps(Database& db, ApprovalFlow flow, qint
     return steps;
 }
 
-void DeletePendingItem(Database& db, qint64 stagedId, const QString& deptCode)
+void DeletePendingItem(Database& db, qint64 stagedId, const std::optional<QString>& deptCode)
 {
     Transaction t(db);
     const std::optional<SqlRow> item = db.row(QStringLiteral("SELECT 类型, 工号 FROM 员工档案Temp WHERE ID = ? "
-                                                             "AND 提交部门 = ? AND 提交时间 IS NULL") +
+                                                             "AND (? = 1 OR 提交部门 = ?) AND 提交时间 IS NULL") +
                                                   db.forUpdate(),
-                                              {stagedId, deptCode});
+                                              {stagedId, deptCode ? 0 : 1, deptCode.value_or(QString())});
     if (!item)
         throw AppError(kStateChangedMessage);
     if (db.exec(QStringLiteral("DELETE FROM 员工档案Temp WHERE ID = ? AND 提交时间 IS NULL"), {stagedId}) != 1)
