@@ -366,8 +366,11 @@ void frm员工入岗::cmdSave_Click()
     try {
         Database& db = MainConnection();
         if (!moving) {
-            if (已经保存())
+            if (已经保存()) {
+                Dialogs::Message(QStringLiteral("员工%1已在岗位[%2]任职，无需再次保存！").arg(StaffNo, order.newPost),
+                                 MsgButtons::Ok, MsgIcon::Information);
                 return;
+            }
             PartTimePosting(db, order, CurrentStamp());
             获取兼职岗位();
             fillFreePosts();  // the post just taken is no longer free

@@ -164,6 +164,16 @@ TEST_F(MovementScreensTest, APartTimePostTakenLeavesTheFreePostList)
     auto* posts = in<QComboBox>(form, "Combo1");
     EXPECT_EQ(posts->findData(QStringLiteral("P3")), -1);
     EXPECT_EQ(posts->currentIndex(), -1);
+
+    // A list read before another workstation posted him there: the press changes nothing and says why.
+    post("P9", "0103", "助理");
+    chooseDepartment(form, "0103");
+    choosePost(form, "P9");
+    db().exec("UPDATE 岗位信息new SET 工号 = '1001' WHERE 岗位代号 = 'P9'");
+    const QStringList log = logRows();
+    in<QPushButton>(form, "cmdSave")->click();
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("员工1001已在岗位[P9]任职，无需再次保存！"));
+    EXPECT_EQ(logRows(), log);
 }
 
 TEST_F(MovementScreensTest, LeavingTheMainPostAsksForANewMainPostFirst)
