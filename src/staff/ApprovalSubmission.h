@@ -71,6 +71,7 @@ struct RegularisationSubmission {
 // before: the first step is written, 提交时间, 试用情况 and 拟转正日期 stamped and an earlier decision
 // cleared. Returned: the latest step is opened again and 提交时间, 退回管理处 = 0 stamped (the evaluation
 // and date are kept). The employee must be on probation, not resigned, not regularised and listed for
-// submitterDept (his hire came from it or his post lies in it). Throws AppError as SubmitStagedItem.
-SubmissionKind SubmitRegularisation(Database& db, const RegularisationSubmission& item, const QString& submitterDept,
-                                    const QDate& today);
+// submitterDept (his hire came from it or his post lies in it; nullopt: any, and his post's department
+// submits). Throws AppError as SubmitStagedItem.
+SubmissionKind SubmitRegularisation(Database& db, const RegularisationSubmission& item,
+                                    const std::optional<QString>& submitterDept, const QDate& today);

@@ -72,8 +72,8 @@ struct ProbationRow {
 
 // Employees on probation, not regularised, not resigned, with a post in a department, whose hire came
 // from the department or whose post lies in it; not submitted, undecided, refused, or submitted or
-// decided this month. Never-submitted first, then by submission date.
-std::vector<ProbationRow> LoadProbationList(Database& db, const QString& deptCode, const QDate& today);
+// decided this month. Never-submitted first, then by submission date. deptCode nullopt: every department.
+std::vector<ProbationRow> LoadProbationList(Database& db, const std::optional<QString>& deptCode, const QDate& today);
 
 // Finds rows by whole text in two columns of a list: 定位, then 下一条 until 查找完成.
 class RowLocator {

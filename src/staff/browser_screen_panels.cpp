@@ -459,7 +459,7 @@ bool frm员工档案::probationRowsTicked() const
 void frm员工档案::转正员工列表()
 {
     Command19->setEnabled(false);
-    const std::vector<ProbationRow> rows = LoadProbationList(MainConnection(), CurrentDeptCode(), GetServerDate().date());
+    const std::vector<ProbationRow> rows = LoadProbationList(MainConnection(), KeptSubmitterDepartment(), GetServerDate().date());
     MSFlexGrid5->setVisible(false);
     MSFlexGrid5->setRows(1);
     MSFlexGrid5->setRows(static_cast<int>(rows.size()) + 1);
@@ -561,7 +561,7 @@ void frm员工档案::Command19_Click()
             item.recordId = MSFlexGrid5->TextMatrix(r, ProbationCol::RecordId).toLongLong();
             item.evaluation = Text3->text();
             item.proposedDate = proposed;
-            SubmitRegularisation(db, item, CurrentDeptCode(), today);
+            SubmitRegularisation(db, item, KeptSubmitterDepartment(), today);
         }
         t.commit();
     });

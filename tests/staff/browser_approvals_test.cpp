@@ -361,6 +361,20 @@ protected:
     qint64 probation = 0;
 };
 
+// The super user keeps every department's probationers; the first step follows the post's department.
+TEST_F(RegularisationTest, TheSuperUserListsAndSubmitsEveryDepartmentsProbationers)
+{
+    post("P-S", "0103", "销售", "01");
+    const qint64 sales = onProbation("6009", "销售乙", "P-S");
+    UseSuperUserLogin();
+    QList<qint64> ids;
+    for (const ProbationRow& r : LoadProbationList(db(), KeptSubmitterDepartment(), today()))
+        ids << r.recordId;
+    EXPECT_TRUE(ids.contains(probation) && ids.contains(sales)) << ids.size();
+    EXPECT_EQ(SubmitRegularisation(db(), item(probation), KeptSubmitterDepartment(), today()), SubmissionKind::First);
+    EXPECT_EQ(steps("员工转正审批", probation), 1);
+}
+
 TEST_F(RegularisationTest, ListingRules)
 {
     const qint64 noPost = person("6002", "无岗");
