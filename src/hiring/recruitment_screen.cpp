@@ -166,6 +166,7 @@ SubRecordTabSetup pane(const SubRecords::Table& table, const char* grid, const Q
     s.updatedNotice = QStringLiteral("%1修改成功!").arg(what);
     s.deletedNotice = QStringLiteral("删除成功!");
     s.noticeTitle = kTitle2008;
+    s.emptyRowNotice = QStringLiteral("没有可以编辑的信息,请重新设置!");
     return s;
 }
 

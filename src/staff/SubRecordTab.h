@@ -92,6 +92,9 @@ struct SubRecordTabSetup {
     QString updatedNotice;
     QString deletedNotice;
     QString noticeTitle;
+    // Said (information icon, application title) by a click on no row or on a row whose column 1 is
+    // empty, which then loads nothing; empty: such a row loads like any other.
+    QString emptyRowNotice;
 };
 
 class SubRecordTab : public QWidget {

@@ -510,7 +510,14 @@ void SubRecordTab::addClicked()
 
 void SubRecordTab::rowClicked(int row)
 {
-    if (!hasOwner() || grid_->Rows() <= 1 || row < 1 || row >= grid_->Rows())
+    if (!hasOwner())
+        return;
+    const bool noRow = grid_->Rows() <= 1 || row < 1 || row >= grid_->Rows();
+    if (!setup_.emptyRowNotice.isEmpty() && (noRow || grid_->TextMatrix(row, 1).isEmpty())) {
+        Dialogs::Message(setup_.emptyRowNotice, MsgButtons::Ok, MsgIcon::Information, Dialogs::AppTitle());
+        return;
+    }
+    if (noRow)
         return;
     for (const SubRecordField& f : setup_.fields)
         if (f.gridColumn > 0)

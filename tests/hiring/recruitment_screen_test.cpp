@@ -340,6 +340,20 @@ TEST_F(RegisterScreen, SubRecordPanesUseWideIdsAndReportRowsGone)
     w<QLineEdit>("txtYTime")->setText(QStringLiteral("2000-2004"));
     education->saveClicked();
     EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("教育经历新增成功!"));
+
+    // A row without its first field cannot be loaded; the pane says so and the boxes stay.
+    db().exec(QStringLiteral("INSERT INTO 工作经历new (工号, 公司名称) VALUES ('9', '丙公司')"));
+    work->reload();
+    int blank = 0;
+    for (int r = 1; r < work->grid()->Rows(); ++r)
+        if (work->grid()->TextMatrix(r, 1).isEmpty())
+            blank = r;
+    ASSERT_GT(blank, 0);
+    w<QLineEdit>("txtGName")->setText(QStringLiteral("在输入"));
+    work->rowClicked(blank);
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("没有可以编辑的信息,请重新设置!"));
+    EXPECT_EQ(w<QLineEdit>("txtGName")->text(), QStringLiteral("在输入"));
+    EXPECT_FALSE(work->heldRow().has_value());
 }
 
 TEST_F(RegisterScreen, TheLookupPaneAddsAndDeletesValuesWithApostrophes)
