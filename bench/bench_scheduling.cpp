@@ -58,7 +58,7 @@ double saveAll(Company& c)
     QElapsedTimer t;
     t.start();
     Transaction tr(*c.db);
-    for (const auto& [code, plan] : c.plans)
+    for (auto& [code, plan] : c.plans)
         SaveMonth(*c.db, code, plan);
     tr.commit();
     return t.nsecsElapsed() / 1e9;

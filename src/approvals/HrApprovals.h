@@ -28,8 +28,6 @@ QString FlowNodeText(ApprovalFlow flow, int count);
 
 inline const QString kOpinionRequired = QStringLiteral("请输入审批意见");
 inline const QString kReasonRequired = QStringLiteral("请输入退回原因");
-inline const QString kReservationLost =
-    QStringLiteral("为该新员工预留的岗位已被释放或已被他人占用，不能同意录用！请退回提交者重新选择岗位。");
 inline const QString kNumberRequired = QStringLiteral("请输入员工工号");
 inline const QString kNumberInUse = QStringLiteral("员工编号已经被使用，请输入另外的员工编号");
 inline const QString kNoNumberRule =
@@ -47,8 +45,8 @@ struct InboxItem {
 
 enum class InboxOrder { BySubmission, ByName };
 
-// The open steps (审批日期 Null, 退回 0) of the flow naming the post; items whose record or submitting
-// department is missing are left out.
+// The open steps (审批日期 Null, 退回 0) of the flow naming the post; items whose record is missing are
+// left out, an item whose submitting department is empty or gone is listed without its name.
 std::vector<InboxItem> LoadInbox(Database& db, ApprovalFlow flow, const QString& deptCode, const QString& postCode,
                                  InboxOrder order);
 
@@ -181,13 +179,18 @@ qint64 ApplyRecordChange(Database& db, qint64 stagedId);
 
 // Creates the staff record of an approved hire inside the caller's transaction: the record from the
 // staged row, the staged sub-records and photo under the new number, the main holding on the post
-// reserved under the provisional number (logged "入岗"). Returns the record's ID and number.
+// reserved under the provisional number (logged "入岗"); a hire proposed without a post gets no holding.
+// A proposed post no longer reserved for the hire refuses it (ReservationLostMessage). Returns the
+// record's ID and number.
 struct CreatedStaff {
     qint64 recordId = 0;
     QString staffNo;
 };
 CreatedStaff CreateHiredStaffRecord(Database& db, qint64 stagedId, const NumberChoice& number,
                                     const QString& passwordHash, const Approver& approver);
+
+// Why the proposed post is no longer the hire's: ended, reserved for another hire, held, or released.
+QString ReservationLostMessage(Database& db, const QString& postCode);
 
 // The columns of 员工档案 a hire's record takes from the staged row.
 QStringList HireRecordColumns();

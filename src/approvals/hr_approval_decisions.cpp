@@ -300,6 +300,23 @@ QStringList HireRecordColumns()
     return columns;
 }
 
+QString ReservationLostMessage(Database& db, const QString& postCode)
+{
+    const std::optional<SqlRow> p =
+        db.row(QStringLiteral("SELECT 岗位名称, 工号, 拟入岗员工编号, 终止日期 FROM 岗位信息new WHERE 岗位代号 = ?"), {postCode});
+    const QString post = p ? postCode + u' ' + p->text(u"岗位名称").trimmed() : postCode;
+    QString cause;
+    if (!p || !p->isNull(u"终止日期"))
+        cause = QStringLiteral("拟录用的岗位[%1]已撤销").arg(post);
+    else if (!p->text(u"拟入岗员工编号").isEmpty())
+        cause = QStringLiteral("拟录用的岗位[%1]已预留给其他新员工[%2]").arg(post, p->text(u"拟入岗员工编号"));
+    else if (!p->text(u"工号").isEmpty())
+        cause = QStringLiteral("拟录用的岗位[%1]已由员工[%2]任职").arg(post, p->text(u"工号"));
+    else
+        cause = QStringLiteral("为该新员工预留的岗位[%1]已被释放").arg(post);
+    return cause + QStringLiteral("，不能同意录用！请退回提交者重新选择岗位。");
+}
+
 CreatedStaff CreateHiredStaffRecord(Database& db, qint64 stagedId, const NumberChoice& number,
                                     const QString& passwordHash, const Approver& approver)
 {
@@ -310,14 +327,18 @@ CreatedStaff CreateHiredStaffRecord(Database& db, qint64 stagedId, const NumberC
     if (!staged)
         throw AppError(kItemLost);
     const QString provisional = staged->text(u"工号");
+    if (provisional.isEmpty())
+        throw AppError(kItemLost);
 
-    // The post reserved under the provisional number; without it the hire is not approved.
+    // The post reserved under the provisional number. A hire proposed without a post is hired without
+    // one; one whose reserved post went elsewhere is not approved, and the approver is told what happened.
     const QVariant post = db.scalar(QStringLiteral("SELECT 岗位代号 FROM 岗位信息new WHERE (拟入岗员工编号 = ? OR 工号 = ?) "
                                                    "AND 终止日期 IS NULL ORDER BY 岗位代号") +
                                         db.limit(1) + db.forUpdate(),
                                     {provisional, provisional});
-    if (provisional.isEmpty() || post.isNull())
-        throw AppError(kReservationLost);
+    const QString proposed = staged->text(u"岗位编号").trimmed();
+    if (post.isNull() && !proposed.isEmpty())
+        throw AppError(ReservationLostMessage(db, proposed));
 
     const TakenNumber taken = TakeConfirmedNumber(db, number, StaffNumberKind::Ordinary);
     const QStringList columns = HireRecordColumns();
@@ -350,6 +371,8 @@ CreatedStaff CreateHiredStaffRecord(Database& db, qint64 stagedId, const NumberC
     db.exec(QStringLiteral("INSERT INTO 员工照片 (工号, 照片) SELECT CAST(? AS VARCHAR(50)), 照片 FROM 员工录用照片 WHERE 工号 = ?"),
             {taken.number, provisional});
 
+    if (post.isNull())
+        return created;
     PostHoldings::StartRequest start;
     start.staffNo = taken.number;
     start.post = TextOf(post);

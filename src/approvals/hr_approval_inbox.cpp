@@ -207,12 +207,12 @@ std::vector<InboxItem> LoadInbox(Database& db, ApprovalFlow flow, const QString&
     if (flow == ApprovalFlow::Regularisation) {
         sql = QStringLiteral("SELECT S.ID, S.TempID, R.姓名, D.职能部门名称, '' AS 提交人 FROM %1 S "
                              "INNER JOIN 员工档案 R ON S.TempID = R.ID "
-                             "INNER JOIN 职能部门new D ON R.提交部门 = D.职能部门编号 ")
+                             "LEFT JOIN 职能部门new D ON R.提交部门 = D.职能部门编号 ")
                   .arg(step);
     } else {
         sql = QStringLiteral("SELECT S.ID, S.TempID, R.姓名, D.职能部门名称, U.姓名 AS 提交人 FROM %1 S "
                              "INNER JOIN 员工档案Temp R ON S.TempID = R.ID "
-                             "INNER JOIN 职能部门new D ON R.提交部门 = D.职能部门编号 "
+                             "LEFT JOIN 职能部门new D ON R.提交部门 = D.职能部门编号 "
                              "LEFT JOIN 员工档案 U ON R.CzyDH = U.工号 ")
                   .arg(step);
     }

@@ -1,6 +1,7 @@
 #include "attendance/AttendanceSetup.h"
 
 #include "platform/Database.h"
+#include "shell/CurrentUser.h"
 
 namespace {
 
@@ -69,6 +70,13 @@ std::vector<AttendanceUnitRow> UnitsKeptByPost(Database& db, const QString& dept
     for (const SqlRow& r : rows)
         out.push_back(unitOf(r));
     return out;
+}
+
+std::vector<AttendanceUnitRow> UnitsKeptByCurrentUser(Database& db, const QDate& today)
+{
+    if (IsSuperUser())
+        return LiveAttendanceUnits(db);
+    return UnitsKeptByPost(db, CurrentDeptCode(), CurrentPostCode(), today);
 }
 
 QString MembershipInForceCondition(int year, int month, QVariantList& params, const QString& alias)

@@ -411,8 +411,7 @@ bool Frm月工时考勤表::获取考勤ID()
 {
     clerk_ = false;
     try {
-        const auto units =
-            UnitsKeptByPost(MainConnection(), CurrentDeptCode(), CurrentPostCode(), GetServerDate().date());
+        const auto units = UnitsKeptByCurrentUser(MainConnection(), GetServerDate().date());
         if (units.empty()) {
             Dialogs::Message(QStringLiteral("您不是考勤人员，不能处理考勤事务。"));
             for (QPushButton* b : {Command2, Command3, Command4, Command9, Command10, Command11})

@@ -6,6 +6,7 @@
 #include "staff/ApprovalSubmission.h"
 #include "staff/PhotoStore.h"
 #include "staff/SubRecordTab.h"
+#include "staff/browser_lists.h"
 #include "staff/record_lists.h"
 
 #include "platform/Connections.h"
@@ -925,7 +926,11 @@ void frm员工录用信息::save()
                 if (Dialogs::Message(question, MsgButtons::YesNo, MsgIcon::None, Dialogs::ExeTitle()) != MsgResult::Yes)
                     return;
             }
-            const Hiring::SavedHire saved = Hiring::InsertStagedHire(db, values, deptName_, CurrentDeptCode());
+            // The hire's department: its post's, else the one it is entered under.
+            const QString postDept = values.postCode.isEmpty() ? QString() : DepartmentOfPost(db, values.postCode);
+            const QString hireDept = postDept.isEmpty() && node_.isDepartment() ? node_.deptCode : postDept;
+            const Hiring::SavedHire saved =
+                Hiring::InsertStagedHire(db, values, deptName_, SubmittingDepartment(hireDept));
             stagedId_ = saved.id;
             number_ = saved.number;
             txtNumber->setText(saved.number);
@@ -951,7 +956,7 @@ void frm员工录用信息::submit()
         return;
     try {
         HourglassCursor wait;
-        SubmitStagedItem(MainConnection(), stagedId_, CurrentDeptCode(), GetServerDate().date());
+        SubmitStagedItem(MainConnection(), stagedId_, KeptSubmitterDepartment(), GetServerDate().date());
     } catch (const AppError& e) {
         plain(e.message());
         return;

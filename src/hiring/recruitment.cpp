@@ -313,13 +313,9 @@ std::optional<QString> CandidateWriteRefusal(Database& db, const QString& number
 
 std::vector<FreePost> FreePostsOf(Database& db, const QString& deptCode)
 {
-    QSet<QString> applied;
-    db.forEach(QStringLiteral("SELECT 岗位代号 FROM 招聘岗位员工new WHERE 离职日期 IS NULL"), {},
-               [&](const SqlRow& r) { applied.insert(r.text(u"岗位代号")); });
     std::vector<FreePost> posts;
     for (const StaffRecord::PostItem& p : StaffRecord::VacantPostsOf(db, deptCode))
-        if (!applied.contains(p.code))
-            posts.push_back({p.code, p.name + u'(' + (p.duties.isEmpty() ? QStringLiteral("无") : p.duties) + u')'});
+        posts.push_back({p.code, p.name + u'(' + (p.duties.isEmpty() ? QStringLiteral("无") : p.duties) + u')'});
     return posts;
 }
 

@@ -162,6 +162,11 @@ SubRecordTabSetup pane(const SubRecords::Table& table, const char* grid, const Q
     s.deleteQuestion = QStringLiteral("是否要删除所选的%1?").arg(what);
     s.deleteTitle = Dialogs::AppTitle();
     s.deleteIcon = MsgIcon::Information;
+    s.insertedNotice = QStringLiteral("%1新增成功!").arg(what);
+    s.updatedNotice = QStringLiteral("%1修改成功!").arg(what);
+    s.deletedNotice = QStringLiteral("删除成功!");
+    s.noticeTitle = kTitle2008;
+    s.emptyRowNotice = QStringLiteral("没有可以编辑的信息,请重新设置!");
     return s;
 }
 

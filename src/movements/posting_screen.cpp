@@ -286,14 +286,19 @@ void frm员工入岗::nodeClicked(QTreeWidgetItem* node)
     txtBM->setText(node->text(0));
     SetTag(txtBM, DepartmentCodeOf(node));
     TreeView1->hide();
-    Combo1->clear();
     try {
-        for (const FreePost& p : FreePostsOf(MainConnection(), Tag(txtBM)))
-            Combo1->addItem(p.text, p.code);
-        Combo1->setCurrentIndex(-1);
+        fillFreePosts();
     } catch (const std::exception& e) {
         ReportFailure(e);
     }
+}
+
+void frm员工入岗::fillFreePosts()
+{
+    Combo1->clear();
+    for (const FreePost& p : FreePostsOf(MainConnection(), Tag(txtBM)))
+        Combo1->addItem(p.text, p.code);
+    Combo1->setCurrentIndex(-1);
 }
 
 void frm员工入岗::showTransferBoxes(bool visible)
@@ -361,10 +366,14 @@ void frm员工入岗::cmdSave_Click()
     try {
         Database& db = MainConnection();
         if (!moving) {
-            if (已经保存())
+            if (已经保存()) {
+                Dialogs::Message(QStringLiteral("员工%1已在岗位[%2]任职，无需再次保存！").arg(StaffNo, order.newPost),
+                                 MsgButtons::Ok, MsgIcon::Information);
                 return;
+            }
             PartTimePosting(db, order, CurrentStamp());
             获取兼职岗位();
+            fillFreePosts();  // the post just taken is no longer free
             Command3->setEnabled(true);
             Command4->setEnabled(true);
             tellBrowserChanged();

@@ -44,6 +44,8 @@ private:
     void buildUi();
     void 加载部门树();
     void nodeClicked(QTreeWidgetItem* node);
+    // The chosen department's free posts, none chosen.
+    void fillFreePosts();
     void showTransferBoxes(bool visible);
     void option1Clicked();
     void option2Clicked();

@@ -10,7 +10,7 @@ const QString kHolderSelect = QStringLiteral(
     "SELECT c.部门类别名称, d.职能部门名称, k.岗位类别名称, p.岗位名称, e.姓名, h.入岗日期, p.主要职责, h.主要岗位, "
     "d.职能部门编号, p.岗位代号, e.工号 AS 员工工号, p.工号 AS 岗位工号 "
     "FROM 岗位信息new p INNER JOIN 职能部门new d ON p.职能部门代号 = d.职能部门编号 "
-    "INNER JOIN 职能部门类别 c ON c.部门类别代号 = d.职能部门类别代号 "
+    "LEFT JOIN 职能部门类别 c ON c.部门类别代号 = d.职能部门类别代号 "
     "INNER JOIN 岗位类别 k ON k.岗位类别编号 = p.岗位类别代号 "
     "LEFT JOIN 岗位员工new h ON h.岗位代号 = p.岗位代号 AND h.员工代号 = p.工号 "
     "LEFT JOIN 员工档案 e ON e.工号 = p.工号 ");

@@ -58,18 +58,28 @@ public:
     // The planned cells in save order: day by day, rows in grid order.
     std::vector<std::pair<int, int>> plannedCells() const;
 
+    // The month's duty rows as they were stored when the plan was loaded or last saved, each as
+    // "team code|slot ID|day"; a save refuses when the stored month no longer matches them.
+    const std::set<QString>& storedDuty() const { return stored_; }
+    void setStoredDuty(std::set<QString> duty) { stored_ = std::move(duty); }
+    // The duty rows a save of this plan stores, in the same form.
+    std::set<QString> plannedDuty() const;
+
 private:
     int year_ = 2000;
     int month_ = 1;
     std::vector<PlanRow> rows_;
     std::set<std::tuple<qint64, qint64, int>> planned_;  // (team ID, slot ID, day)
+    std::set<QString> stored_;
 };
 
 // Saves the plan as the category's month, in one transaction: the whole plan is checked first (slot
 // dates, one slot per team and day, capacity, a member on every planned day, no member planned twice a
 // day; the first offending cell's message is thrown), then the month's duty rows and the members' schedule
-// rows of the category's teams are replaced. Members are read at save time.
-void SaveMonth(Database& db, const QString& categoryCode, const TeamPlan& plan);
+// rows of the category's teams are replaced. Members are read at save time. When another save changed
+// the month since the plan was loaded, nothing is written and the user is told; after a save the plan
+// counts as loaded again.
+void SaveMonth(Database& db, const QString& categoryCode, TeamPlan& plan);
 
 // The rotation length p of a team's previous month, 0 when it ends in none. daySlots[d] is the slot the
 // team covered on day d (0: no duty), for d = 1 .. D; daySlots[0] is not used.

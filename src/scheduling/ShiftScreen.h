@@ -32,6 +32,8 @@ private:
     void end();
     bool adding() const;
     void setTarget(qint64 id);
+    // A code in use stays as it is: its box is read-only and a note says why.
+    void setCodeKept(bool kept);
 
     QTreeWidget* tree_;
     QLineEdit* code_;
@@ -42,6 +44,7 @@ private:
     QLineEdit* capacity_;
     QDateEdit* from_;
     QLabel* swatch_;
+    QLabel* codeKept_;
     QPushButton* add_;
     QPushButton* save_;
     QPushButton* end_;

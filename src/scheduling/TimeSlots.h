@@ -68,7 +68,12 @@ std::optional<Shift> LoadShiftByCode(Database& db, const QString& code);
 // Checks the code and times ("班次代号不能为空，请输入班次代号！", "班次代号不能设置为01，01系统默认为休息！", the
 // times' message, a code in use), then adds the shift and returns its ID.
 qint64 AddShift(Database& db, const Shift& shift);
-// The same checks, then changes the shift of shift.id.
+// The same checks, then changes the shift of shift.id. A code in use (ShiftCodeInUse) is kept: changing
+// it is refused, since the rows naming it would be left without their shift.
 void UpdateShift(Database& db, const Shift& shift);
+// Whether the code is named by a department's shift list, a team time slot, a live shift rule or a
+// stored schedule day.
+bool ShiftCodeInUse(Database& db, const QString& code);
+inline const QString kShiftCodeInUseNote = QStringLiteral("该班次已被使用，班次代号不能修改。");
 // Ends the shift on the day.
 void EndShift(Database& db, qint64 id, const QDate& day);

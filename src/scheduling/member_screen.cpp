@@ -121,7 +121,7 @@ frm班组人员设置::frm班组人员设置(QWidget* parent) : QWidget(parent)
     date_->setDate(Today());
     Guarded([&] {
         Database& db = MainConnection();
-        if (PostCodeHasRight(db, kRightTeamMembers, CurrentPostCode())) {
+        if (CurrentPostCodeHasRight(db, kRightTeamMembers)) {
             deptButton_->setEnabled(true);
             FillDepartmentTree(deptTree_, DepartmentTree::Load(db, SiblingOrder::DisplayPosition));
             if (deptTree_->topLevelItemCount() > 0)

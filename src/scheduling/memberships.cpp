@@ -154,6 +154,16 @@ void JoinTeam(Database& db, qint64 teamId, const std::vector<Joiner>& joiners, c
     if (!team)
         throw AppError(QStringLiteral("该班组已经不存在！"));
     const QString dept = DepartmentOfCategory(db, team->categoryCode);
+    // Two workstations joining one employee take turns: his record is locked before the check, in
+    // staff-number order so that two joins of overlapping lists cannot wait on each other.
+    QStringList staff;
+    for (const Joiner& j : joiners)
+        staff << j.staffNo;
+    staff.sort();
+    staff.removeDuplicates();
+    SqlStatement lock(db, QStringLiteral("SELECT 工号 FROM 员工档案 WHERE 工号 = ?") + db.forUpdate());
+    for (const QString& no : staff)
+        lock.rows({no});
     for (const Joiner& j : joiners) {
         const auto taken = db.row(QStringLiteral("SELECT s.班组编号 FROM 班组人员设置 m INNER JOIN 班组设置 s ON m.班组ID = s.ID "
                                                  "INNER JOIN 班组类别 c ON s.班组类别编号 = c.班组类别编号 WHERE m.工号 = ? "

@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <array>
+#include <map>
 
 namespace {
 
@@ -21,6 +22,23 @@ QString twoDigits(int day)
 QString monthText(int year, int month)
 {
     return QStringLiteral("%1%2").arg(year, 4, 10, QLatin1Char('0')).arg(month, 2, 10, QLatin1Char('0'));
+}
+
+QString dutyKey(const QString& teamCode, qint64 slotId, const QString& day)
+{
+    return teamCode + u'|' + QString::number(slotId) + u'|' + day;
+}
+
+// The stored duty rows of the category's teams in the month.
+std::set<QString> storedDutyOf(Database& db, const QString& categoryCode, const QDate& first, const QDate& last)
+{
+    std::set<QString> out;
+    db.forEach(QStringLiteral("SELECT d.班组编号, d.时间段ID, d.日期 FROM 班组上岗设置 d INNER JOIN 班组设置 s "
+                              "ON d.班组编号 = s.班组编号 WHERE s.班组类别编号 = ? AND d.日期 BETWEEN ? AND ?"),
+               {categoryCode, ScheduleDayText(first), ScheduleDayText(last)}, [&](const SqlRow& r) {
+                   out.insert(dutyKey(r.text(u"班组编号"), r.integer(u"时间段ID"), r.text(u"日期")));
+               });
+    return out;
 }
 
 } // namespace
@@ -108,6 +126,16 @@ std::vector<std::pair<int, int>> TeamPlan::plannedCells() const
     return out;
 }
 
+std::set<QString> TeamPlan::plannedDuty() const
+{
+    std::set<QString> out;
+    for (const auto& [row, day] : plannedCells()) {
+        const PlanRow& r = rows_[static_cast<size_t>(row)];
+        out.insert(dutyKey(r.teamCode, r.slotId, ScheduleDayText(date(day))));
+    }
+    return out;
+}
+
 TeamPlan TeamPlan::Load(Database& db, const QString& categoryCode, int year, int month)
 {
     const QDate first(year, month, 1);
@@ -145,11 +173,11 @@ TeamPlan TeamPlan::Load(Database& db, const QString& categoryCode, int year, int
     QHash<QString, qint64> teamOfCode;
     for (const PlanRow& p : plan.rows_)
         teamOfCode.insert(p.teamCode, p.teamId);
-    for (const SqlRow& r : db.rows(QStringLiteral("SELECT d.班组编号, d.时间段ID, d.日期 FROM 班组上岗设置 d INNER JOIN 班组设置 s "
-                                                  "ON d.班组编号 = s.班组编号 WHERE s.班组类别编号 = ? AND d.日期 BETWEEN ? AND ?"),
-                                   {categoryCode, ScheduleDayText(first), ScheduleDayText(last)})) {
-        const int row = plan.rowOf(teamOfCode.value(r.text(u"班组编号"), -1), r.integer(u"时间段ID"));
-        const int day = r.text(u"日期").right(2).toInt();
+    plan.stored_ = storedDutyOf(db, categoryCode, first, last);
+    for (const QString& key : plan.stored_) {
+        const QStringList parts = key.split(u'|');
+        const int row = plan.rowOf(teamOfCode.value(parts[0], -1), parts[1].toLongLong());
+        const int day = parts[2].right(2).toInt();
         if (row >= 0 && day >= 1 && day <= plan.days())
             plan.plan(row, day);
     }
@@ -158,14 +186,16 @@ TeamPlan TeamPlan::Load(Database& db, const QString& categoryCode, int year, int
 
 // ---------------------------------------------------------------- the month save
 
-void SaveMonth(Database& db, const QString& categoryCode, const TeamPlan& plan)
+void SaveMonth(Database& db, const QString& categoryCode, TeamPlan& plan)
 {
     const QDate first = plan.date(1);
     const QDate last = plan.date(plan.days());
     Transaction t(db);
-    // Two workstations saving one category take turns.
+    // Two workstations saving one category take turns; the later one finds the month changed.
     if (!db.row(QStringLiteral("SELECT 班组类别编号 FROM 班组类别 WHERE 班组类别编号 = ?") + db.forUpdate(), {categoryCode}))
         throw AppError(QStringLiteral("该班组类别已经不存在！"));
+    if (storedDutyOf(db, categoryCode, first, last) != plan.storedDuty())
+        throw AppError(QStringLiteral("该月排班在您打开后已被他人修改并保存，请刷新后重新排班！"));
     QStringList teamCodes;
     for (const Team& team : LoadAllTeams(db, {categoryCode}))
         teamCodes << team.code;
@@ -218,6 +248,7 @@ void SaveMonth(Database& db, const QString& categoryCode, const TeamPlan& plan)
         duty.exec({r.teamCode, r.slotId, ScheduleDayText(plan.date(day)), r.onTime, r.offTime});
     }
     t.commit();
+    plan.setStoredDuty(plan.plannedDuty());
 }
 
 // ---------------------------------------------------------------- continuing last month
@@ -281,10 +312,11 @@ int ContinueLastMonth(Database& db, const QString& categoryCode, TeamPlan& plan)
     const QDate prevFirst = first.addMonths(-1);
     const int D = prevFirst.daysInMonth();
     QSet<qint64> slotIds;
-    QHash<QString, qint64> teamOfCode;
+    // Teams take contested slots in code order, so that every run gives the same plan.
+    std::map<QString, qint64> teamOfCode;
     for (const PlanRow& r : plan.rows()) {
         slotIds.insert(r.slotId);
-        teamOfCode.insert(r.teamCode, r.teamId);
+        teamOfCode.emplace(r.teamCode, r.teamId);
     }
     QHash<QString, std::vector<qint64>> dutyOf;
     for (const SqlRow& r : db.rows(QStringLiteral("SELECT d.班组编号, d.时间段ID, d.日期 FROM 班组上岗设置 d INNER JOIN 班组设置 s "
@@ -302,14 +334,14 @@ int ContinueLastMonth(Database& db, const QString& categoryCode, TeamPlan& plan)
             s[static_cast<size_t>(d)] = slot;
     }
     int skipped = 0;
-    for (auto it = teamOfCode.cbegin(); it != teamOfCode.cend(); ++it) {
-        const std::vector<qint64> s = dutyOf.value(it.key(), std::vector<qint64>(static_cast<size_t>(D) + 1, 0));
+    for (const auto& [teamCode, teamId] : teamOfCode) {
+        const std::vector<qint64> s = dutyOf.value(teamCode, std::vector<qint64>(static_cast<size_t>(D) + 1, 0));
         const int p = FindRotationLength(s);
         if (p == 0)
             continue;
         const std::vector<qint64> next = RepeatRotation(s, p, plan.days());
         for (int j = 1; j <= plan.days(); ++j) {
-            const int row = next[static_cast<size_t>(j)] ? plan.rowOf(it.value(), next[static_cast<size_t>(j)]) : -1;
+            const int row = next[static_cast<size_t>(j)] ? plan.rowOf(teamId, next[static_cast<size_t>(j)]) : -1;
             if (row < 0 || plan.isPlanned(row, j))
                 continue;
             if (plan.refusal(row, j).isEmpty())

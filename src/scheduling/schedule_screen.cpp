@@ -58,7 +58,7 @@ frm排班设置::frm排班设置(QWidget* parent) : QWidget(parent)
     Guarded([&] {
         HourglassCursor wait;
         Database& db = MainConnection();
-        const bool everyDepartment = PostHasRight(db, QStringLiteral("排班设置"), CurrentDeptCode(), CurrentPostCode());
+        const bool everyDepartment = CurrentPostHasRight(db, kRightScheduling);
         for (const TeamCategory& c : LoadSchedulingCategories(db, CurrentDeptCode(), everyDepartment))
             category_->addItem(c.text(), c.code);
         category_->setCurrentIndex(-1);

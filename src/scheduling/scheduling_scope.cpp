@@ -20,10 +20,12 @@ std::optional<qint64> ClerkAttendanceUnit(Database& db, const QString& deptCode,
 std::optional<qint64> 获取考勤ID(Database& db)
 {
     try {
-        const auto unit = ClerkAttendanceUnit(db, CurrentDeptCode(), CurrentPostCode(), GetServerDate().date());
-        if (!unit)
+        const auto units = UnitsKeptByCurrentUser(db, GetServerDate().date());
+        if (units.empty()) {
             Dialogs::Message(QStringLiteral("您不是考勤人员，不能处理考勤事务。"));
-        return unit;
+            return std::nullopt;
+        }
+        return units.front().id;
     } catch (const AppError& e) {
         Dialogs::Message(e.message());
         return std::nullopt;

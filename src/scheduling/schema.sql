@@ -79,6 +79,8 @@ CREATE TABLE IF NOT EXISTS 员工工作时间表 (
 );
 CREATE UNIQUE INDEX IF NOT EXISTS uq_scheduling_work_day ON 员工工作时间表 (工号, 日期);
 CREATE INDEX IF NOT EXISTS ix_scheduling_work_team_day ON 员工工作时间表 (班组编号, 日期);
+-- Whether a shift code is in use is asked of the stored days too.
+CREATE INDEX IF NOT EXISTS ix_scheduling_work_shift ON 员工工作时间表 (班次代号);
 
 -- Team duty: one row per team, time slot and day; times 'HH:MM' as the slot had them.
 CREATE TABLE IF NOT EXISTS 班组上岗设置 (

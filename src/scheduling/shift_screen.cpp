@@ -77,6 +77,10 @@ Frm班次设置::Frm班次设置(QWidget* parent) : QWidget(parent)
     auto* note = Label(this, QStringLiteral("注意：班次代号不能设置为01，01为系统默认休息代号。"), "Label2");
     note->setStyleSheet(QStringLiteral("color: red"));
     right->addWidget(note);
+    codeKept_ = Label(this, kShiftCodeInUseNote, "Label9");
+    codeKept_->setStyleSheet(QStringLiteral("color: red"));
+    codeKept_->hide();
+    right->addWidget(codeKept_);
     right->addStretch();
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -130,6 +134,12 @@ void Frm班次设置::setTarget(qint64 id)
     end_->setEnabled(id != 0);
 }
 
+void Frm班次设置::setCodeKept(bool kept)
+{
+    code_->setReadOnly(kept);
+    codeKept_->setVisible(kept);
+}
+
 void Frm班次设置::setShiftColour(std::uint32_t colour)
 {
     colour_ = colour;
@@ -169,6 +179,7 @@ void Frm班次设置::nodeClick(QTreeWidgetItem* node)
         from_->setDate(s->from);
         // In add mode the shift's values only seed the new one.
         setTarget(adding() ? 0 : s->id);
+        setCodeKept(!adding() && ShiftCodeInUse(MainConnection(), s->code));
     });
 }
 
@@ -179,6 +190,7 @@ void Frm班次设置::toggleAdd()
         setTarget(0);
         return;
     }
+    setCodeKept(false);
     on_->setTime(QTime(12, 0));
     off_->setTime(QTime(12, 0));
     from_->setDate(Today());

@@ -156,7 +156,7 @@ frm班组设置::frm班组设置(QWidget* parent) : QWidget(parent)
     connect(close, &QPushButton::clicked, this, [this] { CloseScreen(this); });
 
     Guarded([&] {
-        hrRight_ = PostCodeHasRight(MainConnection(), kRightHr, CurrentPostCode());
+        hrRight_ = CurrentPostCodeHasRight(MainConnection(), kRightHr);
         if (hrRight_) {
             ReloadDepartmentTree();
             deptButton_->setEnabled(true);

@@ -262,12 +262,12 @@ bool MayScheduleDepartment(Database& db, const QString& deptCode)
 
 bool MayKeepTeamsOf(Database& db, const QString& deptCode)
 {
-    return deptCode == CurrentDeptCode() || PostCodeHasRight(db, kRightHr, CurrentPostCode());
+    return deptCode == CurrentDeptCode() || CurrentPostCodeHasRight(db, kRightHr);
 }
 
 bool MayKeepMembersOf(Database& db, const QString& deptCode)
 {
-    return deptCode == CurrentDeptCode() || PostCodeHasRight(db, kRightTeamMembers, CurrentPostCode());
+    return deptCode == CurrentDeptCode() || CurrentPostCodeHasRight(db, kRightTeamMembers);
 }
 
 void RequireScheduleRight(Database& db, const QString& categoryCode)

@@ -159,11 +159,31 @@ qint64 AddShift(Database& db, const Shift& shift)
     return id;
 }
 
+bool ShiftCodeInUse(Database& db, const QString& code)
+{
+    // Live rules hold codes joined by ","; a code is a whole element of the list.
+    const QString inRule = u'%' + EscapeLike(u',' + code + u',') + u'%';
+    const QString sql = QStringLiteral(
+                            "SELECT 1 AS n FROM 部门班次 WHERE 班次代号 = ? "
+                            "UNION ALL SELECT 1 FROM 班组时间段设置 WHERE 班次代号 = ? "
+                            "UNION ALL SELECT 1 FROM 班次规则设置 WHERE 终止日期 IS NULL AND ',' || 班次规则 || ',' LIKE ?") +
+                        db.likeEscape() + QStringLiteral(" UNION ALL SELECT 1 FROM 员工工作时间表 WHERE 班次代号 = ?");
+    return db.row(QStringLiteral("SELECT n FROM (") + sql + QStringLiteral(") used") + db.limit(1),
+                  {code, code, inRule, code})
+        .has_value();
+}
+
 void UpdateShift(Database& db, const Shift& shift)
 {
     if (shift.id == 0)
         throw AppError(QStringLiteral("请先选择一个班次！"));
     Transaction t(db);
+    const auto stored = db.row(QStringLiteral("SELECT 班次代号 FROM 班次设置 WHERE ID = ?") + db.forUpdate(), {shift.id});
+    if (!stored)
+        throw AppError(QStringLiteral("该班次已经不存在！"));
+    const QString oldCode = stored->text(u"班次代号");
+    if (shift.code.trimmed() != oldCode && ShiftCodeInUse(db, oldCode))
+        throw AppError(kShiftCodeInUseNote);
     checkShift(db, shift);
     SqlParams p = shiftValues(shift);
     p << shift.id;

@@ -8,7 +8,16 @@
 #include <QDate>
 #include <QString>
 
+#include <optional>
+
 class Database;
+
+// The department a new staged item is stored under (提交部门): the user's own; the super user holds
+// none, so his items carry the department of the record they concern.
+QString SubmittingDepartment(const QString& recordDept);
+// The department whose staged items the user keeps (lists, submits, deletes): his own, or nullopt for
+// the super user, who keeps those of every department.
+std::optional<QString> KeptSubmitterDepartment();
 
 enum class ApprovalFlow {
     Hire,            // staged hire (员工档案Temp 类型 "员工录用"): flag 部门主管审批L, path 员工录用审批路径
@@ -45,10 +54,11 @@ enum class SubmissionKind { First, Resubmission };
 // Submits a staged hire or record change (员工档案Temp.ID) as the database holds it, in one transaction:
 // never submitted: the first step is written and 提交时间 stamped; returned (退回管理处 = 1, undecided):
 // the item's latest step is opened again (退回 = 0, 退回日期 Null) and 提交时间, 退回管理处 = 0 stamped.
-// The item must belong to submitterDept (提交部门). Anything else, or a change made meanwhile by another
+// The item must belong to submitterDept (提交部门; nullopt: any). Anything else, or a change made meanwhile by another
 // workstation, throws AppError(kStateChangedMessage) and writes nothing; a refusal of the first-step
 // rule throws its message.
-SubmissionKind SubmitStagedItem(Database& db, qint64 stagedId, const QString& submitterDept, const QDate& today);
+SubmissionKind SubmitStagedItem(Database& db, qint64 stagedId, const std::optional<QString>& submitterDept,
+                                const QDate& today);
 
 // A regularisation as the probation panel submits it.
 struct RegularisationSubmission {
@@ -61,6 +71,7 @@ struct RegularisationSubmission {
 // before: the first step is written, 提交时间, 试用情况 and 拟转正日期 stamped and an earlier decision
 // cleared. Returned: the latest step is opened again and 提交时间, 退回管理处 = 0 stamped (the evaluation
 // and date are kept). The employee must be on probation, not resigned, not regularised and listed for
-// submitterDept (his hire came from it or his post lies in it). Throws AppError as SubmitStagedItem.
-SubmissionKind SubmitRegularisation(Database& db, const RegularisationSubmission& item, const QString& submitterDept,
-                                    const QDate& today);
+// submitterDept (his hire came from it or his post lies in it; nullopt: any, and his post's department
+// submits). Throws AppError as SubmitStagedItem.
+SubmissionKind SubmitRegularisation(Database& db, const RegularisationSubmission& item,
+                                    const std::optional<QString>& submitterDept, const QDate& today);

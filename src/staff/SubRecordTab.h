@@ -87,6 +87,14 @@ struct SubRecordTabSetup {
     QString deleteQuestion = QStringLiteral("确定要删除信息吗？");
     QString deleteTitle = QStringLiteral("系统提示");
     MsgIcon deleteIcon = MsgIcon::Exclamation;
+    // What a done insert, update and delete say (information icon, noticeTitle); empty says nothing.
+    QString insertedNotice;
+    QString updatedNotice;
+    QString deletedNotice;
+    QString noticeTitle;
+    // Said (information icon, application title) by a click on no row or on a row whose column 1 is
+    // empty, which then loads nothing; empty: such a row loads like any other.
+    QString emptyRowNotice;
 };
 
 class SubRecordTab : public QWidget {
@@ -132,6 +140,7 @@ private:
     void putCellIntoField(const SubRecordField& f, const QString& cell);
     std::optional<QVariantList> values(SubRecordRefusal& refusal) const;
     void refuse(const SubRecordRefusal& refusal);
+    void notify(const QString& notice);
     void removeHeldFromGrid();
     void rowGone(const SubRecords::RowGone& gone);
 

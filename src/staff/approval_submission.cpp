@@ -1,6 +1,7 @@
 #include "staff/ApprovalSubmission.h"
 
 #include "platform/Database.h"
+#include "shell/CurrentUser.h"
 
 namespace {
 
@@ -20,6 +21,18 @@ void reopenReturnedStep(Database& db, ApprovalFlow flow, qint64 itemId)
 }
 
 } // namespace
+
+QString SubmittingDepartment(const QString& recordDept)
+{
+    return IsSuperUser() ? recordDept : CurrentDeptCode();
+}
+
+std::optional<QString> KeptSubmitterDepartment()
+{
+    if (IsSuperUser())
+        return std::nullopt;
+    return CurrentDeptCode();
+}
 
 QString StepTableOf(ApprovalFlow flow)
 {
@@ -82,15 +95,16 @@ FirstApprovalStep FindFirstApprovalStep(Database& db, ApprovalFlow flow, const Q
     return FirstStepOfItem(db, TablesOf(flow), {}, true, submitterDept);
 }
 
-SubmissionKind SubmitStagedItem(Database& db, qint64 stagedId, const QString& submitterDept, const QDate& today)
+SubmissionKind SubmitStagedItem(Database& db, qint64 stagedId, const std::optional<QString>& keptDept, const QDate& today)
 {
     Transaction t(db);
     const std::optional<SqlRow> item =
         db.row(QStringLiteral("SELECT 类型, 岗位编号, 提交部门, 提交时间, 审批日期, 退回管理处 FROM 员工档案Temp WHERE ID = ?") +
                    db.forUpdate(),
                {stagedId});
-    if (!item || item->text(u"提交部门") != submitterDept)
+    if (!item || (keptDept && item->text(u"提交部门") != *keptDept))
         throw AppError(kStateChangedMessage);
+    const QString submitterDept = item->text(u"提交部门");
     const ApprovalFlow flow = FlowOfStagedType(item->text(u"类型"));
 
     if (item->isNull(u"提交时间")) {
@@ -112,20 +126,26 @@ SubmissionKind SubmitStagedItem(Database& db, qint64 stagedId, const QString& su
     throw AppError(kStateChangedMessage);
 }
 
-SubmissionKind SubmitRegularisation(Database& db, const RegularisationSubmission& item, const QString& submitterDept,
-                                    const QDate& today)
+SubmissionKind SubmitRegularisation(Database& db, const RegularisationSubmission& item,
+                                    const std::optional<QString>& keptDept, const QDate& today)
 {
     Transaction t(db);
     // Listed for the department: the hire came from it or the main post lies in it.
     const QString listed = QStringLiteral(
         " AND 试用期 = 1 AND 试用期截止日期 IS NOT NULL AND 转正日期 IS NULL AND 离职日期 IS NULL"
-        " AND (提交部门 = ? OR 岗位编号 IN (SELECT 岗位代号 FROM 岗位信息new WHERE 职能部门代号 = ?))");
+        " AND (? = 1 OR 提交部门 = ? OR 岗位编号 IN (SELECT 岗位代号 FROM 岗位信息new WHERE 职能部门代号 = ?))");
+    const QString kept = keptDept.value_or(QString());
     const std::optional<SqlRow> staff =
         db.row(QStringLiteral("SELECT 岗位编号, 提交时间, 审批日期, 审批结果, 退回管理处 FROM 员工档案 WHERE ID = ?") + listed +
                    db.forUpdate(),
-               {item.recordId, submitterDept, submitterDept});
+               {item.recordId, keptDept ? 0 : 1, kept, kept});
     if (!staff)
         throw AppError(kStateChangedMessage);
+    // Without a department of his own, the submitter stands for the employee's post's department.
+    const QString submitterDept =
+        keptDept ? kept
+                 : TextOf(db.scalar(QStringLiteral("SELECT 职能部门代号 FROM 岗位信息new WHERE 岗位代号 = ?"),
+                                    {staff->text(u"岗位编号")}));
 
     const bool returned = !staff->isNull(u"提交时间") && staff->isNull(u"审批日期") && staff->integer(u"退回管理处") == 1;
     if (returned) {

@@ -8,14 +8,14 @@ MonthRange MonthOf(const QDate& today)
     return {first, first.addMonths(1)};
 }
 
-std::vector<SqlRow> LoadPendingItems(Database& db, const QString& deptCode, const QDate& today)
+std::vector<SqlRow> LoadPendingItems(Database& db, const std::optional<QString>& deptCode, const QDate& today)
 {
     const MonthRange m = MonthOf(today);
-    return db.rows(QStringLiteral("SELECT * FROM 员工档案Temp WHERE 提交部门 = ? AND (提交时间 IS NULL "
+    return db.rows(QStringLiteral("SELECT * FROM 员工档案Temp WHERE (? = 1 OR 提交部门 = ?) AND (提交时间 IS NULL "
                                   "OR (提交时间 >= ? AND 提交时间 < ?) OR 审批日期 IS NULL "
                                   "OR (审批日期 >= ? AND 审批日期 < ?)) "
                                   "ORDER BY CASE WHEN 提交时间 IS NULL THEN 0 ELSE 1 END, 提交时间, ID"),
-                   {deptCode, m.first, m.next, m.first, m.next});
+                   {deptCode ? 0 : 1, deptCode.value_or(QString()), m.first, m.next, m.first, m.next});
 }
 
 std::optional<SqlRow> LoadPendingItem(Database& db, qint64 stagedId)
@@ -51,13 +51,13 @@ std::vector<StepListRow> LoadApprovalSteps(Database& db, ApprovalFlow flow, qint
     return steps;
 }
 
-void DeletePendingItem(Database& db, qint64 stagedId, const QString& deptCode)
+void DeletePendingItem(Database& db, qint64 stagedId, const std::optional<QString>& deptCode)
 {
     Transaction t(db);
     const std::optional<SqlRow> item = db.row(QStringLiteral("SELECT 类型, 工号 FROM 员工档案Temp WHERE ID = ? "
-                                                             "AND 提交部门 = ? AND 提交时间 IS NULL") +
+                                                             "AND (? = 1 OR 提交部门 = ?) AND 提交时间 IS NULL") +
                                                   db.forUpdate(),
-                                              {stagedId, deptCode});
+                                              {stagedId, deptCode ? 0 : 1, deptCode.value_or(QString())});
     if (!item)
         throw AppError(kStateChangedMessage);
     if (db.exec(QStringLiteral("DELETE FROM 员工档案Temp WHERE ID = ? AND 提交时间 IS NULL"), {stagedId}) != 1)
@@ -107,7 +107,7 @@ QStringList ProbationRow::cells(int number) const
             contractType, evaluation, ListDateText(decidedAt), postCode, QString::number(recordId)};
 }
 
-std::vector<ProbationRow> LoadProbationList(Database& db, const QString& deptCode, const QDate& today)
+std::vector<ProbationRow> LoadProbationList(Database& db, const std::optional<QString>& deptCode, const QDate& today)
 {
     const MonthRange m = MonthOf(today);
     const QString sql = QStringLiteral(
@@ -115,13 +115,14 @@ std::vector<ProbationRow> LoadProbationList(Database& db, const QString& deptCod
         "A.性别, A.出生日期, A.入职日期, A.合同类型, A.试用情况, A.岗位编号, D.职能部门名称 "
         "FROM 员工档案 A LEFT JOIN 岗位信息new P ON A.岗位编号 = P.岗位代号 "
         "INNER JOIN 职能部门new D ON P.职能部门代号 = D.职能部门编号 "
-        "WHERE (A.提交部门 = ? OR P.职能部门代号 = ?) AND A.试用期 = 1 AND A.试用期截止日期 IS NOT NULL "
+        "WHERE (? = 1 OR A.提交部门 = ? OR P.职能部门代号 = ?) AND A.试用期 = 1 AND A.试用期截止日期 IS NOT NULL "
         "AND A.转正日期 IS NULL AND A.离职日期 IS NULL "
         "AND (A.提交时间 IS NULL OR A.审批日期 IS NULL OR COALESCE(A.审批结果, 0) <> 1 "
         "OR (A.提交时间 >= ? AND A.提交时间 < ?) OR (A.审批日期 >= ? AND A.审批日期 < ?)) "
         "ORDER BY CASE WHEN A.提交时间 IS NULL THEN 0 ELSE 1 END, A.提交时间, A.ID");
     std::vector<ProbationRow> rows;
-    db.forEach(sql, {deptCode, deptCode, m.first, m.next, m.first, m.next}, [&](const SqlRow& r) {
+    const QString dept = deptCode.value_or(QString());
+    db.forEach(sql, {deptCode ? 0 : 1, dept, dept, m.first, m.next, m.first, m.next}, [&](const SqlRow& r) {
         ProbationRow p;
         p.recordId = r.integer(u"ID");
         p.deptName = r.text(u"职能部门名称");

@@ -23,9 +23,9 @@ struct MonthRange {
 };
 MonthRange MonthOf(const QDate& today);
 
-// Staged items of the department: never submitted, submitted or decided this month, or undecided.
-// Never-submitted items first, then by submission date. All columns of 员工档案Temp.
-std::vector<SqlRow> LoadPendingItems(Database& db, const QString& deptCode, const QDate& today);
+// Staged items of the department (nullopt: of every department): never submitted, submitted or decided
+// this month, or undecided. Never-submitted items first, then by submission date. All columns of 员工档案Temp.
+std::vector<SqlRow> LoadPendingItems(Database& db, const std::optional<QString>& deptCode, const QDate& today);
 std::optional<SqlRow> LoadPendingItem(Database& db, qint64 stagedId);
 
 // The steps of an item in step order; steps whose post or department no longer exists are left out.
@@ -36,7 +36,8 @@ inline const QString kReturnedStepText = QStringLiteral("退回修改后再审�
 // Deletes a never-submitted staged item of the department in one transaction: a hire with its staged
 // sub-records and photo, freeing the post reserved under its provisional number. Throws
 // AppError(kStateChangedMessage) and deletes nothing when the item was submitted or removed meanwhile.
-void DeletePendingItem(Database& db, qint64 stagedId, const QString& deptCode);
+// deptCode nullopt: an item of any department.
+void DeletePendingItem(Database& db, qint64 stagedId, const std::optional<QString>& deptCode);
 
 // One differing field of a record change: the name shown, the staged text and the live text.
 struct ComparisonLine {
@@ -71,8 +72,8 @@ struct ProbationRow {
 
 // Employees on probation, not regularised, not resigned, with a post in a department, whose hire came
 // from the department or whose post lies in it; not submitted, undecided, refused, or submitted or
-// decided this month. Never-submitted first, then by submission date.
-std::vector<ProbationRow> LoadProbationList(Database& db, const QString& deptCode, const QDate& today);
+// decided this month. Never-submitted first, then by submission date. deptCode nullopt: every department.
+std::vector<ProbationRow> LoadProbationList(Database& db, const std::optional<QString>& deptCode, const QDate& today);
 
 // Finds rows by whole text in two columns of a list: 定位, then 下一条 until 查找完成.
 class RowLocator {

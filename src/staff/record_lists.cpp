@@ -98,7 +98,8 @@ std::vector<PostItem> VacantPostsOf(Database& db, const QString& deptCode)
                      QStringLiteral("SELECT P.岗位代号, P.岗位名称, P.主要职责, P.岗位类别代号 FROM 岗位信息new P "
                                     "INNER JOIN 职能部门new D ON P.职能部门代号 = D.职能部门编号 "
                                     "WHERE P.职能部门代号 = ? AND P.工号 IS NULL AND P.拟入岗员工编号 IS NULL "
-                                    "AND P.终止日期 IS NULL AND D.终止日期 IS NULL"),
+                                    "AND P.终止日期 IS NULL AND D.终止日期 IS NULL AND NOT EXISTS (SELECT 1 FROM "
+                                    "招聘岗位员工new A WHERE A.岗位代号 = P.岗位代号 AND A.离职日期 IS NULL)"),
                      {deptCode});
 }
 

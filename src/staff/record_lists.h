@@ -21,8 +21,9 @@ struct PostItem {
     QString text() const { return code + u' ' + name; }
 };
 
-// The first post of a new record: the department's open posts that nobody holds and no pending hire
-// reserved, in a department that has not been cancelled.
+// The first post of a new record: the department's open posts that nobody holds, no pending hire
+// reserved and no candidate has been passed into (a live row of 招聘岗位员工new), in a department that
+// has not been cancelled.
 std::vector<PostItem> VacantPostsOf(Database& db, const QString& deptCode);
 // Every post of the department, so that the post of a loaded record is among them.
 std::vector<PostItem> PostsOf(Database& db, const QString& deptCode);

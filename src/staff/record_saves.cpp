@@ -1,6 +1,7 @@
 #include "staff/record_saves.h"
 
 #include "organisation/OrgCommon.h"
+#include "staff/ApprovalSubmission.h"
 #include "organisation/PostHoldings.h"
 #include "platform/Connections.h"
 #include "shell/CurrentUser.h"
@@ -255,7 +256,7 @@ qint64 StageRecordChange(Database& db, const StagedChange& change)
     set(a, QStringLiteral("工号"), change.staffNo);
     set(a, QStringLiteral("岗位编号"), TextOrNull(change.postCode));
     a.add(QStringLiteral("部门"), change.deptCode);
-    a.add(QStringLiteral("提交部门"), CurrentDeptCode());
+    a.add(QStringLiteral("提交部门"), SubmittingDepartment(change.deptCode));
     a.add(QStringLiteral("CzyDH"), CurrentStaffNo());
     a.add(QStringLiteral("类型"), kStagedChangeType);
     a.add(QStringLiteral("修改前数据"), StagedBaseText(change.loaded ? *change.loaded : *live));

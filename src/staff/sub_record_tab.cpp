@@ -510,7 +510,14 @@ void SubRecordTab::addClicked()
 
 void SubRecordTab::rowClicked(int row)
 {
-    if (!hasOwner() || grid_->Rows() <= 1 || row < 1 || row >= grid_->Rows())
+    if (!hasOwner())
+        return;
+    const bool noRow = grid_->Rows() <= 1 || row < 1 || row >= grid_->Rows();
+    if (!setup_.emptyRowNotice.isEmpty() && (noRow || grid_->TextMatrix(row, 1).isEmpty())) {
+        Dialogs::Message(setup_.emptyRowNotice, MsgButtons::Ok, MsgIcon::Information, Dialogs::AppTitle());
+        return;
+    }
+    if (noRow)
         return;
     for (const SubRecordField& f : setup_.fields)
         if (f.gridColumn > 0)
@@ -530,6 +537,13 @@ void SubRecordTab::refuse(const SubRecordRefusal& refusal)
     if (!refusal.focus.isEmpty())
         if (QWidget* w = findChild<QWidget*>(refusal.focus))
             w->setFocus();
+}
+
+void SubRecordTab::notify(const QString& notice)
+{
+    if (!notice.isEmpty())
+        Dialogs::Message(notice, MsgButtons::Ok, MsgIcon::Information,
+                         setup_.noticeTitle.isEmpty() ? Dialogs::AppTitle() : setup_.noticeTitle);
 }
 
 void SubRecordTab::rowGone(const SubRecords::RowGone& gone)
@@ -570,17 +584,20 @@ void SubRecordTab::saveClicked()
             SubRecords::UpdateRow(db, setup_.table, *held_, owner_, *vals);
             if (setup_.reloadAfterWrite) {
                 reload();
+                notify(setup_.updatedNotice);
                 return;
             }
             for (int r = 1; r < grid_->Rows(); ++r)
                 if (grid_->TextMatrix(r, setup_.idColumn) == QString::number(*held_))
                     showRowCells(r, rowCells());
+            notify(setup_.updatedNotice);
             return;
         }
         const qint64 id = SubRecords::InsertRow(db, setup_.table, owner_, *vals);
         setAddMode(false);
         if (setup_.reloadAfterWrite) {
             reload();
+            notify(setup_.insertedNotice);
             return;
         }
         const QStringList cells = rowCells();
@@ -591,12 +608,14 @@ void SubRecordTab::saveClicked()
         showRowCells(row, cells);
         if (setup_.keepFieldsAfterInsert) {
             hold(id, row);
+            notify(setup_.insertedNotice);
             return;
         }
         hold(std::nullopt, 0);
         clearTextFields();
         if (!setup_.fields.empty())
             control(setup_.fields.front().column)->setFocus();
+        notify(setup_.insertedNotice);
     } catch (const SubRecords::RowGone& e) {
         rowGone(e);
     } catch (const AppError& e) {
@@ -636,12 +655,14 @@ void SubRecordTab::deleteClicked()
         SubRecords::DeleteRow(MainConnection(), setup_.table, *held_, owner_);
         if (setup_.reloadAfterWrite) {
             reload();
+            notify(setup_.deletedNotice);
             return;
         }
         removeHeldFromGrid();
         hold(std::nullopt, 0);
         setAddMode(false);
         clearFields([](const SubRecordField& f) { return f.clearedByDelete; });
+        notify(setup_.deletedNotice);
     } catch (const SubRecords::RowGone& e) {
         rowGone(e);
     } catch (const AppError& e) {

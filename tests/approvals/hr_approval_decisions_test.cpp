@@ -19,6 +19,19 @@ QStringList texts(const std::vector<InboxItem>& items)
 
 }  // namespace
 
+// An item whose submitting department is empty or no longer exists still reaches its approver.
+TEST_F(Decisions, InboxListsItemsWithoutASubmittingDepartment)
+{
+    const qint64 empty = stageHire(QStringLiteral("王五"), QStringLiteral("P22"));
+    const qint64 gone = stageHire(QStringLiteral("李四"), QStringLiteral("P22"));
+    submit(empty);
+    submit(gone);
+    db().exec(QStringLiteral("UPDATE 员工档案Temp SET 提交部门 = NULL WHERE ID = ?"), {empty});
+    db().exec(QStringLiteral("UPDATE 员工档案Temp SET 提交部门 = 'D9' WHERE ID = ?"), {gone});
+    EXPECT_EQ(texts(LoadInbox(db(), ApprovalFlow::Hire, QStringLiteral("D1"), QStringLiteral("P11"), InboxOrder::ByName)),
+              (QStringList{QStringLiteral("[主管] 李四"), QStringLiteral("[主管] 王五")}));
+}
+
 TEST_F(Decisions, InboxListsTheOpenStepsNamingThePostOnly)
 {
     const qint64 first = stageHire(QStringLiteral("王五"), QStringLiteral("P22"));

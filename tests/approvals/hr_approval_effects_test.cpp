@@ -150,22 +150,50 @@ TEST_F(HireApproval, AnyRefusalOfTheLastStepLeavesNothingBehind)
         {"empty number", [] {}, typed(QStringLiteral("  ")), kNumberRequired},
         {"the super user's name", [] {}, typed(SuperUserStaffNo()),
          messageOf([] { RefuseReservedStaffNumber(SuperUserStaffNo()); })},
+        // The refusal says what became of the reserved post.
         {"reservation released",
          [&] { db().exec(QStringLiteral("UPDATE 岗位信息new SET 工号 = NULL, 拟入岗员工编号 = NULL WHERE 岗位代号 = 'P22'")); },
-         NumberChoice{p->number, p}, kReservationLost},
+         NumberChoice{p->number, p}, QStringLiteral("为该新员工预留的岗位[P22 业务员]已被释放，不能同意录用！请退回提交者重新选择岗位。")},
         {"post given to someone else",
          [&] { db().exec(QStringLiteral("UPDATE 岗位信息new SET 工号 = 'B001', 拟入岗员工编号 = NULL WHERE 岗位代号 = 'P22'")); },
-         NumberChoice{p->number, p}, kReservationLost},
+         NumberChoice{p->number, p}, QStringLiteral("拟录用的岗位[P22 业务员]已由员工[B001]任职，不能同意录用！请退回提交者重新选择岗位。")},
+        {"post reserved for another hire",
+         [&] { db().exec(QStringLiteral("UPDATE 岗位信息new SET 工号 = 'LS-9', 拟入岗员工编号 = 'LS-9' WHERE 岗位代号 = 'P22'")); },
+         NumberChoice{p->number, p},
+         QStringLiteral("拟录用的岗位[P22 业务员]已预留给其他新员工[LS-9]，不能同意录用！请退回提交者重新选择岗位。")},
+        {"post closed",
+         [&] {
+             db().exec(QStringLiteral("UPDATE 岗位信息new SET 工号 = NULL, 拟入岗员工编号 = NULL, 终止日期 = ? WHERE 岗位代号 = 'P22'"),
+                       {QDate(2024, 5, 1)});
+         },
+         NumberChoice{p->number, p}, QStringLiteral("拟录用的岗位[P22 业务员]已撤销，不能同意录用！请退回提交者重新选择岗位。")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        db().exec(QStringLiteral("UPDATE 岗位信息new SET 工号 = ?, 拟入岗员工编号 = ? WHERE 岗位代号 = 'P22'"), {provisional, provisional});
+        db().exec(QStringLiteral("UPDATE 岗位信息new SET 工号 = ?, 拟入岗员工编号 = ?, 终止日期 = NULL WHERE 岗位代号 = 'P22'"),
+                  {provisional, provisional});
         c.arrange();
         EXPECT_EQ(messageOf([&] { AgreeStep(db(), last, approverB(), QString(), c.number, QStringLiteral("h")); }), c.message);
         EXPECT_EQ(footprint(), before);
         EXPECT_TRUE(value(QStringLiteral("SELECT 审批结果 FROM 员工档案Temp WHERE ID = ?"), {id}).isNull());
         EXPECT_EQ(openStep(ApprovalFlow::Hire, id).stepId, last.stepId);
     }
+}
+
+// A hire staged without a proposed post is hired without a holding; no post is touched.
+TEST_F(HireApproval, AHireWithoutAProposedPostIsHiredWithoutAHolding)
+{
+    const qint64 id = stageHire(QStringLiteral("赵六"), QString());
+    submit(id);
+    AgreeStep(db(), openStep(ApprovalFlow::Hire, id), approverA(), QString(), std::nullopt, {});
+    const QString posts = value(QStringLiteral("SELECT COUNT(*) FROM 岗位信息new WHERE 工号 IS NOT NULL")).toString();
+    const AgreeResult r = AgreeStep(db(), openStep(ApprovalFlow::Hire, id), approverB(), QString(), typed(QStringLiteral("N1")),
+                                    HashPassword(InitialStaffPassword()));
+    EXPECT_EQ(r.outcome, AgreeOutcome::Finished);
+    EXPECT_EQ(value(QStringLiteral("SELECT 姓名 FROM 员工档案 WHERE 工号 = 'N1'")).toString(), QStringLiteral("赵六"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 岗位员工new WHERE 员工代号 = 'N1'")), 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM 岗位信息new WHERE 工号 IS NOT NULL")).toString(), posts);
+    EXPECT_EQ(value(QStringLiteral("SELECT 审批结果 FROM 员工档案Temp WHERE ID = ?"), {id}).toInt(), 1);
 }
 
 TEST_F(HireApproval, TwoWorkstationsApprovingOneHireCreateOneRecord)

@@ -79,6 +79,10 @@ TEST_F(ScreensTest, PickerOffersOpenPostsAndShowsReservedOnes)
     EXPECT_EQ(PostTextWithoutHolder(QStringLiteral("P3 工程师(员工E3)")), QStringLiteral("P3 工程师"));
     EXPECT_EQ(PostTextWithoutHolder(QStringLiteral("P3 工程师 [无]")), QStringLiteral("P3 工程师"));
     EXPECT_EQ(PostTextWithoutHolder(QStringLiteral("P3 工程师")), QStringLiteral("P3 工程师"));
+
+    // A department without a department category still offers its posts.
+    db().exec(QStringLiteral("UPDATE 职能部门new SET 职能部门类别代号 = NULL WHERE 职能部门编号 = 'D2'"));
+    EXPECT_EQ(ApproverPosts(db(), QStringLiteral("D2")).size(), 2u);
 }
 
 TEST_F(ScreensTest, PickerPanels)

@@ -4,6 +4,7 @@
 #include "platform/Colors.h"
 #include "platform/Dialogs.h"
 #include "platform/FlexGrid.h"
+#include "shell/CurrentUser.h"
 #include "shell/MenuCommands.h"
 
 #include <QApplication>
@@ -246,6 +247,16 @@ TEST_F(HoursSheetScreen, NotAClerk)
     EXPECT_FALSE(f->DTPicker1->isEnabled());
     EXPECT_EQ(f->TreeView1->topLevelItemCount(), 0);
     EXPECT_TRUE(f->Command17->isEnabled());
+}
+
+// The super user keeps no clerk row and still works a unit's sheets.
+TEST_F(HoursSheetScreen, TheSuperUserPassesTheClerkCheck)
+{
+    UseSuperUserLogin();
+    Frm月工时考勤表* f = open();
+    EXPECT_TRUE(dialogs().messages().isEmpty()) << dialogs().messages().join(u'|').toStdString();
+    EXPECT_TRUE(f->Command4->isEnabled());
+    EXPECT_TRUE(f->DTPicker1->isEnabled());
 }
 
 } // namespace

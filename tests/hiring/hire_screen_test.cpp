@@ -172,6 +172,21 @@ TEST_F(HireScreen, HireIsSavedEditedAndSubmitted)
     EXPECT_FALSE(form->isVisible());
 }
 
+// The super user has no department: his hire carries the department of its post.
+TEST_F(HireScreen, TheSuperUsersHireCarriesItsPostsDepartment)
+{
+    UseSuperUserLogin();
+    open(true);
+    fillValid();
+    button("Command1")->click();
+    ASSERT_EQ(staged(), 1);
+    const qint64 id = form->stagedId();
+    EXPECT_EQ(value(QStringLiteral("SELECT 提交部门 FROM 员工档案Temp WHERE ID = ?"), {id}).toString(), QStringLiteral("D01"));
+    button("Command21")->click();
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("提交完成"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工录用审批 WHERE TempID = ?"), {id}), 1);
+}
+
 TEST_F(HireScreen, EarlierEmploymentStopsOrAsks)
 {
     employee(QStringLiteral("E001"), QStringLiteral("李四"), QString::fromLatin1(validId()), QDate(2019, 5, 31));

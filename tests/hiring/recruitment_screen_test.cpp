@@ -305,6 +305,7 @@ TEST_F(RegisterScreen, SubRecordPanesUseWideIdsAndReportRowsGone)
     work->rowClicked(1);
     w<QLineEdit>("txtGTime")->setText(QStringLiteral("2010-2016"));
     work->saveClicked();
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("工作经历修改成功!"));
     EXPECT_EQ(value(QStringLiteral("SELECT 工作时间 FROM 工作经历new WHERE ID = 40000")).toString(), QStringLiteral("2010-2016"));
     EXPECT_EQ(value(QStringLiteral("SELECT CzyDH FROM 工作经历new WHERE ID = 40000")).toString(), QStringLiteral("H001"));
     work->rowClicked(2);
@@ -313,6 +314,7 @@ TEST_F(RegisterScreen, SubRecordPanesUseWideIdsAndReportRowsGone)
     EXPECT_EQ(dialogs().lastMessage(), SubRecords::kRowGone);
     work->rowClicked(1);
     work->deleteClicked();
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("删除成功!"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 工作经历new WHERE 工号 = '9'")), 0);
     // Without a row chosen the save has nothing to change; an insert with nothing typed is refused.
     if (work->inAddMode())
@@ -322,6 +324,36 @@ TEST_F(RegisterScreen, SubRecordPanesUseWideIdsAndReportRowsGone)
     work->addClicked();
     work->saveClicked();
     EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("无新增信息,请重新输入!"));
+    // Each pane says what it did.
+    w<QLineEdit>("txtGTime")->setText(QStringLiteral("2019"));
+    work->saveClicked();
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("工作经历新增成功!"));
+    SubRecordTab* relations = pane("MSFlexGrid2");
+    ASSERT_NE(relations, nullptr);
+    EXPECT_TRUE(relations->inAddMode());  // an empty list opens for the first row
+    w<QLineEdit>("txtJName")->setText(QStringLiteral("李父"));
+    relations->saveClicked();
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("社会关系新增成功!"));
+    SubRecordTab* education = pane("MSFlexGrid3");
+    ASSERT_NE(education, nullptr);
+    EXPECT_TRUE(education->inAddMode());
+    w<QLineEdit>("txtYTime")->setText(QStringLiteral("2000-2004"));
+    education->saveClicked();
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("教育经历新增成功!"));
+
+    // A row without its first field cannot be loaded; the pane says so and the boxes stay.
+    db().exec(QStringLiteral("INSERT INTO 工作经历new (工号, 公司名称) VALUES ('9', '丙公司')"));
+    work->reload();
+    int blank = 0;
+    for (int r = 1; r < work->grid()->Rows(); ++r)
+        if (work->grid()->TextMatrix(r, 1).isEmpty())
+            blank = r;
+    ASSERT_GT(blank, 0);
+    w<QLineEdit>("txtGName")->setText(QStringLiteral("在输入"));
+    work->rowClicked(blank);
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("没有可以编辑的信息,请重新设置!"));
+    EXPECT_EQ(w<QLineEdit>("txtGName")->text(), QStringLiteral("在输入"));
+    EXPECT_FALSE(work->heldRow().has_value());
 }
 
 TEST_F(RegisterScreen, TheLookupPaneAddsAndDeletesValuesWithApostrophes)

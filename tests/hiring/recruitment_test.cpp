@@ -2,6 +2,7 @@
 // register's lookup values and photo, and what the staff side makes of candidates' numbers and rows.
 #include "HiringFixture.h"
 
+#include "hiring/HireRecords.h"
 #include "hiring/Recruitment.h"
 #include "organisation/StaffNumbers.h"
 #include "platform/Connections.h"
@@ -217,6 +218,21 @@ TEST_F(RecruitmentTest, FreePostsAreOpenVacantUnreservedAndNotAppliedFor)
     const auto text = FreePostsOf(db(), QStringLiteral("D01"));
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.front().text, QStringLiteral("临时岗(无)"));
+}
+
+// A post a candidate has been passed into is no vacancy for a hire or a record either.
+TEST_F(RecruitmentTest, APostACandidateWasPassedIntoIsNotVacant)
+{
+    candidate(QStringLiteral("C1"));
+    apply(QStringLiteral("C1"), QStringLiteral("P0002"));
+    QStringList vacant;
+    for (const StaffRecord::PostItem& p : StaffRecord::VacantPostsOf(db(), QStringLiteral("D01")))
+        vacant << p.code;
+    EXPECT_EQ(vacant, (QStringList{QStringLiteral("P0005"), QStringLiteral("P0006")}));
+    QStringList hire;
+    for (const StaffRecord::PostItem& p : Hiring::HirePostsOf(db(), QStringLiteral("D01"), QString()))
+        hire << p.code;
+    EXPECT_EQ(hire, QStringList{QStringLiteral("P0006")});
 }
 
 TEST_F(RecruitmentTest, ApplicationsKeepOneMainPostAndRefuseAPostTakenMeanwhile)

@@ -148,6 +148,34 @@ TEST_F(MovementScreensTest, FirstPostingChecksItsChoicesFirst)
     EXPECT_FALSE(listed("2001", QString()));
 }
 
+TEST_F(MovementScreensTest, APartTimePostTakenLeavesTheFreePostList)
+{
+    selectRow("$0102", "1001");
+    button("comRG")->click();
+    frm员工入岗* form = posting();
+    ASSERT_TRUE(form);
+    in<QRadioButton>(form, "Option2")->click();
+    chooseDepartment(form, "0103");
+    choosePost(form, "P3");
+    dialogs().clear();
+    in<QPushButton>(form, "cmdSave")->click();
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("员工入岗/调岗处理成功，请核对！"));
+    EXPECT_EQ(value("SELECT 主要岗位 FROM 岗位员工new WHERE 岗位代号 = 'P3' AND 员工代号 = '1001'").toInt(), 0);
+    auto* posts = in<QComboBox>(form, "Combo1");
+    EXPECT_EQ(posts->findData(QStringLiteral("P3")), -1);
+    EXPECT_EQ(posts->currentIndex(), -1);
+
+    // A list read before another workstation posted him there: the press changes nothing and says why.
+    post("P9", "0103", "助理");
+    chooseDepartment(form, "0103");
+    choosePost(form, "P9");
+    db().exec("UPDATE 岗位信息new SET 工号 = '1001' WHERE 岗位代号 = 'P9'");
+    const QStringList log = logRows();
+    in<QPushButton>(form, "cmdSave")->click();
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("员工1001已在岗位[P9]任职，无需再次保存！"));
+    EXPECT_EQ(logRows(), log);
+}
+
 TEST_F(MovementScreensTest, LeavingTheMainPostAsksForANewMainPostFirst)
 {
     holdWithMemberships("P2", "1001", false, "0102");

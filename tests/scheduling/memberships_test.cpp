@@ -7,6 +7,9 @@
 #include "scheduling/MonthPlan.h"
 #include "scheduling/Teams.h"
 
+#include <array>
+#include <thread>
+
 namespace {
 
 class MembershipTest : public SchedTest {
@@ -75,6 +78,42 @@ TEST_F(MembershipTest, JoiningCopiesTheDutyOnceAndRefusesASecondTeam)
               }),
               QStringLiteral("员工[员工E3]在该日期已经是班组[A]的成员，无法加入！"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 班组人员设置 WHERE 工号 = 'E3'")), 1);
+}
+
+// Two workstations join the same employees, one to each team: each employee ends in one team.
+TEST_F(MembershipTest, TwoWorkstationsNeverJoinOneEmployeeTwice)
+{
+    QStringList staff;
+    for (int i = 0; i < 24; ++i) {
+        const QString no = QStringLiteral("W%1").arg(i, 2, 10, QLatin1Char('0'));
+        employee(no);
+        post(QStringLiteral("Q") + no, QStringLiteral("D1"));
+        hold(no, QStringLiteral("Q") + no);
+        staff << no;
+    }
+    const ConnectionSettings s = settings();
+    std::array<QStringList, 2> odd;  // anything but a success or the "already a member" refusal
+    auto run = [&](int w) {
+        try {
+            auto own = Database::open(s);
+            for (const QString& no : staff) {
+                try {
+                    JoinTeam(*own, w == 0 ? teamA : teamB, {{no, QStringLiteral("Q") + no}}, QDate(2024, 5, 1));
+                } catch (const AppError& e) {
+                    if (!e.message().contains(QStringLiteral("无法加入")))
+                        odd[static_cast<size_t>(w)] << e.message();
+                }
+            }
+        } catch (const std::exception& e) {
+            odd[static_cast<size_t>(w)] << QString::fromUtf8(e.what());
+        }
+    };
+    std::thread first(run, 0), second(run, 1);
+    first.join();
+    second.join();
+    EXPECT_TRUE(odd[0].isEmpty() && odd[1].isEmpty()) << odd[0].join(u'|').toStdString() << odd[1].join(u'|').toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 班组人员设置 WHERE 工号 LIKE 'W%' AND 终止日期 IS NULL")), 24);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(DISTINCT 工号) FROM 班组人员设置 WHERE 工号 LIKE 'W%'")), 24);
 }
 
 TEST_F(MembershipTest, LeavingRemovesRowsFromTheEndDateNotFromToday)

@@ -282,6 +282,55 @@ TEST_F(MonthSaveTest, TwoWorkstationsSavingOneCategoryLeaveOneWholeMonth)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 班组上岗设置")), 31);
 }
 
+TEST_F(MonthSaveTest, ASaveOverAColleaguesNewerSaveIsRefused)
+{
+    member(teamA, QStringLiteral("E1"), QDate(2024, 1, 1));
+    member(teamB, QStringLiteral("E2"), QDate(2024, 1, 1));
+    TeamPlan mine = load(), colleagues = load();
+    colleagues.click(colleagues.rowOf(teamB, daySlot), 3);
+    SaveMonth(db(), QStringLiteral("C1"), colleagues);
+    mine.click(mine.rowOf(teamA, daySlot), 1);
+    EXPECT_EQ(messageOf([&] { SaveMonth(db(), QStringLiteral("C1"), mine); }),
+              QStringLiteral("该月排班在您打开后已被他人修改并保存，请刷新后重新排班！"));
+    EXPECT_EQ(rows(QStringLiteral("工号 = 'E2' AND 日期 = '20240503'")), 1);
+    EXPECT_EQ(rows(QStringLiteral("工号 = 'E1'")), 0);
+
+    // The colleague saves again over his own save; a fresh load may save too.
+    colleagues.click(colleagues.rowOf(teamB, daySlot), 4);
+    SaveMonth(db(), QStringLiteral("C1"), colleagues);
+    TeamPlan fresh = load();
+    EXPECT_TRUE(fresh.isPlanned(fresh.rowOf(teamB, daySlot), 4));
+    fresh.click(fresh.rowOf(teamA, daySlot), 1);
+    SaveMonth(db(), QStringLiteral("C1"), fresh);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 班组上岗设置")), 3);
+}
+
+// Teams contesting a slot's last places take them in code order, whatever order they were made in.
+TEST_F(MonthSaveTest, ContinuationTakesTeamsInCodeOrder)
+{
+    std::vector<qint64> teams{teamA, teamB};
+    for (const char* code : {"F", "E", "D", "C"})
+        teams.push_back(team(QString::fromUtf8(code)));
+    for (size_t i = 0; i < teams.size(); ++i) {
+        const QString staffNo = QStringLiteral("M%1").arg(i);
+        employee(staffNo);
+        member(teams[i], staffNo, QDate(2024, 1, 1));
+    }
+    db().exec(QStringLiteral("UPDATE 班组时间段设置 SET 容量 = 6 WHERE ID = ?"), {daySlot});
+    TeamPlan april = TeamPlan::Load(db(), QStringLiteral("C1"), 2024, 4);
+    for (int d = 1; d <= 30; ++d)
+        for (qint64 t : teams)
+            ASSERT_EQ(april.click(april.rowOf(t, daySlot), d), QString());
+    SaveMonth(db(), QStringLiteral("C1"), april);
+    db().exec(QStringLiteral("UPDATE 班组时间段设置 SET 容量 = 2 WHERE ID = ?"), {daySlot});
+    TeamPlan may = load();
+    EXPECT_EQ(ContinueLastMonth(db(), QStringLiteral("C1"), may), 4 * 31);
+    for (int d = 1; d <= 31; ++d) {
+        EXPECT_TRUE(may.isPlanned(may.rowOf(teamA, daySlot), d)) << d;
+        EXPECT_TRUE(may.isPlanned(may.rowOf(teamB, daySlot), d)) << d;
+    }
+}
+
 TEST_F(MonthSaveTest, ContinuationPlansOnlyWhatTheRulesAllowAndCountsTheRest)
 {
     member(teamA, QStringLiteral("E1"), QDate(2024, 1, 1));

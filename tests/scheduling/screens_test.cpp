@@ -5,9 +5,12 @@
 #include "platform/Database.h"
 #include "platform/FlexGrid.h"
 #include "scheduling/ScheduleScreen.h"
+#include "scheduling/SchedulingScope.h"
 #include "scheduling/ShiftScreen.h"
 #include "scheduling/TeamMemberScreen.h"
 #include "scheduling/TeamScreen.h"
+#include "scheduling/Teams.h"
+#include "shell/CurrentUser.h"
 #include "shell/TreeHelpers.h"
 
 #include <QCheckBox>
@@ -101,6 +104,30 @@ TEST_F(ScreensTest, AddWithTheServerGoneIsToldAndTheProgramGoesOn)
     EXPECT_TRUE(form.isVisible());
 }
 
+TEST_F(ScreensTest, AShiftCodeInUseIsReadOnlyWithANote)
+{
+    for (const char* code : {"D", "N"})
+        db().exec(QStringLiteral("INSERT INTO 班次设置 (班次代号, 班次名称, 上班时间, 下班时间, 间隔天数, 容量, 起始日期) "
+                                 "VALUES (?, '班', '08:00:00', '17:00:00', 0, 1, ?)"),
+                  {QString::fromUtf8(code), QDate(2024, 1, 1)});
+    db().exec(QStringLiteral("INSERT INTO 部门班次 (部门编号, 班次代号) VALUES ('D1', 'D')"));
+    Frm班次设置 form;
+    auto* code = control<QLineEdit>(&form, "Text3");
+    auto* note = control<QLabel>(&form, "Label9");
+    ASSERT_NE(note, nullptr);
+    clickNode(&form, "TreeView1", QStringLiteral("BD"));
+    EXPECT_TRUE(code->isReadOnly());
+    EXPECT_TRUE(note->isVisibleTo(&form));
+    EXPECT_EQ(note->text(), QStringLiteral("该班次已被使用，班次代号不能修改。"));
+    clickNode(&form, "TreeView1", QStringLiteral("BN"));
+    EXPECT_FALSE(code->isReadOnly());
+    EXPECT_FALSE(note->isVisibleTo(&form));
+    clickNode(&form, "TreeView1", QStringLiteral("BD"));
+    click(&form, "Command7");  // a new shift takes any free code
+    EXPECT_FALSE(code->isReadOnly());
+    EXPECT_FALSE(note->isVisibleTo(&form));
+}
+
 TEST_F(ScreensTest, TeamsAndCategories)
 {
     frm班组设置 form;
@@ -183,6 +210,32 @@ TEST_F(ScreensTest, TeamMembership)
     click(&form, "Command3");
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 班组人员设置 WHERE 终止日期 IS NULL")), 0);
     EXPECT_EQ(grid->Rows(), 1);
+}
+
+// The super user holds no post and no right rows, yet passes every team, scheduling and clerk check.
+TEST_F(ScreensTest, TheSuperUserReachesEveryDepartmentsTeams)
+{
+    dept(QStringLiteral("D2"));
+    category(QStringLiteral("C1"));
+    category(QStringLiteral("C2"), QStringLiteral("D2"));
+    const qint64 unit = db().insert(QStringLiteral("INSERT INTO 考勤部门设置 (考勤类型编号, 考勤类型名称, 考勤部门编号, 部门名称, "
+                                                   "开始日期) VALUES ('K1', '一组', 'D2', 'D2', ?)"),
+                                    {QDate(2020, 1, 1)}, QStringLiteral("考勤ID"));
+    UseSuperUserLogin();
+
+    frm排班设置 schedule;
+    auto* categories = control<QComboBox>(&schedule, "Combo1");
+    EXPECT_EQ(categories->count(), 2);
+    EXPECT_GE(categories->findData(QStringLiteral("C2")), 0);
+    frm班组设置 teams;
+    EXPECT_TRUE(control<QPushButton>(&teams, "Command6")->isEnabled());
+    frm班组人员设置 members;
+    EXPECT_TRUE(control<QPushButton>(&members, "Command7")->isEnabled());
+    EXPECT_TRUE(MayKeepTeamsOf(db(), QStringLiteral("D2")));
+    EXPECT_TRUE(MayKeepMembersOf(db(), QStringLiteral("D2")));
+    EXPECT_TRUE(MayScheduleDepartment(db(), QStringLiteral("D2")));
+    EXPECT_EQ(获取考勤ID(db()), unit);
+    EXPECT_TRUE(dialogs().messages().isEmpty()) << dialogs().messages().join(u'|').toStdString();
 }
 
 class ScheduleScreenTest : public ScreensTest {

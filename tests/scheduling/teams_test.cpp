@@ -125,6 +125,56 @@ TEST_F(TeamsTest, ShiftCodesAreCheckedAndTheNewIdReadBack)
     EXPECT_EQ(LoadShiftByCode(db(), QStringLiteral("N"))->to, QDate(2024, 5, 3));
 }
 
+// A code named anywhere keeps its shift: renaming it would leave those rows without their shift.
+TEST_F(TeamsTest, ShiftCodesInUseAreKeptOthersMayBeRenamed)
+{
+    employee(QStringLiteral("E1"));
+    slot(QStringLiteral("C1"), QStringLiteral("08:00:00"), QStringLiteral("17:00:00"), 0);
+    const QString rule = QStringLiteral("INSERT INTO 班次规则设置 (工号, 班次规则, 设置日期, 终止日期) VALUES (?, ?, ?, ?)");
+    struct Case {
+        const char* code;
+        QString use;         // a statement naming the code, empty for none
+        SqlParams values;
+        bool used;
+    };
+    const QDate day(2024, 5, 1);
+    const Case cases[] = {
+        {"A", {}, {}, false},
+        {"B", QStringLiteral("INSERT INTO 部门班次 (部门编号, 班次代号) VALUES ('D1', ?)"), {QStringLiteral("B")}, true},
+        {"C", QStringLiteral("UPDATE 班组时间段设置 SET 班次代号 = ?"), {QStringLiteral("C")}, true},
+        {"D", rule, {QStringLiteral("E1"), QStringLiteral("01,D,01"), day, QVariant()}, true},
+        {"E", QStringLiteral("INSERT INTO 员工工作时间表 (工号, 日期, 班次代号) VALUES ('E1', '20240502', ?)"), {QStringLiteral("E")}, true},
+        // An ended rule, and live rules that only look alike, leave the code free.
+        {"F", rule, {QStringLiteral("E2"), QStringLiteral("F"), QDate(2024, 1, 1), QDate(2024, 2, 1)}, false},
+        {"G_1", rule, {QStringLiteral("E3"), QStringLiteral("GX1,G_12"), day, QVariant()}, false},
+    };
+    for (const Case& c : cases) {
+        const QString code = QString::fromUtf8(c.code);
+        Shift s;
+        s.code = code;
+        s.name = QStringLiteral("班次") + code;
+        s.start = QStringLiteral("08:00:00");
+        s.end = QStringLiteral("17:00:00");
+        s.from = QDate(2024, 5, 1);
+        s.id = AddShift(db(), s);
+        if (!c.use.isEmpty())
+            db().exec(c.use, c.values);
+        EXPECT_EQ(ShiftCodeInUse(db(), code), c.used) << c.code;
+
+        s.name = QStringLiteral("新名");  // the other fields may always change
+        UpdateShift(db(), s);
+        s.code = code + QStringLiteral("9");
+        if (c.used) {
+            EXPECT_EQ(messageOf([&] { UpdateShift(db(), s); }), QStringLiteral("该班次已被使用，班次代号不能修改。")) << c.code;
+            EXPECT_EQ(LoadShift(db(), s.id)->code, code);
+        } else {
+            UpdateShift(db(), s);
+            EXPECT_EQ(LoadShift(db(), s.id)->code, s.code) << c.code;
+        }
+        EXPECT_EQ(LoadShift(db(), s.id)->name, QStringLiteral("新名"));
+    }
+}
+
 TEST_F(TeamsTest, SlotsAreNeverDeletedAndEndOnce)
 {
     category(QStringLiteral("C1"));

@@ -174,6 +174,28 @@ TEST_F(BrowserApprovalsTest, OtherDepartmentsItemsAreNotSubmitted)
     EXPECT_EQ(steps("员工档案信息修改审批", change), 0);
 }
 
+// The super user has no department: his items carry the record's, and he keeps those of every department.
+TEST_F(BrowserApprovalsTest, TheSuperUserKeepsTheItemsOfEveryDepartment)
+{
+    EXPECT_EQ(SubmittingDepartment("0101"), QStringLiteral("0102"));
+    EXPECT_EQ(KeptSubmitterDepartment(), std::optional<QString>("0102"));
+    UseSuperUserLogin();
+    EXPECT_EQ(SubmittingDepartment("0101"), QStringLiteral("0101"));
+    EXPECT_EQ(KeptSubmitterDepartment(), std::nullopt);
+
+    pathStep("员工录用审批路径", "01", 1, "0101", "P-HR1");
+    const qint64 own = staged(kHire, "LS-000001", "甲", "P-A");
+    const qint64 other = staged(kHire, "LS-000002", "乙", "P-A", "0101");
+    const qint64 third = staged(kHire, "LS-000003", "丙", "P-A", "0103");
+    QList<qint64> ids;
+    for (const SqlRow& r : LoadPendingItems(db(), KeptSubmitterDepartment(), today()))
+        ids << r.integer(u"ID");
+    EXPECT_EQ(ids, (QList<qint64>{own, other, third}));
+    EXPECT_EQ(SubmitStagedItem(db(), other, KeptSubmitterDepartment(), today()), SubmissionKind::First);
+    DeletePendingItem(db(), third, KeptSubmitterDepartment());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 员工档案Temp WHERE ID = ?", {third}), 0);
+}
+
 TEST_F(BrowserApprovalsTest, ResubmissionReopensTheReturnedStepAndAddsNone)
 {
     pathStep("员工信息修改审批路径", "01", 1, "0101", "P-HR1");
@@ -338,6 +360,20 @@ protected:
 
     qint64 probation = 0;
 };
+
+// The super user keeps every department's probationers; the first step follows the post's department.
+TEST_F(RegularisationTest, TheSuperUserListsAndSubmitsEveryDepartmentsProbationers)
+{
+    post("P-S", "0103", "销售", "01");
+    const qint64 sales = onProbation("6009", "销售乙", "P-S");
+    UseSuperUserLogin();
+    QList<qint64> ids;
+    for (const ProbationRow& r : LoadProbationList(db(), KeptSubmitterDepartment(), today()))
+        ids << r.recordId;
+    EXPECT_TRUE(ids.contains(probation) && ids.contains(sales)) << ids.size();
+    EXPECT_EQ(SubmitRegularisation(db(), item(probation), KeptSubmitterDepartment(), today()), SubmissionKind::First);
+    EXPECT_EQ(steps("员工转正审批", probation), 1);
+}
 
 TEST_F(RegularisationTest, ListingRules)
 {
