@@ -13,6 +13,7 @@
 #include "attendance/DayResults.h"
 #include "attendance/SheetApproval.h"
 #include "hiring/HireRecords.h"
+#include "movements/CostSharing.h"
 #include "movements/PostMovements.h"
 #include "payroll/AttendancePayMap.h"
 #include "payroll/BankCardFile.h"
@@ -98,7 +99,8 @@ protected:
             const char16_t* dept;
             const char16_t* name;
         } posts[] = {{u"P01", u"D1", u"人事专员"}, {u"P11", u"D1", u"会计"}, {u"P12", u"D1", u"出纳"},
-                     {u"P13", u"D1", u"仓管"},     {u"P21", u"D2", u"车工"}, {u"P22", u"D2", u"钳工"}};
+                     {u"P13", u"D1", u"仓管"},     {u"P14", u"D1", u"档案员"}, {u"P21", u"D2", u"车工"},
+                     {u"P22", u"D2", u"钳工"}};
         int serial = 0;
         for (const auto& p : posts)
             exec(QStringLiteral("INSERT INTO 岗位信息new (岗位代号, 流水号, 岗位名称, 职能部门代号, 岗位类别代号, 起始日期) "
@@ -174,7 +176,7 @@ protected:
         AddAttendanceItem(db(), {QStringLiteral("CD"), QStringLiteral("迟到"), QStringLiteral("分钟"), QStringLiteral("01"), QString()});
     }
 
-    // Items 0001 基本工资, 0002 餐补 = [0000] x 20, 0003 迟到扣款 from the late minutes, 0004 个人所得税;
+    // Items 0001 基本工资 and 0002 餐补 (personnel costs), 0003 迟到扣款, 0004 个人所得税;
     // structure S1; tax threshold 5000 with three brackets; payslip type T1 over both departments with its
     // clerk and approval path.
     void payrollSetUp()
@@ -188,6 +190,7 @@ protected:
             i.name = QString::fromUtf16(name);
             i.category = QString::fromUtf16(category);
             i.contractual = i.code == u"0001";
+            i.personnelCost = i.code == u"0001" || i.code == u"0002";
             AddPayItem(db(), i);
         }
         structureId = AddPayStructure(db(), QStringLiteral("S1"), QStringLiteral("标准"), QString(), QStringLiteral("0"));
@@ -347,6 +350,20 @@ TEST_F(SmallCompany, FromTheHiresToTheBankFile)
                                    "AND 主要岗位 = 1 AND 离岗日期 IS NULL"))
                   .toInt(),
               4);
+    // 钱二 also keeps the files (档案员, a second post without attendance or pay of its own); his personnel
+    // cost is split 70 to 出纳 and 30 to 档案员, a split that must total 100.
+    PostingOrder second;
+    second.staffNo = b;
+    second.formPost = QStringLiteral("P12");
+    second.newPost = QStringLiteral("P14");
+    second.date = kMarch1;
+    PartTimePosting(db(), second, {QStringLiteral("H001"), GetServerDate()});
+    const auto split = [&](const char* cashier, const char* files) {
+        return std::vector<CostShareLine>{{QStringLiteral("D1"), QStringLiteral("P12"), QString::fromUtf8(cashier)},
+                                          {QStringLiteral("D1"), QStringLiteral("P14"), QString::fromUtf8(files)}};
+    };
+    EXPECT_EQ(messageOf([&] { SaveCostShares(db(), b, split("70", "20"), today()); }), kShareTotalMessage);
+    EXPECT_TRUE(SaveCostShares(db(), b, split("70", "30"), today()));
     attendanceSetUp();
     payrollSetUp();
     // 赵一 wholly by card; 钱二 3000 to his card, the rest in cash; 孙三 and 李四 in cash.
@@ -378,11 +395,8 @@ TEST_F(SmallCompany, FromTheHiresToTheBankFile)
     move.note = QStringLiteral("调岗");
     EXPECT_TRUE(TransferWarnings(db(), move, TransferKind::Main).isEmpty());
     TransferPost(db(), move, TransferKind::Main, {QStringLiteral("H001"), GetServerDate()}, false);
-    const auto membershipsOf = [&] {
-        return db().rows(QStringLiteral("SELECT ID, 考勤ID, 岗位编号, 设置日期, 终止日期 FROM 员工考勤部门设置 WHERE 员工编号 = ? ORDER BY ID"),
-                         {c});
-    };
-    auto memberships = membershipsOf();
+    const auto memberships =
+        db().rows(QStringLiteral("SELECT ID, 考勤ID, 设置日期, 终止日期 FROM 员工考勤部门设置 WHERE 员工编号 = ? ORDER BY ID"), {c});
     ASSERT_EQ(memberships.size(), 2u);
     EXPECT_EQ(memberships[0].integer(u"考勤ID"), units[QStringLiteral("K2")]);
     EXPECT_EQ(memberships[0].date(u"终止日期"), QDate(2024, 3, 16));
@@ -440,8 +454,8 @@ TEST_F(SmallCompany, FromTheHiresToTheBankFile)
     AttendanceSheet works = BuildMonthSheet(db(), units[QStringLiteral("K2")], 2024, 3, tolerances, false);
     RunMatching(db(), office, MatchScope::All, today());
     RunMatching(db(), works, MatchScope::All, today());
-    // Each working day one result; 孙三's days split after the 16th: 11 on the works' sheet (1, 4-8, 11-15),
-    // 10 on the office's (18-22, 25-29), each day on one line only.
+    // 21 scheduled days each, none taken off; 孙三's split after the 16th: 11 on the works' sheet (1, 4-8,
+    // 11-15), 10 on the office's (18-22, 25-29), so 21 once in all.
     ASSERT_EQ(office.lines.size(), 3u);
     ASSERT_EQ(works.lines.size(), 2u);
     EXPECT_DOUBLE_EQ(lineOf(office, a)->attendance(), 21);
@@ -461,6 +475,26 @@ TEST_F(SmallCompany, FromTheHiresToTheBankFile)
             if (l.staffNo != d)
                 for (const DayRecord& r : l.days)
                     EXPECT_EQ(r.status, kDayNormal) << l.staffNo.toStdString() << " " << r.date.day();
+    // What automatic processing would be handed on the freshly matched sheet.
+    const auto irregular = [](const std::vector<AutoDay>& days) {
+        QStringList out;
+        for (const AutoDay& x : days)
+            if (x.resultId != 0 && (x.status != kDayNormal || x.nightShift))
+                out << QStringLiteral("%1 %2 %3 late %4 early %5 overtime %6 %7 punches %8 %9%10%11")
+                           .arg(x.staffNo, x.day.toString(Qt::ISODate))
+                           .arg(x.status)
+                           .arg(x.lateMinutes)
+                           .arg(x.earlyLeaveMinutes)
+                           .arg(x.overtimeHours)
+                           .arg(x.overtimeKind)
+                           .arg(x.punchCount)
+                           .arg(x.scheduled ? 1 : 0)
+                           .arg(x.noActualTimes ? 1 : 0)
+                           .arg(x.processed ? 1 : 0);
+        return out;
+    };
+    const QStringList freshDays = irregular(autoDaysOf(works));
+    EXPECT_EQ(freshDays.size(), 2);
     SaveNewAttendanceSheet(db(), office, QStringLiteral("D1"), QStringLiteral("人事甲"));
     SaveNewAttendanceSheet(db(), works, QStringLiteral("D1"), QStringLiteral("人事甲"));
 
@@ -472,6 +506,8 @@ TEST_F(SmallCompany, FromTheHiresToTheBankFile)
     AttendanceSheet reopened = OpenAttendanceSheet(db(), works.sheetId, false);
     reopened.tolerances = tolerances;
     LoadDayResults(db(), reopened);
+    EXPECT_EQ(irregular(autoDaysOf(reopened)).join(u'\n').toStdString(), freshDays.join(u'\n').toStdString())
+        << "the sheet opened again hands over its days as the matching left them";
     AutoSettings settings;
     settings.choice[static_cast<size_t>(AutoSection::Late)] = kChoiceCount;
     settings.item[static_cast<size_t>(AutoSection::Late)] = QStringLiteral("CD 迟到");
@@ -485,12 +521,6 @@ TEST_F(SmallCompany, FromTheHiresToTheBankFile)
     // CD = 15 + 7 = 22 minutes; the item does not deduct, 李四 keeps 21 days.
     EXPECT_DOUBLE_EQ(itemOf(*lineOf(reopened, d), QStringLiteral("CD")), 22);
     EXPECT_DOUBLE_EQ(lineOf(reopened, d)->attendance(), 21);
-    // The same as processing the freshly matched sheet would have given.
-    {
-        AttendanceSheet fresh = BuildMonthSheet(db(), units[QStringLiteral("K2")], 2024, 3, tolerances, false);
-        LoadDayResults(db(), fresh);
-        EXPECT_DOUBLE_EQ(itemOf(*lineOf(fresh, d), QStringLiteral("CD")), 22);
-    }
     SaveOpenAttendanceSheet(db(), reopened);
 
     // ---- Both sheets submitted and approved.
@@ -592,8 +622,30 @@ TEST_F(SmallCompany, FromTheHiresToTheBankFile)
     }
     EXPECT_EQ(CheckCardRows(cards), QString());
     SaveCardData(db(), slipNo, cards, false, QStringLiteral("T1"), clerk);
-    // One cost row per personnel-cost item and line would be booked; none of these items is one.
-    ConfirmPayout(db(), slipNo, QStringLiteral("T1"), clerk);
+    // A split an older program left at 70 + 20 stops the confirmation, naming the employee; put right through
+    // the split's own save it goes.
+    exec(QStringLiteral("UPDATE 人事费用分摊明细表 SET 分摊系数 = 20 WHERE 岗位编号 = 'P14'"));
+    EXPECT_EQ(messageOf([&] { ConfirmPayout(db(), slipNo, QStringLiteral("T1"), clerk); }).toStdString(),
+              QStringLiteral("员工1002 钱二（岗位：出纳）的人事费用分摊比例合计为90%\n分摊比例合计应为100%，请改正人事费用分摊后再发放确认")
+                  .toStdString());
+    EXPECT_TRUE(SaveCostShares(db(), b, split("70", "30"), today()));
+    // 基本工资 and 餐补 of each line, 钱二's split 70 : 30: 6000 = 4200 + 1800, 420 = 294 + 126. 孙三's cost is
+    // his March line's, on his old post.
+    EXPECT_EQ(ConfirmPayout(db(), slipNo, QStringLiteral("T1"), clerk), 10);
+    QStringList costs;
+    for (const SqlRow& r : db().rows(QStringLiteral("SELECT 员工编号, 部门编号, 岗位编号, 项目, 金额 FROM 人事费用 WHERE 工资单号 = ? "
+                                                    "ORDER BY 员工编号, 项目, 岗位编号"),
+                                     {slipNo}))
+        costs << QStringLiteral("%1 %2 %3 %4 %5").arg(r.text(u"员工编号"), r.text(u"部门编号"), r.text(u"岗位编号"), r.text(u"项目"),
+                                                       PlainNumberText(r.number(u"金额")));
+    EXPECT_EQ(costs.join(u'\n').toStdString(),
+              QStringList({QStringLiteral("1001 D1 P11 0001 8000"), QStringLiteral("1001 D1 P11 0002 420"),
+                           QStringLiteral("1002 D1 P12 0001 4200"), QStringLiteral("1002 D1 P14 0001 1800"),
+                           QStringLiteral("1002 D1 P12 0002 294"), QStringLiteral("1002 D1 P14 0002 126"),
+                           QStringLiteral("1003 D2 P21 0001 5000"), QStringLiteral("1003 D2 P21 0002 420"),
+                           QStringLiteral("1004 D2 P22 0001 4500"), QStringLiteral("1004 D2 P22 0002 420")})
+                  .join(u'\n')
+                  .toStdString());
     EXPECT_FALSE(value(QStringLiteral("SELECT 提交财务日期 FROM 工资单 WHERE 工资单编号 = ?"), {slipNo}).isNull());
 
     // ---- Finance: the lists, the payment and the bank file.
@@ -607,8 +659,8 @@ TEST_F(SmallCompany, FromTheHiresToTheBankFile)
     for (const CashListRow& r : lists.cash)
         cash << QStringLiteral("%1 %2").arg(r.staffNo, FenText(r.cents));
     // Card: 赵一 8288.00, 钱二 3000.00. Cash: 钱二 6377.40 - 3000 = 3377.40, 孙三 5407.40, 李四 4876.00.
-    EXPECT_EQ(card, (QStringList{QStringLiteral("1001 62220001 8288.00"), QStringLiteral("1002 62220002 3000.00")}));
-    EXPECT_EQ(cash, (QStringList{QStringLiteral("1002 3377.40"), QStringLiteral("1003 5407.40"), QStringLiteral("1004 4876.00")}));
+    EXPECT_EQ(card.join(u'|').toStdString(), "1001 62220001 8288.00|1002 62220002 3000.00");
+    EXPECT_EQ(cash.join(u'|').toStdString(), "1002 3377.40|1003 5407.40|1004 4876.00");
     EXPECT_TRUE(lists.transfer.empty());
     // 8288 + 3000 = 11288.00 to cards; 3377.40 + 5407.40 + 4876 = 13660.80 cash; together the net 24948.80.
     EXPECT_EQ(lists.cardTotal(), 1128800);
@@ -641,8 +693,8 @@ TEST_F(SmallCompany, FromTheHiresToTheBankFile)
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].path, dir.filePath(QStringLiteral("202403.txt")));
     // Two card lines of 11288.00 in all, then each card with its holder and amount.
-    EXPECT_EQ(QStringDecoder("GBK").decode(files[0].bytes),
-              QStringLiteral("2,11288.00,20240410\r\n62220001,赵一,8288.00\r\n62220002,钱二,3000.00\r\n"));
+    EXPECT_EQ(QString(QStringDecoder("GBK").decode(files[0].bytes)).toStdString(),
+              QStringLiteral("2,11288.00,20240410\r\n62220001,赵一,8288.00\r\n62220002,钱二,3000.00\r\n").toStdString());
 }
 
 }  // namespace
