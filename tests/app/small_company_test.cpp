@@ -471,10 +471,13 @@ TEST_F(SmallCompany, FromTheHiresToTheBankFile)
             lateDays.emplace_back(r.date.day(), r.lateMinutes);
     EXPECT_EQ(lateDays, (std::vector<std::pair<int, double>>{{4, 15}, {5, 7}}));
     for (const AttendanceSheet* s : {&office, &works})
-        for (const SheetLine& l : s->lines)
-            if (l.staffNo != d)
-                for (const DayRecord& r : l.days)
-                    EXPECT_EQ(r.status, kDayNormal) << l.staffNo.toStdString() << " " << r.date.day();
+        for (const SheetLine& l : s->lines) {
+            if (l.staffNo == d)
+                continue;
+            for (const DayRecord& r : l.days) {
+                EXPECT_EQ(r.status, kDayNormal) << l.staffNo.toStdString() << " " << r.date.day();
+            }
+        }
     // What automatic processing would be handed on the freshly matched sheet.
     const auto irregular = [](const std::vector<AutoDay>& days) {
         QStringList out;
