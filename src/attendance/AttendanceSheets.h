@@ -66,9 +66,9 @@ InsertedSheet InsertSheetHeader(Database& db, const SheetHeader& header);
 void DeleteSheetLines(Database& db, const QString& number);
 
 // 新增考勤表: the group's sheet of the month built from its members in force, their schedules or the
-// calendar, and the day items settled in the period; with its month records. Throws AppError
-// "未设置YYYY年MM月的节假日，请设置" when the month has no holiday row. Lines by department, then name
-// (byName) or staff number.
+// calendar over the days each line's membership covers, and the day items settled in the period; with its
+// month records. Throws AppError "未设置YYYY年MM月的节假日，请设置" when the month has no holiday row. Lines by
+// department, then name (byName) or staff number.
 AttendanceSheet BuildMonthSheet(Database& db, qint64 unitId, int year, int month, const ShiftTolerances& tolerances,
                                 bool byName);
 // Scheduled figures of an employee over days of the schedule (休假 = 0, public holidays left out).

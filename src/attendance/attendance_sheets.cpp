@@ -8,6 +8,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kNumberAttempts = 5;
@@ -95,6 +97,20 @@ ScheduledFigures FiguresOf(const std::vector<ScheduleEntry>& rows, const Attenda
         f.hours += (e.end - e.start) / 60.0 - breakHours;
     }
     return f;
+}
+
+// The days of the period a line counts toward its standard figures: the days its membership's dates
+// cover, and those no membership's dates cover that fall to it. An employee who changes unit or post in
+// the month thus has each day counted once, while a second post held beside the main one keeps its days.
+std::vector<bool> CountedDays(const AttendanceSheet& s, const SheetLine& l)
+{
+    std::vector<bool> counted(static_cast<size_t>(s.dayCount()), false);
+    for (int j = 0; j < s.dayCount(); ++j) {
+        const QDate d = s.dayDate(j);
+        const bool dated = (!l.memberFrom.isValid() || d >= l.memberFrom) && (!l.memberTo.isValid() || d <= l.memberTo);
+        counted[static_cast<size_t>(j)] = dated || l.memberOn(d);
+    }
+    return counted;
 }
 
 } // namespace
@@ -228,8 +244,6 @@ AttendanceSheet BuildMonthSheet(Database& db, qint64 unitId, int year, int month
     LoadSheetCalendar(db, s);
     LoadSheetItems(db, s);
 
-    // Standard days: the period's days less its non-working days.
-    const double workingDays = s.period.days() - static_cast<double>(s.holidays.size());
     std::set<QDate> publicDays;
     for (const auto& [day, kind] : s.holidays)
         if (kind == kPublicHolidayDay)
@@ -270,23 +284,35 @@ AttendanceSheet BuildMonthSheet(Database& db, qint64 unitId, int year, int month
         s.lines.push_back(l);
     }
     scheduledStaff.removeDuplicates();
+    AssignLineDays(db, s);
     // One read of the schedule serves both the figures and the day records.
     const PeriodSchedule schedule = LoadPeriodSchedule(db, scheduledStaff, s.period);
-    std::map<QString, ScheduledFigures> figures;
-    for (auto it = schedule.cbegin(); it != schedule.cend(); ++it)
-        figures[it.key()] = FiguresOf(it.value(), s.period, publicDays, tolerances.breakHours);
     for (SheetLine& l : s.lines) {
-        const auto f = l.fixedHours ? figures.end() : figures.find(l.staffNo);
-        const ScheduledFigures found = f == figures.end() ? ScheduledFigures{} : f->second;
+        const std::vector<bool> counted = CountedDays(s, l);
+        const bool wholePeriod = std::all_of(counted.begin(), counted.end(), [](bool c) { return c; });
+        ScheduledFigures all, found;
+        if (const auto rows = l.fixedHours ? schedule.cend() : schedule.constFind(l.staffNo); rows != schedule.cend()) {
+            all = FiguresOf(*rows, s.period, publicDays, tolerances.breakHours);
+            std::vector<ScheduleEntry> own;
+            for (const ScheduleEntry& e : *rows)
+                if (e.day < 0 ? wholePeriod : counted[static_cast<size_t>(e.day)])
+                    own.push_back(e);
+            found = FiguresOf(own, s.period, publicDays, tolerances.breakHours);
+        }
+        // Whether the employee works to a schedule is his whole month's; the figures are the line's days.
+        l.scheduled = (l.countsHours ? all.hours : all.days) != 0;
         double start = l.countsHours ? found.hours : found.days;
-        l.scheduled = start != 0;
-        if (!l.scheduled)
-            start = l.countsHours ? workingDays * 8 - workingDays * tolerances.breakHours : workingDays;
+        if (!l.scheduled) {
+            double days = 0;
+            for (int j = 0; j < s.dayCount(); ++j)
+                if (counted[static_cast<size_t>(j)] && !s.holidays.count(s.dayDate(j)))
+                    ++days;
+            start = l.countsHours ? days * 8 - days * tolerances.breakHours : days;
+        }
         l.baseAttendance = start;
         l.lineBaseHours = start;
         l.nights = l.scheduled ? found.nights : 0;
     }
-    AssignLineDays(db, s);
     RecomputeAllLines(db, s);
     InitMonthRecords(s, schedule);
     return s;

@@ -289,7 +289,56 @@ TEST_F(AttendanceSheetsTest, ADayItemCountsOnTheLineOfTheMembershipInForceThatDa
     EXPECT_DOUBLE_EQ(lineOf(s, QStringLiteral("A"), QStringLiteral("P1"))->quantities.items.at(QStringLiteral("SJ")), 8);
     EXPECT_DOUBLE_EQ(lineOf(s, QStringLiteral("A"), QStringLiteral("P2"))->quantities.items.at(QStringLiteral("SJ")), 4);
     EXPECT_TRUE(lineOf(s, QStringLiteral("A"), QStringLiteral("P3"))->quantities.items.empty());
-    EXPECT_DOUBLE_EQ(lineOf(s, QStringLiteral("A"), QStringLiteral("P1"))->attendance(), 25);
+    // Each line's standard days are the days its membership covers, less the non-working ones (2, 3, 8, 9,
+    // 10): P1 the 1st-15th, 10 days less SJ 8 hours (1 day) = 9; P2 the 16th-31st, 16 days less 4 hours
+    // (half a day) = 15.5; the second post P3 all month, 26.
+    EXPECT_DOUBLE_EQ(lineOf(s, QStringLiteral("A"), QStringLiteral("P1"))->attendance(), 9);
+    EXPECT_DOUBLE_EQ(lineOf(s, QStringLiteral("A"), QStringLiteral("P2"))->attendance(), 15.5);
+    EXPECT_DOUBLE_EQ(lineOf(s, QStringLiteral("A"), QStringLiteral("P3"))->attendance(), 26);
+}
+
+TEST_F(AttendanceSheetsTest, AnEmployeeWhoChangesUnitHasEachStandardDayCountedOnce)
+{
+    const qint64 k1 = unit();
+    const qint64 k2 = secondUnit();
+    marchCalendar();
+    org(QStringLiteral("D1"), QStringLiteral("P1"));
+    org(QStringLiteral("D1"), QStringLiteral("P2"));
+    Member first;
+    first.end = QDate(2024, 3, 15);
+    Member then;
+    then.start = QDate(2024, 3, 16);
+    // A works to a schedule, B to the calendar; both leave K1 after the 15th for K2.
+    for (const char* no : {"A", "B"}) {
+        person(QString::fromUtf8(no), QString::fromUtf8(no));
+        member(k1, QString::fromUtf8(no), QStringLiteral("D1"), QStringLiteral("P1"), first);
+        member(k2, QString::fromUtf8(no), QStringLiteral("D1"), QStringLiteral("P2"), then);
+    }
+    for (int d : {4, 5, 6, 18, 19, 20, 21})
+        shift(QStringLiteral("A"), QDate(2024, 3, d), QStringLiteral("08:00"), QStringLiteral("17:00"));
+    shift(QStringLiteral("A"), QDate(2024, 3, 7), QStringLiteral("20:00"), QStringLiteral("08:00"), 1);
+    shift(QStringLiteral("A"), QDate(2024, 3, 8), QStringLiteral("08:00"), QStringLiteral("17:00"));  // public holiday
+    // N joins K1 on the 11th: the days before fall to his only line, as they always did.
+    person(QStringLiteral("N"), QStringLiteral("N"));
+    Member joined;
+    joined.start = QDate(2024, 3, 11);
+    member(k1, QStringLiteral("N"), QStringLiteral("D1"), QStringLiteral("P1"), joined);
+    for (int d : {4, 12})
+        shift(QStringLiteral("N"), QDate(2024, 3, d), QStringLiteral("08:00"), QStringLiteral("17:00"));
+
+    const AttendanceSheet one = BuildMonthSheet(db(), k1, 2024, 3, {}, false);
+    const AttendanceSheet two = BuildMonthSheet(db(), k2, 2024, 3, {}, false);
+    // A: the 4th to the 7th (the night shift among them) on K1, the 18th to the 21st on K2; the 8th is
+    // a public holiday.
+    EXPECT_DOUBLE_EQ(lineOf(one, QStringLiteral("A"))->baseAttendance, 4);
+    EXPECT_DOUBLE_EQ(lineOf(one, QStringLiteral("A"))->nights, 1);
+    EXPECT_DOUBLE_EQ(lineOf(two, QStringLiteral("A"))->baseAttendance, 4);
+    EXPECT_DOUBLE_EQ(lineOf(two, QStringLiteral("A"))->nights, 0);
+    EXPECT_TRUE(lineOf(two, QStringLiteral("A"))->scheduled);
+    // B: the working days of the 1st-15th (15 less 2, 3, 8, 9, 10) on K1, of the 16th-31st on K2.
+    EXPECT_DOUBLE_EQ(lineOf(one, QStringLiteral("B"))->baseAttendance, 10);
+    EXPECT_DOUBLE_EQ(lineOf(two, QStringLiteral("B"))->baseAttendance, 16);
+    EXPECT_DOUBLE_EQ(lineOf(one, QStringLiteral("N"))->baseAttendance, 2);
 }
 
 TEST_F(AttendanceSheetsTest, AnEmployeeWhoChangesUnitHasEachDayOnOneUnitsSheet)

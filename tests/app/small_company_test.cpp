@@ -1,0 +1,703 @@
+// A small company run through the program's own services from the hires to the bank file: two
+// departments, four employees with four-digit staff numbers, March 2024. One employee is paid wholly by
+// card, one has a fixed card amount, one moves to the other attendance unit on the 16th, and the late
+// days of another are settled by automatic processing after his sheet was opened again. Every figure is
+// worked out by hand beside its check.
+#include "support/DbFixture.h"
+
+#include "approvals/HrApprovals.h"
+#include "attendance/AttendanceSettings.h"
+#include "attendance/AttendanceSheets.h"
+#include "attendance/AutoProcessing.h"
+#include "attendance/ClockImport.h"
+#include "attendance/DayResults.h"
+#include "attendance/SheetApproval.h"
+#include "hiring/HireRecords.h"
+#include "movements/CostSharing.h"
+#include "movements/PostMovements.h"
+#include "payroll/AttendancePayMap.h"
+#include "payroll/BankCardFile.h"
+#include "payroll/EmployeePaySetup.h"
+#include "payroll/PayCatalogue.h"
+#include "payroll/PayStructures.h"
+#include "payroll/PaymentLists.h"
+#include "payroll/Payout.h"
+#include "payroll/PayrollApproval.h"
+#include "payroll/PayslipComputation.h"
+#include "payroll/PayslipSave.h"
+#include "payroll/PayslipSubmission.h"
+#include "payroll/TaxSettings.h"
+#include "platform/AppError.h"
+#include "platform/Connections.h"
+#include "platform/TypedText.h"
+#include "scheduling/PersonSchedule.h"
+#include "scheduling/WorkCalendar.h"
+#include "shell/CurrentUser.h"
+#include "staff/ApprovalSubmission.h"
+
+#include <QFile>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+
+#include <map>
+
+namespace {
+
+// March 2024: Fridays 1, 8, 15, 22, 29; weekends 2-3, 9-10, 16-17, 23-24, 30-31; 21 working days.
+const QDate kMarch1(2024, 3, 1);
+bool Weekend(const QDate& d) { return d.dayOfWeek() >= 6; }
+
+// An identity number with its check character.
+QString IdNumber(const QString& seventeen)
+{
+    static const int weights[] = {7, 9, 10, 5, 8, 4, 2, 1, 6, 3, 7, 9, 10, 5, 8, 4, 2};
+    int sum = 0;
+    for (int i = 0; i < 17; ++i)
+        sum += (seventeen.at(i).unicode() - u'0') * weights[i];
+    return seventeen + QString::fromLatin1("10X98765432").at(sum % 11);
+}
+
+struct Hire {
+    const char* staffNo;
+    const char* name;
+    const char* post;
+    const char* birth;  // yyyyMMdd, part of the identity number
+};
+
+class SmallCompany : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        at(QDate(2024, 2, 20));
+        // The HR clerk H001 on P01 of 办公室 keeps the attendance, the schedules, the payroll and the payments.
+        SetCurrentUserStrings({QStringLiteral("H001"), QStringLiteral("人事甲"), QStringLiteral("D1"), QStringLiteral("办公室"),
+                               QStringLiteral("P01"), QStringLiteral("人事专员")});
+        HrAuditRight() = true;
+    }
+    void TearDown() override
+    {
+        ClearCurrentUser();
+        SetClockForTests(QDateTime());
+        DbTest::TearDown();
+    }
+
+    static void at(const QDate& day, const QTime& time = QTime(9, 0)) { SetClockForTests(QDateTime(day, time)); }
+    QDate today() const { return GetServerDate().date(); }
+    void exec(const QString& sql, const SqlParams& params = {}) { db().exec(sql, params); }
+    QVariant value(const QString& sql, const SqlParams& params = {}) { return db().scalar(sql, params); }
+
+    // Departments, posts, categories, paths and rights: the organisation the hires go into.
+    void organisation()
+    {
+        for (const auto& [code, name] : {std::pair{u"D1", u"办公室"}, std::pair{u"D2", u"车间"}})
+            exec(QStringLiteral("INSERT INTO 职能部门new (职能部门编号, 职能部门名称, 起始日期) VALUES (?, ?, ?)"),
+                 {QString::fromUtf16(code), QString::fromUtf16(name), QDate(2020, 1, 1)});
+        exec(QStringLiteral("INSERT INTO 岗位类别 (岗位类别编号, 岗位类别名称, 部门主管审批L, 部门主管审批X) VALUES ('C1', '职员', 0, 0)"));
+        const struct {
+            const char16_t* code;
+            const char16_t* dept;
+            const char16_t* name;
+        } posts[] = {{u"P01", u"D1", u"人事专员"}, {u"P11", u"D1", u"会计"}, {u"P12", u"D1", u"出纳"},
+                     {u"P13", u"D1", u"仓管"},     {u"P14", u"D1", u"档案员"}, {u"P21", u"D2", u"车工"},
+                     {u"P22", u"D2", u"钳工"}};
+        int serial = 0;
+        for (const auto& p : posts)
+            exec(QStringLiteral("INSERT INTO 岗位信息new (岗位代号, 流水号, 岗位名称, 职能部门代号, 岗位类别代号, 起始日期) "
+                                "VALUES (?, ?, ?, ?, 'C1', ?)"),
+                 {QString::fromUtf16(p.code), ++serial, QString::fromUtf16(p.name), QString::fromUtf16(p.dept), QDate(2020, 1, 1)});
+        exec(QStringLiteral("INSERT INTO 员工类别 (类别编号, 类别名称) VALUES ('01', '正式工')"));
+        exec(QStringLiteral("INSERT INTO 员工录用审批路径 (岗位类别, 序号, 部门编号, 岗位编号) VALUES ('C1', 1, 'D1', 'P01')"));
+        for (const char* right : {"人事", "排班设置", "工资支付"})
+            exec(QStringLiteral("INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES (?, 'D1', 'P01')"),
+                 {QString::fromUtf8(right)});
+    }
+
+    // A hire staged by the HR clerk, submitted and agreed on its only step with the typed staff number.
+    void hire(const Hire& h)
+    {
+        StaffRecord::RecordFields f;
+        f.insert(QStringLiteral("姓名"), QString::fromUtf8(h.name));
+        f.insert(QStringLiteral("性别"), QStringLiteral("男"));
+        f.insert(QStringLiteral("证件名"), QStringLiteral("身份证"));
+        const QString birth = QString::fromLatin1(h.birth);
+        f.insert(QStringLiteral("身份证号码"), IdNumber(QStringLiteral("110101") + birth + QString::fromLatin1(h.staffNo).right(3)));
+        f.insert(QStringLiteral("出生日期"), QDate::fromString(birth, QStringLiteral("yyyyMMdd")).toString(Qt::ISODate));
+        f.insert(QStringLiteral("员工类别"), QStringLiteral("正式工"));
+        f.insert(QStringLiteral("入职日期"), QStringLiteral("2024-03-01"));
+        const Hiring::SavedHire staged =
+            Hiring::InsertStagedHire(db(), {f, QString::fromUtf8(h.post)}, QStringLiteral("办公室"), QStringLiteral("D1"));
+        SubmitStagedItem(db(), staged.id, QStringLiteral("D1"), today());
+        const qint64 step = value(QStringLiteral("SELECT ID FROM 员工录用审批 WHERE TempID = ? AND 审批日期 IS NULL"), {staged.id})
+                                .toLongLong();
+        const HrApproval::Approver approver{QStringLiteral("H001"), QStringLiteral("D1"), QStringLiteral("P01"),
+                                            QStringLiteral("人事甲"), today()};
+        const HrApproval::AgreeResult r =
+            HrApproval::AgreeStep(db(), {ApprovalFlow::Hire, step, staged.id}, approver, QStringLiteral("同意"),
+                                  HrApproval::NumberChoice{QString::fromLatin1(h.staffNo), std::nullopt}, QStringLiteral("h"));
+        ASSERT_EQ(r.outcome, HrApproval::AgreeOutcome::Finished);
+        ASSERT_EQ(r.staffNo, QString::fromLatin1(h.staffNo));
+    }
+
+    // The two attendance units with their scope, clerk and approval path; the calendar, tolerances and items.
+    void attendanceSetUp()
+    {
+        for (const auto& [code, name, dept, deptName] :
+             {std::tuple{u"K1", u"办公室考勤", u"D1", u"办公室"}, std::tuple{u"K2", u"车间考勤", u"D2", u"车间"}}) {
+            UnitFields f;
+            f.code = QString::fromUtf16(code);
+            f.name = QString::fromUtf16(name);
+            f.deptCode = QString::fromUtf16(dept);
+            f.deptText = f.deptCode + u' ' + QString::fromUtf16(deptName);
+            f.start = QDate(2024, 1, 1);
+            const qint64 id = CreateAttendanceUnit(db(), f);
+            ScopeChoice scope;
+            scope.shownDepartments = {f.deptCode};
+            scope.departments = {f.deptCode};
+            scope.postCategories = {QStringLiteral("C1")};
+            scope.staffCategories = {QStringLiteral("01")};
+            SaveUnitScope(db(), id, scope, today(), QStringLiteral("H001"));
+            AddClerk(db(), id, QStringLiteral("P01"), QDate(2024, 1, 1));
+            AddApprovalStep(db(), id, QStringLiteral("D1"), QStringLiteral("P01"));
+            units[f.code] = id;
+        }
+        std::map<int, CalendarDay> rest;
+        for (QDate d = kMarch1; d.month() == 3; d = d.addDays(1))
+            if (Weekend(d))
+                rest[d.day()] = CalendarDay::Weekend;
+        SaveHolidayMonth(db(), 2024, 3, rest);
+        SaveDayShiftHours(db(), QTime(8, 0), QTime(17, 0));
+        // Five minutes' grace either way, an hour's break, punches up to an hour early or late.
+        SaveTolerances(db(), {QStringLiteral("D1"), QStringLiteral("D2")},
+                       {{QStringLiteral("迟到"), 5}, {QStringLiteral("早退"), 5}, {QStringLiteral("休息"), 1},
+                        {QStringLiteral("早到"), 1}, {QStringLiteral("晚退"), 1}},
+                       QStringLiteral("H001"), GetServerDate());
+        AddAttendanceCategory(db(), {QStringLiteral("01"), QStringLiteral("迟到早退"), QString(), false, false});
+        AddAttendanceItem(db(), {QStringLiteral("CD"), QStringLiteral("迟到"), QStringLiteral("分钟"), QStringLiteral("01"), QString()});
+    }
+
+    // Items 0001 基本工资 and 0002 餐补 (personnel costs), 0003 迟到扣款, 0004 个人所得税;
+    // structure S1; tax threshold 5000 with three brackets; payslip type T1 over both departments with its
+    // clerk and approval path.
+    void payrollSetUp()
+    {
+        AddPayCategory(db(), {QStringLiteral("01"), QStringLiteral("工资"), QString(), false});
+        for (const auto& [code, name, category] :
+             {std::tuple{u"0001", u"基本工资", u"01"}, std::tuple{u"0002", u"餐补", u"01"}, std::tuple{u"0003", u"迟到扣款", u"01"},
+              std::tuple{u"0004", u"个人所得税", u"GDS"}}) {
+            PayItem i;
+            i.code = QString::fromUtf16(code);
+            i.name = QString::fromUtf16(name);
+            i.category = QString::fromUtf16(category);
+            i.contractual = i.code == u"0001";
+            i.personnelCost = i.code == u"0001" || i.code == u"0002";
+            AddPayItem(db(), i);
+        }
+        structureId = AddPayStructure(db(), QStringLiteral("S1"), QStringLiteral("标准"), QString(), QStringLiteral("0"));
+        std::vector<StructureLineEdit> edits;
+        for (const char* code : {"0001", "0002", "0003", "0004"}) {
+            StructureLineEdit e;
+            e.id = AddStructureLine(db(), structureId, QString::fromUtf8(code));
+            e.code = QString::fromUtf8(code);
+            e.shown = true;
+            e.amount = QStringLiteral("0");
+            e.payDay = QStringLiteral("10");
+            e.precision = QStringLiteral("分");
+            edits.push_back(e);
+        }
+        edits[0].gross = edits[0].taxed = true;
+        edits[1].gross = edits[1].taxed = true;
+        edits[2].gross = edits[2].taxed = edits[2].deduction = true;
+        edits[3].deduction = true;
+        SaveStructureLines(db(), structureId, edits);
+        // 餐补 20 a day attended ([0000]), 迟到扣款 2 a minute late.
+        AddAttendancePayRow(db(), QStringLiteral("S1"), QStringLiteral("0002"), kAttendedDaysCode, QStringLiteral("20"),
+                            QStringLiteral("分"));
+        AddAttendancePayRow(db(), QStringLiteral("S1"), QStringLiteral("0003"), QStringLiteral("CD"), QStringLiteral("2"),
+                            QStringLiteral("分"));
+
+        SaveTaxThreshold(db(), QStringLiteral("5000"));
+        SaveTaxItem(db(), QStringLiteral("0004"));
+        AddTaxBracket(db(), {0, 0, 3000, 3, 0});
+        AddTaxBracket(db(), {0, 3000, 12000, 10, 210});
+        AddTaxBracket(db(), {0, 12000, 25000, 20, 1410});
+        // A bracket leaving 25000 to 30000 without a rate is refused.
+        EXPECT_FALSE(messageOf([&] { AddTaxBracket(db(), {0, 30000, 40000, 25, 2660}); }).isEmpty());
+
+        exec(QStringLiteral("INSERT INTO 工资单类型 (类型编号, 类型名称, 开始日期) VALUES ('T1', '月薪', '2020-01-01')"));
+        for (const char* dept : {"D1", "D2"})
+            exec(QStringLiteral("INSERT INTO 工资单类型对应部门范围 (工资单类型, 部门编号) VALUES ('T1', ?)"), {QString::fromUtf8(dept)});
+        exec(QStringLiteral("INSERT INTO 工资单类型对应岗位类别范围 (工资单类别, 岗位类别编号) VALUES ('T1', 'C1')"));
+        exec(QStringLiteral("INSERT INTO 工资单类型对应员工类别范围 (工资单类别, 员工类别编号) VALUES ('T1', '01')"));
+        exec(QStringLiteral("INSERT INTO 工资事务处理人设置 (工资单类型编号, 部门编号, 岗位编号, 员工编号, 开始日期) "
+                            "VALUES ('T1', 'D1', 'P01', 'H001', '2020-01-01')"));
+        exec(QStringLiteral("INSERT INTO 工资审批路径 (工资单类别编号, 审批环节序号, 部门代号, 岗位代号, 起始日期) "
+                            "VALUES ('T1', 1, 'D1', 'P01', '2020-01-01')"));
+    }
+
+    // The set-up screen's save for the employee's post: attendance from March 1st, pay from March.
+    qint64 paySetUp(const QString& staffNo, const QString& post, const QString& basic, bool allToCard,
+                    const QString& cardAmount, const QString& cardNo)
+    {
+        PaySetupInput in;
+        in.staffNo = staffNo;
+        in.postCode = post;
+        in.staffCategoryName = QStringLiteral("正式工");
+        in.typeCode = QStringLiteral("T1");
+        in.structureId = structureId;
+        in.structureText = QStringLiteral("S1 标准");
+        in.lines = AllStructureLines(db(), structureId);
+        in.lines[0].amount = basic.toDouble();
+        in.attendanceStart = QStringLiteral("2024-03-01");
+        in.payStart = QStringLiteral("2024-03-01");
+        in.dayShift = true;
+        in.cardNo = cardNo;
+        in.cardAmount = cardAmount;
+        in.allToCard = allToCard;
+        in.taxed = true;
+        return SavePaySetup(db(), in, today());
+    }
+
+    // Every working day of March 08:00 to 17:00, through the per-person schedule's save.
+    void schedule(const QString& deptCode, const QStringList& staffNos)
+    {
+        std::vector<PersonScheduleDay> days;
+        for (const QString& no : staffNos)
+            for (QDate d = kMarch1; d.month() == 3; d = d.addDays(1))
+                if (!Weekend(d))
+                    days.push_back({no, d, QDateTime(d, QTime(8, 0)), QDateTime(d, QTime(17, 0)), std::nullopt, std::nullopt});
+        SavePersonDays(db(), deptCode, days);
+    }
+
+    // The day records of a sheet as the automatic processing of the screen hands them over.
+    static std::vector<AutoDay> autoDaysOf(const AttendanceSheet& sheet)
+    {
+        std::vector<AutoDay> days;
+        for (const SheetLine& l : sheet.lines)
+            for (const DayRecord& d : l.days) {
+                AutoDay a;
+                a.resultId = d.resultId;
+                a.staffNo = l.staffNo;
+                a.day = d.date;
+                a.status = d.status;
+                a.processed = d.processed;
+                a.nightShift = d.nightShift;
+                a.lateMinutes = d.lateMinutes;
+                a.earlyLeaveMinutes = d.earlyLeaveMinutes;
+                a.overtimeHours = d.overtimeHours;
+                a.overtimeKind = d.overtimeKind;
+                a.punchCount = d.punchCount;
+                a.scheduled = d.scheduled();
+                a.noActualTimes = !d.actualStart.isValid() && !d.actualEnd.isValid();
+                days.push_back(a);
+            }
+        return days;
+    }
+    static const SheetLine* lineOf(const AttendanceSheet& s, const QString& staffNo)
+    {
+        for (const SheetLine& l : s.lines)
+            if (l.staffNo == staffNo)
+                return &l;
+        return nullptr;
+    }
+    static double itemOf(const SheetLine& l, const QString& code)
+    {
+        const auto it = l.quantities.items.find(code);
+        return it == l.quantities.items.end() ? 0 : it->second;
+    }
+    // Submits the saved sheet and agrees its only step.
+    void approveSheet(qint64 sheetId, const QString& number)
+    {
+        SubmitAttendanceSheet(db(), sheetId, QStringLiteral("D1"), GetServerDate());
+        SheetStepDecision d;
+        d.sheetId = sheetId;
+        d.stepRowId = value(QStringLiteral("SELECT ID FROM 考勤表审批 WHERE 考勤表编号 = ? AND 审批日期 IS NULL"), {number}).toLongLong();
+        d.deptCode = QStringLiteral("D1");
+        d.postCode = QStringLiteral("P01");
+        d.approverName = QStringLiteral("人事甲");
+        d.on = today();
+        d.agreed = true;
+        ASSERT_EQ(DecideAttendanceSheetStep(db(), d), SheetDecisionOutcome::Approved);
+    }
+    static const PayslipRow* rowOf(const PayslipSheet& s, const QString& staffNo)
+    {
+        for (const PayslipRow& r : s.rows)
+            if (r.员工编号.trimmed() == staffNo)
+                return &r;
+        return nullptr;
+    }
+    static double amountOf(const PayslipRow& r, const char* code)
+    {
+        const int j = r.ItemIndex(QString::fromUtf8(code));
+        return j < 0 ? -999999 : r.items[size_t(j)].金额;
+    }
+
+    std::map<QString, qint64> units;
+    qint64 structureId = 0;
+};
+
+TEST_F(SmallCompany, FromTheHiresToTheBankFile)
+{
+    const ClerkUser clerk{QStringLiteral("D1"), QStringLiteral("P01"), QStringLiteral("H001")};
+    const QString a = QStringLiteral("1001"), b = QStringLiteral("1002"), c = QStringLiteral("1003"), d = QStringLiteral("1004");
+
+    // ---- February 20th: the organisation, four hires from March 1st, attendance and payroll set-up.
+    organisation();
+    for (const Hire& h : {Hire{"1001", "赵一", "P11", "19850102"}, Hire{"1002", "钱二", "P12", "19880304"},
+                          Hire{"1003", "孙三", "P21", "19900506"}, Hire{"1004", "李四", "P22", "19920708"}})
+        hire(h);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM 岗位员工new WHERE 员工代号 IN ('1001', '1002', '1003', '1004') "
+                                   "AND 主要岗位 = 1 AND 离岗日期 IS NULL"))
+                  .toInt(),
+              4);
+    // 钱二 also keeps the files (档案员, a second post without attendance or pay of its own); his personnel
+    // cost is split 70 to 出纳 and 30 to 档案员, a split that must total 100.
+    PostingOrder second;
+    second.staffNo = b;
+    second.formPost = QStringLiteral("P12");
+    second.newPost = QStringLiteral("P14");
+    second.date = kMarch1;
+    PartTimePosting(db(), second, {QStringLiteral("H001"), GetServerDate()});
+    const auto split = [&](const char* cashier, const char* files) {
+        return std::vector<CostShareLine>{{QStringLiteral("D1"), QStringLiteral("P12"), QString::fromUtf8(cashier)},
+                                          {QStringLiteral("D1"), QStringLiteral("P14"), QString::fromUtf8(files)}};
+    };
+    EXPECT_EQ(messageOf([&] { SaveCostShares(db(), b, split("70", "20"), today()); }), kShareTotalMessage);
+    EXPECT_TRUE(SaveCostShares(db(), b, split("70", "30"), today()));
+    attendanceSetUp();
+    payrollSetUp();
+    // 赵一 wholly by card; 钱二 3000 to his card, the rest in cash; 孙三 and 李四 in cash.
+    paySetUp(a, QStringLiteral("P11"), QStringLiteral("8000"), true, QString(), QStringLiteral("62220001"));
+    paySetUp(b, QStringLiteral("P12"), QStringLiteral("6000"), false, QStringLiteral("3000"), QStringLiteral("62220002"));
+    paySetUp(c, QStringLiteral("P21"), QStringLiteral("5000"), false, QString(), QString());
+    paySetUp(d, QStringLiteral("P22"), QStringLiteral("4500"), false, QString(), QString());
+    // Everybody works to the schedule, not to the day-shift hours.
+    std::vector<qint64> members;
+    for (const SqlRow& r : db().rows(QStringLiteral("SELECT ID FROM 员工考勤部门设置")))
+        members.push_back(r.integer(u"ID"));
+    ASSERT_EQ(members.size(), 4u);
+    SetMemberFlag(db(), members, MemberFlag::DayShift, false);
+
+    // ---- February 26th: March's schedule of each department.
+    at(QDate(2024, 2, 26));
+    schedule(QStringLiteral("D1"), {a, b});
+    schedule(QStringLiteral("D2"), {c, d});
+
+    // ---- March 16th: 孙三 moves to 仓管 of 办公室, staying on the works' sheet this month and paid on his old
+    // post for March. The move ends his works membership on the 16th and starts the office one a month
+    // later; the attendance clerk then starts it on the 17th, so each day of March has one unit.
+    at(QDate(2024, 3, 16));
+    PostingOrder move;
+    move.staffNo = c;
+    move.formPost = QStringLiteral("P21");
+    move.newPost = QStringLiteral("P13");
+    move.date = QDate(2024, 3, 16);
+    move.note = QStringLiteral("调岗");
+    EXPECT_TRUE(TransferWarnings(db(), move, TransferKind::Main).isEmpty());
+    TransferPost(db(), move, TransferKind::Main, {QStringLiteral("H001"), GetServerDate()}, false);
+    const auto memberships =
+        db().rows(QStringLiteral("SELECT ID, 考勤ID, 设置日期, 终止日期 FROM 员工考勤部门设置 WHERE 员工编号 = ? ORDER BY ID"), {c});
+    ASSERT_EQ(memberships.size(), 2u);
+    EXPECT_EQ(memberships[0].integer(u"考勤ID"), units[QStringLiteral("K2")]);
+    EXPECT_EQ(memberships[0].date(u"终止日期"), QDate(2024, 3, 16));
+    EXPECT_EQ(memberships[1].integer(u"考勤ID"), units[QStringLiteral("K1")]);
+    EXPECT_EQ(memberships[1].date(u"设置日期"), QDate(2024, 4, 16));
+    SetMemberStart(db(), memberships[1].integer(u"ID"), QDate(2024, 3, 17));
+    // His pay: the old roster row ends on the 16th, its copy on the new post starts a month later.
+    const auto roster = db().rows(QStringLiteral("SELECT 岗位编号, 开始日期, 终止日期 FROM 工资单类型对应员工 WHERE 员工编号 = ? ORDER BY 对应ID"),
+                                  {c});
+    ASSERT_EQ(roster.size(), 2u);
+    EXPECT_EQ(roster[0].date(u"终止日期"), QDate(2024, 3, 16));
+    EXPECT_EQ(roster[1].text(u"岗位编号"), QStringLiteral("P13"));
+    EXPECT_EQ(roster[1].date(u"开始日期"), QDate(2024, 4, 16));
+
+    // ---- April 1st: the clock records of March, imported under the four-digit codes.
+    at(QDate(2024, 4, 1));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("clock.txt"));
+    {
+        QByteArray text;
+        const std::map<QString, QString> names{{a, QStringLiteral("赵一")}, {b, QStringLiteral("钱二")},
+                                               {c, QStringLiteral("孙三")}, {d, QStringLiteral("李四")}};
+        for (const auto& [no, name] : names)
+            for (QDate day = kMarch1; day.month() == 3; day = day.addDays(1)) {
+                if (Weekend(day))
+                    continue;
+                // 李四 comes in at 08:20 on the 4th and at 08:12 on the 5th.
+                QTime in(7, 55);
+                if (no == d && day.day() == 4)
+                    in = QTime(8, 20);
+                if (no == d && day.day() == 5)
+                    in = QTime(8, 12);
+                for (const QTime& t : {in, QTime(17, 2)})
+                    text += (no + u',' + name + u',' + QDateTime(day, t).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) + u'\n')
+                                .toUtf8();
+            }
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    ClockRecords read = ReadClockRecordFile(path, kMarch1, QDate(2024, 3, 31), ReadOrder::ByStaffNo);
+    // 4 employees x 21 working days x 2 punches.
+    ASSERT_EQ(read.punches.size(), 168u);
+    const CheckCounts checked = CheckReadCodes(db(), read.codes);
+    EXPECT_EQ(checked.matched, 4);
+    EXPECT_EQ(checked.unmatched, 0);
+    const ImportCounts imported = ImportClockRecords(db(), read, kMarch1, QDate(2024, 3, 31), std::nullopt);
+    EXPECT_EQ(imported.inserted, 168);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据 WHERE CodeNo = '1004' AND 是否工号 = 1")).toInt(), 42);
+
+    // ---- The two sheets built, matched and saved.
+    const ShiftTolerances tolerances = LoadShiftTolerances(db(), QStringLiteral("D1"));
+    AttendanceSheet office = BuildMonthSheet(db(), units[QStringLiteral("K1")], 2024, 3, tolerances, false);
+    AttendanceSheet works = BuildMonthSheet(db(), units[QStringLiteral("K2")], 2024, 3, tolerances, false);
+    RunMatching(db(), office, MatchScope::All, today());
+    RunMatching(db(), works, MatchScope::All, today());
+    // 21 scheduled days each, none taken off; 孙三's split after the 16th: 11 on the works' sheet (1, 4-8,
+    // 11-15), 10 on the office's (18-22, 25-29), so 21 once in all.
+    ASSERT_EQ(office.lines.size(), 3u);
+    ASSERT_EQ(works.lines.size(), 2u);
+    EXPECT_DOUBLE_EQ(lineOf(office, a)->attendance(), 21);
+    EXPECT_DOUBLE_EQ(lineOf(office, b)->attendance(), 21);
+    EXPECT_DOUBLE_EQ(lineOf(office, c)->attendance(), 10);
+    EXPECT_DOUBLE_EQ(lineOf(works, c)->attendance(), 11);
+    EXPECT_DOUBLE_EQ(lineOf(works, d)->attendance(), 21);
+    // 李四 late 20 - 5 = 15 minutes on the 4th and 12 - 5 = 7 on the 5th; nothing else is irregular.
+    const SheetLine& late = *lineOf(works, d);
+    std::vector<std::pair<int, double>> lateDays;
+    for (const DayRecord& r : late.days)
+        if (r.status != kDayNormal)
+            lateDays.emplace_back(r.date.day(), r.lateMinutes);
+    EXPECT_EQ(lateDays, (std::vector<std::pair<int, double>>{{4, 15}, {5, 7}}));
+    for (const AttendanceSheet* s : {&office, &works})
+        for (const SheetLine& l : s->lines) {
+            if (l.staffNo == d)
+                continue;
+            for (const DayRecord& r : l.days) {
+                EXPECT_EQ(r.status, kDayNormal) << l.staffNo.toStdString() << " " << r.date.day();
+            }
+        }
+    // What automatic processing would be handed on the freshly matched sheet.
+    const auto irregular = [](const std::vector<AutoDay>& days) {
+        QStringList out;
+        for (const AutoDay& x : days)
+            if (x.resultId != 0 && (x.status != kDayNormal || x.nightShift))
+                out << QStringLiteral("%1 %2 %3 late %4 early %5 overtime %6 %7 punches %8 %9%10%11")
+                           .arg(x.staffNo, x.day.toString(Qt::ISODate))
+                           .arg(x.status)
+                           .arg(x.lateMinutes)
+                           .arg(x.earlyLeaveMinutes)
+                           .arg(x.overtimeHours)
+                           .arg(x.overtimeKind)
+                           .arg(x.punchCount)
+                           .arg(x.scheduled ? 1 : 0)
+                           .arg(x.noActualTimes ? 1 : 0)
+                           .arg(x.processed ? 1 : 0);
+        return out;
+    };
+    const QStringList freshDays = irregular(autoDaysOf(works));
+    EXPECT_EQ(freshDays.size(), 2);
+    SaveNewAttendanceSheet(db(), office, QStringLiteral("D1"), QStringLiteral("人事甲"));
+    SaveNewAttendanceSheet(db(), works, QStringLiteral("D1"), QStringLiteral("人事甲"));
+
+    // The works' sheet cannot go with its late days unsettled.
+    EXPECT_EQ(messageOf([&] { SubmitAttendanceSheet(db(), works.sheetId, QStringLiteral("D1"), GetServerDate()); }),
+              kSheetIrregularDaysMessage);
+
+    // ---- The works' sheet opened again and its late days settled by automatic processing: 计数 as CD.
+    AttendanceSheet reopened = OpenAttendanceSheet(db(), works.sheetId, false);
+    reopened.tolerances = tolerances;
+    LoadDayResults(db(), reopened);
+    EXPECT_EQ(irregular(autoDaysOf(reopened)).join(u'\n').toStdString(), freshDays.join(u'\n').toStdString())
+        << "the sheet opened again hands over its days as the matching left them";
+    AutoSettings settings;
+    settings.choice[static_cast<size_t>(AutoSection::Late)] = kChoiceCount;
+    settings.item[static_cast<size_t>(AutoSection::Late)] = QStringLiteral("CD 迟到");
+    ItemUnitMap itemUnits;
+    for (const SheetItem& i : reopened.items)
+        itemUnits.insert(i.code, i.unit);
+    const std::vector<qint64> done = RunAutomaticProcessing(db(), reopened, settings, itemUnits, autoDaysOf(reopened), today(),
+                                                            QStringLiteral("人事甲"), GetServerDate());
+    EXPECT_EQ(done.size(), 2u);
+    RecomputeAllLines(db(), reopened);
+    // CD = 15 + 7 = 22 minutes; the item does not deduct, 李四 keeps 21 days.
+    EXPECT_DOUBLE_EQ(itemOf(*lineOf(reopened, d), QStringLiteral("CD")), 22);
+    EXPECT_DOUBLE_EQ(lineOf(reopened, d)->attendance(), 21);
+    SaveOpenAttendanceSheet(db(), reopened);
+
+    // ---- Both sheets submitted and approved.
+    at(QDate(2024, 4, 2));
+    approveSheet(office.sheetId, office.sheetNumber);
+    approveSheet(works.sheetId, works.sheetNumber);
+    EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT SUM(出勤天数) FROM 考勤表详细 WHERE 员工编号 = ?"), {c}).toDouble(), 21);
+
+    // ---- April 5th: March's payslip built, taxed, saved, submitted and approved.
+    at(QDate(2024, 4, 5));
+    PayslipCalculator calc(db());
+    PayslipBuildRequest request;
+    request.period = *PayslipPeriod::Of(QStringLiteral("T1"), 2024, 3, 10);
+    request.keepCorrections = [] { return true; };
+    const PayslipBuildResult built = calc.Build(request);
+    for (const PayslipProblem& p : built.problems)
+        ADD_FAILURE() << p.Text().toStdString();
+    const PayslipTaxResult taxed = calc.ApplyTax();
+    for (const PayslipProblem& p : taxed.problems)
+        ADD_FAILURE() << p.Text().toStdString();
+    PayslipSheet& sheet = calc.sheet();
+    ASSERT_EQ(sheet.rows.size(), 4u) << "孙三 once, on his old post's roster row";
+    struct Expected {
+        QString staffNo;
+        double basic, meals, late, gross, tax, net, card;
+    };
+    // 餐补 = days x 20; gross = basic + 餐补 - 迟到扣款; tax on gross - 5000:
+    //   赵一 8000 + 21 x 20 = 8420; 3420 at 10 % - 210 = 132; net 8288, all to the card.
+    //   钱二 6000 + 420 = 6420; 1420 at 3 % = 42.60; net 6377.40, 3000 to the card.
+    //   孙三 5000 + (11 + 10) x 20 = 5420; 420 at 3 % = 12.60; net 5407.40, no card.
+    //   李四 4500 + 420 - 22 x 2 = 4876, under 5000: no tax; net 4876, no card.
+    const std::vector<Expected> expected{{a, 8000, 420, 0, 8420, 132, 8288, 8288},
+                                         {b, 6000, 420, 0, 6420, 42.6, 6377.4, 3000},
+                                         {c, 5000, 420, 0, 5420, 12.6, 5407.4, 0},
+                                         {d, 4500, 420, 44, 4876, 0, 4876, 0}};
+    const auto expectSlip = [&](const PayslipSheet& s, const char* when) {
+        for (const Expected& e : expected) {
+            const PayslipRow* r = rowOf(s, e.staffNo);
+            ASSERT_NE(r, nullptr) << when << " " << e.staffNo.toStdString();
+            const std::string who = std::string(when) + " " + e.staffNo.toStdString();
+            EXPECT_DOUBLE_EQ(amountOf(*r, "0001"), e.basic) << who;
+            EXPECT_DOUBLE_EQ(amountOf(*r, "0002"), e.meals) << who;
+            EXPECT_DOUBLE_EQ(amountOf(*r, "0003"), e.late) << who;
+            EXPECT_DOUBLE_EQ(amountOf(*r, "0004"), e.tax) << who;
+            EXPECT_DOUBLE_EQ(r->应发金额, e.gross) << who;
+            EXPECT_DOUBLE_EQ(r->实发金额, e.net) << who;
+            EXPECT_DOUBLE_EQ(r->实际入卡金额, e.card) << who;
+        }
+    };
+    expectSlip(sheet, "computed");
+    EXPECT_EQ(rowOf(sheet, c)->岗位编号, QStringLiteral("P21"));
+    ASSERT_TRUE(SavePayslip(db(), sheet, clerk));
+    const QString slipNo = sheet.slipNo;
+    EXPECT_EQ(slipNo, QStringLiteral("202403-00000001"));
+    // The stored lines: what goes to the card is written with the line.
+    for (const Expected& e : expected) {
+        const auto r = db().row(QStringLiteral("SELECT 实发金额, 入卡金额, 所得税 FROM 工资单明细 WHERE 工资单编号 = ? AND 员工编号 = ?"),
+                                {slipNo, e.staffNo});
+        ASSERT_TRUE(r) << e.staffNo.toStdString();
+        EXPECT_DOUBLE_EQ(r->number(u"实发金额"), e.net) << e.staffNo.toStdString();
+        EXPECT_DOUBLE_EQ(r->number(u"入卡金额"), e.card) << e.staffNo.toStdString();
+    }
+    // 8288 + 6377.40 + 5407.40 + 4876 = 24948.80
+    EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT 实发金额 FROM 工资单 WHERE 工资单编号 = ?"), {slipNo}).toDouble(), 24948.8);
+    SubmitPayslip(db(), slipNo, sheet.revision, clerk, today());
+    PayslipDecision decision;
+    decision.stepRowId = value(QStringLiteral("SELECT ID FROM 工资单审批 WHERE 工资单编号 = ? AND 审批日期 IS NULL"), {slipNo}).toLongLong();
+    decision.slipNo = slipNo;
+    decision.deptCode = QStringLiteral("D1");
+    decision.postCode = QStringLiteral("P01");
+    decision.approverName = QStringLiteral("人事甲");
+    decision.agreed = true;
+    decision.on = today();
+    ASSERT_EQ(DecidePayslipStep(db(), decision), DecisionOutcome::Passed);
+
+    // ---- The payout: tax settlement, card data as the screen shows them, confirmation.
+    at(QDate(2024, 4, 8));
+    std::vector<IssueLine> lines = LoadIssueLines(db(), slipNo);
+    ASSERT_EQ(lines.size(), 4u);
+    const PayoutTaxRun run = ComputePayoutTax(db(), slipNo, lines);
+    // The settlement finds the same tax: nothing of March was taxed before.
+    for (const IssueLine& l : lines) {
+        for (const Expected& e : expected)
+            if (e.staffNo == l.staffNo) {
+                EXPECT_DOUBLE_EQ(l.tax, e.tax) << l.staffNo.toStdString();
+                EXPECT_DOUBLE_EQ(l.net, e.net) << l.staffNo.toStdString();
+                EXPECT_DOUBLE_EQ(l.card, e.card) << l.staffNo.toStdString();
+            }
+    }
+    EXPECT_DOUBLE_EQ(run.totalNet, 24948.8);
+    SavePayoutTax(db(), run, QStringLiteral("T1"), clerk);
+    lines = LoadIssueLines(db(), slipNo);
+    std::vector<CardSave> cards;
+    for (const IssueLine& l : lines) {
+        EXPECT_EQ(l.allToCard, l.staffNo == a) << l.staffNo.toStdString();
+        cards.push_back({l.detailId, l.rosterId, l.staffNo, l.name, l.net,
+                         {l.cardEmpty ? QString() : PlainNumberText(l.card), l.cardNo, l.company, l.account,
+                          l.transferEmpty ? QString() : PlainNumberText(l.transfer)}});
+    }
+    EXPECT_EQ(CheckCardRows(cards), QString());
+    SaveCardData(db(), slipNo, cards, false, QStringLiteral("T1"), clerk);
+    // A split an older program left at 70 + 20 stops the confirmation, naming the employee; put right through
+    // the split's own save it goes.
+    exec(QStringLiteral("UPDATE 人事费用分摊明细表 SET 分摊系数 = 20 WHERE 岗位编号 = 'P14'"));
+    EXPECT_EQ(messageOf([&] { ConfirmPayout(db(), slipNo, QStringLiteral("T1"), clerk); }).toStdString(),
+              QStringLiteral("员工1002 钱二（岗位：出纳）的人事费用分摊比例合计为90%\n分摊比例合计应为100%，请改正人事费用分摊后再发放确认")
+                  .toStdString());
+    EXPECT_TRUE(SaveCostShares(db(), b, split("70", "30"), today()));
+    // 基本工资 and 餐补 of each line, 钱二's split 70 : 30: 6000 = 4200 + 1800, 420 = 294 + 126. 孙三's cost is
+    // his March line's, on his old post.
+    EXPECT_EQ(ConfirmPayout(db(), slipNo, QStringLiteral("T1"), clerk), 10);
+    QStringList costs;
+    for (const SqlRow& r : db().rows(QStringLiteral("SELECT 员工编号, 部门编号, 岗位编号, 项目, 金额 FROM 人事费用 WHERE 工资单号 = ? "
+                                                    "ORDER BY 员工编号, 项目, 岗位编号"),
+                                     {slipNo}))
+        costs << QStringLiteral("%1 %2 %3 %4 %5").arg(r.text(u"员工编号"), r.text(u"部门编号"), r.text(u"岗位编号"), r.text(u"项目"),
+                                                       PlainNumberText(r.number(u"金额")));
+    EXPECT_EQ(costs.join(u'\n').toStdString(),
+              QStringList({QStringLiteral("1001 D1 P11 0001 8000"), QStringLiteral("1001 D1 P11 0002 420"),
+                           QStringLiteral("1002 D1 P12 0001 4200"), QStringLiteral("1002 D1 P14 0001 1800"),
+                           QStringLiteral("1002 D1 P12 0002 294"), QStringLiteral("1002 D1 P14 0002 126"),
+                           QStringLiteral("1003 D2 P21 0001 5000"), QStringLiteral("1003 D2 P21 0002 420"),
+                           QStringLiteral("1004 D2 P22 0001 4500"), QStringLiteral("1004 D2 P22 0002 420")})
+                  .join(u'\n')
+                  .toStdString());
+    EXPECT_FALSE(value(QStringLiteral("SELECT 提交财务日期 FROM 工资单 WHERE 工资单编号 = ?"), {slipNo}).isNull());
+
+    // ---- Finance: the lists, the payment and the bank file.
+    at(QDate(2024, 4, 10));
+    const std::vector<PendingPayslip> pending = PayslipsPendingForFinance(db());
+    ASSERT_EQ(pending.size(), 1u);
+    PaymentLists lists = BuildPaymentLists(db(), {pending[0].number});
+    QStringList card, cash;
+    for (const CardListRow& r : lists.card)
+        card << QStringLiteral("%1 %2 %3").arg(r.staffNo, r.cardNo, FenText(r.cents));
+    for (const CashListRow& r : lists.cash)
+        cash << QStringLiteral("%1 %2").arg(r.staffNo, FenText(r.cents));
+    // Card: 赵一 8288.00, 钱二 3000.00. Cash: 钱二 6377.40 - 3000 = 3377.40, 孙三 5407.40, 李四 4876.00.
+    EXPECT_EQ(card.join(u'|').toStdString(), "1001 62220001 8288.00|1002 62220002 3000.00");
+    EXPECT_EQ(cash.join(u'|').toStdString(), "1002 3377.40|1003 5407.40|1004 4876.00");
+    EXPECT_TRUE(lists.transfer.empty());
+    // 8288 + 3000 = 11288.00 to cards; 3377.40 + 5407.40 + 4876 = 13660.80 cash; together the net 24948.80.
+    EXPECT_EQ(lists.cardTotal(), 1128800);
+    EXPECT_EQ(lists.cashTotal(), 1366080);
+    const QString paymentNo = ConfirmPayment(db(), lists);
+    EXPECT_EQ(paymentNo, QStringLiteral("202404-00000001"));
+
+    BankLayout layout;
+    layout.id = AddBank(db(), QStringLiteral("工行"));
+    layout.bank = QStringLiteral("工行");
+    layout.headerTemplate = QStringLiteral("总数,金额,日期");
+    layout.headerSeparator = QStringLiteral(",");
+    layout.oneFile = true;
+    layout.headerFirst = true;
+    layout.headerAmountPicture = QStringLiteral("0.00");
+    layout.headerKeepsDecimals = true;
+    layout.datePicture = QStringLiteral("yyyymmdd");
+    layout.dataTemplate = QStringLiteral("卡号,姓名,金额");
+    layout.dataSeparator = QStringLiteral(",");
+    layout.dataAmountPicture = QStringLiteral("0.00");
+    layout.dataKeepsDecimals = true;
+    layout.dataSuffix = QStringLiteral(".txt");
+    layout.countPicture = QStringLiteral("0");
+    layout.saved = true;
+    SaveBankLayout(db(), layout);
+    const std::optional<BankLayout> stored = ReadBankLayout(db(), layout.id);
+    ASSERT_TRUE(stored);
+    const std::vector<BankFileOutput> files =
+        BuildBankFiles(*stored, BankRowsOf(StoredPaymentLists(db(), paymentNo)), today(), dir.filePath(QStringLiteral("202403")));
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].path, dir.filePath(QStringLiteral("202403.txt")));
+    // Two card lines of 11288.00 in all, then each card with its holder and amount.
+    EXPECT_EQ(QString(QStringDecoder("GBK").decode(files[0].bytes)).toStdString(),
+              QStringLiteral("2,11288.00,20240410\r\n62220001,赵一,8288.00\r\n62220002,钱二,3000.00\r\n").toStdString());
+}
+
+}  // namespace
