@@ -1,4 +1,5 @@
 // The attachment store: whole files in, own bytes out, programs only saved.
+#include "opener_fixture.h"
 #include "support/DbFixture.h"
 
 #include "platform/AppPaths.h"
@@ -19,23 +20,7 @@ TEST(AttachmentStore, NamesAndRunnableKinds)
         EXPECT_FALSE(IsRunnableFileName(QString::fromUtf8(name))) << name;
 }
 
-class AttachmentStoreTest : public UiTest {
-protected:
-    void SetUp() override
-    {
-        UiTest::SetUp();
-        auto rec = std::make_unique<RecordingOpener>();
-        opener = rec.get();
-        DesktopServices::SetOpener(std::move(rec));
-    }
-    void TearDown() override
-    {
-        DesktopServices::SetOpener(nullptr);
-        UiTest::TearDown();
-    }
-    RecordingOpener* opener = nullptr;
-    QTemporaryDir dir;
-};
+using AttachmentStoreTest = OpenerTest;
 
 TEST_F(AttachmentStoreTest, RoundTripBySize)
 {

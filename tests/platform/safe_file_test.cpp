@@ -1,5 +1,6 @@
 // Files written whole or not at all: a write that fails past a size (as on a nearly full disk) leaves the
 // earlier file as it was and reports the file by name, for every writer of the platform.
+#include "opener_fixture.h"
 #include "support/DbFixture.h"
 #include "support/FileSizeLimit.h"
 
@@ -110,23 +111,7 @@ TEST(SafeFileTest, AFailedWriteKeepsTheEarlierFileAndNamesIt)
               QStringLiteral("无法写入文件“%1”：文件夹不存在").arg(QDir::toNativeSeparators(dir.filePath(QStringLiteral("无/x.txt")))));
 }
 
-class SafeWritersTest : public UiTest {
-protected:
-    void SetUp() override
-    {
-        UiTest::SetUp();
-        auto rec = std::make_unique<RecordingOpener>();
-        opener = rec.get();
-        DesktopServices::SetOpener(std::move(rec));
-    }
-    void TearDown() override
-    {
-        DesktopServices::SetOpener(nullptr);
-        UiTest::TearDown();
-    }
-    RecordingOpener* opener = nullptr;
-    QTemporaryDir dir;
-};
+using SafeWritersTest = OpenerTest;
 
 TEST_F(SafeWritersTest, AttachmentsSavedOrExtractedAreWholeOrNotReplaced)
 {
