@@ -93,7 +93,7 @@ TEST_F(MatchingScreenTest, DayCellsTakeTheLegendsColours)
         {1, Rgb(255, 224, 192), Rgb(255, 224, 192)}, {2, Rgb(128, 255, 128), Rgb(128, 255, 128)},
         {3, Rgb(0, 192, 192), Rgb(0, 192, 192)},     {4, Rgb(192, 192, 0), Rgb(192, 192, 0)},
         {5, Rgb(255, 128, 0), Rgb(255, 224, 192)},   {6, Rgb(192, 192, 192), Rgb(192, 192, 192)},
-        {7, Rgb(128, 255, 128), Rgb(128, 255, 128)}, {8, kNormalCell, kNormalCell},
+        {7, Rgb(128, 255, 128), Rgb(128, 255, 128)}, {8, FlexGrid::kNoColor, FlexGrid::kNoColor},
     };
     for (const auto& c : cases)
         EXPECT_EQ(colour(1, c.day), c.plain) << "day " << c.day;
