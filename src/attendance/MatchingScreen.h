@@ -180,6 +180,8 @@ private:
     bool editorKey(QKeyEvent* e);
     void storeCell(int row, int col, const QString& text);
     QDate monthOfText6() const;
+    void showMonth(const QDate& month);
+    void Text6_Typed();
 
     AttendanceSheet sheet_;
     qint64 selectedGroupId_ = 0;
