@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QTest>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFrame>
