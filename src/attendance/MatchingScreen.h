@@ -9,6 +9,7 @@
 #pragma once
 
 #include "attendance/SheetModel.h"
+#include "platform/FlexGrid.h"
 #include "shell/DefaultInstance.h"
 
 #include <QWidget>
@@ -63,8 +64,9 @@ struct DayProcessingHooks {
 DayProcessingHooks& DayProcessing();
 
 // Cell colours of the matching grid, as the legend's swatches show them (&H00BBGGRR).
+// A normal day keeps the grid's own background: FlexGrid's "no colour", not black.
 std::uint32_t DayCellColor(const DayRecord& day, bool statusOnly);
-inline constexpr std::uint32_t kNormalCell = 0;
+inline constexpr std::uint32_t kNormalCell = FlexGrid::kNoColor;
 
 class frm考勤表 : public QWidget, public ActivatedScreen {
 public:
@@ -178,6 +180,8 @@ private:
     bool editorKey(QKeyEvent* e);
     void storeCell(int row, int col, const QString& text);
     QDate monthOfText6() const;
+    void showMonth(const QDate& month);
+    void Text6_Typed();
 
     AttendanceSheet sheet_;
     qint64 selectedGroupId_ = 0;

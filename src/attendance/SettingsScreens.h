@@ -73,7 +73,7 @@ private:
     void moveStep(int direction);
     void MSFlexGrid2_Click();
     void selectStep(qint64 id);
-    void placeOverGrid(QWidget* overlay);
+    void placeAtButton(QWidget* overlay, const char* button);
     bool clerkAdding() const;
     bool pathAdding() const;
 

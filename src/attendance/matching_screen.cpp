@@ -227,6 +227,31 @@ void frm考勤表::closeEvent(QCloseEvent* e)
     e->accept();
 }
 
+void frm考勤表::showMonth(const QDate& month)
+{
+    Text6->setText(month.toString(QStringLiteral("yyyy-MM")));
+    Guarded([this] {
+        读取节假日设置();
+        考勤表列表();
+    });
+}
+
+void frm考勤表::Text6_Typed()
+{
+    if (!Text6->isModified())
+        return;
+    const QString t = Text6->text();
+    const QDate month(t.left(4).toInt(), t.mid(5, 2).toInt(), 1);
+    if (!month.isValid() || month.year() < 1900) {
+        // Not a month: the box shows again what it showed before the typing.
+        while (Text6->isUndoAvailable())
+            Text6->undo();
+        Text6->setModified(false);
+        return;
+    }
+    showMonth(month);
+}
+
 void frm考勤表::buildTopBar()
 {
     Picture11 = new QFrame(this);
@@ -235,8 +260,10 @@ void frm考勤表::buildTopBar()
     h->setContentsMargins(4, 2, 4, 2);
     h->addWidget(Label(Picture11, QStringLiteral("考勤年月"), "Label1_1"));
     Text6 = Edit(Picture11, "Text6");
-    Text6->setReadOnly(true);
+    // Typed as digits in place, like a month picker; a longer text set by the program keeps its year and month.
+    Text6->setInputMask(QStringLiteral("9999-99"));
     Text6->setMaximumWidth(80);
+    SelectAllOnFocus(Text6);
     h->addWidget(Text6);
     Command21 = Button(Picture11, "Command21", QStringLiteral("▼"));
     Command21->setMaximumWidth(24);
@@ -273,13 +300,11 @@ void frm考勤表::buildTopBar()
         }
     });
     connect(List3, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        Text6->setText(item->text() + QStringLiteral("-01"));
-        Guarded([this] {
-            读取节假日设置();
-            考勤表列表();
-        });
+        // Another year keeps the month shown.
         List3->hide();
+        showMonth(QDate(item->text().toInt(), monthOfText6().month(), 1));
     });
+    connect(Text6, &QLineEdit::editingFinished, this, [this] { Text6_Typed(); });
     auto showTree = [this](bool on) {
         TreeView1->setVisible(on);
         Picture7->hide();
@@ -449,6 +474,7 @@ void frm考勤表::buildPopup()
     editor->addWidget(Combo1, 2);
     Text3 = Edit(Picture5, "Text3", QStringLiteral("0"));
     Text3->setMaximumWidth(60);
+    SelectAllOnFocus(Text3);  // the quantity shown is a default: what is typed replaces it
     editor->addWidget(Text3);
     Text4 = Edit(Picture5, "Text4");
     editor->addWidget(Text4, 2);

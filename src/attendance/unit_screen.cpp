@@ -11,6 +11,7 @@
 #include "shell/FormHelpers.h"
 #include "shell/Rights.h"
 
+#include <algorithm>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QFormLayout>
@@ -174,7 +175,7 @@ void frm考勤部门及负责考勤部门范围设置::buildUnitPanel(QWidget* b
             TreeView1->hide();
             return;
         }
-        placeOverGrid(TreeView1);
+        placeAtButton(TreeView1, "Command1");
     });
     connect(Command17, &QPushButton::clicked, this, [this] { Command17_Click(); });
     connect(Command13, &QPushButton::clicked, this, [this] { Command13_Click(); });
@@ -262,10 +263,17 @@ void frm考勤部门及负责考勤部门范围设置::Form_Activate()
     MaximiseOnActivation(this);
 }
 
-void frm考勤部门及负责考勤部门范围设置::placeOverGrid(QWidget* overlay)
+void frm考勤部门及负责考勤部门范围设置::placeAtButton(QWidget* overlay, const char* button)
 {
-    const QRect grid = MSFlexGrid3->geometry();
-    overlay->setGeometry(grid.left(), grid.top(), std::min(grid.width(), 360), grid.height());
+    // A pick list drops down from its "…" button, its right edge under the button's (its left edge when
+    // the form has no room to the left); it opens upwards when the form has no room below.
+    const auto* b = findChild<QWidget*>(QString::fromUtf8(button));
+    const QRect at(b->mapTo(this, QPoint(0, 0)), b->size());
+    const int w = std::min(360, width());
+    const int h = std::min(320, height());
+    const int x = std::clamp(at.right() + 1 - w >= 0 ? at.right() + 1 - w : at.left(), 0, std::max(0, width() - w));
+    const int y = at.bottom() + 1 + h <= height() ? at.bottom() + 1 : std::max(0, at.top() - h);
+    overlay->setGeometry(x, y, w, h);
     overlay->show();
     overlay->raise();
 }

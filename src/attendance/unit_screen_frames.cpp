@@ -85,11 +85,7 @@ void frm考勤部门及负责考勤部门范围设置::buildClerkFrame()
     connect(pick, &QPushButton::clicked, this, [this] {
         if (List1->isVisible())
             return List1->hide();
-        const QRect at = Frame1->geometry();
-        List1->setGeometry(Frame1->parentWidget()->mapTo(this, at.topLeft()).x(),
-                           std::max(0, Frame1->parentWidget()->mapTo(this, at.topLeft()).y() - 200), at.width(), 200);
-        List1->show();
-        List1->raise();
+        placeAtButton(List1, "Command2");
     });
     connect(List1, &QListWidget::itemClicked, this, [this](QListWidgetItem* i) { List1_Click(i); });
     connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
@@ -151,7 +147,7 @@ void frm考勤部门及负责考勤部门范围设置::buildPathFrame()
     connect(pickDept, &QPushButton::clicked, this, [this] {
         if (TreeView3->isVisible())
             return TreeView3->hide();
-        placeOverGrid(TreeView3);
+        placeAtButton(TreeView3, "Command7");
         if (QTreeWidgetItem* node = FindDepartmentNode(TreeView3, pathDept_)) {
             TreeView3->setCurrentItem(node);
             if (node->parent())
@@ -161,7 +157,7 @@ void frm考勤部门及负责考勤部门范围设置::buildPathFrame()
     connect(pickPost, &QPushButton::clicked, this, [this] {
         if (List2->isVisible())
             return List2->hide();
-        placeOverGrid(List2);
+        placeAtButton(List2, "Command8");
     });
     connect(TreeView3, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* n) { TreeView3_NodeClick(n); });
     connect(List2, &QListWidget::itemClicked, this, [this](QListWidgetItem* i) { List2_Click(i); });
@@ -336,7 +332,7 @@ void frm考勤部门及负责考勤部门范围设置::TreeView3_NodeClick(QTree
             postItem(List2, p);
         Text4->setText(node->text(0));
         TreeView3->hide();
-        placeOverGrid(List2);
+        placeAtButton(List2, "Command8");
     });
 }
 
@@ -357,7 +353,7 @@ void frm考勤部门及负责考勤部门范围设置::Command9_Click()
         Text5->clear();
         pathDept_.clear();
         pathPost_.clear();
-        placeOverGrid(TreeView3);
+        placeAtButton(TreeView3, "Command7");
         Command11->setEnabled(false);
         Label1_5->setText(QStringLiteral("序号：") + QString::number(steps_.size() + 1));
         return;

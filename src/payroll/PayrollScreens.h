@@ -68,6 +68,9 @@ public:
     QPushButton *Command2 = nullptr, *Command4 = nullptr, *Command5 = nullptr;
     FlexGrid* MSFlexGrid1 = nullptr;
 
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
 private:
     void nodeClicked(QTreeWidgetItem* node);
     void categoryAdd_Click();

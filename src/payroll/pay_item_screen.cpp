@@ -169,14 +169,8 @@ frm工资项目::frm工资项目(QWidget* parent) : QWidget(parent)
     connect(Command1[6], &QPushButton::clicked, this, [this] { itemAdd_Click(); });
     connect(Command1[4], &QPushButton::clicked, this, [this] { itemSave_Click(); });
     connect(Command1[7], &QPushButton::clicked, this, [this] { itemDelete_Click(); });
-    connect(Command1[5], &QPushButton::clicked, this, [this] {
-        // Asked at the exit button; the window's own close box closes without asking.
-        QTreeWidgetItem* tax = nodeOf(kTaxNodeKey);
-        if (tax && tax->childCount() == 0
-            && Dialogs::Message(QStringLiteral("个人收入调节税项目未设置，是否设置？"), MsgButtons::YesNo) == MsgResult::Yes)
-            return;
-        CloseScreen(this);
-    });
+    // The exit button closes as the close box does: the closing asks its question once.
+    connect(Command1[5], &QPushButton::clicked, this, [this] { CloseScreen(this); });
     connect(Command4, &QPushButton::clicked, this, [this] {
         QTreeWidgetItem* node = TreeView1->currentItem();
         if (!node || !KeyOf(node).startsWith(u'X'))
@@ -206,6 +200,18 @@ frm工资项目::frm工资项目(QWidget* parent) : QWidget(parent)
             ShowStepError(e);
         }
     });
+}
+
+void frm工资项目::closeEvent(QCloseEvent* e)
+{
+    // Without a tax item the user is offered to set one: Yes keeps the window open.
+    QTreeWidgetItem* tax = nodeOf(kTaxNodeKey);
+    if (tax && tax->childCount() == 0 &&
+        Dialogs::Message(QStringLiteral("个人收入调节税项目未设置，是否设置？"), MsgButtons::YesNo) == MsgResult::Yes) {
+        e->ignore();
+        return;
+    }
+    e->accept();
 }
 
 void frm工资项目::Form_Activate()

@@ -200,6 +200,7 @@ frm工资发放::frm工资发放(QWidget* parent) : QWidget(parent)
     // The preview panel covers the screen while it is open.
     Picture1 = new QWidget(this);
     Picture1->setObjectName(QStringLiteral("Picture1"));
+    Picture1->setAutoFillBackground(true);  // nothing of the screen shows through
     auto* panel = new QVBoxLayout(Picture1);
     auto* strip = new QHBoxLayout;
     const char* captions[] = {"上一页", "下一页", "首页", "末页"};
@@ -209,6 +210,9 @@ frm工资发放::frm工资发放(QWidget* parent) : QWidget(parent)
     }
     Label2 = new QLabel(QStringLiteral("第1页共1页"), Picture1);
     Label2->setObjectName(QStringLiteral("Label2"));
+    // Room for the longest page text, so that 打印 and 关闭 stay where they are from page to page.
+    Label2->setAlignment(Qt::AlignCenter);
+    Label2->setFixedWidth(Label2->fontMetrics().horizontalAdvance(QStringLiteral("第8888页共8888页")) + 8);
     Command7 = new QPushButton(QStringLiteral("打印"), Picture1);
     Command7->setObjectName(QStringLiteral("Command7"));
     Command8 = new QPushButton(QStringLiteral("关闭"), Picture1);

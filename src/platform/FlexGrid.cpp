@@ -6,7 +6,9 @@
 #include <QAbstractTableModel>
 #include <QCollator>
 #include <QHeaderView>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStyleOptionHeader>
 #include <QTimer>
 
 #include <algorithm>
@@ -38,6 +40,48 @@ bool parseNumber(const QString& s, double& out)
     out = s.trimmed().toDouble(&ok);
     return ok;
 }
+
+// The fixed rows show as one header section per column; a fixed row with its own text colour (weekday
+// names in red over plain day numbers) is drawn line by line so that each row keeps its colour.
+class FixedRowsHeader : public QHeaderView {
+public:
+    explicit FixedRowsHeader(FlexGrid* grid) : QHeaderView(Qt::Horizontal, grid), grid_(grid) {}
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int section) const override
+    {
+        const int rows = std::min(grid_->FixedRows(), grid_->Rows());
+        bool coloured = false;
+        for (int r = 0; r < rows && !coloured; ++r)
+            coloured = grid_->cellForeColorAt(r, section) != FlexGrid::kNoColor;
+        if (!coloured) {
+            QHeaderView::paintSection(painter, rect, section);
+            return;
+        }
+        QStyleOptionHeader opt;
+        initStyleOptionForIndex(&opt, section);
+        opt.rect = rect;
+        opt.text.clear();
+        painter->save();
+        // The style puts back the clip it found; without one set it would clip away the texts below.
+        painter->setClipRect(rect);
+        style()->drawControl(QStyle::CE_Header, &opt, painter, this);
+        painter->setClipRect(rect);
+        const QRect label = style()->subElementRect(QStyle::SE_HeaderLabel, &opt, this);
+        const Qt::Alignment align = qtAlignment(grid_->FixedAlignment(section), false);
+        const int lineHeight = label.height() / rows;
+        for (int r = 0; r < rows; ++r) {
+            const std::uint32_t fore = grid_->cellForeColorAt(r, section);
+            painter->setPen(fore == FlexGrid::kNoColor ? opt.palette.color(QPalette::ButtonText) : VbColor(fore));
+            const QRect line(label.left(), label.top() + r * lineHeight, label.width(), lineHeight);
+            painter->drawText(line, static_cast<int>(align), grid_->TextMatrix(r, section));
+        }
+        painter->restore();
+    }
+
+private:
+    FlexGrid* grid_;
+};
 
 } // namespace
 
@@ -133,6 +177,7 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent)
     fixedAlign_.assign(static_cast<size_t>(cols_), flexAlignGeneral);
     mergeCol_.assign(static_cast<size_t>(cols_), 0);
     colData_.assign(static_cast<size_t>(cols_), 0);
+    setHorizontalHeader(new FixedRowsHeader(this));
     model_ = new FlexGridModel(this);
     setModel(model_);
     verticalHeader()->hide();

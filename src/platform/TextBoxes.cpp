@@ -3,6 +3,7 @@
 #include "Dialogs.h"
 
 #include <QBoxLayout>
+#include <QDateTimeEdit>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 
 namespace {
 
@@ -122,6 +124,29 @@ void watchDocument(Box* box, QTextDocument* doc)
     });
 }
 
+// A click into a date or time box picks the part under the pointer, as the pickers these boxes stand
+// for do, so that typed digits replace that part instead of landing beside its old digits.
+class SectionOnClick : public QObject {
+public:
+    explicit SectionOnClick(QDateTimeEdit* box) : QObject(box), box_(box) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // A drag that marked some text keeps its marking; the box places its cursor after the release.
+        if (event->type() == QEvent::MouseButtonRelease && !static_cast<QLineEdit*>(watched)->hasSelectedText())
+            QTimer::singleShot(0, box_, [box = box_] { box->setSelectedSection(box->currentSection()); });
+        return false;
+    }
+
+private:
+    QDateTimeEdit* box_;
+};
+
+void watchDateTimeEdit(QDateTimeEdit* box)
+{
+    if (auto* line = box->findChild<QLineEdit*>())
+        line->installEventFilter(new SectionOnClick(box));
+}
+
 } // namespace
 
 bool IsRefusedInTextBox(QChar c, bool multiLine)
@@ -155,4 +180,6 @@ void WatchTextBox(QWidget* widget)
         watchDocument(plain, plain->document());
     else if (auto* rich = qobject_cast<QTextEdit*>(widget))
         watchDocument(rich, rich->document());
+    else if (auto* moment = qobject_cast<QDateTimeEdit*>(widget))
+        watchDateTimeEdit(moment);
 }

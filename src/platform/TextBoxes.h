@@ -7,7 +7,8 @@
 
 class QWidget;
 
-// Starts watching the widget when it is a text box; other widgets are left alone.
+// Starts watching the widget when it is a text box (or a date or time box, whose click picks the part
+// under the pointer); other widgets are left alone.
 void WatchTextBox(QWidget* widget);
 
 // The name of the field a box is for, as the user sees it: the label beside it (its buddy, or the

@@ -30,11 +30,12 @@ constexpr int kDaysCol = 7;
 constexpr int kFillerCol = 8;
 constexpr int kIdCol = 9;
 
+// A flat button paints no background of its own unless its border is the style sheet's too.
 QPushButton* barButton(QWidget* parent, const char* name, const QString& text, const QString& style)
 {
     QPushButton* b = Button(parent, name, text);
     b->setFlat(true);
-    b->setStyleSheet(style);
+    b->setStyleSheet(style + QStringLiteral(" border: none;"));
     b->setFixedSize(1035 / kTwipsPerPixel, 255 / kTwipsPerPixel + 4);
     return b;
 }

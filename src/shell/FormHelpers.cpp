@@ -16,6 +16,7 @@
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 
 namespace {
 
@@ -80,15 +81,41 @@ bool isPictureBox(const QWidget* w)
     return qstrcmp(name, "QWidget") == 0 || qstrcmp(name, "QFrame") == 0;
 }
 
+// A click that gives the focus then places the cursor and drops the selection: select once more after it.
+void selectAgainAfterClick(QObject* watched, QEvent* event)
+{
+    auto* box = qobject_cast<QLineEdit*>(watched);
+    if (box && static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason)
+        QTimer::singleShot(0, box, [box] {
+            if (box->hasFocus())
+                box->selectAll();
+        });
+}
+
 class FocusHighlighter : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::FocusIn)
+        if (event->type() == QEvent::FocusIn) {
             HighlightFocus(static_cast<QWidget*>(watched));
+            selectAgainAfterClick(watched, event);
+        }
         else if (event->type() == QEvent::FocusOut)
             ClearFocusHighlight(static_cast<QWidget*>(watched));
+        return false;
+    }
+};
+
+class FocusSelector : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn) {
+            static_cast<QLineEdit*>(watched)->selectAll();
+            selectAgainAfterClick(watched, event);
+        }
         return false;
     }
 };
@@ -157,6 +184,11 @@ void ClearFocusHighlight(QWidget* control)
 void HighlightOnFocus(QWidget* control)
 {
     control->installEventFilter(new FocusHighlighter(control));
+}
+
+void SelectAllOnFocus(QLineEdit* box)
+{
+    box->installEventFilter(new FocusSelector(box));
 }
 
 void ApplyFormStyle(QWidget* form)

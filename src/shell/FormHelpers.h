@@ -8,6 +8,7 @@
 
 class AppError;
 class QKeyEvent;
+class QLineEdit;
 class QObject;
 class QWidget;
 
@@ -25,6 +26,9 @@ void HighlightFocus(QWidget* control);
 void ClearFocusHighlight(QWidget* control);
 // Calls HighlightFocus when the control gains the focus and ClearFocusHighlight when it loses it.
 void HighlightOnFocus(QWidget* control);
+// The box's whole text is selected whenever it gains the focus, by the mouse too, so that what is
+// typed replaces the value shown.
+void SelectAllOnFocus(QLineEdit* box);
 
 // The flat style: form background &HF9FEFF; every picture box (QLabel or plain QWidget child) whose
 // Tag is not empty becomes a caption band showing that text.

@@ -5,13 +5,17 @@
 #include "platform/FlexGrid.h"
 #include "shell/MenuCommands.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
 
 namespace {
 
@@ -93,7 +97,7 @@ TEST_F(MatchingScreenTest, DayCellsTakeTheLegendsColours)
         {1, Rgb(255, 224, 192), Rgb(255, 224, 192)}, {2, Rgb(128, 255, 128), Rgb(128, 255, 128)},
         {3, Rgb(0, 192, 192), Rgb(0, 192, 192)},     {4, Rgb(192, 192, 0), Rgb(192, 192, 0)},
         {5, Rgb(255, 128, 0), Rgb(255, 224, 192)},   {6, Rgb(192, 192, 192), Rgb(192, 192, 192)},
-        {7, Rgb(128, 255, 128), Rgb(128, 255, 128)}, {8, kNormalCell, kNormalCell},
+        {7, Rgb(128, 255, 128), Rgb(128, 255, 128)}, {8, FlexGrid::kNoColor, FlexGrid::kNoColor},
     };
     for (const auto& c : cases)
         EXPECT_EQ(colour(1, c.day), c.plain) << "day " << c.day;
@@ -104,6 +108,44 @@ TEST_F(MatchingScreenTest, DayCellsTakeTheLegendsColours)
 
     // The legend's swatches are the cells' colours.
     EXPECT_EQ(control<QLabel>(form.get(), "Label1_5")->palette().color(QPalette::Window), QColor(255, 128, 0));
+}
+
+// The month box takes a typed month; the year list changes the year and keeps the month.
+TEST_F(MatchingScreenTest, TheMonthIsTypedAndTheYearListKeepsTheMonth)
+{
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    auto* box = control<QLineEdit>(form.get(), "Text6");
+    auto* tree = control<QTreeWidget>(form.get(), "TreeView1");
+    const QPoint start(3, box->height() / 2);  // digits typed at the start write over the month shown
+    QTest::mouseClick(box, Qt::LeftButton, {}, start);
+    QApplication::processEvents();
+    QTest::keyClicks(box, QStringLiteral("202305"));
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(box->text(), QStringLiteral("2023-05"));
+    ASSERT_EQ(tree->topLevelItemCount(), 12);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("202301")) << "the tree shows the typed year";
+    EXPECT_EQ(form->sheet().month, 5);
+
+    const QString year = QString::number(QDate::currentDate().year() - 1);
+    QTest::mouseClick(control<QPushButton>(form.get(), "Command21"), Qt::LeftButton);
+    auto* years = control<QListWidget>(form.get(), "List3");
+    ASSERT_TRUE(years->isVisible());
+    const QList<QListWidgetItem*> found = years->findItems(year, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    years->scrollToItem(found[0]);
+    QTest::mouseClick(years->viewport(), Qt::LeftButton, {}, years->visualItemRect(found[0]).center());
+    EXPECT_FALSE(years->isVisible());
+    EXPECT_EQ(box->text(), year + QStringLiteral("-05"));
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), year + QStringLiteral("01"));
+
+    // Not a month: the box shows the month it showed before.
+    QTest::mouseClick(box, Qt::LeftButton, {}, start);
+    QApplication::processEvents();
+    QTest::keyClicks(box, QStringLiteral("202313"));
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(box->text(), year + QStringLiteral("-05"));
+    EXPECT_TRUE(dialogs().messages().isEmpty());
 }
 
 TEST_F(MatchingScreenTest, MatchingFromTheOptionsPanel)

@@ -5,6 +5,7 @@
 #include "organisation/DepartmentTreeWidget.h"
 #include "platform/FlexGrid.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -113,6 +114,53 @@ TEST_F(SettingsScreensTest, UnitScreenWithScopeClerksAndPath)
 
     click(&form, "Command14");  // the recorder answers Yes
     EXPECT_EQ(count("SELECT COUNT(*) FROM 考勤部门设置 WHERE 考勤ID = ? AND 终止日期 IS NOT NULL", {u}), 1);
+}
+
+// Each pick list drops down at its "…" button, inside the form, and goes away when an entry is chosen.
+TEST_F(SettingsScreensTest, UnitScreenPickListsOpenAtTheirButtons)
+{
+    employee("E1");
+    post("P1", "D1", "G1", "E1");
+    hrRight("D1", "P9");
+    unit(QStringLiteral("U1"));
+    frm考勤部门及负责考勤部门范围设置 form;
+    form.resize(1000, 700);
+    form.show();
+    QApplication::processEvents();
+    clickCell(&form, "MSFlexGrid3", 1, 1);
+    click(&form, "Command9");  // adding a step opens the department tree by itself
+    control<QWidget>(&form, "TreeView3")->hide();
+    const struct {
+        const char* button;
+        const char* list;
+    } cases[] = {{"Command1", "TreeView1"}, {"Command2", "List1"}, {"Command7", "TreeView3"}, {"Command8", "List2"}};
+    for (const auto& c : cases) {
+        auto* button = control<QPushButton>(&form, c.button);
+        auto* list = control<QWidget>(&form, c.list);
+        click(&form, c.button);
+        ASSERT_TRUE(list->isVisible()) << c.list;
+        const QRect at(button->mapTo(&form, QPoint(0, 0)), button->size());
+        const QRect shown = list->geometry();
+        EXPECT_TRUE(form.rect().contains(shown)) << c.list;
+        EXPECT_TRUE(shown.right() == at.right() || shown.left() == at.left()) << c.list;
+        EXPECT_TRUE(shown.top() == at.bottom() + 1 || shown.bottom() == at.top() - 1) << c.list;
+        click(&form, c.button);
+        EXPECT_FALSE(list->isVisible()) << c.list << " hides again on its button";
+    }
+
+    // A department chosen in the path's tree closes it and opens the post list at the post's button.
+    click(&form, "Command7");
+    clickNode(&form, "TreeView3", "D1");
+    EXPECT_FALSE(control<QWidget>(&form, "TreeView3")->isVisible());
+    auto* posts = control<QListWidget>(&form, "List2");
+    ASSERT_TRUE(posts->isVisible());
+    EXPECT_EQ(posts->geometry().right(), control<QPushButton>(&form, "Command8")->mapTo(&form, QPoint(0, 0)).x() +
+                                             control<QPushButton>(&form, "Command8")->width() - 1);
+    clickItem(&form, "List2", 0);
+    EXPECT_FALSE(posts->isVisible());
+    click(&form, "Command2");
+    clickItem(&form, "List1", 0);
+    EXPECT_FALSE(control<QWidget>(&form, "List1")->isVisible());
 }
 
 TEST_F(SettingsScreensTest, MembershipScreenListsEditsAddsAndEnds)

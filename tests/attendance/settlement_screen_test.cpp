@@ -6,6 +6,7 @@
 #include "attendance/SettlementPanels.h"
 #include "platform/FlexGrid.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -110,6 +112,29 @@ TEST_F(SettlementScreenTest, AnItemIsAddedConfirmedAndCountedOnTheSheetLine)
     ctl<QPushButton>("Command15")->click();
     EXPECT_TRUE(codesOf(day).isEmpty());
     EXPECT_DOUBLE_EQ(form->sheet().lines[0].quantities.items[QStringLiteral("A1")], 0);
+}
+
+// The quantity box shows a default; a click into it and a typed 1 store 1, not the default with a 1 after it.
+TEST_F(SettlementScreenTest, ATypedQuantityReplacesTheOneShown)
+{
+    const qint64 day = result(QStringLiteral("E1"), QDate(2024, 3, 5), QStringLiteral("当天没有考勤记录"), 0);
+    open(0, 4);
+    form->resize(1000, 720);
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    choose(QStringLiteral("A1 事假"));
+    auto* box = ctl<QLineEdit>("Text3");
+    box->setText(QStringLiteral("1"));
+    ctl<QComboBox>("Combo1")->setFocus();  // the closing drop-down takes the focus back to its box
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 3, box->height() / 2));
+    QApplication::processEvents();
+    QTest::keyClicks(box, QStringLiteral("1"));
+    EXPECT_EQ(box->text(), QStringLiteral("1"));
+    ctl<QPushButton>("Command14")->click();
+    EXPECT_EQ(dialogs().messages(), QStringList());
+    EXPECT_EQ(codesOf(day), QStringList{QStringLiteral("A1")});
+    EXPECT_DOUBLE_EQ(form->sheet().lines[0].quantities.items[QStringLiteral("A1")], 1);
 }
 
 TEST_F(SettlementScreenTest, ASubmittedSheetTakesNothingAndADayWithoutResultIsRefused)

@@ -6,10 +6,14 @@
 #include "shell/CurrentUser.h"
 #include "shell/TreeHelpers.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -252,6 +256,40 @@ TEST_F(PaymentScreens, RuleEditorCreatesFillsAndDeletesARule)
     EXPECT_EQ(form->MSFlexGrid1->Rows(), 1);
     EXPECT_EQ(form->Command1->text(), "取消新增");
     EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 工资项目对应财务科目索引")), 0);
+}
+
+// The preview panel hides the screen under it, and its page label does not push 打印 and 关闭 about.
+TEST_F(PaymentScreens, PayoutPreviewStripIsOpaqueAndKeepsItsButtonsInPlace)
+{
+    auto form = std::make_unique<frm工资发放>();
+    form->resize(1000, 700);
+    form->show();
+    // A red patch on the screen under the panel's strip must not show through it.
+    auto* under = new QWidget(form.get());
+    QPalette red = under->palette();
+    red.setColor(QPalette::Window, Qt::red);
+    under->setPalette(red);
+    under->setAutoFillBackground(true);
+    form->Picture1->setGeometry(form->rect());
+    form->Picture1->show();
+    form->Picture1->raise();
+    QApplication::processEvents();
+    const QPoint probe(form->width() - 20, form->Picture1->mapTo(form.get(), form->Command8->geometry().center()).y());
+    under->setGeometry(probe.x() - 5, probe.y() - 5, 10, 10);
+    under->show();
+    under->stackUnder(form->Picture1);
+    EXPECT_NE(form->grab().toImage().pixelColor(probe), QColor(Qt::red));
+
+    const QString labels[] = {QString(), QStringLiteral("第1页共2页"), QStringLiteral("第120页共120页")};
+    std::vector<std::pair<int, int>> places;
+    for (const QString& text : labels) {
+        form->Label2->setText(text);
+        form->Picture1->layout()->activate();
+        places.emplace_back(form->Command7->x(), form->Command8->x());
+    }
+    EXPECT_EQ(places[1], places[0]);
+    EXPECT_EQ(places[2], places[0]);
+    EXPECT_GE(form->Label2->width(), form->Label2->fontMetrics().horizontalAdvance(labels[2])) << "the longest label fits";
 }
 
 TEST_F(PaymentScreens, PayoutScreenSettlesCorrectsPrintsAndConfirms)

@@ -121,6 +121,31 @@ TEST_F(PayScreensTest, CatalogueTaxItemAndOrder)
     EXPECT_TRUE(ReadPayItem(db(), "0001").has_value());
 }
 
+// The close box asks what 退出(E) asks while the tax category has no item; Yes keeps the window open.
+TEST_F(PayScreensTest, CatalogueCloseBoxAsksLikeTheExitButton)
+{
+    auto form = std::make_unique<frm工资项目>();
+    form->Form_Activate();
+    form->show();
+    const QString question = QStringLiteral("个人收入调节税项目未设置，是否设置？");
+    dialogs().clear();
+    dialogs().answer(MsgResult::Yes);
+    EXPECT_FALSE(form->close());
+    EXPECT_EQ(dialogs().messages(), QStringList{question});
+    EXPECT_TRUE(form->isVisible());
+
+    dialogs().clear();
+    dialogs().answer(MsgResult::Yes);
+    form->Command1[5]->click();
+    EXPECT_EQ(dialogs().messages(), QStringList{question}) << "asked once";
+    EXPECT_TRUE(form->isVisible());
+
+    dialogs().clear();
+    dialogs().answer(MsgResult::No);
+    EXPECT_TRUE(form->close());
+    EXPECT_EQ(dialogs().messages(), QStringList{question});
+}
+
 TEST_F(PayScreensTest, StructureHeaderLinesAndFormulaEditor)
 {
     auto form = std::make_unique<frm工资结构设置>();

@@ -5,6 +5,8 @@
 #include "platform/FlexGrid.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
+#include <QImage>
 #include <QHeaderView>
 #include <QSignalSpy>
 
@@ -173,6 +175,49 @@ TEST_F(FlexGridTest, ColoursAreBgrValuesAndSystemColoursComeFromThePalette)
             EXPECT_EQ(grid.cellForeColorAt(r, c), 0x00FF00u);
     grid.Refresh();
     EXPECT_EQ(grid.model()->index(0, 1).data(Qt::ForegroundRole).value<QColor>(), QColor(0, 255, 0));
+}
+
+// Counts the pixels of a header line (top or bottom half of a section) that are plainly red or plainly dark.
+struct InkCount {
+    int red = 0;
+    int dark = 0;
+};
+
+InkCount inkIn(const QImage& image, const QRect& area)
+{
+    InkCount n;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 150 && c.green() < 90 && c.blue() < 90)
+                ++n.red;
+            else if (c.red() < 90 && c.green() < 90 && c.blue() < 90)
+                ++n.dark;
+        }
+    return n;
+}
+
+TEST_F(FlexGridTest, EachFixedRowOfTheHeaderKeepsItsOwnTextColour)
+{
+    grid.setCols(2);
+    grid.setRows(3);
+    grid.setFixedRows(2);
+    grid.setTextMatrix(0, 1, QStringLiteral("WWWW"));
+    grid.setTextMatrix(1, 1, QStringLiteral("8888"));
+    grid.setCellForeColorAt(0, 1, 0x0000FF);
+    grid.setColWidth(1, 1500);
+    grid.resize(300, 150);
+    grid.show();
+    QApplication::processEvents();
+    QHeaderView* header = grid.horizontalHeader();
+    const QImage image = header->grab().toImage();
+    const int left = header->sectionViewportPosition(1);
+    const QRect section(left + 2, 2, header->sectionSize(1) - 4, header->height() - 4);
+    const QRect top(section.left(), section.top(), section.width(), section.height() / 2);
+    const QRect bottom(section.left(), section.top() + section.height() / 2, section.width(), section.height() / 2);
+    EXPECT_GT(inkIn(image, top).red, 0) << "the coloured row is drawn in its colour";
+    EXPECT_EQ(inkIn(image, bottom).red, 0) << "the row below keeps the plain text colour";
+    EXPECT_GT(inkIn(image, bottom).dark, 0);
 }
 
 struct SortCase {

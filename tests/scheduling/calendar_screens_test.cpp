@@ -9,7 +9,9 @@
 #include "shell/FormHelpers.h"
 #include "shell/TreeHelpers.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -233,6 +235,27 @@ TEST_F(EntitlementScreenTest, OtherUsersPickOnlyTheirOwnPostsDepartments)
     click(&form, "Label2_0");  // no categories chosen: nothing listed
     EXPECT_EQ(control<FlexGrid>(&form, "MSFlexGrid1")->Rows(), 1);
     EXPECT_TRUE(dialogs().messages().isEmpty());
+}
+
+TEST_F(EntitlementScreenTest, LabelButtonsPaintTheirOwnBackground)
+{
+    frm员工年假设置 form;
+    form.resize(1000, 620);
+    form.show();
+    QApplication::processEvents();
+    const struct {
+        const char* button;
+        QColor back;
+    } cases[] = {{"Label2_0", QColor(14, 118, 180)}, {"Label2_2", QColor(14, 118, 180)}};
+    for (const auto& c : cases) {
+        auto* b = control<QPushButton>(&form, c.button);
+        const QImage image = form.grab(QRect(b->mapTo(&form, QPoint(0, 0)), b->size())).toImage();
+        EXPECT_EQ(image.pixelColor(2, 2), c.back) << c.button;
+    }
+    click(&form, "Command1_1");
+    auto* ok = control<QPushButton>(&form, "Label2_3");
+    const QImage image = form.grab(QRect(ok->mapTo(&form, QPoint(0, 0)), ok->size())).toImage();
+    EXPECT_EQ(image.pixelColor(2, 2), QColor(192, 192, 0));
 }
 
 class ViewerScreenTest : public CalendarScreensTest {

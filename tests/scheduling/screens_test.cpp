@@ -13,6 +13,7 @@
 #include "shell/CurrentUser.h"
 #include "shell/TreeHelpers.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -126,6 +127,38 @@ TEST_F(ScreensTest, AShiftCodeInUseIsReadOnlyWithANote)
     click(&form, "Command7");  // a new shift takes any free code
     EXPECT_FALSE(code->isReadOnly());
     EXPECT_FALSE(note->isVisibleTo(&form));
+}
+
+// Hours and minutes are typed into the time boxes: a click picks the part under the pointer.
+TEST_F(ScreensTest, ShiftTimesAreTypedAfterAClickIntoTheHours)
+{
+    db().exec(QStringLiteral("INSERT INTO 班次设置 (班次代号, 班次名称, 上班时间, 下班时间, 间隔天数, 容量, 起始日期) "
+                             "VALUES ('D', '白班', '09:15:00', '18:45:00', 0, 1, ?)"),
+              {QDate(2024, 1, 1)});
+    Frm班次设置 form;
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    auto* on = control<QTimeEdit>(&form, "DTPicker2");
+    auto* off = control<QTimeEdit>(&form, "DTPicker3");
+    clickNode(&form, "TreeView1", QStringLiteral("BD"));
+    EXPECT_EQ(on->time(), QTime(9, 15));
+    QTest::mouseClick(control<QPushButton>(&form, "Command7"), Qt::LeftButton);
+    EXPECT_EQ(on->text(), QStringLiteral("12:00:00")) << "新增 starts from noon";
+    EXPECT_EQ(off->text(), QStringLiteral("12:00:00"));
+    type(&form, "Text3", QStringLiteral("N"));
+    for (auto [box, keys] : {std::pair{on, "0830"}, std::pair{off, "1715"}}) {
+        auto* line = box->findChild<QLineEdit*>();
+        QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(4, line->height() / 2));
+        QApplication::processEvents();
+        QTest::keyClicks(box, QString::fromLatin1(keys));
+    }
+    EXPECT_EQ(on->time(), QTime(8, 30));
+    EXPECT_EQ(off->time(), QTime(17, 15));
+    QTest::mouseClick(control<QPushButton>(&form, "Command9"), Qt::LeftButton);
+    EXPECT_EQ(dialogs().messages(), QStringList());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 班次设置 WHERE 班次代号 = 'N' AND 上班时间 = '08:30:00' AND 下班时间 = '17:15:00'")),
+              1);
 }
 
 TEST_F(ScreensTest, TeamsAndCategories)

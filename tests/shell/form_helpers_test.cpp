@@ -8,6 +8,7 @@
 #include "platform/Colors.h"
 #include "support/DbFixture.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -62,6 +63,30 @@ TEST_F(FormHelpersTest, HighlightFollowsTheFocus)
     EXPECT_EQ(base(*a), QColor(0xF2, 0xFF, 0xFF));
     b->setFocus();
     EXPECT_EQ(base(*a), VbColor(kVbWindowBackground));
+}
+
+// A click that brings the focus into a box selects its whole text, as the keyboard does: a typed value
+// replaces the one shown instead of joining it.
+TEST_F(FormHelpersTest, AClickIntoAWatchedBoxSelectsItsText)
+{
+    QWidget form;
+    auto* highlighted = new QLineEdit(QStringLiteral("12"), &form);
+    auto* selecting = new QLineEdit(QStringLiteral("34"), &form);
+    auto* other = new QLineEdit(&form);
+    new QVBoxLayout(&form);
+    for (QLineEdit* box : {highlighted, selecting, other})
+        form.layout()->addWidget(box);
+    HighlightOnFocus(highlighted);
+    SelectAllOnFocus(selecting);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    for (QLineEdit* box : {highlighted, selecting}) {
+        other->setFocus();
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 3, box->height() / 2));
+        QApplication::processEvents();
+        QTest::keyClicks(box, QStringLiteral("5"));
+        EXPECT_EQ(box->text(), QStringLiteral("5")) << box->objectName().toStdString();
+    }
 }
 
 TEST_F(FormHelpersTest, CentresChildWindowsEvenWhenTooLarge)
