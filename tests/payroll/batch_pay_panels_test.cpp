@@ -382,6 +382,15 @@ TEST_F(MountedPanelsTest, PanelsOpenAtTheSizeTheirLayoutNeedsInsideTheScreen)
     }
     form->Command6->click();
     fits(form->batchPanel(RosterBatchPanelKind::Overview), "工资福利一览表");
+    form->batchPanel(RosterBatchPanelKind::Overview)->hide();
+
+    // One employee's pay items and their history.
+    form->MSFlexGrid1->setRow(1);
+    form->MSFlexGrid1_Click();
+    form->Command5->click();
+    fits(form->findChild<QWidget*>("Picture3"), "员工工资福利待遇");
+    form->findChild<QPushButton*>("Command36")->click();
+    fits(form->findChild<QWidget*>("Picture4"), "岗位变动情况");
 }
 
 } // namespace
