@@ -11,8 +11,8 @@
 #include "platform/FlexGrid.h"
 #include "platform/Printer.h"
 #include "platform/TypedText.h"
-#include "shell/DefaultInstance.h"
 #include "shell/CurrentUser.h"
+#include "shell/DefaultInstance.h"
 #include "shell/FormHelpers.h"
 #include "shell/TreeHelpers.h"
 
