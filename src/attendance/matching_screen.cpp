@@ -11,6 +11,7 @@
 #include "platform/FlexGrid.h"
 #include "platform/TypedText.h"
 #include "shell/CurrentUser.h"
+#include "shell/DefaultInstance.h"
 #include "shell/FormHelpers.h"
 #include "shell/MenuCommands.h"
 #include "shell/Rights.h"
@@ -127,6 +128,7 @@ frm考勤表::frm考勤表(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frm考勤表"));
     setWindowTitle(QStringLiteral("考勤表"));
+    MaximiseOnActivation(this);
     setAttribute(Qt::WA_DeleteOnClose);
     resize(1000, 700);
     auto* root = new QVBoxLayout(this);
@@ -153,6 +155,7 @@ frm考勤表::frm考勤表(QWidget* parent) : QWidget(parent)
     MSFlexGrid2 = new FlexGrid(body);
     MSFlexGrid2->setObjectName(QStringLiteral("MSFlexGrid2"));
     MSFlexGrid2->setSelectionMode(FlexGrid::flexSelectionFree);
+    MSFlexGrid2->hide();
     MSFlexGrid6 = new FlexGrid(body);
     MSFlexGrid6->setObjectName(QStringLiteral("MSFlexGrid6"));
     MSFlexGrid6->hide();
@@ -576,6 +579,7 @@ QFrame* frm考勤表::panelFrame(DayPanel panel) const
 void frm考勤表::showPanel(DayPanel panel)
 {
     QFrame* f = panels_.at(panel);
+    SizePanelForForm(f);
     const QRect pop = Picture5->geometry();
     switch (panel) {
     case DayPanel::Attachments:
@@ -599,8 +603,7 @@ void frm考勤表::showPanel(DayPanel panel)
         break;
     }
     }
-    f->show();
-    f->raise();
+    ShowPanelOver(f);
 }
 
 void frm考勤表::hidePanel(DayPanel panel)
@@ -730,15 +733,18 @@ void frm考勤表::layoutLower()
     QWidget* body = MSFlexGrid1->parentWidget();
     const int w = body->width();
     const int h = body->height();
-    const int treeW = TreeView1->isVisible() ? std::min(220, w / 4) : 0;
+    // Whether each part is meant to show: the screen lays itself out before it is first shown too.
+    const int treeW = TreeView1->isHidden() ? 0 : std::min(220, w / 4);
     TreeView1->setGeometry(0, 0, treeW, h);
     const int x = treeW + 2;
     const int gw = std::max(0, w - x - 2);
-    if (!Picture2->isVisible()) {
+    // The matching grid shows with its legend, once a sheet was matched.
+    MSFlexGrid2->setVisible(!Picture2->isHidden());
+    if (Picture2->isHidden()) {
         MSFlexGrid1->setGeometry(x, 0, gw, h);
         return;
     }
-    int split = Picture10->isVisible() ? Picture10->y() : h / 2;
+    int split = Picture10->isHidden() ? h / 2 : Picture10->y();
     split = std::clamp(split, 40, std::max(40, h - 80));
     MSFlexGrid1->setGeometry(x, 0, gw, split);
     Picture10->setGeometry(x, split, gw, 5);

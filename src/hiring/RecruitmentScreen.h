@@ -156,6 +156,7 @@ public:
 
 private:
     void loadLiveApplications();
+    void showTree(bool on);
 
     QLineEdit* txtNumber = nullptr;
     QDateEdit* dtpIn = nullptr;

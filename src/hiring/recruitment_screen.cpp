@@ -1178,7 +1178,7 @@ frm招聘人员岗位编辑::frm招聘人员岗位编辑(QWidget* parent) : QDia
     buttons->addWidget(cmdExit);
     g->addLayout(buttons, row, 0, 1, 2);
 
-    connect(comOK, &QToolButton::clicked, this, [this] { TreeView1->setVisible(TreeView1->isHidden()); });
+    connect(comOK, &QToolButton::clicked, this, [this] { showTree(TreeView1->isHidden()); });
     connect(TreeView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* n) { TreeView1_NodeClick(n); });
     connect(cmdSave, &QPushButton::clicked, this, [this] { cmdSave_Click(); });
     connect(cmdWithdraw, &QPushButton::clicked, this, [this] { cmdWithdraw_Click(); });
@@ -1198,6 +1198,14 @@ void frm招聘人员岗位编辑::Form_Load()
     } catch (const std::exception& e) {
         report(e);
     }
+}
+
+// The dialog grows for the tree and gives the room back once the tree is hidden again.
+void frm招聘人员岗位编辑::showTree(bool on)
+{
+    TreeView1->setVisible(on);
+    layout()->activate();
+    resize(width(), sizeHint().height());
 }
 
 QString frm招聘人员岗位编辑::GetName(const QString& staffNo) const
@@ -1220,7 +1228,7 @@ void frm招聘人员岗位编辑::TreeView1_NodeClick(QTreeWidgetItem* node)
         return;
     txtBM->setText(node->text(0));
     deptCode_ = DepartmentCodeOf(node);
-    TreeView1->hide();
+    showTree(false);
     Combo1->clear();
     try {
         for (const FreePost& p : FreePostsOf(MainConnection(), deptCode_))

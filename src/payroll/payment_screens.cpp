@@ -128,6 +128,8 @@ frm银行入卡文件格式设置::frm银行入卡文件格式设置(QWidget* pa
                              "3、数据文件中可输入的字段为 卡号、金额、姓名。如输入其他字符将会直接保留"})
         helpLines->addWidget(new QLabel(QString::fromUtf8(line), help));
     layout->addWidget(help);
+    // A taller window leaves the room below the boxes, which keep their own heights.
+    layout->addStretch(1);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

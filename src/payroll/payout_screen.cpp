@@ -12,6 +12,7 @@
 #include "platform/Printer.h"
 #include "platform/TypedText.h"
 #include "shell/CurrentUser.h"
+#include "shell/DefaultInstance.h"
 #include "shell/FormHelpers.h"
 #include "shell/TreeHelpers.h"
 
@@ -146,6 +147,7 @@ frm工资发放::frm工资发放(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frm工资发放"));
     setWindowTitle(QStringLiteral("工资发放"));
+    MaximiseOnActivation(this);
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("工资单类别"), this));

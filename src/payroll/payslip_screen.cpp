@@ -77,6 +77,13 @@ int BoxNumber(const QLineEdit* box)
     return int(std::lround(LeadingNumber(box->text())));
 }
 
+// Shown at once rather than some seconds later, over whatever the work asks meanwhile.
+class ShownProgressDialog : public QProgressDialog {
+public:
+    using QProgressDialog::QProgressDialog;
+    using QProgressDialog::forceShow;
+};
+
 // A progress dialog whose Cancel stops the work before anything is written.
 class SlipProgress {
 public:
@@ -87,6 +94,7 @@ public:
         dialog_.setMinimumDuration(0);
         dialog_.setAutoClose(false);
         dialog_.setAutoReset(false);
+        dialog_.forceShow();
     }
     PayslipProgress callback()
     {
@@ -100,7 +108,7 @@ public:
     }
 
 private:
-    QProgressDialog dialog_;
+    ShownProgressDialog dialog_;
 };
 
 void ResetGrid(FlexGrid* g, int cols)

@@ -457,9 +457,9 @@ void frm员工工资福利待遇设定::hideBatchPanels()
 
 void frm员工工资福利待遇设定::showPanel(QWidget* panel)
 {
+    SizePanelForForm(panel);
     placePanels();
-    panel->show();
-    panel->raise();
+    ShowPanelOver(panel);
 }
 
 void frm员工工资福利待遇设定::placePanels()

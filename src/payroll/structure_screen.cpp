@@ -5,6 +5,7 @@
 #include "platform/Dialogs.h"
 #include "platform/FlexGrid.h"
 #include "platform/TypedText.h"
+#include "shell/DefaultInstance.h"
 #include "shell/FormHelpers.h"
 
 #include <QCheckBox>
@@ -50,6 +51,7 @@ frm工资结构设置::frm工资结构设置(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frm工资结构设置"));
     setWindowTitle(QStringLiteral("工资结构设置"));
+    MaximiseOnActivation(this);
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("工资结构"), this));

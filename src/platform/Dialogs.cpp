@@ -6,7 +6,9 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -35,6 +37,51 @@ QWidget* dialogParent()
         return parentSlot();
     return QApplication::activeWindow();
 }
+
+// A progress dialog up while a question is asked would cover the question and take its clicks: it
+// steps aside until the question is answered, also one whose own showing falls due meanwhile.
+class ProgressAside : public QObject {
+public:
+    ProgressAside()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* progress = qobject_cast<QProgressDialog*>(w)) {
+                progress->installEventFilter(this);
+                stepAside(progress);
+            }
+    }
+    ~ProgressAside() override
+    {
+        for (const QPointer<QWidget>& progress : aside_)
+            if (progress)
+                progress->show();
+    }
+    ProgressAside(const ProgressAside&) = delete;
+    ProgressAside& operator=(const ProgressAside&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto* progress = qobject_cast<QWidget*>(watched))
+                QTimer::singleShot(0, this, [this, p = QPointer<QWidget>(progress)] {
+                    if (p)
+                        stepAside(p);
+                });
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void stepAside(QWidget* progress)
+    {
+        if (!progress->isVisible())
+            return;
+        progress->hide();
+        if (!aside_.contains(progress))
+            aside_.push_back(progress);
+    }
+    QList<QPointer<QWidget>> aside_;
+};
 
 struct ButtonSpec {
     MsgResult result;
@@ -85,6 +132,7 @@ MsgResult WidgetBackend::message(const MessageRequest& r)
     const size_t def = static_cast<size_t>(std::max(0, r.defaultButton));
     if (def < buttons.size())
         box.setDefaultButton(buttons[def]);
+    const ProgressAside aside;
     box.exec();
     for (size_t i = 0; i < buttons.size(); ++i)
         if (box.clickedButton() == buttons[i])
@@ -99,6 +147,7 @@ MsgResult WidgetBackend::message(const MessageRequest& r)
 std::optional<QString> WidgetBackend::input(const InputRequest& r)
 {
     bool ok = false;
+    const ProgressAside aside;
     const QString text = QInputDialog::getText(dialogParent(), r.title, r.prompt, QLineEdit::Normal, r.defaultText, &ok);
     if (!ok)
         return std::nullopt;
@@ -107,6 +156,7 @@ std::optional<QString> WidgetBackend::input(const InputRequest& r)
 
 QString WidgetBackend::chooseFile(const FileRequest& r)
 {
+    const ProgressAside aside;
     switch (r.kind) {
     case FileChoice::Open:
         return QFileDialog::getOpenFileName(dialogParent(), r.title, r.initialPath, r.filter);

@@ -60,9 +60,14 @@ void childWindowActivated(QMdiSubWindow* sub)
     QWidget* form = sub->widget();
     if (!form)
         return;
-    if (form->property("maximiseOnActivation").toBool() && !sub->isMaximized())
-        sub->showMaximized();
+    const auto maximise = [sub, form] {
+        if (form->property("maximiseOnActivation").toBool() && !sub->isMaximized())
+            sub->showMaximized();
+    };
+    maximise();
     runActivation(form);
+    // Most screens ask for it in their activation, the first one included.
+    maximise();
 }
 
 // Activation of a screen shown as a window of its own.
@@ -113,7 +118,11 @@ QMdiSubWindow* ShowAsChildWindow(QWidget* form)
     }
     QMdiSubWindow* sub = subWindowOf(form);
     const bool added = !sub;
+    QSize own;
     if (!sub) {
+        // The frame would take the form's size hint, which is far too small for a form laid out by
+        // hand: the form opens at the size it gave itself, never below what its layout needs.
+        own = form->testAttribute(Qt::WA_Resized) ? form->size() : form->sizeHint();
         form->setAttribute(Qt::WA_DeleteOnClose);
         sub = area->addSubWindow(form);
         sub->setAttribute(Qt::WA_DeleteOnClose);
@@ -122,16 +131,18 @@ QMdiSubWindow* ShowAsChildWindow(QWidget* form)
         QObject::connect(form, &QObject::destroyed, sub, [sub] {
             QMetaObject::invokeMethod(sub, [sub] { sub->close(); }, Qt::QueuedConnection);
         });
-        // A form that asked to be centred before it had a child window gets centred now.
-        if (form->property("centreInMainWindow").toBool()) {
-            sub->adjustSize();
-            CenterInMainWindow(form);
-        }
     }
     form->show();
     sub->show();
-    if (added)
+    if (added) {
+        const QSize wanted = own.expandedTo(form->minimumSizeHint());
+        if (!sub->isMaximized() && wanted.isValid())
+            sub->resize(sub->size() + (wanted - form->size()).expandedTo({0, 0}));
+        // A form that asked to be centred before it had a child window gets centred now.
+        if (form->property("centreInMainWindow").toBool())
+            CenterInMainWindow(form);
         fitInArea(sub, area);
+    }
     sub->raise();
     area->setActiveSubWindow(sub);
     return sub;

@@ -11,12 +11,15 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -167,6 +170,29 @@ void CenterInMainWindow(QWidget* form)
     const QSize size = form->testAttribute(Qt::WA_Resized) || form->isVisible() ? form->size() : form->sizeHint();
     const QPoint centre = area->viewport()->mapToGlobal(area->viewport()->rect().center());
     form->move(centre.x() - size.width() / 2, centre.y() - size.height() / 2);
+}
+
+void SizePanelForForm(QWidget* panel)
+{
+    if (QLayout* layout = panel->layout())
+        layout->activate();
+    QSize size = panel->testAttribute(Qt::WA_Resized) ? panel->size() : panel->sizeHint();
+    size = size.expandedTo(panel->minimumSizeHint());
+    if (const QWidget* form = panel->parentWidget(); form && !form->size().isEmpty())
+        size = size.boundedTo(form->size());
+    if (size.isValid() && size != panel->size())
+        panel->resize(size);
+}
+
+void ShowPanelOver(QWidget* panel)
+{
+    if (const QWidget* form = panel->parentWidget(); form && !form->size().isEmpty()) {
+        const int x = std::clamp(panel->x(), 0, std::max(0, form->width() - panel->width()));
+        const int y = std::clamp(panel->y(), 0, std::max(0, form->height() - panel->height()));
+        panel->move(x, y);
+    }
+    panel->show();
+    panel->raise();
 }
 
 void HighlightFocus(QWidget* control)

@@ -20,6 +20,13 @@ void SetTag(QObject* object, const QString& tag);
 // or top. A form not yet shown is centred when it is shown as a child window.
 void CenterInMainWindow(QWidget* form);
 
+// A panel shown over its form (or over the part of the form it belongs to): sized at its layout's
+// size hint when it was given no size of its own, never below its layout's minimum nor beyond the
+// form. Callers place it after sizing it.
+void SizePanelForForm(QWidget* panel);
+// Keeps a placed panel inside its form, then shows it in front.
+void ShowPanelOver(QWidget* panel);
+
 // Focus colour of edit boxes: &HFFFFF2 (a text box also gets its whole text selected), and back to
 // the system's window-background colour.
 void HighlightFocus(QWidget* control);

@@ -168,6 +168,28 @@ INSTANTIATE_TEST_SUITE_P(Items, ScreensInTheMainWindow,
                                            "工资单",
                                            "月工时考勤表"));
 
+// Screens that maximise themselves open maximised; screens laid out by hand open at the size they
+// gave themselves (as much of it as the area holds), not as a strip of their top controls.
+TEST_F(ScreensInTheMainWindow, OpenMaximisedOrAtTheirOwnSize)
+{
+    QMdiArea* area = main->mdiArea();
+    const QSize room = area->viewport()->size();
+    const std::pair<const char*, bool> screens[] = {{"考勤表", true},       {"工资发放", true},     {"工资结构设置", true},
+                                                    {"考勤表审批", false}, {"月工时考勤表", false}, {"按班组排班", false}};
+    for (const auto& [name, maximised] : screens) {
+        main->menuItem(QString::fromUtf8(name))->trigger();
+        QApplication::processEvents();
+        QPointer<QMdiSubWindow> frame = area->activeSubWindow();
+        ASSERT_TRUE(frame) << name;
+        EXPECT_EQ(frame->isMaximized(), maximised) << name;
+        EXPECT_GE(frame->width(), std::min(1000, room.width())) << name;
+        EXPECT_GE(frame->height(), std::min(700, room.height())) << name;
+        EXPECT_GE(frame->widget()->height(), frame->widget()->minimumSizeHint().height()) << name;
+        CloseScreen(frame->widget());
+        settle();
+    }
+}
+
 // The day-shift hours open as a small window of their own, outside the main window's area.
 TEST_F(ScreensInTheMainWindow, DayShiftHoursOpenAsAWindowOfTheirOwn)
 {

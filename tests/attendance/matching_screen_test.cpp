@@ -148,6 +148,21 @@ TEST_F(MatchingScreenTest, TheMonthIsTypedAndTheYearListKeepsTheMonth)
     EXPECT_TRUE(dialogs().messages().isEmpty());
 }
 
+// Before a sheet is matched the screen shows its sheet tree beside the sheet grid and no empty
+// matching grid over them; matching brings the lower half.
+TEST_F(MatchingScreenTest, TheTreeShowsBesideTheSheetAndTheMatchingGridOnlyOnceMatched)
+{
+    auto* tree = control<QWidget>(form.get(), "TreeView1");
+    FlexGrid* sheetGrid = form->sheetGrid();
+    EXPECT_GT(tree->width(), 100);
+    EXPECT_GE(sheetGrid->x(), tree->geometry().right());
+    EXPECT_FALSE(form->matchingGrid()->isVisible());
+    open();
+    EXPECT_TRUE(form->matchingGrid()->isVisible());
+    EXPECT_GE(form->matchingGrid()->x(), tree->geometry().right());
+    EXPECT_GE(form->matchingGrid()->y(), sheetGrid->geometry().bottom());
+}
+
 TEST_F(MatchingScreenTest, MatchingFromTheOptionsPanel)
 {
     shift(QStringLiteral("A"), QDate(2024, 3, 4), QStringLiteral("08:00"), QStringLiteral("17:00"));

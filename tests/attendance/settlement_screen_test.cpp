@@ -234,4 +234,26 @@ TEST_F(SettlementScreenTest, PublicLeaveAndAttachmentsGoThroughTheirPanels)
     ASSERT_EQ(LoadDayAttachments(db(), day).size(), 1u);
 }
 
+// The automatic-processing settings open with every option, item box and pick button inside the screen.
+TEST_F(SettlementScreenTest, TheAutomaticSettingsOpenAtTheSizeTheirLayoutNeeds)
+{
+    open(0, 0);
+    form->resize(1000, 720);
+    form->show();
+    ctl<QToolButton>("Image2")->click();
+    QFrame* panel = form->panelFrame(DayPanel::AutoSettings);
+    ASSERT_TRUE(panel->isVisible());
+    const QSize need = panel->minimumSizeHint();
+    EXPECT_GE(panel->width(), need.width());
+    EXPECT_GE(panel->height(), need.height());
+    EXPECT_TRUE(form->rect().contains(panel->geometry()));
+    for (const char* name : {"Option1_0", "Text8_0", "Command5_0", "Check3_0", "Command5_5"}) {
+        auto* w = ctl<QWidget>(name);
+        ASSERT_TRUE(w);
+        EXPECT_TRUE(w->isVisible()) << name;
+        EXPECT_TRUE(panel->rect().contains(QRect(w->mapTo(panel, QPoint(0, 0)), w->size()))) << name;
+        EXPECT_GE(w->height(), w->minimumSizeHint().height()) << name;
+    }
+}
+
 } // namespace

@@ -21,7 +21,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -244,6 +246,27 @@ TEST_F(RegisterScreen, ThePostDialogRecordsAFreePost)
     EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("员工岗位设置成功!"));
     EXPECT_EQ(w<QPlainTextEdit>("Text1")->toPlainText(), QStringLiteral("人事部-文员(主要)\n"));
     EXPECT_EQ(value(QStringLiteral("SELECT 入职日期 FROM 招聘岗位员工new WHERE 员工代号 = '9'")).toDate(), QDate(2024, 7, 1));
+}
+
+// The department tree opens inside the post dialog, which gives its room back once a department is chosen.
+TEST_F(RegisterScreen, ThePostDialogShrinksBackWhenItsTreeCloses)
+{
+    frm招聘人员岗位编辑 dialog;
+    dialog.CandidateNo = QStringLiteral("9");
+    dialog.Form_Load();
+    dialog.show();
+    QApplication::processEvents();
+    const int closed = dialog.height();
+    auto* tree = dialog.findChild<QTreeWidget*>(QStringLiteral("TreeView1"));
+    QTest::mouseClick(dialog.findChild<QToolButton*>(QStringLiteral("comOK")), Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_TRUE(tree->isVisible());
+    EXPECT_GE(dialog.height(), closed + tree->minimumHeight());
+    ASSERT_GT(tree->topLevelItemCount(), 0);
+    dialog.TreeView1_NodeClick(tree->topLevelItem(0));
+    QApplication::processEvents();
+    EXPECT_FALSE(tree->isVisible());
+    EXPECT_EQ(dialog.height(), closed);
 }
 
 TEST_F(RegisterScreen, TheReviewPanePassesTheCandidateAsStored)

@@ -356,4 +356,41 @@ TEST_F(MountedPanelsTest, UniformSetupThenAdjustmentFromTheRosterScreen)
     EXPECT_EQ(adjust->MSFlexGrid7->Rows(), 3);
 }
 
+// Each panel opens at least at the size its layout needs, inside the screen, whichever page it shows.
+TEST_F(MountedPanelsTest, PanelsOpenAtTheSizeTheirLayoutNeedsInsideTheScreen)
+{
+    form = std::make_unique<frm员工工资福利待遇设定>();
+    form->resize(1024, 768);
+    form->show();
+    form->Form_Activate();
+    form->TreeView2_NodeClick(form->TreeView2->topLevelItem(0));
+    const auto fits = [this](QWidget* panel, const char* what) {
+        ASSERT_TRUE(panel->isVisible()) << what;
+        const QSize need = panel->minimumSizeHint().boundedTo(form->size());
+        EXPECT_GE(panel->width(), need.width()) << what;
+        EXPECT_GE(panel->height(), need.height()) << what;
+        EXPECT_TRUE(form->rect().contains(panel->geometry())) << what;
+    };
+    form->Command1[0]->click();
+    fits(form->batchPanel(RosterBatchPanelKind::UniformSetup), "统一设置工资福利");
+    form->Command1[1]->click();
+    auto* adjust = dynamic_cast<BatchAdjustmentPanel*>(form->batchPanel(RosterBatchPanelKind::Adjustment));
+    ASSERT_TRUE(adjust);
+    for (QRadioButton* page : adjust->Option1) {
+        page->click();
+        fits(adjust, qPrintable(page->text()));
+    }
+    form->Command6->click();
+    fits(form->batchPanel(RosterBatchPanelKind::Overview), "工资福利一览表");
+    form->batchPanel(RosterBatchPanelKind::Overview)->hide();
+
+    // One employee's pay items and their history.
+    form->MSFlexGrid1->setRow(1);
+    form->MSFlexGrid1_Click();
+    form->Command5->click();
+    fits(form->findChild<QWidget*>("Picture3"), "员工工资福利待遇");
+    form->findChild<QPushButton*>("Command36")->click();
+    fits(form->findChild<QWidget*>("Picture4"), "岗位变动情况");
+}
+
 } // namespace

@@ -47,6 +47,23 @@ protected:
     }
 };
 
+// In a large window the layout editor's boxes keep their own heights; the room is left below them.
+TEST_F(PaymentScreens, LayoutEditorBoxesKeepTheirHeightsInALargeWindow)
+{
+    auto form = std::make_unique<frm银行入卡文件格式设置>();
+    form->resize(1200, 950);
+    form->show();
+    form->Form_Activate();
+    const auto boxes = form->findChildren<QGroupBox*>();
+    ASSERT_GE(boxes.size(), 3);
+    for (const QGroupBox* box : boxes) {
+        if (!box->isVisible())
+            continue;
+        EXPECT_LE(box->height(), box->sizeHint().height()) << box->title().toStdString();
+        EXPECT_GE(box->height(), box->minimumSizeHint().height()) << box->title().toStdString();
+    }
+}
+
 TEST_F(PaymentScreens, LayoutEditorAddsAndSavesABank)
 {
     auto form = std::make_unique<frm银行入卡文件格式设置>();

@@ -11,15 +11,19 @@
 #include "shell/MenuCommands.h"
 #include "shell/TreeHelpers.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -546,6 +550,53 @@ TEST_F(PayslipScreenTest, ItemCommitsAreKeptAndMoveOnByDirection)
     EXPECT_EQ(dialogs().messages(), (QStringList{kDropChangesQuestion, kKeepCorrectionsQuestion}));
     EXPECT_EQ(cell(1, 5), "3200.00");
     EXPECT_EQ(cell(4, 5), "4100.00");
+}
+
+// With the real message boxes: the question about kept amounts, asked while the sheet is being built,
+// is in front of the progress and answered by a click, and the build then goes on with the answer.
+TEST_F(PayslipScreenTest, TheKeptAmountsQuestionIsInFrontOfTheProgressAndAnsweredByMouse)
+{
+    open();
+    db().exec("INSERT INTO 工资修改值 (工资单类别, 日期, 工号, 工资项目, 值, 对应ID) VALUES ('T1', '20240510', 'E1', '001', 3200, ?)",
+              {m1});
+    auto recorder = Dialogs::SetBackend(nullptr);
+    form->resize(1000, 700);
+    form->show();
+    Dialogs::SetParentWidget(form.get());
+    struct {
+        bool asked = false, progressShown = true, questionInFront = false;
+    } seen;
+    QTimer poll;
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QMessageBox* box = nullptr;
+        bool progressShown = false;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
+                box = b;
+            if (qobject_cast<QProgressDialog*>(w) && w->isVisible())
+                progressShown = true;
+        }
+        if (!box || clock.elapsed() < 300)
+            return;
+        poll.stop();
+        seen = {true, progressShown, QApplication::activeModalWidget() == box};
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == QStringLiteral("是")) {
+                QTest::mouseClick(b, Qt::LeftButton);
+                if (box->isVisible())
+                    b->click();  // the click did not reach it
+            }
+    });
+    poll.start(20);
+    build();
+    Dialogs::SetParentWidget(nullptr);
+    Dialogs::SetBackend(std::move(recorder));
+    ASSERT_TRUE(seen.asked);
+    EXPECT_FALSE(seen.progressShown);
+    EXPECT_TRUE(seen.questionInFront);
+    EXPECT_EQ(cell(1, 5), "3200.00");
 }
 
 TEST_F(PayslipScreenTest, CardAndTransferCellsCheckAgainstNetPay)

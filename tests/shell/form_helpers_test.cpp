@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFrame>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -187,6 +188,52 @@ TEST_F(FormHelpersTest, OneDefaultInstanceUntilItIsClosed)
     EXPECT_EQ(CountedScreen::loads, 2);
     CloseScreen(DefaultInstance<CountedScreen>());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A panel over a form: at its layout's size hint when it has no size of its own, never below its
+// layout's minimum nor beyond the form, kept inside the form and in front.
+TEST_F(FormHelpersTest, PanelsOverAFormTakeTheSizeTheirLayoutNeeds)
+{
+    QWidget form;
+    form.resize(600, 400);
+    form.show();
+    auto* behind = new QLabel(QStringLiteral("在后"), &form);
+    behind->setGeometry(0, 0, 600, 400);
+    const auto panelWithRows = [&form](int rows) {
+        auto* panel = new QFrame(&form);
+        auto* layout = new QVBoxLayout(panel);
+        for (int i = 0; i < rows; ++i)
+            layout->addWidget(new QLineEdit(panel));
+        panel->hide();
+        return panel;
+    };
+    struct Case {
+        const char* what;
+        int rows;
+        QSize own;  // invalid: none given
+        QPoint at;
+    };
+    const Case cases[] = {
+        {"no size of its own", 4, QSize(), QPoint(10, 10)},
+        {"a size below its layout", 6, QSize(80, 20), QPoint(10, 10)},
+        {"a size beyond the form", 2, QSize(900, 700), QPoint(0, 0)},
+        {"placed partly outside", 3, QSize(300, 200), QPoint(500, 350)},
+    };
+    for (const Case& c : cases) {
+        QFrame* panel = panelWithRows(c.rows);
+        if (c.own.isValid())
+            panel->resize(c.own);
+        SizePanelForForm(panel);
+        panel->move(c.at);
+        ShowPanelOver(panel);
+        const QSize need = (c.own.isValid() ? c.own : panel->sizeHint()).expandedTo(panel->minimumSizeHint()).boundedTo(form.size());
+        EXPECT_EQ(panel->size(), need) << c.what;
+        EXPECT_TRUE(form.rect().contains(panel->geometry())) << c.what;
+        EXPECT_TRUE(panel->isVisible()) << c.what;
+        QWidget* front = form.childAt(panel->geometry().center());
+        EXPECT_TRUE(front == panel || panel->isAncestorOf(front)) << c.what;
+        panel->hide();
+    }
 }
 
 } // namespace

@@ -98,6 +98,50 @@ TEST_F(ScreenWindows, MaximisingScreensMaximiseAtEveryActivation)
     EXPECT_TRUE(frameOf(wide)->isMaximized());
 }
 
+// Most screens ask for it in their own activation: the first showing is maximised too.
+class SelfMaximisingScreen : public QWidget, public ActivatedScreen {
+public:
+    void Form_Activate() override { MaximiseOnActivation(this); }
+};
+
+TEST_F(ScreenWindows, AScreenAskingInItsActivationOpensMaximised)
+{
+    auto* form = new SelfMaximisingScreen;
+    form->resize(300, 200);
+    ShowAsChildWindow(form);
+    EXPECT_TRUE(frameOf(form)->isMaximized());
+}
+
+TEST_F(ScreenWindows, ChildWindowsOpenAtTheFormsOwnSizeAndNeverBelowItsLayout)
+{
+    // A form laid out by hand gave itself a size; its layout's hint (a bar of buttons) is far less.
+    auto* byHand = new QWidget;
+    auto* bar = new QVBoxLayout(byHand);
+    bar->addWidget(new QPushButton(QStringLiteral("退出")));
+    byHand->resize(800, 560);
+    ShowAsChildWindow(byHand);
+    EXPECT_EQ(byHand->size(), QSize(800, 560));
+
+    // A form whose layout needs more than the size it gave itself gets what the layout needs.
+    auto* cramped = new QWidget;
+    auto* rows = new QVBoxLayout(cramped);
+    for (int i = 0; i < 12; ++i)
+        rows->addWidget(new QLineEdit(cramped));
+    cramped->resize(120, 60);
+    ShowAsChildWindow(cramped);
+    EXPECT_GE(cramped->width(), cramped->minimumSizeHint().width());
+    EXPECT_GE(cramped->height(), cramped->minimumSizeHint().height());
+
+    // One that gave itself no size opens at its layout's size hint.
+    auto* plain = new QWidget;
+    auto* lines = new QVBoxLayout(plain);
+    for (int i = 0; i < 6; ++i)
+        lines->addWidget(new QLineEdit(plain));
+    ShowAsChildWindow(plain);
+    EXPECT_GE(plain->width(), plain->sizeHint().width());
+    EXPECT_GE(plain->height(), plain->sizeHint().height());
+}
+
 TEST_F(ScreenWindows, ClosingLeavesNoFrameBehind)
 {
     // The exit button's way: the close helper.
