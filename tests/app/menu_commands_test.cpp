@@ -138,6 +138,8 @@ TEST_P(ScreensInTheMainWindow, FitAndCloseWithoutAFrameLeftBehind)
     EXPECT_LE(frame->widget()->minimumSizeHint().width(), room.width()) << GetParam();
     EXPECT_LE(frame->widget()->minimumSizeHint().height(), room.height()) << GetParam();
 
+    // A screen that asks before closing (工资项目设置 without a tax item) is told No: close anyway.
+    dialogs().answer(MsgResult::No);
     CloseScreen(frame->widget());
     settle();
     EXPECT_TRUE(frame.isNull()) << GetParam();
