@@ -5,6 +5,9 @@
 #include "ErrorLog.h"
 #include "TextBoxes.h"
 
+#include <QLibraryInfo>
+#include <QTranslator>
+
 namespace {
 
 // Messages shown by the guard that are still open: an error raised while one is up (a paint event
@@ -61,4 +64,15 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event)
         show(kUnexpectedErrorMessage, QString(), MsgIcon::Critical);
     }
     return false;
+}
+
+bool InstallQtChineseTranslation()
+{
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    return true;
 }

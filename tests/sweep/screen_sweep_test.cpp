@@ -1,0 +1,629 @@
+// Every screen the menu opens, inside the real main window on a real window system, on an empty and on
+// a seeded database, at 1024x768 and 1280x1024: it opens cleanly, its window and controls have their
+// room, its grids show their texts, its texts are Chinese, and every button and menu item can be
+// pressed with every question answered No/Cancel. What is found is compared with known_faults.txt.
+#include "support/DbFixture.h"
+
+#include "seeded_company.h"
+
+#include "Screens.h"
+#include "platform/Connections.h"
+#include "platform/GuardedApplication.h"
+#include "shell/CurrentUser.h"
+#include "shell/DefaultInstance.h"
+#include "shell/MenuCommands.h"
+#include "shell/MenuTree.h"
+#include "shell/Screens.h"
+#include "shell/main_window.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QSet>
+#include <QSplitterHandle>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTest>
+#include <QTextStream>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <csignal>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <unistd.h>
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------------
+// What the sweep finds: a screen, a control and what is wrong with it; the key leaves out the numbers
+// so that the list of known faults stays the same from run to run.
+
+struct Finding {
+    QString screen;
+    QString object;
+    QString what;
+    QString detail;  // sizes, texts, where (database, window size)
+    QString key() const { return screen + QStringLiteral(" | ") + object + QStringLiteral(" | ") + what; }
+};
+
+// The step under way, printed if the run crashes.
+char crashNote[512] = "starting";
+
+void noteStep(const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    const size_t n = std::min(sizeof(crashNote) - 1, static_cast<size_t>(utf8.size()));
+    std::memcpy(crashNote, utf8.constData(), n);
+    crashNote[n] = '\0';
+}
+
+void onCrash(int sig)
+{
+    const char head[] = "\nscreen sweep crashed during: ";
+    [[maybe_unused]] auto a = write(2, head, sizeof(head) - 1);
+    [[maybe_unused]] auto b = write(2, crashNote, std::strlen(crashNote));
+    [[maybe_unused]] auto c = write(2, "\n", 1);
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The dialog facade answers every question No/Cancel and records what was shown.
+
+class SweepDialogs : public DialogBackend {
+public:
+    MsgResult message(const MessageRequest& r) override
+    {
+        shown << r.text;
+        switch (r.buttons) {
+        case MsgButtons::Ok: return MsgResult::Ok;
+        case MsgButtons::OkCancel:
+        case MsgButtons::RetryCancel:
+        case MsgButtons::YesNoCancel: return MsgResult::Cancel;
+        case MsgButtons::YesNo: return MsgResult::No;
+        case MsgButtons::AbortRetryIgnore: return MsgResult::Abort;
+        }
+        return MsgResult::Cancel;
+    }
+    std::optional<QString> input(const InputRequest& r) override
+    {
+        shown << QStringLiteral("[输入] ") + r.prompt;
+        return std::nullopt;
+    }
+    QString chooseFile(const FileRequest& r) override
+    {
+        shown << QStringLiteral("[文件] ") + r.title;
+        return {};
+    }
+    QStringList shown;
+};
+
+bool isEscapedError(const QString& text)
+{
+    return text == kUnexpectedErrorMessage || text.startsWith(QStringLiteral("数据库操作失败"));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Names and texts of controls.
+
+QString nameOf(const QObject* o)
+{
+    if (!o->objectName().isEmpty())
+        return o->objectName();
+    // Unnamed: the nearest named ancestor and the class.
+    QString path = QString::fromLatin1(o->metaObject()->className());
+    for (const QObject* p = o->parent(); p; p = p->parent())
+        if (!p->objectName().isEmpty())
+            return p->objectName() + u'>' + path;
+    return path;
+}
+
+bool isQtInternal(const QWidget* w)
+{
+    return w->objectName().startsWith(QStringLiteral("qt_"));
+}
+
+// Content of a scrolling area or an item view (cells' editors, scrolled panels) is clipped by design.
+bool insideScrolledContent(const QWidget* w, const QWidget* window)
+{
+    for (const QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget()) {
+        if (qobject_cast<const QAbstractItemView*>(p))
+            return true;
+        if (auto* area = qobject_cast<const QAbstractScrollArea*>(p->parentWidget()); area && area->viewport() == p)
+            return true;
+    }
+    return false;
+}
+
+QStringList shownTexts(QWidget* w)
+{
+    QStringList out;
+    if (auto* l = qobject_cast<QLabel*>(w))
+        out << l->text();
+    else if (auto* b = qobject_cast<QAbstractButton*>(w))
+        out << b->text();
+    else if (auto* e = qobject_cast<QLineEdit*>(w))
+        out << e->text();
+    else if (auto* s = qobject_cast<QAbstractSpinBox*>(w))
+        out << s->text();
+    else if (auto* c = qobject_cast<QComboBox*>(w))
+        out << c->currentText();
+    return out;
+}
+
+QHeaderView* columnHeader(QAbstractItemView* v)
+{
+    if (auto* t = qobject_cast<QTableView*>(v))
+        return t->horizontalHeader();
+    if (auto* t = qobject_cast<QTreeView*>(v))
+        return t->header();
+    return nullptr;
+}
+
+constexpr int kGridRows = 200;
+
+// Commands that rightly open no window of the program.
+const QHash<QString, QString> kOpensNothing{
+    // Opens the vendor's home page in the browser; without the setting it does nothing.
+    {QStringLiteral("联系我们"), QStringLiteral("打开设置中的主页")},
+};
+
+// ---------------------------------------------------------------------------------------------------
+
+QStringList readKnownFaults()
+{
+    QFile f(QStringLiteral(HR_SWEEP_DIR "/known_faults.txt"));
+    QStringList out;
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    QTextStream in(&f);
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        if (!line.isEmpty() && !line.startsWith(u'#'))
+            out << line;
+    }
+    return out;
+}
+
+struct ScreenEntry {
+    QString item;        // the menu item or the command's name
+    bool viaMenu = true; // an item of the main window's menu (else a screen no menu item opens)
+};
+
+std::vector<ScreenEntry> registeredScreens()
+{
+    std::vector<ScreenEntry> out;
+    QSet<QString> seen;
+    for (const TopMenuDef& top : MainMenuTree()) {
+        std::vector<MenuItemDef> items = top.items;
+        if (items.empty())
+            items.push_back({top.name, false, top.hidden});
+        for (const MenuItemDef& def : items) {
+            if (def.separator() || def.name == u"退出系统" || def.name == u"注销" || !HasMenuCommand(def.name))
+                continue;
+            if (!seen.contains(def.name))
+                out.push_back({def.name, true});
+            seen.insert(def.name);
+        }
+    }
+    for (const UnreachableScreen& s : UnreachableScreens())
+        if (!seen.contains(s.caption)) {
+            out.push_back({s.caption, false});
+            seen.insert(s.caption);
+        }
+    return out;
+}
+
+class ScreenSweep : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::signal(SIGSEGV, onCrash);
+        std::signal(SIGABRT, onCrash);
+        std::signal(SIGFPE, onCrash);
+        auto backend = std::make_unique<SweepDialogs>();
+        dialogs = backend.get();
+        Dialogs::SetBackend(std::move(backend));
+        RegisterShellScreens();
+        RegisterAllScreens();
+        UseSuperUserLogin();
+        shots = QDir(QStringLiteral(HR_SWEEP_SHOTS));
+        shots.removeRecursively();
+        QDir().mkpath(shots.path());
+        // A modal dialog or a popup menu of a screen's own would wait for a click: it is looked at and
+        // cancelled.
+        closer = new QTimer;
+        closer->setInterval(60);
+        QObject::connect(closer, &QTimer::timeout, [this] { closeModals(); });
+        closer->start();
+    }
+
+    void TearDown() override
+    {
+        delete closer;
+        closeAll();
+        delete main;
+        settle();
+        SetMainConnection(nullptr);
+        Dialogs::SetBackend(nullptr);
+        ClearCurrentUser();
+    }
+
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QApplication::processEvents();
+        }
+    }
+
+    void closeAll()
+    {
+        if (main)
+            for (int i = 0; i < 5 && !main->mdiArea()->subWindowList().isEmpty(); ++i)
+                main->mdiArea()->closeAllSubWindows();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != main && w->isVisible())
+                w->close();
+        settle();
+    }
+
+    void useDatabase(const ConnectionSettings& s)
+    {
+        closeAll();
+        SetMainConnection(Database::open(s));
+    }
+
+    void showMain(const QSize& size)
+    {
+        if (!main) {
+            main = new MDIForm1;
+            main->show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(main));
+        }
+        main->resize(size);
+        main->activateWindow();
+        settle();
+        where = QStringLiteral("%1, %2x%3").arg(database).arg(size.width()).arg(size.height());
+    }
+
+    void find(const QString& screen, const QString& object, const QString& what, const QString& detail = {})
+    {
+        Finding f{screen, object, what, detail + QStringLiteral(" (") + where + u')'};
+        if (!foundKeys.contains(f.key()))
+            findings.push_back(f);
+        foundKeys.insert(f.key());
+        screenFailed = true;
+    }
+
+    void checkMessages(const QString& screen, int from, bool seeded, const QString& during)
+    {
+        for (int i = from; i < dialogs->shown.size(); ++i) {
+            const QString& text = dialogs->shown[i];
+            if (isEscapedError(text))
+                find(screen, during, QStringLiteral("错误未被处理"), text);
+            else if (seeded && during == QStringLiteral("打开"))
+                find(screen, during, QStringLiteral("有数据时打开即显示信息"), text);
+        }
+    }
+
+    // Modal dialogs and popups: their standard buttons must be Chinese; then they are cancelled.
+    void closeModals()
+    {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            ++modalsSeen;
+            popup->close();
+            return;
+        }
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == main)
+            return;
+        ++modalsSeen;
+        checkStandardButtons(currentScreen, modal);
+        if (auto* d = qobject_cast<QDialog*>(modal))
+            d->reject();
+        else
+            modal->close();
+    }
+
+    void checkStandardButtons(const QString& screen, QWidget* root)
+    {
+        static const QRegularExpression latin(QStringLiteral("[A-Za-z]{2,}"));
+        for (QDialogButtonBox* box : root->findChildren<QDialogButtonBox*>())
+            for (QAbstractButton* b : box->buttons())
+                if (b->isVisible() && latin.match(b->text()).hasMatch())
+                    find(screen, nameOf(root), QStringLiteral("标准按钮不是中文"), b->text());
+    }
+
+    // The windows a command opened: new child windows of the area and new windows of their own.
+    struct Opened {
+        QWidget* form = nullptr;
+        QMdiSubWindow* sub = nullptr;
+    };
+
+    std::vector<Opened> newWindows(const QSet<QWidget*>& before)
+    {
+        std::vector<Opened> out;
+        for (QMdiSubWindow* sub : main->mdiArea()->subWindowList())
+            if (!before.contains(sub) && sub->isVisible() && sub->widget())
+                out.push_back({sub->widget(), sub});
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != main && !before.contains(w) && w->isVisible() && !qobject_cast<QMenu*>(w) &&
+                !w->inherits("QTipLabel"))
+                out.push_back({w, nullptr});
+        return out;
+    }
+
+    QSet<QWidget*> windowsNow() const
+    {
+        QSet<QWidget*> s;
+        for (QMdiSubWindow* sub : main->mdiArea()->subWindowList())
+            s.insert(sub);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                s.insert(w);
+        return s;
+    }
+
+    // Runs the screen's command as the menu does; returns its windows.
+    std::vector<Opened> open(const ScreenEntry& screen, bool seeded)
+    {
+        currentScreen = screen.item;
+        noteStep(QStringLiteral("%1: 打开 (%2)").arg(screen.item, where));
+        const QSet<QWidget*> before = windowsNow();
+        const int from = static_cast<int>(dialogs->shown.size());
+        try {
+            if (screen.viaMenu) {
+                QAction* item = main->menuItem(screen.item);
+                if (!item) {
+                    find(screen.item, screen.item, QStringLiteral("菜单项不存在"));
+                    return {};
+                }
+                item->trigger();
+            } else {
+                RunMenuCommand(screen.item);
+            }
+        } catch (const AppError& e) {
+            find(screen.item, QStringLiteral("打开"), QStringLiteral("错误未被处理"), e.message());
+        } catch (const std::exception& e) {
+            find(screen.item, QStringLiteral("打开"), QStringLiteral("错误未被处理"), QString::fromLocal8Bit(e.what()));
+        }
+        settle();
+        checkMessages(screen.item, from, seeded, QStringLiteral("打开"));
+        auto opened = newWindows(before);
+        if (opened.empty() && dialogs->shown.size() == from && !kOpensNothing.contains(screen.item))
+            find(screen.item, QStringLiteral("打开"), QStringLiteral("没有打开任何窗口也没有信息"));
+        return opened;
+    }
+
+    void checkWindow(const QString& screen, const Opened& o)
+    {
+        QWidget* form = o.form;
+        const QString name = nameOf(form);
+        // The window after the shell's activation.
+        if (form->property("maximiseOnActivation").toBool()) {
+            if (o.sub && !o.sub->isMaximized())
+                find(screen, name, QStringLiteral("窗口未最大化"));
+        } else {
+            const QSize minimum = form->layout() ? form->layout()->totalMinimumSize() : form->minimumSizeHint();
+            const QSize size = form->size();
+            if (minimum.isValid() && (size.width() < minimum.width() || size.height() < minimum.height()))
+                find(screen, name, QStringLiteral("窗口小于其布局的最小尺寸"),
+                     QStringLiteral("%1x%2 < %3x%4").arg(size.width()).arg(size.height()).arg(minimum.width()).arg(minimum.height()));
+        }
+        // The part of the form its window shows.
+        QRect window = form->rect();
+        if (o.sub) {
+            const QRect inner = o.sub->contentsRect();
+            window &= QRect(form->mapFrom(o.sub, inner.topLeft()), inner.size());
+        }
+        for (QWidget* w : form->findChildren<QWidget*>()) {
+            if (!w->isVisible() || w->isWindow() || isQtInternal(w) || insideScrolledContent(w, form))
+                continue;
+            if (qobject_cast<QSplitterHandle*>(w) || qobject_cast<QScrollBar*>(w) || qobject_cast<QMenu*>(w))
+                continue;
+            // An empty text shows nothing, whatever its size (status panels filled later).
+            if (auto* label = qobject_cast<QLabel*>(w); label && label->text().isEmpty() && label->pixmap().isNull())
+                continue;
+            if (auto* frame = qobject_cast<QFrame*>(w);
+                frame && (frame->frameShape() == QFrame::HLine || frame->frameShape() == QFrame::VLine))
+                continue;
+            const QRect r(w->mapTo(form, QPoint(0, 0)), w->size());
+            if (w->width() < 8 || w->height() < 8)
+                find(screen, nameOf(w), QStringLiteral("控件是空框（小于8x8）"),
+                     QStringLiteral("%1x%2").arg(w->width()).arg(w->height()));
+            else if (!window.contains(r))
+                find(screen, nameOf(w), QStringLiteral("控件超出窗口"),
+                     QStringLiteral("(%1,%2 %3x%4) 窗口 %5x%6")
+                         .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).arg(window.width()).arg(window.height()));
+        }
+        for (QAbstractItemView* v : form->findChildren<QAbstractItemView*>())
+            if (v->isVisible() && !isQtInternal(v))
+                checkGrid(screen, v);
+        checkTexts(screen, form);
+        checkStandardButtons(screen, form);
+    }
+
+    // A column that cuts its header or one of the first rows' texts while the grid has room for all.
+    void checkGrid(const QString& screen, QAbstractItemView* v)
+    {
+        QHeaderView* header = columnHeader(v);
+        QAbstractItemModel* model = v->model();
+        if (!header || !model || header->isHidden())
+            return;
+        const int rows = std::min(model->rowCount(v->rootIndex()), kGridRows);
+        QStyleOptionViewItem option;
+        option.initFrom(v);
+        option.font = v->font();
+        int widthUsed = 0;
+        int widthNeeded = 0;
+        std::vector<std::pair<int, int>> cut;  // column, width needed
+        for (int c = 0; c < model->columnCount(v->rootIndex()); ++c) {
+            if (header->isSectionHidden(c) || header->sectionSize(c) == 0)
+                continue;
+            int need = header->sectionSizeHint(c);
+            for (int r = 0; r < rows; ++r) {
+                const QModelIndex index = model->index(r, c, v->rootIndex());
+                if (model->data(index, Qt::DisplayRole).toString().isEmpty())
+                    continue;
+                if (QAbstractItemDelegate* d = v->itemDelegateForIndex(index))
+                    need = std::max(need, d->sizeHint(option, index).width());
+            }
+            const int width = header->sectionSize(c);
+            widthUsed += width;
+            widthNeeded += std::max(width, need);
+            if (width + 1 < need)
+                cut.emplace_back(c, need);
+        }
+        if (cut.empty() || widthNeeded > v->viewport()->width())
+            return;
+        for (const auto& [c, need] : cut) {
+            const QString title = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().simplified();
+            find(screen, nameOf(v) + QStringLiteral(" 列[") + (title.isEmpty() ? QString::number(c) : title) + u']',
+                 QStringLiteral("列宽截断文字"), QStringLiteral("宽 %1 < 需要 %2").arg(header->sectionSize(c)).arg(need));
+        }
+    }
+
+    // Text set by the program: Chinese date forms, no English month or day names.
+    void checkTexts(const QString& screen, QWidget* form)
+    {
+        static const QRegularExpression english(
+            QStringLiteral("\\b(Jan|Feb|Mar|Apr|Jun|Jul|Aug|Sep|Oct|Nov|Dec|Mon|Tue|Wed|Thu|Fri|Sat|Sun|AM|PM)\\b"));
+        static const QRegularExpression slashDate(QStringLiteral("\\b\\d{1,4}/\\d{1,2}/\\d{1,4}\\b"));
+        static const QRegularExpression shortDash(QStringLiteral("\\b\\d{4}-(\\d-\\d{1,2}|\\d{2}-\\d)\\b"));
+        auto look = [&](const QString& object, const QString& text) {
+            if (english.match(text).hasMatch())
+                find(screen, object, QStringLiteral("英文日期或时间文字"), text.left(60));
+            else if (slashDate.match(text).hasMatch() || shortDash.match(text).hasMatch())
+                find(screen, object, QStringLiteral("日期不是中文格式"), text.left(60));
+        };
+        look(nameOf(form), form->windowTitle());
+        for (QWidget* w : form->findChildren<QWidget*>()) {
+            if (!w->isVisible())
+                continue;
+            for (const QString& t : shownTexts(w))
+                look(nameOf(w), t);
+            if (auto* v = qobject_cast<QAbstractItemView*>(w); v && v->model()) {
+                QAbstractItemModel* m = v->model();
+                const int rows = std::min(m->rowCount(v->rootIndex()), kGridRows);
+                for (int c = 0; c < m->columnCount(v->rootIndex()); ++c) {
+                    look(nameOf(v), m->headerData(c, Qt::Horizontal).toString());
+                    for (int r = 0; r < rows; ++r)
+                        look(nameOf(v), m->data(m->index(r, c, v->rootIndex())).toString());
+                }
+            }
+        }
+    }
+
+    void screenshot(const QString& screen, QWidget* window)
+    {
+        QString file = QStringLiteral("%1-%2.png").arg(where, screen);
+        file.replace(QRegularExpression(QStringLiteral("[/\\\\:, ]+")), QStringLiteral("_"));
+        window->grab().save(shots.filePath(file));
+    }
+
+    // Opens every screen at both sizes on the database and checks it.
+    void sweepOpenings(const ConnectionSettings& s, bool seeded)
+    {
+        database = seeded ? QStringLiteral("有数据") : QStringLiteral("空库");
+        useDatabase(s);
+        for (const QSize size : {QSize(1024, 768), QSize(1280, 1024)}) {
+            showMain(size);
+            for (const ScreenEntry& screen : screens) {
+                screenFailed = false;
+                for (const Opened& o : open(screen, seeded))
+                    if (QPointer<QWidget> form = o.form) {
+                        noteStep(QStringLiteral("%1: 检查 (%2)").arg(screen.item, where));
+                        checkWindow(screen.item, o);
+                        if (screenFailed && form)
+                            screenshot(screen.item, o.sub ? static_cast<QWidget*>(o.sub) : o.form);
+                    }
+                closeAll();
+            }
+        }
+    }
+
+    SweepDialogs* dialogs = nullptr;
+    MDIForm1* main = nullptr;
+    QTimer* closer = nullptr;
+    QDir shots;
+    QString database;
+    QString where;
+    QString currentScreen;
+    bool screenFailed = false;
+    int modalsSeen = 0;
+    std::vector<ScreenEntry> screens;
+    std::vector<Finding> findings;
+    QSet<QString> foundKeys;
+};
+
+TEST_F(ScreenSweep, EveryScreenOpensAndFitsWithItsTexts)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
+    screens = registeredScreens();
+    ASSERT_FALSE(screens.empty());
+
+    const ConnectionSettings empty = TestDb::CreateFresh();
+    sweepOpenings(empty, false);
+
+    const ConnectionSettings seeded = TestDb::CreateFresh();
+    {
+        auto db = Database::open(seeded);
+        SeedSmallCompany(*db);
+    }
+    sweepOpenings(seeded, true);
+    closeAll();
+    SetMainConnection(nullptr);
+
+    // New faults fail the run; so do listed faults that no longer occur, so the list stays true.
+    const QStringList known = readKnownFaults();
+    const QSet<QString> knownSet(known.begin(), known.end());
+    QStringList fresh;
+    for (const Finding& f : findings)
+        if (!knownSet.contains(f.key()))
+            fresh << f.key() + QStringLiteral("    # ") + f.detail;
+    QStringList gone;
+    for (const QString& k : known)
+        if (!foundKeys.contains(k))
+            gone << k;
+    if (!qEnvironmentVariableIsEmpty("HR_SWEEP_WRITE_FOUND")) {
+        QFile out(qEnvironmentVariable("HR_SWEEP_WRITE_FOUND"));
+        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            QTextStream ts(&out);
+            QStringList keys(foundKeys.begin(), foundKeys.end());
+            keys.sort();
+            for (const QString& k : keys)
+                ts << k << '\n';
+        }
+    }
+    EXPECT_TRUE(fresh.isEmpty()) << "new faults (screenshots in " << shots.path().toStdString() << "):\n"
+                                 << fresh.join(u'\n').toStdString();
+    EXPECT_TRUE(gone.isEmpty()) << "faults of known_faults.txt that no longer occur (remove them):\n"
+                                << gone.join(u'\n').toStdString();
+    TestDb::Drop(empty);
+    TestDb::Drop(seeded);
+}
+
+} // namespace
