@@ -6,6 +6,7 @@
 #include "TextBoxes.h"
 
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 namespace {
@@ -68,6 +69,7 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event)
 
 bool InstallQtChineseTranslation()
 {
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     auto* translator = new QTranslator(QCoreApplication::instance());
     if (!translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         delete translator;

@@ -8,6 +8,7 @@
 
 #include "Screens.h"
 #include "platform/Connections.h"
+#include "platform/Database.h"
 #include "platform/GuardedApplication.h"
 #include "shell/CurrentUser.h"
 #include "shell/DefaultInstance.h"
@@ -27,6 +28,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -145,6 +147,15 @@ bool isQtInternal(const QWidget* w)
     return w->objectName().startsWith(QStringLiteral("qt_"));
 }
 
+// Part of a control Qt builds itself (a calendar's month menu, a spin box's editor).
+bool insideQtInternal(const QObject* o, const QObject* form)
+{
+    for (; o && o != form; o = o->parent())
+        if (o->objectName().startsWith(QStringLiteral("qt_")))
+            return true;
+    return false;
+}
+
 // Content of a scrolling area or an item view (cells' editors, scrolled panels) is clipped by design.
 bool insideScrolledContent(const QWidget* w, const QWidget* window)
 {
@@ -189,6 +200,79 @@ const QHash<QString, QString> kOpensNothing{
     // Opens the vendor's home page in the browser; without the setting it does nothing.
     {QStringLiteral("联系我们"), QStringLiteral("打开设置中的主页")},
 };
+
+// Presses that rightly show nothing and change nothing, "screen | control", with the reason.
+const QHash<QString, QString> kQuietPresses{
+};
+
+// What a press can be seen to change on the screen: its controls' states and texts, its grids' content.
+QString stateOf(QWidget* form)
+{
+    QString out;
+    QTextStream s(&out);
+    for (QWidget* w : form->findChildren<QWidget*>()) {
+        s << w->metaObject()->className() << w->objectName() << w->isVisible() << w->isEnabled();
+        for (const QString& t : shownTexts(w))
+            s << t;
+        if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->isCheckable())
+            s << b->isChecked();
+        if (auto* c = qobject_cast<QComboBox*>(w))
+            s << c->count() << c->currentIndex();
+        if (auto* v = qobject_cast<QAbstractItemView*>(w); v && v->model()) {
+            QAbstractItemModel* m = v->model();
+            const int rows = std::min(m->rowCount(v->rootIndex()), kGridRows);
+            const int cols = m->columnCount(v->rootIndex());
+            s << rows << u'x' << cols << v->currentIndex().row() << u',' << v->currentIndex().column();
+            if (v->selectionModel())
+                s << v->selectionModel()->selectedIndexes().size();
+            for (int r = 0; r < rows; ++r)
+                for (int c = 0; c < cols; ++c)
+                    s << m->data(m->index(r, c, v->rootIndex())).toString() << u'|';
+        }
+        s << u'\n';
+    }
+    return out;
+}
+
+qint64 databaseChanges()
+{
+    if (!HasMainConnection() || MainConnection().engine() != SqlEngine::SQLite)
+        return 0;
+    return MainConnection().scalar(QStringLiteral("SELECT total_changes()")).toLongLong();
+}
+
+QString pressKey(QObject* o)
+{
+    QString text;
+    if (auto* b = qobject_cast<QAbstractButton*>(o))
+        text = b->text();
+    else if (auto* a = qobject_cast<QAction*>(o))
+        text = a->text();
+    text = text.simplified().remove(u'&');
+    const QString name = nameOf(o);
+    return text.isEmpty() || name == text ? name : name + QStringLiteral("「") + text + QStringLiteral("」");
+}
+
+// The buttons and menu items of a screen a user can press now.
+std::vector<QObject*> pressables(QWidget* form)
+{
+    std::vector<QObject*> out;
+    for (QAbstractButton* b : form->findChildren<QAbstractButton*>())
+        if ((qobject_cast<QPushButton*>(b) || qobject_cast<QToolButton*>(b)) && b->isVisible() && b->isEnabled() &&
+            !insideQtInternal(b, form) && !insideScrolledContent(b, form))
+            out.push_back(b);
+    for (QAction* a : form->findChildren<QAction*>()) {
+        if (a->isSeparator() || a->menu() || !a->isVisible() || !a->isEnabled() || insideQtInternal(a, form))
+            continue;
+        bool shown = false;
+        for (QObject* o : a->associatedObjects())
+            if (auto* w = qobject_cast<QWidget*>(o); w && (w->isVisible() || qobject_cast<QMenu*>(w)))
+                shown = true;
+        if (shown)
+            out.push_back(a);
+    }
+    return out;
+}
 
 // ---------------------------------------------------------------------------------------------------
 
@@ -537,6 +621,92 @@ protected:
         }
     }
 
+    QWidget* findForm(const std::vector<Opened>& opened) const
+    {
+        return opened.empty() ? nullptr : opened.front().form;
+    }
+
+    // Presses every button and menu item of the screen, each once, on a copy of the seeded database.
+    void sweepPresses(const ScreenEntry& screen)
+    {
+        currentScreen = screen.item;
+        std::vector<Opened> opened = open(screen, true);
+        QPointer<QWidget> form = findForm(opened);
+        if (!form)
+            return;
+        QStringList keys;
+        for (QObject* o : pressables(form))
+            if (!keys.contains(pressKey(o)))
+                keys << pressKey(o);
+        int reopened = 0;
+        for (const QString& key : keys) {
+            if (!form) {
+                // The screen closed itself (an exit button): opened again for the remaining presses.
+                if (++reopened > 10)
+                    break;
+                closeAll();
+                form = findForm(open(screen, true));
+                if (!form)
+                    break;
+            }
+            QObject* target = nullptr;
+            for (QObject* o : pressables(form))
+                if (pressKey(o) == key)
+                    target = o;
+            if (!target)
+                continue;
+            press(screen.item, form, target, key);
+        }
+        closeAll();
+    }
+
+    void press(const QString& screen, QPointer<QWidget>& form, QObject* target, const QString& key)
+    {
+        noteStep(QStringLiteral("%1: 按 %2 (%3)").arg(screen, key, where));
+        ++pressCount;
+        if (qEnvironmentVariableIsSet("HR_SWEEP_TRACE"))
+            std::fprintf(stderr, "%s\n", crashNote);
+        const QSet<QWidget*> before = windowsNow();
+        const QString state = stateOf(form);
+        const int from = static_cast<int>(dialogs->shown.size());
+        const int modals = modalsSeen;
+        const qint64 changes = databaseChanges();
+        if (auto* b = qobject_cast<QAbstractButton*>(target)) {
+            // The mouse reaches only what is on top at the button's middle.
+            QWidget* top = b->window();
+            QWidget* hit = top->childAt(b->mapTo(top, b->rect().center()));
+            if (hit != b && !b->isAncestorOf(hit)) {
+                find(screen, key, QStringLiteral("按钮被遮住或在窗口外"), hit ? nameOf(hit) : QStringLiteral("窗口外"));
+                return;
+            }
+        }
+        try {
+            if (auto* b = qobject_cast<QAbstractButton*>(target))
+                QTest::mouseClick(b, Qt::LeftButton);
+            else
+                static_cast<QAction*>(target)->trigger();
+        } catch (const std::exception& e) {
+            find(screen, key, QStringLiteral("错误未被处理"), QString::fromLocal8Bit(e.what()));
+        }
+        settle();
+        checkMessages(screen, from, true, key);
+        bool changed = dialogs->shown.size() != from || modals != modalsSeen || !form ||
+                       databaseChanges() != changes || windowsNow() != before;
+        if (!changed)
+            changed = stateOf(form) != state;
+        // Windows the press opened are closed again.
+        for (const Opened& o : newWindows(before))
+            if (!form || (o.form != form.data() && !form->isAncestorOf(o.form))) {
+                if (o.sub)
+                    o.sub->close();
+                else
+                    o.form->close();
+            }
+        settle();
+        if (!changed && !kQuietPresses.contains(screen + QStringLiteral(" | ") + key))
+            find(screen, key, QStringLiteral("按下后没有任何反应"));
+    }
+
     void screenshot(const QString& screen, QWidget* window)
     {
         QString file = QStringLiteral("%1-%2.png").arg(where, screen);
@@ -574,6 +744,7 @@ protected:
     QString currentScreen;
     bool screenFailed = false;
     int modalsSeen = 0;
+    int pressCount = 0;
     std::vector<ScreenEntry> screens;
     std::vector<Finding> findings;
     QSet<QString> foundKeys;
@@ -594,8 +765,28 @@ TEST_F(ScreenSweep, EveryScreenOpensAndFitsWithItsTexts)
         SeedSmallCompany(*db);
     }
     sweepOpenings(seeded, true);
+
+    // Presses change data: each screen gets its own copy of the seeded database.
+    if (seeded.engine == SqlEngine::SQLite) {
+        database = QStringLiteral("按键");
+        showMain(QSize(1280, 1024));
+        const QString copy = seeded.file + QStringLiteral(".press");
+        for (const ScreenEntry& screen : screens) {
+            closeAll();
+            SetMainConnection(nullptr);
+            QFile::remove(copy);
+            ASSERT_TRUE(QFile::copy(seeded.file, copy));
+            ConnectionSettings s = seeded;
+            s.file = copy;
+            SetMainConnection(Database::open(s));
+            sweepPresses(screen);
+        }
+        QFile::remove(copy);
+    }
     closeAll();
     SetMainConnection(nullptr);
+    std::fprintf(stderr, "screen sweep: %d screens, %d presses, %d messages, %d modal dialogs or menus\n",
+                 static_cast<int>(screens.size()), pressCount, static_cast<int>(dialogs->shown.size()), modalsSeen);
 
     // New faults fail the run; so do listed faults that no longer occur, so the list stays true.
     const QStringList known = readKnownFaults();
