@@ -626,12 +626,61 @@ protected:
         return opened.empty() ? nullptr : opened.front().form;
     }
 
+    // As a user does before pressing: the first row of each list is clicked (trees first, which fill
+    // the grids beside them).
+    void clickFirstRows(QWidget* form)
+    {
+        std::vector<QAbstractItemView*> views;
+        for (QAbstractItemView* v : form->findChildren<QAbstractItemView*>())
+            if (v->isVisible() && !insideQtInternal(v, form) && !insideScrolledContent(v, form))
+                views.push_back(v);
+        std::stable_sort(views.begin(), views.end(), [](QAbstractItemView* a, QAbstractItemView* b) {
+            return qobject_cast<QTreeView*>(a) && !qobject_cast<QTreeView*>(b);
+        });
+        QPointer<QWidget> guard = form;
+        const QSet<QWidget*> before = windowsNow();
+        for (QAbstractItemView* v : views) {
+            if (!guard)
+                return;
+            QAbstractItemModel* m = v->model();
+            if (!m || m->rowCount(v->rootIndex()) == 0)
+                continue;
+            QHeaderView* header = columnHeader(v);
+            int column = 0;
+            while (header && column < m->columnCount(v->rootIndex()) - 1 && header->isSectionHidden(column))
+                ++column;
+            const QRect r = v->visualRect(m->index(0, column, v->rootIndex()));
+            if (r.isEmpty() || !v->viewport()->rect().contains(r.center()))
+                continue;
+            noteStep(QStringLiteral("%1: 点第一行 %2 (%3)").arg(currentScreen, nameOf(v), where));
+            QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, r.center());
+            settle();
+        }
+        closeOpenedBy(before, guard);
+    }
+
+    // Closes the windows that appeared since `before`, other than the screen's own.
+    void closeOpenedBy(const QSet<QWidget*>& before, const QPointer<QWidget>& form)
+    {
+        for (const Opened& o : newWindows(before))
+            if (!form || (o.form != form.data() && !form->isAncestorOf(o.form))) {
+                if (o.sub)
+                    o.sub->close();
+                else
+                    o.form->close();
+            }
+        settle();
+    }
+
     // Presses every button and menu item of the screen, each once, on a copy of the seeded database.
     void sweepPresses(const ScreenEntry& screen)
     {
         currentScreen = screen.item;
         std::vector<Opened> opened = open(screen, true);
         QPointer<QWidget> form = findForm(opened);
+        if (!form)
+            return;
+        clickFirstRows(form);
         if (!form)
             return;
         QStringList keys;
@@ -646,6 +695,8 @@ protected:
                     break;
                 closeAll();
                 form = findForm(open(screen, true));
+                if (form)
+                    clickFirstRows(form);
                 if (!form)
                     break;
             }
@@ -677,6 +728,7 @@ protected:
             QWidget* hit = top->childAt(b->mapTo(top, b->rect().center()));
             if (hit != b && !b->isAncestorOf(hit)) {
                 find(screen, key, QStringLiteral("按钮被遮住或在窗口外"), hit ? nameOf(hit) : QStringLiteral("窗口外"));
+                screenshot(screen + QStringLiteral("-") + key, top);
                 return;
             }
         }
@@ -695,14 +747,7 @@ protected:
         if (!changed)
             changed = stateOf(form) != state;
         // Windows the press opened are closed again.
-        for (const Opened& o : newWindows(before))
-            if (!form || (o.form != form.data() && !form->isAncestorOf(o.form))) {
-                if (o.sub)
-                    o.sub->close();
-                else
-                    o.form->close();
-            }
-        settle();
+        closeOpenedBy(before, form);
         if (!changed && !kQuietPresses.contains(screen + QStringLiteral(" | ") + key))
             find(screen, key, QStringLiteral("按下后没有任何反应"));
     }
