@@ -201,8 +201,28 @@ const QHash<QString, QString> kOpensNothing{
     {QStringLiteral("联系我们"), QStringLiteral("打开设置中的主页")},
 };
 
+// Messages a screen rightly shows on opening even with a company's data, "screen | message": the sweep's
+// workstation has no time clock or card writer set up, and the super user is no attendance clerk.
+const QSet<QString> kMessagesOnOpen{
+    QStringLiteral("考勤机数据处理 | 考勤机参数没有设置，请设置考勤机的参数！"),
+    QStringLiteral("考勤机考勤卡数据导入 | 考勤机参数没有设置，请设置考勤机的参数！"),
+    QStringLiteral("考勤卡发放 | 发卡机串口参数未设置"),
+    QStringLiteral("月工时考勤表 | 您不是考勤人员，不能处理考勤事务。"),
+};
+
 // Presses that rightly show nothing and change nothing, "screen | control", with the reason.
 const QHash<QString, QString> kQuietPresses{
+    {QStringLiteral("工资审批 | Label5「定位」"), QStringLiteral("没有输入要找的姓名")},
+    {QStringLiteral("工资单 | Label5「定位」"), QStringLiteral("没有输入要找的姓名")},
+    {QStringLiteral("迟到早退期限设置 | Command2「保存」"), QStringLiteral("没有勾选部门")},
+    {QStringLiteral("迟到早退期限设置 | Command3「保存」"), QStringLiteral("没有勾选部门")},
+    {QStringLiteral("迟到早退期限设置 | Command4「保存」"), QStringLiteral("没有勾选部门")},
+    {QStringLiteral("年度假期设置 | Command4「设为双休日」"), QStringLiteral("没有选中日期")},
+    {QStringLiteral("年度假期设置 | Command5「设为国定假」"), QStringLiteral("没有选中日期")},
+    {QStringLiteral("年度假期设置 | Command6「设为工作日」"), QStringLiteral("没有选中日期")},
+    {QStringLiteral("员工考勤部门设置 | Command1「员工列表」"), QStringLiteral("没有选考勤组")},
+    {QStringLiteral("员工考勤部门设置 | Command2「输出至Excel」"), QStringLiteral("没有选考勤组")},
+    {QStringLiteral("考勤机设置 | Command6「保存参数」"), QStringLiteral("参数存入本机的考勤机设置，不在数据库中")},
 };
 
 // What a press can be seen to change on the screen: its controls' states and texts, its grids' content.
@@ -408,7 +428,7 @@ protected:
             const QString& text = dialogs->shown[i];
             if (isEscapedError(text))
                 find(screen, during, QStringLiteral("错误未被处理"), text);
-            else if (seeded && during == QStringLiteral("打开"))
+            else if (seeded && during == QStringLiteral("打开") && !kMessagesOnOpen.contains(screen + QStringLiteral(" | ") + text))
                 find(screen, during, QStringLiteral("有数据时打开即显示信息"), text);
         }
     }
