@@ -9,6 +9,7 @@
 #include "Screens.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"
+#include "platform/DesktopServices.h"
 #include "platform/GuardedApplication.h"
 #include "shell/CurrentUser.h"
 #include "shell/DefaultInstance.h"
@@ -350,6 +351,10 @@ protected:
         auto backend = std::make_unique<SweepDialogs>();
         dialogs = backend.get();
         Dialogs::SetBackend(std::move(backend));
+        // Files a press writes (a printout without a printer) are not opened in a viewer.
+        auto recording = std::make_unique<RecordingOpener>();
+        opener = recording.get();
+        DesktopServices::SetOpener(std::move(recording));
         RegisterShellScreens();
         RegisterAllScreens();
         UseSuperUserLogin();
@@ -372,6 +377,7 @@ protected:
         settle();
         SetMainConnection(nullptr);
         Dialogs::SetBackend(nullptr);
+        DesktopServices::SetOpener(nullptr);
         ClearCurrentUser();
     }
 
@@ -426,8 +432,15 @@ protected:
     {
         for (int i = from; i < dialogs->shown.size(); ++i) {
             const QString& text = dialogs->shown[i];
+            if (qEnvironmentVariableIsSet("HR_SWEEP_TRACE"))
+                std::fprintf(stderr, "  信息: %s\n", qPrintable(text));
+            static const QRegularExpression chinese(QStringLiteral("\\p{Han}"));
             if (isEscapedError(text))
                 find(screen, during, QStringLiteral("错误未被处理"), text);
+            else if (text.trimmed().isEmpty())
+                find(screen, during, QStringLiteral("信息没有文字"));
+            else if (!chinese.match(text).hasMatch())
+                find(screen, during, QStringLiteral("信息不是中文"), text.left(60));
             else if (seeded && during == QStringLiteral("打开") && !kMessagesOnOpen.contains(screen + QStringLiteral(" | ") + text))
                 find(screen, during, QStringLiteral("有数据时打开即显示信息"), text);
         }
@@ -696,7 +709,7 @@ protected:
     void sweepPresses(const ScreenEntry& screen)
     {
         currentScreen = screen.item;
-        std::vector<Opened> opened = open(screen, true);
+        std::vector<Opened> opened = open(screen, pressingSeeded);
         QPointer<QWidget> form = findForm(opened);
         if (!form)
             return;
@@ -714,7 +727,7 @@ protected:
                 if (++reopened > 10)
                     break;
                 closeAll();
-                form = findForm(open(screen, true));
+                form = findForm(open(screen, pressingSeeded));
                 if (form)
                     clickFirstRows(form);
                 if (!form)
@@ -731,6 +744,28 @@ protected:
         closeAll();
     }
 
+    void sweepAllPresses(const ConnectionSettings& base, bool seeded)
+    {
+        database = seeded ? QStringLiteral("有数据，按键") : QStringLiteral("空库，按键");
+        pressingSeeded = seeded;
+        showMain(QSize(1280, 1024));
+        const QString copy = base.file + QStringLiteral(".press");
+        for (const ScreenEntry& screen : screens) {
+            closeAll();
+            SetMainConnection(nullptr);
+            QFile::remove(copy);
+            if (QFile::exists(base.file))
+                ASSERT_TRUE(QFile::copy(base.file, copy));
+            ConnectionSettings s = base;
+            s.file = copy;
+            SetMainConnection(Database::open(s));
+            sweepPresses(screen);
+        }
+        closeAll();
+        SetMainConnection(nullptr);
+        QFile::remove(copy);
+    }
+
     void press(const QString& screen, QPointer<QWidget>& form, QObject* target, const QString& key)
     {
         noteStep(QStringLiteral("%1: 按 %2 (%3)").arg(screen, key, where));
@@ -742,6 +777,7 @@ protected:
         const int from = static_cast<int>(dialogs->shown.size());
         const int modals = modalsSeen;
         const qint64 changes = databaseChanges();
+        const qsizetype opened = opener->files.size() + opener->urls.size() + opener->programs.size();
         if (auto* b = qobject_cast<QAbstractButton*>(target)) {
             // The mouse reaches only what is on top at the button's middle.
             QWidget* top = b->window();
@@ -761,14 +797,16 @@ protected:
             find(screen, key, QStringLiteral("错误未被处理"), QString::fromLocal8Bit(e.what()));
         }
         settle();
-        checkMessages(screen, from, true, key);
+        checkMessages(screen, from, pressingSeeded, key);
         bool changed = dialogs->shown.size() != from || modals != modalsSeen || !form ||
+                       opener->files.size() + opener->urls.size() + opener->programs.size() != opened ||
                        databaseChanges() != changes || windowsNow() != before;
         if (!changed)
             changed = stateOf(form) != state;
         // Windows the press opened are closed again.
         closeOpenedBy(before, form);
-        if (!changed && !kQuietPresses.contains(screen + QStringLiteral(" | ") + key))
+        // On an empty database most presses have nothing to work on.
+        if (!changed && pressingSeeded && !kQuietPresses.contains(screen + QStringLiteral(" | ") + key))
             find(screen, key, QStringLiteral("按下后没有任何反应"));
     }
 
@@ -801,6 +839,7 @@ protected:
     }
 
     SweepDialogs* dialogs = nullptr;
+    RecordingOpener* opener = nullptr;
     MDIForm1* main = nullptr;
     QTimer* closer = nullptr;
     QDir shots;
@@ -810,6 +849,7 @@ protected:
     bool screenFailed = false;
     int modalsSeen = 0;
     int pressCount = 0;
+    bool pressingSeeded = false;
     std::vector<ScreenEntry> screens;
     std::vector<Finding> findings;
     QSet<QString> foundKeys;
@@ -831,22 +871,10 @@ TEST_F(ScreenSweep, EveryScreenOpensAndFitsWithItsTexts)
     }
     sweepOpenings(seeded, true);
 
-    // Presses change data: each screen gets its own copy of the seeded database.
+    // Presses change data: each screen gets its own copy of the database.
     if (seeded.engine == SqlEngine::SQLite) {
-        database = QStringLiteral("按键");
-        showMain(QSize(1280, 1024));
-        const QString copy = seeded.file + QStringLiteral(".press");
-        for (const ScreenEntry& screen : screens) {
-            closeAll();
-            SetMainConnection(nullptr);
-            QFile::remove(copy);
-            ASSERT_TRUE(QFile::copy(seeded.file, copy));
-            ConnectionSettings s = seeded;
-            s.file = copy;
-            SetMainConnection(Database::open(s));
-            sweepPresses(screen);
-        }
-        QFile::remove(copy);
+        sweepAllPresses(empty, false);
+        sweepAllPresses(seeded, true);
     }
     closeAll();
     SetMainConnection(nullptr);

@@ -19,6 +19,9 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     qputenv("HR_DATA_DIR", (dir.path() + QStringLiteral("/data")).toLocal8Bit());
     qputenv("HR_SETTINGS_FILE", (dir.path() + QStringLiteral("/yuntai.ini")).toLocal8Bit());
+    // Printouts without a printer land in the documents folder of this home, not the user's.
+    qputenv("HOME", dir.path().toLocal8Bit());
+    qputenv("XDG_RUNTIME_DIR", dir.path().toLocal8Bit());
     GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("yuntai"));
     InstallQtChineseTranslation();
