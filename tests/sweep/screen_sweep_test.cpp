@@ -868,6 +868,10 @@ TEST_F(ScreenSweep, EveryScreenOpensAndFitsWithItsTexts)
     {
         auto db = Database::open(seeded);
         SeedSmallCompany(*db);
+        // The company reaches every subsystem's last step: a sheet of matched days and a paid payslip.
+        EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM 考勤表")).toInt(), 1);
+        EXPECT_GT(db->scalar(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息")).toInt(), 100);
+        EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM 工资单 WHERE 提交财务日期 IS NOT NULL")).toInt(), 1);
     }
     sweepOpenings(seeded, true);
 

@@ -9,6 +9,9 @@
 #include "attendance/SheetModel.h"
 #include "payroll/BankCardFile.h"
 #include "payroll/PayCatalogue.h"
+#include "payroll/PayrollApproval.h"
+#include "payroll/PayrollClerks.h"
+#include "payroll/Payout.h"
 #include "payroll/TaxSettings.h"
 #include "platform/Database.h"
 
@@ -111,6 +114,32 @@ void seedPayrollSettings(Database& db)
     SaveBankLayout(db, layout);
 }
 
+// The payslip approved along its path, step by step, and paid out.
+void approveAndPay(Database& db, const PayrollStats& pay, const QDate& today)
+{
+    if (pay.slipNo.isEmpty())
+        return;
+    for (int step = 0; step < 20; ++step) {
+        const auto open = db.row(QStringLiteral("SELECT ID, 部门编号, 岗位编号 FROM 工资单审批 WHERE 工资单编号 = ? AND 审批日期 IS NULL"),
+                                 {pay.slipNo});
+        if (!open)
+            break;
+        PayslipDecision d;
+        d.stepRowId = open->integer(u"ID");
+        d.slipNo = pay.slipNo;
+        d.deptCode = open->text(u"部门编号");
+        d.postCode = open->text(u"岗位编号");
+        d.approverName = QStringLiteral("审批人");
+        d.agreed = true;
+        d.on = today;
+        if (DecidePayslipStep(db, d) != DecisionOutcome::NextStep)
+            break;
+    }
+    ClerkUser clerk;
+    clerk.superUser = true;
+    ConfirmPayout(db, pay.slipNo, pay.typeCode, clerk);
+}
+
 } // namespace
 
 void SeedSmallCompany(Database& db)
@@ -130,7 +159,8 @@ void SeedSmallCompany(Database& db)
     pay.structures = 2;
     pay.itemsPerStructure = 12;
     pay.month = today.addMonths(-1).toString(QStringLiteral("yyyyMM"));
-    GeneratePayroll(db, company, pay);
+    const PayrollStats payroll = GeneratePayroll(db, company, pay);
     seedPayrollSettings(db);
+    approveAndPay(db, payroll, today);
     seedAttendance(db, today);
 }
