@@ -305,7 +305,11 @@ QStringList readKnownFaults()
         return out;
     QTextStream in(&f);
     while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
+        // A line may end in a note after " #" (what was seen, where).
+        QString line = in.readLine();
+        if (const qsizetype note = line.indexOf(QStringLiteral(" #")); note >= 0)
+            line.truncate(note);
+        line = line.trimmed();
         if (!line.isEmpty() && !line.startsWith(u'#'))
             out << line;
     }
@@ -562,12 +566,29 @@ protected:
             if (qobject_cast<QSplitterHandle*>(w) || qobject_cast<QScrollBar*>(w) || qobject_cast<QMenu*>(w))
                 continue;
             // An empty text shows nothing, whatever its size (status panels filled later).
-            if (auto* label = qobject_cast<QLabel*>(w); label && label->text().isEmpty() && label->pixmap().isNull())
+            if (auto* label = qobject_cast<QLabel*>(w); label && label->text().trimmed().isEmpty() && label->pixmap().isNull())
+                continue;
+            // Made thin on purpose: a line or a band, not an empty box.
+            if ((w->maximumHeight() < 8 && w->minimumHeight() == w->maximumHeight()) ||
+                (w->maximumWidth() < 8 && w->minimumWidth() == w->maximumWidth()))
                 continue;
             if (auto* frame = qobject_cast<QFrame*>(w);
                 frame && (frame->frameShape() == QFrame::HLine || frame->frameShape() == QFrame::VLine))
                 continue;
             const QRect r(w->mapTo(form, QPoint(0, 0)), w->size());
+            // A short text may be narrow; it must still have the room its text takes.
+            if (auto* label = qobject_cast<QLabel*>(w); label && label->pixmap().isNull()) {
+                const QSize need = label->minimumSizeHint();
+                if (w->width() + 2 < need.width() || w->height() + 2 < need.height())
+                    find(screen, nameOf(w), QStringLiteral("文字标签小于其文字"),
+                         QStringLiteral("%1x%2 < %3x%4 「%5」")
+                             .arg(w->width()).arg(w->height()).arg(need.width()).arg(need.height()).arg(label->text().left(20)));
+                else if (!window.contains(r))
+                    find(screen, nameOf(w), QStringLiteral("控件超出窗口"),
+                         QStringLiteral("(%1,%2 %3x%4) 窗口 %5x%6")
+                             .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).arg(window.width()).arg(window.height()));
+                continue;
+            }
             if (w->width() < 8 || w->height() < 8)
                 find(screen, nameOf(w), QStringLiteral("控件是空框（小于8x8）"),
                      QStringLiteral("%1x%2").arg(w->width()).arg(w->height()));
@@ -900,10 +921,12 @@ TEST_F(ScreenSweep, EveryScreenOpensAndFitsWithItsTexts)
         QFile out(qEnvironmentVariable("HR_SWEEP_WRITE_FOUND"));
         if (out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             QTextStream ts(&out);
-            QStringList keys(foundKeys.begin(), foundKeys.end());
-            keys.sort();
-            for (const QString& k : keys)
-                ts << k << '\n';
+            QStringList lines;
+            for (const Finding& f : findings)
+                lines << f.key() + QStringLiteral("    # ") + f.detail.trimmed();
+            lines.sort();
+            for (const QString& l : lines)
+                ts << l << '\n';
         }
     }
     EXPECT_TRUE(fresh.isEmpty()) << "new faults (screenshots in " << shots.path().toStdString() << "):\n"
