@@ -742,27 +742,58 @@ protected:
             if (!keys.contains(pressKey(o)))
                 keys << pressKey(o);
         int reopened = 0;
-        for (const QString& key : keys) {
-            if (!form) {
-                // The screen closed itself (an exit button): opened again for the remaining presses.
-                if (++reopened > 10)
-                    break;
-                closeAll();
-                form = findForm(open(screen, pressingSeeded));
-                if (form)
-                    clickFirstRows(form);
-                if (!form)
-                    break;
-            }
+        auto reopen = [&] {
+            closeAll();
+            form = findForm(open(screen, pressingSeeded));
+            if (form)
+                clickFirstRows(form);
+            return !form.isNull();
+        };
+        auto targetOf = [&](const QString& key) -> QObject* {
             QObject* target = nullptr;
             for (QObject* o : pressables(form))
                 if (pressKey(o) == key)
                     target = o;
+            return target;
+        };
+        for (const QString& key : keys) {
+            // The screen closed itself (an exit button): opened again for the remaining presses.
+            if (!form && (++reopened > 10 || !reopen()))
+                break;
+            QObject* target = targetOf(key);
             if (!target)
                 continue;
+            if (QWidget* cover = coverOf(target)) {
+                // Perhaps a panel an earlier press opened: the button is tried again on the screen as opened.
+                if (++reopened > 10 || !reopen())
+                    break;
+                target = targetOf(key);
+                if (!target)
+                    continue;
+                cover = coverOf(target);
+                if (cover) {
+                    find(screen.item, key, QStringLiteral("按钮被遮住或在窗口外"), nameOf(cover));
+                    screenshot(screen.item + QStringLiteral("-") + key, cover->window());
+                    continue;
+                }
+            }
             press(screen.item, form, target, key);
         }
         closeAll();
+    }
+
+    // What the mouse reaches at the middle of the button instead of the button itself (the window when
+    // the middle lies outside it); nullptr when it reaches the button.
+    static QWidget* coverOf(QObject* target)
+    {
+        auto* b = qobject_cast<QAbstractButton*>(target);
+        if (!b)
+            return nullptr;
+        QWidget* top = b->window();
+        QWidget* hit = top->childAt(b->mapTo(top, b->rect().center()));
+        if (!hit)
+            return top;
+        return hit == b || b->isAncestorOf(hit) ? nullptr : hit;
     }
 
     void sweepAllPresses(const ConnectionSettings& base, bool seeded)
@@ -799,16 +830,6 @@ protected:
         const int modals = modalsSeen;
         const qint64 changes = databaseChanges();
         const qsizetype opened = opener->files.size() + opener->urls.size() + opener->programs.size();
-        if (auto* b = qobject_cast<QAbstractButton*>(target)) {
-            // The mouse reaches only what is on top at the button's middle.
-            QWidget* top = b->window();
-            QWidget* hit = top->childAt(b->mapTo(top, b->rect().center()));
-            if (hit != b && !b->isAncestorOf(hit)) {
-                find(screen, key, QStringLiteral("按钮被遮住或在窗口外"), hit ? nameOf(hit) : QStringLiteral("窗口外"));
-                screenshot(screen + QStringLiteral("-") + key, top);
-                return;
-            }
-        }
         try {
             if (auto* b = qobject_cast<QAbstractButton*>(target))
                 QTest::mouseClick(b, Qt::LeftButton);
@@ -826,6 +847,11 @@ protected:
             changed = stateOf(form) != state;
         // Windows the press opened are closed again.
         closeOpenedBy(before, form);
+        if (!main->isVisible()) {
+            find(screen, key, QStringLiteral("按键关闭了主窗口"));
+            main->show();
+            settle();
+        }
         // On an empty database most presses have nothing to work on.
         if (!changed && pressingSeeded && !kQuietPresses.contains(screen + QStringLiteral(" | ") + key))
             find(screen, key, QStringLiteral("按下后没有任何反应"));
