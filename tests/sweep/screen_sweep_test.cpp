@@ -10,6 +10,7 @@
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/DesktopServices.h"
+#include "platform/FlexGrid.h"
 #include "platform/GuardedApplication.h"
 #include "shell/CurrentUser.h"
 #include "shell/DefaultInstance.h"
@@ -38,6 +39,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -50,6 +52,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+#include <QVBoxLayout>
 
 #include <csignal>
 #include <cstdio>
@@ -100,6 +103,10 @@ public:
     MsgResult message(const MessageRequest& r) override
     {
         shown << r.text;
+        // A message box asked for while a progress dialog is up would open behind it.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<QProgressDialog*>(w) && w->isVisible())
+                behindProgress << r.text;
         switch (r.buttons) {
         case MsgButtons::Ok: return MsgResult::Ok;
         case MsgButtons::OkCancel:
@@ -121,6 +128,7 @@ public:
         return {};
     }
     QStringList shown;
+    QStringList behindProgress;  // messages asked for while a progress dialog was shown
 };
 
 bool isEscapedError(const QString& text)
@@ -363,7 +371,9 @@ protected:
         RegisterAllScreens();
         UseSuperUserLogin();
         shots = QDir(QStringLiteral(HR_SWEEP_SHOTS));
-        shots.removeRecursively();
+        // The screenshots of an earlier run go, once per run.
+        static const bool cleared = shots.removeRecursively();
+        Q_UNUSED(cleared);
         QDir().mkpath(shots.path());
         // A modal dialog or a popup menu of a screen's own would wait for a click: it is looked at and
         // cancelled.
@@ -434,6 +444,8 @@ protected:
 
     void checkMessages(const QString& screen, int from, bool seeded, const QString& during)
     {
+        for (const QString& text : std::exchange(dialogs->behindProgress, {}))
+            find(screen, during, QStringLiteral("信息被进度框挡住"), text.left(60));
         for (int i = from; i < dialogs->shown.size(); ++i) {
             const QString& text = dialogs->shown[i];
             if (qEnvironmentVariableIsSet("HR_SWEEP_TRACE"))
@@ -711,6 +723,72 @@ protected:
             settle();
         }
         closeOpenedBy(before, guard);
+        if (guard)
+            checkEditors(currentScreen, guard);
+    }
+
+    // Clicks and double-clicks the cells of a grid's second row (as a user starts typing into a cell) and
+    // checks where the cell editors appear.
+    void probeCellEditors(const ScreenEntry& screen)
+    {
+        closeAll();
+        QPointer<QWidget> form = findForm(open(screen, pressingSeeded));
+        if (!form)
+            return;
+        clickFirstRows(form);
+        // The lists are filled first, as a user does before editing them.
+        static const QRegularExpression loads(QStringLiteral("刷新|查询|加载|显示|读取"));
+        for (QObject* o : pressables(form)) {
+            auto* b = qobject_cast<QPushButton*>(o);
+            if (!form || !b || !loads.match(b->text()).hasMatch() || coverOf(b))
+                continue;
+            const QSet<QWidget*> before = windowsNow();
+            const int from = static_cast<int>(dialogs->shown.size());
+            noteStep(QStringLiteral("%1: 按 %2 (%3)").arg(screen.item, pressKey(b), where));
+            QTest::mouseClick(b, Qt::LeftButton);
+            settle();
+            checkMessages(screen.item, from, pressingSeeded, pressKey(b));
+            closeOpenedBy(before, form);
+        }
+        if (!form)
+            return;
+        std::vector<QPointer<FlexGrid>> grids;
+        for (FlexGrid* g : form->findChildren<FlexGrid*>())
+            if (g->isVisible() && !insideScrolledContent(g, form))
+                grids.emplace_back(g);
+        for (const QPointer<FlexGrid>& g : grids) {
+            for (int c = 0; c < 16; ++c) {
+                if (!form || !g || !g->isVisible() || !g->model())
+                    break;
+                QAbstractItemModel* m = g->model();
+                const int rows = m->rowCount();
+                const int column = g->FixedCols() + c;
+                if (rows == 0 || column >= m->columnCount())
+                    break;
+                if (g->isColumnHidden(column) || g->columnWidth(column) == 0)
+                    continue;
+                const QRect r = g->visualRect(m->index(std::min(1, rows - 1), column));
+                if (r.isEmpty() || !g->viewport()->rect().contains(r.center()))
+                    continue;
+                noteStep(QStringLiteral("%1: 点单元格 %2 列%3 (%4)").arg(screen.item, nameOf(g)).arg(column).arg(where));
+                const QSet<QWidget*> before = windowsNow();
+                const int from = static_cast<int>(dialogs->shown.size());
+                for (const bool twice : {false, true}) {
+                    if (!g)
+                        break;
+                    if (twice)
+                        QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, r.center());
+                    else
+                        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, r.center());
+                    settle();
+                    if (form)
+                        checkEditors(screen.item, form);
+                }
+                checkMessages(screen.item, from, pressingSeeded, nameOf(g.data() ? static_cast<QObject*>(g.data()) : form.data()));
+                closeOpenedBy(before, form);
+            }
+        }
+        closeAll();
     }
 
     // Closes the windows that appeared since `before`, other than the screen's own.
@@ -724,6 +802,43 @@ protected:
                     o.form->close();
             }
         settle();
+    }
+
+    // What the screen draws over a grid's cell (an editor, a "…" button, a highlight) lies on the row of
+    // the grid's current cell.
+    void checkEditors(const QString& screen, QWidget* form)
+    {
+        for (FlexGrid* g : form->findChildren<FlexGrid*>()) {
+            if (!g->isVisible() || !g->model() || g->Row() < g->FixedRows())
+                continue;
+            QWidget* viewport = g->viewport();
+            const QRect cellInView = g->visualRect(g->model()->index(g->Row() - g->FixedRows(), g->Col()));
+            if (!cellInView.isValid() || !viewport->rect().contains(cellInView.center()))
+                continue;
+            const QRect cell(viewport->mapTo(form, cellInView.topLeft()), cellInView.size());
+            const QRect area(viewport->mapTo(form, QPoint(0, 0)), viewport->size());
+            for (QWidget* w : form->findChildren<QWidget*>()) {
+                if (!w->isVisible() || w->isWindow() || isQtInternal(w) || w == viewport)
+                    continue;
+                const bool onViewport = w->parentWidget() == viewport;
+                // Overlays are the viewport's own children or the screen's widgets drawn over the grid.
+                if (!onViewport && (g->isAncestorOf(w) || w->isAncestorOf(g) || insideScrolledContent(w, form)))
+                    continue;
+                const QRect r(w->mapTo(form, QPoint(0, 0)), w->size());
+                // Only what has a cell's size is drawn for a cell (panels over the grid are not).
+                if (!r.intersects(area) || std::abs(r.height() - cell.height()) > 6 || std::abs(r.width() - cell.width()) > 6)
+                    continue;
+                if (!onViewport && !area.contains(r))
+                    continue;
+                ++editorsSeen;
+                if (r.center().y() < cell.top() || r.center().y() > cell.bottom())
+                    find(screen, nameOf(w), QStringLiteral("编辑框不在当前单元格的行上"),
+                         QStringLiteral("%1 行%2列%3 单元格(%4,%5 %6x%7) 控件(%8,%9 %10x%11)")
+                             .arg(nameOf(g)).arg(g->Row()).arg(g->Col())
+                             .arg(cell.x()).arg(cell.y()).arg(cell.width()).arg(cell.height())
+                             .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()));
+            }
+        }
     }
 
     // Presses every button and menu item of the screen, each once, on a copy of the seeded database.
@@ -812,6 +927,7 @@ protected:
             s.file = copy;
             SetMainConnection(Database::open(s));
             sweepPresses(screen);
+            probeCellEditors(screen);
         }
         closeAll();
         SetMainConnection(nullptr);
@@ -847,6 +963,8 @@ protected:
             changed = stateOf(form) != state;
         // Windows the press opened are closed again.
         closeOpenedBy(before, form);
+        if (form)
+            checkEditors(screen, form);
         if (!main->isVisible()) {
             find(screen, key, QStringLiteral("按键关闭了主窗口"));
             main->show();
@@ -896,6 +1014,7 @@ protected:
     bool screenFailed = false;
     int modalsSeen = 0;
     int pressCount = 0;
+    int editorsSeen = 0;
     bool pressingSeeded = false;
     std::vector<ScreenEntry> screens;
     std::vector<Finding> findings;
@@ -929,8 +1048,9 @@ TEST_F(ScreenSweep, EveryScreenOpensAndFitsWithItsTexts)
     }
     closeAll();
     SetMainConnection(nullptr);
-    std::fprintf(stderr, "screen sweep: %d screens, %d presses, %d messages, %d modal dialogs or menus\n",
-                 static_cast<int>(screens.size()), pressCount, static_cast<int>(dialogs->shown.size()), modalsSeen);
+    std::fprintf(stderr, "screen sweep: %d screens, %d presses, %d messages, %d modal dialogs or menus, %d cell editors\n",
+                 static_cast<int>(screens.size()), pressCount, static_cast<int>(dialogs->shown.size()), modalsSeen,
+                 editorsSeen);
 
     // New faults fail the run; so do listed faults that no longer occur, so the list stays true.
     const QStringList known = readKnownFaults();
@@ -961,6 +1081,67 @@ TEST_F(ScreenSweep, EveryScreenOpensAndFitsWithItsTexts)
                                 << gone.join(u'\n').toStdString();
     TestDb::Drop(empty);
     TestDb::Drop(seeded);
+}
+
+// The checks themselves: a small screen with one fault of each kind the sweep looks for is caught.
+TEST_F(ScreenSweep, FindsPlantedFaults)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
+    const ConnectionSettings db = TestDb::CreateFresh();
+    useDatabase(db);
+    database = QStringLiteral("自检");
+    showMain(QSize(1024, 768));
+
+    auto* form = new QWidget;
+    form->setObjectName(QStringLiteral("frmPlanted"));
+    auto* layout = new QVBoxLayout(form);
+    auto* grid = new FlexGrid(form);
+    grid->setObjectName(QStringLiteral("MSFlexGrid9"));
+    grid->setCols(2);
+    grid->setRows(4);
+    grid->setFixedRows(1);
+    grid->setTextMatrix(0, 0, QStringLiteral("名称"));
+    grid->setTextMatrix(1, 0, QStringLiteral("一个很长很长很长很长很长的名称"));
+    grid->setColWidth(0, 600);
+    layout->addWidget(grid);
+    auto* date = new QLabel(QStringLiteral("Dec 15, 2026"), form);
+    date->setObjectName(QStringLiteral("Label9"));
+    layout->addWidget(date);
+    auto* idle = new QPushButton(QStringLiteral("无事"), form);
+    idle->setObjectName(QStringLiteral("Command9"));
+    layout->addWidget(idle);
+    auto* box = new QFrame(form);  // outside the layout: stays an empty box
+    box->setObjectName(QStringLiteral("Picture9"));
+    box->setGeometry(10, 10, 100, 4);
+    auto* editor = new QLineEdit(grid->viewport());
+    editor->setObjectName(QStringLiteral("Text9"));
+    QMdiSubWindow* sub = ShowAsChildWindow(form);
+    ASSERT_TRUE(sub);
+    sub->resize(600, 400);
+    settle();
+    grid->setRow(1);
+    grid->setCol(1);
+    // Drawn one row below the current cell.
+    editor->setGeometry(grid->visualRect(grid->model()->index(1, 1)));
+    editor->show();
+    settle();
+
+    findings.clear();
+    foundKeys.clear();
+    checkWindow(QStringLiteral("自检"), {form, sub});
+    checkEditors(QStringLiteral("自检"), form);
+    QPointer<QWidget> guard = form;
+    press(QStringLiteral("自检"), guard, idle, pressKey(idle));
+    pressingSeeded = true;
+    press(QStringLiteral("自检"), guard, idle, pressKey(idle));
+    for (const char* key : {"自检 | Picture9 | 控件是空框（小于8x8）", "自检 | MSFlexGrid9 列[名称] | 列宽截断文字",
+                            "自检 | Label9 | 英文日期或时间文字", "自检 | Text9 | 编辑框不在当前单元格的行上",
+                            "自检 | Command9「无事」 | 按下后没有任何反应"})
+        EXPECT_TRUE(foundKeys.contains(QString::fromUtf8(key))) << key << "\n"
+                                                                << QStringList(foundKeys.begin(), foundKeys.end()).join(u'\n').toStdString();
+    closeAll();
+    SetMainConnection(nullptr);
+    TestDb::Drop(db);
 }
 
 } // namespace
