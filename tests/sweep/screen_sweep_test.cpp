@@ -1134,9 +1134,17 @@ TEST_F(ScreenSweep, FindsPlantedFaults)
     press(QStringLiteral("自检"), guard, idle, pressKey(idle));
     pressingSeeded = true;
     press(QStringLiteral("自检"), guard, idle, pressKey(idle));
+    {
+        // A question asked while a progress dialog is up.
+        QProgressDialog progress(QStringLiteral("正在处理"), QString(), 0, 10, form);
+        progress.show();
+        const int from = static_cast<int>(dialogs->shown.size());
+        Dialogs::Ask(QStringLiteral("继续吗？"));
+        checkMessages(QStringLiteral("自检"), from, true, QStringLiteral("Command9"));
+    }
     for (const char* key : {"自检 | Picture9 | 控件是空框（小于8x8）", "自检 | MSFlexGrid9 列[名称] | 列宽截断文字",
                             "自检 | Label9 | 英文日期或时间文字", "自检 | Text9 | 编辑框不在当前单元格的行上",
-                            "自检 | Command9「无事」 | 按下后没有任何反应"})
+                            "自检 | Command9「无事」 | 按下后没有任何反应", "自检 | Command9 | 信息被进度框挡住"})
         EXPECT_TRUE(foundKeys.contains(QString::fromUtf8(key))) << key << "\n"
                                                                 << QStringList(foundKeys.begin(), foundKeys.end()).join(u'\n').toStdString();
     closeAll();
