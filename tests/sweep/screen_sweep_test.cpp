@@ -241,8 +241,11 @@ QString stateOf(QWidget* form)
     QTextStream s(&out);
     for (QWidget* w : form->findChildren<QWidget*>()) {
         s << w->metaObject()->className() << w->objectName() << w->isVisible() << w->isEnabled();
+        // A status bar's clock ticks by itself.
+        static const QRegularExpression clock(QStringLiteral("^\\d{1,2}:\\d{2}(:\\d{2})?$"));
         for (const QString& t : shownTexts(w))
-            s << t;
+            if (!clock.match(t).hasMatch())
+                s << t;
         if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->isCheckable())
             s << b->isChecked();
         if (auto* c = qobject_cast<QComboBox*>(w))
