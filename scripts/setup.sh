@@ -8,6 +8,7 @@ PACKAGES=(
   libzip-dev libsodium-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   postgresql fonts-wqy-microhei fonts-noto-cjk poppler-utils unzip python3-openpyxl
+  xvfb xauth qt6-translations-l10n
 )
 
 missing=()

@@ -46,6 +46,7 @@ int RunProgram(int& argc, char** argv, const std::function<void()>& started)
     GuardedApplication app(argc, argv);
     const ConnectionsClosedAtEnd closeConnections;
     QApplication::setApplicationName(QStringLiteral("yuntai"));
+    InstallQtChineseTranslation();
     if (QFontDatabase::families().contains(QStringLiteral("WenQuanYi Micro Hei")))
         QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 9));
 

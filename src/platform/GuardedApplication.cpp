@@ -5,6 +5,10 @@
 #include "ErrorLog.h"
 #include "TextBoxes.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
 namespace {
 
 // Messages shown by the guard that are still open: an error raised while one is up (a paint event
@@ -61,4 +65,16 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event)
         show(kUnexpectedErrorMessage, QString(), MsgIcon::Critical);
     }
     return false;
+}
+
+bool InstallQtChineseTranslation()
+{
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    return true;
 }

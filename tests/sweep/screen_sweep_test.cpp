@@ -1,0 +1,1158 @@
+// Every screen the menu opens, inside the real main window on a real window system, on an empty and on
+// a seeded database, at 1024x768 and 1280x1024: it opens cleanly, its window and controls have their
+// room, its grids show their texts, its texts are Chinese, and every button and menu item can be
+// pressed with every question answered No/Cancel. What is found is compared with known_faults.txt.
+#include "support/DbFixture.h"
+
+#include "seeded_company.h"
+
+#include "Screens.h"
+#include "platform/Connections.h"
+#include "platform/Database.h"
+#include "platform/DesktopServices.h"
+#include "platform/FlexGrid.h"
+#include "platform/GuardedApplication.h"
+#include "shell/CurrentUser.h"
+#include "shell/DefaultInstance.h"
+#include "shell/MenuCommands.h"
+#include "shell/MenuTree.h"
+#include "shell/Screens.h"
+#include "shell/main_window.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QSet>
+#include <QSplitterHandle>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTest>
+#include <QTextStream>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <csignal>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <unistd.h>
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------------
+// What the sweep finds: a screen, a control and what is wrong with it; the key leaves out the numbers
+// so that the list of known faults stays the same from run to run.
+
+struct Finding {
+    QString screen;
+    QString object;
+    QString what;
+    QString detail;  // sizes, texts, where (database, window size)
+    QString key() const { return screen + QStringLiteral(" | ") + object + QStringLiteral(" | ") + what; }
+};
+
+// The step under way, printed if the run crashes.
+char crashNote[512] = "starting";
+
+void noteStep(const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    const size_t n = std::min(sizeof(crashNote) - 1, static_cast<size_t>(utf8.size()));
+    std::memcpy(crashNote, utf8.constData(), n);
+    crashNote[n] = '\0';
+}
+
+void onCrash(int sig)
+{
+    const char head[] = "\nscreen sweep crashed during: ";
+    [[maybe_unused]] auto a = write(2, head, sizeof(head) - 1);
+    [[maybe_unused]] auto b = write(2, crashNote, std::strlen(crashNote));
+    [[maybe_unused]] auto c = write(2, "\n", 1);
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The dialog facade answers every question No/Cancel and records what was shown.
+
+class SweepDialogs : public DialogBackend {
+public:
+    MsgResult message(const MessageRequest& r) override
+    {
+        shown << r.text;
+        // A message box asked for while a progress dialog is up would open behind it.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<QProgressDialog*>(w) && w->isVisible())
+                behindProgress << r.text;
+        switch (r.buttons) {
+        case MsgButtons::Ok: return MsgResult::Ok;
+        case MsgButtons::OkCancel:
+        case MsgButtons::RetryCancel:
+        case MsgButtons::YesNoCancel: return MsgResult::Cancel;
+        case MsgButtons::YesNo: return MsgResult::No;
+        case MsgButtons::AbortRetryIgnore: return MsgResult::Abort;
+        }
+        return MsgResult::Cancel;
+    }
+    std::optional<QString> input(const InputRequest& r) override
+    {
+        shown << QStringLiteral("[输入] ") + r.prompt;
+        return std::nullopt;
+    }
+    QString chooseFile(const FileRequest& r) override
+    {
+        shown << QStringLiteral("[文件] ") + r.title;
+        return {};
+    }
+    QStringList shown;
+    QStringList behindProgress;  // messages asked for while a progress dialog was shown
+};
+
+bool isEscapedError(const QString& text)
+{
+    return text == kUnexpectedErrorMessage || text.startsWith(QStringLiteral("数据库操作失败"));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Names and texts of controls.
+
+QString nameOf(const QObject* o)
+{
+    if (!o->objectName().isEmpty())
+        return o->objectName();
+    // Unnamed: the nearest named ancestor and the class.
+    QString path = QString::fromLatin1(o->metaObject()->className());
+    for (const QObject* p = o->parent(); p; p = p->parent())
+        if (!p->objectName().isEmpty())
+            return p->objectName() + u'>' + path;
+    return path;
+}
+
+bool isQtInternal(const QWidget* w)
+{
+    return w->objectName().startsWith(QStringLiteral("qt_"));
+}
+
+// Part of a control Qt builds itself (a calendar's month menu, a spin box's editor).
+bool insideQtInternal(const QObject* o, const QObject* form)
+{
+    for (; o && o != form; o = o->parent())
+        if (o->objectName().startsWith(QStringLiteral("qt_")))
+            return true;
+    return false;
+}
+
+// Content of a scrolling area or an item view (cells' editors, scrolled panels) is clipped by design.
+bool insideScrolledContent(const QWidget* w, const QWidget* window)
+{
+    for (const QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget()) {
+        if (qobject_cast<const QAbstractItemView*>(p))
+            return true;
+        if (auto* area = qobject_cast<const QAbstractScrollArea*>(p->parentWidget()); area && area->viewport() == p)
+            return true;
+    }
+    return false;
+}
+
+QStringList shownTexts(QWidget* w)
+{
+    QStringList out;
+    if (auto* l = qobject_cast<QLabel*>(w))
+        out << l->text();
+    else if (auto* b = qobject_cast<QAbstractButton*>(w))
+        out << b->text();
+    else if (auto* e = qobject_cast<QLineEdit*>(w))
+        out << e->text();
+    else if (auto* s = qobject_cast<QAbstractSpinBox*>(w))
+        out << s->text();
+    else if (auto* c = qobject_cast<QComboBox*>(w))
+        out << c->currentText();
+    return out;
+}
+
+QHeaderView* columnHeader(QAbstractItemView* v)
+{
+    if (auto* t = qobject_cast<QTableView*>(v))
+        return t->horizontalHeader();
+    if (auto* t = qobject_cast<QTreeView*>(v))
+        return t->header();
+    return nullptr;
+}
+
+constexpr int kGridRows = 200;
+
+// Commands that rightly open no window of the program.
+const QHash<QString, QString> kOpensNothing{
+    // Opens the vendor's home page in the browser; without the setting it does nothing.
+    {QStringLiteral("联系我们"), QStringLiteral("打开设置中的主页")},
+};
+
+// Messages a screen rightly shows on opening even with a company's data, "screen | message": the sweep's
+// workstation has no time clock or card writer set up, and the super user is no attendance clerk.
+const QSet<QString> kMessagesOnOpen{
+    QStringLiteral("考勤机数据处理 | 考勤机参数没有设置，请设置考勤机的参数！"),
+    QStringLiteral("考勤机考勤卡数据导入 | 考勤机参数没有设置，请设置考勤机的参数！"),
+    QStringLiteral("考勤卡发放 | 发卡机串口参数未设置"),
+    QStringLiteral("月工时考勤表 | 您不是考勤人员，不能处理考勤事务。"),
+};
+
+// Presses that rightly show nothing and change nothing, "screen | control", with the reason.
+const QHash<QString, QString> kQuietPresses{
+    {QStringLiteral("工资审批 | Label5「定位」"), QStringLiteral("没有输入要找的姓名")},
+    {QStringLiteral("工资单 | Label5「定位」"), QStringLiteral("没有输入要找的姓名")},
+    {QStringLiteral("迟到早退期限设置 | Command2「保存」"), QStringLiteral("没有勾选部门")},
+    {QStringLiteral("迟到早退期限设置 | Command3「保存」"), QStringLiteral("没有勾选部门")},
+    {QStringLiteral("迟到早退期限设置 | Command4「保存」"), QStringLiteral("没有勾选部门")},
+    {QStringLiteral("年度假期设置 | Command4「设为双休日」"), QStringLiteral("没有选中日期")},
+    {QStringLiteral("年度假期设置 | Command5「设为国定假」"), QStringLiteral("没有选中日期")},
+    {QStringLiteral("年度假期设置 | Command6「设为工作日」"), QStringLiteral("没有选中日期")},
+    {QStringLiteral("员工考勤部门设置 | Command1「员工列表」"), QStringLiteral("没有选考勤组")},
+    {QStringLiteral("员工考勤部门设置 | Command2「输出至Excel」"), QStringLiteral("没有选考勤组")},
+    {QStringLiteral("考勤机设置 | Command6「保存参数」"), QStringLiteral("参数存入本机的考勤机设置，不在数据库中")},
+};
+
+// What a press can be seen to change on the screen: its controls' states and texts, its grids' content.
+QString stateOf(QWidget* form)
+{
+    QString out;
+    QTextStream s(&out);
+    for (QWidget* w : form->findChildren<QWidget*>()) {
+        s << w->metaObject()->className() << w->objectName() << w->isVisible() << w->isEnabled();
+        // A status bar's clock ticks by itself.
+        static const QRegularExpression clock(QStringLiteral("^\\d{1,2}:\\d{2}(:\\d{2})?$"));
+        for (const QString& t : shownTexts(w))
+            if (!clock.match(t).hasMatch())
+                s << t;
+        if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->isCheckable())
+            s << b->isChecked();
+        if (auto* c = qobject_cast<QComboBox*>(w))
+            s << c->count() << c->currentIndex();
+        if (auto* v = qobject_cast<QAbstractItemView*>(w); v && v->model()) {
+            QAbstractItemModel* m = v->model();
+            const int rows = std::min(m->rowCount(v->rootIndex()), kGridRows);
+            const int cols = m->columnCount(v->rootIndex());
+            s << rows << u'x' << cols << v->currentIndex().row() << u',' << v->currentIndex().column();
+            if (v->selectionModel())
+                s << v->selectionModel()->selectedIndexes().size();
+            for (int r = 0; r < rows; ++r)
+                for (int c = 0; c < cols; ++c)
+                    s << m->data(m->index(r, c, v->rootIndex())).toString() << u'|';
+        }
+        s << u'\n';
+    }
+    return out;
+}
+
+qint64 databaseChanges()
+{
+    if (!HasMainConnection() || MainConnection().engine() != SqlEngine::SQLite)
+        return 0;
+    return MainConnection().scalar(QStringLiteral("SELECT total_changes()")).toLongLong();
+}
+
+QString pressKey(QObject* o)
+{
+    QString text;
+    if (auto* b = qobject_cast<QAbstractButton*>(o))
+        text = b->text();
+    else if (auto* a = qobject_cast<QAction*>(o))
+        text = a->text();
+    text = text.simplified().remove(u'&');
+    const QString name = nameOf(o);
+    return text.isEmpty() || name == text ? name : name + QStringLiteral("「") + text + QStringLiteral("」");
+}
+
+// The buttons and menu items of a screen a user can press now.
+std::vector<QObject*> pressables(QWidget* form)
+{
+    std::vector<QObject*> out;
+    for (QAbstractButton* b : form->findChildren<QAbstractButton*>())
+        if ((qobject_cast<QPushButton*>(b) || qobject_cast<QToolButton*>(b)) && b->isVisible() && b->isEnabled() &&
+            !insideQtInternal(b, form) && !insideScrolledContent(b, form))
+            out.push_back(b);
+    for (QAction* a : form->findChildren<QAction*>()) {
+        if (a->isSeparator() || a->menu() || !a->isVisible() || !a->isEnabled() || insideQtInternal(a, form))
+            continue;
+        bool shown = false;
+        for (QObject* o : a->associatedObjects())
+            if (auto* w = qobject_cast<QWidget*>(o); w && (w->isVisible() || qobject_cast<QMenu*>(w)))
+                shown = true;
+        if (shown)
+            out.push_back(a);
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+QStringList readKnownFaults()
+{
+    QFile f(QStringLiteral(HR_SWEEP_DIR "/known_faults.txt"));
+    QStringList out;
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    QTextStream in(&f);
+    while (!in.atEnd()) {
+        // A line may end in a note after " #" (what was seen, where).
+        QString line = in.readLine();
+        if (const qsizetype note = line.indexOf(QStringLiteral(" #")); note >= 0)
+            line.truncate(note);
+        line = line.trimmed();
+        if (!line.isEmpty() && !line.startsWith(u'#'))
+            out << line;
+    }
+    return out;
+}
+
+struct ScreenEntry {
+    QString item;        // the menu item or the command's name
+    bool viaMenu = true; // an item of the main window's menu (else a screen no menu item opens)
+};
+
+std::vector<ScreenEntry> registeredScreens()
+{
+    std::vector<ScreenEntry> out;
+    QSet<QString> seen;
+    for (const TopMenuDef& top : MainMenuTree()) {
+        std::vector<MenuItemDef> items = top.items;
+        if (items.empty())
+            items.push_back({top.name, false, top.hidden});
+        for (const MenuItemDef& def : items) {
+            if (def.separator() || def.name == u"退出系统" || def.name == u"注销" || !HasMenuCommand(def.name))
+                continue;
+            if (!seen.contains(def.name))
+                out.push_back({def.name, true});
+            seen.insert(def.name);
+        }
+    }
+    for (const UnreachableScreen& s : UnreachableScreens())
+        if (!seen.contains(s.caption)) {
+            out.push_back({s.caption, false});
+            seen.insert(s.caption);
+        }
+    return out;
+}
+
+class ScreenSweep : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::signal(SIGSEGV, onCrash);
+        std::signal(SIGABRT, onCrash);
+        std::signal(SIGFPE, onCrash);
+        auto backend = std::make_unique<SweepDialogs>();
+        dialogs = backend.get();
+        Dialogs::SetBackend(std::move(backend));
+        // Files a press writes (a printout without a printer) are not opened in a viewer.
+        auto recording = std::make_unique<RecordingOpener>();
+        opener = recording.get();
+        DesktopServices::SetOpener(std::move(recording));
+        RegisterShellScreens();
+        RegisterAllScreens();
+        UseSuperUserLogin();
+        shots = QDir(QStringLiteral(HR_SWEEP_SHOTS));
+        // The screenshots of an earlier run go, once per run.
+        static const bool cleared = shots.removeRecursively();
+        Q_UNUSED(cleared);
+        QDir().mkpath(shots.path());
+        // A modal dialog or a popup menu of a screen's own would wait for a click: it is looked at and
+        // cancelled.
+        closer = new QTimer;
+        closer->setInterval(60);
+        QObject::connect(closer, &QTimer::timeout, [this] { closeModals(); });
+        closer->start();
+    }
+
+    void TearDown() override
+    {
+        delete closer;
+        closeAll();
+        delete main;
+        settle();
+        SetMainConnection(nullptr);
+        Dialogs::SetBackend(nullptr);
+        DesktopServices::SetOpener(nullptr);
+        ClearCurrentUser();
+    }
+
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QApplication::processEvents();
+        }
+    }
+
+    void closeAll()
+    {
+        if (main)
+            for (int i = 0; i < 5 && !main->mdiArea()->subWindowList().isEmpty(); ++i)
+                main->mdiArea()->closeAllSubWindows();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != main && w->isVisible())
+                w->close();
+        settle();
+    }
+
+    void useDatabase(const ConnectionSettings& s)
+    {
+        closeAll();
+        SetMainConnection(Database::open(s));
+    }
+
+    void showMain(const QSize& size)
+    {
+        if (!main) {
+            main = new MDIForm1;
+            main->show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(main));
+        }
+        main->resize(size);
+        main->activateWindow();
+        settle();
+        where = QStringLiteral("%1, %2x%3").arg(database).arg(size.width()).arg(size.height());
+    }
+
+    void find(const QString& screen, const QString& object, const QString& what, const QString& detail = {})
+    {
+        Finding f{screen, object, what, detail + QStringLiteral(" (") + where + u')'};
+        if (!foundKeys.contains(f.key()))
+            findings.push_back(f);
+        foundKeys.insert(f.key());
+        screenFailed = true;
+    }
+
+    void checkMessages(const QString& screen, int from, bool seeded, const QString& during)
+    {
+        for (const QString& text : std::exchange(dialogs->behindProgress, {}))
+            find(screen, during, QStringLiteral("信息被进度框挡住"), text.left(60));
+        for (int i = from; i < dialogs->shown.size(); ++i) {
+            const QString& text = dialogs->shown[i];
+            if (qEnvironmentVariableIsSet("HR_SWEEP_TRACE"))
+                std::fprintf(stderr, "  信息: %s\n", qPrintable(text));
+            static const QRegularExpression chinese(QStringLiteral("\\p{Han}"));
+            if (isEscapedError(text))
+                find(screen, during, QStringLiteral("错误未被处理"), text);
+            else if (text.trimmed().isEmpty())
+                find(screen, during, QStringLiteral("信息没有文字"));
+            else if (!chinese.match(text).hasMatch())
+                find(screen, during, QStringLiteral("信息不是中文"), text.left(60));
+            else if (seeded && during == QStringLiteral("打开") && !kMessagesOnOpen.contains(screen + QStringLiteral(" | ") + text))
+                find(screen, during, QStringLiteral("有数据时打开即显示信息"), text);
+        }
+    }
+
+    // Modal dialogs and popups: their standard buttons must be Chinese; then they are cancelled.
+    void closeModals()
+    {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            ++modalsSeen;
+            popup->close();
+            return;
+        }
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == main)
+            return;
+        ++modalsSeen;
+        checkStandardButtons(currentScreen, modal);
+        if (auto* d = qobject_cast<QDialog*>(modal))
+            d->reject();
+        else
+            modal->close();
+    }
+
+    void checkStandardButtons(const QString& screen, QWidget* root)
+    {
+        static const QRegularExpression latin(QStringLiteral("[A-Za-z]{2,}"));
+        for (QDialogButtonBox* box : root->findChildren<QDialogButtonBox*>())
+            for (QAbstractButton* b : box->buttons())
+                if (b->isVisible() && latin.match(b->text()).hasMatch())
+                    find(screen, nameOf(root), QStringLiteral("标准按钮不是中文"), b->text());
+    }
+
+    // The windows a command opened: new child windows of the area and new windows of their own.
+    struct Opened {
+        QWidget* form = nullptr;
+        QMdiSubWindow* sub = nullptr;
+    };
+
+    std::vector<Opened> newWindows(const QSet<QWidget*>& before)
+    {
+        std::vector<Opened> out;
+        for (QMdiSubWindow* sub : main->mdiArea()->subWindowList())
+            if (!before.contains(sub) && sub->isVisible() && sub->widget())
+                out.push_back({sub->widget(), sub});
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != main && !before.contains(w) && w->isVisible() && !qobject_cast<QMenu*>(w) &&
+                !w->inherits("QTipLabel"))
+                out.push_back({w, nullptr});
+        return out;
+    }
+
+    QSet<QWidget*> windowsNow() const
+    {
+        QSet<QWidget*> s;
+        for (QMdiSubWindow* sub : main->mdiArea()->subWindowList())
+            s.insert(sub);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                s.insert(w);
+        return s;
+    }
+
+    // Runs the screen's command as the menu does; returns its windows.
+    std::vector<Opened> open(const ScreenEntry& screen, bool seeded)
+    {
+        currentScreen = screen.item;
+        noteStep(QStringLiteral("%1: 打开 (%2)").arg(screen.item, where));
+        const QSet<QWidget*> before = windowsNow();
+        const int from = static_cast<int>(dialogs->shown.size());
+        try {
+            if (screen.viaMenu) {
+                QAction* item = main->menuItem(screen.item);
+                if (!item) {
+                    find(screen.item, screen.item, QStringLiteral("菜单项不存在"));
+                    return {};
+                }
+                item->trigger();
+            } else {
+                RunMenuCommand(screen.item);
+            }
+        } catch (const AppError& e) {
+            find(screen.item, QStringLiteral("打开"), QStringLiteral("错误未被处理"), e.message());
+        } catch (const std::exception& e) {
+            find(screen.item, QStringLiteral("打开"), QStringLiteral("错误未被处理"), QString::fromLocal8Bit(e.what()));
+        }
+        settle();
+        checkMessages(screen.item, from, seeded, QStringLiteral("打开"));
+        auto opened = newWindows(before);
+        if (opened.empty() && dialogs->shown.size() == from && !kOpensNothing.contains(screen.item))
+            find(screen.item, QStringLiteral("打开"), QStringLiteral("没有打开任何窗口也没有信息"));
+        return opened;
+    }
+
+    void checkWindow(const QString& screen, const Opened& o)
+    {
+        QWidget* form = o.form;
+        const QString name = nameOf(form);
+        // The window after the shell's activation.
+        if (form->property("maximiseOnActivation").toBool()) {
+            if (o.sub && !o.sub->isMaximized())
+                find(screen, name, QStringLiteral("窗口未最大化"));
+        } else {
+            const QSize minimum = form->layout() ? form->layout()->totalMinimumSize() : form->minimumSizeHint();
+            const QSize size = form->size();
+            if (minimum.isValid() && (size.width() < minimum.width() || size.height() < minimum.height()))
+                find(screen, name, QStringLiteral("窗口小于其布局的最小尺寸"),
+                     QStringLiteral("%1x%2 < %3x%4").arg(size.width()).arg(size.height()).arg(minimum.width()).arg(minimum.height()));
+        }
+        // The part of the form its window shows.
+        QRect window = form->rect();
+        if (o.sub) {
+            const QRect inner = o.sub->contentsRect();
+            window &= QRect(form->mapFrom(o.sub, inner.topLeft()), inner.size());
+        }
+        for (QWidget* w : form->findChildren<QWidget*>()) {
+            if (!w->isVisible() || w->isWindow() || isQtInternal(w) || insideScrolledContent(w, form))
+                continue;
+            if (qobject_cast<QSplitterHandle*>(w) || qobject_cast<QScrollBar*>(w) || qobject_cast<QMenu*>(w))
+                continue;
+            // An empty text shows nothing, whatever its size (status panels filled later).
+            if (auto* label = qobject_cast<QLabel*>(w); label && label->text().trimmed().isEmpty() && label->pixmap().isNull())
+                continue;
+            // Made thin on purpose: a line or a band, not an empty box.
+            if ((w->maximumHeight() < 8 && w->minimumHeight() == w->maximumHeight()) ||
+                (w->maximumWidth() < 8 && w->minimumWidth() == w->maximumWidth()))
+                continue;
+            if (auto* frame = qobject_cast<QFrame*>(w);
+                frame && (frame->frameShape() == QFrame::HLine || frame->frameShape() == QFrame::VLine))
+                continue;
+            const QRect r(w->mapTo(form, QPoint(0, 0)), w->size());
+            // A short text may be narrow; it must still have the room its text takes.
+            if (auto* label = qobject_cast<QLabel*>(w); label && label->pixmap().isNull()) {
+                const QSize need = label->minimumSizeHint();
+                if (w->width() + 2 < need.width() || w->height() + 2 < need.height())
+                    find(screen, nameOf(w), QStringLiteral("文字标签小于其文字"),
+                         QStringLiteral("%1x%2 < %3x%4 「%5」")
+                             .arg(w->width()).arg(w->height()).arg(need.width()).arg(need.height()).arg(label->text().left(20)));
+                else if (!window.contains(r))
+                    find(screen, nameOf(w), QStringLiteral("控件超出窗口"),
+                         QStringLiteral("(%1,%2 %3x%4) 窗口 %5x%6")
+                             .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).arg(window.width()).arg(window.height()));
+                continue;
+            }
+            if (w->width() < 8 || w->height() < 8)
+                find(screen, nameOf(w), QStringLiteral("控件是空框（小于8x8）"),
+                     QStringLiteral("%1x%2").arg(w->width()).arg(w->height()));
+            else if (!window.contains(r))
+                find(screen, nameOf(w), QStringLiteral("控件超出窗口"),
+                     QStringLiteral("(%1,%2 %3x%4) 窗口 %5x%6")
+                         .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).arg(window.width()).arg(window.height()));
+        }
+        for (QAbstractItemView* v : form->findChildren<QAbstractItemView*>())
+            if (v->isVisible() && !isQtInternal(v))
+                checkGrid(screen, v);
+        checkTexts(screen, form);
+        checkStandardButtons(screen, form);
+    }
+
+    // A column that cuts its header or one of the first rows' texts while the grid has room for all.
+    void checkGrid(const QString& screen, QAbstractItemView* v)
+    {
+        QHeaderView* header = columnHeader(v);
+        QAbstractItemModel* model = v->model();
+        if (!header || !model || header->isHidden())
+            return;
+        const int rows = std::min(model->rowCount(v->rootIndex()), kGridRows);
+        QStyleOptionViewItem option;
+        option.initFrom(v);
+        option.font = v->font();
+        int widthUsed = 0;
+        int widthNeeded = 0;
+        std::vector<std::pair<int, int>> cut;  // column, width needed
+        for (int c = 0; c < model->columnCount(v->rootIndex()); ++c) {
+            if (header->isSectionHidden(c) || header->sectionSize(c) == 0)
+                continue;
+            int need = header->sectionSizeHint(c);
+            for (int r = 0; r < rows; ++r) {
+                const QModelIndex index = model->index(r, c, v->rootIndex());
+                if (model->data(index, Qt::DisplayRole).toString().isEmpty())
+                    continue;
+                if (QAbstractItemDelegate* d = v->itemDelegateForIndex(index))
+                    need = std::max(need, d->sizeHint(option, index).width());
+            }
+            const int width = header->sectionSize(c);
+            widthUsed += width;
+            widthNeeded += std::max(width, need);
+            if (width + 1 < need)
+                cut.emplace_back(c, need);
+        }
+        if (cut.empty() || widthNeeded > v->viewport()->width())
+            return;
+        for (const auto& [c, need] : cut) {
+            const QString title = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().simplified();
+            find(screen, nameOf(v) + QStringLiteral(" 列[") + (title.isEmpty() ? QString::number(c) : title) + u']',
+                 QStringLiteral("列宽截断文字"), QStringLiteral("宽 %1 < 需要 %2").arg(header->sectionSize(c)).arg(need));
+        }
+    }
+
+    // Text set by the program: Chinese date forms, no English month or day names.
+    void checkTexts(const QString& screen, QWidget* form)
+    {
+        static const QRegularExpression english(
+            QStringLiteral("\\b(Jan|Feb|Mar|Apr|Jun|Jul|Aug|Sep|Oct|Nov|Dec|Mon|Tue|Wed|Thu|Fri|Sat|Sun|AM|PM)\\b"));
+        static const QRegularExpression slashDate(QStringLiteral("\\b\\d{1,4}/\\d{1,2}/\\d{1,4}\\b"));
+        static const QRegularExpression shortDash(QStringLiteral("\\b\\d{4}-(\\d-\\d{1,2}|\\d{2}-\\d)\\b"));
+        auto look = [&](const QString& object, const QString& text) {
+            if (english.match(text).hasMatch())
+                find(screen, object, QStringLiteral("英文日期或时间文字"), text.left(60));
+            else if (slashDate.match(text).hasMatch() || shortDash.match(text).hasMatch())
+                find(screen, object, QStringLiteral("日期不是中文格式"), text.left(60));
+        };
+        look(nameOf(form), form->windowTitle());
+        for (QWidget* w : form->findChildren<QWidget*>()) {
+            if (!w->isVisible())
+                continue;
+            for (const QString& t : shownTexts(w))
+                look(nameOf(w), t);
+            if (auto* v = qobject_cast<QAbstractItemView*>(w); v && v->model()) {
+                QAbstractItemModel* m = v->model();
+                const int rows = std::min(m->rowCount(v->rootIndex()), kGridRows);
+                for (int c = 0; c < m->columnCount(v->rootIndex()); ++c) {
+                    look(nameOf(v), m->headerData(c, Qt::Horizontal).toString());
+                    for (int r = 0; r < rows; ++r)
+                        look(nameOf(v), m->data(m->index(r, c, v->rootIndex())).toString());
+                }
+            }
+        }
+    }
+
+    QWidget* findForm(const std::vector<Opened>& opened) const
+    {
+        return opened.empty() ? nullptr : opened.front().form;
+    }
+
+    // As a user does before pressing: the first row of each list is clicked (trees first, which fill
+    // the grids beside them).
+    void clickFirstRows(QWidget* form)
+    {
+        std::vector<QAbstractItemView*> views;
+        for (QAbstractItemView* v : form->findChildren<QAbstractItemView*>())
+            if (v->isVisible() && !insideQtInternal(v, form) && !insideScrolledContent(v, form))
+                views.push_back(v);
+        std::stable_sort(views.begin(), views.end(), [](QAbstractItemView* a, QAbstractItemView* b) {
+            return qobject_cast<QTreeView*>(a) && !qobject_cast<QTreeView*>(b);
+        });
+        QPointer<QWidget> guard = form;
+        const QSet<QWidget*> before = windowsNow();
+        for (QAbstractItemView* v : views) {
+            if (!guard)
+                return;
+            QAbstractItemModel* m = v->model();
+            if (!m || m->rowCount(v->rootIndex()) == 0)
+                continue;
+            QHeaderView* header = columnHeader(v);
+            int column = 0;
+            while (header && column < m->columnCount(v->rootIndex()) - 1 && header->isSectionHidden(column))
+                ++column;
+            const QRect r = v->visualRect(m->index(0, column, v->rootIndex()));
+            if (r.isEmpty() || !v->viewport()->rect().contains(r.center()))
+                continue;
+            noteStep(QStringLiteral("%1: 点第一行 %2 (%3)").arg(currentScreen, nameOf(v), where));
+            QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, r.center());
+            settle();
+        }
+        closeOpenedBy(before, guard);
+        if (guard)
+            checkEditors(currentScreen, guard);
+    }
+
+    // Clicks and double-clicks the cells of a grid's second row (as a user starts typing into a cell) and
+    // checks where the cell editors appear.
+    void probeCellEditors(const ScreenEntry& screen)
+    {
+        closeAll();
+        QPointer<QWidget> form = findForm(open(screen, pressingSeeded));
+        if (!form)
+            return;
+        clickFirstRows(form);
+        // The lists are filled first, as a user does before editing them.
+        static const QRegularExpression loads(QStringLiteral("刷新|查询|加载|显示|读取"));
+        for (QObject* o : pressables(form)) {
+            auto* b = qobject_cast<QPushButton*>(o);
+            if (!form || !b || !loads.match(b->text()).hasMatch() || coverOf(b))
+                continue;
+            const QSet<QWidget*> before = windowsNow();
+            const int from = static_cast<int>(dialogs->shown.size());
+            noteStep(QStringLiteral("%1: 按 %2 (%3)").arg(screen.item, pressKey(b), where));
+            QTest::mouseClick(b, Qt::LeftButton);
+            settle();
+            checkMessages(screen.item, from, pressingSeeded, pressKey(b));
+            closeOpenedBy(before, form);
+        }
+        if (!form)
+            return;
+        std::vector<QPointer<FlexGrid>> grids;
+        for (FlexGrid* g : form->findChildren<FlexGrid*>())
+            if (g->isVisible() && !insideScrolledContent(g, form))
+                grids.emplace_back(g);
+        for (const QPointer<FlexGrid>& g : grids) {
+            for (int c = 0; c < 16; ++c) {
+                if (!form || !g || !g->isVisible() || !g->model())
+                    break;
+                QAbstractItemModel* m = g->model();
+                const int rows = m->rowCount();
+                const int column = g->FixedCols() + c;
+                if (rows == 0 || column >= m->columnCount())
+                    break;
+                if (g->isColumnHidden(column) || g->columnWidth(column) == 0)
+                    continue;
+                const QRect r = g->visualRect(m->index(std::min(1, rows - 1), column));
+                if (r.isEmpty() || !g->viewport()->rect().contains(r.center()))
+                    continue;
+                noteStep(QStringLiteral("%1: 点单元格 %2 列%3 (%4)").arg(screen.item, nameOf(g)).arg(column).arg(where));
+                const QSet<QWidget*> before = windowsNow();
+                const int from = static_cast<int>(dialogs->shown.size());
+                for (const bool twice : {false, true}) {
+                    if (!g)
+                        break;
+                    if (twice)
+                        QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, r.center());
+                    else
+                        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, r.center());
+                    settle();
+                    if (form)
+                        checkEditors(screen.item, form);
+                }
+                checkMessages(screen.item, from, pressingSeeded, nameOf(g.data() ? static_cast<QObject*>(g.data()) : form.data()));
+                closeOpenedBy(before, form);
+            }
+        }
+        closeAll();
+    }
+
+    // Closes the windows that appeared since `before`, other than the screen's own.
+    void closeOpenedBy(const QSet<QWidget*>& before, const QPointer<QWidget>& form)
+    {
+        for (const Opened& o : newWindows(before))
+            if (!form || (o.form != form.data() && !form->isAncestorOf(o.form))) {
+                if (o.sub)
+                    o.sub->close();
+                else
+                    o.form->close();
+            }
+        settle();
+    }
+
+    // What the screen draws over a grid's cell (an editor, a "…" button, a highlight) lies on the row of
+    // the grid's current cell.
+    void checkEditors(const QString& screen, QWidget* form)
+    {
+        for (FlexGrid* g : form->findChildren<FlexGrid*>()) {
+            if (!g->isVisible() || !g->model() || g->Row() < g->FixedRows())
+                continue;
+            QWidget* viewport = g->viewport();
+            const QRect cellInView = g->visualRect(g->model()->index(g->Row() - g->FixedRows(), g->Col()));
+            if (!cellInView.isValid() || !viewport->rect().contains(cellInView.center()))
+                continue;
+            const QRect cell(viewport->mapTo(form, cellInView.topLeft()), cellInView.size());
+            const QRect area(viewport->mapTo(form, QPoint(0, 0)), viewport->size());
+            for (QWidget* w : form->findChildren<QWidget*>()) {
+                if (!w->isVisible() || w->isWindow() || isQtInternal(w) || w == viewport)
+                    continue;
+                const bool onViewport = w->parentWidget() == viewport;
+                // Overlays are the viewport's own children or the screen's widgets drawn over the grid.
+                if (!onViewport && (g->isAncestorOf(w) || w->isAncestorOf(g) || insideScrolledContent(w, form)))
+                    continue;
+                const QRect r(w->mapTo(form, QPoint(0, 0)), w->size());
+                // Only what has a cell's size is drawn for a cell (panels over the grid are not).
+                if (!r.intersects(area) || std::abs(r.height() - cell.height()) > 6 || std::abs(r.width() - cell.width()) > 6)
+                    continue;
+                if (!onViewport && !area.contains(r))
+                    continue;
+                ++editorsSeen;
+                if (r.center().y() < cell.top() || r.center().y() > cell.bottom())
+                    find(screen, nameOf(w), QStringLiteral("编辑框不在当前单元格的行上"),
+                         QStringLiteral("%1 行%2列%3 单元格(%4,%5 %6x%7) 控件(%8,%9 %10x%11)")
+                             .arg(nameOf(g)).arg(g->Row()).arg(g->Col())
+                             .arg(cell.x()).arg(cell.y()).arg(cell.width()).arg(cell.height())
+                             .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()));
+            }
+        }
+    }
+
+    // Presses every button and menu item of the screen, each once, on a copy of the seeded database.
+    void sweepPresses(const ScreenEntry& screen)
+    {
+        currentScreen = screen.item;
+        std::vector<Opened> opened = open(screen, pressingSeeded);
+        QPointer<QWidget> form = findForm(opened);
+        if (!form)
+            return;
+        clickFirstRows(form);
+        if (!form)
+            return;
+        QStringList keys;
+        for (QObject* o : pressables(form))
+            if (!keys.contains(pressKey(o)))
+                keys << pressKey(o);
+        int reopened = 0;
+        auto reopen = [&] {
+            closeAll();
+            form = findForm(open(screen, pressingSeeded));
+            if (form)
+                clickFirstRows(form);
+            return !form.isNull();
+        };
+        auto targetOf = [&](const QString& key) -> QObject* {
+            QObject* target = nullptr;
+            for (QObject* o : pressables(form))
+                if (pressKey(o) == key)
+                    target = o;
+            return target;
+        };
+        for (const QString& key : keys) {
+            // The screen closed itself (an exit button): opened again for the remaining presses.
+            if (!form && (++reopened > 10 || !reopen()))
+                break;
+            QObject* target = targetOf(key);
+            if (!target)
+                continue;
+            if (QWidget* cover = coverOf(target)) {
+                // Perhaps a panel an earlier press opened: the button is tried again on the screen as opened.
+                if (++reopened > 10 || !reopen())
+                    break;
+                target = targetOf(key);
+                if (!target)
+                    continue;
+                cover = coverOf(target);
+                if (cover) {
+                    find(screen.item, key, QStringLiteral("按钮被遮住或在窗口外"), nameOf(cover));
+                    screenshot(screen.item + QStringLiteral("-") + key, cover->window());
+                    continue;
+                }
+            }
+            press(screen.item, form, target, key);
+        }
+        closeAll();
+    }
+
+    // What the mouse reaches at the middle of the button instead of the button itself (the window when
+    // the middle lies outside it); nullptr when it reaches the button.
+    static QWidget* coverOf(QObject* target)
+    {
+        auto* b = qobject_cast<QAbstractButton*>(target);
+        if (!b)
+            return nullptr;
+        QWidget* top = b->window();
+        QWidget* hit = top->childAt(b->mapTo(top, b->rect().center()));
+        if (!hit)
+            return top;
+        return hit == b || b->isAncestorOf(hit) ? nullptr : hit;
+    }
+
+    void sweepAllPresses(const ConnectionSettings& base, bool seeded)
+    {
+        database = seeded ? QStringLiteral("有数据，按键") : QStringLiteral("空库，按键");
+        pressingSeeded = seeded;
+        showMain(QSize(1280, 1024));
+        const QString copy = base.file + QStringLiteral(".press");
+        for (const ScreenEntry& screen : screens) {
+            closeAll();
+            SetMainConnection(nullptr);
+            QFile::remove(copy);
+            if (QFile::exists(base.file))
+                ASSERT_TRUE(QFile::copy(base.file, copy));
+            ConnectionSettings s = base;
+            s.file = copy;
+            SetMainConnection(Database::open(s));
+            sweepPresses(screen);
+            probeCellEditors(screen);
+        }
+        closeAll();
+        SetMainConnection(nullptr);
+        QFile::remove(copy);
+    }
+
+    void press(const QString& screen, QPointer<QWidget>& form, QObject* target, const QString& key)
+    {
+        noteStep(QStringLiteral("%1: 按 %2 (%3)").arg(screen, key, where));
+        ++pressCount;
+        if (qEnvironmentVariableIsSet("HR_SWEEP_TRACE"))
+            std::fprintf(stderr, "%s\n", crashNote);
+        const QSet<QWidget*> before = windowsNow();
+        const QString state = stateOf(form);
+        const int from = static_cast<int>(dialogs->shown.size());
+        const int modals = modalsSeen;
+        const qint64 changes = databaseChanges();
+        const qsizetype opened = opener->files.size() + opener->urls.size() + opener->programs.size();
+        try {
+            if (auto* b = qobject_cast<QAbstractButton*>(target))
+                QTest::mouseClick(b, Qt::LeftButton);
+            else
+                static_cast<QAction*>(target)->trigger();
+        } catch (const std::exception& e) {
+            find(screen, key, QStringLiteral("错误未被处理"), QString::fromLocal8Bit(e.what()));
+        }
+        settle();
+        checkMessages(screen, from, pressingSeeded, key);
+        bool changed = dialogs->shown.size() != from || modals != modalsSeen || !form ||
+                       opener->files.size() + opener->urls.size() + opener->programs.size() != opened ||
+                       databaseChanges() != changes || windowsNow() != before;
+        if (!changed)
+            changed = stateOf(form) != state;
+        // Windows the press opened are closed again.
+        closeOpenedBy(before, form);
+        if (form)
+            checkEditors(screen, form);
+        if (!main->isVisible()) {
+            find(screen, key, QStringLiteral("按键关闭了主窗口"));
+            main->show();
+            settle();
+        }
+        // On an empty database most presses have nothing to work on.
+        if (!changed && pressingSeeded && !kQuietPresses.contains(screen + QStringLiteral(" | ") + key))
+            find(screen, key, QStringLiteral("按下后没有任何反应"));
+    }
+
+    void screenshot(const QString& screen, QWidget* window)
+    {
+        QString file = QStringLiteral("%1-%2.png").arg(where, screen);
+        file.replace(QRegularExpression(QStringLiteral("[/\\\\:, ]+")), QStringLiteral("_"));
+        window->grab().save(shots.filePath(file));
+    }
+
+    // Opens every screen at both sizes on the database and checks it.
+    void sweepOpenings(const ConnectionSettings& s, bool seeded)
+    {
+        database = seeded ? QStringLiteral("有数据") : QStringLiteral("空库");
+        useDatabase(s);
+        for (const QSize size : {QSize(1024, 768), QSize(1280, 1024)}) {
+            showMain(size);
+            for (const ScreenEntry& screen : screens) {
+                screenFailed = false;
+                for (const Opened& o : open(screen, seeded))
+                    if (QPointer<QWidget> form = o.form) {
+                        noteStep(QStringLiteral("%1: 检查 (%2)").arg(screen.item, where));
+                        checkWindow(screen.item, o);
+                        if (screenFailed && form)
+                            screenshot(screen.item, o.sub ? static_cast<QWidget*>(o.sub) : o.form);
+                    }
+                closeAll();
+            }
+        }
+    }
+
+    SweepDialogs* dialogs = nullptr;
+    RecordingOpener* opener = nullptr;
+    MDIForm1* main = nullptr;
+    QTimer* closer = nullptr;
+    QDir shots;
+    QString database;
+    QString where;
+    QString currentScreen;
+    bool screenFailed = false;
+    int modalsSeen = 0;
+    int pressCount = 0;
+    int editorsSeen = 0;
+    bool pressingSeeded = false;
+    std::vector<ScreenEntry> screens;
+    std::vector<Finding> findings;
+    QSet<QString> foundKeys;
+};
+
+TEST_F(ScreenSweep, EveryScreenOpensAndFitsWithItsTexts)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
+    screens = registeredScreens();
+    ASSERT_FALSE(screens.empty());
+
+    const ConnectionSettings empty = TestDb::CreateFresh();
+    sweepOpenings(empty, false);
+
+    const ConnectionSettings seeded = TestDb::CreateFresh();
+    {
+        auto db = Database::open(seeded);
+        SeedSmallCompany(*db);
+        // The company reaches every subsystem's last step: a sheet of matched days and a paid payslip.
+        EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM 考勤表")).toInt(), 1);
+        EXPECT_GT(db->scalar(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息")).toInt(), 100);
+        EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM 工资单 WHERE 提交财务日期 IS NOT NULL")).toInt(), 1);
+    }
+    sweepOpenings(seeded, true);
+
+    // Presses change data: each screen gets its own copy of the database.
+    if (seeded.engine == SqlEngine::SQLite) {
+        sweepAllPresses(empty, false);
+        sweepAllPresses(seeded, true);
+    }
+    closeAll();
+    SetMainConnection(nullptr);
+    std::fprintf(stderr, "screen sweep: %d screens, %d presses, %d messages, %d modal dialogs or menus, %d cell editors\n",
+                 static_cast<int>(screens.size()), pressCount, static_cast<int>(dialogs->shown.size()), modalsSeen,
+                 editorsSeen);
+
+    // New faults fail the run; so do listed faults that no longer occur, so the list stays true.
+    const QStringList known = readKnownFaults();
+    const QSet<QString> knownSet(known.begin(), known.end());
+    QStringList fresh;
+    for (const Finding& f : findings)
+        if (!knownSet.contains(f.key()))
+            fresh << f.key() + QStringLiteral("    # ") + f.detail;
+    QStringList gone;
+    for (const QString& k : known)
+        if (!foundKeys.contains(k))
+            gone << k;
+    if (!qEnvironmentVariableIsEmpty("HR_SWEEP_WRITE_FOUND")) {
+        QFile out(qEnvironmentVariable("HR_SWEEP_WRITE_FOUND"));
+        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            QTextStream ts(&out);
+            QStringList lines;
+            for (const Finding& f : findings)
+                lines << f.key() + QStringLiteral("    # ") + f.detail.trimmed();
+            lines.sort();
+            for (const QString& l : lines)
+                ts << l << '\n';
+        }
+    }
+    EXPECT_TRUE(fresh.isEmpty()) << "new faults (screenshots in " << shots.path().toStdString() << "):\n"
+                                 << fresh.join(u'\n').toStdString();
+    EXPECT_TRUE(gone.isEmpty()) << "faults of known_faults.txt that no longer occur (remove them):\n"
+                                << gone.join(u'\n').toStdString();
+    TestDb::Drop(empty);
+    TestDb::Drop(seeded);
+}
+
+// The checks themselves: a small screen with one fault of each kind the sweep looks for is caught.
+TEST_F(ScreenSweep, FindsPlantedFaults)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
+    const ConnectionSettings db = TestDb::CreateFresh();
+    useDatabase(db);
+    database = QStringLiteral("自检");
+    showMain(QSize(1024, 768));
+
+    auto* form = new QWidget;
+    form->setObjectName(QStringLiteral("frmPlanted"));
+    auto* layout = new QVBoxLayout(form);
+    auto* grid = new FlexGrid(form);
+    grid->setObjectName(QStringLiteral("MSFlexGrid9"));
+    grid->setCols(2);
+    grid->setRows(4);
+    grid->setFixedRows(1);
+    grid->setTextMatrix(0, 0, QStringLiteral("名称"));
+    grid->setTextMatrix(1, 0, QStringLiteral("一个很长很长很长很长很长的名称"));
+    grid->setColWidth(0, 600);
+    layout->addWidget(grid);
+    auto* date = new QLabel(QStringLiteral("Dec 15, 2026"), form);
+    date->setObjectName(QStringLiteral("Label9"));
+    layout->addWidget(date);
+    auto* idle = new QPushButton(QStringLiteral("无事"), form);
+    idle->setObjectName(QStringLiteral("Command9"));
+    layout->addWidget(idle);
+    auto* box = new QFrame(form);  // outside the layout: stays an empty box
+    box->setObjectName(QStringLiteral("Picture9"));
+    box->setGeometry(10, 10, 100, 4);
+    auto* editor = new QLineEdit(grid->viewport());
+    editor->setObjectName(QStringLiteral("Text9"));
+    QMdiSubWindow* sub = ShowAsChildWindow(form);
+    ASSERT_TRUE(sub);
+    sub->resize(600, 400);
+    settle();
+    grid->setRow(1);
+    grid->setCol(1);
+    // Drawn one row below the current cell.
+    editor->setGeometry(grid->visualRect(grid->model()->index(1, 1)));
+    editor->show();
+    settle();
+
+    findings.clear();
+    foundKeys.clear();
+    checkWindow(QStringLiteral("自检"), {form, sub});
+    checkEditors(QStringLiteral("自检"), form);
+    QPointer<QWidget> guard = form;
+    press(QStringLiteral("自检"), guard, idle, pressKey(idle));
+    pressingSeeded = true;
+    press(QStringLiteral("自检"), guard, idle, pressKey(idle));
+    {
+        // A question asked while a progress dialog is up.
+        QProgressDialog progress(QStringLiteral("正在处理"), QString(), 0, 10, form);
+        progress.show();
+        const int from = static_cast<int>(dialogs->shown.size());
+        Dialogs::Ask(QStringLiteral("继续吗？"));
+        checkMessages(QStringLiteral("自检"), from, true, QStringLiteral("Command9"));
+    }
+    for (const char* key : {"自检 | Picture9 | 控件是空框（小于8x8）", "自检 | MSFlexGrid9 列[名称] | 列宽截断文字",
+                            "自检 | Label9 | 英文日期或时间文字", "自检 | Text9 | 编辑框不在当前单元格的行上",
+                            "自检 | Command9「无事」 | 按下后没有任何反应", "自检 | Command9 | 信息被进度框挡住"})
+        EXPECT_TRUE(foundKeys.contains(QString::fromUtf8(key))) << key << "\n"
+                                                                << QStringList(foundKeys.begin(), foundKeys.end()).join(u'\n').toStdString();
+    closeAll();
+    SetMainConnection(nullptr);
+    TestDb::Drop(db);
+}
+
+} // namespace

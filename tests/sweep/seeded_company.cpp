@@ -1,0 +1,166 @@
+#include "seeded_company.h"
+
+#include "company_generator.h"
+#include "payroll_generator.h"
+
+#include "attendance/AttendanceSettings.h"
+#include "attendance/AttendanceSheets.h"
+#include "attendance/DayResults.h"
+#include "attendance/SheetModel.h"
+#include "payroll/BankCardFile.h"
+#include "payroll/PayCatalogue.h"
+#include "payroll/PayrollApproval.h"
+#include "payroll/PayrollClerks.h"
+#include "payroll/Payout.h"
+#include "payroll/TaxSettings.h"
+#include "platform/Database.h"
+
+#include <QDate>
+
+namespace {
+
+// Attendance of last month for the members of the first department's group: categories and items,
+// the month's weekends, a schedule of 08:00-17:00 on working days, punches around it (one late
+// arrival a week), the days matched and the month's sheet saved.
+void seedAttendance(Database& db, const QDate& today)
+{
+    AddAttendanceCategory(db, {QStringLiteral("C1"), QStringLiteral("请假类"), {}, true, false});
+    AddAttendanceCategory(db, {QStringLiteral("C2"), QStringLiteral("加班类"), {}, false, false});
+    AddAttendanceItem(db, {QStringLiteral("SJ"), QStringLiteral("事假"), QStringLiteral("小时"), QStringLiteral("C1"), {}});
+    AddAttendanceItem(db, {QStringLiteral("BJ"), QStringLiteral("病假"), QStringLiteral("天"), QStringLiteral("C1"), {}});
+    AddAttendanceItem(db, {QStringLiteral("JB"), QStringLiteral("加班"), QStringLiteral("小时"), QStringLiteral("C2"), {}});
+
+    const QDate first(today.addMonths(-1).year(), today.addMonths(-1).month(), 1);
+    const QDate last = first.addDays(first.daysInMonth() - 1);
+    const int yearMonth = first.year() * 100 + first.month();
+
+    // The department with the most main holders, and its holders.
+    const auto dept = db.row(QStringLiteral("SELECT p.职能部门代号 AS 部门, d.职能部门名称 AS 名称, COUNT(*) AS 人数 FROM 岗位员工new h "
+                                            "INNER JOIN 岗位信息new p ON h.岗位代号 = p.岗位代号 "
+                                            "INNER JOIN 职能部门new d ON d.职能部门编号 = p.职能部门代号 "
+                                            "WHERE h.主要岗位 = 1 AND h.离岗日期 IS NULL "
+                                            "GROUP BY p.职能部门代号, d.职能部门名称 ORDER BY 人数 DESC, 部门") +
+                             db.limit(1));
+    if (!dept)
+        return;
+    const QString deptCode = dept->text(u"部门");
+    struct Holder {
+        QString staffNo, post;
+    };
+    std::vector<Holder> holders;
+    for (const SqlRow& r : db.rows(QStringLiteral("SELECT h.员工代号, h.岗位代号 FROM 岗位员工new h "
+                                                  "INNER JOIN 岗位信息new p ON h.岗位代号 = p.岗位代号 "
+                                                  "WHERE h.主要岗位 = 1 AND h.离岗日期 IS NULL AND p.职能部门代号 = ? "
+                                                  "ORDER BY h.员工代号"),
+                                   {deptCode}))
+        holders.push_back({r.text(u"员工代号"), r.text(u"岗位代号")});
+    if (holders.size() > 12)
+        holders.resize(12);
+
+    UnitFields unit;
+    unit.code = QStringLiteral("K1");
+    unit.name = QStringLiteral("一组");
+    unit.deptCode = deptCode;
+    unit.deptText = deptCode + u' ' + dept->text(u"名称");
+    unit.start = QDate(2020, 1, 1);
+    const qint64 unitId = CreateAttendanceUnit(db, unit);
+    AddClerk(db, unitId, holders.front().post, QDate(2020, 1, 1));
+
+    Transaction t(db);
+    for (QDate d = first; d <= last; d = d.addDays(1))
+        if (d.dayOfWeek() >= 6)
+            db.exec(QStringLiteral("INSERT INTO 年度假期设置 (年月, 日期, 类型) VALUES (?, ?, ?)"),
+                    {yearMonth, d.day(), QStringLiteral("双休日")});
+    SqlStatement member(db, QStringLiteral("INSERT INTO 员工考勤部门设置 (考勤ID, 部门编号, 岗位编号, 员工编号, 岗位情况, 设置日期) "
+                                           "VALUES (?, ?, ?, ?, ?, ?)"));
+    SqlStatement shift(db, QStringLiteral("INSERT INTO 员工工作时间表 (工号, 日期, 上班时间, 下班时间, 休假) VALUES (?, ?, ?, ?, 0)"));
+    SqlStatement punch(db, QStringLiteral("INSERT INTO 考勤机数据 (CodeNo, 时间, 是否工号) VALUES (?, ?, 1)"));
+    for (const Holder& h : holders) {
+        member.exec({unitId, deptCode, h.post, h.staffNo, kMainPost, QDate(2020, 1, 1)});
+        for (QDate d = first; d <= last; d = d.addDays(1)) {
+            if (d.dayOfWeek() >= 6)
+                continue;
+            shift.exec({h.staffNo, d.toString(QStringLiteral("yyyyMMdd")), d.toString(QStringLiteral("yyyyMMdd 08:00")),
+                        d.toString(QStringLiteral("yyyyMMdd 17:00"))});
+            const QTime in = d.dayOfWeek() == 3 ? QTime(8, 12) : QTime(7, 52);
+            punch.exec({h.staffNo, QDateTime(d, in)});
+            punch.exec({h.staffNo, QDateTime(d, QTime(17, 6))});
+        }
+    }
+    t.commit();
+
+    ShiftTolerances tolerances;
+    tolerances.lateMinutes = 5;
+    tolerances.earlyLeaveMinutes = 5;
+    tolerances.earlyArrivalMinutes = 60;
+    tolerances.lateDepartureMinutes = 60;
+    tolerances.breakHours = 1;
+    AttendanceSheet sheet = BuildMonthSheet(db, unitId, first.year(), first.month(), tolerances, false);
+    RunMatching(db, sheet, MatchScope::All, today);
+    SaveNewAttendanceSheet(db, sheet, deptCode, QStringLiteral("考勤员"));
+}
+
+// The tax item among the pay items, and a bank with its card file layout.
+void seedPayrollSettings(Database& db)
+{
+    db.exec(QStringLiteral("INSERT INTO 工资项目 (项目编号, 项目名称, 分类编号, 顺序) VALUES (?, ?, ?, ?)"),
+            {QStringLiteral("0099"), QStringLiteral("个人所得税"), kTaxCategoryCode, 99});
+    SaveTaxItem(db, QStringLiteral("0099"));
+    BankLayout layout;
+    layout.id = AddBank(db, QStringLiteral("工商银行"));
+    layout.bank = QStringLiteral("工商银行");
+    layout.dataTemplate = QStringLiteral("卡号,金额");
+    layout.dataSeparator = QStringLiteral(",");
+    SaveBankLayout(db, layout);
+}
+
+// The payslip approved along its path, step by step, and paid out.
+void approveAndPay(Database& db, const PayrollStats& pay, const QDate& today)
+{
+    if (pay.slipNo.isEmpty())
+        return;
+    for (int step = 0; step < 20; ++step) {
+        const auto open = db.row(QStringLiteral("SELECT ID, 部门编号, 岗位编号 FROM 工资单审批 WHERE 工资单编号 = ? AND 审批日期 IS NULL"),
+                                 {pay.slipNo});
+        if (!open)
+            break;
+        PayslipDecision d;
+        d.stepRowId = open->integer(u"ID");
+        d.slipNo = pay.slipNo;
+        d.deptCode = open->text(u"部门编号");
+        d.postCode = open->text(u"岗位编号");
+        d.approverName = QStringLiteral("审批人");
+        d.agreed = true;
+        d.on = today;
+        if (DecidePayslipStep(db, d) != DecisionOutcome::NextStep)
+            break;
+    }
+    ClerkUser clerk;
+    clerk.superUser = true;
+    ConfirmPayout(db, pay.slipNo, pay.typeCode, clerk);
+}
+
+} // namespace
+
+void SeedSmallCompany(Database& db)
+{
+    const QDate today = QDate::currentDate();
+    CompanyShape shape;
+    shape.employees = 60;
+    shape.departments = 8;
+    shape.depth = 2;
+    const CompanyStats company = GenerateCompany(db, shape);
+    TeamShape teams;
+    teams.membersPerTeam = 4;
+    teams.teamsPerCategory = 2;
+    GenerateTeams(db, teams);
+    GenerateHrHistory(db, 4);
+    PayrollShape pay;
+    pay.structures = 2;
+    pay.itemsPerStructure = 12;
+    pay.month = today.addMonths(-1).toString(QStringLiteral("yyyyMM"));
+    const PayrollStats payroll = GeneratePayroll(db, company, pay);
+    seedPayrollSettings(db);
+    approveAndPay(db, payroll, today);
+    seedAttendance(db, today);
+}

@@ -1,0 +1,8 @@
+// A small company of every subsystem, for the screen sweep: departments, posts and staff, teams and
+// their shifts, HR history, an attendance group with a month of schedule and punches, and a payroll
+// set-up with a payslip of last month approved and paid.
+#pragma once
+
+class Database;
+
+void SeedSmallCompany(Database& db);
