@@ -141,6 +141,9 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent)
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setHighlightSections(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the grid, as on the grid the screens were written for. It also keeps the view from
+    // moving its current cell when an editor laid over a cell is hidden while it has the focus.
+    setTabKeyNavigation(false);
     setWordWrap(false);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current, const QModelIndex&) { onCurrentChanged(current); });
@@ -229,6 +232,24 @@ void FlexGrid::Refresh()
     applySpans();
     syncing_ = false;
     syncCurrentToView();
+}
+
+QRect FlexGrid::cellRect(int row, int col, const QWidget* in)
+{
+    checkCell(row, col);
+    Refresh();
+    executeDelayedItemsLayout();
+    if (row < fixedRows_)
+        return {};
+    const QRect cell = visualRect(model_->index(row - fixedRows_, col));
+    if (!cell.isValid() || !in)
+        return {};
+    const QWidget* area = viewport();
+    if (in == area)
+        return cell;
+    const QPoint topLeft = in->isAncestorOf(area) ? area->mapTo(in, cell.topLeft())
+                                                  : in->mapFromGlobal(area->mapToGlobal(cell.topLeft()));
+    return {topLeft, cell.size()};
 }
 
 void FlexGrid::applyLayout()

@@ -120,6 +120,9 @@ public:
 
     // Hands pending changes to the view at once (they are otherwise handed over in one go later).
     void Refresh();
+    // Where the cell (row counted as Row counts it) shows, in the coordinates of `in`: the parent of an
+    // editor laid over the cell, be it the viewport, the grid or a form around it. Empty when not shown.
+    QRect cellRect(int row, int col, const QWidget* in);
 
     QStringList rowTexts(int row) const;
 

@@ -5,7 +5,9 @@
 #include "platform/FlexGrid.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QSignalSpy>
 
 namespace {
@@ -275,6 +277,58 @@ TEST_F(FlexGridTest, ClickingACellMovesTheCurrentCell)
     EXPECT_EQ(grid.Row(), 3);
     EXPECT_EQ(grid.Col(), 2);
     EXPECT_EQ(spy.count(), 1);
+}
+
+// An editor laid over a cell, as the screens place theirs: a child of the viewport, of the grid or
+// of the form around it must cover the cell the user sees, also right after the grid was filled.
+TEST_F(FlexGridTest, CellRectIsWhereTheCellShowsInTheEditorsParent)
+{
+    QWidget form;
+    form.resize(400, 300);
+    auto* frame = new QWidget(&form);
+    frame->setGeometry(7, 11, 380, 280);
+    auto* g = new FlexGrid(frame);
+    g->setGeometry(5, 13, 360, 250);
+    g->setFormatString(QStringLiteral("<序|<工号|>金额"));
+    g->setRows(6);
+    g->setTextMatrix(3, 2, QStringLiteral("12.50"));
+    form.show();
+    for (QWidget* parent : {static_cast<QWidget*>(g->viewport()), static_cast<QWidget*>(g), frame, &form}) {
+        const QRect rect = g->cellRect(3, 2, parent);
+        ASSERT_TRUE(rect.isValid());
+        const QRect shown = g->visualRect(g->model()->index(2, 2));
+        EXPECT_EQ(rect, QRect(g->viewport()->mapTo(&form, shown.topLeft()) - parent->mapTo(&form, QPoint()), shown.size()))
+            << parent->metaObject()->className();
+        EXPECT_GT(rect.height(), 0);
+    }
+    // A cell of the header row or a hidden column is not a place for an editor.
+    EXPECT_FALSE(g->cellRect(0, 1, g).isValid());
+    g->setColWidth(1, 0);
+    EXPECT_FALSE(g->cellRect(2, 1, g).isValid());
+}
+
+TEST_F(FlexGridTest, HidingAFocusedEditorOverTheGridKeepsTheCurrentCell)
+{
+    QWidget form;
+    auto* g = new FlexGrid(&form);
+    g->setCols(4);
+    g->setRows(4);
+    g->setColWidth(3, 0);
+    auto* editor = new QLineEdit(g->viewport());
+    form.resize(300, 200);
+    g->resize(300, 200);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    g->setRow(3);
+    g->setCol(2);
+    g->Refresh();
+    editor->setGeometry(g->cellRect(3, 2, g->viewport()));
+    editor->show();
+    editor->setFocus();
+    ASSERT_TRUE(editor->hasFocus());
+    editor->hide();
+    EXPECT_EQ(g->Row(), 3);
+    EXPECT_EQ(g->Col(), 2);
 }
 
 } // namespace
