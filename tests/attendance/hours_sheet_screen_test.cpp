@@ -87,6 +87,19 @@ TEST_F(HoursSheetScreen, BuildsMatchesSavesAndSubmits)
 
     f->Command2->click();
     EXPECT_EQ(f->MSFlexGrid2->Cols(), 5 + 31);
+    {
+        // Each day column is titled with its day of the month, read whole in its narrow column; the
+        // date itself goes with the column.
+        FlexGrid* lower = f->MSFlexGrid2;
+        const QDate first = QDate::fromString(QString::number(lower->ColData(5)), QStringLiteral("yyyyMMdd"));
+        ASSERT_TRUE(first.isValid());
+        for (int k = 0; k < 31; ++k) {
+            EXPECT_EQ(lower->ColData(5 + k), first.addDays(k).toString(QStringLiteral("yyyyMMdd")).toLongLong()) << k;
+            EXPECT_EQ(lower->TextMatrix(0, 5 + k), first.addDays(k).toString(QStringLiteral("dd"))) << k;
+        }
+        for (int c : cutColumns(*lower))
+            EXPECT_LT(c, 5) << "day column " << c << " cuts its title";
+    }
     f->Command17->click();
     EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("考勤机数据读取完成！"));
     EXPECT_TRUE(f->Command3->isEnabled());
