@@ -78,6 +78,12 @@ TEST_F(SheetApprovalScreenTest, AWaitingSheetOpensReadOnlyWithItsTotalsAndSteps)
     EXPECT_EQ(g->TextMatrix(4, 1), "合计");
     EXPECT_EQ(g->TextMatrix(4, 0), "");
     EXPECT_EQ(g->TextMatrix(4, 10), "2.50");
+    // The day counts are totalled too, the attendance first among them.
+    for (int c : {7, 8, 9}) {
+        const double sum = g->TextMatrix(2, c).toDouble() + g->TextMatrix(3, c).toDouble();
+        EXPECT_EQ(g->TextMatrix(4, c), QString::number(sum, 'f', 2)) << c;
+    }
+    EXPECT_NE(g->TextMatrix(4, 8), "0.00") << "the lines have attendance";
     EXPECT_TRUE(button("Command1")->isEnabled());
     EXPECT_TRUE(button("Command2")->isEnabled());
     EXPECT_TRUE(button("Command4")->isEnabled());
