@@ -7,6 +7,7 @@
 #include <QCollator>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 
 #include <algorithm>
@@ -15,6 +16,11 @@
 namespace {
 
 constexpr int kDefaultColWidthTwips = 960;
+// How many rows below the header a column's width is fitted to, and the widest it grows so: enough for
+// numbers, codes, dates and names; a long remark stays cut rather than push the other columns away.
+constexpr int kFittedRows = 200;
+constexpr int kMaxFittedPixels = 480;
+constexpr int kCellMarginPixels = 8;
 
 Qt::Alignment qtAlignment(int a, bool numeric)
 {
@@ -229,6 +235,8 @@ void FlexGrid::Refresh()
     model_->flush(structure);
     if (structure)
         applyLayout();
+    else
+        growToTexts();
     applySpans();
     syncing_ = false;
     syncCurrentToView();
@@ -252,6 +260,42 @@ QRect FlexGrid::cellRect(int row, int col, const QWidget* in)
     return {topLeft, cell.size()};
 }
 
+// Pixels the column needs to show its header texts and the texts of its first rows uncut, at most
+// kMaxFittedPixels. Texts spread over merged cells of a row are left to the merge.
+int FlexGrid::neededWidth(int col) const
+{
+    const QFontMetrics cellFont = fontMetrics();
+    const QFontMetrics headerFont = horizontalHeader()->fontMetrics();
+    const int headerMargins = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, horizontalHeader()) + 2;
+    const int lastRow = std::min(Rows(), fixedRows_ + kFittedRows);
+    int needed = 0;
+    for (int r = 0; r < lastRow && needed < kMaxFittedPixels; ++r) {
+        const QString& text = rows_[static_cast<size_t>(r)].cells[static_cast<size_t>(col)];
+        if (text.isEmpty() || isMergedWithLeft(r, col) || isMergedWithLeft(r, col + 1))
+            continue;
+        const bool header = r < fixedRows_;
+        for (QStringView line : QStringView(text).split(u'\n')) {
+            const QString shown = line.trimmed().toString();
+            const int width = header ? headerFont.horizontalAdvance(shown) + headerMargins
+                                     : cellFont.horizontalAdvance(shown) + kCellMarginPixels;
+            needed = std::max(needed, width);
+        }
+    }
+    return std::min(needed, kMaxFittedPixels);
+}
+
+// Widens, never narrows, the shown columns whose texts grew past their width.
+void FlexGrid::growToTexts()
+{
+    for (int c = 0; c < cols_; ++c) {
+        if (colWidth_[static_cast<size_t>(c)] == 0)
+            continue;
+        const int needed = neededWidth(c);
+        if (columnWidth(c) < needed)
+            setColumnWidth(c, needed);
+    }
+}
+
 void FlexGrid::applyLayout()
 {
     horizontalHeader()->setVisible(fixedRows_ > 0);
@@ -259,7 +303,7 @@ void FlexGrid::applyLayout()
         const int w = colWidth_[static_cast<size_t>(c)];
         setColumnHidden(c, w == 0);
         if (w != 0)
-            setColumnWidth(c, (w < 0 ? kDefaultColWidthTwips : w) / kTwipsPerPixel);
+            setColumnWidth(c, std::max((w < 0 ? kDefaultColWidthTwips : w) / kTwipsPerPixel, neededWidth(c)));
     }
     verticalHeader()->setDefaultSectionSize(std::max(1, defaultRowHeightTwips_ / kTwipsPerPixel));
     for (int r = fixedRows_; r < Rows(); ++r) {

@@ -6,6 +6,7 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -277,6 +278,33 @@ TEST_F(FlexGridTest, ClickingACellMovesTheCurrentCell)
     EXPECT_EQ(grid.Row(), 3);
     EXPECT_EQ(grid.Col(), 2);
     EXPECT_EQ(spy.count(), 1);
+}
+
+// Widths made for another font (a format string's header, a twips figure) never cut a header or a
+// short text of the first rows; the width set stays what ColWidth reads, hidden columns stay hidden.
+TEST_F(FlexGridTest, ShownColumnsAreAtLeastAsWideAsTheirTexts)
+{
+    grid.setFormatString(QStringLiteral("<序|<工号|^日期|>金额|<备注|隐藏"));
+    grid.setColWidth(1, 300);
+    grid.setColWidth(5, 0);
+    grid.setRows(260);
+    for (int r = 1; r < grid.Rows(); ++r)
+        grid.setRowTexts(r, {QString::number(r), QStringLiteral("1000%1").arg(r), QStringLiteral("2026-12-15"),
+                             QStringLiteral("123456.78"), QString(), QStringLiteral("很长的隐藏文字")});
+    grid.setTextMatrix(3, 4, QStringLiteral("备注 %1").arg(QString(300, u'长')));  // a remark is not fitted whole
+    grid.setTextMatrix(250, 2, QStringLiteral("2026-12-15 至 2027-01-31"));   // beyond the rows fitted
+    grid.Refresh();
+    EXPECT_TRUE(cutColumns(grid) == std::vector<int>{4}) << "only the long remark is cut";
+    EXPECT_EQ(grid.ColWidth(1), 300);
+    EXPECT_TRUE(grid.isColumnHidden(5));
+    EXPECT_LT(grid.columnWidth(2), QFontMetrics(grid.font()).horizontalAdvance(grid.TextMatrix(250, 2)));
+
+    // A text written later widens its column at the next refresh; a column the user widened stays so.
+    grid.setColumnWidth(0, 200);
+    grid.setTextMatrix(2, 1, QStringLiteral("100000000000002"));
+    grid.Refresh();
+    EXPECT_TRUE(cutColumns(grid) == std::vector<int>{4});
+    EXPECT_EQ(grid.columnWidth(0), 200);
 }
 
 // An editor laid over a cell, as the screens place theirs: a child of the viewport, of the grid or
