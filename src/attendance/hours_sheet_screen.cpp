@@ -968,8 +968,7 @@ void Frm月工时考勤表::mirrorCell(int row, int col)
 void Frm月工时考勤表::placeEditor()
 {
     FlexGrid* g = MSFlexGrid1;
-    const QRect cell = g->visualRect(g->model()->index(g->Row(), g->Col()));
-    Text1->setGeometry(cell);
+    Text1->setGeometry(g->cellRect(g->Row(), g->Col(), Text1->parentWidget()));
     Text1->setText(g->Text());
     Text1->show();
     Text1->raise();

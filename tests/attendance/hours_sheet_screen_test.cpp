@@ -148,6 +148,7 @@ TEST_F(HoursSheetScreen, EditorRecalculatesAndMirrorsOnlyEdits)
     f->sheet().lines[0].items[QStringLiteral("CD")] = 7;
     click(g, 2, 9);  // opening the editor copies nothing
     ASSERT_FALSE(f->Text1->isHidden());
+    EXPECT_EQ(f->Text1->geometry(), shownCellIn(*g, 2, 9, f->Text1->parentWidget())) << "the editor covers its cell";
     EXPECT_EQ(g->TextMatrix(2, cd), QStringLiteral("7"));
     f->Text1->clear();
     QTest::keyClicks(f->Text1, QStringLiteral("190"));
