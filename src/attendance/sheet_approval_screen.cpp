@@ -833,9 +833,10 @@ void frm考勤表审批::MSFlexGrid1_Click()
         return;
     }
     markSheetLine(row);
-    const QRect cell = g->visualRect(g->model()->index(row, col));
-    const QPoint at = g->viewport()->mapTo(this, cell.topLeft());
-    Picture2->setGeometry(QRect(at, cell.size()));
+    // The mark lies on the cell, the drill-down beside it (both children of the form).
+    const QRect cell = g->cellRect(row, col, this);
+    const QPoint at = cell.topLeft();
+    Picture2->setGeometry(cell);
     Picture2->setText(g->TextMatrix(row, col));
 
     const SheetItem& item = sheet_.items[static_cast<size_t>(col - firstItemCol_)];

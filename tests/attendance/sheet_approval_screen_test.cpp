@@ -194,6 +194,8 @@ TEST_F(SheetApprovalScreenTest, OverviewDayPanelAndDrillDownReadTheDaysBehindThe
     g->setRow(2);
     g->setCol(10);
     form->MSFlexGrid1_Click();
+    auto* mark = control<QWidget>(form.get(), "Picture2");
+    EXPECT_EQ(mark->geometry(), shownCellIn(*g, 2, 10, mark->parentWidget())) << "the cell's mark lies on the cell";
     FlexGrid* drill = grid("MSFlexGrid5");
     ASSERT_EQ(drill->Rows(), 3);  // the day in the period and the subtotal
     EXPECT_EQ(drill->TextMatrix(1, 1), "2024-03-05");
