@@ -77,6 +77,8 @@ frm员工合同信息::frm员工合同信息(QWidget* parent) : QWidget(parent)
     for (int i : {6, 8, 9, 10})
         Text1_[i]->setReadOnly(true);
     Command4 = MakeButton(QStringLiteral("Command4"), QStringLiteral("▼"), panel);
+    // A small arrow at the type box's right end, not a button over half the box.
+    Command4->setFixedWidth(Command4->fontMetrics().horizontalAdvance(Command4->text()) + 16);
     List1 = new QListWidget(panel);
     List1->setObjectName(QStringLiteral("List1"));
     List1->hide();

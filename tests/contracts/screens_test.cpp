@@ -378,6 +378,11 @@ TEST_F(ContractScreenTest, DateButtonAndCalendarFloatOverTheFields)
     EXPECT_EQ(calendar->geometry().right(), dateButton->geometry().right());
     for (size_t k = 0; k < std::size(others); ++k)
         EXPECT_EQ(button(others[k])->geometry(), before[k]) << others[k];
+    // The type box's arrow sits at its right end and leaves the box readable.
+    const QRect typeBox(box(10)->mapTo(form.get(), QPoint()), box(10)->size());
+    const QRect arrow(button("Command4")->mapTo(form.get(), QPoint()), button("Command4")->size());
+    EXPECT_EQ(arrow.right(), typeBox.right());
+    EXPECT_LT(arrow.width() * 4, typeBox.width());
     box(0)->setFocus();
     QCoreApplication::processEvents();
     EXPECT_TRUE(dateButton->isHidden());
