@@ -92,9 +92,14 @@ public:
         if (orientation != Qt::Horizontal || section >= g_->cols_)
             return {};
         if (role == Qt::DisplayRole) {
+            // Trailing blanks only widen a column (a format string's way); they would push a centred title aside.
             QStringList parts;
-            for (int r = 0; r < g_->fixedRows_ && r < g_->Rows(); ++r)
-                parts << g_->rows_[static_cast<size_t>(r)].cells[static_cast<size_t>(section)];
+            for (int r = 0; r < g_->fixedRows_ && r < g_->Rows(); ++r) {
+                QString part = g_->rows_[static_cast<size_t>(r)].cells[static_cast<size_t>(section)];
+                while (part.endsWith(u' '))
+                    part.chop(1);
+                parts << part;
+            }
             return parts.join(u'\n');
         }
         if (role == Qt::TextAlignmentRole)

@@ -128,6 +128,16 @@ TEST_F(FlexGridTest, HeaderRowIsShownAsTheViewHeader)
     grid.Refresh();
     EXPECT_EQ(grid.model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("姓名"));
     EXPECT_EQ(grid.model()->index(0, 1).data().toString(), QStringLiteral("张三"));
+    // Blanks that widen a column are not drawn into its centred title, on any of the title rows.
+    grid.setFormatString(QStringLiteral("^工号      |^姓名"));
+    grid.setFixedRows(2);
+    grid.setTextMatrix(1, 0, grid.TextMatrix(0, 0));
+    grid.Refresh();
+    EXPECT_EQ(grid.TextMatrix(0, 0), QStringLiteral("工号      "));
+    EXPECT_EQ(grid.model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("工号\n工号"));
+    grid.setFixedRows(1);
+    grid.setFormatString(QStringLiteral("<工号|<姓名"));
+    grid.Refresh();
     grid.setFixedRows(0);
     grid.Refresh();
     EXPECT_EQ(grid.model()->rowCount(), 3);
