@@ -945,8 +945,8 @@ void frm考勤表审批::MSFlexGrid2_Click()
         return;
     const int row = g->Row();
     const int col = g->Col();
-    const QRect cell = g->visualRect(g->model()->index(row, col));
-    const QPoint at = g->viewport()->mapTo(this, cell.topLeft());
+    const QRect cell = g->cellRect(row, col, this);
+    const QPoint at = cell.topLeft();
     const int y = height() - StatusBar1->height() >= at.y() + cell.height() + Picture5->height() ? at.y() + cell.height()
                                                                                                 : at.y() - Picture5->height();
     const int x = at.x() + Picture5->width() > width() ? at.x() - Picture5->width() : at.x();

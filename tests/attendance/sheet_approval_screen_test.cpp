@@ -185,6 +185,8 @@ TEST_F(SheetApprovalScreenTest, OverviewDayPanelAndDrillDownReadTheDaysBehindThe
     m->setCol(5 + 4);
     form->MSFlexGrid2_Click();
     EXPECT_TRUE(control<QWidget>(form.get(), "Picture5")->isVisible());
+    auto* dayMark = control<QWidget>(form.get(), "Picture3");
+    EXPECT_EQ(dayMark->geometry(), shownCellIn(*m, 1, 5 + 4, dayMark->parentWidget())) << "the day's mark lies on its cell";
     EXPECT_EQ(control<QLabel>(form.get(), "Label1_10")->text(), "2024年03月05日 E1 员工E1");
     FlexGrid* items = grid("MSFlexGrid6");
     ASSERT_EQ(items->Rows(), 2);
