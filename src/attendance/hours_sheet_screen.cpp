@@ -834,7 +834,10 @@ void Frm月工时考勤表::layoutDayColumns()
     g->setCols(kFirstDayCol + days);
     for (int k = 0; k < days; ++k) {
         const int c = kFirstDayCol + k;
-        g->setTextMatrix(0, c, sheet_.period.first.addDays(k).toString(QStringLiteral("yyyyMMdd")));
+        // The day of the month fits the narrow column; the column keeps its date.
+        const QDate day = sheet_.period.first.addDays(k);
+        g->setTextMatrix(0, c, day.toString(QStringLiteral("dd")));
+        g->setColData(c, day.toString(QStringLiteral("yyyyMMdd")).toLongLong());
         g->setColWidth(c, 450);
         g->setColAlignment(c, FlexGrid::flexAlignRightCenter);
     }
@@ -964,8 +967,7 @@ void Frm月工时考勤表::mirrorCell(int row, int col)
 void Frm月工时考勤表::placeEditor()
 {
     FlexGrid* g = MSFlexGrid1;
-    const QRect cell = g->visualRect(g->model()->index(g->Row(), g->Col()));
-    Text1->setGeometry(cell);
+    Text1->setGeometry(g->cellRect(g->Row(), g->Col(), Text1->parentWidget()));
     Text1->setText(g->Text());
     Text1->show();
     Text1->raise();

@@ -643,6 +643,9 @@ void frm考勤表审批::readSheet()
         return;
     g->setRows(2 + static_cast<int>(sheet_.lines.size()) + 1);
     std::vector<double> totals(static_cast<size_t>(items), 0.0);
+    // The figures between the names and the items (day counts, or an hours sheet's hour figures).
+    const int firstFigureCol = hours ? 6 : 7;
+    std::vector<double> figureTotals(static_cast<size_t>(firstItemCol_ - firstFigureCol), 0.0);
     const auto num = [](double v) { return v == 0 ? QString() : PlainNumberText(v); };
     int row = 2;
     for (const SheetLine& l : sheet_.lines) {
@@ -654,13 +657,19 @@ void frm考勤表审批::readSheet()
         g->setTextMatrix(row, 5, l.fixedHours ? QStringLiteral("是") : QString());
         if (hours) {
             const auto f = figures.find(l.lineId);
-            for (int k = 0; k < kHoursFigureCount; ++k)
-                g->setTextMatrix(row, 6 + k, f == figures.end() ? QString() : num(f->second[static_cast<size_t>(k)].value_or(0)));
+            for (int k = 0; k < kHoursFigureCount; ++k) {
+                const double v = f == figures.end() ? 0 : f->second[static_cast<size_t>(k)].value_or(0);
+                g->setTextMatrix(row, 6 + k, f == figures.end() ? QString() : num(v));
+                figureTotals[static_cast<size_t>(k)] += v;
+            }
         } else {
             g->setTextMatrix(row, 6, l.countsHours ? QStringLiteral("是") : QString());
-            g->setTextMatrix(row, 7, PlainNumberText(l.standardColumn()));
-            g->setTextMatrix(row, 8, PlainNumberText(l.attendance()));
-            g->setTextMatrix(row, 9, num(l.nightColumn()));
+            const double dayFigures[] = {l.standardColumn(), l.attendance(), l.nightColumn()};
+            g->setTextMatrix(row, 7, PlainNumberText(dayFigures[0]));
+            g->setTextMatrix(row, 8, PlainNumberText(dayFigures[1]));
+            g->setTextMatrix(row, 9, num(dayFigures[2]));
+            for (size_t k = 0; k < std::size(dayFigures); ++k)
+                figureTotals[k] += dayFigures[k];
         }
         for (int k = 0; k < items; ++k) {
             const auto it = l.quantities.items.find(sheet_.items[static_cast<size_t>(k)].code);
@@ -675,6 +684,8 @@ void frm考勤表审批::readSheet()
         ++row;
     }
     g->setTextMatrix(row, 1, QStringLiteral("合计"));
+    for (size_t k = 0; k < figureTotals.size(); ++k)
+        g->setTextMatrix(row, firstFigureCol + static_cast<int>(k), TwoDecimals(figureTotals[k]));
     for (int k = 0; k < items; ++k)
         g->setTextMatrix(row, firstItemCol_ + k, TwoDecimals(totals[static_cast<size_t>(k)]));
 }
@@ -822,9 +833,10 @@ void frm考勤表审批::MSFlexGrid1_Click()
         return;
     }
     markSheetLine(row);
-    const QRect cell = g->visualRect(g->model()->index(row, col));
-    const QPoint at = g->viewport()->mapTo(this, cell.topLeft());
-    Picture2->setGeometry(QRect(at, cell.size()));
+    // The mark lies on the cell, the drill-down beside it (both children of the form).
+    const QRect cell = g->cellRect(row, col, this);
+    const QPoint at = cell.topLeft();
+    Picture2->setGeometry(cell);
     Picture2->setText(g->TextMatrix(row, col));
 
     const SheetItem& item = sheet_.items[static_cast<size_t>(col - firstItemCol_)];
@@ -933,8 +945,8 @@ void frm考勤表审批::MSFlexGrid2_Click()
         return;
     const int row = g->Row();
     const int col = g->Col();
-    const QRect cell = g->visualRect(g->model()->index(row, col));
-    const QPoint at = g->viewport()->mapTo(this, cell.topLeft());
+    const QRect cell = g->cellRect(row, col, this);
+    const QPoint at = cell.topLeft();
     const int y = height() - StatusBar1->height() >= at.y() + cell.height() + Picture5->height() ? at.y() + cell.height()
                                                                                                 : at.y() - Picture5->height();
     const int x = at.x() + Picture5->width() > width() ? at.x() - Picture5->width() : at.x();

@@ -13,6 +13,8 @@
 #include "shell/ListHelpers.h"
 #include "shell/Rights.h"
 
+#include <algorithm>
+
 #include <QCalendarWidget>
 #include <QEvent>
 #include <QGridLayout>
@@ -75,6 +77,8 @@ frm员工合同信息::frm员工合同信息(QWidget* parent) : QWidget(parent)
     for (int i : {6, 8, 9, 10})
         Text1_[i]->setReadOnly(true);
     Command4 = MakeButton(QStringLiteral("Command4"), QStringLiteral("▼"), panel);
+    // A small arrow at the type box's right end, not a button over half the box.
+    Command4->setFixedWidth(Command4->fontMetrics().horizontalAdvance(Command4->text()) + 16);
     List1 = new QListWidget(panel);
     List1->setObjectName(QStringLiteral("List1"));
     List1->hide();
@@ -86,8 +90,8 @@ frm员工合同信息::frm员工合同信息(QWidget* parent) : QWidget(parent)
     MonthView1 = new QCalendarWidget(panel);
     MonthView1->setObjectName(QStringLiteral("MonthView1"));
     MonthView1->hide();
-    fields->addWidget(Command13, 4, 0);
-    fields->addWidget(MonthView1, 4, 1, 1, 3);
+    // The date button and its calendar float over the fields (Text1_GotFocus, Command13_Click): in the
+    // layout they would open a row of their own and move everything below.
     Text1_7 = new QPlainTextEdit(panel);
     Text1_7->setObjectName(QStringLiteral("Text1_7"));
     Text1_7->setMaximumHeight(90);
@@ -693,7 +697,13 @@ void frm员工合同信息::Text1_GotFocus(int index)
     Command13->hide();
     if (index >= 1 && index <= 5) {
         dateBox_ = index;
+        // Inside the box's right end.
+        const QRect box(Text1_[index]->mapTo(Command13->parentWidget(), QPoint()), Text1_[index]->size());
+        const int height = std::max(1, box.height() - 2);
+        const int width = std::max(height, Command13->fontMetrics().horizontalAdvance(Command13->text()) + 8);
+        Command13->setGeometry(box.right() + 1 - width, box.top() + 1, width, height);
         Command13->show();
+        Command13->raise();
     } else {
         dateBox_ = 0;
     }
@@ -701,6 +711,12 @@ void frm员工合同信息::Text1_GotFocus(int index)
 
 void frm员工合同信息::Command13_Click()
 {
+    if (MonthView1->isHidden()) {
+        // Under the button, right edges together.
+        const QSize size = MonthView1->sizeHint();
+        const QRect button = Command13->geometry();
+        MonthView1->setGeometry(std::max(0, button.right() + 1 - size.width()), button.bottom() + 1, size.width(), size.height());
+    }
     MonthView1->setVisible(MonthView1->isHidden());
     MonthView1->raise();
 }

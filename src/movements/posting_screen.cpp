@@ -493,7 +493,7 @@ void frm员工入岗::costGridClicked()
     if (MSFlexGrid1->Rows() < 2 || row < 1)
         return;
     MSFlexGrid1->setCol(kShareCol);
-    Text1->setGeometry(MSFlexGrid1->visualRect(MSFlexGrid1->model()->index(row - 1, kShareCol)));
+    Text1->setGeometry(MSFlexGrid1->cellRect(row, kShareCol, Text1->parentWidget()));
     Text1->setText(MSFlexGrid1->TextMatrix(row, kShareCol));
     Text1->show();
     Text1->raise();

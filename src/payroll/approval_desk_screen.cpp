@@ -397,6 +397,7 @@ void frm工资单审批::clearAfterDecision()
     TreeView1->setCurrentItem(nullptr);
     Text1->clear();
     Text2->clear();
+    Label1_0->setText(QStringLiteral("工资单："));  // the payslip decided is gone from the desk
     ResetPayslipGrid(MSFlexGrid1);
     payslip_ = {};
     locatedRow_ = 0;

@@ -851,6 +851,7 @@ PayOverviewPanel::PayOverviewPanel(RosterBatchHost& host, QWidget* parent) : Ros
     bottom->addWidget(Check15);
     bottom->addWidget(new QLabel(QStringLiteral("开始日期"), this));
     DTPicker3 = namedWidget<QDateEdit>(QStringLiteral("DTPicker3"), this);
+    DTPicker3->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     DTPicker3->setCalendarPopup(true);
     bottom->addWidget(DTPicker3);
     bottom->addWidget(new QLabel(QStringLiteral("请输入姓名"), this));
@@ -1057,8 +1058,7 @@ void PayOverviewPanel::MSFlexGrid6_Click()
         markedRow_ = r;
     }
     MSFlexGrid6->Refresh();
-    const QRect cell = MSFlexGrid6->visualRect(MSFlexGrid6->model()->index(r, c));
-    Text18->setGeometry(cell);
+    Text18->setGeometry(MSFlexGrid6->cellRect(r, c, Text18->parentWidget()));
     Text18->setText(MSFlexGrid6->TextMatrix(r, c));
     const StructureLine& line = table_->columns()[size_t(item)];
     Text18->setReadOnly(!line.parameter && !line.formula.trimmed().isEmpty());

@@ -1149,7 +1149,7 @@ void frm工资单::gridClicked()
     if (editable_ && (itemCell || cardCell)) {
         editRow_ = r;
         editCol_ = c;
-        const QRect cell = g->visualRect(g->model()->index(r, c));
+        const QRect cell = g->cellRect(r, c, Picture8->parentWidget());
         Picture8->setGeometry(cell.isValid() ? cell : QRect(0, 0, 100, 20));
         Text4->setText(g->TextMatrix(r, c));
         Text4->selectAll();

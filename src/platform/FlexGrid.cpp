@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyleOptionHeader>
 #include <QTimer>
 
@@ -17,6 +18,11 @@
 namespace {
 
 constexpr int kDefaultColWidthTwips = 960;
+// How many rows below the header a column's width is fitted to, and the widest it grows so: enough for
+// numbers, codes, dates and names; a long remark stays cut rather than push the other columns away.
+constexpr int kFittedRows = 200;
+constexpr int kMaxFittedPixels = 480;
+constexpr int kCellMarginPixels = 8;
 
 Qt::Alignment qtAlignment(int a, bool numeric)
 {
@@ -130,9 +136,14 @@ public:
         if (orientation != Qt::Horizontal || section >= g_->cols_)
             return {};
         if (role == Qt::DisplayRole) {
+            // Trailing blanks only widen a column (a format string's way); they would push a centred title aside.
             QStringList parts;
-            for (int r = 0; r < g_->fixedRows_ && r < g_->Rows(); ++r)
-                parts << g_->rows_[static_cast<size_t>(r)].cells[static_cast<size_t>(section)];
+            for (int r = 0; r < g_->fixedRows_ && r < g_->Rows(); ++r) {
+                QString part = g_->rows_[static_cast<size_t>(r)].cells[static_cast<size_t>(section)];
+                while (part.endsWith(u' '))
+                    part.chop(1);
+                parts << part;
+            }
             return parts.join(u'\n');
         }
         if (role == Qt::TextAlignmentRole)
@@ -186,6 +197,9 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent)
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setHighlightSections(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the grid, as on the grid the screens were written for. It also keeps the view from
+    // moving its current cell when an editor laid over a cell is hidden while it has the focus.
+    setTabKeyNavigation(false);
     setWordWrap(false);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current, const QModelIndex&) { onCurrentChanged(current); });
@@ -271,9 +285,65 @@ void FlexGrid::Refresh()
     model_->flush(structure);
     if (structure)
         applyLayout();
+    else
+        growToTexts();
     applySpans();
     syncing_ = false;
     syncCurrentToView();
+}
+
+QRect FlexGrid::cellRect(int row, int col, const QWidget* in)
+{
+    checkCell(row, col);
+    Refresh();
+    executeDelayedItemsLayout();
+    if (row < fixedRows_)
+        return {};
+    const QRect cell = visualRect(model_->index(row - fixedRows_, col));
+    if (!cell.isValid() || !in)
+        return {};
+    const QWidget* area = viewport();
+    if (in == area)
+        return cell;
+    const QPoint topLeft = in->isAncestorOf(area) ? area->mapTo(in, cell.topLeft())
+                                                  : in->mapFromGlobal(area->mapToGlobal(cell.topLeft()));
+    return {topLeft, cell.size()};
+}
+
+// Pixels the column needs to show its header texts and the texts of its first rows uncut, at most
+// kMaxFittedPixels. Texts spread over merged cells of a row are left to the merge.
+int FlexGrid::neededWidth(int col) const
+{
+    const QFontMetrics cellFont = fontMetrics();
+    const QFontMetrics headerFont = horizontalHeader()->fontMetrics();
+    const int headerMargins = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, horizontalHeader()) + 2;
+    const int lastRow = std::min(Rows(), fixedRows_ + kFittedRows);
+    int needed = 0;
+    for (int r = 0; r < lastRow && needed < kMaxFittedPixels; ++r) {
+        const QString& text = rows_[static_cast<size_t>(r)].cells[static_cast<size_t>(col)];
+        if (text.isEmpty() || isMergedWithLeft(r, col) || isMergedWithLeft(r, col + 1))
+            continue;
+        const bool header = r < fixedRows_;
+        for (QStringView line : QStringView(text).split(u'\n')) {
+            const QString shown = line.trimmed().toString();
+            const int width = header ? headerFont.horizontalAdvance(shown) + headerMargins
+                                     : cellFont.horizontalAdvance(shown) + kCellMarginPixels;
+            needed = std::max(needed, width);
+        }
+    }
+    return std::min(needed, kMaxFittedPixels);
+}
+
+// Widens, never narrows, the shown columns whose texts grew past their width.
+void FlexGrid::growToTexts()
+{
+    for (int c = 0; c < cols_; ++c) {
+        if (colWidth_[static_cast<size_t>(c)] == 0)
+            continue;
+        const int needed = neededWidth(c);
+        if (columnWidth(c) < needed)
+            setColumnWidth(c, needed);
+    }
 }
 
 void FlexGrid::applyLayout()
@@ -283,7 +353,7 @@ void FlexGrid::applyLayout()
         const int w = colWidth_[static_cast<size_t>(c)];
         setColumnHidden(c, w == 0);
         if (w != 0)
-            setColumnWidth(c, (w < 0 ? kDefaultColWidthTwips : w) / kTwipsPerPixel);
+            setColumnWidth(c, std::max((w < 0 ? kDefaultColWidthTwips : w) / kTwipsPerPixel, neededWidth(c)));
     }
     verticalHeader()->setDefaultSectionSize(std::max(1, defaultRowHeightTwips_ / kTwipsPerPixel));
     for (int r = fixedRows_; r < Rows(); ++r) {

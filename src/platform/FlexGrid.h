@@ -61,7 +61,9 @@ public:
     QString FormatString() const { return formatString_; }
     void setFormatString(const QString& format);
 
-    int ColWidth(int col) const;                 // twips
+    // The width set, in twips. A shown column is drawn at least as wide as its header and the texts of
+    // its first rows need (up to a limit), so that a width made for another font never cuts a number.
+    int ColWidth(int col) const;
     void setColWidth(int col, int twips);        // 0 hides the column
     // The width a column needs to draw this text uncut in the grid's font, cell margins included.
     int textWidthTwips(const QString& text) const;
@@ -120,6 +122,9 @@ public:
 
     // Hands pending changes to the view at once (they are otherwise handed over in one go later).
     void Refresh();
+    // Where the cell (row counted as Row counts it) shows, in the coordinates of `in`: the parent of an
+    // editor laid over the cell, be it the viewport, the grid or a form around it. Empty when not shown.
+    QRect cellRect(int row, int col, const QWidget* in);
 
     QStringList rowTexts(int row) const;
 
@@ -153,6 +158,8 @@ private:
     void markStructure();
     void scheduleFlush();
     void applyLayout();
+    int neededWidth(int col) const;
+    void growToTexts();
     void applySpans();
     void syncCurrentToView();
     void onCurrentChanged(const QModelIndex& current);

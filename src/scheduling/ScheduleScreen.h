@@ -67,6 +67,8 @@ private:
     void saveLeave();
     void openPicker(QDateEdit* from, QDateEdit* to);
     void pickerClick();
+    void placeDropButton();
+    void popCandidates();
     void pickCover(QTreeWidgetItem* node);
     void saveCovers();
     void openSlips();

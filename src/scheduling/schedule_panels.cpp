@@ -12,6 +12,8 @@
 #include "shell/FormHelpers.h"
 #include "shell/TreeHelpers.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -126,8 +128,8 @@ void frm排班设置::buildMemberPanels()
     candidates_->hide();
     auto* saveCoversButton = Button(pickerPanel_, "Command21", QStringLiteral("确定"));
     auto* closePicker = Button(pickerPanel_, "Command22", QStringLiteral("关闭"));
+    // The drop-down button and the tree float over the grid (placeDropButton, popCandidates).
     body(pickerPanel_)->addWidget(picker_, 1);
-    body(pickerPanel_)->addLayout(row({dropButton_, candidates_}));
     body(pickerPanel_)->addLayout(row({saveCoversButton, closePicker}));
 
     // Slip viewer.
@@ -171,10 +173,7 @@ void frm排班设置::buildMemberPanels()
     connect(pickerFromCover, &QPushButton::clicked, this, [this] { openPicker(picker5_[4], picker5_[5]); });
     connect(closeCover, &QPushButton::clicked, coverPanel_, &QWidget::hide);
     connect(picker_, &FlexGrid::Click, this, [this] { pickerClick(); });
-    connect(dropButton_, &QPushButton::clicked, this, [this] {
-        candidates_->show();
-        candidates_->raise();
-    });
+    connect(dropButton_, &QPushButton::clicked, this, [this] { popCandidates(); });
     connect(candidates_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* n) { pickCover(n); });
     connect(saveCoversButton, &QPushButton::clicked, this, [this] { saveCovers(); });
     connect(closePicker, &QPushButton::clicked, pickerPanel_, &QWidget::hide);
@@ -387,12 +386,13 @@ void frm排班设置::openPicker(QDateEdit* from, QDateEdit* to)
             picker_->AddItem(QStringList{工作日期(l.day), l.start + QStringLiteral(" - ") + l.end, l.coverName,
                                          l.compTime ? kTick : QString(), l.coverNo, QString::number(l.rowId)}
                                  .join(u'\t'));
-        dropButton_->setVisible(!coverLines_.empty());
+        dropButton_->hide();
+        ShowPanel(pickerPanel_);
         if (!coverLines_.empty()) {
             picker_->setRow(1);
             picker_->setCol(2);
+            placeDropButton();
         }
-        ShowPanel(pickerPanel_);
     });
 }
 
@@ -404,7 +404,47 @@ void frm排班设置::pickerClick()
         return;
     if (picker_->Col() == 3)
         picker_->setTextMatrix(r, 3, picker_->TextMatrix(r, 3).isEmpty() ? kTick : QString());
-    dropButton_->setVisible(picker_->Col() == 2);
+    if (picker_->Col() == 2)
+        placeDropButton();
+    else
+        dropButton_->hide();
+}
+
+// A small square button at the right end of the current substitute cell.
+void frm排班设置::placeDropButton()
+{
+    const QRect cell = picker_->cellRect(picker_->Row(), 2, dropButton_->parentWidget());
+    if (!cell.isValid()) {
+        dropButton_->hide();
+        return;
+    }
+    const int side = std::min(cell.height(), cell.width());
+    dropButton_->setGeometry(cell.right() + 1 - side, cell.top(), side, side);
+    dropButton_->show();
+    dropButton_->raise();
+}
+
+// The candidates' tree, its right edge on the cell's: below the cell when the panel has room for it
+// there, else on the side with more room.
+void frm排班设置::popCandidates()
+{
+    QWidget* panel = candidates_->parentWidget();
+    const QRect cell = picker_->cellRect(picker_->Row(), 2, panel);
+    if (!cell.isValid())
+        return;
+    constexpr int kTreeHeight = 180;
+    const int width = std::max(cell.width(), 220);
+    const int below = panel->height() - cell.bottom() - 1;
+    const int above = cell.top();
+    const int left = std::max(0, cell.right() + 1 - width);
+    if (below >= kTreeHeight || below >= above) {
+        candidates_->setGeometry(left, cell.bottom() + 1, width, std::min(kTreeHeight, below));
+    } else {
+        const int height = std::min(kTreeHeight, above);
+        candidates_->setGeometry(left, cell.top() - height, width, height);
+    }
+    candidates_->show();
+    candidates_->raise();
 }
 
 void frm排班设置::pickCover(QTreeWidgetItem* node)

@@ -88,6 +88,19 @@ TEST_F(HoursSheetScreen, BuildsMatchesSavesAndSubmits)
 
     f->Command2->click();
     EXPECT_EQ(f->MSFlexGrid2->Cols(), 5 + 31);
+    {
+        // Each day column is titled with its day of the month, read whole in its narrow column; the
+        // date itself goes with the column.
+        FlexGrid* lower = f->MSFlexGrid2;
+        const QDate first = QDate::fromString(QString::number(lower->ColData(5)), QStringLiteral("yyyyMMdd"));
+        ASSERT_TRUE(first.isValid());
+        for (int k = 0; k < 31; ++k) {
+            EXPECT_EQ(lower->ColData(5 + k), first.addDays(k).toString(QStringLiteral("yyyyMMdd")).toLongLong()) << k;
+            EXPECT_EQ(lower->TextMatrix(0, 5 + k), first.addDays(k).toString(QStringLiteral("dd"))) << k;
+        }
+        for (int c : cutColumns(*lower))
+            EXPECT_LT(c, 5) << "day column " << c << " cuts its title";
+    }
     f->Command17->click();
     EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("考勤机数据读取完成！"));
     EXPECT_TRUE(f->Command3->isEnabled());
@@ -136,6 +149,7 @@ TEST_F(HoursSheetScreen, EditorRecalculatesAndMirrorsOnlyEdits)
     f->sheet().lines[0].items[QStringLiteral("CD")] = 7;
     click(g, 2, 9);  // opening the editor copies nothing
     ASSERT_FALSE(f->Text1->isHidden());
+    EXPECT_EQ(f->Text1->geometry(), shownCellIn(*g, 2, 9, f->Text1->parentWidget())) << "the editor covers its cell";
     EXPECT_EQ(g->TextMatrix(2, cd), QStringLiteral("7"));
     f->Text1->clear();
     QTest::keyClicks(f->Text1, QStringLiteral("190"));

@@ -78,6 +78,12 @@ TEST_F(SheetApprovalScreenTest, AWaitingSheetOpensReadOnlyWithItsTotalsAndSteps)
     EXPECT_EQ(g->TextMatrix(4, 1), "合计");
     EXPECT_EQ(g->TextMatrix(4, 0), "");
     EXPECT_EQ(g->TextMatrix(4, 10), "2.50");
+    // The day counts are totalled too, the attendance first among them.
+    for (int c : {7, 8, 9}) {
+        const double sum = g->TextMatrix(2, c).toDouble() + g->TextMatrix(3, c).toDouble();
+        EXPECT_EQ(g->TextMatrix(4, c), QString::number(sum, 'f', 2)) << c;
+    }
+    EXPECT_NE(g->TextMatrix(4, 8), "0.00") << "the lines have attendance";
     EXPECT_TRUE(button("Command1")->isEnabled());
     EXPECT_TRUE(button("Command2")->isEnabled());
     EXPECT_TRUE(button("Command4")->isEnabled());
@@ -179,6 +185,8 @@ TEST_F(SheetApprovalScreenTest, OverviewDayPanelAndDrillDownReadTheDaysBehindThe
     m->setCol(5 + 4);
     form->MSFlexGrid2_Click();
     EXPECT_TRUE(control<QWidget>(form.get(), "Picture5")->isVisible());
+    auto* dayMark = control<QWidget>(form.get(), "Picture3");
+    EXPECT_EQ(dayMark->geometry(), shownCellIn(*m, 1, 5 + 4, dayMark->parentWidget())) << "the day's mark lies on its cell";
     EXPECT_EQ(control<QLabel>(form.get(), "Label1_10")->text(), "2024年03月05日 E1 员工E1");
     FlexGrid* items = grid("MSFlexGrid6");
     ASSERT_EQ(items->Rows(), 2);
@@ -188,6 +196,8 @@ TEST_F(SheetApprovalScreenTest, OverviewDayPanelAndDrillDownReadTheDaysBehindThe
     g->setRow(2);
     g->setCol(10);
     form->MSFlexGrid1_Click();
+    auto* mark = control<QWidget>(form.get(), "Picture2");
+    EXPECT_EQ(mark->geometry(), shownCellIn(*g, 2, 10, mark->parentWidget())) << "the cell's mark lies on the cell";
     FlexGrid* drill = grid("MSFlexGrid5");
     ASSERT_EQ(drill->Rows(), 3);  // the day in the period and the subtotal
     EXPECT_EQ(drill->TextMatrix(1, 1), "2024-03-05");

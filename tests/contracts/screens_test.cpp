@@ -9,6 +9,8 @@
 #include "shell/CurrentUser.h"
 #include "shell/MenuCommands.h"
 
+#include <QApplication>
+#include <QCalendarWidget>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -340,4 +342,49 @@ TEST_F(ContractScreenTest, MenuItemOpensTheInbox)
     RegisterContractScreens();
     EXPECT_TRUE(HasMenuCommand(QStringLiteral("员工合同审批")));
     EXPECT_TRUE(static_cast<bool>(BrowserOpeners().contract));
+}
+
+// The date button opens inside the focused date box and its calendar under it; neither pushes the
+// form's other controls about.
+TEST_F(ContractScreenTest, DateButtonAndCalendarFloatOverTheFields)
+{
+    open(QStringLiteral("E2"));
+    form->resize(1000, 700);
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    QCoreApplication::processEvents();
+    const char* others[] = {"comAdd", "Command1", "Command2", "Command3", "Command7", "Command11"};
+    std::vector<QRect> before;
+    for (const char* name : others)
+        before.push_back(button(name)->geometry());
+
+    QPushButton* dateButton = button("Command13");
+    for (int i : {1, 2, 5}) {
+        box(i)->setFocus();
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(dateButton->isHidden()) << i;
+        const QRect field(box(i)->mapTo(dateButton->parentWidget(), QPoint()), box(i)->size());
+        const QRect placed = dateButton->geometry();
+        EXPECT_EQ(placed.right(), field.right()) << i;
+        EXPECT_GE(placed.top(), field.top()) << i;
+        EXPECT_LE(placed.bottom(), field.bottom()) << i;
+        EXPECT_LT(placed.width(), field.width()) << i;
+    }
+    dateButton->click();
+    auto* calendar = control<QCalendarWidget>(form.get(), "MonthView1");
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(calendar->isHidden());
+    EXPECT_EQ(calendar->geometry().top(), dateButton->geometry().bottom() + 1);
+    EXPECT_EQ(calendar->geometry().right(), dateButton->geometry().right());
+    for (size_t k = 0; k < std::size(others); ++k)
+        EXPECT_EQ(button(others[k])->geometry(), before[k]) << others[k];
+    // The type box's arrow sits at its right end and leaves the box readable.
+    const QRect typeBox(box(10)->mapTo(form.get(), QPoint()), box(10)->size());
+    const QRect arrow(button("Command4")->mapTo(form.get(), QPoint()), button("Command4")->size());
+    EXPECT_EQ(arrow.right(), typeBox.right());
+    EXPECT_LT(arrow.width() * 4, typeBox.width());
+    box(0)->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dateButton->isHidden());
+    EXPECT_TRUE(calendar->isHidden());
 }

@@ -228,17 +228,20 @@ TEST_F(MovementScreensTest, CostSharesTypedInTheGrid)
     EXPECT_EQ(grid->TextMatrix(2, 2), QStringLiteral("P2 统计员"));
 
     auto* editor = in<QLineEdit>(form, "Text1");
+    QApplication::setActiveWindow(form);  // the editor really takes the focus, as on a desktop
     grid->setRow(1);
     grid->setCol(1);
     emit grid->Click();
     EXPECT_FALSE(editor->isHidden());
     EXPECT_EQ(grid->Col(), 4);
+    EXPECT_EQ(editor->geometry(), shownCellIn(*grid, 1, 4, editor->parentWidget()));
     dialogs().clear();
     QTest::keyClicks(editor, QStringLiteral("6x0"));
     EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("只能输入数字和小数点"));
     QTest::keyClick(editor, Qt::Key_Return);
     EXPECT_EQ(grid->TextMatrix(1, 4), QStringLiteral("60"));
     EXPECT_EQ(grid->Row(), 2) << "Enter moves the editor one row down";
+    EXPECT_EQ(editor->geometry(), shownCellIn(*grid, 2, 4, editor->parentWidget()));
     QTest::keyClicks(editor, QStringLiteral("30"));
     QTest::keyClick(editor, Qt::Key_Return);
     EXPECT_TRUE(editor->isHidden()) << "Enter on the last row hides the editor";

@@ -9,6 +9,7 @@
 #include "platform/FlexGrid.h"
 #include "shell/CurrentUser.h"
 
+#include <QDateEdit>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -233,6 +234,7 @@ TEST_F(BatchPanelsTest, OverviewEditsItemCellsOnly)
     p.Open();
     p.resize(900, 600);
     p.show();
+    EXPECT_EQ(p.DTPicker3->text(), p.DTPicker3->date().toString(QStringLiteral("yyyy-MM-dd")));
     QTest::mouseClick(p.Command2[3], Qt::LeftButton);
     EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("请选择一览表"));
     choose(p.Combo2, QStringLiteral("JG1 标准"));
@@ -249,6 +251,7 @@ TEST_F(BatchPanelsTest, OverviewEditsItemCellsOnly)
     clickCell(p.MSFlexGrid6, 2, 3);
     ASSERT_TRUE(p.Text18->isVisible());
     EXPECT_FALSE(p.Text18->isReadOnly());
+    EXPECT_EQ(p.Text18->geometry(), shownCellIn(*p.MSFlexGrid6, 2, 3, p.Text18->parentWidget())) << "the editor covers its cell";
     p.Text18->setText("1500");
     QTest::keyClick(p.Text18, Qt::Key_Return);
     EXPECT_EQ(p.MSFlexGrid6->TextMatrix(2, 3), "1500.00");

@@ -270,6 +270,8 @@ TEST_F(PayslipScreenTest, BuildTaxEditSaveReopenAndSubmit)
 
     // 12.5 into E2's 基本工资: 003 = 1.3 (角), 005 = 0 (元); gross 163.8, net 93.8 and the card follows.
     ASSERT_TRUE(click(2, 5));
+    EXPECT_EQ(form->Picture8->geometry(), shownCellIn(grid(), 2, 5, form->Picture8->parentWidget()))
+        << "the edit box covers the cell clicked";
     enter("12.5");
     EXPECT_EQ(cell(2, 5), "12.5");
     EXPECT_EQ(fromEnd(2, 8), "163.8");

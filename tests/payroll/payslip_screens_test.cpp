@@ -271,10 +271,12 @@ TEST_F(PayslipScreensTest, DeskShowsDecidesAndSorts)
     form->Command2->click();
     EXPECT_EQ(dialogs().lastMessage(), kOpinionRequiredMessage);
     dialogs().answer(MsgResult::Yes);
+    EXPECT_TRUE(form->Label1_0->text().contains(QStringLiteral("S1")));
     form->Command1->click();
     EXPECT_EQ(form->TreeView1->topLevelItemCount(), 0);
     EXPECT_FALSE(form->Command1->isEnabled());
     EXPECT_EQ(steps("S1"), std::vector<int>({1, 2}));
+    EXPECT_EQ(form->Label1_0->text(), QStringLiteral("工资单：")) << "the decided payslip is no longer named";
 }
 
 TEST_F(PayslipScreensTest, DeskSortKeepsTheTotalRowLast)

@@ -6,8 +6,10 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QImage>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QSignalSpy>
 
 namespace {
@@ -127,6 +129,16 @@ TEST_F(FlexGridTest, HeaderRowIsShownAsTheViewHeader)
     grid.Refresh();
     EXPECT_EQ(grid.model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("姓名"));
     EXPECT_EQ(grid.model()->index(0, 1).data().toString(), QStringLiteral("张三"));
+    // Blanks that widen a column are not drawn into its centred title, on any of the title rows.
+    grid.setFormatString(QStringLiteral("^工号      |^姓名"));
+    grid.setFixedRows(2);
+    grid.setTextMatrix(1, 0, grid.TextMatrix(0, 0));
+    grid.Refresh();
+    EXPECT_EQ(grid.TextMatrix(0, 0), QStringLiteral("工号      "));
+    EXPECT_EQ(grid.model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("工号\n工号"));
+    grid.setFixedRows(1);
+    grid.setFormatString(QStringLiteral("<工号|<姓名"));
+    grid.Refresh();
     grid.setFixedRows(0);
     grid.Refresh();
     EXPECT_EQ(grid.model()->rowCount(), 3);
@@ -320,6 +332,85 @@ TEST_F(FlexGridTest, ClickingACellMovesTheCurrentCell)
     EXPECT_EQ(grid.Row(), 3);
     EXPECT_EQ(grid.Col(), 2);
     EXPECT_EQ(spy.count(), 1);
+}
+
+// Widths made for another font (a format string's header, a twips figure) never cut a header or a
+// short text of the first rows; the width set stays what ColWidth reads, hidden columns stay hidden.
+TEST_F(FlexGridTest, ShownColumnsAreAtLeastAsWideAsTheirTexts)
+{
+    grid.setFormatString(QStringLiteral("<序|<工号|^日期|>金额|<备注|隐藏"));
+    grid.setColWidth(1, 300);
+    grid.setColWidth(5, 0);
+    grid.setRows(260);
+    for (int r = 1; r < grid.Rows(); ++r)
+        grid.setRowTexts(r, {QString::number(r), QStringLiteral("1000%1").arg(r), QStringLiteral("2026-12-15"),
+                             QStringLiteral("123456.78"), QString(), QStringLiteral("很长的隐藏文字")});
+    grid.setTextMatrix(3, 4, QStringLiteral("备注 %1").arg(QString(300, u'长')));  // a remark is not fitted whole
+    grid.setTextMatrix(250, 2, QStringLiteral("2026-12-15 至 2027-01-31"));   // beyond the rows fitted
+    grid.Refresh();
+    EXPECT_TRUE(cutColumns(grid) == std::vector<int>{4}) << "only the long remark is cut";
+    EXPECT_EQ(grid.ColWidth(1), 300);
+    EXPECT_TRUE(grid.isColumnHidden(5));
+    EXPECT_LT(grid.columnWidth(2), QFontMetrics(grid.font()).horizontalAdvance(grid.TextMatrix(250, 2)));
+
+    // A text written later widens its column at the next refresh; a column the user widened stays so.
+    grid.setColumnWidth(0, 200);
+    grid.setTextMatrix(2, 1, QStringLiteral("100000000000002"));
+    grid.Refresh();
+    EXPECT_TRUE(cutColumns(grid) == std::vector<int>{4});
+    EXPECT_EQ(grid.columnWidth(0), 200);
+}
+
+// An editor laid over a cell, as the screens place theirs: a child of the viewport, of the grid or
+// of the form around it must cover the cell the user sees, also right after the grid was filled.
+TEST_F(FlexGridTest, CellRectIsWhereTheCellShowsInTheEditorsParent)
+{
+    QWidget form;
+    form.resize(400, 300);
+    auto* frame = new QWidget(&form);
+    frame->setGeometry(7, 11, 380, 280);
+    auto* g = new FlexGrid(frame);
+    g->setGeometry(5, 13, 360, 250);
+    g->setFormatString(QStringLiteral("<序|<工号|>金额"));
+    g->setRows(6);
+    g->setTextMatrix(3, 2, QStringLiteral("12.50"));
+    form.show();
+    for (QWidget* parent : {static_cast<QWidget*>(g->viewport()), static_cast<QWidget*>(g), frame, &form}) {
+        const QRect rect = g->cellRect(3, 2, parent);
+        ASSERT_TRUE(rect.isValid());
+        const QRect shown = g->visualRect(g->model()->index(2, 2));
+        EXPECT_EQ(rect, QRect(g->viewport()->mapTo(&form, shown.topLeft()) - parent->mapTo(&form, QPoint()), shown.size()))
+            << parent->metaObject()->className();
+        EXPECT_GT(rect.height(), 0);
+    }
+    // A cell of the header row or a hidden column is not a place for an editor.
+    EXPECT_FALSE(g->cellRect(0, 1, g).isValid());
+    g->setColWidth(1, 0);
+    EXPECT_FALSE(g->cellRect(2, 1, g).isValid());
+}
+
+TEST_F(FlexGridTest, HidingAFocusedEditorOverTheGridKeepsTheCurrentCell)
+{
+    QWidget form;
+    auto* g = new FlexGrid(&form);
+    g->setCols(4);
+    g->setRows(4);
+    g->setColWidth(3, 0);
+    auto* editor = new QLineEdit(g->viewport());
+    form.resize(300, 200);
+    g->resize(300, 200);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    g->setRow(3);
+    g->setCol(2);
+    g->Refresh();
+    editor->setGeometry(g->cellRect(3, 2, g->viewport()));
+    editor->show();
+    editor->setFocus();
+    ASSERT_TRUE(editor->hasFocus());
+    editor->hide();
+    EXPECT_EQ(g->Row(), 3);
+    EXPECT_EQ(g->Col(), 2);
 }
 
 } // namespace

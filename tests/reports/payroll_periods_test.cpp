@@ -472,6 +472,7 @@ TEST_F(PayrollPeriods, TheMonthlyScreensRefuseInTheirOrderAndDrillDownByTheLines
     EXPECT_FALSE(button->isVisible());
     clickCell(g, 2, 4);
     EXPECT_TRUE(button->isVisible());
+    EXPECT_EQ(button->geometry(), shownCellIn(*g, 2, 4, button->parentWidget())) << "the button covers the cell clicked";
     // Conditions changed after the run do not reach the detail.
     click(kind.get(), "Check4");
     setDate(kind.get(), "DTPicker1", QDate(2024, 2, 1));

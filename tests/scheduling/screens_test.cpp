@@ -389,12 +389,30 @@ TEST_F(ScheduleScreenTest, MembersLeaveSubstitutesAndSlips)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工工作时间表 WHERE 休假 = 1 AND 休假类型 = '事假' AND 顶班 = 1")), 2);
 
     // The picker offers the other team's members for each of his rows in the range.
+    form.resize(1000, 700);
+    form.show();
     click(&form, "Command19");
     auto* picker = control<FlexGrid>(&form, "MSFlexGrid5");
     ASSERT_EQ(picker->Rows(), 3);
     EXPECT_EQ(picker->TextMatrix(1, 0), QStringLiteral("20240512 星期日"));
     EXPECT_EQ(picker->TextMatrix(1, 1), QStringLiteral("08:00 - 16:00"));
     clickCell(&form, "MSFlexGrid5", 1, 2);
+    {
+        // The drop-down button sits at the right end of the substitute cell, its tree beside the cell.
+        auto* drop = control<QPushButton>(&form, "Command20");
+        ASSERT_FALSE(drop->isHidden());
+        const QRect cell = shownCellIn(*picker, 1, 2, drop->parentWidget());
+        ASSERT_TRUE(cell.isValid());
+        EXPECT_EQ(drop->geometry().right(), cell.right());
+        EXPECT_EQ(drop->geometry().top(), cell.top());
+        EXPECT_LE(drop->height(), cell.height());
+        EXPECT_LT(drop->width(), cell.width());
+        drop->click();
+        auto* tree = control<QTreeWidget>(&form, "TreeView2");
+        ASSERT_FALSE(tree->isHidden());
+        EXPECT_EQ(tree->geometry().right(), shownCellIn(*picker, 1, 2, tree->parentWidget()).right());
+        EXPECT_TRUE(tree->geometry().top() > cell.bottom() || tree->geometry().bottom() < cell.top());
+    }
     clickNode(&form, "TreeView2", QStringLiteral("YE2"));
     clickCell(&form, "MSFlexGrid5", 2, 3);
     click(&form, "Command21");

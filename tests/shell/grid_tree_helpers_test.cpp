@@ -66,6 +66,21 @@ TEST_F(GridHelpersTest, AutoFitMeasuresInTheFormsFontAndSkipsGeneralColumns)
         EXPECT_EQ(grid.ColWidth(c), 500 + c);
 }
 
+// After fitting, no column cuts its header or a text of the first rows, whatever its alignment or the
+// width it was given.
+TEST_F(GridHelpersTest, FittedColumnsShowTheirTextsUncut)
+{
+    QWidget form;
+    FlexGrid grid;
+    fill(grid);
+    grid.setColWidth(2, 200);
+    grid.setTextMatrix(2, 1, QStringLiteral("100012345"));
+    AutoFitGridColumns(&grid, &form);
+    EXPECT_TRUE(cutColumns(grid).empty());
+    FitAndStripeGrid(&grid, &form);
+    EXPECT_TRUE(cutColumns(grid).empty());
+}
+
 TEST_F(GridHelpersTest, FitAndStripeWidensANamedLastColumn)
 {
     QWidget form;

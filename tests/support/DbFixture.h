@@ -8,9 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QRect>
+
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
+
+class FlexGrid;
+class QWidget;
 
 namespace TestDb {
 
@@ -50,6 +56,13 @@ private:
 // Only the Dialogs recorder, no database (grids, parsers).
 // The message of the refusal (AppError) the action throws; empty when it throws none.
 QString messageOf(const std::function<void()>& action);
+
+// Where the grid shows the cell (row counted with the fixed rows), in the coordinates of `parent`:
+// what an editor laid over the cell as a child of `parent` must cover. Empty when the cell is not shown.
+QRect shownCellIn(FlexGrid& grid, int row, int col, const QWidget* parent);
+// The columns of the grid (by index) whose width cuts their header or a text of their first 200 rows,
+// measured in the grid's font with the cell margins.
+std::vector<int> cutColumns(FlexGrid& grid);
 
 class UiTest : public ::testing::Test {
 protected:

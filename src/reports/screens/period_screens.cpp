@@ -180,7 +180,7 @@ void MonthlyPayFrame::summaryClicked()
     FlexGrid& g = *grid();
     if (!summaryRun_ || g.Rows() <= g.FixedRows() || g.Col() <= 1 || g.Col() != g.Cols() - 1 || g.Row() < g.FixedRows())
         return;
-    Command2->setGeometry(g.visualRect(g.model()->index(g.Row(), g.Col())));
+    Command2->setGeometry(g.cellRect(g.Row(), g.Col(), Command2->parentWidget()));
     Command2->show();
     Command2->raise();
 }
