@@ -1122,6 +1122,8 @@ TEST_F(ScreenSweep, FindsPlantedFaults)
     ASSERT_TRUE(sub);
     sub->resize(600, 400);
     settle();
+    // The grid widens a column to its texts; a width set on the view afterwards still cuts them.
+    grid->horizontalHeader()->resizeSection(0, 40);
     grid->setRow(1);
     grid->setCol(1);
     // Drawn one row below the current cell.
