@@ -277,6 +277,17 @@ TEST_F(PayslipScreensTest, DeskShowsDecidesAndSorts)
     EXPECT_EQ(steps("S1"), std::vector<int>({1, 2}));
 }
 
+TEST_F(PayslipScreensTest, DeskExportWithoutAPayslipSaysSo)
+{
+    login("D1", "P1");
+    auto form = std::make_unique<frm工资单审批>();
+    form->Form_Activate();
+    ASSERT_TRUE(form->Command4->isEnabled());
+    dialogs().clear();
+    form->Command4->click();
+    EXPECT_EQ(dialogs().messages(), QStringList{QStringLiteral("请先选择工资单")});
+}
+
 TEST_F(PayslipScreensTest, DeskSortKeepsTheTotalRowLast)
 {
     type("A");
