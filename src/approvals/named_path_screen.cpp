@@ -413,7 +413,7 @@ void NamedPathScreen::deletePath()
 {
     const NamedPath* p = selectedPath();
     if (!p)
-        return;
+        return inform(QStringLiteral("请先选择要删除的审批路径"));
     const qint64 id = p->id;
     const bool contract = kind_ == NamedPathKind::Contract;
     bool hasSteps = false;

@@ -279,8 +279,10 @@ void frm部门员工岗位::historyClicked()
         historyButton_->setText(kShowHistory);
         return;
     }
-    if (list_->Rows() <= 1 || list_->Row() < 1)
+    if (list_->Rows() <= 1 || list_->Row() < 1) {
+        Dialogs::Message(QStringLiteral("请先在列表中选择一个岗位"));
         return;
+    }
     try {
         const QString post = list_->TextMatrix(list_->Row(), 10);
         const std::vector<PostHistoryRow> rows = PostHistory(MainConnection(), post);

@@ -170,8 +170,10 @@ frm工资单审批::frm工资单审批(QWidget* parent) : QWidget(parent)
     });
     connect(Command4, &QPushButton::clicked, this, [this] {
         const QTreeWidgetItem* node = TreeView1->currentItem();
-        if (!node)
+        if (!node) {
+            Dialogs::Message(QStringLiteral("请先选择工资单"));
             return;
+        }
         auto* dialog = new frmToExcel(this);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->Config(*MSFlexGrid1, QStringLiteral("工资单"), node->text(0).section(u' ', 0, 0) + QStringLiteral("工资单"));

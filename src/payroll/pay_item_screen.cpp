@@ -173,8 +173,10 @@ frm工资项目::frm工资项目(QWidget* parent) : QWidget(parent)
     connect(Command1[5], &QPushButton::clicked, this, [this] { CloseScreen(this); });
     connect(Command4, &QPushButton::clicked, this, [this] {
         QTreeWidgetItem* node = TreeView1->currentItem();
-        if (!node || !KeyOf(node).startsWith(u'X'))
+        if (!node || !KeyOf(node).startsWith(u'X')) {
+            Dialogs::Message(QStringLiteral("请先选择工资项目"));
             return;
+        }
         for (int i = 0; i < List1->count(); ++i) {
             if (List1->item(i)->text() == node->text(0)) {
                 Dialogs::Message(QStringLiteral("已设置该项目的显示顺序，不能重复设置！"));
@@ -457,8 +459,10 @@ void frm工资项目::itemSave_Click()
             i.attribute = k;
     try {
         if (Command1[6]->text() == u"取消" && Command1[6]->isEnabled()) {
-            if (!selectedKey_.startsWith(u'F'))
+            if (!selectedKey_.startsWith(u'F')) {
+                Dialogs::Message(QStringLiteral("请先选择工资项目的分类"));
                 return;
+            }
             i.category = selectedKey_.mid(1);
             AddPayItem(MainConnection(), i);
             if (QTreeWidgetItem* parent = nodeOf(selectedKey_)) {
@@ -476,8 +480,10 @@ void frm工资项目::itemSave_Click()
             }
             return;
         }
-        if (!selectedKey_.startsWith(u'X'))
+        if (!selectedKey_.startsWith(u'X')) {
+            Dialogs::Message(QStringLiteral("请先选择要修改的工资项目！"));
             return;
+        }
         i.code = selectedKey_.mid(1);  // the loaded item, whatever the box shows
         UpdatePayItem(MainConnection(), i);
         if (QTreeWidgetItem* n = nodeOf(selectedKey_))

@@ -231,8 +231,10 @@ void frm银行入卡文件格式设置::addBank()
 
 void frm银行入卡文件格式设置::save()
 {
-    if (Combo1->currentIndex() < 0)
+    if (Combo1->currentIndex() < 0) {
+        Dialogs::Message(QStringLiteral("请选择银行"));
         return;
+    }
     BankLayout l;
     l.id = Combo1->currentData().toLongLong();
     l.bank = Combo1->currentText();
@@ -913,7 +915,11 @@ void frm工资项目对应财务科目设置::toggleNew()
 
 void frm工资项目对应财务科目设置::addItem()
 {
-    if (Text1->text().isEmpty() || HasEntry(List1, Text1->text()))
+    if (Text1->text().isEmpty()) {
+        Dialogs::Message(QStringLiteral("请先选择工资项目"));
+        return;
+    }
+    if (HasEntry(List1, Text1->text()))
         return;
     AddEntry(List1, Text1->text(), 0);
     if (!newMode())
@@ -923,8 +929,10 @@ void frm工资项目对应财务科目设置::addItem()
 void frm工资项目对应财务科目设置::addCategory(QComboBox* combo, QListWidget* list, QPushButton* save)
 {
     const int chosen = combo->currentIndex();
-    if (chosen < 0)
+    if (chosen < 0) {
+        Dialogs::Message(combo == Combo2 ? QStringLiteral("请先选择岗位类别") : QStringLiteral("请先选择员工类别"));
         return;
+    }
     if (chosen == 0) {
         // "全部": every current category, not the wildcard.
         for (int i = 2; i < combo->count(); ++i)

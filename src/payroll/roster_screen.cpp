@@ -1215,11 +1215,11 @@ void frm员工工资福利待遇设定::stopDeparted(const std::vector<int>& gri
 
 void frm员工工资福利待遇设定::Command29_Click()
 {
-    if (MSFlexGrid1->Rows() < 2)
-        return;
     const int r = RosterCurrentRow >= 1 && RosterCurrentRow < MSFlexGrid1->Rows() ? RosterCurrentRow : MSFlexGrid1->Row();
-    if (r < 1)
+    if (MSFlexGrid1->Rows() < 2 || r < 1) {
+        Dialogs::Message(QStringLiteral("请先选择员工！"));
         return;
+    }
     const QString staffNo = MSFlexGrid1->TextMatrix(r, 3);
     const QString name = MSFlexGrid1->TextMatrix(r, 4);
     if (Dialogs::Message(QStringLiteral("确认要终止对") + staffNo + QStringLiteral(" ") + name + QStringLiteral("员工的工资处理？"),

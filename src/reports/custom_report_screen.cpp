@@ -427,8 +427,14 @@ void frm人事统计自定义报表::Command10_Click()
 void frm人事统计自定义报表::narrow(bool again)
 {
     const std::optional<ReportRequest>& from = again ? current_ : base_;
-    if (!from || Combo2->currentIndex() < 0 || Combo3->currentIndex() < 0 || Text2->text().isEmpty())
+    if (!from) {
+        Dialogs::Message(QStringLiteral("请先选择方案并按“确定”列出员工"));
         return;
+    }
+    if (Combo2->currentIndex() < 0 || Combo3->currentIndex() < 0 || Text2->text().isEmpty()) {
+        Dialogs::Message(QStringLiteral("请选择筛选的列和条件，并输入筛选值"));
+        return;
+    }
     ReportRequest request = *from;
     try {
         request.conditions.push_back(

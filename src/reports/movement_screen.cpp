@@ -333,8 +333,10 @@ void Frm员工变动情况::fillLists(const QString& deptCode, const QString& de
 
 void Frm员工变动情况::exportTable()
 {
-    if (!lastStart_.isValid())
+    if (!lastStart_.isValid()) {
+        Dialogs::Message(QStringLiteral("请先按“统计”再输出"));
         return;
+    }
     ShowExport(this, *MSFlexGrid1, QStringLiteral("员工变动情况"),
                QStringLiteral("员工变动情况 统计时间：") + DateText(lastStart_) + u'-' + DateText(lastEnd_));
 }

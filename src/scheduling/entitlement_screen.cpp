@@ -191,7 +191,13 @@ frm员工年假设置::frm员工年假设置(QWidget* parent) : QWidget(parent)
         list2_->hide();
         panel3_->hide();
     });
-    connect(refresh, &QPushButton::clicked, this, [this] { 刷新列表(); });
+    connect(refresh, &QPushButton::clicked, this, [this] {
+        // A department pick refreshes quietly; the button tells what is missing.
+        if (deptCode_.isEmpty() || categoryNames_.isEmpty() || postCategoryCodes_.isEmpty())
+            InformExe(QStringLiteral("请先选择部门、员工类别和岗位类别"));
+        else
+            刷新列表();
+    });
     connect(save, &QPushButton::clicked, this, [this] { 保存设置(); });
     connect(exit, &QPushButton::clicked, this, [this] { CloseScreen(this); });
     connect(grid_, &FlexGrid::Click, this, [this] {
@@ -349,8 +355,10 @@ void frm员工年假设置::刷新列表()
 void frm员工年假设置::保存设置()
 {
     closeEditor();
-    if (grid_->Rows() <= 1 || listedYear_ == 0)
+    if (grid_->Rows() <= 1 || listedYear_ == 0) {
+        InformExe(QStringLiteral("没有要保存的年假天数"));
         return;
+    }
     std::vector<EntitlementEdit> edits;
     bool anything = false;
     for (int r = 1; r < grid_->Rows(); ++r) {
@@ -363,8 +371,10 @@ void frm员工年假设置::保存设置()
         anything = anything || e.hadRow || e.days != 0;
         edits.push_back(std::move(e));
     }
-    if (!anything)
+    if (!anything) {
+        InformExe(QStringLiteral("没有要保存的年假天数"));
         return;
+    }
     Guarded([&] {
         SaveEntitlements(MainConnection(), listedYear_, edits);
         刷新列表();

@@ -284,6 +284,18 @@ TEST_F(ScreensTest, ContractPathScreen)
     EXPECT_FALSE(steps->isEnabled());
 }
 
+// 删除 before a path is picked says what it needs.
+TEST_F(ScreensTest, DeletingWithoutAPathSaysSo)
+{
+    frm员工合同审批路径设置 contract;
+    frm员工离职审批路径设置 resignation;
+    for (QWidget* form : std::initializer_list<QWidget*>{&contract, &resignation}) {
+        dialogs().clear();
+        click(form, "comDel");
+        EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("请先选择要删除的审批路径")) << form->objectName().toStdString();
+    }
+}
+
 TEST_F(ScreensTest, ResignationPathScreen)
 {
     frm员工离职审批路径设置 form;

@@ -152,6 +152,15 @@ TEST_F(HoldersViewTest, ListsHoldersVacanciesAndHistory)
     exporter->close();
 }
 
+TEST_F(HoldersViewTest, HistoryWithoutAPostSaysSo)
+{
+    db().exec(QStringLiteral("INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES ('人事', 'D1', '0099')"));
+    frm部门员工岗位 form;
+    click(&form, "Command1");
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("请先在列表中选择一个岗位"));
+    EXPECT_EQ(control<QPushButton>(&form, "Command1")->text(), QStringLiteral("显示历史员工"));
+}
+
 TEST_F(HoldersViewTest, WithoutTheRightOnlyTheOwnBranchIsListedAndHeadersSort)
 {
     frm部门员工岗位 form;

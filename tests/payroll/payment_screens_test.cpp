@@ -90,6 +90,16 @@ TEST_F(PaymentScreens, LayoutEditorAddsAndSavesABank)
     EXPECT_EQ(saved->dataSuffix, ".txt");
 }
 
+TEST_F(PaymentScreens, LayoutEditorSaveWithoutABankSaysSo)
+{
+    AddBank(db(), QStringLiteral("工行"));
+    auto form = std::make_unique<frm银行入卡文件格式设置>();
+    form->Form_Activate();
+    ASSERT_EQ(form->Combo1->currentIndex(), -1);
+    form->Command2->click();
+    EXPECT_EQ(dialogs().messages(), QStringList{QStringLiteral("请选择银行")});
+}
+
 TEST_F(PaymentScreens, FinancePaysTheTickedPayslipsAndWritesTheBankFile)
 {
     for (const char* no : {"S1", "S2"}) {
@@ -276,6 +286,28 @@ TEST_F(PaymentScreens, RuleEditorCreatesFillsAndDeletesARule)
 }
 
 // The preview panel hides the screen under it, and its page label does not push 打印 and 关闭 about.
+// Each 添加 says what it needs when nothing is chosen.
+TEST_F(PaymentScreens, RuleEditorAddsNothingUnchosenAndSaysSo)
+{
+    auto form = std::make_unique<frm工资项目对应财务科目设置>();
+    form->Form_Activate();
+    struct Case {
+        QPushButton* button;
+        QListWidget* list;
+        const char* message;
+    };
+    form->Combo2->setCurrentIndex(-1);
+    form->Combo1->setCurrentIndex(-1);
+    for (const Case& c : {Case{form->Command7, form->List1, "请先选择工资项目"}, Case{form->Command10, form->List2, "请先选择岗位类别"},
+                          Case{form->Command13, form->List3, "请先选择员工类别"}}) {
+        dialogs().clear();
+        ASSERT_TRUE(c.button->isEnabled()) << c.message;
+        c.button->click();
+        EXPECT_EQ(dialogs().messages(), QStringList{QString::fromUtf8(c.message)});
+        EXPECT_EQ(c.list->count(), 0);
+    }
+}
+
 TEST_F(PaymentScreens, PayoutPreviewStripIsOpaqueAndKeepsItsButtonsInPlace)
 {
     auto form = std::make_unique<frm工资发放>();

@@ -279,6 +279,17 @@ TEST_F(PayslipScreensTest, DeskShowsDecidesAndSorts)
     EXPECT_EQ(form->Label1_0->text(), QStringLiteral("工资单：")) << "the decided payslip is no longer named";
 }
 
+TEST_F(PayslipScreensTest, DeskExportWithoutAPayslipSaysSo)
+{
+    login("D1", "P1");
+    auto form = std::make_unique<frm工资单审批>();
+    form->Form_Activate();
+    ASSERT_TRUE(form->Command4->isEnabled());
+    dialogs().clear();
+    form->Command4->click();
+    EXPECT_EQ(dialogs().messages(), QStringList{QStringLiteral("请先选择工资单")});
+}
+
 TEST_F(PayslipScreensTest, DeskSortKeepsTheTotalRowLast)
 {
     type("A");

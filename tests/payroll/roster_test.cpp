@@ -402,6 +402,21 @@ TEST_F(RosterScreenTest, StoppingTheMarkedMemberWithATypedDate)
     EXPECT_EQ(column(form->MSFlexGrid1, 3), (QStringList{"E01", "E03"})) << "the stopped member does not come back";
 }
 
+TEST_F(RosterScreenTest, StoppingWithNoMemberListedSaysSo)
+{
+    member("E01", "P01", "D1", onPost("E01", "P01", "D1"), QDate(2024, 1, 1));
+    open();
+    chooseType();
+    form->MSFlexGrid1->setRow(1);
+    emit form->MSFlexGrid1->Click();
+    ASSERT_TRUE(form->Command29->isEnabled());
+    clickDept("D2");  // a department without members empties the roster grid
+    ASSERT_EQ(form->MSFlexGrid1->Rows(), 1);
+    dialogs().clear();
+    form->Command29->click();
+    EXPECT_EQ(dialogs().messages(), QStringList{QStringLiteral("请先选择员工！")});
+}
+
 TEST_F(RosterScreenTest, SearchMarksAndTheMoveButtonsStepThroughTheRoster)
 {
     for (const char* s : {"E01", "E02", "E03"}) {

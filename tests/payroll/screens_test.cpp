@@ -121,6 +121,29 @@ TEST_F(PayScreensTest, CatalogueTaxItemAndOrder)
     EXPECT_TRUE(ReadPayItem(db(), "0001").has_value());
 }
 
+// Saving an item or listing it for display needs an item picked in the tree, not a category.
+TEST_F(PayScreensTest, CatalogueButtonsOnACategorySaySo)
+{
+    PayItem tax;
+    tax.code = "T1";
+    tax.name = QStringLiteral("个人所得税");
+    tax.category = kTaxCategoryCode;
+    AddPayItem(db(), tax);
+    auto form = std::make_unique<frm工资项目>();
+    form->Form_Activate();
+    QTreeWidgetItem* taxNode = form->TreeView1->topLevelItem(1);
+    ASSERT_EQ(taxNode->childCount(), 1);
+    form->TreeView1->setCurrentItem(taxNode);
+    emit form->TreeView1->itemClicked(taxNode, 0);
+    ASSERT_TRUE(form->Command1[4]->isEnabled());
+    form->Command1[4]->click();
+    EXPECT_EQ(dialogs().messages(), QStringList{QStringLiteral("请先选择要修改的工资项目！")});
+    dialogs().clear();
+    form->Command4->click();
+    EXPECT_EQ(dialogs().messages(), QStringList{QStringLiteral("请先选择工资项目")});
+    EXPECT_EQ(form->List1->count(), 0);
+}
+
 // The close box asks what 退出(E) asks while the tax category has no item; Yes keeps the window open.
 TEST_F(PayScreensTest, CatalogueCloseBoxAsksLikeTheExitButton)
 {

@@ -430,6 +430,40 @@ TEST_F(CustomReportScreen, OpensByItsNameWithTheDefaultSchemeAndNarrowsTheListin
     EXPECT_EQ(view->findChild<QLineEdit*>(QStringLiteral("txtNumber"))->text(), QStringLiteral("E4"));
 }
 
+// 筛选 and 再筛选 say what they lack instead of doing nothing.
+TEST_F(CustomReportScreen, ConditionsWithoutAListingOrAConditionAreRefusedWithAMessage)
+{
+    loginAs(QStringLiteral("D1"), QStringLiteral("H1"));
+    const qint64 id = AddScheme(db(), QStringLiteral("我的名单"), QStringLiteral("H1"), today(), kPersonalScheme);
+    StoreSchemeContent(db(), id, {{QStringLiteral("姓名"), QStringLiteral("工号")}, {}, QString()}, QStringLiteral("H1"), today(),
+                       false);
+    frm人事统计自定义报表* form = openByName();
+    ASSERT_TRUE(form);
+    for (const char* button : {"Command4", "Command11"}) {
+        dialogs().clear();
+        click(form, button);
+        EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("请先选择方案并按“确定”列出员工")) << button;
+    }
+
+    click(form, "Command1");
+    auto* list = control<QListWidget>(form, "List1");
+    ASSERT_EQ(list->count(), 1);
+    list->setCurrentRow(0);
+    emit list->itemClicked(list->item(0));
+    click(form, "Command10");
+    FlexGrid* grid = control<FlexGrid>(form, "MSFlexGrid1");
+    const int rows = grid->Rows();
+    ASSERT_GT(rows, 1);
+    choose(form, "Combo2", QStringLiteral("工号"));
+    choose(form, "Combo3", QStringLiteral("等于"));
+    for (const char* button : {"Command4", "Command11"}) {
+        dialogs().clear();
+        click(form, button);
+        EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("请选择筛选的列和条件，并输入筛选值")) << button;
+        EXPECT_EQ(grid->Rows(), rows);
+    }
+}
+
 TEST_F(CustomReportScreen, SchemesAreSavedWithTheirConditionsByTheirOwnPost)
 {
     loginAs(QStringLiteral("D1"), QStringLiteral("H1"));

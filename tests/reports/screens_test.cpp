@@ -149,6 +149,14 @@ TEST_F(MovementScreen, KeepsItsDatesAndListsTheRangeOfTheLastCount)
     EXPECT_TRUE(dialogs().messages().isEmpty()) << dialogs().lastMessage().toStdString();
 }
 
+TEST_F(MovementScreen, ExportBeforeACountSaysSo)
+{
+    auto form = open<Frm员工变动情况>();
+    form->Form_Activate();
+    click(form.get(), "Command2");
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("请先按“统计”再输出"));
+}
+
 TEST_F(MovementScreen, WithoutTheRightOnlyTheOwnSubtreeCanBeCounted)
 {
     loginAs(QStringLiteral("D2"), QStringLiteral("Q1"));

@@ -198,6 +198,9 @@ TEST_F(EntitlementScreenTest, AnHrDepartmentListsEmployeesAndSavesTheirDays)
     EXPECT_EQ(grid->TextMatrix(1, 5), QStringLiteral("0.3"));  // 工龄 from February
     EXPECT_EQ(grid->TextMatrix(1, 6), QStringLiteral("4.3"));  // 司龄 from January 2020
     EXPECT_EQ(grid->TextMatrix(1, 7), QStringLiteral("0"));
+    click(&form, "Label2_1");  // no days typed and no row stored: nothing to write
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("没有要保存的年假天数"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工公休假设置")), 0);
 
     clickCell(&form, "MSFlexGrid1", 1, 2);  // any column opens the editor on the days
     auto* editor = control<QLineEdit>(&form, "Text5");
@@ -232,9 +235,12 @@ TEST_F(EntitlementScreenTest, OtherUsersPickOnlyTheirOwnPostsDepartments)
     ASSERT_EQ(tree->topLevelItemCount(), 1);
     EXPECT_EQ(control<QLineEdit>(&form, "Text1")->text(), QStringLiteral("D1 部门D1"));  // fixed on loading
     EXPECT_TRUE(control<QPushButton>(&form, "Command1_0")->isHidden());
-    click(&form, "Label2_0");  // no categories chosen: nothing listed
+    click(&form, "Label2_0");  // no categories chosen: nothing listed, and the user is told why
     EXPECT_EQ(control<FlexGrid>(&form, "MSFlexGrid1")->Rows(), 1);
-    EXPECT_TRUE(dialogs().messages().isEmpty());
+    EXPECT_EQ(dialogs().messages(), QStringList{QStringLiteral("请先选择部门、员工类别和岗位类别")});
+    dialogs().clear();
+    click(&form, "Label2_1");  // nor is anything to save
+    EXPECT_EQ(dialogs().messages(), QStringList{QStringLiteral("没有要保存的年假天数")});
 }
 
 TEST_F(EntitlementScreenTest, LabelButtonsPaintTheirOwnBackground)

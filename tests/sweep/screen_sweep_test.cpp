@@ -232,6 +232,9 @@ const QHash<QString, QString> kQuietPresses{
     {QStringLiteral("员工考勤部门设置 | Command1「员工列表」"), QStringLiteral("没有选考勤组")},
     {QStringLiteral("员工考勤部门设置 | Command2「输出至Excel」"), QStringLiteral("没有选考勤组")},
     {QStringLiteral("考勤机设置 | Command6「保存参数」"), QStringLiteral("参数存入本机的考勤机设置，不在数据库中")},
+    {QStringLiteral("个人所得税设置 | Command1_0「取消(C)」"), QStringLiteral("税级表为空，没有可回到的税级")},
+    {QStringLiteral("奖金补贴处理 | Command10「刷新」"), QStringLiteral("期间内没有单据，重读的列表与显示的相同")},
+    {QStringLiteral("工资单 | Command7_0「▲」"), QStringLiteral("月份已是12月")},
 };
 
 // What a press can be seen to change on the screen: its controls' states and texts, its grids' content.
