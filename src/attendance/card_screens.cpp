@@ -281,12 +281,17 @@ void frm考勤卡发放::Command1_Click()
 void frm考勤卡发放::Command2_Click()
 {
     if (chosenRow_ < 1 || chosenRow_ >= MSFlexGrid1->Rows())
-        return;
+        return infoBox(QStringLiteral("请选择员工！"));
     bool ok = false;
     const qint64 id = MSFlexGrid1->TextMatrix(chosenRow_, 6).toLongLong(&ok);
-    const QString code = Text2->text().trimmed();
-    if (!ok || code.isEmpty())
+    if (!ok)
         return;
+    const QString code = Text2->text().trimmed();
+    if (code.isEmpty()) {
+        infoBox(QStringLiteral("请输入考勤卡号！"));
+        Text2->setFocus();
+        return;
+    }
     const QString name = MSFlexGrid1->TextMatrix(chosenRow_, 4);
     try {
         if (const auto holder = CurrentHolderOfCode(MainConnection(), code, id)) {
@@ -402,7 +407,7 @@ void Frm考勤机考勤卡数据导入::Command1_Click()
 {
     const QStringList codes = TickedDepartmentCodes(TreeView1);
     if (codes.isEmpty()) {
-        Dialogs::Message(QString());
+        Dialogs::Message(QStringLiteral("请选择部门！"));
         return;
     }
     try {

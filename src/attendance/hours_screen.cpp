@@ -178,7 +178,7 @@ void frm按工时考勤设置::Command3_Click()
 {
     const int row = MSFlexGrid1->Row();
     if (MSFlexGrid1->Rows() <= 1 || row < 1 || MSFlexGrid1->TextMatrix(row, 5).isEmpty())
-        return;
+        return Plain(QStringLiteral("请选择要终止的岗位类别！"));
     if (!Dialogs::Ask(QStringLiteral("确定要终止该岗位类别按工时计划考勤吗？"), QStringLiteral("提醒"), MsgIcon::None))
         return;
     const QString dept = MSFlexGrid1->TextMatrix(row, 1);

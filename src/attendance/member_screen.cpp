@@ -460,12 +460,12 @@ void frm员工考勤部门设置::Command6_Click()
     if (!hours || *hours <= 0)
         return Plain(QStringLiteral("综合工时不能为0"));
     if (members_.empty())
-        return;
+        return Plain(QStringLiteral("请选择考勤类型并列出员工！"));
     HourglassCursor wait;
     Guarded([&] {
         const std::vector<qint64> ids = memberIds(true);
         if (ids.empty())
-            return;
+            return Plain(QStringLiteral("列表中没有按综合工时考勤的员工！"));
         SetStandardHours(MainConnection(), ids, *hours);
         for (size_t i = 0; i < members_.size(); ++i)
             if (members_[i].hoursBased) {

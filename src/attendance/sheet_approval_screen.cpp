@@ -710,8 +710,10 @@ void frm考勤表审批::Command7_Click()
 
 void frm考勤表审批::Command5_Click()
 {
-    if (!open_)
-        return;  // no sheet node: nothing to name the workbook after
+    if (!open_) {  // no sheet node: nothing to name the workbook after
+        Dialogs::Message(QStringLiteral("请选择考勤表！"), MsgButtons::Ok, MsgIcon::Information);
+        return;
+    }
     QTreeWidgetItem* node = TreeView1->currentItem();
     const QString text = node && node->parent() ? node->text(0) : QString();
     const QString month = open_->month;

@@ -406,7 +406,7 @@ void frm考勤部门及负责考勤部门范围设置::moveStep(int direction)
 {
     const int row = MSFlexGrid2->Row();
     if (MSFlexGrid2->Rows() <= 1 || row < 1)
-        return;
+        return Plain(QStringLiteral("请选择要移动的审批环节！"));
     Guarded([&] {
         const qint64 id = steps_[static_cast<size_t>(row - 1)].id;
         if (MoveApprovalStep(MainConnection(), unitId_, id, direction))

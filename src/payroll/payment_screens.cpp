@@ -19,6 +19,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -185,6 +186,13 @@ void frm银行入卡文件格式设置::openNewBankPanel()
 {
     Picture1->show();
     Picture1->raise();
+    // The panel takes a row of its own: a window sized without it grows to hold it.
+    layout()->activate();
+    const QSize grow = (layout()->totalMinimumSize() - size()).expandedTo({0, 0});
+    if (!grow.isNull()) {
+        QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
+        frame->resize(frame->size() + grow);
+    }
     Text5->clear();
     Text5->setFocus();
 }

@@ -256,7 +256,7 @@ void frm按人员排班结转::设置下月排班表格()
 void frm按人员排班结转::refresh()
 {
     if (deptCode().isEmpty())
-        return;
+        return Remind(QStringLiteral("请选择部门！"));
     HourglassCursor wait;
     StatusBar1->showMessage(QStringLiteral("请稍候，正在进行统计..."));
     const QDate m = shownMonth();

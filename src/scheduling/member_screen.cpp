@@ -292,7 +292,9 @@ void frm班组人员设置::leave()
 void frm班组人员设置::toggleLeader()
 {
     const int r = grid_->Row();
-    if (r < 1 || r >= grid_->Rows() || !grid_->TextMatrix(r, 8).isEmpty())
+    if (r < 1 || r >= grid_->Rows())
+        return InformExe(QStringLiteral("请选择员工"));
+    if (!grid_->TextMatrix(r, 8).isEmpty())
         return;
     Guarded([&] {
         RequireMemberRight(MainConnection(), deptCode());

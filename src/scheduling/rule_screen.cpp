@@ -442,8 +442,10 @@ void frm按人员排班设置::loadPool()
         if (List7->item(i)->checkState() == Qt::Checked)
             categories << List7->item(i)->data(Qt::UserRole).toString();
     List1->clear();
-    if (categories.isEmpty() || deptCode().isEmpty())
-        return;
+    if (deptCode().isEmpty())
+        return Remind(QStringLiteral("请选择部门！"));
+    if (categories.isEmpty())
+        return Remind(QStringLiteral("请选择岗位类别！"));
     for (const CodeName& e : EmployeesOfDepartment(MainConnection(), deptCode(), categories))
         List1->addItem(staffItem(e.code, e.name));
 }
@@ -613,7 +615,7 @@ void frm按人员排班设置::carryNextMonth()
 void frm按人员排班设置::saveMonth(bool nextMonth)
 {
     if (List2->count() == 0)
-        return;
+        return Remind(QStringLiteral("尚未选择员工！"));
     FlexGrid* grid = nextMonth ? MSFlexGrid4 : MSFlexGrid1;
     const QDate m = nextMonth ? DTPicker1->date().addMonths(1) : DTPicker1->date();
     ScheduleSave save;
@@ -678,7 +680,7 @@ void frm按人员排班设置::endSlot()
 {
     const int row = MSFlexGrid3->Row();
     if (MSFlexGrid3->Rows() <= 2 || row <= 1)
-        return;
+        return Remind(QStringLiteral("请选择要终止的班次！"));
     if (Dialogs::Message(QStringLiteral("确定要终止该时间段的班次吗？"), MsgButtons::YesNo, MsgIcon::Information,
                          QStringLiteral("提醒")) != MsgResult::Yes)
         return;

@@ -127,7 +127,11 @@ void frm排班设置::buildFrame()
     main->addWidget(grid2_, 1);
     main->addLayout(bottom);
 
-    connect(refresh, &QPushButton::clicked, this, [this] { Guarded([&] { BuildDutyGrids(); }); });
+    connect(refresh, &QPushButton::clicked, this, [this] {
+        if (categoryCode().isEmpty())
+            return InformExe(QStringLiteral("请选择班组类型！"));
+        Guarded([&] { BuildDutyGrids(); });
+    });
     connect(grid1_, &FlexGrid::Click, this, [this] { gridClick(grid1_, false); });
     connect(grid2_, &FlexGrid::Click, this, [this] { gridClick(grid2_, true); });
     connect(saveButton_, &QPushButton::clicked, this, [this] { saveMonth(); });
@@ -270,7 +274,7 @@ void frm排班设置::continueLastMonth()
 {
     const QString code = categoryCode();
     if (code.isEmpty())
-        return;
+        return InformExe(QStringLiteral("请选择班组类型！"));
     Guarded([&] {
         HourglassCursor wait;
         const int skipped = ContinueLastMonth(MainConnection(), code, plan_);

@@ -442,8 +442,10 @@ void frm班组设置::terminate()
 void frm班组设置::remove()
 {
     QTreeWidgetItem* node = tree_->currentItem();
-    if (addingTeam() || !node || NodeKey(node).mid(2).isEmpty())
+    if (addingTeam())
         return;
+    if (!node || NodeKey(node).mid(2).isEmpty())
+        return InformExe(QStringLiteral("请选择要删除的班组类别或班组！"));
     Guarded([&] {
         Database& db = MainConnection();
         if (NodeKey(node).startsWith(u'P')) {

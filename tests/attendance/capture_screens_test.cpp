@@ -197,6 +197,9 @@ TEST_F(CaptureScreensTest, CardIssueWaitsForAClickedRowAndReadsTheReader)
     auto* grid = control<FlexGrid>(f, "MSFlexGrid1");
     ASSERT_EQ(grid->Rows(), 3);
     EXPECT_FALSE(control<QPushButton>(f, "Command2")->isEnabled());
+    clickCell(grid, 1, 1);  // 甲 has no card yet
+    click(f, "Command2");
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("请输入考勤卡号！"));
 
     clock->queueCard(QStringLiteral("00ABCDEF"));
     clickCell(grid, 2, 1);
@@ -237,7 +240,7 @@ TEST_F(CaptureScreensTest, TheCardListOfTickedDepartmentsReachesTheClock)
     auto* f = open<Frm考勤机考勤卡数据导入>();
     EXPECT_FALSE(control<QPushButton>(f, "Command2")->isEnabled());
     click(f, "Command1");
-    EXPECT_EQ(dialogs().lastMessage(), QString());
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("请选择部门！"));
     FindDepartmentNode(control<QTreeWidget>(f, "TreeView1"), QStringLiteral("D1"))->setCheckState(0, Qt::Checked);
     click(f, "Command1");
     EXPECT_EQ(control<QLineEdit>(f, "Text1")->text(), QStringLiteral("1"));

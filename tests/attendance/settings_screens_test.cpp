@@ -96,6 +96,11 @@ TEST_F(SettingsScreensTest, UnitScreenWithScopeClerksAndPath)
     EXPECT_EQ(rows(&form, "MSFlexGrid1"), 2);
 
     EXPECT_EQ(caption(&form, "Command9"), QStringLiteral("取消"));
+    for (const char* arrow : {"Command12_0", "Command12_1"}) {
+        dialogs().clear();
+        click(&form, arrow);
+        EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("请选择要移动的审批环节！")) << arrow;
+    }
     clickNode(&form, "TreeView3", "D1");
     clickItem(&form, "List2", 0);
     click(&form, "Command10");
@@ -256,6 +261,33 @@ TEST_F(SettingsScreensTest, ItemScreenAsksForCategoriesFirst)
     click(&form, "cmdDel");
     EXPECT_EQ(count("SELECT COUNT(*) FROM 考勤项目"), 0);
     EXPECT_EQ(caption(&form, "cmdAdd"), QStringLiteral("取消新增"));
+}
+
+// A press with nothing chosen to act on names what is missing.
+TEST_F(SettingsScreensTest, PressesWithoutAChoiceSaySo)
+{
+    {
+        frm按工时考勤设置 hours;
+        click(&hours, "Command3");
+        EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("请选择要终止的岗位类别！"));
+    }
+    hrRight("D1", "P1");
+    post("P1", "D1");
+    const qint64 u = unit("U");
+    scope(u, "D1");
+    categoryScope(u, "G1", "C1");
+    employee("E1");
+    hold("E1", "P1");
+    member(u, "E1", "P1", kMainPost);
+    frm员工考勤部门设置 form;
+    dialogs().clear();
+    click(&form, "Command6");
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("请选择考勤类型并列出员工！"));
+    choose(&form, "Combo1", 0);
+    ASSERT_EQ(rows(&form, "MSFlexGrid1"), 2);
+    dialogs().clear();
+    click(&form, "Command6");
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("列表中没有按综合工时考勤的员工！"));
 }
 
 TEST_F(SettingsScreensTest, HoursAndMappingScreens)

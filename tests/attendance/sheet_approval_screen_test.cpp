@@ -158,6 +158,8 @@ TEST_F(SheetApprovalScreenTest, AYearChoiceResetsTheScreen)
     EXPECT_EQ(waitingNode(), nullptr);
     form->Command1_Click();  // nothing to decide
     EXPECT_EQ(steps(), std::vector<int>({1}));
+    button("Command5")->click();  // nothing to export
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("请选择考勤表！"));
 }
 
 TEST_F(SheetApprovalScreenTest, OverviewDayPanelAndDrillDownReadTheDaysBehindTheSheet)

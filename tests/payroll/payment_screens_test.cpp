@@ -64,6 +64,21 @@ TEST_F(PaymentScreens, LayoutEditorBoxesKeepTheirHeightsInALargeWindow)
     }
 }
 
+// Opened on an empty table inside a frame sized without the new-bank row, the window grows to hold it.
+TEST_F(PaymentScreens, LayoutEditorGrowsForTheNewBankRow)
+{
+    QWidget frame;
+    auto* form = new frm银行入卡文件格式设置(&frame);
+    form->resize(form->sizeHint());
+    frame.resize(1200, 950);
+    frame.show();
+    form->Form_Activate();
+    ASSERT_FALSE(form->Picture1->isHidden());
+    const QSize needed = form->layout()->totalMinimumSize();
+    EXPECT_GE(form->height(), needed.height());
+    EXPECT_GE(form->width(), needed.width());
+}
+
 TEST_F(PaymentScreens, LayoutEditorAddsAndSavesABank)
 {
     auto form = std::make_unique<frm银行入卡文件格式设置>();

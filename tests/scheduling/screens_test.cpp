@@ -271,6 +271,29 @@ TEST_F(ScreensTest, TheSuperUserReachesEveryDepartmentsTeams)
     EXPECT_TRUE(dialogs().messages().isEmpty()) << dialogs().messages().join(u'|').toStdString();
 }
 
+// A press that needs a category, a node or a member names what is missing.
+TEST_F(ScreensTest, PressesWithoutAChoiceSaySo)
+{
+    category(QStringLiteral("C1"));
+    frm排班设置 schedule;
+    control<QComboBox>(&schedule, "Combo1")->setCurrentIndex(-1);
+    for (const char* b : {"Command9", "Command13"}) {
+        dialogs().clear();
+        control<QPushButton>(&schedule, b)->setEnabled(true);
+        click(&schedule, b);
+        EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("请选择班组类型！")) << b;
+    }
+    frm班组设置 teams;
+    control<QTreeWidget>(&teams, "TreeView1")->setCurrentItem(nullptr);
+    dialogs().clear();
+    click(&teams, "Command8");
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("请选择要删除的班组类别或班组！"));
+    frm班组人员设置 members;
+    dialogs().clear();
+    click(&members, "Command4");
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("请选择员工"));
+}
+
 class ScheduleScreenTest : public ScreensTest {
 protected:
     void SetUp() override

@@ -283,6 +283,34 @@ TEST_F(RuleScreensTest, UserWithoutRightOrClerkEntryIsReadOnly)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 班次规则设置")), 0);
 }
 
+// A press that needs a department, a category, chosen employees or a time slot names what is missing.
+TEST_F(RuleScreensTest, PressesWithoutAChoiceSaySo)
+{
+    {
+        frm按人员排班结转 form;
+        click(&form, "Command1");
+        EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("请选择部门！"));
+    }
+    frm按人员排班设置 form;
+    const struct {
+        const char* button;
+        const char16_t* message;
+    } cases[] = {{"Label7", u"请选择部门！"}, {"Command11", u"尚未选择员工！"}, {"Command7", u"请选择要终止的班次！"}};
+    for (const auto& c : cases) {
+        dialogs().clear();
+        click(&form, c.button);
+        EXPECT_EQ(dialogs().lastMessage(), QString::fromUtf16(c.message)) << c.button;
+    }
+    clickNode(&form, "TreeView1", QStringLiteral("$D1"));
+    dialogs().clear();
+    click(&form, "Label7");
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("请选择岗位类别！"));
+    control<FlexGrid>(&form, "MSFlexGrid3")->setRow(1);  // the rest row heads the list
+    dialogs().clear();
+    click(&form, "Command7");
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("请选择要终止的班次！"));
+}
+
 TEST_F(RuleScreensTest, OpenedByTheirNames)
 {
     RegisterShiftRuleScreens();

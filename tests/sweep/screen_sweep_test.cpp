@@ -235,6 +235,12 @@ const QHash<QString, QString> kQuietPresses{
     {QStringLiteral("个人所得税设置 | Command1_0「取消(C)」"), QStringLiteral("税级表为空，没有可回到的税级")},
     {QStringLiteral("奖金补贴处理 | Command10「刷新」"), QStringLiteral("期间内没有单据，重读的列表与显示的相同")},
     {QStringLiteral("工资单 | Command7_0「▲」"), QStringLiteral("月份已是12月")},
+    {QStringLiteral("按人员排班设置 | Command2「>」"), QStringLiteral("待选员工列表是空的")},
+    {QStringLiteral("按人员排班设置 | Command3「>>」"), QStringLiteral("待选员工列表是空的")},
+    {QStringLiteral("按人员排班设置 | Command4「<」"), QStringLiteral("已选员工列表是空的")},
+    {QStringLiteral("按人员排班设置 | Command5「<<」"), QStringLiteral("已选员工列表是空的")},
+    {QStringLiteral("按人员排班设置 | Label6「清除」"), QStringLiteral("已选员工列表是空的")},
+    {QStringLiteral("考勤部门设置 | Command9「取消」"), QStringLiteral("审批路径是空的，新增状态没有可退回的")},
 };
 
 // What a press can be seen to change on the screen: its controls' states and texts, its grids' content.
@@ -812,6 +818,14 @@ protected:
 
     // What the screen draws over a grid's cell (an editor, a "…" button, a highlight) lies on the row of
     // the grid's current cell.
+    static bool insidePanel(QWidget* w, FlexGrid* g, QWidget* form)
+    {
+        for (QWidget* p = w->parentWidget(); p && p != form; p = p->parentWidget())
+            if (!p->isAncestorOf(g))
+                return true;
+        return false;
+    }
+
     void checkEditors(const QString& screen, QWidget* form)
     {
         for (FlexGrid* g : form->findChildren<FlexGrid*>()) {
@@ -829,6 +843,9 @@ protected:
                 const bool onViewport = w->parentWidget() == viewport;
                 // Overlays are the viewport's own children or the screen's widgets drawn over the grid.
                 if (!onViewport && (g->isAncestorOf(w) || w->isAncestorOf(g) || insideScrolledContent(w, form)))
+                    continue;
+                // What sits in a panel shown over the grid (its close button) belongs to the panel.
+                if (!onViewport && insidePanel(w, g, form))
                     continue;
                 const QRect r(w->mapTo(form, QPoint(0, 0)), w->size());
                 // Only what has a cell's size is drawn for a cell (panels over the grid are not).
@@ -1121,6 +1138,11 @@ TEST_F(ScreenSweep, FindsPlantedFaults)
     box->setGeometry(10, 10, 100, 4);
     auto* editor = new QLineEdit(grid->viewport());
     editor->setObjectName(QStringLiteral("Text9"));
+    // A panel over the grid whose close button has a cell's size: not drawn for a cell.
+    auto* panel = new QFrame(form);
+    panel->setObjectName(QStringLiteral("Picture8"));
+    auto* closer = new QPushButton(QStringLiteral("×"), panel);
+    closer->setObjectName(QStringLiteral("Image8"));
     QMdiSubWindow* sub = ShowAsChildWindow(form);
     ASSERT_TRUE(sub);
     sub->resize(600, 400);
@@ -1132,6 +1154,13 @@ TEST_F(ScreenSweep, FindsPlantedFaults)
     // Drawn one row below the current cell.
     editor->setGeometry(grid->visualRect(grid->model()->index(1, 1)));
     editor->show();
+    {
+        const QRect cell = grid->visualRect(grid->model()->index(0, 1));
+        panel->setGeometry(QRect(grid->viewport()->mapTo(form, cell.bottomLeft() + QPoint(0, 30)), QSize(200, 120)));
+        closer->setGeometry(QRect(QPoint(4, 4), cell.size()));
+        panel->show();
+        panel->raise();
+    }
     settle();
 
     findings.clear();
@@ -1155,6 +1184,7 @@ TEST_F(ScreenSweep, FindsPlantedFaults)
                             "自检 | Command9「无事」 | 按下后没有任何反应", "自检 | Command9 | 信息被进度框挡住"})
         EXPECT_TRUE(foundKeys.contains(QString::fromUtf8(key))) << key << "\n"
                                                                 << QStringList(foundKeys.begin(), foundKeys.end()).join(u'\n').toStdString();
+    EXPECT_FALSE(foundKeys.contains(QStringLiteral("自检 | Image8 | 编辑框不在当前单元格的行上")));
     closeAll();
     SetMainConnection(nullptr);
     TestDb::Drop(db);
