@@ -1020,6 +1020,8 @@ protected:
                         checkWindow(screen.item, o);
                         if (screenFailed && form)
                             screenshot(screen.item, o.sub ? static_cast<QWidget*>(o.sub) : o.form);
+                        else if (form && qEnvironmentVariableIsSet("HR_SWEEP_SHOTS"))  // every screen, to look at
+                            screenshot(screen.item, form->window());
                     }
                 closeAll();
             }
