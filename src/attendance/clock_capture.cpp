@@ -203,9 +203,11 @@ UploadResult UploadPunches(Database& main, Database& local, int machine, const s
 
     {
         Transaction tx(main);
-        SqlStatement insert(main, QStringLiteral("INSERT INTO 考勤机数据 (CodeNo, 时间, 考勤机编号, 考勤卡号) VALUES (?, ?, ?, ?)"));
+        BulkInsert insert(main, QStringLiteral("考勤机数据"),
+                          {QStringLiteral("CodeNo"), QStringLiteral("时间"), QStringLiteral("考勤机编号"), QStringLiteral("考勤卡号")});
         for (const Ready& r : ready)
-            insert.exec({r.staffNo, r.time, machine, r.punch->cardCode});
+            insert.add({r.staffNo, r.time, machine, r.punch->cardCode});
+        insert.finish();
         tx.commit();
     }
     result.stored = static_cast<int>(ready.size());
