@@ -1342,6 +1342,34 @@ void BulkInsert::sendBuffer()
 
 void BulkInsert::encode(const QVariant& value)
 {
+    // The kinds most rows are made of, without the copy bindable() makes.
+    switch (value.typeId()) {
+    case QMetaType::QString: {
+        const QString* text = static_cast<const QString*>(value.constData());
+        if (text->isNull()) {
+            buffer_.append("\\N", 2);
+            return;
+        }
+        if (text->contains(QChar(0)))
+            db_.bindable(value);  // refuses it with the message every write gives
+        appendCopyText(buffer_, *text);
+        return;
+    }
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        appendNumber(buffer_, qint64(value.toLongLong()));
+        return;
+    case QMetaType::Double: {
+        const double d = *static_cast<const double*>(value.constData());
+        if (std::isfinite(d)) {
+            appendNumber(buffer_, d);
+            return;
+        }
+        break;
+    }
+    default:
+        break;
+    }
     const QVariant v = db_.bindable(value);
     if (boundAsNull(v)) {
         buffer_.append("\\N", 2);
@@ -1427,9 +1455,39 @@ void BulkInsert::addRow(const QVariant* values, qsizetype n)
         return;
     }
     sqlite3* h = sqlite3_db_handle(lite_);
-    for (qsizetype i = 0; i < n; ++i)
-        if (const int rc = bindSqlite(lite_, int(i) + 1, db_.bindable(values[i])); rc != SQLITE_OK)
+    for (qsizetype i = 0; i < n; ++i) {
+        const QVariant& v = values[i];
+        const int at = int(i) + 1;
+        int rc = SQLITE_OK;
+        // The kinds most rows are made of, bound as bindSqlite binds them without the copy bindable() makes;
+        // a text needs no copy of its own either, as the row is stepped before the values go.
+        switch (v.typeId()) {
+        case QMetaType::QString: {
+            const QString* text = static_cast<const QString*>(v.constData());
+            if (text->isNull()) {
+                rc = sqlite3_bind_null(lite_, at);
+                break;
+            }
+            if (text->contains(QChar(0)))
+                db_.bindable(v);  // refuses it with the message every write gives
+            rc = sqlite3_bind_text16(lite_, at, text->constData(), int(text->size() * sizeof(QChar)), SQLITE_STATIC);
+            break;
+        }
+        case QMetaType::Int:
+            rc = sqlite3_bind_int(lite_, at, *static_cast<const int*>(v.constData()));
+            break;
+        case QMetaType::LongLong:
+            rc = sqlite3_bind_int64(lite_, at, *static_cast<const qlonglong*>(v.constData()));
+            break;
+        case QMetaType::Double:
+            rc = sqlite3_bind_double(lite_, at, *static_cast<const double*>(v.constData()));
+            break;
+        default:
+            rc = bindSqlite(lite_, at, db_.bindable(v));
+        }
+        if (rc != SQLITE_OK)
             db_.fail(sqliteError(h, rc), {});
+    }
     if (rows_ == 0)
         ++db_.statements_;  // one prepared statement, run in-process: no round trips to count per row
     const int rc = sqlite3_step(lite_);

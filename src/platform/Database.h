@@ -177,13 +177,14 @@ public:
 
     // Counts reconnections, so that prepared statements know when to prepare again.
     int generation() const { return generation_; }
-    // Statements executed on this connection so far (benchmarks report them per run).
+    // Statements executed on this connection so far (benchmarks report them per run); a BulkInsert
+    // counts once, whatever its rows.
     qint64 statementCount() const { return statements_; }
     // Reopens a connection found lost; outside a transaction only (inside one it reports the loss).
     void reopenIfLost();
 
     // Takes n new values of table's identity column, for rows a BulkInsert writes with their IDs given;
-    // inside a transaction, in one statement on PostgreSQL and three on SQLite whatever n is.
+    // inside a transaction, in one statement on PostgreSQL and at most three on SQLite whatever n is.
     std::vector<qint64> newIds(const QString& table, const QString& idColumn, qsizetype n);
     // An empty temporary table of this connection for rows that one UPDATE ... FROM joins (updates of many
     // rows); inside a transaction, dropped at its end.
@@ -241,7 +242,6 @@ private:
     void encode(const QVariant& v);
     void startCopy();
     void sendBuffer();
-    void endCopy();
     void abandon() noexcept;
     [[noreturn]] void failPg(const char* context, void* result);
 
