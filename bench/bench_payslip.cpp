@@ -6,6 +6,12 @@
 // and the save; projected_s adds 0.5 ms per statement to the measured build + save, as a round trip on an
 // office network costs (load_projected_s the same for the load). Also a rebuild save and an in-place save
 // with their statements, and the process's peak memory (target: under 500 MB).
+// Measured on a shared machine (load average near 10), 20,000 staff, one run each: SQLite build 7.2 s,
+// save 7.6 s, load 7.2 s, x_load 2.04; PostgreSQL build 6.4 s, save 5.9 s (44.6 s and 44,006 statements
+// when each line was an insert and each 50 item rows another), COPY load 7.3 s, x_load 1.70, 25 statements
+// (projected 12.4 s). 5,000 staff: x_load 1.60 SQLite, 1.95 PostgreSQL. The in-place save with every
+// amount changed updates all 1.2 million item rows through one joined UPDATE: 2.8 s SQLite, 24.4 s
+// PostgreSQL, where each changed row is a new row version in four indexes.
 #include "company_generator.h"
 #include "engine_load.h"
 #include "payroll_generator.h"
