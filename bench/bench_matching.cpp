@@ -6,6 +6,10 @@
 // 2x on both engines); x_rerun = the run again over stored results (updates) / load; x_select = loading
 // the sheet's results into its lines / a bare SELECT of the same rows. "statements" are the run's, and
 // projected_s the run's time with 0.5 ms added per statement, as a round trip on an office network costs.
+// Measured on a shared machine, 5,000 staff (155,000 days), one run each: SQLite run 3.5 s / load 1.1 s
+// (x_load 3.25), PostgreSQL 3.4 s / COPY 1.2 s (x_load 2.72), 43 statements. Of the SQLite run the writes
+// take 1.3-1.6 s, reading the punches 0.65 s, matching 0.45 s and reloading the stored results into the
+// sheet 0.7-1.2 s: that reload is what keeps the run past 2x.
 #include "company_generator.h"
 #include "engine_load.h"
 

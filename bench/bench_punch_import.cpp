@@ -5,7 +5,9 @@
 // import again over the filled period / load; x_upload = the clock upload of the same punches (card codes
 // turned into staff numbers, stamped in the local buffer) / load. "*_statements" are those each runs on
 // the server's connection, and "*_projected_s" its time with 0.5 ms added per statement, as a round trip
-// on an office network costs.
+// on an office network costs. Measured on a shared machine, 5,000 staff (620,000 punches), one run each:
+// SQLite import 4.4 s / load 3.9 s (x_load 1.13), upload x 1.90; PostgreSQL import 3.1 s / COPY 2.9 s
+// (x_load 1.08), re-import x 1.27, upload x 2.20; 12, 11 and 21 statements whatever the staff.
 #include "company_generator.h"
 #include "engine_load.h"
 
