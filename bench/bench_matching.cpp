@@ -1,10 +1,17 @@
 // Matching a month of 20,000 staff (620,000 days): schedule of day, night and rest days, every tenth
 // line on fixed day-shift hours, 0-4 punches a day with repeats within a minute and hand entries.
-// Counters: x_insert = the matching run (inputs read, days matched, results stored and reloaded) / a
-// prepared INSERT of the same result rows in one transaction (target: within 2x on both engines);
-// x_rerun = the run again over stored results (updates) / insert; x_select = loading the sheet's
-// results into its lines / a bare SELECT of the same rows.
+// $HR_BENCH_MATCHING_STAFF staff when set. Counters: x_load = the matching run (inputs read, days matched,
+// results stored and reloaded) / the engine's fastest load of the same result rows in one transaction
+// (COPY through libpq on PostgreSQL, a prepared insert through the SQLite C API on SQLite; target: within
+// 2x on both engines); x_rerun = the run again over stored results (updates) / load; x_select = loading
+// the sheet's results into its lines / a bare SELECT of the same rows. "statements" are the run's, and
+// projected_s the run's time with 0.5 ms added per statement, as a round trip on an office network costs.
+// Measured on a shared machine, 5,000 staff (155,000 days), one run each: SQLite run 3.5 s / load 1.1 s
+// (x_load 3.25), PostgreSQL 3.4 s / COPY 1.2 s (x_load 2.72), 43 statements. Of the SQLite run the writes
+// take 1.3-1.6 s, reading the punches 0.65 s, matching 0.45 s and reloading the stored results into the
+// sheet 0.7-1.2 s: that reload is what keeps the run past 2x.
 #include "company_generator.h"
+#include "engine_load.h"
 
 #include "attendance/DayResults.h"
 #include "attendance/SheetModel.h"
@@ -17,7 +24,11 @@
 
 namespace {
 
-constexpr int kStaff = 20000;
+const int kStaff = [] {
+    const int n = qEnvironmentVariableIntValue("HR_BENCH_MATCHING_STAFF");
+    return n > 0 ? n : 20000;
+}();
+constexpr double kRoundTripSeconds = 0.0005;
 const QDate kFirst(2024, 5, 1);
 const QDate kLast(2024, 5, 31);
 const QDate kToday(2024, 6, 1);
@@ -114,13 +125,17 @@ void BM_Matching(benchmark::State& state)
         InitMonthRecords(*db, s);
         const double init = seconds(t);
         t.restart();
+        qint64 before = db->statementCount();
         const MatchingRunStats run = RunMatching(*db, s, MatchScope::All, kToday);
         const double match = seconds(t);
+        const qint64 statements = db->statementCount() - before;
 
         state.PauseTiming();
         t.restart();
+        before = db->statementCount();
         RunMatching(*db, s, MatchScope::All, kToday);
         const double rerun = seconds(t);
+        const qint64 rerunStatements = db->statementCount() - before;
 
         t.restart();
         LoadDayResults(*db, s);
@@ -136,21 +151,27 @@ void BM_Matching(benchmark::State& state)
         t.restart();
         {
             Transaction tr(*db);
-            SqlStatement insert(*db, QStringLiteral("INSERT INTO 考勤机数据匹配信息 (工号, 考勤日期, 考勤情况, 匹配情况, 上班时间, 下班时间, "
-                                                    "实际上班, 实际下班, 夜班, 加班类型, 加班时数, 考勤次数) "
-                                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+            EngineLoad load(*db, QStringLiteral("考勤机数据匹配信息"),
+                            QStringLiteral("工号 考勤日期 考勤情况 匹配情况 上班时间 下班时间 实际上班 实际下班 夜班 加班类型 加班时数 考勤次数").split(u' '));
+            const auto time = [&](const QDateTime& v) -> EngineLoad& {
+                return v.isValid() ? load.text(v.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))) : load.null();
+            };
+            const auto textOrNull = [](const QString& v) { return v.isEmpty() ? QString() : v; };
             for (const SheetLine& l : s.lines)
-                for (const DayRecord& d : l.days)
-                    insert.exec({l.staffNo, d.date, d.status, d.matchText.isEmpty() ? QVariant() : QVariant(d.matchText),
-                                 d.scheduledStart.isValid() ? QVariant(d.scheduledStart) : QVariant(),
-                                 d.scheduledEnd.isValid() ? QVariant(d.scheduledEnd) : QVariant(),
-                                 d.actualStart.isValid() ? QVariant(d.actualStart) : QVariant(),
-                                 d.actualEnd.isValid() ? QVariant(d.actualEnd) : QVariant(), d.nightShift ? 1 : 0,
-                                 d.overtimeKind.isEmpty() ? QVariant() : QVariant(d.overtimeKind), d.overtimeHours,
-                                 d.punchCount});
+                for (const DayRecord& d : l.days) {
+                    if (d.date >= kToday)
+                        continue;
+                    load.text(l.staffNo).text(d.date.toString(QStringLiteral("yyyy-MM-dd"))).integer(d.status).text(textOrNull(d.matchText));
+                    time(d.scheduledStart);
+                    time(d.scheduledEnd);
+                    time(d.actualStart);
+                    time(d.actualEnd);
+                    load.integer(d.nightShift ? 1 : 0).text(textOrNull(d.overtimeKind)).number(d.overtimeHours).integer(d.punchCount).endRow();
+                }
+            load.finish();
             tr.commit();
         }
-        const double insert = seconds(t);
+        const double insert = seconds(t);  // the load
         db->exec(QStringLiteral("DELETE FROM 考勤机数据匹配信息"));
 
         state.counters["days"] = run.daysMatched;
@@ -158,10 +179,13 @@ void BM_Matching(benchmark::State& state)
         state.counters["init_s"] = init;
         state.counters["match_s"] = match;
         state.counters["rerun_s"] = rerun;
-        state.counters["insert_s"] = insert;
-        state.counters["load_s"] = load;
+        state.counters["load_s"] = insert;
+        state.counters["statements"] = static_cast<double>(statements);
+        state.counters["rerun_statements"] = static_cast<double>(rerunStatements);
+        state.counters["projected_s"] = match + kRoundTripSeconds * double(statements);
+        state.counters["results_load_s"] = load;
         state.counters["select_s"] = select;
-        state.counters["x_insert"] = match / insert;
+        state.counters["x_load"] = match / insert;
         state.counters["x_rerun"] = rerun / insert;
         state.counters["x_select"] = load / select;
         state.ResumeTiming();

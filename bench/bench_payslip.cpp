@@ -1,9 +1,19 @@
-// A month's payslip of 20,000 employees x 60 items: build (parameters, approved attendance, roster lines and
-// items, kept corrections, formulas, tax) and the new save, beside a raw insert of the same lines and item
-// rows in the same run (one prepared statement, one row per execution, one transaction).
-// x_insert = (build + save) / raw insert (target: within 2x). Also a rebuild save and an in-place save,
-// the statements of a build and of a new save, and the process's peak memory (target: under 500 MB).
+// A month's payslip of 20,000 employees x 60 items ($HR_BENCH_PAYSLIP_STAFF employees when set): build
+// (parameters, approved attendance, roster lines and items, kept corrections, formulas, tax) and the new
+// save, beside the engine's fastest load of the same lines and item rows in the same run (COPY through
+// libpq on PostgreSQL, a prepared insert through the SQLite C API on SQLite, one transaction).
+// x_load = (build + save) / load (target: within 2x on both engines). "statements" are those of the build
+// and the save; projected_s adds 0.5 ms per statement to the measured build + save, as a round trip on an
+// office network costs (load_projected_s the same for the load). Also a rebuild save and an in-place save
+// with their statements, and the process's peak memory (target: under 500 MB).
+// Measured on a shared machine (load average near 10), 20,000 staff, one run each: SQLite build 7.2 s,
+// save 7.6 s, load 7.2 s, x_load 2.04; PostgreSQL build 6.4 s, save 5.9 s (44.6 s and 44,006 statements
+// when each line was an insert and each 50 item rows another), COPY load 7.3 s, x_load 1.70, 25 statements
+// (projected 12.4 s). 5,000 staff: x_load 1.60 SQLite, 1.95 PostgreSQL. The in-place save with every
+// amount changed updates all 1.2 million item rows through one joined UPDATE: 2.8 s SQLite, 24.4 s
+// PostgreSQL, where each changed row is a new row version in four indexes.
 #include "company_generator.h"
+#include "engine_load.h"
 #include "payroll_generator.h"
 
 #include "payroll/PayslipComputation.h"
@@ -22,6 +32,13 @@
 namespace {
 
 constexpr int kItems = 60;
+constexpr double kRoundTripSeconds = 0.0005;
+
+int Staff()
+{
+    const int n = qEnvironmentVariableIntValue("HR_BENCH_PAYSLIP_STAFF");
+    return n > 0 ? n : 20000;
+}
 
 struct PayslipWorld {
     PayrollStats stats;
@@ -37,7 +54,7 @@ const PayslipWorld& world()
 {
     static const PayslipWorld w = [] {
         auto db = OpenBenchDatabase();
-        const CompanyStats company = GenerateCompany(*db, CompanyShape{20000, 1000, 6, 1});
+        const CompanyStats company = GenerateCompany(*db, CompanyShape{Staff(), std::max(1, Staff() / 20), 6, 1});
         PayrollShape shape;
         shape.structures = 3;
         shape.itemsPerStructure = kItems;
@@ -137,6 +154,50 @@ void ClearPayslips(Database& db)
     db.exec(QStringLiteral("DELETE FROM 工资单明细"));
     db.exec(QStringLiteral("DELETE FROM 工资单"));
     t.commit();
+    // The dead rows gone, so each write that follows starts from the same tables as the first.
+    if (db.engine() == SqlEngine::PostgreSQL)
+        db.exec(QStringLiteral("VACUUM 工资单项目明细, 工资单明细, 工资单"));
+}
+
+// The sheet's lines and item rows written as the save writes them, by the engine's own fastest load; the
+// number of item rows.
+std::int64_t LoadRaw(Database& db, const PayslipSheet& sheet)
+{
+    const auto OrNull = [](const QString& s) { return s.isEmpty() ? QString() : s; };
+    const QString slipNo = QStringLiteral("RAW");
+    std::int64_t itemRows = 0;
+    Transaction tx(db);
+    {
+        EngineLoad line(db, QStringLiteral("工资单明细"),
+                        QStringLiteral("明细ID 工资单编号 工资结构 对应ID 部门编号 岗位编号 员工编号 姓名 应发金额 实发金额 入卡金额 实际入卡金额 "
+                                       "卡号 全部入卡 单位名称 对方账号 划账金额")
+                            .split(u' '));
+        qint64 id = 0;
+        for (const PayslipRow& r : sheet.rows) {
+            line.integer(++id).text(slipNo).text(r.工资结构).integer(r.对应ID).text(r.部门编号).text(r.岗位编号).text(r.员工编号).text(r.姓名);
+            line.number(r.应发金额).number(r.实发金额).number(r.入卡金额).number(r.实际入卡金额).text(OrNull(r.卡号)).integer(r.全部入卡 ? 1 : 0);
+            line.text(OrNull(r.单位名称)).text(OrNull(r.对方账号)).number(r.划账金额).endRow();
+        }
+        line.finish();
+    }
+    EngineLoad item(db, QStringLiteral("工资单项目明细"),
+                    QStringLiteral("明细ID 工资单编号 部门编号 岗位编号 员工编号 工资项目编号 工资项目名称 基础金额 金额 计税项 扣项 显示项 "
+                                   "应发项 参数项 公式 精度 序")
+                        .split(u' '));
+    qint64 id = 0;
+    for (const PayslipRow& r : sheet.rows) {
+        ++id;
+        int j = 0;
+        for (const PayslipItem& it : r.items) {
+            item.integer(id).text(slipNo).text(r.部门编号).text(r.岗位编号).text(r.员工编号).text(it.项目编号()).text(it.项目名称());
+            item.number(it.基础金额).number(it.金额).integer(it.计税项).integer(it.扣项).integer(it.显示项).integer(it.应发项);
+            item.integer(it.参数项).text(OrNull(it.公式())).text(it.精度()).integer(j++).endRow();
+            ++itemRows;
+        }
+    }
+    item.finish();
+    tx.commit();
+    return itemRows;
 }
 
 void BM_PayslipBuildAndSave(benchmark::State& state)
@@ -168,41 +229,27 @@ void BM_PayslipBuildAndSave(benchmark::State& state)
         t.restart();
         request.rebuildSlipNo = calc.sheet().slipNo;
         request.rebuildRevision = calc.sheet().revision;
+        statements = db.statementCount();
         calc.Build(request);
         calc.ApplyTax();
         SavePayslip(db, calc.sheet(), w.clerk);
         const double rebuild = t.nsecsElapsed() / 1e9;
+        const std::int64_t rebuildStatements = db.statementCount() - statements;
+        for (PayslipRow& r : calc.sheet().rows)  // every amount changed: the in-place save writes them all
+            for (PayslipItem& it : r.items)
+                it.金额 += 1;
         t.restart();
+        statements = db.statementCount();
         SavePayslip(db, calc.sheet(), w.clerk);
         const double inPlace = t.nsecsElapsed() / 1e9;
+        const std::int64_t inPlaceStatements = db.statementCount() - statements;
 
-        // The baseline: the same lines and item rows, one row per execution.
-        std::int64_t itemRows = 0;
+        // The baseline: the same lines and item rows by the engine's own fastest load, into tables as empty
+        // as the save had them.
         ClearPayslips(db);
         t.restart();
-        {
-            Transaction tx(db);
-            SqlStatement line(db, QStringLiteral("INSERT INTO 工资单明细 (工资单编号, 工资结构, 对应ID, 部门编号, 岗位编号, 员工编号, 姓名, 应发金额, "
-                                                 "实发金额, 入卡金额, 实际入卡金额, 卡号, 全部入卡, 单位名称, 对方账号, 划账金额) "
-                                                 "VALUES ('RAW', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING 明细ID"));
-            SqlStatement item(db, QStringLiteral("INSERT INTO 工资单项目明细 (明细ID, 工资单编号, 部门编号, 岗位编号, 员工编号, 工资项目编号, "
-                                                 "工资项目名称, 基础金额, 金额, 计税项, 扣项, 显示项, 应发项, 参数项, 公式, 精度, 序) "
-                                                 "VALUES (?, 'RAW', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-            for (const PayslipRow& r : calc.sheet().rows) {
-                const qint64 id = line.rows({r.工资结构, r.对应ID, r.部门编号, r.岗位编号, r.员工编号, r.姓名, r.应发金额, r.实发金额,
-                                             r.入卡金额, r.实际入卡金额, r.卡号, r.全部入卡 ? 1 : 0, r.单位名称, r.对方账号, r.划账金额})
-                                      .front()
-                                      .integer(u"明细ID");
-                int j = 0;
-                for (const PayslipItem& it : r.items) {
-                    item.exec({id, r.部门编号, r.岗位编号, r.员工编号, it.项目编号(), it.项目名称(), it.基础金额, it.金额, it.计税项 ? 1 : 0,
-                               it.扣项 ? 1 : 0, it.显示项 ? 1 : 0, it.应发项 ? 1 : 0, it.参数项 ? 1 : 0, it.公式(), it.精度(), j++});
-                    ++itemRows;
-                }
-            }
-            tx.commit();
-        }
-        const double raw = t.nsecsElapsed() / 1e9;
+        const std::int64_t itemRows = LoadRaw(db, calc.sheet());
+        const double load = t.nsecsElapsed() / 1e9;
 
         state.counters["lines"] = static_cast<double>(calc.sheet().rows.size());
         state.counters["item_rows"] = static_cast<double>(itemRows);
@@ -213,8 +260,13 @@ void BM_PayslipBuildAndSave(benchmark::State& state)
         state.counters["save_s"] = save;
         state.counters["rebuild_save_s"] = rebuild;
         state.counters["inplace_save_s"] = inPlace;
-        state.counters["raw_insert_s"] = raw;
-        state.counters["x_insert"] = (build + save) / raw;
+        state.counters["rebuild_statements"] = static_cast<double>(rebuildStatements);
+        state.counters["inplace_save_statements"] = static_cast<double>(inPlaceStatements);
+        state.counters["statements"] = static_cast<double>(buildStatements + saveStatements);
+        state.counters["projected_s"] = build + save + kRoundTripSeconds * double(buildStatements + saveStatements);
+        state.counters["load_s"] = load;
+        state.counters["load_projected_s"] = load + kRoundTripSeconds * 4;  // BEGIN, two COPYs, COMMIT
+        state.counters["x_load"] = (build + save) / load;
         state.counters["peak_mb"] = PeakMemoryMb();
     }
     ClearPayslips(db);

@@ -14,6 +14,30 @@ namespace {
 constexpr qsizetype kChunk = 500;
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
+// A time of kTimeFormat, read by hand (an upload reads hundreds of thousands); invalid unless exactly so.
+QDateTime ClockTimeOf(const QString& text)
+{
+    if (text.size() != 19 || text[4] != u'-' || text[7] != u'-' || text[10] != u' ' || text[13] != u':' || text[16] != u':')
+        return {};
+    const auto number = [&](int at, int n, int& out) {
+        out = 0;
+        for (int i = at; i < at + n; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9')
+                return false;
+            out = out * 10 + (c - u'0');
+        }
+        return true;
+    };
+    int y, mo, d, h, mi, sec;
+    if (!number(0, 4, y) || !number(5, 2, mo) || !number(8, 2, d) || !number(11, 2, h) || !number(14, 2, mi) || !number(17, 2, sec))
+        return {};
+    const QDate date(y, mo, d);
+    if (!date.isValid() || !QTime::isValid(h, mi, sec))
+        return {};
+    return QDateTime(date, QTime(h, mi, sec));
+}
+
 QString h(const QByteArray& r, int i)
 {
     return ByteToHex(static_cast<unsigned char>(r[i]));
@@ -125,8 +149,9 @@ UploadResult UploadPunches(Database& main, Database& local, int machine, const s
     QStringList codes;
     QSet<QString> seenCodes;
     std::vector<std::pair<const BufferedPunch*, QDateTime>> valid;
+    const QDateTime latest = now.isValid() ? now.addDays(1) : QDateTime();
     for (const BufferedPunch& p : punches) {
-        const QDateTime t = QDateTime::fromString(p.timeText, kTimeFormat);
+        const QDateTime t = ClockTimeOf(p.timeText);
         if (!IsClockCardCode(p.cardCode)) {
             result.held.push_back({p, QStringLiteral("卡号格式错误")});
             continue;
@@ -136,7 +161,7 @@ UploadResult UploadPunches(Database& main, Database& local, int machine, const s
             continue;
         }
         // A clock may run a little fast, never a day ahead of the server.
-        if (now.isValid() && t > now.addDays(1)) {
+        if (latest.isValid() && t > latest) {
             result.held.push_back({p, QStringLiteral("打卡时间晚于当前时间")});
             continue;
         }
@@ -179,47 +204,54 @@ UploadResult UploadPunches(Database& main, Database& local, int machine, const s
     std::vector<qint64> stamp;
     for (const auto& [p, t] : valid) {
         const QDate day = t.date();
-        QSet<QString> owners;
-        for (const CardRow& c : cards.value(p->cardCode))
-            if (c.start.isValid() && c.start <= day && (!c.end.isValid() || c.end > day))
-                owners.insert(c.staffNo);
-        if (owners.isEmpty()) {
+        const QString* owner = nullptr;
+        bool several = false;
+        if (const auto it = cards.constFind(p->cardCode); it != cards.cend())
+            for (const CardRow& c : *it)
+                if (c.start.isValid() && c.start <= day && (!c.end.isValid() || c.end > day)) {
+                    several = several || (owner && *owner != c.staffNo);
+                    owner = &c.staffNo;
+                }
+        if (!owner) {
             result.held.push_back({*p, QStringLiteral("该卡当日未发给任何员工")});
             continue;
         }
-        if (owners.size() > 1) {
+        if (several) {
             result.held.push_back({*p, QStringLiteral("该卡当日属于多名员工")});
             continue;
         }
-        const QString key = p->cardCode + u'|' + t.toString(kTimeFormat);
+        // The text read back from the time it gave is the text itself: the format is fixed.
+        const QString key = p->cardCode + u'|' + p->timeText;
         stamp.push_back(p->id);
         if (stored.contains(key)) {
             ++result.alreadyStored;
             continue;
         }
         stored.insert(key);
-        ready.push_back({p, t, *owners.begin()});
+        ready.push_back({p, t, *owner});
     }
 
     {
         Transaction tx(main);
-        SqlStatement insert(main, QStringLiteral("INSERT INTO 考勤机数据 (CodeNo, 时间, 考勤机编号, 考勤卡号) VALUES (?, ?, ?, ?)"));
+        BulkInsert insert(main, QStringLiteral("考勤机数据"),
+                          {QStringLiteral("CodeNo"), QStringLiteral("时间"), QStringLiteral("考勤机编号"), QStringLiteral("考勤卡号")});
         for (const Ready& r : ready)
-            insert.exec({r.staffNo, r.time, machine, r.punch->cardCode});
+            insert.add({r.staffNo, r.time, machine, r.punch->cardCode});
+        insert.finish();
         tx.commit();
     }
     result.stored = static_cast<int>(ready.size());
 
     // The server holds them now; a stamp lost here only makes the next upload find them stored.
     Transaction tx(local);
-    for (size_t at = 0; at < stamp.size(); at += kChunk) {
-        const size_t n = std::min(stamp.size() - at, static_cast<size_t>(kChunk));
-        SqlParams params{now};
-        for (size_t i = 0; i < n; ++i)
-            params << stamp[at + i];
-        local.exec(QStringLiteral("UPDATE AttData SET UploadTime = ? WHERE ID IN (") + BoundList(static_cast<qsizetype>(n)) + u')',
-                   params);
+    local.createScratchTable(QStringLiteral("已上传记录"), QStringLiteral("ID INTEGER"));
+    {
+        BulkInsert ids(local, QStringLiteral("已上传记录"), {QStringLiteral("ID")});
+        for (const qint64 id : stamp)
+            ids.add({id});
+        ids.finish();
     }
+    local.exec(QStringLiteral("UPDATE AttData SET UploadTime = ? WHERE ID IN (SELECT ID FROM 已上传记录)"), {now});
     tx.commit();
     return result;
 }

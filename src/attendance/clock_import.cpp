@@ -13,8 +13,6 @@
 namespace {
 
 constexpr qsizetype kChunk = 500;
-// Punches per multi-row insert (three values each).
-constexpr size_t kInsertRows = 300;
 
 int digits(QByteArrayView s, qsizetype at, int n)
 {
@@ -212,30 +210,13 @@ ImportCounts ImportClockRecords(Database& db, const ClockRecords& records, const
                                        QStringLiteral(") AND 是否工号 IS NOT NULL AND 时间 >= ? AND 时间 < ?"),
                                    params);
     }
-    // Many punches per statement: a server is asked once per batch, not once per punch.
-    const auto insertText = [](size_t n) {
-        QString sql = QStringLiteral("INSERT INTO 考勤机数据 (CodeNo, 时间, 是否工号) VALUES ");
-        for (size_t i = 0; i < n; ++i)
-            sql += i ? QStringLiteral(",(?, ?, ?)") : QStringLiteral("(?, ?, ?)");
-        return sql;
-    };
-    std::optional<SqlStatement> full;
-    for (size_t from = 0; from < rows.size(); from += kInsertRows) {
-        const size_t n = std::min(kInsertRows, rows.size() - from);
-        SqlParams params;
-        params.reserve(static_cast<qsizetype>(n * 3));
-        for (size_t i = from; i < from + n; ++i) {
-            const ReadCode& c = records.codes[static_cast<size_t>(rows[i]->code)];
-            params << c.staffNo << rows[i]->time << (c.IsStaffNo ? 1 : 0);
-        }
-        if (n == kInsertRows) {
-            if (!full)
-                full.emplace(db, insertText(n));
-            full->exec(params);
-        } else {
-            db.exec(insertText(n), params);
-        }
+    // All punches in one bulk insert: the server is asked once, whatever their number.
+    BulkInsert insert(db, QStringLiteral("考勤机数据"), {QStringLiteral("CodeNo"), QStringLiteral("时间"), QStringLiteral("是否工号")});
+    for (const ReadPunch* p : rows) {
+        const ReadCode& c = records.codes[static_cast<size_t>(p->code)];
+        insert.add({c.staffNo, p->time, c.IsStaffNo ? 1 : 0});
     }
+    insert.finish();
     t.commit();
     counts.inserted = static_cast<int>(rows.size());
     return counts;

@@ -113,6 +113,37 @@ struct PendingWrite {
     qint64 storedId = 0;
 };
 
+// New results in one bulk insert, stored ones rewritten by one UPDATE joined to their new values: the
+// statements stay the same whatever the number of days.
+void WriteResults(Database& db, const std::vector<PendingWrite>& writes, MatchingRunStats& stats)
+{
+    const QStringList values = QStringLiteral("考勤情况 匹配情况 上班时间 下班时间 实际上班 实际下班 夜班 加班类型 加班时数 考勤次数").split(u' ');
+    const auto updates = std::count_if(writes.begin(), writes.end(), [](const PendingWrite& w) { return w.storedId != 0; });
+    if (updates > 0) {
+        db.createScratchTable(QStringLiteral("新匹配结果"),
+                              QStringLiteral("ID INTEGER, 考勤情况 INTEGER, 匹配情况 TEXT, 上班时间 TIMESTAMP, 下班时间 TIMESTAMP, 实际上班 TIMESTAMP, "
+                                             "实际下班 TIMESTAMP, 夜班 INTEGER, 加班类型 VARCHAR(50), 加班时数 NUMERIC(18,4), 考勤次数 INTEGER"));
+        BulkInsert changed(db, QStringLiteral("新匹配结果"), QStringList{QStringLiteral("ID")} + values);
+        for (const PendingWrite& w : writes)
+            if (w.storedId != 0)
+                changed.add(SqlParams{w.storedId} + ResultValues(*w.day));
+        changed.finish();
+    }
+    BulkInsert added(db, QStringLiteral("考勤机数据匹配信息"), QStringList{QStringLiteral("工号"), QStringLiteral("考勤日期")} + values);
+    for (const PendingWrite& w : writes)
+        if (w.storedId == 0)
+            added.add(SqlParams{w.staffNo, w.day->date} + ResultValues(*w.day));
+    stats.inserted += int(added.finish());
+    if (updates > 0) {
+        QStringList set;
+        for (const QString& c : values)
+            set << c + QStringLiteral(" = s.") + c;
+        db.exec(QStringLiteral("UPDATE 考勤机数据匹配信息 SET ") + set.join(QStringLiteral(", ")) +
+                QStringLiteral(" FROM 新匹配结果 s WHERE 考勤机数据匹配信息.ID = s.ID"));
+        stats.updated += int(updates);
+    }
+}
+
 } // namespace
 
 MatchingRunStats RunMatching(Database& db, AttendanceSheet& sheet, MatchScope scope, const QDate& today)
@@ -189,21 +220,7 @@ MatchingRunStats RunMatching(Database& db, AttendanceSheet& sheet, MatchScope sc
         for (const PendingWrite& w : writes)
             touched.push_back({w.staffNo, w.day->date});
         RequireDaysOpen(db, touched);
-        SqlStatement update(db, kUpdateResult);
-        SqlStatement insert(db, kInsertResult);
-        for (const PendingWrite& w : writes) {
-            SqlParams v = ResultValues(*w.day);
-            if (w.storedId != 0) {
-                v << w.storedId;
-                update.exec(v);
-                ++stats.updated;
-            } else {
-                v.prepend(w.day->date);
-                v.prepend(w.staffNo);
-                insert.exec(v);
-                ++stats.inserted;
-            }
-        }
+        WriteResults(db, writes, stats);
         tx.commit();
     }
     LoadDayResults(db, sheet);

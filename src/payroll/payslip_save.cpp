@@ -12,76 +12,108 @@ QString PayslipNumber(const PayMonth& month, qint64 serial)
 
 namespace {
 
-constexpr int kItemColumns = 17;
-constexpr int kItemsPerStatement = 50;  // 850 values: within SQLite's oldest limit of 999
-
-QString ItemInsertSql(int rows)
-{
-    QString values;
-    const QString one = u'(' + BoundList(kItemColumns) + u')';
-    for (int i = 0; i < rows; ++i) {
-        if (i)
-            values += u',';
-        values += one;
-    }
-    return QStringLiteral("INSERT INTO 工资单项目明细 (明细ID, 工资单编号, 部门编号, 岗位编号, 员工编号, 工资项目编号, 工资项目名称, 基础金额, 金额, "
-                          "计税项, 扣项, 显示项, 应发项, 参数项, 公式, 精度, 序) VALUES ") +
-           values;
-}
-
 QVariant TextOrNull(const QString& s)
 {
     return s.isEmpty() ? QVariant() : QVariant(s);
 }
 
-// Inserts the lines and their items; the new 明细IDs in row order. False when stopped. A line's 入卡金额
-// is what goes to the card, as the payout and the payment read it, not the amount asked for.
+const QStringList& LineColumns()
+{
+    static const QStringList columns = QStringLiteral("明细ID 工资单编号 工资结构 对应ID 部门编号 岗位编号 员工编号 姓名 应发金额 实发金额 入卡金额 "
+                                                      "实际入卡金额 卡号 全部入卡 单位名称 对方账号 划账金额")
+                                           .split(u' ');
+    return columns;
+}
+
+const QStringList& ItemColumns()
+{
+    static const QStringList columns = QStringLiteral("明细ID 工资单编号 部门编号 岗位编号 员工编号 工资项目编号 工资项目名称 基础金额 金额 "
+                                                      "计税项 扣项 显示项 应发项 参数项 公式 精度 序")
+                                           .split(u' ');
+    return columns;
+}
+
+// Inserts the lines and their items in a fixed number of statements whatever their count: the lines'
+// 明细IDs are taken first, so the items can name them. The new 明细IDs in row order. False when stopped.
+// A line's 入卡金额 is what goes to the card, as the payout and the payment read it, not the amount asked for.
 bool InsertLines(Database& db, const QString& slipNo, const std::vector<PayslipRow>& rows, std::vector<qint64>& lineIds,
                  const PayslipProgress& progress)
 {
-    SqlStatement line(db, QStringLiteral("INSERT INTO 工资单明细 (工资单编号, 工资结构, 对应ID, 部门编号, 岗位编号, 员工编号, 姓名, 应发金额, "
-                                         "实发金额, 入卡金额, 实际入卡金额, 卡号, 全部入卡, 单位名称, 对方账号, 划账金额) "
-                                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING 明细ID"));
-    SqlStatement items(db, ItemInsertSql(kItemsPerStatement));
-    QVariantList pending;
-    pending.reserve(kItemColumns * kItemsPerStatement);
-    int pendingRows = 0;
-    auto flush = [&](bool all) {
-        if (pendingRows == kItemsPerStatement) {
-            items.exec(pending);
-        } else if (all && pendingRows > 0) {
-            db.exec(ItemInsertSql(pendingRows), pending);
-        } else {
-            return;
-        }
-        pending.clear();
-        pendingRows = 0;
-    };
-    lineIds.clear();
-    lineIds.reserve(rows.size());
     const int total = int(rows.size());
+    if (progress && !progress(0, total))
+        return false;
+    lineIds = db.newIds(QStringLiteral("工资单明细"), QStringLiteral("明细ID"), total);
+    {
+        BulkInsert lines(db, QStringLiteral("工资单明细"), LineColumns());
+        for (int i = 0; i < total; ++i) {
+            const PayslipRow& r = rows[size_t(i)];
+            const double card = PayslipCardAmount(r);
+            lines.add({lineIds[size_t(i)], slipNo, r.工资结构, r.对应ID, r.部门编号, r.岗位编号, r.员工编号, r.姓名, r.应发金额, r.实发金额, card,
+                       card, TextOrNull(r.卡号), r.全部入卡 ? 1 : 0, TextOrNull(r.单位名称), TextOrNull(r.对方账号), r.划账金额});
+        }
+        lines.finish();
+    }
+    BulkInsert items(db, QStringLiteral("工资单项目明细"), ItemColumns());
     for (int i = 0; i < total; ++i) {
         if (progress && i % 256 == 0 && !progress(i, total))
             return false;
         const PayslipRow& r = rows[size_t(i)];
-        const double card = PayslipCardAmount(r);
-        const auto made = line.rows({slipNo, r.工资结构, r.对应ID, r.部门编号, r.岗位编号, r.员工编号, r.姓名, r.应发金额, r.实发金额,
-                                     card, card, TextOrNull(r.卡号), r.全部入卡 ? 1 : 0, TextOrNull(r.单位名称),
-                                     TextOrNull(r.对方账号), r.划账金额});
-        if (made.empty())
-            throw AppError(QStringLiteral("插入工资单明细后未能取得编号。"));
-        const qint64 id = made.front().integer(u"明细ID");
-        lineIds.push_back(id);
+        const qint64 id = lineIds[size_t(i)];
         for (size_t j = 0; j < r.items.size(); ++j) {
             const PayslipItem& it = r.items[j];
-            pending << id << slipNo << r.部门编号 << r.岗位编号 << r.员工编号 << it.项目编号() << it.项目名称() << it.基础金额 << it.金额
-                    << (it.计税项 ? 1 : 0) << (it.扣项 ? 1 : 0) << (it.显示项 ? 1 : 0) << (it.应发项 ? 1 : 0) << (it.参数项 ? 1 : 0)
-                    << TextOrNull(it.公式()) << it.精度() << int(j);
-            ++pendingRows;
-            flush(false);
+            items.add({id, slipNo, r.部门编号, r.岗位编号, r.员工编号, it.项目编号(), it.项目名称(), it.基础金额, it.金额, it.计税项 ? 1 : 0,
+                       it.扣项 ? 1 : 0, it.显示项 ? 1 : 0, it.应发项 ? 1 : 0, it.参数项 ? 1 : 0, TextOrNull(it.公式()), it.精度(), int(j)});
         }
     }
-    flush(true);
+    items.finish();
+    return !progress || progress(total, total);
+}
+
+// Writes the changed amounts of a stored payslip in place: the lines' and the changed items' new values
+// go into scratch tables, and one UPDATE each joins them. False when stopped.
+bool UpdateLines(Database& db, const QString& slipNo, const std::vector<PayslipRow>& rows, std::vector<qint64>& lineIds,
+                 const PayslipProgress& progress)
+{
+    const int total = int(rows.size());
+    db.createScratchTable(QStringLiteral("改后工资单明细"),
+                          QStringLiteral("明细ID INTEGER, 应发金额 NUMERIC(18,4), 实发金额 NUMERIC(18,4), 入卡金额 NUMERIC(18,4), "
+                                         "卡号 VARCHAR(50), 单位名称 VARCHAR(50), 对方账号 VARCHAR(50), 划账金额 NUMERIC(18,4)"));
+    db.createScratchTable(QStringLiteral("改后工资单项目"),
+                          QStringLiteral("明细ID INTEGER, 工资项目编号 VARCHAR(50), 金额 NUMERIC(18,4)"));
+    {
+        BulkInsert lines(db, QStringLiteral("改后工资单明细"),
+                         QStringLiteral("明细ID 应发金额 实发金额 入卡金额 卡号 单位名称 对方账号 划账金额").split(u' '));
+        for (int i = 0; i < total; ++i) {
+            const PayslipRow& r = rows[size_t(i)];
+            lines.add({r.明细ID, r.应发金额, r.实发金额, PayslipCardAmount(r), TextOrNull(r.卡号), TextOrNull(r.单位名称),
+                       TextOrNull(r.对方账号), r.划账金额});
+            lineIds.push_back(r.明细ID);
+        }
+        lines.finish();
+    }
+    {
+        // Only the amounts that differ from the stored ones.
+        BulkInsert items(db, QStringLiteral("改后工资单项目"), {QStringLiteral("明细ID"), QStringLiteral("工资项目编号"), QStringLiteral("金额")});
+        for (int i = 0; i < total; ++i) {
+            if (progress && i % 256 == 0 && !progress(i, total))
+                return false;
+            const PayslipRow& r = rows[size_t(i)];
+            for (const PayslipItem& it : r.items)
+                if (!(it.金额 == it.stored))
+                    items.add({r.明细ID, it.项目编号(), it.金额});
+        }
+        items.finish();
+    }
+    // Every line must still be there, once: one missing means another workstation rebuilt the payslip.
+    const int changed = db.exec(QStringLiteral("UPDATE 工资单明细 SET 应发金额 = s.应发金额, 实发金额 = s.实发金额, 入卡金额 = s.入卡金额, "
+                                               "实际入卡金额 = s.入卡金额, 卡号 = s.卡号, 单位名称 = s.单位名称, 对方账号 = s.对方账号, "
+                                               "划账金额 = s.划账金额 FROM 改后工资单明细 s "
+                                               "WHERE 工资单明细.明细ID = s.明细ID AND 工资单明细.工资单编号 = ?"),
+                                {slipNo});
+    if (changed != total)
+        throw AppError(kStaleMessage);
+    db.exec(QStringLiteral("UPDATE 工资单项目明细 SET 金额 = s.金额 FROM 改后工资单项目 s "
+                           "WHERE 工资单项目明细.明细ID = s.明细ID AND 工资单项目明细.工资项目编号 = s.工资项目编号"));
     return !progress || progress(total, total);
 }
 
@@ -164,26 +196,7 @@ bool SavePayslip(Database& db, PayslipSheet& sheet, const ClerkUser& clerk, cons
             if (!InsertLines(db, slipNo, sheet.rows, lineIds, progress))
                 return false;
         } else {
-            SqlStatement line(db, QStringLiteral("UPDATE 工资单明细 SET 应发金额 = ?, 实发金额 = ?, 入卡金额 = ?, 实际入卡金额 = ?, 卡号 = ?, "
-                                                 "单位名称 = ?, 对方账号 = ?, 划账金额 = ? WHERE 明细ID = ? AND 工资单编号 = ?"));
-            SqlStatement item(db, QStringLiteral("UPDATE 工资单项目明细 SET 金额 = ? WHERE 明细ID = ? AND 工资项目编号 = ?"));
-            const int total = int(sheet.rows.size());
-            for (int i = 0; i < total; ++i) {
-                if (progress && i % 256 == 0 && !progress(i, total))
-                    return false;
-                const PayslipRow& r = sheet.rows[size_t(i)];
-                const double card = PayslipCardAmount(r);
-                if (line.exec({r.应发金额, r.实发金额, card, card, TextOrNull(r.卡号), TextOrNull(r.单位名称),
-                               TextOrNull(r.对方账号), r.划账金额, r.明细ID, slipNo}) != 1)
-                    throw AppError(kStaleMessage);
-                // Only the amounts that differ from the stored ones.
-                for (const PayslipItem& it : r.items) {
-                    if (!(it.金额 == it.stored))
-                        item.exec({it.金额, r.明细ID, it.项目编号()});
-                }
-                lineIds.push_back(r.明细ID);
-            }
-            if (progress && !progress(total, total))
+            if (!UpdateLines(db, slipNo, sheet.rows, lineIds, progress))
                 return false;
         }
         if (db.exec(QStringLiteral("UPDATE 工资单 SET 金额 = ?, 实发金额 = ?, 说明 = ?, 修订号 = ? WHERE 工资单编号 = ? AND 修订号 = ?"),

@@ -10,8 +10,10 @@
 #include <QRegularExpression>
 #include <QTime>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <charconv>
 #include <cmath>
 #include <unordered_map>
 
@@ -19,10 +21,8 @@ namespace {
 
 QAtomicInteger<int> connectionCounter;
 
-DbError::Kind kindOf(const QSqlError& e)
+DbError::Kind kindOf(const QString& code, const QString& text)
 {
-    const QString code = e.nativeErrorCode();
-    const QString text = e.databaseText();
     if (code == u"23505" || text.contains(u"UNIQUE constraint failed"))
         return DbError::Kind::UniqueViolation;
     if (code == u"23502" || text.contains(u"NOT NULL constraint failed"))
@@ -30,6 +30,11 @@ DbError::Kind kindOf(const QSqlError& e)
     if (code == u"5" || code == u"6" || text.contains(u"database is locked"))
         return DbError::Kind::Busy;
     return DbError::Kind::Other;
+}
+
+DbError::Kind kindOf(const QSqlError& e)
+{
+    return kindOf(e.nativeErrorCode(), e.databaseText());
 }
 
 QDate parseDateText(QStringView s)
@@ -453,8 +458,15 @@ bool isRead(const QString& sql)
 
 } // namespace
 
+void Database::checkNoBulkInsert() const
+{
+    if (bulkOpen_)
+        throw AppError(QStringLiteral("批量写入尚未结束，不能执行其他数据库操作。"));
+}
+
 QSqlQuery Database::run(const QString& sql, const SqlParams& params)
 {
+    checkNoBulkInsert();
     reopenIfLost();
     try {
         return runOnce(sql, params);
@@ -487,6 +499,7 @@ QSqlQuery Database::runOnce(const QString& sql, const SqlParams& params)
 
 void Database::runPlain(const QString& sql)
 {
+    checkNoBulkInsert();
     QSqlQuery q(handle());
     if (q.exec(sql))
         return;
@@ -535,6 +548,7 @@ void Database::forEach(const QString& sql, const SqlParams& params, const std::f
 void Database::scan(const QString& sql, const SqlParams& params, const std::function<void(const SqlRowView&)>& fn)
 {
     if (settings_.engine == SqlEngine::SQLite) {
+        checkNoBulkInsert();
         scanSqlite(sql, params, fn);
         return;
     }
@@ -673,6 +687,9 @@ void Database::commit()
     }
     if (depth_ == 0) {
         try {
+            const QStringList scratch = std::exchange(scratchTables_, {});
+            for (const QString& name : scratch)
+                runPlain(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(name));
             runPlain(QStringLiteral("COMMIT"));
         } catch (...) {
             // A failed COMMIT must not leave the connection inside the transaction.
@@ -693,6 +710,7 @@ void Database::rollback()
     if (lost_)
         return;
     if (depth_ == 0) {
+        scratchTables_.clear();
         runPlain(QStringLiteral("ROLLBACK"));
     } else {
         runPlain(QStringLiteral("ROLLBACK TO SAVEPOINT sp%1").arg(depth_));
@@ -709,6 +727,7 @@ SqlStatement::SqlStatement(Database& db, const QString& sql)
 
 void SqlStatement::run(const SqlParams& params)
 {
+    db_->checkNoBulkInsert();
     db_->reopenIfLost();
     if (generation_ != db_->generation()) {
         query_ = db_->prepareQuery(sql_);
@@ -1056,4 +1075,448 @@ void Transaction::commit()
         throw AppError(QStringLiteral("事务已结束。"));
     done_ = true;
     db_.commit();
+}
+
+// ---- Bulk writes
+
+namespace {
+
+// Identifiers that go into statement text: letters, digits and underscores only.
+void checkIdentifier(const QString& name)
+{
+    bool ok = !name.isEmpty();
+    for (QChar c : name)
+        ok = ok && (c.isLetterOrNumber() || c == u'_');
+    if (!ok)
+        throw AppError(QStringLiteral("无效的表名或列名：%1").arg(name.left(40)));
+}
+
+// PostgreSQL folds the ASCII letters of an unquoted identifier, and only those.
+QString foldedIdentifier(const QString& name)
+{
+    QString out = name;
+    for (QChar& c : out)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + 32);
+    return out;
+}
+
+sqlite3* sqliteHandleOf(const QSqlDatabase& db)
+{
+    const QVariant v = db.driver()->handle();
+    return qstrcmp(v.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(v.constData()) : nullptr;
+}
+
+PGconn* pgHandleOf(const QSqlDatabase& db)
+{
+    const QVariant v = db.driver()->handle();
+    // Qt 6 names the type as the compiler spells it (the struct), older ones by its typedef.
+    const bool pg = qstrcmp(v.typeName(), "pg_conn*") == 0 || qstrcmp(v.typeName(), "PGconn*") == 0;
+    return pg ? *static_cast<PGconn* const*>(v.constData()) : nullptr;
+}
+
+template <typename T>
+void appendNumber(QByteArray& out, T value)
+{
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    out.append(text, end - text);
+}
+
+void appendDigits(QByteArray& out, int value, int width)
+{
+    char text[8];
+    for (int i = width - 1; i >= 0; --i, value /= 10)
+        text[i] = char('0' + value % 10);
+    out.append(text, width);
+}
+
+// A text as COPY's text format reads it: UTF-8, with backslash, tab, newline and carriage return escaped
+// (a text "\N" so stays a text, never Null). Escaping bytes is safe: no byte of a multi-byte UTF-8
+// sequence is an ASCII character.
+void appendCopyText(QByteArray& out, QStringView text)
+{
+    const qsizetype n = text.size();
+    const char16_t* p = text.utf16();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = p[i];
+        if (c < 0x80) {
+            switch (c) {
+            case u'\\': out.append("\\\\", 2); break;
+            case u'\t': out.append("\\t", 2); break;
+            case u'\n': out.append("\\n", 2); break;
+            case u'\r': out.append("\\r", 2); break;
+            default: out.append(char(c));
+            }
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1]))
+            c = QChar::surrogateToUcs4(char16_t(c), p[++i]);
+        else if (QChar::isSurrogate(c))
+            c = 0xFFFD;  // a lone half of a pair, as QString::toUtf8 writes it
+        if (c < 0x800) {
+            out.append(char(0xC0 | (c >> 6)));
+        } else if (c < 0x10000) {
+            out.append(char(0xE0 | (c >> 12)));
+            out.append(char(0x80 | ((c >> 6) & 0x3F)));
+        } else {
+            out.append(char(0xF0 | (c >> 18)));
+            out.append(char(0x80 | ((c >> 12) & 0x3F)));
+            out.append(char(0x80 | ((c >> 6) & 0x3F)));
+        }
+        out.append(char(0x80 | (c & 0x3F)));
+    }
+}
+
+constexpr qsizetype kCopyChunk = 1 << 20;  // bytes handed to libpq at a time
+
+// Reads what the server still has to say; a COPY still under way ends the loop, never repeats it.
+void drainResults(PGconn* c)
+{
+    while (PGresult* r = PQgetResult(c)) {
+        const ExecStatusType status = PQresultStatus(r);
+        PQclear(r);
+        if (status == PGRES_COPY_IN || status == PGRES_COPY_OUT || status == PGRES_COPY_BOTH)
+            break;
+    }
+}
+
+} // namespace
+
+std::vector<qint64> Database::newIds(const QString& table, const QString& idColumn, qsizetype n)
+{
+    checkIdentifier(table);
+    checkIdentifier(idColumn);
+    if (depth_ <= 0)
+        throw AppError(QStringLiteral("批量写入须在事务中进行。"));
+    std::vector<qint64> ids;
+    if (n <= 0)
+        return ids;
+    ids.reserve(size_t(n));
+    if (settings_.engine == SqlEngine::PostgreSQL) {
+        // The identity's own sequence: numbers taken are never handed out again, whoever asks next.
+        scan(QStringLiteral("SELECT nextval(pg_get_serial_sequence(?, ?)) FROM generate_series(1, ?)"),
+             {table, foldedIdentifier(idColumn), qint64(n)}, [&](const SqlRowView& r) { ids.push_back(r.integer(0)); });
+        return ids;
+    }
+    // AUTOINCREMENT never gives a number again, not even a deleted row's: start past the largest given,
+    // then record the numbers taken as given (the transaction holds the file's write lock).
+    const qint64 last = IntegerOf(scalar(QStringLiteral("SELECT MAX(COALESCE((SELECT MAX(%1) FROM %2), 0), "
+                                                        "COALESCE((SELECT seq FROM sqlite_sequence WHERE name = ?), 0))")
+                                             .arg(idColumn, table),
+                                         {table}));
+    for (qsizetype i = 1; i <= n; ++i)
+        ids.push_back(last + i);
+    if (exec(QStringLiteral("UPDATE sqlite_sequence SET seq = ? WHERE name = ?"), {ids.back(), table}) == 0)
+        exec(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"), {table, ids.back()});
+    return ids;
+}
+
+void Database::createScratchTable(const QString& name, const QString& columnDefinitions)
+{
+    checkIdentifier(name);
+    if (depth_ <= 0)
+        throw AppError(QStringLiteral("批量写入须在事务中进行。"));
+    // Dropped by its temporary schema's name, so a table of the database of the same name is never touched.
+    if (settings_.engine == SqlEngine::PostgreSQL) {
+        exec(QStringLiteral("DROP TABLE IF EXISTS pg_temp.%1").arg(name));
+        exec(QStringLiteral("CREATE TEMPORARY TABLE %1 (%2) ON COMMIT DROP").arg(name, columnDefinitions));
+    } else {
+        exec(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(name));
+        exec(QStringLiteral("CREATE TEMPORARY TABLE %1 (%2)").arg(name, columnDefinitions));
+        // A rollback takes it away with the rest; a commit drops it first, as PostgreSQL's ON COMMIT DROP.
+        if (!scratchTables_.contains(name))
+            scratchTables_ << name;
+    }
+}
+
+BulkInsert::BulkInsert(Database& db, const QString& table, const QStringList& columns)
+    : db_(db), columns_(int(columns.size()))
+{
+    checkIdentifier(table);
+    for (const QString& c : columns)
+        checkIdentifier(c);
+    if (columns.isEmpty())
+        throw AppError(QStringLiteral("批量写入没有列。"));
+    if (db_.depth_ <= 0)
+        throw AppError(QStringLiteral("批量写入须在事务中进行。"));
+    db_.checkNoBulkInsert();
+    db_.reopenIfLost();
+    const QString list = columns.join(QStringLiteral(", "));
+    if (db_.settings_.engine == SqlEngine::PostgreSQL) {
+        pg_ = pgHandleOf(db_.handle());
+        if (!pg_)
+            throw DbError(QStringLiteral("数据库连接未打开。"), {}, DbError::Kind::Other);
+        statement_ = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, list).toUtf8();
+        buffer_.reserve(kCopyChunk + 4096);
+    } else {
+        sqlite3* h = sqliteHandleOf(db_.handle());
+        if (!h)
+            throw DbError(QStringLiteral("数据库连接未打开。"), {}, DbError::Kind::Other);
+        const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, list, BoundList(columns.size()));
+        const int rc = sqlite3_prepare16_v2(h, sql.constData(), int(sql.size() * sizeof(QChar)), &lite_, nullptr);
+        if (rc != SQLITE_OK) {
+            const QSqlError e = sqliteError(h, rc);
+            sqlite3_finalize(lite_);
+            lite_ = nullptr;
+            db_.fail(e, sql);
+        }
+    }
+    db_.bulkOpen_ = true;
+}
+
+BulkInsert::~BulkInsert()
+{
+    abandon();
+}
+
+void BulkInsert::abandon() noexcept
+{
+    if (copying_) {
+        // The server ends the COPY with an error and the transaction is left for the caller to roll back.
+        copying_ = false;
+        PQputCopyEnd(pg_, "abandoned");
+        drainResults(pg_);
+    }
+    if (lite_) {
+        sqlite3_finalize(lite_);
+        lite_ = nullptr;
+    }
+    if (open_) {
+        open_ = false;
+        db_.bulkOpen_ = false;
+    }
+}
+
+void BulkInsert::failPg(const char* context, void* result)
+{
+    PGresult* r = static_cast<PGresult*>(result);
+    QString code, text;
+    if (r) {
+        code = QString::fromUtf8(PQresultErrorField(r, PG_DIAG_SQLSTATE));
+        text = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+        PQclear(r);
+    }
+    if (text.isEmpty())
+        text = QString::fromUtf8(PQerrorMessage(pg_)).trimmed();
+    if (text.isEmpty())
+        text = QString::fromLatin1(context);
+    const bool lost = PQstatus(pg_) == CONNECTION_BAD || code.startsWith(u"08") || code.startsWith(u"57P");
+    if (!lost) {
+        if (copying_)
+            PQputCopyEnd(pg_, "failed");
+        drainResults(pg_);
+    }
+    copying_ = false;
+    abandon();
+    if (lost) {
+        db_.lost_ = true;
+        db_.failLost(code);
+    }
+    throw DbError(text, code, kindOf(code, text));
+}
+
+void BulkInsert::startCopy()
+{
+    // Results a forward-only read left unread would refuse the COPY; the read that left them is over.
+    if (PQtransactionStatus(pg_) == PQTRANS_ACTIVE)
+        drainResults(pg_);
+    ++db_.statements_;
+    PGresult* r = PQexec(pg_, statement_.constData());
+    if (!r || PQresultStatus(r) != PGRES_COPY_IN)
+        failPg("COPY", r);
+    PQclear(r);
+    copying_ = true;
+}
+
+void BulkInsert::sendBuffer()
+{
+    if (buffer_.isEmpty())
+        return;
+    if (!copying_)
+        startCopy();
+    if (PQputCopyData(pg_, buffer_.constData(), int(buffer_.size())) != 1)
+        failPg("COPY", nullptr);
+    buffer_.resize(0);
+}
+
+void BulkInsert::encode(const QVariant& value)
+{
+    // The kinds most rows are made of, without the copy bindable() makes.
+    switch (value.typeId()) {
+    case QMetaType::QString: {
+        const QString* text = static_cast<const QString*>(value.constData());
+        if (text->isNull()) {
+            buffer_.append("\\N", 2);
+            return;
+        }
+        if (text->contains(QChar(0)))
+            db_.bindable(value);  // refuses it with the message every write gives
+        appendCopyText(buffer_, *text);
+        return;
+    }
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        appendNumber(buffer_, qint64(value.toLongLong()));
+        return;
+    case QMetaType::Double: {
+        const double d = *static_cast<const double*>(value.constData());
+        if (std::isfinite(d)) {
+            appendNumber(buffer_, d);
+            return;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    const QVariant v = db_.bindable(value);
+    if (boundAsNull(v)) {
+        buffer_.append("\\N", 2);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        appendCopyText(buffer_, *static_cast<const QString*>(v.constData()));
+        return;
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+        appendNumber(buffer_, qint64(v.toLongLong()));
+        return;
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        appendNumber(buffer_, quint64(v.toULongLong()));
+        return;
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = v.toDouble();
+        if (std::isnan(d))
+            buffer_.append("NaN");
+        else if (std::isinf(d))
+            buffer_.append(d > 0 ? "Infinity" : "-Infinity");
+        else
+            appendNumber(buffer_, d);  // the shortest text that reads back as the same double
+        return;
+    }
+    case QMetaType::QDate: {
+        const QDate d = *static_cast<const QDate*>(v.constData());
+        if (d.year() < 1 || d.year() > 9999) {
+            appendCopyText(buffer_, d.toString(Qt::ISODate));
+            return;
+        }
+        appendDigits(buffer_, d.year(), 4);
+        buffer_.append('-');
+        appendDigits(buffer_, d.month(), 2);
+        buffer_.append('-');
+        appendDigits(buffer_, d.day(), 2);
+        return;
+    }
+    case QMetaType::QByteArray: {
+        // bytea's hex form; its backslash is escaped as any other.
+        buffer_.append("\\\\x", 3);
+        buffer_.append(static_cast<const QByteArray*>(v.constData())->toHex());
+        return;
+    }
+    default:
+        appendCopyText(buffer_, v.toString());
+        return;
+    }
+}
+
+void BulkInsert::addRow(const QVariant* values, qsizetype n)
+{
+    if (!open_)
+        throw AppError(QStringLiteral("批量写入已结束。"));
+    if (n != columns_)
+        throw AppError(QStringLiteral("批量写入的值数（%1）与列数（%2）不符。").arg(n).arg(columns_));
+    if (pg_) {
+        const qsizetype rowStart = buffer_.size();
+        try {
+            for (qsizetype i = 0; i < n; ++i) {
+                if (i)
+                    buffer_.append('\t');
+                encode(values[i]);
+            }
+        } catch (...) {
+            buffer_.resize(rowStart);  // a refused value leaves no half row behind
+            throw;
+        }
+        buffer_.append('\n');
+        ++rows_;
+        if (buffer_.size() >= kCopyChunk)
+            sendBuffer();
+        return;
+    }
+    sqlite3* h = sqlite3_db_handle(lite_);
+    for (qsizetype i = 0; i < n; ++i) {
+        const QVariant& v = values[i];
+        const int at = int(i) + 1;
+        int rc = SQLITE_OK;
+        // The kinds most rows are made of, bound as bindSqlite binds them without the copy bindable() makes;
+        // a text needs no copy of its own either, as the row is stepped before the values go.
+        switch (v.typeId()) {
+        case QMetaType::QString: {
+            const QString* text = static_cast<const QString*>(v.constData());
+            if (text->isNull()) {
+                rc = sqlite3_bind_null(lite_, at);
+                break;
+            }
+            if (text->contains(QChar(0)))
+                db_.bindable(v);  // refuses it with the message every write gives
+            rc = sqlite3_bind_text16(lite_, at, text->constData(), int(text->size() * sizeof(QChar)), SQLITE_STATIC);
+            break;
+        }
+        case QMetaType::Int:
+            rc = sqlite3_bind_int(lite_, at, *static_cast<const int*>(v.constData()));
+            break;
+        case QMetaType::LongLong:
+            rc = sqlite3_bind_int64(lite_, at, *static_cast<const qlonglong*>(v.constData()));
+            break;
+        case QMetaType::Double:
+            rc = sqlite3_bind_double(lite_, at, *static_cast<const double*>(v.constData()));
+            break;
+        default:
+            rc = bindSqlite(lite_, at, db_.bindable(v));
+        }
+        if (rc != SQLITE_OK)
+            db_.fail(sqliteError(h, rc), {});
+    }
+    if (rows_ == 0)
+        ++db_.statements_;  // one prepared statement, run in-process: no round trips to count per row
+    const int rc = sqlite3_step(lite_);
+    if (rc != SQLITE_DONE) {
+        const QSqlError e = sqliteError(h, rc);
+        sqlite3_reset(lite_);
+        db_.fail(e, {});
+    }
+    sqlite3_reset(lite_);
+    ++rows_;
+}
+
+qint64 BulkInsert::finish()
+{
+    if (!open_)
+        throw AppError(QStringLiteral("批量写入已结束。"));
+    if (pg_) {
+        sendBuffer();
+        if (copying_) {
+            if (PQputCopyEnd(pg_, nullptr) != 1)
+                failPg("COPY", nullptr);
+            copying_ = false;
+            PGresult* r = PQgetResult(pg_);
+            if (!r || PQresultStatus(r) != PGRES_COMMAND_OK)
+                failPg("COPY", r);
+            PQclear(r);
+            drainResults(pg_);
+        }
+    }
+    abandon();
+    return rows_;
 }

@@ -19,6 +19,7 @@
 
 class QSqlRecord;
 struct sqlite3_stmt;
+struct pg_conn;
 
 // A failed statement. kind() tells the constraint failures callers react to (a clash of a taken number).
 class DbError : public AppError {
@@ -176,10 +177,18 @@ public:
 
     // Counts reconnections, so that prepared statements know when to prepare again.
     int generation() const { return generation_; }
-    // Statements executed on this connection so far (benchmarks report them per run).
+    // Statements executed on this connection so far (benchmarks report them per run); a BulkInsert
+    // counts once, whatever its rows.
     qint64 statementCount() const { return statements_; }
     // Reopens a connection found lost; outside a transaction only (inside one it reports the loss).
     void reopenIfLost();
+
+    // Takes n new values of table's identity column, for rows a BulkInsert writes with their IDs given;
+    // inside a transaction, in one statement on PostgreSQL and at most three on SQLite whatever n is.
+    std::vector<qint64> newIds(const QString& table, const QString& idColumn, qsizetype n);
+    // An empty temporary table of this connection for rows that one UPDATE ... FROM joins (updates of many
+    // rows); inside a transaction, dropped at its end.
+    void createScratchTable(const QString& name, const QString& columnDefinitions);
 
 private:
     explicit Database(const ConnectionSettings& settings);
@@ -192,7 +201,10 @@ private:
     [[noreturn]] void failLost(const QString& code) const;
     void scanSqlite(const QString& sql, const SqlParams& params, const std::function<void(const SqlRowView&)>& fn);
     friend class SqlStatement;
+    friend class BulkInsert;
     struct SqliteStatements;
+    // Refuses a statement while a BulkInsert holds the connection (PostgreSQL could not run it).
+    void checkNoBulkInsert() const;
 
     std::unique_ptr<SqliteStatements> sqliteStatements_;
 
@@ -202,6 +214,46 @@ private:
     bool lost_ = false;
     int generation_ = 0;
     qint64 statements_ = 0;
+    bool bulkOpen_ = false;
+    QStringList scratchTables_;  // SQLite: dropped before the transaction commits
+};
+
+// Many new rows into one table in one statement whatever their number: COPY ... FROM STDIN on PostgreSQL
+// (text format, every value escaped in the data stream, never in statement text), one prepared insert
+// stepped per row on SQLite. Runs inside the caller's transaction; after a failure the transaction must
+// roll back. From construction to finish() the connection runs no other statement. The table and the
+// columns are identifiers from code, never a user's text.
+class BulkInsert {
+public:
+    BulkInsert(Database& db, const QString& table, const QStringList& columns);
+    ~BulkInsert();  // abandons what finish() did not write
+    BulkInsert(const BulkInsert&) = delete;
+    BulkInsert& operator=(const BulkInsert&) = delete;
+
+    // One row, its values in the order of the columns, bound as Database binds values: a null QString,
+    // QByteArray or QDate (or a null QVariant) is Null, an empty text is an empty text.
+    void add(std::initializer_list<QVariant> values) { addRow(values.begin(), qsizetype(values.size())); }
+    void add(const SqlParams& values) { addRow(values.constData(), values.size()); }
+    // Writes what is left and ends the statement; the number of rows written.
+    qint64 finish();
+
+private:
+    void addRow(const QVariant* values, qsizetype n);
+    void encode(const QVariant& v);
+    void startCopy();
+    void sendBuffer();
+    void abandon() noexcept;
+    [[noreturn]] void failPg(const char* context, void* result);
+
+    Database& db_;
+    QByteArray statement_;   // PostgreSQL: the COPY text
+    QByteArray buffer_;      // PostgreSQL: rows encoded and not sent yet
+    pg_conn* pg_ = nullptr;
+    bool copying_ = false;
+    sqlite3_stmt* lite_ = nullptr;
+    int columns_ = 0;
+    qint64 rows_ = 0;
+    bool open_ = true;
 };
 
 // Escapes % _ and \ of a user's text for LIKE ... ESCAPE '\'.

@@ -105,6 +105,25 @@ TEST_F(ClockCaptureTest, AClearFailingAtTheThirdPunchLosesAndDoublesNothing)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据")), 5);
 }
 
+// The server sees as many statements for one punch as for many: the punches go in one bulk insert.
+TEST_F(ClockCaptureTest, AnUploadRunsAsManyStatementsOnTheServerForOnePunchAsForMany)
+{
+    staff("000001", "甲");
+    cardRow("000001", "0000000A", QDate(2024, 1, 1));
+    const QDate today(2024, 3, 10);
+    const auto uploadStatements = [&](int punches, int day) {
+        for (int i = 0; i < punches; ++i)
+            clock.addPunch(1, 3, QStringLiteral("0000000A"), QDateTime(QDate(2024, 3, day), QTime(8, i, 0)));
+        EXPECT_EQ(DownloadPunches(clock, local(), params, today).failedAt, DownloadStep::Done);
+        const qint64 before = db().statementCount();
+        EXPECT_EQ(UploadPunches(db(), local(), 3, PendingBufferedPunches(local()), QDateTime(today, QTime(9, 0))).stored, punches);
+        return db().statementCount() - before;
+    };
+    const qint64 one = uploadStatements(1, 4);
+    EXPECT_EQ(uploadStatements(40, 5), one);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据 WHERE 考勤机编号 = 3 AND CodeNo = '000001'")), 41);
+}
+
 TEST_F(ClockCaptureTest, DownloadFailuresStopAtTheirStep)
 {
     clock.addPunch(1, 3, QStringLiteral("0000000A"), QDateTime(QDate(2024, 3, 4), QTime(8, 0)));

@@ -157,7 +157,12 @@ TEST_F(ClockImportTest, ALargeImportStoresEveryPunchOnceUnderItsStaffNumber)
 {
     staff("000123", "甲");
     staff("000200", "丙", {}, QStringLiteral("000777"));
-    // More punches than one insert statement takes, the last batch a partial one.
+    // Two punches first: the large import after it runs as many statements.
+    ClockRecords small = read("123,甲,2024-03-01 08:00:00\n777,丙,2024-03-01 08:01:00\n");
+    CheckReadCodes(db(), small.codes);
+    qint64 before = db().statementCount();
+    EXPECT_EQ(ImportClockRecords(db(), small, first, last, std::nullopt).inserted, 2);
+    const qint64 smallStatements = db().statementCount() - before;
     QByteArray text;
     for (int i = 0; i < 701; ++i) {
         const QDateTime t(QDate(2024, 3, 1).addDays(i / 30), QTime(8 + i % 30 / 3, i % 60));
@@ -165,7 +170,11 @@ TEST_F(ClockImportTest, ALargeImportStoresEveryPunchOnceUnderItsStaffNumber)
     }
     ClockRecords r = read(text);
     CheckReadCodes(db(), r.codes);
-    EXPECT_EQ(ImportClockRecords(db(), r, first, last, std::nullopt).inserted, 701);
+    before = db().statementCount();
+    const ImportCounts large = ImportClockRecords(db(), r, first, last, std::nullopt);
+    EXPECT_EQ(db().statementCount() - before, smallStatements);
+    EXPECT_EQ(large.inserted, 701);
+    EXPECT_EQ(large.replaced, 2);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据 WHERE CodeNo = '000123' AND 是否工号 = 1")), 351);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据 WHERE CodeNo = '000200' AND 是否工号 = 0")), 350);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据 WHERE CodeNo = '000123' AND 时间 = ?"),

@@ -106,6 +106,30 @@ TEST_F(MatchingRunTest, OptionsKeepStoredAndSettledDays)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息")), 7);
 }
 
+// A run stores its days in as many statements for one employee as for several, new days and stored ones.
+TEST_F(MatchingRunTest, ARunsStatementsDoNotGrowWithItsEmployees)
+{
+    const QStringList staff{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
+    for (const QString& no : staff)
+        for (int d = 4; d <= 8; ++d) {
+            shift(no, QDate(2024, 3, d), QStringLiteral("08:00"), QStringLiteral("17:00"));
+            punch(no, At(d, 7, 55));
+        }
+    const auto statementsOf = [&](const QStringList& who) {
+        AttendanceSheet s = loaded(who);
+        const qint64 before = db().statementCount();
+        RunMatching(db(), s, MatchScope::All, today);
+        return db().statementCount() - before;
+    };
+    const qint64 firstOne = statementsOf({staff[0]});
+    const qint64 againOne = statementsOf({staff[0]});
+    db().exec(QStringLiteral("DELETE FROM 考勤机数据匹配信息"));
+    EXPECT_EQ(statementsOf(staff), firstOne);
+    EXPECT_EQ(statementsOf(staff), againOne);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息")), 3 * 7);
+    EXPECT_EQ(stored(QStringLiteral("C"), 6)->actualStart, At(6, 7, 55));
+}
+
 TEST_F(MatchingRunTest, NightShiftOnThePeriodsLastDayEndsOnTheNextDate)
 {
     const QString b = QStringLiteral("B");

@@ -196,6 +196,55 @@ TEST_F(PayslipEndToEnd, BuildTaxAndSave)
     EXPECT_EQ(messageOf([&] { SavePayslip(db(), calc.sheet(), clerk()); }), kStaleMessage);
 }
 
+// A save runs as many statements for one line as for all of them: lines and items are written in bulk,
+// and an in-place save updates every line through one statement.
+TEST_F(PayslipEndToEnd, ASaveRunsAsManyStatementsForOneLineAsForAll)
+{
+    PayslipCalculator calc(db());
+    calc.Build(request(may()));
+    ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk()));
+    const QString slipNo = calc.sheet().slipNo;
+    const auto rebuildAndSave = [&](size_t lines) {
+        PayslipCalculator again(db());
+        PayslipBuildRequest r = request(may());
+        r.rebuildSlipNo = slipNo;
+        r.rebuildRevision = int(IntegerOf(db().scalar("SELECT 修订号 FROM 工资单 WHERE 工资单编号 = ?", {slipNo})));
+        again.Build(r);
+        auto& rows = again.sheet().rows;
+        rows.erase(rows.begin() + std::ptrdiff_t(lines), rows.end());
+        qint64 before = db().statementCount();
+        EXPECT_TRUE(SavePayslip(db(), again.sheet(), clerk()));
+        const qint64 rebuilt = db().statementCount() - before;
+        for (PayslipRow& row : rows)
+            for (PayslipItem& it : row.items)
+                it.金额 += 1;
+        before = db().statementCount();
+        EXPECT_TRUE(SavePayslip(db(), again.sheet(), clerk()));
+        return std::pair{rebuilt, db().statementCount() - before};
+    };
+    const auto one = rebuildAndSave(1);
+    const auto all = rebuildAndSave(5);
+    EXPECT_EQ(one.first, all.first);
+    EXPECT_EQ(one.second, all.second);
+    EXPECT_EQ(count("工资单明细"), 5);
+    EXPECT_EQ(count("工资单项目明细"), 29);
+    // Every amount of the in-place save was written.
+    PayslipCalculator stored(db());
+    stored.Open(slipNo);
+    PayslipCalculator fresh(db());
+    PayslipBuildRequest r = request(may());
+    r.rebuildSlipNo = slipNo;
+    r.rebuildRevision = stored.sheet().revision;
+    fresh.Build(r);
+    ASSERT_EQ(stored.sheet().rows.size(), fresh.sheet().rows.size());
+    for (size_t i = 0; i < fresh.sheet().rows.size(); ++i)
+        for (const PayslipItem& it : fresh.sheet().rows[i].items) {
+            const PayslipRow& row = stored.sheet().rows[i];
+            ASSERT_GE(row.ItemIndex(it.项目编号()), 0);
+            EXPECT_DOUBLE_EQ(row.items[size_t(row.ItemIndex(it.项目编号()))].金额, it.金额 + 1) << it.项目编号().toStdString();
+        }
+}
+
 TEST_F(PayslipEndToEnd, StoredPayslipOpensForCorrectionAndTax)
 {
     PayslipCalculator calc(db());

@@ -147,3 +147,43 @@ TEST_F(ReconnectTest, AFailureNeverHasAnEmptyText)
 }
 
 } // namespace
+
+namespace {
+
+// A connection lost while the rows stream is told as any other lost write; nothing of it is kept.
+TEST_F(ReconnectTest, ABulkWriteCutOffIsReportedAndTheNextOneWorks)
+{
+    const QStringList columns{QStringLiteral("类型"), QStringLiteral("部门代号"), QStringLiteral("岗位代号")};
+    for (const bool midway : {true, false}) {
+        try {
+            Transaction t(db());
+            addRight();
+            // Asked before the rows stream: meanwhile the connection runs nothing else.
+            const QVariant pid = db().scalar(QStringLiteral("SELECT pg_backend_pid()"));
+            BulkInsert bulk(db(), QStringLiteral("专项审核权限表"), columns);
+            const auto add = [&](int from, int to) {
+                for (int i = from; i < to; ++i)
+                    bulk.add({QStringLiteral("人事"), QStringLiteral("D%1").arg(i), QString(40, QChar(u'岗'))});
+            };
+            add(0, midway ? 10000 : 10);  // midway: the COPY is already under way when the server goes
+            ASSERT_TRUE(admin_->scalar(QStringLiteral("SELECT pg_terminate_backend(?, 5000)"), {pid}).toBool());
+            add(10000, 20000);
+            bulk.finish();
+            t.commit();
+            FAIL() << "the bulk write went on";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.message(), kConnectionLostMessage) << midway;
+            EXPECT_EQ(e.kind(), DbError::Kind::ConnectionLost) << midway;
+        }
+        EXPECT_EQ(db().transactionDepth(), 0);
+        EXPECT_EQ(rights(), 0);
+    }
+    Transaction t(db());
+    BulkInsert bulk(db(), QStringLiteral("专项审核权限表"), columns);
+    bulk.add({QStringLiteral("人事"), QStringLiteral("D1"), QStringLiteral("P1")});
+    bulk.finish();
+    t.commit();
+    EXPECT_EQ(rights(), 1);
+}
+
+} // namespace

@@ -1,0 +1,36 @@
+// The engine's own fastest load of rows, the baseline of the write benchmarks: COPY ... FROM STDIN through
+// libpq on PostgreSQL, one prepared insert bound and stepped per row through the SQLite C API on SQLite.
+// Values are given typed, one call each, so the baseline pays no conversion the engine would not.
+#pragma once
+
+#include <QByteArray>
+#include <QStringList>
+
+class Database;
+struct pg_conn;
+struct sqlite3_stmt;
+
+class EngineLoad {
+public:
+    // Inside a transaction of db; table and columns come from the benchmark.
+    EngineLoad(Database& db, const QString& table, const QStringList& columns);
+    ~EngineLoad();
+    EngineLoad(const EngineLoad&) = delete;
+    EngineLoad& operator=(const EngineLoad&) = delete;
+
+    EngineLoad& null();
+    EngineLoad& integer(qint64 v);
+    EngineLoad& number(double v);
+    EngineLoad& text(const QString& v);  // a null QString is Null
+    void endRow();
+    void finish();  // throws std::runtime_error when the engine refuses
+
+private:
+    void next();
+    void send();
+
+    pg_conn* pg_ = nullptr;
+    QByteArray buffer_;
+    sqlite3_stmt* lite_ = nullptr;
+    int column_ = 0;
+};
