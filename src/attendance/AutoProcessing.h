@@ -70,6 +70,9 @@ struct AutoDay {
     bool noActualTimes = false;  // both actual times absent
 };
 
+// The days of every line of the sheet, as the run is handed them.
+std::vector<AutoDay> AutoDaysOf(const AttendanceSheet& sheet);
+
 // One item a rule asks for.
 struct PendingItem {
     QString code;

@@ -204,6 +204,30 @@ std::vector<PendingItem> CollectAutoItems(const AutoSettings& s, const ItemUnitM
     return out;
 }
 
+std::vector<AutoDay> AutoDaysOf(const AttendanceSheet& sheet)
+{
+    std::vector<AutoDay> days;
+    for (const SheetLine& l : sheet.lines)
+        for (const DayRecord& d : l.days) {
+            AutoDay a;
+            a.resultId = d.resultId;
+            a.staffNo = l.staffNo;
+            a.day = d.date;
+            a.status = d.status;
+            a.processed = d.processed;
+            a.nightShift = d.nightShift;
+            a.lateMinutes = d.lateMinutes;
+            a.earlyLeaveMinutes = d.earlyLeaveMinutes;
+            a.overtimeHours = d.overtimeHours;
+            a.overtimeKind = d.overtimeKind;
+            a.punchCount = d.punchCount;
+            a.scheduled = d.scheduled();
+            a.noActualTimes = !d.actualStart.isValid() && !d.actualEnd.isValid();
+            days.push_back(a);
+        }
+    return days;
+}
+
 std::vector<qint64> RunAutomaticProcessing(Database& db, const AttendanceSheet& sheet, const AutoSettings& s,
                                            const ItemUnitMap& units, const std::vector<AutoDay>& days,
                                            const QDate& today, const QString& issuer, const QDateTime& now)

@@ -732,25 +732,7 @@ void Label7_3_Click(frm考勤表& f)
         check2->click();
     QApplication::processEvents();
     AttendanceSheet& sheet = f.sheet();
-    std::vector<AutoDay> days;
-    for (const SheetLine& l : sheet.lines)
-        for (const DayRecord& d : l.days) {
-            AutoDay a;
-            a.resultId = d.resultId;
-            a.staffNo = l.staffNo;
-            a.day = d.date;
-            a.status = d.status;
-            a.processed = d.processed;
-            a.nightShift = d.nightShift;
-            a.lateMinutes = d.lateMinutes;
-            a.earlyLeaveMinutes = d.earlyLeaveMinutes;
-            a.overtimeHours = d.overtimeHours;
-            a.overtimeKind = d.overtimeKind;
-            a.punchCount = d.punchCount;
-            a.scheduled = d.scheduled();
-            a.noActualTimes = !d.actualStart.isValid() && !d.actualEnd.isValid();
-            days.push_back(a);
-        }
+    const std::vector<AutoDay> days = AutoDaysOf(sheet);
     ItemUnitMap units;
     for (const SheetItem& i : sheet.items)
         units.insert(i.code, i.unit);

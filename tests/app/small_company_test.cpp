@@ -269,30 +269,6 @@ protected:
         SavePersonDays(db(), deptCode, days);
     }
 
-    // The day records of a sheet as the automatic processing of the screen hands them over.
-    static std::vector<AutoDay> autoDaysOf(const AttendanceSheet& sheet)
-    {
-        std::vector<AutoDay> days;
-        for (const SheetLine& l : sheet.lines)
-            for (const DayRecord& d : l.days) {
-                AutoDay a;
-                a.resultId = d.resultId;
-                a.staffNo = l.staffNo;
-                a.day = d.date;
-                a.status = d.status;
-                a.processed = d.processed;
-                a.nightShift = d.nightShift;
-                a.lateMinutes = d.lateMinutes;
-                a.earlyLeaveMinutes = d.earlyLeaveMinutes;
-                a.overtimeHours = d.overtimeHours;
-                a.overtimeKind = d.overtimeKind;
-                a.punchCount = d.punchCount;
-                a.scheduled = d.scheduled();
-                a.noActualTimes = !d.actualStart.isValid() && !d.actualEnd.isValid();
-                days.push_back(a);
-            }
-        return days;
-    }
     static const SheetLine* lineOf(const AttendanceSheet& s, const QString& staffNo)
     {
         for (const SheetLine& l : s.lines)
@@ -496,7 +472,7 @@ TEST_F(SmallCompany, FromTheHiresToTheBankFile)
                            .arg(x.processed ? 1 : 0);
         return out;
     };
-    const QStringList freshDays = irregular(autoDaysOf(works));
+    const QStringList freshDays = irregular(AutoDaysOf(works));
     EXPECT_EQ(freshDays.size(), 2);
     SaveNewAttendanceSheet(db(), office, QStringLiteral("D1"), QStringLiteral("人事甲"));
     SaveNewAttendanceSheet(db(), works, QStringLiteral("D1"), QStringLiteral("人事甲"));
@@ -509,7 +485,7 @@ TEST_F(SmallCompany, FromTheHiresToTheBankFile)
     AttendanceSheet reopened = OpenAttendanceSheet(db(), works.sheetId, false);
     reopened.tolerances = tolerances;
     LoadDayResults(db(), reopened);
-    EXPECT_EQ(irregular(autoDaysOf(reopened)).join(u'\n').toStdString(), freshDays.join(u'\n').toStdString())
+    EXPECT_EQ(irregular(AutoDaysOf(reopened)).join(u'\n').toStdString(), freshDays.join(u'\n').toStdString())
         << "the sheet opened again hands over its days as the matching left them";
     AutoSettings settings;
     settings.choice[static_cast<size_t>(AutoSection::Late)] = kChoiceCount;
@@ -517,7 +493,7 @@ TEST_F(SmallCompany, FromTheHiresToTheBankFile)
     ItemUnitMap itemUnits;
     for (const SheetItem& i : reopened.items)
         itemUnits.insert(i.code, i.unit);
-    const std::vector<qint64> done = RunAutomaticProcessing(db(), reopened, settings, itemUnits, autoDaysOf(reopened), today(),
+    const std::vector<qint64> done = RunAutomaticProcessing(db(), reopened, settings, itemUnits, AutoDaysOf(reopened), today(),
                                                             QStringLiteral("人事甲"), GetServerDate());
     EXPECT_EQ(done.size(), 2u);
     RecomputeAllLines(db(), reopened);
