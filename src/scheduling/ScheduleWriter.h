@@ -4,7 +4,8 @@
 // - One row per employee and day: a write updates that day's row or inserts one, decided at write time.
 // - Times in the long form 'YYYYMMDD HH:MM'; the end is dated 日期 plus the slot's or shift's 间隔天数.
 // - A day whose 审批 is 1 is never changed or deleted: the whole action is refused.
-// - The rows an action touches are read once; writes go through prepared statements.
+// - The rows an action touches are read once; new rows go in one bulk insert and stored ones change
+//   through one set statement, whatever the number of employees and days.
 #pragma once
 
 #include <QDate>
