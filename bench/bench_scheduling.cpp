@@ -30,6 +30,16 @@ int Staff()
     return n > 0 ? n : 20000;
 }
 
+// The month's rows gone, and on PostgreSQL their dead versions too, so that each write that follows
+// starts from the same empty tables as the first.
+void clearMonth(Database& db)
+{
+    db.exec(QStringLiteral("DELETE FROM 员工工作时间表"));
+    db.exec(QStringLiteral("DELETE FROM 班组上岗设置"));
+    if (db.engine() == SqlEngine::PostgreSQL)
+        db.exec(QStringLiteral("VACUUM 员工工作时间表, 班组上岗设置"));
+}
+
 struct Company {
     std::unique_ptr<Database> db;
     std::vector<std::pair<QString, TeamPlan>> plans;  // one per category, every team planned every day
@@ -41,6 +51,7 @@ Company makeCompany()
     c.db = OpenBenchDatabase();
     GenerateCompany(*c.db, CompanyShape{Staff(), std::max(1, Staff() / 100), 4, 1});
     GenerateTeams(*c.db, TeamShape{});
+    clearMonth(*c.db);
     c.db->exec(QStringLiteral("ANALYZE"));
     for (const SqlRow& r : c.db->rows(QStringLiteral("SELECT 班组类别编号 FROM 班组类别 ORDER BY 班组类别编号"))) {
         const QString code = r.text(u"班组类别编号");
@@ -96,8 +107,7 @@ double engineLoad(Company& c, std::int64_t& rows)
     std::vector<Duty> duty;
     for (const SqlRow& r : c.db->rows(QStringLiteral("SELECT 班组编号, 时间段ID, 日期, 上班时间, 下班时间 FROM 班组上岗设置")))
         duty.push_back({r.text(u"班组编号"), r.integer(u"时间段ID"), r.text(u"日期"), r.text(u"上班时间"), r.text(u"下班时间")});
-    c.db->exec(QStringLiteral("DELETE FROM 员工工作时间表"));
-    c.db->exec(QStringLiteral("DELETE FROM 班组上岗设置"));
+    clearMonth(*c.db);
     rows = static_cast<std::int64_t>(days.size());
     QElapsedTimer t;
     t.start();
@@ -122,8 +132,7 @@ void BM_TeamMonthSave(benchmark::State& state)
     Company c = makeCompany();
     for (auto _ : state) {
         state.PauseTiming();
-        c.db->exec(QStringLiteral("DELETE FROM 员工工作时间表"));
-        c.db->exec(QStringLiteral("DELETE FROM 班组上岗设置"));
+        clearMonth(*c.db);
         state.ResumeTiming();
         std::int64_t statements = 0, resaveStatements = 0;
         const double save = saveAll(c, statements);

@@ -30,6 +30,15 @@ int Staff()
     return n > 0 ? n : 20000;
 }
 
+// The month's rows gone, and on PostgreSQL their dead versions too, so that each write that follows
+// starts from the same empty table as the first.
+void clearMonth(Database& db)
+{
+    db.exec(QStringLiteral("DELETE FROM 员工工作时间表"));
+    if (db.engine() == SqlEngine::PostgreSQL)
+        db.exec(QStringLiteral("VACUUM 员工工作时间表"));
+}
+
 struct World {
     std::unique_ptr<Database> db;
     std::vector<QString> departments;
@@ -71,6 +80,7 @@ World makeWorld()
         db.exec(QStringLiteral("INSERT INTO 班次规则设置 (工号, 班次规则, 设置日期) SELECT 工号, 'A', ? FROM 员工档案"), {kToday});
         t.commit();
     }
+    clearMonth(db);
     db.exec(QStringLiteral("ANALYZE"));
     for (const QString& dept : w.departments) {
         const auto category = DepartmentTeamCategory(db, dept);
@@ -105,7 +115,7 @@ double saveAll(World& w, std::int64_t& statements)
 
 double engineLoad(World& w, std::int64_t& rows)
 {
-    w.db->exec(QStringLiteral("DELETE FROM 员工工作时间表"));
+    clearMonth(*w.db);
     QElapsedTimer t;
     t.start();
     Transaction tr(*w.db);
@@ -131,7 +141,7 @@ void BM_CarriedMonthSave(benchmark::State& state)
     World w = makeWorld();
     for (auto _ : state) {
         state.PauseTiming();
-        w.db->exec(QStringLiteral("DELETE FROM 员工工作时间表"));
+        clearMonth(*w.db);
         state.ResumeTiming();
         std::int64_t statements = 0;
         const double save = saveAll(w, statements);

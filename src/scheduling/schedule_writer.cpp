@@ -32,9 +32,30 @@ void requireTransaction(Database& db)
 
 } // namespace
 
+namespace {
+
+// Digits written directly: a month's save formats hundreds of thousands of these.
+void putDigits(QChar*& out, int value, int width)
+{
+    for (int i = width - 1; i >= 0; --i, value /= 10)
+        out[i] = QChar(u'0' + value % 10);
+    out += width;
+}
+
+} // namespace
+
 QString ScheduleDayText(const QDate& day)
 {
-    return day.toString(QStringLiteral("yyyyMMdd"));
+    int y = 0, m = 0, d = 0;
+    day.getDate(&y, &m, &d);
+    if (!day.isValid() || y < 1000 || y > 9999)
+        return day.toString(QStringLiteral("yyyyMMdd"));
+    QString out(8, Qt::Uninitialized);
+    QChar* p = out.data();
+    putDigits(p, y, 4);
+    putDigits(p, m, 2);
+    putDigits(p, d, 2);
+    return out;
 }
 
 QDate ScheduleDayOf(const QString& text)
@@ -50,7 +71,18 @@ QDate ScheduleDayOf(const QString& text)
 
 QString ScheduleTimeText(const QDateTime& moment)
 {
-    return moment.toString(QStringLiteral("yyyyMMdd HH:mm"));
+    const QDate day = moment.date();
+    if (!moment.isValid() || day.year() < 1000 || day.year() > 9999)
+        return moment.toString(QStringLiteral("yyyyMMdd HH:mm"));
+    const QTime time = moment.time();
+    QString out = ScheduleDayText(day);
+    out.resize(14);
+    QChar* p = out.data() + 8;
+    *p++ = u' ';
+    putDigits(p, time.hour(), 2);
+    *p++ = u':';
+    putDigits(p, time.minute(), 2);
+    return out;
 }
 
 std::optional<QDateTime> ParseScheduleTime(const QString& text)
