@@ -89,6 +89,9 @@ public:
     // Writes each day: the employee's row of that day is updated, or inserted when there is none. A row
     // of the same team keeps its leave and substitution marks; a row of another writer is replaced whole.
     void writeDays(const std::vector<ScheduleDay>& days);
+    // Inserts days whose rows the caller has just deleted in this transaction: nothing to read first. A day
+    // that still has a row fails on the one-row-per-day index and the caller's transaction rolls back.
+    void insertFreedDays(const std::vector<ScheduleDay>& days);
     // Replaces the rows of the teams in [from, to] by days: rows of those teams that no day rewrites
     // are deleted; the days are written as writeDays does.
     void replaceTeamRange(const QStringList& teamCodes, const QDate& from, const QDate& to,

@@ -308,6 +308,11 @@ void ScheduleWriter::writeDays(const std::vector<ScheduleDay>& days)
     write(days, existing);
 }
 
+void ScheduleWriter::insertFreedDays(const std::vector<ScheduleDay>& days)
+{
+    write(days, {});
+}
+
 void ScheduleWriter::replaceTeamRange(const QStringList& teamCodes, const QDate& from, const QDate& to,
                                       const std::vector<ScheduleDay>& days)
 {
