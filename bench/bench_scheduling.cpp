@@ -5,6 +5,11 @@
 // engines); x_resave = the re-save of the filled month / load. "statements" are the save's; projected_s
 // adds 0.5 ms per statement to the measured save, as a round trip on an office network costs
 // (load_projected_s the same for the load).
+// Measured on a shared machine, one run each. 20,000 staff (500 categories, each save a fixed 9 statements):
+// SQLite save 7.1 s, load 3.7 s, x_load 1.91, x_resave 2.79; PostgreSQL save 14.4 s, COPY load 3.5 s,
+// x_load 4.08, x_resave 7.5. 5,000 staff: x_load 1.90 SQLite, 3.0-3.3 PostgreSQL. On PostgreSQL each
+// category's save is its own small COPY after its reads, so the client's encoding and the server's work
+// do not overlap as in one large COPY, and the reads of the growing month sometimes scan it whole.
 #include "company_generator.h"
 #include "engine_load.h"
 
