@@ -1,8 +1,17 @@
-// The month save of every team category of a company of 20,000 staff, all planned every day of a 31-day
-// month (620,000 schedule rows), beside a prepared INSERT of the same rows in one transaction, same run.
-// Counters: x_insert = save / insert (target: within 2x on both engines); x_resave = the re-save of the
-// filled month / insert.
+// The month save of every team category of a company of 20,000 staff ($HR_BENCH_SCHEDULE_STAFF when set),
+// all planned every day of a 31-day month (620,000 schedule rows), beside the engine's fastest load of the
+// same schedule and duty rows in the same run (COPY through libpq on PostgreSQL, a prepared insert through
+// the SQLite C API on SQLite, one transaction). Counters: x_load = save / load (target: within 2x on both
+// engines); x_resave = the re-save of the filled month / load. "statements" are the save's; projected_s
+// adds 0.5 ms per statement to the measured save, as a round trip on an office network costs
+// (load_projected_s the same for the load).
+// Measured on a shared machine, one run each. 20,000 staff (500 categories, each save a fixed 9 statements):
+// SQLite save 7.1 s, load 3.7 s, x_load 1.91, x_resave 2.79; PostgreSQL save 14.4 s, COPY load 3.5 s,
+// x_load 4.08, x_resave 7.5. 5,000 staff: x_load 1.90 SQLite, 3.0-3.3 PostgreSQL. On PostgreSQL each
+// category's save is its own small COPY after its reads, so the client's encoding and the server's work
+// do not overlap as in one large COPY, and the reads of the growing month sometimes scan it whole.
 #include "company_generator.h"
+#include "engine_load.h"
 
 #include "platform/Database.h"
 #include "platform/FlexGrid.h"
@@ -18,6 +27,24 @@
 
 namespace {
 
+constexpr double kRoundTripSeconds = 0.0005;
+
+int Staff()
+{
+    const int n = qEnvironmentVariableIntValue("HR_BENCH_SCHEDULE_STAFF");
+    return n > 0 ? n : 20000;
+}
+
+// The month's rows gone, and on PostgreSQL their dead versions too, so that each write that follows
+// starts from the same empty tables as the first.
+void clearMonth(Database& db)
+{
+    db.exec(QStringLiteral("DELETE FROM 员工工作时间表"));
+    db.exec(QStringLiteral("DELETE FROM 班组上岗设置"));
+    if (db.engine() == SqlEngine::PostgreSQL)
+        db.exec(QStringLiteral("VACUUM 员工工作时间表, 班组上岗设置"));
+}
+
 struct Company {
     std::unique_ptr<Database> db;
     std::vector<std::pair<QString, TeamPlan>> plans;  // one per category, every team planned every day
@@ -27,8 +54,9 @@ Company makeCompany()
 {
     Company c;
     c.db = OpenBenchDatabase();
-    GenerateCompany(*c.db, CompanyShape{20000, 200, 4, 1});
+    GenerateCompany(*c.db, CompanyShape{Staff(), std::max(1, Staff() / 100), 4, 1});
     GenerateTeams(*c.db, TeamShape{});
+    clearMonth(*c.db);
     c.db->exec(QStringLiteral("ANALYZE"));
     for (const SqlRow& r : c.db->rows(QStringLiteral("SELECT 班组类别编号 FROM 班组类别 ORDER BY 班组类别编号"))) {
         const QString code = r.text(u"班组类别编号");
@@ -52,34 +80,54 @@ Company makeCompany()
 }
 
 // The categories' saves run inside one outer transaction (each save a savepoint), so that the save and
-// the bare insert pay one commit each and the ratio measures the save's own work.
-double saveAll(Company& c)
+// the load pay one commit each and the ratio measures the save's own work.
+double saveAll(Company& c, std::int64_t& statements)
 {
+    const std::int64_t before = c.db->statementCount();
     QElapsedTimer t;
     t.start();
     Transaction tr(*c.db);
     for (auto& [code, plan] : c.plans)
         SaveMonth(*c.db, code, plan);
     tr.commit();
-    return t.nsecsElapsed() / 1e9;
+    const double seconds = t.nsecsElapsed() / 1e9;
+    statements = c.db->statementCount() - before;
+    return seconds;
 }
 
-// The same schedule rows through one prepared INSERT in one transaction.
-double bareInsert(Company& c, std::int64_t& rows)
+// The same schedule and duty rows, read back from the save, through the engine's own fastest load.
+double engineLoad(Company& c, std::int64_t& rows)
 {
-    std::vector<ScheduleDay> days;
-    for (const SqlRow& r : c.db->rows(QStringLiteral("SELECT s.工号, s.日期, s.上班时间, s.下班时间, s.班组编号 FROM 员工工作时间表 s")))
-        days.push_back({r.text(u"工号"), ScheduleDayOf(r.text(u"日期")), ParseScheduleTime(r.text(u"上班时间"))->time(),
-                        ParseScheduleTime(r.text(u"下班时间"))->time(), 0, r.text(u"班组编号"), {}, {}});
-    c.db->exec(QStringLiteral("DELETE FROM 员工工作时间表"));
+    struct Row {
+        QString staffNo, day, start, end, team;
+    };
+    struct Duty {
+        QString team;
+        qint64 slot;
+        QString day, on, off;
+    };
+    std::vector<Row> days;
+    for (const SqlRow& r : c.db->rows(QStringLiteral("SELECT 工号, 日期, 上班时间, 下班时间, 班组编号 FROM 员工工作时间表")))
+        days.push_back({r.text(u"工号"), r.text(u"日期"), r.text(u"上班时间"), r.text(u"下班时间"), r.text(u"班组编号")});
+    std::vector<Duty> duty;
+    for (const SqlRow& r : c.db->rows(QStringLiteral("SELECT 班组编号, 时间段ID, 日期, 上班时间, 下班时间 FROM 班组上岗设置")))
+        duty.push_back({r.text(u"班组编号"), r.integer(u"时间段ID"), r.text(u"日期"), r.text(u"上班时间"), r.text(u"下班时间")});
+    clearMonth(*c.db);
     rows = static_cast<std::int64_t>(days.size());
     QElapsedTimer t;
     t.start();
     Transaction tr(*c.db);
-    SqlStatement insert(*c.db, QStringLiteral("INSERT INTO 员工工作时间表 (工号, 日期, 上班时间, 下班时间, 班组编号, 班组类别编号, 班次代号, 休假) "
-                                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
-    for (const ScheduleDay& d : days)
-        insert.exec({d.staffNo, ScheduleDayText(d.day), d.startText(), d.endText(), d.teamCode, QVariant(), QVariant(), 0});
+    {
+        EngineLoad load(*c.db, QStringLiteral("员工工作时间表"),
+                        QStringLiteral("工号 日期 上班时间 下班时间 班组编号 班组类别编号 班次代号 休假").split(u' '));
+        for (const Row& d : days)
+            load.text(d.staffNo).text(d.day).text(d.start).text(d.end).text(d.team).null().null().integer(0).endRow();
+        load.finish();
+    }
+    EngineLoad load(*c.db, QStringLiteral("班组上岗设置"), QStringLiteral("班组编号 时间段ID 日期 上班时间 下班时间").split(u' '));
+    for (const Duty& d : duty)
+        load.text(d.team).integer(d.slot).text(d.day).text(d.on).text(d.off).endRow();
+    load.finish();
     tr.commit();
     return t.nsecsElapsed() / 1e9;
 }
@@ -89,20 +137,24 @@ void BM_TeamMonthSave(benchmark::State& state)
     Company c = makeCompany();
     for (auto _ : state) {
         state.PauseTiming();
-        c.db->exec(QStringLiteral("DELETE FROM 员工工作时间表"));
-        c.db->exec(QStringLiteral("DELETE FROM 班组上岗设置"));
+        clearMonth(*c.db);
         state.ResumeTiming();
-        const double save = saveAll(c);
+        std::int64_t statements = 0, resaveStatements = 0;
+        const double save = saveAll(c, statements);
         state.PauseTiming();
-        const double resave = saveAll(c);
+        const double resave = saveAll(c, resaveStatements);
         std::int64_t rows = 0;
-        const double insert = bareInsert(c, rows);
+        const double load = engineLoad(c, rows);
         state.counters["rows"] = static_cast<double>(rows);
         state.counters["save_s"] = save;
         state.counters["resave_s"] = resave;
-        state.counters["insert_s"] = insert;
-        state.counters["x_insert"] = save / insert;
-        state.counters["x_resave"] = resave / insert;
+        state.counters["load_s"] = load;
+        state.counters["statements"] = static_cast<double>(statements);
+        state.counters["resave_statements"] = static_cast<double>(resaveStatements);
+        state.counters["projected_s"] = save + kRoundTripSeconds * double(statements);
+        state.counters["load_projected_s"] = load + kRoundTripSeconds * 4;  // BEGIN, two COPYs, COMMIT
+        state.counters["x_load"] = save / load;
+        state.counters["x_resave"] = resave / load;
         state.ResumeTiming();
     }
 }

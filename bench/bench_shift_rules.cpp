@@ -1,10 +1,16 @@
-// Rule scheduling on a company of 20,000 staff in 10 departments of 2,000, every employee on shift A
-// every day of a 31-day month (620,000 schedule rows), same run:
-// - BM_CarriedMonthSave: the carried month of every department saved, beside a prepared INSERT of the same
-//   rows in one transaction. x_insert = saves / insert (target: within 2x on both engines).
+// Rule scheduling on a company of 20,000 staff ($HR_BENCH_SCHEDULE_STAFF when set) in 10 departments, every
+// employee on shift A every day of a 31-day month (620,000 schedule rows), same run:
+// - BM_CarriedMonthSave: the carried month of every department saved, beside the engine's fastest load of
+//   the same rows (COPY through libpq on PostgreSQL, a prepared insert through the SQLite C API on SQLite,
+//   one transaction). x_load = saves / load (target: within 2x on both engines); "statements" are the
+//   saves', projected_s adds 0.5 ms per statement to the measured saves, as a round trip on an office
+//   network costs (load_projected_s the same for the load). Measured on a shared machine, one run each:
+//   20,000 staff, SQLite save 5.2 s, load 3.9 s, x_load 1.35; PostgreSQL save 6.9 s, COPY load 4.0 s,
+//   x_load 1.72, 100 statements (10 a department). 5,000 staff: x_load 1.37 SQLite, 2.2 PostgreSQL.
 // - BM_DepartmentMonth: the overview of one department (2,000 employees, 62,000 schedule rows) beside a
 //   bare SELECT of its holdings, live rules and schedule rows. x_select = overview / select (target 3x).
 #include "company_generator.h"
+#include "engine_load.h"
 
 #include "platform/Database.h"
 #include "scheduling/ScheduleWriter.h"
@@ -18,6 +24,22 @@
 namespace {
 
 const QDate kToday(2024, 5, 1);
+constexpr double kRoundTripSeconds = 0.0005;
+
+int Staff()
+{
+    const int n = qEnvironmentVariableIntValue("HR_BENCH_SCHEDULE_STAFF");
+    return n > 0 ? n : 20000;
+}
+
+// The month's rows gone, and on PostgreSQL their dead versions too, so that each write that follows
+// starts from the same empty table as the first.
+void clearMonth(Database& db)
+{
+    db.exec(QStringLiteral("DELETE FROM 员工工作时间表"));
+    if (db.engine() == SqlEngine::PostgreSQL)
+        db.exec(QStringLiteral("VACUUM 员工工作时间表"));
+}
 
 struct World {
     std::unique_ptr<Database> db;
@@ -40,7 +62,7 @@ World makeWorld()
     Database& db = *w.db;
     for (const char* table : {"员工工作时间表", "班次规则设置", "班组时间段设置", "班次设置", "班组类别"})
         db.exec(QStringLiteral("DELETE FROM ") + QString::fromUtf8(table));
-    GenerateCompany(db, CompanyShape{20000, 10, 2, 1});
+    GenerateCompany(db, CompanyShape{Staff(), 10, 2, 1});
     {
         Transaction t(db);
         db.exec(QStringLiteral("INSERT INTO 班次设置 (班次代号, 班次名称, 上班时间, 下班时间, 间隔天数, 容量, 颜色, 起始日期) "
@@ -60,6 +82,7 @@ World makeWorld()
         db.exec(QStringLiteral("INSERT INTO 班次规则设置 (工号, 班次规则, 设置日期) SELECT 工号, 'A', ? FROM 员工档案"), {kToday});
         t.commit();
     }
+    clearMonth(db);
     db.exec(QStringLiteral("ANALYZE"));
     for (const QString& dept : w.departments) {
         const auto category = DepartmentTeamCategory(db, dept);
@@ -77,35 +100,40 @@ World makeWorld()
 }
 
 // The departments' saves inside one outer transaction (each save a savepoint), so that saves and the
-// bare insert pay one commit each.
-double saveAll(World& w)
+// load pay one commit each.
+double saveAll(World& w, std::int64_t& statements)
 {
+    const std::int64_t before = w.db->statementCount();
     QElapsedTimer t;
     t.start();
     Transaction tr(*w.db);
     for (size_t i = 0; i < w.saves.size(); ++i)
         SaveScheduleRange(*w.db, everyDepartment(), w.legends[i], w.saves[i]);
     tr.commit();
-    return t.nsecsElapsed() / 1e9;
+    const double seconds = t.nsecsElapsed() / 1e9;
+    statements = w.db->statementCount() - before;
+    return seconds;
 }
 
-double bareInsert(World& w, std::int64_t& rows)
+double engineLoad(World& w, std::int64_t& rows)
 {
-    w.db->exec(QStringLiteral("DELETE FROM 员工工作时间表"));
+    clearMonth(*w.db);
     QElapsedTimer t;
     t.start();
     Transaction tr(*w.db);
-    SqlStatement insert(*w.db, QStringLiteral("INSERT INTO 员工工作时间表 (工号, 日期, 上班时间, 下班时间, 班组编号, 班组类别编号, 班次代号, 休假) "
-                                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+    EngineLoad load(*w.db, QStringLiteral("员工工作时间表"),
+                    QStringLiteral("工号 日期 上班时间 下班时间 班组编号 班组类别编号 班次代号 休假").split(u' '));
     rows = 0;
+    const QString shift = QStringLiteral("A");
     for (const ScheduleSave& s : w.saves)
         for (const ScheduleSaveLine& l : s.lines)
             for (QDate d = s.first; d <= s.last; d = d.addDays(1)) {
                 const QString day = ScheduleDayText(d);
-                insert.exec({l.staffNo, day, day + QStringLiteral(" 08:00"), day + QStringLiteral(" 16:00"), QVariant(),
-                             s.categoryCode, QStringLiteral("A"), 0});
+                load.text(l.staffNo).text(day).text(day + QStringLiteral(" 08:00")).text(day + QStringLiteral(" 16:00")).null();
+                load.text(s.categoryCode).text(shift).integer(0).endRow();
                 ++rows;
             }
+    load.finish();
     tr.commit();
     return t.nsecsElapsed() / 1e9;
 }
@@ -115,16 +143,20 @@ void BM_CarriedMonthSave(benchmark::State& state)
     World w = makeWorld();
     for (auto _ : state) {
         state.PauseTiming();
-        w.db->exec(QStringLiteral("DELETE FROM 员工工作时间表"));
+        clearMonth(*w.db);
         state.ResumeTiming();
-        const double save = saveAll(w);
+        std::int64_t statements = 0;
+        const double save = saveAll(w, statements);
         state.PauseTiming();
         std::int64_t rows = 0;
-        const double insert = bareInsert(w, rows);
+        const double load = engineLoad(w, rows);
         state.counters["rows"] = static_cast<double>(rows);
         state.counters["save_s"] = save;
-        state.counters["insert_s"] = insert;
-        state.counters["x_insert"] = save / insert;
+        state.counters["load_s"] = load;
+        state.counters["statements"] = static_cast<double>(statements);
+        state.counters["projected_s"] = save + kRoundTripSeconds * double(statements);
+        state.counters["load_projected_s"] = load + kRoundTripSeconds * 3;  // BEGIN, COPY, COMMIT
+        state.counters["x_load"] = save / load;
         state.ResumeTiming();
     }
 }
@@ -133,7 +165,8 @@ BENCHMARK(BM_CarriedMonthSave)->Unit(benchmark::kSecond)->Iterations(1);
 void BM_DepartmentMonth(benchmark::State& state)
 {
     World w = makeWorld();
-    saveAll(w);
+    std::int64_t statements = 0;
+    saveAll(w, statements);
     w.db->exec(QStringLiteral("ANALYZE"));
     const QString dept = w.departments.front();
     for (auto _ : state) {

@@ -4,7 +4,8 @@
 // - One row per employee and day: a write updates that day's row or inserts one, decided at write time.
 // - Times in the long form 'YYYYMMDD HH:MM'; the end is dated 日期 plus the slot's or shift's 间隔天数.
 // - A day whose 审批 is 1 is never changed or deleted: the whole action is refused.
-// - The rows an action touches are read once; writes go through prepared statements.
+// - The rows an action touches are read once; new rows go in one bulk insert and stored ones change
+//   through one set statement, whatever the number of employees and days.
 #pragma once
 
 #include <QDate>
@@ -88,6 +89,9 @@ public:
     // Writes each day: the employee's row of that day is updated, or inserted when there is none. A row
     // of the same team keeps its leave and substitution marks; a row of another writer is replaced whole.
     void writeDays(const std::vector<ScheduleDay>& days);
+    // Inserts days whose rows the caller has just deleted in this transaction: nothing to read first. A day
+    // that still has a row fails on the one-row-per-day index and the caller's transaction rolls back.
+    void insertFreedDays(const std::vector<ScheduleDay>& days);
     // Replaces the rows of the teams in [from, to] by days: rows of those teams that no day rewrites
     // are deleted; the days are written as writeDays does.
     void replaceTeamRange(const QStringList& teamCodes, const QDate& from, const QDate& to,

@@ -237,16 +237,23 @@ void SaveMonth(Database& db, const QString& categoryCode, TeamPlan& plan)
 
     ScheduleWriter writer(db);
     writer.replaceTeamRange(teamCodes, first, last, days);
-    if (!teamCodes.isEmpty()) {
-        SqlStatement remove(db, QStringLiteral("DELETE FROM 班组上岗设置 WHERE 班组编号 = ? AND 日期 BETWEEN ? AND ?"));
-        for (const QString& code : teamCodes)
-            remove.exec({code, ScheduleDayText(first), ScheduleDayText(last)});
+    // Bound values per IN list, well below every engine's limit.
+    constexpr qsizetype kChunk = 500;
+    for (qsizetype i = 0; i < teamCodes.size(); i += kChunk) {
+        const QStringList part = teamCodes.mid(i, kChunk);
+        SqlParams p{ScheduleDayText(first), ScheduleDayText(last)};
+        for (const QString& code : part)
+            p << code;
+        db.exec(QStringLiteral("DELETE FROM 班组上岗设置 WHERE 日期 BETWEEN ? AND ? AND 班组编号 IN (%1)")
+                    .arg(BoundList(part.size())),
+                p);
     }
-    SqlStatement duty(db, QStringLiteral("INSERT INTO 班组上岗设置 (班组编号, 时间段ID, 日期, 上班时间, 下班时间) VALUES (?, ?, ?, ?, ?)"));
+    BulkInsert duty(db, QStringLiteral("班组上岗设置"), QStringLiteral("班组编号 时间段ID 日期 上班时间 下班时间").split(u' '));
     for (const auto& [row, day] : plan.plannedCells()) {
         const PlanRow& r = plan.rows()[static_cast<size_t>(row)];
-        duty.exec({r.teamCode, r.slotId, ScheduleDayText(plan.date(day)), r.onTime, r.offTime});
+        duty.add({r.teamCode, r.slotId, ScheduleDayText(plan.date(day)), r.onTime, r.offTime});
     }
+    duty.finish();
     t.commit();
     plan.setStoredDuty(plan.plannedDuty());
 }

@@ -13,8 +13,6 @@ namespace {
 
 // Bound values per IN list, well below every engine's limit.
 constexpr int kChunk = 500;
-// Rows per multi-row insert (eight values each).
-constexpr int kInsertRows = 200;
 
 QString dayKey(const QString& staffNo, const QString& day)
 {
@@ -34,9 +32,30 @@ void requireTransaction(Database& db)
 
 } // namespace
 
+namespace {
+
+// Digits written directly: a month's save formats hundreds of thousands of these.
+void putDigits(QChar*& out, int value, int width)
+{
+    for (int i = width - 1; i >= 0; --i, value /= 10)
+        out[i] = QChar(u'0' + value % 10);
+    out += width;
+}
+
+} // namespace
+
 QString ScheduleDayText(const QDate& day)
 {
-    return day.toString(QStringLiteral("yyyyMMdd"));
+    int y = 0, m = 0, d = 0;
+    day.getDate(&y, &m, &d);
+    if (!day.isValid() || y < 1000 || y > 9999)
+        return day.toString(QStringLiteral("yyyyMMdd"));
+    QString out(8, Qt::Uninitialized);
+    QChar* p = out.data();
+    putDigits(p, y, 4);
+    putDigits(p, m, 2);
+    putDigits(p, d, 2);
+    return out;
 }
 
 QDate ScheduleDayOf(const QString& text)
@@ -52,7 +71,18 @@ QDate ScheduleDayOf(const QString& text)
 
 QString ScheduleTimeText(const QDateTime& moment)
 {
-    return moment.toString(QStringLiteral("yyyyMMdd HH:mm"));
+    const QDate day = moment.date();
+    if (!moment.isValid() || day.year() < 1000 || day.year() > 9999)
+        return moment.toString(QStringLiteral("yyyyMMdd HH:mm"));
+    const QTime time = moment.time();
+    QString out = ScheduleDayText(day);
+    out.resize(14);
+    QChar* p = out.data() + 8;
+    *p++ = u' ';
+    putDigits(p, time.hour(), 2);
+    *p++ = u':';
+    putDigits(p, time.minute(), 2);
+    return out;
 }
 
 std::optional<QDateTime> ParseScheduleTime(const QString& text)
@@ -160,52 +190,80 @@ void ScheduleWriter::write(const std::vector<ScheduleDay>& days, const std::vect
     for (const Existing& e : existing)
         byDay.insert(dayKey(e.staffNo, e.day), &e);
 
-    // New rows go many to a statement: a server is asked once per batch, not once per day.
-    const auto insertText = [](int rows) {
-        QString sql = QStringLiteral("INSERT INTO 员工工作时间表 (工号, 日期, 上班时间, 下班时间, 班组编号, 班组类别编号, "
-                                     "班次代号, 休假) VALUES ");
-        for (int i = 0; i < rows; ++i)
-            sql += i ? QStringLiteral(",(?, ?, ?, ?, ?, ?, ?, ?)") : QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)");
-        return sql;
+    // Stored rows change through one UPDATE joined to their new values; a day written twice folds into
+    // one change, as the writes one after another would have left the row.
+    struct Change {
+        qint64 id = 0;
+        QVariant start, end, team, category, shift;
+        int rest = 0;
+        bool replace = false;  // another writer's row: replaced whole, its marks cleared
     };
-    std::optional<SqlStatement> fullInsert;
-    SqlParams pending;
-    int pendingRows = 0;
-    const auto sendInserts = [&] {
-        if (pendingRows == kInsertRows) {
-            if (!fullInsert)
-                fullInsert.emplace(db_, insertText(kInsertRows));
-            fullInsert->exec(pending);
-        } else if (pendingRows > 0) {
-            db_.exec(insertText(pendingRows), pending);
-        }
-        pending.clear();
-        pendingRows = 0;
-    };
-    // The same team's row keeps its leave and substitution marks.
-    SqlStatement keep(db_, QStringLiteral("UPDATE 员工工作时间表 SET 上班时间 = ?, 下班时间 = ?, 班组类别编号 = ?, 班次代号 = ? "
-                                          "WHERE ID = ?"));
-    SqlStatement replace(db_, QStringLiteral("UPDATE 员工工作时间表 SET 上班时间 = ?, 下班时间 = ?, 班组编号 = ?, 班组类别编号 = ?, "
-                                             "班次代号 = ?, 班组ID = NULL, 休假 = ?, 休假类型 = NULL, 休假日期范围 = NULL, 顶班 = NULL, "
-                                             "顶班人工号 = NULL, 顶班人 = NULL, 调休 = NULL WHERE ID = ?"));
+    std::vector<Change> changes;
+    QHash<qint64, size_t> changeOf;
+    std::vector<const ScheduleDay*> added;
     for (const ScheduleDay& d : days) {
-        const QString dayText = ScheduleDayText(d.day);
-        const QVariant start = textOrNull(d.startText());
-        const QVariant end = textOrNull(d.endText());
-        const Existing* e = byDay.value(dayKey(d.staffNo, dayText), nullptr);
+        const Existing* e = byDay.value(dayKey(d.staffNo, ScheduleDayText(d.day)), nullptr);
         if (!e) {
-            pending << d.staffNo << dayText << start << end << textOrNull(d.teamCode) << textOrNull(d.categoryCode)
-                    << textOrNull(d.shiftCode) << (d.rest() ? 1 : 0);
-            if (++pendingRows == kInsertRows)
-                sendInserts();
-        } else if (!d.teamCode.isEmpty() && e->teamCode == d.teamCode) {
-            keep.exec({start, end, textOrNull(d.categoryCode), textOrNull(d.shiftCode), e->id});
+            added.push_back(&d);
+            continue;
+        }
+        // The same team's row keeps its leave and substitution marks.
+        const bool replace = d.teamCode.isEmpty() || e->teamCode != d.teamCode;
+        const auto at = changeOf.constFind(e->id);
+        Change* c = nullptr;
+        if (at == changeOf.cend()) {
+            changeOf.insert(e->id, changes.size());
+            changes.push_back({});
+            c = &changes.back();
+            c->id = e->id;
         } else {
-            replace.exec({start, end, textOrNull(d.teamCode), textOrNull(d.categoryCode), textOrNull(d.shiftCode),
-                          d.rest() ? 1 : 0, e->id});
+            c = &changes[*at];
+        }
+        c->start = textOrNull(d.startText());
+        c->end = textOrNull(d.endText());
+        c->category = textOrNull(d.categoryCode);
+        c->shift = textOrNull(d.shiftCode);
+        if (replace) {
+            c->replace = true;
+            c->team = textOrNull(d.teamCode);
+            c->rest = d.rest() ? 1 : 0;
         }
     }
-    sendInserts();
+
+    if (!added.empty()) {
+        BulkInsert insert(db_, QStringLiteral("员工工作时间表"),
+                          QStringLiteral("工号 日期 上班时间 下班时间 班组编号 班组类别编号 班次代号 休假").split(u' '));
+        for (const ScheduleDay* d : added)
+            insert.add({d->staffNo, ScheduleDayText(d->day), textOrNull(d->startText()), textOrNull(d->endText()),
+                        textOrNull(d->teamCode), textOrNull(d->categoryCode), textOrNull(d->shiftCode),
+                        d->rest() ? 1 : 0});
+        insert.finish();
+    }
+    if (changes.empty())
+        return;
+    db_.createScratchTable(QStringLiteral("改后排班"),
+                           QStringLiteral("ID BIGINT, 上班时间 VARCHAR(14), 下班时间 VARCHAR(14), 班组编号 VARCHAR(50), "
+                                          "班组类别编号 VARCHAR(50), 班次代号 VARCHAR(50), 休假 INTEGER, 替换 INTEGER"));
+    {
+        BulkInsert changed(db_, QStringLiteral("改后排班"),
+                           QStringLiteral("ID 上班时间 下班时间 班组编号 班组类别编号 班次代号 休假 替换").split(u' '));
+        for (const Change& c : changes)
+            changed.add({c.id, c.start, c.end, c.team, c.category, c.shift, c.rest, c.replace ? 1 : 0});
+        changed.finish();
+    }
+    // A replaced row takes the day's team and rest mark and loses its leave and substitution marks.
+    const auto replaced = [](const QString& column, const QString& value) {
+        return column + QStringLiteral(" = CASE WHEN s.替换 = 1 THEN ") + value + QStringLiteral(" ELSE 员工工作时间表.") +
+               column + QStringLiteral(" END");
+    };
+    QStringList set{QStringLiteral("上班时间 = s.上班时间"), QStringLiteral("下班时间 = s.下班时间"),
+                    QStringLiteral("班组类别编号 = s.班组类别编号"), QStringLiteral("班次代号 = s.班次代号"),
+                    replaced(QStringLiteral("班组编号"), QStringLiteral("s.班组编号")),
+                    replaced(QStringLiteral("休假"), QStringLiteral("s.休假"))};
+    for (const QString& column : QStringLiteral("班组ID 休假类型 休假日期范围 顶班 顶班人工号 顶班人 调休").split(u' '))
+        set << replaced(column, QStringLiteral("NULL"));
+    db_.exec(QStringLiteral("UPDATE 员工工作时间表 SET ") + set.join(QStringLiteral(", ")) +
+             QStringLiteral(" FROM 改后排班 s WHERE 员工工作时间表.ID = s.ID"));
 }
 
 namespace {
@@ -250,6 +308,11 @@ void ScheduleWriter::writeDays(const std::vector<ScheduleDay>& days)
     write(days, existing);
 }
 
+void ScheduleWriter::insertFreedDays(const std::vector<ScheduleDay>& days)
+{
+    write(days, {});
+}
+
 void ScheduleWriter::replaceTeamRange(const QStringList& teamCodes, const QDate& from, const QDate& to,
                                       const std::vector<ScheduleDay>& days)
 {
@@ -266,10 +329,20 @@ void ScheduleWriter::replaceTeamRange(const QStringList& teamCodes, const QDate&
     refuseApproved(teamRows);
     refuseApproved(staffRows);
 
-    SqlStatement remove(db_, QStringLiteral("DELETE FROM 员工工作时间表 WHERE ID = ?"));
+    std::vector<qint64> gone;
     for (const Existing& e : teamRows)
         if (!written.contains(dayKey(e.staffNo, e.day)))
-            remove.exec({e.id});
+            gone.push_back(e.id);
+    if (!gone.empty()) {
+        db_.createScratchTable(QStringLiteral("删除排班"), QStringLiteral("ID BIGINT"));
+        {
+            BulkInsert ids(db_, QStringLiteral("删除排班"), {QStringLiteral("ID")});
+            for (qint64 id : gone)
+                ids.add({id});
+            ids.finish();
+        }
+        db_.exec(QStringLiteral("DELETE FROM 员工工作时间表 WHERE ID IN (SELECT ID FROM 删除排班)"));
+    }
     write(days, staffRows);
 }
 

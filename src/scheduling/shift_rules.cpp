@@ -505,6 +505,6 @@ void SaveScheduleRange(Database& db, const SchedulingScope& scope, const ShiftLe
             p << s;
         db.exec(QStringLiteral("DELETE FROM 员工工作时间表 WHERE 日期 BETWEEN ? AND ? AND 工号 IN (%1)").arg(marks), p);
     });
-    ScheduleWriter(db).writeDays(out);
+    ScheduleWriter(db).insertFreedDays(out);
     t.commit();
 }

@@ -305,6 +305,29 @@ TEST_F(MonthSaveTest, ASaveOverAColleaguesNewerSaveIsRefused)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 班组上岗设置")), 3);
 }
 
+TEST_F(MonthSaveTest, AMonthOfManyMembersTakesAsManyStatementsAsAMonthOfOne)
+{
+    member(teamA, QStringLiteral("E1"), QDate(2024, 1, 1));
+    for (int e = 2; e <= 12; ++e) {
+        const QString no = QStringLiteral("M%1").arg(e);
+        employee(no);
+        member(teamA, no, QDate(2024, 6, 1));
+    }
+    const auto statementsOf = [&](int month, int days) {
+        TeamPlan plan = TeamPlan::Load(db(), QStringLiteral("C1"), 2024, month);
+        for (int d = 1; d <= days; ++d)
+            plan.click(plan.rowOf(teamA, daySlot), d);
+        const qint64 before = db().statementCount();
+        SaveMonth(db(), QStringLiteral("C1"), plan);
+        return db().statementCount() - before;
+    };
+    // May: E1 alone; June (30 days, one fewer cell): all twelve.
+    const qint64 one = statementsOf(5, 30);
+    EXPECT_EQ(statementsOf(6, 30), one);
+    EXPECT_EQ(rows(QStringLiteral("日期 LIKE '202406%'")), 12 * 30);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 班组上岗设置")), 60);
+}
+
 // Teams contesting a slot's last places take them in code order, whatever order they were made in.
 TEST_F(MonthSaveTest, ContinuationTakesTeamsInCodeOrder)
 {

@@ -167,4 +167,55 @@ TEST_F(WriterTest, ReplacingARangeDeletesOnlyTheTeamsRowsNotRewritten)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工工作时间表 WHERE 工号 = 'E2'")), 1);
 }
 
+TEST_F(WriterTest, AMonthTakesAsManyStatementsForOneEmployeeAsForMany)
+{
+    // Statements of a fresh month, of a rewrite where even days keep their team and odd days change it,
+    // and of replacing the second team's month by its first ten days.
+    const auto statementsFor = [&](const QString& prefix, int staff) {
+        const auto month = [&](const std::function<QString(int)>& teamOf, int days) {
+            std::vector<ScheduleDay> out;
+            for (int e = 0; e < staff; ++e)
+                for (int d = 1; d <= days; ++d)
+                    out.push_back(day(prefix + QString::number(e), QDate(2024, 5, d), teamOf(d)));
+            return out;
+        };
+        const auto counted = [&](const std::function<void(ScheduleWriter&)>& action) {
+            const qint64 before = db().statementCount();
+            Transaction t(db());
+            ScheduleWriter w(db());
+            action(w);
+            t.commit();
+            return db().statementCount() - before;
+        };
+        const QString t1 = QStringLiteral("T1"), t2 = QStringLiteral("T2");
+        std::array<qint64, 3> out{};
+        out[0] = counted([&](ScheduleWriter& w) { w.writeDays(month([&](int) { return t1; }, 31)); });
+        out[1] = counted([&](ScheduleWriter& w) { w.writeDays(month([&](int d) { return d % 2 ? t2 : t1; }, 31)); });
+        out[2] = counted([&](ScheduleWriter& w) {
+            w.replaceTeamRange({QStringLiteral("T2")}, QDate(2024, 5, 1), QDate(2024, 5, 31), month([&](int) { return t2; }, 10));
+        });
+        return out;
+    };
+    const auto one = statementsFor(QStringLiteral("S"), 1);
+    const auto many = statementsFor(QStringLiteral("M"), 12);
+    EXPECT_EQ(many, one);
+    // Days 1-10 of the second team, and the first team's even days from the 12th on.
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工工作时间表 WHERE 工号 LIKE 'M%' AND 班组编号 = 'T2'")), 12 * 10);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工工作时间表 WHERE 工号 LIKE 'M%' AND 班组编号 = 'T1'")), 12 * 10);
+}
+
+TEST_F(WriterTest, ADayWrittenTwiceEndsAsTheWritesInTurnLeaveIt)
+{
+    scheduleRow(QStringLiteral("E1"), QStringLiteral("20240503"), QStringLiteral("T1"));
+    db().exec(QStringLiteral("UPDATE 员工工作时间表 SET 休假类型 = '病假'"));
+    ScheduleDay other = day(QStringLiteral("E1"), QDate(2024, 5, 3), QStringLiteral("T2"));
+    ScheduleDay same = day(QStringLiteral("E1"), QDate(2024, 5, 3));
+    same.start = QTime(9, 0);
+    write({other, same});
+    // The second keeps the team the row was read with; the first has already replaced it.
+    EXPECT_EQ(text(QStringLiteral("SELECT 班组编号 FROM 员工工作时间表")), QStringLiteral("T2"));
+    EXPECT_EQ(text(QStringLiteral("SELECT 上班时间 FROM 员工工作时间表")), QStringLiteral("20240503 09:00"));
+    EXPECT_EQ(text(QStringLiteral("SELECT 休假类型 FROM 员工工作时间表")), QString());
+}
+
 } // namespace

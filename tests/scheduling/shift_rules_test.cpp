@@ -326,6 +326,30 @@ TEST_F(ShiftRulesTest, SaveReplacesTheRangeWithoutRestRows)
     EXPECT_EQ(rowsOf(QStringLiteral("E2")), 1);
 }
 
+TEST_F(ShiftRulesTest, ARangeOfManyEmployeesTakesAsManyStatementsAsARangeOfOne)
+{
+    company();
+    QStringList many;
+    for (int e = 1; e <= 12; ++e) {
+        many << QStringLiteral("M%1").arg(e);
+        employee(many.back());
+        post(QStringLiteral("PM%1").arg(e), QStringLiteral("D1"));
+        hold(many.back(), QStringLiteral("PM%1").arg(e));
+    }
+    const QStringList days = LayRule(codes("A,N,01"), 30);
+    const auto statementsOf = [&](const QStringList& staff) {
+        const ShiftLegend l = legend();
+        const qint64 before = db().statementCount();
+        SaveScheduleRange(db(), everyDepartment(), l, june(days, staff));
+        return db().statementCount() - before;
+    };
+    scheduleRow(QStringLiteral("E1"), QStringLiteral("20240602"));
+    scheduleRow(QStringLiteral("M3"), QStringLiteral("20240602"));
+    const qint64 one = statementsOf({QStringLiteral("E1")});
+    EXPECT_EQ(statementsOf(many), one);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工工作时间表 WHERE 工号 LIKE 'M%'")), 12 * 20);
+}
+
 TEST_F(ShiftRulesTest, RefusedSavesChangeNothing)
 {
     company();
