@@ -56,28 +56,32 @@ std::optional<QString> LockUnsubmitted(Database& db, qint64 sheetId)
 }
 
 // Inserts the sheet's lines under the number, each with one item row per item of the sheet (0 when the
-// line has none); returns the new line ids in line order.
+// line has none); returns the new line ids in line order. Two bulk writes whatever the lines.
 std::vector<qint64> InsertLines(Database& db, const AttendanceSheet& sheet, const QString& number)
 {
-    SqlStatement line(db, QStringLiteral("INSERT INTO 考勤表详细 (考勤表编号, 员工编号, 部门编号, 岗位编号, 出勤天数, 常日班, "
-                                         "工作日天数, 实际出勤小时, 夜班天数, 按工时, 有排班) "
-                                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING 详细ID"));
-    SqlStatement item(db, QStringLiteral("INSERT INTO 考勤记录 (详细ID, 考勤项目编号, 考勤项目, 数量) VALUES (?, ?, ?, ?)"));
-    std::vector<qint64> ids;
-    ids.reserve(sheet.lines.size());
-    for (const SheetLine& l : sheet.lines) {
-        const auto rows = line.rows({number, l.staffNo, l.deptCode, l.postCode, l.attendance(), l.fixedHours ? 1 : 0,
-                                     l.standardColumn(), l.lineBaseHours, l.nightColumn(), l.countsHours ? 1 : 0,
-                                     l.scheduled ? 1 : 0});
-        if (rows.empty())
-            throw AppError(QStringLiteral("保存考勤表失败：未能取得考勤表明细的编号。"));
-        const qint64 id = rows.front().integer(u"详细ID");
-        ids.push_back(id);
+    const std::vector<qint64> ids =
+        db.newIds(QStringLiteral("考勤表详细"), QStringLiteral("详细ID"), static_cast<qsizetype>(sheet.lines.size()));
+    {
+        BulkInsert line(db, QStringLiteral("考勤表详细"),
+                        QStringLiteral("详细ID 考勤表编号 员工编号 部门编号 岗位编号 出勤天数 常日班 工作日天数 实际出勤小时 夜班天数 "
+                                       "按工时 有排班")
+                            .split(u' '));
+        for (size_t k = 0; k < sheet.lines.size(); ++k) {
+            const SheetLine& l = sheet.lines[k];
+            line.add({ids[k], number, l.staffNo, l.deptCode, l.postCode, l.attendance(), l.fixedHours ? 1 : 0,
+                      l.standardColumn(), l.lineBaseHours, l.nightColumn(), l.countsHours ? 1 : 0, l.scheduled ? 1 : 0});
+        }
+        line.finish();
+    }
+    BulkInsert item(db, QStringLiteral("考勤记录"), QStringLiteral("详细ID 考勤项目编号 考勤项目 数量").split(u' '));
+    for (size_t k = 0; k < sheet.lines.size(); ++k) {
+        const SheetLine& l = sheet.lines[k];
         for (const SheetItem& i : sheet.items) {
             const auto q = l.quantities.items.find(i.code);
-            item.exec({id, i.code, i.name, q == l.quantities.items.end() ? 0.0 : q->second});
+            item.add({ids[k], i.code, i.name, q == l.quantities.items.end() ? 0.0 : q->second});
         }
     }
+    item.finish();
     return ids;
 }
 

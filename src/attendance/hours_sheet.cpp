@@ -122,28 +122,35 @@ QString LockUnsubmitted(Database& db, qint64 sheetId)
     return r->text(u"考勤表编号");
 }
 
+// The lines and their item rows in two bulk writes whatever the lines; the new line ids in line order.
 std::vector<qint64> InsertLines(Database& db, const HoursSheet& s, const QString& number)
 {
-    SqlStatement line(db, QStringLiteral("INSERT INTO 考勤表详细 (考勤表编号, 员工编号, 部门编号, 岗位编号, 常日班, 工作日天数, "
-                                         "出勤天数, 法定工作小时, 实际出勤小时, 夜班天数, 平时加班小时, 节日加班小时, 午餐补贴天数) "
-                                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING 详细ID"));
-    SqlStatement item(db, QStringLiteral("INSERT INTO 考勤记录 (详细ID, 考勤项目编号, 考勤项目, 数量) VALUES (?, ?, ?, ?)"));
-    std::vector<qint64> ids;
-    for (const HoursLine& l : s.lines) {
-        SqlParams p{number, l.staffNo, l.deptCode, l.postCode, l.dayShift ? 1 : 0, l.figure(kHoursWorkDays),
-                    l.figure(kHoursAttendDays)};
-        for (int f = kHoursLegal; f < kHoursFigureCount; ++f)
-            p << Nullable(l.figures[static_cast<size_t>(f)]);
-        const auto rows = line.rows(p);
-        if (rows.empty())
-            throw AppError(QStringLiteral("保存考勤表失败：未能取得考勤表明细的编号。"));
-        const qint64 id = rows.front().integer(u"详细ID");
-        ids.push_back(id);
+    const std::vector<qint64> ids =
+        db.newIds(QStringLiteral("考勤表详细"), QStringLiteral("详细ID"), static_cast<qsizetype>(s.lines.size()));
+    {
+        BulkInsert line(db, QStringLiteral("考勤表详细"),
+                        QStringLiteral("详细ID 考勤表编号 员工编号 部门编号 岗位编号 常日班 工作日天数 出勤天数 法定工作小时 "
+                                       "实际出勤小时 夜班天数 平时加班小时 节日加班小时 午餐补贴天数")
+                            .split(u' '));
+        for (size_t k = 0; k < s.lines.size(); ++k) {
+            const HoursLine& l = s.lines[k];
+            SqlParams p{ids[k], number, l.staffNo, l.deptCode, l.postCode, l.dayShift ? 1 : 0, l.figure(kHoursWorkDays),
+                        l.figure(kHoursAttendDays)};
+            for (int f = kHoursLegal; f < kHoursFigureCount; ++f)
+                p << Nullable(l.figures[static_cast<size_t>(f)]);
+            line.add(p);
+        }
+        line.finish();
+    }
+    BulkInsert item(db, QStringLiteral("考勤记录"), QStringLiteral("详细ID 考勤项目编号 考勤项目 数量").split(u' '));
+    for (size_t k = 0; k < s.lines.size(); ++k) {
+        const HoursLine& l = s.lines[k];
         for (const SheetItem& i : s.items) {
             const auto q = l.items.find(i.code);
-            item.exec({id, i.code, i.name, q == l.items.end() ? 0.0 : q->second});
+            item.add({ids[k], i.code, i.name, q == l.items.end() ? 0.0 : q->second});
         }
     }
+    item.finish();
     return ids;
 }
 

@@ -655,4 +655,40 @@ TEST_F(AttendanceSheetsTest, DeletingAndRebuildingAnUnsubmittedSheet)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤记录")), 0);
 }
 
+TEST_F(AttendanceSheetsTest, SavingASheetTakesAsManyStatementsForOneLineAsForMany)
+{
+    const qint64 k = unit();
+    marchCalendar();
+    standardItems();
+    org(QStringLiteral("D1"), QStringLiteral("P1"));
+    person(QStringLiteral("A"), QStringLiteral("甲"));
+    member(k, QStringLiteral("A"), QStringLiteral("D1"), QStringLiteral("P1"), {});
+    const AttendanceSheet built = BuildMonthSheet(db(), k, 2024, 3, {}, false);
+    ASSERT_EQ(built.lines.size(), 1u);
+    const auto statementsToSave = [&](size_t lines) {
+        AttendanceSheet s = built;
+        for (size_t i = 1; i < lines; ++i) {
+            SheetLine l = built.lines[0];
+            l.staffNo = QStringLiteral("A%1").arg(i);
+            l.quantities.items[QStringLiteral("SJ")] = double(i);
+            s.lines.push_back(l);
+        }
+        const qint64 before = db().statementCount();
+        SaveNewAttendanceSheet(db(), s, QStringLiteral("D1"), QStringLiteral("考勤员"));
+        const qint64 used = db().statementCount() - before;
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤表详细 WHERE 考勤表编号 = ?"), {s.sheetNumber}), int(lines));
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤记录 r JOIN 考勤表详细 l ON l.详细ID = r.详细ID "
+                                       "WHERE l.考勤表编号 = ?"),
+                        {s.sheetNumber}),
+                  int(lines * s.items.size()));
+        EXPECT_DOUBLE_EQ(db().scalar(QStringLiteral("SELECT 数量 FROM 考勤记录 WHERE 详细ID = ? AND 考勤项目编号 = 'SJ'"),
+                                     {s.lines.back().lineId}).toDouble(),
+                         double(lines - 1));
+        return used;
+    };
+    // The first numbers taken for a table may cost one statement more; never more for more lines.
+    const qint64 one = statementsToSave(1);
+    EXPECT_LE(statementsToSave(40), one);
+}
+
 } // namespace

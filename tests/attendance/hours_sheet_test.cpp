@@ -226,6 +226,36 @@ TEST_F(HoursSheetBuild, SaveReopenAndDelete)
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ") + QString::fromUtf8(table)), 0) << table;
 }
 
+TEST_F(HoursSheetBuild, SavingTakesAsManyStatementsForOneLineAsForMany)
+{
+    hoursPair(QStringLiteral("D1"), QStringLiteral("C1"));
+    standardItems();
+    hoursMember(QStringLiteral("S1"));
+    const HoursSheet built = BuildHoursSheet(db(), unitId, 2024, 3);
+    ASSERT_EQ(built.lines.size(), 1u);
+    const auto statementsToSave = [&](size_t lines) {
+        HoursSheet s = built;
+        for (size_t i = 1; i < lines; ++i) {
+            HoursLine l = built.lines[0];
+            l.staffNo = QStringLiteral("S1-%1").arg(i);
+            l.figures[kHoursActual] = double(i);
+            s.lines.push_back(l);
+        }
+        const qint64 before = db().statementCount();
+        SaveNewHoursSheet(db(), s, QStringLiteral("D1"), QStringLiteral("考勤员"));
+        const qint64 used = db().statementCount() - before;
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤表详细 WHERE 考勤表编号 = ? AND 实际出勤小时 IS NULL"), {s.number}), 1);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤记录 r JOIN 考勤表详细 l ON l.详细ID = r.详细ID "
+                                       "WHERE l.考勤表编号 = ?"),
+                        {s.number}),
+                  int(lines * s.items.size()));
+        return used;
+    };
+    // The first numbers taken for a table may cost one statement more; never more for more lines.
+    const qint64 one = statementsToSave(1);
+    EXPECT_LE(statementsToSave(40), one);
+}
+
 TEST_F(HoursSheetBuild, SubmittedSheetIsNeitherSavedRebuiltNorDeleted)
 {
     hoursPair(QStringLiteral("D1"), QStringLiteral("C1"));
