@@ -20,7 +20,6 @@
 #include <vector>
 
 class Database;
-class SqlRow;
 
 // Calendar kind of a day (年度假期设置.类型).
 inline constexpr int kWorkingDay = 0;
@@ -210,14 +209,6 @@ void InitMonthRecords(AttendanceSheet& sheet, const PeriodSchedule& schedule);
 // Loads the stored day results of the period into the lines' records (考勤处理数据), lateness and early
 // leave worked out from the records' schedule and the stored times, and recomputes every line's quantities. Two queries for the whole sheet.
 void LoadDayResults(Database& db, AttendanceSheet& sheet);
-// The columns of a stored result that LoadDayResults reads (ID, 工号 and 考勤日期 first), and the record
-// they make.
-inline const QString kStoredResultColumns = QStringLiteral(
-    "ID, 工号, 考勤日期, 考勤情况, 匹配情况, 实际上班, 实际下班, 已处理, 夜班, 加班类型, 加班时数, 考勤次数");
-DayRecord StoredResultOf(const SqlRow& r);
-// A stored result's fields set on a day record, lateness and early leave worked out again from the
-// record's schedule.
-void SetStoredResult(DayRecord& day, const DayRecord& stored, const ShiftTolerances& tolerances);
 // Recomputes one line's quantities from its day items of the period (扣减考勤数量), then calls lineChanged.
 void RecomputeLine(Database& db, AttendanceSheet& sheet, int line);
 // The same for every line in one query.

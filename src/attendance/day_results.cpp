@@ -23,42 +23,27 @@ QVariant TextValue(const QString& s)
     return s.isEmpty() ? QVariant() : QVariant(s);
 }
 
+struct StoredKey {
+    qint64 id = 0;
+    bool processed = false;
+};
+
 // Stored results of the staff numbers in [first, last], by staff number and date.
-QHash<QString, QHash<QDate, DayRecord>> ReadStoredResults(Database& db, const QStringList& staffNos, const QDate& first,
-                                                          const QDate& last)
+QHash<QString, QHash<QDate, StoredKey>> ReadStoredKeys(Database& db, const QStringList& staffNos, const QDate& first,
+                                                        const QDate& last)
 {
-    QHash<QString, QHash<QDate, DayRecord>> out;
+    QHash<QString, QHash<QDate, StoredKey>> out;
     for (qsizetype at = 0; at < staffNos.size(); at += kChunk) {
         const QStringList part = staffNos.mid(at, kChunk);
         SqlParams p;
         for (const QString& s : part)
             p << s;
         p << first << last;
-        db.forEach(QStringLiteral("SELECT ") + kStoredResultColumns + QStringLiteral(" FROM 考勤机数据匹配信息 WHERE 工号 IN (") +
+        db.forEach(QStringLiteral("SELECT ID, 工号, 考勤日期, 已处理 FROM 考勤机数据匹配信息 WHERE 工号 IN (") +
                        BoundList(part.size()) + QStringLiteral(") AND 考勤日期 >= ? AND 考勤日期 <= ?"),
                    p, [&](const SqlRow& r) {
-                       DayRecord d = StoredResultOf(r);
-                       const QDate date = d.date;
-                       out[r.text(u"工号")].insert(date, std::move(d));
+                       out[r.text(u"工号")].insert(r.date(u"考勤日期"), StoredKey{r.integer(u"ID"), r.integer(u"已处理") != 0});
                    });
-    }
-    return out;
-}
-
-// The numbers of the results of the staff numbers in [first, last], by staff number and date.
-QHash<QString, QHash<QDate, qint64>> ReadResultIds(Database& db, const QStringList& staffNos, const QDate& first,
-                                                   const QDate& last)
-{
-    QHash<QString, QHash<QDate, qint64>> out;
-    for (qsizetype at = 0; at < staffNos.size(); at += kChunk) {
-        const QStringList part = staffNos.mid(at, kChunk);
-        SqlParams p;
-        for (const QString& s : part)
-            p << s;
-        p << first << last;
-        db.forEach(QStringLiteral("SELECT ID, 工号, 考勤日期 FROM 考勤机数据匹配信息 WHERE 工号 IN (") + BoundList(part.size()) +
-                       QStringLiteral(") AND 考勤日期 >= ? AND 考勤日期 <= ?"),
-                   p, [&](const SqlRow& r) { out[r.text(u"工号")].insert(r.date(u"考勤日期"), r.integer(u"ID")); });
     }
     return out;
 }
@@ -126,7 +111,6 @@ struct PendingWrite {
     QString staffNo;
     const DayRecord* day = nullptr;
     qint64 storedId = 0;
-    bool processed = false;  // the stored mark, which a run keeps
 };
 
 // New results in one bulk insert, stored ones rewritten by one UPDATE joined to their new values: the
@@ -171,7 +155,7 @@ MatchingRunStats RunMatching(Database& db, AttendanceSheet& sheet, MatchScope sc
         LoadDayResults(db, sheet);
         return stats;
     }
-    const auto stored = ReadStoredResults(db, staffNos, sheet.period.first, sheet.period.last);
+    const auto stored = ReadStoredKeys(db, staffNos, sheet.period.first, sheet.period.last);
     const NeighbourRows neighbours = ReadNeighbours(db, staffNos, sheet.period);
     // The day after the period too: a night shift of its last day ends there.
     const auto punches = ReadPunches(db, staffNos, sheet.period.first, sheet.period.last.addDays(1));
@@ -197,8 +181,8 @@ MatchingRunStats RunMatching(Database& db, AttendanceSheet& sheet, MatchScope sc
             const auto& own = linesOf[line.staffNo];
             if (std::none_of(own.begin(), own.end(), [&](const SheetLine* l) { return l->memberOn(day.date); }))
                 continue;  // a day another sheet holds
-            const DayRecord key = storedDays.value(day.date);
-            if (scope == MatchScope::Unmatched && key.resultId != 0)
+            const StoredKey key = storedDays.value(day.date);
+            if (scope == MatchScope::Unmatched && key.id != 0)
                 continue;
             if (scope == MatchScope::Unprocessed && key.processed)
                 continue;
@@ -223,7 +207,7 @@ MatchingRunStats RunMatching(Database& db, AttendanceSheet& sheet, MatchScope sc
             in.hasPunches = hasPunches;
             in.punchCountBefore = day.punchCount;
             MatchDay(in, sheet.tolerances, day);
-            writes.push_back(PendingWrite{line.staffNo, &day, key.resultId, key.processed});
+            writes.push_back(PendingWrite{line.staffNo, &day, key.id});
             ++stats.daysMatched;
         }
     }
@@ -239,38 +223,7 @@ MatchingRunStats RunMatching(Database& db, AttendanceSheet& sheet, MatchScope sc
         WriteResults(db, writes, stats);
         tx.commit();
     }
-    // The lines take the results as now stored without reading them all again: the stored ones as read,
-    // then those just written; only the new rows' numbers are read.
-    std::vector<std::pair<const PendingWrite*, DayRecord>> written;
-    written.reserve(writes.size());
-    for (const PendingWrite& w : writes) {
-        DayRecord d = *w.day;
-        d.resultId = w.storedId;
-        d.processed = w.storedId != 0 && w.processed;
-        written.emplace_back(&w, std::move(d));
-    }
-    if (stats.inserted > 0) {
-        const auto ids = ReadResultIds(db, staffNos, sheet.period.first, sheet.period.last);
-        for (auto& [w, d] : written)
-            if (w->storedId == 0)
-                d.resultId = ids.value(w->staffNo).value(d.date);
-    }
-    QHash<QString, std::vector<size_t>> lineIndexes;
-    for (size_t li = 0; li < sheet.lines.size(); ++li)
-        lineIndexes[sheet.lines[li].staffNo].push_back(li);
-    const auto put = [&](const QString& staffNo, const DayRecord& result) {
-        const int j = sheet.dayIndexOf(result.date);
-        if (j < 0)
-            return;
-        for (size_t li : lineIndexes.value(staffNo))
-            SetStoredResult(sheet.lines[li].days[static_cast<size_t>(j)], result, sheet.tolerances);
-    };
-    for (auto s = stored.cbegin(); s != stored.cend(); ++s)
-        for (const DayRecord& d : s.value())
-            put(s.key(), d);
-    for (const auto& [w, d] : written)
-        put(w->staffNo, d);
-    RecomputeAllLines(db, sheet);
+    LoadDayResults(db, sheet);
     return stats;
 }
 

@@ -288,39 +288,6 @@ void InitMonthRecords(AttendanceSheet& sheet, const PeriodSchedule& schedule)
     }
 }
 
-DayRecord StoredResultOf(const SqlRow& r)
-{
-    DayRecord stored;
-    stored.date = r.date(u"考勤日期");
-    stored.resultId = r.integer(u"ID");
-    stored.status = static_cast<int>(r.integer(u"考勤情况"));
-    stored.processed = r.integer(u"已处理") != 0;
-    stored.actualStart = r.dateTime(u"实际上班");
-    stored.actualEnd = r.dateTime(u"实际下班");
-    stored.nightShift = r.integer(u"夜班") != 0;
-    stored.overtimeKind = r.text(u"加班类型");
-    stored.matchText = r.text(u"匹配情况");
-    stored.punchCount = static_cast<int>(r.integer(u"考勤次数"));
-    stored.overtimeHours = r.number(u"加班时数");
-    return stored;
-}
-
-void SetStoredResult(DayRecord& d, const DayRecord& stored, const ShiftTolerances& tolerances)
-{
-    d.resultId = stored.resultId;
-    d.status = stored.status;
-    d.processed = stored.processed;
-    d.actualStart = stored.actualStart;
-    d.actualEnd = stored.actualEnd;
-    d.nightShift = stored.nightShift;
-    d.overtimeKind = stored.overtimeKind;
-    d.matchText = stored.matchText;
-    d.punchCount = stored.punchCount;
-    d.overtimeHours = stored.overtimeHours;
-    // Not stored: worked out again, as the matching did.
-    SetLateAndEarly(d, tolerances);
-}
-
 void LoadDayResults(Database& db, AttendanceSheet& sheet)
 {
     QHash<QString, std::vector<int>> linesOf;
@@ -330,16 +297,28 @@ void LoadDayResults(Database& db, AttendanceSheet& sheet)
         ForChunks(QStringList(linesOf.keyBegin(), linesOf.keyEnd()), [&](const QStringList& part) {
             SqlParams p = ParamsOf(part);
             p << db.bindable(sheet.period.first) << db.bindable(sheet.period.last);
-            db.forEach(QStringLiteral("SELECT ") + kStoredResultColumns + QStringLiteral(" FROM 考勤机数据匹配信息 WHERE 工号 IN (") +
+            db.forEach(QStringLiteral("SELECT ID, 工号, 考勤日期, 考勤情况, 匹配情况, 实际上班, 实际下班, 已处理, 夜班, "
+                                      "加班类型, 加班时数, 考勤次数 FROM 考勤机数据匹配信息 WHERE 工号 IN (") +
                            BoundList(part.size()) + QStringLiteral(") AND 考勤日期 >= ? AND 考勤日期 <= ?"),
                        p, [&](const SqlRow& r) {
                            const int j = sheet.dayIndexOf(r.date(u"考勤日期"));
                            if (j < 0)
                                return;
-                           const DayRecord stored = StoredResultOf(r);
-                           for (int li : linesOf.value(r.text(u"工号")))
-                               SetStoredResult(sheet.lines[static_cast<size_t>(li)].days[static_cast<size_t>(j)], stored,
-                                               sheet.tolerances);
+                           for (int li : linesOf.value(r.text(u"工号"))) {
+                               DayRecord& d = sheet.lines[static_cast<size_t>(li)].days[static_cast<size_t>(j)];
+                               d.resultId = r.integer(u"ID");
+                               d.status = static_cast<int>(r.integer(u"考勤情况"));
+                               d.processed = r.integer(u"已处理") != 0;
+                               d.actualStart = r.dateTime(u"实际上班");
+                               d.actualEnd = r.dateTime(u"实际下班");
+                               d.nightShift = r.integer(u"夜班") != 0;
+                               d.overtimeKind = r.text(u"加班类型");
+                               d.matchText = r.text(u"匹配情况");
+                               d.punchCount = static_cast<int>(r.integer(u"考勤次数"));
+                               d.overtimeHours = r.number(u"加班时数");
+                               // Not stored: worked out again, as the matching did.
+                               SetLateAndEarly(d, sheet.tolerances);
+                           }
                        });
         });
     }
