@@ -6,6 +6,11 @@
 // rows in one transaction (COPY through libpq on PostgreSQL, a prepared insert through the SQLite C API on
 // SQLite), target within 2x. "save_statements" are the save's, and save_projected_s its time with 0.5 ms
 // added per statement, as a round trip on an office network costs; build_statements likewise.
+// Measured on a shared, loaded 8-core machine, one run each: 5,000 staff (5,000 lines, 50,000 item rows)
+// SQLite save 0.18 s / load 0.19 s (x_load 0.94), PostgreSQL save 0.18 s / COPY 0.40 s (x_load 0.45), 8 and
+// 6 statements; 20,000 staff SQLite save 0.83 s / load 0.93 s (x_load 0.90), PostgreSQL 0.66 s / 0.78 s
+// (x_load 0.85), the same statements. The build reads in chunks of staff: 27 statements at 5,000, 84 at
+// 20,000 (x_select 1.5-1.8 on SQLite, 3.0-3.9 on PostgreSQL).
 #include "company_generator.h"
 #include "engine_load.h"
 
