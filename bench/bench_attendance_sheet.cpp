@@ -1,13 +1,18 @@
-// The monthly sheet of a group of 2,000 employees (May 2024): schedules of day, night and rest days, every
-// tenth member on fixed day-shift hours, every twentieth counted in hours, weekends as holidays, and one
-// settled result per scheduled day with one or two items. Counters: x_select = building the sheet / bare
-// SELECTs of the rows it reads (members, schedule, settled items), target within 3x on both engines;
-// x_insert = saving the new sheet / a prepared INSERT of the same lines and item rows, reported beside it.
-// Measured on a loaded 8-core machine (two runs each): SQLite create 0.24-0.28 s / selects 0.19-0.20 s,
-// x_select 1.2-1.5, save 0.17 s, x_insert 0.8; PostgreSQL create 0.35-0.60 s / selects 0.18-0.26 s, x_select
-// 2.0-2.3, save 2.1-2.3 s, x_insert 1.2-1.3. The schedule is read once for the figures and the day records;
-// a group's day items are read through its memberships in one statement rather than by lists of numbers.
+// The monthly sheet of a group of 2,000 employees (May 2024; $HR_BENCH_SHEET_STAFF when set): schedules of
+// day, night and rest days, every tenth member on fixed day-shift hours, every twentieth counted in hours,
+// weekends as holidays, and one settled result per scheduled day with one or two items. Counters: x_select
+// = building the sheet / bare SELECTs of the rows it reads (members, schedule, settled items), target within
+// 3x on both engines; x_load = saving the new sheet / the engine's fastest load of the same lines and item
+// rows in one transaction (COPY through libpq on PostgreSQL, a prepared insert through the SQLite C API on
+// SQLite), target within 2x. "save_statements" are the save's, and save_projected_s its time with 0.5 ms
+// added per statement, as a round trip on an office network costs; build_statements likewise.
+// Measured on a shared, loaded 8-core machine, one run each: 5,000 staff (5,000 lines, 50,000 item rows)
+// SQLite save 0.18 s / load 0.19 s (x_load 0.94), PostgreSQL save 0.18 s / COPY 0.40 s (x_load 0.45), 8 and
+// 6 statements; 20,000 staff SQLite save 0.83 s / load 0.93 s (x_load 0.90), PostgreSQL 0.66 s / 0.78 s
+// (x_load 0.85), the same statements. The build reads in chunks of staff: 27 statements at 5,000, 84 at
+// 20,000 (x_select 1.5-1.8 on SQLite, 3.0-3.9 on PostgreSQL).
 #include "company_generator.h"
+#include "engine_load.h"
 
 #include "attendance/AttendanceSheets.h"
 #include "platform/Database.h"
@@ -19,7 +24,11 @@
 
 namespace {
 
-constexpr int kStaff = 2000;
+const int kStaff = [] {
+    const int n = qEnvironmentVariableIntValue("HR_BENCH_SHEET_STAFF");
+    return n > 0 ? n : 2000;
+}();
+constexpr double kRoundTripSeconds = 0.0005;
 const QDate kFirst(2024, 5, 1);
 const QDate kLast(2024, 5, 31);
 
@@ -52,31 +61,60 @@ qint64 fill(Database& db)
     for (const SqlRow& r : db.rows(QStringLiteral("SELECT h.员工代号, h.岗位代号, p.职能部门代号 FROM 岗位员工new h "
                                                   "JOIN 岗位信息new p ON p.岗位代号 = h.岗位代号 ORDER BY h.员工代号")))
         holders.push_back({r.text(u"员工代号"), {r.text(u"岗位代号"), r.text(u"职能部门代号")}});
-    SqlStatement member(db, QStringLiteral("INSERT INTO 员工考勤部门设置 (考勤ID, 部门编号, 岗位编号, 员工编号, 岗位情况, 设置日期, 常日班, "
-                                           "综合工时, 工时标准) VALUES (?, ?, ?, ?, '主要岗位', ?, ?, ?, 176)"));
-    SqlStatement day(db, QStringLiteral("INSERT INTO 员工工作时间表 (工号, 日期, 上班时间, 下班时间, 休假) VALUES (?, ?, ?, ?, ?)"));
-    SqlStatement result(db, QStringLiteral("INSERT INTO 考勤机数据匹配信息 (工号, 考勤日期, 考勤情况, 已处理) VALUES (?, ?, 0, 1) RETURNING ID"));
-    SqlStatement item(db, QStringLiteral("INSERT INTO 考勤机数据匹配信息详细 (匹配ID, 考勤项目代号, 数量) VALUES (?, ?, ?)"));
-    for (size_t e = 0; e < holders.size(); ++e) {
-        const QString& no = holders[e].first;
-        member.exec({unitId, holders[e].second.second, holders[e].second.first, no, QDate(2020, 1, 1), e % 10 == 0 ? 1 : 0,
-                     e % 20 == 5 ? 1 : 0});
-        for (QDate d = kFirst; d <= kLast; d = d.addDays(1)) {
-            const int kind = (static_cast<int>(e) + d.day()) % 7;
-            const QString ymd = d.toString(QStringLiteral("yyyyMMdd"));
-            if (kind >= 5) {
-                day.exec({no, ymd, QVariant(), QVariant(), 1});
-                continue;
+    // Results and their items by bulk writes, so that a large company fills quickly on a server.
+    qsizetype results = 0;
+    for (size_t e = 0; e < holders.size(); ++e)
+        for (QDate d = kFirst; d <= kLast; d = d.addDays(1))
+            if ((static_cast<int>(e) + d.day()) % 7 < 5)
+                ++results;
+    const std::vector<qint64> resultIds = db.newIds(QStringLiteral("考勤机数据匹配信息"), QStringLiteral("ID"), results);
+    {
+        BulkInsert member(db, QStringLiteral("员工考勤部门设置"),
+                          QStringLiteral("考勤ID 部门编号 岗位编号 员工编号 岗位情况 设置日期 常日班 综合工时 工时标准").split(u' '));
+        for (size_t e = 0; e < holders.size(); ++e)
+            member.add({unitId, holders[e].second.second, holders[e].second.first, holders[e].first, QStringLiteral("主要岗位"),
+                        QDate(2020, 1, 1), e % 10 == 0 ? 1 : 0, e % 20 == 5 ? 1 : 0, 176});
+        member.finish();
+    }
+    {
+        BulkInsert day(db, QStringLiteral("员工工作时间表"), QStringLiteral("工号 日期 上班时间 下班时间 休假").split(u' '));
+        for (size_t e = 0; e < holders.size(); ++e)
+            for (QDate d = kFirst; d <= kLast; d = d.addDays(1)) {
+                const int kind = (static_cast<int>(e) + d.day()) % 7;
+                const QString ymd = d.toString(QStringLiteral("yyyyMMdd"));
+                if (kind >= 5)
+                    day.add({holders[e].first, ymd, QVariant(), QVariant(), 1});
+                else if (kind == 4)
+                    day.add({holders[e].first, ymd, ymd + QStringLiteral(" 20:00"),
+                             d.addDays(1).toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(" 08:00"), 0});
+                else
+                    day.add({holders[e].first, ymd, ymd + QStringLiteral(" 08:00"), ymd + QStringLiteral(" 17:00"), 0});
             }
-            if (kind == 4)
-                day.exec({no, ymd, ymd + QStringLiteral(" 20:00"), d.addDays(1).toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(" 08:00"), 0});
-            else
-                day.exec({no, ymd, ymd + QStringLiteral(" 08:00"), ymd + QStringLiteral(" 17:00"), 0});
-            const qint64 id = result.rows({no, d}).front().integer(u"ID");
-            item.exec({id, (static_cast<int>(e) + d.day()) % 3 == 0 ? QStringLiteral("I%1").arg(d.day() % 10) : QStringLiteral("00"), 1});
-            if (kind == 4)
-                item.exec({id, QStringLiteral("YB"), 1});
-        }
+        day.finish();
+    }
+    {
+        BulkInsert result(db, QStringLiteral("考勤机数据匹配信息"), QStringLiteral("ID 工号 考勤日期 考勤情况 已处理").split(u' '));
+        size_t r = 0;
+        for (size_t e = 0; e < holders.size(); ++e)
+            for (QDate d = kFirst; d <= kLast; d = d.addDays(1))
+                if ((static_cast<int>(e) + d.day()) % 7 < 5)
+                    result.add({resultIds[r++], holders[e].first, d, 0, 1});
+        result.finish();
+    }
+    {
+        BulkInsert item(db, QStringLiteral("考勤机数据匹配信息详细"), QStringLiteral("匹配ID 考勤项目代号 数量").split(u' '));
+        size_t r = 0;
+        for (size_t e = 0; e < holders.size(); ++e)
+            for (QDate d = kFirst; d <= kLast; d = d.addDays(1)) {
+                const int kind = (static_cast<int>(e) + d.day()) % 7;
+                if (kind >= 5)
+                    continue;
+                const qint64 id = resultIds[r++];
+                item.add({id, (static_cast<int>(e) + d.day()) % 3 == 0 ? QStringLiteral("I%1").arg(d.day() % 10) : QStringLiteral("00"), 1});
+                if (kind == 4)
+                    item.add({id, QStringLiteral("YB"), 1});
+            }
+        item.finish();
     }
     t.commit();
     return unitId;
@@ -96,8 +134,10 @@ void BM_AttendanceSheet(benchmark::State& state)
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
+        qint64 before = db->statementCount();
         AttendanceSheet s = BuildMonthSheet(*db, unitId, 2024, 5, ShiftTolerances{0, 0, 1, 0, 0}, false);
         const double create = seconds(t);
+        const qint64 buildStatements = db->statementCount() - before;
 
         state.PauseTiming();
         qint64 rows = 0;
@@ -113,33 +153,41 @@ void BM_AttendanceSheet(benchmark::State& state)
         const double select = seconds(t);
 
         t.restart();
+        before = db->statementCount();
         SaveNewAttendanceSheet(*db, s, QStringLiteral("D"), QStringLiteral("基准"));
         const double save = seconds(t);
+        const qint64 saveStatements = db->statementCount() - before;
         const int items = static_cast<int>(s.items.size());
         db->exec(QStringLiteral("DELETE FROM 考勤记录"));
         db->exec(QStringLiteral("DELETE FROM 考勤表详细"));
-        db->exec(QStringLiteral("DELETE FROM 考勤表"));
 
         t.restart();
         {
             Transaction tr(*db);
-            SqlStatement line(*db, QStringLiteral("INSERT INTO 考勤表详细 (考勤表编号, 员工编号, 部门编号, 岗位编号, 出勤天数, 常日班, "
-                                                  "工作日天数, 实际出勤小时, 夜班天数, 按工时, 有排班) "
-                                                  "VALUES ('00000001', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING 详细ID"));
-            SqlStatement record(*db, QStringLiteral("INSERT INTO 考勤记录 (详细ID, 考勤项目编号, 考勤项目, 数量) VALUES (?, ?, ?, ?)"));
-            for (const SheetLine& l : s.lines) {
-                const qint64 id = line.rows({l.staffNo, l.deptCode, l.postCode, l.attendance(), 0, l.standardColumn(),
-                                             l.lineBaseHours, l.nightColumn(), 0, 1})
-                                      .front()
-                                      .integer(u"详细ID");
-                for (const SheetItem& i : s.items)
-                    record.exec({id, i.code, i.name, 0.0});
+            {
+                EngineLoad line(*db, QStringLiteral("考勤表详细"),
+                                QStringLiteral("详细ID 考勤表编号 员工编号 部门编号 岗位编号 出勤天数 常日班 工作日天数 实际出勤小时 夜班天数 "
+                                               "按工时 有排班")
+                                    .split(u' '));
+                for (const SheetLine& l : s.lines)
+                    line.integer(l.lineId).text(s.sheetNumber).text(l.staffNo).text(l.deptCode).text(l.postCode)
+                        .number(l.attendance()).integer(l.fixedHours ? 1 : 0).number(l.standardColumn()).number(l.lineBaseHours)
+                        .number(l.nightColumn()).integer(l.countsHours ? 1 : 0).integer(l.scheduled ? 1 : 0).endRow();
+                line.finish();
             }
+            EngineLoad record(*db, QStringLiteral("考勤记录"), QStringLiteral("详细ID 考勤项目编号 考勤项目 数量").split(u' '));
+            for (const SheetLine& l : s.lines)
+                for (const SheetItem& i : s.items) {
+                    const auto q = l.quantities.items.find(i.code);
+                    record.integer(l.lineId).text(i.code).text(i.name).number(q == l.quantities.items.end() ? 0.0 : q->second).endRow();
+                }
+            record.finish();
             tr.commit();
         }
         const double insert = seconds(t);
         db->exec(QStringLiteral("DELETE FROM 考勤记录"));
         db->exec(QStringLiteral("DELETE FROM 考勤表详细"));
+        db->exec(QStringLiteral("DELETE FROM 考勤表"));
 
         state.counters["lines"] = static_cast<double>(s.lines.size());
         state.counters["item_rows"] = static_cast<double>(s.lines.size()) * items;
@@ -147,9 +195,13 @@ void BM_AttendanceSheet(benchmark::State& state)
         state.counters["create_s"] = create;
         state.counters["select_s"] = select;
         state.counters["save_s"] = save;
-        state.counters["insert_s"] = insert;
+        state.counters["load_s"] = insert;
+        state.counters["build_statements"] = static_cast<double>(buildStatements);
+        state.counters["build_projected_s"] = create + kRoundTripSeconds * double(buildStatements);
+        state.counters["save_statements"] = static_cast<double>(saveStatements);
+        state.counters["save_projected_s"] = save + kRoundTripSeconds * double(saveStatements);
         state.counters["x_select"] = create / select;
-        state.counters["x_insert"] = save / insert;
+        state.counters["x_load"] = save / insert;
         state.ResumeTiming();
     }
 }

@@ -11,8 +11,6 @@ namespace {
 
 // Stays well under SQLite's limit on bound values.
 constexpr size_t kIdChunk = 500;
-// Rows of one multi-row insert (six values each).
-constexpr size_t kRowsPerInsert = 100;
 
 QString oneLine(QString text)
 {
@@ -246,46 +244,19 @@ std::vector<AddedMember> AddMembers(Database& db, qint64 unitId, const std::vect
     for (size_t i = 0; i < candidates.size(); ++i)
         if (!members.contains(candidates[i].staffNo))
             todo.push_back(i);
-    // Many rows per statement, so that a server is not asked once per row; each statement returns the
-    // rows' keys and numbers, matched back to the candidates (a returned order is not promised).
-    const auto textFor = [](size_t rows) {
-        QString sql = QStringLiteral("INSERT INTO 员工考勤部门设置 (考勤ID, 部门编号, 岗位编号, 员工编号, 岗位情况, 设置日期) VALUES ");
-        for (size_t i = 0; i < rows; ++i)
-            sql += i ? QStringLiteral(",(?, ?, ?, ?, ?, ?)") : QStringLiteral("(?, ?, ?, ?, ?, ?)");
-        return sql + QStringLiteral(" RETURNING ID, 员工编号, 岗位编号");
-    };
-    std::optional<SqlStatement> full;
+    // The rows' numbers are taken ahead, so that all of them go in one bulk write.
+    const std::vector<qint64> ids =
+        db.newIds(QStringLiteral("员工考勤部门设置"), QStringLiteral("ID"), static_cast<qsizetype>(todo.size()));
     added.reserve(todo.size());
-    for (size_t from = 0; from < todo.size(); from += kRowsPerInsert) {
-        const size_t n = std::min(kRowsPerInsert, todo.size() - from);
-        SqlParams params;
-        params.reserve(static_cast<qsizetype>(n * 6));
-        QHash<QString, std::vector<size_t>> waiting;  // staff number and post -> candidates, in order
-        for (size_t k = from; k < from + n; ++k) {
+    if (!todo.empty()) {
+        BulkInsert rows(db, QStringLiteral("员工考勤部门设置"),
+                        QStringLiteral("ID 考勤ID 部门编号 岗位编号 员工编号 岗位情况 设置日期").split(u' '));
+        for (size_t k = 0; k < todo.size(); ++k) {
             const CandidateRow& c = candidates[todo[k]];
-            params << unitId << c.deptCode << c.postCode << c.staffNo << (c.mainPost ? kMainPost : kPartTimePost) << start;
-            waiting[c.staffNo + u'\n' + c.postCode].push_back(todo[k]);
+            rows.add({ids[k], unitId, c.deptCode, c.postCode, c.staffNo, c.mainPost ? kMainPost : kPartTimePost, start});
+            added.push_back({todo[k], ids[k]});
         }
-        if (n == kRowsPerInsert && !full)
-            full.emplace(db, textFor(n));
-        std::vector<std::pair<qint64, QString>> made;  // number, key
-        const auto take = [&](const SqlRow& r) {
-            made.emplace_back(IntegerOf(r.value(0)), TextOf(r.value(1)) + u'\n' + TextOf(r.value(2)));
-        };
-        if (n == kRowsPerInsert)
-            for (const SqlRow& r : full->rows(params))
-                take(r);
-        else
-            db.forEach(textFor(n), params, take);
-        // Rows of one key get their numbers in the order they were listed.
-        std::sort(made.begin(), made.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (const auto& [id, key] : made) {
-            std::vector<size_t>& queue = waiting[key];
-            if (queue.empty())
-                throw AppError(QStringLiteral("添加考勤人员时返回了未知的记录。"));
-            added.push_back({queue.front(), id});
-            queue.erase(queue.begin());
-        }
+        rows.finish();
     }
     std::sort(added.begin(), added.end(), [](const AddedMember& a, const AddedMember& b) { return a.candidate < b.candidate; });
     tx.commit();

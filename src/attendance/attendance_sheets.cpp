@@ -56,28 +56,32 @@ std::optional<QString> LockUnsubmitted(Database& db, qint64 sheetId)
 }
 
 // Inserts the sheet's lines under the number, each with one item row per item of the sheet (0 when the
-// line has none); returns the new line ids in line order.
+// line has none); returns the new line ids in line order. Two bulk writes whatever the lines.
 std::vector<qint64> InsertLines(Database& db, const AttendanceSheet& sheet, const QString& number)
 {
-    SqlStatement line(db, QStringLiteral("INSERT INTO 考勤表详细 (考勤表编号, 员工编号, 部门编号, 岗位编号, 出勤天数, 常日班, "
-                                         "工作日天数, 实际出勤小时, 夜班天数, 按工时, 有排班) "
-                                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING 详细ID"));
-    SqlStatement item(db, QStringLiteral("INSERT INTO 考勤记录 (详细ID, 考勤项目编号, 考勤项目, 数量) VALUES (?, ?, ?, ?)"));
-    std::vector<qint64> ids;
-    ids.reserve(sheet.lines.size());
-    for (const SheetLine& l : sheet.lines) {
-        const auto rows = line.rows({number, l.staffNo, l.deptCode, l.postCode, l.attendance(), l.fixedHours ? 1 : 0,
-                                     l.standardColumn(), l.lineBaseHours, l.nightColumn(), l.countsHours ? 1 : 0,
-                                     l.scheduled ? 1 : 0});
-        if (rows.empty())
-            throw AppError(QStringLiteral("保存考勤表失败：未能取得考勤表明细的编号。"));
-        const qint64 id = rows.front().integer(u"详细ID");
-        ids.push_back(id);
+    const std::vector<qint64> ids =
+        db.newIds(QStringLiteral("考勤表详细"), QStringLiteral("详细ID"), static_cast<qsizetype>(sheet.lines.size()));
+    {
+        BulkInsert line(db, QStringLiteral("考勤表详细"),
+                        QStringLiteral("详细ID 考勤表编号 员工编号 部门编号 岗位编号 出勤天数 常日班 工作日天数 实际出勤小时 夜班天数 "
+                                       "按工时 有排班")
+                            .split(u' '));
+        for (size_t k = 0; k < sheet.lines.size(); ++k) {
+            const SheetLine& l = sheet.lines[k];
+            line.add({ids[k], number, l.staffNo, l.deptCode, l.postCode, l.attendance(), l.fixedHours ? 1 : 0,
+                      l.standardColumn(), l.lineBaseHours, l.nightColumn(), l.countsHours ? 1 : 0, l.scheduled ? 1 : 0});
+        }
+        line.finish();
+    }
+    BulkInsert item(db, QStringLiteral("考勤记录"), QStringLiteral("详细ID 考勤项目编号 考勤项目 数量").split(u' '));
+    for (size_t k = 0; k < sheet.lines.size(); ++k) {
+        const SheetLine& l = sheet.lines[k];
         for (const SheetItem& i : sheet.items) {
             const auto q = l.quantities.items.find(i.code);
-            item.exec({id, i.code, i.name, q == l.quantities.items.end() ? 0.0 : q->second});
+            item.add({ids[k], i.code, i.name, q == l.quantities.items.end() ? 0.0 : q->second});
         }
     }
+    item.finish();
     return ids;
 }
 
@@ -438,18 +442,34 @@ void SaveOpenAttendanceSheet(Database& db, AttendanceSheet& sheet)
 {
     Transaction tx(db);
     RequireSheetWritable(db, sheet);
-    SqlStatement line(db, QStringLiteral("UPDATE 考勤表详细 SET 出勤天数 = ?, 工作日天数 = ?, 夜班天数 = ?, 有排班 = ? "
-                                         "WHERE 详细ID = ? AND 考勤表编号 = ?"));
-    SqlStatement item(db, QStringLiteral("UPDATE 考勤记录 SET 数量 = ? WHERE 详细ID = ? AND 考勤项目编号 = ?"));
-    for (const SheetLine& l : sheet.lines) {
-        if (line.exec({l.attendance(), l.standardColumn(), l.nightColumn(), l.scheduled ? 1 : 0, l.lineId,
-                       sheet.sheetNumber}) != 1)
-            throw AppError(QStringLiteral("考勤表的明细已经被删除，请重新打开考勤表！"));
-        for (const SheetItem& i : sheet.items) {
-            const auto q = l.quantities.items.find(i.code);
-            item.exec({q == l.quantities.items.end() ? 0.0 : q->second, l.lineId, i.code});
-        }
+    // The new figures in bulk into scratch tables, each set by one UPDATE joined to them.
+    db.createScratchTable(QStringLiteral("改后考勤明细"),
+                          QStringLiteral("详细ID INTEGER, 出勤天数 NUMERIC(18,4), 工作日天数 NUMERIC(18,4), 夜班天数 NUMERIC(18,4), 有排班 INTEGER"));
+    db.createScratchTable(QStringLiteral("改后考勤记录"),
+                          QStringLiteral("详细ID INTEGER, 考勤项目编号 VARCHAR(50), 数量 NUMERIC(18,4)"));
+    {
+        BulkInsert line(db, QStringLiteral("改后考勤明细"), QStringLiteral("详细ID 出勤天数 工作日天数 夜班天数 有排班").split(u' '));
+        for (const SheetLine& l : sheet.lines)
+            line.add({l.lineId, l.attendance(), l.standardColumn(), l.nightColumn(), l.scheduled ? 1 : 0});
+        line.finish();
     }
+    {
+        BulkInsert item(db, QStringLiteral("改后考勤记录"), QStringLiteral("详细ID 考勤项目编号 数量").split(u' '));
+        for (const SheetLine& l : sheet.lines)
+            for (const SheetItem& i : sheet.items) {
+                const auto q = l.quantities.items.find(i.code);
+                item.add({l.lineId, i.code, q == l.quantities.items.end() ? 0.0 : q->second});
+            }
+        item.finish();
+    }
+    const qint64 changed = db.exec(QStringLiteral("UPDATE 考勤表详细 SET 出勤天数 = s.出勤天数, 工作日天数 = s.工作日天数, 夜班天数 = s.夜班天数, "
+                                                  "有排班 = s.有排班 FROM 改后考勤明细 s WHERE 考勤表详细.详细ID = s.详细ID "
+                                                  "AND 考勤表详细.考勤表编号 = ?"),
+                                   {sheet.sheetNumber});
+    if (changed != static_cast<qint64>(sheet.lines.size()))
+        throw AppError(QStringLiteral("考勤表的明细已经被删除，请重新打开考勤表！"));
+    db.exec(QStringLiteral("UPDATE 考勤记录 SET 数量 = s.数量 FROM 改后考勤记录 s WHERE 考勤记录.详细ID = s.详细ID "
+                           "AND 考勤记录.考勤项目编号 = s.考勤项目编号"));
     tx.commit();
     sheet.state = kSheetUnsubmitted;
 }

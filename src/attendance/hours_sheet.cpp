@@ -122,28 +122,35 @@ QString LockUnsubmitted(Database& db, qint64 sheetId)
     return r->text(u"考勤表编号");
 }
 
+// The lines and their item rows in two bulk writes whatever the lines; the new line ids in line order.
 std::vector<qint64> InsertLines(Database& db, const HoursSheet& s, const QString& number)
 {
-    SqlStatement line(db, QStringLiteral("INSERT INTO 考勤表详细 (考勤表编号, 员工编号, 部门编号, 岗位编号, 常日班, 工作日天数, "
-                                         "出勤天数, 法定工作小时, 实际出勤小时, 夜班天数, 平时加班小时, 节日加班小时, 午餐补贴天数) "
-                                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING 详细ID"));
-    SqlStatement item(db, QStringLiteral("INSERT INTO 考勤记录 (详细ID, 考勤项目编号, 考勤项目, 数量) VALUES (?, ?, ?, ?)"));
-    std::vector<qint64> ids;
-    for (const HoursLine& l : s.lines) {
-        SqlParams p{number, l.staffNo, l.deptCode, l.postCode, l.dayShift ? 1 : 0, l.figure(kHoursWorkDays),
-                    l.figure(kHoursAttendDays)};
-        for (int f = kHoursLegal; f < kHoursFigureCount; ++f)
-            p << Nullable(l.figures[static_cast<size_t>(f)]);
-        const auto rows = line.rows(p);
-        if (rows.empty())
-            throw AppError(QStringLiteral("保存考勤表失败：未能取得考勤表明细的编号。"));
-        const qint64 id = rows.front().integer(u"详细ID");
-        ids.push_back(id);
+    const std::vector<qint64> ids =
+        db.newIds(QStringLiteral("考勤表详细"), QStringLiteral("详细ID"), static_cast<qsizetype>(s.lines.size()));
+    {
+        BulkInsert line(db, QStringLiteral("考勤表详细"),
+                        QStringLiteral("详细ID 考勤表编号 员工编号 部门编号 岗位编号 常日班 工作日天数 出勤天数 法定工作小时 "
+                                       "实际出勤小时 夜班天数 平时加班小时 节日加班小时 午餐补贴天数")
+                            .split(u' '));
+        for (size_t k = 0; k < s.lines.size(); ++k) {
+            const HoursLine& l = s.lines[k];
+            SqlParams p{ids[k], number, l.staffNo, l.deptCode, l.postCode, l.dayShift ? 1 : 0, l.figure(kHoursWorkDays),
+                        l.figure(kHoursAttendDays)};
+            for (int f = kHoursLegal; f < kHoursFigureCount; ++f)
+                p << Nullable(l.figures[static_cast<size_t>(f)]);
+            line.add(p);
+        }
+        line.finish();
+    }
+    BulkInsert item(db, QStringLiteral("考勤记录"), QStringLiteral("详细ID 考勤项目编号 考勤项目 数量").split(u' '));
+    for (size_t k = 0; k < s.lines.size(); ++k) {
+        const HoursLine& l = s.lines[k];
         for (const SheetItem& i : s.items) {
             const auto q = l.items.find(i.code);
-            item.exec({id, i.code, i.name, q == l.items.end() ? 0.0 : q->second});
+            item.add({ids[k], i.code, i.name, q == l.items.end() ? 0.0 : q->second});
         }
     }
+    item.finish();
     return ids;
 }
 
@@ -333,22 +340,43 @@ void SaveHoursSheet(Database& db, HoursSheet& sheet)
 {
     Transaction tx(db);
     RequireHoursSheetWritable(db, sheet);
-    SqlStatement line(db, QStringLiteral("UPDATE 考勤表详细 SET 工作日天数 = ?, 出勤天数 = ?, 法定工作小时 = ?, 实际出勤小时 = ?, "
-                                         "夜班天数 = ?, 平时加班小时 = ?, 节日加班小时 = ?, 午餐补贴天数 = ? "
-                                         "WHERE 详细ID = ? AND 考勤表编号 = ?"));
-    SqlStatement item(db, QStringLiteral("UPDATE 考勤记录 SET 数量 = ? WHERE 详细ID = ? AND 考勤项目编号 = ?"));
-    for (const HoursLine& l : sheet.lines) {
-        SqlParams p;
-        for (int f = 0; f < kHoursFigureCount; ++f)
-            p << l.figure(f);
-        p << l.lineId << sheet.number;
-        if (line.exec(p) != 1)
-            throw AppError(QStringLiteral("考勤表的明细已经被删除，请重新打开考勤表！"));
-        for (const SheetItem& i : sheet.items) {
-            const auto q = l.items.find(i.code);
-            item.exec({q == l.items.end() ? 0.0 : q->second, l.lineId, i.code});
-        }
+    // The new figures in bulk into scratch tables, each set by one UPDATE joined to them.
+    const QStringList figures = QStringLiteral("工作日天数 出勤天数 法定工作小时 实际出勤小时 夜班天数 平时加班小时 节日加班小时 午餐补贴天数")
+                                    .split(u' ');
+    QStringList definitions{QStringLiteral("详细ID INTEGER")};
+    QStringList set;
+    for (const QString& c : figures) {
+        definitions << c + QStringLiteral(" NUMERIC(18,4)");
+        set << c + QStringLiteral(" = s.") + c;
     }
+    db.createScratchTable(QStringLiteral("改后工时明细"), definitions.join(QStringLiteral(", ")));
+    db.createScratchTable(QStringLiteral("改后考勤记录"), QStringLiteral("详细ID INTEGER, 考勤项目编号 VARCHAR(50), 数量 NUMERIC(18,4)"));
+    {
+        BulkInsert line(db, QStringLiteral("改后工时明细"), QStringList{QStringLiteral("详细ID")} + figures);
+        for (const HoursLine& l : sheet.lines) {
+            SqlParams p{l.lineId};
+            for (int f = 0; f < kHoursFigureCount; ++f)
+                p << l.figure(f);
+            line.add(p);
+        }
+        line.finish();
+    }
+    {
+        BulkInsert item(db, QStringLiteral("改后考勤记录"), QStringLiteral("详细ID 考勤项目编号 数量").split(u' '));
+        for (const HoursLine& l : sheet.lines)
+            for (const SheetItem& i : sheet.items) {
+                const auto q = l.items.find(i.code);
+                item.add({l.lineId, i.code, q == l.items.end() ? 0.0 : q->second});
+            }
+        item.finish();
+    }
+    const int changed = db.exec(QStringLiteral("UPDATE 考勤表详细 SET ") + set.join(QStringLiteral(", ")) +
+                                    QStringLiteral(" FROM 改后工时明细 s WHERE 考勤表详细.详细ID = s.详细ID AND 考勤表详细.考勤表编号 = ?"),
+                                {sheet.number});
+    if (changed != static_cast<int>(sheet.lines.size()))
+        throw AppError(QStringLiteral("考勤表的明细已经被删除，请重新打开考勤表！"));
+    db.exec(QStringLiteral("UPDATE 考勤记录 SET 数量 = s.数量 FROM 改后考勤记录 s WHERE 考勤记录.详细ID = s.详细ID "
+                           "AND 考勤记录.考勤项目编号 = s.考勤项目编号"));
     tx.commit();
 }
 

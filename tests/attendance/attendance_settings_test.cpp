@@ -416,6 +416,22 @@ TEST_F(MembershipTest, BulkAddNumbersEveryCandidateItsOwnRow)
     }
     EXPECT_EQ(count("SELECT COUNT(*) FROM 员工考勤部门设置 WHERE 考勤ID = ?", {u}), static_cast<int>(candidates.size()));
 }
+TEST_F(MembershipTest, BulkAddTakesAsManyStatementsForOneCandidateAsForMany)
+{
+    const auto statementsToAdd = [&](const QString& prefix, int n) {
+        std::vector<CandidateRow> candidates;
+        for (int i = 0; i < n; ++i)
+            candidates.push_back({"D1", "", QStringLiteral("Q%1").arg(i), "", prefix + QString::number(i), "", true});
+        const qint64 before = db().statementCount();
+        EXPECT_EQ(AddMembers(db(), u, candidates, QDate(2024, 5, 1)).size(), size_t(n));
+        return db().statementCount() - before;
+    };
+    // The first numbers taken for a table may cost one statement more; never more for more rows.
+    const qint64 one = statementsToAdd(QStringLiteral("O"), 1);
+    EXPECT_LE(statementsToAdd(QStringLiteral("M"), 1200), one);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 员工考勤部门设置 WHERE 考勤ID = ?", {u}), 1201);
+}
+
 TEST_F(AttendanceSettingsTest, ItemsAndCategoriesRefuseClashesAndDeletesInUse)
 {
     AddAttendanceCategory(db(), {"K1", QStringLiteral("请假"), {}, true, false});

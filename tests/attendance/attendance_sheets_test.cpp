@@ -655,4 +655,51 @@ TEST_F(AttendanceSheetsTest, DeletingAndRebuildingAnUnsubmittedSheet)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤记录")), 0);
 }
 
+TEST_F(AttendanceSheetsTest, SavingASheetTakesAsManyStatementsForOneLineAsForMany)
+{
+    const qint64 k = unit();
+    marchCalendar();
+    standardItems();
+    org(QStringLiteral("D1"), QStringLiteral("P1"));
+    person(QStringLiteral("A"), QStringLiteral("甲"));
+    member(k, QStringLiteral("A"), QStringLiteral("D1"), QStringLiteral("P1"), {});
+    const AttendanceSheet built = BuildMonthSheet(db(), k, 2024, 3, {}, false);
+    ASSERT_EQ(built.lines.size(), 1u);
+    std::vector<qint64> resaved;
+    const auto statementsToSave = [&](size_t lines) {
+        AttendanceSheet s = built;
+        for (size_t i = 1; i < lines; ++i) {
+            SheetLine l = built.lines[0];
+            l.staffNo = QStringLiteral("A%1").arg(i);
+            l.quantities.items[QStringLiteral("SJ")] = double(i);
+            s.lines.push_back(l);
+        }
+        qint64 before = db().statementCount();
+        SaveNewAttendanceSheet(db(), s, QStringLiteral("D1"), QStringLiteral("考勤员"));
+        const qint64 used = db().statementCount() - before;
+        // Saving it again changes the stored figures in as many statements, whatever its lines.
+        s.lines.back().quantities.items[QStringLiteral("SJ")] = 7.25;
+        s.lines.back().scheduled = !s.lines.back().scheduled;
+        before = db().statementCount();
+        SaveOpenAttendanceSheet(db(), s);
+        resaved.push_back(db().statementCount() - before);
+        EXPECT_EQ(count(QStringLiteral("SELECT 有排班 FROM 考勤表详细 WHERE 详细ID = ?"), {s.lines.back().lineId}),
+                  s.lines.back().scheduled ? 1 : 0);
+        EXPECT_DOUBLE_EQ(db().scalar(QStringLiteral("SELECT 数量 FROM 考勤记录 WHERE 详细ID = ? AND 考勤项目编号 = 'SJ'"),
+                                     {s.lines.back().lineId}).toDouble(),
+                         7.25);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤表详细 WHERE 考勤表编号 = ?"), {s.sheetNumber}), int(lines));
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤记录 r JOIN 考勤表详细 l ON l.详细ID = r.详细ID "
+                                       "WHERE l.考勤表编号 = ?"),
+                        {s.sheetNumber}),
+                  int(lines * s.items.size()));
+        return used;
+    };
+    // The first numbers taken for a table may cost one statement more; never more for more lines.
+    const qint64 one = statementsToSave(1);
+    EXPECT_LE(statementsToSave(40), one);
+    ASSERT_EQ(resaved.size(), 2u);
+    EXPECT_EQ(resaved[1], resaved[0]);
+}
+
 } // namespace

@@ -226,6 +226,48 @@ TEST_F(HoursSheetBuild, SaveReopenAndDelete)
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ") + QString::fromUtf8(table)), 0) << table;
 }
 
+TEST_F(HoursSheetBuild, SavingTakesAsManyStatementsForOneLineAsForMany)
+{
+    hoursPair(QStringLiteral("D1"), QStringLiteral("C1"));
+    standardItems();
+    hoursMember(QStringLiteral("S1"));
+    const HoursSheet built = BuildHoursSheet(db(), unitId, 2024, 3);
+    ASSERT_EQ(built.lines.size(), 1u);
+    std::vector<qint64> resaved;
+    const auto statementsToSave = [&](size_t lines) {
+        HoursSheet s = built;
+        for (size_t i = 1; i < lines; ++i) {
+            HoursLine l = built.lines[0];
+            l.staffNo = QStringLiteral("S1-%1").arg(i);
+            l.figures[kHoursActual] = double(i);
+            s.lines.push_back(l);
+        }
+        qint64 before = db().statementCount();
+        SaveNewHoursSheet(db(), s, QStringLiteral("D1"), QStringLiteral("考勤员"));
+        const qint64 used = db().statementCount() - before;
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤表详细 WHERE 考勤表编号 = ? AND 实际出勤小时 IS NULL"), {s.number}), 1);
+        // Saving it again changes the stored figures in as many statements, whatever its lines.
+        s.lines.back().figures[kHoursNights] = 3;
+        s.lines.back().items[QStringLiteral("SJ")] = 7.25;
+        before = db().statementCount();
+        SaveHoursSheet(db(), s);
+        resaved.push_back(db().statementCount() - before);
+        const HoursSheet opened = OpenHoursSheet(db(), s.sheetId);
+        EXPECT_EQ(opened.lines.back().figure(kHoursNights), 3);
+        EXPECT_EQ(opened.lines.back().items.at(QStringLiteral("SJ")), 7.25);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤记录 r JOIN 考勤表详细 l ON l.详细ID = r.详细ID "
+                                       "WHERE l.考勤表编号 = ?"),
+                        {s.number}),
+                  int(lines * s.items.size()));
+        return used;
+    };
+    // The first numbers taken for a table may cost one statement more; never more for more lines.
+    const qint64 one = statementsToSave(1);
+    EXPECT_LE(statementsToSave(40), one);
+    ASSERT_EQ(resaved.size(), 2u);
+    EXPECT_EQ(resaved[1], resaved[0]);
+}
+
 TEST_F(HoursSheetBuild, SubmittedSheetIsNeitherSavedRebuiltNorDeleted)
 {
     hoursPair(QStringLiteral("D1"), QStringLiteral("C1"));
