@@ -403,3 +403,67 @@ TEST_F(PayoutTest, IssueListAndLinesWithGoneReferences)
 }
 
 } // namespace
+
+namespace {
+
+// A payslip of `staff` taxed lines (tax, pay and a cost item each), saved at once, and its settlement and
+// confirmation: the statements both took.
+qint64 PayoutStatements(Database& db, const QString& slipNo, int serial, int staff, const ClerkUser& clerk)
+{
+    {
+        Transaction tx(db);
+        db.exec("INSERT INTO 工资单 (工资单编号, 工资单类别编号, 年月, 发放日期, 流水号, 审批日期, 审批通过) "
+                "VALUES (?, 'T', '202405', 10, ?, '2024-05-10', 1)",
+                {slipNo, serial});
+        PayslipSheet sheet;
+        sheet.period = *PayslipPeriod::Of("T", 2024, 5, 10);
+        sheet.mode = PayslipSaveMode::Refresh;
+        sheet.slipNo = slipNo;
+        sheet.revision = 0;
+        for (int i = 0; i < staff; ++i) {
+            PayslipRow row;
+            row.员工编号 = QStringLiteral("%1-%2").arg(slipNo).arg(i);
+            row.对应ID = db.insert("INSERT INTO 工资单类型对应员工 (工资单类型编号, 部门编号, 岗位编号, 员工编号, 开始日期, 计税) "
+                                  "VALUES ('T', 'D1', 'P1', ?, '2020-01-01', 1)",
+                                  {row.员工编号}, QStringLiteral("对应ID"));
+            row.姓名 = row.员工编号;
+            row.部门编号 = QStringLiteral("D1");
+            row.岗位编号 = QStringLiteral("P1");
+            for (auto [code, amount, taxable, deduction] : {std::tuple{"A01", 9000.0 + i, true, false}, {"TAX", 0.0, false, true}}) {
+                PayslipItem item;
+                item.SetTexts(QString::fromUtf8(code), QString::fromUtf8(code), QString(), QStringLiteral("分"));
+                item.显示项 = true;
+                item.计税项 = taxable;
+                item.扣项 = deduction;
+                item.基础金额 = item.金额 = amount;
+                row.items.push_back(item);
+            }
+            sheet.rows.push_back(std::move(row));
+        }
+        tx.commit();
+        SavePayslip(db, sheet, clerk);
+    }
+    const qint64 before = db.statementCount();
+    auto lines = LoadIssueLines(db, slipNo);
+    SavePayoutTax(db, ComputePayoutTax(db, slipNo, lines), "T", clerk);
+    EXPECT_EQ(ConfirmPayout(db, slipNo, "T", clerk), staff);
+    return db.statementCount() - before;
+}
+
+} // namespace
+
+TEST_F(PayoutTest, SettlementAndConfirmationTakeAsManyStatementsForManyLinesAsForOne)
+{
+    const qint64 one = PayoutStatements(db(), "S1", 1, 1, clerk);
+    const qint64 many = PayoutStatements(db(), "S2", 2, 450, clerk);
+    EXPECT_EQ(many, one);
+    EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 员工个人所得税 WHERE 工资单编号 = 'S2'")), 450);
+    EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 人事费用 WHERE 工资单号 = 'S2'")), 450);
+    // 9000 + i: 4000 + i above the threshold at 10 % less 210, on the line, its tax item and the record.
+    const double taxes = 450 * 190 + 0.1 * (449 * 450 / 2);
+    EXPECT_NEAR(NumberOf(value("SELECT SUM(所得税) FROM 工资单明细 WHERE 工资单编号 = 'S2'")), taxes, 0.001);
+    EXPECT_NEAR(NumberOf(value("SELECT SUM(金额) FROM 工资单项目明细 WHERE 工资单编号 = 'S2' AND 工资项目编号 = 'TAX'")), taxes,
+                0.001);
+    EXPECT_NEAR(NumberOf(value("SELECT SUM(金额) FROM 员工个人所得税 WHERE 工资单编号 = 'S2'")), taxes, 0.001);
+    EXPECT_EQ(NumberOf(value("SELECT MIN(实发金额) FROM 工资单明细 WHERE 工资单编号 = 'S2'")), 9000 - 190);
+}
