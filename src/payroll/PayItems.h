@@ -141,3 +141,32 @@ private:
     Database& db_;
     std::unique_ptr<Statements> s_;
 };
+
+// Changes of many current rows written together inside the caller's transaction: closes and amounts by one
+// UPDATE each joined to a scratch table, successors by one bulk insert, whatever the number of rows.
+class PayItemBulk {
+public:
+    explicit PayItemBulk(Database& db) : db_(db) {}
+
+    // As PayItemBatch::Change and SetAmount, found done or not by write(); `tag` names the change there.
+    void Change(int tag, qint64 current, const PayItemRow& successor);
+    void SetAmount(int tag, qint64 id, double amount);
+    struct Failure {
+        int tag = -1;     // -1: everything written
+        QString message;  // empty: the row was no longer current
+    };
+    // Writes everything; the first change (in the order given) whose row was no longer current or whose
+    // successor was refused. Nothing is undone here: the caller's transaction is rolled back.
+    Failure write();
+
+private:
+    struct Entry {
+        int tag;
+        qint64 id;
+        QDate end;       // Change: the close date
+        double amount;   // SetAmount
+    };
+    Database& db_;
+    std::vector<Entry> changes_, amounts_;
+    std::vector<PayItemRow> successors_;
+};

@@ -289,8 +289,9 @@ BatchOutcome RunSingleItemAdjustment(Database& db, const std::vector<BatchMember
         reference = currentItemsByMember(db, ids, referenceCode);
 
     Transaction t(db);
-    PayItemBatch batch(db);
-    for (const BatchMember& m : members) {
+    PayItemBulk batch(db);
+    for (size_t k = 0; k < members.size(); ++k) {
+        const BatchMember& m = members[k];
         const std::vector<PayItemRow>& items = itemsOf(present, m.membership);
         if (items.empty()) {
             out.skipped << batchSkippedText(m, QStringLiteral("没有工资项目[%1]").arg(a.itemCode));
@@ -323,10 +324,9 @@ BatchOutcome RunSingleItemAdjustment(Database& db, const std::vector<BatchMember
                 next.amountNull = false;
                 next.month = a.month.trimmed();
                 next.setDate = today;
-                if (!batch.Change(row.id, next))
-                    failFor(m, kPayItemNotCurrentMessage);
-            } else if (!batch.SetAmount(row.id, amount)) {
-                failFor(m, kPayItemNotCurrentMessage);
+                batch.Change(int(k), row.id, next);
+            } else {
+                batch.SetAmount(int(k), row.id, amount);
             }
         } catch (const MemberFailure&) {
             throw;
@@ -336,6 +336,8 @@ BatchOutcome RunSingleItemAdjustment(Database& db, const std::vector<BatchMember
         ++out.changed;
         out.done.push_back(m.membership);
     }
+    if (const PayItemBulk::Failure failed = batch.write(); failed.tag >= 0)
+        failFor(members[size_t(failed.tag)], failed.message.isEmpty() ? kPayItemNotCurrentMessage : failed.message);
     t.commit();
     return out;
 }

@@ -276,6 +276,42 @@ TEST_F(BatchPayTest, AFailureWritesNothingAndNamesTheMember)
     EXPECT_EQ(inForce(e1, "0001", "202406").size(), 1u);
 }
 
+TEST_F(BatchPayTest, ManyMembersTakeAsManyStatementsAsOneAndARowChangedTwiceNamesItsMember)
+{
+    const BatchMember solo = member("E1");
+    std::vector<BatchMember> many;
+    for (int i = 0; i < 40; ++i)
+        many.push_back(member(QStringLiteral("M%1").arg(i, 2, 10, QLatin1Char('0'))));
+    for (const BatchMember& m : many)
+        for (const char* code : {"0001", "0002"})
+            item(m, code, 1000);
+    for (const char* code : {"0001", "0002"})
+        item(solo, code, 1000);
+    for (const bool history : {true, false}) {
+        SCOPED_TRACE(history);
+        SingleItemAdjustment a;
+        a.itemCode = history ? "0001" : "0002";
+        a.keepHistory = history;
+        a.direct = true;
+        a.directAmount = 5;
+        a.month = "202406";
+        auto statements = [&](const std::vector<BatchMember>& members) {
+            const qint64 before = db().statementCount();
+            EXPECT_EQ(RunSingleItemAdjustment(db(), members, a, kToday).changed, int(members.size()));
+            return db().statementCount() - before;
+        };
+        EXPECT_EQ(statements(many), statements({solo}));
+        for (const BatchMember& m : many) {
+            EXPECT_DOUBLE_EQ(current(m, a.itemCode)->amount, 5);
+            EXPECT_EQ(inForce(m, a.itemCode, "202405").front().amount, history ? 1000 : 5);
+        }
+        // The same member twice: his row is no longer current for the second change.
+        const QString failure = messageOf([&] { RunSingleItemAdjustment(db(), {many[3], many[7], many[7]}, a, kToday); });
+        EXPECT_TRUE(failure.contains(QStringLiteral("M07"))) << failure.toStdString();
+        EXPECT_TRUE(failure.contains(kPayItemNotCurrentMessage)) << failure.toStdString();
+    }
+}
+
 // ---- Daily wage
 
 struct TokenCase {
