@@ -99,12 +99,6 @@ double applyResultLimits(double a, const SingleItemAdjustment& s)
     return a;
 }
 
-void updateRosterStructure(SqlStatement& st, const BatchMember& m, const QString& text)
-{
-    if (st.exec({text, m.membership}) != 1)
-        failFor(m, QStringLiteral("该员工的工资单类型对应记录已不存在"));
-}
-
 QString lineFormulaText(const StructureLine& l)
 {
     return l.formula.trimmed();
@@ -547,9 +541,11 @@ BatchOutcome AdoptStructure(Database& db, const std::vector<BatchMember>& member
         lineCodes.insert(l.code);
 
     Transaction t(db);
-    PayItemBatch batch(db);
-    SqlStatement roster(db, QStringLiteral("UPDATE 工资单类型对应员工 SET 工资结构 = ? WHERE 对应ID = ?"));
-    for (const BatchMember& m : members) {
+    PayItemBulk batch(db);
+    std::vector<size_t> adopting;  // the members whose roster row takes the structure
+    for (size_t k = 0; k < members.size(); ++k) {
+        const BatchMember& m = members[k];
+        const int tag = int(k);
         const std::vector<PayItemRow>& mine = itemsOf(items, m.membership);
         // The rows this member's change ends; one that starts after the month cannot end before it.
         const auto ends = [&](const PayItemRow& r) {
@@ -572,7 +568,7 @@ BatchOutcome AdoptStructure(Database& db, const std::vector<BatchMember>& member
                 for (const StructureLine& l : lines) {
                     const PayItemRow* it = findItem(mine, l.code);
                     if (!it) {
-                        batch.Insert(PayItemRowOfLine(m.membership, m.staffNo, l, start, today));
+                        batch.Insert(tag, PayItemRowOfLine(m.membership, m.staffNo, l, start, today));
                         continue;
                     }
                     PayItemRow next = *it;
@@ -580,20 +576,18 @@ BatchOutcome AdoptStructure(Database& db, const std::vector<BatchMember>& member
                         continue;
                     next.month = start;
                     next.setDate = today;
-                    if (!batch.Change(it->id, next))
-                        failFor(m, kPayItemNotCurrentMessage);
+                    batch.Change(tag, it->id, next);
                 }
                 for (const PayItemRow& r : mine)
-                    if (!lineCodes.contains(r.code) && !batch.Close(r.id, first))
-                        failFor(m, kPayItemNotCurrentMessage);
+                    if (!lineCodes.contains(r.code))
+                        batch.Close(tag, r.id, first);
             } else {
                 for (const PayItemRow& r : mine)
-                    if (!batch.Close(r.id, first))
-                        failFor(m, kPayItemNotCurrentMessage);
+                    batch.Close(tag, r.id, first);
                 for (const StructureLine& l : lines)
-                    batch.Insert(PayItemRowOfLine(m.membership, m.staffNo, l, start, today));
+                    batch.Insert(tag, PayItemRowOfLine(m.membership, m.staffNo, l, start, today));
             }
-            updateRosterStructure(roster, m, structureText);
+            adopting.push_back(k);
         } catch (const MemberFailure&) {
             throw;
         } catch (const AppError& e) {
@@ -602,6 +596,32 @@ BatchOutcome AdoptStructure(Database& db, const std::vector<BatchMember>& member
         ++out.changed;
         out.done.push_back(m.membership);
     }
+    // The roster rows take the structure in one UPDATE; a row gone fails its member.
+    int gone = -1;
+    if (!adopting.empty()) {
+        db.createScratchTable(QStringLiteral("采用结构成员"), QStringLiteral("对应ID INTEGER"));
+        {
+            BulkInsert rows(db, QStringLiteral("采用结构成员"), {QStringLiteral("对应ID")});
+            for (size_t k : adopting)
+                rows.add({members[k].membership});
+            rows.finish();
+        }
+        QSet<qint64> changed;
+        for (const SqlRow& r : db.rows(QStringLiteral("UPDATE 工资单类型对应员工 SET 工资结构 = ? WHERE 对应ID IN "
+                                                      "(SELECT 对应ID FROM 采用结构成员) RETURNING 对应ID"),
+                                       {structureText}))
+            changed.insert(r.integer(u"对应ID"));
+        for (size_t k : adopting)
+            if (!changed.contains(members[k].membership)) {
+                gone = int(k);
+                break;
+            }
+    }
+    const PayItemBulk::Failure failed = batch.write();
+    if (gone >= 0 && (failed.tag < 0 || gone < failed.tag))
+        failFor(members[size_t(gone)], QStringLiteral("该员工的工资单类型对应记录已不存在"));
+    if (failed.tag >= 0)
+        failFor(members[size_t(failed.tag)], failed.message.isEmpty() ? kPayItemNotCurrentMessage : failed.message);
     t.commit();
     return out;
 }

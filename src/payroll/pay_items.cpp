@@ -403,13 +403,23 @@ void PayItemBatch::Insert(const PayItemRow& p)
     }
 }
 
+void PayItemBulk::Close(int tag, qint64 id, const QDate& end)
+{
+    closes_.push_back({tag, id, end, 0});
+}
+
 void PayItemBulk::Change(int tag, qint64 current, const PayItemRow& successor)
 {
     const auto month = PayMonth::FromText(successor.month);
     if (!month)
         throw AppError(QStringLiteral("执行年月非法"));
-    changes_.push_back({tag, current, month->first, 0});
-    successors_.push_back(successor);
+    Close(tag, current, month->first);
+    Insert(tag, successor);
+}
+
+void PayItemBulk::Insert(int tag, const PayItemRow& row)
+{
+    inserts_.emplace_back(tag, row);
 }
 
 void PayItemBulk::SetAmount(int tag, qint64 id, double amount)
@@ -455,11 +465,11 @@ PayItemBulk::Failure PayItemBulk::write()
                                                     "RETURNING 工资福利待遇.ID")),
                             amounts_));
     }
-    if (!changes_.empty()) {
+    if (!closes_.empty()) {
         db_.createScratchTable(QStringLiteral("结束工资福利待遇"), QStringLiteral("ID INTEGER, 终止日期 DATE"));
         {
             BulkInsert rows(db_, QStringLiteral("结束工资福利待遇"), {QStringLiteral("ID"), QStringLiteral("终止日期")});
-            for (const Entry& e : changes_)
+            for (const Entry& e : closes_)
                 rows.add({e.id, e.end});
             rows.finish();
         }
@@ -467,16 +477,18 @@ PayItemBulk::Failure PayItemBulk::write()
         note(firstUnchanged(db_.rows(QStringLiteral("UPDATE 工资福利待遇 SET 终止日期 = s.终止日期 FROM 结束工资福利待遇 s "
                                                     "WHERE 工资福利待遇.ID = s.ID AND 工资福利待遇.终止日期 IS NULL "
                                                     "RETURNING 工资福利待遇.ID")),
-                            changes_));
-        if (failed >= 0)
-            return {failed, {}};
+                            closes_));
+    }
+    if (failed >= 0)
+        return {failed, {}};
+    if (!inserts_.empty()) {
         try {
             Transaction savepoint(db_);
             BulkInsert rows(db_, QStringLiteral("工资福利待遇"),
                             QStringLiteral("对应ID 员工编号 项目编号 项目名称 金额 执行年月 设置日期 发放日期 打印 计税项 显示项 应发项 "
                                            "参数项 公式 说明 扣项 备注 顺序 精度")
                                 .split(u' '));
-            for (const PayItemRow& p : successors_)
+            for (const auto& [tag, p] : inserts_)
                 rows.add({p.membership, p.staffNo, p.code, payTextOrNull(p.name),
                           p.amountNull ? QVariant() : payAmountValue(p.amount), p.month,
                           p.setDate.isValid() ? QVariant(p.setDate) : QVariant(), p.payDay, payFlag(p.print),
@@ -488,11 +500,11 @@ PayItemBulk::Failure PayItemBulk::write()
         } catch (const AppError&) {
             // Refused: one row at a time finds the change whose successor it was.
             PayItemBatch one(db_);
-            for (size_t i = 0; i < successors_.size(); ++i) {
+            for (const auto& [tag, p] : inserts_) {
                 try {
-                    one.Insert(successors_[i]);
+                    one.Insert(p);
                 } catch (const AppError& e) {
-                    return {changes_[i].tag, e.message()};
+                    return {tag, e.message()};
                 }
             }
             throw;

@@ -421,6 +421,45 @@ TEST_F(BatchPayTest, AdoptKeepsOrReplacesItems)
               QStringLiteral("出现新工资结构未设置任何工资项目的错误，请向有关人员咨询"));
 }
 
+TEST_F(BatchPayTest, AdoptingForManyTakesAsManyStatementsAsForOneAndAGoneRowNamesItsMember)
+{
+    const qint64 s = structure("JG2", {{"0002", 200, "分"}, {"0003", 300, "元"}});
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep);
+        const QString prefix = keep ? QStringLiteral("K") : QStringLiteral("R");
+        auto members = [&](int n) {
+            std::vector<BatchMember> out;
+            for (int i = 0; i < n; ++i) {
+                out.push_back(member(prefix + QString::number(out.size() + n * 100)));
+                item(out.back(), "0001", 1000);
+                item(out.back(), "0003", 3000);
+            }
+            return out;
+        };
+        auto statements = [&](const std::vector<BatchMember>& list) {
+            const qint64 before = db().statementCount();
+            EXPECT_EQ(AdoptStructure(db(), list, s, QStringLiteral("JG2 JG2名"), keep, "202406", kToday).changed, int(list.size()));
+            return db().statementCount() - before;
+        };
+        const std::vector<BatchMember> many = members(30);
+        EXPECT_EQ(statements(many), statements(members(1)));
+        for (const BatchMember& m : many) {
+            EXPECT_FALSE(current(m, "0001"));
+            EXPECT_DOUBLE_EQ(current(m, "0002")->amount, 200);
+            EXPECT_DOUBLE_EQ(current(m, "0003")->amount, keep ? 3000 : 300);
+            EXPECT_EQ(db().scalar("SELECT 工资结构 FROM 工资单类型对应员工 WHERE 对应ID = ?", {m.membership}).toString(),
+                      QStringLiteral("JG2 JG2名"));
+        }
+        // A member whose roster row is gone fails by name, and nothing is written.
+        std::vector<BatchMember> later = members(3);
+        db().exec("DELETE FROM 工资单类型对应员工 WHERE 对应ID = ?", {later[1].membership});
+        const QString failure = messageOf([&] { AdoptStructure(db(), later, s, QStringLiteral("JG2 JG2名"), keep, "202406", kToday); });
+        EXPECT_TRUE(failure.contains(later[1].staffNo) && failure.contains(QStringLiteral("该员工的工资单类型对应记录已不存在")))
+            << failure.toStdString();
+        EXPECT_TRUE(current(later[0], "0001"));
+    }
+}
+
 // ---- Uniform set-up
 
 TEST_F(BatchPayTest, UniformSetupSkipsMembersWithItemsOrAStructure)
