@@ -467,9 +467,11 @@ BatchOutcome RunDailyWage(Database& db, const std::vector<BatchMember>& members,
     const ItemsByMember items = currentItemsByMember(db, membershipsOf(members));
 
     Transaction t(db);
-    SqlStatement update(db, QStringLiteral("UPDATE 工资单类型对应员工 SET 日工资 = ? WHERE 对应ID = ?"));
     std::vector<double> amounts(size_t(names.names.size()), 0.0);
-    for (const BatchMember& m : members) {
+    std::vector<size_t> computed;     // the members whose daily wage is written
+    QHash<qint64, double> wageOf;      // per roster row its wage (a row listed twice: the last one)
+    for (size_t n = 0; n < members.size(); ++n) {
+        const BatchMember& m = members[n];
         const std::vector<PayItemRow>& mine = itemsOf(items, m.membership);
         amounts[0] = storedGross(mine);
         for (int k = 1; k < names.codes.size(); ++k) {
@@ -482,16 +484,27 @@ BatchOutcome RunDailyWage(Database& db, const std::vector<BatchMember>& members,
             out.skipped << batchSkippedText(m, error.Text());
             continue;
         }
-        try {
-            if (update.exec({value, m.membership}) != 1)
-                failFor(m, QStringLiteral("该员工的工资单类型对应记录已不存在"));
-        } catch (const MemberFailure&) {
-            throw;
-        } catch (const AppError& e) {
-            failFor(m, e.message());
-        }
+        computed.push_back(n);
+        wageOf.insert(m.membership, value);
         ++out.changed;
         out.done.push_back(m.membership);
+    }
+    // All wages by one UPDATE joined to them; a roster row gone fails its member.
+    if (!computed.empty()) {
+        db.createScratchTable(QStringLiteral("新日工资"), QStringLiteral("对应ID INTEGER, 日工资 NUMERIC(18,4)"));
+        {
+            BulkInsert rows(db, QStringLiteral("新日工资"), {QStringLiteral("对应ID"), QStringLiteral("日工资")});
+            for (auto it = wageOf.constBegin(); it != wageOf.constEnd(); ++it)
+                rows.add({it.key(), it.value()});
+            rows.finish();
+        }
+        QSet<qint64> changed;
+        for (const SqlRow& r : db.rows(QStringLiteral("UPDATE 工资单类型对应员工 SET 日工资 = s.日工资 FROM 新日工资 s "
+                                                      "WHERE 工资单类型对应员工.对应ID = s.对应ID RETURNING 工资单类型对应员工.对应ID")))
+            changed.insert(r.integer(u"对应ID"));
+        for (size_t n : computed)
+            if (!changed.contains(members[n].membership))
+                failFor(members[n], QStringLiteral("该员工的工资单类型对应记录已不存在"));
     }
     t.commit();
     return out;

@@ -380,6 +380,32 @@ TEST_F(BatchPayTest, DailyWageStoredUnroundedAndFailuresNamed)
     EXPECT_TRUE(db().scalar("SELECT 日工资计算公式 FROM 工资结构 WHERE ID = ?", {s}).isNull());
 }
 
+TEST_F(BatchPayTest, DailyWagesForManyTakeAsManyStatementsAsForOneAndAGoneRowNamesItsMember)
+{
+    const qint64 s = structure("JG1", {{"0001", 3000, ""}});
+    const auto lines = CurrentStructureLines(db(), s);
+    std::vector<BatchMember> many;
+    for (int i = 0; i < 30; ++i) {
+        many.push_back(member(QStringLiteral("W%1").arg(i)));
+        item(many.back(), "0001", 1000 + i);
+    }
+    auto statements = [&](const std::vector<BatchMember>& list) {
+        const qint64 before = db().statementCount();
+        EXPECT_EQ(RunDailyWage(db(), list, QStringLiteral("项目0001/20"), lines).changed, int(list.size()));
+        return db().statementCount() - before;
+    };
+    EXPECT_EQ(statements(many), statements({many[0]}));
+    for (int i = 0; i < 30; ++i)
+        EXPECT_NEAR(db().scalar("SELECT 日工资 FROM 工资单类型对应员工 WHERE 对应ID = ?", {many[size_t(i)].membership}).toDouble(),
+                    (1000 + i) / 20.0, 1e-9);
+    db().exec("DELETE FROM 工资单类型对应员工 WHERE 对应ID = ?", {many[4].membership});
+    db().exec("UPDATE 工资单类型对应员工 SET 日工资 = 0");
+    const QString failure = messageOf([&] { RunDailyWage(db(), many, QStringLiteral("项目0001/20"), lines); });
+    EXPECT_TRUE(failure.contains(QStringLiteral("W4")) && failure.contains(QStringLiteral("该员工的工资单类型对应记录已不存在")))
+        << failure.toStdString();
+    EXPECT_EQ(db().scalar("SELECT SUM(日工资) FROM 工资单类型对应员工").toDouble(), 0);
+}
+
 // ---- Adopting a structure
 
 TEST_F(BatchPayTest, AdoptKeepsOrReplacesItems)
