@@ -677,9 +677,10 @@ BatchOutcome UniformSetup(Database& db, const std::vector<BatchMember>& members,
                  [&](const SqlRow& r) { structures.insert(r.integer(u"对应ID"), r.text(u"工资结构").trimmed()); });
 
     Transaction t(db);
-    SqlStatement roster(db, QStringLiteral("UPDATE 工资单类型对应员工 SET 工资结构 = ? WHERE 对应ID = ? "
-                                           "AND (工资结构 IS NULL OR 工资结构 = '')"));
-    for (const BatchMember& m : members) {
+    PayItemBulk batch(db);
+    std::vector<size_t> adopting;  // the members whose roster row takes the structure
+    for (size_t k = 0; k < members.size(); ++k) {
+        const BatchMember& m = members[k];
         if (!structures.contains(m.membership)) {
             out.skipped << batchSkippedText(m, QStringLiteral("该员工的工资单类型对应记录已不存在"));
             continue;
@@ -697,18 +698,44 @@ BatchOutcome UniformSetup(Database& db, const std::vector<BatchMember>& members,
             out.skipped << batchSkippedText(m, QStringLiteral("已有当前工资项目") + held.join(u','));
             continue;
         }
-        try {
-            WriteMembershipItems(db, m.membership, m.staffNo, lines, start, today);
-            if (roster.exec({structureText, m.membership}) != 1)
-                failFor(m, QStringLiteral("该员工已设置工资结构"));
-        } catch (const MemberFailure&) {
-            throw;
-        } catch (const AppError& e) {
-            failFor(m, e.message());
-        }
+        for (const PayItemRow& row : MembershipItemRows(m.membership, m.staffNo, lines, start, today))
+            batch.Insert(int(k), row);
+        adopting.push_back(k);
         ++out.changed;
         out.done.push_back(m.membership);
     }
+    // The roster rows still without a structure take it in one UPDATE; a row that has one fails its member.
+    int taken = -1;
+    if (!adopting.empty()) {
+        db.createScratchTable(QStringLiteral("统一设置成员"), QStringLiteral("对应ID INTEGER"));
+        {
+            BulkInsert rows(db, QStringLiteral("统一设置成员"), {QStringLiteral("对应ID")});
+            for (size_t k : adopting)
+                rows.add({members[k].membership});
+            rows.finish();
+        }
+        QSet<qint64> changed;
+        for (const SqlRow& r : db.rows(QStringLiteral("UPDATE 工资单类型对应员工 SET 工资结构 = ? WHERE 对应ID IN "
+                                                      "(SELECT 对应ID FROM 统一设置成员) AND (工资结构 IS NULL OR 工资结构 = '') "
+                                                      "RETURNING 对应ID"),
+                                       {structureText}))
+            changed.insert(r.integer(u"对应ID"));
+        QSet<qint64> seen;
+        for (size_t k : adopting) {
+            const qint64 id = members[k].membership;
+            // Listed twice: the second finds the structure set.
+            if (!changed.contains(id) || seen.contains(id)) {
+                taken = int(k);
+                break;
+            }
+            seen.insert(id);
+        }
+    }
+    const PayItemBulk::Failure failed = batch.write();
+    if (taken >= 0 && (failed.tag < 0 || taken < failed.tag))
+        failFor(members[size_t(taken)], QStringLiteral("该员工已设置工资结构"));
+    if (failed.tag >= 0)
+        failFor(members[size_t(failed.tag)], failed.message.isEmpty() ? kPayItemNotCurrentMessage : failed.message);
     t.commit();
     return out;
 }

@@ -513,6 +513,32 @@ TEST_F(BatchPayTest, UniformSetupSkipsMembersWithItemsOrAStructure)
     EXPECT_EQ(UniformSetup(db(), {e1}, s, "JG1 JG1名", "202406", kToday).changed, 0);
 }
 
+TEST_F(BatchPayTest, UniformSetupForManyTakesAsManyStatementsAsForOneAndAMemberListedTwiceFails)
+{
+    const qint64 s = structure("JG1", {{"0001", 1000, ""}, {"0002", 200, "元"}});
+    std::vector<BatchMember> many;
+    for (int i = 0; i < 30; ++i)
+        many.push_back(member(QStringLiteral("U%1").arg(i), "P1", QString()));
+    const BatchMember solo = member("E1", "P1", QString());
+    auto statements = [&](const std::vector<BatchMember>& list) {
+        const qint64 before = db().statementCount();
+        EXPECT_EQ(UniformSetup(db(), list, s, "JG1 JG1名", "202406", kToday).changed, int(list.size()));
+        return db().statementCount() - before;
+    };
+    EXPECT_EQ(statements(many), statements({solo}));
+    for (const BatchMember& m : many) {
+        const auto rows = CurrentPayItems(db(), m.membership);
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[1].order, 2);
+        EXPECT_EQ(db().scalar("SELECT 工资结构 FROM 工资单类型对应员工 WHERE 对应ID = ?", {m.membership}).toString(), "JG1 JG1名");
+    }
+    const BatchMember twice = member("E2", "P1", QString());
+    const QString failure = messageOf([&] { UniformSetup(db(), {twice, twice}, s, "JG1 JG1名", "202406", kToday); });
+    EXPECT_TRUE(failure.contains(QStringLiteral("E2")) && failure.contains(QStringLiteral("工资项目[0001]已有当前记录")))
+        << failure.toStdString();
+    EXPECT_TRUE(CurrentPayItems(db(), twice.membership).empty());
+}
+
 TEST(UniformSetupList, NoStructureAndSelectedPostAndCategory)
 {
     const std::vector<UniformCandidate> rows = {
