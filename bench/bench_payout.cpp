@@ -7,6 +7,11 @@
 // confirm_s split the payout's time. "statements" are the payout's, and projected_s its time with 0.5 ms
 // added per statement, as a round trip on an office network costs (load_projected_s the same for the
 // baseline: BEGIN, two loads, the UPDATE, COMMIT).
+// Measured on a shared machine, 40 statements whatever the number of lines: 5,000 lines SQLite x_load 1.57
+// (payout 0.98 s, baseline 0.62 s), PostgreSQL 1.25 (3.5 s / 2.8 s); 20,000 lines SQLite 2.28 and 2.31
+// (payout 3.9-4.6 s: load 0.5, tax 0.45, save 1.45, confirm 1.55-1.85; baseline 1.7-2.0 s), PostgreSQL
+// 1.49 (9.0 s / 6.1 s). On SQLite the rest is work the baseline has none of: the item rows read for the
+// settlement and again for the cost rows, the untaxed sums read twice, and the line and tax-item amounts.
 #include "company_generator.h"
 #include "engine_load.h"
 #include "payroll_generator.h"

@@ -7,8 +7,9 @@
 //   round trip on an office network costs;
 // - the pay overview of the structure for a month, formula items included, beside a bare SELECT of the
 //   same rows (x_select = overview / select, target: within 3x).
-// Measured on the shared 8-core machine under load: SQLite x_raw 0.80, x_select 1.77; PostgreSQL x_raw 0.71,
-// x_select 2.31.
+// Measured on the shared 8-core machine under load: x_select SQLite 1.77, PostgreSQL 2.31. The change with
+// history, 6 statements whatever the roster: 5,000 members SQLite x_load 1.55 (0.21 s), PostgreSQL 1.08
+// (0.30 s); 20,000 members SQLite 1.52 (0.97 s / 0.64 s), PostgreSQL 1.95 (1.02 s / 0.52 s).
 #include "company_generator.h"
 #include "engine_load.h"
 #include "payroll_generator.h"

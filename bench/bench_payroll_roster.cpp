@@ -4,6 +4,9 @@
 // rows in the same run (COPY through libpq on PostgreSQL, a prepared insert through the SQLite C API on
 // SQLite; x_load, target within 2x on both engines). "statements" are the addition's, and projected_s its
 // time with 0.5 ms added per statement, as a round trip on an office network costs.
+// Measured on a shared machine, the addition in 9-10 statements whatever the number of holders: 5,000
+// staff SQLite x_load 1.11, PostgreSQL 1.79; 20,000 staff SQLite 1.41 (0.26 s / 0.18 s), PostgreSQL 1.66
+// (0.38 s / 0.23 s).
 #include "company_generator.h"
 #include "engine_load.h"
 #include "payroll_generator.h"
