@@ -449,17 +449,37 @@ void SaveCardData(Database& db, const QString& slipNo, const std::vector<CardSav
                                "AND 提交财务日期 IS NULL"),
                 {slipNo}) != 1)
         throw AppError(QStringLiteral("工资单%1已发放确认，不能再修改入卡信息").arg(slipNo));
-    SqlStatement line(db, QStringLiteral("UPDATE 工资单明细 SET 入卡金额 = ?, 卡号 = ?, 单位名称 = ?, 对方账号 = ?, 划账金额 = ? "
-                                         "WHERE 明细ID = ? AND 工资单编号 = ?"));
-    // A 全部入卡 entry keeps the whole net pay: its copy never becomes a fixed amount.
-    SqlStatement roster(db, QStringLiteral("UPDATE 工资单类型对应员工 SET 入卡金额 = CASE WHEN 全部入卡 <> 0 THEN 入卡金额 ELSE ? END, "
-                                           "卡号 = ?, 单位名称 = ?, 对方账号 = ?, 划账金额 = ? WHERE 对应ID = ?"));
-    for (const CardSave& r : rows) {
-        const SqlParams values{AmountOrNull(r.cells.card), NullIfEmpty(r.cells.cardNo), NullIfEmpty(r.cells.company),
-                               NullIfEmpty(r.cells.account), AmountOrNull(r.cells.transfer)};
-        line.exec(values + SqlParams{r.detailId, slipNo});
-        if (toRoster)
-            roster.exec(values + SqlParams{r.rosterId});
+    // The lines' and roster entries' new card data in scratch tables, each joined by one UPDATE (a row
+    // listed twice takes its last values).
+    const QString columns = QStringLiteral("入卡金额 NUMERIC(18,4), 卡号 VARCHAR(50), 单位名称 VARCHAR(50), 对方账号 VARCHAR(50), "
+                                           "划账金额 NUMERIC(18,4)");
+    const QStringList names = QStringLiteral("入卡金额 卡号 单位名称 对方账号 划账金额").split(u' ');
+    auto valuesOf = [](const CardSave& r) {
+        return SqlParams{AmountOrNull(r.cells.card), NullIfEmpty(r.cells.cardNo), NullIfEmpty(r.cells.company),
+                         NullIfEmpty(r.cells.account), AmountOrNull(r.cells.transfer)};
+    };
+    auto write = [&](const QString& scratch, const QString& key, auto keyOf) {
+        QHash<qint64, size_t> last;
+        for (size_t i = 0; i < rows.size(); ++i)
+            last.insert(keyOf(rows[i]), i);
+        db.createScratchTable(scratch, key + QStringLiteral(" INTEGER, ") + columns);
+        BulkInsert bulk(db, scratch, QStringList{key} + names);
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (last.value(keyOf(rows[i])) == i)
+                bulk.add(SqlParams{keyOf(rows[i])} + valuesOf(rows[i]));
+        bulk.finish();
+    };
+    write(QStringLiteral("新入卡明细"), QStringLiteral("明细ID"), [](const CardSave& r) { return r.detailId; });
+    db.exec(QStringLiteral("UPDATE 工资单明细 SET 入卡金额 = s.入卡金额, 卡号 = s.卡号, 单位名称 = s.单位名称, 对方账号 = s.对方账号, "
+                           "划账金额 = s.划账金额 FROM 新入卡明细 s WHERE 工资单明细.明细ID = s.明细ID AND 工资单明细.工资单编号 = ?"),
+            {slipNo});
+    if (toRoster) {
+        write(QStringLiteral("新入卡对应员工"), QStringLiteral("对应ID"), [](const CardSave& r) { return r.rosterId; });
+        // A 全部入卡 entry keeps the whole net pay: its copy never becomes a fixed amount.
+        db.exec(QStringLiteral("UPDATE 工资单类型对应员工 SET 入卡金额 = CASE WHEN 工资单类型对应员工.全部入卡 <> 0 "
+                               "THEN 工资单类型对应员工.入卡金额 ELSE s.入卡金额 END, 卡号 = s.卡号, 单位名称 = s.单位名称, "
+                               "对方账号 = s.对方账号, 划账金额 = s.划账金额 FROM 新入卡对应员工 s "
+                               "WHERE 工资单类型对应员工.对应ID = s.对应ID"));
     }
     tx.commit();
 }

@@ -259,6 +259,36 @@ TEST_F(PayoutTest, CardSaveWritesLinesAndRosterBound)
     EXPECT_EQ(TextOf(value("SELECT 卡号 FROM 工资单类型对应员工 WHERE 对应ID = ?", {r1})), "6201");
 }
 
+TEST_F(PayoutTest, CardSaveOfManyLinesTakesAsManyStatementsAsOfOne)
+{
+    approvedSlip("S1");
+    std::vector<qint64> rosters;
+    for (const char* staff : {"E1", "E2", "E3", "E4"}) {
+        rosters.push_back(roster(staff, "P1", false));
+        line("S1", staff, rosters.back(), "P1", {{"A01", 5000}}, 5000);
+    }
+    std::vector<CardSave> rows;
+    for (size_t i = 0; i < rosters.size(); ++i)
+        rows.push_back({detailOf("S1", rosters[i]), rosters[i], "E", "甲", 5000,
+                        {QString::number(1000 + int(i)), "620" + QString::number(i), "", "", ""}});
+    auto statements = [&](const std::vector<CardSave>& list) {
+        const qint64 before = db().statementCount();
+        SaveCardData(db(), "S1", list, true, "T", clerk);
+        return db().statementCount() - before;
+    };
+    EXPECT_EQ(statements(rows), statements({rows[0]}));
+    for (size_t i = 0; i < rosters.size(); ++i) {
+        EXPECT_EQ(NumberOf(value("SELECT 入卡金额 FROM 工资单明细 WHERE 明细ID = ?", {rows[i].detailId})), 1000 + int(i));
+        EXPECT_EQ(TextOf(value("SELECT 卡号 FROM 工资单类型对应员工 WHERE 对应ID = ?", {rosters[i]})), "620" + QString::number(i));
+    }
+    // A line listed twice takes its last values.
+    CardSave again = rows[1];
+    again.cells.card = "1500";
+    SaveCardData(db(), "S1", {rows[1], again}, true, "T", clerk);
+    EXPECT_EQ(NumberOf(value("SELECT 入卡金额 FROM 工资单明细 WHERE 明细ID = ?", {rows[1].detailId})), 1500);
+    EXPECT_EQ(NumberOf(value("SELECT 入卡金额 FROM 工资单类型对应员工 WHERE 对应ID = ?", {rosters[1]})), 1500);
+}
+
 class PayoutConfirm : public PayoutTest {
 protected:
     void SetUp() override
