@@ -1,24 +1,19 @@
-// The payout of an approved payslip of 20,000 lines x 30 items: income-tax settlement over the untaxed
-// lines of an earlier payslip and of bonus forms, then the confirmation with its personnel-cost postings
-// (5 cost items, a tenth of the staff split 60/40), beside a raw prepared insert of the same tax and cost
-// rows in one transaction, in the same run. x_insert = payout / raw insert (target: within 2x);
-// load_s, tax_s, save_s and confirm_s split the payout's time.
-// Figures on a shared 8-core machine under heavy load (each run the mean of two iterations; the raw side
-// alone swung from 1.3 to 4.9 s): PostgreSQL 1.52 and 1.83 with rows read as SqlRow, 1.29 and 1.46 with
-// the light row view. SQLite 2.30 to 5.58 (median 4.37, payout 6.3 to 13.9 s) with SqlRow, 1.98 to 5.11
-// (median 3.43, payout 4.6 to 9.9 s) with the light row view. On SQLite the rest is SQL work the raw
-// insert has none of: stamping 420k taxed item rows (0.8 s), the untaxed sums read twice (0.7 s), the
-// 600k item rows read (0.7 s), the cost rows read in order (0.5 s) and two commits (0.5 s).
-// On a quieter machine (one other benchmark running), SQLite 3.47 median of three (payout 3.6 s: load 0.6,
-// tax 0.4, save 1.6, confirm 1.0; raw insert 1.04 s).
-// Item texts that repeat from line to line shared instead of read anew: load 0.44-0.47 s (0.56-0.64 before,
-// same session), SQLite x_insert 1.97, 3.66, 3.18 (raw insert 0.99 to 1.64 s beside another build); on a
-// quieter machine 2.36, 3.36, 3.19 (payout 3.2 to 3.4 s, raw insert 1.0 to 1.45 s). PostgreSQL 1.15, 1.37, 1.18.
-// Settlement on SQLite is bound by work the raw insert has none of: the stamp of the 420k counted item rows
-// (0.64 s) and its commit (0.3 s), the untaxed rows read for the computation and again by the save's guard
-// (0.24 s each inside SQLite itself), and the 600k item rows loaded. Checking the guard on the stamped rows
-// instead (UPDATE ... RETURNING) measured the same: SQLite keeps every returned row before the first is read.
+// The payout of an approved payslip of 20,000 lines x 30 items ($HR_BENCH_PAYOUT_STAFF lines when set):
+// income-tax settlement over the untaxed lines of an earlier payslip and of bonus forms, then the
+// confirmation with its personnel-cost postings (5 cost items, a tenth of the staff split 60/40). Beside it,
+// in the same run, the engine's fastest load of the same tax and cost rows (COPY through libpq on
+// PostgreSQL, a prepared insert through the SQLite C API on SQLite) plus one set UPDATE stamping the same
+// item rows. x_load = payout / that baseline (target: within 2x on both engines); load_s, tax_s, save_s and
+// confirm_s split the payout's time. "statements" are the payout's, and projected_s its time with 0.5 ms
+// added per statement, as a round trip on an office network costs (load_projected_s the same for the
+// baseline: BEGIN, two loads, the UPDATE, COMMIT).
+// Measured on a shared machine, 40 statements whatever the number of lines: 5,000 lines SQLite x_load 1.57
+// (payout 0.98 s, baseline 0.62 s), PostgreSQL 1.25 (3.5 s / 2.8 s); 20,000 lines SQLite 2.28 and 2.31
+// (payout 3.9-4.6 s: load 0.5, tax 0.45, save 1.45, confirm 1.55-1.85; baseline 1.7-2.0 s), PostgreSQL
+// 1.49 (9.0 s / 6.1 s). On SQLite the rest is work the baseline has none of: the item rows read for the
+// settlement and again for the cost rows, the untaxed sums read twice, and the line and tax-item amounts.
 #include "company_generator.h"
+#include "engine_load.h"
 #include "payroll_generator.h"
 
 #include "payroll/Payout.h"
@@ -28,9 +23,17 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
+
 #include <benchmark/benchmark.h>
 
 namespace {
+
+const int kStaff = [] {
+    const int n = qEnvironmentVariableIntValue("HR_BENCH_PAYOUT_STAFF");
+    return n > 0 ? n : 20000;
+}();
+constexpr double kRoundTripSeconds = 0.0005;
 
 struct PayoutWorld {
     PayrollStats stats;
@@ -41,7 +44,7 @@ const PayoutWorld& world()
 {
     static const PayoutWorld w = [] {
         auto db = OpenBenchDatabase();
-        const CompanyStats company = GenerateCompany(*db, CompanyShape{20000, 1000, 6, 1});
+        const CompanyStats company = GenerateCompany(*db, CompanyShape{kStaff, std::max(1, kStaff / 20), 6, 1});
         PayoutWorld out{GeneratePayroll(*db, company, PayrollShape{4, 30, false, true, QStringLiteral("202405")}), {}};
         Transaction t(*db);
         for (const char* table : {"人事费用", "人事费用分摊表", "人事费用分摊明细表", "奖金单详细", "员工个人所得税", "所得税设置"})
@@ -124,26 +127,42 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
         const double payout = t.nsecsElapsed() / 1e9;
         const qint64 statements = db.statementCount() - statementsBefore;
 
-        // The same tax and cost rows, written raw.
-        std::vector<std::pair<QString, double>> taxRows;
+        // The same tax and cost rows by the engine's own load, and one UPDATE stamping the same item rows.
+        struct TaxRow {
+            QString staff;
+            IncomeTax tax;
+        };
+        std::vector<TaxRow> taxRows;
         for (const PayoutTaxLine& l : run.lines)
             if (l.carriesTax)
-                taxRows.emplace_back(l.staffNo, l.tax.tax);
+                taxRows.push_back({l.staffNo, l.tax});
         std::vector<SqlRow> costRows = db.rows(QStringLiteral("SELECT 部门编号, 岗位编号, 员工编号, 项目, 金额, 预算科目 FROM 人事费用"));
         Reset(db, w.stats.slipNo);
         t.restart();
         {
             Transaction tx(db);
-            SqlStatement tax(db, QStringLiteral("INSERT INTO 员工个人所得税 (员工编号, 月份, 工资单编号, 收入合计, 应纳税所得额, 税率, "
-                                                "速算扣除数, 金额, 计算日期) VALUES (?, '202405', ?, 0, 0, 0, 0, ?, ?)"));
-            for (const auto& [staff, amount] : taxRows)
-                tax.exec({staff, w.stats.slipNo, amount, QDate(2024, 5, 31)});
-            SqlStatement cost(db, QStringLiteral("INSERT INTO 人事费用 (部门编号, 岗位编号, 员工编号, 日期, 项目, 金额, 预算, 预算部门, "
-                                                 "预算科目, 年月, 工资单号) VALUES (?, ?, ?, ?, ?, ?, 1, ?, ?, '202405', ?)"));
-            const QDateTime now(QDate(2024, 5, 31), QTime(9, 0));
-            for (const SqlRow& r : costRows)
-                cost.exec({r.value(0), r.value(1), r.value(2), now, r.value(3), r.value(4), r.value(0), r.value(5),
-                           w.stats.slipNo});
+            {
+                EngineLoad tax(db, QStringLiteral("员工个人所得税"),
+                               QStringLiteral("员工编号 月份 工资单编号 收入合计 应纳税所得额 税率 速算扣除数 金额 计算日期").split(u' '));
+                for (const TaxRow& r : taxRows) {
+                    tax.text(r.staff).text(QStringLiteral("202405")).text(w.stats.slipNo).number(r.tax.income);
+                    tax.number(r.tax.taxable).number(r.tax.rate).number(r.tax.deduction).number(r.tax.tax);
+                    tax.text(QStringLiteral("2024-05-31")).endRow();
+                }
+                tax.finish();
+            }
+            {
+                EngineLoad cost(db, QStringLiteral("人事费用"),
+                                QStringLiteral("部门编号 岗位编号 员工编号 日期 项目 金额 预算 预算部门 预算科目 年月 工资单号").split(u' '));
+                for (const SqlRow& r : costRows) {
+                    const QString dept = TextOf(r.value(0));
+                    cost.text(dept).text(TextOf(r.value(1))).text(TextOf(r.value(2))).text(QStringLiteral("2024-05-31 09:00:00"));
+                    cost.text(TextOf(r.value(3))).number(NumberOf(r.value(4))).integer(1).text(dept).text(TextOf(r.value(5)));
+                    cost.text(QStringLiteral("202405")).text(w.stats.slipNo).endRow();
+                }
+                cost.finish();
+            }
+            db.exec(QStringLiteral("UPDATE 工资单项目明细 SET 计税日期 = ? WHERE 计税项 = 1 AND 计税日期 IS NULL"), {QDate(2024, 5, 31)});
             tx.commit();
         }
         const double raw = t.nsecsElapsed() / 1e9;
@@ -155,8 +174,10 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
         state.counters["save_s"] = save - tax;
         state.counters["confirm_s"] = payout - save;
         state.counters["statements"] = double(statements);
-        state.counters["insert_s"] = raw;
-        state.counters["x_insert"] = payout / raw;
+        state.counters["projected_s"] = payout + kRoundTripSeconds * double(statements);
+        state.counters["baseline_s"] = raw;
+        state.counters["load_projected_s"] = raw + kRoundTripSeconds * 5;
+        state.counters["x_load"] = payout / raw;
     }
 }
 BENCHMARK(BM_PayoutSettleAndConfirm)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -1,11 +1,17 @@
-// The roster screen's batch pay settings over a 20,000-member roster with a 30-line structure:
-// - one item changed with history for every member, beside the raw close-and-insert of the same rows
-//   (x_raw = run / raw, target: within 2x);
+// The roster screen's batch pay settings over a 20,000-member roster ($HR_BENCH_BATCH_STAFF when set) with
+// a 30-line structure:
+// - one item changed with history for every member, beside the engine's fastest load of the same successor
+//   rows (COPY through libpq on PostgreSQL, a prepared insert through the SQLite C API on SQLite) plus one
+//   set UPDATE closing the rows they follow, in the same run (x_load = run / that, target: within 2x on
+//   both engines); "statements" are the run's, projected_s its time with 0.5 ms added per statement, as a
+//   round trip on an office network costs;
 // - the pay overview of the structure for a month, formula items included, beside a bare SELECT of the
 //   same rows (x_select = overview / select, target: within 3x).
-// Measured on the shared 8-core machine under load: SQLite x_raw 0.80, x_select 1.77; PostgreSQL x_raw 0.71,
-// x_select 2.31.
+// Measured on the shared 8-core machine under load: x_select SQLite 1.77, PostgreSQL 2.31. The change with
+// history, 6 statements whatever the roster: 5,000 members SQLite x_load 1.55 (0.21 s), PostgreSQL 1.08
+// (0.30 s); 20,000 members SQLite 1.52 (0.97 s / 0.64 s), PostgreSQL 1.95 (1.02 s / 0.52 s).
 #include "company_generator.h"
+#include "engine_load.h"
 #include "payroll_generator.h"
 
 #include "payroll/BatchPaySettings.h"
@@ -15,9 +21,17 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
+
 #include <benchmark/benchmark.h>
 
 namespace {
+
+const int kStaff = [] {
+    const int n = qEnvironmentVariableIntValue("HR_BENCH_BATCH_STAFF");
+    return n > 0 ? n : 20000;
+}();
+constexpr double kRoundTripSeconds = 0.0005;
 
 struct BatchWorld {
     PayrollStats stats;
@@ -32,7 +46,7 @@ BatchWorld& world()
         BatchWorld out;
         auto owned = OpenBenchDatabase();
         Database& db = *owned;
-        const CompanyStats company = GenerateCompany(db, CompanyShape{20000, 1000, 6, 1});
+        const CompanyStats company = GenerateCompany(db, CompanyShape{kStaff, std::max(1, kStaff / 20), 6, 1});
         PayrollShape shape;
         shape.structures = 1;
         shape.storedPayslip = false;
@@ -55,26 +69,33 @@ BatchWorld& world()
     return w;
 }
 
-// The same rows written by hand: read the current rows, close each, insert its successor.
-double rawChange(Database& db, const QString& code, const QString& month, const QDate& end, const QDate& today)
+// The same change of another item by the engine's own means: one UPDATE closing its current rows and
+// the load of their successors (the rows read beforehand, untimed).
+double loadChange(Database& db, const QString& code, const QString& month, const QDate& end, const QDate& today)
 {
+    const std::vector<SqlRow> rows = db.rows(QStringLiteral("SELECT 对应ID, 员工编号, 项目编号, 项目名称, 金额, 发放日期, 打印, 计税项, "
+                                                            "显示项, 应发项, 参数项, 公式, 说明, 扣项, 备注, 顺序, 精度 FROM 工资福利待遇 "
+                                                            "WHERE 项目编号 = ? AND 终止日期 IS NULL"),
+                                             {code});
+    const QString set = today.toString(QStringLiteral("yyyy-MM-dd"));
     QElapsedTimer t;
     t.start();
     Transaction tx(db);
-    SqlStatement close(db, QStringLiteral("UPDATE 工资福利待遇 SET 终止日期 = ? WHERE ID = ? AND 终止日期 IS NULL"));
-    SqlStatement insert(db, QStringLiteral("INSERT INTO 工资福利待遇 (对应ID, 员工编号, 项目编号, 项目名称, 金额, 执行年月, 设置日期, 发放日期, "
-                                           "打印, 计税项, 显示项, 应发项, 参数项, 公式, 说明, 扣项, 备注, 顺序, 精度) "
-                                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    for (const SqlRow& r : db.rows(QStringLiteral("SELECT ID, 对应ID, 员工编号, 项目编号, 项目名称, 金额, 发放日期, 打印, 计税项, 显示项, "
-                                                  "应发项, 参数项, 公式, 说明, 扣项, 备注, 顺序, 精度 FROM 工资福利待遇 "
-                                                  "WHERE 项目编号 = ? AND 终止日期 IS NULL"),
-                                   {code})) {
-        close.exec({db.bindable(end), r.value(u"ID")});
-        insert.exec({r.value(u"对应ID"), r.value(u"员工编号"), r.value(u"项目编号"), r.value(u"项目名称"), r.number(u"金额") + 1, month,
-                     db.bindable(today), r.value(u"发放日期"), r.value(u"打印"), r.value(u"计税项"), r.value(u"显示项"),
-                     r.value(u"应发项"), r.value(u"参数项"), r.value(u"公式"), r.value(u"说明"), r.value(u"扣项"), r.value(u"备注"),
-                     r.value(u"顺序"), r.value(u"精度")});
+    db.exec(QStringLiteral("UPDATE 工资福利待遇 SET 终止日期 = ? WHERE 项目编号 = ? AND 终止日期 IS NULL"), {end, code});
+    EngineLoad load(db, QStringLiteral("工资福利待遇"),
+                    QStringLiteral("对应ID 员工编号 项目编号 项目名称 金额 执行年月 设置日期 发放日期 打印 计税项 显示项 应发项 参数项 公式 "
+                                   "说明 扣项 备注 顺序 精度")
+                        .split(u' '));
+    const auto text = [](const SqlRow& r, int c) { return r.value(c).isNull() ? QString() : TextOf(r.value(c)); };
+    for (const SqlRow& r : rows) {
+        load.integer(IntegerOf(r.value(0))).text(text(r, 1)).text(text(r, 2)).text(text(r, 3)).number(NumberOf(r.value(4)) + 1);
+        load.text(month).text(set).integer(IntegerOf(r.value(5)));
+        for (int c = 6; c <= 10; ++c)
+            load.integer(IntegerOf(r.value(c)));
+        load.text(text(r, 11)).text(text(r, 12)).integer(IntegerOf(r.value(13))).text(text(r, 14)).integer(IntegerOf(r.value(15)));
+        load.text(text(r, 16)).endRow();
     }
+    load.finish();
     tx.commit();
     return t.nsecsElapsed() / 1e9;
 }
@@ -95,14 +116,19 @@ void BM_SingleItemChangeWithHistory(benchmark::State& state)
         a.fixedSum = 1;
         a.month = month;
         QElapsedTimer t;
+        const qint64 before = db.statementCount();
         t.start();
         const BatchOutcome out = RunSingleItemAdjustment(db, w.members, a, today);
         const double run = t.nsecsElapsed() / 1e9;
-        const double raw = rawChange(db, QStringLiteral("0002"), month, first, today);
+        const qint64 statements = db.statementCount() - before;
+        const double load = loadChange(db, QStringLiteral("0002"), month, first, today);
         state.counters["members"] = out.changed;
         state.counters["run_s"] = run;
-        state.counters["raw_s"] = raw;
-        state.counters["x_raw"] = run / raw;
+        state.counters["statements"] = static_cast<double>(statements);
+        state.counters["projected_s"] = run + kRoundTripSeconds * double(statements);
+        state.counters["load_s"] = load;
+        state.counters["load_projected_s"] = load + kRoundTripSeconds * 4;  // BEGIN, the UPDATE, the load, COMMIT
+        state.counters["x_load"] = run / load;
     }
 }
 BENCHMARK(BM_SingleItemChangeWithHistory)->Unit(benchmark::kMillisecond)->Iterations(3);

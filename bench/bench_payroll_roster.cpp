@@ -1,7 +1,14 @@
-// The roster of a payslip type covering a 20,000-staff company: reading its roster, new and departed
-// lists for a month beside bare SELECTs of the same rows (x_select, target within 3x), and adding all
-// 20,000 holders as new members beside a raw insert of the same rows (x_insert, target within 2x).
+// The roster of a payslip type covering a 20,000-staff company ($HR_BENCH_ROSTER_STAFF staff when set):
+// reading its roster, new and departed lists for a month beside bare SELECTs of the same rows (x_select,
+// target within 3x), and adding all holders as new members beside the engine's fastest load of the same
+// rows in the same run (COPY through libpq on PostgreSQL, a prepared insert through the SQLite C API on
+// SQLite; x_load, target within 2x on both engines). "statements" are the addition's, and projected_s its
+// time with 0.5 ms added per statement, as a round trip on an office network costs.
+// Measured on a shared machine, the addition in 9-10 statements whatever the number of holders: 5,000
+// staff SQLite x_load 1.11, PostgreSQL 1.79; 20,000 staff SQLite 1.41 (0.26 s / 0.18 s), PostgreSQL 1.66
+// (0.38 s / 0.23 s).
 #include "company_generator.h"
+#include "engine_load.h"
 #include "payroll_generator.h"
 
 #include "payroll/PayrollRoster.h"
@@ -11,9 +18,17 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
+
 #include <benchmark/benchmark.h>
 
 namespace {
+
+const int kStaff = [] {
+    const int n = qEnvironmentVariableIntValue("HR_BENCH_ROSTER_STAFF");
+    return n > 0 ? n : 20000;
+}();
+constexpr double kRoundTripSeconds = 0.0005;
 
 struct RosterWorld {
     PayrollStats stats;
@@ -24,7 +39,7 @@ const RosterWorld& world()
 {
     static const RosterWorld w = [] {
         auto db = OpenBenchDatabase();
-        const CompanyStats company = GenerateCompany(*db, CompanyShape{20000, 1000, 6, 1});
+        const CompanyStats company = GenerateCompany(*db, CompanyShape{kStaff, std::max(1, kStaff / 20), 6, 1});
         PayrollShape shape;
         shape.payItems = false;
         shape.storedPayslip = false;
@@ -105,9 +120,11 @@ void BM_PayrollRosterAddAll(benchmark::State& state)
     };
     for (auto _ : state) {
         QElapsedTimer t;
+        const qint64 statementsBefore = db.statementCount();
         t.start();
         const std::vector<qint64> ids = AddToRoster(db, {type, QDate(2024, 5, 1), false}, fresh, w.clerk, today);
         const double added = t.nsecsElapsed() / 1e9;
+        const qint64 statements = db.statementCount() - statementsBefore;
         state.PauseTiming();
         std::int64_t written = 0;
         for (qint64 id : ids)
@@ -117,12 +134,15 @@ void BM_PayrollRosterAddAll(benchmark::State& state)
         t.restart();
         {
             Transaction tx(db);
-            SqlStatement insert(db, QStringLiteral("INSERT INTO 工资单类型对应员工 (工资单类型编号, 部门编号, 岗位编号, 员工编号, 员工类别, "
-                                                   "开始日期, 岗位情况, 单位名称, 对方账号, 划账金额, 岗位员工ID, 计税) "
-                                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-            for (const NewEmployee& e : fresh)
-                insert.exec({type, e.deptCode, e.postCode, e.staffNo, e.category, QDate(2024, 5, 1), e.postKind, QVariant(),
-                             QVariant(), QVariant(), e.holdingId, 0});
+            EngineLoad load(db, QStringLiteral("工资单类型对应员工"),
+                            QStringLiteral("工资单类型编号 部门编号 岗位编号 员工编号 员工类别 开始日期 岗位情况 单位名称 对方账号 划账金额 "
+                                           "岗位员工ID 计税")
+                                .split(u' '));
+            for (const NewEmployee& e : fresh) {
+                load.text(type).text(e.deptCode).text(e.postCode).text(e.staffNo).text(e.category).text(QStringLiteral("2024-05-01"));
+                load.text(e.postKind).null().null().null().integer(e.holdingId).integer(0).endRow();
+            }
+            load.finish();
             tx.commit();
         }
         const double raw = t.nsecsElapsed() / 1e9;
@@ -131,8 +151,11 @@ void BM_PayrollRosterAddAll(benchmark::State& state)
         state.ResumeTiming();
         state.counters["added"] = static_cast<double>(written);
         state.counters["add_s"] = added;
-        state.counters["insert_s"] = raw;
-        state.counters["x_insert"] = added / raw;
+        state.counters["statements"] = static_cast<double>(statements);
+        state.counters["projected_s"] = added + kRoundTripSeconds * double(statements);
+        state.counters["load_s"] = raw;
+        state.counters["load_projected_s"] = raw + kRoundTripSeconds * 3;  // BEGIN, the load, COMMIT
+        state.counters["x_load"] = added / raw;
     }
     db.exec(QStringLiteral("UPDATE 工资单类型对应员工 SET 终止日期 = NULL WHERE 工资单类型编号 = ?"), {type});
 }

@@ -141,3 +141,35 @@ private:
     Database& db_;
     std::unique_ptr<Statements> s_;
 };
+
+// Changes of many current rows written together inside the caller's transaction: closes and amounts by one
+// UPDATE each joined to a scratch table, successors by one bulk insert, whatever the number of rows.
+class PayItemBulk {
+public:
+    explicit PayItemBulk(Database& db) : db_(db) {}
+
+    // As PayItemBatch's, found done or not by write(); `tag` names the change there (tags given in order).
+    void Close(int tag, qint64 id, const QDate& end);
+    void Change(int tag, qint64 current, const PayItemRow& successor);
+    void SetAmount(int tag, qint64 id, double amount);
+    void Insert(int tag, const PayItemRow& row);
+
+    struct Failure {
+        int tag = -1;     // -1: everything written
+        QString message;  // empty: the row was no longer current
+    };
+    // Writes everything; the first change whose row was no longer current or whose new row was refused.
+    // Nothing is undone here: the caller's transaction is rolled back.
+    Failure write();
+
+private:
+    struct Entry {
+        int tag;
+        qint64 id;
+        QDate end;       // Close: the close date
+        double amount;   // SetAmount
+    };
+    Database& db_;
+    std::vector<Entry> closes_, amounts_;
+    std::vector<std::pair<int, PayItemRow>> inserts_;
+};

@@ -4,6 +4,7 @@
 // salary adjustment record of contract-agreed items.
 #pragma once
 
+#include "payroll/PayItems.h"
 #include "payroll/PayStructures.h"
 
 #include <QDate>
@@ -44,6 +45,10 @@ QString RosterRowInForceSql(const QString& alias, const PayMonth& m, QVariantLis
 // a missing pay day as 0. One transaction (a savepoint inside the caller's).
 void WriteMembershipItems(Database& db, qint64 membershipId, const QString& staffNo,
                           const std::vector<StructureLine>& lines, const QString& startMonth, const QDate& setOn);
+// The rows WriteMembershipItems writes.
+std::vector<PayItemRow> MembershipItemRows(qint64 membershipId, const QString& staffNo,
+                                           const std::vector<StructureLine>& lines, const QString& startMonth,
+                                           const QDate& setOn);
 
 // The agreed items the split reads and writes, by name.
 inline const QString kSubtotalItem = QStringLiteral("小计工资");

@@ -99,12 +99,6 @@ double applyResultLimits(double a, const SingleItemAdjustment& s)
     return a;
 }
 
-void updateRosterStructure(SqlStatement& st, const BatchMember& m, const QString& text)
-{
-    if (st.exec({text, m.membership}) != 1)
-        failFor(m, QStringLiteral("该员工的工资单类型对应记录已不存在"));
-}
-
 QString lineFormulaText(const StructureLine& l)
 {
     return l.formula.trimmed();
@@ -289,8 +283,9 @@ BatchOutcome RunSingleItemAdjustment(Database& db, const std::vector<BatchMember
         reference = currentItemsByMember(db, ids, referenceCode);
 
     Transaction t(db);
-    PayItemBatch batch(db);
-    for (const BatchMember& m : members) {
+    PayItemBulk batch(db);
+    for (size_t k = 0; k < members.size(); ++k) {
+        const BatchMember& m = members[k];
         const std::vector<PayItemRow>& items = itemsOf(present, m.membership);
         if (items.empty()) {
             out.skipped << batchSkippedText(m, QStringLiteral("没有工资项目[%1]").arg(a.itemCode));
@@ -323,10 +318,9 @@ BatchOutcome RunSingleItemAdjustment(Database& db, const std::vector<BatchMember
                 next.amountNull = false;
                 next.month = a.month.trimmed();
                 next.setDate = today;
-                if (!batch.Change(row.id, next))
-                    failFor(m, kPayItemNotCurrentMessage);
-            } else if (!batch.SetAmount(row.id, amount)) {
-                failFor(m, kPayItemNotCurrentMessage);
+                batch.Change(int(k), row.id, next);
+            } else {
+                batch.SetAmount(int(k), row.id, amount);
             }
         } catch (const MemberFailure&) {
             throw;
@@ -336,6 +330,8 @@ BatchOutcome RunSingleItemAdjustment(Database& db, const std::vector<BatchMember
         ++out.changed;
         out.done.push_back(m.membership);
     }
+    if (const PayItemBulk::Failure failed = batch.write(); failed.tag >= 0)
+        failFor(members[size_t(failed.tag)], failed.message.isEmpty() ? kPayItemNotCurrentMessage : failed.message);
     t.commit();
     return out;
 }
@@ -471,9 +467,11 @@ BatchOutcome RunDailyWage(Database& db, const std::vector<BatchMember>& members,
     const ItemsByMember items = currentItemsByMember(db, membershipsOf(members));
 
     Transaction t(db);
-    SqlStatement update(db, QStringLiteral("UPDATE 工资单类型对应员工 SET 日工资 = ? WHERE 对应ID = ?"));
     std::vector<double> amounts(size_t(names.names.size()), 0.0);
-    for (const BatchMember& m : members) {
+    std::vector<size_t> computed;     // the members whose daily wage is written
+    QHash<qint64, double> wageOf;      // per roster row its wage (a row listed twice: the last one)
+    for (size_t n = 0; n < members.size(); ++n) {
+        const BatchMember& m = members[n];
         const std::vector<PayItemRow>& mine = itemsOf(items, m.membership);
         amounts[0] = storedGross(mine);
         for (int k = 1; k < names.codes.size(); ++k) {
@@ -486,16 +484,27 @@ BatchOutcome RunDailyWage(Database& db, const std::vector<BatchMember>& members,
             out.skipped << batchSkippedText(m, error.Text());
             continue;
         }
-        try {
-            if (update.exec({value, m.membership}) != 1)
-                failFor(m, QStringLiteral("该员工的工资单类型对应记录已不存在"));
-        } catch (const MemberFailure&) {
-            throw;
-        } catch (const AppError& e) {
-            failFor(m, e.message());
-        }
+        computed.push_back(n);
+        wageOf.insert(m.membership, value);
         ++out.changed;
         out.done.push_back(m.membership);
+    }
+    // All wages by one UPDATE joined to them; a roster row gone fails its member.
+    if (!computed.empty()) {
+        db.createScratchTable(QStringLiteral("新日工资"), QStringLiteral("对应ID INTEGER, 日工资 NUMERIC(18,4)"));
+        {
+            BulkInsert rows(db, QStringLiteral("新日工资"), {QStringLiteral("对应ID"), QStringLiteral("日工资")});
+            for (auto it = wageOf.constBegin(); it != wageOf.constEnd(); ++it)
+                rows.add({it.key(), it.value()});
+            rows.finish();
+        }
+        QSet<qint64> changed;
+        for (const SqlRow& r : db.rows(QStringLiteral("UPDATE 工资单类型对应员工 SET 日工资 = s.日工资 FROM 新日工资 s "
+                                                      "WHERE 工资单类型对应员工.对应ID = s.对应ID RETURNING 工资单类型对应员工.对应ID")))
+            changed.insert(r.integer(u"对应ID"));
+        for (size_t n : computed)
+            if (!changed.contains(members[n].membership))
+                failFor(members[n], QStringLiteral("该员工的工资单类型对应记录已不存在"));
     }
     t.commit();
     return out;
@@ -545,9 +554,11 @@ BatchOutcome AdoptStructure(Database& db, const std::vector<BatchMember>& member
         lineCodes.insert(l.code);
 
     Transaction t(db);
-    PayItemBatch batch(db);
-    SqlStatement roster(db, QStringLiteral("UPDATE 工资单类型对应员工 SET 工资结构 = ? WHERE 对应ID = ?"));
-    for (const BatchMember& m : members) {
+    PayItemBulk batch(db);
+    std::vector<size_t> adopting;  // the members whose roster row takes the structure
+    for (size_t k = 0; k < members.size(); ++k) {
+        const BatchMember& m = members[k];
+        const int tag = int(k);
         const std::vector<PayItemRow>& mine = itemsOf(items, m.membership);
         // The rows this member's change ends; one that starts after the month cannot end before it.
         const auto ends = [&](const PayItemRow& r) {
@@ -570,7 +581,7 @@ BatchOutcome AdoptStructure(Database& db, const std::vector<BatchMember>& member
                 for (const StructureLine& l : lines) {
                     const PayItemRow* it = findItem(mine, l.code);
                     if (!it) {
-                        batch.Insert(PayItemRowOfLine(m.membership, m.staffNo, l, start, today));
+                        batch.Insert(tag, PayItemRowOfLine(m.membership, m.staffNo, l, start, today));
                         continue;
                     }
                     PayItemRow next = *it;
@@ -578,20 +589,18 @@ BatchOutcome AdoptStructure(Database& db, const std::vector<BatchMember>& member
                         continue;
                     next.month = start;
                     next.setDate = today;
-                    if (!batch.Change(it->id, next))
-                        failFor(m, kPayItemNotCurrentMessage);
+                    batch.Change(tag, it->id, next);
                 }
                 for (const PayItemRow& r : mine)
-                    if (!lineCodes.contains(r.code) && !batch.Close(r.id, first))
-                        failFor(m, kPayItemNotCurrentMessage);
+                    if (!lineCodes.contains(r.code))
+                        batch.Close(tag, r.id, first);
             } else {
                 for (const PayItemRow& r : mine)
-                    if (!batch.Close(r.id, first))
-                        failFor(m, kPayItemNotCurrentMessage);
+                    batch.Close(tag, r.id, first);
                 for (const StructureLine& l : lines)
-                    batch.Insert(PayItemRowOfLine(m.membership, m.staffNo, l, start, today));
+                    batch.Insert(tag, PayItemRowOfLine(m.membership, m.staffNo, l, start, today));
             }
-            updateRosterStructure(roster, m, structureText);
+            adopting.push_back(k);
         } catch (const MemberFailure&) {
             throw;
         } catch (const AppError& e) {
@@ -600,6 +609,32 @@ BatchOutcome AdoptStructure(Database& db, const std::vector<BatchMember>& member
         ++out.changed;
         out.done.push_back(m.membership);
     }
+    // The roster rows take the structure in one UPDATE; a row gone fails its member.
+    int gone = -1;
+    if (!adopting.empty()) {
+        db.createScratchTable(QStringLiteral("采用结构成员"), QStringLiteral("对应ID INTEGER"));
+        {
+            BulkInsert rows(db, QStringLiteral("采用结构成员"), {QStringLiteral("对应ID")});
+            for (size_t k : adopting)
+                rows.add({members[k].membership});
+            rows.finish();
+        }
+        QSet<qint64> changed;
+        for (const SqlRow& r : db.rows(QStringLiteral("UPDATE 工资单类型对应员工 SET 工资结构 = ? WHERE 对应ID IN "
+                                                      "(SELECT 对应ID FROM 采用结构成员) RETURNING 对应ID"),
+                                       {structureText}))
+            changed.insert(r.integer(u"对应ID"));
+        for (size_t k : adopting)
+            if (!changed.contains(members[k].membership)) {
+                gone = int(k);
+                break;
+            }
+    }
+    const PayItemBulk::Failure failed = batch.write();
+    if (gone >= 0 && (failed.tag < 0 || gone < failed.tag))
+        failFor(members[size_t(gone)], QStringLiteral("该员工的工资单类型对应记录已不存在"));
+    if (failed.tag >= 0)
+        failFor(members[size_t(failed.tag)], failed.message.isEmpty() ? kPayItemNotCurrentMessage : failed.message);
     t.commit();
     return out;
 }
@@ -642,9 +677,10 @@ BatchOutcome UniformSetup(Database& db, const std::vector<BatchMember>& members,
                  [&](const SqlRow& r) { structures.insert(r.integer(u"对应ID"), r.text(u"工资结构").trimmed()); });
 
     Transaction t(db);
-    SqlStatement roster(db, QStringLiteral("UPDATE 工资单类型对应员工 SET 工资结构 = ? WHERE 对应ID = ? "
-                                           "AND (工资结构 IS NULL OR 工资结构 = '')"));
-    for (const BatchMember& m : members) {
+    PayItemBulk batch(db);
+    std::vector<size_t> adopting;  // the members whose roster row takes the structure
+    for (size_t k = 0; k < members.size(); ++k) {
+        const BatchMember& m = members[k];
         if (!structures.contains(m.membership)) {
             out.skipped << batchSkippedText(m, QStringLiteral("该员工的工资单类型对应记录已不存在"));
             continue;
@@ -662,18 +698,44 @@ BatchOutcome UniformSetup(Database& db, const std::vector<BatchMember>& members,
             out.skipped << batchSkippedText(m, QStringLiteral("已有当前工资项目") + held.join(u','));
             continue;
         }
-        try {
-            WriteMembershipItems(db, m.membership, m.staffNo, lines, start, today);
-            if (roster.exec({structureText, m.membership}) != 1)
-                failFor(m, QStringLiteral("该员工已设置工资结构"));
-        } catch (const MemberFailure&) {
-            throw;
-        } catch (const AppError& e) {
-            failFor(m, e.message());
-        }
+        for (const PayItemRow& row : MembershipItemRows(m.membership, m.staffNo, lines, start, today))
+            batch.Insert(int(k), row);
+        adopting.push_back(k);
         ++out.changed;
         out.done.push_back(m.membership);
     }
+    // The roster rows still without a structure take it in one UPDATE; a row that has one fails its member.
+    int taken = -1;
+    if (!adopting.empty()) {
+        db.createScratchTable(QStringLiteral("统一设置成员"), QStringLiteral("对应ID INTEGER"));
+        {
+            BulkInsert rows(db, QStringLiteral("统一设置成员"), {QStringLiteral("对应ID")});
+            for (size_t k : adopting)
+                rows.add({members[k].membership});
+            rows.finish();
+        }
+        QSet<qint64> changed;
+        for (const SqlRow& r : db.rows(QStringLiteral("UPDATE 工资单类型对应员工 SET 工资结构 = ? WHERE 对应ID IN "
+                                                      "(SELECT 对应ID FROM 统一设置成员) AND (工资结构 IS NULL OR 工资结构 = '') "
+                                                      "RETURNING 对应ID"),
+                                       {structureText}))
+            changed.insert(r.integer(u"对应ID"));
+        QSet<qint64> seen;
+        for (size_t k : adopting) {
+            const qint64 id = members[k].membership;
+            // Listed twice: the second finds the structure set.
+            if (!changed.contains(id) || seen.contains(id)) {
+                taken = int(k);
+                break;
+            }
+            seen.insert(id);
+        }
+    }
+    const PayItemBulk::Failure failed = batch.write();
+    if (taken >= 0 && (failed.tag < 0 || taken < failed.tag))
+        failFor(members[size_t(taken)], QStringLiteral("该员工已设置工资结构"));
+    if (failed.tag >= 0)
+        failFor(members[size_t(failed.tag)], failed.message.isEmpty() ? kPayItemNotCurrentMessage : failed.message);
     t.commit();
     return out;
 }

@@ -402,3 +402,113 @@ void PayItemBatch::Insert(const PayItemRow& p)
         throw AppError(QStringLiteral("工资项目[%1]已有当前记录，不能再添加。").arg(p.code));
     }
 }
+
+void PayItemBulk::Close(int tag, qint64 id, const QDate& end)
+{
+    closes_.push_back({tag, id, end, 0});
+}
+
+void PayItemBulk::Change(int tag, qint64 current, const PayItemRow& successor)
+{
+    const auto month = PayMonth::FromText(successor.month);
+    if (!month)
+        throw AppError(QStringLiteral("执行年月非法"));
+    Close(tag, current, month->first);
+    Insert(tag, successor);
+}
+
+void PayItemBulk::Insert(int tag, const PayItemRow& row)
+{
+    inserts_.emplace_back(tag, row);
+}
+
+void PayItemBulk::SetAmount(int tag, qint64 id, double amount)
+{
+    amounts_.push_back({tag, id, {}, amount});
+}
+
+namespace {
+
+// The first entry whose row the UPDATE did not change (listed twice: changed for its first listing only).
+int firstUnchanged(const std::vector<SqlRow>& changed, const auto& entries)
+{
+    QSet<qint64> done;
+    for (const SqlRow& r : changed)
+        done.insert(r.integer(u"ID"));
+    for (const auto& e : entries) {
+        if (!done.contains(e.id))
+            return e.tag;
+        done.remove(e.id);
+    }
+    return -1;
+}
+
+} // namespace
+
+PayItemBulk::Failure PayItemBulk::write()
+{
+    int failed = -1;
+    auto note = [&](int tag) {
+        if (tag >= 0 && (failed < 0 || tag < failed))
+            failed = tag;
+    };
+    if (!amounts_.empty()) {
+        db_.createScratchTable(QStringLiteral("新工资福利金额"), QStringLiteral("ID INTEGER, 金额 NUMERIC(18,4)"));
+        {
+            BulkInsert rows(db_, QStringLiteral("新工资福利金额"), {QStringLiteral("ID"), QStringLiteral("金额")});
+            for (const Entry& e : amounts_)
+                rows.add({e.id, payAmountValue(e.amount)});
+            rows.finish();
+        }
+        note(firstUnchanged(db_.rows(QStringLiteral("UPDATE 工资福利待遇 SET 金额 = s.金额 FROM 新工资福利金额 s "
+                                                    "WHERE 工资福利待遇.ID = s.ID AND 工资福利待遇.终止日期 IS NULL "
+                                                    "RETURNING 工资福利待遇.ID")),
+                            amounts_));
+    }
+    if (!closes_.empty()) {
+        db_.createScratchTable(QStringLiteral("结束工资福利待遇"), QStringLiteral("ID INTEGER, 终止日期 DATE"));
+        {
+            BulkInsert rows(db_, QStringLiteral("结束工资福利待遇"), {QStringLiteral("ID"), QStringLiteral("终止日期")});
+            for (const Entry& e : closes_)
+                rows.add({e.id, e.end});
+            rows.finish();
+        }
+        // Closed before the successors go in: the unique index allows one current row per item.
+        note(firstUnchanged(db_.rows(QStringLiteral("UPDATE 工资福利待遇 SET 终止日期 = s.终止日期 FROM 结束工资福利待遇 s "
+                                                    "WHERE 工资福利待遇.ID = s.ID AND 工资福利待遇.终止日期 IS NULL "
+                                                    "RETURNING 工资福利待遇.ID")),
+                            closes_));
+    }
+    if (failed >= 0)
+        return {failed, {}};
+    if (!inserts_.empty()) {
+        try {
+            Transaction savepoint(db_);
+            BulkInsert rows(db_, QStringLiteral("工资福利待遇"),
+                            QStringLiteral("对应ID 员工编号 项目编号 项目名称 金额 执行年月 设置日期 发放日期 打印 计税项 显示项 应发项 "
+                                           "参数项 公式 说明 扣项 备注 顺序 精度")
+                                .split(u' '));
+            for (const auto& [tag, p] : inserts_)
+                rows.add({p.membership, p.staffNo, p.code, payTextOrNull(p.name),
+                          p.amountNull ? QVariant() : payAmountValue(p.amount), p.month,
+                          p.setDate.isValid() ? QVariant(p.setDate) : QVariant(), p.payDay, payFlag(p.print),
+                          payFlag(p.taxable), payFlag(p.shown), payFlag(p.gross), payFlag(p.parameter),
+                          payTextOrNull(p.formula), payTextOrNull(p.description), payFlag(p.deduction),
+                          p.remarkNull ? QVariant() : QVariant(p.remark), p.order, payTextOrNull(p.precision)});
+            rows.finish();
+            savepoint.commit();
+        } catch (const AppError&) {
+            // Refused: one row at a time finds the change whose successor it was.
+            PayItemBatch one(db_);
+            for (const auto& [tag, p] : inserts_) {
+                try {
+                    one.Insert(p);
+                } catch (const AppError& e) {
+                    return {tag, e.message()};
+                }
+            }
+            throw;
+        }
+    }
+    return {failed, {}};
+}

@@ -18,8 +18,6 @@
 namespace {
 
 const QString kNoRight = QStringLiteral("你无权处理工资发放");
-// Rows per multi-row statement (at most ten values each), well below both engines' limits.
-constexpr int kRowsPerStatement = 200;
 
 void RequireClerk(Database& db, const QString& typeCode, const ClerkUser& clerk)
 {
@@ -69,59 +67,6 @@ UntaxedIncome ReadUntaxed(Database& db, const QString& slipNo, const QString& mo
             });
     return u;
 }
-
-// A statement over many rows, a chunk of rows each time (one per row costs a round trip per row).
-// Full chunks reuse one prepared statement; what is left at the end goes in one more.
-class ChunkedRows {
-public:
-    // The statement is head, then `row` once per row joined by commas, then tail.
-    ChunkedRows(Database& db, QString head, QString row, QString tail, int rowsPerStatement)
-        : db_(db), head_(std::move(head)), row_(std::move(row)), tail_(std::move(tail)), chunk_(rowsPerStatement)
-    {
-        pending_.reserve(qsizetype(chunk_) * row_.count(u'?'));
-    }
-
-    void add(std::initializer_list<QVariant> values)
-    {
-        for (const QVariant& v : values)
-            pending_.push_back(v);
-        if (++rows_ < chunk_)
-            return;
-        if (!full_)
-            full_.emplace(db_, text(chunk_));
-        full_->exec(pending_);
-        pending_.clear();
-        rows_ = 0;
-    }
-
-    void finish()
-    {
-        if (rows_ > 0)
-            db_.exec(text(rows_), pending_);
-        pending_.clear();
-        rows_ = 0;
-    }
-
-private:
-    QString text(int rows) const
-    {
-        QString sql = head_;
-        sql.reserve(head_.size() + rows * (row_.size() + 1) + tail_.size());
-        for (int i = 0; i < rows; ++i) {
-            if (i)
-                sql += u',';
-            sql += row_;
-        }
-        return sql + tail_;
-    }
-
-    Database& db_;
-    const QString head_, row_, tail_;
-    const int chunk_;
-    int rows_ = 0;
-    SqlParams pending_;
-    std::optional<SqlStatement> full_;
-};
 
 bool SameSums(const std::map<QString, double>& a, const std::map<QString, double>& b)
 {
@@ -371,41 +316,49 @@ void SavePayoutTax(Database& db, const PayoutTaxRun& run, const QString& typeCod
     if (stampedPay != payLines || stampedBonus != bonusLines)
         throw AppError(changed);
 
-    // Lines and items are written by joining them to chunks of values; both engines read the columns of
-    // a VALUES list as column1, column2, …, and the casts give PostgreSQL their types.
-    ChunkedRows record(db, QStringLiteral("INSERT INTO 员工个人所得税 (员工编号, 月份, 工资单编号, 收入合计, 应纳税所得额, 税率, "
-                                          "速算扣除数, 金额, 计算日期) VALUES "),
-                       QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?)"), {}, kRowsPerStatement);
-    ChunkedRows item(db, QStringLiteral("UPDATE 工资单项目明细 SET 金额 = v.column3 FROM (VALUES "),
-                     QStringLiteral("(CAST(? AS INTEGER), CAST(? AS VARCHAR(50)), CAST(? AS NUMERIC(18,4)))"),
-                     QStringLiteral(") AS v WHERE 工资单项目明细.明细ID = v.column1 AND 工资单项目明细.工资项目编号 = v.column2"),
-                     kRowsPerStatement);
-    ChunkedRows taxedLine(db, QStringLiteral("UPDATE 工资单明细 SET 实发金额 = v.column2, 入卡金额 = v.column3, 所得税 = v.column4 "
-                                             "FROM (VALUES "),
-                          QStringLiteral("(CAST(? AS INTEGER), CAST(? AS NUMERIC(18,4)), CAST(? AS NUMERIC(18,4)), "
-                                         "CAST(? AS NUMERIC(18,4)))"),
-                          QStringLiteral(") AS v WHERE 工资单明细.明细ID = v.column1"), kRowsPerStatement);
-    ChunkedRows plainLine(db, QStringLiteral("UPDATE 工资单明细 SET 实发金额 = v.column2, 入卡金额 = v.column3 FROM (VALUES "),
-                          QStringLiteral("(CAST(? AS INTEGER), CAST(? AS NUMERIC(18,4)), CAST(? AS NUMERIC(18,4)))"),
-                          QStringLiteral(") AS v WHERE 工资单明细.明细ID = v.column1"), kRowsPerStatement);
+    // Tax records in one bulk insert; the lines' and tax items' new amounts go into scratch tables that
+    // one UPDATE each joins, whatever the number of lines.
+    {
+        BulkInsert record(db, QStringLiteral("员工个人所得税"),
+                          QStringLiteral("员工编号 月份 工资单编号 收入合计 应纳税所得额 税率 速算扣除数 金额 计算日期").split(u' '));
+        const QVariant month(run.month), slipNo(run.slipNo), day(today);
+        for (const PayoutTaxLine& l : run.lines)
+            if (l.carriesTax)
+                record.add({l.staffNo, month, slipNo, l.tax.income, l.tax.taxable, l.tax.rate, l.tax.deduction, l.tax.tax, day});
+        record.finish();
+    }
+    db.createScratchTable(QStringLiteral("计税后工资单项目"),
+                          QStringLiteral("明细ID INTEGER, 工资项目编号 VARCHAR(50), 金额 NUMERIC(18,4)"));
+    db.createScratchTable(QStringLiteral("计税后工资单明细"),
+                          QStringLiteral("明细ID INTEGER, 实发金额 NUMERIC(18,4), 入卡金额 NUMERIC(18,4), 所得税 NUMERIC(18,4)"));
     QSet<QString> taxedStaff;
     for (const PayoutTaxLine& l : run.lines)
         if (l.carriesTax)
             taxedStaff.insert(l.staffNo);
-    const QVariant month(run.month), slipNo(run.slipNo), day(today);
-    for (const PayoutTaxLine& l : run.lines) {
-        if (l.carriesTax)
-            record.add({l.staffNo, month, slipNo, l.tax.income, l.tax.taxable, l.tax.rate, l.tax.deduction, l.tax.tax, day});
-        if (!l.taxItemCode.isEmpty())
-            item.add({l.detailId, l.taxItemCode, l.carriesTax ? l.tax.tax : 0.0});
-        const QVariant card = l.card ? QVariant(*l.card) : QVariant();
-        if (taxedStaff.contains(l.staffNo))
-            taxedLine.add({l.detailId, l.net, card, l.carriesTax ? l.tax.tax : 0.0});
-        else
-            plainLine.add({l.detailId, l.net, card});
+    {
+        BulkInsert item(db, QStringLiteral("计税后工资单项目"),
+                        {QStringLiteral("明细ID"), QStringLiteral("工资项目编号"), QStringLiteral("金额")});
+        for (const PayoutTaxLine& l : run.lines)
+            if (!l.taxItemCode.isEmpty())
+                item.add({l.detailId, l.taxItemCode, l.carriesTax ? l.tax.tax : 0.0});
+        item.finish();
     }
-    for (ChunkedRows* rows : {&record, &item, &taxedLine, &plainLine})
-        rows->finish();
+    {
+        // 所得税 stays Null for the lines of employees not taxed: their stored tax is kept.
+        BulkInsert line(db, QStringLiteral("计税后工资单明细"),
+                        {QStringLiteral("明细ID"), QStringLiteral("实发金额"), QStringLiteral("入卡金额"), QStringLiteral("所得税")});
+        for (const PayoutTaxLine& l : run.lines) {
+            const QVariant card = l.card ? QVariant(*l.card) : QVariant();
+            const QVariant tax = taxedStaff.contains(l.staffNo) ? QVariant(l.carriesTax ? l.tax.tax : 0.0) : QVariant();
+            line.add({l.detailId, l.net, card, tax});
+        }
+        line.finish();
+    }
+    db.exec(QStringLiteral("UPDATE 工资单项目明细 SET 金额 = s.金额 FROM 计税后工资单项目 s "
+                           "WHERE 工资单项目明细.明细ID = s.明细ID AND 工资单项目明细.工资项目编号 = s.工资项目编号"));
+    db.exec(QStringLiteral("UPDATE 工资单明细 SET 实发金额 = s.实发金额, 入卡金额 = s.入卡金额, "
+                           "所得税 = COALESCE(s.所得税, 工资单明细.所得税) FROM 计税后工资单明细 s "
+                           "WHERE 工资单明细.明细ID = s.明细ID"));
     tx.commit();
 }
 
@@ -496,17 +449,37 @@ void SaveCardData(Database& db, const QString& slipNo, const std::vector<CardSav
                                "AND 提交财务日期 IS NULL"),
                 {slipNo}) != 1)
         throw AppError(QStringLiteral("工资单%1已发放确认，不能再修改入卡信息").arg(slipNo));
-    SqlStatement line(db, QStringLiteral("UPDATE 工资单明细 SET 入卡金额 = ?, 卡号 = ?, 单位名称 = ?, 对方账号 = ?, 划账金额 = ? "
-                                         "WHERE 明细ID = ? AND 工资单编号 = ?"));
-    // A 全部入卡 entry keeps the whole net pay: its copy never becomes a fixed amount.
-    SqlStatement roster(db, QStringLiteral("UPDATE 工资单类型对应员工 SET 入卡金额 = CASE WHEN 全部入卡 <> 0 THEN 入卡金额 ELSE ? END, "
-                                           "卡号 = ?, 单位名称 = ?, 对方账号 = ?, 划账金额 = ? WHERE 对应ID = ?"));
-    for (const CardSave& r : rows) {
-        const SqlParams values{AmountOrNull(r.cells.card), NullIfEmpty(r.cells.cardNo), NullIfEmpty(r.cells.company),
-                               NullIfEmpty(r.cells.account), AmountOrNull(r.cells.transfer)};
-        line.exec(values + SqlParams{r.detailId, slipNo});
-        if (toRoster)
-            roster.exec(values + SqlParams{r.rosterId});
+    // The lines' and roster entries' new card data in scratch tables, each joined by one UPDATE (a row
+    // listed twice takes its last values).
+    const QString columns = QStringLiteral("入卡金额 NUMERIC(18,4), 卡号 VARCHAR(50), 单位名称 VARCHAR(50), 对方账号 VARCHAR(50), "
+                                           "划账金额 NUMERIC(18,4)");
+    const QStringList names = QStringLiteral("入卡金额 卡号 单位名称 对方账号 划账金额").split(u' ');
+    auto valuesOf = [](const CardSave& r) {
+        return SqlParams{AmountOrNull(r.cells.card), NullIfEmpty(r.cells.cardNo), NullIfEmpty(r.cells.company),
+                         NullIfEmpty(r.cells.account), AmountOrNull(r.cells.transfer)};
+    };
+    auto write = [&](const QString& scratch, const QString& key, auto keyOf) {
+        QHash<qint64, size_t> last;
+        for (size_t i = 0; i < rows.size(); ++i)
+            last.insert(keyOf(rows[i]), i);
+        db.createScratchTable(scratch, key + QStringLiteral(" INTEGER, ") + columns);
+        BulkInsert bulk(db, scratch, QStringList{key} + names);
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (last.value(keyOf(rows[i])) == i)
+                bulk.add(SqlParams{keyOf(rows[i])} + valuesOf(rows[i]));
+        bulk.finish();
+    };
+    write(QStringLiteral("新入卡明细"), QStringLiteral("明细ID"), [](const CardSave& r) { return r.detailId; });
+    db.exec(QStringLiteral("UPDATE 工资单明细 SET 入卡金额 = s.入卡金额, 卡号 = s.卡号, 单位名称 = s.单位名称, 对方账号 = s.对方账号, "
+                           "划账金额 = s.划账金额 FROM 新入卡明细 s WHERE 工资单明细.明细ID = s.明细ID AND 工资单明细.工资单编号 = ?"),
+            {slipNo});
+    if (toRoster) {
+        write(QStringLiteral("新入卡对应员工"), QStringLiteral("对应ID"), [](const CardSave& r) { return r.rosterId; });
+        // A 全部入卡 entry keeps the whole net pay: its copy never becomes a fixed amount.
+        db.exec(QStringLiteral("UPDATE 工资单类型对应员工 SET 入卡金额 = CASE WHEN 工资单类型对应员工.全部入卡 <> 0 "
+                               "THEN 工资单类型对应员工.入卡金额 ELSE s.入卡金额 END, 卡号 = s.卡号, 单位名称 = s.单位名称, "
+                               "对方账号 = s.对方账号, 划账金额 = s.划账金额 FROM 新入卡对应员工 s "
+                               "WHERE 工资单类型对应员工.对应ID = s.对应ID"));
     }
     tx.commit();
 }
@@ -592,15 +565,15 @@ int ConfirmPayout(Database& db, const QString& slipNo, const QString& typeCode, 
                 costs.push_back({r.text(0), r.text(1), std::move(staff), r.text(3), r.number(4), std::move(category)});
             });
 
-    ChunkedRows insert(db, QStringLiteral("INSERT INTO 人事费用 (部门编号, 岗位编号, 员工编号, 日期, 项目, 金额, 预算, 预算部门, "
-                                          "预算科目, 年月, 工资单号) VALUES "),
-                       QStringLiteral("(?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?)"), {}, kRowsPerStatement);
+    // The cost rows in one bulk insert, after everything they need is read.
+    BulkInsert insert(db, QStringLiteral("人事费用"),
+                      QStringLiteral("部门编号 岗位编号 员工编号 日期 项目 金额 预算 预算部门 预算科目 年月 工资单号").split(u' '));
     const QVariant at(now), monthValue(month), slipValue(slipNo);
     int rows = 0;
     auto post = [&](const QString& dept, const QString& postCode, const Cost& c, double amount) {
         const QString category = postCategory.value(postCode);
         const QString subject = category.isEmpty() ? kNoSubject : rules.subjectFor(c.item, c.staffCategory, category);
-        insert.add({dept, postCode, c.staff, at, c.item, amount, dept, subject, monthValue, slipValue});
+        insert.add({dept, postCode, c.staff, at, c.item, amount, 1, dept, subject, monthValue, slipValue});
         ++rows;
     };
     for (const Cost& c : costs) {

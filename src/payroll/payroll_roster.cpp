@@ -7,6 +7,7 @@
 #include "shell/CurrentUser.h"
 #include "shell/Rights.h"
 
+#include <QHash>
 #include <QSet>
 
 namespace {
@@ -207,31 +208,63 @@ std::vector<qint64> AddToRoster(Database& db, const AddRequest& request, const s
     RequireRight(db, request.typeCode, user, today);
     const PayMonth start = PayMonth::Of(request.start);
     std::vector<qint64> ids;
-    ids.reserve(employees.size());
     Transaction tx(db);
     // Adders of one type wait for each other, so the checks below see what the other committed.
     db.rows(QStringLiteral("SELECT 类型编号 FROM 工资单类型 WHERE 类型编号 = ?") + db.forUpdate(), {request.typeCode});
-    // One statement a row: the holding is still open and nothing of it is in force in or after the start
-    // month (a holding is paid once a month); otherwise nothing is inserted and no key comes back.
-    SqlStatement insert(
-        db, QStringLiteral("INSERT INTO 工资单类型对应员工 (工资单类型编号, 部门编号, 岗位编号, 员工编号, 员工类别, 开始日期, 岗位情况, "
-                           "单位名称, 对方账号, 划账金额, 岗位员工ID, 计税) "
-                           "SELECT ?, ?, ?, ?, ?, ?, ?, ?, ?, CAST(? AS NUMERIC(18,4)), CAST(? AS INTEGER), "
-                           "CAST(? AS INTEGER) FROM 岗位员工new H WHERE H.岗位员工ID = ? AND H.员工代号 = ? AND H.离岗日期 IS NULL "
-                           "AND NOT EXISTS (SELECT 1 FROM 工资单类型对应员工 T WHERE T.岗位员工ID = H.岗位员工ID "
-                           "AND (T.终止日期 IS NULL OR T.终止日期 >= ?)) RETURNING 对应ID"));
-    for (const NewEmployee& e : employees) {
-        const std::optional<double> transfer = ParseTypedNumber(e.transfer);
-        const std::vector<SqlRow> added =
-            insert.rows({request.typeCode, e.deptCode, e.postCode, e.staffNo, e.category, request.start,
-                         e.postKind, e.agency.isEmpty() ? QVariant() : QVariant(e.agency),
-                         e.account.isEmpty() ? QVariant() : QVariant(e.account), transfer ? QVariant(*transfer) : QVariant(),
-                         e.holdingId, request.taxed ? 1 : 0, e.holdingId, e.staffNo, start.first});
-        const qint64 id = added.empty() ? 0 : added.front().integer(u"对应ID");
-        // One taxed membership per employee: the newest one keeps the flag.
-        if (id != 0 && request.taxed)
-            ClearOtherTaxFlags(db, e.staffNo, id);
-        ids.push_back(id);
+    // The holdings still open with nothing of them in force in or after the start month (a holding is paid
+    // once a month), found at once for all the employees; the others get no key.
+    db.createScratchTable(QStringLiteral("待加入岗位"), QStringLiteral("序 INTEGER, 岗位员工ID INTEGER, 员工编号 VARCHAR(50)"));
+    {
+        BulkInsert candidates(db, QStringLiteral("待加入岗位"), {QStringLiteral("序"), QStringLiteral("岗位员工ID"), QStringLiteral("员工编号")});
+        for (size_t i = 0; i < employees.size(); ++i)
+            candidates.add({qint64(i), employees[i].holdingId, employees[i].staffNo});
+        candidates.finish();
+    }
+    std::vector<char> open(employees.size(), 0);
+    db.scan(QStringLiteral("SELECT C.序 FROM 待加入岗位 C INNER JOIN 岗位员工new H ON H.岗位员工ID = C.岗位员工ID "
+                           "AND H.员工代号 = C.员工编号 WHERE H.离岗日期 IS NULL AND NOT EXISTS (SELECT 1 FROM 工资单类型对应员工 T "
+                           "WHERE T.岗位员工ID = H.岗位员工ID AND (T.终止日期 IS NULL OR T.终止日期 >= ?))"),
+            {start.first}, [&](const SqlRowView& r) { open[size_t(r.integer(0))] = 1; });
+    // A holding listed twice is added once, for its first listing.
+    QSet<qint64> taken;
+    std::vector<size_t> adding;
+    for (size_t i = 0; i < employees.size(); ++i)
+        if (open[i] && !taken.contains(employees[i].holdingId)) {
+            taken.insert(employees[i].holdingId);
+            adding.push_back(i);
+        }
+    ids.assign(employees.size(), 0);
+    const std::vector<qint64> newIds = db.newIds(QStringLiteral("工资单类型对应员工"), QStringLiteral("对应ID"), qsizetype(adding.size()));
+    {
+        BulkInsert insert(db, QStringLiteral("工资单类型对应员工"),
+                          QStringLiteral("对应ID 工资单类型编号 部门编号 岗位编号 员工编号 员工类别 开始日期 岗位情况 单位名称 对方账号 "
+                                         "划账金额 岗位员工ID 计税")
+                              .split(u' '));
+        for (size_t k = 0; k < adding.size(); ++k) {
+            const NewEmployee& e = employees[adding[k]];
+            const std::optional<double> transfer = ParseTypedNumber(e.transfer);
+            insert.add({newIds[k], request.typeCode, e.deptCode, e.postCode, e.staffNo, e.category, request.start, e.postKind,
+                        e.agency.isEmpty() ? QVariant() : QVariant(e.agency),
+                        e.account.isEmpty() ? QVariant() : QVariant(e.account), transfer ? QVariant(*transfer) : QVariant(),
+                        e.holdingId, request.taxed ? 1 : 0});
+            ids[adding[k]] = newIds[k];
+        }
+        insert.finish();
+    }
+    // One taxed membership per employee: the newest one keeps the flag.
+    if (request.taxed && !adding.empty()) {
+        QHash<QString, qint64> kept;  // per employee his last membership added
+        for (size_t k = 0; k < adding.size(); ++k)
+            kept.insert(employees[adding[k]].staffNo, newIds[k]);
+        db.createScratchTable(QStringLiteral("新计税成员"), QStringLiteral("对应ID INTEGER, 员工编号 VARCHAR(50)"));
+        {
+            BulkInsert added(db, QStringLiteral("新计税成员"), {QStringLiteral("对应ID"), QStringLiteral("员工编号")});
+            for (auto it = kept.constBegin(); it != kept.constEnd(); ++it)
+                added.add({it.value(), it.key()});
+            added.finish();
+        }
+        db.exec(QStringLiteral("UPDATE 工资单类型对应员工 SET 计税 = 0 WHERE 计税 = 1 AND 员工编号 IN (SELECT 员工编号 FROM 新计税成员) "
+                               "AND 对应ID NOT IN (SELECT 对应ID FROM 新计税成员)"));
     }
     tx.commit();
     return ids;

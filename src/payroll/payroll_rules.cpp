@@ -50,10 +50,12 @@ QString RosterRowInForceSql(const QString& alias, const PayMonth& m, QVariantLis
     return QStringLiteral("(%1.开始日期 < ? AND (%1.终止日期 IS NULL OR %1.终止日期 >= ?))").arg(alias);
 }
 
-void WriteMembershipItems(Database& db, qint64 membershipId, const QString& staffNo,
-                          const std::vector<StructureLine>& lines, const QString& startMonth, const QDate& setOn)
+std::vector<PayItemRow> MembershipItemRows(qint64 membershipId, const QString& staffNo,
+                                           const std::vector<StructureLine>& lines, const QString& startMonth,
+                                           const QDate& setOn)
 {
-    Transaction tx(db);
+    std::vector<PayItemRow> rows;
+    rows.reserve(lines.size());
     int order = 0;
     for (const StructureLine& l : lines) {
         PayItemRow row;
@@ -73,8 +75,17 @@ void WriteMembershipItems(Database& db, qint64 membershipId, const QString& staf
         row.formula = l.formula;
         row.precision = l.precision.isEmpty() ? QStringLiteral("分") : l.precision;
         row.order = ++order;
-        AddCurrentPayItem(db, row);
+        rows.push_back(std::move(row));
     }
+    return rows;
+}
+
+void WriteMembershipItems(Database& db, qint64 membershipId, const QString& staffNo,
+                          const std::vector<StructureLine>& lines, const QString& startMonth, const QDate& setOn)
+{
+    Transaction tx(db);
+    for (const PayItemRow& row : MembershipItemRows(membershipId, staffNo, lines, startMonth, setOn))
+        AddCurrentPayItem(db, row);
     tx.commit();
 }
 

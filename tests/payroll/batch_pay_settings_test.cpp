@@ -276,6 +276,42 @@ TEST_F(BatchPayTest, AFailureWritesNothingAndNamesTheMember)
     EXPECT_EQ(inForce(e1, "0001", "202406").size(), 1u);
 }
 
+TEST_F(BatchPayTest, ManyMembersTakeAsManyStatementsAsOneAndARowChangedTwiceNamesItsMember)
+{
+    const BatchMember solo = member("E1");
+    std::vector<BatchMember> many;
+    for (int i = 0; i < 40; ++i)
+        many.push_back(member(QStringLiteral("M%1").arg(i, 2, 10, QLatin1Char('0'))));
+    for (const BatchMember& m : many)
+        for (const char* code : {"0001", "0002"})
+            item(m, code, 1000);
+    for (const char* code : {"0001", "0002"})
+        item(solo, code, 1000);
+    for (const bool history : {true, false}) {
+        SCOPED_TRACE(history);
+        SingleItemAdjustment a;
+        a.itemCode = history ? "0001" : "0002";
+        a.keepHistory = history;
+        a.direct = true;
+        a.directAmount = 5;
+        a.month = "202406";
+        auto statements = [&](const std::vector<BatchMember>& members) {
+            const qint64 before = db().statementCount();
+            EXPECT_EQ(RunSingleItemAdjustment(db(), members, a, kToday).changed, int(members.size()));
+            return db().statementCount() - before;
+        };
+        EXPECT_EQ(statements(many), statements({solo}));
+        for (const BatchMember& m : many) {
+            EXPECT_DOUBLE_EQ(current(m, a.itemCode)->amount, 5);
+            EXPECT_EQ(inForce(m, a.itemCode, "202405").front().amount, history ? 1000 : 5);
+        }
+        // The same member twice: his row is no longer current for the second change.
+        const QString failure = messageOf([&] { RunSingleItemAdjustment(db(), {many[3], many[7], many[7]}, a, kToday); });
+        EXPECT_TRUE(failure.contains(QStringLiteral("M07"))) << failure.toStdString();
+        EXPECT_TRUE(failure.contains(kPayItemNotCurrentMessage)) << failure.toStdString();
+    }
+}
+
 // ---- Daily wage
 
 struct TokenCase {
@@ -344,6 +380,32 @@ TEST_F(BatchPayTest, DailyWageStoredUnroundedAndFailuresNamed)
     EXPECT_TRUE(db().scalar("SELECT 日工资计算公式 FROM 工资结构 WHERE ID = ?", {s}).isNull());
 }
 
+TEST_F(BatchPayTest, DailyWagesForManyTakeAsManyStatementsAsForOneAndAGoneRowNamesItsMember)
+{
+    const qint64 s = structure("JG1", {{"0001", 3000, ""}});
+    const auto lines = CurrentStructureLines(db(), s);
+    std::vector<BatchMember> many;
+    for (int i = 0; i < 30; ++i) {
+        many.push_back(member(QStringLiteral("W%1").arg(i)));
+        item(many.back(), "0001", 1000 + i);
+    }
+    auto statements = [&](const std::vector<BatchMember>& list) {
+        const qint64 before = db().statementCount();
+        EXPECT_EQ(RunDailyWage(db(), list, QStringLiteral("项目0001/20"), lines).changed, int(list.size()));
+        return db().statementCount() - before;
+    };
+    EXPECT_EQ(statements(many), statements({many[0]}));
+    for (int i = 0; i < 30; ++i)
+        EXPECT_NEAR(db().scalar("SELECT 日工资 FROM 工资单类型对应员工 WHERE 对应ID = ?", {many[size_t(i)].membership}).toDouble(),
+                    (1000 + i) / 20.0, 1e-9);
+    db().exec("DELETE FROM 工资单类型对应员工 WHERE 对应ID = ?", {many[4].membership});
+    db().exec("UPDATE 工资单类型对应员工 SET 日工资 = 0");
+    const QString failure = messageOf([&] { RunDailyWage(db(), many, QStringLiteral("项目0001/20"), lines); });
+    EXPECT_TRUE(failure.contains(QStringLiteral("W4")) && failure.contains(QStringLiteral("该员工的工资单类型对应记录已不存在")))
+        << failure.toStdString();
+    EXPECT_EQ(db().scalar("SELECT SUM(日工资) FROM 工资单类型对应员工").toDouble(), 0);
+}
+
 // ---- Adopting a structure
 
 TEST_F(BatchPayTest, AdoptKeepsOrReplacesItems)
@@ -385,6 +447,45 @@ TEST_F(BatchPayTest, AdoptKeepsOrReplacesItems)
               QStringLiteral("出现新工资结构未设置任何工资项目的错误，请向有关人员咨询"));
 }
 
+TEST_F(BatchPayTest, AdoptingForManyTakesAsManyStatementsAsForOneAndAGoneRowNamesItsMember)
+{
+    const qint64 s = structure("JG2", {{"0002", 200, "分"}, {"0003", 300, "元"}});
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep);
+        const QString prefix = keep ? QStringLiteral("K") : QStringLiteral("R");
+        auto members = [&](int n) {
+            std::vector<BatchMember> out;
+            for (int i = 0; i < n; ++i) {
+                out.push_back(member(prefix + QString::number(out.size() + n * 100)));
+                item(out.back(), "0001", 1000);
+                item(out.back(), "0003", 3000);
+            }
+            return out;
+        };
+        auto statements = [&](const std::vector<BatchMember>& list) {
+            const qint64 before = db().statementCount();
+            EXPECT_EQ(AdoptStructure(db(), list, s, QStringLiteral("JG2 JG2名"), keep, "202406", kToday).changed, int(list.size()));
+            return db().statementCount() - before;
+        };
+        const std::vector<BatchMember> many = members(30);
+        EXPECT_EQ(statements(many), statements(members(1)));
+        for (const BatchMember& m : many) {
+            EXPECT_FALSE(current(m, "0001"));
+            EXPECT_DOUBLE_EQ(current(m, "0002")->amount, 200);
+            EXPECT_DOUBLE_EQ(current(m, "0003")->amount, keep ? 3000 : 300);
+            EXPECT_EQ(db().scalar("SELECT 工资结构 FROM 工资单类型对应员工 WHERE 对应ID = ?", {m.membership}).toString(),
+                      QStringLiteral("JG2 JG2名"));
+        }
+        // A member whose roster row is gone fails by name, and nothing is written.
+        std::vector<BatchMember> later = members(3);
+        db().exec("DELETE FROM 工资单类型对应员工 WHERE 对应ID = ?", {later[1].membership});
+        const QString failure = messageOf([&] { AdoptStructure(db(), later, s, QStringLiteral("JG2 JG2名"), keep, "202406", kToday); });
+        EXPECT_TRUE(failure.contains(later[1].staffNo) && failure.contains(QStringLiteral("该员工的工资单类型对应记录已不存在")))
+            << failure.toStdString();
+        EXPECT_TRUE(current(later[0], "0001"));
+    }
+}
+
 // ---- Uniform set-up
 
 TEST_F(BatchPayTest, UniformSetupSkipsMembersWithItemsOrAStructure)
@@ -410,6 +511,32 @@ TEST_F(BatchPayTest, UniformSetupSkipsMembersWithItemsOrAStructure)
     EXPECT_EQ(CurrentPayItems(db(), e2.membership).size(), 1u);
     // A second set-up of the same member finds his structure and writes nothing.
     EXPECT_EQ(UniformSetup(db(), {e1}, s, "JG1 JG1名", "202406", kToday).changed, 0);
+}
+
+TEST_F(BatchPayTest, UniformSetupForManyTakesAsManyStatementsAsForOneAndAMemberListedTwiceFails)
+{
+    const qint64 s = structure("JG1", {{"0001", 1000, ""}, {"0002", 200, "元"}});
+    std::vector<BatchMember> many;
+    for (int i = 0; i < 30; ++i)
+        many.push_back(member(QStringLiteral("U%1").arg(i), "P1", QString()));
+    const BatchMember solo = member("E1", "P1", QString());
+    auto statements = [&](const std::vector<BatchMember>& list) {
+        const qint64 before = db().statementCount();
+        EXPECT_EQ(UniformSetup(db(), list, s, "JG1 JG1名", "202406", kToday).changed, int(list.size()));
+        return db().statementCount() - before;
+    };
+    EXPECT_EQ(statements(many), statements({solo}));
+    for (const BatchMember& m : many) {
+        const auto rows = CurrentPayItems(db(), m.membership);
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[1].order, 2);
+        EXPECT_EQ(db().scalar("SELECT 工资结构 FROM 工资单类型对应员工 WHERE 对应ID = ?", {m.membership}).toString(), "JG1 JG1名");
+    }
+    const BatchMember twice = member("E2", "P1", QString());
+    const QString failure = messageOf([&] { UniformSetup(db(), {twice, twice}, s, "JG1 JG1名", "202406", kToday); });
+    EXPECT_TRUE(failure.contains(QStringLiteral("E2")) && failure.contains(QStringLiteral("工资项目[0001]已有当前记录")))
+        << failure.toStdString();
+    EXPECT_TRUE(CurrentPayItems(db(), twice.membership).empty());
 }
 
 TEST(UniformSetupList, NoStructureAndSelectedPostAndCategory)

@@ -259,6 +259,36 @@ TEST_F(PayoutTest, CardSaveWritesLinesAndRosterBound)
     EXPECT_EQ(TextOf(value("SELECT 卡号 FROM 工资单类型对应员工 WHERE 对应ID = ?", {r1})), "6201");
 }
 
+TEST_F(PayoutTest, CardSaveOfManyLinesTakesAsManyStatementsAsOfOne)
+{
+    approvedSlip("S1");
+    std::vector<qint64> rosters;
+    for (const char* staff : {"E1", "E2", "E3", "E4"}) {
+        rosters.push_back(roster(staff, "P1", false));
+        line("S1", staff, rosters.back(), "P1", {{"A01", 5000}}, 5000);
+    }
+    std::vector<CardSave> rows;
+    for (size_t i = 0; i < rosters.size(); ++i)
+        rows.push_back({detailOf("S1", rosters[i]), rosters[i], "E", "甲", 5000,
+                        {QString::number(1000 + int(i)), "620" + QString::number(i), "", "", ""}});
+    auto statements = [&](const std::vector<CardSave>& list) {
+        const qint64 before = db().statementCount();
+        SaveCardData(db(), "S1", list, true, "T", clerk);
+        return db().statementCount() - before;
+    };
+    EXPECT_EQ(statements(rows), statements({rows[0]}));
+    for (size_t i = 0; i < rosters.size(); ++i) {
+        EXPECT_EQ(NumberOf(value("SELECT 入卡金额 FROM 工资单明细 WHERE 明细ID = ?", {rows[i].detailId})), 1000 + int(i));
+        EXPECT_EQ(TextOf(value("SELECT 卡号 FROM 工资单类型对应员工 WHERE 对应ID = ?", {rosters[i]})), "620" + QString::number(i));
+    }
+    // A line listed twice takes its last values.
+    CardSave again = rows[1];
+    again.cells.card = "1500";
+    SaveCardData(db(), "S1", {rows[1], again}, true, "T", clerk);
+    EXPECT_EQ(NumberOf(value("SELECT 入卡金额 FROM 工资单明细 WHERE 明细ID = ?", {rows[1].detailId})), 1500);
+    EXPECT_EQ(NumberOf(value("SELECT 入卡金额 FROM 工资单类型对应员工 WHERE 对应ID = ?", {rosters[1]})), 1500);
+}
+
 class PayoutConfirm : public PayoutTest {
 protected:
     void SetUp() override
@@ -403,3 +433,67 @@ TEST_F(PayoutTest, IssueListAndLinesWithGoneReferences)
 }
 
 } // namespace
+
+namespace {
+
+// A payslip of `staff` taxed lines (tax, pay and a cost item each), saved at once, and its settlement and
+// confirmation: the statements both took.
+qint64 PayoutStatements(Database& db, const QString& slipNo, int serial, int staff, const ClerkUser& clerk)
+{
+    {
+        Transaction tx(db);
+        db.exec("INSERT INTO 工资单 (工资单编号, 工资单类别编号, 年月, 发放日期, 流水号, 审批日期, 审批通过) "
+                "VALUES (?, 'T', '202405', 10, ?, '2024-05-10', 1)",
+                {slipNo, serial});
+        PayslipSheet sheet;
+        sheet.period = *PayslipPeriod::Of("T", 2024, 5, 10);
+        sheet.mode = PayslipSaveMode::Refresh;
+        sheet.slipNo = slipNo;
+        sheet.revision = 0;
+        for (int i = 0; i < staff; ++i) {
+            PayslipRow row;
+            row.员工编号 = QStringLiteral("%1-%2").arg(slipNo).arg(i);
+            row.对应ID = db.insert("INSERT INTO 工资单类型对应员工 (工资单类型编号, 部门编号, 岗位编号, 员工编号, 开始日期, 计税) "
+                                  "VALUES ('T', 'D1', 'P1', ?, '2020-01-01', 1)",
+                                  {row.员工编号}, QStringLiteral("对应ID"));
+            row.姓名 = row.员工编号;
+            row.部门编号 = QStringLiteral("D1");
+            row.岗位编号 = QStringLiteral("P1");
+            for (auto [code, amount, taxable, deduction] : {std::tuple{"A01", 9000.0 + i, true, false}, {"TAX", 0.0, false, true}}) {
+                PayslipItem item;
+                item.SetTexts(QString::fromUtf8(code), QString::fromUtf8(code), QString(), QStringLiteral("分"));
+                item.显示项 = true;
+                item.计税项 = taxable;
+                item.扣项 = deduction;
+                item.基础金额 = item.金额 = amount;
+                row.items.push_back(item);
+            }
+            sheet.rows.push_back(std::move(row));
+        }
+        tx.commit();
+        SavePayslip(db, sheet, clerk);
+    }
+    const qint64 before = db.statementCount();
+    auto lines = LoadIssueLines(db, slipNo);
+    SavePayoutTax(db, ComputePayoutTax(db, slipNo, lines), "T", clerk);
+    EXPECT_EQ(ConfirmPayout(db, slipNo, "T", clerk), staff);
+    return db.statementCount() - before;
+}
+
+} // namespace
+
+TEST_F(PayoutTest, SettlementAndConfirmationTakeAsManyStatementsForManyLinesAsForOne)
+{
+    const qint64 one = PayoutStatements(db(), "S1", 1, 1, clerk);
+    const qint64 many = PayoutStatements(db(), "S2", 2, 450, clerk);
+    EXPECT_EQ(many, one);
+    EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 员工个人所得税 WHERE 工资单编号 = 'S2'")), 450);
+    EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 人事费用 WHERE 工资单号 = 'S2'")), 450);
+    // 9000 + i: 4000 + i above the threshold at 10 % less 210, on the line, its tax item and the record.
+    const double taxes = 450 * 190 + 0.1 * (449 * 450 / 2);
+    EXPECT_NEAR(NumberOf(value("SELECT SUM(所得税) FROM 工资单明细 WHERE 工资单编号 = 'S2'")), taxes, 0.001);
+    EXPECT_NEAR(NumberOf(value("SELECT SUM(金额) FROM 工资单项目明细 WHERE 工资单编号 = 'S2' AND 工资项目编号 = 'TAX'")), taxes,
+                0.001);
+    EXPECT_NEAR(NumberOf(value("SELECT SUM(金额) FROM 员工个人所得税 WHERE 工资单编号 = 'S2'")), taxes, 0.001);
+    EXPECT_EQ(NumberOf(value("SELECT MIN(实发金额) FROM 工资单明细 WHERE 工资单编号 = 'S2'")), 9000 - 190);
+}

@@ -454,4 +454,41 @@ TEST_F(RosterScreenTest, APostWithoutTypesIsRefused)
     EXPECT_FALSE(form->TreeView2->isEnabled());
 }
 
+TEST_F(RosterTest, AddingManyTakesAsManyStatementsAsAddingOneAndKeepsOneTaxedMembership)
+{
+    // E00 is already taxed on another type: his new taxed membership takes the flag.
+    onPost("E00", "P00", "D1");
+    const std::vector<NewEmployee> first = LoadNewEmployees(db(), "T1", may, NewEmployeeOrder::Department);
+    const qint64 earlier = member("E00", "PX", "D9", 0, QDate(2024, 1, 1), QVariant(), "T2");
+    db().exec("UPDATE 工资单类型对应员工 SET 计税 = 1 WHERE 对应ID = ?", {earlier});
+    auto added = [&](const std::vector<NewEmployee>& fresh) {
+        const qint64 before = db().statementCount();
+        const auto ids = AddToRoster(db(), {"T1", QDate(2024, 5, 1), true}, fresh, clerk(), today);
+        return std::pair{ids, db().statementCount() - before};
+    };
+    const auto [oneIds, one] = added(first);
+    ASSERT_EQ(oneIds.size(), 1u);
+    EXPECT_EQ(IntegerOf(db().scalar("SELECT 计税 FROM 工资单类型对应员工 WHERE 对应ID = ?", {earlier})), 0);
+    EXPECT_EQ(IntegerOf(db().scalar("SELECT 计税 FROM 工资单类型对应员工 WHERE 对应ID = ?", {oneIds[0]})), 1);
+
+    // E05 on two posts: both are added, the later one keeps the flag; a holding listed twice is added once.
+    for (int i = 1; i <= 25; ++i)
+        onPost(QStringLiteral("E%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("P%1").arg(i), "D1");
+    onPost("E05", "P05B", "D1", false);
+    std::vector<NewEmployee> fresh = LoadNewEmployees(db(), "T1", may, NewEmployeeOrder::Department);
+    ASSERT_EQ(fresh.size(), 26u);
+    fresh.push_back(fresh.front());
+    const auto [manyIds, many] = added(fresh);
+    EXPECT_EQ(many, one);
+    ASSERT_EQ(manyIds.size(), 27u);
+    EXPECT_EQ(manyIds.back(), 0) << "the holding listed again is not added twice";
+    EXPECT_EQ(std::count(manyIds.begin(), manyIds.end(), 0), 1);
+    EXPECT_EQ(IntegerOf(db().scalar("SELECT COUNT(*) FROM 工资单类型对应员工 WHERE 工资单类型编号 = 'T1'")), 27);
+    EXPECT_EQ(IntegerOf(db().scalar("SELECT COUNT(*) FROM 工资单类型对应员工 WHERE 员工编号 = 'E05' AND 计税 = 1")), 1);
+    const qint64 kept = IntegerOf(db().scalar("SELECT 对应ID FROM 工资单类型对应员工 WHERE 员工编号 = 'E05' AND 计税 = 1"));
+    EXPECT_EQ(kept, IntegerOf(db().scalar("SELECT MAX(对应ID) FROM 工资单类型对应员工 WHERE 员工编号 = 'E05'")));
+    EXPECT_EQ(IntegerOf(db().scalar("SELECT COUNT(*) FROM 工资单类型对应员工 WHERE 计税 = 1")), 26);
+    EXPECT_EQ(IntegerOf(db().scalar("SELECT 计税 FROM 工资单类型对应员工 WHERE 对应ID = ?", {oneIds[0]})), 1);
+}
+
 } // namespace
