@@ -24,11 +24,7 @@
 
 namespace {
 
-const int kStaff = [] {
-    const int n = qEnvironmentVariableIntValue("HR_BENCH_MATCHING_STAFF");
-    return n > 0 ? n : 20000;
-}();
-constexpr double kRoundTripSeconds = 0.0005;
+const int kStaff = BenchStaff("HR_BENCH_MATCHING_STAFF", 20000);
 const QDate kFirst(2024, 5, 1);
 const QDate kLast(2024, 5, 31);
 const QDate kToday(2024, 6, 1);

@@ -29,11 +29,7 @@
 
 namespace {
 
-const int kStaff = [] {
-    const int n = qEnvironmentVariableIntValue("HR_BENCH_PAYOUT_STAFF");
-    return n > 0 ? n : 20000;
-}();
-constexpr double kRoundTripSeconds = 0.0005;
+const int kStaff = BenchStaff("HR_BENCH_PAYOUT_STAFF", 20000);
 
 struct PayoutWorld {
     PayrollStats stats;

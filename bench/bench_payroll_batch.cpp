@@ -27,11 +27,7 @@
 
 namespace {
 
-const int kStaff = [] {
-    const int n = qEnvironmentVariableIntValue("HR_BENCH_BATCH_STAFF");
-    return n > 0 ? n : 20000;
-}();
-constexpr double kRoundTripSeconds = 0.0005;
+const int kStaff = BenchStaff("HR_BENCH_BATCH_STAFF", 20000);
 
 struct BatchWorld {
     PayrollStats stats;

@@ -24,11 +24,7 @@
 
 namespace {
 
-const int kStaff = [] {
-    const int n = qEnvironmentVariableIntValue("HR_BENCH_ROSTER_STAFF");
-    return n > 0 ? n : 20000;
-}();
-constexpr double kRoundTripSeconds = 0.0005;
+const int kStaff = BenchStaff("HR_BENCH_ROSTER_STAFF", 20000);
 
 struct RosterWorld {
     PayrollStats stats;

@@ -32,12 +32,10 @@
 namespace {
 
 constexpr int kItems = 60;
-constexpr double kRoundTripSeconds = 0.0005;
 
 int Staff()
 {
-    const int n = qEnvironmentVariableIntValue("HR_BENCH_PAYSLIP_STAFF");
-    return n > 0 ? n : 20000;
+    return BenchStaff("HR_BENCH_PAYSLIP_STAFF", 20000);
 }
 
 struct PayslipWorld {

@@ -24,11 +24,7 @@
 
 namespace {
 
-const int kStaff = [] {
-    const int n = qEnvironmentVariableIntValue("HR_BENCH_PUNCH_STAFF");
-    return n > 0 ? n : 20000;
-}();
-constexpr double kRoundTripSeconds = 0.0005;
+const int kStaff = BenchStaff("HR_BENCH_PUNCH_STAFF", 20000);
 constexpr int kDays = 31;
 constexpr int kPunches = 4;
 const QDate kFirst(2024, 5, 1);

@@ -24,12 +24,10 @@
 namespace {
 
 const QDate kToday(2024, 5, 1);
-constexpr double kRoundTripSeconds = 0.0005;
 
 int Staff()
 {
-    const int n = qEnvironmentVariableIntValue("HR_BENCH_SCHEDULE_STAFF");
-    return n > 0 ? n : 20000;
+    return BenchStaff("HR_BENCH_SCHEDULE_STAFF", 20000);
 }
 
 // The month's rows gone, and on PostgreSQL their dead versions too, so that each write that follows

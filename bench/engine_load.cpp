@@ -150,3 +150,9 @@ void EngineLoad::finish()
     if (!ok)
         refuse("COPY", message.c_str());
 }
+
+int BenchStaff(const char* variable, int fallback)
+{
+    const int n = qEnvironmentVariableIntValue(variable);
+    return n > 0 ? n : fallback;
+}

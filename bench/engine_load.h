@@ -10,6 +10,12 @@ class Database;
 struct pg_conn;
 struct sqlite3_stmt;
 
+// What one statement costs over an office network, for the projected times the benchmarks report.
+inline constexpr double kRoundTripSeconds = 0.0005;
+
+// A benchmark's number of staff: the environment variable when it holds a positive number, else the fallback.
+int BenchStaff(const char* variable, int fallback);
+
 class EngineLoad {
 public:
     // Inside a transaction of db; table and columns come from the benchmark.
