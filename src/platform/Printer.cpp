@@ -311,6 +311,7 @@ void Printer::setPdfOutput(const QString& path)
     resolution_ = printer_->resolution();
     metrics_.reset();
     faces_.clear();
+    shaped_ = Shaped();
 }
 
 int Printer::Orientation() const
@@ -397,14 +398,18 @@ void Printer::setDrawWidth(int pixels)
 
 const QFontMetricsF& Printer::metrics() const
 {
-    if (!metrics_)
+    if (!metrics_) {
         metrics_ = std::make_unique<QFontMetricsF>(font_, printer_.get());
+        ascent_ = metrics_->ascent();
+        lineSpacing_ = metrics_->lineSpacing();
+    }
     return *metrics_;
 }
 
 double Printer::TextHeight(const QString& text) const
 {
-    return toUnits(metrics().lineSpacing()) * static_cast<double>(text.count(u'\n') + 1);
+    metrics();
+    return toUnits(lineSpacing_) * static_cast<double>(text.count(u'\n') + 1);
 }
 
 void Printer::ensureDocument()
@@ -436,6 +441,7 @@ const Printer::Face* Printer::candidateFace(std::size_t index) const
     if (facesOf_ != font_ || faces_.empty()) {
         faces_.clear();
         fallback_.reset();
+        shaped_.choice.face = nullptr;
         standInsTried_ = 0;
         facesOf_ = font_;
         auto own = std::make_unique<Face>();
@@ -505,18 +511,38 @@ Printer::FaceChoice Printer::faceFor(const QString& text, quint32* glyphs, int& 
     return {best, true};
 }
 
+const Printer::Shaped& Printer::shape(const QString& text) const
+{
+    // A change of font chooses the faces again and forgets the shape.
+    candidateFace(0);
+    if (shaped_.choice.face && shaped_.text == text)
+        return shaped_;
+    shaped_.text = text;
+    shaped_.glyphs.resize(text.size());
+    int count = 0;
+    shaped_.choice = faceFor(text, shaped_.glyphs.data(), count);
+    shaped_.glyphs.resize(count);
+    shaped_.advancesKnown = false;
+    if (shaped_.choice.glyphs && plain()) {
+        shaped_.advances.resize(count);
+        shaped_.advancesKnown = shaped_.choice.face->raw.advancesForGlyphIndexes(shaped_.glyphs.data(), shaped_.advances.data(), count);
+    }
+    return shaped_;
+}
+
 void Printer::drawText(const QString& text, const Clip* clip)
 {
     ensureDocument();
     if (text.isEmpty())
         return;
-    const QPointF baseline(toDevice(currentX_), toDevice(currentY_) + metrics().ascent());
-    QVarLengthArray<quint32, 64> glyphs(text.size());
-    int count = 0;
-    const FaceChoice choice = faceFor(text, glyphs.data(), count);
+    metrics();
+    const QPointF baseline(toDevice(currentX_), toDevice(currentY_) + ascent_);
+    const Shaped& shaped = shape(text);
+    const FaceChoice choice = shaped.choice;
     // Plain type is laid out glyph by glyph: fast, and what is measured is exactly what is drawn.
     if (choice.glyphs && plain()) {
-        batchGlyphs(choice.face->raw, glyphs.data(), count, baseline, clip);
+        if (shaped.advancesKnown)
+            batchGlyphs(choice.face->raw, shaped.glyphs.data(), shaped.advances.data(), static_cast<int>(shaped.glyphs.size()), baseline, clip);
         return;
     }
     if (painter_->font() != choice.face->font)
@@ -535,29 +561,22 @@ double Printer::TextWidth(const QString& text) const
 {
     if (text.isEmpty())
         return 0;
-    QVarLengthArray<quint32, 64> glyphs(text.size());
-    int count = 0;
-    const FaceChoice choice = faceFor(text, glyphs.data(), count);
-    if (choice.glyphs && plain()) {
-        QVarLengthArray<QPointF, 64> advances(count);
-        if (choice.face->raw.advancesForGlyphIndexes(glyphs.data(), advances.data(), count)) {
-            double width = 0;
-            for (int i = 0; i < count; ++i)
-                width += advances[i].x();
-            return toUnits(width);
-        }
+    const Shaped& shaped = shape(text);
+    if (shaped.advancesKnown) {
+        double width = 0;
+        for (const QPointF& advance : shaped.advances)
+            width += advance.x();
+        return toUnits(width);
     }
-    const Face& face = *choice.face;
+    const Face& face = *shaped.choice.face;
     if (!face.metrics)
         face.metrics = std::make_unique<QFontMetricsF>(face.font, printer_.get());
     return toUnits(face.metrics->horizontalAdvance(text));
 }
 
-void Printer::batchGlyphs(const QRawFont& face, const quint32* glyphs, int count, const QPointF& baseline, const Clip* clip)
+void Printer::batchGlyphs(const QRawFont& face, const quint32* glyphs, const QPointF* advances, int count,
+                          const QPointF& baseline, const Clip* clip)
 {
-    QVarLengthArray<QPointF, 64> advances(count);
-    if (!face.advancesForGlyphIndexes(glyphs, advances.data(), count))
-        return;
     auto batch = std::find_if(pendingGlyphs_.begin(), pendingGlyphs_.end(), [&](const GlyphBatch& b) { return b.font == face; });
     if (batch == pendingGlyphs_.end())
         batch = pendingGlyphs_.insert(pendingGlyphs_.end(), GlyphBatch{face, {}, {}});

@@ -11,6 +11,7 @@
 #include <QPointF>
 #include <QRawFont>
 #include <QString>
+#include <QVarLengthArray>
 
 #include <memory>
 #include <vector>
@@ -105,11 +106,22 @@ private:
     struct Clip {
         double left, right;  // device x
     };
-    void batchGlyphs(const QRawFont& face, const quint32* glyphs, int count, const QPointF& baseline, const Clip* clip);
+    void batchGlyphs(const QRawFont& face, const quint32* glyphs, const QPointF* advances, int count, const QPointF& baseline,
+                     const Clip* clip);
     double unitsPerInch() const;
     double toDevice(double units) const;
     double toUnits(double device) const;
     const QFontMetricsF& metrics() const;
+    // The glyphs a text is printed with in the current font, and their advances (device pixels).
+    struct Shaped {
+        QString text;
+        FaceChoice choice{nullptr, false};
+        QVarLengthArray<quint32, 64> glyphs;
+        QVarLengthArray<QPointF, 64> advances;
+        bool advancesKnown = false;
+    };
+    // Right-aligned cells are measured and then printed: the second look-up reuses the first.
+    const Shaped& shape(const QString& text) const;
     void drawText(const QString& text, const Clip* clip = nullptr);
 
     std::unique_ptr<QPrinter> printer_;
@@ -138,4 +150,7 @@ private:
     mutable std::size_t standInsTried_ = 0;
     mutable std::unique_ptr<Face> fallback_;
     mutable std::unique_ptr<QFontMetricsF> metrics_;
+    mutable double ascent_ = 0;       // of metrics_, read once: the font engine is looked up on every call
+    mutable double lineSpacing_ = 0;
+    mutable Shaped shaped_;
 };
