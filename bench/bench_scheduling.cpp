@@ -77,17 +77,16 @@ Company makeCompany()
     return c;
 }
 
-// The categories' saves run inside one outer transaction (each save a savepoint), so that the save and
-// the load pay one commit each and the ratio measures the save's own work.
+// Every category's month in one save, one transaction as the load.
 double saveAll(Company& c, std::int64_t& statements)
 {
+    std::vector<CategoryMonth> months;
+    for (auto& [code, plan] : c.plans)
+        months.push_back({code, &plan});
     const std::int64_t before = c.db->statementCount();
     QElapsedTimer t;
     t.start();
-    Transaction tr(*c.db);
-    for (auto& [code, plan] : c.plans)
-        SaveMonth(*c.db, code, plan);
-    tr.commit();
+    SaveMonths(*c.db, months);
     const double seconds = t.nsecsElapsed() / 1e9;
     statements = c.db->statementCount() - before;
     return seconds;
