@@ -5,11 +5,10 @@
 // engines); x_resave = the re-save of the filled month / load. "statements" are the save's; projected_s
 // adds 0.5 ms per statement to the measured save, as a round trip on an office network costs
 // (load_projected_s the same for the load).
-// Measured on a shared machine, one run each. 20,000 staff (500 categories, each save a fixed 9 statements):
-// SQLite save 7.1 s, load 3.7 s, x_load 1.91, x_resave 2.79; PostgreSQL save 14.4 s, COPY load 3.5 s,
-// x_load 4.08, x_resave 7.5. 5,000 staff: x_load 1.90 SQLite, 3.0-3.3 PostgreSQL. On PostgreSQL each
-// category's save is its own small COPY after its reads, so the client's encoding and the server's work
-// do not overlap as in one large COPY, and the reads of the growing month sometimes scan it whole.
+// Measured on a shared machine, two runs each, 20,000 staff (500 categories saved together, 15 statements):
+// SQLite save 7.8 / 6.0 s, x_load 1.86 / 1.06; PostgreSQL save 8.1 / 6.2 s, COPY load 5.1 / 4.4 s, x_load
+// 1.58 / 1.42. 5,000 staff: x_load 1.5-1.8 SQLite, 1.86 PostgreSQL. The re-save updates every row of the
+// month through one joined UPDATE: x_resave 2.0-3.1 SQLite, 4.1-4.5 PostgreSQL.
 #include "company_generator.h"
 #include "engine_load.h"
 
@@ -77,17 +76,16 @@ Company makeCompany()
     return c;
 }
 
-// The categories' saves run inside one outer transaction (each save a savepoint), so that the save and
-// the load pay one commit each and the ratio measures the save's own work.
+// Every category's month in one save, one transaction as the load.
 double saveAll(Company& c, std::int64_t& statements)
 {
+    std::vector<CategoryMonth> months;
+    for (auto& [code, plan] : c.plans)
+        months.push_back({code, &plan});
     const std::int64_t before = c.db->statementCount();
     QElapsedTimer t;
     t.start();
-    Transaction tr(*c.db);
-    for (auto& [code, plan] : c.plans)
-        SaveMonth(*c.db, code, plan);
-    tr.commit();
+    SaveMonths(*c.db, months);
     const double seconds = t.nsecsElapsed() / 1e9;
     statements = c.db->statementCount() - before;
     return seconds;

@@ -302,25 +302,41 @@ void StopDepartedMemberships(Database& db, const std::vector<qint64>& ids, const
     if (ids.empty())
         return;
     Transaction tx(db);
-    SqlStatement read(db, QStringLiteral("SELECT 工资单类型编号, 开始日期, 员工编号 FROM 工资单类型对应员工 WHERE 对应ID = ?") +
-                              db.forUpdate());
-    SqlStatement write(db, QStringLiteral("UPDATE 工资单类型对应员工 SET 终止日期 = ? WHERE 对应ID = ?"));
+    // The memberships go in by one bulk insert; one read locks them and one UPDATE ends them all.
+    db.createScratchTable(QStringLiteral("终止成员"), QStringLiteral("对应ID INTEGER"));
+    {
+        BulkInsert listed(db, QStringLiteral("终止成员"), {QStringLiteral("对应ID")});
+        for (qint64 id : ids)
+            listed.add({id});
+        listed.finish();
+    }
+    struct Stored {
+        QString type;
+        QDate start;
+        QString staffNo;
+    };
+    QHash<qint64, Stored> stored;
+    db.forEach(QStringLiteral("SELECT 对应ID, 工资单类型编号, 开始日期, 员工编号 FROM 工资单类型对应员工 "
+                              "WHERE 对应ID IN (SELECT 对应ID FROM 终止成员)") +
+                   db.forUpdate(),
+               {}, [&](const SqlRow& r) {
+                   stored.insert(r.integer(u"对应ID"), {r.text(u"工资单类型编号"), r.date(u"开始日期"), r.text(u"员工编号")});
+               });
+    // Checked in the order listed, so the first offending membership is the one reported.
     QSet<QString> allowed;
     for (qint64 id : ids) {
-        const std::vector<SqlRow> rows = read.rows({id});
-        if (rows.empty())
+        const auto r = stored.constFind(id);
+        if (r == stored.cend())
             throw AppError(QStringLiteral("该员工的工资记录已不存在！"));
-        const SqlRow& r = rows.front();
-        const QString type = r.text(u"工资单类型编号");
-        if (!allowed.contains(type)) {
-            if (!MayHandlePayslipType(db, type, user, today))
+        if (!allowed.contains(r->type)) {
+            if (!MayHandlePayslipType(db, r->type, user, today))
                 throw AppError(QStringLiteral("您没有工资事务处理权限，不能终止员工的工资处理！"));
-            allowed.insert(type);
+            allowed.insert(r->type);
         }
-        if (end < r.date(u"开始日期"))
+        if (end < r->start)
             throw AppError(QStringLiteral("员工%1的终止日期不能早于开始日期（%2）！")
-                               .arg(r.text(u"员工编号"), r.date(u"开始日期").toString(QStringLiteral("yyyy-MM-dd"))));
-        write.exec({end, id});
+                               .arg(r->staffNo, r->start.toString(QStringLiteral("yyyy-MM-dd"))));
     }
+    db.exec(QStringLiteral("UPDATE 工资单类型对应员工 SET 终止日期 = ? WHERE 对应ID IN (SELECT 对应ID FROM 终止成员)"), {end});
     tx.commit();
 }

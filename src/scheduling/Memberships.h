@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -31,6 +32,8 @@ bool IsMemberOn(const Membership& m, const QDate& day);
 std::vector<Membership> LoadTeamMembers(Database& db, qint64 teamId, bool openOnly);
 // Every membership of the teams of a category, ended ones included, by team ID and staff number.
 std::vector<Membership> LoadCategoryMembers(Database& db, const QString& categoryCode);
+// The same for several categories at once.
+std::vector<Membership> LoadCategoryMembers(Database& db, const QStringList& categoryCodes);
 // The open members of several teams (candidates for a swap or a substitution), each employee once.
 std::vector<Membership> LoadOpenMembersOf(Database& db, const std::vector<qint64>& teamIds);
 

@@ -80,6 +80,13 @@ private:
 // the month since the plan was loaded, nothing is written and the user is told; after a save the plan
 // counts as loaded again.
 void SaveMonth(Database& db, const QString& categoryCode, TeamPlan& plan);
+// The month of several categories saved as SaveMonth saves each in turn, in one transaction, the stored
+// duty, teams, members and schedule rows read once for all. The plans are of one month.
+struct CategoryMonth {
+    QString categoryCode;
+    TeamPlan* plan = nullptr;
+};
+void SaveMonths(Database& db, const std::vector<CategoryMonth>& months);
 
 // The rotation length p of a team's previous month, 0 when it ends in none. daySlots[d] is the slot the
 // team covered on day d (0: no duty), for d = 1 .. D; daySlots[0] is not used.

@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTime>
@@ -81,6 +82,12 @@ struct PersonScheduleDay {
     bool rest() const { return !start.isValid(); }
 };
 
+// The days written for a set of teams over a range (the month of one team category).
+struct TeamRangeDays {
+    QStringList teamCodes;
+    std::vector<ScheduleDay> days;
+};
+
 class ScheduleWriter {
 public:
     // Throws unless db is inside a transaction.
@@ -96,6 +103,9 @@ public:
     // are deleted; the days are written as writeDays does.
     void replaceTeamRange(const QStringList& teamCodes, const QDate& from, const QDate& to,
                           const std::vector<ScheduleDay>& days);
+    // As replaceTeamRange for each group in turn, the rows read once for all: a day that several groups
+    // write ends as the last one leaves it. Each team belongs to one group.
+    void replaceTeamRanges(const std::vector<TeamRangeDays>& groups, const QDate& from, const QDate& to);
     // Deletes the employee's rows of the team from the day on; the number deleted.
     int removeTeamDays(const QString& staffNo, const QString& teamCode, const QDate& from);
     // Deletes every row of the team from the day on.
@@ -123,10 +133,24 @@ private:
         QString teamCode;
         bool approved = false;
     };
+    // One employee's day, by staff number and Julian day: cheaper to hash than a joined text.
+    struct DayKey {
+        QString staffNo;
+        qint64 day = 0;
+        bool operator==(const DayKey&) const = default;
+        friend size_t qHash(const DayKey& k, size_t seed = 0) { return qHashMulti(seed, k.staffNo, k.day); }
+    };
+    static DayKey keyOf(const Existing& e);
+    static DayKey keyOf(const ScheduleDay& d) { return {d.staffNo, d.day.toJulianDay()}; }
     std::vector<Existing> readStaffRows(const QStringList& staffNos, const QDate& from, const QDate& to);
     std::vector<Existing> readTeamRows(const QStringList& teamCodes, const QDate& from, const QDate& to);
+    // The rows in [from, to] whose column holds one of the keys.
+    std::vector<Existing> readRows(const QString& column, const QStringList& keys, const QDate& from, const QDate& to);
     void refuseApproved(const std::vector<Existing>& rows);
-    void write(const std::vector<ScheduleDay>& days, const std::vector<Existing>& existing);
+    // Writes the days over the existing rows of their days; a day whose key is in replacedDays replaces
+    // its row whole whatever team it holds.
+    void write(const std::vector<ScheduleDay>& days, const std::vector<Existing>& existing,
+               const QSet<DayKey>& replacedDays = {});
 
     Database& db_;
 };

@@ -87,13 +87,23 @@ std::vector<Membership> LoadTeamMembers(Database& db, qint64 teamId, bool openOn
 
 std::vector<Membership> LoadCategoryMembers(Database& db, const QString& categoryCode)
 {
+    return LoadCategoryMembers(db, QStringList{categoryCode});
+}
+
+std::vector<Membership> LoadCategoryMembers(Database& db, const QStringList& categoryCodes)
+{
     std::vector<Membership> out;
-    for (const SqlRow& r : db.rows(QStringLiteral("SELECT m.ID, m.班组ID, m.工号, m.岗位编号, m.班长, m.起始日期, m.终止日期, m.备注, "
-                                                  "s.班组编号, '' AS 姓名, '' AS 岗位名称 FROM 班组人员设置 m "
-                                                  "INNER JOIN 班组设置 s ON m.班组ID = s.ID WHERE s.班组类别编号 = ? "
-                                                  "ORDER BY m.班组ID, m.工号"),
-                                   {categoryCode}))
-        out.push_back(membershipOf(r));
+    if (categoryCodes.isEmpty())
+        return out;
+    SqlParams p;
+    for (const QString& c : categoryCodes)
+        p << c;
+    db.forEach(QStringLiteral("SELECT m.ID, m.班组ID, m.工号, m.岗位编号, m.班长, m.起始日期, m.终止日期, m.备注, "
+                              "s.班组编号, '' AS 姓名, '' AS 岗位名称 FROM 班组人员设置 m "
+                              "INNER JOIN 班组设置 s ON m.班组ID = s.ID WHERE s.班组类别编号 IN (%1) "
+                              "ORDER BY m.班组ID, m.工号")
+                   .arg(BoundList(p.size())),
+               p, [&](const SqlRow& r) { out.push_back(membershipOf(r)); });
     return out;
 }
 

@@ -188,74 +188,137 @@ TeamPlan TeamPlan::Load(Database& db, const QString& categoryCode, int year, int
 
 void SaveMonth(Database& db, const QString& categoryCode, TeamPlan& plan)
 {
-    const QDate first = plan.date(1);
-    const QDate last = plan.date(plan.days());
-    Transaction t(db);
-    // Two workstations saving one category take turns; the later one finds the month changed.
-    if (!db.row(QStringLiteral("SELECT 班组类别编号 FROM 班组类别 WHERE 班组类别编号 = ?") + db.forUpdate(), {categoryCode}))
-        throw AppError(QStringLiteral("该班组类别已经不存在！"));
-    if (storedDutyOf(db, categoryCode, first, last) != plan.storedDuty())
-        throw AppError(QStringLiteral("该月排班在您打开后已被他人修改并保存，请刷新后重新排班！"));
-    QStringList teamCodes;
-    for (const Team& team : LoadAllTeams(db, {categoryCode}))
-        teamCodes << team.code;
-    QHash<QString, std::vector<Membership>> membersOf;
-    for (const Membership& m : LoadCategoryMembers(db, categoryCode))
-        membersOf[m.teamCode].push_back(m);
+    SaveMonths(db, {{categoryCode, &plan}});
+}
 
+namespace {
+
+// The schedule days of one category's plan, checked as a click checks a cell; the first offending
+// cell's message is thrown.
+std::vector<ScheduleDay> plannedDays(const TeamPlan& plan, const QHash<QString, std::vector<Membership>>& membersOf)
+{
     std::vector<ScheduleDay> days;
-    QSet<QString> staffDays;
+    // The cells come day by day: who is planned is kept for the current day only.
+    QSet<QString> staffOfDay;
+    int currentDay = 0;
     const QString month = monthText(plan.year(), plan.month());
     for (const auto& [row, day] : plan.plannedCells()) {
         const PlanRow& r = plan.rows()[static_cast<size_t>(row)];
-        // Checks as a click makes them; refusal() leaves the cell's own row out.
+        // refusal() leaves the cell's own row out.
         const QString why = plan.refusal(row, day);
         if (!why.isEmpty())
             throw AppError(why);
+        if (day != currentDay) {
+            staffOfDay.clear();
+            currentDay = day;
+        }
+        ScheduleDay d;
+        d.day = plan.date(day);
+        d.start = TimeOfDayOf(r.onTime);
+        d.end = TimeOfDayOf(r.offTime);
+        d.dayOffset = r.dayOffset;
+        d.teamCode = r.teamCode;
         bool anyone = false;
-        for (const Membership& m : membersOf.value(r.teamCode)) {
-            if (!IsMemberOn(m, plan.date(day)))
-                continue;
-            anyone = true;
-            const QString key = m.staffNo + u'|' + QString::number(day);
-            if (staffDays.contains(key))
-                throw AppError(QStringLiteral("员工[%1]在%2%3日被排入两个班组，保存终止").arg(m.staffNo, month, twoDigits(day)));
-            staffDays.insert(key);
-            ScheduleDay d;
-            d.staffNo = m.staffNo;
-            d.day = plan.date(day);
-            d.start = TimeOfDayOf(r.onTime);
-            d.end = TimeOfDayOf(r.offTime);
-            d.dayOffset = r.dayOffset;
-            d.teamCode = r.teamCode;
-            days.push_back(d);
+        const auto members = membersOf.constFind(r.teamCode);
+        if (members != membersOf.cend()) {
+            for (const Membership& m : *members) {
+                if (!IsMemberOn(m, d.day))
+                    continue;
+                anyone = true;
+                if (staffOfDay.contains(m.staffNo))
+                    throw AppError(QStringLiteral("员工[%1]在%2%3日被排入两个班组，保存终止").arg(m.staffNo, month, twoDigits(day)));
+                staffOfDay.insert(m.staffNo);
+                d.staffNo = m.staffNo;
+                days.push_back(d);
+            }
         }
         if (!anyone)
             throw AppError(QStringLiteral("在") + month + twoDigits(day) + r.teamText() +
                            QStringLiteral("班组没有设置成员，保存终止"));
     }
+    return days;
+}
 
-    ScheduleWriter writer(db);
-    writer.replaceTeamRange(teamCodes, first, last, days);
-    // Bound values per IN list, well below every engine's limit.
-    constexpr qsizetype kChunk = 500;
-    for (qsizetype i = 0; i < teamCodes.size(); i += kChunk) {
-        const QStringList part = teamCodes.mid(i, kChunk);
-        SqlParams p{ScheduleDayText(first), ScheduleDayText(last)};
-        for (const QString& code : part)
-            p << code;
-        db.exec(QStringLiteral("DELETE FROM 班组上岗设置 WHERE 日期 BETWEEN ? AND ? AND 班组编号 IN (%1)")
-                    .arg(BoundList(part.size())),
-                p);
+} // namespace
+
+void SaveMonths(Database& db, const std::vector<CategoryMonth>& months)
+{
+    if (months.empty())
+        return;
+    const TeamPlan& head = *months.front().plan;
+    const QDate first = head.date(1);
+    const QDate last = head.date(head.days());
+    QStringList codes;
+    for (const CategoryMonth& m : months) {
+        if (m.plan->year() != head.year() || m.plan->month() != head.month())
+            throw AppError(QStringLiteral("一次只能保存同一个月的排班！"));
+        codes << m.categoryCode;
     }
+    QStringList locked = codes;
+    locked.sort();
+    locked.removeDuplicates();
+    const QString inCodes = QStringLiteral("(%1)").arg(BoundList(locked.size()));
+    SqlParams codeParams;
+    for (const QString& c : locked)
+        codeParams << c;
+
+    Transaction t(db);
+    // Two workstations saving one category take turns; the later one finds the month changed. Rows are
+    // locked in code order, so that two saves of overlapping categories cannot wait on each other.
+    const std::vector<SqlRow> found = db.rows(QStringLiteral("SELECT 班组类别编号 FROM 班组类别 WHERE 班组类别编号 IN ") + inCodes +
+                                                  QStringLiteral(" ORDER BY 班组类别编号") + db.forUpdate(),
+                                              codeParams);
+    if (static_cast<qsizetype>(found.size()) != locked.size())
+        throw AppError(QStringLiteral("该班组类别已经不存在！"));
+
+    // The stored duty, teams and members of every category, each read once.
+    QHash<QString, std::set<QString>> storedOf;
+    SqlParams dutyParams{ScheduleDayText(first), ScheduleDayText(last)};
+    dutyParams << codeParams;
+    db.forEach(QStringLiteral("SELECT s.班组类别编号, d.班组编号, d.时间段ID, d.日期 FROM 班组上岗设置 d INNER JOIN 班组设置 s "
+                              "ON d.班组编号 = s.班组编号 WHERE d.日期 BETWEEN ? AND ? AND s.班组类别编号 IN ") +
+                   inCodes,
+               dutyParams, [&](const SqlRow& r) {
+                   storedOf[r.text(u"班组类别编号")].insert(
+                       dutyKey(r.text(u"班组编号"), r.integer(u"时间段ID"), r.text(u"日期")));
+               });
+    for (const CategoryMonth& m : months)
+        if (storedOf.value(m.categoryCode) != m.plan->storedDuty())
+            throw AppError(QStringLiteral("该月排班在您打开后已被他人修改并保存，请刷新后重新排班！"));
+    QHash<QString, QStringList> teamsOf;
+    QStringList allTeams;
+    for (const Team& team : LoadAllTeams(db, locked)) {
+        teamsOf[team.categoryCode] << team.code;
+        allTeams << team.code;
+    }
+    QHash<QString, std::vector<Membership>> membersOf;
+    for (const Membership& m : LoadCategoryMembers(db, locked))
+        membersOf[m.teamCode].push_back(m);
+
+    std::vector<TeamRangeDays> groups;
+    groups.reserve(months.size());
+    for (const CategoryMonth& m : months)
+        groups.push_back({teamsOf.value(m.categoryCode), plannedDays(*m.plan, membersOf)});
+
+    ScheduleWriter(db).replaceTeamRanges(groups, first, last);
+    SqlParams teamDuty{ScheduleDayText(first), ScheduleDayText(last)};
+    teamDuty << codeParams;
+    db.exec(QStringLiteral("DELETE FROM 班组上岗设置 WHERE 日期 BETWEEN ? AND ? AND 班组编号 IN (SELECT 班组编号 FROM 班组设置 "
+                           "WHERE 班组类别编号 IN ") +
+                inCodes + u')',
+            teamDuty);
     BulkInsert duty(db, QStringLiteral("班组上岗设置"), QStringLiteral("班组编号 时间段ID 日期 上班时间 下班时间").split(u' '));
-    for (const auto& [row, day] : plan.plannedCells()) {
-        const PlanRow& r = plan.rows()[static_cast<size_t>(row)];
-        duty.add({r.teamCode, r.slotId, ScheduleDayText(plan.date(day)), r.onTime, r.offTime});
+    for (const CategoryMonth& m : months) {
+        const TeamPlan& plan = *m.plan;
+        for (const auto& [row, day] : plan.plannedCells()) {
+            const PlanRow& r = plan.rows()[static_cast<size_t>(row)];
+            duty.add({r.teamCode, r.slotId, ScheduleDayText(plan.date(day)), r.onTime, r.offTime});
+        }
     }
     duty.finish();
     t.commit();
-    plan.setStoredDuty(plan.plannedDuty());
+    for (const CategoryMonth& m : months)
+        m.plan->setStoredDuty(m.plan->plannedDuty());
 }
 
 // ---------------------------------------------------------------- continuing last month

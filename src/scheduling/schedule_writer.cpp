@@ -127,6 +127,11 @@ QString ScheduleDay::endText() const
     return rest() ? QString() : ScheduleTimeText(QDateTime(day.addDays(dayOffset), end));
 }
 
+ScheduleWriter::DayKey ScheduleWriter::keyOf(const Existing& e)
+{
+    return {e.staffNo, ScheduleDayOf(e.day).toJulianDay()};
+}
+
 ScheduleWriter::ScheduleWriter(Database& db) : db_(db)
 {
     requireTransaction(db);
@@ -135,40 +140,42 @@ ScheduleWriter::ScheduleWriter(Database& db) : db_(db)
 std::vector<ScheduleWriter::Existing> ScheduleWriter::readStaffRows(const QStringList& staffNos, const QDate& from,
                                                                     const QDate& to)
 {
-    std::vector<Existing> out;
-    for (qsizetype i = 0; i < staffNos.size(); i += kChunk) {
-        const QStringList part = staffNos.mid(i, kChunk);
-        SqlParams p{ScheduleDayText(from), ScheduleDayText(to)};
-        for (const QString& s : part)
-            p << s;
-        db_.forEach(QStringLiteral("SELECT ID, 工号, 日期, 班组编号, 审批 FROM 员工工作时间表 WHERE 日期 BETWEEN ? AND ? "
-                                   "AND 工号 IN (%1)")
-                        .arg(BoundList(static_cast<int>(part.size()))),
-                    p, [&](const SqlRow& r) {
-                        out.push_back({r.integer(u"ID"), r.text(u"工号"), r.text(u"日期"), r.text(u"班组编号"),
-                                       r.integer(u"审批") == 1});
-                    });
-    }
-    return out;
+    return readRows(QStringLiteral("工号"), staffNos, from, to);
 }
 
 std::vector<ScheduleWriter::Existing> ScheduleWriter::readTeamRows(const QStringList& teamCodes, const QDate& from,
                                                                    const QDate& to)
 {
+    return readRows(QStringLiteral("班组编号"), teamCodes, from, to);
+}
+
+std::vector<ScheduleWriter::Existing> ScheduleWriter::readRows(const QString& column, const QStringList& keys,
+                                                               const QDate& from, const QDate& to)
+{
     std::vector<Existing> out;
-    for (qsizetype i = 0; i < teamCodes.size(); i += kChunk) {
-        const QStringList part = teamCodes.mid(i, kChunk);
+    if (keys.isEmpty())
+        return out;
+    const QString select = QStringLiteral("SELECT ID, 工号, 日期, 班组编号, 审批 FROM 员工工作时间表 WHERE 日期 BETWEEN ? AND ? AND ") +
+                           column + QStringLiteral(" IN ");
+    const auto keep = [&](const SqlRow& r) {
+        out.push_back({r.integer(u"ID"), r.text(u"工号"), r.text(u"日期"), r.text(u"班组编号"), r.integer(u"审批") == 1});
+    };
+    if (keys.size() <= kChunk) {
         SqlParams p{ScheduleDayText(from), ScheduleDayText(to)};
-        for (const QString& s : part)
-            p << s;
-        db_.forEach(QStringLiteral("SELECT ID, 工号, 日期, 班组编号, 审批 FROM 员工工作时间表 WHERE 日期 BETWEEN ? AND ? "
-                                   "AND 班组编号 IN (%1)")
-                        .arg(BoundList(static_cast<int>(part.size()))),
-                    p, [&](const SqlRow& r) {
-                        out.push_back({r.integer(u"ID"), r.text(u"工号"), r.text(u"日期"), r.text(u"班组编号"),
-                                       r.integer(u"审批") == 1});
-                    });
+        for (const QString& k : keys)
+            p << k;
+        db_.forEach(select + QStringLiteral("(%1)").arg(BoundList(keys.size())), p, keep);
+        return out;
     }
+    // Many keys go in by one bulk insert and one read joins them, whatever their number.
+    db_.createScratchTable(QStringLiteral("排班键"), QStringLiteral("键 VARCHAR(50)"));
+    {
+        BulkInsert insert(db_, QStringLiteral("排班键"), {QStringLiteral("键")});
+        for (const QString& k : keys)
+            insert.add({k});
+        insert.finish();
+    }
+    db_.forEach(select + QStringLiteral("(SELECT 键 FROM 排班键)"), {ScheduleDayText(from), ScheduleDayText(to)}, keep);
     return out;
 }
 
@@ -183,12 +190,13 @@ void ScheduleWriter::refuseApproved(const std::vector<Existing>& rows)
     throw AppError(ApprovedDayMessage(name));
 }
 
-void ScheduleWriter::write(const std::vector<ScheduleDay>& days, const std::vector<Existing>& existing)
+void ScheduleWriter::write(const std::vector<ScheduleDay>& days, const std::vector<Existing>& existing,
+                           const QSet<DayKey>& replacedDays)
 {
-    QHash<QString, const Existing*> byDay;
+    QHash<DayKey, const Existing*> byDay;
     byDay.reserve(static_cast<qsizetype>(existing.size()));
     for (const Existing& e : existing)
-        byDay.insert(dayKey(e.staffNo, e.day), &e);
+        byDay.insert(keyOf(e), &e);
 
     // Stored rows change through one UPDATE joined to their new values; a day written twice folds into
     // one change, as the writes one after another would have left the row.
@@ -202,13 +210,14 @@ void ScheduleWriter::write(const std::vector<ScheduleDay>& days, const std::vect
     QHash<qint64, size_t> changeOf;
     std::vector<const ScheduleDay*> added;
     for (const ScheduleDay& d : days) {
-        const Existing* e = byDay.value(dayKey(d.staffNo, ScheduleDayText(d.day)), nullptr);
+        const DayKey key = keyOf(d);
+        const Existing* e = byDay.value(key, nullptr);
         if (!e) {
             added.push_back(&d);
             continue;
         }
         // The same team's row keeps its leave and substitution marks.
-        const bool replace = d.teamCode.isEmpty() || e->teamCode != d.teamCode;
+        const bool replace = d.teamCode.isEmpty() || e->teamCode != d.teamCode || replacedDays.contains(key);
         const auto at = changeOf.constFind(e->id);
         Change* c = nullptr;
         if (at == changeOf.cend()) {
@@ -300,10 +309,10 @@ void ScheduleWriter::writeDays(const std::vector<ScheduleDay>& days)
     const Span span = spanOf(days);
     std::vector<Existing> existing = readStaffRows(span.staff, span.from, span.to);
     // Only the rows of the days written count; the read range may hold others.
-    QSet<QString> written;
+    QSet<DayKey> written;
     for (const ScheduleDay& d : days)
-        written.insert(dayKey(d.staffNo, ScheduleDayText(d.day)));
-    std::erase_if(existing, [&](const Existing& e) { return !written.contains(dayKey(e.staffNo, e.day)); });
+        written.insert(keyOf(d));
+    std::erase_if(existing, [&](const Existing& e) { return !written.contains(keyOf(e)); });
     refuseApproved(existing);
     write(days, existing);
 }
@@ -316,23 +325,85 @@ void ScheduleWriter::insertFreedDays(const std::vector<ScheduleDay>& days)
 void ScheduleWriter::replaceTeamRange(const QStringList& teamCodes, const QDate& from, const QDate& to,
                                       const std::vector<ScheduleDay>& days)
 {
-    QSet<QString> written;
-    for (const ScheduleDay& d : days)
-        written.insert(dayKey(d.staffNo, ScheduleDayText(d.day)));
-    std::vector<Existing> teamRows = readTeamRows(teamCodes, from, to);
+    replaceTeamRanges({{teamCodes, days}}, from, to);
+}
+
+void ScheduleWriter::replaceTeamRanges(const std::vector<TeamRangeDays>& groups, const QDate& from, const QDate& to)
+{
+    // The first and the last group that write each day, and the group of each team.
+    QHash<DayKey, std::pair<int, int>> writers;
+    QHash<QString, int> groupOfTeam;
+    QStringList teams;
+    for (int g = 0; g < static_cast<int>(groups.size()); ++g) {
+        for (const QString& team : groups[g].teamCodes) {
+            if (!groupOfTeam.contains(team)) {
+                groupOfTeam.insert(team, g);
+                teams << team;
+            }
+        }
+        for (const ScheduleDay& d : groups[g].days) {
+            const DayKey key = keyOf(d);
+            const auto at = writers.find(key);
+            if (at == writers.end())
+                writers.insert(key, {g, g});
+            else
+                at->second = g;
+        }
+    }
+    // A day that a later group writes again ends as that group leaves it: another team's day, replacing
+    // the row whole.
+    std::vector<ScheduleDay> days;
+    QSet<DayKey> replaced;
+    for (int g = 0; g < static_cast<int>(groups.size()); ++g) {
+        for (const ScheduleDay& d : groups[g].days) {
+            const DayKey key = keyOf(d);
+            const std::pair<int, int> w = writers.value(key);
+            if (w.second != g)
+                continue;
+            if (w.first != g)
+                replaced.insert(key);
+            days.push_back(d);
+        }
+    }
+
+    std::vector<Existing> teamRows = readTeamRows(teams, from, to);
     std::vector<Existing> staffRows;
     if (!days.empty()) {
         const Span span = spanOf(days);
         staffRows = readStaffRows(span.staff, span.from, span.to);
-        std::erase_if(staffRows, [&](const Existing& e) { return !written.contains(dayKey(e.staffNo, e.day)); });
+        std::erase_if(staffRows, [&](const Existing& e) { return !writers.contains(keyOf(e)); });
     }
-    refuseApproved(teamRows);
-    refuseApproved(staffRows);
+    // The refusal the groups in turn would meet first: a group's team rows, then the rows of its days.
+    const Existing* refused = nullptr;
+    std::pair<int, int> first{static_cast<int>(groups.size()), 2};
+    for (const Existing& e : teamRows) {
+        const std::pair<int, int> at{groupOfTeam.value(e.teamCode), 0};
+        if (e.approved && at < first) {
+            first = at;
+            refused = &e;
+        }
+    }
+    for (const Existing& e : staffRows) {
+        const std::pair<int, int> at{writers.value(keyOf(e)).first, 1};
+        if (e.approved && at < first) {
+            first = at;
+            refused = &e;
+        }
+    }
+    if (refused)
+        refuseApproved({*refused});
 
+    // A team's row goes unless its group or an earlier one writes its day.
     std::vector<qint64> gone;
-    for (const Existing& e : teamRows)
-        if (!written.contains(dayKey(e.staffNo, e.day)))
+    QSet<qint64> goneIds;
+    for (const Existing& e : teamRows) {
+        const auto w = writers.constFind(keyOf(e));
+        if (w == writers.cend() || w->first > groupOfTeam.value(e.teamCode)) {
             gone.push_back(e.id);
+            goneIds.insert(e.id);
+        }
+    }
+    std::erase_if(staffRows, [&](const Existing& e) { return goneIds.contains(e.id); });
     if (!gone.empty()) {
         db_.createScratchTable(QStringLiteral("删除排班"), QStringLiteral("ID BIGINT"));
         {
@@ -343,7 +414,7 @@ void ScheduleWriter::replaceTeamRange(const QStringList& teamCodes, const QDate&
         }
         db_.exec(QStringLiteral("DELETE FROM 员工工作时间表 WHERE ID IN (SELECT ID FROM 删除排班)"));
     }
-    write(days, staffRows);
+    write(days, staffRows, replaced);
 }
 
 int ScheduleWriter::removeTeamDays(const QString& staffNo, const QString& teamCode, const QDate& from)
@@ -387,10 +458,9 @@ int ScheduleWriter::markLeave(const QString& staffNo, const QString& teamCode, c
     refuseApproved(rows);
     const QString range = from.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" - ") +
                           to.toString(QStringLiteral("yyyy-MM-dd"));
-    SqlStatement mark(db_, QStringLiteral("UPDATE 员工工作时间表 SET 休假 = 1, 休假类型 = ?, 休假日期范围 = ?, 顶班 = ? WHERE ID = ?"));
-    for (const Existing& e : rows)
-        mark.exec({leaveType, range, covered ? 1 : 0, e.id});
-    return static_cast<int>(rows.size());
+    return db_.exec(QStringLiteral("UPDATE 员工工作时间表 SET 休假 = 1, 休假类型 = ?, 休假日期范围 = ?, 顶班 = ? "
+                                   "WHERE 工号 = ? AND 班组编号 = ? AND 日期 BETWEEN ? AND ?"),
+                    {leaveType, range, covered ? 1 : 0, staffNo, teamCode, ScheduleDayText(from), ScheduleDayText(to)});
 }
 
 void ScheduleWriter::markSubstitute(qint64 rowId, const QString& coverStaffNo, const QString& coverName, bool compTime)
@@ -433,14 +503,20 @@ void ScheduleWriter::swapRows(const QString& staffA, const QString& teamA, const
         if (keptA.contains(d))
             throw AppError(QStringLiteral("员工[%1]在%2已有其他排班，无法对调！").arg(staffA, d));
 
-    // Through a placeholder number, so that no moment holds two rows of one employee and day.
-    SqlStatement move(db_, QStringLiteral("UPDATE 员工工作时间表 SET 工号 = ? WHERE ID = ?"));
-    for (const Existing* e : moveA)
-        move.exec({QStringLiteral("#%1").arg(e->id), e->id});
-    for (const Existing* e : moveB)
-        move.exec({staffA, e->id});
-    for (const Existing* e : moveA)
-        move.exec({staffB, e->id});
+    if (moveA.empty() && moveB.empty())
+        return;
+    db_.createScratchTable(QStringLiteral("对调排班"), QStringLiteral("ID BIGINT, 工号 VARCHAR(50)"));
+    {
+        BulkInsert moved(db_, QStringLiteral("对调排班"), {QStringLiteral("ID"), QStringLiteral("工号")});
+        for (const Existing* e : moveA)
+            moved.add({e->id, staffB});
+        for (const Existing* e : moveB)
+            moved.add({e->id, staffA});
+        moved.finish();
+    }
+    // Through a placeholder number first, so that no moment holds two rows of one employee and day.
+    db_.exec(QStringLiteral("UPDATE 员工工作时间表 SET 工号 = '#' || CAST(ID AS VARCHAR(20)) WHERE ID IN (SELECT ID FROM 对调排班)"));
+    db_.exec(QStringLiteral("UPDATE 员工工作时间表 SET 工号 = s.工号 FROM 对调排班 s WHERE 员工工作时间表.ID = s.ID"));
 }
 
 void ScheduleWriter::setApproval(const QStringList& staffNos, const QDate& from, const QDate& to, bool approved)

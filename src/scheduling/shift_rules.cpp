@@ -149,12 +149,26 @@ void SaveShiftRule(Database& db, const SchedulingScope& scope, const QString& de
     }
     Transaction t(db);
     requireHolders(db, deptCode, today, today, named);
-    SqlStatement end(db, QStringLiteral("UPDATE 班次规则设置 SET 终止日期 = ? WHERE 工号 = ? AND 终止日期 IS NULL"));
-    SqlStatement insert(db, QStringLiteral("INSERT INTO 班次规则设置 (工号, 班次规则, 设置日期, CZYDH, updatedate) VALUES (?, ?, ?, ?, ?)"));
-    for (const QString& no : staff) {
-        end.exec({today, no});
-        insert.exec({no, ruleText, today, operatorNo, today.startOfDay()});
+    // The live rules end in one statement: the staff numbers bound in one list, or, for more, bulk
+    // inserted into a scratch table the UPDATE reads.
+    const QString end = QStringLiteral("UPDATE 班次规则设置 SET 终止日期 = ? WHERE 终止日期 IS NULL AND 工号 IN ");
+    if (staff.size() <= kChunk) {
+        SqlParams p{today};
+        for (const QString& no : staff)
+            p << no;
+        db.exec(end + QStringLiteral("(%1)").arg(BoundList(staff.size())), p);
+    } else {
+        db.createScratchTable(QStringLiteral("新规则员工"), QStringLiteral("工号 VARCHAR(50)"));
+        BulkInsert ids(db, QStringLiteral("新规则员工"), {QStringLiteral("工号")});
+        for (const QString& no : staff)
+            ids.add({no});
+        ids.finish();
+        db.exec(end + QStringLiteral("(SELECT 工号 FROM 新规则员工)"), {today});
     }
+    BulkInsert insert(db, QStringLiteral("班次规则设置"), QStringLiteral("工号 班次规则 设置日期 CZYDH updatedate").split(u' '));
+    for (const QString& no : staff)
+        insert.add({no, ruleText, today, operatorNo, today.startOfDay()});
+    insert.finish();
     t.commit();
 }
 

@@ -171,6 +171,31 @@ TEST_F(RosterTest, StoppingRefusesAnEndBeforeTheStartAndAnEndedMembership)
     EXPECT_EQ(FirstMonthWithoutPay(QDate(2024, 12, 1)).text, "202501");
 }
 
+TEST_F(RosterTest, StoppingManyDepartedTakesAsManyStatementsAsStoppingOne)
+{
+    std::vector<qint64> ids;
+    for (int e = 1; e <= 12; ++e) {
+        const QString no = QStringLiteral("E%1").arg(e, 2, 10, QLatin1Char('0'));
+        const QString postCode = QStringLiteral("P%1").arg(e, 2, 10, QLatin1Char('0'));
+        ids.push_back(member(no, postCode, "D1", onPost(no, postCode, "D1"), QDate(2024, 3, 1)));
+    }
+    const auto statementsOf = [&](const std::vector<qint64>& stopped, const QDate& end) {
+        const qint64 before = db().statementCount();
+        StopDepartedMemberships(db(), stopped, end, clerk(), today);
+        return db().statementCount() - before;
+    };
+    const qint64 one = statementsOf({ids[0]}, QDate(2024, 4, 30));
+    EXPECT_EQ(statementsOf(ids, QDate(2024, 5, 31)), one);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM 工资单类型对应员工 WHERE 终止日期 = ?", {QDate(2024, 5, 31)}).toInt(), 12);
+    // The first offending membership listed is the one reported, and nothing is written.
+    const qint64 late = member("E01", "P99", "D1", onPost("E01", "P99", "D1", false), QDate(2024, 6, 10));
+    EXPECT_EQ(messageOf([&] { StopDepartedMemberships(db(), {ids[1], late, 999999}, QDate(2024, 6, 1), clerk(), today); }),
+              QStringLiteral("员工E01的终止日期不能早于开始日期（2024-06-10）！"));
+    EXPECT_EQ(messageOf([&] { StopDepartedMemberships(db(), {ids[1], 999999, late}, QDate(2024, 6, 1), clerk(), today); }),
+              QStringLiteral("该员工的工资记录已不存在！"));
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM 工资单类型对应员工 WHERE 终止日期 = ?", {QDate(2024, 6, 1)}).toInt(), 0);
+}
+
 TEST_F(RosterTest, TypesOfferedPerRight)
 {
     type("T2");

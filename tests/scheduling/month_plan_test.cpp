@@ -328,6 +328,116 @@ TEST_F(MonthSaveTest, AMonthOfManyMembersTakesAsManyStatementsAsAMonthOfOne)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 班组上岗设置")), 60);
 }
 
+// A second category: team X on a day slot, its member E3 and E2, who is also in team B of the first.
+class CategoriesSaveTest : public MonthSaveTest {
+protected:
+    void SetUp() override
+    {
+        MonthSaveTest::SetUp();
+        category(QStringLiteral("C2"));
+        teamX = team(QStringLiteral("X"), QStringLiteral("C2"));
+        xSlot = slot(QStringLiteral("C2"), QStringLiteral("07:00:00"), QStringLiteral("15:00:00"), 0);
+        member(teamA, QStringLiteral("E1"), QDate(2024, 1, 1));
+        member(teamB, QStringLiteral("E2"), QDate(2024, 1, 1));
+        member(teamX, QStringLiteral("E3"), QDate(2024, 1, 1));
+        member(teamX, QStringLiteral("E2"), QDate(2024, 5, 10), QDate(2024, 5, 20));
+        member(teamX, QStringLiteral("E1"), QDate(2024, 5, 25));
+    }
+    // Rows as earlier saves and other screens left them: marks on rows of either category.
+    void earlierRows()
+    {
+        db().exec(QStringLiteral("DELETE FROM 员工工作时间表"));
+        scheduleRow(QStringLiteral("E2"), QStringLiteral("20240512"), QStringLiteral("X"));
+        scheduleRow(QStringLiteral("E2"), QStringLiteral("20240514"), QStringLiteral("B"));
+        scheduleRow(QStringLiteral("E1"), QStringLiteral("20240526"), QStringLiteral("A"));
+        scheduleRow(QStringLiteral("E1"), QStringLiteral("20240527"), QStringLiteral("A"));
+        scheduleRow(QStringLiteral("E3"), QStringLiteral("20240501"));
+        db().exec(QStringLiteral("UPDATE 员工工作时间表 SET 休假 = 1, 休假类型 = '病假', 顶班人 = '员工E9', 审批 = 0"));
+    }
+    std::vector<CategoryMonth> plans(TeamPlan& c1, TeamPlan& c2)
+    {
+        c1 = load();
+        c2 = TeamPlan::Load(db(), QStringLiteral("C2"), 2024, 5);
+        for (int d = 1; d <= 31; ++d) {
+            c1.plan(c1.rowOf(teamB, daySlot), d);
+            c2.plan(c2.rowOf(teamX, xSlot), d);
+            if (d <= 26)
+                c1.plan(c1.rowOf(teamA, nightSlot), d);
+        }
+        return {{QStringLiteral("C1"), &c1}, {QStringLiteral("C2"), &c2}};
+    }
+    QStringList stored()
+    {
+        QStringList out;
+        for (const SqlRow& r : db().rows(QStringLiteral("SELECT 工号, 日期, 上班时间, 下班时间, 班组编号, 休假, 休假类型, 顶班人, 审批 "
+                                                        "FROM 员工工作时间表 ORDER BY 工号, 日期")))
+            out << QStringList{r.text(u"工号"), r.text(u"日期"), r.text(u"上班时间"), r.text(u"下班时间"), r.text(u"班组编号"),
+                               r.text(u"休假"), r.text(u"休假类型"), r.text(u"顶班人"), r.text(u"审批")}
+                       .join(u'|');
+        for (const SqlRow& r : db().rows(QStringLiteral("SELECT 班组编号, 时间段ID, 日期 FROM 班组上岗设置 ORDER BY 班组编号, 日期")))
+            out << r.text(u"班组编号") + u'|' + r.text(u"时间段ID") + u'|' + r.text(u"日期");
+        return out;
+    }
+    qint64 teamX = 0, xSlot = 0;
+};
+
+TEST_F(CategoriesSaveTest, SavedTogetherTheyLeaveWhatSavesInTurnLeave)
+{
+    earlierRows();
+    TeamPlan c1, c2;
+    for (CategoryMonth& m : plans(c1, c2))
+        SaveMonth(db(), m.categoryCode, *m.plan);
+    const QStringList inTurn = stored();
+    ASSERT_FALSE(inTurn.isEmpty());
+
+    db().exec(QStringLiteral("DELETE FROM 班组上岗设置"));
+    earlierRows();
+    SaveMonths(db(), plans(c1, c2));
+    EXPECT_EQ(stored(), inTurn);
+    // E2's days in team X are X's: the second category wrote them last, its rows replaced whole.
+    EXPECT_EQ(text(QStringLiteral("SELECT 班组编号 FROM 员工工作时间表 WHERE 工号 = 'E2' AND 日期 = '20240512'")), QStringLiteral("X"));
+    EXPECT_EQ(text(QStringLiteral("SELECT 休假类型 FROM 员工工作时间表 WHERE 工号 = 'E2' AND 日期 = '20240512'")), QString());
+
+    // Both saved plans count as loaded: a second save of both goes through and changes nothing.
+    SaveMonths(db(), {{QStringLiteral("C1"), &c1}, {QStringLiteral("C2"), &c2}});
+    EXPECT_EQ(stored(), inTurn);
+}
+
+TEST_F(CategoriesSaveTest, TheFirstRefusalInCategoryOrderStopsAllOfThem)
+{
+    earlierRows();
+    TeamPlan c1, c2;
+    std::vector<CategoryMonth> both = plans(c1, c2);
+    c2.setStoredDuty({QStringLiteral("X|1|20240501")});
+    EXPECT_EQ(messageOf([&] { SaveMonths(db(), both); }), QStringLiteral("该月排班在您打开后已被他人修改并保存，请刷新后重新排班！"));
+    c2.setStoredDuty({});
+    db().exec(QStringLiteral("UPDATE 员工工作时间表 SET 审批 = 1 WHERE 工号 = 'E3'"));
+    EXPECT_EQ(messageOf([&] { SaveMonths(db(), both); }), QStringLiteral("员工[员工E3]在该时间已经提交了考勤表，无法保存排班数据！"));
+    c2.unplan(c2.rowOf(teamX, xSlot), 1);
+    EXPECT_EQ(messageOf([&] { SaveMonths(db(), both); }), QString());
+    db().exec(QStringLiteral("UPDATE 员工工作时间表 SET 审批 = 1 WHERE 工号 = 'E1' AND 日期 = '20240503'"));
+    c1.setStoredDuty({});
+    c2.setStoredDuty({});
+    db().exec(QStringLiteral("DELETE FROM 班组上岗设置"));
+    EXPECT_EQ(messageOf([&] { SaveMonths(db(), both); }), QStringLiteral("员工[员工E1]在该时间已经提交了考勤表，无法保存排班数据！"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 班组上岗设置")), 0);
+}
+
+TEST_F(CategoriesSaveTest, ManyCategoriesTakeAsManyStatementsAsOne)
+{
+    TeamPlan c1, c2;
+    std::vector<CategoryMonth> both = plans(c1, c2);
+    qint64 before = db().statementCount();
+    SaveMonths(db(), {both.front()});
+    const qint64 one = db().statementCount() - before;
+    db().exec(QStringLiteral("DELETE FROM 员工工作时间表"));
+    db().exec(QStringLiteral("DELETE FROM 班组上岗设置"));
+    c1.setStoredDuty({});
+    before = db().statementCount();
+    SaveMonths(db(), both);
+    EXPECT_EQ(db().statementCount() - before, one);
+}
+
 // Teams contesting a slot's last places take them in code order, whatever order they were made in.
 TEST_F(MonthSaveTest, ContinuationTakesTeamsInCodeOrder)
 {

@@ -204,6 +204,41 @@ TEST_F(WriterTest, AMonthTakesAsManyStatementsForOneEmployeeAsForMany)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工工作时间表 WHERE 工号 LIKE 'M%' AND 班组编号 = 'T1'")), 12 * 10);
 }
 
+TEST_F(WriterTest, LeaveAndSwapTakeAsManyStatementsForOneDayAsForMany)
+{
+    const auto counted = [&](const std::function<void(ScheduleWriter&)>& action) {
+        const qint64 before = db().statementCount();
+        Transaction t(db());
+        ScheduleWriter w(db());
+        action(w);
+        t.commit();
+        return db().statementCount() - before;
+    };
+    const auto statementsFor = [&](const QString& prefix, int days) {
+        const QString a = prefix + u'A', b = prefix + u'B';
+        for (int d = 1; d <= days; ++d) {
+            const QString dayText = ScheduleDayText(QDate(2024, 5, d));
+            scheduleRow(a, dayText, QStringLiteral("T1"));
+            scheduleRow(b, dayText, QStringLiteral("T2"));
+        }
+        std::array<qint64, 2> out{};
+        out[0] = counted([&](ScheduleWriter& w) {
+            EXPECT_EQ(w.markLeave(a, QStringLiteral("T1"), QDate(2024, 5, 1), QDate(2024, 5, 31), QStringLiteral("事假"), true), days);
+        });
+        out[1] = counted([&](ScheduleWriter& w) {
+            w.swapRows(a, QStringLiteral("T1"), b, QStringLiteral("T2"), QDate(2024, 5, 1), QDate(2024, 5, 31));
+        });
+        return out;
+    };
+    EXPECT_EQ(statementsFor(QStringLiteral("M"), 20), statementsFor(QStringLiteral("S"), 1));
+    // The marked rows went to the partner, and his to the first.
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工工作时间表 WHERE 工号 = 'MB' AND 班组编号 = 'T1' AND 休假 = 1 "
+                                   "AND 休假类型 = '事假' AND 顶班 = 1 AND 休假日期范围 = '2024-05-01 - 2024-05-31'")),
+              20);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工工作时间表 WHERE 工号 = 'MA' AND 班组编号 = 'T2' AND 休假 = 0")), 20);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工工作时间表 WHERE 工号 LIKE '#%'")), 0);
+}
+
 TEST_F(WriterTest, ADayWrittenTwiceEndsAsTheWritesInTurnLeaveIt)
 {
     scheduleRow(QStringLiteral("E1"), QStringLiteral("20240503"), QStringLiteral("T1"));

@@ -113,6 +113,32 @@ TEST_F(ShiftRulesTest, SavingTwiceLeavesOneLiveRule)
     EXPECT_EQ(text(QStringLiteral("SELECT CZYDH FROM 班次规则设置 WHERE 工号 = 'E1' AND 终止日期 IS NULL")), QStringLiteral("T001"));
 }
 
+TEST_F(ShiftRulesTest, ARuleForManyEmployeesTakesAsManyStatementsAsForOne)
+{
+    company();
+    QStringList many;
+    for (int e = 1; e <= 501; ++e) {
+        many << QStringLiteral("M%1").arg(e);
+        employee(many.back());
+        post(QStringLiteral("PM%1").arg(e), QStringLiteral("D1"));
+        hold(many.back(), QStringLiteral("PM%1").arg(e));
+    }
+    const auto statementsOf = [&](const QStringList& staff, const QString& rule) {
+        const qint64 before = db().statementCount();
+        SaveShiftRule(db(), everyDepartment(), QStringLiteral("D1"), staff, rule, QStringLiteral("T001"), today);
+        return db().statementCount() - before;
+    };
+    const qint64 one = statementsOf({QStringLiteral("E1")}, QStringLiteral("A"));
+    EXPECT_EQ(statementsOf(many.mid(0, 12), QStringLiteral("A")), one);
+    EXPECT_EQ(statementsOf(many.mid(0, 12), QStringLiteral("N,01")), one);
+    // Longer lists go through a scratch table, still a fixed number of statements.
+    EXPECT_LE(statementsOf(many, QStringLiteral("A,N")), one + 4);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 班次规则设置 WHERE 终止日期 IS NULL AND 班次规则 = 'A,N'")), 501);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 班次规则设置 WHERE 终止日期 IS NULL")), 502);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 班次规则设置 WHERE 终止日期 = ? AND 班次规则 = 'N,01'"), {today}), 12);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 班次规则设置 WHERE 工号 = 'M3'")), 3);
+}
+
 TEST_F(ShiftRulesTest, FailingInsertLeavesEarlierRuleLive)
 {
     company();
