@@ -1,14 +1,11 @@
 // The month save of every team category of a company of 20,000 staff ($HR_BENCH_SCHEDULE_STAFF when set),
 // all planned every day of a 31-day month (620,000 schedule rows), beside the engine's fastest load of the
 // same schedule and duty rows in the same run (COPY through libpq on PostgreSQL, a prepared insert through
-// the SQLite C API on SQLite, one transaction). Counters: x_load = save / load (target: within 2x on both
-// engines); x_resave = the re-save of the filled month / load. "statements" are the save's; projected_s
-// adds 0.5 ms per statement to the measured save, as a round trip on an office network costs
-// (load_projected_s the same for the load).
-// Measured on a shared machine, two runs each, 20,000 staff (500 categories saved together, 15 statements):
-// SQLite save 7.8 / 6.0 s, x_load 1.86 / 1.06; PostgreSQL save 8.1 / 6.2 s, COPY load 5.1 / 4.4 s, x_load
-// 1.58 / 1.42. 5,000 staff: x_load 1.5-1.8 SQLite, 1.86 PostgreSQL. The re-save updates every row of the
-// month through one joined UPDATE: x_resave 2.0-3.1 SQLite, 4.1-4.5 PostgreSQL.
+// the SQLite C API on SQLite, one transaction). The screen saves one category at a time (a fixed 9
+// statements each), so the month of the company is 500 saves: x_load = those saves / load (target: within 2x
+// on both engines); x_resave = the re-save of the filled month / load; x_load_together = every category in
+// one save / load. "statements" are the saves'; projected_s adds 0.5 ms per statement to the measured save,
+// as a round trip on an office network costs (load_projected_s the same for the load).
 #include "company_generator.h"
 #include "engine_load.h"
 
@@ -76,8 +73,9 @@ Company makeCompany()
     return c;
 }
 
-// Every category's month in one save, one transaction as the load.
-double saveAll(Company& c, std::int64_t& statements)
+// The month of every category: saved category by category as the screen saves them (each save a savepoint
+// of one outer transaction, so that save and load pay one commit each), or all in one save.
+double saveAll(Company& c, std::int64_t& statements, bool together)
 {
     std::vector<CategoryMonth> months;
     for (auto& [code, plan] : c.plans)
@@ -85,7 +83,14 @@ double saveAll(Company& c, std::int64_t& statements)
     const std::int64_t before = c.db->statementCount();
     QElapsedTimer t;
     t.start();
-    SaveMonths(*c.db, months);
+    if (together) {
+        SaveMonths(*c.db, months);
+    } else {
+        Transaction tr(*c.db);
+        for (auto& [code, plan] : c.plans)
+            SaveMonth(*c.db, code, plan);
+        tr.commit();
+    }
     const double seconds = t.nsecsElapsed() / 1e9;
     statements = c.db->statementCount() - before;
     return seconds;
@@ -134,11 +139,15 @@ void BM_TeamMonthSave(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         clearMonth(*c.db);
+        const auto fresh = c.plans;  // as opened on the empty month
         state.ResumeTiming();
-        std::int64_t statements = 0, resaveStatements = 0;
-        const double save = saveAll(c, statements);
+        std::int64_t statements = 0, resaveStatements = 0, togetherStatements = 0;
+        const double save = saveAll(c, statements, false);
         state.PauseTiming();
-        const double resave = saveAll(c, resaveStatements);
+        const double resave = saveAll(c, resaveStatements, false);
+        clearMonth(*c.db);
+        c.plans = fresh;
+        const double together = saveAll(c, togetherStatements, true);
         std::int64_t rows = 0;
         const double load = engineLoad(c, rows);
         state.counters["rows"] = static_cast<double>(rows);
@@ -151,6 +160,9 @@ void BM_TeamMonthSave(benchmark::State& state)
         state.counters["load_projected_s"] = load + kRoundTripSeconds * 4;  // BEGIN, two COPYs, COMMIT
         state.counters["x_load"] = save / load;
         state.counters["x_resave"] = resave / load;
+        state.counters["together_s"] = together;
+        state.counters["together_statements"] = static_cast<double>(togetherStatements);
+        state.counters["x_load_together"] = together / load;
         state.ResumeTiming();
     }
 }
