@@ -1,7 +1,7 @@
 // Matching a month of 20,000 staff (620,000 days): schedule of day, night and rest days, every tenth
 // line on fixed day-shift hours, 0-4 punches a day with repeats within a minute and hand entries.
 // $HR_BENCH_MATCHING_STAFF staff when set. Counters: x_load = the matching run (inputs read, days matched,
-// results stored and reloaded) / the engine's fastest load of the same result rows in one transaction
+// results stored and put in the sheet) / the engine's fastest load of the same result rows in one transaction
 // (COPY through libpq on PostgreSQL, a prepared insert through the SQLite C API on SQLite; target: within
 // 2x on both engines); x_rerun = the run again over stored results (updates) / load; x_select = loading
 // the sheet's results into its lines / a bare SELECT of the same rows. "statements" are the run's, and
