@@ -1,15 +1,17 @@
 // Matching a month of 20,000 staff (620,000 days): schedule of day, night and rest days, every tenth
 // line on fixed day-shift hours, 0-4 punches a day with repeats within a minute and hand entries.
 // $HR_BENCH_MATCHING_STAFF staff when set. Counters: x_load = the matching run (inputs read, days matched,
-// results stored and reloaded) / the engine's fastest load of the same result rows in one transaction
+// results stored and put in the sheet) / the engine's fastest load of the same result rows in one transaction
 // (COPY through libpq on PostgreSQL, a prepared insert through the SQLite C API on SQLite; target: within
 // 2x on both engines); x_rerun = the run again over stored results (updates) / load; x_select = loading
 // the sheet's results into its lines / a bare SELECT of the same rows. "statements" are the run's, and
 // projected_s the run's time with 0.5 ms added per statement, as a round trip on an office network costs.
-// Measured on a shared machine, 5,000 staff (155,000 days), one run each: SQLite run 3.5 s / load 1.1 s
-// (x_load 3.25), PostgreSQL 3.4 s / COPY 1.2 s (x_load 2.72), 43 statements. Of the SQLite run the writes
-// take 1.3-1.6 s, reading the punches 0.65 s, matching 0.45 s and reloading the stored results into the
-// sheet 0.7-1.2 s: that reload is what keeps the run past 2x.
+// "statements" count every statement of the run (reads, the transaction, the writes); the reads take up to
+// 5,000 staff each, so they stay the same up to that size and grow by one per read past each 5,000.
+// Measured on a shared, loaded machine, 5,000 staff (155,000 days), two runs each: SQLite run 1.6-1.8 s /
+// load 1.2-1.5 s (x_load 1.24-1.33), 11 statements; PostgreSQL 1.8-2.6 s / COPY 1.3-2.3 s (x_load 1.14-1.45),
+// 9 statements. The run keeps what it wrote in the sheet instead of reading it back; of the rest, reading
+// the punches and matching take about 0.3-0.5 s each.
 #include "company_generator.h"
 #include "engine_load.h"
 

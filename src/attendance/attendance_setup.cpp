@@ -110,6 +110,24 @@ AttendanceMember memberOf(const SqlRow& r)
     return m;
 }
 
+// As memberOf, by position over kMemberColumns (the reads of many staff).
+AttendanceMember memberAt(const SqlRowView& r)
+{
+    AttendanceMember m;
+    m.id = r.integer(0);
+    m.unitId = r.integer(1);
+    m.deptCode = r.text(2);
+    m.postCode = r.text(3);
+    m.staffNo = r.text(4);
+    m.postKind = r.text(5);
+    m.start = r.date(6);
+    m.end = r.date(7);
+    m.dayShift = r.integer(8) != 0;
+    m.hoursBased = r.integer(9) != 0;
+    m.standardHours = r.number(10);
+    return m;
+}
+
 // Main post first, then the later start (an unset start counts as earliest), then the later row.
 bool outranks(const AttendanceMember& a, const AttendanceMember& b)
 {
@@ -160,23 +178,23 @@ DayOwnership LoadDayOwnership(Database& db, const QStringList& staffNos, const Q
         return out;
     const QDate from(first.year(), first.month(), 1);
     const QDate to = QDate(last.year(), last.month(), 1).addMonths(2);
-    constexpr qsizetype kChunk = 500;
+    constexpr qsizetype kChunk = 5000;  // a large unit's staff in one statement
     for (qsizetype at = 0; at < staffNos.size(); at += kChunk) {
         const QStringList part = staffNos.mid(at, kChunk);
         SqlParams p;
         for (const QString& no : part)
             p << no;
         p << to << from;
-        db.forEach(QStringLiteral("SELECT ") + kMemberColumns +
-                       QStringLiteral(", u.考勤截止日期 FROM 员工考勤部门设置 m LEFT JOIN 考勤部门设置 u ON u.考勤ID = m.考勤ID "
-                                      "WHERE m.员工编号 IN (") +
-                       BoundList(part.size()) +
-                       QStringLiteral(") AND (m.设置日期 IS NULL OR m.设置日期 < ?) AND (m.终止日期 IS NULL OR m.终止日期 >= ?)"),
-                   p, [&](const SqlRow& r) {
-                       AttendanceMember m = memberOf(r);
-                       out.cutOffDays_.insert(m.unitId, static_cast<int>(r.integer(u"考勤截止日期")));
-                       out.rows_[m.staffNo].push_back(std::move(m));
-                   });
+        db.scan(QStringLiteral("SELECT ") + kMemberColumns +
+                    QStringLiteral(", u.考勤截止日期 FROM 员工考勤部门设置 m LEFT JOIN 考勤部门设置 u ON u.考勤ID = m.考勤ID "
+                                   "WHERE m.员工编号 IN (") +
+                    BoundList(part.size()) +
+                    QStringLiteral(") AND (m.设置日期 IS NULL OR m.设置日期 < ?) AND (m.终止日期 IS NULL OR m.终止日期 >= ?)"),
+                p, [&](const SqlRowView& r) {
+                    AttendanceMember m = memberAt(r);
+                    out.cutOffDays_.insert(m.unitId, static_cast<int>(r.integer(11)));
+                    out.rows_[m.staffNo].push_back(std::move(m));
+                });
     }
     return out;
 }

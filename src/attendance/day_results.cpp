@@ -11,11 +11,51 @@
 
 namespace {
 
-constexpr qsizetype kChunk = 500;
+// Staff numbers per read: a large unit's staff in one statement, well within both engines' marker limits.
+constexpr qsizetype kChunk = 5000;
 
 QVariant TimeValue(const QDateTime& t)
 {
     return t.isValid() ? QVariant(t) : QVariant();
+}
+
+void PutDigits(QChar*& out, int value, int width)
+{
+    for (int i = width - 1; i >= 0; --i, value /= 10)
+        out[i] = QChar(u'0' + value % 10);
+    out += width;
+}
+
+// The stored text of a date ('yyyy-MM-dd') or a time ('yyyy-MM-dd HH:mm:ss'), as the engines are handed
+// them, written by hand: a month's results hold hundreds of thousands of them.
+QVariant StoredText(const QDate& day, const QTime* time)
+{
+    if (day.year() < 1000 || day.year() > 9999)
+        return time ? QVariant(QDateTime(day, *time)) : QVariant(day);
+    QString text(time ? 19 : 10, Qt::Uninitialized);
+    QChar* out = text.data();
+    PutDigits(out, day.year(), 4);
+    *out++ = u'-';
+    PutDigits(out, day.month(), 2);
+    *out++ = u'-';
+    PutDigits(out, day.day(), 2);
+    if (time) {
+        *out++ = u' ';
+        PutDigits(out, time->hour(), 2);
+        *out++ = u':';
+        PutDigits(out, time->minute(), 2);
+        *out++ = u':';
+        PutDigits(out, time->second(), 2);
+    }
+    return text;
+}
+
+QVariant StoredTime(const QDateTime& t)
+{
+    if (!t.isValid())
+        return QVariant();
+    const QTime time = t.time();
+    return StoredText(t.date(), &time);
 }
 
 QVariant TextValue(const QString& s)
@@ -39,11 +79,18 @@ QHash<QString, QHash<QDate, StoredKey>> ReadStoredKeys(Database& db, const QStri
         for (const QString& s : part)
             p << s;
         p << first << last;
-        db.forEach(QStringLiteral("SELECT ID, 工号, 考勤日期, 已处理 FROM 考勤机数据匹配信息 WHERE 工号 IN (") +
-                       BoundList(part.size()) + QStringLiteral(") AND 考勤日期 >= ? AND 考勤日期 <= ?"),
-                   p, [&](const SqlRow& r) {
-                       out[r.text(u"工号")].insert(r.date(u"考勤日期"), StoredKey{r.integer(u"ID"), r.integer(u"已处理") != 0});
-                   });
+        QString staffNo;
+        QHash<QDate, StoredKey>* days = nullptr;
+        db.scan(QStringLiteral("SELECT ID, 工号, 考勤日期, 已处理 FROM 考勤机数据匹配信息 WHERE 工号 IN (") +
+                    BoundList(part.size()) + QStringLiteral(") AND 考勤日期 >= ? AND 考勤日期 <= ?"),
+                p, [&](const SqlRowView& r) {
+                    const QString no = r.text(1, staffNo);
+                    if (!days || no != staffNo) {
+                        staffNo = no;
+                        days = &out[no];
+                    }
+                    days->insert(r.date(2), StoredKey{r.integer(0), r.integer(3) != 0});
+                });
     }
     return out;
 }
@@ -64,16 +111,16 @@ NeighbourRows ReadNeighbours(Database& db, const QStringList& staffNos, const At
         for (const QString& s : part)
             p << s;
         p << before << after;
-        db.forEach(QStringLiteral("SELECT 工号, 日期, 上班时间, 下班时间 FROM 员工工作时间表 WHERE 工号 IN (") +
-                       BoundList(part.size()) + QStringLiteral(") AND (日期 = ? OR 日期 = ?)"),
-                   p, [&](const SqlRow& r) {
-                       if (r.text(u"日期") == before) {
-                           if (const auto end = ParseScheduleTime(r.text(u"下班时间")))
-                               out.endBefore.insert(r.text(u"工号"), *end);
-                       } else if (const auto start = ParseScheduleTime(r.text(u"上班时间"))) {
-                           out.startAfter.insert(r.text(u"工号"), *start);
-                       }
-                   });
+        db.scan(QStringLiteral("SELECT 工号, 日期, 上班时间, 下班时间 FROM 员工工作时间表 WHERE 工号 IN (") +
+                    BoundList(part.size()) + QStringLiteral(") AND (日期 = ? OR 日期 = ?)"),
+                p, [&](const SqlRowView& r) {
+                    if (r.text(1) == before) {
+                        if (const auto end = ParseScheduleTime(r.text(3)))
+                            out.endBefore.insert(r.text(0), *end);
+                    } else if (const auto start = ParseScheduleTime(r.text(2))) {
+                        out.startAfter.insert(r.text(0), *start);
+                    }
+                });
     }
     return out;
 }
@@ -81,8 +128,9 @@ NeighbourRows ReadNeighbours(Database& db, const QStringList& staffNos, const At
 // The punches of one date out of an employee's ascending list.
 PunchTimes PunchesOn(const PunchTimes& all, const QDate& date)
 {
-    const auto lo = std::lower_bound(all.begin(), all.end(), QDateTime(date, QTime(0, 0)));
-    const auto hi = std::lower_bound(lo, all.end(), QDateTime(date.addDays(1), QTime(0, 0)));
+    const auto before = [](const QDateTime& t, const QDate& d) { return t.date() < d; };
+    const auto lo = std::lower_bound(all.begin(), all.end(), date, before);
+    const auto hi = std::lower_bound(lo, all.end(), date.addDays(1), before);
     return PunchTimes(lo, hi);
 }
 
@@ -107,15 +155,25 @@ SqlParams ResultValues(const DayRecord& d)
             d.punchCount};
 }
 
+// As ResultValues, the times already in their stored text.
+void AddResultValues(SqlParams& row, const DayRecord& d)
+{
+    row << d.status << TextValue(d.matchText) << StoredTime(d.scheduledStart) << StoredTime(d.scheduledEnd)
+        << StoredTime(d.actualStart) << StoredTime(d.actualEnd)
+        << (d.nightShift ? 1 : 0) << TextValue(d.overtimeKind) << d.overtimeHours << d.punchCount;
+}
+
 struct PendingWrite {
     QString staffNo;
-    const DayRecord* day = nullptr;
+    DayRecord* day = nullptr;
+    int dayIndex = 0;
     qint64 storedId = 0;
+    bool processed = false;  // of the stored row, which the write leaves alone
 };
 
 // New results in one bulk insert, stored ones rewritten by one UPDATE joined to their new values: the
-// statements stay the same whatever the number of days.
-void WriteResults(Database& db, const std::vector<PendingWrite>& writes, MatchingRunStats& stats)
+// statements stay the same whatever the number of days. Returns the ID of each write's row.
+std::vector<qint64> WriteResults(Database& db, const std::vector<PendingWrite>& writes, MatchingRunStats& stats)
 {
     const QStringList values = QStringLiteral("考勤情况 匹配情况 上班时间 下班时间 实际上班 实际下班 夜班 加班类型 加班时数 考勤次数").split(u' ');
     const auto updates = std::count_if(writes.begin(), writes.end(), [](const PendingWrite& w) { return w.storedId != 0; });
@@ -124,15 +182,36 @@ void WriteResults(Database& db, const std::vector<PendingWrite>& writes, Matchin
                               QStringLiteral("ID INTEGER, 考勤情况 INTEGER, 匹配情况 TEXT, 上班时间 TIMESTAMP, 下班时间 TIMESTAMP, 实际上班 TIMESTAMP, "
                                              "实际下班 TIMESTAMP, 夜班 INTEGER, 加班类型 VARCHAR(50), 加班时数 NUMERIC(18,4), 考勤次数 INTEGER"));
         BulkInsert changed(db, QStringLiteral("新匹配结果"), QStringList{QStringLiteral("ID")} + values);
+        SqlParams row;
         for (const PendingWrite& w : writes)
-            if (w.storedId != 0)
-                changed.add(SqlParams{w.storedId} + ResultValues(*w.day));
+            if (w.storedId != 0) {
+                row.clear();
+                row << w.storedId;
+                AddResultValues(row, *w.day);
+                changed.add(row);
+            }
         changed.finish();
     }
-    BulkInsert added(db, QStringLiteral("考勤机数据匹配信息"), QStringList{QStringLiteral("工号"), QStringLiteral("考勤日期")} + values);
+    // The new rows' IDs taken ahead: the sheet then knows every row without reading them back.
+    std::vector<qint64> ids;
+    ids.reserve(writes.size());
+    const std::vector<qint64> newIds = db.newIds(QStringLiteral("考勤机数据匹配信息"), QStringLiteral("ID"),
+                                                 qsizetype(writes.size()) - updates);
+    auto next = newIds.begin();
     for (const PendingWrite& w : writes)
-        if (w.storedId == 0)
-            added.add(SqlParams{w.staffNo, w.day->date} + ResultValues(*w.day));
+        ids.push_back(w.storedId != 0 ? w.storedId : *next++);
+    BulkInsert added(db, QStringLiteral("考勤机数据匹配信息"),
+                     QStringList{QStringLiteral("ID"), QStringLiteral("工号"), QStringLiteral("考勤日期")} + values);
+    SqlParams row;
+    for (size_t i = 0; i < writes.size(); ++i) {
+        const PendingWrite& w = writes[i];
+        if (w.storedId != 0)
+            continue;
+        row.clear();
+        row << ids[i] << w.staffNo << StoredText(w.day->date, nullptr);
+        AddResultValues(row, *w.day);
+        added.add(row);
+    }
     stats.inserted += int(added.finish());
     if (updates > 0) {
         QStringList set;
@@ -141,6 +220,48 @@ void WriteResults(Database& db, const std::vector<PendingWrite>& writes, Matchin
         db.exec(QStringLiteral("UPDATE 考勤机数据匹配信息 SET ") + set.join(QStringLiteral(", ")) +
                 QStringLiteral(" FROM 新匹配结果 s WHERE 考勤机数据匹配信息.ID = s.ID"));
         stats.updated += int(updates);
+    }
+    return ids;
+}
+
+// What LoadDayResults would read back for the days just written: the stored values are the matched ones,
+// so each written day takes its row's ID and the employee's other lines take the same day.
+void ShowWrittenResults(AttendanceSheet& sheet, const std::vector<PendingWrite>& writes, const std::vector<qint64>& ids)
+{
+    QHash<QString, std::vector<SheetLine*>> linesOf;
+    for (SheetLine& l : sheet.lines)
+        linesOf[l.staffNo].push_back(&l);
+    QString staffNo;
+    const std::vector<SheetLine*>* lines = nullptr;
+    for (size_t i = 0; i < writes.size(); ++i) {
+        const PendingWrite& w = writes[i];
+        DayRecord& day = *w.day;
+        day.resultId = ids[i];
+        day.processed = w.processed;  // its late and early minutes are the matching's own
+        if (!lines || w.staffNo != staffNo) {
+            staffNo = w.staffNo;
+            lines = &linesOf[staffNo];
+        }
+        if (lines->size() < 2)
+            continue;
+        for (SheetLine* l : *lines) {
+            if (static_cast<size_t>(w.dayIndex) >= l->days.size())
+                continue;
+            DayRecord& d = l->days[static_cast<size_t>(w.dayIndex)];
+            if (&d == &day)
+                continue;
+            d.resultId = day.resultId;
+            d.status = day.status;
+            d.processed = day.processed;
+            d.actualStart = day.actualStart;
+            d.actualEnd = day.actualEnd;
+            d.nightShift = day.nightShift;
+            d.overtimeKind = day.overtimeKind;
+            d.matchText = day.matchText;
+            d.punchCount = day.punchCount;
+            d.overtimeHours = day.overtimeHours;
+            SetLateAndEarly(d, sheet.tolerances);
+        }
     }
 }
 
@@ -207,11 +328,12 @@ MatchingRunStats RunMatching(Database& db, AttendanceSheet& sheet, MatchScope sc
             in.hasPunches = hasPunches;
             in.punchCountBefore = day.punchCount;
             MatchDay(in, sheet.tolerances, day);
-            writes.push_back(PendingWrite{line.staffNo, &day, key.id});
+            writes.push_back(PendingWrite{line.staffNo, &day, j, key.id, key.processed});
             ++stats.daysMatched;
         }
     }
 
+    std::vector<qint64> ids;
     {
         Transaction tx(db);
         RequireSheetWritable(db, sheet);
@@ -220,10 +342,20 @@ MatchingRunStats RunMatching(Database& db, AttendanceSheet& sheet, MatchScope sc
         for (const PendingWrite& w : writes)
             touched.push_back({w.staffNo, w.day->date});
         RequireDaysOpen(db, touched);
-        WriteResults(db, writes, stats);
+        ids = WriteResults(db, writes, stats);
         tx.commit();
     }
-    LoadDayResults(db, sheet);
+    // Stored days the run left alone (another sheet's, later ones, those the scope skipped) are read
+    // back with the rest; when it rewrote every stored day, nothing needs reading but the day items.
+    qsizetype storedDays = 0;
+    for (const auto& days : stored)
+        storedDays += days.size();
+    if (storedDays != stats.updated) {
+        LoadDayResults(db, sheet);
+    } else {
+        ShowWrittenResults(sheet, writes, ids);
+        RecomputeAllLines(db, sheet);
+    }
     return stats;
 }
 

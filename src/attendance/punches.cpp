@@ -19,9 +19,8 @@ int twoDigits(QStringView s, qsizetype i)
     return (a - u'0') * 10 + (b - u'0');
 }
 
-// The day and minute of a stored time. SQLite hands back the text the program bound,
-// 'yyyy-MM-dd HH:mm:ss', read here by hand: a month's punches are hundreds of thousands of rows.
-// Anything else goes through the general conversion.
+// The day and minute of a stored time read as text, 'yyyy-MM-dd HH:mm:ss' on both engines, read here by
+// hand: a month's punches are hundreds of thousands of rows. Anything else goes through the general conversion.
 void dayAndMinute(const QVariant& v, QDate& day, QTime& minute)
 {
     if (v.typeId() == QMetaType::QString) {
@@ -59,13 +58,16 @@ void ForEachPunch(Database& db, const QStringList& staffNos, const QDate& first,
         params << from << to;
         QDate day;
         QTime minute;
-        db.forEach(QStringLiteral("SELECT CodeNo, 时间 FROM 考勤机数据 WHERE CodeNo IN (") + BoundList(part.size()) +
-                       QStringLiteral(") AND 时间 >= ? AND 时间 < ? AND COALESCE(考勤项目名称, '') = '' "
-                                      "ORDER BY CodeNo, 时间"),
-                   params, [&](const SqlRow& r) {
-                       dayAndMinute(r.value(1), day, minute);
-                       fn(TextOf(r.value(0)), day, minute);
-                   });
+        QString staffNo;
+        // The time as text on both engines: read by hand below, never through the driver's conversion.
+        db.scan(QStringLiteral("SELECT CodeNo, CAST(时间 AS VARCHAR) FROM 考勤机数据 WHERE CodeNo IN (") + BoundList(part.size()) +
+                    QStringLiteral(") AND 时间 >= ? AND 时间 < ? AND COALESCE(考勤项目名称, '') = '' "
+                                   "ORDER BY CodeNo, 时间"),
+                params, [&](const SqlRowView& r) {
+                    dayAndMinute(r.value(1), day, minute);
+                    staffNo = r.text(0, staffNo);  // the rows come grouped by staff number
+                    fn(staffNo, day, minute);
+                });
     }
 }
 
@@ -74,12 +76,18 @@ QHash<QString, PunchTimes> ReadPunches(Database& db, const QStringList& staffNos
     QHash<QString, PunchTimes> out;
     QString current;
     PunchTimes* times = nullptr;
+    // A month holds a few tens of thousands of distinct minutes: each local time is worked out once.
+    QHash<qint64, QDateTime> moments;
     ForEachPunch(db, staffNos, first, last, [&](const QString& staffNo, const QDate& day, const QTime& minute) {
         if (!times || staffNo != current) {
             current = staffNo;
             times = &out[staffNo];
         }
-        const QDateTime t(day, minute);
+        const qint64 key = day.toJulianDay() * 1440 + minute.msecsSinceStartOfDay() / 60000;
+        auto at = moments.constFind(key);
+        if (at == moments.cend())
+            at = moments.insert(key, QDateTime(day, minute));
+        const QDateTime& t = *at;
         if (times->empty() || times->back() != t)
             times->push_back(t);
     });

@@ -17,8 +17,11 @@
 
 namespace {
 
-// Enough markers per statement for both engines' parameter limits.
-constexpr qsizetype kChunk = 500;
+// Staff numbers per statement: a large unit's staff in one, well within both engines' marker limits
+// (SQLite 32766, PostgreSQL 65535).
+constexpr qsizetype kChunk = 5000;
+// Past this many staff a sheet's day items are read through its group's memberships.
+constexpr qsizetype kGroupRead = 500;
 
 template <class Fn>
 void ForChunks(const QStringList& values, Fn&& fn)
@@ -223,14 +226,13 @@ PeriodSchedule LoadPeriodSchedule(Database& db, const QStringList& staffNos, con
     ForChunks(staffNos, [&](const QStringList& part) {
         SqlParams p = ParamsOf(part);
         p << first << last;
-        db.forEach(QStringLiteral("SELECT 工号, 日期, 上班时间, 下班时间 FROM 员工工作时间表 WHERE 工号 IN (") +
-                       BoundList(part.size()) + QStringLiteral(") AND 休假 = 0 AND 日期 >= ? AND 日期 <= ?"),
-                   p, [&](const SqlRow& r) {
-                       const QDate day = ScheduleDayOf(r.text(u"日期"));
-                       out[r.text(u"工号")].push_back(
-                           ScheduleEntry{period.contains(day) ? static_cast<int>(period.first.daysTo(day)) : -1,
-                                         ScheduleMinutes(r.text(u"上班时间")), ScheduleMinutes(r.text(u"下班时间"))});
-                   });
+        db.scan(QStringLiteral("SELECT 工号, 日期, 上班时间, 下班时间 FROM 员工工作时间表 WHERE 工号 IN (") +
+                    BoundList(part.size()) + QStringLiteral(") AND 休假 = 0 AND 日期 >= ? AND 日期 <= ?"),
+                p, [&](const SqlRowView& r) {
+                    const QDate day = ScheduleDayOf(r.text(1));
+                    out[r.text(0)].push_back(ScheduleEntry{period.contains(day) ? static_cast<int>(period.first.daysTo(day)) : -1,
+                                                           ScheduleMinutes(r.text(2)), ScheduleMinutes(r.text(3))});
+                });
     });
     return out;
 }
@@ -297,29 +299,33 @@ void LoadDayResults(Database& db, AttendanceSheet& sheet)
         ForChunks(QStringList(linesOf.keyBegin(), linesOf.keyEnd()), [&](const QStringList& part) {
             SqlParams p = ParamsOf(part);
             p << db.bindable(sheet.period.first) << db.bindable(sheet.period.last);
-            db.forEach(QStringLiteral("SELECT ID, 工号, 考勤日期, 考勤情况, 匹配情况, 实际上班, 实际下班, 已处理, 夜班, "
-                                      "加班类型, 加班时数, 考勤次数 FROM 考勤机数据匹配信息 WHERE 工号 IN (") +
-                           BoundList(part.size()) + QStringLiteral(") AND 考勤日期 >= ? AND 考勤日期 <= ?"),
-                       p, [&](const SqlRow& r) {
-                           const int j = sheet.dayIndexOf(r.date(u"考勤日期"));
-                           if (j < 0)
-                               return;
-                           for (int li : linesOf.value(r.text(u"工号"))) {
-                               DayRecord& d = sheet.lines[static_cast<size_t>(li)].days[static_cast<size_t>(j)];
-                               d.resultId = r.integer(u"ID");
-                               d.status = static_cast<int>(r.integer(u"考勤情况"));
-                               d.processed = r.integer(u"已处理") != 0;
-                               d.actualStart = r.dateTime(u"实际上班");
-                               d.actualEnd = r.dateTime(u"实际下班");
-                               d.nightShift = r.integer(u"夜班") != 0;
-                               d.overtimeKind = r.text(u"加班类型");
-                               d.matchText = r.text(u"匹配情况");
-                               d.punchCount = static_cast<int>(r.integer(u"考勤次数"));
-                               d.overtimeHours = r.number(u"加班时数");
-                               // Not stored: worked out again, as the matching did.
-                               SetLateAndEarly(d, sheet.tolerances);
-                           }
-                       });
+            // Read by position: a month of a large unit is hundreds of thousands of rows.
+            db.scan(QStringLiteral("SELECT ID, 工号, 考勤日期, 考勤情况, 匹配情况, 实际上班, 实际下班, 已处理, 夜班, "
+                                   "加班类型, 加班时数, 考勤次数 FROM 考勤机数据匹配信息 WHERE 工号 IN (") +
+                        BoundList(part.size()) + QStringLiteral(") AND 考勤日期 >= ? AND 考勤日期 <= ?"),
+                    p, [&](const SqlRowView& r) {
+                        const int j = sheet.dayIndexOf(r.date(2));
+                        if (j < 0)
+                            return;
+                        const auto lines = linesOf.constFind(r.text(1));
+                        if (lines == linesOf.cend())
+                            return;
+                        for (int li : *lines) {
+                            DayRecord& d = sheet.lines[static_cast<size_t>(li)].days[static_cast<size_t>(j)];
+                            d.resultId = r.integer(0);
+                            d.status = static_cast<int>(r.integer(3));
+                            d.processed = r.integer(7) != 0;
+                            d.actualStart = r.dateTime(5);
+                            d.actualEnd = r.dateTime(6);
+                            d.nightShift = r.integer(8) != 0;
+                            d.overtimeKind = r.text(9);
+                            d.matchText = r.text(4);
+                            d.punchCount = static_cast<int>(r.integer(11));
+                            d.overtimeHours = r.number(10);
+                            // Not stored: worked out again, as the matching did.
+                            SetLateAndEarly(d, sheet.tolerances);
+                        }
+                    });
         });
     }
     RecomputeAllLines(db, sheet);
@@ -332,7 +338,7 @@ const QString kDayItemsOfPeriod = QStringLiteral(
     "JOIN 考勤机数据匹配信息 m ON m.ID = d.匹配ID WHERE m.考勤日期 >= ? AND m.考勤日期 <= ? AND m.工号 IN (");
 
 // The day items of the period per staff number, day and code; a result holds each code once, so every
-// row is one day's total. More staff than one list of markers are read through the group's memberships in
+// row is one day's total. More than a few hundred staff are read through the group's memberships in
 // one statement; the staff it returned nothing for (a saved sheet's former members among them) are then
 // read by number, so each employee's items come from exactly one statement.
 void SumItems(Database& db, const AttendanceSheet& sheet, const QStringList& staffNos,
@@ -342,25 +348,25 @@ void SumItems(Database& db, const AttendanceSheet& sheet, const QStringList& sta
         return;
     const SqlParams period{db.bindable(sheet.period.first), db.bindable(sheet.period.last)};
     QStringList byNumber = staffNos;
-    if (staffNos.size() > kChunk) {
+    if (staffNos.size() > kGroupRead) {
         const QSet<QString> wanted(staffNos.cbegin(), staffNos.cend());
         QSet<QString> seen;
-        db.forEach(kDayItemsOfPeriod + QStringLiteral("SELECT 员工编号 FROM 员工考勤部门设置 WHERE 考勤ID = ?)"),
-                   period + SqlParams{sheet.unitId}, [&](const SqlRow& r) {
-                       const QString no = TextOf(r.value(0));
-                       if (!wanted.contains(no))
-                           return;
-                       seen.insert(no);
-                       fn(no, DateOf(r.value(1)), TextOf(r.value(2)), NumberOf(r.value(3)));
-                   });
+        db.scan(kDayItemsOfPeriod + QStringLiteral("SELECT 员工编号 FROM 员工考勤部门设置 WHERE 考勤ID = ?)"),
+                period + SqlParams{sheet.unitId}, [&](const SqlRowView& r) {
+                    const QString no = r.text(0);
+                    if (!wanted.contains(no))
+                        return;
+                    seen.insert(no);
+                    fn(no, r.date(1), r.text(2), r.number(3));
+                });
         byNumber.clear();
         for (const QString& no : staffNos)
             if (!seen.contains(no))
                 byNumber << no;
     }
     ForChunks(byNumber, [&](const QStringList& part) {
-        db.forEach(kDayItemsOfPeriod + BoundList(part.size()) + u')', period + ParamsOf(part), [&](const SqlRow& r) {
-            fn(TextOf(r.value(0)), DateOf(r.value(1)), TextOf(r.value(2)), NumberOf(r.value(3)));
+        db.scan(kDayItemsOfPeriod + BoundList(part.size()) + u')', period + ParamsOf(part), [&](const SqlRowView& r) {
+            fn(r.text(0), r.date(1), r.text(2), r.number(3));
         });
     });
 }
@@ -511,26 +517,25 @@ void RequireDaysOpen(Database& db, const std::vector<StaffDay>& days)
     ForChunks(staff, [&](const QStringList& part) {
         SqlParams p = ParamsOf(part);
         p << monthText(first) << monthText(last.addMonths(1));
-        db.forEach(QStringLiteral("SELECT s.考勤表编号, s.考勤ID, s.考勤年月, u.考勤截止日期, l.员工编号, l.岗位编号 FROM 考勤表 s "
-                                  "JOIN 考勤表详细 l ON l.考勤表编号 = s.考勤表编号 LEFT JOIN 考勤部门设置 u ON u.考勤ID = s.考勤ID "
-                                  "WHERE l.员工编号 IN (") +
-                       BoundList(part.size()) +
-                       QStringLiteral(") AND s.考勤年月 >= ? AND s.考勤年月 <= ? AND s.提交日期 IS NOT NULL "
-                                      "AND (s.审批日期 IS NULL OR s.审批通过 = 1)"),
-                   p, [&](const SqlRow& r) {
-                       const QString month = r.text(u"考勤年月");
-                       const AttendancePeriod period = AttendancePeriodOf(month.left(4).toInt(), month.mid(4, 2).toInt(),
-                                                                          static_cast<int>(r.integer(u"考勤截止日期")));
-                       const QString staffNo = r.text(u"员工编号");
-                       const auto own = daysOf.constFind(staffNo);
-                       if (own == daysOf.cend())
-                           return;
-                       for (const QDate& day : *own)
-                           if (period.contains(day) && owners.holds(r.integer(u"考勤ID"), staffNo, r.text(u"岗位编号"), day))
-                               throw AppError(QStringLiteral("%1 %2 的考勤属于已提交的考勤表 %3，不能再修改！")
-                                                  .arg(staffNo, day.toString(QStringLiteral("yyyy-MM-dd")),
-                                                       r.text(u"考勤表编号")));
-                   });
+        db.scan(QStringLiteral("SELECT s.考勤表编号, s.考勤ID, s.考勤年月, u.考勤截止日期, l.员工编号, l.岗位编号 FROM 考勤表 s "
+                               "JOIN 考勤表详细 l ON l.考勤表编号 = s.考勤表编号 LEFT JOIN 考勤部门设置 u ON u.考勤ID = s.考勤ID "
+                               "WHERE l.员工编号 IN (") +
+                    BoundList(part.size()) +
+                    QStringLiteral(") AND s.考勤年月 >= ? AND s.考勤年月 <= ? AND s.提交日期 IS NOT NULL "
+                                   "AND (s.审批日期 IS NULL OR s.审批通过 = 1)"),
+                p, [&](const SqlRowView& r) {
+                    const QString month = r.text(2);
+                    const AttendancePeriod period = AttendancePeriodOf(month.left(4).toInt(), month.mid(4, 2).toInt(),
+                                                                       static_cast<int>(r.integer(3)));
+                    const QString staffNo = r.text(4);
+                    const auto own = daysOf.constFind(staffNo);
+                    if (own == daysOf.cend())
+                        return;
+                    for (const QDate& day : *own)
+                        if (period.contains(day) && owners.holds(r.integer(1), staffNo, r.text(5), day))
+                            throw AppError(QStringLiteral("%1 %2 的考勤属于已提交的考勤表 %3，不能再修改！")
+                                               .arg(staffNo, day.toString(QStringLiteral("yyyy-MM-dd")), r.text(0)));
+                });
     });
 }
 

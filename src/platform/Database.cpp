@@ -1194,9 +1194,24 @@ std::vector<qint64> Database::newIds(const QString& table, const QString& idColu
         return ids;
     ids.reserve(size_t(n));
     if (settings_.engine == SqlEngine::PostgreSQL) {
-        // The identity's own sequence: numbers taken are never handed out again, whoever asks next.
-        scan(QStringLiteral("SELECT nextval(pg_get_serial_sequence(?, ?)) FROM generate_series(1, ?)"),
-             {table, foldedIdentifier(idColumn), qint64(n)}, [&](const SqlRowView& r) { ids.push_back(r.integer(0)); });
+        // The identity's own sequence: numbers taken are never handed out again, whoever asks next. They
+        // come back as their range when no other session took numbers in between, as a list otherwise.
+        // The sequence is looked up once (OFFSET 0 keeps the planner from doing it per row).
+        const auto r = row(QStringLiteral("SELECT MIN(v), MAX(v), CASE WHEN MAX(v) - MIN(v) + 1 = COUNT(*) THEN NULL "
+                                          "ELSE string_agg(CAST(v AS VARCHAR), ',' ORDER BY v) END "
+                                          "FROM (SELECT nextval(q.seq) AS v FROM (SELECT CAST(pg_get_serial_sequence(?, ?) AS regclass) AS seq "
+                                          "OFFSET 0) q, generate_series(1, ?)) s"),
+                           {table, foldedIdentifier(idColumn), qint64(n)});
+        if (!r || r->value(0).isNull())
+            throw DbError(QStringLiteral("未能取得新记录的编号。"), {}, DbError::Kind::Other);
+        if (r->value(2).isNull()) {
+            for (qint64 id = IntegerOf(r->value(0)), last = IntegerOf(r->value(1)); id <= last; ++id)
+                ids.push_back(id);
+        } else {
+            const QString list = TextOf(r->value(2));
+            for (const QStringView id : QStringView(list).split(u','))
+                ids.push_back(id.toLongLong());
+        }
         return ids;
     }
     // AUTOINCREMENT never gives a number again, not even a deleted row's: start past the largest given,
@@ -1207,8 +1222,11 @@ std::vector<qint64> Database::newIds(const QString& table, const QString& idColu
                                          {table}));
     for (qsizetype i = 1; i <= n; ++i)
         ids.push_back(last + i);
-    if (exec(QStringLiteral("UPDATE sqlite_sequence SET seq = ? WHERE name = ?"), {ids.back(), table}) == 0)
-        exec(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"), {table, ids.back()});
+    // Both statements every time, so a writer's statements do not depend on the table's past.
+    exec(QStringLiteral("UPDATE sqlite_sequence SET seq = ? WHERE name = ?"), {ids.back(), table});
+    exec(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) SELECT ?, ? WHERE NOT EXISTS "
+                        "(SELECT 1 FROM sqlite_sequence WHERE name = ?)"),
+         {table, ids.back(), table});
     return ids;
 }
 

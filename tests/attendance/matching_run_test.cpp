@@ -130,6 +130,78 @@ TEST_F(MatchingRunTest, ARunsStatementsDoNotGrowWithItsEmployees)
     EXPECT_EQ(stored(QStringLiteral("C"), 6)->actualStart, At(6, 7, 55));
 }
 
+// Past a few hundred employees the reads take the sheet's staff at once: twice the staff, the same statements.
+TEST_F(MatchingRunTest, ALargeSheetsStatementsDoNotGrowWithItsEmployees)
+{
+    QStringList staff;
+    for (int i = 0; i < 1200; ++i)
+        staff << QStringLiteral("E%1").arg(i, 4, 10, QChar(u'0'));
+    {
+        Transaction tx(db());
+        SqlStatement m(db(), QStringLiteral("INSERT INTO 员工考勤部门设置 (考勤ID, 部门编号, 岗位编号, 员工编号, 岗位情况, 设置日期) "
+                                            "VALUES (?, 'D1', 'P1', ?, '主要岗位', ?)"));
+        for (const QString& no : staff)
+            m.exec({unitId, no, QDate(2024, 1, 1)});
+        tx.commit();
+    }
+    shift(staff.back(), QDate(2024, 3, 4), QStringLiteral("08:00"), QStringLiteral("17:00"));
+    punch(staff.back(), At(4, 7, 55));
+    const auto statementsOf = [&](const QStringList& who) {
+        AttendanceSheet s = loaded(who);
+        const qint64 before = db().statementCount();
+        RunMatching(db(), s, MatchScope::All, today);
+        return db().statementCount() - before;
+    };
+    const QStringList half = staff.mid(600);
+    const qint64 firstHalf = statementsOf(half);
+    db().exec(QStringLiteral("DELETE FROM 考勤机数据匹配信息"));
+    EXPECT_EQ(statementsOf(staff), firstHalf);
+    EXPECT_EQ(statementsOf(half), statementsOf(staff));
+    EXPECT_EQ(stored(staff.back(), 4)->actualStart, At(4, 7, 55));
+}
+
+// The lines after a run hold what opening the sheet again reads, whichever days the run left alone.
+TEST_F(MatchingRunTest, TheSheetAfterARunHoldsWhatAReloadReads)
+{
+    planA();
+    shift(QStringLiteral("B"), QDate(2024, 3, 4), QStringLiteral("20:00"), QStringLiteral("08:00"), 1);
+    punch(QStringLiteral("B"), At(4, 19, 40));
+    punch(QStringLiteral("B"), At(5, 8, 30));
+    const QStringList staff{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("A")};
+    const auto same = [&](const AttendanceSheet& run, const char* what) {
+        AttendanceSheet reloaded = loaded(staff);
+        LoadDayResults(db(), reloaded);
+        for (size_t li = 0; li < run.lines.size(); ++li)
+            for (size_t j = 0; j < run.lines[li].days.size(); ++j) {
+                const DayRecord& a = run.lines[li].days[j];
+                const DayRecord& b = reloaded.lines[li].days[j];
+                SCOPED_TRACE(testing::Message() << what << " line " << li << " day " << j + 1);
+                EXPECT_EQ(a.resultId, b.resultId);
+                EXPECT_EQ(a.status, b.status);
+                EXPECT_EQ(a.processed, b.processed);
+                EXPECT_EQ(a.actualStart, b.actualStart);
+                EXPECT_EQ(a.actualEnd, b.actualEnd);
+                EXPECT_EQ(a.nightShift, b.nightShift);
+                EXPECT_EQ(a.overtimeKind, b.overtimeKind);
+                EXPECT_EQ(a.overtimeHours, b.overtimeHours);
+                EXPECT_EQ(a.matchText, b.matchText);
+                EXPECT_EQ(a.punchCount, b.punchCount);
+                EXPECT_EQ(a.lateMinutes, b.lateMinutes);
+                EXPECT_EQ(a.earlyLeaveMinutes, b.earlyLeaveMinutes);
+            }
+    };
+    AttendanceSheet s = loaded(staff);
+    RunMatching(db(), s, MatchScope::All, today);
+    same(s, "new rows");
+    db().exec(QStringLiteral("UPDATE 考勤机数据匹配信息 SET 已处理 = 1 WHERE 工号 = 'A' AND 考勤日期 = ?"), {QDate(2024, 3, 6)});
+    punch(QStringLiteral("A"), At(5, 8, 0));
+    RunMatching(db(), s, MatchScope::All, today);
+    same(s, "stored rows");
+    punch(QStringLiteral("A"), At(5, 17, 0));
+    RunMatching(db(), s, MatchScope::Unprocessed, today);
+    same(s, "settled days left alone");
+}
+
 TEST_F(MatchingRunTest, NightShiftOnThePeriodsLastDayEndsOnTheNextDate)
 {
     const QString b = QStringLiteral("B");
