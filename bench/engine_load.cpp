@@ -1,6 +1,7 @@
 #include "engine_load.h"
 
 #include "platform/Database.h"
+#include "platform/StatementTrace.h"
 
 #include <QSqlDriver>
 
@@ -155,4 +156,169 @@ int BenchStaff(const char* variable, int fallback)
 {
     const int n = qEnvironmentVariableIntValue(variable);
     return n > 0 ? n : fallback;
+}
+
+// ---- reads
+
+ReadCapture::ReadCapture()
+{
+    SetStatementTrace([this](const QString& sql, const QVariantList& params) {
+        const QStringView t = QStringView(sql).trimmed();
+        if (t.startsWith(u"SELECT", Qt::CaseInsensitive) || t.startsWith(u"WITH", Qt::CaseInsensitive))
+            reads_.push_back({sql, params});
+    });
+}
+
+ReadCapture::~ReadCapture()
+{
+    SetStatementTrace({});
+}
+
+namespace {
+
+// The statement with each ? outside quotes replaced by its value as a literal.
+QByteArray WithLiterals(Database& db, pg_conn* pg, const RunStatement& s)
+{
+    QByteArray out;
+    qsizetype next = 0;
+    QChar quote;
+    for (const QChar c : s.sql) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            out += QString(c).toUtf8();
+            continue;
+        }
+        if (c == u'\'' || c == u'"') {
+            quote = c;
+            out += char(c.unicode());
+            continue;
+        }
+        if (c != u'?') {
+            out += QString(c).toUtf8();
+            continue;
+        }
+        if (next >= s.params.size())
+            refuse("values", "fewer values than markers");
+        const QVariant v = db.bindable(s.params[next++]);
+        if (v.isNull()) {
+            out += "NULL";
+            continue;
+        }
+        switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+            out += v.toString().toUtf8();
+            break;
+        default: {
+            const QByteArray text = v.toString().toUtf8();
+            char* literal = PQescapeLiteral(pg, text.constData(), size_t(text.size()));
+            if (!literal)
+                refuse("literal", PQerrorMessage(pg));
+            out += literal;
+            PQfreemem(literal);
+        }
+        }
+    }
+    if (next != s.params.size())
+        refuse("values", "more values than markers");
+    return out;
+}
+
+qint64 CopyOut(pg_conn* pg, const QByteArray& select)
+{
+    PGresult* r = PQexec(pg, "COPY (" + select + ") TO STDOUT");
+    const bool ok = PQresultStatus(r) == PGRES_COPY_OUT;
+    PQclear(r);
+    if (!ok)
+        refuse("COPY", PQerrorMessage(pg));
+    qint64 rows = 0;
+    char* line = nullptr;
+    int n = 0;
+    while ((n = PQgetCopyData(pg, &line, 0)) > 0) {
+        ++rows;
+        PQfreemem(line);
+    }
+    if (n == -2)
+        refuse("COPY data", PQerrorMessage(pg));
+    r = PQgetResult(pg);
+    const bool done = PQresultStatus(r) == PGRES_COMMAND_OK;
+    const std::string message = PQresultErrorMessage(r);
+    PQclear(r);
+    while (PGresult* rest = PQgetResult(pg))
+        PQclear(rest);
+    if (!done)
+        refuse("COPY", message.c_str());
+    return rows;
+}
+
+volatile std::uint64_t readSink = 0;
+
+qint64 StepAll(Database& db, sqlite3* lite, const RunStatement& s)
+{
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray sql = s.sql.toUtf8();
+    if (sqlite3_prepare_v2(lite, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK)
+        refuse("prepare", sqlite3_errmsg(lite));
+    struct Finalize {
+        sqlite3_stmt* s;
+        ~Finalize() { sqlite3_finalize(s); }
+    } finalize{stmt};
+    for (int i = 0; i < s.params.size(); ++i) {
+        const QVariant v = db.bindable(s.params[i]);
+        int rc = SQLITE_OK;
+        if (v.isNull())
+            rc = sqlite3_bind_null(stmt, i + 1);
+        else if (v.typeId() == QMetaType::Double)
+            rc = sqlite3_bind_double(stmt, i + 1, v.toDouble());
+        else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::UInt)
+            rc = sqlite3_bind_int64(stmt, i + 1, v.toLongLong());
+        else {
+            const QByteArray text = v.toString().toUtf8();
+            rc = sqlite3_bind_text(stmt, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        }
+        if (rc != SQLITE_OK)
+            refuse("bind", sqlite3_errmsg(lite));
+    }
+    const int columns = sqlite3_column_count(stmt);
+    qint64 rows = 0;
+    std::uint64_t seen = 0;  // every value read, so that no read is left out
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        ++rows;
+        for (int c = 0; c < columns; ++c) {
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_INTEGER: seen += std::uint64_t(sqlite3_column_int64(stmt, c)); break;
+            case SQLITE_FLOAT: seen += std::uint64_t(sqlite3_column_double(stmt, c)); break;
+            case SQLITE_NULL: break;
+            default:
+                seen += std::uint64_t(reinterpret_cast<std::uintptr_t>(sqlite3_column_text(stmt, c)));
+                seen += std::uint64_t(sqlite3_column_bytes(stmt, c));
+            }
+        }
+    }
+    if (rc != SQLITE_DONE)
+        refuse("step", sqlite3_errmsg(lite));
+    readSink = readSink + seen;
+    return rows;
+}
+
+} // namespace
+
+qint64 EngineRead(Database& db, const std::vector<RunStatement>& statements)
+{
+    const QVariant h = db.handle().driver()->handle();
+    qint64 rows = 0;
+    for (const RunStatement& s : statements) {
+        if (db.engine() == SqlEngine::PostgreSQL) {
+            pg_conn* pg = *static_cast<pg_conn* const*>(h.constData());
+            rows += CopyOut(pg, WithLiterals(db, pg, s));
+        } else {
+            rows += StepAll(db, *static_cast<sqlite3* const*>(h.constData()), s);
+        }
+    }
+    return rows;
 }
