@@ -131,7 +131,13 @@ void BM_AttendanceSheet(benchmark::State& state)
         QElapsedTimer t;
         t.start();
         qint64 before = db->statementCount();
-        AttendanceSheet s = BuildMonthSheet(*db, unitId, 2024, 5, ShiftTolerances{0, 0, 1, 0, 0}, false);
+        std::vector<RunStatement> reads;
+        AttendanceSheet s;
+        {
+            ReadCapture capture;
+            s = BuildMonthSheet(*db, unitId, 2024, 5, ShiftTolerances{0, 0, 1, 0, 0}, false);
+            reads = capture.reads();
+        }
         const double create = seconds(t);
         const qint64 buildStatements = db->statementCount() - before;
 
@@ -147,6 +153,10 @@ void BM_AttendanceSheet(benchmark::State& state)
                                    "JOIN 考勤机数据匹配信息 m ON m.ID = d.匹配ID WHERE m.考勤日期 >= ? AND m.考勤日期 <= ?"),
                     {db->bindable(kFirst), db->bindable(kLast)}, [&](const SqlRow&) { ++rows; });
         const double select = seconds(t);
+        // The engine's own read of the statements the build ran.
+        t.restart();
+        EngineRead(*db, reads);
+        const double engineRead = seconds(t);
 
         t.restart();
         before = db->statementCount();
@@ -197,6 +207,8 @@ void BM_AttendanceSheet(benchmark::State& state)
         state.counters["save_statements"] = static_cast<double>(saveStatements);
         state.counters["save_projected_s"] = save + kRoundTripSeconds * double(saveStatements);
         state.counters["x_select"] = create / select;
+        state.counters["engine_read_s"] = engineRead;
+        state.counters["x_read"] = create / engineRead;
         state.counters["x_load"] = save / insert;
         state.ResumeTiming();
     }

@@ -1,6 +1,7 @@
 #include "attendance/AttendanceSetup.h"
 
 #include "platform/Database.h"
+#include "platform/TextList.h"
 #include "shell/CurrentUser.h"
 
 namespace {
@@ -160,24 +161,17 @@ DayOwnership LoadDayOwnership(Database& db, const QStringList& staffNos, const Q
         return out;
     const QDate from(first.year(), first.month(), 1);
     const QDate to = QDate(last.year(), last.month(), 1).addMonths(2);
-    constexpr qsizetype kChunk = 500;
-    for (qsizetype at = 0; at < staffNos.size(); at += kChunk) {
-        const QStringList part = staffNos.mid(at, kChunk);
-        SqlParams p;
-        for (const QString& no : part)
-            p << no;
-        p << to << from;
-        db.forEach(QStringLiteral("SELECT ") + kMemberColumns +
-                       QStringLiteral(", u.考勤截止日期 FROM 员工考勤部门设置 m LEFT JOIN 考勤部门设置 u ON u.考勤ID = m.考勤ID "
-                                      "WHERE m.员工编号 IN (") +
-                       BoundList(part.size()) +
-                       QStringLiteral(") AND (m.设置日期 IS NULL OR m.设置日期 < ?) AND (m.终止日期 IS NULL OR m.终止日期 >= ?)"),
-                   p, [&](const SqlRow& r) {
-                       AttendanceMember m = memberOf(r);
-                       out.cutOffDays_.insert(m.unitId, static_cast<int>(r.integer(u"考勤截止日期")));
-                       out.rows_[m.staffNo].push_back(std::move(m));
-                   });
-    }
+    // One statement whatever the number of staff: the numbers go as one value.
+    db.forEach(QStringLiteral("SELECT ") + kMemberColumns +
+                   QStringLiteral(", u.考勤截止日期 FROM 员工考勤部门设置 m LEFT JOIN 考勤部门设置 u ON u.考勤ID = m.考勤ID "
+                                  "WHERE m.员工编号 IN ") +
+                   TextListSubquery(db) +
+                   QStringLiteral(" AND (m.设置日期 IS NULL OR m.设置日期 < ?) AND (m.终止日期 IS NULL OR m.终止日期 >= ?)"),
+               {TextListValue(staffNos), to, from}, [&](const SqlRow& r) {
+                   AttendanceMember m = memberOf(r);
+                   out.cutOffDays_.insert(m.unitId, static_cast<int>(r.integer(u"考勤截止日期")));
+                   out.rows_[m.staffNo].push_back(std::move(m));
+               });
     return out;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/AppError.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"
+#include "platform/TextList.h"
 #include "platform/TypedText.h"
 #include "scheduling/ScheduleWriter.h"
 #include "scheduling/WorkCalendar.h"
@@ -220,18 +221,14 @@ PeriodSchedule LoadPeriodSchedule(Database& db, const QStringList& staffNos, con
         return out;
     const QString first = ScheduleDayText(period.first);
     const QString last = ScheduleDayText(period.last);
-    ForChunks(staffNos, [&](const QStringList& part) {
-        SqlParams p = ParamsOf(part);
-        p << first << last;
-        db.forEach(QStringLiteral("SELECT 工号, 日期, 上班时间, 下班时间 FROM 员工工作时间表 WHERE 工号 IN (") +
-                       BoundList(part.size()) + QStringLiteral(") AND 休假 = 0 AND 日期 >= ? AND 日期 <= ?"),
-                   p, [&](const SqlRow& r) {
-                       const QDate day = ScheduleDayOf(r.text(u"日期"));
-                       out[r.text(u"工号")].push_back(
-                           ScheduleEntry{period.contains(day) ? static_cast<int>(period.first.daysTo(day)) : -1,
-                                         ScheduleMinutes(r.text(u"上班时间")), ScheduleMinutes(r.text(u"下班时间"))});
-                   });
-    });
+    // One statement whatever the number of staff: the numbers go as one value.
+    db.scan(QStringLiteral("SELECT 工号, 日期, 上班时间, 下班时间 FROM 员工工作时间表 WHERE 工号 IN ") + TextListSubquery(db) +
+                QStringLiteral(" AND 休假 = 0 AND 日期 >= ? AND 日期 <= ?"),
+            {TextListValue(staffNos), first, last}, [&](const SqlRowView& r) {
+                const QDate day = ScheduleDayOf(r.text(1));
+                out[r.text(0)].push_back(ScheduleEntry{period.contains(day) ? static_cast<int>(period.first.daysTo(day)) : -1,
+                                                       ScheduleMinutes(r.text(2)), ScheduleMinutes(r.text(3))});
+            });
     return out;
 }
 
@@ -329,40 +326,19 @@ namespace {
 
 const QString kDayItemsOfPeriod = QStringLiteral(
     "SELECT m.工号, m.考勤日期, d.考勤项目代号, d.数量 FROM 考勤机数据匹配信息详细 d "
-    "JOIN 考勤机数据匹配信息 m ON m.ID = d.匹配ID WHERE m.考勤日期 >= ? AND m.考勤日期 <= ? AND m.工号 IN (");
+    "JOIN 考勤机数据匹配信息 m ON m.ID = d.匹配ID WHERE m.考勤日期 >= ? AND m.考勤日期 <= ? AND m.工号 IN ");
 
 // The day items of the period per staff number, day and code; a result holds each code once, so every
-// row is one day's total. More staff than one list of markers are read through the group's memberships in
-// one statement; the staff it returned nothing for (a saved sheet's former members among them) are then
-// read by number, so each employee's items come from exactly one statement.
+// row is one day's total. One statement whatever the number of staff: the numbers go as one value.
 void SumItems(Database& db, const AttendanceSheet& sheet, const QStringList& staffNos,
               const std::function<void(const QString& staffNo, const QDate& day, const QString& code, double quantity)>& fn)
 {
     if (staffNos.isEmpty() || sheet.dayCount() == 0)
         return;
-    const SqlParams period{db.bindable(sheet.period.first), db.bindable(sheet.period.last)};
-    QStringList byNumber = staffNos;
-    if (staffNos.size() > kChunk) {
-        const QSet<QString> wanted(staffNos.cbegin(), staffNos.cend());
-        QSet<QString> seen;
-        db.forEach(kDayItemsOfPeriod + QStringLiteral("SELECT 员工编号 FROM 员工考勤部门设置 WHERE 考勤ID = ?)"),
-                   period + SqlParams{sheet.unitId}, [&](const SqlRow& r) {
-                       const QString no = TextOf(r.value(0));
-                       if (!wanted.contains(no))
-                           return;
-                       seen.insert(no);
-                       fn(no, DateOf(r.value(1)), TextOf(r.value(2)), NumberOf(r.value(3)));
-                   });
-        byNumber.clear();
-        for (const QString& no : staffNos)
-            if (!seen.contains(no))
-                byNumber << no;
-    }
-    ForChunks(byNumber, [&](const QStringList& part) {
-        db.forEach(kDayItemsOfPeriod + BoundList(part.size()) + u')', period + ParamsOf(part), [&](const SqlRow& r) {
-            fn(TextOf(r.value(0)), DateOf(r.value(1)), TextOf(r.value(2)), NumberOf(r.value(3)));
-        });
-    });
+    db.forEach(kDayItemsOfPeriod + TextListSubquery(db),
+               {db.bindable(sheet.period.first), db.bindable(sheet.period.last), TextListValue(staffNos)}, [&](const SqlRow& r) {
+                   fn(TextOf(r.value(0)), DateOf(r.value(1)), TextOf(r.value(2)), NumberOf(r.value(3)));
+               });
 }
 
 } // namespace

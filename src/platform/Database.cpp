@@ -2,8 +2,11 @@
 
 #include "ErrorLog.h"
 #include "StatementTrace.h"
+#include "TextList.h"
 
 #include <QAtomicInteger>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -1541,4 +1544,18 @@ qint64 BulkInsert::finish()
     }
     abandon();
     return rows_;
+}
+
+// ---- lists of texts as one value
+
+QString TextListSubquery(const Database& db)
+{
+    if (db.engine() == SqlEngine::PostgreSQL)
+        return QStringLiteral("(SELECT json_array_elements_text(CAST(? AS json)))");
+    return QStringLiteral("(SELECT value FROM json_each(?))");
+}
+
+QVariant TextListValue(const QStringList& texts)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(texts)).toJson(QJsonDocument::Compact));
 }
