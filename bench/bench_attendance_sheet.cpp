@@ -9,8 +9,11 @@
 // Measured on a shared, loaded 8-core machine, one run each: 5,000 staff (5,000 lines, 50,000 item rows)
 // SQLite save 0.18 s / load 0.19 s (x_load 0.94), PostgreSQL save 0.18 s / COPY 0.40 s (x_load 0.45), 8 and
 // 6 statements; 20,000 staff SQLite save 0.83 s / load 0.93 s (x_load 0.90), PostgreSQL 0.66 s / 0.78 s
-// (x_load 0.85), the same statements. The build reads in chunks of staff: 27 statements at 5,000, 84 at
-// 20,000 (x_select 1.5-1.8 on SQLite, 3.0-3.9 on PostgreSQL).
+// (x_load 0.85), the same statements. The build read in chunks of staff: 27 statements at 5,000, 84 at
+// 20,000 (x_select 1.5-1.8 on SQLite, 3.0-3.9 on PostgreSQL); with the staff numbers bound as one value it
+// runs 10 whatever the staff. x_read = building the sheet / the engine's own read of the statements it ran
+// (COPY ... TO STDOUT, or the SQLite C API); at 20,000 staff SQLite 5.1 (the build computes as much as it
+// reads: its statements alone take 0.6 s of its 3.0 s), PostgreSQL 2.1.
 #include "company_generator.h"
 #include "engine_load.h"
 

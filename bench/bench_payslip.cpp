@@ -287,6 +287,11 @@ BENCHMARK(BM_PayslipBuildAndSave)->Unit(benchmark::kMillisecond)->Iterations(1);
 // before, and 1.1 ms (before 1.4 ms) with it on a memory file system. PostgreSQL x_select 1.49 / 1.70
 // (before 1.75 / 2.05), a commit 3.2 / 3.3 ms (before 2.5 / 8.6 ms), peak 284 MB from a base of 31 MB
 // (before 446 MB).
+// x_read = the program's read of the stored payslip (LoadStoredPayslip) / the engine's own read of the same
+// statements (COPY ... TO STDOUT through libpq, or the SQLite C API), 3 statements; x_open_read the whole
+// open over the engine's read of every statement it ran (15). 5,000 staff, one run each: SQLite x_read 3.28
+// (0.91 s) with each column found by name in a row of values, 1.88 (0.53 s) read by position; PostgreSQL
+// 3.13 (1.42 s), 1.82 (1.14 s); x_open_read SQLite 4.50 then 3.22, PostgreSQL 3.50 then 2.67.
 #include "payroll/PayslipRow.h"
 #include "payroll/PayslipScreen.h"
 #include "platform/FlexGrid.h"
