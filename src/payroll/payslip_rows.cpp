@@ -137,6 +137,7 @@ StoredPayslip LoadStoredPayslip(Database& db, const QString& slipNo)
     size_t lastCount = 0;
     qint64 lastLine = -1;
     PayslipRow* lastRow = nullptr;
+    std::vector<QExplicitlySharedDataPointer<const PayslipItemTexts>> texts;  // by position on the line before
     db.scan(QStringLiteral("SELECT 明细ID, 工资项目编号, 工资项目名称, 基础金额, 金额, 计税项, 扣项, 显示项, 应发项, 参数项, 公式, 精度 "
                            "FROM 工资单项目明细 WHERE 工资单编号 = ? ORDER BY 明细ID, 序"),
             {slipNo}, [&](const SqlRowView& r) {
@@ -149,8 +150,28 @@ StoredPayslip LoadStoredPayslip(Database& db, const QString& slipNo)
                 }
                 if (!lastRow)
                     return;
+                PayslipRow& row = *lastRow;
+                const size_t position = &row == filling ? row.items.size() : 0;
                 PayslipItem item;
-                item.texts = shared.Item(r.text(1), r.text(2), r.text(10), r.text(11));
+                // Lines mostly list the same items in the same order: the texts of this position on the line
+                // before are compared as stored, and looked up by code only when they differ.
+                if (position < texts.size() && texts[position]) {
+                    const PayslipItemTexts& likely = *texts[position];
+                    const QString code = r.text(1, likely.项目编号);
+                    const QString name = r.text(2, likely.项目名称);
+                    const QString formula = r.text(10, likely.公式);
+                    const QString precision = r.text(11, likely.精度);
+                    if (SameText(code, likely.项目编号) && SameText(name, likely.项目名称) && SameText(formula, likely.公式) &&
+                        SameText(precision, likely.精度))
+                        item.texts = texts[position];
+                    else
+                        item.texts = shared.Item(code, name, formula, precision);
+                } else {
+                    item.texts = shared.Item(r.text(1), r.text(2), r.text(10), r.text(11));
+                }
+                if (position >= texts.size())
+                    texts.resize(position + 1);
+                texts[position] = item.texts;
                 item.基础金额 = r.number(3);
                 item.金额 = item.stored = r.number(4);
                 item.计税项 = r.integer(5) == 1;
@@ -158,7 +179,6 @@ StoredPayslip LoadStoredPayslip(Database& db, const QString& slipNo)
                 item.显示项 = r.integer(7) == 1;
                 item.应发项 = r.integer(8) == 1;
                 item.参数项 = r.integer(9) == 1;
-                PayslipRow& row = *lastRow;
                 if (&row != filling) {
                     lastCount = FinishItems(filling, lastCount);
                     filling = &row;
