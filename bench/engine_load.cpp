@@ -176,86 +176,96 @@ ReadCapture::~ReadCapture()
 
 namespace {
 
-// The statement with each ? outside quotes replaced by its value as a literal.
-QByteArray WithLiterals(Database& db, pg_conn* pg, const RunStatement& s)
+volatile std::uint64_t readSink = 0;
+
+// The statement with each ? outside quotes numbered as PostgreSQL marks its parameters ($1, $2, ...).
+QByteArray Numbered(const QString& sql, qsizetype& markers)
 {
-    QByteArray out;
-    qsizetype next = 0;
+    QString out;
+    out.reserve(sql.size() + 16);
+    markers = 0;
     QChar quote;
-    for (const QChar c : s.sql) {
+    for (const QChar c : sql) {
         if (!quote.isNull()) {
             if (c == quote)
                 quote = QChar();
-            out += QString(c).toUtf8();
-            continue;
-        }
-        if (c == u'\'' || c == u'"') {
+        } else if (c == u'\'' || c == u'"') {
             quote = c;
-            out += char(c.unicode());
+        } else if (c == u'?') {
+            out += u'$';
+            out += QString::number(++markers);
             continue;
         }
-        if (c != u'?') {
-            out += QString(c).toUtf8();
-            continue;
-        }
-        if (next >= s.params.size())
-            refuse("values", "fewer values than markers");
-        const QVariant v = db.bindable(s.params[next++]);
-        if (v.isNull()) {
-            out += "NULL";
-            continue;
-        }
-        switch (v.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Double:
-            out += v.toString().toUtf8();
-            break;
-        default: {
-            const QByteArray text = v.toString().toUtf8();
-            char* literal = PQescapeLiteral(pg, text.constData(), size_t(text.size()));
-            if (!literal)
-                refuse("literal", PQerrorMessage(pg));
-            out += literal;
-            PQfreemem(literal);
-        }
-        }
+        out += c;
     }
-    if (next != s.params.size())
-        refuse("values", "more values than markers");
-    return out;
+    return out.toUtf8();
 }
 
-qint64 CopyOut(pg_conn* pg, const QByteArray& select)
+// A bound value as PostgreSQL's text input takes it; a null array is Null.
+QByteArray TextValue(Database& db, const QVariant& value)
 {
-    PGresult* r = PQexec(pg, "COPY (" + select + ") TO STDOUT");
-    const bool ok = PQresultStatus(r) == PGRES_COPY_OUT;
-    PQclear(r);
-    if (!ok)
-        refuse("COPY", PQerrorMessage(pg));
-    qint64 rows = 0;
-    char* line = nullptr;
-    int n = 0;
-    while ((n = PQgetCopyData(pg, &line, 0)) > 0) {
-        ++rows;
-        PQfreemem(line);
+    const QVariant v = db.bindable(value);
+    if (v.isNull())
+        return QByteArray();
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().toString(Qt::ISODate).toUtf8();
+    QByteArray text = v.toString().toUtf8();
+    if (text.isNull())
+        text = QByteArray("");
+    return text;
+}
+
+// The statement sent once with its values bound as text parameters, the rows taken one by one as the
+// server sends them (single-row mode), every value of every row touched.
+qint64 BareRead(Database& db, pg_conn* pg, const RunStatement& s)
+{
+    qsizetype markers = 0;
+    const QByteArray sql = Numbered(s.sql, markers);
+    if (markers != s.params.size())
+        refuse("values", "markers and values differ in number");
+    std::vector<QByteArray> texts;
+    texts.reserve(size_t(markers));
+    std::vector<const char*> values;
+    std::vector<int> lengths;
+    for (const QVariant& p : s.params) {
+        texts.push_back(TextValue(db, p));
+        values.push_back(texts.back().isNull() ? nullptr : texts.back().constData());
+        lengths.push_back(int(texts.back().size()));
     }
-    if (n == -2)
-        refuse("COPY data", PQerrorMessage(pg));
-    r = PQgetResult(pg);
-    const bool done = PQresultStatus(r) == PGRES_COMMAND_OK;
-    const std::string message = PQresultErrorMessage(r);
-    PQclear(r);
-    while (PGresult* rest = PQgetResult(pg))
-        PQclear(rest);
-    if (!done)
-        refuse("COPY", message.c_str());
+    if (!PQsendQueryParams(pg, sql.constData(), int(markers), nullptr, values.data(), lengths.data(), nullptr, 0))
+        refuse("send", PQerrorMessage(pg));
+    if (!PQsetSingleRowMode(pg)) {
+        while (PGresult* rest = PQgetResult(pg))
+            PQclear(rest);
+        refuse("single-row mode", PQerrorMessage(pg));
+    }
+    qint64 rows = 0;
+    std::uint64_t seen = 0;  // every value read, so that no read is left out
+    std::string failure;
+    while (PGresult* r = PQgetResult(pg)) {
+        const ExecStatusType status = PQresultStatus(r);
+        if (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK) {
+            const int tuples = PQntuples(r);
+            const int fields = PQnfields(r);
+            for (int t = 0; t < tuples; ++t) {
+                ++rows;
+                for (int f = 0; f < fields; ++f) {
+                    seen += std::uint64_t(static_cast<unsigned char>(*PQgetvalue(r, t, f)));
+                    seen += std::uint64_t(PQgetlength(r, t, f));
+                }
+            }
+        } else if (failure.empty()) {
+            const char* message = PQresultErrorMessage(r);
+            failure = message && *message ? message : PQresStatus(status);
+        }
+        PQclear(r);
+    }
+    if (!failure.empty())
+        refuse("read", failure.c_str());
+    readSink = readSink + seen;
     return rows;
 }
 
-volatile std::uint64_t readSink = 0;
 
 qint64 StepAll(Database& db, sqlite3* lite, const RunStatement& s)
 {
@@ -314,8 +324,7 @@ qint64 EngineRead(Database& db, const std::vector<RunStatement>& statements)
     qint64 rows = 0;
     for (const RunStatement& s : statements) {
         if (db.engine() == SqlEngine::PostgreSQL) {
-            pg_conn* pg = *static_cast<pg_conn* const*>(h.constData());
-            rows += CopyOut(pg, WithLiterals(db, pg, s));
+            rows += BareRead(db, *static_cast<pg_conn* const*>(h.constData()), s);
         } else {
             rows += StepAll(db, *static_cast<sqlite3* const*>(h.constData()), s);
         }

@@ -63,9 +63,9 @@ private:
     std::vector<RunStatement> reads_;
 };
 
-// The engine's own fastest read of every row of the statements, the baseline of the read benchmarks:
-// COPY (statement) TO STDOUT through libpq on PostgreSQL, each row received; on SQLite the statement
-// prepared and stepped through the SQLite C API, every column of every row read in its stored type. COPY
-// takes no parameters, so on PostgreSQL the values are written into the text as literals quoted by libpq
-// (values of the benchmark's own making). The rows read; throws std::runtime_error when the engine refuses.
+// The engine's own bare read of every row of the statements, the baseline of the read benchmarks: on
+// PostgreSQL each statement sent once through libpq with its values bound as text parameters and its rows
+// taken forward only as they arrive (single-row mode); on SQLite the statement prepared and stepped through
+// the SQLite C API. Every column of every row is read. The rows read; throws std::runtime_error when the
+// engine refuses.
 qint64 EngineRead(Database& db, const std::vector<RunStatement>& statements);
