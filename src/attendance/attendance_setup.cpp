@@ -128,15 +128,18 @@ bool outranks(const AttendanceMember& a, const AttendanceMember& b)
 const AttendanceMember* DayOwnership::ownerOn(const QString& staffNo, const QDate& day) const
 {
     const auto rows = rows_.constFind(staffNo);
-    if (rows == rows_.cend())
-        return nullptr;
+    return rows == rows_.cend() ? nullptr : ownerAmong(*rows, day);
+}
+
+const AttendanceMember* DayOwnership::ownerAmong(const std::vector<AttendanceMember>& rows, const QDate& day) const
+{
     const AttendanceMember* best = nullptr;
-    for (const AttendanceMember& m : *rows)
+    for (const AttendanceMember& m : rows)
         if ((!m.start.isValid() || m.start <= day) && (!m.end.isValid() || m.end >= day) && (!best || outranks(m, *best)))
             best = &m;
     if (best)
         return best;
-    for (const AttendanceMember& m : *rows) {
+    for (const AttendanceMember& m : rows) {
         // The month of the unit's sheet whose period holds the day.
         QDate month(day.year(), day.month(), 1);
         if (day > AttendancePeriodOf(month.year(), month.month(), cutOffDays_.value(m.unitId)).last)
@@ -152,6 +155,21 @@ bool DayOwnership::holds(qint64 unitId, const QString& staffNo, const QString& p
 {
     const AttendanceMember* m = ownerOn(staffNo, day);
     return m && m->unitId == unitId && m->postCode == postCode;
+}
+
+std::set<QDate> DayOwnership::daysHeld(qint64 unitId, const QString& staffNo, const QString& postCode,
+                                       const std::vector<QDate>& days) const
+{
+    std::set<QDate> out;
+    const auto rows = rows_.constFind(staffNo);
+    if (rows == rows_.cend())
+        return out;
+    for (const QDate& day : days) {
+        const AttendanceMember* m = ownerAmong(*rows, day);
+        if (m && m->unitId == unitId && m->postCode == postCode)
+            out.insert(out.end(), day);
+    }
+    return out;
 }
 
 DayOwnership LoadDayOwnership(Database& db, const QStringList& staffNos, const QDate& first, const QDate& last)

@@ -221,13 +221,21 @@ PeriodSchedule LoadPeriodSchedule(Database& db, const QStringList& staffNos, con
         return out;
     const QString first = ScheduleDayText(period.first);
     const QString last = ScheduleDayText(period.last);
+    QString staffNo;
+    std::vector<ScheduleEntry>* entries = nullptr;
     // One statement whatever the number of staff: the numbers go as one value.
     db.scan(QStringLiteral("SELECT 工号, 日期, 上班时间, 下班时间 FROM 员工工作时间表 WHERE 工号 IN ") + TextListSubquery(db) +
                 QStringLiteral(" AND 休假 = 0 AND 日期 >= ? AND 日期 <= ?"),
             {TextListValue(staffNos), first, last}, [&](const SqlRowView& r) {
+                // An employee's rows mostly come together: the list is looked up when the number changes.
+                const QString no = r.text(0, staffNo);
+                if (!entries || !no.isSharedWith(staffNo) || no.isNull() != staffNo.isNull()) {
+                    staffNo = no;
+                    entries = &out[staffNo];
+                }
                 const QDate day = ScheduleDayOf(r.text(1));
-                out[r.text(0)].push_back(ScheduleEntry{period.contains(day) ? static_cast<int>(period.first.daysTo(day)) : -1,
-                                                       ScheduleMinutes(r.text(2)), ScheduleMinutes(r.text(3))});
+                entries->push_back(ScheduleEntry{period.contains(day) ? static_cast<int>(period.first.daysTo(day)) : -1,
+                                                 ScheduleMinutes(r.text(2)), ScheduleMinutes(r.text(3))});
             });
     return out;
 }
@@ -335,10 +343,21 @@ void SumItems(Database& db, const AttendanceSheet& sheet, const QStringList& sta
 {
     if (staffNos.isEmpty() || sheet.dayCount() == 0)
         return;
-    db.forEach(kDayItemsOfPeriod + TextListSubquery(db),
-               {db.bindable(sheet.period.first), db.bindable(sheet.period.last), TextListValue(staffNos)}, [&](const SqlRow& r) {
-                   fn(TextOf(r.value(0)), DateOf(r.value(1)), TextOf(r.value(2)), NumberOf(r.value(3)));
-               });
+    // Rows repeat staff numbers, days and codes: a text equal to the row before's shares it, and a day
+    // is read once per change.
+    QString staffNo, dayText, code;
+    QDate day;
+    db.scan(kDayItemsOfPeriod + TextListSubquery(db),
+            {db.bindable(sheet.period.first), db.bindable(sheet.period.last), TextListValue(staffNos)}, [&](const SqlRowView& r) {
+                staffNo = r.text(0, staffNo);
+                const QString t = r.text(1, dayText);
+                if (!t.isSharedWith(dayText) || t.isNull() != dayText.isNull()) {
+                    day = r.date(1);
+                    dayText = t;
+                }
+                code = r.text(2, code);
+                fn(staffNo, day, code, r.number(3));
+            });
 }
 
 } // namespace
@@ -442,10 +461,19 @@ void RecomputeAllLines(Database& db, AttendanceSheet& sheet)
     const auto codes = ColumnCodes(sheet);
     const auto byStaff = LinesByStaff(sheet);
     std::vector<LineQuantities> sums(sheet.lines.size());
+    // Rows of one employee mostly come together: the lines are looked up when the number changes.
+    QString lastStaff;
+    bool looked = false;
+    const std::vector<int>* lines = nullptr;
     SumItems(db, sheet, QStringList(byStaff.keyBegin(), byStaff.keyEnd()),
              [&](const QString& staffNo, const QDate& day, const QString& code, double quantity) {
-        const auto it = byStaff.constFind(staffNo);
-        const int li = it == byStaff.cend() ? -1 : BestLineOfDay(sheet, *it, day);
+        if (!looked || !staffNo.isSharedWith(lastStaff)) {
+            looked = true;
+            lastStaff = staffNo;
+            const auto it = byStaff.constFind(staffNo);
+            lines = it == byStaff.cend() ? nullptr : &*it;
+        }
+        const int li = lines ? BestLineOfDay(sheet, *lines, day) : -1;
         if (li >= 0)
             AddQuantity(sums[static_cast<size_t>(li)], code, quantity, codes);
     });
@@ -456,13 +484,11 @@ void RecomputeAllLines(Database& db, AttendanceSheet& sheet)
 void AssignLineDays(Database& db, AttendanceSheet& sheet)
 {
     const DayOwnership owners = LoadDayOwnership(db, sheet.staffNumbers(), sheet.period.first, sheet.period.last);
-    for (SheetLine& l : sheet.lines) {
-        std::set<QDate> owned;
-        for (int j = 0; j < sheet.dayCount(); ++j)
-            if (owners.holds(sheet.unitId, l.staffNo, l.postCode, sheet.dayDate(j)))
-                owned.insert(sheet.dayDate(j));
-        l.ownedDays = std::move(owned);
-    }
+    std::vector<QDate> days;
+    for (int j = 0; j < sheet.dayCount(); ++j)
+        days.push_back(sheet.dayDate(j));
+    for (SheetLine& l : sheet.lines)
+        l.ownedDays = owners.daysHeld(sheet.unitId, l.staffNo, l.postCode, days);
 }
 
 void RequireDaysOpen(Database& db, const std::vector<StaffDay>& days)
