@@ -12,8 +12,10 @@
 // (x_load 0.85), the same statements. The build read in chunks of staff: 27 statements at 5,000, 84 at
 // 20,000 (x_select 1.5-1.8 on SQLite, 3.0-3.9 on PostgreSQL); with the staff numbers bound as one value it
 // runs 10 whatever the staff. x_read = building the sheet / the engine's own read of the statements it ran
-// (COPY ... TO STDOUT, or the SQLite C API); at 20,000 staff SQLite 5.1 (the build computes as much as it
-// reads: its statements alone take 0.6 s of its 3.0 s), PostgreSQL 2.1.
+// (bound and read forward only through libpq, or the SQLite C API); at 20,000 staff SQLite 4.47 (2.65 s over
+// 0.59 s), PostgreSQL 2.02 (3.03 s over 1.50 s); with the day items read through the light row view and the
+// employee's lines, schedule and memberships looked up once per change, SQLite 3.36 (2.10 s), PostgreSQL
+// 1.89 (3.03 s over 1.60 s), one run each on a loaded machine.
 #include "company_generator.h"
 #include "engine_load.h"
 

@@ -288,10 +288,15 @@ BENCHMARK(BM_PayslipBuildAndSave)->Unit(benchmark::kMillisecond)->Iterations(1);
 // (before 1.75 / 2.05), a commit 3.2 / 3.3 ms (before 2.5 / 8.6 ms), peak 284 MB from a base of 31 MB
 // (before 446 MB).
 // x_read = the program's read of the stored payslip (LoadStoredPayslip) / the engine's own read of the same
-// statements (COPY ... TO STDOUT through libpq, or the SQLite C API), 3 statements; x_open_read the whole
+// statements (bound and read forward only through libpq in single-row mode, or the SQLite C API), 3
+// statements; x_open_read the whole
 // open over the engine's read of every statement it ran (15). 5,000 staff, one run each: SQLite x_read 3.28
 // (0.91 s) with each column found by name in a row of values, 1.88 (0.53 s) read by position; PostgreSQL
-// 3.13 (1.42 s), 1.82 (1.14 s); x_open_read SQLite 4.50 then 3.22, PostgreSQL 3.50 then 2.67.
+// 3.13 (1.42 s), 1.82 (1.14 s); x_open_read SQLite 4.50 then 3.22, PostgreSQL 3.50 then 2.67. 20,000 staff
+// (1.2 million items), one run each: SQLite x_read 1.68, x_open_read 3.45 (open 5.56 s, a fifth of it pow
+// in rounding and a tenth hashing item codes); with powers of ten from a table and item texts compared with
+// the line before's, x_read 1.27, x_open_read 1.84 (2.71 s). PostgreSQL x_read 1.92 then 1.74, x_open_read
+// 4.16 (7.60 s) then 2.11 (4.64 s).
 #include "payroll/PayslipRow.h"
 #include "payroll/PayslipScreen.h"
 #include "platform/FlexGrid.h"
