@@ -9,8 +9,13 @@
 // Measured on a shared, loaded 8-core machine, one run each: 5,000 staff (5,000 lines, 50,000 item rows)
 // SQLite save 0.18 s / load 0.19 s (x_load 0.94), PostgreSQL save 0.18 s / COPY 0.40 s (x_load 0.45), 8 and
 // 6 statements; 20,000 staff SQLite save 0.83 s / load 0.93 s (x_load 0.90), PostgreSQL 0.66 s / 0.78 s
-// (x_load 0.85), the same statements. The build reads in chunks of staff: 27 statements at 5,000, 84 at
-// 20,000 (x_select 1.5-1.8 on SQLite, 3.0-3.9 on PostgreSQL).
+// (x_load 0.85), the same statements. The build read in chunks of staff: 27 statements at 5,000, 84 at
+// 20,000 (x_select 1.5-1.8 on SQLite, 3.0-3.9 on PostgreSQL); with the staff numbers bound as one value it
+// runs 10 whatever the staff. x_read = building the sheet / the engine's own read of the statements it ran
+// (bound and read forward only through libpq, or the SQLite C API); at 20,000 staff SQLite 4.47 (2.65 s over
+// 0.59 s), PostgreSQL 2.02 (3.03 s over 1.50 s); with the day items read through the light row view and the
+// employee's lines, schedule and memberships looked up once per change, SQLite 3.36 (2.10 s), PostgreSQL
+// 1.89 (3.03 s over 1.60 s), one run each on a loaded machine.
 #include "company_generator.h"
 #include "engine_load.h"
 
@@ -131,7 +136,13 @@ void BM_AttendanceSheet(benchmark::State& state)
         QElapsedTimer t;
         t.start();
         qint64 before = db->statementCount();
-        AttendanceSheet s = BuildMonthSheet(*db, unitId, 2024, 5, ShiftTolerances{0, 0, 1, 0, 0}, false);
+        std::vector<RunStatement> reads;
+        AttendanceSheet s;
+        {
+            ReadCapture capture;
+            s = BuildMonthSheet(*db, unitId, 2024, 5, ShiftTolerances{0, 0, 1, 0, 0}, false);
+            reads = capture.reads();
+        }
         const double create = seconds(t);
         const qint64 buildStatements = db->statementCount() - before;
 
@@ -147,6 +158,10 @@ void BM_AttendanceSheet(benchmark::State& state)
                                    "JOIN 考勤机数据匹配信息 m ON m.ID = d.匹配ID WHERE m.考勤日期 >= ? AND m.考勤日期 <= ?"),
                     {db->bindable(kFirst), db->bindable(kLast)}, [&](const SqlRow&) { ++rows; });
         const double select = seconds(t);
+        // The engine's own read of the statements the build ran.
+        t.restart();
+        EngineRead(*db, reads);
+        const double engineRead = seconds(t);
 
         t.restart();
         before = db->statementCount();
@@ -197,6 +212,8 @@ void BM_AttendanceSheet(benchmark::State& state)
         state.counters["save_statements"] = static_cast<double>(saveStatements);
         state.counters["save_projected_s"] = save + kRoundTripSeconds * double(saveStatements);
         state.counters["x_select"] = create / select;
+        state.counters["engine_read_s"] = engineRead;
+        state.counters["x_read"] = create / engineRead;
         state.counters["x_load"] = save / insert;
         state.ResumeTiming();
     }

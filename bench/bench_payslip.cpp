@@ -287,6 +287,17 @@ BENCHMARK(BM_PayslipBuildAndSave)->Unit(benchmark::kMillisecond)->Iterations(1);
 // before, and 1.1 ms (before 1.4 ms) with it on a memory file system. PostgreSQL x_select 1.49 / 1.70
 // (before 1.75 / 2.05), a commit 3.2 / 3.3 ms (before 2.5 / 8.6 ms), peak 284 MB from a base of 31 MB
 // (before 446 MB).
+// x_read = the program's read of the stored payslip (LoadStoredPayslip) / the engine's own read of the same
+// statements (bound and read forward only through libpq in single-row mode, or the SQLite C API), 3
+// statements; x_open_read the whole
+// open over the engine's read of every statement it ran (15). 5,000 staff, one run each: SQLite x_read 3.28
+// (0.91 s) with each column found by name in a row of values, 1.88 (0.53 s) read by position; PostgreSQL
+// 3.13 (1.42 s), 1.82 (1.14 s); x_open_read SQLite 4.50 then 3.22, PostgreSQL 3.50 then 2.67. 20,000 staff
+// (1.2 million items), one run each: SQLite x_read 1.68, x_open_read 3.45 (open 5.56 s, a fifth of it pow
+// in rounding and a tenth hashing item codes); with powers of ten from a table and item texts compared with
+// the line before's, x_read 1.27, x_open_read 1.84 (2.71 s). PostgreSQL x_read 1.92 then 1.74, x_open_read
+// 4.16 (7.60 s) then 2.11 (4.64 s).
+#include "payroll/PayslipRow.h"
 #include "payroll/PayslipScreen.h"
 #include "platform/FlexGrid.h"
 #include "shell/CurrentUser.h"
@@ -348,10 +359,35 @@ void BM_PayslipScreenOpen(benchmark::State& state)
                    {slipNo}, [&records](const SqlRow&) { ++records; });
         const double select = t.nsecsElapsed() / 1e9;
 
+        // The program's read of the stored payslip alone, then the whole open, each beside the engine's own
+        // read of the statements it ran.
+        std::vector<RunStatement> reads;
         t.restart();
-        form.TreeView1->setCurrentItem(node);
-        emit form.TreeView1->itemClicked(node, 0);
+        std::int64_t statements = db.statementCount();
+        {
+            ReadCapture capture;
+            benchmark::DoNotOptimize(LoadStoredPayslip(db, slipNo).rows.size());
+            reads = capture.reads();
+        }
+        const double read = t.nsecsElapsed() / 1e9;
+        const std::int64_t readStatements = db.statementCount() - statements;
+        t.restart();
+        const qint64 readRows = EngineRead(db, reads);
+        const double readBase = t.nsecsElapsed() / 1e9;
+
+        t.restart();
+        statements = db.statementCount();
+        {
+            ReadCapture capture;
+            form.TreeView1->setCurrentItem(node);
+            emit form.TreeView1->itemClicked(node, 0);
+            reads = capture.reads();
+        }
         const double open = t.nsecsElapsed() / 1e9;
+        const std::int64_t openStatements = db.statementCount() - statements;
+        t.restart();
+        EngineRead(db, reads);
+        const double openBase = t.nsecsElapsed() / 1e9;
 
         form.Check2->setChecked(true);
         FlexGrid* g = form.MSFlexGrid1;
@@ -371,6 +407,14 @@ void BM_PayslipScreenOpen(benchmark::State& state)
         state.counters["select_s"] = select;
         state.counters["open_s"] = open;
         state.counters["x_select"] = open / select;
+        state.counters["read_s"] = read;
+        state.counters["read_statements"] = static_cast<double>(readStatements);
+        state.counters["read_rows"] = static_cast<double>(readRows);
+        state.counters["engine_read_s"] = readBase;
+        state.counters["x_read"] = read / readBase;
+        state.counters["open_statements"] = static_cast<double>(openStatements);
+        state.counters["open_engine_read_s"] = openBase;
+        state.counters["x_open_read"] = open / openBase;
         state.counters["commit_ms"] = commit * 1000;
         state.counters["x_commit"] = commit / (open / std::max(lines, 1.0));
         state.counters["peak_mb"] = PeakMemoryMb();

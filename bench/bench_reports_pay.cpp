@@ -21,6 +21,7 @@
 // 0.63, 0.67 / 0.89, 0.88; taxable pay SQLite 9.03, 4.46 / 8.36, 4.31, PostgreSQL 5.89, 3.74 / 3.72, 5.53.
 // statements = 1 in every case (1 or 1,000 departments, 1 or 12 months). PostgreSQL generation: about 3 min.
 #include "company_generator.h"
+#include "engine_load.h"
 #include "pay_report_data.h"
 #include "payroll_generator.h"
 
@@ -163,17 +164,31 @@ void compare(benchmark::State& state, Lines lines, const QDate& from, const QDat
     double best = 1e12, bestCpu = 1e12;
     size_t rows = 0;
     qint64 statements = 0;
+    double read = 1e12, engine = 1e12;
+    qint64 engineRows = 0;
     for (auto _ : state) {
         QElapsedTimer t;
         const double cpu = ThreadCpuNs();
         t.start();
         const qint64 before = db.statementCount();
-        const std::vector<QStringList> texts = lines(db, run);
+        std::vector<RunStatement> reads;
+        std::vector<QStringList> texts;
+        {
+            ReadCapture capture;
+            texts = lines(db, run);
+            reads = capture.reads();
+        }
+        read = std::min(read, static_cast<double>(t.nsecsElapsed()));
         statements = db.statementCount() - before;
         const std::unique_ptr<FlexGrid> grid = ShowPayReportLines(texts, &form);
         rows = texts.size();
         best = std::min(best, static_cast<double>(t.nsecsElapsed()));
         bestCpu = std::min(bestCpu, ThreadCpuNs() - cpu);
+        state.PauseTiming();
+        t.restart();
+        engineRows = EngineRead(db, reads);
+        engine = std::min(engine, static_cast<double>(t.nsecsElapsed()));
+        state.ResumeTiming();
     }
     state.counters["rows"] = static_cast<double>(rows);
     state.counters["statements"] = static_cast<double>(statements);
@@ -181,6 +196,11 @@ void compare(benchmark::State& state, Lines lines, const QDate& from, const QDat
     state.counters["bare_ms"] = bare / 1e6;
     state.counters["x_select"] = best / bare;
     state.counters["x_select_cpu"] = bestCpu / bareCpu;
+    // The report's reading and its lines against the engine's own read of the same statements.
+    state.counters["read_s"] = read / 1e9;
+    state.counters["engine_read_s"] = engine / 1e9;
+    state.counters["engine_rows"] = static_cast<double>(engineRows);
+    state.counters["x_read"] = read / engine;
 }
 
 // Arguments: departments (1 or every one), method (0 group by item, 1 CASE columns). One run each: a year

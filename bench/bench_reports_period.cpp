@@ -54,6 +54,7 @@
 // On a quieter machine (one other benchmark running), SQLite, five repetitions: detail 2.54-2.81 (median
 // 2.60).
 // statements = 1 in every case (1 or 1,000 departments).
+#include "engine_load.h"
 #include "pay_report_data.h"
 
 #include "platform/Database.h"
@@ -117,21 +118,38 @@ void compare(benchmark::State& state, const std::function<qint64(Database&)>& ba
     double best = 1e12;
     size_t rows = 0;
     qint64 statements = 0;
+    double read = 1e12, engine = 1e12;
     for (auto _ : state) {
         QElapsedTimer run;
         run.start();
         const qint64 before = db.statementCount();
-        const std::vector<QStringList> texts = lines(db);
+        std::vector<RunStatement> reads;
+        std::vector<QStringList> texts;
+        {
+            ReadCapture capture;
+            texts = lines(db);
+            reads = capture.reads();
+        }
+        read = std::min(read, static_cast<double>(run.nsecsElapsed()));
         statements = db.statementCount() - before;
         const std::unique_ptr<FlexGrid> grid = ShowPayReportLines(texts, &form);
         rows = texts.size();
         best = std::min(best, static_cast<double>(run.nsecsElapsed()));
+        state.PauseTiming();
+        run.restart();
+        EngineRead(db, reads);
+        engine = std::min(engine, static_cast<double>(run.nsecsElapsed()));
+        state.ResumeTiming();
     }
     state.counters["rows"] = static_cast<double>(rows);
     state.counters["statements"] = static_cast<double>(statements);
     state.counters["bare_rows"] = static_cast<double>(bareCount);
     state.counters["bare_ms"] = bareNs / 1e6;
     state.counters["x_select"] = best / bareNs;
+    // The report's reading and its lines against the engine's own read of the same statements.
+    state.counters["read_s"] = read / 1e9;
+    state.counters["engine_read_s"] = engine / 1e9;
+    state.counters["x_read"] = read / engine;
 }
 
 MonthlyPayRun monthlyRun()

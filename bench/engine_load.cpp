@@ -1,6 +1,7 @@
 #include "engine_load.h"
 
 #include "platform/Database.h"
+#include "platform/StatementTrace.h"
 
 #include <QSqlDriver>
 
@@ -155,4 +156,178 @@ int BenchStaff(const char* variable, int fallback)
 {
     const int n = qEnvironmentVariableIntValue(variable);
     return n > 0 ? n : fallback;
+}
+
+// ---- reads
+
+ReadCapture::ReadCapture()
+{
+    SetStatementTrace([this](const QString& sql, const QVariantList& params) {
+        const QStringView t = QStringView(sql).trimmed();
+        if (t.startsWith(u"SELECT", Qt::CaseInsensitive) || t.startsWith(u"WITH", Qt::CaseInsensitive))
+            reads_.push_back({sql, params});
+    });
+}
+
+ReadCapture::~ReadCapture()
+{
+    SetStatementTrace({});
+}
+
+namespace {
+
+volatile std::uint64_t readSink = 0;
+
+// The statement with each ? outside quotes numbered as PostgreSQL marks its parameters ($1, $2, ...).
+QByteArray Numbered(const QString& sql, qsizetype& markers)
+{
+    QString out;
+    out.reserve(sql.size() + 16);
+    markers = 0;
+    QChar quote;
+    for (const QChar c : sql) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+        } else if (c == u'?') {
+            out += u'$';
+            out += QString::number(++markers);
+            continue;
+        }
+        out += c;
+    }
+    return out.toUtf8();
+}
+
+// A bound value as PostgreSQL's text input takes it; a null array is Null.
+QByteArray TextValue(Database& db, const QVariant& value)
+{
+    const QVariant v = db.bindable(value);
+    if (v.isNull())
+        return QByteArray();
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().toString(Qt::ISODate).toUtf8();
+    QByteArray text = v.toString().toUtf8();
+    if (text.isNull())
+        text = QByteArray("");
+    return text;
+}
+
+// The statement sent once with its values bound as text parameters, the rows taken one by one as the
+// server sends them (single-row mode), every value of every row touched.
+qint64 BareRead(Database& db, pg_conn* pg, const RunStatement& s)
+{
+    qsizetype markers = 0;
+    const QByteArray sql = Numbered(s.sql, markers);
+    if (markers != s.params.size())
+        refuse("values", "markers and values differ in number");
+    std::vector<QByteArray> texts;
+    texts.reserve(size_t(markers));
+    std::vector<const char*> values;
+    std::vector<int> lengths;
+    for (const QVariant& p : s.params) {
+        texts.push_back(TextValue(db, p));
+        values.push_back(texts.back().isNull() ? nullptr : texts.back().constData());
+        lengths.push_back(int(texts.back().size()));
+    }
+    if (!PQsendQueryParams(pg, sql.constData(), int(markers), nullptr, values.data(), lengths.data(), nullptr, 0))
+        refuse("send", PQerrorMessage(pg));
+    if (!PQsetSingleRowMode(pg)) {
+        while (PGresult* rest = PQgetResult(pg))
+            PQclear(rest);
+        refuse("single-row mode", PQerrorMessage(pg));
+    }
+    qint64 rows = 0;
+    std::uint64_t seen = 0;  // every value read, so that no read is left out
+    std::string failure;
+    while (PGresult* r = PQgetResult(pg)) {
+        const ExecStatusType status = PQresultStatus(r);
+        if (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK) {
+            const int tuples = PQntuples(r);
+            const int fields = PQnfields(r);
+            for (int t = 0; t < tuples; ++t) {
+                ++rows;
+                for (int f = 0; f < fields; ++f) {
+                    seen += std::uint64_t(static_cast<unsigned char>(*PQgetvalue(r, t, f)));
+                    seen += std::uint64_t(PQgetlength(r, t, f));
+                }
+            }
+        } else if (failure.empty()) {
+            const char* message = PQresultErrorMessage(r);
+            failure = message && *message ? message : PQresStatus(status);
+        }
+        PQclear(r);
+    }
+    if (!failure.empty())
+        refuse("read", failure.c_str());
+    readSink = readSink + seen;
+    return rows;
+}
+
+
+qint64 StepAll(Database& db, sqlite3* lite, const RunStatement& s)
+{
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray sql = s.sql.toUtf8();
+    if (sqlite3_prepare_v2(lite, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK)
+        refuse("prepare", sqlite3_errmsg(lite));
+    struct Finalize {
+        sqlite3_stmt* s;
+        ~Finalize() { sqlite3_finalize(s); }
+    } finalize{stmt};
+    for (int i = 0; i < s.params.size(); ++i) {
+        const QVariant v = db.bindable(s.params[i]);
+        int rc = SQLITE_OK;
+        if (v.isNull())
+            rc = sqlite3_bind_null(stmt, i + 1);
+        else if (v.typeId() == QMetaType::Double)
+            rc = sqlite3_bind_double(stmt, i + 1, v.toDouble());
+        else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::UInt)
+            rc = sqlite3_bind_int64(stmt, i + 1, v.toLongLong());
+        else {
+            const QByteArray text = v.toString().toUtf8();
+            rc = sqlite3_bind_text(stmt, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        }
+        if (rc != SQLITE_OK)
+            refuse("bind", sqlite3_errmsg(lite));
+    }
+    const int columns = sqlite3_column_count(stmt);
+    qint64 rows = 0;
+    std::uint64_t seen = 0;  // every value read, so that no read is left out
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        ++rows;
+        for (int c = 0; c < columns; ++c) {
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_INTEGER: seen += std::uint64_t(sqlite3_column_int64(stmt, c)); break;
+            case SQLITE_FLOAT: seen += std::uint64_t(sqlite3_column_double(stmt, c)); break;
+            case SQLITE_NULL: break;
+            default:
+                seen += std::uint64_t(reinterpret_cast<std::uintptr_t>(sqlite3_column_text(stmt, c)));
+                seen += std::uint64_t(sqlite3_column_bytes(stmt, c));
+            }
+        }
+    }
+    if (rc != SQLITE_DONE)
+        refuse("step", sqlite3_errmsg(lite));
+    readSink = readSink + seen;
+    return rows;
+}
+
+} // namespace
+
+qint64 EngineRead(Database& db, const std::vector<RunStatement>& statements)
+{
+    const QVariant h = db.handle().driver()->handle();
+    qint64 rows = 0;
+    for (const RunStatement& s : statements) {
+        if (db.engine() == SqlEngine::PostgreSQL) {
+            rows += BareRead(db, *static_cast<pg_conn* const*>(h.constData()), s);
+        } else {
+            rows += StepAll(db, *static_cast<sqlite3* const*>(h.constData()), s);
+        }
+    }
+    return rows;
 }

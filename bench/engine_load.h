@@ -5,6 +5,9 @@
 
 #include <QByteArray>
 #include <QStringList>
+#include <QVariantList>
+
+#include <vector>
 
 class Database;
 struct pg_conn;
@@ -40,3 +43,29 @@ private:
     sqlite3_stmt* lite_ = nullptr;
     int column_ = 0;
 };
+
+// One statement a step ran, as it was given.
+struct RunStatement {
+    QString sql;
+    QVariantList params;
+};
+
+// Records the reads (SELECT and WITH statements) every Database of this thread runs while it lives.
+class ReadCapture {
+public:
+    ReadCapture();
+    ~ReadCapture();
+    ReadCapture(const ReadCapture&) = delete;
+    ReadCapture& operator=(const ReadCapture&) = delete;
+    const std::vector<RunStatement>& reads() const { return reads_; }
+
+private:
+    std::vector<RunStatement> reads_;
+};
+
+// The engine's own bare read of every row of the statements, the baseline of the read benchmarks: on
+// PostgreSQL each statement sent once through libpq with its values bound as text parameters and its rows
+// taken forward only as they arrive (single-row mode); on SQLite the statement prepared and stepped through
+// the SQLite C API. Every column of every row is read. The rows read; throws std::runtime_error when the
+// engine refuses.
+qint64 EngineRead(Database& db, const std::vector<RunStatement>& statements);

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <set>
 #include <vector>
 
 class Database;
@@ -79,8 +80,13 @@ public:
     const AttendanceMember* ownerOn(const QString& staffNo, const QDate& day) const;
     // Whether the row of (unit, post) holds the employee's day.
     bool holds(qint64 unitId, const QString& staffNo, const QString& postCode, const QDate& day) const;
+    // The days of `days` the row of (unit, post) holds, the employee's rows looked up once.
+    std::set<QDate> daysHeld(qint64 unitId, const QString& staffNo, const QString& postCode,
+                             const std::vector<QDate>& days) const;
 
 private:
+    const AttendanceMember* ownerAmong(const std::vector<AttendanceMember>& rows, const QDate& day) const;
+
     friend DayOwnership LoadDayOwnership(Database& db, const QStringList& staffNos, const QDate& first,
                                          const QDate& last);
     QHash<QString, std::vector<AttendanceMember>> rows_;

@@ -1,6 +1,7 @@
 #include "attendance/AttendanceSetup.h"
 
 #include "platform/Database.h"
+#include "platform/TextList.h"
 #include "shell/CurrentUser.h"
 
 namespace {
@@ -145,15 +146,18 @@ bool outranks(const AttendanceMember& a, const AttendanceMember& b)
 const AttendanceMember* DayOwnership::ownerOn(const QString& staffNo, const QDate& day) const
 {
     const auto rows = rows_.constFind(staffNo);
-    if (rows == rows_.cend())
-        return nullptr;
+    return rows == rows_.cend() ? nullptr : ownerAmong(*rows, day);
+}
+
+const AttendanceMember* DayOwnership::ownerAmong(const std::vector<AttendanceMember>& rows, const QDate& day) const
+{
     const AttendanceMember* best = nullptr;
-    for (const AttendanceMember& m : *rows)
+    for (const AttendanceMember& m : rows)
         if ((!m.start.isValid() || m.start <= day) && (!m.end.isValid() || m.end >= day) && (!best || outranks(m, *best)))
             best = &m;
     if (best)
         return best;
-    for (const AttendanceMember& m : *rows) {
+    for (const AttendanceMember& m : rows) {
         // The month of the unit's sheet whose period holds the day.
         QDate month(day.year(), day.month(), 1);
         if (day > AttendancePeriodOf(month.year(), month.month(), cutOffDays_.value(m.unitId)).last)
@@ -171,6 +175,21 @@ bool DayOwnership::holds(qint64 unitId, const QString& staffNo, const QString& p
     return m && m->unitId == unitId && m->postCode == postCode;
 }
 
+std::set<QDate> DayOwnership::daysHeld(qint64 unitId, const QString& staffNo, const QString& postCode,
+                                       const std::vector<QDate>& days) const
+{
+    std::set<QDate> out;
+    const auto rows = rows_.constFind(staffNo);
+    if (rows == rows_.cend())
+        return out;
+    for (const QDate& day : days) {
+        const AttendanceMember* m = ownerAmong(*rows, day);
+        if (m && m->unitId == unitId && m->postCode == postCode)
+            out.insert(out.end(), day);
+    }
+    return out;
+}
+
 DayOwnership LoadDayOwnership(Database& db, const QStringList& staffNos, const QDate& first, const QDate& last)
 {
     DayOwnership out;
@@ -178,24 +197,17 @@ DayOwnership LoadDayOwnership(Database& db, const QStringList& staffNos, const Q
         return out;
     const QDate from(first.year(), first.month(), 1);
     const QDate to = QDate(last.year(), last.month(), 1).addMonths(2);
-    constexpr qsizetype kChunk = 5000;  // a large unit's staff in one statement
-    for (qsizetype at = 0; at < staffNos.size(); at += kChunk) {
-        const QStringList part = staffNos.mid(at, kChunk);
-        SqlParams p;
-        for (const QString& no : part)
-            p << no;
-        p << to << from;
-        db.scan(QStringLiteral("SELECT ") + kMemberColumns +
-                    QStringLiteral(", u.考勤截止日期 FROM 员工考勤部门设置 m LEFT JOIN 考勤部门设置 u ON u.考勤ID = m.考勤ID "
-                                   "WHERE m.员工编号 IN (") +
-                    BoundList(part.size()) +
-                    QStringLiteral(") AND (m.设置日期 IS NULL OR m.设置日期 < ?) AND (m.终止日期 IS NULL OR m.终止日期 >= ?)"),
-                p, [&](const SqlRowView& r) {
-                    AttendanceMember m = memberAt(r);
-                    out.cutOffDays_.insert(m.unitId, static_cast<int>(r.integer(11)));
-                    out.rows_[m.staffNo].push_back(std::move(m));
-                });
-    }
+    // One statement whatever the number of staff: the numbers go as one value.
+    db.scan(QStringLiteral("SELECT ") + kMemberColumns +
+                QStringLiteral(", u.考勤截止日期 FROM 员工考勤部门设置 m LEFT JOIN 考勤部门设置 u ON u.考勤ID = m.考勤ID "
+                               "WHERE m.员工编号 IN ") +
+                TextListSubquery(db) +
+                QStringLiteral(" AND (m.设置日期 IS NULL OR m.设置日期 < ?) AND (m.终止日期 IS NULL OR m.终止日期 >= ?)"),
+            {TextListValue(staffNos), to, from}, [&](const SqlRowView& r) {
+                AttendanceMember m = memberAt(r);
+                out.cutOffDays_.insert(m.unitId, static_cast<int>(r.integer(11)));
+                out.rows_[m.staffNo].push_back(std::move(m));
+            });
     return out;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/AppError.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"
+#include "platform/TextList.h"
 #include "platform/TypedText.h"
 #include "scheduling/ScheduleWriter.h"
 #include "scheduling/WorkCalendar.h"
@@ -20,8 +21,6 @@ namespace {
 // Staff numbers per statement: a large unit's staff in one, well within both engines' marker limits
 // (SQLite 32766, PostgreSQL 65535).
 constexpr qsizetype kChunk = 5000;
-// Past this many staff a sheet's day items are read through its group's memberships.
-constexpr qsizetype kGroupRead = 500;
 
 template <class Fn>
 void ForChunks(const QStringList& values, Fn&& fn)
@@ -223,17 +222,22 @@ PeriodSchedule LoadPeriodSchedule(Database& db, const QStringList& staffNos, con
         return out;
     const QString first = ScheduleDayText(period.first);
     const QString last = ScheduleDayText(period.last);
-    ForChunks(staffNos, [&](const QStringList& part) {
-        SqlParams p = ParamsOf(part);
-        p << first << last;
-        db.scan(QStringLiteral("SELECT 工号, 日期, 上班时间, 下班时间 FROM 员工工作时间表 WHERE 工号 IN (") +
-                    BoundList(part.size()) + QStringLiteral(") AND 休假 = 0 AND 日期 >= ? AND 日期 <= ?"),
-                p, [&](const SqlRowView& r) {
-                    const QDate day = ScheduleDayOf(r.text(1));
-                    out[r.text(0)].push_back(ScheduleEntry{period.contains(day) ? static_cast<int>(period.first.daysTo(day)) : -1,
-                                                           ScheduleMinutes(r.text(2)), ScheduleMinutes(r.text(3))});
-                });
-    });
+    QString staffNo;
+    std::vector<ScheduleEntry>* entries = nullptr;
+    // One statement whatever the number of staff: the numbers go as one value.
+    db.scan(QStringLiteral("SELECT 工号, 日期, 上班时间, 下班时间 FROM 员工工作时间表 WHERE 工号 IN ") + TextListSubquery(db) +
+                QStringLiteral(" AND 休假 = 0 AND 日期 >= ? AND 日期 <= ?"),
+            {TextListValue(staffNos), first, last}, [&](const SqlRowView& r) {
+                // An employee's rows mostly come together: the list is looked up when the number changes.
+                const QString no = r.text(0, staffNo);
+                if (!entries || !no.isSharedWith(staffNo) || no.isNull() != staffNo.isNull()) {
+                    staffNo = no;
+                    entries = &out[staffNo];
+                }
+                const QDate day = ScheduleDayOf(r.text(1));
+                entries->push_back(ScheduleEntry{period.contains(day) ? static_cast<int>(period.first.daysTo(day)) : -1,
+                                                 ScheduleMinutes(r.text(2)), ScheduleMinutes(r.text(3))});
+            });
     return out;
 }
 
@@ -335,40 +339,30 @@ namespace {
 
 const QString kDayItemsOfPeriod = QStringLiteral(
     "SELECT m.工号, m.考勤日期, d.考勤项目代号, d.数量 FROM 考勤机数据匹配信息详细 d "
-    "JOIN 考勤机数据匹配信息 m ON m.ID = d.匹配ID WHERE m.考勤日期 >= ? AND m.考勤日期 <= ? AND m.工号 IN (");
+    "JOIN 考勤机数据匹配信息 m ON m.ID = d.匹配ID WHERE m.考勤日期 >= ? AND m.考勤日期 <= ? AND m.工号 IN ");
 
 // The day items of the period per staff number, day and code; a result holds each code once, so every
-// row is one day's total. More than a few hundred staff are read through the group's memberships in
-// one statement; the staff it returned nothing for (a saved sheet's former members among them) are then
-// read by number, so each employee's items come from exactly one statement.
+// row is one day's total. One statement whatever the number of staff: the numbers go as one value.
 void SumItems(Database& db, const AttendanceSheet& sheet, const QStringList& staffNos,
               const std::function<void(const QString& staffNo, const QDate& day, const QString& code, double quantity)>& fn)
 {
     if (staffNos.isEmpty() || sheet.dayCount() == 0)
         return;
-    const SqlParams period{db.bindable(sheet.period.first), db.bindable(sheet.period.last)};
-    QStringList byNumber = staffNos;
-    if (staffNos.size() > kGroupRead) {
-        const QSet<QString> wanted(staffNos.cbegin(), staffNos.cend());
-        QSet<QString> seen;
-        db.scan(kDayItemsOfPeriod + QStringLiteral("SELECT 员工编号 FROM 员工考勤部门设置 WHERE 考勤ID = ?)"),
-                period + SqlParams{sheet.unitId}, [&](const SqlRowView& r) {
-                    const QString no = r.text(0);
-                    if (!wanted.contains(no))
-                        return;
-                    seen.insert(no);
-                    fn(no, r.date(1), r.text(2), r.number(3));
-                });
-        byNumber.clear();
-        for (const QString& no : staffNos)
-            if (!seen.contains(no))
-                byNumber << no;
-    }
-    ForChunks(byNumber, [&](const QStringList& part) {
-        db.scan(kDayItemsOfPeriod + BoundList(part.size()) + u')', period + ParamsOf(part), [&](const SqlRowView& r) {
-            fn(r.text(0), r.date(1), r.text(2), r.number(3));
-        });
-    });
+    // Rows repeat staff numbers, days and codes: a text equal to the row before's shares it, and a day
+    // is read once per change.
+    QString staffNo, dayText, code;
+    QDate day;
+    db.scan(kDayItemsOfPeriod + TextListSubquery(db),
+            {db.bindable(sheet.period.first), db.bindable(sheet.period.last), TextListValue(staffNos)}, [&](const SqlRowView& r) {
+                staffNo = r.text(0, staffNo);
+                const QString t = r.text(1, dayText);
+                if (!t.isSharedWith(dayText) || t.isNull() != dayText.isNull()) {
+                    day = r.date(1);
+                    dayText = t;
+                }
+                code = r.text(2, code);
+                fn(staffNo, day, code, r.number(3));
+            });
 }
 
 } // namespace
@@ -472,10 +466,19 @@ void RecomputeAllLines(Database& db, AttendanceSheet& sheet)
     const auto codes = ColumnCodes(sheet);
     const auto byStaff = LinesByStaff(sheet);
     std::vector<LineQuantities> sums(sheet.lines.size());
+    // Rows of one employee mostly come together: the lines are looked up when the number changes.
+    QString lastStaff;
+    bool looked = false;
+    const std::vector<int>* lines = nullptr;
     SumItems(db, sheet, QStringList(byStaff.keyBegin(), byStaff.keyEnd()),
              [&](const QString& staffNo, const QDate& day, const QString& code, double quantity) {
-        const auto it = byStaff.constFind(staffNo);
-        const int li = it == byStaff.cend() ? -1 : BestLineOfDay(sheet, *it, day);
+        if (!looked || !staffNo.isSharedWith(lastStaff)) {
+            looked = true;
+            lastStaff = staffNo;
+            const auto it = byStaff.constFind(staffNo);
+            lines = it == byStaff.cend() ? nullptr : &*it;
+        }
+        const int li = lines ? BestLineOfDay(sheet, *lines, day) : -1;
         if (li >= 0)
             AddQuantity(sums[static_cast<size_t>(li)], code, quantity, codes);
     });
@@ -486,13 +489,11 @@ void RecomputeAllLines(Database& db, AttendanceSheet& sheet)
 void AssignLineDays(Database& db, AttendanceSheet& sheet)
 {
     const DayOwnership owners = LoadDayOwnership(db, sheet.staffNumbers(), sheet.period.first, sheet.period.last);
-    for (SheetLine& l : sheet.lines) {
-        std::set<QDate> owned;
-        for (int j = 0; j < sheet.dayCount(); ++j)
-            if (owners.holds(sheet.unitId, l.staffNo, l.postCode, sheet.dayDate(j)))
-                owned.insert(sheet.dayDate(j));
-        l.ownedDays = std::move(owned);
-    }
+    std::vector<QDate> days;
+    for (int j = 0; j < sheet.dayCount(); ++j)
+        days.push_back(sheet.dayDate(j));
+    for (SheetLine& l : sheet.lines)
+        l.ownedDays = owners.daysHeld(sheet.unitId, l.staffNo, l.postCode, days);
 }
 
 void RequireDaysOpen(Database& db, const std::vector<StaffDay>& days)

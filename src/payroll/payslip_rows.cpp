@@ -101,62 +101,91 @@ StoredPayslip LoadStoredPayslip(Database& db, const QString& slipNo)
 
     PayslipTexts shared;
     std::unordered_map<qint64, size_t> lineOf;
-    db.forEach(QStringLiteral("SELECT L.明细ID, L.对应ID, L.部门编号, L.岗位编号, L.员工编号, L.姓名, L.工资结构, L.应发金额, "
-                              "L.实发金额, L.入卡金额, L.实际入卡金额, L.全部入卡, L.划账金额, L.卡号, L.单位名称, L.对方账号, L.所得税, "
-                              "D.职能部门名称, P.岗位名称 FROM 工资单明细 L "
-                              "LEFT JOIN 职能部门new D ON D.职能部门编号 = L.部门编号 "
-                              "LEFT JOIN 岗位信息new P ON P.岗位代号 = L.岗位编号 "
-                              "WHERE L.工资单编号 = ? ORDER BY L.明细ID"),
-               {slipNo}, [&](const SqlRow& r) {
-                   PayslipRow row;
-                   row.明细ID = r.integer(u"明细ID");
-                   row.对应ID = r.integer(u"对应ID");
-                   row.部门编号 = shared(r.text(u"部门编号"));
-                   row.岗位编号 = shared(r.text(u"岗位编号"));
-                   row.员工编号 = r.text(u"员工编号");
-                   row.姓名 = r.text(u"姓名");
-                   row.工资结构 = shared(r.text(u"工资结构"));
-                   row.应发金额 = r.number(u"应发金额");
-                   row.实发金额 = r.number(u"实发金额");
-                   row.入卡金额 = r.number(u"入卡金额");
-                   row.实际入卡金额 = r.number(u"实际入卡金额");
-                   row.全部入卡 = r.integer(u"全部入卡") != 0;
-                   row.划账金额 = r.number(u"划账金额");
-                   row.卡号 = r.text(u"卡号");
-                   row.单位名称 = r.text(u"单位名称");
-                   row.对方账号 = r.text(u"对方账号");
-                   row.个人所得税 = r.number(u"所得税");
-                   row.部门名称 = shared(r.text(u"职能部门名称"));
-                   row.岗位名称 = shared(r.text(u"岗位名称"));
-                   lineOf.emplace(row.明细ID, slip.rows.size());
-                   slip.rows.push_back(std::move(row));
-               });
+    // Columns by position through a light view: the items run to millions of rows.
+    db.scan(QStringLiteral("SELECT L.明细ID, L.对应ID, L.部门编号, L.岗位编号, L.员工编号, L.姓名, L.工资结构, L.应发金额, "
+                           "L.实发金额, L.入卡金额, L.实际入卡金额, L.全部入卡, L.划账金额, L.卡号, L.单位名称, L.对方账号, L.所得税, "
+                           "D.职能部门名称, P.岗位名称 FROM 工资单明细 L "
+                           "LEFT JOIN 职能部门new D ON D.职能部门编号 = L.部门编号 "
+                           "LEFT JOIN 岗位信息new P ON P.岗位代号 = L.岗位编号 "
+                           "WHERE L.工资单编号 = ? ORDER BY L.明细ID"),
+            {slipNo}, [&](const SqlRowView& r) {
+                PayslipRow row;
+                row.明细ID = r.integer(0);
+                row.对应ID = r.integer(1);
+                row.部门编号 = shared(r.text(2));
+                row.岗位编号 = shared(r.text(3));
+                row.员工编号 = r.text(4);
+                row.姓名 = r.text(5);
+                row.工资结构 = shared(r.text(6));
+                row.应发金额 = r.number(7);
+                row.实发金额 = r.number(8);
+                row.入卡金额 = r.number(9);
+                row.实际入卡金额 = r.number(10);
+                row.全部入卡 = r.integer(11) != 0;
+                row.划账金额 = r.number(12);
+                row.卡号 = r.text(13);
+                row.单位名称 = r.text(14);
+                row.对方账号 = r.text(15);
+                row.个人所得税 = r.number(16);
+                row.部门名称 = shared(r.text(17));
+                row.岗位名称 = shared(r.text(18));
+                lineOf.emplace(row.明细ID, slip.rows.size());
+                slip.rows.push_back(std::move(row));
+            });
     slip.rows.shrink_to_fit();
     PayslipRow* filling = nullptr;
     size_t lastCount = 0;
-    db.forEach(QStringLiteral("SELECT 明细ID, 工资项目编号, 工资项目名称, 基础金额, 金额, 计税项, 扣项, 显示项, 应发项, 参数项, 公式, 精度 "
-                              "FROM 工资单项目明细 WHERE 工资单编号 = ? ORDER BY 明细ID, 序"),
-               {slipNo}, [&](const SqlRow& r) {
-                   const auto it = lineOf.find(r.integer(u"明细ID"));
-                   if (it == lineOf.end())
-                       return;
-                   PayslipItem item;
-                   item.texts = shared.Item(r.text(u"工资项目编号"), r.text(u"工资项目名称"), r.text(u"公式"), r.text(u"精度"));
-                   item.基础金额 = r.number(u"基础金额");
-                   item.金额 = item.stored = r.number(u"金额");
-                   item.计税项 = r.integer(u"计税项") == 1;
-                   item.扣项 = r.integer(u"扣项") == 1;
-                   item.显示项 = r.integer(u"显示项") == 1;
-                   item.应发项 = r.integer(u"应发项") == 1;
-                   item.参数项 = r.integer(u"参数项") == 1;
-                   PayslipRow& row = slip.rows[it->second];
-                   if (&row != filling) {
-                       lastCount = FinishItems(filling, lastCount);
-                       filling = &row;
-                       row.items.reserve(lastCount);
-                   }
-                   row.items.push_back(std::move(item));
-               });
+    qint64 lastLine = -1;
+    PayslipRow* lastRow = nullptr;
+    std::vector<QExplicitlySharedDataPointer<const PayslipItemTexts>> texts;  // by position on the line before
+    db.scan(QStringLiteral("SELECT 明细ID, 工资项目编号, 工资项目名称, 基础金额, 金额, 计税项, 扣项, 显示项, 应发项, 参数项, 公式, 精度 "
+                           "FROM 工资单项目明细 WHERE 工资单编号 = ? ORDER BY 明细ID, 序"),
+            {slipNo}, [&](const SqlRowView& r) {
+                // Rows come by line: the line is looked up once per line, not per item.
+                const qint64 lineId = r.integer(0);
+                if (lineId != lastLine) {
+                    const auto it = lineOf.find(lineId);
+                    lastLine = lineId;
+                    lastRow = it == lineOf.end() ? nullptr : &slip.rows[it->second];
+                }
+                if (!lastRow)
+                    return;
+                PayslipRow& row = *lastRow;
+                const size_t position = &row == filling ? row.items.size() : 0;
+                PayslipItem item;
+                // Lines mostly list the same items in the same order: the texts of this position on the line
+                // before are compared as stored, and looked up by code only when they differ.
+                if (position < texts.size() && texts[position]) {
+                    const PayslipItemTexts& likely = *texts[position];
+                    const QString code = r.text(1, likely.项目编号);
+                    const QString name = r.text(2, likely.项目名称);
+                    const QString formula = r.text(10, likely.公式);
+                    const QString precision = r.text(11, likely.精度);
+                    if (SameText(code, likely.项目编号) && SameText(name, likely.项目名称) && SameText(formula, likely.公式) &&
+                        SameText(precision, likely.精度))
+                        item.texts = texts[position];
+                    else
+                        item.texts = shared.Item(code, name, formula, precision);
+                } else {
+                    item.texts = shared.Item(r.text(1), r.text(2), r.text(10), r.text(11));
+                }
+                if (position >= texts.size())
+                    texts.resize(position + 1);
+                texts[position] = item.texts;
+                item.基础金额 = r.number(3);
+                item.金额 = item.stored = r.number(4);
+                item.计税项 = r.integer(5) == 1;
+                item.扣项 = r.integer(6) == 1;
+                item.显示项 = r.integer(7) == 1;
+                item.应发项 = r.integer(8) == 1;
+                item.参数项 = r.integer(9) == 1;
+                if (&row != filling) {
+                    lastCount = FinishItems(filling, lastCount);
+                    filling = &row;
+                    row.items.reserve(lastCount);
+                }
+                row.items.push_back(std::move(item));
+            });
     FinishItems(filling, lastCount);
     return slip;
 }

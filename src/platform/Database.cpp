@@ -1,8 +1,12 @@
 #include "Database.h"
 
 #include "ErrorLog.h"
+#include "StatementTrace.h"
+#include "TextList.h"
 
 #include <QAtomicInteger>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -438,9 +442,28 @@ QSqlQuery Database::prepareQuery(const QString& sql)
     return q;
 }
 
+namespace {
+
+thread_local StatementTrace statementTrace;
+
+void traceStatement(const QString& sql, const SqlParams& params)
+{
+    if (statementTrace)
+        statementTrace(sql, params);
+}
+
+} // namespace
+
+StatementTrace SetStatementTrace(StatementTrace trace)
+{
+    std::swap(statementTrace, trace);
+    return trace;
+}
+
 void Database::execPrepared(QSqlQuery& q, const QString& sql, const SqlParams& params)
 {
     ++statements_;
+    traceStatement(sql, params);
     for (int i = 0; i < params.size(); ++i)
         q.bindValue(i, bindable(params[i]));
     if (!q.exec())
@@ -486,6 +509,7 @@ QSqlQuery Database::runOnce(const QString& sql, const SqlParams& params)
     // Without values the text runs as it is: PostgreSQL cannot PREPARE statements other than queries and DML.
     if (params.isEmpty()) {
         ++statements_;
+        traceStatement(sql, params);
         QSqlQuery q(handle());
         q.setForwardOnly(true);
         if (!q.exec(sql))
@@ -922,6 +946,7 @@ void Database::scanSqlite(const QString& sql, const SqlParams& params, const std
             fail(sqliteError(h, rc), sql);
 
     ++statements_;
+    traceStatement(sql, params);
     SqlRowView view;
     view.lite_ = use.stmt;
     view.count_ = sqlite3_column_count(use.stmt);
@@ -1537,4 +1562,18 @@ qint64 BulkInsert::finish()
     }
     abandon();
     return rows_;
+}
+
+// ---- lists of texts as one value
+
+QString TextListSubquery(const Database& db)
+{
+    if (db.engine() == SqlEngine::PostgreSQL)
+        return QStringLiteral("(SELECT json_array_elements_text(CAST(? AS json)))");
+    return QStringLiteral("(SELECT value FROM json_each(?))");
+}
+
+QVariant TextListValue(const QStringList& texts)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(texts)).toJson(QJsonDocument::Compact));
 }

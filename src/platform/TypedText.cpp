@@ -57,9 +57,22 @@ std::optional<double> ParseTypedNumber(const QString& text)
     return value;
 }
 
+namespace {
+
+// Powers of ten up to 1e22 are exact doubles: the table gives what pow gives, without its cost on
+// every amount of a payslip or report.
+double TenTo(int decimals)
+{
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    return decimals >= 0 && decimals <= 22 ? kPowers[decimals] : std::pow(10.0, decimals);
+}
+
+}  // namespace
+
 double RoundHalfAway(double value, int decimals)
 {
-    const double p = std::pow(10.0, decimals);
+    const double p = TenTo(decimals);
     const double scaled = std::abs(value) * p;
     const double rounded = std::floor(scaled + 0.5 + scaled * 1e-12 + 1e-9) / p;
     return value < 0 ? -rounded : rounded;
@@ -69,7 +82,7 @@ QString FixedText(double value, int decimals)
 {
     // Reports write hundreds of thousands of amounts: below 1e13 units of the last decimal the rounded
     // amount is a whole count of them, written out digit by digit.
-    const double scaled = decimals >= 0 && decimals <= 6 ? std::abs(value) * std::pow(10.0, decimals) : 1e13;
+    const double scaled = decimals >= 0 && decimals <= 6 ? std::abs(value) * TenTo(decimals) : 1e13;
     if (scaled < 1e13) {
         auto units = static_cast<qint64>(std::floor(scaled + 0.5 + scaled * 1e-12 + 1e-9));  // as RoundHalfAway
         char16_t text[24];

@@ -703,3 +703,46 @@ TEST_F(AttendanceSheetsTest, SavingASheetTakesAsManyStatementsForOneLineAsForMan
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AttendanceSheetsTest, BuildingASheetReadsInAsManyStatementsForOneMemberAsForMany)
+{
+    const qint64 k = unit();
+    for (int d : {2, 3, 9, 10})
+        holiday(202403, d);
+    standardItems();
+    org(QStringLiteral("D1"), QStringLiteral("P1"));
+    person(QStringLiteral("A"), QStringLiteral("甲"));
+    member(k, QStringLiteral("A"), QStringLiteral("D1"), QStringLiteral("P1"), {});
+    const auto statementsToBuild = [&] {
+        const qint64 before = db().statementCount();
+        AttendanceSheet s = BuildMonthSheet(db(), k, 2024, 3, {}, false);
+        return std::make_pair(db().statementCount() - before, std::move(s));
+    };
+    const qint64 one = statementsToBuild().first;
+    // More members than one list of markers held: each one scheduled on one day, the last one with an item.
+    {
+        Transaction t(db());
+        for (int i = 1; i <= 1100; ++i) {
+            const QString no = QStringLiteral("B%1").arg(i, 4, 10, QLatin1Char('0'));
+            person(no, QStringLiteral("乙"));
+            member(k, no, QStringLiteral("D1"), QStringLiteral("P1"), {});
+            shift(no, QDate(2024, 3, 4), QStringLiteral("08:00"), QStringLiteral("17:00"));
+        }
+        settled(QStringLiteral("B1100"), QDate(2024, 3, 4), QStringLiteral("SJ"), 2);
+        t.commit();
+    }
+    const auto [many, sheet] = statementsToBuild();
+    EXPECT_EQ(many, one);
+    ASSERT_EQ(sheet.lines.size(), 1101u);
+    const SheetLine* last = lineOf(sheet, QStringLiteral("B1100"));
+    ASSERT_NE(last, nullptr);
+    EXPECT_TRUE(last->scheduled);
+    EXPECT_DOUBLE_EQ(last->baseAttendance, 1);
+    EXPECT_DOUBLE_EQ(last->quantities.items.at(QStringLiteral("SJ")), 2);
+    ASSERT_TRUE(last->ownedDays.has_value());
+    EXPECT_EQ(last->ownedDays->size(), 31u);
+}
+
+} // namespace

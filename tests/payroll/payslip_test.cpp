@@ -245,6 +245,44 @@ TEST_F(PayslipEndToEnd, ASaveRunsAsManyStatementsForOneLineAsForAll)
         }
 }
 
+// Each stored item keeps its own texts, also where the line before holds another item, name, formula or
+// precision at the same place, or an empty text where this one is Null.
+TEST_F(PayslipEndToEnd, StoredItemsKeepTheirOwnTextsWhereTheLineBeforeDiffers)
+{
+    PayslipCalculator calc(db());
+    calc.Build(request(may()));
+    ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk()));
+    const QString slipNo = calc.sheet().slipNo;
+    const auto lines = db().rows("SELECT 明细ID FROM 工资单明细 WHERE 工资单编号 = ? ORDER BY 明细ID", {slipNo});
+    ASSERT_EQ(lines.size(), 5u);
+    const auto line = [&](size_t i) { return lines[i].integer(u"明细ID"); };
+    db().exec("UPDATE 工资单项目明细 SET 工资项目名称 = '改名' WHERE 明细ID = ? AND 序 = 0", {line(2)});
+    db().exec("UPDATE 工资单项目明细 SET 公式 = '1+1' WHERE 明细ID = ? AND 序 = 1", {line(3)});
+    db().exec("UPDATE 工资单项目明细 SET 精度 = '元' WHERE 明细ID = ? AND 序 = 2", {line(4)});
+    db().exec("UPDATE 工资单项目明细 SET 公式 = '' WHERE 明细ID = ? AND 序 = 0", {line(0)});
+    db().exec("UPDATE 工资单项目明细 SET 公式 = NULL WHERE 明细ID = ? AND 序 = 0", {line(1)});
+    db().exec("UPDATE 工资单项目明细 SET 工资项目编号 = '099' WHERE 明细ID = ? AND 序 = 1", {line(4)});
+
+    const StoredPayslip stored = LoadStoredPayslip(db(), slipNo);
+    ASSERT_EQ(stored.rows.size(), 5u);
+    const auto expected = db().rows("SELECT 明细ID, 工资项目编号, 工资项目名称, 公式, 精度 FROM 工资单项目明细 "
+                                    "WHERE 工资单编号 = ? ORDER BY 明细ID, 序", {slipNo});
+    size_t at = 0;
+    for (const PayslipRow& row : stored.rows) {
+        for (const PayslipItem& item : row.items) {
+            ASSERT_LT(at, expected.size());
+            const SqlRow& e = expected[at++];
+            EXPECT_EQ(e.integer(u"明细ID"), row.明细ID);
+            for (const auto& [got, column] : {std::pair{item.项目编号(), u"工资项目编号"}, {item.项目名称(), u"工资项目名称"},
+                                              {item.公式(), u"公式"}, {item.精度(), u"精度"}}) {
+                EXPECT_EQ(got, e.text(column)) << row.明细ID << " " << item.项目编号().toStdString();
+                EXPECT_EQ(got.isNull(), e.isNull(column)) << row.明细ID << " " << item.项目编号().toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(at, expected.size());
+}
+
 TEST_F(PayslipEndToEnd, StoredPayslipOpensForCorrectionAndTax)
 {
     PayslipCalculator calc(db());
