@@ -10,8 +10,14 @@
 // Measured on a shared machine, 40 statements whatever the number of lines: 5,000 lines SQLite x_load 1.57
 // (payout 0.98 s, baseline 0.62 s), PostgreSQL 1.25 (3.5 s / 2.8 s); 20,000 lines SQLite 2.28 and 2.31
 // (payout 3.9-4.6 s: load 0.5, tax 0.45, save 1.45, confirm 1.55-1.85; baseline 1.7-2.0 s), PostgreSQL
-// 1.49 (9.0 s / 6.1 s). On SQLite the rest is work the baseline has none of: the item rows read for the
-// settlement and again for the cost rows, the untaxed sums read twice, and the line and tax-item amounts.
+// 1.49 (9.0 s / 6.1 s). On SQLite the rest is work the baseline has none of: the issue lines' 600,000 item
+// rows (0.2 s of SQLite's time, 0.3 s building the lines), the untaxed sums (0.3 s) read by the computation
+// and again by the save, which must find them unchanged since (stamping with RETURNING and summing what
+// was stamped measured 0.3-0.5 s slower), and the line and tax-item amounts.
+// With the cost items read by their codes (41 statements), runs interleaved with the version before on a
+// machine whose load moved the baseline from 1.8 s to 3.2 s between runs: SQLite payout 3.8-4.9 s (before
+// 3.7-5.4 s), x_load 1.45-2.47 (before 1.76-3.06); PostgreSQL 11.1 s / 8.0 s, x_load 1.38 (before 1.22 and
+// 1.79 with the baseline at 10.7 s and 5.6 s).
 #include "company_generator.h"
 #include "engine_load.h"
 #include "payroll_generator.h"

@@ -12,6 +12,11 @@
 // (projected 12.4 s). 5,000 staff: x_load 1.60 SQLite, 1.95 PostgreSQL. The in-place save with every
 // amount changed updates all 1.2 million item rows through one joined UPDATE: 2.8 s SQLite, 24.4 s
 // PostgreSQL, where each changed row is a new row version in four indexes.
+// Since the roster items are read by position and each line's items ordered in the program rather than by
+// the server (the sort of 1.2 million wide rows was over a second of SQLite's time), 20,000 staff, before
+// and after in the same conditions: SQLite build 5.5-7.1 s -> 2.7-3.1 s, x_load 2.05-2.59 -> 1.43-1.50;
+// PostgreSQL build 6.1-6.5 s -> 4.9-5.2 s, x_load 1.78-2.13 -> 1.80-2.42, where the save on the shared
+// server varied from 6.2 s to 9.7 s from one run to the next.
 #include "company_generator.h"
 #include "engine_load.h"
 #include "payroll_generator.h"

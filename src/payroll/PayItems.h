@@ -80,6 +80,9 @@ void CorrectPayItem(Database& db, qint64 id, const PayItemEdit& edit, const QDat
 // Inserts a new current row (first items of an assignment); every column from `row` but ID.
 // Throws AppError when the assignment already has a current row of the item.
 qint64 AddCurrentPayItem(Database& db, const PayItemRow& row);
+// Inserts new current rows (every column from each row but ID and 终止日期) in a fixed number of statements;
+// throws AppError, nothing written, naming the first item the assignment already has a current row of.
+void AddCurrentPayItems(Database& db, const std::vector<PayItemRow>& rows);
 // Copies the current rows of one assignment to another as its current rows (a post movement).
 int CopyCurrentPayItems(Database& db, qint64 fromMembership, qint64 toMembership);
 

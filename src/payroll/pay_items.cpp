@@ -221,14 +221,25 @@ qint64 AddCurrentPayItem(Database& db, const PayItemRow& row)
 int CopyCurrentPayItems(Database& db, qint64 fromMembership, qint64 toMembership)
 {
     Transaction t(db);
-    int n = 0;
-    for (PayItemRow p : CurrentPayItems(db, fromMembership)) {
+    std::vector<PayItemRow> rows = CurrentPayItems(db, fromMembership);
+    for (PayItemRow& p : rows)
         p.membership = toMembership;
-        insertPayItemRow(db, p);
-        ++n;
-    }
+    AddCurrentPayItems(db, rows);
     t.commit();
-    return n;
+    return int(rows.size());
+}
+
+void AddCurrentPayItems(Database& db, const std::vector<PayItemRow>& rows)
+{
+    if (rows.empty())
+        return;
+    Transaction t(db);
+    PayItemBulk bulk(db);
+    for (size_t i = 0; i < rows.size(); ++i)
+        bulk.Insert(int(i), rows[i]);
+    if (const PayItemBulk::Failure failed = bulk.write(); failed.tag >= 0)
+        throw AppError(failed.message.isEmpty() ? kPayItemNotCurrentMessage : failed.message);
+    t.commit();
 }
 
 namespace {

@@ -171,14 +171,23 @@ std::vector<IssueLine> LoadIssueLines(Database& db, const QString& slipNo)
     size_t widest = 0;  // lines of a payslip mostly have as many items as the widest one so far
     // The texts of the item last read at each position: the next line mostly repeats them, and shares them.
     std::vector<IssueItem> lastAt;
+    constexpr size_t kNoLine = size_t(-1);
+    qint64 lastDetail = -1;  // identities are positive
+    size_t lastLine = kNoLine;
     db.scan(QStringLiteral("SELECT 明细ID, 序, 工资项目编号, 工资项目名称, 显示项, 扣项, 参数项, 金额, 精度 "
                            "FROM 工资单项目明细 WHERE 工资单编号 = ?"),
             {slipNo}, [&](const SqlRowView& r) {
-                auto it = byDetail.constFind(r.integer(0));
-                if (it == byDetail.constEnd())
+                // A line's items mostly come one after another: its line is looked up once.
+                const qint64 detail = r.integer(0);
+                if (detail != lastDetail) {
+                    auto it = byDetail.constFind(detail);
+                    lastDetail = detail;
+                    lastLine = it == byDetail.constEnd() ? kNoLine : *it;
+                }
+                if (lastLine == kNoLine)
                     return;
-                std::vector<IssueItem>& items = lines[*it].items;
-                std::vector<int>& seq = seqs[*it];
+                std::vector<IssueItem>& items = lines[lastLine].items;
+                std::vector<int>& seq = seqs[lastLine];
                 if (items.empty()) {
                     items.reserve(widest);
                     seq.reserve(widest);
@@ -556,14 +565,24 @@ int ConfirmPayout(Database& db, const QString& slipNo, const QString& typeCode, 
     db.scan(QStringLiteral("SELECT 工号, 员工类别 FROM 员工档案"), {},
             [&](const SqlRowView& r) { staffCategory.insert(r.text(0), r.text(1)); });
     std::vector<Cost> costs;
-    db.scan(QStringLiteral("SELECT i.部门编号, i.岗位编号, i.员工编号, i.工资项目编号, i.金额 "
-                           "FROM 工资单项目明细 i JOIN 工资项目 p ON p.项目编号 = i.工资项目编号 "
-                           "WHERE i.工资单编号 = ? AND p.人事费用 = 1 ORDER BY i.员工编号, i.明细ID, i.序"),
-            {slipNo}, [&](const SqlRowView& r) {
-                QString staff = r.text(2);
-                QString category = staffCategory.value(staff);
-                costs.push_back({r.text(0), r.text(1), std::move(staff), r.text(3), r.number(4), std::move(category)});
-            });
+    // The cost items by their codes: a join to the catalogue would look up every item row of the payslip.
+    SqlParams costItems{slipNo};
+    db.scan(QStringLiteral("SELECT 项目编号 FROM 工资项目 WHERE 人事费用 = 1"), {},
+            [&](const SqlRowView& r) { costItems << r.text(0); });
+    if (costItems.size() > 1) {
+        QString lastDept, lastPost, lastItem;
+        db.scan(QStringLiteral("SELECT i.部门编号, i.岗位编号, i.员工编号, i.工资项目编号, i.金额 FROM 工资单项目明细 i "
+                               "WHERE i.工资单编号 = ? AND i.工资项目编号 IN (") +
+                    BoundList(costItems.size() - 1) + QStringLiteral(") ORDER BY i.员工编号, i.明细ID, i.序"),
+                costItems, [&](const SqlRowView& r) {
+                    QString staff = r.text(2);
+                    QString category = staffCategory.value(staff);
+                    lastDept = r.text(0, lastDept);
+                    lastPost = r.text(1, lastPost);
+                    lastItem = r.text(3, lastItem);
+                    costs.push_back({lastDept, lastPost, std::move(staff), lastItem, r.number(4), std::move(category)});
+                });
+    }
 
     // The cost rows in one bulk insert, after everything they need is read.
     BulkInsert insert(db, QStringLiteral("人事费用"),

@@ -83,10 +83,7 @@ std::vector<PayItemRow> MembershipItemRows(qint64 membershipId, const QString& s
 void WriteMembershipItems(Database& db, qint64 membershipId, const QString& staffNo,
                           const std::vector<StructureLine>& lines, const QString& startMonth, const QDate& setOn)
 {
-    Transaction tx(db);
-    for (const PayItemRow& row : MembershipItemRows(membershipId, staffNo, lines, startMonth, setOn))
-        AddCurrentPayItem(db, row);
-    tx.commit();
+    AddCurrentPayItems(db, MembershipItemRows(membershipId, staffNo, lines, startMonth, setOn));
 }
 
 double MoneyValue(double value)

@@ -420,7 +420,8 @@ void PayslipCalculator::Prepare(const PayslipPeriod& period)
 
 namespace {
 
-// Roster lines of the period with their items in force on the pay day; two statements.
+// Roster lines of the period with their items in force on the pay day; two statements (three when an item
+// has no 顺序).
 std::vector<PayslipRow> LoadRosterRows(Database& db, const PayslipPeriod& period)
 {
     QVariantList params{period.typeCode};
@@ -428,71 +429,135 @@ std::vector<PayslipRow> LoadRosterRows(Database& db, const PayslipPeriod& period
     std::vector<PayslipRow> rows;
     std::unordered_map<qint64, size_t> rowOf;
     PayslipTexts shared;
-    db.forEach(QStringLiteral("SELECT r.对应ID, r.员工编号, r.部门编号, r.岗位编号, r.工资结构, r.入卡金额, r.卡号, r.全部入卡, r.划账金额, "
-                              "r.对方账号, r.单位名称, r.计税, e.姓名, d.职能部门名称, p.岗位名称 FROM 工资单类型对应员工 r "
-                              "LEFT JOIN 员工档案 e ON e.工号 = r.员工编号 "
-                              "LEFT JOIN 职能部门new d ON d.职能部门编号 = r.部门编号 "
-                              "LEFT JOIN 岗位信息new p ON p.岗位代号 = r.岗位编号 "
-                              "WHERE r.工资单类型编号 = ? AND r.工资结构 IS NOT NULL AND ") +
-                   roster + QStringLiteral(" ORDER BY r.工资结构, LENGTH(r.部门编号), r.部门编号, e.姓名, r.对应ID"),
-               params, [&](const SqlRow& r) {
-                   PayslipRow row;
-                   row.对应ID = r.integer(u"对应ID");
-                   row.员工编号 = r.text(u"员工编号");
-                   row.姓名 = r.text(u"姓名");
-                   row.部门编号 = shared(r.text(u"部门编号"));
-                   row.岗位编号 = shared(r.text(u"岗位编号"));
-                   row.部门名称 = shared(r.text(u"职能部门名称"));
-                   row.岗位名称 = shared(r.text(u"岗位名称"));
-                   row.工资结构 = shared(r.text(u"工资结构"));
-                   row.入卡金额 = row.实际入卡金额 = r.number(u"入卡金额");
-                   row.卡号 = r.text(u"卡号");
-                   row.全部入卡 = r.integer(u"全部入卡") != 0;
-                   row.划账金额 = r.number(u"划账金额");
-                   row.对方账号 = r.text(u"对方账号");
-                   row.单位名称 = r.text(u"单位名称");
-                   row.计税 = r.integer(u"计税") == 1;
-                   rowOf.emplace(row.对应ID, rows.size());
-                   rows.push_back(std::move(row));
-               });
+    // Columns read by position: the items are more than a million rows in a large company.
+    db.scan(QStringLiteral("SELECT r.对应ID, r.员工编号, r.部门编号, r.岗位编号, r.工资结构, r.入卡金额, r.卡号, r.全部入卡, r.划账金额, "
+                           "r.对方账号, r.单位名称, r.计税, e.姓名, d.职能部门名称, p.岗位名称 FROM 工资单类型对应员工 r "
+                           "LEFT JOIN 员工档案 e ON e.工号 = r.员工编号 "
+                           "LEFT JOIN 职能部门new d ON d.职能部门编号 = r.部门编号 "
+                           "LEFT JOIN 岗位信息new p ON p.岗位代号 = r.岗位编号 "
+                           "WHERE r.工资单类型编号 = ? AND r.工资结构 IS NOT NULL AND ") +
+                roster + QStringLiteral(" ORDER BY r.工资结构, LENGTH(r.部门编号), r.部门编号, e.姓名, r.对应ID"),
+            params, [&](const SqlRowView& r) {
+                PayslipRow row;
+                row.对应ID = r.integer(0);
+                row.员工编号 = r.text(1);
+                row.姓名 = r.text(12);
+                row.部门编号 = shared(r.text(2));
+                row.岗位编号 = shared(r.text(3));
+                row.部门名称 = shared(r.text(13));
+                row.岗位名称 = shared(r.text(14));
+                row.工资结构 = shared(r.text(4));
+                row.入卡金额 = row.实际入卡金额 = r.number(5);
+                row.卡号 = r.text(6);
+                row.全部入卡 = r.integer(7) != 0;
+                row.划账金额 = r.number(8);
+                row.对方账号 = r.text(9);
+                row.单位名称 = r.text(10);
+                row.计税 = r.integer(11) == 1;
+                rowOf.emplace(row.对应ID, rows.size());
+                rows.push_back(std::move(row));
+            });
 
     params = {period.typeCode};
     roster = RosterRowInForceSql(QStringLiteral("r"), period.month, params);
     const QString inForce = PayItemInForceSql(QStringLiteral("i"), period.month, params);
     params << period.payDay;
     rows.shrink_to_fit();
-    PayslipRow* filling = nullptr;
-    size_t lastCount = 0;
-    db.forEach(QStringLiteral("SELECT i.对应ID, i.项目编号, i.项目名称, i.金额, i.计税项, i.显示项, i.应发项, i.参数项, i.公式, i.扣项, i.精度 "
-                              "FROM 工资福利待遇 i INNER JOIN 工资单类型对应员工 r ON r.对应ID = i.对应ID "
-                              "WHERE r.工资单类型编号 = ? AND r.工资结构 IS NOT NULL AND ") +
-                   roster + QStringLiteral(" AND ") + inForce +
-                   QStringLiteral(" AND i.发放日期 = ? ORDER BY i.对应ID, i.顺序, i.ID"),
-               params, [&](const SqlRow& r) {
-                   const auto it = rowOf.find(r.integer(u"对应ID"));
-                   if (it == rowOf.end())
-                       return;
-                   PayslipRow& row = rows[it->second];
-                   if (row.items.size() >= size_t(kMaxStructureLines))
-                       throw AppError(QStringLiteral("员工 %1 %2 的工资项目超过 %3 个，不能计算工资单")
-                                          .arg(row.员工编号.trimmed(), row.姓名)
-                                          .arg(kMaxStructureLines));
-                   PayslipItem item;
-                   item.texts = shared.Item(r.text(u"项目编号"), r.text(u"项目名称"), r.text(u"公式").trimmed(), r.text(u"精度").trimmed());
-                   item.显示项 = r.integer(u"显示项") != 0;
-                   item.应发项 = r.integer(u"应发项") != 0;
-                   item.扣项 = r.integer(u"扣项") != 0;
-                   item.计税项 = r.integer(u"计税项") != 0;
-                   item.参数项 = r.integer(u"参数项") != 0;
-                   item.基础金额 = item.金额 = r.number(u"金额");
-                   if (&row != filling) {
-                       lastCount = FinishItems(filling, lastCount);
-                       filling = &row;
-                       row.items.reserve(lastCount);
-                   }
-                   row.items.push_back(std::move(item));
-               });
-    FinishItems(filling, lastCount);
+    // Items in any order, each row's put in (顺序, ID) order below: the server is spared sorting them all.
+    struct Place {
+        qint64 order;
+        qint64 id;
+        bool noOrder;
+    };
+    std::vector<std::vector<Place>> places(rows.size());
+    bool anyNoOrder = false;
+    size_t filling = rows.size();
+    qint64 fillingId = 0;
+    size_t widest = 0;
+    // The texts of the item last read at each position: the next line mostly repeats them.
+    std::vector<QExplicitlySharedDataPointer<const PayslipItemTexts>> lastAt;
+    auto same = [](const QString& a, const QString& b) { return a.isNull() == b.isNull() && a == b; };
+    db.scan(QStringLiteral("SELECT i.对应ID, i.项目编号, i.项目名称, i.金额, i.计税项, i.显示项, i.应发项, i.参数项, i.公式, i.扣项, i.精度, "
+                           "i.顺序, i.ID FROM 工资福利待遇 i INNER JOIN 工资单类型对应员工 r ON r.对应ID = i.对应ID "
+                           "WHERE r.工资单类型编号 = ? AND r.工资结构 IS NOT NULL AND ") +
+                roster + QStringLiteral(" AND ") + inForce + QStringLiteral(" AND i.发放日期 = ?"),
+            params, [&](const SqlRowView& r) {
+                const qint64 id = r.integer(0);
+                if (filling == rows.size() || id != fillingId) {
+                    const auto it = rowOf.find(id);
+                    if (it == rowOf.end())
+                        return;
+                    filling = it->second;
+                    fillingId = id;
+                }
+                PayslipRow& row = rows[filling];
+                std::vector<Place>& place = places[filling];
+                if (row.items.empty()) {
+                    row.items.reserve(widest);
+                    place.reserve(widest);
+                }
+                const size_t at = row.items.size();
+                if (lastAt.size() <= at)
+                    lastAt.resize(at + 1);
+                auto& like = lastAt[at];
+                PayslipItem item;
+                const QString code = r.text(1, like ? like->项目编号 : QString());
+                const QString name = r.text(2, like ? like->项目名称 : QString());
+                const QString formula = r.text(8, like ? like->公式 : QString()).trimmed();
+                const QString precision = r.text(10, like ? like->精度 : QString()).trimmed();
+                if (like && same(like->项目编号, code) && same(like->项目名称, name) && same(like->公式, formula) &&
+                    same(like->精度, precision))
+                    item.texts = like;
+                else
+                    item.texts = like = shared.Item(code, name, formula, precision);
+                item.显示项 = r.integer(5) != 0;
+                item.应发项 = r.integer(6) != 0;
+                item.扣项 = r.integer(9) != 0;
+                item.计税项 = r.integer(4) != 0;
+                item.参数项 = r.integer(7) != 0;
+                item.基础金额 = item.金额 = r.number(3);
+                row.items.push_back(std::move(item));
+                const bool noOrder = r.isNull(11);
+                anyNoOrder = anyNoOrder || noOrder;
+                place.push_back({r.integer(11), r.integer(12), noOrder});
+                widest = std::max(widest, row.items.size());
+            });
+
+    // Too many items: the first such line by 对应ID is named.
+    const PayslipRow* crowded = nullptr;
+    for (const PayslipRow& row : rows)
+        if (row.items.size() > size_t(kMaxStructureLines) && (!crowded || row.对应ID < crowded->对应ID))
+            crowded = &row;
+    if (crowded)
+        throw AppError(QStringLiteral("员工 %1 %2 的工资项目超过 %3 个，不能计算工资单")
+                           .arg(crowded->员工编号.trimmed(), crowded->姓名)
+                           .arg(kMaxStructureLines));
+    // An item without 顺序 goes where the engine's own ORDER BY puts a Null, asked only when there is one.
+    const bool noOrderFirst =
+        anyNoOrder && db.scalar(QStringLiteral("SELECT v FROM (SELECT 1 AS v UNION ALL SELECT NULL) t ORDER BY v")).isNull();
+    auto before = [noOrderFirst](const Place& a, const Place& b) {
+        if (a.noOrder != b.noOrder)
+            return a.noOrder == noOrderFirst;
+        if (!a.noOrder && a.order != b.order)
+            return a.order < b.order;
+        return a.id < b.id;
+    };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const std::vector<Place>& place = places[i];
+        std::vector<PayslipItem>& items = rows[i].items;
+        if (!std::is_sorted(place.begin(), place.end(), before)) {
+            std::vector<size_t> order(place.size());
+            for (size_t k = 0; k < order.size(); ++k)
+                order[k] = k;
+            std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return before(place[a], place[b]); });
+            std::vector<PayslipItem> sorted;
+            sorted.reserve(items.size());
+            for (size_t k : order)
+                sorted.push_back(std::move(items[k]));
+            items = std::move(sorted);
+        }
+        FinishItems(&rows[i], 0);
+    }
     return rows;
 }
 

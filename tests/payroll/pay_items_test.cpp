@@ -167,6 +167,37 @@ TEST_F(PayItemsTest, CopyToAnotherMembershipTakesTheCurrentRowsOnly)
     EXPECT_EQ(copied[1].code, "0102");
 }
 
+TEST_F(PayItemsTest, CopyTakesAsManyStatementsForOneItemAsForMany)
+{
+    const qint64 one = addMembership("E01");
+    const qint64 many = addMembership("E02");
+    addItem(one, "0101", "岗位工资", 1000, 1);
+    for (int i = 1; i <= 12; ++i)
+        addItem(many, QStringLiteral("%1").arg(200 + i), QStringLiteral("项目%1").arg(i), 10 * i, i);
+    auto statements = [&](qint64 from, const QString& post) {
+        const qint64 to = addMembership(from == one ? "E01" : "E02", "01", post);
+        const qint64 before = db().statementCount();
+        CopyCurrentPayItems(db(), from, to);
+        return db().statementCount() - before;
+    };
+    EXPECT_EQ(statements(many, "P02"), statements(one, "P02"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 工资福利待遇 f JOIN 工资单类型对应员工 r ON r.对应ID = f.对应ID "
+                    "WHERE r.岗位编号 = 'P02' AND f.终止日期 IS NULL"),
+              13);
+}
+
+TEST_F(PayItemsTest, AddingCurrentRowsRefusesAnItemAlreadyCurrentAndWritesNothing)
+{
+    const qint64 m = addMembership("E01");
+    addItem(m, "0102", "奖金", 300, 2);
+    std::vector<PayItemRow> rows(3, *PayItemById(db(), count("SELECT MAX(ID) FROM 工资福利待遇")));
+    rows[0].code = "0101";
+    rows[2].code = "0103";
+    EXPECT_EQ(messageOf([&] { AddCurrentPayItems(db(), rows); }),
+              QStringLiteral("工资项目[0102]已有当前记录，不能再添加。"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 工资福利待遇"), 1);
+}
+
 // Linked items ----------------------------------------------------------------------------------------
 
 std::vector<LinkedItem> Items(std::initializer_list<std::pair<const char*, double>> list)

@@ -152,6 +152,44 @@ TEST_F(PayoutTest, IncomeApprovedAfterTheComputationIsNotStampedUntaxed)
     EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 员工个人所得税")), 0);
 }
 
+TEST_F(PayoutTest, UntaxedIncomeChangedAtTheSameCountRefusesTheSave)
+{
+    struct Case {
+        const char* what;
+        const char* change;
+    };
+    const Case cases[] = {
+        {"a pay amount", "UPDATE 工资单项目明细 SET 金额 = 1100 WHERE 工资单编号 = 'S0'"},
+        {"a bonus amount", "UPDATE 奖金单详细 SET 金额 = 600"},
+        {"E2's line taxed, E1's approved",
+         "UPDATE 工资单项目明细 SET 计税日期 = '2024-05-01' WHERE 员工编号 = 'E2' AND 工资单编号 = 'S0'; "
+         "UPDATE 工资单 SET 审批日期 = '2024-05-10', 审批通过 = 1 WHERE 工资单编号 = 'S9'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* table : {"工资单项目明细", "工资单明细", "工资单", "奖金单详细", "工资单类型对应员工"})
+            db().exec(QStringLiteral("DELETE FROM %1").arg(QString::fromUtf8(table)));
+        const qint64 r1 = roster("E1", "P1", true);
+        const qint64 r2 = roster("E2", "P1", true);
+        approvedSlip("S0", "202404");
+        line("S0", "E1", r1, "P1", {{"A01", 1000, 1}});
+        line("S0", "E2", r2, "P1", {{"A01", 1000, 1}});
+        approvedSlip("S9", "202404", false);
+        line("S9", "E1", r1, "P1", {{"A01", 1000, 1}});
+        approvedSlip("S1");
+        line("S1", "E1", r1, "P1", {{"A01", 9000, 1}, {"TAX", 0, 0, 1}});
+        line("S1", "E2", r2, "P1", {{"A01", 9000, 1}, {"TAX", 0, 0, 1}});
+        bonus("E1", 500, QDate(2024, 5, 3));
+        auto lines = LoadIssueLines(db(), "S1");
+        const PayoutTaxRun run = ComputePayoutTax(db(), "S1", lines);
+        db().execBatch(QString::fromUtf8(c.change).split(QStringLiteral("; ")));
+        EXPECT_EQ(messageOf([&] { SavePayoutTax(db(), run, "T", clerk); }),
+                  "计算个人所得税之后又有工资或奖金审批通过或计税，本次计算没有保存，请重新计算个人所得税");
+        EXPECT_TRUE(value("SELECT 所得税计算日期 FROM 工资单 WHERE 工资单编号 = 'S1'").isNull());
+        EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 员工个人所得税")), 0);
+    }
+}
+
 TEST_F(PayoutTest, RefusalsWithoutTaxItemOrClerk)
 {
     const qint64 r1 = roster("E1", "P1", true);

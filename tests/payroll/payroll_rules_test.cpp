@@ -104,6 +104,28 @@ TEST_F(PayrollRulesTest, MembershipItemsFromStructureLines)
     EXPECT_TRUE(rows[0].isNull(u"终止日期"));
 }
 
+TEST_F(PayrollRulesTest, MembershipItemsInAsManyStatementsForOneLineAsForMany)
+{
+    auto statements = [&](qint64 membership, const std::vector<StructureLine>& lines) {
+        const qint64 before = db().statementCount();
+        WriteMembershipItems(db(), membership, "E1", lines, "202203", QDate(2024, 5, 15));
+        return db().statementCount() - before;
+    };
+    std::vector<StructureLine> many;
+    for (int i = 0; i < 20; ++i) {
+        StructureLine l = lines().front();
+        l.code = QStringLiteral("%1").arg(100 + i);
+        many.push_back(l);
+    }
+    EXPECT_EQ(statements(1, many), statements(2, {lines().front()}));
+    EXPECT_EQ(IntegerOf(db().scalar("SELECT COUNT(*) FROM 工资福利待遇 WHERE 对应ID = 1")), 20);
+    EXPECT_EQ(IntegerOf(db().scalar("SELECT MAX(顺序) FROM 工资福利待遇 WHERE 对应ID = 1")), 20);
+    // An item the membership already holds refuses the whole write.
+    EXPECT_EQ(messageOf([&] { WriteMembershipItems(db(), 2, "E1", lines(), "202203", QDate(2024, 5, 15)); }),
+              QStringLiteral("工资项目[0001]已有当前记录，不能再添加。"));
+    EXPECT_EQ(IntegerOf(db().scalar("SELECT COUNT(*) FROM 工资福利待遇 WHERE 对应ID = 2")), 1);
+}
+
 TEST_F(PayrollRulesTest, PayItemConditionAgreesWithTheRule)
 {
     WriteMembershipItems(db(), 1, "E1", lines(), "202401", QDate(2024, 1, 5));

@@ -358,4 +358,40 @@ TEST(PayslipTax, BracketsThresholdAndFloor)
     }
 }
 
+TEST_F(PayslipTest, LineItemsComeInTheOrderTheEngineSortsThemIn)
+{
+    const qint64 m = member("T1", "E1", "D1", "P1", "S1 管理", 100, 1);
+    items(m, s1Items());
+    // Orders against the rows' own: reversed, two alike (ID decides) and one without an order.
+    db().exec("UPDATE 工资福利待遇 SET 顺序 = 9 - 顺序 WHERE 对应ID = ?", {m});
+    db().exec("UPDATE 工资福利待遇 SET 顺序 = 4 WHERE 项目编号 IN ('002', '006')");
+    db().exec("UPDATE 工资福利待遇 SET 顺序 = NULL WHERE 项目编号 = '005'");
+    QStringList expected;
+    for (const SqlRow& r : db().rows("SELECT 项目编号 FROM 工资福利待遇 WHERE 对应ID = ? ORDER BY 顺序, ID", {m}))
+        expected << r.text(u"项目编号");
+    PayslipCalculator calc(db());
+    calc.Build(request(may()));
+    QStringList built;
+    for (const PayslipItem& it : rowOf(calc.sheet(), m).items)
+        built << it.项目编号();
+    EXPECT_EQ(built, expected);
+}
+
+TEST_F(PayslipTest, TooManyItemsNameTheFirstLineByItsMembership)
+{
+    std::vector<ItemSpec> specs;
+    std::vector<std::string> codes;
+    for (int i = 0; i < kMaxStructureLines + 1; ++i)
+        codes.push_back(QStringLiteral("X%1").arg(i, 3, 10, QLatin1Char('0')).toStdString());
+    for (const std::string& c : codes)
+        specs.push_back({c.c_str(), "项", 1, "", "分", true, false, false, false});
+    const qint64 first = member("T1", "E2", "D1", "P1", "S1 管理", 100, 1);
+    const qint64 second = member("T1", "E1", "D1", "P2", "S1 管理", 100, 0);
+    items(second, specs);
+    items(first, specs);
+    PayslipCalculator calc(db());
+    EXPECT_EQ(messageOf([&] { calc.Build(request(may())); }),
+              QStringLiteral("员工 E2 乙 的工资项目超过 %1 个，不能计算工资单").arg(kMaxStructureLines));
+}
+
 } // namespace
