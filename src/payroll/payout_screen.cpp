@@ -536,12 +536,14 @@ void frm工资发放::saveCards()
     const FlexGrid& g = *MSFlexGrid1;
     const int C = g.Cols();
     std::vector<CardSave> rows;
+    std::vector<size_t> lineOf;  // each saved row's loaded line
     for (int r = 1; r < g.Rows() - 1; ++r) {
         bool number = false;
         g.TextMatrix(r, 0).toInt(&number);
         if (!number)
             continue;
-        const IssueLine& l = IssueRows[size_t(g.RowData(r))];
+        lineOf.push_back(size_t(g.RowData(r)));
+        const IssueLine& l = IssueRows[lineOf.back()];
         rows.push_back({l.detailId, l.rosterId, l.staffNo, l.name, CellNumber(g.TextMatrix(r, C - 7)),
                         {g.TextMatrix(r, C - 6), g.TextMatrix(r, C - 5), g.TextMatrix(r, C - 4), g.TextMatrix(r, C - 3),
                          g.TextMatrix(r, C - 2)}});
@@ -554,17 +556,17 @@ void frm工资发放::saveCards()
         return;
     }
     // The loaded lines follow what was saved, so a later tax run keeps the card data.
-    for (const CardSave& s : rows)
-        for (IssueLine& l : IssueRows)
-            if (l.detailId == s.detailId) {
-                l.card = CellNumber(s.cells.card);
-                l.cardEmpty = s.cells.card.trimmed().isEmpty();
-                l.cardNo = s.cells.cardNo;
-                l.company = s.cells.company;
-                l.account = s.cells.account;
-                l.transfer = CellNumber(s.cells.transfer);
-                l.transferEmpty = s.cells.transfer.trimmed().isEmpty();
-            }
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const CardSave& s = rows[i];
+        IssueLine& l = IssueRows[lineOf[i]];
+        l.card = CellNumber(s.cells.card);
+        l.cardEmpty = s.cells.card.trimmed().isEmpty();
+        l.cardNo = s.cells.cardNo;
+        l.company = s.cells.company;
+        l.account = s.cells.account;
+        l.transfer = CellNumber(s.cells.transfer);
+        l.transferEmpty = s.cells.transfer.trimmed().isEmpty();
+    }
 }
 
 void frm工资发放::confirm()
