@@ -19,7 +19,7 @@
 #include "company_generator.h"
 #include "engine_load.h"
 
-#include "attendance/AttendanceSheets.h"
+#include "timesheets/AttendanceSheets.h"
 #include "platform/Database.h"
 #include "shell/CurrentUser.h"
 

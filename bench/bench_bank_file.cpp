@@ -1,7 +1,7 @@
 // A 20,000-row card list written as a bank-card file (header, pictures, GBK, CR LF, a file that appears
 // complete) beside a plain write of the same lines in the same run. x_write = bank file / plain (target:
 // within 3x).
-#include "payroll/BankCardFile.h"
+#include "payout/BankCardFile.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -2,7 +2,7 @@
 // across 元/角/分, IF texts on parameters and items with and/or and parentheses) and three attendance
 // formulas each, beside the same arithmetic written directly in C++ with the same rounding helper.
 // "x_direct" is the ratio of the two, best against best in one run (target: within 5x).
-#include "payroll/FormulaEngine.h"
+#include "formulas/FormulaEngine.h"
 #include "platform/TypedText.h"
 
 #include <QElapsedTimer>

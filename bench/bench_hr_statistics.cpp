@@ -9,7 +9,7 @@
 #include "platform/FlexGrid.h"
 #include "reports/HeadCounts.h"
 #include "reports/Reminders.h"
-#include "reports/ReportGrid.h"
+#include "reports/screens/ReportGrid.h"
 #include "reports/StaffMovements.h"
 
 #include <QElapsedTimer>

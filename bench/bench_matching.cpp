@@ -15,8 +15,8 @@
 #include "company_generator.h"
 #include "engine_load.h"
 
-#include "attendance/DayResults.h"
-#include "attendance/SheetModel.h"
+#include "timesheets/DayResults.h"
+#include "timesheets/SheetModel.h"
 #include "platform/Database.h"
 #include "shell/CurrentUser.h"
 

@@ -4,8 +4,8 @@
 #include "company_generator.h"
 
 #include "organisation/DepartmentTree.h"
-#include "organisation/DepartmentTreeWidget.h"
-#include "organisation/PostScreens.h"
+#include "organisation/screens/DepartmentTreeWidget.h"
+#include "organisation/screens/PostScreens.h"
 #include "organisation/Posts.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"

@@ -22,7 +22,7 @@
 #include "engine_load.h"
 #include "payroll_generator.h"
 
-#include "payroll/Payout.h"
+#include "payout/Payout.h"
 #include "payroll/TaxSettings.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"

@@ -21,8 +21,8 @@
 #include "engine_load.h"
 #include "payroll_generator.h"
 
-#include "payroll/PayslipComputation.h"
-#include "payroll/PayslipSave.h"
+#include "payslips/PayslipComputation.h"
+#include "payslips/PayslipSave.h"
 #include "payroll/TaxSettings.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"
@@ -303,7 +303,7 @@ BENCHMARK(BM_PayslipBuildAndSave)->Unit(benchmark::kMillisecond)->Iterations(1);
 // the line before's, x_read 1.27, x_open_read 1.84 (2.71 s). PostgreSQL x_read 1.92 then 1.74, x_open_read
 // 4.16 (7.60 s) then 2.11 (4.64 s).
 #include "payroll/PayslipRow.h"
-#include "payroll/PayslipScreen.h"
+#include "payslips/screens/PayslipScreen.h"
 #include "platform/FlexGrid.h"
 #include "shell/CurrentUser.h"
 #include "shell/TreeHelpers.h"

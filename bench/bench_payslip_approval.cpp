@@ -4,7 +4,7 @@
 #include "company_generator.h"
 #include "payroll_generator.h"
 
-#include "payroll/PayslipApprovalScreens.h"
+#include "payroll/screens/PayslipApprovalScreens.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/FlexGrid.h"

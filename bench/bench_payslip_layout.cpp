@@ -7,7 +7,7 @@
 #include "payroll_generator.h"
 
 #include "payroll/PayslipRow.h"
-#include "payroll/PayslipSheetLayout.h"
+#include "payslips/screens/PayslipSheetLayout.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/FlexGrid.h"

@@ -14,8 +14,8 @@
 #include "platform/FlexGrid.h"
 #include "platform/TypedText.h"
 #include "reports/HrSummaries.h"
-#include "reports/PayItemPicker.h"
-#include "reports/ReportGrid.h"
+#include "reports/screens/PayItemPicker.h"
+#include "reports/screens/ReportGrid.h"
 
 #include <QElapsedTimer>
 #include <QWidget>

@@ -28,9 +28,9 @@
 #include "organisation/DepartmentTree.h"
 #include "platform/Database.h"
 #include "platform/FlexGrid.h"
-#include "reports/PayItemPicker.h"
+#include "reports/screens/PayItemPicker.h"
 #include "reports/PayrollSummaries.h"
-#include "reports/ReportGrid.h"
+#include "reports/screens/ReportGrid.h"
 
 #include <QElapsedTimer>
 #include <QWidget>

@@ -61,7 +61,7 @@
 #include "platform/FlexGrid.h"
 #include "reports/PayrollPeriods.h"
 #include "reports/PayslipPivot.h"
-#include "reports/ReportGrid.h"
+#include "reports/screens/ReportGrid.h"
 
 #include <QElapsedTimer>
 #include <QWidget>

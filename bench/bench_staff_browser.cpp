@@ -4,7 +4,7 @@
 #include "company_generator.h"
 
 #include "staff/browser_lists.h"
-#include "staff/browser_screen.h"
+#include "staff/screens/browser_screen.h"
 
 #include "platform/Connections.h"
 #include "platform/Database.h"

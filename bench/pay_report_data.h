@@ -2,7 +2,7 @@
 // 20,000 staff (1,000 departments) x 60 items x 12 approved payslips of 2024 (14.4 million item rows).
 #pragma once
 
-#include "reports/PayItemPicker.h"
+#include "reports/screens/PayItemPicker.h"
 
 #include <QDate>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "FormulaFuzz.h"
 
-#include "payroll/FormulaEngine.h"
-#include "payroll/FormulaText.h"
+#include "formulas/FormulaEngine.h"
+#include "formulas/FormulaText.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "platform/GuardedApplication.h"
 #include "platform/TimeZone.h"
 #include "shell/CommandLine.h"
-#include "shell/Screens.h"
+#include "shell/screens/Screens.h"
 
 #include "platform/StartupTuning.h"
 

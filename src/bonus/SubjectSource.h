@@ -11,7 +11,6 @@
 #include <vector>
 
 class Database;
-class QTreeWidget;
 
 namespace Bonus {
 
@@ -33,11 +32,5 @@ void SetSubjectSource(SubjectSource source);
 const SubjectSource& CurrentSubjectSource();
 
 inline const QString kNoRuleBookMessage = QStringLiteral("科目对应规则尚未提供，不能按员工所在部门预算发放");
-
-// Fills the account chooser: key "K" + code (kNodeKeyRole), text code, blank, name; an account that is no
-// budget account is grey and marked not choosable; every node collapsed.
-void FillAccountTree(QTreeWidget* control, const std::vector<AccountEntry>& accounts);
-// Whether a node of the account chooser may be chosen.
-bool IsChoosableAccount(const QTreeWidget* control, const class QTreeWidgetItem* node);
 
 } // namespace Bonus

@@ -1,4 +1,4 @@
-#include "payroll/PayslipComputation.h"
+#include "payslips/PayslipComputation.h"
 #include "bonus/BonusForms.h"
 
 #include "platform/Database.h"

@@ -6,7 +6,7 @@
 
 #include "payroll/PayItems.h"
 #include "payroll/PayStructures.h"
-#include "payroll/ScriptEvaluator.h"
+#include "formulas/ScriptEvaluator.h"
 
 #include <QDate>
 #include <QString>

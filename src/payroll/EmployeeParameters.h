@@ -4,7 +4,7 @@
 // from this one builder.
 #pragma once
 
-#include "payroll/FormulaEngine.h"
+#include "formulas/FormulaEngine.h"
 #include "payroll/PayrollRules.h"
 
 #include <QDate>

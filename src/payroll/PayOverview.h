@@ -5,7 +5,7 @@
 // history and recomputes the row.
 #pragma once
 
-#include "payroll/FormulaEngine.h"
+#include "formulas/FormulaEngine.h"
 #include "payroll/PayStructures.h"
 
 #include <QDate>

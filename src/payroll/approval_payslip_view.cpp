@@ -1,6 +1,6 @@
 #include "payroll/ApprovalPayslipView.h"
 
-#include "payroll/PayPrecision.h"
+#include "formulas/PayPrecision.h"
 #include "payroll/PayslipRow.h"
 #include "platform/Database.h"
 #include "platform/TypedText.h"

@@ -1,6 +1,6 @@
 #include "payroll/AttendancePayMap.h"
 
-#include "payroll/FormulaEngine.h"
+#include "formulas/FormulaEngine.h"
 #include "platform/Database.h"
 
 std::vector<AttendanceItemEntry> AttendanceItemsForPay(Database& db)

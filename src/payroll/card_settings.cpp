@@ -1,6 +1,6 @@
 #include "payroll/CardSettings.h"
 
-#include "payroll/FormulaEngine.h"
+#include "formulas/FormulaEngine.h"
 #include "payroll/PayrollClerks.h"
 #include "payroll/PayrollRules.h"
 #include "shell/CurrentUser.h"

@@ -2,7 +2,7 @@
 
 #include "payroll/BatchPaySettings.h"
 #include "payroll/PayItems.h"
-#include "payroll/PayPrecision.h"
+#include "formulas/PayPrecision.h"
 #include "payroll/PayrollRules.h"
 #include "payroll/EmployeeParameters.h"
 

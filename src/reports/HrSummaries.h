@@ -2,7 +2,7 @@
 // is bound; ticked departments arrive already restricted to the user's scope.
 #pragma once
 
-#include "reports/PayItemPicker.h"
+#include "reports/PayItemColumns.h"
 
 #include <QDate>
 #include <QString>

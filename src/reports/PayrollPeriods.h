@@ -5,7 +5,7 @@
 // the user's scope.
 #pragma once
 
-#include "reports/PayItemPicker.h"
+#include "reports/PayItemColumns.h"
 
 #include <QDate>
 #include <QString>

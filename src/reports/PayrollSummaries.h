@@ -3,7 +3,7 @@
 // arrive in the order of the ticked nodes, already kept to the user's scope.
 #pragma once
 
-#include "reports/PayItemPicker.h"
+#include "reports/PayItemColumns.h"
 #include "reports/PayslipPivot.h"
 
 #include <QDate>

@@ -5,7 +5,7 @@
 // other items only still comes back, with 0 in every column.
 #pragma once
 
-#include "reports/PayItemPicker.h"
+#include "reports/PayItemColumns.h"
 
 #include <QHash>
 #include <QString>

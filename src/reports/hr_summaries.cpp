@@ -2,7 +2,7 @@
 
 #include "platform/Database.h"
 #include "platform/TypedText.h"
-#include "reports/screen_parts.h"
+#include "reports/ReportTexts.h"
 
 #include <QHash>
 #include <QSet>

@@ -4,7 +4,7 @@
 #include "platform/TypedText.h"
 #include "reports/PayslipPivot.h"
 #include "reports/ReportScope.h"
-#include "reports/screen_parts.h"
+#include "reports/ReportTexts.h"
 
 #include <QHash>
 #include <QSet>

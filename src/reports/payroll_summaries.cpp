@@ -3,7 +3,7 @@
 #include "platform/Database.h"
 #include "platform/TypedText.h"
 #include "reports/PayslipPivot.h"
-#include "reports/screen_parts.h"
+#include "reports/ReportTexts.h"
 
 #include <QHash>
 

@@ -1,8 +1,8 @@
-#include "CommandLine.h"
+#include "shell/CommandLine.h"
 
-#include "Login.h"
-#include "Passwords.h"
-#include "TextChecks.h"
+#include "shell/Login.h"
+#include "shell/Passwords.h"
+#include "shell/TextChecks.h"
 
 #include "platform/ConnectionString.h"
 #include "platform/Database.h"

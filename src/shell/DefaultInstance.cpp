@@ -1,6 +1,6 @@
-#include "DefaultInstance.h"
+#include "shell/DefaultInstance.h"
 
-#include "FormHelpers.h"
+#include "shell/FormHelpers.h"
 
 #include <QEvent>
 #include <QMdiArea>

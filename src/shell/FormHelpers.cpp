@@ -1,6 +1,6 @@
-#include "FormHelpers.h"
+#include "shell/FormHelpers.h"
 
-#include "DefaultInstance.h"
+#include "shell/DefaultInstance.h"
 
 #include "platform/Colors.h"
 #include "platform/Database.h"

@@ -1,4 +1,4 @@
-#include "GridHelpers.h"
+#include "shell/GridHelpers.h"
 
 #include "platform/AppError.h"
 #include "platform/Dialogs.h"

@@ -1,6 +1,6 @@
-#include "ListHelpers.h"
+#include "shell/ListHelpers.h"
 
-#include "TextChecks.h"
+#include "shell/TextChecks.h"
 
 #include "platform/Connections.h"
 #include "platform/Database.h"

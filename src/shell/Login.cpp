@@ -1,8 +1,8 @@
-#include "Login.h"
+#include "shell/Login.h"
 
-#include "CurrentUser.h"
-#include "Passwords.h"
-#include "TextChecks.h"
+#include "shell/CurrentUser.h"
+#include "shell/Passwords.h"
+#include "shell/TextChecks.h"
 
 #include "platform/AppPaths.h"
 #include "platform/ConnectionString.h"

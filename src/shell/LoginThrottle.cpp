@@ -1,4 +1,4 @@
-#include "LoginThrottle.h"
+#include "shell/LoginThrottle.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "MenuCommands.h"
+#include "shell/MenuCommands.h"
 
 #include "platform/Dialogs.h"
 #include "platform/SettingsStore.h"

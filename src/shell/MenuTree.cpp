@@ -1,4 +1,4 @@
-#include "MenuTree.h"
+#include "shell/MenuTree.h"
 
 namespace {
 

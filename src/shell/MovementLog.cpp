@@ -1,6 +1,6 @@
-#include "MovementLog.h"
+#include "shell/MovementLog.h"
 
-#include "CurrentUser.h"
+#include "shell/CurrentUser.h"
 
 #include "platform/Connections.h"
 #include "platform/Database.h"

@@ -1,4 +1,4 @@
-#include "Passwords.h"
+#include "shell/Passwords.h"
 
 #include "platform/AppError.h"
 #include "platform/SettingsStore.h"

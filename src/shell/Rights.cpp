@@ -1,6 +1,6 @@
-#include "Rights.h"
+#include "shell/Rights.h"
 
-#include "CurrentUser.h"
+#include "shell/CurrentUser.h"
 
 #include "platform/Database.h"
 

@@ -1,4 +1,4 @@
-#include "TextChecks.h"
+#include "shell/TextChecks.h"
 
 #include "platform/Dialogs.h"
 

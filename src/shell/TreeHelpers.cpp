@@ -1,4 +1,4 @@
-#include "TreeHelpers.h"
+#include "shell/TreeHelpers.h"
 
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>

@@ -5,8 +5,8 @@
 #include "shell/CurrentUser.h"
 #include "shell/DefaultInstance.h"
 #include "shell/MenuCommands.h"
-#include "shell/Screens.h"
-#include "shell/main_window.h"
+#include "shell/screens/Screens.h"
+#include "shell/screens/main_window.h"
 
 #include <QAction>
 #include <QApplication>

@@ -4,12 +4,12 @@
 #include "Screens.h"
 #include "shell/CurrentUser.h"
 #include "shell/MenuCommands.h"
-#include "shell/Screens.h"
+#include "shell/screens/Screens.h"
 #include "staff/StaffBrowserLink.h"
 
 #include "shell/DefaultInstance.h"
 #include "shell/MenuTree.h"
-#include "shell/main_window.h"
+#include "shell/screens/main_window.h"
 
 #include <QAction>
 #include <QApplication>

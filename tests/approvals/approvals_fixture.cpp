@@ -1,6 +1,6 @@
 #include "ApprovalsFixture.h"
 
-#include "organisation/DepartmentTreeWidget.h"
+#include "organisation/screens/DepartmentTreeWidget.h"
 #include "platform/Connections.h"
 #include "shell/CurrentUser.h"
 

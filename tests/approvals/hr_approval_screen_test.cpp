@@ -1,8 +1,8 @@
 // The in-box screen and the staff-number dialog, driven by their controls.
 #include "hr_approval_fixture.h"
 
-#include "approvals/hr_approval_number_dialog.h"
-#include "approvals/hr_approval_screen.h"
+#include "approvals/screens/hr_approval_number_dialog.h"
+#include "approvals/screens/hr_approval_screen.h"
 #include "platform/FlexGrid.h"
 #include "shell/CurrentUser.h"
 

@@ -1,10 +1,10 @@
 // The capture screens driven offscreen by their controls' names, with the simulated clock.
 #include "capture_fixture.h"
 
-#include "attendance/CaptureScreens.h"
+#include "attendance/screens/CaptureScreens.h"
 #include "attendance/HandEntries.h"
 #include "attendance/Punches.h"
-#include "organisation/DepartmentTreeWidget.h"
+#include "organisation/screens/DepartmentTreeWidget.h"
 #include "platform/FlexGrid.h"
 #include "platform/SimulatedTimeClock.h"
 #include "shell/CurrentUser.h"

@@ -1,8 +1,8 @@
 // Each settings screen's main path, driven through its controls offscreen.
 #include "SettingsFixture.h"
 
-#include "attendance/SettingsScreens.h"
-#include "organisation/DepartmentTreeWidget.h"
+#include "attendance/screens/SettingsScreens.h"
+#include "organisation/screens/DepartmentTreeWidget.h"
 #include "platform/FlexGrid.h"
 
 #include <QApplication>

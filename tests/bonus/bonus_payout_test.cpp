@@ -1,10 +1,10 @@
 // Paying approved forms into personnel costs, and the form's workbook.
 #include "BonusFixture.h"
 
-#include "OutputReaders.h"
+#include "output/OutputReaders.h"
 #include "bonus/BonusPayout.h"
 #include "bonus/BonusWorkbook.h"
-#include "payroll/SubjectRules.h"
+#include "payout/SubjectRules.h"
 
 #include <QDir>
 #include <QTemporaryDir>

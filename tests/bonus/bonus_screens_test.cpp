@@ -2,7 +2,7 @@
 // decide it on the desk and pay it out.
 #include "BonusFixture.h"
 
-#include "bonus/BonusScreens.h"
+#include "bonus/screens/BonusScreens.h"
 #include "platform/DesktopServices.h"
 #include "platform/FlexGrid.h"
 #include "shell/CurrentUser.h"

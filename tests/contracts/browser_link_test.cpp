@@ -1,8 +1,8 @@
 // The staff browser's 合同信息 button opens the contract screen, whose changes rewrite the browser's row.
 #include "staff/browser_fixture.h"
 
-#include "contracts/ContractScreens.h"
-#include "contracts/Screens.h"
+#include "contracts/screens/ContractScreens.h"
+#include "contracts/screens/Screens.h"
 #include "shell/DefaultInstance.h"
 #include "shell/TreeHelpers.h"
 #include "staff/StaffBrowserLink.h"

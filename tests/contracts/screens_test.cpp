@@ -1,8 +1,8 @@
 // The contract screen and the approver's in-box, driven through their controls offscreen.
 #include "ContractsFixture.h"
 
-#include "contracts/ContractScreens.h"
-#include "contracts/Screens.h"
+#include "contracts/screens/ContractScreens.h"
+#include "contracts/screens/Screens.h"
 #include "platform/AppPaths.h"
 #include "platform/DesktopServices.h"
 #include "platform/FlexGrid.h"

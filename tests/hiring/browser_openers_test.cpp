@@ -2,7 +2,7 @@
 // pending list for the staged item of its current row.
 #include "staff/browser_fixture.h"
 
-#include "hiring/HireScreen.h"
+#include "hiring/screens/HireScreen.h"
 
 #include "shell/DefaultInstance.h"
 #include "shell/TreeHelpers.h"

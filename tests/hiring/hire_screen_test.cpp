@@ -3,10 +3,10 @@
 // 新增, the staged lists and the photo.
 #include "HiringFixture.h"
 
-#include "hiring/HireScreen.h"
+#include "hiring/screens/HireScreen.h"
 
 #include "staff/ApprovalSubmission.h"
-#include "staff/SubRecordTab.h"
+#include "staff/screens/SubRecordTab.h"
 
 #include "platform/Connections.h"
 #include "platform/FlexGrid.h"

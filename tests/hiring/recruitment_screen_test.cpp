@@ -2,12 +2,12 @@
 // candidate, the review pane, the sub-record panes, the lookup pane and the photo.
 #include "HiringFixture.h"
 
-#include "hiring/RecruitmentScreen.h"
+#include "hiring/screens/RecruitmentScreen.h"
 
 #include "platform/Connections.h"
 #include "platform/FlexGrid.h"
 #include "shell/MenuCommands.h"
-#include "staff/SubRecordTab.h"
+#include "staff/screens/SubRecordTab.h"
 
 #include <QApplication>
 #include <QCheckBox>

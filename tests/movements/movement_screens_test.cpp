@@ -2,11 +2,11 @@
 #include "movement_fixture.h"
 
 #include "movements/CostSharing.h"
-#include "movements/Screens.h"
-#include "movements/leave_post_screen.h"
-#include "movements/posting_screen.h"
+#include "movements/screens/Screens.h"
+#include "movements/screens/leave_post_screen.h"
+#include "movements/screens/posting_screen.h"
 
-#include "organisation/DepartmentTreeWidget.h"
+#include "organisation/screens/DepartmentTreeWidget.h"
 #include "shell/DefaultInstance.h"
 #include "shell/TreeHelpers.h"
 

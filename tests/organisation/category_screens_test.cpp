@@ -1,7 +1,7 @@
 // The three category screens, driven through their controls.
 #include "OrgFixture.h"
 
-#include "organisation/CategoryScreens.h"
+#include "organisation/screens/CategoryScreens.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 // The departments screen from an empty database: adding, saving, moving, ordering, cancelling, sites.
 #include "OrgFixture.h"
 
-#include "organisation/DepartmentScreen.h"
+#include "organisation/screens/DepartmentScreen.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>

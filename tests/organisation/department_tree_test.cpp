@@ -2,7 +2,7 @@
 #include "OrgFixture.h"
 
 #include "organisation/DepartmentTree.h"
-#include "organisation/DepartmentTreeWidget.h"
+#include "organisation/screens/DepartmentTreeWidget.h"
 
 #include <QTreeWidget>
 

@@ -1,6 +1,6 @@
 #include "OrgFixture.h"
 
-#include "organisation/DepartmentTreeWidget.h"
+#include "organisation/screens/DepartmentTreeWidget.h"
 
 #include <QTreeWidget>
 

@@ -1,12 +1,12 @@
 // The lookup lists, the posts-and-holders view, the staff-number rules screen and the menu items.
 #include "OrgFixture.h"
 
-#include "organisation/DepartmentStaffScreen.h"
-#include "organisation/DepartmentTreeWidget.h"
-#include "organisation/LookupListScreen.h"
+#include "organisation/screens/DepartmentStaffScreen.h"
+#include "organisation/screens/DepartmentTreeWidget.h"
+#include "organisation/screens/LookupListScreen.h"
 #include "organisation/LookupLists.h"
-#include "organisation/Screens.h"
-#include "organisation/StaffNumberRuleScreen.h"
+#include "organisation/screens/Screens.h"
+#include "organisation/screens/StaffNumberRuleScreen.h"
 #include "platform/FlexGrid.h"
 #include "shell/DefaultInstance.h"
 #include "shell/MenuCommands.h"

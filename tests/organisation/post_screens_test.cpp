@@ -1,8 +1,8 @@
 // The posts screen and its dialog: adding (single and batch), changing, deleting and closing posts.
 #include "OrgFixture.h"
 
-#include "organisation/DepartmentTreeWidget.h"
-#include "organisation/PostScreens.h"
+#include "organisation/screens/DepartmentTreeWidget.h"
+#include "organisation/screens/PostScreens.h"
 #include "platform/FlexGrid.h"
 
 #include <QCheckBox>

@@ -1,11 +1,11 @@
 // The batch panels offscreen, driven by their controls over a roster held by a stand-in host.
 #include "payroll_fixture.h"
 
-#include "payroll/BatchPayPanels.h"
+#include "payroll/screens/BatchPayPanels.h"
 #include "payroll/BatchPaySettings.h"
 #include "payroll/PayItems.h"
 
-#include "payroll/RosterScreen.h"
+#include "payroll/screens/RosterScreen.h"
 #include "platform/FlexGrid.h"
 #include "shell/CurrentUser.h"
 

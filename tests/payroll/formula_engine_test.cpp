@@ -1,9 +1,9 @@
 // The formula engine without a database: the evaluator's arithmetic, pay lines with precision and IF
 // texts, attendance formulas, the errors a clerk sees, and the editors' checks.
 #include "payroll/BatchPaySettings.h"
-#include "payroll/FormulaEngine.h"
-#include "payroll/FormulaText.h"
-#include "payroll/PayPrecision.h"
+#include "formulas/FormulaEngine.h"
+#include "formulas/FormulaText.h"
+#include "formulas/PayPrecision.h"
 
 #include <gtest/gtest.h>
 

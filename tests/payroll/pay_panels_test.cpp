@@ -2,7 +2,7 @@
 #include "pay_items_fixture.h"
 
 #include "payroll/CardSettings.h"
-#include "payroll/PayPanels.h"
+#include "payroll/screens/PayPanels.h"
 #include "platform/Colors.h"
 #include "platform/FlexGrid.h"
 #include "shell/CurrentUser.h"

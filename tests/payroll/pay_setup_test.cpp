@@ -3,7 +3,7 @@
 #include "support/DbFixture.h"
 
 #include "payroll/AttendancePayMap.h"
-#include "payroll/FormulaEngine.h"
+#include "formulas/FormulaEngine.h"
 #include "payroll/PayCatalogue.h"
 #include "payroll/PayStructures.h"
 #include "payroll/TaxSettings.h"

@@ -3,11 +3,11 @@
 #include "payroll_fixture.h"
 
 #include "payroll/ApprovalPayslipView.h"
-#include "payroll/PayslipApprovalScreens.h"
+#include "payroll/screens/PayslipApprovalScreens.h"
 #include "platform/FlexGrid.h"
 #include "shell/CurrentUser.h"
 #include "shell/TreeHelpers.h"
-#include "organisation/DepartmentTreeWidget.h"
+#include "organisation/screens/DepartmentTreeWidget.h"
 
 #include <QCheckBox>
 #include <QComboBox>

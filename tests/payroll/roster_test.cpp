@@ -3,7 +3,7 @@
 #include "payroll_fixture.h"
 
 #include "payroll/PayrollRoster.h"
-#include "payroll/RosterScreen.h"
+#include "payroll/screens/RosterScreen.h"
 #include "platform/FlexGrid.h"
 #include "shell/CurrentUser.h"
 

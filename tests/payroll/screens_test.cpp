@@ -3,7 +3,7 @@
 
 #include "payroll/PayCatalogue.h"
 #include "payroll/PayStructures.h"
-#include "payroll/PayrollScreens.h"
+#include "payroll/screens/PayrollScreens.h"
 #include "payroll/TaxSettings.h"
 #include "platform/FlexGrid.h"
 

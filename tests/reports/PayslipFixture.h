@@ -12,7 +12,7 @@
 
 #include "SummaryFixture.h"
 
-#include "reports/PayItemPicker.h"
+#include "reports/screens/PayItemPicker.h"
 
 #include <utility>
 #include <vector>

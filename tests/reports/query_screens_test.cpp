@@ -1,17 +1,17 @@
 // The staff query and the custom list report driven by their controls, offscreen.
 #include "QueryFixture.h"
 
-#include "OutputReaders.h"
+#include "output/OutputReaders.h"
 #include "output/ExcelExport.h"
-#include "organisation/DepartmentTreeWidget.h"
+#include "organisation/screens/DepartmentTreeWidget.h"
 #include "platform/Database.h"
 #include "platform/DesktopServices.h"
 #include "platform/Dialogs.h"
 #include "platform/FlexGrid.h"
 #include "reports/ColumnSchemes.h"
-#include "reports/CustomReportScreen.h"
-#include "reports/QueryScreens.h"
-#include "reports/StaffQueryScreen.h"
+#include "reports/screens/CustomReportScreen.h"
+#include "reports/screens/QueryScreens.h"
+#include "reports/screens/StaffQueryScreen.h"
 #include "shell/MenuCommands.h"
 
 #include <QApplication>

@@ -1,16 +1,16 @@
 // The three screens driven by their controls, offscreen.
 #include "ReportsFixture.h"
 
-#include "OutputReaders.h"
+#include "output/OutputReaders.h"
 #include "output/ExcelExport.h"
 #include "platform/Connections.h"
 #include "platform/DesktopServices.h"
 #include "platform/FlexGrid.h"
 #include "platform/Printer.h"
-#include "organisation/DepartmentTreeWidget.h"
-#include "reports/MovementScreen.h"
-#include "reports/ReminderScreen.h"
-#include "reports/StatisticsScreen.h"
+#include "organisation/screens/DepartmentTreeWidget.h"
+#include "reports/screens/MovementScreen.h"
+#include "reports/screens/ReminderScreen.h"
+#include "reports/screens/StatisticsScreen.h"
 #include "staff/StaffBrowserLink.h"
 
 #include <QApplication>

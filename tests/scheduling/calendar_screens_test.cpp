@@ -1,11 +1,11 @@
 // The working calendar's screens and the schedule viewer, driven through their controls offscreen.
 #include "SchedFixture.h"
 
-#include "organisation/DepartmentTreeWidget.h"
+#include "organisation/screens/DepartmentTreeWidget.h"
 #include "platform/Colors.h"
 #include "platform/FlexGrid.h"
-#include "scheduling/CalendarScreens.h"
-#include "scheduling/ViewerScreen.h"
+#include "scheduling/screens/CalendarScreens.h"
+#include "scheduling/screens/ViewerScreen.h"
 #include "shell/FormHelpers.h"
 #include "shell/TreeHelpers.h"
 

@@ -3,7 +3,7 @@
 #include "PersonScheduleFixture.h"
 
 #include "platform/FlexGrid.h"
-#include "scheduling/PersonScheduleScreen.h"
+#include "scheduling/screens/PersonScheduleScreen.h"
 #include "shell/TreeHelpers.h"
 
 #include <QCheckBox>

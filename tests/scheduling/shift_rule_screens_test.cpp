@@ -4,7 +4,7 @@
 #include "output/ExcelExport.h"
 #include "platform/FlexGrid.h"
 #include "scheduling/SchedulingScope.h"
-#include "scheduling/ShiftRuleScreens.h"
+#include "scheduling/screens/ShiftRuleScreens.h"
 #include "shell/MenuCommands.h"
 #include "shell/TreeHelpers.h"
 

@@ -3,9 +3,9 @@
 #include "shell/CurrentUser.h"
 #include "shell/DefaultInstance.h"
 #include "shell/LoginThrottle.h"
-#include "shell/Screens.h"
-#include "shell/login_form.h"
-#include "shell/main_window.h"
+#include "shell/screens/Screens.h"
+#include "shell/screens/login_form.h"
+#include "shell/screens/main_window.h"
 
 #include "platform/Connections.h"
 

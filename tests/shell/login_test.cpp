@@ -6,10 +6,10 @@
 #include "shell/Login.h"
 #include "shell/LoginThrottle.h"
 #include "shell/Passwords.h"
-#include "shell/Screens.h"
-#include "shell/login_form.h"
+#include "shell/screens/Screens.h"
+#include "shell/screens/login_form.h"
 #include "shell/MovementLog.h"
-#include "shell/main_window.h"
+#include "shell/screens/main_window.h"
 
 #include "platform/ConnectionString.h"
 #include "platform/Connections.h"

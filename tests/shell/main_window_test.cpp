@@ -5,9 +5,9 @@
 #include "shell/DefaultInstance.h"
 #include "shell/MenuCommands.h"
 #include "shell/Rights.h"
-#include "shell/Screens.h"
-#include "shell/about_box.h"
-#include "shell/main_window.h"
+#include "shell/screens/Screens.h"
+#include "shell/screens/about_box.h"
+#include "shell/screens/main_window.h"
 
 #include "platform/DesktopServices.h"
 

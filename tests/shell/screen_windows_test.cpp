@@ -5,8 +5,8 @@
 #include "shell/DefaultInstance.h"
 #include "shell/FormHelpers.h"
 #include "shell/MenuCommands.h"
-#include "shell/login_form.h"
-#include "shell/picture_form.h"
+#include "shell/screens/login_form.h"
+#include "shell/screens/picture_form.h"
 
 #include "support/DbFixture.h"
 

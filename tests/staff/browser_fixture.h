@@ -5,7 +5,7 @@
 
 #include "support/DbFixture.h"
 
-#include "staff/browser_screen.h"
+#include "staff/screens/browser_screen.h"
 
 #include "platform/Connections.h"
 #include "platform/Database.h"

@@ -1,7 +1,7 @@
 // The pending and probation panels of frm员工档案 offscreen.
 #include "browser_fixture.h"
 
-#include "staff/browser_screen.h"
+#include "staff/screens/browser_screen.h"
 
 #include "platform/FlexGrid.h"
 

@@ -1,10 +1,10 @@
 // frm员工档案 offscreen: rights modes, tree, button states, the actions and the link other screens use.
 #include "browser_fixture.h"
 
-#include "staff/Screens.h"
-#include "staff/browser_screen.h"
-#include "staff/PaySetupLink.h"
-#include "payroll/PayslipApprovalScreens.h"
+#include "staff/screens/Screens.h"
+#include "staff/screens/browser_screen.h"
+#include "staff/screens/PaySetupLink.h"
+#include "payroll/screens/PayslipApprovalScreens.h"
 
 #include "platform/FlexGrid.h"
 #include "shell/DefaultInstance.h"

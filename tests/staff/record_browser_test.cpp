@@ -3,9 +3,9 @@
 #include "record_fixture.h"
 
 #include "staff/browser_layouts.h"
-#include "staff/browser_screen.h"
-#include "staff/record_editor.h"
-#include "staff/record_view.h"
+#include "staff/screens/browser_screen.h"
+#include "staff/screens/record_editor.h"
+#include "staff/screens/record_view.h"
 
 #include "platform/FlexGrid.h"
 #include "shell/DefaultInstance.h"

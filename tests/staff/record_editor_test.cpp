@@ -3,7 +3,7 @@
 // the read-only views.
 #include "record_fixture.h"
 
-#include "staff/record_editor.h"
+#include "staff/screens/record_editor.h"
 #include "staff/record_saves.h"
 
 #include "platform/Dialogs.h"

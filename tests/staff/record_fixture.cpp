@@ -1,6 +1,6 @@
 #include "record_fixture.h"
 
-#include "staff/record_tabs.h"
+#include "staff/screens/record_tabs.h"
 
 #include "platform/Connections.h"
 #include "shell/CurrentUser.h"

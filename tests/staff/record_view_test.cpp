@@ -2,7 +2,7 @@
 #include "record_fixture.h"
 
 #include "staff/record_lists.h"
-#include "staff/record_view.h"
+#include "staff/screens/record_view.h"
 
 #include "platform/FlexGrid.h"
 

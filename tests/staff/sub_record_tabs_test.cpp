@@ -6,7 +6,7 @@
 
 #include "staff/PhotoStore.h"
 #include "staff/SubRecords.h"
-#include "staff/record_editor.h"
+#include "staff/screens/record_editor.h"
 
 #include "platform/Connections.h"
 #include "platform/Dialogs.h"

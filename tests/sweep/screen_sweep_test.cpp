@@ -16,8 +16,8 @@
 #include "shell/DefaultInstance.h"
 #include "shell/MenuCommands.h"
 #include "shell/MenuTree.h"
-#include "shell/Screens.h"
-#include "shell/main_window.h"
+#include "shell/screens/Screens.h"
+#include "shell/screens/main_window.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

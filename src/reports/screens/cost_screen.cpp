@@ -1,16 +1,16 @@
 // frm人事成本统计: one month of personnel costs per department and per employee.
-#include "reports/HrSummaryScreens.h"
+#include "reports/screens/HrSummaryScreens.h"
 
 #include "organisation/Categories.h"
-#include "organisation/DepartmentTreeWidget.h"
+#include "organisation/screens/DepartmentTreeWidget.h"
 #include "platform/AppError.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/FlexGrid.h"
 #include "reports/HrSummaries.h"
-#include "reports/ReportGrid.h"
-#include "reports/screen_parts.h"
+#include "reports/screens/ReportGrid.h"
+#include "reports/screens/screen_parts.h"
 #include "shell/DefaultInstance.h"
 #include "shell/FormHelpers.h"
 

@@ -1,8 +1,8 @@
 // frm人事动态信息统计: the fixed headcount picture, and the menu items of the HR summaries.
-#include "reports/HrSummaryScreens.h"
+#include "reports/screens/HrSummaryScreens.h"
 
 #include "platform/FlexGrid.h"
-#include "reports/screen_parts.h"
+#include "reports/screens/screen_parts.h"
 #include "shell/DefaultInstance.h"
 #include "shell/MenuCommands.h"
 

@@ -1,5 +1,5 @@
 // The payroll period screens: two monthly screens with their detail panel and two screens of one item.
-#include "reports/PayrollPeriodScreens.h"
+#include "reports/screens/PayrollPeriodScreens.h"
 
 #include "output/GridSort.h"
 #include "platform/AppError.h"
@@ -7,10 +7,10 @@
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/FlexGrid.h"
-#include "reports/HrSummaryScreens.h"
-#include "reports/PayItemPicker.h"
-#include "reports/ReportGrid.h"
-#include "reports/screen_parts.h"
+#include "reports/screens/HrSummaryScreens.h"
+#include "reports/screens/PayItemPicker.h"
+#include "reports/screens/ReportGrid.h"
+#include "reports/screens/screen_parts.h"
 #include "shell/DefaultInstance.h"
 #include "shell/FormHelpers.h"
 #include "shell/MenuCommands.h"

@@ -1,5 +1,5 @@
 // New hires, leavers and post movements: members of the report frame.
-#include "reports/HrSummaryScreens.h"
+#include "reports/screens/HrSummaryScreens.h"
 
 #include "output/GridSort.h"
 #include "platform/Connections.h"
@@ -8,9 +8,9 @@
 #include "platform/FlexGrid.h"
 #include "platform/TypedText.h"
 #include "reports/HrSummaries.h"
-#include "reports/PayItemPicker.h"
-#include "reports/ReportGrid.h"
-#include "reports/screen_parts.h"
+#include "reports/screens/PayItemPicker.h"
+#include "reports/screens/ReportGrid.h"
+#include "reports/screens/screen_parts.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

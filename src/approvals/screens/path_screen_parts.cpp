@@ -1,0 +1,94 @@
+#include "approvals/screens/path_screen_parts.h"
+
+#include "platform/AppError.h"
+#include "platform/Database.h"
+#include "platform/Dialogs.h"
+#include "platform/FlexGrid.h"
+#include "shell/CurrentUser.h"
+#include "shell/FormHelpers.h"
+
+#include <QDateTime>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTreeWidget>
+
+namespace PathUi {
+
+QPushButton* Button(QWidget* parent, const QString& name, const QString& text)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    return b;
+}
+
+QLineEdit* Box(QWidget* parent, const QString& name)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(name);
+    return e;
+}
+
+QLabel* Label(QWidget* parent, const QString& name, const QString& text)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    return l;
+}
+
+QTreeWidget* Tree(QWidget* parent, const QString& name)
+{
+    auto* t = new QTreeWidget(parent);
+    t->setObjectName(name);
+    t->setHeaderHidden(true);
+    t->hide();
+    return t;
+}
+
+FlexGrid* Grid(QWidget* parent, const QString& name, const QString& format)
+{
+    auto* g = new FlexGrid(parent);
+    g->setObjectName(name);
+    g->setRows(1);
+    g->setFormatString(format);
+    g->setColWidth(g->Cols() - 1, 0);
+    g->setSelectionMode(FlexGrid::flexSelectionByRow);
+    return g;
+}
+
+QStatusBar* StatusBar(QWidget* form)
+{
+    auto* bar = new QStatusBar(form);
+    bar->setObjectName(QStringLiteral("StatusBar1"));
+    bar->setSizeGripEnabled(false);
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString texts[] = {QStringLiteral("部门"), u' ' + CurrentDeptName(), QStringLiteral("岗位"), u' ' + CurrentPostName(),
+                             now.date().toString(QStringLiteral("yyyy-MM-dd")), now.time().toString(QStringLiteral("HH:mm"))};
+    for (int i = 0; i < 6; ++i) {
+        auto* panel = new QLabel(texts[i], bar);
+        panel->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
+        bar->addWidget(panel, i == 3 ? 1 : 0);
+    }
+    return bar;
+}
+
+bool Guarded(const std::function<void()>& handler, const QString& title, const QString& errorTitle)
+{
+    try {
+        handler();
+        return true;
+    } catch (const DbError& e) {
+        ShowNumberedError(e, errorTitle);
+    } catch (const AppError& e) {
+        Inform(e.message(), e.title().isEmpty() ? title : e.title());
+    }
+    return false;
+}
+
+void Inform(const QString& text, const QString& title)
+{
+    Dialogs::Message(text, MsgButtons::Ok, MsgIcon::Information, title);
+}
+
+} // namespace PathUi

@@ -1,0 +1,367 @@
+// Frm考勤数据读取: a clock-record file read into the punch list, checked and imported.
+#include "attendance/screens/CaptureScreens.h"
+
+#include "attendance/AttendanceSetup.h"
+#include "attendance/screens/capture_parts.h"
+#include "platform/Connections.h"
+#include "platform/Database.h"
+#include "platform/Dialogs.h"
+#include "platform/FlexGrid.h"
+#include "shell/CurrentUser.h"
+#include "shell/FormHelpers.h"
+#include "shell/Rights.h"
+
+#include <QAbstractTableModel>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTableView>
+#include <QVBoxLayout>
+
+using namespace CaptureUi;
+
+// The punch list over the records read: nothing is copied into the view, so millions fit.
+class ClockRecordModel : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+    void setRecords(const ClockRecords* records)
+    {
+        beginResetModel();
+        records_ = records;
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() || !records_ ? 0 : static_cast<int>(records_->punches.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 5; }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DisplayRole || !records_ || !index.isValid())
+            return {};
+        const ReadPunch& p = records_->punches[static_cast<size_t>(index.row())];
+        const ReadCode& c = records_->codes[static_cast<size_t>(p.code)];
+        switch (index.column()) {
+        case 0:
+            return index.row() + 1;
+        case 1:
+            return c.Code;
+        case 2:
+            return c.Name;
+        case 3:
+            return p.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        default:
+            return {};
+        }
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
+        static const char16_t* const heads[] = {u"序号", u"员工工号", u"员工姓名", u"考勤时间", u""};
+        if (o != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section > 4)
+            return QAbstractTableModel::headerData(section, o, role);
+        return QString::fromUtf16(heads[section]);
+    }
+
+private:
+    const ClockRecords* records_ = nullptr;
+};
+
+namespace {
+
+void numberedError(const AppError& e)
+{
+    Dialogs::Message(ErrorNumberOf(e) + u' ' + e.message(), MsgButtons::Ok, MsgIcon::None, Dialogs::ExeTitle());
+}
+
+} // namespace
+
+Frm考勤数据读取::Frm考勤数据读取(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("Frm考勤数据读取"));
+    setWindowTitle(QStringLiteral("考勤数据读取"));
+    auto* main = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    top->addWidget(MakeLabel(QStringLiteral("Label3"), QStringLiteral("选择考勤类型"), this));
+    Combo1 = new QComboBox(this);
+    Combo1->setObjectName(QStringLiteral("Combo1"));
+    Combo1->setMinimumContentsLength(20);
+    top->addWidget(Combo1);
+    top->addStretch(1);
+    main->addLayout(top);
+    auto* lists = new QHBoxLayout;
+    auto* frame1 = new QGroupBox(QStringLiteral("本次读取考勤数据清单"), this);
+    frame1->setObjectName(QStringLiteral("Frame1"));
+    auto* f1 = new QVBoxLayout(frame1);
+    MSFlexGrid1 = new QTableView(frame1);
+    MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
+    model_ = new ClockRecordModel(MSFlexGrid1);
+    MSFlexGrid1->setModel(model_);
+    MSFlexGrid1->verticalHeader()->hide();
+    MSFlexGrid1->verticalHeader()->setDefaultSectionSize(20);
+    MSFlexGrid1->setColumnHidden(4, true);
+    f1->addWidget(MSFlexGrid1);
+    lists->addWidget(frame1, 3);
+    auto* frame2 = new QGroupBox(QStringLiteral("未匹配到的员工工号列表"), this);
+    frame2->setObjectName(QStringLiteral("Frame2"));
+    auto* f2 = new QVBoxLayout(frame2);
+    MSFlexGrid2 = MakeGrid(QStringLiteral("MSFlexGrid2"), frame2);
+    MSFlexGrid2->setCols(3);
+    MSFlexGrid2->setRows(1);
+    MSFlexGrid2->setFormatString(QStringLiteral("^序   |^员工工号    |^员工姓名    "));
+    f2->addWidget(MSFlexGrid2);
+    lists->addWidget(frame2, 1);
+    main->addLayout(lists, 1);
+
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("Picture1"));
+    auto* barRows = new QVBoxLayout(bar);
+    auto* frames = new QHBoxLayout;
+    auto* b = new QHBoxLayout;
+    barRows->addLayout(frames);
+    barRows->addLayout(b);
+    Frame3 = new QGroupBox(QStringLiteral("时段"), bar);
+    Frame3->setObjectName(QStringLiteral("Frame3"));
+    auto* f3 = new QHBoxLayout(Frame3);
+    DTPicker1 = new QDateTimeEdit(Frame3);
+    DTPicker1->setObjectName(QStringLiteral("DTPicker1"));
+    DTPicker2 = new QDateTimeEdit(Frame3);
+    DTPicker2->setObjectName(QStringLiteral("DTPicker2"));
+    for (QDateTimeEdit* p : {DTPicker1, DTPicker2}) {
+        p->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        p->setCalendarPopup(true);
+    }
+    f3->addWidget(MakeLabel(QStringLiteral("Label1"), QStringLiteral("从"), Frame3));
+    f3->addWidget(DTPicker1);
+    f3->addWidget(MakeLabel(QStringLiteral("Label2"), QStringLiteral("至"), Frame3));
+    f3->addWidget(DTPicker2);
+    frames->addWidget(Frame3);
+    Frame4 = new QGroupBox(QStringLiteral("排序"), bar);
+    Frame4->setObjectName(QStringLiteral("Frame4"));
+    auto* f4 = new QHBoxLayout(Frame4);
+    Option1 = new QRadioButton(QStringLiteral("按工号"), Frame4);
+    Option1->setObjectName(QStringLiteral("Option1"));
+    Option2 = new QRadioButton(QStringLiteral("按时间"), Frame4);
+    Option2->setObjectName(QStringLiteral("Option2"));
+    f4->addWidget(Option1);
+    f4->addWidget(Option2);
+    frames->addWidget(Frame4);
+    frames->addStretch(1);
+    Command1 = MakeButton(QStringLiteral("Command1"), QStringLiteral("连接考勤服务器"), bar);
+    Command2 = MakeButton(QStringLiteral("Command2"), QStringLiteral("读取"), bar);
+    Command5 = MakeButton(QStringLiteral("Command5"), QStringLiteral("数据核对"), bar);
+    Command3 = MakeButton(QStringLiteral("Command3"), QStringLiteral("导入考勤数据"), bar);
+    Command4 = MakeButton(QStringLiteral("Command4"), QStringLiteral("退出"), bar);
+    b->addWidget(Command1);
+    b->addWidget(Command2);
+    b->addStretch(1);
+    b->addWidget(Command5);
+    b->addWidget(Command3);
+    b->addWidget(Command4);
+    main->addWidget(bar);
+    StatusBar1 = MakeStatusBar(this, 6);
+    main->addWidget(StatusBar1);
+
+    connect(Combo1, &QComboBox::activated, this, [this] { Combo1_Click(); });
+    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    connect(Command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
+    connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
+    connect(Command4, &QPushButton::clicked, this, [this] { CloseScreen(this); });
+    Form_Load();
+}
+
+Frm考勤数据读取::~Frm考勤数据读取()
+{
+    model_->setRecords(nullptr);
+}
+
+void Frm考勤数据读取::Form_Activate()
+{
+    MaximiseOnActivation(this);
+}
+
+const std::vector<ReadCode>& Frm考勤数据读取::ReadCodes() const
+{
+    static const std::vector<ReadCode> none;
+    return records_ ? records_->codes : none;
+}
+
+void Frm考勤数据读取::status(const QString& text)
+{
+    SetPanel(StatusBar1, 6, text);
+}
+
+void Frm考勤数据读取::Form_Load()
+{
+    SetPanel(StatusBar1, 1, QStringLiteral("部门"));
+    SetPanel(StatusBar1, 2, CurrentDeptName() + u' ');
+    SetPanel(StatusBar1, 3, QStringLiteral("岗位"));
+    SetPanel(StatusBar1, 4, CurrentPostName() + u' ');
+    SetPanel(StatusBar1, 5, QStringLiteral("状态"));
+    Command2->setEnabled(false);
+    Command5->setEnabled(false);
+    Command3->setEnabled(false);
+    try {
+        const QDateTime now = GetServerDate();
+        const QDate first(now.date().year(), now.date().month(), 1);
+        DTPicker1->setDateTime(QDateTime(first, QTime(0, 0)));
+        DTPicker2->setDateTime(QDateTime(first.addMonths(1).addDays(-1), now.time()));
+        Option1->setChecked(true);
+        loadKQLX();
+    } catch (const AppError& e) {
+        numberedError(e);
+    }
+}
+
+void Frm考勤数据读取::loadKQLX()
+{
+    Database& db = MainConnection();
+    hrRight_ = CurrentPostHasRight(db, kRightHr);
+    const std::vector<AttendanceUnitRow> units =
+        hrRight_ ? LiveAttendanceUnits(db) : UnitsKeptByPost(db, CurrentDeptCode(), CurrentPostCode(), GetServerDate().date());
+    Combo1->clear();
+    for (const AttendanceUnitRow& u : units)
+        Combo1->addItem(u.text(), u.id);
+    if (Combo1->count() > 0) {
+        Combo1->setCurrentIndex(0);
+        Combo1_Click();
+    }
+}
+
+void Frm考勤数据读取::Combo1_Click()
+{
+    if (Combo1->currentIndex() < 0)
+        return;
+    try {
+        // The unit's attendance month that ends in the end date's month: choosing again changes nothing.
+        const QDate end = DTPicker2->date();
+        const AttendancePeriod p = UnitAttendancePeriod(MainConnection(), Combo1->currentData().toLongLong(), end.year(), end.month());
+        DTPicker1->setDateTime(QDateTime(p.first, QTime(0, 0)));
+        DTPicker2->setDateTime(QDateTime(p.last, QTime(0, 0)));
+    } catch (const AppError& e) {
+        numberedError(e);
+    }
+}
+
+void Frm考勤数据读取::Command1_Click()
+{
+    const QString path = Dialogs::OpenFile(QStringLiteral("选择考勤记录文件"), QStringLiteral("考勤记录文件 (*.txt *.csv);;所有文件 (*)"));
+    if (path.isEmpty())
+        return;
+    file_ = path;
+    Command2->setEnabled(true);
+    status(QStringLiteral("已连接：") + path);
+}
+
+void Frm考勤数据读取::Command2_Click()
+{
+    if (file_.isEmpty())
+        return;
+    std::unique_ptr<ClockRecords> read;
+    try {
+        HourglassCursor wait;
+        status(QStringLiteral("正在读取数据，请稍等…"));
+        read = std::make_unique<ClockRecords>(ReadClockRecordFile(file_, DTPicker1->date(), DTPicker2->date(),
+                                                                  Option2->isChecked() ? ReadOrder::ByTime : ReadOrder::ByStaffNo));
+    } catch (const AppError& e) {
+        model_->setRecords(nullptr);
+        records_.reset();
+        Command5->setEnabled(false);
+        status(QString());
+        Dialogs::Message(e.message(), MsgButtons::Ok, MsgIcon::Information, Dialogs::ExeTitle());
+        return;
+    }
+    model_->setRecords(nullptr);
+    records_ = std::move(read);
+    model_->setRecords(records_.get());
+    MSFlexGrid2->setRows(1);
+    Command5->setEnabled(!records_->punches.empty());
+    Command3->setEnabled(false);
+    status(QStringLiteral("读取完毕：时段内%1条，时段外%2条未列出。").arg(records_->punches.size()).arg(records_->outside));
+}
+
+void Frm考勤数据读取::Command5_Click()
+{
+    if (!records_)
+        return;
+    CheckCounts counts;
+    {
+        HourglassCursor wait;
+        Command2->setEnabled(false);
+        Command3->setEnabled(true);
+        Frame3->setEnabled(false);
+        Frame4->setEnabled(false);
+        status(QStringLiteral("正在核对数据，请稍等…"));
+        try {
+            counts = CheckReadCodes(MainConnection(), records_->codes);
+        } catch (const AppError& e) {
+            numberedError(e);
+            return;
+        }
+        MSFlexGrid2->setRows(1);
+        for (const ReadCode& c : records_->codes) {
+            if (c.Matched)
+                continue;
+            const int r = MSFlexGrid2->Rows();
+            MSFlexGrid2->setRows(r + 1);
+            MSFlexGrid2->setTextMatrix(r, 0, QString::number(r));
+            MSFlexGrid2->setTextMatrix(r, 1, c.Code);
+            MSFlexGrid2->setTextMatrix(r, 2, c.Name);
+        }
+    }
+    Dialogs::Message(QStringLiteral("数据核对结束！"));
+    Command5->setEnabled(false);
+    status(QStringLiteral("数据核对结束！匹配成功数：%1，不成功数：%2。").arg(counts.matched).arg(counts.unmatched));
+}
+
+void Frm考勤数据读取::Command3_Click()
+{
+    if (!records_ || records_->punches.empty())
+        return;
+    const QString fmt = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+    const QDate first = DTPicker1->date();
+    const QDate last = DTPicker2->date();
+    if (Dialogs::Message(QStringLiteral("如果原先已导入") + QDateTime(first, QTime(0, 0)).toString(fmt) + QStringLiteral(" 至 ") +
+                             QDateTime(last, QTime(23, 59, 59)).toString(fmt) +
+                             QStringLiteral(" 的时段考勤记录，则这些记录将被清除！确定要导入考勤数据吗？"),
+                         MsgButtons::YesNo, MsgIcon::Information, QStringLiteral("提醒")) != MsgResult::Yes)
+        return;
+    ImportCounts counts;
+    try {
+        HourglassCursor wait;
+        status(QStringLiteral("正在导入数据，需要花费一些时间，请耐心等待…"));
+        Command5->setEnabled(false);
+        Database& db = MainConnection();
+        std::optional<QSet<QString>> allowed;
+        if (!hrRight_) {
+            allowed = QSet<QString>();
+            if (Combo1->currentIndex() >= 0)
+                allowed = UnitMemberStaffNos(db, Combo1->currentData().toLongLong(), last.year(), last.month());
+        }
+        counts = ImportClockRecords(db, *records_, first, last, allowed);
+    } catch (const AppError& e) {
+        status(QString());
+        Dialogs::Message(QStringLiteral("出现错误，上传无效") + u'\n' + e.message());
+        return;
+    }
+    if (counts.inserted == 0) {
+        status(QStringLiteral("没有可导入的考勤数据。"));
+        Dialogs::Message(QStringLiteral("没有可导入的考勤数据！"));
+        return;
+    }
+    model_->setRecords(nullptr);
+    records_->punches.clear();
+    model_->setRecords(records_.get());
+    Command3->setEnabled(false);
+    QString text = QStringLiteral("数据导入成功！");
+    if (counts.notMember > 0)
+        text += QStringLiteral("（%1条不属于本考勤部门的记录未导入）").arg(counts.notMember);
+    status(text);
+    Dialogs::Message(text);
+}

@@ -1,0 +1,139 @@
+#include "attendance/screens/settings_ui.h"
+
+#include "platform/Connections.h"
+#include "platform/Dialogs.h"
+#include "platform/FlexGrid.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace SettingsUi {
+
+QPushButton* Button(QWidget* parent, const char* name, const QString& text)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromUtf8(name));
+    return b;
+}
+
+QLineEdit* Edit(QWidget* parent, const char* name, const QString& text)
+{
+    auto* e = new QLineEdit(text, parent);
+    e->setObjectName(QString::fromUtf8(name));
+    return e;
+}
+
+QLabel* Label(QWidget* parent, const QString& text, const char* name)
+{
+    auto* l = new QLabel(text, parent);
+    if (name)
+        l->setObjectName(QString::fromUtf8(name));
+    return l;
+}
+
+QCheckBox* Check(QWidget* parent, const char* name, const QString& text)
+{
+    auto* c = new QCheckBox(text, parent);
+    c->setObjectName(QString::fromUtf8(name));
+    return c;
+}
+
+QListWidget* List(QWidget* parent, const char* name)
+{
+    auto* l = new QListWidget(parent);
+    l->setObjectName(QString::fromUtf8(name));
+    return l;
+}
+
+QTreeWidget* Tree(QWidget* parent, const char* name)
+{
+    auto* t = new QTreeWidget(parent);
+    t->setObjectName(QString::fromUtf8(name));
+    t->setHeaderHidden(true);
+    return t;
+}
+
+QDateEdit* DateBox(QWidget* parent, const char* name)
+{
+    auto* d = new QDateEdit(parent);
+    d->setObjectName(QString::fromUtf8(name));
+    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    d->setCalendarPopup(true);
+    return d;
+}
+
+FlexGrid* Grid(QWidget* parent, const char* name, const QStringList& headers, bool hideLast)
+{
+    auto* g = new FlexGrid(parent);
+    g->setObjectName(QString::fromUtf8(name));
+    g->setCols(static_cast<int>(headers.size()));
+    g->setFixedCols(1);
+    g->setRows(1);
+    g->setFixedRows(1);
+    for (int c = 0; c < headers.size(); ++c) {
+        g->setTextMatrix(0, c, headers[c]);
+        g->setFixedAlignment(c, FlexGrid::flexAlignCenterCenter);
+        g->setColAlignment(c, FlexGrid::flexAlignLeftCenter);
+        g->setColWidth(c, c == 0 ? 450 : std::max(900, g->textWidthTwips(headers[c]) + 300));
+    }
+    if (hideLast)
+        g->setColWidth(g->Cols() - 1, 0);
+    g->setSelectionMode(FlexGrid::flexSelectionByRow);
+    return g;
+}
+
+void ClearGrid(FlexGrid* grid)
+{
+    grid->setRows(1);
+}
+
+int AppendRow(FlexGrid* grid, const QStringList& cells)
+{
+    const int row = grid->Rows();
+    grid->setRows(row + 1);
+    grid->setTextMatrix(row, 0, QString::number(row));
+    for (int c = 0; c < cells.size() && c + 1 < grid->Cols(); ++c)
+        grid->setTextMatrix(row, c + 1, cells[c]);
+    return row;
+}
+
+void RemoveRow(FlexGrid* grid, int row)
+{
+    if (row < 1 || row >= grid->Rows())
+        return;
+    if (grid->Rows() == 2)
+        grid->setRows(1);
+    else
+        grid->RemoveItem(row);
+    for (int r = row; r < grid->Rows(); ++r)
+        grid->setTextMatrix(r, 0, QString::number(r));
+}
+
+QDate Today()
+{
+    return GetServerDate().date();
+}
+
+QString CodePart(const QString& text)
+{
+    const QString t = text.trimmed();
+    const qsizetype blank = t.indexOf(u' ');
+    return blank < 0 ? t : t.left(blank);
+}
+
+void InformExe(const QString& text)
+{
+    Dialogs::Message(text, MsgButtons::Ok, MsgIcon::Information, Dialogs::ExeTitle());
+}
+
+void Plain(const QString& text)
+{
+    Dialogs::Message(text);
+}
+
+} // namespace SettingsUi

@@ -1,0 +1,98 @@
+#include "contracts/screens/screen_parts.h"
+
+#include "contracts/screens/ContractScreens.h"
+#include "platform/AttachmentStore.h"
+#include "platform/Connections.h"
+#include "platform/Database.h"
+#include "platform/Dialogs.h"
+#include "platform/FlexGrid.h"
+#include "shell/FormHelpers.h"
+
+#include <QPushButton>
+
+namespace ContractUi {
+
+QPushButton* MakeButton(const QString& name, const QString& caption, QWidget* parent)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    return b;
+}
+
+FlexGrid* MakeGrid(const QString& name, QWidget* parent)
+{
+    auto* g = new FlexGrid(parent);
+    g->setObjectName(name);
+    return g;
+}
+
+void ShowFailure(const std::exception& error, const QString& title)
+{
+    const QString t = title.isEmpty() ? Dialogs::AppTitle() : title;
+    if (const auto* db = dynamic_cast<const DbError*>(&error)) {
+        Dialogs::Message(ErrorNumberOf(*db) + u' ' + db->message(), MsgButtons::Ok, MsgIcon::None, t);
+        return;
+    }
+    if (const auto* app = dynamic_cast<const AppError*>(&error)) {
+        Dialogs::Message(app->message(), MsgButtons::Ok, MsgIcon::Information, app->title().isEmpty() ? t : app->title());
+        return;
+    }
+    Dialogs::Message(QString::fromUtf8(error.what()), MsgButtons::Ok, MsgIcon::Information, t);
+}
+
+QString DateText(const QDate& date)
+{
+    return date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
+void PrepareAttachmentGrid(FlexGrid* grid)
+{
+    grid->setFixedRows(0);
+    grid->setCols(5);
+    grid->setRows(0);
+    grid->setFixedCols(1);
+    grid->setColWidth(0, 400);
+    grid->setColWidth(1, 3000);
+    grid->setColWidth(2, 600);
+    grid->setColAlignment(2, FlexGrid::flexAlignCenterCenter);
+    grid->setColWidth(kAttachmentIdCol, 0);
+    grid->setColWidth(kAttachmentKindCol, 0);
+}
+
+} // namespace ContractUi
+
+using namespace ContractUi;
+
+void FillAttachmentGrid(FlexGrid* grid, const std::vector<Attachment>& rows)
+{
+    HourglassCursor wait;
+    grid->setRows(0);
+    grid->setRows(static_cast<int>(rows.size()));
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        grid->setTextMatrix(r, 0, QString::number(r + 1));
+        grid->setTextMatrix(r, 1, rows[r].name);
+        grid->setTextMatrix(r, 2, QStringLiteral("查看"));
+        grid->setCellForeColorAt(r, 2, 0xFF0000u);  // blue, as &HBBGGRR
+        grid->setTextMatrix(r, kAttachmentIdCol, QString::number(rows[r].id));
+        grid->setTextMatrix(r, kAttachmentKindCol, rows[r].kind);
+    }
+}
+
+void OpenAttachmentOfGrid(FlexGrid* grid)
+{
+    const int r = grid->Row();
+    if (grid->Rows() == 0 || r < 0)
+        return;
+    if (grid->Col() == 2) {
+        try {
+            const std::optional<QVariant> content =
+                AttachmentContent(MainConnection(), grid->TextMatrix(r, kAttachmentIdCol).toLongLong());
+            if (content)
+                OpenAttachment(grid->TextMatrix(r, 1), *content);
+        } catch (const std::exception& e) {
+            ShowFailure(e);
+        }
+    }
+    grid->setCol(0);
+    grid->setColSel(1);
+}

@@ -1,0 +1,23 @@
+#include "formulas/PayPrecision.h"
+
+#include "platform/TypedText.h"
+
+int PrecisionDecimals(const QString& precision)
+{
+    const QString p = precision.trimmed();
+    if (p == u"元")
+        return 0;
+    if (p == u"角")
+        return 1;
+    return 2;
+}
+
+double RoundToPrecision(double value, const QString& precision)
+{
+    return RoundHalfAway(value, PrecisionDecimals(precision));
+}
+
+QString PrecisionText(double value, const QString& precision)
+{
+    return FixedText(value, PrecisionDecimals(precision));
+}

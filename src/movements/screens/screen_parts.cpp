@@ -1,0 +1,76 @@
+#include "movements/screens/screen_parts.h"
+
+#include "platform/Connections.h"
+#include "platform/Database.h"
+#include "platform/Dialogs.h"
+#include "shell/CurrentUser.h"
+#include "shell/FormHelpers.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace MovementUi {
+
+QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    return b;
+}
+
+QCheckBox* MakeCheck(QWidget* parent, const QString& name, const QString& caption, bool ticked)
+{
+    auto* c = new QCheckBox(caption, parent);
+    c->setObjectName(name);
+    c->setChecked(ticked);
+    return c;
+}
+
+QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& caption)
+{
+    auto* l = new QLabel(caption, parent);
+    l->setObjectName(name);
+    return l;
+}
+
+void ReportFailure(const std::exception& error)
+{
+    const QString title = QStringLiteral("提示");
+    if (const auto* db = dynamic_cast<const DbError*>(&error))
+        return ShowNumberedError(*db, title);
+    if (const auto* app = dynamic_cast<const AppError*>(&error))
+        Dialogs::Message(app->message(), MsgButtons::Ok, MsgIcon::Information, title);
+    else
+        Dialogs::Message(QString::fromUtf8(error.what()), MsgButtons::Ok, MsgIcon::Information, title);
+}
+
+Stamp CurrentStamp()
+{
+    return Stamp{CurrentStaffNo(), GetServerDate()};
+}
+
+bool ConfirmDrops(const QStringList& warnings)
+{
+    if (warnings.isEmpty())
+        return true;
+    return Dialogs::Message(warnings.join(u'\n') + QStringLiteral("\n\n是否继续？"), MsgButtons::YesNo, MsgIcon::Question) ==
+           MsgResult::Yes;
+}
+
+std::optional<qint64> PickedNewMainHolding(const QListWidget* list, int holdingRole)
+{
+    const QListWidgetItem* item = list->currentItem();
+    if (!item) {
+        Dialogs::Message(QStringLiteral("请先确定新的主要岗位。"));
+        return std::nullopt;
+    }
+    if (item->text().contains(QStringLiteral("主要"))) {
+        Dialogs::Message(QStringLiteral("您选择的新主要岗位已经是主要岗位，不必调整。"));
+        return std::nullopt;
+    }
+    return item->data(holdingRole).toLongLong();
+}
+
+} // namespace MovementUi

@@ -1,0 +1,186 @@
+#include "organisation/screens/screen_parts.h"
+
+#include "platform/AppError.h"
+#include "platform/Colors.h"
+#include "platform/Connections.h"
+#include "platform/Database.h"
+#include "platform/Dialogs.h"
+#include "platform/FlexGrid.h"
+#include "shell/CurrentUser.h"
+#include "shell/FormHelpers.h"
+
+#include <QComboBox>
+#include <QDate>
+#include <QDateEdit>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace OrgUi {
+
+QStatusBar* MakeStatusBar(QWidget* form, bool withUser)
+{
+    auto* bar = new QStatusBar(form);
+    bar->setObjectName(QStringLiteral("StatusBar1"));
+    bar->setSizeGripEnabled(false);
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString texts[] = {QStringLiteral("部门"),
+                             withUser ? u' ' + CurrentDeptName() : QString(),
+                             QStringLiteral("岗位"),
+                             withUser ? u' ' + CurrentPostName() : QString(),
+                             QString(),
+                             now.date().toString(QStringLiteral("yyyy-MM-dd")),
+                             now.time().toString(QStringLiteral("HH:mm"))};
+    for (int i = 0; i < 7; ++i) {
+        auto* panel = new QLabel(texts[i], bar);
+        panel->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
+        bar->addWidget(panel, i == 4 ? 1 : 0);
+    }
+    return bar;
+}
+
+Stamp CurrentStamp()
+{
+    return Stamp{CurrentStaffNo(), GetServerDate()};
+}
+
+QString DateText(const QDate& date)
+{
+    return date.isValid() ? date.toString(QStringLiteral("yyyy年MM月dd日")) : QString();
+}
+
+void ReportFailure(const AppError& error, const QString& title)
+{
+    if (dynamic_cast<const DbError*>(&error)) {
+        ShowNumberedError(error, title);
+        return;
+    }
+    Dialogs::Message(error.message(), MsgButtons::Ok, MsgIcon::Information,
+                     error.title().isEmpty() ? title : error.title());
+}
+
+void Inform(const QString& text, const QString& title)
+{
+    Dialogs::Message(text, MsgButtons::Ok, MsgIcon::Information, title);
+}
+
+void AddCodeItems(QComboBox* box, const std::vector<CodeName>& items)
+{
+    for (const CodeName& c : items)
+        box->addItem(c.text(), c.code);
+}
+
+void AddCodeItems(QListWidget* list, const std::vector<CodeName>& items)
+{
+    for (const CodeName& c : items) {
+        auto* item = new QListWidgetItem(c.text(), list);
+        item->setData(Qt::UserRole, c.code);
+    }
+}
+
+QString CurrentCode(const QComboBox* box)
+{
+    return box->currentIndex() < 0 ? QString() : box->currentData().toString();
+}
+
+QString CurrentCode(const QListWidget* list)
+{
+    const QListWidgetItem* item = list->currentItem();
+    return item && item->isSelected() ? item->data(Qt::UserRole).toString() : QString();
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromUtf8(name));
+    return b;
+}
+
+QLineEdit* MakeEdit(QWidget* parent, const char* name, int maxLength)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QString::fromUtf8(name));
+    if (maxLength > 0)
+        e->setMaxLength(maxLength);
+    return e;
+}
+
+QLabel* MakeLabel(QWidget* parent, const QString& text, const char* name)
+{
+    auto* l = new QLabel(text, parent);
+    if (name)
+        l->setObjectName(QString::fromUtf8(name));
+    return l;
+}
+
+QPlainTextEdit* MakeMemo(QWidget* parent, const char* name, int maxLength)
+{
+    auto* m = new QPlainTextEdit(parent);
+    m->setObjectName(QString::fromUtf8(name));
+    m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    if (maxLength > 0) {
+        QObject::connect(m, &QPlainTextEdit::textChanged, m, [m, maxLength] {
+            const QString t = m->toPlainText();
+            if (t.size() > maxLength) {
+                m->setPlainText(t.left(maxLength));
+                m->moveCursor(QTextCursor::End);
+            }
+        });
+    }
+    return m;
+}
+
+QDateEdit* MakeDateBox(QWidget* parent, const char* name)
+{
+    auto* d = new QDateEdit(parent);
+    d->setObjectName(QString::fromUtf8(name));
+    d->setDisplayFormat(QStringLiteral("yyyy年MM月dd日"));
+    d->setCalendarPopup(true);
+    return d;
+}
+
+QTreeWidget* MakeTree(QWidget* parent, const char* name)
+{
+    auto* t = new QTreeWidget(parent);
+    t->setObjectName(QString::fromUtf8(name));
+    t->setHeaderHidden(true);
+    return t;
+}
+
+FlexGrid* MakeGrid(QWidget* parent, const char* name, const QString& format)
+{
+    auto* g = new FlexGrid(parent);
+    g->setObjectName(QString::fromUtf8(name));
+    g->setRows(1);
+    g->setFormatString(format);
+    return g;
+}
+
+QFrame* MakePanel(QWidget* parent, const char* name, const QString& title)
+{
+    auto* panel = new QFrame(parent);
+    panel->setObjectName(QString::fromUtf8(name));
+    panel->setFrameShape(QFrame::Box);
+    panel->setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(panel);
+    auto* caption = new QLabel(title, panel);
+    QFont f = caption->font();
+    f.setBold(true);
+    caption->setFont(f);
+    layout->addWidget(caption);
+    panel->hide();
+    return panel;
+}
+
+std::uint32_t StripeColor()
+{
+    return VbColorValue(QColor(208, 218, 250));
+}
+
+} // namespace OrgUi

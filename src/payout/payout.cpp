@@ -1,0 +1,610 @@
+#include "payout/Payout.h"
+
+#include "payroll/CardSettings.h"
+#include "payslips/PayslipComputation.h"
+#include "payout/SubjectRules.h"
+#include "platform/AppError.h"
+#include "platform/Connections.h"
+#include "platform/Database.h"
+#include "platform/TypedText.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+const QString kNoRight = QStringLiteral("你无权处理工资发放");
+
+void RequireClerk(Database& db, const QString& typeCode, const ClerkUser& clerk)
+{
+    if (!IsPayrollClerk(db, typeCode, ClerkMatch::PostAndStaff, clerk, GetServerDate().date()))
+        throw AppError(kNoRight);
+}
+
+// The employees whose tax this payslip settles: those on a line whose roster entry is taxed.
+const QString kTaxedStaffOfSlip = QStringLiteral(
+    "SELECT d2.员工编号 FROM 工资单明细 d2 JOIN 工资单类型对应员工 r ON r.对应ID = d2.对应ID "
+    "WHERE d2.工资单编号 = ? AND r.计税 <> 0");
+
+// Pay lines counted for the tax of month M: taxable, untaxed, of an approved payslip up to M.
+const QString kUntaxedPayLines = QStringLiteral(
+    "FROM 工资单项目明细 i JOIN 工资单明细 d ON d.明细ID = i.明细ID JOIN 工资单 s ON s.工资单编号 = d.工资单编号 "
+    "WHERE i.计税项 = 1 AND i.计税日期 IS NULL AND s.审批通过 = 1 AND s.审批日期 IS NOT NULL AND s.年月 <= ? "
+    "AND d.员工编号 IN (") + kTaxedStaffOfSlip + QStringLiteral(")");
+
+// Bonus lines counted alike, by the payslip's own condition.
+const QString kUntaxedBonusLines = QStringLiteral("FROM 奖金单详细 b WHERE ") + kUntaxedBonusCondition +
+                                   QStringLiteral(" AND b.员工编号 IN (") + kTaxedStaffOfSlip + QStringLiteral(")");
+
+QDate MonthEnd(const QString& month)
+{
+    const QDate first(month.left(4).toInt(), month.mid(4, 2).toInt(), 1);
+    if (!first.isValid())
+        throw AppError(QStringLiteral("工资单的年月“%1”不正确").arg(month));
+    return first.addMonths(1);
+}
+
+UntaxedIncome ReadUntaxed(Database& db, const QString& slipNo, const QString& month)
+{
+    UntaxedIncome u;
+    db.scan(QStringLiteral("SELECT d.员工编号, SUM(CASE WHEN i.扣项 = 1 THEN -i.金额 ELSE i.金额 END), COUNT(*) ") +
+                kUntaxedPayLines + QStringLiteral(" GROUP BY d.员工编号"),
+            {month, slipNo}, [&](const SqlRowView& r) {
+                const QString staff = r.text(0);
+                u.pay[staff] = r.number(1);
+                u.payLines[staff] = int(r.integer(2));
+            });
+    db.scan(QStringLiteral("SELECT b.员工编号, SUM(b.金额), COUNT(*) ") + kUntaxedBonusLines +
+                QStringLiteral(" GROUP BY b.员工编号"),
+            {MonthEnd(month), slipNo}, [&](const SqlRowView& r) {
+                const QString staff = r.text(0);
+                u.bonus[staff] = r.number(1);
+                u.bonusLines[staff] = int(r.integer(2));
+            });
+    return u;
+}
+
+bool SameSums(const std::map<QString, double>& a, const std::map<QString, double>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (const auto& [k, v] : a) {
+        auto it = b.find(k);
+        if (it == b.end() || std::abs(it->second - v) > 0.00005)
+            return false;
+    }
+    return true;
+}
+
+double NetOf(const std::vector<IssueItem>& items)
+{
+    double net = 0;
+    for (const IssueItem& i : items) {
+        if (i.parameter)
+            continue;
+        net += i.deduction ? -i.amount : i.amount;
+    }
+    return net < 0 ? 0 : net;
+}
+
+QVariant NullIfEmpty(const QString& text)
+{
+    return text.isEmpty() ? QVariant() : QVariant(text);
+}
+QVariant AmountOrNull(const QString& text)
+{
+    return text.trimmed().isEmpty() ? QVariant() : QVariant(CellNumber(text));
+}
+
+} // namespace
+
+bool UntaxedIncome::operator==(const UntaxedIncome& o) const
+{
+    return SameSums(pay, o.pay) && SameSums(bonus, o.bonus) && payLines == o.payLines && bonusLines == o.bonusLines;
+}
+
+QString IssuePayslip::text() const
+{
+    return QStringLiteral("%1 %2年%3月 (发放日期：%4日)").arg(number, month.left(4), month.right(2)).arg(payDay);
+}
+
+std::vector<IssuePayslip> IssuePayslipsOfType(Database& db, const QString& typeCode)
+{
+    std::vector<IssuePayslip> out;
+    for (const SqlRow& r : db.rows(QStringLiteral("SELECT 工资单编号, 年月, 发放日期, 所得税计算日期 FROM 工资单 "
+                                                  "WHERE 工资单类别编号 = ? AND 审批日期 IS NOT NULL AND 审批通过 = 1 "
+                                                  "AND 提交财务日期 IS NULL ORDER BY 年月, 发放日期, 工资单编号"),
+                                   {typeCode}))
+        out.push_back({r.text(u"工资单编号"), r.text(u"年月"), int(r.integer(u"发放日期")), r.dateTime(u"所得税计算日期")});
+    return out;
+}
+
+QString PayslipNotes(Database& db, const QString& slipNo)
+{
+    return TextOf(db.scalar(QStringLiteral("SELECT 说明 FROM 工资单 WHERE 工资单编号 = ?"), {slipNo}));
+}
+
+std::vector<IssueLine> LoadIssueLines(Database& db, const QString& slipNo)
+{
+    std::vector<IssueLine> lines;
+    QHash<qint64, size_t> byDetail;
+    // Columns read by position: a payslip has hundreds of thousands of item rows.
+    db.scan(QStringLiteral("SELECT d.明细ID, d.对应ID, d.员工编号, d.姓名, d.部门编号, f.职能部门名称, d.岗位编号, "
+                           "p.岗位名称, d.工资结构, d.应发金额, d.实发金额, d.入卡金额, d.划账金额, d.卡号, d.单位名称, "
+                           "d.对方账号, d.所得税, r.计税, d.全部入卡 "
+                           "FROM 工资单明细 d LEFT JOIN 职能部门new f ON f.职能部门编号 = d.部门编号 "
+                           "LEFT JOIN 岗位信息new p ON p.岗位代号 = d.岗位编号 "
+                           "LEFT JOIN 工资单类型对应员工 r ON r.对应ID = d.对应ID "
+                           "WHERE d.工资单编号 = ? ORDER BY d.明细ID"),
+            {slipNo}, [&](const SqlRowView& r) {
+                IssueLine l;
+                l.detailId = r.integer(0);
+                l.rosterId = r.integer(1);
+                l.staffNo = r.text(2);
+                l.name = r.text(3);
+                l.deptCode = r.text(4);
+                l.deptName = r.isNull(5) ? l.deptCode : r.text(5);
+                l.postCode = r.text(6);
+                l.postName = r.isNull(7) ? l.postCode : r.text(7);
+                l.structure = r.text(8);
+                l.gross = r.number(9);
+                l.net = r.number(10);
+                l.card = r.number(11);
+                l.cardEmpty = r.isNull(11);
+                l.transfer = r.number(12);
+                l.transferEmpty = r.isNull(12);
+                l.cardNo = r.text(13);
+                l.company = r.text(14);
+                l.account = r.text(15);
+                l.tax = r.number(16);
+                l.taxed = r.integer(17) != 0;
+                l.allToCard = r.integer(18) != 0;
+                byDetail.insert(l.detailId, lines.size());
+                lines.push_back(std::move(l));
+            });
+    // Items in any order, put in 序 order per line below: the server is spared sorting every item row.
+    std::vector<std::vector<int>> seqs(lines.size());
+    size_t widest = 0;  // lines of a payslip mostly have as many items as the widest one so far
+    // The texts of the item last read at each position: the next line mostly repeats them, and shares them.
+    std::vector<IssueItem> lastAt;
+    constexpr size_t kNoLine = size_t(-1);
+    qint64 lastDetail = -1;  // identities are positive
+    size_t lastLine = kNoLine;
+    db.scan(QStringLiteral("SELECT 明细ID, 序, 工资项目编号, 工资项目名称, 显示项, 扣项, 参数项, 金额, 精度 "
+                           "FROM 工资单项目明细 WHERE 工资单编号 = ?"),
+            {slipNo}, [&](const SqlRowView& r) {
+                // A line's items mostly come one after another: its line is looked up once.
+                const qint64 detail = r.integer(0);
+                if (detail != lastDetail) {
+                    auto it = byDetail.constFind(detail);
+                    lastDetail = detail;
+                    lastLine = it == byDetail.constEnd() ? kNoLine : *it;
+                }
+                if (lastLine == kNoLine)
+                    return;
+                std::vector<IssueItem>& items = lines[lastLine].items;
+                std::vector<int>& seq = seqs[lastLine];
+                if (items.empty()) {
+                    items.reserve(widest);
+                    seq.reserve(widest);
+                }
+                const size_t at = items.size();
+                if (lastAt.size() <= at)
+                    lastAt.resize(at + 1);
+                IssueItem& like = lastAt[at];
+                seq.push_back(int(r.integer(1)));
+                items.push_back({r.text(2, like.code), r.text(3, like.name), r.integer(4) != 0, r.integer(5) != 0,
+                                 r.integer(6) != 0, r.number(7), r.text(8, like.precision)});
+                like = items.back();
+                widest = std::max(widest, items.size());
+            });
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::vector<int>& seq = seqs[i];
+        if (std::is_sorted(seq.begin(), seq.end()))
+            continue;
+        std::vector<size_t> order(seq.size());
+        for (size_t k = 0; k < order.size(); ++k)
+            order[k] = k;
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return seq[a] < seq[b]; });
+        std::vector<IssueItem> sorted;
+        sorted.reserve(order.size());
+        for (size_t k : order)
+            sorted.push_back(std::move(lines[i].items[k]));
+        lines[i].items = std::move(sorted);
+    }
+    return lines;
+}
+
+PayoutTaxRun ComputePayoutTax(Database& db, const QString& slipNo, std::vector<IssueLine>& lines)
+{
+    const TaxSettings settings = ReadTaxSettings(db);
+    if (settings.taxItem.trimmed().isEmpty())
+        throw AppError(QStringLiteral("因为没有设置计税项目，不能计算个人所得税"));
+    PayoutTaxRun run;
+    run.slipNo = slipNo;
+    run.month = TextOf(db.scalar(QStringLiteral("SELECT 年月 FROM 工资单 WHERE 工资单编号 = ?"), {slipNo}));
+    if (run.month.isEmpty())
+        throw AppError(QStringLiteral("工资单%1已被删除").arg(slipNo));
+    run.untaxed = ReadUntaxed(db, slipNo, run.month);
+    const QString taxItem = settings.taxItem.trimmed().toLower();
+
+    // Each employee's tax on his first taxed line; pay in no bracket refuses the run, nothing changed.
+    std::vector<std::optional<IncomeTax>> taxes(lines.size());
+    {
+        QSet<QString> settled;
+        QStringList outside;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const IssueLine& line = lines[i];
+            if (!line.taxed || settled.contains(line.staffNo))
+                continue;
+            settled.insert(line.staffNo);
+            auto sum = [&](const std::map<QString, double>& m) {
+                const auto it = m.find(line.staffNo);
+                return it == m.end() ? 0.0 : it->second;
+            };
+            taxes[i] = 计算个人所得税(sum(run.untaxed.pay) + sum(run.untaxed.bonus), settings);
+            if (taxes[i]->noBracket)
+                outside << QStringLiteral("%1 %2：%3").arg(line.staffNo, line.name, NoBracketText(*taxes[i]));
+        }
+        if (!outside.isEmpty())
+            throw AppError(QStringLiteral("不能计算个人所得税：\n") + outside.join(u'\n'));
+    }
+
+    QHash<QString, bool> isTaxItem;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        IssueLine& line = lines[i];
+        PayoutTaxLine t;
+        t.detailId = line.detailId;
+        t.staffNo = line.staffNo;
+        t.carriesTax = taxes[i].has_value();
+        if (t.carriesTax) {
+            t.tax = *taxes[i];
+            line.tax = t.tax.tax;
+        } else if (line.taxed) {
+            line.tax = 0;  // the employee's tax is on his first taxed line
+        }
+        for (IssueItem& item : line.items) {
+            // A payslip repeats a few codes on every line: each is compared once.
+            auto known = isTaxItem.constFind(item.code);
+            if (known == isTaxItem.constEnd())
+                known = isTaxItem.insert(item.code, item.code.trimmed().toLower() == taxItem);
+            if (*known) {
+                item.amount = t.carriesTax ? t.tax.tax : 0;
+                t.taxItemCode = item.code;
+                break;
+            }
+        }
+        line.net = NetOf(line.items);
+        t.net = line.net;
+        const double cap = std::max(0.0, line.net - line.transfer);
+        if (line.allToCard || (!line.cardEmpty && line.card > cap)) {
+            line.card = cap;
+            line.cardEmpty = false;
+        }
+        if (!line.cardEmpty)
+            t.card = line.card;
+        run.totalNet += line.net;
+        run.lines.push_back(t);
+    }
+    return run;
+}
+
+void SavePayoutTax(Database& db, const PayoutTaxRun& run, const QString& typeCode, const ClerkUser& clerk)
+{
+    const QDateTime now = GetServerDate();
+    const QDate today = now.date();
+    Transaction tx(db);
+    RequireClerk(db, typeCode, clerk);
+    if (db.exec(QStringLiteral("UPDATE 工资单 SET 实发金额 = ?, 所得税计算日期 = ? WHERE 工资单编号 = ? "
+                               "AND 所得税计算日期 IS NULL AND 审批通过 = 1 AND 提交财务日期 IS NULL"),
+                {run.totalNet, now, run.slipNo}) != 1)
+        throw AppError(QStringLiteral("工资单%1的个人所得税已经保存，或已发放确认，本次计算没有保存").arg(run.slipNo));
+    const QString changed = QStringLiteral("计算个人所得税之后又有工资或奖金审批通过或计税，本次计算没有保存，请重新计算个人所得税");
+    const UntaxedIncome now2 = ReadUntaxed(db, run.slipNo, run.month);
+    if (!(now2 == run.untaxed))
+        throw AppError(changed);
+
+    int payLines = 0, bonusLines = 0;
+    for (const auto& [k, n] : run.untaxed.payLines)
+        payLines += n;
+    for (const auto& [k, n] : run.untaxed.bonusLines)
+        bonusLines += n;
+    // Exactly the lines that were counted receive the stamp.
+    const int stampedPay = db.exec(QStringLiteral("UPDATE 工资单项目明细 SET 计税日期 = ? WHERE 计税项 = 1 AND 计税日期 IS NULL "
+                                                  "AND 明细ID IN (SELECT d.明细ID FROM 工资单明细 d JOIN 工资单 s "
+                                                  "ON s.工资单编号 = d.工资单编号 WHERE s.审批通过 = 1 AND s.审批日期 IS NOT NULL "
+                                                  "AND s.年月 <= ? AND d.员工编号 IN (") + kTaxedStaffOfSlip + QStringLiteral("))"),
+                                   {today, run.month, run.slipNo});
+    const int stampedBonus = db.exec(QStringLiteral("UPDATE 奖金单详细 AS b SET 计税日期 = ? WHERE ") + kUntaxedBonusCondition +
+                                         QStringLiteral(" AND b.员工编号 IN (") + kTaxedStaffOfSlip + QStringLiteral(")"),
+                                     {today, MonthEnd(run.month), run.slipNo});
+    if (stampedPay != payLines || stampedBonus != bonusLines)
+        throw AppError(changed);
+
+    // Tax records in one bulk insert; the lines' and tax items' new amounts go into scratch tables that
+    // one UPDATE each joins, whatever the number of lines.
+    {
+        BulkInsert record(db, QStringLiteral("员工个人所得税"),
+                          QStringLiteral("员工编号 月份 工资单编号 收入合计 应纳税所得额 税率 速算扣除数 金额 计算日期").split(u' '));
+        const QVariant month(run.month), slipNo(run.slipNo), day(today);
+        for (const PayoutTaxLine& l : run.lines)
+            if (l.carriesTax)
+                record.add({l.staffNo, month, slipNo, l.tax.income, l.tax.taxable, l.tax.rate, l.tax.deduction, l.tax.tax, day});
+        record.finish();
+    }
+    db.createScratchTable(QStringLiteral("计税后工资单项目"),
+                          QStringLiteral("明细ID INTEGER, 工资项目编号 VARCHAR(50), 金额 NUMERIC(18,4)"));
+    db.createScratchTable(QStringLiteral("计税后工资单明细"),
+                          QStringLiteral("明细ID INTEGER, 实发金额 NUMERIC(18,4), 入卡金额 NUMERIC(18,4), 所得税 NUMERIC(18,4)"));
+    QSet<QString> taxedStaff;
+    for (const PayoutTaxLine& l : run.lines)
+        if (l.carriesTax)
+            taxedStaff.insert(l.staffNo);
+    {
+        BulkInsert item(db, QStringLiteral("计税后工资单项目"),
+                        {QStringLiteral("明细ID"), QStringLiteral("工资项目编号"), QStringLiteral("金额")});
+        for (const PayoutTaxLine& l : run.lines)
+            if (!l.taxItemCode.isEmpty())
+                item.add({l.detailId, l.taxItemCode, l.carriesTax ? l.tax.tax : 0.0});
+        item.finish();
+    }
+    {
+        // 所得税 stays Null for the lines of employees not taxed: their stored tax is kept.
+        BulkInsert line(db, QStringLiteral("计税后工资单明细"),
+                        {QStringLiteral("明细ID"), QStringLiteral("实发金额"), QStringLiteral("入卡金额"), QStringLiteral("所得税")});
+        for (const PayoutTaxLine& l : run.lines) {
+            const QVariant card = l.card ? QVariant(*l.card) : QVariant();
+            const QVariant tax = taxedStaff.contains(l.staffNo) ? QVariant(l.carriesTax ? l.tax.tax : 0.0) : QVariant();
+            line.add({l.detailId, l.net, card, tax});
+        }
+        line.finish();
+    }
+    db.exec(QStringLiteral("UPDATE 工资单项目明细 SET 金额 = s.金额 FROM 计税后工资单项目 s "
+                           "WHERE 工资单项目明细.明细ID = s.明细ID AND 工资单项目明细.工资项目编号 = s.工资项目编号"));
+    db.exec(QStringLiteral("UPDATE 工资单明细 SET 实发金额 = s.实发金额, 入卡金额 = s.入卡金额, "
+                           "所得税 = COALESCE(s.所得税, 工资单明细.所得税) FROM 计税后工资单明细 s "
+                           "WHERE 工资单明细.明细ID = s.明细ID"));
+    tx.commit();
+}
+
+CardCommit CommitCardCell(CardField field, const QString& typed, double net, const CardCells& cells,
+                          bool transferConfirmed)
+{
+    CardCommit c;
+    c.cells = cells;
+    auto money = [](const QString& text) { return text.trimmed().isEmpty() ? QString() : FixedText(CellNumber(text), 2); };
+    switch (field) {
+    case CardField::Transfer: {
+        const double t = CellNumber(typed);
+        if (t > net && !transferConfirmed) {
+            c.outcome = CardCommit::Outcome::AskFirst;
+            c.message = QStringLiteral("划账金额不能超过实发金额，划账金额是否正确？");
+            return c;
+        }
+        c.cells.transfer = money(typed);
+        const double a = CellNumber(c.cells.card);
+        if (a + t > net)
+            c.cells.card = net >= t ? FixedText(net - t, 2) : QStringLiteral("0");
+        return c;
+    }
+    case CardField::Card: {
+        const double t = CellNumber(cells.transfer);
+        if (CellNumber(typed) + t > net + 0.000001) {
+            c.outcome = CardCommit::Outcome::Refused;
+            c.message = QStringLiteral("扣除划账金额后，入卡金额不能大于") + FixedText(net - t, 2);
+            return c;
+        }
+        c.cells.card = money(typed);
+        return c;
+    }
+    case CardField::CardNo:
+        if (!IsCardNumberText(typed)) {
+            c.outcome = CardCommit::Outcome::Refused;
+            c.message = kCardNumberDigitsMessage;
+            return c;
+        }
+        c.cells.cardNo = typed;
+        return c;
+    case CardField::Company:
+        c.cells.company = typed;
+        return c;
+    case CardField::Account:
+        c.cells.account = typed;
+        return c;
+    }
+    return c;
+}
+
+QString CheckCardRows(const std::vector<CardSave>& rows)
+{
+    for (const CardSave& r : rows) {
+        if (CellNumber(r.cells.card) > 0 && r.cells.cardNo.isEmpty())
+            return QStringLiteral("你还有员工没有设置卡号，请核对");
+        if (CellNumber(r.cells.transfer) != 0 && (r.cells.company.isEmpty() || r.cells.account.isEmpty()))
+            return QStringLiteral("你还有员工没有设置劳务代理公司或划账的银行账号，请核对");
+    }
+    return {};
+}
+
+namespace {
+
+QString CardLimitRefusal(const QString& staffNo, const QString& name, double limit)
+{
+    return QStringLiteral("员工%1 %2的入卡金额大于实发金额扣除划账金额后的%3，请核对").arg(staffNo, name, FixedText(limit, 2));
+}
+
+} // namespace
+
+void SaveCardData(Database& db, const QString& slipNo, const std::vector<CardSave>& rows, bool toRoster,
+                  const QString& typeCode, const ClerkUser& clerk)
+{
+    if (const QString m = CheckCardRows(rows); !m.isEmpty())
+        throw AppError(m);
+    for (const CardSave& r : rows) {
+        const double limit = std::max(0.0, r.net - CellNumber(r.cells.transfer));
+        if (CellNumber(r.cells.card) > limit + 0.000001)
+            throw AppError(CardLimitRefusal(r.staffNo, r.name, limit));
+        if (!IsCardNumberText(r.cells.cardNo))
+            throw AppError(QStringLiteral("员工%1 %2的卡号中只能输入数字，请核对").arg(r.staffNo, r.name));
+    }
+    Transaction tx(db);
+    RequireClerk(db, typeCode, clerk);
+    // Locks the payslip's row: a confirmation cannot slip in between.
+    if (db.exec(QStringLiteral("UPDATE 工资单 SET 提交财务日期 = NULL WHERE 工资单编号 = ? AND 审批通过 = 1 "
+                               "AND 提交财务日期 IS NULL"),
+                {slipNo}) != 1)
+        throw AppError(QStringLiteral("工资单%1已发放确认，不能再修改入卡信息").arg(slipNo));
+    // The lines' and roster entries' new card data in scratch tables, each joined by one UPDATE (a row
+    // listed twice takes its last values).
+    const QString columns = QStringLiteral("入卡金额 NUMERIC(18,4), 卡号 VARCHAR(50), 单位名称 VARCHAR(50), 对方账号 VARCHAR(50), "
+                                           "划账金额 NUMERIC(18,4)");
+    const QStringList names = QStringLiteral("入卡金额 卡号 单位名称 对方账号 划账金额").split(u' ');
+    auto valuesOf = [](const CardSave& r) {
+        return SqlParams{AmountOrNull(r.cells.card), NullIfEmpty(r.cells.cardNo), NullIfEmpty(r.cells.company),
+                         NullIfEmpty(r.cells.account), AmountOrNull(r.cells.transfer)};
+    };
+    auto write = [&](const QString& scratch, const QString& key, auto keyOf) {
+        QHash<qint64, size_t> last;
+        for (size_t i = 0; i < rows.size(); ++i)
+            last.insert(keyOf(rows[i]), i);
+        db.createScratchTable(scratch, key + QStringLiteral(" INTEGER, ") + columns);
+        BulkInsert bulk(db, scratch, QStringList{key} + names);
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (last.value(keyOf(rows[i])) == i)
+                bulk.add(SqlParams{keyOf(rows[i])} + valuesOf(rows[i]));
+        bulk.finish();
+    };
+    write(QStringLiteral("新入卡明细"), QStringLiteral("明细ID"), [](const CardSave& r) { return r.detailId; });
+    db.exec(QStringLiteral("UPDATE 工资单明细 SET 入卡金额 = s.入卡金额, 卡号 = s.卡号, 单位名称 = s.单位名称, 对方账号 = s.对方账号, "
+                           "划账金额 = s.划账金额 FROM 新入卡明细 s WHERE 工资单明细.明细ID = s.明细ID AND 工资单明细.工资单编号 = ?"),
+            {slipNo});
+    if (toRoster) {
+        write(QStringLiteral("新入卡对应员工"), QStringLiteral("对应ID"), [](const CardSave& r) { return r.rosterId; });
+        // A 全部入卡 entry keeps the whole net pay: its copy never becomes a fixed amount.
+        db.exec(QStringLiteral("UPDATE 工资单类型对应员工 SET 入卡金额 = CASE WHEN 工资单类型对应员工.全部入卡 <> 0 "
+                               "THEN 工资单类型对应员工.入卡金额 ELSE s.入卡金额 END, 卡号 = s.卡号, 单位名称 = s.单位名称, "
+                               "对方账号 = s.对方账号, 划账金额 = s.划账金额 FROM 新入卡对应员工 s "
+                               "WHERE 工资单类型对应员工.对应ID = s.对应ID"));
+    }
+    tx.commit();
+}
+
+int ConfirmPayout(Database& db, const QString& slipNo, const QString& typeCode, const ClerkUser& clerk)
+{
+    const QDateTime now = GetServerDate();
+    Transaction tx(db);
+    RequireClerk(db, typeCode, clerk);
+    if (db.exec(QStringLiteral("UPDATE 工资单 SET 提交财务日期 = ? WHERE 工资单编号 = ? AND 审批通过 = 1 "
+                               "AND 审批日期 IS NOT NULL AND 提交财务日期 IS NULL"),
+                {now, slipNo}) != 1)
+        throw AppError(QStringLiteral("工资单%1已发放确认，或已不是审批通过的工资单").arg(slipNo));
+    const QString month = TextOf(db.scalar(QStringLiteral("SELECT 年月 FROM 工资单 WHERE 工资单编号 = ?"), {slipNo}));
+
+    QString refusal;  // the first line over its limit
+    struct Holder {
+        QString name, post;
+    };
+    QHash<QString, Holder> firstLineOf;  // per employee: his name and the post of his first line
+    db.scan(QStringLiteral("SELECT d.员工编号, d.姓名, d.实发金额, d.入卡金额, d.划账金额, d.岗位编号, p.岗位名称 FROM 工资单明细 d "
+                           "LEFT JOIN 岗位信息new p ON p.岗位代号 = d.岗位编号 WHERE d.工资单编号 = ? ORDER BY d.明细ID"),
+            {slipNo}, [&](const SqlRowView& r) {
+                const double limit = std::max(0.0, r.number(2) - r.number(4));
+                if (refusal.isEmpty() && r.number(3) > limit + 0.000001)
+                    refusal = CardLimitRefusal(r.text(0), r.text(1), limit);
+                const QString staff = r.text(0);
+                if (!firstLineOf.contains(staff))
+                    firstLineOf.insert(staff, {r.text(1), r.isNull(6) ? r.text(5) : r.text(6)});
+            });
+    if (!refusal.isEmpty())
+        throw AppError(refusal);
+
+    struct Share {
+        QString dept, post;
+        double percent;
+    };
+    QHash<QString, std::vector<Share>> splits;
+    db.scan(QStringLiteral("SELECT h.员工编号, l.部门编号, l.岗位编号, l.分摊系数 FROM 人事费用分摊表 h "
+                           "JOIN 人事费用分摊明细表 l ON l.分摊ID = h.ID WHERE h.终止日期 IS NULL AND h.员工编号 IN "
+                           "(SELECT 员工编号 FROM 工资单明细 WHERE 工资单编号 = ?) ORDER BY h.员工编号, l.ID"),
+            {slipNo}, [&](const SqlRowView& r) {
+                splits[r.text(0)].push_back({r.text(1), r.text(2), r.number(3)});
+            });
+    // Shares short of or above 100 would book too little or too much of the cost.
+    QStringList uneven;
+    for (auto it = splits.constBegin(); it != splits.constEnd(); ++it) {
+        double total = 0;
+        for (const Share& s : it.value())
+            total += s.percent;
+        if (std::abs(total - 100.0) > 0.00005 * double(it.value().size() + 1)) {
+            const Holder h = firstLineOf.value(it.key());
+            uneven << QStringLiteral("员工%1 %2（岗位：%3）的人事费用分摊比例合计为%4%")
+                          .arg(it.key(), h.name, h.post, PlainNumberText(RoundHalfAway(total, 4)));
+        }
+    }
+    if (!uneven.isEmpty()) {
+        uneven.sort();
+        throw AppError(uneven.join(u'\n') + QStringLiteral("\n分摊比例合计应为100%，请改正人事费用分摊后再发放确认"));
+    }
+    QHash<QString, QString> postCategory;
+    db.scan(QStringLiteral("SELECT p.岗位代号, c.岗位类别编号 FROM 岗位信息new p "
+                           "JOIN 岗位类别 c ON c.岗位类别编号 = p.岗位类别代号"),
+            {}, [&](const SqlRowView& r) { postCategory.insert(r.text(0), r.text(1)); });
+    const SubjectRuleBook rules = SubjectRuleBook::Load(db);
+
+    struct Cost {
+        QString dept, post, staff, item;
+        double amount;
+        QString staffCategory;
+    };
+    // Categories read once per employee, not joined to every cost row.
+    QHash<QString, QString> staffCategory;
+    db.scan(QStringLiteral("SELECT 工号, 员工类别 FROM 员工档案"), {},
+            [&](const SqlRowView& r) { staffCategory.insert(r.text(0), r.text(1)); });
+    std::vector<Cost> costs;
+    // The cost items by their codes: a join to the catalogue would look up every item row of the payslip.
+    SqlParams costItems{slipNo};
+    db.scan(QStringLiteral("SELECT 项目编号 FROM 工资项目 WHERE 人事费用 = 1"), {},
+            [&](const SqlRowView& r) { costItems << r.text(0); });
+    if (costItems.size() > 1) {
+        QString lastDept, lastPost, lastItem;
+        db.scan(QStringLiteral("SELECT i.部门编号, i.岗位编号, i.员工编号, i.工资项目编号, i.金额 FROM 工资单项目明细 i "
+                               "WHERE i.工资单编号 = ? AND i.工资项目编号 IN (") +
+                    BoundList(costItems.size() - 1) + QStringLiteral(") ORDER BY i.员工编号, i.明细ID, i.序"),
+                costItems, [&](const SqlRowView& r) {
+                    QString staff = r.text(2);
+                    QString category = staffCategory.value(staff);
+                    lastDept = r.text(0, lastDept);
+                    lastPost = r.text(1, lastPost);
+                    lastItem = r.text(3, lastItem);
+                    costs.push_back({lastDept, lastPost, std::move(staff), lastItem, r.number(4), std::move(category)});
+                });
+    }
+
+    // The cost rows in one bulk insert, after everything they need is read.
+    BulkInsert insert(db, QStringLiteral("人事费用"),
+                      QStringLiteral("部门编号 岗位编号 员工编号 日期 项目 金额 预算 预算部门 预算科目 年月 工资单号").split(u' '));
+    const QVariant at(now), monthValue(month), slipValue(slipNo);
+    int rows = 0;
+    auto post = [&](const QString& dept, const QString& postCode, const Cost& c, double amount) {
+        const QString category = postCategory.value(postCode);
+        const QString subject = category.isEmpty() ? kNoSubject : rules.subjectFor(c.item, c.staffCategory, category);
+        insert.add({dept, postCode, c.staff, at, c.item, amount, 1, dept, subject, monthValue, slipValue});
+        ++rows;
+    };
+    for (const Cost& c : costs) {
+        auto split = splits.constFind(c.staff);
+        if (split == splits.constEnd()) {
+            post(c.dept, c.post, c, c.amount);
+            continue;
+        }
+        for (const Share& s : *split)
+            post(s.dept, s.post, c, c.amount * s.percent / 100.0);
+    }
+    insert.finish();
+    tx.commit();
+    return rows;
+}

@@ -1,0 +1,678 @@
+#include "payout/screens/PaymentScreens.h"
+
+#include "output/ExcelExport.h"
+#include "output/PaperOrientation.h"
+#include "formulas/PayPrecision.h"
+#include "platform/Colors.h"
+#include "platform/AppError.h"
+#include "platform/Connections.h"
+#include "platform/Database.h"
+#include "platform/Dialogs.h"
+#include "platform/FlexGrid.h"
+#include "platform/Printer.h"
+#include "platform/TypedText.h"
+#include "shell/CurrentUser.h"
+#include "shell/DefaultInstance.h"
+#include "shell/FormHelpers.h"
+#include "shell/TreeHelpers.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+void Problem(const std::exception& e)
+{
+    const auto* app = dynamic_cast<const AppError*>(&e);
+    Dialogs::Message(app ? app->message() : QString::fromUtf8(e.what()));
+}
+
+class PrinterSurface : public StripSurface {
+public:
+    explicit PrinterSurface(Printer& p) : p_(p) {}
+    double textWidth(const QString& t) const override { return p_.TextWidth(t); }
+    void line(double x1, double y1, double x2, double y2) override { p_.Line(x1, y1, x2, y2); }
+    void text(double x, double y, const QString& t) override
+    {
+        p_.setCurrentX(x);
+        p_.setCurrentY(y);
+        p_.PrintWithoutLineEnd(t);
+    }
+
+private:
+    Printer& p_;
+};
+
+constexpr double kPreviewTwipsPerPixel = 15.0;
+
+class PainterSurface : public StripSurface {
+public:
+    explicit PainterSurface(QPainter& p) : p_(p) {}
+    double textWidth(const QString& t) const override { return p_.fontMetrics().horizontalAdvance(t) * kPreviewTwipsPerPixel; }
+    void line(double x1, double y1, double x2, double y2) override
+    {
+        p_.drawLine(QPointF(x1 / kPreviewTwipsPerPixel, y1 / kPreviewTwipsPerPixel), QPointF(x2 / kPreviewTwipsPerPixel, y2 / kPreviewTwipsPerPixel));
+    }
+    void text(double x, double y, const QString& t) override
+    {
+        p_.drawText(QPointF(x / kPreviewTwipsPerPixel, y / kPreviewTwipsPerPixel + p_.fontMetrics().ascent()), t);
+    }
+
+private:
+    QPainter& p_;
+};
+
+// The preview page: draws the screen's current page.
+class PreviewPage : public QWidget {
+public:
+    PreviewPage(QWidget* parent, frm工资发放* form, const StripMetrics* metrics)
+        : QWidget(parent), form_(form), metrics_(metrics)
+    {
+        setAutoFillBackground(true);
+        setPalette(QPalette(Qt::white));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (form_->pages().empty())
+            return;
+        QPainter p(this);
+        p.setPen(QPen(Qt::black, 2));
+        PainterSurface s(p);
+        打印工资单(s, *metrics_, form_->IssueRows, form_->pages()[size_t(form_->currentPage())], 150);
+    }
+
+private:
+    frm工资发放* form_;
+    const StripMetrics* metrics_;
+};
+
+} // namespace
+
+std::vector<StripCell> StripCellsOf(const IssueLine& line)
+{
+    std::vector<StripCell> cells{{QStringLiteral("工号"), line.staffNo, false}, {QStringLiteral("姓名"), line.name, false}};
+    for (const IssueItem& i : line.items)
+        if (i.shown)
+            cells.push_back({i.name, StripAmountText(i.amount), true});
+    cells.push_back({QStringLiteral("应发"), StripAmountText(line.gross), true});
+    cells.push_back({QStringLiteral("实发"), StripAmountText(line.net), true});
+    return cells;
+}
+
+void 打印工资单(StripSurface& s, const StripMetrics& m, const std::vector<IssueLine>& lines, const PageRange& page, double x0)
+{
+    const double w = m.cellWidth, h = m.lineHeight;
+    double y = h;
+    for (int row = page.firstRow; row <= page.lastRow && row < int(lines.size()); ++row) {
+        const auto tiers = StripTiers(StripCellsOf(lines[size_t(row)]), m.columns);
+        for (const StripTier& tier : tiers) {
+            const int cells = int(tier.cells.size());
+            for (double dy : {0.0, 2.5 * h, 4 * h})
+                s.line(x0, y + dy, x0 + cells * w, y + dy);
+            for (int j = 0; j <= cells; ++j)
+                s.line(x0 + j * w, y, x0 + j * w, y + 4 * h);
+            for (int c = 0; c < cells; ++c) {
+                const StripCell& cell = tier.cells[size_t(c)];
+                const double left = x0 + c * w;
+                if (s.textWidth(cell.caption) <= w) {
+                    s.text(left + (w - s.textWidth(cell.caption)) / 2, y + 0.75 * h, cell.caption);
+                } else {
+                    const double charWidth = std::round(s.textWidth(QStringLiteral("的")));
+                    const int k = charWidth > 0 ? int(std::round(w) / charWidth) : 1;
+                    const QString first = cell.caption.left(k), rest = cell.caption.mid(k);
+                    s.text(left + (w - s.textWidth(first)) / 2, y + (tiers.size() == 1 ? 0.15 : 0.25) * h, first);
+                    s.text(left + (w - s.textWidth(rest)) / 2, y + 1.3 * h, rest);
+                }
+                if (cell.amount)
+                    s.text(left + w - s.textWidth(cell.value) - s.textWidth(QStringLiteral("00")), y + 2.75 * h, cell.value);
+                else
+                    s.text(left + (w - s.textWidth(cell.value)) / 2, y + 2.75 * h, cell.value);
+            }
+            y += m.tierHeight();
+        }
+    }
+}
+
+frm工资发放::frm工资发放(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("frm工资发放"));
+    setWindowTitle(QStringLiteral("工资发放"));
+    MaximiseOnActivation(this);
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("工资单类别"), this));
+    Combo1 = new QComboBox(this);
+    Combo1->setObjectName(QStringLiteral("Combo1"));
+    top->addWidget(Combo1, 1);
+    Label1_0 = new QLabel(QStringLiteral("工资单："), this);
+    Label1_0->setObjectName(QStringLiteral("Label1_0"));
+    top->addWidget(Label1_0, 2);
+    layout->addLayout(top);
+
+    auto* middle = new QHBoxLayout;
+    TreeView1 = new QTreeWidget(this);
+    TreeView1->setObjectName(QStringLiteral("TreeView1"));
+    TreeView1->setHeaderHidden(true);
+    middle->addWidget(TreeView1, 1);
+    auto* gridSide = new QVBoxLayout;
+    MSFlexGrid1 = new FlexGrid(this);
+    MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
+    gridSide->addWidget(MSFlexGrid1, 1);
+    Text2 = new QLineEdit(this);
+    Text2->setObjectName(QStringLiteral("Text2"));
+    gridSide->addWidget(Text2);
+    Text2->hide();
+    gridSide->addWidget(new QLabel(QStringLiteral("相关说明"), this));
+    Text1 = new QLineEdit(this);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setReadOnly(true);
+    gridSide->addWidget(Text1);
+    middle->addLayout(gridSide, 3);
+    layout->addLayout(middle, 1);
+
+    auto* bar = new QHBoxLayout;
+    auto button = [&](const QString& caption, const QString& name) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(name);
+        bar->addWidget(b);
+        return b;
+    };
+    Command1 = button(QStringLiteral("所得税计算"), QStringLiteral("Command1"));
+    Command10 = button(QStringLiteral("所得税保存"), QStringLiteral("Command10"));
+    Command2 = button(QStringLiteral("打印工资条"), QStringLiteral("Command2"));
+    Command3 = button(QStringLiteral("入卡信息及划账信息修改"), QStringLiteral("Command3"));
+    Command4 = button(QStringLiteral("发放确认"), QStringLiteral("Command4"));
+    Command6 = button(QStringLiteral("导出至Excel"), QStringLiteral("Command6"));
+    bar->addStretch();
+    Command5 = button(QStringLiteral("退出"), QStringLiteral("Command5"));
+    layout->addLayout(bar);
+    for (QPushButton* b : {Command1, Command10, Command2, Command3, Command4, Command6})
+        b->setEnabled(false);
+
+    // The preview panel covers the screen while it is open.
+    Picture1 = new QWidget(this);
+    Picture1->setObjectName(QStringLiteral("Picture1"));
+    Picture1->setAutoFillBackground(true);  // nothing of the screen shows through
+    auto* panel = new QVBoxLayout(Picture1);
+    auto* strip = new QHBoxLayout;
+    const char* captions[] = {"上一页", "下一页", "首页", "末页"};
+    for (int i = 0; i < 4; ++i) {
+        Command9[i] = new QPushButton(QString::fromUtf8(captions[i]), Picture1);
+        Command9[i]->setObjectName(QStringLiteral("Command9_%1").arg(i));
+    }
+    Label2 = new QLabel(QStringLiteral("第1页共1页"), Picture1);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    // Room for the longest page text, so that 打印 and 关闭 stay where they are from page to page.
+    Label2->setAlignment(Qt::AlignCenter);
+    Label2->setFixedWidth(Label2->fontMetrics().horizontalAdvance(QStringLiteral("第8888页共8888页")) + 8);
+    Command7 = new QPushButton(QStringLiteral("打印"), Picture1);
+    Command7->setObjectName(QStringLiteral("Command7"));
+    Command8 = new QPushButton(QStringLiteral("关闭"), Picture1);
+    Command8->setObjectName(QStringLiteral("Command8"));
+    for (QWidget* w : std::initializer_list<QWidget*>{Command9[2], Command9[0], Label2, Command9[1], Command9[3], Command7, Command8})
+        strip->addWidget(w);
+    strip->addStretch();
+    panel->addLayout(strip);
+    Picture2 = new PreviewPage(Picture1, this, &metrics_);
+    Picture2->setObjectName(QStringLiteral("Picture2"));
+    panel->addWidget(Picture2, 1);
+    Picture1->hide();
+
+    connect(Combo1, &QComboBox::activated, this, [this] { chooseType(); });
+    connect(TreeView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* n) { choosePayslip(n); });
+    connect(MSFlexGrid1, &FlexGrid::Click, this, [this] { openEditor(); });
+    connect(Text2, &QLineEdit::returnPressed, this, [this] { commitEditor(); });
+    connect(Command1, &QPushButton::clicked, this, [this] { computeTax(); });
+    connect(Command10, &QPushButton::clicked, this, [this] { saveTax(); });
+    connect(Command2, &QPushButton::clicked, this, [this] { preparePreview(); });
+    connect(Command3, &QPushButton::clicked, this, [this] { saveCards(); });
+    connect(Command4, &QPushButton::clicked, this, [this] { confirm(); });
+    connect(Command6, &QPushButton::clicked, this, [this] { exportGrid(); });
+    connect(Command5, &QPushButton::clicked, this, [this] { CloseScreen(this); });
+    for (int i = 0; i < 4; ++i)
+        connect(Command9[i], &QPushButton::clicked, this, [this, i] { goPage(i); });
+    connect(Command7, &QPushButton::clicked, this, [this] { printPages(); });
+    connect(Command8, &QPushButton::clicked, this, [this] { Picture1->hide(); });
+}
+
+frm工资发放::~frm工资发放() = default;
+
+void frm工资发放::Form_Activate()
+{
+    if (!loaded_) {
+        loaded_ = true;
+        Form_Load();
+    }
+    Picture1->setGeometry(rect());
+}
+
+QString frm工资发放::typeCode() const
+{
+    return Combo1->currentData().toString();
+}
+
+QString frm工资发放::slipNo() const
+{
+    const QTreeWidgetItem* n = TreeView1->currentItem();
+    return n ? NodeKey(n).mid(1) : QString();
+}
+
+ClerkUser frm工资发放::clerk() const
+{
+    return CurrentClerkUser();
+}
+
+void frm工资发放::Form_Load()
+{
+    try {
+        const auto types = PayslipTypesOfClerk(MainConnection(), ClerkMatch::PostAndStaff, clerk(), GetServerDate().date());
+        if (types.empty()) {
+            Dialogs::Message(QStringLiteral("你无权处理工资发放"));
+            return;
+        }
+        Combo1->clear();
+        for (const PayslipTypeRef& t : types)
+            Combo1->addItem(t.code + u' ' + t.name, t.code);
+        Combo1->setCurrentIndex(-1);
+    } catch (const std::exception& e) {
+        Problem(e);
+    }
+    MSFlexGrid1->setRows(1);
+    MSFlexGrid1->setCols(5);
+}
+
+void frm工资发放::chooseType()
+{
+    MSFlexGrid1->setRows(1);
+    MSFlexGrid1->setCols(5);
+    Text1->clear();
+    Text2->hide();
+    Label1_0->setText(QStringLiteral("工资单："));
+    unsavedTax_.reset();
+    for (QPushButton* b : {Command1, Command2, Command3, Command4, Command6, Command10})
+        b->setEnabled(false);
+    TreeView1->clear();
+    if (Combo1->currentIndex() < 0)
+        return;
+    try {
+        HourglassCursor wait;
+        for (const IssuePayslip& p : IssuePayslipsOfType(MainConnection(), typeCode())) {
+            auto* node = new QTreeWidgetItem(QStringList{p.text()});
+            SetNodeKey(node, QStringLiteral("G") + p.number);
+            SetNodeTag(node, p.taxDate.isNull() ? QString() : p.taxDate.date().toString(QStringLiteral("yyyy-MM-dd")));
+            node->setData(0, Qt::UserRole + 2, p.month);
+            TreeView1->addTopLevelItem(node);
+        }
+    } catch (const std::exception& e) {
+        Problem(e);
+    }
+}
+
+void frm工资发放::choosePayslip(QTreeWidgetItem* node)
+{
+    if (!node)
+        return;
+    Text2->hide();
+    unsavedTax_.reset();
+    Command1->setEnabled(false);
+    Command10->setEnabled(false);
+    try {
+        HourglassCursor wait;
+        Database& db = MainConnection();
+        Text1->setText(PayslipNotes(db, slipNo()));
+        IssueRows = LoadIssueLines(db, slipNo());
+    } catch (const std::exception& e) {
+        Problem(e);
+        return;
+    }
+    工资单列表();
+    Command1->setEnabled(NodeTag(node).isEmpty());
+    for (QPushButton* b : {Command3, Command4, Command6})
+        b->setEnabled(true);
+    Label1_0->setText(QStringLiteral("工资单：") + node->text(0));
+}
+
+void frm工资发放::工资单列表()
+{
+    FlexGrid& g = *MSFlexGrid1;
+    g.setRows(1);
+    g.setCols(5);
+    const QString heads[] = {QStringLiteral("序"), QStringLiteral("部门"), QStringLiteral("岗位"), QStringLiteral("员工编号"),
+                             QStringLiteral("姓名")};
+    for (int c = 0; c < 5; ++c)
+        g.setTextMatrix(0, c, heads[c]);
+    int items = 0;
+    for (const IssueLine& l : IssueRows) {
+        int n = 0;
+        for (const IssueItem& i : l.items)
+            n += i.shown ? 1 : 0;
+        items = std::max(items, n);
+    }
+    const int C = 5 + items + 8;
+    g.setCols(C);
+    const int widths[] = {300, 2500, 2500, 1000, 1000};
+    for (int c = 0; c < 5; ++c)
+        g.setColWidth(c, widths[c]);
+    const int tail[] = {1000, 1000, 1000, 2000, 2500, 2000, 1000, 0};
+    for (int c = 0; c < 8; ++c)
+        g.setColWidth(C - 8 + c, tail[c]);
+    const QString payHeads[] = {QStringLiteral("应发"), QStringLiteral("实发"), QStringLiteral("入卡金额"), QStringLiteral("卡号"),
+                                QStringLiteral("劳务代理公司"), QStringLiteral("银行账号"), QStringLiteral("划账金额")};
+    auto header = [&](int row, const IssueLine& l) {
+        int k = 0;
+        for (const IssueItem& i : l.items)
+            if (i.shown)
+                g.setTextMatrix(row, 5 + k++, i.name);
+        for (int c = 0; c < 7; ++c)
+            g.setTextMatrix(row, C - 8 + c, payHeads[c]);
+        g.setRowHeight(row, 650);
+        for (int c = 1; c < C - 1; ++c)
+            g.setCellBackColorAt(row, c, kVbButtonFace);
+    };
+    QString structure;
+    bool firstHeaderUsed = false;
+    for (size_t i = 0; i < IssueRows.size(); ++i) {
+        const IssueLine& l = IssueRows[i];
+        if (i == 0 ? !l.structure.isEmpty() || !firstHeaderUsed : l.structure != structure) {
+            int row = 0;
+            if (firstHeaderUsed) {
+                row = g.Rows();
+                g.setRows(row + 1);
+                for (int c = 1; c < 5; ++c)
+                    g.setTextMatrix(row, c, heads[c]);
+            }
+            firstHeaderUsed = true;
+            header(row, l);
+            structure = l.structure;
+        }
+        const int row = g.Rows();
+        g.setRows(row + 1);
+        g.setRowData(row, qint64(i));
+        const QString cells[] = {QString::number(i + 1), l.deptName, l.postName, l.staffNo, l.name};
+        for (int c = 0; c < 5; ++c)
+            g.setTextMatrix(row, c, cells[c]);
+        int k = 0;
+        for (const IssueItem& it : l.items)
+            if (it.shown)
+                g.setTextMatrix(row, 5 + k++, PrecisionText(it.amount, it.precision));
+        const QString pay[] = {PlainNumberText(l.gross), PlainNumberText(l.net),
+                               l.cardEmpty ? QString() : PlainNumberText(l.card), l.cardNo, l.company, l.account,
+                               l.transferEmpty ? QString() : PlainNumberText(l.transfer), QString::number(l.rosterId)};
+        for (int c = 0; c < 8; ++c)
+            g.setTextMatrix(row, C - 8 + c, pay[c]);
+    }
+    if (IssueRows.empty()) {
+        Command2->setEnabled(false);
+        return;
+    }
+    const int total = g.Rows();
+    g.setRows(total + 1);
+    g.setTextMatrix(total, C - 9, QStringLiteral("合计："));
+    double gross = 0, net = 0;
+    for (const IssueLine& l : IssueRows) {
+        gross += l.gross;
+        net += l.net;
+    }
+    g.setTextMatrix(total, C - 8, FixedText(gross, 2));
+    g.setTextMatrix(total, C - 7, FixedText(net, 2));
+    for (int c = 0; c < C - 1; ++c)
+        g.setCellBackColorAt(total, c, 0x80C0FF);
+    Command2->setEnabled(true);
+}
+
+void frm工资发放::openEditor()
+{
+    Text2->hide();
+    const FlexGrid& g = *MSFlexGrid1;
+    const int r = g.Row(), c = g.Col(), C = g.Cols();
+    // Only employee rows (a number in column 0) and the five payment columns.
+    if (g.Rows() <= 1 || r < 1 || g.TextMatrix(r, 0).isEmpty() || c < C - 6 || c > C - 2)
+        return;
+    bool number = false;
+    g.TextMatrix(r, 0).toInt(&number);
+    if (!number)
+        return;
+    editRow_ = r;
+    editCol_ = c;
+    Text2->setText(g.TextMatrix(r, c));
+    Text2->show();
+    Text2->setFocus();
+}
+
+void frm工资发放::commitEditor()
+{
+    FlexGrid& g = *MSFlexGrid1;
+    const int r = editRow_, C = g.Cols();
+    if (r < 1 || r >= g.Rows())
+        return;
+    const int c = editCol_;
+    static const CardField fields[] = {CardField::Card, CardField::CardNo, CardField::Company, CardField::Account,
+                                       CardField::Transfer};
+    const CardField field = fields[c - (C - 6)];
+    const CardCells cells{g.TextMatrix(r, C - 6), g.TextMatrix(r, C - 5), g.TextMatrix(r, C - 4), g.TextMatrix(r, C - 3),
+                          g.TextMatrix(r, C - 2)};
+    const double net = CellNumber(g.TextMatrix(r, C - 7));
+    if (field == CardField::Card || field == CardField::Transfer) {
+        const QString t = Text2->text().trimmed();
+        if (!t.isEmpty() && !ParseTypedNumber(t)) {
+            Dialogs::Message(QStringLiteral("只能输入数字和小数点"));
+            return;
+        }
+    }
+    CardCommit result = CommitCardCell(field, Text2->text(), net, cells);
+    if (result.outcome == CardCommit::Outcome::AskFirst) {
+        if (!Dialogs::Ask(result.message))
+            return;
+        result = CommitCardCell(field, Text2->text(), net, cells, true);
+    }
+    if (result.outcome == CardCommit::Outcome::Refused) {
+        Dialogs::Message(result.message);
+        return;
+    }
+    const QString after[] = {result.cells.card, result.cells.cardNo, result.cells.company, result.cells.account,
+                             result.cells.transfer};
+    for (int k = 0; k < 5; ++k)
+        g.setTextMatrix(r, C - 6 + k, after[k]);
+    // On to the same column of the next employee row.
+    int next = r + 1;
+    while (next < g.Rows() - 1 && g.TextMatrix(next, 0).isEmpty())
+        ++next;
+    if (next >= g.Rows() - 1) {
+        Text2->hide();
+        return;
+    }
+    g.setRow(next);
+    g.setCol(c);
+    openEditor();
+}
+
+void frm工资发放::computeTax()
+{
+    try {
+        HourglassCursor wait;
+        unsavedTax_ = ComputePayoutTax(MainConnection(), slipNo(), IssueRows);
+    } catch (const std::exception& e) {
+        Problem(e);
+        return;
+    }
+    工资单列表();
+    if (Dialogs::Ask(QStringLiteral("所得税计算完成，是否要保存？")))
+        saveTax();
+    else
+        Command10->setEnabled(true);
+}
+
+void frm工资发放::saveTax()
+{
+    if (!unsavedTax_)
+        return;
+    try {
+        HourglassCursor wait;
+        SavePayoutTax(MainConnection(), *unsavedTax_, typeCode(), clerk());
+    } catch (const std::exception& e) {
+        Problem(e);
+        return;
+    }
+    unsavedTax_.reset();
+    Command1->setEnabled(false);
+    Command10->setEnabled(false);
+    if (QTreeWidgetItem* n = TreeView1->currentItem())
+        SetNodeTag(n, GetServerDate().date().toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+void frm工资发放::saveCards()
+{
+    const bool toRoster = Dialogs::Ask(QStringLiteral("是否要保存入卡信息及划账信息，比便今后不再输入这些信息了？"));
+    const FlexGrid& g = *MSFlexGrid1;
+    const int C = g.Cols();
+    std::vector<CardSave> rows;
+    std::vector<size_t> lineOf;  // each saved row's loaded line
+    for (int r = 1; r < g.Rows() - 1; ++r) {
+        bool number = false;
+        g.TextMatrix(r, 0).toInt(&number);
+        if (!number)
+            continue;
+        lineOf.push_back(size_t(g.RowData(r)));
+        const IssueLine& l = IssueRows[lineOf.back()];
+        rows.push_back({l.detailId, l.rosterId, l.staffNo, l.name, CellNumber(g.TextMatrix(r, C - 7)),
+                        {g.TextMatrix(r, C - 6), g.TextMatrix(r, C - 5), g.TextMatrix(r, C - 4), g.TextMatrix(r, C - 3),
+                         g.TextMatrix(r, C - 2)}});
+    }
+    try {
+        HourglassCursor wait;
+        SaveCardData(MainConnection(), slipNo(), rows, toRoster, typeCode(), clerk());
+    } catch (const std::exception& e) {
+        Problem(e);
+        return;
+    }
+    // The loaded lines follow what was saved, so a later tax run keeps the card data.
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const CardSave& s = rows[i];
+        IssueLine& l = IssueRows[lineOf[i]];
+        l.card = CellNumber(s.cells.card);
+        l.cardEmpty = s.cells.card.trimmed().isEmpty();
+        l.cardNo = s.cells.cardNo;
+        l.company = s.cells.company;
+        l.account = s.cells.account;
+        l.transfer = CellNumber(s.cells.transfer);
+        l.transferEmpty = s.cells.transfer.trimmed().isEmpty();
+    }
+}
+
+void frm工资发放::confirm()
+{
+    if (!Dialogs::Ask(QStringLiteral("请确认本工资单的个人所得税已经计算完成和入卡金额核对完成，并保存成功。\n"
+                                     "(一旦发放确认后，就不能修改任何数据了)")))
+        return;
+    try {
+        HourglassCursor wait;
+        ConfirmPayout(MainConnection(), slipNo(), typeCode(), clerk());
+    } catch (const std::exception& e) {
+        Problem(e);
+        return;
+    }
+    chooseType();
+}
+
+void frm工资发放::preparePreview()
+{
+    Printer& printer = Printer::Current();
+    frm纸张方向设置 dialog(Command2, printer, this);
+    SetTag(Command2, QStringLiteral("0"));
+    dialog.exec();
+    if (Tag(Command2) != QStringLiteral("1"))
+        return;
+    try {
+        printer.setScaleMode(Printer::vbTwips);
+        metrics_.cellWidth = printer.TextWidth(QStringLiteral("00000000.00"));
+        metrics_.lineHeight = printer.TextHeight(QStringLiteral("的"));
+        metrics_.pageWidth = printer.ScaleWidth();
+        metrics_.pageHeight = printer.ScaleHeight();
+        metrics_.columns = ColumnsPerTier(metrics_.pageWidth, metrics_.cellWidth);
+    } catch (const std::exception& e) {
+        Problem(e);
+        return;
+    }
+    std::vector<int> tiers;
+    for (const IssueLine& l : IssueRows)
+        tiers.push_back(TierCount(int(StripCellsOf(l).size()), metrics_.columns));
+    pages_ = PaginateStrips(tiers, metrics_.tierHeight(), metrics_.pageHeight);
+    page_ = 0;
+    const bool several = pages_.size() > 1;
+    for (QPushButton* b : Command9)
+        b->setEnabled(several);
+    Label2->setText(several ? QStringLiteral("第1页共%1页").arg(pages_.size()) : QString());
+    const int pageW = static_cast<int>((metrics_.pageWidth + 600) / kPreviewTwipsPerPixel);
+    const int pageH = static_cast<int>((metrics_.pageHeight + 300) / kPreviewTwipsPerPixel);
+    Picture2->setMinimumSize(pageW, pageH);
+    Picture1->setGeometry(rect());
+    Picture1->show();
+    Picture1->raise();
+    Picture2->update();
+}
+
+void frm工资发放::goPage(int index)
+{
+    const int last = int(pages_.size()) - 1;
+    if (index == 0 && page_ > 0)
+        --page_;
+    else if (index == 1 && page_ < last)
+        ++page_;
+    else if (index == 2)
+        page_ = 0;
+    else if (index == 3)
+        page_ = last;
+    Label2->setText(QStringLiteral("第%1页共%2页").arg(page_ + 1).arg(last + 1));
+    Picture2->update();
+}
+
+void frm工资发放::printPages()
+{
+    const int count = int(pages_.size());
+    const auto range = Dialogs::Input(QStringLiteral("打印页码范围（如 1-%1）").arg(count), Dialogs::AppTitle(),
+                                      QStringLiteral("1-%1").arg(count));
+    if (!range)
+        return;
+    const QStringList parts = range->split(u'-');
+    const int from = std::max(1, parts.value(0).trimmed().toInt());
+    const int to = std::min(count, parts.size() > 1 ? parts.value(1).trimmed().toInt() : from);
+    if (from > to)
+        return;
+    try {
+        Printer& printer = Printer::Current();
+        PrinterSurface surface(printer);
+        printer.setDrawWidth(5);
+        for (int p = from; p <= to; ++p) {
+            page_ = p - 1;
+            Label2->setText(QStringLiteral("第%1页共%2页").arg(p).arg(count));
+            Picture2->update();
+            打印工资单(surface, metrics_, IssueRows, pages_[size_t(page_)], 0);
+            if (p < to)
+                printer.NewPage();
+        }
+        printer.EndDoc();
+    } catch (const std::exception& e) {
+        Problem(e);
+    }
+}
+
+void frm工资发放::exportGrid()
+{
+    const QTreeWidgetItem* node = TreeView1->currentItem();
+    if (!node)
+        return;
+    auto* dialog = new frmToExcel(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->Config(*MSFlexGrid1, node->data(0, Qt::UserRole + 2).toString() + QStringLiteral("工资单"), node->text(0));
+    dialog->show();
+}

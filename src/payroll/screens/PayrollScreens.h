@@ -1,0 +1,203 @@
+// The pay set-up screens of the 工资管理 menu: the pay item catalogue with its display order, the
+// attendance formulas of pay items, the income-tax settings, and the pay structures with their formula
+// editor.
+#pragma once
+
+#include "shell/DefaultInstance.h"
+
+#include "formulas/FormulaEngine.h"
+#include "formulas/FormulaText.h"
+#include "payroll/PayStructures.h"
+
+#include <QDialog>
+#include <QWidget>
+
+#include <vector>
+
+class FlexGrid;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+class frm个人所得税设置 : public QWidget, public ActivatedScreen {
+public:
+    explicit frm个人所得税设置(QWidget* parent = nullptr);
+    void Form_Activate() override;
+    void Config();
+    void 基数列表();
+
+    QLineEdit* Text1[5] = {};
+    QPushButton* Command1[7] = {};
+    QComboBox* Combo1 = nullptr;
+    FlexGrid* MSFlexGrid1 = nullptr;
+
+private:
+    void selectRow(int row);
+    void add_Click();
+    void save_Click();
+    void delete_Click();
+    void threshold_Click();
+    void taxItem_Click();
+    qint64 editedId_ = 0;  // the bracket loaded into the boxes; 0 none
+    bool loaded_ = false;
+};
+
+class frm工资项目 : public QWidget, public ActivatedScreen {
+public:
+    explicit frm工资项目(QWidget* parent = nullptr);
+    void Form_Activate() override;
+    void LoadPayItemTree();
+    void LoadDisplayOrderList();
+    void ShowDisplayOrderStrip();
+
+    QTreeWidget* TreeView1 = nullptr;
+    QLineEdit* Text1[6] = {};
+    QPlainTextEdit* remark0 = nullptr;
+    QCheckBox *Check1 = nullptr, *Check2 = nullptr, *Check3 = nullptr, *Check4 = nullptr, *Check5 = nullptr;
+    QRadioButton* Option1[4] = {};
+    QPushButton* Command1[8] = {};
+    QListWidget* List1 = nullptr;
+    QPushButton *Command2 = nullptr, *Command4 = nullptr, *Command5 = nullptr;
+    FlexGrid* MSFlexGrid1 = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void nodeClicked(QTreeWidgetItem* node);
+    void categoryAdd_Click();
+    void categoryModify_Click();
+    void categorySave_Click();
+    void categoryDelete_Click();
+    void itemAdd_Click();
+    void itemSave_Click();
+    void itemDelete_Click();
+    void clearItemBoxes();
+    QTreeWidgetItem* nodeOf(const QString& key) const;
+    QString selectedKey_;
+    bool loaded_ = false;
+};
+
+class frm工资项目对应考勤项目设置 : public QWidget, public ActivatedScreen {
+public:
+    explicit frm工资项目对应考勤项目设置(QWidget* parent = nullptr);
+    void Form_Activate() override;
+
+    QLineEdit* Text2 = nullptr;
+    QPushButton* Command6 = nullptr;
+    QTreeWidget* TreeView1 = nullptr;
+    QComboBox *Combo1 = nullptr, *Combo2 = nullptr, *Combo4 = nullptr;
+    FlexGrid* MSFlexGrid1 = nullptr;
+    QPlainTextEdit* Text6 = nullptr;
+    QWidget* Picture2 = nullptr;
+    QPushButton* Command5[29] = {};
+    QRadioButton* Option2[3] = {};
+    QPushButton *Command1 = nullptr, *Command2 = nullptr, *Command3 = nullptr, *Command4 = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void load();
+    void structureChosen(QTreeWidgetItem* node);
+    void itemChosen();
+    void rowSelected(int row);
+    void add_Click();
+    void save_Click();
+    void delete_Click();
+    void keypad(int index);
+    void insertText(const QString& text);
+    QString precision() const;
+    bool adding() const;
+    QString structureCode_;
+    qint64 editedId_ = 0;
+    std::vector<QString> attendanceCodes_;
+    FormulaEngine engine_;
+    bool loaded_ = false;
+};
+
+class frm工资结构设置 : public QWidget, public ActivatedScreen {
+public:
+    explicit frm工资结构设置(QWidget* parent = nullptr);
+    void Form_Activate() override;
+    void 工资结构列表();
+    void 作废();
+    void 删除();
+    void 粘贴处理();
+    QString 公式转换(const QString& stored) const;
+    // The lines as the grid now shows them, for the formula editor.
+    std::vector<PayItemDef> gridLines() const;
+
+    QComboBox *Combo2 = nullptr, *Combo3 = nullptr;
+    QCheckBox* Check1 = nullptr;
+    QWidget* Picture1 = nullptr;
+    QLineEdit *Text1 = nullptr, *Text2 = nullptr, *Text3 = nullptr, *Text6 = nullptr;
+    QPushButton *Command1 = nullptr, *Command2 = nullptr, *Command3 = nullptr, *Command4 = nullptr, *Command5 = nullptr,
+                *Command6 = nullptr, *Command7 = nullptr, *Command8 = nullptr, *Command9 = nullptr, *Command10 = nullptr,
+                *Command11 = nullptr, *Command12 = nullptr, *Command13 = nullptr, *Command14 = nullptr;
+    QGroupBox* Frame1 = nullptr;
+    QListWidget *List1 = nullptr, *List2 = nullptr;
+    FlexGrid* MSFlexGrid1 = nullptr;
+    QLabel* Label1_2 = nullptr;
+    QLineEdit* Text4 = nullptr;
+    QComboBox *List3 = nullptr, *List4 = nullptr;
+    QCheckBox *Check2 = nullptr, *Check4 = nullptr;
+
+private:
+    void structureChosen();
+    void headerChosen();
+    void headerNew_Click();
+    void headerSave_Click();
+    void voidOrDelete_Click();
+    void loadLines();
+    void addLine();
+    void removeLine();
+    void saveLines();
+    void moveLine(int step);
+    void cellClicked();
+    void openFormulaEditor();
+    qint64 chosenId() const;
+    void swapColumns(int a, int b);
+    qint64 copiedId_ = 0;
+    bool loaded_ = false;
+};
+
+class frm设置工资公式 : public QDialog {
+public:
+    // Edits the formula of line `code` of the structure whose lines are `lines`.
+    frm设置工资公式(const std::vector<PayItemDef>& lines, const std::vector<FormulaItemName>& names, const QString& code,
+               const QString& title, const QString& stored, QWidget* parent = nullptr);
+    // The stored form once 确定 was pressed and the check passed.
+    const QString& result() const { return result_; }
+    bool ToText1();
+
+    QLabel* Label1_0 = nullptr;
+    QPlainTextEdit* Text2 = nullptr;
+    QPlainTextEdit* Text1 = nullptr;
+    QListWidget *List1 = nullptr, *List2 = nullptr;
+    QComboBox* Combo1 = nullptr;
+    QPushButton* CmdFormula[28] = {};
+    QPushButton *Command1 = nullptr, *Command2 = nullptr;
+    QPushButton* cmdSave[4] = {};
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void 公式转换();
+    void insert(const QString& text);
+    void parameterChosen();
+    std::vector<PayItemDef> lines_;
+    std::vector<FormulaItemName> names_;
+    QString code_;
+    QString result_;
+    FormulaEngine engine_;
+};

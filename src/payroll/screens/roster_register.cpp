@@ -1,0 +1,12 @@
+#include "payroll/screens/RosterScreen.h"
+
+#include "shell/FormHelpers.h"
+#include "shell/MenuCommands.h"
+
+void RegisterRosterScreens()
+{
+    SetMenuCommand(QStringLiteral("员工工资福利待遇设定"), [] {
+        HourglassCursor wait;
+        OpenChildScreen<frm员工工资福利待遇设定>();
+    });
+}

@@ -1,0 +1,964 @@
+#include "payroll/IncomeTax.h"
+#include "payslips/PayslipComputation.h"
+
+#include "payroll/AttendancePayMap.h"
+#include "payroll/CardSettings.h"
+#include "formulas/PayPrecision.h"
+#include "payroll/PayslipLineReading.h"
+#include "payroll/PayStructures.h"
+#include "platform/Connections.h"
+#include "platform/Database.h"
+#include "platform/TypedText.h"
+#include "shell/CurrentUser.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+// ---------------------------------------------------------------------------------------------------------
+// Period and problems
+
+std::optional<PayslipPeriod> PayslipPeriod::Of(const QString& typeCode, int year, int month, int payDay)
+{
+    const QDate first(year, month, 1);
+    if (!first.isValid() || payDay < 1 || payDay > 31 || typeCode.trimmed().isEmpty())
+        return std::nullopt;
+    return PayslipPeriod{typeCode, PayMonth::Of(first), payDay};
+}
+
+QString PayslipPeriod::DateKey() const
+{
+    return month.text + QStringLiteral("%1").arg(payDay, 2, 10, QLatin1Char('0'));
+}
+
+QDate PayslipPeriod::SheetDate() const
+{
+    return QDate(month.first.year(), month.first.month(), std::min(payDay, month.first.daysInMonth()));
+}
+
+QString PayslipProblem::Text() const
+{
+    QString who = staffNo.trimmed();
+    if (!name.isEmpty())
+        who += u' ' + name;
+    QString text = QStringLiteral("员工 %1").arg(who);
+    if (!itemCode.isEmpty())
+        text += QStringLiteral(" 工资项目“%1”").arg(itemCode);
+    return text + QStringLiteral("：") + message;
+}
+
+QString LivePayslipRefusal(Database& db, const PayslipPeriod& period, bool lockType)
+{
+    if (lockType)
+        db.scalar(QStringLiteral("SELECT 类型编号 FROM 工资单类型 WHERE 类型编号 = ?") + db.forUpdate(), {period.typeCode});
+    QString found;
+    for (const SqlRow& r : db.rows(QStringLiteral("SELECT 提交审批日期, 审批日期, 审批通过 FROM 工资单 WHERE 工资单类别编号 = ? "
+                                                  "AND 年月 = ? AND 发放日期 = ? AND 作废日期 IS NULL ORDER BY 工资单编号"),
+                                   {period.typeCode, period.month.text, period.payDay})) {
+        if (r.isNull(u"提交审批日期"))
+            return kUnsubmittedExists;
+        if (r.isNull(u"审批日期"))
+            return kInApprovalExists;
+        if (r.integer(u"审批通过") == 1)
+            return kApprovedExists;
+    }
+    return found;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Kept corrections
+
+KeptCorrections ReadKeptCorrections(Database& db, const QString& typeCode, const QString& dateKey)
+{
+    KeptCorrections kept;
+    for (const SqlRow& r : db.rows(QStringLiteral("SELECT 对应ID, 工号, 工资项目, 值 FROM 工资修改值 WHERE 工资单类别 = ? AND 日期 = ? "
+                                                  "ORDER BY ID"),
+                                   {typeCode, dateKey}))
+        kept.items.push_back({r.integer(u"对应ID"), r.text(u"工号"), r.text(u"工资项目"), r.number(u"值")});
+    for (const SqlRow& r : db.rows(QStringLiteral("SELECT 对应ID, 工号, 入卡金额, 卡号, 划账金额, 对方账号, 单位名称 FROM 工资入卡划账信息修改 "
+                                                  "WHERE 工资单类别 = ? AND 日期 = ? ORDER BY ID"),
+                                   {typeCode, dateKey})) {
+        KeptCardCorrection c;
+        c.membershipId = r.integer(u"对应ID");
+        c.staffNo = r.text(u"工号");
+        if (!r.isNull(u"入卡金额"))
+            c.cardAmount = r.number(u"入卡金额");
+        if (!r.isNull(u"卡号"))
+            c.cardNo = r.text(u"卡号");
+        if (!r.isNull(u"划账金额"))
+            c.transfer = r.number(u"划账金额");
+        if (!r.isNull(u"对方账号"))
+            c.account = r.text(u"对方账号");
+        if (!r.isNull(u"单位名称"))
+            c.agency = r.text(u"单位名称");
+        kept.cards.push_back(std::move(c));
+    }
+    return kept;
+}
+
+void ApplyKeptCorrections(std::vector<PayslipRow>& rows, const KeptCorrections& kept)
+{
+    std::unordered_map<qint64, size_t> byMembership;
+    QHash<QString, size_t> firstByStaff;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        byMembership.emplace(rows[i].对应ID, i);
+        const QString staff = rows[i].员工编号.trimmed();
+        if (!firstByStaff.contains(staff))
+            firstByStaff.insert(staff, i);
+    }
+    auto lineOf = [&](qint64 membership, const QString& staffNo) -> PayslipRow* {
+        if (membership != 0) {
+            const auto it = byMembership.find(membership);
+            return it == byMembership.end() ? nullptr : &rows[it->second];
+        }
+        const auto it = firstByStaff.constFind(staffNo.trimmed());
+        return it == firstByStaff.constEnd() ? nullptr : &rows[*it];
+    };
+    for (const KeptItemCorrection& c : kept.items) {
+        PayslipRow* row = lineOf(c.membershipId, c.staffNo);
+        if (!row)
+            continue;
+        const int j = row->ItemIndex(c.itemCode);
+        if (j >= 0)
+            row->items[size_t(j)].金额 = c.value;
+    }
+    for (const KeptCardCorrection& c : kept.cards) {
+        PayslipRow* row = lineOf(c.membershipId, c.staffNo);
+        if (!row)
+            continue;
+        if (c.cardAmount) {
+            row->入卡金额 = *c.cardAmount;
+            row->全部入卡 = false;
+        }
+        if (c.cardNo)
+            row->卡号 = *c.cardNo;
+        if (c.transfer)
+            row->划账金额 = *c.transfer;
+        if (c.account)
+            row->对方账号 = *c.account;
+        if (c.agency)
+            row->单位名称 = *c.agency;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Attendance and bonuses
+
+std::vector<AttendanceSheetLine> ReadApprovedAttendance(Database& db, const QString& typeCode, const PayMonth& month)
+{
+    QVariantList params{month.text, typeCode};
+    const QString roster = RosterRowInForceSql(QStringLiteral("r"), month, params);
+    std::vector<AttendanceSheetLine> lines;
+    db.forEach(QStringLiteral("SELECT d.详细ID, d.员工编号, d.岗位编号, d.出勤天数, d.实际出勤小时, k.考勤项目编号, k.数量 "
+                              "FROM 考勤表 t INNER JOIN 考勤表详细 d ON d.考勤表编号 = t.考勤表编号 "
+                              "LEFT JOIN 考勤记录 k ON k.详细ID = d.详细ID "
+                              "WHERE t.考勤年月 = ? AND t.审批日期 IS NOT NULL AND t.审批通过 = 1 AND d.员工编号 IN "
+                              "(SELECT r.员工编号 FROM 工资单类型对应员工 r WHERE r.工资单类型编号 = ? AND r.工资结构 IS NOT NULL AND ") +
+                   roster + QStringLiteral(") ORDER BY d.详细ID, k.ID"),
+               params, [&](const SqlRow& r) {
+                   const qint64 id = r.integer(u"详细ID");
+                   if (lines.empty() || lines.back().lineId != id) {
+                       AttendanceSheetLine l;
+                       l.lineId = id;
+                       l.staffNo = r.text(u"员工编号").trimmed();
+                       l.postCode = r.text(u"岗位编号");
+                       l.attendedDays = r.number(u"出勤天数");
+                       l.attendedHours = r.number(u"实际出勤小时");
+                       lines.push_back(std::move(l));
+                   }
+                   if (!r.isNull(u"考勤项目编号"))
+                       lines.back().quantities.emplace_back(r.text(u"考勤项目编号").trimmed(), r.number(u"数量"));
+               });
+    return lines;
+}
+
+double 获取奖金金额(Database& db, const QString& staffNo, const PayMonth& month)
+{
+    return NumberOf(db.scalar(QStringLiteral("SELECT SUM(b.金额) FROM 奖金单详细 b WHERE b.员工编号 = ? AND ") + kUntaxedBonusCondition,
+                              {staffNo, db.bindable(month.next)}));
+}
+
+std::unordered_map<QString, double> UntaxedBonusesOfType(Database& db, const QString& typeCode, const PayMonth& month)
+{
+    QVariantList params{db.bindable(month.next), typeCode};
+    const QString roster = RosterRowInForceSql(QStringLiteral("r"), month, params);
+    std::unordered_map<QString, double> out;
+    db.forEach(QStringLiteral("SELECT b.员工编号, SUM(b.金额) AS 合计 FROM 奖金单详细 b WHERE ") + kUntaxedBonusCondition +
+                   QStringLiteral(" AND b.员工编号 IN (SELECT r.员工编号 FROM 工资单类型对应员工 r WHERE r.工资单类型编号 = ? AND ") +
+                   roster + QStringLiteral(") GROUP BY b.员工编号"),
+               params, [&](const SqlRow& r) { out[r.text(u"员工编号").trimmed()] = r.number(u"合计"); });
+    return out;
+}
+
+double 计算个人所得税(const TaxSettings& settings, double& taxable)
+{
+    // The payout settles with the same rule, so both go through one function.
+    const IncomeTax t = 计算个人所得税(taxable, settings);
+    if (t.noBracket)
+        throw AppError(NoBracketText(t));
+    if (t.taxable > 0)
+        taxable = t.taxable;
+    return t.tax;
+}
+
+double 获取考勤数据(Database& db, const QString& staffNo, const QString& itemCode, qint64 membershipId,
+                   const PayMonth& month, const PayslipRow& row)
+{
+    const double wage = NumberOf(db.scalar(QStringLiteral("SELECT 日工资 FROM 工资单类型对应员工 WHERE 对应ID = ?"), {membershipId}));
+    double result = 0;
+    for (const SqlRow& r : db.rows(QStringLiteral("SELECT d.出勤天数, k.数量, m.固定, m.固定金额, m.小时工资, m.日工资, m.工资项目名称, "
+                                                  "m.工资项目, m.计算比例, m.精度 FROM 考勤表 t "
+                                                  "INNER JOIN 考勤表详细 d ON d.考勤表编号 = t.考勤表编号 "
+                                                  "INNER JOIN 考勤记录 k ON k.详细ID = d.详细ID "
+                                                  "INNER JOIN 工资项目对应考勤项目 m ON m.考勤项目编号 = k.考勤项目编号 "
+                                                  "WHERE t.考勤年月 = ? AND d.员工编号 = ? AND m.工资项目编号 = ? "
+                                                  "AND t.审批日期 IS NOT NULL AND t.审批通过 = 1 ORDER BY k.ID, m.ID"),
+                                   {month.text, staffNo, itemCode})) {
+        const QString precision = r.text(u"精度").trimmed();
+        const int d = precision.isEmpty() || precision == u"分" ? 2 : precision == u"角" ? 1 : 0;
+        const double qty = r.number(u"数量");
+        const double ratio = r.number(u"计算比例") / 100.0;
+        double amount = 0;
+        if (r.integer(u"固定") != 0)
+            amount = r.number(u"固定金额") * qty;
+        else if (r.integer(u"小时工资") != 0)
+            amount = RoundHalfAway(wage / 8.0, d) * qty * ratio;
+        else if (r.integer(u"日工资") != 0)
+            amount = wage * qty * ratio;
+        else if (r.integer(u"工资项目") != 0) {
+            const QString name = r.text(u"工资项目名称");
+            if (name == u"出勤天数")
+                amount = r.number(u"出勤天数") * qty * ratio;
+            else {
+                for (const PayslipItem& item : row.items) {
+                    if (item.项目名称() == name) {
+                        amount = item.金额 * qty * ratio;
+                        break;
+                    }
+                }
+            }
+        }
+        result += RoundHalfAway(amount, d);
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The calculator
+
+// An attendance item's mapping to a pay item of a structure.
+struct PayslipAttendanceMapping {
+    int itemSymbol = -1;
+    QString itemCode;
+    const CompiledFormula* formula = nullptr;
+    int decimals = 2;
+};
+
+// The compiled items of lines holding the same items, with one evaluator for them.
+struct PayslipLayoutEntry {
+    std::unique_ptr<PayItemLayout> layout;
+    std::unique_ptr<PayLineEvaluator> evaluator;
+};
+
+struct PayslipCalculator::Impl {
+    FormulaEngine engine;
+    std::optional<PayslipPeriod> prepared;
+    std::unordered_map<qint64, ParamValues> paramValues;
+    ParamValues noParams;
+    std::vector<AttendanceSheetLine> sheetLines;
+    std::vector<std::vector<std::pair<int, double>>> sheetSymbols;  // per sheet line: symbol, quantity
+    QHash<QString, std::vector<int>> sheetLinesOfStaff;
+    QSet<QString> heldElsewhere;  // staff + '\x1f' + post under another type's roster in the month
+    // structure code -> attendance symbol -> mappings
+    QHash<QString, std::unordered_map<int, std::vector<PayslipAttendanceMapping>>> mappings;
+    QSet<QString> mappedItems;  // structure code + '\x1f' + lower-case item code
+    std::unordered_map<QString, double> bonuses;
+    std::unordered_map<qint64, bool> taxedRows;
+    std::unordered_map<QString, std::unique_ptr<PayslipLayoutEntry>> layouts;
+    std::vector<PayslipLayoutEntry*> lineLayouts;
+    std::vector<std::vector<int>> lineSheets;  // per sheet row: its sheet lines
+    AttendanceQuantities quantities;
+
+    void Load(Database& db, const PayslipPeriod& period);
+    void Assign(const std::vector<PayslipRow>& rows);
+    PayslipLayoutEntry& LayoutOf(const PayslipRow& row);
+    const ParamValues& ParamsOf(qint64 membership) const
+    {
+        const auto it = paramValues.find(membership);
+        return it == paramValues.end() ? noParams : it->second;
+    }
+};
+
+void PayslipCalculator::Impl::Load(Database& db, const PayslipPeriod& period)
+{
+    sheetLines = ReadApprovedAttendance(db, period.typeCode, period.month);
+    sheetSymbols.assign(sheetLines.size(), {});
+    sheetLinesOfStaff.clear();
+    const int days = engine.Symbol(kAttendedDaysCode);
+    const int hours = engine.Symbol(kAttendedHoursCode);
+    for (size_t i = 0; i < sheetLines.size(); ++i) {
+        const AttendanceSheetLine& l = sheetLines[i];
+        auto& symbols = sheetSymbols[i];
+        bool hasDays = false, hasHours = false;
+        for (const auto& [code, qty] : l.quantities) {
+            const int s = engine.Symbol(code);
+            hasDays = hasDays || s == days;
+            hasHours = hasHours || s == hours;
+            symbols.emplace_back(s, qty);
+        }
+        if (!hasDays)
+            symbols.emplace_back(days, l.attendedDays);
+        if (!hasHours)
+            symbols.emplace_back(hours, l.attendedHours);
+        sheetLinesOfStaff[l.staffNo].push_back(int(i));
+    }
+
+    QVariantList params{period.typeCode, period.typeCode};
+    const QString mine = RosterRowInForceSql(QStringLiteral("r"), period.month, params);
+    const QString other = RosterRowInForceSql(QStringLiteral("o"), period.month, params);
+    heldElsewhere.clear();
+    for (const SqlRow& r : db.rows(QStringLiteral("SELECT DISTINCT o.员工编号, o.岗位编号 FROM 工资单类型对应员工 o WHERE o.工资单类型编号 <> ? "
+                                                  "AND o.员工编号 IN (SELECT r.员工编号 FROM 工资单类型对应员工 r WHERE r.工资单类型编号 = ? "
+                                                  "AND r.工资结构 IS NOT NULL AND ") +
+                                       mine + QStringLiteral(") AND ") + other,
+                                   params))
+        heldElsewhere.insert(r.text(u"员工编号").trimmed() + u'\x1f' + r.text(u"岗位编号"));
+
+    mappings.clear();
+    mappedItems.clear();
+    for (const SqlRow& r : db.rows(QStringLiteral("SELECT 结构编号, 工资项目编号, 考勤项目编号, 设定公式, 精度 FROM 工资项目对应考勤项目 ORDER BY ID"))) {
+        PayslipAttendanceMapping m;
+        m.itemCode = r.text(u"工资项目编号").trimmed();
+        m.itemSymbol = engine.Symbol(m.itemCode);
+        m.formula = &engine.Compile(FormulaKind::Attendance, r.text(u"设定公式"));
+        m.decimals = PrecisionDecimals(r.text(u"精度").trimmed());
+        const QString structure = r.text(u"结构编号").trimmed();
+        mappedItems.insert(structure + u'\x1f' + m.itemCode.toLower());
+        mappings[structure][engine.Symbol(r.text(u"考勤项目编号"))].push_back(m);
+    }
+
+    taxedRows.clear();
+    for (const SqlRow& r : db.rows(QStringLiteral("SELECT 对应ID, 计税 FROM 工资单类型对应员工 WHERE 工资单类型编号 = ?"), {period.typeCode}))
+        taxedRows[r.integer(u"对应ID")] = r.integer(u"计税") == 1;
+    bonuses = UntaxedBonusesOfType(db, period.typeCode, period.month);
+    prepared = period;
+}
+
+void PayslipCalculator::Impl::Assign(const std::vector<PayslipRow>& rows)
+{
+    lineSheets.assign(rows.size(), {});
+    lineLayouts.assign(rows.size(), nullptr);
+    // Rows of each employee, in sheet order.
+    QHash<QString, std::vector<int>> rowsOfStaff;
+    for (size_t i = 0; i < rows.size(); ++i)
+        rowsOfStaff[rows[i].员工编号.trimmed()].push_back(int(i));
+    for (auto it = sheetLinesOfStaff.constBegin(); it != sheetLinesOfStaff.constEnd(); ++it) {
+        const auto mine = rowsOfStaff.constFind(it.key());
+        if (mine == rowsOfStaff.constEnd())
+            continue;
+        for (int s : it.value()) {
+            const QString& post = sheetLines[size_t(s)].postCode;
+            int target = -1;
+            for (int r : *mine) {
+                if (rows[size_t(r)].岗位编号 == post) {
+                    target = r;
+                    break;
+                }
+            }
+            if (target < 0) {
+                // The post is paid under another type's roster: its attendance is paid there.
+                if (!post.isEmpty() && heldElsewhere.contains(it.key() + u'\x1f' + post))
+                    continue;
+                target = mine->front();
+            }
+            lineSheets[size_t(target)].push_back(s);
+        }
+    }
+}
+
+PayslipLayoutEntry& PayslipCalculator::Impl::LayoutOf(const PayslipRow& row)
+{
+    QString key;
+    key.reserve(int(row.items.size()) * 16);
+    for (const PayslipItem& item : row.items) {
+        key += item.项目编号();
+        key += u'\x1f';
+        key += item.公式();
+        key += u'\x1f';
+        key += item.精度();
+        key += u'\x1e';
+    }
+    auto it = layouts.find(key);
+    if (it == layouts.end()) {
+        std::vector<PayItemDef> defs;
+        defs.reserve(row.items.size());
+        for (const PayslipItem& item : row.items)
+            defs.push_back({item.项目编号(), item.公式(), item.精度()});
+        auto entry = std::make_unique<PayslipLayoutEntry>();
+        entry->layout = std::make_unique<PayItemLayout>(engine, defs);
+        entry->evaluator = std::make_unique<PayLineEvaluator>(*entry->layout, noParams);
+        it = layouts.emplace(key, std::move(entry)).first;
+    }
+    return *it->second;
+}
+
+PayslipCalculator::PayslipCalculator(Database& db) : db_(db), impl_(std::make_unique<Impl>()) {}
+PayslipCalculator::~PayslipCalculator() = default;
+
+void PayslipCalculator::Prepare(const PayslipPeriod& period)
+{
+    params_ = ReadEmployeeParameters(db_, period.typeCode, period.month, period.SheetDate());
+    impl_->paramValues.clear();
+    impl_->paramValues.reserve(params_.size());
+    for (const auto& [id, p] : params_)
+        impl_->paramValues.emplace(id, ParamValues(p.params, period.MonthNumber()));
+    impl_->noParams = ParamValues(EmployeeParams{}, period.MonthNumber());
+    tax_ = ReadTaxSettings(db_);
+    impl_->Load(db_, period);
+}
+
+namespace {
+
+// Roster lines of the period with their items in force on the pay day; two statements (three when an item
+// has no 顺序).
+std::vector<PayslipRow> LoadRosterRows(Database& db, const PayslipPeriod& period)
+{
+    QVariantList params{period.typeCode};
+    QString roster = RosterRowInForceSql(QStringLiteral("r"), period.month, params);
+    std::vector<PayslipRow> rows;
+    std::unordered_map<qint64, size_t> rowOf;
+    PayslipTexts shared;
+    // Columns read by position: the items are more than a million rows in a large company.
+    db.scan(QStringLiteral("SELECT r.对应ID, r.员工编号, r.部门编号, r.岗位编号, r.工资结构, r.入卡金额, r.卡号, r.全部入卡, r.划账金额, "
+                           "r.对方账号, r.单位名称, r.计税, e.姓名, d.职能部门名称, p.岗位名称 FROM 工资单类型对应员工 r "
+                           "LEFT JOIN 员工档案 e ON e.工号 = r.员工编号 "
+                           "LEFT JOIN 职能部门new d ON d.职能部门编号 = r.部门编号 "
+                           "LEFT JOIN 岗位信息new p ON p.岗位代号 = r.岗位编号 "
+                           "WHERE r.工资单类型编号 = ? AND r.工资结构 IS NOT NULL AND ") +
+                roster + QStringLiteral(" ORDER BY r.工资结构, LENGTH(r.部门编号), r.部门编号, e.姓名, r.对应ID"),
+            params, [&](const SqlRowView& r) {
+                PayslipRow row;
+                row.对应ID = r.integer(0);
+                row.员工编号 = r.text(1);
+                row.姓名 = r.text(12);
+                row.部门编号 = shared(r.text(2));
+                row.岗位编号 = shared(r.text(3));
+                row.部门名称 = shared(r.text(13));
+                row.岗位名称 = shared(r.text(14));
+                row.工资结构 = shared(r.text(4));
+                row.入卡金额 = row.实际入卡金额 = r.number(5);
+                row.卡号 = r.text(6);
+                row.全部入卡 = r.integer(7) != 0;
+                row.划账金额 = r.number(8);
+                row.对方账号 = r.text(9);
+                row.单位名称 = r.text(10);
+                row.计税 = r.integer(11) == 1;
+                rowOf.emplace(row.对应ID, rows.size());
+                rows.push_back(std::move(row));
+            });
+
+    params = {period.typeCode};
+    roster = RosterRowInForceSql(QStringLiteral("r"), period.month, params);
+    const QString inForce = PayItemInForceSql(QStringLiteral("i"), period.month, params);
+    params << period.payDay;
+    rows.shrink_to_fit();
+    // Items in any order, each row's put in (顺序, ID) order below: the server is spared sorting them all.
+    struct Place {
+        qint64 order;
+        qint64 id;
+        bool noOrder;
+    };
+    std::vector<std::vector<Place>> places(rows.size());
+    bool anyNoOrder = false;
+    size_t filling = rows.size();
+    qint64 fillingId = 0;
+    size_t widest = 0;
+    // The texts of the item last read at each position: the next line mostly repeats them.
+    std::vector<QExplicitlySharedDataPointer<const PayslipItemTexts>> lastAt;
+    auto same = [](const QString& a, const QString& b) { return a.isNull() == b.isNull() && a == b; };
+    db.scan(QStringLiteral("SELECT i.对应ID, i.项目编号, i.项目名称, i.金额, i.计税项, i.显示项, i.应发项, i.参数项, i.公式, i.扣项, i.精度, "
+                           "i.顺序, i.ID FROM 工资福利待遇 i INNER JOIN 工资单类型对应员工 r ON r.对应ID = i.对应ID "
+                           "WHERE r.工资单类型编号 = ? AND r.工资结构 IS NOT NULL AND ") +
+                roster + QStringLiteral(" AND ") + inForce + QStringLiteral(" AND i.发放日期 = ?"),
+            params, [&](const SqlRowView& r) {
+                const qint64 id = r.integer(0);
+                if (filling == rows.size() || id != fillingId) {
+                    const auto it = rowOf.find(id);
+                    if (it == rowOf.end())
+                        return;
+                    filling = it->second;
+                    fillingId = id;
+                }
+                PayslipRow& row = rows[filling];
+                std::vector<Place>& place = places[filling];
+                if (row.items.empty()) {
+                    row.items.reserve(widest);
+                    place.reserve(widest);
+                }
+                const size_t at = row.items.size();
+                if (lastAt.size() <= at)
+                    lastAt.resize(at + 1);
+                auto& like = lastAt[at];
+                PayslipItem item;
+                const QString code = r.text(1, like ? like->项目编号 : QString());
+                const QString name = r.text(2, like ? like->项目名称 : QString());
+                const QString formula = r.text(8, like ? like->公式 : QString()).trimmed();
+                const QString precision = r.text(10, like ? like->精度 : QString()).trimmed();
+                if (like && same(like->项目编号, code) && same(like->项目名称, name) && same(like->公式, formula) &&
+                    same(like->精度, precision))
+                    item.texts = like;
+                else
+                    item.texts = like = shared.Item(code, name, formula, precision);
+                item.显示项 = r.integer(5) != 0;
+                item.应发项 = r.integer(6) != 0;
+                item.扣项 = r.integer(9) != 0;
+                item.计税项 = r.integer(4) != 0;
+                item.参数项 = r.integer(7) != 0;
+                item.基础金额 = item.金额 = r.number(3);
+                row.items.push_back(std::move(item));
+                const bool noOrder = r.isNull(11);
+                anyNoOrder = anyNoOrder || noOrder;
+                place.push_back({r.integer(11), r.integer(12), noOrder});
+                widest = std::max(widest, row.items.size());
+            });
+
+    // Too many items: the first such line by 对应ID is named.
+    const PayslipRow* crowded = nullptr;
+    for (const PayslipRow& row : rows)
+        if (row.items.size() > size_t(kMaxStructureLines) && (!crowded || row.对应ID < crowded->对应ID))
+            crowded = &row;
+    if (crowded)
+        throw AppError(QStringLiteral("员工 %1 %2 的工资项目超过 %3 个，不能计算工资单")
+                           .arg(crowded->员工编号.trimmed(), crowded->姓名)
+                           .arg(kMaxStructureLines));
+    // An item without 顺序 goes where the engine's own ORDER BY puts a Null, asked only when there is one.
+    const bool noOrderFirst =
+        anyNoOrder && db.scalar(QStringLiteral("SELECT v FROM (SELECT 1 AS v UNION ALL SELECT NULL) t ORDER BY v")).isNull();
+    auto before = [noOrderFirst](const Place& a, const Place& b) {
+        if (a.noOrder != b.noOrder)
+            return a.noOrder == noOrderFirst;
+        if (!a.noOrder && a.order != b.order)
+            return a.order < b.order;
+        return a.id < b.id;
+    };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const std::vector<Place>& place = places[i];
+        std::vector<PayslipItem>& items = rows[i].items;
+        if (!std::is_sorted(place.begin(), place.end(), before)) {
+            std::vector<size_t> order(place.size());
+            for (size_t k = 0; k < order.size(); ++k)
+                order[k] = k;
+            std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return before(place[a], place[b]); });
+            std::vector<PayslipItem> sorted;
+            sorted.reserve(items.size());
+            for (size_t k : order)
+                sorted.push_back(std::move(items[k]));
+            items = std::move(sorted);
+        }
+        FinishItems(&rows[i], 0);
+    }
+    return rows;
+}
+
+} // namespace
+
+PayslipBuildResult PayslipCalculator::Build(const PayslipBuildRequest& request)
+{
+    const PayslipPeriod& period = request.period;
+    if (request.rebuildSlipNo.isEmpty()) {
+        const QString refusal = LivePayslipRefusal(db_, period);
+        if (!refusal.isEmpty())
+            throw AppError(refusal);
+    }
+    Prepare(period);
+    PayslipSheet sheet;
+    sheet.period = period;
+    sheet.rows = LoadRosterRows(db_, period);
+    if (sheet.rows.empty())
+        throw AppError(QStringLiteral("工资单类型 %1 在 %2 没有需要发放工资的员工").arg(period.typeCode, period.month.text));
+    const KeptCorrections kept = ReadKeptCorrections(db_, period.typeCode, period.DateKey());
+    if (!kept.empty() && request.keepCorrections && request.keepCorrections())
+        ApplyKeptCorrections(sheet.rows, kept);
+    if (request.rebuildSlipNo.isEmpty()) {
+        sheet.mode = PayslipSaveMode::AddNew;
+    } else {
+        sheet.mode = PayslipSaveMode::Refresh;
+        sheet.slipNo = request.rebuildSlipNo;
+        sheet.revision = request.rebuildRevision;
+    }
+    sheet.remark = request.remark;
+
+    PayslipSheet previous = std::move(sheet_);
+    sheet_ = std::move(sheet);
+    impl_->Assign(sheet_.rows);
+    PayslipBuildResult result;
+    result.problems = ComputeAll(request.progress, &result.stopped);
+    if (result.stopped) {
+        sheet_ = std::move(previous);
+        impl_->prepared.reset();
+        result.problems.clear();
+    }
+    return result;
+}
+
+void PayslipCalculator::Open(const QString& slipNo)
+{
+    StoredPayslip stored = LoadStoredPayslip(db_, slipNo);
+    if (stored.工资单编号.isEmpty())
+        throw AppError(QStringLiteral("工资单 %1 不存在，可能已被删除").arg(slipNo));
+    const auto month = PayMonth::FromText(stored.年月);
+    if (!month)
+        throw AppError(QStringLiteral("工资单 %1 的年月不正确").arg(slipNo));
+    PayslipPeriod period{stored.工资单类别编号, *month, stored.发放日期};
+    Prepare(period);
+    for (PayslipRow& row : stored.rows) {
+        const auto it = impl_->taxedRows.find(row.对应ID);
+        row.计税 = it != impl_->taxedRows.end() && it->second;
+    }
+    sheet_ = PayslipSheet{period, std::move(stored.rows), PayslipSaveMode::Update, stored.工资单编号, stored.revision, stored.说明};
+    impl_->Assign(sheet_.rows);
+}
+
+double PayslipCardAmount(const PayslipRow& row)
+{
+    const double cap = std::max(0.0, row.实发金额 - row.划账金额);
+    const double asked = row.全部入卡 ? row.实发金额 : std::max(0.0, row.入卡金额);
+    return std::min(asked, cap);
+}
+
+std::vector<PayslipProblem> PayslipCalculator::ComputeLine(int index)
+{
+    if (!impl_->prepared || impl_->prepared->typeCode != sheet_.period.typeCode ||
+        impl_->prepared->month.text != sheet_.period.month.text || impl_->prepared->payDay != sheet_.period.payDay) {
+        Prepare(sheet_.period);
+        impl_->Assign(sheet_.rows);
+    }
+    if (impl_->lineSheets.size() != sheet_.rows.size())
+        impl_->Assign(sheet_.rows);
+    std::vector<PayslipProblem> problems;
+    PayslipRow& row = sheet_.rows[size_t(index)];
+    auto problem = [&](const QString& item, const QString& message) {
+        problems.push_back({row.员工编号.trimmed(), row.姓名, item, message});
+    };
+    const ParamValues& params = impl_->ParamsOf(row.对应ID);
+    PayslipLayoutEntry*& cached = impl_->lineLayouts[size_t(index)];
+    if (!cached)
+        cached = &impl_->LayoutOf(row);
+    PayslipLayoutEntry& entry = *cached;
+    const PayItemLayout& layout = *entry.layout;
+
+    // 1. Attendance amounts: each mapped quantity's formula times the quantity, rounded per quantity.
+    const std::vector<int>& sheets = impl_->lineSheets[size_t(index)];
+    if (!sheets.empty()) {
+        const auto structure = impl_->mappings.constFind(StructureCode(row.工资结构).trimmed());
+        if (structure != impl_->mappings.constEnd()) {
+            AttendanceQuantities& q = impl_->quantities;
+            q.Clear();
+            // The first quantity of a code answers its token.
+            for (auto s = sheets.rbegin(); s != sheets.rend(); ++s) {
+                const auto& symbols = impl_->sheetSymbols[size_t(*s)];
+                for (auto it = symbols.rbegin(); it != symbols.rend(); ++it)
+                    q.Set(it->first, it->second);
+            }
+            std::vector<std::pair<int, double>> amounts;  // item index, amount
+            for (int s : sheets) {
+                for (const auto& [symbol, qty] : impl_->sheetSymbols[size_t(s)]) {
+                    if (qty == 0)
+                        continue;
+                    const auto found = structure->find(symbol);
+                    if (found == structure->end())
+                        continue;
+                    for (const PayslipAttendanceMapping& m : found->second) {
+                        const int item = layout.IndexOf(m.itemCode);
+                        if (item < 0)
+                            continue;
+                        double v = 0;
+                        FormulaError error;
+                        if (!EvaluateAttendanceFormula(*m.formula, q, params, v, error)) {
+                            problem(m.itemCode, QStringLiteral("考勤公式：") + error.Text());
+                            continue;
+                        }
+                        const double amount = RoundHalfAway(v * qty, m.decimals);
+                        auto at = std::find_if(amounts.begin(), amounts.end(), [item](const auto& a) { return a.first == item; });
+                        if (at == amounts.end())
+                            amounts.emplace_back(item, amount);
+                        else
+                            at->second += amount;
+                    }
+                }
+            }
+            for (const auto& [item, amount] : amounts) {
+                if (amount != 0)
+                    row.items[size_t(item)].金额 = RoundToPrecision(amount, row.items[size_t(item)].精度());
+            }
+        }
+    }
+
+    // 2, 3. Formula items; a referenced formula item is computed from its formula, a fixed one gives its amount.
+    PayLineEvaluator& ev = *entry.evaluator;
+    ev.Reset(params);
+    const int n = int(row.items.size());
+    for (int i = 0; i < n; ++i)
+        ev.SetAmount(i, row.items[size_t(i)].金额);
+    for (int i = 0; i < n; ++i) {
+        PayslipItem& item = row.items[size_t(i)];
+        if (item.公式().isEmpty())
+            continue;
+        double v = 0;
+        FormulaError error;
+        if (ev.Value(i, v, error)) {
+            item.金额 = RoundToPrecision(v, item.精度());
+        } else {
+            item.金额 = 0;
+            problem(item.项目编号(), error.Text());
+        }
+    }
+
+    // 4, 5. Totals of the rounded amounts, never below 0.
+    double gross = 0, net = 0;
+    for (const PayslipItem& item : row.items) {
+        const double signedAmount = item.扣项 ? -item.金额 : item.金额;
+        if (item.应发项)
+            gross += signedAmount;
+        if (!item.参数项)
+            net += signedAmount;
+    }
+    row.应发金额 = std::max(gross, 0.0);
+    row.实发金额 = std::max(net, 0.0);
+    row.实际入卡金额 = PayslipCardAmount(row);
+    return problems;
+}
+
+std::vector<PayslipProblem> PayslipCalculator::ComputeAll(const PayslipProgress& progress, bool* stopped)
+{
+    std::vector<PayslipProblem> problems;
+    const int total = int(sheet_.rows.size());
+    if (stopped)
+        *stopped = false;
+    for (int i = 0; i < total; ++i) {
+        if (progress && i % 256 == 0 && !progress(i, total)) {
+            if (stopped)
+                *stopped = true;
+            return problems;
+        }
+        auto p = ComputeLine(i);
+        problems.insert(problems.end(), std::make_move_iterator(p.begin()), std::make_move_iterator(p.end()));
+    }
+    if (progress)
+        progress(total, total);
+    return problems;
+}
+
+namespace {
+
+// Inserts or updates the kept row of `key` (a fixed list of columns) in one transaction; a row inserted
+// meanwhile by another workstation is updated instead.
+void KeepCorrection(Database& db, const QString& table, const QString& keyWhere, const QVariantList& key,
+                    const QString& setColumn, const QVariant& value, const QString& insertColumns)
+{
+    const QString staff = CurrentStaffNo();
+    const QDate today = GetServerDate().date();
+    Transaction tx(db);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QVariantList params{value, staff, db.bindable(today)};
+        params << key;
+        if (db.exec(QStringLiteral("UPDATE %1 SET %2 = ?, CzyDH = ?, UpdateDate = ? WHERE %3").arg(table, setColumn, keyWhere), params) > 0)
+            break;
+        try {
+            Transaction insert(db);
+            QVariantList values = key;
+            values << value << staff << db.bindable(today);
+            db.exec(QStringLiteral("INSERT INTO %1 (%2, %3, CzyDH, UpdateDate) VALUES (%4)")
+                        .arg(table, insertColumns, setColumn, BoundList(values.size())),
+                    values);
+            insert.commit();
+            break;
+        } catch (const DbError& e) {
+            if (!e.isUniqueViolation() || attempt > 0)
+                throw;
+        }
+    }
+    tx.commit();
+}
+
+} // namespace
+
+std::vector<PayslipProblem> PayslipCalculator::CorrectItem(int line, int item, double value)
+{
+    PayslipRow& row = sheet_.rows.at(size_t(line));
+    PayslipItem& it = row.items.at(size_t(item));
+    KeepCorrection(db_, QStringLiteral("工资修改值"),
+                   QStringLiteral("工资单类别 = ? AND 日期 = ? AND 工号 = ? AND 对应ID = ? AND 工资项目 = ?"),
+                   {sheet_.period.typeCode, sheet_.period.DateKey(), row.员工编号, row.对应ID, it.项目编号()}, QStringLiteral("值"),
+                   value, QStringLiteral("工资单类别, 日期, 工号, 对应ID, 工资项目"));
+    it.金额 = value;
+    return ComputeLine(line);
+}
+
+void PayslipCalculator::CorrectCard(int line, PayslipCardField field, const QString& value)
+{
+    PayslipRow& row = sheet_.rows.at(size_t(line));
+    QVariant stored;
+    double amount = 0;
+    if (field == PayslipCardField::CardAmount || field == PayslipCardField::Transfer) {
+        const auto number = ParseTypedNumber(value.trimmed());
+        if (!number || *number < 0)
+            throw AppError(QStringLiteral("非法数据"));
+        amount = *number;
+        if (field == PayslipCardField::CardAmount && amount > RoundHalfAway(row.实发金额 - row.划账金额, 2) + 1e-9)
+            throw AppError(QStringLiteral("入卡金额不能大于实发金额"));
+        if (field == PayslipCardField::Transfer && amount + row.实际入卡金额 > row.实发金额 + 1e-9)
+            throw AppError(QStringLiteral("入卡金额 + 划账金额不能大于实发金额"));
+        stored = amount;
+    } else {
+        if (field == PayslipCardField::CardNo && !IsCardNumberText(value))
+            throw AppError(kCardNumberDigitsMessage);
+        stored = value;
+    }
+    static const char* const columns[] = {"", "入卡金额", "卡号", "单位名称", "对方账号", "划账金额"};
+    KeepCorrection(db_, QStringLiteral("工资入卡划账信息修改"), QStringLiteral("工资单类别 = ? AND 日期 = ? AND 工号 = ? AND 对应ID = ?"),
+                   {sheet_.period.typeCode, sheet_.period.DateKey(), row.员工编号, row.对应ID},
+                   QString::fromUtf8(columns[int(field)]), stored, QStringLiteral("工资单类别, 日期, 工号, 对应ID"));
+    switch (field) {
+    case PayslipCardField::CardAmount:
+        row.入卡金额 = row.实际入卡金额 = amount;
+        row.全部入卡 = false;
+        break;
+    case PayslipCardField::CardNo: row.卡号 = value; break;
+    case PayslipCardField::Agency: row.单位名称 = value; break;
+    case PayslipCardField::Account: row.对方账号 = value; break;
+    case PayslipCardField::Transfer: row.划账金额 = amount; break;
+    }
+}
+
+PayslipTaxResult PayslipCalculator::ApplyTax()
+{
+    if (tax_.taxItem.trimmed().isEmpty())
+        throw AppError(kNoTaxItemMessage);
+    if (!impl_->prepared || impl_->prepared->typeCode != sheet_.period.typeCode ||
+        impl_->prepared->month.text != sheet_.period.month.text || impl_->prepared->payDay != sheet_.period.payDay) {
+        Prepare(sheet_.period);
+        impl_->Assign(sheet_.rows);
+    }
+    PayslipTaxResult result;
+    const QString taxCode = tax_.taxItem.trimmed();
+    // The tax item must be a fixed deduction: a formula or an attendance amount would replace the tax.
+    for (const PayslipRow& row : sheet_.rows) {
+        const int j = row.ItemIndex(taxCode);
+        if (j < 0)
+            continue;
+        const PayslipItem& item = row.items[size_t(j)];
+        auto problem = [&](const QString& message) {
+            result.problems.push_back({row.员工编号.trimmed(), row.姓名, item.项目编号(), message});
+        };
+        if (!item.扣项)
+            problem(QStringLiteral("个人所得税项目不是扣项，不能写入税额"));
+        else if (!item.公式().isEmpty())
+            problem(QStringLiteral("个人所得税项目带有公式，不能写入税额"));
+        else if (impl_->mappedItems.contains(StructureCode(row.工资结构).trimmed() + u'\x1f' + taxCode.toLower()))
+            problem(QStringLiteral("个人所得税项目对应了考勤项目，不能写入税额"));
+    }
+    if (!result.problems.empty())
+        return result;
+
+    // Per employee: taxable pay over all his lines, bonuses and threshold once, the tax on his taxed line.
+    QHash<QString, std::vector<size_t>> linesOf;
+    std::vector<QString> order;
+    for (size_t i = 0; i < sheet_.rows.size(); ++i) {
+        const QString staff = sheet_.rows[i].员工编号.trimmed();
+        auto it = linesOf.find(staff);
+        if (it == linesOf.end()) {
+            order.push_back(staff);
+            it = linesOf.insert(staff, {});
+        }
+        it->push_back(i);
+    }
+    // The tax of every employee first: pay in no bracket is reported, and then nothing is written.
+    struct Settled {
+        int line;
+        IncomeTax tax;
+    };
+    std::vector<Settled> settled;
+    settled.reserve(order.size());
+    for (const QString& staff : order) {
+        const std::vector<size_t>& lines = linesOf[staff];
+        double taxable = 0;
+        int taxedLine = -1;
+        for (size_t i : lines) {
+            const PayslipRow& row = sheet_.rows[i];
+            if (taxedLine < 0 && row.计税)
+                taxedLine = int(i);
+            for (const PayslipItem& item : row.items) {
+                if (item.计税项 && item.项目编号().trimmed().compare(taxCode, Qt::CaseInsensitive) != 0)
+                    taxable += item.扣项 ? -item.金额 : item.金额;
+            }
+        }
+        if (taxedLine < 0) {
+            settled.push_back({-1, {}});
+            continue;
+        }
+        const auto bonus = impl_->bonuses.find(staff);
+        if (bonus != impl_->bonuses.end())
+            taxable += bonus->second;
+        const IncomeTax tax = 计算个人所得税(taxable, tax_);
+        if (tax.noBracket) {
+            const PayslipRow& row = sheet_.rows[size_t(taxedLine)];
+            result.problems.push_back({staff, row.姓名, taxCode, NoBracketText(tax)});
+        }
+        settled.push_back({taxedLine, tax});
+    }
+    if (!result.problems.empty())
+        return result;
+    for (size_t k = 0; k < order.size(); ++k) {
+        for (size_t i : linesOf[order[k]]) {
+            PayslipRow& row = sheet_.rows[i];
+            for (PayslipItem& item : row.items) {
+                if (item.项目编号().trimmed().compare(taxCode, Qt::CaseInsensitive) == 0)
+                    item.金额 = 0;
+            }
+            row.个人所得税 = 0;
+        }
+        const Settled& s = settled[k];
+        if (s.line < 0)
+            continue;
+        PayslipRow& row = sheet_.rows[size_t(s.line)];
+        row.个人所得税 = s.tax.tax;
+        const int j = row.ItemIndex(taxCode);
+        if (j >= 0)
+            row.items[size_t(j)].金额 = s.tax.tax;
+    }
+    result.problems = ComputeAll();
+    result.notices = TaxNotices(order, linesOf);
+    return result;
+}
+
+std::vector<PayslipProblem> PayslipCalculator::TaxNotices(const std::vector<QString>& order,
+                                                          const QHash<QString, std::vector<size_t>>& linesOf)
+{
+    // Taxed on a line of any type of the month: its roster row in force carries 计税.
+    QVariantList params;
+    const QString inForce = RosterRowInForceSql(QStringLiteral("r"), sheet_.period.month, params);
+    QSet<QString> taxedSomewhere;
+    db_.forEach(QStringLiteral("SELECT DISTINCT r.员工编号 FROM 工资单类型对应员工 r WHERE r.计税 <> 0 "
+                               "AND r.工资结构 IS NOT NULL AND ") + inForce,
+                params, [&](const SqlRow& r) { taxedSomewhere.insert(r.text(u"员工编号").trimmed()); });
+    const QString taxCode = tax_.taxItem.trimmed();
+    std::vector<PayslipProblem> notices;
+    for (const QString& staff : order) {
+        bool taxedHere = false;
+        for (size_t i : linesOf.value(staff)) {
+            const PayslipRow& row = sheet_.rows[i];
+            if (!row.计税)
+                continue;
+            taxedHere = true;
+            if (row.ItemIndex(taxCode) < 0)
+                notices.push_back({staff, row.姓名, QString(),
+                                   QStringLiteral("计税的工资结构“%1”中没有个人所得税项目“%2”，税额没有扣除").arg(row.工资结构, taxCode)});
+        }
+        if (!taxedHere && !taxedSomewhere.contains(staff))
+            notices.push_back({staff, sheet_.rows[linesOf.value(staff).front()].姓名, QString(),
+                               QStringLiteral("本月在任何工资单中都不计算个人所得税")});
+    }
+    return notices;
+}

@@ -1,0 +1,218 @@
+#include "payslips/PayslipSave.h"
+
+#include "platform/Connections.h"
+#include "platform/Database.h"
+
+#include <memory>
+
+QString PayslipNumber(const PayMonth& month, qint64 serial)
+{
+    return month.text + u'-' + QStringLiteral("%1").arg(serial, 8, 10, QLatin1Char('0'));
+}
+
+namespace {
+
+QVariant TextOrNull(const QString& s)
+{
+    return s.isEmpty() ? QVariant() : QVariant(s);
+}
+
+const QStringList& LineColumns()
+{
+    static const QStringList columns = QStringLiteral("明细ID 工资单编号 工资结构 对应ID 部门编号 岗位编号 员工编号 姓名 应发金额 实发金额 入卡金额 "
+                                                      "实际入卡金额 卡号 全部入卡 单位名称 对方账号 划账金额")
+                                           .split(u' ');
+    return columns;
+}
+
+const QStringList& ItemColumns()
+{
+    static const QStringList columns = QStringLiteral("明细ID 工资单编号 部门编号 岗位编号 员工编号 工资项目编号 工资项目名称 基础金额 金额 "
+                                                      "计税项 扣项 显示项 应发项 参数项 公式 精度 序")
+                                           .split(u' ');
+    return columns;
+}
+
+// Inserts the lines and their items in a fixed number of statements whatever their count: the lines'
+// 明细IDs are taken first, so the items can name them. The new 明细IDs in row order. False when stopped.
+// A line's 入卡金额 is what goes to the card, as the payout and the payment read it, not the amount asked for.
+bool InsertLines(Database& db, const QString& slipNo, const std::vector<PayslipRow>& rows, std::vector<qint64>& lineIds,
+                 const PayslipProgress& progress)
+{
+    const int total = int(rows.size());
+    if (progress && !progress(0, total))
+        return false;
+    lineIds = db.newIds(QStringLiteral("工资单明细"), QStringLiteral("明细ID"), total);
+    {
+        BulkInsert lines(db, QStringLiteral("工资单明细"), LineColumns());
+        for (int i = 0; i < total; ++i) {
+            const PayslipRow& r = rows[size_t(i)];
+            const double card = PayslipCardAmount(r);
+            lines.add({lineIds[size_t(i)], slipNo, r.工资结构, r.对应ID, r.部门编号, r.岗位编号, r.员工编号, r.姓名, r.应发金额, r.实发金额, card,
+                       card, TextOrNull(r.卡号), r.全部入卡 ? 1 : 0, TextOrNull(r.单位名称), TextOrNull(r.对方账号), r.划账金额});
+        }
+        lines.finish();
+    }
+    BulkInsert items(db, QStringLiteral("工资单项目明细"), ItemColumns());
+    for (int i = 0; i < total; ++i) {
+        if (progress && i % 256 == 0 && !progress(i, total))
+            return false;
+        const PayslipRow& r = rows[size_t(i)];
+        const qint64 id = lineIds[size_t(i)];
+        for (size_t j = 0; j < r.items.size(); ++j) {
+            const PayslipItem& it = r.items[j];
+            items.add({id, slipNo, r.部门编号, r.岗位编号, r.员工编号, it.项目编号(), it.项目名称(), it.基础金额, it.金额, it.计税项 ? 1 : 0,
+                       it.扣项 ? 1 : 0, it.显示项 ? 1 : 0, it.应发项 ? 1 : 0, it.参数项 ? 1 : 0, TextOrNull(it.公式()), it.精度(), int(j)});
+        }
+    }
+    items.finish();
+    return !progress || progress(total, total);
+}
+
+// Writes the changed amounts of a stored payslip in place: the lines' and the changed items' new values
+// go into scratch tables, and one UPDATE each joins them. False when stopped.
+bool UpdateLines(Database& db, const QString& slipNo, const std::vector<PayslipRow>& rows, std::vector<qint64>& lineIds,
+                 const PayslipProgress& progress)
+{
+    const int total = int(rows.size());
+    db.createScratchTable(QStringLiteral("改后工资单明细"),
+                          QStringLiteral("明细ID INTEGER, 应发金额 NUMERIC(18,4), 实发金额 NUMERIC(18,4), 入卡金额 NUMERIC(18,4), "
+                                         "卡号 VARCHAR(50), 单位名称 VARCHAR(50), 对方账号 VARCHAR(50), 划账金额 NUMERIC(18,4)"));
+    db.createScratchTable(QStringLiteral("改后工资单项目"),
+                          QStringLiteral("明细ID INTEGER, 工资项目编号 VARCHAR(50), 金额 NUMERIC(18,4)"));
+    {
+        BulkInsert lines(db, QStringLiteral("改后工资单明细"),
+                         QStringLiteral("明细ID 应发金额 实发金额 入卡金额 卡号 单位名称 对方账号 划账金额").split(u' '));
+        for (int i = 0; i < total; ++i) {
+            const PayslipRow& r = rows[size_t(i)];
+            lines.add({r.明细ID, r.应发金额, r.实发金额, PayslipCardAmount(r), TextOrNull(r.卡号), TextOrNull(r.单位名称),
+                       TextOrNull(r.对方账号), r.划账金额});
+            lineIds.push_back(r.明细ID);
+        }
+        lines.finish();
+    }
+    {
+        // Only the amounts that differ from the stored ones.
+        BulkInsert items(db, QStringLiteral("改后工资单项目"), {QStringLiteral("明细ID"), QStringLiteral("工资项目编号"), QStringLiteral("金额")});
+        for (int i = 0; i < total; ++i) {
+            if (progress && i % 256 == 0 && !progress(i, total))
+                return false;
+            const PayslipRow& r = rows[size_t(i)];
+            for (const PayslipItem& it : r.items)
+                if (!(it.金额 == it.stored))
+                    items.add({r.明细ID, it.项目编号(), it.金额});
+        }
+        items.finish();
+    }
+    // Every line must still be there, once: one missing means another workstation rebuilt the payslip.
+    const int changed = db.exec(QStringLiteral("UPDATE 工资单明细 SET 应发金额 = s.应发金额, 实发金额 = s.实发金额, 入卡金额 = s.入卡金额, "
+                                               "实际入卡金额 = s.入卡金额, 卡号 = s.卡号, 单位名称 = s.单位名称, 对方账号 = s.对方账号, "
+                                               "划账金额 = s.划账金额 FROM 改后工资单明细 s "
+                                               "WHERE 工资单明细.明细ID = s.明细ID AND 工资单明细.工资单编号 = ?"),
+                                {slipNo});
+    if (changed != total)
+        throw AppError(kStaleMessage);
+    db.exec(QStringLiteral("UPDATE 工资单项目明细 SET 金额 = s.金额 FROM 改后工资单项目 s "
+                           "WHERE 工资单项目明细.明细ID = s.明细ID AND 工资单项目明细.工资项目编号 = s.工资项目编号"));
+    return !progress || progress(total, total);
+}
+
+void CheckClerk(Database& db, const QString& typeCode, const ClerkUser& clerk)
+{
+    if (!IsPayrollClerk(db, typeCode, ClerkMatch::Post, clerk, GetServerDate().date()))
+        throw AppError(kNotClerkMessage);
+}
+
+// Locks the stored payslip and checks it may still be written.
+void CheckStored(Database& db, const PayslipSheet& sheet)
+{
+    const auto head = db.row(QStringLiteral("SELECT 工资单类别编号, 提交审批日期, 作废日期, 修订号 FROM 工资单 WHERE 工资单编号 = ?") +
+                                 db.forUpdate(),
+                             {sheet.slipNo});
+    if (!head || head->text(u"工资单类别编号") != sheet.period.typeCode)
+        throw AppError(kStaleMessage);
+    if (!head->isNull(u"作废日期"))
+        throw AppError(kVoidedMessage);
+    if (!head->isNull(u"提交审批日期"))
+        throw AppError(kSubmittedMessage);
+    if (head->integer(u"修订号") != sheet.revision)
+        throw AppError(kStaleMessage);
+}
+
+void Totals(const PayslipSheet& sheet, double& gross, double& net)
+{
+    gross = net = 0;
+    for (const PayslipRow& r : sheet.rows) {
+        gross += r.应发金额;
+        net += r.实发金额;
+    }
+}
+
+} // namespace
+
+bool SavePayslip(Database& db, PayslipSheet& sheet, const ClerkUser& clerk, const PayslipProgress& progress)
+{
+    if (sheet.rows.empty())
+        throw AppError(kEmptySheetMessage);
+    double gross = 0, net = 0;
+    Totals(sheet, gross, net);
+    const QVariant remark = TextOrNull(sheet.remark);
+    std::vector<qint64> lineIds;
+    QString slipNo = sheet.slipNo;
+    int revision = sheet.revision;
+
+    Transaction tx(db);
+    CheckClerk(db, sheet.period.typeCode, clerk);
+    if (sheet.mode == PayslipSaveMode::AddNew) {
+        const QString refusal = LivePayslipRefusal(db, sheet.period, true);
+        if (!refusal.isEmpty())
+            throw AppError(refusal);
+        qint64 serial = IntegerOf(db.scalar(QStringLiteral("SELECT MAX(流水号) FROM 工资单"))) + 1;
+        for (;; ++serial) {
+            slipNo = PayslipNumber(sheet.period.month, serial);
+            if (db.row(QStringLiteral("SELECT ID FROM 工资单 WHERE 工资单编号 = ?"), {slipNo}))
+                continue;
+            try {
+                Transaction header(db);
+                db.exec(QStringLiteral("INSERT INTO 工资单 (工资单编号, 工资单类别编号, 年月, 发放日期, 金额, 实发金额, 说明, 流水号, 修订号) "
+                                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1)"),
+                        {slipNo, sheet.period.typeCode, sheet.period.month.text, sheet.period.payDay, gross, net, remark, serial});
+                header.commit();
+                break;
+            } catch (const DbError& e) {
+                if (!e.isUniqueViolation())
+                    throw;
+            }
+        }
+        revision = 1;
+        if (!InsertLines(db, slipNo, sheet.rows, lineIds, progress))
+            return false;
+    } else {
+        CheckStored(db, sheet);
+        revision = sheet.revision + 1;
+        if (sheet.mode == PayslipSaveMode::Refresh) {
+            db.exec(QStringLiteral("DELETE FROM 工资单项目明细 WHERE 工资单编号 = ?"), {slipNo});
+            db.exec(QStringLiteral("DELETE FROM 工资单明细 WHERE 工资单编号 = ?"), {slipNo});
+            if (!InsertLines(db, slipNo, sheet.rows, lineIds, progress))
+                return false;
+        } else {
+            if (!UpdateLines(db, slipNo, sheet.rows, lineIds, progress))
+                return false;
+        }
+        if (db.exec(QStringLiteral("UPDATE 工资单 SET 金额 = ?, 实发金额 = ?, 说明 = ?, 修订号 = ? WHERE 工资单编号 = ? AND 修订号 = ?"),
+                    {gross, net, remark, revision, slipNo, sheet.revision}) != 1)
+            throw AppError(kStaleMessage);
+    }
+    tx.commit();
+
+    sheet.slipNo = slipNo;
+    sheet.revision = revision;
+    sheet.mode = PayslipSaveMode::Update;
+    for (size_t i = 0; i < sheet.rows.size(); ++i) {
+        sheet.rows[i].明细ID = lineIds[i];
+        sheet.rows[i].实际入卡金额 = PayslipCardAmount(sheet.rows[i]);
+        for (PayslipItem& it : sheet.rows[i].items)
+            it.stored = it.金额;
+    }
+    return true;
+}

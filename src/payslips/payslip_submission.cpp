@@ -1,0 +1,60 @@
+#include "payslips/PayslipSubmission.h"
+
+#include "payroll/PayrollApproval.h"
+#include "payslips/PayslipSave.h"
+#include "platform/AppError.h"
+#include "platform/Connections.h"
+#include "platform/Database.h"
+
+namespace {
+
+// Locks the payslip's row and checks the clerk and the state the screen saw; returns the type.
+QString CheckSlipUnsubmitted(Database& db, const QString& slipNo, int revision, const ClerkUser& clerk)
+{
+    const auto head = db.row(QStringLiteral("SELECT 工资单类别编号, 提交审批日期, 作废日期, 修订号 FROM 工资单 WHERE 工资单编号 = ?") +
+                                 db.forUpdate(),
+                             {slipNo});
+    if (!head)
+        throw AppError(kSlipChangedElsewhereMessage);
+    const QString type = head->text(u"工资单类别编号");
+    if (!IsPayrollClerk(db, type, ClerkMatch::Post, clerk, GetServerDate().date()))
+        throw AppError(kNotClerkMessage);
+    if (!head->isNull(u"提交审批日期"))
+        throw AppError(kSlipSubmittedElsewhereMessage);
+    if (!head->isNull(u"作废日期") || head->integer(u"修订号") != revision)
+        throw AppError(kSlipChangedElsewhereMessage);
+    return type;
+}
+
+}  // namespace
+
+QString DeletePayslipQuestion(const QString& nodeText)
+{
+    return QStringLiteral("确认要删除") + nodeText + QStringLiteral("工资单?");
+}
+
+ApproverStep SubmitPayslip(Database& db, const QString& slipNo, int revision, const ClerkUser& clerk, const QDate& today)
+{
+    Transaction tx(db);
+    const QString type = CheckSlipUnsubmitted(db, slipNo, revision, clerk);
+    if (!FirstPathStep(db, PayrollApprovalFlow(), type))
+        throw AppError(kNoPayrollPathMessage);
+    const ApproverStep step = SubmitPayslipForApproval(db, slipNo, today);
+    tx.commit();
+    return step;
+}
+
+void DeletePayslip(Database& db, const QString& slipNo, int revision, const ClerkUser& clerk)
+{
+    Transaction tx(db);
+    CheckSlipUnsubmitted(db, slipNo, revision, clerk);
+    // The guard again in the statement itself: a submission that got in first leaves the row alone.
+    if (db.exec(QStringLiteral("UPDATE 工资单 SET 修订号 = 修订号 + 1 WHERE 工资单编号 = ? AND 修订号 = ? "
+                               "AND 提交审批日期 IS NULL AND 作废日期 IS NULL"),
+                {slipNo, revision}) != 1)
+        throw AppError(kSlipChangedElsewhereMessage);
+    db.exec(QStringLiteral("DELETE FROM 工资单项目明细 WHERE 明细ID IN (SELECT 明细ID FROM 工资单明细 WHERE 工资单编号 = ?)"), {slipNo});
+    db.exec(QStringLiteral("DELETE FROM 工资单明细 WHERE 工资单编号 = ?"), {slipNo});
+    db.exec(QStringLiteral("DELETE FROM 工资单 WHERE 工资单编号 = ?"), {slipNo});
+    tx.commit();
+}

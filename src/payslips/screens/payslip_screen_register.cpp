@@ -1,0 +1,12 @@
+#include "payslips/screens/PayslipScreen.h"
+
+#include "shell/FormHelpers.h"
+#include "shell/MenuCommands.h"
+
+void RegisterPayslipScreens()
+{
+    SetMenuCommand(QStringLiteral("工资单"), [] {
+        HourglassCursor wait;
+        OpenChildScreen<frm工资单>();
+    });
+}

@@ -1,0 +1,450 @@
+#include "payslips/screens/PayslipSheetLayout.h"
+
+#include "formulas/PayPrecision.h"
+#include "platform/Colors.h"
+#include "platform/FlexGrid.h"
+#include "platform/TypedText.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString kSheetFixedHeads[] = {QStringLiteral("序"), QStringLiteral("部门"), QStringLiteral("岗位"),
+                               QStringLiteral("员工编号"), QStringLiteral("姓名")};
+const QString kSheetPayHeads[] = {QStringLiteral("应发"), QStringLiteral("实发"), QStringLiteral("入卡金额"),
+                             QStringLiteral("卡号"), QStringLiteral("劳务代理公司"), QStringLiteral("银行账号"),
+                             QStringLiteral("划账金额")};
+constexpr int kSheetFixedWidths[] = {300, 2500, 2500, 1000, 1000};
+constexpr int kSheetPayWidths[] = {1000, 1000, 1000, 2000, 2500, 2000, 1000, 0};
+constexpr std::uint32_t kSheetSubtotalColor = 0xFFFFC0;
+constexpr std::uint32_t kSheetTotalsColor = 0x80C0FF;
+const QString kSheetSubtotalText = QStringLiteral("小计");
+const QString kSheetBlank = QStringLiteral(" ");
+
+// Sums are kept in ten-thousandths, so adding and taking back a line's amounts never drifts.
+qint64 SheetSumUnits(double value)
+{
+    return std::llround(RoundHalfAway(value, 4) * 10000.0);
+}
+
+QString SheetSumText(qint64 units)
+{
+    return FixedText(static_cast<double>(units) / 10000.0, 2);
+}
+
+}  // namespace
+
+QString SheetDepartmentText(const PayslipRow& row)
+{
+    return row.部门名称.isEmpty() ? row.部门编号 : row.部门编号 + u' ' + row.部门名称;
+}
+
+QString SheetPostText(const PayslipRow& row)
+{
+    return row.岗位名称.isEmpty() ? row.岗位编号 : row.岗位名称;
+}
+
+SheetLayoutOptions SheetLayoutOptions::Sheet()
+{
+    return {};
+}
+
+SheetLayoutOptions SheetLayoutOptions::Filtered(std::vector<int> lines)
+{
+    SheetLayoutOptions o;
+    o.allLines = false;
+    o.lines = std::move(lines);
+    o.runningNumbers = true;
+    o.plainAmounts = true;
+    o.headerStructureKey = false;
+    o.headerHeight = 600;
+    o.totals = Totals::FilteredPay;
+    return o;
+}
+
+SheetLayoutOptions SheetLayoutOptions::Returned()
+{
+    SheetLayoutOptions o;
+    o.totals = Totals::PayOnly;
+    return o;
+}
+
+SheetLayoutOptions SheetLayoutOptions::CompactOf(const SheetLayoutOptions& sheet)
+{
+    SheetLayoutOptions o = sheet;
+    o.view = View::Compact;
+    o.headerHeight = 600;
+    o.totals = Totals::ItemsPayCard;
+    return o;
+}
+
+std::vector<int> PayslipSheetLayout::SlotsShown(const PayslipRow& row) const
+{
+    std::vector<int> shown;
+    shown.reserve(row.items.size());
+    for (size_t j = 0; j < row.items.size() && !row.items[j].项目编号().isEmpty(); ++j)
+        if (options_.view == SheetLayoutOptions::View::Full || row.items[j].显示项)
+            shown.push_back(static_cast<int>(j));
+    return shown;
+}
+
+std::vector<qint64> PayslipSheetLayout::LineValues(const PayslipRow& row) const
+{
+    std::vector<qint64> v(static_cast<size_t>(itemCols_) + 3, 0);
+    const std::vector<int> shown = SlotsShown(row);
+    for (size_t k = 0; k < shown.size() && k < static_cast<size_t>(itemCols_); ++k) {
+        const PayslipItem& it = row.items[static_cast<size_t>(shown[k])];
+        v[k] = SheetSumUnits(options_.plainAmounts ? it.金额 : RoundToPrecision(it.金额, it.精度()));
+    }
+    v[static_cast<size_t>(itemCols_)] = SheetSumUnits(row.应发金额);
+    v[static_cast<size_t>(itemCols_) + 1] = SheetSumUnits(row.实发金额);
+    v[static_cast<size_t>(itemCols_) + 2] = SheetSumUnits(row.实际入卡金额);
+    return v;
+}
+
+void PayslipSheetLayout::ShareTextsWith(const FlexGrid* grid, const PayslipSheetLayout* layout)
+{
+    sharedGrid_ = grid && layout ? grid : nullptr;
+    sharedLayout_ = grid && layout ? layout : nullptr;
+}
+
+void PayslipSheetLayout::WriteLine(FlexGrid& grid, const PayslipRow& row, int r, int line, int number) const
+{
+    // The other grid's row of the line, when it shows it; a text is shared only where it is the same.
+    int from = -1;
+    if (sharedGrid_) {
+        from = sharedLayout_->GridRow(line);
+        if (from >= sharedGrid_->Rows() || sharedLayout_->Cols() != sharedGrid_->Cols())
+            from = -1;
+    }
+    auto put = [&](int col, const QString& text, int fromCol) {
+        if (from > 0 && fromCol >= 0) {
+            const QString there = sharedGrid_->TextMatrix(from, fromCol);
+            if (there == text) {
+                grid.setTextMatrix(r, col, there);
+                return;
+            }
+        }
+        grid.setTextMatrix(r, col, text);
+    };
+    auto fromPay = [&](SheetColumn c) { return from > 0 ? sharedLayout_->Col(c) : -1; };
+    if (number > 0)
+        put(0, QString::number(number), 0);
+    put(1, SheetDepartmentText(row), 1);
+    put(2, SheetPostText(row), 2);
+    grid.setTextMatrix(r, 3, row.员工编号);
+    grid.setTextMatrix(r, 4, row.姓名);
+    const std::vector<int> shown = SlotsShown(row);
+    const std::vector<int> shownThere = from > 0 ? sharedLayout_->SlotsShown(row) : std::vector<int>();
+    size_t j = 0;  // both lists of slots ascend
+    for (int k = 0; k < itemCols_; ++k) {
+        QString text;
+        int fromCol = -1;
+        if (k < static_cast<int>(shown.size())) {
+            const int slot = shown[static_cast<size_t>(k)];
+            const PayslipItem& it = row.items[static_cast<size_t>(slot)];
+            text = options_.plainAmounts ? PlainNumberText(it.金额) : PrecisionText(it.金额, it.精度());
+            while (j < shownThere.size() && shownThere[j] < slot)
+                ++j;
+            if (j < shownThere.size() && shownThere[j] == slot && static_cast<int>(j) < sharedLayout_->ItemCols())
+                fromCol = FirstItemCol() + static_cast<int>(j);
+        }
+        put(FirstItemCol() + k, text, fromCol);
+    }
+    put(Col(SheetColumn::Gross), PlainNumberText(row.应发金额), fromPay(SheetColumn::Gross));
+    put(Col(SheetColumn::Net), PlainNumberText(row.实发金额), fromPay(SheetColumn::Net));
+    put(Col(SheetColumn::Card), PlainNumberText(row.实际入卡金额), fromPay(SheetColumn::Card));
+    grid.setTextMatrix(r, Col(SheetColumn::CardNo), row.卡号);
+    grid.setTextMatrix(r, Col(SheetColumn::Agency), row.单位名称);
+    grid.setTextMatrix(r, Col(SheetColumn::Account), row.对方账号);
+    put(Col(SheetColumn::Transfer), PlainNumberText(row.划账金额), fromPay(SheetColumn::Transfer));
+    if (options_.view == SheetLayoutOptions::View::Full)
+        grid.setTextMatrix(r, Col(SheetColumn::Key), QString::number(row.对应ID));
+    grid.setRowData(r, line);
+}
+
+bool PayslipSheetLayout::SumsInTotals(int col) const
+{
+    const int k = col - FirstItemCol();
+    switch (options_.totals) {
+    case SheetLayoutOptions::Totals::ItemsAndPay: return k >= 0 && k <= itemCols_ + 1;
+    case SheetLayoutOptions::Totals::ItemsPayCard: return k >= 0 && k <= itemCols_ + 2;
+    case SheetLayoutOptions::Totals::PayOnly:
+    case SheetLayoutOptions::Totals::FilteredPay: return k == itemCols_ || k == itemCols_ + 1;
+    }
+    return false;
+}
+
+void PayslipSheetLayout::WriteSubtotal(FlexGrid& grid, const Block& block, int r) const
+{
+    const bool compact = options_.view == SheetLayoutOptions::View::Compact;
+    for (int c = 0; c < 5; ++c)
+        grid.setTextMatrix(r, c, kSheetSubtotalText);
+    // The compact view sums its items only; the full sheet also 应发, 实发 and 入卡金额.
+    const int last = compact ? LastItemCol() : Col(SheetColumn::Card);
+    for (int c = FirstItemCol(); c <= last; ++c)
+        grid.setTextMatrix(r, c, SheetSumText(block.sums[static_cast<size_t>(c - FirstItemCol())]));
+    const int colourTo = compact ? cols_ - 1 : Col(SheetColumn::Card);
+    for (int c = 0; c <= colourTo; ++c)
+        grid.setCellBackColorAt(r, c, kSheetSubtotalColor);
+    grid.setMergeRow(r, true);
+    grid.setRowData(r, -1);
+}
+
+void PayslipSheetLayout::WriteTotals(FlexGrid& grid) const
+{
+    const int r = totalsRow_;
+    const bool compact = options_.view == SheetLayoutOptions::View::Compact;
+    switch (options_.totals) {
+    case SheetLayoutOptions::Totals::ItemsAndPay:
+    case SheetLayoutOptions::Totals::ItemsPayCard: grid.setTextMatrix(r, 1, QStringLiteral("合计：")); break;
+    case SheetLayoutOptions::Totals::PayOnly: grid.setTextMatrix(r, Col(SheetColumn::Gross) - 1, QStringLiteral("合计：")); break;
+    case SheetLayoutOptions::Totals::FilteredPay: grid.setTextMatrix(r, Col(SheetColumn::Gross) - 1, QStringLiteral("合计")); break;
+    }
+    for (int c = FirstItemCol(); c <= Col(SheetColumn::Card); ++c)
+        if (SumsInTotals(c))
+            grid.setTextMatrix(r, c, SheetSumText(totals_[static_cast<size_t>(c - FirstItemCol())]));
+    const int colourTo = compact ? cols_ - 1 : cols_ - 2;
+    for (int c = 0; c <= colourTo; ++c)
+        grid.setCellBackColorAt(r, c, kSheetTotalsColor);
+    grid.setMergeRow(r, options_.totals == SheetLayoutOptions::Totals::PayOnly ||
+                            options_.totals == SheetLayoutOptions::Totals::FilteredPay);
+    grid.setRowData(r, -1);
+}
+
+void PayslipSheetLayout::LayOut(FlexGrid& grid, const std::vector<PayslipRow>& rows, const SheetLayoutOptions& options)
+{
+    options_ = options;
+    const bool compact = options_.view == SheetLayoutOptions::View::Compact;
+    std::vector<int> shown;
+    if (options_.allLines) {
+        shown.resize(rows.size());
+        for (size_t i = 0; i < rows.size(); ++i)
+            shown[i] = static_cast<int>(i);
+    } else {
+        for (int i : options_.lines)
+            if (i >= 0 && i < static_cast<int>(rows.size()))
+                shown.push_back(i);
+    }
+    itemCols_ = 0;
+    for (int i : shown)
+        itemCols_ = std::max(itemCols_, static_cast<int>(SlotsShown(rows[static_cast<size_t>(i)]).size()));
+    cols_ = FirstItemCol() + itemCols_ + (compact ? 7 : 8);
+    const size_t sumCols = static_cast<size_t>(itemCols_) + 3;
+
+    // Plan the rows: which row is which, and which line heads each block.
+    rows_.assign(1, RowInfo{SheetRowKind::Title, -1, 0});
+    blocks_.assign(1, Block{0, -1, std::vector<qint64>(sumCols, 0)});
+    std::vector<int> blockFirstLine{-1};
+    gridRowOfLine_.assign(rows.size(), -1);
+    QString structure;
+    for (int i : shown) {
+        const PayslipRow& row = rows[static_cast<size_t>(i)];
+        if (row.工资结构 != structure) {
+            if (rows_.size() == 1) {
+                blockFirstLine[0] = i;
+            } else {
+                if (options_.subtotals) {
+                    blocks_.back().subtotalRow = static_cast<int>(rows_.size());
+                    rows_.push_back({SheetRowKind::Subtotal, -1, static_cast<int>(blocks_.size()) - 1});
+                }
+                blocks_.push_back(Block{static_cast<int>(rows_.size()), -1, std::vector<qint64>(sumCols, 0)});
+                blockFirstLine.push_back(i);
+                rows_.push_back({SheetRowKind::Header, -1, static_cast<int>(blocks_.size()) - 1});
+            }
+            structure = row.工资结构;
+        }
+        gridRowOfLine_[static_cast<size_t>(i)] = static_cast<int>(rows_.size());
+        rows_.push_back({SheetRowKind::Line, i, static_cast<int>(blocks_.size()) - 1});
+    }
+    const bool anyLine = !shown.empty();
+    if (anyLine && options_.subtotals) {
+        blocks_.back().subtotalRow = static_cast<int>(rows_.size());
+        rows_.push_back({SheetRowKind::Subtotal, -1, static_cast<int>(blocks_.size()) - 1});
+    }
+    const bool alwaysTotals = options_.totals == SheetLayoutOptions::Totals::FilteredPay ||
+                              options_.totals == SheetLayoutOptions::Totals::ItemsPayCard;
+    totalsRow_ = -1;
+    if (anyLine || alwaysTotals) {
+        totalsRow_ = static_cast<int>(rows_.size());
+        rows_.push_back({SheetRowKind::Totals, -1, -1});
+    }
+
+    // A fresh grid of that shape.
+    grid.setRows(0);
+    grid.setCols(cols_);
+    grid.setRows(static_cast<int>(rows_.size()));
+    grid.setFixedRows(1);
+    grid.setFixedCols(5);
+    for (int c = 0; c < 5; ++c) {
+        grid.setColWidth(c, kSheetFixedWidths[c]);
+        grid.setColAlignment(c, c == 0 ? FlexGrid::flexAlignGeneral : FlexGrid::flexAlignLeftCenter);
+    }
+    for (int c = FirstItemCol(); c < cols_; ++c) {
+        grid.setColWidth(c, c > LastItemCol() ? kSheetPayWidths[c - LastItemCol() - 1] : -1);
+        grid.setColAlignment(c, FlexGrid::flexAlignGeneral);
+        grid.setMergeCol(c, false);
+    }
+    grid.setColAlignment(Col(SheetColumn::CardNo), compact ? FlexGrid::flexAlignCenterTop : FlexGrid::flexAlignLeftCenter);
+    grid.setMergeCol(1, true);
+
+    // Header rows: the fixed texts, the block's item names and the pay titles.
+    firstHeaderItems_.clear();
+    pinnedHeaderRow_ = 0;
+    for (size_t b = 0; b < blocks_.size(); ++b) {
+        const int r = blocks_[b].headerRow;
+        for (int c = 0; c < 5; ++c)
+            grid.setTextMatrix(r, c, r == 0 || c > 0 ? kSheetFixedHeads[c] : QString());
+        for (int k = 0; k < 7; ++k)
+            grid.setTextMatrix(r, Col(SheetColumn::Gross) + k, kSheetPayHeads[k]);
+        const int first = blockFirstLine[b];
+        if (first >= 0) {
+            const PayslipRow& row = rows[static_cast<size_t>(first)];
+            const std::vector<int> itemSlots = SlotsShown(row);
+            for (size_t k = 0; k < itemSlots.size(); ++k) {
+                const QString& name = row.items[static_cast<size_t>(itemSlots[k])].项目名称();
+                grid.setTextMatrix(r, FirstItemCol() + static_cast<int>(k), name);
+                if (r == 0)
+                    firstHeaderItems_.push_back(name);
+            }
+            if (!compact && options_.headerStructureKey)
+                grid.setTextMatrix(r, Col(SheetColumn::Key), row.工资结构);
+        }
+        const int from = compact ? 0 : 1;
+        const int to = compact ? cols_ - 1 : cols_ - 2;
+        for (int c = from; c <= to; ++c) {
+            grid.setCellBackColorAt(r, c, kVbButtonFace);
+            if (grid.TextMatrix(r, c).isEmpty())
+                grid.setTextMatrix(r, c, kSheetBlank);
+        }
+        grid.setRowHeight(r, options_.headerHeight);
+        grid.setMergeRow(r, true);
+        grid.setRowData(r, -1);
+    }
+
+    // Lines, then the sums of their blocks.
+    totals_.assign(sumCols, 0);
+    int number = 0;
+    for (int r = 1; r < static_cast<int>(rows_.size()); ++r) {
+        const RowInfo& info = rows_[static_cast<size_t>(r)];
+        if (info.kind != SheetRowKind::Line)
+            continue;
+        const PayslipRow& row = rows[static_cast<size_t>(info.line)];
+        ++number;
+        WriteLine(grid, row, r, info.line, options_.runningNumbers ? number : info.line + 1);
+        const std::vector<qint64> v = LineValues(row);
+        std::vector<qint64>& sums = blocks_[static_cast<size_t>(info.block)].sums;
+        for (size_t k = 0; k < sumCols; ++k) {
+            sums[k] += v[k];
+            totals_[k] += v[k];
+        }
+    }
+    for (const Block& b : blocks_)
+        if (b.subtotalRow >= 0)
+            WriteSubtotal(grid, b, b.subtotalRow);
+    if (totalsRow_ >= 0)
+        WriteTotals(grid);
+}
+
+void PayslipSheetLayout::SetSubtotals(FlexGrid& grid, const std::vector<PayslipRow>& rows, bool on)
+{
+    SheetLayoutOptions o = options_;
+    o.subtotals = on;
+    LayOut(grid, rows, o);
+}
+
+void PayslipSheetLayout::RefreshLine(FlexGrid& grid, const std::vector<PayslipRow>& rows, int line)
+{
+    const int r = GridRow(line);
+    if (r < 0)
+        return;
+    const PayslipRow& row = rows[static_cast<size_t>(line)];
+    const RowInfo& info = rows_[static_cast<size_t>(r)];
+    Block& block = blocks_[static_cast<size_t>(info.block)];
+    // What the row showed is what the sums hold of it; its texts are taken back before it is rewritten.
+    const std::vector<qint64> now = LineValues(row);
+    for (size_t k = 0; k < now.size(); ++k) {
+        const qint64 before = SheetSumUnits(CellNumber(grid.TextMatrix(r, FirstItemCol() + static_cast<int>(k))));
+        block.sums[k] += now[k] - before;
+        totals_[k] += now[k] - before;
+    }
+    WriteLine(grid, row, r, line, 0);
+    if (block.subtotalRow >= 0)
+        WriteSubtotal(grid, block, block.subtotalRow);
+    if (totalsRow_ >= 0)
+        WriteTotals(grid);
+}
+
+SheetRowKind PayslipSheetLayout::Kind(int gridRow) const
+{
+    return rows_.at(static_cast<size_t>(gridRow)).kind;
+}
+
+int PayslipSheetLayout::Line(int gridRow) const
+{
+    if (gridRow < 0 || gridRow >= Rows())
+        return -1;
+    return rows_[static_cast<size_t>(gridRow)].line;
+}
+
+int PayslipSheetLayout::GridRow(int line) const
+{
+    if (line < 0 || line >= static_cast<int>(gridRowOfLine_.size()))
+        return -1;
+    return gridRowOfLine_[static_cast<size_t>(line)];
+}
+
+int PayslipSheetLayout::Item(const std::vector<PayslipRow>& rows, int gridRow, int col) const
+{
+    const int line = Line(gridRow);
+    if (line < 0 || line >= static_cast<int>(rows.size()) || col < FirstItemCol() || col > LastItemCol())
+        return -1;
+    const std::vector<int> shown = SlotsShown(rows[static_cast<size_t>(line)]);
+    const int k = col - FirstItemCol();
+    return k < static_cast<int>(shown.size()) ? shown[static_cast<size_t>(k)] : -1;
+}
+
+int PayslipSheetLayout::HeaderRowOf(int gridRow) const
+{
+    if (gridRow < 0 || gridRow >= Rows())
+        return -1;
+    const int b = rows_[static_cast<size_t>(gridRow)].block;
+    return b < 0 ? -1 : blocks_[static_cast<size_t>(b)].headerRow;
+}
+
+void PayslipSheetLayout::PinHeader(FlexGrid& grid, int headerRow)
+{
+    if (headerRow < 0 || headerRow >= Rows())
+        return;
+    for (int c = FirstItemCol(); c <= LastItemCol(); ++c) {
+        const int k = c - FirstItemCol();
+        if (headerRow != 0)
+            grid.setTextMatrix(0, c, grid.TextMatrix(headerRow, c));
+        else
+            grid.setTextMatrix(0, c, k < firstHeaderItems_.size() ? firstHeaderItems_[k] : kSheetBlank);
+    }
+    pinnedHeaderRow_ = headerRow;
+}
+
+void PayslipSheetLayout::FollowScroll(FlexGrid& grid, int topRow)
+{
+    if (topRow <= 0 || topRow >= Rows())
+        return;
+    switch (Kind(topRow)) {
+    case SheetRowKind::Header:
+        if (topRow != pinnedHeaderRow_) {
+            PinHeader(grid, topRow);
+            if (topRow + 1 < Rows())
+                grid.setTopRow(topRow + 1);
+        }
+        break;
+    case SheetRowKind::Line: {
+        const int h = HeaderRowOf(topRow);
+        if (h != pinnedHeaderRow_)
+            PinHeader(grid, h);
+        break;
+    }
+    default: break;
+    }
+}

@@ -1,0 +1,154 @@
+#include "reports/screens/screen_parts.h"
+
+#include "output/ExcelExport.h"
+#include "platform/AppError.h"
+#include "platform/Connections.h"
+#include "platform/Dialogs.h"
+#include "platform/FlexGrid.h"
+#include "reports/ColumnSchemes.h"
+#include "shell/CurrentUser.h"
+#include "shell/GridHelpers.h"
+
+#include <QCheckBox>
+#include <QDate>
+#include <QDateEdit>
+#include <QEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTreeWidget>
+
+namespace {
+
+class WheelRelease : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusOut)
+            UnhookGridWheel(static_cast<FlexGrid*>(watched));
+        return false;
+    }
+};
+
+} // namespace
+
+namespace ReportUi {
+
+FlexGrid* MakeGrid(QWidget* parent, const char* name, const QString& format)
+{
+    auto* g = new FlexGrid(parent);
+    g->setObjectName(QString::fromUtf8(name));
+    g->setRows(1);
+    g->setFormatString(format);
+    return g;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromUtf8(name));
+    return b;
+}
+
+QPushButton* MakeLinkLabel(QWidget* parent, const char* name, const QString& text)
+{
+    QPushButton* b = MakeButton(parent, name, text);
+    b->setFlat(true);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QString::fromUtf8(name));
+    return l;
+}
+
+QCheckBox* MakeCheck(QWidget* parent, const char* name, const QString& text)
+{
+    auto* c = new QCheckBox(text, parent);
+    c->setObjectName(QString::fromUtf8(name));
+    return c;
+}
+
+QTreeWidget* MakeTree(QWidget* parent, const char* name)
+{
+    auto* t = new QTreeWidget(parent);
+    t->setObjectName(QString::fromUtf8(name));
+    t->setHeaderHidden(true);
+    return t;
+}
+
+QDateEdit* MakeDateEdit(QWidget* parent, const char* name)
+{
+    auto* d = new QDateEdit(parent);
+    d->setObjectName(QString::fromUtf8(name));
+    d->setCalendarPopup(true);
+    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    return d;
+}
+
+QStatusBar* MakeStatusBar(QWidget* form)
+{
+    auto* bar = new QStatusBar(form);
+    bar->setObjectName(QStringLiteral("StatusBar1"));
+    bar->setSizeGripEnabled(false);
+    const QString texts[] = {QStringLiteral("部门"), u' ' + CurrentDeptName(), QStringLiteral("岗位"),
+                             u' ' + CurrentPostName(), QString()};
+    for (int i = 0; i < 5; ++i) {
+        auto* panel = new QLabel(texts[i], bar);
+        panel->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
+        bar->addWidget(panel, i == 4 ? 1 : 0);
+    }
+    return bar;
+}
+
+frmToExcel* ShowExport(QWidget* form, FlexGrid& grid, const QString& sheet, const QString& title,
+                       const QString& subtitle, bool modal)
+{
+    auto* dialog = new frmToExcel(form);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setTag(subtitle);
+    dialog->Config(grid, sheet, title);
+    dialog->setModal(modal);
+    dialog->show();
+    return dialog;
+}
+
+void ShowFailure(const std::exception& e)
+{
+    const auto* app = dynamic_cast<const AppError*>(&e);
+    Dialogs::Message(app ? app->message() : QString::fromUtf8(e.what()), MsgButtons::Ok, MsgIcon::Information,
+                     Dialogs::ExeTitle());
+}
+
+void WheelOnClick(FlexGrid* grid)
+{
+    QObject::connect(grid, &FlexGrid::Click, grid, [grid] {
+        HookGridWheel(grid);
+        WheelGrid() = grid;
+    });
+    grid->installEventFilter(new WheelRelease(grid));
+}
+
+bool DeleteChosenScheme(QListWidget* list)
+{
+    QListWidgetItem* item = list->currentItem();
+    if (!item || !item->isSelected())
+        return false;
+    if (Dialogs::Message(QStringLiteral("确定要删除选中的自定义报表吗？"), MsgButtons::YesNo, MsgIcon::None,
+                         QStringLiteral("删除提醒！")) != MsgResult::Yes)
+        return false;
+    try {
+        DeleteScheme(MainConnection(), item->data(Qt::UserRole).toLongLong(), CurrentPostCode());
+        return true;
+    } catch (const std::exception& e) {
+        ShowFailure(e);
+        return false;
+    }
+}
+
+} // namespace ReportUi

@@ -1,0 +1,106 @@
+// Monthly attendance sheets as stored (考勤表, 考勤表详细, 考勤记录): the one sheet-number series of day and
+// hours sheets, the state texts, building a group's sheet of a month, opening, saving and deleting.
+#pragma once
+
+#include "timesheets/SheetModel.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+class Database;
+
+// State texts of a stored sheet.
+inline const QString kSheetInApproval = QStringLiteral("审批中");
+inline const QString kSheetApproved = QStringLiteral("审批结束（审批通过）");
+inline const QString kSheetRefused = QStringLiteral("审批结束（审批未通过）");
+// 提交日期 empty: 未提交; else 审批日期 empty: 审批中; else by 审批通过.
+QString SheetStateText(const QDateTime& submitted, const QDateTime& decided, bool approved);
+
+// A 考勤表 header.
+struct SheetSummary {
+    qint64 id = 0;          // 考勤表ID
+    QString number;         // 考勤表编号
+    qint64 serial = 0;      // 流水号
+    qint64 unitId = 0;      // 考勤ID
+    QString deptCode;       // 考勤部门编号, the clerk's department
+    QString month;          // 考勤年月 "YYYYMM"
+    QString clerk;          // 考勤员
+    QDateTime submitted;    // 提交日期, invalid while unsubmitted
+    QDateTime decided;      // 审批日期
+    bool approved = false;  // 审批通过
+    bool hoursBased = false;  // 按小时
+    QString state() const { return SheetStateText(submitted, decided, approved); }
+    QString nodeText() const { return number + u' ' + state(); }
+};
+std::optional<SheetSummary> SheetById(Database& db, qint64 sheetId);
+std::optional<SheetSummary> SheetByNumber(Database& db, const QString& number);
+// The group's sheets of a year (考勤年月 YYYY01 to YYYY12) of one kind, by month then number.
+std::vector<SheetSummary> SheetsOfYear(Database& db, qint64 unitId, int year, bool hoursBased = false);
+std::vector<SheetSummary> SheetsOfMonth(Database& db, qint64 unitId, int year, int month, bool hoursBased = false);
+
+// The sheet number of a serial: eight digits.
+QString SheetNumberText(qint64 serial);
+// What a new header holds besides its number.
+struct SheetHeader {
+    qint64 unitId = 0;
+    QString deptCode;   // the clerk's department
+    QString month;      // "YYYYMM"
+    QString clerk;      // the clerk's name
+    bool hoursBased = false;
+};
+struct InsertedSheet {
+    qint64 id = 0;
+    qint64 serial = 0;
+    QString number;
+};
+// Inserts the header under the next free number (largest 流水号 plus one, skipping numbers in use), inside
+// the caller's transaction; a number another workstation took meanwhile is taken again. Day and hours
+// sheets share the series.
+InsertedSheet InsertSheetHeader(Database& db, const SheetHeader& header);
+// Removes the lines of the sheet with the number and their item rows (inside the caller's transaction).
+void DeleteSheetLines(Database& db, const QString& number);
+
+// 新增考勤表: the group's sheet of the month built from its members in force, their schedules or the
+// calendar over the days each line's membership covers, and the day items settled in the period; with its
+// month records. Throws AppError "未设置YYYY年MM月的节假日，请设置" when the month has no holiday row. Lines by
+// department, then name (byName) or staff number.
+AttendanceSheet BuildMonthSheet(Database& db, qint64 unitId, int year, int month, const ShiftTolerances& tolerances,
+                                bool byName);
+// Scheduled figures of an employee over days of the schedule (休假 = 0, public holidays left out).
+struct ScheduledFigures {
+    int days = 0;
+    int nights = 0;      // shifts ending on a later date
+    double hours = 0;    // per shift its length less the break
+};
+// One query for every staff number.
+std::map<QString, ScheduledFigures> LoadScheduledFigures(Database& db, const QStringList& staffNos,
+                                                         const AttendancePeriod& period,
+                                                         const std::set<QDate>& publicHolidays, double breakHours);
+int 获取工作天数(Database& db, const QString& staffNo, const AttendancePeriod& period,
+                 const std::set<QDate>& publicHolidays, int& nights);
+double 获取工作工时(Database& db, const QString& staffNo, const AttendancePeriod& period,
+                    const std::set<QDate>& publicHolidays, double breakHours, int& nights);
+
+// 读取考勤表: the stored sheet with its lines (kept apart by 详细ID; a line whose department, post or
+// employee is gone shows its codes), item quantities, period, items and month records. The sheet's
+// state is the header's state text. Throws AppError when the sheet is gone.
+AttendanceSheet OpenAttendanceSheet(Database& db, qint64 sheetId, bool byName);
+
+// 保存考勤表 of a new sheet: header under a new number, lines and one item row per line and item, and the
+// deletion of the unsubmitted sheet it replaces, in one transaction. Sets the sheet's id, number, line
+// ids and state 未提交. Throws AppError ("没有任何数据，不能保存为新的考勤表" for a sheet without lines).
+void SaveNewAttendanceSheet(Database& db, AttendanceSheet& sheet, const QString& clerkDeptCode,
+                            const QString& clerkName);
+// 保存考勤表 of an opened sheet: its lines' figures and item quantities, in one transaction, only while
+// the sheet is unsubmitted.
+void SaveOpenAttendanceSheet(Database& db, AttendanceSheet& sheet);
+// 删除考勤表: the unsubmitted sheet with its lines and item rows, in one transaction.
+void DeleteAttendanceSheet(Database& db, qint64 sheetId);
+// 重建考勤表: the lines of a saved unsubmitted sheet built again from the group's members and days, under
+// the same header and number, in one transaction. Returns the rebuilt sheet.
+AttendanceSheet 重建考勤表(Database& db, qint64 sheetId, const ShiftTolerances& tolerances, bool byName);

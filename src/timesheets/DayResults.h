@@ -1,0 +1,83 @@
+// Daily results (考勤机数据匹配信息, one row per employee and day) and their day items
+// (考勤机数据匹配信息详细): the matching run that writes them and the readers of the day view.
+#pragma once
+
+#include "attendance/Punches.h"
+#include "timesheets/SheetModel.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+class Database;
+
+// The options of the matching panel.
+enum class MatchScope {
+    All = 0,          // 全部（重新）匹配
+    Unmatched = 1,    // 只匹配未匹配的记录: days with a stored result are left alone
+    Unprocessed = 2,  // 匹配未处理的记录: settled days are left alone
+};
+
+struct MatchingRunStats {
+    int employees = 0;
+    int daysMatched = 0;
+    int inserted = 0;
+    int updated = 0;
+};
+
+// Matches every line's days of the period up to the day before `today`, those a line of the employee holds
+// (the others are another sheet's), and stores each matched day's result in one transaction (insert or
+// update, 已处理 untouched), then reloads the stored results into the lines. Reads its inputs in a few set queries. Refused (AppError) unless the sheet may be written
+// (RequireSheetWritable); nothing is written when any statement fails.
+MatchingRunStats RunMatching(Database& db, AttendanceSheet& sheet, MatchScope scope, const QDate& today);
+
+// Stores the days of one employee (after a manual change of times): insert or update each by its
+// employee and date, 已处理 untouched; sets each day's resultId. Runs inside the caller's transaction
+// when there is one, else in its own.
+void StoreDayResults(Database& db, const QString& staffNo, std::vector<DayRecord*> days);
+
+// The stored result row of an employee and day.
+struct DayResultRow {
+    qint64 id = 0;
+    QString staffNo;
+    QDate date;
+    int status = 0;
+    QString matchText;
+    QDateTime scheduledStart;
+    QDateTime scheduledEnd;
+    QDateTime actualStart;
+    QDateTime actualEnd;
+    bool nightShift = false;
+    QString overtimeKind;
+    double overtimeHours = 0;
+    int punchCount = 0;
+    bool processed = false;
+};
+std::optional<DayResultRow> LoadDayResult(Database& db, const QString& staffNo, const QDate& date);
+
+// One day item row.
+struct DayItemRow {
+    qint64 id = 0;
+    qint64 resultId = 0;        // 匹配ID
+    QString code;               // 考勤项目代号
+    double quantity = 0;
+    bool quantityNull = true;
+    QString unit;
+    bool slipIssued = false;    // 签发调休单
+    QString remark;             // 情况说明
+    QString slipNumber;         // 调休单编号
+    QString offsetSlips;        // 抵充调休单编号
+};
+// The items of a day result, by ID.
+std::vector<DayItemRow> LoadDayItems(Database& db, qint64 resultId);
+
+// The punches the day view lists for a day: the dates of its shift (start and end date), or without a
+// shift the date of its actual start and end (考勤记录列表).
+PunchTimes DayViewPunches(Database& db, const QString& staffNo, const DayRecord& day);
+
+// Texts as the screen shows them.
+QString ActualTimeText(const QDateTime& t);     // "YYYY-MM-DD HH:MM", empty for none
+QString ScheduleTimeDisplay(const QDateTime& t); // "YYYYMMDD HH:MM", empty for none

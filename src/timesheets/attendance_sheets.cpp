@@ -1,0 +1,508 @@
+#include "timesheets/AttendanceSheets.h"
+
+#include "attendance/AttendanceSetup.h"
+
+#include "platform/AppError.h"
+#include "platform/Database.h"
+#include "scheduling/ScheduleWriter.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kNumberAttempts = 5;
+
+const QString kSheetColumns = QStringLiteral("考勤表ID, 考勤表编号, 流水号, 考勤ID, 考勤部门编号, 考勤年月, 考勤员, 提交日期, "
+                                             "审批日期, 审批通过, 按小时");
+
+SheetSummary SummaryOf(const SqlRow& r)
+{
+    SheetSummary s;
+    s.id = r.integer(u"考勤表ID");
+    s.number = r.text(u"考勤表编号");
+    s.serial = r.integer(u"流水号");
+    s.unitId = r.integer(u"考勤ID");
+    s.deptCode = r.text(u"考勤部门编号");
+    s.month = r.text(u"考勤年月");
+    s.clerk = r.text(u"考勤员");
+    s.submitted = r.dateTime(u"提交日期");
+    s.decided = r.dateTime(u"审批日期");
+    s.approved = r.integer(u"审批通过") != 0;
+    s.hoursBased = r.integer(u"按小时") != 0;
+    return s;
+}
+
+QString MonthText(int year, int month)
+{
+    return QString::number(year).rightJustified(4, u'0') + QString::number(month).rightJustified(2, u'0');
+}
+
+QString OneLine(QString text)
+{
+    return text.remove(u'\r').remove(u'\n');
+}
+
+// A sheet still open for changes, locked for the rest of the transaction; nullopt when it is gone.
+std::optional<QString> LockUnsubmitted(Database& db, qint64 sheetId)
+{
+    const auto r = db.row(QStringLiteral("SELECT 考勤表编号, 提交日期 FROM 考勤表 WHERE 考勤表ID = ?") + db.forUpdate(), {sheetId});
+    if (!r)
+        return std::nullopt;
+    if (!r->isNull(u"提交日期"))
+        throw AppError(QStringLiteral("考勤表已经提交，不能再修改！"));
+    return r->text(u"考勤表编号");
+}
+
+// Inserts the sheet's lines under the number, each with one item row per item of the sheet (0 when the
+// line has none); returns the new line ids in line order. Two bulk writes whatever the lines.
+std::vector<qint64> InsertLines(Database& db, const AttendanceSheet& sheet, const QString& number)
+{
+    const std::vector<qint64> ids =
+        db.newIds(QStringLiteral("考勤表详细"), QStringLiteral("详细ID"), static_cast<qsizetype>(sheet.lines.size()));
+    {
+        BulkInsert line(db, QStringLiteral("考勤表详细"),
+                        QStringLiteral("详细ID 考勤表编号 员工编号 部门编号 岗位编号 出勤天数 常日班 工作日天数 实际出勤小时 夜班天数 "
+                                       "按工时 有排班")
+                            .split(u' '));
+        for (size_t k = 0; k < sheet.lines.size(); ++k) {
+            const SheetLine& l = sheet.lines[k];
+            line.add({ids[k], number, l.staffNo, l.deptCode, l.postCode, l.attendance(), l.fixedHours ? 1 : 0,
+                      l.standardColumn(), l.lineBaseHours, l.nightColumn(), l.countsHours ? 1 : 0, l.scheduled ? 1 : 0});
+        }
+        line.finish();
+    }
+    BulkInsert item(db, QStringLiteral("考勤记录"), QStringLiteral("详细ID 考勤项目编号 考勤项目 数量").split(u' '));
+    for (size_t k = 0; k < sheet.lines.size(); ++k) {
+        const SheetLine& l = sheet.lines[k];
+        for (const SheetItem& i : sheet.items) {
+            const auto q = l.quantities.items.find(i.code);
+            item.add({ids[k], i.code, i.name, q == l.quantities.items.end() ? 0.0 : q->second});
+        }
+    }
+    item.finish();
+    return ids;
+}
+
+// The figures of one employee's schedule rows; public holidays left out.
+ScheduledFigures FiguresOf(const std::vector<ScheduleEntry>& rows, const AttendancePeriod& period,
+                           const std::set<QDate>& publicHolidays, double breakHours)
+{
+    ScheduledFigures f;
+    for (const ScheduleEntry& e : rows) {
+        if (e.day >= 0 && publicHolidays.count(period.first.addDays(e.day)))
+            continue;
+        ++f.days;
+        if (e.start < 0 || e.end < 0)
+            continue;
+        if (e.end / 1440 > e.start / 1440)
+            ++f.nights;
+        f.hours += (e.end - e.start) / 60.0 - breakHours;
+    }
+    return f;
+}
+
+// The days of the period a line counts toward its standard figures: the days its membership's dates
+// cover, and those no membership's dates cover that fall to it. An employee who changes unit or post in
+// the month thus has each day counted once, while a second post held beside the main one keeps its days.
+std::vector<bool> CountedDays(const AttendanceSheet& s, const SheetLine& l)
+{
+    std::vector<bool> counted(static_cast<size_t>(s.dayCount()), false);
+    for (int j = 0; j < s.dayCount(); ++j) {
+        const QDate d = s.dayDate(j);
+        const bool dated = (!l.memberFrom.isValid() || d >= l.memberFrom) && (!l.memberTo.isValid() || d <= l.memberTo);
+        counted[static_cast<size_t>(j)] = dated || l.memberOn(d);
+    }
+    return counted;
+}
+
+} // namespace
+
+void DeleteSheetLines(Database& db, const QString& number)
+{
+    db.exec(QStringLiteral("DELETE FROM 考勤记录 WHERE 详细ID IN (SELECT 详细ID FROM 考勤表详细 WHERE 考勤表编号 = ?)"), {number});
+    db.exec(QStringLiteral("DELETE FROM 考勤表详细 WHERE 考勤表编号 = ?"), {number});
+}
+
+QString SheetStateText(const QDateTime& submitted, const QDateTime& decided, bool approved)
+{
+    if (!submitted.isValid())
+        return kSheetUnsubmitted;
+    if (!decided.isValid())
+        return kSheetInApproval;
+    return approved ? kSheetApproved : kSheetRefused;
+}
+
+std::optional<SheetSummary> SheetById(Database& db, qint64 sheetId)
+{
+    const auto r = db.row(QStringLiteral("SELECT ") + kSheetColumns + QStringLiteral(" FROM 考勤表 WHERE 考勤表ID = ?"), {sheetId});
+    if (!r)
+        return std::nullopt;
+    return SummaryOf(*r);
+}
+
+std::optional<SheetSummary> SheetByNumber(Database& db, const QString& number)
+{
+    const auto r = db.row(QStringLiteral("SELECT ") + kSheetColumns + QStringLiteral(" FROM 考勤表 WHERE 考勤表编号 = ?"), {number});
+    if (!r)
+        return std::nullopt;
+    return SummaryOf(*r);
+}
+
+std::vector<SheetSummary> SheetsOfYear(Database& db, qint64 unitId, int year, bool hoursBased)
+{
+    std::vector<SheetSummary> out;
+    for (const SqlRow& r : db.rows(QStringLiteral("SELECT ") + kSheetColumns +
+                                       QStringLiteral(" FROM 考勤表 WHERE 考勤ID = ? AND 考勤年月 >= ? AND 考勤年月 <= ? "
+                                                      "AND 按小时 = ? ORDER BY 考勤年月, 考勤表编号"),
+                                   {unitId, MonthText(year, 1), MonthText(year, 12), hoursBased ? 1 : 0}))
+        out.push_back(SummaryOf(r));
+    return out;
+}
+
+std::vector<SheetSummary> SheetsOfMonth(Database& db, qint64 unitId, int year, int month, bool hoursBased)
+{
+    std::vector<SheetSummary> out;
+    for (const SqlRow& r : db.rows(QStringLiteral("SELECT ") + kSheetColumns +
+                                       QStringLiteral(" FROM 考勤表 WHERE 考勤ID = ? AND 考勤年月 = ? AND 按小时 = ? "
+                                                      "ORDER BY 考勤表编号"),
+                                   {unitId, MonthText(year, month), hoursBased ? 1 : 0}))
+        out.push_back(SummaryOf(r));
+    return out;
+}
+
+QString SheetNumberText(qint64 serial)
+{
+    return QString::number(serial).rightJustified(8, u'0');
+}
+
+InsertedSheet InsertSheetHeader(Database& db, const SheetHeader& header)
+{
+    for (int attempt = 1;; ++attempt) {
+        // Each attempt is its own savepoint, so a clash undoes only the attempt.
+        Transaction tx(db);
+        try {
+            InsertedSheet out;
+            out.serial = IntegerOf(db.scalar(QStringLiteral("SELECT MAX(流水号) FROM 考勤表"))) + 1;
+            out.number = SheetNumberText(out.serial);
+            while (!db.scalar(QStringLiteral("SELECT 考勤表ID FROM 考勤表 WHERE 考勤表编号 = ?"), {out.number}).isNull())
+                out.number = SheetNumberText(++out.serial);
+            out.id = db.insert(QStringLiteral("INSERT INTO 考勤表 (考勤表编号, 考勤ID, 考勤部门编号, 考勤年月, 考勤员, 流水号, 按小时) "
+                                              "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                               {out.number, header.unitId, header.deptCode, header.month, header.clerk, out.serial,
+                                header.hoursBased ? 1 : 0},
+                               QStringLiteral("考勤表ID"));
+            tx.commit();
+            return out;
+        } catch (const DbError& e) {
+            if (!e.isUniqueViolation() || attempt >= kNumberAttempts)
+                throw;
+        }
+    }
+}
+
+std::map<QString, ScheduledFigures> LoadScheduledFigures(Database& db, const QStringList& staffNos,
+                                                         const AttendancePeriod& period,
+                                                         const std::set<QDate>& publicHolidays, double breakHours)
+{
+    std::map<QString, ScheduledFigures> out;
+    const PeriodSchedule schedule = LoadPeriodSchedule(db, staffNos, period);
+    for (auto it = schedule.cbegin(); it != schedule.cend(); ++it)
+        out[it.key()] = FiguresOf(it.value(), period, publicHolidays, breakHours);
+    return out;
+}
+
+int 获取工作天数(Database& db, const QString& staffNo, const AttendancePeriod& period,
+                 const std::set<QDate>& publicHolidays, int& nights)
+{
+    const auto all = LoadScheduledFigures(db, {staffNo}, period, publicHolidays, 0);
+    const auto it = all.find(staffNo);
+    nights = it == all.end() ? 0 : it->second.nights;
+    return it == all.end() ? 0 : it->second.days;
+}
+
+double 获取工作工时(Database& db, const QString& staffNo, const AttendancePeriod& period,
+                    const std::set<QDate>& publicHolidays, double breakHours, int& nights)
+{
+    const auto all = LoadScheduledFigures(db, {staffNo}, period, publicHolidays, breakHours);
+    const auto it = all.find(staffNo);
+    nights = it == all.end() ? 0 : it->second.nights;
+    return it == all.end() ? 0 : it->second.hours;
+}
+
+AttendanceSheet BuildMonthSheet(Database& db, qint64 unitId, int year, int month, const ShiftTolerances& tolerances,
+                                bool byName)
+{
+    const QDate firstOfMonth(year, month, 1);
+    if (IntegerOf(db.scalar(QStringLiteral("SELECT COUNT(*) FROM 年度假期设置 WHERE 年月 = ?"), {year * 100 + month})) == 0)
+        throw AppError(QStringLiteral("未设置") + firstOfMonth.toString(QStringLiteral("yyyy年MM月")) +
+                       QStringLiteral("的节假日，请设置"));
+    AttendanceSheet s;
+    s.unitId = unitId;
+    s.unitDeptCode = TextOf(db.scalar(QStringLiteral("SELECT 考勤部门编号 FROM 考勤部门设置 WHERE 考勤ID = ?"), {unitId}));
+    s.year = year;
+    s.month = month;
+    s.state = kSheetNew;
+    s.tolerances = tolerances;
+    LoadSheetCalendar(db, s);
+    LoadSheetItems(db, s);
+
+    std::set<QDate> publicDays;
+    for (const auto& [day, kind] : s.holidays)
+        if (kind == kPublicHolidayDay)
+            publicDays.insert(day);
+
+    QVariantList params{unitId};
+    const QString inForce = MembershipInForceCondition(year, month, params, QStringLiteral("m"));
+    const QString order = byName ? QStringLiteral("e.姓名") : QStringLiteral("LENGTH(e.工号), e.工号");
+    const auto rows = db.rows(
+        QStringLiteral("SELECT m.ID, m.部门编号, m.岗位编号, m.员工编号, m.岗位情况, m.设置日期, m.终止日期, m.常日班, m.综合工时, "
+                       "m.工时标准, d.职能部门名称, p.岗位名称, e.姓名, e.员工卡号 FROM 员工考勤部门设置 m "
+                       "JOIN 职能部门new d ON d.职能部门编号 = m.部门编号 JOIN 岗位信息new p ON p.岗位代号 = m.岗位编号 "
+                       "JOIN 员工档案 e ON e.工号 = m.员工编号 WHERE m.考勤ID = ? AND ") +
+            inForce +
+            // Members of an hours-based pair are on the hours sheet only.
+            QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM 工时考勤设置 h WHERE h.职能部门编号 = m.部门编号 "
+                           "AND h.岗位类别编号 = p.岗位类别代号 AND h.终止日期 IS NULL) ORDER BY d.职能部门编号, ") +
+            order + QStringLiteral(", m.ID"),
+        params);
+    QStringList scheduledStaff;
+    for (const SqlRow& r : rows) {
+        SheetLine l;
+        l.deptCode = r.text(u"部门编号");
+        l.deptName = OneLine(r.text(u"职能部门名称"));
+        l.postCode = r.text(u"岗位编号");
+        l.postName = r.text(u"岗位名称").trimmed();
+        l.staffNo = r.text(u"员工编号");
+        l.name = r.text(u"姓名").trimmed();
+        l.cardNo = r.text(u"员工卡号");
+        l.fixedHours = r.integer(u"常日班") != 0;
+        l.countsHours = r.integer(u"综合工时") != 0;
+        l.standardHours = r.number(u"工时标准");
+        l.memberFrom = r.date(u"设置日期");
+        l.memberTo = r.date(u"终止日期");
+        l.mainPost = r.text(u"岗位情况") != QStringLiteral("兼职岗位");
+        if (!l.fixedHours)
+            scheduledStaff << l.staffNo;
+        s.lines.push_back(l);
+    }
+    scheduledStaff.removeDuplicates();
+    AssignLineDays(db, s);
+    // One read of the schedule serves both the figures and the day records.
+    const PeriodSchedule schedule = LoadPeriodSchedule(db, scheduledStaff, s.period);
+    for (SheetLine& l : s.lines) {
+        const std::vector<bool> counted = CountedDays(s, l);
+        const bool wholePeriod = std::all_of(counted.begin(), counted.end(), [](bool c) { return c; });
+        ScheduledFigures all, found;
+        if (const auto rows = l.fixedHours ? schedule.cend() : schedule.constFind(l.staffNo); rows != schedule.cend()) {
+            all = FiguresOf(*rows, s.period, publicDays, tolerances.breakHours);
+            std::vector<ScheduleEntry> own;
+            for (const ScheduleEntry& e : *rows)
+                if (e.day < 0 ? wholePeriod : counted[static_cast<size_t>(e.day)])
+                    own.push_back(e);
+            found = FiguresOf(own, s.period, publicDays, tolerances.breakHours);
+        }
+        // Whether the employee works to a schedule is his whole month's; the figures are the line's days.
+        l.scheduled = (l.countsHours ? all.hours : all.days) != 0;
+        double start = l.countsHours ? found.hours : found.days;
+        if (!l.scheduled) {
+            double days = 0;
+            for (int j = 0; j < s.dayCount(); ++j)
+                if (counted[static_cast<size_t>(j)] && !s.holidays.count(s.dayDate(j)))
+                    ++days;
+            start = l.countsHours ? days * 8 - days * tolerances.breakHours : days;
+        }
+        l.baseAttendance = start;
+        l.lineBaseHours = start;
+        l.nights = l.scheduled ? found.nights : 0;
+    }
+    RecomputeAllLines(db, s);
+    InitMonthRecords(s, schedule);
+    return s;
+}
+
+AttendanceSheet OpenAttendanceSheet(Database& db, qint64 sheetId, bool byName)
+{
+    const auto head = SheetById(db, sheetId);
+    if (!head)
+        throw AppError(QStringLiteral("考勤表已经被删除！"));
+    AttendanceSheet s;
+    s.sheetId = head->id;
+    s.sheetNumber = head->number;
+    s.unitId = head->unitId;
+    s.unitDeptCode = TextOf(db.scalar(QStringLiteral("SELECT 考勤部门编号 FROM 考勤部门设置 WHERE 考勤ID = ?"), {s.unitId}));
+    s.year = head->month.left(4).toInt();
+    s.month = head->month.mid(4, 2).toInt();
+    if (s.year < 1 || s.month < 1 || s.month > 12)
+        throw AppError(QStringLiteral("考勤表的考勤年月不正确：") + head->month);
+    s.state = head->state();
+    LoadSheetCalendar(db, s);
+    LoadSheetItems(db, s);
+
+    // Lines are kept apart by their id, so two lines with one sort key never mix.
+    const QString order = byName ? QStringLiteral("e.姓名") : QStringLiteral("LENGTH(l.员工编号), l.员工编号");
+    QHash<qint64, size_t> lineOfId;
+    std::vector<double> stored;
+    for (const SqlRow& r :
+         db.rows(QStringLiteral("SELECT l.详细ID, l.员工编号, l.部门编号, l.岗位编号, l.出勤天数, l.常日班, l.工作日天数, "
+                                "l.实际出勤小时, l.夜班天数, l.按工时, l.有排班, d.职能部门名称, p.岗位名称, e.姓名, e.员工卡号 "
+                                "FROM 考勤表详细 l LEFT JOIN 职能部门new d ON d.职能部门编号 = l.部门编号 "
+                                "LEFT JOIN 岗位信息new p ON p.岗位代号 = l.岗位编号 LEFT JOIN 员工档案 e ON e.工号 = l.员工编号 "
+                                "WHERE l.考勤表编号 = ? ORDER BY l.部门编号, ") +
+                     order + QStringLiteral(", l.详细ID"),
+                 {s.sheetNumber})) {
+        SheetLine l;
+        l.lineId = r.integer(u"详细ID");
+        l.staffNo = r.text(u"员工编号");
+        l.deptCode = r.text(u"部门编号");
+        l.deptName = r.text(u"职能部门名称");
+        l.postCode = r.text(u"岗位编号");
+        l.postName = r.text(u"岗位名称");
+        l.name = r.text(u"姓名");
+        l.cardNo = r.text(u"员工卡号");
+        l.fixedHours = r.integer(u"常日班") != 0;
+        l.countsHours = r.integer(u"按工时") != 0;
+        l.scheduled = r.integer(u"有排班") != 0;
+        l.lineBaseHours = r.number(u"实际出勤小时");
+        l.nights = r.number(u"夜班天数");
+        if (l.countsHours) {
+            l.standardHours = r.number(u"工作日天数");
+            l.baseAttendance = l.lineBaseHours;
+        } else {
+            l.baseAttendance = r.number(u"工作日天数");
+        }
+        lineOfId.insert(l.lineId, s.lines.size());
+        stored.push_back(r.number(u"出勤天数"));
+        s.lines.push_back(l);
+    }
+    QHash<QString, QString> columnCodes;
+    for (const SheetItem& i : s.items)
+        columnCodes.insert(i.code.toLower(), i.code);
+    db.forEach(QStringLiteral("SELECT r.详细ID, r.考勤项目编号, r.数量 FROM 考勤记录 r JOIN 考勤表详细 l ON l.详细ID = r.详细ID "
+                              "WHERE l.考勤表编号 = ?"),
+               {s.sheetNumber}, [&](const SqlRow& r) {
+                   const auto li = lineOfId.constFind(r.integer(u"详细ID"));
+                   const auto code = columnCodes.constFind(r.text(u"考勤项目编号").toLower());
+                   if (li == lineOfId.cend() || code == columnCodes.cend())
+                       return;  // an item removed from the settings has no column
+                   s.lines[*li].quantities.items[*code] = r.number(u"数量");
+               });
+
+    // The memberships behind the lines, for placing day items on the right line.
+    QHash<QString, AttendanceMember> members;
+    for (const AttendanceMember& m : MembersInForce(db, s.unitId, s.year, s.month))
+        members.insert(m.staffNo + u'\x1f' + m.postCode, m);
+    for (size_t i = 0; i < s.lines.size(); ++i) {
+        SheetLine& l = s.lines[i];
+        if (const auto m = members.constFind(l.staffNo + u'\x1f' + l.postCode); m != members.cend()) {
+            l.memberFrom = m->start;
+            l.memberTo = m->end;
+            l.mainPost = m->postKind != QStringLiteral("兼职岗位");
+        }
+        // Public leave has no column: what the stored attendance lacks beyond the items' deduction is public
+        // leave, so the cell editor keeps deducting it.
+        RecalculateAttendance(s, l);
+        const double gap = l.baseAttendance - l.quantities.deduction - stored[i];
+        if (gap > 1e-6) {
+            l.quantities.publicLeave = l.countsHours ? gap / 8.0 : gap;
+            RecalculateAttendance(s, l);
+        }
+    }
+    AssignLineDays(db, s);
+    InitMonthRecords(db, s);
+    return s;
+}
+
+void SaveNewAttendanceSheet(Database& db, AttendanceSheet& sheet, const QString& clerkDeptCode, const QString& clerkName)
+{
+    if (sheet.lines.empty())
+        throw AppError(QStringLiteral("没有任何数据，不能保存为新的考勤表"));
+    Transaction tx(db);
+    RequireSheetWritable(db, sheet);
+    if (sheet.replacesSheetId != 0) {
+        if (const auto old = LockUnsubmitted(db, sheet.replacesSheetId)) {
+            DeleteSheetLines(db, *old);
+            db.exec(QStringLiteral("DELETE FROM 考勤表 WHERE 考勤表ID = ?"), {sheet.replacesSheetId});
+        }
+    }
+    const InsertedSheet head = InsertSheetHeader(
+        db, SheetHeader{sheet.unitId, clerkDeptCode, MonthText(sheet.year, sheet.month), clerkName, false});
+    const std::vector<qint64> ids = InsertLines(db, sheet, head.number);
+    tx.commit();
+    sheet.sheetId = head.id;
+    sheet.sheetNumber = head.number;
+    sheet.replacesSheetId = 0;
+    sheet.state = kSheetUnsubmitted;
+    for (size_t i = 0; i < ids.size(); ++i)
+        sheet.lines[i].lineId = ids[i];
+}
+
+void SaveOpenAttendanceSheet(Database& db, AttendanceSheet& sheet)
+{
+    Transaction tx(db);
+    RequireSheetWritable(db, sheet);
+    // The new figures in bulk into scratch tables, each set by one UPDATE joined to them.
+    db.createScratchTable(QStringLiteral("改后考勤明细"),
+                          QStringLiteral("详细ID INTEGER, 出勤天数 NUMERIC(18,4), 工作日天数 NUMERIC(18,4), 夜班天数 NUMERIC(18,4), 有排班 INTEGER"));
+    db.createScratchTable(QStringLiteral("改后考勤记录"),
+                          QStringLiteral("详细ID INTEGER, 考勤项目编号 VARCHAR(50), 数量 NUMERIC(18,4)"));
+    {
+        BulkInsert line(db, QStringLiteral("改后考勤明细"), QStringLiteral("详细ID 出勤天数 工作日天数 夜班天数 有排班").split(u' '));
+        for (const SheetLine& l : sheet.lines)
+            line.add({l.lineId, l.attendance(), l.standardColumn(), l.nightColumn(), l.scheduled ? 1 : 0});
+        line.finish();
+    }
+    {
+        BulkInsert item(db, QStringLiteral("改后考勤记录"), QStringLiteral("详细ID 考勤项目编号 数量").split(u' '));
+        for (const SheetLine& l : sheet.lines)
+            for (const SheetItem& i : sheet.items) {
+                const auto q = l.quantities.items.find(i.code);
+                item.add({l.lineId, i.code, q == l.quantities.items.end() ? 0.0 : q->second});
+            }
+        item.finish();
+    }
+    const qint64 changed = db.exec(QStringLiteral("UPDATE 考勤表详细 SET 出勤天数 = s.出勤天数, 工作日天数 = s.工作日天数, 夜班天数 = s.夜班天数, "
+                                                  "有排班 = s.有排班 FROM 改后考勤明细 s WHERE 考勤表详细.详细ID = s.详细ID "
+                                                  "AND 考勤表详细.考勤表编号 = ?"),
+                                   {sheet.sheetNumber});
+    if (changed != static_cast<qint64>(sheet.lines.size()))
+        throw AppError(QStringLiteral("考勤表的明细已经被删除，请重新打开考勤表！"));
+    db.exec(QStringLiteral("UPDATE 考勤记录 SET 数量 = s.数量 FROM 改后考勤记录 s WHERE 考勤记录.详细ID = s.详细ID "
+                           "AND 考勤记录.考勤项目编号 = s.考勤项目编号"));
+    tx.commit();
+    sheet.state = kSheetUnsubmitted;
+}
+
+void DeleteAttendanceSheet(Database& db, qint64 sheetId)
+{
+    Transaction tx(db);
+    const auto number = LockUnsubmitted(db, sheetId);
+    if (!number)
+        return;
+    DeleteSheetLines(db, *number);
+    db.exec(QStringLiteral("DELETE FROM 考勤表 WHERE 考勤表ID = ?"), {sheetId});
+    tx.commit();
+}
+
+AttendanceSheet 重建考勤表(Database& db, qint64 sheetId, const ShiftTolerances& tolerances, bool byName)
+{
+    const auto head = SheetById(db, sheetId);
+    if (!head)
+        throw AppError(QStringLiteral("考勤表已经被删除！"));
+    AttendanceSheet s = BuildMonthSheet(db, head->unitId, head->month.left(4).toInt(), head->month.mid(4, 2).toInt(),
+                                        tolerances, byName);
+    s.sheetId = head->id;
+    s.sheetNumber = head->number;
+    s.state = kSheetUnsubmitted;
+    Transaction tx(db);
+    RequireSheetWritable(db, s);
+    if (!LockUnsubmitted(db, sheetId))
+        throw AppError(QStringLiteral("考勤表已经被删除！"));
+    DeleteSheetLines(db, head->number);
+    const std::vector<qint64> ids = InsertLines(db, s, head->number);
+    tx.commit();
+    for (size_t i = 0; i < ids.size(); ++i)
+        s.lines[i].lineId = ids[i];
+    return s;
+}

@@ -1,0 +1,274 @@
+#include "timesheets/DayMatcher.h"
+
+#include <QLocale>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+// Distance between two times of day in whole minutes.
+int MinutesApart(const QTime& a, const QTime& b)
+{
+    return std::abs(a.secsTo(b)) / 60;
+}
+
+// Minutes from a to b (negative when b is earlier).
+double MinutesFrom(const QDateTime& a, const QDateTime& b)
+{
+    return static_cast<double>(a.secsTo(b) / 60);
+}
+
+QTime MinuteOf(const QDateTime& t)
+{
+    return QTime(t.time().hour(), t.time().minute());
+}
+
+struct Choice {
+    QDateTime start;
+    QDateTime end;
+    int sp = 0;  // position of the start among the day's punches, 0 when none is recorded
+    int ep = 0;  // position of the end among its candidates
+    bool night = false;
+};
+
+void ChooseScheduled(const DayMatchInput& in, Choice& c)
+{
+    const PunchTimes& p = in.punches;
+    const QTime sT = MinuteOf(in.scheduledStart);
+    const QTime eT = MinuteOf(in.scheduledEnd);
+    if (!p.empty()) {
+        if (!in.previousEnd.isValid()) {
+            c.start = p.front();
+            c.sp = 1;
+        } else {
+            const QTime prevT = MinuteOf(in.previousEnd);
+            if (prevT == sT) {
+                // Back to back: the punch nearest the change of shift, the earlier one on a tie.
+                int best = -1;
+                for (size_t i = 0; i < p.size(); ++i)
+                    if (best < 0 || MinutesApart(MinuteOf(p[i]), sT) < MinutesApart(MinuteOf(p[static_cast<size_t>(best)]), sT))
+                        best = static_cast<int>(i);
+                c.start = p[static_cast<size_t>(best)];
+            } else {
+                for (size_t i = 0; i < p.size(); ++i) {
+                    const QTime t = MinuteOf(p[i]);
+                    if (t < prevT)
+                        continue;
+                    if (t >= sT || MinutesApart(t, sT) <= MinutesApart(t, prevT)) {
+                        c.start = p[i];
+                        c.sp = static_cast<int>(i) + 1;
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    const PunchTimes* candidates = &p;
+    QDateTime nextStart;
+    if (in.scheduledStart.date() != in.scheduledEnd.date()) {
+        c.night = true;
+        candidates = &in.endDatePunches;
+        nextStart = in.nextStart;
+    }
+    const PunchTimes& cand = *candidates;
+    if (nextStart.isValid()) {
+        const QTime nT = MinuteOf(nextStart);
+        for (size_t i = 0; i < cand.size(); ++i) {
+            const QTime t = MinuteOf(cand[i]);
+            // A punch after the end that lies nearer the next start belongs to the next shift.
+            if (t > eT && MinutesApart(t, nT) <= MinutesApart(t, eT))
+                break;
+            c.end = cand[i];
+            c.ep = static_cast<int>(i) + 1;
+        }
+    } else if (!cand.empty()) {
+        c.end = cand.back();
+        c.ep = static_cast<int>(cand.size());
+    }
+}
+
+void ChooseUnscheduled(const DayMatchInput& in, Choice& c)
+{
+    const PunchTimes& p = in.punches;
+    if (p.empty())
+        return;
+    if (!in.previousEnd.isValid()) {
+        c.start = p.front();
+    } else {
+        const QTime prevT = MinuteOf(in.previousEnd);
+        bool clockOutSeen = false;
+        for (size_t i = 0; i < p.size(); ++i) {
+            if (MinuteOf(p[i]) < prevT)
+                continue;
+            if (!clockOutSeen) {
+                // The previous night shift's clock-out.
+                clockOutSeen = true;
+                continue;
+            }
+            c.start = p[i];
+            c.sp = static_cast<int>(i) + 1;
+            break;
+        }
+    }
+    if (!c.start.isValid())
+        return;
+    c.end = p.back();
+    c.ep = static_cast<int>(p.size());
+    if (c.end == c.start) {
+        c.start = QDateTime();
+        c.end = QDateTime();
+    }
+}
+
+QString Hours2(double h)
+{
+    return QString::number(h, 'f', 2);
+}
+
+QString PlainNumber(double v)
+{
+    return QLocale::c().toString(v, 'g', 15);
+}
+
+} // namespace
+
+ActualTimes FindActualTimes(const DayMatchInput& in)
+{
+    const bool scheduled = in.scheduledStart.isValid() && in.scheduledEnd.isValid();
+    Choice c;
+    if (in.hasPunches) {
+        if (scheduled)
+            ChooseScheduled(in, c);
+        else
+            ChooseUnscheduled(in, c);
+    }
+    ActualTimes out;
+    out.start = c.start;
+    out.end = c.end;
+    if (scheduled && out.start.isValid() && out.start == out.end) {
+        // One punch: it counts for the scheduled time it lies nearer to, the end on a tie.
+        const double dS = std::abs(MinutesFrom(in.scheduledStart, out.start));
+        const double dE = std::abs(MinutesFrom(in.scheduledEnd, out.start));
+        if (dS >= dE)
+            out.start = QDateTime();
+        else
+            out.end = QDateTime();
+    }
+    const QDate sD = in.scheduledStart.isValid() ? in.scheduledStart.date() : QDate();
+    const QDate eD = in.scheduledEnd.isValid() ? in.scheduledEnd.date() : QDate();
+    if (sD != eD) {
+        out.punchCount = c.ep;
+        if (in.hasPunches && c.sp > 0)
+            out.punchCount += static_cast<int>(in.punches.size()) - c.sp + 1;
+    } else if (c.sp > 0 && c.ep > 0) {
+        out.punchCount = c.ep - c.sp + 1;
+    } else if (!out.start.isValid() && !out.end.isValid()) {
+        // Nothing found: no stale count of an earlier match survives.
+        out.punchCount = 0;
+    } else {
+        out.punchCount = in.punchCountBefore;
+    }
+    out.nightShift = c.night;
+    return out;
+}
+
+void SetLateAndEarly(DayRecord& day, const ShiftTolerances& tol)
+{
+    day.lateMinutes = 0;
+    day.earlyLeaveMinutes = 0;
+    if (!day.scheduled())
+        return;
+    if (day.actualStart.isValid()) {
+        const double d = MinutesFrom(day.scheduledStart, day.actualStart) - tol.lateMinutes;
+        if (d > 0)
+            day.lateMinutes = d;
+    }
+    if (day.actualEnd.isValid()) {
+        const double d = MinutesFrom(day.actualEnd, day.scheduledEnd) - tol.earlyLeaveMinutes;
+        if (d > 0)
+            day.earlyLeaveMinutes = d;
+    }
+}
+
+void ClassifyDay(DayRecord& day, const ShiftTolerances& tol)
+{
+    const bool scheduled = day.scheduled();
+    const QDateTime& as = day.actualStart;
+    const QDateTime& ae = day.actualEnd;
+    SetLateAndEarly(day, tol);
+    day.overtimeHours = 0;
+    day.overtimeKind.clear();
+    int status = kDayNormal;
+    double h = 0;
+    if (as.isValid() || ae.isValid()) {
+        if (scheduled) {
+            if (day.lateMinutes > 0 || day.earlyLeaveMinutes > 0)
+                status = kDayLateOrEarly;
+            if (day.holidayKind == kPublicHolidayDay) {
+                const QDateTime from = as.isValid() ? as : day.scheduledStart;
+                const QDateTime to = ae.isValid() ? ae : day.scheduledEnd;
+                day.overtimeKind = kOvertimeHoliday;
+                h = MinutesFrom(from, to) / 60.0;
+            } else {
+                if (as.isValid()) {
+                    const double d = MinutesFrom(as, day.scheduledStart) - tol.earlyArrivalMinutes;
+                    if (d > 0)
+                        h = d / 60.0;
+                }
+                if (ae.isValid()) {
+                    const double d = MinutesFrom(day.scheduledEnd, ae) - tol.lateDepartureMinutes;
+                    if (d > 0)
+                        h += d / 60.0;
+                }
+                if (h > 0)
+                    day.overtimeKind = kOvertimeWorkday;
+            }
+        } else {
+            if (as.isValid() && ae.isValid())
+                h = MinutesFrom(as, ae) / 60.0;
+            day.overtimeKind = day.holidayKind == kPublicHolidayDay ? kOvertimeHoliday : kOvertimeWeekend;
+        }
+        if (h > 0) {
+            status = kDayOvertime;
+            day.overtimeHours = std::round(h * 100.0) / 100.0;
+        }
+        if (scheduled && (!as.isValid() || !ae.isValid()))
+            status = kDayIrregular;
+    } else {
+        status = scheduled ? kDayAbsent : kDayNormal;
+    }
+    day.status = status;
+    day.matchText = MatchStatusText(day);
+}
+
+QString MatchStatusText(const DayRecord& day)
+{
+    QString t;
+    if (day.overtimeHours != 0)
+        t += day.overtimeKind + QStringLiteral(" 加班时间：") + Hours2(day.overtimeHours) + QStringLiteral(" 小时 \n");
+    if (day.lateMinutes != 0)
+        t += QStringLiteral("迟到：") + PlainNumber(day.lateMinutes) + QStringLiteral(" 分钟 \n");
+    if (day.earlyLeaveMinutes != 0)
+        t += QStringLiteral("早退：") + PlainNumber(day.earlyLeaveMinutes) + QStringLiteral(" 分钟 \n");
+    if (day.scheduled()) {
+        const int set = (day.actualStart.isValid() ? 1 : 0) + (day.actualEnd.isValid() ? 1 : 0);
+        if (set == 0)
+            t += QStringLiteral("当天没有考勤记录\n");
+        else if (set == 1)
+            t += QStringLiteral("当天考勤记录不正常\n");
+    }
+    if (day.nightShift)
+        t += QStringLiteral("是夜班");
+    return t.isEmpty() ? QStringLiteral("正常") : t;
+}
+
+void MatchDay(const DayMatchInput& in, const ShiftTolerances& tolerances, DayRecord& day)
+{
+    const ActualTimes a = FindActualTimes(in);
+    day.actualStart = a.start;
+    day.actualEnd = a.end;
+    day.punchCount = a.punchCount;
+    day.nightShift = a.nightShift;
+    ClassifyDay(day, tolerances);
+}

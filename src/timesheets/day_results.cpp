@@ -1,0 +1,469 @@
+#include "timesheets/DayResults.h"
+
+#include "timesheets/DayMatcher.h"
+
+#include "platform/Database.h"
+#include "scheduling/ScheduleWriter.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace {
+
+// Staff numbers per read: a large unit's staff in one statement, well within both engines' marker limits.
+constexpr qsizetype kChunk = 5000;
+
+QVariant TimeValue(const QDateTime& t)
+{
+    return t.isValid() ? QVariant(t) : QVariant();
+}
+
+void PutDigits(QChar*& out, int value, int width)
+{
+    for (int i = width - 1; i >= 0; --i, value /= 10)
+        out[i] = QChar(u'0' + value % 10);
+    out += width;
+}
+
+// The stored text of a date ('yyyy-MM-dd') or a time ('yyyy-MM-dd HH:mm:ss'), as the engines are handed
+// them, written by hand: a month's results hold hundreds of thousands of them.
+QVariant StoredText(const QDate& day, const QTime* time)
+{
+    if (day.year() < 1000 || day.year() > 9999)
+        return time ? QVariant(QDateTime(day, *time)) : QVariant(day);
+    QString text(time ? 19 : 10, Qt::Uninitialized);
+    QChar* out = text.data();
+    PutDigits(out, day.year(), 4);
+    *out++ = u'-';
+    PutDigits(out, day.month(), 2);
+    *out++ = u'-';
+    PutDigits(out, day.day(), 2);
+    if (time) {
+        *out++ = u' ';
+        PutDigits(out, time->hour(), 2);
+        *out++ = u':';
+        PutDigits(out, time->minute(), 2);
+        *out++ = u':';
+        PutDigits(out, time->second(), 2);
+    }
+    return text;
+}
+
+QVariant StoredTime(const QDateTime& t)
+{
+    if (!t.isValid())
+        return QVariant();
+    const QTime time = t.time();
+    return StoredText(t.date(), &time);
+}
+
+QVariant TextValue(const QString& s)
+{
+    return s.isEmpty() ? QVariant() : QVariant(s);
+}
+
+struct StoredKey {
+    qint64 id = 0;
+    bool processed = false;
+};
+
+// Stored results of the staff numbers in [first, last], by staff number and date.
+QHash<QString, QHash<QDate, StoredKey>> ReadStoredKeys(Database& db, const QStringList& staffNos, const QDate& first,
+                                                        const QDate& last)
+{
+    QHash<QString, QHash<QDate, StoredKey>> out;
+    for (qsizetype at = 0; at < staffNos.size(); at += kChunk) {
+        const QStringList part = staffNos.mid(at, kChunk);
+        SqlParams p;
+        for (const QString& s : part)
+            p << s;
+        p << first << last;
+        QString staffNo;
+        QHash<QDate, StoredKey>* days = nullptr;
+        db.scan(QStringLiteral("SELECT ID, 工号, 考勤日期, 已处理 FROM 考勤机数据匹配信息 WHERE 工号 IN (") +
+                    BoundList(part.size()) + QStringLiteral(") AND 考勤日期 >= ? AND 考勤日期 <= ?"),
+                p, [&](const SqlRowView& r) {
+                    const QString no = r.text(1, staffNo);
+                    if (!days || no != staffNo) {
+                        staffNo = no;
+                        days = &out[no];
+                    }
+                    days->insert(r.date(2), StoredKey{r.integer(0), r.integer(3) != 0});
+                });
+    }
+    return out;
+}
+
+struct NeighbourRows {
+    QHash<QString, QDateTime> endBefore;   // the shift of the day before the period, its end
+    QHash<QString, QDateTime> startAfter;  // the shift of the day after the period, its start
+};
+
+NeighbourRows ReadNeighbours(Database& db, const QStringList& staffNos, const AttendancePeriod& period)
+{
+    NeighbourRows out;
+    const QString before = ScheduleDayText(period.first.addDays(-1));
+    const QString after = ScheduleDayText(period.last.addDays(1));
+    for (qsizetype at = 0; at < staffNos.size(); at += kChunk) {
+        const QStringList part = staffNos.mid(at, kChunk);
+        SqlParams p;
+        for (const QString& s : part)
+            p << s;
+        p << before << after;
+        db.scan(QStringLiteral("SELECT 工号, 日期, 上班时间, 下班时间 FROM 员工工作时间表 WHERE 工号 IN (") +
+                    BoundList(part.size()) + QStringLiteral(") AND (日期 = ? OR 日期 = ?)"),
+                p, [&](const SqlRowView& r) {
+                    if (r.text(1) == before) {
+                        if (const auto end = ParseScheduleTime(r.text(3)))
+                            out.endBefore.insert(r.text(0), *end);
+                    } else if (const auto start = ParseScheduleTime(r.text(2))) {
+                        out.startAfter.insert(r.text(0), *start);
+                    }
+                });
+    }
+    return out;
+}
+
+// The punches of one date out of an employee's ascending list.
+PunchTimes PunchesOn(const PunchTimes& all, const QDate& date)
+{
+    const auto before = [](const QDateTime& t, const QDate& d) { return t.date() < d; };
+    const auto lo = std::lower_bound(all.begin(), all.end(), date, before);
+    const auto hi = std::lower_bound(lo, all.end(), date.addDays(1), before);
+    return PunchTimes(lo, hi);
+}
+
+const QString kUpdateResult = QStringLiteral(
+    "UPDATE 考勤机数据匹配信息 SET 考勤情况 = ?, 匹配情况 = ?, 上班时间 = ?, 下班时间 = ?, 实际上班 = ?, 实际下班 = ?, "
+    "夜班 = ?, 加班类型 = ?, 加班时数 = ?, 考勤次数 = ? WHERE ID = ?");
+const QString kInsertResult = QStringLiteral(
+    "INSERT INTO 考勤机数据匹配信息 (工号, 考勤日期, 考勤情况, 匹配情况, 上班时间, 下班时间, 实际上班, 实际下班, 夜班, "
+    "加班类型, 加班时数, 考勤次数) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+
+SqlParams ResultValues(const DayRecord& d)
+{
+    return {d.status,
+            TextValue(d.matchText),
+            TimeValue(d.scheduledStart),
+            TimeValue(d.scheduledEnd),
+            TimeValue(d.actualStart),
+            TimeValue(d.actualEnd),
+            d.nightShift ? 1 : 0,
+            TextValue(d.overtimeKind),
+            d.overtimeHours,
+            d.punchCount};
+}
+
+// As ResultValues, the times already in their stored text.
+void AddResultValues(SqlParams& row, const DayRecord& d)
+{
+    row << d.status << TextValue(d.matchText) << StoredTime(d.scheduledStart) << StoredTime(d.scheduledEnd)
+        << StoredTime(d.actualStart) << StoredTime(d.actualEnd)
+        << (d.nightShift ? 1 : 0) << TextValue(d.overtimeKind) << d.overtimeHours << d.punchCount;
+}
+
+struct PendingWrite {
+    QString staffNo;
+    DayRecord* day = nullptr;
+    int dayIndex = 0;
+    qint64 storedId = 0;
+    bool processed = false;  // of the stored row, which the write leaves alone
+};
+
+// New results in one bulk insert, stored ones rewritten by one UPDATE joined to their new values: the
+// statements stay the same whatever the number of days. Returns the ID of each write's row.
+std::vector<qint64> WriteResults(Database& db, const std::vector<PendingWrite>& writes, MatchingRunStats& stats)
+{
+    const QStringList values = QStringLiteral("考勤情况 匹配情况 上班时间 下班时间 实际上班 实际下班 夜班 加班类型 加班时数 考勤次数").split(u' ');
+    const auto updates = std::count_if(writes.begin(), writes.end(), [](const PendingWrite& w) { return w.storedId != 0; });
+    if (updates > 0) {
+        db.createScratchTable(QStringLiteral("新匹配结果"),
+                              QStringLiteral("ID INTEGER, 考勤情况 INTEGER, 匹配情况 TEXT, 上班时间 TIMESTAMP, 下班时间 TIMESTAMP, 实际上班 TIMESTAMP, "
+                                             "实际下班 TIMESTAMP, 夜班 INTEGER, 加班类型 VARCHAR(50), 加班时数 NUMERIC(18,4), 考勤次数 INTEGER"));
+        BulkInsert changed(db, QStringLiteral("新匹配结果"), QStringList{QStringLiteral("ID")} + values);
+        SqlParams row;
+        for (const PendingWrite& w : writes)
+            if (w.storedId != 0) {
+                row.clear();
+                row << w.storedId;
+                AddResultValues(row, *w.day);
+                changed.add(row);
+            }
+        changed.finish();
+    }
+    // The new rows' IDs taken ahead: the sheet then knows every row without reading them back.
+    std::vector<qint64> ids;
+    ids.reserve(writes.size());
+    const std::vector<qint64> newIds = db.newIds(QStringLiteral("考勤机数据匹配信息"), QStringLiteral("ID"),
+                                                 qsizetype(writes.size()) - updates);
+    auto next = newIds.begin();
+    for (const PendingWrite& w : writes)
+        ids.push_back(w.storedId != 0 ? w.storedId : *next++);
+    BulkInsert added(db, QStringLiteral("考勤机数据匹配信息"),
+                     QStringList{QStringLiteral("ID"), QStringLiteral("工号"), QStringLiteral("考勤日期")} + values);
+    SqlParams row;
+    for (size_t i = 0; i < writes.size(); ++i) {
+        const PendingWrite& w = writes[i];
+        if (w.storedId != 0)
+            continue;
+        row.clear();
+        row << ids[i] << w.staffNo << StoredText(w.day->date, nullptr);
+        AddResultValues(row, *w.day);
+        added.add(row);
+    }
+    stats.inserted += int(added.finish());
+    if (updates > 0) {
+        QStringList set;
+        for (const QString& c : values)
+            set << c + QStringLiteral(" = s.") + c;
+        db.exec(QStringLiteral("UPDATE 考勤机数据匹配信息 SET ") + set.join(QStringLiteral(", ")) +
+                QStringLiteral(" FROM 新匹配结果 s WHERE 考勤机数据匹配信息.ID = s.ID"));
+        stats.updated += int(updates);
+    }
+    return ids;
+}
+
+// What LoadDayResults would read back for the days just written: the stored values are the matched ones,
+// so each written day takes its row's ID and the employee's other lines take the same day.
+void ShowWrittenResults(AttendanceSheet& sheet, const std::vector<PendingWrite>& writes, const std::vector<qint64>& ids)
+{
+    QHash<QString, std::vector<SheetLine*>> linesOf;
+    for (SheetLine& l : sheet.lines)
+        linesOf[l.staffNo].push_back(&l);
+    QString staffNo;
+    const std::vector<SheetLine*>* lines = nullptr;
+    for (size_t i = 0; i < writes.size(); ++i) {
+        const PendingWrite& w = writes[i];
+        DayRecord& day = *w.day;
+        day.resultId = ids[i];
+        day.processed = w.processed;  // its late and early minutes are the matching's own
+        if (!lines || w.staffNo != staffNo) {
+            staffNo = w.staffNo;
+            lines = &linesOf[staffNo];
+        }
+        if (lines->size() < 2)
+            continue;
+        for (SheetLine* l : *lines) {
+            if (static_cast<size_t>(w.dayIndex) >= l->days.size())
+                continue;
+            DayRecord& d = l->days[static_cast<size_t>(w.dayIndex)];
+            if (&d == &day)
+                continue;
+            d.resultId = day.resultId;
+            d.status = day.status;
+            d.processed = day.processed;
+            d.actualStart = day.actualStart;
+            d.actualEnd = day.actualEnd;
+            d.nightShift = day.nightShift;
+            d.overtimeKind = day.overtimeKind;
+            d.matchText = day.matchText;
+            d.punchCount = day.punchCount;
+            d.overtimeHours = day.overtimeHours;
+            SetLateAndEarly(d, sheet.tolerances);
+        }
+    }
+}
+
+} // namespace
+
+MatchingRunStats RunMatching(Database& db, AttendanceSheet& sheet, MatchScope scope, const QDate& today)
+{
+    MatchingRunStats stats;
+    const QDate lastDay = std::min(sheet.period.last, today.addDays(-1));
+    const QStringList staffNos = sheet.staffNumbers();
+    if (staffNos.isEmpty() || sheet.dayCount() == 0 || lastDay < sheet.period.first) {
+        LoadDayResults(db, sheet);
+        return stats;
+    }
+    const auto stored = ReadStoredKeys(db, staffNos, sheet.period.first, sheet.period.last);
+    const NeighbourRows neighbours = ReadNeighbours(db, staffNos, sheet.period);
+    // The day after the period too: a night shift of its last day ends there.
+    const auto punches = ReadPunches(db, staffNos, sheet.period.first, sheet.period.last.addDays(1));
+
+    QHash<QString, std::vector<const SheetLine*>> linesOf;
+    for (const SheetLine& l : sheet.lines)
+        linesOf[l.staffNo].push_back(&l);
+    std::vector<PendingWrite> writes;
+    QSet<QString> done;
+    for (SheetLine& line : sheet.lines) {
+        if (done.contains(line.staffNo))
+            continue;  // one result per employee and day, whatever his lines
+        done.insert(line.staffNo);
+        ++stats.employees;
+        const PunchTimes all = punches.value(line.staffNo);
+        const bool hasPunches =
+            std::any_of(all.begin(), all.end(), [&](const QDateTime& t) { return sheet.period.contains(t.date()); });
+        const auto storedDays = stored.value(line.staffNo);
+        for (int j = 0; j < sheet.dayCount() && j < static_cast<int>(line.days.size()); ++j) {
+            DayRecord& day = line.days[static_cast<size_t>(j)];
+            if (day.date > lastDay)
+                break;
+            const auto& own = linesOf[line.staffNo];
+            if (std::none_of(own.begin(), own.end(), [&](const SheetLine* l) { return l->memberOn(day.date); }))
+                continue;  // a day another sheet holds
+            const StoredKey key = storedDays.value(day.date);
+            if (scope == MatchScope::Unmatched && key.id != 0)
+                continue;
+            if (scope == MatchScope::Unprocessed && key.processed)
+                continue;
+            DayMatchInput in;
+            in.date = day.date;
+            in.scheduledStart = day.scheduledStart;
+            in.scheduledEnd = day.scheduledEnd;
+            in.holidayKind = day.holidayKind;
+            in.previousEnd = j == 0 ? neighbours.endBefore.value(line.staffNo)
+                                    : line.days[static_cast<size_t>(j - 1)].scheduledEnd;
+            if (in.previousEnd.isValid() && in.previousEnd.date() != day.date)
+                in.previousEnd = QDateTime();
+            in.punches = PunchesOn(all, day.date);
+            if (day.scheduled() && day.scheduledEnd.date() != day.scheduledStart.date()) {
+                const QDate endDate = day.scheduledEnd.date();
+                in.endDatePunches = PunchesOn(all, endDate);
+                const int k = sheet.dayIndexOf(endDate);
+                in.nextStart = k >= 0 ? line.days[static_cast<size_t>(k)].scheduledStart
+                                      : (endDate == sheet.period.last.addDays(1) ? neighbours.startAfter.value(line.staffNo)
+                                                                                   : QDateTime());
+            }
+            in.hasPunches = hasPunches;
+            in.punchCountBefore = day.punchCount;
+            MatchDay(in, sheet.tolerances, day);
+            writes.push_back(PendingWrite{line.staffNo, &day, j, key.id, key.processed});
+            ++stats.daysMatched;
+        }
+    }
+
+    std::vector<qint64> ids;
+    {
+        Transaction tx(db);
+        RequireSheetWritable(db, sheet);
+        std::vector<StaffDay> touched;
+        touched.reserve(writes.size());
+        for (const PendingWrite& w : writes)
+            touched.push_back({w.staffNo, w.day->date});
+        RequireDaysOpen(db, touched);
+        ids = WriteResults(db, writes, stats);
+        tx.commit();
+    }
+    // Stored days the run left alone (another sheet's, later ones, those the scope skipped) are read
+    // back with the rest; when it rewrote every stored day, nothing needs reading but the day items.
+    qsizetype storedDays = 0;
+    for (const auto& days : stored)
+        storedDays += days.size();
+    if (storedDays != stats.updated) {
+        LoadDayResults(db, sheet);
+    } else {
+        ShowWrittenResults(sheet, writes, ids);
+        RecomputeAllLines(db, sheet);
+    }
+    return stats;
+}
+
+void StoreDayResults(Database& db, const QString& staffNo, std::vector<DayRecord*> days)
+{
+    Transaction tx(db);
+    std::vector<StaffDay> touched;
+    for (const DayRecord* d : days)
+        if (d)
+            touched.push_back({staffNo, d->date});
+    RequireDaysOpen(db, touched);
+    for (DayRecord* d : days) {
+        if (!d)
+            continue;
+        qint64 id = d->resultId;
+        if (id == 0)
+            id = db.scalar(QStringLiteral("SELECT ID FROM 考勤机数据匹配信息 WHERE 工号 = ? AND 考勤日期 = ?"), {staffNo, d->date})
+                     .toLongLong();
+        SqlParams v = ResultValues(*d);
+        if (id != 0) {
+            v << id;
+            db.exec(kUpdateResult, v);
+        } else {
+            v.prepend(d->date);
+            v.prepend(staffNo);
+            id = db.insert(kInsertResult, v);
+        }
+        d->resultId = id;
+    }
+    tx.commit();
+}
+
+std::optional<DayResultRow> LoadDayResult(Database& db, const QString& staffNo, const QDate& date)
+{
+    const auto r = db.row(QStringLiteral("SELECT ID, 工号, 考勤日期, 考勤情况, 匹配情况, 上班时间, 下班时间, 实际上班, 实际下班, "
+                                         "夜班, 加班类型, 加班时数, 考勤次数, 已处理 FROM 考勤机数据匹配信息 "
+                                         "WHERE 工号 = ? AND 考勤日期 = ?"),
+                          {staffNo, date});
+    if (!r)
+        return std::nullopt;
+    DayResultRow out;
+    out.id = r->integer(u"ID");
+    out.staffNo = r->text(u"工号");
+    out.date = r->date(u"考勤日期");
+    out.status = static_cast<int>(r->integer(u"考勤情况"));
+    out.matchText = r->text(u"匹配情况");
+    out.scheduledStart = r->dateTime(u"上班时间");
+    out.scheduledEnd = r->dateTime(u"下班时间");
+    out.actualStart = r->dateTime(u"实际上班");
+    out.actualEnd = r->dateTime(u"实际下班");
+    out.nightShift = r->integer(u"夜班") != 0;
+    out.overtimeKind = r->text(u"加班类型");
+    out.overtimeHours = r->number(u"加班时数");
+    out.punchCount = static_cast<int>(r->integer(u"考勤次数"));
+    out.processed = r->integer(u"已处理") != 0;
+    return out;
+}
+
+std::vector<DayItemRow> LoadDayItems(Database& db, qint64 resultId)
+{
+    std::vector<DayItemRow> out;
+    if (resultId == 0)
+        return out;
+    for (const SqlRow& r : db.rows(QStringLiteral("SELECT ID, 匹配ID, 考勤项目代号, 数量, 单位, 签发调休单, 情况说明, 调休单编号, "
+                                                  "抵充调休单编号 FROM 考勤机数据匹配信息详细 WHERE 匹配ID = ? ORDER BY ID"),
+                                   {resultId})) {
+        DayItemRow i;
+        i.id = r.integer(u"ID");
+        i.resultId = r.integer(u"匹配ID");
+        i.code = r.text(u"考勤项目代号");
+        i.quantityNull = r.isNull(u"数量");
+        i.quantity = r.number(u"数量");
+        i.unit = r.text(u"单位");
+        i.slipIssued = r.integer(u"签发调休单") != 0;
+        i.remark = r.text(u"情况说明");
+        i.slipNumber = r.text(u"调休单编号");
+        i.offsetSlips = r.text(u"抵充调休单编号");
+        out.push_back(i);
+    }
+    return out;
+}
+
+PunchTimes DayViewPunches(Database& db, const QString& staffNo, const DayRecord& day)
+{
+    QDate d1 = day.date;
+    QDate d2 = day.date;
+    if (day.scheduledStart.isValid()) {
+        d1 = day.scheduledStart.date();
+        d2 = day.scheduledEnd.isValid() ? day.scheduledEnd.date() : d1;
+    } else {
+        if (day.actualStart.isValid())
+            d1 = day.actualStart.date();
+        if (day.actualEnd.isValid())
+            d2 = day.actualEnd.date();
+    }
+    PunchTimes all = ReadPunchesOf(db, staffNo, std::min(d1, d2), std::max(d1, d2));
+    // Only the two dates, not the days between them.
+    all.erase(std::remove_if(all.begin(), all.end(), [&](const QDateTime& t) { return t.date() != d1 && t.date() != d2; }),
+              all.end());
+    return all;
+}
+
+QString ActualTimeText(const QDateTime& t)
+{
+    return t.isValid() ? t.toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QString();
+}
+
+QString ScheduleTimeDisplay(const QDateTime& t)
+{
+    return t.isValid() ? t.toString(QStringLiteral("yyyyMMdd HH:mm")) : QString();
+}

@@ -1,0 +1,46 @@
+// The panels of the attendance screen that settle days: automatic-processing settings, slip, slip
+// offsetting, public leave, attachments and in/out times, and their wiring into the screen.
+#pragma once
+
+#include "timesheets/AutoProcessing.h"
+
+#include <QWidget>
+
+#include <array>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+
+// The settings panel's controls are the live settings: a run reads them as they stand.
+class AutoSettingsPanel : public QWidget {
+public:
+    explicit AutoSettingsPanel(QWidget* parent = nullptr);
+
+    AutoSettings settings() const;
+    void setSettings(const AutoSettings& s);
+    // The item entries "code name" of the open sheet, for the two pick lists.
+    void setItemEntries(const QStringList& entries);
+    // 读取自动处理设置 and 保存自动处理设置 (the latter throws AppError when the file cannot be written; the
+    // screen hides the panel).
+    void load(const QString& path = AutoSettingsPath());
+    void save(const QString& path = AutoSettingsPath());
+    void Command5_Click(int index);
+
+private:
+    void List1_Click();
+    void List2_ItemCheck();
+
+    std::array<QRadioButton*, 21> Option1{};
+    std::array<QLineEdit*, 6> Text8{};
+    std::array<QPushButton*, 6> Command5{};
+    std::array<QCheckBox*, 2> Check3{};
+    QListWidget* List1 = nullptr;
+    QListWidget* List2 = nullptr;
+};
+
+// Adds the settling panels and actions to every attendance screen built from now on.
+void RegisterDaySettlement();

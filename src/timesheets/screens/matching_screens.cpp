@@ -1,0 +1,12 @@
+#include "timesheets/screens/MatchingScreen.h"
+
+#include "shell/FormHelpers.h"
+#include "shell/MenuCommands.h"
+
+void RegisterMatchingScreens()
+{
+    SetMenuCommand(QStringLiteral("考勤表"), [] {
+        HourglassCursor wait;
+        OpenChildScreen<frm考勤表>();
+    });
+}

@@ -1,0 +1,190 @@
+#include "timesheets/screens/SettlementPanels.h"
+
+#include "attendance/screens/settings_ui.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The item box of each section (-1: none), in the panel's order of sections.
+constexpr std::array<int, kAutoSections> kSectionItemBox = {0, 1, -1, 2, 3, 4, -1};
+
+int firstOption(int section)
+{
+    int n = 0;
+    for (int i = 0; i < section; ++i)
+        n += static_cast<int>(AutoSectionChoices(static_cast<AutoSection>(i)).size());
+    return n;
+}
+
+} // namespace
+
+AutoSettingsPanel::AutoSettingsPanel(QWidget* parent) : QWidget(parent)
+{
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(4, 4, 4, 4);
+    for (int sec = 0; sec < kAutoSections; ++sec) {
+        const auto section = static_cast<AutoSection>(sec);
+        auto* box = new QGroupBox(AutoSectionTitle(section), this);
+        box->setObjectName(QStringLiteral("Picture13_%1").arg(sec));
+        auto* lay = new QVBoxLayout(box);
+        auto* row = new QHBoxLayout;
+        auto* group = new QButtonGroup(box);
+        const QStringList choices = AutoSectionChoices(section);
+        for (int k = 0; k < choices.size(); ++k) {
+            const int index = firstOption(sec) + k;
+            auto* o = new QRadioButton(choices[k], box);
+            o->setObjectName(QStringLiteral("Option1_%1").arg(index));
+            group->addButton(o);
+            row->addWidget(o);
+            Option1[static_cast<size_t>(index)] = o;
+        }
+        lay->addLayout(row);
+        if (const int t = kSectionItemBox[static_cast<size_t>(sec)]; t >= 0) {
+            auto* itemRow = new QHBoxLayout;
+            itemRow->addWidget(new QLabel(QStringLiteral("对应考勤项目"), box));
+            Text8[static_cast<size_t>(t)] = SettingsUi::Edit(box, "x");
+            Text8[static_cast<size_t>(t)]->setObjectName(QStringLiteral("Text8_%1").arg(t));
+            Text8[static_cast<size_t>(t)]->setReadOnly(true);
+            Command5[static_cast<size_t>(t)] = SettingsUi::Button(box, "x", QStringLiteral("…"));
+            Command5[static_cast<size_t>(t)]->setObjectName(QStringLiteral("Command5_%1").arg(t));
+            itemRow->addWidget(Text8[static_cast<size_t>(t)], 1);
+            itemRow->addWidget(Command5[static_cast<size_t>(t)]);
+            lay->addLayout(itemRow);
+        }
+        grid->addWidget(box, sec / 2, sec % 2);
+    }
+    auto* night = new QGroupBox(QStringLiteral("夜班处理"), this);
+    night->setObjectName(QStringLiteral("Picture13_7"));
+    auto* nl = new QVBoxLayout(night);
+    auto* checks = new QHBoxLayout;
+    Check3[0] = SettingsUi::Check(night, "Check3_0", QStringLiteral("夜班计数"));
+    Check3[1] = SettingsUi::Check(night, "Check3_1", QStringLiteral("考勤项目计数"));
+    checks->addWidget(Check3[0]);
+    checks->addWidget(Check3[1]);
+    nl->addLayout(checks);
+    auto* nightRow = new QHBoxLayout;
+    nightRow->addWidget(new QLabel(QStringLiteral("对应考勤项目"), night));
+    Text8[5] = SettingsUi::Edit(night, "Text8_5");
+    Text8[5]->setReadOnly(true);
+    Command5[5] = SettingsUi::Button(night, "Command5_5", QStringLiteral("…"));
+    nightRow->addWidget(Text8[5], 1);
+    nightRow->addWidget(Command5[5]);
+    nl->addLayout(nightRow);
+    grid->addWidget(night, 3, 1);
+
+    List1 = SettingsUi::List(this, "List1");
+    List2 = SettingsUi::List(this, "List2");
+    for (QListWidget* l : {List1, List2}) {
+        l->hide();
+        l->setMinimumHeight(120);
+    }
+    grid->addWidget(List1, 4, 0);
+    grid->addWidget(List2, 4, 1);
+
+    for (int i = 0; i < 6; ++i)
+        connect(Command5[static_cast<size_t>(i)], &QPushButton::clicked, this, [this, i] { Command5_Click(i); });
+    connect(List1, &QListWidget::itemClicked, this, [this] { List1_Click(); });
+    connect(List2, &QListWidget::itemChanged, this, [this] { List2_ItemCheck(); });
+    setSettings(AutoSettings());
+}
+
+AutoSettings AutoSettingsPanel::settings() const
+{
+    AutoSettings s;
+    for (int sec = 0; sec < kAutoSections; ++sec) {
+        const QStringList choices = AutoSectionChoices(static_cast<AutoSection>(sec));
+        s.choice[static_cast<size_t>(sec)].clear();
+        for (int k = 0; k < choices.size(); ++k)
+            if (Option1[static_cast<size_t>(firstOption(sec) + k)]->isChecked()) {
+                s.choice[static_cast<size_t>(sec)] = choices[k];
+                break;
+            }
+        if (const int t = kSectionItemBox[static_cast<size_t>(sec)]; t >= 0)
+            s.item[static_cast<size_t>(sec)] = Text8[static_cast<size_t>(t)]->text();
+    }
+    s.nightCount = Check3[0]->isChecked();
+    s.nightItemsCount = Check3[1]->isChecked();
+    s.nightItems = Text8[5]->text();
+    return s;
+}
+
+void AutoSettingsPanel::setSettings(const AutoSettings& s)
+{
+    for (int sec = 0; sec < kAutoSections; ++sec) {
+        const int k = static_cast<int>(AutoSectionChoices(static_cast<AutoSection>(sec)).indexOf(s.choice[static_cast<size_t>(sec)]));
+        if (k >= 0)
+            Option1[static_cast<size_t>(firstOption(sec) + k)]->setChecked(true);
+        if (const int t = kSectionItemBox[static_cast<size_t>(sec)]; t >= 0)
+            Text8[static_cast<size_t>(t)]->setText(s.item[static_cast<size_t>(sec)]);
+    }
+    Check3[0]->setChecked(s.nightCount);
+    Check3[1]->setChecked(s.nightItemsCount);
+    Text8[5]->setText(s.nightItems);
+}
+
+void AutoSettingsPanel::setItemEntries(const QStringList& entries)
+{
+    List1->clear();
+    List1->addItems(entries);
+    const QSignalBlocker block(List2);
+    List2->clear();
+    for (const QString& e : entries) {
+        auto* it = new QListWidgetItem(e, List2);
+        it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+        it->setCheckState(Qt::Unchecked);
+    }
+}
+
+void AutoSettingsPanel::load(const QString& path)
+{
+    AutoSettings s = settings();
+    LoadAutoSettings(s, path);
+    setSettings(s);
+}
+
+void AutoSettingsPanel::save(const QString& path)
+{
+    SaveAutoSettings(settings(), path);
+}
+
+void AutoSettingsPanel::Command5_Click(int index)
+{
+    List1->setProperty("tag", index);
+    if (index == 5) {
+        List1->hide();
+        List2->setVisible(List2->isHidden());
+        List2->raise();
+        return;
+    }
+    List2->hide();
+    List1->setVisible(List1->isHidden());
+    List1->raise();
+}
+
+void AutoSettingsPanel::List1_Click()
+{
+    const int index = List1->property("tag").toInt();
+    if (QListWidgetItem* it = List1->currentItem(); it && index >= 0 && index < 5)
+        Text8[static_cast<size_t>(index)]->setText(it->text());
+    List1->hide();
+}
+
+void AutoSettingsPanel::List2_ItemCheck()
+{
+    QStringList ticked;
+    for (int i = 0; i < List2->count(); ++i)
+        if (List2->item(i)->checkState() == Qt::Checked)
+            ticked << List2->item(i)->text();
+    Text8[5]->setText(ticked.join(u','));
+}

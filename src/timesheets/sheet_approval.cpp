@@ -1,0 +1,333 @@
+#include "timesheets/SheetApproval.h"
+
+#include "timesheets/SheetModel.h"
+#include "platform/Database.h"
+
+#include <map>
+#include <set>
+
+namespace {
+
+const QString kEnteredDataRemark = QStringLiteral("考勤输入数据");
+// The staff of a sheet's lines, as a sub-select with the sheet number bound.
+const QString kLineStaff = QStringLiteral("(SELECT 员工编号 FROM 考勤表详细 WHERE 考勤表编号 = ?)");
+
+QString periodDayText(const QDate& d)
+{
+    return d.toString(QStringLiteral("yyyyMMdd"));
+}
+
+QString withoutLineBreaks(QString s)
+{
+    return s.remove(u'\r').remove(u'\n');
+}
+
+} // namespace
+
+const ApprovalFlowTables& AttendanceSheetFlow()
+{
+    static const ApprovalFlowTables flow = [] {
+        ApprovalFlowTables t;
+        t.pathTable = QStringLiteral("考勤表审批路径设置");
+        t.pathKey = QStringLiteral("考勤ID");
+        t.stepTable = QStringLiteral("考勤表审批");
+        t.stepItem = QStringLiteral("考勤表编号");
+        t.stepNo = QStringLiteral("审批环节序号");
+        t.stepDept = QStringLiteral("部门代号");
+        t.stepPost = QStringLiteral("岗位代号");
+        return t;
+    }();
+    return flow;
+}
+
+std::optional<StoredSheet> LoadStoredSheet(Database& db, qint64 sheetId)
+{
+    const std::optional<SqlRow> r = db.row(QStringLiteral("SELECT 考勤表ID, 考勤表编号, 考勤ID, 考勤年月, 考勤部门编号, 按小时, "
+                                                          "提交日期 FROM 考勤表 WHERE 考勤表ID = ?"),
+                                           {sheetId});
+    if (!r)
+        return std::nullopt;
+    StoredSheet s;
+    s.id = r->integer(u"考勤表ID");
+    s.number = r->text(u"考勤表编号");
+    s.unitId = r->integer(u"考勤ID");
+    s.month = r->text(u"考勤年月");
+    s.deptCode = r->text(u"考勤部门编号");
+    s.hoursSheet = r->integer(u"按小时") != 0;
+    s.submitted = !r->isNull(u"提交日期");
+    const int year = s.month.left(4).toInt();
+    const int month = s.month.mid(4, 2).toInt();
+    if (year > 0 && month >= 1 && month <= 12)
+        s.period = UnitAttendancePeriod(db, s.unitId, year, month);
+    return s;
+}
+
+int UnsettledIrregularDays(Database& db, const StoredSheet& sheet)
+{
+    // The colours the matching grid gives an unsettled day: a status 1-4, or a night shift.
+    return static_cast<int>(IntegerOf(db.scalar(
+        QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息 WHERE 工号 IN ") + kLineStaff +
+            QStringLiteral(" AND 考勤日期 >= ? AND 考勤日期 <= ? AND 已处理 = 0 "
+                           "AND (考勤情况 IN (1, 2, 3, 4) OR (夜班 = 1 AND (考勤情况 = 0 OR 考勤情况 IS NULL)))"),
+        {sheet.number, sheet.period.first, sheet.period.last})));
+}
+
+SheetSubmission SubmitAttendanceSheet(Database& db, qint64 sheetId, const QString& submitterDept, const QDateTime& now)
+{
+    Transaction tx(db);
+    const std::optional<SqlRow> locked =
+        db.row(QStringLiteral("SELECT 考勤表ID FROM 考勤表 WHERE 考勤表ID = ?") + db.forUpdate(), {sheetId});
+    const std::optional<StoredSheet> sheet = locked ? LoadStoredSheet(db, sheetId) : std::nullopt;
+    if (!sheet)
+        throw AppError(kSheetGoneMessage);
+    // Day results are settled on day sheets only; an hours sheet goes in with its figures as they stand.
+    if (!sheet->hoursSheet && UnsettledIrregularDays(db, *sheet) > 0)
+        throw AppError(kSheetIrregularDaysMessage);
+    if (sheet->submitted)
+        throw AppError(kSheetSubmittedMessage);
+    {
+        // The clerk's right over the group, as every writer of the sheet checks it.
+        AttendanceSheet probe;
+        probe.unitId = sheet->unitId;
+        probe.sheetNumber = sheet->number;
+        probe.state = kSheetUnsubmitted;
+        RequireSheetWritable(db, probe);
+    }
+
+    const bool headFirst = IntegerOf(db.scalar(QStringLiteral("SELECT 部门主管审批 FROM 考勤部门设置 WHERE 考勤ID = ?"),
+                                               {sheet->unitId})) != 0;
+    const ApprovalFlowTables& flow = AttendanceSheetFlow();
+    ApproverStep first;
+    if (headFirst) {
+        const QString head = HeldHeadPostOf(db, submitterDept);
+        if (head.isEmpty())
+            throw AppError(kSheetNoHeadMessage);
+        first = {0, submitterDept, head};
+    } else {
+        const std::optional<ApproverStep> step = FirstPathStep(db, flow, sheet->unitId);
+        // A step naming a post that is gone could never be decided.
+        if (!step || !db.row(QStringLiteral("SELECT 岗位代号 FROM 岗位信息new WHERE 岗位代号 = ?"), {step->postCode}))
+            throw AppError(kSheetNoPathMessage);
+        first = *step;
+    }
+    InsertApprovalStep(db, flow, sheet->number, first);
+    if (db.exec(QStringLiteral("UPDATE 考勤表 SET 提交日期 = ? WHERE 考勤表ID = ? AND 提交日期 IS NULL"), {now, sheetId}) != 1)
+        throw AppError(kSheetSubmittedMessage);
+    db.exec(QStringLiteral("UPDATE 员工工作时间表 SET 审批 = 1 WHERE 工号 IN ") + kLineStaff +
+                QStringLiteral(" AND 日期 >= ? AND 日期 <= ?"),
+            {sheet->number, periodDayText(sheet->period.first), periodDayText(sheet->period.last)});
+
+    SheetSubmission out;
+    out.step = first;
+    if (const std::optional<SqlRow> r =
+            db.row(QStringLiteral("SELECT D.职能部门名称, E.姓名 FROM 岗位信息new P LEFT JOIN 职能部门new D ON D.职能部门编号 = ? "
+                                  "LEFT JOIN 员工档案 E ON E.工号 = P.工号 WHERE P.岗位代号 = ?"),
+                   {first.deptCode, first.postCode})) {
+        out.deptName = withoutLineBreaks(r->text(u"职能部门名称"));
+        out.holderName = r->text(u"姓名");
+    }
+    tx.commit();
+    return out;
+}
+
+SheetDecisionOutcome DecideAttendanceSheetStep(Database& db, const SheetStepDecision& d)
+{
+    if (!d.agreed && d.opinion.trimmed().isEmpty())
+        throw AppError(kSheetOpinionMessage);
+    Transaction tx(db);
+    const std::optional<StoredSheet> sheet = LoadStoredSheet(db, d.sheetId);
+    if (!sheet)
+        throw AppError(kSheetGoneMessage);
+    ApprovalDecision stamp;
+    stamp.deptCode = d.deptCode;
+    stamp.postCode = d.postCode;
+    stamp.approverName = d.approverName;
+    stamp.opinion = d.opinion.isEmpty() ? QVariant() : QVariant(d.opinion);
+    stamp.on = d.on;
+    stamp.agreed = d.agreed;
+    int stepNo = 0;
+    try {
+        stepNo = StampApprovalStep(db, AttendanceSheetFlow(), d.stepRowId, sheet->number, stamp);
+    } catch (const DbError&) {
+        throw;
+    } catch (const AppError&) {
+        // The step was decided meanwhile, belongs to another sheet or names another post.
+        throw AppError(kSheetStepDecidedMessage);
+    }
+
+    const auto endSheet = [&](bool passed) {
+        if (db.exec(QStringLiteral("UPDATE 考勤表 SET 审批日期 = ?, 审批通过 = ? WHERE 考勤表ID = ? AND 审批日期 IS NULL"),
+                    {QDateTime(d.on, QTime(0, 0)), passed ? 1 : 0, d.sheetId}) != 1)
+            throw AppError(kSheetStepDecidedMessage);
+    };
+    SheetDecisionOutcome outcome = SheetDecisionOutcome::Refused;
+    if (!d.agreed) {
+        endSheet(false);
+        // The whole period, its last day included.
+        db.exec(QStringLiteral("UPDATE 考勤机数据 SET 读取 = 0 WHERE CodeNo IN ") + kLineStaff +
+                    QStringLiteral(" AND 时间 >= ? AND 时间 < ?"),
+                {sheet->number, QDateTime(sheet->period.first, QTime(0, 0)),
+                 QDateTime(sheet->period.last.addDays(1), QTime(0, 0))});
+        db.exec(QStringLiteral("UPDATE 员工工作时间表 SET 审批 = 0 WHERE 工号 IN ") + kLineStaff +
+                    QStringLiteral(" AND 日期 >= ? AND 日期 <= ?"),
+                {sheet->number, periodDayText(sheet->period.first), periodDayText(sheet->period.last)});
+    } else if (AdvanceApproval(db, AttendanceSheetFlow(), sheet->number, sheet->unitId, stepNo)) {
+        outcome = SheetDecisionOutcome::NextStep;
+    } else {
+        endSheet(true);
+        db.exec(QStringLiteral("UPDATE 员工调休单 SET 审核通过 = 1 WHERE 工号 IN ") + kLineStaff +
+                    QStringLiteral(" AND 日期 >= ? AND 日期 <= ?"),
+                {sheet->number, sheet->period.first, sheet->period.last});
+        outcome = SheetDecisionOutcome::Approved;
+    }
+    tx.commit();
+    return outcome;
+}
+
+QString SheetStepRow::resultText() const
+{
+    if (!decided())
+        return {};
+    return agreed ? QStringLiteral("同意") : QStringLiteral("不同意");
+}
+
+std::vector<SheetStepRow> SheetApprovalSteps(Database& db, const QString& sheetNumber)
+{
+    std::vector<SheetStepRow> out;
+    const auto rows = db.rows(QStringLiteral("SELECT A.ID, A.审批环节序号, A.部门代号, A.岗位代号, A.审批日期, A.审批意见, A.同意, "
+                                             "A.审批人, D.职能部门名称, E.姓名 FROM 考勤表审批 A "
+                                             "LEFT JOIN 职能部门new D ON D.职能部门编号 = A.部门代号 "
+                                             "LEFT JOIN 岗位信息new P ON P.岗位代号 = A.岗位代号 "
+                                             "LEFT JOIN 员工档案 E ON E.工号 = P.工号 "
+                                             "WHERE A.考勤表编号 = ? ORDER BY A.审批环节序号, A.ID"),
+                              {sheetNumber});
+    for (const SqlRow& r : rows) {
+        SheetStepRow s;
+        s.id = r.integer(u"ID");
+        s.stepNo = static_cast<int>(r.integer(u"审批环节序号"));
+        s.deptCode = r.text(u"部门代号");
+        s.deptName = withoutLineBreaks(r.text(u"职能部门名称"));
+        s.postCode = r.text(u"岗位代号");
+        s.approver = r.isNull(u"审批人") ? r.text(u"姓名") : r.text(u"审批人");
+        s.decidedOn = r.date(u"审批日期");
+        s.agreed = r.integer(u"同意") != 0;
+        s.opinion = r.text(u"审批意见");
+        out.push_back(s);
+    }
+    return out;
+}
+
+QString ApproverSheet::text() const
+{
+    return month + u' ' + deptName + QStringLiteral("[编号:") + number + u']';
+}
+
+ApproverSheets SheetsForApprover(Database& db, const QString& deptCode, const QString& postCode, int year)
+{
+    const auto read = [&](const QString& open, const QString& order) {
+        std::vector<ApproverSheet> out;
+        const auto rows = db.rows(
+            QStringLiteral("SELECT DISTINCT S.考勤表ID, S.考勤表编号, S.考勤年月, S.考勤部门编号, D.职能部门名称, S.按小时 "
+                           "FROM 考勤表审批 A INNER JOIN 考勤表 S ON S.考勤表编号 = A.考勤表编号 "
+                           "LEFT JOIN 职能部门new D ON D.职能部门编号 = S.考勤部门编号 "
+                           "WHERE A.部门代号 = ? AND A.岗位代号 = ? AND S.考勤年月 >= ? AND S.考勤年月 <= ? AND A.审批日期 ") +
+                open + QStringLiteral(" ORDER BY ") + order,
+            {deptCode, postCode, QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0')) + QStringLiteral("01"),
+             QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0')) + QStringLiteral("12")});
+        for (const SqlRow& r : rows) {
+            ApproverSheet s;
+            s.sheetId = r.integer(u"考勤表ID");
+            s.number = r.text(u"考勤表编号");
+            s.month = r.text(u"考勤年月");
+            s.deptCode = r.text(u"考勤部门编号");
+            s.deptName = r.isNull(u"职能部门名称") ? s.deptCode : withoutLineBreaks(r.text(u"职能部门名称"));
+            s.hoursSheet = r.integer(u"按小时") != 0;
+            out.push_back(s);
+        }
+        return out;
+    };
+    ApproverSheets out;
+    out.waiting = read(QStringLiteral("IS NULL"), QStringLiteral("S.考勤年月, S.考勤部门编号, S.考勤表编号"));
+    out.decided = read(QStringLiteral("IS NOT NULL"), QStringLiteral("S.考勤年月 DESC, S.考勤部门编号, S.考勤表编号"));
+    return out;
+}
+
+int TakeOverEnteredAttendance(Database& db, qint64 unitId, int year, int month, const AttendancePeriod& period)
+{
+    QVariantList params{QDateTime(period.first, QTime(0, 0)), QDateTime(period.last.addDays(1), QTime(0, 0)), unitId};
+    const QString inForce = MembershipInForceCondition(year, month, params, QStringLiteral("M"));
+    const auto found = db.rows(QStringLiteral("SELECT R.ID, R.CodeNo, R.时间, R.考勤项目编号, R.数量 FROM 考勤机数据 R "
+                                                "WHERE R.考勤项目编号 IS NOT NULL AND R.考勤项目编号 <> '' AND R.读取 = 0 "
+                                                "AND R.时间 >= ? AND R.时间 < ? AND EXISTS (SELECT 1 FROM 员工考勤部门设置 M "
+                                                "WHERE M.员工编号 = R.CodeNo AND M.考勤ID = ? AND ") +
+                                     inForce + QStringLiteral(") ORDER BY R.ID"),
+                                 params);
+    // Only the days this unit holds; another unit's days wait for its own sheet.
+    QStringList staff;
+    for (const SqlRow& r : found)
+        staff << r.text(u"CodeNo");
+    staff.removeDuplicates();
+    const DayOwnership owners = LoadDayOwnership(db, staff, period.first, period.last);
+    std::vector<SqlRow> records;
+    std::vector<StaffDay> touched;
+    for (const SqlRow& r : found) {
+        const QDate day = r.dateTime(u"时间").date();
+        const AttendanceMember* owner = owners.ownerOn(r.text(u"CodeNo"), day);
+        if (!owner || owner->unitId != unitId)
+            continue;
+        records.push_back(r);
+        touched.push_back({r.text(u"CodeNo"), day});
+    }
+    if (records.empty())
+        return 0;
+
+    std::map<QString, QString> units;
+    for (const SqlRow& r : db.rows(QStringLiteral("SELECT 考勤项目编号, 考勤方式 FROM 考勤项目")))
+        units[r.text(u"考勤项目编号")] = r.text(u"考勤方式");
+
+    Transaction tx(db);
+    RequireDaysOpen(db, touched);
+    // The day rows of the staff concerned over the period, with the items the clerk gave them.
+    using Key = std::pair<QString, QDate>;
+    std::map<Key, qint64> dayRows;
+    std::map<qint64, std::set<QString>> keptCodes;
+    {
+        QVariantList p{unitId, period.first, period.last};
+        for (const SqlRow& r : db.rows(QStringLiteral("SELECT R.ID, R.工号, R.考勤日期 FROM 考勤机数据匹配信息 R WHERE R.工号 IN "
+                                                      "(SELECT 员工编号 FROM 员工考勤部门设置 WHERE 考勤ID = ?) "
+                                                      "AND R.考勤日期 >= ? AND R.考勤日期 <= ?"),
+                                       p))
+            dayRows[{r.text(u"工号"), r.date(u"考勤日期")}] = r.integer(u"ID");
+        for (const SqlRow& r : db.rows(QStringLiteral("SELECT I.匹配ID, I.考勤项目代号, I.情况说明 FROM 考勤机数据匹配信息详细 I "
+                                                      "INNER JOIN 考勤机数据匹配信息 R ON R.ID = I.匹配ID WHERE R.工号 IN "
+                                                      "(SELECT 员工编号 FROM 员工考勤部门设置 WHERE 考勤ID = ?) "
+                                                      "AND R.考勤日期 >= ? AND R.考勤日期 <= ?"),
+                                       p))
+            if (r.text(u"情况说明") != kEnteredDataRemark)
+                keptCodes[r.integer(u"匹配ID")].insert(r.text(u"考勤项目代号"));
+    }
+
+    std::set<qint64> cleared;
+    std::map<qint64, std::set<QString>> written;
+    for (const SqlRow& r : records) {
+        const QString staffNo = r.text(u"CodeNo");
+        const QDate day = r.dateTime(u"时间").date();
+        qint64& dayId = dayRows[{staffNo, day}];
+        if (dayId == 0)
+            dayId = db.insert(QStringLiteral("INSERT INTO 考勤机数据匹配信息 (工号, 考勤日期, 考勤年月, 已处理, 情况说明) "
+                                             "VALUES (?, ?, ?, 0, ?)"),
+                              {staffNo, day, day.toString(QStringLiteral("yyyyMM")), kEnteredDataRemark});
+        if (cleared.insert(dayId).second)
+            db.exec(QStringLiteral("DELETE FROM 考勤机数据匹配信息详细 WHERE 匹配ID = ? AND 情况说明 = ?"),
+                    {dayId, kEnteredDataRemark});
+        const QString code = r.text(u"考勤项目编号");
+        // The first record of a day and item counts; an item the clerk gave the day stays.
+        if (!keptCodes[dayId].contains(code) && written[dayId].insert(code).second)
+            db.exec(QStringLiteral("INSERT INTO 考勤机数据匹配信息详细 (匹配ID, 考勤项目代号, 数量, 单位, 签发调休单, 情况说明) "
+                                   "VALUES (?, ?, ?, ?, 0, ?)"),
+                    {dayId, code, r.value(u"数量"), units[code], kEnteredDataRemark});
+        db.exec(QStringLiteral("UPDATE 考勤机数据 SET 读取 = 1 WHERE ID = ?"), {r.integer(u"ID")});
+    }
+    tx.commit();
+    return static_cast<int>(records.size());
+}

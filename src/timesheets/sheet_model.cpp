@@ -1,0 +1,561 @@
+#include "timesheets/SheetModel.h"
+
+#include "timesheets/DayMatcher.h"
+#include "platform/AppError.h"
+#include "platform/Connections.h"
+#include "platform/Database.h"
+#include "platform/TextList.h"
+#include "platform/TypedText.h"
+#include "scheduling/ScheduleWriter.h"
+#include "scheduling/WorkCalendar.h"
+#include "shell/CurrentUser.h"
+#include "shell/Rights.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+// Staff numbers per statement: a large unit's staff in one, well within both engines' marker limits
+// (SQLite 32766, PostgreSQL 65535).
+constexpr qsizetype kChunk = 5000;
+
+template <class Fn>
+void ForChunks(const QStringList& values, Fn&& fn)
+{
+    for (qsizetype at = 0; at < values.size(); at += kChunk)
+        fn(values.mid(at, kChunk));
+}
+
+SqlParams ParamsOf(const QStringList& values)
+{
+    SqlParams p;
+    p.reserve(values.size());
+    for (const QString& v : values)
+        p << v;
+    return p;
+}
+
+// Adds one total of a code to the line's quantities; the deduction is recalculated afterwards. Item codes
+// are taken as the sheet's columns spell them; a code without a column counts for nothing.
+void AddQuantity(LineQuantities& q, const QString& code, double quantity, const QHash<QString, QString>& columns)
+{
+    if (code.isEmpty() || code == kItemNormal || code == kItemSlip || code.compare(kItemOffset, Qt::CaseInsensitive) == 0)
+        return;
+    if (code.compare(kItemNightShift, Qt::CaseInsensitive) == 0) {
+        q.nightShifts += quantity;
+        q.hasNightItems = true;
+        return;
+    }
+    if (code.compare(kItemPublicLeave, Qt::CaseInsensitive) == 0) {
+        q.publicLeave += quantity;
+        return;
+    }
+    const auto column = columns.constFind(code.toLower());
+    if (column != columns.cend())
+        q.items[*column] += quantity;
+}
+
+} // namespace
+
+const std::vector<FixedDayItem>& FixedDayItems()
+{
+    static const std::vector<FixedDayItem> items{
+        {kItemNormal, QStringLiteral("正常"), QString()},
+        {kItemSlip, QStringLiteral("签发调休单"), QStringLiteral("小时")},
+        {kItemOffset, QStringLiteral("调休单冲抵"), QStringLiteral("小时")},
+        {kItemPublicLeave, QStringLiteral("公休假"), QStringLiteral("天")},
+        {kItemNightShift, QStringLiteral("是夜班"), QStringLiteral("次数")},
+    };
+    return items;
+}
+
+bool IsFixedDayItem(const QString& code)
+{
+    for (const FixedDayItem& f : FixedDayItems())
+        if (f.code.compare(code, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+int AttendanceSheet::dayIndexOf(const QDate& date) const
+{
+    if (!period.contains(date))
+        return -1;
+    return static_cast<int>(period.first.daysTo(date));
+}
+
+QStringList AttendanceSheet::staffNumbers() const
+{
+    QStringList out;
+    QSet<QString> seen;
+    out.reserve(static_cast<qsizetype>(lines.size()));
+    for (const SheetLine& l : lines)
+        if (!seen.contains(l.staffNo)) {
+            seen.insert(l.staffNo);
+            out << l.staffNo;
+        }
+    return out;
+}
+
+int AttendanceSheet::lineOf(const QString& staffNo) const
+{
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].staffNo == staffNo)
+            return static_cast<int>(i);
+    return -1;
+}
+
+QString AttendanceSheet::unitOf(const QString& code) const
+{
+    for (const FixedDayItem& f : FixedDayItems())
+        if (f.code.compare(code, Qt::CaseInsensitive) == 0)
+            return f.unit;
+    for (const SheetItem& i : items)
+        if (i.code.compare(code, Qt::CaseInsensitive) == 0)
+            return i.unit;
+    return {};
+}
+
+void LoadSheetCalendar(Database& db, AttendanceSheet& sheet)
+{
+    sheet.period = UnitAttendancePeriod(db, sheet.unitId, sheet.year, sheet.month);
+    sheet.holidays.clear();
+    if (sheet.period.days() > 0) {
+        // A period spans at most two calendar months.
+        QDate m(sheet.period.first.year(), sheet.period.first.month(), 1);
+        while (m <= sheet.period.last) {
+            for (const auto& [day, kind] : LoadHolidayRows(db, m.year(), m.month())) {
+                const QDate d(m.year(), m.month(), day);
+                if (sheet.period.contains(d))
+                    sheet.holidays[d] = kind == kPublicHoliday ? kPublicHolidayDay : kOtherHolidayDay;
+            }
+            m = m.addMonths(1);
+        }
+    }
+    if (const auto hours = LoadDayShiftHours(db)) {
+        sheet.dayShiftStart = TimeOfDayOf(hours->start);
+        sheet.dayShiftEnd = TimeOfDayOf(hours->end);
+    }
+}
+
+ShiftTolerances LoadShiftTolerances(Database& db, const QString& deptCode)
+{
+    ShiftTolerances t;
+    for (const auto& [item, value] : LoadTolerances(db, deptCode)) {
+        const double v = value.trimmed().toDouble();
+        if (item == QStringLiteral("迟到"))
+            t.lateMinutes = v;
+        else if (item == QStringLiteral("早退"))
+            t.earlyLeaveMinutes = v;
+        else if (item == QStringLiteral("休息"))
+            t.breakHours = v;
+        else if (item == QStringLiteral("早到"))
+            t.earlyArrivalMinutes = 60 * v;
+        else if (item == QStringLiteral("晚退"))
+            t.lateDepartureMinutes = 60 * v;
+    }
+    return t;
+}
+
+void LoadSheetItems(Database& db, AttendanceSheet& sheet)
+{
+    sheet.items.clear();
+    const auto rows = db.rows(QStringLiteral(
+        "SELECT i.考勤项目编号, i.考勤项目, i.考勤方式, c.考勤类别编号, c.类别, c.扣减, c.调休单 FROM 考勤项目 i "
+        "JOIN 考勤类别 c ON c.考勤类别编号 = i.考勤类别 ORDER BY c.考勤类别编号, i.考勤项目编号"));
+    for (const SqlRow& r : rows)
+        sheet.items.push_back(SheetItem{r.text(u"考勤项目编号"), r.text(u"考勤项目"), r.text(u"考勤方式"),
+                                        r.text(u"考勤类别编号"), r.integer(u"扣减") != 0, r.integer(u"调休单") != 0,
+                                        r.text(u"类别")});
+}
+
+namespace {
+
+// Minutes since the start of the Julian calendar of a long-form schedule time 'YYYYMMDD HH:MM'; -1 for
+// anything else. Plain arithmetic: a month's schedule of thousands of staff is read per sheet.
+qint64 ScheduleMinutes(const QString& text)
+{
+    if (text.size() != 14 || text[8] != u' ' || text[11] != u':')
+        return -1;
+    int v[5] = {};
+    const int from[5] = {0, 4, 6, 9, 12};
+    const int len[5] = {4, 2, 2, 2, 2};
+    for (int f = 0; f < 5; ++f)
+        for (int i = 0; i < len[f]; ++i) {
+            const QChar c = text[from[f] + i];
+            if (c < u'0' || c > u'9')
+                return -1;
+            v[f] = v[f] * 10 + (c.unicode() - u'0');
+        }
+    const QDate d(v[0], v[1], v[2]);
+    if (!d.isValid() || v[3] > 23 || v[4] > 59)
+        return -1;
+    return d.toJulianDay() * 1440 + v[3] * 60 + v[4];
+}
+
+// The local date-time of a minute count; a sheet's shifts share a few hundred distinct times, so each is
+// converted once.
+class MomentCache {
+public:
+    const QDateTime& at(qint64 minutes)
+    {
+        auto it = cache_.find(minutes);
+        if (it == cache_.end())
+            it = cache_.insert(minutes, QDateTime(QDate::fromJulianDay(minutes / 1440),
+                                                  QTime(static_cast<int>(minutes % 1440 / 60), static_cast<int>(minutes % 60))));
+        return *it;
+    }
+
+private:
+    QHash<qint64, QDateTime> cache_;
+};
+
+} // namespace
+
+PeriodSchedule LoadPeriodSchedule(Database& db, const QStringList& staffNos, const AttendancePeriod& period)
+{
+    PeriodSchedule out;
+    if (staffNos.isEmpty() || period.days() == 0)
+        return out;
+    const QString first = ScheduleDayText(period.first);
+    const QString last = ScheduleDayText(period.last);
+    QString staffNo;
+    std::vector<ScheduleEntry>* entries = nullptr;
+    // One statement whatever the number of staff: the numbers go as one value.
+    db.scan(QStringLiteral("SELECT 工号, 日期, 上班时间, 下班时间 FROM 员工工作时间表 WHERE 工号 IN ") + TextListSubquery(db) +
+                QStringLiteral(" AND 休假 = 0 AND 日期 >= ? AND 日期 <= ?"),
+            {TextListValue(staffNos), first, last}, [&](const SqlRowView& r) {
+                // An employee's rows mostly come together: the list is looked up when the number changes.
+                const QString no = r.text(0, staffNo);
+                if (!entries || !no.isSharedWith(staffNo) || no.isNull() != staffNo.isNull()) {
+                    staffNo = no;
+                    entries = &out[staffNo];
+                }
+                const QDate day = ScheduleDayOf(r.text(1));
+                entries->push_back(ScheduleEntry{period.contains(day) ? static_cast<int>(period.first.daysTo(day)) : -1,
+                                                 ScheduleMinutes(r.text(2)), ScheduleMinutes(r.text(3))});
+            });
+    return out;
+}
+
+void InitMonthRecords(Database& db, AttendanceSheet& sheet)
+{
+    QStringList staff;
+    for (const SheetLine& line : sheet.lines)
+        if (!line.fixedHours && line.scheduled)
+            staff << line.staffNo;
+    staff.removeDuplicates();
+    InitMonthRecords(sheet, LoadPeriodSchedule(db, staff, sheet.period));
+}
+
+void InitMonthRecords(AttendanceSheet& sheet, const PeriodSchedule& schedule)
+{
+    const int n = sheet.dayCount();
+    // The calendar of the period and the day-shift times of each working day, worked out once per day.
+    std::vector<DayRecord> calendar(static_cast<size_t>(std::max(n, 0)));
+    std::vector<DayRecord> dayShift(calendar.size());
+    const bool dayShiftKnown = sheet.dayShiftStart.isValid() && sheet.dayShiftEnd.isValid();
+    for (int j = 0; j < n; ++j) {
+        DayRecord& d = calendar[static_cast<size_t>(j)];
+        d.date = sheet.dayDate(j);
+        const auto h = sheet.holidays.find(d.date);
+        d.holidayKind = h == sheet.holidays.end() ? kWorkingDay : h->second;
+        DayRecord& c = dayShift[static_cast<size_t>(j)];
+        c = d;
+        if (d.holidayKind != kWorkingDay || !dayShiftKnown)
+            continue;
+        c.hasShift = true;
+        c.scheduledStart = QDateTime(d.date, sheet.dayShiftStart);
+        c.scheduledEnd = QDateTime(d.date, sheet.dayShiftEnd);
+    }
+    MomentCache moments;
+    for (SheetLine& line : sheet.lines) {
+        // Day-shift staff and lines without a schedule of their own follow the calendar.
+        if (line.fixedHours || !line.scheduled) {
+            line.days = dayShift;
+            continue;
+        }
+        line.days = calendar;
+        const auto rows = schedule.constFind(line.staffNo);
+        if (rows == schedule.cend())
+            continue;
+        for (const ScheduleEntry& e : *rows) {
+            if (e.day < 0 || e.day >= n)
+                continue;
+            DayRecord& d = line.days[static_cast<size_t>(e.day)];
+            d.scheduledStart = e.start < 0 ? QDateTime() : moments.at(e.start);
+            d.scheduledEnd = e.end < 0 ? QDateTime() : moments.at(e.end);
+            d.hasShift = e.start >= 0 && d.holidayKind != kPublicHolidayDay;
+            d.nightShift = e.start >= 0 && e.end >= 0 && e.start / 1440 < e.end / 1440;
+        }
+    }
+}
+
+void LoadDayResults(Database& db, AttendanceSheet& sheet)
+{
+    QHash<QString, std::vector<int>> linesOf;
+    for (size_t li = 0; li < sheet.lines.size(); ++li)
+        linesOf[sheet.lines[li].staffNo].push_back(static_cast<int>(li));
+    if (!linesOf.isEmpty() && sheet.dayCount() > 0) {
+        ForChunks(QStringList(linesOf.keyBegin(), linesOf.keyEnd()), [&](const QStringList& part) {
+            SqlParams p = ParamsOf(part);
+            p << db.bindable(sheet.period.first) << db.bindable(sheet.period.last);
+            // Read by position: a month of a large unit is hundreds of thousands of rows.
+            db.scan(QStringLiteral("SELECT ID, 工号, 考勤日期, 考勤情况, 匹配情况, 实际上班, 实际下班, 已处理, 夜班, "
+                                   "加班类型, 加班时数, 考勤次数 FROM 考勤机数据匹配信息 WHERE 工号 IN (") +
+                        BoundList(part.size()) + QStringLiteral(") AND 考勤日期 >= ? AND 考勤日期 <= ?"),
+                    p, [&](const SqlRowView& r) {
+                        const int j = sheet.dayIndexOf(r.date(2));
+                        if (j < 0)
+                            return;
+                        const auto lines = linesOf.constFind(r.text(1));
+                        if (lines == linesOf.cend())
+                            return;
+                        for (int li : *lines) {
+                            DayRecord& d = sheet.lines[static_cast<size_t>(li)].days[static_cast<size_t>(j)];
+                            d.resultId = r.integer(0);
+                            d.status = static_cast<int>(r.integer(3));
+                            d.processed = r.integer(7) != 0;
+                            d.actualStart = r.dateTime(5);
+                            d.actualEnd = r.dateTime(6);
+                            d.nightShift = r.integer(8) != 0;
+                            d.overtimeKind = r.text(9);
+                            d.matchText = r.text(4);
+                            d.punchCount = static_cast<int>(r.integer(11));
+                            d.overtimeHours = r.number(10);
+                            // Not stored: worked out again, as the matching did.
+                            SetLateAndEarly(d, sheet.tolerances);
+                        }
+                    });
+        });
+    }
+    RecomputeAllLines(db, sheet);
+}
+
+namespace {
+
+const QString kDayItemsOfPeriod = QStringLiteral(
+    "SELECT m.工号, m.考勤日期, d.考勤项目代号, d.数量 FROM 考勤机数据匹配信息详细 d "
+    "JOIN 考勤机数据匹配信息 m ON m.ID = d.匹配ID WHERE m.考勤日期 >= ? AND m.考勤日期 <= ? AND m.工号 IN ");
+
+// The day items of the period per staff number, day and code; a result holds each code once, so every
+// row is one day's total. One statement whatever the number of staff: the numbers go as one value.
+void SumItems(Database& db, const AttendanceSheet& sheet, const QStringList& staffNos,
+              const std::function<void(const QString& staffNo, const QDate& day, const QString& code, double quantity)>& fn)
+{
+    if (staffNos.isEmpty() || sheet.dayCount() == 0)
+        return;
+    // Rows repeat staff numbers, days and codes: a text equal to the row before's shares it, and a day
+    // is read once per change.
+    QString staffNo, dayText, code;
+    QDate day;
+    db.scan(kDayItemsOfPeriod + TextListSubquery(db),
+            {db.bindable(sheet.period.first), db.bindable(sheet.period.last), TextListValue(staffNos)}, [&](const SqlRowView& r) {
+                staffNo = r.text(0, staffNo);
+                const QString t = r.text(1, dayText);
+                if (!t.isSharedWith(dayText) || t.isNull() != dayText.isNull()) {
+                    day = r.date(1);
+                    dayText = t;
+                }
+                code = r.text(2, code);
+                fn(staffNo, day, code, r.number(3));
+            });
+}
+
+} // namespace
+
+double ItemDeduction(double total, const QString& unit, bool hoursLine)
+{
+    if (hoursLine)
+        return RoundHalfAway(total, 1);
+    if (unit == QStringLiteral("分钟"))
+        return RoundHalfAway(total / 480.0, 1);
+    if (unit == QStringLiteral("小时"))
+        return RoundHalfAway(total / 8.0, 1);
+    if (unit == QStringLiteral("半天"))
+        return RoundHalfAway(total * 0.5, 1);
+    return total;
+}
+
+void RecalculateAttendance(const AttendanceSheet& sheet, SheetLine& line)
+{
+    double deduction = line.countsHours ? 8.0 * line.quantities.publicLeave : line.quantities.publicLeave;
+    for (const SheetItem& item : sheet.items) {
+        if (!item.deducts)
+            continue;
+        const auto it = line.quantities.items.find(item.code);
+        if (it != line.quantities.items.end())
+            deduction += ItemDeduction(it->second, item.unit, line.countsHours);
+    }
+    line.quantities.deduction = deduction;
+}
+
+namespace {
+
+// Among the lines holding the day, a main post first, then the sheet's order; -1 when none holds it.
+int BestLineOfDay(const AttendanceSheet& sheet, const std::vector<int>& candidates, const QDate& day)
+{
+    int best = -1;
+    for (int i : candidates) {
+        const SheetLine& l = sheet.lines[static_cast<size_t>(i)];
+        if (!l.memberOn(day))
+            continue;
+        if (best < 0 || (l.mainPost && !sheet.lines[static_cast<size_t>(best)].mainPost))
+            best = i;
+    }
+    return best;
+}
+
+QHash<QString, std::vector<int>> LinesByStaff(const AttendanceSheet& sheet)
+{
+    QHash<QString, std::vector<int>> out;
+    for (size_t i = 0; i < sheet.lines.size(); ++i)
+        out[sheet.lines[i].staffNo].push_back(static_cast<int>(i));
+    return out;
+}
+
+} // namespace
+
+int LineOfDay(const AttendanceSheet& sheet, const QString& staffNo, const QDate& day)
+{
+    return BestLineOfDay(sheet, LinesByStaff(sheet).value(staffNo), day);
+}
+
+namespace {
+
+// Item codes as the sheet's columns spell them, so a day item typed in another case lands in its column.
+QHash<QString, QString> ColumnCodes(const AttendanceSheet& sheet)
+{
+    QHash<QString, QString> out;
+    for (const SheetItem& i : sheet.items)
+        out.insert(i.code.toLower(), i.code);
+    return out;
+}
+
+void Finish(AttendanceSheet& sheet, int line, LineQuantities q)
+{
+    SheetLine& l = sheet.lines[static_cast<size_t>(line)];
+    l.quantities = std::move(q);
+    RecalculateAttendance(sheet, l);
+    if (sheet.lineChanged)
+        sheet.lineChanged(line);
+}
+
+} // namespace
+
+void RecomputeLine(Database& db, AttendanceSheet& sheet, int line)
+{
+    if (line < 0 || line >= static_cast<int>(sheet.lines.size()))
+        return;
+    const QString staffNo = sheet.lines[static_cast<size_t>(line)].staffNo;
+    const auto codes = ColumnCodes(sheet);
+    const std::vector<int> candidates = LinesByStaff(sheet).value(staffNo);
+    LineQuantities q;
+    SumItems(db, sheet, QStringList{staffNo}, [&](const QString&, const QDate& day, const QString& code, double quantity) {
+        if (BestLineOfDay(sheet, candidates, day) == line)
+            AddQuantity(q, code, quantity, codes);
+    });
+    Finish(sheet, line, std::move(q));
+}
+
+void RecomputeAllLines(Database& db, AttendanceSheet& sheet)
+{
+    const auto codes = ColumnCodes(sheet);
+    const auto byStaff = LinesByStaff(sheet);
+    std::vector<LineQuantities> sums(sheet.lines.size());
+    // Rows of one employee mostly come together: the lines are looked up when the number changes.
+    QString lastStaff;
+    bool looked = false;
+    const std::vector<int>* lines = nullptr;
+    SumItems(db, sheet, QStringList(byStaff.keyBegin(), byStaff.keyEnd()),
+             [&](const QString& staffNo, const QDate& day, const QString& code, double quantity) {
+        if (!looked || !staffNo.isSharedWith(lastStaff)) {
+            looked = true;
+            lastStaff = staffNo;
+            const auto it = byStaff.constFind(staffNo);
+            lines = it == byStaff.cend() ? nullptr : &*it;
+        }
+        const int li = lines ? BestLineOfDay(sheet, *lines, day) : -1;
+        if (li >= 0)
+            AddQuantity(sums[static_cast<size_t>(li)], code, quantity, codes);
+    });
+    for (size_t li = 0; li < sheet.lines.size(); ++li)
+        Finish(sheet, static_cast<int>(li), std::move(sums[li]));
+}
+
+void AssignLineDays(Database& db, AttendanceSheet& sheet)
+{
+    const DayOwnership owners = LoadDayOwnership(db, sheet.staffNumbers(), sheet.period.first, sheet.period.last);
+    std::vector<QDate> days;
+    for (int j = 0; j < sheet.dayCount(); ++j)
+        days.push_back(sheet.dayDate(j));
+    for (SheetLine& l : sheet.lines)
+        l.ownedDays = owners.daysHeld(sheet.unitId, l.staffNo, l.postCode, days);
+}
+
+void RequireDaysOpen(Database& db, const std::vector<StaffDay>& days)
+{
+    if (days.empty())
+        return;
+    QStringList staff;
+    QDate first = days.front().day;
+    QDate last = first;
+    for (const StaffDay& d : days) {
+        staff << d.staffNo;
+        first = std::min(first, d.day);
+        last = std::max(last, d.day);
+    }
+    staff.removeDuplicates();
+    const DayOwnership owners = LoadDayOwnership(db, staff, first, last);
+    // A period ends in its own month and may start in the month before.
+    const auto monthText = [](const QDate& d) { return d.toString(QStringLiteral("yyyyMM")); };
+    QHash<QString, std::vector<QDate>> daysOf;
+    for (const StaffDay& d : days)
+        daysOf[d.staffNo].push_back(d.day);
+    ForChunks(staff, [&](const QStringList& part) {
+        SqlParams p = ParamsOf(part);
+        p << monthText(first) << monthText(last.addMonths(1));
+        db.scan(QStringLiteral("SELECT s.考勤表编号, s.考勤ID, s.考勤年月, u.考勤截止日期, l.员工编号, l.岗位编号 FROM 考勤表 s "
+                               "JOIN 考勤表详细 l ON l.考勤表编号 = s.考勤表编号 LEFT JOIN 考勤部门设置 u ON u.考勤ID = s.考勤ID "
+                               "WHERE l.员工编号 IN (") +
+                    BoundList(part.size()) +
+                    QStringLiteral(") AND s.考勤年月 >= ? AND s.考勤年月 <= ? AND s.提交日期 IS NOT NULL "
+                                   "AND (s.审批日期 IS NULL OR s.审批通过 = 1)"),
+                p, [&](const SqlRowView& r) {
+                    const QString month = r.text(2);
+                    const AttendancePeriod period = AttendancePeriodOf(month.left(4).toInt(), month.mid(4, 2).toInt(),
+                                                                       static_cast<int>(r.integer(3)));
+                    const QString staffNo = r.text(4);
+                    const auto own = daysOf.constFind(staffNo);
+                    if (own == daysOf.cend())
+                        return;
+                    for (const QDate& day : *own)
+                        if (period.contains(day) && owners.holds(r.integer(1), staffNo, r.text(5), day))
+                            throw AppError(QStringLiteral("%1 %2 的考勤属于已提交的考勤表 %3，不能再修改！")
+                                               .arg(staffNo, day.toString(QStringLiteral("yyyy-MM-dd")), r.text(0)));
+                });
+    });
+}
+
+void RequireSheetWritable(Database& db, const AttendanceSheet& sheet)
+{
+    if (!sheet.editable())
+        throw AppError(QStringLiteral("考勤表已经提交，不能再修改！"));
+    if (!sheet.sheetNumber.isEmpty()) {
+        const auto r = db.row(QStringLiteral("SELECT 提交日期 FROM 考勤表 WHERE 考勤表编号 = ?") + db.forUpdate(),
+                              {sheet.sheetNumber});
+        if (!r)
+            throw AppError(QStringLiteral("考勤表已经被删除，不能再修改！"));
+        if (!r->isNull(u"提交日期"))
+            throw AppError(QStringLiteral("考勤表已经提交，不能再修改！"));
+    }
+    if (IsSuperUser() || CurrentPostHasRight(db, kRightHr))
+        return;
+    for (const AttendanceUnitRow& u : UnitsKeptByPost(db, CurrentDeptCode(), CurrentPostCode(), GetServerDate().date()))
+        if (u.id == sheet.unitId)
+            return;
+    throw AppError(QStringLiteral("您不是考勤人员，不能处理考勤事务。"));
+}

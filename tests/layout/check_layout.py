@@ -1,0 +1,71 @@
+#!/usr/bin/env python3
+"""Guards the layout of src/: the folders' includes form no cycle, the shared layers use no subsystem
+folder, logic never includes a screen, and widget classes and includes stay in <folder>/screens/."""
+import os
+import re
+import sys
+
+SRC = sys.argv[1]
+# Layers every subsystem builds on, with the only folders each may use.
+SHARED = {'platform': set(), 'shell': {'platform'}, 'output': {'platform', 'shell'}, 'formulas': {'platform'}}
+# Folders whose top may hold widget code: the platform's stand-ins, the shell's widget helpers, grid output.
+WIDGET_LAYERS = {'platform', 'shell', 'output', 'app'}
+WIDGET_HEADERS = set('''QWidget QDialog QMainWindow QPushButton QLabel QVBoxLayout QHBoxLayout QGridLayout QFormLayout
+QLineEdit QPlainTextEdit QTextEdit QTreeWidget QTreeWidgetItemIterator QListWidget QTableView QTreeView QListView
+QStatusBar QGroupBox QComboBox QCheckBox QRadioButton QButtonGroup QDateEdit QTimeEdit QDateTimeEdit
+QCalendarWidget QTabWidget QTabBar QStackedWidget QSplitter QScrollArea QScrollBar QFrame QToolButton QMenu
+QMenuBar QAction QMdiArea QMdiSubWindow QProgressDialog QProgressBar QHeaderView QSpinBox QDoubleSpinBox
+QApplication QMessageBox QFileDialog QInputDialog QDialogButtonBox QStyledItemDelegate QAbstractItemView
+QCompleter QShortcut QToolBar QSizePolicy QLayout QStyle'''.split())
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
+WIDGET_CLASS = re.compile(r'\bclass\s+\w+[^;{]*:\s*(?:public\s+)?(QWidget|QDialog|QMainWindow|QFrame|QMdiSubWindow)\b')
+
+folders = sorted(d for d in os.listdir(SRC) if os.path.isdir(os.path.join(SRC, d)))
+faults = []
+graph = {f: set() for f in folders}
+for folder in folders:
+    for dirpath, _, names in os.walk(os.path.join(SRC, folder)):
+        rel_dir = os.path.relpath(dirpath, SRC)
+        in_screens = '/screens' in '/' + rel_dir.replace(os.sep, '/') + '/'
+        for name in names:
+            if not name.endswith(('.cpp', '.h')):
+                continue
+            rel = os.path.join(rel_dir, name).replace(os.sep, '/')
+            text = open(os.path.join(dirpath, name), encoding='utf-8').read()
+            for kind, target in INCLUDE.findall(text):
+                if kind == '<':
+                    if (not in_screens and folder not in WIDGET_LAYERS
+                            and target.split('/')[-1] in WIDGET_HEADERS):
+                        faults.append(f'{rel}: widget header <{target}> outside screens/')
+                    continue
+                parts = target.split('/')
+                if len(parts) < 2 or parts[0] not in graph:
+                    continue
+                if parts[0] != folder:
+                    graph[folder].add(parts[0])
+                    if folder in SHARED and parts[0] not in SHARED[folder]:
+                        faults.append(f'{rel}: the shared layer {folder}/ includes {target}')
+                if 'screens' in parts[1:-1] and not in_screens and folder != 'app':
+                    faults.append(f'{rel}: logic includes the screen header {target}')
+            if not in_screens and folder not in WIDGET_LAYERS and WIDGET_CLASS.search(text):
+                faults.append(f'{rel}: a widget class outside screens/')
+
+# Cycles between folders (app, which wires everything, uses all and is used by none).
+state = {}
+def visit(f, path):
+    state[f] = 'open'
+    for g in sorted(graph[f]):
+        if state.get(g) == 'open':
+            cycle = path[path.index(g):] + [g]
+            faults.append('folders include each other: ' + ' -> '.join(cycle))
+        elif g not in state:
+            visit(g, path + [g])
+    state[f] = 'done'
+for f in folders:
+    if f not in state:
+        visit(f, [f])
+
+for fault in faults:
+    print(fault)
+print(f'{len(faults)} layout faults in {len(folders)} folders' if faults else 'layout sound')
+sys.exit(1 if faults else 0)

@@ -1,0 +1,435 @@
+// The payout, finance, layout and rule screens driven through their controls offscreen.
+#include "payout_fixture.h"
+
+#include "payout/screens/PaymentScreens.h"
+#include "platform/FlexGrid.h"
+#include "shell/CurrentUser.h"
+#include "shell/TreeHelpers.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <memory>
+
+namespace {
+
+class PaymentScreens : public PayoutTest {
+protected:
+    void SetUp() override
+    {
+        PayoutTest::SetUp();
+        CurrentStaffNo() = "K001";
+        CurrentStaffName() = "出纳";
+        CurrentDeptCode() = "D1";
+        CurrentPostCode() = "P1";
+        db().exec("INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES ('工资支付', 'D1', 'P1')");
+    }
+    void TearDown() override
+    {
+        CurrentStaffNo().clear();
+        CurrentStaffName().clear();
+        CurrentDeptCode().clear();
+        CurrentPostCode().clear();
+        PayoutTest::TearDown();
+    }
+};
+
+// In a large window the layout editor's boxes keep their own heights; the room is left below them.
+TEST_F(PaymentScreens, LayoutEditorBoxesKeepTheirHeightsInALargeWindow)
+{
+    auto form = std::make_unique<frm银行入卡文件格式设置>();
+    form->resize(1200, 950);
+    form->show();
+    form->Form_Activate();
+    const auto boxes = form->findChildren<QGroupBox*>();
+    ASSERT_GE(boxes.size(), 3);
+    for (const QGroupBox* box : boxes) {
+        if (!box->isVisible())
+            continue;
+        EXPECT_LE(box->height(), box->sizeHint().height()) << box->title().toStdString();
+        EXPECT_GE(box->height(), box->minimumSizeHint().height()) << box->title().toStdString();
+    }
+}
+
+// Opened on an empty table inside a frame sized without the new-bank row, the window grows to hold it.
+TEST_F(PaymentScreens, LayoutEditorGrowsForTheNewBankRow)
+{
+    QWidget frame;
+    auto* form = new frm银行入卡文件格式设置(&frame);
+    form->resize(form->sizeHint());
+    frame.resize(1200, 950);
+    frame.show();
+    form->Form_Activate();
+    ASSERT_FALSE(form->Picture1->isHidden());
+    const QSize needed = form->layout()->totalMinimumSize();
+    EXPECT_GE(form->height(), needed.height());
+    EXPECT_GE(form->width(), needed.width());
+}
+
+TEST_F(PaymentScreens, LayoutEditorAddsAndSavesABank)
+{
+    auto form = std::make_unique<frm银行入卡文件格式设置>();
+    form->Form_Activate();
+    EXPECT_FALSE(form->Picture1->isHidden()) << "an empty table opens the new-bank panel";
+    form->Text5->setText("工行");
+    form->Command4->click();
+    ASSERT_EQ(form->Combo1->count(), 1);
+    EXPECT_TRUE(form->Option1[1]->isChecked());
+    EXPECT_TRUE(form->Picture1->isHidden());
+    form->Text3->setText("卡号,姓名,金额");
+    form->Text4->setText(",");
+    form->Text9->setText("0.00");
+    dialogs().answer(MsgResult::No);
+    form->Command2->click();
+    EXPECT_EQ(dialogs().lastMessage(), "确定数据文件无后缀名");
+    EXPECT_FALSE(ReadBankLayout(db(), form->Combo1->currentData().toLongLong())->saved);
+    form->Text7->setText(".txt");
+    form->Option1[0]->setChecked(true);
+    form->Command2->click();
+    const auto saved = ReadBankLayout(db(), form->Combo1->currentData().toLongLong());
+    EXPECT_TRUE(saved->saved);
+    EXPECT_TRUE(saved->headerFirst);
+    EXPECT_EQ(saved->dataSuffix, ".txt");
+}
+
+TEST_F(PaymentScreens, LayoutEditorSaveWithoutABankSaysSo)
+{
+    AddBank(db(), QStringLiteral("工行"));
+    auto form = std::make_unique<frm银行入卡文件格式设置>();
+    form->Form_Activate();
+    ASSERT_EQ(form->Combo1->currentIndex(), -1);
+    form->Command2->click();
+    EXPECT_EQ(dialogs().messages(), QStringList{QStringLiteral("请选择银行")});
+}
+
+TEST_F(PaymentScreens, FinancePaysTheTickedPayslipsAndWritesTheBankFile)
+{
+    for (const char* no : {"S1", "S2"}) {
+        approvedSlip(no);
+        db().exec("UPDATE 工资单 SET 提交财务日期 = '2024-05-12' WHERE 工资单编号 = ?", {no});
+    }
+    db().exec("INSERT INTO 工资单明细 (工资单编号, 员工编号, 实发金额, 入卡金额, 卡号) VALUES ('S1', 'E1', 1000, 1000, 'K1')");
+    db().exec("INSERT INTO 工资单明细 (工资单编号, 员工编号, 实发金额, 入卡金额, 卡号) VALUES ('S2', 'E2', 234.5, 234.5, 'K2')");
+    BankLayout l;
+    l.id = AddBank(db(), "工行");
+    l.headerTemplate = "总数,金额";
+    l.headerSeparator = ",";
+    l.oneFile = true;
+    l.headerFirst = true;
+    l.headerAmountPicture = "0";
+    l.dataTemplate = "卡号,姓名,金额";
+    l.dataSeparator = ",";
+    l.dataAmountPicture = "0.00";
+    l.dataKeepsDecimals = true;
+    l.dataSuffix = ".txt";
+    SaveBankLayout(db(), l);
+
+    auto form = std::make_unique<frm工资财务处理>();
+    form->Form_Activate();
+    ASSERT_EQ(form->TreeView1->topLevelItemCount(), 2);
+    EXPECT_TRUE(form->Command1->isEnabled());
+    form->Command1->click();
+    EXPECT_EQ(dialogs().lastMessage(), "请选择工资单");
+    form->TreeView1->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    form->Command1->click();
+    ASSERT_EQ(form->MSFlexGrid1->Rows(), 3);
+    EXPECT_EQ(form->MSFlexGrid1->TextMatrix(1, 3), "K1");
+    EXPECT_EQ(form->MSFlexGrid1->TextMatrix(2, 4), "1000.00");
+    EXPECT_TRUE(form->Command6->isEnabled());
+    // Ticking all empties the lists: a payment is only made from lists built for the ticks shown.
+    form->Check1->click();
+    EXPECT_EQ(form->MSFlexGrid1->Rows(), 1);
+    EXPECT_FALSE(form->Command6->isEnabled());
+    form->Command1->click();
+    ASSERT_EQ(form->MSFlexGrid1->Rows(), 4);
+    form->Command6->click();
+    EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 工资单 WHERE 财务处理 = 1")), 2);
+    EXPECT_EQ(form->TreeView1->topLevelItemCount(), 0);
+    EXPECT_EQ(form->TreeView2->topLevelItemCount(), 1);
+    EXPECT_FALSE(form->MSFlexGrid1->TextMatrix(1, 6).isEmpty());
+    form->Command6->click();
+    EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 工资支付表")), 1);
+
+    form->Command9->click();
+    EXPECT_FALSE(form->Frame2->isHidden());
+    form->Command10->click();
+    EXPECT_EQ(dialogs().lastMessage(), "请选择银行");
+    form->Combo1->setCurrentIndex(0);
+    form->Command10->click();
+    EXPECT_EQ(dialogs().lastMessage(), "请设置生成的文件存放路径。");
+    QTemporaryDir dir;
+    form->Text1->setText(dir.filePath("pay"));
+    form->Command10->click();
+    EXPECT_EQ(dialogs().lastMessage(), "生成文件成功！");
+    QFile f(dir.filePath("pay.txt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QStringDecoder gbk("GBK");
+    EXPECT_EQ(QString(gbk.decode(f.readAll())), "2,123450\r\nK1,甲,1000.00\r\nK2,乙,234.50\r\n");
+}
+
+TEST_F(PaymentScreens, AStoredPaymentIsShownWholeAndTheSuperUserIsItsPayer)
+{
+    approvedSlip("S1");
+    db().exec("UPDATE 工资单 SET 提交财务日期 = '2024-05-12' WHERE 工资单编号 = 'S1'");
+    db().exec("INSERT INTO 工资单明细 (工资单编号, 员工编号, 实发金额, 入卡金额, 卡号) VALUES ('S1', 'E1', 1000, 800, 'K1')");
+    db().exec("INSERT INTO 工资单明细 (工资单编号, 员工编号, 实发金额, 入卡金额, 划账金额, 单位名称, 对方账号) "
+              "VALUES ('S1', 'E2', 500, 0, 100, '劳务A', '001')");
+    ClearCurrentUser();
+    UseSuperUserLogin();
+    {
+        auto form = std::make_unique<frm工资财务处理>();
+        form->Form_Activate();
+        ASSERT_EQ(form->TreeView1->topLevelItemCount(), 1);
+        form->TreeView1->topLevelItem(0)->setCheckState(0, Qt::Checked);
+        form->Command1->click();
+        form->Command6->click();
+    }
+    EXPECT_EQ(TextOf(value("SELECT 支付人 FROM 工资支付表")), "超级用户");
+
+    auto form = std::make_unique<frm工资财务处理>();
+    form->Form_Activate();
+    ASSERT_EQ(form->TreeView2->topLevelItemCount(), 1);
+    QTreeWidgetItem* paid = form->TreeView2->topLevelItem(0);
+    form->TreeView2->setCurrentItem(paid);
+    emit form->TreeView2->itemClicked(paid, 0);
+    auto rows = [](const FlexGrid& g) {
+        QStringList out;
+        for (int r = 1; r < g.Rows(); ++r) {
+            QStringList cells;
+            for (int c = 1; c < g.Cols() - 1; ++c)
+                cells << g.TextMatrix(r, c);
+            out << cells.join(u'|');
+        }
+        return out;
+    };
+    EXPECT_EQ(rows(*form->MSFlexGrid1), (QStringList{"E1|甲|K1|800.00|", "||合计|800.00|"}));
+    EXPECT_EQ(rows(*form->MSFlexGrid2), (QStringList{"E1|甲|200.00", "E2|乙|400.00", "|合计|600.00"}));
+    EXPECT_EQ(rows(*form->MSFlexGrid3), (QStringList{"E2|乙|劳务A|001|100.00", "|||合计|100.00"}));
+    for (QPushButton* b : {form->Command2, form->Command3, form->Command8, form->Command4, form->Command5})
+        EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
+    EXPECT_FALSE(form->Command6->isEnabled()) << "paid already";
+    form->Command3->click();
+    EXPECT_FALSE(form->MSFlexGrid2->isHidden());
+    EXPECT_EQ(form->Label1_1->text(), "现金清单");
+    ClearCurrentUser();
+}
+
+TEST_F(PaymentScreens, FinanceWithoutTheRightShowsNothing)
+{
+    approvedSlip("S1");
+    db().exec("UPDATE 工资单 SET 提交财务日期 = '2024-05-12'");
+    CurrentPostCode() = "P2";
+    auto form = std::make_unique<frm工资财务处理>();
+    form->Form_Activate();
+    EXPECT_EQ(dialogs().lastMessage(), "你没有处理工资支付的权限");
+    EXPECT_EQ(form->TreeView1->topLevelItemCount(), 0);
+    EXPECT_FALSE(form->Command1->isEnabled());
+    EXPECT_FALSE(form->Command9->isEnabled());
+}
+
+TEST_F(PaymentScreens, RuleEditorCreatesFillsAndDeletesARule)
+{
+    db().exec("INSERT INTO 财务科目 (科目代号, 科目名称) VALUES ('55', '管理费用')");
+    db().exec("INSERT INTO 财务科目 (科目代号, 科目名称, 上级科目代号) VALUES ('5501', '工资', '55')");
+    db().exec("INSERT INTO 工资分类 (分类编号, 分类名称) VALUES ('01', '基本')");
+    db().exec("UPDATE 工资项目 SET 分类编号 = '01'");
+    auto form = std::make_unique<frm工资项目对应财务科目设置>();
+    form->Form_Activate();
+    EXPECT_EQ(form->Command1->text(), "取消新增");
+    EXPECT_TRUE(form->Command2->isEnabled());
+    form->Command2->click();
+    EXPECT_EQ(dialogs().lastMessage(), "请选择财务科目");
+    form->Command6->click();
+    ASSERT_FALSE(form->TreeView2->isHidden());
+    QTreeWidgetItem* wages = FindNodeByKey(form->TreeView2, "K5501");
+    ASSERT_NE(wages, nullptr);
+    EXPECT_EQ(wages->parent()->text(0), "55 管理费用");
+    emit form->TreeView2->itemDoubleClicked(wages, 0);
+    EXPECT_EQ(form->Text2->text(), "5501 工资");
+    QTreeWidgetItem* item = FindNodeByKey(form->TreeView1, "XA01");
+    ASSERT_NE(item, nullptr);
+    emit form->TreeView1->itemClicked(item, 0);
+    form->Command7->click();
+    form->Command7->click();  // already listed: nothing more
+    EXPECT_EQ(form->List1->count(), 1);
+    form->Combo2->setCurrentIndex(0);  // 全部: every current category, not the wildcard
+    form->Command10->click();
+    EXPECT_EQ(form->List2->count(), 2);
+    form->Combo1->setCurrentIndex(1);  // the wildcard
+    form->Command13->click();
+    EXPECT_EQ(form->List3->item(0)->text(), kAnyCategory);
+    form->Command2->click();
+    ASSERT_EQ(form->MSFlexGrid1->Rows(), 2);
+    EXPECT_EQ(form->MSFlexGrid1->TextMatrix(1, 2), "工资");
+    const SubjectRuleBook book = SubjectRuleBook::Load(db());
+    EXPECT_EQ(book.subjectFor("A01", "临时工", "C2"), "5501");
+
+    // Deleting asks first, then refuses while lines are listed.
+    emit form->MSFlexGrid1->Click();
+    dialogs().answer(MsgResult::Yes);
+    form->Command3->click();
+    EXPECT_EQ(dialogs().lastMessage(), "请删除了所设置的对应关系后再删除");
+    for (QListWidget* list : {form->List1, form->List2, form->List3}) {
+        QPushButton* del = list == form->List1 ? form->Command8 : list == form->List2 ? form->Command11 : form->Command14;
+        for (int guard = 0; list->count() > 0 && guard < 10; ++guard) {
+            list->setCurrentRow(0);
+            emit list->itemClicked(list->item(0));
+            dialogs().answer(MsgResult::Yes);
+            del->click();
+        }
+        EXPECT_EQ(list->count(), 0);
+        EXPECT_FALSE(del->isEnabled());
+    }
+    dialogs().answer(MsgResult::Yes);
+    form->Command3->click();
+    EXPECT_EQ(form->MSFlexGrid1->Rows(), 1);
+    EXPECT_EQ(form->Command1->text(), "取消新增");
+    EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 工资项目对应财务科目索引")), 0);
+}
+
+// The preview panel hides the screen under it, and its page label does not push 打印 and 关闭 about.
+// Each 添加 says what it needs when nothing is chosen.
+TEST_F(PaymentScreens, RuleEditorAddsNothingUnchosenAndSaysSo)
+{
+    auto form = std::make_unique<frm工资项目对应财务科目设置>();
+    form->Form_Activate();
+    struct Case {
+        QPushButton* button;
+        QListWidget* list;
+        const char* message;
+    };
+    form->Combo2->setCurrentIndex(-1);
+    form->Combo1->setCurrentIndex(-1);
+    for (const Case& c : {Case{form->Command7, form->List1, "请先选择工资项目"}, Case{form->Command10, form->List2, "请先选择岗位类别"},
+                          Case{form->Command13, form->List3, "请先选择员工类别"}}) {
+        dialogs().clear();
+        ASSERT_TRUE(c.button->isEnabled()) << c.message;
+        c.button->click();
+        EXPECT_EQ(dialogs().messages(), QStringList{QString::fromUtf8(c.message)});
+        EXPECT_EQ(c.list->count(), 0);
+    }
+}
+
+TEST_F(PaymentScreens, PayoutPreviewStripIsOpaqueAndKeepsItsButtonsInPlace)
+{
+    auto form = std::make_unique<frm工资发放>();
+    form->resize(1000, 700);
+    form->show();
+    // A red patch on the screen under the panel's strip must not show through it.
+    auto* under = new QWidget(form.get());
+    QPalette red = under->palette();
+    red.setColor(QPalette::Window, Qt::red);
+    under->setPalette(red);
+    under->setAutoFillBackground(true);
+    form->Picture1->setGeometry(form->rect());
+    form->Picture1->show();
+    form->Picture1->raise();
+    QApplication::processEvents();
+    const QPoint probe(form->width() - 20, form->Picture1->mapTo(form.get(), form->Command8->geometry().center()).y());
+    under->setGeometry(probe.x() - 5, probe.y() - 5, 10, 10);
+    under->show();
+    under->stackUnder(form->Picture1);
+    EXPECT_NE(form->grab().toImage().pixelColor(probe), QColor(Qt::red));
+
+    const QString labels[] = {QString(), QStringLiteral("第1页共2页"), QStringLiteral("第120页共120页")};
+    std::vector<std::pair<int, int>> places;
+    for (const QString& text : labels) {
+        form->Label2->setText(text);
+        form->Picture1->layout()->activate();
+        places.emplace_back(form->Command7->x(), form->Command8->x());
+    }
+    EXPECT_EQ(places[1], places[0]);
+    EXPECT_EQ(places[2], places[0]);
+    EXPECT_GE(form->Label2->width(), form->Label2->fontMetrics().horizontalAdvance(labels[2])) << "the longest label fits";
+}
+
+TEST_F(PaymentScreens, PayoutScreenSettlesCorrectsPrintsAndConfirms)
+{
+    const qint64 r1 = roster("E1", "P1", true), r2 = roster("E2", "P2", false);
+    approvedSlip("S1");
+    line("S1", "E1", r1, "P1", {{"A01", 9000, 1}, {"TAX", 0, 0, 1}}, 9000);
+    line("S1", "E2", r2, "P2", {{"A01", 1000, 1}, {"TAX", 0, 0, 1}}, 1000);
+    const qint64 d1 = detailOf("S1", r1);
+    db().exec("UPDATE 工资单明细 SET 工资结构 = 'JG1' WHERE 明细ID = ?", {d1});
+    db().exec("UPDATE 工资单明细 SET 工资结构 = 'JG2' WHERE 明细ID <> ?", {d1});
+    auto form = std::make_unique<frm工资发放>();
+    form->resize(1000, 700);
+    form->Form_Activate();
+    ASSERT_EQ(form->Combo1->count(), 1);
+    form->Combo1->setCurrentIndex(0);
+    emit form->Combo1->activated(0);
+    ASSERT_EQ(form->TreeView1->topLevelItemCount(), 1);
+    form->TreeView1->setCurrentItem(form->TreeView1->topLevelItem(0));
+    emit form->TreeView1->itemClicked(form->TreeView1->topLevelItem(0), 0);
+    FlexGrid& g = *form->MSFlexGrid1;
+    // Header, E1, a second structure's header repeating 部门..姓名, E2, totals.
+    ASSERT_EQ(g.Rows(), 5);
+    const int C = g.Cols();
+    EXPECT_EQ(C, 5 + 2 + 8);
+    EXPECT_EQ(g.TextMatrix(0, 0), "序");
+    EXPECT_EQ(g.TextMatrix(2, 0), "");
+    EXPECT_EQ(g.TextMatrix(2, 1), "部门");
+    EXPECT_EQ(g.TextMatrix(2, 4), "姓名");
+    EXPECT_EQ(g.TextMatrix(4, C - 9), "合计：");
+    EXPECT_TRUE(form->Command1->isEnabled());
+
+    // Card data through the editor: a transfer lowers the card amount, the save writes it.
+    g.setRow(1);
+    g.setCol(C - 6);
+    emit g.Click();
+    ASSERT_FALSE(form->Text2->isHidden());
+    form->Text2->setText("8000");
+    emit form->Text2->returnPressed();
+    EXPECT_EQ(g.TextMatrix(1, C - 6), "8000.00");
+    g.setRow(1);
+    g.setCol(C - 5);
+    emit g.Click();
+    form->Text2->setText("K1\r\n");
+    emit form->Text2->returnPressed();
+    EXPECT_EQ(dialogs().lastMessage(), "卡号中只能输入数字！");
+    EXPECT_EQ(g.TextMatrix(1, C - 5), "");
+    form->Text2->setText("6201");
+    emit form->Text2->returnPressed();
+    EXPECT_EQ(g.TextMatrix(1, C - 5), "6201");
+    dialogs().answer(MsgResult::No);
+    form->Command3->click();
+    EXPECT_EQ(NumberOf(value("SELECT 入卡金额 FROM 工资单明细 WHERE 明细ID = ?", {d1})), 8000);
+
+    // The tax: 4000 above the threshold, 190; the card amount saved before stays.
+    dialogs().answer(MsgResult::Yes);
+    form->Command1->click();
+    EXPECT_EQ(NumberOf(value("SELECT 所得税 FROM 工资单明细 WHERE 明细ID = ?", {d1})), 190);
+    EXPECT_EQ(NumberOf(value("SELECT 入卡金额 FROM 工资单明细 WHERE 明细ID = ?", {d1})), 8000);
+    EXPECT_FALSE(form->Command1->isEnabled());
+    EXPECT_EQ(g.TextMatrix(1, C - 7), "8810");
+
+    dialogs().answer(MsgResult::Yes);
+    form->Command4->click();
+    EXPECT_FALSE(value("SELECT 提交财务日期 FROM 工资单 WHERE 工资单编号 = 'S1'").isNull());
+    EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 人事费用")), 2);
+    EXPECT_EQ(form->TreeView1->topLevelItemCount(), 0);
+}
+
+TEST_F(PaymentScreens, PayoutScreenRefusesAUserWhoIsNoClerk)
+{
+    CurrentStaffNo() = "K999";
+    auto form = std::make_unique<frm工资发放>();
+    form->Form_Activate();
+    EXPECT_EQ(dialogs().lastMessage(), "你无权处理工资发放");
+    EXPECT_EQ(form->Combo1->count(), 0);
+}
+
+} // namespace

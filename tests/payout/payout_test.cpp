@@ -1,0 +1,537 @@
+// The payout: tax settlement, card and transfer data, confirmation with the personnel-cost postings.
+#include "payout_fixture.h"
+
+#include "payroll/IncomeTax.h"
+#include "payout/SubjectRules.h"
+#include "platform/TypedText.h"
+
+namespace {
+
+TEST(IncomeTaxFunction, ThresholdBracketsFloorAndRounding)
+{
+    TaxSettings s;
+    s.threshold = 5000;
+    s.brackets = {{1, 0, 3000, 3, 0}, {2, 3000, 12000, 10, 210}, {3, 12000, 25000, 20, 1410}};
+    struct Case {
+        double income;
+        double taxable, rate, tax;
+    };
+    for (const Case& c : {
+             Case{5000, 0, 0, 0},                // at the threshold
+             Case{8000, 3000, 10, 90},           // the edge belongs to the next bracket
+             Case{7999.99, 2999.99, 3, 90},      // 89.9997 rounds to 90.00
+             Case{35000, 30000, 20, 4590},       // above the last bracket: its rate
+             Case{5033.33, 33.33, 3, 0},         // 0.9999: 1 or less stands as 0
+             Case{5033.3333, 33.3333, 3, 0},     // exactly 1
+             Case{5411.52, 411.52, 3, 12.35},    // 12.3456 kept as 12.35
+         }) {
+        const IncomeTax t = 计算个人所得税(c.income, s);
+        EXPECT_NEAR(t.taxable, c.taxable, 1e-9) << c.income;
+        EXPECT_EQ(t.rate, c.rate) << c.income;
+        EXPECT_DOUBLE_EQ(t.tax, c.tax) << c.income;
+        EXPECT_EQ(t.income, c.income);
+    }
+}
+
+TEST_F(PayoutTest, SettlementCountsTheRightLinesAndStampsExactlyThem)
+{
+    const qint64 r1 = roster("E1", "P1", true);
+    approvedSlip("S0", "202404");
+    const qint64 earlier = line("S0", "E1", r1, "P1", {{"A01", 1000, 1}});
+    approvedSlip("S1");
+    const qint64 d1 = line("S1", "E1", r1, "P1", {{"A01", 8000, 1}, {"B01", 500}, {"A02", 200, 1, 1}, {"TAX", 77, 0, 1},
+                                                  {"P", 999, 0, 0, 1}});
+    approvedSlip("S2", "202405", false);  // not approved
+    line("S2", "E1", r1, "P1", {{"A01", 3000, 1}});
+    approvedSlip("S3", "202406");  // a later month
+    line("S3", "E1", r1, "P1", {{"A01", 3000, 1}});
+    approvedSlip("S4", "202403");  // already taxed
+    const qint64 taxedBefore = line("S4", "E1", r1, "P1", {{"A01", 4000, 1}});
+    db().exec("UPDATE 工资单项目明细 SET 计税日期 = '2024-03-31' WHERE 明细ID = ?", {taxedBefore});
+    bonus("E1", 500, QDate(2024, 5, 31));
+    bonus("E1", 700, QVariant());              // not paid out
+    bonus("E1", 900, QDate(2024, 5, 2), 1, 1);  // spread over the year
+    bonus("E1", 300, QDate(2024, 5, 2), 0);     // tax-free
+    bonus("E1", 400, QDate(2024, 6, 1));        // a later month
+
+    auto lines = LoadIssueLines(db(), "S1");
+    ASSERT_EQ(lines.size(), 1u);
+    const PayoutTaxRun run = ComputePayoutTax(db(), "S1", lines);
+    // 8000 − 200 + 1000 + 500 = 9300; 4300 above the threshold at 10 % less 210.
+    EXPECT_DOUBLE_EQ(run.lines[0].tax.income, 9300);
+    EXPECT_DOUBLE_EQ(lines[0].tax, 220);
+    EXPECT_DOUBLE_EQ(lines[0].net, 8000 + 500 - 200 - 220);
+    SavePayoutTax(db(), run, "T", clerk);
+
+    EXPECT_EQ(NumberOf(value("SELECT 金额 FROM 工资单项目明细 WHERE 明细ID = ? AND 工资项目编号 = 'TAX'", {d1})), 220);
+    EXPECT_EQ(NumberOf(value("SELECT 所得税 FROM 工资单明细 WHERE 明细ID = ?", {d1})), 220);
+    EXPECT_EQ(NumberOf(value("SELECT 实发金额 FROM 工资单 WHERE 工资单编号 = 'S1'")), 8080);
+    EXPECT_FALSE(value("SELECT 所得税计算日期 FROM 工资单 WHERE 工资单编号 = 'S1'").isNull());
+    const auto record = db().row("SELECT * FROM 员工个人所得税 WHERE 工资单编号 = 'S1'");
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->text(u"月份"), "202405");
+    EXPECT_EQ(record->number(u"应纳税所得额"), 4300);
+    EXPECT_EQ(record->number(u"税率"), 10);
+    EXPECT_EQ(record->number(u"金额"), 220);
+    // Stamped: the counted pay lines (S0 and S1's taxable ones) and the one counted bonus.
+    EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 工资单项目明细 WHERE 计税日期 = ?", {QDate(2024, 5, 15)})), 3);
+    EXPECT_FALSE(value("SELECT 计税日期 FROM 工资单项目明细 WHERE 明细ID = ?", {earlier}).isNull());
+    EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 奖金单详细 WHERE 计税日期 IS NOT NULL")), 1);
+    EXPECT_EQ(NumberOf(value("SELECT 金额 FROM 奖金单详细 WHERE 计税日期 IS NOT NULL")), 500);
+    // Settled once: a second save is refused.
+    EXPECT_FALSE(messageOf([&] { SavePayoutTax(db(), run, "T", clerk); }).isEmpty());
+}
+
+TEST_F(PayoutTest, TwoTaxedLinesTaxOnceAndCardAmountsSurvive)
+{
+    const qint64 r1 = roster("E1", "P1", true), r2 = roster("E1", "P2", true), r3 = roster("E2", "P2", false);
+    approvedSlip("S1");
+    line("S1", "E1", r1, "P1", {{"A01", 6000, 1}, {"TAX", 0, 0, 1}});
+    line("S1", "E1", r2, "P2", {{"A01", 2000, 1}, {"TAX", 50, 0, 1}});
+    const qint64 c = line("S1", "E2", r3, "P2", {{"A01", 9000, 1}, {"TAX", 40, 0, 1}});
+    const qint64 a = detailOf("S1", r1), b = detailOf("S1", r2);
+    db().exec("UPDATE 工资单明细 SET 入卡金额 = 1234 WHERE 明细ID = ?", {a});
+    auto lines = LoadIssueLines(db(), "S1");
+    const PayoutTaxRun run = ComputePayoutTax(db(), "S1", lines);
+    SavePayoutTax(db(), run, "T", clerk);
+    // 8000 in all for E1: 3000 above the threshold, taxed once on his first line.
+    EXPECT_EQ(NumberOf(value("SELECT 金额 FROM 工资单项目明细 WHERE 明细ID = ? AND 工资项目编号 = 'TAX'", {a})), 90);
+    EXPECT_EQ(NumberOf(value("SELECT 金额 FROM 工资单项目明细 WHERE 明细ID = ? AND 工资项目编号 = 'TAX'", {b})), 0);
+    EXPECT_EQ(NumberOf(value("SELECT 金额 FROM 工资单项目明细 WHERE 明细ID = ? AND 工资项目编号 = 'TAX'", {c})), 0);
+    EXPECT_EQ(NumberOf(value("SELECT 实发金额 FROM 工资单明细 WHERE 明细ID = ?", {b})), 2000);
+    EXPECT_EQ(NumberOf(value("SELECT 实发金额 FROM 工资单明细 WHERE 明细ID = ?", {c})), 9000);
+    EXPECT_EQ(NumberOf(value("SELECT 入卡金额 FROM 工资单明细 WHERE 明细ID = ?", {a})), 1234);
+    EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 员工个人所得税")), 1);
+    EXPECT_EQ(NumberOf(value("SELECT 实发金额 FROM 工资单 WHERE 工资单编号 = 'S1'")), 5910 + 2000 + 9000);
+}
+
+TEST_F(PayoutTest, PayInNoBracketRefusesTheSettlementNamingTheEmployees)
+{
+    const qint64 r1 = roster("E1", "P1", true), r2 = roster("E2", "P1", true);
+    approvedSlip("S1");
+    line("S1", "E1", r1, "P1", {{"A01", 9000, 1}, {"TAX", 0, 0, 1}}, 9000);
+    line("S1", "E2", r2, "P1", {{"A01", 6000, 1}, {"TAX", 0, 0, 1}}, 6000);
+    db().exec("DELETE FROM 所得税设置 WHERE 基数开始值 = 3000");  // an old table with a gap
+    auto lines = LoadIssueLines(db(), "S1");
+    EXPECT_EQ(messageOf([&] { ComputePayoutTax(db(), "S1", lines); }),
+              "不能计算个人所得税：\nE1 E1名：应纳税所得额 4000 不在个人所得税设置的任何税级内，请补齐税级后再计算");
+    EXPECT_EQ(lines[0].net, 9000) << "the lines stay as they were";
+    EXPECT_EQ(lines[0].tax, 0);
+}
+
+TEST_F(PayoutTest, TwoPayslipsOfAMonthKeepOneRecordEach)
+{
+    const qint64 r1 = roster("E1", "P1", true);
+    approvedSlip("S1");
+    line("S1", "E1", r1, "P1", {{"A01", 9000, 1}, {"TAX", 0, 0, 1}});
+    approvedSlip("S2");
+    line("S2", "E1", r1, "P1", {{"A01", 1000, 1}, {"TAX", 0, 0, 1}});
+    for (const char* no : {"S1", "S2"}) {
+        auto lines = LoadIssueLines(db(), no);
+        SavePayoutTax(db(), ComputePayoutTax(db(), no, lines), "T", clerk);
+    }
+    // The first settlement taxed both payslips' income; the second finds nothing new.
+    EXPECT_EQ(NumberOf(value("SELECT 金额 FROM 员工个人所得税 WHERE 工资单编号 = 'S1'")), 290);
+    EXPECT_EQ(NumberOf(value("SELECT 金额 FROM 员工个人所得税 WHERE 工资单编号 = 'S2'")), 0);
+    EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 员工个人所得税")), 2);
+}
+
+TEST_F(PayoutTest, IncomeApprovedAfterTheComputationIsNotStampedUntaxed)
+{
+    const qint64 r1 = roster("E1", "P1", true);
+    approvedSlip("S1");
+    line("S1", "E1", r1, "P1", {{"A01", 9000, 1}, {"TAX", 0, 0, 1}});
+    auto lines = LoadIssueLines(db(), "S1");
+    const PayoutTaxRun run = ComputePayoutTax(db(), "S1", lines);
+    approvedSlip("S0", "202404");
+    line("S0", "E1", r1, "P1", {{"A01", 100, 1}});
+    EXPECT_EQ(messageOf([&] { SavePayoutTax(db(), run, "T", clerk); }),
+              "计算个人所得税之后又有工资或奖金审批通过或计税，本次计算没有保存，请重新计算个人所得税");
+    EXPECT_TRUE(value("SELECT 所得税计算日期 FROM 工资单 WHERE 工资单编号 = 'S1'").isNull());
+    EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 工资单项目明细 WHERE 计税日期 IS NOT NULL")), 0);
+    EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 员工个人所得税")), 0);
+}
+
+TEST_F(PayoutTest, UntaxedIncomeChangedAtTheSameCountRefusesTheSave)
+{
+    struct Case {
+        const char* what;
+        const char* change;
+    };
+    const Case cases[] = {
+        {"a pay amount", "UPDATE 工资单项目明细 SET 金额 = 1100 WHERE 工资单编号 = 'S0'"},
+        {"a bonus amount", "UPDATE 奖金单详细 SET 金额 = 600"},
+        {"E2's line taxed, E1's approved",
+         "UPDATE 工资单项目明细 SET 计税日期 = '2024-05-01' WHERE 员工编号 = 'E2' AND 工资单编号 = 'S0'; "
+         "UPDATE 工资单 SET 审批日期 = '2024-05-10', 审批通过 = 1 WHERE 工资单编号 = 'S9'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* table : {"工资单项目明细", "工资单明细", "工资单", "奖金单详细", "工资单类型对应员工"})
+            db().exec(QStringLiteral("DELETE FROM %1").arg(QString::fromUtf8(table)));
+        const qint64 r1 = roster("E1", "P1", true);
+        const qint64 r2 = roster("E2", "P1", true);
+        approvedSlip("S0", "202404");
+        line("S0", "E1", r1, "P1", {{"A01", 1000, 1}});
+        line("S0", "E2", r2, "P1", {{"A01", 1000, 1}});
+        approvedSlip("S9", "202404", false);
+        line("S9", "E1", r1, "P1", {{"A01", 1000, 1}});
+        approvedSlip("S1");
+        line("S1", "E1", r1, "P1", {{"A01", 9000, 1}, {"TAX", 0, 0, 1}});
+        line("S1", "E2", r2, "P1", {{"A01", 9000, 1}, {"TAX", 0, 0, 1}});
+        bonus("E1", 500, QDate(2024, 5, 3));
+        auto lines = LoadIssueLines(db(), "S1");
+        const PayoutTaxRun run = ComputePayoutTax(db(), "S1", lines);
+        db().execBatch(QString::fromUtf8(c.change).split(QStringLiteral("; ")));
+        EXPECT_EQ(messageOf([&] { SavePayoutTax(db(), run, "T", clerk); }),
+                  "计算个人所得税之后又有工资或奖金审批通过或计税，本次计算没有保存，请重新计算个人所得税");
+        EXPECT_TRUE(value("SELECT 所得税计算日期 FROM 工资单 WHERE 工资单编号 = 'S1'").isNull());
+        EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 员工个人所得税")), 0);
+    }
+}
+
+TEST_F(PayoutTest, RefusalsWithoutTaxItemOrClerk)
+{
+    const qint64 r1 = roster("E1", "P1", true);
+    approvedSlip("S1");
+    line("S1", "E1", r1, "P1", {{"A01", 9000, 1}});
+    auto lines = LoadIssueLines(db(), "S1");
+    const PayoutTaxRun run = ComputePayoutTax(db(), "S1", lines);
+    EXPECT_EQ(messageOf([&] { SavePayoutTax(db(), run, "T", ClerkUser{"D1", "P1", "K999"}); }), "你无权处理工资发放");
+    WriteSystemSetting(db(), kTaxItemSetting, "");
+    EXPECT_EQ(messageOf([&] { ComputePayoutTax(db(), "S1", lines); }), "因为没有设置计税项目，不能计算个人所得税");
+}
+
+TEST_F(PayoutTest, TwoWorkstationsSettleOnce)
+{
+    const qint64 r1 = roster("E1", "P1", true);
+    approvedSlip("S1");
+    line("S1", "E1", r1, "P1", {{"A01", 9000, 1}, {"TAX", 0, 0, 1}});
+    const auto refused = onTwoWorkstations([&](Database& on, int) {
+        auto lines = LoadIssueLines(on, "S1");
+        SavePayoutTax(on, ComputePayoutTax(on, "S1", lines), "T", clerk);
+    });
+    EXPECT_EQ(int(refused[0].isEmpty()) + int(refused[1].isEmpty()), 1) << refused[0].toStdString() << refused[1].toStdString();
+    EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 员工个人所得税")), 1);
+}
+
+TEST(CardCommit, EntryRules)
+{
+    using O = CardCommit::Outcome;
+    struct Case {
+        const char* what;
+        CardField field;
+        const char* typed;
+        CardCells before;
+        bool confirmed;
+        O outcome;
+        CardCells after;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"transfer lowers card", CardField::Transfer, "1000", {"4500.00", "K", "", "", ""}, false, O::Written,
+         {"4000.00", "K", "", "", "1000.00"}, ""},
+        {"transfer leaves card", CardField::Transfer, "1000", {"3000.00", "K", "", "", ""}, false, O::Written,
+         {"3000.00", "K", "", "", "1000.00"}, ""},
+        {"transfer above net asks", CardField::Transfer, "6000", {"3000.00", "", "", "", ""}, false, O::AskFirst,
+         {"3000.00", "", "", "", ""}, "划账金额不能超过实发金额，划账金额是否正确？"},
+        {"transfer above net, Yes", CardField::Transfer, "6000", {"3000.00", "", "", "", ""}, true, O::Written,
+         {"0", "", "", "", "6000.00"}, ""},
+        {"card above limit", CardField::Card, "4000.01", {"", "", "", "", "1000.00"}, false, O::Refused,
+         {"", "", "", "", "1000.00"}, "扣除划账金额后，入卡金额不能大于4000.00"},
+        {"card at limit", CardField::Card, "4000", {"", "", "", "", "1000.00"}, false, O::Written,
+         {"4000.00", "", "", "", "1000.00"}, ""},
+        {"12.5 formatted", CardField::Card, "12.5", {}, false, O::Written, {"12.50", "", "", "", ""}, ""},
+        {"emptied stays empty", CardField::Card, "", {"12.50", "", "", "", ""}, false, O::Written, {"", "", "", "", ""}, ""},
+        {"card number as typed", CardField::CardNo, "6222", {}, false, O::Written, {"", "6222", "", "", ""}, ""},
+        {"card number with a quote", CardField::CardNo, "62'22", {"", "6201", "", "", ""}, false, O::Refused,
+         {"", "6201", "", "", ""}, "卡号中只能输入数字！"},
+        {"card number with a pasted line end", CardField::CardNo, "6222\r\n", {}, false, O::Refused, {}, "卡号中只能输入数字！"},
+        {"company", CardField::Company, "劳务", {}, false, O::Written, {"", "", "劳务", "", ""}, ""},
+        {"account", CardField::Account, "001", {}, false, O::Written, {"", "", "", "001", ""}, ""},
+    };
+    for (const Case& c : cases) {
+        const CardCommit r = CommitCardCell(c.field, c.typed, 5000, c.before, c.confirmed);
+        EXPECT_EQ(r.outcome, c.outcome) << c.what;
+        EXPECT_EQ(r.message, QString::fromUtf8(c.message)) << c.what;
+        EXPECT_EQ(r.cells.card, c.after.card) << c.what;
+        EXPECT_EQ(r.cells.cardNo, c.after.cardNo) << c.what;
+        EXPECT_EQ(r.cells.company, c.after.company) << c.what;
+        EXPECT_EQ(r.cells.account, c.after.account) << c.what;
+        EXPECT_EQ(r.cells.transfer, c.after.transfer) << c.what;
+    }
+    // The save's checks: the first offending row.
+    EXPECT_EQ(CheckCardRows({{0, 0, "E1", "", 100, {"0.00", "", "", "", ""}}, {0, 0, "E2", "", 100, {"", "", "", "", ""}}}), "");
+    EXPECT_EQ(CheckCardRows({{0, 0, "E1", "", 100, {"0.01", "", "", "", ""}}}), "你还有员工没有设置卡号，请核对");
+    EXPECT_EQ(CheckCardRows({{0, 0, "E1", "", 100, {"", "", "", "1", "-5"}}}),
+              "你还有员工没有设置劳务代理公司或划账的银行账号，请核对");
+}
+
+TEST_F(PayoutTest, CardSaveWritesLinesAndRosterBound)
+{
+    const qint64 r1 = roster("E1", "P1", false);
+    approvedSlip("S1");
+    const qint64 d = line("S1", "E1", r1, "P1", {{"A01", 5000}}, 5000);
+    SaveCardData(db(), "S1", {{d, r1, "E1", "甲", 5000, {"4000.00", "6201", "O'Brien 劳务", "99", "1000.00"}}}, true, "T",
+                 clerk);
+    const auto l = db().row("SELECT * FROM 工资单明细 WHERE 明细ID = ?", {d});
+    EXPECT_EQ(l->number(u"入卡金额"), 4000);
+    EXPECT_EQ(l->text(u"卡号"), "6201");
+    EXPECT_EQ(l->text(u"单位名称"), "O'Brien 劳务");
+    EXPECT_EQ(TextOf(value("SELECT 卡号 FROM 工资单类型对应员工 WHERE 对应ID = ?", {r1})), "6201");
+    // Empty cells are stored as Null; without the roster answer the roster keeps its values.
+    SaveCardData(db(), "S1", {{d, r1, "E1", "甲", 5000, {"", "", "", "", ""}}}, false, "T", clerk);
+    EXPECT_TRUE(value("SELECT 入卡金额 FROM 工资单明细 WHERE 明细ID = ?", {d}).isNull());
+    EXPECT_EQ(TextOf(value("SELECT 卡号 FROM 工资单类型对应员工 WHERE 对应ID = ?", {r1})), "6201");
+    EXPECT_EQ(messageOf([&] { SaveCardData(db(), "S1", {{d, r1, "E1", "甲", 5000, {"4500", "6", "", "", ""}}}, false, "T",
+                                           clerk); }),
+              "");
+    EXPECT_EQ(messageOf([&] { SaveCardData(db(), "S1", {{d, r1, "E1", "甲", 5000, {"4500", "6", "u", "a", "600"}}}, false,
+                                           "T", clerk); }),
+              "员工E1 甲的入卡金额大于实发金额扣除划账金额后的4400.00，请核对");
+    // A card number that is not digits only never reaches the stored lines.
+    EXPECT_EQ(messageOf([&] { SaveCardData(db(), "S1", {{d, r1, "E1", "甲", 5000, {"4500", "6\r\n6", "", "", ""}}}, true, "T",
+                                           clerk); }),
+              "员工E1 甲的卡号中只能输入数字，请核对");
+    EXPECT_EQ(TextOf(value("SELECT 卡号 FROM 工资单明细 WHERE 明细ID = ?", {d})), "6");
+    EXPECT_EQ(TextOf(value("SELECT 卡号 FROM 工资单类型对应员工 WHERE 对应ID = ?", {r1})), "6201");
+}
+
+TEST_F(PayoutTest, CardSaveOfManyLinesTakesAsManyStatementsAsOfOne)
+{
+    approvedSlip("S1");
+    std::vector<qint64> rosters;
+    for (const char* staff : {"E1", "E2", "E3", "E4"}) {
+        rosters.push_back(roster(staff, "P1", false));
+        line("S1", staff, rosters.back(), "P1", {{"A01", 5000}}, 5000);
+    }
+    std::vector<CardSave> rows;
+    for (size_t i = 0; i < rosters.size(); ++i)
+        rows.push_back({detailOf("S1", rosters[i]), rosters[i], "E", "甲", 5000,
+                        {QString::number(1000 + int(i)), "620" + QString::number(i), "", "", ""}});
+    auto statements = [&](const std::vector<CardSave>& list) {
+        const qint64 before = db().statementCount();
+        SaveCardData(db(), "S1", list, true, "T", clerk);
+        return db().statementCount() - before;
+    };
+    EXPECT_EQ(statements(rows), statements({rows[0]}));
+    for (size_t i = 0; i < rosters.size(); ++i) {
+        EXPECT_EQ(NumberOf(value("SELECT 入卡金额 FROM 工资单明细 WHERE 明细ID = ?", {rows[i].detailId})), 1000 + int(i));
+        EXPECT_EQ(TextOf(value("SELECT 卡号 FROM 工资单类型对应员工 WHERE 对应ID = ?", {rosters[i]})), "620" + QString::number(i));
+    }
+    // A line listed twice takes its last values.
+    CardSave again = rows[1];
+    again.cells.card = "1500";
+    SaveCardData(db(), "S1", {rows[1], again}, true, "T", clerk);
+    EXPECT_EQ(NumberOf(value("SELECT 入卡金额 FROM 工资单明细 WHERE 明细ID = ?", {rows[1].detailId})), 1500);
+    EXPECT_EQ(NumberOf(value("SELECT 入卡金额 FROM 工资单类型对应员工 WHERE 对应ID = ?", {rosters[1]})), 1500);
+}
+
+class PayoutConfirm : public PayoutTest {
+protected:
+    void SetUp() override
+    {
+        PayoutTest::SetUp();
+        // Rules: A01 for 正式工 on C1 → 5501; A01 for any staff on C2 → 5502; B01 anything → 5509.
+        rule(1, "5501", {"A01"}, {"C1"}, {"正式工"});
+        rule(2, "5502", {"A01"}, {"C2"}, {kAnyCategory});
+        rule(3, "5509", {"B01"}, {kAnyCategory}, {kAnyCategory});
+    }
+    void rule(int no, const QString& subject, const QStringList& items, const QStringList& posts, const QStringList& staff)
+    {
+        db().exec("INSERT INTO 工资项目对应财务科目索引 (流水号, 财务科目编号) VALUES (?, ?)", {no, subject});
+        for (const QString& i : items)
+            db().exec("INSERT INTO 工资项目对应财务科目 (流水号, 工资项目编号, 工资项目) VALUES (?, ?, ?)", {no, i, i});
+        for (const QString& p : posts)
+            db().exec("INSERT INTO 工资项目对应岗位 (流水号, 岗位类别) VALUES (?, ?)", {no, p});
+        for (const QString& s : staff)
+            db().exec("INSERT INTO 工资项目对应员工 (流水号, 员工类别) VALUES (?, ?)", {no, s});
+    }
+    void split(const QString& staff, const std::vector<std::tuple<QString, QString, double>>& shares)
+    {
+        const qint64 id = db().insert("INSERT INTO 人事费用分摊表 (员工编号, 设置日期) VALUES (?, '2024-01-01')", {staff});
+        for (const auto& [d, p, s] : shares)
+            db().exec("INSERT INTO 人事费用分摊明细表 (分摊ID, 部门编号, 岗位编号, 分摊系数) VALUES (?, ?, ?, ?)", {id, d, p, s});
+    }
+    // "部门 岗位 项目 金额 科目" of the slip's cost rows, ordered.
+    QStringList costs()
+    {
+        QStringList out;
+        for (const SqlRow& r : db().rows("SELECT * FROM 人事费用 ORDER BY 员工编号, 项目, 岗位编号")) {
+            out << QStringLiteral("%1 %2 %3 %4 %5 %6").arg(r.text(u"员工编号"), r.text(u"部门编号"), r.text(u"岗位编号"),
+                                                           r.text(u"项目"), PlainNumberText(r.number(u"金额")),
+                                                           r.text(u"预算科目"));
+            EXPECT_EQ(r.integer(u"预算"), 1);
+            EXPECT_EQ(r.text(u"预算部门"), r.text(u"部门编号"));
+            EXPECT_EQ(r.text(u"年月"), "202405");
+            EXPECT_EQ(r.text(u"工资单号"), "S1");
+            EXPECT_EQ(r.dateTime(u"日期"), QDateTime(QDate(2024, 5, 15), QTime(9, 0)));
+        }
+        return out;
+    }
+};
+
+TEST_F(PayoutConfirm, PostsEachCostLineOrShareWithItsSubject)
+{
+    const qint64 r1 = roster("E1", "P1", false), r2 = roster("E2", "P2", false);
+    approvedSlip("S1");
+    line("S1", "E1", r1, "P1", {{"A01", 1000}, {"B01", 0}, {"A02", 50, 0, 1}}, 950);
+    line("S1", "E2", r2, "P2", {{"A01", 2000}, {"B01", 100}}, 2100);
+    split("E2", {{"D1", "P1", 50}, {"D2", "P2", 40}, {"D2", "P9", 10}});  // P9's category is gone
+    // E3 has no staff record: no category, so only rules for any staff apply.
+    line("S1", "E3", roster("E3", "P2", false), "P2", {{"A01", 300}}, 300);
+    EXPECT_EQ(ConfirmPayout(db(), "S1", "T", clerk), 9);
+    EXPECT_EQ(costs(), (QStringList{
+                           "E1 D1 P1 A01 1000 5501", "E1 D1 P1 B01 0 5509",
+                           // 乙 is a 临时工: on C1 no rule names him, on C2 the any-staff rule does.
+                           "E2 D1 P1 A01 1000 未设置", "E2 D2 P2 A01 800 5502", "E2 D2 P9 A01 200 未设置",
+                           "E2 D1 P1 B01 50 5509", "E2 D2 P2 B01 40 5509", "E2 D2 P9 B01 10 未设置",
+                           "E3 D1 P2 A01 300 5502",
+                       }));
+    EXPECT_FALSE(value("SELECT 提交财务日期 FROM 工资单 WHERE 工资单编号 = 'S1'").isNull());
+    EXPECT_FALSE(messageOf([&] { ConfirmPayout(db(), "S1", "T", clerk); }).isEmpty());
+    EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 人事费用")), 9);
+}
+
+TEST_F(PayoutConfirm, RefusalsAndAFailureWriteNothing)
+{
+    const qint64 r1 = roster("E1", "P1", false);
+    approvedSlip("S1");
+    const qint64 d = line("S1", "E1", r1, "P1", {{"A01", 1000}}, 1000);
+    db().exec("UPDATE 工资单明细 SET 入卡金额 = 900, 划账金额 = 200 WHERE 明细ID = ?", {d});
+    EXPECT_EQ(messageOf([&] { ConfirmPayout(db(), "S1", "T", clerk); }),
+              "员工E1 E1名的入卡金额大于实发金额扣除划账金额后的800.00，请核对");
+    db().exec("UPDATE 工资单明细 SET 入卡金额 = 800 WHERE 明细ID = ?", {d});
+    db().exec("ALTER TABLE 人事费用 RENAME TO 人事费用_x");
+    EXPECT_FALSE(messageOf([&] { ConfirmPayout(db(), "S1", "T", clerk); }).isEmpty());
+    db().exec("ALTER TABLE 人事费用_x RENAME TO 人事费用");
+    EXPECT_TRUE(value("SELECT 提交财务日期 FROM 工资单 WHERE 工资单编号 = 'S1'").isNull());
+    approvedSlip("S9", "202405", false);
+    EXPECT_FALSE(messageOf([&] { ConfirmPayout(db(), "S9", "T", clerk); }).isEmpty());
+}
+
+TEST_F(PayoutConfirm, SharesThatDoNotTotalAHundredAreRefusedNamingEmployeeAndPost)
+{
+    const qint64 r1 = roster("E1", "P1", false), r2 = roster("E2", "P2", false);
+    approvedSlip("S1");
+    line("S1", "E1", r1, "P1", {{"A01", 1000}}, 1000);
+    line("S1", "E2", r2, "P2", {{"A01", 2000}}, 2000);
+    split("E1", {{"D1", "P1", 60}, {"D2", "P2", 30}});
+    split("E2", {{"D1", "P1", 60}, {"D2", "P2", 40.5}});
+    EXPECT_EQ(messageOf([&] { ConfirmPayout(db(), "S1", "T", clerk); }),
+              "员工E1 E1名（岗位：P1岗）的人事费用分摊比例合计为90%\n"
+              "员工E2 E2名（岗位：P2岗）的人事费用分摊比例合计为100.5%\n"
+              "分摊比例合计应为100%，请改正人事费用分摊后再发放确认");
+    EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 人事费用")), 0);
+    EXPECT_TRUE(value("SELECT 提交财务日期 FROM 工资单 WHERE 工资单编号 = 'S1'").isNull());
+    db().exec("UPDATE 人事费用分摊明细表 SET 分摊系数 = 40 WHERE 分摊系数 IN (30, 40.5)");
+    EXPECT_EQ(ConfirmPayout(db(), "S1", "T", clerk), 4);
+}
+
+TEST_F(PayoutConfirm, TwoWorkstationsPostOnce)
+{
+    const qint64 r1 = roster("E1", "P1", false);
+    approvedSlip("S1");
+    line("S1", "E1", r1, "P1", {{"A01", 1000}}, 1000);
+    const auto refused = onTwoWorkstations([&](Database& on, int) { ConfirmPayout(on, "S1", "T", clerk); });
+    EXPECT_EQ(int(refused[0].isEmpty()) + int(refused[1].isEmpty()), 1);
+    EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 人事费用")), 1);
+}
+
+TEST_F(PayoutTest, IssueListAndLinesWithGoneReferences)
+{
+    const qint64 r1 = roster("E1", "P1", true);
+    approvedSlip("S1", "202203");
+    approvedSlip("S2", "202203", false);
+    line("S1", "E1", r1, "P1", {{"A01", 10}});
+    line("S1", "E2", 424242, "PX", {{"A01", 20}});  // roster entry and post gone
+    const auto slips = IssuePayslipsOfType(db(), "T");
+    ASSERT_EQ(slips.size(), 1u);
+    EXPECT_EQ(slips[0].text(), "S1 2022年03月 (发放日期：10日)");
+    const auto lines = LoadIssueLines(db(), "S1");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(lines[0].taxed);
+    EXPECT_EQ(lines[0].postName, "P1岗");
+    EXPECT_EQ(lines[1].postName, "PX");
+    EXPECT_FALSE(lines[1].taxed);
+    ASSERT_EQ(lines[1].items.size(), 1u);
+
+    // Items come back by 序 whatever order they were stored in.
+    const qint64 d = db().insert("INSERT INTO 工资单明细 (工资单编号, 员工编号) VALUES ('S1', 'E3')", {}, QStringLiteral("明细ID"));
+    for (int seq : {2, 0, 3, 1})
+        db().exec("INSERT INTO 工资单项目明细 (明细ID, 工资单编号, 员工编号, 工资项目编号, 金额, 序) VALUES (?, 'S1', 'E3', ?, ?, ?)",
+                  {d, QStringLiteral("I%1").arg(seq), seq, seq});
+    const auto reloaded = LoadIssueLines(db(), "S1");
+    ASSERT_EQ(reloaded.size(), 3u);
+    QStringList order;
+    for (const IssueItem& i : reloaded[2].items)
+        order << i.code + QLatin1Char('=') + PlainNumberText(i.amount);
+    EXPECT_EQ(order, (QStringList{"I0=0", "I1=1", "I2=2", "I3=3"}));
+    EXPECT_EQ(reloaded[0].items.size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+// A payslip of `staff` taxed lines (tax, pay and a cost item each), saved at once, and its settlement and
+// confirmation: the statements both took.
+qint64 PayoutStatements(Database& db, const QString& slipNo, int serial, int staff, const ClerkUser& clerk)
+{
+    {
+        Transaction tx(db);
+        db.exec("INSERT INTO 工资单 (工资单编号, 工资单类别编号, 年月, 发放日期, 流水号, 审批日期, 审批通过) "
+                "VALUES (?, 'T', '202405', 10, ?, '2024-05-10', 1)",
+                {slipNo, serial});
+        PayslipSheet sheet;
+        sheet.period = *PayslipPeriod::Of("T", 2024, 5, 10);
+        sheet.mode = PayslipSaveMode::Refresh;
+        sheet.slipNo = slipNo;
+        sheet.revision = 0;
+        for (int i = 0; i < staff; ++i) {
+            PayslipRow row;
+            row.员工编号 = QStringLiteral("%1-%2").arg(slipNo).arg(i);
+            row.对应ID = db.insert("INSERT INTO 工资单类型对应员工 (工资单类型编号, 部门编号, 岗位编号, 员工编号, 开始日期, 计税) "
+                                  "VALUES ('T', 'D1', 'P1', ?, '2020-01-01', 1)",
+                                  {row.员工编号}, QStringLiteral("对应ID"));
+            row.姓名 = row.员工编号;
+            row.部门编号 = QStringLiteral("D1");
+            row.岗位编号 = QStringLiteral("P1");
+            for (auto [code, amount, taxable, deduction] : {std::tuple{"A01", 9000.0 + i, true, false}, {"TAX", 0.0, false, true}}) {
+                PayslipItem item;
+                item.SetTexts(QString::fromUtf8(code), QString::fromUtf8(code), QString(), QStringLiteral("分"));
+                item.显示项 = true;
+                item.计税项 = taxable;
+                item.扣项 = deduction;
+                item.基础金额 = item.金额 = amount;
+                row.items.push_back(item);
+            }
+            sheet.rows.push_back(std::move(row));
+        }
+        tx.commit();
+        SavePayslip(db, sheet, clerk);
+    }
+    const qint64 before = db.statementCount();
+    auto lines = LoadIssueLines(db, slipNo);
+    SavePayoutTax(db, ComputePayoutTax(db, slipNo, lines), "T", clerk);
+    EXPECT_EQ(ConfirmPayout(db, slipNo, "T", clerk), staff);
+    return db.statementCount() - before;
+}
+
+} // namespace
+
+TEST_F(PayoutTest, SettlementAndConfirmationTakeAsManyStatementsForManyLinesAsForOne)
+{
+    const qint64 one = PayoutStatements(db(), "S1", 1, 1, clerk);
+    const qint64 many = PayoutStatements(db(), "S2", 2, 450, clerk);
+    EXPECT_EQ(many, one);
+    EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 员工个人所得税 WHERE 工资单编号 = 'S2'")), 450);
+    EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 人事费用 WHERE 工资单号 = 'S2'")), 450);
+    // 9000 + i: 4000 + i above the threshold at 10 % less 210, on the line, its tax item and the record.
+    const double taxes = 450 * 190 + 0.1 * (449 * 450 / 2);
+    EXPECT_NEAR(NumberOf(value("SELECT SUM(所得税) FROM 工资单明细 WHERE 工资单编号 = 'S2'")), taxes, 0.001);
+    EXPECT_NEAR(NumberOf(value("SELECT SUM(金额) FROM 工资单项目明细 WHERE 工资单编号 = 'S2' AND 工资项目编号 = 'TAX'")), taxes,
+                0.001);
+    EXPECT_NEAR(NumberOf(value("SELECT SUM(金额) FROM 员工个人所得税 WHERE 工资单编号 = 'S2'")), taxes, 0.001);
+    EXPECT_EQ(NumberOf(value("SELECT MIN(实发金额) FROM 工资单明细 WHERE 工资单编号 = 'S2'")), 9000 - 190);
+}

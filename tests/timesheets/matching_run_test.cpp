@@ -1,0 +1,309 @@
+#include "matching_fixture.h"
+
+#include "timesheets/DayMatcher.h"
+#include "timesheets/DayResults.h"
+
+namespace {
+
+QDateTime At(int day, int h, int m, int s = 0)
+{
+    return QDateTime(QDate(2024, 3, day), QTime(h, m, s));
+}
+
+class MatchingRunTest : public MatchingTest {
+protected:
+    void SetUp() override
+    {
+        MatchingTest::SetUp();
+        unitId = unit();
+    }
+    // A works 08:00-17:00 on the 4th to the 8th.
+    void planA()
+    {
+        for (int d = 4; d <= 8; ++d)
+            shift(QStringLiteral("A"), QDate(2024, 3, d), QStringLiteral("08:00"), QStringLiteral("17:00"));
+        punch(QStringLiteral("A"), At(4, 7, 58));
+        punch(QStringLiteral("A"), At(4, 17, 5));
+        punch(QStringLiteral("A"), At(6, 8, 30));
+        punch(QStringLiteral("A"), At(7, 8, 0));
+        punch(QStringLiteral("A"), At(7, 17, 0, 10));
+        punch(QStringLiteral("A"), At(7, 17, 0, 40));
+        punch(QStringLiteral("A"), At(8, 7, 59));
+        handEntry(QStringLiteral("A"), QDate(2024, 3, 5));
+    }
+    std::optional<DayResultRow> stored(const QString& no, int day)
+    {
+        return LoadDayResult(db(), no, QDate(2024, 3, day));
+    }
+    AttendanceSheet loaded(const QStringList& staff)
+    {
+        AttendanceSheet s = sheetOf(staff);
+        s.unitId = unitId;
+        InitMonthRecords(db(), s);
+        return s;
+    }
+    qint64 unitId = 0;
+};
+
+TEST_F(MatchingRunTest, StoresEachDayUpToYesterdayFromTheSheetsPunches)
+{
+    planA();
+    AttendanceSheet s = loaded({QStringLiteral("A")});
+    const MatchingRunStats stats = RunMatching(db(), s, MatchScope::All, today);
+    EXPECT_EQ(stats.inserted, 7);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息 WHERE 工号 = 'A'")), 7);
+    EXPECT_FALSE(stored(QStringLiteral("A"), 8)) << "today is never matched";
+
+    const auto d4 = stored(QStringLiteral("A"), 4);
+    ASSERT_TRUE(d4);
+    EXPECT_EQ(d4->status, kDayNormal);
+    EXPECT_EQ(d4->actualStart, At(4, 7, 58));
+    EXPECT_EQ(d4->actualEnd, At(4, 17, 5));
+    EXPECT_EQ(d4->scheduledStart, At(4, 8, 0));
+    EXPECT_EQ(d4->matchText, QStringLiteral("正常"));
+    // The hand entry of the 5th is no punch.
+    EXPECT_EQ(stored(QStringLiteral("A"), 5)->status, kDayAbsent);
+    const auto d6 = stored(QStringLiteral("A"), 6);
+    EXPECT_EQ(d6->status, kDayIrregular);
+    EXPECT_EQ(d6->matchText, QStringLiteral("迟到：25 分钟 \n当天考勤记录不正常\n"));
+    // Two punches within one minute count once.
+    EXPECT_EQ(stored(QStringLiteral("A"), 7)->punchCount, 2);
+    EXPECT_EQ(stored(QStringLiteral("A"), 7)->status, kDayNormal);
+    // The records hold what is stored.
+    EXPECT_EQ(s.lines[0].days[3].resultId, d4->id);
+    EXPECT_EQ(s.lines[0].days[5].status, kDayIrregular);
+}
+
+TEST_F(MatchingRunTest, OptionsKeepStoredAndSettledDays)
+{
+    planA();
+    AttendanceSheet s = loaded({QStringLiteral("A")});
+    RunMatching(db(), s, MatchScope::All, today);
+    const qint64 id4 = stored(QStringLiteral("A"), 4)->id;
+    db().exec(QStringLiteral("UPDATE 考勤机数据匹配信息 SET 已处理 = 1 WHERE ID = ?"), {id4});
+    db().exec(QStringLiteral("DELETE FROM 考勤机数据 WHERE CodeNo = 'A' AND 时间 < ?"), {At(5, 0, 0)});
+    punch(QStringLiteral("A"), At(5, 8, 0));
+    punch(QStringLiteral("A"), At(5, 17, 0));
+
+    AttendanceSheet unmatched = loaded({QStringLiteral("A")});
+    EXPECT_EQ(RunMatching(db(), unmatched, MatchScope::Unmatched, today).daysMatched, 0);
+    EXPECT_EQ(stored(QStringLiteral("A"), 5)->status, kDayAbsent);
+
+    AttendanceSheet unprocessed = loaded({QStringLiteral("A")});
+    RunMatching(db(), unprocessed, MatchScope::Unprocessed, today);
+    EXPECT_EQ(stored(QStringLiteral("A"), 4)->actualStart, At(4, 7, 58)) << "a settled day is left alone";
+    EXPECT_EQ(stored(QStringLiteral("A"), 5)->status, kDayNormal);
+
+    AttendanceSheet all = loaded({QStringLiteral("A")});
+    const MatchingRunStats stats = RunMatching(db(), all, MatchScope::All, today);
+    EXPECT_EQ(stats.inserted, 0);
+    EXPECT_EQ(stats.updated, 7);
+    const auto d4 = stored(QStringLiteral("A"), 4);
+    EXPECT_EQ(d4->id, id4) << "updated in place";
+    EXPECT_EQ(d4->status, kDayAbsent);
+    EXPECT_FALSE(d4->actualStart.isValid());
+    EXPECT_TRUE(d4->processed) << "matching never resets the settled mark";
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息")), 7);
+}
+
+// A run stores its days in as many statements for one employee as for several, new days and stored ones.
+TEST_F(MatchingRunTest, ARunsStatementsDoNotGrowWithItsEmployees)
+{
+    const QStringList staff{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
+    for (const QString& no : staff)
+        for (int d = 4; d <= 8; ++d) {
+            shift(no, QDate(2024, 3, d), QStringLiteral("08:00"), QStringLiteral("17:00"));
+            punch(no, At(d, 7, 55));
+        }
+    const auto statementsOf = [&](const QStringList& who) {
+        AttendanceSheet s = loaded(who);
+        const qint64 before = db().statementCount();
+        RunMatching(db(), s, MatchScope::All, today);
+        return db().statementCount() - before;
+    };
+    const qint64 firstOne = statementsOf({staff[0]});
+    const qint64 againOne = statementsOf({staff[0]});
+    db().exec(QStringLiteral("DELETE FROM 考勤机数据匹配信息"));
+    EXPECT_EQ(statementsOf(staff), firstOne);
+    EXPECT_EQ(statementsOf(staff), againOne);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息")), 3 * 7);
+    EXPECT_EQ(stored(QStringLiteral("C"), 6)->actualStart, At(6, 7, 55));
+}
+
+// Past a few hundred employees the reads take the sheet's staff at once: twice the staff, the same statements.
+TEST_F(MatchingRunTest, ALargeSheetsStatementsDoNotGrowWithItsEmployees)
+{
+    QStringList staff;
+    for (int i = 0; i < 1200; ++i)
+        staff << QStringLiteral("E%1").arg(i, 4, 10, QChar(u'0'));
+    {
+        Transaction tx(db());
+        SqlStatement m(db(), QStringLiteral("INSERT INTO 员工考勤部门设置 (考勤ID, 部门编号, 岗位编号, 员工编号, 岗位情况, 设置日期) "
+                                            "VALUES (?, 'D1', 'P1', ?, '主要岗位', ?)"));
+        for (const QString& no : staff)
+            m.exec({unitId, no, QDate(2024, 1, 1)});
+        tx.commit();
+    }
+    shift(staff.back(), QDate(2024, 3, 4), QStringLiteral("08:00"), QStringLiteral("17:00"));
+    punch(staff.back(), At(4, 7, 55));
+    const auto statementsOf = [&](const QStringList& who) {
+        AttendanceSheet s = loaded(who);
+        const qint64 before = db().statementCount();
+        RunMatching(db(), s, MatchScope::All, today);
+        return db().statementCount() - before;
+    };
+    const QStringList half = staff.mid(600);
+    const qint64 firstHalf = statementsOf(half);
+    db().exec(QStringLiteral("DELETE FROM 考勤机数据匹配信息"));
+    EXPECT_EQ(statementsOf(staff), firstHalf);
+    EXPECT_EQ(statementsOf(half), statementsOf(staff));
+    EXPECT_EQ(stored(staff.back(), 4)->actualStart, At(4, 7, 55));
+}
+
+// The lines after a run hold what opening the sheet again reads, whichever days the run left alone.
+TEST_F(MatchingRunTest, TheSheetAfterARunHoldsWhatAReloadReads)
+{
+    planA();
+    shift(QStringLiteral("B"), QDate(2024, 3, 4), QStringLiteral("20:00"), QStringLiteral("08:00"), 1);
+    punch(QStringLiteral("B"), At(4, 19, 40));
+    punch(QStringLiteral("B"), At(5, 8, 30));
+    const QStringList staff{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("A")};
+    const auto same = [&](const AttendanceSheet& run, const char* what) {
+        AttendanceSheet reloaded = loaded(staff);
+        LoadDayResults(db(), reloaded);
+        for (size_t li = 0; li < run.lines.size(); ++li)
+            for (size_t j = 0; j < run.lines[li].days.size(); ++j) {
+                const DayRecord& a = run.lines[li].days[j];
+                const DayRecord& b = reloaded.lines[li].days[j];
+                SCOPED_TRACE(testing::Message() << what << " line " << li << " day " << j + 1);
+                EXPECT_EQ(a.resultId, b.resultId);
+                EXPECT_EQ(a.status, b.status);
+                EXPECT_EQ(a.processed, b.processed);
+                EXPECT_EQ(a.actualStart, b.actualStart);
+                EXPECT_EQ(a.actualEnd, b.actualEnd);
+                EXPECT_EQ(a.nightShift, b.nightShift);
+                EXPECT_EQ(a.overtimeKind, b.overtimeKind);
+                EXPECT_EQ(a.overtimeHours, b.overtimeHours);
+                EXPECT_EQ(a.matchText, b.matchText);
+                EXPECT_EQ(a.punchCount, b.punchCount);
+                EXPECT_EQ(a.lateMinutes, b.lateMinutes);
+                EXPECT_EQ(a.earlyLeaveMinutes, b.earlyLeaveMinutes);
+            }
+    };
+    AttendanceSheet s = loaded(staff);
+    RunMatching(db(), s, MatchScope::All, today);
+    same(s, "new rows");
+    db().exec(QStringLiteral("UPDATE 考勤机数据匹配信息 SET 已处理 = 1 WHERE 工号 = 'A' AND 考勤日期 = ?"), {QDate(2024, 3, 6)});
+    punch(QStringLiteral("A"), At(5, 8, 0));
+    RunMatching(db(), s, MatchScope::All, today);
+    same(s, "stored rows");
+    punch(QStringLiteral("A"), At(5, 17, 0));
+    RunMatching(db(), s, MatchScope::Unprocessed, today);
+    same(s, "settled days left alone");
+}
+
+TEST_F(MatchingRunTest, NightShiftOnThePeriodsLastDayEndsOnTheNextDate)
+{
+    const QString b = QStringLiteral("B");
+    shift(b, QDate(2024, 2, 28), QStringLiteral("20:00"), QStringLiteral("08:00"), 1);
+    shift(b, QDate(2024, 2, 29), QStringLiteral("20:00"), QStringLiteral("08:00"), 1);
+    shift(b, QDate(2024, 3, 1), QStringLiteral("20:00"), QStringLiteral("08:00"), 1);
+    punch(b, QDateTime(QDate(2024, 2, 28), QTime(19, 57)));
+    punch(b, QDateTime(QDate(2024, 2, 29), QTime(8, 1)));
+    punch(b, QDateTime(QDate(2024, 2, 29), QTime(19, 55)));
+    punch(b, QDateTime(QDate(2024, 3, 1), QTime(8, 3)));
+    punch(b, QDateTime(QDate(2024, 3, 1), QTime(19, 50)));
+    AttendanceSheet s = sheetOf({b}, QDate(2024, 2, 1), QDate(2024, 2, 29));
+    s.unitId = unitId;
+    InitMonthRecords(db(), s);
+    RunMatching(db(), s, MatchScope::All, today);
+    const auto last = LoadDayResult(db(), b, QDate(2024, 2, 29));
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->actualStart, QDateTime(QDate(2024, 2, 29), QTime(19, 55)));
+    EXPECT_EQ(last->actualEnd, QDateTime(QDate(2024, 3, 1), QTime(8, 3))) << "19:50 is nearer the next shift";
+    EXPECT_TRUE(last->nightShift);
+    EXPECT_EQ(last->status, kDayNormal);
+    EXPECT_EQ(LoadDayResult(db(), b, QDate(2024, 2, 28))->actualEnd, QDateTime(QDate(2024, 2, 29), QTime(8, 1)));
+}
+
+TEST_F(MatchingRunTest, StoredResultsLoadWithTheirLatenessAndEarlyLeave)
+{
+    shift(QStringLiteral("A"), QDate(2024, 3, 4), QStringLiteral("08:00"), QStringLiteral("17:00"));
+    punch(QStringLiteral("A"), At(4, 8, 20));
+    punch(QStringLiteral("A"), At(4, 16, 30));
+    AttendanceSheet matched = loaded({QStringLiteral("A")});
+    RunMatching(db(), matched, MatchScope::All, today);
+    const DayRecord& fresh = matched.lines[0].days[3];
+    EXPECT_DOUBLE_EQ(fresh.lateMinutes, 15);
+    EXPECT_DOUBLE_EQ(fresh.earlyLeaveMinutes, 25);
+
+    // The sheet opened again reads the same day as the matching left it.
+    AttendanceSheet reopened = loaded({QStringLiteral("A")});
+    LoadDayResults(db(), reopened);
+    const DayRecord& again = reopened.lines[0].days[3];
+    EXPECT_EQ(again.status, kDayLateOrEarly);
+    EXPECT_DOUBLE_EQ(again.lateMinutes, fresh.lateMinutes);
+    EXPECT_DOUBLE_EQ(again.earlyLeaveMinutes, fresh.earlyLeaveMinutes);
+}
+
+TEST_F(MatchingRunTest, AFailureWritesNothing)
+{
+    planA();
+    shift(QStringLiteral("B"), QDate(2024, 3, 4), QStringLiteral("08:00"), QStringLiteral("17:00"));
+    if (db().engine() == SqlEngine::SQLite) {
+        db().execBatch({QStringLiteral("CREATE TRIGGER refuse_result BEFORE INSERT ON 考勤机数据匹配信息 WHEN NEW.工号 = 'B' "
+                                       "BEGIN SELECT RAISE(ABORT, 'refused'); END")});
+    } else {
+        db().execBatch({QStringLiteral("CREATE FUNCTION refuse_result() RETURNS trigger AS $$ BEGIN IF NEW.工号 = 'B' THEN "
+                                       "RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql"),
+                        QStringLiteral("CREATE TRIGGER refuse_result BEFORE INSERT ON 考勤机数据匹配信息 FOR EACH ROW "
+                                       "EXECUTE FUNCTION refuse_result()")});
+    }
+    AttendanceSheet s = loaded({QStringLiteral("A"), QStringLiteral("B")});
+    EXPECT_THROW(RunMatching(db(), s, MatchScope::All, today), AppError);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息")), 0);
+}
+
+TEST_F(MatchingRunTest, AnEmployeeOnTwoLinesGetsOneRowPerDay)
+{
+    planA();
+    AttendanceSheet s = loaded({QStringLiteral("A"), QStringLiteral("A")});
+    RunMatching(db(), s, MatchScope::All, today);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息")), 7);
+    EXPECT_EQ(s.lines[1].days[3].resultId, s.lines[0].days[3].resultId);
+}
+
+TEST_F(MatchingRunTest, AManualChangeIsStoredOnTheDaysRow)
+{
+    planA();
+    AttendanceSheet s = loaded({QStringLiteral("A")});
+    RunMatching(db(), s, MatchScope::All, today);
+    DayRecord& d = s.lines[0].days[4];
+    const qint64 id = d.resultId;
+    d.actualStart = At(5, 8, 0);
+    d.actualEnd = At(5, 17, 0);
+    ClassifyDay(d, s.tolerances);
+    StoreDayResults(db(), QStringLiteral("A"), {&d});
+    EXPECT_EQ(d.resultId, id);
+    EXPECT_EQ(stored(QStringLiteral("A"), 5)->status, kDayNormal);
+    EXPECT_EQ(stored(QStringLiteral("A"), 5)->matchText, QStringLiteral("正常"));
+}
+
+TEST_F(MatchingRunTest, ASubmittedSheetOrAnotherClerkIsRefused)
+{
+    planA();
+    db().exec(QStringLiteral("INSERT INTO 考勤表 (考勤表编号, 考勤ID, 考勤部门编号, 考勤年月, 流水号, 按小时, 提交日期) "
+                             "VALUES ('00000001', ?, 'D1', '202403', 1, 0, ?)"),
+              {unitId, QDateTime(today, QTime(9, 0))});
+    AttendanceSheet s = loaded({QStringLiteral("A")});
+    s.sheetNumber = QStringLiteral("00000001");
+    EXPECT_FALSE(messageOf([&] { RunMatching(db(), s, MatchScope::All, today); }).isEmpty());
+    AttendanceSheet other = loaded({QStringLiteral("A")});
+    SetCurrentUserStrings({QStringLiteral("K002"), QStringLiteral("他人"), QStringLiteral("D1"), QStringLiteral("一部"),
+                           QStringLiteral("P9"), QStringLiteral("其他岗")});
+    EXPECT_EQ(messageOf([&] { RunMatching(db(), other, MatchScope::All, today); }),
+              QStringLiteral("您不是考勤人员，不能处理考勤事务。"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息")), 0);
+}
+
+} // namespace

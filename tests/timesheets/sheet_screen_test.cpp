@@ -1,0 +1,249 @@
+#include "sheet_fixture.h"
+
+#include "timesheets/screens/MatchingScreen.h"
+#include "output/ExcelExport.h"
+#include "platform/FlexGrid.h"
+#include "shell/MenuCommands.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+template <class T>
+T* control(QWidget* f, const char* name)
+{
+    auto* c = f->findChild<T*>(QString::fromUtf8(name));
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+}
+
+class SheetScreenTest : public SheetTest {
+protected:
+    void SetUp() override
+    {
+        SheetTest::SetUp();
+        unitId = unit();
+        for (int d : {2, 3, 9, 10})
+            holiday(202403, d);
+        standardItems();
+        org(QStringLiteral("D1"), QStringLiteral("P1"));
+        person(QStringLiteral("A"), QStringLiteral("甲"));
+        person(QStringLiteral("B"), QStringLiteral("乙"));
+        member(unitId, QStringLiteral("A"), QStringLiteral("D1"), QStringLiteral("P1"), {});
+        member(unitId, QStringLiteral("B"), QStringLiteral("D1"), QStringLiteral("P1"), {});
+        settled(QStringLiteral("A"), QDate(2024, 3, 4), QStringLiteral("SJ"), 4);
+        form = std::make_unique<frm考勤表>();
+        form->resize(1000, 720);
+        form->show();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        SheetTest::TearDown();
+    }
+    QPushButton* button(const char* name) { return control<QPushButton>(form.get(), name); }
+    FlexGrid* grid() { return form->sheetGrid(); }
+    QTreeWidget* tree() { return control<QTreeWidget>(form.get(), "TreeView1"); }
+    QTreeWidgetItem* monthNode(int month) { return tree()->topLevelItem(month - 1); }
+    QStringList sheetNodes(int month)
+    {
+        QStringList out;
+        for (int i = 0; i < monthNode(month)->childCount(); ++i)
+            out << monthNode(month)->child(i)->text(0);
+        return out;
+    }
+    void createAndSave()
+    {
+        button("Command4")->click();
+        dialogs().answer(MsgResult::Yes);
+        button("Command11")->click();
+    }
+
+    qint64 unitId = 0;
+    std::unique_ptr<frm考勤表> form;
+};
+
+TEST_F(SheetScreenTest, LoadingShowsTheGroupAndTheYearsMonths)
+{
+    EXPECT_EQ(control<QComboBox>(form.get(), "Combo2")->currentText(), QStringLiteral("K1 一组"));
+    EXPECT_EQ(control<QLabel>(form.get(), "Label9")->text(), QStringLiteral("考勤截止日期： 0"));
+    ASSERT_EQ(tree()->topLevelItemCount(), 12);
+    EXPECT_EQ(monthNode(3)->text(0), QStringLiteral("202403"));
+    EXPECT_TRUE(monthNode(3)->isExpanded());
+    EXPECT_FALSE(monthNode(4)->isExpanded());
+    EXPECT_TRUE(button("Command4")->isEnabled());
+    for (const char* off : {"Command10", "Command11", "Command3"})
+        EXPECT_FALSE(button(off)->isEnabled()) << off;
+    EXPECT_TRUE(dialogs().messages().isEmpty()) << dialogs().messages().join(u'|').toStdString();
+}
+
+TEST_F(SheetScreenTest, CreateEditSaveAndOpen)
+{
+    button("Command4")->click();
+    ASSERT_TRUE(dialogs().messages().isEmpty()) << dialogs().messages().join(u'|').toStdString();
+    ASSERT_EQ(grid()->Rows(), 4);
+    EXPECT_EQ(form->sheet().state, kSheetNew);
+    EXPECT_TRUE(button("Command11")->isEnabled());
+    EXPECT_FALSE(button("Command10")->isEnabled());
+    // Items by category, then code: MM, SJ (C1), CD (C2); then the two hidden columns.
+    ASSERT_EQ(grid()->Cols(), 15);
+    EXPECT_EQ(grid()->TextMatrix(1, 5), QStringLiteral("常日班"));
+    EXPECT_EQ(grid()->TextMatrix(0, 10), QStringLiteral("C1 C1类"));
+    EXPECT_EQ(grid()->TextMatrix(1, 11), QStringLiteral("SJ \r\nSJ项"));
+    EXPECT_EQ(grid()->ColWidth(13), 0);
+    EXPECT_EQ(grid()->ColWidth(14), 0);
+    EXPECT_EQ(grid()->TextMatrix(2, 3), QStringLiteral("A"));
+    EXPECT_EQ(grid()->TextMatrix(2, 7), QStringLiteral("27"));
+    EXPECT_EQ(grid()->TextMatrix(2, 8), QStringLiteral("26.5"));
+    EXPECT_EQ(grid()->TextMatrix(2, 11), QStringLiteral("4"));
+    EXPECT_EQ(grid()->TextMatrix(3, 8), QStringLiteral("27"));
+
+    // The cell editor: a click into an item cell, typing, Enter.
+    grid()->setRow(3);
+    grid()->setCol(11);
+    form->MSFlexGrid1_Click();
+    auto* editor = control<QLineEdit>(form.get(), "Text1");
+    ASSERT_TRUE(editor->isVisible());
+    EXPECT_EQ(form->highlightedRow(), 3);
+    QTest::keyClicks(editor, QStringLiteral("8x"));
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("只能输入数字和小数点"));
+    QTest::keyClicks(editor, QStringLiteral(".5."));
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("小数点已经存在"));
+    EXPECT_EQ(grid()->TextMatrix(3, 11), QStringLiteral("8.5"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(grid()->TextMatrix(3, 8), QStringLiteral("25.9")) << "27 less 8.5 hours, 1.0625 rounded to 1.1";
+    EXPECT_EQ(grid()->Col(), 12) << "Enter moves on to the next column";
+    grid()->setCol(12);
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_FALSE(control<QWidget>(form.get(), "Picture8")->isVisible()) << "the last cell of the last line";
+    grid()->setRow(2);
+    grid()->setCol(7);
+    form->MSFlexGrid1_Click();
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(grid()->Col(), 9) << "the computed column is skipped";
+    QTest::keyClick(editor, Qt::Key_Up);
+    EXPECT_EQ(grid()->Row(), 2) << "no move above the first line";
+    QTest::keyClick(editor, Qt::Key_Down);
+    EXPECT_EQ(grid()->Row(), 3);
+    EXPECT_EQ(form->highlightedRow(), 3);
+    EXPECT_EQ(grid()->cellBackColorAt(2, 8), FlexGrid::kNoColor);
+    EXPECT_NE(grid()->cellBackColorAt(3, 8), FlexGrid::kNoColor);
+    EXPECT_EQ(grid()->cellBackColorAt(3, 5), FlexGrid::kNoColor) << "fixed columns keep their colours";
+
+    dialogs().answer(MsgResult::No);
+    button("Command11")->click();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤表")), 0);
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("是否要保存202403月的考勤表？"));
+    dialogs().answer(MsgResult::Yes);
+    button("Command11")->click();
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("保存成功！"));
+    EXPECT_EQ(sheetNodes(3), QStringList{QStringLiteral("00000001 未提交")});
+    EXPECT_TRUE(button("Command10")->isEnabled());
+    EXPECT_EQ(form->sheet().state, kSheetUnsubmitted);
+    EXPECT_DOUBLE_EQ(db().scalar(QStringLiteral("SELECT 数量 FROM 考勤记录 r JOIN 考勤表详细 l ON l.详细ID = r.详细ID "
+                                                "WHERE l.员工编号 = 'B' AND r.考勤项目编号 = 'SJ'")).toDouble(), 8.5);
+    EXPECT_NE(grid()->TextMatrix(2, 14), QString()) << "the line id arrives with the save";
+
+    // Open it again from the tree.
+    form->TreeView1_NodeClick(monthNode(3));
+    EXPECT_EQ(grid()->Rows(), 2);
+    EXPECT_FALSE(button("Command11")->isEnabled());
+    form->TreeView1_NodeClick(monthNode(3)->child(0));
+    ASSERT_EQ(grid()->Rows(), 4);
+    EXPECT_EQ(grid()->TextMatrix(3, 11), QStringLiteral("8.5"));
+    EXPECT_EQ(grid()->TextMatrix(3, 8), QStringLiteral("25.9"));
+    EXPECT_TRUE(button("Command11")->isEnabled());
+    EXPECT_EQ(button("Command10")->text(), QStringLiteral("提交考勤表"));
+    EXPECT_EQ(form->openSheetId(), form->sheet().sheetId);
+    grid()->setRow(2);
+    grid()->setCol(11);
+    form->MSFlexGrid1_Click();
+    editor->clear();
+    QTest::keyClicks(editor, QStringLiteral("1.5"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    dialogs().answer(MsgResult::Yes);
+    button("Command11")->click();
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("修改成功！"));
+    EXPECT_DOUBLE_EQ(db().scalar(QStringLiteral("SELECT 数量 FROM 考勤记录 r JOIN 考勤表详细 l ON l.详细ID = r.详细ID "
+                                                "WHERE l.员工编号 = 'A' AND r.考勤项目编号 = 'SJ'")).toDouble(), 1.5);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤表")), 1);
+
+    // Submission comes with the approval side.
+    button("Command10")->click();
+    EXPECT_EQ(dialogs().lastMessage(), kNotYetAvailable);
+}
+
+TEST_F(SheetScreenTest, AnExistingSheetOfTheMonth)
+{
+    createAndSave();
+    ASSERT_EQ(sheetNodes(3), QStringList{QStringLiteral("00000001 未提交")});
+
+    // No: the unsubmitted sheet opens and nothing is built.
+    dialogs().answer(MsgResult::No);
+    button("Command4")->click();
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("考勤表已经建立，是否要删除已有考勤表？"));
+    EXPECT_EQ(form->sheet().sheetNumber, QStringLiteral("00000001"));
+
+    // Yes: a new sheet, which replaces the old one when it is saved.
+    dialogs().answer(MsgResult::Yes);
+    button("Command4")->click();
+    EXPECT_EQ(form->sheet().state, kSheetNew);
+    EXPECT_EQ(sheetNodes(3).size(), 1);
+    dialogs().answer(MsgResult::Yes);
+    button("Command11")->click();
+    // The old sheet is deleted in the same save, so its number is taken again.
+    EXPECT_EQ(sheetNodes(3), QStringList{QStringLiteral("00000001 未提交")});
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤表详细")), 2);
+
+    // In approval: only opened, Yes or No.
+    db().exec(QStringLiteral("UPDATE 考勤表 SET 提交日期 = ?"), {QDateTime(today, QTime(9, 0))});
+    form->考勤表列表();
+    form->TreeView1_NodeClick(monthNode(3)->child(0));
+    EXPECT_EQ(monthNode(3)->child(0)->text(0), QStringLiteral("00000001 审批中"));
+    EXPECT_EQ(button("Command10")->text(), QStringLiteral("审批情况"));
+    EXPECT_TRUE(button("Command10")->isEnabled());
+    EXPECT_FALSE(button("Command11")->isEnabled());
+    form->TreeView1_NodeClick(monthNode(3));
+    dialogs().answer(MsgResult::No);
+    button("Command4")->click();
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("考勤表审批中，不能新建！，是否要查看考勤表？"));
+    EXPECT_EQ(grid()->Rows(), 2);
+    dialogs().answer(MsgResult::Yes);
+    button("Command4")->click();
+    EXPECT_EQ(grid()->Rows(), 4);
+    EXPECT_EQ(form->sheet().state, kSheetInApproval);
+
+    // Refused: a new sheet is built beside it.
+    db().exec(QStringLiteral("UPDATE 考勤表 SET 审批日期 = ?, 审批通过 = 0"), {QDateTime(today, QTime(10, 0))});
+    form->考勤表列表();
+    createAndSave();
+    EXPECT_EQ(sheetNodes(3), (QStringList{QStringLiteral("00000001 审批结束（审批未通过）"), QStringLiteral("00000002 未提交")}));
+}
+
+TEST_F(SheetScreenTest, AMonthWithoutHolidaysKeepsTheGrid)
+{
+    form->TreeView1_NodeClick(monthNode(4));
+    button("Command4")->click();
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("未设置2024年04月的节假日，请设置"));
+    EXPECT_EQ(grid()->Rows(), 2);
+    EXPECT_FALSE(button("Command11")->isEnabled());
+}
+
+TEST_F(SheetScreenTest, ExportNamesTheMonth)
+{
+    button("Command4")->click();
+    button("Command19")->click();
+    auto* excel = form->findChild<frmToExcel*>();
+    ASSERT_NE(excel, nullptr);
+    EXPECT_EQ(excel->Tag(), QStringLiteral("考勤年月：2024年03月"));
+    EXPECT_EQ(excel->Text1(1)->text(), QStringLiteral("2024年03月考勤汇总表"));
+    EXPECT_EQ(excel->Text1(2)->text(), QStringLiteral("2024年03月考勤汇总表"));
+}
+
+} // namespace
