@@ -403,24 +403,21 @@ std::vector<InboxForm> InboxOf(Database& db, const QString& dept, const QString&
 std::vector<TrailStep> TrailOf(Database& db, const QString& number)
 {
     std::vector<TrailStep> out;
-    db.forEach(QStringLiteral("SELECT s.ID, s.序, d.职能部门名称, p.岗位名称, s.审批人, e.姓名, s.审批意见, s.退回原因, s.审批日期, "
-                              "s.退回日期, s.审批结果 FROM 奖金单审批 s LEFT JOIN 职能部门new d ON s.部门 = d.职能部门编号 "
-                              "LEFT JOIN 岗位信息new p ON s.岗位 = p.岗位代号 LEFT JOIN 员工档案 e ON p.工号 = e.工号 "
-                              "WHERE s.奖金单编号 = ? ORDER BY s.序, s.ID"),
-               {number}, [&](const SqlRow& r) {
-                   TrailStep t;
-                   t.id = r.integer(u"ID");
-                   t.stepNo = static_cast<int>(r.integer(u"序"));
-                   t.deptName = r.text(u"职能部门名称");
-                   t.postName = r.text(u"岗位名称");
-                   t.person = r.text(u"审批人").isEmpty() ? r.text(u"姓名") : r.text(u"审批人");
-                   t.opinion = r.text(u"审批意见");
-                   t.reason = r.text(u"退回原因");
-                   t.decided = r.date(u"审批日期");
-                   t.returned = r.date(u"退回日期");
-                   t.result = r.value(u"审批结果");
-                   out.push_back(t);
-               });
+    for (const ApprovalTrailStep& s : ReadApprovalTrail(db, BonusFlow(), number, &BonusReturnColumns())) {
+        TrailStep t;
+        t.id = s.id;
+        t.stepNo = s.stepNo;
+        t.deptName = s.deptName;
+        t.postName = s.postName;
+        // An empty stored name counts as none here.
+        t.person = s.approver.isEmpty() ? s.holderName : s.approver;
+        t.opinion = s.opinion;
+        t.reason = s.reason;
+        t.decided = s.decidedOn;
+        t.returned = s.returnedOn;
+        t.result = s.agreed;
+        out.push_back(t);
+    }
     return out;
 }
 

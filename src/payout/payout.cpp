@@ -36,10 +36,6 @@ const QString kUntaxedPayLines = QStringLiteral(
     "WHERE i.计税项 = 1 AND i.计税日期 IS NULL AND s.审批通过 = 1 AND s.审批日期 IS NOT NULL AND s.年月 <= ? "
     "AND d.员工编号 IN (") + kTaxedStaffOfSlip + QStringLiteral(")");
 
-// Bonus lines counted alike, by the payslip's own condition.
-const QString kUntaxedBonusLines = QStringLiteral("FROM 奖金单详细 b WHERE ") + kUntaxedBonusCondition +
-                                   QStringLiteral(" AND b.员工编号 IN (") + kTaxedStaffOfSlip + QStringLiteral(")");
-
 QDate MonthEnd(const QString& month)
 {
     const QDate first(month.left(4).toInt(), month.mid(4, 2).toInt(), 1);
@@ -58,13 +54,11 @@ UntaxedIncome ReadUntaxed(Database& db, const QString& slipNo, const QString& mo
                 u.pay[staff] = r.number(1);
                 u.payLines[staff] = int(r.integer(2));
             });
-    db.scan(QStringLiteral("SELECT b.员工编号, SUM(b.金额), COUNT(*) ") + kUntaxedBonusLines +
-                QStringLiteral(" GROUP BY b.员工编号"),
-            {MonthEnd(month), slipNo}, [&](const SqlRowView& r) {
-                const QString staff = r.text(0);
-                u.bonus[staff] = r.number(1);
-                u.bonusLines[staff] = int(r.integer(2));
-            });
+    // Bonus lines counted by the payslip's own reader.
+    for (const UntaxedBonusSum& b : UntaxedBonusSums(db, MonthEnd(month), kTaxedStaffOfSlip, {slipNo})) {
+        u.bonus[b.staffNo] = b.amount;
+        u.bonusLines[b.staffNo] = b.lines;
+    }
     return u;
 }
 

@@ -122,26 +122,17 @@ std::vector<InboxEntry> DecidedPayslipSteps(Database& db, const QString& deptCod
 std::vector<TrailRow> PayslipTrail(Database& db, const QString& slipNo)
 {
     std::vector<TrailRow> out;
-    const auto rows = db.rows(QStringLiteral("SELECT A.ID, A.审批环节, A.部门编号, A.岗位编号, A.审批人, A.审批日期, A.审批意见, A.同意, "
-                                             "D.职能部门名称, P.岗位名称, P.岗位代号 AS 现岗位, D.职能部门编号 AS 现部门, E.姓名 "
-                                             "FROM 工资单审批 A "
-                                             "LEFT JOIN 职能部门new D ON D.职能部门编号 = A.部门编号 "
-                                             "LEFT JOIN 岗位信息new P ON P.岗位代号 = A.岗位编号 "
-                                             "LEFT JOIN 员工档案 E ON E.工号 = P.工号 "
-                                             "WHERE A.工资单编号 = ? ORDER BY A.审批环节, A.ID"),
-                              {slipNo});
-    for (const SqlRow& r : rows) {
+    for (const ApprovalTrailStep& s : ReadApprovalTrail(db, PayrollApprovalFlow(), slipNo)) {
         TrailRow t;
-        t.id = r.integer(u"ID");
-        t.stepNo = static_cast<int>(r.integer(u"审批环节"));
-        t.postGone = r.isNull(u"现部门") || r.isNull(u"现岗位");
-        const QString dept = r.isNull(u"现部门") ? r.text(u"部门编号") : r.text(u"职能部门名称");
-        const QString post = r.isNull(u"现岗位") ? r.text(u"岗位编号") : r.text(u"岗位名称");
-        const QString who = r.isNull(u"审批人") ? r.text(u"姓名") : r.text(u"审批人");
-        t.approverText = dept + u' ' + post + u' ' + who;
-        t.decidedOn = r.date(u"审批日期");
-        t.opinion = r.text(u"审批意见");
-        t.agreed = r.integer(u"同意") == 1;
+        t.id = s.id;
+        t.stepNo = s.stepNo;
+        t.postGone = s.deptGone || s.postGone;
+        const QString dept = s.deptGone ? s.deptCode : s.deptName;
+        const QString post = s.postGone ? s.postCode : s.postName;
+        t.approverText = dept + u' ' + post + u' ' + s.decider();
+        t.decidedOn = s.decidedOn;
+        t.opinion = s.opinion;
+        t.agreed = IntegerOf(s.agreed) == 1;
         out.push_back(t);
     }
     return out;

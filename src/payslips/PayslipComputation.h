@@ -145,6 +145,17 @@ std::vector<AttendanceSheetLine> ReadApprovedAttendance(Database& db, const QStr
 inline const QString kUntaxedBonusCondition = QStringLiteral(
     "b.计算所得税 = 1 AND b.全年分摊 = 0 AND b.计税日期 IS NULL AND b.日期 IS NOT NULL AND b.日期 < ?");
 
+// One employee's untaxed bonus lines: their sum and how many.
+struct UntaxedBonusSum {
+    QString staffNo;  // as stored
+    double amount = 0;
+    int lines = 0;
+};
+// The bonus lines meeting kUntaxedBonusCondition before `before`, of the employees `staffSql` selects (a
+// sub-select of 员工编号 whose values `staffParams` binds), summed per employee in one statement.
+std::vector<UntaxedBonusSum> UntaxedBonusSums(Database& db, const QVariant& before, const QString& staffSql,
+                                              const QVariantList& staffParams);
+
 // The employee's untaxed bonuses (taxed with the monthly pay, not spread, not yet settled, dated in the
 // month or before); per employee of the type's roster in one statement.
 double 获取奖金金额(Database& db, const QString& staffNo, const PayMonth& month);

@@ -173,21 +173,35 @@ std::vector<AttendanceSheetLine> ReadApprovedAttendance(Database& db, const QStr
     return lines;
 }
 
+std::vector<UntaxedBonusSum> UntaxedBonusSums(Database& db, const QVariant& before, const QString& staffSql,
+                                              const QVariantList& staffParams)
+{
+    std::vector<UntaxedBonusSum> out;
+    db.scan(QStringLiteral("SELECT b.员工编号, SUM(b.金额), COUNT(*) FROM 奖金单详细 b WHERE ") + kUntaxedBonusCondition +
+                QStringLiteral(" AND b.员工编号 IN (") + staffSql + QStringLiteral(") GROUP BY b.员工编号"),
+            QVariantList{before} + staffParams, [&](const SqlRowView& r) {
+                out.push_back({r.text(0), r.number(1), static_cast<int>(r.integer(2))});
+            });
+    return out;
+}
+
 double 获取奖金金额(Database& db, const QString& staffNo, const PayMonth& month)
 {
-    return NumberOf(db.scalar(QStringLiteral("SELECT SUM(b.金额) FROM 奖金单详细 b WHERE b.员工编号 = ? AND ") + kUntaxedBonusCondition,
-                              {staffNo, db.bindable(month.next)}));
+    double sum = 0;
+    for (const UntaxedBonusSum& b : UntaxedBonusSums(db, db.bindable(month.next), QStringLiteral("?"), {staffNo}))
+        sum += b.amount;
+    return sum;
 }
 
 std::unordered_map<QString, double> UntaxedBonusesOfType(Database& db, const QString& typeCode, const PayMonth& month)
 {
-    QVariantList params{db.bindable(month.next), typeCode};
+    QVariantList params{typeCode};
     const QString roster = RosterRowInForceSql(QStringLiteral("r"), month, params);
     std::unordered_map<QString, double> out;
-    db.forEach(QStringLiteral("SELECT b.员工编号, SUM(b.金额) AS 合计 FROM 奖金单详细 b WHERE ") + kUntaxedBonusCondition +
-                   QStringLiteral(" AND b.员工编号 IN (SELECT r.员工编号 FROM 工资单类型对应员工 r WHERE r.工资单类型编号 = ? AND ") +
-                   roster + QStringLiteral(") GROUP BY b.员工编号"),
-               params, [&](const SqlRow& r) { out[r.text(u"员工编号").trimmed()] = r.number(u"合计"); });
+    for (const UntaxedBonusSum& b : UntaxedBonusSums(
+             db, db.bindable(month.next),
+             QStringLiteral("SELECT r.员工编号 FROM 工资单类型对应员工 r WHERE r.工资单类型编号 = ? AND ") + roster, params))
+        out[b.staffNo.trimmed()] = b.amount;
     return out;
 }
 

@@ -132,3 +132,45 @@ QString HeldHeadPostOf(Database& db, const QString& deptCode)
                                 db.limit(1),
                             {deptCode}));
 }
+
+std::vector<ApprovalTrailStep> ReadApprovalTrail(Database& db, const ApprovalFlowTables& flow, const QVariant& itemKey,
+                                                 const ApprovalReturnColumns* returns)
+{
+    QString sql = QStringLiteral("SELECT A.ID AS step_id, A.%1 AS step_no, A.%2 AS dept, A.%3 AS post, A.%4 AS approver, "
+                                 "A.%5 AS decided_on, A.%6 AS opinion, A.%7 AS agreed, ")
+                      .arg(flow.stepNo, flow.stepDept, flow.stepPost, flow.approver, flow.decidedOn, flow.opinion,
+                           flow.agreed);
+    if (returns)
+        sql += QStringLiteral("A.%1 AS returned_on, A.%2 AS reason, ").arg(returns->returnedOn, returns->reason);
+    sql += QStringLiteral("D.职能部门名称 AS dept_name, D.职能部门编号 AS dept_found, P.岗位名称 AS post_name, "
+                          "P.岗位代号 AS post_found, E.姓名 AS holder FROM %1 A "
+                          "LEFT JOIN 职能部门new D ON D.职能部门编号 = A.%2 "
+                          "LEFT JOIN 岗位信息new P ON P.岗位代号 = A.%3 "
+                          "LEFT JOIN 员工档案 E ON E.工号 = P.工号 "
+                          "WHERE A.%4 = ? ORDER BY A.%5, A.ID")
+               .arg(flow.stepTable, flow.stepDept, flow.stepPost, flow.stepItem, flow.stepNo);
+    std::vector<ApprovalTrailStep> out;
+    db.forEach(sql, {itemKey}, [&](const SqlRow& r) {
+        ApprovalTrailStep s;
+        s.id = r.integer(u"step_id");
+        s.stepNo = static_cast<int>(r.integer(u"step_no"));
+        s.deptCode = r.text(u"dept");
+        s.postCode = r.text(u"post");
+        s.deptName = r.text(u"dept_name");
+        s.postName = r.text(u"post_name");
+        s.deptGone = r.isNull(u"dept_found");
+        s.postGone = r.isNull(u"post_found");
+        s.approver = r.text(u"approver");
+        s.approverNull = r.isNull(u"approver");
+        s.holderName = r.text(u"holder");
+        s.decidedOn = r.date(u"decided_on");
+        s.opinion = r.text(u"opinion");
+        s.agreed = r.value(u"agreed");
+        if (returns) {
+            s.returnedOn = r.date(u"returned_on");
+            s.reason = r.text(u"reason");
+        }
+        out.push_back(std::move(s));
+    });
+    return out;
+}

@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <optional>
+#include <vector>
 
 class Database;
 
@@ -97,6 +98,34 @@ void ReturnApprovalStep(Database& db, const ApprovalFlowTables& flow, const Appr
 // Opens the item's returned, undecided steps again (their reason stays); returns how many.
 int ReopenReturnedSteps(Database& db, const ApprovalFlowTables& flow, const ApprovalReturnColumns& columns,
                         const QVariant& itemKey);
+// One step row of an item's trail as stored, with the names of its department and post and the post's
+// current holder.
+struct ApprovalTrailStep {
+    qint64 id = 0;
+    int stepNo = 0;
+    QString deptCode;
+    QString postCode;
+    QString deptName;       // empty when the department row is gone
+    QString postName;       // empty when the post row is gone
+    bool deptGone = false;  // no department row holds the step's code any more
+    bool postGone = false;
+    QString approver;       // the deciding approver as stored
+    bool approverNull = true;
+    QString holderName;     // the post's current holder, empty when vacant or gone
+    QDate decidedOn;        // invalid while open
+    QString opinion;
+    QVariant agreed;        // as stored; Null while open
+    QDate returnedOn;       // read only with return columns
+    QString reason;
+    // The approver who decided, else the post's current holder.
+    QString decider() const { return approverNull ? holderName : approver; }
+};
+
+// The item's step rows by step number, then in the order they were added. With `returns`, also the
+// return date and reason of each step.
+std::vector<ApprovalTrailStep> ReadApprovalTrail(Database& db, const ApprovalFlowTables& flow, const QVariant& itemKey,
+                                                 const ApprovalReturnColumns* returns = nullptr);
+
 // The open head post of a department provided its holder has a staff record; empty otherwise. For flows
 // whose head step needs a person to decide it.
 QString HeldHeadPostOf(Database& db, const QString& deptCode);

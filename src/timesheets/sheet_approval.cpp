@@ -194,24 +194,17 @@ QString SheetStepRow::resultText() const
 std::vector<SheetStepRow> SheetApprovalSteps(Database& db, const QString& sheetNumber)
 {
     std::vector<SheetStepRow> out;
-    const auto rows = db.rows(QStringLiteral("SELECT A.ID, A.审批环节序号, A.部门代号, A.岗位代号, A.审批日期, A.审批意见, A.同意, "
-                                             "A.审批人, D.职能部门名称, E.姓名 FROM 考勤表审批 A "
-                                             "LEFT JOIN 职能部门new D ON D.职能部门编号 = A.部门代号 "
-                                             "LEFT JOIN 岗位信息new P ON P.岗位代号 = A.岗位代号 "
-                                             "LEFT JOIN 员工档案 E ON E.工号 = P.工号 "
-                                             "WHERE A.考勤表编号 = ? ORDER BY A.审批环节序号, A.ID"),
-                              {sheetNumber});
-    for (const SqlRow& r : rows) {
+    for (const ApprovalTrailStep& t : ReadApprovalTrail(db, AttendanceSheetFlow(), sheetNumber)) {
         SheetStepRow s;
-        s.id = r.integer(u"ID");
-        s.stepNo = static_cast<int>(r.integer(u"审批环节序号"));
-        s.deptCode = r.text(u"部门代号");
-        s.deptName = withoutLineBreaks(r.text(u"职能部门名称"));
-        s.postCode = r.text(u"岗位代号");
-        s.approver = r.isNull(u"审批人") ? r.text(u"姓名") : r.text(u"审批人");
-        s.decidedOn = r.date(u"审批日期");
-        s.agreed = r.integer(u"同意") != 0;
-        s.opinion = r.text(u"审批意见");
+        s.id = t.id;
+        s.stepNo = t.stepNo;
+        s.deptCode = t.deptCode;
+        s.deptName = withoutLineBreaks(t.deptName);
+        s.postCode = t.postCode;
+        s.approver = t.decider();
+        s.decidedOn = t.decidedOn;
+        s.agreed = IntegerOf(t.agreed) != 0;
+        s.opinion = t.opinion;
         out.push_back(s);
     }
     return out;

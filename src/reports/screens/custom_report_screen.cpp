@@ -350,7 +350,6 @@ bool frm人事统计自定义报表::list(const ReportRequest& request, const QS
         ShowFailure(e);
         return false;
     }
-    MSFlexGrid1->setRows(1);
     MSFlexGrid1->setCols(1);
     MSFlexGrid1->setFormatString(QStringLiteral("<序 |") + listing.headers.join(separator) + QStringLiteral("|工号"));
     std::vector<QStringList> rows;

@@ -286,7 +286,6 @@ void Frm员工变动情况::统计(const QStringList& deptCodes)
         for (const MovementLine& l : lines)
             rows.push_back({QString::number(rows.size() + 1), l.deptName, l.quota, l.initial, l.added, l.left,
                             l.current, l.deptCode});
-        MSFlexGrid1->setRows(1);
         ReportGridStyle style;
         style.stripeColor = LightStripeColor();
         style.stripeFirstCol = 1;

@@ -187,7 +187,6 @@ void PayrollReportFrame::fillGrid(const QString& format, int firstItemCol, const
                                   const QString& pad, const std::vector<QStringList>& lines)
 {
     FlexGrid& g = *grid();
-    g.setRows(1);
     g.setCols(1);
     g.setFormatString(format);
     setItemCaptions(g, firstItemCol, namesOf(items), pad);
@@ -529,7 +528,6 @@ void frm工资项目按员工年月统计::统计()
         HourglassCursor wait;
         const std::vector<QStringList> lines = GrossNetMonthLines(MainConnection(), run);
         FlexGrid& g = *MSFlexGrid1;
-        g.setRows(1);
         g.setCols(1);
         g.setFormatString(format);
         setItemCaptions(g, 2, headers, QString());

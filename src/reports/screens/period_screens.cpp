@@ -62,12 +62,11 @@ QString repeatedCell(const QString& cell, size_t n)
     return out;
 }
 
-// Cuts the grid to its header from the format, heads the item columns with the items' names and pad (names
-// go in as cell texts, so a name holding "|" stays one caption) and adds the lines.
+// Sets the header from the format, heads the item columns with the items' names and pad (names go in as
+// cell texts, so a name holding "|" stays one caption) and fills the lines below it.
 void fillPeriodGrid(FlexGrid& g, const QString& format, int firstItemCol, const std::vector<PayItemColumn>& items,
                     const QString& pad, const std::vector<QStringList>& lines, const QWidget* form)
 {
-    g.setRows(1);
     g.setCols(1);
     g.setFormatString(format);
     for (size_t i = 0; i < items.size(); ++i) {

@@ -175,7 +175,6 @@ void frm人事信息提醒::runList(ReminderKind kind)
         Text1->setText(QString::number(list.threshold));
         Label4->setText(ReminderUnit(kind));
         MSFlexGrid1->setCols(1);
-        MSFlexGrid1->setRows(1);
         MSFlexGrid1->setFormatString(ReminderFormat(kind));
         MSFlexGrid1->setRowHeight(0, 360);
         GridSorter = std::make_unique<cColFlexGridSortColumn>();

@@ -37,6 +37,8 @@ void FillReportGrid(FlexGrid& grid, const std::vector<QStringList>& rows, const 
 {
     const int fixed = grid.FixedRows();
     const int cols = grid.Cols();
+    // Fresh rows: nothing of an earlier fill (texts past the new ones, colours, heights) stays behind.
+    grid.setRows(fixed);
     grid.setRows(fixed + static_cast<int>(rows.size()));
     const int stripeLast = style.stripeLastCol < 0 ? cols - 1 : std::min(style.stripeLastCol, cols - 1);
     for (size_t i = 0; i < rows.size(); ++i) {

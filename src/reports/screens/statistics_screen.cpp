@@ -429,7 +429,6 @@ void frm人事统计信息::runWithoutPost(Population p)
 
 void frm人事统计信息::showResult(const HeadCountResult& result)
 {
-    MSFlexGrid1->setRows(1);
     MSFlexGrid1->setMergeCells(FlexGrid::flexMergeNever);
     MSFlexGrid1->setMergeCol(1, false);
     ReportGridStyle style;
@@ -448,7 +447,6 @@ void frm人事统计信息::showResult(const HeadCountResult& result)
     for (const HeadCountLine& l : result.lines)
         lines.push_back({QString::number(lines.size() + 1), l.deptName, QString::number(l.total), QString::number(l.listed),
                          RatioText(l.listed, l.total)});
-    MSFlexGrid2->setRows(2);
     ReportGridStyle plain;
     plain.sizeFirstCol = -1;
     plain.stripeFirstCol = 5;  // no stripes

@@ -45,7 +45,6 @@ void addPickerRange(QWidget* owner, QGridLayout* grid, int row, QCheckBox* box, 
 
 void fillSummaryGrid(ReportFrame& form, FlexGrid& grid, const std::vector<QStringList>& rows)
 {
-    grid.setRows(grid.FixedRows());
     ReportGridStyle style;
     style.stripeFirstCol = grid.Cols();  // no stripes
     style.sizeFirstCol = 1;
