@@ -4,26 +4,16 @@
 #pragma once
 
 #include "staff/StaffBrowserLink.h"
-#include "staff/record_catalogue.h"
-#include "staff/record_checks.h"
-#include "staff/record_lists.h"
-#include "staff/screens/screen_parts.h"
+#include "staff/screens/record_form.h"
 
 #include <QByteArray>
-#include <QDate>
-#include <QHash>
 #include <QWidget>
 
 #include <vector>
 
-class QCheckBox;
-class QComboBox;
 class QFrame;
 class QLabel;
-class QLineEdit;
-class QListWidget;
 class QPushButton;
-class QRadioButton;
 class QScrollArea;
 class QStatusBar;
 class QTabWidget;
@@ -59,16 +49,12 @@ public:
 private:
     void buildUi();
     QWidget* buildPage();
-    QWidget* makeControl(const StaffRecord::Column& column);
     void buildTabs();
     void connectHandlers();
 
     void startNewHire();
     void loadItem(qint64 id);
-    void fillLookups();
-    void fillPosts(const std::vector<StaffRecord::PostItem>& posts);
-    void showFields(const StaffRecord::RecordFields& fields);
-    void showDocumentType(const QString& name);
+    void showFields(StaffRecord::RecordFields fields);
     void showSubRecords();
     void updateButtons();
     void setDirty(bool dirty);
@@ -80,12 +66,6 @@ private:
     void lookUpEarlierEmployment();
     void fillEarlierEmployment(const QString& name, const QString& entry, const QString& left, const QString& reason,
                                const QString& category);
-    void chooseDocumentType(int index);
-    void idNumberEdited(const QString& text);
-    StaffRecord::IdType currentIdType() const;
-    QString chosenPost() const;
-    QWidget* control(const QString& column) const;
-    QString typed(const char16_t* column) const;
 
     void choosePhoto();
     void storePhoto();
@@ -94,13 +74,10 @@ private:
     // Controls named as the screen's design names them.
     QTabWidget* SSTab1 = nullptr;
     QScrollArea* Picture8 = nullptr;
-    QWidget* Picture9 = nullptr;
     QStatusBar* StatusBar1 = nullptr;
-    StaffUi::PhotoFrame photo_;
     QPushButton* comImage[3] = {};
     QPushButton* Command1 = nullptr;
     QPushButton* Command5 = nullptr;
-    QPushButton* Command10 = nullptr;
     QPushButton* Command20 = nullptr;
     QPushButton* Command21 = nullptr;
     QPushButton* Command22 = nullptr;
@@ -108,15 +85,7 @@ private:
     QToolButton* Picture1 = nullptr;
     QFrame* Picture7 = nullptr;
     QLabel* Label1[5] = {};  // Label1_27 .. Label1_31 of the look-up panel
-    QListWidget* List1 = nullptr;
-    QLineEdit* txtNumber = nullptr;
-    QLineEdit* Text36 = nullptr;
-    QRadioButton* optMan = nullptr;
-    QRadioButton* optWomen = nullptr;
-    QWidget* Picture3 = nullptr;
-    QWidget* Picture4 = nullptr;
-    QComboBox* Combo1 = nullptr;
-    QHash<QString, QWidget*> controls_;  // by column name
+    RecordForm form_;  // the record page (Picture9)
     std::vector<std::pair<int, SubRecordTab*>> lists_;  // page and list
 
     bool byHr_ = false;
@@ -129,10 +98,7 @@ private:
     bool dirty_ = false;
     BrowserNode node_;
     QString deptName_;           // 部门 of a new hire
-    std::vector<StaffRecord::IdType> idTypes_;
-    int idTypeIndex_ = -1;       // -1: the default rule
     QByteArray chosenPhoto_;     // picked with 搜索, not yet stored
-    QDate today_;
 };
 
 // Installs the browser's opener of the hire screen (新员工录用 and 修改 of the pending list).

@@ -9,12 +9,10 @@
 #include "shell/DefaultInstance.h"
 #include "shell/GridHelpers.h"
 #include "shell/FormHelpers.h"
-#include "shell/ListHelpers.h"
 #include "shell/TextChecks.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,7 +20,6 @@
 #include <QListWidget>
 #include <QCloseEvent>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -34,76 +31,15 @@ using namespace StaffRecord;
 namespace {
 
 const QString kSystemTitle = QStringLiteral("系统提示");
-const QString kLookupTable = QStringLiteral("编辑列表信息");
-const QString kLookupColumn = QStringLiteral("NewAdd_Text");
-const QStringList kMaritalStates = {QStringLiteral("未婚"), QStringLiteral("已婚"), QStringLiteral("离异"),
-                                    QStringLiteral("丧偶"), QStringLiteral("未知")};
 const QStringList kTabCaptions = {QStringLiteral("基本信息"), QStringLiteral("主要社会关系"),
                                   QStringLiteral("教育、培训经历"), QStringLiteral("工作经历"),
                                   QStringLiteral("操作证信息"), QStringLiteral("岗位变动"), QStringLiteral("奖惩情况")};
 constexpr int kPostTab = 5;
-constexpr int kItemsPerRow = 3;
 
 std::vector<RecordEditorPartFactory>& partFactories()
 {
     static std::vector<RecordEditorPartFactory> factories;
     return factories;
-}
-
-// Check states as the saves count them: 0 unchecked, 1 checked, 2 greyed.
-int stateOf(const QCheckBox* box)
-{
-    switch (box->checkState()) {
-    case Qt::Checked: return 1;
-    case Qt::PartiallyChecked: return 2;
-    default: return 0;
-    }
-}
-
-void setState(QCheckBox* box, int state)
-{
-    box->setCheckState(state == 1 ? Qt::Checked : state == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
-}
-
-bool inPanel(const Column& c)
-{
-    return c.frame == u"Picture3" || c.frame == u"Picture4";
-}
-
-// A list shows the stored value: the item whose text matches it, or the value itself as an extra item
-// when the list no longer offers it, so that saving keeps it.
-void showListValue(QComboBox* box, const QString& value, bool exact)
-{
-    if (value.isEmpty()) {
-        box->setCurrentIndex(-1);
-        if (box->isEditable())
-            box->clearEditText();
-        return;
-    }
-    if (exact)
-        box->setCurrentIndex(box->findText(value, Qt::MatchExactly | Qt::MatchCaseSensitive));
-    else
-        SelectComboItem(box, value);
-    if (box->currentIndex() >= 0)
-        return;
-    if (box->isEditable()) {
-        box->setEditText(value);
-        return;
-    }
-    box->addItem(value);
-    box->setCurrentIndex(box->count() - 1);
-}
-
-QString listValue(const QComboBox* box)
-{
-    if (box->isEditable())
-        return box->currentText();
-    return box->currentIndex() < 0 ? QString() : box->currentText();
-}
-
-QString captionText(const Column& c)
-{
-    return c.required ? c.caption + QStringLiteral("<font color=\"red\">*</font>") : c.caption;
 }
 
 }  // namespace
@@ -183,147 +119,21 @@ void frm员工信息编辑::buildUi()
     layout->addWidget(Picture5);
 }
 
-QWidget* frm员工信息编辑::makeControl(const Column& c)
-{
-    QWidget* w = nullptr;
-    switch (c.widget) {
-    case Widget::TextBox:
-    case Widget::DocumentType: {
-        auto* edit = new QLineEdit;
-        if (c.type == ValueType::Date)
-            edit->setPlaceholderText(QStringLiteral("YYYY-MM-DD"));
-        edit->setReadOnly(c.widget == Widget::DocumentType || c.locked);
-        w = edit;
-        break;
-    }
-    case Widget::LookupList:
-    case Widget::TypedList:
-    case Widget::FixedList:
-    case Widget::PostList: {
-        auto* box = new QComboBox;
-        box->setEditable(c.widget == Widget::TypedList);
-        box->setMinimumContentsLength(8);
-        w = box;
-        break;
-    }
-    case Widget::CheckBox:
-        w = new QCheckBox(c.caption);
-        break;
-    case Widget::SexOptions: {
-        w = new QWidget;
-        StaffUi::MakeSexOptions(w, optMan, optWomen)->addStretch(1);
-        controls_.insert(c.name, w);
-        return w;
-    }
-    }
-    w->setObjectName(c.control);
-    controls_.insert(c.name, w);
-    return w;
-}
-
 QWidget* frm员工信息编辑::buildPage()
 {
-    Picture6 = new QWidget;
-    Picture6->setObjectName(QStringLiteral("Picture6"));
-    auto* outer = new QVBoxLayout(Picture6);
-
-    auto* top = new QHBoxLayout;
-    auto* mainGrid = new QGridLayout;
-    top->addLayout(mainGrid, 1);
-    photo_ = StaffUi::MakePhotoFrame(Picture6);
-    top->addWidget(photo_.frame, 0, Qt::AlignTop);
-    outer->addLayout(top);
-
-    QHash<QString, QGridLayout*> grids;
-    grids.insert(QString(), mainGrid);
-    for (const Frame& f : Frames()) {
-        auto* box = new QGroupBox(f.caption, Picture6);
-        box->setObjectName(f.name);
-        grids.insert(f.name, new QGridLayout(box));
-        outer->addWidget(box);
-    }
-    // The panels that follow their check boxes: 军种 beside 兵役, 等级 and 残疾证 beside 残疾.
-    Picture3 = new QWidget;
-    Picture3->setObjectName(QStringLiteral("Picture3"));
-    Picture4 = new QWidget;
-    Picture4->setObjectName(QStringLiteral("Picture4"));
-    auto* panel3 = new QHBoxLayout(Picture3);
-    auto* panel4 = new QHBoxLayout(Picture4);
-    panel3->setContentsMargins(0, 0, 0, 0);
-    panel4->setContentsMargins(0, 0, 0, 0);
-    // The kind of discharge: offered as drawn, though no column keeps it.
-    for (const QString& kind : {QStringLiteral("复员"), QStringLiteral("转业")}) {
-        auto* option = new QRadioButton(kind, Picture3);
-        option->setObjectName(QStringLiteral("Option2(%1)").arg(panel3->count()));
-        panel3->addWidget(option);
-    }
-
-    QHash<QGridLayout*, int> used;
-    for (const Column& c : Columns()) {
-        QWidget* base = makeControl(c);
-        if (inPanel(c)) {
-            QHBoxLayout* panel = c.frame == u"Picture3" ? panel3 : panel4;
-            panel->addWidget(new QLabel(c.caption));
-            panel->addWidget(base);
-            continue;
-        }
-        // The item: the control with what stands beside it.
-        QWidget* item = base;
-        const auto beside = [&](std::initializer_list<QWidget*> others) {
-            item = new QWidget;
-            auto* row = new QHBoxLayout(item);
-            row->setContentsMargins(0, 0, 0, 0);
-            row->addWidget(base, 1);
-            for (QWidget* o : others)
-                row->addWidget(o);
-        };
-        if (c.name == u"工号") {
-            Check10 = new QCheckBox(QStringLiteral("自动获取"));
-            Check10->setObjectName(QStringLiteral("Check10"));
-            beside({Check10});
-        } else if (c.name == u"证件名") {
-            Command10 = new QPushButton(QStringLiteral("▼"));
-            Command10->setObjectName(QStringLiteral("Command10"));
-            Command10->setFixedWidth(28);
-            beside({Command10});
-        } else if (c.name == u"兵役") {
-            beside({Picture3});
-        } else if (c.name == u"残疾人") {
-            beside({Picture4});
-        } else if (!c.unit.isEmpty()) {
-            beside({new QLabel(c.unit)});
-        }
-        QGridLayout* grid = grids.value(c.frame);
-        const int at = used[grid]++;
-        const int row = at / kItemsPerRow;
-        const int col = (at % kItemsPerRow) * 2;
-        if (c.widget == Widget::CheckBox) {
-            grid->addWidget(item, row, col, 1, 2);
-            continue;
-        }
-        auto* caption = new QLabel(captionText(c));
-        if (c.name == u"岗位编号") {
-            caption->setObjectName(QStringLiteral("Label1_92"));
-            Label1_92 = caption;
-        } else if (c.name == u"试用期截止日期") {
-            caption->setObjectName(QStringLiteral("Label1_94"));
-            Label1_94 = caption;
-        }
-        grid->addWidget(caption, row, col);
-        grid->addWidget(item, row, col + 1);
-    }
-    txtNumber = qobject_cast<QLineEdit*>(control(QStringLiteral("工号")));
-    Text36 = qobject_cast<QLineEdit*>(control(QStringLiteral("证件名")));
-    Combo1 = qobject_cast<QComboBox*>(control(QStringLiteral("岗位编号")));
-    qobject_cast<QComboBox*>(control(QStringLiteral("婚姻状况")))->addItems(kMaritalStates);
-
-    outer->addStretch(1);
-
-    // The document types drop down under their box.
-    List1 = new QListWidget(Picture6);
-    List1->setObjectName(QStringLiteral("List1"));
-    List1->hide();
-    return Picture6;
+    Check10 = new QCheckBox(QStringLiteral("自动获取"));
+    Check10->setObjectName(QStringLiteral("Check10"));
+    RecordForm::Options options;
+    options.pageName = QStringLiteral("Picture6");
+    options.beside.insert(QStringLiteral("工号"), Check10);
+    options.side = [this](QHBoxLayout* top) { top->addWidget(form_.photo.frame, 0, Qt::AlignTop); };
+    QWidget* page = form_.build(options);
+    Label1_92 = form_.caption(QStringLiteral("岗位编号"));
+    Label1_92->setObjectName(QStringLiteral("Label1_92"));
+    Label1_94 = form_.caption(QStringLiteral("试用期截止日期"));
+    Label1_94->setObjectName(QStringLiteral("Label1_94"));
+    form_.fillFixedLists();
+    return page;
 }
 
 QWidget* frm员工信息编辑::buildPostTab()
@@ -343,26 +153,10 @@ QWidget* frm员工信息编辑::buildPostTab()
     return page;
 }
 
-QWidget* frm员工信息编辑::control(const QString& column) const
-{
-    return controls_.value(column);
-}
-
 void frm员工信息编辑::connectHandlers()
 {
     const auto markDirty = [this] { dirty_ = true; };
-    for (QLineEdit* e : Picture6->findChildren<QLineEdit*>())
-        connect(e, &QLineEdit::textEdited, this, markDirty);
-    for (QComboBox* b : Picture6->findChildren<QComboBox*>()) {
-        connect(b, &QComboBox::activated, this, markDirty);
-        if (b->isEditable())
-            connect(b->lineEdit(), &QLineEdit::textEdited, this, markDirty);
-    }
-    for (QCheckBox* b : Picture6->findChildren<QCheckBox*>())
-        if (b != Check10)
-            connect(b, &QCheckBox::clicked, this, markDirty);
-    connect(optMan, &QRadioButton::clicked, this, markDirty);
-    connect(optWomen, &QRadioButton::clicked, this, markDirty);
+    form_.connectHandlers(this, markDirty, [this] { return view_ != View::ReadOnly; });
 
     connect(Command1, &QPushButton::clicked, this, [this] { save(); });
     connect(Command5, &QPushButton::clicked, this, [this] { CloseScreen(this); });
@@ -377,43 +171,9 @@ void frm员工信息编辑::connectHandlers()
         else
             withdrawNumber();
     });
-    connect(Command10, &QPushButton::clicked, this, [this] {
-        if (List1->isVisible()) {
-            List1->hide();
-            return;
-        }
-        const QPoint at = Text36->mapTo(Picture6, QPoint(0, Text36->height()));
-        List1->setGeometry(at.x(), at.y(), Text36->width() + Command10->width(), 120);
-        List1->show();
-        List1->raise();
-    });
-    connect(List1, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        chooseDocumentType(List1->row(item));
-        dirty_ = true;
-    });
-
-    auto* txtName = qobject_cast<QLineEdit*>(control(QStringLiteral("姓名")));
-    connect(txtName, &QLineEdit::textEdited, this, [txtName](const QString& text) {
-        if (!text.contains(u' '))
-            return;
-        const int pos = txtName->cursorPosition();
-        const auto before = static_cast<int>(text.left(pos).count(u' '));
-        QString joined = text;
-        joined.remove(u' ');
-        txtName->setText(joined);
-        txtName->setCursorPosition(pos - before);
-    });
-    connect(qobject_cast<QLineEdit*>(control(QStringLiteral("身份证号码"))), &QLineEdit::textEdited, this,
-            [this](const QString& text) { idNumberEdited(text); });
     for (const char16_t* name : {u"出生日期", u"参加工作日期", u"入职日期"})
-        connect(qobject_cast<QLineEdit*>(control(QString::fromUtf16(name))), &QLineEdit::textChanged, this,
+        connect(qobject_cast<QLineEdit*>(form_.control(QString::fromUtf16(name))), &QLineEdit::textChanged, this,
                 [this] { updateDerivedCaptions(); });
-    connect(qobject_cast<QCheckBox*>(control(QStringLiteral("兵役"))), &QCheckBox::toggled, this,
-            [this](bool on) { Picture3->setEnabled(on && view_ != View::ReadOnly); });
-    connect(qobject_cast<QCheckBox*>(control(QStringLiteral("残疾人"))), &QCheckBox::toggled, this,
-            [this](bool on) { Picture4->setEnabled(on && view_ != View::ReadOnly); });
-    Picture3->setEnabled(false);
-    Picture4->setEnabled(false);
     connect(Check8, &QCheckBox::toggled, this, [this] {
         try {
             岗位列表();
@@ -447,7 +207,7 @@ void frm员工信息编辑::Open(const RecordEditorRequest& request, const Brows
         opened_ = true;
         request_ = request;
         node_ = node;
-        today_ = GetServerDate().date();
+        form_.today = GetServerDate().date();
         if (!idTypesLoaded_)
             获取证件类型();
         if (request.mode == RecordEditorRequest::Mode::NewByHr) {
@@ -521,17 +281,17 @@ void frm员工信息编辑::startNewRecord()
         staffNo_.clear();
         loaded_.reset();
         proposal_.reset();
-        if (!today_.isValid())
-            today_ = GetServerDate().date();
+        if (!form_.today.isValid())
+            form_.today = GetServerDate().date();
         fillRecordLists();
         ClearControl();
         applyState();
-        photo_.image->clear();
+        form_.photo.image->clear();
         MSFlexGrid5->setRows(1);
         for (const auto& part : parts_)
             part->cleared();
         SSTab1->setCurrentIndex(0);
-        txtNumber->setFocus();
+        form_.txtNumber->setFocus();
         dirty_ = false;
     } catch (const AppError& e) {
         Dialogs::Message(e.message(), MsgButtons::Ok, MsgIcon::Information, Dialogs::ExeTitle());
@@ -540,33 +300,18 @@ void frm员工信息编辑::startNewRecord()
 
 void frm员工信息编辑::fillRecordLists()
 {
-    for (const Column& c : Columns()) {
-        auto* box = qobject_cast<QComboBox*>(control(c.name));
-        if (!box)
-            continue;
-        if (c.lookupKind == kCategoryList)
-            FillListFromTable(box, kCategoryList, QStringLiteral("类别名称"), QString());
-        else if (!c.lookupKind.isEmpty())
-            FillListFromTable(box, kLookupTable, kLookupColumn, c.lookupKind);
-        else if (c.widget == Widget::FixedList) {
-            box->clear();
-            box->addItems(kMaritalStates);
+    form_.fillLists();
+    std::vector<PostItem> posts;
+    if (node_.isDepartment()) {
+        Database& db = MainConnection();
+        if (view_ == View::NewRecord) {
+            if (!noPost_)
+                posts = VacantPostsOf(db, node_.deptCode);
+        } else {
+            posts = PostsOf(db, node_.deptCode);
         }
     }
-    Combo1->clear();
-    if (!node_.isDepartment())
-        return;
-    Database& db = MainConnection();
-    std::vector<PostItem> posts;
-    if (view_ == View::NewRecord) {
-        if (!noPost_)
-            posts = VacantPostsOf(db, node_.deptCode);
-    } else {
-        posts = PostsOf(db, node_.deptCode);
-    }
-    for (const PostItem& p : posts)
-        Combo1->addItem(p.text(), p.code);
-    Combo1->setCurrentIndex(-1);
+    form_.fillPosts(posts);
 }
 
 void frm员工信息编辑::applyState()
@@ -589,8 +334,8 @@ void frm员工信息编辑::applyState()
     }
     // Leaving data is shown for reading only: the resignation of the browser records it.
     for (const Column& c : Columns()) {
-        QWidget* w = control(c.name);
-        if (inPanel(c))
+        QWidget* w = form_.control(c.name);
+        if (RecordForm::inPanel(c))
             continue;
         if (c.locked && qobject_cast<QLineEdit*>(w))
             w->setEnabled(true);
@@ -602,26 +347,26 @@ void frm员工信息编辑::applyState()
     Check10->setChecked(false);
     Check10->blockSignals(false);
     Check10->setEnabled(isNew);
-    txtNumber->setReadOnly(!isNew);
-    txtNumber->setEnabled(editable);
-    control(QStringLiteral("员工卡号"))->setEnabled(isNew);
-    Combo1->setEnabled(isNew && !noPost_);
+    form_.txtNumber->setReadOnly(!isNew);
+    form_.txtNumber->setEnabled(editable);
+    form_.control(QStringLiteral("员工卡号"))->setEnabled(isNew);
+    form_.Combo1->setEnabled(isNew && !noPost_);
     Label1_92->setEnabled(isNew && !noPost_);
     Label1_92->setText(isNew ? QStringLiteral("拟入岗位") + QStringLiteral("<font color=\"red\">*</font>")
-                             : captionText(*FindColumn(QStringLiteral("岗位编号"))));
-    for (QWidget* w : {control(QStringLiteral("试用期")), control(QStringLiteral("试用期截止日期")),
+                             : RecordForm::captionText(*FindColumn(QStringLiteral("岗位编号"))));
+    for (QWidget* w : {form_.control(QStringLiteral("试用期")), form_.control(QStringLiteral("试用期截止日期")),
                        static_cast<QWidget*>(Label1_94)})
         w->setEnabled(isNew);
-    Command10->setEnabled(editable);
-    List1->hide();
+    form_.Command10->setEnabled(editable);
+    form_.List1->hide();
     Command1->setEnabled(editable);
     Command6->setEnabled(request_.mode == RecordEditorRequest::Mode::NewByHr);
     // The sub-record pages are enabled by their parts while a stored record is shown.
     SSTab1->setTabEnabled(kPostTab, !isNew);
-    const auto* militaryBox = qobject_cast<QCheckBox*>(control(QStringLiteral("兵役")));
-    const auto* disabledBox = qobject_cast<QCheckBox*>(control(QStringLiteral("残疾人")));
-    Picture3->setEnabled(editable && militaryBox->isChecked());
-    Picture4->setEnabled(editable && disabledBox->isChecked());
+    const auto* militaryBox = qobject_cast<QCheckBox*>(form_.control(QStringLiteral("兵役")));
+    const auto* disabledBox = qobject_cast<QCheckBox*>(form_.control(QStringLiteral("残疾人")));
+    form_.Picture3->setEnabled(editable && militaryBox->isChecked());
+    form_.Picture4->setEnabled(editable && disabledBox->isChecked());
     const bool notice = view_ == View::ReadOnly;
     Label5_0->setText(node_.text());
     Label5_1->setText(node_.text() + u' ' + kNoHrRight);
@@ -650,102 +395,39 @@ void frm员工信息编辑::loadRecord()
     showPhoto();
     for (const auto& part : parts_)
         part->recordShown({recordId_, staffNo_, node_, view_ != View::ReadOnly});
-    if (txtNumber->isEnabled() && !txtNumber->isReadOnly())
-        txtNumber->setFocus();
+    if (form_.txtNumber->isEnabled() && !form_.txtNumber->isReadOnly())
+        form_.txtNumber->setFocus();
     else
-        control(QStringLiteral("姓名"))->setFocus();
+        form_.control(QStringLiteral("姓名"))->setFocus();
 }
 
 void frm员工信息编辑::showFields(const RecordFields& fields)
 {
-    for (const Column& c : Columns()) {
-        QWidget* w = control(c.name);
-        const QVariant v = fields.value(c.name);
-        switch (c.widget) {
-        case Widget::TextBox:
-            qobject_cast<QLineEdit*>(w)->setText(v.toString());
-            break;
-        case Widget::LookupList:
-        case Widget::TypedList:
-        case Widget::FixedList:
-            showListValue(qobject_cast<QComboBox*>(w), v.toString(), c.widget == Widget::FixedList);
-            break;
-        case Widget::PostList: {
-            const QString code = v.toString();
-            int at = code.isEmpty() ? -1 : Combo1->findData(code);
-            if (at < 0 && !code.isEmpty()) {
-                Combo1->addItem(code, code);
-                at = Combo1->count() - 1;
-            }
-            Combo1->setCurrentIndex(at);
-            break;
-        }
-        case Widget::CheckBox:
-            setState(qobject_cast<QCheckBox*>(w), v.toInt());
-            break;
-        case Widget::SexOptions: {
-            StaffUi::ShowSex(optMan, optWomen, v.toString());
-            break;
-        }
-        case Widget::DocumentType:
-            showDocumentType(v.toString());
-            break;
-        }
-    }
+    form_.show(fields, true);
     updateDerivedCaptions();
-}
-
-void frm员工信息编辑::showDocumentType(const QString& name)
-{
-    // A stored type the list no longer has keeps its name; its number is then checked by the default rule.
-    idTypeIndex_ = -1;
-    for (int i = 0; i < static_cast<int>(idTypes_.size()); ++i)
-        if (idTypes_[static_cast<size_t>(i)].name == name) {
-            idTypeIndex_ = i;
-            break;
-        }
-    Text36->setText(name.isEmpty() ? QStringLiteral("身份证") : name);
 }
 
 void frm员工信息编辑::showPhoto()
 {
-    photo_.showPhoto(StaffPhoto(MainConnection(), staffNo_));
+    form_.photo.showPhoto(StaffPhoto(MainConnection(), staffNo_));
 }
 
 void frm员工信息编辑::updateDerivedCaptions()
 {
-    const auto typed = [this](const char16_t* column) {
-        return qobject_cast<QLineEdit*>(control(QString::fromUtf16(column)))->text();
-    };
-    photo_.showCaptions(typed(u"出生日期"), typed(u"参加工作日期"), typed(u"入职日期"),
-                        today_.isValid() ? today_ : QDate::currentDate());
+    form_.photo.showCaptions(form_.typed(u"出生日期"), form_.typed(u"参加工作日期"), form_.typed(u"入职日期"),
+                        form_.today.isValid() ? form_.today : QDate::currentDate());
 }
 
 void frm员工信息编辑::ClearControl()
 {
-    for (const Column& c : Columns()) {
-        QWidget* w = control(c.name);
-        if (auto* e = qobject_cast<QLineEdit*>(w))
-            e->clear();
-        else if (auto* b = qobject_cast<QComboBox*>(w)) {
-            b->setCurrentIndex(-1);
-            if (b->isEditable())
-                b->clearEditText();
-        } else if (auto* x = qobject_cast<QCheckBox*>(w))
-            x->setChecked(false);
-    }
-    StaffUi::ShowSex(optMan, optWomen, QString());
-    idTypeIndex_ = -1;
+    form_.clear();
     for (const auto& part : parts_)
         part->cleared();
 }
 
 void frm员工信息编辑::获取证件类型()
 {
-    idTypes_ = LoadIdTypes(MainConnection());
-    List1->clear();
-    for (const IdType& t : idTypes_)
-        List1->addItem(t.name);
+    form_.loadIdTypes(MainConnection());
     idTypesLoaded_ = true;
 }
 
@@ -761,95 +443,14 @@ void frm员工信息编辑::岗位列表()
 // ---------------------------------------------------------------------------------------------------
 // Typing
 
-StaffRecord::IdType frm员工信息编辑::currentIdType(bool* known) const
-{
-    if (known)
-        *known = true;
-    if (idTypeIndex_ < 0)
-        return DefaultIdType();
-    if (idTypeIndex_ < static_cast<int>(idTypes_.size()))
-        return idTypes_[static_cast<size_t>(idTypeIndex_)];
-    if (known)
-        *known = false;
-    return DefaultIdType();
-}
-
 bool frm员工信息编辑::证件号码非法(const QString& number) const
 {
-    bool known = false;
-    const IdType type = currentIdType(&known);
-    return !known || IdNumberIsInvalid(number, type);
-}
-
-void frm员工信息编辑::chooseDocumentType(int index)
-{
-    if (index < 0 || index >= static_cast<int>(idTypes_.size()))
-        return;
-    const IdType& t = idTypes_[static_cast<size_t>(index)];
-    Text36->setText(t.name);
-    idTypeIndex_ = index;
-    List1->hide();
-    qobject_cast<QCheckBox*>(control(QStringLiteral("外籍")))->setChecked(t.foreign);
-    Text36->setFocus();
-}
-
-void frm员工信息编辑::idNumberEdited(const QString& text)
-{
-    auto* birth = qobject_cast<QLineEdit*>(control(QStringLiteral("出生日期")));
-    if (TrimBlanks(text).isEmpty()) {
-        birth->clear();
-        photo_.age->setText(kAgeCaption);
-        return;
-    }
-    bool known = false;
-    const IdType type = currentIdType(&known);
-    if (!known)
-        return;
-    const IdDerivation d = DeriveFromIdNumber(text, type);
-    if (d.birth) {
-        birth->setText(DateText(*d.birth));
-        photo_.age->setText(AgeCaptionWithUnit(*d.birth, today_.isValid() ? today_ : QDate::currentDate()));
-    }
-    if (d.sex) {
-        optMan->setChecked(*d.sex == u"男");
-        optWomen->setChecked(*d.sex == u"女");
-    }
-}
-
-QString frm员工信息编辑::chosenPost() const
-{
-    return Combo1->currentIndex() < 0 ? QString() : Combo1->currentData().toString();
+    return form_.idNumberInvalid(number);
 }
 
 StaffRecord::RecordFields frm员工信息编辑::pageFields() const
 {
-    RecordFields fields;
-    for (const Column& c : Columns()) {
-        QWidget* w = control(c.name);
-        switch (c.widget) {
-        case Widget::TextBox:
-        case Widget::DocumentType:
-            fields.insert(c.name, qobject_cast<QLineEdit*>(w)->text());
-            break;
-        case Widget::LookupList:
-        case Widget::TypedList:
-        case Widget::FixedList:
-            fields.insert(c.name, listValue(qobject_cast<QComboBox*>(w)));
-            break;
-        case Widget::PostList:
-            fields.insert(c.name, chosenPost());
-            break;
-        case Widget::CheckBox:
-            fields.insert(c.name, stateOf(qobject_cast<QCheckBox*>(w)));
-            break;
-        case Widget::SexOptions:
-            fields.insert(c.name, optMan->isChecked()   ? QStringLiteral("男")
-                                  : optWomen->isChecked() ? QStringLiteral("女")
-                                                          : QString());
-            break;
-        }
-    }
-    return fields;
+    return form_.fields();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -857,15 +458,15 @@ StaffRecord::RecordFields frm员工信息编辑::pageFields() const
 
 void frm员工信息编辑::generateNumber()
 {
-    auto* category = qobject_cast<QComboBox*>(control(QStringLiteral("员工类别")));
+    auto* category = qobject_cast<QComboBox*>(form_.control(QStringLiteral("员工类别")));
     if (category->currentIndex() < 0) {
         Dialogs::Message(QStringLiteral("请选择员工类别！"));
         return;
     }
-    txtNumber->setReadOnly(true);
+    form_.txtNumber->setReadOnly(true);
     std::optional<StaffNumberProposal> proposal;
     try {
-        proposal = ProposeStaffNumber(MainConnection(), TrimBlanks(category->currentText()), chosenPost(),
+        proposal = ProposeStaffNumber(MainConnection(), TrimBlanks(category->currentText()), form_.chosenPost(),
                                       StaffNumberKind::Ordinary);
     } catch (const AppError& e) {
         Dialogs::Message(e.message(), MsgButtons::Ok, MsgIcon::Information, kSystemTitle);
@@ -878,7 +479,7 @@ void frm员工信息编辑::generateNumber()
         return;
     }
     proposal_ = proposal;
-    txtNumber->setText(proposal->number);
+    form_.txtNumber->setText(proposal->number);
     dirty_ = true;
 }
 
@@ -886,8 +487,8 @@ void frm员工信息编辑::withdrawNumber()
 {
     // A withdrawn proposal leaves the counters alone: the number typed or kept is saved as typed.
     WithdrawStaffNumber(proposal_);
-    txtNumber->setReadOnly(view_ != View::NewRecord);
-    txtNumber->setFocus();
+    form_.txtNumber->setReadOnly(view_ != View::NewRecord);
+    form_.txtNumber->setFocus();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -907,9 +508,9 @@ bool frm员工信息编辑::refuse(const QString& message, QWidget* focus)
 bool frm员工信息编辑::checkPage()
 {
     const auto text = [this](const char16_t* column) {
-        return TrimBlanks(qobject_cast<QLineEdit*>(control(QString::fromUtf16(column)))->text());
+        return TrimBlanks(qobject_cast<QLineEdit*>(form_.control(QString::fromUtf16(column)))->text());
     };
-    const auto box = [this](const char16_t* column) { return control(QString::fromUtf16(column)); };
+    const auto box = [this](const char16_t* column) { return form_.control(QString::fromUtf16(column)); };
     if (text(u"姓名").isEmpty())
         return refuse(QStringLiteral("请输入员工姓名！"), box(u"姓名"));
     if (text(u"身份证号码").isEmpty())
@@ -928,7 +529,7 @@ bool frm员工信息编辑::checkPage()
                           : view_ == View::EditInPlace ? SaveKind::Edit
                                                         : SaveKind::Staged;
     if (const std::optional<FieldProblem> p = FirstProblem(pageFields(), kind))
-        return refuse(p->message, control(p->column));
+        return refuse(p->message, form_.control(p->column));
     return true;
 }
 
@@ -942,12 +543,12 @@ void frm员工信息编辑::save()
         Database& db = MainConnection();
         switch (view_) {
         case View::NewRecord:
-            if (!noPost_ && chosenPost().isEmpty()) {
+            if (!noPost_ && form_.chosenPost().isEmpty()) {
                 refuse(QStringLiteral("请选择岗位！"), nullptr);
                 return;
             }
-            if (StaffNumberTaken(db, TrimBlanks(txtNumber->text()))) {
-                refuse(QStringLiteral("请员工编号已存在，请重新输入！"), txtNumber);
+            if (StaffNumberTaken(db, TrimBlanks(form_.txtNumber->text()))) {
+                refuse(QStringLiteral("请员工编号已存在，请重新输入！"), form_.txtNumber);
                 return;
             }
             人事新增(noPost_);
@@ -956,7 +557,7 @@ void frm员工信息编辑::save()
             人事修改();
             break;
         case View::DepartmentChange: {
-            const QString category = TrimBlanks(qobject_cast<QComboBox*>(control(QStringLiteral("员工类别")))->currentText());
+            const QString category = TrimBlanks(qobject_cast<QComboBox*>(form_.control(QStringLiteral("员工类别")))->currentText());
             if (StaffRecordIsHrOnly(db, recordId_) || CategoryIsHrOnly(db, category)) {
                 Dialogs::Message(kHrOnlyCategory, MsgButtons::Ok, MsgIcon::Information, Dialogs::ExeTitle());
                 return;
@@ -974,7 +575,7 @@ void frm员工信息编辑::save()
 
 void frm员工信息编辑::人事新增(bool noPost)
 {
-    QString number = txtNumber->text();
+    QString number = form_.txtNumber->text();
     number.remove(u' ');
     if (number.isEmpty()) {
         if (Dialogs::Message(QStringLiteral("您没有输入员工编号，是否系统自动获取编号？"), MsgButtons::YesNo) != MsgResult::Yes)
@@ -988,10 +589,10 @@ void frm员工信息编辑::人事新增(bool noPost)
     }
     NewRecord record;
     record.fields = pageFields();
-    record.typedNumber = txtNumber->text();
+    record.typedNumber = form_.txtNumber->text();
     record.proposal = proposal_;
     record.noPost = noPost;
-    record.postCode = chosenPost();
+    record.postCode = form_.chosenPost();
     const StoredRecord stored = InsertStaffRecord(MainConnection(), record);
 
     proposal_.reset();
@@ -999,7 +600,7 @@ void frm员工信息编辑::人事新增(bool noPost)
     staffNo_ = stored.staffNo;
     request_.recordId = stored.id;
     request_.staffNo = stored.staffNo;
-    txtNumber->setText(stored.staffNo);
+    form_.txtNumber->setText(stored.staffNo);
     loaded_ = LoadRecordById(MainConnection(), stored.id);
     if (StaffBrowserLink* browser = StaffBrowser())
         browser->staffRecordAdded(stored.id);
@@ -1030,7 +631,7 @@ void frm员工信息编辑::部门修改()
     change.fields = pageFields();
     change.staffNo = staffNo_;
     change.deptCode = node_.isDepartment() ? node_.deptCode : QString();
-    change.postCode = chosenPost();
+    change.postCode = form_.chosenPost();
     change.loaded = loaded_;
     const qint64 id = StageRecordChange(MainConnection(), change);
     if (StaffBrowserLink* browser = StaffBrowser())

@@ -7,6 +7,7 @@
 #include "staff/StaffBrowserLink.h"
 #include "staff/record_catalogue.h"
 #include "staff/record_checks.h"
+#include "staff/screens/record_form.h"
 #include "staff/screens/screen_parts.h"
 
 #include "organisation/StaffNumbers.h"
@@ -98,7 +99,7 @@ public:
     QString staffNo() const { return staffNo_; }
     bool hasUnsavedInput() const { return dirty_; }
     QTabWidget* tabs() const { return SSTab1; }
-    QGroupBox* photoFrame() const { return photo_.frame; }
+    QGroupBox* photoFrame() const { return form_.photo.frame; }
 
     // What the page holds now, by column.
     StaffRecord::RecordFields pageFields() const;
@@ -113,14 +114,12 @@ private:
     void buildUi();
     QWidget* buildPage();
     QWidget* buildPostTab();
-    QWidget* makeControl(const StaffRecord::Column& column);
     void connectHandlers();
 
     void fillRecordLists();
     void applyState();
     void loadRecord();
     void showFields(const StaffRecord::RecordFields& fields);
-    void showDocumentType(const QString& name);
     void showPhoto();
     void updateDerivedCaptions();
     void startNewRecord();
@@ -130,40 +129,24 @@ private:
     bool refuse(const QString& message, QWidget* focus);
     void generateNumber();
     void withdrawNumber();
-    void chooseDocumentType(int index);
-    void idNumberEdited(const QString& text);
-    StaffRecord::IdType currentIdType(bool* known = nullptr) const;
-    QString chosenPost() const;
-    QWidget* control(const QString& column) const;
 
     // Controls named as the screen's design names them.
     QTabWidget* SSTab1 = nullptr;
     QScrollArea* Picture1 = nullptr;
-    QWidget* Picture6 = nullptr;
     QWidget* Picture5 = nullptr;
     QLabel* Label2 = nullptr;
     QLabel* Label5_0 = nullptr;
     QLabel* Label5_1 = nullptr;
     QLabel* Label1_92 = nullptr;
     QLabel* Label1_94 = nullptr;
-    StaffUi::PhotoFrame photo_;  // Frame2 with Image1, Label13, Label25 and Label4
     QPushButton* Command1 = nullptr;
     QPushButton* Command5 = nullptr;
     QPushButton* Command6 = nullptr;
-    QPushButton* Command10 = nullptr;
     QToolButton* Picture7 = nullptr;
     QCheckBox* Check10 = nullptr;
     QCheckBox* Check8 = nullptr;
-    QListWidget* List1 = nullptr;
-    QLineEdit* txtNumber = nullptr;
-    QLineEdit* Text36 = nullptr;
-    QRadioButton* optMan = nullptr;
-    QRadioButton* optWomen = nullptr;
-    QWidget* Picture3 = nullptr;
-    QWidget* Picture4 = nullptr;
-    QComboBox* Combo1 = nullptr;
     FlexGrid* MSFlexGrid5 = nullptr;
-    QHash<QString, QWidget*> controls_;  // by column name
+    RecordForm form_;  // the record page (Picture6)
 
     std::vector<std::unique_ptr<RecordEditorPart>> parts_;
 
@@ -174,13 +157,10 @@ private:
     qint64 recordId_ = 0;
     QString staffNo_;                   // the loaded record's key
     std::optional<SqlRow> loaded_;      // the record as loaded, to see what others changed since
-    std::vector<StaffRecord::IdType> idTypes_;
     bool idTypesLoaded_ = false;
-    int idTypeIndex_ = -1;              // the chosen document type; -1 for the default rule
     std::optional<StaffNumberProposal> proposal_;
     bool dirty_ = false;
     bool opened_ = false;
-    QDate today_;
 };
 
 // Installs the browser's opener of the record screen (新增 and 修改 of frm员工档案).

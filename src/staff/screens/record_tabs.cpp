@@ -12,7 +12,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPixmap>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -25,36 +24,6 @@ namespace {
 
 const QString kSystemTitle = QStringLiteral("系统提示");
 
-SubRecordField text(const char* column, const char* control, const char* caption, int gridColumn, int line)
-{
-    SubRecordField f;
-    f.column = QString::fromUtf8(column);
-    f.control = QString::fromUtf8(control);
-    f.caption = QString::fromUtf8(caption);
-    f.gridColumn = gridColumn;
-    f.line = line;
-    return f;
-}
-
-SubRecordField kept(SubRecordField f, bool byAdd, bool byDelete)
-{
-    f.clearedByAdd = !byAdd;
-    f.clearedByDelete = !byDelete;
-    return f;
-}
-
-SubRecordField ofKind(SubRecordField f, Kind kind)
-{
-    f.kind = kind;
-    return f;
-}
-
-SubRecordField periodPart(SubRecordField f, Period part)
-{
-    f.period = part;
-    return f;
-}
-
 std::function<std::vector<QStringList>(Database&, const QVariant&)> viewRows(ViewList list)
 {
     return [list](Database& db, const QVariant& owner) { return StaffRecord::ViewListRows(db, list, owner.toString()); };
@@ -62,99 +31,60 @@ std::function<std::vector<QStringList>(Database&, const QVariant&)> viewRows(Vie
 
 SubRecordTabSetup relations()
 {
-    SubRecordTabSetup s;
-    s.table = SubRecords::RelationsTable();
-    s.grid = QStringLiteral("MSFlexGrid2");
-    s.format = QStringLiteral("<序  |<姓名        |<关系         |<职业                  |<工作单位                         |"
-                              "<家庭地址                        |<联系电话                 |");
-    s.idColumn = 7;
-    s.addButton = QStringLiteral("comJAdd");
-    s.saveButton = QStringLiteral("comJSave");
-    s.deleteButton = QStringLiteral("comJDel");
-    s.fields = {text("姓名", "txtJName", "姓    名", 1, 0),       text("关系", "txtJGX", "关系", 2, 0),
-                text("职业", "txtJZY", "职业情况", 3, 0),         text("联系电话", "txtJPhone", "联系电话", 6, 1),
-                text("家庭地址", "txtJAdderss", "家庭地址", 5, 1), text("工作单位", "txtJWork", "工作单位", 4, 2)};
-    s.rows = viewRows(ViewList::Relations);
+    SubRecordTabSetup s = RecordListSetup(RecordList::Relations, SubRecords::RelationsTable(),
+                                          QStringLiteral("<序  |<姓名        |<关系         |<职业                  |<工作单位                         |"
+                                                         "<家庭地址                        |<联系电话                 |"),
+                                          7, viewRows(ViewList::Relations));
+    s.fields = {TabField("姓名", "txtJName", "姓    名", 1, 0),       TabField("关系", "txtJGX", "关系", 2, 0),
+                TabField("职业", "txtJZY", "职业情况", 3, 0),         TabField("联系电话", "txtJPhone", "联系电话", 6, 1),
+                TabField("家庭地址", "txtJAdderss", "家庭地址", 5, 1), TabField("工作单位", "txtJWork", "工作单位", 4, 2)};
     return s;
 }
 
 SubRecordTabSetup education()
 {
-    SubRecordTabSetup s;
-    s.table = SubRecords::EducationTable();
-    s.grid = QStringLiteral("MSFlexGrid3");
-    s.format = QStringLiteral("<序   |<学习、培训时间        |<就读学校、培训单位      |<所学专业、培训课程|<学历        |"
-                              "学位      |>金额     |证书名称及编号|证书发放单位          |脱产培训|");
-    s.idColumn = 10;
-    s.addButton = QStringLiteral("comYAdd");
-    s.saveButton = QStringLiteral("comYSave");
-    s.deleteButton = QStringLiteral("comYDel");
-    SubRecordField amount = kept(ofKind(text("金额", "Text34", "金额", 6, 1), Kind::Amount), false, true);
+    SubRecordTabSetup s = RecordListSetup(RecordList::Education, SubRecords::EducationTable(),
+                                          QStringLiteral("<序   |<学习、培训时间        |<就读学校、培训单位      |<所学专业、培训课程|<学历        |"
+                                                         "学位      |>金额     |证书名称及编号|证书发放单位          |脱产培训|"),
+                                          10, viewRows(ViewList::Education));
+    SubRecordField amount = KeptBy(OfKind(TabField("金额", "Text34", "金额", 6, 1), Kind::Amount), false, true);
     amount.unit = QStringLiteral("元");
-    SubRecordField fullTime = kept(ofKind(text("脱产", "Check6", "脱产培训", 9, 3), Kind::Flag), true, true);
+    SubRecordField fullTime = KeptBy(OfKind(TabField("脱产", "Check6", "脱产培训", 9, 3), Kind::Flag), true, true);
     fullTime.gridTexts = {QStringLiteral("是"), QString()};
     // 新增 keeps the degree and 脱产培训; 删除 empties only the school, subject and level.
-    s.fields = {kept(periodPart(text("开始时间", "txtYTime_0", "学习、培训时间  从", 1, 0), Period::Start), false, true),
-                kept(periodPart(text("结束时间", "txtYTime_1", "到", 1, 0), Period::End), false, true),
-                text("毕业学校", "txtYShoocl", "就读学校、培训单位", 2, 0),
-                text("专业", "txtYZY", "所学专业、培训课程", 3, 1),
-                text("学历", "txtYXL", "学历", 4, 1),
-                kept(text("学位", "Text23", "学位", 5, 1), true, true),
+    s.fields = {KeptBy(PeriodPart(TabField("开始时间", "txtYTime_0", "学习、培训时间  从", 1, 0), Period::Start), false, true),
+                KeptBy(PeriodPart(TabField("结束时间", "txtYTime_1", "到", 1, 0), Period::End), false, true),
+                TabField("毕业学校", "txtYShoocl", "就读学校、培训单位", 2, 0),
+                TabField("专业", "txtYZY", "所学专业、培训课程", 3, 1),
+                TabField("学历", "txtYXL", "学历", 4, 1),
+                KeptBy(TabField("学位", "Text23", "学位", 5, 1), true, true),
                 amount,
-                kept(text("证书名", "Text24", "证书名称及编号", 7, 2), false, true),
-                kept(text("发证单位", "Text25", "证书发放单位", 8, 2), false, true),
+                KeptBy(TabField("证书名", "Text24", "证书名称及编号", 7, 2), false, true),
+                KeptBy(TabField("发证单位", "Text25", "证书发放单位", 8, 2), false, true),
                 fullTime};
-    s.rows = viewRows(ViewList::Education);
     return s;
 }
 
 SubRecordTabSetup workHistory()
 {
-    SubRecordTabSetup s;
-    s.table = SubRecords::WorkHistoryTable();
-    s.grid = QStringLiteral("MSFlexGrid4");
-    s.format = QStringLiteral("<序   |<起止时间             |<单位名称                     |<职位描述               |"
-                              "<离职原因                      |<证明人      |");
-    s.idColumn = 6;
-    s.addButton = QStringLiteral("comGAdd");
-    s.saveButton = QStringLiteral("comGSave");
-    s.deleteButton = QStringLiteral("comGDel");
+    SubRecordTabSetup s = RecordListSetup(RecordList::WorkHistory, SubRecords::WorkHistoryTable(),
+                                          QStringLiteral("<序   |<起止时间             |<单位名称                     |<职位描述               |"
+                                                         "<离职原因                      |<证明人      |"),
+                                          6, viewRows(ViewList::WorkHistory));
     // The period is typed freely and kept as typed; 新增 and 删除 leave it.
-    s.fields = {kept(periodPart(text("起始日期", "txtGTime_0", "工作起止时间 从", 1, 0), Period::Start), true, true),
-                kept(periodPart(text("终止日期", "txtGTime_1", "到", 1, 0), Period::End), true, true),
-                text("公司名称", "txtGName", "单位名称", 2, 0),
-                text("职位描述", "txtGZW", "职位描述", 3, 1),
-                text("离职原因", "txtGLZ", "离职原因", 4, 2),
-                text("证明人", "txtZMR", "证明人", 5, 2)};
-    s.rows = viewRows(ViewList::WorkHistory);
+    s.fields = WorkHistoryFields(true);
     s.keepFieldsAfterInsert = true;
     return s;
 }
 
 SubRecordTabSetup certificates()
 {
-    SubRecordTabSetup s;
-    s.table = SubRecords::CertificatesTable();
-    s.grid = QStringLiteral("MSFlexGrid1");
-    s.format = QStringLiteral("<序  |<操作证                           |<审证日期      |<有效期限      |"
-                              "审证单位                             |");
-    s.idColumn = 5;
-    s.addButton = QStringLiteral("Command2");
-    s.saveButton = QStringLiteral("Command3");
-    s.deleteButton = QStringLiteral("Command4");
-    SubRecordField name = ofKind(text("操作证", "Combo2", "操作证", 1, 0), Kind::Lookup);
-    name.lookupKind = QStringLiteral("操作证");
-    s.fields = {name,
-                kept(ofKind(text("审证日期", "DTPicker1", "审证日期", 2, 0), Kind::PickedDate), true, true),
-                kept(ofKind(text("有效期限", "DTPicker2", "有效期限", 3, 0), Kind::PickedDate), true, true),
-                text("审证单位", "Text3", "审证单位", 4, 1)};
-    s.rows = viewRows(ViewList::Certificates);
-    s.check = [](const SubRecordTab& tab) -> std::optional<SubRecordRefusal> {
-        if (tab.text(QStringLiteral("操作证")).trimmed().isEmpty())
-            return SubRecordRefusal{QStringLiteral("请选择或输入操作证名称！"), Dialogs::ExeTitle(), MsgIcon::Information,
-                                    QStringLiteral("Combo2")};
-        return std::nullopt;
-    };
+    SubRecordTabSetup s = RecordListSetup(RecordList::Certificates, SubRecords::CertificatesTable(),
+                                          QStringLiteral("<序  |<操作证                           |<审证日期      |<有效期限      |"
+                                                         "审证单位                             |"),
+                                          5, viewRows(ViewList::Certificates));
+    s.fields = CertificateFields();
+    s.check = CertificateNameCheck(QStringLiteral("请选择或输入操作证名称！"));
     return s;
 }
 
@@ -169,17 +99,17 @@ SubRecordTabSetup rewards()
     s.addButton = QStringLiteral("Command9");
     s.saveButton = QStringLiteral("Command8");
     s.deleteButton = QStringLiteral("Command7");
-    SubRecordField kind = kept(ofKind(text("奖惩", "Option1", "奖    惩", 1, 0), Kind::Choice), true, true);
+    SubRecordField kind = KeptBy(OfKind(TabField("奖惩", "Option1", "奖    惩", 1, 0), Kind::Choice), true, true);
     kind.options = {QStringLiteral("奖励"), QStringLiteral("处分")};
     kind.gridTexts = {QStringLiteral("奖励"), QStringLiteral("处罚")};
     s.fields = {kind,
-                text("档案编号", "Text35_0", "档案编号", 2, 1),
-                text("奖惩名称", "Text35_1", "奖惩名称", 3, 1),
-                text("奖惩原因", "Text35_2", "奖惩原因", 4, 1),
-                ofKind(text("奖惩办法", "Text35_3", "奖惩办法", 5, 2), Kind::LongText),
-                ofKind(text("奖惩日期", "Text35_4", "奖惩日期", 6, 3), Kind::TypedDate),
-                text("批准部门", "Text35_5", "审批部门", 7, 3),
-                text("批准人", "Text35_6", "审 批 人", 8, 3)};
+                TabField("档案编号", "Text35_0", "档案编号", 2, 1),
+                TabField("奖惩名称", "Text35_1", "奖惩名称", 3, 1),
+                TabField("奖惩原因", "Text35_2", "奖惩原因", 4, 1),
+                OfKind(TabField("奖惩办法", "Text35_3", "奖惩办法", 5, 2), Kind::LongText),
+                OfKind(TabField("奖惩日期", "Text35_4", "奖惩日期", 6, 3), Kind::TypedDate),
+                TabField("批准部门", "Text35_5", "审批部门", 7, 3),
+                TabField("批准人", "Text35_6", "审 批 人", 8, 3)};
     s.rows = viewRows(ViewList::Rewards);
     s.check = [](const SubRecordTab& tab) -> std::optional<SubRecordRefusal> {
         const auto refusal = [](const char* message, const char* focus) {
@@ -299,20 +229,7 @@ private:
 
     void choose()
     {
-        const QString path = Dialogs::OpenFile(QStringLiteral("选择员工照片"), QStringLiteral("图片文件 (*.bmp *.jpg *.jpeg *.gif *.png);;"
-                                                                         "(*.bmp);;(*.jpg);;(*.gif)"));
-        if (path.isEmpty())
-            return;
-        QByteArray data;
-        if (!WriteFileToField(data, path))
-            return;
-        QPixmap picture;
-        if (!picture.loadFromData(data)) {
-            StaffUi::ShowError(QStringLiteral("所选文件不是可以显示的图片！"), kSystemTitle);
-            return;
-        }
-        chosen_ = data;
-        frame_.showPhoto(chosen_);
+        frame_.choosePhoto(QStringLiteral("图片文件 (*.bmp *.jpg *.jpeg *.gif *.png);;(*.bmp);;(*.jpg);;(*.gif)"), chosen_);
     }
 
     void store()
@@ -346,6 +263,91 @@ private:
 };
 
 }  // namespace
+
+SubRecordTabSetup RecordListSetup(RecordList list, const SubRecords::Table& table, const QString& format, int idColumn,
+                                  RecordListRows rows)
+{
+    struct Names {
+        const char16_t* grid;
+        const char16_t* add;
+        const char16_t* save;
+        const char16_t* remove;
+    };
+    static const Names names[] = {{u"MSFlexGrid2", u"comJAdd", u"comJSave", u"comJDel"},
+                                  {u"MSFlexGrid3", u"comYAdd", u"comYSave", u"comYDel"},
+                                  {u"MSFlexGrid4", u"comGAdd", u"comGSave", u"comGDel"},
+                                  {u"MSFlexGrid1", u"Command2", u"Command3", u"Command4"}};
+    const Names& n = names[static_cast<int>(list)];
+    SubRecordTabSetup s;
+    s.table = table;
+    s.grid = QString::fromUtf16(n.grid);
+    s.format = format;
+    s.idColumn = idColumn;
+    s.addButton = QString::fromUtf16(n.add);
+    s.saveButton = QString::fromUtf16(n.save);
+    s.deleteButton = QString::fromUtf16(n.remove);
+    s.rows = std::move(rows);
+    return s;
+}
+
+std::function<std::optional<SubRecordRefusal>(const SubRecordTab&)> CertificateNameCheck(const QString& message)
+{
+    return [message](const SubRecordTab& tab) -> std::optional<SubRecordRefusal> {
+        if (tab.text(QStringLiteral("操作证")).trimmed().isEmpty())
+            return SubRecordRefusal{message, Dialogs::ExeTitle(), MsgIcon::Information, QStringLiteral("Combo2")};
+        return std::nullopt;
+    };
+}
+
+SubRecordField TabField(const char* column, const char* control, const char* caption, int gridColumn, int line)
+{
+    SubRecordField f;
+    f.column = QString::fromUtf8(column);
+    f.control = QString::fromUtf8(control);
+    f.caption = QString::fromUtf8(caption);
+    f.gridColumn = gridColumn;
+    f.line = line;
+    return f;
+}
+
+SubRecordField KeptBy(SubRecordField f, bool add, bool remove)
+{
+    f.clearedByAdd = !add;
+    f.clearedByDelete = !remove;
+    return f;
+}
+
+SubRecordField OfKind(SubRecordField f, Kind kind)
+{
+    f.kind = kind;
+    return f;
+}
+
+SubRecordField PeriodPart(SubRecordField f, Period part)
+{
+    f.period = part;
+    return f;
+}
+
+std::vector<SubRecordField> WorkHistoryFields(bool periodKept)
+{
+    return {KeptBy(PeriodPart(TabField("起始日期", "txtGTime_0", "工作起止时间 从", 1, 0), Period::Start), periodKept, periodKept),
+            KeptBy(PeriodPart(TabField("终止日期", "txtGTime_1", "到", 1, 0), Period::End), periodKept, periodKept),
+            TabField("公司名称", "txtGName", "单位名称", 2, 0),
+            TabField("职位描述", "txtGZW", "职位描述", 3, 1),
+            TabField("离职原因", "txtGLZ", "离职原因", 4, 2),
+            TabField("证明人", "txtZMR", "证明人", 5, 2)};
+}
+
+std::vector<SubRecordField> CertificateFields()
+{
+    SubRecordField name = OfKind(TabField("操作证", "Combo2", "操作证", 1, 0), Kind::Lookup);
+    name.lookupKind = QStringLiteral("操作证");
+    return {name,
+            KeptBy(OfKind(TabField("审证日期", "DTPicker1", "审证日期", 2, 0), Kind::PickedDate), true, true),
+            KeptBy(OfKind(TabField("有效期限", "DTPicker2", "有效期限", 3, 0), Kind::PickedDate), true, true),
+            TabField("审证单位", "Text3", "审证单位", 4, 1)};
+}
 
 std::vector<RecordTabPage> RecordTabPages()
 {

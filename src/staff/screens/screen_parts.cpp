@@ -2,6 +2,7 @@
 
 #include "staff/record_checks.h"
 
+#include "platform/Connections.h"
 #include "platform/Dialogs.h"
 #include "platform/FlexGrid.h"
 
@@ -122,6 +123,23 @@ PhotoFrame MakePhotoFrame(QWidget* parent)
         column->addWidget(w);
     column->addStretch(1);
     return p;
+}
+
+void PhotoFrame::choosePhoto(const QString& filter, QByteArray& chosen) const
+{
+    const QString path = Dialogs::OpenFile(QStringLiteral("选择员工照片"), filter);
+    if (path.isEmpty())
+        return;
+    QByteArray data;
+    if (!WriteFileToField(data, path))
+        return;
+    QPixmap picture;
+    if (!picture.loadFromData(data)) {
+        ShowError(QStringLiteral("所选文件不是可以显示的图片！"));
+        return;
+    }
+    chosen = data;
+    showPhoto(chosen);
 }
 
 } // namespace StaffUi

@@ -57,6 +57,9 @@ struct PhotoFrame {
     void showCaptions(const QString& birth, const QString& workStart, const QString& entry, const QDate& today) const;
     // The picture scaled into its box; an empty box when the data is no picture.
     void showPhoto(const QByteArray& data) const;
+    // Asks for a picture file (filter: the file dialog's), keeps it in chosen and shows it; chosen stays
+    // as it was when none is chosen or the file is no picture (said).
+    void choosePhoto(const QString& filter, QByteArray& chosen) const;
 };
 PhotoFrame MakePhotoFrame(QWidget* parent);
 
