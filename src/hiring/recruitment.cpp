@@ -35,9 +35,15 @@ bool staffRecordHolds(Database& db, const QString& number)
     return db.row(QStringLiteral("SELECT ID FROM 员工档案 WHERE 工号 = ?"), {number}).has_value();
 }
 
-std::optional<SqlRow> lockCandidate(Database& db, const QString& number)
+// The candidate's row, locked for the transaction; refused once gone or passed.
+SqlRow lockOpenCandidate(Database& db, const QString& number)
 {
-    return db.row(QStringLiteral("SELECT * FROM 招聘人员信息 WHERE 工号 = ?") + db.forUpdate(), {number});
+    const std::optional<SqlRow> r = db.row(QStringLiteral("SELECT * FROM 招聘人员信息 WHERE 工号 = ?") + db.forUpdate(), {number});
+    if (!r)
+        throw AppError(kCandidateGone);
+    if (IsPassed(*r))
+        throw AppError(kCandidatePassed);
+    return *r;
 }
 
 QVariant storedStamp(Database& db, const QString& number)
@@ -253,12 +259,8 @@ QVariant UpdateCandidate(Database& db, const QString& number, const QVariant& lo
     params << CurrentStaffNo() << GetServerDate() << number;
 
     Transaction t(db);
-    const std::optional<SqlRow> current = lockCandidate(db, number);
-    if (!current)
-        throw AppError(kCandidateGone);
-    if (IsPassed(*current))
-        throw AppError(kCandidatePassed);
-    if (DateTimeOf(current->value(u"Updatedate")) != DateTimeOf(loadedStamp))
+    const SqlRow current = lockOpenCandidate(db, number);
+    if (DateTimeOf(current.value(u"Updatedate")) != DateTimeOf(loadedStamp))
         throw AppError(kChangedElsewhere);
     // The column names come from the fixed candidate catalogue; every value is bound.
     db.exec(QStringLiteral("UPDATE 招聘人员信息 SET %1 WHERE 工号 = ?").arg(sets.join(QStringLiteral(", "))), params);
@@ -276,11 +278,7 @@ void DeleteCandidate(Database& db, const QString& number)
 {
     requireHr(db);
     Transaction t(db);
-    const std::optional<SqlRow> current = lockCandidate(db, number);
-    if (!current)
-        throw AppError(kCandidateGone);
-    if (IsPassed(*current))
-        throw AppError(kCandidatePassed);
+    lockOpenCandidate(db, number);
     if (db.row(QStringLiteral("SELECT 岗位代号 FROM 招聘岗位员工new WHERE 员工代号 = ? AND 离职日期 IS NULL"), {number}))
         throw AppError(LiveApplicationRefusal(number));
     db.exec(QStringLiteral("DELETE FROM 招聘岗位员工new WHERE 员工代号 = ?"), {number});
@@ -325,11 +323,7 @@ void AddApplication(Database& db, const Application& a)
     if (!a.start.isValid())
         throw AppError(QStringLiteral("请选择入岗日期！"));
     Transaction t(db);
-    const std::optional<SqlRow> candidate = lockCandidate(db, a.candidate);
-    if (!candidate)
-        throw AppError(kCandidateGone);
-    if (IsPassed(*candidate))
-        throw AppError(kCandidatePassed);
+    const SqlRow candidate = lockOpenCandidate(db, a.candidate);
     // Locked, so that no other workstation takes or reserves the post before this row is stored.
     const std::optional<SqlRow> post =
         db.row(QStringLiteral("SELECT P.工号, P.拟入岗员工编号, P.终止日期, D.终止日期 AS 部门终止日期 FROM 岗位信息new P "
@@ -343,7 +337,7 @@ void AddApplication(Database& db, const Application& a)
     if (a.main && db.row(QStringLiteral("SELECT 岗位代号 FROM 招聘岗位员工new WHERE 员工代号 = ? AND 主要岗位 = 1 "
                                         "AND 离职日期 IS NULL"),
                          {a.candidate}))
-        throw AppError(candidate->text(u"姓名") + u' ' + kOneMainPost);
+        throw AppError(candidate.text(u"姓名") + u' ' + kOneMainPost);
     // A withdrawn application for the same post makes way for the new one.
     db.exec(QStringLiteral("DELETE FROM 招聘岗位员工new WHERE 员工代号 = ? AND 岗位代号 = ? AND 离职日期 IS NOT NULL"),
             {a.candidate, a.post});
@@ -412,11 +406,7 @@ void RefuseCandidate(Database& db, const QString& number)
 {
     requireHr(db);
     Transaction t(db);
-    const std::optional<SqlRow> current = lockCandidate(db, number);
-    if (!current)
-        throw AppError(kCandidateGone);
-    if (IsPassed(*current))
-        throw AppError(kCandidatePassed);
+    lockOpenCandidate(db, number);
     db.exec(QStringLiteral("UPDATE 招聘人员信息 SET 审核情况 = 0, 审核日期 = ? WHERE 工号 = ?"), {GetServerDate(), number});
     t.commit();
 }
@@ -431,11 +421,7 @@ void PassCandidate(Database& db, const QString& number, const QString& cardNo)
     const QDateTime now = GetServerDate();
 
     Transaction t(db);
-    const std::optional<SqlRow> candidate = lockCandidate(db, number);
-    if (!candidate)
-        throw AppError(kCandidateGone);
-    if (IsPassed(*candidate))
-        throw AppError(kCandidatePassed);
+    const SqlRow candidate = lockOpenCandidate(db, number);
     if (staffRecordHolds(db, number))
         throw AppError(kNumberIsStaff);
     const std::optional<SqlRow> application =
@@ -452,8 +438,8 @@ void PassCandidate(Database& db, const QString& number, const QString& cardNo)
     StaffRecord::NewRecord record;
     for (const CandidateColumn& c : CandidateColumns())
         if (c.name != u"工号")
-            record.fields.insert(c.name, shownText(*candidate, c));
-    const QString id = candidate->text(u"身份证号码");
+            record.fields.insert(c.name, shownText(candidate, c));
+    const QString id = candidate.text(u"身份证号码");
     record.fields.insert(QStringLiteral("证件名"), id.size() == 15 ? QStringLiteral("旧版身份证") : QStringLiteral("身份证"));
     record.fields.insert(QStringLiteral("员工卡号"), cardNo);
     // The staff record needs an entry date: without a planned one he joins when his post starts.

@@ -30,12 +30,8 @@ struct AttendanceSettingView {
     QString hoursStandard;  // shown only with `hours`
 };
 
-struct MembershipView {
-    qint64 id = 0;
-    QString typeCode;
-    QString typeName;
-    QString structure;  // empty when none
-    QDate start;
+// A membership's card, tax and transfer settings, as the screen shows and takes them.
+struct MembershipPayFields {
     QString cardNo;
     QString cardAmount;
     bool allToCard = false;
@@ -44,6 +40,14 @@ struct MembershipView {
     QString transferAmount;
     QString account;
     QString agency;
+};
+
+struct MembershipView : MembershipPayFields {
+    qint64 id = 0;
+    QString typeCode;
+    QString typeName;
+    QString structure;  // empty when none
+    QDate start;
 };
 
 struct PaySetupView {
@@ -63,7 +67,7 @@ QSet<QString> AgreedItemCodes(Database& db);
 // Every line of the structure, ended ones included, by 顺序.
 std::vector<StructureLine> AllStructureLines(Database& db, qint64 structureId);
 
-struct PaySetupInput {
+struct PaySetupInput : MembershipPayFields {
     QString staffNo;
     QString postCode;
     QString staffCategoryName;
@@ -77,14 +81,6 @@ struct PaySetupInput {
     bool dayShift = false;
     bool hours = false;
     QString hoursStandard;
-    QString cardNo;
-    QString cardAmount;
-    bool allToCard = false;
-    QString lastYearAverage;
-    bool taxed = false;
-    QString transferAmount;
-    QString account;
-    QString agency;
 };
 
 // The checks before the question, in the screen's order; the first failure's message as AppError.

@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -130,6 +131,54 @@ bool takeLineSettings(PayItemRow& r, const StructureLine& l)
 QString laterRowText(const PayItemRow& r)
 {
     return QStringLiteral("工资项目[%1]的当前记录自%2起执行，晚于新标准执行年月").arg(r.code, r.month);
+}
+
+// Runs a member's writes, counted as changed; an AppError fails the run naming him.
+void changeMember(BatchOutcome& out, const BatchMember& m, const std::function<void()>& writes)
+{
+    try {
+        writes();
+    } catch (const MemberFailure&) {
+        throw;
+    } catch (const AppError& e) {
+        failFor(m, e.message());
+    }
+    ++out.changed;
+    out.done.push_back(m.membership);
+}
+
+// Sets the structure text on the roster rows of the adopting members in one UPDATE joined to a scratch table
+// of them (unsetOnly: only rows still without a structure); the memberships it changed.
+QSet<qint64> setRosterStructure(Database& db, const QString& scratch, const std::vector<BatchMember>& members,
+                                const std::vector<size_t>& adopting, const QString& structureText, bool unsetOnly)
+{
+    db.createScratchTable(scratch, QStringLiteral("对应ID INTEGER"));
+    {
+        BulkInsert rows(db, scratch, {QStringLiteral("对应ID")});
+        for (size_t k : adopting)
+            rows.add({members[k].membership});
+        rows.finish();
+    }
+    QSet<qint64> changed;
+    for (const SqlRow& r : db.rows(QStringLiteral("UPDATE 工资单类型对应员工 SET 工资结构 = ? WHERE 对应ID IN (SELECT 对应ID FROM ") +
+                                       scratch + u')' +
+                                       (unsetOnly ? QStringLiteral(" AND (工资结构 IS NULL OR 工资结构 = '')") : QString()) +
+                                       QStringLiteral(" RETURNING 对应ID"),
+                                   {structureText}))
+        changed.insert(r.integer(u"对应ID"));
+    return changed;
+}
+
+// Writes the batch; the member that failed first, the roster's (rosterFailure, -1 for none) or the batch's,
+// fails the run.
+void writeBatch(PayItemBulk& batch, const std::vector<BatchMember>& members, int rosterFailure,
+                const QString& rosterMessage)
+{
+    const PayItemBulk::Failure failed = batch.write();
+    if (rosterFailure >= 0 && (failed.tag < 0 || rosterFailure < failed.tag))
+        failFor(members[size_t(rosterFailure)], rosterMessage);
+    if (failed.tag >= 0)
+        failFor(members[size_t(failed.tag)], failed.message.isEmpty() ? kPayItemNotCurrentMessage : failed.message);
 }
 
 } // namespace
@@ -307,12 +356,12 @@ BatchOutcome RunSingleItemAdjustment(Database& db, const std::vector<BatchMember
             }
             amount = *computed;
         }
-        try {
+        if (a.keepHistory && row.month > a.month.trimmed()) {
+            out.skipped << batchSkippedText(m, laterRowText(row));
+            continue;
+        }
+        changeMember(out, m, [&] {
             if (a.keepHistory) {
-                if (row.month > a.month.trimmed()) {
-                    out.skipped << batchSkippedText(m, laterRowText(row));
-                    continue;
-                }
                 PayItemRow next = row;
                 next.amount = amount;
                 next.amountNull = false;
@@ -322,16 +371,9 @@ BatchOutcome RunSingleItemAdjustment(Database& db, const std::vector<BatchMember
             } else {
                 batch.SetAmount(int(k), row.id, amount);
             }
-        } catch (const MemberFailure&) {
-            throw;
-        } catch (const AppError& e) {
-            failFor(m, e.message());
-        }
-        ++out.changed;
-        out.done.push_back(m.membership);
+        });
     }
-    if (const PayItemBulk::Failure failed = batch.write(); failed.tag >= 0)
-        failFor(members[size_t(failed.tag)], failed.message.isEmpty() ? kPayItemNotCurrentMessage : failed.message);
+    writeBatch(batch, members, -1, {});
     t.commit();
     return out;
 }
@@ -576,7 +618,7 @@ BatchOutcome AdoptStructure(Database& db, const std::vector<BatchMember>& member
             out.skipped << batchSkippedText(m, later);
             continue;
         }
-        try {
+        changeMember(out, m, [&] {
             if (keep) {
                 for (const StructureLine& l : lines) {
                     const PayItemRow* it = findItem(mine, l.code);
@@ -601,40 +643,20 @@ BatchOutcome AdoptStructure(Database& db, const std::vector<BatchMember>& member
                     batch.Insert(tag, PayItemRowOfLine(m.membership, m.staffNo, l, start, today));
             }
             adopting.push_back(k);
-        } catch (const MemberFailure&) {
-            throw;
-        } catch (const AppError& e) {
-            failFor(m, e.message());
-        }
-        ++out.changed;
-        out.done.push_back(m.membership);
+        });
     }
     // The roster rows take the structure in one UPDATE; a row gone fails its member.
     int gone = -1;
     if (!adopting.empty()) {
-        db.createScratchTable(QStringLiteral("采用结构成员"), QStringLiteral("对应ID INTEGER"));
-        {
-            BulkInsert rows(db, QStringLiteral("采用结构成员"), {QStringLiteral("对应ID")});
-            for (size_t k : adopting)
-                rows.add({members[k].membership});
-            rows.finish();
-        }
-        QSet<qint64> changed;
-        for (const SqlRow& r : db.rows(QStringLiteral("UPDATE 工资单类型对应员工 SET 工资结构 = ? WHERE 对应ID IN "
-                                                      "(SELECT 对应ID FROM 采用结构成员) RETURNING 对应ID"),
-                                       {structureText}))
-            changed.insert(r.integer(u"对应ID"));
+        const QSet<qint64> changed =
+            setRosterStructure(db, QStringLiteral("采用结构成员"), members, adopting, structureText, false);
         for (size_t k : adopting)
             if (!changed.contains(members[k].membership)) {
                 gone = int(k);
                 break;
             }
     }
-    const PayItemBulk::Failure failed = batch.write();
-    if (gone >= 0 && (failed.tag < 0 || gone < failed.tag))
-        failFor(members[size_t(gone)], QStringLiteral("该员工的工资单类型对应记录已不存在"));
-    if (failed.tag >= 0)
-        failFor(members[size_t(failed.tag)], failed.message.isEmpty() ? kPayItemNotCurrentMessage : failed.message);
+    writeBatch(batch, members, gone, QStringLiteral("该员工的工资单类型对应记录已不存在"));
     t.commit();
     return out;
 }
@@ -707,19 +729,8 @@ BatchOutcome UniformSetup(Database& db, const std::vector<BatchMember>& members,
     // The roster rows still without a structure take it in one UPDATE; a row that has one fails its member.
     int taken = -1;
     if (!adopting.empty()) {
-        db.createScratchTable(QStringLiteral("统一设置成员"), QStringLiteral("对应ID INTEGER"));
-        {
-            BulkInsert rows(db, QStringLiteral("统一设置成员"), {QStringLiteral("对应ID")});
-            for (size_t k : adopting)
-                rows.add({members[k].membership});
-            rows.finish();
-        }
-        QSet<qint64> changed;
-        for (const SqlRow& r : db.rows(QStringLiteral("UPDATE 工资单类型对应员工 SET 工资结构 = ? WHERE 对应ID IN "
-                                                      "(SELECT 对应ID FROM 统一设置成员) AND (工资结构 IS NULL OR 工资结构 = '') "
-                                                      "RETURNING 对应ID"),
-                                       {structureText}))
-            changed.insert(r.integer(u"对应ID"));
+        const QSet<qint64> changed =
+            setRosterStructure(db, QStringLiteral("统一设置成员"), members, adopting, structureText, true);
         QSet<qint64> seen;
         for (size_t k : adopting) {
             const qint64 id = members[k].membership;
@@ -731,11 +742,7 @@ BatchOutcome UniformSetup(Database& db, const std::vector<BatchMember>& members,
             seen.insert(id);
         }
     }
-    const PayItemBulk::Failure failed = batch.write();
-    if (taken >= 0 && (failed.tag < 0 || taken < failed.tag))
-        failFor(members[size_t(taken)], QStringLiteral("该员工已设置工资结构"));
-    if (failed.tag >= 0)
-        failFor(members[size_t(failed.tag)], failed.message.isEmpty() ? kPayItemNotCurrentMessage : failed.message);
+    writeBatch(batch, members, taken, QStringLiteral("该员工已设置工资结构"));
     t.commit();
     return out;
 }

@@ -186,6 +186,25 @@ StyleAdditions BuildStyleAdditions(const std::vector<ExcelWorkbook::CellFormat>&
     return add;
 }
 
+std::string NewStylesPart(const StyleAdditions& add)
+{
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<styleSheet xmlns=\"";
+    xml += kMainNs;
+    xml += "\">";
+    if (add.numFmtCount)
+        xml += "<numFmts count=\"" + std::to_string(add.numFmtCount) + "\">" + add.numFmts + "</numFmts>";
+    xml += "<fonts count=\"" + std::to_string(add.fontCount + 1) +
+           "\"><font><sz val=\"11\"/><name val=\"宋体\"/><family val=\"3\"/><charset val=\"134\"/></font>" + add.fonts + "</fonts>";
+    xml += "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill></fills>";
+    xml += "<borders count=\"" + std::to_string(add.borderCount + 1) + "\"><border><left/><right/><top/><bottom/><diagonal/></border>" +
+           add.borders + "</borders>";
+    xml += "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>";
+    xml += "<cellXfs count=\"" + std::to_string(add.xfCount + 1) + "\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>" +
+           add.xfs + "</cellXfs>";
+    xml += "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles></styleSheet>";
+    return xml;
+}
+
 QString ZipError(zip_t* archive)
 {
     return QString::fromLocal8Bit(zip_error_strerror(zip_get_error(archive)));
@@ -761,22 +780,7 @@ struct ExcelWorkbook::Impl {
 
     std::string newStyles() const
     {
-        const xlsx::StyleAdditions add = xlsx::BuildStyleAdditions(formats, xlsx::StyleBases{});
-        std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<styleSheet xmlns=\"";
-        xml += xlsx::kMainNs;
-        xml += "\">";
-        if (add.numFmtCount)
-            xml += "<numFmts count=\"" + std::to_string(add.numFmtCount) + "\">" + add.numFmts + "</numFmts>";
-        xml += "<fonts count=\"" + std::to_string(add.fontCount + 1) +
-               "\"><font><sz val=\"11\"/><name val=\"宋体\"/><family val=\"3\"/><charset val=\"134\"/></font>" + add.fonts + "</fonts>";
-        xml += "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill></fills>";
-        xml += "<borders count=\"" + std::to_string(add.borderCount + 1) + "\"><border><left/><right/><top/><bottom/><diagonal/></border>" +
-               add.borders + "</borders>";
-        xml += "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>";
-        xml += "<cellXfs count=\"" + std::to_string(add.xfCount + 1) + "\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>" +
-               add.xfs + "</cellXfs>";
-        xml += "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles></styleSheet>";
-        return xml;
+        return xlsx::NewStylesPart(xlsx::BuildStyleAdditions(formats, xlsx::StyleBases{}));
     }
 };
 

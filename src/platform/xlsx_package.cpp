@@ -395,21 +395,7 @@ struct Package::Impl {
         if (!styles) {
             // A workbook without a styles part gets one of its own.
             const QString part = unusedPart(folderOf(workbookPart), QStringLiteral("styles"), 1);
-            std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<styleSheet xmlns=\"";
-            xml += kMainNs;
-            xml += "\">";
-            if (add.numFmtCount)
-                xml += "<numFmts count=\"" + std::to_string(add.numFmtCount) + "\">" + add.numFmts + "</numFmts>";
-            xml += "<fonts count=\"" + std::to_string(add.fontCount + 1) +
-                   "\"><font><sz val=\"11\"/><name val=\"宋体\"/><family val=\"3\"/><charset val=\"134\"/></font>" + add.fonts + "</fonts>";
-            xml += "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill></fills>";
-            xml += "<borders count=\"" + std::to_string(add.borderCount + 1) + "\"><border><left/><right/><top/><bottom/><diagonal/></border>" +
-                   add.borders + "</borders>";
-            xml += "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>";
-            xml += "<cellXfs count=\"" + std::to_string(add.xfCount + 1) +
-                   "\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>" + add.xfs + "</cellXfs>";
-            xml += "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles></styleSheet>";
-            PutBuffer(archive, part.toStdString(), std::move(xml), buffers);
+            PutBuffer(archive, part.toStdString(), NewStylesPart(add), buffers);
             addRelationship(unusedRelId(), kStylesType, part, relationships);
             addOverride(part, kStylesContent, overrides);
             return;

@@ -51,6 +51,8 @@ struct StyleAdditions {
 };
 
 StyleAdditions BuildStyleAdditions(const std::vector<ExcelWorkbook::CellFormat>& formats, const StyleBases& bases);
+// A whole styles part for a workbook that has none: the default entries, then the additions.
+std::string NewStylesPart(const StyleAdditions& add);
 
 // Adds or replaces a zip entry. Buffers handed over are kept in store until the archive is closed.
 void PutBuffer(zip* archive, const std::string& name, std::string bytes, std::deque<std::string>& store);

@@ -429,17 +429,32 @@ QString ProblemMessage(const Column& column)
     return bareCaption(column) + QStringLiteral("：请输入数字！");
 }
 
+namespace {
+
+// What a save stores for a written column, or why the typed value cannot be stored.
+struct Checked {
+    QVariant value;
+    QString problem;  // empty when the value can be stored
+};
+
+Checked checkedValue(const Column& column, SaveRule rule, const RecordFields& fields)
+{
+    const std::optional<QVariant> v = StoredValue(column, rule, fields.value(column.name));
+    if (!v)
+        return {QVariant(), ProblemMessage(column)};
+    return {*v, sizeProblem(column, *v)};
+}
+
+}  // namespace
+
 std::optional<FieldProblem> FirstProblem(const RecordFields& fields, SaveKind kind)
 {
     for (const Column& c : Columns()) {
         const SaveRule rule = c.rule(kind);
         if (rule == SaveRule::NotWritten)
             continue;
-        const std::optional<QVariant> v = StoredValue(c, rule, fields.value(c.name));
-        if (!v)
-            return FieldProblem{c.name, c.control, ProblemMessage(c)};
-        if (const QString message = sizeProblem(c, *v); !message.isEmpty())
-            return FieldProblem{c.name, c.control, message};
+        if (const Checked v = checkedValue(c, rule, fields); !v.problem.isEmpty())
+            return FieldProblem{c.name, c.control, v.problem};
     }
     return std::nullopt;
 }
@@ -451,12 +466,10 @@ QHash<QString, QVariant> StoredValues(const RecordFields& fields, SaveKind kind)
         const SaveRule rule = c.rule(kind);
         if (rule == SaveRule::NotWritten)
             continue;
-        const std::optional<QVariant> v = StoredValue(c, rule, fields.value(c.name));
-        if (!v)
-            throw AppError(ProblemMessage(c));
-        if (const QString message = sizeProblem(c, *v); !message.isEmpty())
-            throw AppError(message);
-        values.insert(c.name, *v);
+        const Checked v = checkedValue(c, rule, fields);
+        if (!v.problem.isEmpty())
+            throw AppError(v.problem);
+        values.insert(c.name, v.value);
     }
     return values;
 }

@@ -6,6 +6,8 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 
 #include <map>
 #include <optional>
@@ -62,6 +64,21 @@ struct InsertedSheet {
 // the caller's transaction; a number another workstation took meanwhile is taken again. Day and hours
 // sheets share the series.
 InsertedSheet InsertSheetHeader(Database& db, const SheetHeader& header);
+// Locks the sheet for the rest of the caller's transaction while it is unsubmitted and returns its number;
+// nullopt when it is gone (hoursOnly: when no hours sheet has the id). Throws AppError(submittedMessage) once
+// it is submitted.
+std::optional<QString> LockUnsubmittedSheet(Database& db, qint64 sheetId, const QString& submittedMessage,
+                                            bool hoursOnly = false);
+// One line to store: its 考勤表详细 values after 详细ID and 考勤表编号, and its item quantities by code.
+struct StoredSheetLine {
+    QVariantList values;
+    const std::map<QString, double>* quantities = nullptr;
+};
+// Inserts the lines under the number, each with one 考勤记录 row per item of the sheet (0 when the line has
+// none), in two bulk writes whatever the lines (inside the caller's transaction); the new line ids in line
+// order.
+std::vector<qint64> InsertSheetLines(Database& db, const QString& number, const QStringList& lineColumns,
+                                     const std::vector<StoredSheetLine>& lines, const std::vector<SheetItem>& items);
 // Removes the lines of the sheet with the number and their item rows (inside the caller's transaction).
 void DeleteSheetLines(Database& db, const QString& number);
 

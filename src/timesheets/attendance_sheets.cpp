@@ -44,45 +44,24 @@ QString OneLine(QString text)
     return text.remove(u'\r').remove(u'\n');
 }
 
-// A sheet still open for changes, locked for the rest of the transaction; nullopt when it is gone.
+// The day sheet's 考勤表详细 columns after 详细ID and 考勤表编号.
+const QStringList kDayLineColumns =
+    QStringLiteral("员工编号 部门编号 岗位编号 出勤天数 常日班 工作日天数 实际出勤小时 夜班天数 按工时 有排班").split(u' ');
+
 std::optional<QString> LockUnsubmitted(Database& db, qint64 sheetId)
 {
-    const auto r = db.row(QStringLiteral("SELECT 考勤表编号, 提交日期 FROM 考勤表 WHERE 考勤表ID = ?") + db.forUpdate(), {sheetId});
-    if (!r)
-        return std::nullopt;
-    if (!r->isNull(u"提交日期"))
-        throw AppError(QStringLiteral("考勤表已经提交，不能再修改！"));
-    return r->text(u"考勤表编号");
+    return LockUnsubmittedSheet(db, sheetId, QStringLiteral("考勤表已经提交，不能再修改！"));
 }
 
-// Inserts the sheet's lines under the number, each with one item row per item of the sheet (0 when the
-// line has none); returns the new line ids in line order. Two bulk writes whatever the lines.
 std::vector<qint64> InsertLines(Database& db, const AttendanceSheet& sheet, const QString& number)
 {
-    const std::vector<qint64> ids =
-        db.newIds(QStringLiteral("考勤表详细"), QStringLiteral("详细ID"), static_cast<qsizetype>(sheet.lines.size()));
-    {
-        BulkInsert line(db, QStringLiteral("考勤表详细"),
-                        QStringLiteral("详细ID 考勤表编号 员工编号 部门编号 岗位编号 出勤天数 常日班 工作日天数 实际出勤小时 夜班天数 "
-                                       "按工时 有排班")
-                            .split(u' '));
-        for (size_t k = 0; k < sheet.lines.size(); ++k) {
-            const SheetLine& l = sheet.lines[k];
-            line.add({ids[k], number, l.staffNo, l.deptCode, l.postCode, l.attendance(), l.fixedHours ? 1 : 0,
-                      l.standardColumn(), l.lineBaseHours, l.nightColumn(), l.countsHours ? 1 : 0, l.scheduled ? 1 : 0});
-        }
-        line.finish();
-    }
-    BulkInsert item(db, QStringLiteral("考勤记录"), QStringLiteral("详细ID 考勤项目编号 考勤项目 数量").split(u' '));
-    for (size_t k = 0; k < sheet.lines.size(); ++k) {
-        const SheetLine& l = sheet.lines[k];
-        for (const SheetItem& i : sheet.items) {
-            const auto q = l.quantities.items.find(i.code);
-            item.add({ids[k], i.code, i.name, q == l.quantities.items.end() ? 0.0 : q->second});
-        }
-    }
-    item.finish();
-    return ids;
+    std::vector<StoredSheetLine> rows;
+    rows.reserve(sheet.lines.size());
+    for (const SheetLine& l : sheet.lines)
+        rows.push_back({{l.staffNo, l.deptCode, l.postCode, l.attendance(), l.fixedHours ? 1 : 0, l.standardColumn(),
+                         l.lineBaseHours, l.nightColumn(), l.countsHours ? 1 : 0, l.scheduled ? 1 : 0},
+                        &l.quantities.items});
+    return InsertSheetLines(db, number, kDayLineColumns, rows, sheet.items);
 }
 
 // The figures of one employee's schedule rows; public holidays left out.
@@ -118,6 +97,42 @@ std::vector<bool> CountedDays(const AttendanceSheet& s, const SheetLine& l)
 }
 
 } // namespace
+
+std::optional<QString> LockUnsubmittedSheet(Database& db, qint64 sheetId, const QString& submittedMessage,
+                                            bool hoursOnly)
+{
+    const auto r = db.row(QStringLiteral("SELECT 考勤表编号, 提交日期 FROM 考勤表 WHERE 考勤表ID = ?") +
+                              (hoursOnly ? QStringLiteral(" AND 按小时 = 1") : QString()) + db.forUpdate(),
+                          {sheetId});
+    if (!r)
+        return std::nullopt;
+    if (!r->isNull(u"提交日期"))
+        throw AppError(submittedMessage);
+    return r->text(u"考勤表编号");
+}
+
+std::vector<qint64> InsertSheetLines(Database& db, const QString& number, const QStringList& lineColumns,
+                                     const std::vector<StoredSheetLine>& lines, const std::vector<SheetItem>& items)
+{
+    const std::vector<qint64> ids =
+        db.newIds(QStringLiteral("考勤表详细"), QStringLiteral("详细ID"), static_cast<qsizetype>(lines.size()));
+    {
+        BulkInsert line(db, QStringLiteral("考勤表详细"), QStringList{QStringLiteral("详细ID"), QStringLiteral("考勤表编号")} + lineColumns);
+        for (size_t k = 0; k < lines.size(); ++k)
+            line.add(SqlParams{ids[k], number} + lines[k].values);
+        line.finish();
+    }
+    BulkInsert item(db, QStringLiteral("考勤记录"), QStringLiteral("详细ID 考勤项目编号 考勤项目 数量").split(u' '));
+    for (size_t k = 0; k < lines.size(); ++k) {
+        const std::map<QString, double>& quantities = *lines[k].quantities;
+        for (const SheetItem& i : items) {
+            const auto q = quantities.find(i.code);
+            item.add({ids[k], i.code, i.name, q == quantities.end() ? 0.0 : q->second});
+        }
+    }
+    item.finish();
+    return ids;
+}
 
 void DeleteSheetLines(Database& db, const QString& number)
 {

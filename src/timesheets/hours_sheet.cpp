@@ -109,49 +109,31 @@ std::vector<HoursLine> MemberLines(Database& db, const HoursSheet& s)
     return out;
 }
 
-// A stored sheet open for changes, locked for the transaction; its number.
+// A stored hours sheet open for changes, locked for the transaction; its number.
 QString LockUnsubmitted(Database& db, qint64 sheetId)
 {
-    const auto r = db.row(QStringLiteral("SELECT 考勤表编号, 提交日期 FROM 考勤表 WHERE 考勤表ID = ? AND 按小时 = 1") +
-                              db.forUpdate(),
-                          {sheetId});
-    if (!r)
+    const auto number = LockUnsubmittedSheet(db, sheetId, QStringLiteral("已提交,不能进行删除操作!"), true);
+    if (!number)
         throw AppError(QStringLiteral("考勤表已经被删除！"));
-    if (!r->isNull(u"提交日期"))
-        throw AppError(QStringLiteral("已提交,不能进行删除操作!"));
-    return r->text(u"考勤表编号");
+    return *number;
 }
 
-// The lines and their item rows in two bulk writes whatever the lines; the new line ids in line order.
+// The hours sheet's 考勤表详细 columns after 详细ID and 考勤表编号.
+const QStringList kHoursLineColumns = QStringLiteral("员工编号 部门编号 岗位编号 常日班 工作日天数 出勤天数 法定工作小时 实际出勤小时 "
+                                                     "夜班天数 平时加班小时 节日加班小时 午餐补贴天数")
+                                          .split(u' ');
+
 std::vector<qint64> InsertLines(Database& db, const HoursSheet& s, const QString& number)
 {
-    const std::vector<qint64> ids =
-        db.newIds(QStringLiteral("考勤表详细"), QStringLiteral("详细ID"), static_cast<qsizetype>(s.lines.size()));
-    {
-        BulkInsert line(db, QStringLiteral("考勤表详细"),
-                        QStringLiteral("详细ID 考勤表编号 员工编号 部门编号 岗位编号 常日班 工作日天数 出勤天数 法定工作小时 "
-                                       "实际出勤小时 夜班天数 平时加班小时 节日加班小时 午餐补贴天数")
-                            .split(u' '));
-        for (size_t k = 0; k < s.lines.size(); ++k) {
-            const HoursLine& l = s.lines[k];
-            SqlParams p{ids[k], number, l.staffNo, l.deptCode, l.postCode, l.dayShift ? 1 : 0, l.figure(kHoursWorkDays),
-                        l.figure(kHoursAttendDays)};
-            for (int f = kHoursLegal; f < kHoursFigureCount; ++f)
-                p << Nullable(l.figures[static_cast<size_t>(f)]);
-            line.add(p);
-        }
-        line.finish();
+    std::vector<StoredSheetLine> rows;
+    rows.reserve(s.lines.size());
+    for (const HoursLine& l : s.lines) {
+        SqlParams p{l.staffNo, l.deptCode, l.postCode, l.dayShift ? 1 : 0, l.figure(kHoursWorkDays), l.figure(kHoursAttendDays)};
+        for (int f = kHoursLegal; f < kHoursFigureCount; ++f)
+            p << Nullable(l.figures[static_cast<size_t>(f)]);
+        rows.push_back({p, &l.items});
     }
-    BulkInsert item(db, QStringLiteral("考勤记录"), QStringLiteral("详细ID 考勤项目编号 考勤项目 数量").split(u' '));
-    for (size_t k = 0; k < s.lines.size(); ++k) {
-        const HoursLine& l = s.lines[k];
-        for (const SheetItem& i : s.items) {
-            const auto q = l.items.find(i.code);
-            item.add({ids[k], i.code, i.name, q == l.items.end() ? 0.0 : q->second});
-        }
-    }
-    item.finish();
-    return ids;
+    return InsertSheetLines(db, number, kHoursLineColumns, rows, s.items);
 }
 
 // The line of the employee that holds the day, -1 when none does.

@@ -70,6 +70,46 @@ QTreeWidget* departmentTree(QWidget* parent, bool checkable)
     return tree;
 }
 
+// One side of the screens' splitter: its caption over what the caller adds, without margins.
+struct Pane {
+    QWidget* widget;
+    QVBoxLayout* layout;
+};
+
+Pane captionedPane(QSplitter* split, const QString& caption)
+{
+    auto* widget = new QWidget(split);
+    auto* layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new QLabel(caption, widget));
+    return {widget, layout};
+}
+
+// The left pane: the department tree, an empty one (the failure shown) when it cannot be read.
+Pane departmentPane(QSplitter* split, bool checkable, QTreeWidget*& tree)
+{
+    const Pane pane = captionedPane(split, QStringLiteral("部门选择"));
+    try {
+        tree = departmentTree(pane.widget, checkable);
+    } catch (const AppError& e) {
+        tree = new QTreeWidget(pane.widget);
+        tree->setObjectName(QStringLiteral("TreeView1"));
+        infoBox(e.message());
+    }
+    pane.layout->addWidget(tree, 1);
+    return pane;
+}
+
+// The right pane: the card grid under "查询结果".
+Pane resultPane(QSplitter* split, FlexGrid*& grid)
+{
+    const Pane pane = captionedPane(split, QStringLiteral("查询结果"));
+    grid = MakeGrid(QStringLiteral("MSFlexGrid1"), pane.widget);
+    prepareCardGrid(grid);
+    pane.layout->addWidget(grid, 1);
+    return pane;
+}
+
 } // namespace
 
 // ---- frm考勤卡发放 ----
@@ -80,18 +120,9 @@ frm考勤卡发放::frm考勤卡发放(QWidget* parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("考勤卡发放"));
     auto* main = new QVBoxLayout(this);
     auto* split = new QSplitter(this);
-    auto* left = new QWidget(split);
-    auto* leftLayout = new QVBoxLayout(left);
-    leftLayout->setContentsMargins(0, 0, 0, 0);
-    leftLayout->addWidget(new QLabel(QStringLiteral("部门选择"), left));
-    try {
-        TreeView1 = departmentTree(left, false);
-    } catch (const AppError& e) {
-        TreeView1 = new QTreeWidget(left);
-        TreeView1->setObjectName(QStringLiteral("TreeView1"));
-        infoBox(e.message());
-    }
-    leftLayout->addWidget(TreeView1, 1);
+    const Pane leftPane = departmentPane(split, false, TreeView1);
+    QWidget* left = leftPane.widget;
+    QVBoxLayout* leftLayout = leftPane.layout;
     auto* search = new QGridLayout;
     Combo6 = new QComboBox(left);
     Combo6->setObjectName(QStringLiteral("Combo6"));
@@ -106,13 +137,9 @@ frm考勤卡发放::frm考勤卡发放(QWidget* parent) : QWidget(parent)
     search->addWidget(Text1, 1, 1);
     search->addWidget(Command4, 0, 2, 2, 1);
     leftLayout->addLayout(search);
-    auto* right = new QWidget(split);
-    auto* rightLayout = new QVBoxLayout(right);
-    rightLayout->setContentsMargins(0, 0, 0, 0);
-    rightLayout->addWidget(new QLabel(QStringLiteral("查询结果"), right));
-    MSFlexGrid1 = MakeGrid(QStringLiteral("MSFlexGrid1"), right);
-    prepareCardGrid(MSFlexGrid1);
-    rightLayout->addWidget(MSFlexGrid1, 1);
+    const Pane rightPane = resultPane(split, MSFlexGrid1);
+    QWidget* right = rightPane.widget;
+    QVBoxLayout* rightLayout = rightPane.layout;
     Frame2 = new QGroupBox(QStringLiteral("发卡机参数设置"), right);
     Frame2->setObjectName(QStringLiteral("Frame2"));
     auto* portLayout = new QHBoxLayout(Frame2);
@@ -332,25 +359,10 @@ Frm考勤机考勤卡数据导入::Frm考勤机考勤卡数据导入(QWidget* pa
     setWindowTitle(QStringLiteral("考勤机考勤卡数据导入"));
     auto* main = new QVBoxLayout(this);
     auto* split = new QSplitter(this);
-    auto* left = new QWidget(split);
-    auto* leftLayout = new QVBoxLayout(left);
-    leftLayout->setContentsMargins(0, 0, 0, 0);
-    leftLayout->addWidget(new QLabel(QStringLiteral("部门选择"), left));
-    try {
-        TreeView1 = departmentTree(left, true);
-    } catch (const AppError& e) {
-        TreeView1 = new QTreeWidget(left);
-        TreeView1->setObjectName(QStringLiteral("TreeView1"));
-        infoBox(e.message());
-    }
-    leftLayout->addWidget(TreeView1, 1);
-    auto* right = new QWidget(split);
-    auto* rightLayout = new QVBoxLayout(right);
-    rightLayout->setContentsMargins(0, 0, 0, 0);
-    rightLayout->addWidget(new QLabel(QStringLiteral("查询结果"), right));
-    MSFlexGrid1 = MakeGrid(QStringLiteral("MSFlexGrid1"), right);
-    prepareCardGrid(MSFlexGrid1);
-    rightLayout->addWidget(MSFlexGrid1, 1);
+    departmentPane(split, true, TreeView1);
+    const Pane rightPane = resultPane(split, MSFlexGrid1);
+    QWidget* right = rightPane.widget;
+    QVBoxLayout* rightLayout = rightPane.layout;
     auto* frame = new QFrame(right);
     frame->setObjectName(QStringLiteral("Frame1"));
     auto* bottom = new QHBoxLayout(frame);

@@ -155,6 +155,21 @@ PanelParts buildPanel(QFrame* panel, QGridLayout* grid, int firstRow, const QStr
     return p;
 }
 
+// The day's entries in the editor's grid, one numbered row each below the header.
+void fillEntryGrid(FlexGrid& grid, const std::vector<HandEntry>& entries)
+{
+    grid.setRows(1);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const int er = static_cast<int>(i) + 1;
+        grid.setRows(er + 1);
+        grid.setTextMatrix(er, 0, QString::number(er));
+        grid.setTextMatrix(er, 1, entries[i].itemCode);
+        grid.setTextMatrix(er, 2, entries[i].itemName);
+        grid.setTextMatrix(er, 3, QString::number(entries[i].quantity));
+        grid.setTextMatrix(er, 4, entries[i].note);
+    }
+}
+
 } // namespace
 
 frm考勤明细登记::frm考勤明细登记(QWidget* parent) : QWidget(parent)
@@ -603,16 +618,7 @@ void frm考勤明细登记::MSFlexGrid1_DblClick()
     // The editor starts from what the cell holds now, saved or not.
     editing_ = rows_[static_cast<size_t>(r - 2)].days[static_cast<size_t>(c - kFirstDay)];
     MSFlexGrid1->setCellBackColorAt(r, c, kEditedCell);
-    MSFlexGrid4->setRows(1);
-    for (size_t i = 0; i < editing_.size(); ++i) {
-        const int er = static_cast<int>(i) + 1;
-        MSFlexGrid4->setRows(er + 1);
-        MSFlexGrid4->setTextMatrix(er, 0, QString::number(er));
-        MSFlexGrid4->setTextMatrix(er, 1, editing_[i].itemCode);
-        MSFlexGrid4->setTextMatrix(er, 2, editing_[i].itemName);
-        MSFlexGrid4->setTextMatrix(er, 3, QString::number(editing_[i].quantity));
-        MSFlexGrid4->setTextMatrix(er, 4, editing_[i].note);
-    }
+    fillEntryGrid(*MSFlexGrid4, editing_);
     Combo1->setCurrentIndex(items_.size() > 2 ? 2 : -1);
     Text3->clear();
     MSFlexGrid1->setEnabled(false);
@@ -669,16 +675,7 @@ void frm考勤明细登记::Command6_Click()
     }
     if (!matched)
         editing_.push_back({0, item->code, item->name, *quantity, Text2->text()});
-    MSFlexGrid4->setRows(1);
-    for (size_t i = 0; i < editing_.size(); ++i) {
-        const int er = static_cast<int>(i) + 1;
-        MSFlexGrid4->setRows(er + 1);
-        MSFlexGrid4->setTextMatrix(er, 0, QString::number(er));
-        MSFlexGrid4->setTextMatrix(er, 1, editing_[i].itemCode);
-        MSFlexGrid4->setTextMatrix(er, 2, editing_[i].itemName);
-        MSFlexGrid4->setTextMatrix(er, 3, QString::number(editing_[i].quantity));
-        MSFlexGrid4->setTextMatrix(er, 4, editing_[i].note);
-    }
+    fillEntryGrid(*MSFlexGrid4, editing_);
 }
 
 void frm考勤明细登记::Command4_Click()

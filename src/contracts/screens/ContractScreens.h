@@ -113,6 +113,9 @@ private:
     void Command5_Click();
     void Command4_Click();
     void Command1_Click();
+    using ContractDecision = void (*)(Database&, qint64, const Approver&, const QString&, const QDateTime&);
+    // Records the decision on the selected contract, then drops it from the tree and tells the browser.
+    void decide(qint64 id, const QString& opinion, ContractDecision decision);
     void removeDecidedNode();
     void setActions(bool enabled);
     qint64 selectedId() const;

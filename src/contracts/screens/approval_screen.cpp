@@ -312,17 +312,7 @@ void frm员工合同信息审批::Command5_Click()
     if (id == 0)
         return;
     const QString typed = Text23->toPlainText();
-    const QString opinion = typed.isEmpty() ? QStringLiteral("同意") : typed.trimmed();
-    const QString staffNo = Text1_[6]->text();
-    try {
-        AgreeContract(MainConnection(), id, {CurrentDeptCode(), CurrentPostCode(), CurrentStaffName()}, opinion,
-                      GetServerDate());
-    } catch (const std::exception& e) {
-        ShowFailure(e);
-        return;
-    }
-    removeDecidedNode();
-    tellBrowser(staffNo);
+    decide(id, typed.isEmpty() ? QStringLiteral("同意") : typed.trimmed(), &AgreeContract);
 }
 
 void frm员工合同信息审批::Command4_Click()
@@ -331,11 +321,14 @@ void frm员工合同信息审批::Command4_Click()
     if (id == 0)
         return;
     const QString trimmed = Text23->toPlainText().trimmed();
-    const QString opinion = trimmed.isEmpty() ? QStringLiteral("不同意") : trimmed;
+    decide(id, trimmed.isEmpty() ? QStringLiteral("不同意") : trimmed, &RefuseContract);
+}
+
+void frm员工合同信息审批::decide(qint64 id, const QString& opinion, ContractDecision decision)
+{
     const QString staffNo = Text1_[6]->text();
     try {
-        RefuseContract(MainConnection(), id, {CurrentDeptCode(), CurrentPostCode(), CurrentStaffName()}, opinion,
-                       GetServerDate());
+        decision(MainConnection(), id, {CurrentDeptCode(), CurrentPostCode(), CurrentStaffName()}, opinion, GetServerDate());
     } catch (const std::exception& e) {
         ShowFailure(e);
         return;

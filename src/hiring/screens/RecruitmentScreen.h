@@ -62,11 +62,16 @@ private:
     void buildUi();
     QWidget* buildBasicPage();
     QWidget* buildExtraPage();
+    // A control of the record's column, known to the page's fields (and a list to the combos).
+    QLineEdit* fieldEdit(const char16_t* column, const char* control, QWidget* page);
+    QComboBox* fieldCombo(const char16_t* column, const char* control, QWidget* page);
     void buildPanes(QWidget* frame);
     void connectHandlers();
 
     void showPage(int index);
     void clearRecord();
+    // The record cleared, nothing shown, and the candidates listed again.
+    void dropRecord();
     void showCandidate(const SqlRow& row);
     void showSubRecords();
     void showPhoto(const QByteArray& data);

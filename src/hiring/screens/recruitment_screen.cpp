@@ -336,19 +336,8 @@ QWidget* frm招聘员工信息::buildBasicPage()
         }
         ++row;
     };
-    const auto text = [&](const char16_t* column, const char* control) {
-        QLineEdit* e = lineEdit(QString::fromUtf8(control), page);
-        fields_.insert(QString::fromUtf16(column), e);
-        return e;
-    };
-    const auto combo = [&](const char16_t* column, const char* control) {
-        auto* c = new QComboBox(page);
-        c->setObjectName(QString::fromUtf8(control));
-        c->setMinimumContentsLength(6);
-        fields_.insert(QString::fromUtf16(column), c);
-        combos_.insert(c->objectName(), c);
-        return c;
-    };
+    const auto text = [&](const char16_t* column, const char* control) { return fieldEdit(column, control, page); };
+    const auto combo = [&](const char16_t* column, const char* control) { return fieldCombo(column, control, page); };
     txtNumber = text(u"工号", "txtNumber");
     add(QStringLiteral("员工编号"), true, txtNumber);
     add(QStringLiteral("员工姓名"), true, text(u"姓名", "txtName"));
@@ -414,23 +403,29 @@ QWidget* frm招聘员工信息::buildBasicPage()
     return page;
 }
 
+QLineEdit* frm招聘员工信息::fieldEdit(const char16_t* column, const char* control, QWidget* page)
+{
+    QLineEdit* e = lineEdit(QString::fromUtf8(control), page);
+    fields_.insert(QString::fromUtf16(column), e);
+    return e;
+}
+
+QComboBox* frm招聘员工信息::fieldCombo(const char16_t* column, const char* control, QWidget* page)
+{
+    auto* c = new QComboBox(page);
+    c->setObjectName(QString::fromUtf8(control));
+    c->setMinimumContentsLength(6);
+    fields_.insert(QString::fromUtf16(column), c);
+    combos_.insert(c->objectName(), c);
+    return c;
+}
+
 QWidget* frm招聘员工信息::buildExtraPage()
 {
     auto* page = new QWidget;
     auto* grid = new QGridLayout(page);
-    const auto text = [&](const char16_t* column, const char* control) {
-        QLineEdit* e = lineEdit(QString::fromUtf8(control), page);
-        fields_.insert(QString::fromUtf16(column), e);
-        return e;
-    };
-    const auto combo = [&](const char16_t* column, const char* control) {
-        auto* c = new QComboBox(page);
-        c->setObjectName(QString::fromUtf8(control));
-        c->setMinimumContentsLength(6);
-        fields_.insert(QString::fromUtf16(column), c);
-        combos_.insert(c->objectName(), c);
-        return c;
-    };
+    const auto text = [&](const char16_t* column, const char* control) { return fieldEdit(column, control, page); };
+    const auto combo = [&](const char16_t* column, const char* control) { return fieldCombo(column, control, page); };
     const auto link = [&](int index) {
         auto* edit = new QPushButton(QStringLiteral("编 辑"), page);
         edit->setObjectName(QStringLiteral("labEdit_%1").arg(index));
@@ -719,6 +714,15 @@ void frm招聘员工信息::clearRecord()
     showPhoto({});
 }
 
+void frm招聘员工信息::dropRecord()
+{
+    clearRecord();
+    for (QComboBox* c : combos_)
+        c->setCurrentIndex(-1);
+    setShown(QString(), QVariant());
+    LoadCandidateList();
+}
+
 void frm招聘员工信息::showCandidate(const SqlRow& row)
 {
     const CandidateFields f = FieldsOfCandidate(row);
@@ -887,11 +891,7 @@ void frm招聘员工信息::comDel_Click()
     } catch (const std::exception& e) {
         return report(e);
     }
-    clearRecord();
-    for (QComboBox* c : combos_)
-        c->setCurrentIndex(-1);
-    setShown(QString(), QVariant());
-    LoadCandidateList();
+    dropRecord();
     inform(QStringLiteral("删除成功!"));
 }
 
@@ -958,11 +958,7 @@ void frm招聘员工信息::comSH_Save_Click()
         return report(e);
     }
     // He is an employee now: the register no longer shows him.
-    clearRecord();
-    for (QComboBox* c : combos_)
-        c->setCurrentIndex(-1);
-    setShown(QString(), QVariant());
-    LoadCandidateList();
+    dropRecord();
     inform(QStringLiteral("审核成功,员工数据已经进入人事员工档案中!"), kTitle2008);
 }
 

@@ -43,6 +43,28 @@ void addPickerRange(QWidget* owner, QGridLayout* grid, int row, QCheckBox* box, 
     grid->addWidget(to, row + 1, 2);
 }
 
+// The two checked "from 至 to" conditions of the new-hire and leaver summaries: Check2 over DTPicker1-2,
+// Check3 over DTPicker3-4.
+void addTwoRanges(QWidget* panel, QBoxLayout* conditions, const QString& first, const QString& second, QCheckBox*& check2,
+                  QCheckBox*& check3, QDateEdit*& picker1, QDateEdit*& picker2, QDateEdit*& picker3, QDateEdit*& picker4)
+{
+    auto* dates = new QGridLayout;
+    check2 = MakeCheck(panel, "Check2", first);
+    check3 = MakeCheck(panel, "Check3", second);
+    picker1 = MakeDateEdit(panel, "DTPicker1");
+    picker2 = MakeDateEdit(panel, "DTPicker2");
+    picker3 = MakeDateEdit(panel, "DTPicker3");
+    picker4 = MakeDateEdit(panel, "DTPicker4");
+    addPickerRange(panel, dates, 0, check2, picker1, picker2, "Label3");
+    addPickerRange(panel, dates, 2, check3, picker3, picker4, "Label2");
+    conditions->addLayout(dates);
+}
+
+QString monthRangeSubtitle(const QDate& from, const QDate& to)
+{
+    return QStringLiteral("年月范围：") + SubtitleMonth(from) + u'-' + SubtitleMonth(to);
+}
+
 void fillSummaryGrid(ReportFrame& form, FlexGrid& grid, const std::vector<QStringList>& rows)
 {
     ReportGridStyle style;
@@ -88,16 +110,8 @@ ReportFrameSetup newHireSetup()
 frmRPT人事新进人员汇总表::frmRPT人事新进人员汇总表(QWidget* parent) : ReportFrame(newHireSetup(), parent)
 {
     QWidget* panel = conditionPanel();
-    auto* dates = new QGridLayout;
-    Check2 = MakeCheck(panel, "Check2", QStringLiteral("入司日期"));
-    Check3 = MakeCheck(panel, "Check3", QStringLiteral("薪资起始日期"));
-    DTPicker1 = MakeDateEdit(panel, "DTPicker1");
-    DTPicker2 = MakeDateEdit(panel, "DTPicker2");
-    DTPicker3 = MakeDateEdit(panel, "DTPicker3");
-    DTPicker4 = MakeDateEdit(panel, "DTPicker4");
-    addPickerRange(panel, dates, 0, Check2, DTPicker1, DTPicker2, "Label3");
-    addPickerRange(panel, dates, 2, Check3, DTPicker3, DTPicker4, "Label2");
-    conditionLayout()->addLayout(dates);
+    addTwoRanges(panel, conditionLayout(), QStringLiteral("入司日期"), QStringLiteral("薪资起始日期"), Check2, Check3, DTPicker1,
+                 DTPicker2, DTPicker3, DTPicker4);
     TreeView3 = MakeTree(panel, "TreeView3");
     TreeView3->setRootIsDecorated(false);
     conditionLayout()->addWidget(TreeView3, 1);
@@ -116,7 +130,7 @@ QString frmRPT人事新进人员汇总表::exportSubtitle() const
 {
     if (!subtitle_.isEmpty())
         return subtitle_;
-    return QStringLiteral("年月范围：") + SubtitleMonth(DTPicker1->date()) + u'-' + SubtitleMonth(DTPicker2->date());
+    return monthRangeSubtitle(DTPicker1->date(), DTPicker2->date());
 }
 
 bool frmRPT人事新进人员汇总表::run()
@@ -171,7 +185,7 @@ bool frmRPT人事新进人员汇总表::run()
     }
     const QDate from = payStart ? DTPicker3->date() : DTPicker1->date();
     const QDate to = payStart ? DTPicker4->date() : DTPicker2->date();
-    subtitle_ = QStringLiteral("年月范围：") + SubtitleMonth(from) + u'-' + SubtitleMonth(to);
+    subtitle_ = monthRangeSubtitle(from, to);
     return true;
 }
 
@@ -198,16 +212,8 @@ ReportFrameSetup leaverSetup()
 frmRPT人事离职人员汇总表::frmRPT人事离职人员汇总表(QWidget* parent) : ReportFrame(leaverSetup(), parent)
 {
     QWidget* panel = conditionPanel();
-    auto* dates = new QGridLayout;
-    Check2 = MakeCheck(panel, "Check2", QStringLiteral("离职日期"));
-    Check3 = MakeCheck(panel, "Check3", QStringLiteral("薪资停止日期"));
-    DTPicker1 = MakeDateEdit(panel, "DTPicker1");
-    DTPicker2 = MakeDateEdit(panel, "DTPicker2");
-    DTPicker3 = MakeDateEdit(panel, "DTPicker3");
-    DTPicker4 = MakeDateEdit(panel, "DTPicker4");
-    addPickerRange(panel, dates, 0, Check2, DTPicker1, DTPicker2, "Label3");
-    addPickerRange(panel, dates, 2, Check3, DTPicker3, DTPicker4, "Label2");
-    conditionLayout()->addLayout(dates);
+    addTwoRanges(panel, conditionLayout(), QStringLiteral("离职日期"), QStringLiteral("薪资停止日期"), Check2, Check3, DTPicker1,
+                 DTPicker2, DTPicker3, DTPicker4);
     conditionLayout()->addStretch();
     try {
         setScope(HrSummaryScope(MainConnection()));
@@ -222,7 +228,7 @@ QString frmRPT人事离职人员汇总表::exportSubtitle() const
 {
     if (!subtitle_.isEmpty())
         return subtitle_;
-    return QStringLiteral("年月范围：") + SubtitleMonth(DTPicker1->date()) + u'-' + SubtitleMonth(DTPicker2->date());
+    return monthRangeSubtitle(DTPicker1->date(), DTPicker2->date());
 }
 
 bool frmRPT人事离职人员汇总表::run()
@@ -251,8 +257,8 @@ bool frmRPT人事离职人员汇总表::run()
         sorter.Add(c, true, FlexGrid::flexSortStringAscending, FlexGrid::flexSortStringDescending);
     // The subtitle names the pickers of the condition that ran (the leaving months when both did).
     const bool stopOnly = !q.leftMonths;
-    subtitle_ = QStringLiteral("年月范围：") + SubtitleMonth(stopOnly ? DTPicker3->date() : DTPicker1->date()) + u'-' +
-                SubtitleMonth(stopOnly ? DTPicker4->date() : DTPicker2->date());
+    subtitle_ = stopOnly ? monthRangeSubtitle(DTPicker3->date(), DTPicker4->date())
+                         : monthRangeSubtitle(DTPicker1->date(), DTPicker2->date());
     return true;
 }
 
