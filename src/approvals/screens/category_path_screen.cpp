@@ -9,6 +9,7 @@
 #include "platform/FlexGrid.h"
 #include "shell/DefaultInstance.h"
 #include "shell/FormHelpers.h"
+#include "shell/WidgetFactory.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -59,17 +60,17 @@ CategoryPathScreen::CategoryPathScreen(const QString& formName, const QString& c
     grid_ = Grid(this, QStringLiteral("MSFlexGrid2"), QStringLiteral("^序  |<部门                    |<岗位                          |"));
     QFont gridFont(flow == ApprovalFlow::Hire ? QStringLiteral("微软雅黑") : QStringLiteral("宋体"), 9);
     grid_->setFont(gridFont);
-    number_ = Label(this, QStringLiteral("Label1(5)"), QStringLiteral("序号：1"));
-    dept_ = Box(this, QStringLiteral("Text4"));
-    post_ = Box(this, QStringLiteral("Text5"));
-    deptButton_ = Button(this, QStringLiteral("Command7"), QStringLiteral("…"));
-    postButton_ = Button(this, QStringLiteral("Command8"), QStringLiteral("…"));
-    add_ = Button(this, QStringLiteral("Command9"), kAddCaption);
-    ok_ = Button(this, QStringLiteral("Command10"), QStringLiteral("确定"));
-    delete_ = Button(this, QStringLiteral("Command11"), QStringLiteral("删除"));
-    up_ = Button(this, QStringLiteral("Command12(0)"), QStringLiteral("↑"));
-    down_ = Button(this, QStringLiteral("Command12(1)"), QStringLiteral("↓"));
-    auto* close = Button(this, QStringLiteral("Command1"), QStringLiteral("关闭"));
+    number_ = Make::Label(this, QStringLiteral("序号：1"), QStringLiteral("Label1(5)"));
+    dept_ = Make::Edit(this, QStringLiteral("Text4"));
+    post_ = Make::Edit(this, QStringLiteral("Text5"));
+    deptButton_ = Make::Button(this, QStringLiteral("Command7"), QStringLiteral("…"));
+    postButton_ = Make::Button(this, QStringLiteral("Command8"), QStringLiteral("…"));
+    add_ = Make::Button(this, QStringLiteral("Command9"), kAddCaption);
+    ok_ = Make::Button(this, QStringLiteral("Command10"), QStringLiteral("确定"));
+    delete_ = Make::Button(this, QStringLiteral("Command11"), QStringLiteral("删除"));
+    up_ = Make::Button(this, QStringLiteral("Command12(0)"), QStringLiteral("↑"));
+    down_ = Make::Button(this, QStringLiteral("Command12(1)"), QStringLiteral("↓"));
+    auto* close = Make::Button(this, QStringLiteral("Command1"), QStringLiteral("关闭"));
     tree_ = Tree(this, QStringLiteral("TreeView3"));
     posts_ = new QListWidget(this);
     posts_->setObjectName(QStringLiteral("List2"));
@@ -78,15 +79,15 @@ CategoryPathScreen::CategoryPathScreen(const QString& formName, const QString& c
                                                PostEntryStyle::Parentheses);
 
     auto* top = new QHBoxLayout;
-    top->addWidget(Label(this, QStringLiteral("Label1(0)"), QStringLiteral("岗位类别")));
+    top->addWidget(Make::Label(this, QStringLiteral("岗位类别"), QStringLiteral("Label1(0)")));
     top->addWidget(categories_, 1);
 
     auto* fields = new QGridLayout;
     fields->addWidget(number_, 0, 0, 1, 3);
-    fields->addWidget(Label(this, QStringLiteral("Label1(6)"), QStringLiteral("部门")), 1, 0);
+    fields->addWidget(Make::Label(this, QStringLiteral("部门"), QStringLiteral("Label1(6)")), 1, 0);
     fields->addWidget(dept_, 1, 1);
     fields->addWidget(deptButton_, 1, 2);
-    fields->addWidget(Label(this, QStringLiteral("Label1(7)"), QStringLiteral("岗位")), 2, 0);
+    fields->addWidget(Make::Label(this, QStringLiteral("岗位"), QStringLiteral("Label1(7)")), 2, 0);
     fields->addWidget(post_, 2, 1);
     fields->addWidget(postButton_, 2, 2);
     auto* buttons = new QHBoxLayout;

@@ -12,6 +12,7 @@
 #include "shell/GridHelpers.h"
 #include "shell/Passwords.h"
 #include "shell/TreeHelpers.h"
+#include "shell/WidgetFactory.h"
 #include "staff/StaffBrowserLink.h"
 #include "staff/record_saves.h"
 
@@ -135,7 +136,7 @@ frm人事审核::frm人事审核(QWidget* parent) : QWidget(parent)
     option2_ = new QRadioButton(QStringLiteral("按姓名排序"), this);
     option2_->setObjectName(QStringLiteral("Option2"));
     option1_->setChecked(true);
-    tree_ = OrgUi::MakeTree(this, "TreeView1");
+    tree_ = Make::Tree(this, "TreeView1");
     steps_ = new FlexGrid(this);
     steps_->setObjectName(QStringLiteral("MSFlexGrid2"));
     steps_->setFixedRows(0);
@@ -151,7 +152,7 @@ frm人事审核::frm人事审核(QWidget* parent) : QWidget(parent)
     text5_ = headingBox(this, "Text5");
     text6_ = headingBox(this, "Text6");
     text3_ = headingBox(this, "Text3");
-    fields_ = OrgUi::MakeGrid(this, "MSFlexGrid1", kListFormat);
+    fields_ = Make::Grid(this, "MSFlexGrid1", kListFormat);
     text4_ = OrgUi::MakeMemo(this, "Text4");
 
     picture1_ = new QFrame(this);
@@ -159,11 +160,11 @@ frm人事审核::frm人事审核(QWidget* parent) : QWidget(parent)
     picture1_->setFrameShape(QFrame::StyledPanel);
     pageTitle_ = new QLabel(picture1_);
     pageTitle_->setObjectName(QStringLiteral("Label2(2)"));
-    auto* close = OrgUi::MakeButton(picture1_, "Command6", QStringLiteral("关闭"));
+    auto* close = Make::Button(picture1_, "Command6", QStringLiteral("关闭"));
     auto* pageLayout = new QGridLayout(picture1_);
     pageLayout->addWidget(pageTitle_, 0, 0);
     for (int i = 0; i < 4; ++i) {
-        pages_[i] = OrgUi::MakeGrid(picture1_, kPages[i].grid, pageFormat(i));
+        pages_[i] = Make::Grid(picture1_, kPages[i].grid, pageFormat(i));
         hideKeyColumns(pages_[i], i);
         for (int c = 0; c < pages_[i]->Cols(); ++c)
             pages_[i]->setColAlignment(c, FlexGrid::flexAlignCenterCenter);
@@ -178,12 +179,12 @@ frm人事审核::frm人事审核(QWidget* parent) : QWidget(parent)
     options->addWidget(option1_);
     options->addWidget(option2_);
     left->addLayout(options);
-    left->addWidget(OrgUi::MakeLabel(this, QStringLiteral("待审核员工信息"), "Label1"));
+    left->addWidget(Make::Label(this, QStringLiteral("待审核员工信息"), "Label1"));
     left->addWidget(tree_, 3);
     left->addWidget(steps_, 1);
 
     auto* heading = new QGridLayout;
-    heading->addWidget(OrgUi::MakeLabel(this, QStringLiteral("所在部门"), "Label2(0)"), 0, 0);
+    heading->addWidget(Make::Label(this, QStringLiteral("所在部门"), "Label2(0)"), 0, 0);
     heading->addWidget(text1_, 0, 1, 1, 7);
     const std::pair<const char16_t*, QLineEdit*> second[] = {
         {u"员工姓名", text2_}, {u"工号", text5_}, {u"入职日期", text6_}, {u"提交日期", text3_}};
@@ -196,7 +197,7 @@ frm人事审核::frm人事审核(QWidget* parent) : QWidget(parent)
     stack->addWidget(fields_, 0, 0);
     stack->addWidget(picture1_, 0, 0);
     auto* opinion = new QHBoxLayout;
-    opinion->addWidget(OrgUi::MakeLabel(this, QStringLiteral("审批意见或退回原因"), "Label2(1)"), 0, Qt::AlignTop);
+    opinion->addWidget(Make::Label(this, QStringLiteral("审批意见或退回原因"), "Label2(1)"), 0, Qt::AlignTop);
     opinion->addWidget(text4_, 1);
     auto* right = new QVBoxLayout;
     right->addLayout(heading);
@@ -209,15 +210,15 @@ frm人事审核::frm人事审核(QWidget* parent) : QWidget(parent)
 
     auto* buttons = new QHBoxLayout;
     for (int i = 0; i < 4; ++i) {
-        pageButtons_[i] = OrgUi::MakeButton(this, kPages[i].button, QString::fromUtf16(kPages[i].caption));
+        pageButtons_[i] = Make::Button(this, kPages[i].button, QString::fromUtf16(kPages[i].caption));
         buttons->addWidget(pageButtons_[i]);
         connect(pageButtons_[i], &QPushButton::clicked, this, [this, i] { showPage(i); });
     }
     buttons->addStretch();
-    command5_ = OrgUi::MakeButton(this, "Command5", QStringLiteral("退回提交者"));
-    command1_ = OrgUi::MakeButton(this, "Command1", QStringLiteral("同意"));
-    command2_ = OrgUi::MakeButton(this, "Command2", QStringLiteral("不同意"));
-    auto* exit = OrgUi::MakeButton(this, "Command3", QStringLiteral("退出"));
+    command5_ = Make::Button(this, "Command5", QStringLiteral("退回提交者"));
+    command1_ = Make::Button(this, "Command1", QStringLiteral("同意"));
+    command2_ = Make::Button(this, "Command2", QStringLiteral("不同意"));
+    auto* exit = Make::Button(this, "Command3", QStringLiteral("退出"));
     for (QPushButton* b : {command5_, command1_, command2_, exit})
         buttons->addWidget(b);
 

@@ -9,6 +9,7 @@
 #include "platform/FlexGrid.h"
 #include "shell/DefaultInstance.h"
 #include "shell/FormHelpers.h"
+#include "shell/WidgetFactory.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -69,33 +70,33 @@ NamedPathScreen::NamedPathScreen(const QString& formName, const QString& caption
     pathGrid_ = Grid(this, QStringLiteral("MSFlexGrid1"),
                      contract ? QStringLiteral("^序  |<路径代号      |<路径名称            |^单级审批|<备  注              |^设置类别|")
                               : QStringLiteral("<序  |<路径代号      |<路径名称            |<管理项目          |<备  注              |"));
-    code_ = Box(this, QStringLiteral("Text1(0)"));
-    name_ = Box(this, QStringLiteral("Text1(1)"));
+    code_ = Make::Edit(this, QStringLiteral("Text1(0)"));
+    name_ = Make::Edit(this, QStringLiteral("Text1(1)"));
     remark_ = new QPlainTextEdit(this);
     remark_->setObjectName(QStringLiteral("Text1(2)"));
     remark_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     remark_->setMaximumHeight(70);
     single_ = new QCheckBox(contract ? QStringLiteral(" 单级流转") : QStringLiteral("  平行会签"), this);
     single_->setObjectName(QStringLiteral("Check1"));
-    add_ = Button(this, QStringLiteral("comAdd"), kNew);
-    save_ = Button(this, QStringLiteral("comSave"), QStringLiteral("确定"));
-    delete_ = Button(this, QStringLiteral("comDel"), QStringLiteral("删除"));
+    add_ = Make::Button(this, QStringLiteral("comAdd"), kNew);
+    save_ = Make::Button(this, QStringLiteral("comSave"), QStringLiteral("确定"));
+    delete_ = Make::Button(this, QStringLiteral("comDel"), QStringLiteral("删除"));
 
     auto* pathFields = new QGridLayout;
     int row = 0;
-    pathFields->addWidget(Label(this, {}, QStringLiteral("路径代号")), row, 0);
+    pathFields->addWidget(Make::Label(this, QStringLiteral("路径代号")), row, 0);
     pathFields->addWidget(code_, row++, 1);
-    pathFields->addWidget(Label(this, {}, QStringLiteral("路径名称")), row, 0);
+    pathFields->addWidget(Make::Label(this, QStringLiteral("路径名称")), row, 0);
     pathFields->addWidget(name_, row++, 1);
     if (!contract) {
         category_ = new QComboBox(this);
         category_->setObjectName(QStringLiteral("cobLB"));
         category_->setEditable(false);
-        pathFields->addWidget(Label(this, {}, QStringLiteral("员工类别")), row, 0);
+        pathFields->addWidget(Make::Label(this, QStringLiteral("员工类别")), row, 0);
         pathFields->addWidget(category_, row++, 1);
     }
     pathFields->addWidget(single_, row++, 1);
-    pathFields->addWidget(Label(this, {}, QStringLiteral("备    注")), row, 0);
+    pathFields->addWidget(Make::Label(this, QStringLiteral("备    注")), row, 0);
     pathFields->addWidget(remark_, row++, 1);
     auto* pathButtons = new QHBoxLayout;
     for (QPushButton* b : {add_, save_, delete_})
@@ -111,12 +112,12 @@ NamedPathScreen::NamedPathScreen(const QString& formName, const QString& caption
         categoryList_ = new QListWidget(categoryPanel_);
         categoryList_->setObjectName(QStringLiteral("List1"));
         categoryList_->setSelectionMode(QAbstractItemView::MultiSelection);
-        applyCategories_ = Button(categoryPanel_, QStringLiteral("Command1"), QStringLiteral("确定"));
+        applyCategories_ = Make::Button(categoryPanel_, QStringLiteral("Command1"), QStringLiteral("确定"));
         auto* closePanel = new QToolButton(categoryPanel_);
         closePanel->setObjectName(QStringLiteral("Image2"));
         closePanel->setText(QStringLiteral("×"));
         auto* head = new QHBoxLayout;
-        head->addWidget(Label(categoryPanel_, {}, QStringLiteral("对应员工类别")), 1);
+        head->addWidget(Make::Label(categoryPanel_, QStringLiteral("对应员工类别")), 1);
         head->addWidget(closePanel);
         auto* panelLayout = new QVBoxLayout(categoryPanel_);
         panelLayout->addLayout(head);
@@ -131,7 +132,7 @@ NamedPathScreen::NamedPathScreen(const QString& formName, const QString& caption
 
     auto* pathList = new QVBoxLayout;
     if (contract)
-        pathList->addWidget(Label(this, {}, QStringLiteral("审批路径列表")));
+        pathList->addWidget(Make::Label(this, QStringLiteral("审批路径列表")));
     pathList->addWidget(pathGrid_, 1);
     auto* top = new QHBoxLayout;
     top->addLayout(pathList, 3);
@@ -143,9 +144,9 @@ NamedPathScreen::NamedPathScreen(const QString& formName, const QString& caption
     stepGrid_ = Grid(stepFrame_, QStringLiteral("MSFlexGrid2"),
                      contract ? QStringLiteral("^序  |^环节|<部门名称                |<岗位名称                      |")
                               : QStringLiteral("<序  |<环节|<部门名称                |<岗位名称                      |"));
-    number_ = Box(stepFrame_, QStringLiteral("txtLinkNumber"));
+    number_ = Make::Edit(stepFrame_, QStringLiteral("txtLinkNumber"));
     number_->setReadOnly(true);  // the number is always computed from the stored steps
-    dept_ = Box(stepFrame_, QStringLiteral("Text2"));
+    dept_ = Make::Edit(stepFrame_, QStringLiteral("Text2"));
     auto* dropButton = new QToolButton(stepFrame_);
     dropButton->setObjectName(contract ? QStringLiteral("Command2") : QStringLiteral("Image1"));
     dropButton->setArrowType(Qt::DownArrow);
@@ -154,21 +155,21 @@ NamedPathScreen::NamedPathScreen(const QString& formName, const QString& caption
     posts_->setObjectName(QStringLiteral("cobGW"));
     posts_->setEnabled(false);
     tree_ = Tree(stepFrame_, QStringLiteral("TreeView1"));
-    stepAdd_ = Button(stepFrame_, QStringLiteral("comSAdd"), kNew);
-    stepSave_ = Button(stepFrame_, QStringLiteral("comSSave"), QStringLiteral("确定"));
-    stepDelete_ = Button(stepFrame_, QStringLiteral("comSDel"), QStringLiteral("删除"));
-    up_ = Button(stepFrame_, QStringLiteral("txtUp"), QStringLiteral("↑"));
-    down_ = Button(stepFrame_, QStringLiteral("txtDown"), QStringLiteral("↓"));
+    stepAdd_ = Make::Button(stepFrame_, QStringLiteral("comSAdd"), kNew);
+    stepSave_ = Make::Button(stepFrame_, QStringLiteral("comSSave"), QStringLiteral("确定"));
+    stepDelete_ = Make::Button(stepFrame_, QStringLiteral("comSDel"), QStringLiteral("删除"));
+    up_ = Make::Button(stepFrame_, QStringLiteral("txtUp"), QStringLiteral("↑"));
+    down_ = Make::Button(stepFrame_, QStringLiteral("txtDown"), QStringLiteral("↓"));
     picker_ = std::make_unique<ApproverPicker>(ApproverPicker::Controls{dept_, tree_, nullptr, nullptr, posts_},
                                                contract ? PostEntryStyle::Brackets : PostEntryStyle::Plain);
 
     auto* stepFields = new QGridLayout;
-    stepFields->addWidget(Label(stepFrame_, {}, QStringLiteral("环节序号")), 0, 0);
+    stepFields->addWidget(Make::Label(stepFrame_, QStringLiteral("环节序号")), 0, 0);
     stepFields->addWidget(number_, 0, 1, 1, 2);
-    stepFields->addWidget(Label(stepFrame_, {}, QStringLiteral("部    门")), 1, 0);
+    stepFields->addWidget(Make::Label(stepFrame_, QStringLiteral("部    门")), 1, 0);
     stepFields->addWidget(dept_, 1, 1);
     stepFields->addWidget(dropButton, 1, 2);
-    stepFields->addWidget(Label(stepFrame_, {}, QStringLiteral("岗    位")), 2, 0);
+    stepFields->addWidget(Make::Label(stepFrame_, QStringLiteral("岗    位")), 2, 0);
     stepFields->addWidget(posts_, 2, 1, 1, 2);
     auto* stepButtons = new QHBoxLayout;
     for (QPushButton* b : {stepAdd_, stepSave_, stepDelete_, up_, down_})
@@ -178,7 +179,7 @@ NamedPathScreen::NamedPathScreen(const QString& formName, const QString& caption
     stepRight->addWidget(tree_, 1);
     stepRight->addLayout(stepButtons);
     if (contract) {
-        stepNo_ = Label(stepFrame_, QStringLiteral("laXH"), {});
+        stepNo_ = Make::Label(stepFrame_, {}, QStringLiteral("laXH"));
         stepRight->addWidget(stepNo_);
     }
     stepRight->addStretch();
@@ -192,7 +193,7 @@ NamedPathScreen::NamedPathScreen(const QString& formName, const QString& caption
     if (contract) {
         showEnded_ = new QCheckBox(QStringLiteral("显示终止设置"), this);
         showEnded_->setObjectName(QStringLiteral("Check2"));
-        auto* exit = Button(this, QStringLiteral("Command3"), QStringLiteral("退出"));
+        auto* exit = Make::Button(this, QStringLiteral("Command3"), QStringLiteral("退出"));
         auto* bottom = new QHBoxLayout;
         bottom->addWidget(showEnded_);
         bottom->addStretch();

@@ -6,52 +6,25 @@
 #include "platform/FlexGrid.h"
 #include "shell/CurrentUser.h"
 #include "shell/FormHelpers.h"
+#include "shell/WidgetFactory.h"
 
 #include <QDateTime>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QStatusBar>
 #include <QTreeWidget>
 
 namespace PathUi {
 
-QPushButton* Button(QWidget* parent, const QString& name, const QString& text)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    return b;
-}
-
-QLineEdit* Box(QWidget* parent, const QString& name)
-{
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(name);
-    return e;
-}
-
-QLabel* Label(QWidget* parent, const QString& name, const QString& text)
-{
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    return l;
-}
-
 QTreeWidget* Tree(QWidget* parent, const QString& name)
 {
-    auto* t = new QTreeWidget(parent);
-    t->setObjectName(name);
-    t->setHeaderHidden(true);
+    QTreeWidget* t = Make::Tree(parent, name);
     t->hide();
     return t;
 }
 
 FlexGrid* Grid(QWidget* parent, const QString& name, const QString& format)
 {
-    auto* g = new FlexGrid(parent);
-    g->setObjectName(name);
-    g->setRows(1);
-    g->setFormatString(format);
+    FlexGrid* g = Make::Grid(parent, name, format);
     g->setColWidth(g->Cols() - 1, 0);
     g->setSelectionMode(FlexGrid::flexSelectionByRow);
     return g;

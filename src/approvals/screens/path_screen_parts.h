@@ -1,4 +1,4 @@
-// What the path screens share: controls made with their names, the status bar, failure reports.
+// What the path screens share: their tree and grid, the status bar, failure reports.
 #pragma once
 
 #include <QString>
@@ -6,18 +6,12 @@
 #include <functional>
 
 class FlexGrid;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 class QStatusBar;
 class QTreeWidget;
 class QWidget;
 
 namespace PathUi {
 
-QPushButton* Button(QWidget* parent, const QString& name, const QString& text);
-QLineEdit* Box(QWidget* parent, const QString& name);
-QLabel* Label(QWidget* parent, const QString& name, const QString& text);
 QTreeWidget* Tree(QWidget* parent, const QString& name);
 // A grid with its header row only; the last column (the ID) is hidden; rows are selected whole.
 FlexGrid* Grid(QWidget* parent, const QString& name, const QString& format);

@@ -6,31 +6,9 @@
 #include "shell/CurrentUser.h"
 
 #include <QLabel>
-#include <QPushButton>
 #include <QStatusBar>
 
 namespace CaptureUi {
-
-QPushButton* MakeButton(const QString& name, const QString& caption, QWidget* parent)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    return b;
-}
-
-FlexGrid* MakeGrid(const QString& name, QWidget* parent)
-{
-    auto* g = new FlexGrid(parent);
-    g->setObjectName(name);
-    return g;
-}
-
-QLabel* MakeLabel(const QString& name, const QString& caption, QWidget* parent)
-{
-    auto* l = new QLabel(caption, parent);
-    l->setObjectName(name);
-    return l;
-}
 
 QStatusBar* MakeStatusBar(QWidget* form, int panels)
 {

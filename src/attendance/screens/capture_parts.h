@@ -1,21 +1,14 @@
-// What the capture screens share: controls made with their names, the status bar's panels, the
-// refusal box and the clock's error texts.
+// What the capture screens share: the status bar's panels, the refusal box and the clock's error texts.
 #pragma once
 
 #include <QString>
 
 class AppError;
-class FlexGrid;
-class QLabel;
-class QPushButton;
 class QStatusBar;
 class QWidget;
 
 namespace CaptureUi {
 
-QPushButton* MakeButton(const QString& name, const QString& caption, QWidget* parent);
-FlexGrid* MakeGrid(const QString& name, QWidget* parent);
-QLabel* MakeLabel(const QString& name, const QString& caption, QWidget* parent);
 // A status bar of n panels, QLabels named Panel1..Panel<n>.
 QStatusBar* MakeStatusBar(QWidget* form, int panels);
 // Panel i (from 1) of the form's status bar.

@@ -10,6 +10,7 @@
 #include "platform/FlexGrid.h"
 #include "platform/TimeClockDevice.h"
 #include "shell/FormHelpers.h"
+#include "shell/WidgetFactory.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -104,7 +105,7 @@ Pane departmentPane(QSplitter* split, bool checkable, QTreeWidget*& tree)
 Pane resultPane(QSplitter* split, FlexGrid*& grid)
 {
     const Pane pane = captionedPane(split, QStringLiteral("查询结果"));
-    grid = MakeGrid(QStringLiteral("MSFlexGrid1"), pane.widget);
+    grid = Make::Grid(pane.widget, QStringLiteral("MSFlexGrid1"));
     prepareCardGrid(grid);
     pane.layout->addWidget(grid, 1);
     return pane;
@@ -130,7 +131,7 @@ frm考勤卡发放::frm考勤卡发放(QWidget* parent) : QWidget(parent)
     Combo6->setCurrentIndex(-1);
     Text1 = new QLineEdit(left);
     Text1->setObjectName(QStringLiteral("Text1"));
-    Command4 = MakeButton(QStringLiteral("Command4"), QStringLiteral("查询"), left);
+    Command4 = Make::Button(left, QStringLiteral("Command4"), QStringLiteral("查询"));
     search->addWidget(new QLabel(QStringLiteral("查询方式"), left), 0, 0);
     search->addWidget(Combo6, 0, 1);
     search->addWidget(new QLabel(QStringLiteral("值"), left), 1, 0);
@@ -148,8 +149,8 @@ frm考勤卡发放::frm考勤卡发放(QWidget* parent) : QWidget(parent)
     for (int i = 1; i <= 32; ++i)
         Combo1->addItem(QStringLiteral("COM%1").arg(i));
     Combo1->setCurrentIndex(-1);
-    Command6 = MakeButton(QStringLiteral("Command6"), QStringLiteral("确定"), Frame2);
-    Command7 = MakeButton(QStringLiteral("Command7"), QStringLiteral("取消"), Frame2);
+    Command6 = Make::Button(Frame2, QStringLiteral("Command6"), QStringLiteral("确定"));
+    Command7 = Make::Button(Frame2, QStringLiteral("Command7"), QStringLiteral("取消"));
     portLayout->addWidget(new QLabel(QStringLiteral("串口号："), Frame2));
     portLayout->addWidget(Combo1);
     portLayout->addWidget(Command6);
@@ -160,10 +161,10 @@ frm考勤卡发放::frm考勤卡发放(QWidget* parent) : QWidget(parent)
     auto* issue = new QHBoxLayout(Frame1);
     Text2 = new QLineEdit(Frame1);
     Text2->setObjectName(QStringLiteral("Text2"));
-    Command1 = MakeButton(QStringLiteral("Command1"), QStringLiteral("读取卡号"), Frame1);
-    Command5 = MakeButton(QStringLiteral("Command5"), QStringLiteral("发卡机参数设置"), Frame1);
-    Command2 = MakeButton(QStringLiteral("Command2"), QStringLiteral("确定"), Frame1);
-    Command3 = MakeButton(QStringLiteral("Command3"), QStringLiteral("关闭"), Frame1);
+    Command1 = Make::Button(Frame1, QStringLiteral("Command1"), QStringLiteral("读取卡号"));
+    Command5 = Make::Button(Frame1, QStringLiteral("Command5"), QStringLiteral("发卡机参数设置"));
+    Command2 = Make::Button(Frame1, QStringLiteral("Command2"), QStringLiteral("确定"));
+    Command3 = Make::Button(Frame1, QStringLiteral("Command3"), QStringLiteral("关闭"));
     DTPicker1 = new QDateEdit(Frame1);
     DTPicker1->setObjectName(QStringLiteral("DTPicker1"));
     DTPicker1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
@@ -366,12 +367,12 @@ Frm考勤机考勤卡数据导入::Frm考勤机考勤卡数据导入(QWidget* pa
     auto* frame = new QFrame(right);
     frame->setObjectName(QStringLiteral("Frame1"));
     auto* bottom = new QHBoxLayout(frame);
-    Command1 = MakeButton(QStringLiteral("Command1"), QStringLiteral("读取考勤卡数据"), frame);
+    Command1 = Make::Button(frame, QStringLiteral("Command1"), QStringLiteral("读取考勤卡数据"));
     Text1 = new QLineEdit(frame);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setReadOnly(true);
-    Command2 = MakeButton(QStringLiteral("Command2"), QStringLiteral("确定"), frame);
-    Command3 = MakeButton(QStringLiteral("Command3"), QStringLiteral("关闭"), frame);
+    Command2 = Make::Button(frame, QStringLiteral("Command2"), QStringLiteral("确定"));
+    Command3 = Make::Button(frame, QStringLiteral("Command3"), QStringLiteral("关闭"));
     bottom->addWidget(Command1);
     bottom->addWidget(new QLabel(QStringLiteral("考勤卡记录数"), frame));
     bottom->addWidget(Text1);

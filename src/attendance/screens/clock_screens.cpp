@@ -8,6 +8,7 @@
 #include "platform/FlexGrid.h"
 #include "platform/TimeClockDevice.h"
 #include "shell/FormHelpers.h"
+#include "shell/WidgetFactory.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -67,13 +68,13 @@ frm考勤机设置::frm考勤机设置(QWidget* parent) : QWidget(parent)
     grid->addWidget(Combo3, 2, 1);
     grid->addWidget(new QLabel(QStringLiteral("时间"), frame), 3, 0);
     grid->addWidget(Text1, 3, 1);
-    Command1 = MakeButton(QStringLiteral("Command1"), QStringLiteral("链接测试"), frame);
-    Command2 = MakeButton(QStringLiteral("Command2"), QStringLiteral("初始化"), frame);
-    Command3 = MakeButton(QStringLiteral("Command3"), QStringLiteral("机号修改"), frame);
-    Command4 = MakeButton(QStringLiteral("Command4"), QStringLiteral("时间调整"), frame);
-    Command5 = MakeButton(QStringLiteral("Command5"), QStringLiteral("时间读取"), frame);
-    Command6 = MakeButton(QStringLiteral("Command6"), QStringLiteral("保存参数"), frame);
-    Command7 = MakeButton(QStringLiteral("Command7"), QStringLiteral("关闭"), frame);
+    Command1 = Make::Button(frame, QStringLiteral("Command1"), QStringLiteral("链接测试"));
+    Command2 = Make::Button(frame, QStringLiteral("Command2"), QStringLiteral("初始化"));
+    Command3 = Make::Button(frame, QStringLiteral("Command3"), QStringLiteral("机号修改"));
+    Command4 = Make::Button(frame, QStringLiteral("Command4"), QStringLiteral("时间调整"));
+    Command5 = Make::Button(frame, QStringLiteral("Command5"), QStringLiteral("时间读取"));
+    Command6 = Make::Button(frame, QStringLiteral("Command6"), QStringLiteral("保存参数"));
+    Command7 = Make::Button(frame, QStringLiteral("Command7"), QStringLiteral("关闭"));
     grid->addWidget(Command1, 0, 2);
     grid->addWidget(Command2, 1, 2);
     grid->addWidget(Command3, 2, 2);
@@ -287,21 +288,21 @@ frm考勤机数据处理::frm考勤机数据处理(QWidget* parent) : QWidget(pa
     setWindowTitle(QStringLiteral("考勤机数据处理"));
     auto* main = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
-    top->addWidget(MakeLabel(QStringLiteral("Label1_0"), QStringLiteral("考勤机考勤数据"), this));
+    top->addWidget(Make::Label(this, QStringLiteral("考勤机考勤数据"), QStringLiteral("Label1_0")));
     top->addStretch(1);
-    Label1_1 = MakeLabel(QStringLiteral("Label1_1"), QStringLiteral("待上传数据：0 条"), this);
+    Label1_1 = Make::Label(this, QStringLiteral("待上传数据：0 条"), QStringLiteral("Label1_1"));
     top->addWidget(Label1_1);
     main->addLayout(top);
-    MSFlexGrid1 = MakeGrid(QStringLiteral("MSFlexGrid1"), this);
+    MSFlexGrid1 = Make::Grid(this, QStringLiteral("MSFlexGrid1"));
     MSFlexGrid1->setCols(4);
     MSFlexGrid1->setRows(1);
     MSFlexGrid1->setFormatString(QStringLiteral("^序      |^考勤卡号          |^打卡时间                      |"));
     MSFlexGrid1->setColWidth(3, 0);
     main->addWidget(MSFlexGrid1, 1);
     auto* buttons = new QHBoxLayout;
-    Command1 = MakeButton(QStringLiteral("Command1"), QStringLiteral("读取考勤机内数据"), this);
-    Command2 = MakeButton(QStringLiteral("Command2"), QStringLiteral("上传考勤数据"), this);
-    Command3 = MakeButton(QStringLiteral("Command3"), QStringLiteral("关闭"), this);
+    Command1 = Make::Button(this, QStringLiteral("Command1"), QStringLiteral("读取考勤机内数据"));
+    Command2 = Make::Button(this, QStringLiteral("Command2"), QStringLiteral("上传考勤数据"));
+    Command3 = Make::Button(this, QStringLiteral("Command3"), QStringLiteral("关闭"));
     buttons->addStretch(1);
     buttons->addWidget(Command1);
     buttons->addWidget(Command2);

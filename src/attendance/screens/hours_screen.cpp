@@ -10,6 +10,7 @@
 #include "platform/FlexGrid.h"
 #include "shell/CurrentUser.h"
 #include "shell/FormHelpers.h"
+#include "shell/WidgetFactory.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -33,31 +34,31 @@ frm按工时考勤设置::frm按工时考勤设置(QWidget* parent) : QWidget(pa
 {
     setObjectName(QStringLiteral("frm按工时考勤设置"));
     setWindowTitle(QStringLiteral("按工时考勤设置"));
-    TreeView1 = Tree(this, "TreeView1");
-    List1 = List(this, "List1");
+    TreeView1 = Make::Tree(this, "TreeView1");
+    List1 = Make::List(this, "List1");
     List1->setSelectionMode(QAbstractItemView::MultiSelection);
-    DTPicker1 = DateBox(this, "DTPicker1");
+    DTPicker1 = Make::DateBox(this, "DTPicker1");
     MSFlexGrid1 = Grid(this, "MSFlexGrid1",
                        {QStringLiteral("序"), QStringLiteral("部门编号"), QStringLiteral("部门名称"), QStringLiteral("岗位类别名称"),
                         QStringLiteral("设置日期"), QString()},
                        true);
-    auto* add = Button(this, "Command1", QStringLiteral("新增"));
-    auto* save = Button(this, "Command2", QStringLiteral("确定"));
-    auto* end = Button(this, "Command3", QStringLiteral("终止"));
-    auto* exit = Button(this, "Command4", QStringLiteral("退出"));
+    auto* add = Make::Button(this, "Command1", QStringLiteral("新增"));
+    auto* save = Make::Button(this, "Command2", QStringLiteral("确定"));
+    auto* end = Make::Button(this, "Command3", QStringLiteral("终止"));
+    auto* exit = Make::Button(this, "Command4", QStringLiteral("退出"));
 
     auto* left = new QVBoxLayout;
-    left->addWidget(Label(this, QStringLiteral("职能部门列表")));
+    left->addWidget(Make::Label(this, QStringLiteral("职能部门列表")));
     left->addWidget(TreeView1, 1);
     auto* middle = new QVBoxLayout;
-    middle->addWidget(Label(this, QStringLiteral("岗位类别")));
+    middle->addWidget(Make::Label(this, QStringLiteral("岗位类别")));
     middle->addWidget(List1, 1);
     auto* dateRow = new QHBoxLayout;
-    dateRow->addWidget(Label(this, QStringLiteral("日期")));
+    dateRow->addWidget(Make::Label(this, QStringLiteral("日期")));
     dateRow->addWidget(DTPicker1);
     middle->addLayout(dateRow);
     auto* right = new QVBoxLayout;
-    right->addWidget(Label(this, QStringLiteral("按工时考勤设置清单")));
+    right->addWidget(Make::Label(this, QStringLiteral("按工时考勤设置清单")));
     right->addWidget(MSFlexGrid1, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -203,17 +204,17 @@ frm对应考勤项目设置::frm对应考勤项目设置(QWidget* parent) : QWid
     Combo2->setObjectName(QStringLiteral("Combo2"));
     Combo3 = new QComboBox(this);
     Combo3->setObjectName(QStringLiteral("Combo3"));
-    Text3 = Edit(this, "Text3");
+    Text3 = Make::Edit(this, "Text3");
     MSFlexGrid1 = Grid(this, "MSFlexGrid1",
                        {QStringLiteral("序"), QStringLiteral("综合工时项目名称"), QStringLiteral("考勤类别"), QStringLiteral("考勤项目名称"),
                         QStringLiteral("备注"), QString()},
                        false);
-    Command1 = Button(this, "Command1", QStringLiteral("新增"));
-    auto* save = Button(this, "Command2", QStringLiteral("确定"));
-    Command3 = Button(this, "Command3", QStringLiteral("删除"));
-    auto* exit = Button(this, "Command4", QStringLiteral("退出"));
+    Command1 = Make::Button(this, "Command1", QStringLiteral("新增"));
+    auto* save = Make::Button(this, "Command2", QStringLiteral("确定"));
+    Command3 = Make::Button(this, "Command3", QStringLiteral("删除"));
+    auto* exit = Make::Button(this, "Command4", QStringLiteral("退出"));
 
-    auto* band = Label(this, QStringLiteral("工时项目对应考勤项目设置"));
+    auto* band = Make::Label(this, QStringLiteral("工时项目对应考勤项目设置"));
     QFont bold = band->font();
     bold.setBold(true);
     band->setFont(bold);

@@ -10,6 +10,7 @@
 #include "shell/CurrentUser.h"
 #include "shell/FormHelpers.h"
 #include "shell/Rights.h"
+#include "shell/WidgetFactory.h"
 
 #include <QAbstractTableModel>
 #include <QComboBox>
@@ -87,7 +88,7 @@ Frm考勤数据读取::Frm考勤数据读取(QWidget* parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("考勤数据读取"));
     auto* main = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
-    top->addWidget(MakeLabel(QStringLiteral("Label3"), QStringLiteral("选择考勤类型"), this));
+    top->addWidget(Make::Label(this, QStringLiteral("选择考勤类型"), QStringLiteral("Label3")));
     Combo1 = new QComboBox(this);
     Combo1->setObjectName(QStringLiteral("Combo1"));
     Combo1->setMinimumContentsLength(20);
@@ -110,7 +111,7 @@ Frm考勤数据读取::Frm考勤数据读取(QWidget* parent) : QWidget(parent)
     auto* frame2 = new QGroupBox(QStringLiteral("未匹配到的员工工号列表"), this);
     frame2->setObjectName(QStringLiteral("Frame2"));
     auto* f2 = new QVBoxLayout(frame2);
-    MSFlexGrid2 = MakeGrid(QStringLiteral("MSFlexGrid2"), frame2);
+    MSFlexGrid2 = Make::Grid(frame2, QStringLiteral("MSFlexGrid2"));
     MSFlexGrid2->setCols(3);
     MSFlexGrid2->setRows(1);
     MSFlexGrid2->setFormatString(QStringLiteral("^序   |^员工工号    |^员工姓名    "));
@@ -136,9 +137,9 @@ Frm考勤数据读取::Frm考勤数据读取(QWidget* parent) : QWidget(parent)
         p->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         p->setCalendarPopup(true);
     }
-    f3->addWidget(MakeLabel(QStringLiteral("Label1"), QStringLiteral("从"), Frame3));
+    f3->addWidget(Make::Label(Frame3, QStringLiteral("从"), QStringLiteral("Label1")));
     f3->addWidget(DTPicker1);
-    f3->addWidget(MakeLabel(QStringLiteral("Label2"), QStringLiteral("至"), Frame3));
+    f3->addWidget(Make::Label(Frame3, QStringLiteral("至"), QStringLiteral("Label2")));
     f3->addWidget(DTPicker2);
     frames->addWidget(Frame3);
     Frame4 = new QGroupBox(QStringLiteral("排序"), bar);
@@ -152,11 +153,11 @@ Frm考勤数据读取::Frm考勤数据读取(QWidget* parent) : QWidget(parent)
     f4->addWidget(Option2);
     frames->addWidget(Frame4);
     frames->addStretch(1);
-    Command1 = MakeButton(QStringLiteral("Command1"), QStringLiteral("连接考勤服务器"), bar);
-    Command2 = MakeButton(QStringLiteral("Command2"), QStringLiteral("读取"), bar);
-    Command5 = MakeButton(QStringLiteral("Command5"), QStringLiteral("数据核对"), bar);
-    Command3 = MakeButton(QStringLiteral("Command3"), QStringLiteral("导入考勤数据"), bar);
-    Command4 = MakeButton(QStringLiteral("Command4"), QStringLiteral("退出"), bar);
+    Command1 = Make::Button(bar, QStringLiteral("Command1"), QStringLiteral("连接考勤服务器"));
+    Command2 = Make::Button(bar, QStringLiteral("Command2"), QStringLiteral("读取"));
+    Command5 = Make::Button(bar, QStringLiteral("Command5"), QStringLiteral("数据核对"));
+    Command3 = Make::Button(bar, QStringLiteral("Command3"), QStringLiteral("导入考勤数据"));
+    Command4 = Make::Button(bar, QStringLiteral("Command4"), QStringLiteral("退出"));
     b->addWidget(Command1);
     b->addWidget(Command2);
     b->addStretch(1);

@@ -9,6 +9,7 @@
 #include "shell/FormHelpers.h"
 #include "shell/GridHelpers.h"
 #include "shell/TextChecks.h"
+#include "shell/WidgetFactory.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -55,19 +56,19 @@ Frm考勤项目::Frm考勤项目(QWidget* parent) : QWidget(parent)
 
     Picture1 = new QGroupBox(QStringLiteral("考勤项目设置"), this);
     Picture1->setObjectName(QStringLiteral("Picture1"));
-    Text1 = Edit(Picture1, "Text1");
-    Text2 = Edit(Picture1, "Text2");
-    Text3 = Edit(Picture1, "Text3");
+    Text1 = Make::Edit(Picture1, "Text1");
+    Text2 = Make::Edit(Picture1, "Text2");
+    Text3 = Make::Edit(Picture1, "Text3");
     Combo1 = new QComboBox(Picture1);
     Combo1->setObjectName(QStringLiteral("Combo1"));
     Combo1->addItems(kAttendanceUnitsOfMeasure);
     Combo1->setCurrentIndex(-1);
     Combo2 = new QComboBox(Picture1);
     Combo2->setObjectName(QStringLiteral("Combo2"));
-    auto* edit = Button(Picture1, "Command5", QStringLiteral("编辑"));
-    cmdAdd = Button(Picture1, "cmdAdd", kNew);
-    auto* ok = Button(Picture1, "cmdOk", QStringLiteral("确定"));
-    cmdDel = Button(Picture1, "cmdDel", QStringLiteral("删除"));
+    auto* edit = Make::Button(Picture1, "Command5", QStringLiteral("编辑"));
+    cmdAdd = Make::Button(Picture1, "cmdAdd", kNew);
+    auto* ok = Make::Button(Picture1, "cmdOk", QStringLiteral("确定"));
+    cmdDel = Make::Button(Picture1, "cmdDel", QStringLiteral("删除"));
     MSFlexGrid1 = Grid(Picture1, "MSFlexGrid1",
                        {QStringLiteral("序"), QStringLiteral("编号"), QStringLiteral("考勤项目"), QStringLiteral("考勤方式"),
                         QStringLiteral("考勤类别"), QStringLiteral("备注")},
@@ -91,15 +92,15 @@ Frm考勤项目::Frm考勤项目(QWidget* parent) : QWidget(parent)
 
     Picture2 = new QGroupBox(QStringLiteral("考勤类别设置"), this);
     Picture2->setObjectName(QStringLiteral("Picture2"));
-    Text4 = Edit(Picture2, "Text4");
-    Text5 = Edit(Picture2, "Text5");
-    Text6 = Edit(Picture2, "Text6");
-    Check1 = Check(Picture2, "Check1", QStringLiteral("扣减出勤天数"));
-    Check2 = Check(Picture2, "Check2", QStringLiteral("可以签发调休单"));
-    Command1 = Button(Picture2, "Command1", kNew);
-    auto* catOk = Button(Picture2, "Command2", QStringLiteral("确定"));
-    Command3 = Button(Picture2, "Command3", QStringLiteral("删除"));
-    auto* catClose = Button(Picture2, "Command4", QStringLiteral("关闭"));
+    Text4 = Make::Edit(Picture2, "Text4");
+    Text5 = Make::Edit(Picture2, "Text5");
+    Text6 = Make::Edit(Picture2, "Text6");
+    Check1 = Make::Check(Picture2, "Check1", QStringLiteral("扣减出勤天数"));
+    Check2 = Make::Check(Picture2, "Check2", QStringLiteral("可以签发调休单"));
+    Command1 = Make::Button(Picture2, "Command1", kNew);
+    auto* catOk = Make::Button(Picture2, "Command2", QStringLiteral("确定"));
+    Command3 = Make::Button(Picture2, "Command3", QStringLiteral("删除"));
+    auto* catClose = Make::Button(Picture2, "Command4", QStringLiteral("关闭"));
     MSFlexGrid2 = Grid(Picture2, "MSFlexGrid2",
                        {QStringLiteral("序"), QStringLiteral("考勤类别编号"), QStringLiteral("考勤类别"), QStringLiteral("扣减天数"),
                         QStringLiteral("调休单"), QStringLiteral("备注")},
@@ -109,7 +110,7 @@ Frm考勤项目::Frm考勤项目(QWidget* parent) : QWidget(parent)
     catForm->addRow(QStringLiteral("类别名称"), Text5);
     catForm->addRow(QStringLiteral("备注"), Text6);
     catForm->addRow(Check1);
-    auto* note = Label(Picture2, QStringLiteral("（表示出勤天数为月工作日天数减去扣减天数）"));
+    auto* note = Make::Label(Picture2, QStringLiteral("（表示出勤天数为月工作日天数减去扣减天数）"));
     note->setWordWrap(true);
     catForm->addRow(note);
     catForm->addRow(Check2);
@@ -124,18 +125,18 @@ Frm考勤项目::Frm考勤项目(QWidget* parent) : QWidget(parent)
 
     auto* frame = new QGroupBox(QStringLiteral("月考勤截止日期设置"), this);
     frame->setObjectName(QStringLiteral("Frame1"));
-    Text7 = Edit(frame, "Text7", QStringLiteral("0"));
+    Text7 = Make::Edit(frame, "Text7", QStringLiteral("0"));
     Text7->setMaximumWidth(60);
-    auto* cutOk = Button(frame, "Command6", QStringLiteral("确定"));
-    auto* cutNote = Label(frame, QStringLiteral("【注】如设置为0，表示考勤的时间范围是自然月。如是1-28日的某一天，表示考勤日期范围是从"
+    auto* cutOk = Make::Button(frame, "Command6", QStringLiteral("确定"));
+    auto* cutNote = Make::Label(frame, QStringLiteral("【注】如设置为0，表示考勤的时间范围是自然月。如是1-28日的某一天，表示考勤日期范围是从"
                                                 "上月截止日次日至本月截止日。"));
     cutNote->setWordWrap(true);
     auto* cutRow = new QHBoxLayout(frame);
-    cutRow->addWidget(Label(frame, QStringLiteral("考勤截止日期")));
+    cutRow->addWidget(Make::Label(frame, QStringLiteral("考勤截止日期")));
     cutRow->addWidget(Text7);
     cutRow->addWidget(cutOk);
     cutRow->addWidget(cutNote, 1);
-    auto* exit = Button(this, "cmdExit", QStringLiteral("退出"));
+    auto* exit = Make::Button(this, "cmdExit", QStringLiteral("退出"));
 
     auto* panels = new QHBoxLayout;
     panels->addWidget(Picture1, 3);

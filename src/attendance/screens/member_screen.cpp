@@ -13,6 +13,7 @@
 #include "shell/GridHelpers.h"
 #include "shell/Rights.h"
 #include "shell/TextChecks.h"
+#include "shell/WidgetFactory.h"
 
 #include <QButtonGroup>
 #include <QCalendarWidget>
@@ -52,7 +53,7 @@ QFrame* pane(QWidget* parent, const char* name, const QString& title)
     p->setFrameShape(QFrame::Box);
     p->setAutoFillBackground(true);
     auto* v = new QVBoxLayout(p);
-    v->addWidget(Label(p, title));
+    v->addWidget(Make::Label(p, title));
     p->hide();
     return p;
 }
@@ -84,27 +85,27 @@ frm员工考勤部门设置::frm员工考勤部门设置(QWidget* parent) : QWid
     for (int c : {6, 7})
         MSFlexGrid1->setColAlignment(c, FlexGrid::flexAlignCenterCenter);
     MSFlexGrid1->setColAlignment(8, FlexGrid::flexAlignRightCenter);
-    auto* list = Button(this, "Command1", QStringLiteral("员工列表"));
-    Command4 = Button(this, "Command4", QStringLiteral("新增的员工"));
-    Command5 = Button(this, "Command5", QStringLiteral("离开的员工"));
-    Check2 = Check(this, "Check2", QStringLiteral("全部设置为常日班"));
-    Check3 = Check(this, "Check3", QStringLiteral("全部设置为按工时考勤"));
-    Text2 = Edit(this, "Text2", QStringLiteral("174"));
+    auto* list = Make::Button(this, "Command1", QStringLiteral("员工列表"));
+    Command4 = Make::Button(this, "Command4", QStringLiteral("新增的员工"));
+    Command5 = Make::Button(this, "Command5", QStringLiteral("离开的员工"));
+    Check2 = Make::Check(this, "Check2", QStringLiteral("全部设置为常日班"));
+    Check3 = Make::Check(this, "Check3", QStringLiteral("全部设置为按工时考勤"));
+    Text2 = Make::Edit(this, "Text2", QStringLiteral("174"));
     Text2->setMaximumWidth(60);
-    Command6 = Button(this, "Command6", QStringLiteral("统一设置工时"));
-    Command7 = Button(this, "Command7", QStringLiteral("删除"));
-    auto* excel = Button(this, "Command2", QStringLiteral("输出至Excel"));
-    auto* exit = Button(this, "Command3", QStringLiteral("退出"));
-    Text1 = Edit(MSFlexGrid1->viewport(), "Text1");
+    Command6 = Make::Button(this, "Command6", QStringLiteral("统一设置工时"));
+    Command7 = Make::Button(this, "Command7", QStringLiteral("删除"));
+    auto* excel = Make::Button(this, "Command2", QStringLiteral("输出至Excel"));
+    auto* exit = Make::Button(this, "Command3", QStringLiteral("退出"));
+    Text1 = Make::Edit(MSFlexGrid1->viewport(), "Text1");
     Text1->hide();
-    Command9 = Button(MSFlexGrid1->viewport(), "Command9", QStringLiteral("…"));
+    Command9 = Make::Button(MSFlexGrid1->viewport(), "Command9", QStringLiteral("…"));
     Command9->hide();
     MonthView1 = new QCalendarWidget(this);
     MonthView1->setObjectName(QStringLiteral("MonthView1"));
     MonthView1->hide();
 
     auto* head = new QHBoxLayout;
-    head->addWidget(Label(this, QStringLiteral("选择考勤类型")));
+    head->addWidget(Make::Label(this, QStringLiteral("选择考勤类型")));
     head->addWidget(Combo1, 1);
     head->addStretch();
     auto* band = new QHBoxLayout;
@@ -118,12 +119,12 @@ frm员工考勤部门设置::frm员工考勤部门设置(QWidget* parent) : QWid
     settings->addWidget(Check2);
     settings->addWidget(Check3);
     settings->addStretch();
-    settings->addWidget(Label(this, QStringLiteral("统一工时")));
+    settings->addWidget(Make::Label(this, QStringLiteral("统一工时")));
     settings->addWidget(Text2);
     settings->addWidget(Command6);
     auto* main = new QVBoxLayout(this);
     main->addLayout(head);
-    main->addWidget(Label(this, QStringLiteral("考勤员工列表")));
+    main->addWidget(Make::Label(this, QStringLiteral("考勤员工列表")));
     main->addWidget(MSFlexGrid1, 1);
     main->addLayout(settings);
     main->addLayout(band);
@@ -134,16 +135,16 @@ frm员工考勤部门设置::frm员工考勤部门设置(QWidget* parent) : QWid
                        {QStringLiteral("序"), QStringLiteral("所属部门"), QStringLiteral("岗位"), QStringLiteral("员工编号"),
                         QStringLiteral("员工姓名"), QStringLiteral("岗位情况")},
                        false);
-    DTPicker1 = DateBox(Picture2, "DTPicker1");
-    auto* addOne = Button(Picture2, "Command10", QStringLiteral("添加确定"));
-    auto* addAll = Button(Picture2, "Command11", QStringLiteral("全部添加确定"));
-    Check1 = Check(Picture2, "Check1", QStringLiteral("忽略兼职岗位"));
+    DTPicker1 = Make::DateBox(Picture2, "DTPicker1");
+    auto* addOne = Make::Button(Picture2, "Command10", QStringLiteral("添加确定"));
+    auto* addAll = Make::Button(Picture2, "Command11", QStringLiteral("全部添加确定"));
+    Check1 = Make::Check(Picture2, "Check1", QStringLiteral("忽略兼职岗位"));
     Check1->setChecked(true);
-    auto* closeNew = Button(Picture2, "Command12", QStringLiteral("关闭"));
+    auto* closeNew = Make::Button(Picture2, "Command12", QStringLiteral("关闭"));
     auto* sorts = new QButtonGroup(this);
     const QString sortNames[] = {QStringLiteral("按部门+岗位排序"), QStringLiteral("按员工编号排序"), QStringLiteral("按员工姓名排序")};
     auto* newBar = new QHBoxLayout;
-    newBar->addWidget(Label(Picture2, QStringLiteral("添加开始日期")));
+    newBar->addWidget(Make::Label(Picture2, QStringLiteral("添加开始日期")));
     newBar->addWidget(DTPicker1);
     for (int i = 0; i < 3; ++i) {
         Option1[i] = new QRadioButton(sortNames[i], Picture2);
@@ -170,14 +171,14 @@ frm员工考勤部门设置::frm员工考勤部门设置(QWidget* parent) : QWid
                         QStringLiteral("员工姓名"), QStringLiteral("岗位情况"), QStringLiteral("常日班"), QStringLiteral("按综合工时"),
                         QStringLiteral("综合工时标准"), QString()},
                        true);
-    DTPicker2 = DateBox(Picture3, "DTPicker2");
-    auto* endOne = Button(Picture3, "Command8", QStringLiteral("不再考勤"));
-    auto* endAll = Button(Picture3, "Command17", QStringLiteral("全部不再考勤"));
-    auto* keepOne = Button(Picture3, "Command16", QStringLiteral("仍考勤"));
-    auto* keepAll = Button(Picture3, "Command15", QStringLiteral("全部仍考勤"));
-    auto* closeGone = Button(Picture3, "Command14", QStringLiteral("关闭"));
+    DTPicker2 = Make::DateBox(Picture3, "DTPicker2");
+    auto* endOne = Make::Button(Picture3, "Command8", QStringLiteral("不再考勤"));
+    auto* endAll = Make::Button(Picture3, "Command17", QStringLiteral("全部不再考勤"));
+    auto* keepOne = Make::Button(Picture3, "Command16", QStringLiteral("仍考勤"));
+    auto* keepAll = Make::Button(Picture3, "Command15", QStringLiteral("全部仍考勤"));
+    auto* closeGone = Make::Button(Picture3, "Command14", QStringLiteral("关闭"));
     auto* goneBar = new QHBoxLayout;
-    goneBar->addWidget(Label(Picture3, QStringLiteral("终止日期")));
+    goneBar->addWidget(Make::Label(Picture3, QStringLiteral("终止日期")));
     goneBar->addWidget(DTPicker2);
     goneBar->addStretch();
     for (QPushButton* b : {endOne, endAll, keepOne, keepAll, closeGone})

@@ -12,6 +12,7 @@
 #include "shell/CurrentUser.h"
 #include "shell/FormHelpers.h"
 #include "shell/Rights.h"
+#include "shell/WidgetFactory.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -64,20 +65,6 @@ std::optional<double> quantityOf(const QString& text)
     return v;
 }
 
-QListWidget* makeList(const QString& name, QWidget* parent)
-{
-    auto* l = new QListWidget(parent);
-    l->setObjectName(name);
-    return l;
-}
-
-QLineEdit* makeEdit(const QString& name, QWidget* parent)
-{
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(name);
-    return e;
-}
-
 void moveItem(QListWidget* from, QListWidget* to, int row)
 {
     if (row < 0 || row >= from->count())
@@ -108,14 +95,14 @@ PanelParts buildPanel(QFrame* panel, QGridLayout* grid, int firstRow, const QStr
 {
     // names: candidates, chosen, >, >>, <, <<, 清空, item, quantity, note, column label, ok, close, unit label
     PanelParts p{};
-    p.candidates = makeList(names[0], panel);
-    p.chosen = makeList(names[1], panel);
+    p.candidates = Make::List(panel, names[0]);
+    p.chosen = Make::List(panel, names[1]);
     auto* movers = new QVBoxLayout;
     const QStringList captions = {QStringLiteral(">"), QStringLiteral(">>"), QStringLiteral("<"), QStringLiteral("<<"),
                                   QStringLiteral("清空")};
     QPushButton* buttons[5];
     for (int i = 0; i < 5; ++i) {
-        buttons[i] = MakeButton(names[2 + i], captions[i], panel);
+        buttons[i] = Make::Button(panel, names[2 + i], captions[i]);
         movers->addWidget(buttons[i]);
     }
     grid->addWidget(new QLabel(QStringLiteral("员工列表"), panel), firstRow, 0);
@@ -126,10 +113,10 @@ PanelParts buildPanel(QFrame* panel, QGridLayout* grid, int firstRow, const QStr
     auto* set = new QGridLayout;
     p.item = new QComboBox(panel);
     p.item->setObjectName(names[7]);
-    p.quantity = makeEdit(names[8], panel);
-    p.note = makeEdit(names[9], panel);
-    p.column = MakeLabel(names[10], QString(), panel);
-    p.unit = MakeLabel(names[13], QString(), panel);
+    p.quantity = Make::Edit(panel, names[8]);
+    p.note = Make::Edit(panel, names[9]);
+    p.column = Make::Label(panel, QString(), names[10]);
+    p.unit = Make::Label(panel, QString(), names[13]);
     set->addWidget(new QLabel(QStringLiteral("考勤项目"), panel), 0, 0);
     set->addWidget(p.item, 0, 1);
     set->addWidget(new QLabel(QStringLiteral("考勤数量"), panel), 1, 0);
@@ -139,8 +126,8 @@ PanelParts buildPanel(QFrame* panel, QGridLayout* grid, int firstRow, const QStr
     set->addWidget(p.note, 2, 1);
     set->addWidget(new QLabel(QStringLiteral("说明：统一设置仅针对当前选中的列进行。"), panel), 3, 0, 1, 2);
     set->addWidget(p.column, 4, 0);
-    p.ok = MakeButton(names[11], QStringLiteral("确定"), panel);
-    p.close = MakeButton(names[12], QStringLiteral("关闭"), panel);
+    p.ok = Make::Button(panel, names[11], QStringLiteral("确定"));
+    p.close = Make::Button(panel, names[12], QStringLiteral("关闭"));
     auto* okRow = new QHBoxLayout;
     okRow->addWidget(p.ok);
     okRow->addWidget(p.close);
@@ -179,10 +166,10 @@ frm考勤明细登记::frm考勤明细登记(QWidget* parent) : QWidget(parent)
     auto* main = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("部门"), this));
-    Text1 = makeEdit(QStringLiteral("Text1"), this);
+    Text1 = Make::Edit(this, QStringLiteral("Text1"));
     Text1->setReadOnly(true);
     top->addWidget(Text1, 1);
-    Command1 = MakeButton(QStringLiteral("Command1"), QStringLiteral("…"), this);
+    Command1 = Make::Button(this, QStringLiteral("Command1"), QStringLiteral("…"));
     top->addWidget(Command1);
     top->addWidget(new QLabel(QStringLiteral("日期"), this));
     DTPicker1 = new QDateEdit(this);
@@ -190,14 +177,14 @@ frm考勤明细登记::frm考勤明细登记(QWidget* parent) : QWidget(parent)
     DTPicker1->setCalendarPopup(true);
     DTPicker1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     top->addWidget(DTPicker1);
-    Command2 = MakeButton(QStringLiteral("Command2"), QStringLiteral("保存"), this);
-    Command5 = MakeButton(QStringLiteral("Command5"), QStringLiteral("统一设置"), this);
-    Command16 = MakeButton(QStringLiteral("Command16"), QStringLiteral("按班组设置"), this);
-    Command3 = MakeButton(QStringLiteral("Command3"), QStringLiteral("退出"), this);
+    Command2 = Make::Button(this, QStringLiteral("Command2"), QStringLiteral("保存"));
+    Command5 = Make::Button(this, QStringLiteral("Command5"), QStringLiteral("统一设置"));
+    Command16 = Make::Button(this, QStringLiteral("Command16"), QStringLiteral("按班组设置"));
+    Command3 = Make::Button(this, QStringLiteral("Command3"), QStringLiteral("退出"));
     for (QPushButton* b : {Command2, Command5, Command16, Command3})
         top->addWidget(b);
     main->addLayout(top);
-    Picture1 = MakeLabel(QStringLiteral("Picture1"), QStringLiteral("▼"), this);
+    Picture1 = Make::Label(this, QStringLiteral("▼"), QStringLiteral("Picture1"));
     Picture1->hide();
 
     auto* body = new QHBoxLayout;
@@ -206,7 +193,7 @@ frm考勤明细登记::frm考勤明细登记(QWidget* parent) : QWidget(parent)
     TreeView1->setHeaderHidden(true);
     TreeView1->hide();
     body->addWidget(TreeView1, 1);
-    MSFlexGrid1 = MakeGrid(QStringLiteral("MSFlexGrid1"), this);
+    MSFlexGrid1 = Make::Grid(this, QStringLiteral("MSFlexGrid1"));
     body->addWidget(MSFlexGrid1, 4);
 
     // The cell editor.
@@ -214,7 +201,7 @@ frm考勤明细登记::frm考勤明细登记(QWidget* parent) : QWidget(parent)
     Picture5->setObjectName(QStringLiteral("Picture5"));
     Picture5->setFrameShape(QFrame::Box);
     auto* editor = new QGridLayout(Picture5);
-    MSFlexGrid4 = MakeGrid(QStringLiteral("MSFlexGrid4"), Picture5);
+    MSFlexGrid4 = Make::Grid(Picture5, QStringLiteral("MSFlexGrid4"));
     MSFlexGrid4->setCols(5);
     MSFlexGrid4->setRows(1);
     MSFlexGrid4->setFormatString(QStringLiteral("^序 |^项目代号 |^考勤项目   |^考勤数量 |^情况说明        "));
@@ -222,9 +209,9 @@ frm考勤明细登记::frm考勤明细登记(QWidget* parent) : QWidget(parent)
     editor->addWidget(MSFlexGrid4, 0, 0, 1, 4);
     Combo1 = new QComboBox(Picture5);
     Combo1->setObjectName(QStringLiteral("Combo1"));
-    Text3 = makeEdit(QStringLiteral("Text3"), Picture5);
-    Text2 = makeEdit(QStringLiteral("Text2"), Picture5);
-    Label6_1 = MakeLabel(QStringLiteral("Label6_1"), QString(), Picture5);
+    Text3 = Make::Edit(Picture5, QStringLiteral("Text3"));
+    Text2 = Make::Edit(Picture5, QStringLiteral("Text2"));
+    Label6_1 = Make::Label(Picture5, QString(), QStringLiteral("Label6_1"));
     editor->addWidget(new QLabel(QStringLiteral("考勤项目"), Picture5), 1, 0);
     editor->addWidget(Combo1, 1, 1);
     editor->addWidget(new QLabel(QStringLiteral("考勤数量"), Picture5), 1, 2);
@@ -232,9 +219,9 @@ frm考勤明细登记::frm考勤明细登记(QWidget* parent) : QWidget(parent)
     editor->addWidget(Label6_1, 1, 4);
     editor->addWidget(new QLabel(QStringLiteral("情况说明"), Picture5), 2, 0);
     editor->addWidget(Text2, 2, 1, 1, 3);
-    Command6 = MakeButton(QStringLiteral("Command6"), QStringLiteral("新增"), Picture5);
-    Command4 = MakeButton(QStringLiteral("Command4"), QStringLiteral("删除"), Picture5);
-    Command7 = MakeButton(QStringLiteral("Command7"), QStringLiteral("确定"), Picture5);
+    Command6 = Make::Button(Picture5, QStringLiteral("Command6"), QStringLiteral("新增"));
+    Command4 = Make::Button(Picture5, QStringLiteral("Command4"), QStringLiteral("删除"));
+    Command7 = Make::Button(Picture5, QStringLiteral("Command7"), QStringLiteral("确定"));
     editor->addWidget(Command6, 3, 1);
     editor->addWidget(Command4, 3, 2);
     editor->addWidget(Command7, 3, 3);
@@ -247,12 +234,12 @@ frm考勤明细登记::frm考勤明细登记(QWidget* parent) : QWidget(parent)
     Picture2->setFrameShape(QFrame::Box);
     auto* p2 = new QGridLayout(Picture2);
     p2->addWidget(new QLabel(QStringLiteral("按岗位类别统一设置考勤项目"), Picture2), 0, 0, 1, 3);
-    List7 = makeList(QStringLiteral("List7"), Picture2);
+    List7 = Make::List(Picture2, QStringLiteral("List7"));
     List7->setSelectionMode(QAbstractItemView::MultiSelection);
     Check1 = new QCheckBox(QStringLiteral("全选"), Picture2);
     Check1->setObjectName(QStringLiteral("Check1"));
-    Command14 = MakeButton(QStringLiteral("Command14"), QStringLiteral("加载"), Picture2);
-    Label19 = MakeLabel(QStringLiteral("Label19"), QStringLiteral("人数："), Picture2);
+    Command14 = Make::Button(Picture2, QStringLiteral("Command14"), QStringLiteral("加载"));
+    Label19 = Make::Label(Picture2, QStringLiteral("人数："), QStringLiteral("Label19"));
     p2->addWidget(new QLabel(QStringLiteral("岗位类别"), Picture2), 1, 0);
     p2->addWidget(List7, 2, 0);
     auto* loadCol = new QVBoxLayout;
@@ -286,7 +273,7 @@ frm考勤明细登记::frm考勤明细登记(QWidget* parent) : QWidget(parent)
     TreeView2 = new QTreeWidget(Picture3);
     TreeView2->setObjectName(QStringLiteral("TreeView2"));
     TreeView2->setHeaderHidden(true);
-    Label18 = MakeLabel(QStringLiteral("Label18"), QStringLiteral("人数："), Picture3);
+    Label18 = Make::Label(Picture3, QStringLiteral("人数："), QStringLiteral("Label18"));
     p3->addWidget(new QLabel(QStringLiteral("班组"), Picture3), 1, 0);
     p3->addWidget(TreeView2, 2, 0);
     p3->addWidget(Label18, 2, 1);

@@ -3,74 +3,14 @@
 #include "platform/Connections.h"
 #include "platform/Dialogs.h"
 #include "platform/FlexGrid.h"
+#include "shell/WidgetFactory.h"
 
-#include <QCheckBox>
-#include <QDateEdit>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QPushButton>
-#include <QTreeWidget>
 
 namespace SettingsUi {
 
-QPushButton* Button(QWidget* parent, const char* name, const QString& text)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromUtf8(name));
-    return b;
-}
-
-QLineEdit* Edit(QWidget* parent, const char* name, const QString& text)
-{
-    auto* e = new QLineEdit(text, parent);
-    e->setObjectName(QString::fromUtf8(name));
-    return e;
-}
-
-QLabel* Label(QWidget* parent, const QString& text, const char* name)
-{
-    auto* l = new QLabel(text, parent);
-    if (name)
-        l->setObjectName(QString::fromUtf8(name));
-    return l;
-}
-
-QCheckBox* Check(QWidget* parent, const char* name, const QString& text)
-{
-    auto* c = new QCheckBox(text, parent);
-    c->setObjectName(QString::fromUtf8(name));
-    return c;
-}
-
-QListWidget* List(QWidget* parent, const char* name)
-{
-    auto* l = new QListWidget(parent);
-    l->setObjectName(QString::fromUtf8(name));
-    return l;
-}
-
-QTreeWidget* Tree(QWidget* parent, const char* name)
-{
-    auto* t = new QTreeWidget(parent);
-    t->setObjectName(QString::fromUtf8(name));
-    t->setHeaderHidden(true);
-    return t;
-}
-
-QDateEdit* DateBox(QWidget* parent, const char* name)
-{
-    auto* d = new QDateEdit(parent);
-    d->setObjectName(QString::fromUtf8(name));
-    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    d->setCalendarPopup(true);
-    return d;
-}
-
 FlexGrid* Grid(QWidget* parent, const char* name, const QStringList& headers, bool hideLast)
 {
-    auto* g = new FlexGrid(parent);
-    g->setObjectName(QString::fromUtf8(name));
+    FlexGrid* g = Make::Grid(parent, QString::fromUtf8(name));
     g->setCols(static_cast<int>(headers.size()));
     g->setFixedCols(1);
     g->setRows(1);

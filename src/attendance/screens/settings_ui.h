@@ -1,5 +1,4 @@
-// What the attendance settings screens share: controls made with their names, grids, messages and
-// the guard around handlers.
+// What the attendance settings screens share: grids, messages and the guard around handlers.
 #pragma once
 
 #include "platform/AppError.h"
@@ -9,24 +8,10 @@
 #include <QStringList>
 
 class FlexGrid;
-class QCheckBox;
-class QDateEdit;
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QPushButton;
-class QTreeWidget;
 class QWidget;
 
 namespace SettingsUi {
 
-QPushButton* Button(QWidget* parent, const char* name, const QString& text);
-QLineEdit* Edit(QWidget* parent, const char* name, const QString& text = {});
-QLabel* Label(QWidget* parent, const QString& text, const char* name = nullptr);
-QCheckBox* Check(QWidget* parent, const char* name, const QString& text);
-QListWidget* List(QWidget* parent, const char* name);
-QTreeWidget* Tree(QWidget* parent, const char* name);
-QDateEdit* DateBox(QWidget* parent, const char* name);
 // A grid with one fixed row and one fixed column; the headers centred, the last column hidden when
 // hideLast.
 FlexGrid* Grid(QWidget* parent, const char* name, const QStringList& headers, bool hideLast);

@@ -8,6 +8,7 @@
 #include "platform/FlexGrid.h"
 #include "shell/FormHelpers.h"
 #include "shell/GridHelpers.h"
+#include "shell/WidgetFactory.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -39,13 +40,13 @@ frm考勤期设置::frm考勤期设置(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("frm考勤期设置"));
     setWindowTitle(QStringLiteral("考勤期设置"));
     auto* frame = new QGroupBox(this);
-    Text1 = Edit(frame, "Text1");
-    Text2 = Edit(frame, "Text2");
+    Text1 = Make::Edit(frame, "Text1");
+    Text2 = Make::Edit(frame, "Text2");
     auto* form = new QFormLayout(frame);
     form->addRow(QStringLiteral("起始日期"), Text1);
     form->addRow(QStringLiteral("截止日期"), Text2);
-    auto* ok = Button(this, "Command1", QStringLiteral("确定"));
-    auto* close = Button(this, "Command2", QStringLiteral("关闭"));
+    auto* ok = Make::Button(this, "Command1", QStringLiteral("确定"));
+    auto* close = Make::Button(this, "Command2", QStringLiteral("关闭"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(ok);
@@ -99,16 +100,16 @@ frm迟到早退期限设置::frm迟到早退期限设置(QWidget* parent) : QWid
     Combo1->setObjectName(QStringLiteral("Combo1"));
     Combo1->addItems({QStringLiteral("迟到"), QStringLiteral("早退")});
     Combo1->setCurrentIndex(-1);
-    Text1 = Edit(this, "Text1");
+    Text1 = Make::Edit(this, "Text1");
     MSFlexGrid1 = Grid(this, "MSFlexGrid1", {QStringLiteral("序"), QStringLiteral("名称"), QStringLiteral("时限"), QString()}, true);
-    Command1 = Button(this, "Command1", QStringLiteral("新增"));
-    auto* save = Button(this, "Command2", QStringLiteral("保存"));
-    auto* close = Button(this, "Command3", QStringLiteral("关闭"));
+    Command1 = Make::Button(this, "Command1", QStringLiteral("新增"));
+    auto* save = Make::Button(this, "Command2", QStringLiteral("保存"));
+    auto* close = Make::Button(this, "Command3", QStringLiteral("关闭"));
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("名称"), Combo1);
     auto* limitRow = new QHBoxLayout;
     limitRow->addWidget(Text1);
-    limitRow->addWidget(Label(this, QStringLiteral("分钟")));
+    limitRow->addWidget(Make::Label(this, QStringLiteral("分钟")));
     form->addRow(QStringLiteral("时限"), limitRow);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

@@ -10,6 +10,7 @@
 #include "shell/CurrentUser.h"
 #include "shell/FormHelpers.h"
 #include "shell/Rights.h"
+#include "shell/WidgetFactory.h"
 
 #include <algorithm>
 #include <QCheckBox>
@@ -54,13 +55,13 @@ frm考勤部门及负责考勤部门范围设置::frm考勤部门及负责考勤
     top->setObjectName(QStringLiteral("Picture2_1"));
     auto* topRow = new QHBoxLayout(top);
     topRow->setContentsMargins(4, 2, 4, 2);
-    auto* title = Label(top, QStringLiteral("考勤部门列表"));
+    auto* title = Make::Label(top, QStringLiteral("考勤部门列表"));
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
-    Check6 = Check(top, "Check6", QStringLiteral("显示已终止考勤类型"));
-    auto* batch = Button(top, "Command20", QStringLiteral("批量设置考勤截止日"));
-    auto* exit = Button(top, "Command15", QStringLiteral("退出"));
+    Check6 = Make::Check(top, "Check6", QStringLiteral("显示已终止考勤类型"));
+    auto* batch = Make::Button(top, "Command20", QStringLiteral("批量设置考勤截止日"));
+    auto* exit = Make::Button(top, "Command15", QStringLiteral("退出"));
     topRow->addWidget(title);
     topRow->addWidget(Check6);
     topRow->addStretch();
@@ -88,7 +89,7 @@ frm考勤部门及负责考勤部门范围设置::frm考勤部门及负责考勤
     main->addWidget(bottom);
     main->addWidget(bar);
 
-    TreeView1 = Tree(this, "TreeView1");
+    TreeView1 = Make::Tree(this, "TreeView1");
     TreeView1->hide();
     buildScopePanel();
 
@@ -124,18 +125,18 @@ frm考勤部门及负责考勤部门范围设置::frm考勤部门及负责考勤
 
 void frm考勤部门及负责考勤部门范围设置::buildUnitPanel(QWidget* bottom)
 {
-    Text6 = Edit(bottom, "Text6");
-    Text7 = Edit(bottom, "Text7");
-    Text1 = Edit(bottom, "Text1");
+    Text6 = Make::Edit(bottom, "Text6");
+    Text7 = Make::Edit(bottom, "Text7");
+    Text1 = Make::Edit(bottom, "Text1");
     Text1->setReadOnly(true);
-    auto* pick = Button(bottom, "Command1", QStringLiteral("…"));
+    auto* pick = Make::Button(bottom, "Command1", QStringLiteral("…"));
     pick->setMaximumWidth(30);
-    DTPicker2 = DateBox(bottom, "DTPicker2");
-    Text8 = Edit(bottom, "Text8", QStringLiteral("0"));
-    Command18 = Button(bottom, "Command18", QStringLiteral("考勤范围设置"));
-    Command17 = Button(bottom, "Command17", kNew);
-    Command13 = Button(bottom, "Command13", QStringLiteral("保存"));
-    Command14 = Button(bottom, "Command14", QStringLiteral("删除"));
+    DTPicker2 = Make::DateBox(bottom, "DTPicker2");
+    Text8 = Make::Edit(bottom, "Text8", QStringLiteral("0"));
+    Command18 = Make::Button(bottom, "Command18", QStringLiteral("考勤范围设置"));
+    Command17 = Make::Button(bottom, "Command17", kNew);
+    Command13 = Make::Button(bottom, "Command13", QStringLiteral("保存"));
+    Command14 = Make::Button(bottom, "Command14", QStringLiteral("删除"));
 
     auto* fields = new QFormLayout;
     fields->addRow(QStringLiteral("类型编号"), Text6);
@@ -146,7 +147,7 @@ void frm考勤部门及负责考勤部门范围设置::buildUnitPanel(QWidget* b
     fields->addRow(QStringLiteral("考勤部门"), deptRow);
     fields->addRow(QStringLiteral("开始执行日期"), DTPicker2);
     fields->addRow(QStringLiteral("考勤截止日"), Text8);
-    auto* note = Label(bottom, QStringLiteral("【注】如按自然月考勤，截止日期请设置为0"));
+    auto* note = Make::Label(bottom, QStringLiteral("【注】如按自然月考勤，截止日期请设置为0"));
     note->setWordWrap(true);
     fields->addRow(note);
     auto* buttons = new QGridLayout;
@@ -189,19 +190,19 @@ void frm考勤部门及负责考勤部门范围设置::buildScopePanel()
     Picture1->setObjectName(QStringLiteral("Picture1"));
     Picture1->setFrameShape(QFrame::Box);
     Picture1->setAutoFillBackground(true);
-    auto* title = Label(Picture1, QStringLiteral("考勤范围设置"));
+    auto* title = Make::Label(Picture1, QStringLiteral("考勤范围设置"));
     auto* close = new QToolButton(Picture1);
     close->setObjectName(QStringLiteral("Image1"));
     close->setText(QStringLiteral("×"));
-    TreeView2 = Tree(Picture1, "TreeView2");
-    Check3 = Check(Picture1, "Check3", QStringLiteral("全选"));
-    Check4 = Check(Picture1, "Check4", QStringLiteral("全选"));
-    Check5 = Check(Picture1, "Check5", QStringLiteral("全选"));
-    List3 = List(Picture1, "List3");
-    List4 = List(Picture1, "List4");
+    TreeView2 = Make::Tree(Picture1, "TreeView2");
+    Check3 = Make::Check(Picture1, "Check3", QStringLiteral("全选"));
+    Check4 = Make::Check(Picture1, "Check4", QStringLiteral("全选"));
+    Check5 = Make::Check(Picture1, "Check5", QStringLiteral("全选"));
+    List3 = Make::List(Picture1, "List3");
+    List4 = Make::List(Picture1, "List4");
     List3->setSelectionMode(QAbstractItemView::MultiSelection);
     List4->setSelectionMode(QAbstractItemView::MultiSelection);
-    auto* save = Button(Picture1, "Command16", QStringLiteral("考勤范围确定"));
+    auto* save = Make::Button(Picture1, "Command16", QStringLiteral("考勤范围确定"));
 
     auto* head = new QHBoxLayout;
     head->addWidget(title);
@@ -216,7 +217,7 @@ void frm考勤部门及负责考勤部门范围设置::buildScopePanel()
     for (const auto& [caption, pair] : parts) {
         auto* col = new QVBoxLayout;
         auto* capRow = new QHBoxLayout;
-        capRow->addWidget(Label(Picture1, caption));
+        capRow->addWidget(Make::Label(Picture1, caption));
         capRow->addStretch();
         capRow->addWidget(pair.first);
         col->addLayout(capRow);

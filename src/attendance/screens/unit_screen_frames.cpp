@@ -8,6 +8,7 @@
 #include "platform/Dialogs.h"
 #include "platform/FlexGrid.h"
 #include "shell/FormHelpers.h"
+#include "shell/WidgetFactory.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -43,32 +44,32 @@ void frm考勤部门及负责考勤部门范围设置::buildClerkFrame()
 {
     Frame1 = new QGroupBox(QStringLiteral("考勤人员设置"), this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
-    Text2 = Edit(Frame1, "Text2");
+    Text2 = Make::Edit(Frame1, "Text2");
     Text2->setReadOnly(true);
-    auto* pick = Button(Frame1, "Command2", QStringLiteral("…"));
+    auto* pick = Make::Button(Frame1, "Command2", QStringLiteral("…"));
     pick->setMaximumWidth(30);
-    Text3 = Edit(Frame1, "Text3");
+    Text3 = Make::Edit(Frame1, "Text3");
     Text3->setReadOnly(true);
-    DTPicker1 = DateBox(Frame1, "DTPicker1");
-    Command3 = Button(Frame1, "Command3", kAdd);
-    auto* ok = Button(Frame1, "Command4", QStringLiteral("确定"));
-    Command5 = Button(Frame1, "Command5", QStringLiteral("终止"));
-    Command6 = Button(Frame1, "Command6", QStringLiteral("删除"));
-    Check1 = Check(Frame1, "Check1", QStringLiteral("显示已终止的人员"));
+    DTPicker1 = Make::DateBox(Frame1, "DTPicker1");
+    Command3 = Make::Button(Frame1, "Command3", kAdd);
+    auto* ok = Make::Button(Frame1, "Command4", QStringLiteral("确定"));
+    Command5 = Make::Button(Frame1, "Command5", QStringLiteral("终止"));
+    Command6 = Make::Button(Frame1, "Command6", QStringLiteral("删除"));
+    Check1 = Make::Check(Frame1, "Check1", QStringLiteral("显示已终止的人员"));
     MSFlexGrid1 = Grid(Frame1, "MSFlexGrid1",
                        {QStringLiteral("序"), QStringLiteral("岗位"), QStringLiteral("姓名"), QStringLiteral("开始日期"),
                         QStringLiteral("终止日期"), QString()},
                        true);
-    List1 = List(this, "List1");
+    List1 = Make::List(this, "List1");
     List1->hide();
 
     auto* g = new QGridLayout;
-    g->addWidget(Label(Frame1, QStringLiteral("考勤员岗位")), 0, 0);
+    g->addWidget(Make::Label(Frame1, QStringLiteral("考勤员岗位")), 0, 0);
     g->addWidget(Text2, 0, 1);
     g->addWidget(pick, 0, 2);
-    g->addWidget(Label(Frame1, QStringLiteral("考勤员姓名")), 1, 0);
+    g->addWidget(Make::Label(Frame1, QStringLiteral("考勤员姓名")), 1, 0);
     g->addWidget(Text3, 1, 1, 1, 2);
-    g->addWidget(Label(Frame1, QStringLiteral("开始日期")), 2, 0);
+    g->addWidget(Make::Label(Frame1, QStringLiteral("开始日期")), 2, 0);
     g->addWidget(DTPicker1, 2, 1, 1, 2);
     auto* buttons = new QGridLayout;
     buttons->addWidget(Command3, 0, 0);
@@ -100,32 +101,32 @@ void frm考勤部门及负责考勤部门范围设置::buildPathFrame()
 {
     Frame2 = new QGroupBox(QStringLiteral("考勤表审批路径设置"), this);
     Frame2->setObjectName(QStringLiteral("Frame2"));
-    Text4 = Edit(Frame2, "Text4");
+    Text4 = Make::Edit(Frame2, "Text4");
     Text4->setReadOnly(true);
-    auto* pickDept = Button(Frame2, "Command7", QStringLiteral("…"));
+    auto* pickDept = Make::Button(Frame2, "Command7", QStringLiteral("…"));
     pickDept->setMaximumWidth(30);
-    Text5 = Edit(Frame2, "Text5");
+    Text5 = Make::Edit(Frame2, "Text5");
     Text5->setReadOnly(true);
-    auto* pickPost = Button(Frame2, "Command8", QStringLiteral("…"));
+    auto* pickPost = Make::Button(Frame2, "Command8", QStringLiteral("…"));
     pickPost->setMaximumWidth(30);
-    Label1_5 = Label(Frame2, QStringLiteral("序号：1"), "Label1_5");
-    Command9 = Button(Frame2, "Command9", kAdd);
-    auto* ok = Button(Frame2, "Command10", QStringLiteral("确定"));
-    Command11 = Button(Frame2, "Command11", QStringLiteral("删除"));
-    auto* up = Button(Frame2, "Command12_0", QStringLiteral("↑"));
-    auto* down = Button(Frame2, "Command12_1", QStringLiteral("↓"));
-    Check2 = Check(Frame2, "Check2", QStringLiteral("部门主管审批"));
+    Label1_5 = Make::Label(Frame2, QStringLiteral("序号：1"), "Label1_5");
+    Command9 = Make::Button(Frame2, "Command9", kAdd);
+    auto* ok = Make::Button(Frame2, "Command10", QStringLiteral("确定"));
+    Command11 = Make::Button(Frame2, "Command11", QStringLiteral("删除"));
+    auto* up = Make::Button(Frame2, "Command12_0", QStringLiteral("↑"));
+    auto* down = Make::Button(Frame2, "Command12_1", QStringLiteral("↓"));
+    Check2 = Make::Check(Frame2, "Check2", QStringLiteral("部门主管审批"));
     MSFlexGrid2 = Grid(Frame2, "MSFlexGrid2", {QStringLiteral("序"), QStringLiteral("部门"), QStringLiteral("岗位"), QString()}, true);
-    TreeView3 = Tree(this, "TreeView3");
+    TreeView3 = Make::Tree(this, "TreeView3");
     TreeView3->hide();
-    List2 = List(this, "List2");
+    List2 = Make::List(this, "List2");
     List2->hide();
 
     auto* g = new QGridLayout;
-    g->addWidget(Label(Frame2, QStringLiteral("部门")), 0, 0);
+    g->addWidget(Make::Label(Frame2, QStringLiteral("部门")), 0, 0);
     g->addWidget(Text4, 0, 1);
     g->addWidget(pickDept, 0, 2);
-    g->addWidget(Label(Frame2, QStringLiteral("岗位")), 1, 0);
+    g->addWidget(Make::Label(Frame2, QStringLiteral("岗位")), 1, 0);
     g->addWidget(Text5, 1, 1);
     g->addWidget(pickPost, 1, 2);
     auto* buttons = new QHBoxLayout;

@@ -10,6 +10,7 @@
 #include "shell/DefaultInstance.h"
 #include "shell/FormHelpers.h"
 #include "shell/MenuCommands.h"
+#include "shell/WidgetFactory.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -47,12 +48,7 @@ frm奖金及补贴单审批::frm奖金及补贴单审批(QWidget* parent) : QWid
     auto* frame2 = new QGroupBox(QStringLiteral("奖金及补贴单"), this);
     frame2->setObjectName(QStringLiteral("Frame2"));
     auto* g = new QGridLayout(frame2);
-    auto box = [&](const char* name) {
-        auto* e = new QLineEdit(frame2);
-        e->setObjectName(QString::fromUtf8(name));
-        e->setReadOnly(true);
-        return e;
-    };
+    auto box = [&](const char* name) { return Make::ReadOnlyEdit(frame2, QString::fromUtf8(name)); };
     Text1 = box("Text1");
     Text2 = box("Text2");
     Text3 = box("Text3");
@@ -91,8 +87,7 @@ frm奖金及补贴单审批::frm奖金及补贴单审批(QWidget* parent) : QWid
     f1->addWidget(Text11, 1, 0);
     auto* buttons = new QVBoxLayout;
     auto button = [&](const char* name, const QString& caption) {
-        auto* b = new QPushButton(caption, frame1);
-        b->setObjectName(QString::fromUtf8(name));
+        auto* b = Make::Button(frame1, QString::fromUtf8(name), caption);
         buttons->addWidget(b);
         return b;
     };

@@ -14,6 +14,7 @@
 #include "shell/FormHelpers.h"
 #include "shell/MenuCommands.h"
 #include "shell/TreeHelpers.h"
+#include "shell/WidgetFactory.h"
 
 #include <QColor>
 #include <QComboBox>
@@ -39,21 +40,6 @@ enum ListColumn { cNo, cTitle, cItem, cTotal, cCount, cDate, cBudget, cState, cP
 void ShowProblem(const std::exception& e)
 {
     Dialogs::Message(ProblemText(e), MsgButtons::Ok, MsgIcon::Information);
-}
-
-QPushButton* Button(QWidget* parent, const char* name, const QString& caption)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromUtf8(name));
-    return b;
-}
-
-QLineEdit* Box(QWidget* parent, const QString& name, bool readOnly = false)
-{
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(name);
-    e->setReadOnly(readOnly);
-    return e;
 }
 
 } // namespace
@@ -98,13 +84,13 @@ void frm奖金补贴处理::buildUi()
     auto* range = new QHBoxLayout;
     range->addStretch();
     for (int i = 0; i < 2; ++i) {
-        Text11[i] = Box(this, QStringLiteral("Text11(%1)").arg(i));
+        Text11[i] = Make::Edit(this, QStringLiteral("Text11(%1)").arg(i));
         Text11[i]->setMaximumWidth(100);
         range->addWidget(new QLabel(i == 0 ? QStringLiteral("从") : QStringLiteral("到"), this));
         range->addWidget(Text11[i]);
     }
-    Command10 = Button(this, "Command10", QStringLiteral("刷新"));
-    Command11 = Button(this, "Command11", QStringLiteral("退出"));
+    Command10 = Make::Button(this, "Command10", QStringLiteral("刷新"));
+    Command11 = Make::Button(this, "Command11", QStringLiteral("退出"));
     range->addWidget(Command10);
     range->addWidget(Command11);
     layout->addLayout(range);
@@ -133,15 +119,15 @@ void frm奖金补贴处理::buildUi()
     auto* frame1 = new QGroupBox(this);
     frame1->setObjectName(QStringLiteral("Frame1"));
     auto* g = new QGridLayout(frame1);
-    Text1 = Box(frame1, QStringLiteral("Text1"), true);
-    Text2 = Box(frame1, QStringLiteral("Text2"));
-    Text3 = Box(frame1, QStringLiteral("Text3"), true);
-    Text4 = Box(frame1, QStringLiteral("Text4"), true);
-    Text5 = Box(frame1, QStringLiteral("Text5"), true);
-    Text6 = Box(frame1, QStringLiteral("Text6"), true);
-    Text7 = Box(frame1, QStringLiteral("Text7"), true);
-    Text9 = Box(frame1, QStringLiteral("Text9"), true);
-    Text10 = Box(frame1, QStringLiteral("Text10"), true);
+    Text1 = Make::ReadOnlyEdit(frame1, QStringLiteral("Text1"));
+    Text2 = Make::Edit(frame1, QStringLiteral("Text2"));
+    Text3 = Make::ReadOnlyEdit(frame1, QStringLiteral("Text3"));
+    Text4 = Make::ReadOnlyEdit(frame1, QStringLiteral("Text4"));
+    Text5 = Make::ReadOnlyEdit(frame1, QStringLiteral("Text5"));
+    Text6 = Make::ReadOnlyEdit(frame1, QStringLiteral("Text6"));
+    Text7 = Make::ReadOnlyEdit(frame1, QStringLiteral("Text7"));
+    Text9 = Make::ReadOnlyEdit(frame1, QStringLiteral("Text9"));
+    Text10 = Make::ReadOnlyEdit(frame1, QStringLiteral("Text10"));
     Text8 = new QPlainTextEdit(frame1);
     Text8->setObjectName(QStringLiteral("Text8"));
     Text8->setMaximumHeight(60);
@@ -149,9 +135,9 @@ void frm奖金补贴处理::buildUi()
     Combo1->setObjectName(QStringLiteral("Combo1"));
     for (const QString& m : kTaxMethods)
         Combo1->addItem(m);
-    Command1 = Button(frame1, "Command1", QStringLiteral("…"));
-    Command2 = Button(frame1, "Command2", QStringLiteral("…"));
-    Command9 = Button(frame1, "Command9", QStringLiteral("…"));
+    Command1 = Make::Button(frame1, "Command1", QStringLiteral("…"));
+    Command2 = Make::Button(frame1, "Command2", QStringLiteral("…"));
+    Command9 = Make::Button(frame1, "Command9", QStringLiteral("…"));
     for (QPushButton* b : {Command1, Command2, Command9})
         b->setMaximumWidth(28);
     Command2->setEnabled(false);
@@ -194,12 +180,12 @@ void frm奖金补贴处理::buildUi()
     g->addWidget(label(QStringLiteral("制单人")), 5, 4);
     g->addWidget(Text10, 5, 5);
     auto* buttons = new QHBoxLayout;
-    Command3 = Button(frame1, "Command3", QStringLiteral("新表单"));
-    Command4 = Button(frame1, "Command4", QStringLiteral("表单保存"));
-    Command7 = Button(frame1, "Command7", QStringLiteral("表单名册"));
-    Command5 = Button(frame1, "Command5", QStringLiteral("表单提交审批"));
-    Command8 = Button(frame1, "Command8", QStringLiteral("发放确定"));
-    Command6 = Button(frame1, "Command6", QStringLiteral("表单删除"));
+    Command3 = Make::Button(frame1, "Command3", QStringLiteral("新表单"));
+    Command4 = Make::Button(frame1, "Command4", QStringLiteral("表单保存"));
+    Command7 = Make::Button(frame1, "Command7", QStringLiteral("表单名册"));
+    Command5 = Make::Button(frame1, "Command5", QStringLiteral("表单提交审批"));
+    Command8 = Make::Button(frame1, "Command8", QStringLiteral("发放确定"));
+    Command6 = Make::Button(frame1, "Command6", QStringLiteral("表单删除"));
     for (QPushButton* b : {Command3, Command4, Command7, Command5, Command8, Command6})
         buttons->addWidget(b);
     for (QPushButton* b : {Command5, Command6, Command7, Command8})

@@ -11,6 +11,7 @@
 #include "platform/TypedText.h"
 #include "shell/FormHelpers.h"
 #include "shell/TextChecks.h"
+#include "shell/WidgetFactory.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -147,8 +148,7 @@ void frm奖金清单::buildUi()
     bottom->addWidget(Text1[3]);
     bottom->addStretch();
     auto button = [&](const char* name, const QString& caption) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(QString::fromUtf8(name));
+        auto* b = Make::Button(this, QString::fromUtf8(name), caption);
         bottom->addWidget(b);
         return b;
     };

@@ -6,6 +6,7 @@
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/FlexGrid.h"
+#include "shell/WidgetFactory.h"
 
 #include <QGridLayout>
 #include <QPushButton>
@@ -69,8 +70,7 @@ frm奖金及补贴单提交处理::frm奖金及补贴单提交处理(BonusFormHo
     g->addWidget(MSFlexGrid1, 1, 1);
     auto* buttons = new QVBoxLayout;
     auto button = [&](const char* name, const QString& caption) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(QString::fromUtf8(name));
+        auto* b = Make::Button(this, QString::fromUtf8(name), caption);
         buttons->addWidget(b);
         return b;
     };

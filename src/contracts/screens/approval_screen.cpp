@@ -8,6 +8,7 @@
 #include "shell/CurrentUser.h"
 #include "shell/DefaultInstance.h"
 #include "shell/FormHelpers.h"
+#include "shell/WidgetFactory.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -80,7 +81,7 @@ frm员工合同信息审批::frm员工合同信息审批(QWidget* parent) : QWid
     fields->addWidget(Text1_7, 4, 1, 1, 5);
     auto* frame = new QGroupBox(QStringLiteral("合同资料"), panel);
     auto* fl = new QVBoxLayout(frame);
-    MSFlexGrid3 = MakeGrid(QStringLiteral("MSFlexGrid3"), frame);
+    MSFlexGrid3 = Make::Grid(frame, QStringLiteral("MSFlexGrid3"));
     MSFlexGrid3->setMinimumHeight(90);
     fl->addWidget(MSFlexGrid3);
     main->addWidget(frame);
@@ -96,8 +97,8 @@ frm员工合同信息审批::frm员工合同信息审批(QWidget* parent) : QWid
     Picture7 = new QWidget(panel);
     Picture7->setObjectName(QStringLiteral("Picture7"));
     auto* p7 = new QVBoxLayout(Picture7);
-    MSFlexGrid1 = MakeGrid(QStringLiteral("MSFlexGrid1"), Picture7);
-    Command27 = MakeButton(QStringLiteral("Command27"), QStringLiteral("关闭"), Picture7);
+    MSFlexGrid1 = Make::Grid(Picture7, QStringLiteral("MSFlexGrid1"));
+    Command27 = Make::Button(Picture7, QStringLiteral("Command27"), QStringLiteral("关闭"));
     p7->addWidget(MSFlexGrid1);
     p7->addWidget(Command27, 0, Qt::AlignRight);
     main->addWidget(Picture7);
@@ -112,12 +113,12 @@ frm员工合同信息审批::frm员工合同信息审批(QWidget* parent) : QWid
     Text22->setObjectName(QStringLiteral("Text22"));
     Text22->setReadOnly(true);
     bl->addWidget(Text22);
-    Command5 = MakeButton(QStringLiteral("Command5"), QStringLiteral("同意"), bar);
-    Command4 = MakeButton(QStringLiteral("Command4"), QStringLiteral("不同意"), bar);
-    Command1 = MakeButton(QStringLiteral("Command1"), QStringLiteral("退回修改"), bar);
-    Command6 = MakeButton(QStringLiteral("Command6"), QStringLiteral("保存审批意见"), bar);
-    Command7 = MakeButton(QStringLiteral("Command7"), QStringLiteral("他人审批情况"), bar);
-    Command8 = MakeButton(QStringLiteral("Command8"), QStringLiteral("退出"), bar);
+    Command5 = Make::Button(bar, QStringLiteral("Command5"), QStringLiteral("同意"));
+    Command4 = Make::Button(bar, QStringLiteral("Command4"), QStringLiteral("不同意"));
+    Command1 = Make::Button(bar, QStringLiteral("Command1"), QStringLiteral("退回修改"));
+    Command6 = Make::Button(bar, QStringLiteral("Command6"), QStringLiteral("保存审批意见"));
+    Command7 = Make::Button(bar, QStringLiteral("Command7"), QStringLiteral("他人审批情况"));
+    Command8 = Make::Button(bar, QStringLiteral("Command8"), QStringLiteral("退出"));
     for (QPushButton* b : {Command5, Command4, Command1, Command6, Command7, Command8})
         bl->addWidget(b);
     outer->addWidget(bar);

@@ -12,6 +12,7 @@
 #include "shell/FormHelpers.h"
 #include "shell/ListHelpers.h"
 #include "shell/Rights.h"
+#include "shell/WidgetFactory.h"
 
 #include <algorithm>
 
@@ -76,7 +77,7 @@ frm员工合同信息::frm员工合同信息(QWidget* parent) : QWidget(parent)
     }
     for (int i : {6, 8, 9, 10})
         Text1_[i]->setReadOnly(true);
-    Command4 = MakeButton(QStringLiteral("Command4"), QStringLiteral("▼"), panel);
+    Command4 = Make::Button(panel, QStringLiteral("Command4"), QStringLiteral("▼"));
     // A small arrow at the type box's right end, not a button over half the box.
     Command4->setFixedWidth(Command4->fontMetrics().horizontalAdvance(Command4->text()) + 16);
     List1 = new QListWidget(panel);
@@ -85,7 +86,7 @@ frm员工合同信息::frm员工合同信息(QWidget* parent) : QWidget(parent)
     List1->setMaximumHeight(120);
     fields->addWidget(Command4, 1, 3, Qt::AlignRight);
     fields->addWidget(List1, 2, 4, 2, 2);
-    Command13 = MakeButton(QStringLiteral("Command13"), QStringLiteral("..."), panel);
+    Command13 = Make::Button(panel, QStringLiteral("Command13"), QStringLiteral("..."));
     Command13->hide();
     MonthView1 = new QCalendarWidget(panel);
     MonthView1->setObjectName(QStringLiteral("MonthView1"));
@@ -111,20 +112,20 @@ frm员工合同信息::frm员工合同信息(QWidget* parent) : QWidget(parent)
         state->addWidget(new QLabel(i == 12 ? QStringLiteral("结束日期") : QStringLiteral("原因"), Frame1));
         state->addWidget(e);
     }
-    Command19 = MakeButton(QStringLiteral("Command19"), QStringLiteral("合同解除"), Frame1);
+    Command19 = Make::Button(Frame1, QStringLiteral("Command19"), QStringLiteral("合同解除"));
     state->addWidget(Command19);
     main->addWidget(Frame1);
 
     auto* buttons = new QHBoxLayout;
-    comAdd = MakeButton(QStringLiteral("comAdd"), kAdd, panel);
-    Command1 = MakeButton(QStringLiteral("Command1"), QStringLiteral("确定"), panel);
-    Command2 = MakeButton(QStringLiteral("Command2"), kSubmit, panel);
-    Command6 = MakeButton(QStringLiteral("Command6"), QStringLiteral("审批情况"), panel);
-    Command7 = MakeButton(QStringLiteral("Command7"), QStringLiteral("续签"), panel);
+    comAdd = Make::Button(panel, QStringLiteral("comAdd"), kAdd);
+    Command1 = Make::Button(panel, QStringLiteral("Command1"), QStringLiteral("确定"));
+    Command2 = Make::Button(panel, QStringLiteral("Command2"), kSubmit);
+    Command6 = Make::Button(panel, QStringLiteral("Command6"), QStringLiteral("审批情况"));
+    Command7 = Make::Button(panel, QStringLiteral("Command7"), QStringLiteral("续签"));
     Text2 = new QLineEdit(panel);
     Text2->setObjectName(QStringLiteral("Text2"));
     Text2->setPlaceholderText(QStringLiteral("续签合同编号"));
-    Command3 = MakeButton(QStringLiteral("Command3"), QStringLiteral("退出"), panel);
+    Command3 = Make::Button(panel, QStringLiteral("Command3"), QStringLiteral("退出"));
     for (QWidget* w : std::initializer_list<QWidget*>{comAdd, Command1, Command2, Command6, Command7})
         buttons->addWidget(w);
     buttons->addWidget(new QLabel(QStringLiteral("续签合同编号"), panel));
@@ -137,13 +138,13 @@ frm员工合同信息::frm员工合同信息(QWidget* parent) : QWidget(parent)
     Frame2 = new QGroupBox(QStringLiteral("合同列表"), panel);
     Frame2->setObjectName(QStringLiteral("Frame2"));
     auto* f2 = new QVBoxLayout(Frame2);
-    MSFlexGrid1 = MakeGrid(QStringLiteral("MSFlexGrid1"), Frame2);
+    MSFlexGrid1 = Make::Grid(Frame2, QStringLiteral("MSFlexGrid1"));
     f2->addWidget(MSFlexGrid1);
     Picture10 = new QWidget(Frame2);
     Picture10->setObjectName(QStringLiteral("Picture10"));
     auto* p10 = new QVBoxLayout(Picture10);
-    MSFlexGrid2 = MakeGrid(QStringLiteral("MSFlexGrid2"), Picture10);
-    Command27 = MakeButton(QStringLiteral("Command27"), QStringLiteral("关闭"), Picture10);
+    MSFlexGrid2 = Make::Grid(Picture10, QStringLiteral("MSFlexGrid2"));
+    Command27 = Make::Button(Picture10, QStringLiteral("Command27"), QStringLiteral("关闭"));
     p10->addWidget(MSFlexGrid2);
     p10->addWidget(Command27, 0, Qt::AlignRight);
     f2->addWidget(Picture10);
@@ -153,14 +154,14 @@ frm员工合同信息::frm员工合同信息(QWidget* parent) : QWidget(parent)
     frame3->setObjectName(QStringLiteral("Frame3"));
     auto* f3 = new QVBoxLayout(frame3);
     auto* f3b = new QHBoxLayout;
-    Command11 = MakeButton(QStringLiteral("Command11"), QStringLiteral("添加文件"), frame3);
-    Command5 = MakeButton(QStringLiteral("Command5"), QStringLiteral("添加图片"), frame3);
-    Command8 = MakeButton(QStringLiteral("Command8"), QStringLiteral("删除"), frame3);
+    Command11 = Make::Button(frame3, QStringLiteral("Command11"), QStringLiteral("添加文件"));
+    Command5 = Make::Button(frame3, QStringLiteral("Command5"), QStringLiteral("添加图片"));
+    Command8 = Make::Button(frame3, QStringLiteral("Command8"), QStringLiteral("删除"));
     f3b->addWidget(Command11);
     f3b->addWidget(Command5);
     f3b->addWidget(Command8);
     f3->addLayout(f3b);
-    MSFlexGrid3 = MakeGrid(QStringLiteral("MSFlexGrid3"), frame3);
+    MSFlexGrid3 = Make::Grid(frame3, QStringLiteral("MSFlexGrid3"));
     f3->addWidget(MSFlexGrid3);
     lists->addWidget(frame3, 2);
     main->addLayout(lists, 1);

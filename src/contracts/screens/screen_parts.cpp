@@ -8,23 +8,8 @@
 #include "platform/FlexGrid.h"
 #include "shell/FormHelpers.h"
 
-#include <QPushButton>
 
 namespace ContractUi {
-
-QPushButton* MakeButton(const QString& name, const QString& caption, QWidget* parent)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    return b;
-}
-
-FlexGrid* MakeGrid(const QString& name, QWidget* parent)
-{
-    auto* g = new FlexGrid(parent);
-    g->setObjectName(name);
-    return g;
-}
 
 void ShowFailure(const std::exception& error, const QString& title)
 {

@@ -1,5 +1,4 @@
-// What the two contract screens share: controls made with their names, the failure box, date texts
-// and the attachment grid.
+// What the two contract screens share: the failure box, date texts and the attachment grid.
 #pragma once
 
 #include <QDate>
@@ -8,8 +7,6 @@
 #include <exception>
 
 class FlexGrid;
-class QPushButton;
-class QWidget;
 
 namespace ContractUi {
 
@@ -17,8 +14,6 @@ namespace ContractUi {
 inline constexpr int kAttachmentIdCol = 3;
 inline constexpr int kAttachmentKindCol = 4;
 
-QPushButton* MakeButton(const QString& name, const QString& caption, QWidget* parent);
-FlexGrid* MakeGrid(const QString& name, QWidget* parent);
 // A refusal (AppError) in an information box; a database failure as its number, a blank and its text.
 void ShowFailure(const std::exception& error, const QString& title = {});
 // "yyyy-MM-dd"; empty for no date.

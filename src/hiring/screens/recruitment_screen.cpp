@@ -11,6 +11,7 @@
 #include "shell/FormHelpers.h"
 #include "shell/GridHelpers.h"
 #include "shell/MenuCommands.h"
+#include "shell/WidgetFactory.h"
 #include "staff/screens/SubRecordTab.h"
 
 #include <QCheckBox>
@@ -63,17 +64,9 @@ void report(const std::exception& e)
 
 QPushButton* button(const QString& name, const QString& caption, QWidget* parent)
 {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
+    QPushButton* b = Make::Button(parent, name, caption);
     b->setAutoDefault(false);
     return b;
-}
-
-QLineEdit* lineEdit(const QString& name, QWidget* parent)
-{
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(name);
-    return e;
 }
 
 QLabel* caption(const QString& text, bool required, QWidget* parent)
@@ -405,7 +398,7 @@ QWidget* frm招聘员工信息::buildBasicPage()
 
 QLineEdit* frm招聘员工信息::fieldEdit(const char16_t* column, const char* control, QWidget* page)
 {
-    QLineEdit* e = lineEdit(QString::fromUtf8(control), page);
+    QLineEdit* e = Make::Edit(page, QString::fromUtf8(control));
     fields_.insert(QString::fromUtf16(column), e);
     return e;
 }
@@ -496,14 +489,14 @@ void frm招聘员工信息::buildPanes(QWidget* frame)
     Frame8->setObjectName(QStringLiteral("Frame8"));
     Frame8->setAutoFillBackground(true);
     auto* g = new QGridLayout(Frame8);
-    txtSH_Number = lineEdit(QStringLiteral("txtSH_Number"), Frame8);
+    txtSH_Number = Make::Edit(Frame8, QStringLiteral("txtSH_Number"));
     txtSH_Number->setEnabled(false);
     QFont bold = txtSH_Number->font();
     bold.setBold(true);
     txtSH_Number->setFont(bold);
-    txtSH_Name = lineEdit(QStringLiteral("txtSH_Name"), Frame8);
-    txtSH_GWFL = lineEdit(QStringLiteral("txtSH_GWFL"), Frame8);
-    txtSH_GWMC = lineEdit(QStringLiteral("txtSH_GWMC"), Frame8);
+    txtSH_Name = Make::Edit(Frame8, QStringLiteral("txtSH_Name"));
+    txtSH_GWFL = Make::Edit(Frame8, QStringLiteral("txtSH_GWFL"));
+    txtSH_GWMC = Make::Edit(Frame8, QStringLiteral("txtSH_GWMC"));
     for (QLineEdit* e : {txtSH_Name, txtSH_GWFL, txtSH_GWMC})
         e->setReadOnly(true);
     g->addWidget(new QLabel(QStringLiteral("员工工号"), Frame8), 0, 0);
@@ -523,7 +516,7 @@ void frm招聘员工信息::buildPanes(QWidget* frame)
     g->addWidget(Option1, 2, 2, 1, 2);
     labSH = new QLabel(QStringLiteral("设置员工卡号"), Frame8);
     labSH->setObjectName(QStringLiteral("labSH_59"));
-    txtSH_YGKH = lineEdit(QStringLiteral("txtSH_YGKH"), Frame8);
+    txtSH_YGKH = Make::Edit(Frame8, QStringLiteral("txtSH_YGKH"));
     labSH->hide();
     txtSH_YGKH->hide();
     g->addWidget(labSH, 3, 0);
@@ -546,7 +539,7 @@ void frm招聘员工信息::buildPanes(QWidget* frame)
     chAdd = new QCheckBox(QStringLiteral("新增"), Frame4);
     chAdd->setObjectName(QStringLiteral("chAdd"));
     chAdd->setChecked(true);
-    txtAdd = lineEdit(QStringLiteral("txtAdd"), Frame4);
+    txtAdd = Make::Edit(Frame4, QStringLiteral("txtAdd"));
     comAdd_B = button(QStringLiteral("comAdd_B"), QStringLiteral("上传(&C)"), Frame4);
     comDel_B = button(QStringLiteral("comDel_B"), QStringLiteral("删除(&D)"), Frame4);
     comDel_B->setEnabled(false);
@@ -1118,7 +1111,7 @@ frm招聘人员岗位编辑::frm招聘人员岗位编辑(QWidget* parent) : QDia
         g->addWidget(new QLabel(label, this), row, 0);
         g->addWidget(w, row++, 1);
     };
-    txtNumber = lineEdit(QStringLiteral("txtNumber"), this);
+    txtNumber = Make::Edit(this, QStringLiteral("txtNumber"));
     txtNumber->setEnabled(false);
     add(QStringLiteral("员工编号"), txtNumber);
     dtpIn = new QDateEdit(this);
@@ -1130,7 +1123,7 @@ frm招聘人员岗位编辑::frm招聘人员岗位编辑(QWidget* parent) : QDia
     auto* deptRow = new QHBoxLayout(dept);
     deptRow->setContentsMargins(0, 0, 0, 0);
     deptRow->setSpacing(0);
-    txtBM = lineEdit(QStringLiteral("txtBM"), dept);
+    txtBM = Make::Edit(dept, QStringLiteral("txtBM"));
     txtBM->setReadOnly(true);
     comOK = new QToolButton(dept);
     comOK->setObjectName(QStringLiteral("comOK"));

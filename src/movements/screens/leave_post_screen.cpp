@@ -8,6 +8,7 @@
 #include "platform/Dialogs.h"
 #include "shell/DefaultInstance.h"
 #include "shell/FormHelpers.h"
+#include "shell/WidgetFactory.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -58,10 +59,12 @@ void frm员工离岗::buildUi()
     txtLG->setReadOnly(true);
     List1 = new QListWidget(this);
     List1->setObjectName(QStringLiteral("List1"));
-    Command1 = MakeButton(this, QStringLiteral("Command1"), QStringLiteral("主要岗位调整"));
+    Command1 = Make::Button(this, QStringLiteral("Command1"), QStringLiteral("主要岗位调整"));
     Command1->setEnabled(false);
-    Check1 = MakeCheck(this, QStringLiteral("Check1"), QStringLiteral("当月仍在原岗位的考勤表中"), true);
-    Check2 = MakeCheck(this, QStringLiteral("Check2"), QStringLiteral("当月工资原主要岗位发放"), true);
+    Check1 = Make::Check(this, QStringLiteral("Check1"), QStringLiteral("当月仍在原岗位的考勤表中"));
+    Check1->setChecked(true);
+    Check2 = Make::Check(this, QStringLiteral("Check2"), QStringLiteral("当月工资原主要岗位发放"));
+    Check2->setChecked(true);
     DTPicker2 = new QDateEdit(this);
     DTPicker2->setObjectName(QStringLiteral("DTPicker2"));
     DTPicker2->setDisplayFormat(QStringLiteral("yyyy年MM月dd日"));
@@ -74,8 +77,8 @@ void frm员工离岗::buildUi()
         if (text.size() > kReasonLength)
             txtMeno->setPlainText(text.left(kReasonLength));
     });
-    comSave = MakeButton(this, QStringLiteral("comSave"), QStringLiteral("离岗确定"));
-    cmdExit = MakeButton(this, QStringLiteral("cmdExit"), QStringLiteral("退出"));
+    comSave = Make::Button(this, QStringLiteral("comSave"), QStringLiteral("离岗确定"));
+    cmdExit = Make::Button(this, QStringLiteral("cmdExit"), QStringLiteral("退出"));
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(false);
@@ -85,7 +88,7 @@ void frm员工离岗::buildUi()
     fields->addWidget(txtName, 0, 1);
     fields->addWidget(new QLabel(QStringLiteral("离岗岗位"), this), 1, 0);
     fields->addWidget(txtLG, 1, 1);
-    fields->addWidget(MakeLabel(this, QStringLiteral("Label2"), QStringLiteral("*")), 1, 2);
+    fields->addWidget(Make::Label(this, QStringLiteral("*"), QStringLiteral("Label2")), 1, 2);
     fields->addWidget(new QLabel(QStringLiteral("员工本兼职岗位情况"), this), 2, 0, Qt::AlignTop);
     fields->addWidget(List1, 2, 1);
     fields->addWidget(Command1, 3, 1, Qt::AlignRight);
@@ -95,9 +98,9 @@ void frm员工离岗::buildUi()
     fields->addWidget(DTPicker2, 6, 1);
     fields->addWidget(new QLabel(QStringLiteral("离岗原因"), this), 7, 0, Qt::AlignTop);
     fields->addWidget(txtMeno, 7, 1);
-    fields->addWidget(MakeLabel(this, QStringLiteral("Label3"), QStringLiteral("*")), 7, 2);
+    fields->addWidget(Make::Label(this, QStringLiteral("*"), QStringLiteral("Label3")), 7, 2);
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(MakeLabel(this, QStringLiteral("Label1"), QStringLiteral("*为必填字段")));
+    buttons->addWidget(Make::Label(this, QStringLiteral("*为必填字段"), QStringLiteral("Label1")));
     buttons->addStretch();
     buttons->addWidget(comSave);
     buttons->addWidget(cmdExit);

@@ -12,6 +12,7 @@
 #include "platform/FlexGrid.h"
 #include "shell/FormHelpers.h"
 #include "shell/TextChecks.h"
+#include "shell/WidgetFactory.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -57,7 +58,7 @@ frm员工入岗::frm员工入岗(QWidget* parent) : QDialog(parent)
 void frm员工入岗::buildUi()
 {
     for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 10})
-        Label1[i] = MakeLabel(this, QStringLiteral("Label1(%1)").arg(i), QString());
+        Label1[i] = Make::Label(this, QString(), QStringLiteral("Label1(%1)").arg(i));
     Label1[0]->setText(QStringLiteral("员工编号"));
     Label1[1]->setText(QStringLiteral("备注信息"));
     Label1[2]->setText(QStringLiteral("入岗日期"));
@@ -100,16 +101,18 @@ void frm员工入岗::buildUi()
     txtMemo->setObjectName(QStringLiteral("txtMemo"));
     List1 = new QListWidget(this);
     List1->setObjectName(QStringLiteral("List1"));
-    Label3 = MakeLabel(this, QStringLiteral("Label3"), QString());
-    Check3 = MakeCheck(this, QStringLiteral("Check3"), QStringLiteral("当月仍在原岗位的考勤表中"), true);
-    Check2 = MakeCheck(this, QStringLiteral("Check2"), QStringLiteral("当月工资原岗位发放"), true);
-    Check1 = MakeCheck(this, QStringLiteral("Check1"), QStringLiteral("重新确定福利待遇"), false);
-    Label2 = MakeLabel(this, QStringLiteral("Label2"), QStringLiteral("如果重新确定福利待遇，新的福利待遇在工资处理中设定"));
+    Label3 = Make::Label(this, QString(), QStringLiteral("Label3"));
+    Check3 = Make::Check(this, QStringLiteral("Check3"), QStringLiteral("当月仍在原岗位的考勤表中"));
+    Check3->setChecked(true);
+    Check2 = Make::Check(this, QStringLiteral("Check2"), QStringLiteral("当月工资原岗位发放"));
+    Check2->setChecked(true);
+    Check1 = Make::Check(this, QStringLiteral("Check1"), QStringLiteral("重新确定福利待遇"));
+    Label2 = Make::Label(this, QStringLiteral("如果重新确定福利待遇，新的福利待遇在工资处理中设定"), QStringLiteral("Label2"));
     Label2->setWordWrap(true);
-    cmdSave = MakeButton(this, QStringLiteral("cmdSave"), QStringLiteral("确定"));
-    cmdExit = MakeButton(this, QStringLiteral("cmdExit"), QStringLiteral("退出"));
-    Command4 = MakeButton(this, QStringLiteral("Command4"), QStringLiteral("主要岗位调整"));
-    Command3 = MakeButton(this, QStringLiteral("Command3"), QStringLiteral("分摊费用"));
+    cmdSave = Make::Button(this, QStringLiteral("cmdSave"), QStringLiteral("确定"));
+    cmdExit = Make::Button(this, QStringLiteral("cmdExit"), QStringLiteral("退出"));
+    Command4 = Make::Button(this, QStringLiteral("Command4"), QStringLiteral("主要岗位调整"));
+    Command3 = Make::Button(this, QStringLiteral("Command3"), QStringLiteral("分摊费用"));
     Command3->setEnabled(false);
 
     auto* fields = new QGridLayout;
@@ -162,8 +165,8 @@ void frm员工入岗::buildUi()
     Picture1->setObjectName(QStringLiteral("Picture1"));
     Picture1->setFrameShape(QFrame::Box);
     Picture1->setAutoFillBackground(true);
-    Label1[8] = MakeLabel(Picture1, QStringLiteral("Label1(8)"), QStringLiteral("请设置在各个部门的人事费用分摊比例"));
-    Label1[9] = MakeLabel(Picture1, QStringLiteral("Label1(9)"), QStringLiteral("比例合计："));
+    Label1[8] = Make::Label(Picture1, QStringLiteral("请设置在各个部门的人事费用分摊比例"), QStringLiteral("Label1(8)"));
+    Label1[9] = Make::Label(Picture1, QStringLiteral("比例合计："), QStringLiteral("Label1(9)"));
     MSFlexGrid1 = new FlexGrid(Picture1);
     MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
     MSFlexGrid1->setFormatString(QStringLiteral("<序  |<部门名称            |<所在岗位            |^兼职  |>分摊比例  |"));
@@ -175,8 +178,8 @@ void frm员工入岗::buildUi()
     Text1->setStyleSheet(QStringLiteral("background-color: #FFFFE0;"));
     Text1->setFocusPolicy(Qt::ClickFocus);
     Text1->hide();
-    Command1 = MakeButton(Picture1, QStringLiteral("Command1"), QStringLiteral("保存"));
-    Command2 = MakeButton(Picture1, QStringLiteral("Command2"), QStringLiteral("关闭"));
+    Command1 = Make::Button(Picture1, QStringLiteral("Command1"), QStringLiteral("保存"));
+    Command2 = Make::Button(Picture1, QStringLiteral("Command2"), QStringLiteral("关闭"));
     auto* panel = new QVBoxLayout(Picture1);
     panel->addWidget(Label1[8]);
     panel->addWidget(MSFlexGrid1, 1);

@@ -6,34 +6,9 @@
 #include "shell/CurrentUser.h"
 #include "shell/FormHelpers.h"
 
-#include <QCheckBox>
-#include <QLabel>
 #include <QListWidget>
-#include <QPushButton>
 
 namespace MovementUi {
-
-QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    return b;
-}
-
-QCheckBox* MakeCheck(QWidget* parent, const QString& name, const QString& caption, bool ticked)
-{
-    auto* c = new QCheckBox(caption, parent);
-    c->setObjectName(name);
-    c->setChecked(ticked);
-    return c;
-}
-
-QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& caption)
-{
-    auto* l = new QLabel(caption, parent);
-    l->setObjectName(name);
-    return l;
-}
 
 void ReportFailure(const std::exception& error)
 {

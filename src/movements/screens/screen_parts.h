@@ -1,4 +1,4 @@
-// What the two movement screens share: controls made with their names, the failure box and the stamp.
+// What the two movement screens share: the failure box, the stamp and the questions before a move.
 #pragma once
 
 #include "organisation/OrgCommon.h"
@@ -9,17 +9,10 @@
 #include <exception>
 #include <optional>
 
-class QCheckBox;
-class QLabel;
 class QListWidget;
-class QPushButton;
-class QWidget;
 
 namespace MovementUi {
 
-QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption);
-QCheckBox* MakeCheck(QWidget* parent, const QString& name, const QString& caption, bool ticked);
-QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& caption);
 
 // A refusal shows its sentence, a database failure "错误号：…" + "错误描述：…"; title "提示", information icon.
 void ReportFailure(const std::exception& error);

@@ -8,6 +8,7 @@
 #include "platform/Dialogs.h"
 #include "shell/DefaultInstance.h"
 #include "shell/FormHelpers.h"
+#include "shell/WidgetFactory.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -82,10 +83,10 @@ Layout buildLayout(QWidget* form, const QString& listFrame, bool withUser)
     l.fields = new QFormLayout;
     l.right->addLayout(l.fields);
 
-    l.add = MakeButton(form, "cmdAdd", kAdd);
-    l.ok = MakeButton(form, "cmdOk", QStringLiteral("确定"));
-    l.del = MakeButton(form, "cmdDel", QStringLiteral("删除"));
-    l.exit = MakeButton(form, "cmdExit", QStringLiteral("退出"));
+    l.add = Make::Button(form, "cmdAdd", kAdd);
+    l.ok = Make::Button(form, "cmdOk", QStringLiteral("确定"));
+    l.del = Make::Button(form, "cmdDel", QStringLiteral("删除"));
+    l.exit = Make::Button(form, "cmdExit", QStringLiteral("退出"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     for (QPushButton* b : {l.add, l.ok, l.del, l.exit})

@@ -13,6 +13,7 @@
 #include "shell/FormHelpers.h"
 #include "shell/TextChecks.h"
 #include "shell/TreeHelpers.h"
+#include "shell/WidgetFactory.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -106,12 +107,12 @@ frm部门设置::frm部门设置(QWidget* parent) : QWidget(parent)
 
     treeFrame_ = new QGroupBox(QStringLiteral("部门信息"), this);
     treeFrame_->setObjectName(QStringLiteral("Frame1"));
-    tree_ = MakeTree(treeFrame_, "TreeView1");
+    tree_ = Make::Tree(treeFrame_, "TreeView1");
     (new QVBoxLayout(treeFrame_))->addWidget(tree_);
 
     auto* siteFrame = new QGroupBox(QStringLiteral("对应管理项目列表"), this);
     siteFrame->setObjectName(QStringLiteral("Frame4"));
-    sites_ = MakeTree(siteFrame, "TreeView2");
+    sites_ = Make::Tree(siteFrame, "TreeView2");
     (new QVBoxLayout(siteFrame))->addWidget(sites_);
 
     auto* editFrame = new QGroupBox(QStringLiteral("操作区域"), this);
@@ -120,7 +121,7 @@ frm部门设置::frm部门设置(QWidget* parent) : QWidget(parent)
     name_ = MakeEdit(editFrame, "txtBM_Name", 255);
     type_ = makeCombo(editFrame, "cobBM_Type");
     superior_ = makeCombo(editFrame, "cobBM_Header");
-    level_ = MakeLabel(editFrame, QStringLiteral("0"), "laJB");
+    level_ = Make::Label(editFrame, QStringLiteral("0"), "laJB");
     level_->hide();
     address_ = MakeEdit(editFrame, "txtBM_Address", 50);
     phone_ = MakeEdit(editFrame, "txtBM_Phone", 50);
@@ -148,12 +149,12 @@ frm部门设置::frm部门设置(QWidget* parent) : QWidget(parent)
     }
     fields->addWidget(level_, r, 1);
 
-    add_ = MakeButton(editFrame, "cmdAdd", kAdd);
-    ok_ = MakeButton(editFrame, "cmdOk", QStringLiteral("确定"));
-    del_ = MakeButton(editFrame, "cmdDel", QStringLiteral("删除"));
-    cancel_ = MakeButton(editFrame, "cmdCancel", QStringLiteral("撤消"));
-    auto* exit = MakeButton(editFrame, "cmdExit", QStringLiteral("退出"));
-    change_ = MakeButton(editFrame, "cmdBM_Change", QStringLiteral("上级部门调整"));
+    add_ = Make::Button(editFrame, "cmdAdd", kAdd);
+    ok_ = Make::Button(editFrame, "cmdOk", QStringLiteral("确定"));
+    del_ = Make::Button(editFrame, "cmdDel", QStringLiteral("删除"));
+    cancel_ = Make::Button(editFrame, "cmdCancel", QStringLiteral("撤消"));
+    auto* exit = Make::Button(editFrame, "cmdExit", QStringLiteral("退出"));
+    change_ = Make::Button(editFrame, "cmdBM_Change", QStringLiteral("上级部门调整"));
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {add_, ok_, del_, cancel_, change_, exit})
         buttons->addWidget(b);
@@ -163,7 +164,7 @@ frm部门设置::frm部门设置(QWidget* parent) : QWidget(parent)
     siblings_ = makeCombo(order_, "Combo2");
     beforeAfter_ = makeCombo(order_, "Combo3");
     beforeAfter_->addItems({QStringLiteral("之前"), QStringLiteral("之后")});
-    auto* reorder = MakeButton(order_, "Command4", QStringLiteral("调整"));
+    auto* reorder = Make::Button(order_, "Command4", QStringLiteral("调整"));
     auto* orderLayout = new QHBoxLayout(order_);
     orderLayout->addWidget(new QLabel(QStringLiteral("排序位置在"), order_));
     orderLayout->addWidget(siblings_, 1);
@@ -191,11 +192,11 @@ frm部门设置::frm部门设置(QWidget* parent) : QWidget(parent)
     oldSuperior_ = MakeEdit(movePanel_, "Text3");
     oldSuperior_->setReadOnly(true);
     newSuperior_ = makeCombo(movePanel_, "Combo1");
-    newLevel_ = MakeLabel(movePanel_, QStringLiteral("0"), "lblLevel");
+    newLevel_ = Make::Label(movePanel_, QStringLiteral("0"), "lblLevel");
     moveReason_ = MakeMemo(movePanel_, "Text2");
     moveStart_ = makeMoment(movePanel_, "DTPicker3");
-    auto* moveOk = MakeButton(movePanel_, "Command1", QStringLiteral("变更确定"));
-    auto* moveClose = MakeButton(movePanel_, "Command2", QStringLiteral("取消"));
+    auto* moveOk = Make::Button(movePanel_, "Command1", QStringLiteral("变更确定"));
+    auto* moveClose = Make::Button(movePanel_, "Command2", QStringLiteral("取消"));
     auto* moveForm = new QFormLayout;
     moveForm->addRow(QStringLiteral("原上级部门"), oldSuperior_);
     moveForm->addRow(QStringLiteral("新上级部门"), newSuperior_);
@@ -213,10 +214,10 @@ frm部门设置::frm部门设置(QWidget* parent) : QWidget(parent)
     cancelPanel_ = MakePanel(this, "Picture2", QStringLiteral("部 门 撤 消"));
     cancelDate_ = makeMoment(cancelPanel_, "DTPicker2");
     cancelReason_ = MakeMemo(cancelPanel_, "txtCancel_Meno", 50);
-    auto* notice = MakeLabel(cancelPanel_, QStringLiteral("注意：部门一旦撤消后无法重新添加相同编号的部门信息"), "Label7");
+    auto* notice = Make::Label(cancelPanel_, QStringLiteral("注意：部门一旦撤消后无法重新添加相同编号的部门信息"), "Label7");
     notice->setWordWrap(true);
-    auto* cancelOk = MakeButton(cancelPanel_, "comCancel_Save", QStringLiteral("撤销确定"));
-    auto* cancelClose = MakeButton(cancelPanel_, "Command3", QStringLiteral("取消"));
+    auto* cancelOk = Make::Button(cancelPanel_, "comCancel_Save", QStringLiteral("撤销确定"));
+    auto* cancelClose = Make::Button(cancelPanel_, "Command3", QStringLiteral("取消"));
     auto* cancelImage = new QToolButton(cancelPanel_);
     cancelImage->setObjectName(QStringLiteral("ImageBM_Close"));
     cancelImage->setText(QStringLiteral("×"));

@@ -14,6 +14,7 @@
 #include "shell/FormHelpers.h"
 #include "shell/GridHelpers.h"
 #include "shell/Rights.h"
+#include "shell/WidgetFactory.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -38,7 +39,7 @@ const QString kCloseHistory = QStringLiteral("关闭显示");
 // The lists select whole rows.
 FlexGrid* makeGrid(QWidget* parent, const char* name, const QString& format)
 {
-    FlexGrid* g = MakeGrid(parent, name, format);
+    FlexGrid* g = Make::Grid(parent, name, format);
     g->setSelectionMode(FlexGrid::flexSelectionByRow);
     return g;
 }
@@ -66,7 +67,7 @@ frm部门员工岗位::frm部门员工岗位(QWidget* parent) : QWidget(parent)
 
     auto* frame = new QGroupBox(QStringLiteral("部门信息"), this);
     frame->setObjectName(QStringLiteral("Frame1"));
-    tree_ = MakeTree(frame, "TreeView1");
+    tree_ = Make::Tree(frame, "TreeView1");
     (new QVBoxLayout(frame))->addWidget(tree_);
 
     list_ = makeGrid(this, "MSFlexGrid1", kListFormat);
@@ -82,9 +83,9 @@ frm部门员工岗位::frm部门员工岗位(QWidget* parent) : QWidget(parent)
     vacantBox_->setObjectName(QStringLiteral("Check1"));
     companyBox_ = new QCheckBox(QStringLiteral("全公司未入岗岗位"), bar);
     companyBox_->setObjectName(QStringLiteral("Check2"));
-    historyButton_ = MakeButton(bar, "Command1", kShowHistory);
-    auto* excel = MakeButton(bar, "cmdExcel", QStringLiteral("输出Excel"));
-    auto* exit = MakeButton(bar, "cmdExit", QStringLiteral("退出"));
+    historyButton_ = Make::Button(bar, "Command1", kShowHistory);
+    auto* excel = Make::Button(bar, "cmdExcel", QStringLiteral("输出Excel"));
+    auto* exit = Make::Button(bar, "cmdExit", QStringLiteral("退出"));
     auto* barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(0, 0, 0, 0);
     for (QWidget* w : {static_cast<QWidget*>(vacantBox_), static_cast<QWidget*>(companyBox_)})

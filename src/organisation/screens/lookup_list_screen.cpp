@@ -9,6 +9,7 @@
 #include "shell/DefaultInstance.h"
 #include "shell/FormHelpers.h"
 #include "shell/ListHelpers.h"
+#include "shell/WidgetFactory.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -41,7 +42,7 @@ frm人事参数设置::frm人事参数设置(QWidget* parent) : QWidget(parent)
 
     auto* frame = new QGroupBox(this);
     frame->setObjectName(QStringLiteral("Frame4"));
-    label_ = MakeLabel(frame, QStringLiteral("内容"), "Label1");
+    label_ = Make::Label(frame, QStringLiteral("内容"), "Label1");
     text_ = MakeEdit(frame, "txtAdd", 50);
     list_ = new QListWidget(frame);
     list_->setObjectName(QStringLiteral("List1"));
@@ -55,9 +56,9 @@ frm人事参数设置::frm人事参数设置(QWidget* parent) : QWidget(parent)
     adding_ = new QCheckBox(QStringLiteral("新增"), this);
     adding_->setObjectName(QStringLiteral("chAdd"));
     adding_->setChecked(true);
-    auto* save = MakeButton(this, "comAdd_B", QStringLiteral("上传(&C)"));
-    auto* del = MakeButton(this, "comDel_B", QStringLiteral("删除(&D)"));
-    auto* close = MakeButton(this, "comClose_B", QStringLiteral("退出(&C)"));
+    auto* save = Make::Button(this, "comAdd_B", QStringLiteral("上传(&C)"));
+    auto* del = Make::Button(this, "comDel_B", QStringLiteral("删除(&D)"));
+    auto* close = Make::Button(this, "comClose_B", QStringLiteral("退出(&C)"));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(adding_);
     buttons->addStretch();

@@ -12,6 +12,7 @@
 #include "shell/DefaultInstance.h"
 #include "shell/FormHelpers.h"
 #include "shell/GridHelpers.h"
+#include "shell/WidgetFactory.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -68,37 +69,36 @@ frm部门岗位设置::frm部门岗位设置(QWidget* parent) : QWidget(parent)
     MaximiseOnActivation(this);
     setWindowTitle(QStringLiteral("部门岗位设置"));
 
-    tree_ = MakeTree(this, "TreeView1");
+    tree_ = Make::Tree(this, "TreeView1");
 
     auto* strip = new QWidget(this);
     strip->setObjectName(QStringLiteral("Picture5"));
-    quota_ = MakeLabel(strip, QStringLiteral("编制人数："), "Label3");
-    auto* byCategory = MakeButton(strip, "Command1", QStringLiteral("岗位类别统计"));
-    auto* byName = MakeButton(strip, "Command2", QStringLiteral("岗位统计"));
+    quota_ = Make::Label(strip, QStringLiteral("编制人数："), "Label3");
+    auto* byCategory = Make::Button(strip, "Command1", QStringLiteral("岗位类别统计"));
+    auto* byName = Make::Button(strip, "Command2", QStringLiteral("岗位统计"));
     auto* stripLayout = new QHBoxLayout(strip);
     stripLayout->setContentsMargins(0, 0, 0, 0);
     stripLayout->addWidget(quota_, 1);
     stripLayout->addWidget(byCategory);
     stripLayout->addWidget(byName);
 
-    posts_ = MakeGrid(this, "MSFlexGrid1",
-                      QStringLiteral("^序|<部门类别名称  |<部门名称  |<岗位类别名称  |<岗位名称  |<岗位职责      |<设置日期  |<备注 |"
+    posts_ = Make::Grid(this, "MSFlexGrid1", QStringLiteral("^序|<部门类别名称  |<部门名称  |<岗位类别名称  |<岗位名称  |<岗位职责      |<设置日期  |<备注 |"
                                      "^主管 |<层次    ||||"));
     posts_->setSelectionMode(FlexGrid::flexSelectionByRow);
 
     categoryPanel_ = MakePanel(this, "Picture1", QStringLiteral("岗位类别统计："));
-    categoryCounts_ = MakeGrid(categoryPanel_, "MSFlexGrid2", QStringLiteral("<序  |^选|<岗位类别                |>设置数量  "));
+    categoryCounts_ = Make::Grid(categoryPanel_, "MSFlexGrid2", QStringLiteral("<序  |^选|<岗位类别                |>设置数量  "));
     categoryPanel_->layout()->addWidget(categoryCounts_);
     categoryPanel_->setStyleSheet(QStringLiteral("#Picture1 { background: rgb(227, 247, 255); }"));
     namePanel_ = MakePanel(this, "Picture4", QStringLiteral("岗位统计："));
-    nameCounts_ = MakeGrid(namePanel_, "MSFlexGrid3", QStringLiteral("<序  |<岗位名称                |>设置数量  "));
+    nameCounts_ = Make::Grid(namePanel_, "MSFlexGrid3", QStringLiteral("<序  |<岗位名称                |>设置数量  "));
     namePanel_->layout()->addWidget(nameCounts_);
     namePanel_->setStyleSheet(QStringLiteral("#Picture4 { background: rgb(227, 247, 255); }"));
 
     closingPanel_ = MakePanel(this, "Picture2", QStringLiteral("岗位撤消"));
     closingDate_ = MakeDateBox(closingPanel_, "DTPicker2");
     closingReason_ = MakeMemo(closingPanel_, "txtCancel_Meno", 50);
-    auto* closingSave = MakeButton(closingPanel_, "comCancel_Save", QStringLiteral("确定"));
+    auto* closingSave = Make::Button(closingPanel_, "comCancel_Save", QStringLiteral("确定"));
     auto* closingClose = new QToolButton(closingPanel_);
     closingClose->setObjectName(QStringLiteral("ImageBM_Close"));
     closingClose->setText(QStringLiteral("×"));
@@ -115,11 +115,11 @@ frm部门岗位设置::frm部门岗位设置(QWidget* parent) : QWidget(parent)
 
     auto* buttons = new QWidget(this);
     buttons->setObjectName(QStringLiteral("Picture3"));
-    add_ = MakeButton(buttons, "cmdAdd", QStringLiteral("新增"));
-    edit_ = MakeButton(buttons, "cmdEdit", QStringLiteral("修改"));
-    cancel_ = MakeButton(buttons, "cmdCancel", QStringLiteral("撤消"));
-    del_ = MakeButton(buttons, "cmdDel", QStringLiteral("删除"));
-    auto* exit = MakeButton(buttons, "cmdExit", QStringLiteral("退出"));
+    add_ = Make::Button(buttons, "cmdAdd", QStringLiteral("新增"));
+    edit_ = Make::Button(buttons, "cmdEdit", QStringLiteral("修改"));
+    cancel_ = Make::Button(buttons, "cmdCancel", QStringLiteral("撤消"));
+    del_ = Make::Button(buttons, "cmdDel", QStringLiteral("删除"));
+    auto* exit = Make::Button(buttons, "cmdExit", QStringLiteral("退出"));
     cancel_->setEnabled(false);
     auto* buttonLayout = new QHBoxLayout(buttons);
     buttonLayout->setContentsMargins(0, 0, 0, 0);
@@ -459,12 +459,12 @@ frm部门岗位编辑::frm部门岗位编辑(frm部门岗位设置* owner, QWidg
     setObjectName(QStringLiteral("frm部门岗位编辑"));
     setWindowTitle(QStringLiteral("编辑部门岗位"));
 
-    dept_ = MakeLabel(this, QStringLiteral("部门："), "Label2");
+    dept_ = Make::Label(this, QStringLiteral("部门："), "Label2");
     code_ = MakeEdit(this, "Text0");
     code_->setReadOnly(true);
     category_ = MakeEdit(this, "Text1");
     category_->setReadOnly(true);
-    categoryButton_ = MakeButton(this, "Command2", QStringLiteral("…"));
+    categoryButton_ = Make::Button(this, "Command2", QStringLiteral("…"));
     categories_ = new QListWidget(this);
     categories_->setObjectName(QStringLiteral("List1"));
     name_ = MakeEdit(this, "Text4", 50);
@@ -485,8 +485,8 @@ frm部门岗位编辑::frm部门岗位编辑(frm部门岗位设置* owner, QWidg
     batch_ = new QCheckBox(QStringLiteral("批量添加   添加岗位数"), this);
     batch_->setObjectName(QStringLiteral("Check1"));
     batchCount_ = MakeEdit(this, "Text5");
-    auto* ok = MakeButton(this, "cmdOk", QStringLiteral("确定"));
-    auto* exit = MakeButton(this, "cmdExit", QStringLiteral("退出"));
+    auto* ok = Make::Button(this, "cmdOk", QStringLiteral("确定"));
+    auto* exit = Make::Button(this, "cmdExit", QStringLiteral("退出"));
 
     auto* categoryRow = new QHBoxLayout;
     categoryRow->addWidget(category_, 1);

@@ -8,6 +8,7 @@
 #include "platform/FlexGrid.h"
 #include "shell/CurrentUser.h"
 #include "shell/FormHelpers.h"
+#include "shell/WidgetFactory.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -17,9 +18,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QStatusBar>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace OrgUi {
@@ -95,28 +94,12 @@ QString CurrentCode(const QListWidget* list)
     return item && item->isSelected() ? item->data(Qt::UserRole).toString() : QString();
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromUtf8(name));
-    return b;
-}
-
 QLineEdit* MakeEdit(QWidget* parent, const char* name, int maxLength)
 {
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QString::fromUtf8(name));
+    QLineEdit* e = Make::Edit(parent, QString::fromUtf8(name));
     if (maxLength > 0)
         e->setMaxLength(maxLength);
     return e;
-}
-
-QLabel* MakeLabel(QWidget* parent, const QString& text, const char* name)
-{
-    auto* l = new QLabel(text, parent);
-    if (name)
-        l->setObjectName(QString::fromUtf8(name));
-    return l;
 }
 
 QPlainTextEdit* MakeMemo(QWidget* parent, const char* name, int maxLength)
@@ -138,28 +121,7 @@ QPlainTextEdit* MakeMemo(QWidget* parent, const char* name, int maxLength)
 
 QDateEdit* MakeDateBox(QWidget* parent, const char* name)
 {
-    auto* d = new QDateEdit(parent);
-    d->setObjectName(QString::fromUtf8(name));
-    d->setDisplayFormat(QStringLiteral("yyyy年MM月dd日"));
-    d->setCalendarPopup(true);
-    return d;
-}
-
-QTreeWidget* MakeTree(QWidget* parent, const char* name)
-{
-    auto* t = new QTreeWidget(parent);
-    t->setObjectName(QString::fromUtf8(name));
-    t->setHeaderHidden(true);
-    return t;
-}
-
-FlexGrid* MakeGrid(QWidget* parent, const char* name, const QString& format)
-{
-    auto* g = new FlexGrid(parent);
-    g->setObjectName(QString::fromUtf8(name));
-    g->setRows(1);
-    g->setFormatString(format);
-    return g;
+    return Make::DateBox(parent, QString::fromUtf8(name), QStringLiteral("yyyy年MM月dd日"));
 }
 
 QFrame* MakePanel(QWidget* parent, const char* name, const QString& title)

@@ -9,18 +9,14 @@
 #include <vector>
 
 class AppError;
-class FlexGrid;
 class QComboBox;
 class QDate;
 class QDateEdit;
 class QFrame;
-class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
-class QPushButton;
 class QStatusBar;
-class QTreeWidget;
 class QWidget;
 
 namespace OrgUi {
@@ -45,17 +41,11 @@ void AddCodeItems(QListWidget* list, const std::vector<CodeName>& items);
 QString CurrentCode(const QComboBox* box);  // empty when nothing is selected
 QString CurrentCode(const QListWidget* list);
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text);
 QLineEdit* MakeEdit(QWidget* parent, const char* name, int maxLength = 0);
-QLabel* MakeLabel(QWidget* parent, const QString& text, const char* name = nullptr);
 // A multi-line box that keeps at most maxLength characters (0: no limit).
 QPlainTextEdit* MakeMemo(QWidget* parent, const char* name, int maxLength = 0);
 // A date box showing "yyyy年MM月dd日", with a calendar to pick from.
 QDateEdit* MakeDateBox(QWidget* parent, const char* name);
-// A tree without a header row.
-QTreeWidget* MakeTree(QWidget* parent, const char* name);
-// A grid with only its fixed row, its columns as the format string gives them.
-FlexGrid* MakeGrid(QWidget* parent, const char* name, const QString& format);
 // A framed panel with a title, laid over the screen while shown; hidden at first.
 QFrame* MakePanel(QWidget* parent, const char* name, const QString& title);
 

@@ -13,6 +13,7 @@
 #include "shell/FormHelpers.h"
 #include "shell/TextChecks.h"
 #include "shell/TreeHelpers.h"
+#include "shell/WidgetFactory.h"
 
 #include <QApplication>
 #include <QFormLayout>
@@ -73,18 +74,18 @@ frm工号规则设置::frm工号规则设置(QWidget* parent) : QWidget(parent)
     // Rules.
     auto* ruleFrame = new QGroupBox(QStringLiteral("编码类别"), this);
     ruleFrame->setObjectName(QStringLiteral("Frame2"));
-    rules_ = MakeTree(ruleFrame, "TreeView3");
+    rules_ = Make::Tree(ruleFrame, "TreeView3");
     name_ = MakeEdit(ruleFrame, "Text2", 50);
     code_ = MakeEdit(ruleFrame, "Text3", 50);
     mask_ = MakeEdit(ruleFrame, "Text1", 20);
     mask_->setText(QStringLiteral("000"));
-    digits_ = MakeLabel(ruleFrame, QStringLiteral("3 位数"), "Label6");
-    addRule_ = MakeButton(ruleFrame, "Command10", QStringLiteral("添加"));
-    deleteRule_ = MakeButton(ruleFrame, "Command11", QStringLiteral("删除"));
-    saveRule_ = MakeButton(ruleFrame, "Command12", QStringLiteral("确定"));
-    ruleCategories_ = MakeTree(ruleFrame, "TreeView4");
-    addCategory_ = MakeButton(ruleFrame, "Command13", QStringLiteral("添加"));
-    removeCategory_ = MakeButton(ruleFrame, "Command14", QStringLiteral("删除"));
+    digits_ = Make::Label(ruleFrame, QStringLiteral("3 位数"), "Label6");
+    addRule_ = Make::Button(ruleFrame, "Command10", QStringLiteral("添加"));
+    deleteRule_ = Make::Button(ruleFrame, "Command11", QStringLiteral("删除"));
+    saveRule_ = Make::Button(ruleFrame, "Command12", QStringLiteral("确定"));
+    ruleCategories_ = Make::Tree(ruleFrame, "TreeView4");
+    addCategory_ = Make::Button(ruleFrame, "Command13", QStringLiteral("添加"));
+    removeCategory_ = Make::Button(ruleFrame, "Command14", QStringLiteral("删除"));
     auto* ruleForm = new QFormLayout;
     ruleForm->addRow(QStringLiteral("编码类别"), name_);
     ruleForm->addRow(QStringLiteral("类别代码"), code_);
@@ -128,11 +129,11 @@ frm工号规则设置::frm工号规则设置(QWidget* parent) : QWidget(parent)
         headings_.push_back(heading);
         exampleLayout->addWidget(heading, 0, i);
     }
-    exampleDept_ = MakeLabel(example, kNone, "lblDeptExample");
-    exampleCategory_ = MakeLabel(example, kNone, "lblCategoryExample");
-    examplePost_ = MakeLabel(example, kNone, "lblPostExample");
-    exampleSerial_ = MakeLabel(example, QString(), "lblSerialExample");
-    exampleNumber_ = MakeLabel(example, QString(), "lblExample");
+    exampleDept_ = Make::Label(example, kNone, "lblDeptExample");
+    exampleCategory_ = Make::Label(example, kNone, "lblCategoryExample");
+    examplePost_ = Make::Label(example, kNone, "lblPostExample");
+    exampleSerial_ = Make::Label(example, QString(), "lblSerialExample");
+    exampleNumber_ = Make::Label(example, QString(), "lblExample");
     exampleLayout->addWidget(exampleDept_, 1, 0);
     exampleLayout->addWidget(exampleCategory_, 1, 1);
     exampleLayout->addWidget(examplePost_, 1, 2);
@@ -144,12 +145,12 @@ frm工号规则设置::frm工号规则设置(QWidget* parent) : QWidget(parent)
     grid_->setRows(1);
     grid_->setFormatString(QStringLiteral("^序  |<部门                  |^部门码    |<岗位类别              |^岗位码    |"));
     grid_->setColWidth(5, 0);
-    addRow_ = MakeButton(detailFrame_, "Command2", QStringLiteral("添加"));
-    deleteRow_ = MakeButton(detailFrame_, "Command3", QStringLiteral("删除"));
-    saveRow_ = MakeButton(detailFrame_, "Command4", QStringLiteral("确定"));
+    addRow_ = Make::Button(detailFrame_, "Command2", QStringLiteral("添加"));
+    deleteRow_ = Make::Button(detailFrame_, "Command3", QStringLiteral("删除"));
+    saveRow_ = Make::Button(detailFrame_, "Command4", QStringLiteral("确定"));
     cellEditor_ = MakeEdit(grid_->viewport(), "Text4", 50);
-    deptButton_ = MakeButton(grid_->viewport(), "Command1", QStringLiteral("…"));
-    postButton_ = MakeButton(grid_->viewport(), "Command6", QStringLiteral("…"));
+    deptButton_ = Make::Button(grid_->viewport(), "Command1", QStringLiteral("…"));
+    postButton_ = Make::Button(grid_->viewport(), "Command6", QStringLiteral("…"));
     postCategories_ = new QListWidget(this);
     postCategories_->setObjectName(QStringLiteral("List1"));
     auto* rowButtons = new QHBoxLayout;
@@ -166,9 +167,9 @@ frm工号规则设置::frm工号规则设置(QWidget* parent) : QWidget(parent)
 
     // Pop-up panels.
     categoryPanel_ = MakePanel(this, "Picture2", QStringLiteral("员工类别选择"));
-    freeCategories_ = MakeTree(categoryPanel_, "TreeView1");
-    confirmCategory_ = MakeButton(categoryPanel_, "Command9", QStringLiteral("添加确定"));
-    auto* closeCategory = MakeButton(categoryPanel_, "Command8", QStringLiteral("取消"));
+    freeCategories_ = Make::Tree(categoryPanel_, "TreeView1");
+    confirmCategory_ = Make::Button(categoryPanel_, "Command9", QStringLiteral("添加确定"));
+    auto* closeCategory = Make::Button(categoryPanel_, "Command8", QStringLiteral("取消"));
     auto* categoryPanelButtons = new QHBoxLayout;
     categoryPanelButtons->addStretch();
     categoryPanelButtons->addWidget(confirmCategory_);
@@ -179,9 +180,9 @@ frm工号规则设置::frm工号规则设置(QWidget* parent) : QWidget(parent)
     categoryPanelLayout->addLayout(categoryPanelButtons);
 
     deptPanel_ = MakePanel(this, "Picture1", QStringLiteral("请选择部门"));
-    departments_ = MakeTree(deptPanel_, "TreeView2");
-    auto* confirmDept = MakeButton(deptPanel_, "Command5", QStringLiteral("选择确定"));
-    auto* closeDept = MakeButton(deptPanel_, "Command7", QStringLiteral("取消"));
+    departments_ = Make::Tree(deptPanel_, "TreeView2");
+    auto* confirmDept = Make::Button(deptPanel_, "Command5", QStringLiteral("选择确定"));
+    auto* closeDept = Make::Button(deptPanel_, "Command7", QStringLiteral("取消"));
     auto* deptPanelButtons = new QHBoxLayout;
     deptPanelButtons->addStretch();
     deptPanelButtons->addWidget(confirmDept);

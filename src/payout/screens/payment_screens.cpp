@@ -13,6 +13,7 @@
 #include "shell/MenuCommands.h"
 #include "shell/Rights.h"
 #include "shell/TreeHelpers.h"
+#include "shell/WidgetFactory.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -39,13 +40,6 @@ void ShowPaymentProblem(const std::exception& e)
     Dialogs::Message(app ? app->message() : QString::fromUtf8(e.what()));
 }
 
-template <class W>
-W* Named(W* w, const QString& name)
-{
-    w->setObjectName(name);
-    return w;
-}
-
 } // namespace
 
 void RegisterPaymentScreens()
@@ -64,13 +58,13 @@ frm银行入卡文件格式设置::frm银行入卡文件格式设置(QWidget* pa
     setObjectName(QStringLiteral("frm银行入卡文件格式设置"));
     setWindowTitle(QStringLiteral("银行入卡文件格式设置"));
     auto* layout = new QVBoxLayout(this);
-    auto box = [this](const QString& name) { return Named(new QLineEdit(this), name); };
+    auto box = [this](const QString& name) { return Make::Edit(this, name); };
 
     auto* bank = new QHBoxLayout;
     bank->addWidget(new QLabel(QStringLiteral("银行"), this));
-    Combo1 = Named(new QComboBox(this), QStringLiteral("Combo1"));
+    Combo1 = Make::Named(new QComboBox(this), QStringLiteral("Combo1"));
     bank->addWidget(Combo1, 1);
-    Command1 = Named(new QPushButton(QStringLiteral("设置新银行"), this), QStringLiteral("Command1"));
+    Command1 = Make::Button(this, QStringLiteral("Command1"), QStringLiteral("设置新银行"));
     bank->addWidget(Command1);
     layout->addLayout(bank);
 
@@ -81,13 +75,13 @@ frm银行入卡文件格式设置::frm银行入卡文件格式设置(QWidget* pa
     header->addWidget(Text1, 0, 1, 1, 3);
     header->addWidget(new QLabel(QStringLiteral("分隔符"), this), 0, 4);
     header->addWidget(Text2, 0, 5);
-    Check1 = Named(new QCheckBox(QStringLiteral("合并成一个文件"), this), QStringLiteral("Check1"));
-    Option1[0] = Named(new QRadioButton(QStringLiteral("置顶"), this), QStringLiteral("Option1_0"));
-    Option1[1] = Named(new QRadioButton(QStringLiteral("置末"), this), QStringLiteral("Option1_1"));
+    Check1 = Make::Check(this, QStringLiteral("Check1"), QStringLiteral("合并成一个文件"));
+    Option1[0] = Make::Option(this, QStringLiteral("Option1_0"), QStringLiteral("置顶"));
+    Option1[1] = Make::Option(this, QStringLiteral("Option1_1"), QStringLiteral("置末"));
     header->addWidget(Check1, 1, 0, 1, 2);
     header->addWidget(Option1[0], 1, 2);
     header->addWidget(Option1[1], 1, 3);
-    Check2 = Named(new QCheckBox(QStringLiteral("保留小数点"), this), QStringLiteral("Check2"));
+    Check2 = Make::Check(this, QStringLiteral("Check2"), QStringLiteral("保留小数点"));
     Text8 = box(QStringLiteral("Text8"));
     Text10 = box(QStringLiteral("Text10"));
     header->addWidget(new QLabel(QStringLiteral("金额格式："), this), 2, 0);
@@ -112,7 +106,7 @@ frm银行入卡文件格式设置::frm银行入卡文件格式设置(QWidget* pa
     data->addWidget(Text3, 0, 1, 1, 3);
     data->addWidget(new QLabel(QStringLiteral("分隔符"), this), 0, 4);
     data->addWidget(Text4, 0, 5);
-    Check3 = Named(new QCheckBox(QStringLiteral("保留小数点"), this), QStringLiteral("Check3"));
+    Check3 = Make::Check(this, QStringLiteral("Check3"), QStringLiteral("保留小数点"));
     Text9 = box(QStringLiteral("Text9"));
     Text7 = box(QStringLiteral("Text7"));
     data->addWidget(new QLabel(QStringLiteral("金额格式："), this), 1, 0);
@@ -135,19 +129,19 @@ frm银行入卡文件格式设置::frm银行入卡文件格式设置(QWidget* pa
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    Command2 = Named(new QPushButton(QStringLiteral("确定"), this), QStringLiteral("Command2"));
-    Command3 = Named(new QPushButton(QStringLiteral("退出"), this), QStringLiteral("Command3"));
+    Command2 = Make::Button(this, QStringLiteral("Command2"), QStringLiteral("确定"));
+    Command3 = Make::Button(this, QStringLiteral("Command3"), QStringLiteral("退出"));
     buttons->addWidget(Command2);
     buttons->addWidget(Command3);
     layout->addLayout(buttons);
 
-    Picture1 = Named(new QGroupBox(this), QStringLiteral("Picture1"));
+    Picture1 = Make::Named(new QGroupBox(this), QStringLiteral("Picture1"));
     auto* panel = new QHBoxLayout(Picture1);
     panel->addWidget(new QLabel(QStringLiteral("银行名称"), Picture1));
-    Text5 = Named(new QLineEdit(Picture1), QStringLiteral("Text5"));
+    Text5 = Make::Edit(Picture1, QStringLiteral("Text5"));
     panel->addWidget(Text5, 1);
-    Command4 = Named(new QPushButton(QStringLiteral("确定"), Picture1), QStringLiteral("Command4"));
-    Command5 = Named(new QPushButton(QStringLiteral("取消"), Picture1), QStringLiteral("Command5"));
+    Command4 = Make::Button(Picture1, QStringLiteral("Command4"), QStringLiteral("确定"));
+    Command5 = Make::Button(Picture1, QStringLiteral("Command5"), QStringLiteral("取消"));
     panel->addWidget(Command4);
     panel->addWidget(Command5);
     layout->insertWidget(1, Picture1);
@@ -282,7 +276,7 @@ const QString kTransferFormat =
 
 FlexGrid* ListGrid(QWidget* parent, const QString& name, const QString& format)
 {
-    auto* g = Named(new FlexGrid(parent), name);
+    auto* g = Make::Grid(parent, name);
     g->setFormatString(format);
     g->setColWidth(g->Cols() - 1, 0);
     g->setRows(1);
@@ -298,20 +292,20 @@ frm工资财务处理::frm工资财务处理(QWidget* parent) : QWidget(parent)
     auto* layout = new QHBoxLayout(this);
     auto* left = new QVBoxLayout;
     left->addWidget(new QLabel(QStringLiteral("尚未支付的工资单列表"), this));
-    TreeView1 = Named(new QTreeWidget(this), QStringLiteral("TreeView1"));
+    TreeView1 = Make::Named(new QTreeWidget(this), QStringLiteral("TreeView1"));
     TreeView1->setHeaderHidden(true);
     left->addWidget(TreeView1, 2);
-    Check1 = Named(new QCheckBox(QStringLiteral("全部"), this), QStringLiteral("Check1"));
+    Check1 = Make::Check(this, QStringLiteral("Check1"), QStringLiteral("全部"));
     left->addWidget(Check1);
-    TreeView2 = Named(new QTreeWidget(this), QStringLiteral("TreeView2"));
+    TreeView2 = Make::Named(new QTreeWidget(this), QStringLiteral("TreeView2"));
     TreeView2->setHeaderHidden(true);
     left->addWidget(TreeView2, 1);
     layout->addLayout(left, 1);
 
     auto* right = new QVBoxLayout;
-    Label1_1 = Named(new QLabel(this), QStringLiteral("Label1_1"));
+    Label1_1 = Make::Named(new QLabel(this), QStringLiteral("Label1_1"));
     right->addWidget(Label1_1);
-    Frame1 = Named(new QGroupBox(this), QStringLiteral("Frame1"));
+    Frame1 = Make::Named(new QGroupBox(this), QStringLiteral("Frame1"));
     auto* lists = new QVBoxLayout(Frame1);
     MSFlexGrid1 = ListGrid(Frame1, QStringLiteral("MSFlexGrid1"), kCardFormat);
     MSFlexGrid2 = ListGrid(Frame1, QStringLiteral("MSFlexGrid2"), kCashFormat);
@@ -322,18 +316,18 @@ frm工资财务处理::frm工资财务处理(QWidget* parent) : QWidget(parent)
     MSFlexGrid3->hide();
     right->addWidget(Frame1, 1);
 
-    Frame2 = Named(new QGroupBox(QStringLiteral("生成文件"), this), QStringLiteral("Frame2"));
+    Frame2 = Make::GroupBox(this, QStringLiteral("Frame2"), QStringLiteral("生成文件"));
     auto* file = new QGridLayout(Frame2);
     file->addWidget(new QLabel(QStringLiteral("选择办卡银行"), Frame2), 0, 0);
-    Combo1 = Named(new QComboBox(Frame2), QStringLiteral("Combo1"));
+    Combo1 = Make::Named(new QComboBox(Frame2), QStringLiteral("Combo1"));
     file->addWidget(Combo1, 0, 1, 1, 2);
     file->addWidget(new QLabel(QStringLiteral("文件路径"), Frame2), 1, 0);
-    Text1 = Named(new QLineEdit(Frame2), QStringLiteral("Text1"));
+    Text1 = Make::Edit(Frame2, QStringLiteral("Text1"));
     file->addWidget(Text1, 1, 1);
-    Command12 = Named(new QPushButton(QStringLiteral("…"), Frame2), QStringLiteral("Command12"));
+    Command12 = Make::Button(Frame2, QStringLiteral("Command12"), QStringLiteral("…"));
     file->addWidget(Command12, 1, 2);
-    Command10 = Named(new QPushButton(QStringLiteral("生成"), Frame2), QStringLiteral("Command10"));
-    Command11 = Named(new QPushButton(QStringLiteral("关闭"), Frame2), QStringLiteral("Command11"));
+    Command10 = Make::Button(Frame2, QStringLiteral("Command10"), QStringLiteral("生成"));
+    Command11 = Make::Button(Frame2, QStringLiteral("Command11"), QStringLiteral("关闭"));
     file->addWidget(Command10, 2, 1);
     file->addWidget(Command11, 2, 2);
     file->setRowStretch(3, 1);
@@ -342,7 +336,7 @@ frm工资财务处理::frm工资财务处理(QWidget* parent) : QWidget(parent)
 
     auto* buttons = new QHBoxLayout;
     auto button = [&](const QString& caption, const QString& name) {
-        auto* b = Named(new QPushButton(caption, this), name);
+        auto* b = Make::Button(this, name, caption);
         buttons->addWidget(b);
         return b;
     };
@@ -669,12 +663,12 @@ frm工资项目对应财务科目设置::frm工资项目对应财务科目设置
     setObjectName(QStringLiteral("frm工资项目对应财务科目设置"));
     setWindowTitle(QStringLiteral("工资项目对应财务科目设置"));
     auto* layout = new QVBoxLayout(this);
-    MSFlexGrid1 = Named(new FlexGrid(this), QStringLiteral("MSFlexGrid1"));
+    MSFlexGrid1 = Make::Grid(this, QStringLiteral("MSFlexGrid1"));
     MSFlexGrid1->setFormatString(QStringLiteral("<序|<财务科目编号|<财务科目|说明|标识|"));
     MSFlexGrid1->setColWidth(5, 0);
     layout->addWidget(MSFlexGrid1, 2);
-    TreeView1 = Named(new QTreeWidget(this), QStringLiteral("TreeView1"));
-    TreeView2 = Named(new QTreeWidget(this), QStringLiteral("TreeView2"));
+    TreeView1 = Make::Named(new QTreeWidget(this), QStringLiteral("TreeView1"));
+    TreeView2 = Make::Named(new QTreeWidget(this), QStringLiteral("TreeView2"));
     for (QTreeWidget* t : {TreeView1, TreeView2}) {
         t->setHeaderHidden(true);
         t->hide();
@@ -682,9 +676,9 @@ frm工资项目对应财务科目设置::frm工资项目对应财务科目设置
     }
 
     auto* head = new QGridLayout;
-    Text2 = Named(new QLineEdit(this), QStringLiteral("Text2"));
-    Command6 = Named(new QPushButton(QStringLiteral("…"), this), QStringLiteral("Command6"));
-    Text3 = Named(new QLineEdit(this), QStringLiteral("Text3"));
+    Text2 = Make::Edit(this, QStringLiteral("Text2"));
+    Command6 = Make::Button(this, QStringLiteral("Command6"), QStringLiteral("…"));
+    Text3 = Make::Edit(this, QStringLiteral("Text3"));
     head->addWidget(new QLabel(QStringLiteral("财务科目"), this), 0, 0);
     head->addWidget(Text2, 0, 1);
     head->addWidget(Command6, 0, 2);
@@ -693,14 +687,14 @@ frm工资项目对应财务科目设置::frm工资项目对应财务科目设置
     layout->addLayout(head);
 
     auto* lists = new QGridLayout;
-    auto button = [this](const QString& caption, const QString& name) { return Named(new QPushButton(caption, this), name); };
-    List1 = Named(new QListWidget(this), QStringLiteral("List1"));
-    List2 = Named(new QListWidget(this), QStringLiteral("List2"));
-    List3 = Named(new QListWidget(this), QStringLiteral("List3"));
-    Text1 = Named(new QLineEdit(this), QStringLiteral("Text1"));
+    auto button = [this](const QString& caption, const QString& name) { return Make::Button(this, name, caption); };
+    List1 = Make::List(this, QStringLiteral("List1"));
+    List2 = Make::List(this, QStringLiteral("List2"));
+    List3 = Make::List(this, QStringLiteral("List3"));
+    Text1 = Make::Edit(this, QStringLiteral("Text1"));
     Command5 = button(QStringLiteral("…"), QStringLiteral("Command5"));
-    Combo2 = Named(new QComboBox(this), QStringLiteral("Combo2"));
-    Combo1 = Named(new QComboBox(this), QStringLiteral("Combo1"));
+    Combo2 = Make::Named(new QComboBox(this), QStringLiteral("Combo2"));
+    Combo1 = Make::Named(new QComboBox(this), QStringLiteral("Combo1"));
     Command7 = button(QStringLiteral("添加"), QStringLiteral("Command7"));
     Command8 = button(QStringLiteral("删除"), QStringLiteral("Command8"));
     Command9 = button(QStringLiteral("保存"), QStringLiteral("Command9"));

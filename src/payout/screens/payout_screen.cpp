@@ -15,6 +15,7 @@
 #include "shell/DefaultInstance.h"
 #include "shell/FormHelpers.h"
 #include "shell/TreeHelpers.h"
+#include "shell/WidgetFactory.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -182,8 +183,7 @@ frm工资发放::frm工资发放(QWidget* parent) : QWidget(parent)
 
     auto* bar = new QHBoxLayout;
     auto button = [&](const QString& caption, const QString& name) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(name);
+        auto* b = Make::Button(this, name, caption);
         bar->addWidget(b);
         return b;
     };

@@ -15,6 +15,7 @@
 #include "platform/FlexGrid.h"
 #include "platform/TypedText.h"
 #include "shell/FormHelpers.h"
+#include "shell/WidgetFactory.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,16 +38,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-template <typename W>
-W* namedWidget(const QString& name, QWidget* parent, const QString& text = {})
-{
-    auto* w = new W(parent);
-    w->setObjectName(name);
-    if constexpr (std::is_base_of_v<QAbstractButton, W> || std::is_same_v<W, QLabel> || std::is_same_v<W, QLineEdit>)
-        w->setText(text);
-    return w;
-}
 
 void exeMessage(const QString& text)
 {
@@ -94,7 +85,7 @@ void selectEveryEntry(QListWidget* list, bool on)
 
 QListWidget* multiList(const QString& name, QWidget* parent)
 {
-    auto* list = namedWidget<QListWidget>(name, parent);
+    QListWidget* list = Make::List(parent, name);
     list->setSelectionMode(QAbstractItemView::MultiSelection);
     return list;
 }
@@ -166,43 +157,43 @@ BatchAdjustmentPanel::BatchAdjustmentPanel(RosterBatchHost& host, QWidget* paren
     auto* left = new QVBoxLayout;
     body->addLayout(left, 1);
     left->addWidget(new QLabel(QStringLiteral("原有工资结构"), this));
-    Combo4 = namedWidget<QComboBox>(QStringLiteral("Combo4"), this);
+    Combo4 = Make::Named(new QComboBox(this), QStringLiteral("Combo4"));
     left->addWidget(Combo4);
-    Check11 = namedWidget<QCheckBox>(QStringLiteral("Check11"), this, QStringLiteral("原有工资结构为唯一筛选条件"));
+    Check11 = Make::Check(this, QStringLiteral("Check11"), QStringLiteral("原有工资结构为唯一筛选条件"));
     left->addWidget(Check11);
     auto* lists = new QGridLayout;
     left->addLayout(lists);
     lists->addWidget(new QLabel(QStringLiteral("员工类别"), this), 0, 0);
-    Check5 = namedWidget<QCheckBox>(QStringLiteral("Check5"), this, QStringLiteral("全部"));
+    Check5 = Make::Check(this, QStringLiteral("Check5"), QStringLiteral("全部"));
     lists->addWidget(Check5, 0, 1);
     List5 = multiList(QStringLiteral("List5"), this);
     lists->addWidget(List5, 1, 0, 1, 2);
     lists->addWidget(new QLabel(QStringLiteral("岗位"), this), 2, 0);
-    Check8 = namedWidget<QCheckBox>(QStringLiteral("Check8"), this, QStringLiteral("全部"));
+    Check8 = Make::Check(this, QStringLiteral("Check8"), QStringLiteral("全部"));
     lists->addWidget(Check8, 2, 1);
     List4 = multiList(QStringLiteral("List4"), this);
     lists->addWidget(List4, 3, 0, 1, 2);
-    Command20 = namedWidget<QPushButton>(QStringLiteral("Command20"), this, QStringLiteral("列表"));
+    Command20 = Make::Button(this, QStringLiteral("Command20"), QStringLiteral("列表"));
     left->addWidget(Command20);
 
     auto* middle = new QVBoxLayout;
     body->addLayout(middle, 3);
     middle->addWidget(new QLabel(QStringLiteral("符合条件的员工列表"), this));
-    MSFlexGrid7 = namedWidget<FlexGrid>(QStringLiteral("MSFlexGrid7"), this);
+    MSFlexGrid7 = Make::Grid(this, QStringLiteral("MSFlexGrid7"));
     MSFlexGrid7->setFormatString(QStringLiteral("<序|<选择|<所属部门      |<岗位          |<员工编号|<员工姓名|^类别         |<工资结构       |>上年月平均工资|"));
     MSFlexGrid7->setColWidth(9, 0);
     middle->addWidget(MSFlexGrid7, 1);
-    Command21 = namedWidget<QPushButton>(QStringLiteral("Command21"), this, QStringLiteral("全部不选"));
+    Command21 = Make::Button(this, QStringLiteral("Command21"), QStringLiteral("全部不选"));
     middle->addWidget(Command21);
 
     auto* right = new QVBoxLayout;
     body->addLayout(right, 3);
-    auto* frame2 = namedWidget<QGroupBox>(QStringLiteral("Frame2"), this);
+    auto* frame2 = Make::Named(new QGroupBox(this), QStringLiteral("Frame2"));
     frame2->setTitle(QStringLiteral("调整方式"));
     auto* kinds = new QHBoxLayout(frame2);
     const QString kindCaptions[3] = {QStringLiteral("采用新的工资结构"), QStringLiteral("调整单个工资项目"), QStringLiteral("小时及日工资")};
     for (int i = 0; i < 3; ++i) {
-        Option1[i] = namedWidget<QRadioButton>(QStringLiteral("Option1_%1").arg(i), frame2, kindCaptions[i]);
+        Option1[i] = Make::Option(frame2, QStringLiteral("Option1_%1").arg(i), kindCaptions[i]);
         kinds->addWidget(Option1[i]);
     }
     right->addWidget(frame2);
@@ -210,13 +201,13 @@ BatchAdjustmentPanel::BatchAdjustmentPanel(RosterBatchHost& host, QWidget* paren
     right->addWidget(frames, 1);
 
     // Frame3: a new structure.
-    Frame3 = namedWidget<QGroupBox>(QStringLiteral("Frame3"), this);
+    Frame3 = Make::Named(new QGroupBox(this), QStringLiteral("Frame3"));
     Frame3->setTitle(QStringLiteral("采用新的工资结构"));
     auto* f3 = new QVBoxLayout(Frame3);
     f3->addWidget(new QLabel(QStringLiteral("请选择新的工资结构"), Frame3));
-    Combo7 = namedWidget<QComboBox>(QStringLiteral("Combo7"), Frame3);
+    Combo7 = Make::Named(new QComboBox(Frame3), QStringLiteral("Combo7"));
     f3->addWidget(Combo7);
-    Check6 = namedWidget<QCheckBox>(QStringLiteral("Check6"), Frame3, QStringLiteral("相同项目保留"));
+    Check6 = Make::Check(Frame3, QStringLiteral("Check6"), QStringLiteral("相同项目保留"));
     f3->addWidget(Check6);
     for (const QString& note : {QStringLiteral("    一旦采用新的工资标准，所有的计算公式会采用新结构中的公式。"),
                                 QStringLiteral("    如选择相同项目保留选项，则符合条件的员工的工资福利待遇中相同项目的金额会保留下来。只有新的工资项目会采用工资结构中的标准。"),
@@ -229,97 +220,97 @@ BatchAdjustmentPanel::BatchAdjustmentPanel(RosterBatchHost& host, QWidget* paren
     frames->addWidget(Frame3);
 
     // Frame4: one item.
-    Frame4 = namedWidget<QGroupBox>(QStringLiteral("Frame4"), this);
+    Frame4 = Make::Named(new QGroupBox(this), QStringLiteral("Frame4"));
     Frame4->setTitle(QStringLiteral("调整单个工资项目"));
     auto* f4 = new QGridLayout(Frame4);
     f4->addWidget(new QLabel(QStringLiteral("请选择需调整的工资项目"), Frame4), 0, 0);
-    List6 = namedWidget<QListWidget>(QStringLiteral("List6"), Frame4);
+    List6 = Make::List(Frame4, QStringLiteral("List6"));
     f4->addWidget(List6, 1, 0, 4, 1);
-    Check7 = namedWidget<QCheckBox>(QStringLiteral("Check7"), Frame4, QStringLiteral("原有标准作为历史记录"));
+    Check7 = Make::Check(Frame4, QStringLiteral("Check7"), QStringLiteral("原有标准作为历史记录"));
     Check7->setChecked(true);
     f4->addWidget(Check7, 0, 1, 1, 3);
-    Option2[0] = namedWidget<QRadioButton>(QStringLiteral("Option2_0"), Frame4, QStringLiteral("直接调整金额"));
-    Option2[1] = namedWidget<QRadioButton>(QStringLiteral("Option2_1"), Frame4, QStringLiteral("按条件调整金额"));
+    Option2[0] = Make::Option(Frame4, QStringLiteral("Option2_0"), QStringLiteral("直接调整金额"));
+    Option2[1] = Make::Option(Frame4, QStringLiteral("Option2_1"), QStringLiteral("按条件调整金额"));
     f4->addWidget(Option2[0], 1, 1);
     f4->addWidget(new QLabel(QStringLiteral("金额"), Frame4), 1, 2);
-    Text5 = namedWidget<QLineEdit>(QStringLiteral("Text5"), Frame4, QStringLiteral("0.00"));
+    Text5 = Make::Edit(Frame4, QStringLiteral("Text5"), QStringLiteral("0.00"));
     f4->addWidget(Text5, 1, 3);
     f4->addWidget(Option2[1], 2, 1);
-    Frame5 = namedWidget<QGroupBox>(QStringLiteral("Frame5"), Frame4);
+    Frame5 = Make::Named(new QGroupBox(Frame4), QStringLiteral("Frame5"));
     f4->addWidget(Frame5, 3, 1, 2, 3);
     auto* f5 = new QGridLayout(Frame5);
-    Option4[0] = namedWidget<QRadioButton>(QStringLiteral("Option4_0"), Frame5, QStringLiteral("在原有基础上加"));
-    Option4[1] = namedWidget<QRadioButton>(QStringLiteral("Option4_1"), Frame5, QStringLiteral("在固定基数             上加"));
-    Text6 = namedWidget<QLineEdit>(QStringLiteral("Text6"), Frame5, QStringLiteral("0.00"));
+    Option4[0] = Make::Option(Frame5, QStringLiteral("Option4_0"), QStringLiteral("在原有基础上加"));
+    Option4[1] = Make::Option(Frame5, QStringLiteral("Option4_1"), QStringLiteral("在固定基数             上加"));
+    Text6 = Make::Edit(Frame5, QStringLiteral("Text6"), QStringLiteral("0.00"));
     f5->addWidget(Option4[0], 0, 0, 1, 2);
     f5->addWidget(Option4[1], 0, 2, 1, 2);
     f5->addWidget(Text6, 0, 4);
     for (int i = 0; i < 3; ++i)
-        Option3[i] = namedWidget<QRadioButton>(QStringLiteral("Option3_%1").arg(i), Frame5);
+        Option3[i] = Make::Option(Frame5, QStringLiteral("Option3_%1").arg(i), QString());
     auto* optionGroup3 = new QWidget(Frame5);  // Option3 exclusive apart from Option4
     Q_UNUSED(optionGroup3);
     f5->addWidget(Option3[0], 1, 0);
     f5->addWidget(new QLabel(QStringLiteral("按"), Frame5), 1, 1);
-    Combo5 = namedWidget<QComboBox>(QStringLiteral("Combo5"), Frame5);
+    Combo5 = Make::Named(new QComboBox(Frame5), QStringLiteral("Combo5"));
     f5->addWidget(Combo5, 1, 2);
     f5->addWidget(new QLabel(QStringLiteral("×         元"), Frame5), 1, 3);
-    Text7 = namedWidget<QLineEdit>(QStringLiteral("Text7"), Frame5, QStringLiteral("0.00"));
+    Text7 = Make::Edit(Frame5, QStringLiteral("Text7"), QStringLiteral("0.00"));
     f5->addWidget(Text7, 1, 4);
     f5->addWidget(Option3[1], 2, 0);
     f5->addWidget(new QLabel(QStringLiteral("按"), Frame5), 2, 1);
-    Combo6 = namedWidget<QComboBox>(QStringLiteral("Combo6"), Frame5);
+    Combo6 = Make::Named(new QComboBox(Frame5), QStringLiteral("Combo6"));
     f5->addWidget(Combo6, 2, 2);
     f5->addWidget(new QLabel(QStringLiteral("×         %"), Frame5), 2, 3);
-    Text8 = namedWidget<QLineEdit>(QStringLiteral("Text8"), Frame5, QStringLiteral("0.00"));
+    Text8 = Make::Edit(Frame5, QStringLiteral("Text8"), QStringLiteral("0.00"));
     f5->addWidget(Text8, 2, 4);
-    Check9[0] = namedWidget<QCheckBox>(QStringLiteral("Check9_0"), Frame5, QStringLiteral("如果低于最低标准采用最低标准"));
-    Check9[1] = namedWidget<QCheckBox>(QStringLiteral("Check9_1"), Frame5, QStringLiteral("如果高于最高标准采用最高标准"));
+    Check9[0] = Make::Check(Frame5, QStringLiteral("Check9_0"), QStringLiteral("如果低于最低标准采用最低标准"));
+    Check9[1] = Make::Check(Frame5, QStringLiteral("Check9_1"), QStringLiteral("如果高于最高标准采用最高标准"));
     f5->addWidget(Check9[0], 3, 0, 1, 3);
     f5->addWidget(Check9[1], 3, 3, 1, 2);
     f5->addWidget(new QLabel(QStringLiteral("最低            元  最高            元"), Frame5), 4, 0, 1, 2);
-    Text9 = namedWidget<QLineEdit>(QStringLiteral("Text9"), Frame5, QStringLiteral("0.00"));
-    Text10 = namedWidget<QLineEdit>(QStringLiteral("Text10"), Frame5, QStringLiteral("0.00"));
+    Text9 = Make::Edit(Frame5, QStringLiteral("Text9"), QStringLiteral("0.00"));
+    Text10 = Make::Edit(Frame5, QStringLiteral("Text10"), QStringLiteral("0.00"));
     f5->addWidget(Text9, 4, 2);
     f5->addWidget(Text10, 4, 4);
     f5->addWidget(Option3[2], 5, 0);
     f5->addWidget(new QLabel(QStringLiteral("固定金额"), Frame5), 5, 1);
-    Text25 = namedWidget<QLineEdit>(QStringLiteral("Text25"), Frame5, QStringLiteral("0.00"));
+    Text25 = Make::Edit(Frame5, QStringLiteral("Text25"), QStringLiteral("0.00"));
     f5->addWidget(Text25, 5, 2);
     f5->addWidget(new QLabel(QStringLiteral("元"), Frame5), 5, 3);
     f5->addWidget(new QLabel(QStringLiteral("调整后上限"), Frame5), 6, 0);
-    Text11 = namedWidget<QLineEdit>(QStringLiteral("Text11"), Frame5, QStringLiteral("0.00"));
+    Text11 = Make::Edit(Frame5, QStringLiteral("Text11"), QStringLiteral("0.00"));
     f5->addWidget(Text11, 6, 1);
     f5->addWidget(new QLabel(QStringLiteral("下限           元 精度"), Frame5), 6, 2);
-    Text12 = namedWidget<QLineEdit>(QStringLiteral("Text12"), Frame5, QStringLiteral("0.00"));
+    Text12 = Make::Edit(Frame5, QStringLiteral("Text12"), QStringLiteral("0.00"));
     f5->addWidget(Text12, 6, 3);
-    Combo8 = namedWidget<QComboBox>(QStringLiteral("Combo8"), Frame5);
+    Combo8 = Make::Named(new QComboBox(Frame5), QStringLiteral("Combo8"));
     Combo8->addItems({QStringLiteral("分"), QStringLiteral("角"), QStringLiteral("元")});
     f5->addWidget(Combo8, 6, 4);
     frames->addWidget(Frame4);
 
     // Frame7: the daily-wage formula.
-    Frame7 = namedWidget<QGroupBox>(QStringLiteral("Frame7"), this);
+    Frame7 = Make::Named(new QGroupBox(this), QStringLiteral("Frame7"));
     Frame7->setTitle(QStringLiteral("调整小时及日工资"));
     auto* f7 = new QGridLayout(Frame7);
     f7->addWidget(new QLabel(QStringLiteral("日工资计算公式（小时工资为日工资/8）"), Frame7), 0, 0, 1, 2);
-    Text16 = namedWidget<QPlainTextEdit>(QStringLiteral("Text16"), Frame7);
+    Text16 = Make::Named(new QPlainTextEdit(Frame7), QStringLiteral("Text16"));
     f7->addWidget(Text16, 1, 0);
     auto* itemsBox = new QVBoxLayout;
     itemsBox->addWidget(new QLabel(QStringLiteral("工资项目"), Frame7));
-    List8 = namedWidget<QListWidget>(QStringLiteral("List8"), Frame7);
+    List8 = Make::List(Frame7, QStringLiteral("List8"));
     itemsBox->addWidget(List8);
     f7->addLayout(itemsBox, 1, 1, 2, 1);
     auto* keypad = new QGridLayout;
     const char* captions[17] = {"(", ")", "+", "-", "*", "/", "9", "8", "7", "6", "5", "4", "3", "2", "1", ".", "0"};
     for (int i = 0; i < 17; ++i) {
-        CmdFormula[i] = namedWidget<QPushButton>(QStringLiteral("CmdFormula_%1").arg(i), Frame7, QString::fromLatin1(captions[i]));
+        CmdFormula[i] = Make::Button(Frame7, QStringLiteral("CmdFormula_%1").arg(i), QString::fromLatin1(captions[i]));
         keypad->addWidget(CmdFormula[i], i / 6, i % 6);
         connect(CmdFormula[i], &QPushButton::clicked, this, [this, i] { InsertFormulaText(CmdFormula[i]->text()); });
     }
-    Command24 = namedWidget<QPushButton>(QStringLiteral("Command24"), Frame7, QStringLiteral("←"));
-    Command25 = namedWidget<QPushButton>(QStringLiteral("Command25"), Frame7, QStringLiteral("Del"));
-    Command26 = namedWidget<QPushButton>(QStringLiteral("Command26"), Frame7, QStringLiteral("清"));
-    Command27 = namedWidget<QPushButton>(QStringLiteral("Command27"), Frame7, QStringLiteral("保存公式"));
+    Command24 = Make::Button(Frame7, QStringLiteral("Command24"), QStringLiteral("←"));
+    Command25 = Make::Button(Frame7, QStringLiteral("Command25"), QStringLiteral("Del"));
+    Command26 = Make::Button(Frame7, QStringLiteral("Command26"), QStringLiteral("清"));
+    Command27 = Make::Button(Frame7, QStringLiteral("Command27"), QStringLiteral("保存公式"));
     keypad->addWidget(Command24, 3, 0);
     keypad->addWidget(Command25, 3, 1);
     keypad->addWidget(Command26, 3, 2);
@@ -329,14 +320,14 @@ BatchAdjustmentPanel::BatchAdjustmentPanel(RosterBatchHost& host, QWidget* paren
 
     auto* month = new QHBoxLayout;
     month->addWidget(new QLabel(QStringLiteral("新标准开始执行年月"), this));
-    Text4 = namedWidget<QLineEdit>(QStringLiteral("Text4"), this);
+    Text4 = Make::Edit(this, QStringLiteral("Text4"));
     month->addWidget(Text4);
     right->addLayout(month);
-    ProgressBar2 = namedWidget<QProgressBar>(QStringLiteral("ProgressBar2"), this);
+    ProgressBar2 = Make::Named(new QProgressBar(this), QStringLiteral("ProgressBar2"));
     right->addWidget(ProgressBar2);
     auto* buttons = new QHBoxLayout;
-    Command18 = namedWidget<QPushButton>(QStringLiteral("Command18"), this, QStringLiteral("调整确定"));
-    Command19 = namedWidget<QPushButton>(QStringLiteral("Command19"), this, QStringLiteral("关闭"));
+    Command18 = Make::Button(this, QStringLiteral("Command18"), QStringLiteral("调整确定"));
+    Command19 = Make::Button(this, QStringLiteral("Command19"), QStringLiteral("关闭"));
     buttons->addWidget(Command18);
     buttons->addWidget(Command19);
     right->addLayout(buttons);
@@ -664,10 +655,10 @@ UniformSetupPanel::UniformSetupPanel(RosterBatchHost& host, QWidget* parent) : R
     auto* top = new QHBoxLayout;
     outer->addLayout(top);
     top->addWidget(new QLabel(QStringLiteral("工资结构"), this));
-    Combo1 = namedWidget<QComboBox>(QStringLiteral("Combo1"), this);
+    Combo1 = Make::Named(new QComboBox(this), QStringLiteral("Combo1"));
     top->addWidget(Combo1, 1);
     top->addWidget(new QLabel(QStringLiteral("开始执行年月"), this));
-    Text1 = namedWidget<QLineEdit>(QStringLiteral("Text1"), this);
+    Text1 = Make::Edit(this, QStringLiteral("Text1"));
     top->addWidget(Text1);
 
     auto* lists = new QGridLayout;
@@ -675,7 +666,7 @@ UniformSetupPanel::UniformSetupPanel(RosterBatchHost& host, QWidget* parent) : R
     const auto column = [&](int c, const QString& caption, QCheckBox*& all, QListWidget*& list, const QString& checkName,
                             const QString& listName) {
         lists->addWidget(new QLabel(caption, this), 0, 2 * c);
-        all = namedWidget<QCheckBox>(checkName, this, QStringLiteral("全部"));
+        all = Make::Check(this, checkName, QStringLiteral("全部"));
         lists->addWidget(all, 0, 2 * c + 1);
         list = multiList(listName, this);
         lists->addWidget(list, 1, 2 * c, 1, 2);
@@ -683,14 +674,14 @@ UniformSetupPanel::UniformSetupPanel(RosterBatchHost& host, QWidget* parent) : R
     column(0, QStringLiteral("岗位"), Check13, List2, QStringLiteral("Check13"), QStringLiteral("List2"));
     column(1, QStringLiteral("员工类别"), Check14, List3, QStringLiteral("Check14"), QStringLiteral("List3"));
     column(2, QStringLiteral("员工"), Check10, List9, QStringLiteral("Check10"), QStringLiteral("List9"));
-    MSFlexGrid5 = namedWidget<FlexGrid>(QStringLiteral("MSFlexGrid5"), this);
+    MSFlexGrid5 = Make::Grid(this, QStringLiteral("MSFlexGrid5"));
     outer->addWidget(MSFlexGrid5, 1);
     outer->addWidget(new QLabel(QStringLiteral("【注】此设置只针对没有设置工资结构的员工。"), this));
-    ProgressBar1 = namedWidget<QProgressBar>(QStringLiteral("ProgressBar1"), this);
+    ProgressBar1 = Make::Named(new QProgressBar(this), QStringLiteral("ProgressBar1"));
     outer->addWidget(ProgressBar1);
     auto* buttons = new QHBoxLayout;
-    Command3[0] = namedWidget<QPushButton>(QStringLiteral("Command3_0"), this, QStringLiteral("确定"));
-    Command3[1] = namedWidget<QPushButton>(QStringLiteral("Command3_1"), this, QStringLiteral("关闭"));
+    Command3[0] = Make::Button(this, QStringLiteral("Command3_0"), QStringLiteral("确定"));
+    Command3[1] = Make::Button(this, QStringLiteral("Command3_1"), QStringLiteral("关闭"));
     buttons->addStretch();
     buttons->addWidget(Command3[0]);
     buttons->addWidget(Command3[1]);
@@ -821,47 +812,47 @@ PayOverviewPanel::PayOverviewPanel(RosterBatchHost& host, QWidget* parent) : Ros
     auto* top = new QHBoxLayout;
     outer->addLayout(top);
     top->addWidget(new QLabel(QStringLiteral("请选择工资结构"), this));
-    Combo2 = namedWidget<QComboBox>(QStringLiteral("Combo2"), this);
+    Combo2 = Make::Named(new QComboBox(this), QStringLiteral("Combo2"));
     top->addWidget(Combo2, 1);
     top->addWidget(new QLabel(QStringLiteral("截止年月"), this));
     const QString stepCaptions[4] = {QStringLiteral("+"), QStringLiteral("-"), QStringLiteral("+"), QStringLiteral("-")};
     for (int i = 0; i < 2; ++i) {
-        Text3[i] = namedWidget<QLineEdit>(QStringLiteral("Text3_%1").arg(i), this);
+        Text3[i] = Make::Edit(this, QStringLiteral("Text3_%1").arg(i));
         Text3[i]->setReadOnly(true);  // set by the step buttons only, so the month is always YYYYMM
         top->addWidget(Text3[i]);
         for (int k = 0; k < 2; ++k) {
             const int index = 2 * i + k;
-            Command7[index] = namedWidget<QPushButton>(QStringLiteral("Command7_%1").arg(index), this, stepCaptions[index]);
+            Command7[index] = Make::Button(this, QStringLiteral("Command7_%1").arg(index), stepCaptions[index]);
             top->addWidget(Command7[index]);
             connect(Command7[index], &QPushButton::clicked, this, [this, index] { stepMonth(index); });
         }
     }
-    MSFlexGrid6 = namedWidget<FlexGrid>(QStringLiteral("MSFlexGrid6"), this);
+    MSFlexGrid6 = Make::Grid(this, QStringLiteral("MSFlexGrid6"));
     outer->addWidget(MSFlexGrid6, 1);
-    Text18 = namedWidget<QLineEdit>(QStringLiteral("Text18"), MSFlexGrid6->viewport());
+    Text18 = Make::Edit(MSFlexGrid6->viewport(), QStringLiteral("Text18"));
     Text18->hide();
-    errorsBox = namedWidget<QPlainTextEdit>(QStringLiteral("errorsBox"), this);
+    errorsBox = Make::Named(new QPlainTextEdit(this), QStringLiteral("errorsBox"));
     errorsBox->setReadOnly(true);
     errorsBox->setMaximumHeight(80);
     errorsBox->hide();
     outer->addWidget(errorsBox);
     auto* bottom = new QHBoxLayout;
     outer->addLayout(bottom);
-    Check15 = namedWidget<QCheckBox>(QStringLiteral("Check15"), this, QStringLiteral("原有数据保存为历史数据"));
+    Check15 = Make::Check(this, QStringLiteral("Check15"), QStringLiteral("原有数据保存为历史数据"));
     bottom->addWidget(Check15);
     bottom->addWidget(new QLabel(QStringLiteral("开始日期"), this));
-    DTPicker3 = namedWidget<QDateEdit>(QStringLiteral("DTPicker3"), this);
+    DTPicker3 = Make::Named(new QDateEdit(this), QStringLiteral("DTPicker3"));
     DTPicker3->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     DTPicker3->setCalendarPopup(true);
     bottom->addWidget(DTPicker3);
     bottom->addWidget(new QLabel(QStringLiteral("请输入姓名"), this));
-    Text20 = namedWidget<QLineEdit>(QStringLiteral("Text20"), this);
+    Text20 = Make::Edit(this, QStringLiteral("Text20"));
     bottom->addWidget(Text20);
-    Command30 = namedWidget<QPushButton>(QStringLiteral("Command30"), this, QStringLiteral("快速定位"));
+    Command30 = Make::Button(this, QStringLiteral("Command30"), QStringLiteral("快速定位"));
     bottom->addWidget(Command30);
     const QString captions[4] = {QStringLiteral("打印(&P)"), QStringLiteral("输出(&O)"), QStringLiteral("关闭(&C)"), QStringLiteral("刷新列表(&K)")};
     for (int i = 0; i < 4; ++i) {
-        Command2[i] = namedWidget<QPushButton>(QStringLiteral("Command2_%1").arg(i), this, captions[i]);
+        Command2[i] = Make::Button(this, QStringLiteral("Command2_%1").arg(i), captions[i]);
         bottom->addWidget(Command2[i]);
     }
 

@@ -13,6 +13,7 @@
 #include "platform/FlexGrid.h"
 #include "platform/TypedText.h"
 #include "shell/FormHelpers.h"
+#include "shell/WidgetFactory.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -35,27 +36,6 @@ constexpr int kItemIdCol = 14;
 const QString kItemGridFormat = QStringLiteral(
     "<序|<工资项目     |>金额       |<设置日期     |<执行年月|^发放日|^显示项|^应发项|^计税项|^扣减项|^参数项|"
     "<公式说明                                           |精度|备注          |");
-
-QPushButton* PanelButton(QWidget* parent, const QString& name, const QString& caption)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    return b;
-}
-
-QLineEdit* PanelEdit(QWidget* parent, const QString& name)
-{
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(name);
-    return e;
-}
-
-QCheckBox* PanelCheck(QWidget* parent, const QString& name, const QString& caption)
-{
-    auto* c = new QCheckBox(caption, parent);
-    c->setObjectName(name);
-    return c;
-}
 
 QString DateCell(const QDate& d)
 {
@@ -134,7 +114,7 @@ EmployeePayPanel::EmployeePayPanel(RosterMembershipHost& host, QWidget* parent) 
                                  QStringLiteral("发放日")};
     for (int i = 0; i < 4; ++i) {
         editors->addWidget(new QLabel(captions[i], Picture12), 0, 2 * i);
-        Text2[i] = PanelEdit(Picture12, QStringLiteral("Text2_%1").arg(i));
+        Text2[i] = Make::Edit(Picture12, QStringLiteral("Text2_%1").arg(i));
         editors->addWidget(Text2[i], 0, 2 * i + 1);
         HighlightOnFocus(Text2[i]);
     }
@@ -170,8 +150,8 @@ EmployeePayPanel::EmployeePayPanel(RosterMembershipHost& host, QWidget* parent) 
     editors->addLayout(flags, 2, 0, 1, 8);
 
     auto* modes = new QHBoxLayout;
-    Check2 = PanelCheck(Picture12, QStringLiteral("Check2"), QStringLiteral("修改当前记录的数据"));
-    Check18 = PanelCheck(Picture12, QStringLiteral("Check18"), QStringLiteral("关联项目同时处理"));
+    Check2 = Make::Check(Picture12, QStringLiteral("Check2"), QStringLiteral("修改当前记录的数据"));
+    Check18 = Make::Check(Picture12, QStringLiteral("Check18"), QStringLiteral("关联项目同时处理"));
     Check18->setChecked(true);
     modes->addWidget(Check2);
     modes->addWidget(Check18);
@@ -179,12 +159,12 @@ EmployeePayPanel::EmployeePayPanel(RosterMembershipHost& host, QWidget* parent) 
     editors->addLayout(modes, 3, 0, 1, 8);
 
     auto* buttons = new QHBoxLayout;
-    Command4[0] = PanelButton(Picture12, QStringLiteral("Command4_0"), QStringLiteral("保存"));
-    Command4[1] = PanelButton(Picture12, QStringLiteral("Command4_1"), QStringLiteral("关闭"));
-    Command23 = PanelButton(Picture12, QStringLiteral("Command23"), QStringLiteral("查询历史记录"));
-    Command36 = PanelButton(Picture12, QStringLiteral("Command36"), QStringLiteral("岗位变动情况"));
-    Command28[0] = PanelButton(Picture12, QStringLiteral("Command28_0"), QStringLiteral("上一个"));
-    Command28[1] = PanelButton(Picture12, QStringLiteral("Command28_1"), QStringLiteral("下一个"));
+    Command4[0] = Make::Button(Picture12, QStringLiteral("Command4_0"), QStringLiteral("保存"));
+    Command4[1] = Make::Button(Picture12, QStringLiteral("Command4_1"), QStringLiteral("关闭"));
+    Command23 = Make::Button(Picture12, QStringLiteral("Command23"), QStringLiteral("查询历史记录"));
+    Command36 = Make::Button(Picture12, QStringLiteral("Command36"), QStringLiteral("岗位变动情况"));
+    Command28[0] = Make::Button(Picture12, QStringLiteral("Command28_0"), QStringLiteral("上一个"));
+    Command28[1] = Make::Button(Picture12, QStringLiteral("Command28_1"), QStringLiteral("下一个"));
     for (QPushButton* b : {Command4[0], Command4[1], Command23, Command36, Command28[0], Command28[1]})
         buttons->addWidget(b);
     buttons->addStretch(1);
@@ -200,12 +180,12 @@ EmployeePayPanel::EmployeePayPanel(RosterMembershipHost& host, QWidget* parent) 
     const char* cardNames[] = {"Text13", "Text14", "Text15", "Text19", "Text23", "Text24"};
     for (int i = 0; i < 6; ++i) {
         card->addWidget(new QLabel(QString::fromUtf8(cardBoxes[i].second), Frame6), i / 3, (i % 3) * 2);
-        *cardBoxes[i].first = PanelEdit(Frame6, QString::fromLatin1(cardNames[i]));
+        *cardBoxes[i].first = Make::Edit(Frame6, QString::fromLatin1(cardNames[i]));
         card->addWidget(*cardBoxes[i].first, i / 3, (i % 3) * 2 + 1);
     }
-    Check12 = PanelCheck(Frame6, QStringLiteral("Check12"), QStringLiteral("全部入卡"));
-    Check4 = PanelCheck(Frame6, QStringLiteral("Check4"), QStringLiteral("在本工资中计税"));
-    Command22 = PanelButton(Frame6, QStringLiteral("Command22"), QStringLiteral("保存"));
+    Check12 = Make::Check(Frame6, QStringLiteral("Check12"), QStringLiteral("全部入卡"));
+    Check4 = Make::Check(Frame6, QStringLiteral("Check4"), QStringLiteral("在本工资中计税"));
+    Command22 = Make::Button(Frame6, QStringLiteral("Command22"), QStringLiteral("保存"));
     card->addWidget(Check12, 2, 0, 1, 2);
     card->addWidget(Check4, 2, 2, 1, 2);
     card->addWidget(Command22, 2, 5);
@@ -513,7 +493,7 @@ PayHistoryPanel::PayHistoryPanel(QWidget* parent) : QWidget(parent)
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setStyleSheet(QStringLiteral("font-weight: bold;"));
     top->addWidget(Label3, 1);
-    Command35 = PanelButton(this, QStringLiteral("Command35"), QStringLiteral("关闭"));
+    Command35 = Make::Button(this, QStringLiteral("Command35"), QStringLiteral("关闭"));
     top->addWidget(Command35);
     layout->addLayout(top);
 
@@ -531,7 +511,7 @@ PayHistoryPanel::PayHistoryPanel(QWidget* parent) : QWidget(parent)
     auto* postsHead = new QHBoxLayout;
     Label4 = new QLabel(QStringLiteral("岗位变动情况"), this);
     Label4->setObjectName(QStringLiteral("Label4"));
-    Check19 = PanelCheck(this, QStringLiteral("Check19"), QStringLiteral("显示历史变动记录"));
+    Check19 = Make::Check(this, QStringLiteral("Check19"), QStringLiteral("显示历史变动记录"));
     postsHead->addWidget(Label4);
     postsHead->addStretch(1);
     postsHead->addWidget(Check19);

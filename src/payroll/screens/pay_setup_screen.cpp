@@ -7,6 +7,7 @@
 #include "platform/TypedText.h"
 #include "shell/FormHelpers.h"
 #include "shell/Rights.h"
+#include "shell/WidgetFactory.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -29,14 +30,6 @@ void ShowSetupProblem(const std::exception& e)
     const auto* app = dynamic_cast<const AppError*>(&e);
     Dialogs::Message(app ? app->message() : QString::fromUtf8(e.what()), MsgButtons::Ok, MsgIcon::None,
                      Dialogs::AppTitle());
-}
-
-QLineEdit* SetupBox(QWidget* parent, const char* name, bool readOnly = false)
-{
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(QString::fromUtf8(name));
-    box->setReadOnly(readOnly);
-    return box;
 }
 
 QString DateText(const QDate& d)
@@ -65,7 +58,7 @@ frm员工对应工资项目设置::frm员工对应工资项目设置(QWidget* pa
                                                                {"txtGW", "岗位名称"}, {"txtGWLB", "岗位类别"}, {"txtYGLB", "员工类别"}};
     QLineEdit** callerTargets[] = {&txtBH, &txtXM, &txtBM, &txtGW, &txtGWLB, &txtYGLB};
     for (int i = 0; i < 6; ++i) {
-        *callerTargets[i] = SetupBox(who, callerBoxes[i].first, true);
+        *callerTargets[i] = Make::ReadOnlyEdit(who, callerBoxes[i].first);
         whoGrid->addWidget(new QLabel(QString::fromUtf8(callerBoxes[i].second), who), i / 3, (i % 3) * 2);
         whoGrid->addWidget(*callerTargets[i], i / 3, (i % 3) * 2 + 1);
     }
@@ -75,7 +68,7 @@ frm员工对应工资项目设置::frm员工对应工资项目设置(QWidget* pa
     attendance->setObjectName(QStringLiteral("Frame2"));
     auto* att = new QHBoxLayout(attendance);
     att->addWidget(new QLabel(QStringLiteral("考勤开始日期"), attendance));
-    txtKQDate = SetupBox(attendance, "txtKQDate");
+    txtKQDate = Make::Edit(attendance, "txtKQDate");
     att->addWidget(txtKQDate);
     Command2 = new QPushButton(QStringLiteral("…"), attendance);
     Command2->setObjectName(QStringLiteral("Command2"));
@@ -87,7 +80,7 @@ frm员工对应工资项目设置::frm员工对应工资项目设置(QWidget* pa
     att->addWidget(Check2);
     att->addWidget(Check3);
     att->addWidget(new QLabel(QStringLiteral("工时标准"), attendance));
-    txtGSBZ = SetupBox(attendance, "txtGSBZ");
+    txtGSBZ = Make::Edit(attendance, "txtGSBZ");
     att->addWidget(txtGSBZ);
     att->addWidget(new QLabel(QStringLiteral("小时"), attendance));
     layout->addWidget(attendance);
@@ -96,7 +89,7 @@ frm员工对应工资项目设置::frm员工对应工资项目设置(QWidget* pa
     pay->setObjectName(QStringLiteral("Frame3"));
     auto* payGrid = new QGridLayout(pay);
     payGrid->addWidget(new QLabel(QStringLiteral("薪资开始日期"), pay), 0, 0);
-    txtXZDate = SetupBox(pay, "txtXZDate");
+    txtXZDate = Make::Edit(pay, "txtXZDate");
     payGrid->addWidget(txtXZDate, 0, 1);
     Command3 = new QPushButton(QStringLiteral("…"), pay);
     Command3->setObjectName(QStringLiteral("Command3"));
@@ -120,7 +113,7 @@ frm员工对应工资项目设置::frm员工对应工资项目设置(QWidget* pa
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setFlat(true);
     payGrid->addWidget(Label2, 1, 6);
-    Text1 = SetupBox(pay, "Text1");
+    Text1 = Make::Edit(pay, "Text1");
     Text1->hide();
     payGrid->addWidget(Text1, 2, 1);
     payGrid->addWidget(new QLabel(QStringLiteral("薪资调整记录"), pay), 3, 0);
@@ -129,7 +122,7 @@ frm员工对应工资项目设置::frm员工对应工资项目设置(QWidget* pa
     MSFlexGrid2->setMinimumHeight(120);
     payGrid->addWidget(MSFlexGrid2, 3, 1, 1, 6);
     payGrid->addWidget(new QLabel(QStringLiteral("薪资调整说明"), pay), 4, 0);
-    txtBZ = SetupBox(pay, "txtBZ", true);
+    txtBZ = Make::ReadOnlyEdit(pay, "txtBZ");
     payGrid->addWidget(txtBZ, 4, 1, 1, 6);
     layout->addWidget(pay);
 
@@ -140,7 +133,7 @@ frm员工对应工资项目设置::frm员工对应工资项目设置(QWidget* pa
                                                                {"txtDFZH", "对方账号"}, {"txtDWMC", "单位名称"}};
     QLineEdit** payoutTargets[] = {&txtKH, &txtRKJE, &txtPJGZ, &txtHZJE, &txtDFZH, &txtDWMC};
     for (int i = 0; i < 6; ++i) {
-        *payoutTargets[i] = SetupBox(payout, payoutBoxes[i].first);
+        *payoutTargets[i] = Make::Edit(payout, payoutBoxes[i].first);
         out->addWidget(new QLabel(QString::fromUtf8(payoutBoxes[i].second), payout), i / 3, (i % 3) * 2);
         out->addWidget(*payoutTargets[i], i / 3, (i % 3) * 2 + 1);
     }

@@ -12,6 +12,7 @@
 #include "platform/TypedText.h"
 #include "shell/FormHelpers.h"
 #include "shell/TreeHelpers.h"
+#include "shell/WidgetFactory.h"
 
 #include <algorithm>
 
@@ -45,21 +46,6 @@ void ShowTypeProblem(const std::exception& e)
     Dialogs::Message(app ? app->message() : QString::fromUtf8(e.what()));
 }
 
-QPushButton* TypeScreenButton(QWidget* parent, const char* name, const QString& caption)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromUtf8(name));
-    return b;
-}
-
-QLineEdit* ReadOnlyBox(QWidget* parent, const char* name)
-{
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(QString::fromUtf8(name));
-    box->setReadOnly(true);
-    return box;
-}
-
 void Headers(FlexGrid* g, const QStringList& heads)
 {
     g->setCols(static_cast<int>(heads.size()));
@@ -88,7 +74,7 @@ frm工资单类别设置::frm工资单类别设置(QWidget* parent) : QWidget(pa
     auto* layout = new QVBoxLayout(this);
     auto* title = new QHBoxLayout;
     title->addWidget(new QLabel(QStringLiteral("工资单类别设置"), this), 1);
-    Command20 = TypeScreenButton(this, "Command20", QStringLiteral("退出"));
+    Command20 = Make::Button(this, "Command20", QStringLiteral("退出"));
     title->addWidget(Command20);
     layout->addLayout(title);
     MSFlexGrid1 = new FlexGrid(this);
@@ -131,11 +117,11 @@ void frm工资单类别设置::buildTypeBand(QVBoxLayout* layout)
     own->addWidget(Text3, 3, 1);
     own->addWidget(new QLabel(QStringLiteral("开始执行日期"), this), 4, 0);
     own->addWidget(DTPicker1, 4, 1);
-    Command1 = TypeScreenButton(this, "Command1", QStringLiteral("新增"));
-    Command2 = TypeScreenButton(this, "Command2", QStringLiteral("保存"));
-    Command3 = TypeScreenButton(this, "Command3", QStringLiteral("终止"));
-    Command4 = TypeScreenButton(this, "Command4", QStringLiteral("删除"));
-    Command21 = TypeScreenButton(this, "Command21", QStringLiteral("覆盖部门范围及员工类别设置"));
+    Command1 = Make::Button(this, "Command1", QStringLiteral("新增"));
+    Command2 = Make::Button(this, "Command2", QStringLiteral("保存"));
+    Command3 = Make::Button(this, "Command3", QStringLiteral("终止"));
+    Command4 = Make::Button(this, "Command4", QStringLiteral("删除"));
+    Command21 = Make::Button(this, "Command21", QStringLiteral("覆盖部门范围及员工类别设置"));
     auto* buttons = new QGridLayout;
     int at = 0;
     for (QPushButton* b : {Command1, Command2, Command3, Command4}) {
@@ -190,8 +176,8 @@ void frm工资单类别设置::buildScopePanel()
     grid->addWidget(List3, 3, 2);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    Command22 = TypeScreenButton(Picture3, "Command22", QStringLiteral("确定"));
-    Command23 = TypeScreenButton(Picture3, "Command23", QStringLiteral("关闭"));
+    Command22 = Make::Button(Picture3, "Command22", QStringLiteral("确定"));
+    Command23 = Make::Button(Picture3, "Command23", QStringLiteral("关闭"));
     buttons->addWidget(Command22);
     buttons->addWidget(Command23);
     grid->addLayout(buttons, 4, 0, 1, 3);
@@ -220,13 +206,13 @@ void frm工资单类别设置::buildClerkFrame()
     for (int c = 5; c < 8; ++c)
         MSFlexGrid3->setColWidth(c, 0);
     grid->addWidget(MSFlexGrid3, 0, 0, 1, 3);
-    Text4 = ReadOnlyBox(Frame2, "Text4");
-    Text5 = ReadOnlyBox(Frame2, "Text5");
-    Text6 = ReadOnlyBox(Frame2, "Text6");
-    Text7 = ReadOnlyBox(Frame2, "Text7");
-    Command12 = TypeScreenButton(Frame2, "Command12", QStringLiteral("…"));
-    Command13 = TypeScreenButton(Frame2, "Command13", QStringLiteral("…"));
-    Command24 = TypeScreenButton(Frame2, "Command24", QStringLiteral("…"));
+    Text4 = Make::ReadOnlyEdit(Frame2, "Text4");
+    Text5 = Make::ReadOnlyEdit(Frame2, "Text5");
+    Text6 = Make::ReadOnlyEdit(Frame2, "Text6");
+    Text7 = Make::ReadOnlyEdit(Frame2, "Text7");
+    Command12 = Make::Button(Frame2, "Command12", QStringLiteral("…"));
+    Command13 = Make::Button(Frame2, "Command13", QStringLiteral("…"));
+    Command24 = Make::Button(Frame2, "Command24", QStringLiteral("…"));
     const std::tuple<const char*, QLineEdit*, QPushButton*> rows[] = {
         {"对应部门", Text4, Command12}, {"对应岗位", Text5, Command13}, {"人员姓名", Text6, nullptr}, {"开始日期", Text7, Command24}};
     int r = 1;
@@ -239,10 +225,10 @@ void frm工资单类别设置::buildClerkFrame()
         }
         ++r;
     }
-    Command5 = TypeScreenButton(Frame2, "Command5", QStringLiteral("新增人员"));
-    Command6 = TypeScreenButton(Frame2, "Command6", QStringLiteral("保存"));
-    Command25 = TypeScreenButton(Frame2, "Command25", QStringLiteral("终止"));
-    Command7 = TypeScreenButton(Frame2, "Command7", QStringLiteral("删除"));
+    Command5 = Make::Button(Frame2, "Command5", QStringLiteral("新增人员"));
+    Command6 = Make::Button(Frame2, "Command6", QStringLiteral("保存"));
+    Command25 = Make::Button(Frame2, "Command25", QStringLiteral("终止"));
+    Command7 = Make::Button(Frame2, "Command7", QStringLiteral("删除"));
     auto* buttons = new QGridLayout;
     int at = 0;
     for (QPushButton* b : {Command5, Command6, Command25, Command7}) {
@@ -268,21 +254,21 @@ void frm工资单类别设置::buildPathFrame()
     Headers(MSFlexGrid2, {QStringLiteral("序"), QStringLiteral("部门"), QStringLiteral("岗位"), QString()});
     MSFlexGrid2->setColWidth(3, 0);
     grid->addWidget(MSFlexGrid2, 0, 0, 1, 3);
-    Text9 = ReadOnlyBox(Frame3, "Text9");
-    Text8 = ReadOnlyBox(Frame3, "Text8");
-    Command14 = TypeScreenButton(Frame3, "Command14", QStringLiteral("…"));
-    Command15 = TypeScreenButton(Frame3, "Command15", QStringLiteral("…"));
+    Text9 = Make::ReadOnlyEdit(Frame3, "Text9");
+    Text8 = Make::ReadOnlyEdit(Frame3, "Text8");
+    Command14 = Make::Button(Frame3, "Command14", QStringLiteral("…"));
+    Command15 = Make::Button(Frame3, "Command15", QStringLiteral("…"));
     grid->addWidget(new QLabel(QStringLiteral("对应部门"), Frame3), 1, 0);
     grid->addWidget(Text9, 1, 1);
     grid->addWidget(Command14, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("对应岗位"), Frame3), 2, 0);
     grid->addWidget(Text8, 2, 1);
     grid->addWidget(Command15, 2, 2);
-    Command10 = TypeScreenButton(Frame3, "Command10", QStringLiteral("添加环节"));
-    Command9 = TypeScreenButton(Frame3, "Command9", QStringLiteral("保存"));
-    Command8 = TypeScreenButton(Frame3, "Command8", QStringLiteral("删除环节"));
-    Command11[0] = TypeScreenButton(Frame3, "Command11_0", QStringLiteral("↑"));
-    Command11[1] = TypeScreenButton(Frame3, "Command11_1", QStringLiteral("↓"));
+    Command10 = Make::Button(Frame3, "Command10", QStringLiteral("添加环节"));
+    Command9 = Make::Button(Frame3, "Command9", QStringLiteral("保存"));
+    Command8 = Make::Button(Frame3, "Command8", QStringLiteral("删除环节"));
+    Command11[0] = Make::Button(Frame3, "Command11_0", QStringLiteral("↑"));
+    Command11[1] = Make::Button(Frame3, "Command11_1", QStringLiteral("↓"));
     auto* buttons = new QGridLayout;
     int at = 0;
     for (QPushButton* b : {Command10, Command9, Command8, Command11[0], Command11[1]}) {
@@ -314,8 +300,8 @@ void frm工资单类别设置::buildPickers()
         list->setParent(panel);
         layout->addWidget(list);
         auto* buttons = new QHBoxLayout;
-        ok = TypeScreenButton(panel, okName, QStringLiteral("确定"));
-        cancel = TypeScreenButton(panel, cancelName, QStringLiteral("取消"));
+        ok = Make::Button(panel, okName, QStringLiteral("确定"));
+        cancel = Make::Button(panel, cancelName, QStringLiteral("取消"));
         buttons->addWidget(ok);
         buttons->addWidget(cancel);
         layout->addLayout(buttons);

@@ -16,6 +16,7 @@
 #include "shell/FormHelpers.h"
 #include "shell/GridHelpers.h"
 #include "shell/Rights.h"
+#include "shell/WidgetFactory.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -56,13 +57,6 @@ std::array<RosterBatchPanelFactory, 3>& PanelFactories()
 {
     static std::array<RosterBatchPanelFactory, 3> factories;
     return factories;
-}
-
-QPushButton* RosterButton(QWidget* parent, const QString& name, const QString& caption)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    return b;
 }
 
 QWidget* FloatingPanel(QWidget* parent, const QString& name, const QString& title, QVBoxLayout*& layout)
@@ -187,7 +181,7 @@ void frm员工工资福利待遇设定::buildMainPanel()
     typeLabel = new QLabel(QStringLiteral("工资单类别"), Picture1);
     heads->addWidget(typeLabel);
     // Label1(13): a label the clerk clicks to show or hide the department tree.
-    auto* deptToggle = RosterButton(Picture1, QStringLiteral("Label1_13"), QStringLiteral("对应部门信息"));
+    auto* deptToggle = Make::Button(Picture1, QStringLiteral("Label1_13"), QStringLiteral("对应部门信息"));
     deptToggle->setFlat(true);
     heads->addWidget(deptToggle);
     left->addLayout(heads);
@@ -233,7 +227,7 @@ void frm员工工资福利待遇设定::buildMainPanel()
     MSFlexGrid1->setFormatString(kRosterFormat);
     MSFlexGrid1->setSelectionMode(FlexGrid::flexSelectionByRow);
     right->addWidget(MSFlexGrid1, 1);
-    Command5 = RosterButton(MSFlexGrid1->viewport(), QStringLiteral("Command5"), QStringLiteral("…"));
+    Command5 = Make::Button(MSFlexGrid1->viewport(), QStringLiteral("Command5"), QStringLiteral("…"));
     Command5->hide();
 
     Picture5 = new QWidget(Picture1);
@@ -242,15 +236,15 @@ void frm员工工资福利待遇设定::buildMainPanel()
     auto* bar = new QGridLayout(Picture5);
     bar->setContentsMargins(0, 0, 0, 0);
     bar->setColumnStretch(0, 1);
-    Command13 = RosterButton(Picture5, QStringLiteral("Command13"), QStringLiteral("全部员工"));
-    Command8 = RosterButton(Picture5, QStringLiteral("Command8"), QStringLiteral("当前新增员工"));
-    Command9 = RosterButton(Picture5, QStringLiteral("Command9"), QStringLiteral("当前已离开员工"));
-    Command29 = RosterButton(Picture5, QStringLiteral("Command29"), QStringLiteral("终止员工工资处理"));
-    Command32 = RosterButton(Picture5, QStringLiteral("Command32"), QStringLiteral("快速定位"));
-    Command6 = RosterButton(Picture5, QStringLiteral("Command6"), QStringLiteral("工资福利一览表"));
-    Command1[0] = RosterButton(Picture5, QStringLiteral("Command1_0"), QStringLiteral("统一设置工资福利"));
-    Command1[1] = RosterButton(Picture5, QStringLiteral("Command1_1"), QStringLiteral("工资福利调整"));
-    Command1[2] = RosterButton(Picture5, QStringLiteral("Command1_2"), QStringLiteral("退出"));
+    Command13 = Make::Button(Picture5, QStringLiteral("Command13"), QStringLiteral("全部员工"));
+    Command8 = Make::Button(Picture5, QStringLiteral("Command8"), QStringLiteral("当前新增员工"));
+    Command9 = Make::Button(Picture5, QStringLiteral("Command9"), QStringLiteral("当前已离开员工"));
+    Command29 = Make::Button(Picture5, QStringLiteral("Command29"), QStringLiteral("终止员工工资处理"));
+    Command32 = Make::Button(Picture5, QStringLiteral("Command32"), QStringLiteral("快速定位"));
+    Command6 = Make::Button(Picture5, QStringLiteral("Command6"), QStringLiteral("工资福利一览表"));
+    Command1[0] = Make::Button(Picture5, QStringLiteral("Command1_0"), QStringLiteral("统一设置工资福利"));
+    Command1[1] = Make::Button(Picture5, QStringLiteral("Command1_1"), QStringLiteral("工资福利调整"));
+    Command1[2] = Make::Button(Picture5, QStringLiteral("Command1_2"), QStringLiteral("退出"));
     int place = 0;
     for (QPushButton* b : {Command13, Command8, Command9, Command29, Command32, Command6, Command1[0], Command1[1], Command1[2]}) {
         bar->addWidget(b, place / 5, 1 + place % 5);
@@ -332,9 +326,9 @@ void frm员工工资福利待遇设定::buildNewPanel()
     Check1->setObjectName(QStringLiteral("Check1"));
     options->addWidget(Check1);
     options->addStretch(1);
-    Command10 = RosterButton(Picture6, QStringLiteral("Command10"), QStringLiteral("添加确定"));
-    Command11 = RosterButton(Picture6, QStringLiteral("Command11"), QStringLiteral("全部添加确定"));
-    Command12 = RosterButton(Picture6, QStringLiteral("Command12"), QStringLiteral("关闭"));
+    Command10 = Make::Button(Picture6, QStringLiteral("Command10"), QStringLiteral("添加确定"));
+    Command11 = Make::Button(Picture6, QStringLiteral("Command11"), QStringLiteral("全部添加确定"));
+    Command12 = Make::Button(Picture6, QStringLiteral("Command12"), QStringLiteral("关闭"));
     options->addWidget(Command10);
     options->addWidget(Command11);
     options->addWidget(Command12);
@@ -368,11 +362,11 @@ void frm员工工资福利待遇设定::buildDepartedPanel()
     DTPicker2->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     buttons->addWidget(DTPicker2);
     buttons->addStretch(1);
-    Command16 = RosterButton(Picture7, QStringLiteral("Command16"), QStringLiteral("继续发放"));
-    Command15 = RosterButton(Picture7, QStringLiteral("Command15"), QStringLiteral("全部继续发放"));
-    Command31 = RosterButton(Picture7, QStringLiteral("Command31"), QStringLiteral("不再发放"));
-    Command17 = RosterButton(Picture7, QStringLiteral("Command17"), QStringLiteral("全部不再发放"));
-    Command14 = RosterButton(Picture7, QStringLiteral("Command14"), QStringLiteral("关闭"));
+    Command16 = Make::Button(Picture7, QStringLiteral("Command16"), QStringLiteral("继续发放"));
+    Command15 = Make::Button(Picture7, QStringLiteral("Command15"), QStringLiteral("全部继续发放"));
+    Command31 = Make::Button(Picture7, QStringLiteral("Command31"), QStringLiteral("不再发放"));
+    Command17 = Make::Button(Picture7, QStringLiteral("Command17"), QStringLiteral("全部不再发放"));
+    Command14 = Make::Button(Picture7, QStringLiteral("Command14"), QStringLiteral("关闭"));
     for (QPushButton* b : {Command16, Command15, Command31, Command17, Command14})
         buttons->addWidget(b);
     layout->addLayout(buttons);
@@ -397,8 +391,8 @@ void frm员工工资福利待遇设定::buildSearchPanel()
     Text22->setObjectName(QStringLiteral("Text22"));
     layout->addWidget(Text22);
     auto* row = new QHBoxLayout;
-    Command33 = RosterButton(Picture11, QStringLiteral("Command33"), QStringLiteral("定位"));
-    Command34 = RosterButton(Picture11, QStringLiteral("Command34"), QStringLiteral("关闭"));
+    Command33 = Make::Button(Picture11, QStringLiteral("Command33"), QStringLiteral("定位"));
+    Command34 = Make::Button(Picture11, QStringLiteral("Command34"), QStringLiteral("关闭"));
     row->addWidget(Command33);
     row->addWidget(Command34);
     layout->addLayout(row);

@@ -8,6 +8,7 @@
 #include "platform/TypedText.h"
 #include "shell/DefaultInstance.h"
 #include "shell/FormHelpers.h"
+#include "shell/WidgetFactory.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -41,9 +42,7 @@ void NotifyError(const std::exception& e)
 
 QPushButton* Button(QWidget* parent, QPushButton*& b, const char* name, const QString& caption)
 {
-    b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
+    return b = Make::Button(parent, QString::fromLatin1(name), caption);
 }
 
 } // namespace

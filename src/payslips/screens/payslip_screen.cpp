@@ -15,6 +15,7 @@
 #include "shell/FormHelpers.h"
 #include "shell/TextChecks.h"
 #include "shell/TreeHelpers.h"
+#include "shell/WidgetFactory.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -49,16 +50,6 @@ const QString kNewCaption = QStringLiteral("新建工资单");
 const QString kRefetchCaption = QStringLiteral("重新获取数据");
 const QString kSubmitCaption = QStringLiteral("提交审批");
 const QString kTrailCaption = QStringLiteral("审批情况");
-
-template <typename W>
-W* SlipWidget(const QString& name, QWidget* parent, const QString& text = {})
-{
-    auto* w = new W(parent);
-    w->setObjectName(name);
-    if constexpr (std::is_base_of_v<QAbstractButton, W> || std::is_same_v<W, QLabel> || std::is_same_v<W, QLineEdit>)
-        w->setText(text);
-    return w;
-}
 
 void ShowSlipProblem(const std::exception& e)
 {
@@ -145,20 +136,20 @@ void frm工资单::buildWidgets()
     outer->addLayout(body, 1);
 
     // The selection panel.
-    Frame3 = SlipWidget<QWidget>(QStringLiteral("Frame3"), this);
+    Frame3 = Make::Named(new QWidget(this), QStringLiteral("Frame3"));
     Frame3->setFixedWidth(210);
     auto* left = new QVBoxLayout(Frame3);
     left->setContentsMargins(0, 0, 0, 0);
     auto* choose = new QGridLayout;
     choose->addWidget(new QLabel(QStringLiteral("类别"), Frame3), 0, 0);
-    Combo1 = SlipWidget<QComboBox>(QStringLiteral("Combo1"), Frame3);
+    Combo1 = Make::Named(new QComboBox(Frame3), QStringLiteral("Combo1"));
     choose->addWidget(Combo1, 0, 1, 1, 3);
     auto spinBox = [&](int row, const QString& label, QLineEdit*& box, QPushButton*& up, QPushButton*& down,
                        const QString& name, const QString& upName, const QString& downName, int maxLength) {
-        box = SlipWidget<QLineEdit>(name, Frame3);
+        box = Make::Edit(Frame3, name);
         box->setMaxLength(maxLength);
-        up = SlipWidget<QPushButton>(upName, Frame3, QStringLiteral("▲"));
-        down = SlipWidget<QPushButton>(downName, Frame3, QStringLiteral("▼"));
+        up = Make::Button(Frame3, upName, QStringLiteral("▲"));
+        down = Make::Button(Frame3, downName, QStringLiteral("▼"));
         up->setFixedWidth(24);
         down->setFixedWidth(24);
         choose->addWidget(box, row, 1);
@@ -173,19 +164,19 @@ void frm工资单::buildWidgets()
     spinBox(3, QStringLiteral("日"), Text1_2, Command8_0, Command8_1, QStringLiteral("Text1_2"), QStringLiteral("Command8_0"),
             QStringLiteral("Command8_1"), 2);
     left->addLayout(choose);
-    TreeView1 = SlipWidget<QTreeWidget>(QStringLiteral("TreeView1"), Frame3);
+    TreeView1 = Make::Named(new QTreeWidget(Frame3), QStringLiteral("TreeView1"));
     TreeView1->setHeaderHidden(true);
     left->addWidget(TreeView1, 3);
     auto* deptBar = new QHBoxLayout;
     deptBar->addWidget(new QLabel(QStringLiteral("对应部门"), Frame3));
-    Check3 = SlipWidget<QCheckBox>(QStringLiteral("Check3"), Frame3, QStringLiteral("全选"));
+    Check3 = Make::Check(Frame3, QStringLiteral("Check3"), QStringLiteral("全选"));
     deptBar->addStretch();
     deptBar->addWidget(Check3);
     left->addLayout(deptBar);
-    TreeView2 = SlipWidget<QTreeWidget>(QStringLiteral("TreeView2"), Frame3);
+    TreeView2 = Make::Named(new QTreeWidget(Frame3), QStringLiteral("TreeView2"));
     TreeView2->setHeaderHidden(true);
     left->addWidget(TreeView2, 2);
-    MSFlexGrid3 = SlipWidget<FlexGrid>(QStringLiteral("MSFlexGrid3"), Frame3);
+    MSFlexGrid3 = Make::Grid(Frame3, QStringLiteral("MSFlexGrid3"));
     MSFlexGrid3->setRows(1);
     MSFlexGrid3->setCols(1);
     MSFlexGrid3->setTextMatrix(0, 0, QStringLiteral("工资结构"));
@@ -193,10 +184,10 @@ void frm工资单::buildWidgets()
     left->addWidget(MSFlexGrid3, 1);
     body->addWidget(Frame3);
 
-    Picture3 = SlipWidget<QWidget>(QStringLiteral("Picture3"), this);
+    Picture3 = Make::Named(new QWidget(this), QStringLiteral("Picture3"));
     auto* strip = new QVBoxLayout(Picture3);
     strip->setContentsMargins(0, 0, 0, 0);
-    Label6 = SlipWidget<QPushButton>(QStringLiteral("Label6"), Picture3, QStringLiteral("隐藏"));
+    Label6 = Make::Button(Picture3, QStringLiteral("Label6"), QStringLiteral("隐藏"));
     Label6->setFlat(true);
     Label6->setFixedWidth(36);
     strip->addWidget(Label6);
@@ -206,46 +197,46 @@ void frm工资单::buildWidgets()
     // The sheet area with its title, view switches, grids and the bar below.
     auto* right = new QVBoxLayout;
     auto* title = new QHBoxLayout;
-    Label1_6 = SlipWidget<QLabel>(QStringLiteral("Label1_6"), this, QStringLiteral("工资单"));
+    Label1_6 = Make::Label(this, QStringLiteral("工资单"), QStringLiteral("Label1_6"));
     title->addWidget(Label1_6, 1);
-    Check1 = SlipWidget<QCheckBox>(QStringLiteral("Check1"), this, QStringLiteral("显示小计行"));
-    Check2 = SlipWidget<QCheckBox>(QStringLiteral("Check2"), this, QStringLiteral("编辑工资单"));
+    Check1 = Make::Check(this, QStringLiteral("Check1"), QStringLiteral("显示小计行"));
+    Check2 = Make::Check(this, QStringLiteral("Check2"), QStringLiteral("编辑工资单"));
     Check2->setChecked(true);
-    Option1_0 = SlipWidget<QRadioButton>(QStringLiteral("Option1_0"), this, QStringLiteral("纵向输入"));
-    Option1_1 = SlipWidget<QRadioButton>(QStringLiteral("Option1_1"), this, QStringLiteral("横向输入"));
+    Option1_0 = Make::Option(this, QStringLiteral("Option1_0"), QStringLiteral("纵向输入"));
+    Option1_1 = Make::Option(this, QStringLiteral("Option1_1"), QStringLiteral("横向输入"));
     Option1_0->setChecked(true);
     for (QWidget* w : std::initializer_list<QWidget*>{Check1, Check2, Option1_0, Option1_1})
         title->addWidget(w);
     right->addLayout(title);
 
-    Picture2 = SlipWidget<QWidget>(QStringLiteral("Picture2"), this);
+    Picture2 = Make::Named(new QWidget(this), QStringLiteral("Picture2"));
     auto* area = new QVBoxLayout(Picture2);
     area->setContentsMargins(0, 0, 0, 0);
     sheetStack = new QStackedWidget(Picture2);
-    MSFlexGrid1 = SlipWidget<FlexGrid>(QStringLiteral("MSFlexGrid1"), sheetStack);
-    MSFlexGrid4 = SlipWidget<FlexGrid>(QStringLiteral("MSFlexGrid4"), sheetStack);
+    MSFlexGrid1 = Make::Grid(sheetStack, QStringLiteral("MSFlexGrid1"));
+    MSFlexGrid4 = Make::Grid(sheetStack, QStringLiteral("MSFlexGrid4"));
     sheetStack->addWidget(MSFlexGrid1);
     sheetStack->addWidget(MSFlexGrid4);
     area->addWidget(sheetStack);
     // The compact view holds the sheet's amounts again: it shares the sheet's texts instead.
     compact_.ShareTextsWith(MSFlexGrid1, &layout_);
-    Picture8 = SlipWidget<QWidget>(QStringLiteral("Picture8"), MSFlexGrid1->viewport());
+    Picture8 = Make::Named(new QWidget(MSFlexGrid1->viewport()), QStringLiteral("Picture8"));
     auto* editBox = new QHBoxLayout(Picture8);
     editBox->setContentsMargins(0, 0, 0, 0);
-    Text4 = SlipWidget<QLineEdit>(QStringLiteral("Text4"), Picture8);
+    Text4 = Make::Edit(Picture8, QStringLiteral("Text4"));
     editBox->addWidget(Text4);
     Picture8->hide();
     right->addWidget(Picture2, 1);
 
-    Picture7 = SlipWidget<QWidget>(QStringLiteral("Picture7"), this);
+    Picture7 = Make::Named(new QWidget(this), QStringLiteral("Picture7"));
     auto* trail = new QVBoxLayout(Picture7);
     trail->setContentsMargins(0, 0, 0, 0);
     auto* trailBar = new QHBoxLayout;
     trailBar->addWidget(new QLabel(QStringLiteral("工资单审批情况"), Picture7), 1);
-    Command11 = SlipWidget<QPushButton>(QStringLiteral("Command11"), Picture7, QStringLiteral("关闭"));
+    Command11 = Make::Button(Picture7, QStringLiteral("Command11"), QStringLiteral("关闭"));
     trailBar->addWidget(Command11);
     trail->addLayout(trailBar);
-    MSFlexGrid2 = SlipWidget<FlexGrid>(QStringLiteral("MSFlexGrid2"), Picture7);
+    MSFlexGrid2 = Make::Grid(Picture7, QStringLiteral("MSFlexGrid2"));
     FormatPayslipTrailGrid(*MSFlexGrid2);
     trail->addWidget(MSFlexGrid2);
     Picture7->setFixedHeight(160);
@@ -254,20 +245,20 @@ void frm工资单::buildWidgets()
 
     auto* bar = new QGridLayout;
     bar->addWidget(new QLabel(QStringLiteral("按姓名检索"), this), 0, 0);
-    Text22 = SlipWidget<QLineEdit>(QStringLiteral("Text22"), this);
+    Text22 = Make::Edit(this, QStringLiteral("Text22"));
     Text22->setMaximumWidth(100);
     bar->addWidget(Text22, 0, 1);
-    Label5 = SlipWidget<QPushButton>(QStringLiteral("Label5"), this, QStringLiteral("定位"));
+    Label5 = Make::Button(this, QStringLiteral("Label5"), QStringLiteral("定位"));
     Label5->setFlat(true);
     bar->addWidget(Label5, 0, 2);
     bar->addWidget(new QLabel(QStringLiteral("相关说明"), this), 0, 3);
-    Text2 = SlipWidget<QPlainTextEdit>(QStringLiteral("Text2"), this);
+    Text2 = Make::Named(new QPlainTextEdit(this), QStringLiteral("Text2"));
     Text2->setFixedHeight(72);
     bar->addWidget(Text2, 0, 4, 3, 1);
     bar->setColumnStretch(4, 1);
     auto* buttons = new QGridLayout;
     auto button = [&](QPushButton*& b, const QString& name, const QString& caption, int row, int col) {
-        b = SlipWidget<QPushButton>(name, this, caption);
+        b = Make::Button(this, name, caption);
         buttons->addWidget(b, row, col);
     };
     button(Command1, QStringLiteral("Command1"), kNewCaption, 0, 0);
@@ -283,7 +274,7 @@ void frm工资单::buildWidgets()
     right->addLayout(bar);
     body->addLayout(right, 1);
 
-    StatusBar1 = SlipWidget<QStatusBar>(QStringLiteral("StatusBar1"), this);
+    StatusBar1 = Make::Named(new QStatusBar(this), QStringLiteral("StatusBar1"));
     outer->addWidget(StatusBar1);
 
     Command1->setEnabled(false);

@@ -13,6 +13,7 @@
 #include "reports/screens/screen_parts.h"
 #include "shell/DefaultInstance.h"
 #include "shell/FormHelpers.h"
+#include "shell/WidgetFactory.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -44,8 +45,7 @@ const QString kCostDetailFormat = QStringLiteral("^序  |<部门名称          
 
 QListWidget* makeCostList(QWidget* parent, const char* name)
 {
-    auto* l = new QListWidget(parent);
-    l->setObjectName(QString::fromUtf8(name));
+    QListWidget* l = Make::List(parent, QString::fromUtf8(name));
     l->setSelectionMode(QAbstractItemView::MultiSelection);
     l->setEnabled(false);
     return l;
@@ -90,9 +90,9 @@ frm人事成本统计::frm人事成本统计(QWidget* parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("人事成本统计"));
     MaximiseOnActivation(this);
 
-    MSFlexGrid2 = MakeGrid(this, "MSFlexGrid2", kCostSummaryFormat);
+    MSFlexGrid2 = Make::Grid(this, "MSFlexGrid2", kCostSummaryFormat);
     MSFlexGrid2->setFixedCols(2);
-    MSFlexGrid1 = MakeGrid(this, "MSFlexGrid1", kCostDetailFormat);
+    MSFlexGrid1 = Make::Grid(this, "MSFlexGrid1", kCostDetailFormat);
     MSFlexGrid1->setFixedCols(4);
     TabStrip1 = new QTabWidget(this);
     TabStrip1->setObjectName(QStringLiteral("TabStrip1"));
@@ -102,10 +102,10 @@ frm人事成本统计::frm人事成本统计(QWidget* parent) : QWidget(parent)
     bar->setObjectName(QStringLiteral("Picture4"));
     auto* barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(0, 0, 0, 0);
-    auto* command6 = MakeButton(bar, "Command6", QStringLiteral("统计条件确定"));
-    auto* command1 = MakeButton(bar, "Command1", QStringLiteral("统计"));
-    auto* command5 = MakeButton(bar, "Command5", QStringLiteral("输出至Excel"));
-    auto* command4 = MakeButton(bar, "Command4", QStringLiteral("退出"));
+    auto* command6 = Make::Button(bar, "Command6", QStringLiteral("统计条件确定"));
+    auto* command1 = Make::Button(bar, "Command1", QStringLiteral("统计"));
+    auto* command5 = Make::Button(bar, "Command5", QStringLiteral("输出至Excel"));
+    auto* command4 = Make::Button(bar, "Command4", QStringLiteral("退出"));
     for (QWidget* w : {command6, command1, command5})
         barLayout->addWidget(w);
     barLayout->addStretch();
@@ -121,11 +121,11 @@ frm人事成本统计::frm人事成本统计(QWidget* parent) : QWidget(parent)
     Picture2->setFrameShape(QFrame::Box);
     Picture2->setAutoFillBackground(true);
     auto* treeColumn = new QVBoxLayout;
-    treeColumn->addWidget(MakeLabel(Picture2, "Label1_0", QStringLiteral("部门选择")));
-    TreeView1 = MakeTree(Picture2, "TreeView1");
+    treeColumn->addWidget(Make::Label(Picture2, QStringLiteral("部门选择"), "Label1_0"));
+    TreeView1 = Make::Tree(Picture2, "TreeView1");
     treeColumn->addWidget(TreeView1, 1);
-    Command2 = MakeButton(Picture2, "Command2", kCostSelectAll);
-    Check2 = MakeCheck(Picture2, "Check2", QStringLiteral("父节点联动子节点"));
+    Command2 = Make::Button(Picture2, "Command2", kCostSelectAll);
+    Check2 = Make::Check(Picture2, "Check2", QStringLiteral("父节点联动子节点"));
     Check2->setChecked(true);
     treeColumn->addWidget(Command2);
     treeColumn->addWidget(Check2);
@@ -134,18 +134,18 @@ frm人事成本统计::frm人事成本统计(QWidget* parent) : QWidget(parent)
     auto* f = new QGridLayout(frame1);
     Text1 = new QLineEdit(frame1);
     Text1->setObjectName(QStringLiteral("Text1"));
-    f->addWidget(MakeLabel(frame1, "Label1_2", QStringLiteral("统计年月")), 0, 0);
+    f->addWidget(Make::Label(frame1, QStringLiteral("统计年月"), "Label1_2"), 0, 0);
     f->addWidget(Text1, 0, 1);
-    f->addWidget(MakeLabel(frame1, "Label1_1", QStringLiteral("格式：YYYYMM 例“201109”表示2011年9月")), 1, 0, 1, 2);
-    Check1_9 = MakeCheck(frame1, "Check1_9", QStringLiteral("岗位类别"));
+    f->addWidget(Make::Label(frame1, QStringLiteral("格式：YYYYMM 例“201109”表示2011年9月"), "Label1_1"), 1, 0, 1, 2);
+    Check1_9 = Make::Check(frame1, "Check1_9", QStringLiteral("岗位类别"));
     List7 = makeCostList(frame1, "List7");
-    Check1_7 = MakeCheck(frame1, "Check1_7", QStringLiteral("员工类别"));
+    Check1_7 = Make::Check(frame1, "Check1_7", QStringLiteral("员工类别"));
     List8 = makeCostList(frame1, "List8");
     f->addWidget(Check1_9, 2, 0);
     f->addWidget(List7, 3, 0);
     f->addWidget(Check1_7, 2, 1);
     f->addWidget(List8, 3, 1);
-    auto* command7 = MakeButton(frame1, "Command7", QStringLiteral("确定"));
+    auto* command7 = Make::Button(frame1, "Command7", QStringLiteral("确定"));
     f->addWidget(command7, 4, 1, Qt::AlignRight);
     auto* columns = new QHBoxLayout(Picture2);
     columns->addLayout(treeColumn, 1);

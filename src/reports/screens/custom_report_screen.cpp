@@ -10,6 +10,7 @@
 #include "reports/screens/screen_parts.h"
 #include "shell/CurrentUser.h"
 #include "shell/DefaultInstance.h"
+#include "shell/WidgetFactory.h"
 #include "staff/screens/record_view.h"
 
 #include <QCheckBox>
@@ -59,8 +60,8 @@ frm人事统计自定义报表::frm人事统计自定义报表(QWidget* parent) 
     picture2->setObjectName(QStringLiteral("Picture2"));
     auto* p2 = new QHBoxLayout(picture2);
     p2->setContentsMargins(0, 0, 0, 0);
-    auto* command4 = MakeButton(picture2, "Command4", QStringLiteral("筛选"));
-    auto* command11 = MakeButton(picture2, "Command11", QStringLiteral("再筛选"));
+    auto* command4 = Make::Button(picture2, "Command4", QStringLiteral("筛选"));
+    auto* command11 = Make::Button(picture2, "Command11", QStringLiteral("再筛选"));
     p2->addWidget(command4);
     p2->addWidget(command11);
     f3->addWidget(Combo2);
@@ -68,19 +69,19 @@ frm人事统计自定义报表::frm人事统计自定义报表(QWidget* parent) 
     f3->addWidget(Text2, 1);
     f3->addWidget(picture2);
 
-    MSFlexGrid1 = MakeGrid(this, "MSFlexGrid1", QStringLiteral("<序 "));
+    MSFlexGrid1 = Make::Grid(this, "MSFlexGrid1", QStringLiteral("<序 "));
     MSFlexGrid1->setSelectionMode(FlexGrid::flexSelectionByRow);
 
     auto* picture1 = new QWidget(this);
     picture1->setObjectName(QStringLiteral("Picture1"));
     auto* p1 = new QHBoxLayout(picture1);
     p1->setContentsMargins(0, 0, 0, 0);
-    Label4 = MakeLabel(picture1, "Label4", QStringLiteral("总人数："));
+    Label4 = Make::Label(picture1, QStringLiteral("总人数："), "Label4");
     p1->addWidget(Label4);
     p1->addStretch();
-    auto* command1 = MakeButton(picture1, "Command1", QStringLiteral("统计条件"));
-    auto* command2 = MakeButton(picture1, "Command2", QStringLiteral("输出至Excel"));
-    auto* command3 = MakeButton(picture1, "Command3", QStringLiteral("关闭"));
+    auto* command1 = Make::Button(picture1, "Command1", QStringLiteral("统计条件"));
+    auto* command2 = Make::Button(picture1, "Command2", QStringLiteral("输出至Excel"));
+    auto* command3 = Make::Button(picture1, "Command3", QStringLiteral("关闭"));
     p1->addWidget(command1);
     p1->addWidget(command2);
     p1->addWidget(command3);
@@ -126,9 +127,9 @@ QWidget* frm人事统计自定义报表::buildPanel()
     frame1->setObjectName(QStringLiteral("Frame1"));
     frame1->setMaximumWidth(240);
     auto* g1 = new QGridLayout(frame1);
-    Command5 = MakeButton(frame1, "Command5", QStringLiteral("增"));
-    auto* command6 = MakeButton(frame1, "Command6", QStringLiteral("删"));
-    auto* command7 = MakeButton(frame1, "Command7", QStringLiteral("存"));
+    Command5 = Make::Button(frame1, "Command5", QStringLiteral("增"));
+    auto* command6 = Make::Button(frame1, "Command6", QStringLiteral("删"));
+    auto* command7 = Make::Button(frame1, "Command7", QStringLiteral("存"));
     g1->addWidget(Command5, 0, 0);
     g1->addWidget(command6, 0, 1);
     g1->addWidget(command7, 0, 2);
@@ -137,26 +138,26 @@ QWidget* frm人事统计自定义报表::buildPanel()
     Combo1->addItems({kPersonalScheme, kPublicScheme});
     Combo1->setCurrentIndex(-1);
     g1->addWidget(Combo1, 1, 0, 1, 3);
-    g1->addWidget(MakeLabel(frame1, "Label2", QStringLiteral("名称")), 2, 0);
+    g1->addWidget(Make::Label(frame1, QStringLiteral("名称"), "Label2"), 2, 0);
     txtFA = new QLineEdit(frame1);
     txtFA->setObjectName(QStringLiteral("txtFA"));
     g1->addWidget(txtFA, 2, 1, 1, 2);
     List1 = new QListWidget(frame1);
     List1->setObjectName(QStringLiteral("List1"));
     g1->addWidget(List1, 3, 0, 1, 3);
-    Check1 = MakeCheck(frame1, "Check1", QStringLiteral("下次直接以该方案进入"));
+    Check1 = Make::Check(frame1, "Check1", QStringLiteral("下次直接以该方案进入"));
     g1->addWidget(Check1, 4, 0, 1, 3);
 
     auto* frame2 = new QGroupBox(QStringLiteral("内容"), panel);
     frame2->setObjectName(QStringLiteral("Frame2"));
     auto* v2 = new QVBoxLayout(frame2);
     auto* top = new QHBoxLayout;
-    Check3 = MakeCheck(frame2, "Check3", QStringLiteral("全选"));
-    Check2 = MakeCheck(frame2, "Check2", QStringLiteral("仅显示主要岗位"));
-    Check4 = MakeCheck(frame2, "Check4", QStringLiteral("仅显示当前岗位"));
-    auto* command10 = MakeButton(frame2, "Command10", QStringLiteral("确定"));
-    auto* command9 = MakeButton(frame2, "Command9", QStringLiteral("存盘"));
-    auto* command8 = MakeButton(frame2, "Command8", QStringLiteral("退出"));
+    Check3 = Make::Check(frame2, "Check3", QStringLiteral("全选"));
+    Check2 = Make::Check(frame2, "Check2", QStringLiteral("仅显示主要岗位"));
+    Check4 = Make::Check(frame2, "Check4", QStringLiteral("仅显示当前岗位"));
+    auto* command10 = Make::Button(frame2, "Command10", QStringLiteral("确定"));
+    auto* command9 = Make::Button(frame2, "Command9", QStringLiteral("存盘"));
+    auto* command8 = Make::Button(frame2, "Command8", QStringLiteral("退出"));
     for (QWidget* w : {static_cast<QWidget*>(Check3), static_cast<QWidget*>(Check2), static_cast<QWidget*>(Check4)})
         top->addWidget(w);
     top->addStretch();
@@ -164,7 +165,7 @@ QWidget* frm人事统计自定义报表::buildPanel()
     top->addWidget(command9);
     top->addWidget(command8);
     v2->addLayout(top);
-    MSFlexGrid2 = MakeGrid(frame2, "MSFlexGrid2", kReportCatalogueFormat);
+    MSFlexGrid2 = Make::Grid(frame2, "MSFlexGrid2", kReportCatalogueFormat);
     v2->addWidget(MSFlexGrid2, 1);
     Text1 = new QLineEdit(MSFlexGrid2->viewport());
     Text1->setObjectName(QStringLiteral("Text1"));

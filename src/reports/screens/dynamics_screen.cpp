@@ -5,6 +5,7 @@
 #include "reports/screens/screen_parts.h"
 #include "shell/DefaultInstance.h"
 #include "shell/MenuCommands.h"
+#include "shell/WidgetFactory.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -63,8 +64,7 @@ frm人事动态信息统计::frm人事动态信息统计(QWidget* parent) : QWid
         bar->setObjectName(QStringLiteral("Shape2_%1").arg(i));
         bar->setStyleSheet(QStringLiteral("background-color: #4060c0;"));
         placeInDesign(bar, left - ox, 4755 - heights[i] - oy, 465, heights[i]);
-        auto* month = MakeLabel(picture, QStringLiteral("Label1_%1").arg(i).toUtf8().constData(),
-                                QStringLiteral("%1月").arg(i + 1));
+        auto* month = Make::Label(picture, QStringLiteral("%1月").arg(i + 1), QStringLiteral("Label1_%1").arg(i).toUtf8().constData());
         month->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         placeInDesign(month, left - 60 - ox, 4800 - oy, 585, 255);
     }
@@ -72,10 +72,10 @@ frm人事动态信息统计::frm人事动态信息统计(QWidget* parent) : QWid
     const int lefts[] = {6930, 9240, 9240, 9240};
     const int tops[] = {1230, 2550, 2820, 3090};
     for (int i = 0; i < 4; ++i) {
-        auto* l = MakeLabel(picture, QStringLiteral("Label2_%1").arg(i).toUtf8().constData(), QString::fromUtf8(captions[i]));
+        auto* l = Make::Label(picture, QString::fromUtf8(captions[i]), QStringLiteral("Label2_%1").arg(i).toUtf8().constData());
         placeInDesign(l, lefts[i] - ox, tops[i] - oy, 1500, 255);
     }
-    auto* grid = MakeGrid(picture, "MSFlexGrid1", QStringLiteral("^月份|^一月|^二月|^三月|^四月|^五月|^六月|^七月|^八月|^九月|^十月|^十一月|^十二月"));
+    auto* grid = Make::Grid(picture, "MSFlexGrid1", QStringLiteral("^月份|^一月|^二月|^三月|^四月|^五月|^六月|^七月|^八月|^九月|^十月|^十一月|^十二月"));
     grid->setRows(2);
     placeInDesign(grid, 330 - ox, 5430 - oy, 10035, 2385);
 

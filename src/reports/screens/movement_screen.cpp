@@ -11,6 +11,7 @@
 #include "reports/screens/screen_parts.h"
 #include "shell/FormHelpers.h"
 #include "shell/GridHelpers.h"
+#include "shell/WidgetFactory.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -60,16 +61,16 @@ Frm员工变动情况::Frm员工变动情况(QWidget* parent) : QWidget(parent)
     auto* left = new QWidget(this);
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
-    leftLayout->addWidget(MakeLabel(left, "Label1_0", QStringLiteral("部门")));
-    TreeView1 = MakeTree(left, "TreeView1");
-    TreeView2 = MakeTree(left, "TreeView2");
-    Check1 = MakeCheck(left, "Check1", QStringLiteral("选择全部"));
+    leftLayout->addWidget(Make::Label(left, QStringLiteral("部门"), "Label1_0"));
+    TreeView1 = Make::Tree(left, "TreeView1");
+    TreeView2 = Make::Tree(left, "TreeView2");
+    Check1 = Make::Check(left, "Check1", QStringLiteral("选择全部"));
     leftLayout->addWidget(TreeView1, 1);
     leftLayout->addWidget(TreeView2, 1);
     leftLayout->addWidget(Check1);
     left->setMaximumWidth(260);
 
-    MSFlexGrid1 = MakeGrid(this, "MSFlexGrid1", kTableFormat);
+    MSFlexGrid1 = Make::Grid(this, "MSFlexGrid1", kTableFormat);
     MSFlexGrid1->setColWidth(7, 0);
     MSFlexGrid1->setColAlignment(1, FlexGrid::flexAlignLeftCenter);
     MSFlexGrid1->setSelectionMode(FlexGrid::flexSelectionByRow);
@@ -79,7 +80,7 @@ Frm员工变动情况::Frm员工变动情况(QWidget* parent) : QWidget(parent)
     auto* panelLayout = new QVBoxLayout(panel);
     panelLayout->setContentsMargins(0, 0, 0, 0);
     auto* titleBar = MakeLinkLabel(panel, "Picture3", QStringLiteral("员工变动详细信息"));
-    Image1 = MakeLabel(panel, "Image1", QStringLiteral("▲"));
+    Image1 = Make::Label(panel, QStringLiteral("▲"), "Image1");
     auto* titleRow = new QHBoxLayout;
     titleRow->addWidget(titleBar, 1);
     titleRow->addWidget(Image1);
@@ -87,8 +88,8 @@ Frm员工变动情况::Frm员工变动情况(QWidget* parent) : QWidget(parent)
     lists_ = new QWidget(panel);
     auto* listsLayout = new QHBoxLayout(lists_);
     listsLayout->setContentsMargins(0, 0, 0, 0);
-    MSFlexGrid2 = MakeGrid(lists_, "MSFlexGrid2", kNewFormat);
-    MSFlexGrid3 = MakeGrid(lists_, "MSFlexGrid3", kLeftFormat);
+    MSFlexGrid2 = Make::Grid(lists_, "MSFlexGrid2", kNewFormat);
+    MSFlexGrid3 = Make::Grid(lists_, "MSFlexGrid3", kLeftFormat);
     const struct {
         const char* caption;
         const char* label;
@@ -98,7 +99,7 @@ Frm员工变动情况::Frm员工变动情况(QWidget* parent) : QWidget(parent)
     for (int i = 0; i < 2; ++i) {
         auto* half = new QVBoxLayout;
         auto* head = new QHBoxLayout;
-        head->addWidget(MakeLabel(lists_, halves[i].label, QString::fromUtf8(halves[i].caption)));
+        head->addWidget(Make::Label(lists_, QString::fromUtf8(halves[i].caption), halves[i].label));
         head->addStretch();
         QPushButton* exportLabel = MakeLinkLabel(lists_, halves[i].exportName, QStringLiteral("导出至Excel"));
         head->addWidget(exportLabel);
@@ -113,16 +114,16 @@ Frm员工变动情况::Frm员工变动情况(QWidget* parent) : QWidget(parent)
     bar->setObjectName(QStringLiteral("Picture1"));
     auto* barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(0, 0, 0, 0);
-    barLayout->addWidget(MakeLabel(bar, "Label1_1", QStringLiteral("日期范围  从")));
-    DTPicker1_[0] = MakeDateEdit(bar, "DTPicker1_0");
+    barLayout->addWidget(Make::Label(bar, QStringLiteral("日期范围  从"), "Label1_1"));
+    DTPicker1_[0] = Make::DateBox(bar, "DTPicker1_0");
     barLayout->addWidget(DTPicker1_[0]);
-    barLayout->addWidget(MakeLabel(bar, "Label1_2", QStringLiteral("至")));
-    DTPicker1_[1] = MakeDateEdit(bar, "DTPicker1_1");
+    barLayout->addWidget(Make::Label(bar, QStringLiteral("至"), "Label1_2"));
+    DTPicker1_[1] = Make::DateBox(bar, "DTPicker1_1");
     barLayout->addWidget(DTPicker1_[1]);
     barLayout->addStretch();
-    Command1 = MakeButton(bar, "Command1", QStringLiteral("统计"));
-    Command2 = MakeButton(bar, "Command2", QStringLiteral("输出至Excel"));
-    auto* command3 = MakeButton(bar, "Command3", QStringLiteral("关闭"));
+    Command1 = Make::Button(bar, "Command1", QStringLiteral("统计"));
+    Command2 = Make::Button(bar, "Command2", QStringLiteral("输出至Excel"));
+    auto* command3 = Make::Button(bar, "Command3", QStringLiteral("关闭"));
     for (QWidget* w : {Command1, Command2, command3})
         barLayout->addWidget(w);
 

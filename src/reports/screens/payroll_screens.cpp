@@ -18,6 +18,7 @@
 #include "shell/FormHelpers.h"
 #include "shell/MenuCommands.h"
 #include "shell/TreeHelpers.h"
+#include "shell/WidgetFactory.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -62,7 +63,7 @@ int monthIndex(const QDate& d)
 
 QDateEdit* monthPicker(QWidget* parent, const char* name)
 {
-    QDateEdit* d = MakeDateEdit(parent, name);
+    QDateEdit* d = Make::DateBox(parent, name);
     d->setDisplayFormat(QStringLiteral("yyyyMM"));
     return d;
 }
@@ -135,11 +136,11 @@ PayrollReportFrame::PayrollReportFrame(const ReportFrameSetup& setup, const QStr
     picker_ = new PayItemPicker(panel, switchCaption);
     conditionLayout()->addWidget(picker_, 1);
     auto* months = new QHBoxLayout;
-    months->addWidget(MakeLabel(panel, "Label4", range ? QStringLiteral("年月范围") : QStringLiteral("统计年月")));
+    months->addWidget(Make::Label(panel, range ? QStringLiteral("年月范围") : QStringLiteral("统计年月"), "Label4"));
     DTPicker1 = monthPicker(panel, "DTPicker1");
     months->addWidget(DTPicker1);
     if (range) {
-        months->addWidget(MakeLabel(panel, "Label3", QStringLiteral("至")));
+        months->addWidget(Make::Label(panel, QStringLiteral("至"), "Label3"));
         DTPicker2 = monthPicker(panel, "DTPicker2");
         months->addWidget(DTPicker2);
     }
@@ -380,44 +381,44 @@ frm工资项目按员工年月统计::frm工资项目按员工年月统计(QWidg
     auto* panel = new QVBoxLayout(Picture1);
     panel->setContentsMargins(0, 0, 0, 0);
     auto* deptHead = new QHBoxLayout;
-    deptHead->addWidget(MakeLabel(Picture1, "Label1", QStringLiteral("选择部门")));
-    Check1 = MakeCheck(Picture1, "Check1", QStringLiteral("全选"));
+    deptHead->addWidget(Make::Label(Picture1, QStringLiteral("选择部门"), "Label1"));
+    Check1 = Make::Check(Picture1, "Check1", QStringLiteral("全选"));
     deptHead->addWidget(Check1);
     panel->addLayout(deptHead);
-    TreeView1 = MakeTree(Picture1, "TreeView1");
+    TreeView1 = Make::Tree(Picture1, "TreeView1");
     panel->addWidget(TreeView1, 1);
     auto* itemHead = new QHBoxLayout;
-    itemHead->addWidget(MakeLabel(Picture1, "Label2", QStringLiteral("工资项目")));
-    Check2 = MakeCheck(Picture1, "Check2", QStringLiteral("全选"));
+    itemHead->addWidget(Make::Label(Picture1, QStringLiteral("工资项目"), "Label2"));
+    Check2 = Make::Check(Picture1, "Check2", QStringLiteral("全选"));
     itemHead->addWidget(Check2);
     panel->addLayout(itemHead);
-    TreeView2 = MakeTree(Picture1, "TreeView2");
+    TreeView2 = Make::Tree(Picture1, "TreeView2");
     panel->addWidget(TreeView2, 1);
     auto* bottom = new QWidget(Picture1);
     bottom->setObjectName(QStringLiteral("Picture2"));
     auto* bottomLayout = new QGridLayout(bottom);
-    bottomLayout->addWidget(MakeLabel(bottom, "Label4", QStringLiteral("年月范围")), 0, 0);
+    bottomLayout->addWidget(Make::Label(bottom, QStringLiteral("年月范围"), "Label4"), 0, 0);
     DTPicker1 = monthPicker(bottom, "DTPicker1");
     bottomLayout->addWidget(DTPicker1, 0, 1);
-    bottomLayout->addWidget(MakeLabel(bottom, "Label3", QStringLiteral("至")), 0, 2);
+    bottomLayout->addWidget(Make::Label(bottom, QStringLiteral("至"), "Label3"), 0, 2);
     DTPicker2 = monthPicker(bottom, "DTPicker2");
     bottomLayout->addWidget(DTPicker2, 0, 3);
-    auto* runButton = MakeButton(bottom, "Command1", QStringLiteral("统计"));
-    auto* exportButton = MakeButton(bottom, "Command2", QStringLiteral("输出EXCEL"));
-    auto* exitButton = MakeButton(bottom, "Command3", QStringLiteral("退出"));
+    auto* runButton = Make::Button(bottom, "Command1", QStringLiteral("统计"));
+    auto* exportButton = Make::Button(bottom, "Command2", QStringLiteral("输出EXCEL"));
+    auto* exitButton = Make::Button(bottom, "Command3", QStringLiteral("退出"));
     bottomLayout->addWidget(runButton, 1, 0);
     bottomLayout->addWidget(exportButton, 1, 1);
     bottomLayout->addWidget(exitButton, 1, 3);
     panel->addWidget(bottom);
 
     auto* right = new QVBoxLayout;
-    QLabel* title = MakeLabel(this, "Label5", QStringLiteral("员工工资按年月明细统计"));
+    QLabel* title = Make::Label(this, QStringLiteral("员工工资按年月明细统计"), "Label5");
     QFont f = title->font();
     f.setUnderline(true);
     f.setPointSizeF(10.5);
     title->setFont(f);
     right->addWidget(title);
-    MSFlexGrid1 = MakeGrid(this, "MSFlexGrid1", QStringLiteral("^序  |<年月       |"));
+    MSFlexGrid1 = Make::Grid(this, "MSFlexGrid1", QStringLiteral("^序  |<年月       |"));
     right->addWidget(MSFlexGrid1, 1);
 
     auto* body = new QHBoxLayout;

@@ -14,6 +14,7 @@
 #include "shell/DefaultInstance.h"
 #include "shell/FormHelpers.h"
 #include "shell/MenuCommands.h"
+#include "shell/WidgetFactory.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -112,15 +113,15 @@ MonthlyPayFrame::MonthlyPayFrame(const ReportFrameSetup& setup, bool byCategory,
     Picture2->setFrameShape(QFrame::Box);
     Picture2->setAutoFillBackground(true);
     auto* detail = new QVBoxLayout(Picture2);
-    QLabel* title = MakeLabel(Picture2, "Label6", detailTitle);
+    QLabel* title = Make::Label(Picture2, detailTitle, "Label6");
     title->setAlignment(Qt::AlignCenter);
     detail->addWidget(title);
-    MSFlexGrid2 = MakeGrid(Picture2, "MSFlexGrid2", QString());
+    MSFlexGrid2 = Make::Grid(Picture2, "MSFlexGrid2", QString());
     detail->addWidget(MSFlexGrid2, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    QPushButton* exportButton = MakeButton(Picture2, "Command8", QStringLiteral("导出明细"));
-    QPushButton* closeButton = MakeButton(Picture2, "Command7", QStringLiteral("关闭"));
+    QPushButton* exportButton = Make::Button(Picture2, "Command8", QStringLiteral("导出明细"));
+    QPushButton* closeButton = Make::Button(Picture2, "Command7", QStringLiteral("关闭"));
     buttons->addWidget(exportButton);
     buttons->addWidget(closeButton);
     detail->addLayout(buttons);
@@ -255,8 +256,8 @@ frmRpt工资月表按发放类型统计::frmRpt工资月表按发放类型统计
 {
     QWidget* panel = conditionPanel();
     auto* kind = new QHBoxLayout;
-    kind->addWidget(MakeLabel(panel, "Label3", QStringLiteral("发放类型")));
-    Check4 = MakeCheck(panel, "Check4", QStringLiteral("全部入卡"));
+    kind->addWidget(Make::Label(panel, QStringLiteral("发放类型"), "Label3"));
+    Check4 = Make::Check(panel, "Check4", QStringLiteral("全部入卡"));
     kind->addWidget(Check4);
     kind->addStretch();
     conditionLayout()->addLayout(kind);
@@ -285,8 +286,8 @@ frmRpt工资月表按员工性质统计::frmRpt工资月表按员工性质统计
 {
     QWidget* panel = conditionPanel();
     auto* head = new QHBoxLayout;
-    head->addWidget(MakeLabel(panel, "Label2", QStringLiteral("员工类别")));
-    Check4 = MakeCheck(panel, "Check4", QStringLiteral("全选"));
+    head->addWidget(Make::Label(panel, QStringLiteral("员工类别"), "Label2"));
+    Check4 = Make::Check(panel, "Check4", QStringLiteral("全选"));
     head->addWidget(Check4);
     head->addStretch();
     conditionLayout()->addLayout(head);
@@ -347,8 +348,8 @@ OneItemPayFrame::OneItemPayFrame(const ReportFrameSetup& setup, bool range, QWid
     if (auto* to = panel->findChild<QLabel*>(QStringLiteral("Label3")))
         to->setObjectName(QStringLiteral("Label2"));
     auto* chosen = new QHBoxLayout;
-    chosen->addWidget(MakeLabel(panel, "Label3", QStringLiteral("工资项目")));
-    Label6 = MakeLabel(panel, "Label6", QString());
+    chosen->addWidget(Make::Label(panel, QStringLiteral("工资项目"), "Label3"));
+    Label6 = Make::Label(panel, QString(), "Label6");
     chosen->addWidget(Label6, 1);
     conditionLayout()->addLayout(chosen);
     picker_->chooseOne([this](const PayItemColumn& item) {

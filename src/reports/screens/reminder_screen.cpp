@@ -15,6 +15,7 @@
 #include "shell/DefaultInstance.h"
 #include "shell/FormHelpers.h"
 #include "shell/MenuCommands.h"
+#include "shell/WidgetFactory.h"
 #include "staff/StaffBrowserLink.h"
 
 #include <QApplication>
@@ -64,26 +65,26 @@ frm人事信息提醒::frm人事信息提醒(QWidget* parent) : QWidget(parent)
     auto* l = new QVBoxLayout(left);
     l->setContentsMargins(0, 0, 0, 0);
     auto* head = new QHBoxLayout;
-    head->addWidget(MakeLabel(left, "Label1", QStringLiteral("选择部门")));
+    head->addWidget(Make::Label(left, QStringLiteral("选择部门"), "Label1"));
     head->addStretch();
-    Check1 = MakeCheck(left, "Check1", QStringLiteral("全选"));
+    Check1 = Make::Check(left, "Check1", QStringLiteral("全选"));
     head->addWidget(Check1);
     l->addLayout(head);
-    TreeView1 = MakeTree(left, "TreeView1");
+    TreeView1 = Make::Tree(left, "TreeView1");
     l->addWidget(TreeView1, 2);
-    l->addWidget(MakeLabel(left, "Label2", QStringLiteral("选择类别")));
-    TreeView2 = MakeTree(left, "TreeView2");
+    l->addWidget(Make::Label(left, QStringLiteral("选择类别"), "Label2"));
+    TreeView2 = Make::Tree(left, "TreeView2");
     l->addWidget(TreeView2, 1);
     auto* picture1 = new QWidget(left);
     picture1->setObjectName(QStringLiteral("Picture1"));
     auto* p1 = new QGridLayout(picture1);
     p1->setContentsMargins(0, 0, 0, 0);
-    p1->addWidget(MakeLabel(picture1, "Label3", QStringLiteral("距现在")), 0, 0);
+    p1->addWidget(Make::Label(picture1, QStringLiteral("距现在"), "Label3"), 0, 0);
     Text1 = new QLineEdit(picture1);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setMaximumWidth(60);
     p1->addWidget(Text1, 0, 1);
-    Label4 = MakeLabel(picture1, "Label4", QStringLiteral("天内到期"));
+    Label4 = Make::Label(picture1, QStringLiteral("天内到期"), "Label4");
     p1->addWidget(Label4, 0, 2);
     auto* label6 = MakeLinkLabel(picture1, "Label6", QStringLiteral("输出EXCEL"));
     auto* label7 = MakeLinkLabel(picture1, "Label7", QStringLiteral("退出"));
@@ -91,9 +92,9 @@ frm人事信息提醒::frm人事信息提醒(QWidget* parent) : QWidget(parent)
     p1->addWidget(label7, 1, 2);
     l->addWidget(picture1);
 
-    Label5 = MakeLabel(this, "Label5", QStringLiteral("提醒"));
+    Label5 = Make::Label(this, QStringLiteral("提醒"), "Label5");
     Label5->setAlignment(Qt::AlignCenter);
-    MSFlexGrid1 = MakeGrid(this, "MSFlexGrid1", kDesignFormat);
+    MSFlexGrid1 = Make::Grid(this, "MSFlexGrid1", kDesignFormat);
     MSFlexGrid1->setSelectionMode(FlexGrid::flexSelectionByRow);
     auto* right = new QVBoxLayout;
     right->addWidget(Label5);

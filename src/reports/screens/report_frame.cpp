@@ -9,6 +9,7 @@
 #include "reports/screens/screen_parts.h"
 #include "shell/DefaultInstance.h"
 #include "shell/FormHelpers.h"
+#include "shell/WidgetFactory.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -33,22 +34,22 @@ ReportFrame::ReportFrame(const ReportFrameSetup& setup, QWidget* parent) : QWidg
     setWindowTitle(setup.caption);
     MaximiseOnActivation(this);
 
-    heading_ = MakeLabel(this, "Label5", setup.heading);
+    heading_ = Make::Label(this, setup.heading, "Label5");
     heading_->setAlignment(Qt::AlignCenter);
     QFont big = heading_->font();
     big.setPointSizeF(big.pointSizeF() * 1.5);
     big.setBold(true);
     heading_->setFont(big);
-    grid_ = MakeGrid(this, "MSFlexGrid1", setup.gridFormat);
+    grid_ = Make::Grid(this, "MSFlexGrid1", setup.gridFormat);
     grid_->setRows(2);
     auto* bar = new QWidget(this);
     bar->setObjectName(setup.barName);
     auto* barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(0, 0, 0, 0);
     barLayout->addStretch();
-    auto* showPanel = MakeButton(bar, setup.conditionsName.toUtf8().constData(), QStringLiteral("统计条件"));
-    auto* exportButton = MakeButton(bar, setup.exportName.toUtf8().constData(), QStringLiteral("输出EXCEL"));
-    auto* exitButton = MakeButton(bar, setup.exitName.toUtf8().constData(), QStringLiteral("退出"));
+    auto* showPanel = Make::Button(bar, setup.conditionsName.toUtf8().constData(), QStringLiteral("统计条件"));
+    auto* exportButton = Make::Button(bar, setup.exportName.toUtf8().constData(), QStringLiteral("输出EXCEL"));
+    auto* exitButton = Make::Button(bar, setup.exitName.toUtf8().constData(), QStringLiteral("退出"));
     for (QWidget* w : {showPanel, exportButton, exitButton})
         barLayout->addWidget(w);
     status_ = MakeStatusBar(this);
@@ -64,18 +65,18 @@ ReportFrame::ReportFrame(const ReportFrameSetup& setup, QWidget* parent) : QWidg
     panel_->setFrameShape(QFrame::Box);
     panel_->setAutoFillBackground(true);
     auto* treeColumn = new QVBoxLayout;
-    treeColumn->addWidget(MakeLabel(panel_, "Label1", QStringLiteral("选择部门")));
-    tree_ = MakeTree(panel_, "TreeView1");
+    treeColumn->addWidget(Make::Label(panel_, QStringLiteral("选择部门"), "Label1"));
+    tree_ = Make::Tree(panel_, "TreeView1");
     treeColumn->addWidget(tree_, 1);
-    all_ = MakeCheck(panel_, "Check1", QStringLiteral("全选"));
+    all_ = Make::Check(panel_, "Check1", QStringLiteral("全选"));
     treeColumn->addWidget(all_);
     auto* right = new QVBoxLayout;
     conditions_ = new QVBoxLayout;
     right->addLayout(conditions_, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto* runButton = MakeButton(panel_, setup.runName.toUtf8().constData(), setup.runCaption);
-    auto* closeButton = MakeButton(panel_, setup.closeName.toUtf8().constData(), QStringLiteral("关闭"));
+    auto* runButton = Make::Button(panel_, setup.runName.toUtf8().constData(), setup.runCaption);
+    auto* closeButton = Make::Button(panel_, setup.closeName.toUtf8().constData(), QStringLiteral("关闭"));
     buttons->addWidget(runButton);
     buttons->addWidget(closeButton);
     right->addLayout(buttons);

@@ -8,16 +8,14 @@
 #include "reports/ColumnSchemes.h"
 #include "shell/CurrentUser.h"
 #include "shell/GridHelpers.h"
+#include "shell/WidgetFactory.h"
 
-#include <QCheckBox>
 #include <QDate>
-#include <QDateEdit>
 #include <QEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTreeWidget>
 
 namespace {
 
@@ -36,59 +34,11 @@ public:
 
 namespace ReportUi {
 
-FlexGrid* MakeGrid(QWidget* parent, const char* name, const QString& format)
-{
-    auto* g = new FlexGrid(parent);
-    g->setObjectName(QString::fromUtf8(name));
-    g->setRows(1);
-    g->setFormatString(format);
-    return g;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromUtf8(name));
-    return b;
-}
-
 QPushButton* MakeLinkLabel(QWidget* parent, const char* name, const QString& text)
 {
-    QPushButton* b = MakeButton(parent, name, text);
-    b->setFlat(true);
+    QPushButton* b = Make::FlatButton(parent, name, text);
     b->setCursor(Qt::PointingHandCursor);
     return b;
-}
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text)
-{
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QString::fromUtf8(name));
-    return l;
-}
-
-QCheckBox* MakeCheck(QWidget* parent, const char* name, const QString& text)
-{
-    auto* c = new QCheckBox(text, parent);
-    c->setObjectName(QString::fromUtf8(name));
-    return c;
-}
-
-QTreeWidget* MakeTree(QWidget* parent, const char* name)
-{
-    auto* t = new QTreeWidget(parent);
-    t->setObjectName(QString::fromUtf8(name));
-    t->setHeaderHidden(true);
-    return t;
-}
-
-QDateEdit* MakeDateEdit(QWidget* parent, const char* name)
-{
-    auto* d = new QDateEdit(parent);
-    d->setObjectName(QString::fromUtf8(name));
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    return d;
 }
 
 QStatusBar* MakeStatusBar(QWidget* form)

@@ -1,4 +1,4 @@
-// Controls the report screens build alike.
+// Controls and aids the report screens share.
 #pragma once
 
 #include "reports/ReportTexts.h"
@@ -9,26 +9,16 @@
 #include <exception>
 
 class FlexGrid;
-class QCheckBox;
-class QDateEdit;
-class QLabel;
 class QListWidget;
 class QPushButton;
 class QStatusBar;
-class QTreeWidget;
 class QWidget;
 class frmToExcel;
 
 namespace ReportUi {
 
-FlexGrid* MakeGrid(QWidget* parent, const char* name, const QString& format);
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text);
-// A caption that acts on a click (the screens' clickable labels): a flat button.
+// A caption that acts on a click (the screens' clickable labels): a flat button with the pointing hand.
 QPushButton* MakeLinkLabel(QWidget* parent, const char* name, const QString& text);
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text);
-QCheckBox* MakeCheck(QWidget* parent, const char* name, const QString& text);
-QTreeWidget* MakeTree(QWidget* parent, const char* name);
-QDateEdit* MakeDateEdit(QWidget* parent, const char* name);
 // Seven panels: 部门, the user's department, 岗位, the user's post, an empty one, date and time.
 QStatusBar* MakeStatusBar(QWidget* form);
 // Hands the grid to a new export dialog (title and sheet proposed, the subtitle set) and shows it, modal

@@ -14,6 +14,7 @@
 #include "shell/CurrentUser.h"
 #include "shell/DefaultInstance.h"
 #include "shell/FormHelpers.h"
+#include "shell/WidgetFactory.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -57,20 +58,6 @@ QComboBox* makeList(QWidget* parent, const char* name, const QStringList& items,
         c->setInsertPolicy(QComboBox::NoInsert);
     }
     return c;
-}
-
-QLineEdit* makeEdit(QWidget* parent, const char* name)
-{
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QString::fromUtf8(name));
-    return e;
-}
-
-QRadioButton* makeOption(QWidget* parent, const char* name, const QString& text)
-{
-    auto* o = new QRadioButton(text, parent);
-    o->setObjectName(QString::fromUtf8(name));
-    return o;
 }
 
 QFrame* makePanel(QWidget* parent, const char* name)
@@ -129,10 +116,10 @@ frm人事信息查询::frm人事信息查询(QWidget* parent) : QWidget(parent)
     Picture6->setObjectName(QStringLiteral("Picture6"));
     auto* chips = new QGridLayout(Picture6);
     chips->setContentsMargins(0, 0, 0, 0);
-    chips->addWidget(MakeLabel(Picture6, "Label10", QStringLiteral("条件：")), 0, 0, Qt::AlignTop);
+    chips->addWidget(Make::Label(Picture6, QStringLiteral("条件："), "Label10"), 0, 0, Qt::AlignTop);
     conditionChips_ = new QGridLayout;
     chips->addLayout(conditionChips_, 0, 1);
-    chips->addWidget(MakeLabel(Picture6, "Label11", QStringLiteral("排序：")), 1, 0, Qt::AlignTop);
+    chips->addWidget(Make::Label(Picture6, QStringLiteral("排序："), "Label11"), 1, 0, Qt::AlignTop);
     sortChips_ = new QHBoxLayout;
     chips->addLayout(sortChips_, 1, 1);
     auto* picture7 = new QWidget(Picture6);
@@ -152,7 +139,7 @@ frm人事信息查询::frm人事信息查询(QWidget* parent) : QWidget(parent)
     SSTab1->addTab(tab0, QStringLiteral("  人事基础信息   "));
     SSTab1->addTab(new QWidget(SSTab1), QStringLiteral("    其他信息筛选  "));
 
-    MSFlexGrid1 = MakeGrid(this, "MSFlexGrid1", kInitialFormat);
+    MSFlexGrid1 = Make::Grid(this, "MSFlexGrid1", kInitialFormat);
     MSFlexGrid1->setRows(2);
     MSFlexGrid1->setFixedRows(1);
     MSFlexGrid1->setSelectionMode(FlexGrid::flexSelectionByRow);
@@ -222,65 +209,65 @@ QWidget* frm人事信息查询::buildBuilder()
     auto* g = new QGridLayout(panel);
     g->setContentsMargins(0, 0, 0, 0);
 
-    g->addWidget(MakeLabel(panel, "Label2", QStringLiteral("条件一")), 0, 0);
+    g->addWidget(Make::Label(panel, QStringLiteral("条件一"), "Label2"), 0, 0);
     Combo2 = makeList(panel, "Combo2", TextConditionFields());
     Combo3 = makeList(panel, "Combo3", QueryOpNames());
-    Text2 = makeEdit(panel, "Text2");
+    Text2 = Make::Edit(panel, "Text2");
     auto* label13 = MakeLinkLabel(panel, "Label13", QStringLiteral("…"));
-    auto* image3 = MakeButton(panel, "Image3", QStringLiteral("添加"));
+    auto* image3 = Make::Button(panel, "Image3", QStringLiteral("添加"));
     g->addWidget(Combo2, 0, 1);
     g->addWidget(Combo3, 0, 2);
     g->addWidget(Text2, 0, 3);
     g->addWidget(label13, 0, 4);
     g->addWidget(image3, 0, 5);
 
-    g->addWidget(MakeLabel(panel, "Label3", QStringLiteral("条件二")), 1, 0);
+    g->addWidget(Make::Label(panel, QStringLiteral("条件二"), "Label3"), 1, 0);
     Combo9 = makeList(panel, "Combo9", DateConditionFields());
     Combo4 = makeList(panel, "Combo4", QueryOpNames().mid(0, 6));
-    Text1 = makeEdit(panel, "Text1");
-    auto* command9 = MakeButton(panel, "Command9", QStringLiteral("…"));
-    auto* image4 = MakeButton(panel, "Image4", QStringLiteral("添加"));
+    Text1 = Make::Edit(panel, "Text1");
+    auto* command9 = Make::Button(panel, "Command9", QStringLiteral("…"));
+    auto* image4 = Make::Button(panel, "Image4", QStringLiteral("添加"));
     g->addWidget(Combo9, 1, 1);
     g->addWidget(Combo4, 1, 2);
     g->addWidget(Text1, 1, 3);
     g->addWidget(command9, 1, 4);
     g->addWidget(image4, 1, 5);
 
-    g->addWidget(MakeLabel(panel, "Label4", QStringLiteral("条件三")), 2, 0);
+    g->addWidget(Make::Label(panel, QStringLiteral("条件三"), "Label4"), 2, 0);
     Combo10 = makeList(panel, "Combo10", YesNoConditionFields());
     Combo5 = makeList(panel, "Combo5", {QStringLiteral("等于")});
     auto* picture2 = new QWidget(panel);
     picture2->setObjectName(QStringLiteral("Picture2"));
     auto* p2 = new QHBoxLayout(picture2);
     p2->setContentsMargins(0, 0, 0, 0);
-    Option1 = makeOption(picture2, "Option1", QStringLiteral("是"));
-    Option2 = makeOption(picture2, "Option2", QStringLiteral("否"));
+    Option1 = Make::Option(picture2, "Option1", QStringLiteral("是"));
+    Option2 = Make::Option(picture2, "Option2", QStringLiteral("否"));
     Option1->setChecked(true);
     p2->addWidget(Option1);
     p2->addWidget(Option2);
-    auto* image5 = MakeButton(panel, "Image5", QStringLiteral("添加"));
+    auto* image5 = Make::Button(panel, "Image5", QStringLiteral("添加"));
     g->addWidget(Combo10, 2, 1);
     g->addWidget(Combo5, 2, 2);
     g->addWidget(picture2, 2, 3);
     g->addWidget(image5, 2, 5);
 
-    g->addWidget(MakeLabel(panel, "Label7", QStringLiteral("排   序")), 3, 0);
+    g->addWidget(Make::Label(panel, QStringLiteral("排   序"), "Label7"), 3, 0);
     Combo12 = makeList(panel, "Combo12", SortFields(), true);
     auto* picture3 = new QWidget(panel);
     picture3->setObjectName(QStringLiteral("Picture3"));
     auto* p3 = new QHBoxLayout(picture3);
     p3->setContentsMargins(0, 0, 0, 0);
-    Option4 = makeOption(picture3, "Option4", QStringLiteral("升序"));
-    Option3 = makeOption(picture3, "Option3", QStringLiteral("降序"));
+    Option4 = Make::Option(picture3, "Option4", QStringLiteral("升序"));
+    Option3 = Make::Option(picture3, "Option3", QStringLiteral("降序"));
     Option4->setChecked(true);
     p3->addWidget(Option4);
     p3->addWidget(Option3);
-    auto* image6 = MakeButton(panel, "Image6", QStringLiteral("添加"));
+    auto* image6 = Make::Button(panel, "Image6", QStringLiteral("添加"));
     g->addWidget(Combo12, 3, 1);
     g->addWidget(picture3, 3, 2, 1, 2);
     g->addWidget(image6, 3, 5);
 
-    Check1 = MakeCheck(panel, "Check1", QStringLiteral("筛选已离职人员"));
+    Check1 = Make::Check(panel, "Check1", QStringLiteral("筛选已离职人员"));
     g->addWidget(Check1, 4, 1);
     auto* picture1 = new QWidget(panel);
     picture1->setObjectName(QStringLiteral("Picture1"));
@@ -320,7 +307,7 @@ QWidget* frm人事信息查询::buildPicker()
 {
     QFrame* panel = makePanel(this, "Picture8");
     auto* l = new QVBoxLayout(panel);
-    TreeView1 = MakeTree(panel, "TreeView1");
+    TreeView1 = Make::Tree(panel, "TreeView1");
     TreeView1->setMinimumSize(300, 360);
     l->addWidget(TreeView1);
     auto* label14 = MakeLinkLabel(panel, "Label14", QStringLiteral("确定"));
@@ -334,8 +321,8 @@ QWidget* frm人事信息查询::buildSchemePanel()
 {
     QFrame* panel = makePanel(this, "Picture9");
     auto* g = new QGridLayout(panel);
-    g->addWidget(MakeLabel(panel, "Label17", QStringLiteral("方案名称")), 0, 0);
-    Text3 = makeEdit(panel, "Text3");
+    g->addWidget(Make::Label(panel, QStringLiteral("方案名称"), "Label17"), 0, 0);
+    Text3 = Make::Edit(panel, "Text3");
     g->addWidget(Text3, 1, 0);
     List2 = new QListWidget(panel);
     List2->setObjectName(QStringLiteral("List2"));
@@ -349,11 +336,11 @@ QWidget* frm人事信息查询::buildSchemePanel()
     for (QPushButton* b : {Label18, label19, label24, label20, label22})
         buttons->addWidget(b);
     g->addLayout(buttons, 3, 0, 1, 3);
-    g->addWidget(MakeLabel(panel, "Label16", QStringLiteral("选择人事")), 0, 1);
-    MSFlexGrid2 = MakeGrid(panel, "MSFlexGrid2", QStringLiteral("<序|^选|<列名                 |"));
+    g->addWidget(Make::Label(panel, QStringLiteral("选择人事"), "Label16"), 0, 1);
+    MSFlexGrid2 = Make::Grid(panel, "MSFlexGrid2", QStringLiteral("<序|^选|<列名                 |"));
     g->addWidget(MSFlexGrid2, 1, 1, 2, 1);
-    g->addWidget(MakeLabel(panel, "Label21", QStringLiteral("选择薪资项目")), 0, 2);
-    MSFlexGrid3 = MakeGrid(panel, "MSFlexGrid3", QStringLiteral("<序|^选|<列名                 |"));
+    g->addWidget(Make::Label(panel, QStringLiteral("选择薪资项目"), "Label21"), 0, 2);
+    MSFlexGrid3 = Make::Grid(panel, "MSFlexGrid3", QStringLiteral("<序|^选|<列名                 |"));
     g->addWidget(MSFlexGrid3, 1, 2, 2, 1);
     panel->setMinimumSize(720, 460);
 

@@ -18,6 +18,7 @@
 #include "shell/DefaultInstance.h"
 #include "shell/FormHelpers.h"
 #include "shell/GridHelpers.h"
+#include "shell/WidgetFactory.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -85,28 +86,28 @@ frm人事统计信息::frm人事统计信息(QWidget* parent) : QWidget(parent)
     MaximiseOnActivation(this);
 
     // The main area: roster, counts and the button bar.
-    MSFlexGrid1 = MakeGrid(this, "MSFlexGrid1", RosterFormat());
+    MSFlexGrid1 = Make::Grid(this, "MSFlexGrid1", RosterFormat());
     MSFlexGrid1->setFixedCols(4);
     MSFlexGrid1->setColWidth(kRosterColumns - 1, 0);
-    MSFlexGrid2 = MakeGrid(this, "MSFlexGrid2", QStringLiteral("序 |部门|总人数|符合条件人员数量及比例|符合条件人员数量及比例"));
+    MSFlexGrid2 = Make::Grid(this, "MSFlexGrid2", QStringLiteral("序 |部门|总人数|符合条件人员数量及比例|符合条件人员数量及比例"));
     MSFlexGrid2->setMinimumWidth(300);
     MSFlexGrid2->setMaximumWidth(360);
     auto* bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("Picture4"));
     auto* barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(0, 0, 0, 0);
-    auto* command6 = MakeButton(bar, "Command6", QStringLiteral("统计条件"));
-    auto* command1 = MakeButton(bar, "Command1", QStringLiteral("统计"));
-    auto* command3 = MakeButton(bar, "Command3", QStringLiteral("打印名册"));
-    auto* command5 = MakeButton(bar, "Command5", QStringLiteral("输出至Excel"));
-    auto* command4 = MakeButton(bar, "Command4", QStringLiteral("退出"));
+    auto* command6 = Make::Button(bar, "Command6", QStringLiteral("统计条件"));
+    auto* command1 = Make::Button(bar, "Command1", QStringLiteral("统计"));
+    auto* command3 = Make::Button(bar, "Command3", QStringLiteral("打印名册"));
+    auto* command5 = Make::Button(bar, "Command5", QStringLiteral("输出至Excel"));
+    auto* command4 = Make::Button(bar, "Command4", QStringLiteral("退出"));
     for (QWidget* w : {command6, command1, command3, command5})
         barLayout->addWidget(w);
     barLayout->addStretch();
     barLayout->addWidget(command4);
     auto* grids = new QGridLayout;
-    grids->addWidget(MakeLabel(this, "Label1_1", QStringLiteral("名   册")), 0, 0);
-    grids->addWidget(MakeLabel(this, "Label1_2", QStringLiteral("统计数据")), 0, 1);
+    grids->addWidget(Make::Label(this, QStringLiteral("名   册"), "Label1_1"), 0, 0);
+    grids->addWidget(Make::Label(this, QStringLiteral("统计数据"), "Label1_2"), 0, 1);
     grids->addWidget(MSFlexGrid1, 1, 0);
     grids->addWidget(MSFlexGrid2, 1, 1);
     grids->setColumnStretch(0, 1);
@@ -127,18 +128,18 @@ frm人事统计信息::frm人事统计信息(QWidget* parent) : QWidget(parent)
     auto* panelLayout = new QVBoxLayout(Picture2);
     panelLayout->setContentsMargins(2, 2, 2, 2);
     panelLayout->addWidget(scroll, 1);
-    auto* command7 = MakeButton(Picture2, "Command7", QStringLiteral("确定"));
+    auto* command7 = Make::Button(Picture2, "Command7", QStringLiteral("确定"));
     panelLayout->addWidget(command7, 0, Qt::AlignRight);
 
     auto* treeColumn = new QVBoxLayout;
-    treeColumn->addWidget(MakeLabel(content, "Label1_0", QStringLiteral("部门选择")));
-    TreeView1 = MakeTree(content, "TreeView1");
+    treeColumn->addWidget(Make::Label(content, QStringLiteral("部门选择"), "Label1_0"));
+    TreeView1 = Make::Tree(content, "TreeView1");
     treeColumn->addWidget(TreeView1, 1);
     auto* picture3 = new QWidget(content);
     picture3->setObjectName(QStringLiteral("Picture3"));
     auto* p3 = new QVBoxLayout(picture3);
     p3->setContentsMargins(0, 0, 0, 0);
-    p3->addWidget(MakeLabel(picture3, "Label1_3", QStringLiteral("统计范围")));
+    p3->addWidget(Make::Label(picture3, QStringLiteral("统计范围"), "Label1_3"));
     const char* populations[] = {"在在岗员工中统计", "在未入岗员工中统计", "在已离开公司人员中统计"};
     for (int i = 0; i < 3; ++i) {
         Option3_[i] = new QRadioButton(QString::fromUtf8(populations[i]), picture3);
@@ -147,9 +148,9 @@ frm人事统计信息::frm人事统计信息(QWidget* parent) : QWidget(parent)
         connect(Option3_[i], &QRadioButton::clicked, this, [this] { option3Clicked(); });
     }
     Option3_[0]->setChecked(true);
-    Check2 = MakeCheck(picture3, "Check2", QStringLiteral("父节点联动子节点"));
+    Check2 = Make::Check(picture3, "Check2", QStringLiteral("父节点联动子节点"));
     Check2->setChecked(true);
-    Command2 = MakeButton(picture3, "Command2", kSelectAll);
+    Command2 = Make::Button(picture3, "Command2", kSelectAll);
     p3->addWidget(Check2);
     p3->addWidget(Command2);
     treeColumn->addWidget(picture3);
@@ -160,8 +161,7 @@ frm人事统计信息::frm人事统计信息(QWidget* parent) : QWidget(parent)
     const char* captions[] = {"性别", "学历", "职称", "技术等级", "工种", "政治面貌", "年龄", "员工类别", "工龄", "岗位类别",
                               "入司日期范围"};
     for (int i = 0; i < 11; ++i) {
-        Check1_[i] = MakeCheck(frame1, QStringLiteral("Check1_%1").arg(i).toUtf8().constData(),
-                               QString::fromUtf8(captions[i]));
+        Check1_[i] = Make::Check(frame1, QStringLiteral("Check1_%1").arg(i).toUtf8().constData(), QString::fromUtf8(captions[i]));
     }
     auto* sexPanel = new QWidget(frame1);
     sexPanel->setObjectName(QStringLiteral("Picture1_0"));
@@ -184,14 +184,14 @@ frm人事统计信息::frm人事统计信息(QWidget* parent) : QWidget(parent)
     Combo2_[0] = makeBound(frame1, QStringLiteral("Combo2_0"), 1, 45, QStringLiteral("2"));
     Combo2_[1] = makeBound(frame1, QStringLiteral("Combo2_1"), 1, 45, QStringLiteral("5"));
     for (int i = 0; i < 2; ++i) {
-        DTPicker1_[i] = MakeDateEdit(frame1, QStringLiteral("DTPicker1_%1").arg(i).toUtf8().constData());
+        DTPicker1_[i] = Make::DateBox(frame1, QStringLiteral("DTPicker1_%1").arg(i).toUtf8().constData());
         DTPicker1_[i]->setDate(QDate(2009, 5, 27));
     }
     // The 全选 boxes: Check4 .. Check10 over List1 .. List5, List7, List8.
     const int allLists[] = {1, 2, 3, 4, 5, 7, 8};
     QCheckBox* allBox[10] = {};
     for (int k = 0; k < 7; ++k) {
-        QCheckBox* box = MakeCheck(frame1, QStringLiteral("Check%1").arg(k + 4).toUtf8().constData(), QStringLiteral("全选"));
+        QCheckBox* box = Make::Check(frame1, QStringLiteral("Check%1").arg(k + 4).toUtf8().constData(), QStringLiteral("全选"));
         QListWidget* list = List_[allLists[k]];
         allBox[allLists[k]] = box;
         connect(box, &QCheckBox::clicked, this, [list](bool on) {
@@ -240,7 +240,7 @@ frm人事统计信息::frm人事统计信息(QWidget* parent) : QWidget(parent)
     dateLayout->addWidget(DTPicker1_[0]);
     dateLayout->addWidget(DTPicker1_[1]);
     cell(10, dateBox, nullptr, 2, 2);
-    Check3 = MakeCheck(frame1, "Check3", QStringLiteral("不计算兼职岗位"));
+    Check3 = Make::Check(frame1, "Check3", QStringLiteral("不计算兼职岗位"));
     Check3->setStyleSheet(QStringLiteral("color: red"));
     f->addWidget(Check3, 2, 3, Qt::AlignTop);
 

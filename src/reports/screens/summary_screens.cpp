@@ -11,6 +11,7 @@
 #include "reports/screens/PayItemPicker.h"
 #include "reports/screens/ReportGrid.h"
 #include "reports/screens/screen_parts.h"
+#include "shell/WidgetFactory.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -39,7 +40,7 @@ void addPickerRange(QWidget* owner, QGridLayout* grid, int row, QCheckBox* box, 
 {
     grid->addWidget(box, row, 0, 1, 3);
     grid->addWidget(from, row + 1, 0);
-    grid->addWidget(MakeLabel(owner, toLabel, QStringLiteral("至")), row + 1, 1);
+    grid->addWidget(Make::Label(owner, QStringLiteral("至"), toLabel), row + 1, 1);
     grid->addWidget(to, row + 1, 2);
 }
 
@@ -49,12 +50,12 @@ void addTwoRanges(QWidget* panel, QBoxLayout* conditions, const QString& first, 
                   QCheckBox*& check3, QDateEdit*& picker1, QDateEdit*& picker2, QDateEdit*& picker3, QDateEdit*& picker4)
 {
     auto* dates = new QGridLayout;
-    check2 = MakeCheck(panel, "Check2", first);
-    check3 = MakeCheck(panel, "Check3", second);
-    picker1 = MakeDateEdit(panel, "DTPicker1");
-    picker2 = MakeDateEdit(panel, "DTPicker2");
-    picker3 = MakeDateEdit(panel, "DTPicker3");
-    picker4 = MakeDateEdit(panel, "DTPicker4");
+    check2 = Make::Check(panel, "Check2", first);
+    check3 = Make::Check(panel, "Check3", second);
+    picker1 = Make::DateBox(panel, "DTPicker1");
+    picker2 = Make::DateBox(panel, "DTPicker2");
+    picker3 = Make::DateBox(panel, "DTPicker3");
+    picker4 = Make::DateBox(panel, "DTPicker4");
     addPickerRange(panel, dates, 0, check2, picker1, picker2, "Label3");
     addPickerRange(panel, dates, 2, check3, picker3, picker4, "Label2");
     conditions->addLayout(dates);
@@ -112,7 +113,7 @@ frmRPT人事新进人员汇总表::frmRPT人事新进人员汇总表(QWidget* pa
     QWidget* panel = conditionPanel();
     addTwoRanges(panel, conditionLayout(), QStringLiteral("入司日期"), QStringLiteral("薪资起始日期"), Check2, Check3, DTPicker1,
                  DTPicker2, DTPicker3, DTPicker4);
-    TreeView3 = MakeTree(panel, "TreeView3");
+    TreeView3 = Make::Tree(panel, "TreeView3");
     TreeView3->setRootIsDecorated(false);
     conditionLayout()->addWidget(TreeView3, 1);
     try {
@@ -284,7 +285,7 @@ ReportFrameSetup movementSetup()
 frmRpt岗位变动汇总表::frmRpt岗位变动汇总表(QWidget* parent) : ReportFrame(movementSetup(), parent)
 {
     QWidget* panel = conditionPanel();
-    conditionLayout()->addWidget(MakeLabel(panel, "Label2", QStringLiteral("变动类型")));
+    conditionLayout()->addWidget(Make::Label(panel, QStringLiteral("变动类型"), "Label2"));
     List1 = new QListWidget(panel);
     List1->setObjectName(QStringLiteral("List1"));
     for (const QString& kind : MovementKinds()) {
@@ -293,14 +294,14 @@ frmRpt岗位变动汇总表::frmRpt岗位变动汇总表(QWidget* parent) : Repo
         item->setCheckState(Qt::Unchecked);
     }
     conditionLayout()->addWidget(List1, 1);
-    Check3 = MakeCheck(panel, "Check3", QStringLiteral("全选"));
+    Check3 = Make::Check(panel, "Check3", QStringLiteral("全选"));
     conditionLayout()->addWidget(Check3);
-    conditionLayout()->addWidget(MakeLabel(panel, "Label4", QStringLiteral("日期范围")));
+    conditionLayout()->addWidget(Make::Label(panel, QStringLiteral("日期范围"), "Label4"));
     auto* dates = new QGridLayout;
-    DTPicker1 = MakeDateEdit(panel, "DTPicker1");
-    DTPicker2 = MakeDateEdit(panel, "DTPicker2");
+    DTPicker1 = Make::DateBox(panel, "DTPicker1");
+    DTPicker2 = Make::DateBox(panel, "DTPicker2");
     dates->addWidget(DTPicker1, 0, 0);
-    dates->addWidget(MakeLabel(panel, "Label3", QStringLiteral("至")), 0, 1);
+    dates->addWidget(Make::Label(panel, QStringLiteral("至"), "Label3"), 0, 1);
     dates->addWidget(DTPicker2, 0, 2);
     conditionLayout()->addLayout(dates);
     connect(Check3, &QCheckBox::clicked, this, [this](bool on) {

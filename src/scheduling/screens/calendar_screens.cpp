@@ -11,6 +11,7 @@
 #include "shell/DefaultInstance.h"
 #include "shell/FormHelpers.h"
 #include "shell/TextChecks.h"
+#include "shell/WidgetFactory.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -49,7 +50,7 @@ std::uint32_t colourOf(CalendarDay kind)
 
 QLabel* swatch(QWidget* parent, const char* name, std::uint32_t colour)
 {
-    QLabel* l = Label(parent, {}, name);
+    QLabel* l = Make::Label(parent, {}, name);
     l->setFixedSize(36, 18);
     l->setAutoFillBackground(true);
     l->setFrameShape(QFrame::Box);
@@ -75,12 +76,12 @@ frm常日班上下班时间设置::frm常日班上下班时间设置(QWidget* pa
     start_->setTime(QTime(12, 0));
     end_->setTime(QTime(0, 0));
     auto* grid = new QGridLayout(frame);
-    grid->addWidget(Label(frame, QStringLiteral("上班时间"), "Label1"), 0, 0);
+    grid->addWidget(Make::Label(frame, QStringLiteral("上班时间"), "Label1"), 0, 0);
     grid->addWidget(start_, 0, 1);
-    grid->addWidget(Label(frame, QStringLiteral("下班时间"), "Label2"), 1, 0);
+    grid->addWidget(Make::Label(frame, QStringLiteral("下班时间"), "Label2"), 1, 0);
     grid->addWidget(end_, 1, 1);
-    auto* ok = Button(this, "Command1", QStringLiteral("确定"));
-    auto* close = Button(this, "Command2", QStringLiteral("关闭"));
+    auto* ok = Make::Button(this, "Command1", QStringLiteral("确定"));
+    auto* close = Make::Button(this, "Command2", QStringLiteral("关闭"));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(ok);
     buttons->addWidget(close);
@@ -123,8 +124,7 @@ frm年度假期设置::frm年度假期设置(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("frm年度假期设置"));
     setWindowTitle(QStringLiteral("年度假期设置"));
 
-    grid_ = Grid(this, "MSFlexGrid1",
-                 QStringLiteral("^日      |^一      |^二      |^三      |^四      |^五      |^六      "));
+    grid_ = Make::Grid(this, "MSFlexGrid1", QStringLiteral("^日      |^一      |^二      |^三      |^四      |^五      |^六      "));
     grid_->setRows(7);
     grid_->setFixedCols(0);
     QFont big(QStringLiteral("微软雅黑"));
@@ -142,38 +142,38 @@ frm年度假期设置::frm年度假期设置(QWidget* parent) : QWidget(parent)
         grid_->setRowHeight(r, grid_->ColWidth(0) - 90);
     grid_->setMinimumSize(7 * 1080 / kTwipsPerPixel + 8, (330 + 6 * 990) / kTwipsPerPixel + 8);
 
-    note_ = Label(this, {}, "Label8");
+    note_ = Make::Label(this, {}, "Label8");
     note_->setStyleSheet(QStringLiteral("color: red"));
     note_->hide();
-    year_ = Edit(this, "Text1");
+    year_ = Make::Edit(this, "Text1");
     year_->setMaxLength(4);
-    auto* down = Button(this, "Command3_0", QStringLiteral("▲"));
-    auto* up = Button(this, "Command3_1", QStringLiteral("▼"));
+    auto* down = Make::Button(this, "Command3_0", QStringLiteral("▲"));
+    auto* up = Make::Button(this, "Command3_1", QStringLiteral("▼"));
     months_ = new QListWidget(this);
     months_->setObjectName(QStringLiteral("List1"));
     QFont listFont(QStringLiteral("微软雅黑"));
     listFont.setPointSize(12);
     months_->setFont(listFont);
-    auto* working = Button(this, "Command6", QStringLiteral("设为工作日"));
-    auto* weekend = Button(this, "Command4", QStringLiteral("设为双休日"));
-    auto* holiday = Button(this, "Command5", QStringLiteral("设为国定假"));
-    auto* save = Button(this, "Command1", QStringLiteral("设置确定"));
-    auto* close = Button(this, "Command2", QStringLiteral("关闭"));
+    auto* working = Make::Button(this, "Command6", QStringLiteral("设为工作日"));
+    auto* weekend = Make::Button(this, "Command4", QStringLiteral("设为双休日"));
+    auto* holiday = Make::Button(this, "Command5", QStringLiteral("设为国定假"));
+    auto* save = Make::Button(this, "Command1", QStringLiteral("设置确定"));
+    auto* close = Make::Button(this, "Command2", QStringLiteral("关闭"));
 
     auto* legend = new QHBoxLayout;
     legend->addWidget(swatch(this, "Label6", kWorkingColour));
-    legend->addWidget(Label(this, QStringLiteral("代表工作日"), "Label7"));
+    legend->addWidget(Make::Label(this, QStringLiteral("代表工作日"), "Label7"));
     legend->addWidget(swatch(this, "Label2", kWeekendColour));
-    legend->addWidget(Label(this, QStringLiteral("代表双休日"), "Label3"));
+    legend->addWidget(Make::Label(this, QStringLiteral("代表双休日"), "Label3"));
     legend->addWidget(swatch(this, "Label4", kHolidayColour));
-    legend->addWidget(Label(this, QStringLiteral("代表国定假日"), "Label5"));
+    legend->addWidget(Make::Label(this, QStringLiteral("代表国定假日"), "Label5"));
     legend->addStretch();
     auto* left = new QVBoxLayout;
     left->addWidget(note_);
     left->addWidget(grid_, 1);
     left->addLayout(legend);
     auto* yearRow = new QHBoxLayout;
-    yearRow->addWidget(Label(this, QStringLiteral("年份"), "Label1"));
+    yearRow->addWidget(Make::Label(this, QStringLiteral("年份"), "Label1"));
     yearRow->addWidget(year_);
     yearRow->addWidget(down);
     yearRow->addWidget(up);
@@ -313,7 +313,7 @@ frm上下班考勤时段区间设置::frm上下班考勤时段区间设置(QWidg
 {
     setObjectName(QStringLiteral("frm上下班考勤时段区间设置"));
     setWindowTitle(QStringLiteral("上下班考勤时段区间设置"));
-    tree_ = Tree(this, "TreeView1");
+    tree_ = Make::Tree(this, "TreeView1");
     tree_->setFont(QFont(QStringLiteral("宋体"), 9));
     tree_->setMinimumWidth(250);
     all_ = new QCheckBox(QStringLiteral("全选"), this);
@@ -321,7 +321,7 @@ frm上下班考勤时段区间设置::frm上下班考勤时段区间设置(QWidg
     QFont boxFont(QStringLiteral("微软雅黑"));
     boxFont.setPointSizeF(10.5);
     for (int i = 0; i < 5; ++i) {
-        boxes_[static_cast<size_t>(i)] = Edit(this, QStringLiteral("Text1_%1").arg(i).toUtf8().constData());
+        boxes_[static_cast<size_t>(i)] = Make::Edit(this, QStringLiteral("Text1_%1").arg(i).toUtf8().constData());
         QLineEdit* box = boxes_[static_cast<size_t>(i)];
         box->setText(QStringLiteral("0"));
         box->setFont(boxFont);
@@ -331,9 +331,9 @@ frm上下班考勤时段区间设置::frm上下班考勤时段区间设置(QWidg
     auto row = [this](QLayout* into, const QString& before, int box, const QString& after, int labelIndex) {
         auto* h = new QHBoxLayout;
         if (!before.isEmpty())
-            h->addWidget(Label(this, before, QStringLiteral("Label1_%1").arg(labelIndex).toUtf8().constData()));
+            h->addWidget(Make::Label(this, before, QStringLiteral("Label1_%1").arg(labelIndex).toUtf8().constData()));
         h->addWidget(boxes_[static_cast<size_t>(box)]);
-        h->addWidget(Label(this, after, QStringLiteral("Label1_%1").arg(labelIndex + 1).toUtf8().constData()));
+        h->addWidget(Make::Label(this, after, QStringLiteral("Label1_%1").arg(labelIndex + 1).toUtf8().constData()));
         h->addStretch();
         static_cast<QBoxLayout*>(into)->addLayout(h);
     };
@@ -343,7 +343,7 @@ frm上下班考勤时段区间设置::frm上下班考勤时段区间设置(QWidg
         auto* h = new QHBoxLayout(f);
         auto* v = new QVBoxLayout;
         h->addLayout(v, 1);
-        h->addWidget(Button(f, button, QStringLiteral("保存")), 0, Qt::AlignBottom);
+        h->addWidget(Make::Button(f, button, QStringLiteral("保存")), 0, Qt::AlignBottom);
         return std::pair{f, v};
     };
     auto [f1, v1] = frame("Frame1", QStringLiteral("迟到及早退区间"), "Command2");
@@ -354,10 +354,10 @@ frm上下班考勤时段区间设置::frm上下班考勤时段区间设置(QWidg
     auto [f3, v3] = frame("Frame3", QStringLiteral("加班认定时间"), "Command4");
     row(v3, QStringLiteral("早到"), 3, QStringLiteral("小时以上"), 6);
     row(v3, QStringLiteral("晚退"), 4, QStringLiteral("小时以上"), 8);
-    auto* exit = Button(this, "Command1", QStringLiteral("退出"));
+    auto* exit = Make::Button(this, "Command1", QStringLiteral("退出"));
 
     auto* top = new QHBoxLayout;
-    top->addWidget(Label(this, QStringLiteral("考勤部门"), "Label1_13"));
+    top->addWidget(Make::Label(this, QStringLiteral("考勤部门"), "Label1_13"));
     top->addStretch();
     top->addWidget(all_);
     auto* left = new QVBoxLayout;

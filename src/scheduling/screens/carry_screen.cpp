@@ -8,6 +8,7 @@
 #include "scheduling/screens/shift_rule_ui.h"
 #include "shell/CurrentUser.h"
 #include "shell/FormHelpers.h"
+#include "shell/WidgetFactory.h"
 
 #include <QDateEdit>
 #include <QGroupBox>
@@ -30,16 +31,9 @@ constexpr int kFirstDayCol = 3;
 const QString kShowLegend = QStringLiteral("显示班次");
 const QString kHideLegend = QStringLiteral("隐藏班次");
 
-QGroupBox* frame(QWidget* parent, const char* name, const QString& caption)
-{
-    auto* f = new QGroupBox(caption, parent);
-    f->setObjectName(QString::fromUtf8(name));
-    return f;
-}
-
 FlexGrid* scheduleGrid(QWidget* parent, const char* name, const QString& nameHeader)
 {
-    FlexGrid* g = Grid(parent, name, QStringLiteral("<序|<工号    |<") + nameHeader);
+    FlexGrid* g = Make::Grid(parent, name, QStringLiteral("<序|<工号    |<") + nameHeader);
     g->setRows(3);
     g->setCols(3);
     g->setFixedRows(2);
@@ -71,42 +65,41 @@ QDate frm按人员排班结转::shownMonth() const
 
 void frm按人员排班结转::buildUi()
 {
-    Text1 = Edit(this, "Text1");
+    Text1 = Make::Edit(this, "Text1");
     Text1->setReadOnly(true);
-    Command9 = Button(this, "Command9", QStringLiteral("…"));
-    TreeView1 = Tree(this, "TreeView1");
+    Command9 = Make::Button(this, "Command9", QStringLiteral("…"));
+    TreeView1 = Make::Tree(this, "TreeView1");
     TreeView1->hide();
-    Text2 = Edit(this, "Text2");
+    Text2 = Make::Edit(this, "Text2");
     Text2->setReadOnly(true);
-    DTPicker1 = DateBox(this, "DTPicker1", QStringLiteral("yyyy/MM"));
-    Command10 = Button(this, "Command10", kShowLegend);
-    MSFlexGrid3 = Grid(this, "MSFlexGrid3",
-                       QStringLiteral("^序|<班组类型|<班次代号|<班次名称|>上班时间|>下班时间|>间隔天数|>组数|<起始日期|<终止日期|颜色|"));
+    DTPicker1 = Make::DateBox(this, "DTPicker1", QStringLiteral("yyyy/MM"));
+    Command10 = Make::Button(this, "Command10", kShowLegend);
+    MSFlexGrid3 = Make::Grid(this, "MSFlexGrid3", QStringLiteral("^序|<班组类型|<班次代号|<班次名称|>上班时间|>下班时间|>间隔天数|>组数|<起始日期|<终止日期|颜色|"));
     MSFlexGrid3->setRows(2);
     MSFlexGrid3->hide();
-    Command1 = Button(this, "Command1", QStringLiteral("刷新"));
-    Command3 = Button(this, "Command3", QStringLiteral("结转"));
-    Command7 = Button(this, "Command7", QStringLiteral("输出EXCEL"));
-    Command8 = Button(this, "Command8", QStringLiteral("退出"));
+    Command1 = Make::Button(this, "Command1", QStringLiteral("刷新"));
+    Command3 = Make::Button(this, "Command3", QStringLiteral("结转"));
+    Command7 = Make::Button(this, "Command7", QStringLiteral("输出EXCEL"));
+    Command8 = Make::Button(this, "Command8", QStringLiteral("退出"));
 
-    Frame1 = frame(this, "Frame1", QStringLiteral("排班情况"));
-    Label3 = Label(Frame1, {}, "Label3");
+    Frame1 = Make::GroupBox(this, "Frame1", QStringLiteral("排班情况"));
+    Label3 = Make::Label(Frame1, {}, "Label3");
     MSFlexGrid1 = scheduleGrid(Frame1, "MSFlexGrid1", QStringLiteral("姓名    "));
     auto* top1 = new QHBoxLayout;
-    top1->addWidget(Label(Frame1, QStringLiteral("排班时间段："), "Label9"));
+    top1->addWidget(Make::Label(Frame1, QStringLiteral("排班时间段："), "Label9"));
     top1->addWidget(Label3, 1);
     auto* f1 = new QVBoxLayout(Frame1);
     f1->addLayout(top1);
     f1->addWidget(MSFlexGrid1, 1);
 
-    Frame2 = frame(this, "Frame2", QStringLiteral("排班情况"));
-    Label5 = Label(Frame2, {}, "Label5");
+    Frame2 = Make::GroupBox(this, "Frame2", QStringLiteral("排班情况"));
+    Label5 = Make::Label(Frame2, {}, "Label5");
     MSFlexGrid2 = scheduleGrid(Frame2, "MSFlexGrid2", QStringLiteral("姓名     "));
-    Command2 = Button(Frame2, "Command2", QStringLiteral("结转生成下月排班"));
-    Command4 = Button(Frame2, "Command4", QStringLiteral("保存"));
-    Command5 = Button(Frame2, "Command5", QStringLiteral("退出"));
+    Command2 = Make::Button(Frame2, "Command2", QStringLiteral("结转生成下月排班"));
+    Command4 = Make::Button(Frame2, "Command4", QStringLiteral("保存"));
+    Command5 = Make::Button(Frame2, "Command5", QStringLiteral("退出"));
     auto* top2 = new QHBoxLayout;
-    top2->addWidget(Label(Frame2, QStringLiteral("排班时间段："), "Label4"));
+    top2->addWidget(Make::Label(Frame2, QStringLiteral("排班时间段："), "Label4"));
     top2->addWidget(Label5, 1);
     for (QPushButton* b : {Command2, Command4, Command5})
         top2->addWidget(b);
@@ -120,12 +113,12 @@ void frm按人员排班结转::buildUi()
     StatusBar1->setSizeGripEnabled(false);
 
     auto* top = new QHBoxLayout;
-    top->addWidget(Label(this, QStringLiteral("排班部门"), "Label2"));
+    top->addWidget(Make::Label(this, QStringLiteral("排班部门"), "Label2"));
     top->addWidget(Text1, 2);
     top->addWidget(Command9);
-    top->addWidget(Label(this, QStringLiteral("班组类型"), "Label6"));
+    top->addWidget(Make::Label(this, QStringLiteral("班组类型"), "Label6"));
     top->addWidget(Text2, 1);
-    top->addWidget(Label(this, QStringLiteral("年月："), "Label1"));
+    top->addWidget(Make::Label(this, QStringLiteral("年月："), "Label1"));
     top->addWidget(DTPicker1);
     for (QPushButton* b : {Command10, Command1, Command3, Command7, Command8})
         top->addWidget(b);

@@ -10,6 +10,7 @@
 #include "shell/FormHelpers.h"
 #include "shell/Rights.h"
 #include "shell/TextChecks.h"
+#include "shell/WidgetFactory.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -33,8 +34,7 @@ constexpr int kIdCol = 9;
 // A flat button paints no background of its own unless its border is the style sheet's too.
 QPushButton* barButton(QWidget* parent, const char* name, const QString& text, const QString& style)
 {
-    QPushButton* b = Button(parent, name, text);
-    b->setFlat(true);
+    QPushButton* b = Make::FlatButton(parent, name, text);
     b->setStyleSheet(style + QStringLiteral(" border: none;"));
     b->setFixedSize(1035 / kTwipsPerPixel, 255 / kTwipsPerPixel + 4);
     return b;
@@ -58,20 +58,20 @@ frm员工年假设置::frm员工年假设置(QWidget* parent) : QWidget(parent)
     bar->setObjectName(QStringLiteral("Picture1_0"));
     bar->setAutoFillBackground(true);
     bar->setStyleSheet(QStringLiteral("QWidget#Picture1_0 { background: rgb(186, 223, 254); }"));
-    dept_ = Edit(bar, "Text1");
-    categories_ = Edit(bar, "Text2");
-    postCategories_ = Edit(bar, "Text3");
+    dept_ = Make::Edit(bar, "Text1");
+    categories_ = Make::Edit(bar, "Text2");
+    postCategories_ = Make::Edit(bar, "Text3");
     for (QLineEdit* e : {dept_, categories_, postCategories_})
         e->setReadOnly(true);
     dept_->setMinimumWidth(160);
     categories_->setMinimumWidth(100);
     postCategories_->setMinimumWidth(100);
-    deptButton_ = Button(bar, "Command1_0", QStringLiteral("▼"));
-    auto* catButton = Button(bar, "Command1_1", QStringLiteral("▼"));
-    auto* postButton = Button(bar, "Command1_2", QStringLiteral("▼"));
+    deptButton_ = Make::Button(bar, "Command1_0", QStringLiteral("▼"));
+    auto* catButton = Make::Button(bar, "Command1_1", QStringLiteral("▼"));
+    auto* postButton = Make::Button(bar, "Command1_2", QStringLiteral("▼"));
     for (QPushButton* b : {deptButton_, catButton, postButton})
         b->setFixedWidth(24);
-    year_ = Edit(bar, "Text4");
+    year_ = Make::Edit(bar, "Text4");
     year_->setMaxLength(4);
     year_->setAlignment(Qt::AlignCenter);
     year_->setFixedWidth(645 / kTwipsPerPixel + 10);
@@ -82,24 +82,23 @@ frm员工年假设置::frm员工年假设置(QWidget* parent) : QWidget(parent)
     auto* barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(2, 2, 2, 2);
     barLayout->setSpacing(3);
-    barLayout->addWidget(Label(bar, QStringLiteral("部门"), "Label1_0"));
+    barLayout->addWidget(Make::Label(bar, QStringLiteral("部门"), "Label1_0"));
     barLayout->addWidget(dept_);
     barLayout->addWidget(deptButton_);
-    barLayout->addWidget(Label(bar, QStringLiteral("员工类别"), "Label1_1"));
+    barLayout->addWidget(Make::Label(bar, QStringLiteral("员工类别"), "Label1_1"));
     barLayout->addWidget(categories_);
     barLayout->addWidget(catButton);
-    barLayout->addWidget(Label(bar, QStringLiteral("岗位类别"), "Label1_2"));
+    barLayout->addWidget(Make::Label(bar, QStringLiteral("岗位类别"), "Label1_2"));
     barLayout->addWidget(postCategories_);
     barLayout->addWidget(postButton);
-    barLayout->addWidget(Label(bar, QStringLiteral("年度"), "Label1_3"));
+    barLayout->addWidget(Make::Label(bar, QStringLiteral("年度"), "Label1_3"));
     barLayout->addWidget(year_);
     barLayout->addWidget(refresh);
     barLayout->addWidget(save);
     barLayout->addWidget(exit);
     barLayout->addStretch();
 
-    grid_ = Grid(this, "MSFlexGrid1",
-                 column(QStringLiteral("序"), 3) + u'|' + column(QStringLiteral("类别"), 52) + u'|' +
+    grid_ = Make::Grid(this, "MSFlexGrid1", column(QStringLiteral("序"), 3) + u'|' + column(QStringLiteral("类别"), 52) + u'|' +
                      column(QStringLiteral("岗位"), 36) + u'|' + column(QStringLiteral("工号"), 17) + u'|' +
                      column(QStringLiteral("姓名"), 18) + u'|' + column(QStringLiteral("工龄"), 3) + u'|' +
                      column(QStringLiteral("司龄"), 2) + u'|' + column(QStringLiteral("年假天数"), 4) + u'|' +
@@ -110,7 +109,7 @@ frm员工年假设置::frm员工年假设置(QWidget* parent) : QWidget(parent)
         grid_->setFixedAlignment(c, FlexGrid::flexAlignCenterCenter);
     grid_->setMinimumSize(200, 120);
 
-    editor_ = Edit(grid_->viewport(), "Text5");
+    editor_ = Make::Edit(grid_->viewport(), "Text5");
     editor_->setFrame(false);
     editor_->setAlignment(Qt::AlignCenter);
     editor_->setStyleSheet(QStringLiteral("background: rgb(227, 255, 250);"));
@@ -137,7 +136,7 @@ frm员工年假设置::frm员工年假设置(QWidget* parent) : QWidget(parent)
     main->addWidget(status);
 
     // The drop-downs lie over the list, hidden until their buttons open them.
-    tree_ = Tree(this, "TreeView1");
+    tree_ = Make::Tree(this, "TreeView1");
     tree_->setGeometry(2, 32, 4680 / kTwipsPerPixel, 7230 / kTwipsPerPixel);
     tree_->hide();
     auto makeList = [this](const char* listName, const char* panelName, const char* check, const char* ok,

@@ -13,6 +13,7 @@
 #include "shell/FormHelpers.h"
 #include "shell/Rights.h"
 #include "shell/TreeHelpers.h"
+#include "shell/WidgetFactory.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -39,42 +40,41 @@ frm班组人员设置::frm班组人员设置(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frm班组人员设置"));
     setWindowTitle(QStringLiteral("班组人员设置"));
-    dept_ = Edit(this, "Text1");
+    dept_ = Make::Edit(this, "Text1");
     dept_->setReadOnly(true);
-    deptButton_ = Button(this, "Command7", QStringLiteral("▼"));
+    deptButton_ = Make::Button(this, "Command7", QStringLiteral("▼"));
     deptButton_->setEnabled(false);
-    deptTree_ = Tree(this, "TreeView1");
+    deptTree_ = Make::Tree(this, "TreeView1");
     deptTree_->hide();
-    date_ = DateBox(this, "DTPicker1");
-    team_ = Edit(this, "Text2");
+    date_ = Make::DateBox(this, "DTPicker1");
+    team_ = Make::Edit(this, "Text2");
     team_->setReadOnly(true);
-    auto* teamButton = Button(this, "Command6", QStringLiteral("▼"));
-    teamTree_ = Tree(this, "TreeView2");
+    auto* teamButton = Make::Button(this, "Command6", QStringLiteral("▼"));
+    teamTree_ = Make::Tree(this, "TreeView2");
     teamTree_->hide();
-    auto* refreshButton = Button(this, "Command2", QStringLiteral("刷新班组成员"));
+    auto* refreshButton = Make::Button(this, "Command2", QStringLiteral("刷新班组成员"));
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("List1"));
-    join_ = Button(this, "Command1", QStringLiteral(">>"));
-    leave_ = Button(this, "Command3", QStringLiteral("<<"));
+    join_ = Make::Button(this, "Command1", QStringLiteral(">>"));
+    leave_ = Make::Button(this, "Command3", QStringLiteral("<<"));
     join_->setEnabled(false);
     leave_->setEnabled(false);
-    grid_ = Grid(this, "MSFlexGrid1",
-                 QStringLiteral("^序|<班组名称       |<工号    |<姓名    |<选择|<岗位                    |<班长|<起始日期      |<终止日期      |"));
+    grid_ = Make::Grid(this, "MSFlexGrid1", QStringLiteral("^序|<班组名称       |<工号    |<姓名    |<选择|<岗位                    |<班长|<起始日期      |<终止日期      |"));
     grid_->setColWidth(9, 0);
     grid_->setSelectionMode(FlexGrid::flexSelectionByRow);
     openOnly_ = new QCheckBox(QStringLiteral("不显示历史记录"), this);
     openOnly_->setObjectName(QStringLiteral("Check1"));
     openOnly_->setChecked(true);
-    auto* leader = Button(this, "Command4", QStringLiteral("设为/撤销班长"));
-    auto* close = Button(this, "Command5", QStringLiteral("关闭"));
+    auto* leader = Make::Button(this, "Command4", QStringLiteral("设为/撤销班长"));
+    auto* close = Make::Button(this, "Command5", QStringLiteral("关闭"));
 
     auto* top = new QGridLayout;
-    top->addWidget(Label(this, QStringLiteral("部门"), "Label1"), 0, 0);
+    top->addWidget(Make::Label(this, QStringLiteral("部门"), "Label1"), 0, 0);
     top->addWidget(dept_, 0, 1);
     top->addWidget(deptButton_, 0, 2);
-    top->addWidget(Label(this, QStringLiteral("日期"), "Label3"), 0, 3);
+    top->addWidget(Make::Label(this, QStringLiteral("日期"), "Label3"), 0, 3);
     top->addWidget(date_, 0, 4);
-    top->addWidget(Label(this, QStringLiteral("班组"), "Label2"), 1, 0);
+    top->addWidget(Make::Label(this, QStringLiteral("班组"), "Label2"), 1, 0);
     top->addWidget(team_, 1, 1);
     top->addWidget(teamButton, 1, 2);
     top->addWidget(refreshButton, 1, 4);

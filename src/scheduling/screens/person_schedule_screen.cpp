@@ -9,6 +9,7 @@
 #include "shell/CurrentUser.h"
 #include "shell/MenuCommands.h"
 #include "shell/Rights.h"
+#include "shell/WidgetFactory.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -42,25 +43,10 @@ struct WaitCursor {
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
-QCheckBox* Check(QWidget* parent, const char* name, const QString& text)
-{
-    auto* c = new QCheckBox(text, parent);
-    c->setObjectName(QString::fromUtf8(name));
-    return c;
-}
-
-QListWidget* List(QWidget* parent, const char* name)
-{
-    auto* l = new QListWidget(parent);
-    l->setObjectName(QString::fromUtf8(name));
-    return l;
-}
-
 // A field of an editor: a small box typed in place.
 QLineEdit* Field(QWidget* parent, const QString& name, int width)
 {
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(name);
+    QLineEdit* e = Make::Edit(parent, name);
     e->setFixedWidth(width);
     e->setStyleSheet(QStringLiteral("background: white;"));
     return e;
@@ -114,39 +100,39 @@ void frm按人员排班调整::Form_Activate()
 
 void frm按人员排班调整::buildTop()
 {
-    Text1 = Edit(this, "Text1");
+    Text1 = Make::Edit(this, "Text1");
     Text1->setReadOnly(true);
     Text1->setMinimumWidth(200);
-    Command9 = Button(this, "Command9", QStringLiteral("▼"));
+    Command9 = Make::Button(this, "Command9", QStringLiteral("▼"));
     Command9->setFixedWidth(28);
     for (int i = 0; i < 2; ++i) {
-        Text3[i] = DateBox(this, i == 0 ? "Text3(0)" : "Text3(1)");
+        Text3[i] = Make::DateBox(this, i == 0 ? "Text3(0)" : "Text3(1)");
         connect(Text3[i], &QDateEdit::dateChanged, this, [this, i] { rangeChanged(i); });
     }
-    Label1_2 = Label(this, QStringLiteral("排班天数："), "Label1(2)");
-    Image3 = Button(this, "Image3", QStringLiteral("部门班次"));
-    Command4 = Button(this, "Command4", QStringLiteral("延续排班确定"));
-    Command1 = Button(this, "Command1", QStringLiteral("取消延续排序"));
+    Label1_2 = Make::Label(this, QStringLiteral("排班天数："), "Label1(2)");
+    Image3 = Make::Button(this, "Image3", QStringLiteral("部门班次"));
+    Command4 = Make::Button(this, "Command4", QStringLiteral("延续排班确定"));
+    Command1 = Make::Button(this, "Command1", QStringLiteral("取消延续排序"));
     Command4->hide();
     Command1->hide();
-    auto* exit = Button(this, "Command8", QStringLiteral("退出"));
-    Label2_0 = Button(this, "Label2(0)", QStringLiteral("岗位选择"));
-    Label1_4 = Label(this, QStringLiteral("【选择全部岗位类别(默认)】"), "Label1(4)");
-    Check2 = Check(this, "Check2", QStringLiteral("按岗位类别排序"));
-    Check3 = Check(this, "Check3", QStringLiteral("按按班次颜色显示"));
-    Check7 = Check(this, "Check7", QStringLiteral("显示班次编号"));
-    Check4 = Check(this, "Check4", QStringLiteral("采用多人统一排班方式"));
+    auto* exit = Make::Button(this, "Command8", QStringLiteral("退出"));
+    Label2_0 = Make::Button(this, "Label2(0)", QStringLiteral("岗位选择"));
+    Label1_4 = Make::Label(this, QStringLiteral("【选择全部岗位类别(默认)】"), "Label1(4)");
+    Check2 = Make::Check(this, "Check2", QStringLiteral("按岗位类别排序"));
+    Check3 = Make::Check(this, "Check3", QStringLiteral("按按班次颜色显示"));
+    Check7 = Make::Check(this, "Check7", QStringLiteral("显示班次编号"));
+    Check4 = Make::Check(this, "Check4", QStringLiteral("采用多人统一排班方式"));
     MSFlexGrid1 = new FlexGrid(this);
     MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
 
     auto* row1 = new QHBoxLayout;
-    row1->addWidget(Label(this, QStringLiteral("部门"), "Label1(0)"));
+    row1->addWidget(Make::Label(this, QStringLiteral("部门"), "Label1(0)"));
     row1->addWidget(Text1, 1);
     row1->addWidget(Command9);
     row1->addSpacing(12);
-    row1->addWidget(Label(this, QStringLiteral("排班日期范围"), "Label1(1)"));
+    row1->addWidget(Make::Label(this, QStringLiteral("排班日期范围"), "Label1(1)"));
     row1->addWidget(Text3[0]);
-    row1->addWidget(Label(this, QStringLiteral("至")));
+    row1->addWidget(Make::Label(this, QStringLiteral("至")));
     row1->addWidget(Text3[1]);
     row1->addWidget(Label1_2);
     row1->addStretch();
@@ -171,22 +157,22 @@ void frm按人员排班调整::buildTop()
     auto* main = new QVBoxLayout(this);
     main->addLayout(row1);
     main->addLayout(row2);
-    main->addWidget(Label(this, QStringLiteral("排班列表"), "Label1(3)"));
+    main->addWidget(Make::Label(this, QStringLiteral("排班列表"), "Label1(3)"));
     main->addWidget(MSFlexGrid1, 1);
     main->addWidget(bar);
 
-    TreeView1 = Tree(this, "TreeView1");
+    TreeView1 = Make::Tree(this, "TreeView1");
     TreeView1->hide();
     TreeView1->resize(320, 360);
 
     // The category panel.
     Picture2 = Panel(this, "Picture2", QStringLiteral("岗位类别选择"));
-    List7 = List(Picture2, "List7");
+    List7 = Make::List(Picture2, "List7");
     List7->setSelectionMode(QAbstractItemView::MultiSelection);
     List7->setMinimumSize(260, 260);
-    Check1 = Check(Picture2, "Check1", QStringLiteral("全选"));
+    Check1 = Make::Check(Picture2, "Check1", QStringLiteral("全选"));
     Check2->setParent(Picture2);
-    auto* closeCategories = Button(Picture2, "Label2(1)", QStringLiteral("关闭"));
+    auto* closeCategories = Make::Button(Picture2, "Label2(1)", QStringLiteral("关闭"));
     auto* pl = static_cast<QVBoxLayout*>(Picture2->layout());
     pl->addWidget(List7);
     auto* pr = new QHBoxLayout;
@@ -254,25 +240,25 @@ void frm按人员排班调整::buildDayEditor()
 {
     Picture4 = Floating(this, "Picture4");
     auto* g = new QGridLayout(Picture4);
-    auto* close = Button(Picture4, "Image1(0)", QStringLiteral("×"));
+    auto* close = Make::Button(Picture4, "Image1(0)", QStringLiteral("×"));
     close->setFixedWidth(28);
     for (int i = 0; i < 3; ++i)
-        Label3[i] = Label(Picture4, {}, QStringLiteral("Label3(%1)").arg(i).toUtf8().constData());
-    Check5 = Check(Picture4, "Check5", QStringLiteral("当日休息"));
-    Label6_0 = Label(Picture4, {}, "Label6(0)");
+        Label3[i] = Make::Label(Picture4, {}, QStringLiteral("Label3(%1)").arg(i).toUtf8().constData());
+    Check5 = Make::Check(Picture4, "Check5", QStringLiteral("当日休息"));
+    Label6_0 = Make::Label(Picture4, {}, "Label6(0)");
     for (int k : {1, 3, 4, 5, 7})
         Label6[k] = Field(Picture4, QStringLiteral("Label6(%1)").arg(k), k == 4 ? 80 : 32);
-    Label6_8 = Label(Picture4, {}, "Label6(8)");
+    Label6_8 = Make::Label(Picture4, {}, "Label6(8)");
     Label6_8->setMinimumWidth(140);
-    Label6_9 = Label(Picture4, {}, "Label6(9)");
+    Label6_9 = Make::Label(Picture4, {}, "Label6(9)");
     Label6_28 = Field(Picture4, QStringLiteral("Label6(28)"), 48);
     Label6_28->setText(QStringLiteral("0"));
-    Image2 = Button(Picture4, "Image2", QStringLiteral("▼"));
+    Image2 = Make::Button(Picture4, "Image2", QStringLiteral("▼"));
     Image2->setFixedWidth(28);
-    auto* prev = Button(Picture4, "Label2(4)", QStringLiteral("前一天"));
-    auto* next = Button(Picture4, "Label2(5)", QStringLiteral("后一天"));
-    auto* save = Button(Picture4, "Label2(2)", QStringLiteral("保存"));
-    Label2_3 = Button(Picture4, "Label2(3)", QStringLiteral("延续"));
+    auto* prev = Make::Button(Picture4, "Label2(4)", QStringLiteral("前一天"));
+    auto* next = Make::Button(Picture4, "Label2(5)", QStringLiteral("后一天"));
+    auto* save = Make::Button(Picture4, "Label2(2)", QStringLiteral("保存"));
+    Label2_3 = Make::Button(Picture4, "Label2(3)", QStringLiteral("延续"));
 
     g->addWidget(Label3[0], 0, 0, 1, 8);
     g->addWidget(close, 0, 8);
@@ -280,38 +266,38 @@ void frm按人员排班调整::buildDayEditor()
     g->addWidget(Label3[2], 2, 0, 1, 6);
     g->addWidget(Check5, 2, 6, 1, 3);
     auto* times = new QHBoxLayout;
-    times->addWidget(Label(Picture4, QStringLiteral("上班时间"), "Label3(3)"));
+    times->addWidget(Make::Label(Picture4, QStringLiteral("上班时间"), "Label3(3)"));
     times->addWidget(Label6_0);
     times->addWidget(Label6[1]);
-    times->addWidget(Label(Picture4, QStringLiteral(":"), "Label6(2)"));
+    times->addWidget(Make::Label(Picture4, QStringLiteral(":"), "Label6(2)"));
     times->addWidget(Label6[3]);
     times->addSpacing(10);
-    times->addWidget(Label(Picture4, QStringLiteral("下班时间"), "Label3(4)"));
+    times->addWidget(Make::Label(Picture4, QStringLiteral("下班时间"), "Label3(4)"));
     times->addWidget(Label6[4]);
     times->addWidget(Label6[5]);
-    times->addWidget(Label(Picture4, QStringLiteral(":"), "Label6(6)"));
+    times->addWidget(Make::Label(Picture4, QStringLiteral(":"), "Label6(6)"));
     times->addWidget(Label6[7]);
     g->addLayout(times, 3, 0, 1, 9);
     auto* shift = new QHBoxLayout;
-    shift->addWidget(Label(Picture4, QStringLiteral("班次"), "Label3(5)"));
+    shift->addWidget(Make::Label(Picture4, QStringLiteral("班次"), "Label3(5)"));
     shift->addWidget(Label6_8, 1);
     shift->addWidget(Image2);
-    shift->addWidget(Label(Picture4, QStringLiteral("班组"), "Label3(10)"));
+    shift->addWidget(Make::Label(Picture4, QStringLiteral("班组"), "Label3(10)"));
     shift->addWidget(Label6_9, 1);
     g->addLayout(shift, 4, 0, 1, 9);
     auto* count = new QHBoxLayout;
-    count->addWidget(Label(Picture4, QStringLiteral("此后"), "Label3(11)"));
+    count->addWidget(Make::Label(Picture4, QStringLiteral("此后"), "Label3(11)"));
     count->addWidget(Label6_28);
-    count->addWidget(Label(Picture4, QStringLiteral("天相同"), "Label3(15)"));
+    count->addWidget(Make::Label(Picture4, QStringLiteral("天相同"), "Label3(15)"));
     count->addStretch();
     g->addLayout(count, 5, 0, 1, 9);
-    g->addWidget(Label(Picture4, QStringLiteral("上下班时间格式说明：20150825 08:30（日期 时间）"), "Label3(6)"), 6, 0, 1, 9);
+    g->addWidget(Make::Label(Picture4, QStringLiteral("上下班时间格式说明：20150825 08:30（日期 时间）"), "Label3(6)"), 6, 0, 1, 9);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     for (QPushButton* b : {prev, next, save, Label2_3})
         buttons->addWidget(b);
     g->addLayout(buttons, 7, 0, 1, 9);
-    List1 = List(Picture4, "List1");
+    List1 = Make::List(Picture4, "List1");
     List1->hide();
     List1->setGeometry(2, 4, 230, 200);
 
@@ -338,30 +324,30 @@ void frm按人员排班调整::buildUniformPanel()
 {
     Picture1 = Floating(this, "Picture1");
     auto* g = new QGridLayout(Picture1);
-    auto* title = Label(Picture1, QStringLiteral("统一排班处理"), "Label1(6)");
+    auto* title = Make::Label(Picture1, QStringLiteral("统一排班处理"), "Label1(6)");
     title->setStyleSheet(QStringLiteral("color: rgb(255, 128, 0);"));
-    auto* close = Button(Picture1, "Image1(2)", QStringLiteral("×"));
+    auto* close = Make::Button(Picture1, "Image1(2)", QStringLiteral("×"));
     close->setFixedWidth(28);
-    Label1_7 = Label(Picture1, QStringLiteral("当前员工"), "Label1(7)");
-    Label1_8 = Label(Picture1, QStringLiteral("日期"), "Label1(8)");
-    Check6 = Check(Picture1, "Check6", QStringLiteral("当日休息"));
-    Label7_0 = Label(Picture1, {}, "Label7(0)");
+    Label1_7 = Make::Label(Picture1, QStringLiteral("当前员工"), "Label1(7)");
+    Label1_8 = Make::Label(Picture1, QStringLiteral("日期"), "Label1(8)");
+    Check6 = Make::Check(Picture1, "Check6", QStringLiteral("当日休息"));
+    Label7_0 = Make::Label(Picture1, {}, "Label7(0)");
     for (int k = 1; k <= 5; ++k)
         Label7[k] = Field(Picture1, QStringLiteral("Label7(%1)").arg(k), k == 3 ? 80 : 32);
-    Label7_8 = Label(Picture1, {}, "Label7(8)");
+    Label7_8 = Make::Label(Picture1, {}, "Label7(8)");
     Label7_8->setMinimumWidth(140);
     Label7_9 = Field(Picture1, QStringLiteral("Label7(9)"), 48);
     Label7_9->setText(QStringLiteral("0"));
-    Image5 = Button(Picture1, "Image5", QStringLiteral("▼"));
+    Image5 = Make::Button(Picture1, "Image5", QStringLiteral("▼"));
     Image5->setFixedWidth(28);
-    List2 = List(Picture1, "List2");
-    List3 = List(Picture1, "List3");
-    auto* choose = Button(Picture1, "Label2(11)", QStringLiteral(">"));
-    auto* giveBack = Button(Picture1, "Label2(12)", QStringLiteral("<"));
-    auto* prev = Button(Picture1, "Label2(8)", QStringLiteral("前一天"));
-    auto* next = Button(Picture1, "Label2(7)", QStringLiteral("后一天"));
-    auto* save = Button(Picture1, "Label2(10)", QStringLiteral("保存"));
-    Label2_9 = Button(Picture1, "Label2(9)", QStringLiteral("延续"));
+    List2 = Make::List(Picture1, "List2");
+    List3 = Make::List(Picture1, "List3");
+    auto* choose = Make::Button(Picture1, "Label2(11)", QStringLiteral(">"));
+    auto* giveBack = Make::Button(Picture1, "Label2(12)", QStringLiteral("<"));
+    auto* prev = Make::Button(Picture1, "Label2(8)", QStringLiteral("前一天"));
+    auto* next = Make::Button(Picture1, "Label2(7)", QStringLiteral("后一天"));
+    auto* save = Make::Button(Picture1, "Label2(10)", QStringLiteral("保存"));
+    Label2_9 = Make::Button(Picture1, "Label2(9)", QStringLiteral("延续"));
 
     g->addWidget(title, 0, 0, 1, 3);
     g->addWidget(close, 0, 3, Qt::AlignRight);
@@ -369,29 +355,29 @@ void frm按人员排班调整::buildUniformPanel()
     g->addWidget(Label1_8, 2, 0, 1, 3);
     g->addWidget(Check6, 2, 3);
     auto* times = new QHBoxLayout;
-    times->addWidget(Label(Picture1, QStringLiteral("上班时间"), "Label1(9)"));
+    times->addWidget(Make::Label(Picture1, QStringLiteral("上班时间"), "Label1(9)"));
     times->addWidget(Label7_0);
     times->addWidget(Label7[1]);
-    times->addWidget(Label(Picture1, QStringLiteral(":"), "Label7(6)"));
+    times->addWidget(Make::Label(Picture1, QStringLiteral(":"), "Label7(6)"));
     times->addWidget(Label7[2]);
     times->addSpacing(10);
-    times->addWidget(Label(Picture1, QStringLiteral("下班时间"), "Label1(10)"));
+    times->addWidget(Make::Label(Picture1, QStringLiteral("下班时间"), "Label1(10)"));
     times->addWidget(Label7[3]);
     times->addWidget(Label7[4]);
-    times->addWidget(Label(Picture1, QStringLiteral(":"), "Label7(7)"));
+    times->addWidget(Make::Label(Picture1, QStringLiteral(":"), "Label7(7)"));
     times->addWidget(Label7[5]);
     times->addStretch();
     g->addLayout(times, 3, 0, 1, 4);
     auto* shift = new QHBoxLayout;
-    shift->addWidget(Label(Picture1, QStringLiteral("班次"), "Label1(11)"));
+    shift->addWidget(Make::Label(Picture1, QStringLiteral("班次"), "Label1(11)"));
     shift->addWidget(Label7_8, 1);
     shift->addWidget(Image5);
-    shift->addWidget(Label(Picture1, QStringLiteral("此后"), "Label3(20)"));
+    shift->addWidget(Make::Label(Picture1, QStringLiteral("此后"), "Label3(20)"));
     shift->addWidget(Label7_9);
-    shift->addWidget(Label(Picture1, QStringLiteral("天相同"), "Label3(19)"));
+    shift->addWidget(Make::Label(Picture1, QStringLiteral("天相同"), "Label3(19)"));
     g->addLayout(shift, 4, 0, 1, 4);
-    g->addWidget(Label(Picture1, QStringLiteral("可选员工"), "Label1(12)"), 5, 0);
-    g->addWidget(Label(Picture1, QStringLiteral("已选员工"), "Label1(13)"), 5, 2);
+    g->addWidget(Make::Label(Picture1, QStringLiteral("可选员工"), "Label1(12)"), 5, 0);
+    g->addWidget(Make::Label(Picture1, QStringLiteral("已选员工"), "Label1(13)"), 5, 2);
     g->addWidget(List2, 6, 0, 3, 1);
     g->addWidget(choose, 6, 1);
     g->addWidget(giveBack, 7, 1);
@@ -403,7 +389,7 @@ void frm按人员排班调整::buildUniformPanel()
     g->addLayout(buttons, 9, 0, 1, 4);
     List2->setMinimumHeight(150);
     List3->setMinimumHeight(150);
-    List4 = List(Picture1, "List4");
+    List4 = Make::List(Picture1, "List4");
     List4->hide();
     List4->setGeometry(4, 90, 230, 200);
 
@@ -433,14 +419,13 @@ void frm按人员排班调整::buildUniformPanel()
 void frm按人员排班调整::buildShiftPanel()
 {
     Picture6 = Panel(this, "Picture6", QStringLiteral("部门班次设置"));
-    MSFlexGrid3 = Grid(Picture6, "MSFlexGrid3",
-                       QStringLiteral("^序  |^选 |<班次代号|<班次名称                      |^上班时间|^下班时间|^间隔天数|^颜色|"));
+    MSFlexGrid3 = Make::Grid(Picture6, "MSFlexGrid3", QStringLiteral("^序  |^选 |<班次代号|<班次名称                      |^上班时间|^下班时间|^间隔天数|^颜色|"));
     MSFlexGrid3->setColWidth(8, 0);
     for (int c = 0; c < MSFlexGrid3->Cols(); ++c)
         MSFlexGrid3->setFixedAlignment(c, FlexGrid::flexAlignCenterCenter);
     MSFlexGrid3->setMinimumSize(560, 260);
-    auto* save = Button(Picture6, "Label2(6)", QStringLiteral("保存选择"));
-    auto* close = Button(Picture6, "Image1(1)", QStringLiteral("关闭"));
+    auto* save = Make::Button(Picture6, "Label2(6)", QStringLiteral("保存选择"));
+    auto* close = Make::Button(Picture6, "Image1(1)", QStringLiteral("关闭"));
     auto* l = static_cast<QVBoxLayout*>(Picture6->layout());
     l->addWidget(MSFlexGrid3);
     auto* buttons = new QHBoxLayout;

@@ -9,6 +9,7 @@
 #include "shell/CurrentUser.h"
 #include "shell/FormHelpers.h"
 #include "shell/TreeHelpers.h"
+#include "shell/WidgetFactory.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -35,25 +36,10 @@ namespace {
 constexpr std::uint32_t kDarkRed = 0x0000C0;
 constexpr int kRuleCells = 31;
 
-QGroupBox* frame(QWidget* parent, const char* name, const QString& caption)
-{
-    auto* f = new QGroupBox(caption, parent);
-    f->setObjectName(QString::fromUtf8(name));
-    return f;
-}
-
-QListWidget* list(QWidget* parent, const char* name)
-{
-    auto* l = new QListWidget(parent);
-    l->setObjectName(QString::fromUtf8(name));
-    return l;
-}
-
 // A label used as a button: blue text, no frame.
 QPushButton* linkButton(QWidget* parent, const char* name, const QString& text)
 {
-    QPushButton* b = Button(parent, name, text);
-    b->setFlat(true);
+    QPushButton* b = Make::FlatButton(parent, name, text);
     b->setStyleSheet(QStringLiteral("color: blue; border: none;"));
     return b;
 }
@@ -104,23 +90,23 @@ QString frm按人员排班设置::deptCode() const
 void frm按人员排班设置::buildUi()
 {
     // Department and employees.
-    QGroupBox* frame1 = frame(this, "Frame1", QStringLiteral("部门及员工选择"));
-    Text1 = Edit(frame1, "Text1");
+    QGroupBox* frame1 = Make::GroupBox(this, "Frame1", QStringLiteral("部门及员工选择"));
+    Text1 = Make::Edit(frame1, "Text1");
     Text1->setReadOnly(true);
-    Command1 = Button(frame1, "Command1", QStringLiteral("…"));
-    TreeView1 = Tree(frame1, "TreeView1");
+    Command1 = Make::Button(frame1, "Command1", QStringLiteral("…"));
+    TreeView1 = Make::Tree(frame1, "TreeView1");
     TreeView1->hide();
-    List7 = list(frame1, "List7");
+    List7 = Make::List(frame1, "List7");
     Check1 = new QCheckBox(QStringLiteral("全选"), frame1);
     Check1->setObjectName(QStringLiteral("Check1"));
-    List1 = list(frame1, "List1");
-    List2 = list(frame1, "List2");
+    List1 = Make::List(frame1, "List1");
+    List2 = Make::List(frame1, "List2");
     auto* load = linkButton(frame1, "Label7", QStringLiteral("加载"));
     auto* clear = linkButton(frame1, "Label6", QStringLiteral("清除"));
-    Command2 = Button(frame1, "Command2", QStringLiteral(">"));
-    Command3 = Button(frame1, "Command3", QStringLiteral(">>"));
-    Command4 = Button(frame1, "Command4", QStringLiteral("<"));
-    Command5 = Button(frame1, "Command5", QStringLiteral("<<"));
+    Command2 = Make::Button(frame1, "Command2", QStringLiteral(">"));
+    Command3 = Make::Button(frame1, "Command3", QStringLiteral(">>"));
+    Command4 = Make::Button(frame1, "Command4", QStringLiteral("<"));
+    Command5 = Make::Button(frame1, "Command5", QStringLiteral("<<"));
     auto* moves = new QVBoxLayout;
     moves->addStretch();
     for (QPushButton* b : {Command2, Command3, Command4, Command5}) {
@@ -130,15 +116,15 @@ void frm按人员排班设置::buildUi()
     moves->addStretch();
     auto* lists = new QGridLayout;
     auto* h7 = new QHBoxLayout;
-    h7->addWidget(Label(frame1, QStringLiteral("岗位类别"), "Label2_0"));
+    h7->addWidget(Make::Label(frame1, QStringLiteral("岗位类别"), "Label2_0"));
     h7->addWidget(Check1);
     h7->addStretch();
     auto* h1 = new QHBoxLayout;
-    h1->addWidget(Label(frame1, QStringLiteral("员工列表"), "Label3"));
+    h1->addWidget(Make::Label(frame1, QStringLiteral("员工列表"), "Label3"));
     h1->addWidget(load);
     h1->addStretch();
     auto* h2 = new QHBoxLayout;
-    h2->addWidget(Label(frame1, QStringLiteral("已选中"), "Label4_0"));
+    h2->addWidget(Make::Label(frame1, QStringLiteral("已选中"), "Label4_0"));
     h2->addWidget(clear);
     h2->addStretch();
     lists->addLayout(h7, 0, 0);
@@ -160,14 +146,13 @@ void frm按人员排班设置::buildUi()
     f1->addLayout(lists, 1);
 
     // Team category, month and the legend.
-    QGroupBox* frame3 = frame(this, "Frame3", QStringLiteral("班次信息"));
-    Text5 = Edit(frame3, "Text5");
+    QGroupBox* frame3 = Make::GroupBox(this, "Frame3", QStringLiteral("班次信息"));
+    Text5 = Make::Edit(frame3, "Text5");
     Text5->setReadOnly(true);
-    DTPicker1 = DateBox(frame3, "DTPicker1", QStringLiteral("yyyy/MM"));
-    Command7 = Button(frame3, "Command7", QStringLiteral("班次终止"));
-    auto* shiftButton = Button(frame3, "Command12", QStringLiteral("班次设置"));
-    MSFlexGrid3 = Grid(frame3, "MSFlexGrid3",
-                       QStringLiteral("^序|^班组类型|^班次代号|^班次名称|^上班时间|^下班时间|^间隔天数|^组数|^起始日期|^终止日期|^"));
+    DTPicker1 = Make::DateBox(frame3, "DTPicker1", QStringLiteral("yyyy/MM"));
+    Command7 = Make::Button(frame3, "Command7", QStringLiteral("班次终止"));
+    auto* shiftButton = Make::Button(frame3, "Command12", QStringLiteral("班次设置"));
+    MSFlexGrid3 = Make::Grid(frame3, "MSFlexGrid3", QStringLiteral("^序|^班组类型|^班次代号|^班次名称|^上班时间|^下班时间|^间隔天数|^组数|^起始日期|^终止日期|^"));
     MSFlexGrid3->setRows(2);
     MSFlexGrid3->setFixedCols(2);
     MSFlexGrid3->setSelectionMode(FlexGrid::flexSelectionByRow);
@@ -177,11 +162,11 @@ void frm按人员排班设置::buildUi()
     Picture1->setObjectName(QStringLiteral("Picture1"));
     Picture1->setFrameShape(QFrame::Box);
     Picture1->setAutoFillBackground(true);
-    TreeView2 = Tree(Picture1, "TreeView2");
-    auto* add = Button(Picture1, "Command9", QStringLiteral("添加"));
-    auto* closeShifts = Button(Picture1, "Command6", QStringLiteral("关闭"));
+    TreeView2 = Make::Tree(Picture1, "TreeView2");
+    auto* add = Make::Button(Picture1, "Command9", QStringLiteral("添加"));
+    auto* closeShifts = Make::Button(Picture1, "Command6", QStringLiteral("关闭"));
     auto* p1 = new QVBoxLayout(Picture1);
-    p1->addWidget(Label(Picture1, QStringLiteral("班次选择"), "Label5"));
+    p1->addWidget(Make::Label(Picture1, QStringLiteral("班次选择"), "Label5"));
     p1->addWidget(TreeView2, 1);
     auto* p1b = new QHBoxLayout;
     p1b->addWidget(add);
@@ -189,9 +174,9 @@ void frm按人员排班设置::buildUi()
     p1->addLayout(p1b);
     Picture1->hide();
     auto* top3 = new QHBoxLayout;
-    top3->addWidget(Label(frame3, QStringLiteral("班组类型"), "Label2_2"));
+    top3->addWidget(Make::Label(frame3, QStringLiteral("班组类型"), "Label2_2"));
     top3->addWidget(Text5, 1);
-    top3->addWidget(Label(frame3, QStringLiteral("年月："), "Label1_1"));
+    top3->addWidget(Make::Label(frame3, QStringLiteral("年月："), "Label1_1"));
     top3->addWidget(DTPicker1);
     top3->addWidget(Command7);
     top3->addWidget(shiftButton);
@@ -201,14 +186,12 @@ void frm按人员排班设置::buildUi()
     f3->addWidget(MSFlexGrid3, 1);
 
     // The rule.
-    QGroupBox* frame4 = frame(this, "Frame4", QStringLiteral("设置班次规则"));
-    auto* note = Label(frame4,
-                       QStringLiteral("注意：选中的员工必须具有相同的班次规则，否则以当前显示的班次规则进行排班。序号中的1指的是排班的第一天，并非是每月1日。"),
-                       "Label8");
+    QGroupBox* frame4 = Make::GroupBox(this, "Frame4", QStringLiteral("设置班次规则"));
+    auto* note = Make::Label(frame4, QStringLiteral("注意：选中的员工必须具有相同的班次规则，否则以当前显示的班次规则进行排班。序号中的1指的是排班的第一天，并非是每月1日。"), "Label8");
     note->setStyleSheet(QStringLiteral("color: #C00000"));
     note->setWordWrap(true);
-    MSFlexGrid2 = Grid(frame4, "MSFlexGrid2", QStringLiteral("^序"));
-    auto* saveRuleButton = Button(frame4, "Command14", QStringLiteral("保存班次规则"));
+    MSFlexGrid2 = Make::Grid(frame4, "MSFlexGrid2", QStringLiteral("^序"));
+    auto* saveRuleButton = Make::Button(frame4, "Command14", QStringLiteral("保存班次规则"));
     auto* f4top = new QHBoxLayout;
     f4top->addWidget(note, 1);
     f4top->addWidget(saveRuleButton);
@@ -218,18 +201,18 @@ void frm按人员排班设置::buildUi()
     MSFlexGrid2->setFixedHeight(70);
 
     // The month and the next month.
-    Frame2 = frame(this, "Frame2", QStringLiteral("排班"));
-    Label9 = Label(Frame2, QStringLiteral("排班时间段："), "Label9");
-    MSFlexGrid1 = Grid(Frame2, "MSFlexGrid1", QStringLiteral("^序"));
-    auto* generate = Button(Frame2, "Command8", QStringLiteral("批量生成本月"));
-    auto* saveMonthButton = Button(Frame2, "Command11", QStringLiteral("保存"));
-    auto* openNext = Button(Frame2, "Command15", QStringLiteral("结转下月"));
-    Frame5 = frame(this, "Frame5", QStringLiteral("下月排班"));
-    Label10 = Label(Frame5, QStringLiteral("排班时间段："), "Label10");
-    MSFlexGrid4 = Grid(Frame5, "MSFlexGrid4", QStringLiteral("^序"));
-    auto* carry = Button(Frame5, "Command10", QStringLiteral("结转生成"));
-    auto* saveNext = Button(Frame5, "Command16", QStringLiteral("保存"));
-    auto* closeNext = Button(Frame5, "Command17", QStringLiteral("关闭"));
+    Frame2 = Make::GroupBox(this, "Frame2", QStringLiteral("排班"));
+    Label9 = Make::Label(Frame2, QStringLiteral("排班时间段："), "Label9");
+    MSFlexGrid1 = Make::Grid(Frame2, "MSFlexGrid1", QStringLiteral("^序"));
+    auto* generate = Make::Button(Frame2, "Command8", QStringLiteral("批量生成本月"));
+    auto* saveMonthButton = Make::Button(Frame2, "Command11", QStringLiteral("保存"));
+    auto* openNext = Make::Button(Frame2, "Command15", QStringLiteral("结转下月"));
+    Frame5 = Make::GroupBox(this, "Frame5", QStringLiteral("下月排班"));
+    Label10 = Make::Label(Frame5, QStringLiteral("排班时间段："), "Label10");
+    MSFlexGrid4 = Make::Grid(Frame5, "MSFlexGrid4", QStringLiteral("^序"));
+    auto* carry = Make::Button(Frame5, "Command10", QStringLiteral("结转生成"));
+    auto* saveNext = Make::Button(Frame5, "Command16", QStringLiteral("保存"));
+    auto* closeNext = Make::Button(Frame5, "Command17", QStringLiteral("关闭"));
     for (auto [f, label, grid, buttons] :
          {std::tuple{Frame2, Label9, MSFlexGrid1, std::vector<QPushButton*>{generate, saveMonthButton, openNext}},
           std::tuple{Frame5, Label10, MSFlexGrid4, std::vector<QPushButton*>{carry, saveNext, closeNext}}}) {

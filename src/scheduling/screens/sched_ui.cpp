@@ -3,64 +3,12 @@
 #include "platform/Connections.h"
 #include "platform/FlexGrid.h"
 
-#include <QDateEdit>
 #include <QFrame>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QTimeEdit>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace SchedUi {
-
-QPushButton* Button(QWidget* parent, const char* name, const QString& text)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromUtf8(name));
-    return b;
-}
-
-QLineEdit* Edit(QWidget* parent, const char* name)
-{
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QString::fromUtf8(name));
-    return e;
-}
-
-QLabel* Label(QWidget* parent, const QString& text, const char* name)
-{
-    auto* l = new QLabel(text, parent);
-    if (name)
-        l->setObjectName(QString::fromUtf8(name));
-    return l;
-}
-
-QTreeWidget* Tree(QWidget* parent, const char* name)
-{
-    auto* t = new QTreeWidget(parent);
-    t->setObjectName(QString::fromUtf8(name));
-    t->setHeaderHidden(true);
-    return t;
-}
-
-FlexGrid* Grid(QWidget* parent, const char* name, const QString& format)
-{
-    auto* g = new FlexGrid(parent);
-    g->setObjectName(QString::fromUtf8(name));
-    g->setRows(1);
-    g->setFormatString(format);
-    return g;
-}
-
-QDateEdit* DateBox(QWidget* parent, const char* name, const QString& format)
-{
-    auto* d = new QDateEdit(parent);
-    d->setObjectName(QString::fromUtf8(name));
-    d->setDisplayFormat(format);
-    d->setCalendarPopup(true);
-    return d;
-}
 
 QTimeEdit* TimeBox(QWidget* parent, const char* name)
 {

@@ -1,4 +1,4 @@
-// What the scheduling screens share: controls made with their names, the panels, messages and handlers.
+// What the scheduling screens share: the time box, the panels, messages and handlers.
 #pragma once
 
 #include "platform/AppError.h"
@@ -8,25 +8,12 @@
 #include <QDate>
 #include <QString>
 
-class FlexGrid;
-class QDateEdit;
 class QFrame;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 class QTimeEdit;
-class QTreeWidget;
 class QWidget;
 
 namespace SchedUi {
 
-QPushButton* Button(QWidget* parent, const char* name, const QString& text);
-QLineEdit* Edit(QWidget* parent, const char* name);
-QLabel* Label(QWidget* parent, const QString& text, const char* name = nullptr);
-QTreeWidget* Tree(QWidget* parent, const char* name);
-// A grid with one fixed row, its columns from the format string.
-FlexGrid* Grid(QWidget* parent, const char* name, const QString& format);
-QDateEdit* DateBox(QWidget* parent, const char* name, const QString& format = QStringLiteral("yyyy-MM-dd"));
 QTimeEdit* TimeBox(QWidget* parent, const char* name);
 // A panel laid over the screen while shown: background &HEFF7F7, a title band; hidden at first.
 QFrame* Panel(QWidget* parent, const char* name, const QString& title);

@@ -11,6 +11,7 @@
 #include "scheduling/screens/sched_ui.h"
 #include "shell/FormHelpers.h"
 #include "shell/TreeHelpers.h"
+#include "shell/WidgetFactory.h"
 
 #include <algorithm>
 
@@ -47,7 +48,7 @@ QVBoxLayout* body(QFrame* panel)
 
 QLabel* slipLabel(QWidget* parent, int index, const QString& text)
 {
-    return Label(parent, text, QStringLiteral("Label1_%1").arg(index).toUtf8().constData());
+    return Make::Label(parent, text, QStringLiteral("Label1_%1").arg(index).toUtf8().constData());
 }
 
 } // namespace
@@ -55,7 +56,7 @@ QLabel* slipLabel(QWidget* parent, int index, const QString& text)
 void frm排班设置::buildMemberPanels()
 {
     for (int i = 0; i < 6; ++i)
-        picker5_[i] = DateBox(this, QStringLiteral("DTPicker5_%1").arg(i).toUtf8().constData());
+        picker5_[i] = Make::DateBox(this, QStringLiteral("DTPicker5_%1").arg(i).toUtf8().constData());
 
     // Member panel.
     memberPanel_ = Panel(this, "Picture2", QStringLiteral("班组成员"));
@@ -63,13 +64,13 @@ void frm排班设置::buildMemberPanels()
     teams_->setObjectName(QStringLiteral("Combo2"));
     showLeft_ = new QCheckBox(QStringLiteral("显示已离开的成员"), memberPanel_);
     showLeft_->setObjectName(QStringLiteral("Check1"));
-    members_ = Grid(memberPanel_, "MSFlexGrid4", QStringLiteral("^序|<工号|<姓名|<岗位|<班长|<加入日期|<离开日期"));
+    members_ = Make::Grid(memberPanel_, "MSFlexGrid4", QStringLiteral("^序|<工号|<姓名|<岗位|<班长|<加入日期|<离开日期"));
     members_->setSelectionMode(FlexGrid::flexSelectionByRow);
     members_->setMinimumSize(560, 200);
-    swapButton_ = Button(memberPanel_, "Command3", QStringLiteral("调班"));
-    leaveButton_ = Button(memberPanel_, "Command12", QStringLiteral("休假/请假"));
-    coverButton_ = Button(memberPanel_, "Command14", QStringLiteral("顶班"));
-    auto* closeMembers = Button(memberPanel_, "Command10", QStringLiteral("关闭"));
+    swapButton_ = Make::Button(memberPanel_, "Command3", QStringLiteral("调班"));
+    leaveButton_ = Make::Button(memberPanel_, "Command12", QStringLiteral("休假/请假"));
+    coverButton_ = Make::Button(memberPanel_, "Command14", QStringLiteral("顶班"));
+    auto* closeMembers = Make::Button(memberPanel_, "Command10", QStringLiteral("关闭"));
     setMemberButtons(false);
     body(memberPanel_)->addLayout(row({teams_, showLeft_}));
     body(memberPanel_)->addWidget(members_, 1);
@@ -77,12 +78,12 @@ void frm排班设置::buildMemberPanels()
 
     // Swap panel.
     swapPanel_ = Panel(this, "Picture3", QStringLiteral("请输入调班信息"));
-    swapTree_ = Tree(swapPanel_, "TreeView1");
+    swapTree_ = Make::Tree(swapPanel_, "TreeView1");
     swapTree_->setMinimumSize(260, 200);
-    auto* doSwap = Button(swapPanel_, "Command15", QStringLiteral("确定"));
-    auto* closeSwap = Button(swapPanel_, "Command16", QStringLiteral("关闭"));
+    auto* doSwap = Make::Button(swapPanel_, "Command15", QStringLiteral("确定"));
+    auto* closeSwap = Make::Button(swapPanel_, "Command16", QStringLiteral("关闭"));
     body(swapPanel_)->addWidget(swapTree_, 1);
-    body(swapPanel_)->addLayout(row({Label(swapPanel_, QStringLiteral("从")), picker5_[0], Label(swapPanel_, QStringLiteral("到")), picker5_[1]}));
+    body(swapPanel_)->addLayout(row({Make::Label(swapPanel_, QStringLiteral("从")), picker5_[0], Make::Label(swapPanel_, QStringLiteral("到")), picker5_[1]}));
     body(swapPanel_)->addLayout(row({doSwap, closeSwap}));
 
     // Leave panel.
@@ -93,41 +94,41 @@ void frm排班设置::buildMemberPanels()
     leaveType_->setCurrentIndex(-1);
     covered_ = new QCheckBox(QStringLiteral("是否有人顶班"), leavePanel_);
     covered_->setObjectName(QStringLiteral("Check2"));
-    pickerFromLeave_ = Button(leavePanel_, "Command19", QStringLiteral("顶班设置"));
-    slipsButton_ = Button(leavePanel_, "Command23", QStringLiteral("查看调休单"));
+    pickerFromLeave_ = Make::Button(leavePanel_, "Command19", QStringLiteral("顶班设置"));
+    slipsButton_ = Make::Button(leavePanel_, "Command23", QStringLiteral("查看调休单"));
     pickerFromLeave_->setEnabled(false);
     slipsButton_->setEnabled(false);
-    auto* saveLeaveButton = Button(leavePanel_, "Command17", QStringLiteral("确定"));
-    auto* closeLeave = Button(leavePanel_, "Command18", QStringLiteral("关闭"));
-    reminder_ = Label(leavePanel_, {}, "Label2_11");
+    auto* saveLeaveButton = Make::Button(leavePanel_, "Command17", QStringLiteral("确定"));
+    auto* closeLeave = Make::Button(leavePanel_, "Command18", QStringLiteral("关闭"));
+    reminder_ = Make::Label(leavePanel_, {}, "Label2_11");
     reminder_->setStyleSheet(QStringLiteral("color: red"));
     reminder_->hide();
-    body(leavePanel_)->addLayout(row({Label(leavePanel_, QStringLiteral("请选择休假类型")), leaveType_}));
-    body(leavePanel_)->addLayout(row({Label(leavePanel_, QStringLiteral("从")), picker5_[2], Label(leavePanel_, QStringLiteral("到")), picker5_[3]}));
+    body(leavePanel_)->addLayout(row({Make::Label(leavePanel_, QStringLiteral("请选择休假类型")), leaveType_}));
+    body(leavePanel_)->addLayout(row({Make::Label(leavePanel_, QStringLiteral("从")), picker5_[2], Make::Label(leavePanel_, QStringLiteral("到")), picker5_[3]}));
     body(leavePanel_)->addLayout(row({covered_, pickerFromLeave_, slipsButton_}));
     body(leavePanel_)->addWidget(reminder_);
     body(leavePanel_)->addLayout(row({saveLeaveButton, closeLeave}));
 
     // Substitution panel.
     coverPanel_ = Panel(this, "Picture7", QStringLiteral("顶班信息"));
-    auto* pickerFromCover = Button(coverPanel_, "Command27", QStringLiteral("顶班设置"));
-    auto* closeCover = Button(coverPanel_, "Command26", QStringLiteral("关闭"));
-    body(coverPanel_)->addLayout(row({Label(coverPanel_, QStringLiteral("从")), picker5_[4], Label(coverPanel_, QStringLiteral("到")), picker5_[5]}));
+    auto* pickerFromCover = Make::Button(coverPanel_, "Command27", QStringLiteral("顶班设置"));
+    auto* closeCover = Make::Button(coverPanel_, "Command26", QStringLiteral("关闭"));
+    body(coverPanel_)->addLayout(row({Make::Label(coverPanel_, QStringLiteral("从")), picker5_[4], Make::Label(coverPanel_, QStringLiteral("到")), picker5_[5]}));
     body(coverPanel_)->addLayout(row({pickerFromCover, closeCover}));
 
     // Substitute picker.
     pickerPanel_ = Panel(this, "Picture5", QStringLiteral("顶班人设置"));
-    picker_ = Grid(pickerPanel_, "MSFlexGrid5", QStringLiteral("<日期              |<上班时间        |<顶班人      |^调休||"));
+    picker_ = Make::Grid(pickerPanel_, "MSFlexGrid5", QStringLiteral("<日期              |<上班时间        |<顶班人      |^调休||"));
     picker_->setFixedCols(2);
     picker_->setColWidth(4, 0);
     picker_->setColWidth(5, 0);
     picker_->setMinimumSize(480, 200);
-    dropButton_ = Button(pickerPanel_, "Command20", QStringLiteral("▼"));
+    dropButton_ = Make::Button(pickerPanel_, "Command20", QStringLiteral("▼"));
     dropButton_->hide();
-    candidates_ = Tree(pickerPanel_, "TreeView2");
+    candidates_ = Make::Tree(pickerPanel_, "TreeView2");
     candidates_->hide();
-    auto* saveCoversButton = Button(pickerPanel_, "Command21", QStringLiteral("确定"));
-    auto* closePicker = Button(pickerPanel_, "Command22", QStringLiteral("关闭"));
+    auto* saveCoversButton = Make::Button(pickerPanel_, "Command21", QStringLiteral("确定"));
+    auto* closePicker = Make::Button(pickerPanel_, "Command22", QStringLiteral("关闭"));
     // The drop-down button and the tree float over the grid (placeDropButton, popCandidates).
     body(pickerPanel_)->addWidget(picker_, 1);
     body(pickerPanel_)->addLayout(row({saveCoversButton, closePicker}));
@@ -147,9 +148,9 @@ void frm排班设置::buildMemberPanels()
     slipGrid->addWidget(slipLabel(slipPanel_, 23, {}), 4, 3);
     slipGrid->addWidget(slipLabel(slipPanel_, 29, {}), 9, 0);
     body(slipPanel_)->addLayout(slipGrid);
-    slipPrev_ = Button(slipPanel_, "Command25_0", QStringLiteral("<"));
-    slipNext_ = Button(slipPanel_, "Command25_1", QStringLiteral(">"));
-    auto* closeSlips = Button(slipPanel_, "Command24", QStringLiteral("关闭"));
+    slipPrev_ = Make::Button(slipPanel_, "Command25_0", QStringLiteral("<"));
+    slipNext_ = Make::Button(slipPanel_, "Command25_1", QStringLiteral(">"));
+    auto* closeSlips = Make::Button(slipPanel_, "Command24", QStringLiteral("关闭"));
     body(slipPanel_)->addLayout(row({slipPrev_, slipNext_, closeSlips}));
 
     connect(teams_, &QComboBox::activated, this, [this] { ListTeamMembers(); });

@@ -10,6 +10,7 @@
 #include "shell/DefaultInstance.h"
 #include "shell/FormHelpers.h"
 #include "shell/Rights.h"
+#include "shell/WidgetFactory.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -82,17 +83,17 @@ void frm排班设置::buildFrame()
 {
     category_ = new QComboBox(this);
     category_->setObjectName(QStringLiteral("Combo1"));
-    month_ = DateBox(this, "DTPicker1", QStringLiteral("yyyy/MM"));
-    auto* refresh = Button(this, "Command9", QStringLiteral("清空排班/刷新"));
-    grid1_ = Grid(this, "MSFlexGrid1", QStringLiteral("^序|^班组               |^时段        "));
-    grid2_ = Grid(this, "MSFlexGrid2", QStringLiteral("^序|^班组               |^时段        "));
-    work_ = Grid(this, "MSFlexGrid6", QStringLiteral("^"));
+    month_ = Make::DateBox(this, "DTPicker1", QStringLiteral("yyyy/MM"));
+    auto* refresh = Make::Button(this, "Command9", QStringLiteral("清空排班/刷新"));
+    grid1_ = Make::Grid(this, "MSFlexGrid1", QStringLiteral("^序|^班组               |^时段        "));
+    grid2_ = Make::Grid(this, "MSFlexGrid2", QStringLiteral("^序|^班组               |^时段        "));
+    work_ = Make::Grid(this, "MSFlexGrid6", QStringLiteral("^"));
     work_->hide();
-    membersButton_ = Button(this, "Command11", QStringLiteral("班组成员"));
-    slotsButton_ = Button(this, "Command4", QStringLiteral("上下班时间段设置"));
-    saveButton_ = Button(this, "Command8", QStringLiteral("排班保存"));
-    continueButton_ = Button(this, "Command13", QStringLiteral("延续上月"));
-    auto* exit = Button(this, "Command5", QStringLiteral("退出"));
+    membersButton_ = Make::Button(this, "Command11", QStringLiteral("班组成员"));
+    slotsButton_ = Make::Button(this, "Command4", QStringLiteral("上下班时间段设置"));
+    saveButton_ = Make::Button(this, "Command8", QStringLiteral("排班保存"));
+    continueButton_ = Make::Button(this, "Command13", QStringLiteral("延续上月"));
+    auto* exit = Make::Button(this, "Command5", QStringLiteral("退出"));
     for (QPushButton* b : {slotsButton_, saveButton_, membersButton_})
         b->setEnabled(false);
     for (FlexGrid* g : {grid1_, grid2_}) {
@@ -109,9 +110,9 @@ void frm排班设置::buildFrame()
     }
 
     auto* top = new QHBoxLayout;
-    top->addWidget(Label(this, QStringLiteral("班组类型"), "Label2_0"));
+    top->addWidget(Make::Label(this, QStringLiteral("班组类型"), "Label2_0"));
     top->addWidget(category_, 1);
-    top->addWidget(Label(this, QStringLiteral("年月："), "Label1_1"));
+    top->addWidget(Make::Label(this, QStringLiteral("年月："), "Label1_1"));
     top->addWidget(month_);
     top->addWidget(refresh);
     auto* bottom = new QHBoxLayout;
@@ -121,9 +122,9 @@ void frm排班设置::buildFrame()
     bottom->addWidget(exit);
     auto* main = new QVBoxLayout(this);
     main->addLayout(top);
-    main->addWidget(Label(this, QStringLiteral("上半月排班情况"), "Label2_1"));
+    main->addWidget(Make::Label(this, QStringLiteral("上半月排班情况"), "Label2_1"));
     main->addWidget(grid1_, 1);
-    main->addWidget(Label(this, QStringLiteral("下半月排班情况"), "Label2_2"));
+    main->addWidget(Make::Label(this, QStringLiteral("下半月排班情况"), "Label2_2"));
     main->addWidget(grid2_, 1);
     main->addLayout(bottom);
 
@@ -305,7 +306,7 @@ bool frm排班设置::检查最后排班数据完整性()
 void frm排班设置::buildSlotPanel()
 {
     slotPanel_ = Panel(this, "Picture1", QStringLiteral("时间段设置"));
-    slots_ = Grid(slotPanel_, "MSFlexGrid3", QStringLiteral("^序|<班组类型|>上班时间|>下班时间|>间隔天数|>组数|>起始日期|<终止日期|"));
+    slots_ = Make::Grid(slotPanel_, "MSFlexGrid3", QStringLiteral("^序|<班组类型|>上班时间|>下班时间|>间隔天数|>组数|>起始日期|<终止日期|"));
     slots_->setColWidth(8, 0);
     slots_->setSelectionMode(FlexGrid::flexSelectionByRow);
     slots_->setMinimumSize(640, 180);
@@ -315,17 +316,17 @@ void frm排班设置::buildSlotPanel()
     slotOffset_->setObjectName(QStringLiteral("Combo3"));
     slotOffset_->addItems({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")});
     slotOffset_->setCurrentIndex(-1);
-    slotCapacity_ = Edit(slotPanel_, "Text1");
+    slotCapacity_ = Make::Edit(slotPanel_, "Text1");
     slotCapacity_->setText(QStringLiteral("1"));
-    slotFrom_ = DateBox(slotPanel_, "DTPicker4");
-    slotAdd_ = Button(slotPanel_, "Command2", kAdd);
-    auto* save = Button(slotPanel_, "Command7", QStringLiteral("保存"));
-    auto* end = Button(slotPanel_, "Command1", QStringLiteral("终止"));
-    auto* close = Button(slotPanel_, "Command6", QStringLiteral("关闭"));
+    slotFrom_ = Make::DateBox(slotPanel_, "DTPicker4");
+    slotAdd_ = Make::Button(slotPanel_, "Command2", kAdd);
+    auto* save = Make::Button(slotPanel_, "Command7", QStringLiteral("保存"));
+    auto* end = Make::Button(slotPanel_, "Command1", QStringLiteral("终止"));
+    auto* close = Make::Button(slotPanel_, "Command6", QStringLiteral("关闭"));
     auto* editor = new QHBoxLayout;
     for (auto [label, w] : std::initializer_list<std::pair<const char*, QWidget*>>{
              {"上班时间", slotOn_}, {"下班时间", slotOff_}, {"间隔天数", slotOffset_}, {"组数", slotCapacity_}, {"起始日期", slotFrom_}}) {
-        editor->addWidget(Label(slotPanel_, QString::fromUtf8(label)));
+        editor->addWidget(Make::Label(slotPanel_, QString::fromUtf8(label)));
         editor->addWidget(w);
     }
     auto* buttons = new QHBoxLayout;

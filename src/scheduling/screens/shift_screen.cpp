@@ -9,6 +9,7 @@
 #include "shell/DefaultInstance.h"
 #include "shell/FormHelpers.h"
 #include "shell/TreeHelpers.h"
+#include "shell/WidgetFactory.h"
 
 #include <QColorDialog>
 #include <QComboBox>
@@ -36,29 +37,29 @@ Frm班次设置::Frm班次设置(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("Frm班次设置"));
     setWindowTitle(QStringLiteral("班次设置"));
-    tree_ = Tree(this, "TreeView1");
-    code_ = Edit(this, "Text3");
-    name_ = Edit(this, "Text4");
+    tree_ = Make::Tree(this, "TreeView1");
+    code_ = Make::Edit(this, "Text3");
+    name_ = Make::Edit(this, "Text4");
     on_ = TimeBox(this, "DTPicker2");
     off_ = TimeBox(this, "DTPicker3");
     offset_ = new QComboBox(this);
     offset_->setObjectName(QStringLiteral("Combo3"));
     offset_->addItems({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")});
     offset_->setCurrentIndex(-1);
-    capacity_ = Edit(this, "Text2");
+    capacity_ = Make::Edit(this, "Text2");
     capacity_->setText(QStringLiteral("1"));
-    from_ = DateBox(this, "DTPicker4");
-    swatch_ = Label(this, {}, "Label8");
+    from_ = Make::DateBox(this, "DTPicker4");
+    swatch_ = Make::Label(this, {}, "Label8");
     swatch_->setAutoFillBackground(true);
     swatch_->setMinimumSize(60, 20);
-    auto* pick = Button(this, "Command1", QStringLiteral("…"));
-    add_ = Button(this, "Command7", kAdd);
-    save_ = Button(this, "Command9", QStringLiteral("保存"));
-    end_ = Button(this, "Command6", QStringLiteral("终止"));
-    auto* exit = Button(this, "Command13", QStringLiteral("退出"));
+    auto* pick = Make::Button(this, "Command1", QStringLiteral("…"));
+    add_ = Make::Button(this, "Command7", kAdd);
+    save_ = Make::Button(this, "Command9", QStringLiteral("保存"));
+    end_ = Make::Button(this, "Command6", QStringLiteral("终止"));
+    auto* exit = Make::Button(this, "Command13", QStringLiteral("退出"));
 
     auto* left = new QVBoxLayout;
-    left->addWidget(Label(this, QStringLiteral("班次列表")));
+    left->addWidget(Make::Label(this, QStringLiteral("班次列表")));
     left->addWidget(tree_);
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("班次代号"), code_);
@@ -74,10 +75,10 @@ Frm班次设置::Frm班次设置(QWidget* parent) : QWidget(parent)
     form->addRow(QStringLiteral("显示颜色"), colourRow);
     auto* right = new QVBoxLayout;
     right->addLayout(form);
-    auto* note = Label(this, QStringLiteral("注意：班次代号不能设置为01，01为系统默认休息代号。"), "Label2");
+    auto* note = Make::Label(this, QStringLiteral("注意：班次代号不能设置为01，01为系统默认休息代号。"), "Label2");
     note->setStyleSheet(QStringLiteral("color: red"));
     right->addWidget(note);
-    codeKept_ = Label(this, kShiftCodeInUseNote, "Label9");
+    codeKept_ = Make::Label(this, kShiftCodeInUseNote, "Label9");
     codeKept_->setStyleSheet(QStringLiteral("color: red"));
     codeKept_->hide();
     right->addWidget(codeKept_);

@@ -12,6 +12,7 @@
 #include "shell/FormHelpers.h"
 #include "shell/Rights.h"
 #include "shell/TreeHelpers.h"
+#include "shell/WidgetFactory.h"
 
 #include <QButtonGroup>
 #include <QDateEdit>
@@ -34,8 +35,7 @@ const QString kCancelAdd = QStringLiteral("取消新增");
 
 QPlainTextEdit* memo(QWidget* parent, const char* name)
 {
-    auto* m = new QPlainTextEdit(parent);
-    m->setObjectName(QString::fromUtf8(name));
+    auto* m = Make::Named(new QPlainTextEdit(parent), QString::fromUtf8(name));
     m->setMaximumHeight(70);
     return m;
 }
@@ -61,17 +61,17 @@ frm班组设置::frm班组设置(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frm班组设置"));
     setWindowTitle(QStringLiteral("班组设置"));
-    tree_ = Tree(this, "TreeView1");
+    tree_ = Make::Tree(this, "TreeView1");
 
     // Category editor.
-    dept_ = Edit(this, "Text9");
+    dept_ = Make::Edit(this, "Text9");
     dept_->setReadOnly(true);
-    deptButton_ = Button(this, "Command6", QStringLiteral("▼"));
+    deptButton_ = Make::Button(this, "Command6", QStringLiteral("▼"));
     deptButton_->setEnabled(false);
-    deptTree_ = Tree(this, "TreeView2");
+    deptTree_ = Make::Tree(this, "TreeView2");
     deptTree_->hide();
-    catCode_ = Edit(this, "Text1");
-    catName_ = Edit(this, "Text2");
+    catCode_ = Make::Edit(this, "Text1");
+    catName_ = Make::Edit(this, "Text2");
     catRemark_ = memo(this, "Text3");
     auto* catForm = new QFormLayout;
     auto* deptRow = new QHBoxLayout;
@@ -82,16 +82,16 @@ frm班组设置::frm班组设置(QWidget* parent) : QWidget(parent)
     catForm->addRow(QStringLiteral("班组类别编号"), catCode_);
     catForm->addRow(QStringLiteral("班组类别名称"), catName_);
     catForm->addRow(QStringLiteral("说明"), catRemark_);
-    auto* hint = Label(this, QStringLiteral("【例】秩序维护、设备、保洁、绿化等"));
+    auto* hint = Make::Label(this, QStringLiteral("【例】秩序维护、设备、保洁、绿化等"));
     hint->setStyleSheet(QStringLiteral("color: blue"));
     catForm->addRow(QString(), hint);
 
     // Team editor.
-    teamCode_ = Edit(this, "Text4");
-    teamName_ = Edit(this, "Text5");
-    hours_ = Edit(this, "Text6");
-    count_ = Edit(this, "Text7");
-    start_ = DateBox(this, "DTPicker1");
+    teamCode_ = Make::Edit(this, "Text4");
+    teamName_ = Make::Edit(this, "Text5");
+    hours_ = Make::Edit(this, "Text6");
+    count_ = Make::Edit(this, "Text7");
+    start_ = Make::DateBox(this, "DTPicker1");
     teamRemark_ = memo(this, "Text8");
     auto* colourBox = new QGridLayout;
     auto* group = new QButtonGroup(this);
@@ -109,7 +109,7 @@ frm班组设置::frm班组设置(QWidget* parent) : QWidget(parent)
     }
     auto* hoursRow = new QHBoxLayout;
     hoursRow->addWidget(hours_, 1);
-    hoursRow->addWidget(Label(this, QStringLiteral("小时")));
+    hoursRow->addWidget(Make::Label(this, QStringLiteral("小时")));
     auto* teamForm = new QFormLayout;
     teamForm->addRow(QStringLiteral("班组编号"), teamCode_);
     teamForm->addRow(QStringLiteral("班组名称"), teamName_);
@@ -123,13 +123,13 @@ frm班组设置::frm班组设置(QWidget* parent) : QWidget(parent)
     editors_->addWidget(editorPanel(this, "Picture1", QStringLiteral("班组类别设置"), catForm));
     editors_->addWidget(editorPanel(this, "Picture2", QStringLiteral("班组设置"), teamForm));
 
-    addCategory_ = Button(this, "Command7", QStringLiteral("新增类别"));
-    addTeam_ = Button(this, "Command1", QStringLiteral("新增班组"));
+    addCategory_ = Make::Button(this, "Command7", QStringLiteral("新增类别"));
+    addTeam_ = Make::Button(this, "Command1", QStringLiteral("新增班组"));
     addTeam_->setEnabled(false);
-    auto* save = Button(this, "Command2", QStringLiteral("保存"));
-    terminate_ = Button(this, "Command3", QStringLiteral("终止"));
-    auto* del = Button(this, "Command8", QStringLiteral("删除"));
-    auto* close = Button(this, "Command4", QStringLiteral("关闭"));
+    auto* save = Make::Button(this, "Command2", QStringLiteral("保存"));
+    terminate_ = Make::Button(this, "Command3", QStringLiteral("终止"));
+    auto* del = Make::Button(this, "Command8", QStringLiteral("删除"));
+    auto* close = Make::Button(this, "Command4", QStringLiteral("关闭"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     for (QPushButton* b : {addCategory_, addTeam_, save, terminate_, del, close})

@@ -10,6 +10,7 @@
 #include "shell/CurrentUser.h"
 #include "shell/DefaultInstance.h"
 #include "shell/FormHelpers.h"
+#include "shell/WidgetFactory.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -49,7 +50,7 @@ std::uint32_t colourOf(ViewerDayKind kind)
 
 QLabel* legendBox(QWidget* parent, const char* name, std::uint32_t colour, const QString& mark = {})
 {
-    QLabel* l = Label(parent, mark, name);
+    QLabel* l = Make::Label(parent, mark, name);
     l->setFixedSize(24, 16);
     l->setAlignment(Qt::AlignCenter);
     l->setAutoFillBackground(true);
@@ -62,8 +63,7 @@ QLabel* legendBox(QWidget* parent, const char* name, std::uint32_t colour, const
 
 QPushButton* closeImage(QWidget* parent, const char* name)
 {
-    QPushButton* b = Button(parent, name, QStringLiteral("×"));
-    b->setFlat(true);
+    QPushButton* b = Make::FlatButton(parent, name, QStringLiteral("×"));
     b->setFixedSize(20, 20);
     return b;
 }
@@ -79,7 +79,7 @@ QFrame* popup(QWidget* parent, const char* name, const char* titleName, const QS
     body = new QVBoxLayout(panel);
     body->setContentsMargins(4, 2, 4, 4);
     auto* head = new QHBoxLayout;
-    head->addWidget(Label(panel, title, titleName));
+    head->addWidget(Make::Label(panel, title, titleName));
     head->addStretch();
     head->addWidget(closeImage(panel, closeName));
     body->addLayout(head);
@@ -95,13 +95,13 @@ frm员工排班及出勤情况::frm员工排班及出勤情况(QWidget* parent) 
     setWindowTitle(QStringLiteral("员工排班及出勤情况"));
     QFont titleFont(QStringLiteral("微软雅黑"), 12);
 
-    auto* treeTitle = Label(this, QStringLiteral("部门列表"), "Label1_0");
+    auto* treeTitle = Make::Label(this, QStringLiteral("部门列表"), "Label1_0");
     treeTitle->setFont(titleFont);
     treeTitle->setStyleSheet(kOrange);
-    tree_ = Tree(this, "TreeView1");
+    tree_ = Make::Tree(this, "TreeView1");
     tree_->setMinimumWidth(180);
     tree_->setMaximumWidth(260);
-    auto* gridTitle = Label(this, QStringLiteral("排班情况"), "Label1_1");
+    auto* gridTitle = Make::Label(this, QStringLiteral("排班情况"), "Label1_1");
     gridTitle->setFont(titleFont);
     gridTitle->setStyleSheet(kOrange);
     byStaffNo_ = new QRadioButton(QStringLiteral("按工号排序"), this);
@@ -109,8 +109,7 @@ frm员工排班及出勤情况::frm员工排班及出勤情况(QWidget* parent) 
     byStaffNo_->setChecked(true);
     byCategory_ = new QRadioButton(QStringLiteral("按岗位类别排序"), this);
     byCategory_->setObjectName(QStringLiteral("Option1_1"));
-    grid_ = Grid(this, "MSFlexGrid1",
-                 QStringLiteral("序 |<岗位类别        |<岗位                      |<工号       |<姓名     |^考勤查看"));
+    grid_ = Make::Grid(this, "MSFlexGrid1", QStringLiteral("序 |<岗位类别        |<岗位                      |<工号       |<姓名     |^考勤查看"));
     grid_->setFont(QFont(QStringLiteral("微软雅黑"), 9));
     grid_->setFixedCols(1);
     grid_->setMinimumSize(200, 150);
@@ -119,20 +118,20 @@ frm员工排班及出勤情况::frm员工排班及出勤情况(QWidget* parent) 
     bar->setObjectName(QStringLiteral("Picture1"));
     bar->setAutoFillBackground(true);
     bar->setStyleSheet(QStringLiteral("QWidget#Picture1 { background: rgb(224, 224, 224); }"));
-    yearBox_ = Edit(bar, "Text1_0");
-    monthBox_ = Edit(bar, "Text1_1");
+    yearBox_ = Make::Edit(bar, "Text1_0");
+    monthBox_ = Make::Edit(bar, "Text1_1");
     for (QLineEdit* e : {yearBox_, monthBox_}) {
         e->setReadOnly(true);
         e->setFixedWidth(48);
     }
-    auto* pickYear = Button(bar, "Command2_0", QStringLiteral("…"));
-    auto* pickMonth = Button(bar, "Command2_1", QStringLiteral("…"));
+    auto* pickYear = Make::Button(bar, "Command2_0", QStringLiteral("…"));
+    auto* pickMonth = Make::Button(bar, "Command2_1", QStringLiteral("…"));
     pickYear->setFixedWidth(24);
     pickMonth->setFixedWidth(24);
-    auto* exit = Button(bar, "Command1", QStringLiteral("退出"));
+    auto* exit = Make::Button(bar, "Command1", QStringLiteral("退出"));
     auto* barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(4, 2, 4, 2);
-    barLayout->addWidget(Label(bar, QStringLiteral("年月"), "Label1_2"));
+    barLayout->addWidget(Make::Label(bar, QStringLiteral("年月"), "Label1_2"));
     barLayout->addWidget(yearBox_);
     barLayout->addWidget(pickYear);
     barLayout->addWidget(monthBox_);
@@ -154,10 +153,10 @@ frm员工排班及出勤情况::frm员工排班及出勤情况(QWidget* parent) 
                    {"Label4_3", kVbWindowBackground, "Label1_6", u"未知"}};
     for (const auto& e : entries) {
         legendLayout->addWidget(legendBox(legend, e.box, e.colour));
-        legendLayout->addWidget(Label(legend, QString::fromUtf16(e.text), e.caption));
+        legendLayout->addWidget(Make::Label(legend, QString::fromUtf16(e.text), e.caption));
     }
     legendLayout->addWidget(legendBox(legend, "Label4_4", kVbWindowBackground, kPunchMark));
-    legendLayout->addWidget(Label(legend, QStringLiteral("有考勤记录"), "Label1_18"));
+    legendLayout->addWidget(Make::Label(legend, QStringLiteral("有考勤记录"), "Label1_18"));
     barLayout->addWidget(legend);
     barLayout->addStretch();
     barLayout->addWidget(exit);
@@ -205,7 +204,7 @@ frm员工排班及出勤情况::frm员工排班及出勤情况(QWidget* parent) 
     band_->setObjectName(QStringLiteral("Shape1"));
     band_->setAutoFillBackground(true);
     auto* bandLayout = new QGridLayout(band_);
-    dayHeader_ = Label(band_, {}, "Label1_10");
+    dayHeader_ = Make::Label(band_, {}, "Label1_10");
     bandLayout->addWidget(dayHeader_, 0, 0, 1, 4);
     const struct {
         const char* caption;
@@ -218,26 +217,25 @@ frm员工排班及出勤情况::frm员工排班及出勤情况(QWidget* parent) 
                  {"Label1_15", u"实际 上班时间", "Label2_2", 2, 0, "color: rgb(0, 0, 255);"},
                  {"Label1_14", u"下班时间", "Label2_3", 2, 2, "color: rgb(0, 0, 255);"}};
     for (int i = 0; i < 4; ++i) {
-        QLabel* caption = Label(band_, QString::fromUtf16(lines[i].text), lines[i].caption);
+        QLabel* caption = Make::Label(band_, QString::fromUtf16(lines[i].text), lines[i].caption);
         caption->setStyleSheet(QString::fromLatin1(lines[i].style));
         bandLayout->addWidget(caption, lines[i].row, lines[i].col);
-        times_[static_cast<size_t>(i)] = Label(band_, {}, lines[i].value);
+        times_[static_cast<size_t>(i)] = Make::Label(band_, {}, lines[i].value);
         times_[static_cast<size_t>(i)]->setMinimumWidth(110);
         bandLayout->addWidget(times_[static_cast<size_t>(i)], lines[i].row, lines[i].col + 1);
     }
     body->addWidget(band_);
-    punchGrid_ = Grid(dayPanel_, "MSFlexGrid4", QString());
+    punchGrid_ = Make::Grid(dayPanel_, "MSFlexGrid4", QString());
     punchGrid_->setRows(2);
     punchGrid_->setFixedCols(0);
     punchGrid_->setCols(0);
     punchGrid_->setFixedHeight(56);
     body->addWidget(punchGrid_);
-    itemGrid_ = Grid(dayPanel_, "MSFlexGrid5",
-                     QStringLiteral("序 |<考勤项目            |>数量|<说明                                        "));
+    itemGrid_ = Make::Grid(dayPanel_, "MSFlexGrid5", QStringLiteral("序 |<考勤项目            |>数量|<说明                                        "));
     itemGrid_->setFixedCols(1);
     itemGrid_->setFixedHeight(110);
     body->addWidget(itemGrid_);
-    body->addWidget(Label(dayPanel_, QStringLiteral("考勤数据匹配情况"), "Label1_17"));
+    body->addWidget(Make::Label(dayPanel_, QStringLiteral("考勤数据匹配情况"), "Label1_17"));
     remark_ = new QPlainTextEdit(dayPanel_);
     remark_->setObjectName(QStringLiteral("Text2"));
     remark_->setReadOnly(true);
@@ -257,16 +255,15 @@ frm员工排班及出勤情况::frm员工排班及出勤情况(QWidget* parent) 
     // The month window and its punch box.
     monthWindow_ = popup(this, "Picture2", "Label1_7", QStringLiteral("考勤情况"), "Image1_0", body);
     auto* whoRow = new QHBoxLayout;
-    who_ = Label(monthWindow_, {}, "Label1_8");
-    when_ = Label(monthWindow_, {}, "Label1_9");
+    who_ = Make::Label(monthWindow_, {}, "Label1_8");
+    when_ = Make::Label(monthWindow_, {}, "Label1_9");
     for (QLabel* l : {who_, when_})
         l->setStyleSheet(QStringLiteral("color: rgb(0, 128, 128);"));
     whoRow->addWidget(who_);
     whoRow->addStretch();
     whoRow->addWidget(when_);
     body->addLayout(whoRow);
-    monthGrid_ = Grid(monthWindow_, "MSFlexGrid2",
-                      QStringLiteral("^日期 |^排班上下班时间                                     |^考勤             |^考勤             "
+    monthGrid_ = Make::Grid(monthWindow_, "MSFlexGrid2", QStringLiteral("^日期 |^排班上下班时间                                     |^考勤             |^考勤             "
                                      "|^考勤             |^考勤             |^更多    |"));
     monthGrid_->setFixedCols(1);
     monthGrid_->setColWidth(7, 0);
@@ -275,7 +272,7 @@ frm员工排班及出勤情况::frm员工排班及出勤情况(QWidget* parent) 
     body->addWidget(monthGrid_, 1);
     monthWindow_->setFixedSize(720, 440);
     punchBox_ = popup(monthWindow_, "Picture4", "Label1_11", QStringLiteral("更多考勤记录"), "Image1_1", body);
-    morePunches_ = Grid(punchBox_, "MSFlexGrid3", QStringLiteral("序  |^考勤                 "));
+    morePunches_ = Make::Grid(punchBox_, "MSFlexGrid3", QStringLiteral("序  |^考勤                 "));
     morePunches_->setFixedCols(1);
     body->addWidget(morePunches_);
     punchBox_->setFixedSize(220, 200);

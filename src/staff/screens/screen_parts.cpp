@@ -1,5 +1,6 @@
 #include "staff/screens/screen_parts.h"
 
+#include "shell/WidgetFactory.h"
 #include "staff/record_checks.h"
 
 #include "platform/Connections.h"
@@ -19,16 +20,12 @@ namespace StaffUi {
 
 QPushButton* MakeButton(const QString& name, const QString& caption, QWidget* parent)
 {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    return b;
+    return Make::Button(parent, name, caption);
 }
 
 FlexGrid* MakeGrid(const QString& name, QWidget* parent)
 {
-    auto* g = new FlexGrid(parent);
-    g->setObjectName(name);
-    return g;
+    return Make::Grid(parent, name);
 }
 
 void ShowError(const QString& text, const QString& title)

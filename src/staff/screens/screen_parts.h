@@ -25,6 +25,7 @@ namespace StaffUi {
 // The light stripe of every other list row, RGB(248, 248, 248).
 inline constexpr std::uint32_t kStripe = 0xF8F8F8;
 
+// The shell's Make::Button and Make::Grid in the argument order the record screens were written with.
 QPushButton* MakeButton(const QString& name, const QString& caption, QWidget* parent);
 FlexGrid* MakeGrid(const QString& name, QWidget* parent);
 

@@ -1,5 +1,6 @@
 #include "timesheets/screens/HoursSheetScreen.h"
 
+#include "shell/WidgetFactory.h"
 #include "timesheets/AttendanceSheets.h"
 #include "timesheets/SheetApproval.h"
 #include "attendance/screens/settings_ui.h"
@@ -104,7 +105,7 @@ Frm月工时考勤表::Frm月工时考勤表(QWidget* parent) : QWidget(parent)
     auto* body = new QWidget(this);
     auto* h = new QHBoxLayout(body);
     h->setContentsMargins(0, 0, 0, 0);
-    TreeView1 = Tree(body, "TreeView1");
+    TreeView1 = Make::Tree(body, "TreeView1");
     TreeView1->setFixedWidth(160);
     h->addWidget(TreeView1);
     auto* split = new QSplitter(Qt::Vertical, body);
@@ -191,15 +192,15 @@ void Frm月工时考勤表::buildBar(QWidget* bar)
     auto* v = new QVBoxLayout(bar);
     v->setContentsMargins(4, 2, 4, 2);
     auto* buttons = new QHBoxLayout;
-    Command4 = Button(bar, "Command4", QStringLiteral("新建考勤表"));
-    Command11 = Button(bar, "Command11", QStringLiteral("保存"));
-    Command9 = Button(bar, "Command9", QStringLiteral("删除考勤表"));
-    Command10 = Button(bar, "Command10", kSubmit);
-    Command13 = Button(bar, "Command13", QStringLiteral("列隐藏"));
-    Command2 = Button(bar, "Command2", QStringLiteral("读取考勤时段"));
-    Command17 = Button(bar, "Command17", QStringLiteral("读取考勤机数据"));
-    Command3 = Button(bar, "Command3", QStringLiteral("考勤数据匹配"));
-    Command6 = Button(bar, "Command6", QStringLiteral("关闭"));
+    Command4 = Make::Button(bar, "Command4", QStringLiteral("新建考勤表"));
+    Command11 = Make::Button(bar, "Command11", QStringLiteral("保存"));
+    Command9 = Make::Button(bar, "Command9", QStringLiteral("删除考勤表"));
+    Command10 = Make::Button(bar, "Command10", kSubmit);
+    Command13 = Make::Button(bar, "Command13", QStringLiteral("列隐藏"));
+    Command2 = Make::Button(bar, "Command2", QStringLiteral("读取考勤时段"));
+    Command17 = Make::Button(bar, "Command17", QStringLiteral("读取考勤机数据"));
+    Command3 = Make::Button(bar, "Command3", QStringLiteral("考勤数据匹配"));
+    Command6 = Make::Button(bar, "Command6", QStringLiteral("关闭"));
     for (QPushButton* b : {Command4, Command11, Command9, Command10, Command13, Command2, Command17, Command3})
         buttons->addWidget(b);
     buttons->addStretch(1);
@@ -209,16 +210,16 @@ void Frm月工时考勤表::buildBar(QWidget* bar)
         b->setEnabled(false);
 
     auto* month = new QHBoxLayout;
-    month->addWidget(Label(bar, QStringLiteral("年月：")));
-    DTPicker1 = DateBox(bar, "DTPicker1");
+    month->addWidget(Make::Label(bar, QStringLiteral("年月：")));
+    DTPicker1 = Make::DateBox(bar, "DTPicker1");
     DTPicker1->setDisplayFormat(QStringLiteral("yyyy/MM"));
     month->addWidget(DTPicker1);
-    Command29 = Button(bar, "Command29", QStringLiteral("◀"));
-    Command28 = Button(bar, "Command28", QStringLiteral("▶"));
+    Command29 = Make::Button(bar, "Command29", QStringLiteral("◀"));
+    Command28 = Make::Button(bar, "Command28", QStringLiteral("▶"));
     Command28->hide();
     month->addWidget(Command29);
     month->addWidget(Command28);
-    auto* note = Label(bar, QStringLiteral("[注] 如果您可以从考勤机上获取员工进入或离开公司的时间，你可以选择从考勤机读取数据选项来建立考勤表。"));
+    auto* note = Make::Label(bar, QStringLiteral("[注] 如果您可以从考勤机上获取员工进入或离开公司的时间，你可以选择从考勤机读取数据选项来建立考勤表。"));
     note->setStyleSheet(QStringLiteral("color: blue"));
     note->setWordWrap(true);
     month->addWidget(note, 1);
@@ -226,8 +227,8 @@ void Frm月工时考勤表::buildBar(QWidget* bar)
 
     auto* legend = new QHBoxLayout;
     for (int i = 0; i < 5; ++i) {
-        legend->addWidget(Label(bar, QString::fromUtf8(kSwatches[i].caption)));
-        swatch[i] = Label(bar, QString(), QStringLiteral("Label1_%1").arg(i * 2 + 3).toLatin1().constData());
+        legend->addWidget(Make::Label(bar, QString::fromUtf8(kSwatches[i].caption)));
+        swatch[i] = Make::Label(bar, QString(), QStringLiteral("Label1_%1").arg(i * 2 + 3).toLatin1().constData());
         swatch[i]->setFixedSize(30, 14);
         swatch[i]->setAutoFillBackground(true);
         QPalette p = swatch[i]->palette();
@@ -266,32 +267,32 @@ void Frm月工时考勤表::buildDayPanel()
 {
     Picture5 = Panel(this, "Picture5", QString());
     auto* g = new QGridLayout;
-    Label1_10 = Label(Picture5, QString(), "Label1_10");
+    Label1_10 = Make::Label(Picture5, QString(), "Label1_10");
     Label1_10->setAutoFillBackground(true);
-    Label2 = Label(Picture5, QStringLiteral("上班时间："), "Label2");
-    Label3 = Label(Picture5, QStringLiteral("下班时间："), "Label3");
+    Label2 = Make::Label(Picture5, QStringLiteral("上班时间："), "Label2");
+    Label3 = Make::Label(Picture5, QStringLiteral("下班时间："), "Label3");
     MSFlexGrid4 = Grid(Picture5, "MSFlexGrid4", {QStringLiteral("序"), QStringLiteral("考勤记录")}, false);
     Combo1 = new QComboBox(Picture5);
     Combo1->setObjectName(QStringLiteral("Combo1"));
-    Text3 = Edit(Picture5, "Text3");
-    Label6_1 = Label(Picture5, QStringLiteral("次"), "Label6_1");
-    Text4 = Edit(Picture5, "Text4");
-    Check1 = Check(Picture5, "Check1", QStringLiteral("签发调休单"));
+    Text3 = Make::Edit(Picture5, "Text3");
+    Label6_1 = Make::Label(Picture5, QStringLiteral("次"), "Label6_1");
+    Text4 = Make::Edit(Picture5, "Text4");
+    Check1 = Make::Check(Picture5, "Check1", QStringLiteral("签发调休单"));
     Check1->setEnabled(false);
-    Command1 = Button(Picture5, "Command1", QStringLiteral("调休单打印"));
+    Command1 = Make::Button(Picture5, "Command1", QStringLiteral("调休单打印"));
     Command1->setEnabled(false);
-    Command7 = Button(Picture5, "Command7", QStringLiteral("确定"));
-    Command5 = Button(Picture5, "Command5", QStringLiteral("关闭"));
+    Command7 = Make::Button(Picture5, "Command7", QStringLiteral("确定"));
+    Command5 = Make::Button(Picture5, "Command5", QStringLiteral("关闭"));
     g->addWidget(Label1_10, 0, 0, 1, 3);
     g->addWidget(Label2, 1, 0, 1, 2);
     g->addWidget(Label3, 1, 2, 1, 2);
     g->addWidget(MSFlexGrid4, 2, 0, 1, 4);
-    g->addWidget(Label(Picture5, QStringLiteral("考勤项目")), 3, 0);
+    g->addWidget(Make::Label(Picture5, QStringLiteral("考勤项目")), 3, 0);
     g->addWidget(Combo1, 3, 1, 1, 3);
-    g->addWidget(Label(Picture5, QStringLiteral("考勤数量")), 4, 0);
+    g->addWidget(Make::Label(Picture5, QStringLiteral("考勤数量")), 4, 0);
     g->addWidget(Text3, 4, 1, 1, 2);
     g->addWidget(Label6_1, 4, 3);
-    g->addWidget(Label(Picture5, QStringLiteral("情况说明")), 5, 0);
+    g->addWidget(Make::Label(Picture5, QStringLiteral("情况说明")), 5, 0);
     g->addWidget(Text4, 5, 1, 1, 3);
     g->addWidget(Check1, 6, 0, 1, 2);
     g->addWidget(Command1, 6, 2);
@@ -312,7 +313,7 @@ void Frm月工时考勤表::buildSlipPanel()
     Picture4 = Panel(this, "Picture4", QStringLiteral("调 休 单"));
     auto* g = new QGridLayout;
     const auto value = [this](const char* name) {
-        QLabel* l = Label(Picture4, QString(), name);
+        QLabel* l = Make::Label(Picture4, QString(), name);
         l->setStyleSheet(QStringLiteral("color: blue"));
         return l;
     };
@@ -328,24 +329,24 @@ void Frm月工时考勤表::buildSlipPanel()
     Label1_29->setText(QStringLiteral("双休日加班"));
     Text2 = new QPlainTextEdit(kSlipReasonPrompt + QStringLiteral("\r\n"), Picture4);
     Text2->setObjectName(QStringLiteral("Text2"));
-    Command8 = Button(Picture4, "Command8", QStringLiteral("确定"));
-    Command12 = Button(Picture4, "Command12", QStringLiteral("关闭"));
-    g->addWidget(Label(Picture4, QStringLiteral("编号")), 0, 0);
+    Command8 = Make::Button(Picture4, "Command8", QStringLiteral("确定"));
+    Command12 = Make::Button(Picture4, "Command12", QStringLiteral("关闭"));
+    g->addWidget(Make::Label(Picture4, QStringLiteral("编号")), 0, 0);
     g->addWidget(Label1_15, 0, 1);
-    g->addWidget(Label(Picture4, QStringLiteral("姓名")), 0, 2);
+    g->addWidget(Make::Label(Picture4, QStringLiteral("姓名")), 0, 2);
     g->addWidget(Label1_19, 0, 3);
-    g->addWidget(Label(Picture4, QStringLiteral("加班日期")), 0, 4);
+    g->addWidget(Make::Label(Picture4, QStringLiteral("加班日期")), 0, 4);
     g->addWidget(Label1_18, 0, 5);
-    g->addWidget(Label(Picture4, QStringLiteral("加班时间")), 1, 0);
+    g->addWidget(Make::Label(Picture4, QStringLiteral("加班时间")), 1, 0);
     g->addWidget(Label1_21, 1, 1);
     g->addWidget(Label1_23, 1, 3);
-    g->addWidget(Label(Picture4, QStringLiteral("调休小时数")), 1, 4);
+    g->addWidget(Make::Label(Picture4, QStringLiteral("调休小时数")), 1, 4);
     g->addWidget(Label1_31, 1, 5);
-    g->addWidget(Label(Picture4, QStringLiteral("加班原因：")), 2, 0);
+    g->addWidget(Make::Label(Picture4, QStringLiteral("加班原因：")), 2, 0);
     g->addWidget(Text2, 2, 1, 1, 5);
-    g->addWidget(Label(Picture4, QStringLiteral("签发日期")), 3, 0);
+    g->addWidget(Make::Label(Picture4, QStringLiteral("签发日期")), 3, 0);
     g->addWidget(Label1_27, 3, 1);
-    g->addWidget(Label(Picture4, QStringLiteral("签发人")), 3, 2);
+    g->addWidget(Make::Label(Picture4, QStringLiteral("签发人")), 3, 2);
     g->addWidget(Label1_28, 3, 3);
     g->addWidget(Label1_29, 3, 4, 1, 2);
     g->addWidget(Command8, 4, 4);
@@ -363,7 +364,7 @@ void Frm月工时考勤表::buildApprovalPanel()
                        {QStringLiteral("序"), QStringLiteral("部门"), QStringLiteral("审批人"), QStringLiteral("审批日期"),
                         QStringLiteral("结果"), QStringLiteral("审批意见")},
                        false);
-    Command16 = Button(Picture7, "Command16", QStringLiteral("关闭审批情况"));
+    Command16 = Make::Button(Picture7, "Command16", QStringLiteral("关闭审批情况"));
     Picture7->layout()->addWidget(MSFlexGrid3);
     Picture7->layout()->addWidget(Command16);
     Picture7->resize(760, 220);
@@ -378,8 +379,8 @@ void Frm月工时考勤表::buildChooser()
     auto* hint = new QStatusBar(Picture8);
     hint->setObjectName(QStringLiteral("StatusBar2"));
     hint->showMessage(QStringLiteral("提示: 打“√”表示要显示的列，双击可取消选择。"));
-    Command15 = Button(Picture8, "Command15", QStringLiteral("确定"));
-    Command14 = Button(Picture8, "Command14", QStringLiteral("退出"));
+    Command15 = Make::Button(Picture8, "Command15", QStringLiteral("确定"));
+    Command14 = Make::Button(Picture8, "Command14", QStringLiteral("退出"));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(hint, 1);
     buttons->addWidget(Command15);

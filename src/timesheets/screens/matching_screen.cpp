@@ -1,5 +1,6 @@
 #include "timesheets/screens/MatchingScreen.h"
 
+#include "shell/WidgetFactory.h"
 #include "timesheets/DayMatcher.h"
 #include "timesheets/DayResults.h"
 #include "attendance/screens/settings_ui.h"
@@ -140,7 +141,7 @@ frm考勤表::frm考勤表(QWidget* parent) : QWidget(parent)
     auto* body = new QWidget(this);
     body->setObjectName(QStringLiteral("lowerBody"));
     body->installEventFilter(this);
-    TreeView1 = Tree(body, "TreeView1");
+    TreeView1 = Make::Tree(body, "TreeView1");
     MSFlexGrid1 = new FlexGrid(body);
     MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
     Picture10 = new QFrame(body);
@@ -194,7 +195,7 @@ frm考勤表::frm考勤表(QWidget* parent) : QWidget(parent)
     for (const auto& install : DayProcessing().installers)
         install(*this);
 
-    Text1 = Edit(Picture8, "Text1");
+    Text1 = Make::Edit(Picture8, "Text1");
     Picture8->layout()->addWidget(Text1);
     Text1->installEventFilter(this);
     connect(Text1, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -261,34 +262,34 @@ void frm考勤表::buildTopBar()
     Picture11->setObjectName(QStringLiteral("Picture11"));
     auto* h = new QHBoxLayout(Picture11);
     h->setContentsMargins(4, 2, 4, 2);
-    h->addWidget(Label(Picture11, QStringLiteral("考勤年月"), "Label1_1"));
-    Text6 = Edit(Picture11, "Text6");
+    h->addWidget(Make::Label(Picture11, QStringLiteral("考勤年月"), "Label1_1"));
+    Text6 = Make::Edit(Picture11, "Text6");
     // Typed as digits in place, like a month picker; a longer text set by the program keeps its year and month.
     Text6->setInputMask(QStringLiteral("9999-99"));
     Text6->setMaximumWidth(80);
     SelectAllOnFocus(Text6);
     h->addWidget(Text6);
-    Command21 = Button(Picture11, "Command21", QStringLiteral("▼"));
+    Command21 = Make::Button(Picture11, "Command21", QStringLiteral("▼"));
     Command21->setMaximumWidth(24);
     h->addWidget(Command21);
-    Command28 = Button(Picture11, "Command28", QStringLiteral("显示"));
-    Command29 = Button(Picture11, "Command29", QStringLiteral("隐藏"));
+    Command28 = Make::Button(Picture11, "Command28", QStringLiteral("显示"));
+    Command29 = Make::Button(Picture11, "Command29", QStringLiteral("隐藏"));
     Command28->hide();
     h->addWidget(Command28);
     h->addWidget(Command29);
-    h->addWidget(Label(Picture11, QStringLiteral("考勤类型"), "Label4"));
+    h->addWidget(Make::Label(Picture11, QStringLiteral("考勤类型"), "Label4"));
     Combo2 = new QComboBox(Picture11);
     Combo2->setObjectName(QStringLiteral("Combo2"));
     Combo2->setMinimumWidth(180);
     h->addWidget(Combo2);
-    Label9 = Label(Picture11, QStringLiteral("考勤截止日期："), "Label9");
+    Label9 = Make::Label(Picture11, QStringLiteral("考勤截止日期："), "Label9");
     h->addWidget(Label9);
-    Check4 = Check(Picture11, "Check4", QStringLiteral("显示合计"));
-    Check5 = Check(Picture11, "Check5", QStringLiteral("按姓名排序"));
+    Check4 = Make::Check(Picture11, "Check4", QStringLiteral("显示合计"));
+    Check5 = Make::Check(Picture11, "Check5", QStringLiteral("按姓名排序"));
     h->addWidget(Check4);
     h->addWidget(Check5);
     h->addStretch(1);
-    List3 = List(this, "List3");
+    List3 = Make::List(this, "List3");
     List3->hide();
     const int year = QDate::currentDate().year();
     for (int y = year - 5; y <= year + 5; ++y)
@@ -328,15 +329,15 @@ void frm考勤表::buildLegend()
     SetBack(Picture2, Rgb(192, 255, 255));
     auto* h = new QHBoxLayout(Picture2);
     h->setContentsMargins(4, 1, 4, 1);
-    h->addWidget(Label(Picture2, QStringLiteral("匹配图例"), "Label1_15"));
+    h->addWidget(Make::Label(Picture2, QStringLiteral("匹配图例"), "Label1_15"));
     for (const Swatch& s : kSwatches) {
-        auto* sw = Label(Picture2, QString(), Name("Label1", s.index).toUtf8().constData());
+        auto* sw = Make::Label(Picture2, QString(), Name("Label1", s.index).toUtf8().constData());
         sw->setFixedSize(24, 14);
         SetBack(sw, s.color);
         h->addWidget(sw);
-        h->addWidget(Label(Picture2, QString::fromUtf8(s.caption), Name("Label1", s.captionIndex).toUtf8().constData()));
+        h->addWidget(Make::Label(Picture2, QString::fromUtf8(s.caption), Name("Label1", s.captionIndex).toUtf8().constData()));
     }
-    Check2 = Check(Picture2, "Check2", QStringLiteral("只显示匹配情况"));
+    Check2 = Make::Check(Picture2, "Check2", QStringLiteral("只显示匹配情况"));
     h->addWidget(Check2);
     Image2 = IconButton(Picture2, QStringLiteral("Image2"), QStringLiteral("⚙"));
     h->addWidget(Image2);
@@ -354,17 +355,17 @@ void frm考勤表::buildButtons()
     Picture1->setObjectName(QStringLiteral("Picture1"));
     auto* h = new QHBoxLayout(Picture1);
     h->setContentsMargins(4, 2, 4, 2);
-    Command2 = Button(Picture1, "Command2", QStringLiteral("考勤处理"));
-    Command4 = Button(Picture1, "Command4", QStringLiteral("新建考勤表"));
-    Command3 = Button(Picture1, "Command3", QStringLiteral("考勤数据匹配"));
-    Command10 = Button(Picture1, "Command10", QStringLiteral("提交考勤表"));
-    Command11 = Button(Picture1, "Command11", QStringLiteral("保存考勤表"));
-    Command13 = Button(Picture1, "Command13", QStringLiteral("根据输入数据新建考勤表"));
-    Command19 = Button(Picture1, "Command19", QStringLiteral("输出EXCEL"));
-    Command9 = Button(Picture1, "Command9", QStringLiteral("批处理选择确定"));
-    Command17 = Button(Picture1, "Command17", QStringLiteral("取消批处理"));
-    Command18 = Button(Picture1, "Command18", QStringLiteral("…"));
-    Command6 = Button(Picture1, "Command6", QStringLiteral("退出"));
+    Command2 = Make::Button(Picture1, "Command2", QStringLiteral("考勤处理"));
+    Command4 = Make::Button(Picture1, "Command4", QStringLiteral("新建考勤表"));
+    Command3 = Make::Button(Picture1, "Command3", QStringLiteral("考勤数据匹配"));
+    Command10 = Make::Button(Picture1, "Command10", QStringLiteral("提交考勤表"));
+    Command11 = Make::Button(Picture1, "Command11", QStringLiteral("保存考勤表"));
+    Command13 = Make::Button(Picture1, "Command13", QStringLiteral("根据输入数据新建考勤表"));
+    Command19 = Make::Button(Picture1, "Command19", QStringLiteral("输出EXCEL"));
+    Command9 = Make::Button(Picture1, "Command9", QStringLiteral("批处理选择确定"));
+    Command17 = Make::Button(Picture1, "Command17", QStringLiteral("取消批处理"));
+    Command18 = Make::Button(Picture1, "Command18", QStringLiteral("…"));
+    Command6 = Make::Button(Picture1, "Command6", QStringLiteral("退出"));
     for (QPushButton* b : {Command2, Command4, Command3, Command10, Command11, Command13, Command19, Command9, Command17, Command18})
         h->addWidget(b);
     h->addStretch(1);
@@ -397,7 +398,7 @@ void frm考勤表::buildOptions()
     SetBack(Picture17, Rgb(254, 244, 218));
     auto* v = new QVBoxLayout(Picture17);
     auto* head = new QHBoxLayout;
-    head->addWidget(Label(Picture17, QStringLiteral("匹配处理选项"), "Label1_51"), 1);
+    head->addWidget(Make::Label(Picture17, QStringLiteral("匹配处理选项"), "Label1_51"), 1);
     auto* close = IconButton(Picture17, QStringLiteral("Image1_6"), QStringLiteral("×"));
     head->addWidget(close);
     v->addLayout(head);
@@ -429,7 +430,7 @@ void frm考勤表::buildPopup()
     Shape1->setObjectName(QStringLiteral("Shape1"));
     auto* band = new QHBoxLayout(Shape1);
     band->setContentsMargins(4, 1, 1, 1);
-    Label10 = Label(Shape1, QString(), "Label1_10");
+    Label10 = Make::Label(Shape1, QString(), "Label1_10");
     band->addWidget(Label10, 1);
     const char* arrows[] = {"→", "←", "↑", "↓"};
     for (int i = 0; i < 4; ++i) {
@@ -443,17 +444,17 @@ void frm考勤表::buildPopup()
     v->addWidget(Shape1);
 
     auto* times = new QHBoxLayout;
-    Label2 = Label(Picture5, QString(), "Label2");
-    Label3 = Label(Picture5, QString(), "Label3");
+    Label2 = Make::Label(Picture5, QString(), "Label2");
+    Label3 = Make::Label(Picture5, QString(), "Label3");
     times->addWidget(Label2, 1);
     times->addWidget(Label3, 1);
     v->addLayout(times);
     auto* actual = new QHBoxLayout;
-    actual->addWidget(Label(Picture5, QStringLiteral("实际上班："), "Label1_40"));
-    Label38 = Label(Picture5, QString(), "Label1_38");
+    actual->addWidget(Make::Label(Picture5, QStringLiteral("实际上班："), "Label1_40"));
+    Label38 = Make::Label(Picture5, QString(), "Label1_38");
     actual->addWidget(Label38, 1);
-    actual->addWidget(Label(Picture5, QStringLiteral("实际下班："), "Label1_41"));
-    Label39 = Label(Picture5, QString(), "Label1_39");
+    actual->addWidget(Make::Label(Picture5, QStringLiteral("实际下班："), "Label1_41"));
+    Label39 = Make::Label(Picture5, QString(), "Label1_39");
     actual->addWidget(Label39, 1);
     v->addLayout(actual);
     auto* mid = new QHBoxLayout;
@@ -467,7 +468,7 @@ void frm考勤表::buildPopup()
     MSFlexGrid4->setMaximumHeight(80);
     mid->addWidget(MSFlexGrid4, 1);
     v->addLayout(mid);
-    Label14 = Label(Picture5, QString(), "Label1_14");
+    Label14 = Make::Label(Picture5, QString(), "Label1_14");
     Label14->setStyleSheet(QStringLiteral("color: red"));
     v->addWidget(Label14);
 
@@ -475,15 +476,15 @@ void frm考勤表::buildPopup()
     Combo1 = new QComboBox(Picture5);
     Combo1->setObjectName(QStringLiteral("Combo1"));
     editor->addWidget(Combo1, 2);
-    Text3 = Edit(Picture5, "Text3", QStringLiteral("0"));
+    Text3 = Make::Edit(Picture5, "Text3", QStringLiteral("0"));
     Text3->setMaximumWidth(60);
     SelectAllOnFocus(Text3);  // the quantity shown is a default: what is typed replaces it
     editor->addWidget(Text3);
-    Text4 = Edit(Picture5, "Text4");
+    Text4 = Make::Edit(Picture5, "Text4");
     editor->addWidget(Text4, 2);
-    Command14 = Button(Picture5, "Command14", QStringLiteral("＋"));
-    Command15 = Button(Picture5, "Command15", QStringLiteral("×"));
-    Command1 = Button(Picture5, "Command1", QString());
+    Command14 = Make::Button(Picture5, "Command14", QStringLiteral("＋"));
+    Command15 = Make::Button(Picture5, "Command15", QStringLiteral("×"));
+    Command1 = Make::Button(Picture5, "Command1", QString());
     for (QPushButton* b : {Command14, Command15, Command1}) {
         b->setMaximumWidth(40);
         editor->addWidget(b);
@@ -498,12 +499,12 @@ void frm考勤表::buildPopup()
         MSFlexGrid5->setColWidth(c, c == 3 ? 1500 : 0);
     v->addWidget(MSFlexGrid5, 1);
     auto* foot = new QHBoxLayout;
-    Check1 = Check(Picture5, "Check1", QStringLiteral("批处理"));
+    Check1 = Make::Check(Picture5, "Check1", QStringLiteral("批处理"));
     foot->addWidget(Check1);
     auto* attach = IconButton(Picture5, QStringLiteral("Label7_5"), QStringLiteral("附件"));
     foot->addWidget(attach);
     foot->addStretch(1);
-    Command7 = Button(Picture5, "Command7", QStringLiteral("确定"));
+    Command7 = Make::Button(Picture5, "Command7", QStringLiteral("确定"));
     foot->addWidget(Command7);
     v->addLayout(foot);
     Picture5->hide();
@@ -532,7 +533,7 @@ QFrame* frm考勤表::makePanel(DayPanel panel, const char* name, const QString&
     auto* v = new QVBoxLayout(f);
     v->setContentsMargins(4, 2, 4, 4);
     auto* head = new QHBoxLayout;
-    head->addWidget(Label(f, title, titleName), 1);
+    head->addWidget(Make::Label(f, title, titleName), 1);
     if (closeIndex >= 0) {
         auto* close = IconButton(f, Name("Image1", closeIndex), QStringLiteral("×"));
         head->addWidget(close);
@@ -558,7 +559,7 @@ void frm考勤表::buildPanels()
     makePanel(DayPanel::AutoSettings, "Picture6", QStringLiteral("自动处理设置"), "Label1_20", 2);
     makePanel(DayPanel::Times, "Picture16", QStringLiteral("指定上下班时间"), "Label1_13", 5);
     // The slip panel closes with its own button.
-    auto* close = Button(panels_[DayPanel::Slip], "Command12", QStringLiteral("关闭"));
+    auto* close = Make::Button(panels_[DayPanel::Slip], "Command12", QStringLiteral("关闭"));
     static_cast<QVBoxLayout*>(panels_[DayPanel::Slip]->layout())->addWidget(close, 0, Qt::AlignRight);
     connect(close, &QPushButton::clicked, this, [this] {
         hidePanel(DayPanel::Slip);

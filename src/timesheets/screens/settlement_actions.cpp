@@ -2,6 +2,7 @@
 #include "timesheets/screens/SettlementPanels.h"
 
 #include "attendance/CompSlips.h"
+#include "shell/WidgetFactory.h"
 #include "timesheets/DayMatcher.h"
 #include "timesheets/DayResults.h"
 #include "timesheets/screens/MatchingScreen.h"
@@ -97,13 +98,6 @@ double numberOf(const QString& text)
 QString twoDecimals(double v)
 {
     return QString::number(v, 'f', 2);
-}
-
-QPushButton* linkButton(QWidget* parent, const char* name, const QString& text)
-{
-    QPushButton* b = Button(parent, name, text);
-    b->setFlat(true);
-    return b;
 }
 
 SheetLine& openLine(frm考勤表& f)
@@ -882,8 +876,8 @@ void install(frm考勤表& f)
 
     // The unit after the quantity box and the status line of 99, DD and GX, beside the frame's editor.
     auto* text3 = ctl<QLineEdit>(f, "Text3");
-    s->Label6_1 = Label(f.dayPopup(), QString(), "Label6_1");
-    s->Label1_34 = Label(f.dayPopup(), QString(), "Label1_34");
+    s->Label6_1 = Make::Label(f.dayPopup(), QString(), "Label6_1");
+    s->Label1_34 = Make::Label(f.dayPopup(), QString(), "Label1_34");
     s->Label1_34->setStyleSheet(QStringLiteral("color: blue"));
     s->Label1_34->hide();
     for (QBoxLayout* row : f.dayPopup()->findChildren<QBoxLayout*>())
@@ -901,23 +895,23 @@ void install(frm考勤表& f)
                                                     {11, QStringLiteral("签发日期")}, {13, QStringLiteral("签发人")}};
         int row = 0;
         for (const auto& [index, caption] : captions) {
-            s->Label8[static_cast<size_t>(index)] = Label(body, caption, QStringLiteral("Label8_%1").arg(index).toUtf8().constData());
-            s->Label8[static_cast<size_t>(index + 1)] = Label(body, QString(), QStringLiteral("Label8_%1").arg(index + 1).toUtf8().constData());
+            s->Label8[static_cast<size_t>(index)] = Make::Label(body, caption, QStringLiteral("Label8_%1").arg(index).toUtf8().constData());
+            s->Label8[static_cast<size_t>(index + 1)] = Make::Label(body, QString(), QStringLiteral("Label8_%1").arg(index + 1).toUtf8().constData());
             g->addWidget(s->Label8[static_cast<size_t>(index)], row, 0);
             g->addWidget(s->Label8[static_cast<size_t>(index + 1)], row, 1);
             ++row;
         }
-        s->Label8[9] = Label(body, QStringLiteral("调休小时数"), "Label8_9");
-        s->Text5 = Edit(body, "Text5");
+        s->Label8[9] = Make::Label(body, QStringLiteral("调休小时数"), "Label8_9");
+        s->Text5 = Make::Edit(body, "Text5");
         g->addWidget(s->Label8[9], row, 0);
         g->addWidget(s->Text5, row++, 1);
-        s->Label8[10] = Label(body, QStringLiteral("加班原因："), "Label8_10");
-        s->Text2 = Edit(body, "Text2");
+        s->Label8[10] = Make::Label(body, QStringLiteral("加班原因："), "Label8_10");
+        s->Text2 = Make::Edit(body, "Text2");
         s->Text2->setPlaceholderText(QStringLiteral("[请输入加班原因]"));
         g->addWidget(s->Label8[10], row, 0);
         g->addWidget(s->Text2, row++, 1);
-        s->Command8 = Button(body, "Command8", QStringLiteral("签发确定"));
-        auto* close = Button(body, "Command12", QStringLiteral("关闭"));
+        s->Command8 = Make::Button(body, "Command8", QStringLiteral("签发确定"));
+        auto* close = Make::Button(body, "Command12", QStringLiteral("关闭"));
         g->addWidget(s->Command8, row, 0);
         g->addWidget(close, row, 1);
         QObject::connect(s->Command8, &QPushButton::clicked, &f, [&f] { Guarded([&] { Command8_Click(f); }); });
@@ -936,10 +930,10 @@ void install(frm考勤表& f)
                               true);
         v->addWidget(s->MSFlexGrid7, 1);
         auto* foot = new QHBoxLayout;
-        foot->addWidget(Label(body, QStringLiteral("核销时数合计"), "Label1_18"));
-        s->Label1_19 = Label(body, QStringLiteral("0.00"), "Label1_19");
+        foot->addWidget(Make::Label(body, QStringLiteral("核销时数合计"), "Label1_18"));
+        s->Label1_19 = Make::Label(body, QStringLiteral("0.00"), "Label1_19");
         foot->addWidget(s->Label1_19, 1);
-        auto* ok = linkButton(body, "Label7_2", QStringLiteral("确定"));
+        auto* ok = Make::FlatButton(body, "Label7_2", QStringLiteral("确定"));
         foot->addWidget(ok);
         v->addLayout(foot);
         QObject::connect(s->MSFlexGrid7, &FlexGrid::Click, &f, [&f] { Guarded([&] { MSFlexGrid7_Click(f); }); });
@@ -956,10 +950,10 @@ void install(frm考勤表& f)
         const QString texts[] = {QStringLiteral("年度公休天数："), QStringLiteral("已休假天数："), QStringLiteral("剩余天数：")};
         auto* foot = new QHBoxLayout;
         for (int i = 0; i < 3; ++i) {
-            s->leaveLabels[static_cast<size_t>(i)] = Label(body, texts[i], names[i]);
+            s->leaveLabels[static_cast<size_t>(i)] = Make::Label(body, texts[i], names[i]);
             foot->addWidget(s->leaveLabels[static_cast<size_t>(i)]);
         }
-        s->Command20 = Button(body, "Command20", QStringLiteral("确定"));
+        s->Command20 = Make::Button(body, "Command20", QStringLiteral("确定"));
         s->Command20->hide();
         foot->addWidget(s->Command20);
         v->addLayout(foot);
@@ -974,10 +968,10 @@ void install(frm考勤表& f)
         s->MSFlexGrid9->setColWidth(0, 3600);
         v->addWidget(s->MSFlexGrid9, 1);
         auto* foot = new QHBoxLayout;
-        s->Label1_48 = Label(body, QStringLiteral("共有 0 件"), "Label1_48");
+        s->Label1_48 = Make::Label(body, QStringLiteral("共有 0 件"), "Label1_48");
         foot->addWidget(s->Label1_48, 1);
-        auto* add = linkButton(body, "Label7_6", QStringLiteral("添加"));
-        s->Label7_7 = linkButton(body, "Label7_7", QStringLiteral("删除"));
+        auto* add = Make::FlatButton(body, "Label7_6", QStringLiteral("添加"));
+        s->Label7_7 = Make::FlatButton(body, "Label7_7", QStringLiteral("删除"));
         s->Label7_7->setEnabled(false);
         foot->addWidget(add);
         foot->addWidget(s->Label7_7);
@@ -1000,13 +994,13 @@ void install(frm考勤表& f)
             QObject::connect(o, &QRadioButton::clicked, &f, [&f, i] { Guarded([&] { Option2_Click(f, i); }); });
         }
         auto* row = new QHBoxLayout;
-        s->Label1_50 = Label(body, QStringLiteral("指定下班"), "Label1_50");
+        s->Label1_50 = Make::Label(body, QStringLiteral("指定下班"), "Label1_50");
         s->Combo3 = new QComboBox(body);
         s->Combo3->setObjectName(QStringLiteral("Combo3"));
         row->addWidget(s->Label1_50);
         row->addWidget(s->Combo3, 1);
         v->addLayout(row);
-        auto* ok = linkButton(body, "Label7_0", QStringLiteral("确定"));
+        auto* ok = Make::FlatButton(body, "Label7_0", QStringLiteral("确定"));
         v->addWidget(ok);
         QObject::connect(ok, &QPushButton::clicked, &f, [&f] { Guarded([&] { changeTimes(f); }); });
     }
@@ -1019,7 +1013,7 @@ void install(frm考勤表& f)
         s->settings->setObjectName(QStringLiteral("AutoSettingsPanel"));
         v->addWidget(s->settings);
         s->settings->load();
-        auto* save = linkButton(body, "Label7_4", QStringLiteral("确定"));
+        auto* save = Make::FlatButton(body, "Label7_4", QStringLiteral("确定"));
         v->addWidget(save, 0, Qt::AlignRight);
         QObject::connect(save, &QPushButton::clicked, &f, [&f] {
             Guarded([&] {

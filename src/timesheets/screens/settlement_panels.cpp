@@ -1,6 +1,7 @@
 #include "timesheets/screens/SettlementPanels.h"
 
 #include "attendance/screens/settings_ui.h"
+#include "shell/WidgetFactory.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -53,10 +54,10 @@ AutoSettingsPanel::AutoSettingsPanel(QWidget* parent) : QWidget(parent)
         if (const int t = kSectionItemBox[static_cast<size_t>(sec)]; t >= 0) {
             auto* itemRow = new QHBoxLayout;
             itemRow->addWidget(new QLabel(QStringLiteral("对应考勤项目"), box));
-            Text8[static_cast<size_t>(t)] = SettingsUi::Edit(box, "x");
+            Text8[static_cast<size_t>(t)] = Make::Edit(box, "x");
             Text8[static_cast<size_t>(t)]->setObjectName(QStringLiteral("Text8_%1").arg(t));
             Text8[static_cast<size_t>(t)]->setReadOnly(true);
-            Command5[static_cast<size_t>(t)] = SettingsUi::Button(box, "x", QStringLiteral("…"));
+            Command5[static_cast<size_t>(t)] = Make::Button(box, "x", QStringLiteral("…"));
             Command5[static_cast<size_t>(t)]->setObjectName(QStringLiteral("Command5_%1").arg(t));
             itemRow->addWidget(Text8[static_cast<size_t>(t)], 1);
             itemRow->addWidget(Command5[static_cast<size_t>(t)]);
@@ -68,23 +69,23 @@ AutoSettingsPanel::AutoSettingsPanel(QWidget* parent) : QWidget(parent)
     night->setObjectName(QStringLiteral("Picture13_7"));
     auto* nl = new QVBoxLayout(night);
     auto* checks = new QHBoxLayout;
-    Check3[0] = SettingsUi::Check(night, "Check3_0", QStringLiteral("夜班计数"));
-    Check3[1] = SettingsUi::Check(night, "Check3_1", QStringLiteral("考勤项目计数"));
+    Check3[0] = Make::Check(night, "Check3_0", QStringLiteral("夜班计数"));
+    Check3[1] = Make::Check(night, "Check3_1", QStringLiteral("考勤项目计数"));
     checks->addWidget(Check3[0]);
     checks->addWidget(Check3[1]);
     nl->addLayout(checks);
     auto* nightRow = new QHBoxLayout;
     nightRow->addWidget(new QLabel(QStringLiteral("对应考勤项目"), night));
-    Text8[5] = SettingsUi::Edit(night, "Text8_5");
+    Text8[5] = Make::Edit(night, "Text8_5");
     Text8[5]->setReadOnly(true);
-    Command5[5] = SettingsUi::Button(night, "Command5_5", QStringLiteral("…"));
+    Command5[5] = Make::Button(night, "Command5_5", QStringLiteral("…"));
     nightRow->addWidget(Text8[5], 1);
     nightRow->addWidget(Command5[5]);
     nl->addLayout(nightRow);
     grid->addWidget(night, 3, 1);
 
-    List1 = SettingsUi::List(this, "List1");
-    List2 = SettingsUi::List(this, "List2");
+    List1 = Make::List(this, "List1");
+    List2 = Make::List(this, "List2");
     for (QListWidget* l : {List1, List2}) {
         l->hide();
         l->setMinimumHeight(120);

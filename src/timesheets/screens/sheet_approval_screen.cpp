@@ -1,5 +1,6 @@
 #include "timesheets/screens/SheetApprovalScreen.h"
 
+#include "shell/WidgetFactory.h"
 #include "timesheets/ApproverViews.h"
 #include "timesheets/AttendanceSheets.h"
 #include "attendance/CompSlips.h"
@@ -96,7 +97,7 @@ frm考勤表审批::frm考勤表审批(QWidget* parent) : QWidget(parent)
 
     body_ = new QWidget(this);
     body_->setObjectName(QStringLiteral("body"));
-    TreeView1 = Tree(body_, "TreeView1");
+    TreeView1 = Make::Tree(body_, "TreeView1");
     MSFlexGrid1 = new FlexGrid(body_);
     MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
     MSFlexGrid1->setSelectionMode(FlexGrid::flexSelectionFree);
@@ -183,24 +184,24 @@ void frm考勤表审批::buildTopBar()
     Picture1_0->setObjectName(QStringLiteral("Picture1_0"));
     auto* h = new QHBoxLayout(Picture1_0);
     h->setContentsMargins(4, 2, 4, 2);
-    h->addWidget(Label(Picture1_0, QStringLiteral("当前年份"), "Label1_14"));
-    Text5 = Edit(Picture1_0, "Text5");
+    h->addWidget(Make::Label(Picture1_0, QStringLiteral("当前年份"), "Label1_14"));
+    Text5 = Make::Edit(Picture1_0, "Text5");
     Text5->setReadOnly(true);
     Text5->setMaximumWidth(80);
     h->addWidget(Text5);
-    Command3 = Button(Picture1_0, "Command3", QStringLiteral("▼"));
+    Command3 = Make::Button(Picture1_0, "Command3", QStringLiteral("▼"));
     Command3->setMaximumWidth(24);
     h->addWidget(Command3);
-    Command4 = Button(Picture1_0, "Command4", kOverviewOpen);
-    Command7 = Button(Picture1_0, "Command7", QStringLiteral("审批"));
-    Command5 = Button(Picture1_0, "Command5", QStringLiteral("输出EXCEL"));
-    Command8 = Button(Picture1_0, "Command8", QStringLiteral("退出"));
+    Command4 = Make::Button(Picture1_0, "Command4", kOverviewOpen);
+    Command7 = Make::Button(Picture1_0, "Command7", QStringLiteral("审批"));
+    Command5 = Make::Button(Picture1_0, "Command5", QStringLiteral("输出EXCEL"));
+    Command8 = Make::Button(Picture1_0, "Command8", QStringLiteral("退出"));
     Command4->setEnabled(false);
     Command7->setEnabled(false);
     for (QPushButton* b : {Command4, Command7, Command5, Command8})
         h->addWidget(b);
     h->addStretch(1);
-    List1 = List(this, "List1");
+    List1 = Make::List(this, "List1");
     List1->hide();
 
     connect(Command3, &QPushButton::clicked, this, [this] {
@@ -223,7 +224,7 @@ void frm考勤表审批::buildTopBar()
 
 QLabel* frm考勤表审批::link(QWidget* parent, int index, const QString& text)
 {
-    auto* l = Label(parent, text, QStringLiteral("Label7_%1").arg(index).toUtf8().constData());
+    auto* l = Make::Label(parent, text, QStringLiteral("Label7_%1").arg(index).toUtf8().constData());
     PaintBack(l, kLinkColor);
     l->setCursor(Qt::PointingHandCursor);
     l->installEventFilter(this);
@@ -266,21 +267,21 @@ void frm考勤表审批::buildPanels()
     Picture9 = makePanel("Picture9", QStringLiteral("审批情况"), 5, 620, 360);
     {
         auto* v = static_cast<QVBoxLayout*>(Picture9->layout());
-        Label1_0 = Label(Picture9, QStringLiteral("请输入审批意见"), "Label1_0");
+        Label1_0 = Make::Label(Picture9, QStringLiteral("请输入审批意见"), "Label1_0");
         v->addWidget(Label1_0);
         auto* row = new QHBoxLayout;
         Text1 = new QPlainTextEdit(Picture9);
         Text1->setObjectName(QStringLiteral("Text1"));
         Text1->setMaximumHeight(70);
         row->addWidget(Text1, 1);
-        Command1 = Button(Picture9, "Command1", QStringLiteral("同意"));
-        Command2 = Button(Picture9, "Command2", QStringLiteral("不同意"));
+        Command1 = Make::Button(Picture9, "Command1", QStringLiteral("同意"));
+        Command2 = Make::Button(Picture9, "Command2", QStringLiteral("不同意"));
         Command1->setEnabled(false);
         Command2->setEnabled(false);
         row->addWidget(Command1);
         row->addWidget(Command2);
         v->addLayout(row);
-        Label1_1 = Label(Picture9, QStringLiteral("审批情况"), "Label1_1");
+        Label1_1 = Make::Label(Picture9, QStringLiteral("审批情况"), "Label1_1");
         v->addWidget(Label1_1);
         MSFlexGrid3 = Grid(Picture9, "MSFlexGrid3", {"序", "部门", "审批人", "审批日期", "结果", "审批意见", ""}, true);
         v->addWidget(MSFlexGrid3, 1);
@@ -322,12 +323,12 @@ void frm考勤表审批::buildPanels()
     Picture5 = makePanel("Picture5", QString(), 1, 420, 330);
     {
         auto* v = static_cast<QVBoxLayout*>(Picture5->layout());
-        Label1_10 = Label(Picture5, QString(), "Label1_10");
+        Label1_10 = Make::Label(Picture5, QString(), "Label1_10");
         v->insertWidget(0, Label1_10);
         auto* times = new QGridLayout;
         const auto pair = [&](int r, int c, const QString& caption, const char* name, std::uint32_t color) {
             times->addWidget(new QLabel(caption, Picture5), r, c);
-            QLabel* value = Label(Picture5, QString(), name);
+            QLabel* value = Make::Label(Picture5, QString(), name);
             value->setStyleSheet(QStringLiteral("color: %1;").arg(VbColor(color).name()));
             times->addWidget(value, r, c + 1);
             return value;
@@ -397,10 +398,10 @@ void frm考勤表审批::buildPanels()
     {
         auto* totals = new QHBoxLayout;
         totals->addWidget(new QLabel(QStringLiteral("应抵充时数"), Picture11));
-        Label1_9 = Label(Picture11, QStringLiteral("0.00"), "Label1_9");
+        Label1_9 = Make::Label(Picture11, QStringLiteral("0.00"), "Label1_9");
         totals->addWidget(Label1_9);
         totals->addWidget(new QLabel(QStringLiteral("核销时数合计"), Picture11));
-        Label1_27 = Label(Picture11, QStringLiteral("0.00"), "Label1_27");
+        Label1_27 = Make::Label(Picture11, QStringLiteral("0.00"), "Label1_27");
         totals->addWidget(Label1_27);
         static_cast<QVBoxLayout*>(Picture11->layout())->addLayout(totals);
     }
@@ -411,7 +412,7 @@ void frm考勤表审批::buildPanels()
     {
         auto* totals = new QHBoxLayout;
         totals->addWidget(new QLabel(QStringLiteral("核销时数合计"), Picture12));
-        Label1_23 = Label(Picture12, QStringLiteral("0.00"), "Label1_23");
+        Label1_23 = Make::Label(Picture12, QStringLiteral("0.00"), "Label1_23");
         totals->addWidget(Label1_23);
         static_cast<QVBoxLayout*>(Picture12->layout())->addLayout(totals);
     }
@@ -431,8 +432,8 @@ void frm考勤表审批::buildPanels()
                     {11, "签发日期", 12}, {13, "签发人", 14}};
         int r = 0;
         for (const auto& row : rows) {
-            form->addWidget(Label(Picture8, QString::fromUtf8(row.text), QStringLiteral("Label8_%1").arg(row.caption).toUtf8().constData()), r, 0);
-            Label8[row.value] = Label(Picture8, QString(), QStringLiteral("Label8_%1").arg(row.value).toUtf8().constData());
+            form->addWidget(Make::Label(Picture8, QString::fromUtf8(row.text), QStringLiteral("Label8_%1").arg(row.caption).toUtf8().constData()), r, 0);
+            Label8[row.value] = Make::Label(Picture8, QString(), QStringLiteral("Label8_%1").arg(row.value).toUtf8().constData());
             form->addWidget(Label8[row.value], r++, 1);
         }
         form->addWidget(new QLabel(QStringLiteral("加班原因："), Picture8), r, 0);
@@ -447,9 +448,9 @@ void frm考勤表审批::buildPanels()
     Picture14 = makePanel("Picture14", QStringLiteral("查看公休情况"), 3, 360, 260);
     MSFlexGrid8 = Grid(Picture14, "MSFlexGrid8", {"序", "", "休假日期", ""}, true);
     Picture14->layout()->addWidget(MSFlexGrid8);
-    Label1_45 = Label(Picture14, QString(), "Label1_45");
-    Label1_46 = Label(Picture14, QString(), "Label1_46");
-    Label1_47 = Label(Picture14, QString(), "Label1_47");
+    Label1_45 = Make::Label(Picture14, QString(), "Label1_45");
+    Label1_46 = Make::Label(Picture14, QString(), "Label1_46");
+    Label1_47 = Make::Label(Picture14, QString(), "Label1_47");
     for (QLabel* l : {Label1_45, Label1_46, Label1_47}) {
         l->setStyleSheet(QStringLiteral("color: blue;"));
         Picture14->layout()->addWidget(l);
@@ -1286,7 +1287,7 @@ FlexGrid* ClerkStepGrid(frm考勤表& f)
     v->addWidget(new QLabel(QStringLiteral("审批情况"), panel));
     FlexGrid* g = Grid(panel, "MSFlexGrid3", {"序", "部门", "审批人", "审批日期", "结果", "审批意见", ""}, true);
     v->addWidget(g, 1);
-    QPushButton* close = Button(panel, "Command16", QStringLiteral("关闭"));
+    QPushButton* close = Make::Button(panel, "Command16", QStringLiteral("关闭"));
     v->addWidget(close, 0, Qt::AlignRight);
     QObject::connect(close, &QPushButton::clicked, panel, [panel] { panel->hide(); });
     return g;

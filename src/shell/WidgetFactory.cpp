@@ -1,0 +1,94 @@
+#include "shell/WidgetFactory.h"
+
+#include "platform/FlexGrid.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+
+namespace Make {
+
+QPushButton* Button(QWidget* parent, const QString& name, const QString& text)
+{
+    return Named(new QPushButton(text, parent), name);
+}
+
+QPushButton* FlatButton(QWidget* parent, const QString& name, const QString& text)
+{
+    QPushButton* b = Button(parent, name, text);
+    b->setFlat(true);
+    return b;
+}
+
+QLabel* Label(QWidget* parent, const QString& text, const QString& name)
+{
+    return Named(new QLabel(text, parent), name);
+}
+
+QLineEdit* Edit(QWidget* parent, const QString& name, const QString& text)
+{
+    return Named(new QLineEdit(text, parent), name);
+}
+
+QLineEdit* ReadOnlyEdit(QWidget* parent, const QString& name)
+{
+    QLineEdit* e = Edit(parent, name);
+    e->setReadOnly(true);
+    return e;
+}
+
+QCheckBox* Check(QWidget* parent, const QString& name, const QString& text)
+{
+    return Named(new QCheckBox(text, parent), name);
+}
+
+QRadioButton* Option(QWidget* parent, const QString& name, const QString& text)
+{
+    return Named(new QRadioButton(text, parent), name);
+}
+
+QGroupBox* GroupBox(QWidget* parent, const QString& name, const QString& title)
+{
+    return Named(new QGroupBox(title, parent), name);
+}
+
+QListWidget* List(QWidget* parent, const QString& name)
+{
+    return Named(new QListWidget(parent), name);
+}
+
+QTreeWidget* Tree(QWidget* parent, const QString& name)
+{
+    auto* t = Named(new QTreeWidget(parent), name);
+    t->setHeaderHidden(true);
+    return t;
+}
+
+QDateEdit* DateBox(QWidget* parent, const QString& name, const QString& format)
+{
+    auto* d = Named(new QDateEdit(parent), name);
+    d->setDisplayFormat(format);
+    d->setCalendarPopup(true);
+    return d;
+}
+
+FlexGrid* Grid(QWidget* parent, const QString& name)
+{
+    return Named(new FlexGrid(parent), name);
+}
+
+FlexGrid* Grid(QWidget* parent, const QString& name, const QString& format)
+{
+    FlexGrid* g = Grid(parent, name);
+    g->setRows(1);
+    g->setFormatString(format);
+    return g;
+}
+
+} // namespace Make
