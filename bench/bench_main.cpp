@@ -1,6 +1,6 @@
 // Benchmarks need a (headless) application object for widgets and fonts.
-#include "platform/TimeZone.h"
-#include "platform/StartupTuning.h"
+#include "platform/startup/TimeZone.h"
+#include "platform/startup/StartupTuning.h"
 
 #include <QApplication>
 

@@ -5,12 +5,12 @@
 
 #include "platform/Connections.h"
 #include "platform/Database.h"
-#include "platform/GuardedApplication.h"
-#include "platform/TimeZone.h"
+#include "platform/startup/GuardedApplication.h"
+#include "platform/startup/TimeZone.h"
 #include "shell/CommandLine.h"
 #include "shell/screens/Screens.h"
 
-#include "platform/StartupTuning.h"
+#include "platform/startup/StartupTuning.h"
 
 #include <QFont>
 #include <QFontDatabase>

@@ -1,7 +1,7 @@
 #include "attendance/ClockCapture.h"
 
 #include "platform/Database.h"
-#include "platform/TimeClockDevice.h"
+#include "platform/clock/TimeClockDevice.h"
 #include "shell/TextChecks.h"
 
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "bonus/BonusWorkbook.h"
 
 #include "platform/AppError.h"
-#include "platform/ExcelWorkbook.h"
+#include "platform/xlsx/ExcelWorkbook.h"
 #include "platform/TypedText.h"
 
 #include <QDir>

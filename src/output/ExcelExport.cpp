@@ -7,7 +7,7 @@
 #include "platform/AppError.h"
 #include "platform/DesktopServices.h"
 #include "platform/Dialogs.h"
-#include "platform/ExcelWorkbook.h"
+#include "platform/xlsx/ExcelWorkbook.h"
 #include "platform/FlexGrid.h"
 
 #include <QCheckBox>

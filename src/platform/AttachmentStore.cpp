@@ -1,10 +1,10 @@
-#include "AttachmentStore.h"
+#include "platform/AttachmentStore.h"
 
-#include "AppError.h"
-#include "Connections.h"
-#include "DesktopServices.h"
-#include "Dialogs.h"
-#include "SafeFile.h"
+#include "platform/AppError.h"
+#include "platform/Connections.h"
+#include "platform/DesktopServices.h"
+#include "platform/Dialogs.h"
+#include "platform/SafeFile.h"
 
 #include <QFileInfo>
 #include <QSet>

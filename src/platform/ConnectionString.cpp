@@ -1,6 +1,6 @@
-#include "ConnectionString.h"
+#include "platform/ConnectionString.h"
 
-#include "AppError.h"
+#include "platform/AppError.h"
 
 #include <QHash>
 

@@ -1,10 +1,10 @@
-#include "Connections.h"
+#include "platform/Connections.h"
 
-#include "AppPaths.h"
-#include "Database.h"
-#include "Dialogs.h"
-#include "SafeFile.h"
-#include "SchemaLoader.h"
+#include "platform/AppPaths.h"
+#include "platform/Database.h"
+#include "platform/Dialogs.h"
+#include "platform/SafeFile.h"
+#include "platform/SchemaLoader.h"
 
 #include <QDir>
 #include <QFile>

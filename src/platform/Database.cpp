@@ -1,8 +1,8 @@
-#include "Database.h"
+#include "platform/Database.h"
 
-#include "ErrorLog.h"
-#include "StatementTrace.h"
-#include "TextList.h"
+#include "platform/startup/ErrorLog.h"
+#include "platform/StatementTrace.h"
+#include "platform/TextList.h"
 
 #include <QAtomicInteger>
 #include <QJsonArray>

@@ -1,8 +1,8 @@
 // The database layer: one class over QSqlDatabase for SQLite and PostgreSQL, values always bound.
 #pragma once
 
-#include "AppError.h"
-#include "ConnectionString.h"
+#include "platform/AppError.h"
+#include "platform/ConnectionString.h"
 
 #include <QDate>
 #include <QDateTime>

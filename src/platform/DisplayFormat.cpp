@@ -1,6 +1,6 @@
-#include "DisplayFormat.h"
+#include "platform/DisplayFormat.h"
 
-#include "TypedText.h"
+#include "platform/TypedText.h"
 
 #include <cmath>
 

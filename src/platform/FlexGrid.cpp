@@ -1,7 +1,7 @@
-#include "FlexGrid.h"
+#include "platform/FlexGrid.h"
 
-#include "AppError.h"
-#include "Colors.h"
+#include "platform/AppError.h"
+#include "platform/Colors.h"
 
 #include <QAbstractTableModel>
 #include <QCollator>

@@ -1,8 +1,8 @@
-#include "Printer.h"
+#include "platform/Printer.h"
 
-#include "AppError.h"
-#include "DesktopServices.h"
-#include "SafeFile.h"
+#include "platform/AppError.h"
+#include "platform/DesktopServices.h"
+#include "platform/SafeFile.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,6 +1,6 @@
-#include "SafeFile.h"
+#include "platform/SafeFile.h"
 
-#include "AppError.h"
+#include "platform/AppError.h"
 
 #include <QDir>
 #include <QFile>

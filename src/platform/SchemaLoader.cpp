@@ -1,6 +1,6 @@
-#include "SchemaLoader.h"
+#include "platform/SchemaLoader.h"
 
-#include "Database.h"
+#include "platform/Database.h"
 #include "SchemaFolders.h"
 
 #include <QCryptographicHash>

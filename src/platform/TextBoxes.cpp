@@ -1,6 +1,6 @@
-#include "TextBoxes.h"
+#include "platform/TextBoxes.h"
 
-#include "Dialogs.h"
+#include "platform/Dialogs.h"
 
 #include <QBoxLayout>
 #include <QDateTimeEdit>

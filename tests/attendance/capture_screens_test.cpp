@@ -6,7 +6,7 @@
 #include "attendance/Punches.h"
 #include "organisation/screens/DepartmentTreeWidget.h"
 #include "platform/FlexGrid.h"
-#include "platform/SimulatedTimeClock.h"
+#include "platform/clock/SimulatedTimeClock.h"
 #include "shell/CurrentUser.h"
 #include "shell/MenuCommands.h"
 

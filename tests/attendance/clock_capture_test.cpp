@@ -3,7 +3,7 @@
 
 #include "attendance/ClockCapture.h"
 #include "attendance/Punches.h"
-#include "platform/SimulatedTimeClock.h"
+#include "platform/clock/SimulatedTimeClock.h"
 
 namespace {
 

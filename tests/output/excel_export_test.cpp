@@ -6,7 +6,7 @@
 #include "platform/AppError.h"
 #include "platform/Connections.h"
 #include "platform/DesktopServices.h"
-#include "platform/ExcelWorkbook.h"
+#include "platform/xlsx/ExcelWorkbook.h"
 #include "platform/FlexGrid.h"
 
 #include <QCheckBox>

@@ -2,8 +2,8 @@
 #include "support/DbFixture.h"
 
 #include "platform/Database.h"
-#include "platform/ErrorLog.h"
-#include "platform/GuardedApplication.h"
+#include "platform/startup/ErrorLog.h"
+#include "platform/startup/GuardedApplication.h"
 
 #include <QCoreApplication>
 #include <QEvent>

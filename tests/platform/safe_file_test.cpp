@@ -9,10 +9,10 @@
 #include "platform/AttachmentStore.h"
 #include "platform/Connections.h"
 #include "platform/DesktopServices.h"
-#include "platform/ExcelWorkbook.h"
+#include "platform/xlsx/ExcelWorkbook.h"
 #include "platform/Printer.h"
 #include "platform/SafeFile.h"
-#include "platform/SimulatedTimeClock.h"
+#include "platform/clock/SimulatedTimeClock.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 // The time clock's byte records and the simulated clock: ports and machines, punches, the user list,
 // the card reader and scripted failures.
 #include "platform/AppError.h"
-#include "platform/SimulatedTimeClock.h"
-#include "platform/TimeClockDevice.h"
+#include "platform/clock/SimulatedTimeClock.h"
+#include "platform/clock/TimeClockDevice.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // Test entry: headless Qt before the application object exists.
-#include "platform/GuardedApplication.h"
-#include "platform/TimeZone.h"
-#include "platform/StartupTuning.h"
+#include "platform/startup/GuardedApplication.h"
+#include "platform/startup/TimeZone.h"
+#include "platform/startup/StartupTuning.h"
 
 #include <QApplication>
 #include <QFont>

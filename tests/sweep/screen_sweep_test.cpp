@@ -11,7 +11,7 @@
 #include "platform/Database.h"
 #include "platform/DesktopServices.h"
 #include "platform/FlexGrid.h"
-#include "platform/GuardedApplication.h"
+#include "platform/startup/GuardedApplication.h"
 #include "shell/CurrentUser.h"
 #include "shell/DefaultInstance.h"
 #include "shell/MenuCommands.h"

@@ -1,8 +1,8 @@
 // Entry of the screen sweep: the program's application object with Qt's Chinese translation, on the
 // window system it is given (xcb under xvfb-run).
-#include "platform/GuardedApplication.h"
-#include "platform/StartupTuning.h"
-#include "platform/TimeZone.h"
+#include "platform/startup/GuardedApplication.h"
+#include "platform/startup/StartupTuning.h"
+#include "platform/startup/TimeZone.h"
 
 #include <QApplication>
 #include <QFont>

@@ -6,7 +6,7 @@
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/FlexGrid.h"
-#include "platform/TimeClockDevice.h"
+#include "platform/clock/TimeClockDevice.h"
 #include "shell/FormHelpers.h"
 #include "shell/WidgetFactory.h"
 

@@ -1,9 +1,9 @@
-#include "SimulatedTimeClock.h"
+#include "platform/clock/SimulatedTimeClock.h"
 
-#include "AppError.h"
-#include "Dialogs.h"
-#include "SafeFile.h"
-#include "SettingsStore.h"
+#include "platform/AppError.h"
+#include "platform/Dialogs.h"
+#include "platform/SafeFile.h"
+#include "platform/SettingsStore.h"
 
 #include <QFile>
 #include <QJsonArray>

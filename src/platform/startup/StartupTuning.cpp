@@ -1,4 +1,4 @@
-#include "StartupTuning.h"
+#include "platform/startup/StartupTuning.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>

@@ -1,8 +1,8 @@
 // Editing an existing workbook as a package: its XML parts are edited as text at the places found by
 // parsing, so that everything this writer does not touch stays byte for byte as it was.
-#include "xlsx_parts.h"
+#include "platform/xlsx/xlsx_parts.h"
 
-#include "AppError.h"
+#include "platform/AppError.h"
 
 #include <QDir>
 #include <QFile>

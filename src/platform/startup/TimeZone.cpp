@@ -1,4 +1,4 @@
-#include "TimeZone.h"
+#include "platform/startup/TimeZone.h"
 
 #include <cstdlib>
 #include <ctime>

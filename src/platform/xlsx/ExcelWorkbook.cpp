@@ -1,8 +1,8 @@
-#include "ExcelWorkbook.h"
+#include "platform/xlsx/ExcelWorkbook.h"
 
-#include "AppError.h"
-#include "SafeFile.h"
-#include "xlsx_parts.h"
+#include "platform/AppError.h"
+#include "platform/SafeFile.h"
+#include "platform/xlsx/xlsx_parts.h"
 
 #include <QDir>
 #include <QFile>

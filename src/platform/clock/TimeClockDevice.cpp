@@ -1,8 +1,8 @@
-#include "TimeClockDevice.h"
+#include "platform/clock/TimeClockDevice.h"
 
-#include "AppPaths.h"
-#include "SettingsStore.h"
-#include "SimulatedTimeClock.h"
+#include "platform/AppPaths.h"
+#include "platform/SettingsStore.h"
+#include "platform/clock/SimulatedTimeClock.h"
 
 namespace {
 

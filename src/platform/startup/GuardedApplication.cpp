@@ -1,9 +1,9 @@
-#include "GuardedApplication.h"
+#include "platform/startup/GuardedApplication.h"
 
-#include "Database.h"
-#include "Dialogs.h"
-#include "ErrorLog.h"
-#include "TextBoxes.h"
+#include "platform/Database.h"
+#include "platform/Dialogs.h"
+#include "platform/startup/ErrorLog.h"
+#include "platform/TextBoxes.h"
 
 #include <QLibraryInfo>
 #include <QLocale>

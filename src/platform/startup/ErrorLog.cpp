@@ -1,6 +1,6 @@
-#include "ErrorLog.h"
+#include "platform/startup/ErrorLog.h"
 
-#include "AppPaths.h"
+#include "platform/AppPaths.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -3,7 +3,7 @@
 // is named (the data folder's, for demos), else in memory (tests).
 #pragma once
 
-#include "platform/TimeClockDevice.h"
+#include "platform/clock/TimeClockDevice.h"
 
 #include <QDate>
 #include <QStringList>

@@ -1,7 +1,7 @@
 // Pieces of the .xlsx writer shared by the new-workbook path and the editing of an existing package.
 #pragma once
 
-#include "ExcelWorkbook.h"
+#include "platform/xlsx/ExcelWorkbook.h"
 
 #include <QString>
 #include <QStringView>
