@@ -56,23 +56,14 @@ frm员工合同信息审批::frm员工合同信息审批(QWidget* parent) : QWid
     main->addWidget(title);
     auto* fields = new QGridLayout;
     main->addLayout(fields);
-    const struct {
-        int index;
-        const char* caption;
-        int row;
-        int col;
-    } boxes[] = {{0, "劳动合同编号", 0, 0}, {6, "员工编号", 0, 2},     {8, "员工姓名", 0, 4},
-                 {9, "员工类别", 1, 0},     {10, "劳动合同类型", 1, 2}, {5, "合同签订日期", 1, 4},
-                 {1, "合同起始日期", 2, 0}, {2, "合同终止日期", 2, 2}, {3, "试用期起始日期", 3, 0},
-                 {4, "试用期结束日期", 3, 2}};
-    for (const auto& b : boxes) {
-        auto* e = new QLineEdit(panel);
-        e->setObjectName(QStringLiteral("Text1_%1").arg(b.index));
-        e->setReadOnly(true);
-        Text1_[b.index] = e;
-        fields->addWidget(new QLabel(QString::fromUtf8(b.caption), panel), b.row, b.col);
-        fields->addWidget(e, b.row, b.col + 1);
-    }
+    AddFieldBoxes(fields, panel,
+                  {{0, "劳动合同编号", 0, 0}, {6, "员工编号", 0, 2}, {8, "员工姓名", 0, 4}, {9, "员工类别", 1, 0},
+                   {10, "劳动合同类型", 1, 2}, {5, "合同签订日期", 1, 4}, {1, "合同起始日期", 2, 0},
+                   {2, "合同终止日期", 2, 2}, {3, "试用期起始日期", 3, 0}, {4, "试用期结束日期", 3, 2}},
+                  Text1_);
+    for (QLineEdit* e : Text1_)
+        if (e)
+            e->setReadOnly(true);
     Text1_7 = new QPlainTextEdit(panel);
     Text1_7->setObjectName(QStringLiteral("Text1_7"));
     Text1_7->setReadOnly(true);
@@ -252,17 +243,9 @@ bool frm员工合同信息审批::确定可以审批()
 void frm员工合同信息审批::ShowApprovalSteps(qint64 contractId)
 {
     const std::vector<ApprovalStep> steps = LoadApprovalSteps(MainConnection(), contractId);
-    MSFlexGrid1->setRows(1);
-    MSFlexGrid1->setRows(static_cast<int>(steps.size()) + 1);
-    for (int i = 0; i < static_cast<int>(steps.size()); ++i) {
-        const ApprovalStep& s = steps[i];
-        const QStringList cells = {QString::number(i + 1), s.deptName + u' ' + s.postName, s.approver,
-                                   StampText(s.decidedAt), s.opinion,
-                                   s.decided() ? (s.agreed ? QStringLiteral("同意") : QStringLiteral("不同意")) : QString()};
-        for (int c = 0; c < cells.size(); ++c)
-            MSFlexGrid1->setTextMatrix(i + 1, c, cells[c]);
-        MSFlexGrid1->setRowHeight(i + 1, 2 * 300);
-    }
+    FillApprovalSteps(MSFlexGrid1, steps);
+    for (int r = 1; r <= static_cast<int>(steps.size()); ++r)
+        MSFlexGrid1->setRowHeight(r, 2 * 300);
 }
 
 void frm员工合同信息审批::Command6_Click()

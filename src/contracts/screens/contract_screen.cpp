@@ -59,22 +59,11 @@ frm员工合同信息::frm员工合同信息(QWidget* parent) : QWidget(parent)
 
     auto* fields = new QGridLayout;
     main->addLayout(fields);
-    const struct {
-        int index;
-        const char* caption;
-        int row;
-        int col;
-    } boxes[] = {{6, "员工编号", 0, 0},     {8, "员工姓名", 0, 2},     {9, "员工类别", 0, 4},
-                 {0, "合同编号", 1, 0},     {10, "劳动合同类型", 1, 2}, {5, "合同签订日期", 1, 4},
-                 {1, "合同起始日期", 2, 0}, {2, "合同到期日期", 2, 2}, {3, "试用期起始日期", 3, 0},
-                 {4, "试用期结束日期", 3, 2}};
-    for (const auto& b : boxes) {
-        auto* e = new QLineEdit(panel);
-        e->setObjectName(QStringLiteral("Text1_%1").arg(b.index));
-        Text1_[b.index] = e;
-        fields->addWidget(new QLabel(QString::fromUtf8(b.caption), panel), b.row, b.col);
-        fields->addWidget(e, b.row, b.col + 1);
-    }
+    AddFieldBoxes(fields, panel,
+                  {{6, "员工编号", 0, 0}, {8, "员工姓名", 0, 2}, {9, "员工类别", 0, 4}, {0, "合同编号", 1, 0},
+                   {10, "劳动合同类型", 1, 2}, {5, "合同签订日期", 1, 4}, {1, "合同起始日期", 2, 0},
+                   {2, "合同到期日期", 2, 2}, {3, "试用期起始日期", 3, 0}, {4, "试用期结束日期", 3, 2}},
+                  Text1_);
     for (int i : {6, 8, 9, 10})
         Text1_[i]->setReadOnly(true);
     Command4 = Make::Button(panel, QStringLiteral("Command4"), QStringLiteral("▼"));
@@ -556,17 +545,7 @@ void frm员工合同信息::未设置处理()
 
 void frm员工合同信息::审批列表(qint64 contractId)
 {
-    const std::vector<ApprovalStep> steps = LoadApprovalSteps(MainConnection(), contractId);
-    MSFlexGrid2->setRows(1);
-    MSFlexGrid2->setRows(static_cast<int>(steps.size()) + 1);
-    for (int i = 0; i < static_cast<int>(steps.size()); ++i) {
-        const ApprovalStep& s = steps[i];
-        const QStringList cells = {QString::number(i + 1), s.deptName + u' ' + s.postName, s.approver,
-                                   StampText(s.decidedAt), s.opinion,
-                                   s.decided() ? (s.agreed ? QStringLiteral("同意") : QStringLiteral("不同意")) : QString()};
-        for (int c = 0; c < cells.size(); ++c)
-            MSFlexGrid2->setTextMatrix(i + 1, c, cells[c]);
-    }
+    FillApprovalSteps(MSFlexGrid2, LoadApprovalSteps(MainConnection(), contractId));
 }
 
 void frm员工合同信息::Command6_Click()

@@ -8,6 +8,9 @@
 #include "platform/FlexGrid.h"
 #include "shell/FormHelpers.h"
 
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
 
 namespace ContractUi {
 
@@ -42,6 +45,31 @@ void PrepareAttachmentGrid(FlexGrid* grid)
     grid->setColAlignment(2, FlexGrid::flexAlignCenterCenter);
     grid->setColWidth(kAttachmentIdCol, 0);
     grid->setColWidth(kAttachmentKindCol, 0);
+}
+
+void AddFieldBoxes(QGridLayout* fields, QWidget* parent, std::initializer_list<FieldBox> list, QLineEdit** boxes)
+{
+    for (const FieldBox& b : list) {
+        auto* e = new QLineEdit(parent);
+        e->setObjectName(QStringLiteral("Text1_%1").arg(b.index));
+        boxes[b.index] = e;
+        fields->addWidget(new QLabel(QString::fromUtf8(b.caption), parent), b.row, b.col);
+        fields->addWidget(e, b.row, b.col + 1);
+    }
+}
+
+void FillApprovalSteps(FlexGrid* grid, const std::vector<ApprovalStep>& steps)
+{
+    grid->setRows(1);
+    grid->setRows(static_cast<int>(steps.size()) + 1);
+    for (int i = 0; i < static_cast<int>(steps.size()); ++i) {
+        const ApprovalStep& s = steps[i];
+        const QStringList cells = {QString::number(i + 1), s.deptName + u' ' + s.postName, s.approver,
+                                   StampText(s.decidedAt), s.opinion,
+                                   s.decided() ? (s.agreed ? QStringLiteral("同意") : QStringLiteral("不同意")) : QString()};
+        for (int c = 0; c < cells.size(); ++c)
+            grid->setTextMatrix(i + 1, c, cells[c]);
+    }
 }
 
 } // namespace ContractUi

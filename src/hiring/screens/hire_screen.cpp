@@ -18,6 +18,7 @@
 #include "shell/DefaultInstance.h"
 #include "shell/FormHelpers.h"
 #include "shell/TextChecks.h"
+#include "shell/WidgetFactory.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -178,12 +179,12 @@ void frm员工录用信息::buildUi()
     bar->setObjectName(QStringLiteral("Picture10_0"));
     auto* buttons = new QHBoxLayout(bar);
     buttons->setContentsMargins(0, 0, 0, 0);
-    Command20 = StaffUi::MakeButton(QStringLiteral("Command20"), QStringLiteral("新增"), bar);
-    Command21 = StaffUi::MakeButton(QStringLiteral("Command21"), QStringLiteral("提交审批"), bar);
+    Command20 = Make::Button(bar, QStringLiteral("Command20"), QStringLiteral("新增"));
+    Command21 = Make::Button(bar, QStringLiteral("Command21"), QStringLiteral("提交审批"));
     Picture1 = new QToolButton(bar);
     Picture1->setObjectName(QStringLiteral("Picture1"));
     Picture1->setArrowType(Qt::UpArrow);
-    Command5 = StaffUi::MakeButton(QStringLiteral("Command5"), QStringLiteral("关闭"), bar);
+    Command5 = Make::Button(bar, QStringLiteral("Command5"), QStringLiteral("关闭"));
     buttons->addStretch(1);
     buttons->addWidget(Command20);
     buttons->addWidget(Command21);
@@ -213,14 +214,14 @@ QWidget* frm员工录用信息::buildPage()
         auto* photoButtons = new QHBoxLayout;
         const QStringList captions = {QStringLiteral("搜索"), QStringLiteral("保存"), QStringLiteral("删除")};
         for (int i = 0; i < 3; ++i) {
-            comImage[i] = StaffUi::MakeButton(QStringLiteral("comImage_%1").arg(i), captions[i], form_.photo.frame);
+            comImage[i] = Make::Button(form_.photo.frame, QStringLiteral("comImage_%1").arg(i), captions[i]);
             photoButtons->addWidget(comImage[i]);
         }
         if (auto* column = qobject_cast<QVBoxLayout*>(form_.photo.frame->layout()))
             column->addLayout(photoButtons);
         side->addWidget(form_.photo.frame);
-        Command1 = StaffUi::MakeButton(QStringLiteral("Command1"), QStringLiteral("确定"), form_.page);
-        Command22 = StaffUi::MakeButton(QStringLiteral("Command22"), QStringLiteral("查询是否录用过"), form_.page);
+        Command1 = Make::Button(form_.page, QStringLiteral("Command1"), QStringLiteral("确定"));
+        Command22 = Make::Button(form_.page, QStringLiteral("Command22"), QStringLiteral("查询是否录用过"));
         auto* note = new QLabel(QStringLiteral("查询是否录用过的唯一条件是身份证号"), form_.page);
         note->setWordWrap(true);
         side->addWidget(Command1);
@@ -235,7 +236,7 @@ QWidget* frm员工录用信息::buildPage()
             Label1[i]->setObjectName(QStringLiteral("Label1_%1").arg(27 + i));
             panel->addWidget(Label1[i]);
         }
-        Command23 = StaffUi::MakeButton(QStringLiteral("Command23"), QStringLiteral("关闭"), Picture7);
+        Command23 = Make::Button(Picture7, QStringLiteral("Command23"), QStringLiteral("关闭"));
         panel->addWidget(Command23);
         Picture7->hide();
         side->addWidget(Picture7);

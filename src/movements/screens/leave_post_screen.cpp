@@ -182,11 +182,8 @@ void frm员工离岗::Command1_Click()
     change.payThisMonth = Check2->isChecked();
     change.rules = LeavingRules();
     try {
-        Database& db = MainConnection();
-        const QStringList warnings = MainPostChangeWarnings(db, change);
-        if (!ConfirmDrops(warnings))
+        if (!ChangeMainPostAfterAsking(MainConnection(), change))
             return;
-        ChangeMainPostWithCarryOver(db, change, !warnings.isEmpty());
         if (StaffBrowserLink* browser = StaffBrowser())
             browser->staffRecordChanged(recordId_);
     } catch (const std::exception& e) {

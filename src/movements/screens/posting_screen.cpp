@@ -433,11 +433,8 @@ void frm员工入岗::Command4_Click()
     change.renewPay = Check1->isChecked();
     change.rules = PostingRules();
     try {
-        Database& db = MainConnection();
-        const QStringList warnings = MainPostChangeWarnings(db, change);
-        if (!ConfirmDrops(warnings))
+        if (!ChangeMainPostAfterAsking(MainConnection(), change))
             return;
-        ChangeMainPostWithCarryOver(db, change, !warnings.isEmpty());
         获取兼职岗位();
         tellBrowserChanged();
     } catch (const std::exception& e) {

@@ -1,5 +1,7 @@
 #include "movements/screens/screen_parts.h"
 
+#include "movements/PostMovements.h"
+
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
@@ -46,6 +48,15 @@ std::optional<qint64> PickedNewMainHolding(const QListWidget* list, int holdingR
         return std::nullopt;
     }
     return item->data(holdingRole).toLongLong();
+}
+
+bool ChangeMainPostAfterAsking(Database& db, const MainPostChange& change)
+{
+    const QStringList warnings = MainPostChangeWarnings(db, change);
+    if (!ConfirmDrops(warnings))
+        return false;
+    ChangeMainPostWithCarryOver(db, change, !warnings.isEmpty());
+    return true;
 }
 
 } // namespace MovementUi

@@ -9,7 +9,9 @@
 #include <exception>
 #include <optional>
 
+class Database;
 class QListWidget;
+struct MainPostChange;
 
 namespace MovementUi {
 
@@ -24,5 +26,7 @@ bool ConfirmDrops(const QStringList& warnings);
 // The holding picked in the posts list (its key at holdingRole) to become the main post; nullopt, after telling
 // the user, when nothing is picked or the pick is the main post already.
 std::optional<qint64> PickedNewMainHolding(const QListWidget* list, int holdingRole);
+// Moves the main post after naming the memberships it cannot carry over; false when the user stops.
+bool ChangeMainPostAfterAsking(Database& db, const MainPostChange& change);
 
 } // namespace MovementUi

@@ -38,8 +38,6 @@ using namespace ReportUi;
 
 namespace {
 
-const QString kCostSelectAll = QStringLiteral("选择全部");
-const QString kCostSelectNone = QStringLiteral("全部不选");
 const QString kCostSummaryFormat = QStringLiteral("^序  |<部门                  |>人数  ");
 const QString kCostDetailFormat = QStringLiteral("^序  |<部门名称              |<员工编号  |<员工姓名  ");
 
@@ -49,15 +47,6 @@ QListWidget* makeCostList(QWidget* parent, const char* name)
     l->setSelectionMode(QAbstractItemView::MultiSelection);
     l->setEnabled(false);
     return l;
-}
-
-QStringList selectedCostTexts(const QListWidget* list)
-{
-    QStringList out;
-    for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->isSelected())
-            out << list->item(i)->text();
-    return out;
 }
 
 QWidget* framedGrid(QWidget* parent, const char* name, QWidget* content)
@@ -116,15 +105,12 @@ frm人事成本统计::frm人事成本统计(QWidget* parent) : QWidget(parent)
     main->addWidget(MakeStatusBar(this));
 
     // The condition panel, hidden at the start.
-    Picture2 = new QFrame(this);
-    Picture2->setObjectName(QStringLiteral("Picture2"));
-    Picture2->setFrameShape(QFrame::Box);
-    Picture2->setAutoFillBackground(true);
+    Picture2 = MakeConditionPanel(this);
     auto* treeColumn = new QVBoxLayout;
     treeColumn->addWidget(Make::Label(Picture2, QStringLiteral("部门选择"), "Label1_0"));
     TreeView1 = Make::Tree(Picture2, "TreeView1");
     treeColumn->addWidget(TreeView1, 1);
-    Command2 = Make::Button(Picture2, "Command2", kCostSelectAll);
+    Command2 = MakeTickAllButton(Picture2, "Command2", TreeView1);
     Check2 = Make::Check(Picture2, "Check2", QStringLiteral("父节点联动子节点"));
     Check2->setChecked(true);
     treeColumn->addWidget(Command2);
@@ -168,13 +154,6 @@ frm人事成本统计::frm人事成本统计(QWidget* parent) : QWidget(parent)
     connect(command1, &QPushButton::clicked, this, [this] { 人事成本统计(); });
     connect(command4, &QPushButton::clicked, this, [this] { CloseScreen(this); });
     connect(command5, &QPushButton::clicked, this, [this] { exportGrid(); });
-    connect(Command2, &QPushButton::clicked, this, [this] {
-        const bool tick = Command2->text() == kCostSelectAll;
-        const QSignalBlocker quiet(TreeView1);
-        for (QTreeWidgetItemIterator it(TreeView1); *it; ++it)
-            (*it)->setCheckState(0, tick ? Qt::Checked : Qt::Unchecked);
-        Command2->setText(tick ? kCostSelectNone : kCostSelectAll);
-    });
     connect(TreeView1, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* node, int column) {
         if (column == 0)
             nodeTicked(node);
@@ -199,10 +178,7 @@ void frm人事成本统计::load()
             List7->addItem(c.name);
         for (const CodeName& c : EmployeeCategories(db))
             List8->addItem(c.name);
-        DepartmentTreeStyle style;
-        style.checkable = true;
-        style.icon = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
-        FillDepartmentTree(TreeView1, scoped.tree, style);
+        FillTickTree(TreeView1, scoped.tree);
     } catch (const std::exception& e) {
         ShowFailure(e);
     }
@@ -263,12 +239,12 @@ void frm人事成本统计::人事成本统计()
         return refuse(kBadCostMonth);
     q.month = *month;
     if (Check1_9->isChecked()) {
-        q.postCategories = selectedCostTexts(List7);
+        q.postCategories = SelectedTexts(List7);
         if (q.postCategories->isEmpty())
             return refuse(QStringLiteral("请选择岗位类别"));
     }
     if (Check1_7->isChecked()) {
-        q.employeeCategories = selectedCostTexts(List8);
+        q.employeeCategories = SelectedTexts(List8);
         if (q.employeeCategories->isEmpty())
             return refuse(QStringLiteral("请选择员工类别"));
     }

@@ -1,5 +1,6 @@
 #include "reports/screens/screen_parts.h"
 
+#include "organisation/screens/DepartmentTreeWidget.h"
 #include "output/ExcelExport.h"
 #include "platform/AppError.h"
 #include "platform/Connections.h"
@@ -10,12 +11,18 @@
 #include "shell/GridHelpers.h"
 #include "shell/WidgetFactory.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QEvent>
+#include <QFrame>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStatusBar>
+#include <QStyle>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 namespace {
 
@@ -33,6 +40,47 @@ public:
 } // namespace
 
 namespace ReportUi {
+
+QStringList SelectedTexts(const QListWidget* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->isSelected())
+            out << list->item(i)->text();
+    return out;
+}
+
+void FillTickTree(QTreeWidget* control, const DepartmentTree& tree)
+{
+    DepartmentTreeStyle style;
+    style.checkable = true;
+    style.icon = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
+    FillDepartmentTree(control, tree, style);
+}
+
+QPushButton* MakeTickAllButton(QWidget* parent, const char* name, QTreeWidget* tree)
+{
+    static const QString selectAll = QStringLiteral("选择全部");
+    static const QString selectNone = QStringLiteral("全部不选");
+    QPushButton* button = Make::Button(parent, name, selectAll);
+    QObject::connect(button, &QPushButton::clicked, tree, [button, tree] {
+        const bool tick = button->text() == selectAll;
+        const QSignalBlocker quiet(tree);
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            (*it)->setCheckState(0, tick ? Qt::Checked : Qt::Unchecked);
+        button->setText(tick ? selectNone : selectAll);
+    });
+    return button;
+}
+
+QFrame* MakeConditionPanel(QWidget* form)
+{
+    auto* panel = new QFrame(form);
+    panel->setObjectName(QStringLiteral("Picture2"));
+    panel->setFrameShape(QFrame::Box);
+    panel->setAutoFillBackground(true);
+    return panel;
+}
 
 QPushButton* MakeLinkLabel(QWidget* parent, const char* name, const QString& text)
 {

@@ -5,13 +5,17 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <exception>
 
+class DepartmentTree;
 class FlexGrid;
+class QFrame;
 class QListWidget;
 class QPushButton;
 class QStatusBar;
+class QTreeWidget;
 class QWidget;
 class frmToExcel;
 
@@ -29,6 +33,14 @@ frmToExcel* ShowExport(QWidget* form, FlexGrid& grid, const QString& sheet, cons
 void ShowFailure(const std::exception& e);
 // A click on the grid hooks the mouse wheel to it; losing the focus unhooks it.
 void WheelOnClick(FlexGrid* grid);
+// The texts of the selected rows, in list order.
+QStringList SelectedTexts(const QListWidget* list);
+// The department tree with a tick box and the folder picture on every node.
+void FillTickTree(QTreeWidget* control, const DepartmentTree& tree);
+// "选择全部": a click ticks every node of the tree and the caption becomes "全部不选", which unticks them all.
+QPushButton* MakeTickAllButton(QWidget* parent, const char* name, QTreeWidget* tree);
+// The conditions panel "Picture2", framed and opaque, laid over the form when shown.
+QFrame* MakeConditionPanel(QWidget* form);
 // Deletes the saved column scheme chosen in the list after the question; true when it was deleted.
 bool DeleteChosenScheme(QListWidget* list);
 

@@ -44,8 +44,6 @@ using namespace ReportUi;
 
 namespace {
 
-const QString kSelectAll = QStringLiteral("选择全部");
-const QString kSelectNone = QStringLiteral("全部不选");
 const QString kNoDepartment = QStringLiteral("请选择统计的部门或者你没有的查看勾选部门的权限！");
 
 QListWidget* makeList(QWidget* parent, int number, bool multi)
@@ -66,15 +64,6 @@ QComboBox* makeBound(QWidget* parent, const QString& name, int from, int to, con
         c->addItem(QString::number(i));
     c->setEditText(initial);
     return c;
-}
-
-QStringList selectedTexts(const QListWidget* list)
-{
-    QStringList out;
-    for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->isSelected())
-            out << list->item(i)->text();
-    return out;
 }
 
 } // namespace
@@ -117,10 +106,7 @@ frm人事统计信息::frm人事统计信息(QWidget* parent) : QWidget(parent)
     main->addWidget(MakeStatusBar(this));
 
     // The floating conditions panel, hidden at the start.
-    Picture2 = new QFrame(this);
-    Picture2->setObjectName(QStringLiteral("Picture2"));
-    Picture2->setFrameShape(QFrame::Box);
-    Picture2->setAutoFillBackground(true);
+    Picture2 = MakeConditionPanel(this);
     auto* scroll = new QScrollArea(Picture2);
     scroll->setWidgetResizable(true);
     auto* content = new QWidget;
@@ -150,7 +136,7 @@ frm人事统计信息::frm人事统计信息(QWidget* parent) : QWidget(parent)
     Option3_[0]->setChecked(true);
     Check2 = Make::Check(picture3, "Check2", QStringLiteral("父节点联动子节点"));
     Check2->setChecked(true);
-    Command2 = Make::Button(picture3, "Command2", kSelectAll);
+    Command2 = MakeTickAllButton(picture3, "Command2", TreeView1);
     p3->addWidget(Check2);
     p3->addWidget(Command2);
     treeColumn->addWidget(picture3);
@@ -256,13 +242,6 @@ frm人事统计信息::frm人事统计信息(QWidget* parent) : QWidget(parent)
         Picture2->raise();
     });
     connect(command7, &QPushButton::clicked, Picture2, &QWidget::hide);
-    connect(Command2, &QPushButton::clicked, this, [this] {
-        const bool tick = Command2->text() == kSelectAll;
-        const QSignalBlocker quiet(TreeView1);
-        for (QTreeWidgetItemIterator it(TreeView1); *it; ++it)
-            (*it)->setCheckState(0, tick ? Qt::Checked : Qt::Unchecked);
-        Command2->setText(tick ? kSelectNone : kSelectAll);
-    });
     connect(command1, &QPushButton::clicked, this, [this] {
         switch (population()) {
         case Population::InPost: 按在岗员工统计(); break;
@@ -317,10 +296,7 @@ void frm人事统计信息::load()
             List_[7]->addItem(c.name);
         for (const CodeName& c : EmployeeCategories(db))
             List_[8]->addItem(c.name);
-        DepartmentTreeStyle style;
-        style.checkable = true;
-        style.icon = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
-        FillDepartmentTree(TreeView1, tree, style);
+        FillTickTree(TreeView1, tree);
     } catch (const std::exception& e) {
         ShowFailure(e);
     }
@@ -369,9 +345,9 @@ StaffConditions frm人事统计信息::conditions() const
     c.sex = Option1->isChecked() ? QStringLiteral("男") : Option2->isChecked() ? QStringLiteral("女") : QString();
     ValueCondition* values[] = {nullptr, &c.education, &c.title, &c.skillLevel, &c.trade, &c.political};
     for (int i = 1; i <= 5; ++i)
-        *values[i] = {on(i), selectedTexts(List_[i])};
-    c.employeeCategory = {on(7), selectedTexts(List_[8])};
-    c.postCategory = {on(9) && List_[7]->isEnabled(), selectedTexts(List_[7])};
+        *values[i] = {on(i), SelectedTexts(List_[i])};
+    c.employeeCategory = {on(7), SelectedTexts(List_[8])};
+    c.postCategory = {on(9) && List_[7]->isEnabled(), SelectedTexts(List_[7])};
     c.age = {on(6), List_[6]->selectedItems().isEmpty() ? -1 : List_[6]->row(List_[6]->selectedItems().first()),
              LeadingWholeNumber(Combo1_[0]->currentText()), LeadingWholeNumber(Combo1_[1]->currentText())};
     c.seniority = {on(8), List_[9]->selectedItems().isEmpty() ? -1 : List_[9]->row(List_[9]->selectedItems().first()),

@@ -48,18 +48,6 @@ std::uint32_t colourOf(CalendarDay kind)
     }
 }
 
-QLabel* swatch(QWidget* parent, const char* name, std::uint32_t colour)
-{
-    QLabel* l = Make::Label(parent, {}, name);
-    l->setFixedSize(36, 18);
-    l->setAutoFillBackground(true);
-    l->setFrameShape(QFrame::Box);
-    QPalette p = l->palette();
-    p.setColor(QPalette::Window, VbColor(colour));
-    l->setPalette(p);
-    return l;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- day-shift hours
@@ -161,11 +149,11 @@ frm年度假期设置::frm年度假期设置(QWidget* parent) : QWidget(parent)
     auto* close = Make::Button(this, "Command2", QStringLiteral("关闭"));
 
     auto* legend = new QHBoxLayout;
-    legend->addWidget(swatch(this, "Label6", kWorkingColour));
+    legend->addWidget(ColourBox(this, "Label6", kWorkingColour, QSize(36, 18)));
     legend->addWidget(Make::Label(this, QStringLiteral("代表工作日"), "Label7"));
-    legend->addWidget(swatch(this, "Label2", kWeekendColour));
+    legend->addWidget(ColourBox(this, "Label2", kWeekendColour, QSize(36, 18)));
     legend->addWidget(Make::Label(this, QStringLiteral("代表双休日"), "Label3"));
-    legend->addWidget(swatch(this, "Label4", kHolidayColour));
+    legend->addWidget(ColourBox(this, "Label4", kHolidayColour, QSize(36, 18)));
     legend->addWidget(Make::Label(this, QStringLiteral("代表国定假日"), "Label5"));
     legend->addStretch();
     auto* left = new QVBoxLayout;

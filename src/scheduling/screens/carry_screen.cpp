@@ -150,25 +150,13 @@ void frm按人员排班结转::buildUi()
 
 void frm按人员排班结转::load()
 {
-    StatusBar1->addWidget(new QLabel(QStringLiteral("部门"), StatusBar1));
-    StatusBar1->addWidget(new QLabel(u' ' + CurrentDeptName(), StatusBar1));
-    StatusBar1->addWidget(new QLabel(QStringLiteral("岗位"), StatusBar1));
-    StatusBar1->addWidget(new QLabel(u' ' + CurrentPostName(), StatusBar1));
+    ShowUserInStatusBar(StatusBar1);
     Guarded([&] {
         HourglassCursor wait;
-        Database& db = MainConnection();
-        scope_ = CurrentSchedulingScope(db, Today());
-        FillDepartmentChoice(TreeView1, db, scope_);
-        if (!scope_.allowsAny()) {
-            Dialogs::Message(QStringLiteral("您不是考勤人员，不能处理考勤事务。"));
-            // The department stays the user's own; the pane's 退出 stays usable so the pane can be left.
-            for (QWidget* w : std::initializer_list<QWidget*>{Command2, Command4, DTPicker1})
-                w->setEnabled(false);
-            Text1->setText(CurrentDeptName());
-            SetTag(Text1, CurrentDeptCode());
-            Command9->hide();
+        // The pane's 退出 stays usable so the pane can be left.
+        scope_ = LoadDepartmentChoice(MainConnection(), TreeView1, Text1, Command9, {Command2, Command4, DTPicker1});
+        if (!scope_.allowsAny())
             showCategory(CurrentDeptCode());
-        }
         const QSignalBlocker quiet(DTPicker1);
         DTPicker1->setDate(Today());
     });
@@ -180,9 +168,7 @@ void frm按人员排班结转::chooseDepartment(QTreeWidgetItem* node)
 {
     if (!node)
         return;
-    Text1->setText(node->text(0));
-    SetTag(Text1, DepartmentCodeOf(node));
-    TreeView1->hide();
+    TakeDepartment(node, Text1, TreeView1);
     Guarded([&] { showCategory(deptCode()); });
     MSFlexGrid1->setRows(2);
 }
@@ -320,23 +306,10 @@ void frm按人员排班结转::save()
             line.days << MSFlexGrid2->TextMatrix(r, c);
         plan.lines.push_back(line);
     }
-    try {
-        Database& db = MainConnection();
-        const QString locked = ApprovedDayRefusal(db, plan);
-        if (!locked.isEmpty()) {
-            Plain(locked);
-            return;
-        }
-        if (Dialogs::Message(QStringLiteral("确定要结转生成当前的排班吗？如果确定保存，则已设置") + Label5->text() +
-                                 QStringLiteral("的排班将会被覆盖。"),
-                             MsgButtons::YesNo, MsgIcon::Information, QStringLiteral("提醒")) != MsgResult::Yes)
-            return;
-        SaveScheduleRange(db, scope_, legend_, plan);
-    } catch (const AppError& e) {
-        Remind(e.message());
-        return;
-    }
-    Plain(QStringLiteral("结转排班设置成功！"));
+    const QString question =
+        QStringLiteral("确定要结转生成当前的排班吗？如果确定保存，则已设置") + Label5->text() + QStringLiteral("的排班将会被覆盖。");
+    if (SaveScheduleAfterAsking(scope_, legend_, plan, question))
+        Plain(QStringLiteral("结转排班设置成功！"));
 }
 
 void frm按人员排班结转::exportToExcel()

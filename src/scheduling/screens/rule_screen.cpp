@@ -294,23 +294,11 @@ void frm按人员排班设置::buildUi()
 
 void frm按人员排班设置::load()
 {
-    StatusBar1->addWidget(new QLabel(QStringLiteral("部门"), StatusBar1));
-    StatusBar1->addWidget(new QLabel(u' ' + CurrentDeptName(), StatusBar1));
-    StatusBar1->addWidget(new QLabel(QStringLiteral("岗位"), StatusBar1));
-    StatusBar1->addWidget(new QLabel(u' ' + CurrentPostName(), StatusBar1));
+    ShowUserInStatusBar(StatusBar1);
     Guarded([&] {
         HourglassCursor wait;
         Database& db = MainConnection();
-        scope_ = CurrentSchedulingScope(db, Today());
-        FillDepartmentChoice(TreeView1, db, scope_);
-        if (!scope_.allowsAny()) {
-            Dialogs::Message(QStringLiteral("您不是考勤人员，不能处理考勤事务。"));
-            for (QWidget* w : std::initializer_list<QWidget*>{Command2, Command4, Command5, DTPicker1})
-                w->setEnabled(false);
-            Text1->setText(CurrentDeptName());
-            SetTag(Text1, CurrentDeptCode());
-            Command1->hide();
-        }
+        scope_ = LoadDepartmentChoice(db, TreeView1, Text1, Command1, {Command2, Command4, Command5, DTPicker1});
         List7->clear();
         std::vector<CodeName> categories;
         for (const SqlRow& r : db.rows(QStringLiteral("SELECT 岗位类别编号, 岗位类别名称 FROM 岗位类别")))
@@ -338,9 +326,7 @@ void frm按人员排班设置::chooseDepartment(QTreeWidgetItem* node)
 {
     if (!node)
         return;
-    Text1->setText(node->text(0));
-    SetTag(Text1, DepartmentCodeOf(node));
-    TreeView1->hide();
+    TakeDepartment(node, Text1, TreeView1);
     List2->clear();
     List1->clear();
     if (deptCode().isEmpty())
@@ -609,24 +595,11 @@ void frm按人员排班设置::saveMonth(bool nextMonth)
     const QStringList days = scheduleRow(grid);
     for (int i = 0; i < List2->count(); ++i)
         save.lines.push_back({staffOf(List2->item(i)), nameOf(List2->item(i)), days});
-    try {
-        Database& db = MainConnection();
-        const QString locked = ApprovedDayRefusal(db, save);
-        if (!locked.isEmpty()) {
-            Plain(locked);
-            return;
-        }
-        const QString question =
-            nextMonth ? QStringLiteral("确定要结转生成当前的排班吗？如果确定保存，则已设置") + Label10->text() + QStringLiteral("的排班将会被覆盖。")
-                      : QStringLiteral("确定要保存当前的排班内容吗？如果确定保存，则列表中的员工已设置的排班将会被覆盖。");
-        if (Dialogs::Message(question, MsgButtons::YesNo, MsgIcon::Information, QStringLiteral("提醒")) != MsgResult::Yes)
-            return;
-        SaveScheduleRange(db, scope_, legend_, save);
-    } catch (const AppError& e) {
-        Remind(e.message());
-        return;
-    }
-    Plain(nextMonth ? QStringLiteral("结转排班设置成功！") : QStringLiteral("排班设置成功！"));
+    const QString question =
+        nextMonth ? QStringLiteral("确定要结转生成当前的排班吗？如果确定保存，则已设置") + Label10->text() + QStringLiteral("的排班将会被覆盖。")
+                  : QStringLiteral("确定要保存当前的排班内容吗？如果确定保存，则列表中的员工已设置的排班将会被覆盖。");
+    if (SaveScheduleAfterAsking(scope_, legend_, save, question))
+        Plain(nextMonth ? QStringLiteral("结转排班设置成功！") : QStringLiteral("排班设置成功！"));
 }
 
 void frm按人员排班设置::openShiftPanel()

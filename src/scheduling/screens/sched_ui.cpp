@@ -1,7 +1,9 @@
 #include "scheduling/screens/sched_ui.h"
 
+#include "platform/Colors.h"
 #include "platform/Connections.h"
 #include "platform/FlexGrid.h"
+#include "shell/WidgetFactory.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -40,6 +42,19 @@ void ShowPanel(QFrame* panel)
         panel->move(std::max(0, (p->width() - panel->width()) / 2), std::max(0, (p->height() - panel->height()) / 2));
     panel->show();
     panel->raise();
+}
+
+QLabel* ColourBox(QWidget* parent, const char* name, std::uint32_t colour, const QSize& size, const QString& mark)
+{
+    QLabel* l = Make::Label(parent, mark, name);
+    l->setFixedSize(size);
+    l->setAlignment(Qt::AlignCenter);
+    l->setAutoFillBackground(true);
+    l->setFrameShape(QFrame::Box);
+    QPalette p = l->palette();
+    p.setColor(QPalette::Window, VbColor(colour));
+    l->setPalette(p);
+    return l;
 }
 
 QDate Today()

@@ -8,7 +8,11 @@
 #include <QDate>
 #include <QString>
 
+#include <cstdint>
+
 class QFrame;
+class QLabel;
+class QSize;
 class QTimeEdit;
 class QWidget;
 
@@ -19,6 +23,8 @@ QTimeEdit* TimeBox(QWidget* parent, const char* name);
 QFrame* Panel(QWidget* parent, const char* name, const QString& title);
 // Shows the panel over the others, centred on its parent.
 void ShowPanel(QFrame* panel);
+// A legend's colour box: a framed label of that size filled with the colour (&HBBGGRR), its mark centred.
+QLabel* ColourBox(QWidget* parent, const char* name, std::uint32_t colour, const QSize& size, const QString& mark = {});
 
 // Today's date from the one clock.
 QDate Today();

@@ -1,14 +1,21 @@
 #include "scheduling/screens/shift_rule_ui.h"
 
 #include "organisation/screens/DepartmentTreeWidget.h"
+#include "platform/Connections.h"
 #include "platform/Dialogs.h"
 #include "platform/FlexGrid.h"
 #include "scheduling/SchedulingScope.h"
 #include "scheduling/ShiftRules.h"
 #include "scheduling/TimeSlots.h"
+#include "scheduling/screens/sched_ui.h"
+#include "shell/CurrentUser.h"
+#include "shell/FormHelpers.h"
 
 #include <QEvent>
 #include <QHelpEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStatusBar>
 #include <QToolTip>
 #include <QTreeWidget>
 
@@ -28,6 +35,37 @@ void FillDepartmentChoice(QTreeWidget* tree, Database& db, const SchedulingScope
     case SchedulingScope::Kind::None:
         break;
     }
+}
+
+SchedulingScope LoadDepartmentChoice(Database& db, QTreeWidget* tree, QLineEdit* dept, QWidget* chooserButton,
+                                     std::initializer_list<QWidget*> locked)
+{
+    SchedulingScope scope = CurrentSchedulingScope(db, SchedUi::Today());
+    FillDepartmentChoice(tree, db, scope);
+    if (!scope.allowsAny()) {
+        Dialogs::Message(QStringLiteral("您不是考勤人员，不能处理考勤事务。"));
+        for (QWidget* w : locked)
+            w->setEnabled(false);
+        dept->setText(CurrentDeptName());
+        SetTag(dept, CurrentDeptCode());
+        chooserButton->hide();
+    }
+    return scope;
+}
+
+void TakeDepartment(const QTreeWidgetItem* node, QLineEdit* dept, QTreeWidget* tree)
+{
+    dept->setText(node->text(0));
+    SetTag(dept, DepartmentCodeOf(node));
+    tree->hide();
+}
+
+void ShowUserInStatusBar(QStatusBar* bar)
+{
+    bar->addWidget(new QLabel(QStringLiteral("部门"), bar));
+    bar->addWidget(new QLabel(u' ' + CurrentDeptName(), bar));
+    bar->addWidget(new QLabel(QStringLiteral("岗位"), bar));
+    bar->addWidget(new QLabel(u' ' + CurrentPostName(), bar));
 }
 
 void FillLegendGrid(FlexGrid* grid, const ShiftLegend& legend, bool colourColumn)
@@ -116,6 +154,26 @@ QString WeekdayName(const QDate& day)
 void Remind(const QString& text)
 {
     Dialogs::Message(text, MsgButtons::Ok, MsgIcon::Information, QStringLiteral("提醒！"));
+}
+
+bool SaveScheduleAfterAsking(const SchedulingScope& scope, const ShiftLegend& legend, const ScheduleSave& plan,
+                             const QString& question)
+{
+    try {
+        Database& db = MainConnection();
+        const QString locked = ApprovedDayRefusal(db, plan);
+        if (!locked.isEmpty()) {
+            SchedUi::Plain(locked);
+            return false;
+        }
+        if (Dialogs::Message(question, MsgButtons::YesNo, MsgIcon::Information, QStringLiteral("提醒")) != MsgResult::Yes)
+            return false;
+        SaveScheduleRange(db, scope, legend, plan);
+    } catch (const AppError& e) {
+        Remind(e.message());
+        return false;
+    }
+    return true;
 }
 
 } // namespace RuleUi

@@ -48,19 +48,6 @@ std::uint32_t colourOf(ViewerDayKind kind)
     }
 }
 
-QLabel* legendBox(QWidget* parent, const char* name, std::uint32_t colour, const QString& mark = {})
-{
-    QLabel* l = Make::Label(parent, mark, name);
-    l->setFixedSize(24, 16);
-    l->setAlignment(Qt::AlignCenter);
-    l->setAutoFillBackground(true);
-    l->setFrameShape(QFrame::Box);
-    QPalette p = l->palette();
-    p.setColor(QPalette::Window, VbColor(colour));
-    l->setPalette(p);
-    return l;
-}
-
 QPushButton* closeImage(QWidget* parent, const char* name)
 {
     QPushButton* b = Make::FlatButton(parent, name, QStringLiteral("×"));
@@ -152,10 +139,10 @@ frm员工排班及出勤情况::frm员工排班及出勤情况(QWidget* parent) 
                    {"Label4_2", kViewerRestColour, "Label1_5", u"休息"},
                    {"Label4_3", kVbWindowBackground, "Label1_6", u"未知"}};
     for (const auto& e : entries) {
-        legendLayout->addWidget(legendBox(legend, e.box, e.colour));
+        legendLayout->addWidget(ColourBox(legend, e.box, e.colour, QSize(24, 16)));
         legendLayout->addWidget(Make::Label(legend, QString::fromUtf16(e.text), e.caption));
     }
-    legendLayout->addWidget(legendBox(legend, "Label4_4", kVbWindowBackground, kPunchMark));
+    legendLayout->addWidget(ColourBox(legend, "Label4_4", kVbWindowBackground, QSize(24, 16), kPunchMark));
     legendLayout->addWidget(Make::Label(legend, QStringLiteral("有考勤记录"), "Label1_18"));
     barLayout->addWidget(legend);
     barLayout->addStretch();

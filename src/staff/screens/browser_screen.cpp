@@ -18,6 +18,7 @@
 #include "shell/ListHelpers.h"
 #include "shell/MenuCommands.h"
 #include "shell/TreeHelpers.h"
+#include "shell/WidgetFactory.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -131,9 +132,9 @@ void frm员工档案::buildUi()
     Picture2->setObjectName(QStringLiteral("Picture2"));
     auto* bottom = new QHBoxLayout(Picture2);
     bottom->setContentsMargins(0, 2, 0, 2);
-    Command29 = MakeButton(QStringLiteral("Command29"), QStringLiteral("◀"), Picture2);
+    Command29 = Make::Button(Picture2, QStringLiteral("Command29"), QStringLiteral("◀"));
     Command29->setToolTip(QStringLiteral("隐藏部门树"));
-    Command28 = MakeButton(QStringLiteral("Command28"), QStringLiteral("▶"), Picture2);
+    Command28 = Make::Button(Picture2, QStringLiteral("Command28"), QStringLiteral("▶"));
     Command28->setToolTip(QStringLiteral("显示部门树"));
     Command28->setVisible(false);
     Combo6 = new QComboBox(Picture2);
@@ -142,11 +143,11 @@ void frm员工档案::buildUi()
     Combo6->setCurrentIndex(-1);
     Text1 = new QLineEdit(Picture2);
     Text1->setObjectName(QStringLiteral("Text1"));
-    Command3 = MakeButton(QStringLiteral("Command3"), QStringLiteral("查询"), Picture2);
-    Command11 = MakeButton(QStringLiteral("Command11"), QStringLiteral("新员工录用"), Picture2);
-    Command12 = MakeButton(QStringLiteral("Command12"), QStringLiteral("员工录用及信息修正审核情况"), Picture2);
-    Command13 = MakeButton(QStringLiteral("Command13"), QStringLiteral("转正员工列表"), Picture2);
-    comClose = MakeButton(QStringLiteral("comClose"), QStringLiteral("退出"), Picture2);
+    Command3 = Make::Button(Picture2, QStringLiteral("Command3"), QStringLiteral("查询"));
+    Command11 = Make::Button(Picture2, QStringLiteral("Command11"), QStringLiteral("新员工录用"));
+    Command12 = Make::Button(Picture2, QStringLiteral("Command12"), QStringLiteral("员工录用及信息修正审核情况"));
+    Command13 = Make::Button(Picture2, QStringLiteral("Command13"), QStringLiteral("转正员工列表"));
+    comClose = Make::Button(Picture2, QStringLiteral("comClose"), QStringLiteral("退出"));
     Command11->setEnabled(false);
     for (QWidget* w : std::initializer_list<QWidget*>{Command29, Command28, Combo6, Text1, Command3})
         bottom->addWidget(w);
@@ -189,7 +190,7 @@ QWidget* frm员工档案::buildStaffFrame()
     v->addLayout(head);
 
     auto* middle = new QHBoxLayout;
-    MSFlexGrid1 = MakeGrid(QStringLiteral("MSFlexGrid1"), Frame1);
+    MSFlexGrid1 = Make::Grid(Frame1, QStringLiteral("MSFlexGrid1"));
     middle->addWidget(MSFlexGrid1, 1);
 
     Picture1 = new QFrame(Frame1);
@@ -228,8 +229,8 @@ QWidget* frm员工档案::buildStaffFrame()
     note->setWordWrap(true);
     resign->addWidget(note);
     auto* resignButtons = new QHBoxLayout;
-    Command6 = MakeButton(QStringLiteral("Command6"), QStringLiteral("确定"), Picture1);
-    Command7 = MakeButton(QStringLiteral("Command7"), QStringLiteral("关闭"), Picture1);
+    Command6 = Make::Button(Picture1, QStringLiteral("Command6"), QStringLiteral("确定"));
+    Command7 = Make::Button(Picture1, QStringLiteral("Command7"), QStringLiteral("关闭"));
     resignButtons->addWidget(Command6);
     resignButtons->addWidget(Command7);
     resign->addLayout(resignButtons);
@@ -246,7 +247,7 @@ QWidget* frm员工档案::buildStaffFrame()
     List1 = new QListWidget(Picture4);
     List1->setObjectName(QStringLiteral("List1"));
     stats->addWidget(List1);
-    Command10 = MakeButton(QStringLiteral("Command10"), QStringLiteral("确定"), Picture4);
+    Command10 = Make::Button(Picture4, QStringLiteral("Command10"), QStringLiteral("确定"));
     stats->addWidget(Command10);
     Picture4->setFixedWidth(220);
     Picture4->setVisible(false);
@@ -258,17 +259,17 @@ QWidget* frm员工档案::buildStaffFrame()
     // Two rows, so that every button stays in reach at 1024 pixels.
     auto* strip = new QGridLayout(Picture3);
     strip->setContentsMargins(0, 0, 0, 0);
-    comAdd = MakeButton(QStringLiteral("comAdd"), QStringLiteral("新增"), Picture3);
-    Command4 = MakeButton(QStringLiteral("Command4"), QStringLiteral("修改/查看"), Picture3);
-    comDel = MakeButton(QStringLiteral("comDel"), QStringLiteral("删除"), Picture3);
-    comRG = MakeButton(QStringLiteral("comRG"), QStringLiteral("入岗/调岗"), Picture3);
-    comLG = MakeButton(QStringLiteral("comLG"), QStringLiteral("离岗"), Picture3);
-    Command5 = MakeButton(QStringLiteral("Command5"), QStringLiteral("离职"), Picture3);
-    Command24 = MakeButton(QStringLiteral("Command24"), QStringLiteral("撤销离职"), Picture3);
-    Command1 = MakeButton(QStringLiteral("Command1"), QStringLiteral("考勤与薪资"), Picture3);
-    Command20 = MakeButton(QStringLiteral("Command20"), QStringLiteral("合同信息"), Picture3);
-    Command8 = MakeButton(QStringLiteral("Command8"), QStringLiteral("导出EXCEL"), Picture3);
-    Command9 = MakeButton(QStringLiteral("Command9"), QStringLiteral("统计信息"), Picture3);
+    comAdd = Make::Button(Picture3, QStringLiteral("comAdd"), QStringLiteral("新增"));
+    Command4 = Make::Button(Picture3, QStringLiteral("Command4"), QStringLiteral("修改/查看"));
+    comDel = Make::Button(Picture3, QStringLiteral("comDel"), QStringLiteral("删除"));
+    comRG = Make::Button(Picture3, QStringLiteral("comRG"), QStringLiteral("入岗/调岗"));
+    comLG = Make::Button(Picture3, QStringLiteral("comLG"), QStringLiteral("离岗"));
+    Command5 = Make::Button(Picture3, QStringLiteral("Command5"), QStringLiteral("离职"));
+    Command24 = Make::Button(Picture3, QStringLiteral("Command24"), QStringLiteral("撤销离职"));
+    Command1 = Make::Button(Picture3, QStringLiteral("Command1"), QStringLiteral("考勤与薪资"));
+    Command20 = Make::Button(Picture3, QStringLiteral("Command20"), QStringLiteral("合同信息"));
+    Command8 = Make::Button(Picture3, QStringLiteral("Command8"), QStringLiteral("导出EXCEL"));
+    Command9 = Make::Button(Picture3, QStringLiteral("Command9"), QStringLiteral("统计信息"));
     int at = 0;
     for (QPushButton* b : {comAdd, Command4, comDel, comRG, comLG, Command5, Command24})
         strip->addWidget(b, 0, at++);

@@ -9,6 +9,7 @@
 #include "platform/FlexGrid.h"
 #include "platform/TypedText.h"
 #include "shell/CurrentUser.h"
+#include "shell/WidgetFactory.h"
 #include "staff/ApprovalSubmission.h"
 
 #include <QCalendarWidget>
@@ -49,7 +50,7 @@ QHBoxLayout* stripWithSteps(QWidget* strip, const QString& gridName, FlexGrid*& 
     row->setContentsMargins(0, 0, 0, 0);
     auto* column = new QVBoxLayout;
     column->addWidget(new QLabel(QStringLiteral("审核情况"), strip));
-    steps = MakeGrid(gridName, strip);
+    steps = Make::Grid(strip, gridName);
     column->addWidget(steps);
     row->addLayout(column, 1);
     return row;
@@ -85,8 +86,8 @@ void frm员工档案::buildLocateBox(LocateBox& box, QWidget* parent, const QStr
     row->addWidget(box.text);
     v->addLayout(row);
     auto* keys = new QHBoxLayout;
-    box.buttons[0] = MakeButton(buttonName + QStringLiteral("(0)"), kLocate, box.frame);
-    box.buttons[1] = MakeButton(buttonName + QStringLiteral("(1)"), QStringLiteral("撤销"), box.frame);
+    box.buttons[0] = Make::Button(box.frame, buttonName + QStringLiteral("(0)"), kLocate);
+    box.buttons[1] = Make::Button(box.frame, buttonName + QStringLiteral("(1)"), QStringLiteral("撤销"));
     keys->addWidget(box.buttons[0]);
     keys->addWidget(box.buttons[1]);
     v->addLayout(keys);
@@ -102,14 +103,14 @@ QWidget* frm员工档案::buildPendingFrame()
     auto* v = new QVBoxLayout(Frame2);
 
     pendingPages_ = new QStackedWidget(Frame2);
-    MSFlexGrid2 = MakeGrid(QStringLiteral("MSFlexGrid2"), Frame2);
+    MSFlexGrid2 = Make::Grid(Frame2, QStringLiteral("MSFlexGrid2"));
     pendingPages_->addWidget(MSFlexGrid2);
     Picture8 = new QFrame(Frame2);
     Picture8->setObjectName(QStringLiteral("Picture8"));
     auto* compare = new QVBoxLayout(Picture8);
-    MSFlexGrid6 = MakeGrid(QStringLiteral("MSFlexGrid6"), Picture8);
+    MSFlexGrid6 = Make::Grid(Picture8, QStringLiteral("MSFlexGrid6"));
     compare->addWidget(MSFlexGrid6, 1);
-    Label4 = MakeButton(QStringLiteral("Label4"), QStringLiteral("关闭"), Picture8);
+    Label4 = Make::Button(Picture8, QStringLiteral("Label4"), QStringLiteral("关闭"));
     Label4->setFlat(true);
     auto* closeRow = new QHBoxLayout;
     closeRow->addStretch(1);
@@ -130,11 +131,11 @@ QWidget* frm员工档案::buildPendingFrame()
     Frame4.selectFromCol = PendingCol::Name;
     strip->addWidget(Frame4.frame);
     auto* buttons = new QVBoxLayout;
-    Command14 = MakeButton(QStringLiteral("Command14"), QStringLiteral("修改"), Picture7);
-    Command15 = MakeButton(QStringLiteral("Command15"), QStringLiteral("提交"), Picture7);
-    Command23 = MakeButton(QStringLiteral("Command23"), QStringLiteral("查看"), Picture7);
-    Command17 = MakeButton(QStringLiteral("Command17"), QStringLiteral("删除"), Picture7);
-    Command16 = MakeButton(QStringLiteral("Command16"), QStringLiteral("关闭"), Picture7);
+    Command14 = Make::Button(Picture7, QStringLiteral("Command14"), QStringLiteral("修改"));
+    Command15 = Make::Button(Picture7, QStringLiteral("Command15"), QStringLiteral("提交"));
+    Command23 = Make::Button(Picture7, QStringLiteral("Command23"), QStringLiteral("查看"));
+    Command17 = Make::Button(Picture7, QStringLiteral("Command17"), QStringLiteral("删除"));
+    Command16 = Make::Button(Picture7, QStringLiteral("Command16"), QStringLiteral("关闭"));
     for (QPushButton* b : {Command14, Command15, Command23, Command17, Command16})
         buttons->addWidget(b);
     strip->addLayout(buttons);
@@ -151,7 +152,7 @@ QWidget* frm员工档案::buildProbationFrame()
     Frame3 = new QGroupBox(QStringLiteral("待转正员工"), this);
     Frame3->setObjectName(QStringLiteral("Frame3"));
     auto* v = new QVBoxLayout(Frame3);
-    MSFlexGrid5 = MakeGrid(QStringLiteral("MSFlexGrid5"), Frame3);
+    MSFlexGrid5 = Make::Grid(Frame3, QStringLiteral("MSFlexGrid5"));
     v->addWidget(MSFlexGrid5, 3);
 
     Picture5 = new QWidget(Frame3);
@@ -167,7 +168,7 @@ QWidget* frm员工档案::buildProbationFrame()
     auto* dateRow = new QHBoxLayout;
     Text4 = new QLineEdit(Picture5);
     Text4->setObjectName(QStringLiteral("Text4"));
-    Command2 = MakeButton(QStringLiteral("Command2"), QStringLiteral("…"), Picture5);
+    Command2 = Make::Button(Picture5, QStringLiteral("Command2"), QStringLiteral("…"));
     dateRow->addWidget(Text4);
     dateRow->addWidget(Command2);
     inputs->addLayout(dateRow);
@@ -186,8 +187,8 @@ QWidget* frm员工档案::buildProbationFrame()
     Frame5.selectFromCol = ProbationCol::StaffNo;
     strip->addWidget(Frame5.frame);
     auto* buttons = new QVBoxLayout;
-    Command19 = MakeButton(QStringLiteral("Command19"), QStringLiteral("提交"), Picture5);
-    Command18 = MakeButton(QStringLiteral("Command18"), QStringLiteral("关闭"), Picture5);
+    Command19 = Make::Button(Picture5, QStringLiteral("Command19"), QStringLiteral("提交"));
+    Command18 = Make::Button(Picture5, QStringLiteral("Command18"), QStringLiteral("关闭"));
     buttons->addWidget(Command19);
     buttons->addWidget(Command18);
     buttons->addStretch(1);

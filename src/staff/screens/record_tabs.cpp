@@ -8,6 +8,7 @@
 #include "platform/Connections.h"
 #include "platform/Dialogs.h"
 #include "platform/TypedText.h"
+#include "shell/WidgetFactory.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -188,7 +189,7 @@ public:
         auto* buttons = new QVBoxLayout;
         const QStringList captions = {QStringLiteral("搜索"), QStringLiteral("保存"), QStringLiteral("删除")};
         for (int i = 0; i < 3; ++i) {
-            buttons_[i] = StaffUi::MakeButton(QStringLiteral("comImage_%1").arg(i), captions[i], frame);
+            buttons_[i] = Make::Button(frame, QStringLiteral("comImage_%1").arg(i), captions[i]);
             buttons->addWidget(buttons_[i]);
         }
         buttons->addStretch(1);

@@ -1,6 +1,5 @@
 #include "staff/screens/screen_parts.h"
 
-#include "shell/WidgetFactory.h"
 #include "staff/record_checks.h"
 
 #include "platform/Connections.h"
@@ -12,21 +11,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
 namespace StaffUi {
-
-QPushButton* MakeButton(const QString& name, const QString& caption, QWidget* parent)
-{
-    return Make::Button(parent, name, caption);
-}
-
-FlexGrid* MakeGrid(const QString& name, QWidget* parent)
-{
-    return Make::Grid(parent, name);
-}
 
 void ShowError(const QString& text, const QString& title)
 {

@@ -1,5 +1,5 @@
-// What the staff folder's screens share: buttons and grids made with their names, the error box,
-// columns that grow to their texts, numbered list rows, and the photo frame of the record screens.
+// What the staff folder's screens share: the error box, columns that grow to their texts, numbered list
+// rows, and the photo frame of the record screens.
 #pragma once
 
 #include <QString>
@@ -16,7 +16,6 @@ class QFontMetrics;
 class QGroupBox;
 class QHBoxLayout;
 class QLabel;
-class QPushButton;
 class QRadioButton;
 class QWidget;
 
@@ -24,10 +23,6 @@ namespace StaffUi {
 
 // The light stripe of every other list row, RGB(248, 248, 248).
 inline constexpr std::uint32_t kStripe = 0xF8F8F8;
-
-// The shell's Make::Button and Make::Grid in the argument order the record screens were written with.
-QPushButton* MakeButton(const QString& name, const QString& caption, QWidget* parent);
-FlexGrid* MakeGrid(const QString& name, QWidget* parent);
 
 // A failure the handler caught: information icon, "系统提示" unless another title is given.
 void ShowError(const QString& text, const QString& title = QStringLiteral("系统提示"));

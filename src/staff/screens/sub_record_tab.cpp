@@ -8,6 +8,7 @@
 #include "platform/FlexGrid.h"
 #include "platform/TypedText.h"
 #include "shell/ListHelpers.h"
+#include "shell/WidgetFactory.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -97,7 +98,7 @@ QWidget* SubRecordTab::control(const QString& column) const
 void SubRecordTab::buildUi()
 {
     auto* layout = new QVBoxLayout(this);
-    grid_ = StaffUi::MakeGrid(setup_.grid, this);
+    grid_ = Make::Grid(this, setup_.grid);
     grid_->setFormatString(setup_.format);
     if (grid_->Cols() < setup_.idColumn + 1)
         grid_->setCols(setup_.idColumn + 1);
@@ -185,9 +186,9 @@ void SubRecordTab::buildUi()
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    add_ = StaffUi::MakeButton(setup_.addButton, kAddCaption, this);
-    save_ = StaffUi::MakeButton(setup_.saveButton, QStringLiteral("确定"), this);
-    delete_ = StaffUi::MakeButton(setup_.deleteButton, QStringLiteral("删除"), this);
+    add_ = Make::Button(this, setup_.addButton, kAddCaption);
+    save_ = Make::Button(this, setup_.saveButton, QStringLiteral("确定"));
+    delete_ = Make::Button(this, setup_.deleteButton, QStringLiteral("删除"));
     buttons->addWidget(add_);
     buttons->addWidget(save_);
     buttons->addWidget(delete_);
