@@ -15,7 +15,10 @@
 // (bound and read forward only through libpq, or the SQLite C API); at 20,000 staff SQLite 4.47 (2.65 s over
 // 0.59 s), PostgreSQL 2.02 (3.03 s over 1.50 s); with the day items read through the light row view and the
 // employee's lines, schedule and memberships looked up once per change, SQLite 3.36 (2.10 s), PostgreSQL
-// 1.89 (3.03 s over 1.60 s), one run each on a loaded machine.
+// 1.89 (3.03 s over 1.60 s), one run each on a loaded machine. With texts read from SQLite as stored (UTF-8),
+// 'yyyy-MM-dd' dates and schedule days parsed from the bytes, and each item code resolved once per sheet:
+// SQLite 1.42-1.77 s over 0.58-0.77 s (x_read 2.3-2.5; 2.0-2.1 s, x_read 3.3-3.7 before, same runs),
+// PostgreSQL 2.86 s over 1.80 s (1.59; 3.53 s, 1.73 before), 10 statements.
 #include "company_generator.h"
 #include "engine_load.h"
 

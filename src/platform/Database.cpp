@@ -1013,8 +1013,8 @@ QString SqlRowView::text(int i) const
         return TextOf(value(i));
     switch (type(i)) {
     case SQLITE_TEXT:
-        return QString(reinterpret_cast<const QChar*>(sqlite3_column_text16(lite_, i)),
-                       sqlite3_column_bytes16(lite_, i) / qsizetype(sizeof(QChar)));
+        // Stored as UTF-8: read as such, sparing SQLite a conversion of the value to UTF-16.
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(lite_, i)), sqlite3_column_bytes(lite_, i));
     case SQLITE_NULL:
         return {};
     case SQLITE_INTEGER:
@@ -1031,9 +1031,32 @@ QString SqlRowView::text(int i, const QString& likely) const
         const QUtf8StringView stored(utf8, sqlite3_column_bytes(lite_, i));
         if (!likely.isNull() && QAnyStringView::equal(stored, likely))
             return likely;
+        return stored.toString();
     }
     QString t = text(i);
     return !t.isNull() && !likely.isNull() && t == likely ? likely : t;
+}
+
+QStringView SqlRowView::textIn(int i, QString& buffer) const
+{
+    if (lite_ && type(i) == SQLITE_TEXT) {
+        const auto* utf8 = reinterpret_cast<const unsigned char*>(sqlite3_column_text(lite_, i));
+        const int n = sqlite3_column_bytes(lite_, i);
+        bool ascii = true;
+        for (int k = 0; k < n && ascii; ++k)
+            ascii = utf8[k] < 0x80;
+        if (!ascii) {
+            buffer = QString::fromUtf8(reinterpret_cast<const char*>(utf8), n);
+            return buffer;
+        }
+        buffer.resize(n);
+        QChar* out = buffer.data();
+        for (int k = 0; k < n; ++k)
+            out[k] = QChar(utf8[k]);
+        return buffer;
+    }
+    buffer = text(i);
+    return buffer.isNull() ? QStringView() : QStringView(buffer);
 }
 
 double SqlRowView::number(int i) const
@@ -1068,6 +1091,21 @@ qint64 SqlRowView::integer(int i) const
 
 QDate SqlRowView::date(int i) const
 {
+    if (lite_ && type(i) == SQLITE_TEXT && sqlite3_column_bytes(lite_, i) >= 10) {
+        // 'yyyy-MM-dd', as dates are bound, read straight from the stored bytes; anything else as DateOf reads it.
+        const auto* p = reinterpret_cast<const unsigned char*>(sqlite3_column_text(lite_, i));
+        const auto digit = [p](int k) { return p[k] >= '0' && p[k] <= '9'; };
+        if (digit(0) && digit(1) && digit(2) && digit(3) && (p[4] == '-' || p[4] == '/') && digit(5) && digit(6) &&
+            (p[7] == '-' || p[7] == '/') && digit(8) && digit(9)) {
+            const auto n = [p](int k, int len) {
+                int v = 0;
+                for (int j = 0; j < len; ++j)
+                    v = v * 10 + (p[k + j] - '0');
+                return v;
+            };
+            return QDate(n(0, 4), n(5, 2), n(8, 2));
+        }
+    }
     return DateOf(value(i));
 }
 

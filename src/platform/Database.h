@@ -91,6 +91,9 @@ public:
     // The column's text, sharing `likely` when it holds the same text: rows that repeat a few texts
     // (item codes on every line) then allocate none.
     QString text(int i, const QString& likely) const;
+    // The column's text held in `buffer`, whose storage serves row after row (short texts read only to be
+    // parsed then allocate nothing); a null view for NULL. Valid until buffer changes.
+    QStringView textIn(int i, QString& buffer) const;
     double number(int i) const;
     qint64 integer(int i) const;
     QDate date(int i) const;

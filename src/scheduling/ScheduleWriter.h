@@ -23,7 +23,7 @@ class Database;
 // 'YYYYMMDD', the form of 日期 in the scheduling tables.
 QString ScheduleDayText(const QDate& day);
 // The date of an eight-digit day text; invalid for anything else.
-QDate ScheduleDayOf(const QString& text);
+QDate ScheduleDayOf(QStringView text);
 // 'YYYYMMDD HH:MM'.
 QString ScheduleTimeText(const QDateTime& moment);
 // The moment of a long-form time; nullopt for anything else (a short 'HH:MM' included).

@@ -58,14 +58,22 @@ QString ScheduleDayText(const QDate& day)
     return out;
 }
 
-QDate ScheduleDayOf(const QString& text)
+QDate ScheduleDayOf(QStringView text)
 {
     if (text.size() != 8)
         return {};
+    int v[3] = {};
+    bool ascii = true;
+    for (qsizetype i = 0; i < 8 && ascii; ++i) {
+        ascii = text[i] >= u'0' && text[i] <= u'9';
+        v[i < 4 ? 0 : i < 6 ? 1 : 2] = v[i < 4 ? 0 : i < 6 ? 1 : 2] * 10 + (text[i].unicode() - u'0');
+    }
+    if (ascii)
+        return QDate(v[0], v[1], v[2]);
     for (QChar c : text)
         if (!c.isDigit())
             return {};
-    const QStringView s(text);
+    const QStringView s = text;
     return QDate(s.left(4).toInt(), s.mid(4, 2).toInt(), s.mid(6, 2).toInt());
 }
 

@@ -15,6 +15,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <deque>
 
 namespace {
 
@@ -38,24 +39,42 @@ SqlParams ParamsOf(const QStringList& values)
     return p;
 }
 
-// Adds one total of a code to the line's quantities; the deduction is recalculated afterwards. Item codes
-// are taken as the sheet's columns spell them; a code without a column counts for nothing.
-void AddQuantity(LineQuantities& q, const QString& code, double quantity, const QHash<QString, QString>& columns)
+// What a day item's code adds to. Item codes are taken as the sheet's columns spell them; a code without a
+// column counts for nothing.
+struct CodeTarget {
+    enum Kind { Nothing, NightShifts, PublicLeave, Column } kind = Nothing;
+    QString column;
+};
+
+CodeTarget TargetOf(QStringView code, const QHash<QString, QString>& columns)
 {
     if (code.isEmpty() || code == kItemNormal || code == kItemSlip || code.compare(kItemOffset, Qt::CaseInsensitive) == 0)
+        return {};
+    if (code.compare(kItemNightShift, Qt::CaseInsensitive) == 0)
+        return {CodeTarget::NightShifts, {}};
+    if (code.compare(kItemPublicLeave, Qt::CaseInsensitive) == 0)
+        return {CodeTarget::PublicLeave, {}};
+    const auto column = columns.constFind(code.toString().toLower());
+    return column == columns.cend() ? CodeTarget{} : CodeTarget{CodeTarget::Column, *column};
+}
+
+// Adds one total of a code to the line's quantities; the deduction is recalculated afterwards.
+void AddQuantity(LineQuantities& q, const CodeTarget& target, double quantity)
+{
+    switch (target.kind) {
+    case CodeTarget::Nothing:
         return;
-    if (code.compare(kItemNightShift, Qt::CaseInsensitive) == 0) {
+    case CodeTarget::NightShifts:
         q.nightShifts += quantity;
         q.hasNightItems = true;
         return;
-    }
-    if (code.compare(kItemPublicLeave, Qt::CaseInsensitive) == 0) {
+    case CodeTarget::PublicLeave:
         q.publicLeave += quantity;
         return;
+    case CodeTarget::Column:
+        q.items[target.column] += quantity;
+        return;
     }
-    const auto column = columns.constFind(code.toLower());
-    if (column != columns.cend())
-        q.items[*column] += quantity;
 }
 
 } // namespace
@@ -176,7 +195,7 @@ namespace {
 
 // Minutes since the start of the Julian calendar of a long-form schedule time 'YYYYMMDD HH:MM'; -1 for
 // anything else. Plain arithmetic: a month's schedule of thousands of staff is read per sheet.
-qint64 ScheduleMinutes(const QString& text)
+qint64 ScheduleMinutes(QStringView text)
 {
     if (text.size() != 14 || text[8] != u' ' || text[11] != u':')
         return -1;
@@ -222,7 +241,8 @@ PeriodSchedule LoadPeriodSchedule(Database& db, const QStringList& staffNos, con
         return out;
     const QString first = ScheduleDayText(period.first);
     const QString last = ScheduleDayText(period.last);
-    QString staffNo;
+    out.reserve(staffNos.size());
+    QString staffNo, day, start, end;  // the texts of the row before; their storage is reused
     std::vector<ScheduleEntry>* entries = nullptr;
     // One statement whatever the number of staff: the numbers go as one value.
     db.scan(QStringLiteral("SELECT 工号, 日期, 上班时间, 下班时间 FROM 员工工作时间表 WHERE 工号 IN ") + TextListSubquery(db) +
@@ -233,10 +253,11 @@ PeriodSchedule LoadPeriodSchedule(Database& db, const QStringList& staffNos, con
                 if (!entries || !no.isSharedWith(staffNo) || no.isNull() != staffNo.isNull()) {
                     staffNo = no;
                     entries = &out[staffNo];
+                    entries->reserve(static_cast<size_t>(period.days()));
                 }
-                const QDate day = ScheduleDayOf(r.text(1));
-                entries->push_back(ScheduleEntry{period.contains(day) ? static_cast<int>(period.first.daysTo(day)) : -1,
-                                                 ScheduleMinutes(r.text(2)), ScheduleMinutes(r.text(3))});
+                const QDate date = ScheduleDayOf(r.textIn(1, day));
+                entries->push_back(ScheduleEntry{period.contains(date) ? static_cast<int>(period.first.daysTo(date)) : -1,
+                                                 ScheduleMinutes(r.textIn(2, start)), ScheduleMinutes(r.textIn(3, end))});
             });
     return out;
 }
@@ -341,27 +362,52 @@ const QString kDayItemsOfPeriod = QStringLiteral(
     "SELECT m.工号, m.考勤日期, d.考勤项目代号, d.数量 FROM 考勤机数据匹配信息详细 d "
     "JOIN 考勤机数据匹配信息 m ON m.ID = d.匹配ID WHERE m.考勤日期 >= ? AND m.考勤日期 <= ? AND m.工号 IN ");
 
+// Item codes as the sheet's columns spell them, so a day item typed in another case lands in its column.
+QHash<QString, QString> ColumnCodes(const AttendanceSheet& sheet)
+{
+    QHash<QString, QString> out;
+    for (const SheetItem& i : sheet.items)
+        out.insert(i.code.toLower(), i.code);
+    return out;
+}
+
+// The targets of the codes read so far: a month's items use a few dozen codes at most, each worked out once.
+class CodeTargets {
+public:
+    explicit CodeTargets(const AttendanceSheet& sheet) : columns_(ColumnCodes(sheet)) {}
+
+    const CodeTarget& of(QStringView code)
+    {
+        if (last_ < seen_.size() && seen_[last_].first == code)
+            return seen_[last_].second;
+        for (last_ = 0; last_ < seen_.size(); ++last_)
+            if (seen_[last_].first == code)
+                return seen_[last_].second;
+        seen_.emplace_back(code.toString(), TargetOf(code, columns_));
+        return seen_.back().second;
+    }
+
+private:
+    QHash<QString, QString> columns_;
+    std::deque<std::pair<QString, CodeTarget>> seen_;
+    size_t last_ = 0;
+};
+
 // The day items of the period per staff number, day and code; a result holds each code once, so every
 // row is one day's total. One statement whatever the number of staff: the numbers go as one value.
 void SumItems(Database& db, const AttendanceSheet& sheet, const QStringList& staffNos,
-              const std::function<void(const QString& staffNo, const QDate& day, const QString& code, double quantity)>& fn)
+              const std::function<void(const QString& staffNo, const QDate& day, const CodeTarget& target, double quantity)>& fn)
 {
     if (staffNos.isEmpty() || sheet.dayCount() == 0)
         return;
-    // Rows repeat staff numbers, days and codes: a text equal to the row before's shares it, and a day
-    // is read once per change.
-    QString staffNo, dayText, code;
-    QDate day;
+    CodeTargets targets(sheet);
+    // Rows repeat staff numbers: a number equal to the row before's shares it. The code's text is only
+    // looked up, in storage reused from row to row.
+    QString staffNo, code;
     db.scan(kDayItemsOfPeriod + TextListSubquery(db),
             {db.bindable(sheet.period.first), db.bindable(sheet.period.last), TextListValue(staffNos)}, [&](const SqlRowView& r) {
                 staffNo = r.text(0, staffNo);
-                const QString t = r.text(1, dayText);
-                if (!t.isSharedWith(dayText) || t.isNull() != dayText.isNull()) {
-                    day = r.date(1);
-                    dayText = t;
-                }
-                code = r.text(2, code);
-                fn(staffNo, day, code, r.number(3));
+                fn(staffNo, r.date(1), targets.of(r.textIn(2, code)), r.number(3));
             });
 }
 
@@ -426,15 +472,6 @@ int LineOfDay(const AttendanceSheet& sheet, const QString& staffNo, const QDate&
 
 namespace {
 
-// Item codes as the sheet's columns spell them, so a day item typed in another case lands in its column.
-QHash<QString, QString> ColumnCodes(const AttendanceSheet& sheet)
-{
-    QHash<QString, QString> out;
-    for (const SheetItem& i : sheet.items)
-        out.insert(i.code.toLower(), i.code);
-    return out;
-}
-
 void Finish(AttendanceSheet& sheet, int line, LineQuantities q)
 {
     SheetLine& l = sheet.lines[static_cast<size_t>(line)];
@@ -451,19 +488,17 @@ void RecomputeLine(Database& db, AttendanceSheet& sheet, int line)
     if (line < 0 || line >= static_cast<int>(sheet.lines.size()))
         return;
     const QString staffNo = sheet.lines[static_cast<size_t>(line)].staffNo;
-    const auto codes = ColumnCodes(sheet);
     const std::vector<int> candidates = LinesByStaff(sheet).value(staffNo);
     LineQuantities q;
-    SumItems(db, sheet, QStringList{staffNo}, [&](const QString&, const QDate& day, const QString& code, double quantity) {
+    SumItems(db, sheet, QStringList{staffNo}, [&](const QString&, const QDate& day, const CodeTarget& target, double quantity) {
         if (BestLineOfDay(sheet, candidates, day) == line)
-            AddQuantity(q, code, quantity, codes);
+            AddQuantity(q, target, quantity);
     });
     Finish(sheet, line, std::move(q));
 }
 
 void RecomputeAllLines(Database& db, AttendanceSheet& sheet)
 {
-    const auto codes = ColumnCodes(sheet);
     const auto byStaff = LinesByStaff(sheet);
     std::vector<LineQuantities> sums(sheet.lines.size());
     // Rows of one employee mostly come together: the lines are looked up when the number changes.
@@ -471,7 +506,7 @@ void RecomputeAllLines(Database& db, AttendanceSheet& sheet)
     bool looked = false;
     const std::vector<int>* lines = nullptr;
     SumItems(db, sheet, QStringList(byStaff.keyBegin(), byStaff.keyEnd()),
-             [&](const QString& staffNo, const QDate& day, const QString& code, double quantity) {
+             [&](const QString& staffNo, const QDate& day, const CodeTarget& target, double quantity) {
         if (!looked || !staffNo.isSharedWith(lastStaff)) {
             looked = true;
             lastStaff = staffNo;
@@ -480,7 +515,7 @@ void RecomputeAllLines(Database& db, AttendanceSheet& sheet)
         }
         const int li = lines ? BestLineOfDay(sheet, *lines, day) : -1;
         if (li >= 0)
-            AddQuantity(sums[static_cast<size_t>(li)], code, quantity, codes);
+            AddQuantity(sums[static_cast<size_t>(li)], target, quantity);
     });
     for (size_t li = 0; li < sheet.lines.size(); ++li)
         Finish(sheet, static_cast<int>(li), std::move(sums[li]));

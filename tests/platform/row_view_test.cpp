@@ -29,6 +29,28 @@ protected:
     };
 };
 
+// Texts read into one buffer, row after row, are the texts the view gives, NULL staying null; and dates
+// read from text columns are the dates the row reader parses, strict or not.
+TEST_F(RowViewTest, TextsInOneBufferAndDatesOfTexts)
+{
+    for (const QString& t : {QStringLiteral("2024-05-31"), QStringLiteral("2024/02/29 08:00"), QStringLiteral("2023-02-29"),
+                             QStringLiteral(" 2024-01-05"), QStringLiteral("20240105"), QStringLiteral("２０２４-01-05")})
+        db().exec(QStringLiteral("INSERT INTO 轻读表 (名称) VALUES (?)"), {t});
+    const QString sql = QStringLiteral("SELECT 名称 FROM 轻读表 ORDER BY ID");
+    const std::vector<SqlRow> expected = db().rows(sql);
+    QString buffer;
+    size_t n = 0;
+    db().scan(sql, {}, [&](const SqlRowView& v) {
+        const QVariant cell = expected[n++].value(0);
+        SCOPED_TRACE(TextOf(cell).toStdString());
+        const QStringView read = v.textIn(0, buffer);
+        EXPECT_EQ(read.toString(), v.text(0));
+        EXPECT_EQ(read.isNull(), cell.isNull());
+        EXPECT_EQ(v.date(0), DateOf(cell));
+    });
+    EXPECT_EQ(n, rows_.size() + 6);
+}
+
 // Every reader of the view gives what the row reader gives, and the values are the ones stored.
 TEST_F(RowViewTest, ReadersGiveWhatTheRowReaderGives)
 {
