@@ -249,6 +249,9 @@ PayoutTaxRun ComputePayoutTax(Database& db, const QString& slipNo, std::vector<I
     }
 
     QHash<QString, bool> isTaxItem;
+    // The code last seen at each item position and whether it is the tax item: lines mostly repeat the
+    // codes of the line before at the same positions, and an equal text is cheaper to compare than to hash.
+    std::vector<std::pair<QString, bool>> atPosition;
     for (size_t i = 0; i < lines.size(); ++i) {
         IssueLine& line = lines[i];
         PayoutTaxLine t;
@@ -261,12 +264,20 @@ PayoutTaxRun ComputePayoutTax(Database& db, const QString& slipNo, std::vector<I
         } else if (line.taxed) {
             line.tax = 0;  // the employee's tax is on his first taxed line
         }
-        for (IssueItem& item : line.items) {
-            // A payslip repeats a few codes on every line: each is compared once.
-            auto known = isTaxItem.constFind(item.code);
-            if (known == isTaxItem.constEnd())
-                known = isTaxItem.insert(item.code, item.code.trimmed().toLower() == taxItem);
-            if (*known) {
+        for (size_t k = 0; k < line.items.size(); ++k) {
+            IssueItem& item = line.items[k];
+            if (atPosition.size() <= k)
+                atPosition.resize(k + 1);
+            auto& [lastCode, lastIsTax] = atPosition[k];
+            if (lastCode.isNull() || item.code.isNull() || lastCode != item.code) {
+                // A payslip repeats a few codes on every line: each is compared once.
+                auto known = isTaxItem.constFind(item.code);
+                if (known == isTaxItem.constEnd())
+                    known = isTaxItem.insert(item.code, item.code.trimmed().toLower() == taxItem);
+                lastCode = item.code;
+                lastIsTax = *known;
+            }
+            if (lastIsTax) {
                 item.amount = t.carriesTax ? t.tax.tax : 0;
                 t.taxItemCode = item.code;
                 break;
@@ -324,7 +335,7 @@ void SavePayoutTax(Database& db, const PayoutTaxRun& run, const QString& typeCod
     {
         BulkInsert record(db, QStringLiteral("员工个人所得税"),
                           QStringLiteral("员工编号 月份 工资单编号 收入合计 应纳税所得额 税率 速算扣除数 金额 计算日期").split(u' '));
-        const QVariant month(run.month), slipNo(run.slipNo), day(today);
+        const QVariant month(run.month), slipNo(run.slipNo), day(db.bindable(today));  // converted once
         for (const PayoutTaxLine& l : run.lines)
             if (l.carriesTax)
                 record.add({l.staffNo, month, slipNo, l.tax.income, l.tax.taxable, l.tax.rate, l.tax.deduction, l.tax.tax, day});
@@ -564,28 +575,41 @@ int ConfirmPayout(Database& db, const QString& slipNo, const QString& typeCode, 
     db.scan(QStringLiteral("SELECT 项目编号 FROM 工资项目 WHERE 人事费用 = 1"), {},
             [&](const SqlRowView& r) { costItems << r.text(0); });
     if (costItems.size() > 1) {
-        QString lastDept, lastPost, lastItem;
+        QString lastDept, lastPost, lastItem, lastStaff, lastCategory;
         db.scan(QStringLiteral("SELECT i.部门编号, i.岗位编号, i.员工编号, i.工资项目编号, i.金额 FROM 工资单项目明细 i "
                                "WHERE i.工资单编号 = ? AND i.工资项目编号 IN (") +
                     BoundList(costItems.size() - 1) + QStringLiteral(") ORDER BY i.员工编号, i.明细ID, i.序"),
                 costItems, [&](const SqlRowView& r) {
-                    QString staff = r.text(2);
-                    QString category = staffCategory.value(staff);
+                    // Rows come by employee: his number and category are shared by his rows.
+                    const QString staff = r.text(2, lastStaff);
+                    if (costs.empty() || staff != lastStaff || staff.isNull() != lastStaff.isNull())
+                        lastCategory = staffCategory.value(staff);
+                    lastStaff = staff;
                     lastDept = r.text(0, lastDept);
                     lastPost = r.text(1, lastPost);
                     lastItem = r.text(3, lastItem);
-                    costs.push_back({lastDept, lastPost, std::move(staff), lastItem, r.number(4), std::move(category)});
+                    costs.push_back({lastDept, lastPost, staff, lastItem, r.number(4), lastCategory});
                 });
     }
 
     // The cost rows in one bulk insert, after everything they need is read.
     BulkInsert insert(db, QStringLiteral("人事费用"),
                       QStringLiteral("部门编号 岗位编号 员工编号 日期 项目 金额 预算 预算部门 预算科目 年月 工资单号").split(u' '));
-    const QVariant at(now), monthValue(month), slipValue(slipNo);
+    const QVariant at(db.bindable(now)), monthValue(month), slipValue(slipNo);  // the stamp converted once
     int rows = 0;
+    // Consecutive rows mostly share their post, item and category: their subject is found once.
+    QString lastPost, lastItem, lastStaffCategory;
+    QVariant subject;
+    bool known = false;
     auto post = [&](const QString& dept, const QString& postCode, const Cost& c, double amount) {
-        const QString category = postCategory.value(postCode);
-        const QString subject = category.isEmpty() ? kNoSubject : rules.subjectFor(c.item, c.staffCategory, category);
+        if (!known || postCode != lastPost || c.item != lastItem || c.staffCategory != lastStaffCategory) {
+            const QString category = postCategory.value(postCode);
+            subject = category.isEmpty() ? kNoSubject : rules.subjectFor(c.item, c.staffCategory, category);
+            lastPost = postCode;
+            lastItem = c.item;
+            lastStaffCategory = c.staffCategory;
+            known = true;
+        }
         insert.add({dept, postCode, c.staff, at, c.item, amount, 1, dept, subject, monthValue, slipValue});
         ++rows;
     };
