@@ -6,6 +6,8 @@
 // on both engines); x_resave = the re-save of the filled month / load; x_load_together = every category in
 // one save / load. "statements" are the saves'; projected_s adds 0.5 ms per statement to the measured save,
 // as a round trip on an office network costs (load_projected_s the same for the load).
+// One run on a busy machine, 20,000 staff: SQLite x_load 1.34, x_load_together 1.31, x_resave 2.56;
+// PostgreSQL x_load 4.08 (500 saves of 9 statements), x_load_together 1.58 (15 statements), x_resave 7.3.
 #include "company_generator.h"
 #include "engine_load.h"
 
