@@ -82,6 +82,22 @@ struct PersonScheduleDay {
     bool rest() const { return !start.isValid(); }
 };
 
+// An employee and one of his teams.
+struct StaffTeam {
+    QString staffNo;
+    QString teamCode;
+    bool operator==(const StaffTeam&) const = default;
+    friend size_t qHash(const StaffTeam& k, size_t seed = 0) { return qHashMulti(seed, k.staffNo, k.teamCode); }
+};
+
+// The substitute of one schedule row as the picker saves it: empty texts clear it.
+struct SubstituteMark {
+    qint64 rowId = 0;
+    QString coverStaffNo;
+    QString coverName;
+    bool compTime = false;
+};
+
 // The days written for a set of teams over a range (the month of one team category).
 struct TeamRangeDays {
     QStringList teamCodes;
@@ -95,6 +111,7 @@ public:
 
     // Writes each day: the employee's row of that day is updated, or inserted when there is none. A row
     // of the same team keeps its leave and substitution marks; a row of another writer is replaced whole.
+    // Refused at the first day, in the order given, whose row is approved.
     void writeDays(const std::vector<ScheduleDay>& days);
     // Inserts days whose rows the caller has just deleted in this transaction: nothing to read first. A day
     // that still has a row fails on the one-row-per-day index and the caller's transaction rolls back.
@@ -108,13 +125,17 @@ public:
     void replaceTeamRanges(const std::vector<TeamRangeDays>& groups, const QDate& from, const QDate& to);
     // Deletes the employee's rows of the team from the day on; the number deleted.
     int removeTeamDays(const QString& staffNo, const QString& teamCode, const QDate& from);
+    // Deletes each employee's rows of his team from the day on, refused at the first pair in the order given
+    // that holds an approved row; the number deleted.
+    int removeTeamDays(const std::vector<StaffTeam>& staffTeams, const QDate& from);
     // Deletes every row of the team from the day on.
     int removeAllTeamDays(const QString& teamCode, const QDate& from);
     // Marks leave on the employee's rows of the team in [from, to]; the number marked.
     int markLeave(const QString& staffNo, const QString& teamCode, const QDate& from, const QDate& to,
                   const QString& leaveType, bool covered);
-    // Names the substitute of one row (empty texts clear it) and its 调休 tick.
-    void markSubstitute(qint64 rowId, const QString& coverStaffNo, const QString& coverName, bool compTime);
+    // Names the substitute of each row and its 调休 tick; refused at the first mark, in their order, whose
+    // row is gone or approved.
+    void markSubstitutes(const std::vector<SubstituteMark>& marks);
     // Exchanges the rows of two employees' own teams in [from, to]: a's rows of teamA go to b and b's rows
     // of teamB go to a. Refused when either keeps another row on a day the other's row moves to.
     void swapRows(const QString& staffA, const QString& teamA, const QString& staffB, const QString& teamB,

@@ -2,7 +2,10 @@
 
 #include "platform/AppError.h"
 #include "platform/Database.h"
+#include "platform/TextList.h"
 #include "scheduling/ScheduleWriter.h"
+
+#include <QHash>
 
 QStringList LeaveTypes()
 {
@@ -67,15 +70,35 @@ std::vector<CoverLine> LoadCoverLines(Database& db, const QString& staffNo, cons
 void SaveCovers(Database& db, const QString& staffNo, const QString& teamCode, const std::vector<CoverLine>& lines)
 {
     Transaction t(db);
-    ScheduleWriter writer(db);
-    SqlStatement remove(db, QStringLiteral("DELETE FROM 员工顶班设置 WHERE 班组编号 = ? AND 顶班人工号 = ? AND 日期 = ?"));
-    SqlStatement add(db, QStringLiteral("INSERT INTO 员工顶班设置 (工号, 班组编号, 日期, 上班时间, 下班时间, 顶班人工号, 调休) "
-                                        "VALUES (?, ?, ?, ?, ?, ?, ?)"));
+    std::vector<SubstituteMark> marks;
+    marks.reserve(lines.size());
+    for (const CoverLine& l : lines)
+        marks.push_back({l.rowId, l.coverNo, l.coverName, l.compTime});
+    ScheduleWriter(db).markSubstitutes(marks);
+    if (lines.empty()) {
+        t.commit();
+        return;
+    }
+    // One covered shift per team, member and day: the last line of a day holds it.
+    QStringList days;
+    QHash<QString, const CoverLine*> lastOf;
     for (const CoverLine& l : lines) {
-        writer.markSubstitute(l.rowId, l.coverNo, l.coverName, l.compTime);
-        remove.exec({teamCode, staffNo, l.day});
-        if (!l.coverNo.isEmpty())
-            add.exec({l.coverNo, teamCode, l.day, l.start, l.end, staffNo, l.compTime ? 1 : 0});
+        if (!lastOf.contains(l.day))
+            days << l.day;
+        lastOf.insert(l.day, &l);
+    }
+    db.exec(QStringLiteral("DELETE FROM 员工顶班设置 WHERE 班组编号 = ? AND 顶班人工号 = ? AND 日期 IN ") + TextListSubquery(db),
+            {teamCode, staffNo, TextListValue(days)});
+    std::vector<const CoverLine*> covered;
+    for (const QString& day : days)
+        if (!lastOf.value(day)->coverNo.isEmpty())
+            covered.push_back(lastOf.value(day));
+    if (!covered.empty()) {
+        BulkInsert add(db, QStringLiteral("员工顶班设置"),
+                       QStringLiteral("工号 班组编号 日期 上班时间 下班时间 顶班人工号 调休").split(u' '));
+        for (const CoverLine* l : covered)
+            add.add({l->coverNo, teamCode, l->day, l->start, l->end, staffNo, l->compTime ? 1 : 0});
+        add.finish();
     }
     t.commit();
 }

@@ -2,10 +2,15 @@
 
 #include "platform/AppError.h"
 #include "platform/Database.h"
+#include "platform/TextList.h"
 #include "scheduling/ScheduleWriter.h"
 #include "scheduling/Teams.h"
 
+#include <QHash>
 #include <QSet>
+
+#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -42,8 +47,8 @@ QString nameOf(Database& db, const QString& staffNo)
     return name.isEmpty() ? staffNo : name;
 }
 
-// The team's saved duty from the day on, as schedule days of one employee.
-std::vector<ScheduleDay> dutyFrom(Database& db, const QString& teamCode, const QString& staffNo, const QDate& start)
+// The team's saved duty from the day on, as schedule days without an employee.
+std::vector<ScheduleDay> dutyFrom(Database& db, const QString& teamCode, const QDate& start)
 {
     std::vector<ScheduleDay> days;
     QSet<QString> seen;
@@ -55,7 +60,6 @@ std::vector<ScheduleDay> dutyFrom(Database& db, const QString& teamCode, const Q
                        return;
                    seen.insert(dayText);
                    ScheduleDay d;
-                   d.staffNo = staffNo;
                    d.day = ScheduleDayOf(dayText);
                    d.start = TimeOfDayOf(r.text(u"上班时间"));
                    d.end = TimeOfDayOf(r.text(u"下班时间"));
@@ -66,6 +70,22 @@ std::vector<ScheduleDay> dutyFrom(Database& db, const QString& teamCode, const Q
                });
     return days;
 }
+
+// The duty days for each employee in turn.
+std::vector<ScheduleDay> dutyOf(const std::vector<ScheduleDay>& duty, const QStringList& staffNos)
+{
+    std::vector<ScheduleDay> days;
+    days.reserve(duty.size() * static_cast<size_t>(staffNos.size()));
+    for (const QString& no : staffNos)
+        for (const ScheduleDay& d : duty) {
+            days.push_back(d);
+            days.back().staffNo = no;
+        }
+    return days;
+}
+
+// Membership IDs per IN list: one statement per thousand.
+constexpr qsizetype kIdChunk = 1000;
 
 } // namespace
 
@@ -169,24 +189,50 @@ void JoinTeam(Database& db, qint64 teamId, const std::vector<Joiner>& joiners, c
     QStringList staff;
     for (const Joiner& j : joiners)
         staff << j.staffNo;
-    staff.sort();
     staff.removeDuplicates();
-    SqlStatement lock(db, QStringLiteral("SELECT 工号 FROM 员工档案 WHERE 工号 = ?") + db.forUpdate());
-    for (const QString& no : staff)
-        lock.rows({no});
+    const QVariant staffList = TextListValue(staff);
+    db.rows(QStringLiteral("SELECT 工号 FROM 员工档案 WHERE 工号 IN ") + TextListSubquery(db) + QStringLiteral(" ORDER BY 工号") +
+                db.forUpdate(),
+            {staffList});
+    QHash<QString, QString> takenBy;
+    db.forEach(QStringLiteral("SELECT m.工号, s.班组编号 FROM 班组人员设置 m INNER JOIN 班组设置 s ON m.班组ID = s.ID "
+                              "INNER JOIN 班组类别 c ON s.班组类别编号 = c.班组类别编号 WHERE m.工号 IN ") +
+                   TextListSubquery(db) + QStringLiteral(" AND c.部门编号 = ? AND (m.终止日期 IS NULL OR m.终止日期 > ?)"),
+               {staffList, dept, start}, [&](const SqlRow& r) {
+                   if (!takenBy.contains(r.text(u"工号")))
+                       takenBy.insert(r.text(u"工号"), r.text(u"班组编号"));
+               });
+    // The joiners go in turn: the first one in a team of the department is refused, and so is one named a
+    // second time (his first naming has just joined him to this team).
+    QStringList joining;
+    QSet<QString> joined;
+    std::optional<std::pair<QString, QString>> refused;  // staff number, team
     for (const Joiner& j : joiners) {
-        const auto taken = db.row(QStringLiteral("SELECT s.班组编号 FROM 班组人员设置 m INNER JOIN 班组设置 s ON m.班组ID = s.ID "
-                                                 "INNER JOIN 班组类别 c ON s.班组类别编号 = c.班组类别编号 WHERE m.工号 = ? "
-                                                 "AND c.部门编号 = ? AND (m.终止日期 IS NULL OR m.终止日期 > ?)") +
-                                      db.limit(1),
-                                  {j.staffNo, dept, start});
-        if (taken)
-            throw AppError(QStringLiteral("员工[%1]在该日期已经是班组[%2]的成员，无法加入！")
-                               .arg(nameOf(db, j.staffNo), taken->text(u"班组编号")));
-        db.exec(QStringLiteral("INSERT INTO 班组人员设置 (班组ID, 工号, 岗位编号, 班长, 起始日期) VALUES (?, ?, ?, 0, ?)"),
-                {teamId, j.staffNo, j.postCode, start});
-        CopyTeamDuty(db, teamId, j.staffNo, start);
+        if (takenBy.contains(j.staffNo)) {
+            refused = {j.staffNo, takenBy.value(j.staffNo)};
+            break;
+        }
+        if (joined.contains(j.staffNo)) {
+            refused = {j.staffNo, team->code};
+            break;
+        }
+        joined.insert(j.staffNo);
+        joining << j.staffNo;
     }
+    ScheduleWriter writer(db);
+    const std::vector<ScheduleDay> days = dutyOf(dutyFrom(db, team->code, start), joining);
+    if (refused) {
+        // A day under approval of a joiner before him is met first; the transaction rolls back either way.
+        writer.writeDays(days);
+        throw AppError(QStringLiteral("员工[%1]在该日期已经是班组[%2]的成员，无法加入！").arg(nameOf(db, refused->first), refused->second));
+    }
+    {
+        BulkInsert members(db, QStringLiteral("班组人员设置"), QStringLiteral("班组ID 工号 岗位编号 班长 起始日期").split(u' '));
+        for (const Joiner& j : joiners)
+            members.add({teamId, j.staffNo, j.postCode, 0, start});
+        members.finish();
+    }
+    writer.writeDays(days);
     t.commit();
 }
 
@@ -195,21 +241,45 @@ void CopyTeamDuty(Database& db, qint64 teamId, const QString& staffNo, const QDa
     const auto team = LoadTeam(db, teamId);
     if (!team)
         throw AppError(QStringLiteral("该班组已经不存在！"));
-    ScheduleWriter(db).writeDays(dutyFrom(db, team->code, staffNo, start));
+    ScheduleWriter(db).writeDays(dutyOf(dutyFrom(db, team->code, start), {staffNo}));
 }
 
 void LeaveTeam(Database& db, const std::vector<qint64>& membershipIds, const QDate& end)
 {
     Transaction t(db);
     ScheduleWriter writer(db);
+    QHash<qint64, StaffTeam> open;
+    for (size_t i = 0; i < membershipIds.size(); i += kIdChunk) {
+        const size_t n = std::min(membershipIds.size() - i, static_cast<size_t>(kIdChunk));
+        SqlParams p;
+        for (size_t k = i; k < i + n; ++k)
+            p << membershipIds[k];
+        db.forEach(QStringLiteral("SELECT m.ID, m.工号, m.终止日期, s.班组编号 FROM 班组人员设置 m "
+                                  "INNER JOIN 班组设置 s ON m.班组ID = s.ID WHERE m.ID IN (%1)")
+                       .arg(BoundList(p.size())),
+                   p, [&](const SqlRow& r) {
+                       if (r.isNull(u"终止日期"))
+                           open.insert(r.integer(u"ID"), {r.text(u"工号"), r.text(u"班组编号")});
+                   });
+    }
+    // The open ones in the order given, each once; ended or missing ones are skipped.
+    std::vector<qint64> leaving;
+    std::vector<StaffTeam> staffTeams;
+    QSet<qint64> seen;
     for (qint64 id : membershipIds) {
-        const auto m = db.row(QStringLiteral("SELECT m.工号, m.终止日期, s.班组编号 FROM 班组人员设置 m "
-                                             "INNER JOIN 班组设置 s ON m.班组ID = s.ID WHERE m.ID = ?"),
-                              {id});
-        if (!m || !m->isNull(u"终止日期"))
+        if (!open.contains(id) || seen.contains(id))
             continue;
-        writer.removeTeamDays(m->text(u"工号"), m->text(u"班组编号"), end);
-        db.exec(QStringLiteral("UPDATE 班组人员设置 SET 终止日期 = ? WHERE ID = ? AND 终止日期 IS NULL"), {end, id});
+        seen.insert(id);
+        leaving.push_back(id);
+        staffTeams.push_back(open.value(id));
+    }
+    writer.removeTeamDays(staffTeams, end);
+    for (size_t i = 0; i < leaving.size(); i += kIdChunk) {
+        const size_t n = std::min(leaving.size() - i, static_cast<size_t>(kIdChunk));
+        SqlParams p{end};
+        for (size_t k = i; k < i + n; ++k)
+            p << leaving[k];
+        db.exec(QStringLiteral("UPDATE 班组人员设置 SET 终止日期 = ? WHERE 终止日期 IS NULL AND ID IN (%1)").arg(BoundList(static_cast<qsizetype>(n))), p);
     }
     t.commit();
 }

@@ -13,6 +13,8 @@ namespace {
 
 // Bound values per IN list, well below every engine's limit.
 constexpr int kChunk = 500;
+// IDs per IN list: one statement per thousand rows.
+constexpr qsizetype kIdChunk = 1000;
 
 QString dayKey(const QString& staffNo, const QString& day)
 {
@@ -317,11 +319,29 @@ void ScheduleWriter::writeDays(const std::vector<ScheduleDay>& days)
     const Span span = spanOf(days);
     std::vector<Existing> existing = readStaffRows(span.staff, span.from, span.to);
     // Only the rows of the days written count; the read range may hold others.
-    QSet<DayKey> written;
-    for (const ScheduleDay& d : days)
-        written.insert(keyOf(d));
-    std::erase_if(existing, [&](const Existing& e) { return !written.contains(keyOf(e)); });
-    refuseApproved(existing);
+    QHash<DayKey, qsizetype> firstWrite;
+    firstWrite.reserve(static_cast<qsizetype>(days.size()));
+    for (qsizetype i = 0; i < static_cast<qsizetype>(days.size()); ++i) {
+        const DayKey key = keyOf(days[static_cast<size_t>(i)]);
+        if (!firstWrite.contains(key))
+            firstWrite.insert(key, i);
+    }
+    std::erase_if(existing, [&](const Existing& e) { return !firstWrite.contains(keyOf(e)); });
+    // The refusal names the employee of the first day handed over whose row is approved, as writing the
+    // days one employee after another would.
+    const Existing* refused = nullptr;
+    qsizetype refusedAt = 0;
+    for (const Existing& e : existing) {
+        if (!e.approved)
+            continue;
+        const qsizetype at = firstWrite.value(keyOf(e));
+        if (!refused || at < refusedAt) {
+            refused = &e;
+            refusedAt = at;
+        }
+    }
+    if (refused)
+        refuseApproved({*refused});
     write(days, existing);
 }
 
@@ -440,6 +460,45 @@ int ScheduleWriter::removeTeamDays(const QString& staffNo, const QString& teamCo
                     {staffNo, teamCode, first});
 }
 
+int ScheduleWriter::removeTeamDays(const std::vector<StaffTeam>& staffTeams, const QDate& from)
+{
+    if (staffTeams.empty())
+        return 0;
+    const QString first = ScheduleDayText(from);
+    // The pairs go in by one bulk insert; one read finds the approved rows and one delete takes the rest.
+    QHash<StaffTeam, qsizetype> order;
+    db_.createScratchTable(QStringLiteral("离组排班"), QStringLiteral("工号 VARCHAR(50), 班组编号 VARCHAR(50)"));
+    {
+        BulkInsert pairs(db_, QStringLiteral("离组排班"), {QStringLiteral("工号"), QStringLiteral("班组编号")});
+        for (qsizetype i = 0; i < static_cast<qsizetype>(staffTeams.size()); ++i) {
+            const StaffTeam& p = staffTeams[static_cast<size_t>(i)];
+            if (order.contains(p))
+                continue;
+            order.insert(p, i);
+            pairs.add({p.staffNo, p.teamCode});
+        }
+        pairs.finish();
+    }
+    // The refusal names the first pair, in the order given, that holds an approved row.
+    std::optional<qsizetype> refusedAt;
+    Existing refused;
+    db_.forEach(QStringLiteral("SELECT r.工号, r.班组编号 FROM 员工工作时间表 r INNER JOIN 离组排班 k ON r.工号 = k.工号 "
+                               "AND r.班组编号 = k.班组编号 WHERE r.日期 >= ? AND r.审批 = 1"),
+                {first}, [&](const SqlRow& r) {
+                    const StaffTeam p{r.text(u"工号"), r.text(u"班组编号")};
+                    const qsizetype at = order.value(p);
+                    if (!refusedAt || at < *refusedAt) {
+                        refusedAt = at;
+                        refused = {0, p.staffNo, QString(), p.teamCode, true};
+                    }
+                });
+    if (refusedAt)
+        refuseApproved({refused});
+    return db_.exec(QStringLiteral("DELETE FROM 员工工作时间表 WHERE 日期 >= ? AND EXISTS (SELECT 1 FROM 离组排班 k "
+                                   "WHERE k.工号 = 员工工作时间表.工号 AND k.班组编号 = 员工工作时间表.班组编号)"),
+                    {first});
+}
+
 int ScheduleWriter::removeAllTeamDays(const QString& teamCode, const QDate& from)
 {
     const QString first = ScheduleDayText(from);
@@ -471,16 +530,56 @@ int ScheduleWriter::markLeave(const QString& staffNo, const QString& teamCode, c
                     {leaveType, range, covered ? 1 : 0, staffNo, teamCode, ScheduleDayText(from), ScheduleDayText(to)});
 }
 
-void ScheduleWriter::markSubstitute(qint64 rowId, const QString& coverStaffNo, const QString& coverName, bool compTime)
+void ScheduleWriter::markSubstitutes(const std::vector<SubstituteMark>& marks)
 {
-    const auto row = db_.row(QStringLiteral("SELECT ID, 工号, 日期, 班组编号, 审批 FROM 员工工作时间表 WHERE ID = ?"), {rowId});
-    if (!row)
-        throw AppError(QStringLiteral("该排班记录已经不存在，请重新打开顶班设置。"));
-    refuseApproved({{row->integer(u"ID"), row->text(u"工号"), row->text(u"日期"), row->text(u"班组编号"),
-                     row->integer(u"审批") == 1}});
-    db_.exec(QStringLiteral("UPDATE 员工工作时间表 SET 顶班人工号 = ?, 顶班人 = ?, 调休 = ? WHERE ID = ?"),
-             {coverStaffNo.isNull() ? QStringLiteral("") : coverStaffNo, coverName.isNull() ? QStringLiteral("") : coverName,
-              compTime ? 1 : 0, rowId});
+    if (marks.empty())
+        return;
+    QList<qint64> ids;
+    QSet<qint64> seen;
+    for (const SubstituteMark& m : marks) {
+        if (!seen.contains(m.rowId)) {
+            seen.insert(m.rowId);
+            ids << m.rowId;
+        }
+    }
+    QHash<qint64, Existing> rows;
+    for (qsizetype i = 0; i < ids.size(); i += kIdChunk) {
+        const QList<qint64> part = ids.mid(i, kIdChunk);
+        SqlParams p;
+        for (qint64 id : part)
+            p << id;
+        db_.forEach(QStringLiteral("SELECT ID, 工号, 日期, 班组编号, 审批 FROM 员工工作时间表 WHERE ID IN (%1)")
+                        .arg(BoundList(part.size())),
+                    p, [&](const SqlRow& r) {
+                        rows.insert(r.integer(u"ID"), {r.integer(u"ID"), r.text(u"工号"), r.text(u"日期"), r.text(u"班组编号"),
+                                                       r.integer(u"审批") == 1});
+                    });
+    }
+    // Refused at the first mark, in their order, whose row is gone or approved.
+    for (const SubstituteMark& m : marks) {
+        const auto row = rows.constFind(m.rowId);
+        if (row == rows.cend())
+            throw AppError(QStringLiteral("该排班记录已经不存在，请重新打开顶班设置。"));
+        refuseApproved({*row});
+    }
+    // A row marked twice ends as the last mark leaves it.
+    QHash<qint64, const SubstituteMark*> last;
+    for (const SubstituteMark& m : marks)
+        last.insert(m.rowId, &m);
+    db_.createScratchTable(QStringLiteral("顶班排班"),
+                           QStringLiteral("ID BIGINT, 顶班人工号 VARCHAR(50), 顶班人 VARCHAR(50), 调休 INTEGER"));
+    {
+        // Empty texts are stored as empty texts, not Null.
+        const auto text = [](const QString& s) { return s.isNull() ? QStringLiteral("") : s; };
+        BulkInsert marked(db_, QStringLiteral("顶班排班"), QStringLiteral("ID 顶班人工号 顶班人 调休").split(u' '));
+        for (qint64 id : ids) {
+            const SubstituteMark* m = last.value(id);
+            marked.add({id, text(m->coverStaffNo), text(m->coverName), m->compTime ? 1 : 0});
+        }
+        marked.finish();
+    }
+    db_.exec(QStringLiteral("UPDATE 员工工作时间表 SET 顶班人工号 = s.顶班人工号, 顶班人 = s.顶班人, 调休 = s.调休 "
+                            "FROM 顶班排班 s WHERE 员工工作时间表.ID = s.ID"));
 }
 
 void ScheduleWriter::swapRows(const QString& staffA, const QString& teamA, const QString& staffB, const QString& teamB,
@@ -563,24 +662,66 @@ void ScheduleWriter::writePersonDays(const std::vector<PersonScheduleDay>& days)
     for (const Existing& e : existing)
         idOf.insert(dayKey(e.staffNo, e.day), e.id);
 
-    SqlStatement insert(db_, QStringLiteral("INSERT INTO 员工工作时间表 (工号, 日期, 上班时间, 下班时间, 班组编号, 班次代号, 休假) "
-                                            "VALUES (?, ?, ?, ?, ?, ?, ?)"));
-    // A column the day does not name keeps its value: COALESCE of a flag-selected parameter.
-    SqlStatement update(db_, QStringLiteral("UPDATE 员工工作时间表 SET 上班时间 = ?, 下班时间 = ?, 休假 = ?, "
-                                            "班次代号 = CASE WHEN ? = 1 THEN ? ELSE 班次代号 END, "
-                                            "班组编号 = CASE WHEN ? = 1 THEN ? ELSE 班组编号 END WHERE ID = ?"));
+    // New days go in by one bulk insert; stored ones change through one UPDATE joined to their values,
+    // where a column the day does not name keeps its value.
+    struct Change {
+        QVariant start, end, shift, team;
+        int rest = 0;
+        bool namesShift = false, namesTeam = false;
+    };
+    std::vector<std::pair<qint64, Change>> changes;
+    QHash<qint64, size_t> changeOf;
+    std::vector<const PersonScheduleDay*> added;
     for (const PersonScheduleDay& d : days) {
-        const QString dayText = ScheduleDayText(d.day);
-        const QVariant start = textOrNull(d.rest() ? QString() : ScheduleTimeText(d.start));
-        const QVariant end = textOrNull(d.rest() ? QString() : ScheduleTimeText(d.end));
-        const QVariant shift = textOrNull(d.shiftCode.value_or(QString()));
-        const QVariant team = textOrNull(d.teamCode.value_or(QString()));
-        const qint64 id = idOf.value(dayKey(d.staffNo, dayText), 0);
-        if (id == 0)
-            insert.exec({d.staffNo, dayText, start, end, team, shift, d.rest() ? 1 : 0});
-        else
-            update.exec({start, end, d.rest() ? 1 : 0, d.shiftCode ? 1 : 0, shift, d.teamCode ? 1 : 0, team, id});
+        const qint64 id = idOf.value(dayKey(d.staffNo, ScheduleDayText(d.day)), 0);
+        if (id == 0) {
+            added.push_back(&d);
+            continue;
+        }
+        const auto at = changeOf.constFind(id);
+        if (at == changeOf.cend()) {
+            changeOf.insert(id, changes.size());
+            changes.push_back({id, {}});
+        }
+        Change& c = changes[changeOf.value(id)].second;
+        c.start = textOrNull(d.rest() ? QString() : ScheduleTimeText(d.start));
+        c.end = textOrNull(d.rest() ? QString() : ScheduleTimeText(d.end));
+        c.rest = d.rest() ? 1 : 0;
+        if (d.shiftCode) {
+            c.namesShift = true;
+            c.shift = textOrNull(*d.shiftCode);
+        }
+        if (d.teamCode) {
+            c.namesTeam = true;
+            c.team = textOrNull(*d.teamCode);
+        }
     }
+    if (!added.empty()) {
+        BulkInsert insert(db_, QStringLiteral("员工工作时间表"),
+                          QStringLiteral("工号 日期 上班时间 下班时间 班组编号 班次代号 休假").split(u' '));
+        for (const PersonScheduleDay* d : added)
+            insert.add({d->staffNo, ScheduleDayText(d->day), textOrNull(d->rest() ? QString() : ScheduleTimeText(d->start)),
+                        textOrNull(d->rest() ? QString() : ScheduleTimeText(d->end)),
+                        textOrNull(d->teamCode.value_or(QString())), textOrNull(d->shiftCode.value_or(QString())),
+                        d->rest() ? 1 : 0});
+        insert.finish();
+    }
+    if (changes.empty())
+        return;
+    db_.createScratchTable(QStringLiteral("改后人员排班"),
+                           QStringLiteral("ID BIGINT, 上班时间 VARCHAR(14), 下班时间 VARCHAR(14), 休假 INTEGER, "
+                                          "有班次 INTEGER, 班次代号 VARCHAR(50), 有班组 INTEGER, 班组编号 VARCHAR(50)"));
+    {
+        BulkInsert changed(db_, QStringLiteral("改后人员排班"),
+                           QStringLiteral("ID 上班时间 下班时间 休假 有班次 班次代号 有班组 班组编号").split(u' '));
+        for (const auto& [id, c] : changes)
+            changed.add({id, c.start, c.end, c.rest, c.namesShift ? 1 : 0, c.shift, c.namesTeam ? 1 : 0, c.team});
+        changed.finish();
+    }
+    db_.exec(QStringLiteral("UPDATE 员工工作时间表 SET 上班时间 = s.上班时间, 下班时间 = s.下班时间, 休假 = s.休假, "
+                            "班次代号 = CASE WHEN s.有班次 = 1 THEN s.班次代号 ELSE 员工工作时间表.班次代号 END, "
+                            "班组编号 = CASE WHEN s.有班组 = 1 THEN s.班组编号 ELSE 员工工作时间表.班组编号 END "
+                            "FROM 改后人员排班 s WHERE 员工工作时间表.ID = s.ID"));
 }
 
 std::vector<ScheduleRow> LoadTeamScheduleRows(Database& db, const QString& staffNo, const QString& teamCode,
