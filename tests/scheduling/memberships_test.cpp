@@ -5,9 +5,11 @@
 #include "scheduling/LeaveMarks.h"
 #include "scheduling/Memberships.h"
 #include "scheduling/MonthPlan.h"
+#include "scheduling/ScheduleWriter.h"
 #include "scheduling/Teams.h"
 
 #include <array>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -80,6 +82,44 @@ TEST_F(MembershipTest, JoiningCopiesTheDutyOnceAndRefusesASecondTeam)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 班组人员设置 WHERE 工号 = 'E3'")), 1);
 }
 
+// The joiners go in turn: the first refused names the record as joining them one by one would, and the
+// join writes nothing.
+TEST_F(MembershipTest, AJoinIsRefusedAtTheFirstJoinerInTurnAndWritesNothing)
+{
+    member(teamA, QStringLiteral("E1"), QDate(2024, 1, 1));
+    member(teamB, QStringLiteral("E2"), QDate(2024, 1, 1));
+    planMay();
+    employee(QStringLiteral("E4"));
+    employee(QStringLiteral("E5"));
+    // Free employees with a day under approval inside team A's duty from the 20th.
+    scheduleRow(QStringLiteral("E3"), QStringLiteral("20240521"), {}, 1);
+    scheduleRow(QStringLiteral("E4"), QStringLiteral("20240522"), {}, 1);
+    const auto taken = [](const char* name, const char* team) {
+        return QStringLiteral("员工[%1]在该日期已经是班组[%2]的成员，无法加入！").arg(QString::fromUtf8(name), QString::fromUtf8(team));
+    };
+    const auto approved = [](const char* name) { return ApprovedDayMessage(QString::fromUtf8(name)); };
+    const struct {
+        std::vector<const char*> staff;
+        QString message;
+    } cases[] = {
+        {{"E5", "E2", "E1"}, taken("员工E2", "B")},
+        {{"E5", "E1", "E2"}, taken("员工E1", "A")},  // already in the team joined
+        {{"E5", "E5"}, taken("员工E5", "A")},        // named twice, as for two posts of his
+        {{"E3", "E4"}, approved("员工E3")},
+        {{"E4", "E3"}, approved("员工E4")},
+        {{"E3", "E2"}, approved("员工E3")},          // his duty is written before the next one is checked
+        {{"E2", "E3"}, taken("员工E2", "B")},
+    };
+    for (const auto& c : cases) {
+        std::vector<Joiner> joiners;
+        for (const char* no : c.staff)
+            joiners.push_back({QString::fromUtf8(no), QStringLiteral("P1")});
+        EXPECT_EQ(messageOf([&] { JoinTeam(db(), teamA, joiners, QDate(2024, 5, 20)); }), c.message) << c.staff.front();
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 班组人员设置")), 2);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工工作时间表 WHERE 工号 IN ('E3', 'E4', 'E5')")), 2);
+    }
+}
+
 // Two workstations join the same employees, one to each team: each employee ends in one team.
 TEST_F(MembershipTest, TwoWorkstationsNeverJoinOneEmployeeTwice)
 {
@@ -128,6 +168,79 @@ TEST_F(MembershipTest, LeavingRemovesRowsFromTheEndDateNotFromToday)
     // He is available again from his end date.
     EXPECT_EQ(LoadAvailableEmployees(db(), QStringLiteral("D1"), QDate(2024, 5, 25)).size(), 2u);
     EXPECT_EQ(LoadAvailableEmployees(db(), QStringLiteral("D1"), QDate(2024, 5, 24)).size(), 1u);
+}
+
+TEST_F(MembershipTest, LeavingSkipsEndedMembershipsAndIsRefusedAtTheFirstApprovedDayInTheOrderGiven)
+{
+    const qint64 e1 = member(teamA, QStringLiteral("E1"), QDate(2024, 1, 1));
+    const qint64 e2 = member(teamB, QStringLiteral("E2"), QDate(2024, 1, 1));
+    planMay();
+    const qint64 e3 = member(teamA, QStringLiteral("E3"), QDate(2024, 1, 1), QDate(2024, 3, 1));
+    scheduleRow(QStringLiteral("E3"), QStringLiteral("20240528"), QStringLiteral("A"));  // left after his end
+    db().exec(QStringLiteral("UPDATE 员工工作时间表 SET 审批 = 1 WHERE (工号 = 'E1' AND 日期 = '20240527') "
+                             "OR (工号 = 'E2' AND 日期 = '20240526')"));
+    const struct {
+        std::vector<qint64> ids;
+        const char* name;
+    } refusals[] = {{{e3, e1, e2}, "员工E1"}, {{e2, e1}, "员工E2"}};
+    for (const auto& r : refusals) {
+        EXPECT_EQ(messageOf([&] { LeaveTeam(db(), r.ids, QDate(2024, 5, 25)); }), ApprovedDayMessage(QString::fromUtf8(r.name)));
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 班组人员设置 WHERE 终止日期 IS NULL")), 2);
+        EXPECT_EQ(rowsOf(QStringLiteral("E1")), 31);
+        EXPECT_EQ(rowsOf(QStringLiteral("E2")), 31);
+    }
+    db().exec(QStringLiteral("UPDATE 员工工作时间表 SET 审批 = 0"));
+    LeaveTeam(db(), {e3, e1, e1}, QDate(2024, 5, 25));
+    EXPECT_EQ(text(QStringLiteral("SELECT 终止日期 FROM 班组人员设置 WHERE ID = ?"), {e3}).left(10), QStringLiteral("2024-03-01"));
+    EXPECT_EQ(rowsOf(QStringLiteral("E3")), 1);
+    EXPECT_EQ(text(QStringLiteral("SELECT 终止日期 FROM 班组人员设置 WHERE ID = ?"), {e1}).left(10), QStringLiteral("2024-05-25"));
+    EXPECT_EQ(rowsOf(QStringLiteral("E1")), 24);
+    EXPECT_EQ(rowsOf(QStringLiteral("E2")), 31);
+}
+
+// Joining a team, covering a member's days and leaving take the same statements for one employee or day
+// as for many.
+TEST_F(MembershipTest, JoinCoverAndLeaveTakeAsManyStatementsForOneAsForMany)
+{
+    member(teamA, QStringLiteral("E1"), QDate(2024, 1, 1));
+    member(teamB, QStringLiteral("E2"), QDate(2024, 1, 1));
+    planMay();
+    const auto counted = [&](const std::function<void()>& action) {
+        const qint64 before = db().statementCount();
+        action();
+        return db().statementCount() - before;
+    };
+    const auto statementsFor = [&](const QString& prefix, int staff) {
+        std::vector<Joiner> joiners;
+        for (int i = 0; i < staff; ++i) {
+            joiners.push_back({prefix + QString::number(i), QStringLiteral("P1")});
+            employee(joiners.back().staffNo);
+        }
+        const QString first = joiners.front().staffNo;
+        scheduleRow(first, QStringLiteral("20240521"));  // another writer's row of a duty day
+        std::array<qint64, 3> out{};
+        out[0] = counted([&] { JoinTeam(db(), teamA, joiners, QDate(2024, 5, 20)); });
+        // The first one's days from the 20th, one per joiner, covered by E2.
+        std::vector<CoverLine> lines = LoadCoverLines(db(), first, QStringLiteral("A"), QDate(2024, 5, 20), QDate(2024, 5, 19 + staff));
+        EXPECT_EQ(lines.size(), static_cast<size_t>(staff));
+        for (CoverLine& l : lines) {
+            l.coverNo = QStringLiteral("E2");
+            l.coverName = QStringLiteral("员工E2");
+        }
+        out[1] = counted([&] { SaveCovers(db(), first, QStringLiteral("A"), lines); });
+        std::vector<qint64> ids;
+        for (const SqlRow& r : db().rows(QStringLiteral("SELECT ID FROM 班组人员设置 WHERE 工号 LIKE ?"), {prefix + u'%'}))
+            ids.push_back(r.integer(u"ID"));
+        out[2] = counted([&] { LeaveTeam(db(), ids, QDate(2024, 5, 25)); });
+        return out;
+    };
+    EXPECT_EQ(statementsFor(QStringLiteral("M"), 12), statementsFor(QStringLiteral("S"), 1));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 班组人员设置 WHERE 工号 LIKE 'M%' AND 终止日期 = ?"), {QDate(2024, 5, 25)}), 12);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工工作时间表 WHERE 工号 LIKE 'M%' AND 班组编号 = 'A'")), 12 * 5);
+    EXPECT_EQ(text(QStringLiteral("SELECT 下班时间 FROM 员工工作时间表 WHERE 工号 = 'M11' AND 日期 = '20240524'")),
+              QStringLiteral("20240525 06:00"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工顶班设置 WHERE 顶班人工号 = 'M0' AND 工号 = 'E2'")), 12);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工工作时间表 WHERE 工号 = 'M0' AND 顶班人 = '员工E2'")), 5);
 }
 
 TEST_F(MembershipTest, TerminatingATeamEndsItsMembersAsALeave)
@@ -237,6 +350,37 @@ TEST_F(MembershipTest, LeaveAndSubstitutesMarkTheMembersTeamRows)
     EXPECT_EQ(text(QStringLiteral("SELECT 顶班人工号 FROM 员工工作时间表 WHERE 工号 = 'E1' AND 日期 = '20240503'")), QStringLiteral("E3"));
     EXPECT_EQ(count(QStringLiteral("SELECT 调休 FROM 员工工作时间表 WHERE 工号 = 'E1' AND 日期 = '20240504'")), 1);
     EXPECT_EQ(工作日期(QStringLiteral("20240505")), QStringLiteral("20240505 星期日"));
+}
+
+TEST_F(MembershipTest, CoversAreRefusedAtTheFirstGoneOrApprovedLineAndWriteNothing)
+{
+    member(teamA, QStringLiteral("E1"), QDate(2024, 1, 1));
+    member(teamB, QStringLiteral("E2"), QDate(2024, 1, 1));
+    planMay();
+    std::vector<CoverLine> lines = LoadCoverLines(db(), QStringLiteral("E1"), QStringLiteral("A"), QDate(2024, 5, 3), QDate(2024, 5, 5));
+    ASSERT_EQ(lines.size(), 3u);
+    for (CoverLine& l : lines) {
+        l.coverNo = QStringLiteral("E2");
+        l.coverName = QStringLiteral("员工E2");
+    }
+    db().exec(QStringLiteral("UPDATE 员工工作时间表 SET 审批 = 1 WHERE 工号 = 'E1' AND 日期 = '20240505'"));
+    CoverLine gone = lines[1];
+    gone.rowId = 0;
+    const QString approved = ApprovedDayMessage(QStringLiteral("员工E1"));
+    const QString missing = QStringLiteral("该排班记录已经不存在，请重新打开顶班设置。");
+    const struct {
+        std::vector<CoverLine> lines;
+        QString message;
+    } cases[] = {
+        {lines, approved},
+        {{lines[0], gone, lines[2]}, missing},
+        {{lines[2], gone}, approved},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(messageOf([&] { SaveCovers(db(), QStringLiteral("E1"), QStringLiteral("A"), c.lines); }), c.message);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工顶班设置")), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工工作时间表 WHERE 顶班人工号 IS NOT NULL")), 0);
+    }
 }
 
 } // namespace

@@ -239,6 +239,41 @@ TEST_F(WriterTest, LeaveAndSwapTakeAsManyStatementsForOneDayAsForMany)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工工作时间表 WHERE 工号 LIKE '#%'")), 0);
 }
 
+TEST_F(WriterTest, PersonDaysTakeAsManyStatementsForOneEmployeeAsForMany)
+{
+    const auto statementsFor = [&](const QString& prefix, int staff) {
+        std::vector<PersonScheduleDay> days;
+        for (int e = 0; e < staff; ++e) {
+            const QString no = prefix + QString::number(e);
+            scheduleRow(no, QStringLiteral("20240503"), QStringLiteral("T1"));
+            scheduleRow(no, QStringLiteral("20240505"), QStringLiteral("T1"));
+            db().exec(QStringLiteral("UPDATE 员工工作时间表 SET 班次代号 = 'K' WHERE 工号 = ?"), {no});
+            // A stored day naming its shift, a new rest day, and a stored day clearing its team.
+            days.push_back({no, QDate(2024, 5, 3), QDateTime(QDate(2024, 5, 3), QTime(8, 0)),
+                            QDateTime(QDate(2024, 5, 3), QTime(16, 0)), QStringLiteral("N"), std::nullopt});
+            days.push_back({no, QDate(2024, 5, 4), {}, {}, std::nullopt, std::nullopt});
+            days.push_back({no, QDate(2024, 5, 5), QDateTime(QDate(2024, 5, 5), QTime(22, 0)),
+                            QDateTime(QDate(2024, 5, 6), QTime(6, 0)), std::nullopt, QString()});
+        }
+        const qint64 before = db().statementCount();
+        Transaction t(db());
+        ScheduleWriter(db()).writePersonDays(days);
+        t.commit();
+        return db().statementCount() - before;
+    };
+    EXPECT_EQ(statementsFor(QStringLiteral("M"), 12), statementsFor(QStringLiteral("S"), 1));
+    // A column the day does not name keeps its value.
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工工作时间表 WHERE 工号 LIKE 'M%' AND 日期 = '20240503' AND 班次代号 = 'N' "
+                                   "AND 班组编号 = 'T1' AND 上班时间 = '20240503 08:00' AND 休假 = 0")),
+              12);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工工作时间表 WHERE 工号 LIKE 'M%' AND 日期 = '20240504' AND 休假 = 1 "
+                                   "AND 上班时间 IS NULL AND 班组编号 IS NULL AND 班次代号 IS NULL")),
+              12);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工工作时间表 WHERE 工号 LIKE 'M%' AND 日期 = '20240505' AND 班次代号 = 'K' "
+                                   "AND 班组编号 IS NULL AND 下班时间 = '20240506 06:00'")),
+              12);
+}
+
 TEST_F(WriterTest, ADayWrittenTwiceEndsAsTheWritesInTurnLeaveIt)
 {
     scheduleRow(QStringLiteral("E1"), QStringLiteral("20240503"), QStringLiteral("T1"));
