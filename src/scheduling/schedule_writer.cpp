@@ -465,7 +465,8 @@ int ScheduleWriter::removeTeamDays(const std::vector<StaffTeam>& staffTeams, con
     if (staffTeams.empty())
         return 0;
     const QString first = ScheduleDayText(from);
-    // The pairs go in by one bulk insert; one read finds the approved rows and one delete takes the rest.
+    // The pairs go in by one bulk insert; one read of their rows and one delete join them, driven by the
+    // pairs so that each finds its rows through the index.
     QHash<StaffTeam, qsizetype> order;
     db_.createScratchTable(QStringLiteral("离组排班"), QStringLiteral("工号 VARCHAR(50), 班组编号 VARCHAR(50)"));
     {
@@ -479,24 +480,24 @@ int ScheduleWriter::removeTeamDays(const std::vector<StaffTeam>& staffTeams, con
         }
         pairs.finish();
     }
+    const QString rowsOfPairs = QStringLiteral("FROM 离组排班 k INNER JOIN 员工工作时间表 r ON r.工号 = k.工号 "
+                                               "AND r.班组编号 = k.班组编号 WHERE r.日期 >= ?");
     // The refusal names the first pair, in the order given, that holds an approved row.
     std::optional<qsizetype> refusedAt;
     Existing refused;
-    db_.forEach(QStringLiteral("SELECT r.工号, r.班组编号 FROM 员工工作时间表 r INNER JOIN 离组排班 k ON r.工号 = k.工号 "
-                               "AND r.班组编号 = k.班组编号 WHERE r.日期 >= ? AND r.审批 = 1"),
-                {first}, [&](const SqlRow& r) {
-                    const StaffTeam p{r.text(u"工号"), r.text(u"班组编号")};
-                    const qsizetype at = order.value(p);
-                    if (!refusedAt || at < *refusedAt) {
-                        refusedAt = at;
-                        refused = {0, p.staffNo, QString(), p.teamCode, true};
-                    }
-                });
+    db_.forEach(QStringLiteral("SELECT r.工号, r.班组编号, r.审批 ") + rowsOfPairs, {first}, [&](const SqlRow& r) {
+        if (r.integer(u"审批") != 1)
+            return;
+        const StaffTeam p{r.text(u"工号"), r.text(u"班组编号")};
+        const qsizetype at = order.value(p);
+        if (!refusedAt || at < *refusedAt) {
+            refusedAt = at;
+            refused = {0, p.staffNo, QString(), p.teamCode, true};
+        }
+    });
     if (refusedAt)
         refuseApproved({refused});
-    return db_.exec(QStringLiteral("DELETE FROM 员工工作时间表 WHERE 日期 >= ? AND EXISTS (SELECT 1 FROM 离组排班 k "
-                                   "WHERE k.工号 = 员工工作时间表.工号 AND k.班组编号 = 员工工作时间表.班组编号)"),
-                    {first});
+    return db_.exec(QStringLiteral("DELETE FROM 员工工作时间表 WHERE ID IN (SELECT r.ID ") + rowsOfPairs + u')', {first});
 }
 
 int ScheduleWriter::removeAllTeamDays(const QString& teamCode, const QDate& from)
