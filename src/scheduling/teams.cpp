@@ -232,8 +232,10 @@ void TerminateTeam(Database& db, qint64 teamId, const QDate& day)
     if (!team)
         throw AppError(QStringLiteral("该班组已经不存在！"));
     ScheduleWriter writer(db);
+    std::vector<StaffTeam> members;
     for (const SqlRow& m : db.rows(QStringLiteral("SELECT 工号 FROM 班组人员设置 WHERE 班组ID = ? AND 终止日期 IS NULL"), {teamId}))
-        writer.removeTeamDays(m.text(u"工号"), team->code, day);
+        members.push_back({m.text(u"工号"), team->code});
+    writer.removeTeamDays(members, day);
     writer.removeAllTeamDays(team->code, day);
     db.exec(QStringLiteral("UPDATE 班组人员设置 SET 终止日期 = ? WHERE 班组ID = ? AND 终止日期 IS NULL"), {day, teamId});
     db.exec(QStringLiteral("DELETE FROM 班组上岗设置 WHERE 班组编号 = ? AND 日期 >= ?"), {team->code, ScheduleDayText(day)});

@@ -258,6 +258,25 @@ TEST_F(MembershipTest, TerminatingATeamEndsItsMembersAsALeave)
     EXPECT_EQ(messageOf([&] { DeleteTeam(db(), teamA); }), QStringLiteral("该班组已经添加过人员，无法删除！"));
 }
 
+TEST_F(MembershipTest, TerminatingATeamTakesAsManyStatementsForOneMemberAsForMany)
+{
+    const auto statementsFor = [&](const QString& code, int staff) {
+        const qint64 id = team(code);
+        for (int i = 0; i < staff; ++i) {
+            const QString no = code + QString::number(i);
+            member(id, no, QDate(2024, 1, 1));
+            for (const char* day : {"20240501", "20240502", "20240503"})
+                scheduleRow(no, QString::fromUtf8(day), code);
+        }
+        const qint64 before = db().statementCount();
+        TerminateTeam(db(), id, QDate(2024, 5, 2));
+        return db().statementCount() - before;
+    };
+    EXPECT_EQ(statementsFor(QStringLiteral("M"), 12), statementsFor(QStringLiteral("S"), 1));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工工作时间表 WHERE 班组编号 = 'M'")), 12);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 班组人员设置 WHERE 工号 LIKE 'M%' AND 终止日期 = ?"), {QDate(2024, 5, 2)}), 12);
+}
+
 class SwapTest : public MembershipTest {
 protected:
     void SetUp() override
