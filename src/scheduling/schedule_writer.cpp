@@ -447,17 +447,7 @@ void ScheduleWriter::replaceTeamRanges(const std::vector<TeamRangeDays>& groups,
 
 int ScheduleWriter::removeTeamDays(const QString& staffNo, const QString& teamCode, const QDate& from)
 {
-    const QString first = ScheduleDayText(from);
-    std::vector<Existing> rows;
-    db_.forEach(QStringLiteral("SELECT ID, 工号, 日期, 班组编号, 审批 FROM 员工工作时间表 WHERE 工号 = ? AND 班组编号 = ? "
-                               "AND 日期 >= ?"),
-                {staffNo, teamCode, first}, [&](const SqlRow& r) {
-                    rows.push_back({r.integer(u"ID"), r.text(u"工号"), r.text(u"日期"), r.text(u"班组编号"),
-                                    r.integer(u"审批") == 1});
-                });
-    refuseApproved(rows);
-    return db_.exec(QStringLiteral("DELETE FROM 员工工作时间表 WHERE 工号 = ? AND 班组编号 = ? AND 日期 >= ?"),
-                    {staffNo, teamCode, first});
+    return removeTeamDays(std::vector<StaffTeam>{{staffNo, teamCode}}, from);
 }
 
 int ScheduleWriter::removeTeamDays(const std::vector<StaffTeam>& staffTeams, const QDate& from)
