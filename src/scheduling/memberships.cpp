@@ -224,7 +224,8 @@ void JoinTeam(Database& db, qint64 teamId, const std::vector<Joiner>& joiners, c
     if (refused) {
         // A day under approval of a joiner before him is met first; the transaction rolls back either way.
         writer.writeDays(days);
-        throw AppError(QStringLiteral("员工[%1]在该日期已经是班组[%2]的成员，无法加入！").arg(nameOf(db, refused->first), refused->second));
+        throw AppError(QStringLiteral("员工[%1]在该日期已经是班组[%2]的成员，无法加入！")
+                           .arg(nameOf(db, refused->first), refused->second));
     }
     {
         BulkInsert members(db, QStringLiteral("班组人员设置"), QStringLiteral("班组ID 工号 岗位编号 班长 起始日期").split(u' '));
@@ -279,7 +280,9 @@ void LeaveTeam(Database& db, const std::vector<qint64>& membershipIds, const QDa
         SqlParams p{end};
         for (size_t k = i; k < i + n; ++k)
             p << leaving[k];
-        db.exec(QStringLiteral("UPDATE 班组人员设置 SET 终止日期 = ? WHERE 终止日期 IS NULL AND ID IN (%1)").arg(BoundList(static_cast<qsizetype>(n))), p);
+        db.exec(QStringLiteral("UPDATE 班组人员设置 SET 终止日期 = ? WHERE 终止日期 IS NULL AND ID IN (%1)")
+                    .arg(BoundList(static_cast<qsizetype>(n))),
+                p);
     }
     t.commit();
 }
