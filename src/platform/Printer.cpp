@@ -615,30 +615,25 @@ void Printer::drawPdfText(const QString& text, const QPointF& baseline, const Cl
         return;
     const QPointF offset = baseline - QPointF(0, line.ascent());
     const PdfWriter::Clip pdfClip{clip ? clip->left : 0, clip ? clip->right : 0};
-    std::vector<char32_t> points;
-    for (qsizetype k = 0; k < text.size(); ++k) {
-        char32_t c = text[k].unicode();
-        if (QChar::isHighSurrogate(c) && k + 1 < text.size() && text[k + 1].isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(text[k], text[k + 1]);
-            ++k;
-        }
-        points.push_back(c);
-    }
     for (const QGlyphRun& run : layout.glyphRuns()) {
         const QRawFont face = run.rawFont();
         const QList<quint32> glyphs = run.glyphIndexes();
-        // The character each glyph stands for: the one the face maps to it.
-        QHash<quint32, char32_t> charOf;
-        for (const char32_t c : points) {
-            quint32 g = 0;
-            int n = 1;
-            const QString one = QString::fromUcs4(&c, 1);
-            if (face.glyphIndexesForChars(one.constData(), int(one.size()), &g, &n) && g && !charOf.contains(g))
-                charOf.insert(g, c);
-        }
+        const QList<QPointF> at = run.positions();
+        // The character each glyph stands for: the one under its middle (shaping may give a character
+        // another glyph than the face's character map does, digits among them).
+        QVarLengthArray<QPointF, 64> advances(glyphs.size());
+        if (!face.advancesForGlyphIndexes(glyphs.constData(), advances.data(), int(glyphs.size())))
+            std::fill(advances.begin(), advances.end(), QPointF());
         std::vector<char32_t> chars(std::size_t(glyphs.size()));
-        for (qsizetype i = 0; i < glyphs.size(); ++i)
-            chars[std::size_t(i)] = charOf.value(glyphs[i], 0);
+        for (qsizetype i = 0; i < glyphs.size(); ++i) {
+            const int k = line.xToCursor(at[i].x() + advances[i].x() / 2, QTextLine::CursorOnCharacter);
+            if (k < 0 || k >= text.size())
+                continue;
+            char32_t c = text[k].unicode();
+            if (QChar::isHighSurrogate(c) && k + 1 < text.size() && text[k + 1].isLowSurrogate())
+                c = QChar::surrogateToUcs4(text[k], text[k + 1]);
+            chars[std::size_t(i)] = c;
+        }
         std::vector<QPointF> positions;
         for (const QPointF& p : run.positions())
             positions.push_back(p + offset);
