@@ -614,7 +614,18 @@ void PdfWriter::writeTrueType(Font& font)
         for (int k = 8; k < 12; ++k)
             head[k] = 0;
     }
-    std::map<QByteArray, QByteArray> tables{{"head", head}, {"hhea", font.hhea}, {"maxp", maxp}, {"hmtx", font.hmtx},
+    // The metrics of glyphs left out are zeroed too: the widths the file states are in the font's W array,
+    // and runs of zeros cost almost nothing once compressed.
+    QByteArray hmtx = font.hmtx;
+    for (int g = 0; g < numGlyphs; ++g) {
+        if (keep[std::size_t(g)])
+            continue;
+        const qsizetype at = g < font.metrics ? 4 * qsizetype(g) : 4 * qsizetype(font.metrics) + 2 * qsizetype(g - font.metrics);
+        const int bytes = g < font.metrics ? 4 : 2;
+        if (at + bytes <= hmtx.size())
+            std::fill(hmtx.begin() + at, hmtx.begin() + at + bytes, '\0');
+    }
+    std::map<QByteArray, QByteArray> tables{{"head", head}, {"hhea", font.hhea}, {"maxp", maxp}, {"hmtx", hmtx},
                                             {"loca", newLoca}, {"glyf", newGlyf}};
     for (const char* tag : {"cvt ", "fpgm", "prep"}) {
         const QByteArray table = face.fontTable(tag);
