@@ -3,7 +3,6 @@
 #include "platform/AppError.h"
 #include "platform/SafeFile.h"
 
-#include <QHash>
 #include <QPainterPath>
 
 #include <zlib.h>
@@ -184,7 +183,6 @@ struct PdfWriter::Font {
     int metrics = 0;
     QByteArray head;
     QByteArray hhea;
-    bool weightKnown = false;
     std::vector<char32_t> chars;   // by glyph: the character it was printed for
     std::vector<uint8_t> used;     // by glyph
     std::vector<int> code;         // procedures: by glyph, its code plus one
@@ -277,7 +275,7 @@ PdfWriter::Font& PdfWriter::fontFor(const QRawFont& face)
         font->name = baseName(face, int(fonts_.size()));
         if (font->trueType) {
             font->resources.push_back(int(resources_.size()));
-            resources_.push_back({newObject(), font.get(), -1});
+            resources_.push_back({newObject()});
         }
         fonts_.push_back(std::move(font));
         found = fonts_.back().get();
@@ -403,7 +401,7 @@ void PdfWriter::appendText(QByteArray& out, TextState& st, Font& font, double si
                 const int n = int(font.glyphOfCode.size());
                 if (n % 256 == 0) {
                     font.resources.push_back(int(resources_.size()));
-                    resources_.push_back({newObject(), &font, n / 256});
+                    resources_.push_back({newObject()});
                 }
                 font.glyphOfCode.push_back(glyph);
                 font.code[glyph] = n + 1;

@@ -44,10 +44,9 @@ public:
 
 private:
     struct Font;
+    // A font as the pages name it: a face's CID font, or one of its glyph procedure fonts of 256 codes.
     struct Resource {
         int objectId;
-        Font* font;
-        int chunk;  // the glyph procedures' font of 256 codes; -1 for the CID font
     };
     Font& fontFor(const QRawFont& face);
     int newObject() { return nextId_++; }
