@@ -1,8 +1,9 @@
 // Printing a 20,000-row list grid to PDF and exporting it to .xlsx, each beside writing the same cells
 // to a plain CSV file in the same run. The counter "x_csv" is the ratio. Targets: export to a new
-// workbook within 5x; export into a workbook that already holds a 20,000-row sheet within 8x. Printing
-// is reported as it is, with LibreOffice's own PDF export of the CSV beside it when soffice is installed
-// ("x_soffice_csv"), and with the allocator left at its defaults ("x_mallopt": how much slower that is).
+// workbook within 5x; export into a workbook that already holds a 20,000-row sheet within 8x; printing
+// the grid to a PDF file within 20x. Printing is also reported beside LibreOffice's own PDF export of the
+// CSV when soffice is installed ("x_soffice_csv"), and with the allocator left at its defaults
+// ("x_mallopt": how much slower that is).
 // "best_ms" is the best single run.
 #include "output/ExcelExport.h"
 #include "output/GridPrint.h"

@@ -5,7 +5,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
-  libzip-dev libsodium-dev libsqlite3-dev
+  libzip-dev zlib1g-dev libsodium-dev libsqlite3-dev
   libpq-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   postgresql fonts-wqy-microhei fonts-noto-cjk poppler-utils unzip python3-openpyxl

@@ -2,6 +2,7 @@
 
 #include "platform/AppError.h"
 #include "platform/DesktopServices.h"
+#include "platform/PdfWriter.h"
 #include "platform/SafeFile.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QStandardPaths>
+#include <QTextLayout>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -254,7 +256,7 @@ Printer::Printer(const QString& pdfPath)
 
 Printer::~Printer()
 {
-    if (painter_)
+    if (documentOpen())
         KillDoc();
 }
 
@@ -290,7 +292,7 @@ bool Printer::printsToPdf() const
 
 void Printer::setPdfOutput(const QString& path)
 {
-    if (painter_)
+    if (documentOpen())
         throw AppError(QStringLiteral("打印尚未结束，不能更换打印机。"));
     const int orientation = Orientation();
     if (!path.isEmpty()) {
@@ -414,10 +416,21 @@ double Printer::TextHeight(const QString& text) const
 
 void Printer::ensureDocument()
 {
-    if (painter_)
+    if (documentOpen())
         return;
     if (pdfFallback_)
         printer_->setOutputFileName(newFallbackPdfPath());
+    if (printsToPdf()) {
+        const QPageLayout layout = printer_->pageLayout();
+        try {
+            pdf_ = std::make_unique<PdfWriter>(printer_->outputFileName(), layout.fullRect(QPageLayout::Point).size(),
+                                               layout.paintRect(QPageLayout::Point).topLeft(), resolution_);
+        } catch (const AppError&) {
+            throw AppError(QStringLiteral("无法写入打印文件“%1”。").arg(printer_->outputFileName()));
+        }
+        page_ = 1;
+        return;
+    }
     auto painter = std::make_unique<QPainter>();
     if (!painter->begin(printer_.get())) {
         if (printsToPdf())
@@ -537,6 +550,10 @@ void Printer::drawText(const QString& text, const Clip* clip)
         return;
     metrics();
     const QPointF baseline(toDevice(currentX_), toDevice(currentY_) + ascent_);
+    if (pdf_) {
+        drawPdfText(text, baseline, clip);
+        return;
+    }
     const Shaped& shaped = shape(text);
     const FaceChoice choice = shaped.choice;
     // Plain type is laid out glyph by glyph: fast, and what is measured is exactly what is drawn.
@@ -555,6 +572,77 @@ void Printer::drawText(const QString& text, const Clip* clip)
     painter_->setClipRect(QRectF(QPointF(clip->left, -1e7), QPointF(clip->right, 1e7)));
     painter_->drawText(baseline, text);
     painter_->restore();
+}
+
+void Printer::drawPdfText(const QString& text, const QPointF& baseline, const Clip* clip)
+{
+    const Shaped& shaped = shape(text);
+    const FaceChoice choice = shaped.choice;
+    if (choice.glyphs && plain()) {
+        if (!shaped.advancesKnown)
+            return;
+        // One glyph a character; with a clip, those not wholly inside it are left out, as on paper.
+        const int count = static_cast<int>(shaped.glyphs.size());
+        QVarLengthArray<quint32, 64> glyphs;
+        QVarLengthArray<QPointF, 64> positions;
+        QVarLengthArray<char32_t, 64> chars;
+        double x = baseline.x();
+        qsizetype k = 0;
+        for (int i = 0; i < count; ++i) {
+            char32_t c = k < text.size() ? text[k].unicode() : 0;
+            if (QChar::isHighSurrogate(c) && k + 1 < text.size() && text[k + 1].isLowSurrogate()) {
+                c = QChar::surrogateToUcs4(text[k], text[k + 1]);
+                ++k;
+            }
+            ++k;
+            const double advance = shaped.advances[i].x();
+            if (!clip || (x >= clip->left - 0.5 && x + advance <= clip->right + 0.5)) {
+                glyphs.append(shaped.glyphs[i]);
+                positions.append(QPointF(x, baseline.y()));
+                chars.append(c);
+            }
+            x += advance;
+        }
+        pdf_->drawGlyphs(choice.face->raw, glyphs.data(), positions.data(), chars.data(), static_cast<int>(glyphs.size()));
+        return;
+    }
+    // Bold type, and text no single face prints: laid out as Qt draws it, in whichever faces it goes.
+    QTextLayout layout(text, choice.face->font, printer_.get());
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (!line.isValid())
+        return;
+    const QPointF offset = baseline - QPointF(0, line.ascent());
+    const PdfWriter::Clip pdfClip{clip ? clip->left : 0, clip ? clip->right : 0};
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        const QRawFont face = run.rawFont();
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> at = run.positions();
+        // The character each glyph stands for: the one under its middle (shaping may give a character
+        // another glyph than the face's character map does, digits among them).
+        QVarLengthArray<QPointF, 64> advances(glyphs.size());
+        if (!face.advancesForGlyphIndexes(glyphs.constData(), advances.data(), int(glyphs.size())))
+            std::fill(advances.begin(), advances.end(), QPointF());
+        std::vector<char32_t> chars(std::size_t(glyphs.size()));
+        for (qsizetype i = 0; i < glyphs.size(); ++i) {
+            const int k = line.xToCursor(at[i].x() + advances[i].x() / 2, QTextLine::CursorOnCharacter);
+            if (k < 0 || k >= text.size())
+                continue;
+            char32_t c = text[k].unicode();
+            if (QChar::isHighSurrogate(c) && k + 1 < text.size() && text[k + 1].isLowSurrogate())
+                c = QChar::surrogateToUcs4(text[k], text[k + 1]);
+            chars[std::size_t(i)] = c;
+        }
+        std::vector<QPointF> positions;
+        for (const QPointF& p : run.positions())
+            positions.push_back(p + offset);
+        // Faces without a bold of their own are thickened, as Qt's engine does.
+        const QByteArray os2 = face.fontTable("OS/2");
+        const bool emboldened = font_.bold() && os2.size() >= 6 && ((uchar(os2[4]) << 8) | uchar(os2[5])) < 600;
+        pdf_->drawGlyphs(face, glyphs.constData(), positions.data(), chars.data(), static_cast<int>(glyphs.size()), emboldened,
+                         clip ? &pdfClip : nullptr);
+    }
 }
 
 double Printer::TextWidth(const QString& text) const
@@ -625,6 +713,13 @@ void Printer::Line(double x1, double y1, double x2, double y2)
 
 void Printer::flushPending()
 {
+    if (pdf_) {
+        joinTouchingLines(pendingLines_);
+        // Qt's engine draws pens of a pixel or less as hairlines a tenth of a pixel wide.
+        pdf_->drawLines(pendingLines_.data(), static_cast<int>(pendingLines_.size()), drawWidth_ <= 1 ? 0.1 : drawWidth_);
+        pendingLines_.clear();
+        return;
+    }
     if (!painter_)
         return;
     if (!pendingLines_.empty()) {
@@ -644,11 +739,25 @@ void Printer::flushPending()
     pendingGlyphs_.clear();
 }
 
+template <typename Step>
+void Printer::writePdf(Step step)
+{
+    try {
+        step(*pdf_);
+    } catch (const AppError&) {
+        const QString path = printer_->outputFileName();
+        KillDoc();
+        throw AppError(FileWriteError(path, 0, QStringLiteral("文件不完整")));
+    }
+}
+
 void Printer::NewPage()
 {
     ensureDocument();
     flushPending();
-    if (!printer_->newPage())
+    if (pdf_)
+        writePdf([](PdfWriter& pdf) { pdf.newPage(); });
+    else if (!printer_->newPage())
         throw AppError(QStringLiteral("打印机“%1”无法换页。").arg(DeviceName()));
     ++page_;
     currentX_ = currentY_ = 0;
@@ -656,6 +765,16 @@ void Printer::NewPage()
 
 void Printer::EndDoc()
 {
+    if (pdf_) {
+        flushPending();
+        writePdf([](PdfWriter& pdf) { pdf.finish(); });
+        pdf_.reset();
+        page_ = 0;
+        currentX_ = currentY_ = 0;
+        if (pdfFallback_)
+            DesktopServices::OpenFile(printer_->outputFileName());
+        return;
+    }
     if (!painter_)
         return;
     flushPending();
@@ -673,10 +792,17 @@ void Printer::EndDoc()
 
 void Printer::KillDoc()
 {
-    if (!painter_)
-        return;
     pendingLines_.clear();
     pendingGlyphs_.clear();
+    if (pdf_) {
+        pdf_.reset();  // the file is never put in place
+        page_ = 0;
+        currentX_ = currentY_ = 0;
+        QFile::remove(printer_->outputFileName());
+        return;
+    }
+    if (!painter_)
+        return;
     printer_->abort();
     painter_->end();
     painter_.reset();

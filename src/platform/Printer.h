@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+class PdfWriter;
 class QFontMetricsF;
 class QPainter;
 class QPrinter;
@@ -123,9 +124,17 @@ private:
     // Right-aligned cells are measured and then printed: the second look-up reuses the first.
     const Shaped& shape(const QString& text) const;
     void drawText(const QString& text, const Clip* clip = nullptr);
+    void drawPdfText(const QString& text, const QPointF& baseline, const Clip* clip);
+    bool documentOpen() const { return painter_ || pdf_; }
+    // Runs a step of the PDF writer; a failed write abandons the document, leaving no file.
+    template <typename Step>
+    void writePdf(Step step);
 
     std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<QPainter> painter_;
+    // A document printed to a PDF file is written by our own writer, Qt's engine being far slower on
+    // large printouts; the printer object then only holds the page settings.
+    std::unique_ptr<PdfWriter> pdf_;
     bool pdfFallback_ = false;  // no printer exists: each document becomes a new PDF file
     double resolution_ = 1200;  // device pixels per inch
     int scaleMode_ = vbTwips;

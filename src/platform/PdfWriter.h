@@ -1,0 +1,95 @@
+// A PDF file written page by page from the printer surface's lines and glyphs. Qt's PDF engine
+// spends most of a large printout compressing each page at a slow level and writing one text operator
+// per glyph; this writer keeps the page geometry Qt's engine uses and writes each run of text as one
+// operator. Glyphs go out as embedded font subsets (TrueType outlines as a CID font, other outlines as
+// drawn glyph procedures), each mapped back to the characters it was printed for.
+#pragma once
+
+#include <QByteArray>
+#include <QLineF>
+#include <QPointF>
+#include <QRawFont>
+#include <QSizeF>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class SafeFile;
+
+class PdfWriter {
+public:
+    // Opens the file (throws AppError when it cannot be written). Drawing coordinates are device pixels
+    // at resolution per inch, from the top-left corner of the printable area, which lies at origin
+    // (points, from the page's top-left) on a page of pageSize points.
+    PdfWriter(const QString& path, const QSizeF& pageSize, const QPointF& origin, double resolution);
+    // A document never finished leaves no file.
+    ~PdfWriter();
+    PdfWriter(const PdfWriter&) = delete;
+    PdfWriter& operator=(const PdfWriter&) = delete;
+
+    // Straight lines of width device pixels.
+    void drawLines(const QLineF* lines, int count, double width);
+    // Glyphs of face at their baseline positions; chars[i] is the character glyph i stands for (0 when
+    // none). emboldened thickens the outlines, for bold type the face has no bold of its own. Nothing
+    // outside clip's left and right (device x) shows when clip is given.
+    struct Clip {
+        double left, right;
+    };
+    void drawGlyphs(const QRawFont& face, const quint32* glyphs, const QPointF* positions, const char32_t* chars, int count,
+                    bool emboldened = false, const Clip* clip = nullptr);
+    void newPage();
+    // Writes the fonts and the file's index and puts the file in place; throws AppError on a failed write.
+    void finish();
+
+private:
+    struct Font;
+    // A font as the pages name it: a face's CID font, or one of its glyph procedure fonts of 256 codes.
+    struct Resource {
+        int objectId;
+    };
+    Font& fontFor(const QRawFont& face);
+    int newObject() { return nextId_++; }
+    void beginObject(int id);
+    void write(const QByteArray& bytes);
+    void writeStream(int id, const QByteArray& dict, const QByteArray& data, bool compress, int level);
+    void endPage();
+    void writeFont(Font& font);
+    void writeTrueType(Font& font);
+    void writeGlyphProcedures(Font& font);
+    QByteArray toUnicode(const Font& font, int chunk) const;
+    // Where a text object stands: runs of glyphs on one baseline go on in one array across calls.
+    struct TextState {
+        int resource = -1;
+        double size = 0;
+        bool bold = false;
+        bool inArray = false;
+        bool inString = false;
+        double pen = 0;
+        double y = 0;
+    };
+    static void closeRun(QByteArray& out, TextState& state);
+    void appendText(QByteArray& out, TextState& state, Font& font, double size, bool emboldened, const quint32* glyphs,
+                    const QPointF* positions, const char32_t* chars, int count);
+
+    std::unique_ptr<SafeFile> file_;
+    qint64 written_ = 0;
+    std::vector<qint64> offsets_;  // by object id; 0 for objects not yet written
+    int nextId_ = 1;
+    int pagesId_ = 0;
+    std::vector<int> pageIds_;
+    QByteArray pageHeader_;
+    QSizeF pageSize_;
+
+    // The page being drawn.
+    QByteArray clipped_;
+    QByteArray lines_;
+    double lineWidth_ = -1;
+    QByteArray text_;
+    TextState textState_;
+
+    std::vector<std::unique_ptr<Font>> fonts_;
+    std::vector<Resource> resources_;
+    Font* lastFont_ = nullptr;
+    QRawFont lastFace_;
+};
