@@ -285,15 +285,29 @@ void SaveMonths(Database& db, const std::vector<CategoryMonth>& months)
     for (const CategoryMonth& m : months)
         if (storedOf.value(m.categoryCode) != m.plan->storedDuty())
             throw AppError(QStringLiteral("该月排班在您打开后已被他人修改并保存，请刷新后重新排班！"));
+    // The teams and their members in one read: a team without members comes once, with no member.
     QHash<QString, QStringList> teamsOf;
-    QStringList allTeams;
-    for (const Team& team : LoadAllTeams(db, locked)) {
-        teamsOf[team.categoryCode] << team.code;
-        allTeams << team.code;
-    }
     QHash<QString, std::vector<Membership>> membersOf;
-    for (const Membership& m : LoadCategoryMembers(db, locked))
-        membersOf[m.teamCode].push_back(m);
+    QString lastTeam;
+    db.forEach(QStringLiteral("SELECT s.班组类别编号, s.班组编号, m.ID, m.工号, m.起始日期, m.终止日期 FROM 班组设置 s "
+                              "LEFT JOIN 班组人员设置 m ON m.班组ID = s.ID WHERE s.班组类别编号 IN ") +
+                   inCodes + QStringLiteral(" ORDER BY s.班组编号, m.工号"),
+               codeParams, [&](const SqlRow& r) {
+                   const QString team = r.text(u"班组编号");
+                   if (team != lastTeam) {
+                       teamsOf[r.text(u"班组类别编号")] << team;
+                       lastTeam = team;
+                   }
+                   if (r.isNull(u"ID"))
+                       return;
+                   Membership m;
+                   m.id = r.integer(u"ID");
+                   m.teamCode = team;
+                   m.staffNo = r.text(u"工号");
+                   m.start = r.date(u"起始日期");
+                   m.end = r.date(u"终止日期");
+                   membersOf[team].push_back(m);
+               });
 
     std::vector<TeamRangeDays> groups;
     groups.reserve(months.size());
@@ -301,12 +315,15 @@ void SaveMonths(Database& db, const std::vector<CategoryMonth>& months)
         groups.push_back({teamsOf.value(m.categoryCode), plannedDays(*m.plan, membersOf)});
 
     ScheduleWriter(db).replaceTeamRanges(groups, first, last);
-    SqlParams teamDuty{ScheduleDayText(first), ScheduleDayText(last)};
-    teamDuty << codeParams;
-    db.exec(QStringLiteral("DELETE FROM 班组上岗设置 WHERE 日期 BETWEEN ? AND ? AND 班组编号 IN (SELECT 班组编号 FROM 班组设置 "
-                           "WHERE 班组类别编号 IN ") +
-                inCodes + u')',
-            teamDuty);
+    // The duty just read under the categories' lock is all there is: a month with none has nothing to delete.
+    if (!storedOf.isEmpty()) {
+        SqlParams teamDuty{ScheduleDayText(first), ScheduleDayText(last)};
+        teamDuty << codeParams;
+        db.exec(QStringLiteral("DELETE FROM 班组上岗设置 WHERE 日期 BETWEEN ? AND ? AND 班组编号 IN (SELECT 班组编号 FROM 班组设置 "
+                               "WHERE 班组类别编号 IN ") +
+                    inCodes + u')',
+                teamDuty);
+    }
     BulkInsert duty(db, QStringLiteral("班组上岗设置"), QStringLiteral("班组编号 时间段ID 日期 上班时间 下班时间").split(u' '));
     for (const CategoryMonth& m : months) {
         const TeamPlan& plan = *m.plan;

@@ -2,6 +2,7 @@
 
 #include "platform/AppError.h"
 #include "platform/Database.h"
+#include "platform/TextList.h"
 
 #include <QHash>
 #include <QSet>
@@ -22,6 +23,23 @@ QString dayKey(const QString& staffNo, const QString& day)
 QVariant textOrNull(const QString& s)
 {
     return s.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(s);
+}
+
+// "(?,?,…)" with the keys bound, or for many keys one marker taking them all; the planner sizes a short
+// list right, and a long one stays one statement.
+QString inList(const Database& db, const QStringList& keys, SqlParams& params)
+{
+    if (keys.size() > kChunk) {
+        params << TextListValue(keys);
+        return TextListSubquery(db);
+    }
+    if (keys.isEmpty()) {
+        params << QString();
+        return QStringLiteral("(?)");
+    }
+    for (const QString& k : keys)
+        params << k;
+    return u'(' + BoundList(keys.size()) + u')';
 }
 
 void requireTransaction(Database& db)
@@ -277,10 +295,24 @@ void ScheduleWriter::write(const std::vector<ScheduleDay>& days, const std::vect
                     QStringLiteral("班组类别编号 = s.班组类别编号"), QStringLiteral("班次代号 = s.班次代号"),
                     replaced(QStringLiteral("班组编号"), QStringLiteral("s.班组编号")),
                     replaced(QStringLiteral("休假"), QStringLiteral("s.休假"))};
-    for (const QString& column : QStringLiteral("班组ID 休假类型 休假日期范围 顶班 顶班人工号 顶班人 调休").split(u' '))
+    const QStringList marks = QStringLiteral("班组ID 休假类型 休假日期范围 顶班 顶班人工号 顶班人 调休").split(u' ');
+    for (const QString& column : marks)
         set << replaced(column, QStringLiteral("NULL"));
+    // A row that already holds what it would be given is left alone: a month saved again unchanged writes
+    // no new row versions. Null-safe: a Null and a value differ, two Nulls do not.
+    const auto differs = [](const QString& column) {
+        const QString mine = QStringLiteral("员工工作时间表.") + column, theirs = QStringLiteral("s.") + column;
+        return QStringLiteral("%1 <> %2 OR (%1 IS NULL) <> (%2 IS NULL)").arg(mine, theirs);
+    };
+    QStringList changed;
+    for (const QString& column : QStringLiteral("上班时间 下班时间 班组类别编号 班次代号").split(u' '))
+        changed << differs(column);
+    QStringList replacedChanged{differs(QStringLiteral("班组编号")), differs(QStringLiteral("休假"))};
+    for (const QString& column : marks)
+        replacedChanged << QStringLiteral("员工工作时间表.") + column + QStringLiteral(" IS NOT NULL");
+    changed << QStringLiteral("s.替换 = 1 AND (") + replacedChanged.join(QStringLiteral(" OR ")) + u')';
     db_.exec(QStringLiteral("UPDATE 员工工作时间表 SET ") + set.join(QStringLiteral(", ")) +
-             QStringLiteral(" FROM 改后排班 s WHERE 员工工作时间表.ID = s.ID"));
+             QStringLiteral(" FROM 改后排班 s WHERE 员工工作时间表.ID = s.ID AND (") + changed.join(QStringLiteral(" OR ")) + u')');
 }
 
 namespace {
@@ -374,12 +406,34 @@ void ScheduleWriter::replaceTeamRanges(const std::vector<TeamRangeDays>& groups,
         }
     }
 
-    std::vector<Existing> teamRows = readTeamRows(teams, from, to);
+    // The teams' rows and the rows of the days written, in one read whatever the number of teams and staff;
+    // a row of both comes once, as a team's row.
+    std::vector<Existing> teamRows;
     std::vector<Existing> staffRows;
-    if (!days.empty()) {
-        const Span span = spanOf(days);
-        staffRows = readStaffRows(span.staff, span.from, span.to);
-        std::erase_if(staffRows, [&](const Existing& e) { return !writers.contains(keyOf(e)); });
+    if (!teams.isEmpty() || !days.empty()) {
+        const Span span = days.empty() ? Span{{}, from, to} : spanOf(days);
+        const QString select = QStringLiteral("SELECT ID, 工号, 日期, 班组编号, 审批, %1 AS 读 FROM 员工工作时间表 WHERE 日期 BETWEEN ? AND ? AND ");
+        SqlParams p{ScheduleDayText(from), ScheduleDayText(to)};
+        QString sql = select.arg(0) + QStringLiteral("班组编号 IN ") + inList(db_, teams, p) + QStringLiteral(" UNION ALL ");
+        p << ScheduleDayText(span.from) << ScheduleDayText(span.to);
+        sql += select.arg(1) + QStringLiteral("工号 IN ") + inList(db_, span.staff, p);
+        if (!teams.isEmpty())
+            sql += QStringLiteral(" AND (班组编号 IS NULL OR 班组编号 NOT IN ") + inList(db_, teams, p) + u')';
+        QString staffNo, day, team;
+        db_.scan(sql, p, [&](const SqlRowView& r) {
+            Existing e{r.integer(0), r.text(1, staffNo), r.text(2, day), r.text(3, team), r.integer(4) == 1};
+            staffNo = e.staffNo;
+            day = e.day;
+            team = e.teamCode;
+            const bool written = writers.contains(keyOf(e));
+            if (r.integer(5) == 0) {
+                if (written)
+                    staffRows.push_back(e);
+                teamRows.push_back(std::move(e));
+            } else if (written) {
+                staffRows.push_back(std::move(e));
+            }
+        });
     }
     // The refusal the groups in turn would meet first: a group's team rows, then the rows of its days.
     const Existing* refused = nullptr;
