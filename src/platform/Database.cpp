@@ -1615,3 +1615,18 @@ QVariant TextListValue(const QStringList& texts)
 {
     return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(texts)).toJson(QJsonDocument::Compact));
 }
+
+QString TextListIn(const Database& db, const QStringList& texts, QVariantList& params, qsizetype bound)
+{
+    if (texts.size() > bound) {
+        params << TextListValue(texts);
+        return TextListSubquery(db);
+    }
+    if (texts.isEmpty()) {
+        params << QVariant(QMetaType(QMetaType::QString));
+        return QStringLiteral("(?)");
+    }
+    for (const QString& t : texts)
+        params << t;
+    return u'(' + BoundList(texts.size()) + u')';
+}

@@ -25,23 +25,6 @@ QVariant textOrNull(const QString& s)
     return s.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(s);
 }
 
-// "(?,?,…)" with the keys bound, or for many keys one marker taking them all; the planner sizes a short
-// list right, and a long one stays one statement.
-QString inList(const Database& db, const QStringList& keys, SqlParams& params)
-{
-    if (keys.size() > kChunk) {
-        params << TextListValue(keys);
-        return TextListSubquery(db);
-    }
-    if (keys.isEmpty()) {
-        params << QString();
-        return QStringLiteral("(?)");
-    }
-    for (const QString& k : keys)
-        params << k;
-    return u'(' + BoundList(keys.size()) + u')';
-}
-
 void requireTransaction(Database& db)
 {
     if (db.transactionDepth() == 0)
@@ -414,11 +397,11 @@ void ScheduleWriter::replaceTeamRanges(const std::vector<TeamRangeDays>& groups,
         const Span span = days.empty() ? Span{{}, from, to} : spanOf(days);
         const QString select = QStringLiteral("SELECT ID, 工号, 日期, 班组编号, 审批, %1 AS 读 FROM 员工工作时间表 WHERE 日期 BETWEEN ? AND ? AND ");
         SqlParams p{ScheduleDayText(from), ScheduleDayText(to)};
-        QString sql = select.arg(0) + QStringLiteral("班组编号 IN ") + inList(db_, teams, p) + QStringLiteral(" UNION ALL ");
+        QString sql = select.arg(0) + QStringLiteral("班组编号 IN ") + TextListIn(db_, teams, p) + QStringLiteral(" UNION ALL ");
         p << ScheduleDayText(span.from) << ScheduleDayText(span.to);
-        sql += select.arg(1) + QStringLiteral("工号 IN ") + inList(db_, span.staff, p);
+        sql += select.arg(1) + QStringLiteral("工号 IN ") + TextListIn(db_, span.staff, p);
         if (!teams.isEmpty())
-            sql += QStringLiteral(" AND (班组编号 IS NULL OR 班组编号 NOT IN ") + inList(db_, teams, p) + u')';
+            sql += QStringLiteral(" AND (班组编号 IS NULL OR 班组编号 NOT IN ") + TextListIn(db_, teams, p) + u')';
         QString staffNo, day, team;
         db_.scan(sql, p, [&](const SqlRowView& r) {
             Existing e{r.integer(0), r.text(1, staffNo), r.text(2, day), r.text(3, team), r.integer(4) == 1};
