@@ -389,19 +389,22 @@ void ScheduleWriter::replaceTeamRanges(const std::vector<TeamRangeDays>& groups,
         }
     }
 
-    // The teams' rows and the rows of the days written, in one read whatever the number of teams and staff;
-    // a row of both comes once, as a team's row.
+    // The teams' rows and the rows of the days written, in one scan whatever the number of teams and staff; a
+    // row of both comes once. (A UNION of the two reads gets planned on parallel workers, whose start costs
+    // more than the read.)
     std::vector<Existing> teamRows;
     std::vector<Existing> staffRows;
     if (!teams.isEmpty() || !days.empty()) {
         const Span span = days.empty() ? Span{{}, from, to} : spanOf(days);
-        const QString select = QStringLiteral("SELECT ID, 工号, 日期, 班组编号, 审批, %1 AS 读 FROM 员工工作时间表 WHERE 日期 BETWEEN ? AND ? AND ");
-        SqlParams p{ScheduleDayText(from), ScheduleDayText(to)};
-        QString sql = select.arg(0) + QStringLiteral("班组编号 IN ") + TextListIn(db_, teams, p) + QStringLiteral(" UNION ALL ");
-        p << ScheduleDayText(span.from) << ScheduleDayText(span.to);
-        sql += select.arg(1) + QStringLiteral("工号 IN ") + TextListIn(db_, span.staff, p);
-        if (!teams.isEmpty())
-            sql += QStringLiteral(" AND (班组编号 IS NULL OR 班组编号 NOT IN ") + TextListIn(db_, teams, p) + u')';
+        SqlParams p;
+        const QString teamRow = QStringLiteral("(班组编号 IN ") + TextListIn(db_, teams, p) + QStringLiteral(" AND 日期 BETWEEN ? AND ?)");
+        p << ScheduleDayText(from) << ScheduleDayText(to);
+        p << ScheduleDayText(std::min(from, span.from)) << ScheduleDayText(std::max(to, span.to));
+        QString sql = QStringLiteral("SELECT ID, 工号, 日期, 班组编号, 审批, CASE WHEN ") + teamRow +
+                      QStringLiteral(" THEN 0 ELSE 1 END AS 读 FROM 员工工作时间表 WHERE 日期 BETWEEN ? AND ? AND (");
+        sql += QStringLiteral("(班组编号 IN ") + TextListIn(db_, teams, p) + QStringLiteral(" AND 日期 BETWEEN ? AND ?)");
+        p << ScheduleDayText(from) << ScheduleDayText(to);
+        sql += QStringLiteral(" OR 工号 IN ") + TextListIn(db_, span.staff, p) + u')';
         QString staffNo, day, team;
         db_.scan(sql, p, [&](const SqlRowView& r) {
             Existing e{r.integer(0), r.text(1, staffNo), r.text(2, day), r.text(3, team), r.integer(4) == 1};
