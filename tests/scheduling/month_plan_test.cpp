@@ -348,9 +348,9 @@ TEST_F(MonthSaveTest, ASaveTakesFewStatements)
     for (int d = 1; d <= 31; ++d)
         plan.plan(plan.rowOf(d % 2 ? teamA : teamB, daySlot), d);
     EXPECT_LE(statementsOf(plan), 5) << seen.join(u'\n').toStdString();
-    // Saved again unchanged, and with the teams' days exchanged: the same reads, the days' update through a
-    // scratch table, the duty replaced.
-    EXPECT_LE(statementsOf(plan), 10) << seen.join(u'\n').toStdString();
+    // Saved again unchanged: the same reads, no day to update, the duty replaced. With the teams' days
+    // exchanged: the days' update through a scratch table besides.
+    EXPECT_LE(statementsOf(plan), 5) << seen.join(u'\n').toStdString();
     TeamPlan swapped = load();
     for (int d = 1; d <= 31; ++d) {
         swapped.unplan(swapped.rowOf(d % 2 ? teamA : teamB, daySlot), d);
