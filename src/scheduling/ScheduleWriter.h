@@ -151,7 +151,6 @@ private:
     static DayKey keyOf(const Existing& e);
     static DayKey keyOf(const ScheduleDay& d) { return {d.staffNo, d.day.toJulianDay()}; }
     std::vector<Existing> readStaffRows(const QStringList& staffNos, const QDate& from, const QDate& to);
-    std::vector<Existing> readTeamRows(const QStringList& teamCodes, const QDate& from, const QDate& to);
     // The rows in [from, to] whose column holds one of the keys.
     std::vector<Existing> readRows(const QString& column, const QStringList& keys, const QDate& from, const QDate& to);
     void refuseApproved(const std::vector<Existing>& rows);

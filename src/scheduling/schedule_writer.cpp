@@ -152,12 +152,6 @@ std::vector<ScheduleWriter::Existing> ScheduleWriter::readStaffRows(const QStrin
     return readRows(QStringLiteral("工号"), staffNos, from, to);
 }
 
-std::vector<ScheduleWriter::Existing> ScheduleWriter::readTeamRows(const QStringList& teamCodes, const QDate& from,
-                                                                   const QDate& to)
-{
-    return readRows(QStringLiteral("班组编号"), teamCodes, from, to);
-}
-
 std::vector<ScheduleWriter::Existing> ScheduleWriter::readRows(const QString& column, const QStringList& keys,
                                                                const QDate& from, const QDate& to)
 {
