@@ -1231,7 +1231,9 @@ void appendCopyText(QByteArray& out, QStringView text)
     }
 }
 
-constexpr qsizetype kCopyChunk = 1 << 20;  // bytes handed to libpq at a time
+// Bytes handed to libpq at a time: small enough that the server starts on a save of a thousand rows while
+// the client still encodes the rest.
+constexpr qsizetype kCopyChunk = 1 << 16;
 
 // Reads what the server still has to say; a COPY still under way ends the loop, never repeats it.
 void drainResults(PGconn* c)
