@@ -6,9 +6,9 @@
 // on both engines); x_resave = the re-save of the filled month / load; x_load_together = every category in
 // one save / load. "statements" are the saves'; projected_s adds 0.5 ms per statement to the measured save,
 // as a round trip on an office network costs (load_projected_s the same for the load).
-// Two runs on a busy machine, 20,000 staff: SQLite x_load 1.38-1.40, x_load_together 1.37-1.51, x_resave
-// 1.03-1.18; PostgreSQL save 10.5-11.5 s against a load of 3.0-3.4 s, x_load 3.05-3.8 (500 saves of 5
-// statements), x_load_together 1.41-1.62 (5 statements), x_resave 2.5-2.8. On PostgreSQL each of the 500
+// Runs on a busy machine, 20,000 staff: SQLite x_load 1.38-1.51, x_load_together 1.37-1.51, x_resave
+// 0.99-1.18; PostgreSQL save 8.4-13.4 s against a load of 3.0-3.6 s, x_load 2.8-3.7 (500 saves of 5
+// statements), x_load_together 1.45-1.70 (5 statements), x_resave 2.5-3.0. On PostgreSQL each of the 500
 // small saves waits for the server's insert of its rows, which one big COPY overlaps with the client's work,
 // and 500 COPYs of 1,240 rows take the server about 1.6 s more than one COPY of them all.
 #include "company_generator.h"
