@@ -1,13 +1,16 @@
 // The month save of every team category of a company of 20,000 staff ($HR_BENCH_SCHEDULE_STAFF when set),
 // all planned every day of a 31-day month (620,000 schedule rows), beside the engine's fastest load of the
 // same schedule and duty rows in the same run (COPY through libpq on PostgreSQL, a prepared insert through
-// the SQLite C API on SQLite, one transaction). The screen saves one category at a time (a fixed 9
+// the SQLite C API on SQLite, one transaction). The screen saves one category at a time (a fixed 5
 // statements each), so the month of the company is 500 saves: x_load = those saves / load (target: within 2x
 // on both engines); x_resave = the re-save of the filled month / load; x_load_together = every category in
 // one save / load. "statements" are the saves'; projected_s adds 0.5 ms per statement to the measured save,
 // as a round trip on an office network costs (load_projected_s the same for the load).
-// One run on a busy machine, 20,000 staff: SQLite x_load 1.34, x_load_together 1.31, x_resave 2.56;
-// PostgreSQL x_load 4.08 (500 saves of 9 statements), x_load_together 1.58 (15 statements), x_resave 7.3.
+// Runs on a busy machine, 20,000 staff: SQLite x_load 1.38-1.51, x_load_together 1.37-1.51, x_resave
+// 0.99-1.18; PostgreSQL save 8.4-13.4 s against a load of 3.0-3.6 s, x_load 2.8-3.7 (500 saves of 5
+// statements), x_load_together 1.45-1.70 (5 statements), x_resave 2.5-3.0. On PostgreSQL each of the 500
+// small saves waits for the server's insert of its rows, which one big COPY overlaps with the client's work,
+// and 500 COPYs of 1,240 rows take the server about 1.6 s more than one COPY of them all.
 #include "company_generator.h"
 #include "engine_load.h"
 

@@ -4,9 +4,9 @@
 //   the same rows (COPY through libpq on PostgreSQL, a prepared insert through the SQLite C API on SQLite,
 //   one transaction). x_load = saves / load (target: within 2x on both engines); "statements" are the
 //   saves', projected_s adds 0.5 ms per statement to the measured saves, as a round trip on an office
-//   network costs (load_projected_s the same for the load). Measured on a shared machine, one run each:
-//   20,000 staff, SQLite save 5.2 s, load 3.9 s, x_load 1.35; PostgreSQL save 6.9 s, COPY load 4.0 s,
-//   x_load 1.72, 100 statements (10 a department). 5,000 staff: x_load 1.37 SQLite, 2.2 PostgreSQL.
+//   network costs (load_projected_s the same for the load). Measured on a shared machine, two runs each,
+//   20,000 staff: SQLite save 5.3-5.6 s, load 4.1-5.3 s, x_load 1.01-1.37; PostgreSQL save 5.4-6.1 s, COPY
+//   load 3.2 s, x_load 1.67-1.90, 40 statements (4 a department, whatever its staff).
 // - BM_DepartmentMonth: the overview of one department (2,000 employees, 62,000 schedule rows) beside a
 //   bare SELECT of its holdings, live rules and schedule rows. x_select = overview / select (target 3x).
 #include "company_generator.h"

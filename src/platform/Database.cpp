@@ -1231,7 +1231,9 @@ void appendCopyText(QByteArray& out, QStringView text)
     }
 }
 
-constexpr qsizetype kCopyChunk = 1 << 20;  // bytes handed to libpq at a time
+// Bytes handed to libpq at a time: small enough that the server starts on a save of a thousand rows while
+// the client still encodes the rest.
+constexpr qsizetype kCopyChunk = 1 << 16;
 
 // Reads what the server still has to say; a COPY still under way ends the loop, never repeats it.
 void drainResults(PGconn* c)
@@ -1614,4 +1616,19 @@ QString TextListSubquery(const Database& db)
 QVariant TextListValue(const QStringList& texts)
 {
     return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(texts)).toJson(QJsonDocument::Compact));
+}
+
+QString TextListIn(const Database& db, const QStringList& texts, QVariantList& params, qsizetype bound)
+{
+    if (texts.size() > bound) {
+        params << TextListValue(texts);
+        return TextListSubquery(db);
+    }
+    if (texts.isEmpty()) {
+        params << QVariant(QMetaType(QMetaType::QString));
+        return QStringLiteral("(?)");
+    }
+    for (const QString& t : texts)
+        params << t;
+    return u'(' + BoundList(texts.size()) + u')';
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVariantList>
 
 class Database;
 
@@ -12,3 +13,7 @@ class Database;
 QString TextListSubquery(const Database& db);
 // The texts as the single value TextListSubquery's marker takes.
 QVariant TextListValue(const QStringList& texts);
+// What follows IN for the texts, its values appended to params: "(?,…)" for a list of up to `bound` texts,
+// whose length the planner then knows, TextListSubquery beyond; "(?)" bound to Null, matching nothing,
+// for none.
+QString TextListIn(const Database& db, const QStringList& texts, QVariantList& params, qsizetype bound = 500);

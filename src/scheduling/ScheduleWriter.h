@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -154,6 +155,13 @@ private:
         QString teamCode;
         bool approved = false;
     };
+    // The columns of a stored row that a write sets, when a read took them: a row already holding its
+    // change is not written.
+    struct Stored {
+        QString start, end, category, shift;
+        int rest = 0;
+        bool marked = false;  // any leave, substitution or team-ID mark
+    };
     // One employee's day, by staff number and Julian day: cheaper to hash than a joined text.
     struct DayKey {
         QString staffNo;
@@ -164,14 +172,13 @@ private:
     static DayKey keyOf(const Existing& e);
     static DayKey keyOf(const ScheduleDay& d) { return {d.staffNo, d.day.toJulianDay()}; }
     std::vector<Existing> readStaffRows(const QStringList& staffNos, const QDate& from, const QDate& to);
-    std::vector<Existing> readTeamRows(const QStringList& teamCodes, const QDate& from, const QDate& to);
     // The rows in [from, to] whose column holds one of the keys.
     std::vector<Existing> readRows(const QString& column, const QStringList& keys, const QDate& from, const QDate& to);
     void refuseApproved(const std::vector<Existing>& rows);
     // Writes the days over the existing rows of their days; a day whose key is in replacedDays replaces
     // its row whole whatever team it holds.
     void write(const std::vector<ScheduleDay>& days, const std::vector<Existing>& existing,
-               const QSet<DayKey>& replacedDays = {});
+               const QSet<DayKey>& replacedDays = {}, const QHash<qint64, Stored>& stored = {});
 
     Database& db_;
 };

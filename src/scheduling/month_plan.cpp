@@ -271,29 +271,44 @@ void SaveMonths(Database& db, const std::vector<CategoryMonth>& months)
     if (static_cast<qsizetype>(found.size()) != locked.size())
         throw AppError(QStringLiteral("该班组类别已经不存在！"));
 
-    // The stored duty, teams and members of every category, each read once.
+    // The stored duty, the teams and their members of every category, in one read: a team without members
+    // comes once, with no member.
     QHash<QString, std::set<QString>> storedOf;
-    SqlParams dutyParams{ScheduleDayText(first), ScheduleDayText(last)};
-    dutyParams << codeParams;
-    db.forEach(QStringLiteral("SELECT s.班组类别编号, d.班组编号, d.时间段ID, d.日期 FROM 班组上岗设置 d INNER JOIN 班组设置 s "
-                              "ON d.班组编号 = s.班组编号 WHERE d.日期 BETWEEN ? AND ? AND s.班组类别编号 IN ") +
-                   inCodes,
-               dutyParams, [&](const SqlRow& r) {
-                   storedOf[r.text(u"班组类别编号")].insert(
-                       dutyKey(r.text(u"班组编号"), r.integer(u"时间段ID"), r.text(u"日期")));
+    QHash<QString, QStringList> teamsOf;
+    QHash<QString, std::vector<Membership>> membersOf;
+    SqlParams readParams{ScheduleDayText(first), ScheduleDayText(last)};
+    readParams << codeParams << codeParams;
+    QString lastTeam;
+    db.forEach(QStringLiteral("SELECT 0 AS 类, s.班组类别编号, d.班组编号, d.时间段ID, d.日期, NULL AS 成员ID, NULL AS 工号, "
+                              "NULL AS 起始日期, NULL AS 终止日期 FROM 班组上岗设置 d INNER JOIN 班组设置 s ON d.班组编号 = s.班组编号 "
+                              "WHERE d.日期 BETWEEN ? AND ? AND s.班组类别编号 IN ") +
+                   inCodes +
+                   QStringLiteral(" UNION ALL SELECT 1, s.班组类别编号, s.班组编号, NULL, NULL, m.ID, m.工号, m.起始日期, m.终止日期 "
+                                  "FROM 班组设置 s LEFT JOIN 班组人员设置 m ON m.班组ID = s.ID WHERE s.班组类别编号 IN ") +
+                   inCodes + QStringLiteral(" ORDER BY 类, 班组编号, 工号"),
+               readParams, [&](const SqlRow& r) {
+                   const QString team = r.text(u"班组编号");
+                   if (r.integer(u"类") == 0) {
+                       storedOf[r.text(u"班组类别编号")].insert(dutyKey(team, r.integer(u"时间段ID"), r.text(u"日期")));
+                       return;
+                   }
+                   if (team != lastTeam) {
+                       teamsOf[r.text(u"班组类别编号")] << team;
+                       lastTeam = team;
+                   }
+                   if (r.isNull(u"成员ID"))
+                       return;
+                   Membership m;
+                   m.id = r.integer(u"成员ID");
+                   m.teamCode = team;
+                   m.staffNo = r.text(u"工号");
+                   m.start = r.date(u"起始日期");
+                   m.end = r.date(u"终止日期");
+                   membersOf[team].push_back(m);
                });
     for (const CategoryMonth& m : months)
         if (storedOf.value(m.categoryCode) != m.plan->storedDuty())
             throw AppError(QStringLiteral("该月排班在您打开后已被他人修改并保存，请刷新后重新排班！"));
-    QHash<QString, QStringList> teamsOf;
-    QStringList allTeams;
-    for (const Team& team : LoadAllTeams(db, locked)) {
-        teamsOf[team.categoryCode] << team.code;
-        allTeams << team.code;
-    }
-    QHash<QString, std::vector<Membership>> membersOf;
-    for (const Membership& m : LoadCategoryMembers(db, locked))
-        membersOf[m.teamCode].push_back(m);
 
     std::vector<TeamRangeDays> groups;
     groups.reserve(months.size());
@@ -301,12 +316,15 @@ void SaveMonths(Database& db, const std::vector<CategoryMonth>& months)
         groups.push_back({teamsOf.value(m.categoryCode), plannedDays(*m.plan, membersOf)});
 
     ScheduleWriter(db).replaceTeamRanges(groups, first, last);
-    SqlParams teamDuty{ScheduleDayText(first), ScheduleDayText(last)};
-    teamDuty << codeParams;
-    db.exec(QStringLiteral("DELETE FROM 班组上岗设置 WHERE 日期 BETWEEN ? AND ? AND 班组编号 IN (SELECT 班组编号 FROM 班组设置 "
-                           "WHERE 班组类别编号 IN ") +
-                inCodes + u')',
-            teamDuty);
+    // The duty just read under the categories' lock is all there is: a month with none has nothing to delete.
+    if (!storedOf.isEmpty()) {
+        SqlParams teamDuty{ScheduleDayText(first), ScheduleDayText(last)};
+        teamDuty << codeParams;
+        db.exec(QStringLiteral("DELETE FROM 班组上岗设置 WHERE 日期 BETWEEN ? AND ? AND 班组编号 IN (SELECT 班组编号 FROM 班组设置 "
+                               "WHERE 班组类别编号 IN ") +
+                    inCodes + u')',
+                teamDuty);
+    }
     BulkInsert duty(db, QStringLiteral("班组上岗设置"), QStringLiteral("班组编号 时间段ID 日期 上班时间 下班时间").split(u' '));
     for (const CategoryMonth& m : months) {
         const TeamPlan& plan = *m.plan;

@@ -2,6 +2,7 @@
 
 #include "platform/AppError.h"
 #include "platform/Database.h"
+#include "platform/TextList.h"
 
 #include <QHash>
 #include <QSet>
@@ -153,12 +154,6 @@ std::vector<ScheduleWriter::Existing> ScheduleWriter::readStaffRows(const QStrin
     return readRows(QStringLiteral("工号"), staffNos, from, to);
 }
 
-std::vector<ScheduleWriter::Existing> ScheduleWriter::readTeamRows(const QStringList& teamCodes, const QDate& from,
-                                                                   const QDate& to)
-{
-    return readRows(QStringLiteral("班组编号"), teamCodes, from, to);
-}
-
 std::vector<ScheduleWriter::Existing> ScheduleWriter::readRows(const QString& column, const QStringList& keys,
                                                                const QDate& from, const QDate& to)
 {
@@ -201,7 +196,7 @@ void ScheduleWriter::refuseApproved(const std::vector<Existing>& rows)
 }
 
 void ScheduleWriter::write(const std::vector<ScheduleDay>& days, const std::vector<Existing>& existing,
-                           const QSet<DayKey>& replacedDays)
+                           const QSet<DayKey>& replacedDays, const QHash<qint64, Stored>& stored)
 {
     QHash<DayKey, const Existing*> byDay;
     byDay.reserve(static_cast<qsizetype>(existing.size()));
@@ -211,7 +206,7 @@ void ScheduleWriter::write(const std::vector<ScheduleDay>& days, const std::vect
     // Stored rows change through one UPDATE joined to their new values; a day written twice folds into
     // one change, as the writes one after another would have left the row.
     struct Change {
-        qint64 id = 0;
+        const Existing* row = nullptr;
         QVariant start, end, team, category, shift;
         int rest = 0;
         bool replace = false;  // another writer's row: replaced whole, its marks cleared
@@ -234,7 +229,7 @@ void ScheduleWriter::write(const std::vector<ScheduleDay>& days, const std::vect
             changeOf.insert(e->id, changes.size());
             changes.push_back({});
             c = &changes.back();
-            c->id = e->id;
+            c->row = e;
         } else {
             c = &changes[*at];
         }
@@ -258,6 +253,16 @@ void ScheduleWriter::write(const std::vector<ScheduleDay>& days, const std::vect
                         d->rest() ? 1 : 0});
         insert.finish();
     }
+    // A row read with what it holds and already holding the change is left as it is.
+    const auto same = [](const QVariant& value, const QString& stored) {
+        return value.isNull() ? stored.isNull() : !stored.isNull() && value.toString() == stored;
+    };
+    std::erase_if(changes, [&](const Change& c) {
+        const auto s = stored.constFind(c.row->id);
+        return s != stored.cend() && same(c.start, s->start) && same(c.end, s->end) && same(c.category, s->category) &&
+               same(c.shift, s->shift) &&
+               (!c.replace || (same(c.team, c.row->teamCode) && c.rest == s->rest && !s->marked));
+    });
     if (changes.empty())
         return;
     db_.createScratchTable(QStringLiteral("改后排班"),
@@ -267,7 +272,7 @@ void ScheduleWriter::write(const std::vector<ScheduleDay>& days, const std::vect
         BulkInsert changed(db_, QStringLiteral("改后排班"),
                            QStringLiteral("ID 上班时间 下班时间 班组编号 班组类别编号 班次代号 休假 替换").split(u' '));
         for (const Change& c : changes)
-            changed.add({c.id, c.start, c.end, c.team, c.category, c.shift, c.rest, c.replace ? 1 : 0});
+            changed.add({c.row->id, c.start, c.end, c.team, c.category, c.shift, c.rest, c.replace ? 1 : 0});
         changed.finish();
     }
     // A replaced row takes the day's team and rest mark and loses its leave and substitution marks.
@@ -279,10 +284,24 @@ void ScheduleWriter::write(const std::vector<ScheduleDay>& days, const std::vect
                     QStringLiteral("班组类别编号 = s.班组类别编号"), QStringLiteral("班次代号 = s.班次代号"),
                     replaced(QStringLiteral("班组编号"), QStringLiteral("s.班组编号")),
                     replaced(QStringLiteral("休假"), QStringLiteral("s.休假"))};
-    for (const QString& column : QStringLiteral("班组ID 休假类型 休假日期范围 顶班 顶班人工号 顶班人 调休").split(u' '))
+    const QStringList marks = QStringLiteral("班组ID 休假类型 休假日期范围 顶班 顶班人工号 顶班人 调休").split(u' ');
+    for (const QString& column : marks)
         set << replaced(column, QStringLiteral("NULL"));
+    // A row that already holds what it would be given is left alone: a month saved again unchanged writes
+    // no new row versions. Null-safe: a Null and a value differ, two Nulls do not.
+    const auto differs = [](const QString& column) {
+        const QString mine = QStringLiteral("员工工作时间表.") + column, theirs = QStringLiteral("s.") + column;
+        return QStringLiteral("%1 <> %2 OR (%1 IS NULL) <> (%2 IS NULL)").arg(mine, theirs);
+    };
+    QStringList changed;
+    for (const QString& column : QStringLiteral("上班时间 下班时间 班组类别编号 班次代号").split(u' '))
+        changed << differs(column);
+    QStringList replacedChanged{differs(QStringLiteral("班组编号")), differs(QStringLiteral("休假"))};
+    for (const QString& column : marks)
+        replacedChanged << QStringLiteral("员工工作时间表.") + column + QStringLiteral(" IS NOT NULL");
+    changed << QStringLiteral("s.替换 = 1 AND (") + replacedChanged.join(QStringLiteral(" OR ")) + u')';
     db_.exec(QStringLiteral("UPDATE 员工工作时间表 SET ") + set.join(QStringLiteral(", ")) +
-             QStringLiteral(" FROM 改后排班 s WHERE 员工工作时间表.ID = s.ID"));
+             QStringLiteral(" FROM 改后排班 s WHERE 员工工作时间表.ID = s.ID AND (") + changed.join(QStringLiteral(" OR ")) + u')');
 }
 
 namespace {
@@ -394,12 +413,50 @@ void ScheduleWriter::replaceTeamRanges(const std::vector<TeamRangeDays>& groups,
         }
     }
 
-    std::vector<Existing> teamRows = readTeamRows(teams, from, to);
+    // The teams' rows and the rows of the days written, in one scan whatever the number of teams and staff; a
+    // row of both comes once. (A UNION of the two reads gets planned on parallel workers, whose start costs
+    // more than the read.)
+    std::vector<Existing> teamRows;
     std::vector<Existing> staffRows;
-    if (!days.empty()) {
-        const Span span = spanOf(days);
-        staffRows = readStaffRows(span.staff, span.from, span.to);
-        std::erase_if(staffRows, [&](const Existing& e) { return !writers.contains(keyOf(e)); });
+    QHash<qint64, Stored> stored;
+    if (!teams.isEmpty() || !days.empty()) {
+        const Span span = days.empty() ? Span{{}, from, to} : spanOf(days);
+        SqlParams p;
+        const QString teamRow = QStringLiteral("(班组编号 IN ") + TextListIn(db_, teams, p) + QStringLiteral(" AND 日期 BETWEEN ? AND ?)");
+        p << ScheduleDayText(from) << ScheduleDayText(to);
+        p << ScheduleDayText(std::min(from, span.from)) << ScheduleDayText(std::max(to, span.to));
+        QString sql = QStringLiteral("SELECT ID, 工号, 日期, 班组编号, 审批, CASE WHEN ") + teamRow +
+                      QStringLiteral(" THEN 0 ELSE 1 END AS 读, 上班时间, 下班时间, 班组类别编号, 班次代号, 休假, "
+                                     "CASE WHEN 班组ID IS NULL AND 休假类型 IS NULL AND 休假日期范围 IS NULL AND 顶班 IS NULL "
+                                     "AND 顶班人工号 IS NULL AND 顶班人 IS NULL AND 调休 IS NULL THEN 0 ELSE 1 END AS 标记 "
+                                     "FROM 员工工作时间表 WHERE 日期 BETWEEN ? AND ? AND (");
+        sql += QStringLiteral("(班组编号 IN ") + TextListIn(db_, teams, p) + QStringLiteral(" AND 日期 BETWEEN ? AND ?)");
+        p << ScheduleDayText(from) << ScheduleDayText(to);
+        sql += QStringLiteral(" OR 工号 IN ") + TextListIn(db_, span.staff, p) + u')';
+        QString staffNo, day, team, start, end, category, shift;
+        db_.scan(sql, p, [&](const SqlRowView& r) {
+            Existing e{r.integer(0), r.text(1, staffNo), r.text(2, day), r.text(3, team), r.integer(4) == 1};
+            staffNo = e.staffNo;
+            day = e.day;
+            team = e.teamCode;
+            const bool written = writers.contains(keyOf(e));
+            if (written) {
+                Stored s{r.text(6, start), r.text(7, end), r.text(8, category), r.text(9, shift),
+                         static_cast<int>(r.integer(10)), r.integer(11) == 1};
+                start = s.start;
+                end = s.end;
+                category = s.category;
+                shift = s.shift;
+                stored.insert(e.id, std::move(s));
+            }
+            if (r.integer(5) == 0) {
+                if (written)
+                    staffRows.push_back(e);
+                teamRows.push_back(std::move(e));
+            } else if (written) {
+                staffRows.push_back(std::move(e));
+            }
+        });
     }
     // The refusal the groups in turn would meet first: a group's team rows, then the rows of its days.
     const Existing* refused = nullptr;
@@ -442,7 +499,7 @@ void ScheduleWriter::replaceTeamRanges(const std::vector<TeamRangeDays>& groups,
         }
         db_.exec(QStringLiteral("DELETE FROM 员工工作时间表 WHERE ID IN (SELECT ID FROM 删除排班)"));
     }
-    write(days, staffRows, replaced);
+    write(days, staffRows, replaced, stored);
 }
 
 int ScheduleWriter::removeTeamDays(const QString& staffNo, const QString& teamCode, const QDate& from)

@@ -2,6 +2,7 @@
 
 #include "platform/AppError.h"
 #include "platform/Database.h"
+#include "platform/TextList.h"
 #include "scheduling/ScheduleWriter.h"
 #include "scheduling/SchedulingScope.h"
 #include "scheduling/Teams.h"
@@ -452,14 +453,10 @@ QString ApprovedDayRefusal(Database& db, const ScheduleSave& save)
 {
     const std::vector<ScheduleSaveLine> lines = uniqueLines(save.lines);
     QSet<QString> locked;
-    inChunks(staffOf(lines), [&](const QStringList& part, const QString& marks) {
-        SqlParams p{ScheduleDayText(save.first), ScheduleDayText(save.last)};
-        for (const QString& s : part)
-            p << s;
-        db.forEach(QStringLiteral("SELECT DISTINCT 工号 FROM 员工工作时间表 WHERE 日期 BETWEEN ? AND ? AND 审批 = 1 AND 工号 IN (%1)")
-                       .arg(marks),
-                   p, [&](const SqlRow& r) { locked.insert(r.text(u"工号")); });
-    });
+    SqlParams p{ScheduleDayText(save.first), ScheduleDayText(save.last)};
+    db.forEach(QStringLiteral("SELECT DISTINCT 工号 FROM 员工工作时间表 WHERE 日期 BETWEEN ? AND ? AND 审批 = 1 AND 工号 IN ") +
+                   TextListIn(db, staffOf(lines), p),
+               p, [&](const SqlRow& r) { locked.insert(r.text(u"工号")); });
     for (const ScheduleSaveLine& l : lines)
         if (locked.contains(l.staffNo))
             return ApprovedDayMessage(l.name.isEmpty() ? l.staffNo : l.name);
@@ -513,12 +510,8 @@ void SaveScheduleRange(Database& db, const SchedulingScope& scope, const ShiftLe
     const QString refusal = ApprovedDayRefusal(db, save);
     if (!refusal.isEmpty())
         throw AppError(refusal);
-    inChunks(staffOf(lines), [&](const QStringList& part, const QString& marks) {
-        SqlParams p{ScheduleDayText(save.first), ScheduleDayText(save.last)};
-        for (const QString& s : part)
-            p << s;
-        db.exec(QStringLiteral("DELETE FROM 员工工作时间表 WHERE 日期 BETWEEN ? AND ? AND 工号 IN (%1)").arg(marks), p);
-    });
+    SqlParams p{ScheduleDayText(save.first), ScheduleDayText(save.last)};
+    db.exec(QStringLiteral("DELETE FROM 员工工作时间表 WHERE 日期 BETWEEN ? AND ? AND 工号 IN ") + TextListIn(db, staffOf(lines), p), p);
     ScheduleWriter(db).insertFreedDays(out);
     t.commit();
 }

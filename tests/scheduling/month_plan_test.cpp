@@ -2,6 +2,7 @@
 #include "SchedFixture.h"
 
 #include "platform/AppError.h"
+#include "platform/StatementTrace.h"
 #include "scheduling/MonthPlan.h"
 
 #include <thread>
@@ -326,6 +327,40 @@ TEST_F(MonthSaveTest, AMonthOfManyMembersTakesAsManyStatementsAsAMonthOfOne)
     EXPECT_EQ(statementsOf(6, 30), one);
     EXPECT_EQ(rows(QStringLiteral("日期 LIKE '202406%'")), 12 * 30);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 班组上岗设置")), 60);
+}
+
+// Each statement is a round trip to a shared server, and the screen saves one category at a time: a save
+// takes a few, whatever the month holds. The statements are listed when the bound fails.
+TEST_F(MonthSaveTest, ASaveTakesFewStatements)
+{
+    member(teamA, QStringLiteral("E1"), QDate(2024, 1, 1));
+    member(teamB, QStringLiteral("E2"), QDate(2024, 1, 1));
+    QStringList seen;
+    const StatementTrace previous = SetStatementTrace([&](const QString& sql, const QVariantList&) { seen << sql.left(60); });
+    const auto statementsOf = [&](TeamPlan& plan) {
+        seen.clear();
+        const qint64 before = db().statementCount();
+        SaveMonth(db(), QStringLiteral("C1"), plan);
+        return db().statementCount() - before;
+    };
+    // An empty month: the lock, one read of its duty, teams and members, one of the stored days, two bulk writes.
+    TeamPlan plan = load();
+    for (int d = 1; d <= 31; ++d)
+        plan.plan(plan.rowOf(d % 2 ? teamA : teamB, daySlot), d);
+    EXPECT_LE(statementsOf(plan), 5) << seen.join(u'\n').toStdString();
+    // Saved again unchanged: the same reads, no day to update, the duty replaced. With the teams' days
+    // exchanged: the days' update through a scratch table besides.
+    EXPECT_LE(statementsOf(plan), 5) << seen.join(u'\n').toStdString();
+    TeamPlan swapped = load();
+    for (int d = 1; d <= 31; ++d) {
+        swapped.unplan(swapped.rowOf(d % 2 ? teamA : teamB, daySlot), d);
+        swapped.plan(swapped.rowOf(d % 2 ? teamB : teamA, daySlot), d);
+    }
+    EXPECT_LE(statementsOf(swapped), 10) << seen.join(u'\n').toStdString();
+    SetStatementTrace(previous);
+    EXPECT_EQ(rows(QStringLiteral("工号 = 'E1' AND 日期 = '20240502'")), 1);
+    EXPECT_EQ(rows(QStringLiteral("工号 = 'E1' AND 日期 = '20240501'")), 0);
+    EXPECT_EQ(rows(), 31);
 }
 
 // A second category: team X on a day slot, its member E3 and E2, who is also in team B of the first.

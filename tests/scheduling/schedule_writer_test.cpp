@@ -167,6 +167,51 @@ TEST_F(WriterTest, ReplacingARangeDeletesOnlyTheTeamsRowsNotRewritten)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工工作时间表 WHERE 工号 = 'E2'")), 1);
 }
 
+// A day written over a stored row ends as the day has it, whichever columns already matched: a Null and an
+// empty text differ, another team's row loses its marks, the same team's row keeps them.
+struct StoredRowCase {
+    const char* what;
+    const char* set;       // makes the stored row differ from the day written, or nothing
+    const char* expected;  // 上班时间|下班时间|班组编号|班组类别编号|班次代号|休假|休假类型|顶班人工号|班组ID
+};
+
+TEST_F(WriterTest, ADayWrittenOverAStoredRowEndsAsTheDayHasIt)
+{
+    const QString base = QStringLiteral("20240503 08:00|20240503 16:00|T1|-|D|0|-|-|-");
+    const StoredRowCase cases[] = {
+        {"already the day", "", "="},
+        {"an empty category where the day has none", "班组类别编号 = ''", "="},
+        {"a category where the day has none", "班组类别编号 = 'C1'", "="},
+        {"the end a day later", "下班时间 = '20240504 16:00'", "="},
+        {"another shift", "班次代号 = 'N'", "="},
+        {"another team's row with marks", "班组编号 = 'T2', 休假 = 1, 休假类型 = '病假', 顶班人工号 = 'E9'", "="},
+        {"another team's row with a team ID only", "班组编号 = 'T2', 班组ID = 7", "="},
+        {"the same team's marks", "休假 = 1, 休假类型 = '病假'", "20240503 08:00|20240503 16:00|T1|-|D|1|病假|-|-"},
+    };
+    employee(QStringLiteral("E1"));
+    ScheduleDay d = day(QStringLiteral("E1"), QDate(2024, 5, 3));
+    d.shiftCode = QStringLiteral("D");
+    for (const StoredRowCase& c : cases) {
+        db().exec(QStringLiteral("DELETE FROM 员工工作时间表"));
+        write({d});
+        if (*c.set)
+            db().exec(QStringLiteral("UPDATE 员工工作时间表 SET ") + QString::fromUtf8(c.set));
+        Transaction t(db());
+        ScheduleWriter(db()).replaceTeamRange({QStringLiteral("T1")}, QDate(2024, 5, 1), QDate(2024, 5, 31), {d});
+        t.commit();
+        QStringList columns;
+        for (const char* column : {"上班时间", "下班时间", "班组编号", "班组类别编号", "班次代号", "休假", "休假类型", "顶班人工号", "班组ID"})
+            columns << QStringLiteral("COALESCE(CAST(%1 AS VARCHAR(50)), '-')").arg(QString::fromUtf8(column));
+        const auto row = db().row(QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM 员工工作时间表"));
+        ASSERT_TRUE(row) << c.what;
+        QStringList values;
+        for (int i = 0; i < columns.size(); ++i)
+            values << row->value(i).toString();
+        const QString expected = QString::fromUtf8(c.expected) == u"=" ? base : QString::fromUtf8(c.expected);
+        EXPECT_EQ(values.join(u'|').toStdString(), expected.toStdString()) << c.what;
+    }
+}
+
 TEST_F(WriterTest, AMonthTakesAsManyStatementsForOneEmployeeAsForMany)
 {
     // Statements of a fresh month, of a rewrite where even days keep their team and odd days change it,

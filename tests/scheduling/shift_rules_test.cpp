@@ -352,6 +352,35 @@ TEST_F(ShiftRulesTest, SaveReplacesTheRangeWithoutRestRows)
     EXPECT_EQ(rowsOf(QStringLiteral("E2")), 1);
 }
 
+// More employees than one bound list holds: the approval check and the delete still read and remove the
+// last one's days, in as many statements as for one employee.
+TEST_F(ShiftRulesTest, ARangeOfHundredsOfEmployeesTakesAsManyStatementsAsARangeOfOne)
+{
+    company();
+    QStringList many;
+    for (int e = 1; e <= 501; ++e) {
+        many << QStringLiteral("M%1").arg(e);
+        employee(many.back());
+        post(QStringLiteral("PM%1").arg(e), QStringLiteral("D1"));
+        hold(many.back(), QStringLiteral("PM%1").arg(e));
+    }
+    const QStringList days = LayRule(codes("A,N,01"), 30);
+    const auto statementsOf = [&](const QStringList& staff) {
+        const ShiftLegend l = legend();
+        const qint64 before = db().statementCount();
+        SaveScheduleRange(db(), everyDepartment(), l, june(days, staff));
+        return db().statementCount() - before;
+    };
+    const qint64 approved = scheduleRow(QStringLiteral("M501"), QStringLiteral("20240630"), {}, 1);
+    EXPECT_EQ(messageOf([&] { statementsOf(many); }), ApprovedDayMessage(QStringLiteral("员工M501")));
+    db().exec(QStringLiteral("UPDATE 员工工作时间表 SET 审批 = 0 WHERE ID = ?"), {approved});
+    scheduleRow(QStringLiteral("M501"), QStringLiteral("20240603"));  // a rest day of the rule: goes
+    const qint64 one = statementsOf({QStringLiteral("E1")});
+    EXPECT_EQ(statementsOf(many), one);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工工作时间表 WHERE 工号 LIKE 'M%'")), 501 * 20);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工工作时间表 WHERE 工号 = 'M501' AND 日期 = '20240603'")), 0);
+}
+
 TEST_F(ShiftRulesTest, ARangeOfManyEmployeesTakesAsManyStatementsAsARangeOfOne)
 {
     company();
