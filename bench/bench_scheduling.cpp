@@ -4,8 +4,10 @@
 // the SQLite C API on SQLite, one transaction). The screen saves one category at a time (a fixed 5
 // statements each), so the month of the company is 500 saves: x_load = those saves / load (target: within 2x
 // on both engines); x_resave = the re-save of the filled month / load; x_load_together = every category in
-// one save / load. "statements" are the saves'; projected_s adds 0.5 ms per statement to the measured save,
-// as a round trip on an office network costs (load_projected_s the same for the load).
+// one save / load; x_load_per_save = those saves / the same rows loaded category by category, one load per
+// save (the engine's cost of as many small loads). "statements" are the saves'; projected_s adds 0.5 ms per
+// statement to the measured save, as a round trip on an office network costs (load_projected_s the same for
+// the load).
 // Runs on a busy machine, 20,000 staff: SQLite x_load 1.38-1.51, x_load_together 1.37-1.51, x_resave
 // 0.99-1.18; PostgreSQL save 8.4-13.4 s against a load of 3.0-3.6 s, x_load 2.8-3.7 (500 saves of 5
 // statements), x_load_together 1.45-1.70 (5 statements), x_resave 2.5-3.0. On PostgreSQL each of the 500
@@ -21,6 +23,7 @@
 #include "scheduling/ScheduleWriter.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 
 #include <algorithm>
 
@@ -101,8 +104,9 @@ double saveAll(Company& c, std::int64_t& statements, bool together)
     return seconds;
 }
 
-// The same schedule and duty rows, read back from the save, through the engine's own fastest load.
-double engineLoad(Company& c, std::int64_t& rows)
+// The same schedule and duty rows, read back from the save, through the engine's own fastest load: all in
+// one go, or category by category in the order of the saves (one load per save, as many as the screen makes).
+double engineLoad(Company& c, std::int64_t& rows, bool perCategory)
 {
     struct Row {
         QString staffNo, day, start, end, team;
@@ -120,20 +124,40 @@ double engineLoad(Company& c, std::int64_t& rows)
         duty.push_back({r.text(u"班组编号"), r.integer(u"时间段ID"), r.text(u"日期"), r.text(u"上班时间"), r.text(u"下班时间")});
     clearMonth(*c.db);
     rows = static_cast<std::int64_t>(days.size());
+    // Each save's rows: its category's teams.
+    QHash<QString, int> saveOfTeam;
+    if (perCategory) {
+        QHash<QString, int> saveOfCategory;
+        for (size_t i = 0; i < c.plans.size(); ++i)
+            saveOfCategory.insert(c.plans[i].first, static_cast<int>(i));
+        for (const SqlRow& r : c.db->rows(QStringLiteral("SELECT 班组编号, 班组类别编号 FROM 班组设置")))
+            saveOfTeam.insert(r.text(u"班组编号"), saveOfCategory.value(r.text(u"班组类别编号"), 0));
+    }
+    std::vector<std::vector<const Row*>> daysOf(perCategory ? c.plans.size() : 1);
+    std::vector<std::vector<const Duty*>> dutyOf(daysOf.size());
+    for (const Row& d : days)
+        daysOf[saveOfTeam.value(d.team, 0)].push_back(&d);
+    for (const Duty& d : duty)
+        dutyOf[saveOfTeam.value(d.team, 0)].push_back(&d);
     QElapsedTimer t;
     t.start();
     Transaction tr(*c.db);
-    {
-        EngineLoad load(*c.db, QStringLiteral("员工工作时间表"),
-                        QStringLiteral("工号 日期 上班时间 下班时间 班组编号 班组类别编号 班次代号 休假").split(u' '));
-        for (const Row& d : days)
-            load.text(d.staffNo).text(d.day).text(d.start).text(d.end).text(d.team).null().null().integer(0).endRow();
-        load.finish();
+    for (size_t i = 0; i < daysOf.size(); ++i) {
+        if (!daysOf[i].empty()) {
+            EngineLoad load(*c.db, QStringLiteral("员工工作时间表"),
+                            QStringLiteral("工号 日期 上班时间 下班时间 班组编号 班组类别编号 班次代号 休假").split(u' '));
+            for (const Row* d : daysOf[i])
+                load.text(d->staffNo).text(d->day).text(d->start).text(d->end).text(d->team).null().null().integer(0).endRow();
+            load.finish();
+        }
+        if (!dutyOf[i].empty()) {
+            EngineLoad load(*c.db, QStringLiteral("班组上岗设置"),
+                            QStringLiteral("班组编号 时间段ID 日期 上班时间 下班时间").split(u' '));
+            for (const Duty* d : dutyOf[i])
+                load.text(d->team).integer(d->slot).text(d->day).text(d->on).text(d->off).endRow();
+            load.finish();
+        }
     }
-    EngineLoad load(*c.db, QStringLiteral("班组上岗设置"), QStringLiteral("班组编号 时间段ID 日期 上班时间 下班时间").split(u' '));
-    for (const Duty& d : duty)
-        load.text(d.team).integer(d.slot).text(d.day).text(d.on).text(d.off).endRow();
-    load.finish();
     tr.commit();
     return t.nsecsElapsed() / 1e9;
 }
@@ -154,7 +178,9 @@ void BM_TeamMonthSave(benchmark::State& state)
         c.plans = fresh;
         const double together = saveAll(c, togetherStatements, true);
         std::int64_t rows = 0;
-        const double load = engineLoad(c, rows);
+        const double load = engineLoad(c, rows, false);
+        // The load leaves the same rows behind: loaded again, save by save.
+        const double loadPerSave = engineLoad(c, rows, true);
         state.counters["rows"] = static_cast<double>(rows);
         state.counters["save_s"] = save;
         state.counters["resave_s"] = resave;
@@ -164,6 +190,8 @@ void BM_TeamMonthSave(benchmark::State& state)
         state.counters["projected_s"] = save + kRoundTripSeconds * double(statements);
         state.counters["load_projected_s"] = load + kRoundTripSeconds * 4;  // BEGIN, two COPYs, COMMIT
         state.counters["x_load"] = save / load;
+        state.counters["load_per_save_s"] = loadPerSave;
+        state.counters["x_load_per_save"] = save / loadPerSave;
         state.counters["x_resave"] = resave / load;
         state.counters["together_s"] = together;
         state.counters["together_statements"] = static_cast<double>(togetherStatements);
