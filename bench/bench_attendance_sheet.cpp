@@ -5,7 +5,7 @@
 // 3x on both engines; x_load = saving the new sheet / the engine's fastest load of the same lines and item
 // rows in one transaction (COPY through libpq on PostgreSQL, a prepared insert through the SQLite C API on
 // SQLite), target within 2x. "save_statements" are the save's, and save_projected_s its time with 0.5 ms
-// added per statement, as a round trip on an office network costs; build_statements likewise.
+// added per round trip to the server ("save_round_trips"), as an office network costs; the build likewise.
 // Measured on a shared, loaded 8-core machine, one run each: 5,000 staff (5,000 lines, 50,000 item rows)
 // SQLite save 0.18 s / load 0.19 s (x_load 0.94), PostgreSQL save 0.18 s / COPY 0.40 s (x_load 0.45), 8 and
 // 6 statements; 20,000 staff SQLite save 0.83 s / load 0.93 s (x_load 0.90), PostgreSQL 0.66 s / 0.78 s
@@ -139,6 +139,7 @@ void BM_AttendanceSheet(benchmark::State& state)
         QElapsedTimer t;
         t.start();
         qint64 before = db->statementCount();
+        qint64 tripsBefore = db->roundTripCount();
         std::vector<RunStatement> reads;
         AttendanceSheet s;
         {
@@ -148,6 +149,7 @@ void BM_AttendanceSheet(benchmark::State& state)
         }
         const double create = seconds(t);
         const qint64 buildStatements = db->statementCount() - before;
+        const qint64 buildTrips = db->roundTripCount() - tripsBefore;
 
         state.PauseTiming();
         qint64 rows = 0;
@@ -168,9 +170,11 @@ void BM_AttendanceSheet(benchmark::State& state)
 
         t.restart();
         before = db->statementCount();
+        tripsBefore = db->roundTripCount();
         SaveNewAttendanceSheet(*db, s, QStringLiteral("D"), QStringLiteral("基准"));
         const double save = seconds(t);
         const qint64 saveStatements = db->statementCount() - before;
+        const qint64 saveTrips = db->roundTripCount() - tripsBefore;
         const int items = static_cast<int>(s.items.size());
         db->exec(QStringLiteral("DELETE FROM 考勤记录"));
         db->exec(QStringLiteral("DELETE FROM 考勤表详细"));
@@ -211,9 +215,11 @@ void BM_AttendanceSheet(benchmark::State& state)
         state.counters["save_s"] = save;
         state.counters["load_s"] = insert;
         state.counters["build_statements"] = static_cast<double>(buildStatements);
-        state.counters["build_projected_s"] = create + kRoundTripSeconds * double(buildStatements);
+        state.counters["build_round_trips"] = static_cast<double>(buildTrips);
+        state.counters["build_projected_s"] = create + kRoundTripSeconds * double(buildTrips);
         state.counters["save_statements"] = static_cast<double>(saveStatements);
-        state.counters["save_projected_s"] = save + kRoundTripSeconds * double(saveStatements);
+        state.counters["save_round_trips"] = static_cast<double>(saveTrips);
+        state.counters["save_projected_s"] = save + kRoundTripSeconds * double(saveTrips);
         state.counters["x_select"] = create / select;
         state.counters["engine_read_s"] = engineRead;
         state.counters["x_read"] = create / engineRead;

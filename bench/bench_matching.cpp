@@ -5,7 +5,8 @@
 // (COPY through libpq on PostgreSQL, a prepared insert through the SQLite C API on SQLite; target: within
 // 2x on both engines); x_rerun = the run again over stored results (updates) / load; x_select = loading
 // the sheet's results into its lines / a bare SELECT of the same rows. "statements" are the run's, and
-// projected_s the run's time with 0.5 ms added per statement, as a round trip on an office network costs.
+// projected_s the run's time with 0.5 ms added per round trip to the server ("round_trips"), as an office
+// network costs.
 // "statements" count every statement of the run (reads, the transaction, the writes); the reads take up to
 // 5,000 staff each, so they stay the same up to that size and grow by one per read past each 5,000.
 // Measured on a shared, loaded machine, 5,000 staff (155,000 days), two runs each: SQLite run 1.6-1.8 s /
@@ -124,9 +125,11 @@ void BM_Matching(benchmark::State& state)
         const double init = seconds(t);
         t.restart();
         qint64 before = db->statementCount();
+        const qint64 tripsBefore = db->roundTripCount();
         const MatchingRunStats run = RunMatching(*db, s, MatchScope::All, kToday);
         const double match = seconds(t);
         const qint64 statements = db->statementCount() - before;
+        const qint64 trips = db->roundTripCount() - tripsBefore;
 
         state.PauseTiming();
         t.restart();
@@ -180,7 +183,8 @@ void BM_Matching(benchmark::State& state)
         state.counters["load_s"] = insert;
         state.counters["statements"] = static_cast<double>(statements);
         state.counters["rerun_statements"] = static_cast<double>(rerunStatements);
-        state.counters["projected_s"] = match + kRoundTripSeconds * double(statements);
+        state.counters["round_trips"] = static_cast<double>(trips);
+        state.counters["projected_s"] = match + kRoundTripSeconds * double(trips);
         state.counters["results_load_s"] = load;
         state.counters["select_s"] = select;
         state.counters["x_load"] = match / insert;

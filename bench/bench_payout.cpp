@@ -5,8 +5,8 @@
 // PostgreSQL, a prepared insert through the SQLite C API on SQLite) plus one set UPDATE stamping the same
 // item rows. x_load = payout / that baseline (target: within 2x on both engines); load_s, tax_s, save_s and
 // confirm_s split the payout's time. "statements" are the payout's, and projected_s its time with 0.5 ms
-// added per statement, as a round trip on an office network costs (load_projected_s the same for the
-// baseline: BEGIN, two loads, the UPDATE, COMMIT).
+// added per round trip to the server ("round_trips"), as an office network costs (load_projected_s the
+// same for the baseline: BEGIN, two loads of two each, the UPDATE, COMMIT).
 // Measured on a shared machine, 40 statements whatever the number of lines: 5,000 lines SQLite x_load 1.57
 // (payout 0.98 s, baseline 0.62 s), PostgreSQL 1.25 (3.5 s / 2.8 s); 20,000 lines SQLite 2.28 and 2.31
 // (payout 3.9-4.6 s: load 0.5, tax 0.45, save 1.45, confirm 1.55-1.85; baseline 1.7-2.0 s), PostgreSQL
@@ -117,6 +117,7 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
         Reset(db, w.stats.slipNo);
         state.ResumeTiming();
         const qint64 statementsBefore = db.statementCount();
+        const qint64 tripsBefore = db.roundTripCount();
         QElapsedTimer t;
         t.start();
         auto lines = LoadIssueLines(db, w.stats.slipNo);
@@ -128,6 +129,7 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
         const int costs = ConfirmPayout(db, w.stats.slipNo, w.stats.typeCode, w.clerk);
         const double payout = t.nsecsElapsed() / 1e9;
         const qint64 statements = db.statementCount() - statementsBefore;
+        const qint64 trips = db.roundTripCount() - tripsBefore;
 
         // The same tax and cost rows by the engine's own load, and one UPDATE stamping the same item rows.
         struct TaxRow {
@@ -176,9 +178,10 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
         state.counters["save_s"] = save - tax;
         state.counters["confirm_s"] = payout - save;
         state.counters["statements"] = double(statements);
-        state.counters["projected_s"] = payout + kRoundTripSeconds * double(statements);
+        state.counters["round_trips"] = double(trips);
+        state.counters["projected_s"] = payout + kRoundTripSeconds * double(trips);
         state.counters["baseline_s"] = raw;
-        state.counters["load_projected_s"] = raw + kRoundTripSeconds * 5;
+        state.counters["load_projected_s"] = raw + kRoundTripSeconds * 7;
         state.counters["x_load"] = payout / raw;
     }
 }

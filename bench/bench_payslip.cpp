@@ -3,7 +3,7 @@
 // save, beside the engine's fastest load of the same lines and item rows in the same run (COPY through
 // libpq on PostgreSQL, a prepared insert through the SQLite C API on SQLite, one transaction).
 // x_load = (build + save) / load (target: within 2x on both engines). "statements" are those of the build
-// and the save; projected_s adds 0.5 ms per statement to the measured build + save, as a round trip on an
+// and the save; projected_s adds 0.5 ms per round trip to the server ("round_trips") to the measured build + save, as a round trip on an
 // office network costs (load_projected_s the same for the load). Also a rebuild save and an in-place save
 // with their statements, and the process's peak memory (target: under 500 MB).
 // Measured on a shared machine (load average near 10), 20,000 staff, one run each: SQLite build 7.2 s,
@@ -217,6 +217,7 @@ void BM_PayslipBuildAndSave(benchmark::State& state)
         request.period = period;
         request.keepCorrections = [] { return true; };
         std::int64_t statements = db.statementCount();
+        const std::int64_t tripsBefore = db.roundTripCount();
         const auto built = calc.Build(request);
         const auto taxed = calc.ApplyTax();
         const double build = t.nsecsElapsed() / 1e9;
@@ -226,6 +227,7 @@ void BM_PayslipBuildAndSave(benchmark::State& state)
         SavePayslip(db, calc.sheet(), w.clerk);
         const double save = t.nsecsElapsed() / 1e9;
         const std::int64_t saveStatements = db.statementCount() - statements;
+        const std::int64_t trips = db.roundTripCount() - tripsBefore;
 
         // A rebuild of the stored payslip in the same calculator, as the screen does (the old sheet stays
         // until the new one is computed), then an in-place save.
@@ -266,9 +268,10 @@ void BM_PayslipBuildAndSave(benchmark::State& state)
         state.counters["rebuild_statements"] = static_cast<double>(rebuildStatements);
         state.counters["inplace_save_statements"] = static_cast<double>(inPlaceStatements);
         state.counters["statements"] = static_cast<double>(buildStatements + saveStatements);
-        state.counters["projected_s"] = build + save + kRoundTripSeconds * double(buildStatements + saveStatements);
+        state.counters["round_trips"] = static_cast<double>(trips);
+        state.counters["projected_s"] = build + save + kRoundTripSeconds * double(trips);
         state.counters["load_s"] = load;
-        state.counters["load_projected_s"] = load + kRoundTripSeconds * 4;  // BEGIN, two COPYs, COMMIT
+        state.counters["load_projected_s"] = load + kRoundTripSeconds * 6;  // BEGIN, two COPYs (start, end), COMMIT
         state.counters["x_load"] = (build + save) / load;
         state.counters["peak_mb"] = PeakMemoryMb();
     }

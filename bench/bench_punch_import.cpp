@@ -4,8 +4,8 @@
 // C API on SQLite). Counters: x_load = import / load (target: within 2x on both engines); x_reimport = the
 // import again over the filled period / load; x_upload = the clock upload of the same punches (card codes
 // turned into staff numbers, stamped in the local buffer) / load. "*_statements" are those each runs on
-// the server's connection, and "*_projected_s" its time with 0.5 ms added per statement, as a round trip
-// on an office network costs. Measured on a shared machine, 5,000 staff (620,000 punches), one run each:
+// the server's connection, and "*_projected_s" its time with 0.5 ms added per round trip to the server
+// ("*_round_trips"), as an office network costs. Measured on a shared machine, 5,000 staff (620,000 punches), one run each:
 // SQLite import 4.4 s / load 3.9 s (x_load 1.13), upload x 1.90; PostgreSQL import 3.1 s / COPY 2.9 s
 // (x_load 1.08), re-import x 1.27, upload x 2.20; 12, 11 and 21 statements whatever the staff.
 #include "company_generator.h"
@@ -86,11 +86,13 @@ void BM_PunchImport(benchmark::State& state)
         QElapsedTimer t;
         t.start();
         qint64 before = db->statementCount();
+        qint64 tripsBefore = db->roundTripCount();
         ClockRecords records = ReadClockRecordFile(path, kFirst, kLast, ReadOrder::ByStaffNo);
         CheckReadCodes(*db, records.codes);
         const ImportCounts counts = ImportClockRecords(*db, records, kFirst, kLast, std::nullopt);
         const double import = seconds(t);
         const qint64 importStatements = db->statementCount() - before;
+        const qint64 importTrips = db->roundTripCount() - tripsBefore;
 
         state.PauseTiming();
         t.restart();
@@ -140,9 +142,11 @@ void BM_PunchImport(benchmark::State& state)
         }
         t.restart();
         before = db->statementCount();
+        tripsBefore = db->roundTripCount();
         const UploadResult up = UploadPunches(*db, *local, 1, buffered, QDateTime::currentDateTime());
         const double upload = seconds(t);
         const qint64 uploadStatements = db->statementCount() - before;
+        const qint64 uploadTrips = db->roundTripCount() - tripsBefore;
         db->exec(QStringLiteral("DELETE FROM 考勤机数据"));
 
         state.counters["rows"] = counts.inserted;
@@ -154,8 +158,10 @@ void BM_PunchImport(benchmark::State& state)
         state.counters["import_statements"] = double(importStatements);
         state.counters["reimport_statements"] = double(reimportStatements);
         state.counters["upload_statements"] = double(uploadStatements);
-        state.counters["import_projected_s"] = import + kRoundTripSeconds * double(importStatements);
-        state.counters["upload_projected_s"] = upload + kRoundTripSeconds * double(uploadStatements);
+        state.counters["import_round_trips"] = double(importTrips);
+        state.counters["upload_round_trips"] = double(uploadTrips);
+        state.counters["import_projected_s"] = import + kRoundTripSeconds * double(importTrips);
+        state.counters["upload_projected_s"] = upload + kRoundTripSeconds * double(uploadTrips);
         state.counters["x_load"] = import / insert;
         state.counters["x_reimport"] = reimport / insert;
         state.counters["x_upload"] = upload / insert;

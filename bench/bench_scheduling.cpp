@@ -6,7 +6,7 @@
 // on both engines); x_resave = the re-save of the filled month / load; x_load_together = every category in
 // one save / load; x_load_per_save = those saves / the same rows loaded category by category, one load per
 // save (the engine's cost of as many small loads). "statements" are the saves'; projected_s adds 0.5 ms per
-// statement to the measured save, as a round trip on an office network costs (load_projected_s the same for
+// round trip to the server ("round_trips") to the measured save, as an office network costs (load_projected_s the same for
 // the load).
 // Runs on a busy machine, 20,000 staff: SQLite x_load 1.38-1.51, x_load_together 1.37-1.51, x_resave
 // 0.99-1.18; PostgreSQL save 8.4-13.4 s against a load of 3.0-3.6 s, x_load 2.8-3.7 (500 saves of 5
@@ -83,12 +83,13 @@ Company makeCompany()
 
 // The month of every category: saved category by category as the screen saves them (each save a savepoint
 // of one outer transaction, so that save and load pay one commit each), or all in one save.
-double saveAll(Company& c, std::int64_t& statements, bool together)
+double saveAll(Company& c, std::int64_t& statements, bool together, std::int64_t* trips = nullptr)
 {
     std::vector<CategoryMonth> months;
     for (auto& [code, plan] : c.plans)
         months.push_back({code, &plan});
     const std::int64_t before = c.db->statementCount();
+    const std::int64_t tripsBefore = c.db->roundTripCount();
     QElapsedTimer t;
     t.start();
     if (together) {
@@ -101,6 +102,8 @@ double saveAll(Company& c, std::int64_t& statements, bool together)
     }
     const double seconds = t.nsecsElapsed() / 1e9;
     statements = c.db->statementCount() - before;
+    if (trips)
+        *trips = c.db->roundTripCount() - tripsBefore;
     return seconds;
 }
 
@@ -171,7 +174,8 @@ void BM_TeamMonthSave(benchmark::State& state)
         const auto fresh = c.plans;  // as opened on the empty month
         state.ResumeTiming();
         std::int64_t statements = 0, resaveStatements = 0, togetherStatements = 0;
-        const double save = saveAll(c, statements, false);
+        std::int64_t trips = 0;
+        const double save = saveAll(c, statements, false, &trips);
         state.PauseTiming();
         const double resave = saveAll(c, resaveStatements, false);
         clearMonth(*c.db);
@@ -187,8 +191,9 @@ void BM_TeamMonthSave(benchmark::State& state)
         state.counters["load_s"] = load;
         state.counters["statements"] = static_cast<double>(statements);
         state.counters["resave_statements"] = static_cast<double>(resaveStatements);
-        state.counters["projected_s"] = save + kRoundTripSeconds * double(statements);
-        state.counters["load_projected_s"] = load + kRoundTripSeconds * 4;  // BEGIN, two COPYs, COMMIT
+        state.counters["round_trips"] = static_cast<double>(trips);
+        state.counters["projected_s"] = save + kRoundTripSeconds * double(trips);
+        state.counters["load_projected_s"] = load + kRoundTripSeconds * 6;  // BEGIN, two COPYs (start, end), COMMIT
         state.counters["x_load"] = save / load;
         state.counters["load_per_save_s"] = loadPerSave;
         state.counters["x_load_per_save"] = save / loadPerSave;

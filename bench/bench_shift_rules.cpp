@@ -3,8 +3,8 @@
 // - BM_CarriedMonthSave: the carried month of every department saved, beside the engine's fastest load of
 //   the same rows (COPY through libpq on PostgreSQL, a prepared insert through the SQLite C API on SQLite,
 //   one transaction). x_load = saves / load (target: within 2x on both engines); "statements" are the
-//   saves', projected_s adds 0.5 ms per statement to the measured saves, as a round trip on an office
-//   network costs (load_projected_s the same for the load). Measured on a shared machine, two runs each,
+//   saves', projected_s adds 0.5 ms per round trip to the server ("round_trips") to the measured saves, as
+//   an office network costs (load_projected_s the same for the load). Measured on a shared machine, two runs each,
 //   20,000 staff: SQLite save 5.3-5.6 s, load 4.1-5.3 s, x_load 1.01-1.37; PostgreSQL save 5.4-6.1 s, COPY
 //   load 3.2 s, x_load 1.67-1.90, 40 statements (4 a department, whatever its staff).
 // - BM_DepartmentMonth: the overview of one department (2,000 employees, 62,000 schedule rows) beside a
@@ -99,9 +99,10 @@ World makeWorld()
 
 // The departments' saves inside one outer transaction (each save a savepoint), so that saves and the
 // load pay one commit each.
-double saveAll(World& w, std::int64_t& statements)
+double saveAll(World& w, std::int64_t& statements, std::int64_t& trips)
 {
     const std::int64_t before = w.db->statementCount();
+    const std::int64_t tripsBefore = w.db->roundTripCount();
     QElapsedTimer t;
     t.start();
     Transaction tr(*w.db);
@@ -110,6 +111,7 @@ double saveAll(World& w, std::int64_t& statements)
     tr.commit();
     const double seconds = t.nsecsElapsed() / 1e9;
     statements = w.db->statementCount() - before;
+    trips = w.db->roundTripCount() - tripsBefore;
     return seconds;
 }
 
@@ -143,8 +145,8 @@ void BM_CarriedMonthSave(benchmark::State& state)
         state.PauseTiming();
         clearMonth(*w.db);
         state.ResumeTiming();
-        std::int64_t statements = 0;
-        const double save = saveAll(w, statements);
+        std::int64_t statements = 0, trips = 0;
+        const double save = saveAll(w, statements, trips);
         state.PauseTiming();
         std::int64_t rows = 0;
         const double load = engineLoad(w, rows);
@@ -152,8 +154,9 @@ void BM_CarriedMonthSave(benchmark::State& state)
         state.counters["save_s"] = save;
         state.counters["load_s"] = load;
         state.counters["statements"] = static_cast<double>(statements);
-        state.counters["projected_s"] = save + kRoundTripSeconds * double(statements);
-        state.counters["load_projected_s"] = load + kRoundTripSeconds * 3;  // BEGIN, COPY, COMMIT
+        state.counters["round_trips"] = static_cast<double>(trips);
+        state.counters["projected_s"] = save + kRoundTripSeconds * double(trips);
+        state.counters["load_projected_s"] = load + kRoundTripSeconds * 4;  // BEGIN, COPY (start, end), COMMIT
         state.counters["x_load"] = save / load;
         state.ResumeTiming();
     }
@@ -163,8 +166,8 @@ BENCHMARK(BM_CarriedMonthSave)->Unit(benchmark::kSecond)->Iterations(1);
 void BM_DepartmentMonth(benchmark::State& state)
 {
     World w = makeWorld();
-    std::int64_t statements = 0;
-    saveAll(w, statements);
+    std::int64_t statements = 0, trips = 0;
+    saveAll(w, statements, trips);
     w.db->exec(QStringLiteral("ANALYZE"));
     const QString dept = w.departments.front();
     for (auto _ : state) {

@@ -437,6 +437,7 @@ QSqlQuery Database::prepareQuery(const QString& sql)
 {
     QSqlQuery q(handle());
     q.setForwardOnly(true);
+    noteRoundTrips(2);  // PREPARE now, DEALLOCATE when the query goes
     if (!q.prepare(sql))
         fail(q.lastError(), sql);
     return q;
@@ -463,6 +464,7 @@ StatementTrace SetStatementTrace(StatementTrace trace)
 void Database::execPrepared(QSqlQuery& q, const QString& sql, const SqlParams& params)
 {
     ++statements_;
+    noteRoundTrips(1);
     traceStatement(sql, params);
     for (int i = 0; i < params.size(); ++i)
         q.bindValue(i, bindable(params[i]));
@@ -509,6 +511,7 @@ QSqlQuery Database::runOnce(const QString& sql, const SqlParams& params)
     // Without values the text runs as it is: PostgreSQL cannot PREPARE statements other than queries and DML.
     if (params.isEmpty()) {
         ++statements_;
+        noteRoundTrips(1);
         traceStatement(sql, params);
         QSqlQuery q(handle());
         q.setForwardOnly(true);
@@ -524,6 +527,7 @@ QSqlQuery Database::runOnce(const QString& sql, const SqlParams& params)
 void Database::runPlain(const QString& sql)
 {
     checkNoBulkInsert();
+    noteRoundTrips(1);
     QSqlQuery q(handle());
     if (q.exec(sql))
         return;
@@ -1405,6 +1409,7 @@ void BulkInsert::startCopy()
     if (PQtransactionStatus(pg_) == PQTRANS_ACTIVE)
         drainResults(pg_);
     ++db_.statements_;
+    db_.noteRoundTrips(2);  // the COPY's start, and its end waiting for the server's answer
     PGresult* r = PQexec(pg_, statement_.constData());
     if (!r || PQresultStatus(r) != PGRES_COPY_IN)
         failPg("COPY", r);

@@ -183,6 +183,10 @@ public:
     // Statements executed on this connection so far (benchmarks report them per run); a BulkInsert
     // counts once, whatever its rows.
     qint64 statementCount() const { return statements_; }
+    // Exchanges with the server so far, each waiting for its answer (0 on SQLite, which runs in-process).
+    // Qt's PostgreSQL driver sends a statement with values as PREPARE, EXECUTE and DEALLOCATE: three each;
+    // a statement without values, BEGIN, COMMIT, a savepoint: one; a BulkInsert: two (its start and end).
+    qint64 roundTripCount() const { return roundTrips_; }
     // Reopens a connection found lost; outside a transaction only (inside one it reports the loss).
     void reopenIfLost();
 
@@ -217,6 +221,12 @@ private:
     bool lost_ = false;
     int generation_ = 0;
     qint64 statements_ = 0;
+    qint64 roundTrips_ = 0;
+    void noteRoundTrips(int n)
+    {
+        if (settings_.engine != SqlEngine::SQLite)
+            roundTrips_ += n;
+    }
     bool bulkOpen_ = false;
     QStringList scratchTables_;  // SQLite: dropped before the transaction commits
 };
