@@ -214,11 +214,16 @@ std::vector<qint64> WriteResults(Database& db, const std::vector<PendingWrite>& 
     }
     stats.inserted += int(added.finish());
     if (updates > 0) {
-        QStringList set;
-        for (const QString& c : values)
+        // Only the rows whose values change are written: a run again over unchanged punches rewrites none.
+        QStringList set, changedTest;
+        for (const QString& c : values) {
             set << c + QStringLiteral(" = s.") + c;
+            const QString mine = QStringLiteral("考勤机数据匹配信息.") + c, theirs = QStringLiteral("s.") + c;
+            changedTest << QStringLiteral("NOT COALESCE(%1 = %2, %1 IS NULL AND %2 IS NULL)").arg(mine, theirs);
+        }
         db.exec(QStringLiteral("UPDATE 考勤机数据匹配信息 SET ") + set.join(QStringLiteral(", ")) +
-                QStringLiteral(" FROM 新匹配结果 s WHERE 考勤机数据匹配信息.ID = s.ID"));
+                QStringLiteral(" FROM 新匹配结果 s WHERE 考勤机数据匹配信息.ID = s.ID AND (") +
+                changedTest.join(QStringLiteral(" OR ")) + u')');
         stats.updated += int(updates);
     }
     return ids;
