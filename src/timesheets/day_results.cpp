@@ -125,6 +125,8 @@ NeighbourRows ReadNeighbours(Database& db, const QStringList& staffNos, const At
     return out;
 }
 
+const PunchTimes kNoPunches;
+
 // The punches of one date out of an employee's ascending list.
 PunchTimes PunchesOn(const PunchTimes& all, const QDate& date)
 {
@@ -296,15 +298,16 @@ MatchingRunStats RunMatching(Database& db, AttendanceSheet& sheet, MatchScope sc
             continue;  // one result per employee and day, whatever his lines
         done.insert(line.staffNo);
         ++stats.employees;
-        const PunchTimes all = punches.value(line.staffNo);
+        const auto found = punches.constFind(line.staffNo);
+        const PunchTimes& all = found != punches.cend() ? *found : kNoPunches;
         const bool hasPunches =
             std::any_of(all.begin(), all.end(), [&](const QDateTime& t) { return sheet.period.contains(t.date()); });
         const auto storedDays = stored.value(line.staffNo);
+        const auto& own = linesOf[line.staffNo];
         for (int j = 0; j < sheet.dayCount() && j < static_cast<int>(line.days.size()); ++j) {
             DayRecord& day = line.days[static_cast<size_t>(j)];
             if (day.date > lastDay)
                 break;
-            const auto& own = linesOf[line.staffNo];
             if (std::none_of(own.begin(), own.end(), [&](const SheetLine* l) { return l->memberOn(day.date); }))
                 continue;  // a day another sheet holds
             const StoredKey key = storedDays.value(day.date);
