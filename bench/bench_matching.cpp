@@ -9,10 +9,11 @@
 // network costs.
 // "statements" count every statement of the run (reads, the transaction, the writes); the reads take up to
 // 5,000 staff each, so they stay the same up to that size and grow by one per read past each 5,000.
-// Measured on a shared, loaded machine, 5,000 staff (155,000 days), two runs each: SQLite run 1.6-1.8 s /
-// load 1.2-1.5 s (x_load 1.24-1.33), 11 statements; PostgreSQL 1.8-2.6 s / COPY 1.3-2.3 s (x_load 1.14-1.45),
-// 9 statements. The run keeps what it wrote in the sheet instead of reading it back; of the rest, reading
-// the punches and matching take about 0.3-0.5 s each.
+// The run again finds every result unchanged and rewrites none (only changed rows are written).
+// Measured on a shared, loaded machine, 20,000 staff (620,000 days), two runs each: PostgreSQL run 5.0-5.6 s /
+// COPY 3.5-4.2 s (x_load 1.21-1.61), rerun 4.7-5.4 s (x_rerun 1.13-1.55), 20 statements; SQLite run 5.0-5.4 s /
+// load 4.2-4.3 s (x_load 1.20-1.28), rerun 4.6-4.7 s, 22 statements. The run keeps what it wrote in the sheet
+// instead of reading it back; on PostgreSQL the reads go through libpq, not the driver's per-value conversion.
 #include "company_generator.h"
 #include "engine_load.h"
 

@@ -21,22 +21,18 @@ int twoDigits(QStringView s, qsizetype i)
 
 // The day and minute of a stored time read as text, 'yyyy-MM-dd HH:mm:ss' on both engines, read here by
 // hand: a month's punches are hundreds of thousands of rows. Anything else goes through the general conversion.
-void dayAndMinute(const QVariant& v, QDate& day, QTime& minute)
+void dayAndMinute(QStringView s, QDate& day, QTime& minute)
 {
-    if (v.typeId() == QMetaType::QString) {
-        const QString& text = *static_cast<const QString*>(v.constData());
-        const QStringView s(text);
-        if (s.size() == 19 && s[4] == u'-' && s[7] == u'-' && s[10] == u' ' && s[13] == u':' && s[16] == u':') {
-            const int c = twoDigits(s, 0), y = twoDigits(s, 2), mo = twoDigits(s, 5), d = twoDigits(s, 8);
-            const int h = twoDigits(s, 11), mi = twoDigits(s, 14), sec = twoDigits(s, 17);
-            if (c >= 0 && y >= 0 && mo >= 0 && d >= 0 && QDate::isValid(c * 100 + y, mo, d) && QTime::isValid(h, mi, sec)) {
-                day = QDate(c * 100 + y, mo, d);
-                minute = QTime(h, mi);
-                return;
-            }
+    if (s.size() == 19 && s[4] == u'-' && s[7] == u'-' && s[10] == u' ' && s[13] == u':' && s[16] == u':') {
+        const int c = twoDigits(s, 0), y = twoDigits(s, 2), mo = twoDigits(s, 5), d = twoDigits(s, 8);
+        const int h = twoDigits(s, 11), mi = twoDigits(s, 14), sec = twoDigits(s, 17);
+        if (c >= 0 && y >= 0 && mo >= 0 && d >= 0 && QDate::isValid(c * 100 + y, mo, d) && QTime::isValid(h, mi, sec)) {
+            day = QDate(c * 100 + y, mo, d);
+            minute = QTime(h, mi);
+            return;
         }
     }
-    const QDateTime t = DateTimeOf(v);
+    const QDateTime t = DateTimeOf(s.isNull() ? QVariant() : QVariant(s.toString()));
     day = t.date();
     minute = QTime(t.time().hour(), t.time().minute());
 }
@@ -58,13 +54,13 @@ void ForEachPunch(Database& db, const QStringList& staffNos, const QDate& first,
         params << from << to;
         QDate day;
         QTime minute;
-        QString staffNo;
+        QString staffNo, text;
         // The time as text on both engines: read by hand below, never through the driver's conversion.
         db.scan(QStringLiteral("SELECT CodeNo, CAST(时间 AS VARCHAR) FROM 考勤机数据 WHERE CodeNo IN (") + BoundList(part.size()) +
                     QStringLiteral(") AND 时间 >= ? AND 时间 < ? AND COALESCE(考勤项目名称, '') = '' "
                                    "ORDER BY CodeNo, 时间"),
                 params, [&](const SqlRowView& r) {
-                    dayAndMinute(r.value(1), day, minute);
+                    dayAndMinute(r.textIn(1, text), day, minute);
                     staffNo = r.text(0, staffNo);  // the rows come grouped by staff number
                     fn(staffNo, day, minute);
                 });

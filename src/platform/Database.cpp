@@ -580,6 +580,23 @@ void Database::scan(const QString& sql, const SqlParams& params, const std::func
         scanSqlite(sql, params, fn);
         return;
     }
+    checkNoBulkInsert();
+    reopenIfLost();
+    bool handedOver = false;
+    try {
+        if (scanPostgres(sql, params, fn, handedOver))
+            return;
+    } catch (const DbError& e) {
+        if (!noteLostConnection(e))
+            throw;
+        // As run(): a read outside a transaction is repeated once on a new connection, unless the
+        // callback already had rows of it.
+        if (depth_ > 0 || handedOver)
+            failLost(e.nativeCode());
+        reopenIfLost();
+        if (scanPostgres(sql, params, fn, handedOver))
+            return;
+    }
     QSqlQuery q = run(sql, params);
     SqlRowView view;
     view.query_ = &q;
@@ -970,6 +987,72 @@ void Database::scanSqlite(const QString& sql, const SqlParams& params, const std
 
 namespace {
 
+// Type oids of the values read from their text without the driver.
+enum : Oid {
+    kBoolOid = 16, kByteaOid = 17, kCharOid = 18, kNameOid = 19, kInt8Oid = 20, kInt2Oid = 21, kInt4Oid = 23,
+    kTextOid = 25, kOidOid = 26, kFloat4Oid = 700, kFloat8Oid = 701, kBpcharOid = 1042, kVarcharOid = 1043,
+    kDateOid = 1082, kTimeOid = 1083, kTimestampOid = 1114, kTimestampTzOid = 1184, kTimeTzOid = 1266,
+    kNumericOid = 1700
+};
+
+bool isTextOid(Oid t)
+{
+    return t == kTextOid || t == kVarcharOid || t == kBpcharOid || t == kNameOid || t == kCharOid;
+}
+
+bool isIntegerOid(Oid t)
+{
+    return t == kInt2Oid || t == kInt4Oid || t == kInt8Oid;
+}
+
+// The Qt type the driver gives a column of this oid.
+QMetaType metaTypeOfOid(Oid t)
+{
+    switch (t) {
+    case kBoolOid: return QMetaType::fromType<bool>();
+    case kInt8Oid: return QMetaType::fromType<qlonglong>();
+    case kInt2Oid:
+    case kInt4Oid:
+    case kOidOid: return QMetaType::fromType<int>();
+    case kFloat4Oid:
+    case kFloat8Oid:
+    case kNumericOid: return QMetaType::fromType<double>();
+    case kDateOid: return QMetaType::fromType<QDate>();
+    case kTimeOid:
+    case kTimeTzOid: return QMetaType::fromType<QTime>();
+    case kTimestampOid:
+    case kTimestampTzOid: return QMetaType::fromType<QDateTime>();
+    case kByteaOid: return QMetaType::fromType<QByteArray>();
+    default: return QMetaType::fromType<QString>();
+    }
+}
+
+bool digitsAt(const char* p, int from, int n)
+{
+    for (int k = from; k < from + n; ++k)
+        if (p[k] < '0' || p[k] > '9')
+            return false;
+    return true;
+}
+
+int numberAt(const char* p, int from, int n)
+{
+    int v = 0;
+    for (int k = from; k < from + n; ++k)
+        v = v * 10 + (p[k] - '0');
+    return v;
+}
+
+// 'yyyy-MM-dd' (also with '/'), as dates are written; an invalid date otherwise.
+QDate plainDate(const char* p, int n)
+{
+    if (n < 10 || !digitsAt(p, 0, 4) || (p[4] != '-' && p[4] != '/') || !digitsAt(p, 5, 2) || (p[7] != '-' && p[7] != '/') ||
+        !digitsAt(p, 8, 2))
+        return {};
+    return QDate(numberAt(p, 0, 4), numberAt(p, 5, 2), numberAt(p, 8, 2));
+}
+
+
 [[noreturn]] void noColumn(int i)
 {
     throw AppError(QStringLiteral("查询结果中没有第 %1 列。").arg(i + 1));
@@ -986,6 +1069,8 @@ int SqlRowView::type(int i) const
 
 QVariant SqlRowView::value(int i) const
 {
+    if (pg_)
+        return pgVariantOf(i);
     if (!lite_) {
         if (i < 0 || i >= count_)
             noColumn(i);
@@ -1008,11 +1093,22 @@ QVariant SqlRowView::value(int i) const
 
 bool SqlRowView::isNull(int i) const
 {
+    if (pg_) {
+        int n = 0;
+        return pgValue(i, n) == nullptr;
+    }
     return lite_ ? type(i) == SQLITE_NULL : value(i).isNull();
 }
 
 QString SqlRowView::text(int i) const
 {
+    if (pg_) {
+        int n = 0;
+        const char* p = pgValue(i, n);
+        if (!p)
+            return {};
+        return isTextOid(pgType(i)) ? QString::fromUtf8(p, n) : TextOf(pgVariantOf(i));
+    }
     if (!lite_)
         return TextOf(value(i));
     switch (type(i)) {
@@ -1030,6 +1126,16 @@ QString SqlRowView::text(int i) const
 
 QString SqlRowView::text(int i, const QString& likely) const
 {
+    if (pg_) {
+        int n = 0;
+        const char* p = pgValue(i, n);
+        if (p && isTextOid(pgType(i))) {
+            const QUtf8StringView stored(p, n);
+            if (!likely.isNull() && QAnyStringView::equal(stored, likely))
+                return likely;
+            return stored.toString();
+        }
+    }
     if (lite_ && type(i) == SQLITE_TEXT) {
         const auto* utf8 = reinterpret_cast<const char*>(sqlite3_column_text(lite_, i));
         const QUtf8StringView stored(utf8, sqlite3_column_bytes(lite_, i));
@@ -1043,9 +1149,17 @@ QString SqlRowView::text(int i, const QString& likely) const
 
 QStringView SqlRowView::textIn(int i, QString& buffer) const
 {
-    if (lite_ && type(i) == SQLITE_TEXT) {
-        const auto* utf8 = reinterpret_cast<const unsigned char*>(sqlite3_column_text(lite_, i));
-        const int n = sqlite3_column_bytes(lite_, i);
+    const unsigned char* utf8 = nullptr;
+    int n = 0;
+    if (pg_) {
+        const char* p = pgValue(i, n);
+        if (p && isTextOid(pgType(i)))
+            utf8 = reinterpret_cast<const unsigned char*>(p);
+    } else if (lite_ && type(i) == SQLITE_TEXT) {
+        utf8 = reinterpret_cast<const unsigned char*>(sqlite3_column_text(lite_, i));
+        n = sqlite3_column_bytes(lite_, i);
+    }
+    if (utf8) {
         bool ascii = true;
         for (int k = 0; k < n && ascii; ++k)
             ascii = utf8[k] < 0x80;
@@ -1065,6 +1179,20 @@ QStringView SqlRowView::textIn(int i, QString& buffer) const
 
 double SqlRowView::number(int i) const
 {
+    if (pg_) {
+        int n = 0;
+        const char* p = pgValue(i, n);
+        if (!p)
+            return 0.0;
+        const Oid t = pgType(i);
+        if (isIntegerOid(t) || t == kFloat4Oid || t == kFloat8Oid || t == kNumericOid) {
+            double d = 0;
+            const auto [end, ec] = std::from_chars(p, p + n, d);
+            if (ec == std::errc() && end == p + n)
+                return d;
+        }
+        return NumberOf(pgVariantOf(i));
+    }
     if (!lite_)
         return NumberOf(value(i));
     switch (type(i)) {
@@ -1081,6 +1209,19 @@ double SqlRowView::number(int i) const
 
 qint64 SqlRowView::integer(int i) const
 {
+    if (pg_) {
+        int n = 0;
+        const char* p = pgValue(i, n);
+        if (!p)
+            return 0;
+        if (isIntegerOid(pgType(i))) {
+            qint64 v = 0;
+            const auto [end, ec] = std::from_chars(p, p + n, v);
+            if (ec == std::errc() && end == p + n)
+                return v;
+        }
+        return IntegerOf(pgVariantOf(i));
+    }
     if (!lite_)
         return IntegerOf(value(i));
     switch (type(i)) {
@@ -1095,6 +1236,16 @@ qint64 SqlRowView::integer(int i) const
 
 QDate SqlRowView::date(int i) const
 {
+    if (pg_) {
+        int n = 0;
+        const char* p = pgValue(i, n);
+        if (!p)
+            return {};
+        if (pgType(i) == kDateOid && n == 10)
+            if (const QDate d = plainDate(p, n); d.isValid())
+                return d;
+        return DateOf(pgVariantOf(i));
+    }
     if (lite_ && type(i) == SQLITE_TEXT && sqlite3_column_bytes(lite_, i) >= 10) {
         // 'yyyy-MM-dd', as dates are bound, read straight from the stored bytes; anything else as DateOf reads it.
         const auto* p = reinterpret_cast<const unsigned char*>(sqlite3_column_text(lite_, i));
@@ -1115,6 +1266,19 @@ QDate SqlRowView::date(int i) const
 
 QDateTime SqlRowView::dateTime(int i) const
 {
+    if (pg_) {
+        int n = 0;
+        const char* p = pgValue(i, n);
+        if (!p)
+            return {};
+        // 'yyyy-MM-dd HH:mm:ss', as the server writes a time without fractions or zone.
+        if (pgType(i) == kTimestampOid && n == 19 && p[10] == ' ' && digitsAt(p, 11, 2) && p[13] == ':' &&
+            digitsAt(p, 14, 2) && p[16] == ':' && digitsAt(p, 17, 2))
+            if (const QDate d = plainDate(p, 10); d.isValid() && p[4] == '-')
+                if (const QTime t(numberAt(p, 11, 2), numberAt(p, 14, 2), numberAt(p, 17, 2)); t.isValid())
+                    return QDateTime(d, t);
+        return DateTimeOf(pgVariantOf(i));
+    }
     return DateTimeOf(value(i));
 }
 
@@ -1636,4 +1800,219 @@ QString TextListIn(const Database& db, const QStringList& texts, QVariantList& p
     for (const QString& t : texts)
         params << t;
     return u'(' + BoundList(texts.size()) + u')';
+}
+
+// ---- Large reads on PostgreSQL, straight through the connection's own libpq handle
+
+namespace {
+
+// "?" markers outside quoted text as PostgreSQL's numbered ones, as the driver turns them.
+QByteArray numberedMarkers(const QString& sql)
+{
+    QByteArray utf8 = sql.toUtf8();
+    QByteArray out;
+    out.reserve(utf8.size() + 16);
+    char quote = 0;
+    int n = 0;
+    for (const char c : std::as_const(utf8)) {
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == '?') {
+            out += '$';
+            appendNumber(out, ++n);
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+// One bound value as the text PostgreSQL reads for its parameter; false for a value only the driver binds.
+bool pgParamText(const QVariant& v, QByteArray& out, bool& isNull)
+{
+    isNull = boundAsNull(v);
+    if (isNull)
+        return true;
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        out = static_cast<const QString*>(v.constData())->toUtf8();
+        return true;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+        out.clear();
+        appendNumber(out, v.toLongLong());
+        return true;
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::UShort:
+        out.clear();
+        appendNumber(out, v.toULongLong());
+        return true;
+    case QMetaType::Double: {
+        const double d = v.toDouble();
+        if (std::isnan(d))
+            out = "NaN";
+        else if (std::isinf(d))
+            out = d > 0 ? "Infinity" : "-Infinity";
+        else
+            out = QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+        return true;
+    }
+    case QMetaType::QDate:
+        out = v.toDate().toString(Qt::ISODate).toLatin1();
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool Database::scanPostgres(const QString& sql, const SqlParams& params, const std::function<void(const SqlRowView&)>& fn,
+                            bool& handedOver)
+{
+    std::vector<QByteArray> texts(size_t(params.size()));
+    std::vector<const char*> values(size_t(params.size()));
+    for (qsizetype i = 0; i < params.size(); ++i) {
+        bool isNull = false;
+        if (!pgParamText(bindable(params[i]), texts[size_t(i)], isNull))
+            return false;
+        values[size_t(i)] = isNull ? nullptr : texts[size_t(i)].constData();
+    }
+    PGconn* pg = pgHandleOf(handle());
+    if (!pg)
+        return false;
+    const QByteArray text = numberedMarkers(sql);
+    // Results a forward-only read left unread would refuse the statement; the read that left them is over.
+    if (PQtransactionStatus(pg) == PQTRANS_ACTIVE)
+        drainResults(pg);
+    ++statements_;
+    noteRoundTrips(1);  // one message out, the rows back as they come
+    traceStatement(sql, params);
+
+    QString code, message;
+    const auto failWith = [&](PGresult* r) {
+        if (r) {
+            code = QString::fromUtf8(PQresultErrorField(r, PG_DIAG_SQLSTATE));
+            message = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+        }
+        if (message.isEmpty())
+            message = QString::fromUtf8(PQerrorMessage(pg)).trimmed();
+        if (PQstatus(pg) == CONNECTION_BAD && code.isEmpty())
+            code = QStringLiteral("08006");
+    };
+    if (!PQsendQueryParams(pg, text.constData(), int(params.size()), nullptr, values.data(), nullptr, nullptr, 0)) {
+        failWith(nullptr);
+        drainResults(pg);
+        throw DbError(message, code, kindOf(code, message));
+    }
+    PQsetSingleRowMode(pg);
+    // Whatever ends the read (the callback throwing too), the connection is left with nothing pending.
+    struct Pending {
+        PGconn* pg;
+        PGresult* row = nullptr;
+        ~Pending()
+        {
+            PQclear(row);
+            drainResults(pg);
+        }
+    } pending{pg};
+    SqlRowView view;
+    for (;;) {
+        PQclear(std::exchange(pending.row, nullptr));
+        PGresult* r = PQgetResult(pg);
+        if (!r)
+            return true;
+        pending.row = r;
+        const ExecStatusType status = PQresultStatus(r);
+        if (status == PGRES_SINGLE_TUPLE) {
+            view.pg_ = r;
+            view.count_ = PQnfields(r);
+            handedOver = true;
+            fn(view);
+        } else if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+            failWith(r);
+            PQclear(std::exchange(pending.row, nullptr));
+            drainResults(pg);
+            throw DbError(message, code, kindOf(code, message));
+        }
+    }
+}
+
+const char* SqlRowView::pgValue(int i, int& length) const
+{
+    if (i < 0 || i >= count_)
+        noColumn(i);
+    if (PQgetisnull(pg_, 0, i)) {
+        length = 0;
+        return nullptr;
+    }
+    length = PQgetlength(pg_, 0, i);
+    return PQgetvalue(pg_, 0, i);
+}
+
+unsigned SqlRowView::pgType(int i) const
+{
+    return PQftype(pg_, i);
+}
+
+namespace {
+
+// The value Qt's PostgreSQL driver gives for a column's text.
+QVariant pgVariant(Oid type, const char* p, int n)
+{
+    const QMetaType meta = metaTypeOfOid(type);
+    if (!p)
+        return QVariant(meta);
+    switch (type) {
+    case kBoolOid:
+        return QVariant(p[0] == 't');
+    case kInt8Oid: {
+        const QByteArray digits = QByteArray::fromRawData(p, n);
+        return p[0] == '-' ? QVariant(digits.toLongLong()) : QVariant(digits.toULongLong());
+    }
+    case kInt2Oid:
+    case kInt4Oid:
+    case kOidOid:
+        return QVariant(QByteArray::fromRawData(p, n).toInt());
+    case kFloat4Oid:
+    case kFloat8Oid:
+    case kNumericOid: {
+        double d = 0;
+        const auto [end, ec] = std::from_chars(p, p + n, d);
+        if (ec != std::errc() || end != p + n)
+            return QVariant();
+        return QVariant(d);
+    }
+    case kDateOid:
+        return QVariant(QDate::fromString(QString::fromLatin1(p, n), Qt::ISODate));
+    case kTimeOid:
+    case kTimeTzOid:
+        return QVariant(QTime::fromString(QString::fromLatin1(p, n), Qt::ISODate));
+    case kTimestampOid:
+    case kTimestampTzOid:
+        return QVariant(QDateTime::fromString(QString::fromLatin1(p, n), Qt::ISODate).toLocalTime());
+    case kByteaOid: {
+        size_t length = 0;
+        unsigned char* data = PQunescapeBytea(reinterpret_cast<const unsigned char*>(p), &length);
+        const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(length));
+        PQfreemem(data);
+        return QVariant(bytes);
+    }
+    default:
+        return QVariant(QString::fromUtf8(p, n));
+    }
+}
+
+} // namespace
+
+QVariant SqlRowView::pgVariantOf(int i) const
+{
+    int n = 0;
+    const char* p = pgValue(i, n);
+    return pgVariant(pgType(i), p, n);
 }

@@ -20,6 +20,7 @@
 class QSqlRecord;
 struct sqlite3_stmt;
 struct pg_conn;
+struct pg_result;
 
 // A failed statement. kind() tells the constraint failures callers react to (a clash of a taken number).
 class DbError : public AppError {
@@ -102,9 +103,13 @@ public:
 private:
     friend class Database;
     int type(int i) const;  // SQLite's storage class of the column
+    const char* pgValue(int i, int& length) const;  // PostgreSQL: the column's text, nullptr for Null
+    unsigned pgType(int i) const;                   // PostgreSQL: the column's type oid
+    QVariant pgVariantOf(int i) const;              // PostgreSQL: the value the driver would give
 
     sqlite3_stmt* lite_ = nullptr;  // SQLite: the statement on its current row
-    QSqlQuery* query_ = nullptr;    // PostgreSQL: a forward-only query on its current row
+    QSqlQuery* query_ = nullptr;    // a forward-only query on its current row
+    pg_result* pg_ = nullptr;       // PostgreSQL: a result holding the current row alone
     int count_ = 0;
 };
 
@@ -145,8 +150,9 @@ public:
     // Calls fn for each row without keeping them all (large reads).
     void forEach(const QString& sql, const SqlParams& params, const std::function<void(const SqlRow&)>& fn);
     // As forEach, through a light view of each row (the largest reads). On SQLite the statement stays
-    // prepared for the next scan of the same text. As with forEach, the callback runs no statement on
-    // this connection (PostgreSQL hands the rows over as they come).
+    // prepared for the next scan of the same text; on PostgreSQL it runs on the connection's own libpq
+    // handle, its values bound, the rows handed over as they come and read from their text. As with
+    // forEach, the callback runs no statement on this connection.
     void scan(const QString& sql, const SqlParams& params, const std::function<void(const SqlRowView&)>& fn);
     // Executes and returns the number of rows changed.
     int exec(const QString& sql, const SqlParams& params = {});
@@ -207,6 +213,10 @@ private:
     bool noteLostConnection(const DbError& e);
     [[noreturn]] void failLost(const QString& code) const;
     void scanSqlite(const QString& sql, const SqlParams& params, const std::function<void(const SqlRowView&)>& fn);
+    // false (having run nothing) when a value is of a kind only the driver binds
+    // (handedOver: whether fn had a row, so a lost connection is not read again)
+    bool scanPostgres(const QString& sql, const SqlParams& params, const std::function<void(const SqlRowView&)>& fn,
+                      bool& handedOver);
     friend class SqlStatement;
     friend class BulkInsert;
     struct SqliteStatements;

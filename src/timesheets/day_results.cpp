@@ -125,6 +125,8 @@ NeighbourRows ReadNeighbours(Database& db, const QStringList& staffNos, const At
     return out;
 }
 
+const PunchTimes kNoPunches;
+
 // The punches of one date out of an employee's ascending list.
 PunchTimes PunchesOn(const PunchTimes& all, const QDate& date)
 {
@@ -214,11 +216,16 @@ std::vector<qint64> WriteResults(Database& db, const std::vector<PendingWrite>& 
     }
     stats.inserted += int(added.finish());
     if (updates > 0) {
-        QStringList set;
-        for (const QString& c : values)
+        // Only the rows whose values change are written: a run again over unchanged punches rewrites none.
+        QStringList set, changedTest;
+        for (const QString& c : values) {
             set << c + QStringLiteral(" = s.") + c;
+            const QString mine = QStringLiteral("考勤机数据匹配信息.") + c, theirs = QStringLiteral("s.") + c;
+            changedTest << QStringLiteral("NOT COALESCE(%1 = %2, %1 IS NULL AND %2 IS NULL)").arg(mine, theirs);
+        }
         db.exec(QStringLiteral("UPDATE 考勤机数据匹配信息 SET ") + set.join(QStringLiteral(", ")) +
-                QStringLiteral(" FROM 新匹配结果 s WHERE 考勤机数据匹配信息.ID = s.ID"));
+                QStringLiteral(" FROM 新匹配结果 s WHERE 考勤机数据匹配信息.ID = s.ID AND (") +
+                changedTest.join(QStringLiteral(" OR ")) + u')');
         stats.updated += int(updates);
     }
     return ids;
@@ -291,15 +298,16 @@ MatchingRunStats RunMatching(Database& db, AttendanceSheet& sheet, MatchScope sc
             continue;  // one result per employee and day, whatever his lines
         done.insert(line.staffNo);
         ++stats.employees;
-        const PunchTimes all = punches.value(line.staffNo);
+        const auto found = punches.constFind(line.staffNo);
+        const PunchTimes& all = found != punches.cend() ? *found : kNoPunches;
         const bool hasPunches =
             std::any_of(all.begin(), all.end(), [&](const QDateTime& t) { return sheet.period.contains(t.date()); });
         const auto storedDays = stored.value(line.staffNo);
+        const auto& own = linesOf[line.staffNo];
         for (int j = 0; j < sheet.dayCount() && j < static_cast<int>(line.days.size()); ++j) {
             DayRecord& day = line.days[static_cast<size_t>(j)];
             if (day.date > lastDay)
                 break;
-            const auto& own = linesOf[line.staffNo];
             if (std::none_of(own.begin(), own.end(), [&](const SheetLine* l) { return l->memberOn(day.date); }))
                 continue;  // a day another sheet holds
             const StoredKey key = storedDays.value(day.date);

@@ -119,6 +119,34 @@ TEST_F(ReconnectTest, ATransactionLosesEverythingAndTheNextOneWorks)
     EXPECT_EQ(rights(), 2);
 }
 
+// A read through the connection's own handle, row by row, comes back as the other reads do; inside a
+// transaction it reports the loss.
+TEST_F(ReconnectTest, ARowByRowReadIsRepeatedOutsideATransactionAndReportsTheLossInsideOne)
+{
+    addRight();
+    const auto kinds = [&] {
+        QStringList out;
+        db().scan(QStringLiteral("SELECT 类型 FROM 专项审核权限表 WHERE 部门代号 = ?"), {QStringLiteral("D1")},
+                  [&](const SqlRowView& v) { out << v.text(0); });
+        return out;
+    };
+    dropConnection();
+    EXPECT_EQ(kinds(), QStringList{QStringLiteral("人事")});
+    try {
+        Transaction t(db());
+        addRight();
+        dropConnection();
+        kinds();
+        t.commit();
+        FAIL() << "the transaction went on";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.message(), kConnectionLostMessage);
+        EXPECT_EQ(e.kind(), DbError::Kind::ConnectionLost);
+    }
+    EXPECT_EQ(db().transactionDepth(), 0);
+    EXPECT_EQ(kinds(), QStringList{QStringLiteral("人事")});
+}
+
 TEST_F(ReconnectTest, APreparedStatementIsPreparedAgain)
 {
     SqlStatement insert(db(), QStringLiteral("INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES (?, ?, ?)"));

@@ -145,6 +145,9 @@ TEST_F(RowViewTest, BoundValuesOfEachTypeSelectAsEverywhere)
         {"CAST(? AS VARCHAR(20)) IS NULL", QVariant(), 4},
         {"CAST(? AS VARCHAR(20)) IS NULL", QString(""), 0},
         {"日期 = ?", QDate(), 0},
+        // A marker inside quoted text is text.
+        {"名称 <> '问?号' AND 大数 = ?", qint64(-42), 1},
+        {"名称 = '张三·工资' OR 名称 = '?' OR 大数 = ?", qint64(-42), 2},
     };
     for (const auto& c : cases) {
         const QString sql = QStringLiteral("SELECT ID FROM 轻读表 WHERE ") + QString::fromUtf8(c.where);
@@ -153,6 +156,64 @@ TEST_F(RowViewTest, BoundValuesOfEachTypeSelectAsEverywhere)
         EXPECT_EQ(scanned, c.rows) << c.where << " " << c.value.toString().toStdString();
         EXPECT_EQ(int(db().rows(sql, {c.value}).size()), c.rows) << c.where;
     }
+}
+
+// Columns of the other types a table holds read through the view as through the row reader: Null of
+// each, small and large numbers, floating values, times of day and of a date with fractions of a second,
+// padded and Chinese texts, bytes. One read is one statement, and rows a forward-only read left unread
+// (inside a transaction or not) do not stand in its way.
+TEST_F(RowViewTest, OtherColumnTypesReadAsTheRowReaderReadsThem)
+{
+    db().exec(QStringLiteral("CREATE TABLE 轻读类型表 (ID %1, 小数 SMALLINT, 浮点 DOUBLE PRECISION, 钟点 TIME, 时刻 TIMESTAMP, "
+                             "定长 CHAR(4), 长文 TEXT, 字节 %2)")
+                  .arg(db().identityColumn(), db().blobType()));
+    const QString insert = QStringLiteral("INSERT INTO 轻读类型表 (小数, 浮点, 钟点, 时刻, 定长, 长文, 字节) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    const std::vector<SqlParams> rows{
+        {-32768, 0.1, QTime(8, 30), QStringLiteral("2024-05-31 09:00:05.25"), QStringLiteral("考勤"),
+         QStringLiteral("第一行\n\t“引号”'单引号'\\"), QByteArray("\0\x01\xff\\N", 6)},
+        {QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
+        {7, -1234567.125, QTime(23, 59, 59), QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59)), QStringLiteral("ab"),
+         QString(""), QByteArray("")},
+    };
+    for (const SqlParams& r : rows)
+        db().exec(insert, r);
+    const QString sql = QStringLiteral("SELECT 小数, 浮点, 钟点, 时刻, 定长, 长文, 字节 FROM 轻读类型表 ORDER BY ID");
+    const auto sameAsRowReader = [&] {
+        const std::vector<SqlRow> expected = db().rows(sql);
+        ASSERT_EQ(expected.size(), rows.size());
+        size_t n = 0;
+        const qint64 before = db().statementCount();
+        db().scan(sql, {}, [&](const SqlRowView& v) {
+            ASSERT_LT(n, expected.size());
+            for (int i = 0; i < v.count(); ++i) {
+                const QVariant cell = expected[n].value(i);
+                SCOPED_TRACE(QStringLiteral("row %1 column %2").arg(n).arg(i).toStdString());
+                EXPECT_EQ(v.value(i), cell);
+                EXPECT_EQ(v.isNull(i), cell.isNull());
+                EXPECT_EQ(v.text(i), TextOf(cell));
+                if (i != 6) {  // bytes are no number
+                    EXPECT_EQ(v.number(i), NumberOf(cell));
+                    EXPECT_EQ(v.integer(i), IntegerOf(cell));
+                }
+                EXPECT_EQ(v.dateTime(i), DateTimeOf(cell));
+            }
+            ++n;
+        });
+        EXPECT_EQ(n, rows.size());
+        EXPECT_EQ(db().statementCount() - before, 1);
+    };
+    sameAsRowReader();
+    // The first row of many read, the others left to the driver.
+    ASSERT_TRUE(db().row(sql));
+    sameAsRowReader();
+    Transaction t(db());
+    db().exec(QStringLiteral("UPDATE 轻读类型表 SET 长文 = ? WHERE 小数 = 7"), {QStringLiteral("事务中")});
+    ASSERT_TRUE(db().row(sql));
+    sameAsRowReader();
+    QStringList seen;
+    db().scan(QStringLiteral("SELECT 长文 FROM 轻读类型表 WHERE 小数 = ?"), {7}, [&](const SqlRowView& v) { seen << v.text(0); });
+    EXPECT_EQ(seen, QStringList{QStringLiteral("事务中")}) << "the transaction's own write is read";
+    t.commit();
 }
 
 TEST_F(RowViewTest, AStatementIsReusedWithOtherValues)
