@@ -39,6 +39,28 @@ protected:
                   {code, QStringLiteral("班") + code, id});
         return id;
     }
+    // Employees M1..Mn of D1, each on a post of his own.
+    QStringList hireMany(int n)
+    {
+        QStringList staff;
+        for (int e = 1; e <= n; ++e) {
+            staff << QStringLiteral("M%1").arg(e);
+            employee(staff.back());
+            post(QStringLiteral("PM%1").arg(e), QStringLiteral("D1"));
+            hold(staff.back(), QStringLiteral("PM%1").arg(e));
+        }
+        return staff;
+    }
+
+    // The statements one save of the days for these staff takes.
+    qint64 statementsOfSave(const QStringList& days, const QStringList& staff)
+    {
+        const ShiftLegend l = legend();
+        const qint64 before = db().statementCount();
+        SaveScheduleRange(db(), everyDepartment(), l, june(days, staff));
+        return db().statementCount() - before;
+    }
+
     // D1 with category C1, shifts A (08:00-16:00) and N (22:00-06:00 next day), employees E1 and E2.
     void company()
     {
@@ -357,20 +379,9 @@ TEST_F(ShiftRulesTest, SaveReplacesTheRangeWithoutRestRows)
 TEST_F(ShiftRulesTest, ARangeOfHundredsOfEmployeesTakesAsManyStatementsAsARangeOfOne)
 {
     company();
-    QStringList many;
-    for (int e = 1; e <= 501; ++e) {
-        many << QStringLiteral("M%1").arg(e);
-        employee(many.back());
-        post(QStringLiteral("PM%1").arg(e), QStringLiteral("D1"));
-        hold(many.back(), QStringLiteral("PM%1").arg(e));
-    }
+    const QStringList many = hireMany(501);
     const QStringList days = LayRule(codes("A,N,01"), 30);
-    const auto statementsOf = [&](const QStringList& staff) {
-        const ShiftLegend l = legend();
-        const qint64 before = db().statementCount();
-        SaveScheduleRange(db(), everyDepartment(), l, june(days, staff));
-        return db().statementCount() - before;
-    };
+    const auto statementsOf = [&](const QStringList& staff) { return statementsOfSave(days, staff); };
     const qint64 approved = scheduleRow(QStringLiteral("M501"), QStringLiteral("20240630"), {}, 1);
     EXPECT_EQ(messageOf([&] { statementsOf(many); }), ApprovedDayMessage(QStringLiteral("员工M501")));
     db().exec(QStringLiteral("UPDATE 员工工作时间表 SET 审批 = 0 WHERE ID = ?"), {approved});
@@ -384,20 +395,9 @@ TEST_F(ShiftRulesTest, ARangeOfHundredsOfEmployeesTakesAsManyStatementsAsARangeO
 TEST_F(ShiftRulesTest, ARangeOfManyEmployeesTakesAsManyStatementsAsARangeOfOne)
 {
     company();
-    QStringList many;
-    for (int e = 1; e <= 12; ++e) {
-        many << QStringLiteral("M%1").arg(e);
-        employee(many.back());
-        post(QStringLiteral("PM%1").arg(e), QStringLiteral("D1"));
-        hold(many.back(), QStringLiteral("PM%1").arg(e));
-    }
+    const QStringList many = hireMany(12);
     const QStringList days = LayRule(codes("A,N,01"), 30);
-    const auto statementsOf = [&](const QStringList& staff) {
-        const ShiftLegend l = legend();
-        const qint64 before = db().statementCount();
-        SaveScheduleRange(db(), everyDepartment(), l, june(days, staff));
-        return db().statementCount() - before;
-    };
+    const auto statementsOf = [&](const QStringList& staff) { return statementsOfSave(days, staff); };
     scheduleRow(QStringLiteral("E1"), QStringLiteral("20240602"));
     scheduleRow(QStringLiteral("M3"), QStringLiteral("20240602"));
     const qint64 one = statementsOf({QStringLiteral("E1")});
