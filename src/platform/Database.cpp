@@ -18,6 +18,7 @@
 #include <sqlite3.h>
 
 #include <charconv>
+#include <cstdlib>
 #include <cmath>
 #include <unordered_map>
 
@@ -549,6 +550,12 @@ std::vector<SqlRow> Database::rows(const QString& sql, const SqlParams& params)
 
 std::optional<SqlRow> Database::row(const QString& sql, const SqlParams& params)
 {
+    std::optional<SqlRow> first;
+    if (forEachPostgres(sql, params, [&](const SqlRow& r) {
+            if (!first)
+                first = r;
+        }))
+        return first;
     QSqlQuery q = run(sql, params);
     if (!q.next())
         return std::nullopt;
@@ -557,6 +564,17 @@ std::optional<SqlRow> Database::row(const QString& sql, const SqlParams& params)
 
 QVariant Database::scalar(const QString& sql, const SqlParams& params)
 {
+    if (settings_.engine == SqlEngine::PostgreSQL && !params.isEmpty()) {
+        QVariant first;
+        bool any = false;
+        const auto firstValue = [&](const SqlRowView& r) {
+            if (!any && r.count() > 0)
+                first = r.value(0);
+            any = true;
+        };
+        if (runPostgres(sql, params, firstValue, false, isRead(sql)))
+            return first;
+    }
     QSqlQuery q = run(sql, params);
     if (!q.next())
         return QVariant();
@@ -565,6 +583,8 @@ QVariant Database::scalar(const QString& sql, const SqlParams& params)
 
 void Database::forEach(const QString& sql, const SqlParams& params, const std::function<void(const SqlRow&)>& fn)
 {
+    if (forEachPostgres(sql, params, fn))
+        return;
     QSqlQuery q = run(sql, params);
     const auto names = namesOf(q.record());
     while (q.next())
@@ -580,23 +600,8 @@ void Database::scan(const QString& sql, const SqlParams& params, const std::func
         scanSqlite(sql, params, fn);
         return;
     }
-    checkNoBulkInsert();
-    reopenIfLost();
-    bool handedOver = false;
-    try {
-        if (scanPostgres(sql, params, fn, handedOver))
-            return;
-    } catch (const DbError& e) {
-        if (!noteLostConnection(e))
-            throw;
-        // As run(): a read outside a transaction is repeated once on a new connection, unless the
-        // callback already had rows of it.
-        if (depth_ > 0 || handedOver)
-            failLost(e.nativeCode());
-        reopenIfLost();
-        if (scanPostgres(sql, params, fn, handedOver))
-            return;
-    }
+    if (runPostgres(sql, params, fn, true, true))
+        return;
     QSqlQuery q = run(sql, params);
     SqlRowView view;
     view.query_ = &q;
@@ -609,6 +614,10 @@ void Database::scan(const QString& sql, const SqlParams& params, const std::func
 
 int Database::exec(const QString& sql, const SqlParams& params)
 {
+    int affected = 0;
+    if (settings_.engine == SqlEngine::PostgreSQL && !params.isEmpty() &&
+        runPostgres(sql, params, {}, false, isRead(sql), &affected))
+        return affected;
     QSqlQuery q = run(sql, params);
     return q.numRowsAffected();
 }
@@ -617,6 +626,18 @@ qint64 Database::insert(const QString& sql, const SqlParams& params, const QStri
 {
     // RETURNING works on both engines and stays right under concurrent inserts.
     const QString text = sql + QStringLiteral(" RETURNING ") + idColumn;
+    if (settings_.engine == SqlEngine::PostgreSQL && !params.isEmpty()) {
+        std::optional<qint64> id;
+        const auto firstId = [&](const SqlRowView& r) {
+            if (!id)
+                id = r.value(0).toLongLong();
+        };
+        if (runPostgres(text, params, firstId, false, false)) {
+            if (!id)
+                throw DbError(QStringLiteral("插入记录后未能取得编号。"), {}, DbError::Kind::Other);
+            return *id;
+        }
+    }
     QSqlQuery q = run(text, params);
     if (!q.next())
         throw DbError(QStringLiteral("插入记录后未能取得编号。"), {}, DbError::Kind::Other);
@@ -1872,8 +1893,52 @@ bool pgParamText(const QVariant& v, QByteArray& out, bool& isNull)
 
 } // namespace
 
-bool Database::scanPostgres(const QString& sql, const SqlParams& params, const std::function<void(const SqlRowView&)>& fn,
-                            bool& handedOver)
+bool Database::runPostgres(const QString& sql, const SqlParams& params, const std::function<void(const SqlRowView&)>& fn,
+                           bool rowByRow, bool repeatable, int* affected)
+{
+    checkNoBulkInsert();
+    reopenIfLost();
+    bool handedOver = false;
+    try {
+        return execPostgres(sql, params, fn, rowByRow, affected, handedOver);
+    } catch (const DbError& e) {
+        if (!noteLostConnection(e))
+            throw;
+        // As run(): a read outside a transaction is repeated once on a new connection, unless the
+        // callback already had rows of it; a write never is.
+        if (depth_ > 0 || handedOver || !repeatable)
+            failLost(e.nativeCode());
+    }
+    reopenIfLost();
+    return execPostgres(sql, params, fn, rowByRow, affected, handedOver);
+}
+
+bool Database::forEachPostgres(const QString& sql, const SqlParams& params, const std::function<void(const SqlRow&)>& fn)
+{
+    if (settings_.engine != SqlEngine::PostgreSQL || params.isEmpty())
+        return false;
+    QSharedPointer<const QStringList> names;
+    return runPostgres(
+        sql, params,
+        [&](const SqlRowView& r) {
+            if (!names) {
+                QStringList list;
+                list.reserve(r.count());
+                for (int i = 0; i < r.count(); ++i)
+                    list << QString::fromUtf8(PQfname(r.pg_, i)).toLower();
+                names = QSharedPointer<const QStringList>::create(std::move(list));
+            }
+            std::vector<QVariant> values;
+            values.reserve(size_t(r.count()));
+            for (int i = 0; i < r.count(); ++i)
+                values.push_back(r.pgVariantOf(i));
+            fn(SqlRow(names, std::move(values)));
+        },
+        false, isRead(sql));
+}
+
+bool Database::execPostgres(const QString& sql, const SqlParams& params, const std::function<void(const SqlRowView&)>& fn,
+                            bool rowByRow, int* affected, bool& handedOver)
 {
     std::vector<QByteArray> texts(size_t(params.size()));
     std::vector<const char*> values(size_t(params.size()));
@@ -1910,14 +1975,17 @@ bool Database::scanPostgres(const QString& sql, const SqlParams& params, const s
         drainResults(pg);
         throw DbError(message, code, kindOf(code, message));
     }
-    PQsetSingleRowMode(pg);
+    if (rowByRow)
+        PQsetSingleRowMode(pg);
     // Whatever ends the read (the callback throwing too), the connection is left with nothing pending.
     struct Pending {
         PGconn* pg;
         PGresult* row = nullptr;
+        PGresult* whole = nullptr;
         ~Pending()
         {
             PQclear(row);
+            PQclear(whole);
             drainResults(pg);
         }
     } pending{pg};
@@ -1926,33 +1994,54 @@ bool Database::scanPostgres(const QString& sql, const SqlParams& params, const s
         PQclear(std::exchange(pending.row, nullptr));
         PGresult* r = PQgetResult(pg);
         if (!r)
-            return true;
+            break;
         pending.row = r;
         const ExecStatusType status = PQresultStatus(r);
         if (status == PGRES_SINGLE_TUPLE) {
             view.pg_ = r;
+            view.pgRow_ = 0;
             view.count_ = PQnfields(r);
             handedOver = true;
-            fn(view);
-        } else if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+            if (fn)
+                fn(view);
+        } else if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
+            if (affected)
+                *affected = std::atoi(PQcmdTuples(r));
+            if (status == PGRES_TUPLES_OK && !rowByRow) {
+                PQclear(pending.whole);
+                pending.whole = std::exchange(pending.row, nullptr);
+            }
+        } else {
             failWith(r);
             PQclear(std::exchange(pending.row, nullptr));
             drainResults(pg);
             throw DbError(message, code, kindOf(code, message));
         }
     }
+    // All rows are in: the callback is free to run statements of its own.
+    if (pending.whole && fn) {
+        view.pg_ = pending.whole;
+        view.count_ = PQnfields(pending.whole);
+        const int n = PQntuples(pending.whole);
+        for (int i = 0; i < n; ++i) {
+            view.pgRow_ = i;
+            handedOver = true;
+            fn(view);
+        }
+    }
+    return true;
 }
 
 const char* SqlRowView::pgValue(int i, int& length) const
 {
     if (i < 0 || i >= count_)
         noColumn(i);
-    if (PQgetisnull(pg_, 0, i)) {
+    if (PQgetisnull(pg_, pgRow_, i)) {
         length = 0;
         return nullptr;
     }
-    length = PQgetlength(pg_, 0, i);
-    return PQgetvalue(pg_, 0, i);
+    length = PQgetlength(pg_, pgRow_, i);
+    return PQgetvalue(pg_, pgRow_, i);
 }
 
 unsigned SqlRowView::pgType(int i) const

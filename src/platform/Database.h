@@ -109,7 +109,8 @@ private:
 
     sqlite3_stmt* lite_ = nullptr;  // SQLite: the statement on its current row
     QSqlQuery* query_ = nullptr;    // a forward-only query on its current row
-    pg_result* pg_ = nullptr;       // PostgreSQL: a result holding the current row alone
+    pg_result* pg_ = nullptr;       // PostgreSQL: a result holding the current row
+    int pgRow_ = 0;                 // PostgreSQL: the current row's number in pg_
     int count_ = 0;
 };
 
@@ -190,8 +191,8 @@ public:
     // counts once, whatever its rows.
     qint64 statementCount() const { return statements_; }
     // Exchanges with the server so far, each waiting for its answer (0 on SQLite, which runs in-process).
-    // Qt's PostgreSQL driver sends a statement with values as PREPARE, EXECUTE and DEALLOCATE: three each;
-    // a statement without values, BEGIN, COMMIT, a savepoint: one; a BulkInsert: two (its start and end).
+    // A statement, BEGIN, COMMIT, a savepoint: one; a BulkInsert: two (its start and end); a statement
+    // prepared for a loop (SqlStatement): two more, its PREPARE and DEALLOCATE.
     qint64 roundTripCount() const { return roundTrips_; }
     // Reopens a connection found lost; outside a transaction only (inside one it reports the loss).
     void reopenIfLost();
@@ -213,10 +214,18 @@ private:
     bool noteLostConnection(const DbError& e);
     [[noreturn]] void failLost(const QString& code) const;
     void scanSqlite(const QString& sql, const SqlParams& params, const std::function<void(const SqlRowView&)>& fn);
-    // false (having run nothing) when a value is of a kind only the driver binds
-    // (handedOver: whether fn had a row, so a lost connection is not read again)
-    bool scanPostgres(const QString& sql, const SqlParams& params, const std::function<void(const SqlRowView&)>& fn,
-                      bool& handedOver);
+    // A statement with values on PostgreSQL in one exchange on the connection's own libpq handle: its rows
+    // to fn as they come (rowByRow) or once all have come, so that fn may run statements; affected, when
+    // given, takes the rows changed. false (having run nothing) when a value is of a kind only the driver
+    // binds. A lost connection repeats a read (repeatable) outside a transaction before any row was handed
+    // over; otherwise it is reported.
+    bool runPostgres(const QString& sql, const SqlParams& params, const std::function<void(const SqlRowView&)>& fn,
+                     bool rowByRow, bool repeatable, int* affected = nullptr);
+    // (handedOver: whether fn had a row)
+    bool execPostgres(const QString& sql, const SqlParams& params, const std::function<void(const SqlRowView&)>& fn,
+                      bool rowByRow, int* affected, bool& handedOver);
+    // Rows of a statement with values through runPostgres, as SqlRows; false as runPostgres.
+    bool forEachPostgres(const QString& sql, const SqlParams& params, const std::function<void(const SqlRow&)>& fn);
     friend class SqlStatement;
     friend class BulkInsert;
     struct SqliteStatements;

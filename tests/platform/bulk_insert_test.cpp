@@ -97,12 +97,12 @@ TEST_F(BulkInsertTest, ManyRowsGoInOneStatement)
         t.commit();
     }
     EXPECT_EQ(db().statementCount() - before, 1);
-    // BEGIN, the COPY's start and end, COMMIT; a statement with values is three exchanges with the server.
+    // BEGIN, the COPY's start and end, COMMIT; a statement with values is one exchange with the server.
     const bool server = db().engine() == SqlEngine::PostgreSQL;
     EXPECT_EQ(db().roundTripCount() - tripsBefore, server ? 4 : 0);
     const qint64 tripsOfCount = db().roundTripCount();
     db().scalar(QStringLiteral("SELECT COUNT(*) FROM 批量表 WHERE 代号 = ?"), {QStringLiteral("C1")});
-    EXPECT_EQ(db().roundTripCount() - tripsOfCount, server ? 3 : 0);
+    EXPECT_EQ(db().roundTripCount() - tripsOfCount, server ? 1 : 0);
     EXPECT_EQ(count(), 20000);
     EXPECT_DOUBLE_EQ(NumberOf(db().scalar(QStringLiteral("SELECT SUM(金额) FROM 批量表"))), 0.25 * 19999 * 20000 / 2);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT 名称 FROM 批量表 WHERE 代号 = ?"), {QStringLiteral("C19999")}).toString(),
