@@ -19,6 +19,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <deque>
 #include <cmath>
 #include <unordered_map>
 
@@ -484,8 +485,41 @@ bool isRead(const QString& sql)
 
 } // namespace
 
+// The rest of a row-by-row read, taken in when another statement needs the connection before the read
+// has handed over all its rows.
+struct Database::PgRowReader {
+    PGconn* pg = nullptr;
+    std::deque<PGresult*> taken;
+    bool allTaken = false;
+
+    void takeRest()
+    {
+        if (allTaken)
+            return;
+        while (PGresult* r = PQgetResult(pg))
+            taken.push_back(r);
+        allTaken = true;
+    }
+    PGresult* next()
+    {
+        if (!taken.empty()) {
+            PGresult* r = taken.front();
+            taken.pop_front();
+            return r;
+        }
+        return allTaken ? nullptr : PQgetResult(pg);
+    }
+    ~PgRowReader()
+    {
+        for (PGresult* r : taken)
+            PQclear(r);
+    }
+};
+
 void Database::checkNoBulkInsert() const
 {
+    if (rowReader_)
+        rowReader_->takeRest();
     if (bulkOpen_)
         throw AppError(QStringLiteral("批量写入尚未结束，不能执行其他数据库操作。"));
 }
@@ -1934,7 +1968,7 @@ bool Database::forEachPostgres(const QString& sql, const SqlParams& params, cons
                 values.push_back(r.pgVariantOf(i));
             fn(SqlRow(names, std::move(values)));
         },
-        false, isRead(sql));
+        true, isRead(sql));
 }
 
 bool Database::execPostgres(const QString& sql, const SqlParams& params, const std::function<void(const SqlRowView&)>& fn,
@@ -1979,20 +2013,25 @@ bool Database::execPostgres(const QString& sql, const SqlParams& params, const s
         PQsetSingleRowMode(pg);
     // Whatever ends the read (the callback throwing too), the connection is left with nothing pending.
     struct Pending {
-        PGconn* pg;
+        Database& db;
+        PgRowReader reader;
+        PgRowReader* outer;
         PGresult* row = nullptr;
         PGresult* whole = nullptr;
         ~Pending()
         {
+            db.rowReader_ = outer;
             PQclear(row);
             PQclear(whole);
-            drainResults(pg);
+            reader.takeRest();
         }
-    } pending{pg};
+    } pending{*this, {pg}, rowReader_};
+    // A statement the callback runs finds the connection taken by this read: it takes in the rest first.
+    rowReader_ = &pending.reader;
     SqlRowView view;
     for (;;) {
         PQclear(std::exchange(pending.row, nullptr));
-        PGresult* r = PQgetResult(pg);
+        PGresult* r = pending.reader.next();
         if (!r)
             break;
         pending.row = r;
@@ -2013,11 +2052,10 @@ bool Database::execPostgres(const QString& sql, const SqlParams& params, const s
             }
         } else {
             failWith(r);
-            PQclear(std::exchange(pending.row, nullptr));
-            drainResults(pg);
             throw DbError(message, code, kindOf(code, message));
         }
     }
+    rowReader_ = pending.outer;
     // All rows are in: the callback is free to run statements of its own.
     if (pending.whole && fn) {
         view.pg_ = pending.whole;

@@ -152,8 +152,8 @@ public:
     void forEach(const QString& sql, const SqlParams& params, const std::function<void(const SqlRow&)>& fn);
     // As forEach, through a light view of each row (the largest reads). On SQLite the statement stays
     // prepared for the next scan of the same text; on PostgreSQL it runs on the connection's own libpq
-    // handle, its values bound, the rows handed over as they come and read from their text. As with
-    // forEach, the callback runs no statement on this connection.
+    // handle, its values bound, the rows handed over as they come and read from their text. A statement
+    // the callback runs on this connection takes in the rows still to come first (all held at once).
     void scan(const QString& sql, const SqlParams& params, const std::function<void(const SqlRowView&)>& fn);
     // Executes and returns the number of rows changed.
     int exec(const QString& sql, const SqlParams& params = {});
@@ -215,8 +215,8 @@ private:
     [[noreturn]] void failLost(const QString& code) const;
     void scanSqlite(const QString& sql, const SqlParams& params, const std::function<void(const SqlRowView&)>& fn);
     // A statement with values on PostgreSQL in one exchange on the connection's own libpq handle: its rows
-    // to fn as they come (rowByRow) or once all have come, so that fn may run statements; affected, when
-    // given, takes the rows changed. false (having run nothing) when a value is of a kind only the driver
+    // to fn as they come (rowByRow; a statement fn runs takes in the rest first) or once all have come;
+    // affected, when given, takes the rows changed. false (having run nothing) when a value is of a kind only the driver
     // binds. A lost connection repeats a read (repeatable) outside a transaction before any row was handed
     // over; otherwise it is reported.
     bool runPostgres(const QString& sql, const SqlParams& params, const std::function<void(const SqlRowView&)>& fn,
@@ -229,8 +229,11 @@ private:
     friend class SqlStatement;
     friend class BulkInsert;
     struct SqliteStatements;
-    // Refuses a statement while a BulkInsert holds the connection (PostgreSQL could not run it).
+    // Refuses a statement while a BulkInsert holds the connection (PostgreSQL could not run it); a read
+    // handing over its rows one at a time first takes in the rest of them, so the connection is free.
     void checkNoBulkInsert() const;
+    struct PgRowReader;
+    PgRowReader* rowReader_ = nullptr;  // the read under way row by row on PostgreSQL
 
     std::unique_ptr<SqliteStatements> sqliteStatements_;
 

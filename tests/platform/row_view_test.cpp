@@ -292,3 +292,38 @@ TEST_F(RowViewTest, FailuresRaiseDbErrorAndLeaveTheTableFree)
 }
 
 } // namespace
+
+namespace {
+
+// A statement run while a read still hands over its rows leaves that read whole: every row comes, in order,
+// and the statement sees what it would have seen alone (a write included).
+TEST_F(RowViewTest, AStatementRunInsideAReadLeavesTheReadWhole)
+{
+    const QString sql = QStringLiteral("SELECT ID, 名称 FROM 轻读表 WHERE ID > ? ORDER BY ID");
+    const std::vector<SqlRow> all = db().rows(sql, {0});
+    ASSERT_EQ(all.size(), rows_.size());
+    Transaction t(db());
+    std::vector<qint64> seen;
+    db().forEach(sql, {0}, [&](const SqlRow& r) {
+        seen.push_back(r.integer(u"ID"));
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 轻读表 WHERE ID >= ?"), {r.integer(u"ID")}).toLongLong(),
+                  qint64(all.size() + 1 - seen.size()));
+        // A read inside the read, itself row by row, with a statement inside it.
+        int inner = 0;
+        db().scan(sql, {r.integer(u"ID")}, [&](const SqlRowView& v) {
+            ++inner;
+            EXPECT_EQ(db().exec(QStringLiteral("UPDATE 轻读表 SET 标志 = ? WHERE ID = ?"), {inner, v.integer(0)}), 1);
+        });
+        EXPECT_EQ(inner, int(all.size() - seen.size()));
+    });
+    std::vector<qint64> expected;
+    for (const SqlRow& r : all)
+        expected.push_back(r.integer(u"ID"));
+    EXPECT_EQ(seen, expected);
+    t.commit();
+    // The last inner read, of the rows after the first, numbered them from 1.
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 标志 FROM 轻读表 WHERE ID = ?"), {expected.back()}).toLongLong(),
+              qint64(1));
+}
+
+} // namespace
