@@ -197,10 +197,19 @@ namespace {
 // cell's message is thrown.
 std::vector<ScheduleDay> plannedDays(const TeamPlan& plan, const QHash<QString, std::vector<Membership>>& membersOf)
 {
+    // What a row's cells share is found once per row: its times, its team's members, and each member as a
+    // small number, so that a member planned twice a day is found without hashing his number per cell.
+    struct RowMembers {
+        bool found = false;
+        QTime start, end;
+        const std::vector<Membership>* members = nullptr;
+        std::vector<int> staff;  // per member: his number among the plan's staff
+    };
+    std::vector<RowMembers> rowMembers(plan.rows().size());
+    QHash<QString, int> staffIndex;
+    // Per staff number: the last day he was planned. The cells come day by day.
+    std::vector<int> plannedOn;
     std::vector<ScheduleDay> days;
-    // The cells come day by day: who is planned is kept for the current day only.
-    QSet<QString> staffOfDay;
-    int currentDay = 0;
     const QString month = monthText(plan.year(), plan.month());
     for (const auto& [row, day] : plan.plannedCells()) {
         const PlanRow& r = plan.rows()[static_cast<size_t>(row)];
@@ -208,26 +217,43 @@ std::vector<ScheduleDay> plannedDays(const TeamPlan& plan, const QHash<QString, 
         const QString why = plan.refusal(row, day);
         if (!why.isEmpty())
             throw AppError(why);
-        if (day != currentDay) {
-            staffOfDay.clear();
-            currentDay = day;
+        RowMembers& rm = rowMembers[static_cast<size_t>(row)];
+        if (!rm.found) {
+            rm.found = true;
+            rm.start = TimeOfDayOf(r.onTime);
+            rm.end = TimeOfDayOf(r.offTime);
+            const auto members = membersOf.constFind(r.teamCode);
+            if (members != membersOf.cend()) {
+                rm.members = &*members;
+                for (const Membership& m : *members) {
+                    const auto at = staffIndex.constFind(m.staffNo);
+                    if (at != staffIndex.cend()) {
+                        rm.staff.push_back(*at);
+                    } else {
+                        rm.staff.push_back(static_cast<int>(plannedOn.size()));
+                        staffIndex.insert(m.staffNo, rm.staff.back());
+                        plannedOn.push_back(0);
+                    }
+                }
+            }
         }
         ScheduleDay d;
         d.day = plan.date(day);
-        d.start = TimeOfDayOf(r.onTime);
-        d.end = TimeOfDayOf(r.offTime);
+        d.start = rm.start;
+        d.end = rm.end;
         d.dayOffset = r.dayOffset;
         d.teamCode = r.teamCode;
         bool anyone = false;
-        const auto members = membersOf.constFind(r.teamCode);
-        if (members != membersOf.cend()) {
-            for (const Membership& m : *members) {
+        if (rm.members) {
+            for (size_t k = 0; k < rm.members->size(); ++k) {
+                const Membership& m = (*rm.members)[k];
                 if (!IsMemberOn(m, d.day))
                     continue;
                 anyone = true;
-                if (staffOfDay.contains(m.staffNo))
+                int& lastDay = plannedOn[static_cast<size_t>(rm.staff[k])];
+                if (lastDay == day)
                     throw AppError(QStringLiteral("员工[%1]在%2%3日被排入两个班组，保存终止").arg(m.staffNo, month, twoDigits(day)));
-                staffOfDay.insert(m.staffNo);
+                lastDay = day;
                 d.staffNo = m.staffNo;
                 days.push_back(d);
             }
@@ -265,10 +291,11 @@ void SaveMonths(Database& db, const std::vector<CategoryMonth>& months)
     Transaction t(db);
     // Two workstations saving one category take turns; the later one finds the month changed. Rows are
     // locked in code order, so that two saves of overlapping categories cannot wait on each other.
-    const std::vector<SqlRow> found = db.rows(QStringLiteral("SELECT 班组类别编号 FROM 班组类别 WHERE 班组类别编号 IN ") + inCodes +
-                                                  QStringLiteral(" ORDER BY 班组类别编号") + db.forUpdate(),
-                                              codeParams);
-    if (static_cast<qsizetype>(found.size()) != locked.size())
+    qsizetype found = 0;
+    db.scan(QStringLiteral("SELECT 班组类别编号 FROM 班组类别 WHERE 班组类别编号 IN ") + inCodes + QStringLiteral(" ORDER BY 班组类别编号") +
+                db.forUpdate(),
+            codeParams, [&](const SqlRowView&) { ++found; });
+    if (found != locked.size())
         throw AppError(QStringLiteral("该班组类别已经不存在！"));
 
     // The stored duty, the teams and their members of every category, in one read: a team without members
@@ -278,34 +305,36 @@ void SaveMonths(Database& db, const std::vector<CategoryMonth>& months)
     QHash<QString, std::vector<Membership>> membersOf;
     SqlParams readParams{ScheduleDayText(first), ScheduleDayText(last)};
     readParams << codeParams << codeParams;
-    QString lastTeam;
-    db.forEach(QStringLiteral("SELECT 0 AS 类, s.班组类别编号, d.班组编号, d.时间段ID, d.日期, NULL AS 成员ID, NULL AS 工号, "
-                              "NULL AS 起始日期, NULL AS 终止日期 FROM 班组上岗设置 d INNER JOIN 班组设置 s ON d.班组编号 = s.班组编号 "
-                              "WHERE d.日期 BETWEEN ? AND ? AND s.班组类别编号 IN ") +
-                   inCodes +
-                   QStringLiteral(" UNION ALL SELECT 1, s.班组类别编号, s.班组编号, NULL, NULL, m.ID, m.工号, m.起始日期, m.终止日期 "
-                                  "FROM 班组设置 s LEFT JOIN 班组人员设置 m ON m.班组ID = s.ID WHERE s.班组类别编号 IN ") +
-                   inCodes + QStringLiteral(" ORDER BY 类, 班组编号, 工号"),
-               readParams, [&](const SqlRow& r) {
-                   const QString team = r.text(u"班组编号");
-                   if (r.integer(u"类") == 0) {
-                       storedOf[r.text(u"班组类别编号")].insert(dutyKey(team, r.integer(u"时间段ID"), r.text(u"日期")));
-                       return;
-                   }
-                   if (team != lastTeam) {
-                       teamsOf[r.text(u"班组类别编号")] << team;
-                       lastTeam = team;
-                   }
-                   if (r.isNull(u"成员ID"))
-                       return;
-                   Membership m;
-                   m.id = r.integer(u"成员ID");
-                   m.teamCode = team;
-                   m.staffNo = r.text(u"工号");
-                   m.start = r.date(u"起始日期");
-                   m.end = r.date(u"终止日期");
-                   membersOf[team].push_back(m);
-               });
+    QString lastTeam, category, team;
+    db.scan(QStringLiteral("SELECT 0 AS 类, s.班组类别编号, d.班组编号, d.时间段ID, d.日期, NULL AS 成员ID, NULL AS 工号, "
+                           "NULL AS 起始日期, NULL AS 终止日期 FROM 班组上岗设置 d INNER JOIN 班组设置 s ON d.班组编号 = s.班组编号 "
+                           "WHERE d.日期 BETWEEN ? AND ? AND s.班组类别编号 IN ") +
+                inCodes +
+                QStringLiteral(" UNION ALL SELECT 1, s.班组类别编号, s.班组编号, NULL, NULL, m.ID, m.工号, m.起始日期, m.终止日期 "
+                               "FROM 班组设置 s LEFT JOIN 班组人员设置 m ON m.班组ID = s.ID WHERE s.班组类别编号 IN ") +
+                inCodes + QStringLiteral(" ORDER BY 类, 班组编号, 工号"),
+            readParams, [&](const SqlRowView& r) {
+                // Codes repeat row after row: each read shares the text of the row before when it holds the same.
+                category = r.text(1, category);
+                team = r.text(2, team);
+                if (r.integer(0) == 0) {
+                    storedOf[category].insert(dutyKey(team, r.integer(3), r.text(4)));
+                    return;
+                }
+                if (team != lastTeam) {
+                    teamsOf[category] << team;
+                    lastTeam = team;
+                }
+                if (r.isNull(5))
+                    return;
+                Membership m;
+                m.id = r.integer(5);
+                m.teamCode = team;
+                m.staffNo = r.text(6);
+                m.start = r.date(7);
+                m.end = r.date(8);
+                membersOf[team].push_back(m);
+            });
     for (const CategoryMonth& m : months)
         if (storedOf.value(m.categoryCode) != m.plan->storedDuty())
             throw AppError(QStringLiteral("该月排班在您打开后已被他人修改并保存，请刷新后重新排班！"));
