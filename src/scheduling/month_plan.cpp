@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <array>
 #include <map>
 
@@ -128,10 +129,23 @@ std::vector<std::pair<int, int>> TeamPlan::plannedCells() const
 
 std::set<QString> TeamPlan::plannedDuty() const
 {
+    // Row by row in the order of their keys and day by day, so that each key goes in at the end of the set.
+    std::vector<std::pair<QString, int>> prefixes;  // "team code|slot ID|", row
+    prefixes.reserve(rows_.size());
+    for (size_t i = 0; i < rows_.size(); ++i)
+        prefixes.emplace_back(dutyKey(rows_[i].teamCode, rows_[i].slotId, QString()), static_cast<int>(i));
+    std::sort(prefixes.begin(), prefixes.end());
+    std::vector<QString> dayTexts(static_cast<size_t>(days()) + 1);
     std::set<QString> out;
-    for (const auto& [row, day] : plannedCells()) {
-        const PlanRow& r = rows_[static_cast<size_t>(row)];
-        out.insert(dutyKey(r.teamCode, r.slotId, ScheduleDayText(date(day))));
+    for (const auto& [prefix, row] : prefixes) {
+        for (int day = 1; day <= days(); ++day) {
+            if (!isPlanned(row, day))
+                continue;
+            QString& dayText = dayTexts[static_cast<size_t>(day)];
+            if (dayText.isNull())
+                dayText = ScheduleDayText(date(day));
+            out.emplace_hint(out.end(), prefix + dayText);
+        }
     }
     return out;
 }
@@ -200,43 +214,45 @@ std::vector<ScheduleDay> plannedDays(const TeamPlan& plan, const QHash<QString, 
     // What a row's cells share is found once per row: its times, its team's members, and each member as a
     // small number, so that a member planned twice a day is found without hashing his number per cell.
     struct RowMembers {
-        bool found = false;
         QTime start, end;
         const std::vector<Membership>* members = nullptr;
         std::vector<int> staff;  // per member: his number among the plan's staff
     };
     std::vector<RowMembers> rowMembers(plan.rows().size());
     QHash<QString, int> staffIndex;
+    for (size_t i = 0; i < rowMembers.size(); ++i) {
+        const PlanRow& r = plan.rows()[i];
+        RowMembers& rm = rowMembers[i];
+        rm.start = TimeOfDayOf(r.onTime);
+        rm.end = TimeOfDayOf(r.offTime);
+        const auto members = membersOf.constFind(r.teamCode);
+        if (members == membersOf.cend())
+            continue;
+        rm.members = &*members;
+        for (const Membership& m : *members) {
+            auto at = staffIndex.constFind(m.staffNo);
+            if (at == staffIndex.cend())
+                at = staffIndex.insert(m.staffNo, static_cast<int>(staffIndex.size()));
+            rm.staff.push_back(*at);
+        }
+    }
     // Per staff number: the last day he was planned. The cells come day by day.
-    std::vector<int> plannedOn;
+    std::vector<int> plannedOn(static_cast<size_t>(staffIndex.size()), 0);
+    const std::vector<std::pair<int, int>> cells = plan.plannedCells();
+    size_t most = 0;
+    for (const auto& [row, day] : cells)
+        if (const auto* members = rowMembers[static_cast<size_t>(row)].members)
+            most += members->size();
     std::vector<ScheduleDay> days;
+    days.reserve(most);
     const QString month = monthText(plan.year(), plan.month());
-    for (const auto& [row, day] : plan.plannedCells()) {
+    for (const auto& [row, day] : cells) {
         const PlanRow& r = plan.rows()[static_cast<size_t>(row)];
         // refusal() leaves the cell's own row out.
         const QString why = plan.refusal(row, day);
         if (!why.isEmpty())
             throw AppError(why);
-        RowMembers& rm = rowMembers[static_cast<size_t>(row)];
-        if (!rm.found) {
-            rm.found = true;
-            rm.start = TimeOfDayOf(r.onTime);
-            rm.end = TimeOfDayOf(r.offTime);
-            const auto members = membersOf.constFind(r.teamCode);
-            if (members != membersOf.cend()) {
-                rm.members = &*members;
-                for (const Membership& m : *members) {
-                    const auto at = staffIndex.constFind(m.staffNo);
-                    if (at != staffIndex.cend()) {
-                        rm.staff.push_back(*at);
-                    } else {
-                        rm.staff.push_back(static_cast<int>(plannedOn.size()));
-                        staffIndex.insert(m.staffNo, rm.staff.back());
-                        plannedOn.push_back(0);
-                    }
-                }
-            }
-        }
+        const RowMembers& rm = rowMembers[static_cast<size_t>(row)];
         ScheduleDay d;
         d.day = plan.date(day);
         d.start = rm.start;

@@ -136,6 +136,19 @@ std::optional<QDateTime> ParseScheduleTime(const QString& text)
 
 QTime TimeOfDayOf(const QString& text)
 {
+    // 'HH:MM' and 'HH:MM:SS' in ASCII digits, as stored, read directly; anything else as the parser reads it.
+    const qsizetype n = text.size();
+    if ((n == 5 || n == 8) && text[2] == u':' && (n == 5 || text[5] == u':')) {
+        int v[3] = {};
+        bool digits = true;
+        for (qsizetype i = 0; i < n && digits; i += 3) {
+            const char16_t a = text[i].unicode(), b = text[i + 1].unicode();
+            digits = a >= u'0' && a <= u'9' && b >= u'0' && b <= u'9';
+            v[i / 3] = (a - u'0') * 10 + (b - u'0');
+        }
+        if (digits && v[0] < 24 && v[1] < 60 && v[2] < 60)
+            return QTime(v[0], v[1], v[2]);
+    }
     const QString t = text.trimmed();
     if (t.size() == 5)
         return QTime::fromString(t, QStringLiteral("HH:mm"));
