@@ -13,9 +13,9 @@
 // x_load 2.16-2.96 (500 saves of 5 statements, the client busy 1.0-1.3 s of it), x_load_per_save 1.34-1.93,
 // x_load_together 1.18-1.24 (5 statements), x_resave 1.26-1.60. On PostgreSQL each of the 500 small saves
 // waits for the server's insert of its rows, which one big COPY overlaps with the client's work, and 500
-// COPYs of 1,240 rows take the server about 1.6 s more than one COPY of them all. The month is emptied and
-// analysed empty, so while the table holds fewer than about 75,000 rows (saves 9 to 62) the server plans
-// each save's read of its rows as a full scan (no column statistics), about 0.6 s of the run.
+// COPYs of 1,240 rows take the server about 1.6 s more than one COPY of them all. The month starts empty:
+// while the schedule table holds fewer than about 75,000 rows (saves 9 to 62) the server reads it whole for
+// each save's rows (its plan for a small table, 40 staff numbers costed as 40 index probes), about 0.6 s.
 #include "company_generator.h"
 #include "engine_load.h"
 
