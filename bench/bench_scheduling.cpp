@@ -8,11 +8,14 @@
 // save (the engine's cost of as many small loads). "statements" are the saves'; projected_s adds 0.5 ms per
 // round trip to the server ("round_trips") to the measured save, as an office network costs (load_projected_s the same for
 // the load).
-// Runs on a busy machine, 20,000 staff: SQLite x_load 1.38-1.51, x_load_together 1.37-1.51, x_resave
-// 0.99-1.18; PostgreSQL save 8.4-13.4 s against a load of 3.0-3.6 s, x_load 2.8-3.7 (500 saves of 5
-// statements), x_load_together 1.45-1.70 (5 statements), x_resave 2.5-3.0. On PostgreSQL each of the 500
-// small saves waits for the server's insert of its rows, which one big COPY overlaps with the client's work,
-// and 500 COPYs of 1,240 rows take the server about 1.6 s more than one COPY of them all.
+// Runs on a busy machine, 20,000 staff: SQLite save 3.6-3.7 s against a load of 3.7-3.8 s, x_load 0.97-0.98,
+// x_load_together 1.08-1.11, x_resave 0.57-0.60; PostgreSQL save 6.6-9.1 s against a load of 3.0-3.1 s,
+// x_load 2.16-2.96 (500 saves of 5 statements, the client busy 1.0-1.3 s of it), x_load_per_save 1.34-1.93,
+// x_load_together 1.18-1.24 (5 statements), x_resave 1.26-1.60. On PostgreSQL each of the 500 small saves
+// waits for the server's insert of its rows, which one big COPY overlaps with the client's work, and 500
+// COPYs of 1,240 rows take the server about 1.6 s more than one COPY of them all. The month starts empty:
+// while the schedule table holds fewer than about 75,000 rows (saves 9 to 62) the server reads it whole for
+// each save's rows (its plan for a small table, 40 staff numbers costed as 40 index probes), about 0.6 s.
 #include "company_generator.h"
 #include "engine_load.h"
 

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <array>
 #include <map>
 
@@ -128,10 +129,23 @@ std::vector<std::pair<int, int>> TeamPlan::plannedCells() const
 
 std::set<QString> TeamPlan::plannedDuty() const
 {
+    // Row by row in the order of their keys and day by day, so that each key goes in at the end of the set.
+    std::vector<std::pair<QString, int>> prefixes;  // "team code|slot ID|", row
+    prefixes.reserve(rows_.size());
+    for (size_t i = 0; i < rows_.size(); ++i)
+        prefixes.emplace_back(dutyKey(rows_[i].teamCode, rows_[i].slotId, QString()), static_cast<int>(i));
+    std::sort(prefixes.begin(), prefixes.end());
+    std::vector<QString> dayTexts(static_cast<size_t>(days()) + 1);
     std::set<QString> out;
-    for (const auto& [row, day] : plannedCells()) {
-        const PlanRow& r = rows_[static_cast<size_t>(row)];
-        out.insert(dutyKey(r.teamCode, r.slotId, ScheduleDayText(date(day))));
+    for (const auto& [prefix, row] : prefixes) {
+        for (int day = 1; day <= days(); ++day) {
+            if (!isPlanned(row, day))
+                continue;
+            QString& dayText = dayTexts[static_cast<size_t>(day)];
+            if (dayText.isNull())
+                dayText = ScheduleDayText(date(day));
+            out.emplace_hint(out.end(), prefix + dayText);
+        }
     }
     return out;
 }
@@ -197,37 +211,65 @@ namespace {
 // cell's message is thrown.
 std::vector<ScheduleDay> plannedDays(const TeamPlan& plan, const QHash<QString, std::vector<Membership>>& membersOf)
 {
+    // What a row's cells share is found once per row: its times, its team's members, and each member as a
+    // small number, so that a member planned twice a day is found without hashing his number per cell.
+    struct RowMembers {
+        QTime start, end;
+        const std::vector<Membership>* members = nullptr;
+        std::vector<int> staff;  // per member: his number among the plan's staff
+    };
+    std::vector<RowMembers> rowMembers(plan.rows().size());
+    QHash<QString, int> staffIndex;
+    for (size_t i = 0; i < rowMembers.size(); ++i) {
+        const PlanRow& r = plan.rows()[i];
+        RowMembers& rm = rowMembers[i];
+        rm.start = TimeOfDayOf(r.onTime);
+        rm.end = TimeOfDayOf(r.offTime);
+        const auto members = membersOf.constFind(r.teamCode);
+        if (members == membersOf.cend())
+            continue;
+        rm.members = &*members;
+        for (const Membership& m : *members) {
+            auto at = staffIndex.constFind(m.staffNo);
+            if (at == staffIndex.cend())
+                at = staffIndex.insert(m.staffNo, static_cast<int>(staffIndex.size()));
+            rm.staff.push_back(*at);
+        }
+    }
+    // Per staff number: the last day he was planned. The cells come day by day.
+    std::vector<int> plannedOn(static_cast<size_t>(staffIndex.size()), 0);
+    const std::vector<std::pair<int, int>> cells = plan.plannedCells();
+    size_t most = 0;
+    for (const auto& [row, day] : cells)
+        if (const auto* members = rowMembers[static_cast<size_t>(row)].members)
+            most += members->size();
     std::vector<ScheduleDay> days;
-    // The cells come day by day: who is planned is kept for the current day only.
-    QSet<QString> staffOfDay;
-    int currentDay = 0;
+    days.reserve(most);
     const QString month = monthText(plan.year(), plan.month());
-    for (const auto& [row, day] : plan.plannedCells()) {
+    for (const auto& [row, day] : cells) {
         const PlanRow& r = plan.rows()[static_cast<size_t>(row)];
         // refusal() leaves the cell's own row out.
         const QString why = plan.refusal(row, day);
         if (!why.isEmpty())
             throw AppError(why);
-        if (day != currentDay) {
-            staffOfDay.clear();
-            currentDay = day;
-        }
+        const RowMembers& rm = rowMembers[static_cast<size_t>(row)];
         ScheduleDay d;
         d.day = plan.date(day);
-        d.start = TimeOfDayOf(r.onTime);
-        d.end = TimeOfDayOf(r.offTime);
+        d.start = rm.start;
+        d.end = rm.end;
         d.dayOffset = r.dayOffset;
         d.teamCode = r.teamCode;
         bool anyone = false;
-        const auto members = membersOf.constFind(r.teamCode);
-        if (members != membersOf.cend()) {
-            for (const Membership& m : *members) {
+        if (rm.members) {
+            for (size_t k = 0; k < rm.members->size(); ++k) {
+                const Membership& m = (*rm.members)[k];
                 if (!IsMemberOn(m, d.day))
                     continue;
                 anyone = true;
-                if (staffOfDay.contains(m.staffNo))
+                int& lastDay = plannedOn[static_cast<size_t>(rm.staff[k])];
+                if (lastDay == day)
                     throw AppError(QStringLiteral("员工[%1]在%2%3日被排入两个班组，保存终止").arg(m.staffNo, month, twoDigits(day)));
-                staffOfDay.insert(m.staffNo);
+                lastDay = day;
                 d.staffNo = m.staffNo;
                 days.push_back(d);
             }
@@ -265,10 +307,11 @@ void SaveMonths(Database& db, const std::vector<CategoryMonth>& months)
     Transaction t(db);
     // Two workstations saving one category take turns; the later one finds the month changed. Rows are
     // locked in code order, so that two saves of overlapping categories cannot wait on each other.
-    const std::vector<SqlRow> found = db.rows(QStringLiteral("SELECT 班组类别编号 FROM 班组类别 WHERE 班组类别编号 IN ") + inCodes +
-                                                  QStringLiteral(" ORDER BY 班组类别编号") + db.forUpdate(),
-                                              codeParams);
-    if (static_cast<qsizetype>(found.size()) != locked.size())
+    qsizetype found = 0;
+    db.scan(QStringLiteral("SELECT 班组类别编号 FROM 班组类别 WHERE 班组类别编号 IN ") + inCodes + QStringLiteral(" ORDER BY 班组类别编号") +
+                db.forUpdate(),
+            codeParams, [&](const SqlRowView&) { ++found; });
+    if (found != locked.size())
         throw AppError(QStringLiteral("该班组类别已经不存在！"));
 
     // The stored duty, the teams and their members of every category, in one read: a team without members
@@ -278,34 +321,36 @@ void SaveMonths(Database& db, const std::vector<CategoryMonth>& months)
     QHash<QString, std::vector<Membership>> membersOf;
     SqlParams readParams{ScheduleDayText(first), ScheduleDayText(last)};
     readParams << codeParams << codeParams;
-    QString lastTeam;
-    db.forEach(QStringLiteral("SELECT 0 AS 类, s.班组类别编号, d.班组编号, d.时间段ID, d.日期, NULL AS 成员ID, NULL AS 工号, "
-                              "NULL AS 起始日期, NULL AS 终止日期 FROM 班组上岗设置 d INNER JOIN 班组设置 s ON d.班组编号 = s.班组编号 "
-                              "WHERE d.日期 BETWEEN ? AND ? AND s.班组类别编号 IN ") +
-                   inCodes +
-                   QStringLiteral(" UNION ALL SELECT 1, s.班组类别编号, s.班组编号, NULL, NULL, m.ID, m.工号, m.起始日期, m.终止日期 "
-                                  "FROM 班组设置 s LEFT JOIN 班组人员设置 m ON m.班组ID = s.ID WHERE s.班组类别编号 IN ") +
-                   inCodes + QStringLiteral(" ORDER BY 类, 班组编号, 工号"),
-               readParams, [&](const SqlRow& r) {
-                   const QString team = r.text(u"班组编号");
-                   if (r.integer(u"类") == 0) {
-                       storedOf[r.text(u"班组类别编号")].insert(dutyKey(team, r.integer(u"时间段ID"), r.text(u"日期")));
-                       return;
-                   }
-                   if (team != lastTeam) {
-                       teamsOf[r.text(u"班组类别编号")] << team;
-                       lastTeam = team;
-                   }
-                   if (r.isNull(u"成员ID"))
-                       return;
-                   Membership m;
-                   m.id = r.integer(u"成员ID");
-                   m.teamCode = team;
-                   m.staffNo = r.text(u"工号");
-                   m.start = r.date(u"起始日期");
-                   m.end = r.date(u"终止日期");
-                   membersOf[team].push_back(m);
-               });
+    QString lastTeam, category, team;
+    db.scan(QStringLiteral("SELECT 0 AS 类, s.班组类别编号, d.班组编号, d.时间段ID, d.日期, NULL AS 成员ID, NULL AS 工号, "
+                           "NULL AS 起始日期, NULL AS 终止日期 FROM 班组上岗设置 d INNER JOIN 班组设置 s ON d.班组编号 = s.班组编号 "
+                           "WHERE d.日期 BETWEEN ? AND ? AND s.班组类别编号 IN ") +
+                inCodes +
+                QStringLiteral(" UNION ALL SELECT 1, s.班组类别编号, s.班组编号, NULL, NULL, m.ID, m.工号, m.起始日期, m.终止日期 "
+                               "FROM 班组设置 s LEFT JOIN 班组人员设置 m ON m.班组ID = s.ID WHERE s.班组类别编号 IN ") +
+                inCodes + QStringLiteral(" ORDER BY 类, 班组编号, 工号"),
+            readParams, [&](const SqlRowView& r) {
+                // Codes repeat row after row: each read shares the text of the row before when it holds the same.
+                category = r.text(1, category);
+                team = r.text(2, team);
+                if (r.integer(0) == 0) {
+                    storedOf[category].insert(dutyKey(team, r.integer(3), r.text(4)));
+                    return;
+                }
+                if (team != lastTeam) {
+                    teamsOf[category] << team;
+                    lastTeam = team;
+                }
+                if (r.isNull(5))
+                    return;
+                Membership m;
+                m.id = r.integer(5);
+                m.teamCode = team;
+                m.staffNo = r.text(6);
+                m.start = r.date(7);
+                m.end = r.date(8);
+                membersOf[team].push_back(m);
+            });
     for (const CategoryMonth& m : months)
         if (storedOf.value(m.categoryCode) != m.plan->storedDuty())
             throw AppError(QStringLiteral("该月排班在您打开后已被他人修改并保存，请刷新后重新排班！"));

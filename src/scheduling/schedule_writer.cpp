@@ -27,6 +27,33 @@ QVariant textOrNull(const QString& s)
     return s.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(s);
 }
 
+// The texts of a day's date and times as rows store them. The days of one planned cell (its members)
+// come one after another with the same date and times: their texts are made once and shared.
+class DayTexts {
+public:
+    void fill(const ScheduleDay& d)
+    {
+        if (filled_ && d.day == day_ && d.start == start_ && d.end == end_ && d.dayOffset == offset_)
+            return;
+        filled_ = true;
+        day_ = d.day;
+        start_ = d.start;
+        end_ = d.end;
+        offset_ = d.dayOffset;
+        dayText = ScheduleDayText(d.day);
+        startText = textOrNull(d.startText());
+        endText = textOrNull(d.endText());
+    }
+    QString dayText;
+    QVariant startText, endText;
+
+private:
+    bool filled_ = false;
+    QDate day_;
+    QTime start_, end_;
+    int offset_ = 0;
+};
+
 void requireTransaction(Database& db)
 {
     if (db.transactionDepth() == 0)
@@ -109,6 +136,19 @@ std::optional<QDateTime> ParseScheduleTime(const QString& text)
 
 QTime TimeOfDayOf(const QString& text)
 {
+    // 'HH:MM' and 'HH:MM:SS' in ASCII digits, as stored, read directly; anything else as the parser reads it.
+    const qsizetype n = text.size();
+    if ((n == 5 || n == 8) && text[2] == u':' && (n == 5 || text[5] == u':')) {
+        int v[3] = {};
+        bool digits = true;
+        for (qsizetype i = 0; i < n && digits; i += 3) {
+            const char16_t a = text[i].unicode(), b = text[i + 1].unicode();
+            digits = a >= u'0' && a <= u'9' && b >= u'0' && b <= u'9';
+            v[i / 3] = (a - u'0') * 10 + (b - u'0');
+        }
+        if (digits && v[0] < 24 && v[1] < 60 && v[2] < 60)
+            return QTime(v[0], v[1], v[2]);
+    }
     const QString t = text.trimmed();
     if (t.size() == 5)
         return QTime::fromString(t, QStringLiteral("HH:mm"));
@@ -199,9 +239,11 @@ void ScheduleWriter::write(const std::vector<ScheduleDay>& days, const std::vect
                            const QSet<DayKey>& replacedDays, const QHash<qint64, Stored>& stored)
 {
     QHash<DayKey, const Existing*> byDay;
-    byDay.reserve(static_cast<qsizetype>(existing.size()));
+    if (!existing.empty())
+        byDay.reserve(static_cast<qsizetype>(existing.size()));
     for (const Existing& e : existing)
         byDay.insert(keyOf(e), &e);
+    DayTexts texts;
 
     // Stored rows change through one UPDATE joined to their new values; a day written twice folds into
     // one change, as the writes one after another would have left the row.
@@ -215,6 +257,11 @@ void ScheduleWriter::write(const std::vector<ScheduleDay>& days, const std::vect
     QHash<qint64, size_t> changeOf;
     std::vector<const ScheduleDay*> added;
     for (const ScheduleDay& d : days) {
+        // Nothing read, nothing to find (a first save of a month): no key is made.
+        if (byDay.isEmpty()) {
+            added.push_back(&d);
+            continue;
+        }
         const DayKey key = keyOf(d);
         const Existing* e = byDay.value(key, nullptr);
         if (!e) {
@@ -233,8 +280,9 @@ void ScheduleWriter::write(const std::vector<ScheduleDay>& days, const std::vect
         } else {
             c = &changes[*at];
         }
-        c->start = textOrNull(d.startText());
-        c->end = textOrNull(d.endText());
+        texts.fill(d);
+        c->start = texts.startText;
+        c->end = texts.endText;
         c->category = textOrNull(d.categoryCode);
         c->shift = textOrNull(d.shiftCode);
         if (replace) {
@@ -247,10 +295,11 @@ void ScheduleWriter::write(const std::vector<ScheduleDay>& days, const std::vect
     if (!added.empty()) {
         BulkInsert insert(db_, QStringLiteral("员工工作时间表"),
                           QStringLiteral("工号 日期 上班时间 下班时间 班组编号 班组类别编号 班次代号 休假").split(u' '));
-        for (const ScheduleDay* d : added)
-            insert.add({d->staffNo, ScheduleDayText(d->day), textOrNull(d->startText()), textOrNull(d->endText()),
-                        textOrNull(d->teamCode), textOrNull(d->categoryCode), textOrNull(d->shiftCode),
-                        d->rest() ? 1 : 0});
+        for (const ScheduleDay* d : added) {
+            texts.fill(*d);
+            insert.add({d->staffNo, texts.dayText, texts.startText, texts.endText, textOrNull(d->teamCode),
+                        textOrNull(d->categoryCode), textOrNull(d->shiftCode), d->rest() ? 1 : 0});
+        }
         insert.finish();
     }
     // A row read with what it holds and already holding the change is left as it is.
@@ -316,10 +365,17 @@ Span spanOf(const std::vector<ScheduleDay>& days)
 {
     Span s;
     QSet<QString> seen;
+    // The days of one employee mostly share one text of his number: a text already met where it lies is
+    // not hashed again. (Texts alive at once that lie at one place with one length are equal.)
+    QSet<std::pair<quintptr, qsizetype>> seenAt;
     for (const ScheduleDay& d : days) {
-        if (!seen.contains(d.staffNo)) {
-            seen.insert(d.staffNo);
-            s.staff << d.staffNo;
+        const std::pair<quintptr, qsizetype> at{reinterpret_cast<quintptr>(d.staffNo.constData()), d.staffNo.size()};
+        if (!seenAt.contains(at)) {
+            seenAt.insert(at);
+            if (!seen.contains(d.staffNo)) {
+                seen.insert(d.staffNo);
+                s.staff << d.staffNo;
+            }
         }
         if (!s.from.isValid() || d.day < s.from)
             s.from = d.day;
@@ -377,8 +433,7 @@ void ScheduleWriter::replaceTeamRange(const QStringList& teamCodes, const QDate&
 
 void ScheduleWriter::replaceTeamRanges(const std::vector<TeamRangeDays>& groups, const QDate& from, const QDate& to)
 {
-    // The first and the last group that write each day, and the group of each team.
-    QHash<DayKey, std::pair<int, int>> writers;
+    // The group of each team.
     QHash<QString, int> groupOfTeam;
     QStringList teams;
     for (int g = 0; g < static_cast<int>(groups.size()); ++g) {
@@ -388,30 +443,49 @@ void ScheduleWriter::replaceTeamRanges(const std::vector<TeamRangeDays>& groups,
                 teams << team;
             }
         }
-        for (const ScheduleDay& d : groups[g].days) {
-            const DayKey key = keyOf(d);
-            const auto at = writers.find(key);
-            if (at == writers.end())
-                writers.insert(key, {g, g});
-            else
-                at->second = g;
-        }
     }
+    // The first and the last group that write each day. One group (a category's save) writes its days as
+    // they come and needs them by key only to match the rows read: they are keyed when the first row comes.
+    QHash<DayKey, std::pair<int, int>> writers;
+    bool keyed = false;
+    const auto keyWriters = [&] {
+        if (keyed)
+            return;
+        keyed = true;
+        size_t n = 0;
+        for (const TeamRangeDays& group : groups)
+            n += group.days.size();
+        writers.reserve(static_cast<qsizetype>(n));
+        for (int g = 0; g < static_cast<int>(groups.size()); ++g) {
+            for (const ScheduleDay& d : groups[g].days) {
+                const DayKey key = keyOf(d);
+                const auto at = g == 0 ? writers.end() : writers.find(key);
+                if (at == writers.end())
+                    writers.insert(key, {g, g});
+                else
+                    at->second = g;
+            }
+        }
+    };
     // A day that a later group writes again ends as that group leaves it: another team's day, replacing
     // the row whole.
-    std::vector<ScheduleDay> days;
+    std::vector<ScheduleDay> merged;
     QSet<DayKey> replaced;
-    for (int g = 0; g < static_cast<int>(groups.size()); ++g) {
-        for (const ScheduleDay& d : groups[g].days) {
-            const DayKey key = keyOf(d);
-            const std::pair<int, int> w = writers.value(key);
-            if (w.second != g)
-                continue;
-            if (w.first != g)
-                replaced.insert(key);
-            days.push_back(d);
+    if (groups.size() > 1) {
+        keyWriters();
+        for (int g = 0; g < static_cast<int>(groups.size()); ++g) {
+            for (const ScheduleDay& d : groups[g].days) {
+                const DayKey key = keyOf(d);
+                const std::pair<int, int> w = writers.value(key);
+                if (w.second != g)
+                    continue;
+                if (w.first != g)
+                    replaced.insert(key);
+                merged.push_back(d);
+            }
         }
     }
+    const std::vector<ScheduleDay>& days = groups.size() == 1 ? groups.front().days : merged;
 
     // The teams' rows and the rows of the days written, in one scan whatever the number of teams and staff; a
     // row of both comes once. (A UNION of the two reads gets planned on parallel workers, whose start costs
@@ -439,6 +513,7 @@ void ScheduleWriter::replaceTeamRanges(const std::vector<TeamRangeDays>& groups,
             staffNo = e.staffNo;
             day = e.day;
             team = e.teamCode;
+            keyWriters();
             const bool written = writers.contains(keyOf(e));
             if (written) {
                 Stored s{r.text(6, start), r.text(7, end), r.text(8, category), r.text(9, shift),
@@ -462,15 +537,19 @@ void ScheduleWriter::replaceTeamRanges(const std::vector<TeamRangeDays>& groups,
     const Existing* refused = nullptr;
     std::pair<int, int> first{static_cast<int>(groups.size()), 2};
     for (const Existing& e : teamRows) {
+        if (!e.approved)
+            continue;
         const std::pair<int, int> at{groupOfTeam.value(e.teamCode), 0};
-        if (e.approved && at < first) {
+        if (at < first) {
             first = at;
             refused = &e;
         }
     }
     for (const Existing& e : staffRows) {
+        if (!e.approved)
+            continue;
         const std::pair<int, int> at{writers.value(keyOf(e)).first, 1};
-        if (e.approved && at < first) {
+        if (at < first) {
             first = at;
             refused = &e;
         }
@@ -478,12 +557,12 @@ void ScheduleWriter::replaceTeamRanges(const std::vector<TeamRangeDays>& groups,
     if (refused)
         refuseApproved({*refused});
 
-    // A team's row goes unless its group or an earlier one writes its day.
+    // A team's row goes unless its group or an earlier one writes its day (the first group writes before all).
     std::vector<qint64> gone;
     QSet<qint64> goneIds;
     for (const Existing& e : teamRows) {
         const auto w = writers.constFind(keyOf(e));
-        if (w == writers.cend() || w->first > groupOfTeam.value(e.teamCode)) {
+        if (w == writers.cend() || (w->first > 0 && w->first > groupOfTeam.value(e.teamCode))) {
             gone.push_back(e.id);
             goneIds.insert(e.id);
         }

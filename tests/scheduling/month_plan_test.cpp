@@ -202,6 +202,31 @@ TEST_F(MonthSaveTest, ATeamWithoutMembersStopsTheSaveBeforeAnythingChanges)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 班组上岗设置")), 0);
 }
 
+TEST_F(MonthSaveTest, AMemberOfTwoTeamsPlannedOnOneDayStopsTheSave)
+{
+    // E2 belongs to both teams; E1 and E3 to one each. A membership of A that ended before the 10th does
+    // not count on the 10th.
+    member(teamA, QStringLiteral("E1"), QDate(2024, 1, 1));
+    member(teamA, QStringLiteral("E2"), QDate(2024, 1, 1), QDate(2024, 5, 9));
+    member(teamB, QStringLiteral("E2"), QDate(2024, 1, 1));
+    member(teamB, QStringLiteral("E3"), QDate(2024, 1, 1));
+    TeamPlan plan = load();
+    const int a = plan.rowOf(teamA, daySlot), b = plan.rowOf(teamB, nightSlot);
+    for (int d : {3, 10})
+        plan.plan(a, d);
+    for (int d : {4, 10, 12})
+        plan.plan(b, d);
+    SaveMonth(db(), QStringLiteral("C1"), plan);
+    EXPECT_EQ(rows(QStringLiteral("工号 = 'E2'")), 4);
+    // Both teams on the 5th: E2 twice that day.
+    plan.plan(a, 5);
+    plan.plan(b, 5);
+    EXPECT_EQ(messageOf([&] { SaveMonth(db(), QStringLiteral("C1"), plan); }),
+              QStringLiteral("员工[E2]在20240505日被排入两个班组，保存终止"));
+    EXPECT_EQ(rows(), 9);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 班组上岗设置")), 5);
+}
+
 TEST_F(MonthSaveTest, TheWholePlanIsCheckedWhateverPaintedIt)
 {
     member(teamA, QStringLiteral("E1"), QDate(2024, 1, 1));
