@@ -1423,16 +1423,19 @@ void appendDigits(QByteArray& out, int value, int width)
 void appendCopyText(QByteArray& out, QStringView text)
 {
     const qsizetype n = text.size();
+    const qsizetype at = out.size();
+    out.resize(at + 3 * n);  // the most a UTF-16 unit becomes: written in place, then cut to size
+    char* q = out.data() + at;
     const char16_t* p = text.utf16();
     for (qsizetype i = 0; i < n; ++i) {
         char32_t c = p[i];
         if (c < 0x80) {
             switch (c) {
-            case u'\\': out.append("\\\\", 2); break;
-            case u'\t': out.append("\\t", 2); break;
-            case u'\n': out.append("\\n", 2); break;
-            case u'\r': out.append("\\r", 2); break;
-            default: out.append(char(c));
+            case u'\\': *q++ = '\\'; *q++ = '\\'; break;
+            case u'\t': *q++ = '\\'; *q++ = 't'; break;
+            case u'\n': *q++ = '\\'; *q++ = 'n'; break;
+            case u'\r': *q++ = '\\'; *q++ = 'r'; break;
+            default: *q++ = char(c);
             }
             continue;
         }
@@ -1441,17 +1444,18 @@ void appendCopyText(QByteArray& out, QStringView text)
         else if (QChar::isSurrogate(c))
             c = 0xFFFD;  // a lone half of a pair, as QString::toUtf8 writes it
         if (c < 0x800) {
-            out.append(char(0xC0 | (c >> 6)));
+            *q++ = char(0xC0 | (c >> 6));
         } else if (c < 0x10000) {
-            out.append(char(0xE0 | (c >> 12)));
-            out.append(char(0x80 | ((c >> 6) & 0x3F)));
+            *q++ = char(0xE0 | (c >> 12));
+            *q++ = char(0x80 | ((c >> 6) & 0x3F));
         } else {
-            out.append(char(0xF0 | (c >> 18)));
-            out.append(char(0x80 | ((c >> 12) & 0x3F)));
-            out.append(char(0x80 | ((c >> 6) & 0x3F)));
+            *q++ = char(0xF0 | (c >> 18));
+            *q++ = char(0x80 | ((c >> 12) & 0x3F));
+            *q++ = char(0x80 | ((c >> 6) & 0x3F));
         }
-        out.append(char(0x80 | (c & 0x3F)));
+        *q++ = char(0x80 | (c & 0x3F));
     }
+    out.resize(q - out.constData());
 }
 
 // Bytes handed to libpq at a time: small enough that the server starts on a save of a thousand rows while
