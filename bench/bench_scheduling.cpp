@@ -8,14 +8,14 @@
 // save (the engine's cost of as many small loads). "statements" are the saves'; projected_s adds 0.5 ms per
 // round trip to the server ("round_trips") to the measured save, as an office network costs (load_projected_s the same for
 // the load).
-// Runs on a busy machine, 20,000 staff: SQLite save 3.6-3.7 s against a load of 3.7-3.8 s, x_load 0.97-0.98,
-// x_load_together 1.08-1.11, x_resave 0.57-0.60; PostgreSQL save 6.6-9.1 s against a load of 3.0-3.1 s,
-// x_load 2.16-2.96 (500 saves of 5 statements, the client busy 1.0-1.3 s of it), x_load_per_save 1.34-1.93,
-// x_load_together 1.18-1.24 (5 statements), x_resave 1.26-1.60. On PostgreSQL each of the 500 small saves
-// waits for the server's insert of its rows, which one big COPY overlaps with the client's work, and 500
-// COPYs of 1,240 rows take the server about 1.6 s more than one COPY of them all. The month starts empty:
-// while the schedule table holds fewer than about 75,000 rows (saves 9 to 62) the server reads it whole for
-// each save's rows (its plan for a small table, 40 staff numbers costed as 40 index probes), about 0.6 s.
+// The month before is stored, as in a company's database: the server plans the saves' reads by what the
+// table holds (on a table emptied for the run it read the whole table for each of the first saves, about
+// 0.6 s in all). Runs on a busy machine, 20,000 staff: SQLite save 3.9 s against a load of 3.7 s, x_load
+// 1.04, x_load_together 1.07, x_resave 0.56; PostgreSQL save 5.8 s against a load of 3.1 s, x_load 1.87 (500
+// saves of 5 statements and 9 round trips, the client busy 0.8 s of it), x_load_per_save 1.33,
+// x_load_together 1.20 (5 statements), x_resave 1.09. On PostgreSQL each of the 500 small saves waits for the
+// server's insert of its rows, which one big COPY overlaps with the client's work, and 500 COPYs of 1,240 rows
+// take the server about 1.3 s more than one COPY of them all.
 #include "company_generator.h"
 #include "engine_load.h"
 
@@ -40,14 +40,35 @@ int Staff()
     return BenchStaff("HR_BENCH_SCHEDULE_STAFF", 20000);
 }
 
-// The month's rows gone, and on PostgreSQL their dead versions too, so that each write that follows
-// starts from the same empty tables as the first.
-void clearMonth(Database& db)
+// The month's rows gone (the month before stays, as a company's tables hold earlier months), and on
+// PostgreSQL their dead versions too, so that each write that follows starts from the same tables as the first.
+void clearMonth(Database& db, bool all = false)
 {
-    db.exec(QStringLiteral("DELETE FROM 员工工作时间表"));
-    db.exec(QStringLiteral("DELETE FROM 班组上岗设置"));
+    const QString may = all ? QString() : QStringLiteral(" WHERE 日期 >= ?");
+    const SqlParams from = all ? SqlParams{} : SqlParams{QStringLiteral("20240501")};
+    db.exec(QStringLiteral("DELETE FROM 员工工作时间表") + may, from);
+    db.exec(QStringLiteral("DELETE FROM 班组上岗设置") + may, from);
     if (db.engine() == SqlEngine::PostgreSQL)
         db.exec(QStringLiteral("VACUUM 员工工作时间表, 班组上岗设置"));
+}
+
+// Every team of a category in the (k mod slots)-th slot, every day of the month; capacities allow it.
+TeamPlan fullPlan(Database& db, const QString& category, int month)
+{
+    TeamPlan plan = TeamPlan::Load(db, category, 2024, month);
+    std::vector<qint64> slotIds, teamIds;
+    for (const PlanRow& p : plan.rows()) {
+        if (std::find(slotIds.begin(), slotIds.end(), p.slotId) == slotIds.end())
+            slotIds.push_back(p.slotId);
+        if (std::find(teamIds.begin(), teamIds.end(), p.teamId) == teamIds.end())
+            teamIds.push_back(p.teamId);
+    }
+    for (size_t k = 0; k < teamIds.size(); ++k) {
+        const int row = plan.rowOf(teamIds[k], slotIds[k % slotIds.size()]);
+        for (int d = 1; d <= plan.days(); ++d)
+            plan.plan(row, d);
+    }
+    return plan;
 }
 
 struct Company {
@@ -61,26 +82,24 @@ Company makeCompany()
     c.db = OpenBenchDatabase();
     GenerateCompany(*c.db, CompanyShape{Staff(), std::max(1, Staff() / 100), 4, 1});
     GenerateTeams(*c.db, TeamShape{});
-    clearMonth(*c.db);
-    c.db->exec(QStringLiteral("ANALYZE"));
-    for (const SqlRow& r : c.db->rows(QStringLiteral("SELECT 班组类别编号 FROM 班组类别 ORDER BY 班组类别编号"))) {
-        const QString code = r.text(u"班组类别编号");
-        TeamPlan plan = TeamPlan::Load(*c.db, code, 2024, 5);
-        // The k-th team takes the (k mod slots)-th slot, every day; capacities allow it.
-        std::vector<qint64> slotIds, teamIds;
-        for (const PlanRow& p : plan.rows()) {
-            if (std::find(slotIds.begin(), slotIds.end(), p.slotId) == slotIds.end())
-                slotIds.push_back(p.slotId);
-            if (std::find(teamIds.begin(), teamIds.end(), p.teamId) == teamIds.end())
-                teamIds.push_back(p.teamId);
-        }
-        for (size_t k = 0; k < teamIds.size(); ++k) {
-            const int row = plan.rowOf(teamIds[k], slotIds[k % slotIds.size()]);
-            for (int d = 1; d <= plan.days(); ++d)
-                plan.plan(row, d);
-        }
-        c.plans.emplace_back(code, std::move(plan));
+    clearMonth(*c.db, true);
+    QStringList categories;
+    for (const SqlRow& r : c.db->rows(QStringLiteral("SELECT 班组类别编号 FROM 班组类别 ORDER BY 班组类别编号")))
+        categories << r.text(u"班组类别编号");
+    // April saved: the month the company's tables already hold.
+    {
+        std::vector<TeamPlan> april;
+        std::vector<CategoryMonth> months;
+        april.reserve(size_t(categories.size()));
+        for (const QString& code : categories)
+            april.push_back(fullPlan(*c.db, code, 4));
+        for (qsizetype i = 0; i < categories.size(); ++i)
+            months.push_back({categories[i], &april[size_t(i)]});
+        SaveMonths(*c.db, months);
     }
+    c.db->exec(QStringLiteral("ANALYZE"));
+    for (const QString& code : categories)
+        c.plans.emplace_back(code, fullPlan(*c.db, code, 5));
     return c;
 }
 
@@ -123,10 +142,14 @@ double engineLoad(Company& c, std::int64_t& rows, bool perCategory)
         QString day, on, off;
     };
     std::vector<Row> days;
-    for (const SqlRow& r : c.db->rows(QStringLiteral("SELECT 工号, 日期, 上班时间, 下班时间, 班组编号 FROM 员工工作时间表")))
+    for (const SqlRow& r : c.db->rows(QStringLiteral("SELECT 工号, 日期, 上班时间, 下班时间, 班组编号 FROM 员工工作时间表 "
+                                                     "WHERE 日期 >= ?"),
+                                      {QStringLiteral("20240501")}))
         days.push_back({r.text(u"工号"), r.text(u"日期"), r.text(u"上班时间"), r.text(u"下班时间"), r.text(u"班组编号")});
     std::vector<Duty> duty;
-    for (const SqlRow& r : c.db->rows(QStringLiteral("SELECT 班组编号, 时间段ID, 日期, 上班时间, 下班时间 FROM 班组上岗设置")))
+    for (const SqlRow& r : c.db->rows(QStringLiteral("SELECT 班组编号, 时间段ID, 日期, 上班时间, 下班时间 FROM 班组上岗设置 "
+                                                     "WHERE 日期 >= ?"),
+                                      {QStringLiteral("20240501")}))
         duty.push_back({r.text(u"班组编号"), r.integer(u"时间段ID"), r.text(u"日期"), r.text(u"上班时间"), r.text(u"下班时间")});
     clearMonth(*c.db);
     rows = static_cast<std::int64_t>(days.size());
