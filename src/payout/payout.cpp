@@ -627,9 +627,16 @@ int ConfirmPayout(Database& db, const QString& slipNo, const QString& typeCode, 
         insert.add({dept, postCode, c.staff, at, c.item, amount, 1, dept, subject, monthValue, slipValue});
         ++rows;
     };
+    // The rows come by employee: his split is looked up once.
+    const QString* splitOf = nullptr;
+    const std::vector<Share>* split = nullptr;
     for (const Cost& c : costs) {
-        auto split = splits.constFind(c.staff);
-        if (split == splits.constEnd()) {
+        if (!splitOf || c.staff != *splitOf) {
+            auto it = splits.constFind(c.staff);
+            split = it == splits.constEnd() ? nullptr : &*it;
+            splitOf = &c.staff;
+        }
+        if (!split) {
             post(c.dept, c.post, c, c.amount);
             continue;
         }
