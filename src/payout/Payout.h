@@ -74,6 +74,7 @@ struct PayoutTaxLine {
     qint64 detailId = 0;
     QString staffNo;
     bool carriesTax = false;  // the employee's first taxed line
+    bool staffTaxed = false;  // the employee's tax is settled (on this line or another)
     IncomeTax tax;
     QString taxItemCode;  // as the line stores it; empty when the line has no tax item
     double net = 0;

@@ -50,14 +50,15 @@ UntaxedIncome ReadUntaxed(Database& db, const QString& slipNo, const QString& mo
     db.scan(QStringLiteral("SELECT d.员工编号, SUM(CASE WHEN i.扣项 = 1 THEN -i.金额 ELSE i.金额 END), COUNT(*) ") +
                 kUntaxedPayLines + QStringLiteral(" GROUP BY d.员工编号"),
             {month, slipNo}, [&](const SqlRowView& r) {
+                // One row per employee, mostly in his number's order: each goes in after the last one.
                 const QString staff = r.text(0);
-                u.pay[staff] = r.number(1);
-                u.payLines[staff] = int(r.integer(2));
+                u.pay.emplace_hint(u.pay.end(), staff, r.number(1));
+                u.payLines.emplace_hint(u.payLines.end(), staff, int(r.integer(2)));
             });
     // Bonus lines counted by the payslip's own reader.
     for (const UntaxedBonusSum& b : UntaxedBonusSums(db, MonthEnd(month), kTaxedStaffOfSlip, {slipNo})) {
-        u.bonus[b.staffNo] = b.amount;
-        u.bonusLines[b.staffNo] = b.lines;
+        u.bonus.emplace_hint(u.bonus.end(), b.staffNo, b.amount);
+        u.bonusLines.emplace_hint(u.bonusLines.end(), b.staffNo, b.lines);
     }
     return u;
 }
@@ -193,7 +194,15 @@ std::vector<IssueLine> LoadIssueLines(Database& db, const QString& slipNo)
                 seq.push_back(int(r.integer(1)));
                 items.push_back({r.text(2, like.code), r.text(3, like.name), r.integer(4) != 0, r.integer(5) != 0,
                                  r.integer(6) != 0, r.number(7), r.text(8, like.precision)});
-                like = items.back();
+                // Only the texts serve as the next line's likely ones; mostly they are shared already.
+                const IssueItem& added = items.back();
+                auto keep = [](QString& kept, const QString& now) {
+                    if (!kept.isSharedWith(now))
+                        kept = now;
+                };
+                keep(like.code, added.code);
+                keep(like.name, added.name);
+                keep(like.precision, added.precision);
                 widest = std::max(widest, items.size());
             });
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -228,14 +237,17 @@ PayoutTaxRun ComputePayoutTax(Database& db, const QString& slipNo, std::vector<I
 
     // Each employee's tax on his first taxed line; pay in no bracket refuses the run, nothing changed.
     std::vector<std::optional<IncomeTax>> taxes(lines.size());
+    QSet<QString> settled;
     {
-        QSet<QString> settled;
         QStringList outside;
         for (size_t i = 0; i < lines.size(); ++i) {
             const IssueLine& line = lines[i];
-            if (!line.taxed || settled.contains(line.staffNo))
+            if (!line.taxed)
                 continue;
+            const qsizetype before = settled.size();
             settled.insert(line.staffNo);
+            if (settled.size() == before)
+                continue;  // not his first taxed line
             auto sum = [&](const std::map<QString, double>& m) {
                 const auto it = m.find(line.staffNo);
                 return it == m.end() ? 0.0 : it->second;
@@ -258,6 +270,7 @@ PayoutTaxRun ComputePayoutTax(Database& db, const QString& slipNo, std::vector<I
         t.detailId = line.detailId;
         t.staffNo = line.staffNo;
         t.carriesTax = taxes[i].has_value();
+        t.staffTaxed = t.carriesTax || settled.contains(line.staffNo);
         if (t.carriesTax) {
             t.tax = *taxes[i];
             line.tax = t.tax.tax;
@@ -345,10 +358,6 @@ void SavePayoutTax(Database& db, const PayoutTaxRun& run, const QString& typeCod
                           QStringLiteral("明细ID INTEGER, 工资项目编号 VARCHAR(50), 金额 NUMERIC(18,4)"));
     db.createScratchTable(QStringLiteral("计税后工资单明细"),
                           QStringLiteral("明细ID INTEGER, 实发金额 NUMERIC(18,4), 入卡金额 NUMERIC(18,4), 所得税 NUMERIC(18,4)"));
-    QSet<QString> taxedStaff;
-    for (const PayoutTaxLine& l : run.lines)
-        if (l.carriesTax)
-            taxedStaff.insert(l.staffNo);
     {
         BulkInsert item(db, QStringLiteral("计税后工资单项目"),
                         {QStringLiteral("明细ID"), QStringLiteral("工资项目编号"), QStringLiteral("金额")});
@@ -363,7 +372,7 @@ void SavePayoutTax(Database& db, const PayoutTaxRun& run, const QString& typeCod
                         {QStringLiteral("明细ID"), QStringLiteral("实发金额"), QStringLiteral("入卡金额"), QStringLiteral("所得税")});
         for (const PayoutTaxLine& l : run.lines) {
             const QVariant card = l.card ? QVariant(*l.card) : QVariant();
-            const QVariant tax = taxedStaff.contains(l.staffNo) ? QVariant(l.carriesTax ? l.tax.tax : 0.0) : QVariant();
+            const QVariant tax = l.staffTaxed ? QVariant(l.carriesTax ? l.tax.tax : 0.0) : QVariant();
             line.add({l.detailId, l.net, card, tax});
         }
         line.finish();
@@ -509,24 +518,6 @@ int ConfirmPayout(Database& db, const QString& slipNo, const QString& typeCode, 
         throw AppError(QStringLiteral("工资单%1已发放确认，或已不是审批通过的工资单").arg(slipNo));
     const QString month = TextOf(db.scalar(QStringLiteral("SELECT 年月 FROM 工资单 WHERE 工资单编号 = ?"), {slipNo}));
 
-    QString refusal;  // the first line over its limit
-    struct Holder {
-        QString name, post;
-    };
-    QHash<QString, Holder> firstLineOf;  // per employee: his name and the post of his first line
-    db.scan(QStringLiteral("SELECT d.员工编号, d.姓名, d.实发金额, d.入卡金额, d.划账金额, d.岗位编号, p.岗位名称 FROM 工资单明细 d "
-                           "LEFT JOIN 岗位信息new p ON p.岗位代号 = d.岗位编号 WHERE d.工资单编号 = ? ORDER BY d.明细ID"),
-            {slipNo}, [&](const SqlRowView& r) {
-                const double limit = std::max(0.0, r.number(2) - r.number(4));
-                if (refusal.isEmpty() && r.number(3) > limit + 0.000001)
-                    refusal = CardLimitRefusal(r.text(0), r.text(1), limit);
-                const QString staff = r.text(0);
-                if (!firstLineOf.contains(staff))
-                    firstLineOf.insert(staff, {r.text(1), r.isNull(6) ? r.text(5) : r.text(6)});
-            });
-    if (!refusal.isEmpty())
-        throw AppError(refusal);
-
     struct Share {
         QString dept, post;
         double percent;
@@ -539,18 +530,41 @@ int ConfirmPayout(Database& db, const QString& slipNo, const QString& typeCode, 
                 splits[r.text(0)].push_back({r.text(1), r.text(2), r.number(3)});
             });
     // Shares short of or above 100 would book too little or too much of the cost.
-    QStringList uneven;
+    QHash<QString, double> unevenTotal;
     for (auto it = splits.constBegin(); it != splits.constEnd(); ++it) {
         double total = 0;
         for (const Share& s : it.value())
             total += s.percent;
-        if (std::abs(total - 100.0) > 0.00005 * double(it.value().size() + 1)) {
+        if (std::abs(total - 100.0) > 0.00005 * double(it.value().size() + 1))
+            unevenTotal.insert(it.key(), total);
+    }
+
+    QString refusal;  // the first line over its limit
+    struct Holder {
+        QString name, post;
+    };
+    QHash<QString, Holder> firstLineOf;  // per employee of an uneven split: his name and the post of his first line
+    db.scan(QStringLiteral("SELECT d.员工编号, d.姓名, d.实发金额, d.入卡金额, d.划账金额, d.岗位编号, p.岗位名称 FROM 工资单明细 d "
+                           "LEFT JOIN 岗位信息new p ON p.岗位代号 = d.岗位编号 WHERE d.工资单编号 = ? ORDER BY d.明细ID"),
+            {slipNo}, [&](const SqlRowView& r) {
+                const double limit = std::max(0.0, r.number(2) - r.number(4));
+                if (refusal.isEmpty() && r.number(3) > limit + 0.000001)
+                    refusal = CardLimitRefusal(r.text(0), r.text(1), limit);
+                if (unevenTotal.isEmpty())
+                    return;
+                const QString staff = r.text(0);
+                if (unevenTotal.contains(staff) && !firstLineOf.contains(staff))
+                    firstLineOf.insert(staff, {r.text(1), r.isNull(6) ? r.text(5) : r.text(6)});
+            });
+    if (!refusal.isEmpty())
+        throw AppError(refusal);
+    if (!unevenTotal.isEmpty()) {
+        QStringList uneven;
+        for (auto it = unevenTotal.constBegin(); it != unevenTotal.constEnd(); ++it) {
             const Holder h = firstLineOf.value(it.key());
             uneven << QStringLiteral("员工%1 %2（岗位：%3）的人事费用分摊比例合计为%4%")
-                          .arg(it.key(), h.name, h.post, PlainNumberText(RoundHalfAway(total, 4)));
+                          .arg(it.key(), h.name, h.post, PlainNumberText(RoundHalfAway(it.value(), 4)));
         }
-    }
-    if (!uneven.isEmpty()) {
         uneven.sort();
         throw AppError(uneven.join(u'\n') + QStringLiteral("\n分摊比例合计应为100%，请改正人事费用分摊后再发放确认"));
     }
@@ -613,9 +627,16 @@ int ConfirmPayout(Database& db, const QString& slipNo, const QString& typeCode, 
         insert.add({dept, postCode, c.staff, at, c.item, amount, 1, dept, subject, monthValue, slipValue});
         ++rows;
     };
+    // The rows come by employee: his split is looked up once.
+    const QString* splitOf = nullptr;
+    const std::vector<Share>* split = nullptr;
     for (const Cost& c : costs) {
-        auto split = splits.constFind(c.staff);
-        if (split == splits.constEnd()) {
+        if (!splitOf || c.staff != *splitOf) {
+            auto it = splits.constFind(c.staff);
+            split = it == splits.constEnd() ? nullptr : &*it;
+            splitOf = &c.staff;
+        }
+        if (!split) {
             post(c.dept, c.post, c, c.amount);
             continue;
         }
