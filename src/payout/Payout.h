@@ -85,6 +85,7 @@ struct PayoutTaxRun {
     QString slipNo;
     QString month;
     UntaxedIncome untaxed;
+    QString untaxedReadAt;  // Database::unchangedSince() before the untaxed income was read
     std::vector<PayoutTaxLine> lines;  // one per IssueLine, same order
     double totalNet = 0;
 };

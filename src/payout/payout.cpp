@@ -232,6 +232,7 @@ PayoutTaxRun ComputePayoutTax(Database& db, const QString& slipNo, std::vector<I
     run.month = TextOf(db.scalar(QStringLiteral("SELECT 年月 FROM 工资单 WHERE 工资单编号 = ?"), {slipNo}));
     if (run.month.isEmpty())
         throw AppError(QStringLiteral("工资单%1已被删除").arg(slipNo));
+    run.untaxedReadAt = db.unchangedSince();
     run.untaxed = ReadUntaxed(db, slipNo, run.month);
     const QString taxItem = settings.taxItem.trimmed().toLower();
 
@@ -317,13 +318,15 @@ void SavePayoutTax(Database& db, const PayoutTaxRun& run, const QString& typeCod
     const QDate today = now.date();
     Transaction tx(db);
     RequireClerk(db, typeCode, clerk);
+    // Nothing written since the computation read the untaxed income (this transaction now holds off other
+    // writers): it stands as read.
+    const bool unchanged = !run.untaxedReadAt.isEmpty() && db.unchangedSince() == run.untaxedReadAt;
     if (db.exec(QStringLiteral("UPDATE 工资单 SET 实发金额 = ?, 所得税计算日期 = ? WHERE 工资单编号 = ? "
                                "AND 所得税计算日期 IS NULL AND 审批通过 = 1 AND 提交财务日期 IS NULL"),
                 {run.totalNet, now, run.slipNo}) != 1)
         throw AppError(QStringLiteral("工资单%1的个人所得税已经保存，或已发放确认，本次计算没有保存").arg(run.slipNo));
     const QString changed = QStringLiteral("计算个人所得税之后又有工资或奖金审批通过或计税，本次计算没有保存，请重新计算个人所得税");
-    const UntaxedIncome now2 = ReadUntaxed(db, run.slipNo, run.month);
-    if (!(now2 == run.untaxed))
+    if (!unchanged && !(ReadUntaxed(db, run.slipNo, run.month) == run.untaxed))
         throw AppError(changed);
 
     int payLines = 0, bonusLines = 0;

@@ -1475,6 +1475,15 @@ void drainResults(PGconn* c)
 
 } // namespace
 
+QString Database::unchangedSince()
+{
+    sqlite3* h = settings_.engine == SqlEngine::SQLite ? sqliteHandleOf(handle()) : nullptr;
+    if (!h)
+        return {};
+    const qint64 version = IntegerOf(scalar(QStringLiteral("PRAGMA data_version")));
+    return QStringLiteral("%1/%2/%3/%4").arg(name_).arg(generation_).arg(version).arg(sqlite3_total_changes64(h));
+}
+
 std::vector<qint64> Database::newIds(const QString& table, const QString& idColumn, qsizetype n)
 {
     checkIdentifier(table);

@@ -200,6 +200,10 @@ public:
     // Takes n new values of table's identity column, for rows a BulkInsert writes with their IDs given;
     // inside a transaction, in one statement on PostgreSQL and at most three on SQLite whatever n is.
     std::vector<qint64> newIds(const QString& table, const QString& idColumn, qsizetype n);
+    // On SQLite, a text that stays the same while nothing changed the database (a commit of another
+    // connection, a change of this one): a read taken under an equal text needs no repeating. Empty on
+    // PostgreSQL, which has nothing as cheap: there a read is repeated.
+    QString unchangedSince();
     // An empty temporary table of this connection for rows that one UPDATE ... FROM joins (updates of many
     // rows); inside a transaction, dropped at its end.
     void createScratchTable(const QString& name, const QString& columnDefinitions);

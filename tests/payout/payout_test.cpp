@@ -152,6 +152,27 @@ TEST_F(PayoutTest, IncomeApprovedAfterTheComputationIsNotStampedUntaxed)
     EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 员工个人所得税")), 0);
 }
 
+// Another workstation's change between the computation and the save is found as this one's is.
+TEST_F(PayoutTest, UntaxedIncomeChangedByAnotherWorkstationRefusesTheSave)
+{
+    const qint64 r1 = roster("E1", "P1", true);
+    approvedSlip("S0", "202404");
+    line("S0", "E1", r1, "P1", {{"A01", 1000, 1}});
+    approvedSlip("S1");
+    line("S1", "E1", r1, "P1", {{"A01", 9000, 1}, {"TAX", 0, 0, 1}});
+    auto lines = LoadIssueLines(db(), "S1");
+    const PayoutTaxRun run = ComputePayoutTax(db(), "S1", lines);
+    auto other = openSecondConnection();
+    EXPECT_EQ(other->exec(QStringLiteral("UPDATE 工资单项目明细 SET 金额 = ? WHERE 工资单编号 = ?"), {1100, QStringLiteral("S0")}), 1);
+    EXPECT_EQ(messageOf([&] { SavePayoutTax(db(), run, "T", clerk); }),
+              "计算个人所得税之后又有工资或奖金审批通过或计税，本次计算没有保存，请重新计算个人所得税");
+    EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 员工个人所得税")), 0);
+    // Computed again, it saves.
+    auto again = LoadIssueLines(db(), "S1");
+    SavePayoutTax(db(), ComputePayoutTax(db(), "S1", again), "T", clerk);
+    EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 员工个人所得税")), 1);
+}
+
 TEST_F(PayoutTest, UntaxedIncomeChangedAtTheSameCountRefusesTheSave)
 {
     struct Case {
