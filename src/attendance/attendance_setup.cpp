@@ -200,10 +200,10 @@ DayOwnership LoadDayOwnership(Database& db, const QStringList& staffNos, const Q
     // One statement whatever the number of staff: the numbers go as one value.
     db.scan(QStringLiteral("SELECT ") + kMemberColumns +
                 QStringLiteral(", u.考勤截止日期 FROM 员工考勤部门设置 m LEFT JOIN 考勤部门设置 u ON u.考勤ID = m.考勤ID "
-                               "WHERE m.员工编号 IN ") +
-                TextListSubquery(db) +
+                               "WHERE m.员工编号 ") +
+                TextListMatch(db) +
                 QStringLiteral(" AND (m.设置日期 IS NULL OR m.设置日期 < ?) AND (m.终止日期 IS NULL OR m.终止日期 >= ?)"),
-            {TextListValue(staffNos), to, from}, [&](const SqlRowView& r) {
+            {TextListValue(db, staffNos), to, from}, [&](const SqlRowView& r) {
                 AttendanceMember m = memberAt(r);
                 out.cutOffDays_.insert(m.unitId, static_cast<int>(r.integer(11)));
                 out.rows_[m.staffNo].push_back(std::move(m));

@@ -1843,31 +1843,49 @@ qint64 BulkInsert::finish()
 
 // ---- lists of texts as one value
 
-QString TextListSubquery(const Database& db)
+QString TextListMatch(const Database& db)
 {
     if (db.engine() == SqlEngine::PostgreSQL)
-        return QStringLiteral("(SELECT json_array_elements_text(CAST(? AS json)))");
-    return QStringLiteral("(SELECT value FROM json_each(?))");
+        return QStringLiteral("= ANY(CAST(? AS TEXT[]))");
+    return QStringLiteral("IN (SELECT value FROM json_each(?))");
 }
 
-QVariant TextListValue(const QStringList& texts)
+QVariant TextListValue(const Database& db, const QStringList& texts)
 {
-    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(texts)).toJson(QJsonDocument::Compact));
+    if (db.engine() != SqlEngine::PostgreSQL)
+        return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(texts)).toJson(QJsonDocument::Compact));
+    // An array literal, every element quoted, its quotes and backslashes escaped.
+    QString out;
+    out.reserve(texts.size() * 10 + 2);
+    out += u'{';
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (i > 0)
+            out += u',';
+        out += u'"';
+        for (const QChar c : texts[i]) {
+            if (c == u'"' || c == u'\\')
+                out += u'\\';
+            out += c;
+        }
+        out += u'"';
+    }
+    out += u'}';
+    return out;
 }
 
 QString TextListIn(const Database& db, const QStringList& texts, QVariantList& params, qsizetype bound)
 {
     if (texts.size() > bound) {
-        params << TextListValue(texts);
-        return TextListSubquery(db);
+        params << TextListValue(db, texts);
+        return TextListMatch(db);
     }
     if (texts.isEmpty()) {
         params << QVariant(QMetaType(QMetaType::QString));
-        return QStringLiteral("(?)");
+        return QStringLiteral("IN (?)");
     }
     for (const QString& t : texts)
         params << t;
-    return u'(' + BoundList(texts.size()) + u')';
+    return QStringLiteral("IN (") + BoundList(texts.size()) + u')';
 }
 
 // ---- Large reads on PostgreSQL, straight through the connection's own libpq handle

@@ -87,8 +87,8 @@ void SaveCovers(Database& db, const QString& staffNo, const QString& teamCode, c
             days << l.day;
         lastOf.insert(l.day, &l);
     }
-    db.exec(QStringLiteral("DELETE FROM 员工顶班设置 WHERE 班组编号 = ? AND 顶班人工号 = ? AND 日期 IN ") + TextListSubquery(db),
-            {teamCode, staffNo, TextListValue(days)});
+    db.exec(QStringLiteral("DELETE FROM 员工顶班设置 WHERE 班组编号 = ? AND 顶班人工号 = ? AND 日期 ") + TextListMatch(db),
+            {teamCode, staffNo, TextListValue(db, days)});
     std::vector<const CoverLine*> covered;
     for (const QString& day : days)
         if (!lastOf.value(day)->coverNo.isEmpty())

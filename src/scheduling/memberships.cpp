@@ -190,14 +190,14 @@ void JoinTeam(Database& db, qint64 teamId, const std::vector<Joiner>& joiners, c
     for (const Joiner& j : joiners)
         staff << j.staffNo;
     staff.removeDuplicates();
-    const QVariant staffList = TextListValue(staff);
-    db.rows(QStringLiteral("SELECT 工号 FROM 员工档案 WHERE 工号 IN ") + TextListSubquery(db) + QStringLiteral(" ORDER BY 工号") +
+    const QVariant staffList = TextListValue(db, staff);
+    db.rows(QStringLiteral("SELECT 工号 FROM 员工档案 WHERE 工号 ") + TextListMatch(db) + QStringLiteral(" ORDER BY 工号") +
                 db.forUpdate(),
             {staffList});
     QHash<QString, QString> takenBy;
     db.forEach(QStringLiteral("SELECT m.工号, s.班组编号 FROM 班组人员设置 m INNER JOIN 班组设置 s ON m.班组ID = s.ID "
-                              "INNER JOIN 班组类别 c ON s.班组类别编号 = c.班组类别编号 WHERE m.工号 IN ") +
-                   TextListSubquery(db) + QStringLiteral(" AND c.部门编号 = ? AND (m.终止日期 IS NULL OR m.终止日期 > ?)"),
+                              "INNER JOIN 班组类别 c ON s.班组类别编号 = c.班组类别编号 WHERE m.工号 ") +
+                   TextListMatch(db) + QStringLiteral(" AND c.部门编号 = ? AND (m.终止日期 IS NULL OR m.终止日期 > ?)"),
                {staffList, dept, start}, [&](const SqlRow& r) {
                    if (!takenBy.contains(r.text(u"工号")))
                        takenBy.insert(r.text(u"工号"), r.text(u"班组编号"));

@@ -496,7 +496,7 @@ void ScheduleWriter::replaceTeamRanges(const std::vector<TeamRangeDays>& groups,
     if (!teams.isEmpty() || !days.empty()) {
         const Span span = days.empty() ? Span{{}, from, to} : spanOf(days);
         SqlParams p;
-        const QString teamRow = QStringLiteral("(班组编号 IN ") + TextListIn(db_, teams, p) + QStringLiteral(" AND 日期 BETWEEN ? AND ?)");
+        const QString teamRow = QStringLiteral("(班组编号 ") + TextListIn(db_, teams, p) + QStringLiteral(" AND 日期 BETWEEN ? AND ?)");
         p << ScheduleDayText(from) << ScheduleDayText(to);
         p << ScheduleDayText(std::min(from, span.from)) << ScheduleDayText(std::max(to, span.to));
         QString sql = QStringLiteral("SELECT ID, 工号, 日期, 班组编号, 审批, CASE WHEN ") + teamRow +
@@ -504,9 +504,9 @@ void ScheduleWriter::replaceTeamRanges(const std::vector<TeamRangeDays>& groups,
                                      "CASE WHEN 班组ID IS NULL AND 休假类型 IS NULL AND 休假日期范围 IS NULL AND 顶班 IS NULL "
                                      "AND 顶班人工号 IS NULL AND 顶班人 IS NULL AND 调休 IS NULL THEN 0 ELSE 1 END AS 标记 "
                                      "FROM 员工工作时间表 WHERE 日期 BETWEEN ? AND ? AND (");
-        sql += QStringLiteral("(班组编号 IN ") + TextListIn(db_, teams, p) + QStringLiteral(" AND 日期 BETWEEN ? AND ?)");
+        sql += QStringLiteral("(班组编号 ") + TextListIn(db_, teams, p) + QStringLiteral(" AND 日期 BETWEEN ? AND ?)");
         p << ScheduleDayText(from) << ScheduleDayText(to);
-        sql += QStringLiteral(" OR 工号 IN ") + TextListIn(db_, span.staff, p) + u')';
+        sql += QStringLiteral(" OR 工号 ") + TextListIn(db_, span.staff, p) + u')';
         QString staffNo, day, team, start, end, category, shift;
         db_.scan(sql, p, [&](const SqlRowView& r) {
             Existing e{r.integer(0), r.text(1, staffNo), r.text(2, day), r.text(3, team), r.integer(4) == 1};

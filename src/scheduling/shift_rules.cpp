@@ -454,7 +454,7 @@ QString ApprovedDayRefusal(Database& db, const ScheduleSave& save)
     const std::vector<ScheduleSaveLine> lines = uniqueLines(save.lines);
     QSet<QString> locked;
     SqlParams p{ScheduleDayText(save.first), ScheduleDayText(save.last)};
-    db.forEach(QStringLiteral("SELECT DISTINCT 工号 FROM 员工工作时间表 WHERE 日期 BETWEEN ? AND ? AND 审批 = 1 AND 工号 IN ") +
+    db.forEach(QStringLiteral("SELECT DISTINCT 工号 FROM 员工工作时间表 WHERE 日期 BETWEEN ? AND ? AND 审批 = 1 AND 工号 ") +
                    TextListIn(db, staffOf(lines), p),
                p, [&](const SqlRow& r) { locked.insert(r.text(u"工号")); });
     for (const ScheduleSaveLine& l : lines)
@@ -511,7 +511,7 @@ void SaveScheduleRange(Database& db, const SchedulingScope& scope, const ShiftLe
     if (!refusal.isEmpty())
         throw AppError(refusal);
     SqlParams p{ScheduleDayText(save.first), ScheduleDayText(save.last)};
-    db.exec(QStringLiteral("DELETE FROM 员工工作时间表 WHERE 日期 BETWEEN ? AND ? AND 工号 IN ") + TextListIn(db, staffOf(lines), p), p);
+    db.exec(QStringLiteral("DELETE FROM 员工工作时间表 WHERE 日期 BETWEEN ? AND ? AND 工号 ") + TextListIn(db, staffOf(lines), p), p);
     ScheduleWriter(db).insertFreedDays(out);
     t.commit();
 }

@@ -245,9 +245,9 @@ PeriodSchedule LoadPeriodSchedule(Database& db, const QStringList& staffNos, con
     QString staffNo, day, start, end;  // the texts of the row before; their storage is reused
     std::vector<ScheduleEntry>* entries = nullptr;
     // One statement whatever the number of staff: the numbers go as one value.
-    db.scan(QStringLiteral("SELECT 工号, 日期, 上班时间, 下班时间 FROM 员工工作时间表 WHERE 工号 IN ") + TextListSubquery(db) +
+    db.scan(QStringLiteral("SELECT 工号, 日期, 上班时间, 下班时间 FROM 员工工作时间表 WHERE 工号 ") + TextListMatch(db) +
                 QStringLiteral(" AND 休假 = 0 AND 日期 >= ? AND 日期 <= ?"),
-            {TextListValue(staffNos), first, last}, [&](const SqlRowView& r) {
+            {TextListValue(db, staffNos), first, last}, [&](const SqlRowView& r) {
                 // An employee's rows mostly come together: the list is looked up when the number changes.
                 const QString no = r.text(0, staffNo);
                 if (!entries || !no.isSharedWith(staffNo) || no.isNull() != staffNo.isNull()) {
@@ -360,7 +360,7 @@ namespace {
 
 const QString kDayItemsOfPeriod = QStringLiteral(
     "SELECT m.工号, m.考勤日期, d.考勤项目代号, d.数量 FROM 考勤机数据匹配信息详细 d "
-    "JOIN 考勤机数据匹配信息 m ON m.ID = d.匹配ID WHERE m.考勤日期 >= ? AND m.考勤日期 <= ? AND m.工号 IN ");
+    "JOIN 考勤机数据匹配信息 m ON m.ID = d.匹配ID WHERE m.考勤日期 >= ? AND m.考勤日期 <= ? AND m.工号 ");
 
 // Item codes as the sheet's columns spell them, so a day item typed in another case lands in its column.
 QHash<QString, QString> ColumnCodes(const AttendanceSheet& sheet)
@@ -404,8 +404,8 @@ void SumItems(Database& db, const AttendanceSheet& sheet, const QStringList& sta
     // Rows repeat staff numbers: a number equal to the row before's shares it. The code's text is only
     // looked up, in storage reused from row to row.
     QString staffNo, code;
-    db.scan(kDayItemsOfPeriod + TextListSubquery(db),
-            {db.bindable(sheet.period.first), db.bindable(sheet.period.last), TextListValue(staffNos)}, [&](const SqlRowView& r) {
+    db.scan(kDayItemsOfPeriod + TextListMatch(db),
+            {db.bindable(sheet.period.first), db.bindable(sheet.period.last), TextListValue(db, staffNos)}, [&](const SqlRowView& r) {
                 staffNo = r.text(0, staffNo);
                 fn(staffNo, r.date(1), targets.of(r.textIn(2, code)), r.number(3));
             });
