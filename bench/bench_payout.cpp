@@ -7,15 +7,14 @@
 // confirm_s split the payout's time. "statements" are the payout's, and projected_s its time with 0.5 ms
 // added per round trip to the server ("round_trips"), as an office network costs (load_projected_s the
 // same for the baseline: BEGIN, two loads of two each, the UPDATE, COMMIT).
-// Measured on a shared machine, 41 statements whatever the number of lines, runs interleaved with the
-// version before: 5,000 lines SQLite payout 0.70-0.77 s against 0.37 s, x_load 1.90-2.10 (before
-// 0.78-0.80 s, 2.07-2.12; PostgreSQL 1.25 earlier, 3.5 s / 2.8 s); 20,000 lines SQLite payout 3.1-3.6 s
-// (before 3.2-3.9 s; load 0.45-0.5, tax 0.3-0.35, save 1.2-1.45, confirm 1.1-1.4) against a baseline of
-// 1.5-2.0 s, x_load 1.82-2.09 (before 1.94-2.26); PostgreSQL 6.5-8.2 s against 4.0-5.7 s, x_load 1.44-1.65
-// (before 1.39-1.62). On SQLite the rest is mostly SQLite's own reading, which the baseline has none of:
-// the issue lines' 600,000 item rows (0.25 s, and 0.2 s building the lines), the untaxed sums read by the
-// computation and again by the save, which must find them unchanged since (0.25 s each; stamping with
-// RETURNING and summing what was stamped measured 0.3-0.5 s slower), and the cost items (0.2 s).
+// Measured on a shared machine, 41 statements whatever the number of lines: 5,000 lines SQLite payout
+// 0.70-0.77 s against 0.37 s, x_load 1.90-2.10 (PostgreSQL 1.25 earlier, 3.5 s / 2.8 s); 20,000 lines SQLite
+// payout 2.8-2.9 s (load 0.42, tax 0.31, save 0.97, confirm 1.06) against a baseline of 1.5-1.6 s, x_load
+// 1.81-1.90; PostgreSQL 7.1-7.4 s against 4.9-5.1 s, x_load 1.44-1.46 (49 round trips). On SQLite the rest is
+// mostly SQLite's own reading, which the baseline has none of: the issue lines' 600,000 item rows (0.25 s,
+// and 0.2 s building the lines), the untaxed sums read by the computation (0.25 s; the save reads them again
+// only when the database changed since, which SQLite tells and PostgreSQL does not), and the cost items
+// (0.2 s).
 #include "company_generator.h"
 #include "engine_load.h"
 #include "payroll_generator.h"
