@@ -271,6 +271,8 @@ std::unique_ptr<Database> OpenBenchDatabase()
                                   "班组类别", "班组设置",
                                   "班组人员设置", "班组时间段设置", "班组上岗设置", "员工工作时间表"})
             db->exec(QStringLiteral("DELETE FROM %1").arg(QString::fromUtf8(table)));
+        // The dead rows of the benchmarks before, gone now rather than vacuumed by the server during this one.
+        db->exec(QStringLiteral("VACUUM"));
         return db;
     }
     static int n = 0;
