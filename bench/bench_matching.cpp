@@ -14,6 +14,8 @@
 // COPY 3.5-4.2 s (x_load 1.21-1.61), rerun 4.7-5.4 s (x_rerun 1.13-1.55), 20 statements; SQLite run 5.0-5.4 s /
 // load 4.2-4.3 s (x_load 1.20-1.28), rerun 4.6-4.7 s, 22 statements. The run keeps what it wrote in the sheet
 // instead of reading it back; on PostgreSQL the reads go through libpq, not the driver's per-value conversion.
+// Later runs on a quiet machine, with every statement one round trip (23): PostgreSQL run 5.2-7.1 s against
+// COPY 2.7-4.4 s, x_load 1.61-2.17 (five runs, median 2.02); SQLite x_load 1.20-1.22.
 #include "company_generator.h"
 #include "engine_load.h"
 
