@@ -598,7 +598,7 @@ std::optional<SqlRow> Database::row(const QString& sql, const SqlParams& params)
 
 QVariant Database::scalar(const QString& sql, const SqlParams& params)
 {
-    if (settings_.engine == SqlEngine::PostgreSQL && !params.isEmpty()) {
+    if (valuesOnServer(params)) {
         QVariant first;
         bool any = false;
         const auto firstValue = [&](const SqlRowView& r) {
@@ -649,7 +649,7 @@ void Database::scan(const QString& sql, const SqlParams& params, const std::func
 int Database::exec(const QString& sql, const SqlParams& params)
 {
     int affected = 0;
-    if (settings_.engine == SqlEngine::PostgreSQL && !params.isEmpty() &&
+    if (valuesOnServer(params) &&
         runPostgres(sql, params, {}, false, isRead(sql), &affected))
         return affected;
     QSqlQuery q = run(sql, params);
@@ -660,7 +660,7 @@ qint64 Database::insert(const QString& sql, const SqlParams& params, const QStri
 {
     // RETURNING works on both engines and stays right under concurrent inserts.
     const QString text = sql + QStringLiteral(" RETURNING ") + idColumn;
-    if (settings_.engine == SqlEngine::PostgreSQL && !params.isEmpty()) {
+    if (valuesOnServer(params)) {
         std::optional<qint64> id;
         const auto firstId = [&](const SqlRowView& r) {
             if (!id)
@@ -1980,7 +1980,7 @@ bool Database::runPostgres(const QString& sql, const SqlParams& params, const st
 
 bool Database::forEachPostgres(const QString& sql, const SqlParams& params, const std::function<void(const SqlRow&)>& fn)
 {
-    if (settings_.engine != SqlEngine::PostgreSQL || params.isEmpty())
+    if (!valuesOnServer(params))
         return false;
     QSharedPointer<const QStringList> names;
     return runPostgres(

@@ -228,6 +228,11 @@ private:
     // (handedOver: whether fn had a row)
     bool execPostgres(const QString& sql, const SqlParams& params, const std::function<void(const SqlRowView&)>& fn,
                       bool rowByRow, int* affected, bool& handedOver);
+    // A statement with values on PostgreSQL: it goes through runPostgres (one exchange, not Qt's three).
+    bool valuesOnServer(const SqlParams& params) const
+    {
+        return settings_.engine == SqlEngine::PostgreSQL && !params.isEmpty();
+    }
     // Rows of a statement with values through runPostgres, as SqlRows; false as runPostgres.
     bool forEachPostgres(const QString& sql, const SqlParams& params, const std::function<void(const SqlRow&)>& fn);
     friend class SqlStatement;
