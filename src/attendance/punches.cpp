@@ -55,10 +55,11 @@ void ForEachPunch(Database& db, const QStringList& staffNos, const QDate& first,
         QDate day;
         QTime minute;
         QString staffNo, text;
-        // The time as text on both engines: read by hand below, never through the driver's conversion.
+        // The time as text on both engines: read by hand below, never through the driver's conversion. The
+        // order names the stored column: the bare name would be the text column, sorted apart from the index.
         db.scan(QStringLiteral("SELECT CodeNo, CAST(时间 AS VARCHAR) FROM 考勤机数据 WHERE CodeNo IN (") + BoundList(part.size()) +
                     QStringLiteral(") AND 时间 >= ? AND 时间 < ? AND COALESCE(考勤项目名称, '') = '' "
-                                   "ORDER BY CodeNo, 时间"),
+                                   "ORDER BY CodeNo, 考勤机数据.时间"),
                 params, [&](const SqlRowView& r) {
                     dayAndMinute(r.textIn(1, text), day, minute);
                     staffNo = r.text(0, staffNo);  // the rows come grouped by staff number

@@ -211,8 +211,9 @@ void InitMonthRecords(AttendanceSheet& sheet, const PeriodSchedule& schedule);
 void LoadDayResults(Database& db, AttendanceSheet& sheet);
 // Recomputes one line's quantities from its day items of the period (扣减考勤数量), then calls lineChanged.
 void RecomputeLine(Database& db, AttendanceSheet& sheet, int line);
-// The same for every line in one query.
-void RecomputeAllLines(Database& db, AttendanceSheet& sheet);
+// The same for every line in one query; with itemsStored false (none of the period's results can have
+// day items yet) nothing is read and every line's quantities are emptied.
+void RecomputeAllLines(Database& db, AttendanceSheet& sheet, bool itemsStored = true);
 // What a deducting item's total takes off a line (days on a day line, hours on an hours line), rounded to
 // one decimal as the month totals have it.
 double ItemDeduction(double total, const QString& unit, bool hoursLine);

@@ -292,6 +292,7 @@ MatchingRunStats RunMatching(Database& db, AttendanceSheet& sheet, MatchScope sc
     for (const SheetLine& l : sheet.lines)
         linesOf[l.staffNo].push_back(&l);
     std::vector<PendingWrite> writes;
+    writes.reserve(sheet.lines.size() * size_t(std::max(sheet.dayCount(), 0)));
     QSet<QString> done;
     for (SheetLine& line : sheet.lines) {
         if (done.contains(line.staffNo))
@@ -362,7 +363,8 @@ MatchingRunStats RunMatching(Database& db, AttendanceSheet& sheet, MatchScope sc
         LoadDayResults(db, sheet);
     } else {
         ShowWrittenResults(sheet, writes, ids);
-        RecomputeAllLines(db, sheet);
+        // Day items belong to stored results: when the period held none, every result is new and has none.
+        RecomputeAllLines(db, sheet, storedDays != 0);
     }
     return stats;
 }

@@ -497,10 +497,15 @@ void RecomputeLine(Database& db, AttendanceSheet& sheet, int line)
     Finish(sheet, line, std::move(q));
 }
 
-void RecomputeAllLines(Database& db, AttendanceSheet& sheet)
+void RecomputeAllLines(Database& db, AttendanceSheet& sheet, bool itemsStored)
 {
-    const auto byStaff = LinesByStaff(sheet);
     std::vector<LineQuantities> sums(sheet.lines.size());
+    if (!itemsStored) {
+        for (size_t li = 0; li < sheet.lines.size(); ++li)
+            Finish(sheet, static_cast<int>(li), std::move(sums[li]));
+        return;
+    }
+    const auto byStaff = LinesByStaff(sheet);
     // Rows of one employee mostly come together: the lines are looked up when the number changes.
     QString lastStaff;
     bool looked = false;
@@ -539,17 +544,23 @@ void RequireDaysOpen(Database& db, const std::vector<StaffDay>& days)
     QDate first = days.front().day;
     QDate last = first;
     for (const StaffDay& d : days) {
-        staff << d.staffNo;
+        if (staff.isEmpty() || staff.constLast() != d.staffNo)  // days come grouped by employee
+            staff << d.staffNo;
         first = std::min(first, d.day);
         last = std::max(last, d.day);
     }
     staff.removeDuplicates();
-    const DayOwnership owners = LoadDayOwnership(db, staff, first, last);
+    // The submitted sheets holding any of the employees first: mostly none, and then nothing else is read.
+    struct Held {
+        QString sheetNo;
+        qint64 unitId = 0;
+        AttendancePeriod period;
+        QString staffNo;
+        QString postCode;
+    };
+    std::vector<Held> held;
     // A period ends in its own month and may start in the month before.
     const auto monthText = [](const QDate& d) { return d.toString(QStringLiteral("yyyyMM")); };
-    QHash<QString, std::vector<QDate>> daysOf;
-    for (const StaffDay& d : days)
-        daysOf[d.staffNo].push_back(d.day);
     ForChunks(staff, [&](const QStringList& part) {
         SqlParams p = ParamsOf(part);
         p << monthText(first) << monthText(last.addMonths(1));
@@ -561,18 +572,27 @@ void RequireDaysOpen(Database& db, const std::vector<StaffDay>& days)
                                    "AND (s.审批日期 IS NULL OR s.审批通过 = 1)"),
                 p, [&](const SqlRowView& r) {
                     const QString month = r.text(2);
-                    const AttendancePeriod period = AttendancePeriodOf(month.left(4).toInt(), month.mid(4, 2).toInt(),
-                                                                       static_cast<int>(r.integer(3)));
-                    const QString staffNo = r.text(4);
-                    const auto own = daysOf.constFind(staffNo);
-                    if (own == daysOf.cend())
-                        return;
-                    for (const QDate& day : *own)
-                        if (period.contains(day) && owners.holds(r.integer(1), staffNo, r.text(5), day))
-                            throw AppError(QStringLiteral("%1 %2 的考勤属于已提交的考勤表 %3，不能再修改！")
-                                               .arg(staffNo, day.toString(QStringLiteral("yyyy-MM-dd")), r.text(0)));
+                    held.push_back(Held{r.text(0), r.integer(1),
+                                        AttendancePeriodOf(month.left(4).toInt(), month.mid(4, 2).toInt(),
+                                                           static_cast<int>(r.integer(3))),
+                                        r.text(4), r.text(5)});
                 });
     });
+    if (held.empty())
+        return;
+    QSet<QString> heldStaff;
+    for (const Held& h : held)
+        heldStaff.insert(h.staffNo);
+    QHash<QString, std::vector<QDate>> daysOf;
+    for (const StaffDay& d : days)
+        if (heldStaff.contains(d.staffNo))
+            daysOf[d.staffNo].push_back(d.day);
+    const DayOwnership owners = LoadDayOwnership(db, QStringList(heldStaff.begin(), heldStaff.end()), first, last);
+    for (const Held& h : held)
+        for (const QDate& day : daysOf.value(h.staffNo))
+            if (h.period.contains(day) && owners.holds(h.unitId, h.staffNo, h.postCode, day))
+                throw AppError(QStringLiteral("%1 %2 的考勤属于已提交的考勤表 %3，不能再修改！")
+                                   .arg(h.staffNo, day.toString(QStringLiteral("yyyy-MM-dd")), h.sheetNo));
 }
 
 void RequireSheetWritable(Database& db, const AttendanceSheet& sheet)

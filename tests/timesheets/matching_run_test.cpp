@@ -189,14 +189,28 @@ TEST_F(MatchingRunTest, TheSheetAfterARunHoldsWhatAReloadReads)
                 EXPECT_EQ(a.lateMinutes, b.lateMinutes);
                 EXPECT_EQ(a.earlyLeaveMinutes, b.earlyLeaveMinutes);
             }
+        for (size_t li = 0; li < run.lines.size(); ++li) {
+            const LineQuantities& a = run.lines[li].quantities;
+            const LineQuantities& b = reloaded.lines[li].quantities;
+            SCOPED_TRACE(testing::Message() << what << " line " << li);
+            EXPECT_EQ(a.items, b.items);
+            EXPECT_EQ(a.nightShifts, b.nightShifts);
+            EXPECT_EQ(a.hasNightItems, b.hasNightItems);
+            EXPECT_EQ(a.deduction, b.deduction);
+        }
     };
     AttendanceSheet s = loaded(staff);
+    s.lines[1].quantities.nightShifts = 3;  // what an earlier state of the screen showed
+    s.lines[1].quantities.hasNightItems = true;
     RunMatching(db(), s, MatchScope::All, today);
     same(s, "new rows");
+    // A day item on a stored result counts in the run after.
+    item(stored(QStringLiteral("B"), 4)->id, QStringLiteral("YB"), 1);
     db().exec(QStringLiteral("UPDATE 考勤机数据匹配信息 SET 已处理 = 1 WHERE 工号 = 'A' AND 考勤日期 = ?"), {QDate(2024, 3, 6)});
     punch(QStringLiteral("A"), At(5, 8, 0));
     RunMatching(db(), s, MatchScope::All, today);
     same(s, "stored rows");
+    EXPECT_EQ(s.lines[1].quantities.nightShifts, 1);
     punch(QStringLiteral("A"), At(5, 17, 0));
     RunMatching(db(), s, MatchScope::Unprocessed, today);
     same(s, "settled days left alone");
