@@ -16,6 +16,9 @@
 // instead of reading it back; on PostgreSQL the reads go through libpq, not the driver's per-value conversion.
 // Later runs on a quiet machine, with every statement one round trip (23): PostgreSQL run 5.2-7.1 s against
 // COPY 2.7-4.4 s, x_load 1.61-2.17 (five runs, median 2.02); SQLite x_load 1.20-1.22.
+// With the punches read in their index's order (ordered by the text of the time they were sorted apart, 80 ms
+// a read) and no day items read after a first run (a period that held no results has none), 18 statements
+// and 21 round trips: PostgreSQL 4.5-5.1 s against COPY 2.8-3.2 s, x_load 1.61 in two runs; SQLite 1.13.
 #include "company_generator.h"
 #include "engine_load.h"
 

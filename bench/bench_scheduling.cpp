@@ -18,6 +18,8 @@
 // the month in one save 1.14-1.31 (5 statements), x_resave 1.09. On PostgreSQL each of the 500 small saves
 // waits for the server's insert of its rows, which one big COPY overlaps with the client's work, and 500 COPYs
 // of 1,240 rows take the server 1.3-2 s more than one COPY of them all.
+// A later run on a quiet machine: PostgreSQL 5.5 s against 500 loads 4.3 s (x_load 1.28) and one load 3.1 s
+// (x_load_one 1.76), the month in one save 1.20; SQLite x_load 1.17, x_load_together 1.06.
 #include "company_generator.h"
 #include "engine_load.h"
 
