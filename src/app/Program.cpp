@@ -5,6 +5,7 @@
 
 #include "platform/Connections.h"
 #include "platform/Database.h"
+#include "platform/Dialogs.h"
 #include "platform/startup/GuardedApplication.h"
 #include "platform/startup/TimeZone.h"
 #include "shell/CommandLine.h"
@@ -14,6 +15,9 @@
 
 #include <QFont>
 #include <QFontDatabase>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 #include <QStringList>
 #include <QTextStream>
 
@@ -28,6 +32,31 @@ struct ConnectionsClosedAtEnd {
         CloseDeviceDatabases();
     }
 };
+
+// The program's own window icon: its first character on a coloured tile, drawn at the sizes window
+// managers ask for.
+QIcon ProgramIcon()
+{
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128}) {
+        QPixmap tile(size, size);
+        tile.fill(Qt::transparent);
+        QPainter p(&tile);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x1f, 0x6f, 0x4a));
+        p.drawRoundedRect(QRectF(0, 0, size, size), size / 6.0, size / 6.0);
+        QFont font = QApplication::font();
+        font.setPixelSize(size * 3 / 4);
+        font.setBold(true);
+        p.setFont(font);
+        p.setPen(Qt::white);
+        p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, QStringLiteral("芸"));
+        p.end();
+        icon.addPixmap(tile);
+    }
+    return icon;
+}
 
 } // namespace
 
@@ -46,9 +75,12 @@ int RunProgram(int& argc, char** argv, const std::function<void()>& started)
     GuardedApplication app(argc, argv);
     const ConnectionsClosedAtEnd closeConnections;
     QApplication::setApplicationName(QStringLiteral("yuntai"));
+    // Window managers and untitled windows show the program's Chinese name, not the executable's.
+    QApplication::setApplicationDisplayName(Dialogs::AppTitle());
     InstallQtChineseTranslation();
     if (QFontDatabase::families().contains(QStringLiteral("WenQuanYi Micro Hei")))
         QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 9));
+    QApplication::setWindowIcon(ProgramIcon());
 
     RegisterShellScreens();
     RegisterAllScreens();

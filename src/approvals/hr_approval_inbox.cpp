@@ -224,9 +224,10 @@ std::vector<InboxItem> LoadInbox(Database& db, ApprovalFlow flow, const QString&
         InboxItem item;
         item.stepId = r.integer(u"ID");
         item.itemId = r.integer(u"TempID");
-        item.text = flow == ApprovalFlow::Regularisation
-                        ? r.text(u"职能部门名称") + u' ' + r.text(u"姓名")
-                        : r.text(u"职能部门名称") + u'[' + r.text(u"提交人") + QStringLiteral("] ") + r.text(u"姓名");
+        // Empty brackets would look like a lost value: without one the brackets are left out.
+        const QString inBrackets = flow == ApprovalFlow::Regularisation ? QString() : r.text(u"提交人").trimmed();
+        item.text = inBrackets.isEmpty() ? r.text(u"职能部门名称") + u' ' + r.text(u"姓名")
+                                         : r.text(u"职能部门名称") + u'[' + inBrackets + QStringLiteral("] ") + r.text(u"姓名");
         items.push_back(item);
     }
     return items;

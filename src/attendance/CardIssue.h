@@ -14,14 +14,11 @@ class Database;
 int ReadCardReaderPort(Database& db);
 void SaveCardReaderPort(Database& db, int port);
 
-// "000000": a numeric text as a whole number of at least six digits, any other text unchanged.
-QString FormatSixDigits(const QString& text);
-
 // One employee offered for an issue.
 struct CardIssueRow {
     QString deptText;      // code, blank, name
     QString postText;
-    QString shownStaffNo;  // 正式工号, else 临时工号, else 工号, each as six digits
+    QString shownStaffNo;  // 正式工号, else 临时工号, else 工号, each as stored
     QString name;
     QString cardCode;      // 员工卡号, trimmed
     qint64 staffId = 0;    // 员工档案.ID

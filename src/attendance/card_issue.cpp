@@ -6,13 +6,14 @@ namespace {
 
 const QString kPortSetting = QStringLiteral("发卡机串口");
 
+// The number as stored: a padded form would show a number no other screen knows.
 QString shownStaffNo(const SqlRow& r)
 {
     if (!r.isNull(u"正式工号"))
-        return FormatSixDigits(r.text(u"正式工号"));
+        return r.text(u"正式工号").trimmed();
     if (!r.isNull(u"临时工号"))
-        return FormatSixDigits(r.text(u"临时工号"));
-    return FormatSixDigits(r.text(u"工号"));
+        return r.text(u"临时工号").trimmed();
+    return r.text(u"工号").trimmed();
 }
 
 CardIssueRow rowOf(const SqlRow& r, const QString& deptText)
@@ -37,20 +38,6 @@ void SaveCardReaderPort(Database& db, int port)
     if (db.exec(QStringLiteral("UPDATE 系统设置表 SET 值 = ? WHERE 名称 = ?"), {QString::number(port), kPortSetting}) == 0)
         db.exec(QStringLiteral("INSERT INTO 系统设置表 (名称, 值) VALUES (?, ?)"), {kPortSetting, QString::number(port)});
     t.commit();
-}
-
-QString FormatSixDigits(const QString& text)
-{
-    const QString t = text.trimmed();
-    bool numeric = !t.isEmpty();
-    for (QChar c : t)
-        numeric = numeric && c.isDigit() && c.unicode() < 128;
-    if (!numeric)
-        return text;
-    QString digits = t;
-    while (digits.size() > 1 && digits.startsWith(u'0'))
-        digits.remove(0, 1);
-    return digits.size() >= 6 ? digits : QString(6 - digits.size(), u'0') + digits;
 }
 
 std::vector<CardIssueRow> DepartmentCardRows(Database& db, const QString& deptCode, const QString& deptName)

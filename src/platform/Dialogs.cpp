@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
@@ -116,7 +115,7 @@ std::vector<ButtonSpec> buttonsOf(MsgButtons b)
 MsgResult WidgetBackend::message(const MessageRequest& r)
 {
     QMessageBox box(dialogParent());
-    box.setWindowTitle(r.title);
+    box.setWindowTitle(r.title.isEmpty() ? Dialogs::AppTitle() : r.title);
     box.setText(r.text);
     switch (r.icon) {
     case MsgIcon::None: box.setIcon(QMessageBox::NoIcon); break;
@@ -179,9 +178,9 @@ QString AppTitle()
 
 QString ExeTitle()
 {
-    const QString path = QCoreApplication::applicationFilePath();
-    const QString name = path.isEmpty() ? QString() : QFileInfo(path).completeBaseName();
-    return name.isEmpty() ? QStringLiteral("yuntai") : name;
+    // Where the original titled messages with its executable's name: the program's own title, never an
+    // English file name.
+    return AppTitle();
 }
 
 MsgResult Message(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title, int defaultButton)

@@ -51,7 +51,7 @@ namespace Dialogs {
 
 // The program's own title for messages that name none.
 QString AppTitle();
-// The executable's name, used as title by some messages.
+// The title of the messages that the original titled with its executable's name.
 QString ExeTitle();
 
 MsgResult Message(const QString& text, MsgButtons buttons = MsgButtons::Ok, MsgIcon icon = MsgIcon::None,

@@ -38,11 +38,11 @@ TEST_F(Decisions, InboxListsTheOpenStepsNamingThePostOnly)
     const qint64 second = stageHire(QStringLiteral("李四"), QStringLiteral("P22"));
     submit(first);
     submit(second);
-    // A submitter unknown as staff shows empty brackets.
+    // A submitter unknown as staff shows no brackets rather than empty ones.
     db().exec(QStringLiteral("UPDATE 员工档案Temp SET CzyDH = 'nobody' WHERE ID = ?"), {second});
 
     EXPECT_EQ(texts(LoadInbox(db(), ApprovalFlow::Hire, QStringLiteral("D1"), QStringLiteral("P11"), InboxOrder::BySubmission)),
-              (QStringList{QStringLiteral("业务部[主管] 王五"), QStringLiteral("业务部[] 李四")}));
+              (QStringList{QStringLiteral("业务部[主管] 王五"), QStringLiteral("业务部 李四")}));
     EXPECT_TRUE(LoadInbox(db(), ApprovalFlow::Hire, QStringLiteral("D1"), QStringLiteral("P12"), InboxOrder::ByName).empty());
     EXPECT_TRUE(LoadInbox(db(), ApprovalFlow::Hire, QStringLiteral("D2"), QStringLiteral("P11"), InboxOrder::ByName).empty());
     EXPECT_TRUE(LoadInbox(db(), ApprovalFlow::RecordChange, QStringLiteral("D1"), QStringLiteral("P11"), InboxOrder::ByName).empty());

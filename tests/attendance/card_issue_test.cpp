@@ -35,14 +35,6 @@ TEST_F(CardIssueTest, ReaderPortIsASettingRow)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 系统设置表 WHERE 名称 = '发卡机串口'")), 1);
 }
 
-TEST_F(CardIssueTest, SixDigitFormOfShownNumbers)
-{
-    const std::pair<const char*, const char*> cases[] = {{"123", "000123"}, {"001234", "001234"}, {"1234567", "1234567"},
-                                                         {"A12", "A12"},   {"", ""},             {"0", "000000"}};
-    for (const auto& [in, out] : cases)
-        EXPECT_EQ(FormatSixDigits(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
-}
-
 TEST_F(CardIssueTest, AFirstIssueAndAReplacementKeepOneCurrentRow)
 {
     IssueCard(db(), a, QStringLiteral(" 0000000A "), today, today);
@@ -122,7 +114,8 @@ TEST_F(CardIssueTest, ListsShowPostsOfTheDepartmentAndSearchesMatchTextLiterally
     post("P4", "D1", "000003");                           // holder left
     const auto rows = DepartmentCardRows(db(), "D1", "一部");
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].shownStaffNo, QStringLiteral("004567"));  // 正式工号 first, shorter 工号 first
+    // 正式工号 first, shorter 工号 first; every number as stored, never padded
+    EXPECT_EQ(rows[0].shownStaffNo, QStringLiteral("4567"));
     EXPECT_EQ(rows[0].deptText, QStringLiteral("D1 一部"));
     EXPECT_EQ(rows[1].shownStaffNo, QStringLiteral("000001"));
 

@@ -199,7 +199,7 @@ TEST_F(MovementScreensTest, LeavingTheMainPostAsksForANewMainPostFirst)
     list->setCurrentRow(0);
     emit list->itemClicked(list->item(0));
     EXPECT_EQ(list->currentItem(), nullptr);
-    EXPECT_EQ(dialogs().lastMessage(), QString());
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("不能选择原岗位作为新的主要岗位"));
 
     // Main-post change to P2 from the list, then the transfer of P1 as a part-time post.
     list->setCurrentRow(1);

@@ -595,6 +595,25 @@ TEST_F(LoginTest, EnterMovesOnAndANewUserNameHidesThePosts)
     EXPECT_EQ(user->selectedText(), QStringLiteral("1001"));
 }
 
+TEST_F(LoginTest, EnterOnThePostListChoosesThatPost)
+{
+    frmLogin login;
+    login.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&login));
+    submit(login, QStringLiteral("1001"), QStringLiteral("pw1001"));
+    QListWidget* list = postList(login);
+    ASSERT_FALSE(list->isHidden());
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(CurrentPostCode(), QStringLiteral("P2"));
+    EXPECT_TRUE(IsLoaded<MDIForm1>());
+    EXPECT_TRUE(dialogs().messages().isEmpty());
+    EXPECT_FALSE(login.isVisible());
+    // Every post line shows whole.
+    EXPECT_GE(list->viewport()->width(), list->sizeHintForColumn(0));
+}
+
 TEST_F(LoginTest, HandoverIsCheckedAgainstTheDatabase)
 {
     QStringList claimed = kZhangP1;

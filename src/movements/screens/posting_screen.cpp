@@ -449,7 +449,7 @@ void frm员工入岗::list1Clicked()
         return;
     // After a refused transfer out of the main post, the form's own post cannot become the main post.
     if (item->data(kPostRole).toString() == formPost_) {
-        Dialogs::Message(QString());
+        Dialogs::Message(QStringLiteral("不能选择原岗位作为新的主要岗位"));
         List1->setCurrentItem(nullptr);
         List1->clearSelection();
     }

@@ -42,7 +42,7 @@ frmLogin::frmLogin(QWidget* parent) : QDialog(parent)
     cmdOk_->setObjectName(QStringLiteral("cmdOk"));
     cmdCancel_ = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QString(), this);
     cmdCancel_->setObjectName(QStringLiteral("cmdCancel"));
-    // Enter on a focused button presses it; elsewhere in the dialog (the post list) it logs in.
+    // Enter on a focused button presses it; on the post list it chooses the post (see eventFilter).
     cmdOk_->setDefault(true);
 
     Label2_ = new QLabel(QStringLiteral("请您选择要登录的岗位"), this);
@@ -69,10 +69,14 @@ frmLogin::frmLogin(QWidget* parent) : QDialog(parent)
     setTabOrder(cmdCancel_, List1_);
     TxtUser_->installEventFilter(this);
     txtPassword_->installEventFilter(this);
+    List1_->installEventFilter(this);
+    // Wide enough for the caption and a post line of a long department name.
+    setMinimumWidth(320);
 
     connect(cmdOk_, &QPushButton::clicked, this, [this] { cmdOk_Click(); });
     connect(cmdCancel_, &QPushButton::clicked, this, [] { EndProgram(); });
-    connect(List1_, &QListWidget::itemDoubleClicked, this, [this] { List1_DblClick(); });
+    // Activation is a double click, or Enter from the keyboard.
+    connect(List1_, &QListWidget::itemActivated, this, [this] { List1_DblClick(); });
 }
 
 void frmLogin::Load(const QString& commandLine)
@@ -99,6 +103,18 @@ void frmLogin::Load(const QString& commandLine)
 
 bool frmLogin::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == List1_) {
+        // The list activates its item on Enter and lets the key go on to the dialog's default button,
+        // which would log in again instead of choosing the post.
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                List1_DblClick();
+                return true;
+            }
+        }
+        return QDialog::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -226,8 +242,13 @@ void frmLogin::offerPosts(const QString& user)
         choosePost(0);
         return;
     }
+    List1_->setCurrentRow(0);
+    // Every post line whole, without a horizontal scroll bar.
+    const int wanted = List1_->sizeHintForColumn(0) + 2 * List1_->frameWidth() + 8;
+    List1_->setMinimumWidth(wanted);
     Label2_->show();
     List1_->show();
+    adjustSize();
 }
 
 void frmLogin::List1_DblClick()
