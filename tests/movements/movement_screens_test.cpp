@@ -19,6 +19,8 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
 
 namespace {
 
@@ -110,6 +112,16 @@ TEST_F(MovementScreensTest, TransferFromThePostingButton)
     EXPECT_EQ(list->item(0)->text(), QStringLiteral("主要 生产部 操作工 [P1]"));
     EXPECT_EQ(in<QLabel>(form, "Label3")->text(), QStringLiteral("当前岗位：操作工 [P1] "));
     EXPECT_FALSE(in<QPushButton>(form, "Command3")->isEnabled());
+
+    // The department tree floats over the fields under its box; they stay where they are.
+    const QRect postBox = in<QComboBox>(form, "Combo1")->geometry();
+    in<QToolButton>(form, "comOK")->click();
+    QApplication::processEvents();  // a layout would move the fields now
+    auto* tree = in<QTreeWidget>(form, "TreeView1");
+    EXPECT_TRUE(tree->isVisibleTo(form));
+    EXPECT_EQ(in<QComboBox>(form, "Combo1")->geometry(), postBox);
+    EXPECT_GE(tree->y(), in<QLineEdit>(form, "txtBM")->geometry().bottom());
+    EXPECT_TRUE(tree->geometry().intersects(postBox));
 
     chooseDepartment(form, "0103");
     EXPECT_EQ(in<QLineEdit>(form, "txtBM")->text(), QStringLiteral("0103 销售部"));

@@ -128,7 +128,6 @@ void frm员工入岗::buildUi()
     fields->addWidget(Label1[3], 3, 0);
     fields->addWidget(txtBM, 3, 1);
     fields->addWidget(comOK, 3, 2);
-    fields->addWidget(TreeView1, 4, 1, 1, 2);
     fields->addWidget(Label1[4], 5, 0);
     fields->addWidget(Combo1, 5, 1, 1, 2);
     fields->addWidget(Label1[5], 6, 0);
@@ -194,6 +193,13 @@ void frm员工入岗::buildUi()
     resize(760, 520);
 
     connect(comOK, &QToolButton::clicked, this, [this] {
+        if (TreeView1->isHidden()) {
+            // Floats under the department box over the fields below it, which keep their places.
+            const QPoint at = txtBM->mapTo(this, QPoint(0, txtBM->height()));
+            const int right = comOK->mapTo(this, QPoint(comOK->width(), 0)).x();
+            const int height = std::min(240, this->height() - at.y() - 4);
+            TreeView1->setGeometry(at.x(), at.y(), right - at.x(), std::max(120, height));
+        }
         TreeView1->setVisible(TreeView1->isHidden());
         TreeView1->raise();
     });
