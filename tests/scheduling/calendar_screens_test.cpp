@@ -89,6 +89,7 @@ TEST_F(CalendarScreensTest, HolidaySheetColoursBlocksAndSavesTheMonth)
         EXPECT_EQ(grid->cellBackColorAt(d <= 4 ? 1 : 2, (d + 2) % 7), 0x00FFFF80u) << d;
     EXPECT_EQ(grid->cellBackColorAt(1, 1), kVbWindowBackground);  // no day there: left alone
     click(&form, "Command1");
+    EXPECT_TRUE(control<QLabel>(&form, "Label8")->isHidden()) << "the saved month is set up";
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 年度假期设置 WHERE 年月 = 202405 AND 类型 = '国定假日'")), 6);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 年度假期设置 WHERE 年月 = 202405 AND 类型 = '双休日'")), 8);
 

@@ -128,7 +128,8 @@ frm年度假期设置::frm年度假期设置(QWidget* parent) : QWidget(parent)
     // Nearly square day cells.
     for (int r = 1; r <= 6; ++r)
         grid_->setRowHeight(r, grid_->ColWidth(0) - 90);
-    grid_->setMinimumSize(7 * 1080 / kTwipsPerPixel + 8, (330 + 6 * 990) / kTwipsPerPixel + 8);
+    // The month's cells fill the grid: no empty white area beside or under them.
+    grid_->setFixedSize(7 * 1080 / kTwipsPerPixel + 8, (330 + 6 * 990) / kTwipsPerPixel + 8);
 
     note_ = Make::Label(this, {}, "Label8");
     note_->setStyleSheet(QStringLiteral("color: red"));
@@ -158,8 +159,9 @@ frm年度假期设置::frm年度假期设置(QWidget* parent) : QWidget(parent)
     legend->addStretch();
     auto* left = new QVBoxLayout;
     left->addWidget(note_);
-    left->addWidget(grid_, 1);
+    left->addWidget(grid_);
     left->addLayout(legend);
+    left->addStretch(1);
     auto* yearRow = new QHBoxLayout;
     yearRow->addWidget(Make::Label(this, QStringLiteral("年份"), "Label1"));
     yearRow->addWidget(year_);
@@ -292,7 +294,10 @@ void frm年度假期设置::save()
         else if (colour == kHolidayColour)
             days[d] = CalendarDay::Holiday;
     }
-    Guarded([&] { SaveHolidayMonth(MainConnection(), layout_.year, layout_.month, days); });
+    Guarded([&] {
+        SaveHolidayMonth(MainConnection(), layout_.year, layout_.month, days);
+        note_->hide();  // the month is set up now
+    });
 }
 
 // ---------------------------------------------------------------- tolerances
