@@ -50,6 +50,18 @@ protected:
     }
 };
 
+TEST_F(DepartmentScreenTest, ActivationTakesInCategoriesAddedMeanwhile)
+{
+    frm部门设置 form;
+    auto* type = control<QComboBox>(&form, "cobBM_Type");
+    type->setCurrentIndex(type->findData(QStringLiteral("01")));
+    deptCategory(QStringLiteral("02"), QStringLiteral("生产部门"));
+    EXPECT_LT(type->findData(QStringLiteral("02")), 0);
+    form.Form_Activate();
+    EXPECT_GE(type->findData(QStringLiteral("02")), 0);
+    EXPECT_EQ(type->currentData().toString(), QStringLiteral("01")) << "the chosen category stays chosen";
+}
+
 TEST_F(DepartmentScreenTest, AddingFromAnEmptyDatabaseAndSaving)
 {
     frm部门设置 form;

@@ -2,6 +2,8 @@
 // delete, superior change, display order, cancellation) and the management sites it looks after.
 #pragma once
 
+#include "shell/DefaultInstance.h"
+
 #include <QWidget>
 
 class QCheckBox;
@@ -17,9 +19,12 @@ class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-class frm部门设置 : public QWidget {
+class frm部门设置 : public QWidget, public ActivatedScreen {
 public:
     explicit frm部门设置(QWidget* parent = nullptr);
+
+    // Takes in categories added on their own screen meanwhile; the category chosen stays chosen.
+    void Form_Activate() override;
 
     // Rebuilds the department tree.
     void TreeViewReLoad();

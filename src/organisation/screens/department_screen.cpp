@@ -307,6 +307,18 @@ void frm部门设置::DeptTypeReLoad()
     AddCodeItems(type_, DepartmentCategories(MainConnection()));
 }
 
+void frm部门设置::Form_Activate()
+{
+    const QVariant chosen = type_->currentData();
+    try {
+        const QSignalBlocker quiet(type_);
+        DeptTypeReLoad();
+        type_->setCurrentIndex(chosen.isValid() ? type_->findData(chosen) : -1);
+    } catch (const AppError& e) {
+        ShowNumberedError(e, QStringLiteral("提示"));
+    }
+}
+
 void frm部门设置::fillSuperiorList(QComboBox* box, const QString& except)
 {
     const QSignalBlocker quiet(box);
