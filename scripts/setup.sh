@@ -9,7 +9,8 @@ PACKAGES=(
   libpq-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   postgresql fonts-wqy-microhei fonts-noto-cjk poppler-utils unzip python3-openpyxl
-  xvfb xauth qt6-translations-l10n
+  xvfb xauth qt6-translations-l10n faketime
+  clang libclang-rt-dev
 )
 
 missing=()

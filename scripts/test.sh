@@ -6,6 +6,21 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh ${HR_BUILD_TARGETS:+--target $HR_BUILD_TARGETS}
 
+# The formula fuzz target, built with clang (libFuzzer and the sanitizers) in a folder of its own and run
+# once over its seed corpus. Skipped when only some targets are built (HR_BUILD_TARGETS).
+if [ -z "${HR_BUILD_TARGETS:-}" ]; then
+  FUZZ_DIR=${HR_FUZZ_BUILD_DIR:-build-fuzz}
+  if [ ! -f "$FUZZ_DIR/build.ninja" ]; then
+    CC=clang CXX=clang++ cmake -S . -B "$FUZZ_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DHR_BUILD_TESTS=OFF -DHR_BUILD_BENCH=OFF >/dev/null
+  fi
+  cmake --build "$FUZZ_DIR" -j"$(nproc)" --target fuzz_formula
+  if ! "$FUZZ_DIR/fuzz/fuzz_formula" -runs=0 fuzz/corpus/formula >"$FUZZ_DIR/corpus-run.log" 2>&1; then
+    tail -40 "$FUZZ_DIR/corpus-run.log"
+    exit 1
+  fi
+fi
+
 PG_BIN=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -1)
 PG_PORT=${HR_TEST_PG_PORT:-54329}
 PG_DIR=$(mktemp -d /tmp/hr-pg-XXXXXX)
@@ -37,3 +52,16 @@ export HR_TEST_PG_RW_USER=hr_rw
 export QT_QPA_PLATFORM=offscreen
 cd "${HR_BUILD_DIR:-build}"
 ctest --output-on-failure -j"$(nproc)" "$@"
+
+# Once more on SQLite in a shuffled order with the machine's clock in another year, so a test that
+# leans on the order or on today's date fails here. The screen sweep (one long test, its clock pinned)
+# is left out for time. Replay a failure with the seed and the date printed:
+#   HR_TEST_SEED=<seed> HR_TEST_FAKETIME='<date>' scripts/test.sh
+seed=${HR_TEST_SEED:-$((RANDOM % 99999 + 1))}
+if [ -z "${HR_TEST_FAKETIME:-}" ]; then
+  year=$(($(date +%Y) + 1 + RANDOM % 6))
+  HR_TEST_FAKETIME=$(date -d "$year-01-01 + $((RANDOM % 366)) days + $((RANDOM % 1440)) minutes" '+%Y-%m-%d %H:%M:%S')
+fi
+echo "乱序再测 (SQLite): HR_TEST_SEED=$seed HR_TEST_FAKETIME='$HR_TEST_FAKETIME'"
+GTEST_SHUFFLE=1 GTEST_RANDOM_SEED=$seed faketime -f "@$HR_TEST_FAKETIME" \
+  ctest --output-on-failure -j"$(nproc)" -L sqlite -E '^sweep\.' "$@"

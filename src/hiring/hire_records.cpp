@@ -251,7 +251,7 @@ std::vector<StaffRecord::PostItem> HirePostsOf(Database& db, const QString& dept
         for (const SqlRow& r : db.rows(QStringLiteral("SELECT 岗位代号, 岗位名称 FROM 岗位信息new "
                                                       "WHERE 拟入岗员工编号 = ? ORDER BY 岗位代号"),
                                        {provisional})) {
-            posts.push_back({r.text(u"岗位代号"), r.text(u"岗位名称")});
+            posts.push_back({r.text(u"岗位代号"), r.text(u"岗位名称"), {}, {}});
             seen.insert(posts.back().code);
         }
     // A post without a position category has no approval path: it is not offered.

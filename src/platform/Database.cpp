@@ -2056,7 +2056,7 @@ bool Database::execPostgres(const QString& sql, const SqlParams& params, const s
             PQclear(whole);
             reader.takeRest();
         }
-    } pending{*this, {pg}, rowReader_};
+    } pending{*this, {pg, {}}, rowReader_};
     // A statement the callback runs finds the connection taken by this read: it takes in the rest first.
     rowReader_ = &pending.reader;
     SqlRowView view;

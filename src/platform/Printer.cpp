@@ -260,15 +260,31 @@ Printer::~Printer()
         KillDoc();
 }
 
-Printer& Printer::Current()
+namespace {
+
+std::unique_ptr<Printer>& currentSlot()
 {
     static std::unique_ptr<Printer> current;
+    return current;
+}
+
+} // namespace
+
+Printer& Printer::Current()
+{
+    std::unique_ptr<Printer>& current = currentSlot();
     if (!current) {
         current = std::make_unique<Printer>();
         // The printer must go before the application object does.
-        qAddPostRoutine([] { current.reset(); });
+        static const bool routine = (qAddPostRoutine([] { currentSlot().reset(); }), true);
+        Q_UNUSED(routine);
     }
     return *current;
+}
+
+void Printer::ResetCurrent()
+{
+    currentSlot().reset();
 }
 
 void Printer::configureForPdf(const QString& path)

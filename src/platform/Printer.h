@@ -37,6 +37,8 @@ public:
 
     // The program's current printer: every printout uses it, and its orientation stays as last set.
     static Printer& Current();
+    // Drops the current printer (tests): the next Current() is a new one with the default settings.
+    static void ResetCurrent();
 
     QString DeviceName() const;
     bool printsToPdf() const;

@@ -134,17 +134,18 @@ struct DayEdit {
     QString teamCode;   // the day editor's work team; empty: none
 };
 
-// The day d of the row and its n following days (13.104): up to the range's last day and while the
-// employee holds the post, one run. A rest day clears the shift and keeps the work team.
+// The day editor's schedule set on day d of the row and its n following days: up to the range's last
+// day and while the employee holds the post, one run. A rest day clears the shift and keeps the work team.
 std::vector<PersonScheduleDay> DayAndFollowingDays(const ScheduleRecords& load, int row, int d, int n, const DayEdit& edit);
-// The same day schedule for the row and the chosen rows on day d and its n following days (13.105):
+// The same day schedule for the row and the chosen rows on day d and its n following days:
 // each employee on the days he holds his post, once per day; the work team is left alone.
 std::vector<PersonScheduleDay> UniformDays(const ScheduleRecords& load, int row, const std::vector<int>& chosen, int d,
                                            int n, const DayEdit& edit);
 // The day whose schedule target day t takes when the stretch point..current repeats after current.
 int ContinuationSource(int point, int current, int target);
-// The continuation (13.106) of the row and the chosen rows: every day after current takes its source
-// day's times (moved to the target day), shift and work team; a source without times gives a rest day.
+// The stretch point..current of the row and the chosen rows carried on after current: every later day
+// takes its source day's times (moved to the target day), shift and work team; a source without times
+// gives a rest day.
 // Days outside an employee's holding, as target or source, are skipped.
 std::vector<PersonScheduleDay> ContinuationDays(const ScheduleRecords& load, int row, const std::vector<int>& chosen,
                                                 int point, int current);

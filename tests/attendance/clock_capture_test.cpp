@@ -197,7 +197,7 @@ TEST_F(ClockCaptureTest, AFailingInsertRollsTheUploadBackAndKeepsThePunchesPendi
     local().exec(QStringLiteral("INSERT INTO AttData (CodeNo, Time) VALUES ('0000000A', '2024-03-04 08:00:00')"));
     local().exec(QStringLiteral("INSERT INTO AttData (CodeNo, Time) VALUES ('0000000B', '2024-03-04 08:00:00')"));
     refuseInsertsOf(QStringLiteral("000002"));
-    EXPECT_THROW(UploadPunches(db(), local(), 3, PendingBufferedPunches(local()), QDateTime::currentDateTime()), AppError);
+    EXPECT_THROW(UploadPunches(db(), local(), 3, PendingBufferedPunches(local()), QDateTime(QDate(2024, 3, 10), QTime(9, 0))), AppError);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据")), 0);
     EXPECT_EQ(PendingBufferedPunches(local()).size(), 2u);
 }

@@ -1,10 +1,14 @@
 #include "BonusFixture.h"
 
+#include "platform/Connections.h"
+
 using namespace Bonus;
 
 void BonusTest::SetUp()
 {
     DbTest::SetUp();
+    // The screens number and date their forms from the program's clock: the same day as direct calls.
+    SetClockForTests(QDateTime(Today(), QTime(9, 0)));
     auto& d = db();
     for (auto [code, name, pos] : {std::tuple{"D1", "财务部", 1}, std::tuple{"D2", "销售部", 2}})
         d.exec("INSERT INTO 职能部门new (职能部门编号, 职能部门名称, 显示协调位置) VALUES (?, ?, ?)", {code, name, pos});

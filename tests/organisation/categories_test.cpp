@@ -45,10 +45,11 @@ TEST_F(CategoriesTest, CategoriesInUseCannotBeDeleted)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QString message = messageOf(c.remove);
-        if (c.expectedUse.isEmpty())
+        if (c.expectedUse.isEmpty()) {
             EXPECT_EQ(message, QString());
-        else
+        } else {
             EXPECT_TRUE(message.endsWith(c.expectedUse)) << message.toStdString();
+        }
     }
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 职能部门类别")), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 岗位类别")), 2);

@@ -363,10 +363,11 @@ TEST(AttendanceFormulaChecks, MessagesThenCompile)
     };
     for (const auto& c : cases) {
         const QString r = CheckAttendancePayFormula(engine, codes, QString::fromUtf8(c.text));
-        if (QByteArray(c.message) == "*")
+        if (QByteArray(c.message) == "*") {
             EXPECT_FALSE(r.isEmpty()) << c.text;
-        else
+        } else {
             EXPECT_EQ(r, QString::fromUtf8(c.message)) << c.text;
+        }
     }
 }
 

@@ -411,10 +411,11 @@ TEST_F(RosterScreenTest, StoppingTheMarkedMemberWithATypedDate)
         dialogs().answer(MsgResult::Yes);
         dialogs().answerInput(QString::fromLatin1(c.typed));
         form->Command29->click();
-        if (c.message)
+        if (c.message) {
             EXPECT_EQ(dialogs().lastMessage(), QString::fromUtf8(c.message));
-        else
+        } else {
             EXPECT_TRUE(dialogs().lastMessage().contains(QStringLiteral("不能早于开始日期")));
+        }
         EXPECT_EQ(form->MSFlexGrid1->Rows(), 4);
     }
     dialogs().answer(MsgResult::Yes);

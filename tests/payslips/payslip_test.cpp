@@ -351,10 +351,11 @@ TEST(PayslipTax, BracketsThresholdAndFloor)
                           Case{3500 + 40, 1.2}, Case{3500 + 1140, 34.2}}) {
         double t = c.taxable;
         EXPECT_DOUBLE_EQ(计算个人所得税(s, t), c.tax) << c.taxable;
-        if (c.taxable > 3500)
+        if (c.taxable > 3500) {
             EXPECT_NEAR(t, c.taxable - 3500, 1e-6) << "the part above the threshold";
-        else
+        } else {
             EXPECT_EQ(t, c.taxable);
+        }
     }
 }
 

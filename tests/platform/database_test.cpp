@@ -312,6 +312,7 @@ TEST(IntegerOf, ReadsIntegersAndRefusesWhatIsOutOfRange)
 
 TEST_F(DatabaseTest, ServerDateComesFromTheDatabaseOrTheTestClock)
 {
+    SetClockForTests(QDateTime());  // the database's own clock: every test starts with the clock pinned
     const QDateTime now = GetServerDate();
     EXPECT_TRUE(now.isValid());
     EXPECT_LT(std::abs(now.secsTo(QDateTime::currentDateTime())), 120);
@@ -322,6 +323,7 @@ TEST_F(DatabaseTest, ServerDateComesFromTheDatabaseOrTheTestClock)
 
 TEST(ServerDate, WithoutAConnectionIsAnErrorNotTheZeroDate)
 {
+    SetClockForTests(QDateTime());
     SetMainConnection(nullptr);
     EXPECT_THROW(GetServerDate(), AppError);
 }

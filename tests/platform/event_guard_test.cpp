@@ -91,10 +91,11 @@ TEST_F(EventGuardTest, AnEscapingErrorIsShownOrLoggedAndTheProgramGoesOn)
         EXPECT_EQ(w.handled, 1);
         EXPECT_EQ(dialogs().messages(), QStringList{c.message});
         EXPECT_EQ(dialogs().lastTitle(), c.title);
-        if (c.logged.isEmpty())
+        if (c.logged.isEmpty()) {
             EXPECT_FALSE(log().contains(u"Worker")) << log().toStdString();
-        else
+        } else {
             EXPECT_TRUE(log().contains(c.logged)) << log().toStdString();
+        }
         // The next event is handled as usual.
         w.work = nullptr;
         QCoreApplication::postEvent(&w, new QEvent(kWork));

@@ -94,10 +94,11 @@ TEST_F(TextBoxesTest, PastedControlCharactersAreTakenOutAndTheFieldIsNamed)
         dialogs().clear();
         paste(c.box, c.pasted);
         EXPECT_EQ(textOf(c.box), c.kept);
-        if (c.field.isEmpty())
+        if (c.field.isEmpty()) {
             EXPECT_TRUE(dialogs().messages().isEmpty());
-        else
+        } else {
             EXPECT_EQ(dialogs().messages(), QStringList{QStringLiteral("“%1”中含有无效字符，已删除。").arg(c.field)});
+        }
     }
 }
 

@@ -156,7 +156,7 @@ TEST_F(PayrollSummaries, StaffRecordsLinesWithoutItemsAndOtherDepartmentsCountAs
     const QDate jan(2024, 1, 1);
     const QStringList all{"11", "111", "12", "121"};
     const QStringList i13{"001", "003"};
-    // 30.102 counts the employee without a record; 111 has no line of its own, 121 no item rows.
+    // By department: the employee without a staff record is counted; 111 has no line of its own, 121 no item rows.
     EXPECT_EQ(DepartmentPayLines(db(), run(all, i13, jan)),
               (Lines{{"1", "部门11", "3", "5600.00", "0.00", ""},
                      {"2", "部门12", "2", "2800.00", "0.00", ""},

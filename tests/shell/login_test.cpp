@@ -435,10 +435,11 @@ TEST_F(LoginTest, ReservedStaffNumbers)
                  {"Ad\tmin", true}, {"\u2002Admin\u205F", true}, {"Ａｄｍｉｎ１", false}, {"超级用戶", false}};
     for (const auto& c : cases) {
         EXPECT_EQ(IsReservedStaffNumber(QString::fromUtf8(c.number)), c.reserved) << c.number;
-        if (c.reserved)
+        if (c.reserved) {
             EXPECT_THROW(RefuseReservedStaffNumber(QString::fromUtf8(c.number)), AppError) << c.number;
-        else
+        } else {
             EXPECT_NO_THROW(RefuseReservedStaffNumber(QString::fromUtf8(c.number))) << c.number;
+        }
     }
     EXPECT_FALSE(IsReservedStaffNumber(QStringLiteral("\u200B\u3000")));
 }

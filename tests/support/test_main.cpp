@@ -7,6 +7,8 @@
 #include <QFont>
 #include <QFontDatabase>
 
+#include "support/ProcessState.h"
+
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
@@ -21,5 +23,6 @@ int main(int argc, char** argv)
     if (QFontDatabase::families().contains(QStringLiteral("WenQuanYi Micro Hei")))
         QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 9));
     ::testing::InitGoogleTest(&argc, argv);
+    TestProcessState::InstallAroundEveryTest();
     return RUN_ALL_TESTS();
 }

@@ -13,6 +13,7 @@
 #include "payroll/PayrollClerks.h"
 #include "payout/Payout.h"
 #include "payroll/TaxSettings.h"
+#include "platform/Connections.h"
 #include "platform/Database.h"
 
 #include <QDate>
@@ -144,7 +145,7 @@ void approveAndPay(Database& db, const PayrollStats& pay, const QDate& today)
 
 void SeedSmallCompany(Database& db)
 {
-    const QDate today = QDate::currentDate();
+    const QDate today = GetServerDate().date();  // the program's clock, pinned for the test
     CompanyShape shape;
     shape.employees = 60;
     shape.departments = 8;

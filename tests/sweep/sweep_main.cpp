@@ -9,6 +9,8 @@
 #include <QFontDatabase>
 #include <QTemporaryDir>
 
+#include "support/ProcessState.h"
+
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
@@ -28,5 +30,6 @@ int main(int argc, char** argv)
     if (QFontDatabase::families().contains(QStringLiteral("WenQuanYi Micro Hei")))
         QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 9));
     ::testing::InitGoogleTest(&argc, argv);
+    TestProcessState::InstallAroundEveryTest();
     return RUN_ALL_TESTS();
 }

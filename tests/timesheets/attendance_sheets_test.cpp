@@ -240,10 +240,11 @@ TEST_F(AttendanceSheetsTest, MonthTotalsFromTheSettledDays)
             const SheetLine* l = lineOf(s, QString::fromUtf8(c.staffNo));
             ASSERT_NE(l, nullptr);
             EXPECT_NEAR(l->attendance(), c.attendance, 1e-9) << c.staffNo << " run " << run;
-            if (c.column)
+            if (c.column) {
                 EXPECT_DOUBLE_EQ(l->quantities.items.at(QString::fromUtf8(c.column)), c.shown) << c.staffNo;
-            else
+            } else {
                 EXPECT_TRUE(l->quantities.items.empty()) << c.staffNo;
+            }
         }
         RecomputeAllLines(db(), s);
     }

@@ -127,7 +127,7 @@ TEST_F(MatchingScreenTest, TheMonthIsTypedAndTheYearListKeepsTheMonth)
     EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("202301")) << "the tree shows the typed year";
     EXPECT_EQ(form->sheet().month, 5);
 
-    const QString year = QString::number(QDate::currentDate().year() - 1);
+    const QString year = QString::number(GetServerDate().date().year() - 1);
     QTest::mouseClick(control<QPushButton>(form.get(), "Command21"), Qt::LeftButton);
     auto* years = control<QListWidget>(form.get(), "List3");
     ASSERT_TRUE(years->isVisible());

@@ -291,7 +291,12 @@ void frm考勤表::buildTopBar()
     h->addStretch(1);
     List3 = Make::List(this, "List3");
     List3->hide();
-    const int year = QDate::currentDate().year();
+    // The years around the program's date (the server's); the machine's only when the server cannot say.
+    int year = QDate::currentDate().year();
+    try {
+        year = GetServerDate().date().year();
+    } catch (const AppError&) {
+    }
     for (int y = year - 5; y <= year + 5; ++y)
         List3->addItem(QString::number(y));
 

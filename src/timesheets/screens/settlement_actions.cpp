@@ -31,6 +31,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -1045,10 +1046,14 @@ void Image2_Click(frm考勤表& f)
 void RegisterDaySettlement()
 {
     DayProcessingHooks& h = DayProcessing();
-    static bool installed = false;  // the panels once per screen; the actions may be set again
+    // The panels once per screen however often this runs (the registry may also have been emptied since).
+    using Installer = void (*)(frm考勤表&);
+    const bool installed = std::any_of(h.installers.begin(), h.installers.end(), [](const auto& i) {
+        const Installer* p = i.template target<Installer>();
+        return p && *p == &install;
+    });
     if (!installed)
         h.installers.push_back(install);
-    installed = true;
     h.actions[QStringLiteral("Combo1")] = Combo1_Click;
     h.actions[QStringLiteral("MSFlexGrid5")] = MSFlexGrid5_Click;
     h.actions[QStringLiteral("Command14")] = Command14_Click;

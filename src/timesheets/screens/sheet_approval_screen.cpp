@@ -142,7 +142,7 @@ frm考勤表审批::frm考勤表审批(QWidget* parent) : QWidget(parent)
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->addWidget(new QLabel(CurrentDeptName(), StatusBar1));
     StatusBar1->addWidget(new QLabel(CurrentPostName(), StatusBar1));
-    StatusBar1->addPermanentWidget(new QLabel(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")), StatusBar1));
+    StatusBar1->addPermanentWidget(new QLabel(GetServerDate().date().toString(QStringLiteral("yyyy-MM-dd")), StatusBar1));
     root->addWidget(StatusBar1);
 
     buildPanels();
