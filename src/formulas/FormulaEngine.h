@@ -15,7 +15,8 @@
 //        if <condition> then / <branch> / [elseif <condition> then / <branch>]... / [else / <branch>] / end
 //    a branch is the next line: a statement or a nested IF. No branch taken gives 0.
 //  - condition: comparisons "side op side" joined by and/or and grouped by parentheses; a group holding
-//    any "and" needs every term. = and <> compare numbers as numbers and texts (literals, text
+//    any "and" needs every term. Every term is evaluated, so a faulty one is reported even where the
+//    others settle the condition. Numbers compare as their texts of 15 significant digits read. = and <> compare numbers as numbers and texts (literals, text
 //    parameters) as texts, ignoring case; < > <= >= compare leading numbers.
 #pragma once
 
@@ -123,6 +124,7 @@ private:
     };
     struct Branch {
         int condition = -1;  // -1: else
+        int firstCondition = -1;  // the condition's terms are conditions_[firstCondition..condition]
         int statement = -1;  // a program, or
         int nested = -1;     // an IF statement
     };
@@ -136,7 +138,7 @@ private:
     };
 
     bool EvalIf(int index, const Reader& reader, double& value, FormulaError& error) const;
-    bool EvalCondition(int index, const Reader& reader, bool& holds, FormulaError& error) const;
+    bool EvalCondition(const Branch& branch, const Reader& reader, bool& holds, FormulaError& error) const;
     bool EvalComparison(const Condition& c, const Reader& reader, bool& holds, FormulaError& error) const;
     bool EvalSide(const Side& side, const Reader& reader, SideValue& value, FormulaError& error) const;
 
@@ -216,10 +218,14 @@ private:
     std::vector<int> indexBySymbol_;
 };
 
+// Why an amount cannot be kept: not finite, or (at its precision) beyond what the amount columns hold
+// (IsStorableAmount).
+QString AmountRangeMessage(double value);
+
 // The values of one payslip line: formulas evaluated on demand, each item once per line (a formula
 // naming an item takes its formula's value, or its amount when it has none). Self-references and cycles
-// are reported, never followed; a chain of more than kMaxFormulaNesting formulas is an error. Both
-// the payslip and the pay-settings overview evaluate this way.
+// are reported, never followed; a chain of more than kMaxFormulaNesting formulas is an error, and so is
+// a value no amount column holds. Both the payslip and the pay-settings overview evaluate this way.
 class PayLineEvaluator {
 public:
     PayLineEvaluator(const PayItemLayout& layout, const ParamValues& params);

@@ -62,6 +62,12 @@ constexpr int kMaxFormulaNesting = 200;
 // "公式嵌套超过200层"
 QString FormulaNestingMessage();
 
+// Orders two numbers as their texts of 15 significant digits read (-1, 0, 1): 5000*0.07, held as
+// 350.00000000000006, equals 350. Every comparison of formulas goes through it.
+int CompareNumbers(double a, double b);
+// "计算结果溢出": an arithmetic result beyond double precision (or NaN), refused where it arises.
+QString FormulaOverflowMessage();
+
 // Supplies operand values at evaluation; the slot is what the binder returned at compile time.
 class OperandReader {
 public:
@@ -91,7 +97,8 @@ public:
     // A text without operand tokens, compiled and evaluated at once (tests, checks of typed numbers).
     static bool EvaluateText(const QString& text, double& value, FormulaError& error);
 
-    // A division by zero, or an operand the reader cannot give, fails with the error's column.
+    // A division by zero, a result beyond double precision, or an operand the reader cannot give, fails
+    // with the error's column.
     bool Evaluate(const OperandReader* reader, double& value, FormulaError& error) const;
     // The slot when the whole expression is one operand token, else -1.
     int SingleOperand() const;

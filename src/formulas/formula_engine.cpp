@@ -1,7 +1,10 @@
 #include "formulas/FormulaEngine.h"
 
 #include "formulas/PayPrecision.h"
+#include "platform/AmountLimit.h"
 #include "platform/TypedText.h"
+
+#include <cmath>
 
 namespace {
 
@@ -235,9 +238,11 @@ private:
             if (sawElse)
                 return Fail(line, 1, QStringLiteral("else 的分支之后应是 end"));
             if (line.kind == LineKind::If && branches.empty()) {
+                branch.firstCondition = int(out_.conditions_.size());
                 if (!ParseConditionLine(line, branch.condition))
                     return false;
             } else if (line.kind == LineKind::ElseIf) {
+                branch.firstCondition = int(out_.conditions_.size());
                 if (!ParseConditionLine(line, branch.condition))
                     return false;
             } else if (line.kind == LineKind::Else) {
@@ -483,7 +488,7 @@ bool CompiledFormula::EvalIf(int index, const Reader& reader, double& value, For
         for (const Branch& b : ifs_[size_t(index)].branches) {
             if (b.condition >= 0) {
                 bool holds = false;
-                if (!EvalCondition(b.condition, reader, holds, error)) {
+                if (!EvalCondition(b, reader, holds, error)) {
                     if (error.line == 0)
                         error.line = conditionLines_[size_t(b.condition)];
                     return false;
@@ -530,44 +535,39 @@ bool CompiledFormula::EvalSide(const Side& side, const Reader& reader, SideValue
     return side.program.Evaluate(&reader, value.number, error);
 }
 
-bool CompiledFormula::EvalCondition(int index, const Reader& reader, bool& holds, FormulaError& error) const
+bool CompiledFormula::EvalCondition(const Branch& branch, const Reader& reader, bool& holds, FormulaError& error) const
 {
-    // Groups nest as deep as their parentheses; they are walked with a stack of our own, children in order,
-    // a group settled by the first child that decides it.
-    struct Open {
-        int group;
-        size_t next;  // the child being evaluated
-    };
-    std::vector<Open> open;
-    int current = index;
-    while (true) {
-        const Condition& c = conditions_[size_t(current)];
-        if (!c.compare) {
-            open.push_back({current, 0});
-            current = c.children[0];
-            continue;
-        }
-        bool h = false;
-        if (!EvalComparison(c, reader, h, error))
-            return false;
-        while (!open.empty()) {
-            Open& o = open.back();
-            const Condition& group = conditions_[size_t(o.group)];
-            if (group.all != h) {
-                open.pop_back();  // settled: false for "and", true for "or"
-                continue;
-            }
-            if (++o.next < group.children.size())
-                break;
-            open.pop_back();  // every child agreed
-        }
-        if (open.empty()) {
-            holds = h;
-            return true;
-        }
-        const Open& o = open.back();
-        current = conditions_[size_t(o.group)].children[o.next];
+    // Every comparison is evaluated in the order written, so that a faulty one is reported even where
+    // and/or is settled without it. A line's terms lie together, each group after its children.
+    constexpr int kOnFrame = 32;
+    std::array<bool, kOnFrame> onFrame;
+    std::unique_ptr<bool[]> onHeap;
+    const int first = branch.firstCondition;
+    const int count = branch.condition - first + 1;
+    bool* results = onFrame.data();
+    if (count > kOnFrame) {
+        onHeap = std::make_unique<bool[]>(size_t(count));
+        results = onHeap.get();
     }
+    for (int i = first; i <= branch.condition; ++i) {
+        const Condition& c = conditions_[size_t(i)];
+        bool h = c.all;
+        if (c.compare) {
+            if (!EvalComparison(c, reader, h, error))
+                return false;
+        } else {
+            // "and" holds unless a term fails, "or" fails unless a term holds.
+            for (int child : c.children) {
+                if (results[child - first] != c.all) {
+                    h = !c.all;
+                    break;
+                }
+            }
+        }
+        results[i - first] = h;
+    }
+    holds = results[count - 1];
+    return true;
 }
 
 bool CompiledFormula::EvalComparison(const Condition& c, const Reader& reader, bool& holds, FormulaError& error) const
@@ -578,7 +578,7 @@ bool CompiledFormula::EvalComparison(const Condition& c, const Reader& reader, b
     if (c.op == CompareOp::Eq || c.op == CompareOp::Ne) {
         bool same;
         if (!l.isText && !r.isText)
-            same = l.number == r.number;
+            same = CompareNumbers(l.number, r.number) == 0;
         else
             same = SameText(l.isText ? l.text : NumberText(l.number), r.isText ? r.text : NumberText(r.number));
         holds = (c.op == CompareOp::Eq) == same;
@@ -586,11 +586,12 @@ bool CompiledFormula::EvalComparison(const Condition& c, const Reader& reader, b
     }
     const double a = l.isText ? LeadingNumber(l.text) : l.number;
     const double b = r.isText ? LeadingNumber(r.text) : r.number;
+    const int order = CompareNumbers(a, b);
     switch (c.op) {
-    case CompareOp::Lt: holds = a < b; break;
-    case CompareOp::Gt: holds = a > b; break;
-    case CompareOp::Le: holds = a <= b; break;
-    default: holds = a >= b; break;
+    case CompareOp::Lt: holds = order < 0; break;
+    case CompareOp::Gt: holds = order > 0; break;
+    case CompareOp::Le: holds = order <= 0; break;
+    default: holds = order >= 0; break;
     }
     return true;
 }
@@ -628,6 +629,13 @@ int FormulaEngine::Symbol(const QString& code)
 
 // ---------------------------------------------------------------------------------------------------------
 // Pay lines
+
+QString AmountRangeMessage(double value)
+{
+    if (!std::isfinite(value))
+        return FormulaOverflowMessage();
+    return QStringLiteral("计算结果 %1 超出金额能保存的范围（绝对值须小于 100000000000000）").arg(NumberText(value));
+}
 
 PayItemLayout::PayItemLayout(FormulaEngine& engine, const std::vector<PayItemDef>& defs) : engine_(engine)
 {
@@ -762,8 +770,12 @@ bool PayLineEvaluator::Value(int index, double& value, FormulaError& error)
     state_[i] = Running;
     FormulaError e;
     ++running_;
-    const bool ok = item.formula->Evaluate(PayItemReader(*this, index), value, e);
+    bool ok = item.formula->Evaluate(PayItemReader(*this, index), value, e);
     --running_;
+    if (ok && !IsStorableAmount(RoundHalfAway(value, item.decimals))) {
+        e = {item.code, 0, 0, AmountRangeMessage(value)};
+        ok = false;
+    }
     if (!ok) {
         if (e.item.isEmpty())
             e.item = item.code;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cmath>
 
 namespace {
 
@@ -36,6 +38,37 @@ bool ReadEnclosed(const QString& line, qsizetype& i, QChar close, const QString&
 }
 
 } // namespace
+
+namespace {
+
+// The value its text of 15 significant digits reads.
+double FifteenDigits(double v)
+{
+    char text[40];
+    const auto end = std::to_chars(text, text + sizeof text, v, std::chars_format::scientific, 14).ptr;
+    double read = v;
+    std::from_chars(text, end, read);
+    return read;
+}
+
+} // namespace
+
+int CompareNumbers(double a, double b)
+{
+    if (a == b)
+        return 0;
+    // Rounding to 15 digits keeps the order; it can only make equal what lies within one unit of the
+    // 15th digit, at most 1e-14 of the larger magnitude apart.
+    if (!(std::abs(a - b) <= std::max(std::abs(a), std::abs(b)) * 1e-13))
+        return a < b ? -1 : (a > b ? 1 : 0);
+    const double x = FifteenDigits(a), y = FifteenDigits(b);
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+QString FormulaOverflowMessage()
+{
+    return QStringLiteral("计算结果溢出（数值过大，无法计算）");
+}
 
 QString FormulaNestingMessage()
 {
@@ -423,16 +456,19 @@ bool ScriptProgram::Evaluate(const OperandReader* reader, double& value, Formula
                 return Fail(error, s.position, QStringLiteral("除数为零"));
             a /= b;
             break;
-        case Op::Eq: a = a == b ? -1 : 0; break;
-        case Op::Ne: a = a != b ? -1 : 0; break;
-        case Op::Lt: a = a < b ? -1 : 0; break;
-        case Op::Gt: a = a > b ? -1 : 0; break;
-        case Op::Le: a = a <= b ? -1 : 0; break;
-        case Op::Ge: a = a >= b ? -1 : 0; break;
+        case Op::Eq: a = CompareNumbers(a, b) == 0 ? -1 : 0; continue;
+        case Op::Ne: a = CompareNumbers(a, b) != 0 ? -1 : 0; continue;
+        case Op::Lt: a = CompareNumbers(a, b) < 0 ? -1 : 0; continue;
+        case Op::Gt: a = CompareNumbers(a, b) > 0 ? -1 : 0; continue;
+        case Op::Le: a = CompareNumbers(a, b) <= 0 ? -1 : 0; continue;
+        case Op::Ge: a = CompareNumbers(a, b) >= 0 ? -1 : 0; continue;
         case Op::And: a = (a != 0 && b != 0) ? -1 : 0; break;
-        case Op::Or: a = (a != 0 || b != 0) ? -1 : 0; break;
-        default: break;
+        case Op::Or: a = (a != 0 || b != 0) ? -1 : 0; continue;
+        default: continue;
         }
+        // An overflow would go on as inf or NaN, which no comparison and no amount can use.
+        if (!std::isfinite(a))
+            return Fail(error, s.position, FormulaOverflowMessage());
     }
     value = top >= 0 ? stack[top] : 0;
     return true;

@@ -7,6 +7,7 @@
 #include "payroll/PayslipLineReading.h"
 #include "payroll/PayStructures.h"
 #include "platform/Connections.h"
+#include "platform/AmountLimit.h"
 #include "platform/Database.h"
 #include "platform/TypedText.h"
 #include "shell/CurrentUser.h"
@@ -703,8 +704,14 @@ std::vector<PayslipProblem> PayslipCalculator::ComputeLine(int index)
                 }
             }
             for (const auto& [item, amount] : amounts) {
-                if (amount != 0)
-                    row.items[size_t(item)].金额 = RoundToPrecision(amount, row.items[size_t(item)].精度());
+                PayslipItem& target = row.items[size_t(item)];
+                const double rounded = RoundToPrecision(amount, target.精度());
+                if (!IsStorableAmount(rounded)) {
+                    target.金额 = 0;
+                    problem(target.项目编号(), QStringLiteral("考勤公式：") + AmountRangeMessage(amount));
+                } else if (amount != 0) {
+                    target.金额 = rounded;
+                }
             }
         }
     }

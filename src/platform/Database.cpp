@@ -1,5 +1,6 @@
 #include "platform/Database.h"
 
+#include "platform/AmountLimit.h"
 #include "platform/startup/ErrorLog.h"
 #include "platform/StatementTrace.h"
 #include "platform/TextList.h"
@@ -36,6 +37,17 @@ DbError::Kind kindOf(const QString& code, const QString& text)
     if (code == u"5" || code == u"6" || text.contains(u"database is locked"))
         return DbError::Kind::Busy;
     return DbError::Kind::Other;
+}
+
+// Every number column is NUMERIC(18,4): a number it cannot hold is refused here, alike on both engines,
+// rather than kept as inf or Null by SQLite or refused in English by PostgreSQL.
+void checkStorableNumber(double d)
+{
+    if (!std::isfinite(d))
+        throw AppError(QStringLiteral("数值无效（无穷大或不是数字），未能保存。"));
+    if (!IsStorableAmount(d))
+        throw AppError(QStringLiteral("数值 %1 超出能保存的范围（绝对值须小于 100000000000000），未能保存。")
+                           .arg(QString::number(d, 'g', 15)));
 }
 
 DbError::Kind kindOf(const QSqlError& e)
@@ -425,6 +437,10 @@ QVariant Database::bindable(const QVariant& v) const
         return v.toTime().toString(QStringLiteral("HH:mm:ss"));
     case QMetaType::Bool:
         return v.toBool() ? 1 : 0;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        checkStorableNumber(v.toDouble());
+        return v;
     case QMetaType::QString:
         // PostgreSQL cannot hold a NUL in a text: both engines refuse it alike, with a message of our own.
         if (static_cast<const QString*>(v.constData())->contains(QChar(0)))
@@ -1681,11 +1697,9 @@ void BulkInsert::encode(const QVariant& value)
         return;
     case QMetaType::Double: {
         const double d = *static_cast<const double*>(value.constData());
-        if (std::isfinite(d)) {
-            appendNumber(buffer_, d);
-            return;
-        }
-        break;
+        checkStorableNumber(d);
+        appendNumber(buffer_, d);
+        return;
     }
     default:
         break;
@@ -1716,13 +1730,8 @@ void BulkInsert::encode(const QVariant& value)
         return;
     case QMetaType::Double:
     case QMetaType::Float: {
-        const double d = v.toDouble();
-        if (std::isnan(d))
-            buffer_.append("NaN");
-        else if (std::isinf(d))
-            buffer_.append(d > 0 ? "Infinity" : "-Infinity");
-        else
-            appendNumber(buffer_, d);  // the shortest text that reads back as the same double
+        // The shortest text that reads back as the same double; bindable() refused what no column holds.
+        appendNumber(buffer_, v.toDouble());
         return;
     }
     case QMetaType::QDate: {
@@ -1799,9 +1808,12 @@ void BulkInsert::addRow(const QVariant* values, qsizetype n)
         case QMetaType::LongLong:
             rc = sqlite3_bind_int64(lite_, at, *static_cast<const qlonglong*>(v.constData()));
             break;
-        case QMetaType::Double:
-            rc = sqlite3_bind_double(lite_, at, *static_cast<const double*>(v.constData()));
+        case QMetaType::Double: {
+            const double d = *static_cast<const double*>(v.constData());
+            checkStorableNumber(d);
+            rc = sqlite3_bind_double(lite_, at, d);
             break;
+        }
         default:
             rc = bindSqlite(lite_, at, db_.bindable(v));
         }

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -68,35 +69,114 @@ double TenTo(int decimals)
     return decimals >= 0 && decimals <= 22 ? kPowers[decimals] : std::pow(10.0, decimals);
 }
 
+constexpr quint64 kUnitPowers[] = {1ULL,
+                                   10ULL,
+                                   100ULL,
+                                   1000ULL,
+                                   10000ULL,
+                                   100000ULL,
+                                   1000000ULL,
+                                   10000000ULL,
+                                   100000000ULL,
+                                   1000000000ULL,
+                                   10000000000ULL,
+                                   100000000000ULL,
+                                   1000000000000ULL,
+                                   10000000000000ULL,
+                                   100000000000000ULL,
+                                   1000000000000000ULL,
+                                   10000000000000000ULL,
+                                   100000000000000000ULL,
+                                   1000000000000000000ULL};
+
+// Beyond this many units there is nothing left to round (and no amount is that large).
+constexpr double kMostUnits = 1e17;
+
+// |value| rounded to whole units of the given decimals, halves away from zero as the value's decimal
+// text reads: its 15 significant digits, or as many more (up to 17) as the decimals need plus one, so that
+// 2.675 (2.67499999... in binary) is a half while 9999999999999.99 keeps its cents. False for NaN,
+// infinities, decimals outside 0..9 and more than kMostUnits units.
+bool RoundedUnits(double value, int decimals, quint64& units)
+{
+    const double magnitude = std::abs(value);
+    const double scaled = magnitude * TenTo(decimals);
+    if (!(scaled < kMostUnits) || decimals < 0 || decimals > 9)
+        return false;
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;
+    // The decimal text lies within 5e-15 of the value, so away from a half the product decides alone.
+    if (std::abs(fraction - 0.5) > scaled * 1e-14 + 1e-9) {
+        units = quint64(whole) + (fraction > 0.5 ? 1 : 0);
+        return true;
+    }
+    char text[40];
+    auto digits = [&](int significant, int& exponent) {
+        const auto end = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific,
+                                       significant - 1).ptr;
+        quint64 m = 0;
+        const char* c = text;
+        for (; c < end && *c != 'e'; ++c) {
+            if (*c != '.')
+                m = m * 10 + quint64(*c - '0');
+        }
+        exponent = 0;
+        std::from_chars(c + (*(c + 1) == '+' ? 2 : 1), end, exponent);
+        return m;
+    };
+    int exponent = 0;
+    digits(17, exponent);
+    const int significant = std::clamp(exponent + decimals + 2, 15, 17);
+    const quint64 m = digits(significant, exponent);
+    // m × 10^shift units
+    const int shift = exponent - (significant - 1) + decimals;
+    if (shift >= 0)
+        units = m * kUnitPowers[shift];
+    else if (-shift > 17)
+        units = 0;
+    else {
+        const quint64 unit = kUnitPowers[-shift];
+        units = (m + unit / 2) / unit;
+    }
+    return true;
+}
+
 }  // namespace
 
 double RoundHalfAway(double value, int decimals)
 {
-    const double p = TenTo(decimals);
-    const double scaled = std::abs(value) * p;
-    const double rounded = std::floor(scaled + 0.5 + scaled * 1e-12 + 1e-9) / p;
+    quint64 units = 0;
+    if (!RoundedUnits(value, decimals, units)) {
+        // Infinities, NaN and magnitudes with nothing left to round stay as they are; other decimals
+        // than an amount's round on the product alone.
+        const double p = TenTo(decimals);
+        const double scaled = std::abs(value) * p;
+        if (!(scaled < kMostUnits))
+            return value;
+        const double rounded = std::floor(scaled + 0.5) / p;
+        return value < 0 ? -rounded : rounded;
+    }
+    const double rounded = double(units) / TenTo(decimals);
     return value < 0 ? -rounded : rounded;
 }
 
 QString FixedText(double value, int decimals)
 {
-    // Reports write hundreds of thousands of amounts: below 1e13 units of the last decimal the rounded
-    // amount is a whole count of them, written out digit by digit.
-    const double scaled = decimals >= 0 && decimals <= 6 ? std::abs(value) * TenTo(decimals) : 1e13;
-    if (scaled < 1e13) {
-        auto units = static_cast<qint64>(std::floor(scaled + 0.5 + scaled * 1e-12 + 1e-9));  // as RoundHalfAway
-        char16_t text[24];
-        int at = 24;
+    // Reports write hundreds of thousands of amounts: the rounded count of units is written out digit by
+    // digit, as long as a double holds every such count.
+    quint64 units = 0;
+    if (decimals >= 0 && RoundedUnits(value, decimals, units) && units < (quint64(1) << 52)) {
+        char16_t text[32];
+        int at = 32;
+        const bool negative = value < 0 && units > 0;
         for (int digit = 0; units > 0 || digit <= decimals; ++digit) {
             if (digit == decimals && decimals > 0)
                 text[--at] = u'.';
             text[--at] = char16_t(u'0' + units % 10);
             units /= 10;
         }
-        const bool zero = std::all_of(text + at, text + 24, [](char16_t c) { return c == u'0' || c == u'.'; });
-        if (value < 0 && !zero)
+        if (negative)
             text[--at] = u'-';
-        return QString(reinterpret_cast<const QChar*>(text + at), 24 - at);
+        return QString(reinterpret_cast<const QChar*>(text + at), 32 - at);
     }
     double r = RoundHalfAway(value, decimals);
     if (r == 0)

@@ -14,8 +14,9 @@ std::optional<QDate> ParseTypedDate(const QString& text);
 // nullopt for anything else (no exponent, no thousands separators) and for values beyond double's range.
 std::optional<double> ParseTypedNumber(const QString& text);
 
-// Rounds to the given decimals, halves away from zero; values a binary fraction keeps just below a half
-// (2.675 is 2.67499...) round up as the decimal text reads.
+// Rounds to the given decimals, halves away from zero as the value's decimal text reads (its 15
+// significant digits, more where the decimals need them): 2.675, which binary keeps as 2.67499..., rounds
+// up. Exact at every magnitude an amount takes.
 double RoundHalfAway(double value, int decimals);
 // The value with exactly the given decimals ("0.00" for two), rounded as above; never "-0.00".
 QString FixedText(double value, int decimals);

@@ -78,6 +78,44 @@ TEST_F(PayslipTest, FailuresAreReportedWithEmployeeAndItem)
     EXPECT_FALSE(messageOf([&] { calc.Build(request(may("T2"))); }).isEmpty());
 }
 
+// On the payslip's own path: a condition reads 5000*0.07 as 350; an amount no column holds (infinite, NaN, a
+// typo of 10^14) and a faulty term an "or" would not need are problems of the employee and item, and the
+// line saves with those items at 0 on either engine.
+TEST_F(PayslipTest, FormulaAmountsAreComparedAtFifteenDigitsAndOverflowsAreProblems)
+{
+    QString twenty = QStringLiteral("99999999999999999999");
+    for (int i = 1; i < 20; ++i)
+        twenty += QStringLiteral("*99999999999999999999");
+    const QByteArray infinite = twenty.toUtf8();
+    const QByteArray notANumber = ("(" + twenty + ")-(" + twenty + ")").toUtf8();
+    const qint64 id = member("T1", "E1", "D1", "P1", "S1 管理", 100, 0);
+    items(id, {{"001", "a", 5000, "", "分", true, false, false, false},
+               {"002", "b", 0, "if [001]*0.07<=350 then\r\n1\r\nelse\r\n0\r\nend", "分", true, false, false, false},
+               {"003", "c", 0, infinite.constData(), "分", true, false, false, false},
+               {"004", "d", 0, notANumber.constData(), "分", true, false, false, false},
+               {"005", "e", 0, "[001]*100000000000", "分", true, false, false, false},
+               {"006", "f", 0, "if [001]>0 or [006]>0 then\r\n1\r\nelse\r\n0\r\nend", "分", true, false, false, false}});
+    PayslipCalculator calc(db());
+    const auto result = calc.Build(request(may()));
+    QStringList faulty;
+    for (const PayslipProblem& p : result.problems) {
+        EXPECT_EQ(p.staffNo, QStringLiteral("E1"));
+        faulty << p.itemCode;
+    }
+    EXPECT_EQ(faulty, (QStringList{"003", "004", "005", "006"}));
+    const PayslipRow& row = rowOf(calc.sheet(), id);
+    EXPECT_EQ(amountOf(row, "002"), 1);
+    for (const char* code : {"003", "004", "005", "006"})
+        EXPECT_EQ(amountOf(row, code), 0) << code;
+    EXPECT_EQ(row.应发金额, 5001);
+
+    ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk()));
+    db().forEach("SELECT 金额 FROM 工资单项目明细", {}, [](const SqlRow& r) {
+        EXPECT_FALSE(r.isNull(u"金额"));
+        EXPECT_LE(std::abs(r.number(u"金额")), 5000);
+    });
+}
+
 TEST_F(PayslipTest, TaxItemThatIsNoFixedDeductionIsReported)
 {
     const qint64 id = member("T1", "E1", "D1", "P1", "S2 操作", 100, 1);

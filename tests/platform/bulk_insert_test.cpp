@@ -169,6 +169,50 @@ TEST_F(BulkInsertTest, AFailureRollsBackTheTransactionAndIsTold)
     EXPECT_EQ(count(), 2);
 }
 
+// No number the amount columns (NUMERIC(18,4)) cannot hold reaches the table, through the bulk writer or a
+// bound statement, on either engine: it is refused with our own message before anything is sent.
+TEST_F(BulkInsertTest, NumbersNoAmountColumnHoldsAreRefusedBeforeTheyAreSent)
+{
+    const struct {
+        const char* name;
+        QVariant value;
+    } refused[] = {
+        {"infinity", std::numeric_limits<double>::infinity()},
+        {"minus infinity", -std::numeric_limits<double>::infinity()},
+        {"NaN", std::numeric_limits<double>::quiet_NaN()},
+        {"10^14", 1e14},
+        {"a typo's 3e14", -3e14},
+        {"a float's infinity", QVariant(std::numeric_limits<float>::infinity())},
+    };
+    for (const auto& c : refused) {
+        for (const bool bulkWrite : {true, false}) {
+            const QString message = messageOf([&] {
+                Transaction t(db());
+                if (bulkWrite) {
+                    BulkInsert bulk(db(), QStringLiteral("批量表"), {QStringLiteral("代号"), QStringLiteral("金额")});
+                    bulk.add({QStringLiteral("ok"), 1.5});
+                    bulk.add({QStringLiteral("bad"), c.value});
+                    bulk.finish();
+                } else {
+                    db().exec(QStringLiteral("INSERT INTO 批量表 (代号, 金额) VALUES (?, ?)"), {QStringLiteral("bad"), c.value});
+                }
+                t.commit();
+            });
+            EXPECT_TRUE(message.contains(QStringLiteral("数值"))) << c.name << " " << bulkWrite << ": " << message.toStdString();
+            EXPECT_EQ(count(), 0) << c.name << " " << bulkWrite;
+        }
+    }
+    // The largest amounts the columns hold still go in.
+    Transaction t(db());
+    BulkInsert bulk(db(), QStringLiteral("批量表"), {QStringLiteral("代号"), QStringLiteral("金额")});
+    bulk.add({QStringLiteral("high"), 99999999999999.98});
+    bulk.add({QStringLiteral("low"), -99999999999999.98});
+    bulk.finish();
+    t.commit();
+    EXPECT_DOUBLE_EQ(NumberOf(db().scalar(QStringLiteral("SELECT 金额 FROM 批量表 WHERE 代号 = 'high'"))), 99999999999999.98);
+    EXPECT_DOUBLE_EQ(NumberOf(db().scalar(QStringLiteral("SELECT 金额 FROM 批量表 WHERE 代号 = 'low'"))), -99999999999999.98);
+}
+
 TEST_F(BulkInsertTest, NothingElseRunsWhileTheRowsStreamAndTheNamesAreChecked)
 {
     Transaction t(db());
@@ -205,8 +249,9 @@ TEST_F(BulkInsertTest, NewIdsAreTakenForGood)
         EXPECT_GT(more.front(), ids.back());
         BulkInsert bulk(db(), QStringLiteral("批量表"), {QStringLiteral("ID"), QStringLiteral("代号")});
         for (size_t i = 0; i < ids.size(); ++i) {
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_GT(ids[i], ids[i - 1]);
+            }
             bulk.add({ids[i], QStringLiteral("N%1").arg(i)});
         }
         bulk.finish();

@@ -29,6 +29,56 @@ INSTANTIATE_TEST_SUITE_P(Table, FixedTextCases,
                                            FixedCase{0, 2, "0.00"}, FixedCase{12345678.905, 2, "12345678.91"},
                                            FixedCase{0.35, 1, "0.4"}, FixedCase{99.994, 2, "99.99"}));
 
+// Rounding to 元, 角 and 分 at every size an amount or a year's total takes: halves away from zero as the
+// amount's decimal text reads, exact from 0.005 to 10^13, negatives the mirror image.
+TEST(RoundHalfAway, IsExactAtEveryMagnitudeAndPrecision)
+{
+    const struct {
+        const char* value;
+        const char *yuan, *jiao, *fen;
+    } cases[] = {
+        {"0.004999", "0", "0.0", "0.00"},
+        {"0.005", "0", "0.0", "0.01"},
+        {"0.049", "0", "0.0", "0.05"},
+        {"0.05", "0", "0.1", "0.05"},
+        {"0.45", "0", "0.5", "0.45"},
+        {"0.5", "1", "0.5", "0.50"},
+        {"1.005", "1", "1.0", "1.01"},
+        {"1.25", "1", "1.3", "1.25"},
+        {"2.675", "3", "2.7", "2.68"},
+        {"10.535", "11", "10.5", "10.54"},
+        {"350.00000000000006", "350", "350.0", "350.00"},
+        {"12345678.905", "12345679", "12345678.9", "12345678.91"},
+        {"999999999.995", "1000000000", "1000000000.0", "1000000000.00"},
+        {"1000000000.004", "1000000000", "1000000000.0", "1000000000.00"},
+        {"2400000000.45", "2400000000", "2400000000.5", "2400000000.45"},
+        {"4999999999.99", "5000000000", "5000000000.0", "4999999999.99"},
+        {"5000000000", "5000000000", "5000000000.0", "5000000000.00"},
+        {"5000000000.005", "5000000000", "5000000000.0", "5000000000.01"},
+        {"123456789012.345", "123456789012", "123456789012.3", "123456789012.35"},
+        {"999999999999.5", "1000000000000", "999999999999.5", "999999999999.50"},
+        {"1000000000000", "1000000000000", "1000000000000.0", "1000000000000.00"},
+        {"1000000000000.4", "1000000000000", "1000000000000.4", "1000000000000.40"},
+        {"9999999999999.95", "10000000000000", "10000000000000.0", "9999999999999.95"},
+        {"9999999999999.99", "10000000000000", "10000000000000.0", "9999999999999.99"},
+        {"10000000000000", "10000000000000", "10000000000000.0", "10000000000000.00"},
+    };
+    for (const auto& c : cases) {
+        for (const bool negative : {false, true}) {
+            const QString text = QString::fromUtf8(c.value);
+            const double value = negative ? -text.toDouble() : text.toDouble();
+            const char* expected[] = {c.yuan, c.jiao, c.fen};
+            for (int d = 0; d < 3; ++d) {
+                QString want = QString::fromUtf8(expected[d]);
+                if (negative && want.toDouble() != 0)
+                    want.prepend(u'-');
+                EXPECT_EQ(FixedText(value, d), want) << (negative ? "-" : "") << c.value << " at " << d;
+                EXPECT_EQ(RoundHalfAway(value, d), want.toDouble()) << (negative ? "-" : "") << c.value << " at " << d;
+            }
+        }
+    }
+}
+
 // Amounts are written digit by digit below 1e13 units of the last decimal: the text is the one the
 // rounded double formats to, on both sides of that limit and for every number of decimals.
 TEST(FixedText, WritesWhatTheRoundedNumberFormatsTo)
