@@ -166,9 +166,11 @@ void DeleteMember(Database& db, qint64 id);
 struct AddedMember {
     size_t candidate = 0;  // index into the candidates given
     qint64 id = 0;
+    QDate start;           // the row's 设置日期
 };
-// Inserts one live row per candidate dated `start`, in one transaction; candidates whose employee had a
-// live row before the add are skipped.
+// Inserts one live row per candidate dated `start`, or the employee's 入职日期 when that is later (a
+// membership never starts before the hire), in one transaction; candidates whose employee had a live
+// row before the add are skipped.
 std::vector<AddedMember> AddMembers(Database& db, qint64 unitId, const std::vector<CandidateRow>& candidates,
                                     const QDate& start);
 // Ends the rows on `end`; refused ("终止日期不能早于开始日期") when it lies before a row's 设置日期.

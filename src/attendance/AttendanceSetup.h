@@ -70,10 +70,16 @@ QString MembershipInForceCondition(int year, int month, QVariantList& params, co
 // The unit's members in force for the month, by staff number then post.
 std::vector<AttendanceMember> MembersInForce(Database& db, qint64 unitId, int year, int month);
 
+// An employee's days with the company: 入职日期 to 离职日期, an empty date leaving that end open.
+struct Employment {
+    QDate hired;
+    QDate left;
+    bool contains(const QDate& d) const { return (!hired.isValid() || d >= hired) && (!left.isValid() || d <= left); }
+};
+
 // Whose attendance an employee's day is: the membership row (of any unit) in force that day, a main post
-// before a second one, then the later start; a day outside every row's dates falls to a row in force by
-// the month rule for its unit's attendance month holding the day. Each day of an employee thus belongs to
-// one row at most, so to one sheet line.
+// before a second one, then the later start. A day outside every row's dates, or outside his employment,
+// is nobody's. Each day of an employee thus belongs to one row at most, so to one sheet line.
 class DayOwnership {
 public:
     // The row holding the day, nullptr when none.
@@ -83,14 +89,19 @@ public:
     // The days of `days` the row of (unit, post) holds, the employee's rows looked up once.
     std::set<QDate> daysHeld(qint64 unitId, const QString& staffNo, const QString& postCode,
                              const std::vector<QDate>& days) const;
+    // The employee's employment dates as read with his rows (open at both ends when he has none).
+    Employment employment(const QString& staffNo) const;
 
 private:
-    const AttendanceMember* ownerAmong(const std::vector<AttendanceMember>& rows, const QDate& day) const;
+    struct Person {
+        std::vector<AttendanceMember> rows;
+        Employment employment;
+    };
+    const AttendanceMember* ownerAmong(const Person& person, const QDate& day) const;
 
     friend DayOwnership LoadDayOwnership(Database& db, const QStringList& staffNos, const QDate& first,
                                          const QDate& last);
-    QHash<QString, std::vector<AttendanceMember>> rows_;
-    QHash<qint64, int> cutOffDays_;  // by unit
+    QHash<QString, Person> people_;
 };
 // The membership rows of the staff around the days from first to last, in a few queries.
 DayOwnership LoadDayOwnership(Database& db, const QStringList& staffNos, const QDate& first, const QDate& last);

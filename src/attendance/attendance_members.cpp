@@ -1,6 +1,7 @@
 #include "attendance/AttendanceSettings.h"
 
 #include "platform/Database.h"
+#include "platform/TextList.h"
 
 #include <QSet>
 
@@ -212,12 +213,18 @@ void SetStandardHours(Database& db, const std::vector<qint64>& ids, double hours
 
 void SetMemberStart(Database& db, qint64 id, const QDate& start)
 {
-    const auto row = db.row(QStringLiteral("SELECT 终止日期 FROM 员工考勤部门设置 WHERE ID = ?"), {id});
+    const auto row = db.row(QStringLiteral("SELECT m.终止日期, e.入职日期 FROM 员工考勤部门设置 m "
+                                           "LEFT JOIN 员工档案 e ON e.工号 = m.员工编号 WHERE m.ID = ?"),
+                            {id});
     if (!row)
         throw AppError(QStringLiteral("该员工的考勤设置已被删除！"));
     const QDate end = row->date(u"终止日期");
     if (end.isValid() && end < start)
         throw AppError(QStringLiteral("终止日期不能早于开始日期"));
+    // A membership never starts before the hire.
+    const QDate hired = row->date(u"入职日期");
+    if (hired.isValid() && start < hired)
+        throw AppError(QStringLiteral("开始考勤日期不能早于员工的入职日期") + hired.toString(QStringLiteral("yyyy-MM-dd")));
     db.exec(QStringLiteral("UPDATE 员工考勤部门设置 SET 设置日期 = ? WHERE ID = ?"), {start, id});
 }
 
@@ -241,9 +248,17 @@ std::vector<AddedMember> AddMembers(Database& db, qint64 unitId, const std::vect
                [&](const SqlRow& r) { members.insert(r.text(u"员工编号")); });
     std::vector<size_t> todo;
     todo.reserve(candidates.size());
+    QStringList staff;
     for (size_t i = 0; i < candidates.size(); ++i)
-        if (!members.contains(candidates[i].staffNo))
+        if (!members.contains(candidates[i].staffNo)) {
             todo.push_back(i);
+            staff << candidates[i].staffNo;
+        }
+    // The hire dates of those added, in one statement.
+    QHash<QString, QDate> hired;
+    if (!staff.isEmpty())
+        db.scan(QStringLiteral("SELECT 工号, 入职日期 FROM 员工档案 WHERE 入职日期 > ? AND 工号 ") + TextListMatch(db),
+                {start, TextListValue(db, staff)}, [&](const SqlRowView& r) { hired.insert(r.text(0), r.date(1)); });
     // The rows' numbers are taken ahead, so that all of them go in one bulk write.
     const std::vector<qint64> ids =
         db.newIds(QStringLiteral("员工考勤部门设置"), QStringLiteral("ID"), static_cast<qsizetype>(todo.size()));
@@ -253,8 +268,9 @@ std::vector<AddedMember> AddMembers(Database& db, qint64 unitId, const std::vect
                         QStringLiteral("ID 考勤ID 部门编号 岗位编号 员工编号 岗位情况 设置日期").split(u' '));
         for (size_t k = 0; k < todo.size(); ++k) {
             const CandidateRow& c = candidates[todo[k]];
-            rows.add({ids[k], unitId, c.deptCode, c.postCode, c.staffNo, c.mainPost ? kMainPost : kPartTimePost, start});
-            added.push_back({todo[k], ids[k]});
+            const QDate from = hired.value(c.staffNo, start);
+            rows.add({ids[k], unitId, c.deptCode, c.postCode, c.staffNo, c.mainPost ? kMainPost : kPartTimePost, from});
+            added.push_back({todo[k], ids[k], from});
         }
         rows.finish();
     }

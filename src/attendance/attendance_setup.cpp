@@ -145,27 +145,19 @@ bool outranks(const AttendanceMember& a, const AttendanceMember& b)
 
 const AttendanceMember* DayOwnership::ownerOn(const QString& staffNo, const QDate& day) const
 {
-    const auto rows = rows_.constFind(staffNo);
-    return rows == rows_.cend() ? nullptr : ownerAmong(*rows, day);
+    const auto person = people_.constFind(staffNo);
+    return person == people_.cend() ? nullptr : ownerAmong(*person, day);
 }
 
-const AttendanceMember* DayOwnership::ownerAmong(const std::vector<AttendanceMember>& rows, const QDate& day) const
+const AttendanceMember* DayOwnership::ownerAmong(const Person& person, const QDate& day) const
 {
+    // Days before his hire or after he left are no sheet's, whatever his rows say.
+    if (!person.employment.contains(day))
+        return nullptr;
     const AttendanceMember* best = nullptr;
-    for (const AttendanceMember& m : rows)
+    for (const AttendanceMember& m : person.rows)
         if ((!m.start.isValid() || m.start <= day) && (!m.end.isValid() || m.end >= day) && (!best || outranks(m, *best)))
             best = &m;
-    if (best)
-        return best;
-    for (const AttendanceMember& m : rows) {
-        // The month of the unit's sheet whose period holds the day.
-        QDate month(day.year(), day.month(), 1);
-        if (day > AttendancePeriodOf(month.year(), month.month(), cutOffDays_.value(m.unitId)).last)
-            month = month.addMonths(1);
-        if ((!m.start.isValid() || m.start < month.addMonths(1)) && (!m.end.isValid() || m.end >= month) &&
-            (!best || outranks(m, *best)))
-            best = &m;
-    }
     return best;
 }
 
@@ -179,15 +171,21 @@ std::set<QDate> DayOwnership::daysHeld(qint64 unitId, const QString& staffNo, co
                                        const std::vector<QDate>& days) const
 {
     std::set<QDate> out;
-    const auto rows = rows_.constFind(staffNo);
-    if (rows == rows_.cend())
+    const auto person = people_.constFind(staffNo);
+    if (person == people_.cend())
         return out;
     for (const QDate& day : days) {
-        const AttendanceMember* m = ownerAmong(*rows, day);
+        const AttendanceMember* m = ownerAmong(*person, day);
         if (m && m->unitId == unitId && m->postCode == postCode)
             out.insert(out.end(), day);
     }
     return out;
+}
+
+Employment DayOwnership::employment(const QString& staffNo) const
+{
+    const auto person = people_.constFind(staffNo);
+    return person == people_.cend() ? Employment{} : person->employment;
 }
 
 DayOwnership LoadDayOwnership(Database& db, const QStringList& staffNos, const QDate& first, const QDate& last)
@@ -195,18 +193,19 @@ DayOwnership LoadDayOwnership(Database& db, const QStringList& staffNos, const Q
     DayOwnership out;
     if (staffNos.isEmpty() || !first.isValid() || !last.isValid())
         return out;
-    const QDate from(first.year(), first.month(), 1);
-    const QDate to = QDate(last.year(), last.month(), 1).addMonths(2);
-    // One statement whatever the number of staff: the numbers go as one value.
+    // One statement whatever the number of staff: the numbers go as one value. The employment dates come
+    // with each row.
     db.scan(QStringLiteral("SELECT ") + kMemberColumns +
-                QStringLiteral(", u.考勤截止日期 FROM 员工考勤部门设置 m LEFT JOIN 考勤部门设置 u ON u.考勤ID = m.考勤ID "
+                QStringLiteral(", e.入职日期, e.离职日期 FROM 员工考勤部门设置 m LEFT JOIN 员工档案 e ON e.工号 = m.员工编号 "
                                "WHERE m.员工编号 ") +
                 TextListMatch(db) +
-                QStringLiteral(" AND (m.设置日期 IS NULL OR m.设置日期 < ?) AND (m.终止日期 IS NULL OR m.终止日期 >= ?)"),
-            {TextListValue(db, staffNos), to, from}, [&](const SqlRowView& r) {
+                QStringLiteral(" AND (m.设置日期 IS NULL OR m.设置日期 <= ?) AND (m.终止日期 IS NULL OR m.终止日期 >= ?)"),
+            {TextListValue(db, staffNos), last, first}, [&](const SqlRowView& r) {
                 AttendanceMember m = memberAt(r);
-                out.cutOffDays_.insert(m.unitId, static_cast<int>(r.integer(11)));
-                out.rows_[m.staffNo].push_back(std::move(m));
+                DayOwnership::Person& person = out.people_[m.staffNo];
+                if (person.rows.empty())
+                    person.employment = Employment{r.date(11), r.date(12)};
+                person.rows.push_back(std::move(m));
             });
     return out;
 }

@@ -62,6 +62,8 @@ struct DayRecord {
     QString matchText;
     QString overtimeKind;
     qint64 resultId = 0;          // 考勤机数据匹配信息.ID, 0 while none is known
+    bool outsideRange = false;    // before the line's person started or after he ended (membership or
+                                  // employment): not his day on this sheet, shown greyed, never absent
 
     bool scheduled() const { return scheduledStart.isValid() && scheduledEnd.isValid(); }
 };
@@ -94,8 +96,8 @@ struct SheetLine {
     double nights = 0;         // 夜班数 as built or saved; a YB entry replaces it
     bool scheduled = true;     // 有排班: the figures came from the employee's own schedule
     QString cardNo;            // 员工卡号
-    QDate memberFrom;          // the membership behind the line; invalid: unbounded
-    QDate memberTo;
+    QDate memberFrom;          // the membership behind the line within the employee's employment
+    QDate memberTo;            // (入职日期 to 离职日期); invalid: unbounded
     // The days of the period this line holds (DayOwnership), once worked out; they replace the dates above.
     std::optional<std::set<QDate>> ownedDays;
     bool mainPost = true;      // 岗位情况 is not 兼职岗位
@@ -110,8 +112,15 @@ struct SheetLine {
     {
         if (ownedDays)
             return ownedDays->count(d) > 0;
+        return dated(d);
+    }
+    bool dated(const QDate& d) const
+    {
         return (!memberFrom.isValid() || d >= memberFrom) && (!memberTo.isValid() || d <= memberTo);
     }
+    // A day of the line's person on this line: one it holds, or one its dates cover that another line of
+    // his (a main post beside this second one) holds.
+    bool personsDay(const QDate& d) const { return dated(d) || memberOn(d); }
 };
 
 struct ShiftTolerances {
@@ -202,7 +211,8 @@ using PeriodSchedule = QHash<QString, std::vector<ScheduleEntry>>;
 // The schedule rows of the staff over the period, by staff number in the order read. One query per 500 staff.
 PeriodSchedule LoadPeriodSchedule(Database& db, const QStringList& staffNos, const AttendancePeriod& period);
 // Rebuilds every line's day records from the schedule, or from the day-shift hours for fixed-hours lines
-// (上下班信息初始化). One query for all lines.
+// (上下班信息初始化); days that are not the line's person's (personsDay) get no shift and are marked
+// outsideRange. One query for all lines.
 void InitMonthRecords(Database& db, AttendanceSheet& sheet);
 // The same from a schedule already read (it must hold every scheduled line's staff).
 void InitMonthRecords(AttendanceSheet& sheet, const PeriodSchedule& schedule);
@@ -224,7 +234,8 @@ void RecalculateAttendance(const AttendanceSheet& sheet, SheetLine& line);
 // day, a main post before a second one; -1 when no line of the sheet holds the day.
 int LineOfDay(const AttendanceSheet& sheet, const QString& staffNo, const QDate& day);
 // Works out which days of the period each line holds (DayOwnership): a day another unit's or post's
-// membership holds counts on that line only. One read for the whole sheet.
+// membership holds counts on that line only; days before the employee's hire or after he left are no
+// line's, and each line's dates are narrowed to his employment. One read for the whole sheet.
 void AssignLineDays(Database& db, AttendanceSheet& sheet);
 
 // The guard of every day-processing writer, run inside its transaction: the sheet is not submitted (its

@@ -83,16 +83,13 @@ ScheduledFigures FiguresOf(const std::vector<ScheduleEntry>& rows, const Attenda
 }
 
 // The days of the period a line counts toward its standard figures: the days its membership's dates
-// cover, and those no membership's dates cover that fall to it. An employee who changes unit or post in
+// cover within the employee's employment, and those it holds. An employee who changes unit or post in
 // the month thus has each day counted once, while a second post held beside the main one keeps its days.
 std::vector<bool> CountedDays(const AttendanceSheet& s, const SheetLine& l)
 {
     std::vector<bool> counted(static_cast<size_t>(s.dayCount()), false);
-    for (int j = 0; j < s.dayCount(); ++j) {
-        const QDate d = s.dayDate(j);
-        const bool dated = (!l.memberFrom.isValid() || d >= l.memberFrom) && (!l.memberTo.isValid() || d <= l.memberTo);
-        counted[static_cast<size_t>(j)] = dated || l.memberOn(d);
-    }
+    for (int j = 0; j < s.dayCount(); ++j)
+        counted[static_cast<size_t>(j)] = l.personsDay(s.dayDate(j));
     return counted;
 }
 
@@ -282,7 +279,6 @@ AttendanceSheet BuildMonthSheet(Database& db, qint64 unitId, int year, int month
                            "AND h.岗位类别编号 = p.岗位类别代号 AND h.终止日期 IS NULL) ORDER BY d.职能部门编号, ") +
             order + QStringLiteral(", m.ID"),
         params);
-    QStringList scheduledStaff;
     for (const SqlRow& r : rows) {
         SheetLine l;
         l.deptCode = r.text(u"部门编号");
@@ -298,12 +294,22 @@ AttendanceSheet BuildMonthSheet(Database& db, qint64 unitId, int year, int month
         l.memberFrom = r.date(u"设置日期");
         l.memberTo = r.date(u"终止日期");
         l.mainPost = r.text(u"岗位情况") != QStringLiteral("兼职岗位");
-        if (!l.fixedHours)
-            scheduledStaff << l.staffNo;
         s.lines.push_back(l);
     }
-    scheduledStaff.removeDuplicates();
     AssignLineDays(db, s);
+    // A member in force for the month who was not employed and a member on any day of its period (a hire
+    // of the next month, a leaver of the month before) has no line.
+    std::erase_if(s.lines, [&](const SheetLine& l) {
+        for (int j = 0; j < s.dayCount(); ++j)
+            if (l.personsDay(s.dayDate(j)))
+                return false;
+        return true;
+    });
+    QStringList scheduledStaff;
+    for (const SheetLine& l : s.lines)
+        if (!l.fixedHours)
+            scheduledStaff << l.staffNo;
+    scheduledStaff.removeDuplicates();
     // One read of the schedule serves both the figures and the day records.
     const PeriodSchedule schedule = LoadPeriodSchedule(db, scheduledStaff, s.period);
     for (SheetLine& l : s.lines) {

@@ -293,18 +293,29 @@ void InitMonthRecords(AttendanceSheet& sheet, const PeriodSchedule& schedule)
         c.scheduledEnd = QDateTime(d.date, sheet.dayShiftEnd);
     }
     MomentCache moments;
+    std::vector<bool> outside(calendar.size());
     for (SheetLine& line : sheet.lines) {
-        // Day-shift staff and lines without a schedule of their own follow the calendar.
-        if (line.fixedHours || !line.scheduled) {
-            line.days = dayShift;
-            continue;
+        bool anyOutside = false;
+        for (int j = 0; j < n; ++j) {
+            outside[static_cast<size_t>(j)] = !line.personsDay(calendar[static_cast<size_t>(j)].date);
+            anyOutside = anyOutside || outside[static_cast<size_t>(j)];
         }
-        line.days = calendar;
+        // Day-shift staff and lines without a schedule of their own follow the calendar.
+        const bool byCalendar = line.fixedHours || !line.scheduled;
+        line.days = byCalendar ? dayShift : calendar;
+        if (anyOutside)
+            for (int j = 0; j < n; ++j)
+                if (outside[static_cast<size_t>(j)]) {
+                    line.days[static_cast<size_t>(j)] = calendar[static_cast<size_t>(j)];
+                    line.days[static_cast<size_t>(j)].outsideRange = true;
+                }
+        if (byCalendar)
+            continue;
         const auto rows = schedule.constFind(line.staffNo);
         if (rows == schedule.cend())
             continue;
         for (const ScheduleEntry& e : *rows) {
-            if (e.day < 0 || e.day >= n)
+            if (e.day < 0 || e.day >= n || outside[static_cast<size_t>(e.day)])
                 continue;
             DayRecord& d = line.days[static_cast<size_t>(e.day)];
             d.scheduledStart = e.start < 0 ? QDateTime() : moments.at(e.start);
@@ -532,8 +543,14 @@ void AssignLineDays(Database& db, AttendanceSheet& sheet)
     std::vector<QDate> days;
     for (int j = 0; j < sheet.dayCount(); ++j)
         days.push_back(sheet.dayDate(j));
-    for (SheetLine& l : sheet.lines)
+    for (SheetLine& l : sheet.lines) {
         l.ownedDays = owners.daysHeld(sheet.unitId, l.staffNo, l.postCode, days);
+        const Employment e = owners.employment(l.staffNo);
+        if (e.hired.isValid() && (!l.memberFrom.isValid() || l.memberFrom < e.hired))
+            l.memberFrom = e.hired;
+        if (e.left.isValid() && (!l.memberTo.isValid() || l.memberTo > e.left))
+            l.memberTo = e.left;
+    }
 }
 
 void RequireDaysOpen(Database& db, const std::vector<StaffDay>& days)

@@ -34,6 +34,7 @@
 #include "scheduling/WorkCalendar.h"
 #include "shell/CurrentUser.h"
 #include "staff/ApprovalSubmission.h"
+#include "staff/browser_actions.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -62,6 +63,7 @@ struct Hire {
     const char* name;
     const char* post;
     const char* birth;  // yyyyMMdd, part of the identity number
+    const char* hired = "2024-03-01";  // 入职日期
 };
 
 class SmallCompany : public DbTest {
@@ -124,7 +126,7 @@ protected:
         f.insert(QStringLiteral("身份证号码"), IdNumber(QStringLiteral("110101") + birth + QString::fromLatin1(h.staffNo).right(3)));
         f.insert(QStringLiteral("出生日期"), QDate::fromString(birth, QStringLiteral("yyyyMMdd")).toString(Qt::ISODate));
         f.insert(QStringLiteral("员工类别"), QStringLiteral("正式工"));
-        f.insert(QStringLiteral("入职日期"), QStringLiteral("2024-03-01"));
+        f.insert(QStringLiteral("入职日期"), QString::fromLatin1(h.hired));
         const Hiring::SavedHire staged =
             Hiring::InsertStagedHire(db(), {f, QString::fromUtf8(h.post)}, QStringLiteral("办公室"), QStringLiteral("D1"));
         SubmitStagedItem(db(), staged.id, QStringLiteral("D1"), today());
@@ -677,3 +679,95 @@ TEST_F(SmallCompany, FromTheHiresToTheBankFile)
 }
 
 }  // namespace
+
+// One employee leaves on March 20th, another joins on the 11th under memberships added from the 1st: each
+// is matched, counted, approved and paid for his own days only, and his other days are nobody's.
+TEST_F(SmallCompany, AJoinerAndALeaverArePaidForTheirOwnDaysOnly)
+{
+    const QString leaver = QStringLiteral("1001"), joiner = QStringLiteral("1002");
+    organisation();
+    hire(Hire{"1001", "赵一", "P11", "19850102"});
+    hire(Hire{"1002", "钱二", "P12", "19880304", "2024-03-11"});
+    attendanceSetUp();
+    payrollSetUp();
+
+    // ---- Membership: both added from March 1st; the joiner's starts on his hire.
+    const qint64 office = units[QStringLiteral("K1")];
+    const auto added = AddMembers(db(), office, LoadNewCandidates(db(), office, CandidateOrder::StaffNo), kMarch1);
+    ASSERT_EQ(added.size(), 2u);
+    std::vector<qint64> ids;
+    for (const AddedMember& m : added)
+        ids.push_back(m.id);
+    SetMemberFlag(db(), ids, MemberFlag::DayShift, true);
+    EXPECT_EQ(value(QStringLiteral("SELECT 设置日期 FROM 员工考勤部门设置 WHERE 员工编号 = ?"), {joiner}).toDate(), QDate(2024, 3, 11));
+    paySetUp(leaver, QStringLiteral("P11"), QStringLiteral("8000"), false, QString(), QString());
+    paySetUp(joiner, QStringLiteral("P12"), QStringLiteral("6000"), false, QString(), QString());
+
+    // ---- March 20th: the leaver resigns, still attending and paid this month.
+    at(QDate(2024, 3, 20));
+    ResignationRequest resign;
+    resign.recordId = value(QStringLiteral("SELECT ID FROM 员工档案 WHERE 工号 = ?"), {leaver}).toLongLong();
+    resign.rowPost = QStringLiteral("P11");
+    resign.date = QDate(2024, 3, 20);
+    resign.category = QStringLiteral("辞职");
+    BrowserActor hr;
+    hr.rights = BrowserRights::Hr;
+    RecordResignation(db(), resign, hr);
+
+    // ---- April 1st: both punched in and out on each of their own working days.
+    at(QDate(2024, 4, 1));
+    const auto own = [](const QString& no, const QDate& d) {
+        return no == u"1001" ? d <= QDate(2024, 3, 20) : d >= QDate(2024, 3, 11);
+    };
+    for (const QString& no : {leaver, joiner})
+        for (QDate d = kMarch1; d.month() == 3; d = d.addDays(1))
+            if (!Weekend(d) && own(no, d))
+                for (const QTime& t : {QTime(7, 55), QTime(17, 2)})
+                    exec(QStringLiteral("INSERT INTO 考勤机数据 (CodeNo, 时间, 是否工号) VALUES (?, ?, 1)"), {no, QDateTime(d, t)});
+
+    // ---- Matching and the day sheet: 14 working days (1, 4-8, 11-15, 18-20) and 15 (11-15, 18-22, 25-29).
+    const ShiftTolerances tolerances = LoadShiftTolerances(db(), QStringLiteral("D1"));
+    AttendanceSheet sheet = BuildMonthSheet(db(), office, 2024, 3, tolerances, false);
+    RunMatching(db(), sheet, MatchScope::All, today());
+    ASSERT_EQ(sheet.lines.size(), 2u);
+    const std::map<QString, double> days{{leaver, 14}, {joiner, 15}};
+    for (const auto& [no, n] : days) {
+        const SheetLine& l = *lineOf(sheet, no);
+        EXPECT_DOUBLE_EQ(l.standardColumn(), n) << no.toStdString();
+        EXPECT_DOUBLE_EQ(l.attendance(), n) << no.toStdString();
+        for (const DayRecord& d : l.days) {
+            EXPECT_EQ(d.outsideRange, !own(no, d.date)) << no.toStdString() << " " << d.date.day();
+            EXPECT_EQ(d.status, kDayNormal) << no.toStdString() << " " << d.date.day();
+        }
+    }
+    // Nothing was stored for a day outside a person's range.
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息 WHERE (工号 = ? AND 考勤日期 > ?) OR (工号 = ? AND 考勤日期 < ?)"),
+                    {leaver, QDate(2024, 3, 20), joiner, QDate(2024, 3, 11)})
+                  .toInt(),
+              0);
+    SaveNewAttendanceSheet(db(), sheet, QStringLiteral("D1"), QStringLiteral("人事甲"));
+
+    // ---- Approval: the approved lines carry the own days.
+    at(QDate(2024, 4, 2));
+    approveSheet(sheet.sheetId, sheet.sheetNumber);
+    for (const auto& [no, n] : days)
+        EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT 出勤天数 FROM 考勤表详细 WHERE 员工编号 = ?"), {no}).toDouble(), n)
+            << no.toStdString();
+
+    // ---- The payslip: 餐补 = 出勤天数 x 20 from the approved line.
+    at(QDate(2024, 4, 5));
+    PayslipCalculator calc(db());
+    PayslipBuildRequest request;
+    request.period = *PayslipPeriod::Of(QStringLiteral("T1"), 2024, 3, 10);
+    request.keepCorrections = [] { return true; };
+    const PayslipBuildResult built = calc.Build(request);
+    for (const PayslipProblem& p : built.problems)
+        ADD_FAILURE() << p.Text().toStdString();
+    const PayslipSheet& slip = calc.sheet();
+    ASSERT_EQ(slip.rows.size(), 2u);
+    for (const auto& [no, n] : days) {
+        const PayslipRow* r = rowOf(slip, no);
+        ASSERT_NE(r, nullptr) << no.toStdString();
+        EXPECT_DOUBLE_EQ(amountOf(*r, "0002"), n * 20) << no.toStdString();
+    }
+}

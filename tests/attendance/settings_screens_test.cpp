@@ -223,6 +223,56 @@ TEST_F(SettingsScreensTest, MembershipScreenListsEditsAddsAndEnds)
     EXPECT_EQ(rows(&form, "MSFlexGrid3"), 1);
 }
 
+// A membership never starts before the hire: 全部添加确定 starts a later hire at his own date and says so;
+// the start typed in the member grid may not lie before it.
+TEST_F(SettingsScreensTest, AddingAllStartsEachMemberNoEarlierThanHisHire)
+{
+    hrRight("D1", "P1");
+    for (const char* p : {"P1", "P2", "P3"})
+        post(p, "D1");
+    const qint64 u = unit("U");
+    scope(u, "D1");
+    categoryScope(u, "G1", "C1");
+    const struct {
+        const char* staffNo;
+        const char* post;
+        QVariant hired;
+        QDate start;
+    } cases[] = {
+        {"E1", "P1", QDate(2020, 3, 1), QDate(2024, 5, 1)},
+        {"E2", "P2", QDate(2024, 6, 10), QDate(2024, 6, 10)},
+        {"E3", "P3", QVariant(), QDate(2024, 5, 1)},
+    };
+    for (const auto& c : cases) {
+        employee(c.staffNo);
+        db().exec("UPDATE 员工档案 SET 入职日期 = ? WHERE 工号 = ?", {c.hired, QString::fromUtf8(c.staffNo)});
+        hold(c.staffNo, c.post);
+    }
+    frm员工考勤部门设置 form;
+    choose(&form, "Combo1", 0);
+    ASSERT_EQ(rows(&form, "MSFlexGrid2"), 4);
+    control<QDateEdit>(&form, "DTPicker1")->setDate(QDate(2024, 5, 1));
+    dialogs().clear();
+    click(&form, "Command11");
+    EXPECT_EQ(dialogs().lastMessage(),
+              QStringLiteral("以下员工的入职日期晚于添加开始日期，考勤从其入职日期开始：\nE2 员工E2 2024-06-10"));
+    auto* grid = control<FlexGrid>(&form, "MSFlexGrid1");
+    ASSERT_EQ(grid->Rows(), 4);
+    for (const auto& c : cases) {
+        const QString no = QString::fromUtf8(c.staffNo);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM 员工考勤部门设置 WHERE 员工编号 = ? AND 设置日期 = ?", {no, c.start}), 1) << c.staffNo;
+        for (int r = 1; r < grid->Rows(); ++r)
+            if (grid->TextMatrix(r, 3) == no) {
+                EXPECT_EQ(grid->TextMatrix(r, 9), c.start.toString(QStringLiteral("yyyy-MM-dd"))) << c.staffNo;
+            }
+    }
+    // A start typed before the hire is refused with the hire date; on it, it is taken.
+    const qint64 e2 = count("SELECT ID FROM 员工考勤部门设置 WHERE 员工编号 = 'E2'");
+    EXPECT_EQ(messageOf([&] { SetMemberStart(db(), e2, QDate(2024, 6, 9)); }),
+              QStringLiteral("开始考勤日期不能早于员工的入职日期2024-06-10"));
+    SetMemberStart(db(), e2, QDate(2024, 6, 10));
+}
+
 TEST_F(SettingsScreensTest, ItemScreenAsksForCategoriesFirst)
 {
     Frm考勤项目 form;

@@ -121,6 +121,106 @@ TEST_F(AttendanceSheetsTest, ANewSheetTakesItsFiguresFromTheScheduleOrTheCalenda
     EXPECT_FALSE(lineOf(s, QStringLiteral("F"))->days[6].nightShift);
 }
 
+TEST_F(AttendanceSheetsTest, ALinesDaysAreThoseItsPersonWasEmployedAndAMember)
+{
+    const qint64 k = unit();
+    marchCalendar();  // working days: 26, those of 1-20 are 15, of 11-31 21, of 6-31 23
+    standardItems();
+    org(QStringLiteral("D1"), QStringLiteral("P1"));
+    struct Case {
+        const char* staffNo;
+        QVariant hired;
+        QVariant left;
+        QDate start;
+        QVariant end;
+        bool dayShift;
+        bool schedule;            // exampleSchedule: 4-7 and the public holiday 8th
+        double standard;          // 排班天数; -1: no line
+        int firstDay, lastDay;    // the days not greyed
+    };
+    const Case cases[] = {
+        // Resigned on the 20th, membership ended the same day, or left open by the clerk.
+        {"L", QDate(2020, 1, 1), QDate(2024, 3, 20), QDate(2024, 1, 1), QDate(2024, 3, 20), false, false, 15, 1, 20},
+        {"R", QDate(2020, 1, 1), QDate(2024, 3, 20), QDate(2024, 1, 1), {}, false, false, 15, 1, 20},
+        // Hired on the 11th under a membership dated before.
+        {"H", QDate(2024, 3, 11), {}, QDate(2024, 1, 1), {}, false, false, 21, 11, 31},
+        // Hired next month, the membership typed in March: not on March's sheet.
+        {"J", QDate(2024, 4, 2), {}, QDate(2024, 3, 25), {}, false, false, -1, 0, 0},
+        // A day-shift member from the 6th.
+        {"S", QDate(2020, 1, 1), {}, QDate(2024, 3, 6), {}, true, false, 23, 6, 31},
+        // Scheduled, membership ended on the 5th: the 4th and 5th of his shifts count.
+        {"P", QDate(2020, 1, 1), {}, QDate(2024, 1, 1), QDate(2024, 3, 5), false, true, 2, 1, 5},
+    };
+    for (const Case& c : cases) {
+        const QString no = QString::fromUtf8(c.staffNo);
+        person(no, QStringLiteral("员工") + no);
+        db().exec(QStringLiteral("UPDATE 员工档案 SET 入职日期 = ?, 离职日期 = ? WHERE 工号 = ?"), {c.hired, c.left, no});
+        Member m;
+        m.start = c.start;
+        m.end = c.end;
+        m.dayShift = c.dayShift;
+        member(k, no, QStringLiteral("D1"), QStringLiteral("P1"), m);
+        if (c.schedule)
+            exampleSchedule(no);
+    }
+
+    AttendanceSheet s = BuildMonthSheet(db(), k, 2024, 3, {}, false);
+    for (const Case& c : cases) {
+        const QString no = QString::fromUtf8(c.staffNo);
+        const SheetLine* l = lineOf(s, no);
+        if (c.standard < 0) {
+            EXPECT_EQ(l, nullptr) << c.staffNo;
+            continue;
+        }
+        ASSERT_NE(l, nullptr) << c.staffNo;
+        EXPECT_DOUBLE_EQ(l->standardColumn(), c.standard) << c.staffNo;
+        EXPECT_DOUBLE_EQ(l->attendance(), c.standard) << c.staffNo;
+        for (const DayRecord& d : l->days) {
+            const bool his = d.date.day() >= c.firstDay && d.date.day() <= c.lastDay;
+            EXPECT_EQ(d.outsideRange, !his) << c.staffNo << " " << d.date.day();
+            if (!his) {
+                EXPECT_FALSE(d.hasShift || d.scheduled()) << c.staffNo << " " << d.date.day();
+            }
+        }
+    }
+
+    // Matching at April's start writes a result for each of a person's own days only, never one outside.
+    ASSERT_EQ(RunMatching(db(), s, MatchScope::All, QDate(2024, 4, 1)).employees, 5);
+    for (const Case& c : cases) {
+        if (c.standard < 0)
+            continue;
+        const QString no = QString::fromUtf8(c.staffNo);
+        const auto r = db().row(QStringLiteral("SELECT MIN(考勤日期) AS f, MAX(考勤日期) AS l, COUNT(*) AS n FROM 考勤机数据匹配信息 "
+                                               "WHERE 工号 = ?"),
+                                {no});
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->date(u"f"), QDate(2024, 3, c.firstDay)) << c.staffNo;
+        EXPECT_EQ(r->date(u"l"), QDate(2024, 3, c.lastDay)) << c.staffNo;
+        EXPECT_EQ(r->integer(u"n"), c.lastDay - c.firstDay + 1) << c.staffNo;
+        for (const DayRecord& d : lineOf(s, no)->days) {
+            if (d.outsideRange) {
+                EXPECT_NE(d.status, kDayAbsent) << c.staffNo << " " << d.date.day();
+            }
+        }
+    }
+    // An item settled on a day outside a person's range counts on no line; inside it counts.
+    settled(QStringLiteral("H"), QDate(2024, 3, 4), QStringLiteral("SJ"), 8);
+    settled(QStringLiteral("H"), QDate(2024, 3, 12), QStringLiteral("SJ"), 8);
+    RecomputeAllLines(db(), s);
+    EXPECT_DOUBLE_EQ(lineOf(s, QStringLiteral("H"))->attendance(), 20);
+
+    // Saved and opened again, the sheet shows the same ranges.
+    SaveNewAttendanceSheet(db(), s, QStringLiteral("D1"), QStringLiteral("考勤员"));
+    const AttendanceSheet opened = OpenAttendanceSheet(db(), s.sheetId, false);
+    for (const Case& c : cases) {
+        const SheetLine* l = lineOf(opened, QString::fromUtf8(c.staffNo));
+        if (!l)
+            continue;
+        for (const DayRecord& d : l->days)
+            EXPECT_EQ(d.outsideRange, d.date.day() < c.firstDay || d.date.day() > c.lastDay) << c.staffNo << " " << d.date.day();
+    }
+}
+
 TEST_F(AttendanceSheetsTest, ScheduledFiguresFollowTheWorkedExample)
 {
     exampleSchedule(QStringLiteral("A"));
@@ -144,8 +244,10 @@ TEST_F(AttendanceSheetsTest, ACutOffPeriodAcrossTheYearEnd)
     org(QStringLiteral("D1"), QStringLiteral("P1"));
     person(QStringLiteral("A"), QStringLiteral("甲"));
     person(QStringLiteral("N"), QStringLiteral("乙"));
-    member(k, QStringLiteral("A"), QStringLiteral("D1"), QStringLiteral("P1"), {});
-    member(k, QStringLiteral("N"), QStringLiteral("D1"), QStringLiteral("P1"), {});
+    Member before;  // members since before the period
+    before.start = QDate(2023, 1, 1);
+    member(k, QStringLiteral("A"), QStringLiteral("D1"), QStringLiteral("P1"), before);
+    member(k, QStringLiteral("N"), QStringLiteral("D1"), QStringLiteral("P1"), before);
     holiday(202312, 30);
     holiday(202312, 31);
     holiday(202401, 1, QStringLiteral("国定假日"));
@@ -319,7 +421,7 @@ TEST_F(AttendanceSheetsTest, AnEmployeeWhoChangesUnitHasEachStandardDayCountedOn
         shift(QStringLiteral("A"), QDate(2024, 3, d), QStringLiteral("08:00"), QStringLiteral("17:00"));
     shift(QStringLiteral("A"), QDate(2024, 3, 7), QStringLiteral("20:00"), QStringLiteral("08:00"), 1);
     shift(QStringLiteral("A"), QDate(2024, 3, 8), QStringLiteral("08:00"), QStringLiteral("17:00"));  // public holiday
-    // N joins K1 on the 11th: the days before fall to his only line, as they always did.
+    // N joins K1 on the 11th: the days before are not his, his shift of the 4th does not count.
     person(QStringLiteral("N"), QStringLiteral("N"));
     Member joined;
     joined.start = QDate(2024, 3, 11);
@@ -339,7 +441,7 @@ TEST_F(AttendanceSheetsTest, AnEmployeeWhoChangesUnitHasEachStandardDayCountedOn
     // B: the working days of the 1st-15th (15 less 2, 3, 8, 9, 10) on K1, of the 16th-31st on K2.
     EXPECT_DOUBLE_EQ(lineOf(one, QStringLiteral("B"))->baseAttendance, 10);
     EXPECT_DOUBLE_EQ(lineOf(two, QStringLiteral("B"))->baseAttendance, 16);
-    EXPECT_DOUBLE_EQ(lineOf(one, QStringLiteral("N"))->baseAttendance, 2);
+    EXPECT_DOUBLE_EQ(lineOf(one, QStringLiteral("N"))->baseAttendance, 1);
 }
 
 TEST_F(AttendanceSheetsTest, AnEmployeeWhoChangesUnitHasEachDayOnOneUnitsSheet)
@@ -374,7 +476,8 @@ TEST_F(AttendanceSheetsTest, AnEmployeeWhoChangesUnitHasEachDayOnOneUnitsSheet)
     AttendanceSheet two = BuildMonthSheet(db(), k2, 2024, 3, {}, false);
     EXPECT_DOUBLE_EQ(lineOf(one, QStringLiteral("A"))->quantities.items.at(QStringLiteral("SJ")), 8);
     EXPECT_DOUBLE_EQ(lineOf(two, QStringLiteral("A"))->quantities.items.at(QStringLiteral("SJ")), 4);
-    EXPECT_DOUBLE_EQ(lineOf(one, QStringLiteral("M"))->quantities.items.at(QStringLiteral("SJ")), 12);
+    // M was a member of neither unit on the 20th: that day's item is on no sheet.
+    EXPECT_DOUBLE_EQ(lineOf(one, QStringLiteral("M"))->quantities.items.at(QStringLiteral("SJ")), 8);
     EXPECT_EQ(lineOf(two, QStringLiteral("M")), nullptr);
 
     // The same on the hours sheets of two hours-based units.
@@ -389,9 +492,11 @@ TEST_F(AttendanceSheetsTest, AnEmployeeWhoChangesUnitHasEachDayOnOneUnitsSheet)
         HoursSheet h = BuildHoursSheet(db(), unitId, 2024, 3);
         ReadHoursPunches(db(), h);
         MatchHours(h, {});
-        for (const HoursLine& l : h.lines)
-            if (l.staffNo == QStringLiteral("A"))
+        for (const HoursLine& l : h.lines) {
+            if (l.staffNo == QStringLiteral("A")) {
                 EXPECT_DOUBLE_EQ(l.figure(kHoursAttendDays), 1) << "unit " << unitId;
+            }
+        }
     }
 }
 

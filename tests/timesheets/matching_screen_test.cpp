@@ -110,6 +110,49 @@ TEST_F(MatchingScreenTest, DayCellsTakeTheLegendsColours)
     EXPECT_EQ(control<QLabel>(form.get(), "Label1_5")->palette().color(QPalette::Window), QColor(255, 128, 0));
 }
 
+// Days before a person's start or after his end are greyed without a punch count, whatever was stored
+// for them, and are not opened for processing.
+TEST_F(MatchingScreenTest, DaysOutsideAPersonsRangeAreGreyedAndNotOpened)
+{
+    for (int day : {3, 4, 7})
+        result(QStringLiteral("A"), QDate(2024, 3, day), kDayAbsent);
+    db().exec(QStringLiteral("UPDATE 考勤机数据匹配信息 SET 考勤次数 = 1"));
+    AttendanceSheet s = sheetOf({QStringLiteral("A"), QStringLiteral("B")});
+    s.unitId = unitId;
+    s.lines[0].memberFrom = QDate(2024, 3, 6);  // A from the 6th, B to the 4th
+    s.lines[1].memberTo = QDate(2024, 3, 4);
+    InitMonthRecords(db(), s);
+    form->setSheet(std::move(s));
+    QTest::mouseClick(control<QPushButton>(form.get(), "Command2"), Qt::LeftButton);
+
+    FlexGrid* g = form->matchingGrid();
+    const std::uint32_t grey = Rgb(230, 230, 230);
+    const struct {
+        int row, day;
+        std::uint32_t colour;
+        const char* text;
+    } cases[] = {
+        {1, 3, grey, ""},  {1, 5, grey, ""}, {1, 6, FlexGrid::kNoColor, ""}, {1, 7, Rgb(0, 192, 192), "1"},
+        {2, 4, FlexGrid::kNoColor, ""}, {2, 5, grey, ""}, {2, 31, grey, ""},
+    };
+    for (bool statusOnly : {false, true}) {
+        if (statusOnly)
+            QTest::mouseClick(control<QCheckBox>(form.get(), "Check2"), Qt::LeftButton);
+        for (const auto& c : cases) {
+            EXPECT_EQ(colour(c.row, c.day), c.colour) << c.row << " " << c.day << " " << statusOnly;
+            EXPECT_EQ(g->TextMatrix(c.row, frm考勤表::colOfDay(c.day - 1)), QString::fromUtf8(c.text)) << c.row << " " << c.day;
+        }
+    }
+    dialogs().clear();
+    clickDay(1, 4);
+    EXPECT_EQ(dialogs().lastMessage(), kOutsideRangeDayMessage);
+    EXPECT_TRUE(control<QWidget>(form.get(), "Picture3")->isHidden());
+    dialogs().clear();
+    clickDay(1, 7);
+    EXPECT_TRUE(dialogs().messages().isEmpty());
+    EXPECT_FALSE(control<QWidget>(form.get(), "Picture3")->isHidden());
+}
+
 // The month box takes a typed month; the year list changes the year and keeps the month.
 TEST_F(MatchingScreenTest, TheMonthIsTypedAndTheYearListKeepsTheMonth)
 {
@@ -252,8 +295,8 @@ TEST_F(MatchingScreenTest, ArrowsMoveTheDayAndUnwiredCommandsSaySo)
 TEST_F(MatchingScreenTest, TotalsRowAndSplitter)
 {
     AttendanceSheet s = sheetOf({QStringLiteral("A"), QStringLiteral("B")});
-    s.items = {SheetItem{QStringLiteral("SJ"), QStringLiteral("事假"), QStringLiteral("小时"), QStringLiteral("C1")},
-               SheetItem{QStringLiteral("CD"), QStringLiteral("迟到"), QStringLiteral("次数"), QStringLiteral("C2")}};
+    s.items = {SheetItem{QStringLiteral("SJ"), QStringLiteral("事假"), QStringLiteral("小时"), QStringLiteral("C1"), false, false, {}},
+               SheetItem{QStringLiteral("CD"), QStringLiteral("迟到"), QStringLiteral("次数"), QStringLiteral("C2"), false, false, {}}};
     s.lines[0].quantities.items[QStringLiteral("SJ")] = 4;
     s.lines[1].quantities.items[QStringLiteral("SJ")] = 2.5;
     form->setSheet(std::move(s));

@@ -153,6 +153,9 @@ private:
     void Option1_Click(int index);
     void Command10_Click();
     void Command11_Click();
+    // Names the added members whose start moved to their later hire date.
+    void tellLaterStarts(const std::vector<CandidateRow>& chosen, const std::vector<AddedMember>& added,
+                         const QDate& start);
     void keepDeparted(bool all);
     void endDeparted(bool all);
     void hidePanes();

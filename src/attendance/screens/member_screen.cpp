@@ -517,6 +517,19 @@ void frm员工考勤部门设置::Option1_Click(int index)
     });
 }
 
+void frm员工考勤部门设置::tellLaterStarts(const std::vector<CandidateRow>& chosen, const std::vector<AddedMember>& added,
+                                        const QDate& start)
+{
+    QStringList later;
+    for (const AddedMember& a : added)
+        if (a.start != start) {
+            const CandidateRow& c = chosen[a.candidate];
+            later << c.staffNo + u' ' + c.name + u' ' + a.start.toString(QStringLiteral("yyyy-MM-dd"));
+        }
+    if (!later.isEmpty())
+        Plain(QStringLiteral("以下员工的入职日期晚于添加开始日期，考勤从其入职日期开始：\n") + later.join(u'\n'));
+}
+
 void frm员工考勤部门设置::Command10_Click()
 {
     const int row = MSFlexGrid2->Row();
@@ -530,9 +543,10 @@ void frm员工考勤部门设置::Command10_Click()
         if (added.empty())
             return Plain(QStringLiteral("该员工已设置了考勤部门，不能重复添加！"));
         appendMember({added.front().id, c.deptCode, c.deptName, c.postCode, c.postName, c.staffNo, c.name,
-                      c.mainPost ? kMainPost : kPartTimePost, false, false, QVariant(), DTPicker1->date()});
+                      c.mainPost ? kMainPost : kPartTimePost, false, false, QVariant(), added.front().start});
         Command6->setEnabled(true);
         Command7->setEnabled(true);
+        tellLaterStarts({c}, added, DTPicker1->date());
     });
 }
 
@@ -554,7 +568,7 @@ void frm员工考勤部门设置::Command11_Click()
         for (const AddedMember& a : added) {
             const CandidateRow& c = chosen[a.candidate];
             members_.push_back({a.id, c.deptCode, c.deptName, c.postCode, c.postName, c.staffNo, c.name,
-                                c.mainPost ? kMainPost : kPartTimePost, false, false, QVariant(), start});
+                                c.mainPost ? kMainPost : kPartTimePost, false, false, QVariant(), a.start});
             MSFlexGrid1->setTextMatrix(row, 0, QString::number(row));
             fillMember(row++, members_.back());
         }
@@ -572,6 +586,7 @@ void frm员工考勤部门设置::Command11_Click()
         Command7->setEnabled(true);
         if (added.size() < chosen.size())
             Plain(QString::number(chosen.size() - added.size()) + QStringLiteral("个员工已设置了考勤部门，未重复添加"));
+        tellLaterStarts(chosen, added, start);
     });
 }
 

@@ -106,6 +106,8 @@ DayProcessingHooks& DayProcessing()
 
 std::uint32_t DayCellColor(const DayRecord& day, bool statusOnly)
 {
+    if (day.outsideRange)
+        return kOutsideRangeCell;
     if (!statusOnly && day.resultId != 0 && day.processed)
         return kProcessedColor;
     std::uint32_t c = kNormalCell;
@@ -123,6 +125,11 @@ std::uint32_t DayCellColor(const DayRecord& day, bool statusOnly)
     default:
         return c;
     }
+}
+
+QString DayCellText(const DayRecord& day)
+{
+    return !day.outsideRange && day.punchCount % 2 == 1 ? QString::number(day.punchCount) : QString();
 }
 
 frm考勤表::frm考勤表(QWidget* parent) : QWidget(parent)
@@ -881,7 +888,7 @@ void frm考勤表::paintCell(int row, int col)
         return;
     const DayRecord& d = sheet_.lines[static_cast<size_t>(line)].days[static_cast<size_t>(day)];
     MSFlexGrid2->setCellBackColorAt(row, col, DayCellColor(d, Check2->isChecked()));
-    MSFlexGrid2->setTextMatrix(row, col, d.punchCount % 2 == 1 ? QString::number(d.punchCount) : QString());
+    MSFlexGrid2->setTextMatrix(row, col, DayCellText(d));
 }
 
 void frm考勤表::Command3_Click()
@@ -1030,6 +1037,11 @@ void frm考勤表::MSFlexGrid2_Click()
         const QDate today = GetServerDate().date();
         if (sheet_.dayDate(col - 5) > today)
             return;
+        const SheetLine& l = sheet_.lines[static_cast<size_t>(row - 1)];
+        if (static_cast<size_t>(col - 5) < l.days.size() && l.days[static_cast<size_t>(col - 5)].outsideRange) {
+            Dialogs::Message(kOutsideRangeDayMessage, MsgButtons::Ok, MsgIcon::Information);
+            return;
+        }
         showDay(row, col);
     });
 }

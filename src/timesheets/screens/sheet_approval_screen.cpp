@@ -918,7 +918,7 @@ void frm考勤表审批::buildOverview()
             const DayRecord& d = l.days[static_cast<size_t>(k)];
             const std::uint32_t color = DayCellColor(d, true);
             g->setCellBackColorAt(r, kFirstDayCol + k, color == kNormalCell ? FlexGrid::kNoColor : color);
-            g->setTextMatrix(r, kFirstDayCol + k, d.punchCount % 2 == 1 ? QString::number(d.punchCount) : QString());
+            g->setTextMatrix(r, kFirstDayCol + k, DayCellText(d));
         }
     }
     g->setColWidth(1, 0);
