@@ -1,4 +1,4 @@
-// Clock records read from a file (UTF-8, per line: staff code, name, date-time), checked against the
+// Clock records read from a file (UTF-8 or GB18030, per line: staff code, name, date-time), checked against the
 // staff numbers and imported into 考勤机数据 under staff numbers.
 #pragma once
 
