@@ -433,6 +433,8 @@ void SaveNewAttendanceSheet(Database& db, AttendanceSheet& sheet, const QString&
 {
     if (sheet.lines.empty())
         throw AppError(QStringLiteral("没有任何数据，不能保存为新的考勤表"));
+    if (const QString fault = AttendanceRangeFault(sheet); !fault.isEmpty())
+        throw AppError(fault);
     Transaction tx(db);
     RequireSheetWritable(db, sheet);
     if (sheet.replacesSheetId != 0) {
@@ -455,6 +457,8 @@ void SaveNewAttendanceSheet(Database& db, AttendanceSheet& sheet, const QString&
 
 void SaveOpenAttendanceSheet(Database& db, AttendanceSheet& sheet)
 {
+    if (const QString fault = AttendanceRangeFault(sheet); !fault.isEmpty())
+        throw AppError(fault);
     Transaction tx(db);
     RequireSheetWritable(db, sheet);
     // The new figures in bulk into scratch tables, each set by one UPDATE joined to them.
