@@ -1342,8 +1342,10 @@ void SubmitOpenSheet(frm考勤表& f)
                                        MsgIcon::Question) == MsgResult::Yes;
     HourglassCursor wait;
     // A save the clerk confirmed stays saved, whatever the submission then says.
-    if (save)
+    if (save) {
         SaveOpenAttendanceSheet(db, sheet);
+        f.markSheetSaved();
+    }
     SubmitAttendanceSheet(db, f.openSheetId(), CurrentDeptCode(), GetServerDate());
     sheet.state = kSheetInApproval;
     QFont font = button->font();
