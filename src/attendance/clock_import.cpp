@@ -250,3 +250,37 @@ ImportCounts ImportClockRecords(Database& db, const ClockRecords& records, const
     counts.inserted = static_cast<int>(rows.size());
     return counts;
 }
+
+std::optional<std::pair<QDate, QDate>> ClockRecordDays(const ClockRecords& records)
+{
+    if (records.punches.empty())
+        return std::nullopt;
+    const auto [lo, hi] = std::minmax_element(records.punches.begin(), records.punches.end(),
+                                              [](const ReadPunch& a, const ReadPunch& b) { return a.time < b.time; });
+    return std::pair{lo->time.date(), hi->time.date()};
+}
+
+int ImportedPunchesToReplace(Database& db, const ClockRecords& records, const QDate& first, const QDate& last,
+                             const std::optional<QSet<QString>>& allowed)
+{
+    // The staff numbers the import writes: matched codes, within the allowed set when one is given.
+    QSet<QString> seen;
+    QStringList staffNos;
+    for (const ReadCode& c : records.codes)
+        if (c.Matched && !c.staffNo.isEmpty() && (!allowed || allowed->contains(c.staffNo)) && !seen.contains(c.staffNo)) {
+            seen.insert(c.staffNo);
+            staffNos << c.staffNo;
+        }
+    const QDateTime from(first, QTime(0, 0));
+    const QDateTime to(last.addDays(1), QTime(0, 0));
+    qint64 n = 0;
+    for (qsizetype at = 0; at < staffNos.size(); at += kChunk) {
+        const QStringList part = staffNos.mid(at, kChunk);
+        SqlParams params(part.begin(), part.end());
+        params << from << to;
+        n += IntegerOf(db.scalar(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据 WHERE CodeNo IN (") + BoundList(part.size()) +
+                                     QStringLiteral(") AND 是否工号 IS NOT NULL AND 时间 >= ? AND 时间 < ?"),
+                                 params));
+    }
+    return static_cast<int>(n);
+}

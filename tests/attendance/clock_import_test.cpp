@@ -181,6 +181,38 @@ TEST_F(ClockImportTest, AnImportReplacesOnlyEarlierImportsOverWholeDaysAndIsAllO
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据")), 6);
 }
 
+// Two files of one period, imported one after the other: each replaces earlier imports of its own staff
+// over its own days only, and says beforehand how many stored rows that is.
+TEST_F(ClockImportTest, EachFileReplacesOnlyItsOwnStaffOverItsOwnDays)
+{
+    staff("000123", "甲");
+    staff("000200", "丙");
+    const auto import = [&](const QByteArray& text, int expectReplaced) {
+        ClockRecords r = read(text);
+        CheckReadCodes(db(), r.codes);
+        const auto days = ClockRecordDays(r);
+        EXPECT_TRUE(days.has_value());
+        if (!days)
+            return;
+        EXPECT_EQ(ImportedPunchesToReplace(db(), r, days->first, days->second, std::nullopt), expectReplaced);
+        EXPECT_EQ(ImportClockRecords(db(), r, days->first, days->second, std::nullopt).replaced, expectReplaced);
+    };
+    const QByteArray firstHalf = "123,甲,2024-03-02 08:00\n123,甲,2024-03-15 17:00\n200,丙,2024-03-10 08:00\n";
+    const QByteArray secondHalf = "123,甲,2024-03-16 08:00\n123,甲,2024-03-30 17:00\n";
+    import(firstHalf, 0);
+    import(secondHalf, 0);
+    EXPECT_EQ(ReadPunchesOf(db(), "000123", first, last).size(), 4u);
+    EXPECT_EQ(ReadPunchesOf(db(), "000200", first, last).size(), 1u);
+    // The first file again replaces its own three rows and nothing of the second.
+    import(firstHalf, 3);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据")), 5);
+    // A file of 丙 alone over the whole period leaves 甲 alone.
+    import("200,丙,2024-03-01 08:00\n200,丙,2024-03-31 17:00\n", 1);
+    EXPECT_EQ(ReadPunchesOf(db(), "000123", first, last).size(), 4u);
+    EXPECT_EQ(ReadPunchesOf(db(), "000200", first, last).size(), 2u);
+    EXPECT_FALSE(ClockRecordDays(ClockRecords()).has_value());
+}
+
 TEST_F(ClockImportTest, ALargeImportStoresEveryPunchOnceUnderItsStaffNumber)
 {
     staff("000123", "甲");
