@@ -1,4 +1,4 @@
-// Clock records read from a file (UTF-8, per line: staff code, name, date-time), checked against the
+// Clock records read from a file (UTF-8 or GB18030, per line: staff code, name, date-time), checked against the
 // staff numbers and imported into 考勤机数据 under staff numbers.
 #pragma once
 
@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 class Database;
@@ -65,3 +66,12 @@ struct ImportCounts {
 // can be imported. allowed limits the staff numbers when given.
 ImportCounts ImportClockRecords(Database& db, const ClockRecords& records, const QDate& first, const QDate& last,
                                 const std::optional<QSet<QString>>& allowed);
+
+// The first and last day of the punches read: what one file covers, and all that its import replaces.
+// nullopt when nothing was read.
+std::optional<std::pair<QDate, QDate>> ClockRecordDays(const ClockRecords& records);
+
+// How many rows earlier imports stored (是否工号 set) for the staff numbers the import would write, over the
+// whole days first to last: what ImportClockRecords with the same arguments deletes.
+int ImportedPunchesToReplace(Database& db, const ClockRecords& records, const QDate& first, const QDate& last,
+                             const std::optional<QSet<QString>>& allowed);

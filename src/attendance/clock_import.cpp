@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 #include <QFile>
 #include <QHash>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <optional>
@@ -44,6 +45,37 @@ QDateTime parseTime(QByteArrayView s)
     return QDateTime(d, t);
 }
 
+// The decoded text, or a refusal naming the first line the decoder could not read (its replacement mark).
+QString decodeOrRefuse(QStringDecoder& decoder, const QByteArray& all, const QString& encodingName)
+{
+    QString text = decoder(all);
+    if (!decoder.hasError())
+        return text;
+    const qsizetype bad = text.indexOf(QChar::ReplacementCharacter);
+    const qsizetype line = bad < 0 ? 1 : text.first(bad).count(u'\n') + 1;
+    throw AppError(QStringLiteral("第%1行：不是有效的%2文本，无法读取考勤记录文件").arg(line).arg(encodingName));
+}
+
+// The file as UTF-8 bytes without a byte-order mark. A mark says the encoding; otherwise a file that is
+// valid UTF-8 is taken as is and any other as GB18030 (Chinese office PCs write GBK, which it contains).
+QByteArray utf8Contents(const QByteArray& all)
+{
+    if (const auto marked = QStringConverter::encodingForData(all)) {
+        if (*marked == QStringConverter::Utf8)
+            return all.sliced(3);
+        QStringDecoder decoder(*marked);
+        return decodeOrRefuse(decoder, all, QString::fromLatin1(QStringConverter::nameForEncoding(*marked))).toUtf8();
+    }
+    QStringDecoder utf8(QStringConverter::Utf8);
+    (void)QString(utf8(all));
+    if (!utf8.hasError())
+        return all;
+    QStringDecoder gb18030("GB18030");
+    if (!gb18030.isValid())
+        throw AppError(QStringLiteral("考勤记录文件不是有效的 UTF-8 文本，本机不能读取 GB18030（GBK）编码的文件"));
+    return decodeOrRefuse(gb18030, all, QStringLiteral(" UTF-8 或 GB18030（GBK）")).toUtf8();
+}
+
 } // namespace
 
 ClockRecords ReadClockRecordFile(const QString& path, const QDate& first, const QDate& last, ReadOrder order)
@@ -51,16 +83,13 @@ ClockRecords ReadClockRecordFile(const QString& path, const QDate& first, const 
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw AppError(QStringLiteral("无法打开考勤记录文件：") + path);
-    const QByteArray all = f.readAll();
+    const QByteArray all = utf8Contents(f.readAll());
     ClockRecords out;
     QHash<QByteArray, int> codeIndex;
     const QDateTime from(first, QTime(0, 0));
     const QDateTime to(last.addDays(1), QTime(0, 0));
     qsizetype at = 0;
     int lineNo = 0;
-    // A byte-order mark before the first line is not part of it.
-    if (all.startsWith("\xEF\xBB\xBF"))
-        at = 3;
     while (at < all.size()) {
         qsizetype end = all.indexOf('\n', at);
         if (end < 0)
@@ -220,4 +249,38 @@ ImportCounts ImportClockRecords(Database& db, const ClockRecords& records, const
     t.commit();
     counts.inserted = static_cast<int>(rows.size());
     return counts;
+}
+
+std::optional<std::pair<QDate, QDate>> ClockRecordDays(const ClockRecords& records)
+{
+    if (records.punches.empty())
+        return std::nullopt;
+    const auto [lo, hi] = std::minmax_element(records.punches.begin(), records.punches.end(),
+                                              [](const ReadPunch& a, const ReadPunch& b) { return a.time < b.time; });
+    return std::pair{lo->time.date(), hi->time.date()};
+}
+
+int ImportedPunchesToReplace(Database& db, const ClockRecords& records, const QDate& first, const QDate& last,
+                             const std::optional<QSet<QString>>& allowed)
+{
+    // The staff numbers the import writes: matched codes, within the allowed set when one is given.
+    QSet<QString> seen;
+    QStringList staffNos;
+    for (const ReadCode& c : records.codes)
+        if (c.Matched && !c.staffNo.isEmpty() && (!allowed || allowed->contains(c.staffNo)) && !seen.contains(c.staffNo)) {
+            seen.insert(c.staffNo);
+            staffNos << c.staffNo;
+        }
+    const QDateTime from(first, QTime(0, 0));
+    const QDateTime to(last.addDays(1), QTime(0, 0));
+    qint64 n = 0;
+    for (qsizetype at = 0; at < staffNos.size(); at += kChunk) {
+        const QStringList part = staffNos.mid(at, kChunk);
+        SqlParams params(part.begin(), part.end());
+        params << from << to;
+        n += IntegerOf(db.scalar(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据 WHERE CodeNo IN (") + BoundList(part.size()) +
+                                     QStringLiteral(") AND 是否工号 IS NOT NULL AND 时间 >= ? AND 时间 < ?"),
+                                 params));
+    }
+    return static_cast<int>(n);
 }

@@ -47,6 +47,11 @@ std::vector<SheetSummary> SheetsOfMonth(Database& db, qint64 unitId, int year, i
 
 // The sheet number of a serial: eight digits.
 QString SheetNumberText(qint64 serial);
+
+// A condition on the membership row aliased m: its employee and post are on no stored sheet of the other
+// kind (hours-based when building a day sheet, day-based when building an hours sheet) of the same unit and
+// month that was not refused, so each person's day is on one sheet only. Appends the month to params.
+QString NotOnOtherKindOfSheet(bool buildingHoursSheet, int year, int month, QVariantList& params);
 // What a new header holds besides its number.
 struct SheetHeader {
     qint64 unitId = 0;

@@ -68,6 +68,7 @@ struct AutoDay {
     int punchCount = 0;
     bool scheduled = false;      // both scheduled times present
     bool noActualTimes = false;  // both actual times absent
+    double shiftHours = 0;       // the shift's working hours (its length less the break); 0: a day of 8 hours
 };
 
 // The days of every line of the sheet, as the run is handed them.
@@ -84,7 +85,8 @@ struct PendingItem {
 // The units of the items the settings name (code -> 考勤方式).
 using ItemUnitMap = QHash<QString, QString>;
 // The items the rules collect for a day, in their order, given the codes the day already holds. "00" items
-// are kept in the list; the writer drops them when others are present.
+// are kept in the list; the writer drops them when others are present. Late and early minutes and overtime
+// hours are stored in the item's unit: 次数 as 1, 分钟, 小时, and 半天/天数 by the day's shift length.
 std::vector<PendingItem> CollectAutoItems(const AutoSettings& s, const ItemUnitMap& units, const AutoDay& day,
                                           const QSet<QString>& held);
 

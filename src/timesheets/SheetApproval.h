@@ -45,6 +45,16 @@ std::optional<StoredSheet> LoadStoredSheet(Database& db, qint64 sheetId);
 // Days of the sheet's staff in its period that are unprocessed and abnormal (a status or a night shift).
 int UnsettledIrregularDays(Database& db, const StoredSheet& sheet);
 
+// The first such day, by day then staff number; nullopt when there is none.
+struct UnsettledDay {
+    QString staffNo;
+    QString name;
+    QDate day;
+};
+std::optional<UnsettledDay> FirstUnsettledIrregularDay(Database& db, const StoredSheet& sheet);
+// kSheetIrregularDaysMessage naming the employee and the day concerned.
+QString IrregularDaysRefusal(const UnsettledDay& first);
+
 struct SheetSubmission {
     ApproverStep step;
     QString deptName;    // 职能部门名称 of the step's department

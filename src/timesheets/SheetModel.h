@@ -227,9 +227,14 @@ void RecomputeAllLines(Database& db, AttendanceSheet& sheet, bool itemsStored = 
 // What a deducting item's total takes off a line (days on a day line, hours on an hours line), rounded to
 // one decimal as the month totals have it.
 double ItemDeduction(double total, const QString& unit, bool hoursLine);
+// An item's total in hours (minutes / 60, days of 8 hours); 小时, 次数 and unknown units as they are.
+double ItemHours(double total, const QString& unit);
 // The line's deduction from its item cells and its public leave: the one recalculation behind the month
 // totals and the clerk's cell editor.
 void RecalculateAttendance(const AttendanceSheet& sheet, SheetLine& line);
+// A message naming the first line whose attendance lies below 0 or above its working days (an hours line:
+// above its starting hours); empty when every line is within. Sheets are not saved with such a line.
+QString AttendanceRangeFault(const AttendanceSheet& sheet);
 // The line of the sheet a day item of the employee on that day belongs to: the membership in force that
 // day, a main post before a second one; -1 when no line of the sheet holds the day.
 int LineOfDay(const AttendanceSheet& sheet, const QString& staffNo, const QDate& day);

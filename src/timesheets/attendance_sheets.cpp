@@ -146,6 +146,16 @@ QString SheetStateText(const QDateTime& submitted, const QDateTime& decided, boo
     return approved ? kSheetApproved : kSheetRefused;
 }
 
+QString NotOnOtherKindOfSheet(bool buildingHoursSheet, int year, int month, QVariantList& params)
+{
+    params << MonthText(year, month);
+    return QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM 考勤表详细 x JOIN 考勤表 t ON t.考勤表编号 = x.考勤表编号 "
+                          "WHERE t.考勤ID = m.考勤ID AND t.考勤年月 = ? AND t.按小时 = ") +
+           (buildingHoursSheet ? QStringLiteral("0") : QStringLiteral("1")) +
+           QStringLiteral(" AND x.员工编号 = m.员工编号 AND x.岗位编号 = m.岗位编号 "
+                          "AND NOT (t.审批日期 IS NOT NULL AND COALESCE(t.审批通过, 0) = 0))");
+}
+
 std::optional<SheetSummary> SheetById(Database& db, qint64 sheetId)
 {
     const auto r = db.row(QStringLiteral("SELECT ") + kSheetColumns + QStringLiteral(" FROM 考勤表 WHERE 考勤表ID = ?"), {sheetId});
@@ -267,13 +277,14 @@ AttendanceSheet BuildMonthSheet(Database& db, qint64 unitId, int year, int month
 
     QVariantList params{unitId};
     const QString inForce = MembershipInForceCondition(year, month, params, QStringLiteral("m"));
+    const QString elsewhere = NotOnOtherKindOfSheet(false, year, month, params);
     const QString order = byName ? QStringLiteral("e.姓名") : QStringLiteral("LENGTH(e.工号), e.工号");
     const auto rows = db.rows(
         QStringLiteral("SELECT m.ID, m.部门编号, m.岗位编号, m.员工编号, m.岗位情况, m.设置日期, m.终止日期, m.常日班, m.综合工时, "
                        "m.工时标准, d.职能部门名称, p.岗位名称, e.姓名, e.员工卡号 FROM 员工考勤部门设置 m "
                        "JOIN 职能部门new d ON d.职能部门编号 = m.部门编号 JOIN 岗位信息new p ON p.岗位代号 = m.岗位编号 "
                        "JOIN 员工档案 e ON e.工号 = m.员工编号 WHERE m.考勤ID = ? AND ") +
-            inForce +
+            inForce + elsewhere +
             // Members of an hours-based pair are on the hours sheet only.
             QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM 工时考勤设置 h WHERE h.职能部门编号 = m.部门编号 "
                            "AND h.岗位类别编号 = p.岗位类别代号 AND h.终止日期 IS NULL) ORDER BY d.职能部门编号, ") +
@@ -439,6 +450,8 @@ void SaveNewAttendanceSheet(Database& db, AttendanceSheet& sheet, const QString&
 {
     if (sheet.lines.empty())
         throw AppError(QStringLiteral("没有任何数据，不能保存为新的考勤表"));
+    if (const QString fault = AttendanceRangeFault(sheet); !fault.isEmpty())
+        throw AppError(fault);
     Transaction tx(db);
     RequireSheetWritable(db, sheet);
     if (sheet.replacesSheetId != 0) {
@@ -461,6 +474,8 @@ void SaveNewAttendanceSheet(Database& db, AttendanceSheet& sheet, const QString&
 
 void SaveOpenAttendanceSheet(Database& db, AttendanceSheet& sheet)
 {
+    if (const QString fault = AttendanceRangeFault(sheet); !fault.isEmpty())
+        throw AppError(fault);
     Transaction tx(db);
     RequireSheetWritable(db, sheet);
     // The new figures in bulk into scratch tables, each set by one UPDATE joined to them.

@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 const QString kNightTitle = QStringLiteral("夜班处理");
@@ -24,6 +27,23 @@ constexpr std::array<AutoSection, kAutoSections> kFileOrder = {
 size_t idx(AutoSection s)
 {
     return static_cast<size_t>(s);
+}
+
+// Minutes in the item's unit; a day (or half a day) is the shift's working hours. An item whose unit is not
+// known keeps the minutes.
+double inUnit(double minutes, const QString& unit, double shiftHours)
+{
+    const double dayMinutes = (shiftHours > 0 ? shiftHours : 8.0) * 60.0;
+    double v = minutes;
+    if (unit == kUnitTimes)
+        return 1;
+    if (unit == QStringLiteral("小时"))
+        v = minutes / 60.0;
+    else if (unit == QStringLiteral("半天"))
+        v = minutes / (dayMinutes / 2.0);
+    else if (unit == QStringLiteral("天数"))
+        v = minutes / dayMinutes;
+    return std::round(v * 10000.0) / 10000.0;  // what the quantity column holds
 }
 
 } // namespace
@@ -152,19 +172,19 @@ std::vector<PendingItem> CollectAutoItems(const AutoSettings& s, const ItemUnitM
         return std::none_of(out.begin(), out.end(), [&](const PendingItem& p) { return p.code == code; });
     };
     auto normal = [&] { out.push_back({kItemNormal, 1, {}, false}); };
-    auto counted = [&](AutoSection sec, double value) {
+    auto counted = [&](AutoSection sec, double minutes) {
         const QString code = ItemCodeOf(s.itemOf(sec));
         if (!isNew(code))
             return;
         const QString unit = units.value(code);
-        out.push_back({code, unit == kUnitTimes ? 1.0 : value, unit, false});
+        out.push_back({code, inUnit(minutes, unit, day.shiftHours), unit, false});
     };
-    auto apply = [&](AutoSection sec, double value) {
+    auto apply = [&](AutoSection sec, double minutes) {
         const QString& c = s.choiceOf(sec);
         if (c == kChoiceNormal)
             normal();
         else if (c == kChoiceCount)
-            counted(sec, value);
+            counted(sec, minutes);
         else if (c == kChoiceSlip && isNew(kItemSlip))
             out.push_back({kItemSlip, day.overtimeHours, QStringLiteral("小时"), true});
     };
@@ -183,12 +203,13 @@ std::vector<PendingItem> CollectAutoItems(const AutoSettings& s, const ItemUnitM
         apply(AutoSection::Late, day.lateMinutes);
     if (day.earlyLeaveMinutes != 0)
         apply(AutoSection::EarlyLeave, day.earlyLeaveMinutes);
+    const double overtimeMinutes = day.overtimeHours * 60.0;
     if (day.overtimeKind == QStringLiteral("国定假加班"))
-        apply(AutoSection::HolidayOvertime, day.overtimeHours);
+        apply(AutoSection::HolidayOvertime, overtimeMinutes);
     if (day.overtimeKind == QStringLiteral("双休日加班"))
-        apply(AutoSection::RestDayOvertime, day.overtimeHours);
+        apply(AutoSection::RestDayOvertime, overtimeMinutes);
     if (day.overtimeKind == QStringLiteral("平时加班"))
-        apply(AutoSection::OrdinaryOvertime, day.overtimeHours);
+        apply(AutoSection::OrdinaryOvertime, overtimeMinutes);
     if (day.punchCount % 2 != 0 && s.choiceOf(AutoSection::Irregular) == kChoiceNormal) {
         normal();
         if (day.nightShift)
@@ -223,6 +244,8 @@ std::vector<AutoDay> AutoDaysOf(const AttendanceSheet& sheet)
             a.punchCount = d.punchCount;
             a.scheduled = d.scheduled();
             a.noActualTimes = !d.actualStart.isValid() && !d.actualEnd.isValid();
+            if (d.scheduled())
+                a.shiftHours = std::max(0.0, d.scheduledStart.secsTo(d.scheduledEnd) / 3600.0 - sheet.tolerances.breakHours);
             days.push_back(a);
         }
     return days;

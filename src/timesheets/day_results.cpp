@@ -127,6 +127,19 @@ NeighbourRows ReadNeighbours(Database& db, const QStringList& staffNos, const At
 
 const PunchTimes kNoPunches;
 
+// The last date a punch of the sheet's days may fall on: a shift of the period's last days can end days
+// after it (间隔天数). A week past the period at most, whatever a malformed schedule row says.
+QDate PunchReadEnd(const AttendanceSheet& sheet)
+{
+    const QDate limit = sheet.period.last.addDays(7);
+    QDate end = sheet.period.last.addDays(1);
+    for (const SheetLine& l : sheet.lines)
+        for (const DayRecord& d : l.days)
+            if (d.scheduled() && d.scheduledEnd.date() > end)
+                end = std::min(d.scheduledEnd.date(), limit);
+    return end;
+}
+
 // The punches of one date out of an employee's ascending list.
 PunchTimes PunchesOn(const PunchTimes& all, const QDate& date)
 {
@@ -285,8 +298,8 @@ MatchingRunStats RunMatching(Database& db, AttendanceSheet& sheet, MatchScope sc
     }
     const auto stored = ReadStoredKeys(db, staffNos, sheet.period.first, sheet.period.last);
     const NeighbourRows neighbours = ReadNeighbours(db, staffNos, sheet.period);
-    // The day after the period too: a night shift of its last day ends there.
-    const auto punches = ReadPunches(db, staffNos, sheet.period.first, sheet.period.last.addDays(1));
+    // Past the period as far as its last shifts reach: a night shift of its last day ends there.
+    const auto punches = ReadPunches(db, staffNos, sheet.period.first, PunchReadEnd(sheet));
 
     QHash<QString, std::vector<const SheetLine*>> linesOf;
     for (const SheetLine& l : sheet.lines)

@@ -82,6 +82,8 @@ std::vector<HoursLine> MemberLines(Database& db, const HoursSheet& s)
     QVariantList params{s.unitId};
     const QString members = MembershipInForceCondition(s.year, s.month, params, QStringLiteral("m"));
     const QString pairs = MembershipInForceCondition(s.year, s.month, params, QStringLiteral("h"));
+    // A day sheet of the unit's month holding the member already has his days.
+    const QString elsewhere = NotOnOtherKindOfSheet(true, s.year, s.month, params);
     std::vector<HoursLine> out;
     for (const SqlRow& r :
          db.rows(QStringLiteral("SELECT m.部门编号, m.岗位编号, m.员工编号, m.设置日期, m.终止日期, m.常日班, d.职能部门名称, "
@@ -91,7 +93,7 @@ std::vector<HoursLine> MemberLines(Database& db, const HoursSheet& s)
                      members +
                      QStringLiteral(" AND EXISTS (SELECT 1 FROM 工时考勤设置 h WHERE h.职能部门编号 = m.部门编号 "
                                     "AND h.岗位类别编号 = p.岗位类别代号 AND ") +
-                     pairs + QStringLiteral(") ORDER BY m.部门编号, m.岗位编号, m.员工编号, m.ID"),
+                     pairs + QStringLiteral(")") + elsewhere + QStringLiteral(" ORDER BY m.部门编号, m.岗位编号, m.员工编号, m.ID"),
                  params)) {
         HoursLine l;
         l.deptCode = r.text(u"部门编号");

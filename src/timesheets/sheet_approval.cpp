@@ -62,14 +62,34 @@ std::optional<StoredSheet> LoadStoredSheet(Database& db, qint64 sheetId)
     return s;
 }
 
+// The colours the matching grid gives an unsettled day: a status 1-4, or a night shift.
+const QString kUnsettledIrregular = QStringLiteral(
+    " AND M.考勤日期 >= ? AND M.考勤日期 <= ? AND M.已处理 = 0 "
+    "AND (M.考勤情况 IN (1, 2, 3, 4) OR (M.夜班 = 1 AND (M.考勤情况 = 0 OR M.考勤情况 IS NULL)))");
+
 int UnsettledIrregularDays(Database& db, const StoredSheet& sheet)
 {
-    // The colours the matching grid gives an unsettled day: a status 1-4, or a night shift.
-    return static_cast<int>(IntegerOf(db.scalar(
-        QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息 WHERE 工号 IN ") + kLineStaff +
-            QStringLiteral(" AND 考勤日期 >= ? AND 考勤日期 <= ? AND 已处理 = 0 "
-                           "AND (考勤情况 IN (1, 2, 3, 4) OR (夜班 = 1 AND (考勤情况 = 0 OR 考勤情况 IS NULL)))"),
-        {sheet.number, sheet.period.first, sheet.period.last})));
+    return static_cast<int>(IntegerOf(db.scalar(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息 M WHERE M.工号 IN ") +
+                                                    kLineStaff + kUnsettledIrregular,
+                                                {sheet.number, sheet.period.first, sheet.period.last})));
+}
+
+std::optional<UnsettledDay> FirstUnsettledIrregularDay(Database& db, const StoredSheet& sheet)
+{
+    const std::optional<SqlRow> r = db.row(
+        QStringLiteral("SELECT M.工号, M.考勤日期, E.姓名 FROM 考勤机数据匹配信息 M LEFT JOIN 员工档案 E ON E.工号 = M.工号 "
+                       "WHERE M.工号 IN ") +
+            kLineStaff + kUnsettledIrregular + QStringLiteral(" ORDER BY M.考勤日期, M.工号") + db.limit(1),
+        {sheet.number, sheet.period.first, sheet.period.last});
+    if (!r)
+        return std::nullopt;
+    return UnsettledDay{r->text(u"工号"), r->text(u"姓名"), r->date(u"考勤日期")};
+}
+
+QString IrregularDaysRefusal(const UnsettledDay& first)
+{
+    return kSheetIrregularDaysMessage + QStringLiteral("\n（%1 %2，%3）")
+                                            .arg(first.staffNo, first.name, first.day.toString(QStringLiteral("yyyy-MM-dd")));
 }
 
 SheetSubmission SubmitAttendanceSheet(Database& db, qint64 sheetId, const QString& submitterDept, const QDateTime& now)
@@ -81,8 +101,9 @@ SheetSubmission SubmitAttendanceSheet(Database& db, qint64 sheetId, const QStrin
     if (!sheet)
         throw AppError(kSheetGoneMessage);
     // Day results are settled on day sheets only; an hours sheet goes in with its figures as they stand.
-    if (!sheet->hoursSheet && UnsettledIrregularDays(db, *sheet) > 0)
-        throw AppError(kSheetIrregularDaysMessage);
+    if (!sheet->hoursSheet)
+        if (const std::optional<UnsettledDay> first = FirstUnsettledIrregularDay(db, *sheet))
+            throw AppError(IrregularDaysRefusal(*first));
     if (sheet->submitted)
         throw AppError(kSheetSubmittedMessage);
     {

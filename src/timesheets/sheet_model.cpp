@@ -427,7 +427,7 @@ void SumItems(Database& db, const AttendanceSheet& sheet, const QStringList& sta
 double ItemDeduction(double total, const QString& unit, bool hoursLine)
 {
     if (hoursLine)
-        return RoundHalfAway(total, 1);
+        return RoundHalfAway(ItemHours(total, unit), 1);
     if (unit == QStringLiteral("分钟"))
         return RoundHalfAway(total / 480.0, 1);
     if (unit == QStringLiteral("小时"))
@@ -448,6 +448,32 @@ void RecalculateAttendance(const AttendanceSheet& sheet, SheetLine& line)
             deduction += ItemDeduction(it->second, item.unit, line.countsHours);
     }
     line.quantities.deduction = deduction;
+}
+
+double ItemHours(double total, const QString& unit)
+{
+    // A day is 8 hours here, as public leave counts on an hours line.
+    if (unit == QStringLiteral("分钟"))
+        return total / 60.0;
+    if (unit == QStringLiteral("半天"))
+        return total * 4.0;
+    if (unit == QStringLiteral("天数"))
+        return total * 8.0;
+    return total;
+}
+
+QString AttendanceRangeFault(const AttendanceSheet& sheet)
+{
+    constexpr double kSlack = 1e-6;
+    for (const SheetLine& l : sheet.lines) {
+        const double a = l.attendance();
+        if (a >= -kSlack && a <= l.baseAttendance + kSlack)
+            continue;
+        return QStringLiteral("%1 %2 的%3 %4 不在 0 至 %5 之间，请检查其考勤项目的数量和单位！")
+            .arg(l.staffNo, l.name, l.countsHours ? QStringLiteral("出勤小时") : QStringLiteral("出勤天数"),
+                 QString::number(RoundHalfAway(a, 2)), QString::number(l.baseAttendance));
+    }
+    return {};
 }
 
 namespace {

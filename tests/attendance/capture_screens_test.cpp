@@ -287,6 +287,30 @@ TEST_F(CaptureScreensTest, AClockRecordFileIsReadCheckedAndImported)
     EXPECT_EQ(list->model()->rowCount(), 0);
     EXPECT_EQ(ReadPunchesOf(db(), "000123", QDate(2024, 6, 3), QDate(2024, 6, 3)).size(), 2u);
 
+    // A second file in the same window: the period frames work again, and its import keeps the first file's
+    // days, saying how many stored rows of its own days it replaces.
+    EXPECT_FALSE(control<QWidget>(f, "Frame3")->isEnabled());
+    const QString second = dataDir.filePath(QStringLiteral("r2.txt"));
+    QFile file2(second);
+    ASSERT_TRUE(file2.open(QIODevice::WriteOnly));
+    file2.write("123,甲,2024-06-10 08:00:00\n123,甲,2024-06-10 17:00:00\n");
+    file2.close();
+    dialogs().answerFile(second);
+    click(f, "Command1");
+    EXPECT_TRUE(control<QWidget>(f, "Frame3")->isEnabled());
+    EXPECT_TRUE(control<QWidget>(f, "Frame4")->isEnabled());
+    EXPECT_FALSE(control<QPushButton>(f, "Command3")->isEnabled());
+    click(f, "Command2");
+    click(f, "Command5");
+    dialogs().answer(MsgResult::Yes);
+    const auto before = dialogs().messages().size();
+    click(f, "Command3");
+    ASSERT_GT(dialogs().messages().size(), before);
+    const QString question = dialogs().messages().at(before);
+    EXPECT_TRUE(question.contains(QStringLiteral("2024-06-10 00:00:00 至 2024-06-10 23:59:59"))) << question.toStdString();
+    EXPECT_TRUE(question.contains(QStringLiteral("共0条"))) << question.toStdString();
+    EXPECT_EQ(ReadPunchesOf(db(), "000123", QDate(2024, 6, 1), QDate(2024, 6, 30)).size(), 4u);
+
     // A bad line: the message names it and nothing is listed.
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("123,甲,2024-06-03 08:00:00\n123;甲;2024-06-03 09:00:00\n");

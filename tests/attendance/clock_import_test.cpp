@@ -6,6 +6,7 @@
 #include "attendance/Punches.h"
 
 #include <QFile>
+#include <QStringEncoder>
 
 namespace {
 
@@ -73,6 +74,33 @@ TEST_F(ClockImportTest, TheReaderKeepsThePeriodSortsAndCountsWhatItLeftOut)
     EXPECT_EQ(r.punches[2].time, QDateTime(QDate(2024, 3, 1), QTime(8, 0)));
     const ClockRecords byTime = read("1001,乙,2024-03-02 17:00:00\n123,甲,2024-03-02 08:00:00\n", ReadOrder::ByTime);
     EXPECT_EQ(byTime.codes[static_cast<size_t>(byTime.punches[0].code)].Code, QStringLiteral("123"));
+}
+
+// Files from Chinese office PCs are often GBK with CRLF; a byte-order mark says the encoding; a file that
+// reads cleanly in neither UTF-8 nor GB18030 is refused with the line concerned.
+TEST_F(ClockImportTest, TheReaderTakesUtf8Gb18030AndMarkedFilesAndRefusesOthersByLine)
+{
+    const QString text = QStringLiteral("10005,张三,2024-03-02 07:56:00\r\n10006,李四丰,2024-03-02 17:03\r\n");
+    QStringEncoder gb("GB18030");
+    ASSERT_TRUE(gb.isValid());
+    QStringEncoder utf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+    const QByteArray readable[] = {text.toUtf8(), QByteArray("\xEF\xBB\xBF") + text.toUtf8(), gb(text), utf16(text)};
+    for (const QByteArray& bytes : readable) {
+        const ClockRecords r = read(bytes);
+        ASSERT_EQ(r.codes.size(), 2u) << bytes.toHex().toStdString();
+        EXPECT_EQ(r.codes[0].Code, QStringLiteral("10005"));
+        EXPECT_EQ(r.codes[0].Name, QStringLiteral("张三"));
+        EXPECT_EQ(r.codes[1].Name, QStringLiteral("李四丰"));
+        EXPECT_EQ(r.punches.size(), 2u);
+    }
+    // Line 3 holds bytes that are neither UTF-8 nor GB18030 (a lone lead byte before a line end).
+    const QByteArray broken = gb(text) + QByteArray("10007,\x81,2024-03-02 08:00\r\n");
+    try {
+        read(broken);
+        ADD_FAILURE() << "read a broken file";
+    } catch (const AppError& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("第3行："))) << e.message().toStdString();
+    }
 }
 
 TEST_F(ClockImportTest, TheCheckMatchesCodesAsGivenOrInSixDigitFormToStaffAndFormalNumbers)
@@ -151,6 +179,38 @@ TEST_F(ClockImportTest, AnImportReplacesOnlyEarlierImportsOverWholeDaysAndIsAllO
     const ImportCounts none = ImportClockRecords(db(), r, first, last, QSet<QString>{});
     EXPECT_EQ(none.inserted, 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据")), 6);
+}
+
+// Two files of one period, imported one after the other: each replaces earlier imports of its own staff
+// over its own days only, and says beforehand how many stored rows that is.
+TEST_F(ClockImportTest, EachFileReplacesOnlyItsOwnStaffOverItsOwnDays)
+{
+    staff("000123", "甲");
+    staff("000200", "丙");
+    const auto import = [&](const QByteArray& text, int expectReplaced) {
+        ClockRecords r = read(text);
+        CheckReadCodes(db(), r.codes);
+        const auto days = ClockRecordDays(r);
+        EXPECT_TRUE(days.has_value());
+        if (!days)
+            return;
+        EXPECT_EQ(ImportedPunchesToReplace(db(), r, days->first, days->second, std::nullopt), expectReplaced);
+        EXPECT_EQ(ImportClockRecords(db(), r, days->first, days->second, std::nullopt).replaced, expectReplaced);
+    };
+    const QByteArray firstHalf = "123,甲,2024-03-02 08:00\n123,甲,2024-03-15 17:00\n200,丙,2024-03-10 08:00\n";
+    const QByteArray secondHalf = "123,甲,2024-03-16 08:00\n123,甲,2024-03-30 17:00\n";
+    import(firstHalf, 0);
+    import(secondHalf, 0);
+    EXPECT_EQ(ReadPunchesOf(db(), "000123", first, last).size(), 4u);
+    EXPECT_EQ(ReadPunchesOf(db(), "000200", first, last).size(), 1u);
+    // The first file again replaces its own three rows and nothing of the second.
+    import(firstHalf, 3);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据")), 5);
+    // A file of 丙 alone over the whole period leaves 甲 alone.
+    import("200,丙,2024-03-01 08:00\n200,丙,2024-03-31 17:00\n", 1);
+    EXPECT_EQ(ReadPunchesOf(db(), "000123", first, last).size(), 4u);
+    EXPECT_EQ(ReadPunchesOf(db(), "000200", first, last).size(), 2u);
+    EXPECT_FALSE(ClockRecordDays(ClockRecords()).has_value());
 }
 
 TEST_F(ClockImportTest, ALargeImportStoresEveryPunchOnceUnderItsStaffNumber)

@@ -313,6 +313,42 @@ TEST_F(SettingsScreensTest, ItemScreenAsksForCategoriesFirst)
     EXPECT_EQ(caption(&form, "cmdAdd"), QStringLiteral("取消新增"));
 }
 
+// 新增 starts every control of the item and the category from its default, whatever was shown before.
+TEST_F(SettingsScreensTest, ItemScreenNewStartsFromDefaults)
+{
+    Frm考勤项目 form;
+    form.Form_Activate();
+    type(&form, "Text4", QStringLiteral("01"));
+    type(&form, "Text5", QStringLiteral("请假"));
+    control<QCheckBox>(&form, "Check1")->setChecked(true);
+    control<QCheckBox>(&form, "Check2")->setChecked(true);
+    click(&form, "Command2");
+    clickCell(&form, "MSFlexGrid2", 1, 1);
+    click(&form, "Command1");
+    EXPECT_EQ(caption(&form, "Command1"), QStringLiteral("取消"));
+    EXPECT_FALSE(control<QCheckBox>(&form, "Check1")->isChecked());
+    EXPECT_FALSE(control<QCheckBox>(&form, "Check2")->isChecked());
+    type(&form, "Text4", QStringLiteral("02"));
+    type(&form, "Text5", QStringLiteral("加班"));
+    click(&form, "Command2");
+    EXPECT_EQ(count("SELECT 扣减 FROM 考勤类别 WHERE 考勤类别编号 = '02'"), 0);
+    EXPECT_EQ(count("SELECT 扣减 FROM 考勤类别 WHERE 考勤类别编号 = '01'"), 1);
+    click(&form, "Command4");
+
+    type(&form, "Text1", QStringLiteral("A1"));
+    type(&form, "Text2", QStringLiteral("事假"));
+    control<QComboBox>(&form, "Combo1")->setCurrentIndex(4);
+    control<QComboBox>(&form, "Combo2")->setCurrentIndex(0);
+    click(&form, "cmdOk");
+    clickCell(&form, "MSFlexGrid1", 1, 1);
+    click(&form, "cmdAdd");
+    EXPECT_EQ(caption(&form, "cmdAdd"), QStringLiteral("取消新增"));
+    for (const char* box : {"Combo1", "Combo2"})
+        EXPECT_EQ(control<QComboBox>(&form, box)->currentIndex(), -1) << box;
+    for (const char* box : {"Text1", "Text2", "Text3"})
+        EXPECT_TRUE(control<QLineEdit>(&form, box)->text().isEmpty()) << box;
+}
+
 // A press with nothing chosen to act on names what is missing.
 TEST_F(SettingsScreensTest, PressesWithoutAChoiceSaySo)
 {

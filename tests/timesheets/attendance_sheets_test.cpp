@@ -286,7 +286,7 @@ TEST_F(AttendanceSheetsTest, DeductionsByUnitAndKindOfLine)
     };
     const Case cases[] = {
         {45, "分钟", false, 0.1}, {3, "小时", false, 0.4}, {3, "半天", false, 1.5}, {2, "天数", false, 2},
-        {2, "次数", false, 2},    {0.25, "", false, 0.25}, {45, "分钟", true, 45}, {2.25, "天数", true, 2.3},
+        {2, "次数", false, 2},    {0.25, "", false, 0.25}, {45, "分钟", true, 0.8}, {2.25, "天数", true, 18}, {3, "小时", true, 3}, {1, "半天", true, 4},
         {-3, "小时", false, -0.4},
     };
     for (const Case& c : cases)
@@ -313,7 +313,7 @@ TEST_F(AttendanceSheetsTest, MonthTotalsFromTheSettledDays)
     const Case cases[] = {
         {"B1", false, "MM", 45, 25.9, "MM", 45},
         {"B2", false, "SJ", 3, 25.6, "SJ", 3},
-        {"B3", true, "MM", 45, 131, "MM", 45},
+        {"B3", true, "MM", 45, 175.2, "MM", 45},  // 45 minutes are 0.8 hours
         {"B4", false, "GX", 2, 24, nullptr, 0},
         {"B5", true, "GX", 2, 160, nullptr, 0},
         {"B6", false, "CD", 2, 26, "CD", 2},
@@ -689,6 +689,43 @@ TEST_F(AttendanceSheetsTest, TwoWorkstationsSavingAtOnceGetTwoNumbers)
     numbers.sort();
     EXPECT_EQ(numbers, (QStringList{QStringLiteral("00000002"), QStringLiteral("00000003")}));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(DISTINCT 考勤表编号) FROM 考勤表")), 3);
+}
+
+// A line's attendance below 0 or above its working days (items booked in a wrong unit) is named, and
+// such a sheet is not saved, new or open.
+TEST_F(AttendanceSheetsTest, AttendanceOutsideZeroToItsWorkingDaysIsNamedAndNotSaved)
+{
+    const qint64 k = unit();
+    marchCalendar();
+    standardItems();
+    org(QStringLiteral("D1"), QStringLiteral("P1"));
+    person(QStringLiteral("A"), QStringLiteral("甲"));
+    person(QStringLiteral("B"), QStringLiteral("乙"));
+    member(k, QStringLiteral("A"), QStringLiteral("D1"), QStringLiteral("P1"), {});
+    member(k, QStringLiteral("B"), QStringLiteral("D1"), QStringLiteral("P1"), {});
+    AttendanceSheet s = BuildMonthSheet(db(), k, 2024, 3, {}, false);
+    ASSERT_EQ(s.lines.size(), 2u);
+    SheetLine& b = s.lines[1];
+    b.baseAttendance = 21;
+    struct Case {
+        double deduction;
+        bool named;
+    };
+    const Case cases[] = {{0, false}, {21, false}, {20.5, false}, {59.8, true}, {21.1, true}, {-1, true}, {-0.1, true}};
+    for (const Case& c : cases) {
+        b.quantities.deduction = c.deduction;
+        const QString fault = AttendanceRangeFault(s);
+        EXPECT_EQ(fault.contains(QStringLiteral("B 乙")), c.named) << c.deduction << ' ' << fault.toStdString();
+    }
+    b.quantities.deduction = 59.8;
+    EXPECT_EQ(messageOf([&] { SaveNewAttendanceSheet(db(), s, QStringLiteral("D1"), QStringLiteral("考勤员")); }),
+              AttendanceRangeFault(s));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤表")), 0);
+    b.quantities.deduction = 1;
+    SaveNewAttendanceSheet(db(), s, QStringLiteral("D1"), QStringLiteral("考勤员"));
+    b.quantities.deduction = -2;
+    EXPECT_EQ(messageOf([&] { SaveOpenAttendanceSheet(db(), s); }), AttendanceRangeFault(s));
+    EXPECT_NEAR(db().scalar(QStringLiteral("SELECT 出勤天数 FROM 考勤表详细 WHERE 员工编号 = 'B'")).toDouble(), 20, 1e-9);
 }
 
 TEST_F(AttendanceSheetsTest, AFailedSaveWritesNothingAndKeepsTheSheetItReplaces)

@@ -193,6 +193,67 @@ TEST(AutoProcessingRules, EachDayCollectsWhatItsRulesAsk)
         EXPECT_EQ(codes(CollectAutoItems(c.settings, units, c.day, c.held)), c.expected) << c.what;
 }
 
+// Late and early minutes and overtime hours go into the counted item's own unit; a day is the shift's
+// working hours (8 when the day has no shift).
+TEST(AutoProcessingRules, QuantitiesAreStoredInTheItemsUnit)
+{
+    const ItemUnitMap units{{QStringLiteral("SJ"), QStringLiteral("小时")}, {QStringLiteral("BJ"), QStringLiteral("天数")},
+                            {QStringLiteral("HB"), QStringLiteral("半天")},  {QStringLiteral("JM"), QStringLiteral("分钟")},
+                            {QStringLiteral("JC"), QStringLiteral("次数")}};
+    const auto settings = [](const char* late, const char* early, const char* overtime) {
+        AutoSettings s;
+        for (auto [sec, code] : {std::pair{AutoSection::Late, late}, std::pair{AutoSection::EarlyLeave, early},
+                                 std::pair{AutoSection::OrdinaryOvertime, overtime}}) {
+            s.choice[at(sec)] = kChoiceCount;
+            s.item[at(sec)] = QString::fromUtf8(code) + QStringLiteral(" 项目");
+        }
+        return s;
+    };
+    struct Case {
+        AutoSettings settings;
+        double shiftHours;
+        double late, early, overtimeHours;
+        std::vector<double> expected;  // late, early, overtime
+    };
+    const Case cases[] = {
+        {settings("SJ", "BJ", "JM"), 0, 12, 20, 1.5, {0.2, 0.0417, 90}},
+        {settings("SJ", "BJ", "JM"), 8, 12, 240, 2, {0.2, 0.5, 120}},
+        {settings("HB", "BJ", "SJ"), 9, 270, 54, 1.5, {1, 0.1, 1.5}},
+        {settings("JM", "JC", "BJ"), 7.5, 12, 20, 3.75, {12, 1, 0.5}},
+    };
+    for (const Case& c : cases) {
+        AutoDay d;
+        d.resultId = 1;
+        d.day = QDate(2024, 3, 5);
+        d.status = 1;
+        d.shiftHours = c.shiftHours;
+        d.lateMinutes = c.late;
+        d.earlyLeaveMinutes = c.early;
+        d.overtimeHours = c.overtimeHours;
+        d.overtimeKind = QStringLiteral("平时加班");
+        const std::vector<PendingItem> items = CollectAutoItems(c.settings, units, d, {});
+        ASSERT_EQ(items.size(), 3u);
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_NEAR(items[i].quantity, c.expected[i], 1e-9) << items[i].code.toStdString() << " shift " << c.shiftHours;
+            EXPECT_EQ(items[i].unit, units.value(items[i].code));
+        }
+    }
+
+    // The shift's working hours: its length less the break; a day without a shift has none.
+    AttendanceSheet sheet;
+    sheet.tolerances.breakHours = 1;
+    SheetLine line;
+    DayRecord shift;
+    shift.scheduledStart = QDateTime(QDate(2024, 3, 5), QTime(7, 56));
+    shift.scheduledEnd = QDateTime(QDate(2024, 3, 5), QTime(17, 32));
+    line.days = {shift, DayRecord()};
+    sheet.lines.push_back(line);
+    const std::vector<AutoDay> days = AutoDaysOf(sheet);
+    ASSERT_EQ(days.size(), 2u);
+    EXPECT_NEAR(days[0].shiftHours, 8.6, 1e-9);
+    EXPECT_EQ(days[1].shiftHours, 0);
+}
+
 class AutoProcessingTest : public SettlementTest {
 protected:
     AutoDay day(qint64 id, const QDate& date, auto change)

@@ -137,6 +137,28 @@ TEST_F(HoursSheetScreen, BuildsMatchesSavesAndSubmits)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤表")), 1);
 }
 
+// Closing with matched figures the stored sheet does not hold asks first; No keeps the screen open.
+TEST_F(HoursSheetScreen, ClosingWithUnsavedFiguresAsksFirst)
+{
+    const QString question = QStringLiteral("考勤表已修改但尚未保存，是否放弃修改？");
+    Frm月工时考勤表* f = open();
+    f->Command4->click();
+    dialogs().answer(MsgResult::No);
+    EXPECT_FALSE(f->close()) << "a new sheet";
+    EXPECT_EQ(dialogs().lastMessage(), question);
+
+    dialogs().answer(MsgResult::Yes);
+    f->Command11->click();
+    EXPECT_FALSE(f->hasUnsavedChanges()) << "as saved";
+    f->Command17->click();
+    f->Command3->click();
+    EXPECT_TRUE(f->hasUnsavedChanges()) << "matched hours";
+    dialogs().answer(MsgResult::No);
+    EXPECT_FALSE(f->close());
+    EXPECT_EQ(dialogs().lastMessage(), question);
+    EXPECT_TRUE(IsLoaded<Frm月工时考勤表>());
+}
+
 TEST_F(HoursSheetScreen, EditorRecalculatesAndMirrorsOnlyEdits)
 {
     Frm月工时考勤表* f = open();

@@ -194,6 +194,53 @@ TEST_F(HoursSheetBuild, MembersOfPairsInForceForTheMonth)
     EXPECT_FALSE(hoursLine(s, "S7")->figures[kHoursActual].has_value());
 }
 
+// A member whose post was hours-based for part of the month may be taken by both kinds of sheet: whichever
+// kind is stored first (and not refused) holds his days, and the other kind leaves him out.
+TEST_F(HoursSheetBuild, APersonOnOneKindOfSheetOfTheMonthIsLeftOffTheOther)
+{
+    hoursPair(QStringLiteral("D1"), QStringLiteral("C1"), QDate(2024, 1, 1), QDate(2024, 3, 10));
+    hoursMember(QStringLiteral("S1"));
+    hoursMember(QStringLiteral("S2"));
+    holiday(202403, 2);
+    const auto staffOf = [](const auto& lines) {
+        QStringList out;
+        for (const auto& l : lines)
+            out << l.staffNo + u'/' + l.postCode;
+        return out;
+    };
+    const QStringList both{"S1/P2", "S2/P2"};
+    ASSERT_EQ(staffOf(BuildHoursSheet(db(), unitId, 2024, 3).lines), both);
+
+    AttendanceSheet day = BuildMonthSheet(db(), unitId, 2024, 3, {}, false);
+    ASSERT_EQ(staffOf(day.lines), both);
+    SaveNewAttendanceSheet(db(), day, QStringLiteral("D1"), QStringLiteral("考勤员"));
+    struct Case {
+        const char* state;
+        QVariant submitted, decided, approved;
+        bool held;
+    };
+    const QDateTime t(QDate(2024, 4, 2), QTime(9, 0));
+    const Case cases[] = {
+        {"unsubmitted", QVariant(), QVariant(), QVariant(), true},
+        {"in approval", t, QVariant(), QVariant(), true},
+        {"approved", t, t, 1, true},
+        {"refused", t, t, 0, false},
+    };
+    for (const Case& c : cases) {
+        db().exec(QStringLiteral("UPDATE 考勤表 SET 提交日期 = ?, 审批日期 = ?, 审批通过 = ? WHERE 考勤表ID = ?"),
+                  {c.submitted, c.decided, c.approved, day.sheetId});
+        EXPECT_EQ(staffOf(BuildHoursSheet(db(), unitId, 2024, 3).lines), c.held ? QStringList() : both) << c.state;
+    }
+
+    // The other way round: the hours sheet stored first keeps them off a new day sheet.
+    db().exec(QStringLiteral("DELETE FROM 考勤记录"));
+    db().exec(QStringLiteral("DELETE FROM 考勤表详细"));
+    db().exec(QStringLiteral("DELETE FROM 考勤表"));
+    HoursSheet hours = BuildHoursSheet(db(), unitId, 2024, 3);
+    SaveNewHoursSheet(db(), hours, QStringLiteral("D1"), QStringLiteral("考勤员"));
+    EXPECT_TRUE(BuildMonthSheet(db(), unitId, 2024, 3, {}, false).lines.empty());
+}
+
 TEST_F(HoursSheetBuild, SaveReopenAndDelete)
 {
     hoursPair(QStringLiteral("D1"), QStringLiteral("C1"));

@@ -240,6 +240,24 @@ TEST_F(MatchingRunTest, NightShiftOnThePeriodsLastDayEndsOnTheNextDate)
     EXPECT_EQ(LoadDayResult(db(), b, QDate(2024, 2, 28))->actualEnd, QDateTime(QDate(2024, 2, 29), QTime(8, 1)));
 }
 
+// A shift of the period's last day that ends two days later (间隔天数 2) finds its end punch there.
+TEST_F(MatchingRunTest, AShiftOfThePeriodsLastDayEndingTwoDaysLaterFindsItsEndPunch)
+{
+    const QString b = QStringLiteral("B");
+    shift(b, QDate(2024, 2, 29), QStringLiteral("20:00"), QStringLiteral("08:00"), 2);
+    punch(b, QDateTime(QDate(2024, 2, 29), QTime(19, 55)));
+    punch(b, QDateTime(QDate(2024, 3, 2), QTime(8, 4)));
+    AttendanceSheet s = sheetOf({b}, QDate(2024, 2, 1), QDate(2024, 2, 29));
+    s.unitId = unitId;
+    InitMonthRecords(db(), s);
+    RunMatching(db(), s, MatchScope::All, today);
+    const auto last = LoadDayResult(db(), b, QDate(2024, 2, 29));
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->actualStart, QDateTime(QDate(2024, 2, 29), QTime(19, 55)));
+    EXPECT_EQ(last->actualEnd, QDateTime(QDate(2024, 3, 2), QTime(8, 4)));
+    EXPECT_EQ(last->status, kDayNormal);
+}
+
 TEST_F(MatchingRunTest, StoredResultsLoadWithTheirLatenessAndEarlyLeave)
 {
     shift(QStringLiteral("A"), QDate(2024, 3, 4), QStringLiteral("08:00"), QStringLiteral("17:00"));

@@ -277,14 +277,34 @@ TEST_F(ClerkSubmissionTest, TheClerksButtonSubmitsTheOpenSheetAndThenShowsItsSte
     EXPECT_EQ(g->TextMatrix(1, 2), "员工E8");
 }
 
+// Unsettled abnormal days refuse before any question, naming the first employee and day.
 TEST_F(ClerkSubmissionTest, ARefusedSubmissionKeepsTheButton)
 {
-    db().exec("INSERT INTO 考勤机数据匹配信息 (工号, 考勤日期, 考勤情况, 已处理) VALUES ('E1', ?, 3, 0)", {QDate(2024, 3, 4)});
+    db().exec("INSERT INTO 考勤机数据匹配信息 (工号, 考勤日期, 考勤情况, 已处理) VALUES ('E2', ?, 3, 0)", {QDate(2024, 3, 4)});
+    db().exec("INSERT INTO 考勤机数据匹配信息 (工号, 考勤日期, 考勤情况, 已处理) VALUES ('E1', ?, 1, 0)", {QDate(2024, 3, 9)});
     openSheet();
-    dialogs().answer(MsgResult::Yes);
-    dialogs().answer(MsgResult::No);
+    const auto before = dialogs().messages().size();
     submitButton()->click();
-    EXPECT_EQ(dialogs().lastMessage(), kSheetIrregularDaysMessage);
+    const QStringList shown = dialogs().messages().mid(before);
+    ASSERT_EQ(shown.size(), 1) << shown.join(u'|').toStdString();
+    EXPECT_TRUE(shown.first().startsWith(kSheetIrregularDaysMessage));
+    EXPECT_TRUE(shown.first().contains(QStringLiteral("E2 员工E2，2024-03-04"))) << shown.first().toStdString();
     EXPECT_TRUE(steps().empty());
     EXPECT_EQ(submitButton()->text(), "提交考勤表");
+}
+
+// The save the clerk confirmed stays stored when the submission is then refused.
+TEST_F(ClerkSubmissionTest, AConfirmedSaveStaysWhenTheSubmissionIsRefused)
+{
+    db().exec("DELETE FROM 考勤表审批路径设置");
+    openSheet();
+    ASSERT_FALSE(form->sheet().lines.empty());
+    form->sheet().lines[0].baseAttendance = 17;
+    const QString staffNo = form->sheet().lines[0].staffNo;
+    dialogs().answer(MsgResult::Yes);
+    dialogs().answer(MsgResult::Yes);
+    submitButton()->click();
+    EXPECT_EQ(dialogs().lastMessage(), kSheetNoPathMessage);
+    EXPECT_TRUE(steps().empty());
+    EXPECT_EQ(count("SELECT 出勤天数 FROM 考勤表详细 WHERE 考勤表编号 = '00000001' AND 员工编号 = ?", {staffNo}), 17);
 }

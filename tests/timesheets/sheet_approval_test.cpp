@@ -118,7 +118,11 @@ TEST_F(SheetApprovalTest, StoredUnsettledAbnormalDaysStopTheSubmission)
                   {c.no, c.day, c.status, c.night, c.processed});
         StoredSheet s = *LoadStoredSheet(db(), sheetId);
         EXPECT_EQ(UnsettledIrregularDays(db(), s), c.refused ? 1 : 0);
-        EXPECT_EQ(messageOf([&] { submit(); }).isEmpty(), !c.refused);
+        const QString refusal = messageOf([&] { submit(); });
+        EXPECT_EQ(refusal.isEmpty(), !c.refused);
+        if (c.refused) {
+            EXPECT_EQ(refusal, IrregularDaysRefusal({c.no, QStringLiteral("员工") + c.no, c.day}));
+        }
         db().exec("DELETE FROM 考勤机数据匹配信息");
         db().exec("DELETE FROM 考勤表审批");
         db().exec("UPDATE 考勤表 SET 提交日期 = NULL");

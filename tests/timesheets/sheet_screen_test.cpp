@@ -179,6 +179,30 @@ TEST_F(SheetScreenTest, CreateEditSaveAndOpen)
     EXPECT_EQ(dialogs().lastMessage(), kNotYetAvailable);
 }
 
+// Closing with figures the stored sheet does not hold (a new sheet, typed cells, automatic processing) asks
+// first; No keeps the screen open. A sheet as stored closes without a question.
+TEST_F(SheetScreenTest, ClosingWithUnsavedFiguresAsksFirst)
+{
+    const QString question = QStringLiteral("考勤表已修改但尚未保存，是否放弃修改？");
+    button("Command4")->click();
+    dialogs().answer(MsgResult::No);
+    EXPECT_FALSE(form->close()) << "a new sheet";
+    EXPECT_EQ(dialogs().lastMessage(), question);
+    EXPECT_TRUE(form->isVisible());
+
+    dialogs().answer(MsgResult::Yes);
+    button("Command11")->click();
+    const auto before = dialogs().messages().size();
+    form->sheet().lines[1].quantities.items[QStringLiteral("SJ")] = 2;  // as a recomputation after processing leaves it
+    dialogs().answer(MsgResult::No);
+    EXPECT_FALSE(form->close()) << "changed after the save";
+    EXPECT_EQ(dialogs().messages().mid(before), QStringList{question});
+
+    // The screen deletes itself when it closes, so the sheet as stored is only asked whether it would ask.
+    form->TreeView1_NodeClick(monthNode(3)->child(0));
+    EXPECT_FALSE(form->hasUnsavedChanges()) << "as stored";
+}
+
 TEST_F(SheetScreenTest, AnExistingSheetOfTheMonth)
 {
     createAndSave();

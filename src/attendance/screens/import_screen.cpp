@@ -256,6 +256,11 @@ void Frm考勤数据读取::Command1_Click()
     if (path.isEmpty())
         return;
     file_ = path;
+    // Every file is read over the period and in the order chosen for it.
+    Frame3->setEnabled(true);
+    Frame4->setEnabled(true);
+    Command5->setEnabled(false);
+    Command3->setEnabled(false);
     Command2->setEnabled(true);
     status(QStringLiteral("已连接：") + path);
 }
@@ -325,12 +330,32 @@ void Frm考勤数据读取::Command3_Click()
 {
     if (!records_ || records_->punches.empty())
         return;
+    // The file replaces earlier imports of its own staff over its own days only, so a second file of the
+    // period keeps what the first one brought.
+    const auto days = ClockRecordDays(*records_);
+    if (!days)
+        return;
+    const auto [first, last] = *days;
     const QString fmt = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-    const QDate first = DTPicker1->date();
-    const QDate last = DTPicker2->date();
+    std::optional<QSet<QString>> allowed;
+    int replaced = 0;
+    try {
+        Database& db = MainConnection();
+        if (!hrRight_) {
+            allowed = QSet<QString>();
+            if (Combo1->currentIndex() >= 0)
+                allowed = UnitMemberStaffNos(db, Combo1->currentData().toLongLong(), last.year(), last.month());
+        }
+        replaced = ImportedPunchesToReplace(db, *records_, first, last, allowed);
+    } catch (const AppError& e) {
+        numberedError(e);
+        return;
+    }
     if (Dialogs::Message(QStringLiteral("如果原先已导入") + QDateTime(first, QTime(0, 0)).toString(fmt) + QStringLiteral(" 至 ") +
                              QDateTime(last, QTime(23, 59, 59)).toString(fmt) +
-                             QStringLiteral(" 的时段考勤记录，则这些记录将被清除！确定要导入考勤数据吗？"),
+                             QStringLiteral(" 的时段考勤记录，则这些记录将被清除！\n本文件的员工在这些日期已导入的考勤记录共%1条，将被替换。"
+                                            "\n确定要导入考勤数据吗？")
+                                 .arg(replaced),
                          MsgButtons::YesNo, MsgIcon::Information, QStringLiteral("提醒")) != MsgResult::Yes)
         return;
     ImportCounts counts;
@@ -338,14 +363,7 @@ void Frm考勤数据读取::Command3_Click()
         HourglassCursor wait;
         status(QStringLiteral("正在导入数据，需要花费一些时间，请耐心等待…"));
         Command5->setEnabled(false);
-        Database& db = MainConnection();
-        std::optional<QSet<QString>> allowed;
-        if (!hrRight_) {
-            allowed = QSet<QString>();
-            if (Combo1->currentIndex() >= 0)
-                allowed = UnitMemberStaffNos(db, Combo1->currentData().toLongLong(), last.year(), last.month());
-        }
-        counts = ImportClockRecords(db, *records_, first, last, allowed);
+        counts = ImportClockRecords(MainConnection(), *records_, first, last, allowed);
     } catch (const AppError& e) {
         status(QString());
         Dialogs::Message(QStringLiteral("出现错误，上传无效") + u'\n' + e.message());

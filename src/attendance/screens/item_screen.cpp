@@ -267,6 +267,7 @@ void Frm考勤项目::cmdAdd_Click()
         Text1->clear();
         Text2->clear();
         Text3->clear();
+        Combo1->setCurrentIndex(-1);
         Combo2->setCurrentIndex(-1);
         cmdDel->setEnabled(false);
         cmdAdd->setText(kCancelNew);
@@ -372,6 +373,9 @@ void Frm考勤项目::Command1_Click()
         Text4->clear();
         Text5->clear();
         Text6->clear();
+        // A new category starts from the defaults, never from the ticks of the one shown before.
+        Check1->setChecked(false);
+        Check2->setChecked(false);
         Text4->setEnabled(true);
         Text4->setFocus();
         Command3->setEnabled(false);

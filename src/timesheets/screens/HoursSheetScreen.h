@@ -35,6 +35,8 @@ public:
 
     HoursSheet& sheet() { return sheet_; }
     bool isNewSheet() const { return newSheet_; }
+    // An editable sheet whose figures differ from the stored ones, or a new sheet with lines.
+    bool hasUnsavedChanges() const;
 
     bool 获取考勤ID();
     void 考勤表列表();
@@ -120,6 +122,9 @@ public:
     QPushButton* Command15 = nullptr;
     QPushButton* Command14 = nullptr;
 
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
 private:
     void buildBar(QWidget* bar);
     void buildDayPanel();
@@ -147,6 +152,7 @@ private:
 
     HoursSheet sheet_;
     bool newSheet_ = false;          // the grid holds a sheet not stored yet
+    QString savedFigures_;           // the lines' figures as last opened or saved
     bool clerk_ = false;
     qint64 unitId_ = 0;
     HoursMapping mapping_;

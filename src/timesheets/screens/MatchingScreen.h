@@ -145,6 +145,10 @@ public:
     void showSavedSheet(qint64 sheetId);
     // The highlighted sheet line's grid row, 0 when none.
     int highlightedRow() const { return highlightRow_; }
+    // The figures on the grid are what is stored now (after a save done outside Command11).
+    void markSheetSaved();
+    // An editable sheet whose figures differ from the stored ones, or a new sheet with lines.
+    bool hasUnsavedChanges() const;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -194,6 +198,7 @@ private:
     bool deptHeadApproval_ = false;
     int cutOffDay_ = 0;
     bool newSheet_ = false;  // Command4's tag "Add": the grid holds a sheet not saved yet
+    QString savedFigures_;   // the lines' figures as last opened or saved
     int highlightRow_ = 0;
     QString openTag_;  // Picture3's tag "row,col"
     bool splitterDragging_ = false;

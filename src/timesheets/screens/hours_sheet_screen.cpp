@@ -18,6 +18,7 @@
 #include "shell/TextChecks.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFrame>
@@ -586,10 +587,49 @@ void Frm月工时考勤表::setButtons(bool stored, bool editable)
     Command3->setEnabled(editable && sheet_.punchesRead);
 }
 
+namespace {
+
+// What a save would store of the lines, to tell whether the grid differs from the stored sheet.
+QString HoursFiguresOf(const HoursSheet& sheet)
+{
+    QString out;
+    const auto number = [](double v) { return QString::number(v, 'f', 4); };
+    for (const HoursLine& l : sheet.lines) {
+        out += l.staffNo + u'|' + l.postCode;
+        for (const std::optional<double>& f : l.figures)
+            out += u'|' + (f ? number(*f) : QString());
+        for (const auto& [code, quantity] : l.items)
+            out += u'|' + code + u'=' + number(quantity);
+        out += u'\n';
+    }
+    return out;
+}
+
+} // namespace
+
+bool Frm月工时考勤表::hasUnsavedChanges() const
+{
+    if (!sheet_.editable() || sheet_.lines.empty())
+        return false;
+    return newSheet_ || HoursFiguresOf(sheet_) != savedFigures_;
+}
+
+void Frm月工时考勤表::closeEvent(QCloseEvent* e)
+{
+    // Matched hours and day entries reach the stored sheet only by a save.
+    if (hasUnsavedChanges() &&
+        !Dialogs::Ask(QStringLiteral("考勤表已修改但尚未保存，是否放弃修改？"), Dialogs::AppTitle(), MsgIcon::Exclamation)) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+}
+
 void Frm月工时考勤表::读取考勤表(qint64 sheetId)
 {
     HourglassCursor wait;
     sheet_ = OpenHoursSheet(MainConnection(), sheetId);
+    savedFigures_ = HoursFiguresOf(sheet_);
     newSheet_ = false;
     clearLines();
     fillGrid();
@@ -660,6 +700,7 @@ void Frm月工时考勤表::rebuildSelected(QTreeWidgetItem* node)
     newSheet_ = false;
     HourglassCursor wait;
     sheet_ = RebuildHoursSheet(MainConnection(), node->data(0, kSheetIdRole).toLongLong());
+    savedFigures_ = HoursFiguresOf(sheet_);
     clearLines();
     fillGrid();
     setButtons(true, true);
@@ -731,6 +772,7 @@ void Frm月工时考勤表::Command11_Click()
     } else {
         SaveHoursSheet(MainConnection(), sheet_);
     }
+    savedFigures_ = HoursFiguresOf(sheet_);
     fillGrid();
     setButtons(true, true);
 }

@@ -233,8 +233,45 @@ frm考勤表::~frm考勤表() = default;
 
 void frm考勤表::Form_Activate() {}
 
+namespace {
+
+// What a save would store of the lines, to tell whether the grid differs from the stored sheet.
+QString FiguresOf(const AttendanceSheet& sheet)
+{
+    QString out;
+    const auto number = [](double v) { return QString::number(v, 'f', 4); };
+    for (const SheetLine& l : sheet.lines) {
+        out += l.staffNo + u'|' + l.postCode + u'|' + number(l.attendance()) + u'|' + number(l.standardColumn()) + u'|' +
+               number(l.nightColumn());
+        for (const auto& [code, quantity] : l.quantities.items)
+            out += u'|' + code + u'=' + number(quantity);
+        out += u'\n';
+    }
+    return out;
+}
+
+} // namespace
+
+void frm考勤表::markSheetSaved()
+{
+    savedFigures_ = FiguresOf(sheet_);
+}
+
+bool frm考勤表::hasUnsavedChanges() const
+{
+    if (!sheet_.editable() || sheet_.lines.empty())
+        return false;
+    return newSheet_ || FiguresOf(sheet_) != savedFigures_;
+}
+
 void frm考勤表::closeEvent(QCloseEvent* e)
 {
+    // Results of automatic processing or typed figures reach the stored sheet only by a save.
+    if (hasUnsavedChanges() &&
+        !Dialogs::Ask(QStringLiteral("考勤表已修改但尚未保存，是否放弃修改？"), Dialogs::AppTitle(), MsgIcon::Exclamation)) {
+        e->ignore();
+        return;
+    }
     e->accept();
 }
 

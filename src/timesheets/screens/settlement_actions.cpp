@@ -744,6 +744,8 @@ void Label7_3_Click(frm考勤表& f)
     for (int l : lines)
         f.recomputeLine(l);
     Dialogs::Info(QStringLiteral("自动处理完成，共处理 %1 天。").arg(done.size()));
+    if (const QString fault = AttendanceRangeFault(sheet); !fault.isEmpty())
+        Dialogs::Warning(fault);
 }
 
 // ---- Attachments

@@ -1328,6 +1328,11 @@ void SubmitOpenSheet(frm考勤表& f)
         ShowClerkSteps(f);
         return;
     }
+    Database& db = MainConnection();
+    // Unsettled abnormal days refuse the submission before any question is asked.
+    if (const std::optional<StoredSheet> stored = LoadStoredSheet(db, f.openSheetId()); stored && !stored->hoursSheet)
+        if (const std::optional<UnsettledDay> first = FirstUnsettledIrregularDay(db, *stored))
+            throw AppError(IrregularDaysRefusal(*first));
     if (Dialogs::Message(QStringLiteral("确认要考勤表提交审批吗？"), MsgButtons::YesNo, MsgIcon::Information,
                          QStringLiteral("提交审批")) != MsgResult::Yes)
         return;
@@ -1336,15 +1341,12 @@ void SubmitOpenSheet(frm考勤表& f)
     const bool save = Dialogs::Message(QStringLiteral("是否要保存") + month + QStringLiteral("月的考勤表？"), MsgButtons::YesNo,
                                        MsgIcon::Question) == MsgResult::Yes;
     HourglassCursor wait;
-    Database& db = MainConnection();
-    {
-        // The save and the submission stand or fall together.
-        Transaction tx(db);
-        if (save)
-            SaveOpenAttendanceSheet(db, sheet);
-        SubmitAttendanceSheet(db, f.openSheetId(), CurrentDeptCode(), GetServerDate());
-        tx.commit();
+    // A save the clerk confirmed stays saved, whatever the submission then says.
+    if (save) {
+        SaveOpenAttendanceSheet(db, sheet);
+        f.markSheetSaved();
     }
+    SubmitAttendanceSheet(db, f.openSheetId(), CurrentDeptCode(), GetServerDate());
     sheet.state = kSheetInApproval;
     QFont font = button->font();
     font.setBold(false);

@@ -194,6 +194,7 @@ void frm考勤表::读取考勤表(qint64 sheetId)
     AttendanceSheet s = OpenAttendanceSheet(MainConnection(), sheetId, Check5->isChecked());
     s.tolerances = sheet_.tolerances;
     setSheet(std::move(s));
+    markSheetSaved();
     Command11->setEnabled(true);
 }
 
@@ -308,6 +309,7 @@ void frm考勤表::Command11_Click()
     }
     Picture8->hide();
     newSheet_ = false;
+    markSheetSaved();
     sheet_.state = kSheetUnsubmitted;
     setSheetButtons();
 }
