@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <map>
 #include <optional>
@@ -63,9 +64,11 @@ std::vector<IssuePayslip> IssuePayslipsOfType(Database& db, const QString& typeC
 std::vector<IssueLine> LoadIssueLines(Database& db, const QString& slipNo);
 QString PayslipNotes(Database& db, const QString& slipNo);
 
-// Untaxed taxable income per employee: pay lines of approved payslips up to the month, and bonus lines.
+// Untaxed taxable income per employee: pay lines of approved payslips up to the month, and bonus lines;
+// and what the month's other payslips settled (income and tax), which the month's tax counts once.
 struct UntaxedIncome {
     std::map<QString, double> pay, bonus;
+    std::map<QString, double> settledIncome, settledTax;
     std::map<QString, int> payLines, bonusLines;
     bool operator==(const UntaxedIncome& o) const;
 };
@@ -88,6 +91,7 @@ struct PayoutTaxRun {
     QString untaxedReadAt;  // Database::unchangedSince() before the untaxed income was read
     std::vector<PayoutTaxLine> lines;  // one per IssueLine, same order
     double totalNet = 0;
+    QStringList negativeNets;  // "工号 姓名：实发金额为负（…），已按0计" per line whose items sum below 0
 };
 
 // Computes the tax of the lines and writes it into them (tax item amount, 所得税, net pay, and the card

@@ -1,6 +1,7 @@
 #include "payout/Payout.h"
 
 #include "payroll/CardSettings.h"
+#include "payroll/PayslipRow.h"
 #include "payslips/PayslipComputation.h"
 #include "payout/SubjectRules.h"
 #include "platform/AppError.h"
@@ -55,6 +56,12 @@ UntaxedIncome ReadUntaxed(Database& db, const QString& slipNo, const QString& mo
                 u.pay.emplace_hint(u.pay.end(), staff, r.number(1));
                 u.payLines.emplace_hint(u.payLines.end(), staff, int(r.integer(2)));
             });
+    db.scan(QStringLiteral("SELECT 员工编号, SUM(收入合计), SUM(金额) FROM 员工个人所得税 WHERE 月份 = ? AND 工资单编号 <> ? "
+                           "AND 员工编号 IN (") + kTaxedStaffOfSlip + QStringLiteral(") GROUP BY 员工编号"),
+            {month, slipNo, slipNo}, [&](const SqlRowView& r) {
+                u.settledIncome.emplace(r.text(0), r.number(1));
+                u.settledTax.emplace(r.text(0), r.number(2));
+            });
     // Bonus lines counted by the payslip's own reader.
     for (const UntaxedBonusSum& b : UntaxedBonusSums(db, MonthEnd(month), kTaxedStaffOfSlip, {slipNo})) {
         u.bonus.emplace_hint(u.bonus.end(), b.staffNo, b.amount);
@@ -75,7 +82,8 @@ bool SameSums(const std::map<QString, double>& a, const std::map<QString, double
     return true;
 }
 
-double NetOf(const std::vector<IssueItem>& items)
+// The items' sum as net pay counts them, before a negative sum is paid as 0.
+double ItemsNetOf(const std::vector<IssueItem>& items)
 {
     double net = 0;
     for (const IssueItem& i : items) {
@@ -83,7 +91,7 @@ double NetOf(const std::vector<IssueItem>& items)
             continue;
         net += i.deduction ? -i.amount : i.amount;
     }
-    return net < 0 ? 0 : net;
+    return net;
 }
 
 QVariant NullIfEmpty(const QString& text)
@@ -99,7 +107,8 @@ QVariant AmountOrNull(const QString& text)
 
 bool UntaxedIncome::operator==(const UntaxedIncome& o) const
 {
-    return SameSums(pay, o.pay) && SameSums(bonus, o.bonus) && payLines == o.payLines && bonusLines == o.bonusLines;
+    return SameSums(pay, o.pay) && SameSums(bonus, o.bonus) && payLines == o.payLines && bonusLines == o.bonusLines &&
+           SameSums(settledIncome, o.settledIncome) && SameSums(settledTax, o.settledTax);
 }
 
 QString IssuePayslip::text() const
@@ -253,7 +262,9 @@ PayoutTaxRun ComputePayoutTax(Database& db, const QString& slipNo, std::vector<I
                 const auto it = m.find(line.staffNo);
                 return it == m.end() ? 0.0 : it->second;
             };
-            taxes[i] = 计算个人所得税(sum(run.untaxed.pay) + sum(run.untaxed.bonus), settings);
+            // A later payslip of the month: the month's tax less what its earlier payslips settled.
+            taxes[i] = MonthTaxAfter(sum(run.untaxed.settledIncome), sum(run.untaxed.settledTax),
+                                     sum(run.untaxed.pay) + sum(run.untaxed.bonus), settings);
             if (taxes[i]->noBracket)
                 outside << QStringLiteral("%1 %2：%3").arg(line.staffNo, line.name, NoBracketText(*taxes[i]));
         }
@@ -297,7 +308,10 @@ PayoutTaxRun ComputePayoutTax(Database& db, const QString& slipNo, std::vector<I
                 break;
             }
         }
-        line.net = NetOf(line.items);
+        const double itemsNet = ItemsNetOf(line.items);
+        line.net = std::max(0.0, itemsNet);
+        if (RoundHalfAway(itemsNet, 2) < 0)
+            run.negativeNets << QStringLiteral("%1 %2：%3").arg(line.staffNo, line.name, NegativeNetText(itemsNet));
         t.net = line.net;
         const double cap = std::max(0.0, line.net - line.transfer);
         if (line.allToCard || (!line.cardEmpty && line.card > cap)) {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
 #include <vector>
 
 class Database;
@@ -28,6 +29,7 @@ struct ApprovalPayslipLine {
     QString structure;
     double gross = 0;
     double net = 0;
+    double itemsNet = 0;  // the items' sum below 0 that net pay shows as 0, else 0
     double cardActual = 0;
     double transfer = 0;
     QString cardNo;
@@ -51,6 +53,10 @@ struct ApprovalPayslipGrid {
     std::vector<QStringList> cells;   // every row has `cols` texts
     std::vector<RowKind> kinds;
     std::vector<qint64> rowData;      // a data row's line index; -1 otherwise
+    // The 实发 cells of lines whose items sum below 0 (row, column), and per line its employee and
+    // NegativeNetText, for the approver to see.
+    std::vector<std::pair<int, int>> negativeNetCells;
+    QStringList negativeNetTexts;
 };
 inline const QString kTotalRowText = QStringLiteral("合计");
 // With `hideAuxiliary` only items with 显示项 = 1 get columns. An item's amount goes under its code's

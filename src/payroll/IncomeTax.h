@@ -6,6 +6,8 @@
 
 #include "payroll/TaxSettings.h"
 
+#include <QHash>
+
 struct IncomeTax {
     double income = 0;     // 收入合计
     double taxable = 0;    // 应纳税所得额: income above the threshold, else 0
@@ -19,3 +21,16 @@ struct IncomeTax {
 QString NoBracketText(const IncomeTax& tax);
 
 IncomeTax 计算个人所得税(double income, const TaxSettings& settings);
+
+// The tax of a later payslip of a month whose earlier payslips settled `settledIncome` with `settledTax`:
+// the tax on the month's whole income less the tax already settled, never below 0, so the threshold
+// counts once a month. `income` is this payslip's part; the other figures are the whole month's.
+IncomeTax MonthTaxAfter(double settledIncome, double settledTax, double income, const TaxSettings& settings);
+
+// What the payout recorded for a month (员工个人所得税) on payslips other than `exceptSlip`, per trimmed
+// staff number: the income it taxed and the tax it settled. A payslip of the month taxes with MonthTaxAfter.
+struct SettledMonthTax {
+    double income = 0;
+    double tax = 0;
+};
+QHash<QString, SettledMonthTax> SettledTaxOfMonth(Database& db, const QString& month, const QString& exceptSlip);

@@ -70,6 +70,12 @@ struct PayslipRow {
     int ItemIndex(const QString& code) const;
 };
 
+// The sum of a line's items as net pay counts them (deductions less, parameter items not), before a
+// negative sum is paid as 0.
+double SignedNetOfItems(const PayslipRow& row);
+// "实发金额为负（-760.00），已按0计": a line whose items sum below 0 is paid 0 and reported so.
+QString NegativeNetText(double net);
+
 // The state of a stored payslip.
 inline const QString kSlipUnsubmitted = QStringLiteral("未提交");
 inline const QString kSlipInApproval = QStringLiteral("审批中");

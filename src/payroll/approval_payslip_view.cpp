@@ -26,6 +26,8 @@ ApprovalPayslip LoadApprovalPayslip(Database& db, const QString& slipNo)
         l.structure = row.工资结构;
         l.gross = row.应发金额;
         l.net = row.实发金额;
+        if (const double sum = SignedNetOfItems(row); RoundHalfAway(sum, 2) < 0)
+            l.itemsNet = sum;
         l.cardActual = row.实际入卡金额;
         l.transfer = row.划账金额;
         l.cardNo = row.卡号;
@@ -124,6 +126,10 @@ ApprovalPayslipGrid LayOutApprovalPayslip(const ApprovalPayslip& slip, bool hide
             }
             row << PlainNumberText(l.gross) << PlainNumberText(l.net) << PlainNumberText(l.cardActual) << l.cardNo
                 << l.agency << l.account << PlainNumberText(l.transfer) << QString::number(l.membershipId);
+            if (l.itemsNet < 0) {
+                grid.negativeNetCells.emplace_back(static_cast<int>(grid.cells.size()), trail + 1);
+                grid.negativeNetTexts << QStringLiteral("%1 %2：%3").arg(l.staffNo, l.name, NegativeNetText(l.itemsNet));
+            }
             sums[static_cast<size_t>(trail)] += l.gross;
             sums[static_cast<size_t>(trail + 1)] += l.net;
             sums[static_cast<size_t>(trail + 2)] += l.cardActual;

@@ -133,6 +133,12 @@ QString laterRowText(const PayItemRow& r)
     return QStringLiteral("工资项目[%1]的当前记录自%2起执行，晚于新标准执行年月").arg(r.code, r.month);
 }
 
+QString setLaterRowText(const PayItemRow& r)
+{
+    return QStringLiteral("工资项目[%1]的当前记录于%2设置，晚于新标准执行年月，不能在设置之前结束")
+        .arg(r.code, r.setDate.toString(QStringLiteral("yyyy-MM-dd")));
+}
+
 // Runs a member's writes, counted as changed; an AppError fails the run naming him.
 void changeMember(BatchOutcome& out, const BatchMember& m, const std::function<void()>& writes)
 {
@@ -614,10 +620,15 @@ BatchOutcome AdoptStructure(Database& db, const std::vector<BatchMember>& member
         for (const PayItemRow& r : mine)
             if (r.month > start && ends(r))
                 later = laterRowText(r);
+            else if (r.setDate >= first.addMonths(1) && ends(r))
+                later = setLaterRowText(r);
         if (!later.isEmpty()) {
             out.skipped << batchSkippedText(m, later);
             continue;
         }
+        // A row ends on the first of the new month, or on the day it was set when that came later in the
+        // month: never before it was set, and in force for the same months.
+        const auto endOf = [&](const PayItemRow& r) { return std::max(first, r.setDate); };
         changeMember(out, m, [&] {
             if (keep) {
                 for (const StructureLine& l : lines) {
@@ -631,14 +642,15 @@ BatchOutcome AdoptStructure(Database& db, const std::vector<BatchMember>& member
                         continue;
                     next.month = start;
                     next.setDate = today;
-                    batch.Change(tag, it->id, next);
+                    batch.Close(tag, it->id, endOf(*it));
+                    batch.Insert(tag, next);
                 }
                 for (const PayItemRow& r : mine)
                     if (!lineCodes.contains(r.code))
-                        batch.Close(tag, r.id, first);
+                        batch.Close(tag, r.id, endOf(r));
             } else {
                 for (const PayItemRow& r : mine)
-                    batch.Close(tag, r.id, first);
+                    batch.Close(tag, r.id, endOf(r));
                 for (const StructureLine& l : lines)
                     batch.Insert(tag, PayItemRowOfLine(m.membership, m.staffNo, l, start, today));
             }

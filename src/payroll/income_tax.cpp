@@ -1,7 +1,9 @@
 #include "payroll/IncomeTax.h"
 
+#include "platform/Database.h"
 #include "platform/TypedText.h"
 
+#include <algorithm>
 #include <cmath>
 
 IncomeTax 计算个人所得税(double income, const TaxSettings& settings)
@@ -25,7 +27,33 @@ IncomeTax 计算个人所得税(double income, const TaxSettings& settings)
     return t;
 }
 
+IncomeTax MonthTaxAfter(double settledIncome, double settledTax, double income, const TaxSettings& settings)
+{
+    IncomeTax t = 计算个人所得税(settledIncome + income, settings);
+    t.income = income;
+    t.tax = std::max(0.0, RoundHalfAway(t.tax - settledTax, 2));
+    return t;
+}
+
 QString NoBracketText(const IncomeTax& tax)
 {
     return QStringLiteral("应纳税所得额 %1 不在个人所得税设置的任何税级内，请补齐税级后再计算").arg(PlainNumberText(tax.taxable));
+}
+
+QHash<QString, SettledMonthTax> SettledTaxOfMonth(Database& db, const QString& month, const QString& exceptSlip)
+{
+    QHash<QString, SettledMonthTax> out;
+    // A payslip not yet saved has no number: every record of the month counts.
+    const bool saved = !exceptSlip.isEmpty();
+    SqlParams params{month};
+    if (saved)
+        params << exceptSlip;
+    db.scan(QStringLiteral("SELECT 员工编号, SUM(收入合计), SUM(金额) FROM 员工个人所得税 WHERE 月份 = ? ") +
+                (saved ? QStringLiteral("AND 工资单编号 <> ? ") : QString()) + QStringLiteral("GROUP BY 员工编号"),
+            params, [&](const SqlRowView& r) {
+                SettledMonthTax& s = out[r.text(0).trimmed()];
+                s.income += r.number(1);
+                s.tax += r.number(2);
+            });
+    return out;
 }

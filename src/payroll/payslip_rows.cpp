@@ -2,6 +2,7 @@
 
 #include "payroll/PayslipLineReading.h"
 #include "platform/Database.h"
+#include "platform/TypedText.h"
 
 #include <unordered_map>
 
@@ -74,6 +75,21 @@ QExplicitlySharedDataPointer<const PayslipItemTexts> PayslipTexts::Item(const QS
     t->精度 = (*this)(precision);
     same.emplace_back(t);
     return same.back();
+}
+
+double SignedNetOfItems(const PayslipRow& row)
+{
+    double net = 0;
+    for (const PayslipItem& item : row.items) {
+        if (!item.参数项)
+            net += item.扣项 ? -item.金额 : item.金额;
+    }
+    return net;
+}
+
+QString NegativeNetText(double net)
+{
+    return QStringLiteral("实发金额为负（%1），已按0计").arg(FixedText(net, 2));
 }
 
 StoredPayslip LoadStoredPayslip(Database& db, const QString& slipNo)

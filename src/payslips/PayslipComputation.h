@@ -94,8 +94,9 @@ struct PayslipBuildResult {
 
 struct PayslipTaxResult {
     std::vector<PayslipProblem> problems;  // when not empty, no tax was written
-    // Once the tax is written: employees of the sheet taxed on no line of any payslip type of the month,
-    // and taxed lines whose structure lacks the tax item.
+    // Once the tax is written: what the recomputation of the lines reports (a net pay below 0), employees
+    // of the sheet taxed on no line of any payslip type of the month, and taxed lines whose structure
+    // lacks the tax item.
     std::vector<PayslipProblem> notices;
 };
 

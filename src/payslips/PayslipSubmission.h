@@ -12,14 +12,17 @@
 class Database;
 
 inline const QString kSlipSubmittedElsewhereMessage = QStringLiteral("该工资单已经提交审批，不能删除");
+inline const QString kTaxFirstMessage = QStringLiteral("请先计算所得税！");
 inline const QString kSlipChangedElsewhereMessage = QStringLiteral("该工资单已被其他工作站修改或删除，请重新打开");
 
 // "确认要删除" + the node's text + "工资单?"
 QString DeletePayslipQuestion(const QString& nodeText);
 
 // Opens the first step in force of the payslip's type (its real 审批环节序号) and stamps 提交审批日期 with
-// `today` (the server's date). Refuses a type without path (kNoPayrollPathMessage) before writing
-// anything, a user who is no clerk of the type, a payslip submitted, voided, changed or deleted meanwhile.
+// `today` (the server's date). Refuses, before writing anything, a payslip whose stored tax is not what
+// 计算所得税 gives for its stored lines now (kTaxFirstMessage: rebuilt or corrected since the last tax
+// run), a type without path (kNoPayrollPathMessage), a user who is no clerk of the type, a payslip
+// submitted, voided, changed or deleted meanwhile.
 ApproverStep SubmitPayslip(Database& db, const QString& slipNo, int revision, const ClerkUser& clerk,
                            const QDate& today);
 

@@ -747,6 +747,9 @@ std::vector<PayslipProblem> PayslipCalculator::ComputeLine(int index)
     }
     row.应发金额 = std::max(gross, 0.0);
     row.实发金额 = std::max(net, 0.0);
+    // Nothing negative is paid, but what the employee still owes must not vanish from sight.
+    if (RoundHalfAway(net, 2) < 0)
+        problem(QString(), NegativeNetText(net));
     row.实际入卡金额 = PayslipCardAmount(row);
     return problems;
 }
@@ -902,6 +905,8 @@ PayslipTaxResult PayslipCalculator::ApplyTax()
     };
     std::vector<Settled> settled;
     settled.reserve(order.size());
+    // A later payslip of the month pays the month's tax less what the payout settled on the earlier ones.
+    const QHash<QString, SettledMonthTax> earlier = SettledTaxOfMonth(db_, sheet_.period.month.text, sheet_.slipNo);
     for (const QString& staff : order) {
         const std::vector<size_t>& lines = linesOf[staff];
         double taxable = 0;
@@ -922,7 +927,8 @@ PayslipTaxResult PayslipCalculator::ApplyTax()
         const auto bonus = impl_->bonuses.find(staff);
         if (bonus != impl_->bonuses.end())
             taxable += bonus->second;
-        const IncomeTax tax = 计算个人所得税(taxable, tax_);
+        const SettledMonthTax before = earlier.value(staff);
+        const IncomeTax tax = MonthTaxAfter(before.income, before.tax, taxable, tax_);
         if (tax.noBracket) {
             const PayslipRow& row = sheet_.rows[size_t(taxedLine)];
             result.problems.push_back({staff, row.姓名, taxCode, NoBracketText(tax)});
@@ -949,8 +955,11 @@ PayslipTaxResult PayslipCalculator::ApplyTax()
         if (j >= 0)
             row.items[size_t(j)].金额 = s.tax.tax;
     }
-    result.problems = ComputeAll();
-    result.notices = TaxNotices(order, linesOf);
+    // The tax is written: what the recomputation finds (a net pay below 0) is for the clerk to check.
+    result.notices = ComputeAll();
+    std::vector<PayslipProblem> taxNotices = TaxNotices(order, linesOf);
+    result.notices.insert(result.notices.end(), std::make_move_iterator(taxNotices.begin()),
+                          std::make_move_iterator(taxNotices.end()));
     return result;
 }
 

@@ -1,10 +1,14 @@
 #include "payslips/PayslipSubmission.h"
 
 #include "payroll/PayrollApproval.h"
+#include "payslips/PayslipComputation.h"
 #include "payslips/PayslipSave.h"
 #include "platform/AppError.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"
+
+#include <cmath>
+#include <vector>
 
 namespace {
 
@@ -26,6 +30,33 @@ QString CheckSlipUnsubmitted(Database& db, const QString& slipNo, int revision, 
     return type;
 }
 
+// The stored tax is what 计算所得税 gives for the stored lines now: a rebuild or a correction since the
+// last tax run (which leaves the tax at 0 or stale) is caught before an approver sees the figures.
+bool StoredTaxIsCurrent(Database& db, const QString& slipNo)
+{
+    PayslipCalculator calc(db);
+    calc.Open(slipNo);
+    const QString taxCode = calc.taxSettings().taxItem.trimmed();
+    if (taxCode.isEmpty())
+        return true;  // no tax item: there is no tax to compute
+    // The tax item carries the tax that is deducted (the payslip keeps no other record of it).
+    auto taxOf = [&](const PayslipRow& row) {
+        const int j = row.ItemIndex(taxCode);
+        return j < 0 ? 0.0 : row.items[size_t(j)].金额;
+    };
+    std::vector<double> stored;
+    stored.reserve(calc.sheet().rows.size());
+    for (const PayslipRow& row : calc.sheet().rows)
+        stored.push_back(taxOf(row));
+    if (!calc.ApplyTax().problems.empty())
+        return false;
+    for (size_t i = 0; i < stored.size(); ++i) {
+        if (std::abs(taxOf(calc.sheet().rows[i]) - stored[i]) >= 0.005)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 QString DeletePayslipQuestion(const QString& nodeText)
@@ -37,6 +68,8 @@ ApproverStep SubmitPayslip(Database& db, const QString& slipNo, int revision, co
 {
     Transaction tx(db);
     const QString type = CheckSlipUnsubmitted(db, slipNo, revision, clerk);
+    if (!StoredTaxIsCurrent(db, slipNo))
+        throw AppError(kTaxFirstMessage);
     if (!FirstPathStep(db, PayrollApprovalFlow(), type))
         throw AppError(kNoPayrollPathMessage);
     const ApproverStep step = SubmitPayslipForApproval(db, slipNo, today);

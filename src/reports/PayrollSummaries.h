@@ -30,7 +30,7 @@ std::vector<QStringList> DepartmentPayLines(Database& db, const PayrollRun& run)
 std::vector<QStringList> EmployeePayLines(Database& db, const PayrollRun& run);
 // By month over the ticked departments together: 序, 年月, the items, an empty column; 合计.
 std::vector<QStringList> MonthPayLines(Database& db, const PayrollRun& run);
-// Every approval state, by month: 序, 年月, the items, 应发金额, 实发金额; 合计 numbered on.
+// Approved payslips that are not voided, by month: 序, 年月, the items, 应发金额, 实发金额; 合计 numbered on.
 std::vector<QStringList> GrossNetMonthLines(Database& db, const PayrollRun& run);
 // Taxable pay of one month: 序 and the eleven personal columns, the items, an empty column; 合计 under the
 // items only.

@@ -18,9 +18,8 @@
 
 class Database;
 
-// Which payslips count: approved ones (the reports' rule) or every state (one screen's own rule). Voided
-// payslips never count.
-enum class PayslipApproval { Approved, Any };
+// Which payslips count: approved ones that are not voided, in every report.
+enum class PayslipApproval { Approved };
 
 // The grouping keys a report may ask for; each brings the join it needs.
 enum class PayslipKey {

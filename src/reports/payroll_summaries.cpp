@@ -115,7 +115,6 @@ std::vector<QStringList> GrossNetMonthLines(Database& db, const PayrollRun& run)
     q.departmentOf = PayslipDepartmentOf::Item;
     q.keys = {PayslipKey::Month};
     q.staffRecord = true;
-    q.approval = PayslipApproval::Any;
     std::vector<PayslipPivotRow> rows = ReadPayslipPivot(db, q);
     std::sort(rows.begin(), rows.end(),
               [](const PayslipPivotRow& a, const PayslipPivotRow& b) { return PivotKeyText(a, 0) < PivotKeyText(b, 0); });

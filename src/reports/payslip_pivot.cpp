@@ -101,12 +101,9 @@ const KeyColumn& keyColumn(PayslipKey key)
 }
 
 // The one place that says which payslips the reports count.
-QString countedPayslips(const QString& alias, PayslipApproval approval)
+QString countedPayslips(const QString& alias, PayslipApproval)
 {
-    const QString notVoided = alias + QStringLiteral(".作废日期 IS NULL");
-    if (approval == PayslipApproval::Any)
-        return notVoided;
-    return alias + QStringLiteral(".审批通过 = 1 AND ") + notVoided;
+    return alias + QStringLiteral(".审批通过 = 1 AND ") + alias + QStringLiteral(".作废日期 IS NULL");
 }
 
 QString departmentColumn(PayslipDepartmentOf of)

@@ -136,6 +136,65 @@ TEST_F(PayoutTest, TwoPayslipsOfAMonthKeepOneRecordEach)
     EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 员工个人所得税")), 2);
 }
 
+// A payslip of a month settled after another one of the month pays the month's tax less what the first
+// settled: the threshold counts once, whether the new income is pay of another pay day or a bonus.
+TEST_F(PayoutTest, ALaterPayslipOfTheMonthPaysTheMonthsTaxLessWhatWasSettled)
+{
+    struct Case {
+        const char* label;
+        double pay;    // the second payslip's taxable pay
+        double bonus;  // a bonus paid out between the two settlements
+        double tax;    // the second payslip's tax
+        double taxable;
+    };
+    // The first payslip: 9000, 4000 above the threshold at 10 % less 210 = 190.
+    int n = 0;
+    for (const Case& c : {Case{"another pay day", 1000, 0, 100, 5000},      // 5000 at 10 % less 210 = 290, less 190
+                          Case{"a bonus", 500, 500, 100, 5000},
+                          Case{"nothing new", 0, 0, 0, 4000},
+                          Case{"a taxed deduction", -2000, 0, 0, 2000}}) {  // 60 for the month: no refund
+        SCOPED_TRACE(c.label);
+        const QString staff = QStringLiteral("F%1").arg(++n), first = QStringLiteral("S%1a").arg(n),
+                      second = QStringLiteral("S%1b").arg(n);
+        employee(staff, staff);
+        const qint64 r1 = roster(staff, "P1", true);
+        approvedSlip(first);
+        line(first, staff, r1, "P1", {{"A01", 9000, 1}, {"TAX", 0, 0, 1}});
+        auto firstLines = LoadIssueLines(db(), first);
+        SavePayoutTax(db(), ComputePayoutTax(db(), first, firstLines), "T", clerk);
+        ASSERT_EQ(NumberOf(value("SELECT 金额 FROM 员工个人所得税 WHERE 工资单编号 = ?", {first})), 190);
+
+        approvedSlip(second);
+        const ItemLine pay = c.pay < 0 ? ItemLine{"A02", -c.pay, 1, 1} : ItemLine{"A01", c.pay, 1};
+        const qint64 d2 = line(second, staff, r1, "P1", {pay, {"B01", 3000}, {"TAX", 0, 0, 1}});
+        if (c.bonus != 0)
+            bonus(staff, c.bonus, QDate(2024, 5, 20));
+        auto secondLines = LoadIssueLines(db(), second);
+        const PayoutTaxRun run = ComputePayoutTax(db(), second, secondLines);
+        EXPECT_DOUBLE_EQ(secondLines[0].tax, c.tax);
+        SavePayoutTax(db(), run, "T", clerk);
+        EXPECT_EQ(NumberOf(value("SELECT 金额 FROM 工资单项目明细 WHERE 明细ID = ? AND 工资项目编号 = 'TAX'", {d2})), c.tax);
+        const auto record = db().row("SELECT * FROM 员工个人所得税 WHERE 工资单编号 = ?", {second});
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->number(u"收入合计"), c.pay + c.bonus) << "this payslip's part of the month's income";
+        EXPECT_EQ(record->number(u"应纳税所得额"), c.taxable) << "the whole month's";
+        EXPECT_EQ(record->number(u"金额"), c.tax);
+    }
+}
+
+TEST_F(PayoutTest, SettlementNamesTheLinesWhoseItemsSumBelowZero)
+{
+    const qint64 r1 = roster("E1", "P1", true), r2 = roster("E2", "P1", true);
+    approvedSlip("S1");
+    line("S1", "E1", r1, "P1", {{"A01", 2400, 1}, {"A02", 160, 1, 1}, {"B02", 3000, 0, 1}, {"TAX", 0, 0, 1}});
+    line("S1", "E2", r2, "P1", {{"A01", 2400, 1}, {"B02", 2400, 0, 1}, {"TAX", 0, 0, 1}});
+    auto lines = LoadIssueLines(db(), "S1");
+    const PayoutTaxRun run = ComputePayoutTax(db(), "S1", lines);
+    EXPECT_EQ(lines[0].net, 0);
+    EXPECT_EQ(lines[1].net, 0);
+    EXPECT_EQ(run.negativeNets, QStringList{QStringLiteral("E1 E1名：实发金额为负（-760.00），已按0计")}) << "exactly 0 is no shortfall";
+}
+
 TEST_F(PayoutTest, IncomeApprovedAfterTheComputationIsNotStampedUntaxed)
 {
     const qint64 r1 = roster("E1", "P1", true);

@@ -447,6 +447,49 @@ TEST_F(BatchPayTest, AdoptKeepsOrReplacesItems)
               QStringLiteral("出现新工资结构未设置任何工资项目的错误，请向有关人员咨询"));
 }
 
+// Adopting a structure never ends a row before the day it was set: a row set later in the start month
+// ends that day (in force for the same months), one set after the start month leaves its member alone.
+TEST_F(BatchPayTest, AdoptionEndsNoRowBeforeItWasSet)
+{
+    const qint64 s = structure("JG2", {{"0002", 200, "分"}});
+    struct Case {
+        QDate set;
+        const char* start;
+        QDate end;  // null: the member is skipped
+    };
+    const std::vector<Case> cases = {
+        {QDate(2024, 1, 1), "202405", QDate(2024, 5, 1)},
+        {QDate(2024, 5, 10), "202405", QDate(2024, 5, 10)},
+        {QDate(2024, 5, 10), "202406", QDate(2024, 6, 1)},
+        {QDate(2024, 5, 10), "202404", QDate()},
+    };
+    for (const bool keep : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(keep).arg(c.set.toString(Qt::ISODate), c.start).toStdString());
+            const BatchMember m = member("E1");
+            const qint64 old = item(m, "0001", 1000);
+            db().exec("UPDATE 工资福利待遇 SET 设置日期 = ? WHERE ID = ?", {c.set, old});
+            const BatchOutcome out = AdoptStructure(db(), {m}, s, QStringLiteral("JG2 JG2名"), keep, c.start, kToday);
+            const QVariant end = db().scalar("SELECT 终止日期 FROM 工资福利待遇 WHERE ID = ?", {old});
+            if (c.end.isNull()) {
+                EXPECT_EQ(out.changed, 0);
+                EXPECT_EQ(out.skipped, QStringList{QStringLiteral("E1 张三：工资项目[0001]的当前记录于2024-05-10设置，晚于新标准执行年月，不能在设置之前结束")});
+                EXPECT_TRUE(end.isNull()) << "nothing written";
+                EXPECT_FALSE(current(m, "0002"));
+            } else {
+                EXPECT_EQ(out.changed, 1);
+                EXPECT_EQ(DateOf(end), c.end);
+                const QString before = PayMonth::FromText(c.start)->first.addMonths(-1).toString(QStringLiteral("yyyyMM"));
+                EXPECT_EQ(inForce(m, "0001", before).size(), 1u) << "in force up to the month before";
+                EXPECT_TRUE(inForce(m, "0001", c.start).empty());
+                EXPECT_EQ(inForce(m, "0002", c.start).size(), 1u);
+            }
+            db().exec("DELETE FROM 工资福利待遇");
+            db().exec("DELETE FROM 工资单类型对应员工");
+        }
+    }
+}
+
 TEST_F(BatchPayTest, AdoptingForManyTakesAsManyStatementsAsForOneAndAGoneRowNamesItsMember)
 {
     const qint64 s = structure("JG2", {{"0002", 200, "分"}, {"0003", 300, "元"}});

@@ -19,6 +19,7 @@
 #include <QTreeWidgetItemIterator>
 
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -277,6 +278,48 @@ TEST_F(PayslipScreensTest, DeskShowsDecidesAndSorts)
     EXPECT_FALSE(form->Command1->isEnabled());
     EXPECT_EQ(steps("S1"), std::vector<int>({1, 2}));
     EXPECT_EQ(form->Label1_0->text(), QStringLiteral("工资单：")) << "the decided payslip is no longer named";
+}
+
+TEST_F(PayslipScreensTest, DeskMarksTheLinesWhoseItemsSumBelowZero)
+{
+    type("A");
+    slip("S1", "A");
+    struct Case {
+        const char* staff;
+        std::vector<std::tuple<const char*, double, int, int>> items;  // code, amount, 扣项, 参数项
+        bool marked;
+    };
+    const std::vector<Case> cases = {
+        {"E0", {{"0001", 2400, 0, 0}, {"0002", 160, 1, 0}, {"0003", 3000, 1, 0}}, true},  // net -760, paid 0
+        {"E1", {{"0001", 100, 0, 0}, {"0003", 100, 1, 0}}, false},                         // exactly 0
+        {"E2", {{"0001", 100, 0, 0}, {"0009", 500, 1, 1}}, false},                         // a parameter item
+    };
+    for (const Case& c : cases) {
+        const qint64 line = db().insert("INSERT INTO 工资单明细 (工资单编号, 工资结构, 部门编号, 岗位编号, 员工编号, 姓名, 实发金额) "
+                                        "VALUES ('S1', 'X', 'D1', 'P1', ?, ?, 0)",
+                                        {c.staff, QStringLiteral("员工") + c.staff}, QStringLiteral("明细ID"));
+        int seq = 0;
+        for (const auto& [code, amount, deduction, parameter] : c.items)
+            db().exec("INSERT INTO 工资单项目明细 (明细ID, 工资单编号, 工资项目编号, 工资项目名称, 金额, 显示项, 计税项, 扣项, 应发项, 参数项, 精度, 序) "
+                      "VALUES (?, 'S1', ?, ?, ?, 1, 0, ?, 1, ?, '分', ?)",
+                      {line, code, code, amount, deduction, parameter, seq++});
+    }
+    db().exec("INSERT INTO 工资单审批 (工资单编号, 审批环节, 部门编号, 岗位编号) VALUES ('S1', 1, 'D1', 'P1')");
+    login("D1", "P1");
+    auto form = std::make_unique<frm工资单审批>();
+    form->Form_Activate();
+    emit form->TreeView1->itemClicked(form->TreeView1->topLevelItem(0), 0);
+    FlexGrid* g = form->MSFlexGrid1;
+    ASSERT_EQ(g->Rows(), 5);
+    const int netCol = g->Cols() - 7;
+    ASSERT_EQ(g->TextMatrix(0, netCol), QStringLiteral("实发"));
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const int row = int(i) + 1;
+        EXPECT_EQ(g->TextMatrix(row, netCol), "0") << cases[i].staff << ": nothing negative is paid";
+        EXPECT_EQ(g->cellBackColorAt(row, netCol) == 0x8080FF, cases[i].marked) << cases[i].staff;
+    }
+    EXPECT_TRUE(form->Label1_0->text().contains(QStringLiteral("1人实发金额为负，已按0计"))) << form->Label1_0->text().toStdString();
+    EXPECT_EQ(form->Label1_0->toolTip(), QStringLiteral("E0 员工E0：实发金额为负（-760.00），已按0计"));
 }
 
 TEST_F(PayslipScreensTest, DeskExportWithoutAPayslipSaysSo)

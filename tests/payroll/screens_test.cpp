@@ -7,14 +7,17 @@
 #include "payroll/TaxSettings.h"
 #include "platform/FlexGrid.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTreeWidget>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -116,9 +119,55 @@ TEST_F(PayScreensTest, CatalogueTaxItemAndOrder)
     emit tree->itemClicked(item, 0);
     db().exec("INSERT INTO 工资福利待遇 (对应ID, 员工编号, 项目编号, 执行年月) VALUES (1, 'E1', '0001', '202401')");
     dialogs().clear();
+    dialogs().answer(MsgResult::Yes);
     form->Command1[7]->click();
     EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("该项目被使用不能被删除！"));
     EXPECT_TRUE(ReadPayItem(db(), "0001").has_value());
+}
+
+// 添加 starts a new item from the defaults, whatever item was shown before; 删除 asks first.
+TEST_F(PayScreensTest, CatalogueAddStartsFromDefaultsAndDeleteAsks)
+{
+    PayItem cost;
+    cost.code = "0003";
+    cost.name = QStringLiteral("岗位津贴");
+    cost.category = "01";
+    cost.companyPaid = cost.editable = cost.personnelCost = cost.contractual = true;
+    cost.attribute = 1;
+    AddPayItem(db(), cost);
+    auto form = std::make_unique<frm工资项目>();
+    form->Form_Activate();
+    QTreeWidget* tree = form->TreeView1;
+    QTreeWidgetItem* category = tree->topLevelItem(0);
+    ASSERT_EQ(category->childCount(), 3);
+    emit tree->itemClicked(category->child(2), 0);
+    ASSERT_TRUE(form->Check4->isChecked()) << "the item shown is a personnel cost";
+    emit tree->itemClicked(category, 0);
+    form->Command1[6]->click();
+    ASSERT_EQ(form->Command1[6]->text(), QStringLiteral("取消"));
+    for (QCheckBox* c : {form->Check1, form->Check2, form->Check4, form->Check5})
+        EXPECT_FALSE(c->isChecked()) << c->objectName().toStdString();
+    for (QRadioButton* o : form->Option1)
+        EXPECT_FALSE(o->isChecked()) << o->objectName().toStdString();
+    form->Text1[3]->setText("0004");
+    form->Text1[4]->setText(QStringLiteral("餐补"));
+    form->Command1[4]->click();
+    const auto added = ReadPayItem(db(), "0004");
+    ASSERT_TRUE(added.has_value());
+    EXPECT_FALSE(added->personnelCost) << "not inherited from the item shown before";
+    EXPECT_FALSE(added->attribute.has_value());
+
+    // 删除: No keeps the item, Yes deletes it.
+    ASSERT_EQ(category->childCount(), 4);
+    emit tree->itemClicked(category->child(3), 0);
+    for (const auto& [answer, kept] : {std::pair{MsgResult::No, true}, std::pair{MsgResult::Yes, false}}) {
+        dialogs().clear();
+        dialogs().answer(answer);
+        form->Command1[7]->click();
+        EXPECT_EQ(dialogs().messages(), QStringList{QStringLiteral("确认要删除0004 餐补这个工资项目吗？")});
+        EXPECT_EQ(ReadPayItem(db(), "0004").has_value(), kept);
+    }
+    EXPECT_EQ(category->childCount(), 3);
 }
 
 // Saving an item or listing it for display needs an item picked in the tree, not a category.

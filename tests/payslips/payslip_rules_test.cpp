@@ -36,13 +36,52 @@ TEST_F(PayslipTest, LineFlagsAndFloors)
         ids.push_back(id);
     }
     PayslipCalculator calc(db());
-    EXPECT_TRUE(calc.Build(request(may())).problems.empty());
+    const auto built = calc.Build(request(may()));
+    ASSERT_EQ(built.problems.size(), 1u) << "the one line whose items sum below 0";
+    EXPECT_EQ(built.problems[0].Text(), QStringLiteral("员工 F4 F4：实发金额为负（-200.00），已按0计"));
     for (size_t i = 0; i < cases.size(); ++i) {
         const PayslipRow& r = rowOf(calc.sheet(), ids[i]);
         EXPECT_DOUBLE_EQ(r.应发金额, cases[i].gross) << cases[i].label;
         EXPECT_DOUBLE_EQ(r.实发金额, cases[i].net) << cases[i].label;
         EXPECT_DOUBLE_EQ(r.实际入卡金额, cases[i].actual) << cases[i].label;
     }
+}
+
+// Net pay below 0 is paid as 0, and the build, a correction and the tax run each say so with the shortfall.
+TEST_F(PayslipTest, NegativeNetIsPaidZeroAndReportedAtEveryComputation)
+{
+    const qint64 id = member("T1", "E2", "D1", "P1", "S9 测试", 0, 1);
+    db().exec("UPDATE 工资单类型对应员工 SET 全部入卡 = 1 WHERE 对应ID = ?", {id});
+    items(id, {{"001", "基本工资", 2400, "", "分", true, true, false, false},
+               {"002", "社保", 160, "", "分", false, true, true, false},
+               {"003", "其他扣款", 3000, "", "分", false, false, true, false},
+               {"007", "个税", 0, "", "分", false, false, true, false}});
+    const QString shortfall = QStringLiteral("员工 E2 乙：实发金额为负（-760.00），已按0计");
+    auto texts = [](const std::vector<PayslipProblem>& ps) {
+        QStringList out;
+        for (const PayslipProblem& p : ps)
+            out << p.Text();
+        return out;
+    };
+    PayslipCalculator calc(db());
+    EXPECT_EQ(texts(calc.Build(request(may())).problems), QStringList{shortfall});
+    const PayslipRow& row = rowOf(calc.sheet(), id);
+    EXPECT_EQ(row.实发金额, 0);
+    EXPECT_EQ(row.实际入卡金额, 0);
+    const int other = row.ItemIndex("003");
+    struct Step {
+        double typed;
+        QStringList reported;
+        double net;
+    };
+    for (const Step& s : {Step{2000, {}, 240}, Step{3000.5, {QStringLiteral("员工 E2 乙：实发金额为负（-760.50），已按0计")}, 0},
+                          Step{3000, {shortfall}, 0}}) {
+        EXPECT_EQ(texts(calc.CorrectItem(0, other, s.typed)), s.reported) << s.typed;
+        EXPECT_DOUBLE_EQ(rowOf(calc.sheet(), id).实发金额, s.net) << s.typed;
+    }
+    const PayslipTaxResult taxed = calc.ApplyTax();
+    EXPECT_TRUE(taxed.problems.empty()) << "the tax is written";
+    EXPECT_EQ(texts(taxed.notices), QStringList{shortfall});
 }
 
 TEST_F(PayslipTest, FailuresAreReportedWithEmployeeAndItem)

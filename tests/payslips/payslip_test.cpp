@@ -2,6 +2,9 @@
 #include "payslip_fixture.h"
 
 #include "payroll/PayslipLineReading.h"
+#include "payslips/PayslipSubmission.h"
+
+#include <functional>
 
 namespace {
 
@@ -115,6 +118,20 @@ TEST_F(PayslipEndToEnd, PayInNoBracketIsReportedWithTheEmployeeNeverTaxedAtNothi
     EXPECT_EQ(rowOf(calc.sheet(), m4).实发金额, 5767);
 }
 
+// A later payslip of a month shows what the payout will take: the tax on the month's whole income less
+// what the payout settled on the month's earlier payslips; other months' settlements play no part.
+TEST_F(PayslipEndToEnd, ALaterPayslipOfTheMonthShowsTheMonthsTaxLessWhatWasSettled)
+{
+    db().exec("INSERT INTO 员工个人所得税 (员工编号, 月份, 工资单编号, 收入合计, 应纳税所得额, 税率, 速算扣除数, 金额) "
+              "VALUES ('E1', '202405', 'X1', 4000, 500, 3, 0, 15), ('E4', '202404', 'X0', 9000, 5500, 20, 555, 545)");
+    PayslipCalculator calc(db());
+    calc.Build(request(may()));
+    EXPECT_TRUE(calc.ApplyTax().problems.empty());
+    // E1: 4640 here and 4000 settled, 5140 above the threshold at 20 % less 555 = 473, less the 15 settled.
+    EXPECT_DOUBLE_EQ(amountOf(rowOf(calc.sheet(), m1), "007"), 458);
+    EXPECT_DOUBLE_EQ(rowOf(calc.sheet(), m4).个人所得税, 121.7) << "April's settlement is not May's";
+}
+
 TEST_F(PayslipEndToEnd, TheTaxRunNamesWhoIsTaxedNowhereAndTaxedLinesWithoutTheTaxItem)
 {
     db().exec("UPDATE 工资单类型对应员工 SET 计税 = 0 WHERE 对应ID IN (?, ?)", {m3b, m4});
@@ -194,6 +211,60 @@ TEST_F(PayslipEndToEnd, BuildTaxAndSave)
     EXPECT_EQ(IntegerOf(db().scalar("SELECT COUNT(*) FROM 工资单项目明细 WHERE 工资单编号 = '202405-00000001'")), 29);
     // The first screen's copy is stale now.
     EXPECT_EQ(messageOf([&] { SavePayslip(db(), calc.sheet(), clerk()); }), kStaleMessage);
+}
+
+// A payslip goes to its approvers only with the tax of its stored lines: one built or rebuilt ("重新获取
+// 数据", which leaves every tax at 0) or corrected since its last tax run is refused until taxed again.
+TEST_F(PayslipEndToEnd, SubmissionNeedsTheTaxOfTheLinesAsStored)
+{
+    pathStep("T1", 1, "D1", "P1");
+    struct Case {
+        const char* label;
+        std::function<void(PayslipCalculator&)> after;  // what the clerk does after the tax run, then saves
+        bool taxAgain;
+        bool accepted;
+    };
+    auto rebuild = [this](PayslipCalculator& calc) {
+        PayslipBuildRequest again = request(may());
+        again.rebuildSlipNo = calc.sheet().slipNo;
+        again.rebuildRevision = calc.sheet().revision;
+        calc.Build(again);
+    };
+    auto correct = [this](PayslipCalculator& calc) {
+        const int line = int(&rowOf(calc.sheet(), m4) - calc.sheet().rows.data());
+        calc.CorrectItem(line, rowOf(calc.sheet(), m4).ItemIndex("001"), 6000);
+    };
+    const std::vector<Case> cases = {
+        {"never taxed", nullptr, false, false},
+        {"taxed", [](PayslipCalculator&) {}, false, true},
+        {"rebuilt", rebuild, false, false},
+        {"rebuilt and taxed", rebuild, true, true},
+        {"a taxed item corrected", correct, false, false},
+        {"corrected and taxed", correct, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        db().exec("DELETE FROM 工资修改值");
+        PayslipCalculator calc(db());
+        calc.Build(request(may(), false));
+        if (c.after)
+            calc.ApplyTax();
+        ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk()));
+        if (c.after) {
+            c.after(calc);
+            if (c.taxAgain)
+                calc.ApplyTax();
+            ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk()));
+        }
+        const QString slipNo = calc.sheet().slipNo;
+        const QString refused = messageOf([&] { SubmitPayslip(db(), slipNo, calc.sheet().revision, clerk(), QDate(2024, 6, 1)); });
+        EXPECT_EQ(refused, c.accepted ? QString() : kTaxFirstMessage);
+        EXPECT_EQ(db().scalar("SELECT 提交审批日期 FROM 工资单 WHERE 工资单编号 = ?", {slipNo}).isNull(), !c.accepted);
+        db().exec("DELETE FROM 工资单审批");
+        db().exec("DELETE FROM 工资单项目明细");
+        db().exec("DELETE FROM 工资单明细");
+        db().exec("DELETE FROM 工资单");
+    }
 }
 
 // A save runs as many statements for one line as for all of them: lines and items are written in bulk,

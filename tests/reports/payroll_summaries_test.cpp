@@ -118,9 +118,9 @@ TEST_F(PayrollSummaries, EachReportSumsTheApprovedItemRowsOfItsDepartmentsAndMon
         {"by month, an item no month carries",
          [&] { return MonthPayLines(db(), run({"12"}, {"003"}, dec, feb)); },
          {{"1", "202401", "0.00", ""}, {"", "合计", "0.00", "0.00"}}},
-        {"gross and net, every approval state",
+        {"gross and net, approved payslips only (C's 9999 is not approved)",
          [&] { return GrossNetMonthLines(db(), run(bothDepartments(), {"001"}, jan)); },
-         {{"1", "202401", "18299.00", "18999.00", "18499.00"}, {"2", "合计", "18299.00", "18999.00", "18499.00"}}},
+         {{"1", "202401", "8300.00", "9000.00", "8600.00"}, {"2", "合计", "8300.00", "9000.00", "8600.00"}}},
         {"taxable pay, January",
          [&] { return TaxablePayLines(db(), run(bothDepartments(), twoItems(), jan)); },
          {{"1", "0001", "部门11", "员工0001", "", "", "岗位P11", "", "", "", "", "", "3000.00", "500.00", ""},
@@ -478,7 +478,7 @@ TEST_F(PayrollSummaries, EachScreenHandsTheSubtitleOfItsRunToTheExport)
     }
 }
 
-TEST_F(PayrollSummaries, TheGrossAndNetScreenDocksItsPanelAndCountsEveryState)
+TEST_F(PayrollSummaries, TheGrossAndNetScreenDocksItsPanelAndCountsApprovedPayslipsOnly)
 {
     payCategory(QStringLiteral("B"), QStringLiteral("补贴类"));
     payCategory(QStringLiteral("A"), QStringLiteral("固定类"));
@@ -517,8 +517,8 @@ TEST_F(PayrollSummaries, TheGrossAndNetScreenDocksItsPanelAndCountsEveryState)
     click(form.get(), "Command1");
     FlexGrid* g = control<FlexGrid>(form.get(), "MSFlexGrid1");
     EXPECT_EQ(headerOf(g), (QStringList{"序", "年月", "001 基本工资", "应发金额", "实发金额"}));
-    EXPECT_EQ(gridLines(g), (Lines{{"1", "202401", "18299.00", "18999.00", "18499.00"},
-                                   {"2", "合计", "18299.00", "18999.00", "18499.00"}}));
+    EXPECT_EQ(gridLines(g), (Lines{{"1", "202401", "8300.00", "9000.00", "8600.00"},
+                                   {"2", "合计", "8300.00", "9000.00", "8600.00"}}));
     EXPECT_EQ(status(form.get()), QStringLiteral("统计完成！"));
 }
 

@@ -506,6 +506,10 @@ void frm工资发放::computeTax()
         return;
     }
     工资单列表();
+    // Nothing negative is paid: the clerk sees what these employees still owe before saving.
+    if (!unsavedTax_->negativeNets.isEmpty())
+        Dialogs::Message(QStringLiteral("请核对以下员工的实发金额：\n") + unsavedTax_->negativeNets.join(u'\n'), MsgButtons::Ok,
+                         MsgIcon::Exclamation);
     if (Dialogs::Ask(QStringLiteral("所得税计算完成，是否要保存？")))
         saveTax();
     else

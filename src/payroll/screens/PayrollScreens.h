@@ -81,6 +81,7 @@ private:
     void itemSave_Click();
     void itemDelete_Click();
     void clearItemBoxes();
+    void resetItemFlags();
     QTreeWidgetItem* nodeOf(const QString& key) const;
     QString selectedKey_;
     bool loaded_ = false;

@@ -63,6 +63,7 @@ private:
     std::vector<InboxEntry> entries_;
     ApprovalPayslip payslip_;
     int locatedRow_ = 0;
+    QStringList negativeNets_;  // the shown payslip's lines paid 0 for items summing below 0
     QString locatedText_;
     std::unique_ptr<cColFlexGridSortColumn> sorter_;
     bool loaded_ = false;

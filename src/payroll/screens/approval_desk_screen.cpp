@@ -27,6 +27,7 @@ constexpr std::uint32_t kLatestStepColor = 0x80C011;  // RGB(17, 192, 128)
 constexpr std::uint32_t kTotalRowColor = 0x80C0FF;    // RGB(255, 192, 128)
 constexpr std::uint32_t kFoundRowColor = 0x82C8FF;    // RGB(255, 200, 130)
 constexpr std::uint32_t kHeaderRowColor = 0x8000000F;
+constexpr std::uint32_t kNegativeNetColor = 0x8080FF;  // RGB(255, 128, 128): net pay shown 0 for a negative sum
 constexpr int kEntryRole = Qt::UserRole + 1;
 
 void ShowDeskProblem(const std::exception& e)
@@ -242,7 +243,11 @@ void frm工资单审批::nodeClicked(QTreeWidgetItem* node)
         ShowDeskProblem(ex);
         return;
     }
-    Label1_0->setText(QStringLiteral("工资单：") + node->text(0));
+    QString title = QStringLiteral("工资单：") + node->text(0);
+    if (!negativeNets_.isEmpty())
+        title += QStringLiteral("（%1人实发金额为负，已按0计，见红色的实发）").arg(negativeNets_.size());
+    Label1_0->setText(title);
+    Label1_0->setToolTip(negativeNets_.join(u'\n'));
     Check1->setEnabled(true);
     const bool decidedView = Check2->isChecked();
     Command1->setEnabled(!decidedView);
@@ -275,6 +280,9 @@ void frm工资单审批::工资单列表()
                 g->setCellBackColorAt(r, c, kTotalRowColor);
         }
     }
+    negativeNets_ = grid.negativeNetTexts;
+    for (const auto& [r, c] : grid.negativeNetCells)
+        g->setCellBackColorAt(r, c, kNegativeNetColor);
     if (grid.cols > 5) {
         const int widths[] = {1000, 1000, 1000, 2000, 2500, 2000, 1000, 0};
         for (int i = 0; i < 8; ++i)
@@ -400,6 +408,8 @@ void frm工资单审批::clearAfterDecision()
     Text1->clear();
     Text2->clear();
     Label1_0->setText(QStringLiteral("工资单："));  // the payslip decided is gone from the desk
+    Label1_0->setToolTip(QString());
+    negativeNets_.clear();
     ResetPayslipGrid(MSFlexGrid1);
     payslip_ = {};
     locatedRow_ = 0;

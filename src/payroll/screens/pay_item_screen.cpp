@@ -291,6 +291,18 @@ void frm工资项目::clearItemBoxes()
         Text1[i]->clear();
 }
 
+void frm工资项目::resetItemFlags()
+{
+    for (QCheckBox* c : {Check1, Check2, Check4, Check5})
+        c->setChecked(false);
+    // No attribute chosen: the clerk picks one for the new item.
+    for (QRadioButton* o : Option1) {
+        o->setAutoExclusive(false);
+        o->setChecked(false);
+        o->setAutoExclusive(true);
+    }
+}
+
 void frm工资项目::nodeClicked(QTreeWidgetItem* n)
 {
     selectedKey_ = KeyOf(n);
@@ -306,6 +318,10 @@ void frm工资项目::nodeClicked(QTreeWidgetItem* n)
             Command1[6]->setEnabled(empty);
             Command1[6]->setText(empty ? QStringLiteral("取消") : QStringLiteral("添加"));
             Text1[3]->setReadOnly(!empty);
+            if (empty) {
+                clearItemBoxes();
+                resetItemFlags();  // a new item starts from the defaults, not the last item shown
+            }
             (empty ? Text1[3] : Text1[4])->setFocus();
             return;
         }
@@ -440,8 +456,10 @@ void frm工资项目::itemAdd_Click()
     Text1[3]->setReadOnly(!start);
     for (int i = 0; i <= 3; ++i)
         Command1[i]->setEnabled(!start);
-    if (start)
+    if (start) {
+        resetItemFlags();  // a new item starts from the defaults, not the last item shown
         Text1[3]->setFocus();
+    }
 }
 
 void frm工资项目::itemSave_Click()
@@ -500,6 +518,11 @@ void frm工资项目::itemSave_Click()
 void frm工资项目::itemDelete_Click()
 {
     if (!selectedKey_.startsWith(u'X'))
+        return;
+    const QTreeWidgetItem* node = nodeOf(selectedKey_);
+    const QString text = node ? node->text(0) : selectedKey_.mid(1);
+    if (Dialogs::Message(QStringLiteral("确认要删除") + text + QStringLiteral("这个工资项目吗？"), MsgButtons::YesNo,
+                         MsgIcon::Question) != MsgResult::Yes)
         return;
     try {
         DeletePayItem(MainConnection(), selectedKey_.mid(1));

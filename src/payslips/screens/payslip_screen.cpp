@@ -798,7 +798,11 @@ void frm工资单::showProblems(const std::vector<PayslipProblem>& problems)
         }
         lines << p.Text();
     }
-    Dialogs::Message(QStringLiteral("以下工资项目不能计算：\n") + lines.join(u'\n'), MsgButtons::Ok, MsgIcon::Exclamation);
+    // A line's problem without an item is its net pay below 0.
+    const bool itemFailed = std::any_of(problems.begin(), problems.end(),
+                                        [](const PayslipProblem& p) { return !p.itemCode.isEmpty(); });
+    const QString title = itemFailed ? QStringLiteral("以下工资项目不能计算：\n") : QStringLiteral("请核对以下员工的实发金额：\n");
+    Dialogs::Message(title + lines.join(u'\n'), MsgButtons::Ok, MsgIcon::Exclamation);
 }
 
 void frm工资单::buildSheet()
