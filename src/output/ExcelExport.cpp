@@ -136,10 +136,34 @@ QString documentsFolder()
     return folder.isEmpty() ? QDir::homePath() : folder;
 }
 
-bool isRightAligned(int alignment)
+// Digits that name rather than count: a leading zero ("007") or more digits than a spreadsheet keeps
+// exactly (card and ID numbers).
+bool looksLikeCode(const QString& cell)
 {
-    return alignment == FlexGrid::flexAlignRightTop || alignment == FlexGrid::flexAlignRightCenter ||
-           alignment == FlexGrid::flexAlignRightBottom;
+    const QStringView text = QStringView(cell).trimmed();
+    int digits = 0;
+    for (QChar c : text) {
+        if (c >= u'0' && c <= u'9')
+            ++digits;
+        else if (c != u'-' && c != u'.' && c != u',')
+            return false;
+    }
+    if (digits > 15)
+        return true;
+    const qsizetype first = !text.isEmpty() && text[0] == u'-' ? 1 : 0;
+    return text.size() > first + 1 && text[first] == u'0' && text[first + 1] >= u'0' && text[first + 1] <= u'9';
+}
+
+// A column's numbers go out as numbers unless it holds codes: marked so, named so by its header, or
+// one of its cells is shaped like one (a column is all numbers or all text, never a mix).
+bool holdsQuantities(const FlexGrid& grid, int col)
+{
+    if (grid.ColCodes(col))
+        return false;
+    for (int r = grid.FixedRows(); r < grid.Rows(); ++r)
+        if (looksLikeCode(grid.TextMatrix(r, col)))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -234,8 +258,9 @@ void frmToExcel::Config(FlexGrid& MGrid, const QString& TableName, const QString
             }
         }
         AutoFitGridColumns(grid1_, grid1_);
+        // A column the screen hides (keys, ids) is not offered: what is exported is what the user sees.
         for (int i = 0; i < cols; ++i) {
-            if (grid1_->TextMatrix(0, i).isEmpty()) {
+            if (grid1_->TextMatrix(0, i).isEmpty() || MGrid.ColWidth(i) == 0) {
                 grid1_->setColWidth(i, 0);
                 grid1_->setTextMatrix(1, i, QString());
             }
@@ -322,7 +347,7 @@ void frmToExcel::writeWorkbook(FlexGrid& grid, const QString& path, const QStrin
 {
     std::vector<int> columns;  // ticked source columns, in grid order
     for (int i = 0; i < grid.Cols() && i < grid1_->Cols(); ++i)
-        if (!grid1_->TextMatrix(1, i).isEmpty())
+        if (!grid1_->TextMatrix(1, i).isEmpty() && grid.ColWidth(i) != 0)
             columns.push_back(i);
     if (columns.empty())
         throw AppError(QStringLiteral("没有选择要输出的列"));
@@ -332,13 +357,14 @@ void frmToExcel::writeWorkbook(FlexGrid& grid, const QString& path, const QStrin
     using Cell = ExcelWorkbook::CellFormat;
     ExcelWorkbook book(path);
     book.addSheet(sheetName);
-    // Widths go before the first row. Amounts are numbers only in right-aligned columns, shown as the
-    // grid shows them; everything else is text, so codes keep their leading zeros.
+    // Widths go before the first row, as wide as the screen shows the column. A cell holding a number
+    // is written as a number, shown as the grid shows it, whatever the column's alignment; codes stay
+    // text, so they keep their leading zeros and every digit.
     std::vector<bool> amounts;
     for (int j = 0; j < k; ++j) {
         const int source = columns[static_cast<size_t>(j)];
-        amounts.push_back(isRightAligned(grid.ColAlignment(source)));
-        book.setColumnWidth(j, grid.ColWidth(source) / 100.0);
+        amounts.push_back(holdsQuantities(grid, source));
+        book.setColumnWidth(j, grid.ShownColWidth(source) / 100.0);
     }
 
     const auto titleFormat = book.addFormat(Cell{{}, 18, ExcelWorkbook::HAlignCenter, ExcelWorkbook::VAlignDistributed, false});
