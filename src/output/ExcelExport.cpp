@@ -101,34 +101,6 @@ QString displayFormat(const Shown& shown)
     return code;
 }
 
-// A merge of the two header rows: across the first row (first..last), or down one column.
-struct HeaderMerge {
-    int first = 0;
-    int last = 0;
-    bool down = false;
-};
-
-// Equal neighbours in the first header row merge across; a column whose two header texts are equal
-// merges down. A column already merged across is not merged down as well.
-std::vector<HeaderMerge> planHeaderMerges(const FlexGrid& grid, const std::vector<int>& columns)
-{
-    std::vector<HeaderMerge> merges;
-    const int k = static_cast<int>(columns.size());
-    auto top = [&](int c) { return grid.TextMatrix(0, columns[static_cast<size_t>(c)]); };
-    for (int c = 0; c < k; ++c) {
-        int e = c;
-        while (e + 1 < k && top(e + 1) == top(c))
-            ++e;
-        if (e > c) {
-            merges.push_back({c, e, false});
-            c = e;
-        } else if (top(c) == grid.TextMatrix(1, columns[static_cast<size_t>(c)])) {
-            merges.push_back({c, c, true});
-        }
-    }
-    return merges;
-}
-
 // The user's documents folder: where workbooks go unless a full path is given.
 QString documentsFolder()
 {
@@ -393,41 +365,34 @@ void frmToExcel::writeWorkbook(FlexGrid& grid, const QString& path, const QStrin
     };
 
     const int fixedRows = grid.FixedRows();
-    const int headerRows = std::max(1, fixedRows);
-    const std::vector<HeaderMerge> merges = fixedRows == 2 && n >= 2 ? planHeaderMerges(grid, columns) : std::vector<HeaderMerge>{};
-    std::vector<bool> mergedDown(static_cast<size_t>(k), false);
-    for (const HeaderMerge& m : merges)
-        if (m.down)
-            mergedDown[static_cast<size_t>(m.first)] = true;
-
-    // Rows go out top to bottom; a merge is written once the rows it starts in are complete.
-    for (int r = 0; r < n; ++r) {
-        if (r == 1) {
-            for (const HeaderMerge& m : merges) {
-                const auto f = static_cast<size_t>(m.first);
-                if (m.down)
-                    book.mergeRange(kFirstGridRow, m.first, kFirstGridRow + 1, m.first, grid.TextMatrix(0, columns[f]), headerFormat);
-            }
+    const int headerRows = std::min(n, std::max(1, fixedRows));
+    // The header rows as the screen shows them: a merged cell of the grid is one merged cell of the sheet,
+    // over the exported columns it covers.
+    for (int r = 0; r < headerRows; ++r) {
+        for (int j = 0; j < k; ++j) {
+            const QRect block = grid.fixedCellBlock(r, columns[static_cast<size_t>(j)]);
+            if (j > 0 && grid.fixedCellBlock(r, columns[static_cast<size_t>(j - 1)]) == block)
+                continue;
+            if (block.top() != r)
+                continue;  // below the first row of a block merged down
+            int last = j;
+            while (last + 1 < k && grid.fixedCellBlock(r, columns[static_cast<size_t>(last + 1)]) == block)
+                ++last;
+            const QString text = r < fixedRows ? grid.fixedText(r, block.left()) : grid.TextMatrix(r, columns[static_cast<size_t>(j)]);
+            book.mergeRange(kFirstGridRow + r, j, kFirstGridRow + block.bottom(), last, text, headerFormat);
         }
-        const ExcelWorkbook::FormatId rowFormat = r < headerRows ? headerFormat : textFormat;
+    }
+    // The data rows: a cell holding a number as a number, shown as the grid shows it.
+    for (int r = headerRows; r < n; ++r) {
         for (int j = 0; j < k; ++j) {
             const auto sj = static_cast<size_t>(j);
-            if (r == 1 && mergedDown[sj])
-                continue;
             const QString text = grid.TextMatrix(r, columns[sj]);
             double value = 0;
             Shown shown;
-            if (r >= fixedRows && amounts[sj] && parseAmount(text, value, shown))
+            if (amounts[sj] && parseAmount(text, value, shown))
                 book.writeNumber(kFirstGridRow + r, j, value, numberFormat(shown));
             else
-                book.writeString(kFirstGridRow + r, j, text, rowFormat);
-        }
-        if (r == 0) {
-            for (const HeaderMerge& m : merges) {
-                const auto f = static_cast<size_t>(m.first);
-                if (!m.down)
-                    book.mergeRange(kFirstGridRow, m.first, kFirstGridRow, m.last, grid.TextMatrix(0, columns[f]), headerFormat);
-            }
+                book.writeString(kFirstGridRow + r, j, text, textFormat);
         }
     }
     book.save();

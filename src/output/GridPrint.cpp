@@ -302,22 +302,43 @@ private:
 
     bool fits() const { return tableWidth() <= printer_.ScaleWidth(); }
 
-    // Takes the excess off the columns in proportion to what each can give: down to its texts' width,
-    // or with cutWords down to the floor of a column of words.
+    // Takes the excess off the columns: first what each is wider than its texts, in proportion; then,
+    // with cutWords, off the widest columns of words first, none below its floor, so that a long remark
+    // gives way before a short name is cut.
     void narrow(bool cutWords)
     {
-        const double excess = tableWidth() - printer_.ScaleWidth();
-        double slack = 0;
-        for (size_t j = 0; j < widths_.size(); ++j)
-            slack += std::max(0.0, widths_[j] - (cutWords ? floors_[j] : needs_[j]));
-        if (slack <= 0)
+        const double paper = printer_.ScaleWidth();
+        if (!cutWords) {
+            const double excess = tableWidth() - paper;
+            double slack = 0;
+            for (size_t j = 0; j < widths_.size(); ++j)
+                slack += std::max(0.0, widths_[j] - needs_[j]);
+            if (slack <= 0)
+                return;
+            const double share = std::min(1.0, excess / slack);
+            for (size_t j = 0; j < widths_.size(); ++j)
+                if (widths_[j] > needs_[j])
+                    widths_[j] -= (widths_[j] - needs_[j]) * share;
             return;
-        const double share = std::min(1.0, excess / slack);
-        for (size_t j = 0; j < widths_.size(); ++j) {
-            const double floor = cutWords ? floors_[j] : needs_[j];
-            if (widths_[j] > floor)
-                widths_[j] -= (widths_[j] - floor) * share;
         }
+        // The widest a column of words may stay (a level), found by halving.
+        const std::vector<double> before = widths_;
+        auto levelled = [&](double level) {
+            double sum = 0;
+            for (size_t j = 0; j < before.size(); ++j)
+                sum += before[j] > floors_[j] ? std::max(floors_[j], std::min(before[j], level)) : before[j];
+            return sum;
+        };
+        double low = 0, high = *std::max_element(before.begin(), before.end());
+        if (levelled(low) > paper)
+            high = low;
+        for (int i = 0; i < 50 && high - low > 0.5; ++i) {
+            const double mid = (low + high) / 2;
+            (levelled(mid) > paper ? high : low) = mid;
+        }
+        for (size_t j = 0; j < widths_.size(); ++j)
+            if (before[j] > floors_[j])
+                widths_[j] = std::max(floors_[j], std::min(before[j], low));
     }
 
     FlexGrid& grid_;

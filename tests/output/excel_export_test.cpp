@@ -261,6 +261,11 @@ TEST_F(ExcelExportTest, TwoHeaderRowsAreNamedTogetherAndMerged)
         grid_.setTextMatrix(1, c, second[c]);
         grid_.setTextMatrix(2, c, data[c]);
     }
+    // Merged as the screen merges them.
+    grid_.setMergeCells(FlexGrid::flexMergeFree);
+    grid_.setMergeRow(0, true);
+    for (int c = 0; c < 5; ++c)
+        grid_.setMergeCol(c, true);
     configure();
     const QStringList chooserHeaders = {QStringLiteral("序号"), QStringLiteral("姓名"), QStringLiteral("应发(基本)"),
                                         QStringLiteral("应发(奖金)"), QStringLiteral("备注")};
@@ -285,6 +290,25 @@ TEST_F(ExcelExportTest, TwoHeaderRowsAreNamedTogetherAndMerged)
         EXPECT_TRUE(s.borders) << ref;
     }
     EXPECT_EQ(book.style(QStringLiteral("B6")).horizontal, QString());
+    EXPECT_TRUE(book.isNumber(QStringLiteral("C6")));
+}
+
+// A grid that merges nothing on screen is exported unmerged: each header row's texts as shown.
+TEST_F(ExcelExportTest, HeaderRowsTheScreenDoesNotMergeStayApart)
+{
+    grid_.setCols(3);
+    grid_.setRows(3);
+    grid_.setFixedRows(2);
+    grid_.setRowTexts(0, {QStringLiteral("工号"), QStringLiteral("应发"), QStringLiteral("应发")});
+    grid_.setRowTexts(1, {QStringLiteral("工号"), QStringLiteral("基本"), QStringLiteral("奖金")});
+    grid_.setRowTexts(2, {QStringLiteral("001"), QStringLiteral("3000"), QStringLiteral("500")});
+    configure();
+    pressOk();
+    const XlsxWorkbook book = ReadXlsx(xlsx());
+    EXPECT_EQ(book.merges.size(), 3) << book.merges.join(u' ').toStdString();
+    for (const auto& [ref, text] : std::vector<std::pair<const char*, const char*>>{
+             {"A4", "工号"}, {"A5", "工号"}, {"B4", "应发"}, {"C4", "应发"}, {"B5", "基本"}, {"A6", "001"}})
+        EXPECT_EQ(book.text(QString::fromLatin1(ref)), QString::fromUtf8(text)) << ref;
 }
 
 TEST_F(ExcelExportTest, MissingFieldsAreAskedFor)

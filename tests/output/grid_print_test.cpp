@@ -322,8 +322,10 @@ TEST_F(GridPrintTest, MergedHeaderRowsPrintOnce)
     const auto ratio = doc.wordsOn(1, QStringLiteral("比例"));
     ASSERT_TRUE(!title.empty() && !count.empty() && !ratio.empty());
     // The title stands centred over 人数 and 比例, a row above them.
-    EXPECT_LT(title[0].xMin, count[0].xMin);
-    EXPECT_GT(title[0].xMax, ratio[0].xMax);
+    EXPECT_LT(title[0].xMin, count[0].xMax);
+    EXPECT_GT(title[0].xMax, ratio[0].xMin);
+    EXPECT_GT((title[0].xMin + title[0].xMax) / 2, (count[0].xMin + count[0].xMax) / 2);
+    EXPECT_LT((title[0].xMin + title[0].xMax) / 2, (ratio[0].xMin + ratio[0].xMax) / 2);
     EXPECT_LT(title[0].yCentre(), count[0].yCentre() - 5);
     EXPECT_FALSE(doc.wordsOn(1, QStringLiteral("人事部")).empty());
     EXPECT_FALSE(doc.wordsOn(1, QStringLiteral("财务部")).empty());

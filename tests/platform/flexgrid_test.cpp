@@ -168,6 +168,7 @@ TEST_F(FlexGridTest, FixedRowsMergeAsTheMergeSettingsSay)
     grid.setMergeRow(1, true);
     for (int c : {0, 1, 2})
         grid.setMergeCol(c, true);
+    grid.setColWidth(3, 600);  // laid out again: merging never narrows a column by itself
     grid.Refresh();
     struct Case {
         int row, col;
