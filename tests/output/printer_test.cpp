@@ -168,14 +168,15 @@ TEST_F(PrinterTest, WithoutAPrinterTheUserIsToldWhereThePdfWent)
         printer.Print(QStringLiteral("工资条"));
         printer.EndDoc();
     }
-    DesktopServices::SetOpener(nullptr);
+    const QStringList opened = opener->files;
+    DesktopServices::SetOpener(nullptr);  // the recording goes with it
     qputenv("HOME", home);
     if (config.isNull())
         qunsetenv("XDG_CONFIG_HOME");
     else
         qputenv("XDG_CONFIG_HOME", config);
-    ASSERT_EQ(opener->files.size(), 1);
-    const QString path = opener->files.front();
+    ASSERT_EQ(opened.size(), 1);
+    const QString path = opened.front();
     EXPECT_TRUE(path.startsWith(dir_.path())) << path.toStdString();
     EXPECT_TRUE(QFileInfo(path).fileName().startsWith(QStringLiteral("打印-")));
     EXPECT_TRUE(ReadPdf(path).pages.value(0).contains(QStringLiteral("工资条")));
