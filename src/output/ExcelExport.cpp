@@ -101,34 +101,6 @@ QString displayFormat(const Shown& shown)
     return code;
 }
 
-// A merge of the two header rows: across the first row (first..last), or down one column.
-struct HeaderMerge {
-    int first = 0;
-    int last = 0;
-    bool down = false;
-};
-
-// Equal neighbours in the first header row merge across; a column whose two header texts are equal
-// merges down. A column already merged across is not merged down as well.
-std::vector<HeaderMerge> planHeaderMerges(const FlexGrid& grid, const std::vector<int>& columns)
-{
-    std::vector<HeaderMerge> merges;
-    const int k = static_cast<int>(columns.size());
-    auto top = [&](int c) { return grid.TextMatrix(0, columns[static_cast<size_t>(c)]); };
-    for (int c = 0; c < k; ++c) {
-        int e = c;
-        while (e + 1 < k && top(e + 1) == top(c))
-            ++e;
-        if (e > c) {
-            merges.push_back({c, e, false});
-            c = e;
-        } else if (top(c) == grid.TextMatrix(1, columns[static_cast<size_t>(c)])) {
-            merges.push_back({c, c, true});
-        }
-    }
-    return merges;
-}
-
 // The user's documents folder: where workbooks go unless a full path is given.
 QString documentsFolder()
 {
@@ -136,10 +108,34 @@ QString documentsFolder()
     return folder.isEmpty() ? QDir::homePath() : folder;
 }
 
-bool isRightAligned(int alignment)
+// Digits that name rather than count: a leading zero ("007") or more digits than a spreadsheet keeps
+// exactly (card and ID numbers).
+bool looksLikeCode(const QString& cell)
 {
-    return alignment == FlexGrid::flexAlignRightTop || alignment == FlexGrid::flexAlignRightCenter ||
-           alignment == FlexGrid::flexAlignRightBottom;
+    const QStringView text = QStringView(cell).trimmed();
+    int digits = 0;
+    for (QChar c : text) {
+        if (c >= u'0' && c <= u'9')
+            ++digits;
+        else if (c != u'-' && c != u'.' && c != u',')
+            return false;
+    }
+    if (digits > 15)
+        return true;
+    const qsizetype first = !text.isEmpty() && text[0] == u'-' ? 1 : 0;
+    return text.size() > first + 1 && text[first] == u'0' && text[first + 1] >= u'0' && text[first + 1] <= u'9';
+}
+
+// A column's numbers go out as numbers unless it holds codes: marked so, named so by its header, or
+// one of its cells is shaped like one (a column is all numbers or all text, never a mix).
+bool holdsQuantities(const FlexGrid& grid, int col)
+{
+    if (grid.ColCodes(col))
+        return false;
+    for (int r = grid.FixedRows(); r < grid.Rows(); ++r)
+        if (looksLikeCode(grid.TextMatrix(r, col)))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -234,8 +230,9 @@ void frmToExcel::Config(FlexGrid& MGrid, const QString& TableName, const QString
             }
         }
         AutoFitGridColumns(grid1_, grid1_);
+        // A column the screen hides (keys, ids) is not offered: what is exported is what the user sees.
         for (int i = 0; i < cols; ++i) {
-            if (grid1_->TextMatrix(0, i).isEmpty()) {
+            if (grid1_->TextMatrix(0, i).isEmpty() || MGrid.ColWidth(i) == 0) {
                 grid1_->setColWidth(i, 0);
                 grid1_->setTextMatrix(1, i, QString());
             }
@@ -322,7 +319,7 @@ void frmToExcel::writeWorkbook(FlexGrid& grid, const QString& path, const QStrin
 {
     std::vector<int> columns;  // ticked source columns, in grid order
     for (int i = 0; i < grid.Cols() && i < grid1_->Cols(); ++i)
-        if (!grid1_->TextMatrix(1, i).isEmpty())
+        if (!grid1_->TextMatrix(1, i).isEmpty() && grid.ColWidth(i) != 0)
             columns.push_back(i);
     if (columns.empty())
         throw AppError(QStringLiteral("没有选择要输出的列"));
@@ -332,13 +329,14 @@ void frmToExcel::writeWorkbook(FlexGrid& grid, const QString& path, const QStrin
     using Cell = ExcelWorkbook::CellFormat;
     ExcelWorkbook book(path);
     book.addSheet(sheetName);
-    // Widths go before the first row. Amounts are numbers only in right-aligned columns, shown as the
-    // grid shows them; everything else is text, so codes keep their leading zeros.
+    // Widths go before the first row, as wide as the screen shows the column. A cell holding a number
+    // is written as a number, shown as the grid shows it, whatever the column's alignment; codes stay
+    // text, so they keep their leading zeros and every digit.
     std::vector<bool> amounts;
     for (int j = 0; j < k; ++j) {
         const int source = columns[static_cast<size_t>(j)];
-        amounts.push_back(isRightAligned(grid.ColAlignment(source)));
-        book.setColumnWidth(j, grid.ColWidth(source) / 100.0);
+        amounts.push_back(holdsQuantities(grid, source));
+        book.setColumnWidth(j, grid.ShownColWidth(source) / 100.0);
     }
 
     const auto titleFormat = book.addFormat(Cell{{}, 18, ExcelWorkbook::HAlignCenter, ExcelWorkbook::VAlignDistributed, false});
@@ -367,41 +365,34 @@ void frmToExcel::writeWorkbook(FlexGrid& grid, const QString& path, const QStrin
     };
 
     const int fixedRows = grid.FixedRows();
-    const int headerRows = std::max(1, fixedRows);
-    const std::vector<HeaderMerge> merges = fixedRows == 2 && n >= 2 ? planHeaderMerges(grid, columns) : std::vector<HeaderMerge>{};
-    std::vector<bool> mergedDown(static_cast<size_t>(k), false);
-    for (const HeaderMerge& m : merges)
-        if (m.down)
-            mergedDown[static_cast<size_t>(m.first)] = true;
-
-    // Rows go out top to bottom; a merge is written once the rows it starts in are complete.
-    for (int r = 0; r < n; ++r) {
-        if (r == 1) {
-            for (const HeaderMerge& m : merges) {
-                const auto f = static_cast<size_t>(m.first);
-                if (m.down)
-                    book.mergeRange(kFirstGridRow, m.first, kFirstGridRow + 1, m.first, grid.TextMatrix(0, columns[f]), headerFormat);
-            }
+    const int headerRows = std::min(n, std::max(1, fixedRows));
+    // The header rows as the screen shows them: a merged cell of the grid is one merged cell of the sheet,
+    // over the exported columns it covers.
+    for (int r = 0; r < headerRows; ++r) {
+        for (int j = 0; j < k; ++j) {
+            const QRect block = grid.fixedCellBlock(r, columns[static_cast<size_t>(j)]);
+            if (j > 0 && grid.fixedCellBlock(r, columns[static_cast<size_t>(j - 1)]) == block)
+                continue;
+            if (block.top() != r)
+                continue;  // below the first row of a block merged down
+            int last = j;
+            while (last + 1 < k && grid.fixedCellBlock(r, columns[static_cast<size_t>(last + 1)]) == block)
+                ++last;
+            const QString text = r < fixedRows ? grid.fixedText(r, block.left()) : grid.TextMatrix(r, columns[static_cast<size_t>(j)]);
+            book.mergeRange(kFirstGridRow + r, j, kFirstGridRow + block.bottom(), last, text, headerFormat);
         }
-        const ExcelWorkbook::FormatId rowFormat = r < headerRows ? headerFormat : textFormat;
+    }
+    // The data rows: a cell holding a number as a number, shown as the grid shows it.
+    for (int r = headerRows; r < n; ++r) {
         for (int j = 0; j < k; ++j) {
             const auto sj = static_cast<size_t>(j);
-            if (r == 1 && mergedDown[sj])
-                continue;
             const QString text = grid.TextMatrix(r, columns[sj]);
             double value = 0;
             Shown shown;
-            if (r >= fixedRows && amounts[sj] && parseAmount(text, value, shown))
+            if (amounts[sj] && parseAmount(text, value, shown))
                 book.writeNumber(kFirstGridRow + r, j, value, numberFormat(shown));
             else
-                book.writeString(kFirstGridRow + r, j, text, rowFormat);
-        }
-        if (r == 0) {
-            for (const HeaderMerge& m : merges) {
-                const auto f = static_cast<size_t>(m.first);
-                if (!m.down)
-                    book.mergeRange(kFirstGridRow, m.first, kFirstGridRow, m.last, grid.TextMatrix(0, columns[f]), headerFormat);
-            }
+                book.writeString(kFirstGridRow + r, j, text, textFormat);
         }
     }
     book.save();

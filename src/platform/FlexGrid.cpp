@@ -47,42 +47,56 @@ bool parseNumber(const QString& s, double& out)
     return ok;
 }
 
-// The fixed rows show as one header section per column; a fixed row with its own text colour (weekday
-// names in red over plain day numbers) is drawn line by line so that each row keeps its colour.
+// The fixed rows show as one header section per column, each fixed row a line of it. Cells the grid
+// merges (MergeCells with MergeRow/MergeCol) are drawn as one box with the text once: every section
+// draws its part of the box, clipped to itself, so the parts meet whatever is repainted.
 class FixedRowsHeader : public QHeaderView {
 public:
     explicit FixedRowsHeader(FlexGrid* grid) : QHeaderView(Qt::Horizontal, grid), grid_(grid) {}
+
+    // A line for every fixed row, also where merged cells leave a section fewer texts.
+    QSize sizeHint() const override
+    {
+        QSize size = QHeaderView::sizeHint();
+        const int rows = std::min(grid_->FixedRows(), grid_->Rows());
+        const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
+        size.setHeight(std::max(size.height(), rows * fontMetrics().lineSpacing() + 2 * margin));
+        return size;
+    }
 
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int section) const override
     {
         const int rows = std::min(grid_->FixedRows(), grid_->Rows());
-        bool coloured = false;
-        for (int r = 0; r < rows && !coloured; ++r)
-            coloured = grid_->cellForeColorAt(r, section) != FlexGrid::kNoColor;
-        if (!coloured) {
-            QHeaderView::paintSection(painter, rect, section);
+        if (rows <= 0 || section >= grid_->Cols())
             return;
-        }
-        QStyleOptionHeader opt;
-        initStyleOptionForIndex(&opt, section);
-        opt.rect = rect;
-        opt.text.clear();
-        painter->save();
-        // The style puts back the clip it found; without one set it would clip away the texts below.
-        painter->setClipRect(rect);
-        style()->drawControl(QStyle::CE_Header, &opt, painter, this);
-        painter->setClipRect(rect);
-        const QRect label = style()->subElementRect(QStyle::SE_HeaderLabel, &opt, this);
-        const Qt::Alignment align = qtAlignment(grid_->FixedAlignment(section), false);
-        const int lineHeight = label.height() / rows;
+        QStyleOptionHeader base;
+        initStyleOptionForIndex(&base, section);
+        base.text.clear();
+        base.position = QStyleOptionHeader::Middle;
+        const int lineHeight = rect.height() / rows;
+        auto lineTop = [&](int r) { return rect.top() + r * lineHeight; };
+        auto lineBottom = [&](int r) { return r == rows - 1 ? rect.bottom() + 1 : lineTop(r + 1); };
         for (int r = 0; r < rows; ++r) {
-            const std::uint32_t fore = grid_->cellForeColorAt(r, section);
+            const QRect block = grid_->fixedCellBlock(r, section);
+            if (block.top() != r)
+                continue;  // drawn with the block's first row
+            const int left = sectionViewportPosition(block.left());
+            const int right = sectionViewportPosition(block.right()) + sectionSize(block.right());
+            QStyleOptionHeader opt = base;
+            opt.rect = QRect(QPoint(left, lineTop(r)), QPoint(right - 1, lineBottom(block.bottom()) - 1));
+            painter->save();
+            // The style puts back the clip it found; without one set it would clip away the other rows.
+            painter->setClipRect(rect & opt.rect);
+            style()->drawControl(QStyle::CE_HeaderSection, &opt, painter, this);
+            const std::uint32_t fore = grid_->cellForeColorAt(r, block.left());
             painter->setPen(fore == FlexGrid::kNoColor ? opt.palette.color(QPalette::ButtonText) : VbColor(fore));
-            const QRect line(label.left(), label.top() + r * lineHeight, label.width(), lineHeight);
-            painter->drawText(line, static_cast<int>(align), grid_->TextMatrix(r, section));
+            const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
+            const Qt::Alignment align = qtAlignment(grid_->FixedAlignment(block.left()), false);
+            painter->drawText(opt.rect.adjusted(margin, 0, -margin, 0), static_cast<int>(align),
+                              grid_->fixedText(r, block.left()));
+            painter->restore();
         }
-        painter->restore();
     }
 
 private:
@@ -136,18 +150,34 @@ public:
         if (orientation != Qt::Horizontal || section >= g_->cols_)
             return {};
         if (role == Qt::DisplayRole) {
-            // Trailing blanks only widen a column (a format string's way); they would push a centred title aside.
+            // The fixed rows' texts, one line each; a merged cell's text once, in its first column and row.
             QStringList parts;
             for (int r = 0; r < g_->fixedRows_ && r < g_->Rows(); ++r) {
-                QString part = g_->rows_[static_cast<size_t>(r)].cells[static_cast<size_t>(section)];
-                while (part.endsWith(u' '))
-                    part.chop(1);
-                parts << part;
+                const QRect block = g_->fixedCellBlock(r, section);
+                if (block.top() == r && block.left() == section)
+                    parts << g_->fixedText(r, section);
             }
             return parts.join(u'\n');
         }
         if (role == Qt::TextAlignmentRole)
             return QVariant::fromValue(qtAlignment(g_->FixedAlignment(section), false));
+        if (role == Qt::SizeHintRole) {
+            // A text spread over merged columns asks for no width of its first column alone.
+            const int rows = std::min(g_->fixedRows_, g_->Rows());
+            bool spread = false;
+            for (int r = 0; r < rows && !spread; ++r)
+                spread = g_->fixedCellBlock(r, section).width() > 1;
+            if (!spread)
+                return {};
+            const QHeaderView* header = g_->horizontalHeader();
+            const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+            const QFontMetrics fm = header->fontMetrics();
+            int width = 0;
+            for (int r = 0; r < rows; ++r)
+                if (g_->fixedCellBlock(r, section).width() == 1)
+                    width = std::max(width, fm.horizontalAdvance(g_->fixedText(r, section)));
+            return QSize(width + 2 * margin + 2, rows * fm.lineSpacing() + 2 * margin);
+        }
         return {};
     }
 
@@ -187,6 +217,7 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent)
     colAlign_.assign(static_cast<size_t>(cols_), flexAlignGeneral);
     fixedAlign_.assign(static_cast<size_t>(cols_), flexAlignGeneral);
     mergeCol_.assign(static_cast<size_t>(cols_), 0);
+    colCodes_.assign(static_cast<size_t>(cols_), 0);
     colData_.assign(static_cast<size_t>(cols_), 0);
     setHorizontalHeader(new FixedRowsHeader(this));
     model_ = new FlexGridModel(this);
@@ -321,9 +352,9 @@ int FlexGrid::neededWidth(int col) const
     int needed = 0;
     for (int r = 0; r < lastRow && needed < kMaxFittedPixels; ++r) {
         const QString& text = rows_[static_cast<size_t>(r)].cells[static_cast<size_t>(col)];
-        if (text.isEmpty() || isMergedWithLeft(r, col) || isMergedWithLeft(r, col + 1))
-            continue;
         const bool header = r < fixedRows_;
+        if (text.isEmpty() || (header ? fixedCellBlock(r, col).width() > 1 : isMergedWithLeft(r, col) || isMergedWithLeft(r, col + 1)))
+            continue;
         for (QStringView line : QStringView(text).split(u'\n')) {
             const QString shown = line.trimmed().toString();
             const int width = header ? headerFont.horizontalAdvance(shown) + headerMargins
@@ -359,7 +390,7 @@ void FlexGrid::applyLayout()
     for (int r = fixedRows_; r < Rows(); ++r) {
         const int h = rows_[static_cast<size_t>(r)].heightTwips;
         if (h >= 0)
-            setRowHeight(r - fixedRows_, h / kTwipsPerPixel);
+            QTableView::setRowHeight(r - fixedRows_, std::max(0, h / kTwipsPerPixel));
     }
 }
 
@@ -414,6 +445,69 @@ bool FlexGrid::isMergedWithLeft(int row, int col) const
                 return false;
     }
     return true;
+}
+
+QString FlexGrid::fixedText(int row, int col) const
+{
+    checkCell(row, col);
+    // Trailing blanks only widen a column (a format string's way); they would push a centred title aside.
+    QString text = rows_[static_cast<size_t>(row)].cells[static_cast<size_t>(col)];
+    while (text.endsWith(u' '))
+        text.chop(1);
+    return text;
+}
+
+bool FlexGrid::fixedMergedWithLeft(int row, int col) const
+{
+    if (mergeCells_ == flexMergeNever || row < 0 || row >= std::min(fixedRows_, Rows()) || col <= 0 || col >= cols_ ||
+        !MergeRow(row))
+        return false;
+    const QString text = fixedText(row, col);
+    if (text.isEmpty() || text != fixedText(row, col - 1))
+        return false;
+    if (mergeCells_ == flexMergeRestrictRows || mergeCells_ == flexMergeRestrictAll)
+        for (int r = 0; r < row; ++r)
+            if (fixedText(r, col) != fixedText(r, col - 1))
+                return false;
+    return true;
+}
+
+QRect FlexGrid::fixedCellBlock(int row, int col) const
+{
+    checkCell(row, col);
+    if (row >= fixedRows_)
+        return {col, row, 1, 1};
+    auto across = [this](int r, int c) {
+        int first = c, last = c;
+        while (fixedMergedWithLeft(r, first))
+            --first;
+        while (last + 1 < cols_ && fixedMergedWithLeft(r, last + 1))
+            ++last;
+        return std::pair{first, last};
+    };
+    const auto [first, last] = across(row, col);
+    // Rows merge down where every column of the run merges and the rows' runs and texts are the same.
+    auto mergesWithAbove = [&](int r) {
+        if (mergeCells_ == flexMergeNever || r < 1 || r >= fixedRows_ || across(r - 1, first) != std::pair{first, last})
+            return false;
+        const QString text = fixedText(r, first);
+        if (text.isEmpty() || text != fixedText(r - 1, first))
+            return false;
+        for (int c = first; c <= last; ++c)
+            if (!MergeCol(c))
+                return false;
+        if (mergeCells_ == flexMergeRestrictColumns || mergeCells_ == flexMergeRestrictAll)
+            for (int c = 0; c < first; ++c)
+                if (fixedText(r, c) != fixedText(r - 1, c))
+                    return false;
+        return true;
+    };
+    int top = row, bottom = row;
+    while (mergesWithAbove(top))
+        --top;
+    while (bottom + 1 < std::min(fixedRows_, Rows()) && mergesWithAbove(bottom + 1))
+        ++bottom;
+    return {first, top, last - first + 1, bottom - top + 1};
 }
 
 void FlexGrid::syncCurrentToView()
@@ -478,6 +572,7 @@ void FlexGrid::setCols(int n)
     colAlign_.resize(static_cast<size_t>(n), flexAlignGeneral);
     fixedAlign_.resize(static_cast<size_t>(n), flexAlignGeneral);
     mergeCol_.resize(static_cast<size_t>(n), 0);
+    colCodes_.resize(static_cast<size_t>(n), 0);
     colData_.resize(static_cast<size_t>(n), 0);
     if (fixedCols_ > n)
         fixedCols_ = n;
@@ -573,6 +668,15 @@ int FlexGrid::ColWidth(int col) const
     return w < 0 ? kDefaultColWidthTwips : w;
 }
 
+int FlexGrid::ShownColWidth(int col)
+{
+    checkCol(col);
+    if (colWidth_[static_cast<size_t>(col)] == 0)
+        return 0;
+    Refresh();
+    return std::max(ColWidth(col), columnWidth(col) * kTwipsPerPixel);
+}
+
 void FlexGrid::setColWidth(int col, int twips)
 {
     checkCol(col);
@@ -587,11 +691,34 @@ int FlexGrid::RowHeight(int row) const
     return h < 0 ? defaultRowHeightTwips_ : h;
 }
 
-void FlexGrid::setRowHeight(int row, int twips)
+void FlexGrid::setRowHeightTwips(int row, int twips)
 {
     checkRow(row);
     rows_[static_cast<size_t>(row)].heightTwips = twips;
     markStructure();
+}
+
+bool FlexGrid::ColCodes(int col) const
+{
+    checkCol(col);
+    if (colCodes_[static_cast<size_t>(col)] != 0)
+        return true;
+    // 工号, 卡号, 身份证号, 帐号, 编号, 部门代码, 电话, 邮编...
+    static const QStringList kCodeWords = {QStringLiteral("号"), QStringLiteral("代码"), QStringLiteral("编码"),
+                                           QStringLiteral("电话"), QStringLiteral("手机"), QStringLiteral("邮编")};
+    for (int r = 0; r < std::max(1, fixedRows_) && r < Rows(); ++r) {
+        const QString& header = rows_[static_cast<size_t>(r)].cells[static_cast<size_t>(col)];
+        for (const QString& word : kCodeWords)
+            if (header.contains(word))
+                return true;
+    }
+    return false;
+}
+
+void FlexGrid::setColCodes(int col, bool codes)
+{
+    checkCol(col);
+    colCodes_[static_cast<size_t>(col)] = codes ? 1 : 0;
 }
 
 int FlexGrid::ColAlignment(int col) const

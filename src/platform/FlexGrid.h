@@ -65,10 +65,20 @@ public:
     // its first rows need (up to a limit), so that a width made for another font never cuts a number.
     int ColWidth(int col) const;
     void setColWidth(int col, int twips);        // 0 hides the column
+    // The width the column shows at, in twips (after the pending layout): the width set, or wider where
+    // its texts need it; 0 for a hidden column. Printouts and exports use it.
+    int ShownColWidth(int col);
     // The width a column needs to draw this text uncut in the grid's font, cell margins included.
     int textWidthTwips(const QString& text) const;
     int RowHeight(int row) const;                // twips
-    void setRowHeight(int row, int twips);
+    void setRowHeightTwips(int row, int twips);
+    // QTableView's setRowHeight takes pixels: closed, so that a height in twips never reaches it
+    // and a height in pixels never lands in the grid's rows.
+    void setRowHeight(int, int) = delete;
+    // A column of codes (staff, card, ID, account numbers): its digits are names, never quantities, so
+    // exports keep them as text. Columns whose header names a number of that kind count as marked.
+    bool ColCodes(int col) const;
+    void setColCodes(int col, bool codes);
     int ColAlignment(int col) const;
     void setColAlignment(int col, int alignment);
     int FixedAlignment(int col) const;
@@ -112,6 +122,14 @@ public:
     bool isMergedWithAbove(int row, int col) const;
     bool isMergedWithLeft(int row, int col) const;
 
+    // The block of fixed cells that (row, col) of a fixed row shows in, as MergeCells, MergeRow and
+    // MergeCol say: x and y the first column and row, width and height how many it spans. Equal
+    // neighbours of a merged row form one cell; a merged column joins equal rows below it. Blanks at the
+    // end of a header text do not count. A cell of a scrollable row is its own block.
+    QRect fixedCellBlock(int row, int col) const;
+    // A fixed cell's text as it is shown: without the blanks that only widen its column.
+    QString fixedText(int row, int col) const;
+
     // Clears every text and colour; rows, columns and layout stay.
     void Clear();
     // Adds a row of tab-separated texts at index (at the end for -1).
@@ -152,6 +170,7 @@ private:
     };
 
     void checkCell(int row, int col) const;
+    bool fixedMergedWithLeft(int row, int col) const;
     void checkRow(int row) const;
     void checkCol(int col) const;
     void markData();
@@ -174,6 +193,7 @@ private:
     std::vector<int> colAlign_;
     std::vector<int> fixedAlign_;
     std::vector<char> mergeCol_;
+    std::vector<char> colCodes_;
     QString formatString_;
     int row_ = 1, col_ = 1, rowSel_ = 1, colSel_ = 1;
     int mouseRow_ = 0, mouseCol_ = 0;

@@ -2,6 +2,7 @@
 
 #include "platform/AppError.h"
 #include "platform/DesktopServices.h"
+#include "platform/Dialogs.h"
 #include "platform/PdfWriter.h"
 #include "platform/SafeFile.h"
 
@@ -788,7 +789,7 @@ void Printer::EndDoc()
         page_ = 0;
         currentX_ = currentY_ = 0;
         if (pdfFallback_)
-            DesktopServices::OpenFile(printer_->outputFileName());
+            tellWhereTheFileWent();
         return;
     }
     if (!painter_)
@@ -803,7 +804,15 @@ void Printer::EndDoc()
     if (printsToPdf())
         RequireWholePdf(printer_->outputFileName());
     if (pdfFallback_)
-        DesktopServices::OpenFile(printer_->outputFileName());
+        tellWhereTheFileWent();
+}
+
+void Printer::tellWhereTheFileWent()
+{
+    const QString path = QDir::toNativeSeparators(printer_->outputFileName());
+    Dialogs::Message(QStringLiteral("没有找到打印机，打印内容已保存为PDF文件：\n%1").arg(path), MsgButtons::Ok,
+                     MsgIcon::Information, Dialogs::AppTitle());
+    DesktopServices::OpenFile(printer_->outputFileName());
 }
 
 void Printer::KillDoc()

@@ -27,7 +27,7 @@ public:
     enum OrientationValue { vbPRORPortrait = 1, vbPRORLandscape = 2 };
 
     // The system's default printer; a PDF file in the user's documents folder when there is none
-    // (that file is opened with the desktop's viewer once the document ends).
+    // (the user is told where, and that file is opened with the desktop's viewer, once the document ends).
     Printer();
     // Prints into the PDF file at path (A4); the file is written when the document ends.
     explicit Printer(const QString& pdfPath);
@@ -94,6 +94,8 @@ public:
 
 private:
     void configureForPdf(const QString& path);
+    // Without a printer: says where the PDF was written, then opens it.
+    void tellWhereTheFileWent();
     void ensureDocument();
     void flushPending();
     bool plain() const;

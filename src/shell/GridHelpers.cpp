@@ -141,7 +141,7 @@ void StripeGrid(FlexGrid* grid)
     UpdatesPaused paused(grid);
     try {
         for (int r = grid->FixedRows(); r < grid->Rows(); ++r) {
-            grid->setRowHeight(r, 250);
+            grid->setRowHeightTwips(r, 250);
             const std::uint32_t color = r % 2 == 0 ? kEvenRowColor : kOddRowColor;
             for (int c = grid->FixedCols(); c < grid->Cols(); ++c)
                 grid->setCellBackColorAt(r, c, color);

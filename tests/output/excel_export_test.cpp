@@ -157,7 +157,9 @@ TEST_F(ExcelExportTest, AmountsAreNumbersAndCodesStayText)
     }
 }
 
-TEST_F(ExcelExportTest, OnlyPlainDecimalsInRightAlignedColumnsBecomeNumbers)
+// Each text alone in a general-aligned column: the screen draws plain decimals right-aligned, and the
+// export writes them as numbers.
+TEST_F(ExcelExportTest, OnlyPlainDecimalsBecomeNumbersWhateverTheAlignment)
 {
     struct Case {
         const char* text;
@@ -167,33 +169,64 @@ TEST_F(ExcelExportTest, OnlyPlainDecimalsInRightAlignedColumnsBecomeNumbers)
         {"1234.5", "1234.5"}, {"-20", "-20"}, {"0", "0"}, {"0.05", "0.05"}, {" 12 ", "12"},
         {"1,234,567.25", "1234567.25"}, {"007", nullptr}, {"00", nullptr}, {"0,123", nullptr},
         {"1,23", nullptr}, {"1e5", nullptr}, {"12元", nullptr}, {"1.", nullptr}, {"-", nullptr},
-        {".5", nullptr}, {"+3", nullptr}, {"１２", nullptr},
+        {".5", nullptr}, {"+3", nullptr}, {"１２", nullptr}, {"6222020200012345678", nullptr},
+        {"-0.5", "-0.5"}, {"123456789012345", "123456789012345"},
     };
-    grid_.setFormatString(QStringLiteral(">金额"));
-    grid_.setRows(static_cast<int>(cases.size()) + 1);
-    for (size_t i = 0; i < cases.size(); ++i)
-        grid_.setTextMatrix(static_cast<int>(i) + 1, 0, QString::fromUtf8(cases[i].text));
+    grid_.setCols(static_cast<int>(cases.size()));
+    grid_.setRows(2);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const int c = static_cast<int>(i);
+        grid_.setTextMatrix(0, c, QStringLiteral("列%1").arg(c));
+        grid_.setTextMatrix(1, c, QString::fromUtf8(cases[i].text));
+    }
     configure();
     pressOk();
     const XlsxWorkbook book = ReadXlsx(xlsx());
     for (size_t i = 0; i < cases.size(); ++i) {
-        const QString ref = frmToExcel::RangeNom(0, static_cast<int>(i) + 5);
+        const QString ref = frmToExcel::RangeNom(static_cast<int>(i), 5);
         const Case& c = cases[i];
         EXPECT_EQ(book.isNumber(ref), c.number != nullptr) << c.text;
         EXPECT_EQ(book.text(ref), QString::fromUtf8(c.number ? c.number : c.text)) << c.text;
     }
 }
 
+// Codes stay text in every row of their column: a column the screen marks, one whose header names a
+// number of that kind, one where any cell has a leading zero or more digits than a number keeps.
+TEST_F(ExcelExportTest, ColumnsOfCodesStayTextInEveryRow)
+{
+    grid_.setFormatString(QStringLiteral("员工|工号|银行卡号|身份证号|部门|应发工资|扣款"));
+    grid_.setRows(3);
+    grid_.setRowTexts(1, {QStringLiteral("1001"), QStringLiteral("2001"), QStringLiteral("6222020200012345678"),
+                          QStringLiteral("110101199003071234"), QStringLiteral("0101"), QStringLiteral("4500.00"), QStringLiteral("-12.5")});
+    grid_.setRowTexts(2, {QStringLiteral("1002"), QStringLiteral("2002"), QStringLiteral("6222"),
+                          QStringLiteral("110101"), QStringLiteral("102"), QStringLiteral("3,800.50"), QStringLiteral("0")});
+    grid_.setColCodes(0, true);  // a screen's mark: its header names no code
+    configure();
+    pressOk();
+    const XlsxWorkbook book = ReadXlsx(xlsx());
+    for (const char* ref : {"A5", "A6", "B5", "B6", "C5", "C6", "D5", "D6", "E5", "E6"}) {
+        EXPECT_FALSE(book.isNumber(QString::fromLatin1(ref))) << ref;
+        EXPECT_EQ(book.style(QString::fromLatin1(ref)).numberFormat, QStringLiteral("@")) << ref;
+    }
+    EXPECT_EQ(book.text(QStringLiteral("C5")), QStringLiteral("6222020200012345678"));
+    EXPECT_EQ(book.text(QStringLiteral("E6")), QStringLiteral("102"));
+    for (const char* ref : {"F5", "F6", "G5", "G6"})
+        EXPECT_TRUE(book.isNumber(QString::fromLatin1(ref))) << ref;
+    EXPECT_EQ(book.text(QStringLiteral("F6")), QStringLiteral("3800.5"));
+    EXPECT_EQ(book.style(QStringLiteral("F6")).numberFormat, QStringLiteral("#,##0.00"));
+}
+
 TEST_F(ExcelExportTest, TheChooserDecidesWhichColumnsGoOut)
 {
     fillStaff();
-    grid_.setColWidth(3, 0);  // hidden on screen, still listed and exported at width 0
+    grid_.setColWidth(3, 0);  // hidden on screen: neither offered nor exported
     grid_.setColWidth(0, 1500);
     configure();
     FlexGrid* chooser = form_.Grid1();
-    EXPECT_EQ(chooser->ColWidth(4), 0);
-    EXPECT_EQ(chooser->TextMatrix(1, 4), QString());
-    EXPECT_EQ(chooser->TextMatrix(1, 3), QStringLiteral("√"));
+    for (int hidden : {3, 4}) {
+        EXPECT_EQ(chooser->ColWidth(hidden), 0);
+        EXPECT_EQ(chooser->TextMatrix(1, hidden), QString());
+    }
 
     doubleClickChooser(1);
     EXPECT_EQ(chooser->TextMatrix(1, 1), QString()) << "a double-click unticks";
@@ -206,10 +239,11 @@ TEST_F(ExcelExportTest, TheChooserDecidesWhichColumnsGoOut)
     const XlsxWorkbook book = ReadXlsx(xlsx());
     EXPECT_EQ(book.text(QStringLiteral("A4")), QStringLiteral("工号"));
     EXPECT_EQ(book.text(QStringLiteral("B4")), QStringLiteral("金额"));
-    EXPECT_EQ(book.text(QStringLiteral("C4")), QStringLiteral("备注"));
-    EXPECT_FALSE(book.has(QStringLiteral("D4")));
-    EXPECT_TRUE(book.merges.contains(QStringLiteral("A1:C1")));
-    EXPECT_EQ(book.hiddenColumns, std::vector<int>{3});
+    EXPECT_FALSE(book.has(QStringLiteral("C4")));
+    EXPECT_TRUE(book.merges.contains(QStringLiteral("A1:B1")));
+    EXPECT_TRUE(book.hiddenColumns.empty());
+    for (const auto& [ref, cell] : book.cells)
+        EXPECT_NE(cell.value, QStringLiteral("备注文字")) << ref.toStdString();
     EXPECT_GT(book.columnWidths.at(1), 15.0);  // 1500 twips: 15 characters
     EXPECT_LT(book.columnWidths.at(1), 16.5);
 }
@@ -227,6 +261,11 @@ TEST_F(ExcelExportTest, TwoHeaderRowsAreNamedTogetherAndMerged)
         grid_.setTextMatrix(1, c, second[c]);
         grid_.setTextMatrix(2, c, data[c]);
     }
+    // Merged as the screen merges them.
+    grid_.setMergeCells(FlexGrid::flexMergeFree);
+    grid_.setMergeRow(0, true);
+    for (int c = 0; c < 5; ++c)
+        grid_.setMergeCol(c, true);
     configure();
     const QStringList chooserHeaders = {QStringLiteral("序号"), QStringLiteral("姓名"), QStringLiteral("应发(基本)"),
                                         QStringLiteral("应发(奖金)"), QStringLiteral("备注")};
@@ -251,6 +290,25 @@ TEST_F(ExcelExportTest, TwoHeaderRowsAreNamedTogetherAndMerged)
         EXPECT_TRUE(s.borders) << ref;
     }
     EXPECT_EQ(book.style(QStringLiteral("B6")).horizontal, QString());
+    EXPECT_TRUE(book.isNumber(QStringLiteral("C6")));
+}
+
+// A grid that merges nothing on screen is exported unmerged: each header row's texts as shown.
+TEST_F(ExcelExportTest, HeaderRowsTheScreenDoesNotMergeStayApart)
+{
+    grid_.setCols(3);
+    grid_.setRows(3);
+    grid_.setFixedRows(2);
+    grid_.setRowTexts(0, {QStringLiteral("工号"), QStringLiteral("应发"), QStringLiteral("应发")});
+    grid_.setRowTexts(1, {QStringLiteral("工号"), QStringLiteral("基本"), QStringLiteral("奖金")});
+    grid_.setRowTexts(2, {QStringLiteral("001"), QStringLiteral("3000"), QStringLiteral("500")});
+    configure();
+    pressOk();
+    const XlsxWorkbook book = ReadXlsx(xlsx());
+    EXPECT_EQ(book.merges.size(), 3) << book.merges.join(u' ').toStdString();
+    for (const auto& [ref, text] : std::vector<std::pair<const char*, const char*>>{
+             {"A4", "工号"}, {"A5", "工号"}, {"B4", "应发"}, {"C4", "应发"}, {"B5", "基本"}, {"A6", "001"}})
+        EXPECT_EQ(book.text(QString::fromLatin1(ref)), QString::fromUtf8(text)) << ref;
 }
 
 TEST_F(ExcelExportTest, MissingFieldsAreAskedFor)

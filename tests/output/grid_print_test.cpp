@@ -137,7 +137,7 @@ TEST_F(GridPrintTest, APageTakesWhatIsLeftAfterTheReservesAtThePitchOfTheHeaderR
     for (const Case& c : {Case{{}, false, 285}, Case{QStringLiteral("副标题"), true, 285}, Case{{}, true, 400}}) {
         SCOPED_TRACE(c.rowHeight);
         fill(200);
-        grid_.setRowHeight(0, c.rowHeight);
+        grid_.setRowHeightTwips(0, c.rowHeight);
         Printer measure(pdf());
         const QString font = grid_.font().family();
         const double size = grid_.font().pointSizeF();
@@ -238,22 +238,26 @@ TEST_F(GridPrintTest, RightCentredColumnsEndAtTheRightOthersStartAtTheLeft)
     EXPECT_NEAR(shortName[0].xMin, longName[0].xMin, 0.6);
 }
 
-TEST_F(GridPrintTest, ACellsTextStaysInsideItsCell)
+// Columns grow to their widest text; a table still too wide for the paper is narrowed in its columns
+// of words, whose texts are then cut inside their cells. Numbers and hidden columns are never cut or shown.
+TEST_F(GridPrintTest, ColumnsGrowToTheirTextsAndOnlyWordsAreCut)
 {
-    // A narrow note, a wide right-aligned name, a hidden column, and a long text in the last column.
-    grid_.setFormatString(QStringLiteral("<备注|>姓名|<隐藏|<说明"));
+    grid_.setFormatString(QStringLiteral("<备注|>金额|<隐藏|<说明"));
     grid_.setColWidth(0, 600);
-    grid_.setColWidth(1, 2000);
+    grid_.setColWidth(1, 300);
     grid_.setColWidth(2, 0);
     grid_.setColWidth(3, 900);
     grid_.setRows(2);
     const QString note = QStringLiteral("一二三四五六七八九十甲乙丙丁");
-    const QString remark = QStringLiteral("子丑寅卯辰巳午未申酉戌亥");
-    grid_.setTextMatrix(1, 0, note);
-    grid_.setTextMatrix(1, 1, QStringLiteral("张三"));
-    grid_.setTextMatrix(1, 2, QStringLiteral("看不见"));
-    grid_.setTextMatrix(1, 3, remark);
-    const PdfDocument doc = print({}, false);
+    QString remark;
+    for (int i = 0; i < 20; ++i)
+        remark += QStringLiteral("子丑寅卯辰巳午未申酉戌亥");
+    grid_.setRowTexts(1, {note, QStringLiteral("1234567.90"), QStringLiteral("看不见"), remark});
+    Printer printer(pdf());
+    PrintGrid(grid_, Printer::vbTwips, kTitle, {}, false, 0, printer);
+    EXPECT_TRUE(dialogs().messages().isEmpty()) << dialogs().lastMessage().toStdString();
+    EXPECT_EQ(printer.Orientation(), Printer::vbPRORPortrait) << "the printer keeps its orientation";
+    const PdfDocument doc = ReadPdf(pdf());
     ASSERT_EQ(doc.pageCount(), 1);
 
     auto wordStarting = [&](const QString& text) -> std::optional<PdfWord> {
@@ -262,20 +266,69 @@ TEST_F(GridPrintTest, ACellsTextStaysInsideItsCell)
                 return w;
         return std::nullopt;
     };
-    const auto noteWord = wordStarting(note);
     const auto remarkWord = wordStarting(remark);
-    const auto name = doc.wordsOn(1, QStringLiteral("张三"));
+    const auto amount = doc.wordsOn(1, QStringLiteral("1234567.90"));
     const auto date = doc.wordsOn(1, QStringLiteral("2024-05-06"));
-    ASSERT_TRUE(noteWord && remarkWord && !name.empty() && !date.empty());
-    // What is printed is the start of the text, as much as fits.
-    EXPECT_TRUE(note.startsWith(noteWord->text) && noteWord->text.size() < note.size()) << noteWord->text.toStdString();
+    ASSERT_TRUE(remarkWord && !amount.empty() && !date.empty());
+    EXPECT_FALSE(doc.wordsOn(1, note).empty()) << "a short text widens its column";
     EXPECT_TRUE(remark.startsWith(remarkWord->text) && remarkWord->text.size() < remark.size()) << remarkWord->text.toStdString();
-    // 600 twips are 30 points; the name column begins there.
-    EXPECT_LE(noteWord->xMax, noteWord->xMin + 30);
-    EXPECT_LT(noteWord->xMax, name[0].xMin);
-    // The footer's date ends at the table's right edge.
+    // Turned to landscape, the table takes the page's width; the long remark ends at the table's edge.
+    EXPECT_GT(date[0].xMax, 595);
     EXPECT_LE(remarkWord->xMax, date[0].xMax + 0.5);
-    EXPECT_FALSE(doc.pages[0].contains(QStringLiteral("看不见"))) << "a column of width 0 shows nothing";
+    EXPECT_FALSE(doc.pages[0].contains(QStringLiteral("看不见"))) << "a hidden column is not printed";
+}
+
+// Amounts, card and ID numbers print whole however narrow their columns are set, a right-aligned
+// amount included (it would lose its left part).
+TEST_F(GridPrintTest, NumbersAndCodesAreNeverCut)
+{
+    grid_.setFormatString(QStringLiteral("<姓名|<卡号|<身份证号|>金额"));
+    for (int c = 0; c < grid_.Cols(); ++c)
+        grid_.setColWidth(c, 300);
+    grid_.setRows(3);
+    grid_.setRowTexts(1, {QStringLiteral("张三"), QStringLiteral("6222020200012345"), QStringLiteral("11010119900307123X"),
+                          QStringLiteral("124.90")});
+    grid_.setRowTexts(2, {QStringLiteral("李四"), QStringLiteral("6222020200012346"), QStringLiteral("110101199003071234"),
+                          QStringLiteral("-1,234,567.25")});
+    const PdfDocument doc = print({}, false);
+    ASSERT_EQ(doc.pageCount(), 1);
+    for (const char* text : {"6222020200012345", "11010119900307123X", "124.90", "6222020200012346", "110101199003071234",
+                             "-1,234,567.25"})
+        EXPECT_EQ(doc.wordsOn(1, QString::fromLatin1(text)).size(), 1u) << text;
+    EXPECT_TRUE(dialogs().messages().isEmpty());
+}
+
+// Two header rows print as the screen shows them: a title over two columns once, a column's equal
+// texts once over both rows; the rows below are the data.
+TEST_F(GridPrintTest, MergedHeaderRowsPrintOnce)
+{
+    grid_.setFormatString(QStringLiteral("^序 |^部门|^总人数|^符合条件人员数量及比例|^符合条件人员数量及比例"));
+    grid_.setRows(4);
+    grid_.setFixedRows(2);
+    grid_.setRowTexts(1, {QStringLiteral("序"), QStringLiteral("部门"), QStringLiteral("总人数"), QStringLiteral("人数"), QStringLiteral("比例")});
+    grid_.setRowTexts(2, {QStringLiteral("1"), QStringLiteral("人事部"), QStringLiteral("12"), QStringLiteral("3"), QStringLiteral("25.00%")});
+    grid_.setRowTexts(3, {QStringLiteral("2"), QStringLiteral("财务部"), QStringLiteral("8"), QStringLiteral("2"), QStringLiteral("25.00%")});
+    grid_.setMergeCells(FlexGrid::flexMergeFree);
+    grid_.setMergeRow(0, true);
+    grid_.setMergeRow(1, true);
+    for (int c : {0, 1, 2})
+        grid_.setMergeCol(c, true);
+    const PdfDocument doc = print({}, false);
+    ASSERT_EQ(doc.pageCount(), 1);
+    EXPECT_EQ(doc.wordsOn(1, QStringLiteral("符合条件人员数量及比例")).size(), 1u);
+    EXPECT_EQ(doc.wordsOn(1, QStringLiteral("部门")).size(), 1u);
+    const auto title = doc.wordsOn(1, QStringLiteral("符合条件人员数量及比例"));
+    const auto count = doc.wordsOn(1, QStringLiteral("人数"));
+    const auto ratio = doc.wordsOn(1, QStringLiteral("比例"));
+    ASSERT_TRUE(!title.empty() && !count.empty() && !ratio.empty());
+    // The title stands centred over 人数 and 比例, a row above them.
+    EXPECT_LT(title[0].xMin, count[0].xMax);
+    EXPECT_GT(title[0].xMax, ratio[0].xMin);
+    EXPECT_GT((title[0].xMin + title[0].xMax) / 2, (count[0].xMin + count[0].xMax) / 2);
+    EXPECT_LT((title[0].xMin + title[0].xMax) / 2, (ratio[0].xMin + ratio[0].xMax) / 2);
+    EXPECT_LT(title[0].yCentre(), count[0].yCentre() - 5);
+    EXPECT_FALSE(doc.wordsOn(1, QStringLiteral("人事部")).empty());
+    EXPECT_FALSE(doc.wordsOn(1, QStringLiteral("财务部")).empty());
 }
 
 TEST_F(GridPrintTest, OmittedColumnsAreLeftOut)
@@ -295,6 +348,7 @@ TEST_F(GridPrintTest, LeavesTheCurrentCellOnTheLastCellPrinted)
     EXPECT_EQ(grid_.Col(), 2);
 }
 
+// Numbers wider than the paper even in landscape: asked first, as nothing may be narrowed.
 TEST_F(GridPrintTest, TooWideATableAsksFirst)
 {
     struct Case {
@@ -304,17 +358,21 @@ TEST_F(GridPrintTest, TooWideATableAsksFirst)
     for (const Case c : {Case{MsgResult::Yes, false}, Case{MsgResult::No, true}}) {
         QFile::remove(pdf());
         dialogs().clear();
-        fill(3);
-        for (int col = 0; col < grid_.Cols(); ++col)
-            grid_.setColWidth(col, 6000);
+        grid_.setCols(24);
+        grid_.setRows(2);
+        for (int col = 0; col < grid_.Cols(); ++col) {
+            grid_.setTextMatrix(0, col, QStringLiteral("金额%1").arg(col));
+            grid_.setTextMatrix(1, col, QStringLiteral("1234567890.%1").arg(col + 10));
+        }
         dialogs().answer(c.answer);
         Printer printer(pdf());
         PrintGrid(grid_, Printer::vbTwips, kTitle, {}, true, 0, printer);
         ASSERT_EQ(dialogs().messages(), QStringList{kNarrowQuestion});
         EXPECT_EQ(dialogs().shown().front().buttons, MsgButtons::YesNo);
         EXPECT_EQ(QFile::exists(pdf()), c.printed);
+        EXPECT_EQ(printer.Orientation(), Printer::vbPRORPortrait);
         if (c.printed) {
-            EXPECT_TRUE(ReadPdf(pdf()).pages.value(0).contains(QStringLiteral("员工3")));
+            EXPECT_TRUE(ReadPdf(pdf()).pages.value(0).contains(QStringLiteral("1234567890.21")));
         }
     }
 }
@@ -322,7 +380,7 @@ TEST_F(GridPrintTest, TooWideATableAsksFirst)
 TEST_F(GridPrintTest, APageTooShortForTwoRowsIsRefused)
 {
     fill(3);
-    grid_.setRowHeight(0, 20000);
+    grid_.setRowHeightTwips(0, 20000);
     Printer printer(pdf());
     PrintGrid(grid_, Printer::vbTwips, kTitle, {}, true, 0, printer);
     ASSERT_EQ(dialogs().messages().size(), 1);

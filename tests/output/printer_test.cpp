@@ -3,10 +3,14 @@
 #include "support/DbFixture.h"
 
 #include "platform/AppError.h"
+#include "platform/DesktopServices.h"
+#include "platform/Dialogs.h"
 #include "platform/Printer.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QPrinterInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -144,6 +148,40 @@ TEST_F(PrinterTest, PrintedTextReadsBackAsPrinted)
     std::sort(lines.begin(), lines.end(), [](const PdfWord& a, const PdfWord& b) { return a.yMin < b.yMin; });
     for (std::size_t i = 0; i < cases.size(); ++i)
         EXPECT_NEAR(lines[i].xMax - lines[i].xMin, widths[i], 1.0) << cases[i].font.toStdString() << " bold " << cases[i].bold;
+}
+
+// Without a printer a printout becomes a PDF file in the documents folder: the user is told where,
+// and the file is opened.
+TEST_F(PrinterTest, WithoutAPrinterTheUserIsToldWhereThePdfWent)
+{
+    if (!QPrinterInfo::defaultPrinter().isNull())
+        GTEST_SKIP() << "this machine has a printer";
+    const QByteArray home = qgetenv("HOME");
+    const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", dir_.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", dir_.filePath(QStringLiteral("config")).toUtf8());
+    auto recording = std::make_unique<RecordingOpener>();
+    RecordingOpener* opener = recording.get();
+    DesktopServices::SetOpener(std::move(recording));
+    {
+        Printer printer;
+        printer.Print(QStringLiteral("工资条"));
+        printer.EndDoc();
+    }
+    const QStringList opened = opener->files;
+    DesktopServices::SetOpener(nullptr);  // the recording goes with it
+    qputenv("HOME", home);
+    if (config.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", config);
+    ASSERT_EQ(opened.size(), 1);
+    const QString path = opened.front();
+    EXPECT_TRUE(path.startsWith(dir_.path())) << path.toStdString();
+    EXPECT_TRUE(QFileInfo(path).fileName().startsWith(QStringLiteral("打印-")));
+    EXPECT_TRUE(ReadPdf(path).pages.value(0).contains(QStringLiteral("工资条")));
+    ASSERT_EQ(dialogs().messages().size(), 1);
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("没有找到打印机，打印内容已保存为PDF文件：\n") + path);
 }
 
 } // namespace

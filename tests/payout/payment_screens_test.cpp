@@ -1,6 +1,7 @@
 // The payout, finance, layout and rule screens driven through their controls offscreen.
 #include "payout_fixture.h"
 
+#include "output/PaperOrientation.h"
 #include "payout/screens/PaymentScreens.h"
 #include "platform/FlexGrid.h"
 #include "shell/CurrentUser.h"
@@ -18,6 +19,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -421,6 +425,44 @@ TEST_F(PaymentScreens, PayoutScreenSettlesCorrectsPrintsAndConfirms)
     EXPECT_FALSE(value("SELECT 提交财务日期 FROM 工资单 WHERE 工资单编号 = 'S1'").isNull());
     EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 人事费用")), 2);
     EXPECT_EQ(form->TreeView1->topLevelItemCount(), 0);
+}
+
+// The preview shows the page whole in the window; at its printed size it is scrolled.
+TEST_F(PaymentScreens, PayoutPreviewFitsThePageAndScrollsItAtItsSize)
+{
+    const qint64 r1 = roster("E1", "P1", true);
+    approvedSlip("S1");
+    line("S1", "E1", r1, "P1", {{"A01", 9000, 1}, {"TAX", 0, 0, 1}}, 9000);
+    auto form = std::make_unique<frm工资发放>();
+    form->resize(900, 600);
+    form->show();
+    form->Form_Activate();
+    ASSERT_EQ(form->Combo1->count(), 1);
+    emit form->Combo1->activated(0);
+    ASSERT_EQ(form->TreeView1->topLevelItemCount(), 1);
+    emit form->TreeView1->itemClicked(form->TreeView1->topLevelItem(0), 0);
+    ASSERT_TRUE(form->Command2->isEnabled());
+    // The paper dialog is answered 确定 once it is up.
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<frm纸张方向设置*>(w); d && d->isVisible())
+                d->OKButton()->click();
+    });
+    form->Command2->click();
+    ASSERT_FALSE(form->Picture1->isHidden());
+    QApplication::processEvents();
+    const QSize room = form->Picture2Area->viewport()->size();
+    EXPECT_LE(form->Picture2->width(), room.width());
+    EXPECT_LE(form->Picture2->height(), room.height());
+    EXPECT_EQ(form->Command11->text(), "实际大小");
+
+    form->Command11->click();
+    QApplication::processEvents();
+    EXPECT_EQ(form->Command11->text(), "适合窗口");
+    EXPECT_GT(form->Picture2->height(), form->Picture2Area->viewport()->height());
+    EXPECT_GT(form->Picture2Area->verticalScrollBar()->maximum(), 0) << "a page taller than the window scrolls";
+    form->Command11->click();
+    EXPECT_LE(form->Picture2->height(), form->Picture2Area->viewport()->height());
 }
 
 TEST_F(PaymentScreens, PayoutScreenRefusesAUserWhoIsNoClerk)

@@ -145,6 +145,56 @@ TEST_F(FlexGridTest, HeaderRowIsShownAsTheViewHeader)
     EXPECT_TRUE(grid.horizontalHeader()->isHidden());
 }
 
+// Two header rows merged as the grid's settings say: a title over two columns once, a column's equal
+// texts once over both rows (blanks that only widen a column do not count); without merging every
+// fixed cell stands alone.
+TEST_F(FlexGridTest, FixedRowsMergeAsTheMergeSettingsSay)
+{
+    grid.setFormatString(QStringLiteral("序 |部门|总人数|符合条件人员数量及比例|符合条件人员数量及比例"));
+    grid.setRows(4);
+    grid.setFixedRows(2);
+    grid.setFixedCols(2);
+    grid.setRowTexts(1, {QStringLiteral("序"), QStringLiteral("部门"), QStringLiteral("总人数"), QStringLiteral("人数"), QStringLiteral("比例")});
+    grid.setRowTexts(2, {QStringLiteral("1"), QStringLiteral("人事部"), QStringLiteral("5"), QStringLiteral("5"), QStringLiteral("5")});
+    grid.setColWidth(3, 600);
+    grid.setColWidth(4, 600);
+    auto header = [&](int section) { return grid.model()->headerData(section, Qt::Horizontal).toString(); };
+    grid.Refresh();
+    EXPECT_EQ(grid.fixedCellBlock(0, 3), QRect(3, 0, 1, 1));
+    EXPECT_EQ(header(0), QStringLiteral("序\n序"));
+
+    grid.setMergeCells(FlexGrid::flexMergeFree);
+    grid.setMergeRow(0, true);
+    grid.setMergeRow(1, true);
+    for (int c : {0, 1, 2})
+        grid.setMergeCol(c, true);
+    grid.setColWidth(3, 600);  // laid out again: merging never narrows a column by itself
+    grid.Refresh();
+    struct Case {
+        int row, col;
+        QRect block;
+    };
+    for (const Case& c : {Case{0, 0, {0, 0, 1, 2}}, Case{1, 0, {0, 0, 1, 2}}, Case{1, 2, {2, 0, 1, 2}},
+                          Case{0, 3, {3, 0, 2, 1}}, Case{0, 4, {3, 0, 2, 1}}, Case{1, 3, {3, 1, 1, 1}},
+                          Case{1, 4, {4, 1, 1, 1}}, Case{2, 3, {3, 2, 1, 1}}})
+        EXPECT_EQ(grid.fixedCellBlock(c.row, c.col), c.block) << c.row << "," << c.col;
+    EXPECT_EQ(header(0), QStringLiteral("序"));
+    EXPECT_EQ(header(3), QStringLiteral("符合条件人员数量及比例\n人数"));
+    EXPECT_EQ(header(4), QStringLiteral("比例"));
+    // The title spread over two columns does not widen the first of them.
+    EXPECT_LT(grid.columnWidth(3), QFontMetrics(grid.horizontalHeader()->font()).horizontalAdvance(grid.TextMatrix(0, 3)));
+    EXPECT_GE(grid.horizontalHeader()->height(), 2 * QFontMetrics(grid.horizontalHeader()->font()).lineSpacing());
+
+    // Restricted to columns: a column merges down only where the columns left of it do.
+    grid.setMergeCells(FlexGrid::flexMergeRestrictColumns);
+    grid.setTextMatrix(1, 0, QStringLiteral("编号"));
+    grid.Refresh();
+    EXPECT_EQ(grid.fixedCellBlock(0, 1), QRect(1, 0, 1, 1));
+    EXPECT_EQ(grid.fixedCellBlock(0, 3), QRect(3, 0, 2, 1));
+    grid.setMergeRow(0, false);
+    EXPECT_EQ(grid.fixedCellBlock(0, 3), QRect(3, 0, 1, 1));
+}
+
 TEST_F(FlexGridTest, AddItemRemoveItemAndClear)
 {
     grid.setCols(3);
@@ -320,6 +370,30 @@ TEST_F(FlexGridTest, MergedColumnsJoinEqualNeighbours)
     EXPECT_FALSE(grid.isMergedWithAbove(3, 1));
     grid.Refresh();
     EXPECT_EQ(grid.rowSpan(0, 0), 2);
+}
+
+// A row height is kept in twips on its own row and shown in pixels; laying it out changes nothing
+// in the grid, so the grid goes idle after one refresh.
+TEST_F(FlexGridTest, RowHeightsShowInPixelsAndTheGridGoesIdle)
+{
+    grid.setCols(3);
+    grid.setRows(5);
+    grid.setFixedRows(2);
+    grid.setRowHeightTwips(0, 600);
+    grid.setRowHeightTwips(3, 600);
+    grid.setRowHeightTwips(4, 0);
+    grid.Refresh();
+    QSignalSpy resets(grid.model(), &QAbstractItemModel::modelReset);
+    QSignalSpy changes(grid.model(), &QAbstractItemModel::dataChanged);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(resets.count() + changes.count(), 0) << "the grid refreshes itself again and again";
+    EXPECT_EQ(grid.RowHeight(3), 600);
+    EXPECT_EQ(grid.RowHeight(4), 0);
+    EXPECT_EQ(grid.RowHeight(1), grid.RowHeight(2));
+    EXPECT_EQ(grid.rowHeight(1), 600 / kTwipsPerPixel);
+    EXPECT_EQ(grid.rowHeight(2), 0);
+    EXPECT_EQ(grid.rowHeight(0), grid.RowHeight(2) / kTwipsPerPixel);
 }
 
 TEST_F(FlexGridTest, ClickingACellMovesTheCurrentCell)

@@ -29,6 +29,8 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QHash>
 #include <QHeaderView>
@@ -56,6 +58,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <set>
 #include <unistd.h>
@@ -135,6 +138,30 @@ bool isEscapedError(const QString& text)
 {
     return text == kUnexpectedErrorMessage || text.startsWith(QStringLiteral("数据库操作失败"));
 }
+
+// The process's CPU time in seconds, all its threads.
+double processCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// The share of one core the program takes while its event loop runs for ms with nothing to do.
+double busyShare(int ms)
+{
+    const double cpu = processCpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    const double seconds = static_cast<double>(std::max<qint64>(1, wall.elapsed())) / 1000.0;
+    return (processCpuSeconds() - cpu) / seconds;
+}
+
+// Above this share an idle program is taken to be busy (a timer or a posted call firing again and again).
+constexpr double kIdleCpuShare = 0.10;
 
 // ---------------------------------------------------------------------------------------------------
 // Names and texts of controls.
@@ -452,6 +479,17 @@ protected:
             findings.push_back(f);
         foundKeys.insert(f.key());
         screenFailed = true;
+    }
+
+    // Once a screen has opened or a press is done, the program waits for the user: a short look at the
+    // CPU it takes, and a longer one when that was busy (a repaint may still be under way).
+    void checkIdle(const QString& screen, const QString& during)
+    {
+        if (busyShare(120) <= kIdleCpuShare)
+            return;
+        const double share = busyShare(500);
+        if (share > kIdleCpuShare)
+            find(screen, during, QStringLiteral("空闲时仍占用CPU"), QStringLiteral("%1%").arg(qRound(share * 100)));
     }
 
     void checkMessages(const QString& screen, int from, bool seeded, const QString& during)
@@ -978,6 +1016,8 @@ protected:
             find(screen, key, QStringLiteral("错误未被处理"), QString::fromLocal8Bit(e.what()));
         }
         settle();
+        if (pressingSeeded)
+            checkIdle(screen, key);
         checkMessages(screen, from, pressingSeeded, key);
         bool changed = dialogs->shown.size() != from || modals != modalsSeen || !form ||
                        opener->files.size() + opener->urls.size() + opener->programs.size() != opened ||
@@ -1023,6 +1063,8 @@ protected:
                         else if (form && qEnvironmentVariableIsSet("HR_SWEEP_SHOTS"))  // every screen, to look at
                             screenshot(screen.item, form->window());
                     }
+                if (seeded && size == QSize(1024, 768))
+                    checkIdle(screen.item, QStringLiteral("打开"));
                 closeAll();
             }
         }
@@ -1174,6 +1216,19 @@ TEST_F(ScreenSweep, FindsPlantedFaults)
     pressingSeeded = true;
     press(QStringLiteral("自检"), guard, idle, pressKey(idle));
     {
+        // A grid that lays itself out again and again never lets the program idle.
+        QTimer busy;
+        busy.setInterval(0);
+        QObject::connect(&busy, &QTimer::timeout, [] {
+            QElapsedTimer spin;
+            spin.start();
+            while (spin.elapsed() < 2) {
+            }
+        });
+        busy.start();
+        checkIdle(QStringLiteral("自检"), QStringLiteral("打开"));
+    }
+    {
         // A question asked while a progress dialog is up.
         QProgressDialog progress(QStringLiteral("正在处理"), QString(), 0, 10, form);
         progress.show();
@@ -1183,7 +1238,8 @@ TEST_F(ScreenSweep, FindsPlantedFaults)
     }
     for (const char* key : {"自检 | Picture9 | 控件是空框（小于8x8）", "自检 | MSFlexGrid9 列[名称] | 列宽截断文字",
                             "自检 | Label9 | 英文日期或时间文字", "自检 | Text9 | 编辑框不在当前单元格的行上",
-                            "自检 | Command9「无事」 | 按下后没有任何反应", "自检 | Command9 | 信息被进度框挡住"})
+                            "自检 | Command9「无事」 | 按下后没有任何反应", "自检 | Command9 | 信息被进度框挡住",
+                            "自检 | 打开 | 空闲时仍占用CPU"})
         EXPECT_TRUE(foundKeys.contains(QString::fromUtf8(key))) << key << "\n"
                                                                 << QStringList(foundKeys.begin(), foundKeys.end()).join(u'\n').toStdString();
     EXPECT_FALSE(foundKeys.contains(QStringLiteral("自检 | Image8 | 编辑框不在当前单元格的行上")));

@@ -403,7 +403,7 @@ void frm人事审核::showReview(const StepRef& item)
             fields_->setCellBackColorAt(r, c, r % 2 == 1 ? kWhite : kStripeBack);
     }
     if (!change && fields_->Rows() > 1)
-        fields_->setRowHeight(fields_->Rows() - 1, fields_->RowHeight(0) * 3);
+        fields_->setRowHeightTwips(fields_->Rows() - 1, fields_->RowHeight(0) * 3);
     fields_->show();
 
     steps_->setRows(static_cast<int>(review.steps.size()));

@@ -245,7 +245,7 @@ void frm员工合同信息审批::ShowApprovalSteps(qint64 contractId)
     const std::vector<ApprovalStep> steps = LoadApprovalSteps(MainConnection(), contractId);
     FillApprovalSteps(MSFlexGrid1, steps);
     for (int r = 1; r <= static_cast<int>(steps.size()); ++r)
-        MSFlexGrid1->setRowHeight(r, 2 * 300);
+        MSFlexGrid1->setRowHeightTwips(r, 2 * 300);
 }
 
 void frm员工合同信息审批::Command6_Click()

@@ -171,7 +171,7 @@ void frm部门员工岗位::fillHolders(FlexGrid* grid, const std::vector<PostHo
                                  p.postCode,            p.staffNo};
         for (int c = 0; c < 12; ++c)
             grid->setTextMatrix(r, c, cells[c]);
-        grid->setRowHeight(r, 300);
+        grid->setRowHeightTwips(r, 300);
         if (i % 2 == 0)
             for (int c = 1; c < 12; ++c)
                 grid->setCellBackColorAt(r, c, stripe);

@@ -222,7 +222,7 @@ void frm部门岗位设置::MSFlexGridReLoad()
                                  p.postCategoryCode, p.postCode};
         for (int c = 0; c < 14; ++c)
             posts_->setTextMatrix(r, c, cells[c]);
-        posts_->setRowHeight(r, 300);
+        posts_->setRowHeightTwips(r, 300);
         if (r % 2 == 1)
             for (int c = 1; c < 14; ++c)
                 posts_->setCellBackColorAt(r, c, stripe);

@@ -19,6 +19,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -208,6 +209,8 @@ public:
     QPushButton* Command5 = nullptr;   // 退出
     QWidget* Picture1 = nullptr;       // preview panel
     QWidget* Picture2 = nullptr;       // preview page
+    QScrollArea* Picture2Area = nullptr;  // scrolls the preview page
+    QPushButton* Command11 = nullptr;  // 实际大小 / 适合窗口
     QPushButton* Command9[4] = {};     // 上一页, 下一页, 首页, 末页
     QPushButton* Command7 = nullptr;   // 打印
     QPushButton* Command8 = nullptr;   // 关闭
@@ -227,6 +230,8 @@ private:
     void saveCards();
     void confirm();
     void preparePreview();
+    // Shows the preview page whole in its area, or at its printed size.
+    void zoomPreview();
     void goPage(int index);
     void printPages();
     void exportGrid();
@@ -236,6 +241,8 @@ private:
 
     std::optional<PayoutTaxRun> unsavedTax_;
     StripMetrics metrics_;
+    QSize pagePixels_;         // the preview page at 100%
+    bool fitPreview_ = true;   // the page shown whole in the window
     std::vector<PageRange> pages_;
     int page_ = 0;
     bool loaded_ = false;

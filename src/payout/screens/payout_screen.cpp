@@ -23,10 +23,12 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -71,7 +73,7 @@ private:
     QPainter& p_;
 };
 
-// The preview page: draws the screen's current page.
+// The preview page: draws the screen's current page, at the zoom it is given.
 class PreviewPage : public QWidget {
 public:
     PreviewPage(QWidget* parent, frm工资发放* form, const StripMetrics* metrics)
@@ -81,12 +83,21 @@ public:
         setPalette(QPalette(Qt::white));
     }
 
+    // The page at zoom times its size at 100%.
+    void showAt(const QSize& page, double zoom)
+    {
+        zoom_ = zoom;
+        setFixedSize(std::max(1, qRound(page.width() * zoom)), std::max(1, qRound(page.height() * zoom)));
+        update();
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override
     {
         if (form_->pages().empty())
             return;
         QPainter p(this);
+        p.scale(zoom_, zoom_);
         p.setPen(QPen(Qt::black, 2));
         PainterSurface s(p);
         打印工资单(s, *metrics_, form_->IssueRows, form_->pages()[size_t(form_->currentPage())], 150);
@@ -95,6 +106,24 @@ protected:
 private:
     frm工资发放* form_;
     const StripMetrics* metrics_;
+    double zoom_ = 1;
+};
+
+// The scrolled area of the preview: a page larger than the window is scrolled, and fitted again when
+// the window changes size.
+class PreviewArea : public QScrollArea {
+public:
+    PreviewArea(QWidget* parent, std::function<void()> resized) : QScrollArea(parent), resized_(std::move(resized)) {}
+
+protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QScrollArea::resizeEvent(e);
+        resized_();
+    }
+
+private:
+    std::function<void()> resized_;
 };
 
 } // namespace
@@ -219,14 +248,28 @@ frm工资发放::frm工资发放(QWidget* parent) : QWidget(parent)
     Command7->setObjectName(QStringLiteral("Command7"));
     Command8 = new QPushButton(QStringLiteral("关闭"), Picture1);
     Command8->setObjectName(QStringLiteral("Command8"));
-    for (QWidget* w : std::initializer_list<QWidget*>{Command9[2], Command9[0], Label2, Command9[1], Command9[3], Command7, Command8})
+    // The page is shown whole in the window; 实际大小 shows it at its printed size, scrolled.
+    Command11 = new QPushButton(QStringLiteral("实际大小"), Picture1);
+    Command11->setObjectName(QStringLiteral("Command11"));
+    for (QWidget* w : std::initializer_list<QWidget*>{Command9[2], Command9[0], Label2, Command9[1], Command9[3], Command11, Command7, Command8})
         strip->addWidget(w);
     strip->addStretch();
     panel->addLayout(strip);
-    Picture2 = new PreviewPage(Picture1, this, &metrics_);
+    Picture2Area = new PreviewArea(Picture1, [this] {
+        if (fitPreview_)
+            zoomPreview();
+    });
+    Picture2Area->setObjectName(QStringLiteral("Picture2Area"));
+    Picture2Area->setAlignment(Qt::AlignCenter);
+    Picture2 = new PreviewPage(Picture2Area, this, &metrics_);
     Picture2->setObjectName(QStringLiteral("Picture2"));
-    panel->addWidget(Picture2, 1);
+    Picture2Area->setWidget(Picture2);
+    panel->addWidget(Picture2Area, 1);
     Picture1->hide();
+    connect(Command11, &QPushButton::clicked, this, [this] {
+        fitPreview_ = !fitPreview_;
+        zoomPreview();
+    });
 
     connect(Combo1, &QComboBox::activated, this, [this] { chooseType(); });
     connect(TreeView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* n) { choosePayslip(n); });
@@ -375,7 +418,7 @@ void frm工资发放::工资单列表()
                 g.setTextMatrix(row, 5 + k++, i.name);
         for (int c = 0; c < 7; ++c)
             g.setTextMatrix(row, C - 8 + c, payHeads[c]);
-        g.setRowHeight(row, 650);
+        g.setRowHeightTwips(row, 650);
         for (int c = 1; c < C - 1; ++c)
             g.setCellBackColorAt(row, c, kVbButtonFace);
     };
@@ -616,13 +659,27 @@ void frm工资发放::preparePreview()
     for (QPushButton* b : Command9)
         b->setEnabled(several);
     Label2->setText(several ? QStringLiteral("第1页共%1页").arg(pages_.size()) : QString());
-    const int pageW = static_cast<int>((metrics_.pageWidth + 600) / kPreviewTwipsPerPixel);
-    const int pageH = static_cast<int>((metrics_.pageHeight + 300) / kPreviewTwipsPerPixel);
-    Picture2->setMinimumSize(pageW, pageH);
+    pagePixels_ = QSize(static_cast<int>((metrics_.pageWidth + 600) / kPreviewTwipsPerPixel),
+                        static_cast<int>((metrics_.pageHeight + 300) / kPreviewTwipsPerPixel));
+    fitPreview_ = true;
     Picture1->setGeometry(rect());
     Picture1->show();
     Picture1->raise();
-    Picture2->update();
+    Picture1->layout()->activate();
+    zoomPreview();
+}
+
+void frm工资发放::zoomPreview()
+{
+    Command11->setText(fitPreview_ ? QStringLiteral("实际大小") : QStringLiteral("适合窗口"));
+    if (pagePixels_.isEmpty())
+        return;
+    double zoom = 1;
+    if (fitPreview_) {
+        const QSize room = Picture2Area->maximumViewportSize();
+        zoom = std::min({1.0, double(room.width()) / pagePixels_.width(), double(room.height()) / pagePixels_.height()});
+    }
+    static_cast<PreviewPage*>(Picture2)->showAt(pagePixels_, zoom);
 }
 
 void frm工资发放::goPage(int index)

@@ -271,7 +271,7 @@ void frm工资单审批::工资单列表()
         if (kind == ApprovalPayslipGrid::RowKind::Data) {
             g->setRowData(r, grid.rowData[static_cast<size_t>(r)]);
         } else if (kind == ApprovalPayslipGrid::RowKind::Header) {
-            g->setRowHeight(r, 650);
+            g->setRowHeightTwips(r, 650);
             if (r > 0)
                 for (int c = 1; c < grid.cols - 1; ++c)
                     g->setCellBackColorAt(r, c, kHeaderRowColor);

@@ -644,7 +644,7 @@ void PayHistoryPanel::ShowSalaryAdjustmentRecord()
         g->setTextMatrix(row, 0, QStringLiteral("设置日期"));
         g->setTextMatrix(row, 1, QStringLiteral("执行年月"));
     }
-    g->setRowHeight(1, 420);
+    g->setRowHeightTwips(1, 420);
     for (int i = 0; i < int(record.items.size()); ++i) {
         g->setTextMatrix(0, 2 + i, record.items[size_t(i)].code);
         g->setTextMatrix(1, 2 + i, record.items[size_t(i)].name);

@@ -173,7 +173,7 @@ frm工资结构设置::frm工资结构设置(QWidget* parent) : QWidget(parent)
     const char* labels[] = {"项目编号", "工资项目", "打印显示", "应发项", "计税项", "减项", "参数项", "标准", "发放日期", "公式", "精度"};
     for (int r = 0; r < 11; ++r)
         MSFlexGrid1->setTextMatrix(r, 0, QString::fromUtf8(labels[r]));
-    MSFlexGrid1->setRowHeight(1, 450);
+    MSFlexGrid1->setRowHeightTwips(1, 450);
 
     connect(Command6, &QPushButton::clicked, this, [this] { CloseScreen(this); });
     connect(Check1, &QCheckBox::clicked, this, [this] {

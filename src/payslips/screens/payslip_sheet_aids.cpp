@@ -60,7 +60,7 @@ void FillPayslipTrailGrid(FlexGrid& grid, const std::vector<TrailRow>& trail)
         grid.setTextMatrix(r, 4, t.agreed ? QStringLiteral("同意") : QStringLiteral("不同意"));
         const int lines = OpinionLineCount(t.opinion, grid.ColWidth(3), metrics);
         if (lines > 1)
-            grid.setRowHeight(r, static_cast<int>(std::lround((lines + 0.5) * charHeight)));
+            grid.setRowHeightTwips(r, static_cast<int>(std::lround((lines + 0.5) * charHeight)));
     }
 }
 

@@ -318,7 +318,7 @@ void PayslipSheetLayout::LayOut(FlexGrid& grid, const std::vector<PayslipRow>& r
             if (grid.TextMatrix(r, c).isEmpty())
                 grid.setTextMatrix(r, c, kSheetBlank);
         }
-        grid.setRowHeight(r, options_.headerHeight);
+        grid.setRowHeightTwips(r, options_.headerHeight);
         grid.setMergeRow(r, true);
         grid.setRowData(r, -1);
     }

@@ -249,7 +249,7 @@ bool frmRpt工资明细统计::run()
     fillGrid(kEmployeeFormat + itemHeaders(run.items, QStringLiteral("   |")), kEmployeeFirstItemCol, run.items,
              QStringLiteral("   "), lines);
     FlexGrid& g = *grid();
-    g.setRowHeight(0, 360);
+    g.setRowHeightTwips(0, 360);
     g.setFixedCols(1);
     declareSorts(newSorter(), kEmployeeFirstItemCol - 1, g.Cols());
     g.setColWidth(g.Cols() - 1, 0);
@@ -318,7 +318,7 @@ bool frmrpt计税工资统计::run()
     fillGrid(kTaxableFormat + itemHeaders(run.items, QStringLiteral("    |")), kTaxableFirstItemCol, run.items,
              QStringLiteral("    "), lines);
     FlexGrid& g = *grid();
-    g.setRowHeight(0, 360);
+    g.setRowHeightTwips(0, 360);
     g.setFixedCols(1);
     const int lastItemCol = kTaxableFirstItemCol + static_cast<int>(run.items.size()) - 1;
     setTotalLastCol(lastItemCol);

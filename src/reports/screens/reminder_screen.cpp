@@ -177,7 +177,7 @@ void frm人事信息提醒::runList(ReminderKind kind)
         Label4->setText(ReminderUnit(kind));
         MSFlexGrid1->setCols(1);
         MSFlexGrid1->setFormatString(ReminderFormat(kind));
-        MSFlexGrid1->setRowHeight(0, 360);
+        MSFlexGrid1->setRowHeightTwips(0, 360);
         GridSorter = std::make_unique<cColFlexGridSortColumn>();
         GridSorter->Clear();
         GridSorter->setGrid(MSFlexGrid1);

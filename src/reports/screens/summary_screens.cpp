@@ -164,7 +164,7 @@ bool frmRPT人事新进人员汇总表::run()
     g.setRows(1);
     g.setCols(10);
     g.setFormatString(kNewHireFormat);
-    g.setRowHeight(0, 330);
+    g.setRowHeightTwips(0, 330);
     const int itemCount = static_cast<int>(q.items.size());
     if (itemCount > 0) {
         g.setCols(kFirstItemCol + itemCount);

@@ -127,7 +127,7 @@ frm年度假期设置::frm年度假期设置(QWidget* parent) : QWidget(parent)
     }
     // Nearly square day cells.
     for (int r = 1; r <= 6; ++r)
-        grid_->setRowHeight(r, grid_->ColWidth(0) - 90);
+        grid_->setRowHeightTwips(r, grid_->ColWidth(0) - 90);
     // The month's cells fill the grid: no empty white area beside or under them.
     grid_->setFixedSize(7 * 1080 / kTwipsPerPixel + 8, (330 + 6 * 990) / kTwipsPerPixel + 8);
 

@@ -38,6 +38,10 @@ FlexGrid* scheduleGrid(QWidget* parent, const char* name, const QString& nameHea
     g->setCols(3);
     g->setFixedRows(2);
     g->setFixedCols(1);
+    // 序, 工号 and 姓名 stand once over both header rows.
+    g->setMergeCells(FlexGrid::flexMergeRestrictColumns);
+    for (int c = 0; c < 3; ++c)
+        g->setMergeCol(c, true);
     return g;
 }
 
@@ -214,7 +218,7 @@ void frm按人员排班结转::buildDayGrid(FlexGrid* grid, QLabel* label, const
         grid->setColWidth(rule, 2);
         grid->setFixedCols(3);
     }
-    grid->setRowHeight(grid->Rows() - 1, 330);
+    grid->setRowHeightTwips(grid->Rows() - 1, 330);
     label->setText(DashDate(first) + QStringLiteral("至") + DashDate(first.addDays(days - 1)));
 }
 

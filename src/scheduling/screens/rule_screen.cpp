@@ -370,7 +370,7 @@ void frm按人员排班设置::buildDayGrid(FlexGrid* grid, QLabel* label, const
     for (int c = 0; c <= days; ++c)
         grid->setFixedAlignment(c, FlexGrid::flexAlignCenterCenter);
     grid->setColWidth(0, 400);
-    grid->setRowHeight(2, 330);
+    grid->setRowHeightTwips(2, 330);
     label->setText(DashDate(first) + QStringLiteral("至") + DashDate(first.addDays(days - 1)));
 }
 

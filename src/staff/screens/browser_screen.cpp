@@ -643,7 +643,7 @@ void frm员工档案::FillStaffGrid(const std::vector<StaffListRow>& rows)
     HourglassCursor hourglass;
     try {
         MSFlexGrid1->setRows(1);
-        MSFlexGrid1->setRowHeight(0, 360);
+        MSFlexGrid1->setRowHeightTwips(0, 360);
         MSFlexGrid1->setVisible(false);
         const QDate today = GetServerDate().date();
         MSFlexGrid1->setRows(static_cast<int>(rows.size()) + 1);

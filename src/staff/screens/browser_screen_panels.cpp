@@ -213,7 +213,7 @@ void frm员工档案::fillStepGrid(FlexGrid* grid, const std::vector<StepListRow
         for (int c = 0; c < StepCol::Count; ++c)
             grid->setTextMatrix(r, c, cells[c]);
         if (s.returned)
-            grid->setRowHeight(r, grid->RowHeight(0) * 2);
+            grid->setRowHeightTwips(r, grid->RowHeight(0) * 2);
     }
     grid->setVisible(true);
 }

@@ -740,7 +740,7 @@ void frm考勤表::fillSheetGrid()
     g->setColWidth(10 + items, 0);
     g->setColWidth(11 + items, 0);
     if (items > 0)
-        g->setRowHeight(1, g->RowHeight(0) * 2);
+        g->setRowHeightTwips(1, g->RowHeight(0) * 2);
     for (int li = 0; li < static_cast<int>(sheet_.lines.size()); ++li) {
         const SheetLine& l = sheet_.lines[static_cast<size_t>(li)];
         const int r = li + 2;
@@ -754,7 +754,7 @@ void frm考勤表::fillSheetGrid()
         g->setTextMatrix(r, 10 + items, l.cardNo);
         g->setRowData(r, l.scheduled ? 1 : 0);
         if (!l.postName.isEmpty())
-            g->setRowHeight(r, g->RowHeight(0) * 2);
+            g->setRowHeightTwips(r, g->RowHeight(0) * 2);
         fillSheetRow(li);
     }
     g->setUpdatesEnabled(true);
