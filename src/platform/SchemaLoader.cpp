@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -35,12 +36,17 @@ QString Script(const QString& folder, const QString& name)
 std::vector<Step> StepsIn(const QString& dir)
 {
     static const QRegularExpression numbered(QStringLiteral("^(\\d+)-.+\\.sql$"));
-    std::vector<Step> out;
-    const QStringList files = QDir(dir).entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
-    for (const QString& file : files) {
+    std::vector<std::pair<int, QString>> files;
+    for (const QString& file : QDir(dir).entryList({QStringLiteral("*.sql")}, QDir::Files)) {
         const auto m = numbered.match(file);
+        files.emplace_back(m.hasMatch() ? m.captured(1).toInt() : 0, file);
+    }
+    // By number, so that "10-" follows "9-" when the numbers are not padded.
+    std::sort(files.begin(), files.end());
+    std::vector<Step> out;
+    for (const auto& [number, file] : files) {
         const int expected = static_cast<int>(out.size()) + 1;
-        if (!m.hasMatch() || m.captured(1).toInt() != expected)
+        if (number != expected)
             throw AppError(QStringLiteral("数据库升级步骤“%1”的编号不对，应为 %2。").arg(file).arg(expected));
         QFile f(dir + u'/' + file);
         if (!f.open(QIODevice::ReadOnly))

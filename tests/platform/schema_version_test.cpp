@@ -188,6 +188,10 @@ TEST(UpgradeStepFiles, AreNumberedFromOneWithoutGapOrRepeat)
         {{}, true},
         {{QStringLiteral("001-add-column.sql"), QStringLiteral("002-move-data.sql")}, true},
         {{QStringLiteral("1-first.sql"), QStringLiteral("2-second.sql")}, true},
+        {{QStringLiteral("1-a.sql"), QStringLiteral("2-b.sql"), QStringLiteral("3-c.sql"), QStringLiteral("4-d.sql"),
+          QStringLiteral("5-e.sql"), QStringLiteral("6-f.sql"), QStringLiteral("7-g.sql"), QStringLiteral("8-h.sql"),
+          QStringLiteral("9-i.sql"), QStringLiteral("10-j.sql")},
+         true},
         {{QStringLiteral("002-second.sql")}, false},
         {{QStringLiteral("001-a.sql"), QStringLiteral("003-c.sql")}, false},
         {{QStringLiteral("001-a.sql"), QStringLiteral("001-b.sql")}, false},
@@ -205,6 +209,7 @@ TEST(UpgradeStepFiles, AreNumberedFromOneWithoutGapOrRepeat)
             ASSERT_EQ(static_cast<qsizetype>(steps.size()), c.files.size());
             for (size_t i = 0; i < steps.size(); ++i) {
                 EXPECT_EQ(steps[i].number, static_cast<int>(i) + 1);
+                EXPECT_EQ(steps[i].name, c.files[static_cast<qsizetype>(i)]);
                 EXPECT_EQ(steps[i].script, steps[i].name);
             }
         });
