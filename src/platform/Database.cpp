@@ -48,9 +48,9 @@ DbError::Kind kindOf(const QString& code, const QString& text)
     return DbError::Kind::Other;
 }
 
-// SQLite reads a lone half of a surrogate pair as the start of a pair and spoils the next character: such a
-// half goes as U+FFFD, as the PostgreSQL bulk path writes it.
-int bindSqliteText(sqlite3_stmt* stmt, int at, const QString& text, void (*lifetime)(void*))
+// A lone half of a surrogate pair becomes U+FFFD, as the PostgreSQL bulk path writes it (SQLite would read
+// it as the start of a pair and spoil the next character; QString::toUtf8 would write '?').
+QString withoutLoneSurrogates(const QString& text)
 {
     QString clean;
     const qsizetype n = text.size();
@@ -65,9 +65,15 @@ int bindSqliteText(sqlite3_stmt* stmt, int at, const QString& text, void (*lifet
             clean = text;
         clean[i] = QChar(QChar::ReplacementCharacter);
     }
-    if (clean.isNull())
-        return sqlite3_bind_text16(stmt, at, text.constData(), int(n * sizeof(QChar)), lifetime);
-    return sqlite3_bind_text16(stmt, at, clean.constData(), int(n * sizeof(QChar)), SQLITE_TRANSIENT);
+    return clean.isNull() ? text : clean;
+}
+
+int bindSqliteText(sqlite3_stmt* stmt, int at, const QString& text, void (*lifetime)(void*))
+{
+    const QString clean = withoutLoneSurrogates(text);
+    // A cleaned copy dies here: SQLite takes its own copy of it.
+    return sqlite3_bind_text16(stmt, at, clean.constData(), int(clean.size() * sizeof(QChar)),
+                               clean.constData() == text.constData() ? lifetime : SQLITE_TRANSIENT);
 }
 
 DbError::Kind kindOf(const QSqlError& e)
@@ -491,7 +497,7 @@ QVariant Database::bindable(const QVariant& v) const
         // PostgreSQL cannot hold a NUL in a text: both engines refuse it alike, with a message of our own.
         if (static_cast<const QString*>(v.constData())->contains(QChar(0)))
             throw AppError(QStringLiteral("文本中含有无效字符（空字符），未能保存，请删除后重试。"));
-        return v;
+        return withoutLoneSurrogates(*static_cast<const QString*>(v.constData()));
     default:
         return v;
     }
@@ -1985,7 +1991,7 @@ bool pgParamText(const QVariant& v, QByteArray& out, bool& isNull)
         return true;
     switch (v.typeId()) {
     case QMetaType::QString:
-        out = static_cast<const QString*>(v.constData())->toUtf8();
+        out = withoutLoneSurrogates(*static_cast<const QString*>(v.constData())).toUtf8();
         return true;
     case QMetaType::Int:
     case QMetaType::LongLong:

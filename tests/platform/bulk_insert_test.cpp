@@ -83,7 +83,8 @@ TEST_F(BulkInsertTest, EveryKindOfValueReadsBackAsABoundInsertStoresIt)
     EXPECT_EQ(row(0).dateTime(u"时间"), stamp);
 }
 
-// A lone half of a surrogate pair is stored as U+FFFD on both engines, and spoils nothing next to it.
+// A lone half of a surrogate pair is stored as U+FFFD on both engines, by the bulk writer and by a bound
+// statement alike, and spoils nothing next to it.
 TEST_F(BulkInsertTest, ALoneSurrogateIsStoredAsTheReplacementCharacter)
 {
     const QChar hi(char16_t(0xD800)), lo(char16_t(0xDC00)), fffd(char16_t(0xFFFD));
@@ -104,10 +105,13 @@ TEST_F(BulkInsertTest, ALoneSurrogateIsStoredAsTheReplacementCharacter)
         bulk.finish();
         t.commit();
     }
-    for (int i = 0; i < int(std::size(cases)); ++i)
-        EXPECT_EQ(db().scalar(QStringLiteral("SELECT 名称 FROM 批量表 WHERE 代号 = ?"), {QStringLiteral("B%1").arg(i)}).toString(),
-                  cases[i].stored)
-            << i;
+    int i = 0;
+    for (const auto& c : cases)
+        db().exec(QStringLiteral("INSERT INTO 批量表 (代号, 名称) VALUES (?, ?)"), {QStringLiteral("E%1").arg(i++), c.given});
+    for (i = 0; i < int(std::size(cases)); ++i)
+        for (const QString& code : {QStringLiteral("B%1").arg(i), QStringLiteral("E%1").arg(i)})
+            EXPECT_EQ(db().scalar(QStringLiteral("SELECT 名称 FROM 批量表 WHERE 代号 = ?"), {code}).toString(), cases[i].stored)
+                << code.toStdString();
 }
 
 TEST_F(BulkInsertTest, ManyRowsGoInOneStatement)
