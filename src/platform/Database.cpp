@@ -107,13 +107,15 @@ DbError::DbError(QString message, QString nativeCode, Kind kind)
 
 QString DbError::MessageFor(Kind kind)
 {
+    // One beginning for every kind but the lost connection: a failure that escaped its screen reads alike.
     switch (kind) {
-    case Kind::UniqueViolation: return QStringLiteral("数据库中已有相同的记录，不能重复保存，本次操作未完成。");
-    case Kind::NotNullViolation: return QStringLiteral("有必须填写的内容为空，本次操作未完成。");
-    case Kind::TooLong: return QStringLiteral("输入的内容超过了数据库允许的长度，本次操作未完成。");
-    case Kind::ForeignKey: return QStringLiteral("该记录与其他记录相关联（所引用的记录不存在或仍被引用），本次操作未完成。");
+    case Kind::UniqueViolation: return QStringLiteral("数据库操作失败：已有相同的记录，不能重复保存，本次操作未完成。");
+    case Kind::NotNullViolation: return QStringLiteral("数据库操作失败：有必须填写的内容为空，本次操作未完成。");
+    case Kind::TooLong: return QStringLiteral("数据库操作失败：输入的内容超过了允许的长度，本次操作未完成。");
+    case Kind::ForeignKey:
+        return QStringLiteral("数据库操作失败：该记录与其他记录相关联（所引用的记录不存在或仍被引用），本次操作未完成。");
     case Kind::Busy:
-    case Kind::Conflict: return QStringLiteral("数据库正忙或与其他工作站的操作冲突，本次操作未完成，请重试。");
+    case Kind::Conflict: return QStringLiteral("数据库操作失败：数据库正忙或与其他工作站的操作冲突，本次操作未完成，请重试。");
     case Kind::ConnectionLost: return kConnectionLostMessage;
     case Kind::Other: break;
     }
