@@ -1,17 +1,55 @@
 #include "platform/AppPaths.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QMutex>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 namespace AppPaths {
+
+namespace {
+
+constexpr QFileDevice::Permissions kOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                              QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+
+void makeTreePrivate(const QString& dir)
+{
+    MakePrivate(dir);
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo entry = it.nextFileInfo();
+        if (!entry.isSymLink())
+            MakePrivate(entry.filePath());
+    }
+}
+
+} // namespace
+
+void MakePrivate(const QString& path)
+{
+    const QFileDevice::Permissions now = QFile::permissions(path);
+    if (now & kOthers)
+        QFile::setPermissions(path, now & ~kOthers);
+}
 
 QString DataFolder()
 {
     QString dir = qEnvironmentVariable("HR_DATA_DIR");
     if (dir.isEmpty())
         dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/禾川2011");
-    QDir().mkpath(dir);
+    static QMutex mutex;
+    static QString narrowed;
+    const QMutexLocker lock(&mutex);
+    if (!QFileInfo::exists(dir)) {
+        QDir().mkpath(dir);
+        MakePrivate(dir);
+    }
+    if (dir != narrowed) {
+        makeTreePrivate(dir);
+        narrowed = dir;
+    }
     return dir;
 }
 

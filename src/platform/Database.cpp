@@ -6,6 +6,8 @@
 #include "platform/TextList.h"
 
 #include <QAtomicInteger>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSqlDriver>
@@ -36,6 +38,14 @@ DbError::Kind kindOf(const QString& code, const QString& text)
         return DbError::Kind::NotNullViolation;
     if (code == u"5" || code == u"6" || text.contains(u"database is locked"))
         return DbError::Kind::Busy;
+    if (code == u"22001")
+        return DbError::Kind::TooLong;
+    if (code == u"23503" || text.contains(u"FOREIGN KEY constraint failed"))
+        return DbError::Kind::ForeignKey;
+    if (code == u"40001" || code == u"40P01")
+        return DbError::Kind::Conflict;
+    if (code.startsWith(u"08"))
+        return DbError::Kind::ConnectionLost;
     return DbError::Kind::Other;
 }
 
@@ -48,6 +58,34 @@ void checkStorableNumber(double d)
     if (!IsStorableAmount(d))
         throw AppError(QStringLiteral("数值 %1 超出能保存的范围（绝对值须小于 100000000000000），未能保存。")
                            .arg(QString::number(d, 'g', 15)));
+}
+
+// A lone half of a surrogate pair becomes U+FFFD, as the PostgreSQL bulk path writes it (SQLite would read
+// it as the start of a pair and spoil the next character; QString::toUtf8 would write '?').
+QString withoutLoneSurrogates(const QString& text)
+{
+    QString clean;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!text[i].isSurrogate())
+            continue;
+        if (text[i].isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (clean.isNull())
+            clean = text;
+        clean[i] = QChar(QChar::ReplacementCharacter);
+    }
+    return clean.isNull() ? text : clean;
+}
+
+int bindSqliteText(sqlite3_stmt* stmt, int at, const QString& text, void (*lifetime)(void*))
+{
+    const QString clean = withoutLoneSurrogates(text);
+    // A cleaned copy dies here: SQLite takes its own copy of it.
+    return sqlite3_bind_text16(stmt, at, clean.constData(), int(clean.size() * sizeof(QChar)),
+                               clean.constData() == text.constData() ? lifetime : SQLITE_TRANSIENT);
 }
 
 DbError::Kind kindOf(const QSqlError& e)
@@ -77,6 +115,32 @@ QDate parseDateText(QStringView s)
 DbError::DbError(QString message, QString nativeCode, Kind kind)
     : AppError(std::move(message)), nativeCode_(std::move(nativeCode)), kind_(kind)
 {
+}
+
+QString DbError::MessageFor(Kind kind)
+{
+    // One beginning for every kind but the lost connection: a failure that escaped its screen reads alike.
+    switch (kind) {
+    case Kind::UniqueViolation: return QStringLiteral("数据库操作失败：已有相同的记录，不能重复保存，本次操作未完成。");
+    case Kind::NotNullViolation: return QStringLiteral("数据库操作失败：有必须填写的内容为空，本次操作未完成。");
+    case Kind::TooLong: return QStringLiteral("数据库操作失败：输入的内容超过了允许的长度，本次操作未完成。");
+    case Kind::ForeignKey:
+        return QStringLiteral("数据库操作失败：该记录与其他记录相关联（所引用的记录不存在或仍被引用），本次操作未完成。");
+    case Kind::Busy:
+    case Kind::Conflict: return QStringLiteral("数据库操作失败：数据库正忙或与其他工作站的操作冲突，本次操作未完成，请重试。");
+    case Kind::ConnectionLost: return kConnectionLostMessage;
+    case Kind::Other: break;
+    }
+    return QStringLiteral("数据库操作失败，本次操作未完成。详细信息已记入日志文件。");
+}
+
+DbError DbError::FromDriver(const QString& driverText, const QString& nativeCode, Kind kind)
+{
+    DbError e(MessageFor(kind), nativeCode, kind);
+    // PostgreSQL's DETAIL lines quote the row ("Failing row contains (...)", "Key (x)=(...)").
+    e.detail_ = driverText.section(u'\n', 0, 0).trimmed();
+    WriteErrorLog(QStringLiteral("数据库错误 %1: %2").arg(nativeCode, e.detail_));
+    return e;
 }
 
 QDate DateOf(const QVariant& v)
@@ -292,6 +356,12 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings& settings)
         throw DbError(kNoDriverMessage, {}, DbError::Kind::Other);
     }
     if (sqlite) {
+        // A new database file is its owner's alone (its journals take its rights): it holds salaries.
+        if (!settings.file.isEmpty() && settings.file != u":memory:" && !QFileInfo::exists(settings.file)) {
+            QFile created(settings.file);
+            if (created.open(QIODevice::WriteOnly))
+                created.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
         h.setDatabaseName(settings.file);
         // Other connections to the same file wait instead of failing at once.
         h.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
@@ -410,7 +480,7 @@ void Database::fail(const QSqlError& e, const QString& sql) const
         text = QStringLiteral("数据库操作失败（错误代码：%1）。")
                    .arg(e.nativeErrorCode().isEmpty() ? QStringLiteral("未知") : e.nativeErrorCode());
     Q_UNUSED(sql);
-    throw DbError(text, e.nativeErrorCode(), kindOf(e));
+    throw DbError::FromDriver(text, e.nativeErrorCode(), kindOf(e));
 }
 
 QVariant Database::bindable(const QVariant& v) const
@@ -445,7 +515,7 @@ QVariant Database::bindable(const QVariant& v) const
         // PostgreSQL cannot hold a NUL in a text: both engines refuse it alike, with a message of our own.
         if (static_cast<const QString*>(v.constData())->contains(QChar(0)))
             throw AppError(QStringLiteral("文本中含有无效字符（空字符），未能保存，请删除后重试。"));
-        return v;
+        return withoutLoneSurrogates(*static_cast<const QString*>(v.constData()));
     default:
         return v;
     }
@@ -967,8 +1037,7 @@ int bindSqlite(sqlite3_stmt* stmt, int at, const QVariant& v)
         return sqlite3_bind_text16(stmt, at, s.constData(), int(s.size() * sizeof(QChar)), SQLITE_TRANSIENT);
     }
     case QMetaType::QString: {
-        const QString* s = static_cast<const QString*>(v.constData());
-        return sqlite3_bind_text16(stmt, at, s->constData(), int(s->size() * sizeof(QChar)), SQLITE_TRANSIENT);
+        return bindSqliteText(stmt, at, *static_cast<const QString*>(v.constData()), SQLITE_TRANSIENT);
     }
     default: {
         const QString s = v.toString();
@@ -1648,7 +1717,7 @@ void BulkInsert::failPg(const char* context, void* result)
         db_.lost_ = true;
         db_.failLost(code);
     }
-    throw DbError(text, code, kindOf(code, text));
+    throw DbError::FromDriver(text, code, kindOf(code, text));
 }
 
 void BulkInsert::startCopy()
@@ -1799,7 +1868,7 @@ void BulkInsert::addRow(const QVariant* values, qsizetype n)
             }
             if (text->contains(QChar(0)))
                 db_.bindable(v);  // refuses it with the message every write gives
-            rc = sqlite3_bind_text16(lite_, at, text->constData(), int(text->size() * sizeof(QChar)), SQLITE_STATIC);
+            rc = bindSqliteText(lite_, at, *text, SQLITE_STATIC);
             break;
         }
         case QMetaType::Int:
@@ -1936,7 +2005,7 @@ bool pgParamText(const QVariant& v, QByteArray& out, bool& isNull)
         return true;
     switch (v.typeId()) {
     case QMetaType::QString:
-        out = static_cast<const QString*>(v.constData())->toUtf8();
+        out = withoutLoneSurrogates(*static_cast<const QString*>(v.constData())).toUtf8();
         return true;
     case QMetaType::Int:
     case QMetaType::LongLong:
@@ -2050,7 +2119,7 @@ bool Database::execPostgres(const QString& sql, const SqlParams& params, const s
     if (!PQsendQueryParams(pg, text.constData(), int(params.size()), nullptr, values.data(), nullptr, nullptr, 0)) {
         failWith(nullptr);
         drainResults(pg);
-        throw DbError(message, code, kindOf(code, message));
+        throw DbError::FromDriver(message, code, kindOf(code, message));
     }
     if (rowByRow)
         PQsetSingleRowMode(pg);
@@ -2095,7 +2164,7 @@ bool Database::execPostgres(const QString& sql, const SqlParams& params, const s
             }
         } else {
             failWith(r);
-            throw DbError(message, code, kindOf(code, message));
+            throw DbError::FromDriver(message, code, kindOf(code, message));
         }
     }
     rowReader_ = pending.outer;

@@ -23,17 +23,25 @@ struct pg_conn;
 struct pg_result;
 
 // A failed statement. kind() tells the constraint failures callers react to (a clash of a taken number).
+// message() is a Chinese sentence; a failure the driver reports keeps the driver's first line in detail()
+// (for the log only: the lines after it may quote the statement's values).
 class DbError : public AppError {
 public:
-    enum class Kind { Other, UniqueViolation, NotNullViolation, Busy, ConnectionLost };
+    enum class Kind { Other, UniqueViolation, NotNullViolation, TooLong, ForeignKey, Busy, Conflict, ConnectionLost };
     DbError(QString message, QString nativeCode, Kind kind);
+    // A failure in the driver's words: the user reads the sentence for its kind, the log the driver's line.
+    static DbError FromDriver(const QString& driverText, const QString& nativeCode, Kind kind);
+    // The sentence a user reads for a failure of the kind.
+    static QString MessageFor(Kind kind);
     const QString& nativeCode() const { return nativeCode_; }
+    const QString& detail() const { return detail_; }
     Kind kind() const { return kind_; }
     bool isUniqueViolation() const { return kind_ == Kind::UniqueViolation; }
 
 private:
     QString nativeCode_;
     Kind kind_;
+    QString detail_;
 };
 
 // What a write (or anything inside a transaction) reports when the server connection was lost under it.

@@ -1,9 +1,11 @@
 #include "platform/SafeFile.h"
 
 #include "platform/AppError.h"
+#include "platform/AppPaths.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -59,6 +61,9 @@ void SafeFile::commit()
     errno = 0;
     if (!file_->flush() || file_->error() != QFileDevice::NoError || !file_->commit())
         fail(errno);
+    // A file in the data folder is the program's own (clock state, settings): private like the folder.
+    if (QFileInfo(path_).absoluteDir().canonicalPath() == QDir(AppPaths::DataFolder()).canonicalPath())
+        AppPaths::MakePrivate(path_);
 }
 
 void SafeFile::fail(int error)

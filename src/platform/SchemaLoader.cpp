@@ -4,10 +4,13 @@
 #include "SchemaFolders.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <map>
+#include <utility>
 
 // The scripts live in an object library inside a static one: referencing the initialiser keeps them linked.
 static void initSqlResources()
@@ -28,6 +31,52 @@ QString Script(const QString& folder, const QString& name)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(f.readAll());
+}
+
+std::vector<Step> StepsIn(const QString& dir)
+{
+    static const QRegularExpression numbered(QStringLiteral("^(\\d+)-.+\\.sql$"));
+    std::vector<std::pair<int, QString>> files;
+    for (const QString& file : QDir(dir).entryList({QStringLiteral("*.sql")}, QDir::Files)) {
+        const auto m = numbered.match(file);
+        files.emplace_back(m.hasMatch() ? m.captured(1).toInt() : 0, file);
+    }
+    // By number, so that "10-" follows "9-" when the numbers are not padded.
+    std::sort(files.begin(), files.end());
+    std::vector<Step> out;
+    for (const auto& [number, file] : files) {
+        const int expected = static_cast<int>(out.size()) + 1;
+        if (number != expected)
+            throw AppError(QStringLiteral("数据库升级步骤“%1”的编号不对，应为 %2。").arg(file).arg(expected));
+        QFile f(dir + u'/' + file);
+        if (!f.open(QIODevice::ReadOnly))
+            throw AppError(QStringLiteral("无法读取数据库升级步骤“%1”。").arg(file));
+        out.push_back({expected, file, QString::fromUtf8(f.readAll())});
+    }
+    return out;
+}
+
+namespace {
+
+StepSource& stepSource()
+{
+    static StepSource source;
+    return source;
+}
+
+} // namespace
+
+std::vector<Step> Steps(const QString& folder)
+{
+    if (stepSource())
+        return stepSource()(folder);
+    initSqlResources();
+    return StepsIn(QStringLiteral(":/sql/%1/schema").arg(folder));
+}
+
+StepSource SetStepSource(StepSource source)
+{
+    return std::exchange(stepSource(), std::move(source));
 }
 
 QStringList Statements(const QString& script, const Database& db)
@@ -78,6 +127,8 @@ void ApplySchema(Database& db)
 namespace {
 
 const QString kSchemaFile = QStringLiteral("schema.sql");
+const QString kCreateStepTable =
+    QStringLiteral("CREATE TABLE IF NOT EXISTS SchemaStep (Folder VARCHAR(50) PRIMARY KEY, Step INTEGER NOT NULL)");
 // Any fixed number: every workstation of the program takes the same advisory lock.
 constexpr qint64 kSchemaLockKey = 0x79756e746169;
 
@@ -102,20 +153,45 @@ std::optional<std::map<QString, QString>> recordedDigests(Database& db)
     return out;
 }
 
+// The step reached per folder; a folder without a row (or a database without the table) is at 0.
+std::map<QString, int> recordedSteps(Database& db)
+{
+    std::map<QString, int> out;
+    if (!db.tableExists(QStringLiteral("SchemaStep")))
+        return out;
+    for (const SqlRow& r : db.rows(QStringLiteral("SELECT Folder, Step FROM SchemaStep")))
+        out[r.text(u"Folder")] = static_cast<int>(r.integer(u"Step"));
+    return out;
+}
+
+int stepOf(const std::map<QString, int>& steps, const QString& folder)
+{
+    const auto it = steps.find(folder);
+    return it == steps.end() ? 0 : it->second;
+}
+
 SchemaState stateOf(Database& db, const std::optional<std::map<QString, QString>>& recorded)
 {
     if (!recorded)
         return db.tables().isEmpty() ? SchemaState::Empty : SchemaState::Behind;
+    const std::map<QString, int> steps = recordedSteps(db);
+    bool behind = false;
     for (std::string_view f : kSchemaFolders) {
         const QString folder = folderName(f);
+        const int known = static_cast<int>(Steps(folder).size());
+        const int reached = stepOf(steps, folder);
+        if (reached > known)
+            return SchemaState::Ahead;
+        if (reached < known)
+            behind = true;
         const QString script = Script(folder, kSchemaFile);
         if (script.isEmpty())
             continue;
         const auto it = recorded->find(folder);
         if (it == recorded->end() || it->second != digestOf(script))
-            return SchemaState::Behind;
+            behind = true;
     }
-    return SchemaState::Current;
+    return behind ? SchemaState::Behind : SchemaState::Current;
 }
 
 bool mayChangeSchema(Database& db)
@@ -128,7 +204,8 @@ bool mayChangeSchema(Database& db)
 void applyFolders(Database& db, bool empty, const std::map<QString, QString>& recorded, bool versioned)
 {
     db.execBatch({QStringLiteral("CREATE TABLE IF NOT EXISTS SchemaVersion (Folder VARCHAR(50) PRIMARY KEY, "
-                                 "Digest VARCHAR(64) NOT NULL)")});
+                                 "Digest VARCHAR(64) NOT NULL)"),
+                  kCreateStepTable});
     for (std::string_view f : kSchemaFolders) {
         const QString folder = folderName(f);
         const QString script = Script(folder, kSchemaFile);
@@ -151,12 +228,46 @@ void applyFolders(Database& db, bool empty, const std::map<QString, QString>& re
     }
 }
 
+void lockSchema(Database& db)
+{
+    if (db.engine() == SqlEngine::PostgreSQL)
+        db.scalar(QStringLiteral("SELECT pg_advisory_xact_lock(?)"), {kSchemaLockKey});
+}
+
+// The missing steps, each in its own transaction with its record, looked at again under the lock.
+void runSteps(Database& db)
+{
+    for (std::string_view f : kSchemaFolders) {
+        const QString folder = folderName(f);
+        for (const Step& step : Steps(folder)) {
+            Transaction t(db);
+            lockSchema(db);
+            db.execBatch({kCreateStepTable});
+            const int reached = stepOf(recordedSteps(db), folder);
+            if (reached > static_cast<int>(Steps(folder).size()))
+                throw AppError(SchemaAheadMessage());
+            if (reached >= step.number)
+                continue;
+            db.execBatch(Statements(step.script, db));
+            db.exec(QStringLiteral("DELETE FROM SchemaStep WHERE Folder = ?"), {folder});
+            db.exec(QStringLiteral("INSERT INTO SchemaStep (Folder, Step) VALUES (?, ?)"), {folder, step.number});
+            t.commit();
+        }
+    }
+}
+
 } // namespace
 
 QString SchemaBehindMessage()
 {
     return QStringLiteral("数据库结构与本程序的版本不符，本工作站的数据库帐号无权更新。"
                           "请数据库所有者运行“yuntai --init-database”更新数据库后再登录。");
+}
+
+QString SchemaAheadMessage()
+{
+    return QStringLiteral("数据库已由较新版本的程序更新过，本程序版本较旧，不能使用它（数据库未作任何改动）。"
+                          "请安装最新版本的程序后再登录。");
 }
 
 SchemaState CheckSchema(Database& db)
@@ -166,28 +277,39 @@ SchemaState CheckSchema(Database& db)
 
 SchemaChange UpdateSchema(Database& db)
 {
-    Transaction t(db);
-    if (db.engine() == SqlEngine::PostgreSQL)
-        db.scalar(QStringLiteral("SELECT pg_advisory_xact_lock(?)"), {kSchemaLockKey});
-    // Looked at again under the lock: another workstation may have done the work meanwhile.
-    const auto recorded = recordedDigests(db);
-    const SchemaState state = stateOf(db, recorded);
-    if (state == SchemaState::Current) {
+    SchemaState state;
+    {
+        Transaction t(db);
+        lockSchema(db);
+        // Looked at again under the lock: another workstation may have done the work meanwhile.
+        const auto recorded = recordedDigests(db);
+        state = stateOf(db, recorded);
+        if (state == SchemaState::Ahead)
+            throw AppError(SchemaAheadMessage());
+        if (state == SchemaState::Current) {
+            t.commit();
+            return SchemaChange::None;
+        }
+        if (!mayChangeSchema(db))
+            throw AppError(SchemaBehindMessage());
+        try {
+            applyFolders(db, state == SchemaState::Empty, recorded.value_or(std::map<QString, QString>{}),
+                         recorded.has_value());
+        } catch (const DbError& e) {
+            // Tables of another owner: "must be owner" and "permission denied" are both 42501.
+            if (e.nativeCode() == u"42501")
+                throw AppError(SchemaBehindMessage());
+            throw;
+        }
         t.commit();
-        return SchemaChange::None;
     }
-    if (!mayChangeSchema(db))
-        throw AppError(SchemaBehindMessage());
     try {
-        applyFolders(db, state == SchemaState::Empty, recorded.value_or(std::map<QString, QString>{}),
-                     recorded.has_value());
+        runSteps(db);
     } catch (const DbError& e) {
-        // Tables of another owner: "must be owner" and "permission denied" are both 42501.
         if (e.nativeCode() == u"42501")
             throw AppError(SchemaBehindMessage());
         throw;
     }
-    t.commit();
     return state == SchemaState::Empty ? SchemaChange::Created : SchemaChange::Updated;
 }
 

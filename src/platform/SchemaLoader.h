@@ -4,6 +4,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <vector>
+
 class Database;
 
 namespace SchemaLoader {
@@ -15,21 +18,40 @@ QStringList Statements(const QString& script, const Database& db);
 // Applies every folder's schema.sql in one transaction; harmless on a database that has them.
 void ApplySchema(Database& db);
 
+// A numbered upgrade step of a folder: its file schema/NNN-what.sql, run once after the base script.
+struct Step {
+    int number = 0;
+    QString name;
+    QString script;
+};
+// The steps in a folder of .sql files named "NNN-what.sql", in order; throws AppError unless they are
+// numbered 1, 2, 3... without gap or repeat.
+std::vector<Step> StepsIn(const QString& dir);
+// A folder's embedded steps (or what a test's source gives).
+std::vector<Step> Steps(const QString& folder);
+// Tests replace the embedded steps; returns the previous source (empty: the embedded files).
+using StepSource = std::function<std::vector<Step>(const QString& folder)>;
+StepSource SetStepSource(StepSource source);
+
 // How a database stands against the program's schema files, as recorded in its SchemaVersion table
-// (one digest of the applied schema.sql per folder).
-enum class SchemaState { Current, Empty, Behind };
+// (one digest of the applied schema.sql per folder) and SchemaStep table (the step reached per folder).
+// Ahead: a folder has a step the program does not know (an older program on a newer database).
+enum class SchemaState { Current, Empty, Behind, Ahead };
 SchemaState CheckSchema(Database& db);
 
 enum class SchemaChange { None, Created, Updated };
 // Creates an empty database (tables, reference rows, digests) or applies what a database behind lacks,
 // in one transaction under a lock (an advisory lock on PostgreSQL, BEGIN IMMEDIATE on SQLite) and after
-// looking again inside it, so that two first starts never race. Throws AppError when the role may not
-// change the schema.
+// looking again inside it, so that two first starts never race; then runs each missing step, folder by
+// folder in order, each in its own transaction under the same lock. Throws AppError when the role may
+// not change the schema, and when the database is ahead of the program (nothing is written then).
 SchemaChange UpdateSchema(Database& db);
 // At every connection: one read when the schema is current, else UpdateSchema.
 void PrepareSchema(Database& db);
 // What a workstation whose role may not change the schema is told.
 QString SchemaBehindMessage();
+// What a program older than its database is told.
+QString SchemaAheadMessage();
 // Loads every folder's reference.sql (rows maintained outside the program); run once on a new database.
 void LoadReferenceData(Database& db);
 // The time clock's two local files: `AttData` in the data file, `Parameters` in the settings file.

@@ -1,8 +1,11 @@
 #include "platform/SettingsStore.h"
 
 #include "platform/AppError.h"
+#include "platform/startup/ErrorLog.h"
 
 #include <QFile>
+#include <QMutex>
+#include <QSet>
 #include <QStandardPaths>
 #include <QStringDecoder>
 
@@ -32,12 +35,29 @@ QString valueOf(QStringView raw)
     return out;
 }
 
+// The file holds a password hash or a server's password: others who can read it are worth a line in the
+// log, once per file and run. The file is the user's; it is not changed.
+void warnIfReadableByOthers(const QFile& f)
+{
+    if (!(f.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther)))
+        return;
+    static QMutex mutex;
+    static QSet<QString> warned;
+    const QMutexLocker lock(&mutex);
+    if (warned.contains(f.fileName()))
+        return;
+    warned.insert(f.fileName());
+    WriteErrorLog(QStringLiteral("警告：设置文件%1可被其他用户读取，其中的密码可能泄露；请将其权限改为仅本人可读写（chmod 600）。")
+                      .arg(f.fileName()));
+}
+
 // nullopt when there is no file; throws when there is one that cannot be read.
 std::optional<IniContents> readFile()
 {
     QFile f(FilePath());
     if (!f.exists())
         return std::nullopt;
+    warnIfReadableByOthers(f);
     if (!f.open(QIODevice::ReadOnly))
         throw AppError(QStringLiteral("无法读取设置文件%1：%2").arg(FilePath(), f.errorString()));
     const QByteArray bytes = f.readAll();

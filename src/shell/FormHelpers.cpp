@@ -264,8 +264,11 @@ QString ErrorNumberOf(const AppError& error)
 
 void ShowNumberedError(const AppError& error, const QString& title)
 {
-    Dialogs::Message(QStringLiteral("错误号：") + ErrorNumberOf(error) + QStringLiteral("\n错误描述：") + error.message(),
-                     MsgButtons::Ok, MsgIcon::Information, title);
+    // Only a database failure has a number; the others show their description alone.
+    const auto* db = dynamic_cast<const DbError*>(&error);
+    const QString number = db && !db->nativeCode().isEmpty() ? QStringLiteral("错误号：") + db->nativeCode() + u'\n'
+                                                             : QString();
+    Dialogs::Message(number + QStringLiteral("错误描述：") + error.message(), MsgButtons::Ok, MsgIcon::Information, title);
 }
 
 HourglassCursor::HourglassCursor()

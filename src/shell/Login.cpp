@@ -157,12 +157,12 @@ bool IsSuperUserLogin(const QString& userName, const QString& password)
 
 namespace {
 
-// The name as it looks: compatibility forms folded (full-width letters, the ideographic blank), format
+// The name as it looks: compatibility forms folded (full-width letters, the ideographic blank), invisible
 // characters and all white space dropped.
 QString visibleForm(const QString& text)
 {
     QList<uint> codes = text.normalized(QString::NormalizationForm_KC).toUcs4();
-    codes.removeIf([](uint code) { return QChar::category(code) == QChar::Other_Format || QChar::isSpace(code); });
+    codes.removeIf([](uint code) { return IsInvisibleCharacter(code) || QChar::isSpace(code); });
     return QString::fromUcs4(reinterpret_cast<const char32_t*>(codes.constData()), codes.size());
 }
 

@@ -29,9 +29,12 @@ QString NibbleToHex(int nibble);
 // Whether the text holds a control character (NUL, tab, line breaks, ...): refused in user names and
 // passwords before they reach any query.
 bool HasControlCharacters(const QString& text);
-// Whether the text holds a control character, a format character (zero-width characters, direction
-// marks, the byte-order mark, ...) or half of a surrogate pair: what no user name, password or staff
-// number may hold, as it hides or breaks what is shown.
+// Whether a character draws as nothing or as a mere blank though it is no space: format characters and
+// Unicode's other default-ignorable ones (the grapheme joiner, variation selectors, Hangul fillers, ...)
+// and the braille blank.
+bool IsInvisibleCharacter(char32_t code);
+// Whether the text holds a control character, an invisible one (above) or half of a surrogate pair: what
+// no user name, password or staff number may hold, as it hides or breaks what is shown.
 bool HasHiddenOrBrokenCharacters(const QString& text);
 
 // Removes leading and trailing blanks (code 32) only, as the screens trim typed values.

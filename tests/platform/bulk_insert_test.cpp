@@ -83,6 +83,37 @@ TEST_F(BulkInsertTest, EveryKindOfValueReadsBackAsABoundInsertStoresIt)
     EXPECT_EQ(row(0).dateTime(u"时间"), stamp);
 }
 
+// A lone half of a surrogate pair is stored as U+FFFD on both engines, by the bulk writer and by a bound
+// statement alike, and spoils nothing next to it.
+TEST_F(BulkInsertTest, ALoneSurrogateIsStoredAsTheReplacementCharacter)
+{
+    const QChar hi(char16_t(0xD800)), lo(char16_t(0xDC00)), fffd(char16_t(0xFFFD));
+    const struct {
+        QString given, stored;
+    } cases[] = {
+        {hi + QStringLiteral("lone"), fffd + QStringLiteral("lone")},
+        {QStringLiteral("end") + lo, QStringLiteral("end") + fffd},
+        {QString(lo) + hi + QStringLiteral("x"), QString(fffd) + fffd + QStringLiteral("x")},
+        {QStringLiteral("对\U0001F600") + hi, QStringLiteral("对\U0001F600") + fffd},
+    };
+    {
+        Transaction t(db());
+        BulkInsert bulk(db(), QStringLiteral("批量表"), {QStringLiteral("代号"), QStringLiteral("名称")});
+        int i = 0;
+        for (const auto& c : cases)
+            bulk.add({QStringLiteral("B%1").arg(i++), c.given});
+        bulk.finish();
+        t.commit();
+    }
+    int i = 0;
+    for (const auto& c : cases)
+        db().exec(QStringLiteral("INSERT INTO 批量表 (代号, 名称) VALUES (?, ?)"), {QStringLiteral("E%1").arg(i++), c.given});
+    for (i = 0; i < int(std::size(cases)); ++i)
+        for (const QString& code : {QStringLiteral("B%1").arg(i), QStringLiteral("E%1").arg(i)})
+            EXPECT_EQ(db().scalar(QStringLiteral("SELECT 名称 FROM 批量表 WHERE 代号 = ?"), {code}).toString(), cases[i].stored)
+                << code.toStdString();
+}
+
 TEST_F(BulkInsertTest, ManyRowsGoInOneStatement)
 {
     const QString longText = QString(200, QChar(u'长'));

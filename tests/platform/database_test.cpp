@@ -134,22 +134,51 @@ TEST(StoredTimeTexts, ReadInEveryFormTheEnginesAndOlderWritersLeave)
     EXPECT_FALSE(DateTimeOf(QVariant()).isValid());
 }
 
-TEST_F(DatabaseTest, ConstraintFailuresAreTold)
+// The user reads a Chinese sentence for the kind of failure; the log holds the driver's first line only,
+// never a value of the statement (PostgreSQL's DETAIL lines quote the row).
+TEST_F(DatabaseTest, ConstraintFailuresAreToldInChineseAndLoggedWithoutValues)
 {
-    db().exec(QStringLiteral("INSERT INTO 测试表 (代号) VALUES (?)"), {QStringLiteral("x")});
-    try {
-        db().exec(QStringLiteral("INSERT INTO 测试表 (代号) VALUES (?)"), {QStringLiteral("x")});
-        FAIL() << "duplicate accepted";
-    } catch (const DbError& e) {
-        EXPECT_TRUE(e.isUniqueViolation()) << e.message().toStdString();
+    QTemporaryDir dataDir;
+    const QByteArray oldDataDir = qgetenv("HR_DATA_DIR");
+    qputenv("HR_DATA_DIR", dataDir.path().toUtf8());
+    const bool pg = TestDb::Engine() == SqlEngine::PostgreSQL;
+    db().exec(QStringLiteral("INSERT INTO 测试表 (代号, 名称) VALUES (?, ?)"), {QStringLiteral("x"), QStringLiteral("秘密甲")});
+    struct Case {
+        const char* name;
+        QString sql;
+        SqlParams params;
+        DbError::Kind kind;
+        bool sqlite;  // SQLite does not check a VARCHAR's length
+    };
+    const Case cases[] = {
+        {"unique", QStringLiteral("INSERT INTO 测试表 (代号, 名称) VALUES (?, ?)"), {QStringLiteral("x"), QStringLiteral("秘密乙")},
+         DbError::Kind::UniqueViolation, true},
+        {"not null", QStringLiteral("INSERT INTO 测试表 (名称) VALUES (?)"), {QStringLiteral("秘密丙")},
+         DbError::Kind::NotNullViolation, true},
+        {"too long", QStringLiteral("INSERT INTO 测试表 (代号, 名称) VALUES (?, ?)"),
+         {QStringLiteral("y"), QStringLiteral("秘密丁").repeated(20)}, DbError::Kind::TooLong, false},
+        {"no table", QStringLiteral("SELECT * FROM 没有这个表 WHERE 名称 = ?"), {QStringLiteral("秘密戊")}, DbError::Kind::Other, true},
+    };
+    for (const Case& c : cases) {
+        if (!pg && !c.sqlite)
+            continue;
+        SCOPED_TRACE(c.name);
+        try {
+            db().exec(c.sql, c.params);
+            ADD_FAILURE() << "accepted";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.kind(), c.kind) << e.detail().toStdString();
+            EXPECT_EQ(e.message(), DbError::MessageFor(c.kind));
+            EXPECT_FALSE(e.detail().isEmpty());
+            EXPECT_FALSE(e.detail().contains(u'\n'));
+        }
     }
-    try {
-        db().exec(QStringLiteral("INSERT INTO 测试表 (名称) VALUES (?)"), {QStringLiteral("y")});
-        FAIL() << "Null accepted";
-    } catch (const DbError& e) {
-        EXPECT_EQ(e.kind(), DbError::Kind::NotNullViolation) << e.message().toStdString();
-    }
-    EXPECT_THROW(db().exec(QStringLiteral("SELECT * FROM 没有这个表")), DbError);
+    QFile log(dataDir.path() + QStringLiteral("/yuntai.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(log.readAll());
+    EXPECT_EQ(logged.count(QStringLiteral("数据库错误")), pg ? 4 : 3) << logged.toStdString();
+    EXPECT_FALSE(logged.contains(QStringLiteral("秘密")) || logged.contains(QStringLiteral("Key ("))) << logged.toStdString();
+    qputenv("HR_DATA_DIR", oldDataDir);
 }
 
 TEST_F(DatabaseTest, TransactionRollsBackOnAnExceptionAndLosesNothingCommitted)

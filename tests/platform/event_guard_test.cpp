@@ -74,7 +74,7 @@ TEST_F(EventGuardTest, AnEscapingErrorIsShownOrLoggedAndTheProgramGoesOn)
         {"lost connection", [] { throw DbError(kConnectionLostMessage, QStringLiteral("08006"), DbError::Kind::ConnectionLost); },
          kConnectionLostMessage, Dialogs::AppTitle(), QString()},
         {"server failure",
-         [] { throw DbError(QStringLiteral("relation \"x\" does not exist"), QStringLiteral("42P01"), DbError::Kind::Other); },
+         [] { throw DbError::FromDriver(QStringLiteral("relation \"x\" does not exist"), QStringLiteral("42P01"), DbError::Kind::Other); },
          QStringLiteral("数据库操作失败，本次操作未完成。详细信息已记入日志文件。"), Dialogs::AppTitle(),
          QStringLiteral("relation \"x\" does not exist")},
         {"unexpected", [] { throw std::runtime_error("vector::at out of range"); }, kUnexpectedErrorMessage,

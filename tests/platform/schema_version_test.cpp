@@ -4,6 +4,9 @@
 
 #include "platform/SchemaLoader.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <latch>
 #include <thread>
 
@@ -14,6 +17,32 @@ protected:
     int count(const QString& sql, const SqlParams& params = {})
     {
         return db().scalar(sql, params).toInt();
+    }
+    void TearDown() override
+    {
+        SchemaLoader::SetStepSource(nullptr);
+        DbTest::TearDown();
+    }
+    static std::vector<SchemaLoader::Step> embedded(const QString& folder)
+    {
+        const auto previous = SchemaLoader::SetStepSource(nullptr);
+        auto steps = SchemaLoader::Steps(folder);
+        SchemaLoader::SetStepSource(previous);
+        return steps;
+    }
+    // The step the next program brings: the program's own steps plus, for one folder, a column and an
+    // index on a table holding rows.
+    static void addStep()
+    {
+        SchemaLoader::SetStepSource([](const QString& folder) {
+            auto steps = embedded(folder);
+            if (folder == u"payroll")
+                steps.push_back({static_cast<int>(steps.size()) + 1, QStringLiteral("test-step.sql"),
+                                 QStringLiteral("-- a column and its index\n"
+                                                "ALTER TABLE 系统设置表 ADD COLUMN 备注 VARCHAR(20) DEFAULT '无';\n"
+                                                "CREATE INDEX ix_test_step ON 系统设置表 (备注);\n")});
+            return steps;
+        });
     }
 };
 
@@ -75,6 +104,119 @@ TEST_F(SchemaVersionTest, TwoFirstStartsOnAnEmptyDatabaseDoNotRace)
     TestDb::Drop(empty);
 }
 
+class UpgradeStepTest : public SchemaVersionTest {
+protected:
+    QStringList recordedState()
+    {
+        QStringList out;
+        for (const SqlRow& r : db().rows(QStringLiteral("SELECT Folder, Digest FROM SchemaVersion ORDER BY Folder")))
+            out << r.text(u"Folder") + u'=' + r.text(u"Digest");
+        if (db().tableExists(QStringLiteral("SchemaStep")))
+            for (const SqlRow& r : db().rows(QStringLiteral("SELECT Folder, Step FROM SchemaStep ORDER BY Folder")))
+                out << r.text(u"Folder") + u':' + QString::number(r.integer(u"Step"));
+        return out;
+    }
+    int payrollStep()
+    {
+        return count(QStringLiteral("SELECT Step FROM SchemaStep WHERE Folder = ?"), {QStringLiteral("payroll")});
+    }
+};
+
+TEST_F(UpgradeStepTest, AStepReachesADatabaseOfTheBaseScriptsOnceAndKeepsItsRows)
+{
+    const int rows = count(QStringLiteral("SELECT COUNT(*) FROM 系统设置表"));
+    ASSERT_GT(rows, 0);
+    const int known = static_cast<int>(embedded(QStringLiteral("payroll")).size());
+    addStep();
+    EXPECT_EQ(SchemaLoader::CheckSchema(db()), SchemaLoader::SchemaState::Behind);
+    EXPECT_THROW(db().rows(QStringLiteral("SELECT 备注 FROM 系统设置表")), DbError);
+
+    EXPECT_EQ(SchemaLoader::UpdateSchema(db()), SchemaLoader::SchemaChange::Updated);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 系统设置表")), rows);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 系统设置表 WHERE 备注 = ?"), {QStringLiteral("无")}), rows);
+    EXPECT_THROW(db().exec(QStringLiteral("CREATE INDEX ix_test_step ON 系统设置表 (备注)")), DbError);
+    EXPECT_EQ(payrollStep(), known + 1);
+    EXPECT_EQ(SchemaLoader::CheckSchema(db()), SchemaLoader::SchemaState::Current);
+
+    // A second start does nothing.
+    const QStringList state = recordedState();
+    EXPECT_EQ(SchemaLoader::UpdateSchema(db()), SchemaLoader::SchemaChange::None);
+    SchemaLoader::PrepareSchema(db());
+    EXPECT_EQ(recordedState(), state);
+}
+
+TEST_F(UpgradeStepTest, ANewDatabaseRunsTheBaseScriptsAndThenEveryStep)
+{
+    addStep();
+    const ConnectionSettings empty = TestDb::CreateEmpty();
+    {
+        auto d = Database::open(empty);
+        EXPECT_EQ(SchemaLoader::UpdateSchema(*d), SchemaLoader::SchemaChange::Created);
+        EXPECT_EQ(SchemaLoader::CheckSchema(*d), SchemaLoader::SchemaState::Current);
+        EXPECT_EQ(d->scalar(QStringLiteral("SELECT COUNT(*) FROM 系统设置表 WHERE 备注 = ?"), {QStringLiteral("无")}).toInt(),
+                  count(QStringLiteral("SELECT COUNT(*) FROM 系统设置表")));
+    }
+    TestDb::Drop(empty);
+}
+
+// An older program on a newer database: refused before anything is written, however else it stands.
+TEST_F(UpgradeStepTest, ADatabaseAheadOfTheProgramIsRefusedAndNotWritten)
+{
+    addStep();
+    SchemaLoader::UpdateSchema(db());
+    SchemaLoader::SetStepSource(nullptr);
+    db().exec(QStringLiteral("UPDATE SchemaVersion SET Digest = ? WHERE Folder = ?"),
+              {QStringLiteral("old"), QStringLiteral("shell")});
+    db().exec(QStringLiteral("DROP INDEX ix_shell_gwqx_gw"));
+    const QStringList state = recordedState();
+    EXPECT_EQ(SchemaLoader::CheckSchema(db()), SchemaLoader::SchemaState::Ahead);
+    EXPECT_EQ(messageOf([&] { SchemaLoader::PrepareSchema(db()); }), SchemaLoader::SchemaAheadMessage());
+    EXPECT_EQ(messageOf([&] { SchemaLoader::UpdateSchema(db()); }), SchemaLoader::SchemaAheadMessage());
+    EXPECT_TRUE(SchemaLoader::SchemaAheadMessage().contains(QStringLiteral("较新版本")));
+    EXPECT_EQ(db().transactionDepth(), 0);
+    EXPECT_EQ(recordedState(), state);
+    db().exec(QStringLiteral("CREATE INDEX ix_shell_gwqx_gw ON 岗位权限设置 (岗位代号)"));
+}
+
+TEST(UpgradeStepFiles, AreNumberedFromOneWithoutGapOrRepeat)
+{
+    struct Case {
+        QStringList files;
+        bool valid;
+    };
+    const Case cases[] = {
+        {{}, true},
+        {{QStringLiteral("001-add-column.sql"), QStringLiteral("002-move-data.sql")}, true},
+        {{QStringLiteral("1-first.sql"), QStringLiteral("2-second.sql")}, true},
+        {{QStringLiteral("1-a.sql"), QStringLiteral("2-b.sql"), QStringLiteral("3-c.sql"), QStringLiteral("4-d.sql"),
+          QStringLiteral("5-e.sql"), QStringLiteral("6-f.sql"), QStringLiteral("7-g.sql"), QStringLiteral("8-h.sql"),
+          QStringLiteral("9-i.sql"), QStringLiteral("10-j.sql")},
+         true},
+        {{QStringLiteral("002-second.sql")}, false},
+        {{QStringLiteral("001-a.sql"), QStringLiteral("003-c.sql")}, false},
+        {{QStringLiteral("001-a.sql"), QStringLiteral("001-b.sql")}, false},
+        {{QStringLiteral("first.sql")}, false},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        for (const QString& name : c.files) {
+            QFile f(dir.path() + u'/' + name);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(name.toUtf8());
+        }
+        const QString failure = messageOf([&] {
+            const auto steps = SchemaLoader::StepsIn(dir.path());
+            ASSERT_EQ(static_cast<qsizetype>(steps.size()), c.files.size());
+            for (size_t i = 0; i < steps.size(); ++i) {
+                EXPECT_EQ(steps[i].number, static_cast<int>(i) + 1);
+                EXPECT_EQ(steps[i].name, c.files[static_cast<qsizetype>(i)]);
+                EXPECT_EQ(steps[i].script, steps[i].name);
+            }
+        });
+        EXPECT_EQ(failure.isEmpty(), c.valid) << c.files.join(u',').toStdString() << failure.toStdString();
+    }
+}
+
 class ReadWriteRoleTest : public SchemaVersionTest {
 protected:
     void SetUp() override
@@ -113,6 +255,20 @@ TEST_F(ReadWriteRoleTest, ADatabaseBehindIsReportedNamingTheCommand)
     EXPECT_EQ(d->transactionDepth(), 0);
     EXPECT_EQ(SchemaLoader::UpdateSchema(db()), SchemaLoader::SchemaChange::Updated);
     SchemaLoader::PrepareSchema(*d);
+}
+
+TEST_F(ReadWriteRoleTest, AMissingStepIsReportedAndLeftToTheOwner)
+{
+    addStep();
+    auto d = Database::open(rw_);
+    EXPECT_EQ(messageOf([&] { SchemaLoader::PrepareSchema(*d); }), SchemaLoader::SchemaBehindMessage());
+    EXPECT_EQ(d->transactionDepth(), 0);
+    EXPECT_THROW(db().rows(QStringLiteral("SELECT 备注 FROM 系统设置表")), DbError);
+    EXPECT_EQ(SchemaLoader::UpdateSchema(db()), SchemaLoader::SchemaChange::Updated);
+    // The owner grants the role what the update added, as the README says.
+    TestDb::ReadWriteSettings(settings());
+    SchemaLoader::PrepareSchema(*d);
+    EXPECT_EQ(d->rows(QStringLiteral("SELECT 备注 FROM 系统设置表")).size(), db().rows(QStringLiteral("SELECT 名称 FROM 系统设置表")).size());
 }
 
 } // namespace

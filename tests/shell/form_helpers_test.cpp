@@ -15,6 +15,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -234,6 +235,34 @@ TEST_F(FormHelpersTest, PanelsOverAFormTakeTheSizeTheirLayoutNeeds)
         EXPECT_TRUE(front == panel || panel->isAncestorOf(front)) << c.what;
         panel->hide();
     }
+}
+
+// A screen that shows a failure itself shows a Chinese sentence: the number of a database failure, and no
+// number at all for a failure that has none.
+class NumberedErrorTest : public DbTest {};
+
+TEST_F(NumberedErrorTest, ADatabaseFailureOnAScreenIsShownInChinese)
+{
+    QTemporaryDir dataDir;
+    const QByteArray oldDataDir = qgetenv("HR_DATA_DIR");
+    qputenv("HR_DATA_DIR", dataDir.path().toUtf8());
+    const QString insert = QStringLiteral("INSERT INTO 系统设置表 (名称, 值) VALUES (?, ?)");
+    db().exec(insert, {QStringLiteral("唯一"), QStringLiteral("1")});
+    try {
+        db().exec(insert, {QStringLiteral("唯一"), QStringLiteral("2")});
+        ADD_FAILURE() << "duplicate accepted";
+    } catch (const DbError& e) {
+        ShowNumberedError(e, QStringLiteral("提示"));
+    }
+    ShowNumberedError(AppError(QStringLiteral("权限表无法读取。")), QStringLiteral("提示"));
+    const QStringList shown = dialogs().messages();
+    ASSERT_EQ(shown.size(), 2);
+    const QString description = QStringLiteral("\n错误描述：") + DbError::MessageFor(DbError::Kind::UniqueViolation);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("错误号：")) && shown[0].endsWith(description)) << shown[0].toStdString();
+    const QString number = shown[0].mid(4, shown[0].size() - 4 - description.size());
+    EXPECT_FALSE(number.isEmpty() || number == u"0") << shown[0].toStdString();
+    EXPECT_EQ(shown[1], QStringLiteral("错误描述：权限表无法读取。"));
+    qputenv("HR_DATA_DIR", oldDataDir);
 }
 
 } // namespace

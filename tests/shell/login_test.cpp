@@ -164,6 +164,8 @@ TEST_F(LoginTest, ANewPasswordIsCheckedThenStoredHashed)
          QStringLiteral("密码中含有无效字符，请重新输入!")},
         {QStringLiteral("a\tb"), QStringLiteral("a\tb"), QStringLiteral("密码中含有无效字符，请重新输入!")},
         {QStringLiteral("a\u200Bb"), QStringLiteral("a\u200Bb"), QStringLiteral("密码中含有无效字符，请重新输入!")},
+        {QStringLiteral("a\u3164b"), QStringLiteral("a\u3164b"), QStringLiteral("密码中含有无效字符，请重新输入!")},
+        {QStringLiteral("ab\u2800"), QStringLiteral("ab\u2800"), QStringLiteral("密码中含有无效字符，请重新输入!")},
         {QStringLiteral("ab") + QChar(0xD83D), QStringLiteral("ab") + QChar(0xD83D),
          QStringLiteral("密码中含有无效字符，请重新输入!")},
     };
@@ -235,6 +237,8 @@ TEST_F(LoginTest, HiddenOrBrokenCharactersAreRefusedBeforeAnyQuery)
         {QStringLiteral("hc") + nul, QStringLiteral("harbourlemon5837")},
         {QStringLiteral("10\u200B01"), QStringLiteral("pw1001")},
         {QStringLiteral("hc\u2060"), QStringLiteral("harbourlemon5837")},
+        {QStringLiteral("h\u034Fc"), QStringLiteral("harbourlemon5837")},
+        {QStringLiteral("超级用户\u3164"), QStringLiteral("x")},
         {QStringLiteral("\uFEFF超级用户"), QStringLiteral("x")},
         {QStringLiteral("1001"), QStringLiteral("pw\u200E1001")},
         {QStringLiteral("1001"), QStringLiteral("pw1001\u00AD")},
@@ -432,7 +436,11 @@ TEST_F(LoginTest, ReservedStaffNumbers)
                  {"Ａｄｍｉｎ", true}, {"ａｄｍｉｎ", true}, {"\u00A0Admin", true}, {"超级\u3000用户", true},
                  {"\u3000超级用户\u3000", true}, {"超级\u200B用户", true}, {"Ad\u200Dmin", true},
                  {"\uFEFFAdmin", true}, {"Ad\u00ADmin", true}, {"Admin\u2060", true}, {"超\u202E级用户", true},
-                 {"Ad\tmin", true}, {"\u2002Admin\u205F", true}, {"Ａｄｍｉｎ１", false}, {"超级用戶", false}};
+                 {"Ad\tmin", true}, {"\u2002Admin\u205F", true}, {"Ａｄｍｉｎ１", false}, {"超级用戶", false},
+                 // Default-ignorable ones and blanks that are no spaces: the grapheme joiner, variation
+                 // selectors, Hangul fillers, the braille blank.
+                 {"Ad\u034Fmin", true}, {"Admin\uFE0F", true}, {"超级用户\U000E0100", true}, {"\u3164Admin", true},
+                 {"Ad\u115Fmin", true}, {"超级用户\u2800", true}, {"超\u034F级用户", true}, {"\uFFA0超级用户", true}};
     for (const auto& c : cases) {
         EXPECT_EQ(IsReservedStaffNumber(QString::fromUtf8(c.number)), c.reserved) << c.number;
         if (c.reserved) {

@@ -172,7 +172,7 @@ TEST_F(MainWindowTest, AnUnreadableGrantIsReported)
     db().exec(QStringLiteral("INSERT INTO GroupPrivilege (GroupID, FormName, Popedom) VALUES ('G1', '工资单', NULL)"));
     MDIForm1* w = open(user1001());
     ASSERT_EQ(dialogs().shown().size(), 1u);
-    EXPECT_TRUE(dialogs().lastMessage().startsWith(QStringLiteral("错误号：0\n错误描述：")));
+    EXPECT_TRUE(dialogs().lastMessage().startsWith(QStringLiteral("错误描述："))) << dialogs().lastMessage().toStdString();
     EXPECT_EQ(dialogs().lastTitle(), QStringLiteral("提示"));
     EXPECT_EQ(enabledItems(*w), kept);
 }

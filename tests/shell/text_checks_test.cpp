@@ -89,6 +89,12 @@ TEST(TextChecks, HiddenOrBrokenCharacters)
         {QStringLiteral("a\u00ADb"), false, true},           // soft hyphen
         {QStringLiteral("a\u2060"), false, true},            // word joiner
         {QStringLiteral("a") + QString::fromUcs4(U"\U000E0001"), false, true},  // a format character beyond U+FFFF
+        {QStringLiteral("h\u034Fc"), false, true},            // combining grapheme joiner
+        {QStringLiteral("hc\uFE0F"), false, true},            // variation selector
+        {QStringLiteral("h") + QString::fromUcs4(U"\U000E0100") + QStringLiteral("c"), false, true},
+        {QStringLiteral("\u3164hc"), false, true},            // Hangul filler
+        {QStringLiteral("h\u115Fc"), false, true},            // Hangul choseong filler
+        {QStringLiteral("hc\u2800"), false, true},            // braille blank
         {QStringLiteral("a") + QChar(0xD800), false, true},   // a high half alone
         {QChar(0xDC00) + QStringLiteral("a"), false, true},   // a low half alone
         {QString(QChar(0xDC00)) + QChar(0xD800), false, true},  // the halves swapped

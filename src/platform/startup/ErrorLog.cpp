@@ -30,8 +30,11 @@ void WriteErrorLog(const QString& text)
             QFile::rename(path, previous);
         }
         QFile f(path);
+        const bool created = !f.exists();
         if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
             return;
+        if (created)
+            AppPaths::MakePrivate(path);
         // One line per entry: line breaks inside the text would read as further entries.
         QString line = text;
         line.replace(u'\n', u' ').replace(u'\r', u' ');

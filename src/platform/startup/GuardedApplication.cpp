@@ -48,13 +48,10 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const DbError& e) {
-        // Only a lost connection carries a text of our own; other failures carry the server's.
-        if (e.kind() == DbError::Kind::ConnectionLost) {
-            show(e.message(), e.title(), MsgIcon::Information);
-        } else {
-            WriteErrorLog(QStringLiteral("数据库错误 %1 %2: %3").arg(e.nativeCode(), describe(receiver, event), e.message()));
-            show(QStringLiteral("数据库操作失败，本次操作未完成。详细信息已记入日志文件。"), e.title(), MsgIcon::Information);
-        }
+        // The message is ours (a sentence for the kind); the driver's line is logged with where it happened.
+        if (e.kind() != DbError::Kind::ConnectionLost)
+            WriteErrorLog(QStringLiteral("数据库错误 %1 %2: %3").arg(e.nativeCode(), describe(receiver, event), e.detail()));
+        show(e.message(), e.title(), MsgIcon::Information);
     } catch (const AppError& e) {
         show(e.message(), e.title(), MsgIcon::Information);
     } catch (const std::exception& e) {
