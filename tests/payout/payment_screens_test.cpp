@@ -445,7 +445,7 @@ TEST_F(PaymentScreens, PayoutPreviewFitsThePageAndScrollsItAtItsSize)
     // The paper dialog is answered 确定 once it is up.
     QTimer::singleShot(0, [] {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<frm纸张方向设置*>(w); d && d->isVisible())
+            if (auto* d = dynamic_cast<frm纸张方向设置*>(w); d && d->isVisible())
                 d->OKButton()->click();
     });
     form->Command2->click();
