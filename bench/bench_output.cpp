@@ -155,7 +155,11 @@ double bestPrintSeconds = 0;
 void BM_OutputPrintPdf(benchmark::State& state)
 {
     FlexGrid& grid = roster();
-    Dialogs::SetBackend(std::make_unique<DialogRecorder>());
+    // Thirty columns of whole amounts are wider than the paper even in landscape: printed as they are.
+    auto recorder = std::make_unique<DialogRecorder>();
+    for (int i = 0; i < 64; ++i)
+        recorder->answer(MsgResult::No);
+    Dialogs::SetBackend(std::move(recorder));
     Printer printer(folder().filePath(QStringLiteral("grid.pdf")));
     printer.setOrientation(Printer::vbPRORLandscape);
     double best = 1e9;

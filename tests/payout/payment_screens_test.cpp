@@ -433,19 +433,22 @@ TEST_F(PaymentScreens, PayoutPreviewFitsThePageAndScrollsItAtItsSize)
     const qint64 r1 = roster("E1", "P1", true);
     approvedSlip("S1");
     line("S1", "E1", r1, "P1", {{"A01", 9000, 1}, {"TAX", 0, 0, 1}}, 9000);
+    db().exec("UPDATE 工资单明细 SET 工资结构 = 'JG1' WHERE 明细ID = ?", {detailOf("S1", r1)});
     auto form = std::make_unique<frm工资发放>();
     form->resize(900, 600);
     form->show();
     form->Form_Activate();
     ASSERT_EQ(form->Combo1->count(), 1);
+    form->Combo1->setCurrentIndex(0);
     emit form->Combo1->activated(0);
     ASSERT_EQ(form->TreeView1->topLevelItemCount(), 1);
+    form->TreeView1->setCurrentItem(form->TreeView1->topLevelItem(0));
     emit form->TreeView1->itemClicked(form->TreeView1->topLevelItem(0), 0);
     ASSERT_TRUE(form->Command2->isEnabled());
     // The paper dialog is answered 确定 once it is up.
     QTimer::singleShot(0, [] {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<frm纸张方向设置*>(w); d && d->isVisible())
+            if (auto* d = dynamic_cast<frm纸张方向设置*>(w); d && d->isVisible())
                 d->OKButton()->click();
     });
     form->Command2->click();
