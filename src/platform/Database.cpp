@@ -1549,6 +1549,13 @@ void Database::createScratchTable(const QString& name, const QString& columnDefi
     }
 }
 
+void Database::analyzeScratchTable(const QString& name)
+{
+    checkIdentifier(name);
+    if (settings_.engine == SqlEngine::PostgreSQL)
+        exec(QStringLiteral("ANALYZE pg_temp.%1").arg(name));
+}
+
 BulkInsert::BulkInsert(Database& db, const QString& table, const QStringList& columns)
     : db_(db), columns_(int(columns.size()))
 {
@@ -2056,7 +2063,7 @@ bool Database::execPostgres(const QString& sql, const SqlParams& params, const s
             PQclear(whole);
             reader.takeRest();
         }
-    } pending{*this, {pg}, rowReader_};
+    } pending{*this, {pg, {}, false}, rowReader_};
     // A statement the callback runs finds the connection taken by this read: it takes in the rest first.
     rowReader_ = &pending.reader;
     SqlRowView view;
