@@ -46,31 +46,23 @@ struct CardRow {
 };
 
 // The card history of the codes, and the punches (card code|time) the server holds of them from first to
-// last, both included; inside the caller's transaction. The codes go in as a scratch table whose size the
-// planner knows, so each is looked up by (考勤卡号, 时间) through the index whatever their count: lists of
-// codes were planned on a guess and filtered row by row.
+// last, both included; inside the caller's transaction.
 void ReadCardsAndStored(Database& main, const QStringList& codes, const QDateTime& first, const QDateTime& last,
                         QHash<QString, std::vector<CardRow>>& cards, QSet<QString>& stored)
 {
-    if (codes.isEmpty())
-        return;
-    main.createScratchTable(QStringLiteral("上传卡号"), QStringLiteral("卡号 VARCHAR(50)"));
-    {
-        BulkInsert keys(main, QStringLiteral("上传卡号"), {QStringLiteral("卡号")});
-        for (const QString& c : codes)
-            keys.add({c});
-        keys.finish();
+    for (qsizetype at = 0; at < codes.size(); at += kChunk) {
+        const QStringList part = codes.mid(at, kChunk);
+        SqlParams params(part.begin(), part.end());
+        for (const SqlRow& r : main.rows(QStringLiteral("SELECT 工号, CodeNo, 开始日期, 终止日期 FROM 员工考勤卡信息 WHERE CodeNo IN (") +
+                                             BoundList(part.size()) + u')',
+                                         params))
+            cards[r.text(u"CodeNo")].push_back({r.text(u"工号"), r.date(u"开始日期"), r.date(u"终止日期")});
+        params << first << last;
+        for (const SqlRow& r : main.rows(QStringLiteral("SELECT 考勤卡号, 时间 FROM 考勤机数据 WHERE 考勤卡号 IN (") +
+                                             BoundList(part.size()) + QStringLiteral(") AND 时间 >= ? AND 时间 <= ?"),
+                                         params))
+            stored.insert(r.text(u"考勤卡号") + u'|' + r.dateTime(u"时间").toString(kTimeFormat));
     }
-    main.analyzeScratchTable(QStringLiteral("上传卡号"));
-    main.forEach(QStringLiteral("SELECT 工号, CodeNo, 开始日期, 终止日期 FROM 员工考勤卡信息 WHERE CodeNo IN (SELECT 卡号 FROM 上传卡号)"),
-                 {}, [&](const SqlRow& r) {
-                     cards[r.text(u"CodeNo")].push_back({r.text(u"工号"), r.date(u"开始日期"), r.date(u"终止日期")});
-                 });
-    main.scan(QStringLiteral("SELECT 考勤卡号, 时间 FROM 考勤机数据 WHERE 考勤卡号 IN (SELECT 卡号 FROM 上传卡号) "
-                             "AND 时间 >= ? AND 时间 <= ?"),
-              {first, last}, [&](const SqlRowView& r) {
-                  stored.insert(r.text(0) + u'|' + r.dateTime(1).toString(kTimeFormat));
-              });
 }
 
 QString h(const QByteArray& r, int i)

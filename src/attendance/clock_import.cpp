@@ -42,25 +42,24 @@ QDateTime parseTime(QByteArrayView s)
     return QDateTime(d, t);
 }
 
+constexpr qsizetype kChunk = 500;
+
 // Deletes the rows earlier imports wrote (是否工号 set) of the staff numbers from the first day's 00:00 to
-// the end of the last day, inside the caller's transaction; the rows deleted. The numbers go in as a
-// scratch table whose size the planner knows, so each is looked up by (CodeNo, 时间) through the index
-// whatever their count; a long IN list was planned on a guess and filtered row by row.
+// the end of the last day, inside the caller's transaction; the rows deleted.
 int DeleteImportedRange(Database& db, const QStringList& staffNos, const QDate& first, const QDate& last)
 {
-    if (staffNos.isEmpty())
-        return 0;
-    db.createScratchTable(QStringLiteral("导入工号"), QStringLiteral("工号 VARCHAR(50)"));
-    {
-        BulkInsert keys(db, QStringLiteral("导入工号"), {QStringLiteral("工号")});
-        for (const QString& s : staffNos)
-            keys.add({s});
-        keys.finish();
+    const QDateTime from(first, QTime(0, 0));
+    const QDateTime to(last.addDays(1), QTime(0, 0));
+    int deleted = 0;
+    for (qsizetype at = 0; at < staffNos.size(); at += kChunk) {
+        const QStringList part = staffNos.mid(at, kChunk);
+        SqlParams params(part.begin(), part.end());
+        params << from << to;
+        deleted += db.exec(QStringLiteral("DELETE FROM 考勤机数据 WHERE CodeNo IN (") + BoundList(part.size()) +
+                               QStringLiteral(") AND 是否工号 IS NOT NULL AND 时间 >= ? AND 时间 < ?"),
+                           params);
     }
-    db.analyzeScratchTable(QStringLiteral("导入工号"));
-    return db.exec(QStringLiteral("DELETE FROM 考勤机数据 WHERE CodeNo IN (SELECT 工号 FROM 导入工号) AND 是否工号 IS NOT NULL "
-                                  "AND 时间 >= ? AND 时间 < ?"),
-                   {QDateTime(first, QTime(0, 0)), QDateTime(last.addDays(1), QTime(0, 0))});
+    return deleted;
 }
 
 } // namespace
