@@ -10,8 +10,10 @@
 // the server ("*_round_trips"), as an office network costs. Measured on a shared machine (other builds
 // running), one run each, PostgreSQL 15 with fsync and synchronous_commit on, shared_buffers 256MB and
 // max_wal_size 4GB:
-//   20,000 staff: PostgreSQL x_load -, x_reimport -, x_upload -; SQLite x_load -, x_reimport -, x_upload -.
-//   4,000 staff:  PostgreSQL x_load -, x_reimport -, x_upload -; SQLite x_load -, x_reimport -, x_upload -.
+//   20,000 staff: PostgreSQL import 72.0 s, re-import 51.0 s, upload 167.7 s, COPY 34.8 s (x_load 2.07,
+//                 x_reimport 1.47, x_upload 4.82: the upload's 40 duplicate reads of 500 codes each).
+//   4,000 staff:  PostgreSQL x_load 1.16, x_reimport 0.90, x_upload 4.24 (COPY 10.9 s);
+//                 SQLite x_load 1.10, x_reimport 1.15, x_upload 1.06 (load 27.6 s).
 #include "company_generator.h"
 #include "engine_load.h"
 
