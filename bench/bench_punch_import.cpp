@@ -1,13 +1,19 @@
-// A clock-record file of 20,000 staff x 31 days x 4 punches (2,480,000 lines; $HR_BENCH_PUNCH_STAFF staff
-// when set) read, checked and imported into an empty period, beside the engine's fastest load of the same
-// rows in one transaction, same run (COPY through libpq on PostgreSQL, a prepared insert through the SQLite
-// C API on SQLite). Counters: x_load = import / load (target: within 2x on both engines); x_reimport = the
-// import again over the filled period / load; x_upload = the clock upload of the same punches (card codes
-// turned into staff numbers, stamped in the local buffer) / load. "*_statements" are those each runs on
-// the server's connection, and "*_projected_s" its time with 0.5 ms added per round trip to the server
-// ("*_round_trips"), as an office network costs. Measured on a shared machine, 5,000 staff (620,000 punches), one run each:
-// SQLite import 4.4 s / load 3.9 s (x_load 1.13), upload x 1.90; PostgreSQL import 3.1 s / COPY 2.9 s
-// (x_load 1.08), re-import x 1.27, upload x 2.20; 12, 11 and 21 statements whatever the staff.
+// A clock-record file of 4,000 and of 20,000 staff x 31 days x 4 punches (496,000 and 2,480,000 lines; only
+// $HR_BENCH_PUNCH_STAFF staff when set) read, checked and imported into May, in a table that already holds
+// April's punches of every staff (uploaded from clocks, under staff number and card code) and the dead rows
+// of an earlier import of May deleted, as a database in use does; beside the engine's fastest load of the
+// same rows in one transaction, same run (COPY through libpq on PostgreSQL, a prepared insert through the
+// SQLite C API on SQLite). Counters: x_load = import / load; x_reimport = the import again over the filled
+// month / load; x_upload = the clock upload of the same punches (card codes turned into staff numbers,
+// stamped in the local buffer) / load (target: each within 2x on both engines). "*_statements" are those
+// each runs on the server's connection, and "*_projected_s" its time with 0.5 ms added per round trip to
+// the server ("*_round_trips"), as an office network costs. Measured on a shared machine (other builds
+// running), one run each, PostgreSQL 15 with fsync and synchronous_commit on, shared_buffers 256MB and
+// max_wal_size 4GB:
+//   20,000 staff: PostgreSQL import 72.0 s, re-import 51.0 s, upload 167.7 s, COPY 34.8 s (x_load 2.07,
+//                 x_reimport 1.47, x_upload 4.82: the upload's 40 duplicate reads of 500 codes each).
+//   4,000 staff:  PostgreSQL x_load 1.16, x_reimport 0.90, x_upload 4.24 (COPY 10.9 s);
+//                 SQLite x_load 1.10, x_reimport 1.15, x_upload 1.06 (load 27.6 s).
 #include "company_generator.h"
 #include "engine_load.h"
 
@@ -24,15 +30,15 @@
 
 namespace {
 
-const int kStaff = BenchStaff("HR_BENCH_PUNCH_STAFF", 20000);
 constexpr int kDays = 31;
 constexpr int kPunches = 4;
 const QDate kFirst(2024, 5, 1);
 const QDate kLast(2024, 5, 31);
+const QDate kHeldFirst(2024, 4, 1);  // the month the table holds already (30 days)
 
-QDateTime punchTime(int staff, int day, int p)
+QDateTime punchTime(const QDate& first, int staff, int day, int p)
 {
-    return QDateTime(kFirst.addDays(day), QTime(7 + p * 3, (staff + p) % 60, (staff * 7) % 60));
+    return QDateTime(first.addDays(day), QTime(7 + p * 3, (staff + p) % 60, (staff * 7) % 60));
 }
 
 QString cardOf(int staff)
@@ -40,17 +46,27 @@ QString cardOf(int staff)
     return QStringLiteral("%1").arg(staff + 1, 8, 16, QLatin1Char('0')).toUpper();
 }
 
+QString staffNoOf(int staff)
+{
+    return QStringLiteral("%1").arg(staff + 1, 6, 10, QLatin1Char('0'));
+}
+
+QString timeText(const QDateTime& t)
+{
+    return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
 // The staff codes as a clock writes them: without leading zeros, so the check pads them.
-void writeFile(const QString& path)
+void writeFile(const QString& path, int staffCount)
 {
     QFile f(path);
     f.open(QIODevice::WriteOnly);
     QByteArray chunk;
-    for (int s = 0; s < kStaff; ++s) {
+    for (int s = 0; s < staffCount; ++s) {
         const QByteArray head = QByteArray::number(s + 1) + ",员工" + QByteArray::number(s) + ",";
         for (int d = 0; d < kDays; ++d)
             for (int p = 0; p < kPunches; ++p)
-                chunk += head + punchTime(s, d, p).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1() + '\n';
+                chunk += head + timeText(punchTime(kFirst, s, d, p)).toLatin1() + '\n';
         if (chunk.size() > (1 << 20)) {
             f.write(chunk);
             chunk.clear();
@@ -59,28 +75,64 @@ void writeFile(const QString& path)
     f.write(chunk);
 }
 
+// What the runs wrote in May; April stays.
+void deleteMay(Database& db)
+{
+    db.exec(QStringLiteral("DELETE FROM 考勤机数据 WHERE 时间 >= ?"), {QDateTime(kFirst, QTime(0, 0))});
+}
+
 double seconds(QElapsedTimer& t)
 {
     return t.nsecsElapsed() / 1e9;
 }
 
+// April as the clocks uploaded it (staff number and card code), its statistics taken as the server's own
+// vacuum takes them after so many new rows; then an import of May loaded and deleted, its dead rows left.
+void holdAMonth(Database& db, int staffCount)
+{
+    {
+        Transaction t(db);
+        EngineLoad load(db, QStringLiteral("考勤机数据"),
+                        {QStringLiteral("CodeNo"), QStringLiteral("时间"), QStringLiteral("考勤机编号"), QStringLiteral("考勤卡号")});
+        for (int s = 0; s < staffCount; ++s)
+            for (int d = 0; d < kHeldFirst.daysInMonth(); ++d)
+                for (int p = 0; p < kPunches; ++p)
+                    load.text(staffNoOf(s)).text(timeText(punchTime(kHeldFirst, s, d, p))).integer(1).text(cardOf(s)).endRow();
+        load.finish();
+        t.commit();
+    }
+    db.exec(QStringLiteral("ANALYZE"));
+    {
+        Transaction t(db);
+        EngineLoad load(db, QStringLiteral("考勤机数据"), {QStringLiteral("CodeNo"), QStringLiteral("时间"), QStringLiteral("是否工号")});
+        for (int s = 0; s < staffCount; ++s)
+            for (int d = 0; d < kDays; ++d)
+                for (int p = 0; p < kPunches; ++p)
+                    load.text(staffNoOf(s)).text(timeText(punchTime(kFirst, s, d, p).addSecs(60))).integer(1).endRow();
+        load.finish();
+        t.commit();
+    }
+    deleteMay(db);
+}
+
 void BM_PunchImport(benchmark::State& state)
 {
+    const int staffCount = static_cast<int>(state.range(0));
     auto db = OpenBenchDatabase();
     db->exec(QStringLiteral("DELETE FROM 考勤机数据"));
     db->exec(QStringLiteral("DELETE FROM 员工考勤卡信息"));
-    GenerateCompany(*db, CompanyShape{kStaff, 200, 4, 1});
+    GenerateCompany(*db, CompanyShape{staffCount, 200, 4, 1});
     {
         Transaction t(*db);
         SqlStatement card(*db, QStringLiteral("INSERT INTO 员工考勤卡信息 (工号, CodeNo, 开始日期) VALUES (?, ?, ?)"));
-        for (int s = 0; s < kStaff; ++s)
-            card.exec({QStringLiteral("%1").arg(s + 1, 6, 10, QLatin1Char('0')), cardOf(s), QDate(2020, 1, 1)});
+        for (int s = 0; s < staffCount; ++s)
+            card.exec({staffNoOf(s), cardOf(s), QDate(2020, 1, 1)});
         t.commit();
     }
-    db->exec(QStringLiteral("ANALYZE"));
+    holdAMonth(*db, staffCount);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("records.txt"));
-    writeFile(path);
+    writeFile(path, staffCount);
 
     for (auto _ : state) {
         QElapsedTimer t;
@@ -97,25 +149,22 @@ void BM_PunchImport(benchmark::State& state)
         state.PauseTiming();
         t.restart();
         before = db->statementCount();
-        ImportClockRecords(*db, records, kFirst, kLast, std::nullopt);
+        const ImportCounts again = ImportClockRecords(*db, records, kFirst, kLast, std::nullopt);
         const double reimport = seconds(t);
         const qint64 reimportStatements = db->statementCount() - before;
 
-        db->exec(QStringLiteral("DELETE FROM 考勤机数据"));
+        deleteMay(*db);
         t.restart();
         {
             Transaction tr(*db);
             EngineLoad load(*db, QStringLiteral("考勤机数据"), {QStringLiteral("CodeNo"), QStringLiteral("时间"), QStringLiteral("是否工号")});
             for (const ReadPunch& p : records.punches)
-                load.text(records.codes[static_cast<size_t>(p.code)].staffNo)
-                    .text(p.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
-                    .integer(1)
-                    .endRow();
+                load.text(records.codes[static_cast<size_t>(p.code)].staffNo).text(timeText(p.time)).integer(1).endRow();
             load.finish();
             tr.commit();
         }
         const double insert = seconds(t);
-        db->exec(QStringLiteral("DELETE FROM 考勤机数据"));
+        deleteMay(*db);
 
         // The same punches read from clocks: pending in a local buffer, uploaded under staff numbers.
         ConnectionSettings localSettings, settingsSettings;
@@ -131,10 +180,10 @@ void BM_PunchImport(benchmark::State& state)
             Transaction tr(*local);
             SqlStatement add(*local, QStringLiteral("INSERT INTO AttData (ID, CodeNo, Time) VALUES (?, ?, ?)"));
             qint64 id = 0;
-            for (int s = 0; s < kStaff; ++s)
+            for (int s = 0; s < staffCount; ++s)
                 for (int d = 0; d < kDays; ++d)
                     for (int p = 0; p < kPunches; ++p) {
-                        const QString time = punchTime(s, d, p).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                        const QString time = timeText(punchTime(kFirst, s, d, p));
                         add.exec({++id, cardOf(s), time});
                         buffered.push_back({id, cardOf(s), time});
                     }
@@ -147,9 +196,10 @@ void BM_PunchImport(benchmark::State& state)
         const double upload = seconds(t);
         const qint64 uploadStatements = db->statementCount() - before;
         const qint64 uploadTrips = db->roundTripCount() - tripsBefore;
-        db->exec(QStringLiteral("DELETE FROM 考勤机数据"));
+        deleteMay(*db);
 
         state.counters["rows"] = counts.inserted;
+        state.counters["replaced"] = again.replaced;
         state.counters["uploaded"] = up.stored;
         state.counters["import_s"] = import;
         state.counters["reimport_s"] = reimport;
@@ -168,6 +218,15 @@ void BM_PunchImport(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_PunchImport)->Unit(benchmark::kSecond)->Iterations(1);
+
+void PunchSizes(benchmark::internal::Benchmark* b)
+{
+    if (const int staff = BenchStaff("HR_BENCH_PUNCH_STAFF", 0); staff > 0) {
+        b->Arg(staff);
+        return;
+    }
+    b->Arg(4000)->Arg(20000);
+}
+BENCHMARK(BM_PunchImport)->Apply(PunchSizes)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace

@@ -38,6 +38,33 @@ QDateTime ClockTimeOf(const QString& text)
     return QDateTime(date, QTime(h, mi, sec));
 }
 
+// A card's holder over a span of days.
+struct CardRow {
+    QString staffNo;
+    QDate start;
+    QDate end;
+};
+
+// The card history of the codes, and the punches (card code|time) the server holds of them from first to
+// last, both included; inside the caller's transaction.
+void ReadCardsAndStored(Database& main, const QStringList& codes, const QDateTime& first, const QDateTime& last,
+                        QHash<QString, std::vector<CardRow>>& cards, QSet<QString>& stored)
+{
+    for (qsizetype at = 0; at < codes.size(); at += kChunk) {
+        const QStringList part = codes.mid(at, kChunk);
+        SqlParams params(part.begin(), part.end());
+        for (const SqlRow& r : main.rows(QStringLiteral("SELECT 工号, CodeNo, 开始日期, 终止日期 FROM 员工考勤卡信息 WHERE CodeNo IN (") +
+                                             BoundList(part.size()) + u')',
+                                         params))
+            cards[r.text(u"CodeNo")].push_back({r.text(u"工号"), r.date(u"开始日期"), r.date(u"终止日期")});
+        params << first << last;
+        for (const SqlRow& r : main.rows(QStringLiteral("SELECT 考勤卡号, 时间 FROM 考勤机数据 WHERE 考勤卡号 IN (") +
+                                             BoundList(part.size()) + QStringLiteral(") AND 时间 >= ? AND 时间 <= ?"),
+                                         params))
+            stored.insert(r.text(u"考勤卡号") + u'|' + r.dateTime(u"时间").toString(kTimeFormat));
+    }
+}
+
 QString h(const QByteArray& r, int i)
 {
     return ByteToHex(static_cast<unsigned char>(r[i]));
@@ -172,12 +199,6 @@ UploadResult UploadPunches(Database& main, Database& local, int machine, const s
         }
     }
 
-    // The card history of the codes, and what the server holds of them already, read once.
-    struct CardRow {
-        QString staffNo;
-        QDate start;
-        QDate end;
-    };
     QHash<QString, std::vector<CardRow>> cards;
     QSet<QString> stored;
     QDateTime first, last;
@@ -187,19 +208,9 @@ UploadResult UploadPunches(Database& main, Database& local, int machine, const s
         if (!last.isValid() || t > last)
             last = t;
     }
-    for (qsizetype at = 0; at < codes.size(); at += kChunk) {
-        const QStringList part = codes.mid(at, kChunk);
-        SqlParams params(part.begin(), part.end());
-        for (const SqlRow& r : main.rows(QStringLiteral("SELECT 工号, CodeNo, 开始日期, 终止日期 FROM 员工考勤卡信息 WHERE CodeNo IN (") +
-                                             BoundList(part.size()) + u')',
-                                         params))
-            cards[r.text(u"CodeNo")].push_back({r.text(u"工号"), r.date(u"开始日期"), r.date(u"终止日期")});
-        params << first << last;
-        for (const SqlRow& r : main.rows(QStringLiteral("SELECT 考勤卡号, 时间 FROM 考勤机数据 WHERE 考勤卡号 IN (") +
-                                             BoundList(part.size()) + QStringLiteral(") AND 时间 >= ? AND 时间 <= ?"),
-                                         params))
-            stored.insert(r.text(u"考勤卡号") + u'|' + r.dateTime(u"时间").toString(kTimeFormat));
-    }
+    // The reads and the insert in one transaction: what was found stored is what the insert leaves out.
+    Transaction tx(main);
+    ReadCardsAndStored(main, codes, first, last, cards, stored);
 
     std::vector<qint64> stamp;
     for (const auto& [p, t] : valid) {
@@ -232,18 +243,17 @@ UploadResult UploadPunches(Database& main, Database& local, int machine, const s
     }
 
     {
-        Transaction tx(main);
         BulkInsert insert(main, QStringLiteral("考勤机数据"),
                           {QStringLiteral("CodeNo"), QStringLiteral("时间"), QStringLiteral("考勤机编号"), QStringLiteral("考勤卡号")});
         for (const Ready& r : ready)
             insert.add({r.staffNo, r.time, machine, r.punch->cardCode});
         insert.finish();
-        tx.commit();
     }
+    tx.commit();
     result.stored = static_cast<int>(ready.size());
 
     // The server holds them now; a stamp lost here only makes the next upload find them stored.
-    Transaction tx(local);
+    Transaction stampTx(local);
     local.createScratchTable(QStringLiteral("已上传记录"), QStringLiteral("ID INTEGER"));
     {
         BulkInsert ids(local, QStringLiteral("已上传记录"), {QStringLiteral("ID")});
@@ -252,7 +262,7 @@ UploadResult UploadPunches(Database& main, Database& local, int machine, const s
         ids.finish();
     }
     local.exec(QStringLiteral("UPDATE AttData SET UploadTime = ? WHERE ID IN (SELECT ID FROM 已上传记录)"), {now});
-    tx.commit();
+    stampTx.commit();
     return result;
 }
 

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr qsizetype kChunk = 500;
-
 int digits(QByteArrayView s, qsizetype at, int n)
 {
     if (at + n > s.size())
@@ -74,6 +72,26 @@ QByteArray utf8Contents(const QByteArray& all)
     if (!gb18030.isValid())
         throw AppError(QStringLiteral("考勤记录文件不是有效的 UTF-8 文本，本机不能读取 GB18030（GBK）编码的文件"));
     return decodeOrRefuse(gb18030, all, QStringLiteral(" UTF-8 或 GB18030（GBK）")).toUtf8();
+}
+
+constexpr qsizetype kChunk = 500;
+
+// Deletes the rows earlier imports wrote (是否工号 set) of the staff numbers from the first day's 00:00 to
+// the end of the last day, inside the caller's transaction; the rows deleted.
+int DeleteImportedRange(Database& db, const QStringList& staffNos, const QDate& first, const QDate& last)
+{
+    const QDateTime from(first, QTime(0, 0));
+    const QDateTime to(last.addDays(1), QTime(0, 0));
+    int deleted = 0;
+    for (qsizetype at = 0; at < staffNos.size(); at += kChunk) {
+        const QStringList part = staffNos.mid(at, kChunk);
+        SqlParams params(part.begin(), part.end());
+        params << from << to;
+        deleted += db.exec(QStringLiteral("DELETE FROM 考勤机数据 WHERE CodeNo IN (") + BoundList(part.size()) +
+                               QStringLiteral(") AND 是否工号 IS NOT NULL AND 时间 >= ? AND 时间 < ?"),
+                           params);
+    }
+    return deleted;
 }
 
 } // namespace
@@ -228,17 +246,8 @@ ImportCounts ImportClockRecords(Database& db, const ClockRecords& records, const
     if (rows.empty())
         return counts;
 
-    const QDateTime from(first, QTime(0, 0));
-    const QDateTime to(last.addDays(1), QTime(0, 0));
     Transaction t(db);
-    for (qsizetype at = 0; at < staffNos.size(); at += kChunk) {
-        const QStringList part = staffNos.mid(at, kChunk);
-        SqlParams params(part.begin(), part.end());
-        params << from << to;
-        counts.replaced += db.exec(QStringLiteral("DELETE FROM 考勤机数据 WHERE CodeNo IN (") + BoundList(part.size()) +
-                                       QStringLiteral(") AND 是否工号 IS NOT NULL AND 时间 >= ? AND 时间 < ?"),
-                                   params);
-    }
+    counts.replaced = DeleteImportedRange(db, staffNos, first, last);
     // All punches in one bulk insert: the server is asked once, whatever their number.
     BulkInsert insert(db, QStringLiteral("考勤机数据"), {QStringLiteral("CodeNo"), QStringLiteral("时间"), QStringLiteral("是否工号")});
     for (const ReadPunch* p : rows) {

@@ -1634,6 +1634,13 @@ void Database::createScratchTable(const QString& name, const QString& columnDefi
     }
 }
 
+void Database::analyzeScratchTable(const QString& name)
+{
+    checkIdentifier(name);
+    if (settings_.engine == SqlEngine::PostgreSQL)
+        exec(QStringLiteral("ANALYZE pg_temp.%1").arg(name));
+}
+
 BulkInsert::BulkInsert(Database& db, const QString& table, const QStringList& columns)
     : db_(db), columns_(int(columns.size()))
 {

@@ -215,6 +215,10 @@ public:
     // An empty temporary table of this connection for rows that one UPDATE ... FROM joins (updates of many
     // rows); inside a transaction, dropped at its end.
     void createScratchTable(const QString& name, const QString& columnDefinitions);
+    // After a scratch table is filled: its statistics taken on PostgreSQL, whose server gathers none of
+    // temporary tables by itself, so that a statement joining it is planned on its true rows (SQLite's
+    // planner needs none).
+    void analyzeScratchTable(const QString& name);
 
 private:
     explicit Database(const ConnectionSettings& settings);

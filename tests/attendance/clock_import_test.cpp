@@ -242,6 +242,41 @@ TEST_F(ClockImportTest, ALargeImportStoresEveryPunchOnceUnderItsStaffNumber)
               1);  // the 701st punch
 }
 
+// Staff numbers reach the server as data: one with a backslash, quotes and a tab replaces its own rows
+// only, not those of the number without the backslash; two imports in one transaction each replace their
+// own staff, the second not the first's.
+TEST_F(ClockImportTest, ImportsInOneTransactionReplaceExactlyTheirOwnStaffNumbers)
+{
+    const QString odd = QStringLiteral("A\\B'C\"D\t1");
+    const QString near = QStringLiteral("AB'C\"D\t1");
+    staff(QStringLiteral("000123"), QStringLiteral("甲"));
+    staff(odd, QStringLiteral("乙"), {}, QStringLiteral("000888"));
+    staff(near, QStringLiteral("丙"), {}, QStringLiteral("000999"));
+    for (const QString& no : {QStringLiteral("000123"), odd, near})
+        db().exec(QStringLiteral("INSERT INTO 考勤机数据 (CodeNo, 时间, 是否工号) VALUES (?, ?, 0)"),
+                  {no, QDateTime(QDate(2024, 3, 2), QTime(8, 0))});
+    ClockRecords first123 = read("123,甲,2024-03-04 08:00:00\n123,甲,2024-03-04 17:00:00\n");
+    ClockRecords firstOdd = read("888,乙,2024-03-05 08:00:00\n");
+    CheckReadCodes(db(), first123.codes);
+    CheckReadCodes(db(), firstOdd.codes);
+    ASSERT_EQ(firstOdd.codes.front().staffNo, odd);
+    {
+        Transaction t(db());
+        EXPECT_EQ(ImportClockRecords(db(), first123, first, last, std::nullopt).replaced, 1);
+        EXPECT_EQ(ImportClockRecords(db(), firstOdd, first, last, std::nullopt).replaced, 1);
+        t.commit();
+    }
+    const auto rowsOf = [&](const QString& no) {
+        return count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据 WHERE CodeNo = ?"), {no});
+    };
+    EXPECT_EQ(rowsOf(QStringLiteral("000123")), 2);
+    EXPECT_EQ(rowsOf(odd), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据 WHERE CodeNo = ? AND 时间 = ?"),
+                    {odd, QDateTime(QDate(2024, 3, 5), QTime(8, 0))}),
+              1);
+    EXPECT_EQ(rowsOf(near), 1);
+}
+
 TEST_F(ClockImportTest, MembersOfTheUnitForTheMonth)
 {
     const qint64 u = unit("A", "D1");
