@@ -37,10 +37,6 @@ bool ReadEnclosed(const QString& line, qsizetype& i, QChar close, const QString&
     return true;
 }
 
-} // namespace
-
-namespace {
-
 // The value its text of 15 significant digits reads.
 double FifteenDigits(double v)
 {
@@ -462,7 +458,7 @@ bool ScriptProgram::Evaluate(const OperandReader* reader, double& value, Formula
         case Op::Gt: a = CompareNumbers(a, b) > 0 ? -1 : 0; continue;
         case Op::Le: a = CompareNumbers(a, b) <= 0 ? -1 : 0; continue;
         case Op::Ge: a = CompareNumbers(a, b) >= 0 ? -1 : 0; continue;
-        case Op::And: a = (a != 0 && b != 0) ? -1 : 0; break;
+        case Op::And: a = (a != 0 && b != 0) ? -1 : 0; continue;
         case Op::Or: a = (a != 0 || b != 0) ? -1 : 0; continue;
         default: continue;
         }
