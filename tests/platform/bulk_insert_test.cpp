@@ -205,8 +205,9 @@ TEST_F(BulkInsertTest, NewIdsAreTakenForGood)
         EXPECT_GT(more.front(), ids.back());
         BulkInsert bulk(db(), QStringLiteral("批量表"), {QStringLiteral("ID"), QStringLiteral("代号")});
         for (size_t i = 0; i < ids.size(); ++i) {
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_GT(ids[i], ids[i - 1]);
+            }
             bulk.add({ids[i], QStringLiteral("N%1").arg(i)});
         }
         bulk.finish();

@@ -252,8 +252,8 @@ TEST_F(MatchingScreenTest, ArrowsMoveTheDayAndUnwiredCommandsSaySo)
 TEST_F(MatchingScreenTest, TotalsRowAndSplitter)
 {
     AttendanceSheet s = sheetOf({QStringLiteral("A"), QStringLiteral("B")});
-    s.items = {SheetItem{QStringLiteral("SJ"), QStringLiteral("事假"), QStringLiteral("小时"), QStringLiteral("C1")},
-               SheetItem{QStringLiteral("CD"), QStringLiteral("迟到"), QStringLiteral("次数"), QStringLiteral("C2")}};
+    s.items = {SheetItem{QStringLiteral("SJ"), QStringLiteral("事假"), QStringLiteral("小时"), QStringLiteral("C1"), false, false, {}},
+               SheetItem{QStringLiteral("CD"), QStringLiteral("迟到"), QStringLiteral("次数"), QStringLiteral("C2"), false, false, {}}};
     s.lines[0].quantities.items[QStringLiteral("SJ")] = 4;
     s.lines[1].quantities.items[QStringLiteral("SJ")] = 2.5;
     form->setSheet(std::move(s));
