@@ -90,7 +90,7 @@ TEST_F(MenuCommands, AttendanceItemsAskForCategoriesFirst)
     QApplication::processEvents();
     EXPECT_GT(static_cast<int>(QApplication::topLevelWidgets().size()), before);
     const QStringList shown = dialogs().messages();
-    EXPECT_TRUE(shown.isEmpty() || shown == QStringList{QStringLiteral("请设置考勤类别")}) << shown.join(u',').toStdString();
+    EXPECT_EQ(shown, QStringList{QStringLiteral("请设置考勤类别")}) << shown.join(u',').toStdString();
 }
 
 // The same items opened in the main window at 1024 x 768.

@@ -52,8 +52,8 @@ TEST_F(LookupListsTest, TabsStoreUnderTheirKinds)
     EXPECT_EQ(tabs.front().caption, QStringLiteral("籍贯"));
     const std::pair<const char*, const char*> renamed[] = {{"文化程度", "学历"}, {"外语水平", "语言能力"}, {"证书", "操作证"}};
     for (const auto& [caption, kind] : renamed) {
-        const auto it = std::find_if(tabs.begin(), tabs.end(),
-                                     [&](const LookupTab& t) { return t.caption == QString::fromUtf8(caption); });
+        const QString wanted = QString::fromUtf8(caption);  // clang 14 captures no structured binding
+        const auto it = std::find_if(tabs.begin(), tabs.end(), [&](const LookupTab& t) { return t.caption == wanted; });
         ASSERT_NE(it, tabs.end());
         EXPECT_EQ(it->kind, QString::fromUtf8(kind));
     }

@@ -23,7 +23,7 @@ struct LineCard {
     double asked = 0;  // 入卡金额
     QString cardNo;
     double transfer = 0;
-    QString company, account;
+    QString company{}, account{};
 };
 
 class PayoutTest : public PayrollTest {

@@ -136,8 +136,9 @@ TEST(SingleItemAmount, FollowsTheChosenBasis)
             f.presentAgain = c.present;
         const auto got = ComputeAdjustedAmount(a, c.present, f, today);
         ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.name;
-        if (got)
+        if (got) {
             EXPECT_DOUBLE_EQ(*got, *c.expected) << c.name;
+        }
     }
 }
 
@@ -345,8 +346,9 @@ TEST(DailyWageFormulaTokens, LongestNameAndAmountsIntoTokens)
         FormulaError error;
         const bool ok = f.ok() && f.Evaluate(amounts, value, error);
         ASSERT_EQ(ok, c.expected.has_value()) << c.name;
-        if (ok)
+        if (ok) {
             EXPECT_DOUBLE_EQ(value, *c.expected) << c.name;
+        }
     }
     const DailyWageFormula unknown(QStringLiteral("基本工资+奖金"), names, codes);
     EXPECT_TRUE(unknown.error().message.contains(QStringLiteral("奖金")));

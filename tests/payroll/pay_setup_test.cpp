@@ -283,8 +283,9 @@ TEST_F(PaySetupTest, LinesAddRemoveAndSave)
         bad[1].payDay = c.payDay;
         const QString r = Refusal([&] { SaveStructureLines(db(), s, bad); });
         EXPECT_EQ(!r.isEmpty(), c.refused) << c.amount << "/" << c.payDay;
-        if (c.refused)
+        if (c.refused) {
             EXPECT_TRUE(r.contains(edits[1].code)) << "the refusal names its line";
+        }
     }
     SaveStructureLines(db(), s, edits);
     lines = ReadStructureLines(db(), s);

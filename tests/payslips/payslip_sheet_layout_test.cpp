@@ -81,8 +81,9 @@ TEST(PayslipSheetLayout, TwoStructuresHeadersNumbersAndTotals)
         EXPECT_EQ(l.Kind(r), kinds[r]) << r;
         EXPECT_EQ(l.Line(r), lines[r]) << r;
         EXPECT_EQ(g.TextMatrix(r, 0), col0[r]) << r;
-        if (lines[r] >= 0)
+        if (lines[r] >= 0) {
             EXPECT_EQ(l.GridRow(lines[r]), r);
+        }
     }
     EXPECT_EQ(g.rowTexts(0).mid(5).join(u'|'), QStringLiteral("基本|奖金|扣|应发|实发|入卡金额|卡号|劳务代理公司|银行账号|划账金额|S1 管理"));
     EXPECT_EQ(g.rowTexts(4).join(u'|'),

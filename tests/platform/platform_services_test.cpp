@@ -82,8 +82,9 @@ TEST(SettingsStore, ValuesAsWritten)
     for (const auto& c : cases) {
         const auto found = SettingsStore::Find(QString::fromUtf8(c.section), QString::fromUtf8(c.key));
         EXPECT_EQ(found.has_value(), c.value.has_value()) << c.key;
-        if (found && c.value)
+        if (found && c.value) {
             EXPECT_EQ(*found, *c.value) << c.key;
+        }
     }
 }
 

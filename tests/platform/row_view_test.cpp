@@ -71,8 +71,9 @@ TEST_F(RowViewTest, ReadersGiveWhatTheRowReaderGives)
             EXPECT_EQ(v.date(i), DateOf(cell));
             EXPECT_EQ(v.dateTime(i), DateTimeOf(cell));
             EXPECT_EQ(v.value(i), cell);
-            if (i != 0)  // a name is no integer
+            if (i != 0) {  // a name is no integer
                 EXPECT_EQ(v.integer(i), IntegerOf(cell));
+            }
         }
         ++n;
     });

@@ -982,8 +982,9 @@ protected:
             closeAll();
             SetMainConnection(nullptr);
             QFile::remove(copy);
-            if (QFile::exists(base.file))
+            if (QFile::exists(base.file)) {
                 ASSERT_TRUE(QFile::copy(base.file, copy));
+            }
             ConnectionSettings s = base;
             s.file = copy;
             SetMainConnection(Database::open(s));

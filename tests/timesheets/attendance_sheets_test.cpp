@@ -492,11 +492,13 @@ TEST_F(AttendanceSheetsTest, AnEmployeeWhoChangesUnitHasEachDayOnOneUnitsSheet)
         HoursSheet h = BuildHoursSheet(db(), unitId, 2024, 3);
         ReadHoursPunches(db(), h);
         MatchHours(h, {});
-        for (const HoursLine& l : h.lines) {
+        int shown = 0;  // A is on both sheets, once each
+        for (const HoursLine& l : h.lines)
             if (l.staffNo == QStringLiteral("A")) {
+                ++shown;
                 EXPECT_DOUBLE_EQ(l.figure(kHoursAttendDays), 1) << "unit " << unitId;
             }
-        }
+        EXPECT_EQ(shown, 1) << "unit " << unitId;
     }
 }
 

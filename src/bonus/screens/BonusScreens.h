@@ -200,7 +200,6 @@ private:
 
     QString number_;  // the form under decision, from its node
     QString title_;
-    bool loaded_ = false;
 };
 
 void RegisterBonusScreens();
