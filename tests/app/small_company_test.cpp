@@ -480,8 +480,9 @@ TEST_F(SmallCompany, FromTheHiresToTheBankFile)
     SaveNewAttendanceSheet(db(), works, QStringLiteral("D1"), QStringLiteral("人事甲"));
 
     // The works' sheet cannot go with its late days unsettled.
-    EXPECT_EQ(messageOf([&] { SubmitAttendanceSheet(db(), works.sheetId, QStringLiteral("D1"), GetServerDate()); }),
-              kSheetIrregularDaysMessage);
+    // The refusal names the first employee and day concerned.
+    EXPECT_TRUE(messageOf([&] { SubmitAttendanceSheet(db(), works.sheetId, QStringLiteral("D1"), GetServerDate()); })
+                    .startsWith(kSheetIrregularDaysMessage + QStringLiteral("\n（")));
 
     // ---- The works' sheet opened again and its late days settled by automatic processing: 计数 as CD.
     AttendanceSheet reopened = OpenAttendanceSheet(db(), works.sheetId, false);

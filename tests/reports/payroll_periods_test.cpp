@@ -590,7 +590,7 @@ TEST_F(PayrollPeriods, HeaderSortsKeepTheTotalLastOnTheFourGrids)
         control<QPushButton>(form.get(), "Command2")->click();
         return std::unique_ptr<QWidget>(std::move(form));
     };
-    auto oneItem = [this](std::unique_ptr<QWidget> form, const QDate& from) {
+    auto oneItem = [](std::unique_ptr<QWidget> form, const QDate& from) {
         tick(form.get(), QStringLiteral("11"));
         chooseItem(form.get(), QStringLiteral("X001"));
         setDate(form.get(), "DTPicker1", from);
@@ -634,7 +634,7 @@ TEST_F(PayrollPeriods, EachExportButtonHandsItsGridTitleAndTheRunsSubtitle)
         const char* subtitle;
         bool modal;
     };
-    auto ran = [this](std::unique_ptr<QWidget> form, bool card) {
+    auto ran = [](std::unique_ptr<QWidget> form, bool card) {
         tick(form.get(), QStringLiteral("11"));
         if (auto* list = form->findChild<QListWidget*>(QStringLiteral("List1")))
             list->item(0)->setCheckState(Qt::Checked);

@@ -677,7 +677,6 @@ protected:
         QStyleOptionViewItem option;
         option.initFrom(v);
         option.font = v->font();
-        int widthUsed = 0;
         int widthNeeded = 0;
         std::vector<std::pair<int, int>> cut;  // column, width needed
         for (int c = 0; c < model->columnCount(v->rootIndex()); ++c) {
@@ -692,7 +691,6 @@ protected:
                     need = std::max(need, d->sizeHint(option, index).width());
             }
             const int width = header->sectionSize(c);
-            widthUsed += width;
             widthNeeded += std::max(width, need);
             if (width + 1 < need)
                 cut.emplace_back(c, need);
