@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -76,22 +77,32 @@ QByteArray utf8Contents(const QByteArray& all)
 
 constexpr qsizetype kChunk = 500;
 
-// Deletes the rows earlier imports wrote (是否工号 set) of the staff numbers from the first day's 00:00 to
-// the end of the last day, inside the caller's transaction; the rows deleted.
-int DeleteImportedRange(Database& db, const QStringList& staffNos, const QDate& first, const QDate& last)
+// Runs `run` once per chunk of the staff numbers with the condition picking the rows earlier imports wrote
+// (是否工号 set) of those numbers from the first day's 00:00 to the end of the last day, and its values; the sum
+// of what the runs return.
+qint64 overImportedRange(const QStringList& staffNos, const QDate& first, const QDate& last,
+                         const std::function<qint64(const QString& where, const SqlParams& params)>& run)
 {
     const QDateTime from(first, QTime(0, 0));
     const QDateTime to(last.addDays(1), QTime(0, 0));
-    int deleted = 0;
+    qint64 total = 0;
     for (qsizetype at = 0; at < staffNos.size(); at += kChunk) {
         const QStringList part = staffNos.mid(at, kChunk);
         SqlParams params(part.begin(), part.end());
         params << from << to;
-        deleted += db.exec(QStringLiteral("DELETE FROM 考勤机数据 WHERE CodeNo IN (") + BoundList(part.size()) +
-                               QStringLiteral(") AND 是否工号 IS NOT NULL AND 时间 >= ? AND 时间 < ?"),
-                           params);
+        total += run(QStringLiteral("CodeNo IN (") + BoundList(part.size()) +
+                         QStringLiteral(") AND 是否工号 IS NOT NULL AND 时间 >= ? AND 时间 < ?"),
+                     params);
     }
-    return deleted;
+    return total;
+}
+
+// Deletes those rows inside the caller's transaction; the rows deleted.
+int DeleteImportedRange(Database& db, const QStringList& staffNos, const QDate& first, const QDate& last)
+{
+    return static_cast<int>(overImportedRange(staffNos, first, last, [&db](const QString& where, const SqlParams& params) {
+        return qint64(db.exec(QStringLiteral("DELETE FROM 考勤机数据 WHERE ") + where, params));
+    }));
 }
 
 } // namespace
@@ -280,16 +291,7 @@ int ImportedPunchesToReplace(Database& db, const ClockRecords& records, const QD
             seen.insert(c.staffNo);
             staffNos << c.staffNo;
         }
-    const QDateTime from(first, QTime(0, 0));
-    const QDateTime to(last.addDays(1), QTime(0, 0));
-    qint64 n = 0;
-    for (qsizetype at = 0; at < staffNos.size(); at += kChunk) {
-        const QStringList part = staffNos.mid(at, kChunk);
-        SqlParams params(part.begin(), part.end());
-        params << from << to;
-        n += IntegerOf(db.scalar(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据 WHERE CodeNo IN (") + BoundList(part.size()) +
-                                     QStringLiteral(") AND 是否工号 IS NOT NULL AND 时间 >= ? AND 时间 < ?"),
-                                 params));
-    }
-    return static_cast<int>(n);
+    return static_cast<int>(overImportedRange(staffNos, first, last, [&db](const QString& where, const SqlParams& params) {
+        return IntegerOf(db.scalar(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据 WHERE ") + where, params));
+    }));
 }
