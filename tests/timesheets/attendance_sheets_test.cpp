@@ -9,6 +9,19 @@ namespace {
 
 class AttendanceSheetsTest : public SheetTest {
 protected:
+    // A unit with March's calendar, the standard items and 甲 (A) and 乙 (B) as members on D1/P1.
+    qint64 marchUnitWithAAndB()
+    {
+        const qint64 k = unit();
+        marchCalendar();
+        standardItems();
+        org(QStringLiteral("D1"), QStringLiteral("P1"));
+        person(QStringLiteral("A"), QStringLiteral("甲"));
+        person(QStringLiteral("B"), QStringLiteral("乙"));
+        member(k, QStringLiteral("A"), QStringLiteral("D1"), QStringLiteral("P1"), {});
+        member(k, QStringLiteral("B"), QStringLiteral("D1"), QStringLiteral("P1"), {});
+        return k;
+    }
     // March 2024: weekends 2, 3, 9, 10, a public holiday on the 8th: 31 - 5 = 26 working days.
     void marchCalendar()
     {
@@ -697,14 +710,7 @@ TEST_F(AttendanceSheetsTest, TwoWorkstationsSavingAtOnceGetTwoNumbers)
 // such a sheet is not saved, new or open.
 TEST_F(AttendanceSheetsTest, AttendanceOutsideZeroToItsWorkingDaysIsNamedAndNotSaved)
 {
-    const qint64 k = unit();
-    marchCalendar();
-    standardItems();
-    org(QStringLiteral("D1"), QStringLiteral("P1"));
-    person(QStringLiteral("A"), QStringLiteral("甲"));
-    person(QStringLiteral("B"), QStringLiteral("乙"));
-    member(k, QStringLiteral("A"), QStringLiteral("D1"), QStringLiteral("P1"), {});
-    member(k, QStringLiteral("B"), QStringLiteral("D1"), QStringLiteral("P1"), {});
+    const qint64 k = marchUnitWithAAndB();
     AttendanceSheet s = BuildMonthSheet(db(), k, 2024, 3, {}, false);
     ASSERT_EQ(s.lines.size(), 2u);
     SheetLine& b = s.lines[1];
@@ -732,14 +738,7 @@ TEST_F(AttendanceSheetsTest, AttendanceOutsideZeroToItsWorkingDaysIsNamedAndNotS
 
 TEST_F(AttendanceSheetsTest, AFailedSaveWritesNothingAndKeepsTheSheetItReplaces)
 {
-    const qint64 k = unit();
-    marchCalendar();
-    standardItems();
-    org(QStringLiteral("D1"), QStringLiteral("P1"));
-    person(QStringLiteral("A"), QStringLiteral("甲"));
-    person(QStringLiteral("B"), QStringLiteral("乙"));
-    member(k, QStringLiteral("A"), QStringLiteral("D1"), QStringLiteral("P1"), {});
-    member(k, QStringLiteral("B"), QStringLiteral("D1"), QStringLiteral("P1"), {});
+    const qint64 k = marchUnitWithAAndB();
     AttendanceSheet old = BuildMonthSheet(db(), k, 2024, 3, {}, false);
     SaveNewAttendanceSheet(db(), old, QStringLiteral("D1"), QStringLiteral("考勤员"));
 
