@@ -13,12 +13,13 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        oldDataDir_ = qgetenv("HR_DATA_DIR");
         qputenv("HR_DATA_DIR", dataDir.path().toUtf8());
     }
     void TearDown() override
     {
         CloseDeviceDatabases();
-        qunsetenv("HR_DATA_DIR");
+        qputenv("HR_DATA_DIR", oldDataDir_);
         DbTest::TearDown();
     }
 
@@ -81,4 +82,7 @@ protected:
     }
 
     QTemporaryDir dataDir;
+
+private:
+    QByteArray oldDataDir_;
 };

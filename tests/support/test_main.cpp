@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QTemporaryDir>
 
 #include "support/ProcessState.h"
 
@@ -17,6 +18,10 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TuneAllocator();
+    // The error log and the clock's local files of a run stay in a folder of their own, not the user's.
+    QTemporaryDir dataDir;
+    if (qEnvironmentVariableIsEmpty("HR_DATA_DIR"))
+        qputenv("HR_DATA_DIR", (dataDir.path() + QStringLiteral("/data")).toLocal8Bit());
     // The program's own application object: an error escaping a handler is shown as the program shows it.
     GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("yuntai"));
