@@ -183,7 +183,7 @@ struct PdfWriter::Font {
     int metrics = 0;
     QByteArray head;
     QByteArray hhea;
-    std::vector<char32_t> chars;   // by glyph: the character it was printed for
+    std::vector<char32_t> chars;   // by glyph: the character it maps to, 0 for none
     std::vector<uint8_t> used;     // by glyph
     std::vector<int> code;         // procedures: by glyph, its code plus one
     std::vector<quint32> glyphOfCode;
@@ -201,15 +201,24 @@ struct PdfWriter::Font {
     {
         return trueType ? std::round(advance(glyph) * 1000.0 / unitsPerEm) / 1000.0 : double(advance(glyph)) / unitsPerEm;
     }
-    void use(quint32 glyph, char32_t c)
+    void use(quint32 glyph)
     {
         if (glyph >= used.size()) {
             used.resize(glyph + 1, 0);
             chars.resize(glyph + 1, 0);
         }
         used[glyph] = 1;
+    }
+    // Whether the font's map gives c for glyph: the first character a glyph is printed for is the one
+    // it maps to. The missing-character glyph maps to none, whatever was missing.
+    bool mapsTo(quint32 glyph, char32_t c)
+    {
+        if (glyph == 0)
+            return false;
+        use(glyph);
         if (!chars[glyph])
             chars[glyph] = c;
+        return chars[glyph] == c;
     }
 };
 
@@ -340,8 +349,8 @@ void PdfWriter::drawLines(const QLineF* lines, int count, double width)
     lines_.append("f\n");
 }
 
-void PdfWriter::drawGlyphs(const QRawFont& face, const quint32* glyphs, const QPointF* positions, const char32_t* chars, int count,
-                           bool emboldened, const Clip* clip)
+void PdfWriter::drawGlyphs(const QRawFont& face, const quint32* glyphs, const QPointF* positions, int count, QStringView text,
+                           const Cluster* clusters, int clusterCount, bool emboldened, const Clip* clip)
 {
     if (count <= 0)
         return;
@@ -355,12 +364,12 @@ void PdfWriter::drawGlyphs(const QRawFont& face, const quint32* glyphs, const QP
         appendNum(clipped_, std::max(0.0, clip->right - clip->left));
         clipped_.append(" 200000 re W n BT\n");
         TextState state;
-        appendText(clipped_, state, font, size, emboldened, glyphs, positions, chars, count);
+        appendText(clipped_, state, font, size, emboldened, glyphs, positions, count, text, clusters, clusterCount);
         closeRun(clipped_, state);
         clipped_.append("ET Q\n");
         return;
     }
-    appendText(text_, textState_, font, size, emboldened, glyphs, positions, chars, count);
+    appendText(text_, textState_, font, size, emboldened, glyphs, positions, count, text, clusters, clusterCount);
 }
 
 void PdfWriter::closeRun(QByteArray& out, TextState& state)
@@ -373,7 +382,7 @@ void PdfWriter::closeRun(QByteArray& out, TextState& state)
 }
 
 void PdfWriter::appendText(QByteArray& out, TextState& st, Font& font, double size, bool emboldened, const quint32* glyphs,
-                           const QPointF* positions, const char32_t* chars, int count)
+                           const QPointF* positions, int count, QStringView text, const Cluster* clusters, int clusterCount)
 {
     if (emboldened != st.bold) {
         closeRun(out, st);
@@ -386,67 +395,99 @@ void PdfWriter::appendText(QByteArray& out, TextState& st, Font& font, double si
         }
         st.bold = emboldened;
     }
-    for (int i = 0; i < count; ++i) {
-        const quint32 glyph = glyphs[i];
-        font.use(glyph, chars ? chars[i] : 0);
-        int resource;
-        quint32 code;
-        if (font.trueType) {
-            resource = font.resources.front();
-            code = glyph;
-        } else {
-            if (font.code.size() <= glyph)
-                font.code.resize(glyph + 1, 0);
-            if (!font.code[glyph]) {
-                const int n = int(font.glyphOfCode.size());
-                if (n % 256 == 0) {
-                    font.resources.push_back(int(resources_.size()));
-                    resources_.push_back({newObject()});
-                }
-                font.glyphOfCode.push_back(glyph);
-                font.code[glyph] = n + 1;
-            }
-            resource = font.resources[std::size_t((font.code[glyph] - 1) / 256)];
-            code = quint32((font.code[glyph] - 1) % 256);
+    int i = 0;
+    for (int k = 0; k < clusterCount && i < count; ++k) {
+        const Cluster& cluster = clusters[k];
+        const int end = std::min(count, i + std::max(0, cluster.glyphs));
+        if (end == i)
+            continue;
+        const QStringView chars = text.mid(cluster.from, cluster.length);
+        // One glyph for one character reads back through the font's map when the map gives that
+        // character; any other glyphs carry the text they stand for.
+        bool mapped = false;
+        if (end - i == 1 && !chars.isEmpty()) {
+            char32_t c = chars[0].unicode();
+            if (chars.size() == 2 && chars[0].isHighSurrogate() && chars[1].isLowSurrogate())
+                c = QChar::surrogateToUcs4(chars[0], chars[1]);
+            else if (chars.size() != 1)
+                c = 0;
+            mapped = c && font.mapsTo(glyphs[i], c);
         }
-        const QPointF& p = positions[i];
-        if (!(st.inArray && resource == st.resource && size == st.size && std::abs(p.y() - st.y) < 0.005)) {
+        if (!mapped) {
             closeRun(out, st);
-            if (resource != st.resource || size != st.size) {
-                out.append("/F");
-                appendInt(out, resource);
-                out.append(' ');
-                appendNum(out, size);
-                out.append(" Tf\n");
-                st.resource = resource;
-                st.size = size;
-            }
-            out.append("1 0 0 -1 ");
-            appendNum(out, p.x());
-            out.append(' ');
-            appendNum(out, p.y());
-            out.append(" Tm[");
-            st.inArray = true;
-            st.pen = p.x();
-            st.y = p.y();
-        } else {
-            // Differences below a few thousandths of the size come from widths rounded in the file;
-            // the pen is followed exactly, so they never add up.
-            const long long adjust = std::llround((st.pen - p.x()) * 1000 / size);
-            if (adjust > 1 || adjust < -1) {
-                if (st.inString)
-                    out.append('>');
-                st.inString = false;
-                appendInt(out, adjust);
-                st.pen -= double(adjust) * size / 1000;
-            }
+            out.append("/Span<</ActualText<FEFF");
+            for (const QChar ch : chars)
+                appendHex(out, ch.unicode(), 4);
+            out.append(">>>BDC\n");
         }
-        if (!st.inString)
-            out.append('<');
-        st.inString = true;
-        appendHex(out, code, font.trueType ? 4 : 2);
-        st.pen += font.width(glyph) * size;
+        for (; i < end; ++i)
+            appendGlyph(out, st, font, size, glyphs[i], positions[i]);
+        if (!mapped) {
+            closeRun(out, st);
+            out.append("EMC\n");
+        }
     }
+}
+
+void PdfWriter::appendGlyph(QByteArray& out, TextState& st, Font& font, double size, quint32 glyph, const QPointF& p)
+{
+    font.use(glyph);
+    int resource;
+    quint32 code;
+    if (font.trueType) {
+        resource = font.resources.front();
+        code = glyph;
+    } else {
+        if (font.code.size() <= glyph)
+            font.code.resize(glyph + 1, 0);
+        if (!font.code[glyph]) {
+            const int n = int(font.glyphOfCode.size());
+            if (n % 256 == 0) {
+                font.resources.push_back(int(resources_.size()));
+                resources_.push_back({newObject()});
+            }
+            font.glyphOfCode.push_back(glyph);
+            font.code[glyph] = n + 1;
+        }
+        resource = font.resources[std::size_t((font.code[glyph] - 1) / 256)];
+        code = quint32((font.code[glyph] - 1) % 256);
+    }
+    if (!(st.inArray && resource == st.resource && size == st.size && std::abs(p.y() - st.y) < 0.005)) {
+        closeRun(out, st);
+        if (resource != st.resource || size != st.size) {
+            out.append("/F");
+            appendInt(out, resource);
+            out.append(' ');
+            appendNum(out, size);
+            out.append(" Tf\n");
+            st.resource = resource;
+            st.size = size;
+        }
+        out.append("1 0 0 -1 ");
+        appendNum(out, p.x());
+        out.append(' ');
+        appendNum(out, p.y());
+        out.append(" Tm[");
+        st.inArray = true;
+        st.pen = p.x();
+        st.y = p.y();
+    } else {
+        // Differences below a few thousandths of the size come from widths rounded in the file;
+        // the pen is followed exactly, so they never add up.
+        const long long adjust = std::llround((st.pen - p.x()) * 1000 / size);
+        if (adjust > 1 || adjust < -1) {
+            if (st.inString)
+                out.append('>');
+            st.inString = false;
+            appendInt(out, adjust);
+            st.pen -= double(adjust) * size / 1000;
+        }
+    }
+    if (!st.inString)
+        out.append('<');
+    st.inString = true;
+    appendHex(out, code, font.trueType ? 4 : 2);
+    st.pen += font.width(glyph) * size;
 }
 
 void PdfWriter::endPage()
