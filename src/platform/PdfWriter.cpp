@@ -395,37 +395,42 @@ void PdfWriter::appendText(QByteArray& out, TextState& st, Font& font, double si
         }
         st.bold = emboldened;
     }
+    const QChar* const chars = text.data();
     int i = 0;
     for (int k = 0; k < clusterCount && i < count; ++k) {
         const Cluster& cluster = clusters[k];
         const int end = std::min(count, i + std::max(0, cluster.glyphs));
         if (end == i)
             continue;
-        const QStringView chars = text.mid(cluster.from, cluster.length);
+        const qsizetype from = std::clamp<qsizetype>(cluster.from, 0, text.size());
+        const qsizetype length = std::clamp<qsizetype>(cluster.length, 0, text.size() - from);
         // One glyph for one character reads back through the font's map when the map gives that
         // character; any other glyphs carry the text they stand for.
         bool mapped = false;
-        if (end - i == 1 && !chars.isEmpty()) {
-            char32_t c = chars[0].unicode();
-            if (chars.size() == 2 && chars[0].isHighSurrogate() && chars[1].isLowSurrogate())
-                c = QChar::surrogateToUcs4(chars[0], chars[1]);
-            else if (chars.size() != 1)
-                c = 0;
-            mapped = c && font.mapsTo(glyphs[i], c);
+        if (end - i == 1) {
+            const quint32 glyph = glyphs[i];
+            if (length == 1) {
+                // Most of a printout: the map already gives the glyph this character.
+                const char16_t c = chars[from].unicode();
+                mapped = (glyph < font.chars.size() && glyph && font.chars[glyph] == c) || (!QChar::isSurrogate(c) && font.mapsTo(glyph, c));
+            } else if (length == 2 && chars[from].isHighSurrogate() && chars[from + 1].isLowSurrogate()) {
+                mapped = font.mapsTo(glyph, QChar::surrogateToUcs4(chars[from], chars[from + 1]));
+            }
         }
-        if (!mapped) {
-            closeRun(out, st);
-            out.append("/Span<</ActualText<FEFF");
-            for (const QChar ch : chars)
-                appendHex(out, ch.unicode(), 4);
-            out.append(">>>BDC\n");
+        if (mapped) {
+            appendGlyph(out, st, font, size, glyphs[i], positions[i]);
+            ++i;
+            continue;
         }
+        closeRun(out, st);
+        out.append("/Span<</ActualText<FEFF");
+        for (qsizetype c = from; c < from + length; ++c)
+            appendHex(out, chars[c].unicode(), 4);
+        out.append(">>>BDC\n");
         for (; i < end; ++i)
             appendGlyph(out, st, font, size, glyphs[i], positions[i]);
-        if (!mapped) {
-            closeRun(out, st);
-            out.append("EMC\n");
-        }
+        closeRun(out, st);
+        out.append("EMC\n");
     }
 }
 

@@ -162,7 +162,8 @@ QString charactersNoFontHas(int wanted)
 }
 
 // Marks over letters, letters no font has, ligatures: what is copied from the file is what was
-// printed, in the fast plain path, in full layout (text no single face prints) and in bold.
+// printed, glyph by glyph in one face, in full layout (text no single face prints), in bold and in
+// table cells.
 TEST_F(PdfFileTest, TextOfManyCharactersToAGlyphReadsBack)
 {
     const QString missing = charactersNoFontHas(2);
@@ -171,24 +172,30 @@ TEST_F(PdfFileTest, TextOfManyCharactersToAGlyphReadsBack)
     struct Case {
         QString font;
         bool bold;
+        bool clipped;  // printed as a table cell, inside a clip
         QString text;
     };
     const QString marked = QStringLiteral("é̤ ä 组合");
     const QString decomposed = QStringLiteral("e\u0301\u0324 a\u0308");
-    const Case cases[]{{QStringLiteral("DejaVu Sans"), false, marked},
-                       {QStringLiteral("DejaVu Sans"), true, marked},
-                       {QStringLiteral("DejaVu Sans"), false, decomposed},
-                       {QStringLiteral("WenQuanYi Micro Hei"), false, decomposed + QStringLiteral(" 工资")},
-                       {QStringLiteral("WenQuanYi Micro Hei"), false, QStringLiteral("甲") + x + QStringLiteral("乙") + y + QStringLiteral("丙")},
-                       {QStringLiteral("DejaVu Sans"), true, QStringLiteral("A") + y + QStringLiteral("B") + x + x},
-                       {QStringLiteral("DejaVu Sans"), false, x + QStringLiteral(" 12")},
-                       {QStringLiteral("DejaVu Serif"), true, QStringLiteral("office flu ffi")}};
+    const Case cases[]{{QStringLiteral("DejaVu Sans"), false, false, marked},
+                       {QStringLiteral("DejaVu Sans"), true, false, marked},
+                       {QStringLiteral("DejaVu Sans"), false, true, marked},
+                       {QStringLiteral("DejaVu Sans"), false, false, decomposed},
+                       {QStringLiteral("DejaVu Sans"), false, true, decomposed},
+                       {QStringLiteral("WenQuanYi Micro Hei"), false, false, decomposed + QStringLiteral(" 工资")},
+                       {QStringLiteral("WenQuanYi Micro Hei"), false, false, QStringLiteral("甲") + x + QStringLiteral("乙") + y + QStringLiteral("丙")},
+                       {QStringLiteral("DejaVu Sans"), true, false, QStringLiteral("A") + y + QStringLiteral("B") + x + x},
+                       {QStringLiteral("DejaVu Sans"), false, true, x + QStringLiteral(" 12")},
+                       {QStringLiteral("DejaVu Serif"), true, false, QStringLiteral("office flu ffi")}};
     Printer printer(pdf());
     for (const Case& c : cases) {
         printer.setFontName(c.font);
         printer.setFontSize(10);
         printer.setFontBold(c.bold);
-        printer.Print(c.text);
+        if (c.clipped)
+            printer.PrintClipped(c.text, 0, printer.ScaleWidth());
+        else
+            printer.Print(c.text);
     }
     printer.EndDoc();
     const PdfDocument doc = ReadPdf(pdf());
