@@ -396,103 +396,109 @@ void PdfWriter::appendText(QByteArray& out, TextState& st, Font& font, double si
         st.bold = emboldened;
     }
     const QChar* const chars = text.data();
-    int i = 0;
-    for (int k = 0; k < clusterCount && i < count; ++k) {
-        const Cluster& cluster = clusters[k];
-        const int end = std::min(count, i + std::max(0, cluster.glyphs));
-        if (end == i)
-            continue;
-        const qsizetype from = std::clamp<qsizetype>(cluster.from, 0, text.size());
-        const qsizetype length = std::clamp<qsizetype>(cluster.length, 0, text.size() - from);
-        // One glyph for one character reads back through the font's map when the map gives that
-        // character; any other glyphs carry the text they stand for.
-        bool mapped = false;
-        if (end - i == 1) {
-            const quint32 glyph = glyphs[i];
-            if (length == 1) {
-                // Most of a printout: the map already gives the glyph this character.
-                const char16_t c = chars[from].unicode();
-                mapped = (glyph < font.chars.size() && glyph && font.chars[glyph] == c) || (!QChar::isSurrogate(c) && font.mapsTo(glyph, c));
-            } else if (length == 2 && chars[from].isHighSurrogate() && chars[from + 1].isLowSurrogate()) {
-                mapped = font.mapsTo(glyph, QChar::surrogateToUcs4(chars[from], chars[from + 1]));
+    int k = 0;
+    int clusterEnd = 0;
+    bool inSpan = false;
+    for (int i = 0; i < count; ++i) {
+        if (i == clusterEnd) {
+            if (inSpan) {
+                closeRun(out, st);
+                out.append("EMC\n");
+                inSpan = false;
+            }
+            while (k < clusterCount && clusters[k].glyphs <= 0)
+                ++k;
+            if (k == clusterCount)
+                break;
+            const Cluster& cluster = clusters[k++];
+            clusterEnd = std::min(count, i + cluster.glyphs);
+            const qsizetype from = std::clamp<qsizetype>(cluster.from, 0, text.size());
+            const qsizetype length = std::clamp<qsizetype>(cluster.length, 0, text.size() - from);
+            // One glyph for one character reads back through the font's map when the map gives that
+            // character; any other glyphs carry the text they stand for.
+            bool mapped = false;
+            if (clusterEnd - i == 1) {
+                const quint32 glyph = glyphs[i];
+                if (length == 1) {
+                    const char16_t c = chars[from].unicode();
+                    mapped = (glyph && glyph < font.chars.size() && font.chars[glyph] == c) || (!QChar::isSurrogate(c) && font.mapsTo(glyph, c));
+                } else if (length == 2 && chars[from].isHighSurrogate() && chars[from + 1].isLowSurrogate()) {
+                    mapped = font.mapsTo(glyph, QChar::surrogateToUcs4(chars[from], chars[from + 1]));
+                }
+            }
+            if (!mapped) {
+                closeRun(out, st);
+                out.append("/Span<</ActualText<FEFF");
+                for (qsizetype c = from; c < from + length; ++c)
+                    appendHex(out, chars[c].unicode(), 4);
+                out.append(">>>BDC\n");
+                inSpan = true;
             }
         }
-        if (mapped) {
-            appendGlyph(out, st, font, size, glyphs[i], positions[i]);
-            ++i;
-            continue;
+        const quint32 glyph = glyphs[i];
+        font.use(glyph);
+        int resource;
+        quint32 code;
+        if (font.trueType) {
+            resource = font.resources.front();
+            code = glyph;
+        } else {
+            if (font.code.size() <= glyph)
+                font.code.resize(glyph + 1, 0);
+            if (!font.code[glyph]) {
+                const int n = int(font.glyphOfCode.size());
+                if (n % 256 == 0) {
+                    font.resources.push_back(int(resources_.size()));
+                    resources_.push_back({newObject()});
+                }
+                font.glyphOfCode.push_back(glyph);
+                font.code[glyph] = n + 1;
+            }
+            resource = font.resources[std::size_t((font.code[glyph] - 1) / 256)];
+            code = quint32((font.code[glyph] - 1) % 256);
         }
-        closeRun(out, st);
-        out.append("/Span<</ActualText<FEFF");
-        for (qsizetype c = from; c < from + length; ++c)
-            appendHex(out, chars[c].unicode(), 4);
-        out.append(">>>BDC\n");
-        for (; i < end; ++i)
-            appendGlyph(out, st, font, size, glyphs[i], positions[i]);
+        const QPointF& p = positions[i];
+        if (!(st.inArray && resource == st.resource && size == st.size && std::abs(p.y() - st.y) < 0.005)) {
+            closeRun(out, st);
+            if (resource != st.resource || size != st.size) {
+                out.append("/F");
+                appendInt(out, resource);
+                out.append(' ');
+                appendNum(out, size);
+                out.append(" Tf\n");
+                st.resource = resource;
+                st.size = size;
+            }
+            out.append("1 0 0 -1 ");
+            appendNum(out, p.x());
+            out.append(' ');
+            appendNum(out, p.y());
+            out.append(" Tm[");
+            st.inArray = true;
+            st.pen = p.x();
+            st.y = p.y();
+        } else {
+            // Differences below a few thousandths of the size come from widths rounded in the file;
+            // the pen is followed exactly, so they never add up.
+            const long long adjust = std::llround((st.pen - p.x()) * 1000 / size);
+            if (adjust > 1 || adjust < -1) {
+                if (st.inString)
+                    out.append('>');
+                st.inString = false;
+                appendInt(out, adjust);
+                st.pen -= double(adjust) * size / 1000;
+            }
+        }
+        if (!st.inString)
+            out.append('<');
+        st.inString = true;
+        appendHex(out, code, font.trueType ? 4 : 2);
+        st.pen += font.width(glyph) * size;
+    }
+    if (inSpan) {
         closeRun(out, st);
         out.append("EMC\n");
     }
-}
-
-void PdfWriter::appendGlyph(QByteArray& out, TextState& st, Font& font, double size, quint32 glyph, const QPointF& p)
-{
-    font.use(glyph);
-    int resource;
-    quint32 code;
-    if (font.trueType) {
-        resource = font.resources.front();
-        code = glyph;
-    } else {
-        if (font.code.size() <= glyph)
-            font.code.resize(glyph + 1, 0);
-        if (!font.code[glyph]) {
-            const int n = int(font.glyphOfCode.size());
-            if (n % 256 == 0) {
-                font.resources.push_back(int(resources_.size()));
-                resources_.push_back({newObject()});
-            }
-            font.glyphOfCode.push_back(glyph);
-            font.code[glyph] = n + 1;
-        }
-        resource = font.resources[std::size_t((font.code[glyph] - 1) / 256)];
-        code = quint32((font.code[glyph] - 1) % 256);
-    }
-    if (!(st.inArray && resource == st.resource && size == st.size && std::abs(p.y() - st.y) < 0.005)) {
-        closeRun(out, st);
-        if (resource != st.resource || size != st.size) {
-            out.append("/F");
-            appendInt(out, resource);
-            out.append(' ');
-            appendNum(out, size);
-            out.append(" Tf\n");
-            st.resource = resource;
-            st.size = size;
-        }
-        out.append("1 0 0 -1 ");
-        appendNum(out, p.x());
-        out.append(' ');
-        appendNum(out, p.y());
-        out.append(" Tm[");
-        st.inArray = true;
-        st.pen = p.x();
-        st.y = p.y();
-    } else {
-        // Differences below a few thousandths of the size come from widths rounded in the file;
-        // the pen is followed exactly, so they never add up.
-        const long long adjust = std::llround((st.pen - p.x()) * 1000 / size);
-        if (adjust > 1 || adjust < -1) {
-            if (st.inString)
-                out.append('>');
-            st.inString = false;
-            appendInt(out, adjust);
-            st.pen -= double(adjust) * size / 1000;
-        }
-    }
-    if (!st.inString)
-        out.append('<');
-    st.inString = true;
-    appendHex(out, code, font.trueType ? 4 : 2);
-    st.pen += font.width(glyph) * size;
 }
 
 void PdfWriter::endPage()

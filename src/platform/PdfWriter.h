@@ -81,7 +81,6 @@ private:
     static void closeRun(QByteArray& out, TextState& state);
     void appendText(QByteArray& out, TextState& state, Font& font, double size, bool emboldened, const quint32* glyphs,
                     const QPointF* positions, int count, QStringView text, const Cluster* clusters, int clusterCount);
-    void appendGlyph(QByteArray& out, TextState& state, Font& font, double size, quint32 glyph, const QPointF& position);
 
     std::unique_ptr<SafeFile> file_;
     qint64 written_ = 0;
