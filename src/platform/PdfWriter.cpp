@@ -183,7 +183,7 @@ struct PdfWriter::Font {
     int metrics = 0;
     QByteArray head;
     QByteArray hhea;
-    std::vector<char32_t> chars;   // by glyph: the character it was printed for
+    std::vector<char32_t> chars;   // by glyph: the character it maps to, 0 for none
     std::vector<uint8_t> used;     // by glyph
     std::vector<int> code;         // procedures: by glyph, its code plus one
     std::vector<quint32> glyphOfCode;
@@ -201,15 +201,24 @@ struct PdfWriter::Font {
     {
         return trueType ? std::round(advance(glyph) * 1000.0 / unitsPerEm) / 1000.0 : double(advance(glyph)) / unitsPerEm;
     }
-    void use(quint32 glyph, char32_t c)
+    void use(quint32 glyph)
     {
         if (glyph >= used.size()) {
             used.resize(glyph + 1, 0);
             chars.resize(glyph + 1, 0);
         }
         used[glyph] = 1;
+    }
+    // Whether the font's map gives c for glyph: the first character a glyph is printed for is the one
+    // it maps to. The missing-character glyph maps to none, whatever was missing.
+    bool mapsTo(quint32 glyph, char32_t c)
+    {
+        if (glyph == 0)
+            return false;
+        use(glyph);
         if (!chars[glyph])
             chars[glyph] = c;
+        return chars[glyph] == c;
     }
 };
 
@@ -340,8 +349,8 @@ void PdfWriter::drawLines(const QLineF* lines, int count, double width)
     lines_.append("f\n");
 }
 
-void PdfWriter::drawGlyphs(const QRawFont& face, const quint32* glyphs, const QPointF* positions, const char32_t* chars, int count,
-                           bool emboldened, const Clip* clip)
+void PdfWriter::drawGlyphs(const QRawFont& face, const quint32* glyphs, const QPointF* positions, int count, QStringView text,
+                           const Cluster* clusters, int clusterCount, bool emboldened, const Clip* clip)
 {
     if (count <= 0)
         return;
@@ -355,12 +364,12 @@ void PdfWriter::drawGlyphs(const QRawFont& face, const quint32* glyphs, const QP
         appendNum(clipped_, std::max(0.0, clip->right - clip->left));
         clipped_.append(" 200000 re W n BT\n");
         TextState state;
-        appendText(clipped_, state, font, size, emboldened, glyphs, positions, chars, count);
+        appendText(clipped_, state, font, size, emboldened, glyphs, positions, count, text, clusters, clusterCount);
         closeRun(clipped_, state);
         clipped_.append("ET Q\n");
         return;
     }
-    appendText(text_, textState_, font, size, emboldened, glyphs, positions, chars, count);
+    appendText(text_, textState_, font, size, emboldened, glyphs, positions, count, text, clusters, clusterCount);
 }
 
 void PdfWriter::closeRun(QByteArray& out, TextState& state)
@@ -373,7 +382,7 @@ void PdfWriter::closeRun(QByteArray& out, TextState& state)
 }
 
 void PdfWriter::appendText(QByteArray& out, TextState& st, Font& font, double size, bool emboldened, const quint32* glyphs,
-                           const QPointF* positions, const char32_t* chars, int count)
+                           const QPointF* positions, int count, QStringView text, const Cluster* clusters, int clusterCount)
 {
     if (emboldened != st.bold) {
         closeRun(out, st);
@@ -386,9 +395,48 @@ void PdfWriter::appendText(QByteArray& out, TextState& st, Font& font, double si
         }
         st.bold = emboldened;
     }
+    const QChar* const chars = text.data();
+    int k = 0;
+    int clusterEnd = 0;
+    bool inSpan = false;
     for (int i = 0; i < count; ++i) {
+        if (i == clusterEnd) {
+            if (inSpan) {
+                closeRun(out, st);
+                out.append("EMC\n");
+                inSpan = false;
+            }
+            while (k < clusterCount && clusters[k].glyphs <= 0)
+                ++k;
+            if (k == clusterCount)
+                break;
+            const Cluster& cluster = clusters[k++];
+            clusterEnd = std::min(count, i + cluster.glyphs);
+            const qsizetype from = std::clamp<qsizetype>(cluster.from, 0, text.size());
+            const qsizetype length = std::clamp<qsizetype>(cluster.length, 0, text.size() - from);
+            // One glyph for one character reads back through the font's map when the map gives that
+            // character; any other glyphs carry the text they stand for.
+            bool mapped = false;
+            if (clusterEnd - i == 1) {
+                const quint32 glyph = glyphs[i];
+                if (length == 1) {
+                    const char16_t c = chars[from].unicode();
+                    mapped = (glyph && glyph < font.chars.size() && font.chars[glyph] == c) || (!QChar::isSurrogate(c) && font.mapsTo(glyph, c));
+                } else if (length == 2 && chars[from].isHighSurrogate() && chars[from + 1].isLowSurrogate()) {
+                    mapped = font.mapsTo(glyph, QChar::surrogateToUcs4(chars[from], chars[from + 1]));
+                }
+            }
+            if (!mapped) {
+                closeRun(out, st);
+                out.append("/Span<</ActualText<FEFF");
+                for (qsizetype c = from; c < from + length; ++c)
+                    appendHex(out, chars[c].unicode(), 4);
+                out.append(">>>BDC\n");
+                inSpan = true;
+            }
+        }
         const quint32 glyph = glyphs[i];
-        font.use(glyph, chars ? chars[i] : 0);
+        font.use(glyph);
         int resource;
         quint32 code;
         if (font.trueType) {
@@ -446,6 +494,10 @@ void PdfWriter::appendText(QByteArray& out, TextState& st, Font& font, double si
         st.inString = true;
         appendHex(out, code, font.trueType ? 4 : 2);
         st.pen += font.width(glyph) * size;
+    }
+    if (inSpan) {
+        closeRun(out, st);
+        out.append("EMC\n");
     }
 }
 

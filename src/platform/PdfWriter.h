@@ -2,7 +2,9 @@
 // spends most of a large printout compressing each page at a slow level and writing one text operator
 // per glyph; this writer keeps the page geometry Qt's engine uses and writes each run of text as one
 // operator. Glyphs go out as embedded font subsets (TrueType outlines as a CID font, other outlines as
-// drawn glyph procedures), each mapped back to the characters it was printed for.
+// drawn glyph procedures). A glyph reads back through its font's map as the character it was first
+// printed for; glyphs printed for anything else (another character, a base with its marks, a missing
+// character's empty box) carry their text with them.
 #pragma once
 
 #include <QByteArray>
@@ -11,6 +13,7 @@
 #include <QRawFont>
 #include <QSizeF>
 #include <QString>
+#include <QStringView>
 
 #include <memory>
 #include <vector>
@@ -30,14 +33,21 @@ public:
 
     // Straight lines of width device pixels.
     void drawLines(const QLineF* lines, int count, double width);
-    // Glyphs of face at their baseline positions; chars[i] is the character glyph i stands for (0 when
-    // none). emboldened thickens the outlines, for bold type the face has no bold of its own. Nothing
-    // outside clip's left and right (device x) shows when clip is given.
+    // The characters of text that the next glyphs of a drawing, in order, were shaped from: one
+    // character or several (a base and its marks, a ligature's letters), none for glyphs that stand for
+    // nothing.
+    struct Cluster {
+        int glyphs;
+        qsizetype from, length;
+    };
     struct Clip {
         double left, right;
     };
-    void drawGlyphs(const QRawFont& face, const quint32* glyphs, const QPointF* positions, const char32_t* chars, int count,
-                    bool emboldened = false, const Clip* clip = nullptr);
+    // Glyphs of face at their baseline positions, read back as the text of their clusters, which
+    // cover the glyphs in order. emboldened thickens the outlines, for bold type the face has no bold
+    // of its own. Nothing outside clip's left and right (device x) shows when clip is given.
+    void drawGlyphs(const QRawFont& face, const quint32* glyphs, const QPointF* positions, int count, QStringView text,
+                    const Cluster* clusters, int clusterCount, bool emboldened = false, const Clip* clip = nullptr);
     void newPage();
     // Writes the fonts and the file's index and puts the file in place; throws AppError on a failed write.
     void finish();
@@ -70,7 +80,7 @@ private:
     };
     static void closeRun(QByteArray& out, TextState& state);
     void appendText(QByteArray& out, TextState& state, Font& font, double size, bool emboldened, const quint32* glyphs,
-                    const QPointF* positions, const char32_t* chars, int count);
+                    const QPointF* positions, int count, QStringView text, const Cluster* clusters, int clusterCount);
 
     std::unique_ptr<SafeFile> file_;
     qint64 written_ = 0;

@@ -21,6 +21,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QStandardPaths>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QVarLengthArray>
 
@@ -602,25 +603,24 @@ void Printer::drawPdfText(const QString& text, const QPointF& baseline, const Cl
         const int count = static_cast<int>(shaped.glyphs.size());
         QVarLengthArray<quint32, 64> glyphs;
         QVarLengthArray<QPointF, 64> positions;
-        QVarLengthArray<char32_t, 64> chars;
+        QVarLengthArray<PdfWriter::Cluster, 64> clusters;
         double x = baseline.x();
         qsizetype k = 0;
         for (int i = 0; i < count; ++i) {
-            char32_t c = k < text.size() ? text[k].unicode() : 0;
-            if (QChar::isHighSurrogate(c) && k + 1 < text.size() && text[k + 1].isLowSurrogate()) {
-                c = QChar::surrogateToUcs4(text[k], text[k + 1]);
+            const qsizetype from = k;
+            if (k + 1 < text.size() && text[k].isHighSurrogate() && text[k + 1].isLowSurrogate())
                 ++k;
-            }
             ++k;
             const double advance = shaped.advances[i].x();
             if (!clip || (x >= clip->left - 0.5 && x + advance <= clip->right + 0.5)) {
                 glyphs.append(shaped.glyphs[i]);
                 positions.append(QPointF(x, baseline.y()));
-                chars.append(c);
+                clusters.append({1, from, std::min(k, text.size()) - from});
             }
             x += advance;
         }
-        pdf_->drawGlyphs(choice.face->raw, glyphs.data(), positions.data(), chars.data(), static_cast<int>(glyphs.size()));
+        pdf_->drawGlyphs(choice.face->raw, glyphs.data(), positions.data(), static_cast<int>(glyphs.size()), text, clusters.data(),
+                         static_cast<int>(clusters.size()));
         return;
     }
     // Bold type, and text no single face prints: laid out as Qt draws it, in whichever faces it goes.
@@ -632,34 +632,65 @@ void Printer::drawPdfText(const QString& text, const QPointF& baseline, const Cl
         return;
     const QPointF offset = baseline - QPointF(0, line.ascent());
     const PdfWriter::Clip pdfClip{clip ? clip->left : 0, clip ? clip->right : 0};
-    for (const QGlyphRun& run : layout.glyphRuns()) {
-        const QRawFont face = run.rawFont();
-        const QList<quint32> glyphs = run.glyphIndexes();
-        const QList<QPointF> at = run.positions();
-        // The character each glyph stands for: the one under its middle (shaping may give a character
-        // another glyph than the face's character map does, digits among them).
-        QVarLengthArray<QPointF, 64> advances(glyphs.size());
-        if (!face.advancesForGlyphIndexes(glyphs.constData(), advances.data(), int(glyphs.size())))
-            std::fill(advances.begin(), advances.end(), QPointF());
-        std::vector<char32_t> chars(std::size_t(glyphs.size()));
-        for (qsizetype i = 0; i < glyphs.size(); ++i) {
-            const int k = line.xToCursor(at[i].x() + advances[i].x() / 2, QTextLine::CursorOnCharacter);
-            if (k < 0 || k >= text.size())
-                continue;
-            char32_t c = text[k].unicode();
-            if (QChar::isHighSurrogate(c) && k + 1 < text.size() && text[k + 1].isLowSurrogate())
-                c = QChar::surrogateToUcs4(text[k], text[k + 1]);
-            chars[std::size_t(i)] = c;
-        }
-        std::vector<QPointF> positions;
-        for (const QPointF& p : run.positions())
-            positions.push_back(p + offset);
+    // Glyphs of one face go out together, each cluster with the characters it was shaped from.
+    QRawFont face;
+    std::vector<quint32> glyphs;
+    std::vector<QPointF> positions;
+    std::vector<PdfWriter::Cluster> clusters;
+    auto flush = [&] {
+        if (glyphs.empty())
+            return;
         // Faces without a bold of their own are thickened, as Qt's engine does.
         const QByteArray os2 = face.fontTable("OS/2");
         const bool emboldened = font_.bold() && os2.size() >= 6 && ((uchar(os2[4]) << 8) | uchar(os2[5])) < 600;
-        pdf_->drawGlyphs(face, glyphs.constData(), positions.data(), chars.data(), static_cast<int>(glyphs.size()), emboldened,
-                         clip ? &pdfClip : nullptr);
+        pdf_->drawGlyphs(face, glyphs.data(), positions.data(), static_cast<int>(glyphs.size()), text, clusters.data(),
+                         static_cast<int>(clusters.size()), emboldened, clip ? &pdfClip : nullptr);
+        glyphs.clear();
+        positions.clear();
+        clusters.clear();
+    };
+    // Each user-perceived character is looked up on its own, together with the ones that follow
+    // while shaping makes one glyph of several (a ligature): what comes back are exactly its glyphs,
+    // marks and all, wherever they are placed.
+    const qsizetype lineEnd = std::min<qsizetype>(text.size(), line.textStart() + line.textLength());
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    qsizetype from = 0;
+    qsizetype textFrom = 0;
+    while (from < lineEnd) {
+        qsizetype to = graphemes.toNextBoundary();
+        if (to <= from || to > lineEnd)
+            to = lineEnd;
+        QList<QGlyphRun> runs = line.glyphRuns(int(from), int(to - from));
+        while (to < lineEnd && std::any_of(runs.cbegin(), runs.cend(), [](const QGlyphRun& r) {
+                   return r.flags().testFlag(QGlyphRun::SplitLigature);
+               })) {
+            const qsizetype next = graphemes.toNextBoundary();
+            to = next > to && next <= lineEnd ? next : lineEnd;
+            runs = line.glyphRuns(int(from), int(to - from));
+        }
+        // A character drawn in several faces reads back once, with the first of them; one that
+        // shaping gave no glyph reads back with the next that has one.
+        for (const QGlyphRun& run : runs) {
+            const QList<quint32> runGlyphs = run.glyphIndexes();
+            if (runGlyphs.isEmpty())
+                continue;
+            if (run.rawFont() != face) {
+                flush();
+                face = run.rawFont();
+            }
+            const QList<QPointF> at = run.positions();
+            for (qsizetype i = 0; i < runGlyphs.size(); ++i) {
+                glyphs.push_back(runGlyphs[i]);
+                positions.push_back(at.value(i) + offset);
+            }
+            clusters.push_back({int(runGlyphs.size()), textFrom, to - textFrom});
+            textFrom = to;
+        }
+        from = to;
     }
+    if (textFrom < lineEnd && !clusters.empty())
+        clusters.back().length = lineEnd - clusters.back().from;
+    flush();
 }
 
 double Printer::TextWidth(const QString& text) const

@@ -4,11 +4,14 @@
 #include "support/FileSizeLimit.h"
 
 #include "platform/AppError.h"
+#include "platform/PdfWriter.h"
 #include "platform/Printer.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QProcess>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -142,6 +145,106 @@ TEST_F(PdfFileTest, TextReadsBackInEveryKindOfFace)
     for (std::size_t i = 0; i < cases.size(); ++i)
         EXPECT_EQ(lines[qsizetype(i)], cases[i].text) << cases[i].font.toStdString() << " bold " << cases[i].bold;
     expectIndexMatches(pdf());
+}
+
+// Characters no installed font has a glyph for: each prints as its face's missing-character box.
+QString charactersNoFontHas(int wanted)
+{
+    std::vector<QRawFont> faces;
+    for (const QString& family : QFontDatabase::families())
+        faces.push_back(QRawFont::fromFont(QFont(family)));
+    QString found;
+    for (char32_t c = 0x10FFFD; c > 0x10F000 && found.size() < 2 * wanted; --c) {
+        if (std::none_of(faces.begin(), faces.end(), [c](const QRawFont& f) { return f.supportsCharacter(c); }))
+            found += QString::fromUcs4(&c, 1);
+    }
+    return found;
+}
+
+// Marks over letters, letters no font has, ligatures: what is copied from the file is what was
+// printed, glyph by glyph in one face, in full layout (text no single face prints), in bold and in
+// table cells.
+TEST_F(PdfFileTest, TextOfManyCharactersToAGlyphReadsBack)
+{
+    const QString missing = charactersNoFontHas(2);
+    ASSERT_EQ(missing.size(), 4);
+    const QString x = missing.left(2), y = missing.mid(2);
+    struct Case {
+        QString font;
+        bool bold;
+        bool clipped;  // printed as a table cell, inside a clip
+        QString text;
+    };
+    const QString marked = QStringLiteral("é̤ ä 组合");
+    const QString decomposed = QStringLiteral("e\u0301\u0324 a\u0308");
+    const Case cases[]{{QStringLiteral("DejaVu Sans"), false, false, marked},
+                       {QStringLiteral("DejaVu Sans"), true, false, marked},
+                       {QStringLiteral("DejaVu Sans"), false, true, marked},
+                       {QStringLiteral("DejaVu Sans"), false, false, decomposed},
+                       {QStringLiteral("DejaVu Sans"), false, true, decomposed},
+                       {QStringLiteral("WenQuanYi Micro Hei"), false, false, decomposed + QStringLiteral(" 工资")},
+                       {QStringLiteral("WenQuanYi Micro Hei"), false, false, QStringLiteral("甲") + x + QStringLiteral("乙") + y + QStringLiteral("丙")},
+                       {QStringLiteral("DejaVu Sans"), true, false, QStringLiteral("A") + y + QStringLiteral("B") + x + x},
+                       {QStringLiteral("DejaVu Sans"), false, true, x + QStringLiteral(" 12")},
+                       {QStringLiteral("DejaVu Serif"), true, false, QStringLiteral("office flu ffi")}};
+    Printer printer(pdf());
+    for (const Case& c : cases) {
+        printer.setFontName(c.font);
+        printer.setFontSize(10);
+        printer.setFontBold(c.bold);
+        if (c.clipped)
+            printer.PrintClipped(c.text, 0, printer.ScaleWidth());
+        else
+            printer.Print(c.text);
+    }
+    printer.EndDoc();
+    const PdfDocument doc = ReadPdf(pdf());
+    ASSERT_EQ(doc.pageCount(), 1);
+    QStringList lines = doc.pages[0].split(u'\n', Qt::SkipEmptyParts);
+    for (QString& line : lines)
+        line = line.trimmed();
+    ASSERT_EQ(lines.size(), qsizetype(std::size(cases))) << doc.pages[0].toStdString();
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(lines[qsizetype(i)], cases[i].text)
+            << lines[qsizetype(i)].toStdString() << " for " << cases[i].text.toStdString() << " in " << cases[i].font.toStdString();
+    expectIndexMatches(pdf());
+}
+
+// Fonts that draw two characters alike give both one glyph (Noto's 工 and the radical ⼯, WenQuanYi's
+// 年 and its compatibility twin): each reads back as the character it was printed for, in the order
+// printed, in glyph procedure and CID fonts (Noto CJK's outlines are not TrueType's, WenQuanYi's are).
+TEST_F(PdfFileTest, AGlyphPrintedForTwoCharactersReadsBackAsEach)
+{
+    struct Case {
+        QString family;
+        QString text;  // two characters of one glyph
+    };
+    for (const Case& c : {Case{QStringLiteral("Noto Sans CJK SC"), QStringLiteral("⼯工")}, Case{QStringLiteral("Noto Sans CJK SC"), QStringLiteral("工⼯")},
+                          Case{QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("年\uF98E")}}) {
+        QFont font(c.family);
+        font.setPixelSize(100);
+        const QRawFont face = QRawFont::fromFont(font);
+        quint32 glyphs[2];
+        int count = 2;
+        ASSERT_TRUE(face.glyphIndexesForChars(c.text.constData(), 2, glyphs, &count));
+        ASSERT_EQ(glyphs[0], glyphs[1]) << c.text.toStdString();
+        {
+            PdfWriter writer(pdf(), QSizeF(595, 842), QPointF(18, 18), 300);
+            const QPointF at[2]{{100, 200}, {300, 200}};
+            const PdfWriter::Cluster clusters[2]{{1, 0, 1}, {1, 1, 1}};
+            writer.drawGlyphs(face, glyphs, at, 2, c.text, clusters, 2);
+            const QPointF next[2]{{100, 400}, {300, 400}};
+            const PdfWriter::Cluster reversed[2]{{1, 1, 1}, {1, 0, 1}};
+            writer.drawGlyphs(face, glyphs, next, 2, c.text, reversed, 2);
+            writer.finish();
+        }
+        const PdfDocument doc = ReadPdf(pdf());
+        ASSERT_EQ(doc.pageCount(), 1);
+        const QString reversedText = QString(c.text[1]) + c.text[0];
+        EXPECT_EQ(doc.pages[0].simplified(), c.text[0] + QStringLiteral(" ") + c.text[1] + QStringLiteral(" ") + reversedText[0] +
+                                                 QStringLiteral(" ") + reversedText[1])
+            << doc.pages[0].toStdString();
+    }
 }
 
 // Rendered, a clipped cell's text shows nothing left or right of its cell, in plain and bold type.
