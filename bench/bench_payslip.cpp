@@ -237,8 +237,10 @@ void BM_PayslipBuildAndSave(benchmark::State& state)
         statements = db.statementCount();
         calc.Build(request);
         calc.ApplyTax();
+        const double rebuildBuild = t.nsecsElapsed() / 1e9;
+        t.restart();
         SavePayslip(db, calc.sheet(), w.clerk);
-        const double rebuild = t.nsecsElapsed() / 1e9;
+        const double rebuildSave = t.nsecsElapsed() / 1e9;
         const std::int64_t rebuildStatements = db.statementCount() - statements;
         for (PayslipRow& r : calc.sheet().rows)  // every amount changed: the in-place save writes them all
             for (PayslipItem& it : r.items)
@@ -263,8 +265,12 @@ void BM_PayslipBuildAndSave(benchmark::State& state)
         state.counters["problems"] = static_cast<double>(built.problems.size() + taxed.problems.size());
         state.counters["build_s"] = build;
         state.counters["save_s"] = save;
-        state.counters["rebuild_save_s"] = rebuild;
+        state.counters["rebuild_build_s"] = rebuildBuild;
+        state.counters["rebuild_save_s"] = rebuildSave;
         state.counters["inplace_save_s"] = inPlace;
+        // The rebuild as the first save is counted (build and save), the in-place save alone.
+        state.counters["x_rebuild"] = (rebuildBuild + rebuildSave) / load;
+        state.counters["x_inplace"] = inPlace / load;
         state.counters["rebuild_statements"] = static_cast<double>(rebuildStatements);
         state.counters["inplace_save_statements"] = static_cast<double>(inPlaceStatements);
         state.counters["statements"] = static_cast<double>(buildStatements + saveStatements);
