@@ -268,7 +268,10 @@ void BM_PayslipBuildAndSave(benchmark::State& state)
         state.counters["rebuild_build_s"] = rebuildBuild;
         state.counters["rebuild_save_s"] = rebuildSave;
         state.counters["inplace_save_s"] = inPlace;
-        // The rebuild as the first save is counted (build and save), the in-place save alone.
+        // Each save alone against the load (targets: within 2x), and the rebuild counted as the first save
+        // is (build and save).
+        state.counters["x_save"] = save / load;
+        state.counters["x_rebuild_save"] = rebuildSave / load;
         state.counters["x_rebuild"] = (rebuildBuild + rebuildSave) / load;
         state.counters["x_inplace"] = inPlace / load;
         state.counters["rebuild_statements"] = static_cast<double>(rebuildStatements);

@@ -48,7 +48,9 @@ as_pg "'$PG_BIN/pg_ctl' -D '$PG_DIR/data' -w -l '$PG_DIR/log' \
 TARGET=$PORT
 if [ -n "$DELAY" ]; then
   TARGET=$((PORT + 1))
-  python3 scripts/delay_proxy.py "$TARGET" "$PORT" "$DELAY" &
+  PROXY=${HR_BUILD_DIR:-build}/bench/hr_delay_proxy
+  [ -x "$PROXY" ] || cmake --build "${HR_BUILD_DIR:-build}" --target hr_delay_proxy >/dev/null
+  "$PROXY" "$TARGET" "$PORT" "$DELAY" &
   PROXY_PID=$!
   sleep 0.5
 fi
