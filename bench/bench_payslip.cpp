@@ -9,9 +9,21 @@
 // Measured on a shared machine (load average near 10), 20,000 staff, one run each: SQLite build 7.2 s,
 // save 7.6 s, load 7.2 s, x_load 2.04; PostgreSQL build 6.4 s, save 5.9 s (44.6 s and 44,006 statements
 // when each line was an insert and each 50 item rows another), COPY load 7.3 s, x_load 1.70, 25 statements
-// (projected 12.4 s). 5,000 staff: x_load 1.60 SQLite, 1.95 PostgreSQL. The in-place save with every
-// amount changed updates all 1.2 million item rows through one joined UPDATE: 2.8 s SQLite, 24.4 s
-// PostgreSQL, where each changed row is a new row version in four indexes.
+// (projected 12.4 s). 5,000 staff: x_load 1.60 SQLite, 1.95 PostgreSQL.
+// The rebuild save and the in-place save with every amount changed count alone against the load
+// (x_rebuild_save, x_inplace; targets within 2x), the rebuild also with its build (x_rebuild, as x_load).
+// The in-place save updates all 1.2 million item rows through one joined UPDATE; on PostgreSQL each was a
+// new row version in four indexes (24-38 s). The item pages now keep room (fillfactor 45) for a new version
+// beside the old, written in no index, and the join's hash table is held in memory in one piece so that
+// the rows come in stored order (in 16 pieces each page was fetched again: 16 s against 7 s alone in psql).
+// 20,000 staff, server with real settings (scripts/bench-pg.sh), two runs side by side on one server, with
+// the room and without: in place 14.5 s (x_inplace 1.10) against 35.2 s (2.86); the room costs the first
+// save 22.0 s against 18.5 s and the load 13.2 s against 12.3 s; rebuild save 20.2 s (x_rebuild_save 1.53,
+// x_rebuild 1.96) against 18.7 s. Another run beside a SQLite one: in place 11.8 s (0.84), rebuild save
+// 23.0 s (1.65). SQLite, 20,000 staff, two runs: in place 5.0 s and 16.6 s (x_inplace 0.49, 0.65), rebuild
+// save 16.5 s and 53.5 s (x_rebuild_save 1.61, 2.10) against a first save of 15.5 s and 37.7 s and a load
+// of 10.2 s and 25.5 s, the second run beside a full build: the rebuild deletes and writes every page
+// again, each first copied to the rollback journal. (The rebuild figure reported before held its build.)
 // Since the roster items are read by position and each line's items ordered in the program rather than by
 // the server (the sort of 1.2 million wide rows was over a second of SQLite's time), 20,000 staff, before
 // and after in the same conditions: SQLite build 5.5-7.1 s -> 2.7-3.1 s, x_load 2.05-2.59 -> 1.43-1.50;
@@ -237,8 +249,10 @@ void BM_PayslipBuildAndSave(benchmark::State& state)
         statements = db.statementCount();
         calc.Build(request);
         calc.ApplyTax();
+        const double rebuildBuild = t.nsecsElapsed() / 1e9;
+        t.restart();
         SavePayslip(db, calc.sheet(), w.clerk);
-        const double rebuild = t.nsecsElapsed() / 1e9;
+        const double rebuildSave = t.nsecsElapsed() / 1e9;
         const std::int64_t rebuildStatements = db.statementCount() - statements;
         for (PayslipRow& r : calc.sheet().rows)  // every amount changed: the in-place save writes them all
             for (PayslipItem& it : r.items)
@@ -263,8 +277,15 @@ void BM_PayslipBuildAndSave(benchmark::State& state)
         state.counters["problems"] = static_cast<double>(built.problems.size() + taxed.problems.size());
         state.counters["build_s"] = build;
         state.counters["save_s"] = save;
-        state.counters["rebuild_save_s"] = rebuild;
+        state.counters["rebuild_build_s"] = rebuildBuild;
+        state.counters["rebuild_save_s"] = rebuildSave;
         state.counters["inplace_save_s"] = inPlace;
+        // Each save alone against the load (targets: within 2x), and the rebuild counted as the first save
+        // is (build and save).
+        state.counters["x_save"] = save / load;
+        state.counters["x_rebuild_save"] = rebuildSave / load;
+        state.counters["x_rebuild"] = (rebuildBuild + rebuildSave) / load;
+        state.counters["x_inplace"] = inPlace / load;
         state.counters["rebuild_statements"] = static_cast<double>(rebuildStatements);
         state.counters["inplace_save_statements"] = static_cast<double>(inPlaceStatements);
         state.counters["statements"] = static_cast<double>(buildStatements + saveStatements);

@@ -267,6 +267,7 @@ std::unique_ptr<Database> OpenBenchDatabase()
         s.user = QStringLiteral("postgres");
         auto db = Database::open(s);
         SchemaLoader::ApplySchema(*db);
+        SchemaLoader::ApplySteps(*db);
         for (const char* table : {"职能部门new", "上级部门new", "岗位信息new", "员工档案", "岗位员工new", "员工合同信息", "操作证New",
                                   "班组类别", "班组设置",
                                   "班组人员设置", "班组时间段设置", "班组上岗设置", "员工工作时间表"})
@@ -280,5 +281,6 @@ std::unique_ptr<Database> OpenBenchDatabase()
     s.file = dir.path() + QStringLiteral("/bench%1.db").arg(++n);
     auto db = Database::open(s);
     SchemaLoader::ApplySchema(*db);
+    SchemaLoader::ApplySteps(*db);
     return db;
 }

@@ -75,6 +75,7 @@ bool UpdateLines(Database& db, const QString& slipNo, const std::vector<PayslipR
                  const PayslipProgress& progress)
 {
     const int total = int(rows.size());
+    bool itemsChanged = true;
     db.createScratchTable(QStringLiteral("改后工资单明细"),
                           QStringLiteral("明细ID INTEGER, 应发金额 NUMERIC(18,4), 实发金额 NUMERIC(18,4), 入卡金额 NUMERIC(18,4), "
                                          "卡号 VARCHAR(50), 单位名称 VARCHAR(50), 对方账号 VARCHAR(50), 划账金额 NUMERIC(18,4)"));
@@ -102,8 +103,10 @@ bool UpdateLines(Database& db, const QString& slipNo, const std::vector<PayslipR
                 if (!(it.金额 == it.stored))
                     items.add({r.明细ID, it.项目编号(), it.金额});
         }
-        items.finish();
+        itemsChanged = items.finish() > 0;
     }
+    if (itemsChanged)
+        db.analyzeScratchTable(QStringLiteral("改后工资单项目"));
     // Every line must still be there, once: one missing means another workstation rebuilt the payslip.
     const int changed = db.exec(QStringLiteral("UPDATE 工资单明细 SET 应发金额 = s.应发金额, 实发金额 = s.实发金额, 入卡金额 = s.入卡金额, "
                                                "实际入卡金额 = s.入卡金额, 卡号 = s.卡号, 单位名称 = s.单位名称, 对方账号 = s.对方账号, "
@@ -112,8 +115,20 @@ bool UpdateLines(Database& db, const QString& slipNo, const std::vector<PayslipR
                                 {slipNo});
     if (changed != total)
         throw AppError(kStaleMessage);
-    db.exec(QStringLiteral("UPDATE 工资单项目明细 SET 金额 = s.金额 FROM 改后工资单项目 s "
-                           "WHERE 工资单项目明细.明细ID = s.明细ID AND 工资单项目明细.工资项目编号 = s.工资项目编号"));
+    if (itemsChanged) {
+        // On PostgreSQL the join's hash table held in memory in one piece: the rows then come in the order
+        // they are stored, and each page is rewritten once, not fetched again for rows scattered over the
+        // table (most of the time of a recomputation that changes every amount).
+        const bool pg = db.engine() == SqlEngine::PostgreSQL;
+        if (pg)
+            db.exec(QStringLiteral("SET LOCAL work_mem = '128MB'"));
+        db.exec(QStringLiteral("UPDATE 工资单项目明细 SET 金额 = s.金额 FROM 改后工资单项目 s "
+                               "WHERE 工资单项目明细.明细ID = s.明细ID AND 工资单项目明细.工资项目编号 = s.工资项目编号 "
+                               "AND 工资单项目明细.工资单编号 = ?"),
+                {slipNo});
+        if (pg)
+            db.exec(QStringLiteral("SET LOCAL work_mem TO DEFAULT"));
+    }
     return !progress || progress(total, total);
 }
 

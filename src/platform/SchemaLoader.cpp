@@ -95,7 +95,15 @@ QStringList Statements(const QString& script, const Database& db)
             stmt.chop(1);
             stmt.replace(QStringLiteral("@IDENTITY@"), db.identityColumn());
             stmt.replace(QStringLiteral("@BLOB@"), db.blobType());
-            out << stmt;
+            // A storage setting SQLite has no counterpart for.
+            static const QString postgresOnly = QStringLiteral("@POSTGRESQL@");
+            if (stmt.startsWith(postgresOnly)) {
+                stmt = stmt.mid(postgresOnly.size()).trimmed();
+                if (db.engine() != SqlEngine::PostgreSQL)
+                    stmt.clear();
+            }
+            if (!stmt.isEmpty())
+                out << stmt;
             current.clear();
         }
     }
@@ -311,6 +319,11 @@ SchemaChange UpdateSchema(Database& db)
         throw;
     }
     return state == SchemaState::Empty ? SchemaChange::Created : SchemaChange::Updated;
+}
+
+void ApplySteps(Database& db)
+{
+    runSteps(db);
 }
 
 void PrepareSchema(Database& db)

@@ -12,7 +12,8 @@ class Database;
 namespace SchemaLoader {
 
 // Splits a schema script into statements (a statement ends with ';' at the end of a line; whole-line
-// "--" comments are skipped) and replaces the dialect tokens for the given database.
+// "--" comments are skipped) and replaces the dialect tokens for the given database. A statement that
+// starts with @POSTGRESQL@ is kept on PostgreSQL only.
 QStringList Statements(const QString& script, const Database& db);
 
 // Applies every folder's schema.sql in one transaction; harmless on a database that has them.
@@ -46,6 +47,8 @@ enum class SchemaChange { None, Created, Updated };
 // folder in order, each in its own transaction under the same lock. Throws AppError when the role may
 // not change the schema, and when the database is ahead of the program (nothing is written then).
 SchemaChange UpdateSchema(Database& db);
+// Runs the upgrade steps a database lacks (after ApplySchema, where no reference rows are wanted).
+void ApplySteps(Database& db);
 // At every connection: one read when the schema is current, else UpdateSchema.
 void PrepareSchema(Database& db);
 // What a workstation whose role may not change the schema is told.

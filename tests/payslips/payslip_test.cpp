@@ -316,6 +316,87 @@ TEST_F(PayslipEndToEnd, ASaveRunsAsManyStatementsForOneLineAsForAll)
         }
 }
 
+// An in-place save that changes every amount writes the amounts, card and transfer columns of the sheet and
+// nothing else: what the payout stamps (所得税, 计税日期, ...) and what stays as stored (names, flags,
+// formulas, base amounts, even where the sheet differs) survive on lines and items alike. A rebuild then
+// writes new lines as a first save does, the payout's columns empty.
+TEST_F(PayslipEndToEnd, AnInPlaceSaveOfEveryAmountKeepsEveryOtherStoredColumn)
+{
+    PayslipCalculator calc(db());
+    calc.Build(request(may()));
+    ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk()));
+    const QString slipNo = calc.sheet().slipNo;
+    db().exec("UPDATE 工资单明细 SET 所得税 = 12.5, 计税日期 = ?, 所得税代扣日期 = ?, 全部入卡 = 1 - 全部入卡, 姓名 = '改名', "
+              "工资结构 = 'S9' WHERE 工资单编号 = ?",
+              {QDate(2024, 6, 3), QDate(2024, 6, 4), slipNo});
+    db().exec("UPDATE 工资单项目明细 SET 计税日期 = ?, 工资项目名称 = '改名', 基础金额 = 基础金额 + 7, 显示项 = 1 - 显示项, 公式 = 'x', "
+              "精度 = '元' WHERE 工资单编号 = ?",
+              {QDate(2024, 6, 3), slipNo});
+    const auto snapshot = [&](const char* columns, const char* table, const char* order) {
+        QStringList out;
+        for (const SqlRow& r : db().rows(QStringLiteral("SELECT %1 FROM %2 WHERE 工资单编号 = ? ORDER BY %3")
+                                             .arg(QString::fromUtf8(columns), QString::fromUtf8(table), QString::fromUtf8(order)),
+                                         {slipNo})) {
+            QStringList values;
+            for (int i = 0; i < r.count(); ++i)
+                values << (r.value(i).isNull() ? QStringLiteral("<null>") : TextOf(r.value(i)));
+            out << values.join(u'|');
+        }
+        return out;
+    };
+    const char* const kept[][3] = {
+        {"明细ID, 工资单编号, 工资结构, 对应ID, 部门编号, 岗位编号, 员工编号, 姓名, 全部入卡, 所得税, 计税日期, 所得税代扣日期", "工资单明细",
+         "明细ID"},
+        {"明细ID, 工资单编号, 部门编号, 岗位编号, 员工编号, 工资项目编号, 工资项目名称, 基础金额, 计税项, 扣项, 显示项, 应发项, 参数项, 公式, "
+         "精度, 序, 计税日期",
+         "工资单项目明细", "明细ID, 序"},
+    };
+    std::vector<QStringList> before;
+    for (const auto& k : kept)
+        before.push_back(snapshot(k[0], k[1], k[2]));
+
+    double itemTotal = 0;
+    for (PayslipRow& r : calc.sheet().rows) {
+        r.应发金额 += 1;
+        r.实发金额 += 1;
+        r.划账金额 += 1;
+        for (PayslipItem& it : r.items) {
+            it.金额 += 1;
+            itemTotal += it.金额;
+        }
+    }
+    ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk()));
+    for (size_t i = 0; i < std::size(kept); ++i)
+        EXPECT_EQ(snapshot(kept[i][0], kept[i][1], kept[i][2]), before[i]) << kept[i][1];
+    EXPECT_NEAR(NumberOf(db().scalar("SELECT SUM(金额) FROM 工资单项目明细 WHERE 工资单编号 = ?", {slipNo})), itemTotal, 1e-6);
+    for (const PayslipRow& r : calc.sheet().rows) {
+        const auto line = db().row("SELECT 应发金额, 实发金额, 划账金额, 入卡金额, 实际入卡金额 FROM 工资单明细 WHERE 明细ID = ?", {r.明细ID});
+        ASSERT_TRUE(line.has_value());
+        EXPECT_DOUBLE_EQ(line->number(u"应发金额"), r.应发金额);
+        EXPECT_DOUBLE_EQ(line->number(u"实发金额"), r.实发金额);
+        EXPECT_DOUBLE_EQ(line->number(u"划账金额"), r.划账金额);
+        EXPECT_DOUBLE_EQ(line->number(u"入卡金额"), PayslipCardAmount(r));
+        EXPECT_DOUBLE_EQ(line->number(u"实际入卡金额"), PayslipCardAmount(r));
+    }
+
+    PayslipCalculator rebuilt(db());
+    PayslipBuildRequest again = request(may());
+    again.rebuildSlipNo = slipNo;
+    again.rebuildRevision = calc.sheet().revision;
+    rebuilt.Build(again);
+    ASSERT_TRUE(SavePayslip(db(), rebuilt.sheet(), clerk()));
+    EXPECT_EQ(count("工资单明细"), 5);
+    EXPECT_EQ(IntegerOf(db().scalar("SELECT COUNT(*) FROM 工资单明细 WHERE 工资单编号 = ? AND (所得税 IS NOT NULL OR 计税日期 IS NOT NULL "
+                                    "OR 所得税代扣日期 IS NOT NULL OR 姓名 = '改名' OR 工资结构 = 'S9')",
+                                    {slipNo})),
+              0);
+    EXPECT_EQ(IntegerOf(db().scalar("SELECT COUNT(*) FROM 工资单项目明细 WHERE 工资单编号 = ? AND (计税日期 IS NOT NULL OR 工资项目名称 = '改名' "
+                                    "OR 公式 = 'x')",
+                                    {slipNo})),
+              0);
+    EXPECT_EQ(IntegerOf(db().scalar("SELECT COUNT(*) FROM 工资单项目明细 WHERE 工资单编号 = ?", {slipNo})), 29);
+}
+
 // Each stored item keeps its own texts, also where the line before holds another item, name, formula or
 // precision at the same place, or an empty text where this one is Null.
 TEST_F(PayslipEndToEnd, StoredItemsKeepTheirOwnTextsWhereTheLineBeforeDiffers)

@@ -96,6 +96,25 @@ TEST_F(SchemaTest, EveryTableExistsAndApplyingTheSchemaAgainIsHarmless)
         EXPECT_TRUE(db().tableExists(QString::fromUtf8(t))) << t;
 }
 
+// A storage setting written for PostgreSQL alone is left out on SQLite; the payslip items' room for an
+// in-place rewrite reaches the PostgreSQL table through its upgrade step.
+TEST_F(SchemaTest, PostgresqlOnlyStatementsRunOnPostgresqlAlone)
+{
+    const bool pg = db().engine() == SqlEngine::PostgreSQL;
+    const QString script = QStringLiteral("-- two statements\nCREATE TABLE t1 (a INTEGER);\n"
+                                          "@POSTGRESQL@ ALTER TABLE t1\n  SET (fillfactor = 50);\n");
+    const QStringList expected = pg ? QStringList{QStringLiteral("CREATE TABLE t1 (a INTEGER)"),
+                                                  QStringLiteral("ALTER TABLE t1\n  SET (fillfactor = 50)")}
+                                    : QStringList{QStringLiteral("CREATE TABLE t1 (a INTEGER)")};
+    EXPECT_EQ(SchemaLoader::Statements(script, db()), expected);
+    if (pg) {
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT array_to_string(reloptions, ',') FROM pg_class WHERE relname = ?"),
+                              {QStringLiteral("工资单项目明细")})
+                      .toString(),
+                  QStringLiteral("fillfactor=45"));
+    }
+}
+
 TEST_F(SchemaTest, ReferenceDataIsLoaded)
 {
     const auto idCard = db().row(QStringLiteral("SELECT 长度, 生日验证, 外籍 FROM 证件类型 WHERE 名称 = ?"),
