@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <limits>
 #include <map>
 #include <optional>
@@ -279,16 +280,19 @@ UploadResult UploadPunches(Database& main, Database& local, int machine, const s
     tx.commit();
     result.stored = static_cast<int>(ready.size());
 
-    // The server holds them now; a stamp lost here only makes the next upload find them stored.
+    // The server holds them now; a stamp lost here only makes the next upload find them stored. The buffer's
+    // IDs run on between held punches: one update per run of consecutive IDs.
+    std::sort(stamp.begin(), stamp.end());
+    stamp.erase(std::unique(stamp.begin(), stamp.end()), stamp.end());
     Transaction stampTx(local);
-    local.createScratchTable(QStringLiteral("已上传记录"), QStringLiteral("ID INTEGER"));
-    {
-        BulkInsert ids(local, QStringLiteral("已上传记录"), {QStringLiteral("ID")});
-        for (const qint64 id : stamp)
-            ids.add({id});
-        ids.finish();
+    SqlStatement mark(local, QStringLiteral("UPDATE AttData SET UploadTime = ? WHERE ID >= ? AND ID <= ?"));
+    for (size_t from = 0; from < stamp.size();) {
+        size_t to = from;
+        while (to + 1 < stamp.size() && stamp[to + 1] == stamp[to] + 1)
+            ++to;
+        mark.exec({now, stamp[from], stamp[to]});
+        from = to + 1;
     }
-    local.exec(QStringLiteral("UPDATE AttData SET UploadTime = ? WHERE ID IN (SELECT ID FROM 已上传记录)"), {now});
     stampTx.commit();
     return result;
 }
