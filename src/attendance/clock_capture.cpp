@@ -7,18 +7,23 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+#include <limits>
 #include <map>
+#include <optional>
 
 namespace {
 
 constexpr qsizetype kChunk = 500;
-const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+constexpr qint64 kDaySeconds = 86400;
 
-// A time of kTimeFormat, read by hand (an upload reads hundreds of thousands); invalid unless exactly so.
-QDateTime ClockTimeOf(const QString& text)
+// A time "yyyy-MM-dd HH:mm:ss", read by hand (an upload reads hundreds of thousands), as wall-clock seconds counted
+// from the start of the Julian calendar: ordered as the times and compared without a time zone's rules;
+// nullopt unless exactly so.
+std::optional<qint64> ClockSecondsOf(const QString& text)
 {
     if (text.size() != 19 || text[4] != u'-' || text[7] != u'-' || text[10] != u' ' || text[13] != u':' || text[16] != u':')
-        return {};
+        return std::nullopt;
     const auto number = [&](int at, int n, int& out) {
         out = 0;
         for (int i = at; i < at + n; ++i) {
@@ -31,37 +36,55 @@ QDateTime ClockTimeOf(const QString& text)
     };
     int y, mo, d, h, mi, sec;
     if (!number(0, 4, y) || !number(5, 2, mo) || !number(8, 2, d) || !number(11, 2, h) || !number(14, 2, mi) || !number(17, 2, sec))
-        return {};
+        return std::nullopt;
     const QDate date(y, mo, d);
     if (!date.isValid() || !QTime::isValid(h, mi, sec))
-        return {};
-    return QDateTime(date, QTime(h, mi, sec));
+        return std::nullopt;
+    return date.toJulianDay() * kDaySeconds + h * 3600 + mi * 60 + sec;
 }
 
-// A card's holder over a span of days.
+qint64 SecondsOf(const QDateTime& t)
+{
+    return t.date().toJulianDay() * kDaySeconds + t.time().msecsSinceStartOfDay() / 1000;
+}
+
+QDateTime DateTimeOfSeconds(qint64 seconds)
+{
+    return QDateTime(QDate::fromJulianDay(seconds / kDaySeconds), QTime::fromMSecsSinceStartOfDay(int(seconds % kDaySeconds) * 1000));
+}
+
+// A card's holder over the days start (included) to end (excluded), as Julian days.
 struct CardRow {
     QString staffNo;
-    QDate start;
-    QDate end;
+    qint64 start;
+    qint64 end;
 };
 
-// The card history of the codes, and the punches (card code|time) the server holds of them from first to
-// last, both included; inside the caller's transaction.
-void ReadCardsAndStored(Database& main, const QStringList& codes, const QDateTime& first, const QDateTime& last,
-                        QHash<QString, std::vector<CardRow>>& cards, QSet<QString>& stored)
+// The card history of the codes (by their index), and the punches (code index, seconds) the server holds
+// of them from first to last, both included; inside the caller's transaction.
+void ReadCardsAndStored(Database& main, const QStringList& codes, const QHash<QString, int>& codeIndex, qint64 first,
+                        qint64 last, std::vector<std::vector<CardRow>>& cards, QSet<std::pair<int, qint64>>& stored)
 {
+    cards.assign(size_t(codes.size()), {});
     for (qsizetype at = 0; at < codes.size(); at += kChunk) {
         const QStringList part = codes.mid(at, kChunk);
         SqlParams params(part.begin(), part.end());
-        for (const SqlRow& r : main.rows(QStringLiteral("SELECT 工号, CodeNo, 开始日期, 终止日期 FROM 员工考勤卡信息 WHERE CodeNo IN (") +
-                                             BoundList(part.size()) + u')',
-                                         params))
-            cards[r.text(u"CodeNo")].push_back({r.text(u"工号"), r.date(u"开始日期"), r.date(u"终止日期")});
-        params << first << last;
-        for (const SqlRow& r : main.rows(QStringLiteral("SELECT 考勤卡号, 时间 FROM 考勤机数据 WHERE 考勤卡号 IN (") +
-                                             BoundList(part.size()) + QStringLiteral(") AND 时间 >= ? AND 时间 <= ?"),
-                                         params))
-            stored.insert(r.text(u"考勤卡号") + u'|' + r.dateTime(u"时间").toString(kTimeFormat));
+        main.scan(QStringLiteral("SELECT 工号, CodeNo, 开始日期, 终止日期 FROM 员工考勤卡信息 WHERE CodeNo IN (") +
+                      BoundList(part.size()) + u')',
+                  params, [&](const SqlRowView& r) {
+                      const QDate start = r.date(2);
+                      const QDate end = r.date(3);
+                      if (const auto it = codeIndex.constFind(r.text(1)); it != codeIndex.cend() && start.isValid())
+                          cards[size_t(*it)].push_back({r.text(0), start.toJulianDay(),
+                                                        end.isValid() ? end.toJulianDay() : std::numeric_limits<qint64>::max()});
+                  });
+        params << DateTimeOfSeconds(first) << DateTimeOfSeconds(last);
+        main.scan(QStringLiteral("SELECT 考勤卡号, 时间 FROM 考勤机数据 WHERE 考勤卡号 IN (") + BoundList(part.size()) +
+                      QStringLiteral(") AND 时间 >= ? AND 时间 <= ?"),
+                  params, [&](const SqlRowView& r) {
+                      if (const auto it = codeIndex.constFind(r.text(0)); it != codeIndex.cend())
+                          stored.insert({*it, SecondsOf(r.dateTime(1))});
+                  });
     }
 }
 
@@ -167,101 +190,109 @@ UploadResult UploadPunches(Database& main, Database& local, int machine, const s
                            const QDateTime& now)
 {
     UploadResult result;
-    struct Ready {
+    struct Valid {
         const BufferedPunch* punch;
-        QDateTime time;
-        QString staffNo;
+        int code;  // index into codes
+        qint64 seconds;
     };
-    std::vector<Ready> ready;
+    std::vector<Valid> valid;
+    valid.reserve(punches.size());
     QStringList codes;
-    QSet<QString> seenCodes;
-    std::vector<std::pair<const BufferedPunch*, QDateTime>> valid;
-    const QDateTime latest = now.isValid() ? now.addDays(1) : QDateTime();
+    QHash<QString, int> codeIndex;
+    // A clock may run a little fast, never a day ahead of the server.
+    const std::optional<qint64> latest = now.isValid() ? std::optional(SecondsOf(now.addDays(1).toLocalTime())) : std::nullopt;
+    qint64 first = std::numeric_limits<qint64>::max();
+    qint64 last = std::numeric_limits<qint64>::min();
     for (const BufferedPunch& p : punches) {
-        const QDateTime t = ClockTimeOf(p.timeText);
         if (!IsClockCardCode(p.cardCode)) {
             result.held.push_back({p, QStringLiteral("卡号格式错误")});
             continue;
         }
-        if (!t.isValid()) {
+        const std::optional<qint64> t = ClockSecondsOf(p.timeText);
+        if (!t) {
             result.held.push_back({p, QStringLiteral("打卡时间错误")});
             continue;
         }
-        // A clock may run a little fast, never a day ahead of the server.
-        if (latest.isValid() && t > latest) {
+        if (latest && *t > *latest) {
             result.held.push_back({p, QStringLiteral("打卡时间晚于当前时间")});
             continue;
         }
-        valid.emplace_back(&p, t);
-        if (!seenCodes.contains(p.cardCode)) {
-            seenCodes.insert(p.cardCode);
+        auto it = codeIndex.constFind(p.cardCode);
+        if (it == codeIndex.cend()) {
+            it = codeIndex.insert(p.cardCode, int(codes.size()));
             codes << p.cardCode;
         }
+        valid.push_back({&p, *it, *t});
+        first = std::min(first, *t);
+        last = std::max(last, *t);
     }
 
-    QHash<QString, std::vector<CardRow>> cards;
-    QSet<QString> stored;
-    QDateTime first, last;
-    for (const auto& [p, t] : valid) {
-        if (!first.isValid() || t < first)
-            first = t;
-        if (!last.isValid() || t > last)
-            last = t;
-    }
+    std::vector<std::vector<CardRow>> cards;
+    QSet<std::pair<int, qint64>> stored;
     // The reads and the insert in one transaction: what was found stored is what the insert leaves out.
     Transaction tx(main);
-    ReadCardsAndStored(main, codes, first, last, cards, stored);
+    if (!valid.empty())
+        ReadCardsAndStored(main, codes, codeIndex, first, last, cards, stored);
 
+    struct Ready {
+        const BufferedPunch* punch;
+        const QString* staffNo;
+    };
+    std::vector<Ready> ready;
+    ready.reserve(valid.size());
     std::vector<qint64> stamp;
-    for (const auto& [p, t] : valid) {
-        const QDate day = t.date();
+    stamp.reserve(valid.size());
+    stored.reserve(stored.size() + qsizetype(valid.size()));
+    for (const Valid& v : valid) {
+        const qint64 day = v.seconds / kDaySeconds;
         const QString* owner = nullptr;
         bool several = false;
-        if (const auto it = cards.constFind(p->cardCode); it != cards.cend())
-            for (const CardRow& c : *it)
-                if (c.start.isValid() && c.start <= day && (!c.end.isValid() || c.end > day)) {
-                    several = several || (owner && *owner != c.staffNo);
-                    owner = &c.staffNo;
-                }
+        for (const CardRow& c : cards[size_t(v.code)])
+            if (c.start <= day && c.end > day) {
+                several = several || (owner && *owner != c.staffNo);
+                owner = &c.staffNo;
+            }
         if (!owner) {
-            result.held.push_back({*p, QStringLiteral("该卡当日未发给任何员工")});
+            result.held.push_back({*v.punch, QStringLiteral("该卡当日未发给任何员工")});
             continue;
         }
         if (several) {
-            result.held.push_back({*p, QStringLiteral("该卡当日属于多名员工")});
+            result.held.push_back({*v.punch, QStringLiteral("该卡当日属于多名员工")});
             continue;
         }
-        // The text read back from the time it gave is the text itself: the format is fixed.
-        const QString key = p->cardCode + u'|' + p->timeText;
-        stamp.push_back(p->id);
-        if (stored.contains(key)) {
+        stamp.push_back(v.punch->id);
+        if (!stored.contains({v.code, v.seconds})) {
+            stored.insert({v.code, v.seconds});
+            ready.push_back({v.punch, owner});
+        } else {
             ++result.alreadyStored;
-            continue;
         }
-        stored.insert(key);
-        ready.push_back({p, t, *owner});
     }
 
     {
+        // The time goes as its text, which is the form every time is written in.
         BulkInsert insert(main, QStringLiteral("考勤机数据"),
                           {QStringLiteral("CodeNo"), QStringLiteral("时间"), QStringLiteral("考勤机编号"), QStringLiteral("考勤卡号")});
         for (const Ready& r : ready)
-            insert.add({r.staffNo, r.time, machine, r.punch->cardCode});
+            insert.add({*r.staffNo, r.punch->timeText, machine, r.punch->cardCode});
         insert.finish();
     }
     tx.commit();
     result.stored = static_cast<int>(ready.size());
 
-    // The server holds them now; a stamp lost here only makes the next upload find them stored.
+    // The server holds them now; a stamp lost here only makes the next upload find them stored. The buffer's
+    // IDs run on between held punches: one update per run of consecutive IDs.
+    std::sort(stamp.begin(), stamp.end());
+    stamp.erase(std::unique(stamp.begin(), stamp.end()), stamp.end());
     Transaction stampTx(local);
-    local.createScratchTable(QStringLiteral("已上传记录"), QStringLiteral("ID INTEGER"));
-    {
-        BulkInsert ids(local, QStringLiteral("已上传记录"), {QStringLiteral("ID")});
-        for (const qint64 id : stamp)
-            ids.add({id});
-        ids.finish();
+    SqlStatement mark(local, QStringLiteral("UPDATE AttData SET UploadTime = ? WHERE ID >= ? AND ID <= ?"));
+    for (size_t from = 0; from < stamp.size();) {
+        size_t to = from;
+        while (to + 1 < stamp.size() && stamp[to + 1] == stamp[to] + 1)
+            ++to;
+        mark.exec({now, stamp[from], stamp[to]});
+        from = to + 1;
     }
-    local.exec(QStringLiteral("UPDATE AttData SET UploadTime = ? WHERE ID IN (SELECT ID FROM 已上传记录)"), {now});
     stampTx.commit();
     return result;
 }

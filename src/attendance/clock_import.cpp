@@ -28,20 +28,25 @@ int digits(QByteArrayView s, qsizetype at, int n)
     return v;
 }
 
-// "yyyy-MM-dd hh:mm[:ss]" ("/" between the date's parts also); invalid otherwise.
-QDateTime parseTime(QByteArrayView s)
+// "yyyy-MM-dd hh:mm[:ss]" ("/" between the date's parts also); false otherwise.
+bool parseTime(QByteArrayView s, QDate& date, QTime& time)
 {
     s = s.trimmed();
     if (s.size() != 16 && s.size() != 19)
-        return {};
+        return false;
     const char sep = s[4];
     if ((sep != '-' && sep != '/') || s[7] != sep || s[10] != ' ' || s[13] != ':' || (s.size() == 19 && s[16] != ':'))
-        return {};
-    const QDate d(digits(s, 0, 4), digits(s, 5, 2), digits(s, 8, 2));
-    const QTime t(digits(s, 11, 2), digits(s, 14, 2), s.size() == 19 ? digits(s, 17, 2) : 0);
-    if (!d.isValid() || !t.isValid())
-        return {};
-    return QDateTime(d, t);
+        return false;
+    date = QDate(digits(s, 0, 4), digits(s, 5, 2), digits(s, 8, 2));
+    time = QTime(digits(s, 11, 2), digits(s, 14, 2), s.size() == 19 ? digits(s, 17, 2) : 0);
+    return date.isValid() && time.isValid();
+}
+
+// Wall-clock seconds from the start of the Julian calendar: ordered as the times, compared without a time
+// zone's rules (a file holds millions).
+qint64 wallSeconds(const QDate& date, const QTime& time = QTime(0, 0))
+{
+    return date.toJulianDay() * 86400 + time.msecsSinceStartOfDay() / 1000;
 }
 
 // The decoded text, or a refusal naming the first line the decoder could not read (its replacement mark).
@@ -115,8 +120,16 @@ ClockRecords ReadClockRecordFile(const QString& path, const QDate& first, const 
     const QByteArray all = utf8Contents(f.readAll());
     ClockRecords out;
     QHash<QByteArray, int> codeIndex;
-    const QDateTime from(first, QTime(0, 0));
-    const QDateTime to(last.addDays(1), QTime(0, 0));
+    const qint64 from = wallSeconds(first);
+    const qint64 to = wallSeconds(last.addDays(1));
+    // Each punch kept with its seconds and its place in the file: sorted on those, in file order at a tie.
+    struct Keyed {
+        qint64 seconds;
+        int code;
+        int at;
+    };
+    std::vector<Keyed> keyed;
+    std::vector<ReadPunch> read;
     qsizetype at = 0;
     int lineNo = 0;
     while (at < all.size()) {
@@ -138,8 +151,9 @@ ClockRecords ReadClockRecordFile(const QString& path, const QDate& first, const 
         const QByteArrayView code = line.first(c1).trimmed();
         if (code.isEmpty())
             throw AppError(where + QStringLiteral("工号为空"));
-        const QDateTime time = parseTime(line.sliced(c2 + 1));
-        if (!time.isValid())
+        QDate date;
+        QTime time;
+        if (!parseTime(line.sliced(c2 + 1), date, time))
             throw AppError(where + QStringLiteral("时间“") + QString::fromUtf8(line.sliced(c2 + 1).trimmed()) +
                            QStringLiteral("”不是 yyyy-MM-dd hh:mm:ss 形式的有效时间"));
         const QByteArray key = code.toByteArray();
@@ -148,28 +162,45 @@ ClockRecords ReadClockRecordFile(const QString& path, const QDate& first, const 
             it = codeIndex.insert(key, static_cast<int>(out.codes.size()));
             out.codes.push_back({QString::fromUtf8(key), QString::fromUtf8(line.sliced(c1 + 1, c2 - c1 - 1).trimmed()), false, false, {}});
         }
-        if (time < from || time >= to) {
+        const qint64 seconds = wallSeconds(date, time);
+        if (seconds < from || seconds >= to) {
             ++out.outside;
             continue;
         }
-        out.punches.push_back({*it, time});
+        keyed.push_back({seconds, *it, static_cast<int>(read.size())});
+        read.push_back({*it, QDateTime(date, time)});
     }
-    const auto& codes = out.codes;
-    if (order == ReadOrder::ByStaffNo)
-        std::stable_sort(out.punches.begin(), out.punches.end(), [&](const ReadPunch& a, const ReadPunch& b) {
-            if (a.code != b.code) {
-                const QString& x = codes[static_cast<size_t>(a.code)].Code;
-                const QString& y = codes[static_cast<size_t>(b.code)].Code;
-                if (x.size() != y.size())
-                    return x.size() < y.size();
+    if (order == ReadOrder::ByStaffNo) {
+        // Shorter codes first, then by their text: each code's rank, compared as a number.
+        std::vector<int> byCode(out.codes.size());
+        for (size_t i = 0; i < byCode.size(); ++i)
+            byCode[i] = static_cast<int>(i);
+        const auto& codes = out.codes;
+        std::sort(byCode.begin(), byCode.end(), [&](int a, int b) {
+            const QString& x = codes[static_cast<size_t>(a)].Code;
+            const QString& y = codes[static_cast<size_t>(b)].Code;
+            if (x.size() != y.size())
+                return x.size() < y.size();
+            return x < y;
+        });
+        std::vector<int> rank(byCode.size());
+        for (size_t i = 0; i < byCode.size(); ++i)
+            rank[static_cast<size_t>(byCode[i])] = static_cast<int>(i);
+        std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+            const int x = rank[static_cast<size_t>(a.code)];
+            const int y = rank[static_cast<size_t>(b.code)];
+            if (x != y)
                 return x < y;
-            }
-            return a.time < b.time;
+            return a.seconds != b.seconds ? a.seconds < b.seconds : a.at < b.at;
         });
-    else
-        std::stable_sort(out.punches.begin(), out.punches.end(), [](const ReadPunch& a, const ReadPunch& b) {
-            return a.time < b.time;
+    } else {
+        std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+            return a.seconds != b.seconds ? a.seconds < b.seconds : a.at < b.at;
         });
+    }
+    out.punches.reserve(keyed.size());
+    for (const Keyed& k : keyed)
+        out.punches.push_back(std::move(read[static_cast<size_t>(k.at)]));
     return out;
 }
 

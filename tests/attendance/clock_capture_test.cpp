@@ -188,6 +188,39 @@ TEST_F(ClockCaptureTest, UploadTurnsCardsIntoTheirOwnerOfTheDayAndHoldsTheRest)
     EXPECT_EQ(PendingBufferedPunches(local()).size(), 5u);
 }
 
+// A punch counts as stored only for the same card at the same second; a day after now is the last second taken.
+TEST_F(ClockCaptureTest, UploadComparesTimesToTheSecond)
+{
+    staff("000001", "甲");
+    staff("000002", "乙");
+    cardRow("000001", "0000000A", QDate(2024, 1, 1));
+    cardRow("000002", "0000000B", QDate(2024, 1, 1));
+    const QDateTime now(QDate(2024, 3, 10), QTime(9, 0));
+    const auto add = [&](const char* code, const char* time) {
+        local().exec(QStringLiteral("INSERT INTO AttData (CodeNo, Time) VALUES (?, ?)"), {QString::fromUtf8(code), QString::fromUtf8(time)});
+    };
+    add("0000000A", "2024-03-04 08:00:00");
+    ASSERT_EQ(UploadPunches(db(), local(), 3, PendingBufferedPunches(local()), now).stored, 1);
+
+    add("0000000A", "2024-03-04 08:00:00");
+    add("0000000A", "2024-03-04 08:00:01");
+    add("0000000B", "2024-03-04 08:00:00");
+    add("0000000A", "2024-03-11 09:00:00");
+    add("0000000A", "2024-03-11 09:00:01");
+    const UploadResult r = UploadPunches(db(), local(), 3, PendingBufferedPunches(local()), now);
+    EXPECT_EQ(r.stored, 3);
+    EXPECT_EQ(r.alreadyStored, 1);
+    ASSERT_EQ(r.held.size(), 1u);
+    EXPECT_EQ(r.held[0].punch.timeText, QStringLiteral("2024-03-11 09:00:01"));
+    EXPECT_EQ(r.held[0].reason, QStringLiteral("打卡时间晚于当前时间"));
+
+    QStringList stored;
+    for (const SqlRow& row : db().rows(QStringLiteral("SELECT CodeNo, 时间 FROM 考勤机数据 ORDER BY 时间, CodeNo")))
+        stored << row.text(u"CodeNo") + u' ' + row.dateTime(u"时间").toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    EXPECT_EQ(stored, QStringList({QStringLiteral("000001 2024-03-04 08:00:00"), QStringLiteral("000002 2024-03-04 08:00:00"),
+                                   QStringLiteral("000001 2024-03-04 08:00:01"), QStringLiteral("000001 2024-03-11 09:00:00")}));
+}
+
 TEST_F(ClockCaptureTest, AFailingInsertRollsTheUploadBackAndKeepsThePunchesPending)
 {
     staff("000001", "甲");

@@ -74,6 +74,17 @@ TEST_F(ClockImportTest, TheReaderKeepsThePeriodSortsAndCountsWhatItLeftOut)
     EXPECT_EQ(r.punches[2].time, QDateTime(QDate(2024, 3, 1), QTime(8, 0)));
     const ClockRecords byTime = read("1001,乙,2024-03-02 17:00:00\n123,甲,2024-03-02 08:00:00\n", ReadOrder::ByTime);
     EXPECT_EQ(byTime.codes[static_cast<size_t>(byTime.punches[0].code)].Code, QStringLiteral("123"));
+
+    // Codes of one length by their text; punches at one time by time keep the file's order.
+    const QByteArray same = "B7,丙,2024-03-02 08:00:00\nA9,丁,2024-03-02 08:00:00\n"
+                            "B7,丙,2024-03-01 08:00:00\nA9,丁,2024-03-01 09:00:00\n";
+    QStringList seen;
+    for (const ReadOrder order : {ReadOrder::ByStaffNo, ReadOrder::ByTime}) {
+        const ClockRecords r2 = read(same, order);
+        for (const ReadPunch& p : r2.punches)
+            seen << r2.codes[static_cast<size_t>(p.code)].Code + p.time.toString(QStringLiteral(" d/H"));
+    }
+    EXPECT_EQ(seen.join(u','), QStringLiteral("A9 1/9,A9 2/8,B7 1/8,B7 2/8,B7 1/8,A9 1/9,B7 2/8,A9 2/8"));
 }
 
 // Files from Chinese office PCs are often GBK with CRLF; a byte-order mark says the encoding; a file that
