@@ -71,7 +71,7 @@ inline const QString kNoTitleMessage = QStringLiteral("请输入标题");
 inline const QString kFormChangedMessage = QStringLiteral("该表单的状态已被其他用户改变，请刷新后再试！");
 
 // The first save: numbers the form (largest 流水号 + 1, skipping taken numbers, retried on a clash of the
-// unique 编号) and stores the header with zero totals.
+// unique 编号) and stores the header with zero totals. An empty department (the super user's) stores Null.
 SavedForm CreateForm(Database& db, const HeaderFields& fields, const QString& dept, const QString& author,
                      const QDate& today);
 // A later save of a form still 未提交 or 退回. When the item or the tax method changed, every line of the
@@ -137,6 +137,8 @@ const ApprovalFlowTables& BonusFlow();
 const ApprovalReturnColumns& BonusReturnColumns();
 
 // Writes the route, opens step 1 and stamps 提交日期, in one transaction guarded by 提交日期 IS NULL.
+// A form without a drawing-up department (the super user's) takes the department most of its lines
+// belong to (the smallest code on a tie), so the approvers see whose form it is.
 void SubmitForm(Database& db, const QString& number, const std::vector<RouteStep>& route, const QDate& today);
 // Reopens the returned step and sets 退回 = 0, guarded by 退回 = 1. Route and 提交日期 stay.
 void ResubmitForm(Database& db, const QString& number);
@@ -190,9 +192,10 @@ struct FormRow {
 // The list's state filter: the options of the filter strip, left to right.
 enum class FormFilter { Default, NotSubmitted, UnderApproval, Refused, Unpaid, Paid };
 // The department's forms: under Default every unpaid form whatever its date and the paid ones dated in
-// [from, to]; under the others the forms dated in [from, to] that meet the option.
-std::vector<FormRow> FormsOfDepartment(Database& db, const QString& dept, FormFilter filter, const QDate& from,
-                                       const QDate& to);
+// [from, to]; under the others the forms dated in [from, to] that meet the option. No department (the
+// super user) lists the forms of every department and those without one.
+std::vector<FormRow> FormsOfDepartment(Database& db, const std::optional<QString>& dept, FormFilter filter,
+                                       const QDate& from, const QDate& to);
 std::optional<FormRow> FormById(Database& db, qint64 id);
 std::optional<FormRow> FormByNumber(Database& db, const QString& number);
 

@@ -190,7 +190,7 @@ SavedForm CreateForm(Database& db, const HeaderFields& f, const QString& dept, c
                 QStringLiteral("INSERT INTO 奖金单 (编号, 流水号, 制单部门, 制单人, 日期, 标题, 奖金项目, 预算部门, 预算, "
                                "所在部门预算, 预算科目, 总金额, 总人数, 说明, 计税方式) "
                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?, ?)"),
-                {number, serial, dept, author, today, f.title, f.item, textOrNull(f.budgetDept), budget ? 1 : 0,
+                {number, serial, textOrNull(dept), author, today, f.title, f.item, textOrNull(f.budgetDept), budget ? 1 : 0,
                  f.budget == BudgetChoice::EmployeeDepartment ? 1 : 0, textOrNull(f.budgetAccount),
                  textOrNull(f.remarks), f.taxMethod});
             tx.commit();
@@ -369,6 +369,12 @@ void SubmitForm(Database& db, const QString& number, const std::vector<RouteStep
     checkSubmittable(db, number);
     if (db.exec(QStringLiteral("UPDATE 奖金单 SET 提交日期 = ? WHERE 编号 = ? AND 提交日期 IS NULL"), {today, number}) != 1)
         throw AppError(kFormChangedMessage);
+    const QVariant linesDept =
+        db.scalar(QStringLiteral("SELECT 部门编号 FROM 奖金单详细 WHERE 奖金单编号 = ? GROUP BY 部门编号 "
+                                 "ORDER BY COUNT(*) DESC, 部门编号 LIMIT 1"),
+                  {number});
+    db.exec(QStringLiteral("UPDATE 奖金单 SET 制单部门 = ? WHERE 编号 = ? AND (制单部门 IS NULL OR 制单部门 = '')"),
+            {linesDept, number});
     SqlStatement insert(db, QStringLiteral("INSERT INTO 奖金单审批流程 (奖金单编号, 序, 部门, 岗位) VALUES (?, ?, ?, ?)"));
     for (size_t i = 0; i < route.size(); ++i)
         insert.exec({number, static_cast<int>(i + 1), route[i].dept, route[i].post});
@@ -491,8 +497,8 @@ FormRow formRowOf(const SqlRow& r)
 
 } // namespace
 
-std::vector<FormRow> FormsOfDepartment(Database& db, const QString& dept, FormFilter filter, const QDate& from,
-                                       const QDate& to)
+std::vector<FormRow> FormsOfDepartment(Database& db, const std::optional<QString>& dept, FormFilter filter,
+                                       const QDate& from, const QDate& to)
 {
     static const QString inRange = QStringLiteral("(f.日期 >= ? AND f.日期 < ?)");
     QString where;
@@ -513,8 +519,15 @@ std::vector<FormRow> FormsOfDepartment(Database& db, const QString& dept, FormFi
         break;
     }
     std::vector<FormRow> out;
-    db.forEach(kFormColumns + QStringLiteral("WHERE f.制单部门 = ? AND (") + where + QStringLiteral(") ORDER BY f.ID"),
-               {dept, from, to.addDays(1)}, [&](const SqlRow& r) { out.push_back(formRowOf(r)); });
+    SqlParams params;
+    QString sql = kFormColumns + QStringLiteral("WHERE ");
+    if (dept) {
+        sql += QStringLiteral("f.制单部门 = ? AND ");
+        params << *dept;
+    }
+    params << from << to.addDays(1);
+    db.forEach(sql + u'(' + where + QStringLiteral(") ORDER BY f.ID"), params,
+               [&](const SqlRow& r) { out.push_back(formRowOf(r)); });
     return out;
 }
 

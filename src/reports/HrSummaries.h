@@ -27,7 +27,8 @@ struct CostQuery {
     std::optional<QStringList> employeeCategories;  // 员工类别 names, when that condition is on
 };
 
-// One employee of one department, his amounts per item column (nullopt where he has none).
+// One employee under the posts of one department that come together in post-name order, his amounts per
+// item column (nullopt where he has none).
 struct CostLine {
     QString dept;
     QString staffNo;
@@ -37,7 +38,9 @@ struct CostLine {
 
 struct CostReport {
     std::vector<PayItemColumn> items;  // the month's items known to 工资项目, by code
-    std::vector<CostLine> lines;       // by department code, then staff number
+    // By department code, post name and staff number: an employee with two posts has a line under each,
+    // unless no other employee's line comes between them.
+    std::vector<CostLine> lines;
 };
 
 CostReport ReadPersonnelCosts(Database& db, const CostQuery& query);

@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -99,9 +100,13 @@ CostReport ReadPersonnelCosts(Database& db, const CostQuery& query)
     QHash<QString, QString> names;
     db.forEach(QStringLiteral("SELECT 工号, 姓名 FROM 员工档案"), {},
                [&names](const SqlRow& r) { names.insert(r.text(u"工号"), r.text(u"姓名")); });
+    QHash<QString, QString> postNames;
+    db.forEach(QStringLiteral("SELECT 岗位代号, 岗位名称 FROM 岗位信息new"), {},
+               [&postNames](const SqlRow& r) { postNames.insert(r.text(u"岗位代号"), r.text(u"岗位名称")); });
 
     const QDate from = monthStartOf(query.month);
-    QString sql = QStringLiteral("SELECT 人事费用.部门编号, 人事费用.员工编号, 人事费用.项目, 人事费用.金额 FROM 人事费用");
+    QString sql = QStringLiteral("SELECT 人事费用.部门编号, 人事费用.员工编号, 人事费用.项目, 人事费用.金额, 人事费用.岗位编号 "
+                                 "FROM 人事费用");
     if (query.postCategories)
         sql += QStringLiteral(" INNER JOIN 岗位信息new ON 岗位信息new.岗位代号 = 人事费用.岗位编号"
                               " INNER JOIN 岗位类别 ON 岗位类别.岗位类别编号 = 岗位信息new.岗位类别代号");
@@ -124,7 +129,10 @@ CostReport ReadPersonnelCosts(Database& db, const CostQuery& query)
     };
     std::vector<Cell> cells;
     std::vector<char> used(known.size(), 0);
-    QHash<QString, QHash<QString, int>> lineOf;  // department -> staff number -> line
+    // First one line per department, post name and employee; adjacent lines of one employee merge below.
+    std::vector<CostLine> byPost;
+    std::vector<QString> postOf;
+    QHash<QString, int> lineOf;
     db.forEach(sql, params, [&](const SqlRow& r) {
         const QString dept = TextOf(r.value(0));
         if (!depts.keeps(dept))
@@ -133,11 +141,13 @@ CostReport ReadPersonnelCosts(Database& db, const CostQuery& query)
         const auto name = names.constFind(staffNo);
         if (name == names.cend())
             return;  // costs of someone without a staff record are not reported
-        QHash<QString, int>& staff = lineOf[dept];
-        auto line = staff.constFind(staffNo);
-        if (line == staff.cend()) {
-            line = staff.insert(staffNo, static_cast<int>(report.lines.size()));
-            report.lines.push_back({dept, staffNo, *name, {}});
+        const QString postName = postNames.value(TextOf(r.value(4)));
+        const QString key = dept + u'\x1f' + postName + u'\x1f' + staffNo;
+        auto line = lineOf.constFind(key);
+        if (line == lineOf.cend()) {
+            line = lineOf.insert(key, static_cast<int>(byPost.size()));
+            byPost.push_back({dept, staffNo, *name, {}});
+            postOf.push_back(postName);
         }
         const auto item = knownIndex.constFind(TextOf(r.value(2)));
         if (item == knownIndex.cend())
@@ -157,16 +167,36 @@ CostReport ReadPersonnelCosts(Database& db, const CostQuery& query)
         column[static_cast<size_t>(order[k])] = static_cast<int>(k);
         report.items.push_back(known[static_cast<size_t>(order[k])]);
     }
-    for (CostLine& l : report.lines)
+    for (CostLine& l : byPost)
         l.amounts.assign(report.items.size(), std::nullopt);
     for (const Cell& c : cells) {
         std::optional<double>& slot =
-            report.lines[static_cast<size_t>(c.line)].amounts[static_cast<size_t>(column[static_cast<size_t>(c.item)])];
+            byPost[static_cast<size_t>(c.line)].amounts[static_cast<size_t>(column[static_cast<size_t>(c.item)])];
         slot = slot.value_or(0) + c.amount;
     }
-    std::sort(report.lines.begin(), report.lines.end(), [](const CostLine& a, const CostLine& b) {
-        return a.dept != b.dept ? a.dept < b.dept : a.staffNo < b.staffNo;
+    std::vector<size_t> sorted(byPost.size());
+    std::iota(sorted.begin(), sorted.end(), size_t{0});
+    std::sort(sorted.begin(), sorted.end(), [&](size_t a, size_t b) {
+        const CostLine& x = byPost[a];
+        const CostLine& y = byPost[b];
+        if (x.dept != y.dept)
+            return x.dept < y.dept;
+        if (postOf[a] != postOf[b])
+            return postOf[a] < postOf[b];
+        return x.staffNo < y.staffNo;
     });
+    // An employee's posts next to each other share one line, their amounts of one item added.
+    for (size_t i : sorted) {
+        CostLine& l = byPost[i];
+        if (!report.lines.empty() && report.lines.back().dept == l.dept && report.lines.back().staffNo == l.staffNo) {
+            CostLine& last = report.lines.back();
+            for (size_t k = 0; k < l.amounts.size(); ++k)
+                if (l.amounts[k])
+                    last.amounts[k] = last.amounts[k].value_or(0) + *l.amounts[k];
+            continue;
+        }
+        report.lines.push_back(std::move(l));
+    }
     return report;
 }
 

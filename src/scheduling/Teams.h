@@ -95,5 +95,13 @@ bool MayKeepMembersOf(Database& db, const QString& deptCode);
 void RequireScheduleRight(Database& db, const QString& categoryCode);
 void RequireTeamRight(Database& db, const QString& deptCode);
 void RequireMemberRight(Database& db, const QString& deptCode);
+
+// What the screens say where a right keeps them to the user's own department, and where a department has
+// no team to offer (another department's teams are made with '人事').
+inline const QString kOwnDepartmentTeamsOnly = QStringLiteral("岗位没有“人事”权限，只能设置本部门的班组");
+inline const QString kOwnDepartmentMembersOnly = QStringLiteral("岗位没有“班组人员设置”权限，只能设置本部门的班组人员");
+inline const QString kOwnDepartmentCategoriesOnly = QStringLiteral("岗位没有“排班设置”权限，只列出本部门的班组类型");
+inline const QString kNoTeamsInDepartment =
+    QStringLiteral("（该部门还没有班组：班组在“班组设置”中建立，为其他部门建立需要“人事”权限）");
 // The department of a category ("" when unknown).
 QString DepartmentOfCategory(Database& db, const QString& categoryCode);

@@ -3,8 +3,10 @@
 #include "BonusFixture.h"
 
 #include "bonus/screens/BonusScreens.h"
+#include "bonus/screens/screen_parts.h"
 #include "platform/DesktopServices.h"
 #include "platform/FlexGrid.h"
+#include "platform/TypedText.h"
 #include "shell/CurrentUser.h"
 #include "shell/FormHelpers.h"
 
@@ -198,6 +200,8 @@ TEST_F(BonusScreensTest, FromDraftToPayoutThroughTheScreens)
     EXPECT_EQ(totals->integer(u"总人数"), 3);
     EXPECT_EQ(form->Text7->text(), "3");
     EXPECT_DOUBLE_EQ(totals->number(u"总金额"), Value("SELECT SUM(金额) FROM 奖金单详细").toDouble());
+    EXPECT_EQ(Cell(form->MSFlexGrid1, 1, 4), "3") << "the list row follows the saved lines without 刷新";
+    EXPECT_EQ(Cell(form->MSFlexGrid1, 1, 3), PlainNumberText(totals->number(u"总金额")));
 
     // Submission along two approver posts.
     WithModal([&] { form->Command5->click(); }, [&](QWidget* w) {
@@ -243,7 +247,42 @@ TEST_F(BonusScreensTest, FromDraftToPayoutThroughTheScreens)
     form->Command8->click();
     EXPECT_EQ(State(number), "已发放");
     EXPECT_EQ(Cell(form->MSFlexGrid1, 1, 7), "已发放");
+    EXPECT_EQ(Cell(form->MSFlexGrid1, 1, 8), BonusUi::DateText(Today())) << "the payout date shows without 刷新";
     EXPECT_EQ(Value("SELECT COUNT(*) FROM 人事费用").toInt(), 3);
+}
+
+TEST_F(BonusScreensTest, SuperUsersFormTakesTheDepartmentOfItsLines)
+{
+    NewForm("财务部的");
+    UseSuperUserLogin();
+    auto form = std::make_unique<frm奖金补贴处理>();
+    form->Text11[0]->setText("2026-01-01");
+    form->Text11[1]->setText("2026-12-31");
+    form->Form_Activate();
+    EXPECT_EQ(form->MSFlexGrid1->Rows(), 2) << "the super user sees every department's forms";
+    form->Command3->click();
+    form->Text2->setText("超级用户的");
+    form->Command1->click();
+    ChooseRow(form->MSFlexGrid3, 0);
+    form->Option1[3]->click();
+    form->Command4->click();
+    const QString number = form->Text1->text();
+    EXPECT_EQ(Cell(form->MSFlexGrid1, 2, 1), "超级用户的");
+    EXPECT_TRUE(Value("SELECT 制单部门 FROM 奖金单 WHERE 编号 = ?", {number}).isNull());
+
+    // Two lines of 销售部 and one of 财务部: the form goes to the approvers as 销售部's.
+    const QString method = Value("SELECT 计税方式 FROM 奖金单 WHERE 编号 = ?", {number}).toString();
+    SaveLines(db(), number, "B01", method,
+              {{0, "D1", "P1", "E1", true, 100}, {0, "D2", "P3", "E3", true, 50}, {0, "D2", "A1", "E3", false, 20}}, {});
+    Submit(number, {"A1"});
+    EXPECT_EQ(Value("SELECT 制单部门 FROM 奖金单 WHERE 编号 = ?", {number}).toString(), "D2");
+    form->Command10->click();
+    EXPECT_EQ(Cell(form->MSFlexGrid1, 2, 7), "审批中") << "his submitted form stays in his list";
+
+    LogIn("D2", "A1", "审批人");
+    auto desk = std::make_unique<frm奖金及补贴单审批>();
+    ASSERT_EQ(desk->TreeView1->topLevelItemCount(), 1);
+    EXPECT_EQ(desk->TreeView1->topLevelItem(0)->text(0), "D2 销售部");
 }
 
 TEST_F(BonusScreensTest, DeskRefusalAndReturnAskTheirQuestionsInOrder)

@@ -312,6 +312,40 @@ TEST_F(RegisterScreen, ShowingAnotherCandidateClosesTheReviewPaneAndARefusalStay
     EXPECT_TRUE(w<QWidget>("Frame8")->isHidden());
 }
 
+// Each pane's buttons say why they cannot act: no candidate (so no staff number) yet, or no row chosen.
+TEST_F(RegisterScreen, SubRecordPanesSayWhyWithoutACandidateOrARow)
+{
+    db().exec(QStringLiteral("INSERT INTO 工作经历new (工号, 工作时间) VALUES ('9', '2010-2015')"));
+    db().exec(QStringLiteral("INSERT INTO 社会关系new (工号, 姓名) VALUES ('9', '李父')"));
+    db().exec(QStringLiteral("INSERT INTO 教育经历new (工号, 学习时间) VALUES ('9', '2000-2004')"));
+    struct Case {
+        const char* prefix;
+        const char* noNumber;
+    };
+    const Case cases[] = {{"J", "员工工号为空,不能填写社会关系信息!"},
+                          {"Y", "员工工号为空,不能填写教育经历信息!"},
+                          {"G", "员工工号为空,不能填写工作经历信息!"}};
+    open();
+    const auto press = [this](const char* prefix, const char* what) {
+        dialogs().clear();
+        auto* b = w<QPushButton>(qPrintable(QStringLiteral("com%1%2").arg(QLatin1String(prefix), QLatin1String(what))));
+        EXPECT_TRUE(!b->isHidden() && b->isEnabled()) << prefix << what;
+        b->click();
+        return dialogs().lastMessage();
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(press(c.prefix, "Add"), QString::fromUtf8(c.noNumber)) << c.prefix;
+        EXPECT_EQ(press(c.prefix, "Save"), QStringLiteral("没有可以编辑的员工信息,请重新选择员工信息!")) << c.prefix;
+        EXPECT_EQ(press(c.prefix, "Del"), QStringLiteral("没有可以删除的信息,请重新选择!")) << c.prefix;
+    }
+    show(QStringLiteral("9"));
+    for (const Case& c : cases) {
+        EXPECT_EQ(press(c.prefix, "Del"), QStringLiteral("没有可以删除的信息,请重新选择!")) << c.prefix;
+        EXPECT_EQ(dialogs().messages().size(), 1) << "no question before the refusal";
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 社会关系new")), 1);
+}
+
 TEST_F(RegisterScreen, SubRecordPanesUseWideIdsAndReportRowsGone)
 {
     db().exec(QStringLiteral("INSERT INTO 工作经历new (ID, 工号, 工作时间, 公司名称) VALUES (40000, '9', '2010-2015', '甲公司')"));

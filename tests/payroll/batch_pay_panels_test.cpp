@@ -9,6 +9,7 @@
 #include "platform/FlexGrid.h"
 #include "shell/CurrentUser.h"
 
+#include <QApplication>
 #include <QDateEdit>
 #include <QCheckBox>
 #include <QComboBox>
@@ -357,6 +358,34 @@ TEST_F(MountedPanelsTest, UniformSetupThenAdjustmentFromTheRosterScreen)
     adjust->Check11->setChecked(true);
     adjust->Command20->click();
     EXPECT_EQ(adjust->MSFlexGrid7->Rows(), 3);
+}
+
+// The uniform panel shows the whole start month and every title row of the structure's lines, on the
+// small screen and the large one.
+TEST_F(MountedPanelsTest, UniformPanelShowsTheWholeMonthAndEveryLineRow)
+{
+    for (const QSize size : {QSize(1024, 768), QSize(1280, 1024)}) {
+        form = std::make_unique<frm员工工资福利待遇设定>();
+        form->resize(size);
+        form->show();
+        form->Form_Activate();
+        form->TreeView2_NodeClick(form->TreeView2->topLevelItem(0));
+        auto* setup = dynamic_cast<UniformSetupPanel*>(form->batchPanel(RosterBatchPanelKind::UniformSetup));
+        ASSERT_TRUE(setup);
+        form->Command1[0]->click();
+        setup->Combo1->setCurrentIndex(setup->Combo1->findText(QStringLiteral("JG1 标准")));
+        emit setup->Combo1->activated(setup->Combo1->currentIndex());
+        setup->Text1->setText(QStringLiteral("202612"));
+        QApplication::processEvents();
+        const QLineEdit* month = setup->Text1;
+        EXPECT_GE(month->width(), month->fontMetrics().horizontalAdvance(month->text()) + 8) << size.width();
+        FlexGrid* grid = setup->MSFlexGrid5;
+        ASSERT_EQ(grid->Rows(), 11);
+        int rowsHeight = 0;
+        for (int r = 0; r < grid->Rows(); ++r)
+            rowsHeight += grid->RowHeight(r) / kTwipsPerPixel;
+        EXPECT_GE(grid->viewport()->height(), rowsHeight) << size.width();
+    }
 }
 
 // Each panel opens at least at the size its layout needs, inside the screen, whichever page it shows.

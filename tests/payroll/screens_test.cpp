@@ -7,6 +7,7 @@
 #include "payroll/TaxSettings.h"
 #include "platform/FlexGrid.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -267,6 +268,33 @@ TEST_F(PayScreensTest, StructureHeaderLinesAndFormulaEditor)
     editor.cmdSave[2]->click();
     editor.cmdSave[0]->click();
     EXPECT_EQ(editor.result(), QString()) << "an empty formula clears the line's";
+}
+
+// A cell editor appearing under the grid leaves the grid where it was, so the next click lands on the
+// line the pointer is on.
+TEST_F(PayScreensTest, StructureGridStaysPutWhenACellEditorAppears)
+{
+    auto form = std::make_unique<frm工资结构设置>();
+    form->resize(1280, 1024);
+    form->show();
+    form->Form_Activate();
+    form->Text1->setText("S1");
+    form->Text2->setText("管理");
+    form->Command9->click();
+    form->Combo2->setCurrentIndex(0);
+    emit form->Combo2->activated(0);
+    form->List1->setCurrentRow(0);
+    form->Command1->click();
+    ASSERT_EQ(form->MSFlexGrid1->Cols(), 2);
+    QApplication::processEvents();
+    const QRect before(form->MSFlexGrid1->mapTo(form.get(), QPoint(0, 0)), form->MSFlexGrid1->size());
+    for (int row : {7, 8, 9, 10, 1}) {
+        form->MSFlexGrid1->setCol(1);
+        form->MSFlexGrid1->setRow(row);
+        emit form->MSFlexGrid1->Click();
+        QApplication::processEvents();
+        EXPECT_EQ(QRect(form->MSFlexGrid1->mapTo(form.get(), QPoint(0, 0)), form->MSFlexGrid1->size()), before) << row;
+    }
 }
 
 TEST_F(PayScreensTest, AttendanceFormulaRows)

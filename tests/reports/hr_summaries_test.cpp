@@ -198,6 +198,37 @@ TEST_F(HrSummaries, PersonnelCostsSumEachEmployeesItemsPerDepartment)
     EXPECT_EQ(dialogs2.back()->Text1(2)->text(), QStringLiteral("人事费用明细统计"));
 }
 
+// An employee's amounts are split by post: his lines under two posts of a department stay apart when
+// another employee's line comes between them in post-name order, and join when none does.
+TEST_F(HrSummaries, PersonnelCostDetailSplitsAnEmployeeByPost)
+{
+    januaryCosts();
+    const auto run = [this] {
+        auto form = open<frm人事成本统计>();
+        control<QLineEdit>(form.get(), "Text1")->setText(QStringLiteral("202401"));
+        check(form.get(), "Check2", false);
+        tick(form.get(), QStringLiteral("11"));
+        click(form.get(), "Command1");
+        return std::pair{gridLines(control<FlexGrid>(form.get(), "MSFlexGrid2")),
+                         gridLines(control<FlexGrid>(form.get(), "MSFlexGrid1"))};
+    };
+    // 0001 on P11 and P13, 0002 on P13 only: 0001's two posts come together.
+    auto [summary, detail] = run();
+    EXPECT_EQ(summary.at(0), (QStringList{"1", "11 部门11", "2", "700.00", "50.00"}));
+    EXPECT_EQ(detail.at(0), (QStringList{"1", "11 部门11", "0001", "员工0001", "300", "50"}));
+
+    // With 0002 also on P11, and P13 first by its name, each holds a line per post.
+    cost(QStringLiteral("0002"), QStringLiteral("11"), QStringLiteral("P11"), QStringLiteral("002"), 30, at(2024, 1, 5));
+    db().exec(QStringLiteral("UPDATE 岗位信息new SET 岗位名称 = '一线岗' WHERE 岗位代号 = 'P13'"));
+    std::tie(summary, detail) = run();
+    EXPECT_EQ(summary.at(0), (QStringList{"1", "11 部门11", "4", "700.00", "80.00"}));
+    EXPECT_EQ(detail, (Lines{{"1", "11 部门11", "0001", "员工0001", "200", ""},
+                             {"2", "11 部门11", "0002", "员工0002", "400", ""},
+                             {"3", "11 部门11", "0001", "员工0001", "100", "50"},
+                             {"4", "11 部门11", "0002", "员工0002", "", "30"},
+                             {"", "", "", "合计", "700.00", "80.00"}}));
+}
+
 TEST_F(HrSummaries, PersonnelCostsFilterByCategories)
 {
     januaryCosts();

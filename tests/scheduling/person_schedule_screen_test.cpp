@@ -6,9 +6,11 @@
 #include "scheduling/screens/PersonScheduleScreen.h"
 #include "shell/TreeHelpers.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -247,6 +249,56 @@ TEST_F(PersonScheduleScreenTest, ContinuationNeedsAPointAndWritesAfterTheCurrent
     control<QCheckBox>(&form, "Check2")->click();
     EXPECT_FALSE(form.continuationMode());
     EXPECT_FALSE(shown(&form, "Command4"));
+}
+
+// Both shift lists drop below their field and ▼ without covering them, say why they offer only "无",
+// and go away by Escape or with their panel.
+TEST_F(PersonScheduleScreenTest, TheShiftListsDropBelowTheirButtonAndSayWhyTheyAreEmpty)
+{
+    db().exec(QStringLiteral("DELETE FROM 部门班次"));
+    struct Case {
+        bool uniform;
+        const char* button;
+        const char* list;
+        const char* field;
+        const char* close;
+    };
+    const Case cases[] = {{false, "Image2", "List1", "Label6(8)", "Image1(0)"}, {true, "Image5", "List4", "Label7(8)", "Image1(2)"}};
+    frm按人员排班调整 form;
+    form.resize(1024, 700);
+    form.show();
+    chooseD1(form);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        control<QCheckBox>(&form, "Check4")->setChecked(c.uniform);
+        clickCell(&form, "MSFlexGrid1", 2, 3 + 5);
+        auto* list = control<QListWidget>(&form, c.list);
+        ASSERT_EQ(list->count(), 2);
+        EXPECT_EQ(list->item(0)->text(), QStringLiteral("无"));
+        EXPECT_EQ(list->item(1)->text(), kNoDepartmentShifts);
+        EXPECT_FALSE(list->item(1)->flags() & Qt::ItemIsEnabled);
+
+        click(&form, c.button);
+        ASSERT_TRUE(list->isVisible());
+        const auto rectOn = [&form](const char* name) {
+            QWidget* w = control<QWidget>(&form, name);
+            return QRect(w->mapTo(&form, QPoint(0, 0)), w->size());
+        };
+        EXPECT_FALSE(list->geometry().intersects(rectOn(c.button)));
+        EXPECT_FALSE(list->geometry().intersects(rectOn(c.field)));
+        EXPECT_TRUE(form.rect().contains(list->geometry()));
+        // The hint cannot be picked: the list stays open.
+        emit list->itemClicked(list->item(1));
+        EXPECT_TRUE(list->isVisible());
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(list, &escape);
+        EXPECT_FALSE(list->isVisible());
+
+        click(&form, c.button);
+        ASSERT_TRUE(list->isVisible());
+        click(&form, c.close);
+        EXPECT_FALSE(list->isVisible()) << "the list goes with its panel";
+    }
 }
 
 TEST_F(PersonScheduleScreenTest, TheDepartmentShiftPanelStoresTheMarks)

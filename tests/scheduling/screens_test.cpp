@@ -27,6 +27,9 @@
 #include <QTimeEdit>
 #include <QTreeWidget>
 
+#include <functional>
+#include <memory>
+
 namespace {
 
 class ScreensTest : public SchedTest {
@@ -269,6 +272,54 @@ TEST_F(ScreensTest, TheSuperUserReachesEveryDepartmentsTeams)
     EXPECT_TRUE(MayScheduleDepartment(db(), QStringLiteral("D2")));
     EXPECT_EQ(获取考勤ID(db()), unit);
     EXPECT_TRUE(dialogs().messages().isEmpty()) << dialogs().messages().join(u'|').toStdString();
+}
+
+// Where a missing right keeps a screen to the user's own department, the screen says which right; a
+// department without teams says where they are made.
+TEST_F(ScreensTest, ScreensKeptToTheOwnDepartmentNameTheMissingRight)
+{
+    dept(QStringLiteral("D2"));
+    struct Case {
+        const char* screen;
+        std::function<std::unique_ptr<QWidget>()> open;
+        QString note;
+    };
+    const Case cases[] = {
+        {"班组设置", [] { return std::make_unique<frm班组设置>(); }, kOwnDepartmentTeamsOnly},
+        {"班组人员设置", [] { return std::make_unique<frm班组人员设置>(); }, kOwnDepartmentMembersOnly},
+        {"按班组排班", [] { return std::make_unique<frm排班设置>(); }, kOwnDepartmentCategoriesOnly},
+    };
+    for (const Case& c : cases) {
+        const std::unique_ptr<QWidget> form = c.open();
+        auto* note = control<QLabel>(form.get(), "LabelRight");
+        EXPECT_TRUE(note->isVisibleTo(form.get())) << c.screen;
+        EXPECT_EQ(note->text(), c.note) << c.screen;
+    }
+    // D1 has no team category: the scheduling list and the team list say so.
+    frm排班设置 schedule;
+    EXPECT_EQ(control<QComboBox>(&schedule, "Combo1")->placeholderText(), kNoTeamsInDepartment);
+    frm班组人员设置 members;
+    auto* teams = control<QTreeWidget>(&members, "TreeView2");
+    ASSERT_EQ(teams->topLevelItemCount(), 1);
+    EXPECT_EQ(teams->topLevelItem(0)->text(0), kNoTeamsInDepartment);
+    EXPECT_EQ(teams->topLevelItem(0)->flags(), Qt::NoItemFlags);
+
+    UseSuperUserLogin();
+    for (const Case& c : cases) {
+        const std::unique_ptr<QWidget> form = c.open();
+        EXPECT_FALSE(control<QLabel>(form.get(), "LabelRight")->isVisibleTo(form.get())) << c.screen;
+    }
+    // With the right another department is chosen; one without teams says so too.
+    category(QStringLiteral("C2"), QStringLiteral("D2"));
+    team(QStringLiteral("B"), QStringLiteral("C2"));
+    frm班组人员设置 anyDepartment;
+    clickNode(&anyDepartment, "TreeView1", QStringLiteral("$D2"), true);
+    auto* d2Teams = control<QTreeWidget>(&anyDepartment, "TreeView2");
+    ASSERT_EQ(d2Teams->topLevelItemCount(), 1);
+    EXPECT_EQ(d2Teams->topLevelItem(0)->childCount(), 1);
+    clickNode(&anyDepartment, "TreeView1", QStringLiteral("$D1"), true);
+    ASSERT_EQ(d2Teams->topLevelItemCount(), 1);
+    EXPECT_EQ(d2Teams->topLevelItem(0)->text(0), kNoTeamsInDepartment);
 }
 
 // A press that needs a category, a node or a member names what is missing.

@@ -85,7 +85,7 @@ private:
     void accountChosen(QTreeWidgetItem* node);
     Bonus::HeaderFields editorFields() const;
     QString stateCell() const;
-    void setStateCell(const QString& caption);
+    void refreshListRow();  // the list row of the form in the editor, as stored
 
     QString number_;      // the number of the form shown; empty for a new one
     qint64 formId_ = 0;

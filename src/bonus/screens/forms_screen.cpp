@@ -307,7 +307,9 @@ void frm奖金补贴处理::刷新()
             filter = static_cast<FormFilter>(i);
     std::vector<FormRow> forms;
     try {
-        forms = FormsOfDepartment(MainConnection(), CurrentDeptCode(), filter, *from, *to);
+        // The super user passes every scope check: he sees every department's forms.
+        const std::optional<QString> dept = IsSuperUser() ? std::nullopt : std::optional<QString>(CurrentDeptCode());
+        forms = FormsOfDepartment(MainConnection(), dept, filter, *from, *to);
     } catch (const std::exception& e) {
         return ShowProblem(e);
     }
@@ -334,7 +336,7 @@ void frm奖金补贴处理::writeListRow(int row, const FormRow& f)
     MSFlexGrid1->setTextMatrix(row, cCount, QString::number(f.count));
     MSFlexGrid1->setTextMatrix(row, cDate, DateText(f.date));
     MSFlexGrid1->setTextMatrix(row, cBudget,
-                               BudgetListCaption(BudgetChoiceOf(f.budget, f.employeeDepartment, f.budgetDept, CurrentDeptCode())));
+                               BudgetListCaption(BudgetChoiceOf(f.budget, f.employeeDepartment, f.budgetDept, f.dept)));
     MSFlexGrid1->setTextMatrix(row, cState, StateCaption(f.state));
     MSFlexGrid1->setTextMatrix(row, cPaid, f.state == FormState::Paid ? DateText(f.paid) : QString());
     MSFlexGrid1->setTextMatrix(row, cTax, f.taxMethod);
@@ -402,7 +404,7 @@ void frm奖金补贴处理::showForm(const FormRow& f)
     Text8->setPlainText(f.remarks);
     Text9->setText(DateText(f.date));
     Text10->setText(f.author);
-    const auto choice = BudgetChoiceOf(f.budget, f.employeeDepartment, f.budgetDept, CurrentDeptCode());
+    const auto choice = BudgetChoiceOf(f.budget, f.employeeDepartment, f.budgetDept, f.dept);
     Option1[static_cast<int>(choice)]->setChecked(true);
     budgetOptionChosen(static_cast<int>(choice));
     if (f.taxMethod.isEmpty())
@@ -515,6 +517,24 @@ void frm奖金补贴处理::setFormTotals(const FormTotals& totals)
 {
     Text6->setText(FixedText(totals.amount, 2));
     Text7->setText(QString::number(totals.count));
+    refreshListRow();
+}
+
+void frm奖金补贴处理::refreshListRow()
+{
+    if (formId_ == 0)
+        return;
+    for (int row = 1; row < MSFlexGrid1->Rows(); ++row) {
+        if (MSFlexGrid1->TextMatrix(row, cId).toLongLong() != formId_)
+            continue;
+        try {
+            if (const auto stored = FormById(MainConnection(), formId_))
+                writeListRow(row, *stored);
+        } catch (const std::exception& e) {
+            ShowProblem(e);
+        }
+        return;
+    }
 }
 
 void frm奖金补贴处理::formSubmitted(const QString& firstStep)
@@ -524,20 +544,13 @@ void frm奖金补贴处理::formSubmitted(const QString& firstStep)
     MSFlexGrid2->setRows(2);
     MSFlexGrid2->setTextMatrix(1, 0, QStringLiteral("1"));
     MSFlexGrid2->setTextMatrix(1, 1, firstStep);
-    setStateCell(StateCaption(FormState::UnderApproval));
+    refreshListRow();
 }
 
 QString frm奖金补贴处理::stateCell() const
 {
     const int row = MSFlexGrid1->Row();
     return row >= 1 && row < MSFlexGrid1->Rows() ? MSFlexGrid1->TextMatrix(row, cState) : QString();
-}
-
-void frm奖金补贴处理::setStateCell(const QString& caption)
-{
-    const int row = MSFlexGrid1->Row();
-    if (row >= 1 && row < MSFlexGrid1->Rows())
-        MSFlexGrid1->setTextMatrix(row, cState, caption);
 }
 
 HeaderFields frm奖金补贴处理::editorFields() const
@@ -598,9 +611,7 @@ void frm奖金补贴处理::save()
             return;
         number_ = stored->number;
         Text1->setText(number_);
-        const QString state = creating ? StateCaption(FormState::NotSubmitted) : stateCell();
         writeListRow(MSFlexGrid1->Row(), *stored);
-        setStateCell(state);
         setFormTotals({stored->total, stored->count});
     } catch (const std::exception& e) {
         return ShowProblem(e);
@@ -625,7 +636,7 @@ void frm奖金补贴处理::submit()
         } catch (const std::exception& e) {
             return ShowProblem(e);
         }
-        setStateCell(StateCaption(FormState::UnderApproval));
+        refreshListRow();
         for (QPushButton* b : {Command4, Command5, Command6})
             b->setEnabled(false);
         审批情况();
@@ -666,6 +677,6 @@ void frm奖金补贴处理::payOut()
     } catch (const std::exception& e) {
         return ShowProblem(e);
     }
-    setStateCell(StateCaption(FormState::Paid));
+    refreshListRow();
     Command8->setEnabled(false);
 }

@@ -160,6 +160,11 @@ SubRecordTabSetup pane(const SubRecords::Table& table, const char* grid, const Q
     s.deletedNotice = QStringLiteral("删除成功!");
     s.noticeTitle = kTitle2008;
     s.emptyRowNotice = QStringLiteral("没有可以编辑的信息,请重新设置!");
+    // No candidate shown, or a new one not saved yet: he has no staff number to file rows under.
+    s.noOwnerAdd = SubRecordRefusal{QStringLiteral("员工工号为空,不能填写%1信息!").arg(what), kTitle2008, MsgIcon::Information, {}};
+    s.noOwnerSave =
+        SubRecordRefusal{QStringLiteral("没有可以编辑的员工信息,请重新选择员工信息!"), kTitle2008, MsgIcon::Information, {}};
+    s.noRowDeleteNotice = QStringLiteral("没有可以删除的信息,请重新选择!");
     return s;
 }
 

@@ -659,6 +659,8 @@ UniformSetupPanel::UniformSetupPanel(RosterBatchHost& host, QWidget* parent) : R
     top->addWidget(Combo1, 1);
     top->addWidget(new QLabel(QStringLiteral("开始执行年月"), this));
     Text1 = Make::Edit(this, QStringLiteral("Text1"));
+    // Room for the whole month "YYYYMM" however the row is squeezed.
+    Text1->setMinimumWidth(Text1->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 24);
     top->addWidget(Text1);
 
     auto* lists = new QGridLayout;
@@ -675,6 +677,13 @@ UniformSetupPanel::UniformSetupPanel(RosterBatchHost& host, QWidget* parent) : R
     column(1, QStringLiteral("员工类别"), Check14, List3, QStringLiteral("Check14"), QStringLiteral("List3"));
     column(2, QStringLiteral("员工"), Check10, List9, QStringLiteral("Check10"), QStringLiteral("List9"));
     MSFlexGrid5 = Make::Grid(this, QStringLiteral("MSFlexGrid5"));
+    // Tall enough for its eleven title rows, a scroll bar and a spare line for the style's frames; wide
+    // enough for several lines.
+    MSFlexGrid5->setRows(11);
+    int gridHeight = 2 * MSFlexGrid5->frameWidth() + MSFlexGrid5->horizontalScrollBar()->sizeHint().height();
+    for (int r = 0; r <= 11; ++r)
+        gridHeight += MSFlexGrid5->RowHeight(std::min(r, 10)) / kTwipsPerPixel;
+    MSFlexGrid5->setMinimumSize(640, gridHeight);
     outer->addWidget(MSFlexGrid5, 1);
     outer->addWidget(new QLabel(QStringLiteral("【注】此设置只针对没有设置工资结构的员工。"), this));
     ProgressBar1 = Make::Named(new QProgressBar(this), QStringLiteral("ProgressBar1"));

@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString kTick = QStringLiteral("√");
@@ -136,8 +138,12 @@ frm工资结构设置::frm工资结构设置(QWidget* parent) : QWidget(parent)
     MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
     fl->addWidget(MSFlexGrid1, 2);
 
-    // The cell editors, shown one at a time for the row of the clicked cell.
-    auto* editors = new QHBoxLayout;
+    // The cell editors, shown one at a time for the row of the clicked cell. Their strip keeps its height
+    // while all are hidden, so the grid above never moves under the pointer when one appears.
+    auto* editorStrip = new QWidget(this);
+    editorStrip->setObjectName(QStringLiteral("EditorStrip"));
+    auto* editors = new QHBoxLayout(editorStrip);
+    editors->setContentsMargins(0, 0, 0, 0);
     Text4 = new QLineEdit(this);
     Text4->setObjectName(QStringLiteral("Text4"));
     List3 = new QComboBox(this);
@@ -152,12 +158,15 @@ frm工资结构设置::frm工资结构设置(QWidget* parent) : QWidget(parent)
     List4->addItems({QStringLiteral("分"), QStringLiteral("角"), QStringLiteral("元")});
     Check4 = new QCheckBox(QStringLiteral("统一设置"), this);
     Check4->setObjectName(QStringLiteral("Check4"));
+    int stripHeight = 0;
     for (QWidget* w : std::initializer_list<QWidget*>{Text4, List3, Check2, Command11, List4, Check4}) {
         editors->addWidget(w);
+        stripHeight = std::max(stripHeight, w->sizeHint().height());
         w->hide();
     }
     editors->addStretch();
-    fl->addLayout(editors);
+    editorStrip->setFixedHeight(stripHeight);
+    fl->addWidget(editorStrip);
     auto* note = new QLabel(QStringLiteral("（应发工资为所有非扣减项之和，实发工资是应发工资减去所有扣减项之和。"
                                            "系统自动会生成者两个项目，不必在结构中设置。）"),
                             this);

@@ -20,6 +20,9 @@ class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+// The shift lists' line, greyed, while the department offers no shift but "无".
+inline const QString kNoDepartmentShifts = QStringLiteral("（本部门还没有可选的班次，请先在“部门班次”中勾选）");
+
 // Registers the command of 按人员排班.
 void RegisterPersonScheduleScreens();
 

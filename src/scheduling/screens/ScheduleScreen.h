@@ -85,6 +85,7 @@ private:
 
     TeamPlan plan_;
     QComboBox* category_;
+    QLabel* rightNote_ = nullptr;  // why only the own department is listed
     QDateEdit* month_;
     FlexGrid* grid1_;
     FlexGrid* grid2_;

@@ -20,6 +20,7 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -94,8 +95,12 @@ frm班组人员设置::frm班组人员设置(QWidget* parent) : QWidget(parent)
     bottom->addWidget(openOnly_);
     bottom->addWidget(leader);
     bottom->addWidget(close);
+    auto* rightNote = Make::Label(this, kOwnDepartmentMembersOnly, "LabelRight");
+    rightNote->setStyleSheet(QStringLiteral("color: blue"));
+    rightNote->hide();
     auto* main = new QVBoxLayout(this);
     main->addLayout(top);
+    main->addWidget(rightNote);
     main->addLayout(middle, 1);
     main->addLayout(bottom);
     resize(900, 560);
@@ -128,6 +133,7 @@ frm班组人员设置::frm班组人员设置(QWidget* parent) : QWidget(parent)
                 deptTree_->setCurrentItem(deptTree_->topLevelItem(0));
         } else {
             dept_->setText(CurrentDeptCode() + u' ' + CurrentDeptName());
+            rightNote->show();
             loadTeamTree();
             员工列表();
         }
@@ -164,9 +170,15 @@ void frm班组人员设置::loadTeamTree()
         SetNodeKey(node, QStringLiteral("P ") + c.code);
         codes << c.code;
     }
+    bool anyTeam = false;
     for (const Team& t : LoadAllTeams(MainConnection(), codes)) {
         auto* node = new QTreeWidgetItem(FindNodeByKey(teamTree_, QStringLiteral("P ") + t.categoryCode), QStringList{t.text()});
         SetNodeKey(node, QStringLiteral("C%1").arg(t.id));
+        anyTeam = true;
+    }
+    if (!anyTeam) {
+        auto* hint = new QTreeWidgetItem(teamTree_, QStringList{kNoTeamsInDepartment});
+        hint->setFlags(Qt::NoItemFlags);
     }
     if (teamTree_->topLevelItemCount() > 0)
         teamTree_->topLevelItem(0)->setExpanded(true);

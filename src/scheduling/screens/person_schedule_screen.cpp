@@ -17,6 +17,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -41,6 +42,54 @@ const QString kMark = QStringLiteral("✔");
 struct WaitCursor {
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+// A ▼ button's list of shifts, laid over the screen below the field and its button so that neither is
+// covered; Escape, a pick and the closing of its panel put it away.
+class DropList : public QObject {
+public:
+    DropList(QListWidget* list, QWidget* panel) : QObject(list), list_(list), panel_(panel)
+    {
+        list->installEventFilter(this);
+        panel->installEventFilter(this);
+    }
+
+    // Shows the list under [field .. button], or above them when the screen has no room below.
+    void toggle(QWidget* field, QWidget* button)
+    {
+        if (!list_->isHidden()) {
+            list_->hide();
+            return;
+        }
+        QWidget* screen = list_->parentWidget();
+        const QPoint left = field->mapTo(screen, QPoint(0, 0));
+        const QPoint right = button->mapTo(screen, QPoint(button->width(), button->height()));
+        const int width = std::max(230, right.x() - left.x());
+        const int height = 200;
+        int top = right.y() + 1;
+        if (top + height > screen->height())
+            top = std::max(0, left.y() - height - 1);
+        list_->setGeometry(std::clamp(left.x(), 0, std::max(0, screen->width() - width)), top, width, height);
+        list_->show();
+        list_->raise();
+        list_->setFocus();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == list_ && event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            list_->hide();
+            return true;
+        }
+        if (watched == panel_ && event->type() == QEvent::Hide)
+            list_->hide();
+        return false;
+    }
+
+private:
+    QListWidget* list_;
+    QWidget* panel_;
 };
 
 // A field of an editor: a small box typed in place.
@@ -297,20 +346,19 @@ void frm按人员排班调整::buildDayEditor()
     for (QPushButton* b : {prev, next, save, Label2_3})
         buttons->addWidget(b);
     g->addLayout(buttons, 7, 0, 1, 9);
-    List1 = Make::List(Picture4, "List1");
+    List1 = Make::List(this, "List1");
     List1->hide();
-    List1->setGeometry(2, 4, 230, 200);
+    auto* drop1 = new DropList(List1, Picture4);
 
     connect(close, &QPushButton::clicked, this, [this] {
         Picture4->hide();
         Picture5->hide();
     });
     connect(Check5, &QCheckBox::clicked, this, [this] { restDayToggled(false); });
-    connect(Image2, &QPushButton::clicked, this, [this] {
-        List1->setVisible(List1->isHidden());
-        List1->raise();
-    });
+    connect(Image2, &QPushButton::clicked, this, [this, drop1] { drop1->toggle(Label6_8, Image2); });
     connect(List1, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        if (!(item->flags() & Qt::ItemIsEnabled))
+            return;
         pickShift(false, item->data(Qt::UserRole).toString());
         List1->hide();
     });
@@ -389,20 +437,19 @@ void frm按人员排班调整::buildUniformPanel()
     g->addLayout(buttons, 9, 0, 1, 4);
     List2->setMinimumHeight(150);
     List3->setMinimumHeight(150);
-    List4 = Make::List(Picture1, "List4");
+    List4 = Make::List(this, "List4");
     List4->hide();
-    List4->setGeometry(4, 90, 230, 200);
+    auto* drop4 = new DropList(List4, Picture1);
 
     connect(close, &QPushButton::clicked, this, [this] {
         Picture1->hide();
         Picture5->hide();
     });
     connect(Check6, &QCheckBox::clicked, this, [this] { restDayToggled(true); });
-    connect(Image5, &QPushButton::clicked, this, [this] {
-        List4->setVisible(List4->isHidden());
-        List4->raise();
-    });
+    connect(Image5, &QPushButton::clicked, this, [this, drop4] { drop4->toggle(Label7_8, Image5); });
     connect(List4, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        if (!(item->flags() & Qt::ItemIsEnabled))
+            return;
         List4->hide();
         pickShift(true, item->data(Qt::UserRole).toString());
     });
@@ -1106,6 +1153,12 @@ void frm按人员排班调整::获取部门班次()
             item->setData(Qt::UserRole, l.shift.code);
         }
     }
+    // Only "无" so far: say where the department's shifts are chosen.
+    if (List1->count() == 1)
+        for (QListWidget* list : {List1, List4}) {
+            auto* hint = new QListWidgetItem(kNoDepartmentShifts, list);
+            hint->setFlags(Qt::NoItemFlags);
+        }
 }
 
 void frm按人员排班调整::shiftGridClick()

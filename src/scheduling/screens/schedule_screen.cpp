@@ -63,6 +63,9 @@ frm排班设置::frm排班设置(QWidget* parent) : QWidget(parent)
         for (const TeamCategory& c : LoadSchedulingCategories(db, CurrentDeptCode(), everyDepartment))
             category_->addItem(c.text(), c.code);
         category_->setCurrentIndex(-1);
+        rightNote_->setVisible(!everyDepartment);
+        if (category_->count() == 0)
+            category_->setPlaceholderText(kNoTeamsInDepartment);
         const QDate today = Today();
         month_->setDate(QDate(today.year(), today.month(), 1));
         for (QDateEdit* d : picker5_)
@@ -115,6 +118,10 @@ void frm排班设置::buildFrame()
     top->addWidget(Make::Label(this, QStringLiteral("年月："), "Label1_1"));
     top->addWidget(month_);
     top->addWidget(refresh);
+    // Why only the user's department is listed, shown only then.
+    rightNote_ = Make::Label(this, kOwnDepartmentCategoriesOnly, "LabelRight");
+    rightNote_->setStyleSheet(QStringLiteral("color: blue"));
+    rightNote_->hide();
     auto* bottom = new QHBoxLayout;
     for (QPushButton* b : {membersButton_, slotsButton_, saveButton_, continueButton_})
         bottom->addWidget(b);
@@ -122,6 +129,7 @@ void frm排班设置::buildFrame()
     bottom->addWidget(exit);
     auto* main = new QVBoxLayout(this);
     main->addLayout(top);
+    main->addWidget(rightNote_);
     main->addWidget(Make::Label(this, QStringLiteral("上半月排班情况"), "Label2_1"));
     main->addWidget(grid1_, 1);
     main->addWidget(Make::Label(this, QStringLiteral("下半月排班情况"), "Label2_2"));

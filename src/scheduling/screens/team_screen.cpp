@@ -19,6 +19,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -77,7 +78,14 @@ frm班组设置::frm班组设置(QWidget* parent) : QWidget(parent)
     auto* deptRow = new QHBoxLayout;
     deptRow->addWidget(dept_, 1);
     deptRow->addWidget(deptButton_);
-    catForm->addRow(QStringLiteral("所属部门"), deptRow);
+    // Why the department is fixed, shown only then.
+    auto* rightNote = Make::Label(this, kOwnDepartmentTeamsOnly, "LabelRight");
+    rightNote->setStyleSheet(QStringLiteral("color: blue"));
+    rightNote->hide();
+    auto* deptColumn = new QVBoxLayout;
+    deptColumn->addLayout(deptRow);
+    deptColumn->addWidget(rightNote);
+    catForm->addRow(QStringLiteral("所属部门"), deptColumn);
     catForm->addRow(QString(), deptTree_);
     catForm->addRow(QStringLiteral("班组类别编号"), catCode_);
     catForm->addRow(QStringLiteral("班组类别名称"), catName_);
@@ -162,6 +170,7 @@ frm班组设置::frm班组设置(QWidget* parent) : QWidget(parent)
             deptButton_->setEnabled(true);
         } else {
             dept_->setText(CurrentDeptCode() + u' ' + CurrentDeptName());
+            rightNote->show();
             LoadCategoriesAndTeams();
         }
     });

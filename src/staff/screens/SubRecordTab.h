@@ -95,6 +95,11 @@ struct SubRecordTabSetup {
     // Said (information icon, application title) by a click on no row or on a row whose column 1 is
     // empty, which then loads nothing; empty: such a row loads like any other.
     QString emptyRowNotice;
+    // Said while the list has no owner yet, by 新增 and by 确定; without them those buttons are inert then.
+    std::optional<SubRecordRefusal> noOwnerAdd;
+    std::optional<SubRecordRefusal> noOwnerSave;
+    // Said (information icon, noticeTitle) by 删除 with no row held; when set 删除 stays enabled to say it.
+    QString noRowDeleteNotice;
 };
 
 class SubRecordTab : public QWidget {

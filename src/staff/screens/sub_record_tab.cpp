@@ -228,7 +228,10 @@ void SubRecordTab::clearOwner()
     grid_->setRows(1);
     clearFields([](const SubRecordField&) { return true; });
     setAddMode(false);
-    delete_->setEnabled(false);
+    if (setup_.noOwnerAdd)
+        for (QPushButton* b : {add_, save_, delete_})
+            b->setVisible(true);
+    delete_->setEnabled(!setup_.noRowDeleteNotice.isEmpty());
 }
 
 void SubRecordTab::fillLookups()
@@ -482,7 +485,7 @@ void SubRecordTab::setAddMode(bool on)
 void SubRecordTab::hold(std::optional<qint64> id, int row)
 {
     held_ = id;
-    delete_->setEnabled(held_.has_value() && writable_);
+    delete_->setEnabled((held_.has_value() || !setup_.noRowDeleteNotice.isEmpty()) && writable_);
     if (!held_ || row < 1 || row >= grid_->Rows()) {
         grid_->clearSelection();
         return;
@@ -495,6 +498,10 @@ void SubRecordTab::hold(std::optional<qint64> id, int row)
 
 void SubRecordTab::addClicked()
 {
+    if (!hasOwner() && setup_.noOwnerAdd) {
+        refuse(*setup_.noOwnerAdd);
+        return;
+    }
     if (!hasOwner() || !writable_)
         return;
     if (inAddMode()) {
@@ -560,6 +567,10 @@ void SubRecordTab::rowGone(const SubRecords::RowGone& gone)
 
 void SubRecordTab::saveClicked()
 {
+    if (!hasOwner() && setup_.noOwnerSave) {
+        refuse(*setup_.noOwnerSave);
+        return;
+    }
     if (!hasOwner() || !writable_)
         return;
     if (setup_.writeGuard)
@@ -643,6 +654,11 @@ void SubRecordTab::removeHeldFromGrid()
 
 void SubRecordTab::deleteClicked()
 {
+    if ((!hasOwner() || !held_) && !setup_.noRowDeleteNotice.isEmpty()) {
+        Dialogs::Message(setup_.noRowDeleteNotice, MsgButtons::Ok, MsgIcon::Information,
+                         setup_.noticeTitle.isEmpty() ? Dialogs::AppTitle() : setup_.noticeTitle);
+        return;
+    }
     if (!hasOwner() || !writable_ || !held_)
         return;
     if (setup_.writeGuard)
