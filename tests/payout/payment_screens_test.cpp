@@ -536,6 +536,7 @@ TEST_F(PaymentScreens, FinanceScreenIsLaidOutAsItsUsersReadIt)
     const QString entry = form->TreeView1->topLevelItem(0)->text(0);
     EXPECT_TRUE(entry.contains("GZ20261101(年月：202611")) << entry.toStdString();
     EXPECT_GE(form->TreeView1->columnWidth(0), form->TreeView1->fontMetrics().horizontalAdvance(entry)) << "not cut";
+    EXPECT_LE(form->TreeView1->columnWidth(0), form->TreeView1->viewport()->width()) << "read without scrolling";
 
     const QRect label = form->Label1_0->geometry(), all = form->Check1->geometry();
     EXPECT_GT(all.left(), label.right());

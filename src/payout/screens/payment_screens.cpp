@@ -309,6 +309,7 @@ frm工资财务处理::frm工资财务处理(QWidget* parent) : QWidget(parent)
     auto wideTree = [this](const QString& name) {
         auto* tree = Make::Named(new QTreeWidget(this), name);
         tree->setHeaderHidden(true);
+        tree->setRootIsDecorated(false);  // entries only, no branches
         tree->header()->setStretchLastSection(false);
         tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
         tree->setTextElideMode(Qt::ElideNone);
@@ -320,7 +321,7 @@ frm工资财务处理::frm工资财务处理(QWidget* parent) : QWidget(parent)
     left->addWidget(Label1_2);
     TreeView2 = wideTree(QStringLiteral("TreeView2"));
     left->addWidget(TreeView2, 1);
-    layout->addLayout(left, 1);
+    layout->addLayout(left, 7);
 
     auto* right = new QVBoxLayout;
     Label1_1 = Make::Named(new QLabel(this), QStringLiteral("Label1_1"));
@@ -340,8 +341,11 @@ frm工资财务处理::frm工资财务处理(QWidget* parent) : QWidget(parent)
     auto* bars = Make::Named(new QStackedWidget(this), QStringLiteral("barPlace"));
     Frame1 = Make::Named(new QGroupBox(bars), QStringLiteral("Frame1"));
     auto* buttons = new QHBoxLayout(Frame1);
+    buttons->setSpacing(4);
+    // Buttons as wide as their captions, so that the pending payslips keep room for their whole texts.
     auto button = [&](const QString& caption, const QString& name) {
         auto* b = Make::Button(Frame1, name, caption);
+        b->setFixedWidth(b->fontMetrics().horizontalAdvance(caption) + 20);
         buttons->addWidget(b);
         return b;
     };
@@ -377,7 +381,7 @@ frm工资财务处理::frm工资财务处理(QWidget* parent) : QWidget(parent)
     bars->addWidget(Frame2);
     bars->setCurrentWidget(Frame1);
     right->addWidget(bars);
-    layout->addLayout(right, 2);
+    layout->addLayout(right, 13);
 
     StatusBar1 = Make::Named(new QStatusBar(this), QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(false);
