@@ -13,10 +13,12 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -139,6 +141,17 @@ private:
 };
 
 } // namespace
+
+void ShowStatusNote(QWidget* form, const QString& note)
+{
+    QStatusBar* bar = form ? form->findChild<QStatusBar*>(QStringLiteral("StatusBar1")) : nullptr;
+    if (!bar)
+        if (QMdiArea* area = MainWindowArea())
+            if (auto* main = qobject_cast<QMainWindow*>(area->window()))
+                bar = main->statusBar();
+    if (bar)
+        bar->showMessage(note, kStatusNoteMs);
+}
 
 QString Tag(const QObject* object)
 {

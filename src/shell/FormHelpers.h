@@ -1,4 +1,4 @@
-// Shared form helpers: centring in the main window, focus colours, the flat form style, the Tag of
+// Shared form helpers: status notes, centring in the main window, focus colours, the flat form style, the Tag of
 // VB forms and controls, key-press filters and the hourglass pointer.
 #pragma once
 
@@ -11,6 +11,12 @@ class QKeyEvent;
 class QLineEdit;
 class QObject;
 class QWidget;
+
+// A short note after a save that no message box confirms: shown for a few seconds in the form's own
+// status bar StatusBar1, else in the main window's; nowhere when there is neither.
+void ShowStatusNote(QWidget* form, const QString& note);
+// How long a status note stays, in milliseconds.
+inline constexpr int kStatusNoteMs = 5000;
 
 // The Tag of a form or control (a dynamic property "Tag").
 QString Tag(const QObject* object);

@@ -9,6 +9,7 @@
 #include "organisation/screens/DepartmentTreeWidget.h"
 #include "shell/DefaultInstance.h"
 #include "shell/TreeHelpers.h"
+#include "support/StandInMainWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -259,13 +260,16 @@ TEST_F(MovementScreensTest, CostSharesTypedInTheGrid)
     EXPECT_TRUE(editor->isHidden()) << "Enter on the last row hides the editor";
     EXPECT_EQ(in<QLabel>(form, "Label1(9)")->text(), QStringLiteral("比例合计：90"));
 
+    StandInMainWindow main;  // the posting form has no status bar: the save is noted in the main window's
     dialogs().clear();
     in<QPushButton>(form, "Command1")->click();
     EXPECT_EQ(dialogs().lastMessage(), kShareTotalMessage);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 人事费用分摊表"), 0);
+    EXPECT_EQ(main.note(), QString()) << "a refused split is not noted as saved";
     grid->setTextMatrix(2, 4, QStringLiteral("40"));
     in<QPushButton>(form, "Command1")->click();
     EXPECT_EQ(count("SELECT COUNT(*) FROM 人事费用分摊明细表 WHERE 分摊系数 = 40 AND 岗位编号 = 'P2' AND 部门编号 = '0102'"), 1);
+    EXPECT_EQ(main.note(), QStringLiteral("费用分摊比例已保存"));
     in<QPushButton>(form, "Command2")->click();
     EXPECT_TRUE(in<QWidget>(form, "Picture1")->isHidden());
 }

@@ -6,6 +6,7 @@
 #include "platform/FlexGrid.h"
 #include "shell/CurrentUser.h"
 #include "shell/TreeHelpers.h"
+#include "support/StandInMainWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,10 +18,13 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiSubWindow>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTimer>
 #include <QStringDecoder>
 #include <QTemporaryDir>
@@ -161,6 +165,7 @@ TEST_F(PaymentScreens, FinancePaysTheTickedPayslipsAndWritesTheBankFile)
     ASSERT_EQ(form->MSFlexGrid1->Rows(), 4);
     form->Command6->click();
     EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 工资单 WHERE 财务处理 = 1")), 2);
+    EXPECT_EQ(form->StatusBar1->currentMessage(), "已支付确定，支付编号：" + TextOf(value("SELECT 编号 FROM 工资支付表")));
     EXPECT_EQ(form->TreeView1->topLevelItemCount(), 0);
     EXPECT_EQ(form->TreeView2->topLevelItemCount(), 1);
     EXPECT_FALSE(form->MSFlexGrid1->TextMatrix(1, 6).isEmpty());
@@ -169,6 +174,7 @@ TEST_F(PaymentScreens, FinancePaysTheTickedPayslipsAndWritesTheBankFile)
 
     form->Command9->click();
     EXPECT_FALSE(form->Frame2->isHidden());
+    EXPECT_TRUE(form->Frame1->isHidden()) << "the file panel takes the button bar's place";
     form->Command10->click();
     EXPECT_EQ(dialogs().lastMessage(), "请选择银行");
     form->Combo1->setCurrentIndex(0);
@@ -411,6 +417,7 @@ TEST_F(PaymentScreens, PayoutScreenSettlesCorrectsPrintsAndConfirms)
     dialogs().answer(MsgResult::No);
     form->Command3->click();
     EXPECT_EQ(NumberOf(value("SELECT 入卡金额 FROM 工资单明细 WHERE 明细ID = ?", {d1})), 8000);
+    EXPECT_EQ(form->StatusBar1->currentMessage(), "入卡信息及划账信息已保存");
 
     // The tax: 4000 above the threshold, 190; the card amount saved before stays.
     dialogs().answer(MsgResult::Yes);
@@ -419,12 +426,16 @@ TEST_F(PaymentScreens, PayoutScreenSettlesCorrectsPrintsAndConfirms)
     EXPECT_EQ(NumberOf(value("SELECT 入卡金额 FROM 工资单明细 WHERE 明细ID = ?", {d1})), 8000);
     EXPECT_FALSE(form->Command1->isEnabled());
     EXPECT_EQ(g.TextMatrix(1, C - 7), "8810");
+    EXPECT_EQ(form->ProgressBar1->value(), form->ProgressBar1->maximum());
+    EXPECT_GT(form->ProgressBar1->maximum(), 0);
+    EXPECT_EQ(form->StatusBar1->currentMessage(), "个人所得税已保存");
 
     dialogs().answer(MsgResult::Yes);
     form->Command4->click();
     EXPECT_FALSE(value("SELECT 提交财务日期 FROM 工资单 WHERE 工资单编号 = 'S1'").isNull());
     EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 人事费用")), 2);
     EXPECT_EQ(form->TreeView1->topLevelItemCount(), 0);
+    EXPECT_EQ(form->StatusBar1->currentMessage(), "工资单S1已发放确认，已提交财务");
 }
 
 // The preview shows the page whole in the window; at its printed size it is scrolled.
@@ -475,6 +486,75 @@ TEST_F(PaymentScreens, PayoutScreenRefusesAUserWhoIsNoClerk)
     form->Form_Activate();
     EXPECT_EQ(dialogs().lastMessage(), "你无权处理工资发放");
     EXPECT_EQ(form->Combo1->count(), 0);
+    EXPECT_EQ(form->MSFlexGrid1->TextMatrix(0, 4), "姓名") << "the grid shows its titles all the same";
+}
+
+TEST_F(PaymentScreens, PayoutScreenHidesAndShowsItsTree)
+{
+    auto form = std::make_unique<frm工资发放>();
+    form->resize(1000, 700);
+    form->show();
+    form->Form_Activate();
+    // Before a type is chosen the grid already shows its titles.
+    QStringList heads;
+    for (int c = 0; c < form->MSFlexGrid1->Cols(); ++c)
+        heads << form->MSFlexGrid1->TextMatrix(0, c);
+    EXPECT_EQ(heads, (QStringList{"序", "部门", "岗位", "员工编号", "姓名"}));
+
+    auto offered = [&] {
+        QApplication::processEvents();
+        return std::tuple{!form->TreeView1->isHidden(), !form->Command29->isHidden(), !form->Command28->isHidden()};
+    };
+    EXPECT_EQ(offered(), std::tuple(true, true, false));
+    const int narrow = form->MSFlexGrid1->width();
+    form->Command29->click();
+    EXPECT_EQ(offered(), std::tuple(false, false, true));
+    EXPECT_GT(form->MSFlexGrid1->width(), narrow) << "the grid takes the tree's room";
+    form->Form_Activate();  // back from another window: the tree stays hidden
+    EXPECT_EQ(offered(), std::tuple(false, false, true));
+    form->Command28->click();
+    EXPECT_EQ(offered(), std::tuple(true, true, false));
+    EXPECT_EQ(form->MSFlexGrid1->width(), narrow);
+}
+
+// Maximised in the main window, the finance screen shows each pending payslip's whole text, 全部 beside
+// its label, 工资支付清单 over the payments, the buttons in their order and the status bar at the bottom.
+TEST_F(PaymentScreens, FinanceScreenIsLaidOutAsItsUsersReadIt)
+{
+    approvedSlip("GZ20261101", "202611");
+    db().exec("UPDATE 工资单 SET 提交财务日期 = '2026-11-20'");
+    StandInMainWindow main;
+    main.window().resize(1024, 768);
+    main.window().show();
+    auto* form = new frm工资财务处理;
+    QMdiSubWindow* sub = ShowAsChildWindow(form);
+    ASSERT_TRUE(sub);
+    EXPECT_TRUE(sub->isMaximized());
+    QApplication::processEvents();
+
+    ASSERT_EQ(form->TreeView1->topLevelItemCount(), 1);
+    const QString entry = form->TreeView1->topLevelItem(0)->text(0);
+    EXPECT_TRUE(entry.contains("GZ20261101(年月：202611")) << entry.toStdString();
+    EXPECT_GE(form->TreeView1->columnWidth(0), form->TreeView1->fontMetrics().horizontalAdvance(entry)) << "not cut";
+    EXPECT_LE(form->TreeView1->columnWidth(0), form->TreeView1->viewport()->width()) << "read without scrolling";
+
+    const QRect label = form->Label1_0->geometry(), all = form->Check1->geometry();
+    EXPECT_GT(all.left(), label.right());
+    EXPECT_LE(std::abs(all.center().y() - label.center().y()), 4);
+    EXPECT_LE(all.bottom(), form->TreeView1->geometry().top());
+    EXPECT_EQ(form->Label1_2->text(), "工资支付清单");
+    EXPECT_GE(form->Label1_2->geometry().top(), form->TreeView1->geometry().bottom());
+    EXPECT_LE(form->Label1_2->geometry().bottom(), form->TreeView2->geometry().top());
+
+    int left = -1;
+    for (QPushButton* b : {form->Command1, form->Command2, form->Command3, form->Command8, form->Command9, form->Command4,
+                           form->Command5, form->Command6, form->Command7}) {
+        EXPECT_GT(b->x(), left) << b->text().toStdString();
+        left = b->x();
+    }
+    const QRect bar = form->StatusBar1->geometry();
+    EXPECT_GE(bar.top(), form->Frame1->mapTo(form, QPoint(0, form->Frame1->height())).y());
+    EXPECT_GE(bar.bottom(), form->height() - 12);
 }
 
 } // namespace

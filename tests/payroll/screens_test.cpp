@@ -1,5 +1,6 @@
 // The pay set-up screens driven through their controls offscreen.
 #include "support/DbFixture.h"
+#include "support/StandInMainWindow.h"
 
 #include "payroll/PayCatalogue.h"
 #include "payroll/PayStructures.h"
@@ -48,6 +49,7 @@ protected:
 
 TEST_F(PayScreensTest, TaxSettingsBracketsAndThreshold)
 {
+    StandInMainWindow main;  // the screen has no status bar: its notes go to the main window's
     auto form = std::make_unique<frm个人所得税设置>();
     form->Form_Activate();
     EXPECT_EQ(form->Command1[0]->text(), QStringLiteral("取消(&C)")) << "an empty table opens in add mode";
@@ -83,13 +85,16 @@ TEST_F(PayScreensTest, TaxSettingsBracketsAndThreshold)
     form->Text1[4]->setText(" 5000 ");
     form->Command1[5]->click();
     EXPECT_EQ(ReadSystemSetting(db(), kTaxThresholdSetting), QStringLiteral("5000"));
+    EXPECT_EQ(main.note(), QStringLiteral("起征基数已设置为5000"));
     dialogs().clear();
     form->Text1[4]->setText("5千");
     form->Command1[5]->click();
     EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("请输入数字"));
+    EXPECT_EQ(main.note(), QStringLiteral("起征基数已设置为5000")) << "a refused value is not noted as set";
     form->Combo1->setCurrentIndex(form->Combo1->findData("0002"));
     form->Command1[6]->click();
     EXPECT_EQ(ReadSystemSetting(db(), kTaxItemSetting), QStringLiteral("0002"));
+    EXPECT_TRUE(main.note().startsWith(QStringLiteral("个调税对应工资项目已设置为0002"))) << main.note().toStdString();
 }
 
 TEST_F(PayScreensTest, CatalogueTaxItemAndOrder)

@@ -15,6 +15,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QLabel>
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -121,6 +123,33 @@ TEST_F(FormHelpersTest, CentresChildWindowsEvenWhenTooLarge)
     CenterInMainWindow(early);
     QMdiSubWindow* earlySub = ShowAsChildWindow(early);
     EXPECT_EQ(earlySub->pos(), QPoint((innerW - earlySub->width()) / 2, (innerH - earlySub->height()) / 2));
+}
+
+// A note goes to the form's own status bar, else to the main window's.
+TEST_F(FormHelpersTest, StatusNotesGoToTheFormsOwnBarElseTheMainWindows)
+{
+    QWidget alone;
+    ShowStatusNote(&alone, QStringLiteral("无处显示"));  // no bar anywhere: nothing happens
+    ShowStatusNote(nullptr, QStringLiteral("无处显示"));
+
+    QMainWindow main;
+    auto* area = new QMdiArea(&main);
+    main.setCentralWidget(area);
+    SetMainWindowArea(area);
+    QStatusBar* mainBar = main.statusBar();
+
+    auto* withBar = new QWidget;
+    auto* own = new QStatusBar(withBar);
+    own->setObjectName(QStringLiteral("StatusBar1"));
+    auto* without = new QWidget;
+    area->addSubWindow(withBar);
+    area->addSubWindow(without);
+
+    ShowStatusNote(withBar, QStringLiteral("已保存"));
+    EXPECT_EQ(own->currentMessage(), QStringLiteral("已保存"));
+    EXPECT_EQ(mainBar->currentMessage(), QString());
+    ShowStatusNote(without, QStringLiteral("已设置"));
+    EXPECT_EQ(mainBar->currentMessage(), QStringLiteral("已设置"));
 }
 
 TEST_F(FormHelpersTest, FlatStyleDrawsCaptionBandsFromTags)

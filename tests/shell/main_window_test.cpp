@@ -3,6 +3,7 @@
 
 #include "shell/CurrentUser.h"
 #include "shell/DefaultInstance.h"
+#include "shell/FormHelpers.h"
 #include "shell/MenuCommands.h"
 #include "shell/Rights.h"
 #include "shell/screens/Screens.h"
@@ -20,6 +21,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 
 namespace {
@@ -201,6 +203,18 @@ TEST_F(MainWindowTest, MenuCommandsOpenOneInstanceWithTheHourglass)
     w->menuItem(QStringLiteral("员工变动情况"))->trigger();
     EXPECT_EQ(cursors.size(), 2);
     EXPECT_EQ(w->mdiArea()->subWindowList().size(), 1);
+}
+
+// A screen without a status bar of its own notes a save in the main window's.
+TEST_F(MainWindowTest, ScreensWithoutAStatusBarNoteInTheMainWindows)
+{
+    MDIForm1* w = open({SuperUserStaffNo()});
+    auto* bar = w->findChild<QStatusBar*>(QStringLiteral("StatusBar1"));
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar, w->statusBar());
+    OpenChildScreen<SampleScreen>();
+    ShowStatusNote(DefaultInstance<SampleScreen>(), QStringLiteral("已保存"));
+    EXPECT_EQ(bar->currentMessage(), QStringLiteral("已保存"));
 }
 
 TEST_F(MainWindowTest, LogOffClosesScreensAndAppliesTheNewPostsRights)

@@ -543,9 +543,12 @@ void frm员工入岗::Command1_Click()
         SaveCostShares(MainConnection(), StaffNo, lines, GetServerDate().date());
     } catch (const DbError& e) {
         ReportFailure(e);
+        return;
     } catch (const AppError& e) {
         Dialogs::Message(e.message());
+        return;
     }
+    ShowStatusNote(this, QStringLiteral("费用分摊比例已保存"));
 }
 
 void RegisterPostingScreen()

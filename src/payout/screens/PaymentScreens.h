@@ -17,9 +17,11 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QScrollArea;
+class QStatusBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -68,8 +70,10 @@ public:
     void Form_Activate() override;
     void Form_Load();
 
+    QLabel* Label1_0 = nullptr;       // 尚未支付的工资单列表
     QTreeWidget* TreeView1 = nullptr;
     QCheckBox* Check1 = nullptr;
+    QLabel* Label1_2 = nullptr;       // 工资支付清单
     QPushButton* Command1 = nullptr;  // 工资单选择确定
     QPushButton* Command2 = nullptr;  // 入卡清单
     QPushButton* Command3 = nullptr;  // 现金清单
@@ -84,11 +88,12 @@ public:
     FlexGrid* MSFlexGrid2 = nullptr;
     FlexGrid* MSFlexGrid3 = nullptr;
     QTreeWidget* TreeView2 = nullptr;
-    QGroupBox* Frame1 = nullptr;
-    QGroupBox* Frame2 = nullptr;
+    QGroupBox* Frame1 = nullptr;  // the button bar
+    QGroupBox* Frame2 = nullptr;  // the file panel, in the button bar's place
     QComboBox* Combo1 = nullptr;
     QLineEdit* Text1 = nullptr;
     QPushButton* Command12 = nullptr;  // …
+    QStatusBar* StatusBar1 = nullptr;
     QPushButton* Command10 = nullptr;  // 生成
     QPushButton* Command11 = nullptr;  // 关闭
 
@@ -194,10 +199,14 @@ public:
     void Form_Load();
     void 工资单列表();
 
+    QLabel* Label1_2 = nullptr;  // 工资单类别
     QComboBox* Combo1 = nullptr;
+    QPushButton* Command29 = nullptr;  // hides the tree
+    QPushButton* Command28 = nullptr;  // shows the tree
     QTreeWidget* TreeView1 = nullptr;
     QLabel* Label1_0 = nullptr;
     FlexGrid* MSFlexGrid1 = nullptr;
+    QLabel* Label1_1 = nullptr;  // 相关说明
     QLineEdit* Text1 = nullptr;  // notes
     QLineEdit* Text2 = nullptr;  // in-grid editor
     QPushButton* Command1 = nullptr;   // 所得税计算
@@ -207,6 +216,10 @@ public:
     QPushButton* Command4 = nullptr;   // 发放确认
     QPushButton* Command6 = nullptr;   // 导出至Excel
     QPushButton* Command5 = nullptr;   // 退出
+    QWidget* Frame1 = nullptr;         // the button bar
+    QLabel* Label1_3 = nullptr;        // 个人所得税计算进度
+    QProgressBar* ProgressBar1 = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
     QWidget* Picture1 = nullptr;       // preview panel
     QWidget* Picture2 = nullptr;       // preview page
     QScrollArea* Picture2Area = nullptr;  // scrolls the preview page
@@ -221,6 +234,11 @@ public:
     int currentPage() const { return page_; }
 
 private:
+    void resetGrid();
+    void showTree(bool shown);
+    // The tax progress: from 0 before a run over the lines, to its end after it.
+    void startTaxProgress();
+    void endTaxProgress();
     void chooseType();
     void choosePayslip(QTreeWidgetItem* node);
     void openEditor();

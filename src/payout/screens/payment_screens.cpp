@@ -20,12 +20,15 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStackedWidget>
+#include <QStatusBar>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
@@ -289,34 +292,77 @@ frm工资财务处理::frm工资财务处理(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frm工资财务处理"));
     setWindowTitle(QStringLiteral("工资财务处理（支付）"));
-    auto* layout = new QHBoxLayout(this);
+    MaximiseOnActivation(this);
+    auto* outer = new QVBoxLayout(this);
+    auto* layout = new QHBoxLayout;
+    outer->addLayout(layout, 1);
+
     auto* left = new QVBoxLayout;
-    left->addWidget(new QLabel(QStringLiteral("尚未支付的工资单列表"), this));
-    TreeView1 = Make::Named(new QTreeWidget(this), QStringLiteral("TreeView1"));
-    TreeView1->setHeaderHidden(true);
-    left->addWidget(TreeView1, 2);
+    auto* pendingHead = new QHBoxLayout;
+    Label1_0 = Make::Label(this, QStringLiteral("尚未支付的工资单列表"), QStringLiteral("Label1_0"));
+    pendingHead->addWidget(Label1_0);
+    pendingHead->addStretch();
     Check1 = Make::Check(this, QStringLiteral("Check1"), QStringLiteral("全部"));
-    left->addWidget(Check1);
-    TreeView2 = Make::Named(new QTreeWidget(this), QStringLiteral("TreeView2"));
-    TreeView2->setHeaderHidden(true);
+    pendingHead->addWidget(Check1);
+    left->addLayout(pendingHead);
+    // Entries are as wide as their texts: a longer one scrolls sideways rather than being cut.
+    auto wideTree = [this](const QString& name) {
+        auto* tree = Make::Named(new QTreeWidget(this), name);
+        tree->setHeaderHidden(true);
+        tree->setRootIsDecorated(false);  // entries only, no branches
+        tree->header()->setStretchLastSection(false);
+        tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+        tree->setTextElideMode(Qt::ElideNone);
+        return tree;
+    };
+    TreeView1 = wideTree(QStringLiteral("TreeView1"));
+    left->addWidget(TreeView1, 2);
+    Label1_2 = Make::Label(this, QStringLiteral("工资支付清单"), QStringLiteral("Label1_2"));
+    left->addWidget(Label1_2);
+    TreeView2 = wideTree(QStringLiteral("TreeView2"));
     left->addWidget(TreeView2, 1);
-    layout->addLayout(left, 1);
+    layout->addLayout(left, 7);
 
     auto* right = new QVBoxLayout;
     Label1_1 = Make::Named(new QLabel(this), QStringLiteral("Label1_1"));
     right->addWidget(Label1_1);
-    Frame1 = Make::Named(new QGroupBox(this), QStringLiteral("Frame1"));
-    auto* lists = new QVBoxLayout(Frame1);
-    MSFlexGrid1 = ListGrid(Frame1, QStringLiteral("MSFlexGrid1"), kCardFormat);
-    MSFlexGrid2 = ListGrid(Frame1, QStringLiteral("MSFlexGrid2"), kCashFormat);
-    MSFlexGrid3 = ListGrid(Frame1, QStringLiteral("MSFlexGrid3"), kTransferFormat);
+    auto* lists = new QVBoxLayout;
+    lists->setContentsMargins(0, 0, 0, 0);
+    MSFlexGrid1 = ListGrid(this, QStringLiteral("MSFlexGrid1"), kCardFormat);
+    MSFlexGrid2 = ListGrid(this, QStringLiteral("MSFlexGrid2"), kCashFormat);
+    MSFlexGrid3 = ListGrid(this, QStringLiteral("MSFlexGrid3"), kTransferFormat);
     for (FlexGrid* g : {MSFlexGrid1, MSFlexGrid2, MSFlexGrid3})
         lists->addWidget(g);
     MSFlexGrid2->hide();
     MSFlexGrid3->hide();
-    right->addWidget(Frame1, 1);
+    right->addLayout(lists, 1);
 
-    Frame2 = Make::GroupBox(this, QStringLiteral("Frame2"), QStringLiteral("生成文件"));
+    // The file panel takes the button bar's place while it is open.
+    auto* bars = Make::Named(new QStackedWidget(this), QStringLiteral("barPlace"));
+    Frame1 = Make::Named(new QGroupBox(bars), QStringLiteral("Frame1"));
+    auto* buttons = new QHBoxLayout(Frame1);
+    buttons->setSpacing(4);
+    // Buttons as wide as their captions, so that the pending payslips keep room for their whole texts.
+    auto button = [&](const QString& caption, const QString& name) {
+        auto* b = Make::Button(Frame1, name, caption);
+        b->setFixedWidth(b->fontMetrics().horizontalAdvance(caption) + 20);
+        buttons->addWidget(b);
+        return b;
+    };
+    Command1 = button(QStringLiteral("工资单选择确定"), QStringLiteral("Command1"));
+    Command2 = button(QStringLiteral("入卡清单"), QStringLiteral("Command2"));
+    Command3 = button(QStringLiteral("现金清单"), QStringLiteral("Command3"));
+    Command8 = button(QStringLiteral("划账清单"), QStringLiteral("Command8"));
+    Command9 = button(QStringLiteral("生成文件"), QStringLiteral("Command9"));
+    Command4 = button(QStringLiteral("打印"), QStringLiteral("Command4"));
+    Command5 = button(QStringLiteral("导出"), QStringLiteral("Command5"));
+    Command6 = button(QStringLiteral("支付确定"), QStringLiteral("Command6"));
+    buttons->addStretch();
+    Command7 = button(QStringLiteral("退出"), QStringLiteral("Command7"));
+    for (QPushButton* b : {Command1, Command2, Command3, Command4, Command5, Command6, Command8})
+        b->setEnabled(false);
+
+    Frame2 = Make::GroupBox(bars, QStringLiteral("Frame2"), QStringLiteral("生成文件"));
     auto* file = new QGridLayout(Frame2);
     file->addWidget(new QLabel(QStringLiteral("选择办卡银行"), Frame2), 0, 0);
     Combo1 = Make::Named(new QComboBox(Frame2), QStringLiteral("Combo1"));
@@ -328,31 +374,18 @@ frm工资财务处理::frm工资财务处理(QWidget* parent) : QWidget(parent)
     file->addWidget(Command12, 1, 2);
     Command10 = Make::Button(Frame2, QStringLiteral("Command10"), QStringLiteral("生成"));
     Command11 = Make::Button(Frame2, QStringLiteral("Command11"), QStringLiteral("关闭"));
-    file->addWidget(Command10, 2, 1);
-    file->addWidget(Command11, 2, 2);
-    file->setRowStretch(3, 1);
-    right->addWidget(Frame2, 1);
-    Frame2->hide();
+    file->addWidget(Command10, 0, 3);
+    file->addWidget(Command11, 1, 3);
+    file->setColumnStretch(1, 1);
+    bars->addWidget(Frame1);
+    bars->addWidget(Frame2);
+    bars->setCurrentWidget(Frame1);
+    right->addWidget(bars);
+    layout->addLayout(right, 13);
 
-    auto* buttons = new QHBoxLayout;
-    auto button = [&](const QString& caption, const QString& name) {
-        auto* b = Make::Button(this, name, caption);
-        buttons->addWidget(b);
-        return b;
-    };
-    Command1 = button(QStringLiteral("工资单选择确定"), QStringLiteral("Command1"));
-    Command2 = button(QStringLiteral("入卡清单"), QStringLiteral("Command2"));
-    Command3 = button(QStringLiteral("现金清单"), QStringLiteral("Command3"));
-    Command8 = button(QStringLiteral("划账清单"), QStringLiteral("Command8"));
-    Command4 = button(QStringLiteral("打印"), QStringLiteral("Command4"));
-    Command5 = button(QStringLiteral("导出"), QStringLiteral("Command5"));
-    Command6 = button(QStringLiteral("支付确定"), QStringLiteral("Command6"));
-    Command9 = button(QStringLiteral("生成文件"), QStringLiteral("Command9"));
-    Command7 = button(QStringLiteral("退出"), QStringLiteral("Command7"));
-    right->addLayout(buttons);
-    layout->addLayout(right, 3);
-    for (QPushButton* b : {Command1, Command2, Command3, Command4, Command5, Command6, Command8})
-        b->setEnabled(false);
+    StatusBar1 = Make::Named(new QStatusBar(this), QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    outer->addWidget(StatusBar1);
 
     connect(TreeView1, &QTreeWidget::itemChanged, this, [this] {
         if (!filling_)
@@ -373,12 +406,10 @@ frm工资财务处理::frm工资财务处理(QWidget* parent) : QWidget(parent)
     connect(Command5, &QPushButton::clicked, this, [this] { exportList(); });
     connect(Command6, &QPushButton::clicked, this, [this] { pay(); });
     connect(Command9, &QPushButton::clicked, this, [this] {
-        Frame1->hide();
-        Frame2->show();
+        static_cast<QStackedWidget*>(Frame2->parentWidget())->setCurrentWidget(Frame2);
     });
     connect(Command11, &QPushButton::clicked, this, [this] {
-        Frame2->hide();
-        Frame1->show();
+        static_cast<QStackedWidget*>(Frame1->parentWidget())->setCurrentWidget(Frame1);
     });
     connect(Command12, &QPushButton::clicked, this, [this] {
         const QString path = Dialogs::OpenFile(QStringLiteral("文件路径"));
@@ -570,6 +601,7 @@ void frm工资财务处理::pay()
         if (lists_.slips.contains(NodeKey(TreeView1->topLevelItem(i)).mid(1)))
             delete TreeView1->takeTopLevelItem(i);
     filling_ = false;
+    ShowStatusNote(this, QStringLiteral("已支付确定，支付编号：") + lists_.paymentNo);
 }
 
 void frm工资财务处理::showStoredPayment(QTreeWidgetItem* node)

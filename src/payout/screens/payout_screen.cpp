@@ -18,12 +18,15 @@
 #include "shell/WidgetFactory.h"
 
 #include <QComboBox>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStatusBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -180,13 +183,22 @@ frm工资发放::frm工资发放(QWidget* parent) : QWidget(parent)
     MaximiseOnActivation(this);
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("工资单类别"), this));
+    Label1_2 = Make::Label(this, QStringLiteral("工资单类别"), QStringLiteral("Label1_2"));
+    top->addWidget(Label1_2);
     Combo1 = new QComboBox(this);
     Combo1->setObjectName(QStringLiteral("Combo1"));
-    top->addWidget(Combo1, 1);
+    Combo1->setMinimumContentsLength(16);
+    top->addWidget(Combo1);
+    Command29 = Make::Button(this, QStringLiteral("Command29"), QStringLiteral("◀ 隐藏列表"));
+    Command29->setToolTip(QStringLiteral("隐藏工资单列表，加宽工资表"));
+    Command28 = Make::Button(this, QStringLiteral("Command28"), QStringLiteral("显示列表 ▶"));
+    Command28->setToolTip(QStringLiteral("显示工资单列表"));
+    Command28->hide();
+    top->addWidget(Command29);
+    top->addWidget(Command28);
     Label1_0 = new QLabel(QStringLiteral("工资单："), this);
     Label1_0->setObjectName(QStringLiteral("Label1_0"));
-    top->addWidget(Label1_0, 2);
+    top->addWidget(Label1_0, 1);
     layout->addLayout(top);
 
     auto* middle = new QHBoxLayout;
@@ -202,7 +214,8 @@ frm工资发放::frm工资发放(QWidget* parent) : QWidget(parent)
     Text2->setObjectName(QStringLiteral("Text2"));
     gridSide->addWidget(Text2);
     Text2->hide();
-    gridSide->addWidget(new QLabel(QStringLiteral("相关说明"), this));
+    Label1_1 = Make::Label(this, QStringLiteral("相关说明"), QStringLiteral("Label1_1"));
+    gridSide->addWidget(Label1_1);
     Text1 = new QLineEdit(this);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setReadOnly(true);
@@ -210,9 +223,12 @@ frm工资发放::frm工资发放(QWidget* parent) : QWidget(parent)
     middle->addLayout(gridSide, 3);
     layout->addLayout(middle, 1);
 
-    auto* bar = new QHBoxLayout;
+    // The button bar runs under the tree and the grid, with the tax progress beside its buttons.
+    Frame1 = Make::Named(new QFrame(this), QStringLiteral("Frame1"));
+    auto* bar = new QHBoxLayout(Frame1);
+    bar->setContentsMargins(0, 0, 0, 0);
     auto button = [&](const QString& caption, const QString& name) {
-        auto* b = Make::Button(this, name, caption);
+        auto* b = Make::Button(Frame1, name, caption);
         bar->addWidget(b);
         return b;
     };
@@ -222,11 +238,22 @@ frm工资发放::frm工资发放(QWidget* parent) : QWidget(parent)
     Command3 = button(QStringLiteral("入卡信息及划账信息修改"), QStringLiteral("Command3"));
     Command4 = button(QStringLiteral("发放确认"), QStringLiteral("Command4"));
     Command6 = button(QStringLiteral("导出至Excel"), QStringLiteral("Command6"));
+    bar->addSpacing(12);
+    Label1_3 = Make::Label(Frame1, QStringLiteral("个人所得税计算进度"), QStringLiteral("Label1_3"));
+    bar->addWidget(Label1_3);
+    ProgressBar1 = Make::Named(new QProgressBar(Frame1), QStringLiteral("ProgressBar1"));
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setMaximumWidth(200);
+    bar->addWidget(ProgressBar1, 1);
     bar->addStretch();
     Command5 = button(QStringLiteral("退出"), QStringLiteral("Command5"));
-    layout->addLayout(bar);
+    layout->addWidget(Frame1);
     for (QPushButton* b : {Command1, Command10, Command2, Command3, Command4, Command6})
         b->setEnabled(false);
+    StatusBar1 = Make::Named(new QStatusBar(this), QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    layout->addWidget(StatusBar1);
 
     // The preview panel covers the screen while it is open.
     Picture1 = new QWidget(this);
@@ -271,6 +298,8 @@ frm工资发放::frm工资发放(QWidget* parent) : QWidget(parent)
         zoomPreview();
     });
 
+    connect(Command29, &QPushButton::clicked, this, [this] { showTree(false); });
+    connect(Command28, &QPushButton::clicked, this, [this] { showTree(true); });
     connect(Combo1, &QComboBox::activated, this, [this] { chooseType(); });
     connect(TreeView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* n) { choosePayslip(n); });
     connect(MSFlexGrid1, &FlexGrid::Click, this, [this] { openEditor(); });
@@ -296,7 +325,42 @@ void frm工资发放::Form_Activate()
         loaded_ = true;
         Form_Load();
     }
+    // The toggles follow the tree, which stays as the clerk left it.
+    showTree(!TreeView1->isHidden());
     Picture1->setGeometry(rect());
+}
+
+void frm工资发放::showTree(bool shown)
+{
+    TreeView1->setVisible(shown);
+    Command29->setVisible(shown);
+    Command28->setVisible(!shown);
+}
+
+void frm工资发放::resetGrid()
+{
+    FlexGrid& g = *MSFlexGrid1;
+    g.setRows(1);
+    g.setCols(5);
+    const QString heads[] = {QStringLiteral("序"), QStringLiteral("部门"), QStringLiteral("岗位"), QStringLiteral("员工编号"),
+                             QStringLiteral("姓名")};
+    const int widths[] = {300, 2500, 2500, 1000, 1000};
+    for (int c = 0; c < 5; ++c) {
+        g.setTextMatrix(0, c, heads[c]);
+        g.setColWidth(c, widths[c]);
+    }
+}
+
+void frm工资发放::startTaxProgress()
+{
+    // A range of at least one step: an empty range would show the bar as busy.
+    ProgressBar1->setRange(0, std::max(1, int(IssueRows.size()) - 1));
+    ProgressBar1->setValue(0);
+}
+
+void frm工资发放::endTaxProgress()
+{
+    ProgressBar1->setValue(ProgressBar1->maximum());
 }
 
 QString frm工资发放::typeCode() const
@@ -317,6 +381,7 @@ ClerkUser frm工资发放::clerk() const
 
 void frm工资发放::Form_Load()
 {
+    resetGrid();
     try {
         const auto types = PayslipTypesOfClerk(MainConnection(), ClerkMatch::PostAndStaff, clerk(), GetServerDate().date());
         if (types.empty()) {
@@ -330,14 +395,11 @@ void frm工资发放::Form_Load()
     } catch (const std::exception& e) {
         Problem(e);
     }
-    MSFlexGrid1->setRows(1);
-    MSFlexGrid1->setCols(5);
 }
 
 void frm工资发放::chooseType()
 {
-    MSFlexGrid1->setRows(1);
-    MSFlexGrid1->setCols(5);
+    resetGrid();
     Text1->clear();
     Text2->hide();
     Label1_0->setText(QStringLiteral("工资单："));
@@ -541,6 +603,7 @@ void frm工资发放::commitEditor()
 
 void frm工资发放::computeTax()
 {
+    startTaxProgress();
     try {
         HourglassCursor wait;
         unsavedTax_ = ComputePayoutTax(MainConnection(), slipNo(), IssueRows);
@@ -548,6 +611,7 @@ void frm工资发放::computeTax()
         Problem(e);
         return;
     }
+    endTaxProgress();
     工资单列表();
     // Nothing negative is paid: the clerk sees what these employees still owe before saving.
     if (!unsavedTax_->negativeNets.isEmpty())
@@ -563,6 +627,7 @@ void frm工资发放::saveTax()
 {
     if (!unsavedTax_)
         return;
+    startTaxProgress();
     try {
         HourglassCursor wait;
         SavePayoutTax(MainConnection(), *unsavedTax_, typeCode(), clerk());
@@ -570,6 +635,8 @@ void frm工资发放::saveTax()
         Problem(e);
         return;
     }
+    endTaxProgress();
+    ShowStatusNote(this, QStringLiteral("个人所得税已保存"));
     unsavedTax_.reset();
     Command1->setEnabled(false);
     Command10->setEnabled(false);
@@ -602,6 +669,8 @@ void frm工资发放::saveCards()
         Problem(e);
         return;
     }
+    ShowStatusNote(this, toRoster ? QStringLiteral("入卡信息及划账信息已保存，今后的工资单沿用这些信息")
+                                  : QStringLiteral("入卡信息及划账信息已保存"));
     // The loaded lines follow what was saved, so a later tax run keeps the card data.
     for (size_t i = 0; i < rows.size(); ++i) {
         const CardSave& s = rows[i];
@@ -628,7 +697,9 @@ void frm工资发放::confirm()
         Problem(e);
         return;
     }
+    const QString done = QStringLiteral("工资单%1已发放确认，已提交财务").arg(slipNo());
     chooseType();
+    ShowStatusNote(this, done);
 }
 
 void frm工资发放::preparePreview()

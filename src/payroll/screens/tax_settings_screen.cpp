@@ -261,7 +261,9 @@ void frm个人所得税设置::threshold_Click()
     } catch (const AppError& e) {
         Dialogs::Message(e.message(), MsgButtons::Ok, MsgIcon::None, QString());
         Text1[4]->setFocus();
+        return;
     }
+    ShowStatusNote(this, QStringLiteral("起征基数已设置为") + Text1[4]->text().trimmed());
 }
 
 void frm个人所得税设置::taxItem_Click()
@@ -274,5 +276,7 @@ void frm个人所得税设置::taxItem_Click()
         SaveTaxItem(MainConnection(), Combo1->currentData().toString());
     } catch (const std::exception& e) {
         ShowProblem(e);
+        return;
     }
+    ShowStatusNote(this, QStringLiteral("个调税对应工资项目已设置为") + Combo1->currentText());
 }

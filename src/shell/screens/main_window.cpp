@@ -23,6 +23,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPainter>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -94,6 +95,8 @@ MDIForm1::MDIForm1()
     area_->setObjectName(QStringLiteral("mdiArea"));
     layout->addWidget(area_, 1);
     setCentralWidget(central);
+    // Where screens without a status bar of their own show their short notes.
+    statusBar()->setObjectName(QStringLiteral("StatusBar1"));
     resize(1024, 700);
     SetMainWindowArea(area_);
     Dialogs::SetParentWidget(this);
