@@ -48,16 +48,15 @@ QDate MonthEnd(const QString& month)
 UntaxedIncome ReadUntaxed(Database& db, const QString& slipNo, const QString& month, const QString& taxItem)
 {
     UntaxedIncome u;
-    // Summed per item: which items are income is the taxable-income rule's to say.
-    db.scan(QStringLiteral("SELECT d.员工编号, i.工资项目编号, i.扣项, SUM(i.金额), COUNT(*) ") + kUntaxedPayLines +
-                QStringLiteral(" GROUP BY d.员工编号, i.工资项目编号, i.扣项"),
-            {month, slipNo}, [&](const SqlRowView& r) {
+    const MonthTaxableIncome none(taxItem);
+    // Summed by the server with the taxable-income rule's own expression: one row per employee.
+    db.scan(QStringLiteral("SELECT d.员工编号, SUM(") + MonthTaxableIncome::SqlAmount(QStringLiteral("i")) +
+                QStringLiteral("), COUNT(*) ") + kUntaxedPayLines + QStringLiteral(" GROUP BY d.员工编号"),
+            {none.SqlTaxItem(), month, slipNo}, [&](const SqlRowView& r) {
+                // One row per employee, mostly in his number's order: each goes in after the last one.
                 const QString staff = r.text(0);
-                auto income = u.income.find(staff);
-                if (income == u.income.end())
-                    income = u.income.emplace(staff, MonthTaxableIncome(taxItem)).first;
-                income->second.AddItem(r.text(1), true, r.integer(2) == 1, r.number(3));
-                u.payLines[staff] += int(r.integer(4));
+                u.income.emplace_hint(u.income.end(), staff, none)->second.AddSum(r.number(1));
+                u.payLines.emplace_hint(u.payLines.end(), staff, int(r.integer(2)));
             });
     db.scan(QStringLiteral("SELECT 员工编号, SUM(收入合计), SUM(金额) FROM 员工个人所得税 WHERE 月份 = ? AND 工资单编号 <> ? "
                            "AND 员工编号 IN (") + kTaxedStaffOfSlip + QStringLiteral(") GROUP BY 员工编号"),
@@ -66,10 +65,7 @@ UntaxedIncome ReadUntaxed(Database& db, const QString& slipNo, const QString& mo
             });
     // Bonus lines counted by the payslip's own reader.
     for (const UntaxedBonusSum& b : UntaxedBonusSums(db, MonthEnd(month), kTaxedStaffOfSlip, {slipNo})) {
-        auto income = u.income.find(b.staffNo);
-        if (income == u.income.end())
-            income = u.income.emplace(b.staffNo, MonthTaxableIncome(taxItem)).first;
-        income->second.AddBonus(b.amount);
+        u.income.try_emplace(b.staffNo, none).first->second.AddBonus(b.amount);
         u.bonusLines.emplace_hint(u.bonusLines.end(), b.staffNo, b.lines);
     }
     return u;

@@ -49,6 +49,11 @@ public:
         if (taxable && !IsTaxItem(code))
             pay_ += deduction ? -amount : amount;
     }
+    // The same rule for a reader summing stored item rows (工资单项目明细, restricted to 计税项 = 1) in
+    // bulk: SUM(SqlAmount(alias)) with SqlTaxItem() bound first, added with AddSum.
+    static QString SqlAmount(const QString& alias);
+    QString SqlTaxItem() const { return taxItem_.toUpper(); }
+    void AddSum(double amount) { pay_ += amount; }
     void AddBonus(double amount) { bonus_ += amount; }
     bool IsTaxItem(QStringView code) const { return code.trimmed().compare(taxItem_, Qt::CaseInsensitive) == 0; }
 

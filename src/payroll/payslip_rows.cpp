@@ -4,6 +4,7 @@
 #include "platform/Database.h"
 #include "platform/TypedText.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 size_t FinishItems(PayslipRow* row, size_t lastCount)
@@ -180,8 +181,11 @@ StoredPayslip LoadStoredPayslip(Database& db, const QString& slipNo)
     qint64 lastLine = -1;
     PayslipRow* lastRow = nullptr;
     std::vector<QExplicitlySharedDataPointer<const PayslipItemTexts>> texts;  // by position on the line before
-    db.scan(QStringLiteral("SELECT 明细ID, 工资项目编号, 工资项目名称, 基础金额, 金额, 计税项, 扣项, 显示项, 应发项, 参数项, 公式, 精度 "
-                           "FROM 工资单项目明细 WHERE 工资单编号 = ? ORDER BY 明细ID, 序"),
+    // Items in the order the engine finds them (mostly by line and 序 as written), put in 序 order below:
+    // the server is spared sorting every item row.
+    std::vector<std::vector<int>> seqs(slip.rows.size());
+    db.scan(QStringLiteral("SELECT 明细ID, 工资项目编号, 工资项目名称, 基础金额, 金额, 计税项, 扣项, 显示项, 应发项, 参数项, 公式, 精度, 序 "
+                           "FROM 工资单项目明细 WHERE 工资单编号 = ?"),
             {slipNo}, [&](const SqlRowView& r) {
                 // Rows come by line: the line is looked up once per line, not per item.
                 const qint64 lineId = r.integer(0);
@@ -227,7 +231,23 @@ StoredPayslip LoadStoredPayslip(Database& db, const QString& slipNo)
                     row.items.reserve(lastCount);
                 }
                 row.items.push_back(std::move(item));
+                seqs[static_cast<size_t>(&row - slip.rows.data())].push_back(static_cast<int>(r.integer(12)));
             });
     FinishItems(filling, lastCount);
+    for (size_t i = 0; i < slip.rows.size(); ++i) {
+        const std::vector<int>& seq = seqs[i];
+        if (std::is_sorted(seq.begin(), seq.end()))
+            continue;
+        std::vector<size_t> order(seq.size());
+        for (size_t k = 0; k < order.size(); ++k)
+            order[k] = k;
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return seq[a] < seq[b]; });
+        std::vector<PayslipItem>& items = slip.rows[i].items;
+        std::vector<PayslipItem> sorted;
+        sorted.reserve(items.size());
+        for (size_t k : order)
+            sorted.push_back(std::move(items[k]));
+        items = std::move(sorted);
+    }
     return slip;
 }
