@@ -117,7 +117,7 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
         const qint64 tripsBefore = db.roundTripCount();
         QElapsedTimer t;
         t.start();
-        auto lines = LoadIssueLines(db, w.stats.slipNo);
+        auto lines = LoadStoredPayslip(db, w.stats.slipNo).rows;
         const double load = t.nsecsElapsed() / 1e9;
         const PayoutTaxRun run = ComputePayoutTax(db, w.stats.slipNo, lines);
         const double tax = t.nsecsElapsed() / 1e9;

@@ -5,6 +5,7 @@
 
 #include "payroll/IncomeTax.h"
 #include "payroll/PayrollClerks.h"
+#include "payroll/PayslipRow.h"
 
 #include <QDateTime>
 #include <QString>
@@ -16,41 +17,6 @@
 
 class Database;
 
-struct IssueItem {
-    QString code;
-    QString name;
-    bool shown = false;
-    bool deduction = false;
-    bool parameter = false;
-    double amount = 0;
-    QString precision;
-};
-
-struct IssueLine {
-    qint64 detailId = 0;  // 明细ID
-    qint64 rosterId = 0;  // 对应ID
-    QString staffNo;
-    QString name;
-    QString deptCode;
-    QString deptName;  // the code when the department is gone
-    QString postCode;
-    QString postName;  // the code when the post is gone
-    QString structure;
-    double gross = 0;
-    double net = 0;
-    double card = 0;
-    double transfer = 0;
-    bool cardEmpty = true;      // 入卡金额 Null
-    bool allToCard = false;     // 全部入卡: the card follows the net pay
-    bool transferEmpty = true;  // 划账金额 Null
-    QString cardNo;
-    QString company;
-    QString account;
-    bool taxed = false;  // the roster entry's 计税
-    double tax = 0;      // 所得税 as stored, then as settled
-    std::vector<IssueItem> items;  // by 序
-};
-
 // Approved payslips of the type not yet handed to finance, by 年月 and 发放日期.
 struct IssuePayslip {
     QString number;
@@ -60,16 +26,14 @@ struct IssuePayslip {
     QString text() const;  // "<no> 2022年03月 (发放日期：5日)"
 };
 std::vector<IssuePayslip> IssuePayslipsOfType(Database& db, const QString& typeCode);
-// The lines of a payslip by 明细ID, also when their post, department or roster entry is gone.
-std::vector<IssueLine> LoadIssueLines(Database& db, const QString& slipNo);
 QString PayslipNotes(Database& db, const QString& slipNo);
 
 // Untaxed taxable income per employee: pay lines of approved payslips up to the month, and bonus lines;
 // and what the month's other payslips settled (income and tax), which the month's tax counts once.
 struct UntaxedIncome {
-    std::map<QString, double> pay, bonus;
-    std::map<QString, double> settledIncome, settledTax;
-    std::map<QString, int> payLines, bonusLines;
+    std::map<QString, MonthTaxableIncome> income;
+    std::map<QString, SettledMonthTax> settled;
+    std::map<QString, int> payLines, bonusLines;  // the rows the settlement stamps
     bool operator==(const UntaxedIncome& o) const;
 };
 
@@ -87,9 +51,10 @@ struct PayoutTaxLine {
 struct PayoutTaxRun {
     QString slipNo;
     QString month;
+    QString taxItem;  // the income-tax item as the computation read it
     UntaxedIncome untaxed;
     QString untaxedReadAt;  // Database::unchangedSince() before the untaxed income was read
-    std::vector<PayoutTaxLine> lines;  // one per IssueLine, same order
+    std::vector<PayoutTaxLine> lines;  // one per line, same order
     double totalNet = 0;
     QStringList negativeNets;  // "工号 姓名：实发金额为负（…），已按0计" per line whose items sum below 0
 };
@@ -98,7 +63,8 @@ struct PayoutTaxRun {
 // amount: the whole net pay less transfer with 全部入卡, else at most that). Refuses without a tax item
 // ("因为没有设置计税项目，不能计算个人所得税") and, naming them, employees whose taxable pay falls in no
 // bracket; then the lines are left as they were.
-PayoutTaxRun ComputePayoutTax(Database& db, const QString& slipNo, std::vector<IssueLine>& lines);
+// The lines are the stored payslip's (LoadStoredPayslip), with their roster entry's 计税.
+PayoutTaxRun ComputePayoutTax(Database& db, const QString& slipNo, std::vector<PayslipRow>& lines);
 // Saves a run in one transaction; refuses when the payslip was settled or confirmed meanwhile, or when the
 // untaxed income changed since the computation (nothing written, a new computation is asked for).
 void SavePayoutTax(Database& db, const PayoutTaxRun& run, const QString& typeCode, const ClerkUser& clerk);

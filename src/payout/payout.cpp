@@ -45,53 +45,35 @@ QDate MonthEnd(const QString& month)
     return first.addMonths(1);
 }
 
-UntaxedIncome ReadUntaxed(Database& db, const QString& slipNo, const QString& month)
+UntaxedIncome ReadUntaxed(Database& db, const QString& slipNo, const QString& month, const QString& taxItem)
 {
     UntaxedIncome u;
-    db.scan(QStringLiteral("SELECT d.员工编号, SUM(CASE WHEN i.扣项 = 1 THEN -i.金额 ELSE i.金额 END), COUNT(*) ") +
-                kUntaxedPayLines + QStringLiteral(" GROUP BY d.员工编号"),
-            {month, slipNo}, [&](const SqlRowView& r) {
+    const MonthTaxableIncome none(taxItem);
+    // Summed by the server with the taxable-income rule's own expression: one row per employee.
+    db.scan(QStringLiteral("SELECT d.员工编号, SUM(") + MonthTaxableIncome::SqlAmount(QStringLiteral("i")) +
+                QStringLiteral("), COUNT(*) ") + kUntaxedPayLines + QStringLiteral(" GROUP BY d.员工编号"),
+            {none.SqlTaxItem(), month, slipNo}, [&](const SqlRowView& r) {
                 // One row per employee, mostly in his number's order: each goes in after the last one.
                 const QString staff = r.text(0);
-                u.pay.emplace_hint(u.pay.end(), staff, r.number(1));
+                u.income.emplace_hint(u.income.end(), staff, none)->second.AddSum(r.number(1));
                 u.payLines.emplace_hint(u.payLines.end(), staff, int(r.integer(2)));
             });
     db.scan(QStringLiteral("SELECT 员工编号, SUM(收入合计), SUM(金额) FROM 员工个人所得税 WHERE 月份 = ? AND 工资单编号 <> ? "
                            "AND 员工编号 IN (") + kTaxedStaffOfSlip + QStringLiteral(") GROUP BY 员工编号"),
             {month, slipNo, slipNo}, [&](const SqlRowView& r) {
-                u.settledIncome.emplace(r.text(0), r.number(1));
-                u.settledTax.emplace(r.text(0), r.number(2));
+                u.settled.emplace(r.text(0), SettledMonthTax{r.number(1), r.number(2)});
             });
     // Bonus lines counted by the payslip's own reader.
     for (const UntaxedBonusSum& b : UntaxedBonusSums(db, MonthEnd(month), kTaxedStaffOfSlip, {slipNo})) {
-        u.bonus.emplace_hint(u.bonus.end(), b.staffNo, b.amount);
+        u.income.try_emplace(b.staffNo, none).first->second.AddBonus(b.amount);
         u.bonusLines.emplace_hint(u.bonusLines.end(), b.staffNo, b.lines);
     }
     return u;
 }
 
-bool SameSums(const std::map<QString, double>& a, const std::map<QString, double>& b)
+bool Same(double a, double b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (const auto& [k, v] : a) {
-        auto it = b.find(k);
-        if (it == b.end() || std::abs(it->second - v) > 0.00005)
-            return false;
-    }
-    return true;
-}
-
-// The items' sum as net pay counts them, before a negative sum is paid as 0.
-double ItemsNetOf(const std::vector<IssueItem>& items)
-{
-    double net = 0;
-    for (const IssueItem& i : items) {
-        if (i.parameter)
-            continue;
-        net += i.deduction ? -i.amount : i.amount;
-    }
-    return net;
+    return std::abs(a - b) <= 0.00005;
 }
 
 QVariant NullIfEmpty(const QString& text)
@@ -107,8 +89,20 @@ QVariant AmountOrNull(const QString& text)
 
 bool UntaxedIncome::operator==(const UntaxedIncome& o) const
 {
-    return SameSums(pay, o.pay) && SameSums(bonus, o.bonus) && payLines == o.payLines && bonusLines == o.bonusLines &&
-           SameSums(settledIncome, o.settledIncome) && SameSums(settledTax, o.settledTax);
+    if (income.size() != o.income.size() || settled.size() != o.settled.size() || payLines != o.payLines ||
+        bonusLines != o.bonusLines)
+        return false;
+    for (const auto& [staff, mine] : income) {
+        const auto it = o.income.find(staff);
+        if (it == o.income.end() || !Same(mine.pay(), it->second.pay()) || !Same(mine.bonus(), it->second.bonus()))
+            return false;
+    }
+    for (const auto& [staff, mine] : settled) {
+        const auto it = o.settled.find(staff);
+        if (it == o.settled.end() || !Same(mine.income, it->second.income) || !Same(mine.tax, it->second.tax))
+            return false;
+    }
+    return true;
 }
 
 QString IssuePayslip::text() const
@@ -132,106 +126,7 @@ QString PayslipNotes(Database& db, const QString& slipNo)
     return TextOf(db.scalar(QStringLiteral("SELECT 说明 FROM 工资单 WHERE 工资单编号 = ?"), {slipNo}));
 }
 
-std::vector<IssueLine> LoadIssueLines(Database& db, const QString& slipNo)
-{
-    std::vector<IssueLine> lines;
-    QHash<qint64, size_t> byDetail;
-    // Columns read by position: a payslip has hundreds of thousands of item rows.
-    db.scan(QStringLiteral("SELECT d.明细ID, d.对应ID, d.员工编号, d.姓名, d.部门编号, f.职能部门名称, d.岗位编号, "
-                           "p.岗位名称, d.工资结构, d.应发金额, d.实发金额, d.入卡金额, d.划账金额, d.卡号, d.单位名称, "
-                           "d.对方账号, d.所得税, r.计税, d.全部入卡 "
-                           "FROM 工资单明细 d LEFT JOIN 职能部门new f ON f.职能部门编号 = d.部门编号 "
-                           "LEFT JOIN 岗位信息new p ON p.岗位代号 = d.岗位编号 "
-                           "LEFT JOIN 工资单类型对应员工 r ON r.对应ID = d.对应ID "
-                           "WHERE d.工资单编号 = ? ORDER BY d.明细ID"),
-            {slipNo}, [&](const SqlRowView& r) {
-                IssueLine l;
-                l.detailId = r.integer(0);
-                l.rosterId = r.integer(1);
-                l.staffNo = r.text(2);
-                l.name = r.text(3);
-                l.deptCode = r.text(4);
-                l.deptName = r.isNull(5) ? l.deptCode : r.text(5);
-                l.postCode = r.text(6);
-                l.postName = r.isNull(7) ? l.postCode : r.text(7);
-                l.structure = r.text(8);
-                l.gross = r.number(9);
-                l.net = r.number(10);
-                l.card = r.number(11);
-                l.cardEmpty = r.isNull(11);
-                l.transfer = r.number(12);
-                l.transferEmpty = r.isNull(12);
-                l.cardNo = r.text(13);
-                l.company = r.text(14);
-                l.account = r.text(15);
-                l.tax = r.number(16);
-                l.taxed = r.integer(17) != 0;
-                l.allToCard = r.integer(18) != 0;
-                byDetail.insert(l.detailId, lines.size());
-                lines.push_back(std::move(l));
-            });
-    // Items in any order, put in 序 order per line below: the server is spared sorting every item row.
-    std::vector<std::vector<int>> seqs(lines.size());
-    size_t widest = 0;  // lines of a payslip mostly have as many items as the widest one so far
-    // The texts of the item last read at each position: the next line mostly repeats them, and shares them.
-    std::vector<IssueItem> lastAt;
-    constexpr size_t kNoLine = size_t(-1);
-    qint64 lastDetail = -1;  // identities are positive
-    size_t lastLine = kNoLine;
-    db.scan(QStringLiteral("SELECT 明细ID, 序, 工资项目编号, 工资项目名称, 显示项, 扣项, 参数项, 金额, 精度 "
-                           "FROM 工资单项目明细 WHERE 工资单编号 = ?"),
-            {slipNo}, [&](const SqlRowView& r) {
-                // A line's items mostly come one after another: its line is looked up once.
-                const qint64 detail = r.integer(0);
-                if (detail != lastDetail) {
-                    auto it = byDetail.constFind(detail);
-                    lastDetail = detail;
-                    lastLine = it == byDetail.constEnd() ? kNoLine : *it;
-                }
-                if (lastLine == kNoLine)
-                    return;
-                std::vector<IssueItem>& items = lines[lastLine].items;
-                std::vector<int>& seq = seqs[lastLine];
-                if (items.empty()) {
-                    items.reserve(widest);
-                    seq.reserve(widest);
-                }
-                const size_t at = items.size();
-                if (lastAt.size() <= at)
-                    lastAt.resize(at + 1);
-                IssueItem& like = lastAt[at];
-                seq.push_back(int(r.integer(1)));
-                items.push_back({r.text(2, like.code), r.text(3, like.name), r.integer(4) != 0, r.integer(5) != 0,
-                                 r.integer(6) != 0, r.number(7), r.text(8, like.precision)});
-                // Only the texts serve as the next line's likely ones; mostly they are shared already.
-                const IssueItem& added = items.back();
-                auto keep = [](QString& kept, const QString& now) {
-                    if (!kept.isSharedWith(now))
-                        kept = now;
-                };
-                keep(like.code, added.code);
-                keep(like.name, added.name);
-                keep(like.precision, added.precision);
-                widest = std::max(widest, items.size());
-            });
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const std::vector<int>& seq = seqs[i];
-        if (std::is_sorted(seq.begin(), seq.end()))
-            continue;
-        std::vector<size_t> order(seq.size());
-        for (size_t k = 0; k < order.size(); ++k)
-            order[k] = k;
-        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return seq[a] < seq[b]; });
-        std::vector<IssueItem> sorted;
-        sorted.reserve(order.size());
-        for (size_t k : order)
-            sorted.push_back(std::move(lines[i].items[k]));
-        lines[i].items = std::move(sorted);
-    }
-    return lines;
-}
-
-PayoutTaxRun ComputePayoutTax(Database& db, const QString& slipNo, std::vector<IssueLine>& lines)
+PayoutTaxRun ComputePayoutTax(Database& db, const QString& slipNo, std::vector<PayslipRow>& lines)
 {
     const TaxSettings settings = ReadTaxSettings(db);
     if (settings.taxItem.trimmed().isEmpty())
@@ -242,8 +137,9 @@ PayoutTaxRun ComputePayoutTax(Database& db, const QString& slipNo, std::vector<I
     if (run.month.isEmpty())
         throw AppError(QStringLiteral("工资单%1已被删除").arg(slipNo));
     run.untaxedReadAt = db.unchangedSince();
-    run.untaxed = ReadUntaxed(db, slipNo, run.month);
-    const QString taxItem = settings.taxItem.trimmed().toLower();
+    run.taxItem = settings.taxItem.trimmed();
+    run.untaxed = ReadUntaxed(db, slipNo, run.month, run.taxItem);
+    const QString taxItem = run.taxItem.toLower();
 
     // Each employee's tax on his first taxed line; pay in no bracket refuses the run, nothing changed.
     std::vector<std::optional<IncomeTax>> taxes(lines.size());
@@ -251,76 +147,64 @@ PayoutTaxRun ComputePayoutTax(Database& db, const QString& slipNo, std::vector<I
     {
         QStringList outside;
         for (size_t i = 0; i < lines.size(); ++i) {
-            const IssueLine& line = lines[i];
-            if (!line.taxed)
+            const PayslipRow& line = lines[i];
+            if (!line.计税)
                 continue;
             const qsizetype before = settled.size();
-            settled.insert(line.staffNo);
+            settled.insert(line.员工编号);
             if (settled.size() == before)
                 continue;  // not his first taxed line
-            auto sum = [&](const std::map<QString, double>& m) {
-                const auto it = m.find(line.staffNo);
-                return it == m.end() ? 0.0 : it->second;
-            };
+            const auto income = run.untaxed.income.find(line.员工编号);
+            const auto settledBefore = run.untaxed.settled.find(line.员工编号);
             // A later payslip of the month: the month's tax less what its earlier payslips settled.
-            taxes[i] = MonthTaxAfter(sum(run.untaxed.settledIncome), sum(run.untaxed.settledTax),
-                                     sum(run.untaxed.pay) + sum(run.untaxed.bonus), settings);
+            taxes[i] = (income == run.untaxed.income.end() ? MonthTaxableIncome(run.taxItem) : income->second)
+                           .Tax(settledBefore == run.untaxed.settled.end() ? SettledMonthTax{} : settledBefore->second, settings);
             if (taxes[i]->noBracket)
-                outside << QStringLiteral("%1 %2：%3").arg(line.staffNo, line.name, NoBracketText(*taxes[i]));
+                outside << QStringLiteral("%1 %2：%3").arg(line.员工编号, line.姓名, NoBracketText(*taxes[i]));
         }
         if (!outside.isEmpty())
             throw AppError(QStringLiteral("不能计算个人所得税：\n") + outside.join(u'\n'));
     }
 
-    QHash<QString, bool> isTaxItem;
-    // The code last seen at each item position and whether it is the tax item: lines mostly repeat the
-    // codes of the line before at the same positions, and an equal text is cheaper to compare than to hash.
-    std::vector<std::pair<QString, bool>> atPosition;
+    // Lines of a payslip share the texts of equal items: each is compared with the tax item once.
+    QHash<const PayslipItemTexts*, bool> isTaxItem;
     for (size_t i = 0; i < lines.size(); ++i) {
-        IssueLine& line = lines[i];
+        PayslipRow& line = lines[i];
         PayoutTaxLine t;
-        t.detailId = line.detailId;
-        t.staffNo = line.staffNo;
+        t.detailId = line.明细ID;
+        t.staffNo = line.员工编号;
         t.carriesTax = taxes[i].has_value();
-        t.staffTaxed = t.carriesTax || settled.contains(line.staffNo);
+        t.staffTaxed = t.carriesTax || settled.contains(line.员工编号);
         if (t.carriesTax) {
             t.tax = *taxes[i];
-            line.tax = t.tax.tax;
-        } else if (line.taxed) {
-            line.tax = 0;  // the employee's tax is on his first taxed line
+            line.个人所得税 = t.tax.tax;
+        } else if (line.计税) {
+            line.个人所得税 = 0;  // the employee's tax is on his first taxed line
         }
-        for (size_t k = 0; k < line.items.size(); ++k) {
-            IssueItem& item = line.items[k];
-            if (atPosition.size() <= k)
-                atPosition.resize(k + 1);
-            auto& [lastCode, lastIsTax] = atPosition[k];
-            if (lastCode.isNull() || item.code.isNull() || lastCode != item.code) {
-                // A payslip repeats a few codes on every line: each is compared once.
-                auto known = isTaxItem.constFind(item.code);
-                if (known == isTaxItem.constEnd())
-                    known = isTaxItem.insert(item.code, item.code.trimmed().toLower() == taxItem);
-                lastCode = item.code;
-                lastIsTax = *known;
-            }
-            if (lastIsTax) {
-                item.amount = t.carriesTax ? t.tax.tax : 0;
-                t.taxItemCode = item.code;
+        for (PayslipItem& item : line.items) {
+            const PayslipItemTexts* texts = item.texts.data();
+            auto known = isTaxItem.constFind(texts);
+            if (known == isTaxItem.constEnd())
+                known = isTaxItem.insert(texts, item.项目编号().trimmed().toLower() == taxItem);
+            if (*known) {
+                item.金额 = t.carriesTax ? t.tax.tax : 0;
+                t.taxItemCode = item.项目编号();
                 break;
             }
         }
-        const double itemsNet = ItemsNetOf(line.items);
-        line.net = std::max(0.0, itemsNet);
+        const double itemsNet = SignedNetOfItems(line);
+        line.实发金额 = std::max(0.0, itemsNet);
         if (RoundHalfAway(itemsNet, 2) < 0)
-            run.negativeNets << QStringLiteral("%1 %2：%3").arg(line.staffNo, line.name, NegativeNetText(itemsNet));
-        t.net = line.net;
-        const double cap = std::max(0.0, line.net - line.transfer);
-        if (line.allToCard || (!line.cardEmpty && line.card > cap)) {
-            line.card = cap;
-            line.cardEmpty = false;
+            run.negativeNets << QStringLiteral("%1 %2：%3").arg(line.员工编号, line.姓名, NegativeNetText(itemsNet));
+        t.net = line.实发金额;
+        const double cap = std::max(0.0, line.实发金额 - line.划账金额);
+        if (line.全部入卡 || (!line.入卡金额空 && line.入卡金额 > cap)) {
+            line.入卡金额 = cap;
+            line.入卡金额空 = false;
         }
-        if (!line.cardEmpty)
-            t.card = line.card;
-        run.totalNet += line.net;
+        if (!line.入卡金额空)
+            t.card = line.入卡金额;
+        run.totalNet += line.实发金额;
         run.lines.push_back(t);
     }
     return run;
@@ -340,7 +224,7 @@ void SavePayoutTax(Database& db, const PayoutTaxRun& run, const QString& typeCod
                 {run.totalNet, now, run.slipNo}) != 1)
         throw AppError(QStringLiteral("工资单%1的个人所得税已经保存，或已发放确认，本次计算没有保存").arg(run.slipNo));
     const QString changed = QStringLiteral("计算个人所得税之后又有工资或奖金审批通过或计税，本次计算没有保存，请重新计算个人所得税");
-    if (!unchanged && !(ReadUntaxed(db, run.slipNo, run.month) == run.untaxed))
+    if (!unchanged && !(ReadUntaxed(db, run.slipNo, run.month, run.taxItem) == run.untaxed))
         throw AppError(changed);
 
     int payLines = 0, bonusLines = 0;

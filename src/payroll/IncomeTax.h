@@ -7,6 +7,8 @@
 #include "payroll/TaxSettings.h"
 
 #include <QHash>
+#include <QString>
+#include <QStringView>
 
 struct IncomeTax {
     double income = 0;     // 收入合计
@@ -34,3 +36,38 @@ struct SettledMonthTax {
     double tax = 0;
 };
 QHash<QString, SettledMonthTax> SettledTaxOfMonth(Database& db, const QString& month, const QString& exceptSlip);
+
+// One employee's taxable income of a month, summed one way wherever his tax is computed (the payslip's
+// 计算所得税 and the payout's settlement): the items marked 计税项, deductions less, never the income-tax
+// item itself (its amount is the tax being computed), then his untaxed bonuses.
+class MonthTaxableIncome {
+public:
+    explicit MonthTaxableIncome(const QString& taxItem = QString()) : taxItem_(taxItem.trimmed()) {}
+    // An item of a line, or several stored rows of one item summed.
+    void AddItem(QStringView code, bool taxable, bool deduction, double amount)
+    {
+        if (taxable && !IsTaxItem(code))
+            pay_ += deduction ? -amount : amount;
+    }
+    // The same rule for a reader summing stored item rows (工资单项目明细, restricted to 计税项 = 1) in
+    // bulk: SUM(SqlAmount(alias)) with SqlTaxItem() bound first, added with AddSum.
+    static QString SqlAmount(const QString& alias);
+    QString SqlTaxItem() const { return taxItem_.toUpper(); }
+    void AddSum(double amount) { pay_ += amount; }
+    void AddBonus(double amount) { bonus_ += amount; }
+    bool IsTaxItem(QStringView code) const { return code.trimmed().compare(taxItem_, Qt::CaseInsensitive) == 0; }
+
+    double pay() const { return pay_; }
+    double bonus() const { return bonus_; }
+    double income() const { return pay_ + bonus_; }
+    // The tax on the month's income less what the month's earlier payslips settled (MonthTaxAfter).
+    IncomeTax Tax(const SettledMonthTax& before, const TaxSettings& settings) const
+    {
+        return MonthTaxAfter(before.income, before.tax, income(), settings);
+    }
+
+private:
+    QString taxItem_;
+    double pay_ = 0;
+    double bonus_ = 0;
+};

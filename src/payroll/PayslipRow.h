@@ -6,6 +6,9 @@
 #include <QExplicitlySharedDataPointer>
 #include <QSharedData>
 #include <QString>
+#include <QStringList>
+
+#include <cstdint>
 
 #include <limits>
 #include <vector>
@@ -57,10 +60,12 @@ struct PayslipRow {
     double 实发金额 = 0;
     bool 全部入卡 = false;
     double 入卡金额 = 0;      // the card amount asked for (roster row or the clerk's correction)
+    bool 入卡金额空 = false;  // a stored line's 入卡金额 is Null: nothing asked for
     double 实际入卡金额 = 0;  // what the card gets
     QString 单位名称;
     QString 对方账号;
     double 划账金额 = 0;
+    bool 划账金额空 = false;  // a stored line's 划账金额 is Null
     QString 卡号;
     qint64 明细ID = 0;  // 0 until stored
     double 个人所得税 = 0;
@@ -68,7 +73,24 @@ struct PayslipRow {
 
     // The item with the code (any case), or -1.
     int ItemIndex(const QString& code) const;
+    // "部门" and "岗位" as the payout and the approvers read them: the name, the code when it is gone.
+    const QString& DeptText() const { return 部门名称.isEmpty() ? 部门编号 : 部门名称; }
+    const QString& PostText() const { return 岗位名称.isEmpty() ? 岗位编号 : 岗位名称; }
 };
+
+// The columns of every grid of payslip lines (the payslip sheet, the approvers' view, the payout): five
+// before the items ("序", "部门", "岗位", "员工编号", "姓名"), then the items, then these.
+inline constexpr int kPayslipLeadColumns = 5;
+enum class PayslipLineColumn : std::uint8_t { Gross, Net, Card, CardNo, Agency, Account, Transfer, Key };
+inline constexpr int kPayslipTrailColumns = 8;
+const QStringList& PayslipLeadHeads();
+// "应发", "实发", "入卡金额", "卡号", "劳务代理公司", "银行账号", "划账金额"; the hidden 对应ID column (Key) has none.
+QString PayslipLineHead(PayslipLineColumn column);
+// The column of a trailing field on a grid whose items take `itemCols` columns.
+inline constexpr int PayslipLineCol(int itemCols, PayslipLineColumn column)
+{
+    return kPayslipLeadColumns + itemCols + static_cast<int>(column);
+}
 
 // The sum of a line's items as net pay counts them (deductions less, parameter items not), before a
 // negative sum is paid as 0.
@@ -95,5 +117,7 @@ struct StoredPayslip {
     std::vector<PayslipRow> rows;  // lines in 明细ID order, items in 序 order
 };
 
-// The payslip with its lines and items; nullopt-like empty number when there is none.
+// The payslip with its lines and items (each line with its roster entry's 计税, false when the entry is
+// gone); an empty number when there is none. The payslip screen, the approvers' view and the payout read
+// stored lines through it.
 StoredPayslip LoadStoredPayslip(Database& db, const QString& slipNo);

@@ -35,6 +35,13 @@ IncomeTax MonthTaxAfter(double settledIncome, double settledTax, double income, 
     return t;
 }
 
+QString MonthTaxableIncome::SqlAmount(const QString& alias)
+{
+    // Codes compare trimmed and regardless of case, as IsTaxItem does (item codes are plain letters and digits).
+    return QStringLiteral("CASE WHEN UPPER(TRIM(%1.工资项目编号)) = ? THEN 0 WHEN %1.扣项 = 1 THEN -%1.金额 ELSE %1.金额 END")
+        .arg(alias);
+}
+
 QString NoBracketText(const IncomeTax& tax)
 {
     return QStringLiteral("应纳税所得额 %1 不在个人所得税设置的任何税级内，请补齐税级后再计算").arg(PlainNumberText(tax.taxable));

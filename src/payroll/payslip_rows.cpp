@@ -4,6 +4,7 @@
 #include "platform/Database.h"
 #include "platform/TypedText.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 size_t FinishItems(PayslipRow* row, size_t lastCount)
@@ -87,6 +88,28 @@ double SignedNetOfItems(const PayslipRow& row)
     return net;
 }
 
+const QStringList& PayslipLeadHeads()
+{
+    static const QStringList heads{QStringLiteral("序"), QStringLiteral("部门"), QStringLiteral("岗位"), QStringLiteral("员工编号"),
+                                   QStringLiteral("姓名")};
+    return heads;
+}
+
+QString PayslipLineHead(PayslipLineColumn column)
+{
+    switch (column) {
+    case PayslipLineColumn::Gross: return QStringLiteral("应发");
+    case PayslipLineColumn::Net: return QStringLiteral("实发");
+    case PayslipLineColumn::Card: return QStringLiteral("入卡金额");
+    case PayslipLineColumn::CardNo: return QStringLiteral("卡号");
+    case PayslipLineColumn::Agency: return QStringLiteral("劳务代理公司");
+    case PayslipLineColumn::Account: return QStringLiteral("银行账号");
+    case PayslipLineColumn::Transfer: return QStringLiteral("划账金额");
+    case PayslipLineColumn::Key: break;
+    }
+    return QString();
+}
+
 QString NegativeNetText(double net)
 {
     return QStringLiteral("实发金额为负（%1），已按0计").arg(FixedText(net, 2));
@@ -120,9 +143,10 @@ StoredPayslip LoadStoredPayslip(Database& db, const QString& slipNo)
     // Columns by position through a light view: the items run to millions of rows.
     db.scan(QStringLiteral("SELECT L.明细ID, L.对应ID, L.部门编号, L.岗位编号, L.员工编号, L.姓名, L.工资结构, L.应发金额, "
                            "L.实发金额, L.入卡金额, L.实际入卡金额, L.全部入卡, L.划账金额, L.卡号, L.单位名称, L.对方账号, L.所得税, "
-                           "D.职能部门名称, P.岗位名称 FROM 工资单明细 L "
+                           "D.职能部门名称, P.岗位名称, R.计税 FROM 工资单明细 L "
                            "LEFT JOIN 职能部门new D ON D.职能部门编号 = L.部门编号 "
                            "LEFT JOIN 岗位信息new P ON P.岗位代号 = L.岗位编号 "
+                           "LEFT JOIN 工资单类型对应员工 R ON R.对应ID = L.对应ID "
                            "WHERE L.工资单编号 = ? ORDER BY L.明细ID"),
             {slipNo}, [&](const SqlRowView& r) {
                 PayslipRow row;
@@ -136,15 +160,18 @@ StoredPayslip LoadStoredPayslip(Database& db, const QString& slipNo)
                 row.应发金额 = r.number(7);
                 row.实发金额 = r.number(8);
                 row.入卡金额 = r.number(9);
+                row.入卡金额空 = r.isNull(9);
                 row.实际入卡金额 = r.number(10);
                 row.全部入卡 = r.integer(11) != 0;
                 row.划账金额 = r.number(12);
+                row.划账金额空 = r.isNull(12);
                 row.卡号 = r.text(13);
                 row.单位名称 = r.text(14);
                 row.对方账号 = r.text(15);
                 row.个人所得税 = r.number(16);
                 row.部门名称 = shared(r.text(17));
                 row.岗位名称 = shared(r.text(18));
+                row.计税 = r.integer(19) != 0;  // Null when the roster entry is gone: not taxed here
                 lineOf.emplace(row.明细ID, slip.rows.size());
                 slip.rows.push_back(std::move(row));
             });
@@ -154,8 +181,11 @@ StoredPayslip LoadStoredPayslip(Database& db, const QString& slipNo)
     qint64 lastLine = -1;
     PayslipRow* lastRow = nullptr;
     std::vector<QExplicitlySharedDataPointer<const PayslipItemTexts>> texts;  // by position on the line before
-    db.scan(QStringLiteral("SELECT 明细ID, 工资项目编号, 工资项目名称, 基础金额, 金额, 计税项, 扣项, 显示项, 应发项, 参数项, 公式, 精度 "
-                           "FROM 工资单项目明细 WHERE 工资单编号 = ? ORDER BY 明细ID, 序"),
+    // Items in the order the engine finds them (mostly by line and 序 as written), put in 序 order below:
+    // the server is spared sorting every item row.
+    std::vector<std::vector<int>> seqs(slip.rows.size());
+    db.scan(QStringLiteral("SELECT 明细ID, 工资项目编号, 工资项目名称, 基础金额, 金额, 计税项, 扣项, 显示项, 应发项, 参数项, 公式, 精度, 序 "
+                           "FROM 工资单项目明细 WHERE 工资单编号 = ?"),
             {slipNo}, [&](const SqlRowView& r) {
                 // Rows come by line: the line is looked up once per line, not per item.
                 const qint64 lineId = r.integer(0);
@@ -201,7 +231,23 @@ StoredPayslip LoadStoredPayslip(Database& db, const QString& slipNo)
                     row.items.reserve(lastCount);
                 }
                 row.items.push_back(std::move(item));
+                seqs[static_cast<size_t>(&row - slip.rows.data())].push_back(static_cast<int>(r.integer(12)));
             });
     FinishItems(filling, lastCount);
+    for (size_t i = 0; i < slip.rows.size(); ++i) {
+        const std::vector<int>& seq = seqs[i];
+        if (std::is_sorted(seq.begin(), seq.end()))
+            continue;
+        std::vector<size_t> order(seq.size());
+        for (size_t k = 0; k < order.size(); ++k)
+            order[k] = k;
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return seq[a] < seq[b]; });
+        std::vector<PayslipItem>& items = slip.rows[i].items;
+        std::vector<PayslipItem> sorted;
+        sorted.reserve(items.size());
+        for (size_t k : order)
+            sorted.push_back(std::move(items[k]));
+        items = std::move(sorted);
+    }
     return slip;
 }

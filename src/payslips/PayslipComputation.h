@@ -162,12 +162,6 @@ std::vector<UntaxedBonusSum> UntaxedBonusSums(Database& db, const QVariant& befo
 double 获取奖金金额(Database& db, const QString& staffNo, const PayMonth& month);
 std::unordered_map<QString, double> UntaxedBonusesOfType(Database& db, const QString& typeCode, const PayMonth& month);
 
-// The monthly income tax of a taxable amount: the amount above the threshold in its bracket (above the
-// last bracket, the last one's rate), less the quick deduction, rounded to cents; a tax of 1 元 or less
-// is 0. When the amount exceeds the threshold, `taxable` becomes the part above it (four decimals). An
-// amount in no bracket throws AppError.
-double 计算个人所得税(const TaxSettings& settings, double& taxable);
-
 // The older attendance amount of one item from the mapping's fixed columns; no screen calls it.
 double 获取考勤数据(Database& db, const QString& staffNo, const QString& itemCode, qint64 membershipId,
                    const PayMonth& month, const PayslipRow& row);

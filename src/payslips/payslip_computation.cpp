@@ -206,17 +206,6 @@ std::unordered_map<QString, double> UntaxedBonusesOfType(Database& db, const QSt
     return out;
 }
 
-double 计算个人所得税(const TaxSettings& settings, double& taxable)
-{
-    // The payout settles with the same rule, so both go through one function.
-    const IncomeTax t = 计算个人所得税(taxable, settings);
-    if (t.noBracket)
-        throw AppError(NoBracketText(t));
-    if (t.taxable > 0)
-        taxable = t.taxable;
-    return t.tax;
-}
-
 double 获取考勤数据(Database& db, const QString& staffNo, const QString& itemCode, qint64 membershipId,
                    const PayMonth& month, const PayslipRow& row)
 {
@@ -909,16 +898,14 @@ PayslipTaxResult PayslipCalculator::ApplyTax()
     const QHash<QString, SettledMonthTax> earlier = SettledTaxOfMonth(db_, sheet_.period.month.text, sheet_.slipNo);
     for (const QString& staff : order) {
         const std::vector<size_t>& lines = linesOf[staff];
-        double taxable = 0;
+        MonthTaxableIncome income(taxCode);
         int taxedLine = -1;
         for (size_t i : lines) {
             const PayslipRow& row = sheet_.rows[i];
             if (taxedLine < 0 && row.计税)
                 taxedLine = int(i);
-            for (const PayslipItem& item : row.items) {
-                if (item.计税项 && item.项目编号().trimmed().compare(taxCode, Qt::CaseInsensitive) != 0)
-                    taxable += item.扣项 ? -item.金额 : item.金额;
-            }
+            for (const PayslipItem& item : row.items)
+                income.AddItem(item.项目编号(), item.计税项, item.扣项, item.金额);
         }
         if (taxedLine < 0) {
             settled.push_back({-1, {}});
@@ -926,9 +913,8 @@ PayslipTaxResult PayslipCalculator::ApplyTax()
         }
         const auto bonus = impl_->bonuses.find(staff);
         if (bonus != impl_->bonuses.end())
-            taxable += bonus->second;
-        const SettledMonthTax before = earlier.value(staff);
-        const IncomeTax tax = MonthTaxAfter(before.income, before.tax, taxable, tax_);
+            income.AddBonus(bonus->second);
+        const IncomeTax tax = income.Tax(earlier.value(staff), tax_);
         if (tax.noBracket) {
             const PayslipRow& row = sheet_.rows[size_t(taxedLine)];
             result.problems.push_back({staff, row.姓名, taxCode, NoBracketText(tax)});

@@ -580,27 +580,27 @@ TEST_F(SmallCompany, FromTheHiresToTheBankFile)
 
     // ---- The payout: tax settlement, card data as the screen shows them, confirmation.
     at(QDate(2024, 4, 8));
-    std::vector<IssueLine> lines = LoadIssueLines(db(), slipNo);
+    std::vector<PayslipRow> lines = LoadStoredPayslip(db(), slipNo).rows;
     ASSERT_EQ(lines.size(), 4u);
     const PayoutTaxRun run = ComputePayoutTax(db(), slipNo, lines);
     // The settlement finds the same tax: nothing of March was taxed before.
-    for (const IssueLine& l : lines) {
+    for (const PayslipRow& l : lines) {
         for (const Expected& e : expected)
-            if (e.staffNo == l.staffNo) {
-                EXPECT_DOUBLE_EQ(l.tax, e.tax) << l.staffNo.toStdString();
-                EXPECT_DOUBLE_EQ(l.net, e.net) << l.staffNo.toStdString();
-                EXPECT_DOUBLE_EQ(l.card, e.card) << l.staffNo.toStdString();
+            if (e.staffNo == l.员工编号) {
+                EXPECT_DOUBLE_EQ(l.个人所得税, e.tax) << l.员工编号.toStdString();
+                EXPECT_DOUBLE_EQ(l.实发金额, e.net) << l.员工编号.toStdString();
+                EXPECT_DOUBLE_EQ(l.入卡金额, e.card) << l.员工编号.toStdString();
             }
     }
     EXPECT_DOUBLE_EQ(run.totalNet, 24948.8);
     SavePayoutTax(db(), run, QStringLiteral("T1"), clerk);
-    lines = LoadIssueLines(db(), slipNo);
+    lines = LoadStoredPayslip(db(), slipNo).rows;
     std::vector<CardSave> cards;
-    for (const IssueLine& l : lines) {
-        EXPECT_EQ(l.allToCard, l.staffNo == a) << l.staffNo.toStdString();
-        cards.push_back({l.detailId, l.rosterId, l.staffNo, l.name, l.net,
-                         {l.cardEmpty ? QString() : PlainNumberText(l.card), l.cardNo, l.company, l.account,
-                          l.transferEmpty ? QString() : PlainNumberText(l.transfer)}});
+    for (const PayslipRow& l : lines) {
+        EXPECT_EQ(l.全部入卡, l.员工编号 == a) << l.员工编号.toStdString();
+        cards.push_back({l.明细ID, l.对应ID, l.员工编号, l.姓名, l.实发金额,
+                         {l.入卡金额空 ? QString() : PlainNumberText(l.入卡金额), l.卡号, l.单位名称, l.对方账号,
+                          l.划账金额空 ? QString() : PlainNumberText(l.划账金额)}});
     }
     EXPECT_EQ(CheckCardRows(cards), QString());
     SaveCardData(db(), slipNo, cards, false, QStringLiteral("T1"), clerk);

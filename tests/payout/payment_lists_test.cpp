@@ -143,7 +143,7 @@ TEST_F(PaymentTest, TheCardAmountOfTheSaveIsWhatThePaymentPaysToTheCard)
     EXPECT_EQ(card(r4), 1000);
 
     // The tax lowers net pay: the whole net pay still goes to the card, a fixed amount stays within it.
-    auto lines = LoadIssueLines(db(), "S1");
+    auto lines = LoadStoredPayslip(db(), "S1").rows;
     SavePayoutTax(db(), ComputePayoutTax(db(), "S1", lines), "T", clerk);
     EXPECT_EQ(card(r1), 5970);
     EXPECT_EQ(card(r2), 5485);
@@ -152,10 +152,10 @@ TEST_F(PaymentTest, TheCardAmountOfTheSaveIsWhatThePaymentPaysToTheCard)
 
     // Kept for later payslips, the card data leave a 全部入卡 entry as it was.
     std::vector<CardSave> rows;
-    for (const IssueLine& l : LoadIssueLines(db(), "S1"))
-        if (!l.cardNo.isEmpty())
-            rows.push_back({l.detailId, l.rosterId, l.staffNo, l.name, l.net,
-                            {PlainNumberText(l.card), l.cardNo, l.company, l.account, QString()}});
+    for (const PayslipRow& l : LoadStoredPayslip(db(), "S1").rows)
+        if (!l.卡号.isEmpty())
+            rows.push_back({l.明细ID, l.对应ID, l.员工编号, l.姓名, l.实发金额,
+                            {PlainNumberText(l.入卡金额), l.卡号, l.单位名称, l.对方账号, QString()}});
     SaveCardData(db(), "S1", rows, true, "T", clerk);
     EXPECT_EQ(NumberOf(value("SELECT 入卡金额 FROM 工资单类型对应员工 WHERE 对应ID = ?", {r1})), 0);
     EXPECT_EQ(IntegerOf(value("SELECT 全部入卡 FROM 工资单类型对应员工 WHERE 对应ID = ?", {r1})), 1);

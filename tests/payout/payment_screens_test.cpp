@@ -387,33 +387,40 @@ TEST_F(PaymentScreens, PayoutScreenSettlesCorrectsPrintsAndConfirms)
     FlexGrid& g = *form->MSFlexGrid1;
     // Header, E1, a second structure's header repeating 部门..姓名, E2, totals.
     ASSERT_EQ(g.Rows(), 5);
-    const int C = g.Cols();
-    EXPECT_EQ(C, 5 + 2 + 8);
+    EXPECT_EQ(g.Cols(), kPayslipLeadColumns + 2 + kPayslipTrailColumns);
+    // The trailing columns by their headings.
+    auto col = [&](const char* head) {
+        for (int c = 0; c < g.Cols(); ++c)
+            if (g.TextMatrix(0, c) == QString::fromUtf8(head))
+                return c;
+        ADD_FAILURE() << "no column " << head;
+        return 0;
+    };
     EXPECT_EQ(g.TextMatrix(0, 0), "序");
     EXPECT_EQ(g.TextMatrix(2, 0), "");
     EXPECT_EQ(g.TextMatrix(2, 1), "部门");
     EXPECT_EQ(g.TextMatrix(2, 4), "姓名");
-    EXPECT_EQ(g.TextMatrix(4, C - 9), "合计：");
+    EXPECT_EQ(g.TextMatrix(4, col("应发") - 1), "合计：");
     EXPECT_TRUE(form->Command1->isEnabled());
 
     // Card data through the editor: a transfer lowers the card amount, the save writes it.
     g.setRow(1);
-    g.setCol(C - 6);
+    g.setCol(col("入卡金额"));
     emit g.Click();
     ASSERT_FALSE(form->Text2->isHidden());
     form->Text2->setText("8000");
     emit form->Text2->returnPressed();
-    EXPECT_EQ(g.TextMatrix(1, C - 6), "8000.00");
+    EXPECT_EQ(g.TextMatrix(1, col("入卡金额")), "8000.00");
     g.setRow(1);
-    g.setCol(C - 5);
+    g.setCol(col("卡号"));
     emit g.Click();
     form->Text2->setText("K1\r\n");
     emit form->Text2->returnPressed();
     EXPECT_EQ(dialogs().lastMessage(), "卡号中只能输入数字！");
-    EXPECT_EQ(g.TextMatrix(1, C - 5), "");
+    EXPECT_EQ(g.TextMatrix(1, col("卡号")), "");
     form->Text2->setText("6201");
     emit form->Text2->returnPressed();
-    EXPECT_EQ(g.TextMatrix(1, C - 5), "6201");
+    EXPECT_EQ(g.TextMatrix(1, col("卡号")), "6201");
     dialogs().answer(MsgResult::No);
     form->Command3->click();
     EXPECT_EQ(NumberOf(value("SELECT 入卡金额 FROM 工资单明细 WHERE 明细ID = ?", {d1})), 8000);
@@ -425,7 +432,7 @@ TEST_F(PaymentScreens, PayoutScreenSettlesCorrectsPrintsAndConfirms)
     EXPECT_EQ(NumberOf(value("SELECT 所得税 FROM 工资单明细 WHERE 明细ID = ?", {d1})), 190);
     EXPECT_EQ(NumberOf(value("SELECT 入卡金额 FROM 工资单明细 WHERE 明细ID = ?", {d1})), 8000);
     EXPECT_FALSE(form->Command1->isEnabled());
-    EXPECT_EQ(g.TextMatrix(1, C - 7), "8810");
+    EXPECT_EQ(g.TextMatrix(1, col("实发")), "8810");
     EXPECT_EQ(form->ProgressBar1->value(), form->ProgressBar1->maximum());
     EXPECT_GT(form->ProgressBar1->maximum(), 0);
     EXPECT_EQ(form->StatusBar1->currentMessage(), "个人所得税已保存");

@@ -54,13 +54,13 @@ TEST_F(PayoutTest, SettlementCountsTheRightLinesAndStampsExactlyThem)
     bonus("E1", 300, QDate(2024, 5, 2), 0);     // tax-free
     bonus("E1", 400, QDate(2024, 6, 1));        // a later month
 
-    auto lines = LoadIssueLines(db(), "S1");
+    auto lines = LoadStoredPayslip(db(), "S1").rows;
     ASSERT_EQ(lines.size(), 1u);
     const PayoutTaxRun run = ComputePayoutTax(db(), "S1", lines);
     // 8000 − 200 + 1000 + 500 = 9300; 4300 above the threshold at 10 % less 210.
     EXPECT_DOUBLE_EQ(run.lines[0].tax.income, 9300);
-    EXPECT_DOUBLE_EQ(lines[0].tax, 220);
-    EXPECT_DOUBLE_EQ(lines[0].net, 8000 + 500 - 200 - 220);
+    EXPECT_DOUBLE_EQ(lines[0].个人所得税, 220);
+    EXPECT_DOUBLE_EQ(lines[0].实发金额, 8000 + 500 - 200 - 220);
     SavePayoutTax(db(), run, "T", clerk);
 
     EXPECT_EQ(NumberOf(value("SELECT 金额 FROM 工资单项目明细 WHERE 明细ID = ? AND 工资项目编号 = 'TAX'", {d1})), 220);
@@ -82,6 +82,33 @@ TEST_F(PayoutTest, SettlementCountsTheRightLinesAndStampsExactlyThem)
     EXPECT_FALSE(messageOf([&] { SavePayoutTax(db(), run, "T", clerk); }).isEmpty());
 }
 
+// The income-tax item is never income, however it is flagged or spelled and whatever it holds: the payout
+// counts what the payslip's tax counted.
+TEST_F(PayoutTest, TheTaxItemIsNeverTaxableIncome)
+{
+    struct Case {
+        const char* code;
+        double stored;
+        int taxable;
+    };
+    const Case cases[] = {{"TAX", 0, 0}, {"TAX", 190, 1}, {"tax ", 500, 1}};
+    for (int k = 0; k < 3; ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(std::string(c.code) + " " + std::to_string(c.stored));
+        const QString staff = QStringLiteral("X%1").arg(k), slipNo = QStringLiteral("S%1").arg(k);
+        approvedSlip(slipNo);
+        line(slipNo, staff, roster(staff, "P1", true), "P1", {{"A01", 9000, 1}, {c.code, c.stored, c.taxable, 1}});
+        auto lines = LoadStoredPayslip(db(), slipNo).rows;
+        const PayoutTaxRun run = ComputePayoutTax(db(), slipNo, lines);
+        ASSERT_EQ(run.lines.size(), 1u);
+        EXPECT_DOUBLE_EQ(run.lines[0].tax.income, 9000);
+        EXPECT_DOUBLE_EQ(run.lines[0].tax.tax, 190);
+        EXPECT_DOUBLE_EQ(lines[0].实发金额, 9000 - 190);
+        SavePayoutTax(db(), run, "T", clerk);
+        EXPECT_EQ(NumberOf(value("SELECT 收入合计 FROM 员工个人所得税 WHERE 工资单编号 = ?", {slipNo})), 9000);
+    }
+}
+
 TEST_F(PayoutTest, TwoTaxedLinesTaxOnceAndCardAmountsSurvive)
 {
     const qint64 r1 = roster("E1", "P1", true), r2 = roster("E1", "P2", true), r3 = roster("E2", "P2", false);
@@ -91,7 +118,7 @@ TEST_F(PayoutTest, TwoTaxedLinesTaxOnceAndCardAmountsSurvive)
     const qint64 c = line("S1", "E2", r3, "P2", {{"A01", 9000, 1}, {"TAX", 40, 0, 1}});
     const qint64 a = detailOf("S1", r1), b = detailOf("S1", r2);
     db().exec("UPDATE 工资单明细 SET 入卡金额 = 1234 WHERE 明细ID = ?", {a});
-    auto lines = LoadIssueLines(db(), "S1");
+    auto lines = LoadStoredPayslip(db(), "S1").rows;
     const PayoutTaxRun run = ComputePayoutTax(db(), "S1", lines);
     SavePayoutTax(db(), run, "T", clerk);
     // 8000 in all for E1: 3000 above the threshold, taxed once on his first line.
@@ -112,11 +139,11 @@ TEST_F(PayoutTest, PayInNoBracketRefusesTheSettlementNamingTheEmployees)
     line("S1", "E1", r1, "P1", {{"A01", 9000, 1}, {"TAX", 0, 0, 1}}, 9000);
     line("S1", "E2", r2, "P1", {{"A01", 6000, 1}, {"TAX", 0, 0, 1}}, 6000);
     db().exec("DELETE FROM 所得税设置 WHERE 基数开始值 = 3000");  // an old table with a gap
-    auto lines = LoadIssueLines(db(), "S1");
+    auto lines = LoadStoredPayslip(db(), "S1").rows;
     EXPECT_EQ(messageOf([&] { ComputePayoutTax(db(), "S1", lines); }),
               "不能计算个人所得税：\nE1 E1名：应纳税所得额 4000 不在个人所得税设置的任何税级内，请补齐税级后再计算");
-    EXPECT_EQ(lines[0].net, 9000) << "the lines stay as they were";
-    EXPECT_EQ(lines[0].tax, 0);
+    EXPECT_EQ(lines[0].实发金额, 9000) << "the lines stay as they were";
+    EXPECT_EQ(lines[0].个人所得税, 0);
 }
 
 TEST_F(PayoutTest, TwoPayslipsOfAMonthKeepOneRecordEach)
@@ -127,7 +154,7 @@ TEST_F(PayoutTest, TwoPayslipsOfAMonthKeepOneRecordEach)
     approvedSlip("S2");
     line("S2", "E1", r1, "P1", {{"A01", 1000, 1}, {"TAX", 0, 0, 1}});
     for (const char* no : {"S1", "S2"}) {
-        auto lines = LoadIssueLines(db(), no);
+        auto lines = LoadStoredPayslip(db(), no).rows;
         SavePayoutTax(db(), ComputePayoutTax(db(), no, lines), "T", clerk);
     }
     // The first settlement taxed both payslips' income; the second finds nothing new.
@@ -160,7 +187,7 @@ TEST_F(PayoutTest, ALaterPayslipOfTheMonthPaysTheMonthsTaxLessWhatWasSettled)
         const qint64 r1 = roster(staff, "P1", true);
         approvedSlip(first);
         line(first, staff, r1, "P1", {{"A01", 9000, 1}, {"TAX", 0, 0, 1}});
-        auto firstLines = LoadIssueLines(db(), first);
+        auto firstLines = LoadStoredPayslip(db(), first).rows;
         SavePayoutTax(db(), ComputePayoutTax(db(), first, firstLines), "T", clerk);
         ASSERT_EQ(NumberOf(value("SELECT 金额 FROM 员工个人所得税 WHERE 工资单编号 = ?", {first})), 190);
 
@@ -169,9 +196,9 @@ TEST_F(PayoutTest, ALaterPayslipOfTheMonthPaysTheMonthsTaxLessWhatWasSettled)
         const qint64 d2 = line(second, staff, r1, "P1", {pay, {"B01", 3000}, {"TAX", 0, 0, 1}});
         if (c.bonus != 0)
             bonus(staff, c.bonus, QDate(2024, 5, 20));
-        auto secondLines = LoadIssueLines(db(), second);
+        auto secondLines = LoadStoredPayslip(db(), second).rows;
         const PayoutTaxRun run = ComputePayoutTax(db(), second, secondLines);
-        EXPECT_DOUBLE_EQ(secondLines[0].tax, c.tax);
+        EXPECT_DOUBLE_EQ(secondLines[0].个人所得税, c.tax);
         SavePayoutTax(db(), run, "T", clerk);
         EXPECT_EQ(NumberOf(value("SELECT 金额 FROM 工资单项目明细 WHERE 明细ID = ? AND 工资项目编号 = 'TAX'", {d2})), c.tax);
         const auto record = db().row("SELECT * FROM 员工个人所得税 WHERE 工资单编号 = ?", {second});
@@ -188,10 +215,10 @@ TEST_F(PayoutTest, SettlementNamesTheLinesWhoseItemsSumBelowZero)
     approvedSlip("S1");
     line("S1", "E1", r1, "P1", {{"A01", 2400, 1}, {"A02", 160, 1, 1}, {"B02", 3000, 0, 1}, {"TAX", 0, 0, 1}});
     line("S1", "E2", r2, "P1", {{"A01", 2400, 1}, {"B02", 2400, 0, 1}, {"TAX", 0, 0, 1}});
-    auto lines = LoadIssueLines(db(), "S1");
+    auto lines = LoadStoredPayslip(db(), "S1").rows;
     const PayoutTaxRun run = ComputePayoutTax(db(), "S1", lines);
-    EXPECT_EQ(lines[0].net, 0);
-    EXPECT_EQ(lines[1].net, 0);
+    EXPECT_EQ(lines[0].实发金额, 0);
+    EXPECT_EQ(lines[1].实发金额, 0);
     EXPECT_EQ(run.negativeNets, QStringList{QStringLiteral("E1 E1名：实发金额为负（-760.00），已按0计")}) << "exactly 0 is no shortfall";
 }
 
@@ -200,7 +227,7 @@ TEST_F(PayoutTest, IncomeApprovedAfterTheComputationIsNotStampedUntaxed)
     const qint64 r1 = roster("E1", "P1", true);
     approvedSlip("S1");
     line("S1", "E1", r1, "P1", {{"A01", 9000, 1}, {"TAX", 0, 0, 1}});
-    auto lines = LoadIssueLines(db(), "S1");
+    auto lines = LoadStoredPayslip(db(), "S1").rows;
     const PayoutTaxRun run = ComputePayoutTax(db(), "S1", lines);
     approvedSlip("S0", "202404");
     line("S0", "E1", r1, "P1", {{"A01", 100, 1}});
@@ -219,7 +246,7 @@ TEST_F(PayoutTest, UntaxedIncomeChangedByAnotherWorkstationRefusesTheSave)
     line("S0", "E1", r1, "P1", {{"A01", 1000, 1}});
     approvedSlip("S1");
     line("S1", "E1", r1, "P1", {{"A01", 9000, 1}, {"TAX", 0, 0, 1}});
-    auto lines = LoadIssueLines(db(), "S1");
+    auto lines = LoadStoredPayslip(db(), "S1").rows;
     const PayoutTaxRun run = ComputePayoutTax(db(), "S1", lines);
     auto other = openSecondConnection();
     EXPECT_EQ(other->exec(QStringLiteral("UPDATE 工资单项目明细 SET 金额 = ? WHERE 工资单编号 = ?"), {1100, QStringLiteral("S0")}), 1);
@@ -227,7 +254,7 @@ TEST_F(PayoutTest, UntaxedIncomeChangedByAnotherWorkstationRefusesTheSave)
               "计算个人所得税之后又有工资或奖金审批通过或计税，本次计算没有保存，请重新计算个人所得税");
     EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 员工个人所得税")), 0);
     // Computed again, it saves.
-    auto again = LoadIssueLines(db(), "S1");
+    auto again = LoadStoredPayslip(db(), "S1").rows;
     SavePayoutTax(db(), ComputePayoutTax(db(), "S1", again), "T", clerk);
     EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 员工个人所得税")), 1);
 }
@@ -260,7 +287,7 @@ TEST_F(PayoutTest, UntaxedIncomeChangedAtTheSameCountRefusesTheSave)
         line("S1", "E1", r1, "P1", {{"A01", 9000, 1}, {"TAX", 0, 0, 1}});
         line("S1", "E2", r2, "P1", {{"A01", 9000, 1}, {"TAX", 0, 0, 1}});
         bonus("E1", 500, QDate(2024, 5, 3));
-        auto lines = LoadIssueLines(db(), "S1");
+        auto lines = LoadStoredPayslip(db(), "S1").rows;
         const PayoutTaxRun run = ComputePayoutTax(db(), "S1", lines);
         db().execBatch(QString::fromUtf8(c.change).split(QStringLiteral("; ")));
         EXPECT_EQ(messageOf([&] { SavePayoutTax(db(), run, "T", clerk); }),
@@ -275,7 +302,7 @@ TEST_F(PayoutTest, RefusalsWithoutTaxItemOrClerk)
     const qint64 r1 = roster("E1", "P1", true);
     approvedSlip("S1");
     line("S1", "E1", r1, "P1", {{"A01", 9000, 1}});
-    auto lines = LoadIssueLines(db(), "S1");
+    auto lines = LoadStoredPayslip(db(), "S1").rows;
     const PayoutTaxRun run = ComputePayoutTax(db(), "S1", lines);
     EXPECT_EQ(messageOf([&] { SavePayoutTax(db(), run, "T", ClerkUser{"D1", "P1", "K999"}); }), "你无权处理工资发放");
     WriteSystemSetting(db(), kTaxItemSetting, "");
@@ -288,7 +315,7 @@ TEST_F(PayoutTest, TwoWorkstationsSettleOnce)
     approvedSlip("S1");
     line("S1", "E1", r1, "P1", {{"A01", 9000, 1}, {"TAX", 0, 0, 1}});
     const auto refused = onTwoWorkstations([&](Database& on, int) {
-        auto lines = LoadIssueLines(on, "S1");
+        auto lines = LoadStoredPayslip(on, "S1").rows;
         SavePayoutTax(on, ComputePayoutTax(on, "S1", lines), "T", clerk);
     });
     EXPECT_EQ(int(refused[0].isEmpty()) + int(refused[1].isEmpty()), 1) << refused[0].toStdString() << refused[1].toStdString();
@@ -528,12 +555,12 @@ TEST_F(PayoutTest, IssueListAndLinesWithGoneReferences)
     const auto slips = IssuePayslipsOfType(db(), "T");
     ASSERT_EQ(slips.size(), 1u);
     EXPECT_EQ(slips[0].text(), "S1 2022年03月 (发放日期：10日)");
-    const auto lines = LoadIssueLines(db(), "S1");
+    const auto lines = LoadStoredPayslip(db(), "S1").rows;
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_TRUE(lines[0].taxed);
-    EXPECT_EQ(lines[0].postName, "P1岗");
-    EXPECT_EQ(lines[1].postName, "PX");
-    EXPECT_FALSE(lines[1].taxed);
+    EXPECT_TRUE(lines[0].计税);
+    EXPECT_EQ(lines[0].PostText(), "P1岗");
+    EXPECT_EQ(lines[1].PostText(), "PX");
+    EXPECT_FALSE(lines[1].计税);
     ASSERT_EQ(lines[1].items.size(), 1u);
 
     // Items come back by 序 whatever order they were stored in.
@@ -541,11 +568,11 @@ TEST_F(PayoutTest, IssueListAndLinesWithGoneReferences)
     for (int seq : {2, 0, 3, 1})
         db().exec("INSERT INTO 工资单项目明细 (明细ID, 工资单编号, 员工编号, 工资项目编号, 金额, 序) VALUES (?, 'S1', 'E3', ?, ?, ?)",
                   {d, QStringLiteral("I%1").arg(seq), seq, seq});
-    const auto reloaded = LoadIssueLines(db(), "S1");
+    const auto reloaded = LoadStoredPayslip(db(), "S1").rows;
     ASSERT_EQ(reloaded.size(), 3u);
     QStringList order;
-    for (const IssueItem& i : reloaded[2].items)
-        order << i.code + QLatin1Char('=') + PlainNumberText(i.amount);
+    for (const PayslipItem& i : reloaded[2].items)
+        order << i.项目编号() + QLatin1Char('=') + PlainNumberText(i.金额);
     EXPECT_EQ(order, (QStringList{"I0=0", "I1=1", "I2=2", "I3=3"}));
     EXPECT_EQ(reloaded[0].items.size(), 1u);
 }
@@ -592,7 +619,7 @@ qint64 PayoutStatements(Database& db, const QString& slipNo, int serial, int sta
         SavePayslip(db, sheet, clerk);
     }
     const qint64 before = db.statementCount();
-    auto lines = LoadIssueLines(db, slipNo);
+    auto lines = LoadStoredPayslip(db, slipNo).rows;
     SavePayoutTax(db, ComputePayoutTax(db, slipNo, lines), "T", clerk);
     EXPECT_EQ(ConfirmPayout(db, slipNo, "T", clerk), staff);
     return db.statementCount() - before;

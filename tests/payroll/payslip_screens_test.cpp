@@ -23,18 +23,22 @@
 
 namespace {
 
-ApprovalPayslipItem Item(const char* code, const char* name, double amount, const char* precision, bool shown = true)
+PayslipItem Item(const char* code, const char* name, double amount, const char* precision, bool shown = true)
 {
-    return {QString::fromUtf8(code), QString::fromUtf8(name), shown, amount, QString::fromUtf8(precision)};
+    PayslipItem item;
+    item.SetTexts(QString::fromUtf8(code), QString::fromUtf8(name), QString(), QString::fromUtf8(precision));
+    item.显示项 = shown;
+    item.金额 = amount;
+    return item;
 }
 
-ApprovalPayslipLine Line(const char* staff, const char* structure, std::vector<ApprovalPayslipItem> items)
+PayslipRow Line(const char* staff, const char* structure, std::vector<PayslipItem> items)
 {
-    ApprovalPayslipLine l;
-    l.staffNo = QString::fromUtf8(staff);
-    l.name = QStringLiteral("员工") + l.staffNo;
-    l.structure = QString::fromUtf8(structure);
-    l.gross = 1234.5;
+    PayslipRow l;
+    l.员工编号 = QString::fromUtf8(staff);
+    l.姓名 = QStringLiteral("员工") + l.员工编号;
+    l.工资结构 = QString::fromUtf8(structure);
+    l.应发金额 = 1234.5;
     l.items = std::move(items);
     return l;
 }
@@ -42,27 +46,40 @@ ApprovalPayslipLine Line(const char* staff, const char* structure, std::vector<A
 TEST(ApprovalPayslipLayout, GroupsPlaceAmountsByCodeAndTotalPerGroup)
 {
     ApprovalPayslip slip;
-    slip.lines = {Line("1", "A", {Item("0001", "基本", 1234.56, "元"), Item("0002", "津贴", 1234.56, "角"),
+    // Items in 序 order, not by code: the approvers' columns still run by code.
+    slip.lines = {Line("1", "A", {Item("0002", "津贴", 1234.56, "角"), Item("0001", "基本", 1234.56, "元"),
                                   Item("0003", "餐补", 1234.56, "分")}),
                   Line("2", "A", {Item("0001", "基本", 100, "元"), Item("0003", "餐补", 10.5, "分")}),
                   Line("3", "B", {Item("0009", "辅助", 5, "分", false), Item("0010", "加班", 7, "分")})};
+    slip.lines[2].items.push_back(Item("0011", "扣款", 20, "分"));
+    slip.lines[2].items.back().扣项 = true;
     const ApprovalPayslipGrid g = LayOutApprovalPayslip(slip, true);
+    const int item = kPayslipLeadColumns;  // the first item column
+    const int gross = g.Col(PayslipLineColumn::Gross), net = g.Col(PayslipLineColumn::Net);
     ASSERT_EQ(g.cells.size(), 7u);  // header, 2 lines, total, header, line, total
-    EXPECT_EQ(g.cols, 5 + 3 + 8);
-    EXPECT_EQ(g.cells[1][5], "1235");
-    EXPECT_EQ(g.cells[1][6], "1234.6");
-    EXPECT_EQ(g.cells[1][7], "1234.56");
-    EXPECT_EQ(g.cells[2][6], "") << "the line lacks the item: nothing under its column";
-    EXPECT_EQ(g.cells[2][7], "10.50") << "placed by code, not by position";
-    EXPECT_EQ(g.cells[1][8], "1234.5") << "trailing amounts as plain numbers";
+    EXPECT_EQ(g.cols, kPayslipLeadColumns + 3 + kPayslipTrailColumns);
+    EXPECT_EQ(g.cells[0][item], QStringLiteral("基本"));
+    EXPECT_EQ(g.cells[0][gross], QStringLiteral("应发"));
+    EXPECT_EQ(g.cells[0][g.Col(PayslipLineColumn::Transfer)], QStringLiteral("划账金额"));
+    EXPECT_EQ(g.cells[1][item], "1235");
+    EXPECT_EQ(g.cells[1][item + 1], "1234.6");
+    EXPECT_EQ(g.cells[1][item + 2], "1234.56");
+    EXPECT_EQ(g.cells[2][item + 1], "") << "the line lacks the item: nothing under its column";
+    EXPECT_EQ(g.cells[2][item + 2], "10.50") << "placed by code, not by position";
+    EXPECT_EQ(g.cells[1][gross], "1234.5") << "trailing amounts as plain numbers";
     EXPECT_EQ(g.cells[3][1], kTotalRowText);
-    EXPECT_EQ(g.cells[3][5], "1335.00");
-    EXPECT_EQ(g.cells[3][7], "1245.06");
-    EXPECT_EQ(g.cells[4][5], QStringLiteral("加班")) << "the second group's own header, auxiliary item hidden";
-    EXPECT_EQ(g.cells[5][5], "7.00");
-    EXPECT_EQ(g.cells[6][5], "7.00") << "totals per group";
+    EXPECT_EQ(g.cells[3][item], "1335.00");
+    EXPECT_EQ(g.cells[3][item + 2], "1245.06");
+    EXPECT_EQ(g.cells[3][gross], "2469.00");
+    EXPECT_EQ(g.cells[4][item], QStringLiteral("加班")) << "the second group's own header, auxiliary item hidden";
+    EXPECT_EQ(g.cells[5][item], "7.00");
+    EXPECT_EQ(g.cells[6][item], "7.00") << "totals per group";
     EXPECT_EQ(g.cells[5][0], "3");
-    EXPECT_EQ(LayOutApprovalPayslip(slip, false).cells[4][5], QStringLiteral("辅助")) << "unticked shows every item";
+    // The third line's items sum below 0: its 实发 cell is marked and the approver told why.
+    ASSERT_EQ(g.negativeNetCells.size(), 1u);
+    EXPECT_EQ(g.negativeNetCells[0], std::make_pair(5, net));
+    EXPECT_EQ(g.negativeNetTexts, QStringList{QStringLiteral("3 员工3：实发金额为负（-8.00），已按0计")});
+    EXPECT_EQ(LayOutApprovalPayslip(slip, false).cells[4][item], QStringLiteral("辅助")) << "unticked shows every item";
 }
 
 class PayslipScreensTest : public PayrollTest {
@@ -253,10 +270,10 @@ TEST_F(PayslipScreensTest, DeskShowsDecidesAndSorts)
     EXPECT_EQ(form->Text2->toPlainText(), QStringLiteral("五月工资"));
     FlexGrid* g = form->MSFlexGrid1;
     ASSERT_EQ(g->Rows(), 5);
-    EXPECT_EQ(g->Cols(), 5 + 1 + 8) << "Check1 hides the auxiliary item";
+    EXPECT_EQ(g->Cols(), kPayslipLeadColumns + 1 + kPayslipTrailColumns) << "Check1 hides the auxiliary item";
     EXPECT_EQ(g->TextMatrix(4, 1), kTotalRowText);
     form->Check1->setChecked(false);
-    EXPECT_EQ(g->Cols(), 5 + 2 + 8);
+    EXPECT_EQ(g->Cols(), kPayslipLeadColumns + 2 + kPayslipTrailColumns);
     EXPECT_EQ(form->MSFlexGrid2->Rows(), 2);
 
     // The search marks the first row whose name holds the text, and unmarks the row marked before.

@@ -71,7 +71,7 @@ TEST(PayslipSheetLayout, TwoStructuresHeadersNumbersAndTotals)
     l.LayOut(g, rows, SheetLayoutOptions::Sheet());
     // Columns from the widest structure shown: 5 fixed, 3 items, 8 trailing.
     ASSERT_EQ(g.Cols(), 16);
-    ASSERT_EQ(l.Col(SheetColumn::Gross), 8);
+    ASSERT_EQ(l.Col(PayslipLineColumn::Gross), 8);
     ASSERT_EQ(g.Rows(), 1 + 3 + 1 + 2 + 1);
     const std::vector<SheetRowKind> kinds{SheetRowKind::Title, SheetRowKind::Line, SheetRowKind::Line, SheetRowKind::Line,
                                           SheetRowKind::Header, SheetRowKind::Line, SheetRowKind::Line, SheetRowKind::Totals};
@@ -104,7 +104,7 @@ TEST(PayslipSheetLayout, TwoStructuresHeadersNumbersAndTotals)
     EXPECT_EQ(l.Item(rows, 5, 7), -1);
     EXPECT_EQ(l.Item(rows, 4, 5), -1);
     EXPECT_EQ(l.Item(rows, 7, 5), -1);
-    EXPECT_EQ(l.Item(rows, 1, l.Col(SheetColumn::Gross)), -1);
+    EXPECT_EQ(l.Item(rows, 1, l.Col(PayslipLineColumn::Gross)), -1);
 }
 
 TEST(PayslipSheetLayout, AmountsByPrecisionOrPlain)
@@ -126,7 +126,7 @@ TEST(PayslipSheetLayout, AmountsByPrecisionOrPlain)
         PayslipSheetLayout l;
         l.LayOut(g, rows, SheetLayoutOptions::Sheet());
         EXPECT_EQ(g.TextMatrix(1, 5), QString::fromUtf8(c.sheet)) << c.precision << c.amount;
-        EXPECT_EQ(g.TextMatrix(1, l.Col(SheetColumn::Gross)), QStringLiteral("1234.5"));
+        EXPECT_EQ(g.TextMatrix(1, l.Col(PayslipLineColumn::Gross)), QStringLiteral("1234.5"));
         // The totals add what the cells show.
         EXPECT_EQ(g.TextMatrix(2, 5), FixedText(CellNumber(QString::fromUtf8(c.sheet)), 2));
         l.LayOut(g, rows, SheetLayoutOptions::Filtered({0}));
@@ -179,7 +179,7 @@ TEST(PayslipSheetLayout, FilteredAndReturned)
     EXPECT_EQ(g.RowHeight(2), 600);
     EXPECT_EQ(g.TextMatrix(4, 5), QStringLiteral("基本"));
     EXPECT_EQ(g.TextMatrix(5, 6), QStringLiteral("1500"));
-    EXPECT_EQ(g.TextMatrix(2, l.Col(SheetColumn::Key)), QString());
+    EXPECT_EQ(g.TextMatrix(2, l.Col(PayslipLineColumn::Key)), QString());
     // "合计" in the last item column, 应发 and 实发 only.
     EXPECT_EQ(g.rowTexts(9).join(u'|'), QStringLiteral("|||||||合计|369.50|363.50||||||"));
     EXPECT_TRUE(g.MergeRow(9));

@@ -1,9 +1,11 @@
 // Building, correcting, taxing and saving a month's payslip, figures worked out by hand.
 #include "payslip_fixture.h"
 
+#include "payroll/IncomeTax.h"
 #include "payroll/PayslipLineReading.h"
 #include "payslips/PayslipSubmission.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -489,6 +491,12 @@ TEST(PayslipTexts, ItemTextsSharedOnlyWhenAllFourAreTheSame)
     EXPECT_TRUE(none.公式().isEmpty());
 }
 
+// One income-tax function serves the payslip and the payout: no second form with the arguments the other
+// way round, which would bind a settings object and an amount in either order.
+template <class Settings>
+concept TaxSettingsFirst = requires(const Settings& s, double& taxable) { 计算个人所得税(s, taxable); };
+static_assert(!TaxSettingsFirst<TaxSettings>);
+
 TEST(PayslipTax, BracketsThresholdAndFloor)
 {
     TaxSettings s;
@@ -501,13 +509,10 @@ TEST(PayslipTax, BracketsThresholdAndFloor)
     for (const Case& c : {Case{3500, 0}, Case{3400, 0}, Case{3500 + 1500, 45}, Case{3500 + 1499.99, 45},
                           Case{3500 + 9000, 1245}, Case{3500 + 10000, 1445}, Case{3500 + 33.34, 0},
                           Case{3500 + 40, 1.2}, Case{3500 + 1140, 34.2}}) {
-        double t = c.taxable;
-        EXPECT_DOUBLE_EQ(计算个人所得税(s, t), c.tax) << c.taxable;
-        if (c.taxable > 3500) {
-            EXPECT_NEAR(t, c.taxable - 3500, 1e-6) << "the part above the threshold";
-        } else {
-            EXPECT_EQ(t, c.taxable);
-        }
+        const IncomeTax t = 计算个人所得税(c.taxable, s);
+        EXPECT_DOUBLE_EQ(t.tax, c.tax) << c.taxable;
+        EXPECT_NEAR(t.taxable, std::max(0.0, c.taxable - 3500), 1e-6) << "the part above the threshold";
+        EXPECT_FALSE(t.noBracket);
     }
 }
 

@@ -186,9 +186,9 @@ struct StripMetrics {
     double tierHeight() const { return 4 * lineHeight; }
 };
 // The strip cells of one issue line: 工号, 姓名, the shown items, 应发, 实发.
-std::vector<StripCell> StripCellsOf(const IssueLine& line);
+std::vector<StripCell> StripCellsOf(const PayslipRow& line);
 // Draws the strips of lines first..last from y = one line height, at left offset x0.
-void 打印工资单(StripSurface& surface, const StripMetrics& m, const std::vector<IssueLine>& lines, const PageRange& page,
+void 打印工资单(StripSurface& surface, const StripMetrics& m, const std::vector<PayslipRow>& lines, const PageRange& page,
                double x0);
 
 class frm工资发放 : public QWidget, public ActivatedScreen {
@@ -229,7 +229,7 @@ public:
     QPushButton* Command8 = nullptr;   // 关闭
     QLabel* Label2 = nullptr;
 
-    std::vector<IssueLine> IssueRows;
+    std::vector<PayslipRow> IssueRows;
     const std::vector<PageRange>& pages() const { return pages_; }
     int currentPage() const { return page_; }
 

@@ -129,20 +129,33 @@ private:
     std::function<void()> resized_;
 };
 
+// The grid's trailing columns follow however many item columns it has.
+int PayCol(const FlexGrid& g, PayslipLineColumn c)
+{
+    return g.Cols() - kPayslipTrailColumns + static_cast<int>(c);
+}
+
+CardCells CardCellsOf(const FlexGrid& g, int row)
+{
+    auto at = [&](PayslipLineColumn c) { return g.TextMatrix(row, PayCol(g, c)); };
+    return {at(PayslipLineColumn::Card), at(PayslipLineColumn::CardNo), at(PayslipLineColumn::Agency),
+            at(PayslipLineColumn::Account), at(PayslipLineColumn::Transfer)};
+}
+
 } // namespace
 
-std::vector<StripCell> StripCellsOf(const IssueLine& line)
+std::vector<StripCell> StripCellsOf(const PayslipRow& line)
 {
-    std::vector<StripCell> cells{{QStringLiteral("工号"), line.staffNo, false}, {QStringLiteral("姓名"), line.name, false}};
-    for (const IssueItem& i : line.items)
-        if (i.shown)
-            cells.push_back({i.name, StripAmountText(i.amount), true});
-    cells.push_back({QStringLiteral("应发"), StripAmountText(line.gross), true});
-    cells.push_back({QStringLiteral("实发"), StripAmountText(line.net), true});
+    std::vector<StripCell> cells{{QStringLiteral("工号"), line.员工编号, false}, {QStringLiteral("姓名"), line.姓名, false}};
+    for (const PayslipItem& i : line.items)
+        if (i.显示项)
+            cells.push_back({i.项目名称(), StripAmountText(i.金额), true});
+    cells.push_back({PayslipLineHead(PayslipLineColumn::Gross), StripAmountText(line.应发金额), true});
+    cells.push_back({PayslipLineHead(PayslipLineColumn::Net), StripAmountText(line.实发金额), true});
     return cells;
 }
 
-void 打印工资单(StripSurface& s, const StripMetrics& m, const std::vector<IssueLine>& lines, const PageRange& page, double x0)
+void 打印工资单(StripSurface& s, const StripMetrics& m, const std::vector<PayslipRow>& lines, const PageRange& page, double x0)
 {
     const double w = m.cellWidth, h = m.lineHeight;
     double y = h;
@@ -435,7 +448,7 @@ void frm工资发放::choosePayslip(QTreeWidgetItem* node)
         HourglassCursor wait;
         Database& db = MainConnection();
         Text1->setText(PayslipNotes(db, slipNo()));
-        IssueRows = LoadIssueLines(db, slipNo());
+        IssueRows = LoadStoredPayslip(db, slipNo()).rows;
     } catch (const std::exception& e) {
         Problem(e);
         return;
@@ -451,35 +464,32 @@ void frm工资发放::工资单列表()
 {
     FlexGrid& g = *MSFlexGrid1;
     g.setRows(1);
-    g.setCols(5);
-    const QString heads[] = {QStringLiteral("序"), QStringLiteral("部门"), QStringLiteral("岗位"), QStringLiteral("员工编号"),
-                             QStringLiteral("姓名")};
-    for (int c = 0; c < 5; ++c)
+    g.setCols(kPayslipLeadColumns);
+    const QStringList& heads = PayslipLeadHeads();
+    for (int c = 0; c < kPayslipLeadColumns; ++c)
         g.setTextMatrix(0, c, heads[c]);
     int items = 0;
-    for (const IssueLine& l : IssueRows) {
+    for (const PayslipRow& l : IssueRows) {
         int n = 0;
-        for (const IssueItem& i : l.items)
-            n += i.shown ? 1 : 0;
+        for (const PayslipItem& i : l.items)
+            n += i.显示项 ? 1 : 0;
         items = std::max(items, n);
     }
-    const int C = 5 + items + 8;
+    const int C = kPayslipLeadColumns + items + kPayslipTrailColumns;
     g.setCols(C);
-    const int widths[] = {300, 2500, 2500, 1000, 1000};
-    for (int c = 0; c < 5; ++c)
+    const int widths[kPayslipLeadColumns] = {300, 2500, 2500, 1000, 1000};
+    for (int c = 0; c < kPayslipLeadColumns; ++c)
         g.setColWidth(c, widths[c]);
-    const int tail[] = {1000, 1000, 1000, 2000, 2500, 2000, 1000, 0};
-    for (int c = 0; c < 8; ++c)
-        g.setColWidth(C - 8 + c, tail[c]);
-    const QString payHeads[] = {QStringLiteral("应发"), QStringLiteral("实发"), QStringLiteral("入卡金额"), QStringLiteral("卡号"),
-                                QStringLiteral("劳务代理公司"), QStringLiteral("银行账号"), QStringLiteral("划账金额")};
-    auto header = [&](int row, const IssueLine& l) {
+    const int tail[kPayslipTrailColumns] = {1000, 1000, 1000, 2000, 2500, 2000, 1000, 0};
+    for (int c = 0; c < kPayslipTrailColumns; ++c)
+        g.setColWidth(PayslipLineCol(items, PayslipLineColumn(c)), tail[c]);
+    auto header = [&](int row, const PayslipRow& l) {
         int k = 0;
-        for (const IssueItem& i : l.items)
-            if (i.shown)
-                g.setTextMatrix(row, 5 + k++, i.name);
-        for (int c = 0; c < 7; ++c)
-            g.setTextMatrix(row, C - 8 + c, payHeads[c]);
+        for (const PayslipItem& i : l.items)
+            if (i.显示项)
+                g.setTextMatrix(row, kPayslipLeadColumns + k++, i.项目名称());
+        for (int c = 0; c < kPayslipTrailColumns; ++c)
+            g.setTextMatrix(row, PayslipLineCol(items, PayslipLineColumn(c)), PayslipLineHead(PayslipLineColumn(c)));
         g.setRowHeightTwips(row, 650);
         for (int c = 1; c < C - 1; ++c)
             g.setCellBackColorAt(row, c, kVbButtonFace);
@@ -487,34 +497,34 @@ void frm工资发放::工资单列表()
     QString structure;
     bool firstHeaderUsed = false;
     for (size_t i = 0; i < IssueRows.size(); ++i) {
-        const IssueLine& l = IssueRows[i];
-        if (i == 0 ? !l.structure.isEmpty() || !firstHeaderUsed : l.structure != structure) {
+        const PayslipRow& l = IssueRows[i];
+        if (i == 0 ? !l.工资结构.isEmpty() || !firstHeaderUsed : l.工资结构 != structure) {
             int row = 0;
             if (firstHeaderUsed) {
                 row = g.Rows();
                 g.setRows(row + 1);
-                for (int c = 1; c < 5; ++c)
+                for (int c = 1; c < kPayslipLeadColumns; ++c)
                     g.setTextMatrix(row, c, heads[c]);
             }
             firstHeaderUsed = true;
             header(row, l);
-            structure = l.structure;
+            structure = l.工资结构;
         }
         const int row = g.Rows();
         g.setRows(row + 1);
         g.setRowData(row, qint64(i));
-        const QString cells[] = {QString::number(i + 1), l.deptName, l.postName, l.staffNo, l.name};
-        for (int c = 0; c < 5; ++c)
+        const QString cells[kPayslipLeadColumns] = {QString::number(i + 1), l.DeptText(), l.PostText(), l.员工编号, l.姓名};
+        for (int c = 0; c < kPayslipLeadColumns; ++c)
             g.setTextMatrix(row, c, cells[c]);
         int k = 0;
-        for (const IssueItem& it : l.items)
-            if (it.shown)
-                g.setTextMatrix(row, 5 + k++, PrecisionText(it.amount, it.precision));
-        const QString pay[] = {PlainNumberText(l.gross), PlainNumberText(l.net),
-                               l.cardEmpty ? QString() : PlainNumberText(l.card), l.cardNo, l.company, l.account,
-                               l.transferEmpty ? QString() : PlainNumberText(l.transfer), QString::number(l.rosterId)};
-        for (int c = 0; c < 8; ++c)
-            g.setTextMatrix(row, C - 8 + c, pay[c]);
+        for (const PayslipItem& it : l.items)
+            if (it.显示项)
+                g.setTextMatrix(row, kPayslipLeadColumns + k++, PrecisionText(it.金额, it.精度()));
+        const QString pay[kPayslipTrailColumns] = {PlainNumberText(l.应发金额), PlainNumberText(l.实发金额),
+                               l.入卡金额空 ? QString() : PlainNumberText(l.入卡金额), l.卡号, l.单位名称, l.对方账号,
+                               l.划账金额空 ? QString() : PlainNumberText(l.划账金额), QString::number(l.对应ID)};
+        for (int c = 0; c < kPayslipTrailColumns; ++c)
+            g.setTextMatrix(row, PayslipLineCol(items, PayslipLineColumn(c)), pay[c]);
     }
     if (IssueRows.empty()) {
         Command2->setEnabled(false);
@@ -522,14 +532,14 @@ void frm工资发放::工资单列表()
     }
     const int total = g.Rows();
     g.setRows(total + 1);
-    g.setTextMatrix(total, C - 9, QStringLiteral("合计："));
+    g.setTextMatrix(total, PayslipLineCol(items, PayslipLineColumn::Gross) - 1, QStringLiteral("合计："));
     double gross = 0, net = 0;
-    for (const IssueLine& l : IssueRows) {
-        gross += l.gross;
-        net += l.net;
+    for (const PayslipRow& l : IssueRows) {
+        gross += l.应发金额;
+        net += l.实发金额;
     }
-    g.setTextMatrix(total, C - 8, FixedText(gross, 2));
-    g.setTextMatrix(total, C - 7, FixedText(net, 2));
+    g.setTextMatrix(total, PayslipLineCol(items, PayslipLineColumn::Gross), FixedText(gross, 2));
+    g.setTextMatrix(total, PayslipLineCol(items, PayslipLineColumn::Net), FixedText(net, 2));
     for (int c = 0; c < C - 1; ++c)
         g.setCellBackColorAt(total, c, 0x80C0FF);
     Command2->setEnabled(true);
@@ -539,9 +549,10 @@ void frm工资发放::openEditor()
 {
     Text2->hide();
     const FlexGrid& g = *MSFlexGrid1;
-    const int r = g.Row(), c = g.Col(), C = g.Cols();
+    const int r = g.Row(), c = g.Col();
     // Only employee rows (a number in column 0) and the five payment columns.
-    if (g.Rows() <= 1 || r < 1 || g.TextMatrix(r, 0).isEmpty() || c < C - 6 || c > C - 2)
+    if (g.Rows() <= 1 || r < 1 || g.TextMatrix(r, 0).isEmpty() || c < PayCol(g, PayslipLineColumn::Card) ||
+        c > PayCol(g, PayslipLineColumn::Transfer))
         return;
     bool number = false;
     g.TextMatrix(r, 0).toInt(&number);
@@ -557,16 +568,15 @@ void frm工资发放::openEditor()
 void frm工资发放::commitEditor()
 {
     FlexGrid& g = *MSFlexGrid1;
-    const int r = editRow_, C = g.Cols();
+    const int r = editRow_;
     if (r < 1 || r >= g.Rows())
         return;
     const int c = editCol_;
     static const CardField fields[] = {CardField::Card, CardField::CardNo, CardField::Company, CardField::Account,
                                        CardField::Transfer};
-    const CardField field = fields[c - (C - 6)];
-    const CardCells cells{g.TextMatrix(r, C - 6), g.TextMatrix(r, C - 5), g.TextMatrix(r, C - 4), g.TextMatrix(r, C - 3),
-                          g.TextMatrix(r, C - 2)};
-    const double net = CellNumber(g.TextMatrix(r, C - 7));
+    const CardField field = fields[c - PayCol(g, PayslipLineColumn::Card)];
+    const CardCells cells = CardCellsOf(g, r);
+    const double net = CellNumber(g.TextMatrix(r, PayCol(g, PayslipLineColumn::Net)));
     if (field == CardField::Card || field == CardField::Transfer) {
         const QString t = Text2->text().trimmed();
         if (!t.isEmpty() && !ParseTypedNumber(t)) {
@@ -587,7 +597,7 @@ void frm工资发放::commitEditor()
     const QString after[] = {result.cells.card, result.cells.cardNo, result.cells.company, result.cells.account,
                              result.cells.transfer};
     for (int k = 0; k < 5; ++k)
-        g.setTextMatrix(r, C - 6 + k, after[k]);
+        g.setTextMatrix(r, PayCol(g, PayslipLineColumn::Card) + k, after[k]);
     // On to the same column of the next employee row.
     int next = r + 1;
     while (next < g.Rows() - 1 && g.TextMatrix(next, 0).isEmpty())
@@ -648,7 +658,6 @@ void frm工资发放::saveCards()
 {
     const bool toRoster = Dialogs::Ask(QStringLiteral("是否要保存入卡信息及划账信息，比便今后不再输入这些信息了？"));
     const FlexGrid& g = *MSFlexGrid1;
-    const int C = g.Cols();
     std::vector<CardSave> rows;
     std::vector<size_t> lineOf;  // each saved row's loaded line
     for (int r = 1; r < g.Rows() - 1; ++r) {
@@ -657,10 +666,9 @@ void frm工资发放::saveCards()
         if (!number)
             continue;
         lineOf.push_back(size_t(g.RowData(r)));
-        const IssueLine& l = IssueRows[lineOf.back()];
-        rows.push_back({l.detailId, l.rosterId, l.staffNo, l.name, CellNumber(g.TextMatrix(r, C - 7)),
-                        {g.TextMatrix(r, C - 6), g.TextMatrix(r, C - 5), g.TextMatrix(r, C - 4), g.TextMatrix(r, C - 3),
-                         g.TextMatrix(r, C - 2)}});
+        const PayslipRow& l = IssueRows[lineOf.back()];
+        rows.push_back({l.明细ID, l.对应ID, l.员工编号, l.姓名, CellNumber(g.TextMatrix(r, PayCol(g, PayslipLineColumn::Net))),
+                        CardCellsOf(g, r)});
     }
     try {
         HourglassCursor wait;
@@ -674,14 +682,14 @@ void frm工资发放::saveCards()
     // The loaded lines follow what was saved, so a later tax run keeps the card data.
     for (size_t i = 0; i < rows.size(); ++i) {
         const CardSave& s = rows[i];
-        IssueLine& l = IssueRows[lineOf[i]];
-        l.card = CellNumber(s.cells.card);
-        l.cardEmpty = s.cells.card.trimmed().isEmpty();
-        l.cardNo = s.cells.cardNo;
-        l.company = s.cells.company;
-        l.account = s.cells.account;
-        l.transfer = CellNumber(s.cells.transfer);
-        l.transferEmpty = s.cells.transfer.trimmed().isEmpty();
+        PayslipRow& l = IssueRows[lineOf[i]];
+        l.入卡金额 = CellNumber(s.cells.card);
+        l.入卡金额空 = s.cells.card.trimmed().isEmpty();
+        l.卡号 = s.cells.cardNo;
+        l.单位名称 = s.cells.company;
+        l.对方账号 = s.cells.account;
+        l.划账金额 = CellNumber(s.cells.transfer);
+        l.划账金额空 = s.cells.transfer.trimmed().isEmpty();
     }
 }
 
@@ -722,7 +730,7 @@ void frm工资发放::preparePreview()
         return;
     }
     std::vector<int> tiers;
-    for (const IssueLine& l : IssueRows)
+    for (const PayslipRow& l : IssueRows)
         tiers.push_back(TierCount(int(StripCellsOf(l).size()), metrics_.columns));
     pages_ = PaginateStrips(tiers, metrics_.tierHeight(), metrics_.pageHeight);
     page_ = 0;

@@ -40,12 +40,10 @@ void ShowDeskProblem(const std::exception& e)
 void ResetPayslipGrid(FlexGrid* g)
 {
     g->setRows(1);
-    g->setCols(5);
-    const QStringList heads = {QStringLiteral("序"), QStringLiteral("部门"), QStringLiteral("岗位"), QStringLiteral("员工编号"),
-                               QStringLiteral("姓名")};
-    const int widths[] = {300, 2000, 2000, 1000, 1000};
-    for (int c = 0; c < 5; ++c) {
-        g->setTextMatrix(0, c, heads[c]);
+    g->setCols(kPayslipLeadColumns);
+    const int widths[kPayslipLeadColumns] = {300, 2000, 2000, 1000, 1000};
+    for (int c = 0; c < kPayslipLeadColumns; ++c) {
+        g->setTextMatrix(0, c, PayslipLeadHeads()[c]);
         g->setColWidth(c, widths[c]);
         if (c > 0)
             g->setColAlignment(c, FlexGrid::flexAlignLeftCenter);
@@ -262,7 +260,6 @@ void frm工资单审批::工资单列表()
     g->setRows(1);
     g->setCols(grid.cols);
     g->setRows(static_cast<int>(grid.cells.size()));
-    const int trail = grid.cols - 8;
     for (int r = 0; r < static_cast<int>(grid.cells.size()); ++r) {
         const QStringList& row = grid.cells[static_cast<size_t>(r)];
         for (int c = 0; c < grid.cols; ++c)
@@ -283,18 +280,18 @@ void frm工资单审批::工资单列表()
     negativeNets_ = grid.negativeNetTexts;
     for (const auto& [r, c] : grid.negativeNetCells)
         g->setCellBackColorAt(r, c, kNegativeNetColor);
-    if (grid.cols > 5) {
-        const int widths[] = {1000, 1000, 1000, 2000, 2500, 2000, 1000, 0};
-        for (int i = 0; i < 8; ++i)
-            g->setColWidth(trail + i, widths[i]);
-        g->setColAlignment(trail + 3, FlexGrid::flexAlignLeftCenter);
+    if (grid.cols > kPayslipLeadColumns) {
+        const int widths[kPayslipTrailColumns] = {1000, 1000, 1000, 2000, 2500, 2000, 1000, 0};
+        for (int i = 0; i < kPayslipTrailColumns; ++i)
+            g->setColWidth(grid.Col(static_cast<PayslipLineColumn>(i)), widths[i]);
+        g->setColAlignment(grid.Col(PayslipLineColumn::CardNo), FlexGrid::flexAlignLeftCenter);
     }
     sorter_ = std::make_unique<cColFlexGridSortColumn>();
     sorter_->Clear();
     sorter_->setGrid(g);
     for (int c = 1; c <= 4; ++c)
         sorter_->Add(c, true, FlexGrid::flexSortStringAscending, FlexGrid::flexSortStringDescending);
-    for (int c = 5; c < grid.cols; ++c)
+    for (int c = kPayslipLeadColumns; c < grid.cols; ++c)
         sorter_->Add(c, true, FlexGrid::flexSortNumericAscending, FlexGrid::flexSortNumericDescending);
     g->Refresh();
 }
@@ -334,11 +331,11 @@ void frm工资单审批::定位()
     if (!found)
         return;
     if (locatedRow_ > 0 && locatedRow_ < g->Rows()) {
-        for (int c = 5; c < g->Cols(); ++c)
+        for (int c = kPayslipLeadColumns; c < g->Cols(); ++c)
             g->setCellBackColorAt(locatedRow_, c, FlexGrid::kNoColor);
         g->setTextMatrix(locatedRow_, 0, locatedText_);
     }
-    for (int c = 5; c < g->Cols(); ++c)
+    for (int c = kPayslipLeadColumns; c < g->Cols(); ++c)
         g->setCellBackColorAt(found, c, kFoundRowColor);
     locatedText_ = g->TextMatrix(found, 0);
     g->setTextMatrix(found, 0, QStringLiteral(">"));

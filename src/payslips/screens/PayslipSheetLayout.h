@@ -22,9 +22,6 @@ enum class SheetRowKind : std::uint8_t {
     Totals,    // the last row
 };
 
-// The trailing columns, counted from the first one after the items.
-enum class SheetColumn : std::uint8_t { Gross, Net, Card, CardNo, Agency, Account, Transfer, Key };
-
 struct SheetLayoutOptions {
     enum class View : std::uint8_t {
         Full,     // every item of a line; hidden 对应ID column
@@ -73,9 +70,9 @@ public:
     const SheetLayoutOptions& options() const { return options_; }
     int Cols() const { return cols_; }
     int ItemCols() const { return itemCols_; }
-    static constexpr int FirstItemCol() { return 5; }
+    static constexpr int FirstItemCol() { return kPayslipLeadColumns; }
     int LastItemCol() const { return FirstItemCol() + itemCols_ - 1; }
-    int Col(SheetColumn c) const { return FirstItemCol() + itemCols_ + static_cast<int>(c); }
+    int Col(PayslipLineColumn c) const { return PayslipLineCol(itemCols_, c); }
 
     int Rows() const { return static_cast<int>(rows_.size()); }
     SheetRowKind Kind(int gridRow) const;

@@ -339,7 +339,8 @@ void frm工资单::buildWidgets()
         if (!sheetShown_ || MSFlexGrid4->Rows() < 2 || r >= MSFlexGrid4->Rows() - 1 || r >= compact_.Rows())
             return;
         const SheetRowKind kind = compact_.Kind(r);
-        markRow(MSFlexGrid4, kind == SheetRowKind::Line || kind == SheetRowKind::Subtotal ? r : 0, 5, MSFlexGrid4->Cols() - 1);
+        markRow(MSFlexGrid4, kind == SheetRowKind::Line || kind == SheetRowKind::Subtotal ? r : 0,
+                PayslipSheetLayout::FirstItemCol(), MSFlexGrid4->Cols() - 1);
     });
     connect(Option1_0, &QRadioButton::clicked, this, [this] {
         if (Picture8->isVisible())
@@ -354,7 +355,7 @@ void frm工资单::buildWidgets()
             commitEdit();
             return 0;
         }
-        if (editCol_ <= layout_.Col(SheetColumn::Card) || editCol_ == layout_.Col(SheetColumn::Transfer))
+        if (editCol_ <= layout_.Col(PayslipLineColumn::Card) || editCol_ == layout_.Col(PayslipLineColumn::Transfer))
             return FilterNumericKey(key, Text4->text());
         return key;
     });
@@ -376,15 +377,13 @@ void frm工资单::Form_Activate()
         MainConnection().forEach(QStringLiteral("SELECT 项目编号, 允许修改 FROM 工资项目"), {}, [this](const SqlRow& r) {
             editableItems_.emplace(r.text(u"项目编号").trimmed(), r.integer(u"允许修改") != 0);
         });
-        ResetGrid(MSFlexGrid1, 5);
-        const QStringList heads = {QStringLiteral("序"), QStringLiteral("部门"), QStringLiteral("岗位"), QStringLiteral("员工编号"),
-                                   QStringLiteral("姓名")};
-        const int widths[] = {300, 2500, 2500, 1000, 1000};
-        for (int c = 0; c < 5; ++c) {
-            MSFlexGrid1->setTextMatrix(0, c, heads[c]);
+        ResetGrid(MSFlexGrid1, kPayslipLeadColumns);
+        const int widths[kPayslipLeadColumns] = {300, 2500, 2500, 1000, 1000};
+        for (int c = 0; c < kPayslipLeadColumns; ++c) {
+            MSFlexGrid1->setTextMatrix(0, c, PayslipLeadHeads()[c]);
             MSFlexGrid1->setColWidth(c, widths[c]);
         }
-        ResetGrid(MSFlexGrid4, 5);
+        ResetGrid(MSFlexGrid4, kPayslipLeadColumns);
     } catch (const std::exception& e) {
         ShowSlipProblem(e);
     }
@@ -655,9 +654,9 @@ void frm工资单::resetSheetGrids()
     foundRow_ = 0;
     foundGrid_ = nullptr;
     MSFlexGrid1->setRows(1);
-    MSFlexGrid1->setCols(5);
+    MSFlexGrid1->setCols(kPayslipLeadColumns);
     MSFlexGrid4->setRows(1);
-    MSFlexGrid4->setCols(5);
+    MSFlexGrid4->setCols(kPayslipLeadColumns);
     MSFlexGrid2->setRows(1);
     MSFlexGrid1->setProperty("markedRow", 0);
     MSFlexGrid4->setProperty("markedRow", 0);
@@ -1080,9 +1079,9 @@ void frm工资单::locateName()
         return;
     // The earlier find loses its colour; the row's texts are never touched.
     if (foundGrid_ && foundRow_ > 0 && foundRow_ < foundGrid_->Rows())
-        for (int c = 5; c < foundGrid_->Cols(); ++c)
+        for (int c = PayslipSheetLayout::FirstItemCol(); c < foundGrid_->Cols(); ++c)
             foundGrid_->setCellBackColorAt(foundRow_, c, FlexGrid::kNoColor);
-    for (int c = 5; c < grid->Cols(); ++c)
+    for (int c = PayslipSheetLayout::FirstItemCol(); c < grid->Cols(); ++c)
         grid->setCellBackColorAt(found, c, kSheetFoundColor);
     foundGrid_ = grid;
     foundRow_ = found;
@@ -1134,13 +1133,13 @@ void frm工资单::gridClicked()
     const SheetRowKind kind = layout_.Kind(r);
     if (kind != SheetRowKind::Line) {
         if (kind != SheetRowKind::Subtotal)
-            markRow(g, 0, 5, layout_.Col(SheetColumn::Transfer));
+            markRow(g, 0, PayslipSheetLayout::FirstItemCol(), layout_.Col(PayslipLineColumn::Transfer));
         clickBusy_ = false;
         return;
     }
-    markRow(g, r, 5, layout_.Col(SheetColumn::Transfer));
+    markRow(g, r, PayslipSheetLayout::FirstItemCol(), layout_.Col(PayslipLineColumn::Transfer));
     const bool itemCell = c >= PayslipSheetLayout::FirstItemCol() && c <= layout_.LastItemCol() && itemMayBeEdited(r, c);
-    const bool cardCell = c >= layout_.Col(SheetColumn::Card) && c <= layout_.Col(SheetColumn::Transfer);
+    const bool cardCell = c >= layout_.Col(PayslipLineColumn::Card) && c <= layout_.Col(PayslipLineColumn::Transfer);
     if (editable_ && (itemCell || cardCell)) {
         editRow_ = r;
         editCol_ = c;
@@ -1189,15 +1188,15 @@ void frm工资单::commitEdit()
         return;
     }
     PayslipCardField field;
-    if (c == layout_.Col(SheetColumn::Card))
+    if (c == layout_.Col(PayslipLineColumn::Card))
         field = PayslipCardField::CardAmount;
-    else if (c == layout_.Col(SheetColumn::CardNo))
+    else if (c == layout_.Col(PayslipLineColumn::CardNo))
         field = PayslipCardField::CardNo;
-    else if (c == layout_.Col(SheetColumn::Agency))
+    else if (c == layout_.Col(PayslipLineColumn::Agency))
         field = PayslipCardField::Agency;
-    else if (c == layout_.Col(SheetColumn::Account))
+    else if (c == layout_.Col(PayslipLineColumn::Account))
         field = PayslipCardField::Account;
-    else if (c == layout_.Col(SheetColumn::Transfer))
+    else if (c == layout_.Col(PayslipLineColumn::Transfer))
         field = PayslipCardField::Transfer;
     else
         return;

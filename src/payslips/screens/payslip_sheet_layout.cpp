@@ -10,13 +10,8 @@
 
 namespace {
 
-const QString kSheetFixedHeads[] = {QStringLiteral("序"), QStringLiteral("部门"), QStringLiteral("岗位"),
-                               QStringLiteral("员工编号"), QStringLiteral("姓名")};
-const QString kSheetPayHeads[] = {QStringLiteral("应发"), QStringLiteral("实发"), QStringLiteral("入卡金额"),
-                             QStringLiteral("卡号"), QStringLiteral("劳务代理公司"), QStringLiteral("银行账号"),
-                             QStringLiteral("划账金额")};
-constexpr int kSheetFixedWidths[] = {300, 2500, 2500, 1000, 1000};
-constexpr int kSheetPayWidths[] = {1000, 1000, 1000, 2000, 2500, 2000, 1000, 0};
+constexpr int kSheetFixedWidths[kPayslipLeadColumns] = {300, 2500, 2500, 1000, 1000};
+constexpr int kSheetPayWidths[kPayslipTrailColumns] = {1000, 1000, 1000, 2000, 2500, 2000, 1000, 0};
 constexpr std::uint32_t kSheetSubtotalColor = 0xFFFFC0;
 constexpr std::uint32_t kSheetTotalsColor = 0x80C0FF;
 const QString kSheetSubtotalText = QStringLiteral("小计");
@@ -128,7 +123,7 @@ void PayslipSheetLayout::WriteLine(FlexGrid& grid, const PayslipRow& row, int r,
         }
         grid.setTextMatrix(r, col, text);
     };
-    auto fromPay = [&](SheetColumn c) { return from > 0 ? sharedLayout_->Col(c) : -1; };
+    auto fromPay = [&](PayslipLineColumn c) { return from > 0 ? sharedLayout_->Col(c) : -1; };
     if (number > 0)
         put(0, QString::number(number), 0);
     put(1, SheetDepartmentText(row), 1);
@@ -152,15 +147,15 @@ void PayslipSheetLayout::WriteLine(FlexGrid& grid, const PayslipRow& row, int r,
         }
         put(FirstItemCol() + k, text, fromCol);
     }
-    put(Col(SheetColumn::Gross), PlainNumberText(row.应发金额), fromPay(SheetColumn::Gross));
-    put(Col(SheetColumn::Net), PlainNumberText(row.实发金额), fromPay(SheetColumn::Net));
-    put(Col(SheetColumn::Card), PlainNumberText(row.实际入卡金额), fromPay(SheetColumn::Card));
-    grid.setTextMatrix(r, Col(SheetColumn::CardNo), row.卡号);
-    grid.setTextMatrix(r, Col(SheetColumn::Agency), row.单位名称);
-    grid.setTextMatrix(r, Col(SheetColumn::Account), row.对方账号);
-    put(Col(SheetColumn::Transfer), PlainNumberText(row.划账金额), fromPay(SheetColumn::Transfer));
+    put(Col(PayslipLineColumn::Gross), PlainNumberText(row.应发金额), fromPay(PayslipLineColumn::Gross));
+    put(Col(PayslipLineColumn::Net), PlainNumberText(row.实发金额), fromPay(PayslipLineColumn::Net));
+    put(Col(PayslipLineColumn::Card), PlainNumberText(row.实际入卡金额), fromPay(PayslipLineColumn::Card));
+    grid.setTextMatrix(r, Col(PayslipLineColumn::CardNo), row.卡号);
+    grid.setTextMatrix(r, Col(PayslipLineColumn::Agency), row.单位名称);
+    grid.setTextMatrix(r, Col(PayslipLineColumn::Account), row.对方账号);
+    put(Col(PayslipLineColumn::Transfer), PlainNumberText(row.划账金额), fromPay(PayslipLineColumn::Transfer));
     if (options_.view == SheetLayoutOptions::View::Full)
-        grid.setTextMatrix(r, Col(SheetColumn::Key), QString::number(row.对应ID));
+        grid.setTextMatrix(r, Col(PayslipLineColumn::Key), QString::number(row.对应ID));
     grid.setRowData(r, line);
 }
 
@@ -179,13 +174,13 @@ bool PayslipSheetLayout::SumsInTotals(int col) const
 void PayslipSheetLayout::WriteSubtotal(FlexGrid& grid, const Block& block, int r) const
 {
     const bool compact = options_.view == SheetLayoutOptions::View::Compact;
-    for (int c = 0; c < 5; ++c)
+    for (int c = 0; c < kPayslipLeadColumns; ++c)
         grid.setTextMatrix(r, c, kSheetSubtotalText);
     // The compact view sums its items only; the full sheet also 应发, 实发 and 入卡金额.
-    const int last = compact ? LastItemCol() : Col(SheetColumn::Card);
+    const int last = compact ? LastItemCol() : Col(PayslipLineColumn::Card);
     for (int c = FirstItemCol(); c <= last; ++c)
         grid.setTextMatrix(r, c, SheetSumText(block.sums[static_cast<size_t>(c - FirstItemCol())]));
-    const int colourTo = compact ? cols_ - 1 : Col(SheetColumn::Card);
+    const int colourTo = compact ? cols_ - 1 : Col(PayslipLineColumn::Card);
     for (int c = 0; c <= colourTo; ++c)
         grid.setCellBackColorAt(r, c, kSheetSubtotalColor);
     grid.setMergeRow(r, true);
@@ -199,10 +194,10 @@ void PayslipSheetLayout::WriteTotals(FlexGrid& grid) const
     switch (options_.totals) {
     case SheetLayoutOptions::Totals::ItemsAndPay:
     case SheetLayoutOptions::Totals::ItemsPayCard: grid.setTextMatrix(r, 1, QStringLiteral("合计：")); break;
-    case SheetLayoutOptions::Totals::PayOnly: grid.setTextMatrix(r, Col(SheetColumn::Gross) - 1, QStringLiteral("合计：")); break;
-    case SheetLayoutOptions::Totals::FilteredPay: grid.setTextMatrix(r, Col(SheetColumn::Gross) - 1, QStringLiteral("合计")); break;
+    case SheetLayoutOptions::Totals::PayOnly: grid.setTextMatrix(r, Col(PayslipLineColumn::Gross) - 1, QStringLiteral("合计：")); break;
+    case SheetLayoutOptions::Totals::FilteredPay: grid.setTextMatrix(r, Col(PayslipLineColumn::Gross) - 1, QStringLiteral("合计")); break;
     }
-    for (int c = FirstItemCol(); c <= Col(SheetColumn::Card); ++c)
+    for (int c = FirstItemCol(); c <= Col(PayslipLineColumn::Card); ++c)
         if (SumsInTotals(c))
             grid.setTextMatrix(r, c, SheetSumText(totals_[static_cast<size_t>(c - FirstItemCol())]));
     const int colourTo = compact ? cols_ - 1 : cols_ - 2;
@@ -276,8 +271,8 @@ void PayslipSheetLayout::LayOut(FlexGrid& grid, const std::vector<PayslipRow>& r
     grid.setCols(cols_);
     grid.setRows(static_cast<int>(rows_.size()));
     grid.setFixedRows(1);
-    grid.setFixedCols(5);
-    for (int c = 0; c < 5; ++c) {
+    grid.setFixedCols(kPayslipLeadColumns);
+    for (int c = 0; c < kPayslipLeadColumns; ++c) {
         grid.setColWidth(c, kSheetFixedWidths[c]);
         grid.setColAlignment(c, c == 0 ? FlexGrid::flexAlignGeneral : FlexGrid::flexAlignLeftCenter);
     }
@@ -286,7 +281,7 @@ void PayslipSheetLayout::LayOut(FlexGrid& grid, const std::vector<PayslipRow>& r
         grid.setColAlignment(c, FlexGrid::flexAlignGeneral);
         grid.setMergeCol(c, false);
     }
-    grid.setColAlignment(Col(SheetColumn::CardNo), compact ? FlexGrid::flexAlignCenterTop : FlexGrid::flexAlignLeftCenter);
+    grid.setColAlignment(Col(PayslipLineColumn::CardNo), compact ? FlexGrid::flexAlignCenterTop : FlexGrid::flexAlignLeftCenter);
     grid.setMergeCol(1, true);
 
     // Header rows: the fixed texts, the block's item names and the pay titles.
@@ -294,10 +289,13 @@ void PayslipSheetLayout::LayOut(FlexGrid& grid, const std::vector<PayslipRow>& r
     pinnedHeaderRow_ = 0;
     for (size_t b = 0; b < blocks_.size(); ++b) {
         const int r = blocks_[b].headerRow;
-        for (int c = 0; c < 5; ++c)
-            grid.setTextMatrix(r, c, r == 0 || c > 0 ? kSheetFixedHeads[c] : QString());
-        for (int k = 0; k < 7; ++k)
-            grid.setTextMatrix(r, Col(SheetColumn::Gross) + k, kSheetPayHeads[k]);
+        for (int c = 0; c < kPayslipLeadColumns; ++c)
+            grid.setTextMatrix(r, c, r == 0 || c > 0 ? PayslipLeadHeads()[c] : QString());
+        for (int k = 0; k < kPayslipTrailColumns; ++k) {
+            const auto column = static_cast<PayslipLineColumn>(k);
+            if (column != PayslipLineColumn::Key)
+                grid.setTextMatrix(r, Col(column), PayslipLineHead(column));
+        }
         const int first = blockFirstLine[b];
         if (first >= 0) {
             const PayslipRow& row = rows[static_cast<size_t>(first)];
@@ -309,7 +307,7 @@ void PayslipSheetLayout::LayOut(FlexGrid& grid, const std::vector<PayslipRow>& r
                     firstHeaderItems_.push_back(name);
             }
             if (!compact && options_.headerStructureKey)
-                grid.setTextMatrix(r, Col(SheetColumn::Key), row.工资结构);
+                grid.setTextMatrix(r, Col(PayslipLineColumn::Key), row.工资结构);
         }
         const int from = compact ? 0 : 1;
         const int to = compact ? cols_ - 1 : cols_ - 2;
