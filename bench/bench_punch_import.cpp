@@ -8,7 +8,7 @@
 // stamped in the local buffer) / load (target: each within 2x on both engines). "*_statements" are those
 // each runs on the server's connection, and "*_projected_s" its time with 0.5 ms added per round trip to
 // the server ("*_round_trips"), as an office network costs. Measured on a shared machine (other builds
-// running, load average 20-29 on 8 cores: the client's own work is slowed most), one run each, PostgreSQL 15
+// running, load average 20-34 on 8 cores: the client's own work is slowed most), several runs, PostgreSQL 15
 // with fsync and synchronous_commit on, shared_buffers 256MB and max_wal_size 4GB:
 //   20,000 staff: PostgreSQL x_load 1.50-1.60 (one run 3.10), x_reimport 0.98-1.16, x_upload 1.13-2.12
 //                 (COPY 31.6-42.6 s; import 42 statements, upload 81: 40 card reads and 40 duplicate reads
