@@ -8,12 +8,15 @@
 // stamped in the local buffer) / load (target: each within 2x on both engines). "*_statements" are those
 // each runs on the server's connection, and "*_projected_s" its time with 0.5 ms added per round trip to
 // the server ("*_round_trips"), as an office network costs. Measured on a shared machine (other builds
-// running), one run each, PostgreSQL 15 with fsync and synchronous_commit on, shared_buffers 256MB and
-// max_wal_size 4GB:
-//   20,000 staff: PostgreSQL import 72.0 s, re-import 51.0 s, upload 167.7 s, COPY 34.8 s (x_load 2.07,
-//                 x_reimport 1.47, x_upload 4.82: the upload's 40 duplicate reads of 500 codes each).
-//   4,000 staff:  PostgreSQL x_load 1.16, x_reimport 0.90, x_upload 4.24 (COPY 10.9 s);
-//                 SQLite x_load 1.10, x_reimport 1.15, x_upload 1.06 (load 27.6 s).
+// running, load average 20-34 on 8 cores: the client's own work is slowed most), several runs, PostgreSQL 15
+// with fsync and synchronous_commit on, shared_buffers 256MB and max_wal_size 4GB:
+//   20,000 staff: PostgreSQL x_load 1.50-1.60 (one run 3.10), x_reimport 0.98-1.16, x_upload 1.13-2.12
+//                 (COPY 31.6-42.6 s; import 42 statements, upload 81: 40 card reads and 40 duplicate reads
+//                 of 500 codes each, each under 0.3 s on the server; the rest is the client's own work and
+//                 the local buffer's stamps); SQLite x_load 1.62, x_reimport 1.40, x_upload 0.74 (load 71.8 s).
+//   10,000 staff: SQLite x_load 1.33, x_reimport 1.57, x_upload 1.06 (load 27.1 s).
+//   4,000 staff:  PostgreSQL x_load 1.12-1.23, x_reimport 0.94-1.04, x_upload 1.38-1.53 (COPY 5.8-6.8 s);
+//                 SQLite x_load 1.50-1.96, x_reimport 1.40-2.31, x_upload 1.07-1.17 (load 5.8-12.9 s).
 #include "company_generator.h"
 #include "engine_load.h"
 
