@@ -196,3 +196,12 @@ void UnhookGridWheel(FlexGrid* grid)
     }
     hookedGrid() = nullptr;
 }
+
+void FitRowToLines(FlexGrid* grid, int row)
+{
+    int lines = 1;
+    for (int c = 0; c < grid->Cols(); ++c)
+        lines = std::max(lines, static_cast<int>(grid->TextMatrix(row, c).count(u'\n')) + 1);
+    const int fontTwips = (lines * grid->fontMetrics().lineSpacing() + 6) * kTwipsPerPixel;
+    grid->setRowHeightTwips(row, std::max(grid->RowHeight(0) * lines, fontTwips));
+}

@@ -18,6 +18,9 @@ void FitAndStripeGrid(FlexGrid* grid, const QWidget* form);
 // Data rows 250 twips high, coloured &HF9FEFF on even and &HEFF7F7 on odd row numbers (rows counted
 // from 0, the fixed rows included), from the first non-fixed column on. The current cell is kept.
 void StripeGrid(FlexGrid* grid);
+// Makes a scrollable row tall enough for its cell of most lines ("code \r\nname") in the grid's own
+// font, never lower than lines times the grid's first row.
+void FitRowToLines(FlexGrid* grid, int row);
 // Colours columns 1 to the last of one row &HFFFAF0 with black text; the current cell ends on the
 // row's last column. Other rows keep their colours.
 void HighlightGridRow(int row, FlexGrid* grid);

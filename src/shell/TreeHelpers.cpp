@@ -1,7 +1,10 @@
 #include "shell/TreeHelpers.h"
 
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+
+#include <algorithm>
 
 namespace {
 
@@ -71,4 +74,19 @@ bool FindLoadingPlaceholder(QTreeWidget* tree, QTreeWidgetItem* node, int mode)
         return true;
     }
     return false;
+}
+
+int TreeTextWidth(const QTreeWidget* tree)
+{
+    const QFontMetrics fm = tree->fontMetrics();
+    const int icon = tree->iconSize().isValid() ? tree->iconSize().width() : 16;
+    int widest = 0;
+    for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(tree)); *it; ++it) {
+        int depth = tree->rootIsDecorated() ? 1 : 0;
+        for (const QTreeWidgetItem* p = (*it)->parent(); p; p = p->parent())
+            ++depth;
+        const int iconWidth = (*it)->icon(0).isNull() ? 0 : icon + 4;
+        widest = std::max(widest, depth * tree->indentation() + iconWidth + fm.horizontalAdvance((*it)->text(0)) + 12);
+    }
+    return widest + 2 * tree->frameWidth() + tree->verticalScrollBar()->sizeHint().width();
 }

@@ -24,3 +24,7 @@ QString AddLoadingPlaceholder(QTreeWidget* tree, QTreeWidgetItem* parent);
 // Whether the node has a child whose Tag is "null"; mode 1 removes it, mode 2 makes it visible,
 // any other mode only looks.
 bool FindLoadingPlaceholder(QTreeWidget* tree, QTreeWidgetItem* node, int mode);
+
+// The width the tree needs to show the texts of all its nodes, collapsed ones too, uncut: their
+// indentation, icons and texts, the frame and room for a vertical scroll bar.
+int TreeTextWidth(const QTreeWidget* tree);

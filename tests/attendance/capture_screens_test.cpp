@@ -277,6 +277,8 @@ TEST_F(CaptureScreensTest, AClockRecordFileIsReadCheckedAndImported)
     click(f, "Command2");
     auto* list = control<QTableView>(f, "MSFlexGrid1");
     EXPECT_EQ(list->model()->rowCount(), 3);
+    // The punch time column shows a whole time, after the read replaced the list.
+    EXPECT_GE(list->columnWidth(3), list->fontMetrics().horizontalAdvance(list->model()->index(0, 3).data().toString()) + 8);
     EXPECT_EQ(f->ReadCodes().size(), 2u);
     click(f, "Command5");
     EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("数据核对结束！"));

@@ -12,6 +12,7 @@
 #include "platform/FlexGrid.h"
 #include "shell/CurrentUser.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -88,6 +89,16 @@ public:
 
     std::unique_ptr<frm员工录用信息> form;
 };
+
+TEST_F(HireScreen, TheNumberBoxShowsItsWholeNoteInTheSmallMainWindow)
+{
+    open(true);
+    form->resize(1000, 680);  // the main window's area at 1024 x 768
+    QApplication::processEvents();
+    auto* number = w<QLineEdit>("txtNumber");
+    ASSERT_EQ(number->text(), Hiring::kNumberPlaceholder);
+    EXPECT_GE(number->width(), number->fontMetrics().horizontalAdvance(number->text()) + 8);
+}
 
 TEST_F(HireScreen, ChecksRunInOrderAndWriteNothing)
 {

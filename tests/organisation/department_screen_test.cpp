@@ -3,12 +3,15 @@
 
 #include "organisation/screens/DepartmentScreen.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFrame>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTreeWidget>
 
 namespace {
@@ -256,6 +259,19 @@ TEST_F(DepartmentScreenTest, FitsTheMainWindowWithItsCommandsInReach)
         const QRect at(b->mapTo(&form, QPoint(0, 0)), b->size());
         EXPECT_TRUE(form.rect().contains(at)) << name;
     }
+}
+
+TEST_F(DepartmentScreenTest, OpensAtASizeThatShowsEveryFieldWithoutScrolling)
+{
+    frm部门设置 form;
+    form.show();
+    QApplication::processEvents();
+    auto* scroll = control<QScrollArea>(&form, "editScroll");
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    // Still within the main window's area at 1024 x 768, less a child window's title bar.
+    EXPECT_LE(form.height(), 680);
+    EXPECT_LE(form.width(), 1000);
 }
 
 } // namespace

@@ -4,7 +4,11 @@
 #include "organisation/DepartmentTree.h"
 #include "organisation/screens/DepartmentTreeWidget.h"
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -119,6 +123,33 @@ TEST_F(DepartmentTreeTest, ATickCoversTheWholeSubtreeAndLeavesParentsAndSiblings
     // Ticking a leaf touches nothing else.
     FindDepartmentNode(&tree, QStringLiteral("U"))->setCheckState(0, Qt::Checked);
     EXPECT_EQ(TickedDepartmentCodes(&tree), (QStringList{"R", "U", "S"}));
+}
+
+TEST_F(DepartmentTreeTest, NoNodeBecomesCurrentByTakingTheFocus)
+{
+    // A frame on the first department would say it is chosen while nothing of it is shown.
+    const DepartmentTree t = DepartmentTree::Build({{"R", "", "", 0}, {"S", "", "R", 0}}, SiblingOrder::DisplayPosition);
+    QWidget window;
+    auto* before = new QLineEdit(&window);
+    auto* tree = new QTreeWidget(&window);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(before);
+    layout->addWidget(tree);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    for (int fill = 0; fill < 2; ++fill) {  // a refill too
+        before->setFocus();
+        FillDepartmentTree(tree, t, DepartmentTreeStyle());
+        tree->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        EXPECT_EQ(tree->currentItem(), nullptr) << fill;
+    }
+    // What the screen chooses stays chosen.
+    tree->setCurrentItem(FindDepartmentNode(tree, QStringLiteral("S")));
+    before->setFocus();
+    tree->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(DepartmentCodeOf(tree->currentItem()), QStringLiteral("S"));
 }
 
 } // namespace

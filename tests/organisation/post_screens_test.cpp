@@ -180,6 +180,9 @@ TEST_F(PostScreensTest, CountsAndQuota)
     post(QStringLiteral("0002"), QStringLiteral("D1"), QStringLiteral("02"));
     post(QStringLiteral("0003"), QStringLiteral("D1"), QStringLiteral("02"));
     frm部门岗位设置 form;
+    // The department highlighted at opening shows its posts and its quota without a click.
+    EXPECT_EQ(grid(&form)->Rows(), 4);
+    EXPECT_EQ(control<QLabel>(&form, "Label3")->text(), QStringLiteral("部门D1编制人数为：3"));
     auto* tree = control<QTreeWidget>(&form, "TreeView1");
     form.NodeClick(FindDepartmentNode(tree, QStringLiteral("D1")));
     EXPECT_EQ(control<QLabel>(&form, "Label3")->text(), QStringLiteral("部门D1编制人数为：3"));

@@ -272,6 +272,8 @@ TEST_F(RosterScreenTest, ChoosingATypeListsAndCountsAndADepartmentNarrows)
     member("E04", "P04", "D2", left, QDate(2024, 1, 1));
     db().exec("UPDATE 岗位员工new SET 离岗日期 = '2024-05-10' WHERE 岗位员工ID = ?", {left});
     open();
+    for (FlexGrid* g : {form->MSFlexGrid1, form->MSFlexGrid3, form->MSFlexGrid4})
+        EXPECT_EQ(g->Rows(), 1) << "before a type is chosen the lists show their header only";
     ASSERT_EQ(form->TreeView2->topLevelItemCount(), 1);
     EXPECT_EQ(form->TreeView2->topLevelItem(0)->text(0), QStringLiteral("T1 T1工资"));
     dialogs().clear();

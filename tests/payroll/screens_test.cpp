@@ -53,6 +53,7 @@ TEST_F(PayScreensTest, TaxSettingsBracketsAndThreshold)
     auto form = std::make_unique<frm个人所得税设置>();
     form->Form_Activate();
     EXPECT_EQ(form->Command1[0]->text(), QStringLiteral("取消(&C)")) << "an empty table opens in add mode";
+    EXPECT_EQ(form->MSFlexGrid1->Rows(), 1) << "no bracket: the header only, no empty row that reads as one";
     EXPECT_FALSE(form->Command1[3]->isEnabled());
     form->Command1[1]->click();  // empty boxes: 0 to 0 is refused, not stored
     EXPECT_TRUE(ReadTaxBrackets(db()).empty());
@@ -81,6 +82,7 @@ TEST_F(PayScreensTest, TaxSettingsBracketsAndThreshold)
     form->Command1[1]->click();
     ASSERT_EQ(ReadTaxBrackets(db()).size(), 1u);
     EXPECT_EQ(ReadTaxBrackets(db())[0].end, 1500) << "a save after a delete overwrites no other bracket";
+    EXPECT_EQ(form->MSFlexGrid1->Rows(), 2);
 
     form->Text1[4]->setText(" 5000 ");
     form->Command1[5]->click();

@@ -624,8 +624,7 @@ TEST_F(HrSummaries, TheConditionPanelShowsCentredAndHides)
     // A double-click before any run changes nothing.
     FlexGrid* g = control<FlexGrid>(form.get(), "MSFlexGrid1");
     emit g->DblClick();
-    EXPECT_EQ(g->Rows(), 2);
-    EXPECT_EQ(g->TextMatrix(1, 0), QString());
+    EXPECT_EQ(g->Rows(), g->FixedRows());
 }
 
 // ---- Export requests, before any run ----
@@ -655,6 +654,22 @@ TEST_F(HrSummaries, EachScreenHandsItsTitleAndSubtitleToTheExport)
         EXPECT_EQ(dialog->Text1(1)->text(), QString::fromUtf8(c.title));
         EXPECT_EQ(dialog->Text1(2)->text(), QString::fromUtf8(c.title));
         EXPECT_EQ(dialog->Tag(), QString::fromUtf8(c.subtitle)) << c.title;
+    }
+}
+
+TEST_F(HrSummaries, TheGridsOpenWithTheirHeaderOnly)
+{
+    // An empty row under the header would read as a stray record before any run.
+    const std::function<std::unique_ptr<QWidget>()> screens[] = {
+        [this] { return std::unique_ptr<QWidget>(open<frmRPT人事新进人员汇总表>()); },
+        [this] { return std::unique_ptr<QWidget>(open<frmRPT人事离职人员汇总表>()); },
+        [this] { return std::unique_ptr<QWidget>(open<frmRpt岗位变动汇总表>()); },
+        [this] { return std::unique_ptr<QWidget>(open<frm人事动态信息统计>()); },
+    };
+    for (const auto& openScreen : screens) {
+        std::unique_ptr<QWidget> form = openScreen();
+        const FlexGrid* g = control<FlexGrid>(form.get(), "MSFlexGrid1");
+        EXPECT_EQ(g->Rows(), g->FixedRows()) << form->objectName().toStdString();
     }
 }
 

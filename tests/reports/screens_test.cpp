@@ -149,6 +149,31 @@ TEST_F(MovementScreen, KeepsItsDatesAndListsTheRangeOfTheLastCount)
     EXPECT_TRUE(dialogs().messages().isEmpty()) << dialogs().lastMessage().toStdString();
 }
 
+TEST_F(MovementScreen, CollapsedTheTableReachesTheBarAndThePanelKeepsItsTitle)
+{
+    auto form = open<Frm员工变动情况>();
+    form->Form_Activate();
+    QWidget* table = control<QWidget>(form.get(), "MSFlexGrid1");
+    QWidget* panel = control<QWidget>(form.get(), "Picture2");
+    QWidget* bar = control<QWidget>(form.get(), "Picture1");
+    QWidget* title = control<QWidget>(form.get(), "Picture3");
+    // The lists open empty: their header only, no row that reads as a person.
+    EXPECT_EQ(control<FlexGrid>(form.get(), "MSFlexGrid1")->Rows(), 1);
+    EXPECT_EQ(control<FlexGrid>(form.get(), "MSFlexGrid2")->Rows(), 1);
+    for (const bool expanded : {false, true, false}) {
+        form->setDetailExpanded(expanded);
+        QApplication::processEvents();
+        const int titleHeight = title->height();
+        if (expanded) {
+            EXPECT_GT(panel->height(), 4 * titleHeight);
+            continue;
+        }
+        EXPECT_LE(panel->height(), 2 * titleHeight) << "only the title shows";
+        EXPECT_LE(panel->geometry().top() - table->geometry().bottom(), 2 * titleHeight);
+        EXPECT_LE(bar->geometry().top() - panel->geometry().bottom(), titleHeight);
+    }
+}
+
 TEST_F(MovementScreen, ExportBeforeACountSaysSo)
 {
     auto form = open<Frm员工变动情况>();

@@ -9,6 +9,7 @@
 #include "platform/Dialogs.h"
 #include "platform/FlexGrid.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -325,6 +326,14 @@ TEST_F(RecordEditor, CommandsStayInViewBelowTheScrollingPage)
     // The kind of discharge is offered beside 兵役, as drawn.
     EXPECT_EQ(w<QRadioButton>("Option2(0)")->text(), QStringLiteral("复员"));
     EXPECT_EQ(w<QRadioButton>("Option2(1)")->text(), QStringLiteral("转业"));
+}
+
+TEST_F(RecordEditor, TheNumberBoxKeepsRoomForALongNumberBesideItsCheckBox)
+{
+    form->resize(1000, 680);  // the main window's area at 1024 x 768
+    QApplication::processEvents();
+    auto* number = w<QLineEdit>("txtNumber");
+    EXPECT_GE(number->width(), number->fontMetrics().horizontalAdvance(QStringLiteral("000000000000")) + 8);
 }
 
 TEST_F(RecordEditor, NewAndCloseAskBeforeUnsavedInputIsLost)

@@ -6,9 +6,11 @@
 #include "timesheets/screens/SettlementPanels.h"
 #include "support/FileSizeLimit.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -371,6 +373,33 @@ TEST_F(AutoSettingsPanelTest, TheControlsAreTheSettingsAndSurviveASaveAndALoad)
     AutoSettingsPanel other;
     other.load(path);
     expectSame(other.settings(), s);
+}
+
+TEST_F(AutoSettingsPanelTest, APickListDropsOverThePanelAndSqueezesNoBox)
+{
+    AutoSettingsPanel panel;
+    panel.setItemEntries({QStringLiteral("C1 迟到"), QStringLiteral("N1 夜餐")});
+    panel.resize(panel.sizeHint());
+    panel.show();
+    QApplication::processEvents();
+    const struct {
+        int index;
+        const char* list;
+    } cases[] = {{0, "List1"}, {4, "List1"}, {5, "List2"}};
+    for (const auto& c : cases) {
+        auto* box = panel.findChild<QLineEdit*>(QStringLiteral("Text8_%1").arg(c.index));
+        auto* list = panel.findChild<QListWidget*>(QString::fromLatin1(c.list));
+        ASSERT_TRUE(box && list);
+        const QSize before = box->size();
+        panel.Command5_Click(c.index);
+        QApplication::processEvents();
+        EXPECT_TRUE(list->isVisible()) << c.index;
+        EXPECT_EQ(box->size(), before) << c.index;
+        EXPECT_GE(list->height(), 60) << c.index;
+        EXPECT_TRUE(panel.rect().contains(list->geometry())) << c.index;
+        panel.Command5_Click(c.index);  // the same "…" again closes it
+        EXPECT_TRUE(list->isHidden()) << c.index;
+    }
 }
 
 } // namespace

@@ -270,4 +270,20 @@ TEST_F(SheetScreenTest, ExportNamesTheMonth)
     EXPECT_EQ(excel->Text1(2)->text(), QStringLiteral("2024年03月考勤汇总表"));
 }
 
+TEST_F(SheetScreenTest, ACategoryCaptionAndBothLinesOfAPostShowWhole)
+{
+    db().exec(QStringLiteral("UPDATE 考勤类别 SET 类别 = ? WHERE 考勤类别编号 = ?"),
+              {QStringLiteral("请假及其他各类缺勤"), QStringLiteral("C2")});
+    button("Command4")->click();
+    FlexGrid* g = grid();
+    // C2 has one item (CD): its column takes the whole caption.
+    ASSERT_EQ(g->TextMatrix(0, 12), QStringLiteral("C2 请假及其他各类缺勤"));
+    EXPECT_GE(g->ColWidth(12), g->textWidthTwips(g->TextMatrix(0, 12)));
+    // C1 spans two columns that share what its caption needs.
+    EXPECT_GE(g->ColWidth(10) + g->ColWidth(11), g->textWidthTwips(g->TextMatrix(0, 10)));
+    // A post's code and name stand on two lines, both inside the row.
+    ASSERT_TRUE(g->TextMatrix(2, 2).contains(u'\n'));
+    EXPECT_GE(g->RowHeight(2), 2 * g->fontMetrics().lineSpacing() * kTwipsPerPixel);
+}
+
 } // namespace

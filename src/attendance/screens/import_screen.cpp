@@ -106,6 +106,9 @@ Frm考勤数据读取::Frm考勤数据读取(QWidget* parent) : QWidget(parent)
     MSFlexGrid1->verticalHeader()->hide();
     MSFlexGrid1->verticalHeader()->setDefaultSectionSize(20);
     MSFlexGrid1->setColumnHidden(4, true);
+    // Wide enough for a whole punch time; measured once, not over the rows (a read may hold many).
+    MSFlexGrid1->horizontalHeader()->resizeSection(
+        3, MSFlexGrid1->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + 16);
     f1->addWidget(MSFlexGrid1);
     lists->addWidget(frame1, 3);
     auto* frame2 = new QGroupBox(QStringLiteral("未匹配到的员工工号列表"), this);

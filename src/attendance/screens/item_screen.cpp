@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 using namespace SettingsUi;
@@ -121,6 +122,12 @@ Frm考勤项目::Frm考勤项目(QWidget* parent) : QWidget(parent)
     catLayout->addLayout(catForm);
     catLayout->addLayout(catButtons);
     catLayout->addWidget(MSFlexGrid2, 1);
+    // The panel opens beside the items: wide enough for every column of its grid.
+    int columns = 0;
+    for (int c = 0; c < MSFlexGrid2->Cols(); ++c)
+        columns += MSFlexGrid2->ColWidth(c) / kTwipsPerPixel;
+    MSFlexGrid2->setMinimumWidth(columns + 2 * MSFlexGrid2->frameWidth() +
+                                 MSFlexGrid2->verticalScrollBar()->sizeHint().width() + 4);
     Picture2->hide();
 
     auto* frame = new QGroupBox(QStringLiteral("月考勤截止日期设置"), this);

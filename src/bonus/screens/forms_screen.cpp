@@ -120,6 +120,8 @@ void frm奖金补贴处理::buildUi()
     frame1->setObjectName(QStringLiteral("Frame1"));
     auto* g = new QGridLayout(frame1);
     Text1 = Make::ReadOnlyEdit(frame1, QStringLiteral("Text1"));
+    // Until the save the number box holds the note that the number comes then: shown whole.
+    Text1->setMinimumWidth(Text1->fontMetrics().horizontalAdvance(kNumberPlaceholder) + 16);
     Text2 = Make::Edit(frame1, QStringLiteral("Text2"));
     Text3 = Make::ReadOnlyEdit(frame1, QStringLiteral("Text3"));
     Text4 = Make::ReadOnlyEdit(frame1, QStringLiteral("Text4"));

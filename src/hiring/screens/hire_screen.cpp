@@ -35,6 +35,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace StaffRecord;
 using Hiring::StagedList;
 
@@ -246,6 +248,10 @@ QWidget* frm员工录用信息::buildPage()
     QWidget* page = form_.build(options);
     // The provisional number is given by the first save.
     form_.txtNumber->setReadOnly(true);
+    // Until the save the box holds the note that the number comes then: shown whole.
+    form_.txtNumber->setMinimumWidth(
+        std::max(form_.txtNumber->minimumWidth(),
+                 form_.txtNumber->fontMetrics().horizontalAdvance(Hiring::kNumberPlaceholder) + 16));
     return page;
 }
 

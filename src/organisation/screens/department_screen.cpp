@@ -131,6 +131,9 @@ frm部门设置::frm部门设置(QWidget* parent) : QWidget(parent)
     invoices_->setObjectName(QStringLiteral("Check1"));
     duties_ = MakeMemo(editFrame, "txtBM_Prower");
     remark_ = MakeMemo(editFrame, "txtBM_Meno", 50);
+    // A few lines each, so that every field fits the main window at 1024 x 768.
+    for (QWidget* memo : {static_cast<QWidget*>(duties_), static_cast<QWidget*>(remark_)})
+        memo->setMaximumHeight(memo->fontMetrics().lineSpacing() * 4 + 12);
     auto* fields = new QGridLayout;
     const std::pair<QString, QWidget*> rows[] = {
         // Marked (*): what a save requires; the superior only while adding, when it can be chosen.
@@ -287,6 +290,10 @@ frm部门设置::frm部门设置(QWidget* parent) : QWidget(parent)
     } catch (const AppError& e) {
         ShowNumberedError(e, QStringLiteral("提示"));
     }
+    // The window opens tall and wide enough for every field, once the lists are filled: the scroll
+    // area's own hint is far shorter, and the fields scroll only in a main window too small for them.
+    const QSize room = scroll->sizeHint() - QSize(2 * scroll->frameWidth(), 2 * scroll->frameWidth());
+    resize(sizeHint() + (page->sizeHint() - room).expandedTo(QSize(0, 0)));
 }
 
 bool frm部门设置::adding() const

@@ -35,6 +35,9 @@ void FillDepartmentTree(QTreeWidget* control, const DepartmentTree& tree, const 
         if (!children[i].isEmpty())
             nodes[i]->addChildren(children[i]);
     control->addTopLevelItems(roots);
+    // No node is current until the screen chooses one: otherwise the view makes the first node current
+    // when it takes the focus, a frame on a department whose data nothing loaded.
+    control->setCurrentItem(nullptr);
 }
 
 QString DepartmentCodeOf(const QTreeWidgetItem* node)

@@ -156,12 +156,18 @@ frm部门岗位设置::frm部门岗位设置(QWidget* parent) : QWidget(parent)
 
     try {
         loadTree();
-        MSFlexGridReLoad();
-        if (QTreeWidgetItem* first = tree_->topLevelItem(0))
-            first->setExpanded(true);
+        QTreeWidgetItem* first = tree_->topLevelItem(0);
+        if (!first) {
+            MSFlexGridReLoad();
+            return;
+        }
+        first->setExpanded(true);
     } catch (const AppError& e) {
         ShowNumberedError(e, QStringLiteral("提示"));
+        return;
     }
+    // The highlighted department shows its posts and its quota, as a click on it would.
+    NodeClick(tree_->topLevelItem(0));
 }
 
 void frm部门岗位设置::showEvent(QShowEvent* e)

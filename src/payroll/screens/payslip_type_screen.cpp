@@ -53,6 +53,9 @@ void Headers(FlexGrid* g, const QStringList& heads)
     for (int c = 0; c < heads.size(); ++c) {
         g->setTextMatrix(0, c, heads[c]);
         g->setFixedAlignment(c, FlexGrid::flexAlignCenterCenter);
+        // As wide as the header (the texts below widen it as they need), so that the narrow grids of
+        // the lower panels show every column.
+        g->setColWidth(c, g->textWidthTwips(heads[c] + QStringLiteral("  ")));
     }
 }
 

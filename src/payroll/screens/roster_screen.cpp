@@ -225,6 +225,8 @@ void frm员工工资福利待遇设定::buildMainPanel()
     MSFlexGrid1 = new FlexGrid(Picture1);
     MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
     MSFlexGrid1->setFormatString(kRosterFormat);
+    // The header only until a list is loaded: a selected empty row would read as a person.
+    ResetGrid(MSFlexGrid1);
     MSFlexGrid1->setSelectionMode(FlexGrid::flexSelectionByRow);
     right->addWidget(MSFlexGrid1, 1);
     Command5 = Make::Button(MSFlexGrid1->viewport(), QStringLiteral("Command5"), QStringLiteral("…"));
@@ -298,6 +300,7 @@ void frm员工工资福利待遇设定::buildNewPanel()
     MSFlexGrid3 = new FlexGrid(Picture6);
     MSFlexGrid3->setObjectName(QStringLiteral("MSFlexGrid3"));
     MSFlexGrid3->setFormatString(kNewFormat);
+    ResetGrid(MSFlexGrid3);
     MSFlexGrid3->setSelectionMode(FlexGrid::flexSelectionByRow);
     MSFlexGrid3->setColWidth(kNewKeyCol, 0);
     layout->addWidget(MSFlexGrid3, 1);
@@ -346,6 +349,7 @@ void frm员工工资福利待遇设定::buildDepartedPanel()
     MSFlexGrid4 = new FlexGrid(Picture7);
     MSFlexGrid4->setObjectName(QStringLiteral("MSFlexGrid4"));
     MSFlexGrid4->setFormatString(kDepartedFormat);
+    ResetGrid(MSFlexGrid4);
     MSFlexGrid4->setSelectionMode(FlexGrid::flexSelectionByRow);
     MSFlexGrid4->setColWidth(kDepartedKeyCol, 0);
     layout->addWidget(MSFlexGrid4, 1);

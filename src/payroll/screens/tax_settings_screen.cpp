@@ -82,9 +82,16 @@ frm个人所得税设置::frm个人所得税设置(QWidget* parent) : QWidget(pa
                               QStringLiteral("速算扣除数 *")};
     for (int i = 0; i < 4; ++i) {
         bracket->addWidget(new QLabel(labels[i], this), 0, i * 2);
-        bracket->addWidget(box(i), 0, i * 2 + 1);
+        if (i != 2) {
+            bracket->addWidget(box(i), 0, i * 2 + 1);
+            continue;
+        }
+        // The rate's unit sits on the box's own line, right after it.
+        auto* rate = new QHBoxLayout;
+        rate->addWidget(box(i), 1);
+        rate->addWidget(new QLabel(QStringLiteral("%"), this));
+        bracket->addLayout(rate, 0, i * 2 + 1);
     }
-    bracket->addWidget(new QLabel(QStringLiteral("%"), this), 1, 5);
     layout->addLayout(bracket);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -146,11 +153,10 @@ void frm个人所得税设置::基数列表()
     const auto brackets = ReadTaxBrackets(MainConnection());
     FlexGrid* g = MSFlexGrid1;
     g->setCols(6);
-    g->setRows(std::max<int>(2, int(brackets.size()) + 1));
+    // Without brackets the grid shows its header only: an empty row would read as a bracket.
+    g->setRows(int(brackets.size()) + 1);
     g->setFixedRows(1);
     g->setFormatString(QStringLiteral("^序|>基数开始值|>基数结束值|<适用税率(%)|>速算扣除数|ID"));
-    for (int c = 0; c < 6; ++c)
-        g->setTextMatrix(1, c, QString());
     for (size_t i = 0; i < brackets.size(); ++i) {
         const int r = int(i) + 1;
         const TaxBracket& b = brackets[i];

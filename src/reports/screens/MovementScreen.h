@@ -15,6 +15,7 @@ class QLabel;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QVBoxLayout;
 
 class Frm员工变动情况 : public QWidget, public ActivatedScreen {
 public:
@@ -53,6 +54,7 @@ private:
     FlexGrid* MSFlexGrid2 = nullptr;
     FlexGrid* MSFlexGrid3 = nullptr;
     QWidget* lists_ = nullptr;
+    QVBoxLayout* gridColumn_ = nullptr;  // the table above the detail panel
     QLabel* Image1 = nullptr;
     QDateEdit* DTPicker1_[2] = {};
     QPushButton* Command1 = nullptr;

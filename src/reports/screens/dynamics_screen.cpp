@@ -76,7 +76,7 @@ frm人事动态信息统计::frm人事动态信息统计(QWidget* parent) : QWid
         placeInDesign(l, lefts[i] - ox, tops[i] - oy, 1500, 255);
     }
     auto* grid = Make::Grid(picture, "MSFlexGrid1", QStringLiteral("^月份|^一月|^二月|^三月|^四月|^五月|^六月|^七月|^八月|^九月|^十月|^十一月|^十二月"));
-    grid->setRows(2);
+    grid->setRows(1);  // no figures: the header only, no empty line that reads as a record
     placeInDesign(grid, 330 - ox, 5430 - oy, 10035, 2385);
 
     auto* main = new QVBoxLayout(this);

@@ -43,11 +43,10 @@ ReportGridStyle listStyle()
     return s;
 }
 
-// Each grid opens with one empty row below its header.
+// Each grid opens with its header only: an empty row would read as a record.
 void resetGrid(FlexGrid* g)
 {
     g->setRows(1);
-    g->setRows(2);
 }
 
 } // namespace
@@ -127,12 +126,12 @@ Frm员工变动情况::Frm员工变动情况(QWidget* parent) : QWidget(parent)
     for (QWidget* w : {Command1, Command2, command3})
         barLayout->addWidget(w);
 
-    auto* right = new QVBoxLayout;
-    right->addWidget(MSFlexGrid1, 1);
-    right->addWidget(panel, 1);
+    gridColumn_ = new QVBoxLayout;
+    gridColumn_->addWidget(MSFlexGrid1, 1);
+    gridColumn_->addWidget(panel, 1);
     auto* top = new QHBoxLayout;
     top->addWidget(left);
-    top->addLayout(right, 1);
+    top->addLayout(gridColumn_, 1);
     auto* main = new QVBoxLayout(this);
     main->addLayout(top, 1);
     main->addWidget(bar);
@@ -218,6 +217,8 @@ bool Frm员工变动情况::detailExpanded() const
 void Frm员工变动情况::setDetailExpanded(bool expanded)
 {
     lists_->setVisible(expanded);
+    // Collapsed, the panel keeps only its title row and the table takes the room down to the bar.
+    gridColumn_->setStretch(1, expanded ? 1 : 0);
     Image1->setText(expanded ? QStringLiteral("▼") : QStringLiteral("▲"));
 }
 

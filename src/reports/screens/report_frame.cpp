@@ -41,7 +41,7 @@ ReportFrame::ReportFrame(const ReportFrameSetup& setup, QWidget* parent) : QWidg
     big.setBold(true);
     heading_->setFont(big);
     grid_ = Make::Grid(this, "MSFlexGrid1", setup.gridFormat);
-    grid_->setRows(2);
+    grid_->setRows(grid_->FixedRows());  // the header only until a run: an empty row would read as a record
     auto* bar = new QWidget(this);
     bar->setObjectName(setup.barName);
     auto* barLayout = new QHBoxLayout(bar);

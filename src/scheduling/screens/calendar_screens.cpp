@@ -14,6 +14,7 @@
 #include "shell/WidgetFactory.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -77,6 +78,10 @@ frm常日班上下班时间设置::frm常日班上下班时间设置(QWidget* pa
     main->addWidget(frame);
     main->addLayout(buttons);
     main->setSizeConstraint(QLayout::SetFixedSize);
+    // A fixed-size window: wide enough for its title bar to show the whole caption beside its buttons.
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    frame->setMinimumWidth(QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + 120);
 
     connect(ok, &QPushButton::clicked, this, [this] { save(); });
     connect(close, &QPushButton::clicked, this, [this] { CloseScreen(this); });

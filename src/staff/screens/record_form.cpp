@@ -221,6 +221,10 @@ QWidget* RecordForm::build(const Options& options)
         grid->addWidget(item, row, col + 1);
     }
     txtNumber = qobject_cast<QLineEdit*>(control(QStringLiteral("工号")));
+    // The check box beside the staff number takes room from the column: the box keeps enough for a
+    // long number.
+    if (txtNumber)
+        txtNumber->setMinimumWidth(txtNumber->fontMetrics().horizontalAdvance(QStringLiteral("000000000000")) + 16);
     Text36 = qobject_cast<QLineEdit*>(control(QStringLiteral("证件名")));
     Combo1 = qobject_cast<QComboBox*>(control(QStringLiteral("岗位编号")));
     outer->addStretch(1);

@@ -33,6 +33,8 @@ public:
 private:
     void List1_Click();
     void List2_ItemCheck();
+    // Places the pick list under the item box and "…" of index, or above them without room below.
+    void dropUnder(QListWidget* list, int index);
 
     std::array<QRadioButton*, 21> Option1{};
     std::array<QLineEdit*, 6> Text8{};

@@ -13,6 +13,7 @@
 #include "platform/TypedText.h"
 #include "shell/CurrentUser.h"
 #include "shell/FormHelpers.h"
+#include "shell/TreeHelpers.h"
 #include "shell/GridHelpers.h"
 #include "shell/MenuCommands.h"
 #include "shell/TextChecks.h"
@@ -447,6 +448,8 @@ void Frm月工时考勤表::考勤表列表()
         node->setData(0, kKeyRole, QString::number(s.id) + u'B');
         node->setData(0, kSheetIdRole, s.id);
     }
+    // As wide as the sheets' texts need, within a third of the screen.
+    TreeView1->setFixedWidth(std::min(std::max(160, TreeTextWidth(TreeView1)), std::max(160, width() / 3)));
     AttendanceSheet probe;
     LoadSheetItems(MainConnection(), probe);
     items_ = probe.items;
@@ -574,6 +577,7 @@ void Frm月工时考勤表::fillRow(int line)
     }
     g->setTextMatrix(r, g->Cols() - 2, l.cardNo);
     g->setTextMatrix(r, g->Cols() - 1, l.lineId ? QString::number(l.lineId) : QString());
+    FitRowToLines(g, r);  // the post's code and name on two lines
 }
 
 void Frm月工时考勤表::setButtons(bool stored, bool editable)

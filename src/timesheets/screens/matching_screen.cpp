@@ -14,6 +14,8 @@
 #include "shell/CurrentUser.h"
 #include "shell/DefaultInstance.h"
 #include "shell/FormHelpers.h"
+#include "shell/GridHelpers.h"
+#include "shell/TreeHelpers.h"
 #include "shell/MenuCommands.h"
 #include "shell/Rights.h"
 
@@ -737,6 +739,20 @@ void frm考勤表::fillSheetGrid()
         g->setColWidth(c, std::max(600, std::max(g->textWidthTwips(i.code + u' '), g->textWidthTwips(i.name)) + 90));
         g->setFixedAlignment(c, FlexGrid::flexAlignCenterCenter);
     }
+    // A category's caption spans its items' columns: they share out what it needs beyond their own.
+    for (int k = 0; k < items;) {
+        const QString caption = g->TextMatrix(0, 10 + k);
+        int end = k + 1;
+        while (end < items && g->TextMatrix(0, 10 + end) == caption)
+            ++end;
+        int have = 0;
+        for (int c = k; c < end; ++c)
+            have += g->ColWidth(10 + c);
+        const int missing = g->textWidthTwips(caption) + 90 - have;
+        for (int c = k; missing > 0 && c < end; ++c)
+            g->setColWidth(10 + c, g->ColWidth(10 + c) + (missing + end - k - 1) / (end - k));
+        k = end;
+    }
     g->setColWidth(10 + items, 0);
     g->setColWidth(11 + items, 0);
     if (items > 0)
@@ -753,8 +769,7 @@ void frm考勤表::fillSheetGrid()
         g->setTextMatrix(r, 6, l.countsHours ? QStringLiteral("是") : QString());
         g->setTextMatrix(r, 10 + items, l.cardNo);
         g->setRowData(r, l.scheduled ? 1 : 0);
-        if (!l.postName.isEmpty())
-            g->setRowHeightTwips(r, g->RowHeight(0) * 2);
+        FitRowToLines(g, r);  // the post's code and name on two lines
         fillSheetRow(li);
     }
     g->setUpdatesEnabled(true);
@@ -784,7 +799,8 @@ void frm考勤表::layoutLower()
     const int w = body->width();
     const int h = body->height();
     // Whether each part is meant to show: the screen lays itself out before it is first shown too.
-    const int treeW = TreeView1->isHidden() ? 0 : std::min(220, w / 4);
+    // The tree is as wide as its sheets' texts need, within a third of the body.
+    const int treeW = TreeView1->isHidden() ? 0 : std::min(std::max(std::min(220, w / 4), TreeTextWidth(TreeView1)), w / 3);
     TreeView1->setGeometry(0, 0, treeW, h);
     const int x = treeW + 2;
     const int gw = std::max(0, w - x - 2);

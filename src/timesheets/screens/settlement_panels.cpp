@@ -15,6 +15,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // The item box of each section (-1: none), in the panel's order of sections.
@@ -84,14 +86,12 @@ AutoSettingsPanel::AutoSettingsPanel(QWidget* parent) : QWidget(parent)
     nl->addLayout(nightRow);
     grid->addWidget(night, 3, 1);
 
+    // The pick lists drop over the panel under their "…" (placed when shown), outside the layout, so
+    // that showing one squeezes none of the boxes.
     List1 = Make::List(this, "List1");
     List2 = Make::List(this, "List2");
-    for (QListWidget* l : {List1, List2}) {
+    for (QListWidget* l : {List1, List2})
         l->hide();
-        l->setMinimumHeight(120);
-    }
-    grid->addWidget(List1, 4, 0);
-    grid->addWidget(List2, 4, 1);
 
     for (int i = 0; i < 6; ++i)
         connect(Command5[static_cast<size_t>(i)], &QPushButton::clicked, this, [this, i] { Command5_Click(i); });
@@ -162,15 +162,29 @@ void AutoSettingsPanel::save(const QString& path)
 void AutoSettingsPanel::Command5_Click(int index)
 {
     List1->setProperty("tag", index);
-    if (index == 5) {
-        List1->hide();
-        List2->setVisible(List2->isHidden());
-        List2->raise();
+    QListWidget* list = index == 5 ? List2 : List1;
+    (index == 5 ? List1 : List2)->hide();
+    if (!list->isHidden()) {
+        list->hide();
         return;
     }
-    List2->hide();
-    List1->setVisible(List1->isHidden());
-    List1->raise();
+    dropUnder(list, index);
+    list->show();
+    list->raise();
+}
+
+void AutoSettingsPanel::dropUnder(QListWidget* list, int index)
+{
+    const QLineEdit* box = Text8[static_cast<size_t>(index)];
+    const QPushButton* button = Command5[static_cast<size_t>(index)];
+    const QPoint boxAt = box->mapTo(this, QPoint(0, 0));
+    const QPoint buttonEnd = button->mapTo(this, QPoint(button->width(), button->height()));
+    const int w = std::max(buttonEnd.x() - boxAt.x(), 160);
+    const int h = std::min(160, std::max(60, height() - 4));
+    int y = buttonEnd.y();
+    if (y + h > height())
+        y = std::max(0, boxAt.y() - h);  // no room below: above the box
+    list->setGeometry(std::clamp(boxAt.x(), 0, std::max(0, width() - w)), y, w, h);
 }
 
 void AutoSettingsPanel::List1_Click()

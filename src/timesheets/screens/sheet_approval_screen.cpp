@@ -19,6 +19,8 @@
 #include "platform/TypedText.h"
 #include "shell/CurrentUser.h"
 #include "shell/FormHelpers.h"
+#include "shell/GridHelpers.h"
+#include "shell/TreeHelpers.h"
 #include "shell/MenuCommands.h"
 
 #include <QEvent>
@@ -33,6 +35,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace SettingsUi;
 
@@ -198,6 +202,9 @@ void frm考勤表审批::buildTopBar()
     Command8 = Make::Button(Picture1_0, "Command8", QStringLiteral("退出"));
     Command4->setEnabled(false);
     Command7->setEnabled(false);
+    // Room for the longer of its two captions, whole.
+    Command4->setMinimumWidth(std::max(Command4->fontMetrics().horizontalAdvance(kOverviewOpen),
+                                       Command4->fontMetrics().horizontalAdvance(kOverviewClose)) + 30);
     for (QPushButton* b : {Command4, Command7, Command5, Command8})
         h->addWidget(b);
     h->addStretch(1);
@@ -479,7 +486,8 @@ void frm考勤表审批::layoutBody()
 {
     const int w = body_->width();
     const int h = body_->height();
-    const int treeW = std::min(240, w / 4);
+    // The tree is as wide as its sheets' texts need, within a third of the body.
+    const int treeW = std::min(std::max(std::min(240, w / 4), TreeTextWidth(TreeView1)), w / 3);
     TreeView1->setGeometry(0, 0, treeW, h);
     const int left = treeW + 4;
     const int gridW = std::max(0, w - left - 4);
@@ -530,6 +538,7 @@ void frm考勤表审批::LoadApproverSheetTree()
     };
     addRoot(QStringLiteral("DSP"), QStringLiteral("待审批考勤表"), sheets.waiting)->setExpanded(true);
     addRoot(QStringLiteral("YSP"), QStringLiteral("已审批考勤表"), sheets.decided);
+    layoutBody();  // the tree's width follows its texts
 }
 
 QTreeWidgetItem* frm考勤表审批::sheetNode(const QString& root, qint64 sheetId) const
@@ -682,6 +691,7 @@ void frm考勤表审批::readSheet()
         g->setTextMatrix(row, cols - 2, l.cardNo);
         g->setTextMatrix(row, cols - 1, QString::number(l.lineId));
         g->setRowData(row, l.scheduled ? 1 : 0);
+        FitRowToLines(g, row);  // the post's code and name on two lines
         ++row;
     }
     g->setTextMatrix(row, 1, QStringLiteral("合计"));

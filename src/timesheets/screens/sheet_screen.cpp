@@ -13,6 +13,7 @@
 #include "platform/FlexGrid.h"
 #include "shell/CurrentUser.h"
 #include "shell/FormHelpers.h"
+#include "shell/TreeHelpers.h"
 #include "shell/TextChecks.h"
 
 #include <QApplication>
@@ -126,6 +127,7 @@ void frm考勤表::考勤表列表()
         node->setData(0, kKeyRole, QString::number(s.id) + u'B');
         node->setData(0, kSheetIdRole, s.id);
     }
+    layoutLower();  // the tree's width follows its texts
 }
 
 void frm考勤表::resetForSheet()
