@@ -123,8 +123,9 @@ void seedPayrollSettings(Database& db)
 }
 
 // The lists the settings screens show: department categories (every department in one), pay item
-// categories holding the items, shifts and the ones the departments offer, the day-shift hours, a department counted by hours, the tax
-// threshold and brackets, and the places of origin (the list and the employees').
+// categories holding the items, shifts and the ones the departments offer, the day-shift hours, a
+// department counted by hours, the tax threshold and brackets, and the places of origin (the list and
+// the employees').
 void seedReferenceLists(Database& db)
 {
     const QDate start(2020, 1, 1);
