@@ -133,6 +133,9 @@ TEST_F(RuleScreensTest, RuleScreenMainPath)
 
     click(&form, "Command15");
     EXPECT_FALSE(control<QGroupBox>(&form, "Frame5")->isHidden());
+    // Both months' grids show "序" once over their two header rows.
+    for (const char* grid : {"MSFlexGrid1", "MSFlexGrid4"})
+        EXPECT_EQ(control<FlexGrid>(&form, grid)->fixedCellBlock(1, 0), QRect(0, 0, 1, 2)) << grid;
     click(&form, "Command10");
     EXPECT_EQ(cell(&form, "MSFlexGrid4", 2, 1), QStringLiteral("01"));  // the month ended on the rule's first code
     EXPECT_EQ(cell(&form, "MSFlexGrid4", 2, 2), QStringLiteral("A"));
@@ -218,6 +221,10 @@ TEST_F(RuleScreensTest, CarryScreenMainPath)
     EXPECT_EQ(overview->cellBackColorAt(2, 3), 255u);
     EXPECT_EQ(overview->TextMatrix(2, 4), QStringLiteral("01"));
     EXPECT_EQ(overview->TextMatrix(3, 34), QStringLiteral("N"));
+    // 序 and 班次规则 stand once over both header rows; a day keeps its weekday above its number.
+    for (const int c : {0, 34})
+        EXPECT_EQ(overview->fixedCellBlock(1, c), QRect(c, 0, 1, 2)) << c;
+    EXPECT_EQ(overview->fixedCellBlock(1, 3), QRect(3, 1, 1, 1));
     click(&form, "Command1");
     EXPECT_EQ(overview->Rows(), 4);
 

@@ -24,6 +24,7 @@
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -32,6 +33,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QGroupBox>
 #include <QHash>
 #include <QHeaderView>
 #include <QLabel>
@@ -42,11 +44,13 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QRadioButton>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSet>
 #include <QSplitterHandle>
+#include <QStyleOption>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTest>
@@ -54,11 +58,13 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <set>
 #include <unistd.h>
@@ -106,10 +112,19 @@ public:
     MsgResult message(const MessageRequest& r) override
     {
         shown << r.text;
+        titles << r.title;
         // A message box asked for while a progress dialog is up would open behind it.
         for (QWidget* w : QApplication::topLevelWidgets())
             if (qobject_cast<QProgressDialog*>(w) && w->isVisible())
                 behindProgress << r.text;
+        // The sweep closing a screen again gives up its unsaved changes.
+        if (closing)
+            switch (r.buttons) {
+            case MsgButtons::YesNo: return MsgResult::Yes;
+            case MsgButtons::OkCancel: return MsgResult::Ok;
+            case MsgButtons::YesNoCancel: return MsgResult::No;
+            default: break;
+            }
         switch (r.buttons) {
         case MsgButtons::Ok: return MsgResult::Ok;
         case MsgButtons::OkCancel:
@@ -123,14 +138,18 @@ public:
     std::optional<QString> input(const InputRequest& r) override
     {
         shown << QStringLiteral("[输入] ") + r.prompt;
+        titles << r.title;
         return std::nullopt;
     }
     QString chooseFile(const FileRequest& r) override
     {
         shown << QStringLiteral("[文件] ") + r.title;
+        titles << r.title;
         return {};
     }
     QStringList shown;
+    QStringList titles;  // the title of each shown, at the same index
+    bool closing = false;
     QStringList behindProgress;  // messages asked for while a progress dialog was shown
 };
 
@@ -204,6 +223,14 @@ bool insideScrolledContent(const QWidget* w, const QWidget* window)
     return false;
 }
 
+bool insideItemView(const QWidget* w, const QWidget* window)
+{
+    for (const QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
+        if (qobject_cast<const QAbstractItemView*>(p))
+            return true;
+    return false;
+}
+
 QStringList shownTexts(QWidget* w)
 {
     QStringList out;
@@ -268,6 +295,11 @@ const QHash<QString, QString> kQuietPresses{
     {QStringLiteral("按人员排班设置 | Command5「<<」"), QStringLiteral("已选员工列表是空的")},
     {QStringLiteral("按人员排班设置 | Label6「清除」"), QStringLiteral("已选员工列表是空的")},
     {QStringLiteral("考勤部门设置 | Command9「取消」"), QStringLiteral("审批路径是空的，新增状态没有可退回的")},
+    {QStringLiteral("按工时考勤设置 | Command2「确定」"), QStringLiteral("清单里没有新增未保存的行")},
+};
+
+// Grids rightly empty beside a highlighted item on the seeded company, "screen | grid", with the reason.
+const QHash<QString, QString> kEmptyBesideHighlight{
 };
 
 // What a press can be seen to change on the screen: its controls' states and texts, its grids' content.
@@ -444,13 +476,21 @@ protected:
 
     void closeAll()
     {
-        if (main)
-            for (int i = 0; i < 5 && !main->mdiArea()->subWindowList().isEmpty(); ++i)
-                main->mdiArea()->closeAllSubWindows();
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w != main && w->isVisible())
-                w->close();
-        settle();
+        // Closed as the user answers its questions No/Cancel; a screen that stays (unsaved changes) is
+        // closed again giving them up.
+        for (const bool giveUp : {false, true}) {
+            dialogs->closing = giveUp;
+            if (main)
+                for (int i = 0; i < 5 && !main->mdiArea()->subWindowList().isEmpty(); ++i)
+                    main->mdiArea()->closeAllSubWindows();
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w != main && w->isVisible())
+                    w->close();
+            settle();
+            if (!main || main->mdiArea()->subWindowList().isEmpty())
+                break;
+        }
+        dialogs->closing = false;
     }
 
     void useDatabase(const ConnectionSettings& s)
@@ -501,6 +541,9 @@ protected:
             if (qEnvironmentVariableIsSet("HR_SWEEP_TRACE"))
                 std::fprintf(stderr, "  信息: %s\n", qPrintable(text));
             static const QRegularExpression chinese(QStringLiteral("\\p{Han}"));
+            // An empty title shows the program's own.
+            if (const QString& title = dialogs->titles[i]; !title.trimmed().isEmpty() && !chinese.match(title).hasMatch())
+                find(screen, during, QStringLiteral("信息标题不是中文"), title.left(60) + QStringLiteral("：") + text.left(40));
             if (isEscapedError(text))
                 find(screen, during, QStringLiteral("错误未被处理"), text);
             else if (text.trimmed().isEmpty())
@@ -525,6 +568,11 @@ protected:
             return;
         ++modalsSeen;
         checkStandardButtons(currentScreen, modal);
+        if (strictTexts)
+            checkGridTexts(currentScreen, modal);
+        static const QRegularExpression chinese(QStringLiteral("\\p{Han}"));
+        if (const QString title = modal->windowTitle(); !title.trimmed().isEmpty() && !chinese.match(title).hasMatch())
+            find(currentScreen, nameOf(modal), QStringLiteral("对话框标题不是中文"), title.left(60));
         if (auto* d = qobject_cast<QDialog*>(modal))
             d->reject();
         else
@@ -659,11 +707,23 @@ protected:
                      QStringLiteral("(%1,%2 %3x%4) 窗口 %5x%6")
                          .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).arg(window.width()).arg(window.height()));
         }
-        for (QAbstractItemView* v : form->findChildren<QAbstractItemView*>())
-            if (v->isVisible() && !isQtInternal(v))
-                checkGrid(screen, v);
+        checkGridTexts(screen, form);
         checkTexts(screen, form);
         checkStandardButtons(screen, form);
+    }
+
+    // The texts of grids, trees and lists, and (at the smallest size) of boxes and buttons.
+    void checkGridTexts(const QString& screen, QWidget* form)
+    {
+        for (QAbstractItemView* v : form->findChildren<QAbstractItemView*>())
+            if (v->isVisible() && !isQtInternal(v)) {
+                checkGrid(screen, v);
+                checkStackedHeader(screen, v);
+                if (strictTexts && !qobject_cast<QTableView*>(v))
+                    checkItemTexts(screen, v);
+            }
+        if (strictTexts)
+            checkBoxTexts(screen, form);
     }
 
     // A column that cuts its header or one of the first rows' texts while the grid has room for all.
@@ -695,12 +755,200 @@ protected:
             if (width + 1 < need)
                 cut.emplace_back(c, need);
         }
-        if (cut.empty() || widthNeeded > v->viewport()->width())
+        // At the smallest size every cut text counts, even where the grid has no room for all columns.
+        if (cut.empty() || (!strictTexts && widthNeeded > v->viewport()->width()))
             return;
         for (const auto& [c, need] : cut) {
             const QString title = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().simplified();
             find(screen, nameOf(v) + QStringLiteral(" 列[") + (title.isEmpty() ? QString::number(c) : title) + u']',
                  QStringLiteral("列宽截断文字"), QStringLiteral("宽 %1 < 需要 %2").arg(header->sectionSize(c)).arg(need));
+        }
+    }
+
+    // Header texts stacked in one column (fixed rows of a grid, lines of a header) that repeat: a merge
+    // the screen forgot, read twice over.
+    void checkStackedHeader(const QString& screen, QAbstractItemView* v)
+    {
+        QHeaderView* header = columnHeader(v);
+        QAbstractItemModel* model = v->model();
+        if (!header || !model || header->isHidden())
+            return;
+        auto* grid = qobject_cast<FlexGrid*>(v);
+        for (int c = 0; c < model->columnCount(v->rootIndex()); ++c) {
+            if (header->isSectionHidden(c) || header->sectionSize(c) == 0)
+                continue;
+            QStringList lines;
+            if (grid) {
+                for (int r = 0; r < std::min(grid->FixedRows(), grid->Rows()); ++r) {
+                    const QRect block = grid->fixedCellBlock(r, c);
+                    if (block.top() == r)
+                        lines << grid->fixedText(r, block.left());
+                }
+            } else {
+                lines = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().split(u'\n');
+            }
+            QStringList seen;
+            for (const QString& line : lines) {
+                const QString text = line.simplified();
+                if (text.isEmpty())
+                    continue;
+                if (seen.contains(text))
+                    find(screen, nameOf(v) + QStringLiteral(" 列[") + text + u']', QStringLiteral("表头文字重复叠放"),
+                         lines.join(u'/'));
+                seen << text;
+            }
+        }
+    }
+
+    // The items of a tree or list (their rows as far as they are shown, up to kGridRows) have the width
+    // their texts take in the view's font.
+    void checkItemTexts(const QString& screen, QAbstractItemView* v)
+    {
+        QAbstractItemModel* model = v->model();
+        if (!model)
+            return;
+        auto* tree = qobject_cast<QTreeView*>(v);
+        QStyleOptionViewItem option;
+        option.initFrom(v);
+        option.font = v->font();
+        int seen = 0;
+        std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+            for (int r = 0; r < model->rowCount(parent) && seen < kGridRows; ++r, ++seen) {
+                for (int c = 0; c < model->columnCount(parent); ++c) {
+                    const QModelIndex index = model->index(r, c, parent);
+                    const QString text = model->data(index, Qt::DisplayRole).toString();
+                    if (text.isEmpty() || (tree && tree->isColumnHidden(c)))
+                        continue;
+                    const QRect rect = v->visualRect(index);
+                    QAbstractItemDelegate* d = v->itemDelegateForIndex(index);
+                    if (rect.isEmpty() || !d)
+                        continue;
+                    const int need = d->sizeHint(option, index).width();
+                    if (rect.width() + 1 < need)
+                        find(screen, nameOf(v) + QStringLiteral(" 项"), QStringLiteral("项目文字被截断"),
+                             QStringLiteral("宽 %1 < 需要 %2 「%3」").arg(rect.width()).arg(need).arg(text.left(20)));
+                }
+                const QModelIndex first = model->index(r, 0, parent);
+                if (tree && tree->isExpanded(first))
+                    walk(first);
+            }
+        };
+        walk(v->rootIndex());
+    }
+
+    // Boxes and buttons show their whole text in their font: an edit box or a drop-down its value, a
+    // button, check box or group box its caption.
+    void checkBoxTexts(const QString& screen, QWidget* form)
+    {
+        auto widest = [](const QFontMetrics& fm, QString text) {
+            text.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(u'&').replace(u'\x01', u'&');
+            int w = 0;
+            for (const QString& line : text.split(u'\n'))
+                w = std::max(w, fm.horizontalAdvance(line));
+            return w;
+        };
+        auto report = [&](QWidget* w, int room, int need, const QString& text) {
+            if (need > room + 1)
+                find(screen, nameOf(w), QStringLiteral("文字被截断"),
+                     QStringLiteral("宽 %1 < 需要 %2 「%3」").arg(room).arg(need).arg(text.left(20)));
+        };
+        for (QWidget* w : form->findChildren<QWidget*>()) {
+            // A scrolled panel's boxes count; a grid's cell editors have the cell's width.
+            if (!w->isVisible() || w->isWindow() || insideItemView(w, form) || w->width() < 8)
+                continue;
+            const QFontMetrics fm = w->fontMetrics();
+            if (auto* e = qobject_cast<QLineEdit*>(w)) {
+                // A drop-down's or spin box's own editor: its room is the editor's.
+                if (e->echoMode() != QLineEdit::Normal || e->text().isEmpty() || qobject_cast<QComboBox*>(e->parentWidget()))
+                    continue;
+                if (isQtInternal(e) && !qobject_cast<QAbstractSpinBox*>(e->parentWidget()))
+                    continue;
+                const int frame = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, e) : 0;
+                const QMargins m = e->textMargins();
+                const int room = e->contentsRect().width() - 2 * frame - m.left() - m.right() - 4;
+                QWidget* named = qobject_cast<QAbstractSpinBox*>(e->parentWidget()) ? e->parentWidget() : e;
+                report(named, room, fm.horizontalAdvance(e->text()), e->text());
+            } else if (isQtInternal(w)) {
+                continue;
+            } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+                if (c->currentText().isEmpty() || c->isEditable())
+                    continue;
+                QStyleOptionComboBox opt;
+                opt.initFrom(c);
+                opt.editable = false;
+                opt.frame = c->hasFrame();
+                opt.subControls = QStyle::SC_All;
+                opt.currentText = c->currentText();
+                const QRect field = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
+                int need = fm.horizontalAdvance(c->currentText());
+                if (!c->itemIcon(c->currentIndex()).isNull())
+                    need += c->iconSize().width() + 4;
+                report(c, field.width() - 2, need, c->currentText());
+            } else if (auto* b = qobject_cast<QPushButton*>(w)) {
+                if (b->text().isEmpty())
+                    continue;
+                QStyleOptionButton opt;
+                opt.initFrom(b);
+                opt.features = b->isFlat() ? QStyleOptionButton::Flat : QStyleOptionButton::None;
+                const QRect contents = b->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, b);
+                int need = widest(fm, b->text());
+                if (!b->icon().isNull())
+                    need += b->iconSize().width() + 4;
+                report(b, contents.width(), need, b->text());
+            } else if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
+                auto* b = static_cast<QAbstractButton*>(w);
+                if (!b->text().isEmpty())
+                    report(b, b->width(), b->sizeHint().width(), b->text());
+            } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
+                if (g->title().isEmpty())
+                    continue;
+                QStyleOptionGroupBox opt;
+                opt.initFrom(g);
+                opt.text = g->title();
+                opt.lineWidth = 1;
+                opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+                if (g->isCheckable())
+                    opt.subControls |= QStyle::SC_GroupBoxCheckBox;
+                opt.textAlignment = g->alignment();
+                const QRect label = g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g);
+                report(g, g->width() - label.left(), label.width(), g->title());
+            }
+        }
+    }
+
+    // A tree or list with an item highlighted tells the user that the grids beside it show that item:
+    // on a company with data, such a grid is not empty.
+    void checkHighlightedData(const QString& screen, QWidget* form)
+    {
+        QAbstractItemView* master = nullptr;
+        for (QAbstractItemView* v : form->findChildren<QAbstractItemView*>()) {
+            if (!v->isVisible() || qobject_cast<QTableView*>(v) || insideQtInternal(v, form) ||
+                insideScrolledContent(v, form) || !v->model() || !v->selectionModel())
+                continue;
+            const QModelIndex current = v->currentIndex();
+            const bool selected = v->selectionModel()->hasSelection();
+            if (selected || (current.isValid() && form->window()->focusWidget() == v)) {
+                master = v;
+                break;
+            }
+        }
+        if (!master)
+            return;
+        QModelIndex item = master->currentIndex();
+        if (!item.isValid() && !master->selectionModel()->selectedIndexes().isEmpty())
+            item = master->selectionModel()->selectedIndexes().front();
+        const QString itemText = item.data().toString().simplified().left(20);
+        for (QTableView* t : form->findChildren<QTableView*>()) {
+            if (!t->isVisible() || !t->model() || insideQtInternal(t, form) || insideScrolledContent(t, form))
+                continue;
+            QAbstractItemModel* m = t->model();
+            bool data = false;
+            for (int r = 0; r < std::min(m->rowCount(), kGridRows) && !data; ++r)
+                for (int c = 0; c < m->columnCount() && !data; ++c)
+                    data = !m->data(m->index(r, c)).toString().trimmed().isEmpty();
+            if (!data && !kEmptyBesideHighlight.contains(screen + QStringLiteral(" | ") + nameOf(t)))
+                find(screen, nameOf(t), QStringLiteral("选中项的明细表为空"),
+                     QStringLiteral("%1「%2」").arg(nameOf(master), itemText));
         }
     }
 
@@ -970,11 +1218,12 @@ protected:
         return hit == b || b->isAncestorOf(hit) ? nullptr : hit;
     }
 
-    void sweepAllPresses(const ConnectionSettings& base, bool seeded)
+    void sweepAllPresses(const ConnectionSettings& base, bool seeded, const QSize& size)
     {
         database = seeded ? QStringLiteral("有数据，按键") : QStringLiteral("空库，按键");
         pressingSeeded = seeded;
-        showMain(QSize(1280, 1024));
+        showMain(size);
+        strictTexts = size == QSize(1024, 768);
         const QString copy = base.file + QStringLiteral(".press");
         for (const ScreenEntry& screen : screens) {
             closeAll();
@@ -992,6 +1241,7 @@ protected:
         closeAll();
         SetMainConnection(nullptr);
         QFile::remove(copy);
+        strictTexts = false;
     }
 
     void press(const QString& screen, QPointer<QWidget>& form, QObject* target, const QString& key)
@@ -1018,6 +1268,16 @@ protected:
         if (pressingSeeded)
             checkIdle(screen, key);
         checkMessages(screen, from, pressingSeeded, key);
+        // What the press filled in or opened shows its texts whole too.
+        if (strictTexts) {
+            for (const Opened& o : newWindows(before)) {
+                checkGridTexts(screen, o.form);
+                if (qEnvironmentVariableIsSet("HR_SWEEP_SHOTS"))
+                    screenshot(screen + QStringLiteral("-") + key, o.form->window());
+            }
+            if (form)
+                checkGridTexts(screen, form);
+        }
         bool changed = dialogs->shown.size() != from || modals != modalsSeen || !form ||
                        opener->files.size() + opener->urls.size() + opener->programs.size() != opened ||
                        databaseChanges() != changes || windowsNow() != before;
@@ -1051,12 +1311,15 @@ protected:
         useDatabase(s);
         for (const QSize size : {QSize(1024, 768), QSize(1280, 1024)}) {
             showMain(size);
+            strictTexts = size == QSize(1024, 768);
             for (const ScreenEntry& screen : screens) {
                 screenFailed = false;
                 for (const Opened& o : open(screen, seeded))
                     if (QPointer<QWidget> form = o.form) {
                         noteStep(QStringLiteral("%1: 检查 (%2)").arg(screen.item, where));
                         checkWindow(screen.item, o);
+                        if (seeded)
+                            checkHighlightedData(screen.item, o.form);
                         if (screenFailed && form)
                             screenshot(screen.item, o.sub ? static_cast<QWidget*>(o.sub) : o.form);
                         else if (form && qEnvironmentVariableIsSet("HR_SWEEP_SHOTS"))  // every screen, to look at
@@ -1067,6 +1330,7 @@ protected:
                 closeAll();
             }
         }
+        strictTexts = false;
     }
 
     SweepDialogs* dialogs = nullptr;
@@ -1078,6 +1342,7 @@ protected:
     QString where;
     QString currentScreen;
     bool screenFailed = false;
+    bool strictTexts = false;  // every cut text counts (the smallest size)
     int modalsSeen = 0;
     int pressCount = 0;
     int editorsSeen = 0;
@@ -1109,8 +1374,10 @@ TEST_F(ScreenSweep, EveryScreenOpensAndFitsWithItsTexts)
 
     // Presses change data: each screen gets its own copy of the database.
     if (seeded.engine == SqlEngine::SQLite) {
-        sweepAllPresses(empty, false);
-        sweepAllPresses(seeded, true);
+        sweepAllPresses(empty, false, QSize(1280, 1024));
+        // A button the smaller window hides or covers is found by pressing there too.
+        for (const QSize size : {QSize(1024, 768), QSize(1280, 1024)})
+            sweepAllPresses(seeded, true, size);
     }
     closeAll();
     SetMainConnection(nullptr);
@@ -1176,6 +1443,26 @@ TEST_F(ScreenSweep, FindsPlantedFaults)
     auto* idle = new QPushButton(QStringLiteral("无事"), form);
     idle->setObjectName(QStringLiteral("Command9"));
     layout->addWidget(idle);
+    // A department list with one highlighted beside a grid of its posts left empty, whose two header
+    // rows say the same.
+    auto* tree = new QTreeWidget(form);
+    tree->setObjectName(QStringLiteral("TreeView9"));
+    tree->setHeaderHidden(true);
+    tree->addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("办公室")}));
+    tree->setCurrentItem(tree->topLevelItem(0));
+    layout->addWidget(tree);
+    auto* posts = new FlexGrid(form);
+    posts->setObjectName(QStringLiteral("MSFlexGrid8"));
+    posts->setCols(2);
+    posts->setRows(2);
+    posts->setFixedRows(2);
+    posts->setTextMatrix(0, 1, QStringLiteral("岗位"));
+    posts->setTextMatrix(1, 1, QStringLiteral("岗位"));
+    layout->addWidget(posts);
+    auto* number = new QLineEdit(QStringLiteral("1000100010001"), form);
+    number->setObjectName(QStringLiteral("Text8"));
+    number->setFixedWidth(30);
+    layout->addWidget(number);
     auto* box = new QFrame(form);  // outside the layout: stays an empty box
     box->setObjectName(QStringLiteral("Picture9"));
     box->setGeometry(10, 10, 100, 4);
@@ -1208,7 +1495,10 @@ TEST_F(ScreenSweep, FindsPlantedFaults)
 
     findings.clear();
     foundKeys.clear();
+    strictTexts = true;
     checkWindow(QStringLiteral("自检"), {form, sub});
+    strictTexts = false;
+    checkHighlightedData(QStringLiteral("自检"), form);
     checkEditors(QStringLiteral("自检"), form);
     QPointer<QWidget> guard = form;
     press(QStringLiteral("自检"), guard, idle, pressKey(idle));
@@ -1235,10 +1525,17 @@ TEST_F(ScreenSweep, FindsPlantedFaults)
         Dialogs::Ask(QStringLiteral("继续吗？"));
         checkMessages(QStringLiteral("自检"), from, true, QStringLiteral("Command9"));
     }
+    {
+        const int from = static_cast<int>(dialogs->shown.size());
+        Dialogs::Warning(QStringLiteral("没有选中员工。"), QStringLiteral("Warning"));
+        checkMessages(QStringLiteral("自检"), from, true, QStringLiteral("Command8"));
+    }
     for (const char* key : {"自检 | Picture9 | 控件是空框（小于8x8）", "自检 | MSFlexGrid9 列[名称] | 列宽截断文字",
                             "自检 | Label9 | 英文日期或时间文字", "自检 | Text9 | 编辑框不在当前单元格的行上",
                             "自检 | Command9「无事」 | 按下后没有任何反应", "自检 | Command9 | 信息被进度框挡住",
-                            "自检 | 打开 | 空闲时仍占用CPU"})
+                            "自检 | 打开 | 空闲时仍占用CPU", "自检 | MSFlexGrid8 列[岗位] | 表头文字重复叠放",
+                            "自检 | MSFlexGrid8 | 选中项的明细表为空", "自检 | Text8 | 文字被截断",
+                            "自检 | Command8 | 信息标题不是中文"})
         EXPECT_TRUE(foundKeys.contains(QString::fromUtf8(key))) << key << "\n"
                                                                 << QStringList(foundKeys.begin(), foundKeys.end()).join(u'\n').toStdString();
     EXPECT_FALSE(foundKeys.contains(QStringLiteral("自检 | Image8 | 编辑框不在当前单元格的行上")));

@@ -13,10 +13,17 @@
 #include "payroll/PayrollClerks.h"
 #include "payout/Payout.h"
 #include "payroll/TaxSettings.h"
+#include "organisation/Categories.h"
+#include "organisation/LookupLists.h"
+#include "scheduling/TimeSlots.h"
+#include "scheduling/WorkCalendar.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"
 
 #include <QDate>
+#include <QDateTime>
+
+#include <iterator>
 
 namespace {
 
@@ -115,6 +122,79 @@ void seedPayrollSettings(Database& db)
     SaveBankLayout(db, layout);
 }
 
+// The lists the settings screens show: department categories (every department in one), pay item
+// categories holding the items, shifts and the ones the departments offer, the day-shift hours, a
+// department counted by hours, the tax threshold and brackets, and the places of origin (the list and
+// the employees').
+void seedReferenceLists(Database& db)
+{
+    const QDate start(2020, 1, 1);
+    const Stamp stamp{QStringLiteral("sa"), QDateTime(start, QTime(9, 0))};
+    AddDepartmentCategory(db, {QStringLiteral("01"), QStringLiteral("管理部门"), start, {}}, stamp);
+    AddDepartmentCategory(db, {QStringLiteral("02"), QStringLiteral("生产部门"), start, {}}, stamp);
+    const auto departments = db.rows(QStringLiteral("SELECT 职能部门编号 FROM 职能部门new ORDER BY 职能部门编号"));
+    for (size_t i = 0; i < departments.size(); ++i)
+        db.exec(QStringLiteral("UPDATE 职能部门new SET 职能部门类别代号 = ? WHERE 职能部门编号 = ?"),
+                {i % 2 == 0 ? QStringLiteral("01") : QStringLiteral("02"), departments[i].text(u"职能部门编号")});
+
+    AddPayCategory(db, {QStringLiteral("01"), QStringLiteral("基本工资"), {}, false});
+    AddPayCategory(db, {QStringLiteral("02"), QStringLiteral("津贴补贴"), {}, false});
+    AddPayCategory(db, {QStringLiteral("03"), QStringLiteral("奖金"), {}, true});
+    const auto items = db.rows(QStringLiteral("SELECT 项目编号 FROM 工资项目 WHERE 分类编号 IS NULL ORDER BY 项目编号"));
+    for (size_t i = 0; i < items.size(); ++i)
+        db.exec(QStringLiteral("UPDATE 工资项目 SET 分类编号 = ? WHERE 项目编号 = ?"),
+                {i < 8 ? QStringLiteral("01") : (i % 2 == 0 ? QStringLiteral("02") : QStringLiteral("03")),
+                 items[i].text(u"项目编号")});
+
+    struct ShiftRow {
+        const char* code;
+        const char* name;
+        const char* on;
+        const char* off;
+        int dayOffset;
+    };
+    for (const ShiftRow& r : {ShiftRow{"02", "早班", "08:00:00", "16:00:00", 0}, ShiftRow{"03", "中班", "14:00:00", "22:00:00", 0},
+                              ShiftRow{"04", "夜班", "22:00:00", "06:00:00", 1}}) {
+        Shift shift;
+        shift.code = QString::fromUtf8(r.code);
+        shift.name = QString::fromUtf8(r.name);
+        shift.start = QString::fromUtf8(r.on);
+        shift.end = QString::fromUtf8(r.off);
+        shift.dayOffset = r.dayOffset;
+        shift.capacity = 10;
+        shift.from = start;
+        AddShift(db, shift);
+    }
+    SqlStatement offer(db, QStringLiteral("INSERT INTO 部门班次 (部门编号, 班次代号) VALUES (?, ?)"));
+    for (const SqlRow& d : departments)
+        for (const char* code : {"02", "03", "04"})
+            offer.exec({d.text(u"职能部门编号"), QString::fromUtf8(code)});
+    SaveDayShiftHours(db, QTime(8, 0), QTime(17, 0));
+    if (!departments.empty())
+        AddHoursSettings(db, departments.front().text(u"职能部门编号"), {QStringLiteral("01")}, start, QStringLiteral("sa"));
+
+    SaveTaxThreshold(db, QStringLiteral("5000"));
+    const double brackets[][3] = {{0, 3000, 3}, {3000, 12000, 10}, {12000, 25000, 20}, {25000, 35000, 25}};
+    const double deductions[] = {0, 210, 1410, 2660};
+    for (size_t i = 0; i < std::size(brackets); ++i) {
+        TaxBracket b;
+        b.start = brackets[i][0];
+        b.end = brackets[i][1];
+        b.rate = brackets[i][2];
+        b.deduction = deductions[i];
+        AddTaxBracket(db, b);
+    }
+
+    const QStringList places{QStringLiteral("江苏南京"), QStringLiteral("浙江杭州"), QStringLiteral("山东济南"),
+                             QStringLiteral("安徽合肥")};
+    for (const QString& place : places)
+        AddLookupEntry(db, QStringLiteral("籍贯"), place);
+    const auto staff = db.rows(QStringLiteral("SELECT 工号 FROM 员工档案 ORDER BY 工号"));
+    for (size_t i = 0; i < staff.size(); ++i)
+        db.exec(QStringLiteral("UPDATE 员工档案 SET 籍贯 = ? WHERE 工号 = ?"),
+                {places[static_cast<qsizetype>(i % places.size())], staff[i].text(u"工号")});
+}
+
 // The payslip approved along its path, step by step, and paid out.
 void approveAndPay(Database& db, const PayrollStats& pay, const QDate& today)
 {
@@ -164,4 +244,6 @@ void SeedSmallCompany(Database& db)
     seedPayrollSettings(db);
     approveAndPay(db, payroll, today);
     seedAttendance(db, today);
+    // After the month's sheet: a department counted by hours leaves the day sheet.
+    seedReferenceLists(db);
 }

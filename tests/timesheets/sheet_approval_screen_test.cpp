@@ -78,6 +78,10 @@ TEST_F(SheetApprovalScreenTest, AWaitingSheetOpensReadOnlyWithItsTotalsAndSteps)
     EXPECT_EQ(g->TextMatrix(4, 1), "合计");
     EXPECT_EQ(g->TextMatrix(4, 0), "");
     EXPECT_EQ(g->TextMatrix(4, 10), "2.50");
+    // 姓名 and 夜班数 stand once over both header rows, "考勤" once over 常日班 and 按工时.
+    EXPECT_EQ(g->fixedCellBlock(1, 4), QRect(4, 0, 1, 2));
+    EXPECT_EQ(g->fixedCellBlock(1, 9), QRect(9, 0, 1, 2));
+    EXPECT_EQ(g->fixedCellBlock(0, 6), QRect(5, 0, 2, 1));
     // The day counts are totalled too, the attendance first among them.
     for (int c : {7, 8, 9}) {
         const double sum = g->TextMatrix(2, c).toDouble() + g->TextMatrix(3, c).toDouble();
@@ -110,8 +114,10 @@ TEST_F(SheetApprovalScreenTest, AnHoursSheetShowsItsHourColumns)
     FlexGrid* g = grid("MSFlexGrid1");
     const QStringList titles{"常日班", "工作天数", "出勤天数", "法定工作小时", "实际出勤小时", "夜班天数", "平时加班小时", "节日加班小时",
                              "午餐补贴天数"};
-    for (int c = 5; c < 14; ++c)
+    for (int c = 5; c < 14; ++c) {
         EXPECT_EQ(g->TextMatrix(0, c), titles[c - 5]) << c;
+        EXPECT_EQ(g->fixedCellBlock(1, c), QRect(c, 0, 1, 2)) << "one title over both header rows: " << c;
+    }
     const QStringList e1{"是", "22", "21", "174", "190", "", "16", "", ""};
     for (int c = 5; c < 14; ++c)
         EXPECT_EQ(g->TextMatrix(2, c), e1[c - 5]) << c;

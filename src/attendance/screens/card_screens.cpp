@@ -387,6 +387,9 @@ Frm考勤机考勤卡数据导入::Frm考勤机考勤卡数据导入(QWidget* pa
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
     connect(Command3, &QPushButton::clicked, this, [this] { CloseScreen(this); });
+    // The ticks choose the departments: no department looks chosen (not even by a focus frame) before
+    // the list is read.
+    TreeView1->setCurrentIndex({});
     Form_Load();
 }
 

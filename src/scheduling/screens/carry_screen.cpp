@@ -38,8 +38,9 @@ FlexGrid* scheduleGrid(QWidget* parent, const char* name, const QString& nameHea
     g->setCols(3);
     g->setFixedRows(2);
     g->setFixedCols(1);
-    // 序, 工号 and 姓名 stand once over both header rows.
-    g->setMergeCells(FlexGrid::flexMergeRestrictColumns);
+    // 序, 工号 and 姓名 (and the overview's 班次规则) stand once over both header rows; free merging, as the
+    // rule column's neighbours differ between the rows.
+    g->setMergeCells(FlexGrid::flexMergeFree);
     for (int c = 0; c < 3; ++c)
         g->setMergeCol(c, true);
     return g;
@@ -215,6 +216,7 @@ void frm按人员排班结转::buildDayGrid(FlexGrid* grid, QLabel* label, const
         const int rule = kFirstDayCol + days;
         grid->setTextMatrix(0, rule, QStringLiteral("班次规则"));
         grid->setTextMatrix(1, rule, QStringLiteral("班次规则"));
+        grid->setMergeCol(rule, true);
         grid->setColWidth(rule, 2);
         grid->setFixedCols(3);
     }

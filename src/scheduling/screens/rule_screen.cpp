@@ -386,6 +386,9 @@ void frm按人员排班设置::BuildMonthGrid()
 void frm按人员排班设置::BuildNextMonthGrid()
 {
     buildDayGrid(MSFlexGrid4, Label10, DTPicker1->date().addMonths(1));
+    // "序" once over both header rows, as in this month's grid.
+    MSFlexGrid4->setMergeCells(FlexGrid::flexMergeFree);
+    MSFlexGrid4->setMergeCol(0, true);
 }
 
 void frm按人员排班设置::BuildRuleGrid()

@@ -183,6 +183,8 @@ Frm月工时考勤表::Frm月工时考勤表(QWidget* parent) : QWidget(parent)
         Guarded([this] { 考勤表列表(); });
     else
         layoutColumns();
+    // No month or sheet looks opened (not even by a focus frame) before the clerk picks one.
+    TreeView1->setCurrentIndex({});
 }
 
 Frm月工时考勤表::~Frm月工时考勤表() = default;

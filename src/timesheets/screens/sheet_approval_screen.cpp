@@ -162,7 +162,8 @@ frm考勤表审批::frm考勤表审批(QWidget* parent) : QWidget(parent)
     MSFlexGrid1->setFixedCols(7);
     const QStringList top{"序", "部门", "岗位", "员工编号", "姓名", "考勤", "考勤", "工作天数", "出勤天数", "夜班数"};
     const QStringList second{"序", "部门", "岗位", "员工编号", "姓名", "常日班", "按工时", "工时标准", "实际工时", "夜班数"};
-    MSFlexGrid1->setMergeCells(FlexGrid::flexMergeRestrictColumns);
+    // Free merging: 夜班数 stands once over both rows although the columns before it differ.
+    MSFlexGrid1->setMergeCells(FlexGrid::flexMergeFree);
     for (int c = 0; c < 10; ++c) {
         MSFlexGrid1->setTextMatrix(0, c, top[c]);
         MSFlexGrid1->setTextMatrix(1, c, second[c]);
@@ -632,7 +633,7 @@ void frm考勤表审批::readSheet()
         g->setTextMatrix(0, c, hourFigure ? HoursFigureTitles()[c - 6] : hours && c == 5 ? QStringLiteral("常日班") : top[c]);
         g->setTextMatrix(1, c, hourFigure ? HoursFigureTitles()[c - 6] : hours && c == 5 ? QStringLiteral("常日班") : second[c]);
         g->setFixedAlignment(c, FlexGrid::flexAlignCenterCenter);
-        g->setMergeCol(c, c <= 4 || c == 9 || hourFigure);
+        g->setMergeCol(c, c <= 4 || c == 9 || (hours && c >= 5));
     }
     g->setFixedCols(hours ? 6 : 7);
     for (int k = 0; k < items; ++k) {
