@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -66,6 +67,24 @@ TEST_F(CategoryScreensTest, DepartmentCategories)
     EXPECT_EQ(dialogs().messages(),
               (QStringList{QStringLiteral("是否要删除  部门类别编号为01的信息?"), QStringLiteral("删除成功!")}));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 职能部门类别")), 0);
+}
+
+TEST_F(CategoryScreensTest, NoEntryIsFramedBeforeOneIsPicked)
+{
+    // A frame on the first entry would say it is shown while its boxes are empty.
+    deptCategory(QStringLiteral("01"), QStringLiteral("管理部门"));
+    deptCategory(QStringLiteral("02"), QStringLiteral("生产部门"));
+    frm部门类别 form;
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    auto* list = control<QListWidget>(&form, "List1");
+    list->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_EQ(list->currentItem(), nullptr);
+    EXPECT_EQ(control<QLineEdit>(&form, "txtName")->text(), QString());
+    pick(&form, QStringLiteral("02"));
+    EXPECT_EQ(control<QLineEdit>(&form, "txtName")->text(), QStringLiteral("生产部门"));
 }
 
 TEST_F(CategoryScreensTest, PositionCategories)

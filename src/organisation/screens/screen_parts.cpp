@@ -81,6 +81,8 @@ void AddCodeItems(QListWidget* list, const std::vector<CodeName>& items)
         auto* item = new QListWidgetItem(c.text(), list);
         item->setData(Qt::UserRole, c.code);
     }
+    // No item is current until one is clicked: a focus frame would point at an item whose boxes are empty.
+    list->setCurrentIndex(QModelIndex());
 }
 
 QString CurrentCode(const QComboBox* box)

@@ -248,6 +248,8 @@ void frm工资项目::LoadPayItemTree()
             node(new QTreeWidgetItem(parent), u'X' + i.code, i.code + u' ' + i.name);
     }
     TreeView1->expandAll();
+    // No node is current until one is clicked: a focus frame would point at an item whose boxes are empty.
+    TreeView1->setCurrentItem(nullptr);
 }
 
 QTreeWidgetItem* frm工资项目::nodeOf(const QString& key) const
@@ -266,6 +268,7 @@ void frm工资项目::LoadDisplayOrderList()
         auto* entry = new QListWidgetItem(i.code + u' ' + i.name, List1);
         entry->setData(kKeyRole, i.code);
     }
+    List1->setCurrentIndex(QModelIndex());
 }
 
 void frm工资项目::ShowDisplayOrderStrip()

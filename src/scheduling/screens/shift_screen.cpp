@@ -158,6 +158,8 @@ void Frm班次设置::LoadShiftList()
             SetNodeKey(node, u'B' + s.code);
             node->setData(0, kNodeTagRole, s.id);
         }
+        // No node is current until one is clicked: a focus frame would point at a shift whose boxes are empty.
+        tree_->setCurrentItem(nullptr);
     });
 }
 
