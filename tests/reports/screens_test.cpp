@@ -257,6 +257,8 @@ TEST_F(StatisticsScreen, CountsTheTickedDepartmentsWithTheirShares)
     EXPECT_EQ(column(roster, 3), (QStringList{"000001", "000003"}));
     FlexGrid* counts = control<FlexGrid>(form.get(), "MSFlexGrid2");
     EXPECT_EQ(counts->TextMatrix(1, 3), QStringLiteral("人数"));
+    // The title merged over 人数 and 比例 fits the two columns whole.
+    EXPECT_GE(counts->ColWidth(3) + counts->ColWidth(4), counts->textWidthTwips(counts->TextMatrix(0, 3)));
     EXPECT_EQ(column(counts, 1, 2), (QStringList{"部门D1", "部门D3"}));
     EXPECT_EQ(column(counts, 2, 2), (QStringList{"2", "2"}));
     EXPECT_EQ(column(counts, 4, 2), (QStringList{"50.00%", "50.00%"}));

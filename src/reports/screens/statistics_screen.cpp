@@ -40,6 +40,8 @@
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace ReportUi;
 
 namespace {
@@ -276,8 +278,11 @@ void frm人事统计信息::load()
     MSFlexGrid2->setMergeRow(1, true);
     for (int c = 0; c < 3; ++c)
         MSFlexGrid2->setMergeCol(c, true);
+    // The two columns share the title merged over them: together they hold it whole.
+    const int countWidth = std::max(MSFlexGrid2->textWidthTwips(QStringLiteral("    人数    ")),
+                                    (MSFlexGrid2->textWidthTwips(QStringLiteral("符合条件人员数量及比例")) + 1) / 2) + 90;
     for (int c = 3; c < 5; ++c) {
-        MSFlexGrid2->setColWidth(c, MSFlexGrid2->textWidthTwips(QStringLiteral("    人数    ")) + 90);
+        MSFlexGrid2->setColWidth(c, countWidth);
         MSFlexGrid2->setColAlignment(c, FlexGrid::flexAlignCenterCenter);
     }
     MSFlexGrid2->setColAlignment(1, FlexGrid::flexAlignLeftCenter);
