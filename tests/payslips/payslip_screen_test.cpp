@@ -199,20 +199,24 @@ TEST_F(PayslipScreenTest, BoxesAndSpinnersTakeOnlyRealDates)
         QPushButton* frm工资单::*button;
         const char* wantMonth;
         const char* wantDay;
+        bool pressable;  // a spinner at its limit is greyed
     };
     const Case cases[] = {
-        {"2024", "12", "05", &frm工资单::Command7_0, "12", "05"},  // month stays at 12
-        {"2024", "01", "05", &frm工资单::Command7_1, "01", "05"},  // and at 01
-        {"2024", "01", "31", &frm工资单::Command7_0, "02", "29"},  // leap year
-        {"2023", "01", "31", &frm工资单::Command7_0, "02", "28"},
-        {"2024", "04", "30", &frm工资单::Command8_0, "04", "30"},  // no 31 April
-        {"2024", "04", "01", &frm工资单::Command8_1, "04", "01"},
-        {"2024", "04", "09", &frm工资单::Command8_0, "04", "10"},
+        {"2024", "12", "05", &frm工资单::Command7_0, "12", "05", false},  // month stays at 12
+        {"2024", "01", "05", &frm工资单::Command7_1, "01", "05", false},  // and at 01
+        {"2024", "01", "31", &frm工资单::Command7_0, "02", "29", true},   // leap year
+        {"2023", "01", "31", &frm工资单::Command7_0, "02", "28", true},
+        {"2024", "04", "30", &frm工资单::Command8_0, "04", "30", false},  // no 31 April
+        {"2024", "02", "29", &frm工资单::Command8_0, "02", "29", false},
+        {"2024", "04", "01", &frm工资单::Command8_1, "04", "01", false},
+        {"2024", "04", "09", &frm工资单::Command8_0, "04", "10", true},
+        {"2024", "02", "28", &frm工资单::Command8_0, "02", "29", true},
     };
     for (const Case& c : cases) {
         form->Text1_0->setText(c.year);
         form->Text1_1->setText(c.month);
         form->Text1_2->setText(c.day);
+        EXPECT_EQ((form.get()->*c.button)->isEnabled(), c.pressable) << c.year << c.month << c.day;
         (form.get()->*c.button)->click();
         EXPECT_EQ(form->Text1_1->text(), c.wantMonth) << c.year << c.month << c.day;
         EXPECT_EQ(form->Text1_2->text(), c.wantDay) << c.year << c.month << c.day;

@@ -108,6 +108,7 @@ private:
     void spinYear(int delta);
     void spinMonth(int delta);
     void spinDay(int delta);
+    void updateSpinButtons();
     void checkDay();
     void selectMonthNode();
 

@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDate>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -293,6 +294,9 @@ void frm工资单::buildWidgets()
     connect(Command7_1, &QPushButton::clicked, this, [this] { spinMonth(-1); });
     connect(Command8_0, &QPushButton::clicked, this, [this] { spinDay(1); });
     connect(Command8_1, &QPushButton::clicked, this, [this] { spinDay(-1); });
+    // A spinner at its limit is greyed rather than pressable without effect.
+    for (QLineEdit* box : {Text1_0, Text1_1, Text1_2})
+        connect(box, &QLineEdit::textChanged, this, [this] { updateSpinButtons(); });
     connect(TreeView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node, int) { nodeClicked(node, nullptr); });
     connect(Check3, &QCheckBox::clicked, this, [this] {
         const Qt::CheckState state = Check3->isChecked() ? Qt::Checked : Qt::Unchecked;
@@ -624,6 +628,18 @@ void frm工资单::spinDay(int delta)
     }
     Combo1_Click();
     selectMonthNode();
+}
+
+void frm工资单::updateSpinButtons()
+{
+    const int year = BoxNumber(Text1_0), month = BoxNumber(Text1_1), day = BoxNumber(Text1_2);
+    Command6_0->setEnabled(year < 9999);
+    Command6_1->setEnabled(year > 1900);
+    Command7_0->setEnabled(month < 12);
+    Command7_1->setEnabled(month > 1);
+    const QDate first(year, month, 1);
+    Command8_0->setEnabled(first.isValid() && day < first.daysInMonth());
+    Command8_1->setEnabled(day > 1);
 }
 
 // ---- the tree of the year's payslips
