@@ -21,7 +21,15 @@ constexpr std::uint32_t kHighlightColor = 0xFFFAF0;
 // than the grid itself needs to draw the text uncut in its own font with its cell margins.
 class ColumnMeasure {
 public:
-    ColumnMeasure(const FlexGrid* grid, const QWidget* form) : grid_(grid), fm_(form->font()) {}
+    ColumnMeasure(const FlexGrid* grid, const QWidget* form)
+        : grid_(grid), fm_(form->font()),
+          // Shaping a text is the cost here: when the grid draws in the form's font, its measure is the
+          // form's advance plus its cell margins (the width it gives an empty text), so each text is
+          // shaped once, not twice.
+          sameFont_(grid->font() == form->font() && grid->logicalDpiY() == form->logicalDpiY()),
+          gridMargin_(grid->textWidthTwips(QString()))
+    {
+    }
 
     int widest(int col, int paddingTwips)
     {
@@ -30,16 +38,25 @@ public:
             const QString text = grid_->TextMatrix(r, col);
             auto it = measured_.constFind(text);
             if (it == measured_.constEnd())
-                it = measured_.insert(text, std::pair{fm_.horizontalAdvance(text) * kTwipsPerPixel,
-                                                      text.isEmpty() ? 0 : grid_->textWidthTwips(text)});
+                it = measured_.insert(text, measure(text));
             widest = std::max({widest, it->first + paddingTwips, it->second});
         }
         return widest;
     }
 
 private:
+    std::pair<int, int> measure(const QString& text) const
+    {
+        const int inForm = fm_.horizontalAdvance(text) * kTwipsPerPixel;
+        if (text.isEmpty())
+            return {inForm, 0};
+        return {inForm, sameFont_ ? inForm + gridMargin_ : grid_->textWidthTwips(text)};
+    }
+
     const FlexGrid* grid_;
     QFontMetrics fm_;
+    bool sameFont_;
+    int gridMargin_;
     QHash<QString, std::pair<int, int>> measured_;  // repeated texts (codes, dates, names) are measured once
 };
 

@@ -113,7 +113,46 @@ QString CompanyStaffSql()
 
 std::vector<StaffListRow> LoadCompanyStaff(Database& db)
 {
-    return readRows(db, CompanyStaffSql(), {});
+    // The largest list: read by position through the light row view, in the order of CompanyStaffSql's
+    // columns. Texts most rows repeat (category, department, gender) share the previous row's.
+    enum {
+        cId, cStaffNoLength, cStaffNo, cFormalNo, cName, cCategory, cIdNumber, cGender, cBirthDate, cAddress, cMobile,
+        cEmergencyContact, cEmergencyPhone, cJoinDate, cLeaveDate, cLeaveCategory, cContractType, cWorkType,
+        cContractNo, cContractEnd, cSubmitted, cPassed, cFlowEnded, cDeptCode, cDeptName, cPostCode, cPostName
+    };
+    std::vector<StaffListRow> rows;
+    const StaffListRow none;
+    db.scan(CompanyStaffSql(), {}, [&](const SqlRowView& v) {
+        const StaffListRow& last = rows.empty() ? none : rows.back();
+        StaffListRow r;
+        r.id = v.integer(cId);
+        r.staffNo = v.text(cStaffNo);
+        r.formalNo = v.text(cFormalNo);
+        r.name = v.text(cName);
+        r.category = v.text(cCategory, last.category);
+        r.deptName = v.text(cDeptName, last.deptName);
+        r.postCode = v.value(cPostCode);
+        r.postName = v.text(cPostName, last.postName);
+        r.joinDate = v.date(cJoinDate);
+        r.workType = v.text(cWorkType, last.workType);
+        r.contractType = v.text(cContractType, last.contractType);
+        r.idNumber = v.text(cIdNumber);
+        r.gender = v.text(cGender, last.gender);
+        r.birthDate = v.date(cBirthDate);
+        r.address = v.text(cAddress);
+        r.mobile = v.text(cMobile);
+        r.emergencyContact = v.text(cEmergencyContact);
+        r.emergencyPhone = v.text(cEmergencyPhone);
+        r.leaveDate = v.date(cLeaveDate);
+        r.leaveCategory = v.text(cLeaveCategory, last.leaveCategory);
+        r.contractNo = v.text(cContractNo);
+        r.contractEnd = v.date(cContractEnd);
+        r.contractSubmitted = !v.isNull(cSubmitted);
+        r.contractPassed = v.integer(cPassed) != 0;
+        r.contractFlowEnded = !v.isNull(cFlowEnded);
+        rows.push_back(std::move(r));
+    });
+    return rows;
 }
 
 

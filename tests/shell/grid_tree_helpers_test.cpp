@@ -66,6 +66,43 @@ TEST_F(GridHelpersTest, AutoFitMeasuresInTheFormsFontAndSkipsGeneralColumns)
         EXPECT_EQ(grid.ColWidth(c), 500 + c);
 }
 
+// Whichever font is wider decides, also when the grid draws in the form's font or in a font of its own
+// that only differs in weight.
+TEST_F(GridHelpersTest, AutoFitMeasuresInBothFontsWhateverTheirRelation)
+{
+    struct Case {
+        const char* what;
+        int formScale;  // the form's point size times this
+        int gridScale;  // the grid's own point size times this; 0: the grid inherits the form's font
+        bool gridBold;
+    };
+    const Case cases[] = {
+        {"grid in the form's font", 1, 0, false},
+        {"grid in a larger font", 1, 3, false},
+        {"form in a larger font", 3, 1, false},
+        {"grid bold, same size", 1, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget form;
+        QFont formFont = form.font();
+        formFont.setPointSize(formFont.pointSize() * c.formScale);
+        form.setFont(formFont);
+        auto* grid = new FlexGrid(&form);
+        if (c.gridScale > 0) {
+            QFont own = QApplication::font();
+            own.setPointSize(own.pointSize() * c.gridScale);
+            own.setBold(c.gridBold);
+            grid->setFont(own);
+        }
+        fill(*grid);
+        grid->setTextMatrix(1, 1, QStringLiteral("WWWWWWWWWWWW"));
+        AutoFitGridColumns(grid, &form);
+        EXPECT_EQ(grid->ColWidth(0), measured(form, QStringLiteral("欧阳明月"), *grid));
+        EXPECT_EQ(grid->ColWidth(1), measured(form, QStringLiteral("WWWWWWWWWWWW"), *grid));
+    }
+}
+
 // After fitting, no column cuts its header or a text of the first rows, whatever its alignment or the
 // width it was given.
 TEST_F(GridHelpersTest, FittedColumnsShowTheirTextsUncut)

@@ -102,6 +102,52 @@ TEST_F(BrowserListsTest, UnpostedAndCompanyLists)
     EXPECT_EQ(staffNos(company), (QStringList{"1003", "1001", "1001", "1002", "1004"}));
 }
 
+// The company list reads its columns by position: every field holds what the by-name reader of the other
+// lists reads from the same statement, Null and empty texts, dates and the joined contract included.
+TEST_F(BrowserListsTest, CompanyListReadsEveryFieldAsTheOtherLists)
+{
+    contract("HT-1", "1002", QDate(2030, 12, 31));
+    db().exec("UPDATE 员工档案 SET 正式工号 = 'Z01', 身份证号码 = '110101199001011234', 出生日期 = ?, 家庭地址 = '某路1号', "
+              "手机号码 = '13800000000', 紧急联系人 = '某人', 紧急联系电话 = '010-1', 工种 = '普工', 合同类型 = '固定期限', "
+              "离职类别 = '' WHERE 工号 = '1002'",
+              {QDate(1990, 1, 1)});
+    std::vector<StaffListRow> byName;
+    for (const SqlRow& r : db().rows(CompanyStaffSql()))
+        byName.push_back(StaffListRowFrom(r));
+    const std::vector<StaffListRow> company = LoadCompanyStaff(db());
+    ASSERT_EQ(company.size(), byName.size());
+    for (size_t i = 0; i < company.size(); ++i) {
+        const StaffListRow& a = company[i];
+        const StaffListRow& b = byName[i];
+        SCOPED_TRACE(b.staffNo.toStdString());
+        EXPECT_EQ(a.id, b.id);
+        const std::pair<const QString*, const QString*> texts[] = {
+            {&a.staffNo, &b.staffNo}, {&a.formalNo, &b.formalNo}, {&a.name, &b.name}, {&a.category, &b.category},
+            {&a.deptName, &b.deptName}, {&a.postName, &b.postName}, {&a.workType, &b.workType},
+            {&a.contractType, &b.contractType}, {&a.idNumber, &b.idNumber}, {&a.gender, &b.gender},
+            {&a.address, &b.address}, {&a.mobile, &b.mobile}, {&a.emergencyContact, &b.emergencyContact},
+            {&a.emergencyPhone, &b.emergencyPhone}, {&a.leaveCategory, &b.leaveCategory},
+            {&a.contractNo, &b.contractNo}};
+        for (const auto& [x, y] : texts) {
+            EXPECT_EQ(*x, *y);
+            EXPECT_EQ(x->isNull(), y->isNull());
+        }
+        EXPECT_EQ(a.postCode, b.postCode);
+        EXPECT_EQ(a.postCode.isNull(), b.postCode.isNull());
+        EXPECT_EQ(a.joinDate, b.joinDate);
+        EXPECT_EQ(a.birthDate, b.birthDate);
+        EXPECT_EQ(a.leaveDate, b.leaveDate);
+        EXPECT_EQ(a.contractEnd, b.contractEnd);
+        EXPECT_EQ(a.contractSubmitted, b.contractSubmitted);
+        EXPECT_EQ(a.contractPassed, b.contractPassed);
+        EXPECT_EQ(a.contractFlowEnded, b.contractFlowEnded);
+    }
+    const auto withContract = std::find_if(company.begin(), company.end(), [](const StaffListRow& r) { return r.staffNo == "1002"; });
+    ASSERT_NE(withContract, company.end());
+    EXPECT_EQ(withContract->contractNo, QStringLiteral("HT-1"));
+    EXPECT_EQ(withContract->birthDate, QDate(1990, 1, 1));
+}
+
 TEST_F(BrowserListsTest, ApprovedContractsInForceJoinEachRow)
 {
     contract("HT-1", "1002", QDate(2025, 12, 31));
