@@ -23,14 +23,7 @@ shift $((OPTIND - 1))
 PG_BIN=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -1)
 PG_DIR=$(mktemp -d /tmp/hr-bench-pg-XXXXXX)
 chmod 755 "$PG_DIR"
-as_pg() {
-  if [ "$(id -u)" -eq 0 ]; then
-    chown -R postgres "$PG_DIR"
-    su postgres -s /bin/sh -c "$*"
-  else
-    sh -c "$*"
-  fi
-}
+. scripts/pg-lib.sh  # the working folder is the repository here
 PROXY_PID=
 stop_all() {
   [ -n "$PROXY_PID" ] && kill "$PROXY_PID" 2>/dev/null || true

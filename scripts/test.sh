@@ -25,14 +25,7 @@ PG_BIN=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -1)
 PG_PORT=${HR_TEST_PG_PORT:-54329}
 PG_DIR=$(mktemp -d /tmp/hr-pg-XXXXXX)
 chmod 755 "$PG_DIR"
-as_pg() {
-  if [ "$(id -u)" -eq 0 ]; then
-    chown -R postgres "$PG_DIR"
-    su postgres -s /bin/sh -c "$*"
-  else
-    sh -c "$*"
-  fi
-}
+. scripts/pg-lib.sh  # the working folder is the repository here
 stop_pg() {
   as_pg "'$PG_BIN/pg_ctl' -D '$PG_DIR/data' -m immediate stop" >/dev/null 2>&1 || true
   rm -rf "$PG_DIR"
