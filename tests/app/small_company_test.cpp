@@ -85,6 +85,15 @@ protected:
     }
 
     static void at(const QDate& day, const QTime& time = QTime(9, 0)) { SetClockForTests(QDateTime(day, time)); }
+    // March's payslip of type T1 (pay day the 10th) built, each problem a failure.
+    static void buildMarchPayslip(PayslipCalculator& calc)
+    {
+        PayslipBuildRequest request;
+        request.period = *PayslipPeriod::Of(QStringLiteral("T1"), 2024, 3, 10);
+        request.keepCorrections = [] { return true; };
+        for (const PayslipProblem& p : calc.Build(request).problems)
+            ADD_FAILURE() << p.Text().toStdString();
+    }
     QDate today() const { return GetServerDate().date(); }
     void exec(const QString& sql, const SqlParams& params = {}) { db().exec(sql, params); }
     QVariant value(const QString& sql, const SqlParams& params = {}) { return db().scalar(sql, params); }
@@ -514,12 +523,7 @@ TEST_F(SmallCompany, FromTheHiresToTheBankFile)
     // ---- April 5th: March's payslip built, taxed, saved, submitted and approved.
     at(QDate(2024, 4, 5));
     PayslipCalculator calc(db());
-    PayslipBuildRequest request;
-    request.period = *PayslipPeriod::Of(QStringLiteral("T1"), 2024, 3, 10);
-    request.keepCorrections = [] { return true; };
-    const PayslipBuildResult built = calc.Build(request);
-    for (const PayslipProblem& p : built.problems)
-        ADD_FAILURE() << p.Text().toStdString();
+    buildMarchPayslip(calc);
     const PayslipTaxResult taxed = calc.ApplyTax();
     for (const PayslipProblem& p : taxed.problems)
         ADD_FAILURE() << p.Text().toStdString();
@@ -758,12 +762,7 @@ TEST_F(SmallCompany, AJoinerAndALeaverArePaidForTheirOwnDaysOnly)
     // ---- The payslip: 餐补 = 出勤天数 x 20 from the approved line.
     at(QDate(2024, 4, 5));
     PayslipCalculator calc(db());
-    PayslipBuildRequest request;
-    request.period = *PayslipPeriod::Of(QStringLiteral("T1"), 2024, 3, 10);
-    request.keepCorrections = [] { return true; };
-    const PayslipBuildResult built = calc.Build(request);
-    for (const PayslipProblem& p : built.problems)
-        ADD_FAILURE() << p.Text().toStdString();
+    buildMarchPayslip(calc);
     const PayslipSheet& slip = calc.sheet();
     ASSERT_EQ(slip.rows.size(), 2u);
     for (const auto& [no, n] : days) {

@@ -21,6 +21,17 @@ namespace {
 
 class SettingsScreensTest : public SettingsTest {
 protected:
+    // A clerk with the 人事 right in D1, its posts P1-P3 and a unit over D1 and category C1.
+    qint64 unitOverThreePosts()
+    {
+        hrRight("D1", "P1");
+        for (const char* p : {"P1", "P2", "P3"})
+            post(p, "D1");
+        const qint64 u = unit("U");
+        scope(u, "D1");
+        categoryScope(u, "G1", "C1");
+        return u;
+    }
     static void type(QWidget* form, const char* box, const QString& t) { control<QLineEdit>(form, box)->setText(t); }
     static void clickNode(QWidget* form, const char* tree, const QString& code)
     {
@@ -170,12 +181,7 @@ TEST_F(SettingsScreensTest, UnitScreenPickListsOpenAtTheirButtons)
 
 TEST_F(SettingsScreensTest, MembershipScreenListsEditsAddsAndEnds)
 {
-    hrRight("D1", "P1");
-    for (const char* p : {"P1", "P2", "P3"})
-        post(p, "D1");
-    const qint64 u = unit("U");
-    scope(u, "D1");
-    categoryScope(u, "G1", "C1");
+    const qint64 u = unitOverThreePosts();
     employee("E1");
     hold("E1", "P1");
     member(u, "E1", "P1", kMainPost);
@@ -227,12 +233,7 @@ TEST_F(SettingsScreensTest, MembershipScreenListsEditsAddsAndEnds)
 // the start typed in the member grid may not lie before it.
 TEST_F(SettingsScreensTest, AddingAllStartsEachMemberNoEarlierThanHisHire)
 {
-    hrRight("D1", "P1");
-    for (const char* p : {"P1", "P2", "P3"})
-        post(p, "D1");
-    const qint64 u = unit("U");
-    scope(u, "D1");
-    categoryScope(u, "G1", "C1");
+    unitOverThreePosts();
     const struct {
         const char* staffNo;
         const char* post;
