@@ -266,14 +266,12 @@ std::unique_ptr<Database> OpenBenchDatabase()
         s.database = pg.section(u'/', 1, 1);
         s.user = QStringLiteral("postgres");
         auto db = Database::open(s);
+        // Every benchmark starts from an empty database, as on SQLite: what one left (and its dead rows)
+        // neither collides with nor slows the next.
+        db->exec(QStringLiteral("DROP SCHEMA IF EXISTS public CASCADE"));
+        db->exec(QStringLiteral("CREATE SCHEMA public"));
         SchemaLoader::ApplySchema(*db);
         SchemaLoader::ApplySteps(*db);
-        for (const char* table : {"职能部门new", "上级部门new", "岗位信息new", "员工档案", "岗位员工new", "员工合同信息", "操作证New",
-                                  "班组类别", "班组设置",
-                                  "班组人员设置", "班组时间段设置", "班组上岗设置", "员工工作时间表"})
-            db->exec(QStringLiteral("DELETE FROM %1").arg(QString::fromUtf8(table)));
-        // The dead rows of the benchmarks before, gone now rather than vacuumed by the server during this one.
-        db->exec(QStringLiteral("VACUUM"));
         return db;
     }
     static int n = 0;
