@@ -2,8 +2,8 @@
 // to a plain CSV file in the same run. The counter "x_csv" is the ratio. Targets: export to a new
 // workbook within 5x; export into a workbook that already holds a 20,000-row sheet within 8x; printing
 // the grid to a PDF file within 20x. Printing is also reported beside LibreOffice's own PDF export of the
-// CSV when soffice is installed ("x_soffice_csv"), and with the allocator left at its defaults
-// ("x_mallopt": how much slower that is).
+// CSV when soffice is installed ("x_soffice_csv"), with the allocator left at its defaults
+// ("x_mallopt": how much slower that is), and to a virtual CUPS printer beside the PDF file ("x_pdf").
 // "best_ms" is the best single run.
 #include "output/ExcelExport.h"
 #include "output/GridPrint.h"
@@ -21,6 +21,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -174,6 +175,74 @@ void BM_OutputPrintPdf(benchmark::State& state)
     }
 }
 BENCHMARK(BM_OutputPrintPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The ids of the jobs waiting or printing on a CUPS printer, as lpstat lists them.
+QStringList cupsJobs(const QString& printer)
+{
+    QProcess lpstat;
+    lpstat.start(QStringLiteral("lpstat"), {QStringLiteral("-o"), printer});
+    if (!lpstat.waitForFinished(30000))
+        return {};
+    QStringList ids;
+    for (const QString& line : QString::fromLocal8Bit(lpstat.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts))
+        ids.append(line.section(u' ', 0, 0));
+    return ids;
+}
+
+// The same list printed to the system's default printer (the first one without a default), as the
+// program prints to paper, timed until the job is handed to CUPS. "x_pdf": how much longer that takes
+// than the PDF file above. Only a virtual printer (cups-pdf) is used, so that no paper is wasted; the
+// jobs are cancelled once timed. Such a printer, on Debian as root:
+//     apt-get install -y cups printer-driver-cups-pdf && /usr/sbin/cupsd
+//     lpadmin -p PDF -E -v cups-pdf:/ -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd && lpadmin -d PDF
+// Measured over five runs (8 cores, other benchmarks running): 2.25-2.44 s to CUPS against 0.60-0.89 s
+// to the file, x_pdf 2.5-4.0. Qt's engine writes the printer's PDF (6.9 MB against the file's 5.3 MB);
+// handing the file's PDF to CUPS with lp takes 0.14 s, which would make x_pdf about 1.2.
+void BM_OutputPrintCups(benchmark::State& state)
+{
+    Printer printer;
+    if (printer.printsToPdf()) {
+        state.SkipWithError("no CUPS printer: install cups and printer-driver-cups-pdf, start cupsd and add a cups-pdf queue");
+        return;
+    }
+    const QString name = printer.DeviceName();
+    if (!QPrinterInfo::printerInfo(name).makeAndModel().contains(QLatin1String("PDF"), Qt::CaseInsensitive)) {
+        state.SkipWithError("the default printer is not a virtual PDF printer (cups-pdf): not printed on");
+        return;
+    }
+    FlexGrid& grid = roster();
+    auto recorder = std::make_unique<DialogRecorder>();
+    for (int i = 0; i < 64; ++i)
+        recorder->answer(MsgResult::No);
+    Dialogs::SetBackend(std::move(recorder));
+    if (bestPrintSeconds <= 0) {
+        Printer pdf(folder().filePath(QStringLiteral("grid.pdf")));
+        pdf.setOrientation(Printer::vbPRORLandscape);
+        bestPrintSeconds = 1e9;
+        for (int i = 0; i < 3; ++i)
+            bestPrintSeconds = std::min(bestPrintSeconds, printOnce(grid, pdf));
+    }
+    printer.setOrientation(Printer::vbPRORLandscape);
+    double best = 1e9;
+    for (auto _ : state) {
+        const QStringList before = cupsJobs(name);
+        best = std::min(best, printOnce(grid, printer));
+        state.PauseTiming();
+        QStringList added;
+        for (const QString& id : cupsJobs(name)) {
+            if (!before.contains(id))
+                added.append(id);
+        }
+        if (!added.isEmpty())
+            QProcess::execute(QStringLiteral("cancel"), added);
+        state.ResumeTiming();
+    }
+    Dialogs::SetBackend(nullptr);
+    reportRatio(state, best);
+    state.counters["x_pdf"] = best / bestPrintSeconds;
+    state.SetLabel(name.toStdString());
+}
+BENCHMARK(BM_OutputPrintCups)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same print in a copy of this program whose allocator keeps glibc's defaults (the start-up
 // tuning is skipped there). x_mallopt: how much longer that print takes than the tuned one.
