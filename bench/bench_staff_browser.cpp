@@ -1,6 +1,6 @@
 // The staff browser on the whole company (20,000 staff, 1,000 departments): opening the screen for an
 // HR user (rights, department tree, panels) and showing the company list, beside a bare SELECT of the
-// same rows in the same run. The ratio of the two is the figure (target: within 3x).
+// same rows in the same run. The ratio of the two is the figure (x_select; target: within 3x).
 #include "company_generator.h"
 
 #include "staff/browser_lists.h"
@@ -12,6 +12,7 @@
 #include "shell/CurrentUser.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -51,34 +52,52 @@ Database& company()
     return MainConnection();
 }
 
+qint64 bareSelect(Database& db)
+{
+    qint64 rows = 0;
+    db.forEach(CompanyStaffSql(), {}, [&](const SqlRow& r) {
+        for (int c = 0; c < r.count(); ++c)
+            benchmark::DoNotOptimize(r.value(c));
+        ++rows;
+    });
+    return rows;
+}
+
 void BM_StaffBrowser_BareSelect(benchmark::State& state)
 {
     Database& db = company();
-    const QString sql = CompanyStaffSql();
-    for (auto _ : state) {
-        qint64 rows = 0;
-        db.forEach(sql, {}, [&](const SqlRow& r) {
-            for (int c = 0; c < r.count(); ++c)
-                benchmark::DoNotOptimize(r.value(c));
-            ++rows;
-        });
-        state.counters["rows"] = static_cast<double>(rows);
-    }
+    for (auto _ : state)
+        state.counters["rows"] = static_cast<double>(bareSelect(db));
 }
 BENCHMARK(BM_StaffBrowser_BareSelect)->Unit(benchmark::kMillisecond);
 
 void BM_StaffBrowser_OpenAndShowCompany(benchmark::State& state)
 {
-    company();
+    Database& db = company();
+    double openBest = 0, selectBest = 0;
     for (auto _ : state) {
+        QElapsedTimer open;
+        open.start();
         frm员工档案 form;
         form.Form_Activate();
         form.findChild<QCheckBox*>(QStringLiteral("Check1"))->click();
         FlexGrid* grid = form.findChild<FlexGrid*>(QStringLiteral("MSFlexGrid1"));
         grid->Refresh();
+        const double openS = open.nsecsElapsed() / 1e9;
         state.counters["rows"] = grid->Rows() - 1;
+        state.PauseTiming();
+        QElapsedTimer select;
+        select.start();
+        bareSelect(db);
+        const double selectS = select.nsecsElapsed() / 1e9;
+        state.ResumeTiming();
+        openBest = openBest == 0 ? openS : std::min(openBest, openS);
+        selectBest = selectBest == 0 ? selectS : std::min(selectBest, selectS);
     }
+    state.counters["open_s"] = openBest;
+    state.counters["select_s"] = selectBest;
+    state.counters["x_select"] = openBest / selectBest;
 }
-BENCHMARK(BM_StaffBrowser_OpenAndShowCompany)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StaffBrowser_OpenAndShowCompany)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
