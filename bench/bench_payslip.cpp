@@ -120,12 +120,12 @@ const PayslipWorld& world()
         for (const SqlRow& r : db->rows(QStringLiteral("SELECT 员工编号, 部门编号, 岗位编号 FROM 工资单类型对应员工 WHERE 工资单类型编号 = ?"),
                                         {out.stats.typeCode}))
             roster.push_back({r.text(u"员工编号"), r.text(u"部门编号"), r.text(u"岗位编号")});
-        const qint64 firstLine = ReserveIds(*db, QStringLiteral("考勤表详细"), QStringLiteral("详细ID"), qint64(roster.size()));
+        const std::vector<qint64> lineIds = db->newIds(QStringLiteral("考勤表详细"), QStringLiteral("详细ID"), qsizetype(roster.size()));
         {
             EngineLoad line(*db, QStringLiteral("考勤表详细"),
                             QStringLiteral("详细ID 考勤表编号 员工编号 部门编号 岗位编号 出勤天数 实际出勤小时").split(u' '));
             for (size_t n = 0; n < roster.size(); ++n)
-                line.integer(firstLine + qint64(n)).text(QStringLiteral("K0000001")).text(roster[n].staffNo).text(roster[n].dept)
+                line.integer(lineIds[n]).text(QStringLiteral("K0000001")).text(roster[n].staffNo).text(roster[n].dept)
                     .text(roster[n].post).integer(21).integer(168).endRow();
             line.finish();
         }
@@ -133,7 +133,7 @@ const PayslipWorld& world()
             EngineLoad qty(*db, QStringLiteral("考勤记录"), QStringLiteral("详细ID 考勤项目编号 数量").split(u' '));
             for (size_t n = 0; n < roster.size(); ++n)
                 for (int q = 0; q < 5; ++q)
-                    qty.integer(firstLine + qint64(n)).text(QStringLiteral("Q%1").arg(q)).integer((int(n) + q) % 4).endRow();
+                    qty.integer(lineIds[n]).text(QStringLiteral("Q%1").arg(q)).integer((int(n) + q) % 4).endRow();
             qty.finish();
         }
         {

@@ -158,29 +158,6 @@ int BenchStaff(const char* variable, int fallback)
     return n > 0 ? n : fallback;
 }
 
-qint64 ReserveIds(Database& db, const QString& table, const QString& column, qint64 count)
-{
-    if (count <= 0)
-        return 0;
-    if (db.engine() == SqlEngine::PostgreSQL) {
-        // The column is taken as written there, so as PostgreSQL folded it: ASCII letters in lower case.
-        QString folded = column;
-        for (QChar& c : folded)
-            if (c.unicode() < 128)
-                c = c.toLower();
-        const qint64 last = IntegerOf(db.scalar(QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), "
-                                                               "nextval(pg_get_serial_sequence(?, ?)) + ? - 1)"),
-                                                {table, folded, table, folded, count}));
-        return last - count + 1;
-    }
-    // AUTOINCREMENT: past every id the table ever held; sqlite_sequence follows the explicit ids loaded.
-    const qint64 used = IntegerOf(db.scalar(QStringLiteral("SELECT MAX(COALESCE((SELECT seq FROM sqlite_sequence WHERE name = ?), 0), "
-                                                           "COALESCE((SELECT MAX(%1) FROM %2), 0))")
-                                                .arg(column, table),
-                                            {table}));
-    return used + 1;
-}
-
 QString LoadDate(const QDate& d)
 {
     return d.toString(QStringLiteral("yyyy-MM-dd"));

@@ -45,11 +45,6 @@ private:
     int column_ = 0;
 };
 
-// The first of count ids of table's identity column as the engine would hand them out row by row, for rows
-// a set-up loads with their ids given: the engine's counter moves past them, so later inserts do not
-// collide. Inside a transaction of db; table and column come from the benchmark.
-qint64 ReserveIds(Database& db, const QString& table, const QString& column, qint64 count);
-
 // A date as both engines take it in a load.
 QString LoadDate(const QDate& d);
 // A moment as the program stores it (local wall-clock text).

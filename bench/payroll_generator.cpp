@@ -103,7 +103,7 @@ PayrollStats GeneratePayroll(Database& db, const CompanyStats& company, const Pa
     // memberships' ids given so that the items can refer to them.
     const size_t run = std::max<size_t>(1, (members.size() + structureTexts.size() - 1) / std::max<size_t>(1, structureTexts.size()));
     const QString start10 = LoadDate(start);
-    const qint64 firstMembership = ReserveIds(db, QStringLiteral("工资单类型对应员工"), QStringLiteral("对应ID"), qint64(members.size()));
+    const std::vector<qint64> membershipIds = db.newIds(QStringLiteral("工资单类型对应员工"), QStringLiteral("对应ID"), qsizetype(members.size()));
     {
         EngineLoad roster(db, QStringLiteral("工资单类型对应员工"),
                           QStringLiteral("对应ID 工资单类型编号 部门编号 岗位编号 员工编号 员工类别 开始日期 岗位情况 岗位员工ID 工资结构 计税 全部入卡 "
@@ -111,7 +111,7 @@ PayrollStats GeneratePayroll(Database& db, const CompanyStats& company, const Pa
                               .split(u' '));
         for (size_t m = 0; m < members.size(); ++m) {
             const Member& e = members[m];
-            roster.integer(firstMembership + qint64(m)).text(QStringLiteral("T01")).text(e.dept).text(e.post).text(e.staffNo);
+            roster.integer(membershipIds[m]).text(QStringLiteral("T01")).text(e.dept).text(e.post).text(e.staffNo);
             roster.text(QStringLiteral("正式工")).text(start10).text(QStringLiteral("主要岗位")).integer(e.holding).text(structureTexts[m / run]);
             roster.integer(1).integer(1).integer(0).text(QStringLiteral("6222%1").arg(e.staffNo)).endRow();
         }
@@ -123,7 +123,7 @@ PayrollStats GeneratePayroll(Database& db, const CompanyStats& company, const Pa
                                .split(u' '));
         for (size_t m = 0; m < members.size(); ++m) {
             for (int i = 0; i < shape.itemsPerStructure; ++i) {
-                payItem.integer(firstMembership + qint64(m)).text(members[m].staffNo).text(ItemCode(i)).text(ItemName(i));
+                payItem.integer(membershipIds[m]).text(members[m].staffNo).text(ItemCode(i)).text(ItemName(i));
                 payItem.integer(1000 + 10 * i + static_cast<int>(m % 7)).text(QStringLiteral("202401")).text(start10).integer(10);
                 payItem.integer(1).integer(1).integer(1).integer(0).integer(0).text(QStringLiteral("分")).integer(i + 1).endRow();
                 ++stats.payItems;
@@ -141,7 +141,7 @@ PayrollStats GeneratePayroll(Database& db, const CompanyStats& company, const Pa
         if (members.size() >= 3)
             db.exec(QStringLiteral("INSERT INTO 工资单审批 (工资单编号, 审批环节, 部门编号, 岗位编号) VALUES (?, 1, ?, ?)"),
                     {stats.slipNo, stats.approverDept, stats.approverPost});
-        const qint64 firstLine = ReserveIds(db, QStringLiteral("工资单明细"), QStringLiteral("明细ID"), qint64(members.size()));
+        const std::vector<qint64> lineIds = db.newIds(QStringLiteral("工资单明细"), QStringLiteral("明细ID"), qsizetype(members.size()));
         {
             EngineLoad line(db, QStringLiteral("工资单明细"),
                             QStringLiteral("明细ID 工资单编号 工资结构 对应ID 部门编号 岗位编号 员工编号 姓名 应发金额 实发金额 入卡金额 实际入卡金额 "
@@ -150,7 +150,7 @@ PayrollStats GeneratePayroll(Database& db, const CompanyStats& company, const Pa
             for (size_t m = 0; m < members.size(); ++m) {
                 const Member& e = members[m];
                 const double gross = 1000.0 * shape.itemsPerStructure + static_cast<double>(m % 100);
-                line.integer(firstLine + qint64(m)).text(stats.slipNo).text(structureTexts[m / run]).integer(firstMembership + qint64(m));
+                line.integer(lineIds[m]).text(stats.slipNo).text(structureTexts[m / run]).integer(membershipIds[m]);
                 line.text(e.dept).text(e.post).text(e.staffNo).text(e.name).number(gross).number(gross * 0.9).number(gross * 0.9);
                 line.number(gross * 0.9).integer(1).text(QStringLiteral("6222%1").arg(e.staffNo)).integer(0).endRow();
                 ++stats.slipLines;
@@ -165,7 +165,7 @@ PayrollStats GeneratePayroll(Database& db, const CompanyStats& company, const Pa
             const Member& e = members[m];
             for (int i = 0; i < shape.itemsPerStructure; ++i) {
                 const double amount = 1000 + 10 * i + 0.456 * static_cast<double>(m % 10);
-                slipItem.integer(firstLine + qint64(m)).text(stats.slipNo).text(e.dept).text(e.post).text(e.staffNo).text(ItemCode(i));
+                slipItem.integer(lineIds[m]).text(stats.slipNo).text(e.dept).text(e.post).text(e.staffNo).text(ItemCode(i));
                 slipItem.text(ItemName(i)).number(amount).number(amount).integer(i < 20 ? 1 : 0).integer(i >= 25 ? 1 : 0);
                 slipItem.integer(i % 5 == 4 ? 0 : 1).integer(i < 20 ? 1 : 0).integer(0);
                 slipItem.text(i % 3 == 0 ? QStringLiteral("元") : QStringLiteral("分")).integer(i).endRow();
