@@ -102,7 +102,7 @@ PayrollStats GeneratePayroll(Database& db, const CompanyStats& company, const Pa
     // Memberships in runs of one structure each, with their items; rows by the engine's own load, the
     // memberships' ids given so that the items can refer to them.
     const size_t run = std::max<size_t>(1, (members.size() + structureTexts.size() - 1) / std::max<size_t>(1, structureTexts.size()));
-    const QString start10 = LoadDate(start);
+    const QString startText = LoadDate(start);
     const std::vector<qint64> membershipIds = db.newIds(QStringLiteral("工资单类型对应员工"), QStringLiteral("对应ID"), qsizetype(members.size()));
     {
         EngineLoad roster(db, QStringLiteral("工资单类型对应员工"),
@@ -112,7 +112,7 @@ PayrollStats GeneratePayroll(Database& db, const CompanyStats& company, const Pa
         for (size_t m = 0; m < members.size(); ++m) {
             const Member& e = members[m];
             roster.integer(membershipIds[m]).text(QStringLiteral("T01")).text(e.dept).text(e.post).text(e.staffNo);
-            roster.text(QStringLiteral("正式工")).text(start10).text(QStringLiteral("主要岗位")).integer(e.holding).text(structureTexts[m / run]);
+            roster.text(QStringLiteral("正式工")).text(startText).text(QStringLiteral("主要岗位")).integer(e.holding).text(structureTexts[m / run]);
             roster.integer(1).integer(1).integer(0).text(QStringLiteral("6222%1").arg(e.staffNo)).endRow();
         }
         roster.finish();
@@ -124,7 +124,7 @@ PayrollStats GeneratePayroll(Database& db, const CompanyStats& company, const Pa
         for (size_t m = 0; m < members.size(); ++m) {
             for (int i = 0; i < shape.itemsPerStructure; ++i) {
                 payItem.integer(membershipIds[m]).text(members[m].staffNo).text(ItemCode(i)).text(ItemName(i));
-                payItem.integer(1000 + 10 * i + static_cast<int>(m % 7)).text(QStringLiteral("202401")).text(start10).integer(10);
+                payItem.integer(1000 + 10 * i + static_cast<int>(m % 7)).text(QStringLiteral("202401")).text(startText).integer(10);
                 payItem.integer(1).integer(1).integer(1).integer(0).integer(0).text(QStringLiteral("分")).integer(i + 1).endRow();
                 ++stats.payItems;
             }
