@@ -54,40 +54,55 @@ int kindOf(int s, int d)
     return (s + d) % 7;
 }
 
+// The schedule, then the punches and hand entries, each table by the engine's own load in the order the
+// rows were once inserted one by one.
 void fill(Database& db)
 {
     Transaction t(db);
-    SqlStatement day(db, QStringLiteral("INSERT INTO 员工工作时间表 (工号, 日期, 上班时间, 下班时间, 休假) VALUES (?, ?, ?, ?, ?)"));
-    SqlStatement punch(db, QStringLiteral("INSERT INTO 考勤机数据 (CodeNo, 时间, 是否工号) VALUES (?, ?, 1)"));
-    SqlStatement hand(db, QStringLiteral("INSERT INTO 考勤机数据 (CodeNo, 时间, 考勤项目编号, 考勤项目名称, 数量) VALUES (?, ?, 'A1', '事假', 1)"));
     db.exec(QStringLiteral("INSERT INTO 常日班上下班时间设置 (上班时间, 下班时间) VALUES ('08:30:00', '17:30:00')"));
+    const int days = int(kFirst.daysTo(kLast)) + 2;
+    {
+        EngineLoad day(db, QStringLiteral("员工工作时间表"), QStringLiteral("工号 日期 上班时间 下班时间 休假").split(u' '));
+        for (int s = 0; s < kStaff; ++s) {
+            if (s % 10 == 0)
+                continue;
+            const QString no = staffNo(s);
+            for (int d = 0; d < days; ++d) {
+                const QDate date = kFirst.addDays(d);
+                const int kind = kindOf(s, d);
+                const QString ymd = date.toString(QStringLiteral("yyyyMMdd"));
+                day.text(no).text(ymd);
+                if (kind <= 3)
+                    day.text(ymd + QStringLiteral(" 08:00")).text(ymd + QStringLiteral(" 17:00")).integer(0);
+                else if (kind == 4)
+                    day.text(ymd + QStringLiteral(" 20:00")).text(date.addDays(1).toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(" 08:00")).integer(0);
+                else
+                    day.null().null().integer(1);
+                day.endRow();
+            }
+        }
+        day.finish();
+    }
+    EngineLoad punch(db, QStringLiteral("考勤机数据"), QStringLiteral("CodeNo 时间 是否工号 考勤项目编号 考勤项目名称 数量").split(u' '));
     for (int s = 0; s < kStaff; ++s) {
         const QString no = staffNo(s);
-        for (int d = 0; d <= kFirst.daysTo(kLast) + 1; ++d) {
+        for (int d = 0; d < days; ++d) {
             const QDate date = kFirst.addDays(d);
             const int kind = kindOf(s, d);
-            const QString ymd = date.toString(QStringLiteral("yyyyMMdd"));
-            if (s % 10 != 0) {
-                if (kind <= 3)
-                    day.exec({no, ymd, ymd + QStringLiteral(" 08:00"), ymd + QStringLiteral(" 17:00"), 0});
-                else if (kind == 4)
-                    day.exec({no, ymd, ymd + QStringLiteral(" 20:00"),
-                              date.addDays(1).toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(" 08:00"), 0});
-                else
-                    day.exec({no, ymd, QVariant(), QVariant(), 1});
-            }
             const int punches = (s * 3 + d) % 5;
             const QTime base = kind == 4 ? QTime(19, 50) : QTime(7, 50);
             for (int p = 0; p < punches; ++p) {
                 const QDateTime at(date, base.addSecs(p * 3 * 3600 + ((s + d) % 20) * 60));
-                punch.exec({no, at});
-                if ((s + d + p) % 13 == 0)
-                    punch.exec({no, at.addSecs(20)});  // a repeat within the minute
+                punch.text(no).text(LoadMoment(at)).integer(1).null().null().null().endRow();
+                if ((s + d + p) % 13 == 0)  // a repeat within the minute
+                    punch.text(no).text(LoadMoment(at.addSecs(20))).integer(1).null().null().null().endRow();
             }
-            if ((s + d) % 50 == 0)
-                hand.exec({no, QDateTime(date, QTime(0, 0))});
+            if ((s + d) % 50 == 0)  // a hand entry
+                punch.text(no).text(LoadMoment(QDateTime(date, QTime(0, 0)))).null().text(QStringLiteral("A1")).text(QStringLiteral("事假"))
+                    .integer(1).endRow();
         }
     }
+    punch.finish();
     t.commit();
 }
 

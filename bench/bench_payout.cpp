@@ -27,6 +27,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -62,25 +63,49 @@ const PayoutWorld& world()
         db->exec(QStringLiteral("INSERT INTO 工资单 (工资单编号, 工资单类别编号, 年月, 发放日期, 流水号, 审批日期, 审批通过) "
                                 "VALUES ('GZ20240401', 'T01', '202404', 10, 2, ?, 1)"),
                  {QDate(2024, 4, 25)});
-        SqlStatement earlierItem(*db, QStringLiteral("INSERT INTO 工资单项目明细 (明细ID, 工资单编号, 员工编号, 工资项目编号, 金额, 计税项, 扣项, "
-                                                     "显示项, 应发项, 参数项, 序) VALUES (?, 'GZ20240401', ?, '0001', 500, 1, 0, 1, 1, 0, 0)"));
-        SqlStatement bonus(*db, QStringLiteral("INSERT INTO 奖金单详细 (奖金单编号, 员工编号, 日期, 金额, 计算所得税, 全年分摊) "
-                                               "VALUES ('B1', ?, ?, 300, 1, 0)"));
-        SqlStatement share(*db, QStringLiteral("INSERT INTO 人事费用分摊明细表 (分摊ID, 部门编号, 岗位编号, 分摊系数) VALUES (?, ?, ?, ?)"));
-        int n = 0;
+        // Their rows by the engine's own load, the lines' and splits' ids given.
+        struct Line {
+            QString staffNo, name, dept, post;
+        };
+        std::vector<Line> lines;
         for (const SqlRow& r : db->rows(QStringLiteral("SELECT 员工编号, 姓名, 部门编号, 岗位编号 FROM 工资单明细 WHERE 工资单编号 = ? ORDER BY 明细ID"),
-                                        {out.stats.slipNo})) {
-            const QString staff = r.text(u"员工编号");
-            const qint64 id = db->insert(QStringLiteral("INSERT INTO 工资单明细 (工资单编号, 员工编号, 姓名, 实发金额) VALUES ('GZ20240401', ?, ?, 500)"),
-                                         {staff, r.text(u"姓名")}, QStringLiteral("明细ID"));
-            earlierItem.exec({id, staff});
-            bonus.exec({staff, QDate(2024, 5, 3)});
-            if (n++ % 10 == 0) {
-                const qint64 h = db->insert(QStringLiteral("INSERT INTO 人事费用分摊表 (员工编号, 设置日期) VALUES (?, ?)"),
-                                            {staff, QDate(2024, 1, 1)});
-                share.exec({h, r.text(u"部门编号"), r.text(u"岗位编号"), 60});
-                share.exec({h, r.text(u"部门编号"), r.text(u"岗位编号"), 40});
-            }
+                                        {out.stats.slipNo}))
+            lines.push_back({r.text(u"员工编号"), r.text(u"姓名"), r.text(u"部门编号"), r.text(u"岗位编号")});
+        const qsizetype splits = qsizetype((lines.size() + 9) / 10);  // every tenth line, the first included
+        const std::vector<qint64> lineIds = db->newIds(QStringLiteral("工资单明细"), QStringLiteral("明细ID"), qsizetype(lines.size()));
+        const std::vector<qint64> splitIds = db->newIds(QStringLiteral("人事费用分摊表"), QStringLiteral("ID"), splits);
+        {
+            EngineLoad line(*db, QStringLiteral("工资单明细"), QStringLiteral("明细ID 工资单编号 员工编号 姓名 实发金额").split(u' '));
+            for (size_t n = 0; n < lines.size(); ++n)
+                line.integer(lineIds[n]).text(QStringLiteral("GZ20240401")).text(lines[n].staffNo).text(lines[n].name).integer(500).endRow();
+            line.finish();
+        }
+        {
+            EngineLoad item(*db, QStringLiteral("工资单项目明细"),
+                            QStringLiteral("明细ID 工资单编号 员工编号 工资项目编号 金额 计税项 扣项 显示项 应发项 参数项 序").split(u' '));
+            for (size_t n = 0; n < lines.size(); ++n)
+                item.integer(lineIds[n]).text(QStringLiteral("GZ20240401")).text(lines[n].staffNo).text(QStringLiteral("0001")).integer(500)
+                    .integer(1).integer(0).integer(1).integer(1).integer(0).integer(0).endRow();
+            item.finish();
+        }
+        {
+            EngineLoad bonus(*db, QStringLiteral("奖金单详细"), QStringLiteral("奖金单编号 员工编号 日期 金额 计算所得税 全年分摊").split(u' '));
+            for (const Line& l : lines)
+                bonus.text(QStringLiteral("B1")).text(l.staffNo).text(LoadDate(QDate(2024, 5, 3))).integer(300).integer(1).integer(0).endRow();
+            bonus.finish();
+        }
+        {
+            EngineLoad split(*db, QStringLiteral("人事费用分摊表"), QStringLiteral("ID 员工编号 设置日期").split(u' '));
+            for (size_t n = 0; n < lines.size(); n += 10)
+                split.integer(splitIds[n / 10]).text(lines[n].staffNo).text(LoadDate(QDate(2024, 1, 1))).endRow();
+            split.finish();
+        }
+        {
+            EngineLoad share(*db, QStringLiteral("人事费用分摊明细表"), QStringLiteral("分摊ID 部门编号 岗位编号 分摊系数").split(u' '));
+            for (size_t n = 0; n < lines.size(); n += 10)
+                for (const int part : {60, 40})
+                    share.integer(splitIds[n / 10]).text(lines[n].dept).text(lines[n].post).integer(part).endRow();
+            share.finish();
         }
         const auto clerk = db->row(QStringLiteral("SELECT 部门编号, 岗位编号, 员工编号 FROM 工资事务处理人设置 WHERE 工资单类型编号 = 'T01'"));
         out.clerk = {clerk->text(u"部门编号"), clerk->text(u"岗位编号"), clerk->text(u"员工编号")};

@@ -44,6 +44,8 @@
 
 #include <malloc.h>
 
+#include <vector>
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -110,18 +112,35 @@ const PayslipWorld& world()
         // One approved sheet, five quantities per employee.
         db->exec(QStringLiteral("INSERT INTO 考勤表 (考勤表编号, 考勤ID, 考勤年月, 审批日期, 审批通过, 流水号, 按小时) VALUES ('K0000001', 1, '202405', ?, 1, 1, 0)"),
                  {QDateTime(QDate(2024, 5, 31), QTime(9, 0))});
-        SqlStatement line(*db, QStringLiteral("INSERT INTO 考勤表详细 (考勤表编号, 员工编号, 部门编号, 岗位编号, 出勤天数, 实际出勤小时) "
-                                              "VALUES ('K0000001', ?, ?, ?, 21, 168) RETURNING 详细ID"));
-        SqlStatement qty(*db, QStringLiteral("INSERT INTO 考勤记录 (详细ID, 考勤项目编号, 数量) VALUES (?, ?, ?)"));
-        SqlStatement bonus(*db, QStringLiteral("INSERT INTO 奖金单详细 (奖金单编号, 员工编号, 日期, 金额, 计算所得税, 全年分摊) VALUES ('B1', ?, ?, 500, 1, 0)"));
-        int n = 0;
+        // Its lines, quantities and bonus lines by the engine's own load, the lines' ids given.
+        struct Holder {
+            QString staffNo, dept, post;
+        };
+        std::vector<Holder> roster;
         for (const SqlRow& r : db->rows(QStringLiteral("SELECT 员工编号, 部门编号, 岗位编号 FROM 工资单类型对应员工 WHERE 工资单类型编号 = ?"),
-                                        {out.stats.typeCode})) {
-            const qint64 id = line.rows({r.text(u"员工编号"), r.text(u"部门编号"), r.text(u"岗位编号")}).front().integer(u"详细ID");
-            for (int q = 0; q < 5; ++q)
-                qty.exec({id, QStringLiteral("Q%1").arg(q), (n + q) % 4});
-            if (n++ % 5 == 0)
-                bonus.exec({r.text(u"员工编号"), QDate(2024, 5, 3)});
+                                        {out.stats.typeCode}))
+            roster.push_back({r.text(u"员工编号"), r.text(u"部门编号"), r.text(u"岗位编号")});
+        const std::vector<qint64> lineIds = db->newIds(QStringLiteral("考勤表详细"), QStringLiteral("详细ID"), qsizetype(roster.size()));
+        {
+            EngineLoad line(*db, QStringLiteral("考勤表详细"),
+                            QStringLiteral("详细ID 考勤表编号 员工编号 部门编号 岗位编号 出勤天数 实际出勤小时").split(u' '));
+            for (size_t n = 0; n < roster.size(); ++n)
+                line.integer(lineIds[n]).text(QStringLiteral("K0000001")).text(roster[n].staffNo).text(roster[n].dept)
+                    .text(roster[n].post).integer(21).integer(168).endRow();
+            line.finish();
+        }
+        {
+            EngineLoad qty(*db, QStringLiteral("考勤记录"), QStringLiteral("详细ID 考勤项目编号 数量").split(u' '));
+            for (size_t n = 0; n < roster.size(); ++n)
+                for (int q = 0; q < 5; ++q)
+                    qty.integer(lineIds[n]).text(QStringLiteral("Q%1").arg(q)).integer((int(n) + q) % 4).endRow();
+            qty.finish();
+        }
+        {
+            EngineLoad bonus(*db, QStringLiteral("奖金单详细"), QStringLiteral("奖金单编号 员工编号 日期 金额 计算所得税 全年分摊").split(u' '));
+            for (size_t n = 0; n < roster.size(); n += 5)
+                bonus.text(QStringLiteral("B1")).text(roster[n].staffNo).text(LoadDate(QDate(2024, 5, 3))).integer(500).integer(1).integer(0).endRow();
+            bonus.finish();
         }
         const auto clerk = db->row(QStringLiteral("SELECT 部门编号, 岗位编号, 员工编号 FROM 工资事务处理人设置 WHERE 工资单类型编号 = ?"),
                                    {out.stats.typeCode});

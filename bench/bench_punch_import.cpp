@@ -127,9 +127,10 @@ void BM_PunchImport(benchmark::State& state)
     GenerateCompany(*db, CompanyShape{staffCount, 200, 4, 1});
     {
         Transaction t(*db);
-        SqlStatement card(*db, QStringLiteral("INSERT INTO 员工考勤卡信息 (工号, CodeNo, 开始日期) VALUES (?, ?, ?)"));
+        EngineLoad card(*db, QStringLiteral("员工考勤卡信息"), {QStringLiteral("工号"), QStringLiteral("CodeNo"), QStringLiteral("开始日期")});
         for (int s = 0; s < staffCount; ++s)
-            card.exec({staffNoOf(s), cardOf(s), QDate(2020, 1, 1)});
+            card.text(staffNoOf(s)).text(cardOf(s)).text(LoadDate(QDate(2020, 1, 1))).endRow();
+        card.finish();
         t.commit();
     }
     holdAMonth(*db, staffCount);

@@ -266,24 +266,27 @@ EditorCompany makeEditorCompany()
                                                      "WHERE p.职能部门代号 = ?"),
                                       {c.dept}))
         staff << r.text(u"员工代号");
-    // Day shifts, night shifts and rest days in turn.
+    // Day shifts, night shifts and rest days in turn, by the engine's own load.
     Transaction t(*c.db);
-    SqlStatement insert(*c.db, QStringLiteral("INSERT INTO 员工工作时间表 (工号, 日期, 上班时间, 下班时间, 班次代号, 休假) VALUES (?, ?, ?, ?, ?, ?)"));
+    EngineLoad insert(*c.db, QStringLiteral("员工工作时间表"), QStringLiteral("工号 日期 上班时间 下班时间 班次代号 休假").split(u' '));
     for (int e = 0; e < staff.size(); ++e) {
         for (int d = 0; d < 31; ++d) {
             const QDate day = QDate(2024, 5, 1).addDays(d);
             const int kind = (e + d) % 3;
             const QString text = ScheduleDayText(day);
+            insert.text(staff[e]).text(text);
             if (kind == 2)
-                insert.exec({staff[e], text, QVariant(), QVariant(), QVariant(), 1});
+                insert.null().null().null().integer(1);
             else if (kind == 1)
-                insert.exec({staff[e], text, text + QStringLiteral(" 22:00"), ScheduleDayText(day.addDays(1)) + QStringLiteral(" 06:00"),
-                             QStringLiteral("N"), 0});
+                insert.text(text + QStringLiteral(" 22:00")).text(ScheduleDayText(day.addDays(1)) + QStringLiteral(" 06:00"))
+                    .text(QStringLiteral("N")).integer(0);
             else
-                insert.exec({staff[e], text, text + QStringLiteral(" 08:00"), text + QStringLiteral(" 17:00"), QStringLiteral("D"), 0});
+                insert.text(text + QStringLiteral(" 08:00")).text(text + QStringLiteral(" 17:00")).text(QStringLiteral("D")).integer(0);
+            insert.endRow();
             ++c.rows;
         }
     }
+    insert.finish();
     t.commit();
     c.db->exec(QStringLiteral("ANALYZE"));
     return c;
@@ -379,30 +382,52 @@ ViewerCompany makeViewerCompany()
     c.dept = db.scalar(QStringLiteral("SELECT MIN(职能部门编号) FROM 职能部门new")).toString();
     Transaction t(db);
     db.exec(QStringLiteral("INSERT INTO 岗位类别 (岗位类别编号, 岗位类别名称) VALUES ('01', '生产')"));
-    SqlStatement member(db, QStringLiteral("INSERT INTO 员工考勤部门设置 (考勤ID, 部门编号, 岗位编号, 员工编号, 设置日期, 常日班) "
-                                           "VALUES (1, ?, ?, ?, ?, ?)"));
-    SqlStatement day(db, QStringLiteral("INSERT INTO 员工工作时间表 (工号, 日期, 上班时间, 下班时间, 休假) VALUES (?, ?, ?, ?, ?)"));
-    SqlStatement punch(db, QStringLiteral("INSERT INTO 考勤机数据 (CodeNo, 时间) VALUES (?, ?)"));
-    int e = 0;
+    // Memberships, schedule days and punches, each table by the engine's own load.
+    QStringList staff, posts;
     for (const SqlRow& r : db.rows(QStringLiteral("SELECT 员工代号, 岗位代号 FROM 岗位员工new ORDER BY 员工代号"))) {
-        const QString staffNo = r.text(u"员工代号");
-        const bool dayShift = e++ % 4 == 0;
-        member.exec({c.dept, r.text(u"岗位代号"), staffNo, QDate(2020, 1, 1), dayShift ? 1 : 0});
-        for (int d = 1; d <= 31; ++d) {
-            const QDate date(2024, 5, d);
-            const bool working = date.dayOfWeek() < 6;
-            const bool night = (d + e) % 7 == 0;
-            if (!dayShift) {
-                const QDateTime on(date, night ? QTime(22, 0) : QTime(8, 0));
-                const QDateTime off = night ? QDateTime(date.addDays(1), QTime(6, 0)) : QDateTime(date, QTime(17, 0));
-                day.exec({staffNo, ScheduleDayText(date), working ? QVariant(ScheduleTimeText(on)) : QVariant(),
-                          working ? QVariant(ScheduleTimeText(off)) : QVariant(), working ? 0 : 1});
-            }
-            if (!working)
+        staff << r.text(u"员工代号");
+        posts << r.text(u"岗位代号");
+    }
+    const auto dayShift = [](qsizetype e) { return e % 4 == 0; };
+    {
+        EngineLoad member(db, QStringLiteral("员工考勤部门设置"), QStringLiteral("考勤ID 部门编号 岗位编号 员工编号 设置日期 常日班").split(u' '));
+        for (qsizetype e = 0; e < staff.size(); ++e)
+            member.integer(1).text(c.dept).text(posts[e]).text(staff[e]).text(LoadDate(QDate(2020, 1, 1))).integer(dayShift(e) ? 1 : 0).endRow();
+        member.finish();
+    }
+    {
+        EngineLoad day(db, QStringLiteral("员工工作时间表"), QStringLiteral("工号 日期 上班时间 下班时间 休假").split(u' '));
+        for (qsizetype e = 0; e < staff.size(); ++e) {
+            if (dayShift(e))
                 continue;
-            for (const QTime& at : {QTime(7, 55), QTime(12, 1), QTime(12, 58), QTime(17, 5)})
-                punch.exec({staffNo, QDateTime(date, at)});
+            for (int d = 1; d <= 31; ++d) {
+                const QDate date(2024, 5, d);
+                const bool working = date.dayOfWeek() < 6;
+                const bool night = (d + e + 1) % 7 == 0;
+                day.text(staff[e]).text(ScheduleDayText(date));
+                if (working) {
+                    const QDateTime on(date, night ? QTime(22, 0) : QTime(8, 0));
+                    const QDateTime off = night ? QDateTime(date.addDays(1), QTime(6, 0)) : QDateTime(date, QTime(17, 0));
+                    day.text(ScheduleTimeText(on)).text(ScheduleTimeText(off)).integer(0);
+                } else {
+                    day.null().null().integer(1);
+                }
+                day.endRow();
+            }
         }
+        day.finish();
+    }
+    {
+        EngineLoad punch(db, QStringLiteral("考勤机数据"), {QStringLiteral("CodeNo"), QStringLiteral("时间")});
+        for (const QString& staffNo : staff)
+            for (int d = 1; d <= 31; ++d) {
+                const QDate date(2024, 5, d);
+                if (date.dayOfWeek() >= 6)
+                    continue;
+                for (const QTime& at : {QTime(7, 55), QTime(12, 1), QTime(12, 58), QTime(17, 5)})
+                    punch.text(staffNo).text(LoadMoment(QDateTime(date, at))).endRow();
+            }
+        punch.finish();
     }
     t.commit();
     db.exec(QStringLiteral("ANALYZE"));

@@ -1,5 +1,7 @@
 #include "company_generator.h"
 
+#include "engine_load.h"
+
 #include "platform/Database.h"
 #include "platform/SchemaLoader.h"
 
@@ -158,6 +160,23 @@ TeamStats GenerateTeams(Database& db, const TeamShape& shape)
     const int slotCapacity = (shape.teamsPerCategory + shape.slotsPerCategory - 1) / shape.slotsPerCategory;
     TeamStats stats;
     Transaction t(db);
+    // The teams first, by the engine's own load with their ids given, for the memberships to refer to.
+    std::vector<size_t> firsts;
+    for (size_t first = 0; first + static_cast<size_t>(perCategory) <= holders.size(); first += static_cast<size_t>(perCategory))
+        firsts.push_back(first);
+    const std::vector<qint64> teamIds =
+        db.newIds(QStringLiteral("班组设置"), QStringLiteral("ID"), qsizetype(firsts.size()) * shape.teamsPerCategory);
+    {
+        EngineLoad team(db, QStringLiteral("班组设置"), QStringLiteral("ID 班组编号 班组名称 班组类别编号 工作时间长度 人数 颜色 起始日期").split(u' '));
+        for (size_t c = 0; c < firsts.size(); ++c) {
+            const QString code = QStringLiteral("K%1").arg(int(c) + 1, 5, 10, QLatin1Char('0'));
+            for (int k = 0; k < shape.teamsPerCategory; ++k)
+                team.integer(teamIds[c * size_t(shape.teamsPerCategory) + size_t(k)]).text(code + QStringLiteral("-%1").arg(k + 1))
+                    .text(QStringLiteral("班组%1").arg(k + 1)).text(code).integer(8).integer(shape.membersPerTeam).integer(colours[k % 9])
+                    .text(LoadDate(start)).endRow();
+        }
+        team.finish();
+    }
     RowBatch category(db, QStringLiteral("INSERT INTO 班组类别 (班组类别编号, 班组类别名称, 部门编号) VALUES "),
                       QStringLiteral("(?, ?, ?)"));
     RowBatch slot(db, QStringLiteral("INSERT INTO 班组时间段设置 (班组类别编号, 上班时间, 下班时间, 间隔天数, 容量, 起始日期) VALUES "),
@@ -176,10 +195,7 @@ TeamStats GenerateTeams(Database& db, const TeamShape& shape)
             ++stats.timeSlots;
         }
         for (int k = 0; k < shape.teamsPerCategory; ++k) {
-            const qint64 team = db.insert(QStringLiteral("INSERT INTO 班组设置 (班组编号, 班组名称, 班组类别编号, 工作时间长度, 人数, 颜色, "
-                                                         "起始日期) VALUES (?, ?, ?, 8, ?, ?, ?)"),
-                                          {code + QStringLiteral("-%1").arg(k + 1), QStringLiteral("班组%1").arg(k + 1), code,
-                                           shape.membersPerTeam, colours[k % 9], start});
+            const qint64 team = teamIds[size_t(stats.teams)];
             ++stats.teams;
             for (int m = 0; m < shape.membersPerTeam; ++m) {
                 const Holder& h = holders[first + static_cast<size_t>(k * shape.membersPerTeam + m)];

@@ -158,6 +158,16 @@ int BenchStaff(const char* variable, int fallback)
     return n > 0 ? n : fallback;
 }
 
+QString LoadDate(const QDate& d)
+{
+    return d.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString LoadMoment(const QDateTime& t)
+{
+    return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
 // ---- reads
 
 ReadCapture::ReadCapture()

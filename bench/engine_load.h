@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QStringList>
 #include <QVariantList>
 
@@ -43,6 +44,11 @@ private:
     sqlite3_stmt* lite_ = nullptr;
     int column_ = 0;
 };
+
+// A date as both engines take it in a load.
+QString LoadDate(const QDate& d);
+// A moment as the program stores it (local wall-clock text).
+QString LoadMoment(const QDateTime& t);
 
 // One statement a step ran, as it was given.
 struct RunStatement {

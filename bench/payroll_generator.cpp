@@ -1,5 +1,7 @@
 #include "payroll_generator.h"
 
+#include "engine_load.h"
+
 #include "platform/Database.h"
 
 #include <QDate>
@@ -97,27 +99,37 @@ PayrollStats GeneratePayroll(Database& db, const CompanyStats& company, const Pa
         stats.approverPost = members[1].post;
     }
 
-    // Memberships in runs of one structure each, with their items.
+    // Memberships in runs of one structure each, with their items; rows by the engine's own load, the
+    // memberships' ids given so that the items can refer to them.
     const size_t run = std::max<size_t>(1, (members.size() + structureTexts.size() - 1) / std::max<size_t>(1, structureTexts.size()));
-    const QString roster = QStringLiteral("INSERT INTO 工资单类型对应员工 (工资单类型编号, 部门编号, 岗位编号, 员工编号, 员工类别, 开始日期, "
-                                           "岗位情况, 岗位员工ID, 工资结构, 计税, 全部入卡, 入卡金额, 卡号) "
-                                          "VALUES ('T01', ?, ?, ?, '正式工', ?, '主要岗位', ?, ?, 1, 1, 0, ?)");
-    SqlStatement payItem(db, QStringLiteral("INSERT INTO 工资福利待遇 (对应ID, 员工编号, 项目编号, 项目名称, 金额, 执行年月, 设置日期, 发放日期, "
-                                            "显示项, 应发项, 计税项, 扣项, 参数项, 精度, 顺序) "
-                                            "VALUES (?, ?, ?, ?, ?, '202401', ?, 10, 1, 1, 1, 0, 0, '分', ?)"));
-    std::vector<qint64> membershipIds;
-    membershipIds.reserve(members.size());
-    for (size_t m = 0; m < members.size(); ++m) {
-        const Member& e = members[m];
-        const qint64 id = db.insert(roster, {e.dept, e.post, e.staffNo, start, e.holding, structureTexts[m / run],
-                                             QStringLiteral("6222%1").arg(e.staffNo)},
-                                    QStringLiteral("对应ID"));
-        membershipIds.push_back(id);
-        if (shape.payItems)
+    const QString startText = LoadDate(start);
+    const std::vector<qint64> membershipIds = db.newIds(QStringLiteral("工资单类型对应员工"), QStringLiteral("对应ID"), qsizetype(members.size()));
+    {
+        EngineLoad roster(db, QStringLiteral("工资单类型对应员工"),
+                          QStringLiteral("对应ID 工资单类型编号 部门编号 岗位编号 员工编号 员工类别 开始日期 岗位情况 岗位员工ID 工资结构 计税 全部入卡 "
+                                         "入卡金额 卡号")
+                              .split(u' '));
+        for (size_t m = 0; m < members.size(); ++m) {
+            const Member& e = members[m];
+            roster.integer(membershipIds[m]).text(QStringLiteral("T01")).text(e.dept).text(e.post).text(e.staffNo);
+            roster.text(QStringLiteral("正式工")).text(startText).text(QStringLiteral("主要岗位")).integer(e.holding).text(structureTexts[m / run]);
+            roster.integer(1).integer(1).integer(0).text(QStringLiteral("6222%1").arg(e.staffNo)).endRow();
+        }
+        roster.finish();
+    }
+    if (shape.payItems) {
+        EngineLoad payItem(db, QStringLiteral("工资福利待遇"),
+                           QStringLiteral("对应ID 员工编号 项目编号 项目名称 金额 执行年月 设置日期 发放日期 显示项 应发项 计税项 扣项 参数项 精度 顺序")
+                               .split(u' '));
+        for (size_t m = 0; m < members.size(); ++m) {
             for (int i = 0; i < shape.itemsPerStructure; ++i) {
-                payItem.exec({id, e.staffNo, ItemCode(i), ItemName(i), 1000 + 10 * i + static_cast<int>(m % 7), start, i + 1});
+                payItem.integer(membershipIds[m]).text(members[m].staffNo).text(ItemCode(i)).text(ItemName(i));
+                payItem.integer(1000 + 10 * i + static_cast<int>(m % 7)).text(QStringLiteral("202401")).text(startText).integer(10);
+                payItem.integer(1).integer(1).integer(1).integer(0).integer(0).text(QStringLiteral("分")).integer(i + 1).endRow();
                 ++stats.payItems;
             }
+        }
+        payItem.finish();
     }
     stats.memberships = static_cast<int>(members.size());
 
@@ -129,26 +141,37 @@ PayrollStats GeneratePayroll(Database& db, const CompanyStats& company, const Pa
         if (members.size() >= 3)
             db.exec(QStringLiteral("INSERT INTO 工资单审批 (工资单编号, 审批环节, 部门编号, 岗位编号) VALUES (?, 1, ?, ?)"),
                     {stats.slipNo, stats.approverDept, stats.approverPost});
-        SqlStatement slipItem(db, QStringLiteral("INSERT INTO 工资单项目明细 (明细ID, 工资单编号, 部门编号, 岗位编号, 员工编号, 工资项目编号, "
-                                                 "工资项目名称, 基础金额, 金额, 计税项, 扣项, 显示项, 应发项, 参数项, 精度, 序) "
-                                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?)"));
+        const std::vector<qint64> lineIds = db.newIds(QStringLiteral("工资单明细"), QStringLiteral("明细ID"), qsizetype(members.size()));
+        {
+            EngineLoad line(db, QStringLiteral("工资单明细"),
+                            QStringLiteral("明细ID 工资单编号 工资结构 对应ID 部门编号 岗位编号 员工编号 姓名 应发金额 实发金额 入卡金额 实际入卡金额 "
+                                           "全部入卡 卡号 划账金额")
+                                .split(u' '));
+            for (size_t m = 0; m < members.size(); ++m) {
+                const Member& e = members[m];
+                const double gross = 1000.0 * shape.itemsPerStructure + static_cast<double>(m % 100);
+                line.integer(lineIds[m]).text(stats.slipNo).text(structureTexts[m / run]).integer(membershipIds[m]);
+                line.text(e.dept).text(e.post).text(e.staffNo).text(e.name).number(gross).number(gross * 0.9).number(gross * 0.9);
+                line.number(gross * 0.9).integer(1).text(QStringLiteral("6222%1").arg(e.staffNo)).integer(0).endRow();
+                ++stats.slipLines;
+            }
+            line.finish();
+        }
+        EngineLoad slipItem(db, QStringLiteral("工资单项目明细"),
+                            QStringLiteral("明细ID 工资单编号 部门编号 岗位编号 员工编号 工资项目编号 工资项目名称 基础金额 金额 计税项 扣项 显示项 "
+                                           "应发项 参数项 精度 序")
+                                .split(u' '));
         for (size_t m = 0; m < members.size(); ++m) {
             const Member& e = members[m];
-            const double gross = 1000.0 * shape.itemsPerStructure + static_cast<double>(m % 100);
-            const QVariant lineId = db.insert(
-                QStringLiteral("INSERT INTO 工资单明细 (工资单编号, 工资结构, 对应ID, 部门编号, 岗位编号, 员工编号, 姓名, 应发金额, 实发金额, "
-                               "入卡金额, 实际入卡金额, 全部入卡, 卡号, 划账金额) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, 0)"),
-                {stats.slipNo, structureTexts[m / run], membershipIds[m], e.dept, e.post, e.staffNo, e.name, gross,
-                 gross * 0.9, gross * 0.9, gross * 0.9, QStringLiteral("6222%1").arg(e.staffNo)},
-                QStringLiteral("明细ID"));
             for (int i = 0; i < shape.itemsPerStructure; ++i) {
                 const double amount = 1000 + 10 * i + 0.456 * static_cast<double>(m % 10);
-                slipItem.exec({lineId, stats.slipNo, e.dept, e.post, e.staffNo, ItemCode(i), ItemName(i), amount, amount,
-                               i < 20 ? 1 : 0, i >= 25 ? 1 : 0, i % 5 == 4 ? 0 : 1, i < 20 ? 1 : 0,
-                               i % 3 == 0 ? QStringLiteral("元") : QStringLiteral("分"), i});
+                slipItem.integer(lineIds[m]).text(stats.slipNo).text(e.dept).text(e.post).text(e.staffNo).text(ItemCode(i));
+                slipItem.text(ItemName(i)).number(amount).number(amount).integer(i < 20 ? 1 : 0).integer(i >= 25 ? 1 : 0);
+                slipItem.integer(i % 5 == 4 ? 0 : 1).integer(i < 20 ? 1 : 0).integer(0);
+                slipItem.text(i % 3 == 0 ? QStringLiteral("元") : QStringLiteral("分")).integer(i).endRow();
             }
-            ++stats.slipLines;
         }
+        slipItem.finish();
     }
     t.commit();
     return stats;

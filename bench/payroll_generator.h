@@ -1,6 +1,7 @@
 // Payroll over a generated company (GenerateCompany): pay items, pay structures, payslip types with their
 // scopes, clerks and approval paths, one roster membership per main holding with its pay items, and one
-// stored payslip of a month with a line per member, submitted for approval. One transaction.
+// stored payslip of a month with a line per member, submitted for approval. One transaction; the rows that
+// grow with the staff go by the engine's own load (EngineLoad), so the statements stay few at any size.
 #pragma once
 
 #include "company_generator.h"
