@@ -6,8 +6,10 @@
 // item rows. x_load = payout / that baseline (target: within 2x on both engines); load_s, tax_s, save_s and
 // confirm_s split the payout's time. "statements" are the payout's, and projected_s its time with 0.5 ms
 // added per round trip to the server ("round_trips"), as an office network costs (load_projected_s the
-// same for the baseline: BEGIN, two loads of two each, the UPDATE, COMMIT).
-// Measured on a shared machine, 41 statements whatever the number of lines: 5,000 lines SQLite payout
+// same for the baseline: BEGIN, two loads of two each, the UPDATE, COMMIT). x_work adds to that baseline
+// the engine's own read of the statements the payout read (the payslip, the untaxed sums, the cost items):
+// the writes alone leave out the payout's reading, which on a server with real settings is most of the gap.
+// Measured on a shared machine, 41 statements whatever the number of lines (43 now, 44 on PostgreSQL): 5,000 lines SQLite payout
 // 0.70-0.77 s against 0.37 s, x_load 1.90-2.10 (PostgreSQL 1.25 earlier, 3.5 s / 2.8 s); 20,000 lines SQLite
 // payout 2.8-2.9 s (load 0.42, tax 0.31, save 0.97, confirm 1.06) against a baseline of 1.5-1.6 s, x_load
 // 1.81-1.90; PostgreSQL 7.1-7.4 s against 4.9-5.1 s, x_load 1.44-1.46 (49 round trips). On SQLite the rest is
@@ -27,6 +29,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -142,6 +145,8 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
         const qint64 tripsBefore = db.roundTripCount();
         QElapsedTimer t;
         t.start();
+        std::optional<ReadCapture> capture;
+        capture.emplace();
         auto lines = LoadStoredPayslip(db, w.stats.slipNo).rows;
         const double load = t.nsecsElapsed() / 1e9;
         const PayoutTaxRun run = ComputePayoutTax(db, w.stats.slipNo, lines);
@@ -150,6 +155,8 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
         const double save = t.nsecsElapsed() / 1e9;
         const int costs = ConfirmPayout(db, w.stats.slipNo, w.stats.typeCode, w.clerk);
         const double payout = t.nsecsElapsed() / 1e9;
+        const std::vector<RunStatement> reads = capture->reads();
+        capture.reset();
         const qint64 statements = db.statementCount() - statementsBefore;
         const qint64 trips = db.roundTripCount() - tripsBefore;
 
@@ -192,6 +199,12 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
             tx.commit();
         }
         const double raw = t.nsecsElapsed() / 1e9;
+        // The reads the payout needs (the payslip, the untaxed sums, the cost items), which the writes above
+        // lack: the engine's own read of the same statements, on the same rows.
+        Reset(db, w.stats.slipNo);
+        t.restart();
+        EngineRead(db, reads);
+        const double readBase = t.nsecsElapsed() / 1e9;
         state.counters["lines"] = double(lines.size());
         state.counters["cost_rows"] = costs;
         state.counters["payout_s"] = payout;
@@ -205,6 +218,8 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
         state.counters["baseline_s"] = raw;
         state.counters["load_projected_s"] = raw + kRoundTripSeconds * 7;
         state.counters["x_load"] = payout / raw;
+        state.counters["engine_read_s"] = readBase;
+        state.counters["x_work"] = payout / (raw + readBase);
     }
 }
 BENCHMARK(BM_PayoutSettleAndConfirm)->Unit(benchmark::kMillisecond)->Iterations(2);
