@@ -377,6 +377,9 @@ void BM_PayslipScreenOpen(benchmark::State& state)
         slipNo = calc.sheet().slipNo;
     }
     db.exec(QStringLiteral("UPDATE 工资项目 SET 允许修改 = 1 WHERE 项目编号 = ?"), {Code(0)});
+    // Statistics as a database holding months of payslips has them: planned on those of the emptied tables,
+    // the bare SELECT below joined every line to every item row (over 15 minutes on PostgreSQL).
+    db.exec(QStringLiteral("ANALYZE"));
     SetCurrentUserStrings({w.clerk.staffNo, QString(), w.clerk.deptCode, QString(), w.clerk.postCode, QString()});
     // The build and save above are the other benchmark's: the peak reported is the screen's process from here.
     ResetPeakMemory();
