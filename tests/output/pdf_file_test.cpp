@@ -57,6 +57,15 @@ void expectIndexMatches(const QString& path)
     }
 }
 
+// A page's text read back, a line per printed line, without the blanks around it.
+QStringList TrimmedLines(const QString& page)
+{
+    QStringList lines = page.split(u'\n', Qt::SkipEmptyParts);
+    for (QString& line : lines)
+        line = line.trimmed();
+    return lines;
+}
+
 class PdfFileTest : public UiTest {
 protected:
     void SetUp() override
@@ -138,9 +147,7 @@ TEST_F(PdfFileTest, TextReadsBackInEveryKindOfFace)
     printer.EndDoc();
     const PdfDocument doc = ReadPdf(pdf());
     ASSERT_EQ(doc.pageCount(), 1);
-    QStringList lines = doc.pages[0].split(u'\n', Qt::SkipEmptyParts);
-    for (QString& line : lines)
-        line = line.trimmed();
+    const QStringList lines = TrimmedLines(doc.pages[0]);
     ASSERT_EQ(lines.size(), qsizetype(cases.size())) << doc.pages[0].toStdString();
     for (std::size_t i = 0; i < cases.size(); ++i)
         EXPECT_EQ(lines[qsizetype(i)], cases[i].text) << cases[i].font.toStdString() << " bold " << cases[i].bold;
@@ -200,9 +207,7 @@ TEST_F(PdfFileTest, TextOfManyCharactersToAGlyphReadsBack)
     printer.EndDoc();
     const PdfDocument doc = ReadPdf(pdf());
     ASSERT_EQ(doc.pageCount(), 1);
-    QStringList lines = doc.pages[0].split(u'\n', Qt::SkipEmptyParts);
-    for (QString& line : lines)
-        line = line.trimmed();
+    const QStringList lines = TrimmedLines(doc.pages[0]);
     ASSERT_EQ(lines.size(), qsizetype(std::size(cases))) << doc.pages[0].toStdString();
     for (std::size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(lines[qsizetype(i)], cases[i].text)
