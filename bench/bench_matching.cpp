@@ -176,14 +176,14 @@ void BM_Matching(benchmark::State& state)
             EngineLoad load(*db, QStringLiteral("考勤机数据匹配信息"),
                             QStringLiteral("工号 考勤日期 考勤情况 匹配情况 上班时间 下班时间 实际上班 实际下班 夜班 加班类型 加班时数 考勤次数").split(u' '));
             const auto time = [&](const QDateTime& v) -> EngineLoad& {
-                return v.isValid() ? load.text(v.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))) : load.null();
+                return v.isValid() ? load.text(LoadMoment(v)) : load.null();
             };
             const auto textOrNull = [](const QString& v) { return v.isEmpty() ? QString() : v; };
             for (const SheetLine& l : s.lines)
                 for (const DayRecord& d : l.days) {
                     if (d.date >= kToday)
                         continue;
-                    load.text(l.staffNo).text(d.date.toString(QStringLiteral("yyyy-MM-dd"))).integer(d.status).text(textOrNull(d.matchText));
+                    load.text(l.staffNo).text(LoadDate(d.date)).integer(d.status).text(textOrNull(d.matchText));
                     time(d.scheduledStart);
                     time(d.scheduledEnd);
                     time(d.actualStart);

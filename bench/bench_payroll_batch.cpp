@@ -73,7 +73,7 @@ double loadChange(Database& db, const QString& code, const QString& month, const
                                                             "显示项, 应发项, 参数项, 公式, 说明, 扣项, 备注, 顺序, 精度 FROM 工资福利待遇 "
                                                             "WHERE 项目编号 = ? AND 终止日期 IS NULL"),
                                              {code});
-    const QString set = today.toString(QStringLiteral("yyyy-MM-dd"));
+    const QString set = LoadDate(today);
     QElapsedTimer t;
     t.start();
     Transaction tx(db);

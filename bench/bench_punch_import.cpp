@@ -54,11 +54,6 @@ QString staffNoOf(int staff)
     return QStringLiteral("%1").arg(staff + 1, 6, 10, QLatin1Char('0'));
 }
 
-QString timeText(const QDateTime& t)
-{
-    return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
 // The staff codes as a clock writes them: without leading zeros, so the check pads them.
 void writeFile(const QString& path, int staffCount)
 {
@@ -69,7 +64,7 @@ void writeFile(const QString& path, int staffCount)
         const QByteArray head = QByteArray::number(s + 1) + ",员工" + QByteArray::number(s) + ",";
         for (int d = 0; d < kDays; ++d)
             for (int p = 0; p < kPunches; ++p)
-                chunk += head + timeText(punchTime(kFirst, s, d, p)).toLatin1() + '\n';
+                chunk += head + LoadMoment(punchTime(kFirst, s, d, p)).toLatin1() + '\n';
         if (chunk.size() > (1 << 20)) {
             f.write(chunk);
             chunk.clear();
@@ -100,7 +95,7 @@ void holdAMonth(Database& db, int staffCount)
         for (int s = 0; s < staffCount; ++s)
             for (int d = 0; d < kHeldFirst.daysInMonth(); ++d)
                 for (int p = 0; p < kPunches; ++p)
-                    load.text(staffNoOf(s)).text(timeText(punchTime(kHeldFirst, s, d, p))).integer(1).text(cardOf(s)).endRow();
+                    load.text(staffNoOf(s)).text(LoadMoment(punchTime(kHeldFirst, s, d, p))).integer(1).text(cardOf(s)).endRow();
         load.finish();
         t.commit();
     }
@@ -111,7 +106,7 @@ void holdAMonth(Database& db, int staffCount)
         for (int s = 0; s < staffCount; ++s)
             for (int d = 0; d < kDays; ++d)
                 for (int p = 0; p < kPunches; ++p)
-                    load.text(staffNoOf(s)).text(timeText(punchTime(kFirst, s, d, p).addSecs(60))).integer(1).endRow();
+                    load.text(staffNoOf(s)).text(LoadMoment(punchTime(kFirst, s, d, p).addSecs(60))).integer(1).endRow();
         load.finish();
         t.commit();
     }
@@ -163,7 +158,7 @@ void BM_PunchImport(benchmark::State& state)
             Transaction tr(*db);
             EngineLoad load(*db, QStringLiteral("考勤机数据"), {QStringLiteral("CodeNo"), QStringLiteral("时间"), QStringLiteral("是否工号")});
             for (const ReadPunch& p : records.punches)
-                load.text(records.codes[static_cast<size_t>(p.code)].staffNo).text(timeText(p.time)).integer(1).endRow();
+                load.text(records.codes[static_cast<size_t>(p.code)].staffNo).text(LoadMoment(p.time)).integer(1).endRow();
             load.finish();
             tr.commit();
         }
@@ -187,7 +182,7 @@ void BM_PunchImport(benchmark::State& state)
             for (int s = 0; s < staffCount; ++s)
                 for (int d = 0; d < kDays; ++d)
                     for (int p = 0; p < kPunches; ++p) {
-                        const QString time = timeText(punchTime(kFirst, s, d, p));
+                        const QString time = LoadMoment(punchTime(kFirst, s, d, p));
                         add.exec({++id, cardOf(s), time});
                         buffered.push_back({id, cardOf(s), time});
                     }
