@@ -6,12 +6,14 @@
 #include <QDateTime>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <utility>
 #include <vector>
 
 class Database;
+class QIODevice;
 
 // One code as read. Matched and IsStaffNo are set by the check; staffNo is the 工号 it resolved to.
 struct ReadCode {
@@ -35,10 +37,12 @@ struct ClockRecords {
 
 enum class ReadOrder { ByStaffNo, ByTime };
 
-// Reads the file: punches from the first day's 00:00 to the end of the last day are kept, sorted by
-// code then time, or by time then code. A malformed line throws AppError "第N行：" + the fault, and
-// nothing is kept.
+// Reads the file as a stream: punches from the first day's 00:00 to the end of the last day are kept with
+// their codes, sorted by code then time, or by time then code; the others are only counted. A malformed
+// line throws AppError "第N行：" + the fault, and nothing is kept.
 ClockRecords ReadClockRecordFile(const QString& path, const QDate& first, const QDate& last, ReadOrder order);
+// The same over an open device (seekable: the encoding is decided by one look through it first).
+ClockRecords ReadClockRecords(QIODevice& device, const QDate& first, const QDate& last, ReadOrder order);
 
 // The code's six-digit form: a numeric code padded with leading zeros to six digits.
 QString SixDigitForm(const QString& code);
@@ -60,12 +64,19 @@ struct ImportCounts {
     int replaced = 0;     // rows of earlier imports deleted
     int notMatched = 0;   // punches of codes the check did not match
     int notMember = 0;    // punches of employees outside the allowed set
+    int onClosedSheets = 0;    // punches stored on days of sheets submitted or approved
+    QStringList closedSheets;  // those sheets, as ClosedSheetsNotice names them
 };
 // In one transaction: deletes the earlier imported rows (是否工号 set) of the resolved staff numbers
 // over the whole days, then adds one row per punch with 是否工号 1 or 0. Nothing is done when no punch
-// can be imported. allowed limits the staff numbers when given.
+// can be imported. allowed limits the staff numbers when given. Imports of the same staff from two
+// workstations take turns (the second waits for the first's commit), so they end as one after the other.
 ImportCounts ImportClockRecords(Database& db, const ClockRecords& records, const QDate& first, const QDate& last,
                                 const std::optional<QSet<QString>>& allowed);
+
+// What the clerk is told when imported punches lie on days of sheets submitted or approved (those sheets
+// do not take them in until refused and matched again); empty when none do.
+QString ClosedSheetsNotice(const ImportCounts& counts);
 
 // The first and last day of the punches read: what one file covers, and all that its import replaces.
 // nullopt when nothing was read.

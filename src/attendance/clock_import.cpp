@@ -2,11 +2,9 @@
 
 #include "attendance/AttendanceSetup.h"
 #include "platform/Database.h"
+#include "platform/TextLines.h"
 
-#include <QByteArrayView>
-#include <QFile>
 #include <QHash>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <functional>
@@ -14,28 +12,28 @@
 
 namespace {
 
-int digits(QByteArrayView s, qsizetype at, int n)
+int digits(QStringView s, qsizetype at, int n)
 {
     if (at + n > s.size())
         return -1;
     int v = 0;
     for (int i = 0; i < n; ++i) {
-        const char c = s[at + i];
-        if (c < '0' || c > '9')
+        const char16_t c = s[at + i].unicode();
+        if (c < u'0' || c > u'9')
             return -1;
-        v = v * 10 + (c - '0');
+        v = v * 10 + (c - u'0');
     }
     return v;
 }
 
 // "yyyy-MM-dd hh:mm[:ss]" ("/" between the date's parts also); false otherwise.
-bool parseTime(QByteArrayView s, QDate& date, QTime& time)
+bool parseTime(QStringView s, QDate& date, QTime& time)
 {
     s = s.trimmed();
     if (s.size() != 16 && s.size() != 19)
         return false;
-    const char sep = s[4];
-    if ((sep != '-' && sep != '/') || s[7] != sep || s[10] != ' ' || s[13] != ':' || (s.size() == 19 && s[16] != ':'))
+    const QChar sep = s[4];
+    if ((sep != u'-' && sep != u'/') || s[7] != sep || s[10] != u' ' || s[13] != u':' || (s.size() == 19 && s[16] != u':'))
         return false;
     date = QDate(digits(s, 0, 4), digits(s, 5, 2), digits(s, 8, 2));
     time = QTime(digits(s, 11, 2), digits(s, 14, 2), s.size() == 19 ? digits(s, 17, 2) : 0);
@@ -49,36 +47,7 @@ qint64 wallSeconds(const QDate& date, const QTime& time = QTime(0, 0))
     return date.toJulianDay() * 86400 + time.msecsSinceStartOfDay() / 1000;
 }
 
-// The decoded text, or a refusal naming the first line the decoder could not read (its replacement mark).
-QString decodeOrRefuse(QStringDecoder& decoder, const QByteArray& all, const QString& encodingName)
-{
-    QString text = decoder(all);
-    if (!decoder.hasError())
-        return text;
-    const qsizetype bad = text.indexOf(QChar::ReplacementCharacter);
-    const qsizetype line = bad < 0 ? 1 : text.first(bad).count(u'\n') + 1;
-    throw AppError(QStringLiteral("第%1行：不是有效的%2文本，无法读取考勤记录文件").arg(line).arg(encodingName));
-}
-
-// The file as UTF-8 bytes without a byte-order mark. A mark says the encoding; otherwise a file that is
-// valid UTF-8 is taken as is and any other as GB18030 (Chinese office PCs write GBK, which it contains).
-QByteArray utf8Contents(const QByteArray& all)
-{
-    if (const auto marked = QStringConverter::encodingForData(all)) {
-        if (*marked == QStringConverter::Utf8)
-            return all.sliced(3);
-        QStringDecoder decoder(*marked);
-        return decodeOrRefuse(decoder, all, QString::fromLatin1(QStringConverter::nameForEncoding(*marked))).toUtf8();
-    }
-    QStringDecoder utf8(QStringConverter::Utf8);
-    (void)QString(utf8(all));
-    if (!utf8.hasError())
-        return all;
-    QStringDecoder gb18030("GB18030");
-    if (!gb18030.isValid())
-        throw AppError(QStringLiteral("考勤记录文件不是有效的 UTF-8 文本，本机不能读取 GB18030（GBK）编码的文件"));
-    return decodeOrRefuse(gb18030, all, QStringLiteral(" UTF-8 或 GB18030（GBK）")).toUtf8();
-}
+const QString kRecordFile = QStringLiteral("考勤记录文件");
 
 constexpr qsizetype kChunk = 500;
 
@@ -110,16 +79,12 @@ int DeleteImportedRange(Database& db, const QStringList& staffNos, const QDate& 
     }));
 }
 
-} // namespace
-
-ClockRecords ReadClockRecordFile(const QString& path, const QDate& first, const QDate& last, ReadOrder order)
+// Reads the lines as they come: only the punches of the days (and their codes) are kept, so a file of any
+// size whose punches lie elsewhere takes no memory.
+ClockRecords readClockRecords(TextLineReader& lines, const QDate& first, const QDate& last, ReadOrder order)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw AppError(QStringLiteral("无法打开考勤记录文件：") + path);
-    const QByteArray all = utf8Contents(f.readAll());
     ClockRecords out;
-    QHash<QByteArray, int> codeIndex;
+    QHash<QString, int> codeIndex;
     const qint64 from = wallSeconds(first);
     const qint64 to = wallSeconds(last.addDays(1));
     // Each punch kept with its seconds and its place in the file: sorted on those, in file order at a tie.
@@ -130,42 +95,33 @@ ClockRecords ReadClockRecordFile(const QString& path, const QDate& first, const 
     };
     std::vector<Keyed> keyed;
     std::vector<ReadPunch> read;
-    qsizetype at = 0;
-    int lineNo = 0;
-    while (at < all.size()) {
-        qsizetype end = all.indexOf('\n', at);
-        if (end < 0)
-            end = all.size();
-        QByteArrayView line(all.constData() + at, end - at);
-        at = end + 1;
-        ++lineNo;
-        if (line.endsWith('\r'))
-            line.chop(1);
+    QString text;
+    while (lines.next(text)) {
+        const QStringView line(text);
         if (line.trimmed().isEmpty())
             continue;
-        const QString where = QStringLiteral("第%1行：").arg(lineNo);
-        const qsizetype c1 = line.indexOf(',');
-        const qsizetype c2 = line.lastIndexOf(',');
+        const qsizetype c1 = line.indexOf(u',');
+        const qsizetype c2 = line.lastIndexOf(u',');
         if (c1 < 0 || c2 == c1)
-            throw AppError(where + QStringLiteral("应为“工号,姓名,时间”三项"));
-        const QByteArrayView code = line.first(c1).trimmed();
+            throw AppError(lines.where() + QStringLiteral("应为“工号,姓名,时间”三项"));
+        const QStringView code = line.first(c1).trimmed();
         if (code.isEmpty())
-            throw AppError(where + QStringLiteral("工号为空"));
+            throw AppError(lines.where() + QStringLiteral("工号为空"));
         QDate date;
         QTime time;
         if (!parseTime(line.sliced(c2 + 1), date, time))
-            throw AppError(where + QStringLiteral("时间“") + QString::fromUtf8(line.sliced(c2 + 1).trimmed()) +
+            throw AppError(lines.where() + QStringLiteral("时间“") + QuotedField(line.sliced(c2 + 1).trimmed()) +
                            QStringLiteral("”不是 yyyy-MM-dd hh:mm:ss 形式的有效时间"));
-        const QByteArray key = code.toByteArray();
-        auto it = codeIndex.constFind(key);
-        if (it == codeIndex.cend()) {
-            it = codeIndex.insert(key, static_cast<int>(out.codes.size()));
-            out.codes.push_back({QString::fromUtf8(key), QString::fromUtf8(line.sliced(c1 + 1, c2 - c1 - 1).trimmed()), false, false, {}});
-        }
         const qint64 seconds = wallSeconds(date, time);
         if (seconds < from || seconds >= to) {
             ++out.outside;
             continue;
+        }
+        const QString key = code.toString();
+        auto it = codeIndex.constFind(key);
+        if (it == codeIndex.cend()) {
+            it = codeIndex.insert(key, static_cast<int>(out.codes.size()));
+            out.codes.push_back({key, line.sliced(c1 + 1, c2 - c1 - 1).trimmed().toString(), false, false, {}});
         }
         keyed.push_back({seconds, *it, static_cast<int>(read.size())});
         read.push_back({*it, QDateTime(date, time)});
@@ -202,6 +158,112 @@ ClockRecords ReadClockRecordFile(const QString& path, const QDate& first, const 
     for (const Keyed& k : keyed)
         out.punches.push_back(std::move(read[static_cast<size_t>(k.at)]));
     return out;
+}
+
+// Two imports of the same staff take turns: each locks the staff's rows in one order (no two can wait on
+// each other) before it deletes, so the second deletes what the first stored and nothing doubles. SQLite's
+// write transaction already excludes every other writer.
+void lockStaff(Database& db, QStringList staffNos)
+{
+    staffNos.sort();
+    for (qsizetype at = 0; at < staffNos.size(); at += kChunk) {
+        const QStringList part = staffNos.mid(at, kChunk);
+        db.scan(QStringLiteral("SELECT 工号 FROM 员工档案 WHERE 工号 IN (") + BoundList(part.size()) +
+                    QStringLiteral(") ORDER BY 工号") + db.forUpdate(),
+                SqlParams(part.begin(), part.end()), [](const SqlRowView&) {});
+    }
+}
+
+// Counts the stored punches that lie on days a submitted or approved sheet holds (the sheet's period, the
+// line's membership in force that day), and names those sheets: their figures stay as matched until the
+// sheet is refused and matched again.
+void noteClosedSheets(Database& db, const ClockRecords& records, const std::vector<const ReadPunch*>& rows,
+                      ImportCounts& counts)
+{
+    QSet<QString> seen;
+    QStringList staffNos;
+    QDate firstDay, lastDay;
+    for (const ReadPunch* p : rows) {
+        const QString& no = records.codes[static_cast<size_t>(p->code)].staffNo;
+        if (!seen.contains(no)) {
+            seen.insert(no);
+            staffNos << no;
+        }
+        const QDate d = p->time.date();
+        if (!firstDay.isValid() || d < firstDay)
+            firstDay = d;
+        if (!lastDay.isValid() || d > lastDay)
+            lastDay = d;
+    }
+    struct Held {
+        int sheet;  // index into names
+        qint64 unitId;
+        AttendancePeriod period;
+        QString postCode;
+    };
+    QHash<QString, std::vector<Held>> heldOf;
+    QHash<QString, int> sheetOf;
+    QStringList names;
+    // A period ends in its own month and may start in the month before.
+    const auto monthText = [](const QDate& d) { return d.toString(QStringLiteral("yyyyMM")); };
+    for (qsizetype at = 0; at < staffNos.size(); at += kChunk) {
+        const QStringList part = staffNos.mid(at, kChunk);
+        SqlParams params(part.begin(), part.end());
+        params << monthText(firstDay) << monthText(lastDay.addMonths(1));
+        db.scan(QStringLiteral("SELECT s.考勤表编号, s.考勤ID, s.考勤年月, u.考勤截止日期, u.考勤类型名称, l.员工编号, l.岗位编号 "
+                               "FROM 考勤表 s JOIN 考勤表详细 l ON l.考勤表编号 = s.考勤表编号 "
+                               "LEFT JOIN 考勤部门设置 u ON u.考勤ID = s.考勤ID WHERE l.员工编号 IN (") +
+                    BoundList(part.size()) +
+                    QStringLiteral(") AND s.考勤年月 >= ? AND s.考勤年月 <= ? AND s.提交日期 IS NOT NULL "
+                                   "AND (s.审批日期 IS NULL OR s.审批通过 = 1)"),
+                params, [&](const SqlRowView& r) {
+                    const QString number = r.text(0);
+                    const QString month = r.text(2);
+                    auto sheet = sheetOf.constFind(number);
+                    if (sheet == sheetOf.cend()) {
+                        sheet = sheetOf.insert(number, static_cast<int>(names.size()));
+                        names << QStringLiteral("%1（%2 %3）").arg(number, r.text(4), month);
+                    }
+                    heldOf[r.text(5)].push_back(Held{*sheet, r.integer(1),
+                                                     AttendancePeriodOf(month.left(4).toInt(), month.mid(4, 2).toInt(),
+                                                                        static_cast<int>(r.integer(3))),
+                                                     r.text(6)});
+                });
+    }
+    if (heldOf.isEmpty())
+        return;
+    const DayOwnership owners = LoadDayOwnership(db, QStringList(heldOf.keyBegin(), heldOf.keyEnd()), firstDay, lastDay);
+    std::vector<char> named(static_cast<size_t>(names.size()), 0);
+    for (const ReadPunch* p : rows) {
+        const QString& no = records.codes[static_cast<size_t>(p->code)].staffNo;
+        const auto it = heldOf.constFind(no);
+        if (it == heldOf.cend())
+            continue;
+        const QDate d = p->time.date();
+        for (const Held& h : *it)
+            if (h.period.contains(d) && owners.holds(h.unitId, no, h.postCode, d)) {
+                ++counts.onClosedSheets;
+                named[static_cast<size_t>(h.sheet)] = 1;
+                break;
+            }
+    }
+    for (qsizetype i = 0; i < names.size(); ++i)
+        if (named[static_cast<size_t>(i)])
+            counts.closedSheets << names[i];
+}
+
+} // namespace
+
+ClockRecords ReadClockRecordFile(const QString& path, const QDate& first, const QDate& last, ReadOrder order)
+{
+    TextLineReader lines(path, kRecordFile, TextEncodings::Utf8OrGb18030);
+    return readClockRecords(lines, first, last, order);
+}
+
+ClockRecords ReadClockRecords(QIODevice& device, const QDate& first, const QDate& last, ReadOrder order)
+{
+    TextLineReader lines(device, kRecordFile, TextEncodings::Utf8OrGb18030);
+    return readClockRecords(lines, first, last, order);
 }
 
 QString SixDigitForm(const QString& code)
@@ -289,6 +351,7 @@ ImportCounts ImportClockRecords(Database& db, const ClockRecords& records, const
         return counts;
 
     Transaction t(db);
+    lockStaff(db, staffNos);
     counts.replaced = DeleteImportedRange(db, staffNos, first, last);
     // All punches in one bulk insert: the server is asked once, whatever their number.
     BulkInsert insert(db, QStringLiteral("考勤机数据"), {QStringLiteral("CodeNo"), QStringLiteral("时间"), QStringLiteral("是否工号")});
@@ -297,9 +360,20 @@ ImportCounts ImportClockRecords(Database& db, const ClockRecords& records, const
         insert.add({c.staffNo, p->time, c.IsStaffNo ? 1 : 0});
     }
     insert.finish();
+    noteClosedSheets(db, records, rows, counts);
     t.commit();
     counts.inserted = static_cast<int>(rows.size());
     return counts;
+}
+
+QString ClosedSheetsNotice(const ImportCounts& counts)
+{
+    if (counts.onClosedSheets == 0)
+        return {};
+    return QStringLiteral("其中%1条考勤记录所在日期属于已提交或已审批的考勤表：%2。\n这些考勤表不会计入这些记录；"
+                          "须将这些考勤表审批退回（不同意）后重新进行考勤数据匹配，才能计入。")
+        .arg(counts.onClosedSheets)
+        .arg(counts.closedSheets.join(QStringLiteral("、")));
 }
 
 std::optional<std::pair<QDate, QDate>> ClockRecordDays(const ClockRecords& records)

@@ -1,13 +1,13 @@
 #include "platform/SettingsStore.h"
 
 #include "platform/AppError.h"
+#include "platform/TextLines.h"
 #include "platform/startup/ErrorLog.h"
 
 #include <QFile>
 #include <QMutex>
 #include <QSet>
 #include <QStandardPaths>
-#include <QStringDecoder>
 
 #include <map>
 
@@ -60,16 +60,12 @@ std::optional<IniContents> readFile()
     warnIfReadableByOthers(f);
     if (!f.open(QIODevice::ReadOnly))
         throw AppError(QStringLiteral("无法读取设置文件%1：%2").arg(FilePath(), f.errorString()));
-    const QByteArray bytes = f.readAll();
-    QStringDecoder decode(QStringDecoder::Utf8);
-    QString text = decode(bytes);
-    if (f.error() != QFileDevice::NoError || decode.hasError())
-        throw AppError(QStringLiteral("无法读取设置文件%1。").arg(FilePath()));
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
+    TextLineReader lines(f, QStringLiteral("设置文件") + FilePath());
     IniContents out;
     QString section;
-    for (QStringView line : QStringView(text).split(u'\n')) {
+    QString text;
+    while (lines.next(text)) {
+        QStringView line(text);
         line = line.trimmed();
         if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
             continue;

@@ -4,6 +4,8 @@
 #include "platform/AppPaths.h"
 #include "platform/Database.h"
 #include "platform/SafeFile.h"
+#include "platform/TextLines.h"
+#include "platform/startup/ErrorLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -100,41 +102,55 @@ QString AutoSettingsText(const AutoSettings& s)
     return out;
 }
 
-void ApplyAutoSettingsText(const QString& text, AutoSettings& s)
+namespace {
+
+// Applies one line of the file; current is the section line last seen.
+void applyAutoSettingsLine(const QString& line, QString& current, AutoSettings& s)
+{
+    if (line.contains(u'[')) {
+        current = line;
+        return;
+    }
+    const QStringList fields = line.split(u',');
+    if (fields.size() < 2)
+        return;  // no value line: a section line needs its caption and ","
+    if (current == u'[' + kNightTitle + u']') {
+        if (fields[0] == kNightCount) {
+            s.nightCount = true;
+        } else if (fields[0] == kNightItemsCount) {
+            s.nightItemsCount = true;
+            s.nightItems = fields.mid(1).join(u',');
+        }
+        return;
+    }
+    for (int i = 0; i < kAutoSections; ++i) {
+        const auto sec = static_cast<AutoSection>(i);
+        if (current != u'[' + AutoSectionTitle(sec) + u']')
+            continue;
+        if (AutoSectionHasItem(sec))
+            s.item[idx(sec)] = fields[1];
+        if (AutoSectionChoices(sec).contains(fields[0]))
+            s.choice[idx(sec)] = fields[0];
+    }
+}
+
+void clearNight(AutoSettings& s)
 {
     s.nightCount = false;
     s.nightItemsCount = false;
     s.nightItems.clear();
+}
+
+} // namespace
+
+void ApplyAutoSettingsText(const QString& text, AutoSettings& s)
+{
+    clearNight(s);
     QString normalised = text;
     normalised.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
     QString current;
-    for (const QString& line : normalised.split(u'\n')) {
-        if (line.contains(u'[')) {
-            current = line;
-            continue;
-        }
-        const QStringList fields = line.split(u',');
-        if (fields.size() < 2)
-            continue;  // no value line: a section line needs its caption and ","
-        if (current == u'[' + kNightTitle + u']') {
-            if (fields[0] == kNightCount) {
-                s.nightCount = true;
-            } else if (fields[0] == kNightItemsCount) {
-                s.nightItemsCount = true;
-                s.nightItems = fields.mid(1).join(u',');
-            }
-            continue;
-        }
-        for (int i = 0; i < kAutoSections; ++i) {
-            const auto sec = static_cast<AutoSection>(i);
-            if (current != u'[' + AutoSectionTitle(sec) + u']')
-                continue;
-            if (AutoSectionHasItem(sec))
-                s.item[idx(sec)] = fields[1];
-            if (AutoSectionChoices(sec).contains(fields[0]))
-                s.choice[idx(sec)] = fields[0];
-        }
-    }
+    for (const QString& line : normalised.split(u'\n'))
+        applyAutoSettingsLine(line, current, s);
 }
 
 QString AutoSettingsPath()
@@ -144,10 +160,21 @@ QString AutoSettingsPath()
 
 void LoadAutoSettings(AutoSettings& s, const QString& path)
 {
-    QFile f(path);
-    if (!f.exists() || !f.open(QIODevice::ReadOnly))
+    if (!QFile::exists(path))
         return;
-    ApplyAutoSettingsText(QString::fromUtf8(f.readAll()), s);
+    // Read into a copy: a file that cannot be read leaves the settings as they were, the reason logged.
+    AutoSettings read = s;
+    try {
+        TextLineReader lines(path, QStringLiteral("自动处理设置文件"));
+        clearNight(read);
+        QString current, line;
+        while (lines.next(line))
+            applyAutoSettingsLine(line, current, read);
+    } catch (const AppError& e) {
+        WriteErrorLog(e.message());
+        return;
+    }
+    s = std::move(read);
 }
 
 void SaveAutoSettings(const AutoSettings& s, const QString& path)

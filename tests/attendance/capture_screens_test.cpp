@@ -326,6 +326,33 @@ TEST_F(CaptureScreensTest, AClockRecordFileIsReadCheckedAndImported)
     EXPECT_FALSE(control<QPushButton>(g, "Command5")->isEnabled());
 }
 
+// Punches for days of a sheet in approval are stored, and the clerk is told they do not reach that sheet.
+TEST_F(CaptureScreensTest, AnImportOverASubmittedSheetsDaysSaysSo)
+{
+    staff("000123", "甲");
+    const qint64 u = unit("A", "D1");
+    member(u, "D1", "P1", "000123");
+    db().exec(QStringLiteral("INSERT INTO 考勤表 (考勤表编号, 考勤ID, 考勤年月, 提交日期, 流水号, 按小时) VALUES ('24060001', ?, '202406', ?, 1, 0)"),
+              {u, QDateTime(QDate(2024, 6, 28), QTime(9, 0))});
+    db().exec(QStringLiteral("INSERT INTO 考勤表详细 (考勤表编号, 员工编号, 岗位编号) VALUES ('24060001', '000123', 'P1')"));
+    auto* f = open<Frm考勤数据读取>();
+    const QString path = dataDir.filePath(QStringLiteral("r.txt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("123,甲,2024-06-03 08:00:00\r123,甲,2024-06-03 17:00:00\r");
+    file.close();
+    dialogs().answerFile(path);
+    click(f, "Command1");
+    click(f, "Command2");
+    click(f, "Command5");
+    dialogs().answer(MsgResult::Yes);
+    click(f, "Command3");
+    const QString said = dialogs().lastMessage();
+    EXPECT_TRUE(said.startsWith(QStringLiteral("数据导入成功！\n其中2条考勤记录所在日期属于已提交或已审批的考勤表：24060001（A组 202406）")))
+        << said.toStdString();
+    EXPECT_EQ(ReadPunchesOf(db(), "000123", QDate(2024, 6, 3), QDate(2024, 6, 3)).size(), 2u);
+}
+
 class RegisterScreenTest : public CaptureScreensTest {
 protected:
     void SetUp() override

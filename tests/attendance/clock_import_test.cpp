@@ -5,8 +5,15 @@
 #include "attendance/HandEntries.h"
 #include "attendance/Punches.h"
 
+#include "platform/Database.h"
+#include "platform/TextLines.h"
+
 #include <QFile>
 #include <QStringEncoder>
+
+#include <array>
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -52,6 +59,77 @@ TEST_F(ClockImportTest, BadLinesStopTheReadingWithTheirNumber)
             EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(c.start))) << c.text << " -> " << e.message().toStdString();
         }
     }
+}
+
+// Files from other programs end their lines in "\r\n", "\n" or a lone "\r" (classic Mac): each line is
+// one punch whichever they use.
+TEST_F(ClockImportTest, EveryKindOfLineEndGivesOnePunchPerLine)
+{
+    for (const char* end : {"\r\n", "\n", "\r"}) {
+        const QByteArray e(end);
+        const ClockRecords r = read("123,甲,2024-03-01 08:00:00" + e + "200,乙,2024-03-01 08:05:00" + e + "123,甲,2024-03-01 17:00:00" + e);
+        ASSERT_EQ(r.codes.size(), 2u) << e.toHex().toStdString();
+        ASSERT_EQ(r.punches.size(), 3u) << e.toHex().toStdString();
+        EXPECT_EQ(r.punches[1].time, QDateTime(QDate(2024, 3, 1), QTime(17, 0)));
+        EXPECT_EQ(r.codes[static_cast<size_t>(r.punches[1].code)].Code, QStringLiteral("123"));
+    }
+}
+
+// A hostile file: a line longer than any record is refused by its number, and a bad field is quoted with
+// at most 40 characters, however long it is.
+TEST_F(ClockImportTest, LongLinesAreRefusedByNumberAndBadFieldsQuotedShort)
+{
+    const auto refusal = [&](const QByteArray& text) {
+        try {
+            read(text);
+        } catch (const AppError& e) {
+            return e.message();
+        }
+        return QString();
+    };
+    const QByteArray good = "123,甲,2024-03-01 08:00:00\r\n";
+    const QString longLine = refusal(good + "123,甲," + QByteArray(10 * 1024 * 1024, '9') + "\r\n");
+    EXPECT_TRUE(longLine.startsWith(QStringLiteral("第2行："))) << longLine.left(80).toStdString();
+    EXPECT_LT(longLine.size(), 80);
+    const QString badTime = refusal(good + good + "123,甲,2024-03-01 " + QByteArray(5000, 'x') + "\r\n");
+    EXPECT_TRUE(badTime.startsWith(QStringLiteral("第3行：时间“2024-03-01 xxxx"))) << badTime.left(80).toStdString();
+    EXPECT_TRUE(badTime.contains(QStringLiteral("…”"))) << badTime.toStdString();
+    EXPECT_LT(badTime.size(), kQuotedFieldLimit + 60);
+}
+
+// A file many times larger than what it brings is read as it comes: only the period's punches (and their
+// codes) are kept, and the file is never asked for more than a chunk at a time.
+TEST_F(ClockImportTest, AFileWhosePunchesLieElsewhereIsReadAsAStreamAndKeepsNothing)
+{
+    class GeneratedFile : public QIODevice {
+    public:
+        GeneratedFile(QByteArray line, qint64 lines) : line_(std::move(line)), lines_(lines) { open(QIODevice::ReadOnly); }
+        bool isSequential() const override { return false; }
+        qint64 size() const override { return line_.size() * lines_; }
+        qint64 largestRead = 0;
+
+    protected:
+        qint64 readData(char* data, qint64 maxSize) override
+        {
+            const qint64 n = std::max<qint64>(0, std::min(maxSize, size() - pos()));
+            largestRead = std::max(largestRead, n);
+            for (qint64 i = 0; i < n; ++i)
+                data[i] = line_[static_cast<qsizetype>((pos() + i) % line_.size())];
+            return n;
+        }
+        qint64 writeData(const char*, qint64) override { return -1; }
+
+    private:
+        QByteArray line_;
+        qint64 lines_;
+    };
+    const QByteArray line = "000123,甲,2023-12-31 08:00:00\r\n";
+    GeneratedFile file(line, 400'000);
+    const ClockRecords r = ReadClockRecords(file, first, last, ReadOrder::ByStaffNo);
+    EXPECT_EQ(r.outside, 400'000);
+    EXPECT_TRUE(r.punches.empty());
+    EXPECT_TRUE(r.codes.empty());
+    EXPECT_LE(file.largestRead, 64 * 1024);
 }
 
 TEST_F(ClockImportTest, TheReaderKeepsThePeriodSortsAndCountsWhatItLeftOut)
@@ -286,6 +364,111 @@ TEST_F(ClockImportTest, ImportsInOneTransactionReplaceExactlyTheirOwnStaffNumber
                     {odd, QDateTime(QDate(2024, 3, 5), QTime(8, 0))}),
               1);
     EXPECT_EQ(rowsOf(near), 1);
+}
+
+// Punches stored for days of a sheet already submitted or approved do not reach it: the import says how
+// many, naming the sheets, and that they must be refused and matched again. A refused or unsubmitted sheet,
+// a day outside the sheet's period and a day the employee is no member of are not counted.
+TEST_F(ClockImportTest, AnImportSaysWhichPunchesLieOnDaysOfSubmittedOrApprovedSheets)
+{
+    for (const char* no : {"000123", "000200", "000300"})
+        staff(QString::fromLatin1(no), QStringLiteral("某"));
+    const qint64 a = unit("A", "D1", 25), b = unit("B", "D2"), c = unit("C", "D3");
+    member(a, "D1", "P1", "000123");
+    member(b, "D2", "P2", "000200", QDate(2024, 3, 5));
+    member(c, "D3", "P3", "000300");
+    const auto sheet = [&](const char* number, qint64 unitId, const char* staffNo, const char* postCode, const QVariant& submitted,
+                           const QVariant& decided = {}, const QVariant& passed = {}) {
+        db().exec(QStringLiteral("INSERT INTO 考勤表 (考勤表编号, 考勤ID, 考勤年月, 提交日期, 审批日期, 审批通过, 流水号, 按小时) "
+                                 "VALUES (?, ?, '202403', ?, ?, ?, 1, 0)"),
+                  {QString::fromLatin1(number), unitId, submitted, decided, passed});
+        db().exec(QStringLiteral("INSERT INTO 考勤表详细 (考勤表编号, 员工编号, 岗位编号) VALUES (?, ?, ?)"),
+                  {QString::fromLatin1(number), QString::fromLatin1(staffNo), QString::fromLatin1(postCode)});
+    };
+    const QDateTime on(QDate(2024, 3, 28), QTime(9, 0));
+    sheet("24030001", a, "000123", "P1", on);                  // submitted, in approval; period 26 Feb - 25 Mar
+    sheet("24030002", b, "000200", "P2", on, on, 1);           // approved, but 000200 is a member from 5 Mar
+    sheet("24030003", c, "000300", "P3", on, on, 0);           // refused
+    ClockRecords r = read("123,甲,2024-03-04 08:00:00\n123,甲,2024-03-04 17:00:00\n123,甲,2024-03-26 08:00:00\n"
+                          "200,乙,2024-03-04 08:00:00\n200,乙,2024-03-05 08:00:00\n300,丙,2024-03-04 08:00:00\n");
+    CheckReadCodes(db(), r.codes);
+    ImportCounts counts = ImportClockRecords(db(), r, first, last, std::nullopt);
+    EXPECT_EQ(counts.inserted, 6);
+    EXPECT_EQ(counts.onClosedSheets, 3);
+    EXPECT_EQ(counts.closedSheets,
+              QStringList({QStringLiteral("24030001（A组 202403）"), QStringLiteral("24030002（B组 202403）")}));
+    const QString notice = ClosedSheetsNotice(counts);
+    EXPECT_TRUE(notice.startsWith(QStringLiteral("其中3条考勤记录所在日期属于已提交或已审批的考勤表：24030001（A组 202403）、24030002"))) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(QStringLiteral("审批退回"))) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(QStringLiteral("重新进行考勤数据匹配"))) << notice.toStdString();
+
+    // Once the sheets are refused, the same import is said plainly.
+    db().exec(QStringLiteral("UPDATE 考勤表 SET 审批日期 = ?, 审批通过 = 0"), {on});
+    counts = ImportClockRecords(db(), r, first, last, std::nullopt);
+    EXPECT_EQ(counts.onClosedSheets, 0);
+    EXPECT_TRUE(counts.closedSheets.isEmpty());
+    EXPECT_EQ(ClosedSheetsNotice(counts), QString());
+}
+
+// Two workstations import overlapping files of the same staff at the same moment: the second waits for the
+// first, and the punches end as one import after the other gives them, each once.
+TEST_F(ClockImportTest, TwoWorkstationsImportingOverlappingFilesAtOnceStoreEachPunchOnce)
+{
+    staff(QStringLiteral("E1"), QStringLiteral("甲"));
+    staff(QStringLiteral("E2"), QStringLiteral("乙"));
+    const auto fileOf = [](int fromDay, int toDay) {
+        QByteArray text;
+        for (int d = fromDay; d <= toDay; ++d)
+            for (const char* code : {"E1", "E2"})
+                for (const char* time : {"08:00:00", "17:00:00"})
+                    text += QByteArray(code) + ",某," + QDate(2024, 3, d).toString(Qt::ISODate).toLatin1() + ' ' + time + '\n';
+        return text;
+    };
+    std::array<ClockRecords, 2> files = {read(fileOf(1, 10)), read(fileOf(5, 15))};
+    for (ClockRecords& f : files)
+        CheckReadCodes(db(), f.codes);
+    const auto contents = [&] {
+        QStringList rows;
+        db().scan(QStringLiteral("SELECT CodeNo, 时间, 是否工号 FROM 考勤机数据 ORDER BY CodeNo, 时间"), {}, [&](const SqlRowView& r) {
+            rows << r.text(0) + u' ' + r.dateTime(1).toString(Qt::ISODate) + u' ' + r.text(2);
+        });
+        return rows;
+    };
+    const auto importFile = [&](Database& on, int w) {
+        const auto days = ClockRecordDays(files[static_cast<size_t>(w)]);
+        return ImportClockRecords(on, files[static_cast<size_t>(w)], days->first, days->second, std::nullopt).inserted;
+    };
+    importFile(db(), 0);
+    importFile(db(), 1);
+    const QStringList serial = contents();
+    ASSERT_EQ(serial.size(), 60);
+    ASSERT_EQ(QSet<QString>(serial.begin(), serial.end()).size(), 60);
+
+    const ConnectionSettings s = settings();
+    for (int round = 0; round < 10; ++round) {
+        db().exec(QStringLiteral("DELETE FROM 考勤机数据"));
+        std::array<QString, 2> failures;
+        std::array<int, 2> inserted = {0, 0};
+        std::atomic<int> ready = 0;
+        auto run = [&](int w) {
+            try {
+                auto own = Database::open(s);
+                ++ready;
+                while (ready.load() < 2)
+                    std::this_thread::yield();
+                inserted[static_cast<size_t>(w)] = importFile(*own, w);
+            } catch (const AppError& e) {
+                failures[static_cast<size_t>(w)] = e.message();
+            }
+        };
+        std::thread one(run, 0), two(run, 1);
+        one.join();
+        two.join();
+        EXPECT_TRUE(failures[0].isEmpty() && failures[1].isEmpty())
+            << "round " << round << ": " << failures[0].toStdString() << " / " << failures[1].toStdString();
+        EXPECT_EQ(inserted[0] + inserted[1], 84) << "round " << round;
+        EXPECT_EQ(contents(), serial) << "round " << round;
+    }
 }
 
 TEST_F(ClockImportTest, MembersOfTheUnitForTheMonth)

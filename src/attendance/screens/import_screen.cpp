@@ -385,5 +385,7 @@ void Frm考勤数据读取::Command3_Click()
     if (counts.notMember > 0)
         text += QStringLiteral("（%1条不属于本考勤部门的记录未导入）").arg(counts.notMember);
     status(text);
+    if (const QString closed = ClosedSheetsNotice(counts); !closed.isEmpty())
+        text += u'\n' + closed;
     Dialogs::Message(text);
 }

@@ -4,12 +4,12 @@
 #include "platform/Dialogs.h"
 #include "platform/SafeFile.h"
 #include "platform/SettingsStore.h"
+#include "platform/TextLines.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTextStream>
 
 #include <algorithm>
 #include <optional>
@@ -91,20 +91,14 @@ void SimulatedTimeClock::addPunch(int port, int machine, const QString& cardCode
 
 void SimulatedTimeClock::loadPunches(int port, int machine, const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        throw AppError(QStringLiteral("无法打开文件：") + path);
-    QTextStream in(&f);
-    in.setEncoding(QStringConverter::Utf8);
+    TextLineReader lines(path, QStringLiteral("模拟考勤机打卡文件"));
     std::vector<ClockPunch> read;
-    int lineNo = 0;
-    while (!in.atEnd()) {
-        const QString line = in.readLine();
-        ++lineNo;
+    QString line;
+    while (lines.next(line)) {
         if (line.trimmed().isEmpty())
             continue;
         const QStringList parts = line.split(u',');
-        const QString where = QStringLiteral("第%1行：").arg(lineNo);
+        const QString where = lines.where();
         if (parts.size() != 2)
             throw AppError(where + QStringLiteral("应为“卡号,时间”两项"));
         const QString code = parts[0].trimmed().toUpper();
