@@ -140,7 +140,7 @@ bool holdsQuantities(const FlexGrid& grid, int col)
 
 } // namespace
 
-frmToExcel::frmToExcel(QWidget* parent) : QDialog(parent)
+frmToExcel::frmToExcel(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frmToExcel"));
     setWindowTitle(QString());

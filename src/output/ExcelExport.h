@@ -2,6 +2,8 @@
 // title, a subtitle (the dialog's Tag) and the print date, with the columns the user ticks.
 #pragma once
 
+#include "shell/Form.h"
+
 #include <QDialog>
 #include <QPointer>
 #include <QString>
@@ -14,7 +16,7 @@ class QLineEdit;
 class QPushButton;
 class QStatusBar;
 
-class frmToExcel : public QDialog {
+class frmToExcel : public Form<QDialog> {
 public:
     explicit frmToExcel(QWidget* parent = nullptr);
 

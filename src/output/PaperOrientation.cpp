@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 frm纸张方向设置::frm纸张方向设置(QObject* answerTo, Printer& printer, QWidget* parent)
-    : QDialog(parent), answerTo_(answerTo), printer_(printer)
+    : Form(parent), answerTo_(answerTo), printer_(printer)
 {
     setObjectName(QStringLiteral("frm纸张方向设置"));
     setWindowTitle(QStringLiteral("纸张方向设置"));

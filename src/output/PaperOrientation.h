@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/Printer.h"
+#include "shell/Form.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -14,7 +15,7 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 
-class frm纸张方向设置 : public QDialog {
+class frm纸张方向设置 : public Form<QDialog> {
 public:
     explicit frm纸张方向设置(QObject* answerTo, Printer& printer = Printer::Current(), QWidget* parent = nullptr);
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "approvals/ApprovalPaths.h"
+#include "shell/Form.h"
 
 #include <QWidget>
 
@@ -18,7 +19,7 @@ class QListWidget;
 class QPushButton;
 class QTreeWidget;
 
-class CategoryPathScreen : public QWidget {
+class CategoryPathScreen : public Form<> {
 public:
     ~CategoryPathScreen() override;
 

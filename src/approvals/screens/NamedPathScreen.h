@@ -3,6 +3,7 @@
 #pragma once
 
 #include "approvals/ApprovalPaths.h"
+#include "shell/Form.h"
 
 #include <QWidget>
 
@@ -23,7 +24,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTreeWidget;
 
-class NamedPathScreen : public QWidget {
+class NamedPathScreen : public Form<> {
 public:
     ~NamedPathScreen() override;
 

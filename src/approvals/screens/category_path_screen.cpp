@@ -49,7 +49,7 @@ QString goneWarning(int gone)
 } // namespace
 
 CategoryPathScreen::CategoryPathScreen(const QString& formName, const QString& caption, ApprovalFlow flow, QWidget* parent)
-    : QWidget(parent), flow_(flow), table_(StepTableOfFlow(flow))
+    : Form(parent), flow_(flow), table_(StepTableOfFlow(flow))
 {
     setObjectName(formName);
     setWindowTitle(caption);

@@ -13,7 +13,7 @@
 using namespace HrApproval;
 
 frm请确定新录用员工工号::frm请确定新录用员工工号(const NumberSubject& subject, StaffNumberKind kind, QWidget* parent)
-    : QDialog(parent), subject_(subject), kind_(kind)
+    : Form(parent), subject_(subject), kind_(kind)
 {
     setObjectName(QStringLiteral("frm请确定新录用员工工号"));
     setWindowTitle(QStringLiteral("请确定新录用员工工号"));

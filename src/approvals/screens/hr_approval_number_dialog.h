@@ -3,6 +3,7 @@
 #pragma once
 
 #include "approvals/HrApprovals.h"
+#include "shell/Form.h"
 
 #include <QDialog>
 
@@ -13,7 +14,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class frm请确定新录用员工工号 : public QDialog {
+class frm请确定新录用员工工号 : public Form<QDialog> {
 public:
     // kind Ordinary: a hire (员工编号); Formal: a regularisation (正式工号).
     frm请确定新录用员工工号(const HrApproval::NumberSubject& subject, StaffNumberKind kind, QWidget* parent = nullptr);

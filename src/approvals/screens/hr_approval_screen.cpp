@@ -126,7 +126,7 @@ QLineEdit* headingBox(QWidget* parent, const char* name)
 
 }  // namespace
 
-frm人事审核::frm人事审核(QWidget* parent) : QWidget(parent)
+frm人事审核::frm人事审核(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm人事审核"));
     setWindowTitle(QStringLiteral("员工信息审核"));

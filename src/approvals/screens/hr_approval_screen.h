@@ -3,6 +3,7 @@
 #pragma once
 
 #include "shell/DefaultInstance.h"
+#include "shell/Form.h"
 
 #include "approvals/HrApprovals.h"
 
@@ -22,7 +23,7 @@ class QRadioButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-class frm人事审核 : public QWidget, public ActivatedScreen {
+class frm人事审核 : public Form<>, public ActivatedScreen {
 public:
     explicit frm人事审核(QWidget* parent = nullptr);
 

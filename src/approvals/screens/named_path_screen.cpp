@@ -60,7 +60,7 @@ void setLocked(QLineEdit* box, bool locked)
 } // namespace
 
 NamedPathScreen::NamedPathScreen(const QString& formName, const QString& caption, NamedPathKind kind, QWidget* parent)
-    : QWidget(parent), kind_(kind), table_(StepTableOfKind(kind))
+    : Form(parent), kind_(kind), table_(StepTableOfKind(kind))
 {
     const bool contract = kind == NamedPathKind::Contract;
     setObjectName(formName);

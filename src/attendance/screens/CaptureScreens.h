@@ -7,6 +7,7 @@
 #include "attendance/ClockImport.h"
 #include "attendance/WeeklyRegister.h"
 #include "shell/DefaultInstance.h"
+#include "shell/Form.h"
 
 #include <QWidget>
 
@@ -35,7 +36,7 @@ class ClockRecordModel;
 // screens no item opens, under their own names.
 void RegisterCaptureScreens();
 
-class frm考勤机设置 : public QWidget, public ActivatedScreen {
+class frm考勤机设置 : public Form<>, public ActivatedScreen {
 public:
     explicit frm考勤机设置(QWidget* parent = nullptr);
     ~frm考勤机设置() override;
@@ -73,7 +74,7 @@ private:
     QStatusBar* StatusBar1 = nullptr;
 };
 
-class frm考勤机数据处理 : public QWidget, public ActivatedScreen {
+class frm考勤机数据处理 : public Form<>, public ActivatedScreen {
 public:
     explicit frm考勤机数据处理(QWidget* parent = nullptr);
     ~frm考勤机数据处理() override;
@@ -100,7 +101,7 @@ private:
     QStatusBar* StatusBar1 = nullptr;
 };
 
-class frm考勤卡发放 : public QWidget, public ActivatedScreen {
+class frm考勤卡发放 : public Form<>, public ActivatedScreen {
 public:
     explicit frm考勤卡发放(QWidget* parent = nullptr);
     ~frm考勤卡发放() override;
@@ -140,7 +141,7 @@ private:
     QStatusBar* StatusBar1 = nullptr;
 };
 
-class Frm考勤机考勤卡数据导入 : public QWidget, public ActivatedScreen {
+class Frm考勤机考勤卡数据导入 : public Form<>, public ActivatedScreen {
 public:
     explicit Frm考勤机考勤卡数据导入(QWidget* parent = nullptr);
     void Form_Activate() override;
@@ -161,7 +162,7 @@ private:
     QStatusBar* StatusBar1 = nullptr;
 };
 
-class Frm考勤数据读取 : public QWidget, public ActivatedScreen {
+class Frm考勤数据读取 : public Form<>, public ActivatedScreen {
 public:
     explicit Frm考勤数据读取(QWidget* parent = nullptr);
     ~Frm考勤数据读取() override;
@@ -199,7 +200,7 @@ private:
     QStatusBar* StatusBar1 = nullptr;
 };
 
-class frm考勤明细登记 : public QWidget, public ActivatedScreen {
+class frm考勤明细登记 : public Form<>, public ActivatedScreen {
 public:
     explicit frm考勤明细登记(QWidget* parent = nullptr);
     void Form_Activate() override;

@@ -4,6 +4,7 @@
 
 #include "attendance/AttendanceSettings.h"
 #include "shell/DefaultInstance.h"
+#include "shell/Form.h"
 
 #include <QWidget>
 
@@ -28,7 +29,7 @@ class QTreeWidgetItem;
 // Registers the menu items of the settings screens, and the two screens without one under their names.
 void RegisterAttendanceSettingsScreens();
 
-class frm考勤部门及负责考勤部门范围设置 : public QWidget, public ActivatedScreen {
+class frm考勤部门及负责考勤部门范围设置 : public Form<>, public ActivatedScreen {
 public:
     explicit frm考勤部门及负责考勤部门范围设置(QWidget* parent = nullptr);
     void Form_Activate() override;
@@ -127,7 +128,7 @@ private:
     FlexGrid* MSFlexGrid2 = nullptr;
 };
 
-class frm员工考勤部门设置 : public QWidget, public ActivatedScreen {
+class frm员工考勤部门设置 : public Form<>, public ActivatedScreen {
 public:
     explicit frm员工考勤部门设置(QWidget* parent = nullptr);
     void Form_Activate() override;
@@ -190,7 +191,7 @@ private:
     QDateEdit* DTPicker2 = nullptr;
 };
 
-class Frm考勤项目 : public QWidget, public ActivatedScreen {
+class Frm考勤项目 : public Form<>, public ActivatedScreen {
 public:
     explicit Frm考勤项目(QWidget* parent = nullptr);
     void Form_Activate() override;
@@ -237,7 +238,7 @@ private:
     QLineEdit* Text7 = nullptr;
 };
 
-class frm按工时考勤设置 : public QWidget {
+class frm按工时考勤设置 : public Form<> {
 public:
     explicit frm按工时考勤设置(QWidget* parent = nullptr);
 
@@ -255,7 +256,7 @@ private:
     FlexGrid* MSFlexGrid1 = nullptr;
 };
 
-class frm对应考勤项目设置 : public QWidget {
+class frm对应考勤项目设置 : public Form<> {
 public:
     explicit frm对应考勤项目设置(QWidget* parent = nullptr);
 
@@ -277,7 +278,7 @@ private:
     QPushButton* Command3 = nullptr;
 };
 
-class frm考勤期设置 : public QWidget {
+class frm考勤期设置 : public Form<> {
 public:
     explicit frm考勤期设置(QWidget* parent = nullptr);
 
@@ -288,7 +289,7 @@ private:
     QLineEdit* Text2 = nullptr;
 };
 
-class frm迟到早退期限设置 : public QWidget {
+class frm迟到早退期限设置 : public Form<> {
 public:
     explicit frm迟到早退期限设置(QWidget* parent = nullptr);
 

@@ -115,7 +115,7 @@ Pane resultPane(QSplitter* split, FlexGrid*& grid)
 
 // ---- frm考勤卡发放 ----
 
-frm考勤卡发放::frm考勤卡发放(QWidget* parent) : QWidget(parent)
+frm考勤卡发放::frm考勤卡发放(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm考勤卡发放"));
     setWindowTitle(QStringLiteral("考勤卡发放"));
@@ -354,7 +354,7 @@ void frm考勤卡发放::Command6_Click()
 
 // ---- Frm考勤机考勤卡数据导入 ----
 
-Frm考勤机考勤卡数据导入::Frm考勤机考勤卡数据导入(QWidget* parent) : QWidget(parent)
+Frm考勤机考勤卡数据导入::Frm考勤机考勤卡数据导入(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("Frm考勤机考勤卡数据导入"));
     setWindowTitle(QStringLiteral("考勤机考勤卡数据导入"));

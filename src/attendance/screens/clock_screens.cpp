@@ -41,7 +41,7 @@ void infoBox(const QString& text)
 
 // ---- frm考勤机设置 ----
 
-frm考勤机设置::frm考勤机设置(QWidget* parent) : QWidget(parent)
+frm考勤机设置::frm考勤机设置(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm考勤机设置"));
     setWindowTitle(QStringLiteral("考勤机设置"));
@@ -282,7 +282,7 @@ void frm考勤机设置::Command6_Click()
 
 // ---- frm考勤机数据处理 ----
 
-frm考勤机数据处理::frm考勤机数据处理(QWidget* parent) : QWidget(parent)
+frm考勤机数据处理::frm考勤机数据处理(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm考勤机数据处理"));
     setWindowTitle(QStringLiteral("考勤机数据处理"));

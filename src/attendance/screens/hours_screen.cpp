@@ -30,7 +30,7 @@ using namespace SettingsUi;
 
 // ---------------------------------------------------------------- frm按工时考勤设置
 
-frm按工时考勤设置::frm按工时考勤设置(QWidget* parent) : QWidget(parent)
+frm按工时考勤设置::frm按工时考勤设置(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm按工时考勤设置"));
     setWindowTitle(QStringLiteral("按工时考勤设置"));
@@ -194,7 +194,7 @@ void frm按工时考勤设置::Command3_Click()
 
 // ---------------------------------------------------------------- frm对应考勤项目设置
 
-frm对应考勤项目设置::frm对应考勤项目设置(QWidget* parent) : QWidget(parent)
+frm对应考勤项目设置::frm对应考勤项目设置(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm对应考勤项目设置"));
     setWindowTitle(QStringLiteral("对应考勤项目设置"));

@@ -82,7 +82,7 @@ void numberedError(const AppError& e)
 
 } // namespace
 
-Frm考勤数据读取::Frm考勤数据读取(QWidget* parent) : QWidget(parent)
+Frm考勤数据读取::Frm考勤数据读取(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("Frm考勤数据读取"));
     setWindowTitle(QStringLiteral("考勤数据读取"));

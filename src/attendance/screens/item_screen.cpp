@@ -50,7 +50,7 @@ void Numbered(F&& f)
 
 } // namespace
 
-Frm考勤项目::Frm考勤项目(QWidget* parent) : QWidget(parent)
+Frm考勤项目::Frm考勤项目(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("Frm考勤项目"));
     setWindowTitle(QStringLiteral("考勤项目设置"));

@@ -75,7 +75,7 @@ const QStringList kMemberHeaders{QStringLiteral("序"),     QStringLiteral("所�
 
 } // namespace
 
-frm员工考勤部门设置::frm员工考勤部门设置(QWidget* parent) : QWidget(parent)
+frm员工考勤部门设置::frm员工考勤部门设置(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm员工考勤部门设置"));
     setWindowTitle(QStringLiteral("员工考勤部门设置"));

@@ -159,7 +159,7 @@ void fillEntryGrid(FlexGrid& grid, const std::vector<HandEntry>& entries)
 
 } // namespace
 
-frm考勤明细登记::frm考勤明细登记(QWidget* parent) : QWidget(parent)
+frm考勤明细登记::frm考勤明细登记(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm考勤明细登记"));
     setWindowTitle(QStringLiteral("考勤记录"));

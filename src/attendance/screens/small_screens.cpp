@@ -35,7 +35,7 @@ std::optional<int> wholeNumber(const QString& text)
 
 // ---------------------------------------------------------------- frm考勤期设置
 
-frm考勤期设置::frm考勤期设置(QWidget* parent) : QWidget(parent)
+frm考勤期设置::frm考勤期设置(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm考勤期设置"));
     setWindowTitle(QStringLiteral("考勤期设置"));
@@ -92,7 +92,7 @@ void frm考勤期设置::Command1_Click()
 
 // ---------------------------------------------------------------- frm迟到早退期限设置
 
-frm迟到早退期限设置::frm迟到早退期限设置(QWidget* parent) : QWidget(parent)
+frm迟到早退期限设置::frm迟到早退期限设置(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm迟到早退期限设置"));
     setWindowTitle(QStringLiteral("时限设置"));

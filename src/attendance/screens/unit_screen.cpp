@@ -46,7 +46,7 @@ QListWidgetItem* codeItem(QListWidget* list, const CodeName& c)
 
 } // namespace
 
-frm考勤部门及负责考勤部门范围设置::frm考勤部门及负责考勤部门范围设置(QWidget* parent) : QWidget(parent)
+frm考勤部门及负责考勤部门范围设置::frm考勤部门及负责考勤部门范围设置(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm考勤部门及负责考勤部门范围设置"));
     setWindowTitle(QStringLiteral("考勤部门及负责考勤部门范围设置"));

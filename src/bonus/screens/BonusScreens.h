@@ -4,6 +4,7 @@
 
 #include "bonus/BonusForms.h"
 #include "shell/DefaultInstance.h"
+#include "shell/Form.h"
 
 #include <QDialog>
 #include <QWidget>
@@ -33,7 +34,7 @@ public:
     virtual void formSubmitted(const QString& firstStep) = 0;
 };
 
-class frm奖金补贴处理 : public QWidget, public ActivatedScreen, public BonusFormHost {
+class frm奖金补贴处理 : public Form<>, public ActivatedScreen, public BonusFormHost {
 public:
     explicit frm奖金补贴处理(QWidget* parent = nullptr);
     void Form_Activate() override;
@@ -93,7 +94,7 @@ private:
 };
 
 // The lines of one form; read-only is a parameter. host is the forms screen, or nullptr (the desk).
-class frm奖金清单 : public QDialog {
+class frm奖金清单 : public Form<QDialog> {
 public:
     frm奖金清单(BonusFormHost* host, const QString& number, const QString& title, bool readOnly,
               QWidget* parent = nullptr);
@@ -148,7 +149,7 @@ private:
 };
 
 // Composes the route of one form and submits it.
-class frm奖金及补贴单提交处理 : public QDialog {
+class frm奖金及补贴单提交处理 : public Form<QDialog> {
 public:
     explicit frm奖金及补贴单提交处理(BonusFormHost& host, QWidget* parent = nullptr);
     void 员工列表(const QString& dept);
@@ -175,7 +176,7 @@ private:
     std::vector<Step> route_;
 };
 
-class frm奖金及补贴单审批 : public QWidget, public ActivatedScreen {
+class frm奖金及补贴单审批 : public Form<>, public ActivatedScreen {
 public:
     explicit frm奖金及补贴单审批(QWidget* parent = nullptr);
     void Form_Activate() override;

@@ -33,7 +33,7 @@ enum DecisionKind { kAgree, kRefuse, kReturn };
 
 } // namespace
 
-frm奖金及补贴单审批::frm奖金及补贴单审批(QWidget* parent) : QWidget(parent)
+frm奖金及补贴单审批::frm奖金及补贴单审批(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm奖金及补贴单审批"));
     setWindowTitle(QStringLiteral("奖金及补贴单审批"));

@@ -44,7 +44,7 @@ void ShowProblem(const std::exception& e)
 
 } // namespace
 
-frm奖金补贴处理::frm奖金补贴处理(QWidget* parent) : QWidget(parent)
+frm奖金补贴处理::frm奖金补贴处理(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm奖金补贴处理"));
     setWindowTitle(QStringLiteral("奖金补贴处理"));

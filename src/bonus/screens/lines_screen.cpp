@@ -42,7 +42,7 @@ QString MainText(bool main)
 } // namespace
 
 frm奖金清单::frm奖金清单(BonusFormHost* host, const QString& number, const QString& title, bool readOnly, QWidget* parent)
-    : QDialog(parent), host_(host), number_(number), title_(title), readOnly_(readOnly)
+    : Form(parent), host_(host), number_(number), title_(title), readOnly_(readOnly)
 {
     setObjectName(QStringLiteral("frm奖金清单"));
     setWindowTitle(QStringLiteral("奖金及补贴清单"));

@@ -31,7 +31,7 @@ QString FromBlank(const QString& text)
 
 } // namespace
 
-frm奖金及补贴单提交处理::frm奖金及补贴单提交处理(BonusFormHost& host, QWidget* parent) : QDialog(parent), host_(host)
+frm奖金及补贴单提交处理::frm奖金及补贴单提交处理(BonusFormHost& host, QWidget* parent) : Form(parent), host_(host)
 {
     setObjectName(QStringLiteral("frm奖金及补贴单提交处理"));
     setWindowTitle(QString());

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "shell/DefaultInstance.h"
+#include "shell/Form.h"
 
 #include "contracts/Contracts.h"
 #include "staff/StaffBrowserLink.h"
@@ -21,7 +22,7 @@ class QStatusBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-class frm员工合同信息 : public QWidget, public ActivatedScreen {
+class frm员工合同信息 : public Form<>, public ActivatedScreen {
 public:
     explicit frm员工合同信息(QWidget* parent = nullptr);
 
@@ -95,7 +96,7 @@ private:
     QCalendarWidget* MonthView1 = nullptr;
 };
 
-class frm员工合同信息审批 : public QWidget {
+class frm员工合同信息审批 : public Form<> {
 public:
     explicit frm员工合同信息审批(QWidget* parent = nullptr);
 

@@ -33,7 +33,7 @@ constexpr int kKeyRole = Qt::UserRole;
 
 } // namespace
 
-frm员工合同信息审批::frm员工合同信息审批(QWidget* parent) : QWidget(parent)
+frm员工合同信息审批::frm员工合同信息审批(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm员工合同信息审批"));
     setWindowTitle(QStringLiteral("员工合同信息审批"));

@@ -43,7 +43,7 @@ constexpr int kIdCol = 10;  // hidden column of the contract list: the contract'
 
 } // namespace
 
-frm员工合同信息::frm员工合同信息(QWidget* parent) : QWidget(parent)
+frm员工合同信息::frm员工合同信息(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm员工合同信息"));
     setWindowTitle(QStringLiteral("员工合同信息"));

@@ -3,6 +3,7 @@
 // approval; reopened on a staged record change it edits that change's data only.
 #pragma once
 
+#include "shell/Form.h"
 #include "staff/StaffBrowserLink.h"
 #include "staff/screens/record_form.h"
 
@@ -20,7 +21,7 @@ class QTabWidget;
 class QToolButton;
 class SubRecordTab;
 
-class frm员工录用信息 : public QWidget {
+class frm员工录用信息 : public Form<> {
 public:
     explicit frm员工录用信息(QWidget* parent = nullptr);
 

@@ -4,6 +4,7 @@
 
 #include "hiring/Recruitment.h"
 #include "shell/DefaultInstance.h"
+#include "shell/Form.h"
 
 #include <QByteArray>
 #include <QDialog>
@@ -29,7 +30,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class SubRecordTab;
 
-class frm招聘员工信息 : public QWidget, public ActivatedScreen {
+class frm招聘员工信息 : public Form<>, public ActivatedScreen {
 public:
     explicit frm招聘员工信息(QWidget* parent = nullptr);
 
@@ -144,7 +145,7 @@ private:
     bool photoShown_ = false;
 };
 
-class frm招聘人员岗位编辑 : public QDialog {
+class frm招聘人员岗位编辑 : public Form<QDialog> {
 public:
     explicit frm招聘人员岗位编辑(QWidget* parent = nullptr);
 

@@ -142,7 +142,7 @@ SubRecordTabSetup licences()
 
 }  // namespace
 
-frm员工录用信息::frm员工录用信息(QWidget* parent) : QWidget(parent)
+frm员工录用信息::frm员工录用信息(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm员工录用信息"));
     setWindowTitle(QStringLiteral("员工录用信息"));

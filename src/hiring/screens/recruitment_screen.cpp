@@ -228,7 +228,7 @@ SubRecordTabSetup workHistoryPane()
 // ---------------------------------------------------------------------------------------------------
 // Building the screen
 
-frm招聘员工信息::frm招聘员工信息(QWidget* parent) : QWidget(parent)
+frm招聘员工信息::frm招聘员工信息(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm招聘员工信息"));
     setWindowTitle(QStringLiteral("招聘员工信息"));
@@ -1106,7 +1106,7 @@ void frm招聘员工信息::showError(const std::exception& e)
 // ---------------------------------------------------------------------------------------------------
 // frm招聘人员岗位编辑
 
-frm招聘人员岗位编辑::frm招聘人员岗位编辑(QWidget* parent) : QDialog(parent)
+frm招聘人员岗位编辑::frm招聘人员岗位编辑(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm招聘人员岗位编辑"));
     setWindowTitle(QStringLiteral("招聘人员岗位编辑"));

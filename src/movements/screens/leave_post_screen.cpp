@@ -35,7 +35,7 @@ constexpr int kReasonLength = 50;
 
 } // namespace
 
-frm员工离岗::frm员工离岗(QWidget* parent) : QWidget(parent)
+frm员工离岗::frm员工离岗(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm员工离岗"));
     setWindowTitle(QStringLiteral("员工离岗"));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "shell/DefaultInstance.h"
+#include "shell/Form.h"
 
 #include "staff/StaffBrowserLink.h"
 
@@ -18,7 +19,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QStatusBar;
 
-class frm员工离岗 : public QWidget, public ActivatedScreen {
+class frm员工离岗 : public Form<>, public ActivatedScreen {
 public:
     explicit frm员工离岗(QWidget* parent = nullptr);
 

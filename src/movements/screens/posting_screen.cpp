@@ -46,7 +46,7 @@ constexpr int kShareCol = 4;
 
 } // namespace
 
-frm员工入岗::frm员工入岗(QWidget* parent) : QDialog(parent)
+frm员工入岗::frm员工入岗(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm员工入岗"));
     setWindowTitle(QStringLiteral("员工入岗"));

@@ -2,6 +2,7 @@
 // panel that splits his personnel cost over his posts. Opened modal from the staff browser.
 #pragma once
 
+#include "shell/Form.h"
 #include "staff/StaffBrowserLink.h"
 
 #include <QDialog>
@@ -24,7 +25,7 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-class frm员工入岗 : public QDialog {
+class frm员工入岗 : public Form<QDialog> {
 public:
     explicit frm员工入岗(QWidget* parent = nullptr);
 

@@ -1,6 +1,8 @@
 // The three category screens: department categories, position categories, employee categories.
 #pragma once
 
+#include "shell/Form.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -15,7 +17,7 @@ class QPushButton;
 // What the three screens share: the list of categories at the left, the code and name boxes, the
 // memo, and the same steps for adding, changing and deleting. Each screen adds its own boxes and
 // reads and writes its own kind of category.
-class CategoryScreen : public QWidget {
+class CategoryScreen : public Form<> {
 protected:
     struct Words {
         const char* formName;

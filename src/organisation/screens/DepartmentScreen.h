@@ -3,6 +3,7 @@
 #pragma once
 
 #include "shell/DefaultInstance.h"
+#include "shell/Form.h"
 
 #include <QWidget>
 
@@ -19,7 +20,7 @@ class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-class frm部门设置 : public QWidget, public ActivatedScreen {
+class frm部门设置 : public Form<>, public ActivatedScreen {
 public:
     explicit frm部门设置(QWidget* parent = nullptr);
 

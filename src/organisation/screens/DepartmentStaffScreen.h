@@ -1,6 +1,8 @@
 // frm部门员工岗位: the posts of each department with their holders, vacant posts and post history.
 #pragma once
 
+#include "shell/Form.h"
+
 #include <QSet>
 #include <QWidget>
 
@@ -11,7 +13,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 struct PostHolderRow;
 
-class frm部门员工岗位 : public QWidget {
+class frm部门员工岗位 : public Form<> {
 public:
     explicit frm部门员工岗位(QWidget* parent = nullptr);
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "shell/DefaultInstance.h"
+#include "shell/Form.h"
 
 #include <QWidget>
 
@@ -11,7 +12,7 @@ class QLineEdit;
 class QListWidget;
 class QTabBar;
 
-class frm人事参数设置 : public QWidget, public ActivatedScreen {
+class frm人事参数设置 : public Form<>, public ActivatedScreen {
 public:
     explicit frm人事参数设置(QWidget* parent = nullptr);
 

@@ -1,6 +1,8 @@
 // frm部门岗位设置 (the posts of a department) and its dialog frm部门岗位编辑 (adding and changing posts).
 #pragma once
 
+#include "shell/Form.h"
+
 #include <QDate>
 #include <QDialog>
 #include <QStringList>
@@ -22,7 +24,7 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-class frm部门岗位设置 : public QWidget {
+class frm部门岗位设置 : public Form<> {
 public:
     explicit frm部门岗位设置(QWidget* parent = nullptr);
 
@@ -75,7 +77,7 @@ private:
     QPushButton* del_;
 };
 
-class frm部门岗位编辑 : public QDialog {
+class frm部门岗位编辑 : public Form<QDialog> {
 public:
     // Reads the posts screen's variables as they are now, as the dialog's load does.
     explicit frm部门岗位编辑(frm部门岗位设置* owner, QWidget* parent = nullptr);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "organisation/StaffNumberRules.h"
+#include "shell/Form.h"
 
 #include <QWidget>
 
@@ -18,7 +19,7 @@ class QRadioButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-class frm工号规则设置 : public QWidget {
+class frm工号规则设置 : public Form<> {
 public:
     explicit frm工号规则设置(QWidget* parent = nullptr);
 

@@ -120,7 +120,7 @@ void guarded(F&& f, const QString& refusalTitle = kTitle)
 
 // ---- CategoryScreen
 
-CategoryScreen::CategoryScreen(QWidget* parent, const Words& words) : QWidget(parent), words_(words)
+CategoryScreen::CategoryScreen(QWidget* parent, const Words& words) : Form(parent), words_(words)
 {
     setObjectName(QString::fromUtf8(words.formName));
     setWindowTitle(words.caption);

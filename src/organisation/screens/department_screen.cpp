@@ -100,7 +100,7 @@ void showLevelUnder(const QComboBox* superior, QLabel* level)
 
 } // namespace
 
-frm部门设置::frm部门设置(QWidget* parent) : QWidget(parent)
+frm部门设置::frm部门设置(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm部门设置"));
     setWindowTitle(QStringLiteral("职能部门信息"));

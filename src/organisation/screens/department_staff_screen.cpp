@@ -58,7 +58,7 @@ QString plainDate(const QDate& d)
 
 } // namespace
 
-frm部门员工岗位::frm部门员工岗位(QWidget* parent) : QWidget(parent)
+frm部门员工岗位::frm部门员工岗位(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm部门员工岗位"));
     // Maximised at every activation.

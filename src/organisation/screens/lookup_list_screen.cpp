@@ -30,7 +30,7 @@ const QString kFailureTitle = QStringLiteral("系统提示");
 
 } // namespace
 
-frm人事参数设置::frm人事参数设置(QWidget* parent) : QWidget(parent)
+frm人事参数设置::frm人事参数设置(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm人事参数设置"));
     setWindowTitle(QStringLiteral("人事参数设置"));

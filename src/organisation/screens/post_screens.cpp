@@ -62,7 +62,7 @@ QString numberText(double n)
 
 // ---- frm部门岗位设置
 
-frm部门岗位设置::frm部门岗位设置(QWidget* parent) : QWidget(parent)
+frm部门岗位设置::frm部门岗位设置(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm部门岗位设置"));
     // Maximised at every activation.
@@ -460,7 +460,7 @@ bool frm部门岗位设置::CancelInformation(const QString& postCode, const QDa
 
 // ---- frm部门岗位编辑
 
-frm部门岗位编辑::frm部门岗位编辑(frm部门岗位设置* owner, QWidget* parent) : QDialog(parent), owner_(owner)
+frm部门岗位编辑::frm部门岗位编辑(frm部门岗位设置* owner, QWidget* parent) : Form(parent), owner_(owner)
 {
     setObjectName(QStringLiteral("frm部门岗位编辑"));
     setWindowTitle(QStringLiteral("编辑部门岗位"));

@@ -66,7 +66,7 @@ void showError(const AppError& e)
 
 } // namespace
 
-frm工号规则设置::frm工号规则设置(QWidget* parent) : QWidget(parent)
+frm工号规则设置::frm工号规则设置(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm工号规则设置"));
     setWindowTitle(QStringLiteral("工号编号规则设置"));

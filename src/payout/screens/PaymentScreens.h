@@ -7,6 +7,7 @@
 #include "payout/Payout.h"
 #include "payout/SubjectRules.h"
 #include "shell/DefaultInstance.h"
+#include "shell/Form.h"
 
 #include <QWidget>
 
@@ -27,7 +28,7 @@ class QTreeWidgetItem;
 
 void RegisterPaymentScreens();
 
-class frm银行入卡文件格式设置 : public QWidget, public ActivatedScreen {
+class frm银行入卡文件格式设置 : public Form<>, public ActivatedScreen {
 public:
     explicit frm银行入卡文件格式设置(QWidget* parent = nullptr);
     void Form_Activate() override;
@@ -64,7 +65,7 @@ private:
     bool loaded_ = false;
 };
 
-class frm工资财务处理 : public QWidget, public ActivatedScreen {
+class frm工资财务处理 : public Form<>, public ActivatedScreen {
 public:
     explicit frm工资财务处理(QWidget* parent = nullptr);
     void Form_Activate() override;
@@ -119,7 +120,7 @@ private:
     bool filling_ = false;
 };
 
-class frm工资项目对应财务科目设置 : public QWidget, public ActivatedScreen {
+class frm工资项目对应财务科目设置 : public Form<>, public ActivatedScreen {
 public:
     explicit frm工资项目对应财务科目设置(QWidget* parent = nullptr);
     void Form_Activate() override;
@@ -191,7 +192,7 @@ std::vector<StripCell> StripCellsOf(const PayslipRow& line);
 void 打印工资单(StripSurface& surface, const StripMetrics& m, const std::vector<PayslipRow>& lines, const PageRange& page,
                double x0);
 
-class frm工资发放 : public QWidget, public ActivatedScreen {
+class frm工资发放 : public Form<>, public ActivatedScreen {
 public:
     explicit frm工资发放(QWidget* parent = nullptr);
     ~frm工资发放() override;

@@ -56,7 +56,7 @@ void RegisterPaymentScreens()
 // ---------------------------------------------------------------------------------------------------
 // Bank-card file layouts
 
-frm银行入卡文件格式设置::frm银行入卡文件格式设置(QWidget* parent) : QWidget(parent)
+frm银行入卡文件格式设置::frm银行入卡文件格式设置(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm银行入卡文件格式设置"));
     setWindowTitle(QStringLiteral("银行入卡文件格式设置"));
@@ -288,7 +288,7 @@ FlexGrid* ListGrid(QWidget* parent, const QString& name, const QString& format)
 
 } // namespace
 
-frm工资财务处理::frm工资财务处理(QWidget* parent) : QWidget(parent)
+frm工资财务处理::frm工资财务处理(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm工资财务处理"));
     setWindowTitle(QStringLiteral("工资财务处理（支付）"));
@@ -690,7 +690,7 @@ bool HasEntry(const QListWidget* list, const QString& text)
 
 } // namespace
 
-frm工资项目对应财务科目设置::frm工资项目对应财务科目设置(QWidget* parent) : QWidget(parent)
+frm工资项目对应财务科目设置::frm工资项目对应财务科目设置(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm工资项目对应财务科目设置"));
     setWindowTitle(QStringLiteral("工资项目对应财务科目设置"));

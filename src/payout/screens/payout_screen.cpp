@@ -1,4 +1,5 @@
 #include "payout/screens/PaymentScreens.h"
+#include "shell/Form.h"
 
 #include "output/ExcelExport.h"
 #include "output/PaperOrientation.h"
@@ -77,10 +78,10 @@ private:
 };
 
 // The preview page: draws the screen's current page, at the zoom it is given.
-class PreviewPage : public QWidget {
+class PreviewPage : public Form<> {
 public:
     PreviewPage(QWidget* parent, frm工资发放* form, const StripMetrics* metrics)
-        : QWidget(parent), form_(form), metrics_(metrics)
+        : Form(parent), form_(form), metrics_(metrics)
     {
         setAutoFillBackground(true);
         setPalette(QPalette(Qt::white));
@@ -189,7 +190,7 @@ void 打印工资单(StripSurface& s, const StripMetrics& m, const std::vector<P
     }
 }
 
-frm工资发放::frm工资发放(QWidget* parent) : QWidget(parent)
+frm工资发放::frm工资发放(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm工资发放"));
     setWindowTitle(QStringLiteral("工资发放"));

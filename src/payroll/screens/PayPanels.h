@@ -3,6 +3,8 @@
 // RosterMembershipHost; they read nothing of its controls.
 #pragma once
 
+#include "shell/Form.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -44,7 +46,7 @@ struct PayItemRow;
 
 // Picture3: the membership's current pay items with an editor for the chosen one, and its card,
 // transfer and tax settings (Frame6).
-class EmployeePayPanel : public QWidget {
+class EmployeePayPanel : public Form<> {
 public:
     EmployeePayPanel(RosterMembershipHost& host, QWidget* parent = nullptr);
 
@@ -99,7 +101,7 @@ private:
 
 // Picture4: the employee's posts, his memberships with their structures in every payslip type, and the
 // salary adjustment record of his contract-agreed items.
-class PayHistoryPanel : public QWidget {
+class PayHistoryPanel : public Form<> {
 public:
     explicit PayHistoryPanel(QWidget* parent = nullptr);
 

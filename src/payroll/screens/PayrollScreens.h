@@ -4,6 +4,7 @@
 #pragma once
 
 #include "shell/DefaultInstance.h"
+#include "shell/Form.h"
 
 #include "formulas/FormulaEngine.h"
 #include "formulas/FormulaText.h"
@@ -27,7 +28,7 @@ class QRadioButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-class frm个人所得税设置 : public QWidget, public ActivatedScreen {
+class frm个人所得税设置 : public Form<>, public ActivatedScreen {
 public:
     explicit frm个人所得税设置(QWidget* parent = nullptr);
     void Form_Activate() override;
@@ -50,7 +51,7 @@ private:
     bool loaded_ = false;
 };
 
-class frm工资项目 : public QWidget, public ActivatedScreen {
+class frm工资项目 : public Form<>, public ActivatedScreen {
 public:
     explicit frm工资项目(QWidget* parent = nullptr);
     void Form_Activate() override;
@@ -87,7 +88,7 @@ private:
     bool loaded_ = false;
 };
 
-class frm工资项目对应考勤项目设置 : public QWidget, public ActivatedScreen {
+class frm工资项目对应考勤项目设置 : public Form<>, public ActivatedScreen {
 public:
     explicit frm工资项目对应考勤项目设置(QWidget* parent = nullptr);
     void Form_Activate() override;
@@ -125,7 +126,7 @@ private:
     bool loaded_ = false;
 };
 
-class frm工资结构设置 : public QWidget, public ActivatedScreen {
+class frm工资结构设置 : public Form<>, public ActivatedScreen {
 public:
     explicit frm工资结构设置(QWidget* parent = nullptr);
     void Form_Activate() override;
@@ -171,7 +172,7 @@ private:
     bool loaded_ = false;
 };
 
-class frm设置工资公式 : public QDialog {
+class frm设置工资公式 : public Form<QDialog> {
 public:
     // Edits the formula of line `code` of the structure whose lines are `lines`.
     frm设置工资公式(const std::vector<PayItemDef>& lines, const std::vector<FormulaItemName>& names, const QString& code,

@@ -7,6 +7,7 @@
 #include "payroll/PayrollApproval.h"
 #include "payroll/PayslipTypeSetup.h"
 #include "shell/DefaultInstance.h"
+#include "shell/Form.h"
 
 #include <QWidget>
 
@@ -28,7 +29,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class cColFlexGridSortColumn;
 
-class frm工资单审批 : public QWidget, public ActivatedScreen {
+class frm工资单审批 : public Form<>, public ActivatedScreen {
 public:
     explicit frm工资单审批(QWidget* parent = nullptr);
     ~frm工资单审批() override;
@@ -69,7 +70,7 @@ private:
     bool loaded_ = false;
 };
 
-class frm员工对应工资项目设置 : public QWidget, public ActivatedScreen {
+class frm员工对应工资项目设置 : public Form<>, public ActivatedScreen {
 public:
     explicit frm员工对应工资项目设置(QWidget* parent = nullptr);
     void Form_Activate() override;
@@ -115,7 +116,7 @@ private:
     int editedCol_ = 0;
 };
 
-class frm工资单类别设置 : public QWidget, public ActivatedScreen {
+class frm工资单类别设置 : public Form<>, public ActivatedScreen {
 public:
     explicit frm工资单类别设置(QWidget* parent = nullptr);
     void Form_Activate() override;

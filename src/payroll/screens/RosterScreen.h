@@ -7,6 +7,7 @@
 #include "payroll/screens/PayPanels.h"
 #include "payroll/PayrollRoster.h"
 #include "shell/DefaultInstance.h"
+#include "shell/Form.h"
 
 #include <QDate>
 #include <QWidget>
@@ -69,7 +70,7 @@ enum class RosterBatchPanelKind {
 };
 
 // A mounted batch panel: a child widget of the screen, hidden until its button opens it.
-class RosterBatchPanel : public QWidget {
+class RosterBatchPanel : public Form<> {
 public:
     using QWidget::QWidget;
     // Its button was pressed: prepare and show the contents (the screen shows and raises the widget).
@@ -84,7 +85,7 @@ using RosterBatchPanelFactory = std::function<RosterBatchPanel*(RosterBatchHost&
 // Registers the panel a later-created screen mounts; without one its button says "该功能尚未提供".
 void SetRosterBatchPanelFactory(RosterBatchPanelKind kind, RosterBatchPanelFactory factory);
 
-class frm员工工资福利待遇设定 : public QWidget,
+class frm员工工资福利待遇设定 : public Form<>,
                              public ActivatedScreen,
                              public RosterMembershipHost,
                              public RosterBatchHost {

@@ -52,7 +52,7 @@ void ResetPayslipGrid(FlexGrid* g)
 
 } // namespace
 
-frm工资单审批::frm工资单审批(QWidget* parent) : QWidget(parent)
+frm工资单审批::frm工资单审批(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm工资单审批"));
     setWindowTitle(QStringLiteral("工资单审批"));

@@ -34,7 +34,7 @@ void SayError(const std::exception& e)
 
 } // namespace
 
-frm工资项目对应考勤项目设置::frm工资项目对应考勤项目设置(QWidget* parent) : QWidget(parent)
+frm工资项目对应考勤项目设置::frm工资项目对应考勤项目设置(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm工资项目对应考勤项目设置"));
     setWindowTitle(QStringLiteral("工资项目对应考勤项目设置"));

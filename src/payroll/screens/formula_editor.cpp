@@ -18,7 +18,7 @@
 
 frm设置工资公式::frm设置工资公式(const std::vector<PayItemDef>& lines, const std::vector<FormulaItemName>& names,
                          const QString& code, const QString& title, const QString& stored, QWidget* parent)
-    : QDialog(parent), lines_(lines), names_(names), code_(code)
+    : Form(parent), lines_(lines), names_(names), code_(code)
 {
     setObjectName(QStringLiteral("frm设置工资公式"));
     setWindowTitle(QStringLiteral("设置工资公式"));

@@ -39,7 +39,7 @@ QString KeyOf(const QTreeWidgetItem* node)
 
 } // namespace
 
-frm工资项目::frm工资项目(QWidget* parent) : QWidget(parent)
+frm工资项目::frm工资项目(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm工资项目"));
     setWindowTitle(QStringLiteral("工资项目"));

@@ -88,7 +88,7 @@ int GetKeyascii(int keyAscii, const QString& currentText)
 
 // The pay panel -------------------------------------------------------------------------------------------
 
-EmployeePayPanel::EmployeePayPanel(RosterMembershipHost& host, QWidget* parent) : QWidget(parent), host_(host)
+EmployeePayPanel::EmployeePayPanel(RosterMembershipHost& host, QWidget* parent) : Form(parent), host_(host)
 {
     setObjectName(QStringLiteral("Picture3"));
     auto* layout = new QVBoxLayout(this);
@@ -484,7 +484,7 @@ void EmployeePayPanel::move(bool next)
 
 // The history panel ---------------------------------------------------------------------------------------
 
-PayHistoryPanel::PayHistoryPanel(QWidget* parent) : QWidget(parent)
+PayHistoryPanel::PayHistoryPanel(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("Picture4"));
     auto* layout = new QVBoxLayout(this);

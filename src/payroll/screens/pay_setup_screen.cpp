@@ -39,7 +39,7 @@ QString DateText(const QDate& d)
 
 } // namespace
 
-frm员工对应工资项目设置::frm员工对应工资项目设置(QWidget* parent) : QWidget(parent)
+frm员工对应工资项目设置::frm员工对应工资项目设置(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm员工对应工资项目设置"));
     setWindowTitle(QStringLiteral("薪资项目设置"));

@@ -70,7 +70,7 @@ int AppendRow(FlexGrid* g, const QStringList& cells)
 
 } // namespace
 
-frm工资单类别设置::frm工资单类别设置(QWidget* parent) : QWidget(parent)
+frm工资单类别设置::frm工资单类别设置(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm工资单类别设置"));
     setWindowTitle(QStringLiteral("工资单类别设置"));

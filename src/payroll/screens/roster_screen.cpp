@@ -140,7 +140,7 @@ void SetRosterBatchPanelFactory(RosterBatchPanelKind kind, RosterBatchPanelFacto
     PanelFactories()[static_cast<size_t>(kind)] = std::move(factory);
 }
 
-frm员工工资福利待遇设定::frm员工工资福利待遇设定(QWidget* parent) : QWidget(parent)
+frm员工工资福利待遇设定::frm员工工资福利待遇设定(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm员工工资福利待遇设定"));
     setWindowTitle(QStringLiteral("员工工资福利待遇设定"));

@@ -49,7 +49,7 @@ QPushButton* Button(QWidget* parent, QPushButton*& b, const char* name, const QS
 
 } // namespace
 
-frm工资结构设置::frm工资结构设置(QWidget* parent) : QWidget(parent)
+frm工资结构设置::frm工资结构设置(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm工资结构设置"));
     setWindowTitle(QStringLiteral("工资结构设置"));

@@ -42,7 +42,7 @@ double BoxNumber(const QLineEdit* box, const QString& label)
 
 } // namespace
 
-frm个人所得税设置::frm个人所得税设置(QWidget* parent) : QWidget(parent)
+frm个人所得税设置::frm个人所得税设置(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm个人所得税设置"));
     setWindowTitle(QStringLiteral("个人所得税设置"));

@@ -8,6 +8,7 @@
 #include "payslips/PayslipComputation.h"
 #include "payslips/screens/PayslipSheetLayout.h"
 #include "shell/DefaultInstance.h"
+#include "shell/Form.h"
 
 #include <QWidget>
 
@@ -48,7 +49,7 @@ void RegisterPayslipScreens();
 // The state text of a stored payslip row.
 QString PayslipStateText(const QVariant& submitted, const QVariant& decided, const QVariant& passed);
 
-class frm工资单 : public QWidget, public ActivatedScreen {
+class frm工资单 : public Form<>, public ActivatedScreen {
 public:
     explicit frm工资单(QWidget* parent = nullptr);
     ~frm工资单() override;

@@ -120,7 +120,7 @@ QString PayslipStateText(const QVariant& submitted, const QVariant& decided, con
     return IntegerOf(passed) != 0 ? kSlipApproved : kSlipRejected;
 }
 
-frm工资单::frm工资单(QWidget* parent) : QWidget(parent), calc_(std::make_unique<PayslipCalculator>(MainConnection()))
+frm工资单::frm工资单(QWidget* parent) : Form(parent), calc_(std::make_unique<PayslipCalculator>(MainConnection()))
 {
     setObjectName(QStringLiteral("frm工资单"));
     setWindowTitle(QStringLiteral("工资单"));

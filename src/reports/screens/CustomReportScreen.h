@@ -4,6 +4,7 @@
 
 #include "reports/CustomReport.h"
 #include "reports/ReportScope.h"
+#include "shell/Form.h"
 
 #include <QWidget>
 
@@ -19,7 +20,7 @@ class QListWidget;
 class QPushButton;
 class QStatusBar;
 
-class frm人事统计自定义报表 : public QWidget {
+class frm人事统计自定义报表 : public Form<> {
 public:
     explicit frm人事统计自定义报表(QWidget* parent = nullptr);
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "reports/screens/ReportFrame.h"
+#include "shell/Form.h"
 
 #include <QDate>
 #include <QWidget>
@@ -79,12 +80,12 @@ private:
 };
 
 // A fixed picture of monthly headcounts; it reads nothing.
-class frm人事动态信息统计 : public QWidget {
+class frm人事动态信息统计 : public Form<> {
 public:
     explicit frm人事动态信息统计(QWidget* parent = nullptr);
 };
 
-class frm人事成本统计 : public QWidget {
+class frm人事成本统计 : public Form<> {
 public:
     explicit frm人事成本统计(QWidget* parent = nullptr);
 

@@ -4,6 +4,7 @@
 
 #include "reports/ReportScope.h"
 #include "shell/DefaultInstance.h"
+#include "shell/Form.h"
 
 #include <QDate>
 #include <QWidget>
@@ -17,7 +18,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QVBoxLayout;
 
-class Frm员工变动情况 : public QWidget, public ActivatedScreen {
+class Frm员工变动情况 : public Form<>, public ActivatedScreen {
 public:
     explicit Frm员工变动情况(QWidget* parent = nullptr);
 

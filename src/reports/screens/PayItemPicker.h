@@ -4,6 +4,7 @@
 #pragma once
 
 #include "reports/PayItemColumns.h"
+#include "shell/Form.h"
 
 #include <QString>
 #include <QVariant>
@@ -25,7 +26,7 @@ std::vector<PayItemColumn> TickedPayItems(const QTreeWidget* control);
 
 // The two views with their 全选 (Check2) and view switch (Check3): the tree (TreeView2, ticking a category
 // ticks its items) or, while Check3 is ticked, the ordered list (TreeView3, refilled each time).
-class PayItemPicker : public QWidget {
+class PayItemPicker : public Form<> {
 public:
     PayItemPicker(QWidget* parent, const QString& switchCaption);
 

@@ -4,6 +4,7 @@
 
 #include "reports/PayrollSummaries.h"
 #include "reports/screens/ReportFrame.h"
+#include "shell/Form.h"
 
 #include <QWidget>
 
@@ -77,7 +78,7 @@ protected:
 };
 
 // Its own layout: the condition panel docked on the left, hidden and shown by Label6; every approval state.
-class frm工资项目按员工年月统计 : public QWidget {
+class frm工资项目按员工年月统计 : public Form<> {
 public:
     explicit frm工资项目按员工年月统计(QWidget* parent = nullptr);
 

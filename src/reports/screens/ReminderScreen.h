@@ -4,6 +4,7 @@
 
 #include "reports/ReportScope.h"
 #include "reports/Reminders.h"
+#include "shell/Form.h"
 
 #include <QWidget>
 
@@ -23,7 +24,7 @@ struct ContractRequest;
 // How a contract row opens the contract screen; installed with the report screens (tests record it).
 std::function<void(const ContractRequest&)>& ReminderContractOpener();
 
-class frm人事信息提醒 : public QWidget {
+class frm人事信息提醒 : public Form<> {
 public:
     explicit frm人事信息提醒(QWidget* parent = nullptr);
     ~frm人事信息提醒() override;

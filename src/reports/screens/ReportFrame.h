@@ -5,6 +5,7 @@
 #pragma once
 
 #include "reports/ReportScope.h"
+#include "shell/Form.h"
 
 #include <QString>
 #include <QStringList>
@@ -49,7 +50,7 @@ struct ReportFrameSetup {
 inline const QString kRunning = QStringLiteral("请稍候，正在统计...");
 inline const QString kRunDone = QStringLiteral("统计完成！");
 
-class ReportFrame : public QWidget {
+class ReportFrame : public Form<> {
 public:
     ReportFrame(const ReportFrameSetup& setup, QWidget* parent = nullptr);
     ~ReportFrame() override;

@@ -5,6 +5,7 @@
 
 #include "reports/ReportScope.h"
 #include "reports/StaffQuery.h"
+#include "shell/Form.h"
 
 #include <QWidget>
 
@@ -28,7 +29,7 @@ class QTabWidget;
 class QTreeWidget;
 class cColFlexGridSortColumn;
 
-class frm人事信息查询 : public QWidget {
+class frm人事信息查询 : public Form<> {
 public:
     explicit frm人事信息查询(QWidget* parent = nullptr);
     ~frm人事信息查询() override;

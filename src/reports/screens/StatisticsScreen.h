@@ -4,6 +4,7 @@
 
 #include "reports/ReportScope.h"
 #include "reports/StaffConditions.h"
+#include "shell/Form.h"
 
 #include <QWidget>
 
@@ -18,7 +19,7 @@ class QRadioButton;
 class QTreeWidget;
 struct HeadCountResult;
 
-class frm人事统计信息 : public QWidget {
+class frm人事统计信息 : public Form<> {
 public:
     explicit frm人事统计信息(QWidget* parent = nullptr);
 

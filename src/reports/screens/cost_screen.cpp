@@ -73,7 +73,7 @@ void addCostItemColumns(FlexGrid& grid, int first, const std::vector<PayItemColu
 
 } // namespace
 
-frm人事成本统计::frm人事成本统计(QWidget* parent) : QWidget(parent)
+frm人事成本统计::frm人事成本统计(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm人事成本统计"));
     setWindowTitle(QStringLiteral("人事成本统计"));

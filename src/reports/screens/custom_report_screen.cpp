@@ -39,7 +39,7 @@ const QString kRunSeparator = QStringLiteral("  |<");
 
 } // namespace
 
-frm人事统计自定义报表::frm人事统计自定义报表(QWidget* parent) : QWidget(parent)
+frm人事统计自定义报表::frm人事统计自定义报表(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm人事统计自定义报表"));
     setWindowTitle(QStringLiteral("人事统计自定义报表"));

@@ -30,7 +30,7 @@ void placeInDesign(QWidget* w, int left, int top, int width, int height)
 
 } // namespace
 
-frm人事动态信息统计::frm人事动态信息统计(QWidget* parent) : QWidget(parent)
+frm人事动态信息统计::frm人事动态信息统计(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm人事动态信息统计"));
     setWindowTitle(QStringLiteral("人事动态信息统计"));

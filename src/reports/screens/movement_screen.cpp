@@ -51,7 +51,7 @@ void resetGrid(FlexGrid* g)
 
 } // namespace
 
-Frm员工变动情况::Frm员工变动情况(QWidget* parent) : QWidget(parent)
+Frm员工变动情况::Frm员工变动情况(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("Frm员工变动情况"));
     setWindowTitle(QStringLiteral("员工变动情况"));

@@ -74,7 +74,7 @@ std::vector<PayItemColumn> TickedPayItems(const QTreeWidget* control)
     return out;
 }
 
-PayItemPicker::PayItemPicker(QWidget* parent, const QString& switchCaption) : QWidget(parent)
+PayItemPicker::PayItemPicker(QWidget* parent, const QString& switchCaption) : Form(parent)
 {
     setObjectName(QStringLiteral("PayItemPicker"));
     tree_ = new QTreeWidget(this);

@@ -360,7 +360,7 @@ std::vector<PayItemEntry> itemsByCode(std::vector<PayItemEntry> entries)
 
 } // namespace
 
-frm工资项目按员工年月统计::frm工资项目按员工年月统计(QWidget* parent) : QWidget(parent)
+frm工资项目按员工年月统计::frm工资项目按员工年月统计(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm工资项目按员工年月统计"));
     setWindowTitle(QStringLiteral("员工工资按年月统计"));

@@ -53,7 +53,7 @@ std::function<void(const ContractRequest&)>& ReminderContractOpener()
     return opener;
 }
 
-frm人事信息提醒::frm人事信息提醒(QWidget* parent) : QWidget(parent)
+frm人事信息提醒::frm人事信息提醒(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm人事信息提醒"));
     setWindowTitle(QStringLiteral("人事信息提醒"));

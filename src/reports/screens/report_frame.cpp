@@ -28,7 +28,7 @@
 
 using namespace ReportUi;
 
-ReportFrame::ReportFrame(const ReportFrameSetup& setup, QWidget* parent) : QWidget(parent), setup_(setup)
+ReportFrame::ReportFrame(const ReportFrameSetup& setup, QWidget* parent) : Form(parent), setup_(setup)
 {
     setObjectName(setup.formName);
     setWindowTitle(setup.caption);

@@ -100,7 +100,7 @@ bool numericType(FieldType t)
 
 } // namespace
 
-frm人事信息查询::frm人事信息查询(QWidget* parent) : QWidget(parent)
+frm人事信息查询::frm人事信息查询(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm人事信息查询"));
     setWindowTitle(QStringLiteral("人事信息查询"));

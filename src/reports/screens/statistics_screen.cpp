@@ -70,7 +70,7 @@ QComboBox* makeBound(QWidget* parent, const QString& name, int from, int to, con
 
 } // namespace
 
-frm人事统计信息::frm人事统计信息(QWidget* parent) : QWidget(parent)
+frm人事统计信息::frm人事统计信息(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm人事统计信息"));
     setWindowTitle(QStringLiteral("人事统计信息"));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "scheduling/WorkCalendar.h"
+#include "shell/Form.h"
 
 #include <QWidget>
 
@@ -21,7 +22,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 // The regular day shift's clock-in and clock-out time; a small window of its own.
-class frm常日班上下班时间设置 : public QWidget {
+class frm常日班上下班时间设置 : public Form<> {
 public:
     explicit frm常日班上下班时间设置(QWidget* parent = nullptr);
 
@@ -33,7 +34,7 @@ private:
 };
 
 // The month sheet of rest days and public holidays.
-class frm年度假期设置 : public QWidget {
+class frm年度假期设置 : public Form<> {
 public:
     explicit frm年度假期设置(QWidget* parent = nullptr);
 
@@ -57,7 +58,7 @@ private:
 };
 
 // Lateness, early-leave, meal-break and overtime thresholds of the ticked departments.
-class frm上下班考勤时段区间设置 : public QWidget {
+class frm上下班考勤时段区间设置 : public Form<> {
 public:
     explicit frm上下班考勤时段区间设置(QWidget* parent = nullptr);
 
@@ -73,7 +74,7 @@ private:
 };
 
 // Each employee's annual leave for a year, by department and categories.
-class frm员工年假设置 : public QWidget {
+class frm员工年假设置 : public Form<> {
 public:
     explicit frm员工年假设置(QWidget* parent = nullptr);
 

@@ -4,6 +4,7 @@
 
 #include "scheduling/PersonSchedule.h"
 #include "shell/DefaultInstance.h"
+#include "shell/Form.h"
 
 #include <QWidget>
 
@@ -26,7 +27,7 @@ inline const QString kNoDepartmentShifts = QStringLiteral("（本部门还没有
 // Registers the command of 按人员排班.
 void RegisterPersonScheduleScreens();
 
-class frm按人员排班调整 : public QWidget, public ActivatedScreen {
+class frm按人员排班调整 : public Form<>, public ActivatedScreen {
 public:
     explicit frm按人员排班调整(QWidget* parent = nullptr);
 

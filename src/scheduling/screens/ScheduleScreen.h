@@ -5,6 +5,7 @@
 #include "attendance/CompSlips.h"
 #include "scheduling/LeaveMarks.h"
 #include "scheduling/MonthPlan.h"
+#include "shell/Form.h"
 
 #include <QWidget>
 
@@ -24,7 +25,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 struct TimeSlot;
 
-class frm排班设置 : public QWidget {
+class frm排班设置 : public Form<> {
 public:
     explicit frm排班设置(QWidget* parent = nullptr);
 

@@ -7,6 +7,7 @@
 #include "scheduling/ShiftRules.h"
 #include "scheduling/TimeSlots.h"
 #include "shell/DefaultInstance.h"
+#include "shell/Form.h"
 
 #include <QWidget>
 
@@ -26,7 +27,7 @@ class QTreeWidgetItem;
 // Registers the opening procedures of both screens under their names.
 void RegisterShiftRuleScreens();
 
-class frm按人员排班设置 : public QWidget, public ActivatedScreen {
+class frm按人员排班设置 : public Form<>, public ActivatedScreen {
 public:
     explicit frm按人员排班设置(QWidget* parent = nullptr);
     // The screen keeps its lists and grids across activations.
@@ -96,7 +97,7 @@ private:
     QStatusBar* StatusBar1 = nullptr;
 };
 
-class frm按人员排班结转 : public QWidget, public ActivatedScreen {
+class frm按人员排班结转 : public Form<>, public ActivatedScreen {
 public:
     explicit frm按人员排班结转(QWidget* parent = nullptr);
     void Form_Activate() override {}

@@ -1,6 +1,8 @@
 // Frm班次设置: the shift catalogue.
 #pragma once
 
+#include "shell/Form.h"
+
 #include <QWidget>
 
 #include <cstdint>
@@ -14,7 +16,7 @@ class QTimeEdit;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-class Frm班次设置 : public QWidget {
+class Frm班次设置 : public Form<> {
 public:
     explicit Frm班次设置(QWidget* parent = nullptr);
 

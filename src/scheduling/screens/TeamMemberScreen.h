@@ -1,6 +1,8 @@
 // frm班组人员设置: employees of a department join and leave its teams.
 #pragma once
 
+#include "shell/Form.h"
+
 #include <QWidget>
 
 class FlexGrid;
@@ -12,7 +14,7 @@ class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-class frm班组人员设置 : public QWidget {
+class frm班组人员设置 : public Form<> {
 public:
     explicit frm班组人员设置(QWidget* parent = nullptr);
 

@@ -1,6 +1,8 @@
 // frm班组设置: the team categories and teams of a department.
 #pragma once
 
+#include "shell/Form.h"
+
 #include <QWidget>
 
 #include <array>
@@ -14,7 +16,7 @@ class QStackedWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-class frm班组设置 : public QWidget {
+class frm班组设置 : public Form<> {
 public:
     explicit frm班组设置(QWidget* parent = nullptr);
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "scheduling/ScheduleViewer.h"
+#include "shell/Form.h"
 
 #include <QWidget>
 
@@ -27,7 +28,7 @@ inline constexpr std::uint32_t kViewerRestColour = 0x00C0FFFF;
 // The mark of a day with punches.
 inline const QString kPunchMark = QStringLiteral("●");
 
-class frm员工排班及出勤情况 : public QWidget {
+class frm员工排班及出勤情况 : public Form<> {
 public:
     explicit frm员工排班及出勤情况(QWidget* parent = nullptr);
 

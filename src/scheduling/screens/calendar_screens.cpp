@@ -53,7 +53,7 @@ std::uint32_t colourOf(CalendarDay kind)
 
 // ---------------------------------------------------------------- day-shift hours
 
-frm常日班上下班时间设置::frm常日班上下班时间设置(QWidget* parent) : QWidget(parent)
+frm常日班上下班时间设置::frm常日班上下班时间设置(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm常日班上下班时间设置"));
     setWindowTitle(QStringLiteral("常日班上下班时间设置"));
@@ -112,7 +112,7 @@ void frm常日班上下班时间设置::save()
 
 // ---------------------------------------------------------------- holiday calendar
 
-frm年度假期设置::frm年度假期设置(QWidget* parent) : QWidget(parent)
+frm年度假期设置::frm年度假期设置(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm年度假期设置"));
     setWindowTitle(QStringLiteral("年度假期设置"));
@@ -307,7 +307,7 @@ void frm年度假期设置::save()
 
 // ---------------------------------------------------------------- tolerances
 
-frm上下班考勤时段区间设置::frm上下班考勤时段区间设置(QWidget* parent) : QWidget(parent)
+frm上下班考勤时段区间设置::frm上下班考勤时段区间设置(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm上下班考勤时段区间设置"));
     setWindowTitle(QStringLiteral("上下班考勤时段区间设置"));

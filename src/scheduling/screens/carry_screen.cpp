@@ -48,7 +48,7 @@ FlexGrid* scheduleGrid(QWidget* parent, const char* name, const QString& nameHea
 
 } // namespace
 
-frm按人员排班结转::frm按人员排班结转(QWidget* parent) : QWidget(parent)
+frm按人员排班结转::frm按人员排班结转(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm按人员排班结转"));
     setWindowTitle(QStringLiteral("按人员排班结转"));

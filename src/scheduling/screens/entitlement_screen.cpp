@@ -48,7 +48,7 @@ QString column(const QString& heading, int blanks)
 
 } // namespace
 
-frm员工年假设置::frm员工年假设置(QWidget* parent) : QWidget(parent)
+frm员工年假设置::frm员工年假设置(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm员工年假设置"));
     setWindowTitle(QStringLiteral("员工年假设置"));

@@ -37,7 +37,7 @@ const QString kMark = QStringLiteral("√");
 
 } // namespace
 
-frm班组人员设置::frm班组人员设置(QWidget* parent) : QWidget(parent)
+frm班组人员设置::frm班组人员设置(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm班组人员设置"));
     setWindowTitle(QStringLiteral("班组人员设置"));

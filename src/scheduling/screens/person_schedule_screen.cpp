@@ -129,7 +129,7 @@ void RegisterPersonScheduleScreens()
     SetMenuCommand(QStringLiteral("按人员排班"), [] { OpenChildScreen<frm按人员排班调整>(); });
 }
 
-frm按人员排班调整::frm按人员排班调整(QWidget* parent) : QWidget(parent)
+frm按人员排班调整::frm按人员排班调整(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm按人员排班调整"));
     setWindowTitle(QStringLiteral("按人员排班"));

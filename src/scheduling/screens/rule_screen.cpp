@@ -73,7 +73,7 @@ bool listHolds(const QListWidget* l, const QString& staffNo)
 
 } // namespace
 
-frm按人员排班设置::frm按人员排班设置(QWidget* parent) : QWidget(parent)
+frm按人员排班设置::frm按人员排班设置(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm按人员排班设置"));
     setWindowTitle(QStringLiteral("按人员排班设置"));

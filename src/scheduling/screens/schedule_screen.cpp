@@ -47,7 +47,7 @@ int lastDay(bool secondHalf, int days)
 
 } // namespace
 
-frm排班设置::frm排班设置(QWidget* parent) : QWidget(parent)
+frm排班设置::frm排班设置(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm排班设置"));
     setWindowTitle(QStringLiteral("排班设置"));

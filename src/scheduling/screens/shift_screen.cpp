@@ -33,7 +33,7 @@ const QString kCancelAdd = QStringLiteral("取消新增");
 
 } // namespace
 
-Frm班次设置::Frm班次设置(QWidget* parent) : QWidget(parent)
+Frm班次设置::Frm班次设置(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("Frm班次设置"));
     setWindowTitle(QStringLiteral("班次设置"));

@@ -58,7 +58,7 @@ QWidget* editorPanel(QWidget* parent, const char* name, const QString& title, QL
 
 } // namespace
 
-frm班组设置::frm班组设置(QWidget* parent) : QWidget(parent)
+frm班组设置::frm班组设置(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm班组设置"));
     setWindowTitle(QStringLiteral("班组设置"));

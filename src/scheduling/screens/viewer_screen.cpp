@@ -76,7 +76,7 @@ QFrame* popup(QWidget* parent, const char* name, const char* titleName, const QS
 
 } // namespace
 
-frm员工排班及出勤情况::frm员工排班及出勤情况(QWidget* parent) : QWidget(parent)
+frm员工排班及出勤情况::frm员工排班及出勤情况(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm员工排班及出勤情况"));
     setWindowTitle(QStringLiteral("员工排班及出勤情况"));

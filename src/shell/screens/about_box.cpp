@@ -25,7 +25,7 @@ QPixmap bannerPicture()
 
 } // namespace
 
-frmAbout::frmAbout(QWidget* parent) : QWidget(parent)
+frmAbout::frmAbout(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("关于禾川系统2011版"));

@@ -1,11 +1,13 @@
 // frmAbout: the About box, a fixed child window of the main window.
 #pragma once
 
+#include "shell/Form.h"
+
 #include <QWidget>
 
 class QLabel;
 
-class frmAbout : public QWidget {
+class frmAbout : public Form<> {
 public:
     explicit frmAbout(QWidget* parent = nullptr);
     // Starts the system-information program named in the settings (section "Shell", key "SysInfo"),

@@ -24,7 +24,7 @@ const QString kSwitchTag = QStringLiteral("切换");
 
 } // namespace
 
-frmLogin::frmLogin(QWidget* parent) : QDialog(parent)
+frmLogin::frmLogin(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frmLogin"));
     setWindowTitle(QStringLiteral("禾川系统"));

@@ -1,6 +1,7 @@
 // frmLogin: the first screen; the launcher's hand-over or the login with the choice of a post.
 #pragma once
 
+#include "shell/Form.h"
 #include "shell/Login.h"
 
 #include <QDialog>
@@ -12,7 +13,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 
-class frmLogin : public QDialog {
+class frmLogin : public Form<QDialog> {
 public:
     explicit frmLogin(QWidget* parent = nullptr);
 

@@ -1,3 +1,4 @@
+#include "shell/Form.h"
 #include "shell/screens/main_window.h"
 
 #include "shell/CurrentUser.h"
@@ -41,9 +42,9 @@ QPixmap bannerPicture()
 }
 
 // Picture1: the picture at the left, its middle strip repeated, its end in the last 4000 twips.
-class Banner : public QWidget {
+class Banner : public Form<> {
 public:
-    explicit Banner(QWidget* parent) : QWidget(parent), picture_(bannerPicture())
+    explicit Banner(QWidget* parent) : Form(parent), picture_(bannerPicture())
     {
         setObjectName(QStringLiteral("Picture1"));
         setFixedHeight(615 / kTwipsPerPixel);

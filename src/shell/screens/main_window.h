@@ -1,6 +1,8 @@
 // MDIForm1: the main window "芸台" with its banner, background, menu tree and menu rights.
 #pragma once
 
+#include "shell/Form.h"
+
 #include <QMainWindow>
 #include <QPixmap>
 
@@ -12,7 +14,7 @@ class QMdiArea;
 // Where the banner repeats its middle strip (twips, left edges) for an inner width in twips.
 std::vector<int> BannerStripPositions(int widthTwips);
 
-class MDIForm1 : public QMainWindow {
+class MDIForm1 : public Form<QMainWindow> {
 public:
     // The load: menu rights of the chosen post (the super user keeps every item) and HrAuditRight.
     MDIForm1();

@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 PasswordChangeDialog::PasswordChangeDialog(const QString& staffNo, QWidget* parent)
-    : QDialog(parent), staffNo_(staffNo)
+    : Form(parent), staffNo_(staffNo)
 {
     setObjectName(QStringLiteral("PasswordChangeDialog"));
     setWindowTitle(QStringLiteral("修改密码"));

@@ -2,12 +2,14 @@
 // twice, stored hashed. Accepted only once the new password is stored.
 #pragma once
 
+#include "shell/Form.h"
+
 #include <QDialog>
 
 class QLineEdit;
 class QPushButton;
 
-class PasswordChangeDialog : public QDialog {
+class PasswordChangeDialog : public Form<QDialog> {
 public:
     PasswordChangeDialog(const QString& staffNo, QWidget* parent = nullptr);
 

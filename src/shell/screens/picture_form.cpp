@@ -3,7 +3,7 @@
 #include <QPainter>
 
 Frmtu::Frmtu(QWidget* parent, const QString& pictureFile, std::function<void(const QPixmap&)> handOver)
-    : QWidget(parent, Qt::FramelessWindowHint), file_(pictureFile), handOver_(std::move(handOver))
+    : Form(parent, Qt::FramelessWindowHint), file_(pictureFile), handOver_(std::move(handOver))
 {
     setObjectName(QStringLiteral("Frmtu"));
     setAttribute(Qt::WA_DeleteOnClose);

@@ -3,12 +3,14 @@
 // closes itself; without a readable picture it hands over nothing and the background stays blank.
 #pragma once
 
+#include "shell/Form.h"
+
 #include <QPixmap>
 #include <QWidget>
 
 #include <functional>
 
-class Frmtu : public QWidget {
+class Frmtu : public Form<> {
 public:
     // parent: the window whose background is painted; the form covers it from 0, 0.
     Frmtu(QWidget* parent, const QString& pictureFile, std::function<void(const QPixmap&)> handOver);

@@ -7,6 +7,7 @@
 // guarded by the owner); with no row held it inserts. Delete acts on the held row only.
 #pragma once
 
+#include "shell/Form.h"
 #include "staff/SubRecords.h"
 
 #include "platform/Dialogs.h"
@@ -102,7 +103,7 @@ struct SubRecordTabSetup {
     QString noRowDeleteNotice;
 };
 
-class SubRecordTab : public QWidget {
+class SubRecordTab : public Form<> {
 public:
     explicit SubRecordTab(SubRecordTabSetup setup, QWidget* parent = nullptr);
 

@@ -83,7 +83,7 @@ StaffBrowserLink* StaffBrowser()
     return openBrowser();
 }
 
-frm员工档案::frm员工档案(QWidget* parent) : QWidget(parent)
+frm员工档案::frm员工档案(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm员工档案"));
     setWindowTitle(QStringLiteral("员工档案"));

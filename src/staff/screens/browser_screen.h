@@ -4,6 +4,7 @@
 // probation, with their submission to approval.
 #pragma once
 
+#include "shell/Form.h"
 #include "staff/StaffBrowserLink.h"
 #include "staff/browser_actions.h"
 #include "staff/browser_approvals.h"
@@ -37,7 +38,7 @@ class QTreeWidgetItem;
 class SqlRow;
 class cColFlexGridSortColumn;
 
-class frm员工档案 : public QWidget, public StaffBrowserLink, public ActivatedScreen {
+class frm员工档案 : public Form<>, public StaffBrowserLink, public ActivatedScreen {
 public:
     explicit frm员工档案(QWidget* parent = nullptr);
     ~frm员工档案() override;

@@ -49,7 +49,7 @@ void AddRecordEditorPart(RecordEditorPartFactory factory)
     partFactories().push_back(std::move(factory));
 }
 
-frm员工信息编辑::frm员工信息编辑(QWidget* parent) : QWidget(parent)
+frm员工信息编辑::frm员工信息编辑(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm员工信息编辑"));
     setWindowTitle(QStringLiteral("员工信息编辑"));

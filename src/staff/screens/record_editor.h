@@ -4,6 +4,7 @@
 // photo buttons plug in through RecordEditorPart.
 #pragma once
 
+#include "shell/Form.h"
 #include "staff/StaffBrowserLink.h"
 #include "staff/record_catalogue.h"
 #include "staff/record_checks.h"
@@ -59,7 +60,7 @@ using RecordEditorPartFactory = std::function<std::unique_ptr<RecordEditorPart>(
 // Registers a part; every record screen created afterwards gets one.
 void AddRecordEditorPart(RecordEditorPartFactory factory);
 
-class frm员工信息编辑 : public QWidget, public ActivatedScreen {
+class frm员工信息编辑 : public Form<>, public ActivatedScreen {
 public:
     // How the screen treats the record it shows.
     enum class View {

@@ -119,7 +119,7 @@ QLabel* sectionLabel(const QString& text, QWidget* parent)
 
 }  // namespace
 
-frm员工档案详细显示::frm员工档案详细显示(QWidget* parent) : QWidget(parent)
+frm员工档案详细显示::frm员工档案详细显示(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm员工档案详细显示"));
     setWindowTitle(QStringLiteral("员工档案"));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "shell/DefaultInstance.h"
+#include "shell/Form.h"
 
 #include "staff/record_lists.h"
 #include "staff/screens/screen_parts.h"
@@ -18,7 +19,7 @@ class QRadioButton;
 class QScrollArea;
 class QToolBar;
 
-class frm员工档案详细显示 : public QWidget, public ActivatedScreen {
+class frm员工档案详细显示 : public Form<>, public ActivatedScreen {
 public:
     explicit frm员工档案详细显示(QWidget* parent = nullptr);
 

@@ -76,7 +76,7 @@ void showDate(QWidget* box, std::optional<QDate> date)
 
 }  // namespace
 
-SubRecordTab::SubRecordTab(SubRecordTabSetup setup, QWidget* parent) : QWidget(parent), setup_(std::move(setup))
+SubRecordTab::SubRecordTab(SubRecordTabSetup setup, QWidget* parent) : Form(parent), setup_(std::move(setup))
 {
     buildUi();
     clearOwner();

@@ -5,6 +5,7 @@
 
 #include "timesheets/HoursSheet.h"
 #include "shell/DefaultInstance.h"
+#include "shell/Form.h"
 
 #include <QWidget>
 
@@ -27,7 +28,7 @@ class QTreeWidgetItem;
 // Registers the menu item 月工时考勤表 (kept hidden by the menu unless hidden screens are shown).
 void RegisterHoursSheetScreens();
 
-class Frm月工时考勤表 : public QWidget, public ActivatedScreen {
+class Frm月工时考勤表 : public Form<>, public ActivatedScreen {
 public:
     explicit Frm月工时考勤表(QWidget* parent = nullptr);
     ~Frm月工时考勤表() override;

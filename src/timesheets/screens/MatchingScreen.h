@@ -11,6 +11,7 @@
 #include "timesheets/SheetModel.h"
 #include "platform/FlexGrid.h"
 #include "shell/DefaultInstance.h"
+#include "shell/Form.h"
 
 #include <QWidget>
 
@@ -74,7 +75,7 @@ inline const QString kOutsideRangeDayMessage =
 // The text of a day cell: an odd punch count (a punch missing), nothing on a day outside the range.
 QString DayCellText(const DayRecord& day);
 
-class frm考勤表 : public QWidget, public ActivatedScreen {
+class frm考勤表 : public Form<>, public ActivatedScreen {
 public:
     explicit frm考勤表(QWidget* parent = nullptr);
     ~frm考勤表() override;

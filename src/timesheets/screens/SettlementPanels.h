@@ -2,6 +2,7 @@
 // offsetting, public leave, attachments and in/out times, and their wiring into the screen.
 #pragma once
 
+#include "shell/Form.h"
 #include "timesheets/AutoProcessing.h"
 
 #include <QWidget>
@@ -16,7 +17,7 @@ class QPushButton;
 class QRadioButton;
 
 // The settings panel's controls are the live settings: a run reads them as they stand.
-class AutoSettingsPanel : public QWidget {
+class AutoSettingsPanel : public Form<> {
 public:
     explicit AutoSettingsPanel(QWidget* parent = nullptr);
 

@@ -6,6 +6,7 @@
 #include "timesheets/SheetApproval.h"
 #include "timesheets/SheetModel.h"
 #include "shell/DefaultInstance.h"
+#include "shell/Form.h"
 
 #include <QWidget>
 
@@ -28,7 +29,7 @@ class QTreeWidgetItem;
 void RegisterSheetApprovalScreens();
 void RegisterSheetSubmission();
 
-class frm考勤表审批 : public QWidget, public ActivatedScreen {
+class frm考勤表审批 : public Form<>, public ActivatedScreen {
 public:
     explicit frm考勤表审批(QWidget* parent = nullptr);
     ~frm考勤表审批() override;

@@ -94,7 +94,7 @@ void RegisterHoursSheetScreens()
     });
 }
 
-Frm月工时考勤表::Frm月工时考勤表(QWidget* parent) : QWidget(parent)
+Frm月工时考勤表::Frm月工时考勤表(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("Frm月工时考勤表"));
     setWindowTitle(QStringLiteral("月工时考勤表"));

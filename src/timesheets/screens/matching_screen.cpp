@@ -134,7 +134,7 @@ QString DayCellText(const DayRecord& day)
     return !day.outsideRange && day.punchCount % 2 == 1 ? QString::number(day.punchCount) : QString();
 }
 
-frm考勤表::frm考勤表(QWidget* parent) : QWidget(parent)
+frm考勤表::frm考勤表(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm考勤表"));
     setWindowTitle(QStringLiteral("考勤表"));

@@ -32,7 +32,7 @@ int firstOption(int section)
 
 } // namespace
 
-AutoSettingsPanel::AutoSettingsPanel(QWidget* parent) : QWidget(parent)
+AutoSettingsPanel::AutoSettingsPanel(QWidget* parent) : Form(parent)
 {
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(4, 4, 4, 4);

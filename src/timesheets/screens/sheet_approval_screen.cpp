@@ -86,7 +86,7 @@ void RegisterSheetApprovalScreens()
     });
 }
 
-frm考勤表审批::frm考勤表审批(QWidget* parent) : QWidget(parent)
+frm考勤表审批::frm考勤表审批(QWidget* parent) : Form(parent)
 {
     setObjectName(QStringLiteral("frm考勤表审批"));
     setWindowTitle(QStringLiteral("考勤表审批"));
