@@ -89,5 +89,11 @@ void CheckPaySetup(const PaySetupInput& in);
 std::vector<TaxedMembership> PaySetupTaxConflicts(Database& db, const PaySetupInput& in);
 // One transaction: re-checks the open holding and that the holding has no open membership (or completes
 // the one without structure), keeps a live attendance membership or adds one in the department's unit,
-// writes the membership and its first items, moves the tax flag when `taxed`. Returns the 对应ID.
-qint64 SavePaySetup(Database& db, const PaySetupInput& in, const QDate& today);
+// writes the membership and its first items, moves the tax flag when `taxed`. A start date before the
+// employee's hire (入职日期) becomes the hire date: no membership starts before he is employed; the note
+// says which date was moved.
+struct SavedPaySetup {
+    qint64 membershipId = 0;  // 对应ID
+    QString note;             // empty when the dates were taken as given
+};
+SavedPaySetup SavePaySetup(Database& db, const PaySetupInput& in, const QDate& today);

@@ -59,7 +59,8 @@ struct TypeScopes {
 TypeScopes LoadTypeScopes(Database& db, const QString& typeCode);
 
 struct RosterLists {
-    std::vector<RosterMember> roster;    // started, post held, within the three scopes
+    std::vector<RosterMember> roster;    // started, post held (or held into the month by a membership
+                                         // that ends in it), within the three scopes
     std::vector<RosterMember> departed;  // every other membership in force: the complement, start test aside
     std::vector<NewEmployee> newcomers;
 };
@@ -85,9 +86,11 @@ std::vector<PayslipTypeRef> RosterScreenTypes(Database& db, bool payrollRight, c
 // Whether the user may write memberships of the type: the '工资管理' right or a clerk post today.
 bool MayHandlePayslipType(Database& db, const QString& typeCode, const ClerkUser& user, const QDate& today);
 
-// One new membership per employee, in the order given, all in one transaction. Each holding is re-checked
-// inside it: still open, and no membership of it in force in or after the start month (another
-// workstation may have added it); such holdings are skipped. With `taxed` the new rows get 计税 = 1 and
+// One new membership per employee, in the order given, all in one transaction. It starts on the start
+// date, or on the holding's start when that is later. A holding that has ended (a leaver's) gets a
+// membership that ends on its leave date and starts no later than that, in the leave month at the
+// latest. Each holding is re-checked inside the transaction: no open membership of it, and none in force
+// in or after the start month (another workstation may have added it); such holdings are skipped. With `taxed` the new rows get 计税 = 1 and
 // the employee's other memberships lose it (the caller asked first). Returns the new 对应ID per employee,
 // 0 for a skipped one.
 struct AddRequest {

@@ -51,6 +51,9 @@ void DeleteTaxBracket(Database& db, qint64 id);
 void SaveTaxThreshold(Database& db, const QString& typed);
 // Stores the tax item by its code; refuses a code no pay item has.
 void SaveTaxItem(Database& db, const QString& itemCode);
+// Whether the tax item setting names a pay item that exists: the one test of "the tax item is set"
+// for every screen that warns about it.
+bool TaxItemIsSet(Database& db);
 
 // A named row of 系统设置表; nullopt when there is none.
 std::optional<QString> ReadSystemSetting(Database& db, const QString& name);

@@ -204,13 +204,12 @@ std::vector<TaxedMembership> PaySetupTaxConflicts(Database& db, const PaySetupIn
     return MembershipsTaxedElsewhere(db, {in.staffNo.trimmed()}, except);
 }
 
-qint64 SavePaySetup(Database& db, const PaySetupInput& in, const QDate& today)
+SavedPaySetup SavePaySetup(Database& db, const PaySetupInput& in, const QDate& today)
 {
     CheckPaySetup(in);
     const QString staff = in.staffNo.trimmed();
-    const QDate attendanceStart = *ParseTypedDate(in.attendanceStart);
-    const QDate payStart = *ParseTypedDate(in.payStart);
-    const PayMonth month = PayMonth::Of(payStart);
+    QDate attendanceStart = *ParseTypedDate(in.attendanceStart);
+    QDate payStart = *ParseTypedDate(in.payStart);
     const std::optional<double> cardAmount = OptionalAmount(in.cardAmount);
     const std::optional<double> average = OptionalAmount(in.lastYearAverage);
     const std::optional<double> transfer = OptionalAmount(in.transferAmount);
@@ -219,6 +218,14 @@ qint64 SavePaySetup(Database& db, const PaySetupInput& in, const QDate& today)
     const std::optional<EmployeePlacement> place = EmployeePlacementOnPost(db, staff, in.postCode);
     if (!place)
         throw AppError(kHoldingLostMessage);
+    SavedPaySetup saved;
+    const QDate hired = DateOf(db.scalar(QStringLiteral("SELECT 入职日期 FROM 员工档案 WHERE 工号 = ?"), {staff}));
+    QStringList moved;
+    if (hired.isValid() && payStart < hired) {
+        payStart = hired;
+        moved << QStringLiteral("薪资开始日期");
+    }
+    const PayMonth month = PayMonth::Of(payStart);
     const std::optional<qint64> unit = AttendanceUnitOfDepartment(db, place->deptCode);
     if (!unit)
         throw AppError(kNoAttendanceScopeMessage);
@@ -261,6 +268,10 @@ qint64 SavePaySetup(Database& db, const PaySetupInput& in, const QDate& today)
         IntegerOf(db.scalar(QStringLiteral("SELECT COUNT(*) FROM 员工考勤部门设置 WHERE 员工编号 = ? AND 岗位编号 = ? "
                                            "AND 终止日期 IS NULL"),
                             {staff, place->postCode})) > 0;
+    if (!liveAttendance && hired.isValid() && attendanceStart < hired) {
+        attendanceStart = hired;
+        moved << QStringLiteral("考勤开始日期");
+    }
     if (!liveAttendance)
         db.exec(QStringLiteral("INSERT INTO 员工考勤部门设置 (考勤ID, 部门编号, 岗位编号, 员工编号, 岗位情况, 设置日期, 常日班, 综合工时, "
                                "工时标准) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
@@ -280,5 +291,9 @@ qint64 SavePaySetup(Database& db, const PaySetupInput& in, const QDate& today)
     if (in.taxed)
         ClearOtherTaxFlags(db, staff, membershipId);
     tx.commit();
-    return membershipId;
+    saved.membershipId = membershipId;
+    if (!moved.isEmpty())
+        saved.note = QStringLiteral("%1早于员工的入职日期，已按入职日期%2开始。")
+                         .arg(moved.join(QStringLiteral("和")), hired.toString(QStringLiteral("yyyy-MM-dd")));
+    return saved;
 }

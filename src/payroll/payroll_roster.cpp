@@ -10,6 +10,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 QString AmountText(const QVariant& v)
@@ -83,12 +85,14 @@ RosterLists LoadRosterLists(Database& db, const QString& typeCode, const PayMont
     RosterLists out;
     // Every membership of the type in force by its end; the start, the holding and the three scopes
     // decide between the roster and the departed list, so each one lands in exactly one of them (or,
-    // starting later, in neither).
+    // starting later, in neither). A leaver's membership that ends this month, of a post he held into
+    // it, is on this month's roster: his last one, with nothing left to stop.
     const QString sql =
         QStringLiteral("SELECT R.对应ID, R.员工编号, E.姓名, E.员工类别 AS 档案类别, R.员工类别 AS 名册类别, R.工资结构, R.去年平均工资, "
                        "R.日工资, R.岗位编号, P.岗位名称, R.部门编号, P.职能部门代号, D.职能部门名称, R.岗位情况, P.岗位类别代号, "
                        "CASE WHEN R.开始日期 < ? THEN 1 ELSE 0 END AS 已开始, "
-                       "CASE WHEN H.岗位员工ID IS NOT NULL AND H.离岗日期 IS NULL AND P.岗位代号 IS NOT NULL AND D.职能部门编号 IS NOT NULL "
+                       "CASE WHEN H.岗位员工ID IS NOT NULL AND (H.离岗日期 IS NULL OR (R.终止日期 < ? AND H.离岗日期 >= ?)) "
+                       "AND P.岗位代号 IS NOT NULL AND D.职能部门编号 IS NOT NULL "
                        "AND E.工号 IS NOT NULL AND ") +
         DeptInScope(QStringLiteral("R.部门编号")) + QStringLiteral(" AND ") + PostCategoryInScope(QStringLiteral("P.岗位类别代号")) +
         QStringLiteral(" AND ") + StaffCategoryInScope(QStringLiteral("E.员工类别")) +
@@ -100,7 +104,7 @@ RosterLists LoadRosterLists(Database& db, const QString& typeCode, const PayMont
                        "LEFT JOIN 岗位员工new H ON H.岗位员工ID = R.岗位员工ID "
                        "WHERE R.工资单类型编号 = ? AND (R.终止日期 IS NULL OR R.终止日期 >= ?) "
                        "ORDER BY LENGTH(P.职能部门代号), P.职能部门代号, R.员工编号, R.对应ID");
-    db.forEach(sql, {m.next, typeCode, typeCode, typeCode, typeCode, m.first}, [&](const SqlRow& r) {
+    db.forEach(sql, {m.next, m.next, m.first, typeCode, typeCode, typeCode, typeCode, m.first}, [&](const SqlRow& r) {
         RosterMember x;
         x.id = r.integer(u"对应ID");
         x.staffNo = r.text(u"员工编号");
@@ -133,8 +137,9 @@ RosterLists LoadRosterLists(Database& db, const QString& typeCode, const PayMont
 std::vector<NewEmployee> LoadNewEmployees(Database& db, const QString& typeCode, const PayMonth& m,
                                           NewEmployeeOrder order, const QString& deptCode)
 {
-    // Holders within the scopes through the month, on no membership of the type for that department in
-    // force this month or later, and on no open membership of any type that has started by this month.
+    // Holders within the scopes on any day of the month (leavers too: they are paid their days), on no
+    // membership of the type for that department in force this month or later, and on no open
+    // membership of any type that has started by this month.
     QString sql =
         QStringLiteral("SELECT H.岗位员工ID, E.工号, E.姓名, E.员工类别, P.岗位名称, H.主要岗位, P.职能部门代号, P.岗位代号, "
                        "E.劳务代理公司, E.银行账号L, E.划账金额, P.岗位类别代号 "
@@ -148,7 +153,7 @@ std::vector<NewEmployee> LoadNewEmployees(Database& db, const QString& typeCode,
                        "AND R.部门编号 = P.职能部门代号 AND (R.终止日期 IS NULL OR R.终止日期 >= ?)) "
                        "AND NOT EXISTS (SELECT 1 FROM 工资单类型对应员工 O WHERE O.员工编号 = E.工号 AND O.终止日期 IS NULL "
                        "AND O.开始日期 < ?)");
-    SqlParams params{typeCode, typeCode, typeCode, m.next, m.next, m.next, typeCode, m.first, m.next};
+    SqlParams params{typeCode, typeCode, typeCode, m.next, m.first, m.first, typeCode, m.first, m.next};
     if (!deptCode.isEmpty()) {
         sql += QStringLiteral(" AND P.职能部门代号 = ?");
         params.push_back(deptCode);
@@ -206,30 +211,50 @@ std::vector<qint64> AddToRoster(Database& db, const AddRequest& request, const s
     if (!request.start.isValid())
         throw AppError(QStringLiteral("请确定添加开始日期"));
     RequireRight(db, request.typeCode, user, today);
-    const PayMonth start = PayMonth::Of(request.start);
     std::vector<qint64> ids;
     Transaction tx(db);
     // Adders of one type wait for each other, so the checks below see what the other committed.
     db.rows(QStringLiteral("SELECT 类型编号 FROM 工资单类型 WHERE 类型编号 = ?") + db.forUpdate(), {request.typeCode});
-    // The holdings still open with nothing of them in force in or after the start month (a holding is paid
-    // once a month), found at once for all the employees; the others get no key.
+    // The holdings listed, looked at once for all the employees; those that may not be added get no key.
     db.createScratchTable(QStringLiteral("待加入岗位"), QStringLiteral("序 INTEGER, 岗位员工ID INTEGER, 员工编号 VARCHAR(50)"));
     {
-        BulkInsert candidates(db, QStringLiteral("待加入岗位"), {QStringLiteral("序"), QStringLiteral("岗位员工ID"), QStringLiteral("员工编号")});
+        BulkInsert listed(db, QStringLiteral("待加入岗位"), {QStringLiteral("序"), QStringLiteral("岗位员工ID"), QStringLiteral("员工编号")});
         for (size_t i = 0; i < employees.size(); ++i)
-            candidates.add({qint64(i), employees[i].holdingId, employees[i].staffNo});
-        candidates.finish();
+            listed.add({qint64(i), employees[i].holdingId, employees[i].staffNo});
+        listed.finish();
     }
-    std::vector<char> open(employees.size(), 0);
-    db.scan(QStringLiteral("SELECT C.序 FROM 待加入岗位 C INNER JOIN 岗位员工new H ON H.岗位员工ID = C.岗位员工ID "
-                           "AND H.员工代号 = C.员工编号 WHERE H.离岗日期 IS NULL AND NOT EXISTS (SELECT 1 FROM 工资单类型对应员工 T "
-                           "WHERE T.岗位员工ID = H.岗位员工ID AND (T.终止日期 IS NULL OR T.终止日期 >= ?))"),
-            {start.first}, [&](const SqlRowView& r) { open[size_t(r.integer(0))] = 1; });
+    // Per listed holding: its dates, the last end of its memberships and whether one is still open. A
+    // membership never starts before its holding. A holding that has ended may be added too (a leaver is
+    // paid for the days he worked): its membership ends with it, and starts no later than it ended.
+    struct Candidate {
+        bool found = false;
+        QDate start;     // of the new membership
+        QVariant end;    // of the new membership: the holding's end, or Null
+    };
+    std::vector<Candidate> candidates(employees.size());
+    db.scan(QStringLiteral("SELECT C.序, H.入岗日期, H.离岗日期, "
+                           "(SELECT MAX(T.终止日期) FROM 工资单类型对应员工 T WHERE T.岗位员工ID = H.岗位员工ID), "
+                           "(SELECT COUNT(*) FROM 工资单类型对应员工 T WHERE T.岗位员工ID = H.岗位员工ID AND T.终止日期 IS NULL) "
+                           "FROM 待加入岗位 C INNER JOIN 岗位员工new H ON H.岗位员工ID = C.岗位员工ID AND H.员工代号 = C.员工编号"),
+            {}, [&](const SqlRowView& r) {
+                Candidate& c = candidates[size_t(r.integer(0))];
+                const QDate held = r.date(1);
+                const QDate left = r.isNull(2) ? QDate() : r.date(2);
+                c.start = std::max(request.start, held);
+                if (left.isValid()) {
+                    c.end = left;
+                    if (c.start > left)
+                        c.start = std::max(held, PayMonth::Of(left).first);
+                }
+                // A holding is paid once a month: nothing of it in force in or after the start month.
+                const QDate lastEnd = r.isNull(3) ? QDate() : r.date(3);
+                c.found = r.integer(4) == 0 && (!lastEnd.isValid() || lastEnd < PayMonth::Of(c.start).first);
+            });
     // A holding listed twice is added once, for its first listing.
     QSet<qint64> taken;
     std::vector<size_t> adding;
     for (size_t i = 0; i < employees.size(); ++i)
-        if (open[i] && !taken.contains(employees[i].holdingId)) {
+        if (candidates[i].found && !taken.contains(employees[i].holdingId)) {
             taken.insert(employees[i].holdingId);
             adding.push_back(i);
         }
@@ -237,13 +262,14 @@ std::vector<qint64> AddToRoster(Database& db, const AddRequest& request, const s
     const std::vector<qint64> newIds = db.newIds(QStringLiteral("工资单类型对应员工"), QStringLiteral("对应ID"), qsizetype(adding.size()));
     {
         BulkInsert insert(db, QStringLiteral("工资单类型对应员工"),
-                          QStringLiteral("对应ID 工资单类型编号 部门编号 岗位编号 员工编号 员工类别 开始日期 岗位情况 单位名称 对方账号 "
-                                         "划账金额 岗位员工ID 计税")
+                          QStringLiteral("对应ID 工资单类型编号 部门编号 岗位编号 员工编号 员工类别 开始日期 终止日期 岗位情况 单位名称 "
+                                         "对方账号 划账金额 岗位员工ID 计税")
                               .split(u' '));
         for (size_t k = 0; k < adding.size(); ++k) {
             const NewEmployee& e = employees[adding[k]];
+            const Candidate& c = candidates[adding[k]];
             const std::optional<double> transfer = ParseTypedNumber(e.transfer);
-            insert.add({newIds[k], request.typeCode, e.deptCode, e.postCode, e.staffNo, e.category, request.start, e.postKind,
+            insert.add({newIds[k], request.typeCode, e.deptCode, e.postCode, e.staffNo, e.category, c.start, c.end, e.postKind,
                         e.agency.isEmpty() ? QVariant() : QVariant(e.agency),
                         e.account.isEmpty() ? QVariant() : QVariant(e.account), transfer ? QVariant(*transfer) : QVariant(),
                         e.holdingId, request.taxed ? 1 : 0});

@@ -181,3 +181,9 @@ void SaveTaxItem(Database& db, const QString& itemCode)
         throw AppError(QStringLiteral("工资项目“%1”已不存在").arg(code));
     WriteSystemSetting(db, kTaxItemSetting, code);
 }
+
+bool TaxItemIsSet(Database& db)
+{
+    const QString code = ReadSystemSetting(db, kTaxItemSetting).value_or(QString()).trimmed();
+    return !code.isEmpty() && db.row(QStringLiteral("SELECT ID FROM 工资项目 WHERE 项目编号 = ?"), {code});
+}

@@ -151,6 +151,27 @@ bool CategoryIsHrOnly(Database& db, const QString& categoryName)
     return IntegerOf(db.scalar(QStringLiteral("SELECT 人事部门修改 FROM 员工类别 WHERE 类别名称 = ?"), {categoryName})) == 1;
 }
 
+std::optional<FormerEmployee> FormerEmployeeWithIdNumber(Database& db, const QString& idNumber)
+{
+    const QString number = TrimBlanks(idNumber);
+    if (number.isEmpty())
+        return std::nullopt;
+    std::optional<FormerEmployee> found;
+    db.forEach(QStringLiteral("SELECT 工号, 姓名, 离职日期 FROM 员工档案 WHERE 身份证号码 = ? AND 离职日期 IS NOT NULL"),
+               {number}, [&](const SqlRow& r) {
+                   const QDate left = r.date(u"离职日期");
+                   if (!found || left > found->left)
+                       found = FormerEmployee{r.text(u"工号"), r.text(u"姓名"), left};
+               });
+    return found;
+}
+
+QString FormerEmployeeQuestion(const FormerEmployee& former)
+{
+    return QStringLiteral("该身份证号码属于已离职员工%1 %2（离职日期：%3）。\n是否仍要为其新建员工档案？")
+        .arg(former.staffNo, former.name, former.left.toString(QStringLiteral("yyyy-MM-dd")));
+}
+
 StoredRecord InsertStaffRecord(Database& db, const NewRecord& record)
 {
     QString number = record.typedNumber;
@@ -179,6 +200,10 @@ StoredRecord InsertStaffRecord(Database& db, const NewRecord& record)
     RefuseReservedStaffNumber(number);
     if (StaffNumberTaken(db, number))
         throw AppError(kNumberInUse);
+    const QString idNumber = TrimBlanks(record.fields.value(QStringLiteral("身份证号码")).toString());
+    if (!idNumber.isEmpty() &&
+        db.row(QStringLiteral("SELECT ID FROM 员工档案 WHERE 身份证号码 = ? AND 离职日期 IS NULL") + db.limit(1), {idNumber}))
+        throw AppError(kIdNumberOfStaff);
     set(a, QStringLiteral("工号"), number);
     set(a, QStringLiteral("临时工号"), TrimBlanks(record.typedNumber));
     set(a, QStringLiteral("序"), stored.serial);

@@ -54,8 +54,23 @@ struct StoredRecord {
     qint64 serial = 0;
 };
 
+// The latest departure among the staff records that hold the ID number (compared without blanks);
+// nullopt when none has left or the number is empty.
+struct FormerEmployee {
+    QString staffNo;
+    QString name;
+    QDate left;  // 离职日期
+};
+std::optional<FormerEmployee> FormerEmployeeWithIdNumber(Database& db, const QString& idNumber);
+// The question asked before a new record takes the ID number of an employee who has left.
+QString FormerEmployeeQuestion(const FormerEmployee& former);
+// A new record may not take the ID number of an employee still employed.
+inline const QString kIdNumberOfStaff = QStringLiteral("身份证编号相同的员工还在公司任职，请核对身份证号");
+
 // 人事新增: the 员工档案 row, its first post (holder, 岗位员工new row, 岗位编号, log row "入岗" dated as the
-// entry date) and the rule's counter, all or nothing. Throws AppError with the user's message.
+// entry date) and the rule's counter, all or nothing. Refuses an ID number an employee still employed
+// holds (kIdNumberOfStaff); one of a former employee is the caller's question. Throws AppError with the
+// user's message.
 StoredRecord InsertStaffRecord(Database& db, const NewRecord& record);
 
 // 人事修改: writes the page over the loaded row, provided nobody changed the columns it writes since

@@ -266,7 +266,7 @@ protected:
         in.cardAmount = cardAmount;
         in.allToCard = allToCard;
         in.taxed = true;
-        return SavePaySetup(db(), in, today());
+        return SavePaySetup(db(), in, today()).membershipId;
     }
 
     // Every working day of March 08:00 to 17:00, through the per-person schedule's save.

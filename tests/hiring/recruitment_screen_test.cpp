@@ -299,6 +299,32 @@ TEST_F(RegisterScreen, TheReviewPanePassesTheCandidateAsStored)
     EXPECT_TRUE(w<QWidget>("Frame8")->isHidden());
 }
 
+// A candidate with the ID number of an employee who has left: passing him asks first, naming that
+// employee and his leave date; No makes no record.
+TEST_F(RegisterScreen, PassingAFormerEmployeeAsksFirst)
+{
+    const QString id = QStringLiteral("110101198501011234");
+    employee(QStringLiteral("X1"), QStringLiteral("旧甲"), id, QDate(2022, 12, 31));
+    db().exec(QStringLiteral("UPDATE 招聘人员信息 SET 身份证号码 = ? WHERE 工号 = '9'"), {id});
+    AddApplication(db(), Application{QStringLiteral("9"), QStringLiteral("P0002"), true, QDate(2024, 7, 1), {}, {}});
+    open();
+    show(QStringLiteral("9"));
+    form->comSH_Click();
+    w<QRadioButton>("Option1")->setChecked(true);
+    w<QLineEdit>("txtSH_YGKH")->setText(QStringLiteral("88"));
+    const QString question = QStringLiteral("该身份证号码属于已离职员工X1 旧甲（离职日期：2022-12-31）。\n是否仍要为其新建员工档案？");
+    dialogs().clear();
+    dialogs().answer(MsgResult::No);
+    form->comSH_Save_Click();
+    EXPECT_EQ(dialogs().messages(), QStringList{question});
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM 员工档案 WHERE 工号 = '9'")).toInt(), 0);
+    dialogs().clear();
+    dialogs().answer(MsgResult::Yes);
+    form->comSH_Save_Click();
+    EXPECT_EQ(dialogs().messages(), (QStringList{question, QStringLiteral("审核成功,员工数据已经进入人事员工档案中!")}));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM 员工档案 WHERE 工号 = '9'")).toInt(), 1);
+}
+
 TEST_F(RegisterScreen, ShowingAnotherCandidateClosesTheReviewPaneAndARefusalStaysListed)
 {
     AddApplication(db(), Application{QStringLiteral("9"), QStringLiteral("P0002"), true, QDate(2024, 7, 1), {}, {}});

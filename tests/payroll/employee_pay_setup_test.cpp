@@ -88,7 +88,7 @@ TEST_F(EmployeePaySetupTest, SaveWritesAllThreeAndShowsTheMember)
     in.lines[0].amount = 2500;  // an agreed amount as edited
     in.cardNo = " 6222 ";
     in.lastYearAverage = "3000";
-    const qint64 id = SavePaySetup(db(), in, QDate(2024, 5, 15));
+    const qint64 id = SavePaySetup(db(), in, QDate(2024, 5, 15)).membershipId;
 
     const auto m = db().row("SELECT * FROM 工资单类型对应员工 WHERE 对应ID = ?", {id});
     EXPECT_EQ(m->text(u"工资单类型编号"), "T1");
@@ -151,7 +151,7 @@ TEST_F(EmployeePaySetupTest, MembershipWithoutStructureCompletedInPlace)
     PaySetupInput in = input();
     in.membershipId = id;
     in.payStart = "2024-02-01";
-    EXPECT_EQ(SavePaySetup(db(), in, QDate(2024, 5, 15)), id);
+    EXPECT_EQ(SavePaySetup(db(), in, QDate(2024, 5, 15)).membershipId, id);
     EXPECT_EQ(count("工资单类型对应员工"), 1);
     EXPECT_EQ(TextOf(db().scalar("SELECT 工资结构 FROM 工资单类型对应员工")), QStringLiteral("JG1 标准结构"));
     EXPECT_EQ(count("员工考勤部门设置"), 1) << "the live attendance row is kept";
@@ -170,9 +170,44 @@ TEST_F(EmployeePaySetupTest, NewMembershipStartsAfterTheLastEndedMonth)
     in.payStart = "2022-04-01";
     in.taxed = true;
     ASSERT_EQ(PaySetupTaxConflicts(db(), in).size(), 1u);
-    const qint64 id = SavePaySetup(db(), in, QDate(2024, 5, 15));
+    const qint64 id = SavePaySetup(db(), in, QDate(2024, 5, 15)).membershipId;
     EXPECT_EQ(IntegerOf(db().scalar("SELECT COUNT(*) FROM 工资单类型对应员工 WHERE 计税 = 1")), 1);
     EXPECT_EQ(IntegerOf(db().scalar("SELECT 对应ID FROM 工资单类型对应员工 WHERE 计税 = 1")), id);
+}
+
+TEST_F(EmployeePaySetupTest, AStartBeforeTheHireStartsOnTheHireDateAndSaysWhich)
+{
+    db().exec("UPDATE 员工档案 SET 入职日期 = '2022-03-10' WHERE 工号 = 'E1'");
+    struct Case {
+        const char* attendance;
+        const char* pay;
+        QDate attendanceStored;
+        QDate payStored;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"2022-03-01", "2022-02-15", QDate(2022, 3, 10), QDate(2022, 3, 10),
+         "薪资开始日期和考勤开始日期早于员工的入职日期，已按入职日期2022-03-10开始。"},
+        {"2022-03-10", "2022-03-01", QDate(2022, 3, 10), QDate(2022, 3, 10),
+         "薪资开始日期早于员工的入职日期，已按入职日期2022-03-10开始。"},
+        {"2022-03-09", "2022-03-10", QDate(2022, 3, 10), QDate(2022, 3, 10),
+         "考勤开始日期早于员工的入职日期，已按入职日期2022-03-10开始。"},
+        {"2022-03-10", "2022-04-01", QDate(2022, 3, 10), QDate(2022, 4, 1), ""},
+    };
+    for (const Case& c : cases) {
+        db().exec("DELETE FROM 工资福利待遇");
+        db().exec("DELETE FROM 工资单类型对应员工");
+        db().exec("DELETE FROM 员工考勤部门设置");
+        PaySetupInput in = input();
+        in.attendanceStart = QString::fromLatin1(c.attendance);
+        in.payStart = QString::fromLatin1(c.pay);
+        const SavedPaySetup saved = SavePaySetup(db(), in, QDate(2024, 5, 15));
+        EXPECT_EQ(saved.note, QString::fromUtf8(c.note)) << c.attendance << " " << c.pay;
+        EXPECT_EQ(DateOf(db().scalar("SELECT 开始日期 FROM 工资单类型对应员工 WHERE 对应ID = ?", {saved.membershipId})), c.payStored)
+            << c.pay;
+        EXPECT_EQ(DateOf(db().scalar("SELECT 设置日期 FROM 员工考勤部门设置")), c.attendanceStored) << c.attendance;
+        EXPECT_EQ(TextOf(db().scalar("SELECT MIN(执行年月) FROM 工资福利待遇")), c.payStored.toString("yyyyMM"));
+    }
 }
 
 TEST_F(EmployeePaySetupTest, StatesWithoutTypeOrPost)

@@ -432,10 +432,14 @@ TEST_F(PayslipScreensTest, PaySetupFromSelectionToSave)
     EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("张三已经在别的工资中计算所得税了，是否改成在本工资内计算所得税？"));
     EXPECT_EQ(IntegerOf(db().scalar("SELECT COUNT(*) FROM 工资单类型对应员工")), 1);
 
+    // Attendance typed from before the hire starts on the hire date, and the done message says so.
+    db().exec("UPDATE 员工档案 SET 入职日期 = '2022-03-05' WHERE 工号 = 'E1'");
     dialogs().answer(MsgResult::Yes);
     dialogs().answer(MsgResult::Yes);
     form->Command4->click();
-    EXPECT_EQ(dialogs().lastMessage(), kPaySetupDoneMessage);
+    EXPECT_EQ(dialogs().lastMessage(),
+              kPaySetupDoneMessage + QStringLiteral("\n考勤开始日期早于员工的入职日期，已按入职日期2022-03-05开始。"));
+    EXPECT_EQ(DateOf(db().scalar("SELECT 设置日期 FROM 员工考勤部门设置")), QDate(2022, 3, 5));
     EXPECT_FALSE(form->Command4->isEnabled()) << "saved once";
     const auto items = db().rows("SELECT 项目编号, 金额, 执行年月, 顺序 FROM 工资福利待遇 ORDER BY 顺序");
     ASSERT_EQ(items.size(), 8u);

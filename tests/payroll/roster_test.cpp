@@ -4,6 +4,7 @@
 
 #include "payroll/PayrollRoster.h"
 #include "payroll/screens/RosterScreen.h"
+#include "payroll/TaxSettings.h"
 #include "platform/FlexGrid.h"
 #include "shell/CurrentUser.h"
 
@@ -110,6 +111,62 @@ TEST_F(RosterTest, EveryMembershipInForceIsOnTheRosterOrDepartedAndHoldersOffAny
     // June: E07 and E08 are no longer paid; E02 has started.
     const RosterLists june = LoadRosterLists(db(), "T1", PayMonth::Of(QDate(2024, 6, 1)));
     EXPECT_EQ(staffOf(june.roster), (std::set<QString>{"E01", "E02"}));
+}
+
+// Everyone who held a post on a day of the month is new until he is on a roster: leavers too, so that
+// they can be paid their days; adding one ends his membership with his post.
+TEST_F(RosterTest, LeaversOfTheMonthAreNewAndAddedUpToTheirLeaveDate)
+{
+    struct Case {
+        const char* staffNo;
+        QDate held, left;  // the holding; left invalid: still held
+        QDate postEnded;   // the post's own end, invalid: none
+        bool listed;
+        QDate start, end;  // of the membership added with the start May 15th
+    };
+    const Case cases[] = {
+        {"J1", QDate(2024, 5, 6), QDate(2024, 5, 20), {}, true, QDate(2024, 5, 15), QDate(2024, 5, 20)},  // joined and left
+        {"J2", QDate(2020, 1, 1), QDate(2024, 5, 3), {}, true, QDate(2024, 5, 1), QDate(2024, 5, 3)},    // left before the 15th
+        {"J3", QDate(2024, 5, 10), QDate(2024, 5, 12), {}, true, QDate(2024, 5, 10), QDate(2024, 5, 12)},
+        {"J4", QDate(2020, 1, 1), QDate(2024, 5, 1), {}, true, QDate(2024, 5, 1), QDate(2024, 5, 1)},    // his last day the 1st
+        {"J5", QDate(2020, 1, 1), QDate(2024, 5, 10), QDate(2024, 5, 10), true, QDate(2024, 5, 1), QDate(2024, 5, 10)},  // post closed
+        {"J6", QDate(2020, 1, 1), QDate(2024, 4, 30), {}, false, {}, {}},                               // April's
+        {"J7", QDate(2024, 5, 20), {}, {}, true, QDate(2024, 5, 20), {}},                                // joins later this month
+        {"J8", QDate(2024, 6, 1), {}, {}, false, {}, {}},                                                // June's
+    };
+    for (const Case& c : cases) {
+        const QString staffNo = QString::fromLatin1(c.staffNo);
+        const qint64 h = onPost(staffNo, QStringLiteral("P") + staffNo, "D1");
+        db().exec("UPDATE 岗位员工new SET 入岗日期 = ?, 离岗日期 = ? WHERE 岗位员工ID = ?",
+                  {c.held, c.left.isValid() ? QVariant(c.left) : QVariant(), h});
+        if (c.postEnded.isValid())
+            db().exec("UPDATE 岗位信息new SET 终止日期 = ? WHERE 岗位代号 = ?", {c.postEnded, QStringLiteral("P") + staffNo});
+    }
+    const std::vector<NewEmployee> fresh = LoadNewEmployees(db(), "T1", may, NewEmployeeOrder::StaffNo);
+    std::set<QString> listed;
+    for (const NewEmployee& e : fresh)
+        listed.insert(e.staffNo);
+    for (const Case& c : cases)
+        EXPECT_EQ(listed.count(QString::fromLatin1(c.staffNo)), c.listed ? 1u : 0u) << c.staffNo;
+
+    const std::vector<qint64> ids = AddToRoster(db(), {"T1", today, false}, fresh, clerk(), today);
+    for (size_t i = 0; i < fresh.size(); ++i) {
+        const Case& c = *std::find_if(std::begin(cases), std::end(cases),
+                                      [&](const Case& x) { return fresh[i].staffNo == QString::fromLatin1(x.staffNo); });
+        ASSERT_NE(ids[i], 0) << c.staffNo;
+        const SqlRow m = *db().row("SELECT 开始日期, 终止日期 FROM 工资单类型对应员工 WHERE 对应ID = ?", {ids[i]});
+        EXPECT_EQ(m.date(u"开始日期"), c.start) << c.staffNo;
+        EXPECT_EQ(m.isNull(u"终止日期") ? QDate() : m.date(u"终止日期"), c.end) << c.staffNo;
+    }
+    // On May's roster, the leavers with nothing left to stop; no longer new; gone in June.
+    const RosterLists lists = LoadRosterLists(db(), "T1", may);
+    EXPECT_EQ(staffOf(lists.roster), (std::set<QString>{"J1", "J2", "J3", "J4", "J5", "J7"}));
+    EXPECT_TRUE(lists.departed.empty());
+    EXPECT_TRUE(lists.newcomers.empty());
+    const RosterLists june = LoadRosterLists(db(), "T1", PayMonth::Of(QDate(2024, 6, 1)));
+    EXPECT_EQ(staffOf(june.roster), (std::set<QString>{"J7"}));
+    EXPECT_TRUE(june.departed.empty());
+    EXPECT_EQ(staffOf(june.newcomers), (std::set<QString>{"J8/主要岗位"}));
 }
 
 TEST_F(RosterTest, NewEmployeeOrdersKeepTheSameRows)
@@ -228,6 +285,7 @@ protected:
     {
         RosterTest::SetUp();
         db().exec("INSERT INTO 工资项目 (项目编号, 项目名称, 分类编号) VALUES ('9999', '个人所得税', 'GDS')");
+        WriteSystemSetting(db(), kTaxItemSetting, "9999");
     }
     void TearDown() override
     {
@@ -334,6 +392,45 @@ TEST_F(RosterScreenTest, AddingAfterAReSortTakesTheLineItsEmployee)
     form->Command10->click();
     EXPECT_EQ(db().scalar("SELECT 员工编号 FROM 工资单类型对应员工").toString(), "10");
     EXPECT_EQ(column(form->MSFlexGrid3, 3), QStringList{"9"});
+}
+
+// The warning on opening asks for the tax item the income-tax settings name, whatever its category.
+TEST_F(RosterScreenTest, TheTaxItemWarningFollowsTheIncomeTaxSetting)
+{
+    db().exec("INSERT INTO 工资分类 (分类编号, 分类名称) VALUES ('01', '扣款')");
+    db().exec("INSERT INTO 工资项目 (项目编号, 项目名称, 分类编号) VALUES ('0099', '代扣个税', '01')");
+    const struct {
+        const char* setting;
+        bool warned;
+    } cases[] = {{"0099", false}, {"9999", false}, {"0098", true}, {"", true}};
+    for (const auto& c : cases) {
+        WriteSystemSetting(db(), kTaxItemSetting, QString::fromLatin1(c.setting));
+        dialogs().clear();
+        open();
+        const bool warned = !dialogs().messages().isEmpty() &&
+                            dialogs().messages()[0].startsWith(QStringLiteral("您没有设置个人收入调节税对应的工资项目"));
+        EXPECT_EQ(warned, c.warned) << c.setting;
+    }
+}
+
+// A leaver of the month is offered and put on the roster from the new-employee panel.
+TEST_F(RosterScreenTest, ALeaverOfTheMonthIsAddedFromThePanel)
+{
+    const qint64 h = onPost("E01", "P01", "D1");
+    db().exec("UPDATE 岗位员工new SET 入岗日期 = '2024-05-02', 离岗日期 = '2024-05-09' WHERE 岗位员工ID = ?", {h});
+    open();
+    chooseType();
+    ASSERT_EQ(column(form->MSFlexGrid3, 3), QStringList{"E01"});
+    form->MSFlexGrid3->setRow(1);
+    dialogs().clear();
+    form->Command10->click();
+    EXPECT_TRUE(dialogs().messages().isEmpty()) << dialogs().messages().join(u',').toStdString();
+    EXPECT_EQ(column(form->MSFlexGrid1, 3), QStringList{"E01"});
+    EXPECT_EQ(DateOf(db().scalar("SELECT 终止日期 FROM 工资单类型对应员工")), QDate(2024, 5, 9));
+    dialogs().clear();
+    form->Command13->click();
+    EXPECT_EQ(column(form->MSFlexGrid1, 3), QStringList{"E01"}) << "still on May's roster after a new listing";
+    EXPECT_EQ(form->MSFlexGrid4->Rows(), 1);
 }
 
 TEST_F(RosterScreenTest, TheTaxQuestionIsAskedFirstAndNoCancels)

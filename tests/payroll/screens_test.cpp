@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextCursor>
 #include <QTreeWidget>
 
 #include <memory>
@@ -201,7 +202,8 @@ TEST_F(PayScreensTest, CatalogueButtonsOnACategorySaySo)
     EXPECT_EQ(form->List1->count(), 0);
 }
 
-// The close box asks what 退出(E) asks while the tax category has no item; Yes keeps the window open.
+// The close box asks what 退出(E) asks while no tax item is set; Yes keeps the window open and brings
+// the income-tax settings forward on their tax item box.
 TEST_F(PayScreensTest, CatalogueCloseBoxAsksLikeTheExitButton)
 {
     auto form = std::make_unique<frm工资项目>();
@@ -213,17 +215,81 @@ TEST_F(PayScreensTest, CatalogueCloseBoxAsksLikeTheExitButton)
     EXPECT_FALSE(form->close());
     EXPECT_EQ(dialogs().messages(), QStringList{question});
     EXPECT_TRUE(form->isVisible());
+    ASSERT_TRUE(IsLoaded<frm个人所得税设置>()) << "Yes opens the tax settings";
+    frm个人所得税设置* tax = DefaultInstance<frm个人所得税设置>();
+    EXPECT_TRUE(tax->isVisible());
+    EXPECT_EQ(tax->focusWidget(), tax->Combo1);
+    EXPECT_EQ(tax->Combo1->count(), 2) << "the items as they are now";
+    delete tax;
 
     dialogs().clear();
     dialogs().answer(MsgResult::Yes);
     form->Command1[5]->click();
     EXPECT_EQ(dialogs().messages(), QStringList{question}) << "asked once";
     EXPECT_TRUE(form->isVisible());
+    delete DefaultInstanceSlot<frm个人所得税设置>().data();
 
     dialogs().clear();
     dialogs().answer(MsgResult::No);
     EXPECT_TRUE(form->close());
     EXPECT_EQ(dialogs().messages(), QStringList{question});
+}
+
+// The tax item is the one the income-tax settings name, of whatever category: with it set, leaving the
+// catalogue asks nothing; a setting naming no item counts as none.
+TEST_F(PayScreensTest, CatalogueLeavesWithoutAQuestionOnceTheTaxItemIsSet)
+{
+    auto form = std::make_unique<frm工资项目>();
+    form->Form_Activate();
+    form->show();
+    const struct {
+        const char* setting;
+        bool asked;
+    } cases[] = {{"0002", false}, {"0009", true}};
+    for (const auto& c : cases) {
+        WriteSystemSetting(db(), kTaxItemSetting, QString::fromLatin1(c.setting));
+        dialogs().clear();
+        dialogs().answer(MsgResult::No);
+        EXPECT_TRUE(form->close()) << c.setting;
+        EXPECT_EQ(dialogs().messages().size(), c.asked ? 1 : 0) << c.setting;
+        form->show();
+    }
+}
+
+// if, elseif, else and end go on a line of their own: after a statement the editor breaks the line first.
+TEST_F(PayScreensTest, FormulaKeywordsStartTheirOwnLine)
+{
+    frm设置工资公式 editor({}, {{"0001", "项目0001"}, {"0002", "项目0002"}}, "0001", "0001 项目0001", "");
+    struct Case {
+        const char* before;  // the text, caret at its end
+        int key;             // keypad index
+        const char* after;
+    };
+    const Case cases[] = {
+        {"if 【项目0002】>1 then\n200", 20, "if 【项目0002】>1 then\n200\nelse\n"},
+        {"if 【项目0002】>1 then\n200", 18, "if 【项目0002】>1 then\n200\nelseif "},
+        {"if 【项目0002】>1 then\n200\nelse\n100", 21, "if 【项目0002】>1 then\n200\nelse\n100\nend\n"},
+        {"if 【项目0002】>1 then\n200\nelse\n", 21, "if 【项目0002】>1 then\n200\nelse\nend\n"},
+        {"100", 17, "100\nif "},
+        {"  ", 17, "  if "},
+        {"", 17, "if "},
+        {"200", 22, "200and "},
+        {"200", 2, "200+"},
+    };
+    for (const Case& c : cases) {
+        editor.Text2->setPlainText(QString::fromUtf8(c.before));
+        editor.Text2->moveCursor(QTextCursor::End);
+        editor.CmdFormula[c.key]->click();
+        EXPECT_EQ(editor.Text2->toPlainText(), QString::fromUtf8(c.after)) << c.before << " + " << c.key;
+    }
+    // A keyword typed in the middle of a line breaks it before and after.
+    editor.Text2->setPlainText(QStringLiteral("200100"));
+    QTextCursor at = editor.Text2->textCursor();
+    at.setPosition(3);
+    editor.Text2->setTextCursor(at);
+    editor.CmdFormula[20]->click();
+    EXPECT_EQ(editor.Text2->toPlainText(), QStringLiteral("200\nelse\n100"));
+    EXPECT_EQ(editor.Text1->toPlainText(), QStringLiteral("200\nelse\n100"));
 }
 
 TEST_F(PayScreensTest, StructureHeaderLinesAndFormulaEditor)

@@ -186,6 +186,29 @@ TEST_F(RecordEditor, NewRecordWithProposedNumberThenEditsInPlace)
     EXPECT_EQ(value(QStringLiteral("SELECT 家庭电话 FROM 员工档案 WHERE 工号 = 'A0008'")).toString(), QStringLiteral("021"));
 }
 
+// A new record with the ID number of an employee who has left asks first, naming him and his leave
+// date; No saves nothing, Yes saves.
+TEST_F(RecordEditor, IdNumberOfAFormerEmployeeAsksFirst)
+{
+    db().exec("INSERT INTO 员工档案 (工号, 姓名, 员工类别, 身份证号码, 离职日期) VALUES ('X1', '旧甲', '正式工', ?, '2023-06-30')",
+              {QStringLiteral("110101199003074514")});
+    openNew();
+    fillValid();
+    const QString question = QStringLiteral("该身份证号码属于已离职员工X1 旧甲（离职日期：2023-06-30）。\n是否仍要为其新建员工档案？");
+    dialogs().clear();
+    dialogs().answer(MsgResult::No);
+    save();
+    EXPECT_EQ(dialogs().messages(), QStringList{question});
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工档案 WHERE 工号 = 'N100'")), 0);
+    EXPECT_EQ(form->view(), frm员工信息编辑::View::NewRecord);
+
+    dialogs().clear();
+    dialogs().answer(MsgResult::Yes);
+    save();
+    EXPECT_EQ(dialogs().messages(), (QStringList{question, QStringLiteral("保存成功！")}));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工档案 WHERE 工号 = 'N100' AND 岗位编号 = 'P0002'")), 1);
+}
+
 TEST_F(RecordEditor, NumberProposalNeedsACategoryAndARule)
 {
     openNew();

@@ -74,10 +74,13 @@ void RecordTest::loginDepartment()
 
 qint64 RecordTest::employee(const QString& staffNo, const QString& name, const QString& category, const QString& post)
 {
+    // Each person his own ID number, none the one validFields() types for a new record.
+    const QString idNumber =
+        QStringLiteral("1101011990030745%1").arg(count(QStringLiteral("SELECT COUNT(*) FROM 员工档案")) + 40, 2, 10, QLatin1Char('0'));
     const qint64 id = db().insert(
         QStringLiteral("INSERT INTO 员工档案 (工号, 姓名, 员工类别, 性别, 身份证号码, 入职日期, 岗位薪金, 岗位编号) "
-                       "VALUES (?, ?, ?, '男', '110101199003074514', ?, 3000, ?)"),
-        {staffNo, name, category, QDate(2020, 1, 1), post.isEmpty() ? QVariant() : QVariant(post)});
+                       "VALUES (?, ?, ?, '男', ?, ?, 3000, ?)"),
+        {staffNo, name, category, idNumber, QDate(2020, 1, 1), post.isEmpty() ? QVariant() : QVariant(post)});
     if (!post.isEmpty()) {
         db().exec(QStringLiteral("INSERT INTO 岗位员工new (岗位代号, 员工代号, 主要岗位, 入岗日期) VALUES (?, ?, 1, ?)"),
                   {post, staffNo, QDate(2020, 1, 1)});

@@ -99,6 +99,7 @@ TEST_F(NewStaffRecord, ProposalTakenMeanwhileGivesTheNextFreeNumber)
     auto other = openSecondConnection();
     NewRecord theirs = record(mine.typedNumber, QStringLiteral("P0005"));
     theirs.proposal = mine.proposal;
+    theirs.fields.insert(QStringLiteral("身份证号码"), QStringLiteral("110101199003074530"));  // another person
     EXPECT_EQ(InsertStaffRecord(*other, theirs).staffNo, QStringLiteral("A0008"));
     const StoredRecord stored = InsertStaffRecord(db(), mine);
     EXPECT_EQ(stored.staffNo, QStringLiteral("A0009"));
@@ -135,7 +136,9 @@ TEST_F(NewStaffRecord, TwoWorkstationsOnOneVacantPostOneWins)
 {
     // Both filled their lists while P0002 was vacant; the other workstation saves first.
     auto other = openSecondConnection();
-    InsertStaffRecord(*other, record(QStringLiteral("W1")));
+    NewRecord theirs = record(QStringLiteral("W1"));
+    theirs.fields.insert(QStringLiteral("身份证号码"), QStringLiteral("110101199003074530"));  // another person
+    InsertStaffRecord(*other, theirs);
     try {
         InsertStaffRecord(db(), record(QStringLiteral("W2")));
         FAIL() << "the post was taken";
@@ -187,6 +190,39 @@ TEST_F(NewStaffRecord, TheSuperUsersNameIsRefused)
     }
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工档案")), before);
     EXPECT_TRUE(value(QStringLiteral("SELECT 工号 FROM 岗位信息new WHERE 岗位代号 = 'P0002'")).isNull());
+}
+
+// An ID number of a former employee is the caller's question, naming the latest departure; one of an
+// employee still employed is refused, with nothing written.
+TEST_F(NewStaffRecord, IdNumberOfAFormerEmployeeIsNamedAndOneStillEmployedRefused)
+{
+    const QString id = QStringLiteral("110101198501011234");
+    db().exec("INSERT INTO 员工档案 (工号, 姓名, 员工类别, 身份证号码, 离职日期) VALUES "
+              "('X1', '旧甲', '正式工', ?, '2019-03-31'), ('X2', '旧乙', '正式工', ?, '2023-06-30')",
+              {id, id});
+    const std::optional<FormerEmployee> former = FormerEmployeeWithIdNumber(db(), QStringLiteral(" ") + id + QStringLiteral(" "));
+    ASSERT_TRUE(former);
+    EXPECT_EQ(former->staffNo, QStringLiteral("X2"));
+    EXPECT_EQ(former->left, QDate(2023, 6, 30));
+    EXPECT_EQ(FormerEmployeeQuestion(*former),
+              QStringLiteral("该身份证号码属于已离职员工X2 旧乙（离职日期：2023-06-30）。\n是否仍要为其新建员工档案？"));
+    EXPECT_FALSE(FormerEmployeeWithIdNumber(db(), validFields().value(QStringLiteral("身份证号码")).toString()));
+    EXPECT_FALSE(FormerEmployeeWithIdNumber(db(), QString()));
+
+    // The clerk said yes: the former employee comes back under a new record.
+    NewRecord back = record(QStringLiteral("N1"));
+    back.fields.insert(QStringLiteral("身份证号码"), id);
+    InsertStaffRecord(db(), back);
+    NewRecord twice = record(QStringLiteral("N2"));
+    twice.noPost = true;
+    twice.fields.insert(QStringLiteral("身份证号码"), id + QStringLiteral(" "));
+    try {
+        InsertStaffRecord(db(), twice);
+        ADD_FAILURE() << "a second record for an employee still employed";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), kIdNumberOfStaff);
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工档案 WHERE 工号 = 'N2'")), 0);
 }
 
 TEST_F(NewStaffRecord, BadValuesAreRefusedBeforeAnythingIsWritten)

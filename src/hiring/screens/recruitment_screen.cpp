@@ -12,6 +12,7 @@
 #include "shell/GridHelpers.h"
 #include "shell/MenuCommands.h"
 #include "shell/WidgetFactory.h"
+#include "staff/record_saves.h"
 #include "staff/screens/SubRecordTab.h"
 
 #include <QCheckBox>
@@ -951,6 +952,13 @@ void frm招聘员工信息::comSH_Save_Click()
         const std::optional<SqlRow> row = LoadCandidate(db, reviewNo_);
         if (row && reviewNo_ == loadedNo_ && !sameAsStored(pageFields(), FieldsOfCandidate(*row)))
             return inform(QStringLiteral("该员工的信息已修改但尚未保存，请先保存后再审核！"), kTitle2008);
+        // A former employee coming back is the clerk's call, asked before anything is written.
+        if (row) {
+            const auto former = StaffRecord::FormerEmployeeWithIdNumber(db, row->text(u"身份证号码"));
+            if (former && Dialogs::Message(StaffRecord::FormerEmployeeQuestion(*former), MsgButtons::YesNo, MsgIcon::Question,
+                                           kTitle2008) != MsgResult::Yes)
+                return;
+        }
         PassCandidate(db, reviewNo_, txtSH_YGKH->text());
     } catch (const std::exception& e) {
         return report(e);

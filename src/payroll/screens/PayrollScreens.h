@@ -34,6 +34,8 @@ public:
     void Form_Activate() override;
     void Config();
     void 基数列表();
+    // Puts the focus on the tax item box, its list holding the pay items as they are now.
+    void ChooseTaxItem();
 
     QLineEdit* Text1[5] = {};
     QPushButton* Command1[7] = {};
@@ -47,6 +49,7 @@ private:
     void delete_Click();
     void threshold_Click();
     void taxItem_Click();
+    void fillTaxItems();
     qint64 editedId_ = 0;  // the bracket loaded into the boxes; 0 none
     bool loaded_ = false;
 };
@@ -196,6 +199,7 @@ protected:
 private:
     void 公式转换();
     void insert(const QString& text);
+    QString textBeforeCaretOnLine() const;
     void parameterChosen();
     std::vector<PayItemDef> lines_;
     std::vector<FormulaItemName> names_;

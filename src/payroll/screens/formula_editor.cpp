@@ -72,7 +72,12 @@ frm设置工资公式::frm设置工资公式(const std::vector<PayItemDef>& line
             inserted += QStringLiteral("\r\n");
         else if (i == 23)
             inserted = QStringLiteral(" ");
-        connect(CmdFormula[i], &QPushButton::clicked, this, [this, inserted] { insert(inserted); });
+        // if, elseif, else and end are read only at the start of a line: one typed after a statement
+        // ("200else") is neither a branch nor a statement the engine can run.
+        const bool startsLine = i == 17 || i == 18 || i == 20 || i == 21;
+        connect(CmdFormula[i], &QPushButton::clicked, this, [this, inserted, startsLine] {
+            insert(startsLine && !textBeforeCaretOnLine().trimmed().isEmpty() ? u'\n' + inserted : inserted);
+        });
     }
     Command1 = new QPushButton(QStringLiteral("←"), this);
     Command1->setObjectName(QStringLiteral("Command1"));
@@ -172,6 +177,14 @@ void frm设置工资公式::insert(const QString& text)
     Text2->textCursor().insertText(t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     公式转换();
     Text2->setFocus();
+}
+
+QString frm设置工资公式::textBeforeCaretOnLine() const
+{
+    QTextCursor c = Text2->textCursor();
+    c.setPosition(c.selectionStart());
+    c.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+    return c.selectedText();
 }
 
 void frm设置工资公式::parameterChosen()

@@ -1,6 +1,7 @@
 #include "payroll/screens/PayrollScreens.h"
 
 #include "payroll/PayCatalogue.h"
+#include "payroll/TaxSettings.h"
 #include "platform/Connections.h"
 #include "platform/Dialogs.h"
 #include "platform/FlexGrid.h"
@@ -206,11 +207,20 @@ frm工资项目::frm工资项目(QWidget* parent) : Form(parent)
 
 void frm工资项目::closeEvent(QCloseEvent* e)
 {
-    // Without a tax item the user is offered to set one: Yes keeps the window open.
-    QTreeWidgetItem* tax = nodeOf(kTaxNodeKey);
-    if (tax && tax->childCount() == 0 &&
-        Dialogs::Message(QStringLiteral("个人收入调节税项目未设置，是否设置？"), MsgButtons::YesNo) == MsgResult::Yes) {
+    // The tax item is the one the income-tax settings name (an item of any category may be it). Without
+    // one the user is offered to set it: Yes keeps this window open and brings those settings forward
+    // on their tax item box.
+    bool set = true;
+    try {
+        set = TaxItemIsSet(MainConnection());
+    } catch (const std::exception& ex) {
+        ShowStepError(ex);
+    }
+    if (!set && Dialogs::Message(QStringLiteral("个人收入调节税项目未设置，是否设置？"), MsgButtons::YesNo) == MsgResult::Yes) {
         e->ignore();
+        frm个人所得税设置* tax = DefaultInstance<frm个人所得税设置>();
+        ShowAsChildWindow(tax);
+        tax->ChooseTaxItem();
         return;
     }
     e->accept();

@@ -462,6 +462,7 @@ void frm员工对应工资项目设置::save()
             Combo1->setFocus();
         return;
     }
+    QString note;
     try {
         Database& db = MainConnection();
         RequireCurrentPostRight(db, kRightHr, kHrOnlyMessage);
@@ -472,7 +473,9 @@ void frm员工对应工资项目设置::save()
         if (!taxed.empty() && Dialogs::Message(TaxMoveQuestion(taxed), MsgButtons::YesNo) != MsgResult::Yes)
             return;
         HourglassCursor wait;
-        membershipId_ = SavePaySetup(db, in, GetServerDate().date());
+        const SavedPaySetup saved = SavePaySetup(db, in, GetServerDate().date());
+        membershipId_ = saved.membershipId;
+        note = saved.note;
     } catch (const AppError& e) {
         ShowSetupProblem(e);
         if (e.message() == kNoAttendanceScopeMessage || e.message() == kHoldingLostMessage)
@@ -481,7 +484,7 @@ void frm员工对应工资项目设置::save()
     }
     Command4->setEnabled(false);
     Text1->hide();
-    Dialogs::Message(kPaySetupDoneMessage);
+    Dialogs::Message(note.isEmpty() ? kPaySetupDoneMessage : kPaySetupDoneMessage + u'\n' + note);
 }
 
 void OpenEmployeePaySetup(const frm员工对应工资项目设置::Subject& subject)

@@ -2,8 +2,8 @@
 
 #include "organisation/DepartmentTree.h"
 #include "organisation/screens/DepartmentTreeWidget.h"
-#include "payroll/PayCatalogue.h"
 #include "payroll/PayrollRules.h"
+#include "payroll/TaxSettings.h"
 #include "attendance/AttendanceSettings.h"
 #include "platform/AppError.h"
 #include "platform/Colors.h"
@@ -499,7 +499,7 @@ void frm员工工资福利待遇设定::Form_Load()
     MSFlexGrid1->setColWidth(kRosterKeyCol, 0);
     try {
         Database& db = MainConnection();
-        if (!db.row(QStringLiteral("SELECT ID FROM 工资项目 WHERE 分类编号 = ?") + db.limit(1), {kTaxCategoryCode}))
+        if (!TaxItemIsSet(db))
             Dialogs::Message(QStringLiteral("您没有设置个人收入调节税对应的工资项目，\r\n系统将不能进行确保每个员工在多个工资结构\r\n"
                                             "中个人收入调节税对应的工资项目唯一性。建\r\n议您先在个调税设置中设置这个工资项目。"),
                              MsgButtons::Ok, MsgIcon::Information);

@@ -141,11 +141,31 @@ void frm个人所得税设置::Config()
     Database& db = MainConnection();
     if (const auto threshold = ReadSystemSetting(db, kTaxThresholdSetting))
         Text1[4]->setText(threshold->isEmpty() ? QStringLiteral("0") : *threshold);
+    fillTaxItems();
+    基数列表();
+}
+
+void frm个人所得税设置::fillTaxItems()
+{
+    Database& db = MainConnection();
     Combo1->clear();
     for (const PayItem& i : ReadPayItems(db))
         Combo1->addItem(i.code + u' ' + i.name, i.code);
     Combo1->setCurrentIndex(Combo1->findData(ReadSystemSetting(db, kTaxItemSetting).value_or(QString()).trimmed()));
-    基数列表();
+}
+
+void frm个人所得税设置::ChooseTaxItem()
+{
+    if (!loaded_) {
+        Form_Activate();
+    } else {
+        try {
+            fillTaxItems();
+        } catch (const std::exception& e) {
+            ShowProblem(e);
+        }
+    }
+    Combo1->setFocus();
 }
 
 void frm个人所得税设置::基数列表()

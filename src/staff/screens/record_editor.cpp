@@ -593,6 +593,12 @@ void frm员工信息编辑::人事新增(bool noPost)
     record.proposal = proposal_;
     record.noPost = noPost;
     record.postCode = form_.chosenPost();
+    // A former employee coming back is the clerk's call, asked before anything is written.
+    const std::optional<FormerEmployee> former =
+        FormerEmployeeWithIdNumber(MainConnection(), record.fields.value(QStringLiteral("身份证号码")).toString());
+    if (former && Dialogs::Message(FormerEmployeeQuestion(*former), MsgButtons::YesNo, MsgIcon::Question, kSystemTitle) !=
+                      MsgResult::Yes)
+        return;
     const StoredRecord stored = InsertStaffRecord(MainConnection(), record);
 
     proposal_.reset();
