@@ -165,7 +165,14 @@ void 考勤位置变更(Database& db, const CarryOverContext& c, const QString& 
     if (!unit)
         return;
     const int dayShift = old->integer(u"常日班") != 0 ? 1 : 0;
-    const QDate start = RuleA2(c.date, c.attendThisMonth);
+    // A row of the same kind ended later by an earlier move keeps its days (a sheet counts every day its
+    // row covers): the new row starts after it, so no day is on two sheets.
+    QDate start = RuleA2(c.date, c.attendThisMonth);
+    const QDate later = DateOf(db.scalar(QStringLiteral("SELECT MAX(终止日期) FROM 员工考勤部门设置 WHERE 员工编号 = ? "
+                                                        "AND 岗位情况 = ? AND 终止日期 >= ?"),
+                                         {c.staffNo, postKind, start}));
+    if (later.isValid())
+        start = later.addDays(1);
     const QString dept = departmentOfPost(db, newPost);
     if (c.rules.copyWorkingTime) {
         const int flexible = old->integer(u"综合工时") != 0 ? 1 : 0;

@@ -54,10 +54,9 @@ TEST_F(SmallCompany, FromTheHiresToTheBankFile)
     schedule(QStringLiteral("D1"), {a, b});
     schedule(QStringLiteral("D2"), {c, d});
 
-    // ---- March 16th: 孙三 moves to 仓管 of 办公室, staying on the works' sheet this month and paid on his old
-    // post for March. The move ends his works membership on March 31st and starts the office one on April
-    // 1st; the attendance clerk then starts it on the 17th, whose later start holds the days from then on,
-    // so each day of March has one unit.
+    // ---- March 16th: 孙三 moves to 仓管 of 办公室, on the office's sheet from the move on and paid on his
+    // old post for March. The move ends his works membership on the 15th and starts the office one on the
+    // 16th, so each day of March has one unit.
     at(QDate(2024, 3, 16));
     PostingOrder move;
     move.staffNo = c;
@@ -65,16 +64,16 @@ TEST_F(SmallCompany, FromTheHiresToTheBankFile)
     move.newPost = QStringLiteral("P13");
     move.date = QDate(2024, 3, 16);
     move.note = QStringLiteral("调岗");
+    move.attendThisMonth = false;
     EXPECT_TRUE(TransferWarnings(db(), move, TransferKind::Main).isEmpty());
     TransferPost(db(), move, TransferKind::Main, {QStringLiteral("H001"), GetServerDate()}, false);
     const auto memberships =
         db().rows(QStringLiteral("SELECT ID, 考勤ID, 设置日期, 终止日期 FROM 员工考勤部门设置 WHERE 员工编号 = ? ORDER BY ID"), {c});
     ASSERT_EQ(memberships.size(), 2u);
     EXPECT_EQ(memberships[0].integer(u"考勤ID"), units[QStringLiteral("K2")]);
-    EXPECT_EQ(memberships[0].date(u"终止日期"), QDate(2024, 3, 31));
+    EXPECT_EQ(memberships[0].date(u"终止日期"), QDate(2024, 3, 15));
     EXPECT_EQ(memberships[1].integer(u"考勤ID"), units[QStringLiteral("K1")]);
-    EXPECT_EQ(memberships[1].date(u"设置日期"), QDate(2024, 4, 1));
-    SetMemberStart(db(), memberships[1].integer(u"ID"), QDate(2024, 3, 17));
+    EXPECT_EQ(memberships[1].date(u"设置日期"), QDate(2024, 3, 16));
     // His pay: the old roster row pays March, its copy on the new post from April.
     const auto roster = db().rows(QStringLiteral("SELECT 岗位编号, 开始日期, 终止日期 FROM 工资单类型对应员工 WHERE 员工编号 = ? ORDER BY 对应ID"),
                                   {c});
@@ -126,7 +125,7 @@ TEST_F(SmallCompany, FromTheHiresToTheBankFile)
     AttendanceSheet works = BuildMonthSheet(db(), units[QStringLiteral("K2")], 2024, 3, tolerances, false);
     RunMatching(db(), office, MatchScope::All, today());
     RunMatching(db(), works, MatchScope::All, today());
-    // 21 scheduled days each, none taken off; 孙三's split after the 16th: 11 on the works' sheet (1, 4-8,
+    // 21 scheduled days each, none taken off; 孙三's split at the 16th: 11 on the works' sheet (1, 4-8,
     // 11-15), 10 on the office's (18-22, 25-29), so 21 once in all.
     ASSERT_EQ(office.lines.size(), 3u);
     ASSERT_EQ(works.lines.size(), 2u);

@@ -52,9 +52,15 @@ protected:
         PayslipBuildRequest request;
         request.period = *PayslipPeriod::Of(QStringLiteral("T1"), 2024, month, 10);
         request.keepCorrections = [] { return true; };
-        for (const PayslipProblem& p : calc.Build(request).problems)
-            ADD_FAILURE() << p.Text().toStdString();
         std::vector<const PayslipRow*> rows;
+        try {
+            for (const PayslipProblem& p : calc.Build(request).problems)
+                ADD_FAILURE() << p.Text().toStdString();
+        } catch (const AppError& e) {
+            // Nobody to pay this month.
+            EXPECT_TRUE(e.message().contains(QStringLiteral("没有需要发放工资的员工"))) << e.message().toStdString();
+            return rows;
+        }
         for (const PayslipRow& r : calc.sheet().rows)
             if (r.员工编号.trimmed() == kStaff)
                 rows.push_back(&r);
@@ -278,9 +284,12 @@ protected:
                 for (const DayRecord& r : l.days)
                     if (l.memberOn(r.date))
                         EXPECT_EQ(r.status, kDayNormal) << r.date.toString(Qt::ISODate).toStdString();
+        // The nights settled as the clerk does (夜班计数) before the sheets can go.
+        settleNights(works, tolerances);
+        settleNights(office, tolerances);
         at(QDate(2024, 4, 2));
-        approve(works);
-        approve(office);
+        approveSaved(works);
+        approveSaved(office);
         EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT SUM(出勤天数) FROM 考勤表详细 WHERE 员工编号 = ?"), {staff}).toDouble(), 21);
 
         // ---- April 5th: March's payslip pays him once, the whole month.
@@ -298,6 +307,30 @@ protected:
         EXPECT_DOUBLE_EQ(amountOf(*row, "0001"), 5000);
         EXPECT_DOUBLE_EQ(amountOf(*row, "0002"), 21 * 20);
         EXPECT_DOUBLE_EQ(row->应发金额, 5420);
+    }
+    // Saves the sheet, opens it again and counts its night shifts by automatic processing.
+    void settleNights(AttendanceSheet& s, const ShiftTolerances& tolerances)
+    {
+        if (s.lines.empty())
+            return;
+        SaveNewAttendanceSheet(db(), s, QStringLiteral("D1"), QStringLiteral("人事甲"));
+        AttendanceSheet reopened = OpenAttendanceSheet(db(), s.sheetId, false);
+        reopened.tolerances = tolerances;
+        LoadDayResults(db(), reopened);
+        AutoSettings settings;
+        settings.nightCount = true;
+        ItemUnitMap itemUnits;
+        for (const SheetItem& i : reopened.items)
+            itemUnits.insert(i.code, i.unit);
+        RunAutomaticProcessing(db(), reopened, settings, itemUnits, AutoDaysOf(reopened), today(), QStringLiteral("人事甲"),
+                               GetServerDate());
+        RecomputeAllLines(db(), reopened);
+        SaveOpenAttendanceSheet(db(), reopened);
+    }
+    void approveSaved(const AttendanceSheet& s)
+    {
+        if (!s.lines.empty())
+            approveSheet(s.sheetId, s.sheetNumber);
     }
 };
 

@@ -87,9 +87,8 @@ TEST_F(CarryOverTest, AttendanceMovesIntoTheLiveUnitWithItsFlags)
 
 TEST_F(CarryOverTest, AnEndingEarlierInTheMonthChangesNoAttendanceDate)
 {
-    // A second move within one month: the dates follow the box alone. The row the first move started
-    // next month ends before it starts (it holds no day); the days from the 20th are the new row's, whose
-    // later start outranks the first row kept to the month's end.
+    // A second move within one month: the row the first move started next month ends before it starts
+    // (it holds no day); the first row keeps March to its end, so the new row starts after it.
     db().exec("INSERT INTO 员工考勤部门设置 (考勤ID, 岗位编号, 员工编号, 设置日期, 终止日期) VALUES (11, 'PX', '1001', '2020-01-01', '2024-03-01')");
     {
         Transaction t(db());
@@ -103,7 +102,7 @@ TEST_F(CarryOverTest, AnEndingEarlierInTheMonthChangesNoAttendanceDate)
         考勤位置变更(db(), context(QDate(2024, 3, 20), false, true), "P4", "P3", "主要岗位");
         t.commit();
     }
-    EXPECT_EQ(attendanceRows("1001").mid(2), (QStringList{"P3:12:2024-04-01:2024-03-19", "P4:12:2024-03-20:"}));
+    EXPECT_EQ(attendanceRows("1001").mid(2), (QStringList{"P3:12:2024-04-01:2024-03-19", "P4:12:2024-04-01:"}));
 }
 
 TEST_F(CarryOverTest, LeavingRulesCopyOnlyTheDayShift)
