@@ -13,8 +13,8 @@ class Database;
 // the same answer. Rows of an ended unit count for nothing. nullopt when no live row covers it.
 std::optional<qint64> AttendanceUnitOfDepartment(Database& db, const QString& deptCode);
 
-// The end of a membership for a move on `date`: the date itself while the employee stays this month,
-// otherwise one month before it (the month's last day when that month is shorter).
+// The end of a leaver's membership (attendance or pay) on `date`: the last day of its month while the
+// employee stays this month (his leave date bounds his days), otherwise the previous month's last day.
 QDate MembershipEndDate(const QDate& date, bool stillThisMonth);
 // Ends the open attendance-group memberships of the employee on the post; returns how many.
 int 终止员工考勤(Database& db, const QString& postCode, const QString& staffNo, const QDate& end);

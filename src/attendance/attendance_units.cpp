@@ -18,7 +18,8 @@ std::optional<qint64> AttendanceUnitOfDepartment(Database& db, const QString& de
 
 QDate MembershipEndDate(const QDate& date, bool stillThisMonth)
 {
-    return stillThisMonth ? date : date.addMonths(-1);
+    const QDate first(date.year(), date.month(), 1);
+    return stillThisMonth ? first.addMonths(1).addDays(-1) : first.addDays(-1);
 }
 
 int 终止员工考勤(Database& db, const QString& postCode, const QString& staffNo, const QDate& end)

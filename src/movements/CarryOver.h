@@ -14,10 +14,9 @@ class Database;
 
 // Where the posting screen and the leave-post screen differ.
 struct CarryOverRules {
-    // The end of an attendance row the employee leaves (终止原岗位考勤) and of one moved into a new unit
-    // (考勤位置变更) takes the month flag into account (rule A1); otherwise the attendance box alone decides.
-    // A row moved where no unit takes it always follows rule A1.
-    bool attendanceEndUsesMonthFlag = true;
+    // The attendance row of a post the employee leaves (终止原岗位考勤) ends on the leave date, or on the
+    // previous month's last day with the box unticked, instead of by rule A1 as a transferred one.
+    bool endAttendanceAsLeaver = false;
     // 综合工时 and 工时标准 follow the moved attendance row; otherwise only 常日班 does.
     bool copyWorkingTime = true;
 };
@@ -34,11 +33,16 @@ struct CarryOverContext {
     CarryOverRules rules;
 };
 
-// The four date rules. flag: a membership of the employee already ended in the month of D.
-QDate RuleA1(const QDate& d, bool flag, bool attendThisMonth);  // end of the old attendance row
-QDate RuleA2(const QDate& d, bool attendThisMonth);             // start of the new attendance row
-QDate RuleP1(const QDate& d, bool flag, bool payThisMonth);     // end of the old roster row
-QDate RuleP2(const QDate& d, bool flag, bool payThisMonth);     // start of the new roster row
+// The four date rules, day-exact so that each day of the employee lies on one attendance sheet and each
+// month is paid by one roster row. Attendance: the box keeps the whole month of D on the old sheet (old
+// row to the month's last day, new from the next 1st); unticked, the days from D are the new unit's.
+QDate RuleA1(const QDate& d, bool attendThisMonth);  // end of the old attendance row
+QDate RuleA2(const QDate& d, bool attendThisMonth);  // start of the new attendance row
+// Pay keeps whole months: the box has the old post pay the month of D, otherwise the new one pays it.
+// flag: a roster row of the same structure already ended in the month of D, so that month is paid
+// already: the old row ends before it and the new one starts after it.
+QDate RuleP1(const QDate& d, bool flag, bool payThisMonth);  // end of the old roster row
+QDate RuleP2(const QDate& d, bool flag, bool payThisMonth);  // start of the new roster row
 
 // Whether an attendance row of the employee, on any post, ended in the month of `date`.
 bool 是否有当月终止(Database& db, const QString& staffNo, const QDate& date);

@@ -93,22 +93,22 @@ bool endRosterRow(Database& db, const CarryOverContext& c, const SqlRow& row)
 
 CarryOverRules PostingRules()
 {
-    return CarryOverRules{true, true};
+    return CarryOverRules{false, true};
 }
 
 CarryOverRules LeavingRules()
 {
-    return CarryOverRules{false, false};
+    return CarryOverRules{true, false};
 }
 
-QDate RuleA1(const QDate& d, bool flag, bool attendThisMonth)
+QDate RuleA1(const QDate& d, bool attendThisMonth)
 {
-    return MembershipEndDate(d, attendThisMonth && !flag);
+    return attendThisMonth ? monthOf(d).next.addDays(-1) : d.addDays(-1);
 }
 
 QDate RuleA2(const QDate& d, bool attendThisMonth)
 {
-    return attendThisMonth ? d.addMonths(1) : d;
+    return attendThisMonth ? monthOf(d).next : d;
 }
 
 QDate RuleP1(const QDate& d, bool flag, bool payThisMonth)
@@ -118,7 +118,8 @@ QDate RuleP1(const QDate& d, bool flag, bool payThisMonth)
 
 QDate RuleP2(const QDate& d, bool flag, bool payThisMonth)
 {
-    return flag || payThisMonth ? d.addMonths(1) : d;
+    const MonthRange m = monthOf(d);
+    return flag || payThisMonth ? m.next : m.first;
 }
 
 bool 是否有当月终止(Database& db, const QString& staffNo, const QDate& date)
@@ -141,27 +142,37 @@ bool 是否有当月终止福利待遇(Database& db, const QString& staffNo, con
 
 void 终止原岗位考勤(Database& db, const CarryOverContext& c, const QString& post)
 {
-    const bool flag = c.rules.attendanceEndUsesMonthFlag && 是否有当月终止(db, c.staffNo, c.date);
-    终止员工考勤(db, post, c.staffNo, RuleA1(c.date, flag, c.attendThisMonth));
+    // A post left keeps its days up to the leave date when the box is ticked; unticked, the month is off
+    // the old sheet (the previous month's last day).
+    const QDate end = !c.rules.endAttendanceAsLeaver ? RuleA1(c.date, c.attendThisMonth)
+                      : c.attendThisMonth            ? c.date
+                                                     : MembershipEndDate(c.date, false);
+    终止员工考勤(db, post, c.staffNo, end);
 }
 
 void 考勤位置变更(Database& db, const CarryOverContext& c, const QString& newPost, const QString& oldPost,
                   const QString& postKind)
 {
-    const bool flag = 是否有当月终止(db, c.staffNo, c.date);
     const std::optional<SqlRow> old = openAttendanceRow(db, c.staffNo, oldPost);
     if (!old)
         return;
     const std::optional<qint64> unit = unitOfPost(db, newPost);
-    const bool endFlag = unit ? flag && c.rules.attendanceEndUsesMonthFlag : flag;
+    // Day-exact ends need no month flag: a day on two rows is the later row's (DayOwnership).
     const int n = db.exec(QStringLiteral("UPDATE 员工考勤部门设置 SET 终止日期 = ? WHERE ID = ? AND 终止日期 IS NULL"),
-                          {RuleA1(c.date, endFlag, c.attendThisMonth), old->integer(u"ID")});
+                          {RuleA1(c.date, c.attendThisMonth), old->integer(u"ID")});
     if (n != 1)
         throw AppError(QStringLiteral("员工%1的考勤设置已被其他用户处理，请刷新后重试。").arg(c.staffNo));
     if (!unit)
         return;
     const int dayShift = old->integer(u"常日班") != 0 ? 1 : 0;
-    const QDate start = RuleA2(c.date, c.attendThisMonth);
+    // A row of the same kind ended later by an earlier move keeps its days (a sheet counts every day its
+    // row covers): the new row starts after it, so no day is on two sheets.
+    QDate start = RuleA2(c.date, c.attendThisMonth);
+    const QDate later = DateOf(db.scalar(QStringLiteral("SELECT MAX(终止日期) FROM 员工考勤部门设置 WHERE 员工编号 = ? "
+                                                        "AND 岗位情况 = ? AND 终止日期 >= ?"),
+                                         {c.staffNo, postKind, start}));
+    if (later.isValid())
+        start = later.addDays(1);
     const QString dept = departmentOfPost(db, newPost);
     if (c.rules.copyWorkingTime) {
         const int flexible = old->integer(u"综合工时") != 0 ? 1 : 0;

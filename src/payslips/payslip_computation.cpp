@@ -659,11 +659,16 @@ std::vector<PayslipProblem> PayslipCalculator::ComputeLine(int index)
         if (structure != impl_->mappings.constEnd()) {
             AttendanceQuantities& q = impl_->quantities;
             q.Clear();
-            // The first quantity of a code answers its token.
-            for (auto s = sheets.rbegin(); s != sheets.rend(); ++s) {
-                const auto& symbols = impl_->sheetSymbols[size_t(*s)];
-                for (auto it = symbols.rbegin(); it != symbols.rend(); ++it)
-                    q.Set(it->first, it->second);
+            // A token answers the first quantity of its code on each sheet line, summed over the lines: a
+            // person moved between units in the month has his days on two sheets, each day once.
+            std::vector<std::pair<int, double>> firsts;
+            for (int s : sheets) {
+                firsts.clear();
+                for (const std::pair<int, double>& sq : impl_->sheetSymbols[size_t(s)])
+                    if (std::none_of(firsts.begin(), firsts.end(), [&sq](const auto& f) { return f.first == sq.first; }))
+                        firsts.push_back(sq);
+                for (const auto& [symbol, qty] : firsts)
+                    q.Set(symbol, q.Get(symbol) + qty);
             }
             std::vector<std::pair<int, double>> amounts;  // item index, amount
             for (int s : sheets) {

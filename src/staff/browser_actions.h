@@ -37,7 +37,7 @@ struct ResignationRequest {
     QDate date;              // 离职日期
     QString category;        // 离职类别, required
     QString explanation;     // 离职原因; empty stores Null
-    bool attendThisMonth = true;  // 当月仍考勤: memberships end on the date, else a month before
+    bool attendThisMonth = true;  // 当月仍考勤: memberships end on the month's last day, else the previous month's
     bool payThisMonth = true;     // 当月仍发放工资
 };
 

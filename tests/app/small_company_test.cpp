@@ -3,325 +3,9 @@
 // card, one has a fixed card amount, one moves to the other attendance unit on the 16th, and the late
 // days of another are settled by automatic processing after his sheet was opened again. Every figure is
 // worked out by hand beside its check.
-#include "support/DbFixture.h"
-
-#include "approvals/HrApprovals.h"
-#include "attendance/AttendanceSettings.h"
-#include "timesheets/AttendanceSheets.h"
-#include "timesheets/AutoProcessing.h"
-#include "attendance/ClockImport.h"
-#include "timesheets/DayResults.h"
-#include "timesheets/SheetApproval.h"
-#include "hiring/HireRecords.h"
-#include "movements/CostSharing.h"
-#include "movements/PostMovements.h"
-#include "payroll/AttendancePayMap.h"
-#include "payout/BankCardFile.h"
-#include "payroll/EmployeePaySetup.h"
-#include "payroll/PayCatalogue.h"
-#include "payroll/PayStructures.h"
-#include "payout/PaymentLists.h"
-#include "payout/Payout.h"
-#include "payroll/PayrollApproval.h"
-#include "payslips/PayslipComputation.h"
-#include "payslips/PayslipSave.h"
-#include "payslips/PayslipSubmission.h"
-#include "payroll/TaxSettings.h"
-#include "platform/AppError.h"
-#include "platform/Connections.h"
-#include "platform/TypedText.h"
-#include "scheduling/PersonSchedule.h"
-#include "scheduling/WorkCalendar.h"
-#include "shell/CurrentUser.h"
-#include "staff/ApprovalSubmission.h"
-#include "staff/browser_actions.h"
-
-#include <QFile>
-#include <QStringDecoder>
-#include <QTemporaryDir>
-
-#include <map>
+#include "small_company_fixture.h"
 
 namespace {
-
-// March 2024: Fridays 1, 8, 15, 22, 29; weekends 2-3, 9-10, 16-17, 23-24, 30-31; 21 working days.
-const QDate kMarch1(2024, 3, 1);
-bool Weekend(const QDate& d) { return d.dayOfWeek() >= 6; }
-
-// An identity number with its check character.
-QString IdNumber(const QString& seventeen)
-{
-    static const int weights[] = {7, 9, 10, 5, 8, 4, 2, 1, 6, 3, 7, 9, 10, 5, 8, 4, 2};
-    int sum = 0;
-    for (int i = 0; i < 17; ++i)
-        sum += (seventeen.at(i).unicode() - u'0') * weights[i];
-    return seventeen + QString::fromLatin1("10X98765432").at(sum % 11);
-}
-
-struct Hire {
-    const char* staffNo;
-    const char* name;
-    const char* post;
-    const char* birth;  // yyyyMMdd, part of the identity number
-    const char* hired = "2024-03-01";  // 入职日期
-};
-
-class SmallCompany : public DbTest {
-protected:
-    void SetUp() override
-    {
-        DbTest::SetUp();
-        at(QDate(2024, 2, 20));
-        // The HR clerk H001 on P01 of 办公室 keeps the attendance, the schedules, the payroll and the payments.
-        SetCurrentUserStrings({QStringLiteral("H001"), QStringLiteral("人事甲"), QStringLiteral("D1"), QStringLiteral("办公室"),
-                               QStringLiteral("P01"), QStringLiteral("人事专员")});
-        HrAuditRight() = true;
-    }
-    void TearDown() override
-    {
-        ClearCurrentUser();
-        SetClockForTests(QDateTime());
-        DbTest::TearDown();
-    }
-
-    static void at(const QDate& day, const QTime& time = QTime(9, 0)) { SetClockForTests(QDateTime(day, time)); }
-    // March's payslip of type T1 (pay day the 10th) built, each problem a failure.
-    static void buildMarchPayslip(PayslipCalculator& calc)
-    {
-        PayslipBuildRequest request;
-        request.period = *PayslipPeriod::Of(QStringLiteral("T1"), 2024, 3, 10);
-        request.keepCorrections = [] { return true; };
-        for (const PayslipProblem& p : calc.Build(request).problems)
-            ADD_FAILURE() << p.Text().toStdString();
-    }
-    QDate today() const { return GetServerDate().date(); }
-    void exec(const QString& sql, const SqlParams& params = {}) { db().exec(sql, params); }
-    QVariant value(const QString& sql, const SqlParams& params = {}) { return db().scalar(sql, params); }
-
-    // Departments, posts, categories, paths and rights: the organisation the hires go into.
-    void organisation()
-    {
-        for (const auto& [code, name] : {std::pair{u"D1", u"办公室"}, std::pair{u"D2", u"车间"}})
-            exec(QStringLiteral("INSERT INTO 职能部门new (职能部门编号, 职能部门名称, 起始日期) VALUES (?, ?, ?)"),
-                 {QString::fromUtf16(code), QString::fromUtf16(name), QDate(2020, 1, 1)});
-        exec(QStringLiteral("INSERT INTO 岗位类别 (岗位类别编号, 岗位类别名称, 部门主管审批L, 部门主管审批X) VALUES ('C1', '职员', 0, 0)"));
-        const struct {
-            const char16_t* code;
-            const char16_t* dept;
-            const char16_t* name;
-        } posts[] = {{u"P01", u"D1", u"人事专员"}, {u"P11", u"D1", u"会计"}, {u"P12", u"D1", u"出纳"},
-                     {u"P13", u"D1", u"仓管"},     {u"P14", u"D1", u"档案员"}, {u"P21", u"D2", u"车工"},
-                     {u"P22", u"D2", u"钳工"}};
-        int serial = 0;
-        for (const auto& p : posts)
-            exec(QStringLiteral("INSERT INTO 岗位信息new (岗位代号, 流水号, 岗位名称, 职能部门代号, 岗位类别代号, 起始日期) "
-                                "VALUES (?, ?, ?, ?, 'C1', ?)"),
-                 {QString::fromUtf16(p.code), ++serial, QString::fromUtf16(p.name), QString::fromUtf16(p.dept), QDate(2020, 1, 1)});
-        exec(QStringLiteral("INSERT INTO 员工类别 (类别编号, 类别名称) VALUES ('01', '正式工')"));
-        exec(QStringLiteral("INSERT INTO 员工录用审批路径 (岗位类别, 序号, 部门编号, 岗位编号) VALUES ('C1', 1, 'D1', 'P01')"));
-        for (const char* right : {"人事", "排班设置", "工资支付"})
-            exec(QStringLiteral("INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES (?, 'D1', 'P01')"),
-                 {QString::fromUtf8(right)});
-    }
-
-    // A hire staged by the HR clerk, submitted and agreed on its only step with the typed staff number.
-    void hire(const Hire& h)
-    {
-        StaffRecord::RecordFields f;
-        f.insert(QStringLiteral("姓名"), QString::fromUtf8(h.name));
-        f.insert(QStringLiteral("性别"), QStringLiteral("男"));
-        f.insert(QStringLiteral("证件名"), QStringLiteral("身份证"));
-        const QString birth = QString::fromLatin1(h.birth);
-        f.insert(QStringLiteral("身份证号码"), IdNumber(QStringLiteral("110101") + birth + QString::fromLatin1(h.staffNo).right(3)));
-        f.insert(QStringLiteral("出生日期"), QDate::fromString(birth, QStringLiteral("yyyyMMdd")).toString(Qt::ISODate));
-        f.insert(QStringLiteral("员工类别"), QStringLiteral("正式工"));
-        f.insert(QStringLiteral("入职日期"), QString::fromLatin1(h.hired));
-        const Hiring::SavedHire staged =
-            Hiring::InsertStagedHire(db(), {f, QString::fromUtf8(h.post)}, QStringLiteral("办公室"), QStringLiteral("D1"));
-        SubmitStagedItem(db(), staged.id, QStringLiteral("D1"), today());
-        const qint64 step = value(QStringLiteral("SELECT ID FROM 员工录用审批 WHERE TempID = ? AND 审批日期 IS NULL"), {staged.id})
-                                .toLongLong();
-        const HrApproval::Approver approver{QStringLiteral("H001"), QStringLiteral("D1"), QStringLiteral("P01"),
-                                            QStringLiteral("人事甲"), today()};
-        const HrApproval::AgreeResult r =
-            HrApproval::AgreeStep(db(), {ApprovalFlow::Hire, step, staged.id}, approver, QStringLiteral("同意"),
-                                  HrApproval::NumberChoice{QString::fromLatin1(h.staffNo), std::nullopt}, QStringLiteral("h"));
-        ASSERT_EQ(r.outcome, HrApproval::AgreeOutcome::Finished);
-        ASSERT_EQ(r.staffNo, QString::fromLatin1(h.staffNo));
-    }
-
-    // The two attendance units with their scope, clerk and approval path; the calendar, tolerances and items.
-    void attendanceSetUp()
-    {
-        for (const auto& [code, name, dept, deptName] :
-             {std::tuple{u"K1", u"办公室考勤", u"D1", u"办公室"}, std::tuple{u"K2", u"车间考勤", u"D2", u"车间"}}) {
-            UnitFields f;
-            f.code = QString::fromUtf16(code);
-            f.name = QString::fromUtf16(name);
-            f.deptCode = QString::fromUtf16(dept);
-            f.deptText = f.deptCode + u' ' + QString::fromUtf16(deptName);
-            f.start = QDate(2024, 1, 1);
-            const qint64 id = CreateAttendanceUnit(db(), f);
-            ScopeChoice scope;
-            scope.shownDepartments = {f.deptCode};
-            scope.departments = {f.deptCode};
-            scope.postCategories = {QStringLiteral("C1")};
-            scope.staffCategories = {QStringLiteral("01")};
-            SaveUnitScope(db(), id, scope, today(), QStringLiteral("H001"));
-            AddClerk(db(), id, QStringLiteral("P01"), QDate(2024, 1, 1));
-            AddApprovalStep(db(), id, QStringLiteral("D1"), QStringLiteral("P01"));
-            units[f.code] = id;
-        }
-        std::map<int, CalendarDay> rest;
-        for (QDate d = kMarch1; d.month() == 3; d = d.addDays(1))
-            if (Weekend(d))
-                rest[d.day()] = CalendarDay::Weekend;
-        SaveHolidayMonth(db(), 2024, 3, rest);
-        SaveDayShiftHours(db(), QTime(8, 0), QTime(17, 0));
-        // Five minutes' grace either way, an hour's break, punches up to an hour early or late.
-        SaveTolerances(db(), {QStringLiteral("D1"), QStringLiteral("D2")},
-                       {{QStringLiteral("迟到"), 5}, {QStringLiteral("早退"), 5}, {QStringLiteral("休息"), 1},
-                        {QStringLiteral("早到"), 1}, {QStringLiteral("晚退"), 1}},
-                       QStringLiteral("H001"), GetServerDate());
-        AddAttendanceCategory(db(), {QStringLiteral("01"), QStringLiteral("迟到早退"), QString(), false, false});
-        AddAttendanceItem(db(), {QStringLiteral("CD"), QStringLiteral("迟到"), QStringLiteral("分钟"), QStringLiteral("01"), QString()});
-    }
-
-    // Items 0001 基本工资 and 0002 餐补 (personnel costs), 0003 迟到扣款, 0004 个人所得税;
-    // structure S1; tax threshold 5000 with three brackets; payslip type T1 over both departments with its
-    // clerk and approval path.
-    void payrollSetUp()
-    {
-        AddPayCategory(db(), {QStringLiteral("01"), QStringLiteral("工资"), QString(), false});
-        for (const auto& [code, name, category] :
-             {std::tuple{u"0001", u"基本工资", u"01"}, std::tuple{u"0002", u"餐补", u"01"}, std::tuple{u"0003", u"迟到扣款", u"01"},
-              std::tuple{u"0004", u"个人所得税", u"GDS"}}) {
-            PayItem i;
-            i.code = QString::fromUtf16(code);
-            i.name = QString::fromUtf16(name);
-            i.category = QString::fromUtf16(category);
-            i.contractual = i.code == u"0001";
-            i.personnelCost = i.code == u"0001" || i.code == u"0002";
-            AddPayItem(db(), i);
-        }
-        structureId = AddPayStructure(db(), QStringLiteral("S1"), QStringLiteral("标准"), QString(), QStringLiteral("0"));
-        std::vector<StructureLineEdit> edits;
-        for (const char* code : {"0001", "0002", "0003", "0004"}) {
-            StructureLineEdit e;
-            e.id = AddStructureLine(db(), structureId, QString::fromUtf8(code));
-            e.code = QString::fromUtf8(code);
-            e.shown = true;
-            e.amount = QStringLiteral("0");
-            e.payDay = QStringLiteral("10");
-            e.precision = QStringLiteral("分");
-            edits.push_back(e);
-        }
-        edits[0].gross = edits[0].taxed = true;
-        edits[1].gross = edits[1].taxed = true;
-        edits[2].gross = edits[2].taxed = edits[2].deduction = true;
-        edits[3].deduction = true;
-        SaveStructureLines(db(), structureId, edits);
-        // 餐补 20 a day attended ([0000]), 迟到扣款 2 a minute late.
-        AddAttendancePayRow(db(), QStringLiteral("S1"), QStringLiteral("0002"), kAttendedDaysCode, QStringLiteral("20"),
-                            QStringLiteral("分"));
-        AddAttendancePayRow(db(), QStringLiteral("S1"), QStringLiteral("0003"), QStringLiteral("CD"), QStringLiteral("2"),
-                            QStringLiteral("分"));
-
-        SaveTaxThreshold(db(), QStringLiteral("5000"));
-        SaveTaxItem(db(), QStringLiteral("0004"));
-        AddTaxBracket(db(), {0, 0, 3000, 3, 0});
-        AddTaxBracket(db(), {0, 3000, 12000, 10, 210});
-        AddTaxBracket(db(), {0, 12000, 25000, 20, 1410});
-        // A bracket leaving 25000 to 30000 without a rate is refused.
-        EXPECT_FALSE(messageOf([&] { AddTaxBracket(db(), {0, 30000, 40000, 25, 2660}); }).isEmpty());
-
-        exec(QStringLiteral("INSERT INTO 工资单类型 (类型编号, 类型名称, 开始日期) VALUES ('T1', '月薪', '2020-01-01')"));
-        for (const char* dept : {"D1", "D2"})
-            exec(QStringLiteral("INSERT INTO 工资单类型对应部门范围 (工资单类型, 部门编号) VALUES ('T1', ?)"), {QString::fromUtf8(dept)});
-        exec(QStringLiteral("INSERT INTO 工资单类型对应岗位类别范围 (工资单类别, 岗位类别编号) VALUES ('T1', 'C1')"));
-        exec(QStringLiteral("INSERT INTO 工资单类型对应员工类别范围 (工资单类别, 员工类别编号) VALUES ('T1', '01')"));
-        exec(QStringLiteral("INSERT INTO 工资事务处理人设置 (工资单类型编号, 部门编号, 岗位编号, 员工编号, 开始日期) "
-                            "VALUES ('T1', 'D1', 'P01', 'H001', '2020-01-01')"));
-        exec(QStringLiteral("INSERT INTO 工资审批路径 (工资单类别编号, 审批环节序号, 部门代号, 岗位代号, 起始日期) "
-                            "VALUES ('T1', 1, 'D1', 'P01', '2020-01-01')"));
-    }
-
-    // The set-up screen's save for the employee's post: attendance from March 1st, pay from March.
-    qint64 paySetUp(const QString& staffNo, const QString& post, const QString& basic, bool allToCard,
-                    const QString& cardAmount, const QString& cardNo)
-    {
-        PaySetupInput in;
-        in.staffNo = staffNo;
-        in.postCode = post;
-        in.staffCategoryName = QStringLiteral("正式工");
-        in.typeCode = QStringLiteral("T1");
-        in.structureId = structureId;
-        in.structureText = QStringLiteral("S1 标准");
-        in.lines = AllStructureLines(db(), structureId);
-        in.lines[0].amount = basic.toDouble();
-        in.attendanceStart = QStringLiteral("2024-03-01");
-        in.payStart = QStringLiteral("2024-03-01");
-        in.dayShift = true;
-        in.cardNo = cardNo;
-        in.cardAmount = cardAmount;
-        in.allToCard = allToCard;
-        in.taxed = true;
-        return SavePaySetup(db(), in, today()).membershipId;
-    }
-
-    // Every working day of March 08:00 to 17:00, through the per-person schedule's save.
-    void schedule(const QString& deptCode, const QStringList& staffNos)
-    {
-        std::vector<PersonScheduleDay> days;
-        for (const QString& no : staffNos)
-            for (QDate d = kMarch1; d.month() == 3; d = d.addDays(1))
-                if (!Weekend(d))
-                    days.push_back({no, d, QDateTime(d, QTime(8, 0)), QDateTime(d, QTime(17, 0)), std::nullopt, std::nullopt});
-        SavePersonDays(db(), deptCode, days);
-    }
-
-    static const SheetLine* lineOf(const AttendanceSheet& s, const QString& staffNo)
-    {
-        for (const SheetLine& l : s.lines)
-            if (l.staffNo == staffNo)
-                return &l;
-        return nullptr;
-    }
-    static double itemOf(const SheetLine& l, const QString& code)
-    {
-        const auto it = l.quantities.items.find(code);
-        return it == l.quantities.items.end() ? 0 : it->second;
-    }
-    // Submits the saved sheet and agrees its only step.
-    void approveSheet(qint64 sheetId, const QString& number)
-    {
-        SubmitAttendanceSheet(db(), sheetId, QStringLiteral("D1"), GetServerDate());
-        SheetStepDecision d;
-        d.sheetId = sheetId;
-        d.stepRowId = value(QStringLiteral("SELECT ID FROM 考勤表审批 WHERE 考勤表编号 = ? AND 审批日期 IS NULL"), {number}).toLongLong();
-        d.deptCode = QStringLiteral("D1");
-        d.postCode = QStringLiteral("P01");
-        d.approverName = QStringLiteral("人事甲");
-        d.on = today();
-        d.agreed = true;
-        ASSERT_EQ(DecideAttendanceSheetStep(db(), d), SheetDecisionOutcome::Approved);
-    }
-    static const PayslipRow* rowOf(const PayslipSheet& s, const QString& staffNo)
-    {
-        for (const PayslipRow& r : s.rows)
-            if (r.员工编号.trimmed() == staffNo)
-                return &r;
-        return nullptr;
-    }
-    static double amountOf(const PayslipRow& r, const char* code)
-    {
-        const int j = r.ItemIndex(QString::fromUtf8(code));
-        return j < 0 ? -999999 : r.items[size_t(j)].金额;
-    }
-
-    std::map<QString, qint64> units;
-    qint64 structureId = 0;
-};
 
 TEST_F(SmallCompany, FromTheHiresToTheBankFile)
 {
@@ -370,9 +54,9 @@ TEST_F(SmallCompany, FromTheHiresToTheBankFile)
     schedule(QStringLiteral("D1"), {a, b});
     schedule(QStringLiteral("D2"), {c, d});
 
-    // ---- March 16th: 孙三 moves to 仓管 of 办公室, staying on the works' sheet this month and paid on his old
-    // post for March. The move ends his works membership on the 16th and starts the office one a month
-    // later; the attendance clerk then starts it on the 17th, so each day of March has one unit.
+    // ---- March 16th: 孙三 moves to 仓管 of 办公室, on the office's sheet from the move on and paid on his
+    // old post for March. The move ends his works membership on the 15th and starts the office one on the
+    // 16th, so each day of March has one unit.
     at(QDate(2024, 3, 16));
     PostingOrder move;
     move.staffNo = c;
@@ -380,23 +64,23 @@ TEST_F(SmallCompany, FromTheHiresToTheBankFile)
     move.newPost = QStringLiteral("P13");
     move.date = QDate(2024, 3, 16);
     move.note = QStringLiteral("调岗");
+    move.attendThisMonth = false;
     EXPECT_TRUE(TransferWarnings(db(), move, TransferKind::Main).isEmpty());
     TransferPost(db(), move, TransferKind::Main, {QStringLiteral("H001"), GetServerDate()}, false);
     const auto memberships =
         db().rows(QStringLiteral("SELECT ID, 考勤ID, 设置日期, 终止日期 FROM 员工考勤部门设置 WHERE 员工编号 = ? ORDER BY ID"), {c});
     ASSERT_EQ(memberships.size(), 2u);
     EXPECT_EQ(memberships[0].integer(u"考勤ID"), units[QStringLiteral("K2")]);
-    EXPECT_EQ(memberships[0].date(u"终止日期"), QDate(2024, 3, 16));
+    EXPECT_EQ(memberships[0].date(u"终止日期"), QDate(2024, 3, 15));
     EXPECT_EQ(memberships[1].integer(u"考勤ID"), units[QStringLiteral("K1")]);
-    EXPECT_EQ(memberships[1].date(u"设置日期"), QDate(2024, 4, 16));
-    SetMemberStart(db(), memberships[1].integer(u"ID"), QDate(2024, 3, 17));
-    // His pay: the old roster row ends on the 16th, its copy on the new post starts a month later.
+    EXPECT_EQ(memberships[1].date(u"设置日期"), QDate(2024, 3, 16));
+    // His pay: the old roster row pays March, its copy on the new post from April.
     const auto roster = db().rows(QStringLiteral("SELECT 岗位编号, 开始日期, 终止日期 FROM 工资单类型对应员工 WHERE 员工编号 = ? ORDER BY 对应ID"),
                                   {c});
     ASSERT_EQ(roster.size(), 2u);
-    EXPECT_EQ(roster[0].date(u"终止日期"), QDate(2024, 3, 16));
+    EXPECT_EQ(roster[0].date(u"终止日期"), QDate(2024, 3, 31));
     EXPECT_EQ(roster[1].text(u"岗位编号"), QStringLiteral("P13"));
-    EXPECT_EQ(roster[1].date(u"开始日期"), QDate(2024, 4, 16));
+    EXPECT_EQ(roster[1].date(u"开始日期"), QDate(2024, 4, 1));
 
     // ---- April 1st: the clock records of March, imported under the four-digit codes.
     at(QDate(2024, 4, 1));
@@ -441,7 +125,7 @@ TEST_F(SmallCompany, FromTheHiresToTheBankFile)
     AttendanceSheet works = BuildMonthSheet(db(), units[QStringLiteral("K2")], 2024, 3, tolerances, false);
     RunMatching(db(), office, MatchScope::All, today());
     RunMatching(db(), works, MatchScope::All, today());
-    // 21 scheduled days each, none taken off; 孙三's split after the 16th: 11 on the works' sheet (1, 4-8,
+    // 21 scheduled days each, none taken off; 孙三's split at the 16th: 11 on the works' sheet (1, 4-8,
     // 11-15), 10 on the office's (18-22, 25-29), so 21 once in all.
     ASSERT_EQ(office.lines.size(), 3u);
     ASSERT_EQ(works.lines.size(), 2u);

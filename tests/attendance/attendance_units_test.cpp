@@ -27,12 +27,14 @@ TEST_F(AttendanceUnitsTest, LatestLiveScopeRowDecides)
     EXPECT_FALSE(AttendanceUnitOfDepartment(db(), "D2").has_value());
 }
 
-TEST(MembershipEndDateTest, TheDateOrAMonthBefore)
+TEST(MembershipEndDateTest, TheMonthsLastDayOrThePreviousMonths)
 {
     EXPECT_EQ(MembershipEndDate(QDate(2024, 3, 31), true), QDate(2024, 3, 31));
+    EXPECT_EQ(MembershipEndDate(QDate(2024, 3, 1), true), QDate(2024, 3, 31));
+    EXPECT_EQ(MembershipEndDate(QDate(2024, 2, 10), true), QDate(2024, 2, 29));
     EXPECT_EQ(MembershipEndDate(QDate(2024, 3, 31), false), QDate(2024, 2, 29));
-    EXPECT_EQ(MembershipEndDate(QDate(2023, 3, 31), false), QDate(2023, 2, 28));
-    EXPECT_EQ(MembershipEndDate(QDate(2024, 1, 15), false), QDate(2023, 12, 15));
+    EXPECT_EQ(MembershipEndDate(QDate(2023, 3, 1), false), QDate(2023, 2, 28));
+    EXPECT_EQ(MembershipEndDate(QDate(2024, 1, 15), false), QDate(2023, 12, 31));
 }
 
 TEST_F(AttendanceUnitsTest, EndingTouchesOnlyTheOpenRowsOfThePost)

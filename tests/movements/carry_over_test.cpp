@@ -13,24 +13,32 @@ struct RuleCase {
     QDate a1, a2, p1, p2;
 };
 
+// Day-exact dates: attendance ends the day before the new row starts, pay ends on a month's last day and
+// starts on a 1st, so no day is on two sheets or none and no month is paid twice or not at all.
 TEST(CarryOverRulesTest, DatesFollowTheFourRules)
 {
     const RuleCase cases[] = {
-        {"pay box unticked, nothing ended this month", QDate(2022, 1, 31), false, false, QDate(2021, 12, 31), QDate(2022, 1, 31),
-         QDate(2021, 12, 31), QDate(2022, 1, 31)},
-        {"boxes ticked, nothing ended this month", QDate(2022, 1, 31), false, true, QDate(2022, 1, 31), QDate(2022, 2, 28),
-         QDate(2022, 1, 31), QDate(2022, 2, 28)},
-        {"boxes ticked, a membership already ended this month", QDate(2022, 1, 31), true, true, QDate(2021, 12, 31),
-         QDate(2022, 2, 28), QDate(2021, 12, 31), QDate(2022, 2, 28)},
-        {"boxes unticked, a membership already ended this month", QDate(2022, 1, 31), true, false, QDate(2021, 12, 31),
-         QDate(2022, 1, 31), QDate(2021, 12, 31), QDate(2022, 2, 28)},
-        {"end of March less one month is the end of February", QDate(2022, 3, 31), false, false, QDate(2022, 2, 28),
-         QDate(2022, 3, 31), QDate(2022, 2, 28), QDate(2022, 3, 31)},
-        {"leap year", QDate(2024, 3, 31), false, true, QDate(2024, 3, 31), QDate(2024, 4, 30), QDate(2024, 3, 31),
-         QDate(2024, 4, 30)},
+        {"boxes unticked, mid-month", QDate(2022, 1, 17), false, false, QDate(2022, 1, 16), QDate(2022, 1, 17),
+         QDate(2021, 12, 31), QDate(2022, 1, 1)},
+        {"boxes ticked, mid-month", QDate(2022, 1, 17), false, true, QDate(2022, 1, 31), QDate(2022, 2, 1),
+         QDate(2022, 1, 31), QDate(2022, 2, 1)},
+        {"boxes ticked, pay already ended this month", QDate(2022, 1, 17), true, true, QDate(2022, 1, 31),
+         QDate(2022, 2, 1), QDate(2021, 12, 31), QDate(2022, 2, 1)},
+        {"boxes unticked, pay already ended this month", QDate(2022, 1, 17), true, false, QDate(2022, 1, 16),
+         QDate(2022, 1, 17), QDate(2021, 12, 31), QDate(2022, 2, 1)},
+        {"on the 1st, unticked", QDate(2022, 3, 1), false, false, QDate(2022, 2, 28), QDate(2022, 3, 1),
+         QDate(2022, 2, 28), QDate(2022, 3, 1)},
+        {"on the last day, ticked", QDate(2022, 1, 31), false, true, QDate(2022, 1, 31), QDate(2022, 2, 1),
+         QDate(2022, 1, 31), QDate(2022, 2, 1)},
+        {"leap year", QDate(2024, 2, 15), false, true, QDate(2024, 2, 29), QDate(2024, 3, 1), QDate(2024, 2, 29),
+         QDate(2024, 3, 1)},
+        {"over the year's end, unticked", QDate(2023, 12, 10), false, false, QDate(2023, 12, 9), QDate(2023, 12, 10),
+         QDate(2023, 11, 30), QDate(2023, 12, 1)},
+        {"over the year's end, ticked", QDate(2023, 12, 10), false, true, QDate(2023, 12, 31), QDate(2024, 1, 1),
+         QDate(2023, 12, 31), QDate(2024, 1, 1)},
     };
     for (const RuleCase& c : cases) {
-        EXPECT_EQ(RuleA1(c.d, c.flag, c.box), c.a1) << c.what;
+        EXPECT_EQ(RuleA1(c.d, c.box), c.a1) << c.what;
         EXPECT_EQ(RuleA2(c.d, c.box), c.a2) << c.what;
         EXPECT_EQ(RuleP1(c.d, c.flag, c.box), c.p1) << c.what;
         EXPECT_EQ(RuleP2(c.d, c.flag, c.box), c.p2) << c.what;
@@ -67,7 +75,7 @@ TEST_F(CarryOverTest, AttendanceMovesIntoTheLiveUnitWithItsFlags)
         t.commit();
     }
     // Unit 12's live scope covers 销售部; the ended row of unit 13 does not count.
-    EXPECT_EQ(attendanceRows("1001"), (QStringList{"P1:11:2021-01-01:2024-03-15", "P3:12:2024-04-15:"}));
+    EXPECT_EQ(attendanceRows("1001"), (QStringList{"P1:11:2021-01-01:2024-03-31", "P3:12:2024-04-01:"}));
     const auto moved = db().row("SELECT * FROM 员工考勤部门设置 WHERE 岗位编号 = 'P3'");
     EXPECT_EQ(moved->integer(u"常日班"), 1);
     EXPECT_EQ(moved->integer(u"综合工时"), 0);
@@ -77,10 +85,10 @@ TEST_F(CarryOverTest, AttendanceMovesIntoTheLiveUnitWithItsFlags)
 
 }
 
-TEST_F(CarryOverTest, AnEndingEarlierInTheMonthEndsTheRowAMonthEarly)
+TEST_F(CarryOverTest, AnEndingEarlierInTheMonthChangesNoAttendanceDate)
 {
-    // A second move within one month: the old row ends a month before D even with the box ticked; the
-    // new row starts at D+1 with the box ticked, at D without it.
+    // A second move within one month: the row the first move started next month ends before it starts
+    // (it holds no day); the first row keeps March to its end, so the new row starts after it.
     db().exec("INSERT INTO 员工考勤部门设置 (考勤ID, 岗位编号, 员工编号, 设置日期, 终止日期) VALUES (11, 'PX', '1001', '2020-01-01', '2024-03-01')");
     {
         Transaction t(db());
@@ -88,16 +96,16 @@ TEST_F(CarryOverTest, AnEndingEarlierInTheMonthEndsTheRowAMonthEarly)
         t.commit();
     }
     EXPECT_EQ(attendanceRows("1001"),
-              (QStringList{"P1:11:2021-01-01:2024-02-15", "PX:11:2020-01-01:2024-03-01", "P3:12:2024-04-15:"}));
+              (QStringList{"P1:11:2021-01-01:2024-03-31", "PX:11:2020-01-01:2024-03-01", "P3:12:2024-04-01:"}));
     {
         Transaction t(db());
         考勤位置变更(db(), context(QDate(2024, 3, 20), false, true), "P4", "P3", "主要岗位");
         t.commit();
     }
-    EXPECT_EQ(attendanceRows("1001").mid(2), (QStringList{"P3:12:2024-04-15:2024-02-20", "P4:12:2024-03-20:"}));
+    EXPECT_EQ(attendanceRows("1001").mid(2), (QStringList{"P3:12:2024-04-01:2024-03-19", "P4:12:2024-04-01:"}));
 }
 
-TEST_F(CarryOverTest, LeavingRulesCopyOnlyTheDayShiftAndIgnoreTheMonthFlag)
+TEST_F(CarryOverTest, LeavingRulesCopyOnlyTheDayShift)
 {
     db().exec("INSERT INTO 员工考勤部门设置 (考勤ID, 岗位编号, 员工编号, 设置日期, 终止日期) VALUES (11, 'PX', '1001', '2020-01-01', '2024-03-01')");
     {
@@ -106,7 +114,7 @@ TEST_F(CarryOverTest, LeavingRulesCopyOnlyTheDayShiftAndIgnoreTheMonthFlag)
         t.commit();
     }
     EXPECT_EQ(attendanceRows("1001"),
-              (QStringList{"P1:11:2021-01-01:2024-03-15", "PX:11:2020-01-01:2024-03-01", "P3:12:2024-04-15:"}));
+              (QStringList{"P1:11:2021-01-01:2024-03-31", "PX:11:2020-01-01:2024-03-01", "P3:12:2024-04-01:"}));
     const auto moved = db().row("SELECT * FROM 员工考勤部门设置 WHERE 岗位编号 = 'P3'");
     EXPECT_EQ(moved->integer(u"常日班"), 1);
     EXPECT_TRUE(moved->isNull(u"工时标准")) << "left to the table's default";
@@ -119,7 +127,7 @@ TEST_F(CarryOverTest, NoUnitEndsTheRowByRuleA1AndAddsNothing)
         考勤位置变更(db(), context(QDate(2024, 3, 15), false, true), "P6", "P1", "主要岗位");
         t.commit();
     }
-    EXPECT_EQ(attendanceRows("1001"), (QStringList{"P1:11:2021-01-01:2024-02-15"}));
+    EXPECT_EQ(attendanceRows("1001"), (QStringList{"P1:11:2021-01-01:2024-03-14"}));
     // Without an open row on the old post nothing is added for the new one.
     {
         Transaction t(db());
@@ -137,7 +145,7 @@ TEST_F(CarryOverTest, PayIsCarriedWithItsItemsInForce)
         保留福利待遇(db(), context(QDate(2022, 1, 31), true, false), newHolding, mainHolding, "P3");
         t.commit();
     }
-    EXPECT_EQ(rosterRows("1001"), (QStringList{"P1:T1:2021-01-01:2021-12-31", "P3:T1:2022-01-31:"}));
+    EXPECT_EQ(rosterRows("1001"), (QStringList{"P1:T1:2021-01-01:2021-12-31", "P3:T1:2022-01-01:"}));
     const auto copy = db().row("SELECT * FROM 工资单类型对应员工 WHERE 岗位编号 = 'P3'");
     EXPECT_EQ(copy->integer(u"岗位员工ID"), newHolding);
     EXPECT_EQ(copy->text(u"部门编号"), QStringLiteral("0103"));
@@ -166,7 +174,7 @@ TEST_F(CarryOverTest, AStructureEndedThisMonthShiftsBothPayDates)
         t.commit();
     }
     EXPECT_EQ(rosterRows("1001"),
-              (QStringList{"P1:T1:2021-01-01:2021-12-31", "PX:T1:2020-01-01:2022-01-05", "P3:T1:2022-02-28:"}))
+              (QStringList{"P1:T1:2021-01-01:2021-12-31", "PX:T1:2020-01-01:2022-01-05", "P3:T1:2022-02-01:"}))
         << "whatever the pay box says";
 }
 

@@ -55,8 +55,9 @@ TEST_F(PostMovementsTest, TransferOfTheOnlyPostCarriesAttendanceAndPay)
     EXPECT_EQ(value("SELECT 主要岗位 FROM 岗位员工new WHERE 岗位员工ID = ?", {id}).toInt(), 1);
     EXPECT_EQ(value("SELECT 岗位编号 FROM 员工档案 WHERE 工号 = '1001'").toString(), QStringLiteral("P3"));
     EXPECT_EQ(logRows(), (QStringList{"调岗:P1>P3@2024-03-15"}));
-    EXPECT_EQ(attendanceRows("1001"), (QStringList{"P1:11:2021-01-01:2024-03-15", "P3:12:2024-04-15:"}));
-    EXPECT_EQ(rosterRows("1001"), (QStringList{"P1:T1:2021-01-01:2024-03-15", "P3:T1:2024-04-15:"}));
+    // Both boxes ticked: March stays on the old post's sheet and roster row, the new ones start in April.
+    EXPECT_EQ(attendanceRows("1001"), (QStringList{"P1:11:2021-01-01:2024-03-31", "P3:12:2024-04-01:"}));
+    EXPECT_EQ(rosterRows("1001"), (QStringList{"P1:T1:2021-01-01:2024-03-31", "P3:T1:2024-04-01:"}));
     EXPECT_EQ(value("SELECT 岗位员工ID FROM 工资单类型对应员工 WHERE 岗位编号 = 'P3'").toLongLong(), id);
 }
 
@@ -74,13 +75,12 @@ TEST_F(PostMovementsTest, PartTimeTransferThatBecomesTheMainPost)
     EXPECT_TRUE(value("SELECT 离岗日期 FROM 岗位员工new WHERE 岗位员工ID = ?", {mainHolding}).isNull());
     EXPECT_FALSE(value("SELECT 离岗日期 FROM 岗位员工new WHERE 岗位员工ID = ?", {partTime}).isNull());
     EXPECT_EQ(value("SELECT 岗位编号 FROM 员工档案 WHERE 工号 = '1001'").toString(), QStringLiteral("P3"));
-    // The main post's attendance row moves; the moved post's row then ends a month early, as the
-    // main row has just ended this month.
+    // The main post's attendance row moves and the moved post's row ends, both keeping March (box ticked).
     EXPECT_EQ(attendanceRows("1001"),
-              (QStringList{"P1:11:2021-01-01:2024-03-15", "P2:11:2021-01-01:2024-02-15", "P3:12:2024-04-15:"}));
-    // Both roster rows are carried to the new holding.
-    EXPECT_EQ(rosterRows("1001"), (QStringList{"P1:T1:2021-01-01:2024-02-15", "P2:T1:2021-01-01:2024-02-15",
-                                               "P3:T1:2024-03-15:", "P3:T1:2024-03-15:"}));
+              (QStringList{"P1:11:2021-01-01:2024-03-31", "P2:11:2021-01-01:2024-03-31", "P3:12:2024-04-01:"}));
+    // Both roster rows are carried to the new holding, which pays March (pay box unticked).
+    EXPECT_EQ(rosterRows("1001"), (QStringList{"P1:T1:2021-01-01:2024-02-29", "P2:T1:2021-01-01:2024-02-29",
+                                               "P3:T1:2024-03-01:", "P3:T1:2024-03-01:"}));
     EXPECT_EQ(count("SELECT COUNT(*) FROM 工资单类型对应员工 WHERE 岗位员工ID = ?", {id}), 2);
 }
 
@@ -94,7 +94,7 @@ TEST_F(PostMovementsTest, TransferOfTheMainPostWhilePartTimePostsStay)
     EXPECT_EQ(value("SELECT 主要岗位 FROM 岗位员工new WHERE 岗位代号 = 'P2' AND 离岗日期 IS NULL").toInt(), 0);
     EXPECT_EQ(value("SELECT 岗位编号 FROM 员工档案 WHERE 工号 = '1001'").toString(), QStringLiteral("P4"));
     EXPECT_EQ(logRows(), (QStringList{"调岗:P1>P4@2024-03-15"}));
-    EXPECT_EQ(rosterRows("1001"), (QStringList{"P1:T1:2021-01-01:2024-03-15", "P2:T1:2021-01-01:", "P4:T1:2024-04-15:"}));
+    EXPECT_EQ(rosterRows("1001"), (QStringList{"P1:T1:2021-01-01:2024-03-31", "P2:T1:2021-01-01:", "P4:T1:2024-04-01:"}));
 }
 
 TEST_F(PostMovementsTest, PartTimeTransferStaysPartTime)
@@ -107,7 +107,7 @@ TEST_F(PostMovementsTest, PartTimeTransferStaysPartTime)
     expectInvariants("part-time transfer");
     EXPECT_EQ(value("SELECT 岗位编号 FROM 员工档案 WHERE 工号 = '1001'").toString(), QStringLiteral("P1"));
     EXPECT_EQ(value("SELECT 岗位情况 FROM 员工考勤部门设置 WHERE 岗位编号 = 'P4'").toString(), QStringLiteral("兼职岗位"));
-    EXPECT_EQ(rosterRows("1001"), (QStringList{"P1:T1:2021-01-01:", "P2:T1:2021-01-01:2024-03-15"}))
+    EXPECT_EQ(rosterRows("1001"), (QStringList{"P1:T1:2021-01-01:", "P2:T1:2021-01-01:2024-03-31"}))
         << "renewed pay: the roster row only ends";
 }
 
@@ -140,8 +140,8 @@ TEST_F(PostMovementsTest, AMoveWithoutUnitOrPayslipTypeIsWarnedAndAllOrNothing)
     EXPECT_TRUE(logRows().isEmpty()) << "the holding change rolled back with the carry-over";
     TransferPost(db(), o, TransferKind::Main, stamp(), true);
     expectInvariants("warned transfer");
-    EXPECT_EQ(attendanceRows("1001"), (QStringList{"P1:11:2021-01-01:2024-03-15"}));
-    EXPECT_EQ(rosterRows("1001"), (QStringList{"P1:T1:2021-01-01:2024-03-15"}));
+    EXPECT_EQ(attendanceRows("1001"), (QStringList{"P1:11:2021-01-01:2024-03-31"}));
+    EXPECT_EQ(rosterRows("1001"), (QStringList{"P1:T1:2021-01-01:2024-03-31"}));
 }
 
 TEST_F(PostMovementsTest, TwoWorkstationsTakingOnePost)
@@ -172,9 +172,9 @@ TEST_F(PostMovementsTest, MainPostChangeCarriesFromTheOldMainPost)
     EXPECT_EQ(logRows(), (QStringList{"主职调整:P1>P2@2024-03-15"}));
     EXPECT_EQ(value("SELECT 岗位编号 FROM 员工档案 WHERE 工号 = '1001'").toString(), QStringLiteral("P2"));
     EXPECT_EQ(attendanceRows("1001"),
-              (QStringList{"P1:11:2021-01-01:2024-03-15", "P2:11:2021-01-01:", "P2:11:2024-04-15:"}));
+              (QStringList{"P1:11:2021-01-01:2024-03-31", "P2:11:2021-01-01:", "P2:11:2024-04-01:"}));
     EXPECT_EQ(rosterRows("1001"),
-              (QStringList{"P1:T1:2021-01-01:2024-03-15", "P2:T1:2021-01-01:", "P2:T1:2024-04-15:"}));
+              (QStringList{"P1:T1:2021-01-01:2024-03-31", "P2:T1:2021-01-01:", "P2:T1:2024-04-01:"}));
     change.newMainHolding = partTime;
     EXPECT_EQ(messageOf([&] { ChangeMainPostWithCarryOver(db(), change, false); }),
               QStringLiteral("您选择的新主要岗位已经是主要岗位，不必调整。"));
@@ -193,8 +193,8 @@ TEST_F(PostMovementsTest, LeavingAPost)
     EXPECT_EQ(left->date(u"离岗日期"), QDate(2024, 3, 15));
     EXPECT_EQ(left->text(u"离岗说明"), QStringLiteral("调离"));
     EXPECT_EQ(value("SELECT 岗位编号 FROM 员工档案 WHERE 工号 = '1001'").toString(), QStringLiteral("P1"));
-    EXPECT_EQ(attendanceRows("1001"), (QStringList{"P1:11:2021-01-01:", "P2:11:2021-01-01:2024-02-15"}))
-        << "attendance box unticked: a month before";
+    EXPECT_EQ(attendanceRows("1001"), (QStringList{"P1:11:2021-01-01:", "P2:11:2021-01-01:2024-02-29"}))
+        << "attendance box unticked: off March's sheet";
     EXPECT_EQ(rosterRows("1001"), (QStringList{"P1:T1:2021-01-01:", "P2:T1:2021-01-01:"}))
         << "the roster row stays for the payroll clerk";
 
@@ -205,7 +205,7 @@ TEST_F(PostMovementsTest, LeavingAPost)
     EXPECT_TRUE(value("SELECT 岗位编号 FROM 员工档案 WHERE 工号 = '1001'").isNull());
     EXPECT_EQ(logRows(), (QStringList{"兼职离岗:P2>@2024-03-15", "离岗:P1>@2024-03-15"}));
     EXPECT_EQ(attendanceRows("1001").first(), QStringLiteral("P1:11:2021-01-01:2024-03-15"))
-        << "the leave-post screen ends by its box alone, whatever ended this month";
+        << "box ticked: his days on the post end on the leave date, whatever ended this month";
     EXPECT_FALSE(messageOf([&] { LeavePost(db(), o); }).isEmpty()) << "a post already left";
 }
 

@@ -87,8 +87,8 @@ TEST_F(BrowserActionsTest, ResignationEndsEveryHoldingWithItsLogAndEveryMembersh
     EXPECT_EQ(DateOf(value("SELECT 合同中止日期 FROM 员工合同信息 WHERE 合同编号 = 'HT-1'")), r.date);
     EXPECT_TRUE(value("SELECT 合同中止日期 FROM 员工合同信息 WHERE 合同编号 = 'HT-2'").isNull()) << "in approval";
 
-    // Attendance ends a month before (last day of February), pay on the date; both ended posts and
-    // the row's post; the post he never held keeps its membership.
+    // Attendance ends before the month (last day of February), pay keeps the month (its last day); both
+    // ended posts and the row's post; the post he never held keeps its membership.
     EXPECT_EQ(DateOf(value("SELECT 终止日期 FROM 员工考勤部门设置 WHERE 岗位编号 = 'P-B'")), QDate(2024, 2, 29));
     EXPECT_EQ(DateOf(value("SELECT 终止日期 FROM 员工考勤部门设置 WHERE 岗位编号 = 'P-A'")), QDate(2024, 2, 29));
     EXPECT_EQ(DateOf(value("SELECT 终止日期 FROM 工资单类型对应员工 WHERE 岗位编号 = 'P-B'")), r.date);
