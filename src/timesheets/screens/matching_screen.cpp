@@ -219,9 +219,7 @@ frm考勤表::frm考勤表(QWidget* parent) : QWidget(parent)
     fillSheetGrid();
 
     Guarded([this] {
-        Database& db = MainConnection();
         Text6->setText(GetServerDate().date().toString(QStringLiteral("yyyy-MM")));
-        sheet_.tolerances = LoadShiftTolerances(db, CurrentDeptCode());
         读取节假日设置();
         loadKQLX();
         if (Combo2->count() > 0) {
