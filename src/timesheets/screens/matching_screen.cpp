@@ -404,21 +404,23 @@ void frm考勤表::buildButtons()
     Picture1->setObjectName(QStringLiteral("Picture1"));
     auto* h = new QHBoxLayout(Picture1);
     h->setContentsMargins(4, 2, 4, 2);
-    Command2 = Make::Button(Picture1, "Command2", QStringLiteral("考勤处理"));
+    // Created in the bar's order, which the focus chain follows.
     Command4 = Make::Button(Picture1, "Command4", QStringLiteral("新建考勤表"));
+    Command2 = Make::Button(Picture1, "Command2", QStringLiteral("考勤处理"));
     Command3 = Make::Button(Picture1, "Command3", QStringLiteral("考勤数据匹配"));
-    Command10 = Make::Button(Picture1, "Command10", QStringLiteral("提交考勤表"));
-    Command11 = Make::Button(Picture1, "Command11", QStringLiteral("保存考勤表"));
-    Command13 = Make::Button(Picture1, "Command13", QStringLiteral("根据输入数据新建考勤表"));
-    Command19 = Make::Button(Picture1, "Command19", QStringLiteral("输出EXCEL"));
+    Command18 = Make::Button(Picture1, "Command18", QStringLiteral("…"));
     Command9 = Make::Button(Picture1, "Command9", QStringLiteral("批处理选择确定"));
     Command17 = Make::Button(Picture1, "Command17", QStringLiteral("取消批处理"));
-    Command18 = Make::Button(Picture1, "Command18", QStringLiteral("…"));
+    Command11 = Make::Button(Picture1, "Command11", QStringLiteral("保存考勤表"));
+    Command10 = Make::Button(Picture1, "Command10", QStringLiteral("提交考勤表"));
+    Command19 = Make::Button(Picture1, "Command19", QStringLiteral("输出EXCEL"));
     Command6 = Make::Button(Picture1, "Command6", QStringLiteral("退出"));
-    for (QPushButton* b : {Command2, Command4, Command3, Command10, Command11, Command13, Command19, Command9, Command17, Command18})
+    Command13 = Make::Button(Picture1, "Command13", QStringLiteral("根据输入数据新建考勤表"));
+    for (QPushButton* b : {Command4, Command2, Command3, Command18, Command9, Command17, Command11, Command10, Command19})
         h->addWidget(b);
     h->addStretch(1);
     h->addWidget(Command6);
+    h->addWidget(Command13);
     Command2->setEnabled(false);
     Command3->setEnabled(false);
     for (QPushButton* b : {Command9, Command17, Command18})
