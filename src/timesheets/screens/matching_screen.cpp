@@ -721,7 +721,12 @@ void frm考勤表::fillSheetGrid()
         g->setTextMatrix(1, c, c < 5 ? top[c] : second[c - 5]);
         g->setColWidth(c, g->textWidthTwips(top[c] + QString(widths[c], u' ')));
         g->setFixedAlignment(c, FlexGrid::flexAlignCenterCenter);
-        g->setMergeCol(c, c <= 4 || c == 9);
+        // The texts of 部门 to 姓名 merge down the lines as down the header; 序 and 夜班数 are numbers: their
+        // header stands once over both rows, their lines never merge.
+        if (c == 0 || c == 9)
+            g->setMergeHeaderCol(c, true);
+        else
+            g->setMergeCol(c, c <= 4);
     }
     for (int c : {0, 1, 2, 3, 4})
         g->setColAlignment(c, FlexGrid::flexAlignLeftCenter);
