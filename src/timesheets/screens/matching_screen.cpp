@@ -1299,6 +1299,30 @@ void frm考勤表::Check4_Click()
 
 void frm考勤表::Combo2_Click()
 {
-    if (获取考勤信息())
+    const qint64 chosen = Combo2->currentIndex() < 0 ? 0 : Combo2->currentData().toLongLong();
+    if (chosen != selectedGroupId_ && !clearSheetOfOtherUnit()) {
+        // The clerk keeps the unsaved sheet: the list shows its unit again.
+        Combo2->setCurrentIndex(Combo2->findData(selectedGroupId_));
+        return;
+    }
+    if (获取考勤信息()) {
+        读取节假日设置();  // the new unit's period, by its own cut-off day
         考勤表列表();
+    }
+}
+
+bool frm考勤表::clearSheetOfOtherUnit()
+{
+    // One unit's sheet never stays on the screen under another unit, where it could be saved or processed.
+    if (hasUnsavedChanges() &&
+        !Dialogs::Ask(QStringLiteral("考勤表已修改但尚未保存，是否放弃修改？"), Dialogs::AppTitle(), MsgIcon::Exclamation))
+        return false;
+    resetForSheet();
+    setSheet(AttendanceSheet{});
+    newSheet_ = false;
+    markSheetSaved();
+    Command10->setText(QStringLiteral("提交考勤表"));
+    for (QPushButton* b : {Command10, Command11, Command3, Command2})
+        b->setEnabled(false);
+    return true;
 }
