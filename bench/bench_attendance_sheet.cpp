@@ -48,6 +48,7 @@ qint64 fill(Database& db)
                                                    "考勤截止日期) VALUES ('B1', '基准组', 'D', '部门', ?, 0)"),
                                     {QDate(2020, 1, 1)}, QStringLiteral("考勤ID"));
     db.exec(QStringLiteral("INSERT INTO 常日班上下班时间设置 (上班时间, 下班时间) VALUES ('08:30:00', '17:30:00')"));
+    db.exec(QStringLiteral("INSERT INTO 考勤上下班时间区间设置 (考勤部门编号, 项目, 值) VALUES ('D', '休息', 1)"));
     for (int c = 0; c < 3; ++c)
         db.exec(QStringLiteral("INSERT INTO 考勤类别 (考勤类别编号, 类别, 扣减, 调休单) VALUES (?, ?, ?, 0)"),
                 {QStringLiteral("C%1").arg(c), QStringLiteral("类别%1").arg(c), c < 2 ? 1 : 0});
@@ -144,7 +145,7 @@ void BM_AttendanceSheet(benchmark::State& state)
         AttendanceSheet s;
         {
             ReadCapture capture;
-            s = BuildMonthSheet(*db, unitId, 2024, 5, ShiftTolerances{0, 0, 1, 0, 0}, false);
+            s = BuildMonthSheet(*db, unitId, 2024, 5, false);
             reads = capture.reads();
         }
         const double create = seconds(t);

@@ -494,7 +494,7 @@ QRect FlexGrid::fixedCellBlock(int row, int col) const
         if (text.isEmpty() || text != fixedText(r - 1, first))
             return false;
         for (int c = first; c <= last; ++c)
-            if (!MergeCol(c))
+            if (!MergeHeaderCol(c))
                 return false;
         if (mergeCells_ == flexMergeRestrictColumns || mergeCells_ == flexMergeRestrictAll)
             for (int c = 0; c < first; ++c)
@@ -869,13 +869,25 @@ void FlexGrid::setMergeCells(int mode)
 
 bool FlexGrid::MergeCol(int col) const
 {
-    return col >= 0 && col < cols_ && mergeCol_[static_cast<size_t>(col)] != 0;
+    return col >= 0 && col < cols_ && mergeCol_[static_cast<size_t>(col)] == 1;
 }
 
 void FlexGrid::setMergeCol(int col, bool merge)
 {
     checkCol(col);
     mergeCol_[static_cast<size_t>(col)] = merge ? 1 : 0;
+    markData();
+}
+
+bool FlexGrid::MergeHeaderCol(int col) const
+{
+    return col >= 0 && col < cols_ && mergeCol_[static_cast<size_t>(col)] != 0;
+}
+
+void FlexGrid::setMergeHeaderCol(int col, bool merge)
+{
+    checkCol(col);
+    mergeCol_[static_cast<size_t>(col)] = merge ? 2 : 0;
     markData();
 }
 

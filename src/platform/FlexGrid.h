@@ -116,6 +116,11 @@ public:
     void setMergeCells(int mode);
     bool MergeCol(int col) const;
     void setMergeCol(int col, bool merge);
+    // A column whose header cells merge (one title over the header rows) while its data cells never do: a
+    // number column, where equal neighbours are different rows' figures. MergeCol reads false for it;
+    // MergeHeaderCol reads true for it and for a MergeCol column.
+    bool MergeHeaderCol(int col) const;
+    void setMergeHeaderCol(int col, bool merge);
     bool MergeRow(int row) const;
     void setMergeRow(int row, bool merge);
     // Whether the cell shows as one with the cell above it (merged columns) or left of it (merged rows).
@@ -192,7 +197,7 @@ private:
     std::vector<int> colWidth_;      // twips; -1 default
     std::vector<int> colAlign_;
     std::vector<int> fixedAlign_;
-    std::vector<char> mergeCol_;
+    std::vector<char> mergeCol_;     // 0 never, 1 every row, 2 the header rows only
     std::vector<char> colCodes_;
     QString formatString_;
     int row_ = 1, col_ = 1, rowSel_ = 1, colSel_ = 1;

@@ -90,9 +90,9 @@ void DeleteSheetLines(Database& db, const QString& number);
 // 新增考勤表: the group's sheet of the month built from its members in force, their schedules or the
 // calendar over the days each line's membership covers, and the day items settled in the period; with its
 // month records. Throws AppError "未设置YYYY年MM月的节假日，请设置" when the month has no holiday row. Lines by
-// department, then name (byName) or staff number.
-AttendanceSheet BuildMonthSheet(Database& db, qint64 unitId, int year, int month, const ShiftTolerances& tolerances,
-                                bool byName);
+// department, then name (byName) or staff number. The tolerances are those of the group's own department
+// (考勤部门编号), whoever builds the sheet.
+AttendanceSheet BuildMonthSheet(Database& db, qint64 unitId, int year, int month, bool byName);
 // Scheduled figures of an employee over days of the schedule (休假 = 0, public holidays left out).
 struct ScheduledFigures {
     int days = 0;
@@ -110,7 +110,8 @@ double 获取工作工时(Database& db, const QString& staffNo, const Attendance
 
 // 读取考勤表: the stored sheet with its lines (kept apart by 详细ID; a line whose department, post or
 // employee is gone shows its codes), item quantities, period, items and month records. The sheet's
-// state is the header's state text. Throws AppError when the sheet is gone.
+// state is the header's state text; the tolerances are those of the group's own department. Throws
+// AppError when the sheet is gone.
 AttendanceSheet OpenAttendanceSheet(Database& db, qint64 sheetId, bool byName);
 
 // 保存考勤表 of a new sheet: header under a new number, lines and one item row per line and item, and the
@@ -125,4 +126,4 @@ void SaveOpenAttendanceSheet(Database& db, AttendanceSheet& sheet);
 void DeleteAttendanceSheet(Database& db, qint64 sheetId);
 // 重建考勤表: the lines of a saved unsubmitted sheet built again from the group's members and days, under
 // the same header and number, in one transaction. Returns the rebuilt sheet.
-AttendanceSheet 重建考勤表(Database& db, qint64 sheetId, const ShiftTolerances& tolerances, bool byName);
+AttendanceSheet 重建考勤表(Database& db, qint64 sheetId, bool byName);

@@ -172,7 +172,7 @@ public:
     std::map<QDate, int> holidays;  // non-working days of the period -> kind
     QTime dayShiftStart;         // invalid when the day-shift table has no row
     QTime dayShiftEnd;
-    ShiftTolerances tolerances;
+    ShiftTolerances tolerances;  // of unitDeptCode
     std::vector<SheetItem> items;
     std::vector<SheetLine> lines;
 
@@ -195,7 +195,12 @@ public:
 // The period of the month for the group and the calendar of that period: holidays and the day-shift hours
 // (读取节假日设置).
 void LoadSheetCalendar(Database& db, AttendanceSheet& sheet);
-// The tolerances of the department (the logged-in post's), missing items 0.
+// The last date a punch of a period's days may fall on, for the day and the hours sheets alike: the
+// latest end of their shifts (a shift of the last days can end days later, 间隔天数), the morning after the
+// period at least, a week past it at most whatever a malformed schedule row says.
+QDate PunchesReadTo(const AttendancePeriod& period, const QDate& latestShiftEnd);
+// The tolerances of a department, missing items 0. A sheet takes those of its group's department
+// (考勤部门编号), never the user's: the same days give the same figures whoever matches them.
 ShiftTolerances LoadShiftTolerances(Database& db, const QString& deptCode);
 // The attendance items with their units, by category then code (刷新考勤表考勤项目).
 void LoadSheetItems(Database& db, AttendanceSheet& sheet);

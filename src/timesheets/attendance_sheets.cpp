@@ -253,8 +253,7 @@ double 获取工作工时(Database& db, const QString& staffNo, const Attendance
     return it == all.end() ? 0 : it->second.hours;
 }
 
-AttendanceSheet BuildMonthSheet(Database& db, qint64 unitId, int year, int month, const ShiftTolerances& tolerances,
-                                bool byName)
+AttendanceSheet BuildMonthSheet(Database& db, qint64 unitId, int year, int month, bool byName)
 {
     const QDate firstOfMonth(year, month, 1);
     if (IntegerOf(db.scalar(QStringLiteral("SELECT COUNT(*) FROM 年度假期设置 WHERE 年月 = ?"), {year * 100 + month})) == 0)
@@ -266,7 +265,7 @@ AttendanceSheet BuildMonthSheet(Database& db, qint64 unitId, int year, int month
     s.year = year;
     s.month = month;
     s.state = kSheetNew;
-    s.tolerances = tolerances;
+    s.tolerances = LoadShiftTolerances(db, s.unitDeptCode);
     LoadSheetCalendar(db, s);
     LoadSheetItems(db, s);
 
@@ -328,12 +327,12 @@ AttendanceSheet BuildMonthSheet(Database& db, qint64 unitId, int year, int month
         const bool wholePeriod = std::all_of(counted.begin(), counted.end(), [](bool c) { return c; });
         ScheduledFigures all, found;
         if (const auto rows = l.fixedHours ? schedule.cend() : schedule.constFind(l.staffNo); rows != schedule.cend()) {
-            all = FiguresOf(*rows, s.period, publicDays, tolerances.breakHours);
+            all = FiguresOf(*rows, s.period, publicDays, s.tolerances.breakHours);
             std::vector<ScheduleEntry> own;
             for (const ScheduleEntry& e : *rows)
                 if (e.day < 0 ? wholePeriod : counted[static_cast<size_t>(e.day)])
                     own.push_back(e);
-            found = FiguresOf(own, s.period, publicDays, tolerances.breakHours);
+            found = FiguresOf(own, s.period, publicDays, s.tolerances.breakHours);
         }
         // Whether the employee works to a schedule is his whole month's; the figures are the line's days.
         l.scheduled = (l.countsHours ? all.hours : all.days) != 0;
@@ -343,7 +342,7 @@ AttendanceSheet BuildMonthSheet(Database& db, qint64 unitId, int year, int month
             for (int j = 0; j < s.dayCount(); ++j)
                 if (counted[static_cast<size_t>(j)] && !s.holidays.count(s.dayDate(j)))
                     ++days;
-            start = l.countsHours ? days * 8 - days * tolerances.breakHours : days;
+            start = l.countsHours ? days * 8 - days * s.tolerances.breakHours : days;
         }
         l.baseAttendance = start;
         l.lineBaseHours = start;
@@ -364,6 +363,7 @@ AttendanceSheet OpenAttendanceSheet(Database& db, qint64 sheetId, bool byName)
     s.sheetNumber = head->number;
     s.unitId = head->unitId;
     s.unitDeptCode = TextOf(db.scalar(QStringLiteral("SELECT 考勤部门编号 FROM 考勤部门设置 WHERE 考勤ID = ?"), {s.unitId}));
+    s.tolerances = LoadShiftTolerances(db, s.unitDeptCode);
     s.year = head->month.left(4).toInt();
     s.month = head->month.mid(4, 2).toInt();
     if (s.year < 1 || s.month < 1 || s.month > 12)
@@ -521,13 +521,12 @@ void DeleteAttendanceSheet(Database& db, qint64 sheetId)
     tx.commit();
 }
 
-AttendanceSheet 重建考勤表(Database& db, qint64 sheetId, const ShiftTolerances& tolerances, bool byName)
+AttendanceSheet 重建考勤表(Database& db, qint64 sheetId, bool byName)
 {
     const auto head = SheetById(db, sheetId);
     if (!head)
         throw AppError(QStringLiteral("考勤表已经被删除！"));
-    AttendanceSheet s = BuildMonthSheet(db, head->unitId, head->month.left(4).toInt(), head->month.mid(4, 2).toInt(),
-                                        tolerances, byName);
+    AttendanceSheet s = BuildMonthSheet(db, head->unitId, head->month.left(4).toInt(), head->month.mid(4, 2).toInt(), byName);
     s.sheetId = head->id;
     s.sheetNumber = head->number;
     s.state = kSheetUnsubmitted;

@@ -127,17 +127,15 @@ NeighbourRows ReadNeighbours(Database& db, const QStringList& staffNos, const At
 
 const PunchTimes kNoPunches;
 
-// The last date a punch of the sheet's days may fall on: a shift of the period's last days can end days
-// after it (间隔天数). A week past the period at most, whatever a malformed schedule row says.
+// The last date a punch of the sheet's days may fall on.
 QDate PunchReadEnd(const AttendanceSheet& sheet)
 {
-    const QDate limit = sheet.period.last.addDays(7);
-    QDate end = sheet.period.last.addDays(1);
+    QDate latest;
     for (const SheetLine& l : sheet.lines)
         for (const DayRecord& d : l.days)
-            if (d.scheduled() && d.scheduledEnd.date() > end)
-                end = std::min(d.scheduledEnd.date(), limit);
-    return end;
+            if (d.scheduled() && (!latest.isValid() || d.scheduledEnd.date() > latest))
+                latest = d.scheduledEnd.date();
+    return PunchesReadTo(sheet.period, latest);
 }
 
 // The punches of one date out of an employee's ascending list.

@@ -444,17 +444,37 @@ void ReadHoursPunches(Database& db, HoursSheet& sheet)
         }
     }
 
-    // Punches through the one reader, up to the morning after the period for a last night shift.
+    // Punches through the one reader, as far as the period's last shifts reach (a night shift of its last
+    // day ends after it, a longer one days after it), as the day sheet reads them.
+    QDate latestEnd;
+    for (const HoursLine& l : sheet.lines)
+        for (const HoursDay& d : l.days)
+            if (d.scheduled() && (!latestEnd.isValid() || d.end.date() > latestEnd))
+                latestEnd = d.end.date();
     const QHash<QString, PunchTimes> punches =
-        n > 0 ? ReadPunches(db, staff, sheet.period.first, sheet.period.last.addDays(1)) : QHash<QString, PunchTimes>{};
+        n > 0 ? ReadPunches(db, staff, sheet.period.first, PunchesReadTo(sheet.period, latestEnd)) : QHash<QString, PunchTimes>{};
     for (auto it = punches.cbegin(); it != punches.cend(); ++it) {
         for (const QDateTime& t : it.value()) {
             const int k = static_cast<int>(sheet.period.first.daysTo(t.date()));
             int target = k < n ? k : -1;
             int line = target >= 0 ? OwnerLine(sheet, it.key(), t.date()) : -1;
-            // The morning after a night shift belongs to that shift until the next day's own shift starts.
-            const int prev = k - 1;
-            const int prevLine = prev >= 0 && prev < n ? OwnerLine(sheet, it.key(), t.date().addDays(-1)) : -1;
+            // The end date of an earlier day's shift (the morning after a night shift) belongs to that shift
+            // until the day's own shift starts: the latest earlier day whose shift ends on this date.
+            int prev = -1;
+            int prevLine = -1;
+            for (int j = std::min(k, n) - 1; j >= 0 && j >= k - 7; --j) {
+                const int lj = OwnerLine(sheet, it.key(), sheet.period.first.addDays(j));
+                if (lj < 0)
+                    continue;
+                const HoursDay& p = sheet.lines[static_cast<size_t>(lj)].days[static_cast<size_t>(j)];
+                if (!p.scheduled())
+                    continue;
+                if (p.night() && p.end.date() == t.date()) {
+                    prev = j;
+                    prevLine = lj;
+                }
+                break;
+            }
             if (prevLine >= 0) {
                 const HoursDay& p = sheet.lines[static_cast<size_t>(prevLine)].days[static_cast<size_t>(prev)];
                 const HoursDay* today =

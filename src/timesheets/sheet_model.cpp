@@ -160,6 +160,14 @@ void LoadSheetCalendar(Database& db, AttendanceSheet& sheet)
     }
 }
 
+QDate PunchesReadTo(const AttendancePeriod& period, const QDate& latestShiftEnd)
+{
+    const QDate least = period.last.addDays(1);
+    if (!latestShiftEnd.isValid() || latestShiftEnd <= least)
+        return least;
+    return std::min(latestShiftEnd, period.last.addDays(7));
+}
+
 ShiftTolerances LoadShiftTolerances(Database& db, const QString& deptCode)
 {
     ShiftTolerances t;

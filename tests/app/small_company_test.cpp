@@ -120,9 +120,8 @@ TEST_F(SmallCompany, FromTheHiresToTheBankFile)
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据 WHERE CodeNo = '1004' AND 是否工号 = 1")).toInt(), 42);
 
     // ---- The two sheets built, matched and saved.
-    const ShiftTolerances tolerances = LoadShiftTolerances(db(), QStringLiteral("D1"));
-    AttendanceSheet office = BuildMonthSheet(db(), units[QStringLiteral("K1")], 2024, 3, tolerances, false);
-    AttendanceSheet works = BuildMonthSheet(db(), units[QStringLiteral("K2")], 2024, 3, tolerances, false);
+    AttendanceSheet office = BuildMonthSheet(db(), units[QStringLiteral("K1")], 2024, 3, false);
+    AttendanceSheet works = BuildMonthSheet(db(), units[QStringLiteral("K2")], 2024, 3, false);
     RunMatching(db(), office, MatchScope::All, today());
     RunMatching(db(), works, MatchScope::All, today());
     // 21 scheduled days each, none taken off; 孙三's split at the 16th: 11 on the works' sheet (1, 4-8,
@@ -179,7 +178,6 @@ TEST_F(SmallCompany, FromTheHiresToTheBankFile)
 
     // ---- The works' sheet opened again and its late days settled by automatic processing: 计数 as CD.
     AttendanceSheet reopened = OpenAttendanceSheet(db(), works.sheetId, false);
-    reopened.tolerances = tolerances;
     LoadDayResults(db(), reopened);
     EXPECT_EQ(irregular(AutoDaysOf(reopened)).join(u'\n').toStdString(), freshDays.join(u'\n').toStdString())
         << "the sheet opened again hands over its days as the matching left them";
@@ -415,8 +413,7 @@ TEST_F(SmallCompany, AJoinerAndALeaverArePaidForTheirOwnDaysOnly)
                     exec(QStringLiteral("INSERT INTO 考勤机数据 (CodeNo, 时间, 是否工号) VALUES (?, ?, 1)"), {no, QDateTime(d, t)});
 
     // ---- Matching and the day sheet: 14 working days (1, 4-8, 11-15, 18-20) and 15 (11-15, 18-22, 25-29).
-    const ShiftTolerances tolerances = LoadShiftTolerances(db(), QStringLiteral("D1"));
-    AttendanceSheet sheet = BuildMonthSheet(db(), office, 2024, 3, tolerances, false);
+    AttendanceSheet sheet = BuildMonthSheet(db(), office, 2024, 3, false);
     RunMatching(db(), sheet, MatchScope::All, today());
     ASSERT_EQ(sheet.lines.size(), 2u);
     const std::map<QString, double> days{{leaver, 14}, {joiner, 15}};

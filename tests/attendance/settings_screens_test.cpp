@@ -132,6 +132,59 @@ TEST_F(SettingsScreensTest, UnitScreenWithScopeClerksAndPath)
     EXPECT_EQ(count("SELECT COUNT(*) FROM 考勤部门设置 WHERE 考勤ID = ? AND 终止日期 IS NOT NULL", {u}), 1);
 }
 
+// Each unit's scope panel shows its own "全选" state; a part left empty is said before it is saved,
+// since the unit then has no new members to propose.
+TEST_F(SettingsScreensTest, TheScopePanelShowsEachUnitsOwnChoiceAndAsksBeforeAnEmptyPart)
+{
+    hrRight("D1", "P1");
+    const qint64 whole = unit(QStringLiteral("U1"));
+    for (const QString& d : {QStringLiteral("D1"), kNoPostEntry})
+        scope(whole, d);
+    categoryScope(whole, "G1", "C1");
+    categoryScope(whole, "G2", "C2");
+    const qint64 part = unit(QStringLiteral("U2"));
+    scope(part, "D1");
+    categoryScope(part, "G1", "C1");
+    frm考勤部门及负责考勤部门范围设置 form;
+    auto ticks = [&] {
+        QString out;
+        for (const char* box : {"Check3", "Check4", "Check5"})
+            out += control<QCheckBox>(&form, box)->isChecked() ? u'1' : u'0';
+        return out;
+    };
+    ASSERT_EQ(rows(&form, "MSFlexGrid3"), 3);
+    clickCell(&form, "MSFlexGrid3", 1, 1);
+    ASSERT_EQ(form.chosenUnit(), whole);
+    click(&form, "Command18");
+    EXPECT_EQ(ticks(), QStringLiteral("111"));
+    clickCell(&form, "MSFlexGrid3", 2, 1);
+    ASSERT_EQ(form.chosenUnit(), part);
+    click(&form, "Command18");
+    EXPECT_EQ(ticks(), QStringLiteral("000")) << "the other unit's ticks do not stay";
+
+    // 全选 of the employee categories ticked and cleared: nothing chosen there.
+    click(&form, "Check5");
+    click(&form, "Check5");
+    EXPECT_TRUE(control<QListWidget>(&form, "List4")->selectedItems().isEmpty());
+    const QString live = QStringLiteral("SELECT COUNT(*) FROM 考勤员工类别范围设置 WHERE 考勤ID = ? AND 终止日期 IS NULL");
+    dialogs().clear();
+    dialogs().answer(MsgResult::No);
+    click(&form, "Command16");
+    EXPECT_EQ(dialogs().messages(),
+              QStringList{QStringLiteral("员工类别没有选择任何项目，保存后本考勤部门将没有可新增的员工。\n是否仍要保存？")});
+    EXPECT_EQ(count(live, {part}), 1) << "No saves nothing";
+    dialogs().answer(MsgResult::Yes);
+    click(&form, "Command16");
+    EXPECT_EQ(count(live, {part}), 0);
+
+    // A whole choice is saved without the question (only the overlap with U2 over D1 is said).
+    dialogs().clear();
+    clickCell(&form, "MSFlexGrid3", 1, 1);
+    click(&form, "Command18");
+    click(&form, "Command16");
+    EXPECT_EQ(dialogs().messages(), QStringList{QStringLiteral("以下部门同时属于其他考勤部门的考勤范围：D1")});
+}
+
 // Each pick list drops down at its "…" button, inside the form, and goes away when an entry is chosen.
 TEST_F(SettingsScreensTest, UnitScreenPickListsOpenAtTheirButtons)
 {

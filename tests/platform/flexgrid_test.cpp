@@ -372,6 +372,36 @@ TEST_F(FlexGridTest, MergedColumnsJoinEqualNeighbours)
     EXPECT_EQ(grid.rowSpan(0, 0), 2);
 }
 
+// A number column merges its header rows only: equal figures of neighbouring rows stay apart, on screen
+// and for a printout, which merges the runs of MergeCol columns.
+TEST_F(FlexGridTest, AHeaderOnlyColumnMergesItsHeaderAndNeverItsRows)
+{
+    grid.setCols(3);
+    grid.setRows(5);
+    grid.setFixedRows(2);
+    grid.setFixedCols(0);
+    grid.setRowTexts(0, {QStringLiteral("部门"), QStringLiteral("夜班数"), QStringLiteral("出勤")});
+    grid.setRowTexts(1, {QStringLiteral("部门"), QStringLiteral("夜班数"), QStringLiteral("天数")});
+    grid.setRowTexts(2, {QStringLiteral("一部"), QStringLiteral("20"), QStringLiteral("1")});
+    grid.setRowTexts(3, {QStringLiteral("一部"), QStringLiteral("20"), QStringLiteral("1")});
+    grid.setRowTexts(4, {QStringLiteral("一部"), QStringLiteral("17"), QStringLiteral("1")});
+    grid.setMergeCells(FlexGrid::flexMergeFree);
+    grid.setMergeCol(0, true);
+    grid.setMergeHeaderCol(1, true);
+    grid.Refresh();
+    EXPECT_EQ(grid.fixedCellBlock(0, 1), QRect(1, 0, 1, 2));
+    EXPECT_EQ(grid.fixedCellBlock(0, 0), QRect(0, 0, 1, 2));
+    EXPECT_FALSE(grid.MergeCol(1));
+    EXPECT_TRUE(grid.MergeHeaderCol(1));
+    EXPECT_TRUE(grid.MergeHeaderCol(0));
+    EXPECT_FALSE(grid.isMergedWithAbove(3, 1));
+    EXPECT_EQ(grid.rowSpan(0, 1), 1);
+    EXPECT_TRUE(grid.isMergedWithAbove(3, 0));
+    EXPECT_EQ(grid.rowSpan(0, 0), 3);
+    grid.setMergeHeaderCol(1, false);
+    EXPECT_EQ(grid.fixedCellBlock(0, 1), QRect(1, 0, 1, 1));
+}
+
 // A row height is kept in twips on its own row and shown in pixels; laying it out changes nothing
 // in the grid, so the grid goes idle after one refresh.
 TEST_F(FlexGridTest, RowHeightsShowInPixelsAndTheGridGoesIdle)

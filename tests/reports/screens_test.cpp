@@ -261,6 +261,9 @@ TEST_F(StatisticsScreen, CountsTheTickedDepartmentsWithTheirShares)
     EXPECT_GE(counts->ColWidth(3) + counts->ColWidth(4), counts->textWidthTwips(counts->TextMatrix(0, 3)));
     EXPECT_EQ(column(counts, 1, 2), (QStringList{"部门D1", "部门D3"}));
     EXPECT_EQ(column(counts, 2, 2), (QStringList{"2", "2"}));
+    EXPECT_FALSE(counts->isMergedWithAbove(3, 2)) << "two departments' head counts stay apart";
+    EXPECT_FALSE(counts->MergeCol(2));
+    EXPECT_EQ(counts->fixedCellBlock(1, 2), QRect(2, 0, 1, 2));
     EXPECT_EQ(column(counts, 4, 2), (QStringList{"50.00%", "50.00%"}));
 
     // Leavers: the whole company, one summary line.

@@ -97,13 +97,11 @@ void seedAttendance(Database& db, const QDate& today)
     }
     t.commit();
 
-    ShiftTolerances tolerances;
-    tolerances.lateMinutes = 5;
-    tolerances.earlyLeaveMinutes = 5;
-    tolerances.earlyArrivalMinutes = 60;
-    tolerances.lateDepartureMinutes = 60;
-    tolerances.breakHours = 1;
-    AttendanceSheet sheet = BuildMonthSheet(db, unitId, first.year(), first.month(), tolerances, false);
+    SaveTolerances(db, {deptCode},
+                   {{QStringLiteral("迟到"), 5}, {QStringLiteral("早退"), 5}, {QStringLiteral("休息"), 1},
+                    {QStringLiteral("早到"), 1}, {QStringLiteral("晚退"), 1}},
+                   holders.front().staffNo, QDateTime(today, QTime(9, 0)));
+    AttendanceSheet sheet = BuildMonthSheet(db, unitId, first.year(), first.month(), false);
     RunMatching(db, sheet, MatchScope::All, today);
     SaveNewAttendanceSheet(db, sheet, deptCode, QStringLiteral("考勤员"));
 }

@@ -89,7 +89,8 @@ TEST_F(AttendanceSheetsTest, ANewSheetTakesItsFiguresFromTheScheduleOrTheCalenda
     second.kind = QStringLiteral("兼职岗位");
     member(k, QStringLiteral("A"), QStringLiteral("D1"), QStringLiteral("P2"), second);
 
-    const AttendanceSheet s = BuildMonthSheet(db(), k, 2024, 3, breakOf(1), false);
+    breakOf(1);
+    const AttendanceSheet s = BuildMonthSheet(db(), k, 2024, 3, false);
     EXPECT_EQ(s.state, kSheetNew);
     EXPECT_EQ(s.period.first, QDate(2024, 3, 1));
     EXPECT_EQ(s.period.last, QDate(2024, 3, 31));
@@ -177,7 +178,7 @@ TEST_F(AttendanceSheetsTest, ALinesDaysAreThoseItsPersonWasEmployedAndAMember)
             exampleSchedule(no);
     }
 
-    AttendanceSheet s = BuildMonthSheet(db(), k, 2024, 3, {}, false);
+    AttendanceSheet s = BuildMonthSheet(db(), k, 2024, 3, false);
     for (const Case& c : cases) {
         const QString no = QString::fromUtf8(c.staffNo);
         const SheetLine* l = lineOf(s, no);
@@ -272,7 +273,7 @@ TEST_F(AttendanceSheetsTest, ACutOffPeriodAcrossTheYearEnd)
     settled(QStringLiteral("N"), QDate(2023, 12, 26), QStringLiteral("YB"), 1);
     settled(QStringLiteral("N"), QDate(2023, 12, 25), QStringLiteral("YB"), 1);
 
-    const AttendanceSheet s = BuildMonthSheet(db(), k, 2024, 1, {}, false);
+    const AttendanceSheet s = BuildMonthSheet(db(), k, 2024, 1, false);
     EXPECT_EQ(s.period.first, QDate(2023, 12, 26));
     EXPECT_EQ(s.period.last, QDate(2024, 1, 25));
     EXPECT_DOUBLE_EQ(lineOf(s, QStringLiteral("A"))->attendance(), 2);
@@ -285,7 +286,7 @@ TEST_F(AttendanceSheetsTest, ACutOffPeriodAcrossTheYearEnd)
 TEST_F(AttendanceSheetsTest, AMonthWithoutHolidayRowsBuildsNothing)
 {
     const qint64 k = unit();
-    EXPECT_EQ(messageOf([&] { BuildMonthSheet(db(), k, 2024, 3, {}, false); }),
+    EXPECT_EQ(messageOf([&] { BuildMonthSheet(db(), k, 2024, 3, false); }),
               QStringLiteral("未设置2024年03月的节假日，请设置"));
 }
 
@@ -349,7 +350,8 @@ TEST_F(AttendanceSheetsTest, MonthTotalsFromTheSettledDays)
         settled(no, QDate(2024, 3, 4), QString::fromUtf8(c.code), c.quantity);
         settled(no, QDate(2024, 4, 1), QString::fromUtf8(c.code), 100);  // after the period
     }
-    AttendanceSheet s = BuildMonthSheet(db(), k, 2024, 3, breakOf(1), false);
+    breakOf(1);
+    AttendanceSheet s = BuildMonthSheet(db(), k, 2024, 3, false);
     for (int run = 0; run < 2; ++run) {
         for (const Case& c : cases) {
             const SheetLine* l = lineOf(s, QString::fromUtf8(c.staffNo));
@@ -400,7 +402,7 @@ TEST_F(AttendanceSheetsTest, ADayItemCountsOnTheLineOfTheMembershipInForceThatDa
     settled(QStringLiteral("A"), QDate(2024, 3, 4), QStringLiteral("SJ"), 8);
     settled(QStringLiteral("A"), QDate(2024, 3, 20), QStringLiteral("SJ"), 4);
 
-    AttendanceSheet s = BuildMonthSheet(db(), k, 2024, 3, {}, false);
+    AttendanceSheet s = BuildMonthSheet(db(), k, 2024, 3, false);
     ASSERT_EQ(s.lines.size(), 3u);
     EXPECT_DOUBLE_EQ(lineOf(s, QStringLiteral("A"), QStringLiteral("P1"))->quantities.items.at(QStringLiteral("SJ")), 8);
     EXPECT_DOUBLE_EQ(lineOf(s, QStringLiteral("A"), QStringLiteral("P2"))->quantities.items.at(QStringLiteral("SJ")), 4);
@@ -442,8 +444,8 @@ TEST_F(AttendanceSheetsTest, AnEmployeeWhoChangesUnitHasEachStandardDayCountedOn
     for (int d : {4, 12})
         shift(QStringLiteral("N"), QDate(2024, 3, d), QStringLiteral("08:00"), QStringLiteral("17:00"));
 
-    const AttendanceSheet one = BuildMonthSheet(db(), k1, 2024, 3, {}, false);
-    const AttendanceSheet two = BuildMonthSheet(db(), k2, 2024, 3, {}, false);
+    const AttendanceSheet one = BuildMonthSheet(db(), k1, 2024, 3, false);
+    const AttendanceSheet two = BuildMonthSheet(db(), k2, 2024, 3, false);
     // A: the 4th to the 7th (the night shift among them) on K1, the 18th to the 21st on K2; the 8th is
     // a public holiday.
     EXPECT_DOUBLE_EQ(lineOf(one, QStringLiteral("A"))->baseAttendance, 4);
@@ -485,8 +487,8 @@ TEST_F(AttendanceSheetsTest, AnEmployeeWhoChangesUnitHasEachDayOnOneUnitsSheet)
         settled(QString::fromUtf8(no), QDate(2024, 3, 20), QStringLiteral("SJ"), 4);
     }
 
-    AttendanceSheet one = BuildMonthSheet(db(), k1, 2024, 3, {}, false);
-    AttendanceSheet two = BuildMonthSheet(db(), k2, 2024, 3, {}, false);
+    AttendanceSheet one = BuildMonthSheet(db(), k1, 2024, 3, false);
+    AttendanceSheet two = BuildMonthSheet(db(), k2, 2024, 3, false);
     EXPECT_DOUBLE_EQ(lineOf(one, QStringLiteral("A"))->quantities.items.at(QStringLiteral("SJ")), 8);
     EXPECT_DOUBLE_EQ(lineOf(two, QStringLiteral("A"))->quantities.items.at(QStringLiteral("SJ")), 4);
     // M was a member of neither unit on the 20th: that day's item is on no sheet.
@@ -533,9 +535,9 @@ TEST_F(AttendanceSheetsTest, ADayOnAnotherUnitsSubmittedSheetIsNotWrittenAgain)
     const qint64 early = result(QStringLiteral("A"), QDate(2024, 3, 4), kDayAbsent);
     const qint64 late = result(QStringLiteral("A"), QDate(2024, 3, 20), kDayAbsent);
 
-    AttendanceSheet one = BuildMonthSheet(db(), k1, 2024, 3, {}, false);
+    AttendanceSheet one = BuildMonthSheet(db(), k1, 2024, 3, false);
     SaveNewAttendanceSheet(db(), one, QStringLiteral("D1"), QStringLiteral("考勤员"));
-    AttendanceSheet two = BuildMonthSheet(db(), k2, 2024, 3, {}, false);
+    AttendanceSheet two = BuildMonthSheet(db(), k2, 2024, 3, false);
     SaveNewAttendanceSheet(db(), two, QStringLiteral("D1"), QStringLiteral("考勤员"));
     const DayItemEdit leave{0, QStringLiteral("SJ"), 8, QStringLiteral("小时"), {}};
     const auto write = [&](qint64 resultId) { return messageOf([&] { SaveDayItem(db(), two, resultId, leave); }); };
@@ -587,7 +589,8 @@ TEST_F(AttendanceSheetsTest, SaveAndOpenRoundTrip)
     settled(QStringLiteral("A"), QDate(2024, 3, 5), QStringLiteral("GX"), 1);
     settled(QStringLiteral("H"), QDate(2024, 3, 4), QStringLiteral("MM"), 30);
 
-    AttendanceSheet s = BuildMonthSheet(db(), k, 2024, 3, breakOf(1), false);
+    breakOf(1);
+    AttendanceSheet s = BuildMonthSheet(db(), k, 2024, 3, false);
     ASSERT_EQ(s.lines.size(), 3u);
     SaveNewAttendanceSheet(db(), s, QStringLiteral("D1"), QStringLiteral("考勤员"));
     EXPECT_EQ(s.sheetNumber, QStringLiteral("00000001"));
@@ -711,7 +714,7 @@ TEST_F(AttendanceSheetsTest, TwoWorkstationsSavingAtOnceGetTwoNumbers)
 TEST_F(AttendanceSheetsTest, AttendanceOutsideZeroToItsWorkingDaysIsNamedAndNotSaved)
 {
     const qint64 k = marchUnitWithAAndB();
-    AttendanceSheet s = BuildMonthSheet(db(), k, 2024, 3, {}, false);
+    AttendanceSheet s = BuildMonthSheet(db(), k, 2024, 3, false);
     ASSERT_EQ(s.lines.size(), 2u);
     SheetLine& b = s.lines[1];
     b.baseAttendance = 21;
@@ -739,10 +742,10 @@ TEST_F(AttendanceSheetsTest, AttendanceOutsideZeroToItsWorkingDaysIsNamedAndNotS
 TEST_F(AttendanceSheetsTest, AFailedSaveWritesNothingAndKeepsTheSheetItReplaces)
 {
     const qint64 k = marchUnitWithAAndB();
-    AttendanceSheet old = BuildMonthSheet(db(), k, 2024, 3, {}, false);
+    AttendanceSheet old = BuildMonthSheet(db(), k, 2024, 3, false);
     SaveNewAttendanceSheet(db(), old, QStringLiteral("D1"), QStringLiteral("考勤员"));
 
-    AttendanceSheet s = BuildMonthSheet(db(), k, 2024, 3, {}, false);
+    AttendanceSheet s = BuildMonthSheet(db(), k, 2024, 3, false);
     s.replacesSheetId = old.sheetId;
     // Two columns of one code: the second line's item rows clash with the unique index.
     s.items.push_back(s.items.front());
@@ -777,14 +780,14 @@ TEST_F(AttendanceSheetsTest, DeletingAndRebuildingAnUnsubmittedSheet)
     org(QStringLiteral("D1"), QStringLiteral("P1"));
     person(QStringLiteral("A"), QStringLiteral("甲"));
     member(k, QStringLiteral("A"), QStringLiteral("D1"), QStringLiteral("P1"), {});
-    AttendanceSheet s = BuildMonthSheet(db(), k, 2024, 3, {}, false);
+    AttendanceSheet s = BuildMonthSheet(db(), k, 2024, 3, false);
     SaveNewAttendanceSheet(db(), s, QStringLiteral("D1"), QStringLiteral("考勤员"));
 
     // A member added since: the rebuilt sheet has his line, under the same number.
     person(QStringLiteral("B"), QStringLiteral("乙"));
     member(k, QStringLiteral("B"), QStringLiteral("D1"), QStringLiteral("P1"), {});
     settled(QStringLiteral("A"), QDate(2024, 3, 4), QStringLiteral("SJ"), 8);
-    const AttendanceSheet r = 重建考勤表(db(), s.sheetId, {}, false);
+    const AttendanceSheet r = 重建考勤表(db(), s.sheetId, false);
     EXPECT_EQ(r.sheetNumber, s.sheetNumber);
     ASSERT_EQ(r.lines.size(), 2u);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤表详细 WHERE 考勤表编号 = ?"), {s.sheetNumber}), 2);
@@ -807,7 +810,7 @@ TEST_F(AttendanceSheetsTest, SavingASheetTakesAsManyStatementsForOneLineAsForMan
     org(QStringLiteral("D1"), QStringLiteral("P1"));
     person(QStringLiteral("A"), QStringLiteral("甲"));
     member(k, QStringLiteral("A"), QStringLiteral("D1"), QStringLiteral("P1"), {});
-    const AttendanceSheet built = BuildMonthSheet(db(), k, 2024, 3, {}, false);
+    const AttendanceSheet built = BuildMonthSheet(db(), k, 2024, 3, false);
     ASSERT_EQ(built.lines.size(), 1u);
     std::vector<qint64> resaved;
     const auto statementsToSave = [&](size_t lines) {
@@ -861,7 +864,7 @@ TEST_F(AttendanceSheetsTest, BuildingASheetReadsInAsManyStatementsForOneMemberAs
     member(k, QStringLiteral("A"), QStringLiteral("D1"), QStringLiteral("P1"), {});
     const auto statementsToBuild = [&] {
         const qint64 before = db().statementCount();
-        AttendanceSheet s = BuildMonthSheet(db(), k, 2024, 3, {}, false);
+        AttendanceSheet s = BuildMonthSheet(db(), k, 2024, 3, false);
         return std::make_pair(db().statementCount() - before, std::move(s));
     };
     const qint64 one = statementsToBuild().first;

@@ -211,7 +211,7 @@ TEST_F(HoursSheetBuild, APersonOnOneKindOfSheetOfTheMonthIsLeftOffTheOther)
     const QStringList both{"S1/P2", "S2/P2"};
     ASSERT_EQ(staffOf(BuildHoursSheet(db(), unitId, 2024, 3).lines), both);
 
-    AttendanceSheet day = BuildMonthSheet(db(), unitId, 2024, 3, {}, false);
+    AttendanceSheet day = BuildMonthSheet(db(), unitId, 2024, 3, false);
     ASSERT_EQ(staffOf(day.lines), both);
     SaveNewAttendanceSheet(db(), day, QStringLiteral("D1"), QStringLiteral("考勤员"));
     struct Case {
@@ -238,7 +238,7 @@ TEST_F(HoursSheetBuild, APersonOnOneKindOfSheetOfTheMonthIsLeftOffTheOther)
     db().exec(QStringLiteral("DELETE FROM 考勤表"));
     HoursSheet hours = BuildHoursSheet(db(), unitId, 2024, 3);
     SaveNewHoursSheet(db(), hours, QStringLiteral("D1"), QStringLiteral("考勤员"));
-    EXPECT_TRUE(BuildMonthSheet(db(), unitId, 2024, 3, {}, false).lines.empty());
+    EXPECT_TRUE(BuildMonthSheet(db(), unitId, 2024, 3, false).lines.empty());
 }
 
 TEST_F(HoursSheetBuild, SaveReopenAndDelete)
@@ -396,6 +396,26 @@ TEST_F(HoursPunches, NightShiftAcrossTheMonthEndAndRepeatedPunches)
     EXPECT_EQ(marks[0][30], HoursDayMark::None);
     EXPECT_EQ(marks[0][3], HoursDayMark::None);
     EXPECT_EQ(marks[0][8], HoursDayMark::Overtime);
+}
+
+// Punches are read as far as the period's last shifts reach, as the day sheet reads them: a shift of the
+// last day that ends two days later (间隔天数 2) finds its end punch there.
+TEST_F(HoursPunches, AShiftOfTheLastDayEndingTwoDaysLaterFindsItsEndPunch)
+{
+    hoursPair(QStringLiteral("D1"), QStringLiteral("C1"));
+    hoursMember(QStringLiteral("S1"));
+    shift(QStringLiteral("S1"), QDate(2024, 3, 31), QStringLiteral("20:00"), QStringLiteral("08:00"), 2);
+    punch(QStringLiteral("S1"), at(31, 19, 55));
+    punch(QStringLiteral("S1"), at(2, 8, 4, 4));
+    HoursSheet s = BuildHoursSheet(db(), unitId, 2024, 3);
+    ReadHoursPunches(db(), s);
+    const HoursLine& l = s.lines.front();
+    ASSERT_EQ(l.days[30].punches.size(), 2u);
+    EXPECT_EQ(l.days[30].lastPunch(), at(2, 8, 4, 4));
+    const auto marks = MatchHours(s, {});
+    EXPECT_EQ(marks[0][30], HoursDayMark::None);
+    EXPECT_EQ(s.lines[0].figure(kHoursActual), 36);
+    EXPECT_EQ(s.lines[0].figure(kHoursNights), 1);
 }
 
 TEST_F(HoursPunches, TwoLinesTakeTheDaysOfTheirMembership)

@@ -108,6 +108,7 @@ TEST_F(SheetApprovalScreenTest, AWaitingSheetOpensReadOnlyWithItsTotalsAndSteps)
 TEST_F(SheetApprovalScreenTest, AnHoursSheetShowsItsHourColumns)
 {
     db().exec("UPDATE 考勤表 SET 按小时 = 1");
+    db().exec("UPDATE 考勤表详细 SET 工作日天数 = 22");
     db().exec("UPDATE 考勤表详细 SET 常日班 = 1, 工作日天数 = 22, 出勤天数 = 21, 法定工作小时 = 174, 实际出勤小时 = 190, "
               "平时加班小时 = 16 WHERE 员工编号 = 'E1'");
     openWaiting();
@@ -121,6 +122,12 @@ TEST_F(SheetApprovalScreenTest, AnHoursSheetShowsItsHourColumns)
     const QStringList e1{"是", "22", "21", "174", "190", "", "16", "", ""};
     for (int c = 5; c < 14; ++c)
         EXPECT_EQ(g->TextMatrix(2, c), e1[c - 5]) << c;
+    // Equal figures of neighbouring lines stay apart: only the headers of number columns merge.
+    ASSERT_EQ(g->TextMatrix(3, 6), "22");
+    for (int c = 6; c < 14; ++c) {
+        EXPECT_FALSE(g->MergeCol(c)) << c;
+        EXPECT_FALSE(g->isMergedWithAbove(3, c)) << c;
+    }
     EXPECT_EQ(g->TextMatrix(1, 14), "A1 \n事假");
     EXPECT_EQ(g->TextMatrix(4, 14), "2.50");
 }

@@ -64,12 +64,12 @@ protected:
         const qint64 rid = id.isNull() ? result(staffNo, day, kDayAbsent, true) : id.toLongLong();
         item(rid, code, quantity);
     }
-    static ShiftTolerances breakOf(double hours)
+    // One tolerance of a department (考勤上下班时间区间设置): 迟到, 早退 in minutes, 休息, 早到, 晚退 in hours.
+    void tolerance(const QString& dept, const QString& item, double value)
     {
-        ShiftTolerances t;
-        t.breakHours = hours;
-        return t;
+        db().exec(QStringLiteral("INSERT INTO 考勤上下班时间区间设置 (考勤部门编号, 项目, 值) VALUES (?, ?, ?)"), {dept, item, value});
     }
+    void breakOf(double hours) { tolerance(QStringLiteral("D1"), QStringLiteral("休息"), hours); }
     const SheetLine* lineOf(const AttendanceSheet& s, const QString& staffNo, const QString& post = {}) const
     {
         for (const SheetLine& l : s.lines)

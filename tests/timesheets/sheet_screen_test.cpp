@@ -286,4 +286,97 @@ TEST_F(SheetScreenTest, ACategoryCaptionAndBothLinesOfAPostShowWhole)
     EXPECT_GE(g->RowHeight(2), 2 * g->fontMetrics().lineSpacing() * kTwipsPerPixel);
 }
 
+// Switching to another unit clears the sheet, asking first while it holds unsaved figures; No keeps the
+// sheet and its unit.
+TEST_F(SheetScreenTest, AnotherUnitNeverShowsThePreviousUnitsSheet)
+{
+    const qint64 other = db().insert(QStringLiteral("INSERT INTO 考勤部门设置 (考勤类型编号, 考勤类型名称, 考勤部门编号, 部门名称, "
+                                                    "开始日期, 考勤截止日期) VALUES ('K2', '二组', 'D1', '一部', ?, 20)"),
+                                     {QDate(2020, 1, 1)}, QStringLiteral("考勤ID"));
+    db().exec(QStringLiteral("INSERT INTO 考勤人员设置 (考勤ID, 岗位编号, 开始日期) VALUES (?, 'P1', ?)"), {other, QDate(2020, 1, 1)});
+    auto* units = control<QComboBox>(form.get(), "Combo2");
+    const auto chooseUnit = [&](qint64 id) {
+        form->loadKQLX();
+        const int at = units->findData(id);
+        ASSERT_GE(at, 0);
+        units->setCurrentIndex(at);
+        emit units->activated(at);
+    };
+    chooseUnit(unitId);
+    button("Command4")->click();
+    ASSERT_EQ(grid()->Rows(), 4);
+    const QString question = QStringLiteral("考勤表已修改但尚未保存，是否放弃修改？");
+
+    dialogs().clear();
+    dialogs().answer(MsgResult::No);
+    chooseUnit(other);
+    EXPECT_EQ(dialogs().messages(), QStringList{question});
+    EXPECT_EQ(units->currentData().toLongLong(), unitId) << "the list shows the sheet's unit again";
+    EXPECT_EQ(form->selectedGroupId(), unitId);
+    EXPECT_EQ(grid()->Rows(), 4);
+    EXPECT_TRUE(button("Command11")->isEnabled());
+
+    dialogs().answer(MsgResult::Yes);
+    chooseUnit(other);
+    EXPECT_EQ(form->selectedGroupId(), other);
+    EXPECT_EQ(grid()->Rows(), 2) << "the other unit's sheet is gone";
+    EXPECT_TRUE(form->sheet().lines.empty());
+    for (const char* off : {"Command11", "Command10", "Command2", "Command3"})
+        EXPECT_FALSE(button(off)->isEnabled()) << off;
+    EXPECT_FALSE(form->matchingGrid()->isVisible());
+    EXPECT_EQ(form->sheet().unitId, other);
+    EXPECT_EQ(control<QLabel>(form.get(), "Label9")->text(), QStringLiteral("考勤截止日期： 20"));
+    EXPECT_EQ(form->sheet().period.last, QDate(2024, 3, 20)) << "the period of the unit chosen";
+
+    // A saved sheet without changes goes without a question.
+    chooseUnit(unitId);
+    createAndSave();
+    ASSERT_EQ(grid()->Rows(), 4);
+    dialogs().clear();
+    chooseUnit(other);
+    EXPECT_TRUE(dialogs().messages().isEmpty()) << dialogs().messages().join(u'|').toStdString();
+    EXPECT_EQ(grid()->Rows(), 2);
+    EXPECT_FALSE(button("Command11")->isEnabled());
+}
+
+// Figures never merge with an equal neighbour (an employee's 夜班数 is his own); the texts the layout names
+// (部门 to 姓名) merge down the lines, and the headers stand once over both header rows.
+TEST_F(SheetScreenTest, NumberColumnsNeverMergeTheirLines)
+{
+    for (const char* no : {"A", "B"})
+        for (int d : {4, 5})
+            shift(QString::fromUtf8(no), QDate(2024, 3, d), QStringLiteral("20:00"), QStringLiteral("08:00"), 1);
+    button("Command4")->click();
+    FlexGrid* g = grid();
+    ASSERT_EQ(g->Rows(), 4);
+    g->Refresh();
+    for (int c : {7, 9}) {
+        ASSERT_FALSE(g->TextMatrix(2, c).isEmpty()) << c;
+        EXPECT_EQ(g->TextMatrix(3, c), g->TextMatrix(2, c)) << c;
+        EXPECT_FALSE(g->isMergedWithAbove(3, c)) << c;
+        EXPECT_FALSE(g->MergeCol(c)) << "a printout merges runs of a merge column: " << c;
+        EXPECT_EQ(g->rowSpan(0, c), 1) << c;
+        EXPECT_EQ(g->rowSpan(1, c), 1) << c;
+    }
+    EXPECT_FALSE(g->MergeCol(0));
+    EXPECT_EQ(g->fixedCellBlock(1, 0), QRect(0, 0, 1, 2));
+    EXPECT_EQ(g->fixedCellBlock(1, 9), QRect(9, 0, 1, 2));
+    EXPECT_EQ(g->TextMatrix(3, 1), g->TextMatrix(2, 1));
+    EXPECT_TRUE(g->isMergedWithAbove(3, 1)) << "one department cell over its lines";
+}
+
+// The bottom bar left to right: 新建考勤表, 考勤处理, 考勤数据匹配, the batch buttons, 保存考勤表, 提交考勤表,
+// 输出EXCEL, and 退出 at the right end.
+TEST_F(SheetScreenTest, TheButtonBarRunsInTheWorkingOrder)
+{
+    for (const char* batch : {"Command18", "Command9", "Command17"})
+        button(batch)->show();
+    form->findChild<QWidget*>(QStringLiteral("Picture1"))->layout()->activate();
+    const char* order[] = {"Command4", "Command2", "Command3", "Command18", "Command9", "Command17",
+                           "Command11", "Command10", "Command19", "Command6"};
+    for (size_t i = 1; i < std::size(order); ++i)
+        EXPECT_LT(button(order[i - 1])->x(), button(order[i])->x()) << order[i - 1] << " before " << order[i];
+    EXPECT_TRUE(button("Command13")->isHidden());
+}
+
 } // namespace

@@ -492,7 +492,11 @@ void frm考勤明细登记::BuildWeekColumns()
     for (int c = 0; c < 3; ++c) {
         MSFlexGrid1->setTextMatrix(0, c, heads[c]);
         MSFlexGrid1->setTextMatrix(1, c, heads[c]);
-        MSFlexGrid1->setMergeCol(c, true);
+        // 序 is a number: its header merges, its lines never do.
+        if (c == 0)
+            MSFlexGrid1->setMergeHeaderCol(c, true);
+        else
+            MSFlexGrid1->setMergeCol(c, true);
     }
     MSFlexGrid1->setMergeCells(FlexGrid::flexMergeFree);
     for (int d = 0; d < 7; ++d) {

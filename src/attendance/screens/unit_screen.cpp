@@ -456,6 +456,13 @@ void frm考勤部门及负责考勤部门范围设置::考勤范围()
     for (auto [list, codes] : {std::pair{List3, &scope.postCategories}, std::pair{List4, &scope.staffCategories}})
         for (int i = 0; i < list->count(); ++i)
             list->item(i)->setSelected(codes->contains(list->item(i)->data(Qt::UserRole).toString()));
+    // Each unit shows its own "全选": ticked where its scope holds everything, never another unit's tick.
+    bool allTicked = TreeView2->topLevelItemCount() > 0;
+    for (QTreeWidgetItemIterator it(TreeView2); *it && allTicked; ++it)
+        allTicked = (*it)->checkState(0) == Qt::Checked;
+    Check3->setChecked(allTicked);
+    for (auto [box, list] : {std::pair{Check4, List3}, std::pair{Check5, List4}})
+        box->setChecked(list->count() > 0 && list->selectedItems().size() == list->count());
 }
 
 void frm考勤部门及负责考勤部门范围设置::Command18_Click()
@@ -484,6 +491,19 @@ void frm考勤部门及负责考勤部门范围设置::Command16_Click()
             for (int i = 0; i < list->count(); ++i)
                 if (list->item(i)->isSelected())
                     set->insert(list->item(i)->data(Qt::UserRole).toString());
+        // The membership screen proposes only staff whose department and both categories lie in the
+        // scope: an empty part leaves the unit without new members, which is said before it is saved.
+        QStringList empty;
+        if (choice.departments.empty())
+            empty << QStringLiteral("考勤部门范围");
+        if (choice.postCategories.empty())
+            empty << QStringLiteral("岗位类别");
+        if (choice.staffCategories.empty())
+            empty << QStringLiteral("员工类别");
+        if (!empty.isEmpty() &&
+            !Dialogs::Ask(empty.join(QStringLiteral("、")) + QStringLiteral("没有选择任何项目，保存后本考勤部门将没有可新增的员工。\n是否仍要保存？"),
+                          Dialogs::AppTitle(), MsgIcon::Exclamation))
+            return;
         Database& db = MainConnection();
         SaveUnitScope(db, unitId_, choice, Today(), CurrentStaffNo());
         const QStringList shared = OverlappingDepartments(db, unitId_);

@@ -951,7 +951,11 @@ void PayOverviewPanel::Activated()
         MSFlexGrid6->setTextMatrix(0, c, heads[c]);
         MSFlexGrid6->setTextMatrix(1, c, heads[c]);
         MSFlexGrid6->setColWidth(c, widths[c]);
-        MSFlexGrid6->setMergeCol(c, true);
+        // 序 is a number: its header merges, its lines never do.
+        if (c == 0)
+            MSFlexGrid6->setMergeHeaderCol(c, true);
+        else
+            MSFlexGrid6->setMergeCol(c, true);
     }
     Combo2->setCurrentIndex(-1);
     Text18->hide();
@@ -984,7 +988,7 @@ void PayOverviewPanel::structureChosen()
         const QString head = k == 0 ? QStringLiteral("应发") : QStringLiteral("实发");
         MSFlexGrid6->setTextMatrix(0, 3 + n + k, head);
         MSFlexGrid6->setTextMatrix(1, 3 + n + k, head);
-        MSFlexGrid6->setMergeCol(3 + n + k, true);
+        MSFlexGrid6->setMergeHeaderCol(3 + n + k, true);  // amounts: the header merges, the lines never do
         MSFlexGrid6->setColWidth(3 + n + k, 1000);
     }
     MSFlexGrid6->setTextMatrix(0, 3 + n + 2, QString());

@@ -276,8 +276,10 @@ void frm人事统计信息::load()
     MSFlexGrid2->setMergeCells(FlexGrid::flexMergeFree);
     MSFlexGrid2->setMergeRow(0, true);
     MSFlexGrid2->setMergeRow(1, true);
-    for (int c = 0; c < 3; ++c)
-        MSFlexGrid2->setMergeCol(c, true);
+    // 部门 merges down its lines; 序 and 总人数 are numbers: only their headers merge.
+    MSFlexGrid2->setMergeHeaderCol(0, true);
+    MSFlexGrid2->setMergeCol(1, true);
+    MSFlexGrid2->setMergeHeaderCol(2, true);
     // The two columns share the title merged over them: together they hold it whole.
     const int countWidth = std::max(MSFlexGrid2->textWidthTwips(QStringLiteral("    人数    ")),
                                     (MSFlexGrid2->textWidthTwips(QStringLiteral("符合条件人员数量及比例")) + 1) / 2) + 90;

@@ -41,7 +41,8 @@ FlexGrid* scheduleGrid(QWidget* parent, const char* name, const QString& nameHea
     // 序, 工号 and 姓名 (and the overview's 班次规则) stand once over both header rows; free merging, as the
     // rule column's neighbours differ between the rows.
     g->setMergeCells(FlexGrid::flexMergeFree);
-    for (int c = 0; c < 3; ++c)
+    g->setMergeHeaderCol(0, true);  // a number: its lines never merge
+    for (int c = 1; c < 3; ++c)
         g->setMergeCol(c, true);
     return g;
 }

@@ -657,7 +657,11 @@ void frm按人员排班调整::设置表头()
     for (int c = 0; c < 3; ++c) {
         g->setTextMatrix(1, c, heads[c]);
         g->setColWidth(c, widths[c]);
-        g->setMergeCol(c, true);
+        // 序 is a number: its header merges, its lines never do.
+        if (c == 0)
+            g->setMergeHeaderCol(c, true);
+        else
+            g->setMergeCol(c, true);
     }
     for (int c = 0; c < g->Cols(); ++c)
         g->setFixedAlignment(c, FlexGrid::flexAlignCenterCenter);

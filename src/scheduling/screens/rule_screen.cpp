@@ -380,7 +380,7 @@ void frm按人员排班设置::BuildMonthGrid()
     MSFlexGrid1->setRows(3);
     buildDayGrid(MSFlexGrid1, Label9, DTPicker1->date());
     MSFlexGrid1->setMergeCells(FlexGrid::flexMergeFree);
-    MSFlexGrid1->setMergeCol(0, true);
+    MSFlexGrid1->setMergeHeaderCol(0, true);  // 序 over both header rows; a number, its lines never merge
 }
 
 void frm按人员排班设置::BuildNextMonthGrid()
@@ -388,7 +388,7 @@ void frm按人员排班设置::BuildNextMonthGrid()
     buildDayGrid(MSFlexGrid4, Label10, DTPicker1->date().addMonths(1));
     // "序" once over both header rows, as in this month's grid.
     MSFlexGrid4->setMergeCells(FlexGrid::flexMergeFree);
-    MSFlexGrid4->setMergeCol(0, true);
+    MSFlexGrid4->setMergeHeaderCol(0, true);
 }
 
 void frm按人员排班设置::BuildRuleGrid()

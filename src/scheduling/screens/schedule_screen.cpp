@@ -108,7 +108,9 @@ void frm排班设置::buildFrame()
             g->setFixedAlignment(c, FlexGrid::flexAlignCenterCenter);
         }
         g->setMergeCells(FlexGrid::flexMergeFree);
-        for (int c = 0; c < 3; ++c)
+        // 序 is a number: its header merges, its lines never do.
+        g->setMergeHeaderCol(0, true);
+        for (int c = 1; c < 3; ++c)
             g->setMergeCol(c, true);
     }
 

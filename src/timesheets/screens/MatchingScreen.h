@@ -177,6 +177,7 @@ private:
     void Check2_Click();
     void Check4_Click();
     void Combo2_Click();
+    bool clearSheetOfOtherUnit();
     void hideDayOverlays();
     void showDay(int row, int col);
     void fillDayItems(qint64 resultId);

@@ -515,7 +515,9 @@ void Frm月工时考勤表::layoutColumns()
     }
     g->setMergeCells(FlexGrid::flexMergeRestrictColumns);
     g->setMergeRow(0, true);
-    for (int c = 0; c < cols; ++c)
+    // 序 is a number: its header merges, its lines never do.
+    g->setMergeHeaderCol(0, true);
+    for (int c = 1; c < cols; ++c)
         g->setMergeCol(c, c < 6);
     columnWidths_.assign(static_cast<size_t>(cols), 0);
     for (int c = 0; c < cols; ++c)
@@ -843,7 +845,8 @@ void Frm月工时考勤表::Command13_Click()
     }
     Grid1->setMergeCells(FlexGrid::flexMergeRestrictColumns);
     Grid1->setMergeRow(0, true);
-    for (int c = 0; c < g->Cols(); ++c)
+    Grid1->setMergeHeaderCol(0, true);
+    for (int c = 1; c < g->Cols(); ++c)
         Grid1->setMergeCol(c, c < 6);
     AutoFitGridColumns(Grid1, this);
     for (int c = 0; c < g->Cols(); ++c)

@@ -219,9 +219,7 @@ frm考勤表::frm考勤表(QWidget* parent) : Form(parent)
     fillSheetGrid();
 
     Guarded([this] {
-        Database& db = MainConnection();
         Text6->setText(GetServerDate().date().toString(QStringLiteral("yyyy-MM")));
-        sheet_.tolerances = LoadShiftTolerances(db, CurrentDeptCode());
         读取节假日设置();
         loadKQLX();
         if (Combo2->count() > 0) {
@@ -406,21 +404,23 @@ void frm考勤表::buildButtons()
     Picture1->setObjectName(QStringLiteral("Picture1"));
     auto* h = new QHBoxLayout(Picture1);
     h->setContentsMargins(4, 2, 4, 2);
-    Command2 = Make::Button(Picture1, "Command2", QStringLiteral("考勤处理"));
+    // Created in the bar's order, which the focus chain follows.
     Command4 = Make::Button(Picture1, "Command4", QStringLiteral("新建考勤表"));
+    Command2 = Make::Button(Picture1, "Command2", QStringLiteral("考勤处理"));
     Command3 = Make::Button(Picture1, "Command3", QStringLiteral("考勤数据匹配"));
-    Command10 = Make::Button(Picture1, "Command10", QStringLiteral("提交考勤表"));
-    Command11 = Make::Button(Picture1, "Command11", QStringLiteral("保存考勤表"));
-    Command13 = Make::Button(Picture1, "Command13", QStringLiteral("根据输入数据新建考勤表"));
-    Command19 = Make::Button(Picture1, "Command19", QStringLiteral("输出EXCEL"));
+    Command18 = Make::Button(Picture1, "Command18", QStringLiteral("…"));
     Command9 = Make::Button(Picture1, "Command9", QStringLiteral("批处理选择确定"));
     Command17 = Make::Button(Picture1, "Command17", QStringLiteral("取消批处理"));
-    Command18 = Make::Button(Picture1, "Command18", QStringLiteral("…"));
+    Command11 = Make::Button(Picture1, "Command11", QStringLiteral("保存考勤表"));
+    Command10 = Make::Button(Picture1, "Command10", QStringLiteral("提交考勤表"));
+    Command19 = Make::Button(Picture1, "Command19", QStringLiteral("输出EXCEL"));
     Command6 = Make::Button(Picture1, "Command6", QStringLiteral("退出"));
-    for (QPushButton* b : {Command2, Command4, Command3, Command10, Command11, Command13, Command19, Command9, Command17, Command18})
+    Command13 = Make::Button(Picture1, "Command13", QStringLiteral("根据输入数据新建考勤表"));
+    for (QPushButton* b : {Command4, Command2, Command3, Command18, Command9, Command17, Command11, Command10, Command19})
         h->addWidget(b);
     h->addStretch(1);
     h->addWidget(Command6);
+    h->addWidget(Command13);
     Command2->setEnabled(false);
     Command3->setEnabled(false);
     for (QPushButton* b : {Command9, Command17, Command18})
@@ -721,7 +721,12 @@ void frm考勤表::fillSheetGrid()
         g->setTextMatrix(1, c, c < 5 ? top[c] : second[c - 5]);
         g->setColWidth(c, g->textWidthTwips(top[c] + QString(widths[c], u' ')));
         g->setFixedAlignment(c, FlexGrid::flexAlignCenterCenter);
-        g->setMergeCol(c, c <= 4 || c == 9);
+        // The texts of 部门 to 姓名 merge down the lines as down the header; 序 and 夜班数 are numbers: their
+        // header stands once over both rows, their lines never merge.
+        if (c == 0 || c == 9)
+            g->setMergeHeaderCol(c, true);
+        else
+            g->setMergeCol(c, c <= 4);
     }
     for (int c : {0, 1, 2, 3, 4})
         g->setColAlignment(c, FlexGrid::flexAlignLeftCenter);
@@ -1294,6 +1299,30 @@ void frm考勤表::Check4_Click()
 
 void frm考勤表::Combo2_Click()
 {
-    if (获取考勤信息())
+    const qint64 chosen = Combo2->currentIndex() < 0 ? 0 : Combo2->currentData().toLongLong();
+    if (chosen != selectedGroupId_ && !clearSheetOfOtherUnit()) {
+        // The clerk keeps the unsaved sheet: the list shows its unit again.
+        Combo2->setCurrentIndex(Combo2->findData(selectedGroupId_));
+        return;
+    }
+    if (获取考勤信息()) {
+        读取节假日设置();  // the new unit's period, by its own cut-off day
         考勤表列表();
+    }
+}
+
+bool frm考勤表::clearSheetOfOtherUnit()
+{
+    // One unit's sheet never stays on the screen under another unit, where it could be saved or processed.
+    if (hasUnsavedChanges() &&
+        !Dialogs::Ask(QStringLiteral("考勤表已修改但尚未保存，是否放弃修改？"), Dialogs::AppTitle(), MsgIcon::Exclamation))
+        return false;
+    resetForSheet();
+    setSheet(AttendanceSheet{});
+    newSheet_ = false;
+    markSheetSaved();
+    Command10->setText(QStringLiteral("提交考勤表"));
+    for (QPushButton* b : {Command10, Command11, Command3, Command2})
+        b->setEnabled(false);
+    return true;
 }

@@ -168,7 +168,10 @@ frm考勤表审批::frm考勤表审批(QWidget* parent) : Form(parent)
         MSFlexGrid1->setTextMatrix(0, c, top[c]);
         MSFlexGrid1->setTextMatrix(1, c, second[c]);
         MSFlexGrid1->setFixedAlignment(c, FlexGrid::flexAlignCenterCenter);
-        MSFlexGrid1->setMergeCol(c, c <= 4 || c == 9);
+        if (c == 0 || c == 9)
+            MSFlexGrid1->setMergeHeaderCol(c, true);  // numbers: the header merges, the lines never do
+        else
+            MSFlexGrid1->setMergeCol(c, c <= 4);
     }
     MSFlexGrid1->setMergeRow(0, true);
 
@@ -633,7 +636,12 @@ void frm考勤表审批::readSheet()
         g->setTextMatrix(0, c, hourFigure ? HoursFigureTitles()[c - 6] : hours && c == 5 ? QStringLiteral("常日班") : top[c]);
         g->setTextMatrix(1, c, hourFigure ? HoursFigureTitles()[c - 6] : hours && c == 5 ? QStringLiteral("常日班") : second[c]);
         g->setFixedAlignment(c, FlexGrid::flexAlignCenterCenter);
-        g->setMergeCol(c, c <= 4 || c == 9 || (hours && c >= 5));
+        // Texts merge down the lines; 序, 夜班数 and an hours sheet's figures are numbers: only their
+        // headers merge.
+        if (c == 0 || c == 9 || (hours && c >= 6))
+            g->setMergeHeaderCol(c, true);
+        else
+            g->setMergeCol(c, c <= 4 || (hours && c == 5));
     }
     g->setFixedCols(hours ? 6 : 7);
     for (int k = 0; k < items; ++k) {

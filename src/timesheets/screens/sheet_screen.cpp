@@ -152,7 +152,6 @@ void frm考勤表::TreeView1_NodeClick(QTreeWidgetItem* node)
         return;
     resetForSheet();
     AttendanceSheet empty;
-    empty.tolerances = sheet_.tolerances;
     empty.state = sheet_.state;
     const QString key = node->data(0, kKeyRole).toString();
     if (key.endsWith(u'K')) {
@@ -194,7 +193,6 @@ void frm考勤表::读取考勤表(qint64 sheetId)
 {
     HourglassCursor wait;
     AttendanceSheet s = OpenAttendanceSheet(MainConnection(), sheetId, Check5->isChecked());
-    s.tolerances = sheet_.tolerances;
     setSheet(std::move(s));
     markSheetSaved();
     Command11->setEnabled(true);
@@ -273,9 +271,7 @@ void frm考勤表::Command4_Click()
 void frm考勤表::新增考勤表()
 {
     const QDate month = monthOfText6();
-    AttendanceSheet s = BuildMonthSheet(MainConnection(), selectedGroupId_, month.year(), month.month(), sheet_.tolerances,
-                                        Check5->isChecked());
-    s.tolerances = sheet_.tolerances;
+    AttendanceSheet s = BuildMonthSheet(MainConnection(), selectedGroupId_, month.year(), month.month(), Check5->isChecked());
     setSheet(std::move(s));
     Command11->setEnabled(!sheet_.lines.empty());
     Command10->setEnabled(false);
