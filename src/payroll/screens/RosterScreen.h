@@ -72,7 +72,7 @@ enum class RosterBatchPanelKind {
 // A mounted batch panel: a child widget of the screen, hidden until its button opens it.
 class RosterBatchPanel : public Form<> {
 public:
-    using QWidget::QWidget;
+    using Form::Form;
     // Its button was pressed: prepare and show the contents (the screen shows and raises the widget).
     virtual void Open() = 0;
     // A payslip type was chosen (its structure lists are refilled).
