@@ -57,7 +57,15 @@ struct PayoutTaxRun {
     std::vector<PayoutTaxLine> lines;  // one per line, same order
     double totalNet = 0;
     QStringList negativeNets;  // "工号 姓名：实发金额为负（…），已按0计" per line whose items sum below 0
+    QStringList refunds;       // "工号 姓名：" + RefundDueText per employee whose month was over-withheld
+    // Untaxed pay of approved payslips of months before this one that the run gathers into this month:
+    // per month (YYYYMM, in order) the number of employees, and the employees in all.
+    std::vector<std::pair<QString, int>> earlierMonths;
+    int earlierStaff = 0;
 };
+
+// The question asked before a run that gathers earlier months' pay is saved; empty when it gathers none.
+QString EarlierIncomeQuestion(const PayoutTaxRun& run);
 
 // Computes the tax of the lines and writes it into them (tax item amount, 所得税, net pay, and the card
 // amount: the whole net pay less transfer with 全部入卡, else at most that). Refuses without a tax item
@@ -102,6 +110,11 @@ QString CheckCardRows(const std::vector<CardSave>& rows);
 // meanwhile and a card amount above net pay less transfer.
 void SaveCardData(Database& db, const QString& slipNo, const std::vector<CardSave>& rows, bool toRoster,
                   const QString& typeCode, const ClerkUser& clerk);
+
+// A payslip whose income tax was never settled while its taxed employees have taxable lines not yet
+// taxed: its confirmation asks UnsettledTaxQuestion first (confirming stays allowed).
+bool PayoutTaxUnsettled(Database& db, const QString& slipNo);
+QString UnsettledTaxQuestion(const QString& slipNo);
 
 // Books the payslip's personnel costs and stamps 提交财务日期 in one transaction. Refuses a payslip no
 // longer approved or already confirmed, and a line whose card amount exceeds max(0, net − transfer).

@@ -71,6 +71,29 @@ UntaxedIncome ReadUntaxed(Database& db, const QString& slipNo, const QString& mo
     return u;
 }
 
+// The months before the payslip's whose untaxed pay the run gathers, and how many employees each concerns.
+void ReadEarlierMonths(Database& db, PayoutTaxRun& run, const MonthTaxableIncome& none)
+{
+    QSet<QString> staff;
+    QString lastMonth;
+    db.scan(QStringLiteral("SELECT DISTINCT s.年月, d.员工编号 ") + kUntaxedPayLines +
+                QStringLiteral(" AND s.年月 < ? AND i.金额 <> 0 AND UPPER(TRIM(i.工资项目编号)) <> ? ORDER BY s.年月"),
+            {run.month, run.slipNo, run.month, none.SqlTaxItem()}, [&](const SqlRowView& r) {
+                const QString month = r.text(0);
+                if (run.earlierMonths.empty() || month != lastMonth)
+                    run.earlierMonths.emplace_back(month, 0);
+                lastMonth = month;
+                ++run.earlierMonths.back().second;
+                staff.insert(r.text(1));
+            });
+    run.earlierStaff = int(staff.size());
+}
+
+QString MonthText(const QString& month)
+{
+    return QStringLiteral("%1年%2月").arg(month.left(4), month.mid(4, 2));
+}
+
 bool Same(double a, double b)
 {
     return std::abs(a - b) <= 0.00005;
@@ -103,6 +126,35 @@ bool UntaxedIncome::operator==(const UntaxedIncome& o) const
             return false;
     }
     return true;
+}
+
+QString EarlierIncomeQuestion(const PayoutTaxRun& run)
+{
+    if (run.earlierMonths.empty())
+        return {};
+    QStringList months;
+    for (const auto& [month, staff] : run.earlierMonths)
+        months << QStringLiteral("%1（%2人）").arg(MonthText(month)).arg(staff);
+    return QStringLiteral("本次计算包含以前月份尚未计算个人所得税的工资：%1，共%2名员工。这些收入将全部计入%3的个人所得税，"
+                          "是否保存？")
+        .arg(months.join(QStringLiteral("、")))
+        .arg(run.earlierStaff)
+        .arg(MonthText(run.month));
+}
+
+bool PayoutTaxUnsettled(Database& db, const QString& slipNo)
+{
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM 工资单项目明细 i JOIN 工资单明细 d ON d.明细ID = i.明细ID "
+                                    "JOIN 工资单 s ON s.工资单编号 = d.工资单编号 WHERE d.工资单编号 = ? "
+                                    "AND s.所得税计算日期 IS NULL AND i.计税项 = 1 AND i.计税日期 IS NULL AND d.员工编号 IN (") +
+                         kTaxedStaffOfSlip + QStringLiteral(")"),
+                     {slipNo, slipNo})
+               .toInt() > 0;
+}
+
+QString UnsettledTaxQuestion(const QString& slipNo)
+{
+    return QStringLiteral("工资单%1的个人所得税尚未计算，是否继续发放确认？").arg(slipNo);
 }
 
 QString IssuePayslip::text() const
@@ -139,6 +191,7 @@ PayoutTaxRun ComputePayoutTax(Database& db, const QString& slipNo, std::vector<P
     run.untaxedReadAt = db.unchangedSince();
     run.taxItem = settings.taxItem.trimmed();
     run.untaxed = ReadUntaxed(db, slipNo, run.month, run.taxItem);
+    ReadEarlierMonths(db, run, MonthTaxableIncome(run.taxItem));
     const QString taxItem = run.taxItem.toLower();
 
     // Each employee's tax on his first taxed line; pay in no bracket refuses the run, nothing changed.
@@ -161,6 +214,11 @@ PayoutTaxRun ComputePayoutTax(Database& db, const QString& slipNo, std::vector<P
                            .Tax(settledBefore == run.untaxed.settled.end() ? SettledMonthTax{} : settledBefore->second, settings);
             if (taxes[i]->noBracket)
                 outside << QStringLiteral("%1 %2：%3").arg(line.员工编号, line.姓名, NoBracketText(*taxes[i]));
+            if (taxes[i]->refund > 0)
+                run.refunds << QStringLiteral("%1 %2：%3").arg(
+                                   line.员工编号, line.姓名,
+                                   RefundDueText(settledBefore == run.untaxed.settled.end() ? 0.0 : settledBefore->second.tax,
+                                                 taxes[i]->refund));
         }
         if (!outside.isEmpty())
             throw AppError(QStringLiteral("不能计算个人所得税：\n") + outside.join(u'\n'));

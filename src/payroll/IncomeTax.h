@@ -17,6 +17,7 @@ struct IncomeTax {
     double deduction = 0;  // 速算扣除数 of that bracket, else 0
     double tax = 0;        // rounded to two decimals; 0 unless the computed tax exceeds 1
     bool noBracket = false;  // taxable pay in no bracket (a gap, below the first, no brackets): no tax known
+    double refund = 0;       // MonthTaxAfter: what the month's earlier payslips withheld above the month's tax
 };
 
 // "应纳税所得额 x 不在个人所得税设置的任何税级内": the callers name the employee.
@@ -25,8 +26,8 @@ QString NoBracketText(const IncomeTax& tax);
 IncomeTax 计算个人所得税(double income, const TaxSettings& settings);
 
 // The tax of a later payslip of a month whose earlier payslips settled `settledIncome` with `settledTax`:
-// the tax on the month's whole income less the tax already settled, never below 0, so the threshold
-// counts once a month. `income` is this payslip's part; the other figures are the whole month's.
+// the tax on the month's whole income less the tax already settled, never below 0 (what was withheld
+// above it is `refund`, for the callers to report), so the threshold counts once a month. `income` is this payslip's part; the other figures are the whole month's.
 IncomeTax MonthTaxAfter(double settledIncome, double settledTax, double income, const TaxSettings& settings);
 
 // What the payout recorded for a month (员工个人所得税) on payslips other than `exceptSlip`, per trimmed

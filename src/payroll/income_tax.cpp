@@ -31,7 +31,9 @@ IncomeTax MonthTaxAfter(double settledIncome, double settledTax, double income, 
 {
     IncomeTax t = 计算个人所得税(settledIncome + income, settings);
     t.income = income;
-    t.tax = std::max(0.0, RoundHalfAway(t.tax - settledTax, 2));
+    const double due = RoundHalfAway(t.tax - settledTax, 2);
+    t.tax = std::max(0.0, due);
+    t.refund = std::max(0.0, -due);
     return t;
 }
 

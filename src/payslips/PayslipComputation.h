@@ -45,6 +45,10 @@ struct PayslipProblem {
     QString Text() const;
 };
 
+// A later payslip of a month whose earlier payslips withheld more than the month's tax: no tax is taken,
+// and nothing is paid back on its own; the clerk is told the refund due.
+QString RefundDueText(double withheld, double refund);
+
 // The messages refusing a build while a live payslip of the period exists.
 inline const QString kUnsubmittedExists = QStringLiteral("已经有一份未提交的工资单，不能新建新的工资单");
 inline const QString kInApprovalExists = QStringLiteral("已经有一份正在审批中的工资单，不能新建新的工资单");

@@ -38,6 +38,12 @@ QDate PayslipPeriod::SheetDate() const
     return QDate(month.first.year(), month.first.month(), std::min(payDay, month.first.daysInMonth()));
 }
 
+QString RefundDueText(double withheld, double refund)
+{
+    return QStringLiteral("本月已扣缴个人所得税%1元，多于本月应纳的%2元，应退还%3元（不会自动退还，请另行办理）")
+        .arg(FixedText(withheld, 2), FixedText(std::max(0.0, withheld - refund), 2), FixedText(refund, 2));
+}
+
 QString PayslipProblem::Text() const
 {
     QString who = staffNo.trimmed();
@@ -899,6 +905,7 @@ PayslipTaxResult PayslipCalculator::ApplyTax()
     };
     std::vector<Settled> settled;
     settled.reserve(order.size());
+    std::vector<PayslipProblem> refunds;
     // A later payslip of the month pays the month's tax less what the payout settled on the earlier ones.
     const QHash<QString, SettledMonthTax> earlier = SettledTaxOfMonth(db_, sheet_.period.month.text, sheet_.slipNo);
     for (const QString& staff : order) {
@@ -924,6 +931,9 @@ PayslipTaxResult PayslipCalculator::ApplyTax()
             const PayslipRow& row = sheet_.rows[size_t(taxedLine)];
             result.problems.push_back({staff, row.姓名, taxCode, NoBracketText(tax)});
         }
+        if (tax.refund > 0)
+            refunds.push_back({staff, sheet_.rows[size_t(taxedLine)].姓名, QString(),
+                               RefundDueText(earlier.value(staff).tax, tax.refund)});
         settled.push_back({taxedLine, tax});
     }
     if (!result.problems.empty())
@@ -951,6 +961,8 @@ PayslipTaxResult PayslipCalculator::ApplyTax()
     std::vector<PayslipProblem> taxNotices = TaxNotices(order, linesOf);
     result.notices.insert(result.notices.end(), std::make_move_iterator(taxNotices.begin()),
                           std::make_move_iterator(taxNotices.end()));
+    result.notices.insert(result.notices.end(), std::make_move_iterator(refunds.begin()),
+                          std::make_move_iterator(refunds.end()));
     return result;
 }
 

@@ -846,8 +846,9 @@ bool Database::tableExists(const QString& table)
         return scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND lower(name) = lower(?)"),
                       {table})
                    .toInt() > 0;
-    return scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.tables "
-                                 "WHERE table_schema = current_schema() AND table_name = ?"),
+    // The catalogue, not information_schema: that one hides the tables the role has no rights on.
+    return scalar(QStringLiteral("SELECT COUNT(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                 "WHERE n.nspname = current_schema() AND c.relname = ? AND c.relkind IN ('r', 'p', 'v', 'f')"),
                   {table.toLower()})
                .toInt() > 0;
 }

@@ -38,8 +38,13 @@ QString FileWriteError(const QString& path, int error, const QString& detail)
 SafeFile::SafeFile(const QString& path) : path_(path), file_(std::make_unique<QSaveFile>(path))
 {
     // Unbuffered: a failed write shows at once instead of in a flush whose result commit() would not see.
+    const bool replaces = QFileInfo::exists(path);
     errno = 0;
     if (!file_->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        fail(errno);
+    // Whatever the program writes holds personal or pay data: a new file is its owner's alone from its
+    // first byte, whatever the umask. A file it replaces keeps the rights its owner gave it.
+    if (!replaces && !file_->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         fail(errno);
 }
 

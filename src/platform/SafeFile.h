@@ -1,6 +1,7 @@
 // Every file the program produces is written whole or not at all: the bytes go to a temporary file beside
 // the target, every write, the flush and the final rename are checked, and only a complete file replaces
-// the earlier one. A failure throws AppError with a Chinese message naming the file.
+// the earlier one. A new file is created readable and writable by its owner only (0600), whatever the
+// umask; a replaced file keeps its rights. A failure throws AppError with a Chinese message naming the file.
 #pragma once
 
 #include <QByteArray>

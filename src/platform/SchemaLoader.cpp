@@ -202,6 +202,28 @@ SchemaState stateOf(Database& db, const std::optional<std::map<QString, QString>
     return behind ? SchemaState::Behind : SchemaState::Current;
 }
 
+// PostgreSQL: a role that may not read and write the tables already there (its grants were missed, or
+// they were made by another role) is told how to grant them, before anything looks into them.
+void requireTableRights(Database& db)
+{
+    if (db.engine() != SqlEngine::PostgreSQL)
+        return;
+    // Every right on its own: has_table_privilege with a list answers whether any one of them is held.
+    const std::vector<SqlRow> rows = db.rows(QStringLiteral(
+        "SELECT current_user AS role, current_schema() AS schema, c.relname AS name FROM pg_class c "
+        "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'p') "
+        "AND NOT (has_table_privilege(c.oid, 'SELECT') AND has_table_privilege(c.oid, 'INSERT') "
+        "AND has_table_privilege(c.oid, 'UPDATE') AND has_table_privilege(c.oid, 'DELETE')) "
+        "UNION ALL SELECT current_user, NULL, NULL WHERE current_schema() IS NULL ORDER BY 3"));
+    if (rows.empty())
+        return;
+    QStringList names;
+    for (const SqlRow& r : rows)
+        if (!r.isNull(u"name"))
+            names << r.text(u"name");
+    throw AppError(SchemaRightsMessage(rows.front().text(u"role"), names));
+}
+
 bool mayChangeSchema(Database& db)
 {
     if (db.engine() != SqlEngine::PostgreSQL)
@@ -209,8 +231,10 @@ bool mayChangeSchema(Database& db)
     return db.scalar(QStringLiteral("SELECT has_schema_privilege(current_schema(), 'CREATE')")).toBool();
 }
 
-void applyFolders(Database& db, bool empty, const std::map<QString, QString>& recorded, bool versioned)
+// Returns whether a folder's script was run.
+bool applyFolders(Database& db, bool empty, const std::map<QString, QString>& recorded, bool versioned)
 {
+    bool applied = false;
     db.execBatch({QStringLiteral("CREATE TABLE IF NOT EXISTS SchemaVersion (Folder VARCHAR(50) PRIMARY KEY, "
                                  "Digest VARCHAR(64) NOT NULL)"),
                   kCreateStepTable});
@@ -224,6 +248,7 @@ void applyFolders(Database& db, bool empty, const std::map<QString, QString>& re
         if (!empty && it != recorded.end() && it->second == digest)
             continue;
         db.execBatch(Statements(script, db));
+        applied = true;
         // Reference rows go into a new database and into a folder new to a recorded one; a database made
         // before digests were recorded has them already.
         if (empty || (versioned && it == recorded.end())) {
@@ -234,6 +259,7 @@ void applyFolders(Database& db, bool empty, const std::map<QString, QString>& re
         db.exec(QStringLiteral("DELETE FROM SchemaVersion WHERE Folder = ?"), {folder});
         db.exec(QStringLiteral("INSERT INTO SchemaVersion (Folder, Digest) VALUES (?, ?)"), {folder, digest});
     }
+    return applied;
 }
 
 void lockSchema(Database& db)
@@ -242,9 +268,39 @@ void lockSchema(Database& db)
         db.scalar(QStringLiteral("SELECT pg_advisory_xact_lock(?)"), {kSchemaLockKey});
 }
 
+// Held by one owner's whole update, so that a second one waits and then finds nothing left to do.
+class SessionSchemaLock {
+public:
+    explicit SessionSchemaLock(Database& db) : db_(db)
+    {
+        if (db_.engine() != SqlEngine::PostgreSQL)
+            return;
+        db_.scalar(QStringLiteral("SELECT pg_advisory_lock(?)"), {kSchemaLockKey});
+        held_ = true;
+    }
+    ~SessionSchemaLock()
+    {
+        if (!held_)
+            return;
+        try {
+            db_.scalar(QStringLiteral("SELECT pg_advisory_unlock(?)"), {kSchemaLockKey});
+        } catch (const std::exception&) {
+            // A lost connection has released its session's locks with it.
+        }
+    }
+    SessionSchemaLock(const SessionSchemaLock&) = delete;
+    SessionSchemaLock& operator=(const SessionSchemaLock&) = delete;
+
+private:
+    Database& db_;
+    bool held_ = false;
+};
+
 // The missing steps, each in its own transaction with its record, looked at again under the lock.
-void runSteps(Database& db)
+// Returns how many this connection ran.
+int runSteps(Database& db)
 {
+    int ran = 0;
     for (std::string_view f : kSchemaFolders) {
         const QString folder = folderName(f);
         for (const Step& step : Steps(folder)) {
@@ -260,8 +316,10 @@ void runSteps(Database& db)
             db.exec(QStringLiteral("DELETE FROM SchemaStep WHERE Folder = ?"), {folder});
             db.exec(QStringLiteral("INSERT INTO SchemaStep (Folder, Step) VALUES (?, ?)"), {folder, step.number});
             t.commit();
+            ++ran;
         }
     }
+    return ran;
 }
 
 } // namespace
@@ -278,17 +336,35 @@ QString SchemaAheadMessage()
                           "请安装最新版本的程序后再登录。");
 }
 
+QString SchemaRightsMessage(const QString& role, const QStringList& tables)
+{
+    const QString which = tables.isEmpty()
+                              ? QStringLiteral("数据库帐号“%1”无权使用数据库中的表。").arg(role)
+                              : QStringLiteral("数据库中已有表“%1”%2，但数据库帐号“%3”无权读写。")
+                                    .arg(tables.mid(0, 3).join(QStringLiteral("”、“")),
+                                         tables.size() > 3 ? QStringLiteral("等%1个表").arg(tables.size()) : QString(), role);
+    return which + QStringLiteral("请数据库所有者按安装说明“准备共享服务器”的第3步为该帐号授权后再登录：\n"
+                                  "GRANT USAGE ON SCHEMA public TO %1;\n"
+                                  "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %1;\n"
+                                  "GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA public TO %1;")
+                       .arg(role);
+}
+
 SchemaState CheckSchema(Database& db)
 {
+    requireTableRights(db);
     return stateOf(db, recordedDigests(db));
 }
 
 SchemaChange UpdateSchema(Database& db)
 {
+    const SessionSchemaLock whole(db);
     SchemaState state;
+    bool applied = false;
     {
         Transaction t(db);
         lockSchema(db);
+        requireTableRights(db);
         // Looked at again under the lock: another workstation may have done the work meanwhile.
         const auto recorded = recordedDigests(db);
         state = stateOf(db, recorded);
@@ -301,8 +377,8 @@ SchemaChange UpdateSchema(Database& db)
         if (!mayChangeSchema(db))
             throw AppError(SchemaBehindMessage());
         try {
-            applyFolders(db, state == SchemaState::Empty, recorded.value_or(std::map<QString, QString>{}),
-                         recorded.has_value());
+            applied = applyFolders(db, state == SchemaState::Empty, recorded.value_or(std::map<QString, QString>{}),
+                                   recorded.has_value());
         } catch (const DbError& e) {
             // Tables of another owner: "must be owner" and "permission denied" are both 42501.
             if (e.nativeCode() == u"42501")
@@ -312,12 +388,16 @@ SchemaChange UpdateSchema(Database& db)
         t.commit();
     }
     try {
-        runSteps(db);
+        if (runSteps(db) > 0)
+            applied = true;
     } catch (const DbError& e) {
         if (e.nativeCode() == u"42501")
             throw AppError(SchemaBehindMessage());
         throw;
     }
+    // Another owner may have done it all while this one waited for the lock: only the one that did says so.
+    if (!applied)
+        return SchemaChange::None;
     return state == SchemaState::Empty ? SchemaChange::Created : SchemaChange::Updated;
 }
 

@@ -38,6 +38,7 @@ StepSource SetStepSource(StepSource source);
 // (one digest of the applied schema.sql per folder) and SchemaStep table (the step reached per folder).
 // Ahead: a folder has a step the program does not know (an older program on a newer database).
 enum class SchemaState { Current, Empty, Behind, Ahead };
+// Throws SchemaRightsMessage when the role may not read and write the tables there are.
 SchemaState CheckSchema(Database& db);
 
 enum class SchemaChange { None, Created, Updated };
@@ -45,14 +46,20 @@ enum class SchemaChange { None, Created, Updated };
 // in one transaction under a lock (an advisory lock on PostgreSQL, BEGIN IMMEDIATE on SQLite) and after
 // looking again inside it, so that two first starts never race; then runs each missing step, folder by
 // folder in order, each in its own transaction under the same lock. Throws AppError when the role may
-// not change the schema, and when the database is ahead of the program (nothing is written then).
+// not change the schema, when it may not read and write the tables there are (SchemaRightsMessage), and
+// when the database is ahead of the program (nothing is written then). On PostgreSQL one owner's update
+// holds a session lock throughout; an owner that finds the work done by another returns None.
 SchemaChange UpdateSchema(Database& db);
 // Runs the upgrade steps a database lacks (after ApplySchema, where no reference rows are wanted).
 void ApplySteps(Database& db);
-// At every connection: one read when the schema is current, else UpdateSchema.
+// At every connection: the role's rights on the tables (PostgreSQL) and one read when the schema is
+// current, else UpdateSchema.
 void PrepareSchema(Database& db);
 // What a workstation whose role may not change the schema is told.
 QString SchemaBehindMessage();
+// What a role is told whose rights on tables of the database are missing (PostgreSQL): the tables
+// (empty when it may not even use the schema) and the grant statements of the installation notes.
+QString SchemaRightsMessage(const QString& role, const QStringList& tables);
 // What a program older than its database is told.
 QString SchemaAheadMessage();
 // Loads every folder's reference.sql (rows maintained outside the program); run once on a new database.

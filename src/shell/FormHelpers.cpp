@@ -269,10 +269,12 @@ void OnKeyPress(QWidget* control, std::function<int(int key)> handler)
     control->installEventFilter(new KeyPressFilter(control, std::move(handler)));
 }
 
-QString ErrorNumberOf(const AppError& error)
+QString ErrorText(const AppError& error)
 {
     const auto* db = dynamic_cast<const DbError*>(&error);
-    return db && !db->nativeCode().isEmpty() ? db->nativeCode() : QStringLiteral("0");
+    if (!db || db->nativeCode().isEmpty())
+        return error.message();
+    return error.message() + QStringLiteral("（错误号：%1）").arg(db->nativeCode());
 }
 
 void ShowNumberedError(const AppError& error, const QString& title)

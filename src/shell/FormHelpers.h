@@ -54,8 +54,9 @@ int KeyAsciiOf(const QKeyEvent* event);
 // it; returning 0 drops the key, anything else lets it through.
 void OnKeyPress(QWidget* control, std::function<int(int key)> handler);
 
-// The number of a failed operation as messages show it: the database's error code, else 0.
-QString ErrorNumberOf(const AppError& error);
+// A failure as a message with its number shows it: the description, then the database's error code when
+// it has one ("描述（错误号：23505）"); a failure without a number shows its description alone.
+QString ErrorText(const AppError& error);
 // "错误号：" + number + line break + "错误描述：" + description, information icon.
 void ShowNumberedError(const AppError& error, const QString& title);
 

@@ -9,6 +9,8 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 namespace {
 
 BankLayout Example()
@@ -195,6 +197,22 @@ TEST_F(BankCardFileWrite, AFileThatCannotBeWrittenWholeLeavesBothEarlierFiles)
         EXPECT_EQ(f.readAll(), "earlier " + path.toUtf8());
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+// The bank file holds card numbers and amounts: its owner's alone, whatever the umask.
+TEST_F(BankCardFileWrite, TheFilesAreTheirOwnersAloneWhateverTheUmask)
+{
+    QTemporaryDir dir;
+    const QString hdr = dir.filePath("Dpay.hdr"), dat = dir.filePath("pay.txt");
+    const mode_t old = ::umask(0);
+    const bool written = WriteBankFiles({{hdr, "H\r\n"}, {dat, "6201 100.00\r\n"}});
+    ::umask(old);
+    ASSERT_TRUE(written);
+    for (const QString& path : {hdr, dat}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << path.toStdString();
+    }
 }
 
 TEST_F(BankCardFileWrite, AsksFirstAndANoTouchesNothing)

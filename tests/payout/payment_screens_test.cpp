@@ -445,6 +445,61 @@ TEST_F(PaymentScreens, PayoutScreenSettlesCorrectsPrintsAndConfirms)
     EXPECT_EQ(form->StatusBar1->currentMessage(), "工资单S1已发放确认，已提交财务");
 }
 
+// Confirming a payslip whose tax was never settled asks first; the next settlement asks before it gathers
+// that month's pay into its own, and No saves nothing.
+TEST_F(PaymentScreens, PayoutScreenAsksBeforeConfirmingWithoutTaxAndBeforeGatheringEarlierMonths)
+{
+    const qint64 r1 = roster("E1", "P1", true);
+    approvedSlip("S3", "202403");
+    line("S3", "E1", r1, "P1", {{"A01", 9000, 1}, {"TAX", 0, 0, 1}}, 9000);
+    approvedSlip("S4", "202404");
+    line("S4", "E1", r1, "P1", {{"A01", 9000, 1}, {"TAX", 0, 0, 1}}, 9000);
+    auto form = std::make_unique<frm工资发放>();
+    form->Form_Activate();
+    form->Combo1->setCurrentIndex(0);
+    emit form->Combo1->activated(0);
+    auto pick = [&] {
+        ASSERT_GT(form->TreeView1->topLevelItemCount(), 0);
+        form->TreeView1->setCurrentItem(form->TreeView1->topLevelItem(0));
+        emit form->TreeView1->itemClicked(form->TreeView1->topLevelItem(0), 0);
+    };
+    pick();
+    dialogs().answer(MsgResult::No);
+    form->Command4->click();
+    EXPECT_EQ(dialogs().lastMessage(), "工资单S3的个人所得税尚未计算，是否继续发放确认？");
+    EXPECT_TRUE(value("SELECT 提交财务日期 FROM 工资单 WHERE 工资单编号 = 'S3'").isNull());
+    EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 人事费用")), 0);
+    dialogs().answer(MsgResult::Yes);
+    dialogs().answer(MsgResult::Yes);
+    form->Command4->click();
+    EXPECT_FALSE(value("SELECT 提交财务日期 FROM 工资单 WHERE 工资单编号 = 'S3'").isNull());
+
+    // April: March's 9000 comes with it.
+    pick();
+    dialogs().clear();
+    dialogs().answer(MsgResult::Yes);  // save the computed tax
+    dialogs().answer(MsgResult::No);   // but not with March's pay in it
+    form->Command1->click();
+    const QString question = QStringLiteral("本次计算包含以前月份尚未计算个人所得税的工资：2024年03月（1人），共1名员工。"
+                                            "这些收入将全部计入2024年04月的个人所得税，是否保存？");
+    EXPECT_EQ(dialogs().lastMessage(), question);
+    EXPECT_TRUE(value("SELECT 所得税计算日期 FROM 工资单 WHERE 工资单编号 = 'S4'").isNull());
+    EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 员工个人所得税")), 0);
+    EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 工资单项目明细 WHERE 计税日期 IS NOT NULL")), 0);
+    EXPECT_TRUE(form->Command10->isEnabled());
+    dialogs().answer(MsgResult::Yes);
+    form->Command10->click();
+    EXPECT_EQ(dialogs().lastMessage(), question);
+    // 18000: 13000 above the threshold at 20 % less 1410.
+    EXPECT_EQ(NumberOf(value("SELECT 金额 FROM 员工个人所得税 WHERE 工资单编号 = 'S4'")), 1190);
+    EXPECT_FALSE(form->Command10->isEnabled());
+    // Settled: its confirmation asks only the usual question.
+    dialogs().clear();
+    form->Command4->click();
+    EXPECT_EQ(dialogs().messages().size(), 1);
+    EXPECT_FALSE(value("SELECT 提交财务日期 FROM 工资单 WHERE 工资单编号 = 'S4'").isNull());
+}
+
 // The preview shows the page whole in the window; at its printed size it is scrolled.
 TEST_F(PaymentScreens, PayoutPreviewFitsThePageAndScrollsItAtItsSize)
 {

@@ -173,13 +173,16 @@ TEST_F(PayoutTest, ALaterPayslipOfTheMonthPaysTheMonthsTaxLessWhatWasSettled)
         double bonus;  // a bonus paid out between the two settlements
         double tax;    // the second payslip's tax
         double taxable;
+        QString refund = {};
     };
     // The first payslip: 9000, 4000 above the threshold at 10 % less 210 = 190.
     int n = 0;
     for (const Case& c : {Case{"another pay day", 1000, 0, 100, 5000},      // 5000 at 10 % less 210 = 290, less 190
                           Case{"a bonus", 500, 500, 100, 5000},
                           Case{"nothing new", 0, 0, 0, 4000},
-                          Case{"a taxed deduction", -2000, 0, 0, 2000}}) {  // 60 for the month: no refund
+                          // 60 for the month: 130 withheld too much, refunded by no one unasked
+                          Case{"a taxed deduction", -2000, 0, 0, 2000,
+                               "本月已扣缴个人所得税190.00元，多于本月应纳的60.00元，应退还130.00元（不会自动退还，请另行办理）"}}) {
         SCOPED_TRACE(c.label);
         const QString staff = QStringLiteral("F%1").arg(++n), first = QStringLiteral("S%1a").arg(n),
                       second = QStringLiteral("S%1b").arg(n);
@@ -199,6 +202,8 @@ TEST_F(PayoutTest, ALaterPayslipOfTheMonthPaysTheMonthsTaxLessWhatWasSettled)
         auto secondLines = LoadStoredPayslip(db(), second).rows;
         const PayoutTaxRun run = ComputePayoutTax(db(), second, secondLines);
         EXPECT_DOUBLE_EQ(secondLines[0].个人所得税, c.tax);
+        // Withheld above the month's tax: said with the amount, not paid back on its own.
+        EXPECT_EQ(run.refunds, c.refund.isEmpty() ? QStringList() : QStringList{staff + u' ' + staff + QStringLiteral("名：") + c.refund});
         SavePayoutTax(db(), run, "T", clerk);
         EXPECT_EQ(NumberOf(value("SELECT 金额 FROM 工资单项目明细 WHERE 明细ID = ? AND 工资项目编号 = 'TAX'", {d2})), c.tax);
         const auto record = db().row("SELECT * FROM 员工个人所得税 WHERE 工资单编号 = ?", {second});
@@ -207,6 +212,51 @@ TEST_F(PayoutTest, ALaterPayslipOfTheMonthPaysTheMonthsTaxLessWhatWasSettled)
         EXPECT_EQ(record->number(u"应纳税所得额"), c.taxable) << "the whole month's";
         EXPECT_EQ(record->number(u"金额"), c.tax);
     }
+}
+
+// A payslip confirmed without its tax is asked about; the settlement that then gathers earlier months'
+// pay into its month names those months and how many employees they concern.
+TEST_F(PayoutTest, UnsettledTaxIsAskedAboutAndEarlierMonthsGatheredAreNamed)
+{
+    const qint64 r1 = roster("E1", "P1", true), r2 = roster("E2", "P1", true);
+    approvedSlip("S3", "202403");
+    line("S3", "E1", r1, "P1", {{"A01", 6000, 1}, {"TAX", 0, 0, 1}});
+    line("S3", "E2", r2, "P1", {{"A01", 5500, 1}, {"TAX", 0, 0, 1}});
+    approvedSlip("S4", "202404");
+    line("S4", "E1", r1, "P1", {{"A01", 6000, 1}, {"TAX", 0, 0, 1}});
+    approvedSlip("S5", "202405");
+    line("S5", "E1", r1, "P1", {{"A01", 6000, 1}, {"TAX", 0, 0, 1}});
+    line("S5", "E2", r2, "P1", {{"A01", 5500, 1}, {"TAX", 0, 0, 1}});
+    // Nothing to ask about: a payslip of employees not taxed by it, and one whose lines are taxed already.
+    const qint64 untaxedRoster = roster("E2", "P2", false);
+    approvedSlip("SN", "202403");
+    line("SN", "E2", untaxedRoster, "P2", {{"A01", 800, 1}});
+    EXPECT_FALSE(PayoutTaxUnsettled(db(), "SN"));
+
+    EXPECT_TRUE(PayoutTaxUnsettled(db(), "S3"));
+    EXPECT_EQ(UnsettledTaxQuestion("S3"), "工资单S3的个人所得税尚未计算，是否继续发放确认？");
+    ConfirmPayout(db(), "S3", "T", clerk);  // still allowed after the question
+    ConfirmPayout(db(), "S4", "T", clerk);
+
+    auto lines = LoadStoredPayslip(db(), "S5").rows;
+    const PayoutTaxRun run = ComputePayoutTax(db(), "S5", lines);
+    const std::vector<std::pair<QString, int>> months{{"202403", 2}, {"202404", 1}};
+    EXPECT_EQ(run.earlierMonths, months);
+    EXPECT_EQ(run.earlierStaff, 2);
+    EXPECT_EQ(EarlierIncomeQuestion(run), "本次计算包含以前月份尚未计算个人所得税的工资：2024年03月（2人）、2024年04月（1人），"
+                                          "共2名员工。这些收入将全部计入2024年05月的个人所得税，是否保存？");
+    // E1: three months' 18000 in one month.
+    EXPECT_DOUBLE_EQ(run.lines[0].tax.income, 18000);
+    SavePayoutTax(db(), run, "T", clerk);
+    EXPECT_FALSE(PayoutTaxUnsettled(db(), "S5"));
+
+    // A month settled in its turn gathers nothing earlier.
+    approvedSlip("S6", "202406");
+    line("S6", "E1", r1, "P1", {{"A01", 6000, 1}, {"TAX", 0, 0, 1}});
+    auto next = LoadStoredPayslip(db(), "S6").rows;
+    const PayoutTaxRun settled = ComputePayoutTax(db(), "S6", next);
+    EXPECT_TRUE(settled.earlierMonths.empty());
+    EXPECT_EQ(EarlierIncomeQuestion(settled), QString());
 }
 
 TEST_F(PayoutTest, SettlementNamesTheLinesWhoseItemsSumBelowZero)

@@ -134,6 +134,26 @@ TEST_F(PayslipEndToEnd, ALaterPayslipOfTheMonthShowsTheMonthsTaxLessWhatWasSettl
     EXPECT_DOUBLE_EQ(rowOf(calc.sheet(), m4).个人所得税, 121.7) << "April's settlement is not May's";
 }
 
+// The month's earlier payslips withheld more than the month's tax comes to: this one takes 0 and says
+// what is due back, without paying it.
+TEST_F(PayslipEndToEnd, AMonthAlreadyOverWithheldSaysTheRefundDue)
+{
+    db().exec("INSERT INTO 员工个人所得税 (员工编号, 月份, 工资单编号, 收入合计, 应纳税所得额, 税率, 速算扣除数, 金额) "
+              "VALUES ('E4', '202405', 'X1', 0, 0, 0, 0, 200)");
+    PayslipCalculator calc(db());
+    calc.Build(request(may()));
+    const PayslipTaxResult taxed = calc.ApplyTax();
+    EXPECT_TRUE(taxed.problems.empty());
+    EXPECT_EQ(rowOf(calc.sheet(), m4).个人所得税, 0);
+    EXPECT_EQ(amountOf(rowOf(calc.sheet(), m4), "007"), 0);
+    QStringList refunds;
+    for (const PayslipProblem& p : taxed.notices)
+        if (p.message.contains(QStringLiteral("应退还")))
+            refunds << p.staffNo + u' ' + p.message;
+    // 121.70 for the month, 200 withheld.
+    EXPECT_EQ(refunds, QStringList{"E4 本月已扣缴个人所得税200.00元，多于本月应纳的121.70元，应退还78.30元（不会自动退还，请另行办理）"});
+}
+
 TEST_F(PayslipEndToEnd, TheTaxRunNamesWhoIsTaxedNowhereAndTaxedLinesWithoutTheTaxItem)
 {
     db().exec("UPDATE 工资单类型对应员工 SET 计税 = 0 WHERE 对应ID IN (?, ?)", {m3b, m4});

@@ -6,7 +6,9 @@
 #include "platform/AppPaths.h"
 #include "platform/Connections.h"
 #include "platform/SafeFile.h"
+#include "platform/Printer.h"
 #include "platform/SettingsStore.h"
+#include "platform/xlsx/ExcelWorkbook.h"
 #include "platform/startup/ErrorLog.h"
 
 #include <QDir>
@@ -82,10 +84,48 @@ TEST_F(PrivateFilesTest, EveryFileTheProgramCreatesInANewDataFolderIsPrivate)
                                   QStringLiteral("timeclock-simulated.json")};
     for (const QString& name : expected)
         EXPECT_EQ(modeOf(data_ + u'/' + name), 0600) << name.toStdString();
-    // A file the user saves elsewhere keeps the usual rights.
+    // A file saved elsewhere is private too.
     const QString exported = root_.path() + QStringLiteral("/导出.json");
     WriteWholeFile(exported, "{}");
-    EXPECT_NE(modeOf(exported) & 0044, 0);
+    EXPECT_EQ(modeOf(exported), 0600);
+}
+
+// Under umask 000 every file the program creates, inside the private temporary folder or where the user
+// saves it (attachments, exports, PDFs, the bank file's writer), is 0600; a file it replaces keeps the
+// rights its owner gave it.
+TEST_F(PrivateFilesTest, FilesTheProgramCreatesArePrivateWhateverTheUmask)
+{
+    struct Umask {
+        mode_t old = ::umask(0);
+        ~Umask() { ::umask(old); }
+    } open;
+    const QString out = root_.path() + QStringLiteral("/导出");
+    ASSERT_TRUE(QDir().mkpath(out));
+    const QString attachment = SaveFieldToFile(QByteArray("合同附件的内容"), QStringLiteral("合同.pdf"));
+    const QString bank = out + QStringLiteral("/bank.txt");
+    WriteWholeFile(bank, "6201 100.00\r\n");
+    const QString book = out + QStringLiteral("/名册.xlsx");
+    {
+        ExcelWorkbook workbook(book);
+        workbook.addSheet(QStringLiteral("工资"));
+        workbook.writeString(0, 0, QStringLiteral("工资"));
+        workbook.save();
+    }
+    const QString pdf = out + QStringLiteral("/工资表.pdf");
+    {
+        Printer printer(pdf);
+        printer.Print(QStringLiteral("工资发放明细"));
+        printer.EndDoc();
+    }
+    const QString kept = out + QStringLiteral("/shared.txt");
+    writeFile(kept, "old", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    WriteWholeFile(kept, "new");
+
+    ASSERT_FALSE(attachment.isEmpty());
+    EXPECT_TRUE(attachment.startsWith(AppPaths::PrivateTempFolder()));
+    for (const QString& path : {attachment, bank, book, pdf})
+        EXPECT_EQ(modeOf(path), 0600) << path.toStdString();
+    EXPECT_EQ(modeOf(kept), 0644);
 }
 
 TEST_F(PrivateFilesTest, AnExistingDataFolderOpenToOthersIsNarrowedAtStart)

@@ -178,6 +178,47 @@ TEST_F(UpgradeStepTest, ADatabaseAheadOfTheProgramIsRefusedAndNotWritten)
     db().exec(QStringLiteral("CREATE INDEX ix_shell_gwqx_gw ON 岗位权限设置 (岗位代号)"));
 }
 
+// Two owners run the update at once: the one that applied the steps says so, the other finds it done.
+TEST_F(UpgradeStepTest, TwoOwnersUpgradingAtOnceReportOneUpdate)
+{
+    const std::vector<SchemaLoader::Step> payroll = embedded(QStringLiteral("payroll"));
+    int added = 0;
+    // Called by both threads: the embedded files read directly, and `added` changed only between rounds.
+    SchemaLoader::SetStepSource([&](const QString& folder) {
+        if (folder != u"payroll")
+            return SchemaLoader::StepsIn(QStringLiteral(":/sql/%1/schema").arg(folder));
+        auto steps = payroll;
+        for (int k = 1; k <= added; ++k)
+            steps.push_back({static_cast<int>(steps.size()) + 1, QStringLiteral("test-step-%1.sql").arg(k),
+                             QStringLiteral("ALTER TABLE 系统设置表 ADD COLUMN 备注%1 VARCHAR(20);\n").arg(k)});
+        return steps;
+    });
+    for (int round = 1; round <= 5; ++round) {
+        SCOPED_TRACE(round);
+        added = round;
+        SchemaLoader::SchemaChange results[2];
+        QString errors[2];
+        std::latch ready(2);
+        auto start = [&](int i) {
+            try {
+                auto d = Database::open(settings());
+                ready.arrive_and_wait();
+                results[i] = SchemaLoader::UpdateSchema(*d);
+            } catch (const AppError& e) {
+                errors[i] = e.message();
+            }
+        };
+        std::thread a(start, 0), b(start, 1);
+        a.join();
+        b.join();
+        ASSERT_EQ(errors[0] + errors[1], QString());
+        EXPECT_EQ(int(results[0] == SchemaLoader::SchemaChange::Updated) + int(results[1] == SchemaLoader::SchemaChange::Updated), 1);
+        EXPECT_EQ(int(results[0] == SchemaLoader::SchemaChange::None) + int(results[1] == SchemaLoader::SchemaChange::None), 1);
+        EXPECT_EQ(payrollStep(), static_cast<int>(payroll.size()) + round);
+        EXPECT_EQ(SchemaLoader::CheckSchema(db()), SchemaLoader::SchemaState::Current);
+    }
+}
+
 TEST(UpgradeStepFiles, AreNumberedFromOneWithoutGapOrRepeat)
 {
     struct Case {
@@ -269,6 +310,59 @@ TEST_F(ReadWriteRoleTest, AMissingStepIsReportedAndLeftToTheOwner)
     TestDb::ReadWriteSettings(settings());
     SchemaLoader::PrepareSchema(*d);
     EXPECT_EQ(d->rows(QStringLiteral("SELECT 备注 FROM 系统设置表")).size(), db().rows(QStringLiteral("SELECT 名称 FROM 系统设置表")).size());
+}
+
+// A role whose grants were missed is told to grant them: the tables exist whatever its rights, so it is
+// never sent to an owner who would find nothing to update.
+TEST_F(ReadWriteRoleTest, ARoleWithoutItsGrantsIsToldHowToGrantThem)
+{
+    const QString role = rw_.user;
+    struct Case {
+        const char* label;
+        QStringList revoke;  // as the owner
+        QStringList grant;   // undoes it
+        QStringList tables;  // named in the message
+    };
+    QStringList every;
+    for (const SqlRow& r : db().rows(QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname = current_schema() "
+                                                    "ORDER BY tablename")))
+        every << r.text(u"tablename");
+    const Case cases[] = {
+        {"the grant step missed",
+         {QStringLiteral("REVOKE ALL ON ALL TABLES IN SCHEMA public FROM %1").arg(role)},
+         {QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %1").arg(role)},
+         every},
+        {"a table added later without default rights",
+         {QStringLiteral("REVOKE ALL ON 系统设置表 FROM %1").arg(role)},
+         {QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON 系统设置表 TO %1").arg(role)},
+         {QStringLiteral("系统设置表")}},
+        {"a table it may read but not write",
+         {QStringLiteral("REVOKE INSERT, UPDATE, DELETE ON schemaversion FROM %1").arg(role)},
+         {QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON schemaversion TO %1").arg(role)},
+         {QStringLiteral("schemaversion")}},
+        {"no use of the schema",
+         {QStringLiteral("REVOKE USAGE ON SCHEMA public FROM PUBLIC"), QStringLiteral("REVOKE USAGE ON SCHEMA public FROM %1").arg(role)},
+         {QStringLiteral("GRANT USAGE ON SCHEMA public TO PUBLIC"), QStringLiteral("GRANT USAGE ON SCHEMA public TO %1").arg(role)},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        db().execBatch(c.revoke);
+        {
+            auto d = Database::open(rw_);
+            const QString message = messageOf([&] { SchemaLoader::PrepareSchema(*d); });
+            EXPECT_EQ(message, SchemaLoader::SchemaRightsMessage(role, c.tables));
+            EXPECT_TRUE(message.contains(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO ") + role))
+                << message.toStdString();
+            EXPECT_EQ(d->transactionDepth(), 0);
+        }
+        // The owner has nothing to update, and says so.
+        EXPECT_EQ(SchemaLoader::UpdateSchema(db()), SchemaLoader::SchemaChange::None);
+        db().execBatch(c.grant);
+        auto d = Database::open(rw_);
+        EXPECT_EQ(messageOf([&] { SchemaLoader::PrepareSchema(*d); }), QString());
+    }
+    EXPECT_TRUE(SchemaLoader::SchemaRightsMessage(role, every).contains(QStringLiteral("等%1个表").arg(every.size())));
 }
 
 } // namespace

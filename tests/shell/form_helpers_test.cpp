@@ -294,4 +294,25 @@ TEST_F(NumberedErrorTest, ADatabaseFailureOnAScreenIsShownInChinese)
     qputenv("HR_DATA_DIR", oldDataDir);
 }
 
+// The message-and-number form of the unit, register, import and roster screens: a failure without a
+// number shows its description alone, never a "0" that means nothing.
+TEST_F(NumberedErrorTest, TheMessageAndNumberFormShowsANumberOnlyWhenThereIsOne)
+{
+    const QString insert = QStringLiteral("INSERT INTO 系统设置表 (名称, 值) VALUES (?, ?)");
+    db().exec(insert, {QStringLiteral("唯一"), QStringLiteral("1")});
+    QString code;
+    try {
+        db().exec(insert, {QStringLiteral("唯一"), QStringLiteral("2")});
+        ADD_FAILURE() << "duplicate accepted";
+    } catch (const DbError& e) {
+        code = e.nativeCode();
+        EXPECT_EQ(ErrorText(e), e.message() + QStringLiteral("（错误号：%1）").arg(code));
+    }
+    EXPECT_FALSE(code.isEmpty());
+    EXPECT_EQ(ErrorText(AppError(QStringLiteral("权限表无法读取。"))), QStringLiteral("权限表无法读取。"));
+    // A database failure the driver gave no code for.
+    const DbError lost(kConnectionLostMessage, QString(), DbError::Kind::ConnectionLost);
+    EXPECT_EQ(ErrorText(lost), kConnectionLostMessage);
+}
+
 } // namespace

@@ -77,7 +77,7 @@ namespace {
 
 void numberedError(const AppError& e)
 {
-    Dialogs::Message(ErrorNumberOf(e) + u' ' + e.message(), MsgButtons::Ok, MsgIcon::None, Dialogs::ExeTitle());
+    Dialogs::Message(ErrorText(e), MsgButtons::Ok, MsgIcon::None, Dialogs::ExeTitle());
 }
 
 } // namespace

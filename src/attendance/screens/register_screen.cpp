@@ -43,7 +43,7 @@ const QString kDirtyMessage = QStringLiteral("当前选择的列的员工考勤�
 
 void numberedError(const AppError& e)
 {
-    Dialogs::Message(ErrorNumberOf(e) + u' ' + e.message(), MsgButtons::Ok, MsgIcon::None, Dialogs::ExeTitle());
+    Dialogs::Message(ErrorText(e), MsgButtons::Ok, MsgIcon::None, Dialogs::ExeTitle());
 }
 
 QString dayText(const std::vector<HandEntry>& entries)
@@ -407,7 +407,7 @@ void frm考勤明细登记::Form_Load()
             box->setCurrentIndex(-1);
         }
     } catch (const AppError& e) {
-        Dialogs::Message(ErrorNumberOf(e) + u' ' + e.message(), MsgButtons::Ok, MsgIcon::Information);
+        Dialogs::Message(ErrorText(e), MsgButtons::Ok, MsgIcon::Information);
     }
     BuildWeekColumns();
     dirtyColumn_ = 0;

@@ -116,7 +116,7 @@ frm考勤部门及负责考勤部门范围设置::frm考勤部门及负责考勤
             TreeView1->addTopLevelItem(MakeDepartmentNode(CurrentDeptCode(), CurrentDeptName()));
         }
     } catch (const AppError& e) {
-        Dialogs::Message(e.message() + QStringLiteral(" ") + ErrorNumberOf(e), MsgButtons::Ok, MsgIcon::Information,
+        Dialogs::Message(ErrorText(e), MsgButtons::Ok, MsgIcon::Information,
                          Dialogs::ExeTitle());
     }
     setUnitActions(false);
@@ -474,7 +474,7 @@ void frm考勤部门及负责考勤部门范围设置::Command18_Click()
         Picture1->raise();
         考勤范围();
     } catch (const AppError& e) {
-        Plain(e.message() + QStringLiteral(" ") + ErrorNumberOf(e));
+        Plain(ErrorText(e));
     }
 }
 

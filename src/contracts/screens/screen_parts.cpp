@@ -18,7 +18,7 @@ void ShowFailure(const std::exception& error, const QString& title)
 {
     const QString t = title.isEmpty() ? Dialogs::AppTitle() : title;
     if (const auto* db = dynamic_cast<const DbError*>(&error)) {
-        Dialogs::Message(ErrorNumberOf(*db) + u' ' + db->message(), MsgButtons::Ok, MsgIcon::None, t);
+        Dialogs::Message(ErrorText(*db), MsgButtons::Ok, MsgIcon::None, t);
         return;
     }
     if (const auto* app = dynamic_cast<const AppError*>(&error)) {

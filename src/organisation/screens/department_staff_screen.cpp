@@ -306,7 +306,7 @@ void frm部门员工岗位::historyClicked()
         history_->raise();
         historyButton_->setText(kCloseHistory);
     } catch (const AppError& e) {
-        Dialogs::Message(ErrorNumberOf(e) + u' ' + e.message());
+        Dialogs::Message(ErrorText(e));
     }
 }
 

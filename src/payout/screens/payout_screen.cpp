@@ -628,6 +628,10 @@ void frm工资发放::computeTax()
     if (!unsavedTax_->negativeNets.isEmpty())
         Dialogs::Message(QStringLiteral("请核对以下员工的实发金额：\n") + unsavedTax_->negativeNets.join(u'\n'), MsgButtons::Ok,
                          MsgIcon::Exclamation);
+    // Tax withheld above the month's tax is not paid back by the payout: the clerk sees what is due.
+    if (!unsavedTax_->refunds.isEmpty())
+        Dialogs::Message(QStringLiteral("以下员工本月多扣了个人所得税，本次计税为0：\n") + unsavedTax_->refunds.join(u'\n'),
+                         MsgButtons::Ok, MsgIcon::Exclamation);
     if (Dialogs::Ask(QStringLiteral("所得税计算完成，是否要保存？")))
         saveTax();
     else
@@ -638,6 +642,11 @@ void frm工资发放::saveTax()
 {
     if (!unsavedTax_)
         return;
+    // Earlier months' pay taxed in this month is said before anything is written; No keeps the run unsaved.
+    if (const QString earlier = EarlierIncomeQuestion(*unsavedTax_); !earlier.isEmpty() && !Dialogs::Ask(earlier)) {
+        Command10->setEnabled(true);
+        return;
+    }
     startTaxProgress();
     try {
         HourglassCursor wait;
@@ -696,6 +705,14 @@ void frm工资发放::saveCards()
 
 void frm工资发放::confirm()
 {
+    // Confirming without the tax stays allowed, but not unnoticed: the next settlement would gather it.
+    try {
+        if (PayoutTaxUnsettled(MainConnection(), slipNo()) && !Dialogs::Ask(UnsettledTaxQuestion(slipNo())))
+            return;
+    } catch (const std::exception& e) {
+        Problem(e);
+        return;
+    }
     if (!Dialogs::Ask(QStringLiteral("请确认本工资单的个人所得税已经计算完成和入卡金额核对完成，并保存成功。\n"
                                      "(一旦发放确认后，就不能修改任何数据了)")))
         return;

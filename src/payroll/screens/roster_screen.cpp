@@ -91,8 +91,7 @@ QString DateText(const QDate& d)
 void ShowRosterError(const AppError& e)
 {
     if (dynamic_cast<const DbError*>(&e))
-        Dialogs::Message(QStringLiteral("错误号：") + ErrorNumberOf(e) + QStringLiteral("描述：") + e.message(), MsgButtons::Ok,
-                         MsgIcon::Information, QStringLiteral("提示"));
+        ShowNumberedError(e, QStringLiteral("提示"));
     else
         Dialogs::Message(e.message());
 }
@@ -509,7 +508,7 @@ void frm员工工资福利待遇设定::Form_Load()
         DTPicker1->setDate(day);
         DTPicker2->setDate(day);
     } catch (const AppError& e) {
-        Dialogs::Message(ErrorNumberOf(e) + e.message(), MsgButtons::Ok, MsgIcon::Information, QStringLiteral("提示"));
+        Dialogs::Message(ErrorText(e), MsgButtons::Ok, MsgIcon::Information, QStringLiteral("提示"));
     }
 }
 

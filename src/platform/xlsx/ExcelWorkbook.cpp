@@ -940,9 +940,9 @@ void ExcelWorkbook::save()
         d_->discard();
         throw AppError(QStringLiteral("无法保存Excel工作簿“%1”：%2").arg(QDir::toNativeSeparators(d_->path), e.message()));
     }
-    // An edited workbook keeps its permissions; a new one gets the usual ones.
+    // An edited workbook keeps its permissions; a new one holds staff or pay data and is its owner's alone.
     const QFileDevice::Permissions permissions = d_->existing ? QFile::permissions(d_->path)
-                                                              : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+                                                              : QFile::ReadOwner | QFile::WriteOwner;
     d_->existing.reset();
     QFile::setPermissions(d_->tempPath, permissions);
     // rename() replaces an existing file in one step: readers see the old workbook or the new one.

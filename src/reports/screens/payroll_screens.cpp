@@ -540,7 +540,7 @@ void frm工资项目按员工年月统计::统计()
     } catch (const AppError& e) {
         MSFlexGrid1->setRows(MSFlexGrid1->FixedRows());
         setStatusText(QString());
-        Dialogs::Message(ErrorNumberOf(e) + u' ' + e.message());
+        Dialogs::Message(ErrorText(e));
         return;
     }
     subtitle_ = QStringLiteral("年月范围：") + SubtitleMonth(run.from) + u'-' + SubtitleMonth(run.to);

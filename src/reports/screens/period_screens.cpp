@@ -222,7 +222,7 @@ void MonthlyPayFrame::showDetail()
     } catch (const AppError& e) {
         MSFlexGrid2->setRows(MSFlexGrid2->FixedRows());
         setStatusText(QString());
-        Dialogs::Message(ErrorNumberOf(e) + u' ' + e.message());
+        Dialogs::Message(ErrorText(e));
         return;
     }
     setStatusText(kRunDone);

@@ -199,7 +199,7 @@ void ReportFrame::runClicked()
         // A failed run shows no half-filled grid.
         grid_->setRows(grid_->FixedRows());
         setStatusText(QString());
-        Dialogs::Message(ErrorNumberOf(e) + u' ' + e.message());
+        Dialogs::Message(ErrorText(e));
         return;
     }
     panel_->hide();

@@ -171,7 +171,7 @@ void frmLogin::cmdOk_Click()
     try {
         attemptLogin();
     } catch (const AppError& e) {
-        Dialogs::Message(ErrorNumberOf(e) + u' ' + e.message(), MsgButtons::Ok, MsgIcon::Information,
+        Dialogs::Message(ErrorText(e), MsgButtons::Ok, MsgIcon::Information,
                          Dialogs::ExeTitle());
     }
 }
@@ -218,7 +218,7 @@ void frmLogin::askNewPassword(const QString& user)
         try {
             offerPosts(user);
         } catch (const AppError& e) {
-            Dialogs::Message(ErrorNumberOf(e) + u' ' + e.message(), MsgButtons::Ok, MsgIcon::Information,
+            Dialogs::Message(ErrorText(e), MsgButtons::Ok, MsgIcon::Information,
                              Dialogs::ExeTitle());
         }
     });
