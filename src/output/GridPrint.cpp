@@ -367,10 +367,9 @@ private:
         const int rows = grid_.Rows();
         rowUnits_.assign(static_cast<size_t>(std::max(0, rows - headerRows_)), 1);
         for (size_t c = 0; c < columns_.size(); ++c) {
-            const bool capped = widths_[c] < needs_[c];
             for (int r = headerRows_; r < rows; ++r) {
                 const QString text = grid_.TextMatrix(r, columns_[c]);
-                if (!capped && !hasLineBreak(text))
+                if (widths_[c] >= needs_[c] && !hasLineBreak(text))
                     continue;
                 int& units = rowUnits_[static_cast<size_t>(r - headerRows_)];
                 units = std::max(units, unitsFor(cellLines(text, c).size()));
@@ -399,8 +398,11 @@ private:
         bands_.push_back(band);
     }
 
+    // Only a column narrower than its texts, or a text of several lines, needs breaking into lines.
     QStringList cellLines(const QString& text, size_t col)
     {
+        if (widths_[col] >= needs_[col] && !hasLineBreak(text))
+            return {text};
         return wrapped(text, widths_[col] - 2 * kCellMargin);
     }
 
