@@ -14,7 +14,9 @@ GridPlaceKeeper::GridPlaceKeeper(FlexGrid& grid)
 GridPlaceKeeper::~GridPlaceKeeper()
 {
     // Rows and columns may have gone meanwhile (a screen reloading): then the grid stays as it is.
-    if (row_ >= grid_.Rows() || col_ >= grid_.Cols() || rowSel_ >= grid_.Rows() || colSel_ >= grid_.Cols())
+    const auto inside = [](int i, int count) { return i >= 0 && i < count; };
+    if (!inside(row_, grid_.Rows()) || !inside(rowSel_, grid_.Rows()) || !inside(col_, grid_.Cols()) ||
+        !inside(colSel_, grid_.Cols()))
         return;
     if (grid_.Row() != row_)
         grid_.setRow(row_);
