@@ -156,11 +156,9 @@ double bestPrintSeconds = 0;
 void BM_OutputPrintPdf(benchmark::State& state)
 {
     FlexGrid& grid = roster();
-    // Thirty columns of whole amounts are wider than the paper even in landscape: printed as they are.
-    auto recorder = std::make_unique<DialogRecorder>();
-    for (int i = 0; i < 64; ++i)
-        recorder->answer(MsgResult::No);
-    Dialogs::SetBackend(std::move(recorder));
+    // Thirty columns of amounts are wider than the paper even in landscape: printed in smaller type
+    // and split over pages side by side.
+    Dialogs::SetBackend(std::make_unique<DialogRecorder>());
     Printer printer(folder().filePath(QStringLiteral("grid.pdf")));
     printer.setOrientation(Printer::vbPRORLandscape);
     double best = 1e9;

@@ -21,3 +21,8 @@ QString PrecisionText(double value, const QString& precision)
 {
     return FixedText(value, PrecisionDecimals(precision));
 }
+
+QString PayAmountText(double value)
+{
+    return FixedText(value, PrecisionDecimals(QString()));
+}

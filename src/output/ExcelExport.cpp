@@ -1,5 +1,6 @@
 #include "ExcelExport.h"
 
+#include "GridPlace.h"
 #include "PrintDate.h"
 
 #include "shell/GridHelpers.h"
@@ -22,7 +23,9 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <charconv>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -127,15 +130,36 @@ bool looksLikeCode(const QString& cell)
 }
 
 // A column's numbers go out as numbers unless it holds codes: marked so, named so by its header, or
-// one of its cells is shaped like one (a column is all numbers or all text, never a mix).
-bool holdsQuantities(const FlexGrid& grid, int col)
+// one of its cells is shaped like one (a column is all numbers or all text, never a mix). Their one
+// number format shows the most decimals any of them shows, grouped when any is: a column reads alike.
+std::optional<Shown> quantityFormat(const FlexGrid& grid, int col, int firstRow)
 {
     if (grid.ColCodes(col))
-        return false;
-    for (int r = grid.FixedRows(); r < grid.Rows(); ++r)
-        if (looksLikeCode(grid.TextMatrix(r, col)))
-            return false;
-    return true;
+        return std::nullopt;
+    Shown column;
+    for (int r = firstRow; r < grid.Rows(); ++r) {
+        const QString text = grid.TextMatrix(r, col);
+        if (looksLikeCode(text))
+            return std::nullopt;
+        double value = 0;
+        Shown shown;
+        if (parseAmount(text, value, shown)) {
+            column.grouped = column.grouped || shown.grouped;
+            column.decimals = std::max(column.decimals, shown.decimals);
+        }
+    }
+    return column;
+}
+
+// Cells keep their line breaks as the spreadsheet writes them: a line feed alone.
+QString withLineFeeds(const QString& text)
+{
+    if (!text.contains(u'\r'))
+        return text;
+    QString plain = text;
+    plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    plain.replace(u'\r', u'\n');
+    return plain;
 }
 
 } // namespace
@@ -263,9 +287,11 @@ void frmToExcel::chooserDoubleClicked()
 
 void frmToExcel::browse()
 {
-    // The program's own folder is never written to: offer the user's documents instead.
-    // An existing workbook is chosen to add a sheet to; a new file's name may be typed in the box.
-    const QString path = Dialogs::OpenFile(QString(), QStringLiteral("Excel Flie (*.xlsx);;All flie (*)"), documentsFolder());
+    // The program's own folder is never written to: offer the user's documents instead. A save dialog,
+    // so that a new name can be given; choosing an existing workbook asks before it is written to.
+    const QString typed = Text1(0)->text().trimmed();
+    const QString start = typed.isEmpty() ? documentsFolder() : typed;
+    const QString path = Dialogs::SaveFile(QString(), QStringLiteral("Excel 工作簿 (*.xlsx);;所有文件 (*)"), start);
     if (!path.isEmpty())
         Text1(0)->setText(QDir::toNativeSeparators(path));
 }
@@ -305,6 +331,7 @@ bool frmToExcel::exportTo(FlexGrid& grid, const QString& title, const QString& s
     // A bare file name goes to the documents folder, never beside the program.
     const QString path = QFileInfo(typed).isRelative() ? QDir(documentsFolder()).filePath(typed) : typed;
     try {
+        const GridPlaceKeeper keep(grid);
         writeWorkbook(grid, path, title, sheetName);
     } catch (const AppError& e) {
         lastError_ = e.message();
@@ -329,13 +356,15 @@ void frmToExcel::writeWorkbook(FlexGrid& grid, const QString& path, const QStrin
     using Cell = ExcelWorkbook::CellFormat;
     ExcelWorkbook book(path);
     book.addSheet(sheetName);
+    const int fixedRows = grid.FixedRows();
+    const int headerRows = std::min(n, std::max(1, fixedRows));
     // Widths go before the first row, as wide as the screen shows the column. A cell holding a number
-    // is written as a number, shown as the grid shows it, whatever the column's alignment; codes stay
-    // text, so they keep their leading zeros and every digit.
-    std::vector<bool> amounts;
+    // is written as a number, shown as the grid shows its column, whatever the column's alignment;
+    // codes stay text, so they keep their leading zeros and every digit.
+    std::vector<std::optional<Shown>> amounts;
     for (int j = 0; j < k; ++j) {
         const int source = columns[static_cast<size_t>(j)];
-        amounts.push_back(holdsQuantities(grid, source));
+        amounts.push_back(quantityFormat(grid, source, std::max(fixedRows, headerRows)));
         book.setColumnWidth(j, grid.ShownColWidth(source) / 100.0);
     }
 
@@ -353,19 +382,20 @@ void frmToExcel::writeWorkbook(FlexGrid& grid, const QString& path, const QStrin
     book.setRowFormat(kFirstGridRow, headerRowFormat);
 
     const auto headerFormat = book.addFormat(Cell{QStringLiteral("@"), 10.5, ExcelWorkbook::HAlignCenter, ExcelWorkbook::VAlignDistributed, true});
+    const auto headerLinesFormat =
+        book.addFormat(Cell{QStringLiteral("@"), 10.5, ExcelWorkbook::HAlignCenter, ExcelWorkbook::VAlignDistributed, true, true});
     const auto textFormat = book.addFormat(Cell{QStringLiteral("@"), 10.5, ExcelWorkbook::HAlignNone, ExcelWorkbook::VAlignNone, true});
-    // Number formats by how the number is shown: grouped or not, 0 to kMaxDecimals decimals.
-    constexpr int kMaxDecimals = 30;
-    std::vector<ExcelWorkbook::FormatId> numberFormats(2 * (kMaxDecimals + 1), ExcelWorkbook::kNoFormat);
-    auto numberFormat = [&](const Shown& shown) {
-        ExcelWorkbook::FormatId& id = numberFormats[static_cast<size_t>((shown.grouped ? kMaxDecimals + 1 : 0) + std::min(shown.decimals, kMaxDecimals))];
-        if (id == ExcelWorkbook::kNoFormat)
-            id = book.addFormat(Cell{displayFormat(shown), 10.5, ExcelWorkbook::HAlignNone, ExcelWorkbook::VAlignNone, true});
-        return id;
+    const auto linesFormat = book.addFormat(Cell{QStringLiteral("@"), 10.5, ExcelWorkbook::HAlignNone, ExcelWorkbook::VAlignNone, true, true});
+    // One number format per column of numbers.
+    std::vector<ExcelWorkbook::FormatId> numberFormats;
+    for (const std::optional<Shown>& shown : amounts)
+        numberFormats.push_back(shown ? book.addFormat(Cell{displayFormat(*shown), 10.5, ExcelWorkbook::HAlignNone, ExcelWorkbook::VAlignNone, true})
+                                      : ExcelWorkbook::kNoFormat);
+    // A text of several lines goes out with line feeds, in a cell that shows them as lines.
+    auto writeText = [&](int row, int col, const QString& text) {
+        const QString cell = withLineFeeds(text);
+        book.writeString(row, col, cell, cell.contains(u'\n') ? linesFormat : textFormat);
     };
-
-    const int fixedRows = grid.FixedRows();
-    const int headerRows = std::min(n, std::max(1, fixedRows));
     // The header rows as the screen shows them: a merged cell of the grid is one merged cell of the sheet,
     // over the exported columns it covers.
     for (int r = 0; r < headerRows; ++r) {
@@ -378,11 +408,12 @@ void frmToExcel::writeWorkbook(FlexGrid& grid, const QString& path, const QStrin
             int last = j;
             while (last + 1 < k && grid.fixedCellBlock(r, columns[static_cast<size_t>(last + 1)]) == block)
                 ++last;
-            const QString text = r < fixedRows ? grid.fixedText(r, block.left()) : grid.TextMatrix(r, columns[static_cast<size_t>(j)]);
-            book.mergeRange(kFirstGridRow + r, j, kFirstGridRow + block.bottom(), last, text, headerFormat);
+            const QString text = withLineFeeds(r < fixedRows ? grid.fixedText(r, block.left()) : grid.TextMatrix(r, columns[static_cast<size_t>(j)]));
+            book.mergeRange(kFirstGridRow + r, j, kFirstGridRow + block.bottom(), last, text,
+                            text.contains(u'\n') ? headerLinesFormat : headerFormat);
         }
     }
-    // The data rows: a cell holding a number as a number, shown as the grid shows it.
+    // The data rows: a cell holding a number as a number, in its column's format.
     for (int r = headerRows; r < n; ++r) {
         for (int j = 0; j < k; ++j) {
             const auto sj = static_cast<size_t>(j);
@@ -390,9 +421,9 @@ void frmToExcel::writeWorkbook(FlexGrid& grid, const QString& path, const QStrin
             double value = 0;
             Shown shown;
             if (amounts[sj] && parseAmount(text, value, shown))
-                book.writeNumber(kFirstGridRow + r, j, value, numberFormat(shown));
+                book.writeNumber(kFirstGridRow + r, j, value, numberFormats[sj]);
             else
-                book.writeString(kFirstGridRow + r, j, text, textFormat);
+                writeText(kFirstGridRow + r, j, text);
         }
     }
     book.save();

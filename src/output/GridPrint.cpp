@@ -1,5 +1,6 @@
 #include "GridPrint.h"
 
+#include "GridPlace.h"
 #include "PrintDate.h"
 
 #include "platform/Dialogs.h"
@@ -15,6 +16,14 @@ namespace {
 
 // Room left beside a cell's text and under every row when pages are counted, in twips.
 constexpr double kCellMargin = 45;
+// A table too wide for its paper is printed in smaller type, never smaller than this (points).
+constexpr double kSmallestFontSize = 7;
+// The leading columns that name a row are looked for among this many.
+constexpr int kKeySearchColumns = 6;
+// Characters may be printed in another face within a text than alone: room for the difference.
+constexpr double kFaceAllowance = 1.03;
+// A text measured for its column fits it, whatever the rounding of the sums on the way (twips).
+constexpr double kWidthTolerance = 0.5;
 
 const QString kCompanyLine = QStringLiteral("栎川公司");
 const QString kTitleFont = QStringLiteral("宋体");
@@ -52,14 +61,38 @@ int printedColumnCount(const FlexGrid& grid, int omittedCols)
     return std::clamp(grid.Cols() - std::max(0, omittedCols), 0, grid.Cols());
 }
 
-// Digits with the signs amounts, dates and times are written with: never cut on paper.
-bool isNumberLike(const QString& text)
+// Headers of the columns that say whose row it is: repeated on every page of a split table.
+bool namesARow(const QString& header)
 {
-    for (QChar c : text)
-        if (!(c.isDigit() || c == u'.' || c == u',' || c == u'-' || c == u':' || c == u'/' || c == u'%' || c == u' '))
-            return false;
-    return true;
+    static const QStringList keys = {QStringLiteral("序"),       QStringLiteral("序号"),     QStringLiteral("部门"),
+                                     QStringLiteral("部门名称"), QStringLiteral("所属部门"), QStringLiteral("员工编号"),
+                                     QStringLiteral("工号"),     QStringLiteral("姓名"),     QStringLiteral("员工姓名"),
+                                     QStringLiteral("员工")};
+    return keys.contains(header.trimmed());
 }
+
+bool hasLineBreak(const QString& text)
+{
+    return text.contains(u'\n') || text.contains(u'\r');
+}
+
+// A cell's own lines: CR LF, LF and CR each end one.
+QStringList hardLines(const QString& text)
+{
+    if (!hasLineBreak(text))
+        return {text};
+    QString plain = text;
+    plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    plain.replace(u'\r', u'\n');
+    return plain.split(u'\n');
+}
+
+// The columns one page prints, left to right, and where the table starts on it.
+struct PagePart {
+    std::vector<size_t> columns;  // indexes into the job's printed columns
+    double width = 0;
+    double x0 = 0;
+};
 
 // One print run: the table's geometry and the state that runs across rows and pages.
 class GridPrintJob {
@@ -67,10 +100,11 @@ public:
     GridPrintJob(FlexGrid& grid, Printer& printer, const QString& title, const QString& subtitle, bool signOff, int omittedCols)
         : grid_(grid), printer_(printer), title_(title), subtitle_(subtitle), signOff_(signOff)
     {
-        headerRows_ = std::max(1, std::min(grid.FixedRows(), grid.Rows()));
-        // Columns are measured in the font they are printed in.
-        printer_.setFontName(gridFontName(grid_));
-        printer_.setFontSize(gridFontSize(grid_));
+        // Row 0 is the header even where the grid fixes none; a grid without rows has none.
+        headerRows_ = grid.Rows() == 0 ? 0 : std::max(1, std::min(grid.FixedRows(), grid.Rows()));
+        fontName_ = gridFontName(grid_);
+        fontSize_ = gridFontSize(grid_);
+        rowHeight_ = grid.Rows() > 0 ? grid.RowHeight(0) : 0;
         const int cols = printedColumnCount(grid, omittedCols);
         for (int j = 0; j < cols; ++j) {
             // A column the screen hides (keys, ids) is not printed.
@@ -78,35 +112,36 @@ public:
             if (shown == 0)
                 continue;
             columns_.push_back(j);
+            shown_.push_back(shown);
             alignments_.push_back(grid.ColAlignment(j));
             merges_.push_back(grid.MergeCol(j));
-            measureColumn(j, shown);
         }
-        runs_.resize(columns_.size());
-        rowHeight_ = grid.Rows() > 0 ? grid.RowHeight(0) : 0;
     }
 
-    // False when the user chose to change the printer settings first. Columns are as wide as the
-    // screen shows them and as their widest text; a table wider than the paper is turned to landscape,
-    // then narrowed where it is wider than its texts, then its text columns are narrowed (their texts
-    // cut); only what is still too wide is asked about.
-    bool placeTable()
+    // Widths, type size and pages side by side so that every column and every character is printed:
+    // landscape when portrait is too narrow, then the room each column has beyond its texts taken back,
+    // then smaller type down to a readable size, then the columns split over pages.
+    void placeTable()
     {
+        const double fullSize = fontSize_;
+        const double fullRowHeight = rowHeight_;
+        measure(1.0);
         if (!fits() && printer_.Orientation() == Printer::vbPRORPortrait) {
             turnedFrom_ = Printer::vbPRORPortrait;
             if (!printer_.setOrientation(Printer::vbPRORLandscape))
                 turnedFrom_ = 0;
         }
-        if (!fits())
-            narrow(false);
-        if (!fits())
-            narrow(true);
-        x0_ = (printer_.ScaleWidth() - tableWidth()) / 2;
-        if (x0_ >= 0)
-            return true;
-        const MsgResult answer = Dialogs::Message(QStringLiteral("纸张宽度不够，请设置更宽的纸张或把纸张改成横向打印\n是否要修改打印设置？"),
-                                                  MsgButtons::YesNo, MsgIcon::None, Dialogs::AppTitle(), 0);
-        return answer != MsgResult::Yes;
+        takeBackSlack();
+        const double smallest = std::min(1.0, kSmallestFontSize / fullSize);
+        // Texts narrow about in proportion to their type: a few rounds find the size that fits.
+        for (int round = 0; round < 3 && !fits() && scale_ > smallest; ++round) {
+            scale_ = std::max(smallest, scale_ * printer_.ScaleWidth() / tableWidth());
+            fontSize_ = fullSize * scale_;
+            rowHeight_ = fullRowHeight * scale_;
+            measure(scale_);
+            takeBackSlack();
+        }
+        splitColumns();
     }
 
     // The orientation the printer had before the table was turned for this printout.
@@ -117,61 +152,47 @@ public:
         turnedFrom_ = 0;
     }
 
-    // False, after telling the user, when a page cannot hold the header row and one data row.
+    // Rows per page, the rows' heights (wrapped texts take more than one pitch) and the pages' bands
+    // of rows. False, after telling the user, when a page cannot hold the header and one data row.
     bool measurePage()
     {
         const double pageHeight = printer_.ScaleHeight();
-        const QString fontName = gridFontName(grid_);
-        const double fontSize = gridFontSize(grid_);
-        const double titleReserve = PrintTitleHeight(printer_, !subtitle_.isEmpty(), fontName, fontSize);
-        const double footerReserve = PrintFooterHeight(printer_, signOff_, fontName, fontSize);
-        printer_.setFontName(fontName);
-        printer_.setFontSize(fontSize);
+        const double titleReserve = PrintTitleHeight(printer_, !subtitle_.isEmpty(), fontName_, fontSize_);
+        const double footerReserve = PrintFooterHeight(printer_, signOff_, fontName_, fontSize_);
+        useGridFont();
         textHeight_ = printer_.TextHeight(QStringLiteral("的"));
-        // Header rows beyond the first take the room of data rows.
+        measureHeaderRows();
+        measureRows();
+        int headerPitches = 0;
+        for (int units : headerUnits_)
+            headerPitches += units;
+        // Header pitches beyond the first take the room of data rows.
         capacity_ = wholeDivide(pageHeight - titleReserve - footerReserve - 4 * textHeight_, kCellMargin + rowHeight_) -
-                    (headerRows_ - 1);
-        if (capacity_ >= 2)
+                    (headerPitches - 1);
+        const int tallest = rowUnits_.empty() ? 1 : *std::max_element(rowUnits_.begin(), rowUnits_.end());
+        if (capacity_ >= 1 + tallest) {
+            formBands();
             return true;
+        }
         Dialogs::Message(QStringLiteral("纸张高度不够，每页至少要能打印表头和一行数据，请换用更大的纸张或调小表格的字体和行高。"),
                          MsgButtons::Ok, MsgIcon::Information, Dialogs::AppTitle());
         return false;
     }
 
+    // Band by band, each band's pages left to right: the pages of one set of rows lie side by side.
     void print()
     {
-        const int rows = grid_.Rows();
-        const int dataRows = std::max(0, rows - headerRows_);
-        const int perPage = capacity_ - 1;
-        pageCount_ = dataRows == 0 ? 1 : (dataRows + perPage - 1) / perPage;
-        if (dataRows == 0) {
-            startPage();
-            endPage();
-            printer_.EndDoc();
-            return;
-        }
-        for (int i = headerRows_; i < rows; ++i) {
-            if (i == headerRows_ || position_ == capacity_)
-                startPage();
-            double x = 0;
-            for (size_t j = 0; j < widths_.size(); ++j) {
-                drawCell(i, static_cast<int>(j), x);
-                x += widths_[j];
-            }
-            ++position_;
-            if (position_ == capacity_) {
-                endPage();
-                if (i < rows - 1)
+        const int pageCount = static_cast<int>(bands_.size() * parts_.size());
+        int page = 0;
+        for (const Band& band : bands_) {
+            for (const PagePart& part : parts_) {
+                if (page > 0)
                     printer_.NewPage();
+                ++page;
+                printPage(band, part, page, pageCount);
             }
         }
-        if (position_ != capacity_)
-            endPage();
         printer_.EndDoc();
-        if (!columns_.empty()) {
-            grid_.setRow(rows - 1);
-            grid_.setCol(columns_.back());
-        }
     }
 
 private:
@@ -179,67 +200,245 @@ private:
         bool open = false;
         int start = 0;
     };
+    struct Band {
+        int first = 0;  // grid rows first..end-1
+        int end = 0;
+    };
 
-    void startPage()
+    void useGridFont()
     {
-        top_ = PrintPageHeader(printer_, title_, subtitle_, gridFontName(grid_), gridFontSize(grid_), grid_, columns_, widths_, x0_);
+        printer_.setFontName(fontName_);
+        printer_.setFontSize(fontSize_);
+        printer_.setFontBold(false);
+    }
+
+    void printPage(const Band& band, const PagePart& part, int page, int pageCount)
+    {
+        const double headerTop = PrintPageHeader(printer_, title_, subtitle_, fontName_, fontSize_);
+        useGridFont();
+        top_ = printHeaderRows(part, headerTop);
         position_ = 1;
-        ++page_;
-        for (auto& run : runs_)
-            run.open = false;
+        std::vector<Run> runs(part.columns.size());
+        for (int i = band.first; i < band.end; ++i) {
+            const bool lastOfPage = i == band.end - 1;
+            double x = part.x0;
+            for (size_t k = 0; k < part.columns.size(); ++k) {
+                drawCell(i, part.columns[k], x, k + 1 == part.columns.size(), lastOfPage, runs[k]);
+                x += widths_[part.columns[k]];
+            }
+            position_ += rowUnits_[static_cast<size_t>(i - headerRows_)];
+        }
+        PrintPageFooter(printer_, part.width, part.x0, signOff_, page, pageCount, top_ + rowHeight_ * (position_ - 1));
     }
 
-    void endPage()
+    void drawCell(int row, size_t col, double x, bool lastColumn, bool lastOfPage, Run& run)
     {
-        PrintPageFooter(printer_, tableWidth(), x0_, signOff_, page_, pageCount_, top_ + rowHeight_ * (position_ - 1));
-    }
-
-    void drawCell(int row, int col, double x)
-    {
-        const QString text = grid_.TextMatrix(row, columns_[static_cast<size_t>(col)]);
-        const auto c = static_cast<size_t>(col);
-        if (!merges_[c]) {
-            drawBox(col, x, position_, position_, text);
+        const int gridCol = columns_[col];
+        const QString text = grid_.TextMatrix(row, gridCol);
+        const int bottom = position_ + rowUnits_[static_cast<size_t>(row - headerRows_)] - 1;
+        if (!merges_[col]) {
+            drawBox(col, x, lastColumn, position_, bottom, text);
             return;
         }
-        Run& run = runs_[c];
-        const bool continues = row < grid_.Rows() - 1 && !text.isEmpty() &&
-                               grid_.TextMatrix(row + 1, columns_[static_cast<size_t>(col)]) == text;
+        // A run of equal cells prints once; it never crosses a page.
+        const bool continues = !lastOfPage && !text.isEmpty() && grid_.TextMatrix(row + 1, gridCol) == text;
         if (continues) {
             if (!run.open)
                 run = {true, position_};
-            // A run never crosses a page: it is closed at the page's last position.
-            if (position_ + 1 >= capacity_) {
-                drawBox(col, x, run.start, position_, text);
-                run.open = false;
-            }
             return;
         }
-        drawBox(col, x, run.open ? run.start : position_, position_, text);
+        drawBox(col, x, lastColumn, run.open ? run.start : position_, bottom, text);
         run.open = false;
     }
 
-    // The box over positions first..last of a column: top and left edges (and the right edge in the
-    // last column); the next row's top edges or the footer's rule close it below.
-    void drawBox(int col, double x, int first, int last, const QString& text)
+    // The box over pitches first..last of a column: top and left edges (and the right edge in the
+    // page's last column); the next row's top edges or the footer's rule close it below.
+    void drawBox(size_t col, double left, bool lastColumn, int first, int last, const QString& text)
     {
-        const double left = x0_ + x;
-        const double right = left + widths_[static_cast<size_t>(col)];
+        const double right = left + widths_[col];
         const double top = top_ + rowHeight_ * (first - 1);
         const double bottom = top_ + rowHeight_ * last;
         printer_.Line(left, top, right, top);
         printer_.Line(left, top, left, bottom);
-        if (col == static_cast<int>(widths_.size()) - 1)
+        if (lastColumn)
             printer_.Line(right, top, right, bottom);
         if (text.isEmpty())
             return;
-        printer_.setCurrentY(top + (rowHeight_ * (last - first + 1) - textHeight_) / 2);
-        if (alignments_[static_cast<size_t>(col)] == FlexGrid::flexAlignRightCenter)
-            printer_.setCurrentX(right - printer_.TextWidth(text) - kCellMargin);
-        else
-            printer_.setCurrentX(left + kCellMargin);
-        // Long texts never run into the next cell or off the table (only narrowed text columns have them).
-        printer_.PrintClipped(text, left, right);
+        const QStringList lines = cellLines(text, col);
+        double y = top + (bottom - top - textHeight_ * static_cast<double>(lines.size())) / 2;
+        for (const QString& line : lines) {
+            if (alignments_[col] == FlexGrid::flexAlignRightCenter)
+                printer_.setCurrentX(right - printer_.TextWidth(line) - kCellMargin);
+            else
+                printer_.setCurrentX(left + kCellMargin);
+            printer_.setCurrentY(y);
+            printer_.Print(line);
+            y += textHeight_;
+        }
+    }
+
+    // The header rows as the screen shows them: merged cells as one box with the text once, over the
+    // columns of the block that this page prints. Returns the top of the first data row.
+    double printHeaderRows(const PagePart& part, double y0)
+    {
+        std::vector<double> rowTops(static_cast<size_t>(headerRows_) + 1, y0);
+        for (int r = 0; r < headerRows_; ++r)
+            rowTops[static_cast<size_t>(r) + 1] = rowTops[static_cast<size_t>(r)] + rowHeight_ * headerUnits_[static_cast<size_t>(r)];
+        for (int r = 0; r < headerRows_; ++r) {
+            forEachHeaderBlock(part, r, [&](const QRect& block, size_t, size_t last, double left, double width) {
+                if (block.top() != r)
+                    return;
+                const double top = rowTops[static_cast<size_t>(r)];
+                const int bottomRow = std::min(block.bottom() + 1, headerRows_);
+                const double bottom = rowTops[static_cast<size_t>(bottomRow)];
+                printer_.Line(left, top, left + width, top);
+                if (last + 1 == part.columns.size())
+                    printer_.Line(left + width, top, left + width, bottom);
+                // 45 longer than the last header row: the first data row's left edges cover that stretch.
+                printer_.Line(left, top, left, bottom + (bottomRow >= headerRows_ ? kCellMargin : 0));
+                const QStringList lines = wrapped(grid_.fixedText(r, block.left()), width - 2 * kCellMargin);
+                double y = top + (bottom - top - textHeight_ * static_cast<double>(lines.size())) / 2;
+                for (const QString& line : lines) {
+                    printer_.setCurrentX(left + (width - printer_.TextWidth(line)) / 2);
+                    printer_.setCurrentY(y);
+                    printer_.Print(line);
+                    y += textHeight_;
+                }
+            });
+        }
+        return rowTops.back();
+    }
+
+    // Calls f(block, first, last, left, width) for each block of header row r on the page: the block's
+    // columns first..last of the part, their left edge and joint width.
+    template <typename F>
+    void forEachHeaderBlock(const PagePart& part, int r, F f)
+    {
+        double x = part.x0;
+        for (size_t k = 0; k < part.columns.size();) {
+            const QRect block = grid_.fixedCellBlock(r, columns_[part.columns[k]]);
+            size_t last = k;
+            double width = widths_[part.columns[k]];
+            while (last + 1 < part.columns.size() && grid_.fixedCellBlock(r, columns_[part.columns[last + 1]]) == block)
+                width += widths_[part.columns[++last]];
+            f(block, k, last, x, width);
+            x += width;
+            k = last + 1;
+        }
+    }
+
+    // Pitches a text of `lines` lines takes: one for a single line, more as its lines need.
+    int unitsFor(qsizetype lines) const
+    {
+        if (lines <= 1 || rowHeight_ <= 0)
+            return 1;
+        const double needed = static_cast<double>(lines) * textHeight_ + std::max(0.0, rowHeight_ - textHeight_);
+        return std::max(1, static_cast<int>(std::ceil(needed / rowHeight_ - 1e-9)));
+    }
+
+    void measureHeaderRows()
+    {
+        headerUnits_.assign(static_cast<size_t>(headerRows_), 1);
+        // Blocks of one row first; a block over several rows then grows its lowest row if it must.
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const PagePart& part : parts_) {
+                for (int r = 0; r < headerRows_; ++r) {
+                    forEachHeaderBlock(part, r, [&](const QRect& block, size_t, size_t, double, double width) {
+                        if (block.top() != r)
+                            return;
+                        const int bottomRow = std::min(block.bottom(), headerRows_ - 1);
+                        if ((bottomRow == r) != (pass == 0))
+                            return;
+                        const int needed = unitsFor(wrapped(grid_.fixedText(r, block.left()), width - 2 * kCellMargin).size());
+                        int have = 0;
+                        for (int k = r; k <= bottomRow; ++k)
+                            have += headerUnits_[static_cast<size_t>(k)];
+                        if (needed > have)
+                            headerUnits_[static_cast<size_t>(bottomRow)] += needed - have;
+                    });
+                }
+            }
+        }
+    }
+
+    // Each data row takes as many pitches as its tallest cell's lines need.
+    void measureRows()
+    {
+        const int rows = grid_.Rows();
+        rowUnits_.assign(static_cast<size_t>(std::max(0, rows - headerRows_)), 1);
+        for (size_t c = 0; c < columns_.size(); ++c) {
+            for (int r = headerRows_; r < rows; ++r) {
+                const QString text = grid_.TextMatrix(r, columns_[c]);
+                if (widths_[c] >= needs_[c] && !hasLineBreak(text))
+                    continue;
+                int& units = rowUnits_[static_cast<size_t>(r - headerRows_)];
+                units = std::max(units, unitsFor(cellLines(text, c).size()));
+            }
+        }
+    }
+
+    void formBands()
+    {
+        bands_.clear();
+        const int perPage = capacity_ - 1;
+        const int rows = grid_.Rows();
+        Band band{headerRows_, headerRows_};
+        int used = 0;
+        for (int r = headerRows_; r < rows; ++r) {
+            const int units = rowUnits_[static_cast<size_t>(r - headerRows_)];
+            if (used + units > perPage && band.end > band.first) {
+                bands_.push_back(band);
+                band = {r, r};
+                used = 0;
+            }
+            band.end = r + 1;
+            used += units;
+        }
+        // A grid without data rows prints its header once.
+        bands_.push_back(band);
+    }
+
+    // Only a column narrower than its texts, or a text of several lines, needs breaking into lines.
+    QStringList cellLines(const QString& text, size_t col)
+    {
+        if (widths_[col] >= needs_[col] && !hasLineBreak(text))
+            return {text};
+        return wrapped(text, widths_[col] - 2 * kCellMargin);
+    }
+
+    // The text's own lines, each broken where it would pass the room given (after a blank when the
+    // line has one there, else between characters).
+    QStringList wrapped(const QString& text, double room)
+    {
+        QStringList out;
+        for (const QString& line : hardLines(text)) {
+            if (estimatedWidth(line) * kFaceAllowance <= room + kWidthTolerance) {
+                out << line;
+                continue;
+            }
+            qsizetype start = 0;
+            while (start < line.size()) {
+                double width = 0;
+                qsizetype end = start;
+                qsizetype lastBlank = -1;
+                while (end < line.size()) {
+                    // A character outside the basic plane is two units, never parted.
+                    const qsizetype length = line[end].isHighSurrogate() && end + 1 < line.size() ? 2 : 1;
+                    const double w = estimatedWidth(line.mid(end, length)) * kFaceAllowance;
+                    if (end > start && width + w > room + kWidthTolerance)
+                        break;
+                    width += w;
+                    if (line[end] == u' ')
+                        lastBlank = end;
+                    end += length;
+                }
+                if (end < line.size() && lastBlank > start)
+                    end = lastBlank + 1;
+                out << line.mid(start, end - start);
+                start = end;
+            }
+        }
+        return out;
     }
 
     // A text's width from the widths of its characters: close to what is printed, and fast over
@@ -258,38 +457,40 @@ private:
         return width;
     }
 
-    // The column's width: what the screen shows, or its widest text with its margins; a header text
-    // spread over merged columns is left to them. Columns of words may be narrowed, never numbers or codes.
-    void measureColumn(int col, int shown)
+    // Every column's width at the given scale of the grid's type: what the screen shows, or its widest
+    // line of text with its margins; a header text spread over merged columns is left to them.
+    void measure(double scale)
     {
-        double needed = 0;
-        for (int r = 0; r < headerRows_; ++r)
-            if (grid_.fixedCellBlock(r, col).width() == 1)
-                needed = std::max(needed, printer_.TextWidth(grid_.fixedText(r, col)));
-        const double header = needed;
-        bool words = false;
-        double widest = 0;
-        int widestRow = -1;
-        for (int r = headerRows_; r < grid_.Rows(); ++r) {
-            const QString text = grid_.TextMatrix(r, col);
-            if (text.isEmpty())
-                continue;
-            const double width = estimatedWidth(text);
-            if (width > widest) {
-                widest = width;
-                widestRow = r;
+        useGridFont();
+        std::fill(charWidth_.begin(), charWidth_.end(), -1.0);
+        needs_.assign(columns_.size(), 0);
+        widths_.assign(columns_.size(), 0);
+        for (size_t c = 0; c < columns_.size(); ++c) {
+            const int col = columns_[c];
+            double needed = 0;
+            for (int r = 0; r < headerRows_; ++r)
+                if (grid_.fixedCellBlock(r, col).width() == 1)
+                    for (const QString& line : hardLines(grid_.fixedText(r, col)))
+                        needed = std::max({needed, estimatedWidth(line) * kFaceAllowance, printer_.TextWidth(line)});
+            double widest = 0;
+            QString widestLine;
+            for (int r = headerRows_; r < grid_.Rows(); ++r) {
+                const QString text = grid_.TextMatrix(r, col);
+                if (text.isEmpty())
+                    continue;
+                for (const QString& line : hardLines(text)) {
+                    const double width = estimatedWidth(line);
+                    if (width > widest) {
+                        widest = width;
+                        widestLine = line;
+                    }
+                }
             }
-            if (!words && !isNumberLike(text))
-                words = true;
+            if (!widestLine.isEmpty())
+                needed = std::max({needed, widest * kFaceAllowance, printer_.TextWidth(widestLine)});
+            needs_[c] = needed + 2 * kCellMargin;
+            widths_[c] = std::max(shown_[c] * scale, needs_[c]);
         }
-        if (widestRow >= 0) {
-            // Characters may be printed in another face within a text than alone: room for the difference.
-            needed = std::max({needed, widest * 1.03, printer_.TextWidth(grid_.TextMatrix(widestRow, col))});
-        }
-        needed += 2 * kCellMargin;
-        needs_.push_back(needed);
-        floors_.push_back(words && !grid_.ColCodes(col) ? std::min(needed, std::max(header + 2 * kCellMargin, 600.0)) : needed);
-        widths_.push_back(std::max<double>(shown, needed));
     }
 
     double tableWidth() const
@@ -302,43 +503,121 @@ private:
 
     bool fits() const { return tableWidth() <= printer_.ScaleWidth(); }
 
-    // Takes the excess off the columns: first what each is wider than its texts, in proportion; then,
-    // with cutWords, off the widest columns of words first, none below its floor, so that a long remark
-    // gives way before a short name is cut.
-    void narrow(bool cutWords)
+    // Takes the excess off what the columns are wider than their texts, in proportion.
+    void takeBackSlack()
     {
-        const double paper = printer_.ScaleWidth();
-        if (!cutWords) {
-            const double excess = tableWidth() - paper;
-            double slack = 0;
-            for (size_t j = 0; j < widths_.size(); ++j)
-                slack += std::max(0.0, widths_[j] - needs_[j]);
-            if (slack <= 0)
-                return;
-            const double share = std::min(1.0, excess / slack);
-            for (size_t j = 0; j < widths_.size(); ++j)
-                if (widths_[j] > needs_[j])
-                    widths_[j] -= (widths_[j] - needs_[j]) * share;
+        if (fits())
             return;
-        }
-        // The widest a column of words may stay (a level), found by halving.
-        const std::vector<double> before = widths_;
-        auto levelled = [&](double level) {
-            double sum = 0;
-            for (size_t j = 0; j < before.size(); ++j)
-                sum += before[j] > floors_[j] ? std::max(floors_[j], std::min(before[j], level)) : before[j];
-            return sum;
-        };
-        double low = 0, high = *std::max_element(before.begin(), before.end());
-        if (levelled(low) > paper)
-            high = low;
-        for (int i = 0; i < 50 && high - low > 0.5; ++i) {
-            const double mid = (low + high) / 2;
-            (levelled(mid) > paper ? high : low) = mid;
-        }
+        const double excess = tableWidth() - printer_.ScaleWidth();
+        double slack = 0;
         for (size_t j = 0; j < widths_.size(); ++j)
-            if (before[j] > floors_[j])
-                widths_[j] = std::max(floors_[j], std::min(before[j], low));
+            slack += std::max(0.0, widths_[j] - needs_[j]);
+        if (slack <= 0)
+            return;
+        const double share = std::min(1.0, excess / slack);
+        for (size_t j = 0; j < widths_.size(); ++j)
+            if (widths_[j] > needs_[j])
+                widths_[j] -= (widths_[j] - needs_[j]) * share;
+    }
+
+    QRect topBlock(int col) const
+    {
+        return headerRows_ > 0 ? grid_.fixedCellBlock(0, col) : QRect(col, 0, 1, 1);
+    }
+
+    // The leading columns that name a row: the grid's fixed columns, and the first columns up to the
+    // last one headed like 序, 部门, 员工编号 or 姓名; never more than half the paper.
+    size_t keyColumnCount() const
+    {
+        size_t keys = 0;
+        for (size_t c = 0; c < columns_.size(); ++c) {
+            if (columns_[c] < grid_.FixedCols()) {
+                keys = c + 1;
+                continue;
+            }
+            if (c >= static_cast<size_t>(kKeySearchColumns))
+                break;
+            for (int r = 0; r < headerRows_; ++r)
+                if (namesARow(grid_.fixedText(r, columns_[c])))
+                    keys = c + 1;
+        }
+        double width = 0;
+        for (size_t c = 0; c < keys; ++c)
+            width += widths_[c];
+        while (keys > 0 && width > printer_.ScaleWidth() / 2)
+            width -= widths_[--keys];
+        return keys;
+    }
+
+    // One page when the table fits; else pages side by side, each with the key columns, then as many
+    // further columns as the paper takes, a header spread over several columns kept together where it
+    // can be. A column wider than a page's room is narrowed to what is left of it and its texts wrap.
+    void splitColumns()
+    {
+        parts_.clear();
+        const double paper = printer_.ScaleWidth();
+        if (fits() || columns_.empty()) {
+            PagePart all;
+            for (size_t c = 0; c < columns_.size(); ++c)
+                all.columns.push_back(c);
+            parts_.push_back(all);
+        } else {
+            const size_t keys = keyColumnCount();
+            double keyWidth = 0;
+            for (size_t c = 0; c < keys; ++c)
+                keyWidth += widths_[c];
+            const double room = paper - keyWidth;
+            std::vector<size_t> current;
+            double used = 0;
+            auto flush = [&] {
+                if (current.empty())
+                    return;
+                PagePart part;
+                for (size_t c = 0; c < keys; ++c)
+                    part.columns.push_back(c);
+                part.columns.insert(part.columns.end(), current.begin(), current.end());
+                parts_.push_back(part);
+                current.clear();
+                used = 0;
+            };
+            for (size_t c = keys; c < columns_.size();) {
+                // The columns under one header block of the first row go together where they fit.
+                size_t end = c + 1;
+                double groupWidth = widths_[c];
+                const QRect block = topBlock(columns_[c]);
+                while (end < columns_.size() && topBlock(columns_[end]) == block)
+                    groupWidth += widths_[end++];
+                if (groupWidth > room)
+                    end = c + 1, groupWidth = widths_[c];
+                if (groupWidth > room) {
+                    // Wider than a page: it takes what is left of this one when that is a fair share.
+                    if (room - used < room / 3)
+                        flush();
+                    widths_[c] = room - used;
+                    groupWidth = widths_[c];
+                }
+                if (used + groupWidth > room + kWidthTolerance)
+                    flush();
+                for (size_t k = c; k < end; ++k)
+                    current.push_back(k);
+                used += groupWidth;
+                c = end;
+            }
+            flush();
+            if (parts_.empty()) {
+                // Only key columns: they fit, being at most half the paper.
+                PagePart part;
+                for (size_t c = 0; c < keys; ++c)
+                    part.columns.push_back(c);
+                parts_.push_back(part);
+            }
+        }
+        for (PagePart& part : parts_) {
+            part.width = 0;
+            for (size_t c : part.columns)
+                part.width += widths_[c];
+            part.x0 = std::max(0.0, (paper - part.width) / 2);
+        }
     }
 
     FlexGrid& grid_;
@@ -348,21 +627,24 @@ private:
     bool signOff_ = false;
     int headerRows_ = 1;
     int turnedFrom_ = 0;  // the orientation before the table was turned; 0 when it was not
+    QString fontName_;
+    double fontSize_ = 0;
+    double scale_ = 1.0;
     std::vector<int> columns_;   // the grid's columns printed
+    std::vector<int> shown_;     // their widths on the screen
     std::vector<double> widths_;
     std::vector<double> needs_;  // the widest text of each, margins included
-    std::vector<double> floors_; // the narrowest each may become
     std::vector<double> charWidth_ = std::vector<double>(65536, -1.0);  // by UTF-16 unit; -1 until measured
     std::vector<int> alignments_;
     std::vector<bool> merges_;
-    std::vector<Run> runs_;
-    double x0_ = 0;
+    std::vector<PagePart> parts_;
+    std::vector<int> headerUnits_;  // pitches of each header row
+    std::vector<int> rowUnits_;     // pitches of each data row
+    std::vector<Band> bands_;
     double rowHeight_ = 0;
     double textHeight_ = 0;
-    int capacity_ = 0;   // table rows a page takes, the header row included
-    int pageCount_ = 0;
-    int page_ = 0;
-    int position_ = 0;   // 1 for the first data row of a page
+    int capacity_ = 0;   // table pitches a page takes, one header pitch included
+    int position_ = 0;   // 1 for the first data pitch of a page
     double top_ = 0;     // top of the page's first data row
 };
 
@@ -371,9 +653,11 @@ private:
 void PrintGrid(FlexGrid& grid, int scaleMode, const QString& title, const QString& subtitle, bool signOff,
                int omittedCols, Printer& printer)
 {
+    const GridPlaceKeeper keep(grid);
     printer.setScaleMode(scaleMode);
     GridPrintJob job(grid, printer, title, subtitle, signOff, omittedCols);
-    if (!job.placeTable() || !job.measurePage()) {
+    job.placeTable();
+    if (!job.measurePage()) {
         job.restoreOrientation();
         return;
     }
@@ -413,8 +697,7 @@ double PrintFooterHeight(Printer& printer, bool signOff, const QString& fontName
 }
 
 double PrintPageHeader(Printer& printer, const QString& title, const QString& subtitle, const QString& fontName,
-                       double fontSize, FlexGrid& grid, const std::vector<int>& columns, const std::vector<double>& widths,
-                       double x0)
+                       double fontSize)
 {
     printer.setFontSize(kTitleFontSize);
     printer.setFontName(kTitleFont);
@@ -430,46 +713,11 @@ double PrintPageHeader(Printer& printer, const QString& title, const QString& su
 
     printer.setFontSize(fontSize);
     printer.setFontName(fontName);
-    const double textHeight = printer.TextHeight(QStringLiteral("的"));
-    const double rowHeight = grid.Rows() > 0 ? grid.RowHeight(0) : 0;
     if (!subtitle.isEmpty()) {
         printer.setCurrentY(belowTitle);
         printCentred(printer, subtitle);
     }
-    const double y0 = printer.CurrentY() + printer.TextHeight(QStringLiteral("中"));
-    if (grid.Rows() == 0)
-        return y0;
-
-    // The header rows as the screen shows them: merged cells as one box with the text once.
-    const int headerRows = std::max(1, std::min(grid.FixedRows(), grid.Rows()));
-    const size_t cols = std::min(columns.size(), widths.size());
-    for (int r = 0; r < headerRows; ++r) {
-        double x = 0;
-        for (size_t j = 0; j < cols; ++j) {
-            const QRect block = grid.fixedCellBlock(r, columns[j]);
-            const bool continued = j > 0 && grid.fixedCellBlock(r, columns[j - 1]) == block;
-            double w = widths[j];
-            size_t last = j;
-            while (last + 1 < cols && grid.fixedCellBlock(r, columns[last + 1]) == block)
-                w += widths[++last];
-            const double left = x0 + x;
-            x += widths[j];
-            if (block.top() != r || continued)
-                continue;
-            const double top = y0 + rowHeight * r;
-            const double bottom = y0 + rowHeight * (block.bottom() + 1);
-            printer.Line(left, top, left + w, top);
-            if (last == cols - 1)
-                printer.Line(left + w, top, left + w, bottom);
-            // 45 longer than the last header row: the first data row's left edges cover that stretch.
-            printer.Line(left, top, left, bottom + (block.bottom() + 1 >= headerRows ? kCellMargin : 0));
-            const QString text = grid.fixedText(r, block.left());
-            printer.setCurrentX(left + (w - printer.TextWidth(text)) / 2);
-            printer.setCurrentY(top + (bottom - top - textHeight) / 2);
-            printer.PrintClipped(text, left, left + w);
-        }
-    }
-    return y0 + rowHeight * headerRows;
+    return printer.CurrentY() + printer.TextHeight(QStringLiteral("中"));
 }
 
 void PrintPageFooter(Printer& printer, double tableWidth, double x0, bool signOff, int page, int pageCount,
@@ -478,8 +726,10 @@ void PrintPageFooter(Printer& printer, double tableWidth, double x0, bool signOf
     const double textHeight = printer.TextHeight(QStringLiteral("的"));
     printer.Line(x0, bottomY, x0 + tableWidth, bottomY);
 
+    // Ends at the table's right edge, but never starts left of the paper or ends beyond it.
     const QString date = QStringLiteral("打印日期 ") + OutputToday().toString(QStringLiteral("yyyy-MM-dd"));
-    printer.setCurrentX(x0 + tableWidth - printer.TextWidth(date));
+    const double dateWidth = printer.TextWidth(date);
+    printer.setCurrentX(std::clamp(x0 + tableWidth - dateWidth, 0.0, std::max(0.0, printer.ScaleWidth() - dateWidth)));
     printer.setCurrentY(bottomY + textHeight);
     printer.PrintWithoutLineEnd(date);
 

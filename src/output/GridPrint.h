@@ -1,5 +1,5 @@
 // Printing a list grid as a ruled table, page by page, with the page header (company line, title,
-// subtitle, the grid's header row) and footer (rule, print date, sign-off line, page number).
+// subtitle, the grid's header rows) and footer (rule, print date, sign-off line, page number).
 // Lengths are in the printer's scale units, which callers set to twips.
 #pragma once
 
@@ -7,16 +7,16 @@
 
 #include <QString>
 
-#include <vector>
-
 class FlexGrid;
 
 // Prints the fixed rows of grid (at least row 0) as the header of every page and the rows below as data,
-// leaving out the omittedCols rightmost columns and the columns the screen hides. Columns are as wide as
-// the screen shows them and their widest text; a table too wide for the paper is printed landscape and
-// narrowed (columns of words first, numbers and codes never), and asked about only when still too
-// wide. Refuses, with a message, a page too short for the header and one data row. The grid's current cell is left on
-// the last cell printed. A printer failure ends the document unprinted and is passed on (AppError).
+// leaving out the omittedCols rightmost columns and the columns the screen hides. Nothing printed is ever
+// cut: columns are as wide as the screen shows them and their widest text; a table too wide for the paper
+// is printed landscape, then in smaller type down to a readable size, then split over as many pages
+// side by side as it needs, each repeating the leading columns that name a row (序, 部门, 员工编号, 姓名)
+// and the header; a text wider than a whole page wraps within its cell. Refuses, with a message, a page
+// too short for the header and one data row. The grid stays as the user had it (current cell, selection,
+// scroll position). A printer failure ends the document unprinted and is passed on (AppError).
 void PrintGrid(FlexGrid& grid, int scaleMode, const QString& title, const QString& subtitle, bool signOff,
                int omittedCols, Printer& printer = Printer::Current());
 
@@ -24,11 +24,11 @@ void PrintGrid(FlexGrid& grid, int scaleMode, const QString& title, const QStrin
 double PrintTitleHeight(Printer& printer, bool hasSubtitle, const QString& fontName, double fontSize);
 // Height reserved for the page footer.
 double PrintFooterHeight(Printer& printer, bool signOff, const QString& fontName, double fontSize);
-// Prints the page header, the grid's fixed rows as its columns (widths given) show them, and returns the
-// Y at which the first data row begins; ends in the given font.
+// Prints the company line, the title and the subtitle, and returns the Y at which the header rows begin;
+// ends in the given font.
 double PrintPageHeader(Printer& printer, const QString& title, const QString& subtitle, const QString& fontName,
-                       double fontSize, FlexGrid& grid, const std::vector<int>& columns, const std::vector<double>& widths,
-                       double x0);
-// Prints the footer of page `page` of `pageCount`; bottomY is the bottom of the page's last row.
+                       double fontSize);
+// Prints the footer of page `page` of `pageCount` under a table of the given width and left edge;
+// bottomY is the bottom of the page's last row. The print date stays on the paper whatever the table.
 void PrintPageFooter(Printer& printer, double tableWidth, double x0, bool signOff, int page, int pageCount,
                      double bottomY);

@@ -29,5 +29,6 @@ struct PageRange {
 };
 // Strips (by their tier counts) onto pages of whole tiers; a strip taller than a page stands alone.
 std::vector<PageRange> PaginateStrips(const std::vector<int>& tierCounts, double tierHeight, double pageHeight);
-// An amount as printed: shortest form, a sign position before (blank unless negative) and a blank after.
-QString StripAmountText(double value);
+// An amount's text (with its item's decimals) as printed: a sign position before (blank unless
+// negative) and a blank after.
+QString StripAmountText(const QString& amount);

@@ -1,7 +1,5 @@
 #include "payout/PayStrips.h"
 
-#include "platform/TypedText.h"
-
 #include <cmath>
 
 int ColumnsPerTier(double pageWidth, double cellWidth)
@@ -48,8 +46,7 @@ std::vector<PageRange> PaginateStrips(const std::vector<int>& tierCounts, double
     return pages;
 }
 
-QString StripAmountText(double value)
+QString StripAmountText(const QString& amount)
 {
-    const QString text = PlainNumberText(value);
-    return text.startsWith(u'-') ? text + QLatin1Char(' ') : QLatin1Char(' ') + text + QLatin1Char(' ');
+    return amount.startsWith(u'-') ? amount + QLatin1Char(' ') : QLatin1Char(' ') + amount + QLatin1Char(' ');
 }

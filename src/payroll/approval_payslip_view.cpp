@@ -102,8 +102,8 @@ ApprovalPayslipGrid LayOutApprovalPayslip(const ApprovalPayslip& slip, bool hide
                 row[*it] = ItemAmountText(item.金额, item.精度());
                 sums[static_cast<size_t>(*it)] += RoundToPrecision(item.金额, item.精度());
             }
-            row << PlainNumberText(l.应发金额) << PlainNumberText(l.实发金额) << PlainNumberText(l.实际入卡金额) << l.卡号
-                << l.单位名称 << l.对方账号 << PlainNumberText(l.划账金额) << QString::number(l.对应ID);
+            row << PayAmountText(l.应发金额) << PayAmountText(l.实发金额) << PayAmountText(l.实际入卡金额) << l.卡号
+                << l.单位名称 << l.对方账号 << PayAmountText(l.划账金额) << QString::number(l.对应ID);
             if (const double itemsNet = SignedNetOfItems(l); RoundHalfAway(itemsNet, 2) < 0) {
                 grid.negativeNetCells.emplace_back(static_cast<int>(grid.cells.size()), grid.Col(PayslipLineColumn::Net));
                 grid.negativeNetTexts << QStringLiteral("%1 %2：%3").arg(l.员工编号, l.姓名, NegativeNetText(itemsNet));

@@ -279,6 +279,7 @@ std::optional<QString> DialogRecorder::input(const InputRequest& r)
 QString DialogRecorder::chooseFile(const FileRequest& r)
 {
     shown_.push_back({Shown::Kind::File, r.title, r.title, MsgButtons::OkCancel, MsgIcon::None});
+    fileRequests_.push_back(r);
     if (files_.empty())
         return {};
     QString a = files_.front();
@@ -314,6 +315,7 @@ QString DialogRecorder::lastTitle() const
 void DialogRecorder::clear()
 {
     shown_.clear();
+    fileRequests_.clear();
     answers_.clear();
     inputs_.clear();
     files_.clear();

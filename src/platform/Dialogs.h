@@ -94,6 +94,8 @@ public:
     void answerFile(QString path) { files_.push_back(std::move(path)); }
 
     const std::vector<Shown>& shown() const { return shown_; }
+    // The file choices asked for, in order: open or save, filter, starting path.
+    const std::vector<FileRequest>& fileRequests() const { return fileRequests_; }
     QStringList messages() const;          // texts of the message boxes, in order
     QString lastMessage() const;
     QString lastTitle() const;
@@ -101,6 +103,7 @@ public:
 
 private:
     std::vector<Shown> shown_;
+    std::vector<FileRequest> fileRequests_;
     std::deque<MsgResult> answers_;
     std::deque<std::optional<QString>> inputs_;
     std::deque<QString> files_;

@@ -50,6 +50,7 @@ for row in ws.iter_rows():
             "size": float(c.font.sz or 0),
             "horizontal": c.alignment.horizontal or "",
             "vertical": c.alignment.vertical or "",
+            "wrap": bool(c.alignment.wrap_text),
             "borders": all(e is not None and e.style is not None for e in (b.left, b.right, b.top, b.bottom)),
         }
 widths, hidden = {}, []
@@ -75,6 +76,15 @@ std::vector<PdfWord> PdfDocument::wordsOn(int page, const QString& text) const
     return out;
 }
 
+int PdfDocument::count(const QString& text, int page) const
+{
+    int n = 0;
+    for (const PdfWord& w : words)
+        if ((page == 0 || w.page == page) && w.text == text)
+            ++n;
+    return n;
+}
+
 PdfDocument ReadPdf(const QString& path)
 {
     PdfDocument doc;
@@ -91,6 +101,7 @@ PdfDocument ReadPdf(const QString& path)
             continue;
         if (r.name() == u"page") {
             ++page;
+            doc.pageWidths.push_back(r.attributes().value(QLatin1String("width")).toDouble());
         } else if (r.name() == u"word") {
             const auto a = r.attributes();
             PdfWord w;
@@ -166,6 +177,7 @@ XlsxWorkbook ReadXlsx(const QString& path, const QString& sheet)
         cell.style.horizontal = c.value(QLatin1String("horizontal")).toString();
         cell.style.vertical = c.value(QLatin1String("vertical")).toString();
         cell.style.borders = c.value(QLatin1String("borders")).toBool();
+        cell.style.wrap = c.value(QLatin1String("wrap")).toBool();
         book.cells[it.key()] = cell;
     }
     for (const QJsonValue& merge : root.value(QLatin1String("merges")).toArray())

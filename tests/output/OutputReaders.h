@@ -18,6 +18,10 @@ struct PdfWord {
 struct PdfDocument {
     QStringList pages;  // the text of each page, laid out
     std::vector<PdfWord> words;
+    std::vector<double> pageWidths;  // points
+
+    // How often a word reads exactly text, on one page (from 1) or, with page 0, in the whole document.
+    int count(const QString& text, int page = 0) const;
 
     int pageCount() const { return static_cast<int>(pages.size()); }
     std::vector<PdfWord> wordsOn(int page, const QString& text) const;
@@ -32,6 +36,7 @@ struct XlsxStyle {
     QString horizontal;    // "", "center", "right", ...
     QString vertical;      // "", "distributed", ...
     bool borders = false;  // a line on all four edges
+    bool wrap = false;     // line feeds show as lines
 };
 
 struct XlsxCell {

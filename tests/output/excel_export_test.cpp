@@ -9,11 +9,13 @@
 #include "platform/xlsx/ExcelWorkbook.h"
 #include "platform/FlexGrid.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -142,11 +144,11 @@ TEST_F(ExcelExportTest, AmountsAreNumbersAndCodesStayText)
         bool number;
         const char* format;
     };
-    // Numbers are shown as the grid showed them: grouping and decimals of each cell's text.
+    // A column of numbers has one format: the grouping and the most decimals its texts show.
     for (const Expect& e : {Expect{"A5", "007", false, "@"}, Expect{"B5", "张三", false, "@"},
                             Expect{"C5", "1234.5", true, "#,##0.00"}, Expect{"D5", "0012", false, "@"},
-                            Expect{"C6", "-20", true, "0"}, Expect{"A7", "合计", false, "@"},
-                            Expect{"C7", "1214.5", true, "0.0"}, Expect{"B7", "", false, "@"}}) {
+                            Expect{"C6", "-20", true, "#,##0.00"}, Expect{"A7", "合计", false, "@"},
+                            Expect{"C7", "1214.5", true, "#,##0.00"}, Expect{"B7", "", false, "@"}}) {
         const QString ref = QString::fromLatin1(e.ref);
         EXPECT_EQ(book.text(ref), QString::fromUtf8(e.value)) << e.ref;
         EXPECT_EQ(book.isNumber(ref), e.number) << e.ref;
@@ -155,6 +157,114 @@ TEST_F(ExcelExportTest, AmountsAreNumbersAndCodesStayText)
         EXPECT_TRUE(s.borders) << e.ref;
         EXPECT_EQ(s.fontSize, 10.5) << e.ref;
     }
+}
+
+// Amounts shown with mixed decimals ("10800", "10800.9") go out as numbers under one format for
+// their column, the most decimals shown; a column of whole numbers stays whole.
+TEST_F(ExcelExportTest, AColumnOfAmountsHasOneNumberFormat)
+{
+    grid_.setFormatString(QStringLiteral("<姓名|>实发|>入卡金额|>人数"));
+    grid_.setRows(4);
+    grid_.setRowTexts(1, {QStringLiteral("甲"), QStringLiteral("10800"), QStringLiteral("10800.00"), QStringLiteral("3")});
+    grid_.setRowTexts(2, {QStringLiteral("乙"), QStringLiteral("10800.9"), QStringLiteral("10800.90"), QStringLiteral("12")});
+    grid_.setRowTexts(3, {QStringLiteral("丙"), QStringLiteral("10801.85"), QStringLiteral("10801.80"), QStringLiteral("0")});
+    configure();
+    pressOk();
+    const XlsxWorkbook book = ReadXlsx(xlsx());
+    struct Column {
+        const char* letter;
+        const char* format;
+        QStringList values;
+    };
+    for (const Column& c : {Column{"B", "0.00", {"10800", "10800.9", "10801.85"}}, Column{"C", "0.00", {"10800", "10800.9", "10801.8"}},
+                            Column{"D", "0", {"3", "12", "0"}}}) {
+        for (int r = 0; r < 3; ++r) {
+            const QString ref = QString::fromLatin1(c.letter) + QString::number(r + 5);
+            EXPECT_TRUE(book.isNumber(ref)) << ref.toStdString();
+            EXPECT_EQ(book.text(ref), c.values[r]) << ref.toStdString();
+            EXPECT_EQ(book.style(ref).numberFormat, QString::fromLatin1(c.format)) << ref.toStdString();
+        }
+    }
+}
+
+// A cell of two lines (the attendance sheet's "date CR LF post") goes out with a line feed only, in a
+// cell that wraps; a one-line cell does not wrap.
+TEST_F(ExcelExportTest, TwoLineCellsGoOutWithALineFeedAndWrap)
+{
+    grid_.setFormatString(QStringLiteral("<工号|<1日|<2日"));
+    grid_.setRows(2);
+    grid_.setRowTexts(1, {QStringLiteral("010000"), QStringLiteral("010000-0-0 \r\n岗位0"), QStringLiteral("BJ \r病假")});
+    grid_.setTextMatrix(0, 2, QStringLiteral("2日\r\n星期二"));
+    configure();
+    pressOk();
+    ASSERT_TRUE(dialogs().messages().isEmpty()) << dialogs().lastMessage().toStdString();
+    const XlsxWorkbook book = ReadXlsx(xlsx());
+    EXPECT_EQ(book.text(QStringLiteral("B5")), QStringLiteral("010000-0-0 \n岗位0"));
+    EXPECT_EQ(book.text(QStringLiteral("C5")), QStringLiteral("BJ \n病假"));
+    EXPECT_EQ(book.text(QStringLiteral("C4")), QStringLiteral("2日\n星期二"));
+    for (const char* ref : {"B5", "C5", "C4"})
+        EXPECT_TRUE(book.style(QString::fromLatin1(ref)).wrap) << ref;
+    EXPECT_FALSE(book.style(QStringLiteral("A5")).wrap);
+    for (const auto& [ref, cell] : book.cells)
+        EXPECT_FALSE(cell.value.contains(u'\r')) << ref.toStdString();
+}
+
+// "..." asks where to save, in Chinese, starting from what the box holds; a new name is taken as it
+// is typed (the save dialog itself asks before an existing file is replaced).
+TEST_F(ExcelExportTest, BrowseAsksWhereToSave)
+{
+    fillStaff();
+    configure();
+    const QString chosen = dir_.filePath(QStringLiteral("新名册.xlsx"));
+    dialogs().answerFile(chosen);
+    form_.findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+    ASSERT_EQ(dialogs().fileRequests().size(), 1u);
+    const FileRequest& asked = dialogs().fileRequests().front();
+    EXPECT_EQ(asked.kind, FileChoice::Save);
+    EXPECT_EQ(asked.initialPath, xlsx());
+    EXPECT_TRUE(asked.filter.startsWith(QStringLiteral("Excel 工作簿 (*.xlsx)"))) << asked.filter.toStdString();
+    EXPECT_FALSE(asked.filter.contains(QStringLiteral("Flie")));
+    EXPECT_EQ(form_.Text1(0)->text(), QDir::toNativeSeparators(chosen));
+    pressOk();
+    EXPECT_TRUE(dialogs().messages().isEmpty()) << dialogs().lastMessage().toStdString();
+    EXPECT_TRUE(QFile::exists(chosen));
+
+    // Cancelling keeps the path.
+    configure();
+    form_.findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+    EXPECT_EQ(dialogs().fileRequests().size(), 2u);
+    EXPECT_EQ(form_.Text1(0)->text(), xlsx());
+}
+
+// Reading every cell for the export leaves the grid as the user had it.
+TEST_F(ExcelExportTest, LeavesTheGridWhereTheUserHadIt)
+{
+    grid_.setCols(20);
+    grid_.setRows(101);
+    for (int r = 0; r < grid_.Rows(); ++r)
+        for (int c = 0; c < grid_.Cols(); ++c)
+            grid_.setTextMatrix(r, c, r == 0 ? QStringLiteral("列%1").arg(c) : QStringLiteral("%1.%2").arg(r).arg(c));
+    grid_.resize(400, 300);
+    grid_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid_));
+    grid_.setRow(30);
+    grid_.setCol(5);
+    grid_.verticalScrollBar()->setValue(25);
+    grid_.horizontalScrollBar()->setValue(grid_.horizontalScrollBar()->maximum() / 3);
+    QApplication::processEvents();
+    const int vertical = grid_.verticalScrollBar()->value();
+    const int horizontal = grid_.horizontalScrollBar()->value();
+    ASSERT_GT(vertical, 0);
+    ASSERT_GT(horizontal, 0);
+    configure();
+    pressOk();
+    QApplication::processEvents();
+    ASSERT_TRUE(QFile::exists(xlsx()));
+    EXPECT_EQ(grid_.Row(), 30);
+    EXPECT_EQ(grid_.Col(), 5);
+    EXPECT_EQ(grid_.verticalScrollBar()->value(), vertical);
+    EXPECT_EQ(grid_.horizontalScrollBar()->value(), horizontal);
+    EXPECT_EQ(grid_.selectionModel()->selectedIndexes(), (QModelIndexList{grid_.model()->index(29, 5)}));
 }
 
 // Each text alone in a general-aligned column: the screen draws plain decimals right-aligned, and the

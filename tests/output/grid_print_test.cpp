@@ -8,17 +8,20 @@
 #include "platform/FlexGrid.h"
 #include "platform/Printer.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
 namespace {
 
 const QString kTitle = QStringLiteral("员工工资福利一览表");
-const QString kNarrowQuestion = QStringLiteral("纸张宽度不够，请设置更宽的纸张或把纸张改成横向打印\n是否要修改打印设置？");
 
 class GridPrintTest : public DbTest {
 protected:
@@ -238,11 +241,12 @@ TEST_F(GridPrintTest, RightCentredColumnsEndAtTheRightOthersStartAtTheLeft)
     EXPECT_NEAR(shortName[0].xMin, longName[0].xMin, 0.6);
 }
 
-// Columns grow to their widest text; a table still too wide for the paper is narrowed in its columns
-// of words, whose texts are then cut inside their cells. Numbers and hidden columns are never cut or shown.
-TEST_F(GridPrintTest, ColumnsGrowToTheirTextsAndOnlyWordsAreCut)
+// Columns grow to their widest text; a text wider than a whole page wraps inside its cell, and every
+// character of it is printed, in order. Hidden columns are never shown.
+TEST_F(GridPrintTest, ColumnsGrowToTheirTextsAndALongTextWraps)
 {
     grid_.setFormatString(QStringLiteral("<备注|>金额|<隐藏|<说明"));
+    grid_.setFixedCols(0);
     grid_.setColWidth(0, 600);
     grid_.setColWidth(1, 300);
     grid_.setColWidth(2, 0);
@@ -258,24 +262,28 @@ TEST_F(GridPrintTest, ColumnsGrowToTheirTextsAndOnlyWordsAreCut)
     EXPECT_TRUE(dialogs().messages().isEmpty()) << dialogs().lastMessage().toStdString();
     EXPECT_EQ(printer.Orientation(), Printer::vbPRORPortrait) << "the printer keeps its orientation";
     const PdfDocument doc = ReadPdf(pdf());
-    ASSERT_EQ(doc.pageCount(), 1);
+    ASSERT_EQ(doc.pageCount(), 1) << "the long text wraps in what the page has left";
 
-    auto wordStarting = [&](const QString& text) -> std::optional<PdfWord> {
-        for (const PdfWord& w : doc.words)
-            if (!w.text.isEmpty() && text.startsWith(w.text.left(2)))
-                return w;
-        return std::nullopt;
-    };
-    const auto remarkWord = wordStarting(remark);
-    const auto amount = doc.wordsOn(1, QStringLiteral("1234567.90"));
-    const auto date = doc.wordsOn(1, QStringLiteral("2024-05-06"));
-    ASSERT_TRUE(remarkWord && !amount.empty() && !date.empty());
-    EXPECT_FALSE(doc.wordsOn(1, note).empty()) << "a short text widens its column";
-    EXPECT_TRUE(remark.startsWith(remarkWord->text) && remarkWord->text.size() < remark.size()) << remarkWord->text.toStdString();
-    // Turned to landscape, the table takes the page's width; the long remark ends at the table's edge.
-    EXPECT_GT(date[0].xMax, 595);
-    EXPECT_LE(remarkWord->xMax, date[0].xMax + 0.5);
-    EXPECT_FALSE(doc.pages[0].contains(QStringLiteral("看不见"))) << "a hidden column is not printed";
+    EXPECT_EQ(doc.count(note), 1) << "a short text widens its column";
+    EXPECT_EQ(doc.count(QStringLiteral("1234567.90")), 1);
+    // The remark's lines, top to bottom, give the remark whole.
+    std::vector<PdfWord> lines;
+    for (const PdfWord& w : doc.words)
+        if (!w.text.isEmpty() && remark.contains(w.text))
+            lines.push_back(w);
+    ASSERT_GT(lines.size(), 1u) << "the remark wraps";
+    std::sort(lines.begin(), lines.end(), [](const PdfWord& a, const PdfWord& b) {
+        return a.page != b.page ? a.page < b.page : a.yMin < b.yMin;
+    });
+    QString joined;
+    for (const PdfWord& w : lines)
+        joined += w.text;
+    EXPECT_EQ(joined, remark);
+    for (const PdfWord& w : doc.words) {
+        EXPECT_GE(w.xMin, 0) << w.text.toStdString();
+        EXPECT_LE(w.xMax, doc.pageWidths.at(static_cast<size_t>(w.page - 1))) << w.text.toStdString();
+    }
+    EXPECT_EQ(doc.count(QStringLiteral("看不见")), 0) << "a hidden column is not printed";
 }
 
 // Amounts, card and ID numbers print whole however narrow their columns are set, a right-aligned
@@ -340,41 +348,144 @@ TEST_F(GridPrintTest, OmittedColumnsAreLeftOut)
     EXPECT_FALSE(doc.pages[0].contains(QStringLiteral("金额")));
 }
 
-TEST_F(GridPrintTest, LeavesTheCurrentCellOnTheLastCellPrinted)
+// Reading every cell for the printout leaves the grid as the user had it: the current cell, the
+// selection and where it was scrolled to.
+TEST_F(GridPrintTest, LeavesTheGridWhereTheUserHadIt)
 {
-    fill(5);
-    print({}, true, 1);
-    EXPECT_EQ(grid_.Row(), 5);
-    EXPECT_EQ(grid_.Col(), 2);
+    grid_.setCols(20);
+    grid_.setRows(101);
+    for (int r = 0; r < grid_.Rows(); ++r)
+        for (int c = 0; c < grid_.Cols(); ++c)
+            grid_.setTextMatrix(r, c, r == 0 ? QStringLiteral("列%1").arg(c) : QStringLiteral("%1-%2").arg(r).arg(c));
+    grid_.resize(400, 300);
+    grid_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid_));
+    grid_.setRow(30);
+    grid_.setCol(5);
+    grid_.setRowSel(32);
+    grid_.setColSel(6);
+    grid_.verticalScrollBar()->setValue(25);
+    grid_.horizontalScrollBar()->setValue(grid_.horizontalScrollBar()->maximum() / 3);
+    QApplication::processEvents();
+    const int vertical = grid_.verticalScrollBar()->value();
+    const int horizontal = grid_.horizontalScrollBar()->value();
+    const QModelIndexList selected = grid_.selectionModel()->selectedIndexes();
+    ASSERT_GT(vertical, 0);
+    ASSERT_GT(horizontal, 0);
+
+    print();
+    QApplication::processEvents();
+    EXPECT_EQ(grid_.Row(), 30);
+    EXPECT_EQ(grid_.Col(), 5);
+    EXPECT_EQ(grid_.RowSel(), 32);
+    EXPECT_EQ(grid_.ColSel(), 6);
+    EXPECT_EQ(grid_.verticalScrollBar()->value(), vertical);
+    EXPECT_EQ(grid_.horizontalScrollBar()->value(), horizontal);
+    EXPECT_EQ(grid_.selectionModel()->selectedIndexes(), selected);
 }
 
-// Numbers wider than the paper even in landscape: asked first, as nothing may be narrowed.
-TEST_F(GridPrintTest, TooWideATableAsksFirst)
+// A table far wider than landscape paper: printed in smaller type, then split over pages side by side,
+// each repeating the columns that name a row (序, 部门, 员工编号, 姓名) and the header. No question is
+// asked; every header and cell is printed whole, once in each set of pages that holds its rows, and
+// nothing (the print date included) leaves the paper.
+TEST_F(GridPrintTest, AWideTableIsSplitOverPagesRepeatingTheKeyColumns)
 {
-    struct Case {
-        MsgResult answer;
-        bool printed;
-    };
-    for (const Case c : {Case{MsgResult::Yes, false}, Case{MsgResult::No, true}}) {
-        QFile::remove(pdf());
-        dialogs().clear();
-        grid_.setCols(24);
-        grid_.setRows(2);
-        for (int col = 0; col < grid_.Cols(); ++col) {
-            grid_.setTextMatrix(0, col, QStringLiteral("金额%1").arg(col));
-            grid_.setTextMatrix(1, col, QStringLiteral("1234567890.%1").arg(col + 10));
-        }
-        dialogs().answer(c.answer);
-        Printer printer(pdf());
-        PrintGrid(grid_, Printer::vbTwips, kTitle, {}, true, 0, printer);
-        ASSERT_EQ(dialogs().messages(), QStringList{kNarrowQuestion});
-        EXPECT_EQ(dialogs().shown().front().buttons, MsgButtons::YesNo);
-        EXPECT_EQ(QFile::exists(pdf()), c.printed);
-        EXPECT_EQ(printer.Orientation(), Printer::vbPRORPortrait);
-        if (c.printed) {
-            EXPECT_TRUE(ReadPdf(pdf()).pages.value(0).contains(QStringLiteral("1234567890.21")));
-        }
+    constexpr int kCols = 60;
+    constexpr int kRows = 45;
+    const QStringList keys = {QStringLiteral("序"), QStringLiteral("部门"), QStringLiteral("员工编号"), QStringLiteral("姓名")};
+    grid_.setCols(kCols);
+    grid_.setRows(kRows + 1);
+    for (int c = 0; c < kCols; ++c)
+        grid_.setTextMatrix(0, c, c < keys.size() ? keys[c] : c == 4 ? QStringLiteral("籍贯") : QStringLiteral("项目%1").arg(c, 2, 10, QChar(u'0')));
+    for (int r = 1; r <= kRows; ++r) {
+        QStringList row = {QString::number(r), QStringLiteral("人事部"), QStringLiteral("E%1").arg(r, 4, 10, QChar(u'0')),
+                           QStringLiteral("员工%1").arg(r), QStringLiteral("江苏南京")};
+        for (int c = 5; c < kCols; ++c)
+            row << QStringLiteral("%1x%2").arg(r).arg(c);
+        grid_.setRowTexts(r, row);
     }
+    grid_.setColWidth(4, 300);  // narrower than its texts
+    const PdfDocument doc = print();
+    EXPECT_TRUE(dialogs().messages().isEmpty()) << dialogs().lastMessage().toStdString();
+    const int pages = doc.pageCount();
+    // The pages that hold row 1 are the first set, side by side.
+    const int perSet = doc.count(QStringLiteral("E0001"));
+    ASSERT_GT(perSet, 1) << "split over pages side by side";
+    ASSERT_EQ(pages % perSet, 0);
+    const int sets = pages / perSet;
+    ASSERT_GT(sets, 1) << "and over sets of rows";
+
+    for (int p = 1; p <= pages; ++p) {
+        SCOPED_TRACE(p);
+        for (const QString& key : keys)
+            EXPECT_EQ(doc.count(key, p), 1) << key.toStdString();
+        EXPECT_EQ(doc.count(QStringLiteral("第%1页").arg(p), p), 1);
+        EXPECT_EQ(doc.count(QStringLiteral("2024-05-06"), p), 1) << "the print date";
+    }
+    for (int c = 4; c < kCols; ++c) {
+        const QString header = grid_.TextMatrix(0, c);
+        EXPECT_EQ(doc.count(header), sets) << header.toStdString();
+    }
+    for (int r = 1; r <= kRows; ++r) {
+        SCOPED_TRACE(r);
+        const QString staffNo = QStringLiteral("E%1").arg(r, 4, 10, QChar(u'0'));
+        EXPECT_EQ(doc.count(staffNo), perSet);
+        EXPECT_EQ(doc.count(QStringLiteral("员工%1").arg(r)), perSet);
+        for (int c = 5; c < kCols; ++c)
+            EXPECT_EQ(doc.count(QStringLiteral("%1x%2").arg(r).arg(c)), 1) << c;
+        for (int p = 1; p <= pages; ++p)
+            EXPECT_LE(doc.count(staffNo, p), 1);
+    }
+    EXPECT_EQ(doc.count(QStringLiteral("江苏南京")), kRows) << "no text is cut";
+    for (const PdfWord& w : doc.words) {
+        EXPECT_GE(w.xMin, 0) << w.text.toStdString();
+        EXPECT_LE(w.xMax, doc.pageWidths.at(static_cast<size_t>(w.page - 1))) << w.text.toStdString();
+    }
+}
+
+// A table a little too wide for landscape paper fits on one page in smaller type, never split.
+TEST_F(GridPrintTest, ATableALittleTooWideShrinksOntoOnePage)
+{
+    Printer measure(pdf());
+    measure.setOrientation(Printer::vbPRORLandscape);
+    measure.setFontName(grid_.font().family());
+    measure.setFontSize(grid_.font().pointSizeF());
+    const double column = measure.TextWidth(QStringLiteral("88888888.88")) + 90;
+    const int cols = static_cast<int>(std::ceil(1.12 * measure.ScaleWidth() / column));
+    grid_.setCols(cols);
+    grid_.setRows(3);
+    for (int c = 0; c < cols; ++c) {
+        grid_.setColWidth(c, 200);
+        grid_.setTextMatrix(0, c, QStringLiteral("金%1").arg(c));
+        grid_.setTextMatrix(1, c, QStringLiteral("%1.11").arg(88888800 + c));
+        grid_.setTextMatrix(2, c, QStringLiteral("%1.22").arg(77777700 + c));
+    }
+    const PdfDocument doc = print();
+    EXPECT_TRUE(dialogs().messages().isEmpty());
+    ASSERT_EQ(doc.pageCount(), 1);
+    for (int c = 0; c < cols; ++c) {
+        EXPECT_EQ(doc.count(QStringLiteral("%1.11").arg(88888800 + c)), 1) << c;
+        EXPECT_EQ(doc.count(QStringLiteral("%1.22").arg(77777700 + c)), 1) << c;
+    }
+    ASSERT_FALSE(doc.pageWidths.empty());
+    EXPECT_GT(doc.pageWidths[0], 800) << "landscape";
+}
+
+// A cell of two lines prints them one under the other in its row, which is as tall as they need.
+TEST_F(GridPrintTest, ACellOfTwoLinesPrintsBoth)
+{
+    fill(3);
+    grid_.setTextMatrix(2, 2, QStringLiteral("010000-0-0 \r\n岗位0"));
+    const PdfDocument doc = print();
+    ASSERT_EQ(doc.pageCount(), 1);
+    const auto first = doc.wordsOn(1, QStringLiteral("010000-0-0"));
+    const auto second = doc.wordsOn(1, QStringLiteral("岗位0"));
+    const auto before = doc.wordsOn(1, QStringLiteral("R0001"));
+    const auto after = doc.wordsOn(1, QStringLiteral("R0003"));
+    ASSERT_TRUE(first.size() == 1 && second.size() == 1 && before.size() == 1 && after.size() == 1);
+    EXPECT_GT(second[0].yMin, first[0].yMax - 0.5);
+    EXPECT_GT(first[0].yMin, before[0].yMax);
+    EXPECT_GT(after[0].yMin, second[0].yMax);
 }
 
 TEST_F(GridPrintTest, APageTooShortForTwoRowsIsRefused)

@@ -55,9 +55,9 @@ TEST(PayStrips, PagesTakeWholeStrips)
 
 TEST(PayStrips, AmountTexts)
 {
-    EXPECT_EQ(StripAmountText(1500), " 1500 ");
-    EXPECT_EQ(StripAmountText(-20.5), "-20.5 ");
-    EXPECT_EQ(StripAmountText(123.45), " 123.45 ");
+    EXPECT_EQ(StripAmountText("1500.00"), " 1500.00 ");
+    EXPECT_EQ(StripAmountText("-20.5"), "-20.5 ");
+    EXPECT_EQ(StripAmountText("123"), " 123 ");
 }
 
 } // namespace

@@ -432,7 +432,7 @@ TEST_F(PaymentScreens, PayoutScreenSettlesCorrectsPrintsAndConfirms)
     EXPECT_EQ(NumberOf(value("SELECT 所得税 FROM 工资单明细 WHERE 明细ID = ?", {d1})), 190);
     EXPECT_EQ(NumberOf(value("SELECT 入卡金额 FROM 工资单明细 WHERE 明细ID = ?", {d1})), 8000);
     EXPECT_FALSE(form->Command1->isEnabled());
-    EXPECT_EQ(g.TextMatrix(1, col("实发")), "8810");
+    EXPECT_EQ(g.TextMatrix(1, col("实发")), "8810.00");
     EXPECT_EQ(form->ProgressBar1->value(), form->ProgressBar1->maximum());
     EXPECT_GT(form->ProgressBar1->maximum(), 0);
     EXPECT_EQ(form->StatusBar1->currentMessage(), "个人所得税已保存");

@@ -66,7 +66,9 @@ TEST(ApprovalPayslipLayout, GroupsPlaceAmountsByCodeAndTotalPerGroup)
     EXPECT_EQ(g.cells[1][item + 2], "1234.56");
     EXPECT_EQ(g.cells[2][item + 1], "") << "the line lacks the item: nothing under its column";
     EXPECT_EQ(g.cells[2][item + 2], "10.50") << "placed by code, not by position";
-    EXPECT_EQ(g.cells[1][gross], "1234.5") << "trailing amounts as plain numbers";
+    EXPECT_EQ(g.cells[1][gross], "1234.50") << "pay totals to the 分";
+    EXPECT_EQ(g.cells[1][net], "0.00");
+    EXPECT_EQ(g.cells[1][g.Col(PayslipLineColumn::Card)], "0.00");
     EXPECT_EQ(g.cells[3][1], kTotalRowText);
     EXPECT_EQ(g.cells[3][item], "1335.00");
     EXPECT_EQ(g.cells[3][item + 2], "1245.06");
@@ -332,7 +334,7 @@ TEST_F(PayslipScreensTest, DeskMarksTheLinesWhoseItemsSumBelowZero)
     ASSERT_EQ(g->TextMatrix(0, netCol), QStringLiteral("实发"));
     for (size_t i = 0; i < cases.size(); ++i) {
         const int row = int(i) + 1;
-        EXPECT_EQ(g->TextMatrix(row, netCol), "0") << cases[i].staff << ": nothing negative is paid";
+        EXPECT_EQ(g->TextMatrix(row, netCol), "0.00") << cases[i].staff << ": nothing negative is paid";
         EXPECT_EQ(g->cellBackColorAt(row, netCol) == 0x8080FF, cases[i].marked) << cases[i].staff;
     }
     EXPECT_TRUE(form->Label1_0->text().contains(QStringLiteral("1人实发金额为负，已按0计"))) << form->Label1_0->text().toStdString();

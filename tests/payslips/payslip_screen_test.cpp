@@ -256,8 +256,8 @@ TEST_F(PayslipScreenTest, BuildTaxEditSaveReopenAndSubmit)
     ASSERT_EQ(grid().Rows(), 6);  // title, E1, E2, header S2, E3, totals
     EXPECT_EQ(cell(1, 3), "E1");
     EXPECT_EQ(cell(4, 0), "3");
-    EXPECT_EQ(fromEnd(1, 8), "3650");
-    EXPECT_EQ(fromEnd(1, 7), "3580");
+    EXPECT_EQ(fromEnd(1, 8), "3650.00");
+    EXPECT_EQ(fromEnd(1, 7), "3580.00");
     EXPECT_EQ(fromEnd(5, 8), "11200.00");
     EXPECT_EQ(fromEnd(5, 7), "11060.00");
     EXPECT_EQ(Tag(form->Command1), "AddNew");
@@ -269,7 +269,7 @@ TEST_F(PayslipScreenTest, BuildTaxEditSaveReopenAndSubmit)
     dialogs().clear();
     form->Command9->click();
     EXPECT_EQ(dialogs().messages(), QStringList{"所得税已计算，请核对以下员工：\n员工 E3 丙：本月在任何工资单中都不计算个人所得税"});
-    EXPECT_EQ(fromEnd(1, 7), "3577");
+    EXPECT_EQ(fromEnd(1, 7), "3577.00");
     EXPECT_EQ(fromEnd(5, 7), "11057.00");
 
     // 12.5 into E2's 基本工资: 003 = 1.3 (角), 005 = 0 (元); gross 163.8, net 93.8 and the card follows.
@@ -278,9 +278,9 @@ TEST_F(PayslipScreenTest, BuildTaxEditSaveReopenAndSubmit)
         << "the edit box covers the cell clicked";
     enter("12.5");
     EXPECT_EQ(cell(2, 5), "12.5");
-    EXPECT_EQ(fromEnd(2, 8), "163.8");
-    EXPECT_EQ(fromEnd(2, 7), "93.8");
-    EXPECT_EQ(fromEnd(2, 6), "93.8");
+    EXPECT_EQ(fromEnd(2, 8), "163.80");
+    EXPECT_EQ(fromEnd(2, 7), "93.80");
+    EXPECT_EQ(fromEnd(2, 6), "93.80");
     EXPECT_EQ(fromEnd(5, 8), "7813.80");
     EXPECT_EQ(fromEnd(5, 7), "7670.80");
     EXPECT_TRUE(form->Picture8->isHidden()) << "the cell below is a header row";
@@ -303,8 +303,8 @@ TEST_F(PayslipScreenTest, BuildTaxEditSaveReopenAndSubmit)
     EXPECT_EQ(grid().Rows(), 1);
     clickNode(QStringLiteral("G") + slipNo);
     ASSERT_EQ(grid().Rows(), 6);
-    EXPECT_EQ(fromEnd(1, 7), "3577");
-    EXPECT_EQ(fromEnd(2, 7), "93.8");
+    EXPECT_EQ(fromEnd(1, 7), "3577.00");
+    EXPECT_EQ(fromEnd(2, 7), "93.80");
 
     dialogs().clear();
     form->Command3->click();
@@ -530,7 +530,7 @@ TEST_F(PayslipScreenTest, ItemCommitsAreKeptAndMoveOnByDirection)
     EXPECT_FALSE(form->Picture8->isHidden()) << "the box stays open";
     EXPECT_EQ(count("工资修改值"), 0);
     enter("3100");
-    EXPECT_EQ(fromEnd(1, 8), "3763");  // 003 310, 005 103
+    EXPECT_EQ(fromEnd(1, 8), "3763.00");  // 003 310, 005 103
     EXPECT_FALSE(form->Picture8->isHidden());
     EXPECT_EQ(grid().Row(), 2);
     EXPECT_EQ(grid().Col(), 5);
@@ -546,7 +546,7 @@ TEST_F(PayslipScreenTest, ItemCommitsAreKeptAndMoveOnByDirection)
     enter("4100");
     EXPECT_EQ(grid().Row(), 4);
     EXPECT_EQ(grid().Col(), 6);
-    EXPECT_EQ(fromEnd(4, 7), "4100");
+    EXPECT_EQ(fromEnd(4, 7), "4100.00");
 
     // A new build asks before dropping the sheet, then offers the kept amounts again.
     dialogs().clear();
@@ -619,7 +619,7 @@ TEST_F(PayslipScreenTest, CardAndTransferCellsCheckAgainstNetPay)
     EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("非法数据"));
     enter("4000.00");
     EXPECT_TRUE(form->Picture8->isHidden());
-    EXPECT_EQ(fromEnd(4, 6), "4000");
+    EXPECT_EQ(fromEnd(4, 6), "4000.00");
     ASSERT_TRUE(click(4, c - 2));
     enter("0.01");
     EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("入卡金额 + 划账金额不能大于实发金额"));
@@ -635,7 +635,7 @@ TEST_F(PayslipScreenTest, CardAndTransferCellsCheckAgainstNetPay)
     // The typed card amount survives a later item commit on the line, capped at the new net pay.
     ASSERT_TRUE(click(4, 5));
     enter("3000");
-    EXPECT_EQ(fromEnd(4, 6), "3000");
+    EXPECT_EQ(fromEnd(4, 6), "3000.00");
     form->Command2->click();
     EXPECT_EQ(db().scalar("SELECT 单位名称 FROM 工资单明细 WHERE 员工编号 = 'E3'").toString(), QStringLiteral("O'Brien \"代理\""));
 }
@@ -657,7 +657,7 @@ TEST_F(PayslipScreenTest, FilterReturnExportAndSearch)
     form->Command12->click();
     ASSERT_EQ(grid().Rows(), 7);  // title, E1, header S2, E3, header S1, E2, totals
     EXPECT_EQ(cell(5, 3), "E2");
-    EXPECT_EQ(cell(5, 5), "3100");
+    EXPECT_EQ(cell(5, 5), "3100.00");
     form->Command13->click();
     EXPECT_FALSE(form->Command13->isEnabled());
     ASSERT_EQ(grid().Rows(), 6);

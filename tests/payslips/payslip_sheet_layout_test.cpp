@@ -90,8 +90,9 @@ TEST(PayslipSheetLayout, TwoStructuresHeadersNumbersAndTotals)
               QStringLiteral("|部门|岗位|员工编号|姓名|岗位|加班| |应发|实发|入卡金额|卡号|劳务代理公司|银行账号|划账金额|S2 操作"));
     EXPECT_EQ(g.RowHeight(4), 650);
     EXPECT_EQ(l.FirstHeaderItems(), QStringList({"基本", "奖金", "扣"}));
-    // A line of the narrower structure leaves the surplus item cell empty; amounts by precision.
-    EXPECT_EQ(g.rowTexts(5).join(u'|'), QStringLiteral("4|D2 部D2|岗|E4|名E4|100.00|5.50||105.5|105.5|100|6222|||0|21"));
+    // A line of the narrower structure leaves the surplus item cell empty; amounts by precision, pay
+    // totals to the 分.
+    EXPECT_EQ(g.rowTexts(5).join(u'|'), QStringLiteral("4|D2 部D2|岗|E4|名E4|100.00|5.50||105.50|105.50|100.00|6222|||0.00|21"));
     EXPECT_EQ(g.RowData(5), 3);
     EXPECT_EQ(g.RowData(4), -1);
     // Totals by column position over both blocks: items, 应发 and 实发; nothing under the card columns.
@@ -107,30 +108,35 @@ TEST(PayslipSheetLayout, TwoStructuresHeadersNumbersAndTotals)
     EXPECT_EQ(l.Item(rows, 1, l.Col(PayslipLineColumn::Gross)), -1);
 }
 
-TEST(PayslipSheetLayout, AmountsByPrecisionOrPlain)
+// An item shows its precision with fixed decimals, and 应发, 实发, 入卡金额 and 划账金额 two decimals,
+// in the sheet and in the filtered view alike: a column never mixes "10800" and "10800.9".
+TEST(PayslipSheetLayout, AmountsByPrecisionInEveryView)
 {
     struct Case {
         const char* precision;
         double amount;
-        const char* sheet;
-        const char* filtered;
+        const char* shown;
     };
     const Case cases[] = {
-        {"元", 1234.56, "1235", "1234.56"}, {"角", 1234.56, "1234.6", "1234.56"}, {"分", 1234.56, "1234.56", "1234.56"},
-        {"", 1234.56, "1234.56", "1234.56"}, {"分", 1500, "1500.00", "1500"}, {"元", 1500, "1500", "1500"},
-        {"角", 1500, "1500.0", "1500"}, {"元", 2.5, "3", "2.5"}, {"角", -0.25, "-0.3", "-0.25"},
+        {"元", 1234.56, "1235"}, {"角", 1234.56, "1234.6"}, {"分", 1234.56, "1234.56"}, {"", 1234.56, "1234.56"},
+        {"分", 1500, "1500.00"}, {"元", 1500, "1500"}, {"角", 1500, "1500.0"}, {"元", 2.5, "3"}, {"角", -0.25, "-0.3"},
     };
     for (const Case& c : cases) {
-        const std::vector<PayslipRow> rows{Line(1, "E1", "D1", "S1", {{"001", "a", c.amount, c.precision}}, 1234.5, 1234.5)};
+        std::vector<PayslipRow> rows{Line(1, "E1", "D1", "S1", {{"001", "a", c.amount, c.precision}}, 10800, 10800.9, 10801.8)};
+        rows[0].划账金额 = 12;
         FlexGrid g;
         PayslipSheetLayout l;
-        l.LayOut(g, rows, SheetLayoutOptions::Sheet());
-        EXPECT_EQ(g.TextMatrix(1, 5), QString::fromUtf8(c.sheet)) << c.precision << c.amount;
-        EXPECT_EQ(g.TextMatrix(1, l.Col(PayslipLineColumn::Gross)), QStringLiteral("1234.5"));
+        for (const SheetLayoutOptions& options : {SheetLayoutOptions::Sheet(), SheetLayoutOptions::Filtered({0})}) {
+            l.LayOut(g, rows, options);
+            EXPECT_EQ(g.TextMatrix(1, 5), QString::fromUtf8(c.shown)) << c.precision << c.amount;
+            EXPECT_EQ(g.TextMatrix(1, l.Col(PayslipLineColumn::Gross)), QStringLiteral("10800.00"));
+            EXPECT_EQ(g.TextMatrix(1, l.Col(PayslipLineColumn::Net)), QStringLiteral("10800.90"));
+            EXPECT_EQ(g.TextMatrix(1, l.Col(PayslipLineColumn::Card)), QStringLiteral("10801.80"));
+            EXPECT_EQ(g.TextMatrix(1, l.Col(PayslipLineColumn::Transfer)), QStringLiteral("12.00"));
+        }
         // The totals add what the cells show.
-        EXPECT_EQ(g.TextMatrix(2, 5), FixedText(CellNumber(QString::fromUtf8(c.sheet)), 2));
-        l.LayOut(g, rows, SheetLayoutOptions::Filtered({0}));
-        EXPECT_EQ(g.TextMatrix(1, 5), QString::fromUtf8(c.filtered)) << c.precision << c.amount;
+        l.LayOut(g, rows, SheetLayoutOptions::Sheet());
+        EXPECT_EQ(g.TextMatrix(2, 5), FixedText(CellNumber(QString::fromUtf8(c.shown)), 2));
     }
 }
 
@@ -222,7 +228,7 @@ TEST(PayslipSheetLayout, CompactViewOfDisplayItems)
     ASSERT_EQ(g.Cols(), 17);
     ASSERT_EQ(g.Rows(), full.Rows());
     EXPECT_EQ(g.rowTexts(0).mid(5).join(u'|'), QStringLiteral("A0|A2|A3| | |应发|实发|入卡金额|卡号|劳务代理公司|银行账号|划账金额"));
-    EXPECT_EQ(g.rowTexts(1).mid(5).join(u'|'), QStringLiteral("10.00|20.00|30.00|||61|61|50|6222|||0"));
+    EXPECT_EQ(g.rowTexts(1).mid(5).join(u'|'), QStringLiteral("10.00|20.00|30.00|||61.00|61.00|50.00|6222|||0.00"));
     EXPECT_EQ(l.Item(rows, 1, 6), 2);
     EXPECT_EQ(l.Kind(3), SheetRowKind::Subtotal);
     EXPECT_EQ(g.rowTexts(3).mid(5).join(u'|'), QStringLiteral("11.00|22.00|33.00|0.00|0.00|||||||"));

@@ -150,9 +150,9 @@ std::vector<StripCell> StripCellsOf(const PayslipRow& line)
     std::vector<StripCell> cells{{QStringLiteral("工号"), line.员工编号, false}, {QStringLiteral("姓名"), line.姓名, false}};
     for (const PayslipItem& i : line.items)
         if (i.显示项)
-            cells.push_back({i.项目名称(), StripAmountText(i.金额), true});
-    cells.push_back({PayslipLineHead(PayslipLineColumn::Gross), StripAmountText(line.应发金额), true});
-    cells.push_back({PayslipLineHead(PayslipLineColumn::Net), StripAmountText(line.实发金额), true});
+            cells.push_back({i.项目名称(), StripAmountText(PrecisionText(i.金额, i.精度())), true});
+    cells.push_back({PayslipLineHead(PayslipLineColumn::Gross), StripAmountText(PayAmountText(line.应发金额)), true});
+    cells.push_back({PayslipLineHead(PayslipLineColumn::Net), StripAmountText(PayAmountText(line.实发金额)), true});
     return cells;
 }
 
@@ -521,9 +521,9 @@ void frm工资发放::工资单列表()
         for (const PayslipItem& it : l.items)
             if (it.显示项)
                 g.setTextMatrix(row, kPayslipLeadColumns + k++, PrecisionText(it.金额, it.精度()));
-        const QString pay[kPayslipTrailColumns] = {PlainNumberText(l.应发金额), PlainNumberText(l.实发金额),
-                               l.入卡金额空 ? QString() : PlainNumberText(l.入卡金额), l.卡号, l.单位名称, l.对方账号,
-                               l.划账金额空 ? QString() : PlainNumberText(l.划账金额), QString::number(l.对应ID)};
+        const QString pay[kPayslipTrailColumns] = {PayAmountText(l.应发金额), PayAmountText(l.实发金额),
+                               l.入卡金额空 ? QString() : PayAmountText(l.入卡金额), l.卡号, l.单位名称, l.对方账号,
+                               l.划账金额空 ? QString() : PayAmountText(l.划账金额), QString::number(l.对应ID)};
         for (int c = 0; c < kPayslipTrailColumns; ++c)
             g.setTextMatrix(row, PayslipLineCol(items, PayslipLineColumn(c)), pay[c]);
     }

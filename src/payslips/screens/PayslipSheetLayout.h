@@ -37,7 +37,6 @@ struct SheetLayoutOptions {
     bool allLines = true;
     std::vector<int> lines;       // without allLines: the lines shown, in this order
     bool runningNumbers = false;  // 1, 2, 3 over the lines shown instead of the line's index + 1
-    bool plainAmounts = false;    // item amounts as plain numbers instead of by the item's precision
     bool headerStructureKey = true;  // a header row's hidden column holds its 工资结构
     int headerHeight = 650;       // twips
     bool subtotals = false;

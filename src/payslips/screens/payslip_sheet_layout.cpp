@@ -51,7 +51,6 @@ SheetLayoutOptions SheetLayoutOptions::Filtered(std::vector<int> lines)
     o.allLines = false;
     o.lines = std::move(lines);
     o.runningNumbers = true;
-    o.plainAmounts = true;
     o.headerStructureKey = false;
     o.headerHeight = 600;
     o.totals = Totals::FilteredPay;
@@ -90,7 +89,7 @@ std::vector<qint64> PayslipSheetLayout::LineValues(const PayslipRow& row) const
     const std::vector<int> shown = SlotsShown(row);
     for (size_t k = 0; k < shown.size() && k < static_cast<size_t>(itemCols_); ++k) {
         const PayslipItem& it = row.items[static_cast<size_t>(shown[k])];
-        v[k] = SheetSumUnits(options_.plainAmounts ? it.金额 : RoundToPrecision(it.金额, it.精度()));
+        v[k] = SheetSumUnits(RoundToPrecision(it.金额, it.精度()));
     }
     v[static_cast<size_t>(itemCols_)] = SheetSumUnits(row.应发金额);
     v[static_cast<size_t>(itemCols_) + 1] = SheetSumUnits(row.实发金额);
@@ -139,7 +138,7 @@ void PayslipSheetLayout::WriteLine(FlexGrid& grid, const PayslipRow& row, int r,
         if (k < static_cast<int>(shown.size())) {
             const int slot = shown[static_cast<size_t>(k)];
             const PayslipItem& it = row.items[static_cast<size_t>(slot)];
-            text = options_.plainAmounts ? PlainNumberText(it.金额) : PrecisionText(it.金额, it.精度());
+            text = PrecisionText(it.金额, it.精度());
             while (j < shownThere.size() && shownThere[j] < slot)
                 ++j;
             if (j < shownThere.size() && shownThere[j] == slot && static_cast<int>(j) < sharedLayout_->ItemCols())
@@ -147,13 +146,13 @@ void PayslipSheetLayout::WriteLine(FlexGrid& grid, const PayslipRow& row, int r,
         }
         put(FirstItemCol() + k, text, fromCol);
     }
-    put(Col(PayslipLineColumn::Gross), PlainNumberText(row.应发金额), fromPay(PayslipLineColumn::Gross));
-    put(Col(PayslipLineColumn::Net), PlainNumberText(row.实发金额), fromPay(PayslipLineColumn::Net));
-    put(Col(PayslipLineColumn::Card), PlainNumberText(row.实际入卡金额), fromPay(PayslipLineColumn::Card));
+    put(Col(PayslipLineColumn::Gross), PayAmountText(row.应发金额), fromPay(PayslipLineColumn::Gross));
+    put(Col(PayslipLineColumn::Net), PayAmountText(row.实发金额), fromPay(PayslipLineColumn::Net));
+    put(Col(PayslipLineColumn::Card), PayAmountText(row.实际入卡金额), fromPay(PayslipLineColumn::Card));
     grid.setTextMatrix(r, Col(PayslipLineColumn::CardNo), row.卡号);
     grid.setTextMatrix(r, Col(PayslipLineColumn::Agency), row.单位名称);
     grid.setTextMatrix(r, Col(PayslipLineColumn::Account), row.对方账号);
-    put(Col(PayslipLineColumn::Transfer), PlainNumberText(row.划账金额), fromPay(PayslipLineColumn::Transfer));
+    put(Col(PayslipLineColumn::Transfer), PayAmountText(row.划账金额), fromPay(PayslipLineColumn::Transfer));
     if (options_.view == SheetLayoutOptions::View::Full)
         grid.setTextMatrix(r, Col(PayslipLineColumn::Key), QString::number(row.对应ID));
     grid.setRowData(r, line);

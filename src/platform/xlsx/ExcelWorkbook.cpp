@@ -171,12 +171,14 @@ StyleAdditions BuildStyleAdditions(const std::vector<ExcelWorkbook::CellFormat>&
             x += " applyFont=\"1\"";
         if (border)
             x += " applyBorder=\"1\"";
-        if (h || v) {
+        if (h || v || f.wrap) {
             x += " applyAlignment=\"1\"><" + p + "alignment";
             if (h)
                 x += std::string(" horizontal=\"") + h + "\"";
             if (v)
                 x += std::string(" vertical=\"") + v + "\"";
+            if (f.wrap)
+                x += " wrapText=\"1\"";
             x += "/></" + p + "xf>";
         } else {
             x += "/>";

@@ -26,6 +26,7 @@ public:
         int horizontal = HAlignNone;
         int vertical = VAlignNone;
         bool borders = false;  // a thin continuous line on every edge
+        bool wrap = false;     // the text's line feeds start new lines in the cell
         bool operator==(const CellFormat&) const = default;
     };
     using FormatId = int;
