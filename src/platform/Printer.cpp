@@ -92,6 +92,11 @@ void joinTouchingLines(std::vector<QLineF>& lines)
         lines.emplace_back(s.at, s.from, s.at, s.to);
 }
 
+bool blank(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
+}
+
 QString newFallbackPdfPath()
 {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -516,6 +521,17 @@ const Printer::Face& Printer::fallbackFace() const
     return *fallback_;
 }
 
+// The face whose missing-character box stands for characters no installed font has: the font's own,
+// else the first stand-in that can be embedded.
+QRawFont Printer::missingCharacterFace() const
+{
+    for (std::size_t i = 0; const Face* face = candidateFace(i); ++i) {
+        if (PdfWriter::canEmbed(face->raw))
+            return face->raw;
+    }
+    return {};
+}
+
 // The first face that prints text so that it reads back; else the first that has all of it; else
 // full layout.
 Printer::FaceChoice Printer::faceFor(const QString& text, quint32* glyphs, int& count) const
@@ -671,12 +687,31 @@ void Printer::drawPdfText(const QString& text, const QPointF& baseline, const Cl
         // A character drawn in several faces reads back once, with the first of them; one that
         // shaping gave no glyph reads back with the next that has one.
         for (const QGlyphRun& run : runs) {
-            const QList<quint32> runGlyphs = run.glyphIndexes();
+            QList<quint32> runGlyphs = run.glyphIndexes();
             if (runGlyphs.isEmpty())
                 continue;
-            if (run.rawFont() != face) {
+            QRawFont runFace = run.rawFont();
+            if (!PdfWriter::canEmbed(runFace)) {
+                // No installed font has these characters: each is printed as the missing-character
+                // box of a face that can be embedded, and reads back as itself. A space among them
+                // stays a space of that face.
+                runFace = missingCharacterFace();
+                if (!runFace.isValid())
+                    continue;
+                const QStringView chars = QStringView(text).sliced(from, to - from);
+                if (!blank(chars)) {
+                    runGlyphs.fill(0);
+                } else {
+                    QVarLengthArray<quint32, 8> own(chars.size());
+                    int n = int(chars.size());
+                    if (!runFace.glyphIndexesForChars(chars.data(), n, own.data(), &n) || n != runGlyphs.size())
+                        continue;
+                    std::copy(own.begin(), own.begin() + n, runGlyphs.begin());
+                }
+            }
+            if (runFace != face) {
                 flush();
-                face = run.rawFont();
+                face = runFace;
             }
             const QList<QPointF> at = run.positions();
             for (qsizetype i = 0; i < runGlyphs.size(); ++i) {

@@ -108,6 +108,7 @@ private:
     FaceChoice faceFor(const QString& text, quint32* glyphs, int& count) const;
     const Face* candidateFace(std::size_t index) const;
     const Face& fallbackFace() const;
+    QRawFont missingCharacterFace() const;
     struct Clip {
         double left, right;  // device x
     };
