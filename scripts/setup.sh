@@ -6,7 +6,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
   libzip-dev zlib1g-dev libsodium-dev libsqlite3-dev
-  libpq-dev
+  libpq-dev libcups2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   postgresql fonts-wqy-microhei fonts-noto-cjk poppler-utils unzip python3-openpyxl
   xvfb xauth qt6-translations-l10n faketime

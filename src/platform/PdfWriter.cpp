@@ -19,6 +19,11 @@ namespace {
 constexpr int kPageLevel = Z_BEST_SPEED;
 constexpr int kFontLevel = Z_DEFAULT_COMPRESSION;
 
+// The first code of every glyph procedure font: a blank half an em wide, never drawn. Text readers
+// (poppler's among them) guess such a font's size from its first width, taking it for half an em; an
+// ideograph's full em there makes its text twice the size and lifts it off the line it was printed on.
+constexpr quint32 kSizingBlank = 0xFFFFFFFF;
+
 quint16 u16(const QByteArray& b, qsizetype at)
 {
     if (at + 2 > b.size())
@@ -259,6 +264,13 @@ void PdfWriter::writeStream(int id, const QByteArray& dict, const QByteArray& da
     write("\nendstream\nendobj\n");
 }
 
+bool PdfWriter::canEmbed(const QRawFont& face)
+{
+    // Qt lays out characters no installed font has in a stand-in face without font data or family
+    // name, which claims every character, a noncharacter too.
+    return face.isValid() && !(face.fontTable("maxp").isEmpty() && face.supportsCharacter(char32_t(0x10FFFF)));
+}
+
 PdfWriter::Font& PdfWriter::fontFor(const QRawFont& face)
 {
     if (lastFont_ && lastFace_ == face)
@@ -354,6 +366,8 @@ void PdfWriter::drawGlyphs(const QRawFont& face, const quint32* glyphs, const QP
 {
     if (count <= 0)
         return;
+    if (!canEmbed(face))
+        throw AppError(QStringLiteral("打印的文字没有可用的字体。"));
     Font& font = fontFor(face);
     const double size = face.pixelSize();
     if (clip) {
@@ -446,11 +460,12 @@ void PdfWriter::appendText(QByteArray& out, TextState& st, Font& font, double si
             if (font.code.size() <= glyph)
                 font.code.resize(glyph + 1, 0);
             if (!font.code[glyph]) {
-                const int n = int(font.glyphOfCode.size());
-                if (n % 256 == 0) {
+                if (font.glyphOfCode.size() % 256 == 0) {
                     font.resources.push_back(int(resources_.size()));
                     resources_.push_back({newObject()});
+                    font.glyphOfCode.push_back(kSizingBlank);
                 }
+                const int n = int(font.glyphOfCode.size());
                 font.glyphOfCode.push_back(glyph);
                 font.code[glyph] = n + 1;
             }
@@ -549,7 +564,7 @@ QByteArray PdfWriter::toUnicode(const Font& font, int chunk) const
         const std::size_t first = std::size_t(chunk) * 256;
         for (std::size_t k = first; k < std::min(font.glyphOfCode.size(), first + 256); ++k) {
             const quint32 g = font.glyphOfCode[k];
-            if (font.chars[g])
+            if (g != kSizingBlank && font.chars[g])
                 entries.emplace_back(quint32(k - first), font.chars[g]);
         }
     }
@@ -734,6 +749,19 @@ void PdfWriter::writeGlyphProcedures(Font& font)
         std::vector<std::pair<int, QByteArray>> bodies;
         for (std::size_t k = first; k < last; ++k) {
             const quint32 glyph = font.glyphOfCode[k];
+            if (glyph == kSizingBlank) {
+                const int half = font.unitsPerEm / 2;
+                QByteArray body;
+                appendInt(body, half);
+                body += " 0 d0\n";
+                const int id = newObject();
+                bodies.emplace_back(id, body);
+                procs += "/g" + QByteArray::number(qsizetype(k - first)) + ' ' + QByteArray::number(id) + " 0 R ";
+                differences += "/g" + QByteArray::number(qsizetype(k - first));
+                appendInt(widths, half);
+                widths += ' ';
+                continue;
+            }
             const QPainterPath path = face.pathForGlyph(glyph);
             const QRectF bounds = path.boundingRect();
             box = box.united(bounds);

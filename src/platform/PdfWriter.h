@@ -31,6 +31,10 @@ public:
     PdfWriter(const PdfWriter&) = delete;
     PdfWriter& operator=(const PdfWriter&) = delete;
 
+    // Whether glyphs of face can be written: a face that stands in for characters no installed font
+    // has cannot (the printer prints its own missing-character box for them instead).
+    static bool canEmbed(const QRawFont& face);
+
     // Straight lines of width device pixels.
     void drawLines(const QLineF* lines, int count, double width);
     // The characters of text that the next glyphs of a drawing, in order, were shaped from: one
@@ -45,7 +49,8 @@ public:
     };
     // Glyphs of face at their baseline positions, read back as the text of their clusters, which
     // cover the glyphs in order. emboldened thickens the outlines, for bold type the face has no bold
-    // of its own. Nothing outside clip's left and right (device x) shows when clip is given.
+    // of its own. Nothing outside clip's left and right (device x) shows when clip is given. Throws
+    // AppError for a face that cannot be embedded.
     void drawGlyphs(const QRawFont& face, const quint32* glyphs, const QPointF* positions, int count, QStringView text,
                     const Cluster* clusters, int clusterCount, bool emboldened = false, const Clip* clip = nullptr);
     void newPage();

@@ -1,6 +1,7 @@
 #include "platform/Printer.h"
 
 #include "platform/AppError.h"
+#include "platform/AppPaths.h"
 #include "platform/DesktopServices.h"
 #include "platform/Dialogs.h"
 #include "platform/PdfWriter.h"
@@ -15,7 +16,6 @@
 #include <QGlyphRun>
 #include <QGuiApplication>
 #include <QHash>
-#include <QPainter>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
@@ -25,7 +25,10 @@
 #include <QTextLayout>
 #include <QVarLengthArray>
 
+#include <cups/cups.h>
+
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -90,6 +93,11 @@ void joinTouchingLines(std::vector<QLineF>& lines)
         lines.emplace_back(s.from, s.at, s.to, s.at);
     for (const Span& s : down)
         lines.emplace_back(s.at, s.from, s.at, s.to);
+}
+
+bool blank(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
 }
 
 QString newFallbackPdfPath()
@@ -230,20 +238,67 @@ struct Printer::Face {
     mutable std::unique_ptr<QFontMetricsF> metrics;
 };
 
+namespace {
+
+// CUPS, told the printer and the paper as Qt's own print engine tells it; unlike that engine, its
+// answer is read.
+class CupsPrintSystem : public PrintSystem {
+public:
+    QString defaultPrinter() const override
+    {
+        QPrinterInfo info = QPrinterInfo::defaultPrinter();
+        if (info.isNull() && !QPrinterInfo::availablePrinters().isEmpty())
+            info = QPrinterInfo::availablePrinters().constFirst();
+        return info.printerName();
+    }
+
+    QString submit(const Job& job) override
+    {
+        // An instance of a printer ("queue/instance") prints on its queue.
+        const QByteArray queue = job.printer.section(u'/', 0, 0).toLocal8Bit();
+        cups_option_t* options = nullptr;
+        int count = 0;
+        if (!job.paper.isEmpty())
+            count = cupsAddOption("media", job.paper.toUtf8().constData(), count, &options);
+        if (job.landscape)
+            count = cupsAddOption("landscape", "", count, &options);
+        const int id = cupsPrintFile(queue.constData(), QFile::encodeName(job.pdfPath).constData(), job.title.toUtf8().constData(),
+                                     count, options);
+        cupsFreeOptions(count, options);
+        if (id > 0)
+            return {};
+        const QString reason = QString::fromUtf8(cupsLastErrorString()).trimmed();
+        return reason.isEmpty() ? QStringLiteral("打印服务没有说明原因") : reason;
+    }
+};
+
+std::unique_ptr<PrintSystem>& printSystemSlot()
+{
+    static std::unique_ptr<PrintSystem> system;
+    return system;
+}
+
+} // namespace
+
+PrintSystem& PrintSystem::Current()
+{
+    std::unique_ptr<PrintSystem>& system = printSystemSlot();
+    if (!system)
+        system = std::make_unique<CupsPrintSystem>();
+    return *system;
+}
+
+void PrintSystem::Set(std::unique_ptr<PrintSystem> system)
+{
+    printSystemSlot() = std::move(system);
+}
+
 Printer::Printer()
 {
     substituteMissingChineseFonts();
     font_ = QGuiApplication::font();
-    QPrinterInfo info = QPrinterInfo::defaultPrinter();
-    if (info.isNull() && !QPrinterInfo::availablePrinters().isEmpty())
-        info = QPrinterInfo::availablePrinters().constFirst();
-    if (info.isNull()) {
-        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        pdfFallback_ = true;
-        configureForPdf({});
-    } else {
-        printer_ = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
-    }
+    printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    useSystemPrinter();
     resolution_ = printer_->resolution();
 }
 
@@ -298,14 +353,28 @@ void Printer::configureForPdf(const QString& path)
     printer_->setPageMargins(QMarginsF(6.35, 6.35, 6.35, 6.35), QPageLayout::Millimeter);
 }
 
+// The print system's default printer, with its paper and margins where Qt knows it; without a printer,
+// each document becomes a PDF file.
+void Printer::useSystemPrinter()
+{
+    systemPrinter_ = PrintSystem::Current().defaultPrinter();
+    pdfFallback_ = systemPrinter_.isEmpty();
+    if (!pdfFallback_ && !QPrinterInfo::printerInfo(systemPrinter_).isNull()) {
+        printer_->setOutputFormat(QPrinter::NativeFormat);
+        printer_->setPrinterName(systemPrinter_);
+    } else {
+        configureForPdf({});
+    }
+}
+
 QString Printer::DeviceName() const
 {
-    return printsToPdf() ? QStringLiteral("PDF 文件") : printer_->printerName();
+    return printsToPdf() ? QStringLiteral("PDF 文件") : systemPrinter_;
 }
 
 bool Printer::printsToPdf() const
 {
-    return printer_->outputFormat() == QPrinter::PdfFormat;
+    return systemPrinter_.isEmpty();
 }
 
 void Printer::setPdfOutput(const QString& path)
@@ -314,18 +383,11 @@ void Printer::setPdfOutput(const QString& path)
         throw AppError(QStringLiteral("打印尚未结束，不能更换打印机。"));
     const int orientation = Orientation();
     if (!path.isEmpty()) {
+        systemPrinter_.clear();
         pdfFallback_ = false;
         configureForPdf(path);
     } else {
-        const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-        if (info.isNull()) {
-            pdfFallback_ = true;
-            configureForPdf({});
-        } else {
-            pdfFallback_ = false;
-            printer_->setOutputFormat(QPrinter::NativeFormat);
-            printer_->setPrinterName(info.printerName());
-        }
+        useSystemPrinter();
     }
     setOrientation(orientation);
     resolution_ = printer_->resolution();
@@ -412,8 +474,6 @@ void Printer::setDrawWidth(int pixels)
 {
     flushPending();
     drawWidth_ = std::max(1, pixels);
-    if (painter_)
-        painter_->setPen(QPen(Qt::black, drawWidth_));
 }
 
 const QFontMetricsF& Printer::metrics() const
@@ -432,31 +492,28 @@ double Printer::TextHeight(const QString& text) const
     return toUnits(lineSpacing_) * static_cast<double>(text.count(u'\n') + 1);
 }
 
+QString Printer::documentPath() const
+{
+    return printsToPdf() ? printer_->outputFileName() : spoolPath_;
+}
+
 void Printer::ensureDocument()
 {
     if (documentOpen())
         return;
-    if (pdfFallback_)
+    if (!printsToPdf()) {
+        static int jobs = 0;
+        spoolPath_ = AppPaths::PrivateTempFolder() + QStringLiteral("/打印任务-%1.pdf").arg(++jobs);
+    } else if (pdfFallback_) {
         printer_->setOutputFileName(newFallbackPdfPath());
-    if (printsToPdf()) {
-        const QPageLayout layout = printer_->pageLayout();
-        try {
-            pdf_ = std::make_unique<PdfWriter>(printer_->outputFileName(), layout.fullRect(QPageLayout::Point).size(),
-                                               layout.paintRect(QPageLayout::Point).topLeft(), resolution_);
-        } catch (const AppError&) {
-            throw AppError(QStringLiteral("无法写入打印文件“%1”。").arg(printer_->outputFileName()));
-        }
-        page_ = 1;
-        return;
     }
-    auto painter = std::make_unique<QPainter>();
-    if (!painter->begin(printer_.get())) {
-        if (printsToPdf())
-            throw AppError(QStringLiteral("无法写入打印文件“%1”。").arg(printer_->outputFileName()));
-        throw AppError(QStringLiteral("打印机“%1”无法开始打印。").arg(DeviceName()));
+    const QPageLayout layout = printer_->pageLayout();
+    try {
+        pdf_ = std::make_unique<PdfWriter>(documentPath(), layout.fullRect(QPageLayout::Point).size(),
+                                           layout.paintRect(QPageLayout::Point).topLeft(), resolution_);
+    } catch (const AppError&) {
+        throw AppError(QStringLiteral("无法写入打印文件“%1”。").arg(QDir::toNativeSeparators(documentPath())));
     }
-    painter->setPen(QPen(Qt::black, drawWidth_));
-    painter_ = std::move(painter);
     page_ = 1;
 }
 
@@ -516,6 +573,17 @@ const Printer::Face& Printer::fallbackFace() const
     return *fallback_;
 }
 
+// The face whose missing-character box stands for characters no installed font has: the font's own,
+// else the first stand-in that can be embedded.
+QRawFont Printer::missingCharacterFace() const
+{
+    for (std::size_t i = 0; const Face* face = candidateFace(i); ++i) {
+        if (PdfWriter::canEmbed(face->raw))
+            return face->raw;
+    }
+    return {};
+}
+
 // The first face that prints text so that it reads back; else the first that has all of it; else
 // full layout.
 Printer::FaceChoice Printer::faceFor(const QString& text, quint32* glyphs, int& count) const
@@ -567,29 +635,7 @@ void Printer::drawText(const QString& text, const Clip* clip)
     if (text.isEmpty())
         return;
     metrics();
-    const QPointF baseline(toDevice(currentX_), toDevice(currentY_) + ascent_);
-    if (pdf_) {
-        drawPdfText(text, baseline, clip);
-        return;
-    }
-    const Shaped& shaped = shape(text);
-    const FaceChoice choice = shaped.choice;
-    // Plain type is laid out glyph by glyph: fast, and what is measured is exactly what is drawn.
-    if (choice.glyphs && plain()) {
-        if (shaped.advancesKnown)
-            batchGlyphs(choice.face->raw, shaped.glyphs.data(), shaped.advances.data(), static_cast<int>(shaped.glyphs.size()), baseline, clip);
-        return;
-    }
-    if (painter_->font() != choice.face->font)
-        painter_->setFont(choice.face->font);
-    if (!clip) {
-        painter_->drawText(baseline, text);
-        return;
-    }
-    painter_->save();
-    painter_->setClipRect(QRectF(QPointF(clip->left, -1e7), QPointF(clip->right, 1e7)));
-    painter_->drawText(baseline, text);
-    painter_->restore();
+    drawPdfText(text, QPointF(toDevice(currentX_), toDevice(currentY_) + ascent_), clip);
 }
 
 void Printer::drawPdfText(const QString& text, const QPointF& baseline, const Clip* clip)
@@ -671,12 +717,31 @@ void Printer::drawPdfText(const QString& text, const QPointF& baseline, const Cl
         // A character drawn in several faces reads back once, with the first of them; one that
         // shaping gave no glyph reads back with the next that has one.
         for (const QGlyphRun& run : runs) {
-            const QList<quint32> runGlyphs = run.glyphIndexes();
+            QList<quint32> runGlyphs = run.glyphIndexes();
             if (runGlyphs.isEmpty())
                 continue;
-            if (run.rawFont() != face) {
+            QRawFont runFace = run.rawFont();
+            if (!PdfWriter::canEmbed(runFace)) {
+                // No installed font has these characters: each is printed as the missing-character
+                // box of a face that can be embedded, and reads back as itself. A space among them
+                // stays a space of that face.
+                runFace = missingCharacterFace();
+                if (!runFace.isValid())
+                    continue;
+                const QStringView chars = QStringView(text).sliced(from, to - from);
+                if (!blank(chars)) {
+                    runGlyphs.fill(0);
+                } else {
+                    QVarLengthArray<quint32, 8> own(chars.size());
+                    int n = int(chars.size());
+                    if (!runFace.glyphIndexesForChars(chars.data(), n, own.data(), &n) || n != runGlyphs.size())
+                        continue;
+                    std::copy(own.begin(), own.begin() + n, runGlyphs.begin());
+                }
+            }
+            if (runFace != face) {
                 flush();
-                face = run.rawFont();
+                face = runFace;
             }
             const QList<QPointF> at = run.positions();
             for (qsizetype i = 0; i < runGlyphs.size(); ++i) {
@@ -708,24 +773,6 @@ double Printer::TextWidth(const QString& text) const
     if (!face.metrics)
         face.metrics = std::make_unique<QFontMetricsF>(face.font, printer_.get());
     return toUnits(face.metrics->horizontalAdvance(text));
-}
-
-void Printer::batchGlyphs(const QRawFont& face, const quint32* glyphs, const QPointF* advances, int count,
-                          const QPointF& baseline, const Clip* clip)
-{
-    auto batch = std::find_if(pendingGlyphs_.begin(), pendingGlyphs_.end(), [&](const GlyphBatch& b) { return b.font == face; });
-    if (batch == pendingGlyphs_.end())
-        batch = pendingGlyphs_.insert(pendingGlyphs_.end(), GlyphBatch{face, {}, {}});
-    // Glyphs are placed one after the other; with a clip, those not wholly inside it are left out.
-    double x = baseline.x();
-    for (int i = 0; i < count; ++i) {
-        const double advance = advances[i].x();
-        if (!clip || (x >= clip->left - 0.5 && x + advance <= clip->right + 0.5)) {
-            batch->glyphs.append(glyphs[i]);
-            batch->positions.append(QPointF(x, baseline.y()));
-        }
-        x += advance;
-    }
 }
 
 void Printer::Print(const QString& text)
@@ -761,30 +808,12 @@ void Printer::Line(double x1, double y1, double x2, double y2)
 
 void Printer::flushPending()
 {
-    if (pdf_) {
-        joinTouchingLines(pendingLines_);
-        // Qt's engine draws pens of a pixel or less as hairlines a tenth of a pixel wide.
-        pdf_->drawLines(pendingLines_.data(), static_cast<int>(pendingLines_.size()), drawWidth_ <= 1 ? 0.1 : drawWidth_);
-        pendingLines_.clear();
+    if (!pdf_)
         return;
-    }
-    if (!painter_)
-        return;
-    if (!pendingLines_.empty()) {
-        joinTouchingLines(pendingLines_);
-        painter_->drawLines(pendingLines_.data(), static_cast<int>(pendingLines_.size()));
-        pendingLines_.clear();
-    }
-    for (GlyphBatch& batch : pendingGlyphs_) {
-        if (batch.glyphs.isEmpty())
-            continue;
-        QGlyphRun run;
-        run.setRawFont(batch.font);
-        run.setGlyphIndexes(batch.glyphs);
-        run.setPositions(batch.positions);
-        painter_->drawGlyphRun(QPointF(0, 0), run);
-    }
-    pendingGlyphs_.clear();
+    joinTouchingLines(pendingLines_);
+    // Qt's engine draws pens of a pixel or less as hairlines a tenth of a pixel wide.
+    pdf_->drawLines(pendingLines_.data(), static_cast<int>(pendingLines_.size()), drawWidth_ <= 1 ? 0.1 : drawWidth_);
+    pendingLines_.clear();
 }
 
 template <typename Step>
@@ -793,7 +822,7 @@ void Printer::writePdf(Step step)
     try {
         step(*pdf_);
     } catch (const AppError&) {
-        const QString path = printer_->outputFileName();
+        const QString path = QDir::toNativeSeparators(documentPath());
         KillDoc();
         throw AppError(FileWriteError(path, 0, QStringLiteral("文件不完整")));
     }
@@ -803,39 +832,54 @@ void Printer::NewPage()
 {
     ensureDocument();
     flushPending();
-    if (pdf_)
-        writePdf([](PdfWriter& pdf) { pdf.newPage(); });
-    else if (!printer_->newPage())
-        throw AppError(QStringLiteral("打印机“%1”无法换页。").arg(DeviceName()));
+    writePdf([](PdfWriter& pdf) { pdf.newPage(); });
     ++page_;
     currentX_ = currentY_ = 0;
 }
 
 void Printer::EndDoc()
 {
-    if (pdf_) {
-        flushPending();
-        writePdf([](PdfWriter& pdf) { pdf.finish(); });
-        pdf_.reset();
-        page_ = 0;
-        currentX_ = currentY_ = 0;
-        if (pdfFallback_)
-            tellWhereTheFileWent();
-        return;
-    }
-    if (!painter_)
+    if (!pdf_)
         return;
     flushPending();
-    const bool ended = painter_->end();
-    painter_.reset();
+    writePdf([](PdfWriter& pdf) { pdf.finish(); });
+    pdf_.reset();
     page_ = 0;
     currentX_ = currentY_ = 0;
-    if (!ended)
-        throw AppError(QStringLiteral("打印机“%1”未能完成打印。").arg(DeviceName()));
-    if (printsToPdf())
-        RequireWholePdf(printer_->outputFileName());
-    if (pdfFallback_)
+    if (!printsToPdf())
+        handToPrintSystem();
+    else if (pdfFallback_)
         tellWhereTheFileWent();
+}
+
+// The print system's refusal is the user's to answer: the document goes again, or is kept as a PDF file
+// where the user is told. Either way nothing printed is lost.
+void Printer::handToPrintSystem()
+{
+    const QString spool = std::exchange(spoolPath_, {});
+    const QPageLayout layout = printer_->pageLayout();
+    const PrintSystem::Job job{systemPrinter_, spool, Dialogs::AppTitle(), layout.pageSize().key(),
+                               layout.orientation() == QPageLayout::Landscape};
+    for (;;) {
+        const QString refusal = PrintSystem::Current().submit(job);
+        if (refusal.isEmpty()) {
+            QFile::remove(spool);
+            return;
+        }
+        const MsgResult answer =
+            Dialogs::Message(QStringLiteral("打印机“%1”没有接受打印任务：%2\n是否重新发送？选择“取消”则把打印内容保存为PDF文件。")
+                                 .arg(systemPrinter_, refusal),
+                             MsgButtons::RetryCancel, MsgIcon::Exclamation, Dialogs::AppTitle());
+        if (answer != MsgResult::Retry)
+            break;
+    }
+    const QString kept = newFallbackPdfPath();
+    if (!QFile::rename(spool, kept) && !QFile::copy(spool, kept))
+        throw AppError(QStringLiteral("打印内容无法保存为PDF文件“%1”。").arg(QDir::toNativeSeparators(kept)));
+    QFile::remove(spool);
+    AppPaths::MakePrivate(kept);
+    Dialogs::Message(QStringLiteral("打印内容已保存为PDF文件：\n%1").arg(QDir::toNativeSeparators(kept)), MsgButtons::Ok,
+                     MsgIcon::Information, Dialogs::AppTitle());
 }
 
 void Printer::tellWhereTheFileWent()
@@ -849,21 +893,12 @@ void Printer::tellWhereTheFileWent()
 void Printer::KillDoc()
 {
     pendingLines_.clear();
-    pendingGlyphs_.clear();
-    if (pdf_) {
-        pdf_.reset();  // the file is never put in place
-        page_ = 0;
-        currentX_ = currentY_ = 0;
-        QFile::remove(printer_->outputFileName());
+    if (!pdf_)
         return;
-    }
-    if (!painter_)
-        return;
-    printer_->abort();
-    painter_->end();
-    painter_.reset();
+    pdf_.reset();  // the file is never put in place
     page_ = 0;
     currentX_ = currentY_ = 0;
     if (printsToPdf())
         QFile::remove(printer_->outputFileName());
+    spoolPath_.clear();
 }

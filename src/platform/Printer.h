@@ -7,7 +7,6 @@
 
 #include <QFont>
 #include <QLineF>
-#include <QList>
 #include <QPointF>
 #include <QRawFont>
 #include <QString>
@@ -18,8 +17,29 @@
 
 class PdfWriter;
 class QFontMetricsF;
-class QPainter;
 class QPrinter;
+
+// The print system that takes printouts for a printer, as PDF files (CUPS); tests put a stand-in in its
+// place.
+class PrintSystem {
+public:
+    struct Job {
+        QString printer;
+        QString pdfPath;
+        QString title;
+        QString paper;  // the page size's name, "A4"
+        bool landscape = false;
+    };
+    virtual ~PrintSystem() = default;
+    // The printer printouts go to: the system's default, else its first; empty when it has none.
+    virtual QString defaultPrinter() const = 0;
+    // Hands the job over: empty when the print system took it, else the reason it gave for refusing.
+    virtual QString submit(const Job& job) = 0;
+
+    static PrintSystem& Current();
+    // Replaces the print system (tests); nullptr restores the real one.
+    static void Set(std::unique_ptr<PrintSystem> system);
+};
 
 class Printer {
 public:
@@ -28,6 +48,8 @@ public:
 
     // The system's default printer; a PDF file in the user's documents folder when there is none
     // (the user is told where, and that file is opened with the desktop's viewer, once the document ends).
+    // A document for a printer is written as a PDF file of its own and handed to the print system when
+    // it ends; when the print system refuses it, the user may send it again or keep it as a PDF file.
     Printer();
     // Prints into the PDF file at path (A4); the file is written when the document ends.
     explicit Printer(const QString& pdfPath);
@@ -85,7 +107,8 @@ public:
 
     // Ends the page; the next output goes on a new one.
     void NewPage();
-    // Ends the document and hands it to the printer (or closes the PDF file).
+    // Ends the document and hands it to the printer (or closes the PDF file). A refusal of the printer
+    // is told to the user, who sends the document again or has it kept as a PDF file.
     void EndDoc();
     // Abandons the document being printed (nothing reaches the printer or the file).
     void KillDoc();
@@ -94,6 +117,10 @@ public:
 
 private:
     void configureForPdf(const QString& path);
+    void useSystemPrinter();
+    // The file the document being printed is written to.
+    QString documentPath() const;
+    void handToPrintSystem();
     // Without a printer: says where the PDF was written, then opens it.
     void tellWhereTheFileWent();
     void ensureDocument();
@@ -108,11 +135,10 @@ private:
     FaceChoice faceFor(const QString& text, quint32* glyphs, int& count) const;
     const Face* candidateFace(std::size_t index) const;
     const Face& fallbackFace() const;
+    QRawFont missingCharacterFace() const;
     struct Clip {
         double left, right;  // device x
     };
-    void batchGlyphs(const QRawFont& face, const quint32* glyphs, const QPointF* advances, int count, const QPointF& baseline,
-                     const Clip* clip);
     double unitsPerInch() const;
     double toDevice(double units) const;
     double toUnits(double device) const;
@@ -129,16 +155,17 @@ private:
     const Shaped& shape(const QString& text) const;
     void drawText(const QString& text, const Clip* clip = nullptr);
     void drawPdfText(const QString& text, const QPointF& baseline, const Clip* clip);
-    bool documentOpen() const { return painter_ || pdf_; }
+    bool documentOpen() const { return pdf_ != nullptr; }
     // Runs a step of the PDF writer; a failed write abandons the document, leaving no file.
     template <typename Step>
     void writePdf(Step step);
 
+    // The page settings; every document is written by our own PDF writer, Qt's engine being far slower
+    // on large printouts and silent when the print system refuses a job.
     std::unique_ptr<QPrinter> printer_;
-    std::unique_ptr<QPainter> painter_;
-    // A document printed to a PDF file is written by our own writer, Qt's engine being far slower on
-    // large printouts; the printer object then only holds the page settings.
     std::unique_ptr<PdfWriter> pdf_;
+    QString systemPrinter_;     // the print system's printer; empty when printing to a PDF file
+    QString spoolPath_;         // the document being written for it
     bool pdfFallback_ = false;  // no printer exists: each document becomes a new PDF file
     double resolution_ = 1200;  // device pixels per inch
     int scaleMode_ = vbTwips;
@@ -147,15 +174,9 @@ private:
     double currentX_ = 0;
     double currentY_ = 0;
     int page_ = 0;
-    // Output held back and drawn together before the page ends: ruled tables put thousands of short
-    // lines and texts on a page, and drawing them one by one makes printing slow and files large.
+    // Lines held back and drawn together before the page ends: ruled tables put thousands of short
+    // lines on a page, and touching ones are joined into one stroke.
     std::vector<QLineF> pendingLines_;
-    struct GlyphBatch {
-        QRawFont font;
-        QList<quint32> glyphs;
-        QList<QPointF> positions;
-    };
-    std::vector<GlyphBatch> pendingGlyphs_;
     // The faces text may be drawn in for the current font: its own first, then Chinese stand-ins,
     // added as a text needs them.
     mutable QFont facesOf_;

@@ -28,6 +28,7 @@ const bool platformFacades = Register([] {
         DesktopServices::SetOpener(nullptr);
         SetTimeClock(nullptr);
         Printer::ResetCurrent();
+        PrintSystem::Set(nullptr);
     };
 });
 

@@ -1,0 +1,192 @@
+// Printing on a printer: the program's own PDF goes to the print system, whose answer is read; a refused
+// job is told in Chinese and the user sends it again or keeps it as a PDF file.
+#include "support/DbFixture.h"
+
+#include "platform/Dialogs.h"
+#include "platform/Printer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPrinterInfo>
+#include <QTemporaryDir>
+
+#include <deque>
+
+namespace {
+
+const QString kPrinter = QStringLiteral("财务室打印机");
+
+// A print system with one printer, answering each job from a script (taken when the script runs out);
+// what each job's file held is kept, the printer having taken it.
+class ScriptedPrintSystem : public PrintSystem {
+public:
+    struct Taken {
+        Job job;
+        QByteArray pdf;
+    };
+    QString defaultPrinter() const override { return kPrinter; }
+    QString submit(const Job& job) override
+    {
+        QFile file(job.pdfPath);
+        jobs.push_back({job, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray()});
+        if (answers.empty())
+            return {};
+        const QString answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    std::deque<QString> answers;
+    std::vector<Taken> jobs;
+};
+
+bool wholePdf(const QByteArray& bytes)
+{
+    return bytes.startsWith("%PDF-") && bytes.trimmed().endsWith("%%EOF");
+}
+
+class PrintJobTest : public UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        ASSERT_TRUE(home_.isValid());
+        // Kept printouts go to the documents folder of a home of the test's own.
+        savedHome_ = qgetenv("HOME");
+        savedConfig_ = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", home_.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", home_.filePath(QStringLiteral("config")).toUtf8());
+        auto system = std::make_unique<ScriptedPrintSystem>();
+        system_ = system.get();
+        PrintSystem::Set(std::move(system));
+    }
+    void TearDown() override
+    {
+        qputenv("HOME", savedHome_);
+        if (savedConfig_.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", savedConfig_);
+        UiTest::TearDown();
+    }
+
+    // The PDF files anywhere under the test's home.
+    QStringList keptFiles() const
+    {
+        QStringList files;
+        for (const QString& folder : {home_.path(), home_.filePath(QStringLiteral("Documents"))}) {
+            for (const QFileInfo& f : QDir(folder).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files))
+                files.append(f.filePath());
+        }
+        return files;
+    }
+
+    static void printSlip(Printer& printer)
+    {
+        printer.Print(QStringLiteral("工资条"));
+        printer.NewPage();
+        printer.Print(QStringLiteral("第二页"));
+        printer.EndDoc();
+    }
+
+    QTemporaryDir home_;
+    QByteArray savedHome_, savedConfig_;
+    ScriptedPrintSystem* system_ = nullptr;
+};
+
+TEST_F(PrintJobTest, TheWholeDocumentGoesToThePrinterAsOnePdfWithItsPaper)
+{
+    Printer printer;
+    EXPECT_FALSE(printer.printsToPdf());
+    EXPECT_EQ(printer.DeviceName(), kPrinter);
+    printSlip(printer);
+    ASSERT_TRUE(printer.setOrientation(Printer::vbPRORLandscape));
+    printSlip(printer);
+
+    ASSERT_EQ(system_->jobs.size(), 2u);
+    for (const auto& taken : system_->jobs) {
+        EXPECT_EQ(taken.job.printer, kPrinter);
+        EXPECT_EQ(taken.job.paper, QStringLiteral("A4"));
+        EXPECT_TRUE(wholePdf(taken.pdf)) << taken.pdf.left(200).toStdString();
+        EXPECT_EQ(taken.pdf.count("/Type /Page "), 2) << "both pages in one job";
+        EXPECT_FALSE(QFile::exists(taken.job.pdfPath)) << "a job taken leaves no file behind";
+    }
+    EXPECT_FALSE(system_->jobs[0].job.landscape);
+    EXPECT_TRUE(system_->jobs[1].job.landscape);
+    EXPECT_TRUE(dialogs().messages().isEmpty()) << dialogs().lastMessage().toStdString();
+    EXPECT_TRUE(keptFiles().isEmpty());
+}
+
+// Refused: the user is told why and chooses; cancelling keeps the printout as a private PDF file, named.
+TEST_F(PrintJobTest, ARefusedJobIsToldAndKeptAsAPdfFile)
+{
+    const QString refusal = QStringLiteral("The printer is not accepting jobs.");
+    system_->answers = {refusal};
+    dialogs().answer(MsgResult::Cancel);
+    Printer printer;
+    printSlip(printer);
+
+    ASSERT_EQ(system_->jobs.size(), 1u);
+    const QStringList messages = dialogs().messages();
+    ASSERT_EQ(messages.size(), 2) << messages.join(u'\n').toStdString();
+    EXPECT_EQ(messages[0], QStringLiteral("打印机“%1”没有接受打印任务：%2\n是否重新发送？选择“取消”则把打印内容保存为PDF文件。")
+                               .arg(kPrinter, refusal));
+    EXPECT_EQ(dialogs().shown()[0].buttons, MsgButtons::RetryCancel);
+    const QStringList kept = keptFiles();
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(messages[1], QStringLiteral("打印内容已保存为PDF文件：\n") + QDir::toNativeSeparators(kept[0]));
+    QFile file(kept[0]);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), system_->jobs[0].pdf) << "the document refused is the one kept";
+    EXPECT_EQ(file.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther), QFile::Permissions());
+    EXPECT_FALSE(QFile::exists(system_->jobs[0].job.pdfPath));
+    EXPECT_EQ(printer.Page(), 0);
+}
+
+TEST_F(PrintJobTest, ARefusedJobCanBeSentAgain)
+{
+    system_->answers = {QStringLiteral("Unable to connect to the print service."), QStringLiteral("Printer busy.")};
+    dialogs().answer(MsgResult::Retry);
+    dialogs().answer(MsgResult::Retry);
+    Printer printer;
+    printSlip(printer);
+
+    ASSERT_EQ(system_->jobs.size(), 3u);
+    EXPECT_EQ(system_->jobs[2].pdf, system_->jobs[0].pdf);
+    EXPECT_EQ(dialogs().messages().size(), 2);
+    EXPECT_TRUE(dialogs().lastMessage().contains(QStringLiteral("Printer busy.")));
+    EXPECT_TRUE(keptFiles().isEmpty());
+    EXPECT_FALSE(QFile::exists(system_->jobs[2].job.pdfPath));
+}
+
+// CUPS itself: a job for a queue that does not exist is refused with its reason, whether or not a CUPS
+// server runs here (nothing is printed).
+TEST_F(PrintJobTest, CupsRefusesAJobForAQueueThatDoesNotExist)
+{
+    PrintSystem::Set(nullptr);
+    const QString pdf = home_.filePath(QStringLiteral("job.pdf"));
+    {
+        Printer printer(pdf);
+        printer.Print(QStringLiteral("工资条"));
+        printer.EndDoc();
+    }
+    ASSERT_TRUE(QFile::exists(pdf));
+    const QString reason =
+        PrintSystem::Current().submit({QStringLiteral("no-such-queue-for-tests"), pdf, QStringLiteral("test"), QStringLiteral("A4"), false});
+    EXPECT_FALSE(reason.isEmpty());
+}
+
+// Where the default printer is a virtual PDF printer (cups-pdf), a printout goes through without a word.
+TEST_F(PrintJobTest, CupsTakesAJobForAVirtualPdfPrinter)
+{
+    PrintSystem::Set(nullptr);
+    const QString name = PrintSystem::Current().defaultPrinter();
+    if (name.isEmpty() || !QPrinterInfo::printerInfo(name).makeAndModel().contains(QLatin1String("PDF"), Qt::CaseInsensitive))
+        GTEST_SKIP() << "no virtual PDF printer (cups-pdf) is the default printer here";
+    Printer printer;
+    EXPECT_EQ(printer.DeviceName(), name);
+    printSlip(printer);
+    EXPECT_TRUE(dialogs().messages().isEmpty()) << dialogs().lastMessage().toStdString();
+}
+
+} // namespace
