@@ -69,7 +69,7 @@ protected:
     // The unit's sheet of the month, built and matched; lines of the employee only.
     AttendanceSheet sheet(const QString& unit, int month)
     {
-        AttendanceSheet s = BuildMonthSheet(db(), units[unit], 2024, month, LoadShiftTolerances(db(), QStringLiteral("D1")), false);
+        AttendanceSheet s = BuildMonthSheet(db(), units[unit], 2024, month, false);
         RunMatching(db(), s, MatchScope::All, today());
         return s;
     }
@@ -265,9 +265,8 @@ protected:
             for (const QDateTime& t : {punches.first, punches.second})
                 exec(QStringLiteral("INSERT INTO 考勤机数据 (CodeNo, 时间, 是否工号) VALUES (?, ?, 1)"), {staff, t});
         }
-        const ShiftTolerances tolerances = LoadShiftTolerances(db(), QStringLiteral("D1"));
-        AttendanceSheet works = BuildMonthSheet(db(), units[QStringLiteral("K2")], 2024, 3, tolerances, false);
-        AttendanceSheet office = BuildMonthSheet(db(), units[QStringLiteral("K1")], 2024, 3, tolerances, false);
+        AttendanceSheet works = BuildMonthSheet(db(), units[QStringLiteral("K2")], 2024, 3, false);
+        AttendanceSheet office = BuildMonthSheet(db(), units[QStringLiteral("K1")], 2024, 3, false);
         RunMatching(db(), works, MatchScope::All, today());
         RunMatching(db(), office, MatchScope::All, today());
         const SheetLine* onWorks = lineOf(works, staff);
@@ -285,8 +284,8 @@ protected:
                     if (l.memberOn(r.date))
                         EXPECT_EQ(r.status, kDayNormal) << r.date.toString(Qt::ISODate).toStdString();
         // The nights settled as the clerk does (夜班计数) before the sheets can go.
-        settleNights(works, tolerances);
-        settleNights(office, tolerances);
+        settleNights(works);
+        settleNights(office);
         at(QDate(2024, 4, 2));
         approveSaved(works);
         approveSaved(office);
@@ -309,13 +308,12 @@ protected:
         EXPECT_DOUBLE_EQ(row->应发金额, 5420);
     }
     // Saves the sheet, opens it again and counts its night shifts by automatic processing.
-    void settleNights(AttendanceSheet& s, const ShiftTolerances& tolerances)
+    void settleNights(AttendanceSheet& s)
     {
         if (s.lines.empty())
             return;
         SaveNewAttendanceSheet(db(), s, QStringLiteral("D1"), QStringLiteral("人事甲"));
         AttendanceSheet reopened = OpenAttendanceSheet(db(), s.sheetId, false);
-        reopened.tolerances = tolerances;
         LoadDayResults(db(), reopened);
         AutoSettings settings;
         settings.nightCount = true;
