@@ -193,9 +193,8 @@ QStringList cupsJobs(const QString& printer)
 // jobs are cancelled once timed. Such a printer, on Debian as root:
 //     apt-get install -y cups printer-driver-cups-pdf && /usr/sbin/cupsd
 //     lpadmin -p PDF -E -v cups-pdf:/ -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd && lpadmin -d PDF
-// Measured over five runs (8 cores, other benchmarks running): 2.25-2.44 s to CUPS against 0.60-0.89 s
-// to the file, x_pdf 2.5-4.0. Qt's engine writes the printer's PDF (6.9 MB against the file's 5.3 MB);
-// handing the file's PDF to CUPS with lp takes 0.14 s, which would make x_pdf about 1.2.
+// The printer gets the program's own PDF, handed to CUPS with cupsPrintFile and its answer checked.
+// Not measured again since it stopped going through Qt's print engine (2.25-2.44 s then).
 void BM_OutputPrintCups(benchmark::State& state)
 {
     Printer printer;
