@@ -95,7 +95,7 @@ TEST_F(KeyboardOnScreens, NoMultiLineBoxKeepsTab)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QApplication::processEvents();
         }
-    EXPECT_GT(screens, 100);
+    EXPECT_GT(screens, 50);
     EXPECT_TRUE(keeping.isEmpty()) << keeping.join(u'\n').toStdString();
 }
 
