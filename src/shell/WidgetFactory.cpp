@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -40,6 +41,13 @@ QLineEdit* ReadOnlyEdit(QWidget* parent, const QString& name)
 {
     QLineEdit* e = Edit(parent, name);
     e->setReadOnly(true);
+    return e;
+}
+
+QPlainTextEdit* MultiLine(QWidget* parent, const QString& name, const QString& text)
+{
+    auto* e = Named(new QPlainTextEdit(text, parent), name);
+    e->setTabChangesFocus(true);
     return e;
 }
 

@@ -11,6 +11,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QTreeWidget;
@@ -33,6 +34,8 @@ QPushButton* FlatButton(QWidget* parent, const QString& name, const QString& tex
 QLabel* Label(QWidget* parent, const QString& text, const QString& name = {});
 QLineEdit* Edit(QWidget* parent, const QString& name, const QString& text = {});
 QLineEdit* ReadOnlyEdit(QWidget* parent, const QString& name);
+// A box of several lines: Tab moves on to the next control, as in every other box, never into the text.
+QPlainTextEdit* MultiLine(QWidget* parent, const QString& name, const QString& text = {});
 QCheckBox* Check(QWidget* parent, const QString& name, const QString& text);
 QRadioButton* Option(QWidget* parent, const QString& name, const QString& text);
 QGroupBox* GroupBox(QWidget* parent, const QString& name, const QString& title);

@@ -724,3 +724,18 @@ TEST_F(PayslipScreenTest, FormulaFailuresAreListedBeforeTheSheetIsUsed)
 }
 
 } // namespace
+
+// Tab leaves 相关说明 for the next control; the stored text gets no tab character.
+TEST_F(PayslipScreenTest, TabLeavesTheNotesBox)
+{
+    open();
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->Text2->setPlainText(QStringLiteral("五月工资"));
+    form->Text2->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), form->Text2);
+    QTest::keyClick(form->Text2, Qt::Key_Tab);
+    EXPECT_EQ(form->Text2->toPlainText(), QStringLiteral("五月工资"));
+    EXPECT_NE(QApplication::focusWidget(), form->Text2);
+}

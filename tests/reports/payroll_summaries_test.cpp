@@ -569,3 +569,41 @@ TEST_F(PayrollSummaries, TheScreensOpenFromTheirMenuItems)
 }
 
 } // namespace
+
+// The floating conditions by keyboard alone: Tab runs down the department column, through the items and the
+// month and ends on 统计 and 关闭; Enter on 关闭 and Esc anywhere on the panel close it.
+TEST_F(PayrollSummaries, TheConditionsPanelFollowsTheKeyboard)
+{
+    auto form = open<frmRpt工资汇总表>();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    auto* panel = control<QWidget>(form.get(), "Picture3");
+    click(form.get(), "Command4");
+    ASSERT_TRUE(panel->isVisible());
+
+    QWidget* at = control<QWidget>(form.get(), "TreeView1");
+    at->setFocus(Qt::TabFocusReason);
+    // A date box takes Tab from part to part (year, month, day) before it lets the focus go.
+    QStringList order;
+    for (int i = 0; i < 16 && at && panel->isAncestorOf(at); ++i) {
+        if (order.isEmpty() || order.back() != at->objectName()) {
+            if (order.contains(at->objectName()))
+                break;
+            order << at->objectName();
+        }
+        QTest::keyClick(at, Qt::Key_Tab);
+        at = QApplication::focusWidget();
+    }
+    EXPECT_EQ(order, (QStringList{"TreeView1", "Check1", "TreeView2", "Check2", "Check3", "DTPicker1", "Command1",
+                                  "Command3"}));
+
+    QTest::keyClick(control<QWidget>(form.get(), "Command3"), Qt::Key_Return);
+    EXPECT_FALSE(panel->isVisible());
+
+    click(form.get(), "Command4");
+    ASSERT_TRUE(panel->isVisible());
+    control<QWidget>(form.get(), "TreeView2")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(status(form.get()), QString());
+}

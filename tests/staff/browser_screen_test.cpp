@@ -30,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace {
 
 enum class Mode { Department, HrDepartment, Hr };
@@ -580,3 +582,58 @@ TEST_F(BrowserScreenTest, PaySetupOpensForTheCurrentRow)
 }
 
 } // namespace
+
+namespace {
+
+// The rows the staff grid shows highlighted: its current row and its selected rows (grid rows).
+std::set<int> highlightedRows(FlexGrid* g)
+{
+    std::set<int> rows;
+    if (g->currentIndex().isValid())
+        rows.insert(g->currentIndex().row() + g->FixedRows());
+    for (const QModelIndex& i : g->selectionModel()->selectedIndexes())
+        rows.insert(i.row() + g->FixedRows());
+    return rows;
+}
+
+} // namespace
+
+// A department chosen with the arrow keys: the grid highlights one employee, the one 修改/查看 opens, and
+// the tree stays on the department chosen.
+TEST_F(BrowserScreenTest, ArrowKeysChooseTheDepartmentAndEditActsOnTheHighlightedEmployee)
+{
+    std::vector<RecordEditorRequest> requests;
+    BrowserOpeners().recordEditor = [&](StaffBrowserLink&, const RecordEditorRequest& r) { requests.push_back(r); };
+    // Listed last in 生产部 by a part-time post while his main post is in 人事部.
+    post("P-C", "0102", "兼职统计");
+    person("1009", "兼职丙");
+    hold("P-HR2", "1009");
+    hold("P-C", "1009", false);
+    open(Mode::Hr);
+    form->show();
+    tree()->expandAll();
+    FlexGrid* g = grid("MSFlexGrid1");
+    ASSERT_TRUE(clickNode("$0101"));
+    // The last employee of the first department is highlighted before the move.
+    clickRow("MSFlexGrid1", g->Rows() - 1);
+    QApplication::processEvents();
+    tree()->setFocus();
+    for (const char* key : {"$0102", "$010201", "$01020101"}) {
+        QTest::keyClick(tree(), Qt::Key_Down);
+        QApplication::processEvents();
+        ASSERT_EQ(NodeKey(tree()->currentItem()), QString::fromUtf8(key));
+        const std::set<int> shown = highlightedRows(g);
+        requests.clear();
+        button("Command4")->click();
+        if (g->Rows() == 1) {
+            EXPECT_TRUE(shown.empty()) << key;
+            EXPECT_TRUE(requests.empty()) << key;
+            continue;
+        }
+        ASSERT_EQ(shown.size(), 1u) << key;
+        EXPECT_EQ(*shown.begin(), g->Row()) << key;
+        ASSERT_EQ(requests.size(), 1u) << key;
+        EXPECT_EQ(requests[0].staffNo, g->TextMatrix(*shown.begin(), StaffCol::StaffNoKey)) << key;
+        EXPECT_EQ(NodeKey(tree()->currentItem()), QString::fromUtf8(key));
+    }
+}

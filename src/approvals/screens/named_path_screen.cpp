@@ -72,8 +72,7 @@ NamedPathScreen::NamedPathScreen(const QString& formName, const QString& caption
                               : QStringLiteral("<序  |<路径代号      |<路径名称            |<管理项目          |<备  注              |"));
     code_ = Make::Edit(this, QStringLiteral("Text1(0)"));
     name_ = Make::Edit(this, QStringLiteral("Text1(1)"));
-    remark_ = new QPlainTextEdit(this);
-    remark_->setObjectName(QStringLiteral("Text1(2)"));
+    remark_ = Make::MultiLine(this, QStringLiteral("Text1(2)"));
     remark_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     remark_->setMaximumHeight(70);
     single_ = new QCheckBox(contract ? QStringLiteral(" 单级流转") : QStringLiteral("  平行会签"), this);

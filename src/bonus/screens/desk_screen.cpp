@@ -58,8 +58,7 @@ frm奖金及补贴单审批::frm奖金及补贴单审批(QWidget* parent) : Form
     Text7 = box("Text7");
     Text9 = box("Text9");
     Text10 = box("Text10");
-    Text8 = new QPlainTextEdit(frame2);
-    Text8->setObjectName(QStringLiteral("Text8"));
+    Text8 = Make::MultiLine(frame2, QStringLiteral("Text8"));
     Text8->setReadOnly(true);
     Text8->setMaximumHeight(60);
     Label1 = new QLabel(QStringLiteral("预算情况："), frame2);
@@ -82,8 +81,7 @@ frm奖金及补贴单审批::frm奖金及补贴单审批(QWidget* parent) : Form
     frame1->setObjectName(QStringLiteral("Frame1"));
     auto* f1 = new QGridLayout(frame1);
     f1->addWidget(new QLabel(QStringLiteral("审批意见或退回原由"), frame1), 0, 0);
-    Text11 = new QPlainTextEdit(frame1);
-    Text11->setObjectName(QStringLiteral("Text11"));
+    Text11 = Make::MultiLine(frame1, QStringLiteral("Text11"));
     f1->addWidget(Text11, 1, 0);
     auto* buttons = new QVBoxLayout;
     auto button = [&](const char* name, const QString& caption) {

@@ -130,8 +130,7 @@ void frm奖金补贴处理::buildUi()
     Text7 = Make::ReadOnlyEdit(frame1, QStringLiteral("Text7"));
     Text9 = Make::ReadOnlyEdit(frame1, QStringLiteral("Text9"));
     Text10 = Make::ReadOnlyEdit(frame1, QStringLiteral("Text10"));
-    Text8 = new QPlainTextEdit(frame1);
-    Text8->setObjectName(QStringLiteral("Text8"));
+    Text8 = Make::MultiLine(frame1, QStringLiteral("Text8"));
     Text8->setMaximumHeight(60);
     Combo1 = new QComboBox(frame1);
     Combo1->setObjectName(QStringLiteral("Combo1"));

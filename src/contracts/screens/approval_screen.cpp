@@ -64,8 +64,7 @@ frm员工合同信息审批::frm员工合同信息审批(QWidget* parent) : Form
     for (QLineEdit* e : Text1_)
         if (e)
             e->setReadOnly(true);
-    Text1_7 = new QPlainTextEdit(panel);
-    Text1_7->setObjectName(QStringLiteral("Text1_7"));
+    Text1_7 = Make::MultiLine(panel, QStringLiteral("Text1_7"));
     Text1_7->setReadOnly(true);
     Text1_7->setMaximumHeight(90);
     fields->addWidget(new QLabel(QStringLiteral("合同主要条款"), panel), 4, 0);
@@ -80,8 +79,7 @@ frm员工合同信息审批::frm员工合同信息审批(QWidget* parent) : Form
     picture1->setObjectName(QStringLiteral("Picture1"));
     auto* p1 = new QVBoxLayout(picture1);
     p1->addWidget(new QLabel(QStringLiteral("您的审批意见"), picture1));
-    Text23 = new QPlainTextEdit(picture1);
-    Text23->setObjectName(QStringLiteral("Text23"));
+    Text23 = Make::MultiLine(picture1, QStringLiteral("Text23"));
     Text23->setMaximumHeight(90);
     p1->addWidget(Text23);
     main->addWidget(picture1);

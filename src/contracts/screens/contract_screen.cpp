@@ -82,8 +82,7 @@ frm员工合同信息::frm员工合同信息(QWidget* parent) : Form(parent)
     MonthView1->hide();
     // The date button and its calendar float over the fields (Text1_GotFocus, Command13_Click): in the
     // layout they would open a row of their own and move everything below.
-    Text1_7 = new QPlainTextEdit(panel);
-    Text1_7->setObjectName(QStringLiteral("Text1_7"));
+    Text1_7 = Make::MultiLine(panel, QStringLiteral("Text1_7"));
     Text1_7->setMaximumHeight(90);
     fields->addWidget(new QLabel(QStringLiteral("合同主要条款"), panel), 5, 0);
     fields->addWidget(Text1_7, 5, 1, 1, 5);

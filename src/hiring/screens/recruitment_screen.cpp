@@ -361,8 +361,7 @@ QWidget* frm招聘员工信息::buildBasicPage()
     add(QStringLiteral("社保卡号"), false, text(u"社保卡号", "txtSBK"));
     add(QStringLiteral("拟合同类型"), false, combo(u"合同类型", "cobHTLX"), 2);
     add(QStringLiteral("拟岗位薪资"), false, text(u"岗位薪金", "txtGWXZ"));
-    auto* benefits = new QPlainTextEdit(page);
-    benefits->setObjectName(QStringLiteral("txtFLDY"));
+    auto* benefits = Make::MultiLine(page, QStringLiteral("txtFLDY"));
     benefits->setMaximumHeight(60);
     fields_.insert(QStringLiteral("福利待遇"), benefits);
     add(QStringLiteral("拟福利待遇"), false, benefits);
@@ -393,8 +392,7 @@ QWidget* frm招聘员工信息::buildBasicPage()
     auto* posts = new QGroupBox(QStringLiteral("员工岗位信息"), page);
     posts->setObjectName(QStringLiteral("Frame3"));
     auto* postsLayout = new QVBoxLayout(posts);
-    Text1 = new QPlainTextEdit(posts);
-    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1 = Make::MultiLine(posts, QStringLiteral("Text1"));
     Text1->setReadOnly(true);
     postsLayout->addWidget(Text1);
     side->addWidget(posts, 1);
@@ -468,8 +466,7 @@ QWidget* frm招聘员工信息::buildExtraPage()
     left(QStringLiteral("学    历"), combo(u"学历", "cobXL"), link(6));
     left(QStringLiteral("专    业"), combo(u"专业", "cobZY"), link(7));
     left(QStringLiteral("语言能力"), combo(u"语言能力", "cobLanguage"), link(8));
-    auto* memo = new QPlainTextEdit(page);
-    memo->setObjectName(QStringLiteral("txtMeno"));
+    auto* memo = Make::MultiLine(page, QStringLiteral("txtMeno"));
     fields_.insert(QStringLiteral("备注"), memo);
     grid->addWidget(new QLabel(QStringLiteral("备    注"), page), row, 0);
     grid->addWidget(memo, row, 1, 1, 4);
@@ -1153,12 +1150,10 @@ frm招聘人员岗位编辑::frm招聘人员岗位编辑(QWidget* parent) : Form
     Combo1 = new QComboBox(this);
     Combo1->setObjectName(QStringLiteral("Combo1"));
     add(QStringLiteral("岗位信息"), Combo1);
-    txtRGSM = new QPlainTextEdit(this);
-    txtRGSM->setObjectName(QStringLiteral("txtRGSM"));
+    txtRGSM = Make::MultiLine(this, QStringLiteral("txtRGSM"));
     txtRGSM->setMaximumHeight(60);
     add(QStringLiteral("入岗说明"), txtRGSM);
-    txtMemo = new QPlainTextEdit(this);
-    txtMemo->setObjectName(QStringLiteral("txtMemo"));
+    txtMemo = Make::MultiLine(this, QStringLiteral("txtMemo"));
     txtMemo->setMaximumHeight(60);
     add(QStringLiteral("备注信息"), txtMemo);
     Check2 = new QCheckBox(QStringLiteral("主要岗位"), this);

@@ -69,8 +69,7 @@ void frm员工离岗::buildUi()
     DTPicker2->setObjectName(QStringLiteral("DTPicker2"));
     DTPicker2->setDisplayFormat(QStringLiteral("yyyy年MM月dd日"));
     DTPicker2->setCalendarPopup(true);
-    txtMeno = new QPlainTextEdit(this);
-    txtMeno->setObjectName(QStringLiteral("txtMeno"));
+    txtMeno = Make::MultiLine(this, QStringLiteral("txtMeno"));
     txtMeno->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     connect(txtMeno, &QPlainTextEdit::textChanged, this, [this] {
         const QString text = txtMeno->toPlainText();

@@ -97,8 +97,7 @@ void frm员工入岗::buildUi()
     Combo1->setObjectName(QStringLiteral("Combo1"));
     txtRGSM = new QLineEdit(this);
     txtRGSM->setObjectName(QStringLiteral("txtRGSM"));
-    txtMemo = new QPlainTextEdit(this);
-    txtMemo->setObjectName(QStringLiteral("txtMemo"));
+    txtMemo = Make::MultiLine(this, QStringLiteral("txtMemo"));
     List1 = new QListWidget(this);
     List1->setObjectName(QStringLiteral("List1"));
     Label3 = Make::Label(this, QString(), QStringLiteral("Label3"));

@@ -106,8 +106,7 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name, int maxLength)
 
 QPlainTextEdit* MakeMemo(QWidget* parent, const char* name, int maxLength)
 {
-    auto* m = new QPlainTextEdit(parent);
-    m->setObjectName(QString::fromUtf8(name));
+    auto* m = Make::MultiLine(parent, QString::fromUtf8(name));
     m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     if (maxLength > 0) {
         QObject::connect(m, &QPlainTextEdit::textChanged, m, [m, maxLength] {

@@ -8,6 +8,7 @@
 #include "platform/FlexGrid.h"
 #include "shell/CurrentUser.h"
 #include "shell/FormHelpers.h"
+#include "shell/WidgetFactory.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -109,12 +110,10 @@ frm工资单审批::frm工资单审批(QWidget* parent) : Form(parent)
     MSFlexGrid2->setColWidth(5, 0);
     picture2->addWidget(MSFlexGrid2, 1, 0, 3, 1);
     picture2->addWidget(new QLabel(QStringLiteral("审批意见"), this), 0, 1);
-    Text1 = new QPlainTextEdit(this);
-    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1 = Make::MultiLine(this, QStringLiteral("Text1"));
     picture2->addWidget(Text1, 1, 1);
     picture2->addWidget(new QLabel(QStringLiteral("相关说明"), this), 2, 1);
-    Text2 = new QPlainTextEdit(this);
-    Text2->setObjectName(QStringLiteral("Text2"));
+    Text2 = Make::MultiLine(this, QStringLiteral("Text2"));
     Text2->setReadOnly(true);
     picture2->addWidget(Text2, 3, 1);
     picture2->setColumnStretch(0, 2);

@@ -1,11 +1,12 @@
 #include "payroll/screens/PayrollScreens.h"
 
-#include "payroll/AttendancePayMap.h"
 #include "formulas/FormulaText.h"
+#include "payroll/AttendancePayMap.h"
 #include "payroll/PayCatalogue.h"
 #include "platform/Connections.h"
 #include "platform/Dialogs.h"
 #include "platform/FlexGrid.h"
+#include "shell/WidgetFactory.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -77,8 +78,7 @@ frm工资项目对应考勤项目设置::frm工资项目对应考勤项目设置
     Combo2->setEnabled(false);
     edit->addWidget(Combo2, 0, 1);
     edit->addWidget(new QLabel(QStringLiteral("设定公式"), this), 1, 0);
-    Text6 = new QPlainTextEdit(this);
-    Text6->setObjectName(QStringLiteral("Text6"));
+    Text6 = Make::MultiLine(this, QStringLiteral("Text6"));
     Text6->setEnabled(false);
     Text6->setMaximumHeight(90);
     edit->addWidget(Text6, 1, 1);

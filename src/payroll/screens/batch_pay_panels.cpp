@@ -293,7 +293,7 @@ BatchAdjustmentPanel::BatchAdjustmentPanel(RosterBatchHost& host, QWidget* paren
     Frame7->setTitle(QStringLiteral("调整小时及日工资"));
     auto* f7 = new QGridLayout(Frame7);
     f7->addWidget(new QLabel(QStringLiteral("日工资计算公式（小时工资为日工资/8）"), Frame7), 0, 0, 1, 2);
-    Text16 = Make::Named(new QPlainTextEdit(Frame7), QStringLiteral("Text16"));
+    Text16 = Make::MultiLine(Frame7, QStringLiteral("Text16"));
     f7->addWidget(Text16, 1, 0);
     auto* itemsBox = new QVBoxLayout;
     itemsBox->addWidget(new QLabel(QStringLiteral("工资项目"), Frame7));
@@ -840,7 +840,7 @@ PayOverviewPanel::PayOverviewPanel(RosterBatchHost& host, QWidget* parent) : Ros
     outer->addWidget(MSFlexGrid6, 1);
     Text18 = Make::Edit(MSFlexGrid6->viewport(), QStringLiteral("Text18"));
     Text18->hide();
-    errorsBox = Make::Named(new QPlainTextEdit(this), QStringLiteral("errorsBox"));
+    errorsBox = Make::MultiLine(this, QStringLiteral("errorsBox"));
     errorsBox->setReadOnly(true);
     errorsBox->setMaximumHeight(80);
     errorsBox->hide();

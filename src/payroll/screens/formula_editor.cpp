@@ -5,6 +5,7 @@
 #include "platform/AppError.h"
 #include "platform/Connections.h"
 #include "platform/Dialogs.h"
+#include "shell/WidgetFactory.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -27,11 +28,9 @@ frm设置工资公式::frm设置工资公式(const std::vector<PayItemDef>& line
     Label1_0 = new QLabel(QStringLiteral("当前编辑公式项目：") + title, this);
     Label1_0->setObjectName(QStringLiteral("Label1_0"));
     layout->addWidget(Label1_0);
-    Text2 = new QPlainTextEdit(this);
-    Text2->setObjectName(QStringLiteral("Text2"));
+    Text2 = Make::MultiLine(this, QStringLiteral("Text2"));
     layout->addWidget(Text2, 2);
-    Text1 = new QPlainTextEdit(this);
-    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1 = Make::MultiLine(this, QStringLiteral("Text1"));
     Text1->setReadOnly(true);
     Text1->setMaximumHeight(60);
     layout->addWidget(Text1);

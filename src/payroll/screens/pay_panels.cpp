@@ -122,11 +122,9 @@ EmployeePayPanel::EmployeePayPanel(RosterMembershipHost& host, QWidget* parent) 
     Text2[1]->setAlignment(Qt::AlignRight);
     Text2[3]->setReadOnly(true);
     OnKeyPress(Text2[1], [this](int key) { return GetKeyascii(key, Text2[1]->text()); });
-    formulaBox = new QPlainTextEdit(Picture12);
-    formulaBox->setObjectName(QStringLiteral("Text2_4"));
+    formulaBox = Make::MultiLine(Picture12, QStringLiteral("Text2_4"));
     formulaBox->setReadOnly(true);
-    remarkBox = new QPlainTextEdit(Picture12);
-    remarkBox->setObjectName(QStringLiteral("Text2_5"));
+    remarkBox = Make::MultiLine(Picture12, QStringLiteral("Text2_5"));
     for (QPlainTextEdit* box : {formulaBox, remarkBox}) {
         box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         box->setMaximumHeight(60);

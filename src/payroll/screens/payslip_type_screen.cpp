@@ -104,8 +104,7 @@ void frm工资单类别设置::buildTypeBand(QVBoxLayout* layout)
     Text1->setReadOnly(true);
     Text2 = new QLineEdit(this);
     Text2->setObjectName(QStringLiteral("Text2"));
-    Text3 = new QPlainTextEdit(this);
-    Text3->setObjectName(QStringLiteral("Text3"));
+    Text3 = Make::MultiLine(this, QStringLiteral("Text3"));
     Text3->setMaximumHeight(60);
     for (QWidget* box : {static_cast<QWidget*>(Text1), static_cast<QWidget*>(Text2), static_cast<QWidget*>(Text3)})
         box->setMinimumWidth(80);

@@ -253,7 +253,7 @@ void frm工资单::buildWidgets()
     Label5->setFlat(true);
     bar->addWidget(Label5, 0, 2);
     bar->addWidget(new QLabel(QStringLiteral("相关说明"), this), 0, 3);
-    Text2 = Make::Named(new QPlainTextEdit(this), QStringLiteral("Text2"));
+    Text2 = Make::MultiLine(this, QStringLiteral("Text2"));
     Text2->setFixedHeight(72);
     bar->addWidget(Text2, 0, 4, 3, 1);
     bar->setColumnStretch(4, 1);

@@ -2,6 +2,7 @@
 
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
+#include "platform/KeyboardDefaults.h"
 #include "platform/startup/ErrorLog.h"
 #include "platform/TextBoxes.h"
 
@@ -46,6 +47,8 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event)
     if (event->type() == QEvent::Polish && receiver->isWidgetType())
         WatchTextBox(static_cast<QWidget*>(receiver));
     try {
+        if (ApplyKeyboardDefaults(receiver, event))
+            return true;
         return QApplication::notify(receiver, event);
     } catch (const DbError& e) {
         // The message is ours (a sentence for the kind); the driver's line is logged with where it happened.

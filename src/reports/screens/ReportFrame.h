@@ -93,6 +93,7 @@ protected:
 
 private:
     void runClicked();
+    void orderPanelTabs();
 
     ReportFrameSetup setup_;
     ReportScope scope_;
@@ -104,4 +105,5 @@ private:
     QVBoxLayout* conditions_ = nullptr;
     QStatusBar* status_ = nullptr;
     std::unique_ptr<cColFlexGridSortColumn> sorter_;
+    bool tabsOrdered_ = false;
 };

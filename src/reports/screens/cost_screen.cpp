@@ -147,6 +147,7 @@ frm人事成本统计::frm人事成本统计(QWidget* parent) : Form(parent)
         });
     }
     connect(command6, &QPushButton::clicked, this, [this] { showPanel(); });
+    CancelOnEscape(Picture2, [this] { Picture2->hide(); });
     connect(command7, &QPushButton::clicked, this, [this] {
         Picture2->hide();
         人事成本统计();

@@ -93,6 +93,8 @@ ReportFrame::ReportFrame(const ReportFrameSetup& setup, QWidget* parent) : Form(
     });
     connect(showPanel, &QPushButton::clicked, this, [this] { toggleConditions(); });
     connect(closeButton, &QPushButton::clicked, panel_, &QWidget::hide);
+    // Esc on the floating panel does what its 关闭 does.
+    CancelOnEscape(panel_, [closeButton] { closeButton->click(); });
     connect(runButton, &QPushButton::clicked, this, [this] { runClicked(); });
     connect(exportButton, &QPushButton::clicked, this, [this] { exportGrid(); });
     connect(exitButton, &QPushButton::clicked, this, [this] { CloseScreen(this); });
@@ -128,8 +130,35 @@ QStringList ReportFrame::tickedDepartments() const
     return scope_.restrict(TickedDepartmentCodes(tree_));
 }
 
+void ReportFrame::orderPanelTabs()
+{
+    // The screen's own conditions are made after the panel's buttons: Tab goes down the tree column, then
+    // through the conditions, and ends on the buttons, as the panel reads.
+    auto* run = panel_->findChild<QPushButton*>(setup_.runName);
+    auto* close = panel_->findChild<QPushButton*>(setup_.closeName);
+    std::vector<QWidget*> chain{tree_, all_};
+    for (QWidget* w = panel_->nextInFocusChain(); w && w != panel_; w = w->nextInFocusChain()) {
+        if (w != tree_ && w != all_ && w != run && w != close && panel_->isAncestorOf(w) &&
+            (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && !w->objectName().startsWith(u"qt_"))
+            chain.push_back(w);
+    }
+    chain.push_back(run);
+    chain.push_back(close);
+    for (size_t i = 1; i < chain.size(); ++i) {
+        // After a box made of parts (a date box and its editor), the next control follows its last part.
+        QWidget* last = chain[i - 1];
+        while (chain[i - 1]->isAncestorOf(last->nextInFocusChain()))
+            last = last->nextInFocusChain();
+        QWidget::setTabOrder(last, chain[i]);
+    }
+}
+
 void ReportFrame::toggleConditions()
 {
+    if (!tabsOrdered_) {
+        orderPanelTabs();
+        tabsOrdered_ = true;
+    }
     panel_->setVisible(!panel_->isVisible());
     const QSize room = size();
     const int wantW = setup_.panelWidthTwips > 0 ? setup_.panelWidthTwips / kTwipsPerPixel : 760;

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStyle>
@@ -121,6 +122,12 @@ void ShowFailure(const std::exception& e)
     const auto* app = dynamic_cast<const AppError*>(&e);
     Dialogs::Message(app ? app->message() : QString::fromUtf8(e.what()), MsgButtons::Ok, MsgIcon::Information,
                      Dialogs::ExeTitle());
+}
+
+void CancelOnEscape(QWidget* panel, std::function<void()> cancel)
+{
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), panel, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    QObject::connect(escape, &QShortcut::activated, panel, std::move(cancel));
 }
 
 void WheelOnClick(FlexGrid* grid)

@@ -244,6 +244,7 @@ frm人事统计信息::frm人事统计信息(QWidget* parent) : Form(parent)
         Picture2->raise();
     });
     connect(command7, &QPushButton::clicked, Picture2, &QWidget::hide);
+    CancelOnEscape(Picture2, [this] { Picture2->hide(); });
     connect(command1, &QPushButton::clicked, this, [this] {
         switch (population()) {
         case Population::InPost: 按在岗员工统计(); break;

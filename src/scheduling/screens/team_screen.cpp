@@ -36,7 +36,7 @@ const QString kCancelAdd = QStringLiteral("取消新增");
 
 QPlainTextEdit* memo(QWidget* parent, const char* name)
 {
-    auto* m = Make::Named(new QPlainTextEdit(parent), QString::fromUtf8(name));
+    auto* m = Make::MultiLine(parent, QString::fromUtf8(name));
     m->setMaximumHeight(70);
     return m;
 }

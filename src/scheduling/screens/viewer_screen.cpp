@@ -223,8 +223,7 @@ frm员工排班及出勤情况::frm员工排班及出勤情况(QWidget* parent) 
     itemGrid_->setFixedHeight(110);
     body->addWidget(itemGrid_);
     body->addWidget(Make::Label(dayPanel_, QStringLiteral("考勤数据匹配情况"), "Label1_17"));
-    remark_ = new QPlainTextEdit(dayPanel_);
-    remark_->setObjectName(QStringLiteral("Text2"));
+    remark_ = Make::MultiLine(dayPanel_, QStringLiteral("Text2"));
     remark_->setReadOnly(true);
     remark_->setFixedHeight(56);
     body->addWidget(remark_);

@@ -127,8 +127,7 @@ void SubRecordTab::buildUi()
                 qobject_cast<QLineEdit*>(w)->setPlaceholderText(QStringLiteral("YYYY-MM-DD"));
             break;
         case Kind::LongText: {
-            auto* e = new QPlainTextEdit(this);
-            e->setTabChangesFocus(true);
+            auto* e = Make::MultiLine(this, {});
             e->setFixedHeight(60);
             w = e;
             break;

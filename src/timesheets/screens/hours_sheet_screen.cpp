@@ -331,8 +331,7 @@ void Frm月工时考勤表::buildSlipPanel()
     Label1_28 = value("Label1_28");
     Label1_29 = value("Label1_29");
     Label1_29->setText(QStringLiteral("双休日加班"));
-    Text2 = new QPlainTextEdit(kSlipReasonPrompt + QStringLiteral("\r\n"), Picture4);
-    Text2->setObjectName(QStringLiteral("Text2"));
+    Text2 = Make::MultiLine(Picture4, QStringLiteral("Text2"), kSlipReasonPrompt + QStringLiteral("\r\n"));
     Command8 = Make::Button(Picture4, "Command8", QStringLiteral("确定"));
     Command12 = Make::Button(Picture4, "Command12", QStringLiteral("关闭"));
     g->addWidget(Make::Label(Picture4, QStringLiteral("编号")), 0, 0);

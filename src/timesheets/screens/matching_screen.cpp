@@ -509,8 +509,7 @@ void frm考勤表::buildPopup()
     actual->addWidget(Label39, 1);
     v->addLayout(actual);
     auto* mid = new QHBoxLayout;
-    Text7 = new QPlainTextEdit(Picture5);
-    Text7->setObjectName(QStringLiteral("Text7"));
+    Text7 = Make::MultiLine(Picture5, QStringLiteral("Text7"));
     Text7->setReadOnly(true);
     Text7->setMaximumHeight(60);
     mid->addWidget(Text7, 2);

@@ -281,8 +281,7 @@ void frm考勤表审批::buildPanels()
         Label1_0 = Make::Label(Picture9, QStringLiteral("请输入审批意见"), "Label1_0");
         v->addWidget(Label1_0);
         auto* row = new QHBoxLayout;
-        Text1 = new QPlainTextEdit(Picture9);
-        Text1->setObjectName(QStringLiteral("Text1"));
+        Text1 = Make::MultiLine(Picture9, QStringLiteral("Text1"));
         Text1->setMaximumHeight(70);
         row->addWidget(Text1, 1);
         Command1 = Make::Button(Picture9, "Command1", QStringLiteral("同意"));
@@ -359,8 +358,7 @@ void frm考勤表审批::buildPanels()
         MSFlexGrid4->hide();
         v->addWidget(MSFlexGrid4, 1);
         v->addWidget(new QLabel(QStringLiteral("考勤数据匹配情况："), Picture5));
-        Text2 = new QPlainTextEdit(Picture5);
-        Text2->setObjectName(QStringLiteral("Text2"));
+        Text2 = Make::MultiLine(Picture5, QStringLiteral("Text2"));
         Text2->setReadOnly(true);
         Text2->setMaximumHeight(60);
         v->addWidget(Text2);
@@ -448,8 +446,7 @@ void frm考勤表审批::buildPanels()
             form->addWidget(Label8[row.value], r++, 1);
         }
         form->addWidget(new QLabel(QStringLiteral("加班原因："), Picture8), r, 0);
-        Text7 = new QPlainTextEdit(Picture8);
-        Text7->setObjectName(QStringLiteral("Text7"));
+        Text7 = Make::MultiLine(Picture8, QStringLiteral("Text7"));
         Text7->setReadOnly(true);
         Text7->setMaximumHeight(50);
         form->addWidget(Text7, r, 1);
