@@ -1,7 +1,6 @@
 // Screens without a menu item: opened by their names, and shown in the menu only when the setting asks.
-#include "support/DbFixture.h"
+#include "all_screens_fixture.h"
 
-#include "Screens.h"
 #include "shell/CurrentUser.h"
 #include "shell/DefaultInstance.h"
 #include "shell/MenuCommands.h"
@@ -18,29 +17,21 @@
 
 namespace {
 
-class HiddenScreens : public DbTest {
+class HiddenScreens : public AllScreensTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
         old_ = qgetenv("HR_SETTINGS_FILE");
         hadOld_ = qEnvironmentVariableIsSet("HR_SETTINGS_FILE");
-        RegisterShellScreens();
-        RegisterAllScreens();
-        UseSuperUserLogin();
+        AllScreensTest::SetUp();
     }
     void TearDown() override
     {
-        delete DefaultInstance<MDIForm1>();
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QApplication::processEvents();
-        }
+        AllScreensTest::TearDown();
         if (hadOld_)
             qputenv("HR_SETTINGS_FILE", old_);
         else
             qunsetenv("HR_SETTINGS_FILE");
-        DbTest::TearDown();
     }
     MDIForm1* open(const QString& shellSection)
     {

@@ -1,7 +1,6 @@
 // Every screen the menu opens, as a keyboard user meets it: no multi-line box keeps Tab.
-#include "support/DbFixture.h"
+#include "all_screens_fixture.h"
 
-#include "Screens.h"
 #include "shell/CurrentUser.h"
 #include "shell/DefaultInstance.h"
 #include "shell/MenuCommands.h"
@@ -21,24 +20,8 @@
 
 namespace {
 
-class KeyboardOnScreens : public DbTest {
+class KeyboardOnScreens : public AllScreensTest {
 protected:
-    void SetUp() override
-    {
-        DbTest::SetUp();
-        RegisterShellScreens();
-        RegisterAllScreens();
-        UseSuperUserLogin();
-    }
-    void TearDown() override
-    {
-        delete DefaultInstance<MDIForm1>();
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QApplication::processEvents();
-        }
-        DbTest::TearDown();
-    }
 
     // The windows a screen opened: its child window and any window of its own.
     static QList<QWidget*> openWindows(MDIForm1* main)
