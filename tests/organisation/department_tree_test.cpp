@@ -125,9 +125,9 @@ TEST_F(DepartmentTreeTest, ATickCoversTheWholeSubtreeAndLeavesParentsAndSiblings
     EXPECT_EQ(TickedDepartmentCodes(&tree), (QStringList{"R", "U", "S"}));
 }
 
-TEST_F(DepartmentTreeTest, NoNodeBecomesCurrentByTakingTheFocus)
+TEST_F(DepartmentTreeTest, ATreeReachedByTabShowsItsCurrentNode)
 {
-    // A frame on the first department would say it is chosen while nothing of it is shown.
+    // A filled tree chooses nothing by itself; reached by Tab it shows which node the arrows move from.
     const DepartmentTree t = DepartmentTree::Build({{"R", "", "", 0}, {"S", "", "R", 0}}, SiblingOrder::DisplayPosition);
     QWidget window;
     auto* before = new QLineEdit(&window);
@@ -141,9 +141,10 @@ TEST_F(DepartmentTreeTest, NoNodeBecomesCurrentByTakingTheFocus)
     for (int fill = 0; fill < 2; ++fill) {  // a refill too
         before->setFocus();
         FillDepartmentTree(tree, t, DepartmentTreeStyle());
+        EXPECT_EQ(tree->currentItem(), nullptr) << fill;
         tree->setFocus(Qt::TabFocusReason);
         QApplication::processEvents();
-        EXPECT_EQ(tree->currentItem(), nullptr) << fill;
+        EXPECT_EQ(DepartmentCodeOf(tree->currentItem()), QStringLiteral("R")) << fill;
     }
     // What the screen chooses stays chosen.
     tree->setCurrentItem(FindDepartmentNode(tree, QStringLiteral("S")));
