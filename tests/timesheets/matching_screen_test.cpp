@@ -1,3 +1,4 @@
+#include "screen_controls.h"
 #include "matching_fixture.h"
 
 #include "timesheets/DayResults.h"
@@ -24,13 +25,6 @@ constexpr std::uint32_t Rgb(int r, int g, int b)
     return static_cast<std::uint32_t>(r) | (static_cast<std::uint32_t>(g) << 8) | (static_cast<std::uint32_t>(b) << 16);
 }
 
-template <class T>
-T* control(QWidget* f, const char* name)
-{
-    auto* c = f->findChild<T*>(QString::fromUtf8(name));
-    EXPECT_NE(c, nullptr) << name;
-    return c;
-}
 
 class MatchingScreenTest : public MatchingTest {
 protected:

@@ -1,3 +1,4 @@
+#include "screen_controls.h"
 #include "sheet_approval_fixture.h"
 
 #include "timesheets/screens/MatchingScreen.h"
@@ -10,14 +11,6 @@
 #include <QTreeWidget>
 
 namespace {
-
-template <class T>
-T* control(QWidget* f, const char* name)
-{
-    auto* c = f->findChild<T*>(QString::fromUtf8(name));
-    EXPECT_NE(c, nullptr) << name;
-    return c;
-}
 
 class SheetApprovalScreenTest : public SheetApprovalTest {
 protected:

@@ -1,3 +1,4 @@
+#include "screen_controls.h"
 #include "sheet_fixture.h"
 
 #include "timesheets/screens/MatchingScreen.h"
@@ -14,14 +15,6 @@
 #include <QTreeWidget>
 
 namespace {
-
-template <class T>
-T* control(QWidget* f, const char* name)
-{
-    auto* c = f->findChild<T*>(QString::fromUtf8(name));
-    EXPECT_NE(c, nullptr) << name;
-    return c;
-}
 
 class SheetScreenTest : public SheetTest {
 protected:

@@ -1,5 +1,6 @@
 // A sheet's days are matched with the tolerances of the sheet's own group's department, whoever opens the
 // screen: the group's clerk, a clerk with the HR right from another department or the super user.
+#include "screen_controls.h"
 #include "sheet_fixture.h"
 
 #include "timesheets/DayResults.h"
@@ -13,14 +14,6 @@
 #include <QToolButton>
 
 namespace {
-
-template <class T>
-T* control(QWidget* f, const char* name)
-{
-    auto* c = f->findChild<T*>(QString::fromUtf8(name));
-    EXPECT_NE(c, nullptr) << name;
-    return c;
-}
 
 // What a day came to: the screen's record and the stored row.
 struct DayFigures {
