@@ -675,16 +675,21 @@ TEST_F(HrSummaries, TheGridsOpenWithTheirHeaderOnly)
 
 // ---- The screens from their menu items ----
 
-TEST_F(HrSummaries, HeadcountDynamicsShowsItsFixedPicture)
+TEST_F(HrSummaries, HeadcountDynamicsShowsItsPictureWithoutInventedFigures)
 {
     auto form = open<frm人事动态信息统计>();
     FlexGrid* g = control<FlexGrid>(form.get(), "MSFlexGrid1");
     EXPECT_EQ(g->Cols(), 13);
     EXPECT_EQ(g->TextMatrix(0, 12), QStringLiteral("十二月"));
-    int bars = 0;
+    EXPECT_EQ(g->Rows(), 1);
+    // No bar of a height that no figure gave: only the frame and the base line are drawn.
+    QStringList shapes;
     for (QFrame* f : form->findChildren<QFrame*>())
-        bars += f->objectName().startsWith(QStringLiteral("Shape2_")) ? 1 : 0;
-    EXPECT_EQ(bars, 12);
+        if (f->objectName().startsWith(QStringLiteral("Shape")) || f->objectName().startsWith(QStringLiteral("Line")))
+            shapes << f->objectName();
+    shapes.sort();
+    EXPECT_EQ(shapes, (QStringList{QStringLiteral("Line1"), QStringLiteral("Shape1")}));
+    EXPECT_NE(form->findChild<QLabel*>(QStringLiteral("Label1_11")), nullptr);
     EXPECT_TRUE(dialogs().messages().isEmpty());
 }
 

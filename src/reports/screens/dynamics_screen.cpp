@@ -57,13 +57,10 @@ frm人事动态信息统计::frm人事动态信息统计(QWidget* parent) : Form
     base->setObjectName(QStringLiteral("Line1"));
     base->setFrameShape(QFrame::HLine);
     placeInDesign(base, 1830 - ox, 4740 - oy, 8895 - 1830, 15);
-    const int heights[] = {1995, 2235, 1995, 1455, 1425, 1995, 1995, 1695, 1995, 1995, 2235, 2235};
+    // The design's bars have fixed heights and no data behind them; drawn, they would read as headcounts.
+    // Only the frame, the base line and the month labels stay.
     for (int i = 0; i < 12; ++i) {
         const int left = 1980 + 570 * i;
-        auto* bar = new QFrame(picture);
-        bar->setObjectName(QStringLiteral("Shape2_%1").arg(i));
-        bar->setStyleSheet(QStringLiteral("background-color: #4060c0;"));
-        placeInDesign(bar, left - ox, 4755 - heights[i] - oy, 465, heights[i]);
         auto* month = Make::Label(picture, QStringLiteral("%1月").arg(i + 1), QStringLiteral("Label1_%1").arg(i).toUtf8().constData());
         month->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         placeInDesign(month, left - 60 - ox, 4800 - oy, 585, 255);
