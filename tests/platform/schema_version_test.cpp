@@ -329,25 +329,25 @@ TEST_F(ReadWriteRoleTest, ARoleWithoutItsGrantsIsToldHowToGrantThem)
         every << r.text(u"tablename");
     const Case cases[] = {
         {"the grant step missed",
-         {QStringLiteral("REVOKE ALL ON ALL TABLES IN SCHEMA public FROM %1").arg(role)},
-         {QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %1").arg(role)},
+         {QStringLiteral("REVOKE ALL ON ALL TABLES IN SCHEMA public FROM %I")},
+         {QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %I")},
          every},
         {"a table added later without default rights",
-         {QStringLiteral("REVOKE ALL ON 系统设置表 FROM %1").arg(role)},
-         {QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON 系统设置表 TO %1").arg(role)},
+         {QStringLiteral("REVOKE ALL ON 系统设置表 FROM %I")},
+         {QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON 系统设置表 TO %I")},
          {QStringLiteral("系统设置表")}},
         {"a table it may read but not write",
-         {QStringLiteral("REVOKE INSERT, UPDATE, DELETE ON schemaversion FROM %1").arg(role)},
-         {QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON schemaversion TO %1").arg(role)},
+         {QStringLiteral("REVOKE INSERT, UPDATE, DELETE ON schemaversion FROM %I")},
+         {QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON schemaversion TO %I")},
          {QStringLiteral("schemaversion")}},
         {"no use of the schema",
-         {QStringLiteral("REVOKE USAGE ON SCHEMA public FROM PUBLIC"), QStringLiteral("REVOKE USAGE ON SCHEMA public FROM %1").arg(role)},
-         {QStringLiteral("GRANT USAGE ON SCHEMA public TO PUBLIC"), QStringLiteral("GRANT USAGE ON SCHEMA public TO %1").arg(role)},
+         {QStringLiteral("REVOKE USAGE ON SCHEMA public FROM PUBLIC"), QStringLiteral("REVOKE USAGE ON SCHEMA public FROM %I")},
+         {QStringLiteral("GRANT USAGE ON SCHEMA public TO PUBLIC"), QStringLiteral("GRANT USAGE ON SCHEMA public TO %I")},
          {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        db().execBatch(c.revoke);
+        TestDb::RunRoleStatements(db(), c.revoke, role);
         {
             auto d = Database::open(rw_);
             const QString message = messageOf([&] { SchemaLoader::PrepareSchema(*d); });
@@ -358,7 +358,7 @@ TEST_F(ReadWriteRoleTest, ARoleWithoutItsGrantsIsToldHowToGrantThem)
         }
         // The owner has nothing to update, and says so.
         EXPECT_EQ(SchemaLoader::UpdateSchema(db()), SchemaLoader::SchemaChange::None);
-        db().execBatch(c.grant);
+        TestDb::RunRoleStatements(db(), c.grant, role);
         auto d = Database::open(rw_);
         EXPECT_EQ(messageOf([&] { SchemaLoader::PrepareSchema(*d); }), QString());
     }

@@ -151,19 +151,25 @@ QString ReadWriteRole()
     return qEnvironmentVariable("HR_TEST_PG_RW_USER", QStringLiteral("hr_rw"));
 }
 
+void RunRoleStatements(Database& db, const QStringList& patterns, const QString& role)
+{
+    QStringList statements;
+    for (const QString& pattern : patterns)
+        statements << db.scalar(QStringLiteral("SELECT format(?, ?::text)"), {pattern, role}).toString();
+    db.execBatch(statements);
+}
+
 ConnectionSettings ReadWriteSettings(const ConnectionSettings& owned)
 {
     const QString role = ReadWriteRole();
-    // The role's name goes into GRANT statements, which take no bound values: plain names only.
-    for (QChar c : role)
-        if (!(c.isLetterOrNumber() || c == u'_') || c.unicode() > 127)
-            throw AppError(QStringLiteral("bad role name"));
     if (!admin().row(QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = ?"), {role}))
         throw AppError(QStringLiteral("role %1 missing: scripts/test.sh creates it").arg(role));
     auto owner = Database::open(owned);
-    owner->execBatch({QStringLiteral("GRANT USAGE ON SCHEMA public TO %1").arg(role),
-                      QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %1").arg(role),
-                      QStringLiteral("GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA public TO %1").arg(role)});
+    RunRoleStatements(*owner,
+                      {QStringLiteral("GRANT USAGE ON SCHEMA public TO %I"),
+                       QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %I"),
+                       QStringLiteral("GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA public TO %I")},
+                      role);
     ConnectionSettings s = owned;
     s.user = role;
     s.password = qEnvironmentVariable("HR_TEST_PG_RW_PASSWORD");

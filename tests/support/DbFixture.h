@@ -30,6 +30,9 @@ ConnectionSettings CreateEmpty();
 // PostgreSQL: the same database through the role with read/write rights only (HR_TEST_PG_RW_USER,
 // created by scripts/test.sh), granted on its tables now.
 ConnectionSettings ReadWriteSettings(const ConnectionSettings& owned);
+// PostgreSQL: GRANT and REVOKE take no bound values, so each pattern's %I is filled by the server's
+// format() with the role bound, quoted as an identifier; the statements are run in one batch.
+void RunRoleStatements(Database& db, const QStringList& patterns, const QString& role);
 
 } // namespace TestDb
 
