@@ -7,6 +7,7 @@
 
 #include "platform/Database.h"
 #include "platform/TextLines.h"
+#include "support/GeneratedFile.h"
 
 #include <QFile>
 #include <QStringEncoder>
@@ -101,28 +102,6 @@ TEST_F(ClockImportTest, LongLinesAreRefusedByNumberAndBadFieldsQuotedShort)
 // codes) are kept, and the file is never asked for more than a chunk at a time.
 TEST_F(ClockImportTest, AFileWhosePunchesLieElsewhereIsReadAsAStreamAndKeepsNothing)
 {
-    class GeneratedFile : public QIODevice {
-    public:
-        GeneratedFile(QByteArray line, qint64 lines) : line_(std::move(line)), lines_(lines) { open(QIODevice::ReadOnly); }
-        bool isSequential() const override { return false; }
-        qint64 size() const override { return line_.size() * lines_; }
-        qint64 largestRead = 0;
-
-    protected:
-        qint64 readData(char* data, qint64 maxSize) override
-        {
-            const qint64 n = std::max<qint64>(0, std::min(maxSize, size() - pos()));
-            largestRead = std::max(largestRead, n);
-            for (qint64 i = 0; i < n; ++i)
-                data[i] = line_[static_cast<qsizetype>((pos() + i) % line_.size())];
-            return n;
-        }
-        qint64 writeData(const char*, qint64) override { return -1; }
-
-    private:
-        QByteArray line_;
-        qint64 lines_;
-    };
     const QByteArray line = "000123,甲,2023-12-31 08:00:00\r\n";
     GeneratedFile file(line, 400'000);
     const ClockRecords r = ReadClockRecords(file, first, last, ReadOrder::ByStaffNo);

@@ -2,6 +2,7 @@
 // as a stream.
 #include "platform/AppError.h"
 #include "platform/TextLines.h"
+#include "support/GeneratedFile.h"
 
 #include <QBuffer>
 #include <QIODevice>
@@ -34,32 +35,6 @@ QString refusalOf(const QByteArray& bytes, TextEncodings encodings = TextEncodin
     }
     return {};
 }
-
-// A file of `lines` equal lines made as they are read, never held anywhere: it notes how far ahead of the
-// lines handed out the reader has read.
-class GeneratedFile : public QIODevice {
-public:
-    GeneratedFile(QByteArray line, qint64 lines) : line_(std::move(line)), lines_(lines) { open(QIODevice::ReadOnly); }
-    bool isSequential() const override { return false; }
-    qint64 size() const override { return line_.size() * lines_; }
-    qint64 largestRead = 0;
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override
-    {
-        const qint64 at = pos();
-        const qint64 n = std::min(maxSize, size() - at);
-        largestRead = std::max(largestRead, n);
-        for (qint64 i = 0; i < n; ++i)
-            data[i] = line_[static_cast<qsizetype>((at + i) % line_.size())];
-        return std::max<qint64>(n, 0);
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    QByteArray line_;
-    qint64 lines_;
-};
 
 TEST(TextLines, EveryKindOfLineEndEndsALine)
 {
