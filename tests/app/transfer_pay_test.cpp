@@ -188,8 +188,9 @@ TEST_P(MoveTable, EveryDayOnOneSheetAndEveryMonthPaidOnceAndWhole)
         if (!expected)
             continue;
         EXPECT_DOUBLE_EQ(amountOf(*rows.front(), "0001"), 5000) << "month " << month;
-        if (month == 3)
+        if (month == 3) {
             EXPECT_DOUBLE_EQ(amountOf(*rows.front(), "0002"), attendedInMarch * 20.0);
+        }
         if (c.event == Event::Transfer) {
             const bool oldPost = month == 2 || (month == 3 && c.box);
             EXPECT_EQ(rows.front()->岗位编号, oldPost ? QStringLiteral("P11") : QStringLiteral("P21")) << "month " << month;
@@ -274,15 +275,17 @@ protected:
         ASSERT_NE(onWorks, nullptr);
         const double attended = onWorks->attendance() + (onOffice ? onOffice->attendance() : 0);
         EXPECT_DOUBLE_EQ(attended, 21) << "11 nights and 10 days, each once";
-        if (keepMonthOnOldSheet)
+        if (keepMonthOnOldSheet) {
             EXPECT_EQ(onOffice, nullptr) << "the month stays on the works' sheet";
-        else
+        } else {
             EXPECT_DOUBLE_EQ(onWorks->attendance(), 11);
+        }
         for (const AttendanceSheet* s : {&works, &office})
             for (const SheetLine& l : s->lines)
                 for (const DayRecord& r : l.days)
-                    if (l.memberOn(r.date))
+                    if (l.memberOn(r.date)) {
                         EXPECT_EQ(r.status, kDayNormal) << r.date.toString(Qt::ISODate).toStdString();
+                    }
         // The nights settled as the clerk does (夜班计数) before the sheets can go.
         settleNights(works);
         settleNights(office);
