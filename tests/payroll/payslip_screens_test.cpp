@@ -285,8 +285,9 @@ TEST_F(PayslipScreensTest, DeskTrailingColumnsFollowTheLineTable)
         EXPECT_EQ(g.ColCodes(c), f.format == PayslipCellFormat::Code) << f.Column().toStdString();
         for (int r = 1; r <= 2; ++r)
             EXPECT_EQ(g.TextMatrix(r, c), f.Text(stored.rows[static_cast<size_t>(g.RowData(r))])) << f.Column().toStdString();
-        if (f.summed)
+        if (f.summed) {
             EXPECT_EQ(g.TextMatrix(3, c), FixedText(f.amount(stored.rows[0]) + f.amount(stored.rows[1]), 2)) << f.Column().toStdString();
+        }
     }
 }
 

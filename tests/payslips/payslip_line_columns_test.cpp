@@ -96,8 +96,9 @@ TEST_F(PayslipLineTable, EveryDescribedColumnIsSavedReadAndShown)
         const PayslipLineField& f = *trail[k];
         const int c = first + static_cast<int>(k);
         EXPECT_EQ(layout.Col(f.id), c) << f.Column().toStdString();
-        if (f.format != PayslipCellFormat::Key)
+        if (f.format != PayslipCellFormat::Key) {
             EXPECT_EQ(grid.TextMatrix(0, c), f.Head()) << f.Column().toStdString();
+        }
         EXPECT_EQ(grid.ColWidth(c), f.width) << f.Column().toStdString();
         EXPECT_EQ(grid.ColCodes(c), f.format == PayslipCellFormat::Code) << f.Column().toStdString();
         EXPECT_EQ(grid.TextMatrix(line, c), f.Text(loaded)) << f.Column().toStdString();
@@ -139,8 +140,9 @@ TEST_F(PayslipLineTable, InPlaceSaveRewritesOnlyTheColumnsThatMayChange)
             continue;
         const QVariant now = f.value(r, key), then = f.value(before, key);
         const bool identity = f.column == u"明细ID" || f.column == u"工资单编号";
-        if (!identity)
+        if (!identity) {
             ASSERT_NE(now, then) << "the test changes " << f.Column().toStdString();
+        }
         ExpectSame(Stored(f, before.明细ID), f.write == PayslipLineWrite::InPlace ? now : then, f, "in place");
     }
 }

@@ -525,8 +525,8 @@ void frm工资发放::工资单列表()
         for (const PayslipItem& i : l.items)
             if (i.显示项)
                 g.setTextMatrix(row, kPayslipLeadColumns + k++, i.项目名称());
-        for (size_t k = 0; k < trail.size(); ++k)
-            g.setTextMatrix(row, firstTrail + int(k), trail[k]->Head());
+        for (size_t t = 0; t < trail.size(); ++t)
+            g.setTextMatrix(row, firstTrail + int(t), trail[t]->Head());
         g.setRowHeightTwips(row, 650);
         for (int c = 1; c < C - 1; ++c)
             g.setCellBackColorAt(row, c, kVbButtonFace);
@@ -558,8 +558,8 @@ void frm工资发放::工资单列表()
             if (it.显示项)
                 g.setTextMatrix(row, kPayslipLeadColumns + k++, PrecisionText(it.金额, it.精度()));
         // The stored card data as the clerk corrects it.
-        for (size_t k = 0; k < trail.size(); ++k)
-            g.setTextMatrix(row, firstTrail + int(k), trail[k]->StoredText(l));
+        for (size_t t = 0; t < trail.size(); ++t)
+            g.setTextMatrix(row, firstTrail + int(t), trail[t]->StoredText(l));
     }
     if (IssueRows.empty()) {
         Command2->setEnabled(false);
