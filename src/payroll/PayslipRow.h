@@ -79,18 +79,21 @@ struct PayslipRow {
 };
 
 // The columns of every grid of payslip lines (the payslip sheet, the approvers' view, the payout): five
-// before the items ("序", "部门", "岗位", "员工编号", "姓名"), then the items, then these.
+// before the items ("序", "部门", "岗位", "员工编号", "姓名"), then the items, then the trailing columns
+// that PayslipLineColumns.h describes. The trailing columns code names; a column's place comes from there.
 inline constexpr int kPayslipLeadColumns = 5;
-enum class PayslipLineColumn : std::uint8_t { Gross, Net, Card, CardNo, Agency, Account, Transfer, Key };
-inline constexpr int kPayslipTrailColumns = 8;
+enum class PayslipLineColumn : std::uint8_t { None, Gross, Net, Card, CardNo, Agency, Account, Transfer, Key };
+int PayslipTrailColumnCount();
+inline const int kPayslipTrailColumns = PayslipTrailColumnCount();
 const QStringList& PayslipLeadHeads();
 // "应发", "实发", "入卡金额", "卡号", "劳务代理公司", "银行账号", "划账金额"; the hidden 对应ID column (Key) has none.
 QString PayslipLineHead(PayslipLineColumn column);
 // The column of a trailing field on a grid whose items take `itemCols` columns.
-inline constexpr int PayslipLineCol(int itemCols, PayslipLineColumn column)
-{
-    return kPayslipLeadColumns + itemCols + static_cast<int>(column);
-}
+int PayslipLineCol(int itemCols, PayslipLineColumn column);
+
+// What the card of a line gets: the whole net pay with 全部入卡, else the amount asked for; at most net
+// pay less the transfer.
+double PayslipCardAmount(const PayslipRow& row);
 
 // The sum of a line's items as net pay counts them (deductions less, parameter items not), before a
 // negative sum is paid as 0.

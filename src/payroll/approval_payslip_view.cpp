@@ -1,6 +1,7 @@
 #include "payroll/ApprovalPayslipView.h"
 
 #include "formulas/PayPrecision.h"
+#include "payroll/PayslipLineColumns.h"
 #include "payroll/PayslipRow.h"
 #include "platform/Database.h"
 #include "platform/TypedText.h"
@@ -70,7 +71,8 @@ ApprovalPayslipGrid LayOutApprovalPayslip(const ApprovalPayslip& slip, bool hide
         return grid;
     }
     grid.cols = kPayslipLeadColumns + grid.itemCols + kPayslipTrailColumns;
-    const auto col = [&](PayslipLineColumn c) { return static_cast<size_t>(grid.Col(c)); };
+    const auto trail = PayslipTrailFields();
+    const int firstTrail = kPayslipLeadColumns + grid.itemCols;
     grid.cells.reserve(slip.lines.size() + 2 * groups.size());
     int serial = 0;
     for (const Group& g : groups) {
@@ -78,8 +80,8 @@ ApprovalPayslipGrid LayOutApprovalPayslip(const ApprovalPayslip& slip, bool hide
         header.reserve(grid.cols);
         for (int c = 0; c < grid.itemCols; ++c)
             header << (c < g.names.size() ? g.names[c] : QString());
-        for (int c = 0; c < kPayslipTrailColumns; ++c)
-            header << PayslipLineHead(static_cast<PayslipLineColumn>(c));
+        for (const PayslipLineField* f : trail)
+            header << f->Head();
         grid.cells.push_back(header);
         grid.kinds.push_back(ApprovalPayslipGrid::RowKind::Header);
         grid.rowData.push_back(-1);
@@ -102,15 +104,15 @@ ApprovalPayslipGrid LayOutApprovalPayslip(const ApprovalPayslip& slip, bool hide
                 row[*it] = ItemAmountText(item.金额, item.精度());
                 sums[static_cast<size_t>(*it)] += RoundToPrecision(item.金额, item.精度());
             }
-            row << PayAmountText(l.应发金额) << PayAmountText(l.实发金额) << PayAmountText(l.实际入卡金额) << l.卡号
-                << l.单位名称 << l.对方账号 << PayAmountText(l.划账金额) << QString::number(l.对应ID);
+            for (size_t k = 0; k < trail.size(); ++k) {
+                row << trail[k]->Text(l);
+                if (trail[k]->summed)
+                    sums[static_cast<size_t>(firstTrail) + k] += trail[k]->amount(l);
+            }
             if (const double itemsNet = SignedNetOfItems(l); RoundHalfAway(itemsNet, 2) < 0) {
                 grid.negativeNetCells.emplace_back(static_cast<int>(grid.cells.size()), grid.Col(PayslipLineColumn::Net));
                 grid.negativeNetTexts << QStringLiteral("%1 %2：%3").arg(l.员工编号, l.姓名, NegativeNetText(itemsNet));
             }
-            sums[col(PayslipLineColumn::Gross)] += l.应发金额;
-            sums[col(PayslipLineColumn::Net)] += l.实发金额;
-            sums[col(PayslipLineColumn::Card)] += l.实际入卡金额;
             grid.cells.push_back(std::move(row));
             grid.kinds.push_back(ApprovalPayslipGrid::RowKind::Data);
             grid.rowData.push_back(static_cast<qint64>(i));
@@ -122,8 +124,9 @@ ApprovalPayslipGrid LayOutApprovalPayslip(const ApprovalPayslip& slip, bool hide
         total[1] = kTotalRowText;
         for (int c = kPayslipLeadColumns; c < kPayslipLeadColumns + static_cast<int>(g.codes.size()); ++c)
             total[c] = FixedText(sums[static_cast<size_t>(c)], 2);
-        for (PayslipLineColumn c : {PayslipLineColumn::Gross, PayslipLineColumn::Net, PayslipLineColumn::Card})
-            total[grid.Col(c)] = FixedText(sums[col(c)], 2);
+        for (size_t k = 0; k < trail.size(); ++k)
+            if (trail[k]->summed)
+                total[firstTrail + static_cast<int>(k)] = FixedText(sums[static_cast<size_t>(firstTrail) + k], 2);
         grid.cells.push_back(std::move(total));
         grid.kinds.push_back(ApprovalPayslipGrid::RowKind::Total);
         grid.rowData.push_back(-1);

@@ -1,5 +1,6 @@
 #include "payroll/PayslipRow.h"
 
+#include "payroll/PayslipLineColumns.h"
 #include "payroll/PayslipLineReading.h"
 #include "platform/Database.h"
 #include "platform/TypedText.h"
@@ -95,21 +96,6 @@ const QStringList& PayslipLeadHeads()
     return heads;
 }
 
-QString PayslipLineHead(PayslipLineColumn column)
-{
-    switch (column) {
-    case PayslipLineColumn::Gross: return QStringLiteral("应发");
-    case PayslipLineColumn::Net: return QStringLiteral("实发");
-    case PayslipLineColumn::Card: return QStringLiteral("入卡金额");
-    case PayslipLineColumn::CardNo: return QStringLiteral("卡号");
-    case PayslipLineColumn::Agency: return QStringLiteral("劳务代理公司");
-    case PayslipLineColumn::Account: return QStringLiteral("银行账号");
-    case PayslipLineColumn::Transfer: return QStringLiteral("划账金额");
-    case PayslipLineColumn::Key: break;
-    }
-    return QString();
-}
-
 QString NegativeNetText(double net)
 {
     return QStringLiteral("实发金额为负（%1），已按0计").arg(FixedText(net, 2));
@@ -140,41 +126,37 @@ StoredPayslip LoadStoredPayslip(Database& db, const QString& slipNo)
 
     PayslipTexts shared;
     std::unordered_map<qint64, size_t> lineOf;
-    // Columns by position through a light view: the items run to millions of rows.
-    db.scan(QStringLiteral("SELECT L.明细ID, L.对应ID, L.部门编号, L.岗位编号, L.员工编号, L.姓名, L.工资结构, L.应发金额, "
-                           "L.实发金额, L.入卡金额, L.实际入卡金额, L.全部入卡, L.划账金额, L.卡号, L.单位名称, L.对方账号, L.所得税, "
-                           "D.职能部门名称, P.岗位名称, R.计税 FROM 工资单明细 L "
-                           "LEFT JOIN 职能部门new D ON D.职能部门编号 = L.部门编号 "
-                           "LEFT JOIN 岗位信息new P ON P.岗位代号 = L.岗位编号 "
-                           "LEFT JOIN 工资单类型对应员工 R ON R.对应ID = L.对应ID "
-                           "WHERE L.工资单编号 = ? ORDER BY L.明细ID"),
-            {slipNo}, [&](const SqlRowView& r) {
-                PayslipRow row;
-                row.明细ID = r.integer(0);
-                row.对应ID = r.integer(1);
-                row.部门编号 = shared(r.text(2));
-                row.岗位编号 = shared(r.text(3));
-                row.员工编号 = r.text(4);
-                row.姓名 = r.text(5);
-                row.工资结构 = shared(r.text(6));
-                row.应发金额 = r.number(7);
-                row.实发金额 = r.number(8);
-                row.入卡金额 = r.number(9);
-                row.入卡金额空 = r.isNull(9);
-                row.实际入卡金额 = r.number(10);
-                row.全部入卡 = r.integer(11) != 0;
-                row.划账金额 = r.number(12);
-                row.划账金额空 = r.isNull(12);
-                row.卡号 = r.text(13);
-                row.单位名称 = r.text(14);
-                row.对方账号 = r.text(15);
-                row.个人所得税 = r.number(16);
-                row.部门名称 = shared(r.text(17));
-                row.岗位名称 = shared(r.text(18));
-                row.计税 = r.integer(19) != 0;  // Null when the roster entry is gone: not taxed here
-                lineOf.emplace(row.明细ID, slip.rows.size());
-                slip.rows.push_back(std::move(row));
-            });
+    // The line's stored columns as the table describes them, then the names joined to them; columns by
+    // position through a light view, the positions fixed here: the items run to millions of rows.
+    static const std::vector<const PayslipLineField*> kRead = [] {
+        std::vector<const PayslipLineField*> read;
+        for (const PayslipLineField& f : PayslipLineFields())
+            if (f.read)
+                read.push_back(&f);
+        return read;
+    }();
+    static const QString kSql = [] {
+        QString columns;
+        for (const PayslipLineField* f : kRead)
+            columns += QStringLiteral("L.") + f->Column() + QStringLiteral(", ");
+        return QStringLiteral("SELECT ") + columns +
+               QStringLiteral("D.职能部门名称, P.岗位名称, R.计税 FROM 工资单明细 L "
+                              "LEFT JOIN 职能部门new D ON D.职能部门编号 = L.部门编号 "
+                              "LEFT JOIN 岗位信息new P ON P.岗位代号 = L.岗位编号 "
+                              "LEFT JOIN 工资单类型对应员工 R ON R.对应ID = L.对应ID "
+                              "WHERE L.工资单编号 = ? ORDER BY L.明细ID");
+    }();
+    const int joined = static_cast<int>(kRead.size());
+    db.scan(kSql, {slipNo}, [&](const SqlRowView& r) {
+        PayslipRow row;
+        for (int i = 0; i < joined; ++i)
+            kRead[static_cast<size_t>(i)]->read(row, r, i, shared);
+        row.部门名称 = shared(r.text(joined));
+        row.岗位名称 = shared(r.text(joined + 1));
+        row.计税 = r.integer(joined + 2) != 0;  // Null when the roster entry is gone: not taxed here
+        lineOf.emplace(row.明细ID, slip.rows.size());
+        slip.rows.push_back(std::move(row));
+    });
     slip.rows.shrink_to_fit();
     PayslipRow* filling = nullptr;
     size_t lastCount = 0;

@@ -60,10 +60,6 @@ inline const QString kNoTaxItemMessage = QStringLiteral("系统未设置个人�
 // empty when there is none.
 QString LivePayslipRefusal(Database& db, const PayslipPeriod& period, bool lockType = false);
 
-// What the card of a line gets: the whole net pay with 全部入卡, else the amount asked for; at most net
-// pay less the transfer.
-double PayslipCardAmount(const PayslipRow& row);
-
 // The save mode of the sheet.
 enum class PayslipSaveMode { AddNew, Refresh, Update };
 

@@ -630,13 +630,6 @@ void PayslipCalculator::Open(const QString& slipNo)
     impl_->Assign(sheet_.rows);
 }
 
-double PayslipCardAmount(const PayslipRow& row)
-{
-    const double cap = std::max(0.0, row.实发金额 - row.划账金额);
-    const double asked = row.全部入卡 ? row.实发金额 : std::max(0.0, row.入卡金额);
-    return std::min(asked, cap);
-}
-
 std::vector<PayslipProblem> PayslipCalculator::ComputeLine(int index)
 {
     if (!impl_->prepared || impl_->prepared->typeCode != sheet_.period.typeCode ||

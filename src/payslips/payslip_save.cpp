@@ -1,5 +1,6 @@
 #include "payslips/PayslipSave.h"
 
+#include "payroll/PayslipLineColumns.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"
 
@@ -17,12 +18,50 @@ QVariant TextOrNull(const QString& s)
     return s.isEmpty() ? QVariant() : QVariant(s);
 }
 
-const QStringList& LineColumns()
+// The line's columns a save writes: every one with a new line, those that may change in place.
+std::vector<const PayslipLineField*> SavedFields(bool inPlaceOnly)
 {
-    static const QStringList columns = QStringLiteral("明细ID 工资单编号 工资结构 对应ID 部门编号 岗位编号 员工编号 姓名 应发金额 实发金额 入卡金额 "
-                                                      "实际入卡金额 卡号 全部入卡 单位名称 对方账号 划账金额")
-                                           .split(u' ');
+    std::vector<const PayslipLineField*> fields;
+    for (const PayslipLineField& f : PayslipLineFields())
+        if (f.write == PayslipLineWrite::InPlace || (!inPlaceOnly && f.write == PayslipLineWrite::Insert))
+            fields.push_back(&f);
+    return fields;
+}
+
+QStringList ColumnsOf(const std::vector<const PayslipLineField*>& fields)
+{
+    QStringList columns;
+    for (const PayslipLineField* f : fields)
+        columns << f->Column();
     return columns;
+}
+
+// The in-place save's statements: the line's key and the columns that change, into a scratch table and
+// from there over the stored lines.
+struct InPlaceStatements {
+    std::vector<const PayslipLineField*> fields;  // 明细ID first
+    QString scratchColumns;
+    QString update;
+};
+
+const InPlaceStatements& InPlace()
+{
+    static const InPlaceStatements statements = [] {
+        InPlaceStatements s;
+        s.fields = SavedFields(true);
+        s.fields.insert(s.fields.begin(), &PayslipLineFields().front());
+        QStringList scratch, set;
+        for (const PayslipLineField* f : s.fields) {
+            scratch << f->Column() + u' ' + f->sqlType.toString();
+            if (f != s.fields.front())
+                set << f->Column() + QStringLiteral(" = s.") + f->Column();
+        }
+        s.scratchColumns = scratch.join(QStringLiteral(", "));
+        s.update = QStringLiteral("UPDATE 工资单明细 SET ") + set.join(QStringLiteral(", ")) +
+                   QStringLiteral(" FROM 改后工资单明细 s WHERE 工资单明细.明细ID = s.明细ID AND 工资单明细.工资单编号 = ?");
+        return s;
+    }();
+    return statements;
 }
 
 const QStringList& ItemColumns()
@@ -35,7 +74,6 @@ const QStringList& ItemColumns()
 
 // Inserts the lines and their items in a fixed number of statements whatever their count: the lines'
 // 明细IDs are taken first, so the items can name them. The new 明细IDs in row order. False when stopped.
-// A line's 入卡金额 is what goes to the card, as the payout and the payment read it, not the amount asked for.
 bool InsertLines(Database& db, const QString& slipNo, const std::vector<PayslipRow>& rows, std::vector<qint64>& lineIds,
                  const PayslipProgress& progress)
 {
@@ -44,12 +82,15 @@ bool InsertLines(Database& db, const QString& slipNo, const std::vector<PayslipR
         return false;
     lineIds = db.newIds(QStringLiteral("工资单明细"), QStringLiteral("明细ID"), total);
     {
-        BulkInsert lines(db, QStringLiteral("工资单明细"), LineColumns());
+        static const std::vector<const PayslipLineField*> kFields = SavedFields(false);
+        BulkInsert lines(db, QStringLiteral("工资单明细"), ColumnsOf(kFields));
+        SqlParams values(static_cast<qsizetype>(kFields.size()));
         for (int i = 0; i < total; ++i) {
             const PayslipRow& r = rows[size_t(i)];
-            const double card = PayslipCardAmount(r);
-            lines.add({lineIds[size_t(i)], slipNo, r.工资结构, r.对应ID, r.部门编号, r.岗位编号, r.员工编号, r.姓名, r.应发金额, r.实发金额, card,
-                       card, TextOrNull(r.卡号), r.全部入卡 ? 1 : 0, TextOrNull(r.单位名称), TextOrNull(r.对方账号), r.划账金额});
+            const PayslipLineKey key{lineIds[size_t(i)], slipNo};
+            for (size_t k = 0; k < kFields.size(); ++k)
+                values[qsizetype(k)] = kFields[k]->value(r, key);
+            lines.add(values);
         }
         lines.finish();
     }
@@ -76,18 +117,19 @@ bool UpdateLines(Database& db, const QString& slipNo, const std::vector<PayslipR
 {
     const int total = int(rows.size());
     bool itemsChanged = true;
-    db.createScratchTable(QStringLiteral("改后工资单明细"),
-                          QStringLiteral("明细ID INTEGER, 应发金额 NUMERIC(18,4), 实发金额 NUMERIC(18,4), 入卡金额 NUMERIC(18,4), "
-                                         "卡号 VARCHAR(50), 单位名称 VARCHAR(50), 对方账号 VARCHAR(50), 划账金额 NUMERIC(18,4)"));
+    const InPlaceStatements& inPlace = InPlace();
+    db.createScratchTable(QStringLiteral("改后工资单明细"), inPlace.scratchColumns);
     db.createScratchTable(QStringLiteral("改后工资单项目"),
                           QStringLiteral("明细ID INTEGER, 工资项目编号 VARCHAR(50), 金额 NUMERIC(18,4)"));
     {
-        BulkInsert lines(db, QStringLiteral("改后工资单明细"),
-                         QStringLiteral("明细ID 应发金额 实发金额 入卡金额 卡号 单位名称 对方账号 划账金额").split(u' '));
+        BulkInsert lines(db, QStringLiteral("改后工资单明细"), ColumnsOf(inPlace.fields));
+        SqlParams values(static_cast<qsizetype>(inPlace.fields.size()));
         for (int i = 0; i < total; ++i) {
             const PayslipRow& r = rows[size_t(i)];
-            lines.add({r.明细ID, r.应发金额, r.实发金额, PayslipCardAmount(r), TextOrNull(r.卡号), TextOrNull(r.单位名称),
-                       TextOrNull(r.对方账号), r.划账金额});
+            const PayslipLineKey key{r.明细ID, slipNo};
+            for (size_t k = 0; k < inPlace.fields.size(); ++k)
+                values[qsizetype(k)] = inPlace.fields[k]->value(r, key);
+            lines.add(values);
             lineIds.push_back(r.明细ID);
         }
         lines.finish();
@@ -108,11 +150,7 @@ bool UpdateLines(Database& db, const QString& slipNo, const std::vector<PayslipR
     if (itemsChanged)
         db.analyzeScratchTable(QStringLiteral("改后工资单项目"));
     // Every line must still be there, once: one missing means another workstation rebuilt the payslip.
-    const int changed = db.exec(QStringLiteral("UPDATE 工资单明细 SET 应发金额 = s.应发金额, 实发金额 = s.实发金额, 入卡金额 = s.入卡金额, "
-                                               "实际入卡金额 = s.入卡金额, 卡号 = s.卡号, 单位名称 = s.单位名称, 对方账号 = s.对方账号, "
-                                               "划账金额 = s.划账金额 FROM 改后工资单明细 s "
-                                               "WHERE 工资单明细.明细ID = s.明细ID AND 工资单明细.工资单编号 = ?"),
-                                {slipNo});
+    const int changed = db.exec(inPlace.update, {slipNo});
     if (changed != total)
         throw AppError(kStaleMessage);
     if (itemsChanged) {

@@ -3,6 +3,7 @@
 
 #include "output/PaperOrientation.h"
 #include "payout/screens/PaymentScreens.h"
+#include "payroll/PayslipLineColumns.h"
 #include "platform/FlexGrid.h"
 #include "shell/CurrentUser.h"
 #include "shell/TreeHelpers.h"
@@ -364,6 +365,57 @@ TEST_F(PaymentScreens, PayoutPreviewStripIsOpaqueAndKeepsItsButtonsInPlace)
     EXPECT_EQ(places[1], places[0]);
     EXPECT_EQ(places[2], places[0]);
     EXPECT_GE(form->Label2->width(), form->Label2->fontMetrics().horizontalAdvance(labels[2])) << "the longest label fits";
+}
+
+// The payout's grid takes its trailing columns from the line's column table: headings, widths, code
+// columns, the stored card data (a Null blank), the cells the clerk may correct and the strip's amounts.
+TEST_F(PaymentScreens, PayoutGridFollowsTheLineTable)
+{
+    const qint64 r1 = roster("E1", "P1", true), r2 = roster("E2", "P1", false);
+    approvedSlip("S1");
+    line("S1", "E1", r1, "P1", {{"A01", 9000, 1}}, 9000, {false, 3000, "6222000011112222", 100, "代理", "0123"});
+    line("S1", "E2", r2, "P1", {{"A01", 1000, 1}}, 1000);
+    db().exec("UPDATE 工资单明细 SET 入卡金额 = NULL, 划账金额 = NULL WHERE 对应ID = ?", {r2});
+    auto form = std::make_unique<frm工资发放>();
+    form->resize(1000, 700);
+    form->Form_Activate();
+    ASSERT_EQ(form->Combo1->count(), 1);
+    form->Combo1->setCurrentIndex(0);
+    emit form->Combo1->activated(0);
+    ASSERT_EQ(form->TreeView1->topLevelItemCount(), 1);
+    form->TreeView1->setCurrentItem(form->TreeView1->topLevelItem(0));
+    emit form->TreeView1->itemClicked(form->TreeView1->topLevelItem(0), 0);
+    FlexGrid& g = *form->MSFlexGrid1;
+    ASSERT_EQ(g.Rows(), 4);
+    const auto trail = PayslipTrailFields();
+    const int first = kPayslipLeadColumns + 1;
+    ASSERT_EQ(g.Cols(), first + static_cast<int>(trail.size()));
+    for (size_t k = 0; k < trail.size(); ++k) {
+        const PayslipLineField& f = *trail[k];
+        const int c = first + static_cast<int>(k);
+        EXPECT_EQ(g.TextMatrix(0, c), f.Head()) << f.Column().toStdString();
+        EXPECT_EQ(g.ColWidth(c), f.width) << f.Column().toStdString();
+        EXPECT_EQ(g.ColCodes(c), f.format == PayslipCellFormat::Code) << f.Column().toStdString();
+        for (int r = 1; r <= 2; ++r) {
+            const PayslipRow& l = form->IssueRows[static_cast<size_t>(g.RowData(r))];
+            EXPECT_EQ(g.TextMatrix(r, c), f.StoredText(l)) << f.Column().toStdString();
+            g.setRow(r);
+            g.setCol(c);
+            emit g.Click();
+            EXPECT_EQ(!form->Text2->isHidden(), f.editable) << f.Column().toStdString();
+            form->Text2->hide();
+        }
+    }
+    EXPECT_EQ(g.TextMatrix(2, PayslipLineCol(1, PayslipLineColumn::Card)), QString()) << "a Null card amount stays blank";
+
+    const std::vector<StripCell> cells = StripCellsOf(form->IssueRows[0]);
+    QStringList tail;
+    for (const PayslipLineField* f : trail)
+        if (f->onStrip)
+            tail << f->Head();
+    ASSERT_GE(cells.size(), static_cast<size_t>(tail.size()));
+    for (qsizetype k = 0; k < tail.size(); ++k)
+        EXPECT_EQ(cells[cells.size() - static_cast<size_t>(tail.size()) + static_cast<size_t>(k)].caption, tail[k]);
 }
 
 TEST_F(PaymentScreens, PayoutScreenSettlesCorrectsPrintsAndConfirms)

@@ -3,8 +3,10 @@
 #include "payroll_fixture.h"
 
 #include "payroll/ApprovalPayslipView.h"
+#include "payroll/PayslipLineColumns.h"
 #include "payroll/screens/PayslipApprovalScreens.h"
 #include "platform/FlexGrid.h"
+#include "platform/TypedText.h"
 #include "shell/CurrentUser.h"
 #include "shell/TreeHelpers.h"
 #include "organisation/screens/DepartmentTreeWidget.h"
@@ -242,6 +244,51 @@ TEST_F(PayslipScreensTest, ClerksAndPathThroughThePanels)
     form->Command8->click();
     EXPECT_EQ(PayrollPathSteps(db(), "A").size(), 1u);
     EXPECT_EQ(PayrollPathSteps(db(), "A")[0].number, 1);
+}
+
+// The approvers' grid takes its trailing columns from the line's column table: headings, widths, code
+// columns and each line's texts.
+TEST_F(PayslipScreensTest, DeskTrailingColumnsFollowTheLineTable)
+{
+    type("A");
+    pathStep("A", 1, "D1", "P1");
+    slip("S1", "A");
+    for (int i = 0; i < 2; ++i) {
+        const qint64 line = db().insert("INSERT INTO 工资单明细 (工资单编号, 工资结构, 对应ID, 部门编号, 岗位编号, 员工编号, 姓名, 应发金额, "
+                                        "实发金额, 入卡金额, 实际入卡金额, 卡号, 单位名称, 对方账号, 划账金额) "
+                                        "VALUES ('S1', 'JG1 结构', ?, 'D1', 'P1', ?, ?, ?, ?, ?, ?, ?, '代理', '0123', ?)",
+                                        {i + 1, QStringLiteral("E%1").arg(i), QStringLiteral("员工%1").arg(i), 1000.5 + i, 900.25 + i,
+                                         300 + i, 200 + i, QStringLiteral("0622200%1").arg(i), 10 + i},
+                                        QStringLiteral("明细ID"));
+        db().exec("INSERT INTO 工资单项目明细 (明细ID, 工资单编号, 工资项目编号, 工资项目名称, 金额, 显示项, 计税项, 扣项, 应发项, 参数项, 精度, 序) "
+                  "VALUES (?, 'S1', '0001', '基本', 1000.5, 1, 0, 0, 1, 0, '分', 0)",
+                  {line});
+    }
+    SubmitPayslipForApproval(db(), "S1", QDate(2024, 5, 16));
+    login("D1", "P1");
+    auto form = std::make_unique<frm工资单审批>();
+    form->Form_Activate();
+    ASSERT_EQ(form->TreeView1->topLevelItemCount(), 1);
+    form->TreeView1->setCurrentItem(form->TreeView1->topLevelItem(0));
+    emit form->TreeView1->itemClicked(form->TreeView1->topLevelItem(0), 0);
+    const FlexGrid& g = *form->MSFlexGrid1;
+    const auto trail = PayslipTrailFields();
+    const int first = kPayslipLeadColumns + 1;
+    ASSERT_EQ(g.Cols(), first + static_cast<int>(trail.size()));
+    ASSERT_EQ(g.Rows(), 4);
+    const StoredPayslip stored = LoadStoredPayslip(db(), "S1");
+    for (size_t k = 0; k < trail.size(); ++k) {
+        const PayslipLineField& f = *trail[k];
+        const int c = first + static_cast<int>(k);
+        EXPECT_EQ(g.TextMatrix(0, c), f.Head()) << f.Column().toStdString();
+        EXPECT_EQ(g.ColWidth(c), f.width) << f.Column().toStdString();
+        EXPECT_EQ(g.ColCodes(c), f.format == PayslipCellFormat::Code) << f.Column().toStdString();
+        for (int r = 1; r <= 2; ++r)
+            EXPECT_EQ(g.TextMatrix(r, c), f.Text(stored.rows[static_cast<size_t>(g.RowData(r))])) << f.Column().toStdString();
+        if (f.summed) {
+            EXPECT_EQ(g.TextMatrix(3, c), FixedText(f.amount(stored.rows[0]) + f.amount(stored.rows[1]), 2)) << f.Column().toStdString();
+        }
+    }
 }
 
 TEST_F(PayslipScreensTest, DeskShowsDecidesAndSorts)

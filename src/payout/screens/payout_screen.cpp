@@ -4,6 +4,8 @@
 #include "output/ExcelExport.h"
 #include "output/PaperOrientation.h"
 #include "formulas/PayPrecision.h"
+#include "payroll/PayslipLineColumns.h"
+#include "payroll/screens/PayslipLineGrid.h"
 #include "platform/Colors.h"
 #include "platform/AppError.h"
 #include "platform/Connections.h"
@@ -33,6 +35,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -131,9 +134,14 @@ private:
 };
 
 // The grid's trailing columns follow however many item columns it has.
+int ItemCols(const FlexGrid& g)
+{
+    return g.Cols() - kPayslipLeadColumns - kPayslipTrailColumns;
+}
+
 int PayCol(const FlexGrid& g, PayslipLineColumn c)
 {
-    return g.Cols() - kPayslipTrailColumns + static_cast<int>(c);
+    return PayslipLineCol(ItemCols(g), c);
 }
 
 CardCells CardCellsOf(const FlexGrid& g, int row)
@@ -141,6 +149,31 @@ CardCells CardCellsOf(const FlexGrid& g, int row)
     auto at = [&](PayslipLineColumn c) { return g.TextMatrix(row, PayCol(g, c)); };
     return {at(PayslipLineColumn::Card), at(PayslipLineColumn::CardNo), at(PayslipLineColumn::Agency),
             at(PayslipLineColumn::Account), at(PayslipLineColumn::Transfer)};
+}
+
+// The card cell the clerk corrects in a trailing column; null for a column the card data does not hold.
+const QString* CardCellOf(const CardCells& cells, PayslipLineColumn c)
+{
+    switch (c) {
+    case PayslipLineColumn::Card: return &cells.card;
+    case PayslipLineColumn::CardNo: return &cells.cardNo;
+    case PayslipLineColumn::Agency: return &cells.company;
+    case PayslipLineColumn::Account: return &cells.account;
+    case PayslipLineColumn::Transfer: return &cells.transfer;
+    default: return nullptr;
+    }
+}
+
+std::optional<CardField> CardFieldOf(PayslipLineColumn c)
+{
+    switch (c) {
+    case PayslipLineColumn::Card: return CardField::Card;
+    case PayslipLineColumn::CardNo: return CardField::CardNo;
+    case PayslipLineColumn::Agency: return CardField::Company;
+    case PayslipLineColumn::Account: return CardField::Account;
+    case PayslipLineColumn::Transfer: return CardField::Transfer;
+    default: return std::nullopt;
+    }
 }
 
 } // namespace
@@ -151,8 +184,11 @@ std::vector<StripCell> StripCellsOf(const PayslipRow& line)
     for (const PayslipItem& i : line.items)
         if (i.显示项)
             cells.push_back({i.项目名称(), StripAmountText(PrecisionText(i.金额, i.精度())), true});
-    cells.push_back({PayslipLineHead(PayslipLineColumn::Gross), StripAmountText(PayAmountText(line.应发金额)), true});
-    cells.push_back({PayslipLineHead(PayslipLineColumn::Net), StripAmountText(PayAmountText(line.实发金额)), true});
+    for (const PayslipLineField* f : PayslipTrailFields())
+        if (f->onStrip) {
+            const bool amount = f->format == PayslipCellFormat::Amount;
+            cells.push_back({f->Head(), amount ? StripAmountText(f->Text(line)) : f->Text(line), amount});
+        }
     return cells;
 }
 
@@ -481,16 +517,16 @@ void frm工资发放::工资单列表()
     const int widths[kPayslipLeadColumns] = {300, 2500, 2500, 1000, 1000};
     for (int c = 0; c < kPayslipLeadColumns; ++c)
         g.setColWidth(c, widths[c]);
-    const int tail[kPayslipTrailColumns] = {1000, 1000, 1000, 2000, 2500, 2000, 1000, 0};
-    for (int c = 0; c < kPayslipTrailColumns; ++c)
-        g.setColWidth(PayslipLineCol(items, PayslipLineColumn(c)), tail[c]);
+    SetPayslipTrailColumns(g, items);
+    const auto trail = PayslipTrailFields();
+    const int firstTrail = kPayslipLeadColumns + items;
     auto header = [&](int row, const PayslipRow& l) {
         int k = 0;
         for (const PayslipItem& i : l.items)
             if (i.显示项)
                 g.setTextMatrix(row, kPayslipLeadColumns + k++, i.项目名称());
-        for (int c = 0; c < kPayslipTrailColumns; ++c)
-            g.setTextMatrix(row, PayslipLineCol(items, PayslipLineColumn(c)), PayslipLineHead(PayslipLineColumn(c)));
+        for (size_t t = 0; t < trail.size(); ++t)
+            g.setTextMatrix(row, firstTrail + int(t), trail[t]->Head());
         g.setRowHeightTwips(row, 650);
         for (int c = 1; c < C - 1; ++c)
             g.setCellBackColorAt(row, c, kVbButtonFace);
@@ -521,11 +557,9 @@ void frm工资发放::工资单列表()
         for (const PayslipItem& it : l.items)
             if (it.显示项)
                 g.setTextMatrix(row, kPayslipLeadColumns + k++, PrecisionText(it.金额, it.精度()));
-        const QString pay[kPayslipTrailColumns] = {PayAmountText(l.应发金额), PayAmountText(l.实发金额),
-                               l.入卡金额空 ? QString() : PayAmountText(l.入卡金额), l.卡号, l.单位名称, l.对方账号,
-                               l.划账金额空 ? QString() : PayAmountText(l.划账金额), QString::number(l.对应ID)};
-        for (int c = 0; c < kPayslipTrailColumns; ++c)
-            g.setTextMatrix(row, PayslipLineCol(items, PayslipLineColumn(c)), pay[c]);
+        // The stored card data as the clerk corrects it.
+        for (size_t t = 0; t < trail.size(); ++t)
+            g.setTextMatrix(row, firstTrail + int(t), trail[t]->StoredText(l));
     }
     if (IssueRows.empty()) {
         Command2->setEnabled(false);
@@ -551,9 +585,9 @@ void frm工资发放::openEditor()
     Text2->hide();
     const FlexGrid& g = *MSFlexGrid1;
     const int r = g.Row(), c = g.Col();
-    // Only employee rows (a number in column 0) and the five payment columns.
-    if (g.Rows() <= 1 || r < 1 || g.TextMatrix(r, 0).isEmpty() || c < PayCol(g, PayslipLineColumn::Card) ||
-        c > PayCol(g, PayslipLineColumn::Transfer))
+    // Only employee rows (a number in column 0) and the payment columns the clerk corrects.
+    const PayslipLineField* f = PayslipTrailFieldAt(ItemCols(g), c);
+    if (g.Rows() <= 1 || r < 1 || g.TextMatrix(r, 0).isEmpty() || !f || !f->editable || !CardFieldOf(f->id))
         return;
     bool number = false;
     g.TextMatrix(r, 0).toInt(&number);
@@ -573,9 +607,11 @@ void frm工资发放::commitEditor()
     if (r < 1 || r >= g.Rows())
         return;
     const int c = editCol_;
-    static const CardField fields[] = {CardField::Card, CardField::CardNo, CardField::Company, CardField::Account,
-                                       CardField::Transfer};
-    const CardField field = fields[c - PayCol(g, PayslipLineColumn::Card)];
+    const PayslipLineField* edited = PayslipTrailFieldAt(ItemCols(g), c);
+    const std::optional<CardField> editedField = edited ? CardFieldOf(edited->id) : std::nullopt;
+    if (!editedField)
+        return;
+    const CardField field = *editedField;
     const CardCells cells = CardCellsOf(g, r);
     const double net = CellNumber(g.TextMatrix(r, PayCol(g, PayslipLineColumn::Net)));
     if (field == CardField::Card || field == CardField::Transfer) {
@@ -595,10 +631,9 @@ void frm工资发放::commitEditor()
         Dialogs::Message(result.message);
         return;
     }
-    const QString after[] = {result.cells.card, result.cells.cardNo, result.cells.company, result.cells.account,
-                             result.cells.transfer};
-    for (int k = 0; k < 5; ++k)
-        g.setTextMatrix(r, PayCol(g, PayslipLineColumn::Card) + k, after[k]);
+    for (const PayslipLineField* f : PayslipTrailFields())
+        if (const QString* after = CardCellOf(result.cells, f->id))
+            g.setTextMatrix(r, PayCol(g, f->id), *after);
     // On to the same column of the next employee row.
     int next = r + 1;
     while (next < g.Rows() - 1 && g.TextMatrix(next, 0).isEmpty())

@@ -2,6 +2,7 @@
 
 #include "output/ExcelExport.h"
 #include "output/GridSort.h"
+#include "payroll/screens/PayslipLineGrid.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
@@ -280,9 +281,7 @@ void frm工资单审批::工资单列表()
     for (const auto& [r, c] : grid.negativeNetCells)
         g->setCellBackColorAt(r, c, kNegativeNetColor);
     if (grid.cols > kPayslipLeadColumns) {
-        const int widths[kPayslipTrailColumns] = {1000, 1000, 1000, 2000, 2500, 2000, 1000, 0};
-        for (int i = 0; i < kPayslipTrailColumns; ++i)
-            g->setColWidth(grid.Col(static_cast<PayslipLineColumn>(i)), widths[i]);
+        SetPayslipTrailColumns(*g, grid.itemCols);
         g->setColAlignment(grid.Col(PayslipLineColumn::CardNo), FlexGrid::flexAlignLeftCenter);
     }
     sorter_ = std::make_unique<cColFlexGridSortColumn>();

@@ -102,7 +102,7 @@ private:
     struct Block {
         int headerRow = 0;
         int subtotalRow = -1;
-        std::vector<qint64> sums;  // columns FirstItemCol() .. Col(Card), in ten-thousandths
+        std::vector<qint64> sums;  // by column from FirstItemCol(), in ten-thousandths (summed ones only)
     };
 
     std::vector<int> SlotsShown(const PayslipRow& row) const;
@@ -110,6 +110,9 @@ private:
     std::vector<qint64> LineValues(const PayslipRow& row) const;
     void WriteSubtotal(FlexGrid& grid, const Block& block, int gridRow) const;
     void WriteTotals(FlexGrid& grid) const;
+    size_t SumCols() const;
+    // An item column or a trailing column that sums add up.
+    bool Summed(int col) const;
     bool SumsInTotals(int col) const;
 
     SheetLayoutOptions options_;

@@ -3,6 +3,7 @@
 #include "output/ExcelExport.h"
 #include "payroll/EmployeeParameters.h"
 #include "payroll/PayrollApproval.h"
+#include "payroll/PayslipLineColumns.h"
 #include "payslips/PayslipSave.h"
 #include "payslips/screens/PayslipSheetAids.h"
 #include "payslips/PayslipSubmission.h"
@@ -359,7 +360,8 @@ void frm工资单::buildWidgets()
             commitEdit();
             return 0;
         }
-        if (editCol_ <= layout_.Col(PayslipLineColumn::Card) || editCol_ == layout_.Col(PayslipLineColumn::Transfer))
+        const PayslipLineField* f = PayslipTrailFieldAt(layout_.ItemCols(), editCol_);
+        if (editCol_ <= layout_.LastItemCol() || (f && f->format == PayslipCellFormat::Amount))
             return FilterNumericKey(key, Text4->text());
         return key;
     });
@@ -1155,7 +1157,8 @@ void frm工资单::gridClicked()
     }
     markRow(g, r, PayslipSheetLayout::FirstItemCol(), layout_.Col(PayslipLineColumn::Transfer));
     const bool itemCell = c >= PayslipSheetLayout::FirstItemCol() && c <= layout_.LastItemCol() && itemMayBeEdited(r, c);
-    const bool cardCell = c >= layout_.Col(PayslipLineColumn::Card) && c <= layout_.Col(PayslipLineColumn::Transfer);
+    const PayslipLineField* trail = PayslipTrailFieldAt(layout_.ItemCols(), c);
+    const bool cardCell = trail && trail->editable;
     if (editable_ && (itemCell || cardCell)) {
         editRow_ = r;
         editCol_ = c;

@@ -1,6 +1,8 @@
 #include "payslips/screens/PayslipSheetLayout.h"
 
 #include "formulas/PayPrecision.h"
+#include "payroll/PayslipLineColumns.h"
+#include "payroll/screens/PayslipLineGrid.h"
 #include "platform/Colors.h"
 #include "platform/FlexGrid.h"
 #include "platform/TypedText.h"
@@ -11,7 +13,6 @@
 namespace {
 
 constexpr int kSheetFixedWidths[kPayslipLeadColumns] = {300, 2500, 2500, 1000, 1000};
-constexpr int kSheetPayWidths[kPayslipTrailColumns] = {1000, 1000, 1000, 2000, 2500, 2000, 1000, 0};
 constexpr std::uint32_t kSheetSubtotalColor = 0xFFFFC0;
 constexpr std::uint32_t kSheetTotalsColor = 0x80C0FF;
 const QString kSheetSubtotalText = QStringLiteral("小计");
@@ -85,15 +86,16 @@ std::vector<int> PayslipSheetLayout::SlotsShown(const PayslipRow& row) const
 
 std::vector<qint64> PayslipSheetLayout::LineValues(const PayslipRow& row) const
 {
-    std::vector<qint64> v(static_cast<size_t>(itemCols_) + 3, 0);
+    std::vector<qint64> v(SumCols(), 0);
     const std::vector<int> shown = SlotsShown(row);
     for (size_t k = 0; k < shown.size() && k < static_cast<size_t>(itemCols_); ++k) {
         const PayslipItem& it = row.items[static_cast<size_t>(shown[k])];
         v[k] = SheetSumUnits(RoundToPrecision(it.金额, it.精度()));
     }
-    v[static_cast<size_t>(itemCols_)] = SheetSumUnits(row.应发金额);
-    v[static_cast<size_t>(itemCols_) + 1] = SheetSumUnits(row.实发金额);
-    v[static_cast<size_t>(itemCols_) + 2] = SheetSumUnits(row.实际入卡金额);
+    const auto trail = PayslipTrailFields();
+    for (size_t k = 0; k < trail.size(); ++k)
+        if (trail[k]->summed)
+            v[static_cast<size_t>(itemCols_) + k] = SheetSumUnits(trail[k]->amount(row));
     return v;
 }
 
@@ -122,7 +124,6 @@ void PayslipSheetLayout::WriteLine(FlexGrid& grid, const PayslipRow& row, int r,
         }
         grid.setTextMatrix(r, col, text);
     };
-    auto fromPay = [&](PayslipLineColumn c) { return from > 0 ? sharedLayout_->Col(c) : -1; };
     if (number > 0)
         put(0, QString::number(number), 0);
     put(1, SheetDepartmentText(row), 1);
@@ -146,26 +147,41 @@ void PayslipSheetLayout::WriteLine(FlexGrid& grid, const PayslipRow& row, int r,
         }
         put(FirstItemCol() + k, text, fromCol);
     }
-    put(Col(PayslipLineColumn::Gross), PayAmountText(row.应发金额), fromPay(PayslipLineColumn::Gross));
-    put(Col(PayslipLineColumn::Net), PayAmountText(row.实发金额), fromPay(PayslipLineColumn::Net));
-    put(Col(PayslipLineColumn::Card), PayAmountText(row.实际入卡金额), fromPay(PayslipLineColumn::Card));
-    grid.setTextMatrix(r, Col(PayslipLineColumn::CardNo), row.卡号);
-    grid.setTextMatrix(r, Col(PayslipLineColumn::Agency), row.单位名称);
-    grid.setTextMatrix(r, Col(PayslipLineColumn::Account), row.对方账号);
-    put(Col(PayslipLineColumn::Transfer), PayAmountText(row.划账金额), fromPay(PayslipLineColumn::Transfer));
-    if (options_.view == SheetLayoutOptions::View::Full)
-        grid.setTextMatrix(r, Col(PayslipLineColumn::Key), QString::number(row.对应ID));
+    // The trailing columns this layout has (the compact view none of the hidden keys), each from the same
+    // column of the other grid.
+    const int firstTrail = FirstItemCol() + itemCols_;
+    const int firstTrailThere = from > 0 ? FirstItemCol() + sharedLayout_->ItemCols() : -1;
+    for (int k = 0; k < cols_ - firstTrail; ++k) {
+        const PayslipLineField& f = *PayslipTrailFields()[static_cast<size_t>(k)];
+        const int there = from > 0 && firstTrailThere + k < sharedGrid_->Cols() ? firstTrailThere + k : -1;
+        put(firstTrail + k, f.Text(row), there);
+    }
     grid.setRowData(r, line);
+}
+
+size_t PayslipSheetLayout::SumCols() const
+{
+    return static_cast<size_t>(itemCols_ + PayslipTrailColumnCount());
+}
+
+bool PayslipSheetLayout::Summed(int col) const
+{
+    if (col >= FirstItemCol() && col <= LastItemCol())
+        return true;
+    const PayslipLineField* f = PayslipTrailFieldAt(itemCols_, col);
+    return f && f->summed;
 }
 
 bool PayslipSheetLayout::SumsInTotals(int col) const
 {
-    const int k = col - FirstItemCol();
+    const bool item = col >= FirstItemCol() && col <= LastItemCol();
+    const PayslipLineField* f = PayslipTrailFieldAt(itemCols_, col);
+    const bool pay = f && (f->id == PayslipLineColumn::Gross || f->id == PayslipLineColumn::Net);
     switch (options_.totals) {
-    case SheetLayoutOptions::Totals::ItemsAndPay: return k >= 0 && k <= itemCols_ + 1;
-    case SheetLayoutOptions::Totals::ItemsPayCard: return k >= 0 && k <= itemCols_ + 2;
+    case SheetLayoutOptions::Totals::ItemsAndPay: return item || pay;
+    case SheetLayoutOptions::Totals::ItemsPayCard: return item || (f && f->summed);
     case SheetLayoutOptions::Totals::PayOnly:
-    case SheetLayoutOptions::Totals::FilteredPay: return k == itemCols_ || k == itemCols_ + 1;
+    case SheetLayoutOptions::Totals::FilteredPay: return pay;
     }
     return false;
 }
@@ -176,9 +192,9 @@ void PayslipSheetLayout::WriteSubtotal(FlexGrid& grid, const Block& block, int r
     for (int c = 0; c < kPayslipLeadColumns; ++c)
         grid.setTextMatrix(r, c, kSheetSubtotalText);
     // The compact view sums its items only; the full sheet also 应发, 实发 and 入卡金额.
-    const int last = compact ? LastItemCol() : Col(PayslipLineColumn::Card);
-    for (int c = FirstItemCol(); c <= last; ++c)
-        grid.setTextMatrix(r, c, SheetSumText(block.sums[static_cast<size_t>(c - FirstItemCol())]));
+    for (int c = FirstItemCol(); c < cols_; ++c)
+        if (c <= LastItemCol() || (!compact && Summed(c)))
+            grid.setTextMatrix(r, c, SheetSumText(block.sums[static_cast<size_t>(c - FirstItemCol())]));
     const int colourTo = compact ? cols_ - 1 : Col(PayslipLineColumn::Card);
     for (int c = 0; c <= colourTo; ++c)
         grid.setCellBackColorAt(r, c, kSheetSubtotalColor);
@@ -196,7 +212,7 @@ void PayslipSheetLayout::WriteTotals(FlexGrid& grid) const
     case SheetLayoutOptions::Totals::PayOnly: grid.setTextMatrix(r, Col(PayslipLineColumn::Gross) - 1, QStringLiteral("合计：")); break;
     case SheetLayoutOptions::Totals::FilteredPay: grid.setTextMatrix(r, Col(PayslipLineColumn::Gross) - 1, QStringLiteral("合计")); break;
     }
-    for (int c = FirstItemCol(); c <= Col(PayslipLineColumn::Card); ++c)
+    for (int c = FirstItemCol(); c < cols_; ++c)
         if (SumsInTotals(c))
             grid.setTextMatrix(r, c, SheetSumText(totals_[static_cast<size_t>(c - FirstItemCol())]));
     const int colourTo = compact ? cols_ - 1 : cols_ - 2;
@@ -224,8 +240,9 @@ void PayslipSheetLayout::LayOut(FlexGrid& grid, const std::vector<PayslipRow>& r
     itemCols_ = 0;
     for (int i : shown)
         itemCols_ = std::max(itemCols_, static_cast<int>(SlotsShown(rows[static_cast<size_t>(i)]).size()));
-    cols_ = FirstItemCol() + itemCols_ + (compact ? 7 : 8);
-    const size_t sumCols = static_cast<size_t>(itemCols_) + 3;
+    // The compact view leaves out the hidden key.
+    cols_ = FirstItemCol() + itemCols_ + (compact ? PayslipShownTrailCount() : PayslipTrailColumnCount());
+    const size_t sumCols = SumCols();
 
     // Plan the rows: which row is which, and which line heads each block.
     rows_.assign(1, RowInfo{SheetRowKind::Title, -1, 0});
@@ -276,10 +293,12 @@ void PayslipSheetLayout::LayOut(FlexGrid& grid, const std::vector<PayslipRow>& r
         grid.setColAlignment(c, c == 0 ? FlexGrid::flexAlignGeneral : FlexGrid::flexAlignLeftCenter);
     }
     for (int c = FirstItemCol(); c < cols_; ++c) {
-        grid.setColWidth(c, c > LastItemCol() ? kSheetPayWidths[c - LastItemCol() - 1] : -1);
+        if (c <= LastItemCol())
+            grid.setColWidth(c, -1);
         grid.setColAlignment(c, FlexGrid::flexAlignGeneral);
         grid.setMergeCol(c, false);
     }
+    SetPayslipTrailColumns(grid, itemCols_);
     grid.setColAlignment(Col(PayslipLineColumn::CardNo), compact ? FlexGrid::flexAlignCenterTop : FlexGrid::flexAlignLeftCenter);
     grid.setMergeCol(1, true);
 
@@ -290,11 +309,9 @@ void PayslipSheetLayout::LayOut(FlexGrid& grid, const std::vector<PayslipRow>& r
         const int r = blocks_[b].headerRow;
         for (int c = 0; c < kPayslipLeadColumns; ++c)
             grid.setTextMatrix(r, c, r == 0 || c > 0 ? PayslipLeadHeads()[c] : QString());
-        for (int k = 0; k < kPayslipTrailColumns; ++k) {
-            const auto column = static_cast<PayslipLineColumn>(k);
-            if (column != PayslipLineColumn::Key)
-                grid.setTextMatrix(r, Col(column), PayslipLineHead(column));
-        }
+        for (int c = FirstItemCol() + itemCols_; c < cols_; ++c)
+            if (const PayslipLineField* f = PayslipTrailFieldAt(itemCols_, c); f->format != PayslipCellFormat::Key)
+                grid.setTextMatrix(r, c, f->Head());
         const int first = blockFirstLine[b];
         if (first >= 0) {
             const PayslipRow& row = rows[static_cast<size_t>(first)];
@@ -362,6 +379,8 @@ void PayslipSheetLayout::RefreshLine(FlexGrid& grid, const std::vector<PayslipRo
     // What the row showed is what the sums hold of it; its texts are taken back before it is rewritten.
     const std::vector<qint64> now = LineValues(row);
     for (size_t k = 0; k < now.size(); ++k) {
+        if (!Summed(FirstItemCol() + static_cast<int>(k)))
+            continue;
         const qint64 before = SheetSumUnits(CellNumber(grid.TextMatrix(r, FirstItemCol() + static_cast<int>(k))));
         block.sums[k] += now[k] - before;
         totals_[k] += now[k] - before;
