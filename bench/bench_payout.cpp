@@ -121,7 +121,7 @@ const PayoutWorld& world()
 }
 
 // Back to the approved, unsettled state.
-void Reset(Database& db, const QString& slipNo)
+void Reset(Database& db)
 {
     Transaction t(db);
     db.exec(QStringLiteral("UPDATE 工资单 SET 所得税计算日期 = NULL, 提交财务日期 = NULL"));
@@ -130,49 +130,74 @@ void Reset(Database& db, const QString& slipNo)
     db.exec(QStringLiteral("DELETE FROM 员工个人所得税"));
     db.exec(QStringLiteral("DELETE FROM 人事费用"));
     t.commit();
-    (void)slipNo;
 }
+
+// Each side starts from the same table state: on PostgreSQL the dead rows of the last run and of the reset
+// vacuumed away and their pages written out (a statement's time there ranges several-fold with them);
+// SQLite rewrites rows in place and keeps no dead versions.
+void Settle(Database& db)
+{
+    if (db.engine() != SqlEngine::PostgreSQL)
+        return;
+    db.exec(QStringLiteral("VACUUM (ANALYZE)"));
+    db.exec(QStringLiteral("CHECKPOINT"));
+}
+
+struct ProgramRun {
+    double load = 0, tax = 0, save = 0, payout = 0;
+    qint64 statements = 0, trips = 0;
+    int costs = 0;
+    size_t lines = 0;
+};
 
 void BM_PayoutSettleAndConfirm(benchmark::State& state)
 {
     const PayoutWorld& w = world();
     Database& db = MainConnection();
+    const int rounds = BenchStaff("HR_BENCH_PAYOUT_ROUNDS", 3);
     for (auto _ : state) {
-        state.PauseTiming();
-        Reset(db, w.stats.slipNo);
-        state.ResumeTiming();
-        const qint64 statementsBefore = db.statementCount();
-        const qint64 tripsBefore = db.roundTripCount();
-        QElapsedTimer t;
-        t.start();
-        std::optional<ReadCapture> capture;
-        capture.emplace();
-        auto lines = LoadStoredPayslip(db, w.stats.slipNo).rows;
-        const double load = t.nsecsElapsed() / 1e9;
-        const PayoutTaxRun run = ComputePayoutTax(db, w.stats.slipNo, lines);
-        const double tax = t.nsecsElapsed() / 1e9;
-        SavePayoutTax(db, run, w.stats.typeCode, w.clerk);
-        const double save = t.nsecsElapsed() / 1e9;
-        const int costs = ConfirmPayout(db, w.stats.slipNo, w.stats.typeCode, w.clerk);
-        const double payout = t.nsecsElapsed() / 1e9;
-        const std::vector<RunStatement> reads = capture->reads();
-        capture.reset();
-        const qint64 statements = db.statementCount() - statementsBefore;
-        const qint64 trips = db.roundTripCount() - tripsBefore;
-
-        // The same tax and cost rows by the engine's own load, and one UPDATE stamping the same item rows.
+        std::optional<ProgramRun> best;
+        double bestBase = 0, worstPayout = 0, worstBase = 0, bestRead = 0;
+        std::vector<RunStatement> reads;
         struct TaxRow {
             QString staff;
             IncomeTax tax;
         };
         std::vector<TaxRow> taxRows;
-        for (const PayoutTaxLine& l : run.lines)
-            if (l.carriesTax)
-                taxRows.push_back({l.staffNo, l.tax});
-        std::vector<SqlRow> costRows = db.rows(QStringLiteral("SELECT 部门编号, 岗位编号, 员工编号, 项目, 金额, 预算科目 FROM 人事费用"));
-        Reset(db, w.stats.slipNo);
-        t.restart();
-        {
+        std::vector<SqlRow> costRows;
+        auto program = [&] {
+            ProgramRun r;
+            const qint64 statementsBefore = db.statementCount();
+            const qint64 tripsBefore = db.roundTripCount();
+            QElapsedTimer t;
+            t.start();
+            std::optional<ReadCapture> capture;
+            capture.emplace();
+            const PayoutTaxRun run = ComputePayoutTax(db, w.stats.slipNo);
+            r.tax = t.nsecsElapsed() / 1e9;
+            SavePayoutTax(db, run, w.stats.typeCode, w.clerk);
+            r.save = t.nsecsElapsed() / 1e9;
+            r.costs = ConfirmPayout(db, w.stats.slipNo, w.stats.typeCode, w.clerk);
+            r.payout = t.nsecsElapsed() / 1e9;
+            reads = capture->reads();
+            capture.reset();
+            r.statements = db.statementCount() - statementsBefore;
+            r.trips = db.roundTripCount() - tripsBefore;
+            r.lines = run.lines.size();
+            if (taxRows.empty())
+                for (const PayoutTaxLine& l : run.lines)
+                    if (l.carriesTax)
+                        taxRows.push_back({l.staffNo, l.tax});
+            if (costRows.empty())
+                costRows = db.rows(QStringLiteral("SELECT 部门编号, 岗位编号, 员工编号, 项目, 金额, 预算科目 FROM 人事费用"));
+            if (!best || r.payout < best->payout)
+                best = r;
+            worstPayout = std::max(worstPayout, r.payout);
+        };
+        // The same tax and cost rows by the engine's own load, and one UPDATE stamping the same item rows.
+        auto baseline = [&] {
+            QElapsedTimer t;
+            t.start();
             Transaction tx(db);
             {
                 EngineLoad tax(db, QStringLiteral("员工个人所得税"),
@@ -197,31 +222,55 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
             }
             db.exec(QStringLiteral("UPDATE 工资单项目明细 SET 计税日期 = ? WHERE 计税项 = 1 AND 计税日期 IS NULL"), {QDate(2024, 5, 31)});
             tx.commit();
+            const double s = t.nsecsElapsed() / 1e9;
+            bestBase = bestBase == 0 ? s : std::min(bestBase, s);
+            worstBase = std::max(worstBase, s);
+        };
+        // The reads the payout needs, which the writes above lack: the engine's own read of the same
+        // statements, on the same rows.
+        auto engineRead = [&] {
+            QElapsedTimer t;
+            t.start();
+            EngineRead(db, reads);
+            const double s = t.nsecsElapsed() / 1e9;
+            bestRead = bestRead == 0 ? s : std::min(bestRead, s);
+        };
+        // Alternating which side goes first; the first round runs the payout first, for the rows the
+        // baseline writes.
+        for (int k = 0; k < rounds; ++k) {
+            const bool programFirst = k % 2 == 0;
+            for (int side = 0; side < 2; ++side) {
+                Reset(db);
+                Settle(db);
+                if ((side == 0) == programFirst)
+                    program();
+                else
+                    baseline();
+            }
+            Reset(db);
+            Settle(db);
+            engineRead();
         }
-        const double raw = t.nsecsElapsed() / 1e9;
-        // The reads the payout needs (the payslip, the untaxed sums, the cost items), which the writes above
-        // lack: the engine's own read of the same statements, on the same rows.
-        Reset(db, w.stats.slipNo);
-        t.restart();
-        EngineRead(db, reads);
-        const double readBase = t.nsecsElapsed() / 1e9;
-        state.counters["lines"] = double(lines.size());
-        state.counters["cost_rows"] = costs;
-        state.counters["payout_s"] = payout;
-        state.counters["load_s"] = load;
-        state.counters["tax_s"] = tax - load;
-        state.counters["save_s"] = save - tax;
-        state.counters["confirm_s"] = payout - save;
-        state.counters["statements"] = double(statements);
-        state.counters["round_trips"] = double(trips);
-        state.counters["projected_s"] = payout + kRoundTripSeconds * double(trips);
-        state.counters["baseline_s"] = raw;
-        state.counters["load_projected_s"] = raw + kRoundTripSeconds * 7;
-        state.counters["x_load"] = payout / raw;
-        state.counters["engine_read_s"] = readBase;
-        state.counters["x_work"] = payout / (raw + readBase);
+        const ProgramRun& r = *best;
+        state.counters["rounds"] = rounds;
+        state.counters["lines"] = double(r.lines);
+        state.counters["cost_rows"] = r.costs;
+        state.counters["payout_s"] = r.payout;
+        state.counters["payout_worst_s"] = worstPayout;
+        state.counters["tax_s"] = r.tax;
+        state.counters["save_s"] = r.save - r.tax;
+        state.counters["confirm_s"] = r.payout - r.save;
+        state.counters["statements"] = double(r.statements);
+        state.counters["round_trips"] = double(r.trips);
+        state.counters["projected_s"] = r.payout + kRoundTripSeconds * double(r.trips);
+        state.counters["baseline_s"] = bestBase;
+        state.counters["baseline_worst_s"] = worstBase;
+        state.counters["load_projected_s"] = bestBase + kRoundTripSeconds * 7;
+        state.counters["x_load"] = r.payout / bestBase;
+        state.counters["engine_read_s"] = bestRead;
+        state.counters["x_work"] = r.payout / (bestBase + bestRead);
     }
 }
-BENCHMARK(BM_PayoutSettleAndConfirm)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PayoutSettleAndConfirm)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
