@@ -5,6 +5,7 @@
 #include "platform/Database.h"
 #include "platform/SchemaLoader.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -294,7 +295,7 @@ std::unique_ptr<Database> OpenBenchDatabase()
     ConnectionSettings s;
     // $HR_BENCH_SQLITE_DIR keeps the files, for checking a baseline with the sqlite3 shell afterwards.
     const QString kept = qEnvironmentVariable("HR_BENCH_SQLITE_DIR");
-    s.file = (kept.isEmpty() ? dir.path() : kept) + QStringLiteral("/bench%1.db").arg(++n);
+    s.file = (kept.isEmpty() ? dir.path() : kept) + QStringLiteral("/bench%1-%2.db").arg(QCoreApplication::applicationPid()).arg(++n);
     QFile::remove(s.file);
     auto db = Database::open(s);
     SchemaLoader::ApplySchema(*db);

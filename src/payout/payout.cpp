@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <unordered_map>
 
 namespace {
 
@@ -347,7 +348,8 @@ namespace {
 
 // The settlement's stamp of the pay item rows, checked against the run as it writes: per employee the sum
 // and number of the counted rows it stamped (see kCountedItem). PostgreSQL sums them on the server, the
-// UPDATE inside a WITH; SQLite, which takes no UPDATE there, hands over each row the UPDATE returns.
+// UPDATE inside a WITH; SQLite, which takes no UPDATE there, hands over each row the UPDATE returns
+// (a lookup of each row's employee there would cost several times the UPDATE).
 void StampPayItems(Database& db, const QString& taxItem, const QDate& today, UntaxedIncome& stamped)
 {
     const QString table = QStringLiteral("工资单项目明细");
@@ -371,12 +373,20 @@ void StampPayItems(Database& db, const QString& taxItem, const QDate& today, Unt
                 params, [&](const SqlRowView& r) { add(r.text(0), r.number(1), int(r.integer(2))); });
         return;
     }
-    db.scan(update + QStringLiteral("(SELECT d.员工编号 FROM 工资单明细 d WHERE d.明细ID = 工资单项目明细.明细ID), ") + counted +
-                QStringLiteral(", ") + amount,
-            params, [&](const SqlRowView& r) {
-                if (r.integer(1) == 1)
-                    add(r.text(0), r.number(2), 1);
+    // Per line first: the lines' employees are in the scratch table, read once.
+    std::unordered_map<qint64, std::pair<double, int>> byLine;
+    db.scan(update + QStringLiteral("工资单项目明细.明细ID, ") + counted + QStringLiteral(", ") + amount, params,
+            [&](const SqlRowView& r) {
+                if (r.integer(1) != 1)
+                    return;
+                auto& line = byLine[r.integer(0)];
+                line.first += r.number(2);
+                ++line.second;
             });
+    db.scan(QStringLiteral("SELECT 明细ID, 员工编号 FROM 计税盖章明细 WHERE 盖章 = 1"), {}, [&](const SqlRowView& r) {
+        if (const auto it = byLine.find(r.integer(0)); it != byLine.end())
+            add(r.text(1), it->second.first, it->second.second);
+    });
 }
 
 } // namespace
