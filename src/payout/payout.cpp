@@ -62,30 +62,39 @@ std::map<QString, SettledMonthTax> ReadSettled(Database& db, const QString& slip
 // same pass as the stamps, so that a row of it stamped earlier cannot be told from one stamped now.
 const QString kCountedItem = QStringLiteral("CASE WHEN UPPER(TRIM(%1.工资项目编号)) = ? THEN 0 ELSE 1 END");
 
-UntaxedIncome ReadUntaxed(Database& db, const QString& slipNo, const QString& month, const QString& taxItem)
+// The untaxed income of the employees taxed here, and the months before the payslip's whose untaxed pay
+// the run gathers with how many employees each concerns: one pass over the untaxed pay rows, summed by
+// the server per employee and month with the taxable-income rule's own expression.
+void ReadUntaxed(Database& db, PayoutTaxRun& run)
 {
-    UntaxedIncome u;
-    const MonthTaxableIncome none(taxItem);
-    // Summed by the server with the taxable-income rule's own expression: one row per employee.
-    db.scan(QStringLiteral("SELECT d.员工编号, SUM(") + MonthTaxableIncome::SqlAmount(QStringLiteral("i")) +
-                QStringLiteral("), SUM(") + kCountedItem.arg(QStringLiteral("i")) + QStringLiteral(") ") + kUntaxedPayLines +
-                QStringLiteral(" GROUP BY d.员工编号"),
-            {none.SqlTaxItem(), none.SqlTaxItem(), month, slipNo}, [&](const SqlRowView& r) {
-                const int rows = int(r.integer(2));
-                if (rows == 0)
-                    return;  // only the tax item: nothing counted
-                // One row per employee, mostly in his number's order: each goes in after the last one.
+    UntaxedIncome& u = run.untaxed;
+    const MonthTaxableIncome none(run.taxItem);
+    std::map<QString, int> earlier;  // month: employees
+    QSet<QString> earlierStaff;
+    db.scan(QStringLiteral("SELECT d.员工编号, s.年月, SUM(") + MonthTaxableIncome::SqlAmount(QStringLiteral("i")) +
+                QStringLiteral("), SUM(") + kCountedItem.arg(QStringLiteral("i")) +
+                QStringLiteral("), SUM(CASE WHEN s.年月 < ? AND i.金额 <> 0 AND UPPER(TRIM(i.工资项目编号)) <> ? THEN 1 ELSE 0 END) ") +
+                kUntaxedPayLines + QStringLiteral(" GROUP BY d.员工编号, s.年月"),
+            {none.SqlTaxItem(), none.SqlTaxItem(), run.month, none.SqlTaxItem(), run.month, run.slipNo},
+            [&](const SqlRowView& r) {
                 const QString staff = r.text(0);
-                u.income.emplace_hint(u.income.end(), staff, none)->second.AddSum(r.number(1));
-                u.payLines.emplace_hint(u.payLines.end(), staff, rows);
+                if (const int rows = int(r.integer(3)); rows > 0) {  // else only the tax item: nothing counted
+                    u.income.try_emplace(staff, none).first->second.AddSum(r.number(2));
+                    u.payLines[staff] += rows;
+                }
+                if (r.integer(4) > 0) {
+                    ++earlier[r.text(1)];
+                    earlierStaff.insert(staff);
+                }
             });
-    u.settled = ReadSettled(db, slipNo, month);
+    run.earlierMonths.assign(earlier.begin(), earlier.end());
+    run.earlierStaff = int(earlierStaff.size());
+    u.settled = ReadSettled(db, run.slipNo, run.month);
     // Bonus lines counted by the payslip's own reader.
-    for (const UntaxedBonusSum& b : UntaxedBonusSums(db, MonthEnd(month), kTaxedStaffOfSlip, {slipNo})) {
+    for (const UntaxedBonusSum& b : UntaxedBonusSums(db, MonthEnd(run.month), kTaxedStaffOfSlip, {run.slipNo})) {
         u.income.try_emplace(b.staffNo, none).first->second.AddBonus(b.amount);
         u.bonusLines.emplace_hint(u.bonusLines.end(), b.staffNo, b.lines);
     }
-    return u;
 }
 
 // A line of the payslip as the settlement needs it: of its items only their signed net without the tax
@@ -131,24 +140,6 @@ std::vector<SettlementLine> ReadSettlementLines(Database& db, const QString& sli
                 lines.push_back(std::move(l));
             });
     return lines;
-}
-
-// The months before the payslip's whose untaxed pay the run gathers, and how many employees each concerns.
-void ReadEarlierMonths(Database& db, PayoutTaxRun& run, const MonthTaxableIncome& none)
-{
-    QSet<QString> staff;
-    QString lastMonth;
-    db.scan(QStringLiteral("SELECT DISTINCT s.年月, d.员工编号 ") + kUntaxedPayLines +
-                QStringLiteral(" AND s.年月 < ? AND i.金额 <> 0 AND UPPER(TRIM(i.工资项目编号)) <> ? ORDER BY s.年月"),
-            {run.month, run.slipNo, run.month, none.SqlTaxItem()}, [&](const SqlRowView& r) {
-                const QString month = r.text(0);
-                if (run.earlierMonths.empty() || month != lastMonth)
-                    run.earlierMonths.emplace_back(month, 0);
-                lastMonth = month;
-                ++run.earlierMonths.back().second;
-                staff.insert(r.text(1));
-            });
-    run.earlierStaff = int(staff.size());
 }
 
 QString MonthText(const QString& month)
@@ -251,8 +242,7 @@ PayoutTaxRun ComputePayoutTax(Database& db, const QString& slipNo)
     if (run.month.isEmpty())
         throw AppError(QStringLiteral("工资单%1已被删除").arg(slipNo));
     run.taxItem = settings.taxItem.trimmed();
-    run.untaxed = ReadUntaxed(db, slipNo, run.month, run.taxItem);
-    ReadEarlierMonths(db, run, MonthTaxableIncome(run.taxItem));
+    ReadUntaxed(db, run);
     const std::vector<SettlementLine> lines = ReadSettlementLines(db, slipNo, run.taxItem);
 
     // Each employee's tax on his first taxed line; pay in no bracket refuses the run.
