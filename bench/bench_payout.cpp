@@ -181,6 +181,8 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
             r.payout = t.nsecsElapsed() / 1e9;
             reads = capture->reads();
             capture.reset();
+            // A read of the save's own scratch table (gone with its transaction) is part of the write.
+            std::erase_if(reads, [](const RunStatement& s) { return s.sql.contains(QStringLiteral("计税盖章明细")); });
             r.statements = db.statementCount() - statementsBefore;
             r.trips = db.roundTripCount() - tripsBefore;
             r.lines = run.lines.size();
