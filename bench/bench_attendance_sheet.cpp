@@ -19,6 +19,10 @@
 // 'yyyy-MM-dd' dates and schedule days parsed from the bytes, and each item code resolved once per sheet:
 // SQLite 1.42-1.77 s over 0.58-0.77 s (x_read 2.3-2.5; 2.0-2.1 s, x_read 3.3-3.7 before, same runs),
 // PostgreSQL 2.86 s over 1.80 s (1.59; 3.53 s, 1.73 before), 10 statements.
+// The bare SELECTs of x_select are read through the engine's own interface (the SQLite C API, libpq in
+// single-row mode), as the sqlite3 shell runs them but without its printing: at 20,000 staff on a shared
+// machine (load average 16) 2.3 s on SQLite, where the program's own row reader took 3.1 s and the sqlite3
+// shell 4.3-6.0 s printing the same 994,000 rows to /dev/null; SQLite build 7.3 s, x_select 3.15.
 #include "company_generator.h"
 #include "engine_load.h"
 

@@ -1,22 +1,25 @@
 // The payout of an approved payslip of 20,000 lines x 30 items ($HR_BENCH_PAYOUT_STAFF lines when set):
-// income-tax settlement over the untaxed lines of an earlier payslip and of bonus forms, then the
-// confirmation with its personnel-cost postings (5 cost items, a tenth of the staff split 60/40). Beside it,
-// in the same run, the engine's fastest load of the same tax and cost rows (COPY through libpq on
-// PostgreSQL, a prepared insert through the SQLite C API on SQLite) plus one set UPDATE stamping the same
-// item rows. x_load = payout / that baseline (target: within 2x on both engines); load_s, tax_s, save_s and
-// confirm_s split the payout's time. "statements" are the payout's, and projected_s its time with 0.5 ms
-// added per round trip to the server ("round_trips"), as an office network costs (load_projected_s the
-// same for the baseline: BEGIN, two loads of two each, the UPDATE, COMMIT). x_work adds to that baseline
-// the engine's own read of the statements the payout read (the payslip, the untaxed sums, the cost items):
-// the writes alone leave out the payout's reading, which on a server with real settings is most of the gap.
-// Measured on a shared machine, 41 statements whatever the number of lines (43 now, 44 on PostgreSQL): 5,000 lines SQLite payout
-// 0.70-0.77 s against 0.37 s, x_load 1.90-2.10 (PostgreSQL 1.25 earlier, 3.5 s / 2.8 s); 20,000 lines SQLite
-// payout 2.8-2.9 s (load 0.42, tax 0.31, save 0.97, confirm 1.06) against a baseline of 1.5-1.6 s, x_load
-// 1.81-1.90; PostgreSQL 7.1-7.4 s against 4.9-5.1 s, x_load 1.44-1.46 (49 round trips). On SQLite the rest is
-// mostly SQLite's own reading, which the baseline has none of: the issue lines' 600,000 item rows (0.25 s,
-// and 0.2 s building the lines), the untaxed sums read by the computation (0.25 s; the save reads them again
-// only when the database changed since, which SQLite tells and PostgreSQL does not), and the cost items
-// (0.2 s).
+// income-tax settlement over the untaxed lines of an earlier payslip and of bonus forms (its computation,
+// which reads of each line's items only their sum, and its save), then the confirmation with its
+// personnel-cost postings (5 cost items, a tenth of the staff split 60/40). The issue screen's own load of
+// the payslip, which it shows before any payout, is not part of it. Beside it, in the same run, the
+// engine's fastest load of the same tax and cost rows (COPY through libpq on PostgreSQL, a prepared insert
+// through the SQLite C API on SQLite) plus one set UPDATE stamping the same item rows, in one transaction:
+// on PostgreSQL what psql does with \copy of the two files and that UPDATE. x_load = payout / that
+// baseline (target: within 2x on both engines); tax_s, save_s and confirm_s split the payout's time.
+// Both sides run on the same table state: before each, the dead rows of the last run and of the reset
+// vacuumed away with fresh statistics and a checkpoint taken (PostgreSQL; SQLite keeps no dead rows), the
+// order of the sides alternating, the best of $HR_BENCH_PAYOUT_ROUNDS rounds (3) kept for each; *_worst_s
+// are the slowest. "statements" are the payout's, and projected_s its time with 0.5 ms added per round trip
+// to the server ("round_trips"), as an office network costs (load_projected_s the same for the baseline:
+// BEGIN, two loads of two each, the UPDATE, COMMIT). x_work adds to that baseline the engine's own read of
+// the statements the payout read.
+// Measured on a shared 8-core machine (load average 15-20), 20,000 lines, one run of 3 rounds each:
+// PostgreSQL 15 (scripts/bench-pg.sh) payout 10.6 s (worst 15.5) against a baseline of 3.3 s (worst 3.9),
+// x_load 3.2, 41 statements, 48 round trips (before these changes, against the baseline then taken
+// after a reset without vacuum: 12.5 s / 4.1 s, x_load 3.1); psql's \copy of the same rows plus the same
+// UPDATE on the same state took 7.6-10.5 s. SQLite payout 6.2 s against 3.3 s, x_load 1.90, x_work 1.03,
+// 40 statements (before: 5.1 s / 3.1 s, x_load 1.64).
 #include "company_generator.h"
 #include "engine_load.h"
 #include "payroll_generator.h"

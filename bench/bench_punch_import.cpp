@@ -17,6 +17,11 @@
 //   10,000 staff: SQLite x_load 1.33, x_reimport 1.57, x_upload 1.06 (load 27.1 s).
 //   4,000 staff:  PostgreSQL x_load 1.12-1.23, x_reimport 0.94-1.04, x_upload 1.38-1.53 (COPY 5.8-6.8 s);
 //                 SQLite x_load 1.50-1.96, x_reimport 1.40-2.31, x_upload 1.07-1.17 (load 5.8-12.9 s).
+// The load's times are made into texts before its timer starts: it times the engine's load alone, as
+// psql's \copy of a file of the same rows does. Shared 8-core machine, load average 16-18, 20,000 staff:
+// PostgreSQL import 37.7 s against COPY 35.2 s, x_load 1.07, x_reimport 1.33, x_upload 1.01 (COPY with
+// the formatting inside the timer: 27.4 s in the run before, the machine as loaded); SQLite x_load 0.79,
+// x_reimport 0.93, x_upload 0.65 (load 67.2 s).
 #include "company_generator.h"
 #include "engine_load.h"
 
