@@ -15,10 +15,11 @@
 // BEGIN, two loads of two each, the UPDATE, COMMIT). x_work adds to that baseline the engine's own read of
 // the statements the payout read.
 // Measured on a shared 8-core machine (load average 15-20), 20,000 lines, one run of 3 rounds each:
-// PostgreSQL 15 (scripts/bench-pg.sh) payout 10.6 s (worst 15.5) against a baseline of 3.3 s (worst 3.9),
-// x_load 3.2, 41 statements, 48 round trips (before these changes, against the baseline then taken
-// after a reset without vacuum: 12.5 s / 4.1 s, x_load 3.1); psql's \copy of the same rows plus the same
-// UPDATE on the same state took 7.6-10.5 s. SQLite payout 6.2 s against 3.3 s, x_load 1.90, x_work 1.03,
+// PostgreSQL 15 (scripts/bench-pg.sh) payout 10.6-11.4 s (worst 13.1-15.5) against a baseline of 3.3-3.8 s,
+// x_load 2.96-3.16, 40 statements, 47 round trips, in two runs (before these changes, against the baseline
+// then taken after a reset without vacuum: 12.5 s / 4.1 s, x_load 3.1); psql's \copy of the same rows plus
+// the same UPDATE on the same state took 7.6-10.5 s, slower than this baseline. Most of the payout's time is
+// the server's: confirm_s 3.3-3.9 s, save_s 4.4 s, tax_s 2.8-3.0 s. SQLite payout 6.2 s against 3.3 s, x_load 1.90, x_work 1.03,
 // 40 statements (before: 5.1 s / 3.1 s, x_load 1.64).
 #include "company_generator.h"
 #include "engine_load.h"
