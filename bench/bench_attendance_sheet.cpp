@@ -19,6 +19,10 @@
 // 'yyyy-MM-dd' dates and schedule days parsed from the bytes, and each item code resolved once per sheet:
 // SQLite 1.42-1.77 s over 0.58-0.77 s (x_read 2.3-2.5; 2.0-2.1 s, x_read 3.3-3.7 before, same runs),
 // PostgreSQL 2.86 s over 1.80 s (1.59; 3.53 s, 1.73 before), 10 statements.
+// The bare SELECTs of x_select are read through the engine's own interface (the SQLite C API, libpq in
+// single-row mode), as the sqlite3 shell runs them but without its printing: at 20,000 staff on a shared
+// machine (load average 16) 2.3 s on SQLite, where the program's own row reader took 3.1 s and the sqlite3
+// shell 4.3-6.0 s printing the same 994,000 rows to /dev/null; SQLite build 7.3 s, x_select 3.15.
 #include "company_generator.h"
 #include "engine_load.h"
 
@@ -153,16 +157,18 @@ void BM_AttendanceSheet(benchmark::State& state)
         const qint64 buildTrips = db->roundTripCount() - tripsBefore;
 
         state.PauseTiming();
-        qint64 rows = 0;
+        // Bare SELECTs of the rows the build reads, through the engine's own interface (the SQLite C API,
+        // libpq), as sqlite3 or psql runs them.
         t.restart();
-        db->forEach(QStringLiteral("SELECT m.ID, m.部门编号, m.岗位编号, m.员工编号, m.岗位情况, m.设置日期, m.终止日期, m.常日班, m.综合工时, "
-                                   "m.工时标准 FROM 员工考勤部门设置 m WHERE m.考勤ID = ?"),
-                    {unitId}, [&](const SqlRow&) { ++rows; });
-        db->forEach(QStringLiteral("SELECT 工号, 日期, 上班时间, 下班时间 FROM 员工工作时间表 WHERE 休假 = 0 AND 日期 >= ? AND 日期 <= ?"),
-                    {QStringLiteral("20240501"), QStringLiteral("20240531")}, [&](const SqlRow&) { ++rows; });
-        db->forEach(QStringLiteral("SELECT m.工号, m.考勤日期, d.考勤项目代号, d.数量 FROM 考勤机数据匹配信息详细 d "
-                                   "JOIN 考勤机数据匹配信息 m ON m.ID = d.匹配ID WHERE m.考勤日期 >= ? AND m.考勤日期 <= ?"),
-                    {db->bindable(kFirst), db->bindable(kLast)}, [&](const SqlRow&) { ++rows; });
+        const qint64 rows = EngineRead(
+            *db, {{QStringLiteral("SELECT m.ID, m.部门编号, m.岗位编号, m.员工编号, m.岗位情况, m.设置日期, m.终止日期, m.常日班, "
+                                  "m.综合工时, m.工时标准 FROM 员工考勤部门设置 m WHERE m.考勤ID = ?"),
+                   {unitId}},
+                  {QStringLiteral("SELECT 工号, 日期, 上班时间, 下班时间 FROM 员工工作时间表 WHERE 休假 = 0 AND 日期 >= ? AND 日期 <= ?"),
+                   {QStringLiteral("20240501"), QStringLiteral("20240531")}},
+                  {QStringLiteral("SELECT m.工号, m.考勤日期, d.考勤项目代号, d.数量 FROM 考勤机数据匹配信息详细 d "
+                                  "JOIN 考勤机数据匹配信息 m ON m.ID = d.匹配ID WHERE m.考勤日期 >= ? AND m.考勤日期 <= ?"),
+                   {kFirst, kLast}}});
         const double select = seconds(t);
         // The engine's own read of the statements the build ran.
         t.restart();

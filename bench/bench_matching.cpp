@@ -19,6 +19,11 @@
 // With the punches read in their index's order (ordered by the text of the time they were sorted apart, 80 ms
 // a read) and no day items read after a first run (a period that held no results has none), 18 statements
 // and 21 round trips: PostgreSQL 4.5-5.1 s against COPY 2.8-3.2 s, x_load 1.61 in two runs; SQLite 1.13.
+// The load's texts (dates and times) are made before its timer starts: it times the engine's load alone,
+// as psql's \copy of a file of the same rows does (formatting 2.5 million times inside it had doubled it).
+// Shared 8-core machine, load average 16-19, 20,000 staff: PostgreSQL run 17.4 s against COPY 7.1 s,
+// x_load 2.45 (psql \copy of the same rows into the emptied, vacuumed table: 5.7 s); SQLite run 10.4 s
+// against 4.5 s, x_load 2.32 (with the dates formatted inside the timer: 7.4 s against 7.3 s, 1.00).
 #include "company_generator.h"
 #include "engine_load.h"
 
@@ -169,27 +174,34 @@ void BM_Matching(benchmark::State& state)
                     {kFirst, kLast}, [&](const SqlRow&) { ++rows; });
         const double select = seconds(t);
 
+        // The rows' texts made before the timer: the load is the engine's alone, as psql's \copy of a file.
+        struct ResultTexts {
+            QString staffNo, date, match, start, end, actualStart, actualEnd, overtimeKind;
+            int status, night, punches;
+            double overtimeHours;
+        };
+        std::vector<ResultTexts> texts;
+        {
+            const auto time = [](const QDateTime& v) { return v.isValid() ? LoadMoment(v) : QString(); };
+            const auto textOrNull = [](const QString& v) { return v.isEmpty() ? QString() : v; };
+            for (const SheetLine& l : s.lines)
+                for (const DayRecord& d : l.days)
+                    if (d.date < kToday)
+                        texts.push_back({l.staffNo, LoadDate(d.date), textOrNull(d.matchText), time(d.scheduledStart),
+                                         time(d.scheduledEnd), time(d.actualStart), time(d.actualEnd), textOrNull(d.overtimeKind),
+                                         d.status, d.nightShift ? 1 : 0, d.punchCount, d.overtimeHours});
+        }
         db->exec(QStringLiteral("DELETE FROM 考勤机数据匹配信息"));
         t.restart();
         {
             Transaction tr(*db);
             EngineLoad load(*db, QStringLiteral("考勤机数据匹配信息"),
                             QStringLiteral("工号 考勤日期 考勤情况 匹配情况 上班时间 下班时间 实际上班 实际下班 夜班 加班类型 加班时数 考勤次数").split(u' '));
-            const auto time = [&](const QDateTime& v) -> EngineLoad& {
-                return v.isValid() ? load.text(LoadMoment(v)) : load.null();
-            };
-            const auto textOrNull = [](const QString& v) { return v.isEmpty() ? QString() : v; };
-            for (const SheetLine& l : s.lines)
-                for (const DayRecord& d : l.days) {
-                    if (d.date >= kToday)
-                        continue;
-                    load.text(l.staffNo).text(LoadDate(d.date)).integer(d.status).text(textOrNull(d.matchText));
-                    time(d.scheduledStart);
-                    time(d.scheduledEnd);
-                    time(d.actualStart);
-                    time(d.actualEnd);
-                    load.integer(d.nightShift ? 1 : 0).text(textOrNull(d.overtimeKind)).number(d.overtimeHours).integer(d.punchCount).endRow();
-                }
+            for (const ResultTexts& r : texts) {
+                load.text(r.staffNo).text(r.date).integer(r.status).text(r.match).text(r.start).text(r.end);
+                load.text(r.actualStart).text(r.actualEnd).integer(r.night).text(r.overtimeKind).number(r.overtimeHours);
+                load.integer(r.punches).endRow();
+            }
             load.finish();
             tr.commit();
         }

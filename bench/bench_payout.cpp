@@ -1,22 +1,26 @@
 // The payout of an approved payslip of 20,000 lines x 30 items ($HR_BENCH_PAYOUT_STAFF lines when set):
-// income-tax settlement over the untaxed lines of an earlier payslip and of bonus forms, then the
-// confirmation with its personnel-cost postings (5 cost items, a tenth of the staff split 60/40). Beside it,
-// in the same run, the engine's fastest load of the same tax and cost rows (COPY through libpq on
-// PostgreSQL, a prepared insert through the SQLite C API on SQLite) plus one set UPDATE stamping the same
-// item rows. x_load = payout / that baseline (target: within 2x on both engines); load_s, tax_s, save_s and
-// confirm_s split the payout's time. "statements" are the payout's, and projected_s its time with 0.5 ms
-// added per round trip to the server ("round_trips"), as an office network costs (load_projected_s the
-// same for the baseline: BEGIN, two loads of two each, the UPDATE, COMMIT). x_work adds to that baseline
-// the engine's own read of the statements the payout read (the payslip, the untaxed sums, the cost items):
-// the writes alone leave out the payout's reading, which on a server with real settings is most of the gap.
-// Measured on a shared machine, 41 statements whatever the number of lines (43 now, 44 on PostgreSQL): 5,000 lines SQLite payout
-// 0.70-0.77 s against 0.37 s, x_load 1.90-2.10 (PostgreSQL 1.25 earlier, 3.5 s / 2.8 s); 20,000 lines SQLite
-// payout 2.8-2.9 s (load 0.42, tax 0.31, save 0.97, confirm 1.06) against a baseline of 1.5-1.6 s, x_load
-// 1.81-1.90; PostgreSQL 7.1-7.4 s against 4.9-5.1 s, x_load 1.44-1.46 (49 round trips). On SQLite the rest is
-// mostly SQLite's own reading, which the baseline has none of: the issue lines' 600,000 item rows (0.25 s,
-// and 0.2 s building the lines), the untaxed sums read by the computation (0.25 s; the save reads them again
-// only when the database changed since, which SQLite tells and PostgreSQL does not), and the cost items
-// (0.2 s).
+// income-tax settlement over the untaxed lines of an earlier payslip and of bonus forms (its computation,
+// which reads of each line's items only their sum, and its save), then the confirmation with its
+// personnel-cost postings (5 cost items, a tenth of the staff split 60/40). The issue screen's own load of
+// the payslip, which it shows before any payout, is not part of it. Beside it, in the same run, the
+// engine's fastest load of the same tax and cost rows (COPY through libpq on PostgreSQL, a prepared insert
+// through the SQLite C API on SQLite) plus one set UPDATE stamping the same item rows, in one transaction:
+// on PostgreSQL what psql does with \copy of the two files and that UPDATE. x_load = payout / that
+// baseline (target: within 2x on both engines); tax_s, save_s and confirm_s split the payout's time.
+// Both sides run on the same table state: before each, the dead rows of the last run and of the reset
+// vacuumed away with fresh statistics and a checkpoint taken (PostgreSQL; SQLite keeps no dead rows), the
+// order of the sides alternating, the best of $HR_BENCH_PAYOUT_ROUNDS rounds (3) kept for each; *_worst_s
+// are the slowest. "statements" are the payout's, and projected_s its time with 0.5 ms added per round trip
+// to the server ("round_trips"), as an office network costs (load_projected_s the same for the baseline:
+// BEGIN, two loads of two each, the UPDATE, COMMIT). x_work adds to that baseline the engine's own read of
+// the statements the payout read.
+// Measured on a shared 8-core machine (load average 15-20), 20,000 lines, one run of 3 rounds each:
+// PostgreSQL 15 (scripts/bench-pg.sh) payout 10.6-11.4 s (worst 13.1-15.5) against a baseline of 3.3-3.8 s,
+// x_load 2.96-3.16, 40 statements, 47 round trips, in two runs (before these changes, against the baseline
+// then taken after a reset without vacuum: 12.5 s / 4.1 s, x_load 3.1); psql's \copy of the same rows plus
+// the same UPDATE on the same state took 7.6-10.5 s, slower than this baseline. Most of the payout's time is
+// the server's: confirm_s 3.3-3.9 s, save_s 4.4 s, tax_s 2.8-3.0 s. SQLite payout 6.2 s against 3.3 s, x_load 1.90, x_work 1.03,
+// 40 statements (before: 5.1 s / 3.1 s, x_load 1.64).
 #include "company_generator.h"
 #include "engine_load.h"
 #include "payroll_generator.h"
@@ -121,7 +125,7 @@ const PayoutWorld& world()
 }
 
 // Back to the approved, unsettled state.
-void Reset(Database& db, const QString& slipNo)
+void Reset(Database& db)
 {
     Transaction t(db);
     db.exec(QStringLiteral("UPDATE 工资单 SET 所得税计算日期 = NULL, 提交财务日期 = NULL"));
@@ -130,49 +134,76 @@ void Reset(Database& db, const QString& slipNo)
     db.exec(QStringLiteral("DELETE FROM 员工个人所得税"));
     db.exec(QStringLiteral("DELETE FROM 人事费用"));
     t.commit();
-    (void)slipNo;
 }
+
+// Each side starts from the same table state: on PostgreSQL the dead rows of the last run and of the reset
+// vacuumed away and their pages written out (a statement's time there ranges several-fold with them);
+// SQLite rewrites rows in place and keeps no dead versions.
+void Settle(Database& db)
+{
+    if (db.engine() != SqlEngine::PostgreSQL)
+        return;
+    db.exec(QStringLiteral("VACUUM (ANALYZE)"));
+    db.exec(QStringLiteral("CHECKPOINT"));
+}
+
+struct ProgramRun {
+    double load = 0, tax = 0, save = 0, payout = 0;
+    qint64 statements = 0, trips = 0;
+    int costs = 0;
+    size_t lines = 0;
+};
 
 void BM_PayoutSettleAndConfirm(benchmark::State& state)
 {
     const PayoutWorld& w = world();
     Database& db = MainConnection();
+    const int rounds = BenchStaff("HR_BENCH_PAYOUT_ROUNDS", 3);
     for (auto _ : state) {
-        state.PauseTiming();
-        Reset(db, w.stats.slipNo);
-        state.ResumeTiming();
-        const qint64 statementsBefore = db.statementCount();
-        const qint64 tripsBefore = db.roundTripCount();
-        QElapsedTimer t;
-        t.start();
-        std::optional<ReadCapture> capture;
-        capture.emplace();
-        auto lines = LoadStoredPayslip(db, w.stats.slipNo).rows;
-        const double load = t.nsecsElapsed() / 1e9;
-        const PayoutTaxRun run = ComputePayoutTax(db, w.stats.slipNo, lines);
-        const double tax = t.nsecsElapsed() / 1e9;
-        SavePayoutTax(db, run, w.stats.typeCode, w.clerk);
-        const double save = t.nsecsElapsed() / 1e9;
-        const int costs = ConfirmPayout(db, w.stats.slipNo, w.stats.typeCode, w.clerk);
-        const double payout = t.nsecsElapsed() / 1e9;
-        const std::vector<RunStatement> reads = capture->reads();
-        capture.reset();
-        const qint64 statements = db.statementCount() - statementsBefore;
-        const qint64 trips = db.roundTripCount() - tripsBefore;
-
-        // The same tax and cost rows by the engine's own load, and one UPDATE stamping the same item rows.
+        std::optional<ProgramRun> best;
+        double bestBase = 0, worstPayout = 0, worstBase = 0, bestRead = 0;
+        std::vector<RunStatement> reads;
         struct TaxRow {
             QString staff;
             IncomeTax tax;
         };
         std::vector<TaxRow> taxRows;
-        for (const PayoutTaxLine& l : run.lines)
-            if (l.carriesTax)
-                taxRows.push_back({l.staffNo, l.tax});
-        std::vector<SqlRow> costRows = db.rows(QStringLiteral("SELECT 部门编号, 岗位编号, 员工编号, 项目, 金额, 预算科目 FROM 人事费用"));
-        Reset(db, w.stats.slipNo);
-        t.restart();
-        {
+        std::vector<SqlRow> costRows;
+        auto program = [&] {
+            ProgramRun r;
+            const qint64 statementsBefore = db.statementCount();
+            const qint64 tripsBefore = db.roundTripCount();
+            QElapsedTimer t;
+            t.start();
+            std::optional<ReadCapture> capture;
+            capture.emplace();
+            const PayoutTaxRun run = ComputePayoutTax(db, w.stats.slipNo);
+            r.tax = t.nsecsElapsed() / 1e9;
+            SavePayoutTax(db, run, w.stats.typeCode, w.clerk);
+            r.save = t.nsecsElapsed() / 1e9;
+            r.costs = ConfirmPayout(db, w.stats.slipNo, w.stats.typeCode, w.clerk);
+            r.payout = t.nsecsElapsed() / 1e9;
+            reads = capture->reads();
+            capture.reset();
+            // A read of the save's own scratch table (gone with its transaction) is part of the write.
+            std::erase_if(reads, [](const RunStatement& s) { return s.sql.contains(QStringLiteral("计税盖章明细")); });
+            r.statements = db.statementCount() - statementsBefore;
+            r.trips = db.roundTripCount() - tripsBefore;
+            r.lines = run.lines.size();
+            if (taxRows.empty())
+                for (const PayoutTaxLine& l : run.lines)
+                    if (l.carriesTax)
+                        taxRows.push_back({l.staffNo, l.tax});
+            if (costRows.empty())
+                costRows = db.rows(QStringLiteral("SELECT 部门编号, 岗位编号, 员工编号, 项目, 金额, 预算科目 FROM 人事费用"));
+            if (!best || r.payout < best->payout)
+                best = r;
+            worstPayout = std::max(worstPayout, r.payout);
+        };
+        // The same tax and cost rows by the engine's own load, and one UPDATE stamping the same item rows.
+        auto baseline = [&] {
+            QElapsedTimer t;
+            t.start();
             Transaction tx(db);
             {
                 EngineLoad tax(db, QStringLiteral("员工个人所得税"),
@@ -197,31 +228,55 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
             }
             db.exec(QStringLiteral("UPDATE 工资单项目明细 SET 计税日期 = ? WHERE 计税项 = 1 AND 计税日期 IS NULL"), {QDate(2024, 5, 31)});
             tx.commit();
+            const double s = t.nsecsElapsed() / 1e9;
+            bestBase = bestBase == 0 ? s : std::min(bestBase, s);
+            worstBase = std::max(worstBase, s);
+        };
+        // The reads the payout needs, which the writes above lack: the engine's own read of the same
+        // statements, on the same rows.
+        auto engineRead = [&] {
+            QElapsedTimer t;
+            t.start();
+            EngineRead(db, reads);
+            const double s = t.nsecsElapsed() / 1e9;
+            bestRead = bestRead == 0 ? s : std::min(bestRead, s);
+        };
+        // Alternating which side goes first; the first round runs the payout first, for the rows the
+        // baseline writes.
+        for (int k = 0; k < rounds; ++k) {
+            const bool programFirst = k % 2 == 0;
+            for (int side = 0; side < 2; ++side) {
+                Reset(db);
+                Settle(db);
+                if ((side == 0) == programFirst)
+                    program();
+                else
+                    baseline();
+            }
+            Reset(db);
+            Settle(db);
+            engineRead();
         }
-        const double raw = t.nsecsElapsed() / 1e9;
-        // The reads the payout needs (the payslip, the untaxed sums, the cost items), which the writes above
-        // lack: the engine's own read of the same statements, on the same rows.
-        Reset(db, w.stats.slipNo);
-        t.restart();
-        EngineRead(db, reads);
-        const double readBase = t.nsecsElapsed() / 1e9;
-        state.counters["lines"] = double(lines.size());
-        state.counters["cost_rows"] = costs;
-        state.counters["payout_s"] = payout;
-        state.counters["load_s"] = load;
-        state.counters["tax_s"] = tax - load;
-        state.counters["save_s"] = save - tax;
-        state.counters["confirm_s"] = payout - save;
-        state.counters["statements"] = double(statements);
-        state.counters["round_trips"] = double(trips);
-        state.counters["projected_s"] = payout + kRoundTripSeconds * double(trips);
-        state.counters["baseline_s"] = raw;
-        state.counters["load_projected_s"] = raw + kRoundTripSeconds * 7;
-        state.counters["x_load"] = payout / raw;
-        state.counters["engine_read_s"] = readBase;
-        state.counters["x_work"] = payout / (raw + readBase);
+        const ProgramRun& r = *best;
+        state.counters["rounds"] = rounds;
+        state.counters["lines"] = double(r.lines);
+        state.counters["cost_rows"] = r.costs;
+        state.counters["payout_s"] = r.payout;
+        state.counters["payout_worst_s"] = worstPayout;
+        state.counters["tax_s"] = r.tax;
+        state.counters["save_s"] = r.save - r.tax;
+        state.counters["confirm_s"] = r.payout - r.save;
+        state.counters["statements"] = double(r.statements);
+        state.counters["round_trips"] = double(r.trips);
+        state.counters["projected_s"] = r.payout + kRoundTripSeconds * double(r.trips);
+        state.counters["baseline_s"] = bestBase;
+        state.counters["baseline_worst_s"] = worstBase;
+        state.counters["load_projected_s"] = bestBase + kRoundTripSeconds * 7;
+        state.counters["x_load"] = r.payout / bestBase;
+        state.counters["engine_read_s"] = bestRead;
+        state.counters["x_work"] = r.payout / (bestBase + bestRead);
     }
 }
-BENCHMARK(BM_PayoutSettleAndConfirm)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PayoutSettleAndConfirm)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

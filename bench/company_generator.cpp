@@ -5,6 +5,7 @@
 #include "platform/Database.h"
 #include "platform/SchemaLoader.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -292,7 +293,10 @@ std::unique_ptr<Database> OpenBenchDatabase()
     }
     static int n = 0;
     ConnectionSettings s;
-    s.file = dir.path() + QStringLiteral("/bench%1.db").arg(++n);
+    // $HR_BENCH_SQLITE_DIR keeps the files, for checking a baseline with the sqlite3 shell afterwards.
+    const QString kept = qEnvironmentVariable("HR_BENCH_SQLITE_DIR");
+    s.file = (kept.isEmpty() ? dir.path() : kept) + QStringLiteral("/bench%1-%2.db").arg(QCoreApplication::applicationPid()).arg(++n);
+    QFile::remove(s.file);
     auto db = Database::open(s);
     SchemaLoader::ApplySchema(*db);
     SchemaLoader::ApplySteps(*db);

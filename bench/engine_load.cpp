@@ -34,6 +34,13 @@ EngineLoad::EngineLoad(Database& db, const QString& table, const QStringList& co
         if (!ok)
             refuse("COPY", PQerrorMessage(pg_));
         buffer_.reserve(kChunk + 4096);
+        // $HR_BENCH_COPY_DIR keeps the rows as COPY took them (<table>.copy, the last load of each table),
+        // for timing psql's \copy of the same rows afterwards.
+        if (const QString dir = qEnvironmentVariable("HR_BENCH_COPY_DIR"); !dir.isEmpty()) {
+            copyFile_ = std::make_unique<QFile>(dir + u'/' + table + QStringLiteral(".copy"));
+            if (!copyFile_->open(QIODevice::WriteOnly | QIODevice::Truncate))
+                refuse("copy file", copyFile_->errorString().toUtf8().constData());
+        }
         return;
     }
     sqlite3* lite = *static_cast<sqlite3* const*>(h.constData());
@@ -130,6 +137,8 @@ void EngineLoad::endRow()
 
 void EngineLoad::send()
 {
+    if (copyFile_)
+        copyFile_->write(buffer_);
     if (!buffer_.isEmpty() && PQputCopyData(pg_, buffer_.constData(), int(buffer_.size())) != 1)
         refuse("COPY data", PQerrorMessage(pg_));
     buffer_.resize(0);
@@ -174,6 +183,9 @@ ReadCapture::ReadCapture()
 {
     SetStatementTrace([this](const QString& sql, const QVariantList& params) {
         const QStringView t = QStringView(sql).trimmed();
+        // A WITH that writes (an UPDATE ... RETURNING inside it) is a write, not a read to replay.
+        if (t.contains(u"RETURNING", Qt::CaseInsensitive))
+            return;
         if (t.startsWith(u"SELECT", Qt::CaseInsensitive) || t.startsWith(u"WITH", Qt::CaseInsensitive))
             reads_.push_back({sql, params});
     });

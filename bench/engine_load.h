@@ -4,10 +4,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QDateTime>
 #include <QStringList>
 #include <QVariantList>
 
+#include <memory>
 #include <vector>
 
 class Database;
@@ -43,6 +45,7 @@ private:
     QByteArray buffer_;
     sqlite3_stmt* lite_ = nullptr;
     int column_ = 0;
+    std::unique_ptr<QFile> copyFile_;
 };
 
 // A date as both engines take it in a load.

@@ -33,13 +33,15 @@ QString PayslipNotes(Database& db, const QString& slipNo);
 struct UntaxedIncome {
     std::map<QString, MonthTaxableIncome> income;
     std::map<QString, SettledMonthTax> settled;
-    std::map<QString, int> payLines, bonusLines;  // the rows the settlement stamps
+    // The rows the settlement stamps: bonus lines, and pay item rows other than the tax item's.
+    std::map<QString, int> payLines, bonusLines;
     bool operator==(const UntaxedIncome& o) const;
 };
 
 struct PayoutTaxLine {
     qint64 detailId = 0;
     QString staffNo;
+    bool lineTaxed = false;   // the line's roster entry carries the employee's tax
     bool carriesTax = false;  // the employee's first taxed line
     bool staffTaxed = false;  // the employee's tax is settled (on this line or another)
     IncomeTax tax;
@@ -53,7 +55,6 @@ struct PayoutTaxRun {
     QString month;
     QString taxItem;  // the income-tax item as the computation read it
     UntaxedIncome untaxed;
-    QString untaxedReadAt;  // Database::unchangedSince() before the untaxed income was read
     std::vector<PayoutTaxLine> lines;  // one per line, same order
     double totalNet = 0;
     QStringList negativeNets;  // "工号 姓名：实发金额为负（…），已按0计" per line whose items sum below 0
@@ -67,14 +68,18 @@ struct PayoutTaxRun {
 // The question asked before a run that gathers earlier months' pay is saved; empty when it gathers none.
 QString EarlierIncomeQuestion(const PayoutTaxRun& run);
 
-// Computes the tax of the lines and writes it into them (tax item amount, 所得税, net pay, and the card
-// amount: the whole net pay less transfer with 全部入卡, else at most that). Refuses without a tax item
-// ("因为没有设置计税项目，不能计算个人所得税") and, naming them, employees whose taxable pay falls in no
-// bracket; then the lines are left as they were.
-// The lines are the stored payslip's (LoadStoredPayslip), with their roster entry's 计税.
+// Computes the tax of the payslip's lines (tax item amount, 所得税, net pay, and the card amount: the
+// whole net pay less transfer with 全部入卡, else at most that), reading of each line's items only their
+// sum. Refuses without a tax item ("因为没有设置计税项目，不能计算个人所得税") and, naming them, employees
+// whose taxable pay falls in no bracket. Each line's roster entry's 计税 says whether it carries the tax.
+PayoutTaxRun ComputePayoutTax(Database& db, const QString& slipNo);
+// Shows a run in the stored payslip's lines (LoadStoredPayslip) as the issue screen holds them.
+void ApplyPayoutTax(const PayoutTaxRun& run, std::vector<PayslipRow>& lines);
+// Both: the run, and the lines showing it; on a refusal the lines are left as they were.
 PayoutTaxRun ComputePayoutTax(Database& db, const QString& slipNo, std::vector<PayslipRow>& lines);
 // Saves a run in one transaction; refuses when the payslip was settled or confirmed meanwhile, or when the
-// untaxed income changed since the computation (nothing written, a new computation is asked for).
+// untaxed income changed since the computation (nothing written, a new computation is asked for): what
+// its stamp takes is checked against what the computation counted, not read again.
 void SavePayoutTax(Database& db, const PayoutTaxRun& run, const QString& typeCode, const ClerkUser& clerk);
 
 // The five card and transfer cells of one employee row, as texts.

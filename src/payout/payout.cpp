@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <unordered_map>
 
 namespace {
 
@@ -45,48 +46,100 @@ QDate MonthEnd(const QString& month)
     return first.addMonths(1);
 }
 
-UntaxedIncome ReadUntaxed(Database& db, const QString& slipNo, const QString& month, const QString& taxItem)
+// What the month's other payslips settled, per employee taxed here.
+std::map<QString, SettledMonthTax> ReadSettled(Database& db, const QString& slipNo, const QString& month)
 {
-    UntaxedIncome u;
-    const MonthTaxableIncome none(taxItem);
-    // Summed by the server with the taxable-income rule's own expression: one row per employee.
-    db.scan(QStringLiteral("SELECT d.员工编号, SUM(") + MonthTaxableIncome::SqlAmount(QStringLiteral("i")) +
-                QStringLiteral("), COUNT(*) ") + kUntaxedPayLines + QStringLiteral(" GROUP BY d.员工编号"),
-            {none.SqlTaxItem(), month, slipNo}, [&](const SqlRowView& r) {
-                // One row per employee, mostly in his number's order: each goes in after the last one.
-                const QString staff = r.text(0);
-                u.income.emplace_hint(u.income.end(), staff, none)->second.AddSum(r.number(1));
-                u.payLines.emplace_hint(u.payLines.end(), staff, int(r.integer(2)));
-            });
+    std::map<QString, SettledMonthTax> settled;
     db.scan(QStringLiteral("SELECT 员工编号, SUM(收入合计), SUM(金额) FROM 员工个人所得税 WHERE 月份 = ? AND 工资单编号 <> ? "
                            "AND 员工编号 IN (") + kTaxedStaffOfSlip + QStringLiteral(") GROUP BY 员工编号"),
             {month, slipNo, slipNo}, [&](const SqlRowView& r) {
-                u.settled.emplace(r.text(0), SettledMonthTax{r.number(1), r.number(2)});
+                settled.emplace(r.text(0), SettledMonthTax{r.number(1), r.number(2)});
             });
+    return settled;
+}
+
+// Item rows are counted without the tax item's: it is never income, and the save writes its amount in the
+// same pass as the stamps, so that a row of it stamped earlier cannot be told from one stamped now.
+const QString kCountedItem = QStringLiteral("CASE WHEN UPPER(TRIM(%1.工资项目编号)) = ? THEN 0 ELSE 1 END");
+
+// The untaxed income of the employees taxed here, and the months before the payslip's whose untaxed pay
+// the run gathers with how many employees each concerns: one pass over the untaxed pay rows, summed by
+// the server per employee and month with the taxable-income rule's own expression.
+void ReadUntaxed(Database& db, PayoutTaxRun& run)
+{
+    UntaxedIncome& u = run.untaxed;
+    const MonthTaxableIncome none(run.taxItem);
+    std::map<QString, int> earlier;  // month: employees
+    QSet<QString> earlierStaff;
+    db.scan(QStringLiteral("SELECT d.员工编号, s.年月, SUM(") + MonthTaxableIncome::SqlAmount(QStringLiteral("i")) +
+                QStringLiteral("), SUM(") + kCountedItem.arg(QStringLiteral("i")) +
+                QStringLiteral("), SUM(CASE WHEN s.年月 < ? AND i.金额 <> 0 AND UPPER(TRIM(i.工资项目编号)) <> ? THEN 1 ELSE 0 END) ") +
+                kUntaxedPayLines + QStringLiteral(" GROUP BY d.员工编号, s.年月"),
+            {none.SqlTaxItem(), none.SqlTaxItem(), run.month, none.SqlTaxItem(), run.month, run.slipNo},
+            [&](const SqlRowView& r) {
+                const QString staff = r.text(0);
+                if (const int rows = int(r.integer(3)); rows > 0) {  // else only the tax item: nothing counted
+                    u.income.try_emplace(staff, none).first->second.AddSum(r.number(2));
+                    u.payLines[staff] += rows;
+                }
+                if (r.integer(4) > 0) {
+                    ++earlier[r.text(1)];
+                    earlierStaff.insert(staff);
+                }
+            });
+    run.earlierMonths.assign(earlier.begin(), earlier.end());
+    run.earlierStaff = int(earlierStaff.size());
+    u.settled = ReadSettled(db, run.slipNo, run.month);
     // Bonus lines counted by the payslip's own reader.
-    for (const UntaxedBonusSum& b : UntaxedBonusSums(db, MonthEnd(month), kTaxedStaffOfSlip, {slipNo})) {
+    for (const UntaxedBonusSum& b : UntaxedBonusSums(db, MonthEnd(run.month), kTaxedStaffOfSlip, {run.slipNo})) {
         u.income.try_emplace(b.staffNo, none).first->second.AddBonus(b.amount);
         u.bonusLines.emplace_hint(u.bonusLines.end(), b.staffNo, b.lines);
     }
-    return u;
 }
 
-// The months before the payslip's whose untaxed pay the run gathers, and how many employees each concerns.
-void ReadEarlierMonths(Database& db, PayoutTaxRun& run, const MonthTaxableIncome& none)
+// A line of the payslip as the settlement needs it: of its items only their signed net without the tax
+// item, and the tax item's code as stored and how it counts in net pay (1, -1 for a deduction, 0).
+struct SettlementLine {
+    qint64 detailId = 0;
+    QString staffNo, name;
+    bool taxed = false;  // its roster entry carries the employee's tax
+    bool allToCard = false;
+    std::optional<double> card;
+    double transfer = 0;
+    double netBesideTax = 0;
+    QString taxItemCode;
+    int taxSign = 0;
+};
+
+// The payslip's lines in 明细ID order, their items summed by the engine: one row per line.
+std::vector<SettlementLine> ReadSettlementLines(Database& db, const QString& slipNo, const QString& taxItem)
 {
-    QSet<QString> staff;
-    QString lastMonth;
-    db.scan(QStringLiteral("SELECT DISTINCT s.年月, d.员工编号 ") + kUntaxedPayLines +
-                QStringLiteral(" AND s.年月 < ? AND i.金额 <> 0 AND UPPER(TRIM(i.工资项目编号)) <> ? ORDER BY s.年月"),
-            {run.month, run.slipNo, run.month, none.SqlTaxItem()}, [&](const SqlRowView& r) {
-                const QString month = r.text(0);
-                if (run.earlierMonths.empty() || month != lastMonth)
-                    run.earlierMonths.emplace_back(month, 0);
-                lastMonth = month;
-                ++run.earlierMonths.back().second;
-                staff.insert(r.text(1));
+    std::vector<SettlementLine> lines;
+    db.scan(QStringLiteral(
+                "SELECT L.明细ID, L.员工编号, L.姓名, R.计税, L.全部入卡, L.入卡金额, L.划账金额, n.net, n.taxcode, n.taxsign "
+                "FROM 工资单明细 L LEFT JOIN 工资单类型对应员工 R ON R.对应ID = L.对应ID LEFT JOIN ("
+                "SELECT 明细ID, SUM(CASE WHEN t = 1 OR 参数项 = 1 THEN 0 WHEN 扣项 = 1 THEN -金额 ELSE 金额 END) AS net, "
+                "MIN(CASE WHEN t = 1 THEN 工资项目编号 END) AS taxcode, "
+                "MIN(CASE WHEN t = 1 THEN (CASE WHEN 参数项 = 1 THEN 0 WHEN 扣项 = 1 THEN -1 ELSE 1 END) END) AS taxsign "
+                "FROM (SELECT 明细ID, 工资项目编号, 金额, 扣项, 参数项, CASE WHEN UPPER(TRIM(工资项目编号)) = ? THEN 1 ELSE 0 END AS t "
+                "FROM 工资单项目明细 WHERE 工资单编号 = ?) x GROUP BY 明细ID) n ON n.明细ID = L.明细ID "
+                "WHERE L.工资单编号 = ? ORDER BY L.明细ID"),
+            {taxItem.toUpper(), slipNo, slipNo}, [&](const SqlRowView& r) {
+                SettlementLine l;
+                l.detailId = r.integer(0);
+                l.staffNo = r.text(1);
+                l.name = r.text(2);
+                l.taxed = r.integer(3) != 0;  // Null when the roster entry is gone: not taxed here
+                l.allToCard = r.integer(4) != 0;
+                if (!r.isNull(5))
+                    l.card = r.number(5);
+                l.transfer = r.number(6);
+                l.netBesideTax = r.number(7);
+                l.taxItemCode = r.text(8);
+                l.taxSign = int(r.integer(9));
+                lines.push_back(std::move(l));
             });
-    run.earlierStaff = int(staff.size());
+    return lines;
 }
 
 QString MonthText(const QString& month)
@@ -178,7 +231,7 @@ QString PayslipNotes(Database& db, const QString& slipNo)
     return TextOf(db.scalar(QStringLiteral("SELECT 说明 FROM 工资单 WHERE 工资单编号 = ?"), {slipNo}));
 }
 
-PayoutTaxRun ComputePayoutTax(Database& db, const QString& slipNo, std::vector<PayslipRow>& lines)
+PayoutTaxRun ComputePayoutTax(Database& db, const QString& slipNo)
 {
     const TaxSettings settings = ReadTaxSettings(db);
     if (settings.taxItem.trimmed().isEmpty())
@@ -188,35 +241,33 @@ PayoutTaxRun ComputePayoutTax(Database& db, const QString& slipNo, std::vector<P
     run.month = TextOf(db.scalar(QStringLiteral("SELECT 年月 FROM 工资单 WHERE 工资单编号 = ?"), {slipNo}));
     if (run.month.isEmpty())
         throw AppError(QStringLiteral("工资单%1已被删除").arg(slipNo));
-    run.untaxedReadAt = db.unchangedSince();
     run.taxItem = settings.taxItem.trimmed();
-    run.untaxed = ReadUntaxed(db, slipNo, run.month, run.taxItem);
-    ReadEarlierMonths(db, run, MonthTaxableIncome(run.taxItem));
-    const QString taxItem = run.taxItem.toLower();
+    ReadUntaxed(db, run);
+    const std::vector<SettlementLine> lines = ReadSettlementLines(db, slipNo, run.taxItem);
 
-    // Each employee's tax on his first taxed line; pay in no bracket refuses the run, nothing changed.
+    // Each employee's tax on his first taxed line; pay in no bracket refuses the run.
     std::vector<std::optional<IncomeTax>> taxes(lines.size());
     QSet<QString> settled;
     {
         QStringList outside;
         for (size_t i = 0; i < lines.size(); ++i) {
-            const PayslipRow& line = lines[i];
-            if (!line.计税)
+            const SettlementLine& line = lines[i];
+            if (!line.taxed)
                 continue;
             const qsizetype before = settled.size();
-            settled.insert(line.员工编号);
+            settled.insert(line.staffNo);
             if (settled.size() == before)
                 continue;  // not his first taxed line
-            const auto income = run.untaxed.income.find(line.员工编号);
-            const auto settledBefore = run.untaxed.settled.find(line.员工编号);
+            const auto income = run.untaxed.income.find(line.staffNo);
+            const auto settledBefore = run.untaxed.settled.find(line.staffNo);
             // A later payslip of the month: the month's tax less what its earlier payslips settled.
             taxes[i] = (income == run.untaxed.income.end() ? MonthTaxableIncome(run.taxItem) : income->second)
                            .Tax(settledBefore == run.untaxed.settled.end() ? SettledMonthTax{} : settledBefore->second, settings);
             if (taxes[i]->noBracket)
-                outside << QStringLiteral("%1 %2：%3").arg(line.员工编号, line.姓名, NoBracketText(*taxes[i]));
+                outside << QStringLiteral("%1 %2：%3").arg(line.staffNo, line.name, NoBracketText(*taxes[i]));
             if (taxes[i]->refund > 0)
                 run.refunds << QStringLiteral("%1 %2：%3").arg(
-                                   line.员工编号, line.姓名,
+                                   line.staffNo, line.name,
                                    RefundDueText(settledBefore == run.untaxed.settled.end() ? 0.0 : settledBefore->second.tax,
                                                  taxes[i]->refund));
         }
@@ -224,49 +275,111 @@ PayoutTaxRun ComputePayoutTax(Database& db, const QString& slipNo, std::vector<P
             throw AppError(QStringLiteral("不能计算个人所得税：\n") + outside.join(u'\n'));
     }
 
-    // Lines of a payslip share the texts of equal items: each is compared with the tax item once.
-    QHash<const PayslipItemTexts*, bool> isTaxItem;
+    run.lines.reserve(lines.size());
     for (size_t i = 0; i < lines.size(); ++i) {
-        PayslipRow& line = lines[i];
+        const SettlementLine& line = lines[i];
         PayoutTaxLine t;
-        t.detailId = line.明细ID;
-        t.staffNo = line.员工编号;
+        t.detailId = line.detailId;
+        t.staffNo = line.staffNo;
+        t.lineTaxed = line.taxed;
         t.carriesTax = taxes[i].has_value();
-        t.staffTaxed = t.carriesTax || settled.contains(line.员工编号);
-        if (t.carriesTax) {
+        t.staffTaxed = t.carriesTax || settled.contains(line.staffNo);
+        if (t.carriesTax)
             t.tax = *taxes[i];
-            line.个人所得税 = t.tax.tax;
-        } else if (line.计税) {
-            line.个人所得税 = 0;  // the employee's tax is on his first taxed line
-        }
-        for (PayslipItem& item : line.items) {
-            const PayslipItemTexts* texts = item.texts.data();
-            auto known = isTaxItem.constFind(texts);
-            if (known == isTaxItem.constEnd())
-                known = isTaxItem.insert(texts, item.项目编号().trimmed().toLower() == taxItem);
-            if (*known) {
-                item.金额 = t.carriesTax ? t.tax.tax : 0;
-                t.taxItemCode = item.项目编号();
-                break;
-            }
-        }
-        const double itemsNet = SignedNetOfItems(line);
-        line.实发金额 = std::max(0.0, itemsNet);
+        t.taxItemCode = line.taxItemCode;
+        // The tax item holds the tax on the line that carries it, 0 on the others.
+        const double taxItemAmount = t.taxItemCode.isEmpty() ? 0.0 : (t.carriesTax ? t.tax.tax : 0.0);
+        const double itemsNet = line.netBesideTax + line.taxSign * taxItemAmount;
+        t.net = std::max(0.0, itemsNet);
         if (RoundHalfAway(itemsNet, 2) < 0)
-            run.negativeNets << QStringLiteral("%1 %2：%3").arg(line.员工编号, line.姓名, NegativeNetText(itemsNet));
-        t.net = line.实发金额;
-        const double cap = std::max(0.0, line.实发金额 - line.划账金额);
-        if (line.全部入卡 || (!line.入卡金额空 && line.入卡金额 > cap)) {
-            line.入卡金额 = cap;
-            line.入卡金额空 = false;
-        }
-        if (!line.入卡金额空)
-            t.card = line.入卡金额;
-        run.totalNet += line.实发金额;
+            run.negativeNets << QStringLiteral("%1 %2：%3").arg(line.staffNo, line.name, NegativeNetText(itemsNet));
+        const double cap = std::max(0.0, t.net - line.transfer);
+        t.card = line.card;
+        if (line.allToCard || (t.card && *t.card > cap))
+            t.card = cap;
+        run.totalNet += t.net;
         run.lines.push_back(t);
     }
     return run;
 }
+
+void ApplyPayoutTax(const PayoutTaxRun& run, std::vector<PayslipRow>& lines)
+{
+    QHash<qint64, const PayoutTaxLine*> byLine;
+    byLine.reserve(qsizetype(run.lines.size()));
+    for (const PayoutTaxLine& t : run.lines)
+        byLine.insert(t.detailId, &t);
+    for (PayslipRow& line : lines) {
+        const PayoutTaxLine* t = byLine.value(line.明细ID);
+        if (!t)
+            continue;
+        if (t->carriesTax)
+            line.个人所得税 = t->tax.tax;
+        else if (t->lineTaxed)
+            line.个人所得税 = 0;  // the employee's tax is on his first taxed line
+        if (const int k = line.ItemIndex(run.taxItem); k >= 0)
+            line.items[size_t(k)].金额 = t->carriesTax ? t->tax.tax : 0;
+        line.实发金额 = t->net;
+        if (t->card) {
+            line.入卡金额 = *t->card;
+            line.入卡金额空 = false;
+        }
+    }
+}
+
+PayoutTaxRun ComputePayoutTax(Database& db, const QString& slipNo, std::vector<PayslipRow>& lines)
+{
+    PayoutTaxRun run = ComputePayoutTax(db, slipNo);
+    ApplyPayoutTax(run, lines);
+    return run;
+}
+
+namespace {
+
+// The settlement's stamp of the pay item rows, checked against the run as it writes: per employee the sum
+// and number of the counted rows it stamped (see kCountedItem). PostgreSQL sums them on the server, the
+// UPDATE inside a WITH; SQLite, which takes no UPDATE there, hands over each row the UPDATE returns
+// (a lookup of each row's employee there would cost several times the UPDATE).
+void StampPayItems(Database& db, const QString& taxItem, const QDate& today, UntaxedIncome& stamped)
+{
+    const QString table = QStringLiteral("工资单项目明细");
+    const QString stampable = QStringLiteral("s.盖章 = 1 AND 工资单项目明细.计税项 = 1 AND 工资单项目明细.计税日期 IS NULL");
+    const QString update =
+        QStringLiteral("UPDATE 工资单项目明细 SET 计税日期 = CASE WHEN ") + stampable +
+        QStringLiteral(" THEN ? ELSE 工资单项目明细.计税日期 END, 金额 = CASE WHEN 工资单项目明细.工资项目编号 = s.工资项目编号 "
+                       "THEN s.税额 ELSE 工资单项目明细.金额 END FROM 计税盖章明细 s WHERE 工资单项目明细.明细ID = s.明细ID AND ((") +
+        stampable + QStringLiteral(") OR 工资单项目明细.工资项目编号 = s.工资项目编号) RETURNING ");
+    const QString counted = kCountedItem.arg(table), amount = MonthTaxableIncome::SqlAmount(table);
+    const MonthTaxableIncome none(taxItem);
+    const SqlParams params{today, none.SqlTaxItem(), none.SqlTaxItem()};
+    auto add = [&](const QString& staff, double sum, int rows) {
+        stamped.income.try_emplace(staff, none).first->second.AddSum(sum);
+        stamped.payLines[staff] += rows;
+    };
+    if (db.engine() == SqlEngine::PostgreSQL) {
+        db.scan(QStringLiteral("WITH u AS (") + update + QStringLiteral("s.员工编号 AS staff, ") + counted +
+                    QStringLiteral(" AS counted, ") + amount +
+                    QStringLiteral(" AS amount) SELECT staff, SUM(amount), COUNT(*) FROM u WHERE counted = 1 GROUP BY staff"),
+                params, [&](const SqlRowView& r) { add(r.text(0), r.number(1), int(r.integer(2))); });
+        return;
+    }
+    // Per line first: the lines' employees are in the scratch table, read once.
+    std::unordered_map<qint64, std::pair<double, int>> byLine;
+    db.scan(update + QStringLiteral("工资单项目明细.明细ID, ") + counted + QStringLiteral(", ") + amount, params,
+            [&](const SqlRowView& r) {
+                if (r.integer(1) != 1)
+                    return;
+                auto& line = byLine[r.integer(0)];
+                line.first += r.number(2);
+                ++line.second;
+            });
+    db.scan(QStringLiteral("SELECT 明细ID, 员工编号 FROM 计税盖章明细 WHERE 盖章 = 1"), {}, [&](const SqlRowView& r) {
+        if (const auto it = byLine.find(r.integer(0)); it != byLine.end())
+            add(r.text(1), it->second.first, it->second.second);
+    });
+}
+
+} // namespace
 
 void SavePayoutTax(Database& db, const PayoutTaxRun& run, const QString& typeCode, const ClerkUser& clerk)
 {
@@ -274,36 +387,13 @@ void SavePayoutTax(Database& db, const PayoutTaxRun& run, const QString& typeCod
     const QDate today = now.date();
     Transaction tx(db);
     RequireClerk(db, typeCode, clerk);
-    // Nothing written since the computation read the untaxed income (this transaction now holds off other
-    // writers): it stands as read.
-    const bool unchanged = !run.untaxedReadAt.isEmpty() && db.unchangedSince() == run.untaxedReadAt;
+    // Holds off other settlements of the payslip until this one ends.
     if (db.exec(QStringLiteral("UPDATE 工资单 SET 实发金额 = ?, 所得税计算日期 = ? WHERE 工资单编号 = ? "
                                "AND 所得税计算日期 IS NULL AND 审批通过 = 1 AND 提交财务日期 IS NULL"),
                 {run.totalNet, now, run.slipNo}) != 1)
         throw AppError(QStringLiteral("工资单%1的个人所得税已经保存，或已发放确认，本次计算没有保存").arg(run.slipNo));
-    const QString changed = QStringLiteral("计算个人所得税之后又有工资或奖金审批通过或计税，本次计算没有保存，请重新计算个人所得税");
-    if (!unchanged && !(ReadUntaxed(db, run.slipNo, run.month, run.taxItem) == run.untaxed))
-        throw AppError(changed);
 
-    int payLines = 0, bonusLines = 0;
-    for (const auto& [k, n] : run.untaxed.payLines)
-        payLines += n;
-    for (const auto& [k, n] : run.untaxed.bonusLines)
-        bonusLines += n;
-    // Exactly the lines that were counted receive the stamp.
-    const int stampedPay = db.exec(QStringLiteral("UPDATE 工资单项目明细 SET 计税日期 = ? WHERE 计税项 = 1 AND 计税日期 IS NULL "
-                                                  "AND 明细ID IN (SELECT d.明细ID FROM 工资单明细 d JOIN 工资单 s "
-                                                  "ON s.工资单编号 = d.工资单编号 WHERE s.审批通过 = 1 AND s.审批日期 IS NOT NULL "
-                                                  "AND s.年月 <= ? AND d.员工编号 IN (") + kTaxedStaffOfSlip + QStringLiteral("))"),
-                                   {today, run.month, run.slipNo});
-    const int stampedBonus = db.exec(QStringLiteral("UPDATE 奖金单详细 AS b SET 计税日期 = ? WHERE ") + kUntaxedBonusCondition +
-                                         QStringLiteral(" AND b.员工编号 IN (") + kTaxedStaffOfSlip + QStringLiteral(")"),
-                                     {today, MonthEnd(run.month), run.slipNo});
-    if (stampedPay != payLines || stampedBonus != bonusLines)
-        throw AppError(changed);
-
-    // Tax records in one bulk insert; the lines' and tax items' new amounts go into scratch tables that
-    // one UPDATE each joins, whatever the number of lines.
+    // Tax records in one bulk insert; the lines' new amounts and their tax items' in one scratch table.
     {
         BulkInsert record(db, QStringLiteral("员工个人所得税"),
                           QStringLiteral("员工编号 月份 工资单编号 收入合计 应纳税所得额 税率 速算扣除数 金额 计算日期").split(u' '));
@@ -313,31 +403,54 @@ void SavePayoutTax(Database& db, const PayoutTaxRun& run, const QString& typeCod
                 record.add({l.staffNo, month, slipNo, l.tax.income, l.tax.taxable, l.tax.rate, l.tax.deduction, l.tax.tax, day});
         record.finish();
     }
-    db.createScratchTable(QStringLiteral("计税后工资单项目"),
-                          QStringLiteral("明细ID INTEGER, 工资项目编号 VARCHAR(50), 金额 NUMERIC(18,4)"));
     db.createScratchTable(QStringLiteral("计税后工资单明细"),
-                          QStringLiteral("明细ID INTEGER, 实发金额 NUMERIC(18,4), 入卡金额 NUMERIC(18,4), 所得税 NUMERIC(18,4)"));
-    {
-        BulkInsert item(db, QStringLiteral("计税后工资单项目"),
-                        {QStringLiteral("明细ID"), QStringLiteral("工资项目编号"), QStringLiteral("金额")});
-        for (const PayoutTaxLine& l : run.lines)
-            if (!l.taxItemCode.isEmpty())
-                item.add({l.detailId, l.taxItemCode, l.carriesTax ? l.tax.tax : 0.0});
-        item.finish();
-    }
+                          QStringLiteral("明细ID INTEGER, 实发金额 NUMERIC(18,4), 入卡金额 NUMERIC(18,4), 所得税 NUMERIC(18,4), "
+                                         "工资项目编号 VARCHAR(50), 税额 NUMERIC(18,4)"));
     {
         // 所得税 stays Null for the lines of employees not taxed: their stored tax is kept.
         BulkInsert line(db, QStringLiteral("计税后工资单明细"),
-                        {QStringLiteral("明细ID"), QStringLiteral("实发金额"), QStringLiteral("入卡金额"), QStringLiteral("所得税")});
+                        QStringLiteral("明细ID 实发金额 入卡金额 所得税 工资项目编号 税额").split(u' '));
         for (const PayoutTaxLine& l : run.lines) {
             const QVariant card = l.card ? QVariant(*l.card) : QVariant();
             const QVariant tax = l.staffTaxed ? QVariant(l.carriesTax ? l.tax.tax : 0.0) : QVariant();
-            line.add({l.detailId, l.net, card, tax});
+            const bool item = !l.taxItemCode.isEmpty();
+            line.add({l.detailId, l.net, card, tax, item ? QVariant(l.taxItemCode) : QVariant(),
+                      item ? QVariant(l.carriesTax ? l.tax.tax : 0.0) : QVariant()});
         }
         line.finish();
     }
-    db.exec(QStringLiteral("UPDATE 工资单项目明细 SET 金额 = s.金额 FROM 计税后工资单项目 s "
-                           "WHERE 工资单项目明细.明细ID = s.明细ID AND 工资单项目明细.工资项目编号 = s.工资项目编号"));
+    // Every line whose item rows the settlement writes, once: the lines whose untaxed pay it stamps (of
+    // the employees taxed here, on approved payslips up to the month) and this payslip's with a tax item.
+    db.createScratchTable(QStringLiteral("计税盖章明细"),
+                          QStringLiteral("明细ID INTEGER, 员工编号 VARCHAR(50), 盖章 INTEGER, 工资项目编号 VARCHAR(50), 税额 NUMERIC(18,4)"));
+    db.exec(QStringLiteral("INSERT INTO 计税盖章明细 (明细ID, 员工编号, 盖章, 工资项目编号, 税额) "
+                           "SELECT 明细ID, MAX(员工编号), MAX(盖章), MAX(工资项目编号), MAX(税额) FROM ("
+                           "SELECT d.明细ID, d.员工编号, 1 AS 盖章, CAST(NULL AS VARCHAR(50)) AS 工资项目编号, "
+                           "CAST(NULL AS NUMERIC(18,4)) AS 税额 FROM 工资单明细 d JOIN 工资单 s ON s.工资单编号 = d.工资单编号 "
+                           "WHERE s.审批通过 = 1 AND s.审批日期 IS NOT NULL AND s.年月 <= ? AND d.员工编号 IN (") +
+                kTaxedStaffOfSlip +
+                QStringLiteral(") UNION ALL SELECT 明细ID, NULL, 0, 工资项目编号, 税额 FROM 计税后工资单明细 "
+                               "WHERE 工资项目编号 IS NOT NULL) x GROUP BY 明细ID"),
+            {run.month, run.slipNo});
+    db.analyzeScratchTable(QStringLiteral("计税盖章明细"));
+
+    // Stamps and tax item amounts in one pass over the item rows; what it stamps is checked against what
+    // the computation counted (nothing else approved, taxed or changed since), as are the bonus lines and
+    // the month's other settlements. A difference undoes everything.
+    UntaxedIncome stamped;
+    StampPayItems(db, run.taxItem, today, stamped);
+    const MonthTaxableIncome none(run.taxItem);
+    db.scan(QStringLiteral("UPDATE 奖金单详细 AS b SET 计税日期 = ? WHERE ") + kUntaxedBonusCondition +
+                QStringLiteral(" AND b.员工编号 IN (") + kTaxedStaffOfSlip + QStringLiteral(") RETURNING 员工编号, 金额"),
+            {today, MonthEnd(run.month), run.slipNo}, [&](const SqlRowView& r) {
+                const QString staff = r.text(0);
+                stamped.income.try_emplace(staff, none).first->second.AddBonus(r.number(1));
+                ++stamped.bonusLines[staff];
+            });
+    stamped.settled = ReadSettled(db, run.slipNo, run.month);
+    if (!(stamped == run.untaxed))
+        throw AppError(QStringLiteral("计算个人所得税之后又有工资或奖金审批通过或计税，本次计算没有保存，请重新计算个人所得税"));
+
     db.exec(QStringLiteral("UPDATE 工资单明细 SET 实发金额 = s.实发金额, 入卡金额 = s.入卡金额, "
                            "所得税 = COALESCE(s.所得税, 工资单明细.所得税) FROM 计税后工资单明细 s "
                            "WHERE 工资单明细.明细ID = s.明细ID"));

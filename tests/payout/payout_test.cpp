@@ -3,6 +3,7 @@
 
 #include "payroll/IncomeTax.h"
 #include "payout/SubjectRules.h"
+#include "platform/StatementTrace.h"
 #include "platform/TypedText.h"
 
 namespace {
@@ -370,6 +371,65 @@ TEST_F(PayoutTest, TwoWorkstationsSettleOnce)
     });
     EXPECT_EQ(int(refused[0].isEmpty()) + int(refused[1].isEmpty()), 1) << refused[0].toStdString() << refused[1].toStdString();
     EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 员工个人所得税")), 1);
+}
+
+// A tax item counted as taxable and stamped already by the month's first settlement (both payslips were
+// approved before it): the second settlement still writes its amount, and saves.
+TEST_F(PayoutTest, ATaxItemStampedByAnEarlierSettlementOfTheMonthSavesTheNext)
+{
+    const qint64 r1 = roster("E1", "P1", true);
+    approvedSlip("S1");
+    line("S1", "E1", r1, "P1", {{"A01", 9000, 1}, {"TAX", 0, 1, 1}});
+    approvedSlip("S2");
+    const qint64 d2 = line("S2", "E1", r1, "P1", {{"A01", 1000, 1}, {"TAX", 55, 1, 1}});
+    SavePayoutTax(db(), ComputePayoutTax(db(), "S1"), "T", clerk);
+    // The first took the month's pay, the second payslip's included: nothing new is taxed by the second.
+    EXPECT_EQ(NumberOf(value("SELECT 收入合计 FROM 员工个人所得税 WHERE 工资单编号 = 'S1'")), 10000);
+    EXPECT_FALSE(value("SELECT 计税日期 FROM 工资单项目明细 WHERE 明细ID = ? AND 工资项目编号 = 'TAX'", {d2}).isNull());
+    const PayoutTaxRun run = ComputePayoutTax(db(), "S2");
+    ASSERT_EQ(run.lines.size(), 1u);
+    EXPECT_EQ(messageOf([&] { SavePayoutTax(db(), run, "T", clerk); }), "");
+    EXPECT_EQ(NumberOf(value("SELECT 金额 FROM 工资单项目明细 WHERE 明细ID = ? AND 工资项目编号 = 'TAX'", {d2})), 0);
+    EXPECT_EQ(NumberOf(value("SELECT 实发金额 FROM 工资单明细 WHERE 明细ID = ?", {d2})), 1000);
+}
+
+// The settlement reads of each line's items only their sum, and the save writes stamps and tax amounts in
+// one pass over the item rows, checking the untaxed sums through that pass instead of reading them again.
+TEST_F(PayoutTest, SettlementReadsItemSumsAndPassesOverTheItemRowsOnce)
+{
+    const qint64 r1 = roster("E1", "P1", true), r2 = roster("E2", "P1", true);
+    approvedSlip("S0", "202404");
+    line("S0", "E1", r1, "P1", {{"A01", 1000, 1}});
+    approvedSlip("S1");
+    line("S1", "E1", r1, "P1", {{"A01", 9000, 1}, {"A02", 300, 1, 1}, {"TAX", 10, 0, 1}, {"P", 50, 0, 0, 1}});
+    line("S1", "E2", r2, "P1", {{"A01", 7000, 1}, {"TAX", 10, 0, 1}});
+    bonus("E2", 500, QDate(2024, 5, 3));
+    QStringList seen;
+    const StatementTrace previous = SetStatementTrace([&](const QString& sql, const QVariantList&) { seen << sql.simplified(); });
+    const PayoutTaxRun run = ComputePayoutTax(db(), "S1");
+    const QStringList computing = seen;
+    seen.clear();
+    SavePayoutTax(db(), run, "T", clerk);
+    SetStatementTrace(previous);
+    const QStringList saving = seen;
+    for (const QString& sql : computing)
+        if (sql.contains(QStringLiteral("FROM 工资单项目明细"))) {
+            EXPECT_TRUE(sql.contains(QStringLiteral("GROUP BY")) || sql.contains(QStringLiteral("DISTINCT"))) << sql.toStdString();
+        }
+    int itemPasses = 0;
+    for (const QString& sql : saving) {
+        if (sql.contains(QStringLiteral("UPDATE 工资单项目明细")))
+            ++itemPasses;
+        else
+            EXPECT_FALSE(sql.contains(QStringLiteral("工资单项目明细"))) << sql.toStdString();
+    }
+    EXPECT_EQ(itemPasses, 1);
+    // 9000 + 1000 − 300 = 9700: 4700 above the threshold at 10 % less 210 = 260; E2 7500: 2500 at 3 % = 75.
+    EXPECT_EQ(NumberOf(value("SELECT 金额 FROM 工资单项目明细 WHERE 工资单编号 = 'S1' AND 员工编号 = 'E1' AND 工资项目编号 = 'TAX'")), 260);
+    EXPECT_EQ(NumberOf(value("SELECT 实发金额 FROM 工资单明细 WHERE 工资单编号 = 'S1' AND 员工编号 = 'E1'")), 9000 - 300 - 260);
+    EXPECT_EQ(NumberOf(value("SELECT 实发金额 FROM 工资单明细 WHERE 工资单编号 = 'S1' AND 员工编号 = 'E2'")), 7000 - 75);
+    EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 工资单项目明细 WHERE 计税日期 IS NOT NULL")), 4);
+    EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 奖金单详细 WHERE 计税日期 IS NOT NULL")), 1);
 }
 
 TEST(CardCommit, EntryRules)
