@@ -377,7 +377,9 @@ TEST_F(PayslipScreensTest, DeskMarksTheLinesWhoseItemsSumBelowZero)
     emit form->TreeView1->itemClicked(form->TreeView1->topLevelItem(0), 0);
     FlexGrid* g = form->MSFlexGrid1;
     ASSERT_EQ(g->Rows(), 5);
-    const int netCol = g->Cols() - 7;
+    int netCol = g->Cols() - 1;
+    while (netCol > 0 && g->TextMatrix(0, netCol) != QStringLiteral("实发"))
+        --netCol;
     ASSERT_EQ(g->TextMatrix(0, netCol), QStringLiteral("实发"));
     for (size_t i = 0; i < cases.size(); ++i) {
         const int row = int(i) + 1;

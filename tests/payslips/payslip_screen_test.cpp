@@ -94,7 +94,15 @@ protected:
     FlexGrid& grid() { return *form->MSFlexGrid1; }
     int cols() { return grid().Cols(); }
     QString cell(int r, int c) { return grid().TextMatrix(r, c); }
-    QString fromEnd(int r, int k) { return grid().TextMatrix(r, grid().Cols() - k); }
+    // A trailing column's cell, found by its heading so a new column does not shift it.
+    QString trail(int r, const QString& head)
+    {
+        for (int c = grid().Cols() - 1; c >= 0; --c)
+            if (grid().TextMatrix(0, c) == head)
+                return grid().TextMatrix(r, c);
+        ADD_FAILURE() << "no column " << head.toStdString();
+        return {};
+    }
     // Clicks a cell; whether the edit box opened.
     bool click(int r, int c)
     {
@@ -256,10 +264,10 @@ TEST_F(PayslipScreenTest, BuildTaxEditSaveReopenAndSubmit)
     ASSERT_EQ(grid().Rows(), 6);  // title, E1, E2, header S2, E3, totals
     EXPECT_EQ(cell(1, 3), "E1");
     EXPECT_EQ(cell(4, 0), "3");
-    EXPECT_EQ(fromEnd(1, 8), "3650.00");
-    EXPECT_EQ(fromEnd(1, 7), "3580.00");
-    EXPECT_EQ(fromEnd(5, 8), "11200.00");
-    EXPECT_EQ(fromEnd(5, 7), "11060.00");
+    EXPECT_EQ(trail(1, QStringLiteral("应发")), "3650.00");
+    EXPECT_EQ(trail(1, QStringLiteral("实发")), "3580.00");
+    EXPECT_EQ(trail(5, QStringLiteral("应发")), "11200.00");
+    EXPECT_EQ(trail(5, QStringLiteral("实发")), "11060.00");
     EXPECT_EQ(Tag(form->Command1), "AddNew");
     EXPECT_TRUE(form->Command2->isEnabled());
     EXPECT_FALSE(form->Command3->isEnabled());
@@ -269,8 +277,8 @@ TEST_F(PayslipScreenTest, BuildTaxEditSaveReopenAndSubmit)
     dialogs().clear();
     form->Command9->click();
     EXPECT_EQ(dialogs().messages(), QStringList{"所得税已计算，请核对以下员工：\n员工 E3 丙：本月在任何工资单中都不计算个人所得税"});
-    EXPECT_EQ(fromEnd(1, 7), "3577.00");
-    EXPECT_EQ(fromEnd(5, 7), "11057.00");
+    EXPECT_EQ(trail(1, QStringLiteral("实发")), "3577.00");
+    EXPECT_EQ(trail(5, QStringLiteral("实发")), "11057.00");
 
     // 12.5 into E2's 基本工资: 003 = 1.3 (角), 005 = 0 (元); gross 163.8, net 93.8 and the card follows.
     ASSERT_TRUE(click(2, 5));
@@ -278,11 +286,11 @@ TEST_F(PayslipScreenTest, BuildTaxEditSaveReopenAndSubmit)
         << "the edit box covers the cell clicked";
     enter("12.5");
     EXPECT_EQ(cell(2, 5), "12.5");
-    EXPECT_EQ(fromEnd(2, 8), "163.80");
-    EXPECT_EQ(fromEnd(2, 7), "93.80");
-    EXPECT_EQ(fromEnd(2, 6), "93.80");
-    EXPECT_EQ(fromEnd(5, 8), "7813.80");
-    EXPECT_EQ(fromEnd(5, 7), "7670.80");
+    EXPECT_EQ(trail(2, QStringLiteral("应发")), "163.80");
+    EXPECT_EQ(trail(2, QStringLiteral("实发")), "93.80");
+    EXPECT_EQ(trail(2, QStringLiteral("入卡金额")), "93.80");
+    EXPECT_EQ(trail(5, QStringLiteral("应发")), "7813.80");
+    EXPECT_EQ(trail(5, QStringLiteral("实发")), "7670.80");
     EXPECT_TRUE(form->Picture8->isHidden()) << "the cell below is a header row";
     EXPECT_EQ(count("工资修改值"), 1);
 
@@ -303,8 +311,8 @@ TEST_F(PayslipScreenTest, BuildTaxEditSaveReopenAndSubmit)
     EXPECT_EQ(grid().Rows(), 1);
     clickNode(QStringLiteral("G") + slipNo);
     ASSERT_EQ(grid().Rows(), 6);
-    EXPECT_EQ(fromEnd(1, 7), "3577.00");
-    EXPECT_EQ(fromEnd(2, 7), "93.80");
+    EXPECT_EQ(trail(1, QStringLiteral("实发")), "3577.00");
+    EXPECT_EQ(trail(2, QStringLiteral("实发")), "93.80");
 
     dialogs().clear();
     form->Command3->click();
@@ -405,7 +413,7 @@ TEST_F(PayslipScreenTest, UnsavedChangesAskBeforeTheyAreDropped)
     dialogs().answer(MsgResult::No);
     form->Command1->click();
     EXPECT_EQ(dialogs().lastMessage(), kDropChangesQuestion);
-    EXPECT_EQ(fromEnd(5, 8), "11200.00");
+    EXPECT_EQ(trail(5, QStringLiteral("应发")), "11200.00");
     dialogs().answer(MsgResult::Yes);
     clickNode(QStringLiteral("N202404"));
     EXPECT_EQ(grid().Rows(), 1);
@@ -530,7 +538,7 @@ TEST_F(PayslipScreenTest, ItemCommitsAreKeptAndMoveOnByDirection)
     EXPECT_FALSE(form->Picture8->isHidden()) << "the box stays open";
     EXPECT_EQ(count("工资修改值"), 0);
     enter("3100");
-    EXPECT_EQ(fromEnd(1, 8), "3763.00");  // 003 310, 005 103
+    EXPECT_EQ(trail(1, QStringLiteral("应发")), "3763.00");  // 003 310, 005 103
     EXPECT_FALSE(form->Picture8->isHidden());
     EXPECT_EQ(grid().Row(), 2);
     EXPECT_EQ(grid().Col(), 5);
@@ -546,7 +554,7 @@ TEST_F(PayslipScreenTest, ItemCommitsAreKeptAndMoveOnByDirection)
     enter("4100");
     EXPECT_EQ(grid().Row(), 4);
     EXPECT_EQ(grid().Col(), 6);
-    EXPECT_EQ(fromEnd(4, 7), "4100.00");
+    EXPECT_EQ(trail(4, QStringLiteral("实发")), "4100.00");
 
     // A new build asks before dropping the sheet, then offers the kept amounts again.
     dialogs().clear();
@@ -619,7 +627,7 @@ TEST_F(PayslipScreenTest, CardAndTransferCellsCheckAgainstNetPay)
     EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("非法数据"));
     enter("4000.00");
     EXPECT_TRUE(form->Picture8->isHidden());
-    EXPECT_EQ(fromEnd(4, 6), "4000.00");
+    EXPECT_EQ(trail(4, QStringLiteral("入卡金额")), "4000.00");
     ASSERT_TRUE(click(4, c - 2));
     enter("0.01");
     EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("入卡金额 + 划账金额不能大于实发金额"));
@@ -628,14 +636,14 @@ TEST_F(PayslipScreenTest, CardAndTransferCellsCheckAgainstNetPay)
 
     ASSERT_TRUE(click(4, c - 4));
     enter(QStringLiteral("O'Brien \"代理\""));
-    EXPECT_EQ(fromEnd(4, 4), QStringLiteral("O'Brien \"代理\""));
+    EXPECT_EQ(trail(4, QStringLiteral("劳务代理公司")), QStringLiteral("O'Brien \"代理\""));
     EXPECT_EQ(db().scalar("SELECT 单位名称 FROM 工资入卡划账信息修改 WHERE 工号 = 'E3'").toString(), QStringLiteral("O'Brien \"代理\""));
     EXPECT_EQ(db().scalar("SELECT 入卡金额 FROM 工资入卡划账信息修改 WHERE 工号 = 'E3'").toDouble(), 4000);
 
     // The typed card amount survives a later item commit on the line, capped at the new net pay.
     ASSERT_TRUE(click(4, 5));
     enter("3000");
-    EXPECT_EQ(fromEnd(4, 6), "3000.00");
+    EXPECT_EQ(trail(4, QStringLiteral("入卡金额")), "3000.00");
     form->Command2->click();
     EXPECT_EQ(db().scalar("SELECT 单位名称 FROM 工资单明细 WHERE 员工编号 = 'E3'").toString(), QStringLiteral("O'Brien \"代理\""));
 }
