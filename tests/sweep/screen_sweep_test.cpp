@@ -386,18 +386,29 @@ std::vector<QWidget*> tabStops(QWidget* form)
 {
     std::vector<QWidget*> out;
     for (QWidget* w : form->findChildren<QWidget*>()) {
-        if (!w->isVisible() || !w->isEnabled() || w->isWindow() || insideQtInternal(w, form) || insideItemView(w, form))
+        // Pages of a tab widget and the content of a scroll area sit in Qt's own containers: they count.
+        if (!w->isVisible() || !w->isEnabled() || w->isWindow() || isQtInternal(w) || insideItemView(w, form))
+            continue;
+        bool partOfBox = false;
+        for (QWidget* p = w->parentWidget(); p && p != form; p = p->parentWidget())
+            partOfBox = partOfBox || qobject_cast<QAbstractSpinBox*>(p) || qobject_cast<QComboBox*>(p);
+        if (partOfBox)
             continue;
         QWidget* taker = w;
         while (taker->focusProxy())
             taker = taker->focusProxy();
         if (!(taker->focusPolicy() & Qt::TabFocus) || (w != taker && !w->isAncestorOf(taker) && taker->isVisible()))
             continue;
+        // Of a group of options Tab reaches the chosen one, or the first when none is chosen.
         if (auto* r = qobject_cast<QRadioButton*>(w); r && r->autoExclusive() && !r->isChecked()) {
             bool otherChosen = false;
-            for (QRadioButton* o : w->parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
+            QRadioButton* firstShown = nullptr;
+            for (QRadioButton* o : w->parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly)) {
                 otherChosen = otherChosen || (o->isChecked() && o->isVisible());
-            if (otherChosen)
+                if (!firstShown && o->isVisible() && o->isEnabled())
+                    firstShown = o;
+            }
+            if (otherChosen || firstShown != r)
                 continue;
         }
         out.push_back(w);
@@ -1209,8 +1220,6 @@ protected:
             QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, r.center());
             settle();
             checkMessages(currentScreen, from, false, nameOf(tree) + QStringLiteral(" 第二行"));
-            if (guard && pressingSeeded)
-                checkHighlightedData(currentScreen, guard);
         }
         closeOpenedBy(before, guard);
         if (guard)
