@@ -56,6 +56,7 @@
 #include <QSplitterHandle>
 #include <QStyleOption>
 #include <QStyledItemDelegate>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTextEdit>
@@ -413,13 +414,18 @@ std::vector<QWidget*> tabStops(QWidget* form)
         }
         out.push_back(w);
     }
-    // A control another one hands its focus to (a drop-down's own editor) is reached as that one.
+    // A control another one hands its focus to (a drop-down's own editor, a tab widget's strip) is reached
+    // as that one. The rest of what it holds (a tab page's controls) are stops of their own.
     std::vector<QWidget*> kept;
     for (QWidget* w : out) {
         bool proxied = false;
-        for (QWidget* o : out)
-            if (o != w && o->focusProxy() && o->isAncestorOf(w))
+        for (QWidget* o : out) {
+            QWidget* taker = o->focusProxy();
+            while (taker && taker->focusProxy())
+                taker = taker->focusProxy();
+            if (o != w && taker && (taker == w || w->isAncestorOf(taker)))
                 proxied = true;
+        }
         if (!proxied)
             kept.push_back(w);
     }
@@ -848,7 +854,10 @@ protected:
                 auto* date = qobject_cast<QDateTimeEdit*>(at);
                 if (date && ++sectionSteps < date->sectionCount())
                     continue;
-                find(screen, nameOf(at), QStringLiteral("Tab键停在控件中"), order.join(u'>'));
+                // The note names the widget that holds the focus, which tells a box that keeps Tab from a
+                // part of the control that is not counted as a stop of its own.
+                find(screen, nameOf(at), QStringLiteral("Tab键停在控件中"),
+                     order.join(u'>') + QStringLiteral(" 焦点在 ") + nameOf(window->focusWidget()));
                 break;
             }
             sectionSteps = 0;
@@ -1772,6 +1781,16 @@ TEST_F(ScreenSweep, FindsPlantedFaults)
         if (item == tree->topLevelItem(1))
             Dialogs::Message(kUnexpectedErrorMessage);
     });
+    // A tab strip Tab rightly enters (its page's box) and leaves: no fault.
+    auto* tabs = new QTabWidget(form);
+    tabs->setObjectName(QStringLiteral("SSTab9"));
+    auto* page = new QWidget(tabs);
+    auto* pageBox = new QLineEdit(page);
+    pageBox->setObjectName(QStringLiteral("Text4"));
+    (new QVBoxLayout(page))->addWidget(pageBox);
+    tabs->addTab(page, QStringLiteral("基本信息"));
+    tabs->setFixedHeight(tabs->sizeHint().height());
+    layout->addWidget(tabs);
     auto* passing = new QLineEdit(form);
     passing->setObjectName(QStringLiteral("Text6"));
     layout->addWidget(passing);
@@ -1798,7 +1817,8 @@ TEST_F(ScreenSweep, FindsPlantedFaults)
     QWidget::setTabOrder(number, idle);
     QWidget::setTabOrder(idle, posts);
     QWidget::setTabOrder(posts, tree);
-    QWidget::setTabOrder(tree, passing);
+    QWidget::setTabOrder(tree, tabs);
+    QWidget::setTabOrder(tabs, passing);
     QWidget::setTabOrder(passing, keeping);
     auto* box = new QFrame(form);  // outside the layout: stays an empty box
     box->setObjectName(QStringLiteral("Picture9"));
@@ -1812,7 +1832,7 @@ TEST_F(ScreenSweep, FindsPlantedFaults)
     closer->setObjectName(QStringLiteral("Image8"));
     QMdiSubWindow* sub = ShowAsChildWindow(form);
     ASSERT_TRUE(sub);
-    sub->resize(600, 400);
+    sub->resize(600, 520);
     settle();
     // The grid widens a column to its texts; a width set on the view afterwards still cuts them.
     grid->horizontalHeader()->resizeSection(0, 40);
@@ -1883,6 +1903,8 @@ TEST_F(ScreenSweep, FindsPlantedFaults)
         EXPECT_TRUE(foundKeys.contains(QString::fromUtf8(key))) << key << "\n"
                                                                 << QStringList(foundKeys.begin(), foundKeys.end()).join(u'\n').toStdString();
     EXPECT_FALSE(foundKeys.contains(QStringLiteral("自检 | Image8 | 编辑框不在当前单元格的行上")));
+    for (const QString& key : foundKeys)
+        EXPECT_FALSE(key.contains(QStringLiteral("SSTab9")) || key.contains(QStringLiteral("Text4"))) << key.toStdString();
     closeAll();
     SetMainConnection(nullptr);
     TestDb::Drop(db);
