@@ -10,6 +10,7 @@
 #include "platform/Connections.h"
 #include "platform/FlexGrid.h"
 #include "shell/MenuCommands.h"
+#include "support/TabWalk.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -338,3 +339,23 @@ TEST_F(ScreensTest, ResignationPathScreen)
 }
 
 } // namespace
+
+namespace {
+
+// Tab goes down the path's fields as they are seen: the category and the parallel box above the note.
+TEST_F(ScreensTest, PathFieldsAreTabbedInTheOrderSeen)
+{
+    frm员工离职审批路径设置 resignation;
+    resignation.resize(900, 640);
+    resignation.show();
+    EXPECT_EQ(TabWalk(control<QWidget>(&resignation, "Text1(0)"), 6),
+              (QStringList{"Text1(0)", "Text1(1)", "cobLB", "Check1", "Text1(2)", "comAdd", "comSave"}));
+    frm员工合同审批路径设置 contract;
+    contract.resize(900, 640);
+    contract.show();
+    EXPECT_EQ(TabWalk(control<QWidget>(&contract, "Text1(0)"), 5),
+              (QStringList{"Text1(0)", "Text1(1)", "Check1", "Text1(2)", "comAdd", "comSave"}));
+}
+
+} // namespace
+

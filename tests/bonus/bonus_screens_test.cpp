@@ -9,6 +9,7 @@
 #include "platform/TypedText.h"
 #include "shell/CurrentUser.h"
 #include "shell/FormHelpers.h"
+#include "support/TabWalk.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -336,6 +337,18 @@ TEST_F(BonusScreensTest, WorkbookGoesToTheDocumentsFolderAndOpens)
     EXPECT_TRUE(opener->files[0].endsWith("奖金补贴单/a_b_" + s.number + ".xlsx")) << opener->files[0].toStdString();
     EXPECT_TRUE(QFile::exists(opener->files[0]));
     DesktopServices::SetOpener(std::move(previous));
+}
+
+// Tab goes through the form's fields as they are seen, left to right and down: a field's "…" button right
+// after it, the note before the tax method, the buttons, the approval trail beside them, then back to the top.
+TEST_F(BonusScreensTest, FormFieldsAreTabbedInTheOrderSeen)
+{
+    auto form = std::make_unique<frm奖金补贴处理>();
+    form->resize(1280, 960);
+    form->show();
+    EXPECT_EQ(TabWalk(form->Text1, 17),
+              (QStringList{"Text1", "Option1(0)", "Text2", "Text3", "Command1", "Text4", "Text5", "Command9", "Text6",
+                           "Text7", "Text8", "Combo1", "Text9", "Text10", "Command3", "Command4", "MSFlexGrid2", "Option2(0)"}));
 }
 
 } // namespace

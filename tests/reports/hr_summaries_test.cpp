@@ -15,6 +15,7 @@
 #include "reports/ReportScope.h"
 #include "shell/CurrentUser.h"
 #include "shell/Rights.h"
+#include "support/TabWalk.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -691,6 +692,17 @@ TEST_F(HrSummaries, HeadcountDynamicsShowsItsPictureWithoutInventedFigures)
     EXPECT_EQ(shapes, (QStringList{QStringLiteral("Line1"), QStringLiteral("Shape1")}));
     EXPECT_NE(form->findChild<QLabel*>(QStringLiteral("Label1_11")), nullptr);
     EXPECT_TRUE(dialogs().messages().isEmpty());
+}
+
+// Tab goes from the tab strip into the page shown and from its grid on to the buttons below.
+TEST_F(HrSummaries, PersonnelCostsTabGoesFromTheStripIntoItsPage)
+{
+    auto form = open<frm人事成本统计>();
+    const QStringList buttons{"Command6", "Command1", "Command5", "Command4", "TabStrip1"};
+    auto* strip = control<QTabWidget>(form.get(), "TabStrip1");
+    EXPECT_EQ(TabWalk(strip, 6), (QStringList{"TabStrip1", "MSFlexGrid2"} + buttons));
+    strip->setCurrentIndex(1);
+    EXPECT_EQ(TabWalk(strip, 6), (QStringList{"TabStrip1", "MSFlexGrid1"} + buttons));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "scheduling/screens/ShiftRuleScreens.h"
 #include "shell/MenuCommands.h"
 #include "shell/TreeHelpers.h"
+#include "support/TabWalk.h"
 
 #include <QDateEdit>
 #include <QGroupBox>
@@ -331,6 +332,19 @@ TEST_F(RuleScreensTest, OpenedByTheirNames)
     ASSERT_TRUE(RunMenuCommand(QStringLiteral("frm按人员排班结转")));
     ASSERT_TRUE(IsLoaded<frm按人员排班结转>());
     delete DefaultInstance<frm按人员排班结转>();
+}
+
+// Tab goes down each list's column, its caption's box or link first, and over a grid's buttons before the
+// grid, as the screen is seen.
+TEST_F(RuleScreensTest, RuleScreenIsTabbedInTheOrderSeen)
+{
+    frm按人员排班设置 form;
+    form.resize(1280, 960);
+    form.show();
+    EXPECT_EQ(TabWalk(control<QWidget>(&form, "Text1"), 22),
+              (QStringList{"Text1", "Command1", "Check1", "List7", "Label7", "List1", "Command2", "Command3", "Command4",
+                           "Command5", "Label6", "List2", "Text5", "DTPicker1", "Command7", "Command12", "MSFlexGrid3",
+                           "Command14", "MSFlexGrid2", "Command8", "Command11", "Command15", "MSFlexGrid1"}));
 }
 
 } // namespace

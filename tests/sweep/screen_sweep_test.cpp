@@ -10,12 +10,14 @@
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/DesktopServices.h"
+#include "platform/Dialogs.h"
 #include "platform/FlexGrid.h"
 #include "platform/startup/GuardedApplication.h"
 #include "shell/CurrentUser.h"
 #include "shell/DefaultInstance.h"
 #include "shell/MenuCommands.h"
 #include "shell/MenuTree.h"
+#include "shell/Rights.h"
 #include "shell/screens/Screens.h"
 #include "shell/screens/main_window.h"
 
@@ -28,6 +30,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDateTimeEdit>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -42,6 +45,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QRadioButton>
@@ -52,8 +56,10 @@
 #include <QSplitterHandle>
 #include <QStyleOption>
 #include <QStyledItemDelegate>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTextEdit>
 #include <QTextStream>
 #include <QTimer>
 #include <QToolButton>
@@ -374,6 +380,93 @@ std::vector<QObject*> pressables(QWidget* form)
     return out;
 }
 
+// The controls Tab must reach on a screen: shown, enabled, taking the focus by Tab (or through the
+// control they hand it to), not Qt's own parts. An option of a group with another one chosen is reached
+// through the chosen one.
+std::vector<QWidget*> tabStops(QWidget* form)
+{
+    std::vector<QWidget*> out;
+    for (QWidget* w : form->findChildren<QWidget*>()) {
+        // Pages of a tab widget and the content of a scroll area sit in Qt's own containers: they count.
+        if (!w->isVisible() || !w->isEnabled() || w->isWindow() || isQtInternal(w) || insideItemView(w, form))
+            continue;
+        bool partOfBox = false;
+        for (QWidget* p = w->parentWidget(); p && p != form; p = p->parentWidget())
+            partOfBox = partOfBox || qobject_cast<QAbstractSpinBox*>(p) || qobject_cast<QComboBox*>(p);
+        if (partOfBox)
+            continue;
+        QWidget* taker = w;
+        while (taker->focusProxy())
+            taker = taker->focusProxy();
+        if (!(taker->focusPolicy() & Qt::TabFocus) || (w != taker && !w->isAncestorOf(taker) && taker->isVisible()))
+            continue;
+        // Of a group of options Tab reaches the chosen one, or the first when none is chosen.
+        if (auto* r = qobject_cast<QRadioButton*>(w); r && r->autoExclusive() && !r->isChecked()) {
+            bool otherChosen = false;
+            QRadioButton* firstShown = nullptr;
+            for (QRadioButton* o : w->parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly)) {
+                otherChosen = otherChosen || (o->isChecked() && o->isVisible());
+                if (!firstShown && o->isVisible() && o->isEnabled())
+                    firstShown = o;
+            }
+            if (otherChosen || firstShown != r)
+                continue;
+        }
+        out.push_back(w);
+    }
+    // A control another one hands its focus to (a drop-down's own editor, a tab widget's strip) is reached
+    // as that one. The rest of what it holds (a tab page's controls) are stops of their own.
+    std::vector<QWidget*> kept;
+    for (QWidget* w : out) {
+        bool proxied = false;
+        for (QWidget* o : out) {
+            QWidget* taker = o->focusProxy();
+            while (taker && taker->focusProxy())
+                taker = taker->focusProxy();
+            if (o != w && taker && (taker == w || w->isAncestorOf(taker)))
+                proxied = true;
+        }
+        if (!proxied)
+            kept.push_back(w);
+    }
+    return kept;
+}
+
+// The control of the list that holds the focus widget (itself, an ancestor, or one that hands it the focus).
+QWidget* stopOf(QWidget* focus, const std::vector<QWidget*>& stops)
+{
+    for (QWidget* w = focus; w; w = w->parentWidget())
+        if (std::find(stops.begin(), stops.end(), w) != stops.end())
+            return w;
+    for (QWidget* w : stops) {
+        QWidget* taker = w;
+        while (taker->focusProxy())
+            taker = taker->focusProxy();
+        if (taker == focus)
+            return w;
+    }
+    return nullptr;
+}
+
+// A step of Tab that goes back up: the control reached lies wholly above the one left and not in a
+// column to its right. A round of Tab has one such step, back to its start.
+bool goesBack(const QRect& from, const QRect& to)
+{
+    return to.bottom() < from.top() && to.left() < from.right() - 4;
+}
+
+// Whether a cell text is a number as the grids show amounts: digits, an optional sign, thousands
+// separators and decimals. Its decimals in `decimals`.
+bool amountText(const QString& text, int& decimals)
+{
+    static const QRegularExpression number(QStringLiteral("^-?(\\d{1,3}(,\\d{3})+|\\d+)(\\.(\\d+))?$"));
+    const QRegularExpressionMatch m = number.match(text.trimmed());
+    if (!m.hasMatch())
+        return false;
+    decimals = static_cast<int>(m.capturedLength(4));
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------------
 
 QStringList readKnownFaults()
@@ -550,7 +643,7 @@ protected:
                 find(screen, during, QStringLiteral("信息没有文字"));
             else if (!chinese.match(text).hasMatch())
                 find(screen, during, QStringLiteral("信息不是中文"), text.left(60));
-            else if (seeded && during == QStringLiteral("打开") && !kMessagesOnOpen.contains(screen + QStringLiteral(" | ") + text))
+            else if (seeded && !asClerk && during == QStringLiteral("打开") && !kMessagesOnOpen.contains(screen + QStringLiteral(" | ") + text))
                 find(screen, during, QStringLiteral("有数据时打开即显示信息"), text);
         }
     }
@@ -710,6 +803,79 @@ protected:
         checkGridTexts(screen, form);
         checkTexts(screen, form);
         checkStandardButtons(screen, form);
+        for (QWidget* w : form->findChildren<QWidget*>()) {
+            auto* plain = qobject_cast<QPlainTextEdit*>(w);
+            auto* rich = qobject_cast<QTextEdit*>(w);
+            if ((plain && !plain->tabChangesFocus()) || (rich && !rich->tabChangesFocus()))
+                find(screen, nameOf(w), QStringLiteral("多行文字框留住Tab键"));
+        }
+    }
+
+    // Tab from the screen's first control on, as a keyboard user goes round: it never stays on one
+    // control, reaches every shown and enabled one, and goes top-left to bottom-right, back up only
+    // once to where it started.
+    void checkTabOrder(const QString& screen, QWidget* form)
+    {
+        const std::vector<QWidget*> stops = tabStops(form);
+        if (stops.size() < 2)
+            return;
+        QPointer<QWidget> guard = form;
+        QWidget* window = form->window();
+        noteStep(QStringLiteral("%1: Tab (%2)").arg(screen, where));
+        QWidget* first = stops.front();
+        for (QWidget* w = form->nextInFocusChain(); w && w != form; w = w->nextInFocusChain())
+            if (std::find(stops.begin(), stops.end(), w) != stops.end()) {
+                first = w;
+                break;
+            }
+        first->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        QWidget* at = window->focusWidget() ? stopOf(window->focusWidget(), stops) : nullptr;
+        if (!at)
+            return;
+        std::set<QWidget*> reached{at};
+        QStringList order{nameOf(at)};
+        int backSteps = 0;
+        int sectionSteps = 0;
+        QString backAt;
+        for (size_t i = 0; i < 2 * stops.size() + 2 && guard; ++i) {
+            QWidget* focus = window->focusWidget();
+            if (!focus)
+                break;
+            QTest::keyClick(focus, Qt::Key_Tab);
+            QApplication::processEvents();
+            if (!guard)
+                return;
+            QWidget* next = window->focusWidget() ? stopOf(window->focusWidget(), stops) : nullptr;
+            if (!next)
+                break;  // the focus went off the screen (to a window the screen opened)
+            if (next == at) {
+                // A date or time box takes Tab from part to part before it lets the focus go.
+                auto* date = qobject_cast<QDateTimeEdit*>(at);
+                if (date && ++sectionSteps < date->sectionCount())
+                    continue;
+                // The note names the widget that holds the focus, which tells a box that keeps Tab from a
+                // part of the control that is not counted as a stop of its own.
+                find(screen, nameOf(at), QStringLiteral("Tab键停在控件中"),
+                     order.join(u'>') + QStringLiteral(" 焦点在 ") + nameOf(window->focusWidget()));
+                break;
+            }
+            sectionSteps = 0;
+            const QRect from(at->mapTo(form, QPoint(0, 0)), at->size());
+            const QRect to(next->mapTo(form, QPoint(0, 0)), next->size());
+            if (reached.size() < stops.size() && goesBack(from, to) && ++backSteps == 1)
+                backAt = nameOf(at) + u'>' + nameOf(next);
+            else if (reached.size() < stops.size() && goesBack(from, to))
+                find(screen, nameOf(at) + u'>' + nameOf(next), QStringLiteral("Tab顺序不按位置"), backAt);
+            reached.insert(next);
+            order << nameOf(next);
+            at = next;
+        }
+        if (!guard)
+            return;
+        for (QWidget* w : stops)
+            if (!reached.count(w) && w->isVisible() && w->isEnabled())
+                find(screen, nameOf(w), QStringLiteral("Tab键跳过控件"), order.mid(0, 12).join(u'>'));
     }
 
     // The texts of grids, trees and lists, and (at the smallest size) of boxes and buttons.
@@ -724,6 +890,37 @@ protected:
             }
         if (strictTexts)
             checkBoxTexts(screen, form);
+        for (QTableView* t : form->findChildren<QTableView*>())
+            if (t->isVisible() && t->model() && !insideQtInternal(t, form))
+                checkDecimals(screen, t);
+    }
+
+    // An amount column shows every amount with the same decimals ("10800.00", never "10800" beside
+    // "10800.9"). Columns of whole numbers only (counts, codes) are left alone.
+    void checkDecimals(const QString& screen, QTableView* t)
+    {
+        QAbstractItemModel* m = t->model();
+        auto* grid = qobject_cast<FlexGrid*>(t);
+        const int rows = std::min(m->rowCount(), kGridRows);
+        for (int c = 0; c < m->columnCount(); ++c) {
+            if (t->isColumnHidden(c) || t->columnWidth(c) == 0)
+                continue;
+            std::set<int> seen;
+            QStringList samples;
+            for (int r = 0; r < rows; ++r) {
+                int decimals = 0;
+                const QString text = m->data(m->index(r, c)).toString();
+                if (amountText(text, decimals) && seen.insert(decimals).second)
+                    samples << text.trimmed();
+            }
+            if (seen.size() < 2 || *seen.rbegin() == 0)
+                continue;
+            QString title = m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().simplified();
+            if (grid && grid->FixedRows() > 0)
+                title = grid->fixedText(0, c).simplified();
+            find(screen, nameOf(t) + QStringLiteral(" 列[") + (title.isEmpty() ? QString::number(c) : title) + u']',
+                 QStringLiteral("金额列小数位数不一"), samples.join(u' '));
+        }
     }
 
     // A column that cuts its header or one of the first rows' texts while the grid has room for all.
@@ -1018,6 +1215,21 @@ protected:
             QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, r.center());
             settle();
         }
+        // A tree's second row too: a choice that is not the one a screen starts on.
+        for (QAbstractItemView* v : views) {
+            auto* tree = qobject_cast<QTreeView*>(v);
+            if (!guard || !tree || !guard->isAncestorOf(tree) || !tree->isVisible() || !tree->model())
+                continue;
+            const QModelIndex second = tree->indexBelow(tree->model()->index(0, 0, tree->rootIndex()));
+            const QRect r = second.isValid() ? tree->visualRect(second) : QRect();
+            if (r.isEmpty() || !tree->viewport()->rect().contains(r.center()))
+                continue;
+            const int from = static_cast<int>(dialogs->shown.size());
+            noteStep(QStringLiteral("%1: 点第二行 %2 (%3)").arg(currentScreen, nameOf(tree), where));
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, r.center());
+            settle();
+            checkMessages(currentScreen, from, false, nameOf(tree) + QStringLiteral(" 第二行"));
+        }
         closeOpenedBy(before, guard);
         if (guard)
             checkEditors(currentScreen, guard);
@@ -1257,8 +1469,10 @@ protected:
         const qint64 changes = databaseChanges();
         const qsizetype opened = opener->files.size() + opener->urls.size() + opener->programs.size();
         try {
-            if (auto* b = qobject_cast<QAbstractButton*>(target))
-                QTest::mouseClick(b, Qt::LeftButton);
+            if (auto* b = qobject_cast<QPushButton*>(target))
+                pressByKeyboard(screen, b, key);
+            else if (auto* t = qobject_cast<QAbstractButton*>(target))
+                QTest::mouseClick(t, Qt::LeftButton);
             else
                 static_cast<QAction*>(target)->trigger();
         } catch (const std::exception& e) {
@@ -1297,6 +1511,26 @@ protected:
             find(screen, key, QStringLiteral("按下后没有任何反应"));
     }
 
+    // A push button is pressed as a keyboard user does: the focus put on it, then Enter on what has the
+    // focus. A button Enter does not press is a fault, and the mouse presses it then.
+    void pressByKeyboard(const QString& screen, QPushButton* b, const QString& key)
+    {
+        QPointer<QPushButton> guard = b;
+        bool clicked = false;
+        const QMetaObject::Connection seen = QObject::connect(b, &QAbstractButton::clicked, [&clicked] { clicked = true; });
+        // Only a button Tab can reach takes the focus from the keyboard.
+        if (b->focusPolicy() & Qt::TabFocus) {
+            b->setFocus(Qt::OtherFocusReason);
+            if (QWidget* focus = b->window()->focusWidget())
+                QTest::keyClick(focus, Qt::Key_Return);
+        }
+        QObject::disconnect(seen);
+        if (!clicked && guard) {
+            find(screen, key, QStringLiteral("回车键不按下按钮"));
+            QTest::mouseClick(b, Qt::LeftButton);
+        }
+    }
+
     void screenshot(const QString& screen, QWidget* window)
     {
         QString file = QStringLiteral("%1-%2.png").arg(where, screen);
@@ -1320,6 +1554,8 @@ protected:
                         checkWindow(screen.item, o);
                         if (seeded)
                             checkHighlightedData(screen.item, o.form);
+                        if (form && size == QSize(1280, 1024))
+                            checkTabOrder(screen.item, form);
                         if (screenFailed && form)
                             screenshot(screen.item, o.sub ? static_cast<QWidget*>(o.sub) : o.form);
                         else if (form && qEnvironmentVariableIsSet("HR_SWEEP_SHOTS"))  // every screen, to look at
@@ -1331,6 +1567,75 @@ protected:
             }
         }
         strictTexts = false;
+    }
+
+    // The seeded company once more as a clerk: the holder of a department's first post, whose post may open
+    // every menu item and holds every special right for its own department only. Items the clerk's rights
+    // leave disabled are not opened.
+    void sweepAsClerk(const ConnectionSettings& s)
+    {
+        closeAll();
+        delete main;
+        main = nullptr;
+        settle();
+        {
+            auto db = Database::open(s);
+            const auto clerk = db->row(QStringLiteral(
+                "SELECT h.员工代号 AS 工号, h.岗位代号 AS 岗位, p.岗位名称 AS 岗位名称, p.职能部门代号 AS 部门, "
+                "d.职能部门名称 AS 部门名称, e.姓名 AS 姓名 FROM 岗位员工new h "
+                "INNER JOIN 岗位信息new p ON p.岗位代号 = h.岗位代号 "
+                "INNER JOIN 职能部门new d ON d.职能部门编号 = p.职能部门代号 "
+                "INNER JOIN 员工档案 e ON e.工号 = h.员工代号 "
+                "WHERE h.主要岗位 = 1 AND h.离岗日期 IS NULL ORDER BY p.职能部门代号, p.岗位代号"));
+            ASSERT_TRUE(clerk.has_value());
+            const QString group = QStringLiteral("扫描职员组");
+            QSet<QString> granted;
+            for (const TopMenuDef& top : MainMenuTree())
+                for (const MenuItemDef& def : top.items)
+                    if (!def.separator() && !granted.contains(def.name)) {
+                        granted.insert(def.name);
+                        db->exec(QStringLiteral("INSERT INTO GroupPrivilege (GroupID, FormName, Popedom) VALUES (?, ?, 1)"),
+                                 {group, def.name});
+                    }
+            db->exec(QStringLiteral("INSERT INTO 岗位权限设置 (组代号, 岗位代号, 授权) VALUES (?, ?, 1)"), {group, clerk->text(u"岗位")});
+            for (const QString& kind : {kRightHr, kRightScheduling, kRightTeamMembers, kRightPayrollManagement, kRightPayout})
+                db->exec(QStringLiteral("INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES (?, ?, ?)"),
+                         {kind, clerk->text(u"部门"), clerk->text(u"岗位")});
+            SetCurrentUserStrings({clerk->text(u"工号"), clerk->text(u"姓名"), clerk->text(u"部门"), clerk->text(u"部门名称"),
+                                   clerk->text(u"岗位"), clerk->text(u"岗位名称")});
+        }
+        asClerk = true;
+        useDatabase(s);
+        database = QStringLiteral("有数据，部门职员");
+        const QSize size(1280, 1024);
+        showMain(size);
+        for (const ScreenEntry& screen : screens) {
+            if (screen.viaMenu) {
+                QAction* item = main->menuItem(screen.item);
+                if (!item || !item->isEnabled())
+                    continue;
+            }
+            screenFailed = false;
+            for (const Opened& o : open(screen, true))
+                if (QPointer<QWidget> form = o.form) {
+                    noteStep(QStringLiteral("%1: 检查 (%2)").arg(screen.item, where));
+                    checkWindow(screen.item, o);
+                    checkHighlightedData(screen.item, o.form);
+                    pressingSeeded = true;
+                    if (form)
+                        clickFirstRows(form);
+                    pressingSeeded = false;
+                    if (screenFailed && form)
+                        screenshot(screen.item, o.sub ? static_cast<QWidget*>(o.sub) : o.form);
+                }
+            closeAll();
+        }
+        asClerk = false;
+        closeAll();
+        delete main;
+        main = nullptr;
+        settle();
+        UseSuperUserLogin();
     }
 
     SweepDialogs* dialogs = nullptr;
@@ -1347,6 +1652,7 @@ protected:
     int pressCount = 0;
     int editorsSeen = 0;
     bool pressingSeeded = false;
+    bool asClerk = false;  // a clerk's screens may rightly say on opening what his rights leave out
     std::vector<ScreenEntry> screens;
     std::vector<Finding> findings;
     QSet<QString> foundKeys;
@@ -1379,6 +1685,7 @@ TEST_F(ScreenSweep, EveryScreenOpensAndFitsWithItsTexts)
         for (const QSize size : {QSize(1024, 768), QSize(1280, 1024)})
             sweepAllPresses(seeded, true, size);
     }
+    sweepAsClerk(seeded);
     closeAll();
     SetMainConnection(nullptr);
     std::fprintf(stderr, "screen sweep: %d screens, %d presses, %d messages, %d modal dialogs or menus, %d cell editors\n",
@@ -1463,6 +1770,56 @@ TEST_F(ScreenSweep, FindsPlantedFaults)
     number->setObjectName(QStringLiteral("Text8"));
     number->setFixedWidth(30);
     layout->addWidget(number);
+    // Keyboard faults: amounts with mixed decimals, a box that passes the focus on as it arrives, a box
+    // that keeps Tab, a Tab order that goes back up twice, and a button the focus cannot reach.
+    grid->setTextMatrix(0, 1, QStringLiteral("实发"));
+    grid->setTextMatrix(1, 1, QStringLiteral("10800"));
+    grid->setTextMatrix(2, 1, QStringLiteral("10800.9"));
+    grid->setTextMatrix(3, 1, QStringLiteral("10801.80"));
+    tree->addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("车间")}));
+    QObject::connect(tree, &QTreeWidget::itemClicked, [tree](QTreeWidgetItem* item) {
+        if (item == tree->topLevelItem(1))
+            Dialogs::Message(kUnexpectedErrorMessage);
+    });
+    // A tab strip Tab rightly enters (its page's box) and leaves: no fault.
+    auto* tabs = new QTabWidget(form);
+    tabs->setObjectName(QStringLiteral("SSTab9"));
+    auto* page = new QWidget(tabs);
+    auto* pageBox = new QLineEdit(page);
+    pageBox->setObjectName(QStringLiteral("Text4"));
+    (new QVBoxLayout(page))->addWidget(pageBox);
+    tabs->addTab(page, QStringLiteral("基本信息"));
+    tabs->setFixedHeight(tabs->sizeHint().height());
+    layout->addWidget(tabs);
+    auto* passing = new QLineEdit(form);
+    passing->setObjectName(QStringLiteral("Text6"));
+    layout->addWidget(passing);
+    auto* keeping = new QPlainTextEdit(form);
+    keeping->setObjectName(QStringLiteral("Text5"));
+    keeping->setMaximumHeight(40);
+    layout->addWidget(keeping);
+    struct PassOn : QObject {
+        QWidget* to;
+        explicit PassOn(QWidget* target) : to(target) {}
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::FocusIn)
+                to->setFocus(Qt::TabFocusReason);
+            return false;
+        }
+    };
+    passing->installEventFilter(new PassOn(keeping));
+    auto* unreachable = new QPushButton(QStringLiteral("回车"), form);
+    unreachable->setObjectName(QStringLiteral("Command5"));
+    unreachable->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(unreachable);
+    QWidget::setTabOrder(grid, number);
+    QWidget::setTabOrder(number, idle);
+    QWidget::setTabOrder(idle, posts);
+    QWidget::setTabOrder(posts, tree);
+    QWidget::setTabOrder(tree, tabs);
+    QWidget::setTabOrder(tabs, passing);
+    QWidget::setTabOrder(passing, keeping);
     auto* box = new QFrame(form);  // outside the layout: stays an empty box
     box->setObjectName(QStringLiteral("Picture9"));
     box->setGeometry(10, 10, 100, 4);
@@ -1475,7 +1832,7 @@ TEST_F(ScreenSweep, FindsPlantedFaults)
     closer->setObjectName(QStringLiteral("Image8"));
     QMdiSubWindow* sub = ShowAsChildWindow(form);
     ASSERT_TRUE(sub);
-    sub->resize(600, 400);
+    sub->resize(600, 520);
     settle();
     // The grid widens a column to its texts; a width set on the view afterwards still cuts them.
     grid->horizontalHeader()->resizeSection(0, 40);
@@ -1500,7 +1857,11 @@ TEST_F(ScreenSweep, FindsPlantedFaults)
     strictTexts = false;
     checkHighlightedData(QStringLiteral("自检"), form);
     checkEditors(QStringLiteral("自检"), form);
+    checkTabOrder(QStringLiteral("自检"), form);
+    currentScreen = QStringLiteral("自检");
+    clickFirstRows(form);
     QPointer<QWidget> guard = form;
+    press(QStringLiteral("自检"), guard, unreachable, pressKey(unreachable));
     press(QStringLiteral("自检"), guard, idle, pressKey(idle));
     pressingSeeded = true;
     press(QStringLiteral("自检"), guard, idle, pressKey(idle));
@@ -1535,10 +1896,15 @@ TEST_F(ScreenSweep, FindsPlantedFaults)
                             "自检 | Command9「无事」 | 按下后没有任何反应", "自检 | Command9 | 信息被进度框挡住",
                             "自检 | 打开 | 空闲时仍占用CPU", "自检 | MSFlexGrid8 列[岗位] | 表头文字重复叠放",
                             "自检 | MSFlexGrid8 | 选中项的明细表为空", "自检 | Text8 | 文字被截断",
-                            "自检 | Command8 | 信息标题不是中文"})
+                            "自检 | Command8 | 信息标题不是中文", "自检 | MSFlexGrid9 列[实发] | 金额列小数位数不一",
+                            "自检 | Text5 | 多行文字框留住Tab键", "自检 | Text5 | Tab键停在控件中", "自检 | Text6 | Tab键跳过控件",
+                            "自检 | MSFlexGrid8>TreeView9 | Tab顺序不按位置", "自检 | Command5「回车」 | 回车键不按下按钮",
+                            "自检 | TreeView9 第二行 | 错误未被处理"})
         EXPECT_TRUE(foundKeys.contains(QString::fromUtf8(key))) << key << "\n"
                                                                 << QStringList(foundKeys.begin(), foundKeys.end()).join(u'\n').toStdString();
     EXPECT_FALSE(foundKeys.contains(QStringLiteral("自检 | Image8 | 编辑框不在当前单元格的行上")));
+    for (const QString& key : foundKeys)
+        EXPECT_FALSE(key.contains(QStringLiteral("SSTab9")) || key.contains(QStringLiteral("Text4"))) << key.toStdString();
     closeAll();
     SetMainConnection(nullptr);
     TestDb::Drop(db);

@@ -70,13 +70,19 @@ NamedPathScreen::NamedPathScreen(const QString& formName, const QString& caption
     pathGrid_ = Grid(this, QStringLiteral("MSFlexGrid1"),
                      contract ? QStringLiteral("^序  |<路径代号      |<路径名称            |^单级审批|<备  注              |^设置类别|")
                               : QStringLiteral("<序  |<路径代号      |<路径名称            |<管理项目          |<备  注              |"));
+    // Made in the order they are seen, which Tab follows.
     code_ = Make::Edit(this, QStringLiteral("Text1(0)"));
     name_ = Make::Edit(this, QStringLiteral("Text1(1)"));
+    if (!contract) {
+        category_ = new QComboBox(this);
+        category_->setObjectName(QStringLiteral("cobLB"));
+        category_->setEditable(false);
+    }
+    single_ = new QCheckBox(contract ? QStringLiteral(" 单级流转") : QStringLiteral("  平行会签"), this);
+    single_->setObjectName(QStringLiteral("Check1"));
     remark_ = Make::MultiLine(this, QStringLiteral("Text1(2)"));
     remark_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     remark_->setMaximumHeight(70);
-    single_ = new QCheckBox(contract ? QStringLiteral(" 单级流转") : QStringLiteral("  平行会签"), this);
-    single_->setObjectName(QStringLiteral("Check1"));
     add_ = Make::Button(this, QStringLiteral("comAdd"), kNew);
     save_ = Make::Button(this, QStringLiteral("comSave"), QStringLiteral("确定"));
     delete_ = Make::Button(this, QStringLiteral("comDel"), QStringLiteral("删除"));
@@ -88,9 +94,6 @@ NamedPathScreen::NamedPathScreen(const QString& formName, const QString& caption
     pathFields->addWidget(Make::Label(this, QStringLiteral("路径名称")), row, 0);
     pathFields->addWidget(name_, row++, 1);
     if (!contract) {
-        category_ = new QComboBox(this);
-        category_->setObjectName(QStringLiteral("cobLB"));
-        category_->setEditable(false);
         pathFields->addWidget(Make::Label(this, QStringLiteral("员工类别")), row, 0);
         pathFields->addWidget(category_, row++, 1);
     }
@@ -108,13 +111,13 @@ NamedPathScreen::NamedPathScreen(const QString& formName, const QString& caption
         categoryPanel_ = new QFrame(this);
         categoryPanel_->setObjectName(QStringLiteral("Picture2"));
         categoryPanel_->setFrameShape(QFrame::Box);
+        auto* closePanel = new QToolButton(categoryPanel_);
+        closePanel->setObjectName(QStringLiteral("Image2"));
+        closePanel->setText(QStringLiteral("×"));
         categoryList_ = new QListWidget(categoryPanel_);
         categoryList_->setObjectName(QStringLiteral("List1"));
         categoryList_->setSelectionMode(QAbstractItemView::MultiSelection);
         applyCategories_ = Make::Button(categoryPanel_, QStringLiteral("Command1"), QStringLiteral("确定"));
-        auto* closePanel = new QToolButton(categoryPanel_);
-        closePanel->setObjectName(QStringLiteral("Image2"));
-        closePanel->setText(QStringLiteral("×"));
         auto* head = new QHBoxLayout;
         head->addWidget(Make::Label(categoryPanel_, QStringLiteral("对应员工类别")), 1);
         head->addWidget(closePanel);

@@ -12,6 +12,7 @@
 #include "platform/TypedText.h"
 #include "shell/CurrentUser.h"
 #include "shell/FormHelpers.h"
+#include "shell/TabOrder.h"
 #include "shell/MenuCommands.h"
 #include "shell/TreeHelpers.h"
 #include "shell/WidgetFactory.h"
@@ -193,6 +194,9 @@ void frm奖金补贴处理::buildUi()
         b->setEnabled(false);
     g->addLayout(buttons, 6, 0, 1, 6);
     bottom->addWidget(frame1, 3);
+    SetTabOrder({Text1, Option1[0], Option1[1], Option1[2], Option1[3], Text2, Text3, Command1, Text4, Command2, Text5,
+                 Command9, Text6, Text7, Text8, Combo1, Text9, Text10, Command3, Command4, Command7, Command5, Command8,
+                 Command6});
 
     auto* right = new QVBoxLayout;
     auto* frame2 = new QGroupBox(QStringLiteral("审批情况"), this);

@@ -190,6 +190,7 @@ private:
     void showPanel(QWidget* panel);
 
     bool checkFilters(bool wholeType);
+    QString typeCaption() const;
     void showLists(const QString& deptCode, bool wholeType);
     void fillRosterGrid(const QString& deptCode, bool wholeType);
     void fillNewGrid(const std::vector<const NewEmployee*>& rows);

@@ -638,9 +638,14 @@ bool frm员工工资福利待遇设定::passesFilters(const QString& category, c
 }
 
 // The range and tick checks shared by the listing and the department click; false after their message.
+QString frm员工工资福利待遇设定::typeCaption() const
+{
+    return TreeView2->currentItem() ? TreeView2->currentItem()->text(0) : QString();
+}
+
 bool frm员工工资福利待遇设定::checkFilters(bool wholeType)
 {
-    const QString caption = TreeView2->currentItem() ? TreeView2->currentItem()->text(0) : QString();
+    const QString caption = typeCaption();
     if (wholeType && LoadTypeScopes(MainConnection(), CurrentPayslipType).departments.empty()) {
         Dialogs::Message(caption + QStringLiteral("未设置对应部门范围"));
         return false;
@@ -689,6 +694,9 @@ void frm员工工资福利待遇设定::Command13_Click()
         DepartedMembers = std::move(lists.departed);
         chosenDept_.clear();
         showLists(QString(), true);
+        // An empty listing would look like a press that did nothing: say why nothing is shown.
+        if (MSFlexGrid1->Rows() < 2 && MSFlexGrid3->Rows() < 2 && MSFlexGrid4->Rows() < 2)
+            Dialogs::Message(typeCaption() + QStringLiteral("当月没有员工"));
     } catch (const AppError& e) {
         ShowRosterError(e);
     }

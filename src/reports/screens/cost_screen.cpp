@@ -79,12 +79,13 @@ frm人事成本统计::frm人事成本统计(QWidget* parent) : Form(parent)
     setWindowTitle(QStringLiteral("人事成本统计"));
     MaximiseOnActivation(this);
 
+    // The tab strip before its grids, so Tab goes from the strip into the page shown, then on to the buttons.
+    TabStrip1 = new QTabWidget(this);
+    TabStrip1->setObjectName(QStringLiteral("TabStrip1"));
     MSFlexGrid2 = Make::Grid(this, "MSFlexGrid2", kCostSummaryFormat);
     MSFlexGrid2->setFixedCols(2);
     MSFlexGrid1 = Make::Grid(this, "MSFlexGrid1", kCostDetailFormat);
     MSFlexGrid1->setFixedCols(4);
-    TabStrip1 = new QTabWidget(this);
-    TabStrip1->setObjectName(QStringLiteral("TabStrip1"));
     TabStrip1->addTab(framedGrid(TabStrip1, "Picture5", MSFlexGrid2), QStringLiteral("汇总统计"));
     TabStrip1->addTab(framedGrid(TabStrip1, "Picture6", MSFlexGrid1), QStringLiteral("明细资料"));
     auto* bar = new QWidget(this);

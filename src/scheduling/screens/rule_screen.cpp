@@ -8,6 +8,7 @@
 #include "scheduling/screens/shift_rule_ui.h"
 #include "shell/CurrentUser.h"
 #include "shell/FormHelpers.h"
+#include "shell/TabOrder.h"
 #include "shell/TreeHelpers.h"
 #include "shell/WidgetFactory.h"
 
@@ -242,6 +243,11 @@ void frm按人员排班设置::buildUi()
     main->addWidget(Frame2);
     main->addWidget(Frame5);
     main->addWidget(StatusBar1);
+    // Tab goes down each list's column (its caption's box or link first), and over a grid's buttons before
+    // the grid, as the screen reads.
+    SetTabOrder({Text1, Command1, TreeView1, Check1, List7, load, List1, Command2, Command3, Command4, Command5, clear, List2,
+                 Text5, DTPicker1, Command7, shiftButton, TreeView2, add, closeShifts, MSFlexGrid3, saveRuleButton,
+                 MSFlexGrid2, generate, saveMonthButton, openNext, MSFlexGrid1, carry, saveNext, closeNext, MSFlexGrid4});
 
     connect(Command1, &QPushButton::clicked, this, [this] { TreeView1->setVisible(TreeView1->isHidden()); });
     connect(TreeView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) { chooseDepartment(node); });
