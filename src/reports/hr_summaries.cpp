@@ -203,7 +203,6 @@ CostReport ReadPersonnelCosts(Database& db, const CostQuery& query)
 CostGridTexts CostGrids(const CostReport& report, const std::function<QString(const QString&)>& deptText)
 {
     CostGridTexts out;
-    AmountTexts amounts;
     const size_t n = report.items.size();
     std::vector<double> deptSums(n, 0), detailTotals(n, 0), summaryTotals(n, 0);
     int deptCount = 0;
@@ -236,7 +235,7 @@ CostGridTexts CostGrids(const CostReport& report, const std::function<QString(co
                 line << QString();
                 continue;
             }
-            line << amounts.plain(*l.amounts[i]);
+            line << FixedText(*l.amounts[i], 2);
             deptSums[i] += *l.amounts[i];
             detailTotals[i] += *l.amounts[i];
         }

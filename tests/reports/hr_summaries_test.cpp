@@ -180,9 +180,9 @@ TEST_F(HrSummaries, PersonnelCostsSumEachEmployeesItemsPerDepartment)
 
     FlexGrid* detail = control<FlexGrid>(form.get(), "MSFlexGrid1");
     ASSERT_EQ(detail->Rows(), 6);
-    EXPECT_EQ(rowOf(detail, 1), (QStringList{"1", "11 部门11", "0001", "员工0001", "300", "50"}));
-    EXPECT_EQ(rowOf(detail, 2), (QStringList{"2", "11 部门11", "0002", "员工0002", "400", ""}));
-    EXPECT_EQ(rowOf(detail, 3), (QStringList{"3", "12 部门12", "0010", "员工0010", "", "80"}));
+    EXPECT_EQ(rowOf(detail, 1), (QStringList{"1", "11 部门11", "0001", "员工0001", "300.00", "50.00"}));
+    EXPECT_EQ(rowOf(detail, 2), (QStringList{"2", "11 部门11", "0002", "员工0002", "400.00", ""}));
+    EXPECT_EQ(rowOf(detail, 3), (QStringList{"3", "12 部门12", "0010", "员工0010", "", "80.00"}));
     // An item unknown to the pay items gives no column but its employee keeps his line.
     EXPECT_EQ(rowOf(detail, 4), (QStringList{"4", "12 部门12", "0011", "员工0011", "", ""}));
     EXPECT_EQ(rowOf(detail, 5), (QStringList{"", "", "", "合计", "700.00", "130.00"}));
@@ -216,17 +216,17 @@ TEST_F(HrSummaries, PersonnelCostDetailSplitsAnEmployeeByPost)
     // 0001 on P11 and P13, 0002 on P13 only: 0001's two posts come together.
     auto [summary, detail] = run();
     EXPECT_EQ(summary.at(0), (QStringList{"1", "11 部门11", "2", "700.00", "50.00"}));
-    EXPECT_EQ(detail.at(0), (QStringList{"1", "11 部门11", "0001", "员工0001", "300", "50"}));
+    EXPECT_EQ(detail.at(0), (QStringList{"1", "11 部门11", "0001", "员工0001", "300.00", "50.00"}));
 
     // With 0002 also on P11, and P13 first by its name, each holds a line per post.
     cost(QStringLiteral("0002"), QStringLiteral("11"), QStringLiteral("P11"), QStringLiteral("002"), 30, at(2024, 1, 5));
     db().exec(QStringLiteral("UPDATE 岗位信息new SET 岗位名称 = '一线岗' WHERE 岗位代号 = 'P13'"));
     std::tie(summary, detail) = run();
     EXPECT_EQ(summary.at(0), (QStringList{"1", "11 部门11", "4", "700.00", "80.00"}));
-    EXPECT_EQ(detail, (Lines{{"1", "11 部门11", "0001", "员工0001", "200", ""},
-                             {"2", "11 部门11", "0002", "员工0002", "400", ""},
-                             {"3", "11 部门11", "0001", "员工0001", "100", "50"},
-                             {"4", "11 部门11", "0002", "员工0002", "", "30"},
+    EXPECT_EQ(detail, (Lines{{"1", "11 部门11", "0001", "员工0001", "200.00", ""},
+                             {"2", "11 部门11", "0002", "员工0002", "400.00", ""},
+                             {"3", "11 部门11", "0001", "员工0001", "100.00", "50.00"},
+                             {"4", "11 部门11", "0002", "员工0002", "", "30.00"},
                              {"", "", "", "合计", "700.00", "80.00"}}));
 }
 
