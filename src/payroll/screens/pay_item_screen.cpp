@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -162,6 +163,11 @@ frm工资项目::frm工资项目(QWidget* parent) : Form(parent)
     MSFlexGrid1->setRows(3);
     MSFlexGrid1->setCols(1);
     writeStripCaptions();
+    // The strip only shows the order: its current cell is drawn as a caption, never as a choice.
+    QPalette strip = MSFlexGrid1->palette();
+    strip.setColor(QPalette::Highlight, strip.color(QPalette::Button));
+    strip.setColor(QPalette::HighlightedText, strip.color(QPalette::ButtonText));
+    MSFlexGrid1->setPalette(strip);
 
     for (int i = 1; i <= 7; ++i)
         if (i != 5)
