@@ -1,7 +1,10 @@
 #include "platform/Dialogs.h"
+#include "platform/MessageBoxWidth.h"
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
@@ -124,6 +127,7 @@ MsgResult WidgetBackend::message(const MessageRequest& r)
     case MsgIcon::Exclamation: box.setIcon(QMessageBox::Warning); break;
     case MsgIcon::Critical: box.setIcon(QMessageBox::Critical); break;
     }
+    Dialogs::WidenForTitle(box);
     const auto specs = buttonsOf(r.buttons);
     std::vector<QPushButton*> buttons;
     for (const auto& s : specs)
@@ -174,6 +178,27 @@ namespace Dialogs {
 QString AppTitle()
 {
     return QStringLiteral("芸台");
+}
+
+int TitleBarWidth(const QString& title)
+{
+    // Window managers draw titles in a bolder, larger face than the dialog's text; the bar also holds the
+    // window's icon and its buttons, about ten wide characters together.
+    QFont font = QApplication::font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.25);
+    const QFontMetrics metrics(font);
+    return metrics.horizontalAdvance(title) + 10 * metrics.horizontalAdvance(QChar(0x56FD));
+}
+
+void WidenForTitle(QMessageBox& box)
+{
+    // A message box is as narrow as its text: a short text leaves a title bar too narrow for the title.
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    grid->addItem(new QSpacerItem(TitleBarWidth(box.windowTitle()), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 QString ExeTitle()

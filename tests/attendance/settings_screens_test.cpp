@@ -367,6 +367,25 @@ TEST_F(SettingsScreensTest, ItemScreenAsksForCategoriesFirst)
     EXPECT_EQ(caption(&form, "cmdAdd"), QStringLiteral("取消新增"));
 }
 
+// The item and category buttons keep a button's width, side by side at the right, whatever the window's.
+TEST_F(SettingsScreensTest, ItemScreenButtonsKeepTheirWidths)
+{
+    Frm考勤项目 form;
+    form.resize(1000, 640);
+    form.show();
+    form.Form_Activate();
+    QApplication::processEvents();
+    for (const char* name : {"cmdAdd", "cmdOk", "cmdDel", "Command1", "Command2", "Command3", "Command4"}) {
+        auto* b = control<QPushButton>(&form, name);
+        ASSERT_TRUE(b);
+        EXPECT_LE(b->width(), 2 * b->sizeHint().width()) << name;
+        EXPECT_LT(b->width(), b->parentWidget()->width() / 4) << name;
+    }
+    auto* add = control<QPushButton>(&form, "cmdAdd");
+    auto* del = control<QPushButton>(&form, "cmdDel");
+    EXPECT_LT(add->x(), del->x()) << "新增, 确定, 删除 in that order";
+}
+
 // 新增 starts every control of the item and the category from its default, whatever was shown before.
 TEST_F(SettingsScreensTest, ItemScreenNewStartsFromDefaults)
 {

@@ -9,6 +9,7 @@
 #include "platform/TypedText.h"
 #include "shell/CurrentUser.h"
 #include "shell/FormHelpers.h"
+#include "shell/StatusBars.h"
 #include "support/TabWalk.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
@@ -284,6 +286,24 @@ TEST_F(BonusScreensTest, SuperUsersFormTakesTheDepartmentOfItsLines)
     auto desk = std::make_unique<frm奖金及补贴单审批>();
     ASSERT_EQ(desk->TreeView1->topLevelItemCount(), 1);
     EXPECT_EQ(desk->TreeView1->topLevelItem(0)->text(0), "D2 销售部");
+}
+
+// The desk's status bar: the captions 部门 and 岗位, the message panel, the date and the time.
+TEST_F(BonusScreensTest, DeskHasTheStatusBarOfItsDesign)
+{
+    auto desk = std::make_unique<frm奖金及补贴单审批>();
+    auto* bar = desk->findChild<QStatusBar*>(QStringLiteral("StatusBar1"));
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(StatusPanelText(bar, 1), QStringLiteral("部门"));
+    EXPECT_EQ(StatusPanelText(bar, 3), QStringLiteral("岗位"));
+    EXPECT_TRUE(QDate::fromString(StatusPanelText(bar, 6), QStringLiteral("yyyy-MM-dd")).isValid());
+    EXPECT_TRUE(QTime::fromString(StatusPanelText(bar, 7), QStringLiteral("HH:mm")).isValid());
+    // Along the bottom edge, under the forms and the decision panel.
+    desk->resize(1000, 700);
+    desk->show();
+    QApplication::processEvents();
+    EXPECT_GE(bar->geometry().top(), desk->Command5->mapTo(desk.get(), QPoint(0, desk->Command5->height())).y());
+    EXPECT_GE(bar->geometry().top(), desk->TreeView1->geometry().bottom());
 }
 
 TEST_F(BonusScreensTest, DeskRefusalAndReturnAskTheirQuestionsInOrder)

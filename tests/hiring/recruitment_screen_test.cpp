@@ -8,6 +8,7 @@
 #include "platform/FlexGrid.h"
 #include "shell/MenuCommands.h"
 #include "staff/screens/SubRecordTab.h"
+#include "support/AccessKeys.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -20,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -497,6 +499,31 @@ TEST_F(RegisterScreen, ThePhotoIsChosenStoredFromMemoryAndForgottenForAnotherCan
     show(QStringLiteral("9"));
     form->comImage_Click(2);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工照片 WHERE 工号 = '9'")), 0);
+}
+
+// Hints in empty boxes speak Chinese: a date box shows the form of a date, never "YYYY-MM-DD".
+TEST_F(RegisterScreen, EmptyBoxesHintInChinese)
+{
+    open();
+    EXPECT_EQ(w<QLineEdit>("txtBirth")->placeholderText(), QStringLiteral("年-月-日"));
+    EXPECT_EQ(w<QLineEdit>("txtRZ_Date")->placeholderText(), QStringLiteral("年-月-日"));
+    // No box of the screen hints in English.
+    const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+    int dateHints = 0;
+    for (const QLineEdit* box : form->findChildren<QLineEdit*>()) {
+        EXPECT_FALSE(latin.match(box->placeholderText()).hasMatch())
+            << box->objectName().toStdString() << ": " << box->placeholderText().toStdString();
+        dateHints += box->placeholderText() == QStringLiteral("年-月-日");
+    }
+    EXPECT_EQ(dateHints, 2);
+}
+
+// The edit pane's save, delete and close each answer their own Alt key.
+TEST_F(RegisterScreen, LookupPaneButtonsHaveDistinctAccessKeys)
+{
+    open();
+    EXPECT_EQ(SharedAccessKeys(form.get()), QStringList());
+    EXPECT_EQ(w<QPushButton>("comClose_B")->text(), QStringLiteral("退出(&E)"));
 }
 
 TEST_F(RegisterScreen, IsRegisteredUnderItsOwnName)

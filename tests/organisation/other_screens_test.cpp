@@ -10,6 +10,7 @@
 #include "platform/FlexGrid.h"
 #include "shell/DefaultInstance.h"
 #include "shell/MenuCommands.h"
+#include "support/AccessKeys.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -27,6 +28,15 @@
 namespace {
 
 class OtherScreensTest : public OrgScreenTest {};
+
+// Save, delete and close each answer their own Alt key.
+TEST_F(OtherScreensTest, LookupListButtonsHaveDistinctAccessKeys)
+{
+    frm人事参数设置 form;
+    EXPECT_EQ(SharedAccessKeys(&form), QStringList());
+    EXPECT_EQ(control<QPushButton>(&form, "comAdd_B")->text(), QStringLiteral("上传(&C)"));
+    EXPECT_EQ(control<QPushButton>(&form, "comClose_B")->text(), QStringLiteral("退出(&E)"));
+}
 
 TEST_F(OtherScreensTest, LookupListsStoreEachTabUnderItsKind)
 {

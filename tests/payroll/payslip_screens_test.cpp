@@ -11,6 +11,7 @@
 #include "shell/TreeHelpers.h"
 #include "organisation/screens/DepartmentTreeWidget.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -289,6 +290,29 @@ TEST_F(PayslipScreensTest, DeskTrailingColumnsFollowTheLineTable)
             EXPECT_EQ(g.TextMatrix(3, c), FixedText(f.amount(stored.rows[0]) + f.amount(stored.rows[1]), 2)) << f.Column().toStdString();
         }
     }
+}
+
+// At 1024 x 768 the in-box shows each payslip's whole text: the list widens to its texts.
+TEST_F(PayslipScreensTest, DeskListShowsWholeTexts)
+{
+    type("A");
+    db().exec("UPDATE 工资单类型 SET 类型名称 = '全体员工月度工资及津贴补贴' WHERE 类型编号 = 'A'");
+    pathStep("A", 1, "D1", "P1");
+    slip("GZ202405001", "A");
+    SubmitPayslipForApproval(db(), "GZ202405001", QDate(2024, 5, 16));
+    login("D1", "P1");
+    auto form = std::make_unique<frm工资单审批>();
+    form->resize(1000, 700);
+    form->show();
+    form->Form_Activate();
+    QApplication::processEvents();
+    QTreeWidget* tree = form->TreeView1;
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    QTreeWidgetItem* item = tree->topLevelItem(0);
+    EXPECT_TRUE(item->text(0).startsWith(QStringLiteral("全体员工月度工资及津贴补贴 GZ202405001")));
+    const int textRight = tree->visualItemRect(item).left() + tree->fontMetrics().horizontalAdvance(item->text(0));
+    EXPECT_LE(textRight, tree->viewport()->width()) << "the text is cut";
+    EXPECT_GE(tree->columnWidth(0), tree->fontMetrics().horizontalAdvance(item->text(0)));
 }
 
 TEST_F(PayslipScreensTest, DeskShowsDecidesAndSorts)

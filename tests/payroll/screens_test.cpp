@@ -7,6 +7,7 @@
 #include "payroll/screens/PayrollScreens.h"
 #include "payroll/TaxSettings.h"
 #include "platform/FlexGrid.h"
+#include "shell/StatusBars.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTextCursor>
 #include <QTreeWidget>
 
@@ -132,6 +134,33 @@ TEST_F(PayScreensTest, CatalogueTaxItemAndOrder)
     form->Command1[7]->click();
     EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("该项目被使用不能被删除！"));
     EXPECT_TRUE(ReadPayItem(db(), "0001").has_value());
+}
+
+// Without a display order the strip shows its two captions only: no empty header, no cell to pick. With
+// one it lists the items; the status bar carries the captions 部门 and 岗位, the date and the time.
+TEST_F(PayScreensTest, CatalogueOrderStripEmptyAndFilled)
+{
+    auto form = std::make_unique<frm工资项目>();
+    form->Form_Activate();
+    FlexGrid* strip = form->MSFlexGrid1;
+    EXPECT_EQ(strip->Cols(), 1);
+    EXPECT_EQ(strip->Rows(), 3);
+    EXPECT_EQ(strip->FixedCols(), 1) << "every cell lies in the caption column";
+    EXPECT_EQ(strip->TextMatrix(0, 0), QStringLiteral("项目编号"));
+    EXPECT_EQ(strip->TextMatrix(1, 0), QStringLiteral("项目名称"));
+    auto* bar = form->findChild<QStatusBar*>(QStringLiteral("StatusBar1"));
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(StatusPanelText(bar, 1), QStringLiteral("部门"));
+    EXPECT_EQ(StatusPanelText(bar, 3), QStringLiteral("岗位"));
+    EXPECT_TRUE(QDate::fromString(StatusPanelText(bar, 6), QStringLiteral("yyyy-MM-dd")).isValid());
+
+    SaveDisplayOrder(db(), {QStringLiteral("0001")});
+    form = std::make_unique<frm工资项目>();
+    form->Form_Activate();
+    strip = form->MSFlexGrid1;
+    ASSERT_EQ(strip->Cols(), 2);
+    EXPECT_EQ(strip->TextMatrix(0, 0), QStringLiteral("项目编号"));
+    EXPECT_EQ(strip->TextMatrix(0, 1), QStringLiteral("0001"));
 }
 
 // 添加 starts a new item from the defaults, whatever item was shown before; 删除 asks first.

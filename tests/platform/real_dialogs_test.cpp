@@ -1,9 +1,11 @@
 // The real message boxes, run by their own event loop and answered by a click, as a user meets them.
 #include "platform/Dialogs.h"
+#include "platform/MessageBoxWidth.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
@@ -90,6 +92,35 @@ TEST(RealDialogs, AQuestionAskedOverAProgressDialogIsInFrontAndAnsweredByMouse)
         EXPECT_FALSE(progress.wasCanceled());
     }
     Dialogs::SetParentWidget(nullptr);
+    Dialogs::SetBackend(std::move(previous));
+}
+
+// A short message under a title: the box is wide enough for a title bar that shows the title whole.
+TEST(RealDialogs, AMessageBoxIsWideEnoughForItsTitle)
+{
+    auto previous = Dialogs::SetBackend(nullptr);
+    const QString titles[] = {QStringLiteral("提示"), Dialogs::AppTitle(), QStringLiteral("奖金及补贴单审批"),
+                              QStringLiteral("员工离职审批路径设置提示")};
+    for (const QString& title : titles) {
+        int width = 0;
+        QString shownTitle;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                if (!box || !box->isVisible())
+                    continue;
+                width = box->width();
+                shownTitle = box->windowTitle();
+                box->buttons().front()->click();
+            }
+        });
+        Dialogs::Message(QStringLiteral("好"), MsgButtons::Ok, MsgIcon::Information, title);
+        EXPECT_EQ(shownTitle, title);
+        EXPECT_GE(width, Dialogs::TitleBarWidth(title)) << title.toStdString();
+    }
+    // The room is the title's and a bar's icon and buttons: a longer title needs more.
+    EXPECT_GT(Dialogs::TitleBarWidth(QStringLiteral("提示提示")), Dialogs::TitleBarWidth(QStringLiteral("提示")));
+    EXPECT_GE(Dialogs::TitleBarWidth(QStringLiteral("提")), 8 * QFontMetrics(QApplication::font()).horizontalAdvance(u'国'));
     Dialogs::SetBackend(std::move(previous));
 }
 

@@ -307,6 +307,30 @@ TEST_F(StatisticsScreen, WithoutTheRightOnlyTheOwnSubtreeAndStaffInPost)
     EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("请选择统计的部门或者你没有的查看勾选部门的权限！"));
 }
 
+// The conditions panel opens at the form's top left corner, across the form; each condition's list sits
+// right under its box.
+TEST_F(StatisticsScreen, ConditionListsSitUnderTheirBoxes)
+{
+    auto form = open<frm人事统计信息>();
+    form->resize(1020, 700);
+    click(form.get(), "Command6");
+    QApplication::processEvents();
+    QWidget* panel = control<QWidget>(form.get(), "Picture2");
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->pos(), QPoint(0, 0));
+    EXPECT_EQ(panel->width(), form->width());
+    // Check1_1 .. Check1_5 over List1 .. List5, Check1_7 over List8, Check1_9 over List7.
+    const std::pair<int, int> pairs[] = {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {7, 8}, {9, 7}};
+    for (const auto& [box, list] : pairs) {
+        auto* check = control<QWidget>(form.get(), QStringLiteral("Check1_%1").arg(box).toUtf8().constData());
+        auto* values = control<QWidget>(form.get(), QStringLiteral("List%1").arg(list).toUtf8().constData());
+        const int checkBottom = check->mapTo(form.get(), QPoint(0, check->height())).y();
+        const int listTop = values->mapTo(form.get(), QPoint(0, 0)).y();
+        EXPECT_GE(listTop, checkBottom) << "List" << list;
+        EXPECT_LE(listTop - checkBottom, 12) << "List" << list << ": a gap above the list";
+    }
+}
+
 TEST_F(StatisticsScreen, TicksCascadeOnlyWhileTheSwitchIsOn)
 {
     auto form = open<frm人事统计信息>();

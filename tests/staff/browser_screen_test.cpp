@@ -338,8 +338,10 @@ TEST_F(BrowserScreenTest, ResignationFromThePanel)
     dialogs().answer(MsgResult::No);
     button("Command6")->click();
     EXPECT_TRUE(value("SELECT 离职日期 FROM 员工档案 WHERE 工号 = '1001'").isNull()) << "No to the second question";
-    EXPECT_EQ(dialogs().messages().at(dialogs().messages().size() - 2),
-              QStringLiteral("是否要将 离职处理在 2024-03-31 做离职处理？"));
+    // Both questions name the employee chosen in the list.
+    EXPECT_EQ(dialogs().messages().mid(dialogs().messages().size() - 2),
+              (QStringList{QStringLiteral("是否要将 1001 张三 在 2024-03-31 做离职处理？"),
+                           QStringLiteral("确认是否要将 1001 张三 在 2024-03-31 做离职处理？")}));
 
     form->Form_Activate();  // switching windows keeps what the open panel holds
     EXPECT_EQ(w<QDateEdit>("DTPicker1")->date(), QDate(2024, 3, 31));

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
 
@@ -107,6 +108,22 @@ public:
 
     std::unique_ptr<frm员工信息编辑> form;
 };
+
+// Empty boxes hint in Chinese: the date boxes of the record and of its sub-record tabs show the form of a
+// date, never "YYYY-MM-DD".
+TEST_F(RecordEditor, EmptyBoxesHintInChinese)
+{
+    openNew();
+    EXPECT_EQ(edit("txtRZDate")->placeholderText(), QStringLiteral("年-月-日"));
+    const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+    int dateHints = 0;
+    for (const QLineEdit* box : form->findChildren<QLineEdit*>()) {
+        EXPECT_FALSE(latin.match(box->placeholderText()).hasMatch())
+            << box->objectName().toStdString() << ": " << box->placeholderText().toStdString();
+        dateHints += box->placeholderText() == QStringLiteral("年-月-日");
+    }
+    EXPECT_GT(dateHints, 2);
+}
 
 TEST_F(RecordEditor, SaveChecksInOrderWithTheirMessages)
 {

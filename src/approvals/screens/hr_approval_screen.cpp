@@ -11,6 +11,7 @@
 #include "shell/DefaultInstance.h"
 #include "shell/GridHelpers.h"
 #include "shell/Passwords.h"
+#include "shell/StatusBars.h"
 #include "shell/TreeHelpers.h"
 #include "shell/WidgetFactory.h"
 #include "staff/StaffBrowserLink.h"
@@ -225,7 +226,7 @@ frm人事审核::frm人事审核(QWidget* parent) : Form(parent)
     auto* main = new QVBoxLayout(this);
     main->addLayout(body, 1);
     main->addLayout(buttons);
-    main->addWidget(OrgUi::MakeStatusBar(this));
+    main->addWidget(MakeUserStatusBar(this));
 
     connect(option1_, &QRadioButton::clicked, this, [this] { LoadInboxTree(); });
     connect(option2_, &QRadioButton::clicked, this, [this] { LoadInboxTree(); });

@@ -9,6 +9,7 @@
 #include "platform/FlexGrid.h"
 #include "shell/DefaultInstance.h"
 #include "shell/FormHelpers.h"
+#include "shell/StatusBars.h"
 #include "shell/WidgetFactory.h"
 
 #include <QCheckBox>
@@ -204,7 +205,7 @@ NamedPathScreen::NamedPathScreen(const QString& formName, const QString& caption
         connect(exit, &QPushButton::clicked, this, [this] { CloseScreen(this); });
         connect(showEnded_, &QCheckBox::toggled, this, [this] { LoadPathList(); });
     }
-    main->addWidget(StatusBar(this));
+    main->addWidget(MakeUserStatusBar(this));
     resize(900, 640);
 
     connect(pathGrid_, &FlexGrid::Click, this, [this] { pathClick(); });

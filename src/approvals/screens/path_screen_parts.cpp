@@ -30,22 +30,6 @@ FlexGrid* Grid(QWidget* parent, const QString& name, const QString& format)
     return g;
 }
 
-QStatusBar* StatusBar(QWidget* form)
-{
-    auto* bar = new QStatusBar(form);
-    bar->setObjectName(QStringLiteral("StatusBar1"));
-    bar->setSizeGripEnabled(false);
-    const QDateTime now = QDateTime::currentDateTime();
-    const QString texts[] = {QStringLiteral("部门"), u' ' + CurrentDeptName(), QStringLiteral("岗位"), u' ' + CurrentPostName(),
-                             now.date().toString(QStringLiteral("yyyy-MM-dd")), now.time().toString(QStringLiteral("HH:mm"))};
-    for (int i = 0; i < 6; ++i) {
-        auto* panel = new QLabel(texts[i], bar);
-        panel->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
-        bar->addWidget(panel, i == 3 ? 1 : 0);
-    }
-    return bar;
-}
-
 bool Guarded(const std::function<void()>& handler, const QString& title, const QString& errorTitle)
 {
     try {

@@ -15,9 +15,6 @@ namespace PathUi {
 QTreeWidget* Tree(QWidget* parent, const QString& name);
 // A grid with its header row only; the last column (the ID) is hidden; rows are selected whole.
 FlexGrid* Grid(QWidget* parent, const QString& name, const QString& format);
-// Panels "部门", the user's department, "岗位", the user's post, date and time (QLabels Panel1..Panel6).
-QStatusBar* StatusBar(QWidget* form);
-
 // Runs a handler: a refusal shows its sentence (information icon, its own title or `title`); a database
 // failure shows "错误号：…" under errorTitle. Returns false when it failed.
 bool Guarded(const std::function<void()>& handler, const QString& title, const QString& errorTitle);

@@ -181,7 +181,8 @@ frm考勤卡发放::frm考勤卡发放(QWidget* parent) : Form(parent)
     rightLayout->addWidget(Frame1);
     split->setStretchFactor(1, 3);
     main->addWidget(split, 1);
-    StatusBar1 = MakeStatusBar(this, 7);
+    StatusBar1 = MakeStatusBar(this, {StatusPanel::Text, StatusPanel::Wide, StatusPanel::Text, StatusPanel::Text, StatusPanel::Wide,
+                                       StatusPanel::Date, StatusPanel::Time});
     main->addWidget(StatusBar1);
 
     connect(TreeView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) { TreeView1_NodeClick(node); });
@@ -293,15 +294,15 @@ void frm考勤卡发放::MSFlexGrid1_Click()
 
 void frm考勤卡发放::Command1_Click()
 {
-    SetPanel(StatusBar1, 5, QStringLiteral("请在4秒内读卡..."));
+    SetStatusPanel(StatusBar1, 5, QStringLiteral("请在4秒内读卡..."));
     QString code = QStringLiteral("        ");
     TimeClockDevice& clock = TimeClock();
     const int r = clock.readCard(port_, code);
     if (r != 0)
-        SetPanel(StatusBar1, 5, QStringLiteral("读唯一号出错,错误号为： ") + QString::number(r));
+        SetStatusPanel(StatusBar1, 5, QStringLiteral("读唯一号出错,错误号为： ") + QString::number(r));
     else {
         Text2->setText(code);
-        SetPanel(StatusBar1, 5, QStringLiteral("读卡完成！"));
+        SetStatusPanel(StatusBar1, 5, QStringLiteral("读卡完成！"));
     }
     clock.close();
 }
@@ -382,7 +383,8 @@ Frm考勤机考勤卡数据导入::Frm考勤机考勤卡数据导入(QWidget* pa
     rightLayout->addWidget(frame);
     split->setStretchFactor(1, 3);
     main->addWidget(split, 1);
-    StatusBar1 = MakeStatusBar(this, 7);
+    StatusBar1 = MakeStatusBar(this, {StatusPanel::Text, StatusPanel::Wide, StatusPanel::Text, StatusPanel::Text, StatusPanel::Wide,
+                                       StatusPanel::Date, StatusPanel::Time});
     main->addWidget(StatusBar1);
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
@@ -459,17 +461,17 @@ void Frm考勤机考勤卡数据导入::Command2_Click()
     switch (r.failedAt) {
     case CardListStep::Open:
         Dialogs::Message(QStringLiteral("串口打开失败，请检查连线是否正常和考勤机是否打开"));
-        SetPanel(StatusBar1, 2, QStringLiteral("打开端口失败，错误号为：") + QString::number(r.code));
+        SetStatusPanel(StatusBar1, 2, QStringLiteral("打开端口失败，错误号为：") + QString::number(r.code));
         break;
     case CardListStep::Clear:
-        SetPanel(StatusBar1, 2, QStringLiteral("清用户名单失败，错误号为： ") + QString::number(r.code));
+        SetStatusPanel(StatusBar1, 2, QStringLiteral("清用户名单失败，错误号为： ") + QString::number(r.code));
         break;
     case CardListStep::Write:
     case CardListStep::End:
-        SetPanel(StatusBar1, 2, QStringLiteral("发名单失败！"));
+        SetStatusPanel(StatusBar1, 2, QStringLiteral("发名单失败！"));
         break;
     case CardListStep::Done:
-        SetPanel(StatusBar1, 2, QStringLiteral("名单已发送！"));
+        SetStatusPanel(StatusBar1, 2, QStringLiteral("名单已发送！"));
         break;
     }
 }

@@ -87,7 +87,7 @@ frm考勤机设置::frm考勤机设置(QWidget* parent) : Form(parent)
     grid->addWidget(new QLabel(QStringLiteral("         请在初始化成功后10秒钟后再进行其它操作"), frame), 6, 0, 1, 2);
     main->addWidget(frame);
     main->addStretch(1);
-    StatusBar1 = MakeStatusBar(this, 2);
+    StatusBar1 = MakeStatusBar(this, {StatusPanel::Text, StatusPanel::Wide});
     main->addWidget(StatusBar1);
 
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
@@ -143,7 +143,7 @@ void frm考勤机设置::Form_Load()
 
 void frm考勤机设置::status(const QString& text)
 {
-    SetPanel(StatusBar1, 2, text);
+    SetStatusPanel(StatusBar1, 2, text);
 }
 
 int frm考勤机设置::machine() const
@@ -308,7 +308,7 @@ frm考勤机数据处理::frm考勤机数据处理(QWidget* parent) : Form(paren
     buttons->addWidget(Command2);
     buttons->addWidget(Command3);
     main->addLayout(buttons);
-    StatusBar1 = MakeStatusBar(this, 2);
+    StatusBar1 = MakeStatusBar(this, {StatusPanel::Text, StatusPanel::Wide});
     main->addWidget(StatusBar1);
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
@@ -334,7 +334,7 @@ void frm考勤机数据处理::Form_Activate()
 
 void frm考勤机数据处理::status(const QString& text)
 {
-    SetPanel(StatusBar1, 2, text);
+    SetStatusPanel(StatusBar1, 2, text);
 }
 
 void frm考勤机数据处理::Form_Load()

@@ -168,7 +168,8 @@ Frm考勤数据读取::Frm考勤数据读取(QWidget* parent) : Form(parent)
     b->addWidget(Command3);
     b->addWidget(Command4);
     main->addWidget(bar);
-    StatusBar1 = MakeStatusBar(this, 6);
+    StatusBar1 = MakeStatusBar(this, {StatusPanel::Text, StatusPanel::Wide, StatusPanel::Text, StatusPanel::Text,
+                                       StatusPanel::Wide, StatusPanel::Text});
     main->addWidget(StatusBar1);
 
     connect(Combo1, &QComboBox::activated, this, [this] { Combo1_Click(); });
@@ -198,16 +199,13 @@ const std::vector<ReadCode>& Frm考勤数据读取::ReadCodes() const
 
 void Frm考勤数据读取::status(const QString& text)
 {
-    SetPanel(StatusBar1, 6, text);
+    SetStatusPanel(StatusBar1, 6, text);
 }
 
 void Frm考勤数据读取::Form_Load()
 {
-    SetPanel(StatusBar1, 1, QStringLiteral("部门"));
-    SetPanel(StatusBar1, 2, CurrentDeptName() + u' ');
-    SetPanel(StatusBar1, 3, QStringLiteral("岗位"));
-    SetPanel(StatusBar1, 4, CurrentPostName() + u' ');
-    SetPanel(StatusBar1, 5, QStringLiteral("状态"));
+    ShowUserPanels(StatusBar1);
+    SetStatusPanel(StatusBar1, 5, QStringLiteral("状态"));
     Command2->setEnabled(false);
     Command5->setEnabled(false);
     Command3->setEnabled(false);

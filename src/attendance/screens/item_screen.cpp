@@ -84,6 +84,7 @@ Frm考勤项目::Frm考勤项目(QWidget* parent) : Form(parent)
     itemForm->addRow(QStringLiteral("考勤类别"), catRow);
     itemForm->addRow(QStringLiteral("备注"), Text3);
     auto* itemButtons = new QHBoxLayout;
+    itemButtons->addStretch();
     for (QPushButton* b : {cmdAdd, ok, cmdDel})
         itemButtons->addWidget(b);
     auto* itemLayout = new QVBoxLayout(Picture1);
@@ -116,6 +117,7 @@ Frm考勤项目::Frm考勤项目(QWidget* parent) : Form(parent)
     catForm->addRow(note);
     catForm->addRow(Check2);
     auto* catButtons = new QHBoxLayout;
+    catButtons->addStretch();
     for (QPushButton* b : {Command1, catOk, Command3, catClose})
         catButtons->addWidget(b);
     auto* catLayout = new QVBoxLayout(Picture2);

@@ -294,7 +294,8 @@ frm考勤明细登记::frm考勤明细登记(QWidget* parent) : Form(parent)
     Picture3->hide();
     body->addWidget(Picture3, 2);
     main->addLayout(body, 1);
-    StatusBar1 = MakeStatusBar(this, 7);
+    StatusBar1 = MakeStatusBar(this, {StatusPanel::Text, StatusPanel::Wide, StatusPanel::Text, StatusPanel::Text, StatusPanel::Wide,
+                                       StatusPanel::Date, StatusPanel::Time});
     main->addWidget(StatusBar1);
 
     connect(Command1, &QPushButton::clicked, this, [this] { TreeView1->setVisible(TreeView1->isHidden()); });
@@ -515,7 +516,7 @@ void frm考勤明细登记::BuildWeekColumns()
 
 void frm考勤明细登记::LoadWeekEntries()
 {
-    SetPanel(StatusBar1, 5, QStringLiteral("请稍候，正在进行统计..."));
+    SetStatusPanel(StatusBar1, 5, QStringLiteral("请稍候，正在进行统计..."));
     HourglassCursor wait;
     rows_.clear();
     MSFlexGrid1->setRows(2);
@@ -542,7 +543,7 @@ void frm考勤明细登记::LoadWeekEntries()
             if (!rows_[0].days[static_cast<size_t>(c - kFirstDay)].empty())
                 for (int r = 2; r < MSFlexGrid1->Rows(); ++r)
                     MSFlexGrid1->setCellBackColorAt(r, c, kMarkedDay);
-    SetPanel(StatusBar1, 5, QStringLiteral("统计结束！"));
+    SetStatusPanel(StatusBar1, 5, QStringLiteral("统计结束！"));
 }
 
 void frm考勤明细登记::showDay(int row, int col)
@@ -723,15 +724,15 @@ void frm考勤明细登记::Command2_Click()
     ctx.operatorStaffNo = CurrentStaffNo();
     try {
         HourglassCursor wait;
-        SetPanel(StatusBar1, 5, QStringLiteral("正在保存，请稍候..."));
+        SetStatusPanel(StatusBar1, 5, QStringLiteral("正在保存，请稍候..."));
         SaveRegisterDay(MainConnection(), ctx, dayOf(col), dayRows, GetServerDate().date());
     } catch (const AppError& e) {
-        SetPanel(StatusBar1, 5, QString());
+        SetStatusPanel(StatusBar1, 5, QString());
         Dialogs::Message(e.message());
         return;
     }
     dirtyColumn_ = 0;
-    SetPanel(StatusBar1, 5, QStringLiteral("保存成功！"));
+    SetStatusPanel(StatusBar1, 5, QStringLiteral("保存成功！"));
     Dialogs::Message(QStringLiteral("当前列数据保存成功！"));
     LoadWeekEntries();
 }

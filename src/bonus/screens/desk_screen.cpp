@@ -10,6 +10,7 @@
 #include "shell/DefaultInstance.h"
 #include "shell/FormHelpers.h"
 #include "shell/MenuCommands.h"
+#include "shell/StatusBars.h"
 #include "shell/WidgetFactory.h"
 
 #include <QGridLayout>
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -38,7 +40,10 @@ frm奖金及补贴单审批::frm奖金及补贴单审批(QWidget* parent) : Form
     setObjectName(QStringLiteral("frm奖金及补贴单审批"));
     setWindowTitle(QStringLiteral("奖金及补贴单审批"));
     MaximiseOnActivation(this);
-    auto* layout = new QHBoxLayout(this);
+    auto* main = new QVBoxLayout(this);
+    auto* layout = new QHBoxLayout;
+    main->addLayout(layout, 1);
+    main->addWidget(MakeCaptionStatusBar(this));
     TreeView1 = new QTreeWidget(this);
     TreeView1->setObjectName(QStringLiteral("TreeView1"));
     TreeView1->setHeaderHidden(true);

@@ -8,6 +8,7 @@
 #include "platform/FlexGrid.h"
 #include "platform/TypedText.h"
 #include "shell/CurrentUser.h"
+#include "shell/DateHint.h"
 #include "shell/FormHelpers.h"
 #include "shell/GridHelpers.h"
 #include "shell/MenuCommands.h"
@@ -368,7 +369,7 @@ QWidget* frm招聘员工信息::buildBasicPage()
     grid->setRowStretch(row, 1);
     for (QLineEdit* date : {qobject_cast<QLineEdit*>(fields_.value(QStringLiteral("出生日期"))),
                             qobject_cast<QLineEdit*>(fields_.value(QStringLiteral("入职日期")))})
-        date->setPlaceholderText(QStringLiteral("YYYY-MM-DD"));
+        date->setPlaceholderText(kDateHint);
 
     auto* side = new QVBoxLayout;
     auto* photo = new QGroupBox(QStringLiteral("员工照片"), page);
@@ -546,7 +547,7 @@ void frm招聘员工信息::buildPanes(QWidget* frame)
     comAdd_B = button(QStringLiteral("comAdd_B"), QStringLiteral("上传(&C)"), Frame4);
     comDel_B = button(QStringLiteral("comDel_B"), QStringLiteral("删除(&D)"), Frame4);
     comDel_B->setEnabled(false);
-    comClose_B = button(QStringLiteral("comClose_B"), QStringLiteral("退出(&C)"), Frame4);
+    comClose_B = button(QStringLiteral("comClose_B"), QStringLiteral("退出(&E)"), Frame4);
     v->addWidget(List1, 1);
     auto* addRow = new QHBoxLayout;
     addRow->addWidget(chAdd);

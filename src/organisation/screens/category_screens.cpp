@@ -8,6 +8,7 @@
 #include "platform/Dialogs.h"
 #include "shell/DefaultInstance.h"
 #include "shell/FormHelpers.h"
+#include "shell/StatusBars.h"
 #include "shell/WidgetFactory.h"
 
 #include <QCheckBox>
@@ -98,7 +99,7 @@ Layout buildLayout(QWidget* form, const QString& listFrame, bool withUser)
     auto* main = new QVBoxLayout(form);
     main->addLayout(top, 1);
     main->addLayout(buttons);
-    main->addWidget(MakeStatusBar(form, withUser));
+    main->addWidget(withUser ? MakeUserStatusBar(form) : MakeCaptionStatusBar(form));
     QObject::connect(l.exit, &QPushButton::clicked, form, [form] { CloseScreen(form); });
     return l;
 }

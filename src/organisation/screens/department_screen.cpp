@@ -11,6 +11,7 @@
 #include "platform/TypedText.h"
 #include "shell/DefaultInstance.h"
 #include "shell/FormHelpers.h"
+#include "shell/StatusBars.h"
 #include "shell/TextChecks.h"
 #include "shell/TreeHelpers.h"
 #include "shell/WidgetFactory.h"
@@ -244,7 +245,7 @@ frm部门设置::frm部门设置(QWidget* parent) : Form(parent)
     top->addWidget(editFrame, 2);
     auto* main = new QVBoxLayout(this);
     main->addLayout(top, 1);
-    main->addWidget(MakeStatusBar(this));
+    main->addWidget(MakeUserStatusBar(this));
 
     connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) { NodeClick(node); });
     connect(superior_, &QComboBox::currentIndexChanged, this, [this] { superiorChosen(); });

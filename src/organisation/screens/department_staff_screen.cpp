@@ -14,6 +14,7 @@
 #include "shell/FormHelpers.h"
 #include "shell/GridHelpers.h"
 #include "shell/Rights.h"
+#include "shell/StatusBars.h"
 #include "shell/WidgetFactory.h"
 
 #include <QApplication>
@@ -102,7 +103,7 @@ frm部门员工岗位::frm部门员工岗位(QWidget* parent) : Form(parent)
     top->addLayout(right, 3);
     auto* main = new QVBoxLayout(this);
     main->addLayout(top, 1);
-    main->addWidget(MakeStatusBar(this));
+    main->addWidget(MakeUserStatusBar(this));
 
     connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) { NodeClick(node); });
     connect(vacantBox_, &QCheckBox::clicked, this, [this] { vacantClicked(); });

@@ -58,7 +58,7 @@ frm人事参数设置::frm人事参数设置(QWidget* parent) : Form(parent)
     adding_->setChecked(true);
     auto* save = Make::Button(this, "comAdd_B", QStringLiteral("上传(&C)"));
     auto* del = Make::Button(this, "comDel_B", QStringLiteral("删除(&D)"));
-    auto* close = Make::Button(this, "comClose_B", QStringLiteral("退出(&C)"));
+    auto* close = Make::Button(this, "comClose_B", QStringLiteral("退出(&E)"));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(adding_);
     buttons->addStretch();

@@ -12,6 +12,7 @@
 #include "shell/DefaultInstance.h"
 #include "shell/FormHelpers.h"
 #include "shell/GridHelpers.h"
+#include "shell/StatusBars.h"
 #include "shell/WidgetFactory.h"
 
 #include <QApplication>
@@ -136,7 +137,7 @@ frm部门岗位设置::frm部门岗位设置(QWidget* parent) : Form(parent)
     top->addLayout(right, 3);
     auto* main = new QVBoxLayout(this);
     main->addLayout(top, 1);
-    main->addWidget(MakeStatusBar(this));
+    main->addWidget(MakeUserStatusBar(this));
 
     connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) { NodeClick(node); });
     connect(posts_, &FlexGrid::Click, this, [this] { postClicked(); });

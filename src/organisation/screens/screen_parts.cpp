@@ -23,27 +23,6 @@
 
 namespace OrgUi {
 
-QStatusBar* MakeStatusBar(QWidget* form, bool withUser)
-{
-    auto* bar = new QStatusBar(form);
-    bar->setObjectName(QStringLiteral("StatusBar1"));
-    bar->setSizeGripEnabled(false);
-    const QDateTime now = QDateTime::currentDateTime();
-    const QString texts[] = {QStringLiteral("部门"),
-                             withUser ? u' ' + CurrentDeptName() : QString(),
-                             QStringLiteral("岗位"),
-                             withUser ? u' ' + CurrentPostName() : QString(),
-                             QString(),
-                             now.date().toString(QStringLiteral("yyyy-MM-dd")),
-                             now.time().toString(QStringLiteral("HH:mm"))};
-    for (int i = 0; i < 7; ++i) {
-        auto* panel = new QLabel(texts[i], bar);
-        panel->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
-        bar->addWidget(panel, i == 4 ? 1 : 0);
-    }
-    return bar;
-}
-
 Stamp CurrentStamp()
 {
     return Stamp{CurrentStaffNo(), GetServerDate()};

@@ -21,9 +21,6 @@ class QWidget;
 
 namespace OrgUi {
 
-// The seven panels: "部门", the user's department, "岗位", the user's post, a spring, date and time.
-// Panels are QLabels named Panel1 .. Panel7; withUser false leaves panels 2 and 4 empty.
-QStatusBar* MakeStatusBar(QWidget* form, bool withUser = true);
 // The operator and the server's time for the rows an action writes.
 Stamp CurrentStamp();
 // "yyyy年MM月dd日"

@@ -84,6 +84,7 @@ private:
     void itemAdd_Click();
     void itemSave_Click();
     void itemDelete_Click();
+    void writeStripCaptions();
     void clearItemBoxes();
     void resetItemFlags();
     QTreeWidgetItem* nodeOf(const QString& key) const;

@@ -9,11 +9,13 @@
 #include "platform/FlexGrid.h"
 #include "shell/CurrentUser.h"
 #include "shell/FormHelpers.h"
+#include "shell/TreeHelpers.h"
 #include "shell/WidgetFactory.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +25,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::uint32_t kLatestStepColor = 0x80C011;  // RGB(17, 192, 128)
@@ -31,6 +35,7 @@ constexpr std::uint32_t kFoundRowColor = 0x82C8FF;    // RGB(255, 200, 130)
 constexpr std::uint32_t kHeaderRowColor = 0x8000000F;
 constexpr std::uint32_t kNegativeNetColor = 0x8080FF;  // RGB(255, 128, 128): net pay shown 0 for a negative sum
 constexpr int kEntryRole = Qt::UserRole + 1;
+constexpr int kTreeWidthCap = 400;  // pixels: the payslip grid keeps most of a 1024-wide screen
 
 void ShowDeskProblem(const std::exception& e)
 {
@@ -66,6 +71,8 @@ frm工资单审批::frm工资单审批(QWidget* parent) : Form(parent)
     TreeView1 = new QTreeWidget(this);
     TreeView1->setObjectName(QStringLiteral("TreeView1"));
     TreeView1->setHeaderHidden(true);
+    TreeView1->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    TreeView1->header()->setStretchLastSection(false);
     left->addWidget(TreeView1, 1);
     auto* picture1 = new QGridLayout;
     picture1->addWidget(new QLabel(QStringLiteral("工资单年月"), this), 0, 0);
@@ -211,6 +218,8 @@ void frm工资单审批::ListApprovalInbox(bool decided)
         auto* node = new QTreeWidgetItem(TreeView1, QStringList{entries_[i].text()});
         node->setData(0, kEntryRole, static_cast<qint64>(i));
     }
+    // The list is as wide as its texts, up to a share of a small screen; a longer text scrolls, never cut.
+    TreeView1->setMinimumWidth(std::min(TreeTextWidth(TreeView1), kTreeWidthCap));
     ResetPayslipGrid(MSFlexGrid1);
     Command1->setEnabled(false);
     Command2->setEnabled(false);

@@ -6,6 +6,7 @@
 #include "platform/Dialogs.h"
 #include "platform/FlexGrid.h"
 #include "shell/FormHelpers.h"
+#include "shell/StatusBars.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -15,8 +16,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QRadioButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -155,6 +158,16 @@ frm工资项目::frm工资项目(QWidget* parent) : Form(parent)
     MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
     MSFlexGrid1->setMaximumHeight(90);
     layout->addWidget(MSFlexGrid1);
+    layout->addWidget(MakeCaptionStatusBar(this));
+    // Until the order is shown the strip holds its captions only: no empty header or cell to pick.
+    MSFlexGrid1->setRows(3);
+    MSFlexGrid1->setCols(1);
+    writeStripCaptions();
+    // The strip only shows the order: its current cell is drawn as a caption, never as a choice.
+    QPalette strip = MSFlexGrid1->palette();
+    strip.setColor(QPalette::Highlight, strip.color(QPalette::Button));
+    strip.setColor(QPalette::HighlightedText, strip.color(QPalette::ButtonText));
+    MSFlexGrid1->setPalette(strip);
 
     for (int i = 1; i <= 7; ++i)
         if (i != 5)
@@ -288,14 +301,19 @@ void frm工资项目::ShowDisplayOrderStrip()
     FlexGrid* g = MSFlexGrid1;
     g->setRows(3);
     g->setCols(1 + List1->count());
-    g->setTextMatrix(0, 0, QStringLiteral("项目编号"));
-    g->setTextMatrix(1, 0, QStringLiteral("项目名称"));
+    writeStripCaptions();
     for (int i = 0; i < List1->count(); ++i) {
         const QString text = List1->item(i)->text();
         g->setTextMatrix(0, i + 1, text.section(u' ', 0, 0));
         g->setTextMatrix(1, i + 1, text.section(u' ', 1));
         g->setColAlignment(i + 1, 4);
     }
+}
+
+void frm工资项目::writeStripCaptions()
+{
+    MSFlexGrid1->setTextMatrix(0, 0, QStringLiteral("项目编号"));
+    MSFlexGrid1->setTextMatrix(1, 0, QStringLiteral("项目名称"));
 }
 
 void frm工资项目::clearItemBoxes()

@@ -23,7 +23,12 @@ struct ReportGridStyle {
 std::uint32_t LightStripeColor();
 std::uint32_t BlueStripeColor();
 
+// Hides the grid's last column when no header row titles it: a format ending in "|" leaves such a column,
+// which would show, print and export as an empty box (at most a total of nothing).
+void HideUntitledLastColumn(FlexGrid& grid);
+
 // Cuts the grid to its fixed rows and adds one row per entry (texts from column 0 on; missing texts are
-// empty), then stripes and sizes as the style says, measuring in the form's font.
+// empty), then stripes and sizes as the style says, measuring in the form's font. An untitled last column
+// is hidden.
 void FillReportGrid(FlexGrid& grid, const std::vector<QStringList>& rows, const ReportGridStyle& style,
                     const QWidget* form);

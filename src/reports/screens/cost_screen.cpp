@@ -13,6 +13,7 @@
 #include "reports/screens/screen_parts.h"
 #include "shell/DefaultInstance.h"
 #include "shell/FormHelpers.h"
+#include "shell/StatusBars.h"
 #include "shell/WidgetFactory.h"
 
 #include <QApplication>
@@ -103,7 +104,7 @@ frm人事成本统计::frm人事成本统计(QWidget* parent) : Form(parent)
     auto* main = new QVBoxLayout(this);
     main->addWidget(TabStrip1, 1);
     main->addWidget(bar);
-    main->addWidget(MakeStatusBar(this));
+    main->addWidget(MakeUserStatusBar(this));
 
     // The condition panel, hidden at the start.
     Picture2 = MakeConditionPanel(this);

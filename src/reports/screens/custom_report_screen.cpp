@@ -10,6 +10,7 @@
 #include "reports/screens/screen_parts.h"
 #include "shell/CurrentUser.h"
 #include "shell/DefaultInstance.h"
+#include "shell/StatusBars.h"
 #include "shell/WidgetFactory.h"
 #include "staff/screens/record_view.h"
 
@@ -95,7 +96,7 @@ frm人事统计自定义报表::frm人事统计自定义报表(QWidget* parent) 
     main->addWidget(MSFlexGrid1, 1);
     main->addWidget(picture1);
     main->addWidget(Picture3, 1);
-    StatusBar1 = MakeStatusBar(this);
+    StatusBar1 = MakeUserStatusBar(this);
     main->addWidget(StatusBar1);
 
     connect(command1, &QPushButton::clicked, this, [this] { Command1_Click(); });

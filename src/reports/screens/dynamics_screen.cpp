@@ -5,6 +5,7 @@
 #include "reports/screens/screen_parts.h"
 #include "shell/DefaultInstance.h"
 #include "shell/MenuCommands.h"
+#include "shell/StatusBars.h"
 #include "shell/WidgetFactory.h"
 
 #include <QFrame>
@@ -79,7 +80,7 @@ frm人事动态信息统计::frm人事动态信息统计(QWidget* parent) : Form
     auto* main = new QVBoxLayout(this);
     main->addWidget(tabs);
     main->addWidget(picture, 1);
-    main->addWidget(MakeStatusBar(this));
+    main->addWidget(MakeUserStatusBar(this));
 }
 
 void RegisterHrSummaryScreens()

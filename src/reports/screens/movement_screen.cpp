@@ -11,6 +11,7 @@
 #include "reports/screens/screen_parts.h"
 #include "shell/FormHelpers.h"
 #include "shell/GridHelpers.h"
+#include "shell/StatusBars.h"
 #include "shell/WidgetFactory.h"
 
 #include <QApplication>
@@ -135,7 +136,7 @@ Frm员工变动情况::Frm员工变动情况(QWidget* parent) : Form(parent)
     auto* main = new QVBoxLayout(this);
     main->addLayout(top, 1);
     main->addWidget(bar);
-    main->addWidget(MakeStatusBar(this));
+    main->addWidget(MakeUserStatusBar(this));
 
     for (FlexGrid* g : {MSFlexGrid1, MSFlexGrid2, MSFlexGrid3})
         resetGrid(g);

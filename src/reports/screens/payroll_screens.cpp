@@ -17,6 +17,7 @@
 #include "shell/DefaultInstance.h"
 #include "shell/FormHelpers.h"
 #include "shell/MenuCommands.h"
+#include "shell/StatusBars.h"
 #include "shell/TreeHelpers.h"
 #include "shell/WidgetFactory.h"
 
@@ -419,6 +420,7 @@ frm工资项目按员工年月统计::frm工资项目按员工年月统计(QWidg
     title->setFont(f);
     right->addWidget(title);
     MSFlexGrid1 = Make::Grid(this, "MSFlexGrid1", QStringLiteral("^序  |<年月       |"));
+    HideUntitledLastColumn(*MSFlexGrid1);
     right->addWidget(MSFlexGrid1, 1);
 
     auto* body = new QHBoxLayout;
@@ -426,7 +428,7 @@ frm工资项目按员工年月统计::frm工资项目按员工年月统计(QWidg
     body->addWidget(strip);
     body->addWidget(Picture1);
     body->addLayout(right, 1);
-    StatusBar1 = MakeStatusBar(this);
+    StatusBar1 = MakeUserStatusBar(this);
     auto* main = new QVBoxLayout(this);
     main->addLayout(body, 1);
     main->addWidget(StatusBar1);

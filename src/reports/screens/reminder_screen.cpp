@@ -15,6 +15,7 @@
 #include "shell/DefaultInstance.h"
 #include "shell/FormHelpers.h"
 #include "shell/MenuCommands.h"
+#include "shell/StatusBars.h"
 #include "shell/WidgetFactory.h"
 #include "staff/StaffBrowserLink.h"
 
@@ -104,7 +105,7 @@ frm人事信息提醒::frm人事信息提醒(QWidget* parent) : Form(parent)
     top->addLayout(right, 1);
     auto* main = new QVBoxLayout(this);
     main->addLayout(top, 1);
-    StatusBar1 = MakeStatusBar(this);
+    StatusBar1 = MakeUserStatusBar(this);
     main->addWidget(StatusBar1);
 
     connect(Check1, &QCheckBox::clicked, this, [this](bool on) {

@@ -6,9 +6,11 @@
 #include "platform/Dialogs.h"
 #include "platform/FlexGrid.h"
 #include "platform/TypedText.h"
+#include "reports/screens/ReportGrid.h"
 #include "reports/screens/screen_parts.h"
 #include "shell/DefaultInstance.h"
 #include "shell/FormHelpers.h"
+#include "shell/StatusBars.h"
 #include "shell/WidgetFactory.h"
 
 #include <QApplication>
@@ -42,6 +44,7 @@ ReportFrame::ReportFrame(const ReportFrameSetup& setup, QWidget* parent) : Form(
     heading_->setFont(big);
     grid_ = Make::Grid(this, "MSFlexGrid1", setup.gridFormat);
     grid_->setRows(grid_->FixedRows());  // the header only until a run: an empty row would read as a record
+    HideUntitledLastColumn(*grid_);
     auto* bar = new QWidget(this);
     bar->setObjectName(setup.barName);
     auto* barLayout = new QHBoxLayout(bar);
@@ -52,7 +55,7 @@ ReportFrame::ReportFrame(const ReportFrameSetup& setup, QWidget* parent) : Form(
     auto* exitButton = Make::Button(bar, setup.exitName.toUtf8().constData(), QStringLiteral("退出"));
     for (QWidget* w : {showPanel, exportButton, exitButton})
         barLayout->addWidget(w);
-    status_ = MakeStatusBar(this);
+    status_ = MakeUserStatusBar(this);
     auto* main = new QVBoxLayout(this);
     main->addWidget(heading_);
     main->addWidget(grid_, 1);

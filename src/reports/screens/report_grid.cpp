@@ -32,9 +32,22 @@ std::uint32_t BlueStripeColor()
     return VbColorValue(QColor(208, 218, 250));
 }
 
+void HideUntitledLastColumn(FlexGrid& grid)
+{
+    const int last = grid.Cols() - 1;
+    const int headers = std::min(grid.FixedRows(), grid.Rows());
+    if (last < 0 || headers == 0)
+        return;
+    for (int r = 0; r < headers; ++r)
+        if (!grid.TextMatrix(r, last).trimmed().isEmpty())
+            return;
+    grid.setColWidth(last, 0);
+}
+
 void FillReportGrid(FlexGrid& grid, const std::vector<QStringList>& rows, const ReportGridStyle& style,
                     const QWidget* form)
 {
+    HideUntitledLastColumn(grid);
     const int fixed = grid.FixedRows();
     const int cols = grid.Cols();
     // Fresh rows: nothing of an earlier fill (texts past the new ones, colours, heights) stays behind.

@@ -90,21 +90,6 @@ QPushButton* MakeLinkLabel(QWidget* parent, const char* name, const QString& tex
     return b;
 }
 
-QStatusBar* MakeStatusBar(QWidget* form)
-{
-    auto* bar = new QStatusBar(form);
-    bar->setObjectName(QStringLiteral("StatusBar1"));
-    bar->setSizeGripEnabled(false);
-    const QString texts[] = {QStringLiteral("部门"), u' ' + CurrentDeptName(), QStringLiteral("岗位"),
-                             u' ' + CurrentPostName(), QString()};
-    for (int i = 0; i < 5; ++i) {
-        auto* panel = new QLabel(texts[i], bar);
-        panel->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
-        bar->addWidget(panel, i == 4 ? 1 : 0);
-    }
-    return bar;
-}
-
 frmToExcel* ShowExport(QWidget* form, FlexGrid& grid, const QString& sheet, const QString& title,
                        const QString& subtitle, bool modal)
 {

@@ -24,8 +24,6 @@ namespace ReportUi {
 
 // A caption that acts on a click (the screens' clickable labels): a flat button with the pointing hand.
 QPushButton* MakeLinkLabel(QWidget* parent, const char* name, const QString& text);
-// Seven panels: 部门, the user's department, 岗位, the user's post, an empty one, date and time.
-QStatusBar* MakeStatusBar(QWidget* form);
 // Hands the grid to a new export dialog (title and sheet proposed, the subtitle set) and shows it, modal
 // when asked.
 frmToExcel* ShowExport(QWidget* form, FlexGrid& grid, const QString& sheet, const QString& title,

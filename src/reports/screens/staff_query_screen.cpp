@@ -10,10 +10,12 @@
 #include "platform/Dialogs.h"
 #include "platform/FlexGrid.h"
 #include "reports/ColumnSchemes.h"
+#include "reports/screens/ReportGrid.h"
 #include "reports/screens/screen_parts.h"
 #include "shell/CurrentUser.h"
 #include "shell/DefaultInstance.h"
 #include "shell/FormHelpers.h"
+#include "shell/StatusBars.h"
 #include "shell/WidgetFactory.h"
 
 #include <QCalendarWidget>
@@ -161,7 +163,7 @@ frm人事信息查询::frm人事信息查询(QWidget* parent) : Form(parent)
     main->addWidget(SSTab1);
     main->addWidget(MSFlexGrid1, 1);
     main->addWidget(picture4);
-    StatusBar1 = MakeStatusBar(this);
+    StatusBar1 = MakeUserStatusBar(this);
     main->addWidget(StatusBar1);
 
     Picture8 = qobject_cast<QFrame*>(buildPicker());
@@ -338,6 +340,7 @@ QWidget* frm人事信息查询::buildSchemePanel()
     g->addLayout(buttons, 3, 0, 1, 3);
     g->addWidget(Make::Label(panel, QStringLiteral("选择人事"), "Label16"), 0, 1);
     MSFlexGrid2 = Make::Grid(panel, "MSFlexGrid2", QStringLiteral("<序|^选|<列名                 |"));
+    HideUntitledLastColumn(*MSFlexGrid2);
     g->addWidget(MSFlexGrid2, 1, 1, 2, 1);
     g->addWidget(Make::Label(panel, QStringLiteral("选择薪资项目"), "Label21"), 0, 2);
     MSFlexGrid3 = Make::Grid(panel, "MSFlexGrid3", QStringLiteral("<序|^选|<列名                 |"));

@@ -18,6 +18,7 @@
 #include "shell/DefaultInstance.h"
 #include "shell/FormHelpers.h"
 #include "shell/GridHelpers.h"
+#include "shell/StatusBars.h"
 #include "shell/WidgetFactory.h"
 
 #include <QApplication>
@@ -105,7 +106,7 @@ frm人事统计信息::frm人事统计信息(QWidget* parent) : Form(parent)
     auto* main = new QVBoxLayout(this);
     main->addLayout(grids, 1);
     main->addWidget(bar);
-    main->addWidget(MakeStatusBar(this));
+    main->addWidget(MakeUserStatusBar(this));
 
     // The floating conditions panel, hidden at the start.
     Picture2 = MakeConditionPanel(this);
@@ -198,6 +199,8 @@ frm人事统计信息::frm人事统计信息(QWidget* parent) : Form(parent)
         box->addLayout(head);
         if (value)
             box->addWidget(value);
+        // Spare height goes below the values, so each list stays right under its box.
+        box->addStretch(1);
         f->addLayout(box, row, col);
     };
     cell(0, sexPanel, nullptr, 0, 0);
@@ -231,6 +234,7 @@ frm人事统计信息::frm人事统计信息(QWidget* parent) : Form(parent)
     Check3 = Make::Check(frame1, "Check3", QStringLiteral("不计算兼职岗位"));
     Check3->setStyleSheet(QStringLiteral("color: red"));
     f->addWidget(Check3, 2, 3, Qt::AlignTop);
+    f->setRowStretch(3, 1);  // spare height below the conditions, not between them
 
     auto* columns = new QHBoxLayout(content);
     columns->addLayout(treeColumn, 1);
@@ -238,8 +242,9 @@ frm人事统计信息::frm人事统计信息(QWidget* parent) : Form(parent)
     Picture2->hide();
 
     connect(command6, &QPushButton::clicked, this, [this] {
+        // At the top left corner and across the whole form, so no strip of the grids shows beside it.
         const QSize room = size();
-        Picture2->setGeometry(0, 0, std::min(room.width(), 980), std::min(room.height(), 560));
+        Picture2->setGeometry(0, 0, room.width(), std::min(room.height(), 560));
         Picture2->show();
         Picture2->raise();
     });

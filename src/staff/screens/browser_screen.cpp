@@ -993,14 +993,12 @@ void frm员工档案::Command6_Click()
     if (!row)
         return;
     const QDate d = DTPicker1->date();
-    const QString when = ListDateText(d);
-    if (Dialogs::Message(QStringLiteral("是否要将 ") + Label3->text() + QStringLiteral("在 ") + when +
-                             QStringLiteral(" 做离职处理？"),
-                         MsgButtons::YesNo) != MsgResult::Yes)
+    // Both questions name the employee, so the user confirms whom he lets go, not just the panel.
+    const QString whom = row->staffNo + u' ' + row->name + QStringLiteral(" 在 ") + ListDateText(d) +
+                         QStringLiteral(" 做离职处理？");
+    if (Dialogs::Message(QStringLiteral("是否要将 ") + whom, MsgButtons::YesNo) != MsgResult::Yes)
         return;
-    if (Dialogs::Message(QStringLiteral("确认是否要将 ") + Label3->text() + QStringLiteral("在 ") + when +
-                             QStringLiteral(" 做离职处理？"),
-                         MsgButtons::YesNo) != MsgResult::Yes)
+    if (Dialogs::Message(QStringLiteral("确认是否要将 ") + whom, MsgButtons::YesNo) != MsgResult::Yes)
         return;
     try {
         ResignationRequest request;

@@ -2,6 +2,7 @@
 
 #include "shell/ListHelpers.h"
 #include "shell/TextChecks.h"
+#include "shell/DateHint.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -99,7 +100,7 @@ QWidget* RecordForm::makeControl(const Column& c)
     case Widget::DocumentType: {
         auto* edit = new QLineEdit;
         if (c.type == ValueType::Date)
-            edit->setPlaceholderText(QStringLiteral("YYYY-MM-DD"));
+            edit->setPlaceholderText(kDateHint);
         edit->setReadOnly(c.widget == Widget::DocumentType || c.locked);
         w = edit;
         break;

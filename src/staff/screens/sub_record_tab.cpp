@@ -1,5 +1,6 @@
 #include "staff/screens/SubRecordTab.h"
 
+#include "shell/DateHint.h"
 #include "staff/record_checks.h"
 #include "staff/screens/screen_parts.h"
 
@@ -124,7 +125,7 @@ void SubRecordTab::buildUi()
         case Kind::TypedDate:
             w = new QLineEdit(this);
             if (f.kind == Kind::TypedDate)
-                qobject_cast<QLineEdit*>(w)->setPlaceholderText(QStringLiteral("YYYY-MM-DD"));
+                qobject_cast<QLineEdit*>(w)->setPlaceholderText(kDateHint);
             break;
         case Kind::LongText: {
             auto* e = Make::MultiLine(this, {});
