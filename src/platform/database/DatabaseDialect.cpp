@@ -48,6 +48,11 @@ QVariant Database::bindable(const QVariant& v) const
     }
 }
 
+bool Database::prefersRowSeeks() const
+{
+    return settings_.engine == SqlEngine::SQLite;
+}
+
 QString Database::forUpdate() const
 {
     return settings_.engine == SqlEngine::PostgreSQL ? QStringLiteral(" FOR UPDATE") : QString();

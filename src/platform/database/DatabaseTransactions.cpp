@@ -106,3 +106,15 @@ void Transaction::commit()
     done_ = true;
     db_.commit();
 }
+
+void Database::allowLargeJoins()
+{
+    if (settings_.engine == SqlEngine::PostgreSQL)
+        exec(QStringLiteral("SET LOCAL work_mem = '128MB'"));
+}
+
+void Database::endLargeJoins()
+{
+    if (settings_.engine == SqlEngine::PostgreSQL)
+        exec(QStringLiteral("SET LOCAL work_mem TO DEFAULT"));
+}
