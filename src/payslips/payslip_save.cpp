@@ -157,15 +157,12 @@ bool UpdateLines(Database& db, const QString& slipNo, const std::vector<PayslipR
         // On PostgreSQL the join's hash table held in memory in one piece: the rows then come in the order
         // they are stored, and each page is rewritten once, not fetched again for rows scattered over the
         // table (most of the time of a recomputation that changes every amount).
-        const bool pg = db.engine() == SqlEngine::PostgreSQL;
-        if (pg)
-            db.exec(QStringLiteral("SET LOCAL work_mem = '128MB'"));
+        db.allowLargeJoins();
         db.exec(QStringLiteral("UPDATE 工资单项目明细 SET 金额 = s.金额 FROM 改后工资单项目 s "
                                "WHERE 工资单项目明细.明细ID = s.明细ID AND 工资单项目明细.工资项目编号 = s.工资项目编号 "
                                "AND 工资单项目明细.工资单编号 = ?"),
                 {slipNo});
-        if (pg)
-            db.exec(QStringLiteral("SET LOCAL work_mem TO DEFAULT"));
+        db.endLargeJoins();
     }
     return !progress || progress(total, total);
 }

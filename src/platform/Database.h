@@ -178,6 +178,9 @@ public:
     QString blobType() const;
     QString currentTimestampSql() const;
     QVariant bindable(const QVariant& v) const;  // dates in the form the engine compares
+    // Whether a sub-select per row along an index beats one sort and a join: in-process SQLite seeks for
+    // next to nothing; PostgreSQL's planner prices thousands of seeks high, so there the join is written.
+    bool prefersRowSeeks() const;
 
     QStringList tables();
     QStringList columns(const QString& table);  // as the engine reports them
@@ -219,6 +222,12 @@ public:
     // temporary tables by itself, so that a statement joining it is planned on its true rows (SQLite's
     // planner needs none).
     void analyzeScratchTable(const QString& name);
+    // Inside a transaction, before one UPDATE ... FROM over many rows: on PostgreSQL its join's hash table
+    // is held in memory in one piece for the rest of the transaction (rows then come in the order they are
+    // stored and each page is rewritten once); SQLite, with no such limit, runs nothing.
+    void allowLargeJoins();
+    // The server's own join memory again for the rest of the transaction.
+    void endLargeJoins();
 
 private:
     explicit Database(const ConnectionSettings& settings);

@@ -251,7 +251,7 @@ std::vector<QStringList> PayRaiseLines(Database& db, const PayRaiseRun& run)
     // department instead of a lookup per line, and a line counts only where its department has one, as
     // the join did; PostgreSQL joins them by hash.
     // 执行年月 is the bound month on every row, so it is not read back.
-    const bool lite = db.engine() == SqlEngine::SQLite;
+    const bool lite = db.prefersRowSeeks();
     const QString earlier = lite ? QStringLiteral(
                                        " (SELECT B.金额 FROM 工资福利待遇 B WHERE B.对应ID = W.对应ID AND B.项目编号 = W.项目编号"
                                        " AND B.员工编号 = W.员工编号 AND B.执行年月 < W.执行年月"

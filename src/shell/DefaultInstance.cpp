@@ -10,6 +10,12 @@
 
 namespace {
 
+std::vector<DefaultInstanceSlotAccess>& slotList()
+{
+    static std::vector<DefaultInstanceSlotAccess> all;
+    return all;
+}
+
 QPointer<QMdiArea>& areaSlot()
 {
     static QPointer<QMdiArea> area;
@@ -86,6 +92,16 @@ protected:
 };
 
 } // namespace
+
+const std::vector<DefaultInstanceSlotAccess>& DefaultInstanceSlots()
+{
+    return slotList();
+}
+
+void ListDefaultInstanceSlot(DefaultInstanceSlotAccess access)
+{
+    slotList().push_back(access);
+}
 
 QMdiArea* MainWindowArea()
 {

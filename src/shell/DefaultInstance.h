@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <vector>
+
 class QMdiArea;
 class QMdiSubWindow;
 
@@ -26,12 +28,26 @@ public:
 // The screen's child window is maximised at every activation.
 void MaximiseOnActivation(QWidget* form);
 
+// A default instance's slot seen as a widget, so that all of them can be gone through at once (the tests
+// put each back as it was before every test).
+struct DefaultInstanceSlotAccess {
+    QWidget* (*get)();
+    void (*set)(QWidget*);  // a widget of the slot's own screen class, or nullptr
+};
+// Every slot used so far in this process.
+const std::vector<DefaultInstanceSlotAccess>& DefaultInstanceSlots();
+void ListDefaultInstanceSlot(DefaultInstanceSlotAccess access);
+
 // The single instance of a screen, created when first asked for. A screen that was closed and deleted
 // (child windows are deleted on close) is created anew, so its load runs again.
 template <class T>
 QPointer<T>& DefaultInstanceSlot()
 {
     static QPointer<T> instance;
+    static const bool listed = (ListDefaultInstanceSlot({[]() -> QWidget* { return instance.data(); },
+                                                         [](QWidget* w) { instance = static_cast<T*>(w); }}),
+                                true);
+    (void)listed;
     return instance;
 }
 

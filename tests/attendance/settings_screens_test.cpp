@@ -315,10 +315,12 @@ TEST_F(SettingsScreensTest, AddingAllStartsEachMemberNoEarlierThanHisHire)
     for (const auto& c : cases) {
         const QString no = QString::fromUtf8(c.staffNo);
         EXPECT_EQ(count("SELECT COUNT(*) FROM 员工考勤部门设置 WHERE 员工编号 = ? AND 设置日期 = ?", {no, c.start}), 1) << c.staffNo;
-        for (int r = 1; r < grid->Rows(); ++r)
-            if (grid->TextMatrix(r, 3) == no) {
-                EXPECT_EQ(grid->TextMatrix(r, 9), c.start.toString(QStringLiteral("yyyy-MM-dd"))) << c.staffNo;
-            }
+        int row = 0;
+        for (int r = 1; r < grid->Rows() && !row; ++r)
+            if (grid->TextMatrix(r, 3) == no)
+                row = r;
+        ASSERT_GT(row, 0) << c.staffNo << " is not in the member grid";
+        EXPECT_EQ(grid->TextMatrix(row, 9), c.start.toString(QStringLiteral("yyyy-MM-dd"))) << c.staffNo;
     }
     // A start typed before the hire is refused with the hire date; on it, it is taken.
     const qint64 e2 = count("SELECT ID FROM 员工考勤部门设置 WHERE 员工编号 = 'E2'");

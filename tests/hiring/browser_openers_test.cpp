@@ -29,11 +29,6 @@ protected:
         hrRight("0102", "P-A");
         logIn("1001", "0102", "P-A");
     }
-    void TearDown() override
-    {
-        delete DefaultInstanceSlot<frm员工录用信息>().data();
-        BrowserScreenFixture::TearDown();
-    }
 };
 
 TEST_F(HireOpeners, BothBrowserButtonsOpenTheHireScreen)

@@ -40,7 +40,6 @@ protected:
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->objectName() == QStringLiteral("frm员工入岗"))
                 delete w;
-        delete DefaultInstanceSlot<frm员工离岗>().data();
         MovementFixture::TearDown();
     }
 

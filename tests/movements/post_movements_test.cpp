@@ -116,16 +116,19 @@ TEST_F(PostMovementsTest, TransfersThatWouldBreakTheRulesAreRefused)
     holdWithMemberships("P2", "1001", false, "0102");
     baseline();
     // The form's post is no longer his: nothing to end, so no second main row beside the old one.
-    EXPECT_FALSE(messageOf([&] { TransferPost(db(), order("1001", "P4", "P3"), TransferKind::Main, stamp(), false); }).isEmpty());
-    EXPECT_FALSE(messageOf([&] { TransferPost(db(), order("1001", QString(), "P3"), TransferKind::Main, stamp(), false); }).isEmpty());
+    EXPECT_EQ(messageOf([&] { TransferPost(db(), order("1001", "P4", "P3"), TransferKind::Main, stamp(), false); }),
+              QStringLiteral("员工1001当前不在岗位[P4]任职，不能调岗，请刷新后重试。"));
+    EXPECT_EQ(messageOf([&] { TransferPost(db(), order("1001", QString(), "P3"), TransferKind::Main, stamp(), false); }),
+              QStringLiteral("员工1001当前不在岗位[]任职，不能调岗，请刷新后重试。"));
     // The main post cannot move away as a part-time post, nor a part-time post become main beside it.
     EXPECT_EQ(messageOf([&] { TransferPost(db(), order("1001", "P1", "P3"), TransferKind::PartTime, stamp(), false); }),
               QStringLiteral("请在员工本兼职岗位列表中选择调任后的新主要岗位，并进行主要岗位调整"));
-    EXPECT_FALSE(messageOf([&] { TransferPost(db(), order("1001", "P2", "P3"), TransferKind::Main, stamp(), false); }).isEmpty());
+    EXPECT_EQ(messageOf([&] { TransferPost(db(), order("1001", "P2", "P3"), TransferKind::Main, stamp(), false); }),
+              QStringLiteral("员工1001已有主要岗位，不能以兼职岗位调任为主要岗位。"));
     // A transfer dated before the holding began.
-    EXPECT_FALSE(
-        messageOf([&] { TransferPost(db(), order("1001", "P1", "P3", QDate(2020, 6, 1)), TransferKind::Main, stamp(), false); })
-            .isEmpty());
+    EXPECT_EQ(
+        messageOf([&] { TransferPost(db(), order("1001", "P1", "P3", QDate(2020, 6, 1)), TransferKind::Main, stamp(), false); }),
+        QStringLiteral("员工1001的离岗日期不能早于入岗日期(2021-01-01)!"));
     expectInvariants("refused transfers");
     EXPECT_TRUE(logRows().isEmpty());
     EXPECT_EQ(count("SELECT COUNT(*) FROM 员工考勤部门设置 WHERE 终止日期 IS NOT NULL"), 0);

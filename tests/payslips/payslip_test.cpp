@@ -544,9 +544,13 @@ TEST_F(PayslipTest, LineItemsComeInTheOrderTheEngineSortsThemIn)
     db().exec("UPDATE 工资福利待遇 SET 顺序 = 9 - 顺序 WHERE 对应ID = ?", {m});
     db().exec("UPDATE 工资福利待遇 SET 顺序 = 4 WHERE 项目编号 IN ('002', '006')");
     db().exec("UPDATE 工资福利待遇 SET 顺序 = NULL WHERE 项目编号 = '005'");
-    QStringList expected;
-    for (const SqlRow& r : db().rows("SELECT 项目编号 FROM 工资福利待遇 WHERE 对应ID = ? ORDER BY 顺序, ID", {m}))
-        expected << r.text(u"项目编号");
+    // By order, then by row (002 before 006 at 4); the item without an order where the engine puts a Null:
+    // first on SQLite, last on PostgreSQL.
+    QStringList expected = {"008", "007", "002", "006", "004", "003", "001"};
+    if (db().engine() == SqlEngine::SQLite)
+        expected.prepend("005");
+    else
+        expected.append("005");
     PayslipCalculator calc(db());
     calc.Build(request(may()));
     QStringList built;

@@ -326,4 +326,27 @@ TEST_F(BulkInsertTest, AScratchTableIsEmptyEachTimeAndLeavesTheDatabasesTablesAl
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 待改行")).toInt(), 1);
 }
 
+// The join memory of one large UPDATE ... FROM is the transaction's alone and back to the server's own
+// after it; SQLite has no such setting and runs nothing for it.
+TEST_F(BulkInsertTest, LargeJoinMemoryHoldsForTheTransactionOnly)
+{
+    const bool server = db().engine() == SqlEngine::PostgreSQL;
+    const auto joinMemory = [&] { return server ? db().scalar(QStringLiteral("SHOW work_mem")).toString() : QString(); };
+    const QString before = joinMemory();
+    const qint64 statements = db().statementCount();
+    {
+        Transaction t(db());
+        db().allowLargeJoins();
+        EXPECT_EQ(joinMemory(), server ? QStringLiteral("128MB") : QString());
+        db().endLargeJoins();
+        EXPECT_EQ(joinMemory(), before);
+        db().allowLargeJoins();
+        t.commit();
+    }
+    EXPECT_EQ(joinMemory(), before) << "a transaction that ends without endLargeJoins leaves nothing behind";
+    if (!server) {
+        EXPECT_EQ(db().statementCount(), statements) << "SQLite runs no statement for it";
+    }
+}
+
 } // namespace

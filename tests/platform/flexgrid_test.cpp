@@ -19,14 +19,20 @@ protected:
     FlexGrid grid;
 };
 
-TEST_F(FlexGridTest, StartsLikeTheGridItStandsFor)
+// A screen that never sizes its grid writes the current cell and adds rows: a new grid, like the one it
+// stands for, has one header row and column around one cell, which is the current one.
+TEST_F(FlexGridTest, ANewGridWritesItsOneCellAndAddsRowsBelowIt)
 {
-    EXPECT_EQ(grid.Rows(), 2);
-    EXPECT_EQ(grid.Cols(), 2);
-    EXPECT_EQ(grid.FixedRows(), 1);
-    EXPECT_EQ(grid.FixedCols(), 1);
-    EXPECT_EQ(grid.Row(), 1);
-    EXPECT_EQ(grid.Col(), 1);
+    grid.setText(QStringLiteral("甲"));
+    EXPECT_EQ(grid.TextMatrix(1, 1), QStringLiteral("甲"));
+    EXPECT_TRUE(grid.TextMatrix(0, 0).isEmpty() && grid.TextMatrix(0, 1).isEmpty() && grid.TextMatrix(1, 0).isEmpty());
+    grid.AddItem(QStringLiteral("a\tb\tc"));
+    ASSERT_EQ(grid.Rows(), 3);
+    EXPECT_EQ(grid.TextMatrix(2, 0), QStringLiteral("a"));
+    EXPECT_EQ(grid.TextMatrix(2, 1), QStringLiteral("b")) << "a field past the last column is dropped";
+    grid.setRows(1);
+    EXPECT_EQ(grid.Rows(), 1);
+    EXPECT_EQ(grid.FixedRows(), 1) << "the header row stays";
 }
 
 struct FormatCase {

@@ -34,8 +34,6 @@ protected:
     }
     void TearDown() override
     {
-        delete DefaultInstanceSlot<frm员工信息编辑>().data();
-        delete DefaultInstanceSlot<frm员工档案详细显示>().data();
         browser.reset();
         BrowserOpeners() = StaffBrowserOpeners{};
         RecordTest::TearDown();

@@ -18,6 +18,13 @@ using Saver = std::function<std::function<void()>()>;
 // Registers a piece of state (from a static object of the test support source of the library that keeps it).
 bool Register(Saver saver);
 
+// Saves every registered piece of state; the function returned puts them all back (last registered first).
+std::function<void()> SaveAll();
+
+// Fails the running test for every visible dialog or message box (naming it), then closes it. Called after
+// every test, once its fixture is gone.
+void FailOnOpenDialogs();
+
 // Installs the pinning, saving and restoring around every test; the test entry calls it once.
 void InstallAroundEveryTest();
 

@@ -1,0 +1,450 @@
+// Bulk writes: many rows in one statement, and the identity values they are written with.
+#include "platform/Database.h"
+#include "platform/database/DatabaseInternal.h"
+
+#include <QSqlDriver>
+
+#include <cmath>
+
+using namespace dbinternal;
+
+namespace dbinternal {
+
+// Identifiers that go into statement text: letters, digits and underscores only.
+void checkIdentifier(const QString& name)
+{
+    bool ok = !name.isEmpty();
+    for (QChar c : name)
+        ok = ok && (c.isLetterOrNumber() || c == u'_');
+    if (!ok)
+        throw AppError(QStringLiteral("无效的表名或列名：%1").arg(name.left(40)));
+}
+
+sqlite3* sqliteHandleOf(const QSqlDatabase& db)
+{
+    const QVariant v = db.driver()->handle();
+    return qstrcmp(v.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(v.constData()) : nullptr;
+}
+
+PGconn* pgHandleOf(const QSqlDatabase& db)
+{
+    const QVariant v = db.driver()->handle();
+    // Qt 6 names the type as the compiler spells it (the struct), older ones by its typedef.
+    const bool pg = qstrcmp(v.typeName(), "pg_conn*") == 0 || qstrcmp(v.typeName(), "PGconn*") == 0;
+    return pg ? *static_cast<PGconn* const*>(v.constData()) : nullptr;
+}
+
+// Reads what the server still has to say; a COPY still under way ends the loop, never repeats it.
+void drainResults(PGconn* c)
+{
+    while (PGresult* r = PQgetResult(c)) {
+        const ExecStatusType status = PQresultStatus(r);
+        PQclear(r);
+        if (status == PGRES_COPY_IN || status == PGRES_COPY_OUT || status == PGRES_COPY_BOTH)
+            break;
+    }
+}
+
+} // namespace dbinternal
+
+namespace {
+
+// PostgreSQL folds the ASCII letters of an unquoted identifier, and only those.
+QString foldedIdentifier(const QString& name)
+{
+    QString out = name;
+    for (QChar& c : out)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + 32);
+    return out;
+}
+
+void appendDigits(QByteArray& out, int value, int width)
+{
+    char text[8];
+    for (int i = width - 1; i >= 0; --i, value /= 10)
+        text[i] = char('0' + value % 10);
+    out.append(text, width);
+}
+
+// A text as COPY's text format reads it: UTF-8, with backslash, tab, newline and carriage return escaped
+// (a text "\N" so stays a text, never Null). Escaping bytes is safe: no byte of a multi-byte UTF-8
+// sequence is an ASCII character.
+void appendCopyText(QByteArray& out, QStringView text)
+{
+    const qsizetype n = text.size();
+    const qsizetype at = out.size();
+    out.resize(at + 3 * n);  // the most a UTF-16 unit becomes: written in place, then cut to size
+    char* q = out.data() + at;
+    const char16_t* p = text.utf16();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = p[i];
+        if (c < 0x80) {
+            switch (c) {
+            case u'\\': *q++ = '\\'; *q++ = '\\'; break;
+            case u'\t': *q++ = '\\'; *q++ = 't'; break;
+            case u'\n': *q++ = '\\'; *q++ = 'n'; break;
+            case u'\r': *q++ = '\\'; *q++ = 'r'; break;
+            default: *q++ = char(c);
+            }
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1]))
+            c = QChar::surrogateToUcs4(char16_t(c), p[++i]);
+        else if (QChar::isSurrogate(c))
+            c = 0xFFFD;  // a lone half of a pair, as QString::toUtf8 writes it
+        if (c < 0x800) {
+            *q++ = char(0xC0 | (c >> 6));
+        } else if (c < 0x10000) {
+            *q++ = char(0xE0 | (c >> 12));
+            *q++ = char(0x80 | ((c >> 6) & 0x3F));
+        } else {
+            *q++ = char(0xF0 | (c >> 18));
+            *q++ = char(0x80 | ((c >> 12) & 0x3F));
+            *q++ = char(0x80 | ((c >> 6) & 0x3F));
+        }
+        *q++ = char(0x80 | (c & 0x3F));
+    }
+    out.resize(q - out.constData());
+}
+
+// Bytes handed to libpq at a time: small enough that the server starts on a save of a thousand rows while
+// the client still encodes the rest.
+constexpr qsizetype kCopyChunk = 1 << 16;
+
+} // namespace
+
+std::vector<qint64> Database::newIds(const QString& table, const QString& idColumn, qsizetype n)
+{
+    checkIdentifier(table);
+    checkIdentifier(idColumn);
+    if (depth_ <= 0)
+        throw AppError(QStringLiteral("批量写入须在事务中进行。"));
+    std::vector<qint64> ids;
+    if (n <= 0)
+        return ids;
+    ids.reserve(size_t(n));
+    if (settings_.engine == SqlEngine::PostgreSQL) {
+        // The identity's own sequence: numbers taken are never handed out again, whoever asks next. They
+        // come back as their range when no other session took numbers in between, as a list otherwise.
+        // The sequence is looked up once (OFFSET 0 keeps the planner from doing it per row).
+        const auto r = row(QStringLiteral("SELECT MIN(v), MAX(v), CASE WHEN MAX(v) - MIN(v) + 1 = COUNT(*) THEN NULL "
+                                          "ELSE string_agg(CAST(v AS VARCHAR), ',' ORDER BY v) END "
+                                          "FROM (SELECT nextval(q.seq) AS v FROM (SELECT CAST(pg_get_serial_sequence(?, ?) AS regclass) AS seq "
+                                          "OFFSET 0) q, generate_series(1, ?)) s"),
+                           {table, foldedIdentifier(idColumn), qint64(n)});
+        if (!r || r->value(0).isNull())
+            throw DbError(QStringLiteral("未能取得新记录的编号。"), {}, DbError::Kind::Other);
+        if (r->value(2).isNull()) {
+            for (qint64 id = IntegerOf(r->value(0)), last = IntegerOf(r->value(1)); id <= last; ++id)
+                ids.push_back(id);
+        } else {
+            const QString list = TextOf(r->value(2));
+            for (const QStringView id : QStringView(list).split(u','))
+                ids.push_back(id.toLongLong());
+        }
+        return ids;
+    }
+    // AUTOINCREMENT never gives a number again, not even a deleted row's: start past the largest given,
+    // then record the numbers taken as given (the transaction holds the file's write lock).
+    const qint64 last = IntegerOf(scalar(QStringLiteral("SELECT MAX(COALESCE((SELECT MAX(%1) FROM %2), 0), "
+                                                        "COALESCE((SELECT seq FROM sqlite_sequence WHERE name = ?), 0))")
+                                             .arg(idColumn, table),
+                                         {table}));
+    for (qsizetype i = 1; i <= n; ++i)
+        ids.push_back(last + i);
+    // Both statements every time, so a writer's statements do not depend on the table's past.
+    exec(QStringLiteral("UPDATE sqlite_sequence SET seq = ? WHERE name = ?"), {ids.back(), table});
+    exec(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) SELECT ?, ? WHERE NOT EXISTS "
+                        "(SELECT 1 FROM sqlite_sequence WHERE name = ?)"),
+         {table, ids.back(), table});
+    return ids;
+}
+
+BulkInsert::BulkInsert(Database& db, const QString& table, const QStringList& columns)
+    : db_(db), columns_(int(columns.size()))
+{
+    checkIdentifier(table);
+    for (const QString& c : columns)
+        checkIdentifier(c);
+    if (columns.isEmpty())
+        throw AppError(QStringLiteral("批量写入没有列。"));
+    if (db_.depth_ <= 0)
+        throw AppError(QStringLiteral("批量写入须在事务中进行。"));
+    db_.checkNoBulkInsert();
+    db_.reopenIfLost();
+    const QString list = columns.join(QStringLiteral(", "));
+    if (db_.settings_.engine == SqlEngine::PostgreSQL) {
+        pg_ = pgHandleOf(db_.handle());
+        if (!pg_)
+            throw DbError(QStringLiteral("数据库连接未打开。"), {}, DbError::Kind::Other);
+        statement_ = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, list).toUtf8();
+        buffer_.reserve(kCopyChunk + 4096);
+    } else {
+        sqlite3* h = sqliteHandleOf(db_.handle());
+        if (!h)
+            throw DbError(QStringLiteral("数据库连接未打开。"), {}, DbError::Kind::Other);
+        const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, list, BoundList(columns.size()));
+        const int rc = sqlite3_prepare16_v2(h, sql.constData(), int(sql.size() * sizeof(QChar)), &lite_, nullptr);
+        if (rc != SQLITE_OK) {
+            const QSqlError e = sqliteError(h, rc);
+            sqlite3_finalize(lite_);
+            lite_ = nullptr;
+            db_.fail(e, sql);
+        }
+    }
+    db_.bulkOpen_ = true;
+}
+
+BulkInsert::~BulkInsert()
+{
+    abandon();
+}
+
+void BulkInsert::abandon() noexcept
+{
+    if (copying_) {
+        // The server ends the COPY with an error and the transaction is left for the caller to roll back.
+        copying_ = false;
+        PQputCopyEnd(pg_, "abandoned");
+        drainResults(pg_);
+    }
+    if (lite_) {
+        sqlite3_finalize(lite_);
+        lite_ = nullptr;
+    }
+    if (open_) {
+        open_ = false;
+        db_.bulkOpen_ = false;
+    }
+}
+
+void BulkInsert::failPg(const char* context, void* result)
+{
+    PGresult* r = static_cast<PGresult*>(result);
+    QString code, text;
+    if (r) {
+        code = QString::fromUtf8(PQresultErrorField(r, PG_DIAG_SQLSTATE));
+        text = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+        PQclear(r);
+    }
+    if (text.isEmpty())
+        text = QString::fromUtf8(PQerrorMessage(pg_)).trimmed();
+    if (text.isEmpty())
+        text = QString::fromLatin1(context);
+    const bool lost = PQstatus(pg_) == CONNECTION_BAD || code.startsWith(u"08") || code.startsWith(u"57P");
+    if (!lost) {
+        if (copying_)
+            PQputCopyEnd(pg_, "failed");
+        drainResults(pg_);
+    }
+    copying_ = false;
+    abandon();
+    if (lost) {
+        db_.lost_ = true;
+        db_.failLost(code);
+    }
+    throw DbError::FromDriver(text, code, kindOf(code, text));
+}
+
+void BulkInsert::startCopy()
+{
+    // Results a forward-only read left unread would refuse the COPY; the read that left them is over.
+    if (PQtransactionStatus(pg_) == PQTRANS_ACTIVE)
+        drainResults(pg_);
+    ++db_.statements_;
+    db_.noteRoundTrips(2);  // the COPY's start, and its end waiting for the server's answer
+    PGresult* r = PQexec(pg_, statement_.constData());
+    if (!r || PQresultStatus(r) != PGRES_COPY_IN)
+        failPg("COPY", r);
+    PQclear(r);
+    copying_ = true;
+}
+
+void BulkInsert::sendBuffer()
+{
+    if (buffer_.isEmpty())
+        return;
+    if (!copying_)
+        startCopy();
+    if (PQputCopyData(pg_, buffer_.constData(), int(buffer_.size())) != 1)
+        failPg("COPY", nullptr);
+    buffer_.resize(0);
+}
+
+void BulkInsert::encode(const QVariant& value)
+{
+    // The kinds most rows are made of, without the copy bindable() makes.
+    switch (value.typeId()) {
+    case QMetaType::QString: {
+        const QString* text = static_cast<const QString*>(value.constData());
+        if (text->isNull()) {
+            buffer_.append("\\N", 2);
+            return;
+        }
+        if (text->contains(QChar(0)))
+            db_.bindable(value);  // refuses it with the message every write gives
+        appendCopyText(buffer_, *text);
+        return;
+    }
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        appendNumber(buffer_, qint64(value.toLongLong()));
+        return;
+    case QMetaType::Double: {
+        const double d = *static_cast<const double*>(value.constData());
+        checkStorableNumber(d);
+        appendNumber(buffer_, d);
+        return;
+    }
+    default:
+        break;
+    }
+    const QVariant v = db_.bindable(value);
+    if (boundAsNull(v)) {
+        buffer_.append("\\N", 2);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        appendCopyText(buffer_, *static_cast<const QString*>(v.constData()));
+        return;
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+        appendNumber(buffer_, qint64(v.toLongLong()));
+        return;
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        appendNumber(buffer_, quint64(v.toULongLong()));
+        return;
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        // The shortest text that reads back as the same double; bindable() refused what no column holds.
+        appendNumber(buffer_, v.toDouble());
+        return;
+    }
+    case QMetaType::QDate: {
+        const QDate d = *static_cast<const QDate*>(v.constData());
+        if (d.year() < 1 || d.year() > 9999) {
+            appendCopyText(buffer_, d.toString(Qt::ISODate));
+            return;
+        }
+        appendDigits(buffer_, d.year(), 4);
+        buffer_.append('-');
+        appendDigits(buffer_, d.month(), 2);
+        buffer_.append('-');
+        appendDigits(buffer_, d.day(), 2);
+        return;
+    }
+    case QMetaType::QByteArray: {
+        // bytea's hex form; its backslash is escaped as any other.
+        buffer_.append("\\\\x", 3);
+        buffer_.append(static_cast<const QByteArray*>(v.constData())->toHex());
+        return;
+    }
+    default:
+        appendCopyText(buffer_, v.toString());
+        return;
+    }
+}
+
+void BulkInsert::addRow(const QVariant* values, qsizetype n)
+{
+    if (!open_)
+        throw AppError(QStringLiteral("批量写入已结束。"));
+    if (n != columns_)
+        throw AppError(QStringLiteral("批量写入的值数（%1）与列数（%2）不符。").arg(n).arg(columns_));
+    if (pg_) {
+        const qsizetype rowStart = buffer_.size();
+        try {
+            for (qsizetype i = 0; i < n; ++i) {
+                if (i)
+                    buffer_.append('\t');
+                encode(values[i]);
+            }
+        } catch (...) {
+            buffer_.resize(rowStart);  // a refused value leaves no half row behind
+            throw;
+        }
+        buffer_.append('\n');
+        ++rows_;
+        if (buffer_.size() >= kCopyChunk)
+            sendBuffer();
+        return;
+    }
+    sqlite3* h = sqlite3_db_handle(lite_);
+    for (qsizetype i = 0; i < n; ++i) {
+        const QVariant& v = values[i];
+        const int at = int(i) + 1;
+        int rc = SQLITE_OK;
+        // The kinds most rows are made of, bound as bindSqlite binds them without the copy bindable() makes;
+        // a text needs no copy of its own either, as the row is stepped before the values go.
+        switch (v.typeId()) {
+        case QMetaType::QString: {
+            const QString* text = static_cast<const QString*>(v.constData());
+            if (text->isNull()) {
+                rc = sqlite3_bind_null(lite_, at);
+                break;
+            }
+            if (text->contains(QChar(0)))
+                db_.bindable(v);  // refuses it with the message every write gives
+            rc = bindSqliteText(lite_, at, *text, SQLITE_STATIC);
+            break;
+        }
+        case QMetaType::Int:
+            rc = sqlite3_bind_int(lite_, at, *static_cast<const int*>(v.constData()));
+            break;
+        case QMetaType::LongLong:
+            rc = sqlite3_bind_int64(lite_, at, *static_cast<const qlonglong*>(v.constData()));
+            break;
+        case QMetaType::Double: {
+            const double d = *static_cast<const double*>(v.constData());
+            checkStorableNumber(d);
+            rc = sqlite3_bind_double(lite_, at, d);
+            break;
+        }
+        default:
+            rc = bindSqlite(lite_, at, db_.bindable(v));
+        }
+        if (rc != SQLITE_OK)
+            db_.fail(sqliteError(h, rc), {});
+    }
+    if (rows_ == 0)
+        ++db_.statements_;  // one prepared statement, run in-process: no round trips to count per row
+    const int rc = sqlite3_step(lite_);
+    if (rc != SQLITE_DONE) {
+        const QSqlError e = sqliteError(h, rc);
+        sqlite3_reset(lite_);
+        db_.fail(e, {});
+    }
+    sqlite3_reset(lite_);
+    ++rows_;
+}
+
+qint64 BulkInsert::finish()
+{
+    if (!open_)
+        throw AppError(QStringLiteral("批量写入已结束。"));
+    if (pg_) {
+        sendBuffer();
+        if (copying_) {
+            if (PQputCopyEnd(pg_, nullptr) != 1)
+                failPg("COPY", nullptr);
+            copying_ = false;
+            PGresult* r = PQgetResult(pg_);
+            if (!r || PQresultStatus(r) != PGRES_COMMAND_OK)
+                failPg("COPY", r);
+            PQclear(r);
+            drainResults(pg_);
+        }
+    }
+    abandon();
+    return rows_;
+}

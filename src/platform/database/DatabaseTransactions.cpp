@@ -1,0 +1,120 @@
+// Transactions, their savepoints, and the scratch tables that live as long as one.
+#include "platform/Database.h"
+#include "platform/database/DatabaseInternal.h"
+
+using namespace dbinternal;
+
+void Database::begin()
+{
+    reopenIfLost();
+    if (depth_ == 0)
+        runPlain(settings_.engine == SqlEngine::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+    else
+        runPlain(QStringLiteral("SAVEPOINT sp%1").arg(depth_));
+    ++depth_;
+}
+
+void Database::commit()
+{
+    if (depth_ <= 0)
+        throw AppError(QStringLiteral("没有进行中的事务。"));
+    --depth_;
+    if (lost_) {
+        depth_ = 0;
+        failLost({});
+    }
+    if (depth_ == 0) {
+        try {
+            const QStringList scratch = std::exchange(scratchTables_, {});
+            for (const QString& name : scratch)
+                runPlain(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(name));
+            runPlain(QStringLiteral("COMMIT"));
+        } catch (...) {
+            // A failed COMMIT must not leave the connection inside the transaction.
+            QSqlQuery q(handle());
+            q.exec(QStringLiteral("ROLLBACK"));
+            throw;
+        }
+    } else
+        runPlain(QStringLiteral("RELEASE SAVEPOINT sp%1").arg(depth_));
+}
+
+void Database::rollback()
+{
+    if (depth_ <= 0)
+        return;
+    --depth_;
+    // A lost connection took its transaction with it: nothing is left to roll back.
+    if (lost_)
+        return;
+    if (depth_ == 0) {
+        scratchTables_.clear();
+        runPlain(QStringLiteral("ROLLBACK"));
+    } else {
+        runPlain(QStringLiteral("ROLLBACK TO SAVEPOINT sp%1").arg(depth_));
+        runPlain(QStringLiteral("RELEASE SAVEPOINT sp%1").arg(depth_));
+    }
+}
+
+void Database::createScratchTable(const QString& name, const QString& columnDefinitions)
+{
+    checkIdentifier(name);
+    if (depth_ <= 0)
+        throw AppError(QStringLiteral("批量写入须在事务中进行。"));
+    // Dropped by its temporary schema's name, so a table of the database of the same name is never touched.
+    if (settings_.engine == SqlEngine::PostgreSQL) {
+        exec(QStringLiteral("DROP TABLE IF EXISTS pg_temp.%1").arg(name));
+        exec(QStringLiteral("CREATE TEMPORARY TABLE %1 (%2) ON COMMIT DROP").arg(name, columnDefinitions));
+    } else {
+        exec(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(name));
+        exec(QStringLiteral("CREATE TEMPORARY TABLE %1 (%2)").arg(name, columnDefinitions));
+        // A rollback takes it away with the rest; a commit drops it first, as PostgreSQL's ON COMMIT DROP.
+        if (!scratchTables_.contains(name))
+            scratchTables_ << name;
+    }
+}
+
+void Database::analyzeScratchTable(const QString& name)
+{
+    checkIdentifier(name);
+    if (settings_.engine == SqlEngine::PostgreSQL)
+        exec(QStringLiteral("ANALYZE pg_temp.%1").arg(name));
+}
+
+// ---- Transaction
+
+Transaction::Transaction(Database& db) : db_(db)
+{
+    db_.begin();
+}
+
+Transaction::~Transaction()
+{
+    if (done_)
+        return;
+    try {
+        db_.rollback();
+    } catch (...) {
+        // A failed rollback leaves nothing to undo; the connection reports it on next use.
+    }
+}
+
+void Transaction::commit()
+{
+    if (done_)
+        throw AppError(QStringLiteral("事务已结束。"));
+    done_ = true;
+    db_.commit();
+}
+
+void Database::allowLargeJoins()
+{
+    if (settings_.engine == SqlEngine::PostgreSQL)
+        exec(QStringLiteral("SET LOCAL work_mem = '128MB'"));
+}
+
+void Database::endLargeJoins()
+{
+    if (settings_.engine == SqlEngine::PostgreSQL)
+        exec(QStringLiteral("SET LOCAL work_mem TO DEFAULT"));
+}

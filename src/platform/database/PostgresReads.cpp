@@ -1,0 +1,291 @@
+// Large reads on PostgreSQL, straight through the connection's own libpq handle.
+#include "platform/Database.h"
+#include "platform/database/DatabaseInternal.h"
+
+#include <QSqlError>
+#include <QSqlRecord>
+
+#include <charconv>
+
+using namespace dbinternal;
+
+namespace {
+
+// "?" markers outside quoted text as PostgreSQL's numbered ones, as the driver turns them.
+QByteArray numberedMarkers(const QString& sql)
+{
+    QByteArray utf8 = sql.toUtf8();
+    QByteArray out;
+    out.reserve(utf8.size() + 16);
+    char quote = 0;
+    int n = 0;
+    for (const char c : std::as_const(utf8)) {
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == '?') {
+            out += '$';
+            appendNumber(out, ++n);
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+// One bound value as the text PostgreSQL reads for its parameter; false for a value only the driver binds.
+bool pgParamText(const QVariant& v, QByteArray& out, bool& isNull)
+{
+    isNull = boundAsNull(v);
+    if (isNull)
+        return true;
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        out = withoutLoneSurrogates(*static_cast<const QString*>(v.constData())).toUtf8();
+        return true;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+        out.clear();
+        appendNumber(out, v.toLongLong());
+        return true;
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::UShort:
+        out.clear();
+        appendNumber(out, v.toULongLong());
+        return true;
+    case QMetaType::Double: {
+        const double d = v.toDouble();
+        if (std::isnan(d))
+            out = "NaN";
+        else if (std::isinf(d))
+            out = d > 0 ? "Infinity" : "-Infinity";
+        else
+            out = QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+        return true;
+    }
+    case QMetaType::QDate:
+        out = v.toDate().toString(Qt::ISODate).toLatin1();
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The value Qt's PostgreSQL driver gives for a column's text.
+QVariant pgVariant(Oid type, const char* p, int n)
+{
+    const QMetaType meta = metaTypeOfOid(type);
+    if (!p)
+        return QVariant(meta);
+    switch (type) {
+    case kBoolOid:
+        return QVariant(p[0] == 't');
+    case kInt8Oid: {
+        const QByteArray digits = QByteArray::fromRawData(p, n);
+        return p[0] == '-' ? QVariant(digits.toLongLong()) : QVariant(digits.toULongLong());
+    }
+    case kInt2Oid:
+    case kInt4Oid:
+    case kOidOid:
+        return QVariant(QByteArray::fromRawData(p, n).toInt());
+    case kFloat4Oid:
+    case kFloat8Oid:
+    case kNumericOid: {
+        double d = 0;
+        const auto [end, ec] = std::from_chars(p, p + n, d);
+        if (ec != std::errc() || end != p + n)
+            return QVariant();
+        return QVariant(d);
+    }
+    case kDateOid:
+        return QVariant(QDate::fromString(QString::fromLatin1(p, n), Qt::ISODate));
+    case kTimeOid:
+    case kTimeTzOid:
+        return QVariant(QTime::fromString(QString::fromLatin1(p, n), Qt::ISODate));
+    case kTimestampOid:
+    case kTimestampTzOid:
+        return QVariant(QDateTime::fromString(QString::fromLatin1(p, n), Qt::ISODate).toLocalTime());
+    case kByteaOid: {
+        size_t length = 0;
+        unsigned char* data = PQunescapeBytea(reinterpret_cast<const unsigned char*>(p), &length);
+        const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(length));
+        PQfreemem(data);
+        return QVariant(bytes);
+    }
+    default:
+        return QVariant(QString::fromUtf8(p, n));
+    }
+}
+
+} // namespace
+
+bool Database::runPostgres(const QString& sql, const SqlParams& params, const std::function<void(const SqlRowView&)>& fn,
+                           bool rowByRow, bool repeatable, int* affected)
+{
+    checkNoBulkInsert();
+    reopenIfLost();
+    bool handedOver = false;
+    try {
+        return execPostgres(sql, params, fn, rowByRow, affected, handedOver);
+    } catch (const DbError& e) {
+        if (!noteLostConnection(e))
+            throw;
+        // As run(): a read outside a transaction is repeated once on a new connection, unless the
+        // callback already had rows of it; a write never is.
+        if (depth_ > 0 || handedOver || !repeatable)
+            failLost(e.nativeCode());
+    }
+    reopenIfLost();
+    return execPostgres(sql, params, fn, rowByRow, affected, handedOver);
+}
+
+bool Database::forEachPostgres(const QString& sql, const SqlParams& params, const std::function<void(const SqlRow&)>& fn)
+{
+    if (!valuesOnServer(params))
+        return false;
+    QSharedPointer<const QStringList> names;
+    return runPostgres(
+        sql, params,
+        [&](const SqlRowView& r) {
+            if (!names) {
+                QStringList list;
+                list.reserve(r.count());
+                for (int i = 0; i < r.count(); ++i)
+                    list << QString::fromUtf8(PQfname(r.pg_, i)).toLower();
+                names = QSharedPointer<const QStringList>::create(std::move(list));
+            }
+            std::vector<QVariant> values;
+            values.reserve(size_t(r.count()));
+            for (int i = 0; i < r.count(); ++i)
+                values.push_back(r.pgVariantOf(i));
+            fn(SqlRow(names, std::move(values)));
+        },
+        true, isRead(sql));
+}
+
+bool Database::execPostgres(const QString& sql, const SqlParams& params, const std::function<void(const SqlRowView&)>& fn,
+                            bool rowByRow, int* affected, bool& handedOver)
+{
+    std::vector<QByteArray> texts(size_t(params.size()));
+    std::vector<const char*> values(size_t(params.size()));
+    for (qsizetype i = 0; i < params.size(); ++i) {
+        bool isNull = false;
+        if (!pgParamText(bindable(params[i]), texts[size_t(i)], isNull))
+            return false;
+        values[size_t(i)] = isNull ? nullptr : texts[size_t(i)].constData();
+    }
+    PGconn* pg = pgHandleOf(handle());
+    if (!pg)
+        return false;
+    const QByteArray text = numberedMarkers(sql);
+    // Results a forward-only read left unread would refuse the statement; the read that left them is over.
+    if (PQtransactionStatus(pg) == PQTRANS_ACTIVE)
+        drainResults(pg);
+    ++statements_;
+    noteRoundTrips(1);  // one message out, the rows back as they come
+    traceStatement(sql, params);
+
+    QString code, message;
+    const auto failWith = [&](PGresult* r) {
+        if (r) {
+            code = QString::fromUtf8(PQresultErrorField(r, PG_DIAG_SQLSTATE));
+            message = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+        }
+        if (message.isEmpty())
+            message = QString::fromUtf8(PQerrorMessage(pg)).trimmed();
+        if (PQstatus(pg) == CONNECTION_BAD && code.isEmpty())
+            code = QStringLiteral("08006");
+    };
+    if (!PQsendQueryParams(pg, text.constData(), int(params.size()), nullptr, values.data(), nullptr, nullptr, 0)) {
+        failWith(nullptr);
+        drainResults(pg);
+        throw DbError::FromDriver(message, code, kindOf(code, message));
+    }
+    if (rowByRow)
+        PQsetSingleRowMode(pg);
+    // Whatever ends the read (the callback throwing too), the connection is left with nothing pending.
+    struct Pending {
+        Database& db;
+        PgRowReader reader;
+        PgRowReader* outer;
+        PGresult* row = nullptr;
+        PGresult* whole = nullptr;
+        ~Pending()
+        {
+            db.rowReader_ = outer;
+            PQclear(row);
+            PQclear(whole);
+            reader.takeRest();
+        }
+    } pending{*this, {pg, {}}, rowReader_};
+    // A statement the callback runs finds the connection taken by this read: it takes in the rest first.
+    rowReader_ = &pending.reader;
+    SqlRowView view;
+    for (;;) {
+        PQclear(std::exchange(pending.row, nullptr));
+        PGresult* r = pending.reader.next();
+        if (!r)
+            break;
+        pending.row = r;
+        const ExecStatusType status = PQresultStatus(r);
+        if (status == PGRES_SINGLE_TUPLE) {
+            view.pg_ = r;
+            view.pgRow_ = 0;
+            view.count_ = PQnfields(r);
+            handedOver = true;
+            if (fn)
+                fn(view);
+        } else if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
+            if (affected)
+                *affected = std::atoi(PQcmdTuples(r));
+            if (status == PGRES_TUPLES_OK && !rowByRow) {
+                PQclear(pending.whole);
+                pending.whole = std::exchange(pending.row, nullptr);
+            }
+        } else {
+            failWith(r);
+            throw DbError::FromDriver(message, code, kindOf(code, message));
+        }
+    }
+    rowReader_ = pending.outer;
+    // All rows are in: the callback is free to run statements of its own.
+    if (pending.whole && fn) {
+        view.pg_ = pending.whole;
+        view.count_ = PQnfields(pending.whole);
+        const int n = PQntuples(pending.whole);
+        for (int i = 0; i < n; ++i) {
+            view.pgRow_ = i;
+            handedOver = true;
+            fn(view);
+        }
+    }
+    return true;
+}
+
+const char* SqlRowView::pgValue(int i, int& length) const
+{
+    if (i < 0 || i >= count_)
+        noColumn(i);
+    if (PQgetisnull(pg_, pgRow_, i)) {
+        length = 0;
+        return nullptr;
+    }
+    length = PQgetlength(pg_, pgRow_, i);
+    return PQgetvalue(pg_, pgRow_, i);
+}
+
+unsigned SqlRowView::pgType(int i) const
+{
+    return PQftype(pg_, i);
+}
+
+QVariant SqlRowView::pgVariantOf(int i) const
+{
+    int n = 0;
+    const char* p = pgValue(i, n);
+    return pgVariant(pgType(i), p, n);
+}
