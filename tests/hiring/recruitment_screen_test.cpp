@@ -9,6 +9,7 @@
 #include "shell/MenuCommands.h"
 #include "staff/screens/SubRecordTab.h"
 #include "support/AccessKeys.h"
+#include "support/BoxHints.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -508,14 +509,9 @@ TEST_F(RegisterScreen, EmptyBoxesHintInChinese)
     EXPECT_EQ(w<QLineEdit>("txtBirth")->placeholderText(), QStringLiteral("年-月-日"));
     EXPECT_EQ(w<QLineEdit>("txtRZ_Date")->placeholderText(), QStringLiteral("年-月-日"));
     // No box of the screen hints in English.
-    const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
-    int dateHints = 0;
-    for (const QLineEdit* box : form->findChildren<QLineEdit*>()) {
-        EXPECT_FALSE(latin.match(box->placeholderText()).hasMatch())
-            << box->objectName().toStdString() << ": " << box->placeholderText().toStdString();
-        dateHints += box->placeholderText() == QStringLiteral("年-月-日");
-    }
-    EXPECT_EQ(dateHints, 2);
+    const BoxHints hints = HintsOf(form.get());
+    EXPECT_TRUE(hints.latin.isEmpty()) << hints.latin.join('\n').toStdString();
+    EXPECT_EQ(hints.dateHints, 2);
 }
 
 // The edit pane's save, delete and close each answer their own Alt key.

@@ -4,6 +4,7 @@
 #include "output/PaperOrientation.h"
 #include "payout/screens/PaymentScreens.h"
 #include "payroll/PayslipLineColumns.h"
+#include "support/PayslipTrailChecks.h"
 #include "platform/FlexGrid.h"
 #include "shell/CurrentUser.h"
 #include "shell/TreeHelpers.h"
@@ -389,13 +390,10 @@ TEST_F(PaymentScreens, PayoutGridFollowsTheLineTable)
     ASSERT_EQ(g.Rows(), 4);
     const auto trail = PayslipTrailFields();
     const int first = kPayslipLeadColumns + 1;
-    ASSERT_EQ(g.Cols(), first + static_cast<int>(trail.size()));
+    ExpectTrailColumnsOfTheTable(g, first);
     for (size_t k = 0; k < trail.size(); ++k) {
         const PayslipLineField& f = *trail[k];
         const int c = first + static_cast<int>(k);
-        EXPECT_EQ(g.TextMatrix(0, c), f.Head()) << f.Column().toStdString();
-        EXPECT_EQ(g.ColWidth(c), f.width) << f.Column().toStdString();
-        EXPECT_EQ(g.ColCodes(c), f.format == PayslipCellFormat::Code) << f.Column().toStdString();
         for (int r = 1; r <= 2; ++r) {
             const PayslipRow& l = form->IssueRows[static_cast<size_t>(g.RowData(r))];
             EXPECT_EQ(g.TextMatrix(r, c), f.StoredText(l)) << f.Column().toStdString();

@@ -4,6 +4,7 @@
 
 #include "payroll/ApprovalPayslipView.h"
 #include "payroll/PayslipLineColumns.h"
+#include "support/PayslipTrailChecks.h"
 #include "payroll/screens/PayslipApprovalScreens.h"
 #include "platform/FlexGrid.h"
 #include "platform/TypedText.h"
@@ -275,15 +276,12 @@ TEST_F(PayslipScreensTest, DeskTrailingColumnsFollowTheLineTable)
     const FlexGrid& g = *form->MSFlexGrid1;
     const auto trail = PayslipTrailFields();
     const int first = kPayslipLeadColumns + 1;
-    ASSERT_EQ(g.Cols(), first + static_cast<int>(trail.size()));
+    ExpectTrailColumnsOfTheTable(g, first);
     ASSERT_EQ(g.Rows(), 4);
     const StoredPayslip stored = LoadStoredPayslip(db(), "S1");
     for (size_t k = 0; k < trail.size(); ++k) {
         const PayslipLineField& f = *trail[k];
         const int c = first + static_cast<int>(k);
-        EXPECT_EQ(g.TextMatrix(0, c), f.Head()) << f.Column().toStdString();
-        EXPECT_EQ(g.ColWidth(c), f.width) << f.Column().toStdString();
-        EXPECT_EQ(g.ColCodes(c), f.format == PayslipCellFormat::Code) << f.Column().toStdString();
         for (int r = 1; r <= 2; ++r)
             EXPECT_EQ(g.TextMatrix(r, c), f.Text(stored.rows[static_cast<size_t>(g.RowData(r))])) << f.Column().toStdString();
         if (f.summed) {

@@ -8,6 +8,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/FlexGrid.h"
+#include "support/BoxHints.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -115,14 +116,9 @@ TEST_F(RecordEditor, EmptyBoxesHintInChinese)
 {
     openNew();
     EXPECT_EQ(edit("txtRZDate")->placeholderText(), QStringLiteral("年-月-日"));
-    const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
-    int dateHints = 0;
-    for (const QLineEdit* box : form->findChildren<QLineEdit*>()) {
-        EXPECT_FALSE(latin.match(box->placeholderText()).hasMatch())
-            << box->objectName().toStdString() << ": " << box->placeholderText().toStdString();
-        dateHints += box->placeholderText() == QStringLiteral("年-月-日");
-    }
-    EXPECT_GT(dateHints, 2);
+    const BoxHints hints = HintsOf(form.get());
+    EXPECT_TRUE(hints.latin.isEmpty()) << hints.latin.join('\n').toStdString();
+    EXPECT_GT(hints.dateHints, 2);
 }
 
 TEST_F(RecordEditor, SaveChecksInOrderWithTheirMessages)
