@@ -74,6 +74,9 @@ struct PayslipLineField {
 std::span<const PayslipLineField> PayslipLineFields();
 // The grids' trailing columns, in order; the hidden Key columns last, which a grid may leave out.
 std::span<const PayslipLineField* const> PayslipTrailFields();
+// The table keeps its own rules: the key first, hidden keys last, every shown column readable, every written one
+// with its value, each named trailing column once.
+bool PayslipLineTableIsSound();
 // The trailing columns before the hidden keys.
 int PayslipShownTrailCount();
 // The trailing column of that name (not None).

@@ -216,9 +216,15 @@ constexpr bool Consistent()
     }
     return Same(kFields[0].column, u"明细ID");
 }
-static_assert(Consistent());
 
 }  // namespace
+
+// Checked by a test rather than a static_assert: under the sanitizers GCC cannot fold the comparison of a
+// template function's address with null.
+bool PayslipLineTableIsSound()
+{
+    return Consistent();
+}
 
 std::span<const PayslipLineField> PayslipLineFields()
 {

@@ -62,6 +62,7 @@ protected:
 
 TEST_F(PayslipLineTable, EveryDescribedColumnIsSavedReadAndShown)
 {
+    ASSERT_TRUE(PayslipLineTableIsSound());
     PayslipSheet sheet{may(), {Line()}, PayslipSaveMode::AddNew, {}, 0, {}};
     ASSERT_TRUE(SavePayslip(db(), sheet, clerk()));
     const PayslipRow& saved = sheet.rows[0];
