@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <vector>
@@ -127,3 +128,8 @@ QString PivotKeyText(const PayslipPivotRow& row, size_t key);
 void AddPayReportAmounts(QStringList& line, const std::vector<double>& amounts, std::vector<double>& totals);
 // Writes the running line numbers into column 0.
 void NumberPayReportLines(std::vector<QStringList>& lines);
+// A numbered line per pivot row: column 0, the cells `keyCells` gives, its amounts and an empty trailing cell;
+// then, when there is any, the 合计 line: `totalHead`, the summed amounts and `totalTail`.
+std::vector<QStringList> PayReportLines(const std::vector<PayslipPivotRow>& rows, size_t amountCount,
+                                        const std::function<QStringList(const PayslipPivotRow&)>& keyCells,
+                                        const QStringList& totalHead, const QString& totalTail);

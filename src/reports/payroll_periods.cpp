@@ -89,27 +89,18 @@ std::vector<QStringList> MonthlyPayDetailLines(Database& db, const MonthlyPayRun
                 return PivotKeyText(a, k) < PivotKeyText(b, k);
         return false;
     });
-    std::vector<QStringList> lines;
-    std::vector<double> totals(run.items.size(), 0.0);
-    for (const PayslipPivotRow& r : rows) {
-        QStringList line{QString()};
-        for (size_t k = 1; k < r.keys.size(); ++k)
-            line << PivotKeyText(r, k);
-        AddPayReportAmounts(line, r.amounts, totals);
-        line << QString();
-        lines.push_back(line);
-    }
-    NumberPayReportLines(lines);
-    if (!lines.empty()) {
-        QStringList total{QString(), QStringLiteral("合计"), QString(), QString()};
-        if (byCard)
-            total << QString();
-        for (double t : totals)
-            total << FixedText(t, 2);
-        total << QString();
-        lines.push_back(total);
-    }
-    return lines;
+    QStringList totalHead{QString(), QStringLiteral("合计"), QString(), QString()};
+    if (byCard)
+        totalHead << QString();
+    return PayReportLines(
+        rows, run.items.size(),
+        [](const PayslipPivotRow& r) {
+            QStringList cells;
+            for (size_t k = 1; k < r.keys.size(); ++k)
+                cells << PivotKeyText(r, k);
+            return cells;
+        },
+        totalHead, QString());
 }
 
 QStringList MonthsBetween(const QDate& from, const QDate& to)

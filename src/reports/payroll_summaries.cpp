@@ -22,6 +22,23 @@ PayslipPivotQuery pivotQuery(const PayrollRun& run, bool range, PivotMethod fast
     return q;
 }
 
+// A row per month of the run's range, on the items' departments.
+PayslipPivotQuery monthQuery(const PayrollRun& run)
+{
+    PayslipPivotQuery q = pivotQuery(run, true);
+    q.departmentOf = PayslipDepartmentOf::Item;
+    q.keys = {PayslipKey::Month};
+    q.staffRecord = true;
+    return q;
+}
+
+std::vector<PayslipPivotRow> monthRows(Database& db, const PayslipPivotQuery& q)
+{
+    std::vector<PayslipPivotRow> rows = ReadPayslipPivot(db, q);
+    std::sort(rows.begin(), rows.end(),
+              [](const PayslipPivotRow& a, const PayslipPivotRow& b) { return PivotKeyText(a, 0) < PivotKeyText(b, 0); });
+    return rows;
+}
 
 } // namespace
 
@@ -33,25 +50,13 @@ std::vector<QStringList> DepartmentPayLines(Database& db, const PayrollRun& run)
     q.lineCount = true;
     std::vector<PayslipPivotRow> rows = ReadPayslipPivot(db, q);
     SortPayReportRows(rows, run.departments);
-    std::vector<QStringList> lines;
-    std::vector<double> totals(run.items.size(), 0.0);
     qint64 heads = 0;
-    for (const PayslipPivotRow& r : rows) {
-        QStringList line{QString(), PivotKeyText(r, 1), QString::number(r.lines)};
+    for (const PayslipPivotRow& r : rows)
         heads += r.lines;
-        AddPayReportAmounts(line, r.amounts, totals);
-        line << QString();
-        lines.push_back(line);
-    }
-    NumberPayReportLines(lines);
-    if (!lines.empty()) {
-        QStringList total{QString(), QStringLiteral("合计"), QString::number(heads)};
-        for (double t : totals)
-            total << FixedText(t, 2);
-        total << FixedText(0, 2);
-        lines.push_back(total);
-    }
-    return lines;
+    return PayReportLines(
+        rows, run.items.size(),
+        [](const PayslipPivotRow& r) { return QStringList{PivotKeyText(r, 1), QString::number(r.lines)}; },
+        {QString(), QStringLiteral("合计"), QString::number(heads)}, FixedText(0, 2));
 }
 
 std::vector<QStringList> EmployeePayLines(Database& db, const PayrollRun& run)
@@ -62,62 +67,25 @@ std::vector<QStringList> EmployeePayLines(Database& db, const PayrollRun& run)
     q.staffRecord = true;
     std::vector<PayslipPivotRow> rows = ReadPayslipPivot(db, q);
     SortPayReportRows(rows, run.departments, {2, 3});
-    std::vector<QStringList> lines;
-    std::vector<double> totals(run.items.size(), 0.0);
-    for (const PayslipPivotRow& r : rows) {
-        QStringList line{QString(), PivotKeyText(r, 1), PivotKeyText(r, 2), PivotKeyText(r, 3)};
-        AddPayReportAmounts(line, r.amounts, totals);
-        line << QString();
-        lines.push_back(line);
-    }
-    NumberPayReportLines(lines);
-    if (!lines.empty()) {
-        QStringList total{QString(), QStringLiteral("合计"), QString(), QString()};
-        for (double t : totals)
-            total << FixedText(t, 2);
-        total << FixedText(0, 2);
-        lines.push_back(total);
-    }
-    return lines;
+    return PayReportLines(
+        rows, run.items.size(),
+        [](const PayslipPivotRow& r) { return QStringList{PivotKeyText(r, 1), PivotKeyText(r, 2), PivotKeyText(r, 3)}; },
+        {QString(), QStringLiteral("合计"), QString(), QString()}, FixedText(0, 2));
 }
 
 std::vector<QStringList> MonthPayLines(Database& db, const PayrollRun& run)
 {
-    PayslipPivotQuery q = pivotQuery(run, true);
-    q.departmentOf = PayslipDepartmentOf::Item;
-    q.keys = {PayslipKey::Month};
-    q.staffRecord = true;
-    std::vector<PayslipPivotRow> rows = ReadPayslipPivot(db, q);
-    std::sort(rows.begin(), rows.end(),
-              [](const PayslipPivotRow& a, const PayslipPivotRow& b) { return PivotKeyText(a, 0) < PivotKeyText(b, 0); });
-    std::vector<QStringList> lines;
-    std::vector<double> totals(run.items.size(), 0.0);
-    for (const PayslipPivotRow& r : rows) {
-        QStringList line{QString(), PivotKeyText(r, 0)};
-        AddPayReportAmounts(line, r.amounts, totals);
-        line << QString();
-        lines.push_back(line);
-    }
-    NumberPayReportLines(lines);
-    if (!lines.empty()) {
-        QStringList total{QString(), QStringLiteral("合计")};
-        for (double t : totals)
-            total << FixedText(t, 2);
-        total << FixedText(0, 2);
-        lines.push_back(total);
-    }
-    return lines;
+    const PayslipPivotQuery q = monthQuery(run);
+    const std::vector<PayslipPivotRow> rows = monthRows(db, q);
+    return PayReportLines(
+        rows, run.items.size(), [](const PayslipPivotRow& r) { return QStringList{PivotKeyText(r, 0)}; },
+        {QString(), QStringLiteral("合计")}, FixedText(0, 2));
 }
 
 std::vector<QStringList> GrossNetMonthLines(Database& db, const PayrollRun& run)
 {
-    PayslipPivotQuery q = pivotQuery(run, true);
-    q.departmentOf = PayslipDepartmentOf::Item;
-    q.keys = {PayslipKey::Month};
-    q.staffRecord = true;
-    std::vector<PayslipPivotRow> rows = ReadPayslipPivot(db, q);
-    std::sort(rows.begin(), rows.end(),
-              [](const PayslipPivotRow& a, const PayslipPivotRow& b) { return PivotKeyText(a, 0) < PivotKeyText(b, 0); });
+    const PayslipPivotQuery q = monthQuery(run);
+    const std::vector<PayslipPivotRow> rows = monthRows(db, q);
     QHash<QString, std::pair<double, double>> pay;
     for (const PayslipLineTotals& t : ReadPayslipLineTotals(db, q.fromMonth, q.toMonth, run.departments, q.approval))
         pay.insert(t.month, {t.gross, t.net});
@@ -159,24 +127,15 @@ std::vector<QStringList> TaxablePayLines(Database& db, const PayrollRun& run)
               PayslipKey::StaffEducation, PayslipKey::StaffHousehold, PayslipKey::StaffMobile};
     std::vector<PayslipPivotRow> rows = ReadPayslipPivot(db, q);
     SortPayReportRows(rows, run.departments, {1, 6, 3});
-    std::vector<QStringList> lines;
-    std::vector<double> totals(run.items.size(), 0.0);
-    for (const PayslipPivotRow& r : rows) {
-        QStringList line{QString()};
-        for (size_t k = 1; k < r.keys.size(); ++k)
-            line << (k == 5 ? ReportUi::DateText(DateOf(r.keys[k])) : PivotKeyText(r, k));
-        AddPayReportAmounts(line, r.amounts, totals);
-        line << QString();
-        lines.push_back(line);
-    }
-    NumberPayReportLines(lines);
-    if (!lines.empty()) {
-        QStringList total(kTaxableFirstItemCol);
-        total[1] = QStringLiteral("合计");
-        for (double t : totals)
-            total << FixedText(t, 2);
-        total << QString();
-        lines.push_back(total);
-    }
-    return lines;
+    QStringList totalHead(kTaxableFirstItemCol);
+    totalHead[1] = QStringLiteral("合计");
+    return PayReportLines(
+        rows, run.items.size(),
+        [](const PayslipPivotRow& r) {
+            QStringList cells;
+            for (size_t k = 1; k < r.keys.size(); ++k)
+                cells << (k == 5 ? ReportUi::DateText(DateOf(r.keys[k])) : PivotKeyText(r, k));
+            return cells;
+        },
+        totalHead, QString());
 }

@@ -444,3 +444,27 @@ void NumberPayReportLines(std::vector<QStringList>& lines)
     for (size_t i = 0; i < lines.size(); ++i)
         lines[i][0] = QString::number(i + 1);
 }
+
+std::vector<QStringList> PayReportLines(const std::vector<PayslipPivotRow>& rows, size_t amountCount,
+                                        const std::function<QStringList(const PayslipPivotRow&)>& keyCells,
+                                        const QStringList& totalHead, const QString& totalTail)
+{
+    std::vector<QStringList> lines;
+    std::vector<double> totals(amountCount, 0.0);
+    for (const PayslipPivotRow& r : rows) {
+        QStringList line{QString()};
+        line << keyCells(r);
+        AddPayReportAmounts(line, r.amounts, totals);
+        line << QString();
+        lines.push_back(line);
+    }
+    NumberPayReportLines(lines);
+    if (!lines.empty()) {
+        QStringList total = totalHead;
+        for (double t : totals)
+            total << FixedText(t, 2);
+        total << totalTail;
+        lines.push_back(total);
+    }
+    return lines;
+}

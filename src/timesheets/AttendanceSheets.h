@@ -40,6 +40,8 @@ struct SheetSummary {
     QString nodeText() const { return number + u' ' + state(); }
 };
 std::optional<SheetSummary> SheetById(Database& db, qint64 sheetId);
+// The year and month of a stored sheet's 考勤年月; refused when they are not a month.
+void ReadSheetMonth(const SheetSummary& head, int& year, int& month);
 std::optional<SheetSummary> SheetByNumber(Database& db, const QString& number);
 // The group's sheets of a year (考勤年月 YYYY01 to YYYY12) of one kind, by month then number.
 std::vector<SheetSummary> SheetsOfYear(Database& db, qint64 unitId, int year, bool hoursBased = false);
@@ -52,6 +54,38 @@ QString SheetNumberText(qint64 serial);
 // kind (hours-based when building a day sheet, day-based when building an hours sheet) of the same unit and
 // month that was not refused, so each person's day is on one sheet only. Appends the month to params.
 QString NotOnOtherKindOfSheet(bool buildingHoursSheet, int year, int month, QVariantList& params);
+// A stored name on one line: without its line breaks.
+QString OneLine(QString text);
+// The SELECT of a unit's memberships (m) in force for the month, with their department (d), post (p) and
+// employee (e): the columns ReadMemberCells reads and any `moreColumns`, then the WHERE up to the month's
+// condition, so that more conditions follow with AND. Appends the unit and the month to params.
+QString MemberRowsSelect(const QString& moreColumns, qint64 unitId, int year, int month, QVariantList& params);
+// The schedules of the lines' employees who work to one (not on day-shift hours), in one read.
+template <class Line, class DayShift>
+PeriodSchedule LoadLinesSchedule(Database& db, const std::vector<Line>& lines, DayShift dayShift,
+                                 const AttendancePeriod& period)
+{
+    QStringList staff;
+    for (const Line& l : lines)
+        if (!dayShift(l))
+            staff << l.staffNo;
+    staff.removeDuplicates();
+    return LoadPeriodSchedule(db, staff, period);
+}
+// A sheet line's department, post, employee, card and membership dates from a row of MemberRowsSelect.
+template <class Row, class Line>
+void ReadMemberCells(const Row& r, Line& l)
+{
+    l.deptCode = r.text(u"部门编号");
+    l.deptName = OneLine(r.text(u"职能部门名称"));
+    l.postCode = r.text(u"岗位编号");
+    l.postName = r.text(u"岗位名称").trimmed();
+    l.staffNo = r.text(u"员工编号");
+    l.name = r.text(u"姓名").trimmed();
+    l.cardNo = r.text(u"员工卡号");
+    l.memberFrom = r.date(u"设置日期");
+    l.memberTo = r.date(u"终止日期");
+}
 // What a new header holds besides its number.
 struct SheetHeader {
     qint64 unitId = 0;

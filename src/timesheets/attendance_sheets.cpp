@@ -39,11 +39,6 @@ QString MonthText(int year, int month)
     return QString::number(year).rightJustified(4, u'0') + QString::number(month).rightJustified(2, u'0');
 }
 
-QString OneLine(QString text)
-{
-    return text.remove(u'\r').remove(u'\n');
-}
-
 // The day sheet's 考勤表详细 columns after 详细ID and 考勤表编号.
 const QStringList kDayLineColumns =
     QStringLiteral("员工编号 部门编号 岗位编号 出勤天数 常日班 工作日天数 实际出勤小时 夜班天数 按工时 有排班").split(u' ');
@@ -144,6 +139,31 @@ QString SheetStateText(const QDateTime& submitted, const QDateTime& decided, boo
     if (!decided.isValid())
         return kSheetInApproval;
     return approved ? kSheetApproved : kSheetRefused;
+}
+
+void ReadSheetMonth(const SheetSummary& head, int& year, int& month)
+{
+    year = head.month.left(4).toInt();
+    month = head.month.mid(4, 2).toInt();
+    if (year < 1 || month < 1 || month > 12)
+        throw AppError(QStringLiteral("考勤表的考勤年月不正确：") + head.month);
+}
+
+QString OneLine(QString text)
+{
+    return text.remove(u'\r').remove(u'\n');
+}
+
+QString MemberRowsSelect(const QString& moreColumns, qint64 unitId, int year, int month, QVariantList& params)
+{
+    params << unitId;
+    return QStringLiteral("SELECT m.部门编号, m.岗位编号, m.员工编号, m.设置日期, m.终止日期, m.常日班, d.职能部门名称, p.岗位名称, "
+                          "e.姓名, e.员工卡号") +
+           (moreColumns.isEmpty() ? QString() : QStringLiteral(", ") + moreColumns) +
+           QStringLiteral(" FROM 员工考勤部门设置 m "
+                          "JOIN 职能部门new d ON d.职能部门编号 = m.部门编号 JOIN 岗位信息new p ON p.岗位代号 = m.岗位编号 "
+                          "JOIN 员工档案 e ON e.工号 = m.员工编号 WHERE m.考勤ID = ? AND ") +
+           MembershipInForceCondition(year, month, params, QStringLiteral("m"));
 }
 
 QString NotOnOtherKindOfSheet(bool buildingHoursSheet, int year, int month, QVariantList& params)
@@ -274,16 +294,12 @@ AttendanceSheet BuildMonthSheet(Database& db, qint64 unitId, int year, int month
         if (kind == kPublicHolidayDay)
             publicDays.insert(day);
 
-    QVariantList params{unitId};
-    const QString inForce = MembershipInForceCondition(year, month, params, QStringLiteral("m"));
+    QVariantList params;
+    const QString members = MemberRowsSelect(QStringLiteral("m.ID, m.岗位情况, m.综合工时, m.工时标准"), unitId, year, month, params);
     const QString elsewhere = NotOnOtherKindOfSheet(false, year, month, params);
     const QString order = byName ? QStringLiteral("e.姓名") : QStringLiteral("LENGTH(e.工号), e.工号");
     const auto rows = db.rows(
-        QStringLiteral("SELECT m.ID, m.部门编号, m.岗位编号, m.员工编号, m.岗位情况, m.设置日期, m.终止日期, m.常日班, m.综合工时, "
-                       "m.工时标准, d.职能部门名称, p.岗位名称, e.姓名, e.员工卡号 FROM 员工考勤部门设置 m "
-                       "JOIN 职能部门new d ON d.职能部门编号 = m.部门编号 JOIN 岗位信息new p ON p.岗位代号 = m.岗位编号 "
-                       "JOIN 员工档案 e ON e.工号 = m.员工编号 WHERE m.考勤ID = ? AND ") +
-            inForce + elsewhere +
+        members + elsewhere +
             // Members of an hours-based pair are on the hours sheet only.
             QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM 工时考勤设置 h WHERE h.职能部门编号 = m.部门编号 "
                            "AND h.岗位类别编号 = p.岗位类别代号 AND h.终止日期 IS NULL) ORDER BY d.职能部门编号, ") +
@@ -291,18 +307,10 @@ AttendanceSheet BuildMonthSheet(Database& db, qint64 unitId, int year, int month
         params);
     for (const SqlRow& r : rows) {
         SheetLine l;
-        l.deptCode = r.text(u"部门编号");
-        l.deptName = OneLine(r.text(u"职能部门名称"));
-        l.postCode = r.text(u"岗位编号");
-        l.postName = r.text(u"岗位名称").trimmed();
-        l.staffNo = r.text(u"员工编号");
-        l.name = r.text(u"姓名").trimmed();
-        l.cardNo = r.text(u"员工卡号");
+        ReadMemberCells(r, l);
         l.fixedHours = r.integer(u"常日班") != 0;
         l.countsHours = r.integer(u"综合工时") != 0;
         l.standardHours = r.number(u"工时标准");
-        l.memberFrom = r.date(u"设置日期");
-        l.memberTo = r.date(u"终止日期");
         l.mainPost = r.text(u"岗位情况") != QStringLiteral("兼职岗位");
         s.lines.push_back(l);
     }
@@ -315,13 +323,9 @@ AttendanceSheet BuildMonthSheet(Database& db, qint64 unitId, int year, int month
                 return false;
         return true;
     });
-    QStringList scheduledStaff;
-    for (const SheetLine& l : s.lines)
-        if (!l.fixedHours)
-            scheduledStaff << l.staffNo;
-    scheduledStaff.removeDuplicates();
     // One read of the schedule serves both the figures and the day records.
-    const PeriodSchedule schedule = LoadPeriodSchedule(db, scheduledStaff, s.period);
+    const PeriodSchedule schedule =
+        LoadLinesSchedule(db, s.lines, [](const SheetLine& l) { return l.fixedHours; }, s.period);
     for (SheetLine& l : s.lines) {
         const std::vector<bool> counted = CountedDays(s, l);
         const bool wholePeriod = std::all_of(counted.begin(), counted.end(), [](bool c) { return c; });
@@ -364,10 +368,7 @@ AttendanceSheet OpenAttendanceSheet(Database& db, qint64 sheetId, bool byName)
     s.unitId = head->unitId;
     s.unitDeptCode = TextOf(db.scalar(QStringLiteral("SELECT 考勤部门编号 FROM 考勤部门设置 WHERE 考勤ID = ?"), {s.unitId}));
     s.tolerances = LoadShiftTolerances(db, s.unitDeptCode);
-    s.year = head->month.left(4).toInt();
-    s.month = head->month.mid(4, 2).toInt();
-    if (s.year < 1 || s.month < 1 || s.month > 12)
-        throw AppError(QStringLiteral("考勤表的考勤年月不正确：") + head->month);
+    ReadSheetMonth(*head, s.year, s.month);
     s.state = head->state();
     LoadSheetCalendar(db, s);
     LoadSheetItems(db, s);

@@ -23,11 +23,6 @@ QString MonthTextOf(int year, int month)
     return QString::number(year).rightJustified(4, u'0') + QString::number(month).rightJustified(2, u'0');
 }
 
-QString OneLine(QString text)
-{
-    return text.remove(u'\r').remove(u'\n');
-}
-
 template <class Fn>
 void Chunks(const QStringList& values, Fn&& fn)
 {
@@ -79,33 +74,21 @@ void LoadCalendar(Database& db, HoursSheet& s)
 
 std::vector<HoursLine> MemberLines(Database& db, const HoursSheet& s)
 {
-    QVariantList params{s.unitId};
-    const QString members = MembershipInForceCondition(s.year, s.month, params, QStringLiteral("m"));
+    QVariantList params;
+    const QString members = MemberRowsSelect({}, s.unitId, s.year, s.month, params);
     const QString pairs = MembershipInForceCondition(s.year, s.month, params, QStringLiteral("h"));
     // A day sheet of the unit's month holding the member already has his days.
     const QString elsewhere = NotOnOtherKindOfSheet(true, s.year, s.month, params);
     std::vector<HoursLine> out;
     for (const SqlRow& r :
-         db.rows(QStringLiteral("SELECT m.部门编号, m.岗位编号, m.员工编号, m.设置日期, m.终止日期, m.常日班, d.职能部门名称, "
-                                "p.岗位名称, e.姓名, e.员工卡号 FROM 员工考勤部门设置 m "
-                                "JOIN 职能部门new d ON d.职能部门编号 = m.部门编号 JOIN 岗位信息new p ON p.岗位代号 = m.岗位编号 "
-                                "JOIN 员工档案 e ON e.工号 = m.员工编号 WHERE m.考勤ID = ? AND ") +
-                     members +
+         db.rows(members +
                      QStringLiteral(" AND EXISTS (SELECT 1 FROM 工时考勤设置 h WHERE h.职能部门编号 = m.部门编号 "
                                     "AND h.岗位类别编号 = p.岗位类别代号 AND ") +
                      pairs + QStringLiteral(")") + elsewhere + QStringLiteral(" ORDER BY m.部门编号, m.岗位编号, m.员工编号, m.ID"),
                  params)) {
         HoursLine l;
-        l.deptCode = r.text(u"部门编号");
-        l.deptName = OneLine(r.text(u"职能部门名称"));
-        l.postCode = r.text(u"岗位编号");
-        l.postName = r.text(u"岗位名称").trimmed();
-        l.staffNo = r.text(u"员工编号");
-        l.name = r.text(u"姓名").trimmed();
-        l.cardNo = r.text(u"员工卡号");
+        ReadMemberCells(r, l);
         l.dayShift = r.integer(u"常日班") != 0;
-        l.memberFrom = r.date(u"设置日期");
-        l.memberTo = r.date(u"终止日期");
         out.push_back(l);
     }
     return out;
@@ -207,12 +190,8 @@ HoursSheet BuildHoursSheet(Database& db, qint64 unitId, int year, int month)
     s.lines = MemberLines(db, s);
     AssignHoursLineDays(db, s);
     const int base = HoursBaseDays(s.period, s.nonWorkingDays);
-    QStringList scheduled;
-    for (const HoursLine& l : s.lines)
-        if (!l.dayShift)
-            scheduled << l.staffNo;
-    scheduled.removeDuplicates();
-    const PeriodSchedule schedule = LoadPeriodSchedule(db, scheduled, s.period);
+    const PeriodSchedule schedule =
+        LoadLinesSchedule(db, s.lines, [](const HoursLine& l) { return l.dayShift; }, s.period);
     for (HoursLine& l : s.lines) {
         int days = 0;
         if (!l.dayShift) {
@@ -239,10 +218,7 @@ HoursSheet OpenHoursSheet(Database& db, qint64 sheetId)
     s.sheetId = head->id;
     s.number = head->number;
     s.unitId = head->unitId;
-    s.year = head->month.left(4).toInt();
-    s.month = head->month.mid(4, 2).toInt();
-    if (s.year < 1 || s.month < 1 || s.month > 12)
-        throw AppError(QStringLiteral("考勤表的考勤年月不正确：") + head->month);
+    ReadSheetMonth(*head, s.year, s.month);
     s.state = head->state();
     LoadCalendar(db, s);
 

@@ -43,6 +43,45 @@ void ShowPaymentProblem(const std::exception& e)
     Dialogs::Message(app ? app->message() : QString::fromUtf8(e.what()));
 }
 
+// A list's numbered rows from row 1, each the row's number and the cells `cellsOf` gives, then the 合计 row:
+// its caption left of the amount column, the total under it.
+template <class Row, class Cells>
+void fillPayList(FlexGrid* grid, const std::vector<Row>& rows, int amountCol, const QString& total, Cells cellsOf)
+{
+    grid->setRows(int(rows.size()) + 2);
+    int r = 1;
+    for (const Row& row : rows) {
+        const QStringList cells = QStringList{QString::number(r)} + cellsOf(row);
+        for (int k = 0; k < cells.size(); ++k)
+            grid->setTextMatrix(r, k, cells[k]);
+        ++r;
+    }
+    grid->setTextMatrix(r, amountCol - 1, QStringLiteral("合计"));
+    grid->setTextMatrix(r, amountCol, total);
+}
+
+// A caption and its field side by side in a grid row; the field may span columns.
+void addField(QGridLayout* grid, QWidget* owner, int row, int col, const QString& caption, QWidget* field, int span = 1)
+{
+    grid->addWidget(new QLabel(caption, owner), row, col);
+    grid->addWidget(field, row, col + 1, 1, span);
+}
+
+// The bank-card file's header and data each have a template row (the template, then its separator) and an
+// amount row (keep decimals, then the number of digits).
+void addTemplateRow(QGridLayout* grid, QWidget* owner, int row, const QString& caption, QWidget* pattern,
+                    QWidget* separator)
+{
+    addField(grid, owner, row, 0, caption, pattern, 3);
+    addField(grid, owner, row, 4, QStringLiteral("分隔符"), separator);
+}
+
+void addAmountRow(QGridLayout* grid, QWidget* owner, int row, QWidget* decimals, QWidget* digits)
+{
+    addField(grid, owner, row, 0, QStringLiteral("金额格式："), decimals);
+    addField(grid, owner, row, 2, QStringLiteral("金额位数"), digits);
+}
+
 } // namespace
 
 void RegisterPaymentScreens()
@@ -74,10 +113,7 @@ frm银行入卡文件格式设置::frm银行入卡文件格式设置(QWidget* pa
     auto* header = new QGridLayout;
     Text1 = box(QStringLiteral("Text1"));
     Text2 = box(QStringLiteral("Text2"));
-    header->addWidget(new QLabel(QStringLiteral("头文件格式"), this), 0, 0);
-    header->addWidget(Text1, 0, 1, 1, 3);
-    header->addWidget(new QLabel(QStringLiteral("分隔符"), this), 0, 4);
-    header->addWidget(Text2, 0, 5);
+    addTemplateRow(header, this, 0, QStringLiteral("头文件格式"), Text1, Text2);
     Check1 = Make::Check(this, QStringLiteral("Check1"), QStringLiteral("合并成一个文件"));
     Option1[0] = Make::Option(this, QStringLiteral("Option1_0"), QStringLiteral("置顶"));
     Option1[1] = Make::Option(this, QStringLiteral("Option1_1"), QStringLiteral("置末"));
@@ -87,37 +123,24 @@ frm银行入卡文件格式设置::frm银行入卡文件格式设置(QWidget* pa
     Check2 = Make::Check(this, QStringLiteral("Check2"), QStringLiteral("保留小数点"));
     Text8 = box(QStringLiteral("Text8"));
     Text10 = box(QStringLiteral("Text10"));
-    header->addWidget(new QLabel(QStringLiteral("金额格式："), this), 2, 0);
-    header->addWidget(Check2, 2, 1);
-    header->addWidget(new QLabel(QStringLiteral("金额位数"), this), 2, 2);
-    header->addWidget(Text8, 2, 3);
-    header->addWidget(new QLabel(QStringLiteral("日期格式"), this), 2, 4);
-    header->addWidget(Text10, 2, 5);
+    addAmountRow(header, this, 2, Check2, Text8);
+    addField(header, this, 2, 4, QStringLiteral("日期格式"), Text10);
     Text11 = box(QStringLiteral("Text11"));
     Text6 = box(QStringLiteral("Text6"));
-    header->addWidget(new QLabel(QStringLiteral("总数格式"), this), 3, 0);
-    header->addWidget(Text11, 3, 1);
-    header->addWidget(new QLabel(QStringLiteral("文件后缀名"), this), 3, 2);
-    header->addWidget(Text6, 3, 3);
+    addField(header, this, 3, 0, QStringLiteral("总数格式"), Text11);
+    addField(header, this, 3, 2, QStringLiteral("文件后缀名"), Text6);
     layout->addLayout(header);
 
     auto* dataFrame = new QGroupBox(this);
     auto* data = new QGridLayout(dataFrame);
     Text3 = box(QStringLiteral("Text3"));
     Text4 = box(QStringLiteral("Text4"));
-    data->addWidget(new QLabel(QStringLiteral("数据格式"), this), 0, 0);
-    data->addWidget(Text3, 0, 1, 1, 3);
-    data->addWidget(new QLabel(QStringLiteral("分隔符"), this), 0, 4);
-    data->addWidget(Text4, 0, 5);
+    addTemplateRow(data, this, 0, QStringLiteral("数据格式"), Text3, Text4);
     Check3 = Make::Check(this, QStringLiteral("Check3"), QStringLiteral("保留小数点"));
     Text9 = box(QStringLiteral("Text9"));
     Text7 = box(QStringLiteral("Text7"));
-    data->addWidget(new QLabel(QStringLiteral("金额格式："), this), 1, 0);
-    data->addWidget(Check3, 1, 1);
-    data->addWidget(new QLabel(QStringLiteral("金额位数"), this), 1, 2);
-    data->addWidget(Text9, 1, 3);
-    data->addWidget(new QLabel(QStringLiteral("文件后缀名"), this), 1, 4);
-    data->addWidget(Text7, 1, 5);
+    addAmountRow(data, this, 1, Check3, Text9);
+    addField(data, this, 1, 4, QStringLiteral("文件后缀名"), Text7);
     layout->addWidget(dataFrame);
 
     auto* help = new QGroupBox(QStringLiteral("格式输入说明："), this);
@@ -364,12 +387,10 @@ frm工资财务处理::frm工资财务处理(QWidget* parent) : Form(parent)
 
     Frame2 = Make::GroupBox(bars, QStringLiteral("Frame2"), QStringLiteral("生成文件"));
     auto* file = new QGridLayout(Frame2);
-    file->addWidget(new QLabel(QStringLiteral("选择办卡银行"), Frame2), 0, 0);
     Combo1 = Make::Named(new QComboBox(Frame2), QStringLiteral("Combo1"));
-    file->addWidget(Combo1, 0, 1, 1, 2);
-    file->addWidget(new QLabel(QStringLiteral("文件路径"), Frame2), 1, 0);
+    addField(file, Frame2, 0, 0, QStringLiteral("选择办卡银行"), Combo1, 2);
     Text1 = Make::Edit(Frame2, QStringLiteral("Text1"));
-    file->addWidget(Text1, 1, 1);
+    addField(file, Frame2, 1, 0, QStringLiteral("文件路径"), Text1);
     Command12 = Make::Button(Frame2, QStringLiteral("Command12"), QStringLiteral("…"));
     file->addWidget(Command12, 1, 2);
     Command10 = Make::Button(Frame2, QStringLiteral("Command10"), QStringLiteral("生成"));
@@ -508,36 +529,15 @@ void frm工资财务处理::buildLists()
 void frm工资财务处理::fillGrids()
 {
     auto id = [](qint64 v) { return v ? QString::number(v) : QString(); };
-    MSFlexGrid1->setRows(int(lists_.card.size()) + 2);
-    int r = 1;
-    for (const CardListRow& c : lists_.card) {
-        const QString cells[] = {QString::number(r), c.staffNo, c.name, c.cardNo, FenText(c.cents), c.idCard, id(c.storedId)};
-        for (int k = 0; k < 7; ++k)
-            MSFlexGrid1->setTextMatrix(r, k, cells[k]);
-        ++r;
-    }
-    MSFlexGrid1->setTextMatrix(r, 3, QStringLiteral("合计"));
-    MSFlexGrid1->setTextMatrix(r, 4, FenText(lists_.cardTotal()));
-    MSFlexGrid2->setRows(int(lists_.cash.size()) + 2);
-    r = 1;
-    for (const CashListRow& c : lists_.cash) {
-        const QString cells[] = {QString::number(r), c.staffNo, c.name, FenText(c.cents), id(c.storedId)};
-        for (int k = 0; k < 5; ++k)
-            MSFlexGrid2->setTextMatrix(r, k, cells[k]);
-        ++r;
-    }
-    MSFlexGrid2->setTextMatrix(r, 2, QStringLiteral("合计"));
-    MSFlexGrid2->setTextMatrix(r, 3, FenText(lists_.cashTotal()));
-    MSFlexGrid3->setRows(int(lists_.transfer.size()) + 2);
-    r = 1;
-    for (const TransferListRow& c : lists_.transfer) {
-        const QString cells[] = {QString::number(r), c.staffNo, c.name, c.company, c.account, FenText(c.cents), id(c.storedId)};
-        for (int k = 0; k < 7; ++k)
-            MSFlexGrid3->setTextMatrix(r, k, cells[k]);
-        ++r;
-    }
-    MSFlexGrid3->setTextMatrix(r, 4, QStringLiteral("合计"));
-    MSFlexGrid3->setTextMatrix(r, 5, FenText(lists_.transferTotal()));
+    fillPayList(MSFlexGrid1, lists_.card, 4, FenText(lists_.cardTotal()), [&](const CardListRow& c) {
+        return QStringList{c.staffNo, c.name, c.cardNo, FenText(c.cents), c.idCard, id(c.storedId)};
+    });
+    fillPayList(MSFlexGrid2, lists_.cash, 3, FenText(lists_.cashTotal()), [&](const CashListRow& c) {
+        return QStringList{c.staffNo, c.name, FenText(c.cents), id(c.storedId)};
+    });
+    fillPayList(MSFlexGrid3, lists_.transfer, 5, FenText(lists_.transferTotal()), [&](const TransferListRow& c) {
+        return QStringList{c.staffNo, c.name, c.company, c.account, FenText(c.cents), id(c.storedId)};
+    });
 }
 
 void frm工资财务处理::showList(FlexGrid* grid, const QString& title)
@@ -711,11 +711,9 @@ frm工资项目对应财务科目设置::frm工资项目对应财务科目设置
     Text2 = Make::Edit(this, QStringLiteral("Text2"));
     Command6 = Make::Button(this, QStringLiteral("Command6"), QStringLiteral("…"));
     Text3 = Make::Edit(this, QStringLiteral("Text3"));
-    head->addWidget(new QLabel(QStringLiteral("财务科目"), this), 0, 0);
-    head->addWidget(Text2, 0, 1);
+    addField(head, this, 0, 0, QStringLiteral("财务科目"), Text2);
     head->addWidget(Command6, 0, 2);
-    head->addWidget(new QLabel(QStringLiteral("说明"), this), 0, 3);
-    head->addWidget(Text3, 0, 4);
+    addField(head, this, 0, 3, QStringLiteral("说明"), Text3);
     layout->addLayout(head);
 
     auto* lists = new QGridLayout;

@@ -26,41 +26,42 @@ void RegisterHrSummaryScreens();
 QString SubtitleMonth(const QDate& d);
 QString SubtitleDay(const QDate& d);
 
-class frmRPT人事新进人员汇总表 : public ReportFrame {
+// The new-hire and leaver summaries: the ticked departments over two checked "from 至 to" conditions,
+// Check2 over DTPicker1-2 and Check3 over DTPicker3-4.
+class TwoRangeSummary : public ReportFrame {
+protected:
+    TwoRangeSummary(const ReportFrameSetup& setup, const QString& first, const QString& second, QWidget* parent);
+    QString exportSubtitle() const override;
+    // The ticked departments when a condition is checked too; otherwise empty, after telling the user.
+    QStringList runDepartments(const QString& noCondition) const;
+    void setPickersToday();
+
+    QCheckBox* Check2 = nullptr;
+    QCheckBox* Check3 = nullptr;
+    QDateEdit* DTPicker1 = nullptr;
+    QDateEdit* DTPicker2 = nullptr;
+    QDateEdit* DTPicker3 = nullptr;
+    QDateEdit* DTPicker4 = nullptr;
+    QString subtitle_;  // of the run that filled the grid
+};
+
+class frmRPT人事新进人员汇总表 : public TwoRangeSummary {
 public:
     explicit frmRPT人事新进人员汇总表(QWidget* parent = nullptr);
 
 protected:
     bool run() override;
-    QString exportSubtitle() const override;
 
 private:
-    QCheckBox* Check2 = nullptr;
-    QCheckBox* Check3 = nullptr;
-    QDateEdit* DTPicker1 = nullptr;
-    QDateEdit* DTPicker2 = nullptr;
-    QDateEdit* DTPicker3 = nullptr;
-    QDateEdit* DTPicker4 = nullptr;
     QTreeWidget* TreeView3 = nullptr;
-    QString subtitle_;  // of the run that filled the grid
 };
 
-class frmRPT人事离职人员汇总表 : public ReportFrame {
+class frmRPT人事离职人员汇总表 : public TwoRangeSummary {
 public:
     explicit frmRPT人事离职人员汇总表(QWidget* parent = nullptr);
 
 protected:
     bool run() override;
-    QString exportSubtitle() const override;
-
-private:
-    QCheckBox* Check2 = nullptr;
-    QCheckBox* Check3 = nullptr;
-    QDateEdit* DTPicker1 = nullptr;
-    QDateEdit* DTPicker2 = nullptr;
-    QDateEdit* DTPicker3 = nullptr;
-    QDateEdit* DTPicker4 = nullptr;
-    QString subtitle_;
 };
 
 class frmRpt岗位变动汇总表 : public ReportFrame {

@@ -44,23 +44,6 @@ void addPickerRange(QWidget* owner, QGridLayout* grid, int row, QCheckBox* box, 
     grid->addWidget(to, row + 1, 2);
 }
 
-// The two checked "from 至 to" conditions of the new-hire and leaver summaries: Check2 over DTPicker1-2,
-// Check3 over DTPicker3-4.
-void addTwoRanges(QWidget* panel, QBoxLayout* conditions, const QString& first, const QString& second, QCheckBox*& check2,
-                  QCheckBox*& check3, QDateEdit*& picker1, QDateEdit*& picker2, QDateEdit*& picker3, QDateEdit*& picker4)
-{
-    auto* dates = new QGridLayout;
-    check2 = Make::Check(panel, "Check2", first);
-    check3 = Make::Check(panel, "Check3", second);
-    picker1 = Make::DateBox(panel, "DTPicker1");
-    picker2 = Make::DateBox(panel, "DTPicker2");
-    picker3 = Make::DateBox(panel, "DTPicker3");
-    picker4 = Make::DateBox(panel, "DTPicker4");
-    addPickerRange(panel, dates, 0, check2, picker1, picker2, "Label3");
-    addPickerRange(panel, dates, 2, check3, picker3, picker4, "Label2");
-    conditions->addLayout(dates);
-}
-
 QString monthRangeSubtitle(const QDate& from, const QDate& to)
 {
     return QStringLiteral("年月范围：") + SubtitleMonth(from) + u'-' + SubtitleMonth(to);
@@ -86,6 +69,52 @@ QString SubtitleDay(const QDate& d)
     return d.toString(QStringLiteral("yyyy年MM月dd日"));
 }
 
+// ---- The two-range summaries ----
+
+TwoRangeSummary::TwoRangeSummary(const ReportFrameSetup& setup, const QString& first, const QString& second,
+                                 QWidget* parent)
+    : ReportFrame(setup, parent)
+{
+    QWidget* panel = conditionPanel();
+    auto* dates = new QGridLayout;
+    Check2 = Make::Check(panel, "Check2", first);
+    Check3 = Make::Check(panel, "Check3", second);
+    DTPicker1 = Make::DateBox(panel, "DTPicker1");
+    DTPicker2 = Make::DateBox(panel, "DTPicker2");
+    DTPicker3 = Make::DateBox(panel, "DTPicker3");
+    DTPicker4 = Make::DateBox(panel, "DTPicker4");
+    addPickerRange(panel, dates, 0, Check2, DTPicker1, DTPicker2, "Label3");
+    addPickerRange(panel, dates, 2, Check3, DTPicker3, DTPicker4, "Label2");
+    conditionLayout()->addLayout(dates);
+}
+
+QString TwoRangeSummary::exportSubtitle() const
+{
+    if (!subtitle_.isEmpty())
+        return subtitle_;
+    return monthRangeSubtitle(DTPicker1->date(), DTPicker2->date());
+}
+
+QStringList TwoRangeSummary::runDepartments(const QString& noCondition) const
+{
+    const QStringList departments = tickedDepartments();
+    if (departments.isEmpty()) {
+        Dialogs::Message(kSummaryNoDepartment);
+        return {};
+    }
+    if (!Check2->isChecked() && !Check3->isChecked()) {
+        Dialogs::Message(noCondition);
+        return {};
+    }
+    return departments;
+}
+
+void TwoRangeSummary::setPickersToday()
+{
+    for (QDateEdit* d : {DTPicker1, DTPicker2, DTPicker3, DTPicker4})
+        d->setDate(summaryToday());
+}
+
 // ---- New hires ----
 
 namespace {
@@ -108,11 +137,10 @@ ReportFrameSetup newHireSetup()
 
 } // namespace
 
-frmRPT人事新进人员汇总表::frmRPT人事新进人员汇总表(QWidget* parent) : ReportFrame(newHireSetup(), parent)
+frmRPT人事新进人员汇总表::frmRPT人事新进人员汇总表(QWidget* parent)
+    : TwoRangeSummary(newHireSetup(), QStringLiteral("入司日期"), QStringLiteral("薪资起始日期"), parent)
 {
     QWidget* panel = conditionPanel();
-    addTwoRanges(panel, conditionLayout(), QStringLiteral("入司日期"), QStringLiteral("薪资起始日期"), Check2, Check3, DTPicker1,
-                 DTPicker2, DTPicker3, DTPicker4);
     TreeView3 = Make::Tree(panel, "TreeView3");
     TreeView3->setRootIsDecorated(false);
     conditionLayout()->addWidget(TreeView3, 1);
@@ -120,32 +148,18 @@ frmRPT人事新进人员汇总表::frmRPT人事新进人员汇总表(QWidget* pa
         Database& db = MainConnection();
         setScope(HrSummaryScope(db));
         FillPayItemList(TreeView3, ReadPayItemList(db));
-        for (QDateEdit* d : {DTPicker1, DTPicker2, DTPicker3, DTPicker4})
-            d->setDate(summaryToday());
+        setPickersToday();
     } catch (const std::exception& e) {
         ShowFailure(e);
     }
 }
 
-QString frmRPT人事新进人员汇总表::exportSubtitle() const
-{
-    if (!subtitle_.isEmpty())
-        return subtitle_;
-    return monthRangeSubtitle(DTPicker1->date(), DTPicker2->date());
-}
-
 bool frmRPT人事新进人员汇总表::run()
 {
     NewHireQuery q;
-    q.departments = tickedDepartments();
-    if (q.departments.isEmpty()) {
-        Dialogs::Message(kSummaryNoDepartment);
+    q.departments = runDepartments(QStringLiteral("请选择统计条件，入司日期或薪资开始计算日期！"));
+    if (q.departments.isEmpty())
         return false;
-    }
-    if (!Check2->isChecked() && !Check3->isChecked()) {
-        Dialogs::Message(QStringLiteral("请选择统计条件，入司日期或薪资开始计算日期！"));
-        return false;
-    }
     const bool payStart = Check3->isChecked();
     if (payStart) {
         q.items = TickedPayItems(TreeView3);
@@ -210,40 +224,24 @@ ReportFrameSetup leaverSetup()
 
 } // namespace
 
-frmRPT人事离职人员汇总表::frmRPT人事离职人员汇总表(QWidget* parent) : ReportFrame(leaverSetup(), parent)
+frmRPT人事离职人员汇总表::frmRPT人事离职人员汇总表(QWidget* parent)
+    : TwoRangeSummary(leaverSetup(), QStringLiteral("离职日期"), QStringLiteral("薪资停止日期"), parent)
 {
-    QWidget* panel = conditionPanel();
-    addTwoRanges(panel, conditionLayout(), QStringLiteral("离职日期"), QStringLiteral("薪资停止日期"), Check2, Check3, DTPicker1,
-                 DTPicker2, DTPicker3, DTPicker4);
     conditionLayout()->addStretch();
     try {
         setScope(HrSummaryScope(MainConnection()));
-        for (QDateEdit* d : {DTPicker1, DTPicker2, DTPicker3, DTPicker4})
-            d->setDate(summaryToday());
+        setPickersToday();
     } catch (const std::exception& e) {
         ShowFailure(e);
     }
 }
 
-QString frmRPT人事离职人员汇总表::exportSubtitle() const
-{
-    if (!subtitle_.isEmpty())
-        return subtitle_;
-    return monthRangeSubtitle(DTPicker1->date(), DTPicker2->date());
-}
-
 bool frmRPT人事离职人员汇总表::run()
 {
     LeaverQuery q;
-    q.departments = tickedDepartments();
-    if (q.departments.isEmpty()) {
-        Dialogs::Message(kSummaryNoDepartment);
+    q.departments = runDepartments(QStringLiteral("请选择统计条件，离职日期或停薪日期！"));
+    if (q.departments.isEmpty())
         return false;
-    }
-    if (!Check2->isChecked() && !Check3->isChecked()) {
-        Dialogs::Message(QStringLiteral("请选择统计条件，离职日期或停薪日期！"));
-        return false;
-    }
     if (Check2->isChecked())
         q.leftMonths = std::make_pair(DTPicker1->date(), DTPicker2->date());
     if (Check3->isChecked())
