@@ -47,6 +47,17 @@ protected:
         CurrentPostCode() = "P1";
         db().exec("INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES ('工资支付', 'D1', 'P1')");
     }
+    // Opens the screen on its only payslip type and that type's only payslip.
+    static void openTheOnlySlip(frm工资发放& form)
+    {
+        form.Form_Activate();
+        ASSERT_EQ(form.Combo1->count(), 1);
+        form.Combo1->setCurrentIndex(0);
+        emit form.Combo1->activated(0);
+        ASSERT_EQ(form.TreeView1->topLevelItemCount(), 1);
+        form.TreeView1->setCurrentItem(form.TreeView1->topLevelItem(0));
+        emit form.TreeView1->itemClicked(form.TreeView1->topLevelItem(0), 0);
+    }
     void TearDown() override
     {
         CurrentStaffNo().clear();
@@ -379,13 +390,9 @@ TEST_F(PaymentScreens, PayoutGridFollowsTheLineTable)
     db().exec("UPDATE 工资单明细 SET 入卡金额 = NULL, 划账金额 = NULL WHERE 对应ID = ?", {r2});
     auto form = std::make_unique<frm工资发放>();
     form->resize(1000, 700);
-    form->Form_Activate();
-    ASSERT_EQ(form->Combo1->count(), 1);
-    form->Combo1->setCurrentIndex(0);
-    emit form->Combo1->activated(0);
-    ASSERT_EQ(form->TreeView1->topLevelItemCount(), 1);
-    form->TreeView1->setCurrentItem(form->TreeView1->topLevelItem(0));
-    emit form->TreeView1->itemClicked(form->TreeView1->topLevelItem(0), 0);
+    openTheOnlySlip(*form);
+    if (HasFatalFailure())
+        return;
     FlexGrid& g = *form->MSFlexGrid1;
     ASSERT_EQ(g.Rows(), 4);
     const auto trail = PayslipTrailFields();
@@ -427,13 +434,9 @@ TEST_F(PaymentScreens, PayoutScreenSettlesCorrectsPrintsAndConfirms)
     db().exec("UPDATE 工资单明细 SET 工资结构 = 'JG2' WHERE 明细ID <> ?", {d1});
     auto form = std::make_unique<frm工资发放>();
     form->resize(1000, 700);
-    form->Form_Activate();
-    ASSERT_EQ(form->Combo1->count(), 1);
-    form->Combo1->setCurrentIndex(0);
-    emit form->Combo1->activated(0);
-    ASSERT_EQ(form->TreeView1->topLevelItemCount(), 1);
-    form->TreeView1->setCurrentItem(form->TreeView1->topLevelItem(0));
-    emit form->TreeView1->itemClicked(form->TreeView1->topLevelItem(0), 0);
+    openTheOnlySlip(*form);
+    if (HasFatalFailure())
+        return;
     FlexGrid& g = *form->MSFlexGrid1;
     // Header, E1, a second structure's header repeating 部门..姓名, E2, totals.
     ASSERT_EQ(g.Rows(), 5);
@@ -560,13 +563,9 @@ TEST_F(PaymentScreens, PayoutPreviewFitsThePageAndScrollsItAtItsSize)
     auto form = std::make_unique<frm工资发放>();
     form->resize(900, 600);
     form->show();
-    form->Form_Activate();
-    ASSERT_EQ(form->Combo1->count(), 1);
-    form->Combo1->setCurrentIndex(0);
-    emit form->Combo1->activated(0);
-    ASSERT_EQ(form->TreeView1->topLevelItemCount(), 1);
-    form->TreeView1->setCurrentItem(form->TreeView1->topLevelItem(0));
-    emit form->TreeView1->itemClicked(form->TreeView1->topLevelItem(0), 0);
+    openTheOnlySlip(*form);
+    if (HasFatalFailure())
+        return;
     ASSERT_TRUE(form->Command2->isEnabled());
     // The paper dialog is answered 确定 once it is up.
     QTimer::singleShot(0, [] {
