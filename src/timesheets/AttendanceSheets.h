@@ -54,6 +54,8 @@ QString SheetNumberText(qint64 serial);
 // kind (hours-based when building a day sheet, day-based when building an hours sheet) of the same unit and
 // month that was not refused, so each person's day is on one sheet only. Appends the month to params.
 QString NotOnOtherKindOfSheet(bool buildingHoursSheet, int year, int month, QVariantList& params);
+// A sheet's stored 考勤年月: "202405".
+QString SheetMonthText(int year, int month);
 // A stored name on one line: without its line breaks.
 QString OneLine(QString text);
 // The SELECT of a unit's memberships (m) in force for the month, with their department (d), post (p) and

@@ -34,10 +34,6 @@ SheetSummary SummaryOf(const SqlRow& r)
     return s;
 }
 
-QString MonthText(int year, int month)
-{
-    return QString::number(year).rightJustified(4, u'0') + QString::number(month).rightJustified(2, u'0');
-}
 
 // The day sheet's 考勤表详细 columns after 详细ID and 考勤表编号.
 const QStringList kDayLineColumns =
@@ -166,9 +162,14 @@ QString MemberRowsSelect(const QString& moreColumns, qint64 unitId, int year, in
            MembershipInForceCondition(year, month, params, QStringLiteral("m"));
 }
 
+QString SheetMonthText(int year, int month)
+{
+    return QString::number(year).rightJustified(4, u'0') + QString::number(month).rightJustified(2, u'0');
+}
+
 QString NotOnOtherKindOfSheet(bool buildingHoursSheet, int year, int month, QVariantList& params)
 {
-    params << MonthText(year, month);
+    params << SheetMonthText(year, month);
     return QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM 考勤表详细 x JOIN 考勤表 t ON t.考勤表编号 = x.考勤表编号 "
                           "WHERE t.考勤ID = m.考勤ID AND t.考勤年月 = ? AND t.按小时 = ") +
            (buildingHoursSheet ? QStringLiteral("0") : QStringLiteral("1")) +
@@ -198,7 +199,7 @@ std::vector<SheetSummary> SheetsOfYear(Database& db, qint64 unitId, int year, bo
     for (const SqlRow& r : db.rows(QStringLiteral("SELECT ") + kSheetColumns +
                                        QStringLiteral(" FROM 考勤表 WHERE 考勤ID = ? AND 考勤年月 >= ? AND 考勤年月 <= ? "
                                                       "AND 按小时 = ? ORDER BY 考勤年月, 考勤表编号"),
-                                   {unitId, MonthText(year, 1), MonthText(year, 12), hoursBased ? 1 : 0}))
+                                   {unitId, SheetMonthText(year, 1), SheetMonthText(year, 12), hoursBased ? 1 : 0}))
         out.push_back(SummaryOf(r));
     return out;
 }
@@ -209,7 +210,7 @@ std::vector<SheetSummary> SheetsOfMonth(Database& db, qint64 unitId, int year, i
     for (const SqlRow& r : db.rows(QStringLiteral("SELECT ") + kSheetColumns +
                                        QStringLiteral(" FROM 考勤表 WHERE 考勤ID = ? AND 考勤年月 = ? AND 按小时 = ? "
                                                       "ORDER BY 考勤表编号"),
-                                   {unitId, MonthText(year, month), hoursBased ? 1 : 0}))
+                                   {unitId, SheetMonthText(year, month), hoursBased ? 1 : 0}))
         out.push_back(SummaryOf(r));
     return out;
 }
@@ -462,7 +463,7 @@ void SaveNewAttendanceSheet(Database& db, AttendanceSheet& sheet, const QString&
         }
     }
     const InsertedSheet head = InsertSheetHeader(
-        db, SheetHeader{sheet.unitId, clerkDeptCode, MonthText(sheet.year, sheet.month), clerkName, false});
+        db, SheetHeader{sheet.unitId, clerkDeptCode, SheetMonthText(sheet.year, sheet.month), clerkName, false});
     const std::vector<qint64> ids = InsertLines(db, sheet, head.number);
     tx.commit();
     sheet.sheetId = head.id;

@@ -18,11 +18,6 @@ constexpr int kChunk = 500;
 // A punch this long after a night shift's end still closes that shift.
 constexpr qint64 kNightTailSecs = 6 * 3600;
 
-QString MonthTextOf(int year, int month)
-{
-    return QString::number(year).rightJustified(4, u'0') + QString::number(month).rightJustified(2, u'0');
-}
-
 template <class Fn>
 void Chunks(const QStringList& values, Fn&& fn)
 {
@@ -160,7 +155,7 @@ const QStringList& HoursFigureTitles()
 
 QString HoursSheet::monthText() const
 {
-    return MonthTextOf(year, month);
+    return SheetMonthText(year, month);
 }
 
 int HoursSheet::itemIndex(const QString& code) const
