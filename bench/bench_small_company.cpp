@@ -80,8 +80,9 @@ const SmallWorld& smallWorld()
 void ClearSmallPayslips(Database& db)
 {
     Transaction t(db);
-    for (const char* table : {"工资单项目明细", "工资单明细", "工资单"})
-        db.exec(QStringLiteral("DELETE FROM %1").arg(QString::fromUtf8(table)));
+    db.exec(QStringLiteral("DELETE FROM 工资单项目明细"));
+    db.exec(QStringLiteral("DELETE FROM 工资单明细"));
+    db.exec(QStringLiteral("DELETE FROM 工资单"));
     t.commit();
 }
 
