@@ -5,10 +5,12 @@
 #include "platform/FlexGrid.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -16,6 +18,82 @@ namespace {
 constexpr std::uint32_t kEvenRowColor = 0xF9FEFF;
 constexpr std::uint32_t kOddRowColor = 0xEFF7F7;
 constexpr std::uint32_t kHighlightColor = 0xFFFAF0;
+
+// Codes, numbers and dates fill most cells of a long list and differ in their digits alone. Where a font
+// gives every digit one advance and no digit kerns with another digit or with a character it stands beside
+// (each such character checked once, both sides), texts that differ in their digits alone are equally wide:
+// one of them is measured for all (a company's staff numbers, one shaping instead of one each).
+class DigitClasses {
+public:
+    explicit DigitClasses(const QFont& font) : fm_(font)
+    {
+        const QString zero(1, u'0');
+        digit_ = fm_.horizontalAdvance(zero);
+        pair_ = fm_.horizontalAdvance(QStringLiteral("00"));
+        tabular_ = pair_ == 2 * digit_;
+        for (char16_t a = u'0'; a <= u'9' && tabular_; ++a) {
+            tabular_ = fm_.horizontalAdvance(QString(1, QChar(a))) == digit_;
+            for (char16_t b = u'0'; b <= u'9' && tabular_; ++b)
+                tabular_ = fm_.horizontalAdvance(pair(QChar(a), QChar(b))) == pair_;
+        }
+    }
+
+    // The text with every digit made '0' where that keeps its width; otherwise the text itself.
+    QString key(const QString& text)
+    {
+        if (!tabular_)
+            return text;
+        const qsizetype n = text.size();
+        qsizetype first = 0;
+        while (first < n && !isDigit(text[first]))
+            ++first;
+        if (first == n)
+            return text;
+        QString out = text;
+        QChar* c = out.data();
+        for (qsizetype i = first; i < n; ++i) {
+            if (!isDigit(text[i]))
+                continue;
+            if ((i > 0 && !isDigit(text[i - 1]) && !neutral(text[i - 1])) ||
+                (i + 1 < n && !isDigit(text[i + 1]) && !neutral(text[i + 1])))
+                return text;
+            c[i] = u'0';
+        }
+        return out;
+    }
+
+private:
+    static bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+    static QString pair(QChar a, QChar b)
+    {
+        const QChar both[2] = {a, b};
+        return QString(both, 2);
+    }
+
+    // Whether a digit beside the character, on either side, is as wide as '0' there.
+    bool neutral(QChar c)
+    {
+        if (c.isSurrogate())
+            return false;
+        auto it = neutral_.constFind(c);
+        if (it != neutral_.constEnd())
+            return *it;
+        const qreal before = fm_.horizontalAdvance(pair(c, QChar(u'0')));
+        const qreal after = fm_.horizontalAdvance(pair(QChar(u'0'), c));
+        bool same = true;
+        for (char16_t d = u'1'; d <= u'9' && same; ++d)
+            same = fm_.horizontalAdvance(pair(c, QChar(d))) == before &&
+                   fm_.horizontalAdvance(pair(QChar(d), c)) == after;
+        neutral_.insert(c, same);
+        return same;
+    }
+
+    QFontMetricsF fm_;
+    qreal digit_ = 0;
+    qreal pair_ = 0;
+    bool tabular_ = false;
+    QHash<QChar, bool> neutral_;
+};
 
 // Widest text of one column in twips plus the padding: measured in the form's font, and never less
 // than the grid itself needs to draw the text uncut in its own font with its cell margins.
@@ -29,13 +107,16 @@ public:
           sameFont_(grid->font() == form->font() && grid->logicalDpiY() == form->logicalDpiY()),
           gridMargin_(grid->textWidthTwips(QString()))
     {
+        // Texts that differ in digits alone share a measure only where one font measures them all.
+        if (sameFont_)
+            digits_.emplace(form->font());
     }
 
     int widest(int col, int paddingTwips)
     {
         int widest = 0;
         for (int r = 0; r < grid_->Rows(); ++r) {
-            const QString text = grid_->TextMatrix(r, col);
+            const QString text = digits_ ? digits_->key(grid_->TextMatrix(r, col)) : grid_->TextMatrix(r, col);
             auto it = measured_.constFind(text);
             if (it == measured_.constEnd())
                 it = measured_.insert(text, measure(text));
@@ -57,6 +138,7 @@ private:
     QFontMetrics fm_;
     bool sameFont_;
     int gridMargin_;
+    std::optional<DigitClasses> digits_;
     QHash<QString, std::pair<int, int>> measured_;  // repeated texts (codes, dates, names) are measured once
 };
 

@@ -134,6 +134,46 @@ TEST_F(GridHelpersTest, FitAndStripeWidensANamedLastColumn)
     EXPECT_EQ(grid.ColWidth(2), measured(form, QStringLiteral("很长很长很长的备注"), grid));
 }
 
+// Texts that differ in their digits alone are measured once where the font draws them equally wide: the
+// widths stay those of measuring every text, also in fonts whose digits differ in width or kern with their
+// neighbours.
+TEST_F(GridHelpersTest, GrowingMeasuresTextsThatDifferInDigitsAsWideAsTheyAre)
+{
+    const QStringList texts = {
+        QStringLiteral("1111"), QStringLiteral("0000"), QStringLiteral("4444"), QStringLiteral("员工1"),
+        QStringLiteral("员工7"), QStringLiteral("T1.1"), QStringLiteral("T4.4"), QStringLiteral("W1"),
+        QStringLiteral("W4"), QStringLiteral("HT1111 履行中[2011-11-11]"), QStringLiteral("HT4000 履行中[2030-12-31]"),
+        QStringLiteral("1-7"), QStringLiteral("7-4"), QStringLiteral("f1"), QStringLiteral("f4"), QStringLiteral("1/4"),
+    };
+    for (const char* family : {"DejaVu Sans", "DejaVu Serif", "Noto Sans CJK SC", "DejaVu Sans Mono", "WenQuanYi Micro Hei", "DejaVu Math TeX Gyre", "Noto Serif CJK SC"}) {
+        SCOPED_TRACE(family);
+        QWidget form;
+        QFont font(QString::fromLatin1(family));
+        font.setPointSize(15);
+        form.setFont(font);
+        auto* grid = new FlexGrid(&form);  // in the form's font: the shared measure applies
+        grid->setCols(static_cast<int>(texts.size()) * 2);
+        grid->setRows(3);
+        // Column 2i: the text beside a text of other digits that may be narrower or wider; 2i+1: alone.
+        for (int i = 0; i < texts.size(); ++i) {
+            const int pairCol = (i % 2 == 0) ? i + 1 : i - 1;
+            grid->setTextMatrix(1, 2 * i, texts[i]);
+            grid->setTextMatrix(2, 2 * i, pairCol < texts.size() ? texts[pairCol] : texts[i]);
+            grid->setTextMatrix(1, 2 * i + 1, texts[i]);
+            grid->setColWidth(2 * i, 15);
+            grid->setColWidth(2 * i + 1, 15);
+        }
+        GrowGridColumns(grid, &form, 0, grid->Cols() - 1, 90);
+        for (int c = 0; c < grid->Cols(); ++c) {
+            int wanted = 15;
+            for (int r = 0; r < grid->Rows(); ++r)
+                if (!grid->TextMatrix(r, c).isEmpty())
+                    wanted = std::max(wanted, measured(form, grid->TextMatrix(r, c), *grid));
+            EXPECT_EQ(grid->ColWidth(c), wanted) << grid->TextMatrix(1, c).toStdString();
+        }
+    }
+}
+
 TEST_F(GridHelpersTest, StripesAlternateFromTheFirstDataRow)
 {
     FlexGrid grid;
