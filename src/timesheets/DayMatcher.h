@@ -8,6 +8,8 @@
 #include <QDate>
 #include <QDateTime>
 
+#include <memory>
+
 // What the matcher needs of one day and its neighbours.
 struct DayMatchInput {
     QDate date;
@@ -29,6 +31,24 @@ struct ActualTimes {
     QDateTime end;
     int punchCount = 0;
     bool nightShift = false;
+};
+
+// While one lives on a thread, the matcher there takes the difference of two local times from the dates
+// first to last (a day either side included) as the wall clock's difference, where the local zone keeps
+// one offset over them: a month's days are matched without asking the zone's rules for every time.
+// Elsewhere, or when the offset changes, times are compared in UTC as always.
+class SteadyLocalClock {
+public:
+    SteadyLocalClock(const QDate& first, const QDate& last);
+    ~SteadyLocalClock();
+    SteadyLocalClock(const SteadyLocalClock&) = delete;
+    SteadyLocalClock& operator=(const SteadyLocalClock&) = delete;
+
+    struct Span;  // the wall-clock readings it covers
+
+private:
+    std::unique_ptr<Span> span_;
+    const Span* previous_ = nullptr;
 };
 
 // The actual start and end of the day (确定实际上下班时间).

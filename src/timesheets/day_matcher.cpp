@@ -1,6 +1,7 @@
 #include "timesheets/DayMatcher.h"
 
 #include <QLocale>
+#include <QTimeZone>
 
 #include <cmath>
 #include <cstdlib>
@@ -13,9 +14,34 @@ int MinutesApart(const QTime& a, const QTime& b)
     return std::abs(a.secsTo(b)) / 60;
 }
 
+// Local times as milliseconds from a fixed day, without the zone: the wall clock's reading.
+qint64 WallMsecs(const QDateTime& t)
+{
+    return t.date().toJulianDay() * qint64(86400000) + t.time().msecsSinceStartOfDay();
+}
+
+} // namespace
+
+// The span of wall-clock readings over which the local zone keeps one offset.
+struct SteadyLocalClock::Span {
+    qint64 from = 0;
+    qint64 to = -1;
+};
+
+namespace {
+
+thread_local const SteadyLocalClock::Span* steadySpan = nullptr;
+
 // Minutes from a to b (negative when b is earlier).
 double MinutesFrom(const QDateTime& a, const QDateTime& b)
 {
+    // Within a span of one offset the wall clock's difference is the difference: no conversion to UTC,
+    // which asks the system's zone rules every time.
+    if (steadySpan && a.isValid() && b.isValid() && a.timeSpec() == Qt::LocalTime && b.timeSpec() == Qt::LocalTime) {
+        const qint64 wa = WallMsecs(a), wb = WallMsecs(b);
+        if (wa >= steadySpan->from && wa <= steadySpan->to && wb >= steadySpan->from && wb <= steadySpan->to)
+            return static_cast<double>((wb - wa) / 1000 / 60);
+    }
     return static_cast<double>(a.secsTo(b) / 60);
 }
 
@@ -128,10 +154,48 @@ QString Hours2(double h)
 
 QString PlainNumber(double v)
 {
+    // Whole minutes, the usual case, without the general conversion (a month holds hundreds of thousands).
+    if (v == std::trunc(v) && std::abs(v) < 1e15)
+        return QString::number(static_cast<qint64>(v));
     return QLocale::c().toString(v, 'g', 15);
 }
 
 } // namespace
+
+SteadyLocalClock::SteadyLocalClock(const QDate& first, const QDate& last)
+{
+    const QDateTime from = first.startOfDay();
+    const QDateTime to = last.addDays(1).startOfDay();
+    if (!from.isValid() || !to.isValid() || to < from)
+        return;
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    if (!zone.isValid())
+        return;
+    // No change of offset from a day before to a day after, by the zone's rules; and the local times
+    // themselves agree on that offset at both ends.
+    const qint64 day = 86400;
+    if (zone.hasTransitions()) {
+        const QTimeZone::OffsetData next = zone.nextTransition(from.toUTC().addSecs(-2 * day));
+        if (!next.atUtc.isValid() || next.atUtc <= to.toUTC().addSecs(2 * day))
+            return;
+    } else if (zone.hasDaylightTime()) {
+        return;
+    }
+    const int offset = from.offsetFromUtc();
+    if (to.offsetFromUtc() != offset || zone.offsetFromUtc(from) != offset || zone.offsetFromUtc(to) != offset)
+        return;
+    span_ = std::make_unique<Span>();
+    span_->from = WallMsecs(from) - day * 1000;
+    span_->to = WallMsecs(to) + day * 1000;
+    previous_ = steadySpan;
+    steadySpan = span_.get();
+}
+
+SteadyLocalClock::~SteadyLocalClock()
+{
+    if (span_)
+        steadySpan = previous_;
+}
 
 ActualTimes FindActualTimes(const DayMatchInput& in)
 {
@@ -246,11 +310,11 @@ QString MatchStatusText(const DayRecord& day)
 {
     QString t;
     if (day.overtimeHours != 0)
-        t += day.overtimeKind + QStringLiteral(" 加班时间：") + Hours2(day.overtimeHours) + QStringLiteral(" 小时 \n");
+        t.append(day.overtimeKind).append(u" 加班时间：").append(Hours2(day.overtimeHours)).append(u" 小时 \n");
     if (day.lateMinutes != 0)
-        t += QStringLiteral("迟到：") + PlainNumber(day.lateMinutes) + QStringLiteral(" 分钟 \n");
+        t.append(u"迟到：").append(PlainNumber(day.lateMinutes)).append(u" 分钟 \n");
     if (day.earlyLeaveMinutes != 0)
-        t += QStringLiteral("早退：") + PlainNumber(day.earlyLeaveMinutes) + QStringLiteral(" 分钟 \n");
+        t.append(u"早退：").append(PlainNumber(day.earlyLeaveMinutes)).append(u" 分钟 \n");
     if (day.scheduled()) {
         const int set = (day.actualStart.isValid() ? 1 : 0) + (day.actualEnd.isValid() ? 1 : 0);
         if (set == 0)

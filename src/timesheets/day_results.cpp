@@ -138,13 +138,13 @@ QDate PunchReadEnd(const AttendanceSheet& sheet)
     return PunchesReadTo(sheet.period, latest);
 }
 
-// The punches of one date out of an employee's ascending list.
-PunchTimes PunchesOn(const PunchTimes& all, const QDate& date)
+// The punches of one date out of an employee's ascending list, into `out`.
+void PunchesOn(const PunchTimes& all, const QDate& date, PunchTimes& out)
 {
     const auto before = [](const QDateTime& t, const QDate& d) { return t.date() < d; };
     const auto lo = std::lower_bound(all.begin(), all.end(), date, before);
     const auto hi = std::lower_bound(lo, all.end(), date.addDays(1), before);
-    return PunchTimes(lo, hi);
+    out.assign(lo, hi);
 }
 
 const QString kUpdateResult = QStringLiteral(
@@ -177,7 +177,7 @@ void AddResultValues(SqlParams& row, const DayRecord& d)
 }
 
 struct PendingWrite {
-    QString staffNo;
+    const QString* staffNo = nullptr;  // the line's
     DayRecord* day = nullptr;
     int dayIndex = 0;
     qint64 storedId = 0;
@@ -221,7 +221,7 @@ std::vector<qint64> WriteResults(Database& db, const std::vector<PendingWrite>& 
         if (w.storedId != 0)
             continue;
         row.clear();
-        row << ids[i] << w.staffNo << StoredText(w.day->date, nullptr);
+        row << ids[i] << *w.staffNo << StoredText(w.day->date, nullptr);
         AddResultValues(row, *w.day);
         added.add(row);
     }
@@ -256,8 +256,8 @@ void ShowWrittenResults(AttendanceSheet& sheet, const std::vector<PendingWrite>&
         DayRecord& day = *w.day;
         day.resultId = ids[i];
         day.processed = w.processed;  // its late and early minutes are the matching's own
-        if (!lines || w.staffNo != staffNo) {
-            staffNo = w.staffNo;
+        if (!lines || *w.staffNo != staffNo) {
+            staffNo = *w.staffNo;
             lines = &linesOf[staffNo];
         }
         if (lines->size() < 2)
@@ -294,6 +294,7 @@ MatchingRunStats RunMatching(Database& db, AttendanceSheet& sheet, MatchScope sc
         LoadDayResults(db, sheet);
         return stats;
     }
+    const SteadyLocalClock steady(sheet.period.first.addDays(-1), sheet.period.last.addDays(2));
     const auto stored = ReadStoredKeys(db, staffNos, sheet.period.first, sheet.period.last);
     const NeighbourRows neighbours = ReadNeighbours(db, staffNos, sheet.period);
     // Past the period as far as its last shifts reach: a night shift of its last day ends there.
@@ -316,6 +317,7 @@ MatchingRunStats RunMatching(Database& db, AttendanceSheet& sheet, MatchScope sc
             std::any_of(all.begin(), all.end(), [&](const QDateTime& t) { return sheet.period.contains(t.date()); });
         const auto storedDays = stored.value(line.staffNo);
         const auto& own = linesOf[line.staffNo];
+        DayMatchInput in;
         for (int j = 0; j < sheet.dayCount() && j < static_cast<int>(line.days.size()); ++j) {
             DayRecord& day = line.days[static_cast<size_t>(j)];
             if (day.date > lastDay)
@@ -327,7 +329,7 @@ MatchingRunStats RunMatching(Database& db, AttendanceSheet& sheet, MatchScope sc
                 continue;
             if (scope == MatchScope::Unprocessed && key.processed)
                 continue;
-            DayMatchInput in;
+            // One input for all the days: its punch lists keep their room.
             in.date = day.date;
             in.scheduledStart = day.scheduledStart;
             in.scheduledEnd = day.scheduledEnd;
@@ -336,10 +338,12 @@ MatchingRunStats RunMatching(Database& db, AttendanceSheet& sheet, MatchScope sc
                                     : line.days[static_cast<size_t>(j - 1)].scheduledEnd;
             if (in.previousEnd.isValid() && in.previousEnd.date() != day.date)
                 in.previousEnd = QDateTime();
-            in.punches = PunchesOn(all, day.date);
+            PunchesOn(all, day.date, in.punches);
+            in.endDatePunches.clear();
+            in.nextStart = QDateTime();
             if (day.scheduled() && day.scheduledEnd.date() != day.scheduledStart.date()) {
                 const QDate endDate = day.scheduledEnd.date();
-                in.endDatePunches = PunchesOn(all, endDate);
+                PunchesOn(all, endDate, in.endDatePunches);
                 const int k = sheet.dayIndexOf(endDate);
                 in.nextStart = k >= 0 ? line.days[static_cast<size_t>(k)].scheduledStart
                                       : (endDate == sheet.period.last.addDays(1) ? neighbours.startAfter.value(line.staffNo)
@@ -348,7 +352,7 @@ MatchingRunStats RunMatching(Database& db, AttendanceSheet& sheet, MatchScope sc
             in.hasPunches = hasPunches;
             in.punchCountBefore = day.punchCount;
             MatchDay(in, sheet.tolerances, day);
-            writes.push_back(PendingWrite{line.staffNo, &day, j, key.id, key.processed});
+            writes.push_back(PendingWrite{&line.staffNo, &day, j, key.id, key.processed});
             ++stats.daysMatched;
         }
     }
@@ -360,7 +364,7 @@ MatchingRunStats RunMatching(Database& db, AttendanceSheet& sheet, MatchScope sc
         std::vector<StaffDay> touched;
         touched.reserve(writes.size());
         for (const PendingWrite& w : writes)
-            touched.push_back({w.staffNo, w.day->date});
+            touched.push_back({*w.staffNo, w.day->date});
         RequireDaysOpen(db, touched);
         ids = WriteResults(db, writes, stats);
         tx.commit();

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+#include <QTimeZone>
+
+#include <ctime>
+#include <optional>
+
 namespace {
 
 // "MMdd HH:mm" or "MMdd HH:mm:ss" in 2024; empty for none.
@@ -151,5 +157,67 @@ const MatchCase kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, DayMatcherCases, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<MatchCase>& info) { return std::string(info.param.name); });
+
+// The process's zone for one test, put back after it.
+class LocalZone {
+public:
+    explicit LocalZone(const char* zone) : had_(qEnvironmentVariableIsSet("TZ")), old_(qgetenv("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~LocalZone()
+    {
+        if (had_)
+            qputenv("TZ", old_);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool had_;
+    QByteArray old_;
+};
+
+// A day's minutes while a steady clock covers the month are the minutes outside it, also where the local
+// offset changes within the month (the clock then keeps to UTC) or the day lies outside its dates.
+TEST(SteadyLocalClock, MinutesAreThoseOfTheZoneRules)
+{
+    struct Case {
+        const char* zone;
+        QDate first, last;  // the clock's dates
+        const char* start;  // the day's two punches, no shift
+        const char* end;
+        double hours;       // as the zone's rules give them
+    };
+    const Case cases[] = {
+        // 02:00 does not exist that night: four hours on the wall clock, three worked.
+        {"Europe/Berlin", QDate(2024, 3, 1), QDate(2024, 3, 31), "0331 01:00", "0331 05:00", 3},
+        {"Europe/Berlin", QDate(2024, 5, 1), QDate(2024, 5, 31), "0331 01:00", "0331 05:00", 3},
+        {"Europe/Berlin", QDate(2024, 5, 1), QDate(2024, 5, 31), "0512 01:00", "0512 05:30", 4.5},
+        {"Asia/Shanghai", QDate(2024, 3, 1), QDate(2024, 3, 31), "0331 01:00", "0331 05:00", 4},
+        {"UTC", QDate(2024, 3, 1), QDate(2024, 3, 31), "0331 01:00", "0401 05:00", 28},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + " " + c.start);
+        const LocalZone zone(c.zone);
+        DayMatchInput in;
+        in.date = T(c.start).date();
+        in.punches = Punches({c.start, c.end});
+        in.hasPunches = true;
+        in.holidayKind = 2;
+        DayRecord outside;
+        MatchDay(in, Settings(), outside);
+        EXPECT_DOUBLE_EQ(outside.overtimeHours, c.hours);
+        DayRecord within;
+        {
+            const SteadyLocalClock clock(c.first, c.last);
+            MatchDay(in, Settings(), within);
+        }
+        EXPECT_DOUBLE_EQ(within.overtimeHours, c.hours);
+        EXPECT_EQ(within.matchText, outside.matchText);
+    }
+}
 
 } // namespace
