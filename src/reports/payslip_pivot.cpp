@@ -169,7 +169,16 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
                     return keyColumn(k).join == kNoJoin && qstrcmp(keyColumn(k).expr, l.code) == 0;
                 }))
                 outside |= l.join;
-    const bool wrapped = outside != 0;
+    // CASE columns over groups of departments and months (few groups, many item rows each) are summed per
+    // item in the inner statement first: each item row is added once, and the columns pick from the item
+    // sums, not from every item row (one comparison per column and row had made the engine's work several
+    // times the read's). Groups about as many as the employees gain nothing from it and are left alone.
+    const bool coarseKeys = std::all_of(keys.begin(), keys.end(), [](PayslipKey k) {
+        return k == PayslipKey::ItemDepartment || k == PayslipKey::ItemDepartmentName ||
+               k == PayslipKey::LineDepartment || k == PayslipKey::LineDepartmentName || k == PayslipKey::Month;
+    });
+    const bool itemSums = caseColumns && !byMonth && n > 0 && coarseKeys;
+    const bool wrapped = outside != 0 || itemSums;
     // The grouped columns of the inner statement; without a wrap, the key columns themselves.
     QStringList grouped;
     QStringList inner;
@@ -211,6 +220,11 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
             valuesOutside << QStringLiteral("g.m%1").arg(i + 1);
             params << q.monthColumns[i];
         }
+    } else if (itemSums) {
+        values << QStringLiteral("工资单项目明细.工资项目编号 AS 项目") << QStringLiteral("SUM(工资单项目明细.金额) AS 金额");
+        for (qsizetype i = 0; i < n; ++i)
+            valuesOutside << QStringLiteral("SUM(CASE WHEN g.项目 = ? THEN g.金额 ELSE 0 END) AS c%1").arg(i + 1);
+        params += PivotParams(q.items);
     } else if (caseColumns) {
         if (n > 0)
             values << PivotColumns(PivotSource::PayslipItems, n);
@@ -252,7 +266,7 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
     if (q.departmentOf == PayslipDepartmentOf::ItemAndLine)
         sql += QStringLiteral(" AND L.部门编号 = 工资单项目明细.部门编号");
     QStringList groupBy = grouped;
-    if (!caseColumns)
+    if (!caseColumns || itemSums)
         groupBy << QStringLiteral("工资单项目明细.工资项目编号");
     if (!groupBy.isEmpty() && !itemRows)
         sql += QStringLiteral(" GROUP BY ") + groupBy.join(QStringLiteral(", "));
@@ -261,6 +275,8 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
               QStringLiteral(") g") + outerJoins;
         if ((outside & kStaffJoin) && q.staffCategories)
             sql += QStringLiteral(" WHERE ") + categoryCondition(q, QStringLiteral("E"), params);
+        if (itemSums)
+            sql += QStringLiteral(" GROUP BY ") + keyExprs.join(QStringLiteral(", "));
     }
     // The line counts come as rows of their own in the same statement (a join of the counts made one
     // engine read every month's item rows): the department first and last, Null elsewhere, the count last.

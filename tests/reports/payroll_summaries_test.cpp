@@ -221,6 +221,12 @@ TEST_F(PayrollSummaries, EveryPivotMethodAndLongDepartmentListsGiveTheSameGroups
          false, false, std::nullopt, regular, false},
         {{PayslipKey::LineDepartment, PayslipKey::LineDepartmentName}, PayslipDepartmentOf::Line, true, true,
          std::nullopt, regular, true},
+        // Months and departments only: the item rows summed per item before the columns pick from them, with a
+        // name joined outside and the category condition on the staff record of each item row.
+        {{PayslipKey::Month, PayslipKey::ItemDepartment, PayslipKey::ItemDepartmentName}, PayslipDepartmentOf::Item,
+         false, false, std::nullopt, regular, false},
+        {{PayslipKey::ItemDepartmentName, PayslipKey::Month}, PayslipDepartmentOf::ItemAndLine, false, true, 1,
+         std::nullopt, false},
     };
     auto read = [&](const Shape& s, const QStringList& depts, PivotMethod method) {
         PayslipPivotQuery q;
