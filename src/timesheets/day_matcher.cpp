@@ -176,7 +176,7 @@ SteadyLocalClock::SteadyLocalClock(const QDate& first, const QDate& last)
     const qint64 day = 86400;
     if (zone.hasTransitions()) {
         const QTimeZone::OffsetData next = zone.nextTransition(from.toUTC().addSecs(-2 * day));
-        if (!next.atUtc.isValid() || next.atUtc <= to.toUTC().addSecs(2 * day))
+        if (next.atUtc.isValid() && next.atUtc <= to.toUTC().addSecs(2 * day))
             return;
     } else if (zone.hasDaylightTime()) {
         return;
