@@ -60,7 +60,8 @@ enum class PayslipDepartmentOf {
 // How the sums are made: one summed CASE column per item, the database grouping by keys and item and the
 // columns placed in memory, or the item rows read as they are and summed in memory (for groups about as
 // many as the rows, such as one month per employee, where grouping in the database only sorts them). All
-// give the same rows.
+// give the same rows. Groups of departments and months alone take the item sums per group and item with the
+// columns picked from them in the same statement, by either grouped method.
 enum class PivotMethod { CaseColumns, GroupByItem, ItemRows };
 
 struct PayslipPivotQuery {

@@ -155,7 +155,17 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
         joins |= keyColumn(k).join;
     const bool byMonth = !q.monthColumns.isEmpty();
     const qsizetype n = byMonth ? q.monthColumns.size() : static_cast<qsizetype>(q.items.size());
-    const bool caseColumns = byMonth || q.method == PivotMethod::CaseColumns;
+    // Over groups of departments and months (few groups, many item rows each) the item rows are summed per
+    // item in an inner statement and the columns pick from those sums, whichever of the two grouped methods
+    // is asked for: each item row is added once (one comparison per column and item row had made the engine's
+    // work several times the read's), and a row per group comes back, not one per group and item. Groups
+    // about as many as the employees gain nothing from it and are left to the method asked for.
+    const bool coarseKeys = std::all_of(keys.begin(), keys.end(), [](PayslipKey k) {
+        return k == PayslipKey::ItemDepartment || k == PayslipKey::ItemDepartmentName ||
+               k == PayslipKey::LineDepartment || k == PayslipKey::LineDepartmentName || k == PayslipKey::Month;
+    });
+    const bool itemSums = !byMonth && n > 0 && coarseKeys && q.method != PivotMethod::ItemRows;
+    const bool caseColumns = byMonth || itemSums || q.method == PivotMethod::CaseColumns;
     const bool itemRows = !caseColumns && q.method == PivotMethod::ItemRows;
 
     // Grouped runs sum the payslip rows per code in an inner statement (g) when a join goes by a code that is
@@ -169,15 +179,6 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
                     return keyColumn(k).join == kNoJoin && qstrcmp(keyColumn(k).expr, l.code) == 0;
                 }))
                 outside |= l.join;
-    // CASE columns over groups of departments and months (few groups, many item rows each) are summed per
-    // item in the inner statement first: each item row is added once, and the columns pick from the item
-    // sums, not from every item row (one comparison per column and row had made the engine's work several
-    // times the read's). Groups about as many as the employees gain nothing from it and are left alone.
-    const bool coarseKeys = std::all_of(keys.begin(), keys.end(), [](PayslipKey k) {
-        return k == PayslipKey::ItemDepartment || k == PayslipKey::ItemDepartmentName ||
-               k == PayslipKey::LineDepartment || k == PayslipKey::LineDepartmentName || k == PayslipKey::Month;
-    });
-    const bool itemSums = caseColumns && !byMonth && n > 0 && coarseKeys;
     const bool wrapped = outside != 0 || itemSums;
     // The grouped columns of the inner statement; without a wrap, the key columns themselves.
     QStringList grouped;
