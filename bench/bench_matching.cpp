@@ -24,6 +24,11 @@
 // Shared 8-core machine, load average 16-19, 20,000 staff: PostgreSQL run 17.4 s against COPY 7.1 s,
 // x_load 2.45 (psql \copy of the same rows into the emptied, vacuumed table: 5.7 s); SQLite run 10.4 s
 // against 4.5 s, x_load 2.32 (with the dates formatted inside the timer: 7.4 s against 7.3 s, 1.00).
+// Local times compared on the wall clock over a month without a change of offset (the zone's rules were
+// asked twice per comparison), whole minutes in the status texts written directly, one input per employee:
+// load average 11-15, SQLite x_load 2.00, 2.34 before, 1.45, 1.48 after (run 5.9-8.5 s against 2.5-5.7 s);
+// PostgreSQL run 12.6-14.2 s before, 11.0-13.2 s after, against COPY 5.1-8.1 s (x_load 1.75-2.53 either
+// way: the server's part, the reads of the punches and the COPY, decides there). Statements unchanged.
 #include "company_generator.h"
 #include "engine_load.h"
 

@@ -20,6 +20,11 @@
 // SQLite 1.85, 1.14 / 2.66, 2.58, PostgreSQL 1.60, 0.91 / 1.70, 1.79; by month SQLite 2.36, 1.21, PostgreSQL
 // 0.63, 0.67 / 0.89, 0.88; taxable pay SQLite 9.03, 4.46 / 8.36, 4.31, PostgreSQL 5.89, 3.74 / 3.72, 5.53.
 // statements = 1 in every case (1 or 1,000 departments, 1 or 12 months). PostgreSQL generation: about 3 min.
+// Groups of months and departments alone now sum the item rows per item in an inner statement and pick the
+// columns from those sums, whichever grouped method (one CASE comparison per column and item row had been
+// most of the engine's work: 40 s against 7 s for a plain sum in sqlite3). By month, a year, SQLite, load
+// 12-16: CASE columns x_select 2.77 before, 1.41 and 1.13 after; group by item 2.38 before, 2.39 after with
+// the same statement as the CASE columns (single runs: that statement took 58 s and 32 s in one run).
 #include "company_generator.h"
 #include "engine_load.h"
 #include "pay_report_data.h"

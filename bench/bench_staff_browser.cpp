@@ -1,6 +1,9 @@
 // The staff browser on the whole company (20,000 staff, 1,000 departments): opening the screen for an
 // HR user (rights, department tree, panels) and showing the company list, beside a bare SELECT of the
-// same rows in the same run. The ratio of the two is the figure (x_select; target: within 3x).
+// same rows in the same run. The ratio of the two is the figure (x_select; target: within 2x).
+// Shared 8-core machine, load average 11-15, two runs each: SQLite 2.92-2.95 before the column fitting
+// measured each staff number, name and contract text apart (texts that differ in digits alone now share one
+// measure), 1.41-1.73 after; PostgreSQL 1.70-2.06 before, 1.18-1.27 after.
 #include "company_generator.h"
 
 #include "staff/browser_lists.h"
