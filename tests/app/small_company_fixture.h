@@ -74,7 +74,7 @@ protected:
         // The HR clerk H001 on P01 of 办公室 keeps the attendance, the schedules, the payroll and the payments.
         SetCurrentUserStrings({QStringLiteral("H001"), QStringLiteral("人事甲"), QStringLiteral("D1"), QStringLiteral("办公室"),
                                QStringLiteral("P01"), QStringLiteral("人事专员")});
-        HrAuditRight() = true;
+        SetHrAuditRight(true);
     }
     void TearDown() override
     {

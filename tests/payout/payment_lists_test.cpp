@@ -5,6 +5,7 @@
 #include "payout/PaymentLists.h"
 #include "platform/TypedText.h"
 #include "shell/CurrentUser.h"
+#include "support/UserSwitch.h"
 
 #include <QStringDecoder>
 
@@ -15,20 +16,14 @@ protected:
     void SetUp() override
     {
         PayoutTest::SetUp();
-        CurrentStaffNo() = "F01";
-        CurrentStaffName() = "财务员";
-        CurrentDeptCode() = "D1";
-        CurrentPostCode() = "P1";
+        ChangeCurrentUser({.staffNo = "F01", .staffName = "财务员", .deptCode = "D1", .postCode = "P1"});
         db().exec("INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES ('工资支付', 'D1', 'P1')");
         employee("E3", "丙");
         db().exec("UPDATE 员工档案 SET 身份证号码 = '110' WHERE 工号 = 'E1'");
     }
     void TearDown() override
     {
-        CurrentStaffNo().clear();
-        CurrentStaffName().clear();
-        CurrentDeptCode().clear();
-        CurrentPostCode().clear();
+        ClearCurrentUser();
         PayoutTest::TearDown();
     }
     // A payslip handed to finance.
@@ -212,7 +207,7 @@ TEST_F(PaymentTest, TwoWorkstationsPayOnce)
 TEST_F(PaymentTest, WithoutTheRightNothingIsShownOrWritten)
 {
     handed("S1");
-    CurrentPostCode() = "P2";
+    ChangeCurrentUser({.postCode = "P2"});
     EXPECT_TRUE(PayslipsPendingForFinance(db()).empty());
     EXPECT_EQ(messageOf([&] { BuildPaymentLists(db(), {"S1"}); }), "你没有处理工资支付的权限");
     PaymentLists lists;

@@ -123,7 +123,7 @@ TEST_F(HrSummaries, ScopeFollowsTheRightsOfTheUsersDepartment)
         {"HrAuditRight",
          [this] {
              loginAs(QStringLiteral("11"), QStringLiteral("P11"));
-             HrAuditRight() = true;
+             SetHrAuditRight(true);
          },
          6, true},
         {"super user", [] { UseSuperUserLogin(); }, 6, true},

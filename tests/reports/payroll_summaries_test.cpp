@@ -15,6 +15,7 @@
 #include "shell/CurrentUser.h"
 #include "shell/MenuCommands.h"
 #include "shell/TreeHelpers.h"
+#include "support/UserSwitch.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -292,8 +293,8 @@ TEST_F(PayrollSummaries, ThePayrollScopeFollowsRightsAndClerkRows)
     auto as = [this](const char* dept, const char* post, const char* staffNo, bool hr = false) {
         return [=, this] {
             loginAs(QString::fromUtf8(dept), QString::fromUtf8(post));
-            CurrentStaffNo() = QString::fromUtf8(staffNo);
-            HrAuditRight() = hr;
+            ChangeCurrentUser({.staffNo = QString::fromUtf8(staffNo)});
+            SetHrAuditRight(hr);
         };
     };
     const Case cases[] = {

@@ -3,6 +3,7 @@
 
 #include "attendance/CompSlips.h"
 #include "shell/CurrentUser.h"
+#include "support/UserSwitch.h"
 
 namespace {
 
@@ -127,13 +128,13 @@ TEST_F(DaySettlementTest, EveryWriterRefusesASubmittedSheetAUserOutsideTheGroupA
     for (const auto& [what, write] : writers)
         EXPECT_EQ(messageOf(write), QStringLiteral("考勤表已经提交，不能再修改！")) << what;
     db().exec(QStringLiteral("UPDATE 考勤表 SET 提交日期 = NULL"));
-    CurrentPostCode() = QStringLiteral("P2");
+    ChangeCurrentUser({.postCode = QStringLiteral("P2")});
     for (const auto& [what, write] : writers)
         EXPECT_EQ(messageOf(write), QStringLiteral("您不是考勤人员，不能处理考勤事务。")) << what;
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息详细")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息附件")), 0);
 
-    CurrentPostCode() = QStringLiteral("P1");
+    ChangeCurrentUser({.postCode = QStringLiteral("P1")});
     EXPECT_EQ(messageOf([&] { SaveDayItem(db(), scope, 0, edit(QStringLiteral("A1"))); }), kNoResultMessage);
     EXPECT_EQ(messageOf([&] { AddDayAttachment(db(), scope, day + 100, QStringLiteral("a.pdf"), "%PDF"); }), kNoResultMessage);
     EXPECT_EQ(messageOf([&] { ConfirmDays(db(), scope, 0, {}); }), kNoResultMessage);

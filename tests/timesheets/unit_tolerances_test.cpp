@@ -119,7 +119,7 @@ TEST_F(UnitTolerancesTest, TheSameUnitMatchedByAnyoneGivesTheFiguresOfItsOwnDepa
         {"the group's own clerk", [] {
              SetCurrentUserStrings({QStringLiteral("K001"), QStringLiteral("考勤员"), QStringLiteral("D1"), QStringLiteral("一部"),
                                     QStringLiteral("P1"), QStringLiteral("考勤岗")});
-             HrAuditRight() = false;
+             SetHrAuditRight(false);
          }},
         {"an HR clerk of another department", [this] {
              SetCurrentUserStrings({QStringLiteral("H001"), QStringLiteral("人事员"), QStringLiteral("D2"), QStringLiteral("二部"),
@@ -129,7 +129,7 @@ TEST_F(UnitTolerancesTest, TheSameUnitMatchedByAnyoneGivesTheFiguresOfItsOwnDepa
          }},
         {"the super user", [] {
              UseSuperUserLogin();
-             HrAuditRight() = false;
+             SetHrAuditRight(false);
          }},
     };
     for (const Who& who : users) {
