@@ -294,7 +294,7 @@ protected:
     // Submits the saved sheet and agrees its only step.
     void approveSheet(qint64 sheetId, const QString& number)
     {
-        SubmitAttendanceSheet(db(), sheetId, QStringLiteral("D1"), GetServerDate());
+        SubmitAttendanceSheet(db(), sheetId, CurrentClerkUser(), GetServerDate());
         SheetStepDecision d;
         d.sheetId = sheetId;
         d.stepRowId = value(QStringLiteral("SELECT ID FROM 考勤表审批 WHERE 考勤表编号 = ? AND 审批日期 IS NULL"), {number}).toLongLong();

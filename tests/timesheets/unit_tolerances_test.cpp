@@ -148,8 +148,8 @@ TEST_F(UnitTolerancesTest, TheSameUnitMatchedByAnyoneGivesTheFiguresOfItsOwnDepa
 TEST_F(UnitTolerancesTest, AnOpenedSheetCarriesItsGroupsTolerances)
 {
     AttendanceSheet built = BuildMonthSheet(db(), unitId, 2024, 3, false);
-    RunMatching(db(), built, MatchScope::All, today);
-    SaveNewAttendanceSheet(db(), built, QStringLiteral("D1"), QStringLiteral("考勤员"));
+    RunMatching(db(), built, CurrentClerkUser(), MatchScope::All, today);
+    SaveNewAttendanceSheet(db(), built, CurrentClerkUser());
     UseSuperUserLogin();
     AttendanceSheet opened = OpenAttendanceSheet(db(), built.sheetId, false);
     EXPECT_EQ(opened.tolerances.lateMinutes, 5);
