@@ -308,7 +308,7 @@ TEST_F(PayrollSummaries, ThePayrollScopeFollowsRightsAndClerkRows)
     };
     for (const Case& c : cases) {
         c.login();
-        const ScopedTree scoped = PayrollScope(db());
+        const ScopedTree scoped = PayrollScope(db(), CurrentClerkUser());
         EXPECT_EQ(scoped.scope.company(), c.company) << c.who;
         if (c.company)
             continue;
