@@ -6,11 +6,12 @@
 
 #include <optional>
 
+// Members left out stay as they are ({} each, so a change may name only some).
 struct UserChange {
-    std::optional<QString> staffNo;
-    std::optional<QString> staffName;
-    std::optional<QString> deptCode;
-    std::optional<QString> postCode;
+    std::optional<QString> staffNo{};
+    std::optional<QString> staffName{};
+    std::optional<QString> deptCode{};
+    std::optional<QString> postCode{};
 };
 
 inline void ChangeCurrentUser(const UserChange& change)
