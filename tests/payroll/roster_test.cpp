@@ -79,6 +79,16 @@ protected:
     const PayMonth may = PayMonth::Of(QDate(2024, 5, 1));
 };
 
+TEST_F(RosterTest, TheSuperUserIsTheClerkHandedInNotTheLogin)
+{
+    const ClerkUser stranger{"D9", "PZ", "X9"};
+    const ClerkUser superUser{QString(), QString(), SuperUserStaffNo(), true};
+    UseSuperUserLogin();
+    EXPECT_FALSE(MayHandlePayslipType(db(), "T1", stranger, today));
+    ClearCurrentUser();
+    EXPECT_TRUE(MayHandlePayslipType(db(), "T1", superUser, today));
+}
+
 TEST_F(RosterTest, EveryMembershipInForceIsOnTheRosterOrDepartedAndHoldersOffAnyRosterAreNew)
 {
     member("E01", "P01", "D1", onPost("E01", "P01", "D1"), QDate(2024, 1, 1));
