@@ -178,7 +178,7 @@ void BM_AttendanceSheet(benchmark::State& state)
         t.restart();
         before = db->statementCount();
         tripsBefore = db->roundTripCount();
-        SaveNewAttendanceSheet(*db, s, QStringLiteral("D"), QStringLiteral("基准"));
+        SaveNewAttendanceSheet(*db, s, ClerkUser{QStringLiteral("D"), {}, SuperUserStaffNo(), true, QStringLiteral("基准")});
         const double save = seconds(t);
         const qint64 saveStatements = db->statementCount() - before;
         const qint64 saveTrips = db->roundTripCount() - tripsBefore;

@@ -157,7 +157,7 @@ void BM_Matching(benchmark::State& state)
         t.restart();
         qint64 before = db->statementCount();
         const qint64 tripsBefore = db->roundTripCount();
-        const MatchingRunStats run = RunMatching(*db, s, MatchScope::All, kToday);
+        const MatchingRunStats run = RunMatching(*db, s, CurrentClerkUser(), MatchScope::All, kToday);
         const double match = seconds(t);
         const qint64 statements = db->statementCount() - before;
         const qint64 trips = db->roundTripCount() - tripsBefore;
@@ -165,7 +165,7 @@ void BM_Matching(benchmark::State& state)
         state.PauseTiming();
         t.restart();
         before = db->statementCount();
-        RunMatching(*db, s, MatchScope::All, kToday);
+        RunMatching(*db, s, CurrentClerkUser(), MatchScope::All, kToday);
         const double rerun = seconds(t);
         const qint64 rerunStatements = db->statementCount() - before;
 

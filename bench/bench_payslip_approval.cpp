@@ -31,8 +31,10 @@ const PayslipWorld& world()
         PayslipWorld out{GeneratePayroll(*db, company, shape)};
         db->exec(QStringLiteral("ANALYZE"));
         SetMainConnection(std::move(db));
-        CurrentDeptCode() = out.stats.approverDept;
-        CurrentPostCode() = out.stats.approverPost;
+        QStringList user = CurrentUserStrings();
+        user[2] = out.stats.approverDept;
+        user[4] = out.stats.approverPost;
+        SetCurrentUserStrings(user);
         return out;
     }();
     return w;

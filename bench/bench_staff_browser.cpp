@@ -45,9 +45,11 @@ Database& company()
         db->exec(QStringLiteral("INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES ('人事', ?, ?)"),
                  {hrPost->text(u"职能部门代号"), hrPost->text(u"岗位代号")});
         t.commit();
-        CurrentStaffNo() = hrPost->text(u"工号");
-        CurrentDeptCode() = hrPost->text(u"职能部门代号");
-        CurrentPostCode() = hrPost->text(u"岗位代号");
+        QStringList user = CurrentUserStrings();
+        user[0] = hrPost->text(u"工号");
+        user[2] = hrPost->text(u"职能部门代号");
+        user[4] = hrPost->text(u"岗位代号");
+        SetCurrentUserStrings(user);
         SetMainConnection(std::move(db));
         return true;
     }();

@@ -379,7 +379,7 @@ CreatedStaff CreateHiredStaffRecord(Database& db, qint64 stagedId, const NumberC
     start.main = true;
     start.start = staged->isNull(u"入职日期") ? approver.today : staged->date(u"入职日期");
     start.reservedFor = provisional;
-    PostHoldings::StartHolding(db, start, Stamp{approver.staffNo, GetServerDate()});
+    PostHoldings::StartHolding(db, start, Stamp{approver.staffNo, GetServerDate(db)});
     return created;
 }
 

@@ -217,7 +217,7 @@ QVariant InsertCandidate(Database& db, const CandidateFields& fields)
             params << *v;
         }
     columns << QStringLiteral("CzyDH") << QStringLiteral("Updatedate");
-    params << CurrentStaffNo() << GetServerDate();
+    params << CurrentStaffNo() << GetServerDate(db);
     QStringList marks;
     for (qsizetype i = 0; i < columns.size(); ++i)
         marks << QStringLiteral("?");
@@ -256,7 +256,7 @@ QVariant UpdateCandidate(Database& db, const QString& number, const QVariant& lo
         }
     }
     sets << QStringLiteral("CzyDH = ?") << QStringLiteral("Updatedate = ?");
-    params << CurrentStaffNo() << GetServerDate() << number;
+    params << CurrentStaffNo() << GetServerDate(db) << number;
 
     Transaction t(db);
     const SqlRow current = lockOpenCandidate(db, number);
@@ -345,7 +345,7 @@ void AddApplication(Database& db, const Application& a)
         db.exec(QStringLiteral("INSERT INTO 招聘岗位员工new (岗位代号, 员工代号, 主要岗位, 入职日期, 入职说明, 备注, CzyDH, "
                                "Updatedate) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
                 {a.post, a.candidate, a.main ? 1 : 0, a.start, nullWhenEmpty(a.note), nullWhenEmpty(a.remark),
-                 CurrentStaffNo(), GetServerDate()});
+                 CurrentStaffNo(), GetServerDate(db)});
     } catch (const DbError& e) {
         if (e.isUniqueViolation())
             throw AppError(kPostNotFree.arg(a.post));
@@ -359,7 +359,7 @@ void WithdrawApplication(Database& db, const QString& candidate, const QString& 
     requireHr(db);
     const int changed = db.exec(QStringLiteral("UPDATE 招聘岗位员工new SET 离职日期 = ?, CzyDH = ?, Updatedate = ? "
                                                "WHERE 员工代号 = ? AND 岗位代号 = ? AND 离职日期 IS NULL"),
-                                {GetServerDate().date(), CurrentStaffNo(), GetServerDate(), candidate, post});
+                                {GetServerDate(db).date(), CurrentStaffNo(), GetServerDate(db), candidate, post});
     if (changed == 0)
         throw AppError(QStringLiteral("该拟入岗信息已不存在，请重新打开后再试！"));
 }
@@ -407,7 +407,7 @@ void RefuseCandidate(Database& db, const QString& number)
     requireHr(db);
     Transaction t(db);
     lockOpenCandidate(db, number);
-    db.exec(QStringLiteral("UPDATE 招聘人员信息 SET 审核情况 = 0, 审核日期 = ? WHERE 工号 = ?"), {GetServerDate(), number});
+    db.exec(QStringLiteral("UPDATE 招聘人员信息 SET 审核情况 = 0, 审核日期 = ? WHERE 工号 = ?"), {GetServerDate(db), number});
     t.commit();
 }
 
@@ -418,7 +418,7 @@ void PassCandidate(Database& db, const QString& number, const QString& cardNo)
         throw AppError(kCardRequired);
     if (!IsAllDigits(cardNo))
         throw AppError(kCardDigits);
-    const QDateTime now = GetServerDate();
+    const QDateTime now = GetServerDate(db);
 
     Transaction t(db);
     const SqlRow candidate = lockOpenCandidate(db, number);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "payout/BankCardFile.h"
+#include "shell/ClerkUser.h"
 
 #include <QDate>
 #include <QString>
@@ -19,7 +20,7 @@ struct PendingPayslip {
     QString number;
     QString text;  // "<类型名称> <no>(年月：<年月> 发放日期：<d>日)"
 };
-std::vector<PendingPayslip> PayslipsPendingForFinance(Database& db);
+std::vector<PendingPayslip> PayslipsPendingForFinance(Database& db, const ClerkUser& clerk);
 
 struct CardListRow {
     QString staffNo, name, cardNo, idCard;
@@ -53,11 +54,11 @@ qint64 Fen(double amount);
 QString FenText(qint64 cents);
 
 // Refuses without the right and without payslips ("请选择工资单"). Lines by 员工编号, 工资单编号, 明细ID.
-PaymentLists BuildPaymentLists(Database& db, const QStringList& slips);
+PaymentLists BuildPaymentLists(Database& db, const QStringList& slips, const ClerkUser& clerk);
 // Stores the payment, its lists and the stamps in one transaction and returns its number; does nothing
 // for lists already paid. Refuses when a payslip was paid meanwhile (nothing written). 支付人 is the
 // user's name, "超级用户" for the super user.
-QString ConfirmPayment(Database& db, PaymentLists& lists);
+QString ConfirmPayment(Database& db, PaymentLists& lists, const ClerkUser& clerk);
 // The payment number of a serial in the month of `day`: "YYYYMM-00000042".
 QString PaymentNumber(const QDate& day, qint64 serial);
 
@@ -70,8 +71,8 @@ struct StoredPayment {
     double total = 0;
     QString text() const;
 };
-std::vector<StoredPayment> PaymentsOfYear(Database& db, int year);
+std::vector<StoredPayment> PaymentsOfYear(Database& db, int year, const ClerkUser& clerk);
 // A stored payment's card list (no identity-card numbers).
-std::vector<CardListRow> StoredCardList(Database& db, const QString& paymentNo);
+std::vector<CardListRow> StoredCardList(Database& db, const QString& paymentNo, const ClerkUser& clerk);
 // A stored payment's three lists as stored, with its number; refuses without the right.
-PaymentLists StoredPaymentLists(Database& db, const QString& paymentNo);
+PaymentLists StoredPaymentLists(Database& db, const QString& paymentNo, const ClerkUser& clerk);

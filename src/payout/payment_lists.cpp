@@ -4,6 +4,7 @@
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/TypedText.h"
+#include "shell/ClerkUser.h"
 #include "shell/CurrentUser.h"
 #include "shell/Rights.h"
 
@@ -41,9 +42,9 @@ qint64 PaymentLists::transferTotal() const
     return s;
 }
 
-std::vector<PendingPayslip> PayslipsPendingForFinance(Database& db)
+std::vector<PendingPayslip> PayslipsPendingForFinance(Database& db, const ClerkUser& clerk)
 {
-    if (!CurrentPostHasRight(db, kRightPayout))
+    if (!ClerkPostHasRight(db, kRightPayout, clerk))
         return {};
     std::vector<PendingPayslip> out;
     for (const SqlRow& r : db.rows(QStringLiteral("SELECT s.工资单编号 AS 工资单编号, s.年月 AS 年月, s.发放日期 AS 发放日期, "
@@ -56,9 +57,9 @@ std::vector<PendingPayslip> PayslipsPendingForFinance(Database& db)
     return out;
 }
 
-PaymentLists BuildPaymentLists(Database& db, const QStringList& slips)
+PaymentLists BuildPaymentLists(Database& db, const QStringList& slips, const ClerkUser& clerk)
 {
-    RequireCurrentPostRight(db, kRightPayout, kNoPayoutRight);
+    RequireClerkPostRight(db, kRightPayout, clerk, kNoPayoutRight);
     if (slips.isEmpty())
         throw AppError(QStringLiteral("请选择工资单"));
     PaymentLists lists;
@@ -122,7 +123,8 @@ struct StoredIds {
     std::vector<qint64> card, cash, transfer;
 };
 
-QString StorePayment(Database& db, const PaymentLists& lists, const QDate& today, StoredIds& ids)
+QString StorePayment(Database& db, const PaymentLists& lists, const ClerkUser& clerk, const QDate& today,
+                     StoredIds& ids)
 {
     Transaction tx(db);
     qint64 serial = IntegerOf(db.scalar(QStringLiteral("SELECT MAX(流水号) FROM 工资支付表"))) + 1;
@@ -132,7 +134,7 @@ QString StorePayment(Database& db, const PaymentLists& lists, const QDate& today
     const QString number = PaymentNumber(today, serial);
     db.exec(QStringLiteral("INSERT INTO 工资支付表 (编号, 生成日期, 支付日期, 总金额, 支付人, 流水号) VALUES (?, ?, ?, ?, ?, ?)"),
             {number, today, today, double(lists.cardTotal() + lists.cashTotal()) / 100.0,
-             IsSuperUser() ? SuperUserStaffNo() : CurrentStaffName(), serial});
+             clerk.superUser ? SuperUserStaffNo() : clerk.staffName, serial});
     for (const CardListRow& r : lists.card)
         ids.card.push_back(db.insert(QStringLiteral("INSERT INTO 工资支付入卡表 (支付表编号, 员工编号, 姓名, 卡号, 入卡金额) "
                                                     "VALUES (?, ?, ?, ?, ?)"),
@@ -155,16 +157,16 @@ QString StorePayment(Database& db, const PaymentLists& lists, const QDate& today
 
 } // namespace
 
-QString ConfirmPayment(Database& db, PaymentLists& lists)
+QString ConfirmPayment(Database& db, PaymentLists& lists, const ClerkUser& clerk)
 {
     if (!lists.paymentNo.isEmpty())
         return lists.paymentNo;
-    RequireCurrentPostRight(db, kRightPayout, kNoPayoutRight);
-    const QDate today = GetServerDate().date();
+    RequireClerkPostRight(db, kRightPayout, clerk, kNoPayoutRight);
+    const QDate today = GetServerDate(db).date();
     for (int attempt = 0;; ++attempt) {
         StoredIds ids;
         try {
-            lists.paymentNo = StorePayment(db, lists, today, ids);
+            lists.paymentNo = StorePayment(db, lists, clerk, today, ids);
         } catch (const DbError& e) {
             // Another workstation took the number between our look-up and insert: take the next one.
             if (!e.isUniqueViolation() || attempt >= 5)
@@ -196,10 +198,10 @@ QString StoredPayment::text() const
            (paid.isValid() ? paid.toString(QStringLiteral("yyyy-MM-dd")) : QStringLiteral("未支付")) + QLatin1Char(')');
 }
 
-std::vector<StoredPayment> PaymentsOfYear(Database& db, int year)
+std::vector<StoredPayment> PaymentsOfYear(Database& db, int year, const ClerkUser& clerk)
 {
     std::vector<StoredPayment> out;
-    if (!CurrentPostHasRight(db, kRightPayout))
+    if (!ClerkPostHasRight(db, kRightPayout, clerk))
         return out;
     for (const SqlRow& r : db.rows(QStringLiteral("SELECT 编号, 生成日期, 支付日期, 总金额 FROM 工资支付表 WHERE 生成日期 >= ? "
                                                   "AND 生成日期 < ? ORDER BY 流水号"),
@@ -208,9 +210,9 @@ std::vector<StoredPayment> PaymentsOfYear(Database& db, int year)
     return out;
 }
 
-std::vector<CardListRow> StoredCardList(Database& db, const QString& paymentNo)
+std::vector<CardListRow> StoredCardList(Database& db, const QString& paymentNo, const ClerkUser& clerk)
 {
-    RequireCurrentPostRight(db, kRightPayout, kNoPayoutRight);
+    RequireClerkPostRight(db, kRightPayout, clerk, kNoPayoutRight);
     std::vector<CardListRow> out;
     for (const SqlRow& r : db.rows(QStringLiteral("SELECT ID, 员工编号, 姓名, 卡号, 入卡金额 FROM 工资支付入卡表 "
                                                   "WHERE 支付表编号 = ? ORDER BY ID"),
@@ -220,10 +222,10 @@ std::vector<CardListRow> StoredCardList(Database& db, const QString& paymentNo)
     return out;
 }
 
-PaymentLists StoredPaymentLists(Database& db, const QString& paymentNo)
+PaymentLists StoredPaymentLists(Database& db, const QString& paymentNo, const ClerkUser& clerk)
 {
     PaymentLists lists;
-    lists.card = StoredCardList(db, paymentNo);
+    lists.card = StoredCardList(db, paymentNo, clerk);
     lists.paymentNo = paymentNo;
     for (const SqlRow& r : db.rows(QStringLiteral("SELECT ID, 员工编号, 姓名, 金额 FROM 工资支付现金表 WHERE 支付表编号 = ? ORDER BY ID"),
                                    {paymentNo}))

@@ -23,7 +23,7 @@ const QString kNoRight = QStringLiteral("你无权处理工资发放");
 
 void RequireClerk(Database& db, const QString& typeCode, const ClerkUser& clerk)
 {
-    if (!IsPayrollClerk(db, typeCode, ClerkMatch::PostAndStaff, clerk, GetServerDate().date()))
+    if (!IsPayrollClerk(db, typeCode, ClerkMatch::PostAndStaff, clerk, GetServerDate(db).date()))
         throw AppError(kNoRight);
 }
 
@@ -383,7 +383,7 @@ void StampPayItems(Database& db, const QString& taxItem, const QDate& today, Unt
 
 void SavePayoutTax(Database& db, const PayoutTaxRun& run, const QString& typeCode, const ClerkUser& clerk)
 {
-    const QDateTime now = GetServerDate();
+    const QDateTime now = GetServerDate(db);
     const QDate today = now.date();
     Transaction tx(db);
     RequireClerk(db, typeCode, clerk);
@@ -581,7 +581,7 @@ void SaveCardData(Database& db, const QString& slipNo, const std::vector<CardSav
 
 int ConfirmPayout(Database& db, const QString& slipNo, const QString& typeCode, const ClerkUser& clerk)
 {
-    const QDateTime now = GetServerDate();
+    const QDateTime now = GetServerDate(db);
     Transaction tx(db);
     RequireClerk(db, typeCode, clerk);
     if (db.exec(QStringLiteral("UPDATE 工资单 SET 提交财务日期 = ? WHERE 工资单编号 = ? AND 审批通过 = 1 "

@@ -7,6 +7,7 @@
 #include <optional>
 
 class Database;
+struct ClerkUser;
 
 // The boxes as typed.
 struct CardSettings {
@@ -37,4 +38,4 @@ void SaveCardSettings(Database& db, qint64 membershipId, const QString& staffNo,
 
 // Throws AppError unless the user may handle the membership's payslip type: a payroll clerk of the type
 // in force today (by department and post), or the chosen post holds '工资管理'.
-void RequireMembershipPayrollAccess(Database& db, qint64 membershipId, const QDate& today);
+void RequireMembershipPayrollAccess(Database& db, qint64 membershipId, const ClerkUser& clerk, const QDate& today);

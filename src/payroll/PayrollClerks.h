@@ -3,6 +3,8 @@
 // one service, each with its own match on the user.
 #pragma once
 
+#include "shell/ClerkUser.h"
+
 #include <QDate>
 #include <QString>
 
@@ -17,14 +19,6 @@ enum class ClerkMatch {
     Staff,         // the staff number alone (reports)
 };
 
-struct ClerkUser {
-    QString deptCode;
-    QString postCode;
-    QString staffNo;
-    bool superUser = false;  // the built-in super user: clerk of every type, whatever the rows say
-};
-// The logged-in user as the clerk checks see him.
-ClerkUser CurrentClerkUser();
 
 struct PayslipTypeRef {
     QString code;

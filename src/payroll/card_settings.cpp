@@ -3,7 +3,6 @@
 #include "formulas/FormulaEngine.h"
 #include "payroll/PayrollClerks.h"
 #include "payroll/PayrollRules.h"
-#include "shell/CurrentUser.h"
 #include "shell/Rights.h"
 #include "shell/TextChecks.h"
 #include "platform/Database.h"
@@ -93,15 +92,14 @@ void SaveCardSettings(Database& db, qint64 membershipId, const QString& staffNo,
     t.commit();
 }
 
-void RequireMembershipPayrollAccess(Database& db, qint64 membershipId, const QDate& today)
+void RequireMembershipPayrollAccess(Database& db, qint64 membershipId, const ClerkUser& clerk, const QDate& today)
 {
     const QVariant type =
         db.scalar(QStringLiteral("SELECT 工资单类型编号 FROM 工资单类型对应员工 WHERE 对应ID = ?"), {membershipId});
     if (type.isNull())
         throw AppError(QStringLiteral("该员工的工资单类型对应记录已不存在，本次未保存！"));
-    if (CurrentPostHasRight(db, kRightPayrollManagement))
+    if (ClerkPostHasRight(db, kRightPayrollManagement, clerk))
         return;
-    const ClerkUser user = CurrentClerkUser();
-    if (!IsPayrollClerk(db, type.toString(), ClerkMatch::Post, user, today))
+    if (!IsPayrollClerk(db, type.toString(), ClerkMatch::Post, clerk, today))
         throw AppError(QStringLiteral("您不是该工资单类型的工资事务处理人，无权修改该员工的工资福利待遇。"));
 }

@@ -27,7 +27,7 @@ QString StructureCode(const QString& structureText)
 EmployeeParameterMap ReadEmployeeParameters(Database& db, const QString& typeCode, const PayMonth& month,
                                             const QDate& sheetDate)
 {
-    const QDate today = GetServerDate().date();
+    const QDate today = GetServerDate(db).date();
 
     // Minimum wages by structure code; a structure in force wins over a voided one of the same code.
     QHash<QString, QString> minimumWage;

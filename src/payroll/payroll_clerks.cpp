@@ -1,7 +1,6 @@
 #include "payroll/PayrollClerks.h"
 
 #include "platform/Database.h"
-#include "shell/CurrentUser.h"
 
 namespace {
 
@@ -31,11 +30,6 @@ QString InForceCondition(const QDate& today, QVariantList& params)
 }
 
 } // namespace
-
-ClerkUser CurrentClerkUser()
-{
-    return {CurrentDeptCode(), CurrentPostCode(), CurrentStaffNo(), IsSuperUser()};
-}
 
 std::vector<PayslipTypeRef> PayslipTypesOfClerk(Database& db, ClerkMatch match, const ClerkUser& user,
                                                 const QDate& today)

@@ -4,7 +4,6 @@
 #include "platform/AppError.h"
 #include "platform/Database.h"
 #include "platform/TypedText.h"
-#include "shell/CurrentUser.h"
 #include "shell/Rights.h"
 
 #include <QHash>
@@ -199,7 +198,7 @@ std::vector<PayslipTypeRef> RosterScreenTypes(Database& db, bool payrollRight, c
 bool MayHandlePayslipType(Database& db, const QString& typeCode, const ClerkUser& user, const QDate& today)
 {
     // The built-in super user holds every right.
-    return IsSuperUser() || PostHasRight(db, kRightPayrollManagement, user.deptCode, user.postCode) ||
+    return user.superUser || PostHasRight(db, kRightPayrollManagement, user.deptCode, user.postCode) ||
            IsPayrollClerk(db, typeCode, ClerkMatch::Post, user, today);
 }
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 class Database;
+struct ClerkUser;
 
 // The type, month and pay day of a payslip.
 struct PayslipPeriod {
@@ -193,10 +194,11 @@ public:
     std::vector<PayslipProblem> ComputeLine(int index);
     std::vector<PayslipProblem> ComputeAll(const PayslipProgress& progress = {}, bool* stopped = nullptr);
 
-    // The clerk's correction of an item amount: kept (Update修改数据) and the line recomputed.
-    std::vector<PayslipProblem> CorrectItem(int line, int item, double value);
+    // The clerk's correction of an item amount: kept (Update修改数据) under the clerk's staff number and the
+    // line recomputed.
+    std::vector<PayslipProblem> CorrectItem(int line, int item, double value, const ClerkUser& clerk);
     // A card or transfer field: checked against net pay, kept (Update入卡划账信息) and set on the line.
-    void CorrectCard(int line, PayslipCardField field, const QString& value);
+    void CorrectCard(int line, PayslipCardField field, const QString& value, const ClerkUser& clerk);
 
     // Income tax on the sheet (计算所得税); then every line is computed again.
     PayslipTaxResult ApplyTax();

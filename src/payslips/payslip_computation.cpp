@@ -10,7 +10,7 @@
 #include "platform/AmountLimit.h"
 #include "platform/Database.h"
 #include "platform/TypedText.h"
-#include "shell/CurrentUser.h"
+#include "shell/ClerkUser.h"
 
 #include <QSet>
 
@@ -771,11 +771,11 @@ namespace {
 
 // Inserts or updates the kept row of `key` (a fixed list of columns) in one transaction; a row inserted
 // meanwhile by another workstation is updated instead.
-void KeepCorrection(Database& db, const QString& table, const QString& keyWhere, const QVariantList& key,
-                    const QString& setColumn, const QVariant& value, const QString& insertColumns)
+void KeepCorrection(Database& db, const ClerkUser& clerk, const QString& table, const QString& keyWhere,
+                    const QVariantList& key, const QString& setColumn, const QVariant& value, const QString& insertColumns)
 {
-    const QString staff = CurrentStaffNo();
-    const QDate today = GetServerDate().date();
+    const QString staff = clerk.staffNo;
+    const QDate today = GetServerDate(db).date();
     Transaction tx(db);
     for (int attempt = 0; attempt < 2; ++attempt) {
         QVariantList params{value, staff, db.bindable(today)};
@@ -801,11 +801,11 @@ void KeepCorrection(Database& db, const QString& table, const QString& keyWhere,
 
 } // namespace
 
-std::vector<PayslipProblem> PayslipCalculator::CorrectItem(int line, int item, double value)
+std::vector<PayslipProblem> PayslipCalculator::CorrectItem(int line, int item, double value, const ClerkUser& clerk)
 {
     PayslipRow& row = sheet_.rows.at(size_t(line));
     PayslipItem& it = row.items.at(size_t(item));
-    KeepCorrection(db_, QStringLiteral("工资修改值"),
+    KeepCorrection(db_, clerk, QStringLiteral("工资修改值"),
                    QStringLiteral("工资单类别 = ? AND 日期 = ? AND 工号 = ? AND 对应ID = ? AND 工资项目 = ?"),
                    {sheet_.period.typeCode, sheet_.period.DateKey(), row.员工编号, row.对应ID, it.项目编号()}, QStringLiteral("值"),
                    value, QStringLiteral("工资单类别, 日期, 工号, 对应ID, 工资项目"));
@@ -813,7 +813,7 @@ std::vector<PayslipProblem> PayslipCalculator::CorrectItem(int line, int item, d
     return ComputeLine(line);
 }
 
-void PayslipCalculator::CorrectCard(int line, PayslipCardField field, const QString& value)
+void PayslipCalculator::CorrectCard(int line, PayslipCardField field, const QString& value, const ClerkUser& clerk)
 {
     PayslipRow& row = sheet_.rows.at(size_t(line));
     QVariant stored;
@@ -834,7 +834,7 @@ void PayslipCalculator::CorrectCard(int line, PayslipCardField field, const QStr
         stored = value;
     }
     static const char* const columns[] = {"", "入卡金额", "卡号", "单位名称", "对方账号", "划账金额"};
-    KeepCorrection(db_, QStringLiteral("工资入卡划账信息修改"), QStringLiteral("工资单类别 = ? AND 日期 = ? AND 工号 = ? AND 对应ID = ?"),
+    KeepCorrection(db_, clerk, QStringLiteral("工资入卡划账信息修改"), QStringLiteral("工资单类别 = ? AND 日期 = ? AND 工号 = ? AND 对应ID = ?"),
                    {sheet_.period.typeCode, sheet_.period.DateKey(), row.员工编号, row.对应ID},
                    QString::fromUtf8(columns[int(field)]), stored, QStringLiteral("工资单类别, 日期, 工号, 对应ID"));
     switch (field) {

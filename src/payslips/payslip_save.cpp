@@ -169,7 +169,7 @@ bool UpdateLines(Database& db, const QString& slipNo, const std::vector<PayslipR
 
 void CheckClerk(Database& db, const QString& typeCode, const ClerkUser& clerk)
 {
-    if (!IsPayrollClerk(db, typeCode, ClerkMatch::Post, clerk, GetServerDate().date()))
+    if (!IsPayrollClerk(db, typeCode, ClerkMatch::Post, clerk, GetServerDate(db).date()))
         throw AppError(kNotClerkMessage);
 }
 

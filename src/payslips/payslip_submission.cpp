@@ -21,7 +21,7 @@ QString CheckSlipUnsubmitted(Database& db, const QString& slipNo, int revision, 
     if (!head)
         throw AppError(kSlipChangedElsewhereMessage);
     const QString type = head->text(u"工资单类别编号");
-    if (!IsPayrollClerk(db, type, ClerkMatch::Post, clerk, GetServerDate().date()))
+    if (!IsPayrollClerk(db, type, ClerkMatch::Post, clerk, GetServerDate(db).date()))
         throw AppError(kNotClerkMessage);
     if (!head->isNull(u"提交审批日期"))
         throw AppError(kSlipSubmittedElsewhereMessage);

@@ -36,12 +36,22 @@ QDateTime& clockOverride()
     return now;
 }
 
-} // namespace
-
-QString& ConnectionString()
+QString& connectionText()
 {
     static QString text;
     return text;
+}
+
+} // namespace
+
+const QString& ConnectionString()
+{
+    return connectionText();
+}
+
+void SetConnectionString(const QString& text)
+{
+    connectionText() = text;
 }
 
 std::unique_ptr<Database> OpenEmbeddedDatabase(const QString& file)
@@ -135,8 +145,14 @@ QDateTime GetServerDate()
 {
     if (clockOverride().isValid())
         return clockOverride();
+    return GetServerDate(MainConnection());
+}
+
+QDateTime GetServerDate(Database& db)
+{
+    if (clockOverride().isValid())
+        return clockOverride();
     try {
-        Database& db = MainConnection();
         const QDateTime now = DateTimeOf(db.scalar(QStringLiteral("SELECT ") + db.currentTimestampSql()));
         if (!now.isValid())
             throw AppError(QStringLiteral("无法读取服务器时间。"));

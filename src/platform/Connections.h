@@ -10,8 +10,10 @@
 
 class Database;
 
-// The connection string of the main database, kept so a screen can reopen the connection.
-QString& ConnectionString();
+// The connection string of the main database, kept so a screen can reopen the connection. Set by the
+// login (and tests).
+const QString& ConnectionString();
+void SetConnectionString(const QString& text);
 
 // Opens MainConnection anew from ConnectionString(); on failure shows "错误信息：..." and returns false.
 bool OpenMainConnection();
@@ -29,7 +31,9 @@ Database& DeviceSettingsConnection();
 void CloseDeviceDatabases();
 
 // The database server's current date and time (or the clock set by tests). Throws AppError when it
-// cannot be read: a wrong date is never stamped on rows.
+// cannot be read: a wrong date is never stamped on rows. Logic handed a database asks that one; the
+// form without one reads the main connection's clock, for screens.
+QDateTime GetServerDate(Database& db);
 QDateTime GetServerDate();
 // Tests fix "now"; an invalid value restores the server's clock.
 void SetClockForTests(const QDateTime& now);

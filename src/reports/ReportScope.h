@@ -5,6 +5,7 @@
 #pragma once
 
 #include "organisation/DepartmentTree.h"
+#include "shell/ClerkUser.h"
 
 #include <QSet>
 #include <QString>
@@ -30,10 +31,10 @@ public:
     // The department alone.
     static ReportScope OwnDepartment(const QString& deptCode);
 
-    // Whether the logged-in user sees the whole company under the rule.
-    static bool CurrentUserHasCompanyScope(Database& db, ScopeRule rule);
-    // The logged-in user's scope: the company, else his department's subtree in the tree.
-    static ReportScope ForCurrentUser(Database& db, ScopeRule rule, const DepartmentTree& tree);
+    // Whether the clerk sees the whole company under the rule.
+    static bool ClerkHasCompanyScope(Database& db, const ClerkUser& clerk, ScopeRule rule);
+    // The clerk's scope: the company, else his department's subtree in the tree.
+    static ReportScope ForClerk(Database& db, const ClerkUser& clerk, ScopeRule rule, const DepartmentTree& tree);
 
     bool company() const { return company_; }
     const QString& ownDepartment() const { return own_; }
@@ -44,7 +45,7 @@ public:
     // The staff query's rule: the company under DepartmentHr, else the departments covered by the current
     // hiring types whose clerk is the user's post (a flat list, ended departments included); none without
     // either.
-    static ReportScope ForStaffQuery(Database& db);
+    static ReportScope ForStaffQuery(Database& db, const ClerkUser& clerk);
     // The departments covered by the current hiring types whose clerk is the post, each once, by code.
     struct Department {
         QString code;
@@ -72,11 +73,11 @@ struct ScopedTree {
 // The HR summaries (new hires, leavers, movements): the whole tree for the super user, HrAuditRight or a
 // '人事' row of the user's department; else his own department alone (ended or not), empty when his code
 // names none.
-ScopedTree HrSummaryScope(Database& db);
+ScopedTree HrSummaryScope(Database& db, const ClerkUser& clerk);
 // Personnel costs: the whole tree is shown; ticks are allowed everywhere for the super user or a '人事' row
 // of the user's department, below his department with '人事查看下级部门' of his post, else his department.
-ScopedTree PersonnelCostScope(Database& db);
+ScopedTree PersonnelCostScope(Database& db, const ClerkUser& clerk);
 // The payroll summaries: the whole tree under the HR summaries' rule; else a flat list of the departments
 // served by the payslip types whose clerk (matched by staff number, rows in force today) the user is while
 // his staff record has no leaving date, each once, by code, without the departments below them.
-ScopedTree PayrollScope(Database& db);
+ScopedTree PayrollScope(Database& db, const ClerkUser& clerk);

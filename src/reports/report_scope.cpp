@@ -4,7 +4,6 @@
 #include "payroll/PayrollClerks.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"
-#include "shell/CurrentUser.h"
 #include "shell/Rights.h"
 
 ReportScope ReportScope::Company()
@@ -32,21 +31,21 @@ ReportScope ReportScope::OwnDepartment(const QString& deptCode)
     return s;
 }
 
-bool ReportScope::CurrentUserHasCompanyScope(Database& db, ScopeRule rule)
+bool ReportScope::ClerkHasCompanyScope(Database& db, const ClerkUser& clerk, ScopeRule rule)
 {
     // The super user's full view is a login flag, never an empty department code that happens to match.
-    if (IsSuperUser())
+    if (clerk.superUser)
         return true;
-    if (!CurrentDeptCode().isEmpty() && DepartmentHasRight(db, kRightHr, CurrentDeptCode()))
+    if (!clerk.deptCode.isEmpty() && DepartmentHasRight(db, kRightHr, clerk.deptCode))
         return true;
-    return rule == ScopeRule::DepartmentOrPostHr && (HrAuditRight() || CurrentPostHasRight(db, kRightHr));
+    return rule == ScopeRule::DepartmentOrPostHr && (clerk.hrAuditRight || ClerkPostHasRight(db, kRightHr, clerk));
 }
 
-ReportScope ReportScope::ForCurrentUser(Database& db, ScopeRule rule, const DepartmentTree& tree)
+ReportScope ReportScope::ForClerk(Database& db, const ClerkUser& clerk, ScopeRule rule, const DepartmentTree& tree)
 {
-    if (CurrentUserHasCompanyScope(db, rule))
+    if (ClerkHasCompanyScope(db, clerk, rule))
         return Company();
-    return Subtree(tree, CurrentDeptCode());
+    return Subtree(tree, clerk.deptCode);
 }
 
 bool ReportScope::allows(const QString& deptCode) const
@@ -91,12 +90,12 @@ ReportScope ReportScope::Departments(const QStringList& codes)
     return s;
 }
 
-ReportScope ReportScope::ForStaffQuery(Database& db)
+ReportScope ReportScope::ForStaffQuery(Database& db, const ClerkUser& clerk)
 {
-    if (CurrentUserHasCompanyScope(db, ScopeRule::DepartmentHr))
+    if (ClerkHasCompanyScope(db, clerk, ScopeRule::DepartmentHr))
         return Company();
     QStringList codes;
-    for (const Department& d : HiringClerkDepartments(db, CurrentPostCode()))
+    for (const Department& d : HiringClerkDepartments(db, clerk.postCode))
         codes << d.code;
     return Departments(codes);
 }
@@ -108,11 +107,11 @@ QStringList ReportScope::codes() const
     return out;
 }
 
-ScopedTree HrSummaryScope(Database& db)
+ScopedTree HrSummaryScope(Database& db, const ClerkUser& clerk)
 {
-    if (ReportScope::CurrentUserHasCompanyScope(db, ScopeRule::DepartmentOrPostHr))
+    if (ReportScope::ClerkHasCompanyScope(db, clerk, ScopeRule::DepartmentOrPostHr))
         return {ReportScope::Company(), DepartmentTree::Load(db, SiblingOrder::Code)};
-    const QString own = CurrentDeptCode();
+    const QString own = clerk.deptCode;
     const auto row = own.isEmpty() ? std::nullopt
                                    : db.row(QStringLiteral("SELECT 职能部门名称 FROM 职能部门new WHERE 职能部门编号 = ?"), {own});
     if (!row)
@@ -121,31 +120,31 @@ ScopedTree HrSummaryScope(Database& db)
                                                                    SiblingOrder::Code)};
 }
 
-ScopedTree PersonnelCostScope(Database& db)
+ScopedTree PersonnelCostScope(Database& db, const ClerkUser& clerk)
 {
     DepartmentTree tree = DepartmentTree::Load(db, SiblingOrder::Code);
-    if (ReportScope::CurrentUserHasCompanyScope(db, ScopeRule::DepartmentHr))
+    if (ReportScope::ClerkHasCompanyScope(db, clerk, ScopeRule::DepartmentHr))
         return {ReportScope::Company(), std::move(tree)};
-    const QString own = CurrentDeptCode();
-    if (!own.isEmpty() && CurrentPostHasRight(db, kRightHrSubDepartments)) {
+    const QString own = clerk.deptCode;
+    if (!own.isEmpty() && ClerkPostHasRight(db, kRightHrSubDepartments, clerk)) {
         ReportScope scope = ReportScope::Subtree(tree, own);
         return {std::move(scope), std::move(tree)};
     }
     return {ReportScope::OwnDepartment(own), std::move(tree)};
 }
 
-ScopedTree PayrollScope(Database& db)
+ScopedTree PayrollScope(Database& db, const ClerkUser& clerk)
 {
-    if (ReportScope::CurrentUserHasCompanyScope(db, ScopeRule::DepartmentOrPostHr))
+    if (ReportScope::ClerkHasCompanyScope(db, clerk, ScopeRule::DepartmentOrPostHr))
         return {ReportScope::Company(), DepartmentTree::Load(db, SiblingOrder::Code)};
-    const QString staffNo = CurrentStaffNo();
+    const QString staffNo = clerk.staffNo;
     const auto record = staffNo.isEmpty()
                             ? std::nullopt
                             : db.row(QStringLiteral("SELECT 离职日期 FROM 员工档案 WHERE 工号 = ?"), {staffNo});
     if (!record || !record->isNull(u"离职日期"))
         return {ReportScope::Departments({}), DepartmentTree()};
     const std::vector<PayslipTypeRef> types = PayslipTypesOfClerk(
-        db, ClerkMatch::Staff, {CurrentDeptCode(), CurrentPostCode(), staffNo}, GetServerDate().date());
+        db, ClerkMatch::Staff, {clerk.deptCode, clerk.postCode, staffNo}, GetServerDate(db).date());
     if (types.empty())
         return {ReportScope::Departments({}), DepartmentTree()};
     SqlParams params;

@@ -157,7 +157,7 @@ SchedulingScope CurrentSchedulingScope(Database& db)
         all.kind = SchedulingScope::Kind::AllDepartments;
         return all;
     }
-    return LoadSchedulingScope(db, CurrentDeptCode(), CurrentPostCode(), GetServerDate().date());
+    return LoadSchedulingScope(db, CurrentDeptCode(), CurrentPostCode(), GetServerDate(db).date());
 }
 
 void RequireSchedulingDepartment(Database& db, const QString& deptCode)

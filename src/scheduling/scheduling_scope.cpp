@@ -20,7 +20,7 @@ std::optional<qint64> ClerkAttendanceUnit(Database& db, const QString& deptCode,
 std::optional<qint64> 获取考勤ID(Database& db)
 {
     try {
-        const auto units = UnitsKeptByCurrentUser(db, GetServerDate().date());
+        const auto units = UnitsKeptByCurrentUser(db, GetServerDate(db).date());
         if (units.empty()) {
             Dialogs::Message(QStringLiteral("您不是考勤人员，不能处理考勤事务。"));
             return std::nullopt;

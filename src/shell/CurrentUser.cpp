@@ -1,5 +1,7 @@
 #include "shell/CurrentUser.h"
 
+#include "shell/ClerkUser.h"
+
 #include <array>
 
 namespace {
@@ -12,21 +14,35 @@ std::array<QString, 10>& strings()
 
 } // namespace
 
-QString& CurrentStaffNo() { return strings()[0]; }
-QString& CurrentStaffName() { return strings()[1]; }
-QString& CurrentDeptCode() { return strings()[2]; }
-QString& CurrentDeptName() { return strings()[3]; }
-QString& CurrentPostCode() { return strings()[4]; }
-QString& CurrentPostName() { return strings()[5]; }
-QString& CurrentDeptCategoryCode() { return strings()[6]; }
-QString& CurrentDeptCategoryName() { return strings()[7]; }
-QString& CurrentPostCategoryCode() { return strings()[8]; }
-QString& CurrentPostCategoryName() { return strings()[9]; }
+const QString& CurrentStaffNo() { return strings()[0]; }
+const QString& CurrentStaffName() { return strings()[1]; }
+const QString& CurrentDeptCode() { return strings()[2]; }
+const QString& CurrentDeptName() { return strings()[3]; }
+const QString& CurrentPostCode() { return strings()[4]; }
+const QString& CurrentPostName() { return strings()[5]; }
+const QString& CurrentDeptCategoryCode() { return strings()[6]; }
+const QString& CurrentDeptCategoryName() { return strings()[7]; }
+const QString& CurrentPostCategoryCode() { return strings()[8]; }
+const QString& CurrentPostCategoryName() { return strings()[9]; }
 
-bool& HrAuditRight()
+namespace {
+
+bool& hrAuditFlag()
 {
     static bool held = false;
     return held;
+}
+
+} // namespace
+
+bool HrAuditRight()
+{
+    return hrAuditFlag();
+}
+
+void SetHrAuditRight(bool held)
+{
+    hrAuditFlag() = held;
 }
 
 QString SuperUserStaffNo()
@@ -76,4 +92,9 @@ void SetCurrentUserStrings(const QStringList& values)
 void ClearCurrentUser()
 {
     SetCurrentUserStrings({});
+}
+
+ClerkUser CurrentClerkUser()
+{
+    return {CurrentDeptCode(), CurrentPostCode(), CurrentStaffNo(), IsSuperUser(), CurrentStaffName(), HrAuditRight()};
 }

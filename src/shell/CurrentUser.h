@@ -1,22 +1,24 @@
-// The logged-in user: the ten current-user strings set at login and read everywhere, and the HR flag.
+// The logged-in user: the ten current-user strings and the HR flag. Only the login (and tests standing in
+// for it) sets them, through the setters below; screens read them and hand logic a ClerkUser.
 #pragma once
 
 #include <QString>
 #include <QStringList>
 
-QString& CurrentStaffNo();           // staff number (工号), "超级用户" for the built-in super user
-QString& CurrentStaffName();
-QString& CurrentDeptCode();          // 职能部门编号 of the chosen post's department
-QString& CurrentDeptName();
-QString& CurrentPostCode();          // 岗位代号 of the chosen post
-QString& CurrentPostName();
-QString& CurrentDeptCategoryCode();
-QString& CurrentDeptCategoryName();
-QString& CurrentPostCategoryCode();
-QString& CurrentPostCategoryName();
+const QString& CurrentStaffNo();           // staff number (工号), "超级用户" for the built-in super user
+const QString& CurrentStaffName();
+const QString& CurrentDeptCode();          // 职能部门编号 of the chosen post's department
+const QString& CurrentDeptName();
+const QString& CurrentPostCode();          // 岗位代号 of the chosen post
+const QString& CurrentPostName();
+const QString& CurrentDeptCategoryCode();
+const QString& CurrentDeptCategoryName();
+const QString& CurrentPostCategoryCode();
+const QString& CurrentPostCategoryName();
 
 // Whether the chosen post holds the '人事' right; set by LoadHrAuditRight (Rights.h).
-bool& HrAuditRight();
+bool HrAuditRight();
+void SetHrAuditRight(bool held);
 
 // The staff number the built-in super user works under (stamped on rows as the operator).
 QString SuperUserStaffNo();

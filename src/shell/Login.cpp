@@ -228,7 +228,7 @@ QString SettingsConnectionString()
 
 bool ConnectDatabase(const QString& connection)
 {
-    ConnectionString() = connection.isEmpty() ? SettingsConnectionString() : connection;
+    SetConnectionString(connection.isEmpty() ? SettingsConnectionString() : connection);
     if (OpenMainConnection())
         return true;
     Dialogs::Message(QStringLiteral("数据库连接失败!"), MsgButtons::Ok, MsgIcon::Information, QStringLiteral("连接提示"));

@@ -34,7 +34,7 @@ void LogPostMovement(Database& db, const QString& staffNo, const QString& kind, 
     try {
         db.exec(QStringLiteral("INSERT INTO 员工岗位调动信息 (工号, 类别, 原岗位, 新岗位, 日期, UpdateDate, CzyDH) "
                                "VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                {staffNo, kind, postOrNull(formerPost), postOrNull(newPost), date, GetServerDate(), CurrentStaffNo()});
+                {staffNo, kind, postOrNull(formerPost), postOrNull(newPost), date, GetServerDate(db), CurrentStaffNo()});
     } catch (const DbError& e) {
         throw AppError(e.nativeCode() + u'|' + e.message(), Dialogs::AppTitle());
     }

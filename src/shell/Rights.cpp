@@ -1,5 +1,6 @@
 #include "shell/Rights.h"
 
+#include "shell/ClerkUser.h"
 #include "shell/CurrentUser.h"
 
 #include "platform/Database.h"
@@ -46,19 +47,40 @@ std::vector<SpecialRight> RightsOfKind(Database& db, const QString& kind)
     return out;
 }
 
+bool ClerkPostHasRight(Database& db, const QString& kind, const ClerkUser& clerk)
+{
+    return clerk.superUser || PostHasRight(db, kind, clerk.deptCode, clerk.postCode);
+}
+
+bool ClerkDepartmentHasRight(Database& db, const QString& kind, const ClerkUser& clerk)
+{
+    return clerk.superUser || DepartmentHasRight(db, kind, clerk.deptCode);
+}
+
+bool ClerkPostCodeHasRight(Database& db, const QString& kind, const ClerkUser& clerk)
+{
+    return clerk.superUser || PostCodeHasRight(db, kind, clerk.postCode);
+}
+
+void RequireClerkPostRight(Database& db, const QString& kind, const ClerkUser& clerk, const QString& message)
+{
+    if (!ClerkPostHasRight(db, kind, clerk))
+        throw AppError(message);
+}
+
 bool CurrentPostHasRight(Database& db, const QString& kind)
 {
-    return IsSuperUser() || PostHasRight(db, kind, CurrentDeptCode(), CurrentPostCode());
+    return ClerkPostHasRight(db, kind, CurrentClerkUser());
 }
 
 bool CurrentDepartmentHasRight(Database& db, const QString& kind)
 {
-    return IsSuperUser() || DepartmentHasRight(db, kind, CurrentDeptCode());
+    return ClerkDepartmentHasRight(db, kind, CurrentClerkUser());
 }
 
 bool CurrentPostCodeHasRight(Database& db, const QString& kind)
 {
-    return IsSuperUser() || PostCodeHasRight(db, kind, CurrentPostCode());
+    return ClerkPostCodeHasRight(db, kind, CurrentClerkUser());
 }
 
 void RequireCurrentPostRight(Database& db, const QString& kind, const QString& message)
@@ -69,8 +91,8 @@ void RequireCurrentPostRight(Database& db, const QString& kind, const QString& m
 
 void LoadHrAuditRight(Database& db)
 {
-    HrAuditRight() = false;
-    HrAuditRight() = CurrentPostHasRight(db, kRightHr);
+    SetHrAuditRight(false);
+    SetHrAuditRight(CurrentPostHasRight(db, kRightHr));
 }
 
 std::vector<MenuGrant> LoadMenuGrants(Database& db, const QString& postCode)

@@ -8,6 +8,7 @@
 #include <vector>
 
 class Database;
+struct ClerkUser;
 
 // The kinds of special right (类型).
 inline const QString kRightHr = QStringLiteral("人事");
@@ -32,6 +33,14 @@ bool DepartmentHasRight(Database& db, const QString& kind, const QString& deptCo
 bool PostCodeHasRight(Database& db, const QString& kind, const QString& postCode);
 // All rows of one kind, in ID order, for screens that compare them themselves.
 std::vector<SpecialRight> RightsOfKind(Database& db, const QString& kind);
+
+// The same lookups for a clerk's chosen post; the super user holds every right without a row. Logic
+// asks these with the clerk it was handed.
+bool ClerkPostHasRight(Database& db, const QString& kind, const ClerkUser& clerk);
+bool ClerkDepartmentHasRight(Database& db, const QString& kind, const ClerkUser& clerk);
+bool ClerkPostCodeHasRight(Database& db, const QString& kind, const ClerkUser& clerk);
+// Throws AppError(message) unless the clerk's post holds the right: the guard of a writing action.
+void RequireClerkPostRight(Database& db, const QString& kind, const ClerkUser& clerk, const QString& message);
 
 // The same lookups for the logged-in user's chosen post (CurrentDeptCode, CurrentPostCode). The
 // super user holds every right without a row, so that a fresh database can be used. Screens ask these

@@ -188,7 +188,7 @@ StoredRecord InsertStaffRecord(Database& db, const NewRecord& record)
         throw AppError(QStringLiteral("请输入入司日期！"));
     // Hashing takes a while: done before the transaction starts.
     const QString password = HashPassword(InitialStaffPassword());
-    const Stamp stamp{CurrentStaffNo(), GetServerDate()};
+    const Stamp stamp{CurrentStaffNo(), GetServerDate(db)};
 
     Transaction t(db);
     StoredRecord stored;
@@ -244,7 +244,7 @@ void UpdateStaffRecord(Database& db, const SqlRow& loaded, const RecordFields& f
         throw AppError(kNoHrRight);
     Assignments a = pageValues(fields, SaveKind::Edit);
     const qint64 id = loaded.integer(u"ID");
-    const QDateTime now = GetServerDate();
+    const QDateTime now = GetServerDate(db);
 
     Transaction t(db);
     const std::optional<SqlRow> current =

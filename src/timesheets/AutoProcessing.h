@@ -94,6 +94,7 @@ std::vector<PendingItem> CollectAutoItems(const AutoSettings& s, const ItemUnitM
 // not after today, held by one of the employee's lines on the sheet): per day one transaction writes its
 // slip, items and 已处理 together, after re-checking the sheet. Refused as a whole when a day lies on a
 // submitted sheet (RequireDaysOpen). Returns the result IDs processed.
-std::vector<qint64> RunAutomaticProcessing(Database& db, const AttendanceSheet& sheet, const AutoSettings& s,
+std::vector<qint64> RunAutomaticProcessing(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk,
+                                           const AutoSettings& s,
                                            const ItemUnitMap& units, const std::vector<AutoDay>& days,
                                            const QDate& today, const QString& issuer, const QDateTime& now);

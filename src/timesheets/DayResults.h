@@ -32,7 +32,8 @@ struct MatchingRunStats {
 // (the others are another sheet's), and stores each matched day's result in one transaction (insert or
 // update, 已处理 untouched), then reloads the stored results into the lines. Reads its inputs in a few set queries. Refused (AppError) unless the sheet may be written
 // (RequireSheetWritable); nothing is written when any statement fails.
-MatchingRunStats RunMatching(Database& db, AttendanceSheet& sheet, MatchScope scope, const QDate& today);
+MatchingRunStats RunMatching(Database& db, AttendanceSheet& sheet, const ClerkUser& clerk, MatchScope scope,
+                             const QDate& today);
 
 // Stores the days of one employee (after a manual change of times): insert or update each by its
 // employee and date, 已处理 untouched; sets each day's resultId. Runs inside the caller's transaction

@@ -62,10 +62,11 @@ void CheckDayItemEdit(const DayItemEdit& edit, const QString& matchText);
 // Stores the item (a change keeps the stored code). "00" replaces every other item of the day (their slips
 // deleted, offsets released, leave removed); any other item replaces the day's "00". A day never holds a
 // code twice. Returns the item's ID.
-qint64 SaveDayItem(Database& db, const AttendanceSheet& sheet, qint64 resultId, const DayItemEdit& edit);
+qint64 SaveDayItem(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, qint64 resultId,
+                   const DayItemEdit& edit);
 // Deletes the item; a 99 item takes its slip with it (refused once the slip is used), a DD item opens its
 // slips again, a GX item removes its leave day.
-void DeleteDayItem(Database& db, const AttendanceSheet& sheet, qint64 itemId);
+void DeleteDayItem(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, qint64 itemId);
 
 // ---- Slips issued on a day (the slip panel)
 // Issues the slip for the day's 99 item and stores the item: an overtime day, or a day with a DD item.
@@ -78,14 +79,15 @@ struct DaySlipIssue {
     QString issuer;
     QDateTime now;
 };
-QString IssueDaySlip(Database& db, const AttendanceSheet& sheet, qint64 resultId, const DaySlipIssue& issue);
+QString IssueDaySlip(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, qint64 resultId,
+                     const DaySlipIssue& issue);
 // A change of the shown slip on the slip panel; the day's 99 item is stored again.
-void ChangeDaySlip(Database& db, const AttendanceSheet& sheet, qint64 resultId, const QString& number,
-                   const DaySlipIssue& change);
+void ChangeDaySlip(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, qint64 resultId,
+                   const QString& number, const DaySlipIssue& change);
 
 // ---- Offsetting (DD): the slips ticked are taken and the DD item stored together.
-void ConfirmOffset(Database& db, const AttendanceSheet& sheet, qint64 resultId, const DayItemEdit& item,
-                   const QStringList& slipNumbers);
+void ConfirmOffset(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, qint64 resultId,
+                   const DayItemEdit& item, const QStringList& slipNumbers);
 
 // ---- Public leave (GX)
 struct PublicLeaveDay {
@@ -102,8 +104,8 @@ struct PublicLeaveState {
 };
 PublicLeaveState LoadPublicLeave(Database& db, const QString& staffNo, int year);
 // Records `days` of leave on the day (one row per employee and day) and stores the GX item.
-void TakePublicLeave(Database& db, const AttendanceSheet& sheet, qint64 resultId, int year, double days,
-                     const QString& remark);
+void TakePublicLeave(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, qint64 resultId, int year,
+                     double days, const QString& remark);
 
 // ---- In and out times changed by hand (修改上下班时间)
 enum class TimeChange {
@@ -114,8 +116,8 @@ enum class TimeChange {
 };
 // Changes the day's actual times in the line's record, classifies the day again and stores its result.
 // Returns the index of the day changed, -1 when the punch's date is no day of the period.
-int ChangeDayTimes(Database& db, AttendanceSheet& sheet, int line, int day, TimeChange change, const QDateTime& punch,
-                   const QDateTime& nightEnd = {});
+int ChangeDayTimes(Database& db, AttendanceSheet& sheet, const ClerkUser& clerk, int line, int day, TimeChange change,
+                   const QDateTime& punch, const QDateTime& nightEnd = {});
 
 // ---- Batches (marked days)
 struct MarkedDay {
@@ -132,8 +134,8 @@ struct BatchItem {
 };
 // Writes the item to every marked day that may take it ("00" only to days without items, any other code
 // only to days without it; 99 issues each day's slip with its own hours). Returns the result IDs written.
-std::vector<qint64> WriteBatchItem(Database& db, const AttendanceSheet& sheet, const BatchItem& item,
-                                   const std::vector<MarkedDay>& days, const QString& issuer,
+std::vector<qint64> WriteBatchItem(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk,
+                                   const BatchItem& item, const std::vector<MarkedDay>& days, const QString& issuer,
                                    const QDateTime& now);
 
 // ---- Data check and confirmation
@@ -145,7 +147,7 @@ struct DayCheck {
 // 数据核对 over the day's items: failure messages and whether the night-shift question is due.
 DayCheck CheckDayForConfirmation(const std::vector<DayItem>& items, const QString& matchText, bool nightShift);
 // Marks the open day processed, and the marked days that carry at least one item. Returns the IDs marked.
-std::vector<qint64> ConfirmDays(Database& db, const AttendanceSheet& sheet, qint64 openResultId,
+std::vector<qint64> ConfirmDays(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, qint64 openResultId,
                                 const std::vector<qint64>& markedResultIds);
 
 // ---- Attachments of a day
@@ -155,8 +157,9 @@ struct DayAttachment {
 };
 std::vector<DayAttachment> LoadDayAttachments(Database& db, qint64 resultId);
 // Stores the file whole under its base name; an empty file is refused.
-qint64 AddDayAttachment(Database& db, const AttendanceSheet& sheet, qint64 resultId, const QString& fileName,
-                        const QByteArray& content);
-void DeleteDayAttachment(Database& db, const AttendanceSheet& sheet, qint64 resultId, qint64 attachmentId);
+qint64 AddDayAttachment(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, qint64 resultId,
+                        const QString& fileName, const QByteArray& content);
+void DeleteDayAttachment(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, qint64 resultId,
+                         qint64 attachmentId);
 // The stored content; nullopt when the attachment is gone.
 std::optional<QVariant> DayAttachmentContent(Database& db, qint64 attachmentId);

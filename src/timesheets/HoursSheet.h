@@ -119,16 +119,16 @@ HoursSheet BuildHoursSheet(Database& db, qint64 unitId, int year, int month);
 HoursSheet OpenHoursSheet(Database& db, qint64 sheetId);
 // Stores a new sheet: header under the shared number series, lines, one item row per line and item, in one
 // transaction. Throws AppError ("没有任何数据，不能保存为新的考勤表" without lines).
-void SaveNewHoursSheet(Database& db, HoursSheet& sheet, const QString& clerkDeptCode, const QString& clerkName);
+void SaveNewHoursSheet(Database& db, HoursSheet& sheet, const ClerkUser& clerk);
 // Stores the figures and item quantities of an opened sheet's lines, in one transaction, while unsubmitted.
-void SaveHoursSheet(Database& db, HoursSheet& sheet);
+void SaveHoursSheet(Database& db, HoursSheet& sheet, const ClerkUser& clerk);
 // The stored unsubmitted sheet's lines built again from the members under the same header, in one
 // transaction. Returns the rebuilt sheet.
-HoursSheet RebuildHoursSheet(Database& db, qint64 sheetId);
+HoursSheet RebuildHoursSheet(Database& db, qint64 sheetId, const ClerkUser& clerk);
 // Deletes the stored unsubmitted sheet held by its id, lines by its number, header last, in one transaction.
-void DeleteHoursSheet(Database& db, qint64 sheetId);
+void DeleteHoursSheet(Database& db, qint64 sheetId, const ClerkUser& clerk);
 // The guard of every writer: the sheet is unsubmitted and the logged-in post keeps its unit.
-void RequireHoursSheetWritable(Database& db, const HoursSheet& sheet);
+void RequireHoursSheetWritable(Database& db, const HoursSheet& sheet, const ClerkUser& clerk);
 
 // Reads the lines' schedule of the period, the punches (through the punch reader, a night shift taking the
 // next morning's punches) and the stored day entries. An employee on two lines has each day on the line of
@@ -160,8 +160,8 @@ void RecalculateHoursAttendance(const HoursSheet& sheet, HoursLine& line);
 // slips, offsets and leave) and is marked 已处理; the line's item columns lose the
 // day's earlier entry and gain this one, and its attendance days are recalculated. Refuses (AppError) a
 // missing item, a quantity not above 0 or a sheet no longer writable.
-void SaveHoursDayEntry(Database& db, HoursSheet& sheet, int line, int day, const QString& code, double quantity,
-                       const QString& remark);
+void SaveHoursDayEntry(Database& db, HoursSheet& sheet, const ClerkUser& clerk, int line, int day, const QString& code,
+                       double quantity, const QString& remark);
 
 // The prompt of the reason box, never stored as a reason.
 inline const QString kSlipReasonPrompt = QStringLiteral("[请输入加班原因]");
@@ -171,5 +171,5 @@ std::optional<CompSlip> HoursDaySlip(Database& db, const QString& staffNo, const
 bool IsNationalHoliday(Database& db, const QDate& day);
 // Issues the slip of a day with a first and a last punch: hours the whole hours between them, 双倍 on a
 // national holiday, the reason Null when empty or the prompt.
-IssuedSlip IssueHoursSlip(Database& db, const HoursSheet& sheet, int line, int day, const QString& reason,
-                          const QString& issuer, const QDateTime& now);
+IssuedSlip IssueHoursSlip(Database& db, const HoursSheet& sheet, const ClerkUser& clerk, int line, int day,
+                          const QString& reason, const QString& issuer, const QDateTime& now);

@@ -6,6 +6,7 @@
 
 #include "attendance/AttendanceSetup.h"
 #include "shell/ApprovalSteps.h"
+#include "shell/ClerkUser.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -61,11 +62,11 @@ struct SheetSubmission {
     QString holderName;  // the approver post's holder, empty when vacant
 };
 // Submits the saved sheet held by its id, in one transaction: refuses (AppError) when a day of a day sheet is
-// left unprocessed and abnormal, when the sheet was submitted already, when the logged-in post may not keep the
+// left unprocessed and abnormal, when the sheet was submitted already, when the clerk's post may not keep the
 // sheet's group, when no head post is held (group with 部门主管审批) or the group has no path; otherwise
 // writes the first step (the submitting department's head post as step 0, else the path's first step),
 // stamps 提交日期 and marks 员工工作时间表.审批 = 1 for the sheet lines' staff over the period.
-SheetSubmission SubmitAttendanceSheet(Database& db, qint64 sheetId, const QString& submitterDept,
+SheetSubmission SubmitAttendanceSheet(Database& db, qint64 sheetId, const ClerkUser& clerk,
                                       const QDateTime& now);
 
 enum class SheetDecisionOutcome { NextStep, Approved, Refused };

@@ -5,6 +5,7 @@
 
 #include "attendance/AttendanceSetup.h"
 #include "platform/TypedText.h"
+#include "shell/ClerkUser.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -251,7 +252,7 @@ void AssignLineDays(Database& db, AttendanceSheet& sheet);
 // The guard of every day-processing writer, run inside its transaction: the sheet is not submitted (its
 // row, once saved, has no 提交日期) and the logged-in post still keeps the group (or holds the HR right).
 // Throws AppError with the message to show.
-void RequireSheetWritable(Database& db, const AttendanceSheet& sheet);
+void RequireSheetWritable(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk);
 
 // An employee's day that a writer changes.
 struct StaffDay {

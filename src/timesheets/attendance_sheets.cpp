@@ -448,14 +448,14 @@ AttendanceSheet OpenAttendanceSheet(Database& db, qint64 sheetId, bool byName)
     return s;
 }
 
-void SaveNewAttendanceSheet(Database& db, AttendanceSheet& sheet, const QString& clerkDeptCode, const QString& clerkName)
+void SaveNewAttendanceSheet(Database& db, AttendanceSheet& sheet, const ClerkUser& clerk)
 {
     if (sheet.lines.empty())
         throw AppError(QStringLiteral("没有任何数据，不能保存为新的考勤表"));
     if (const QString fault = AttendanceRangeFault(sheet); !fault.isEmpty())
         throw AppError(fault);
     Transaction tx(db);
-    RequireSheetWritable(db, sheet);
+    RequireSheetWritable(db, sheet, clerk);
     if (sheet.replacesSheetId != 0) {
         if (const auto old = LockUnsubmitted(db, sheet.replacesSheetId)) {
             DeleteSheetLines(db, *old);
@@ -463,7 +463,7 @@ void SaveNewAttendanceSheet(Database& db, AttendanceSheet& sheet, const QString&
         }
     }
     const InsertedSheet head = InsertSheetHeader(
-        db, SheetHeader{sheet.unitId, clerkDeptCode, SheetMonthText(sheet.year, sheet.month), clerkName, false});
+        db, SheetHeader{sheet.unitId, clerk.deptCode, SheetMonthText(sheet.year, sheet.month), clerk.staffName, false});
     const std::vector<qint64> ids = InsertLines(db, sheet, head.number);
     tx.commit();
     sheet.sheetId = head.id;
@@ -474,12 +474,12 @@ void SaveNewAttendanceSheet(Database& db, AttendanceSheet& sheet, const QString&
         sheet.lines[i].lineId = ids[i];
 }
 
-void SaveOpenAttendanceSheet(Database& db, AttendanceSheet& sheet)
+void SaveOpenAttendanceSheet(Database& db, AttendanceSheet& sheet, const ClerkUser& clerk)
 {
     if (const QString fault = AttendanceRangeFault(sheet); !fault.isEmpty())
         throw AppError(fault);
     Transaction tx(db);
-    RequireSheetWritable(db, sheet);
+    RequireSheetWritable(db, sheet, clerk);
     // The new figures in bulk into scratch tables, each set by one UPDATE joined to them.
     db.createScratchTable(QStringLiteral("改后考勤明细"),
                           QStringLiteral("详细ID INTEGER, 出勤天数 NUMERIC(18,4), 工作日天数 NUMERIC(18,4), 夜班天数 NUMERIC(18,4), 有排班 INTEGER"));
@@ -523,7 +523,7 @@ void DeleteAttendanceSheet(Database& db, qint64 sheetId)
     tx.commit();
 }
 
-AttendanceSheet 重建考勤表(Database& db, qint64 sheetId, bool byName)
+AttendanceSheet 重建考勤表(Database& db, qint64 sheetId, const ClerkUser& clerk, bool byName)
 {
     const auto head = SheetById(db, sheetId);
     if (!head)
@@ -533,7 +533,7 @@ AttendanceSheet 重建考勤表(Database& db, qint64 sheetId, bool byName)
     s.sheetNumber = head->number;
     s.state = kSheetUnsubmitted;
     Transaction tx(db);
-    RequireSheetWritable(db, s);
+    RequireSheetWritable(db, s, clerk);
     if (!LockUnsubmitted(db, sheetId))
         throw AppError(QStringLiteral("考勤表已经被删除！"));
     DeleteSheetLines(db, head->number);

@@ -278,7 +278,8 @@ std::vector<AutoDay> AutoDaysOf(const AttendanceSheet& sheet)
     return days;
 }
 
-std::vector<qint64> RunAutomaticProcessing(Database& db, const AttendanceSheet& sheet, const AutoSettings& s,
+std::vector<qint64> RunAutomaticProcessing(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk,
+                                           const AutoSettings& s,
                                            const ItemUnitMap& units, const std::vector<AutoDay>& days,
                                            const QDate& today, const QString& issuer, const QDateTime& now)
 {
@@ -304,7 +305,7 @@ std::vector<qint64> RunAutomaticProcessing(Database& db, const AttendanceSheet& 
     {
         // Refuse the whole run at once when the sheet or one of its days may not be changed.
         Transaction check(db);
-        RequireSheetWritable(db, sheet);
+        RequireSheetWritable(db, sheet, clerk);
         RequireDaysOpen(db, touched);
         check.commit();
     }
@@ -317,7 +318,7 @@ std::vector<qint64> RunAutomaticProcessing(Database& db, const AttendanceSheet& 
         if (items.empty())
             continue;
         Transaction tx(db);
-        RequireSheetWritable(db, sheet);
+        RequireSheetWritable(db, sheet, clerk);
         if (db.exec(QStringLiteral("UPDATE 考勤机数据匹配信息 SET 已处理 = 1 WHERE ID = ? AND 已处理 = 0 AND 工号 = ?"),
                     {d->resultId, d->staffNo}) != 1)
             continue;  // settled meanwhile elsewhere, or gone

@@ -143,10 +143,11 @@ void CheckDayItemEdit(const DayItemEdit& edit, const QString& matchText)
         refuse(QStringLiteral("请输入情况说明"));
 }
 
-qint64 SaveDayItem(Database& db, const AttendanceSheet& sheet, qint64 resultId, const DayItemEdit& edit)
+qint64 SaveDayItem(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, qint64 resultId,
+                   const DayItemEdit& edit)
 {
     Transaction tx(db);
-    RequireSheetWritable(db, sheet);
+    RequireSheetWritable(db, sheet, clerk);
     const DayResult day = RequireDayResult(db, resultId);
     CheckDayItemEdit(edit, day.matchText);
     ItemLinks links;
@@ -161,10 +162,10 @@ qint64 SaveDayItem(Database& db, const AttendanceSheet& sheet, qint64 resultId, 
     return id;
 }
 
-void DeleteDayItem(Database& db, const AttendanceSheet& sheet, qint64 itemId)
+void DeleteDayItem(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, qint64 itemId)
 {
     Transaction tx(db);
-    RequireSheetWritable(db, sheet);
+    RequireSheetWritable(db, sheet, clerk);
     const QVariant resultId = db.scalar(QStringLiteral("SELECT 匹配ID FROM 考勤机数据匹配信息详细 WHERE ID = ?"), {itemId});
     if (resultId.isNull())
         return;  // gone already
@@ -179,10 +180,11 @@ void DeleteDayItem(Database& db, const AttendanceSheet& sheet, qint64 itemId)
 
 // ---- Slips
 
-QString IssueDaySlip(Database& db, const AttendanceSheet& sheet, qint64 resultId, const DaySlipIssue& issue)
+QString IssueDaySlip(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, qint64 resultId,
+                     const DaySlipIssue& issue)
 {
     Transaction tx(db);
-    RequireSheetWritable(db, sheet);
+    RequireSheetWritable(db, sheet, clerk);
     const DayResult day = RequireDayResult(db, resultId);
     const std::vector<DayItem> items = LoadDayItems(db, resultId);
     const bool overtime = day.matchText.contains(QStringLiteral("加班"));
@@ -209,11 +211,11 @@ QString IssueDaySlip(Database& db, const AttendanceSheet& sheet, qint64 resultId
     return slip.number;
 }
 
-void ChangeDaySlip(Database& db, const AttendanceSheet& sheet, qint64 resultId, const QString& number,
-                   const DaySlipIssue& change)
+void ChangeDaySlip(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, qint64 resultId,
+                   const QString& number, const DaySlipIssue& change)
 {
     Transaction tx(db);
-    RequireSheetWritable(db, sheet);
+    RequireSheetWritable(db, sheet, clerk);
     const DayResult day = RequireDayResult(db, resultId);
     const auto slip = SlipByNumber(db, number);
     if (!slip || slip->staffNo != day.staffNo)
@@ -230,11 +232,11 @@ void ChangeDaySlip(Database& db, const AttendanceSheet& sheet, qint64 resultId, 
     tx.commit();
 }
 
-void ConfirmOffset(Database& db, const AttendanceSheet& sheet, qint64 resultId, const DayItemEdit& item,
-                   const QStringList& slipNumbers)
+void ConfirmOffset(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, qint64 resultId,
+                   const DayItemEdit& item, const QStringList& slipNumbers)
 {
     Transaction tx(db);
-    RequireSheetWritable(db, sheet);
+    RequireSheetWritable(db, sheet, clerk);
     const DayResult day = RequireDayResult(db, resultId);
     DayItemEdit edit = item;
     edit.code = kItemOffset;
@@ -269,11 +271,11 @@ PublicLeaveState LoadPublicLeave(Database& db, const QString& staffNo, int year)
     return s;
 }
 
-void TakePublicLeave(Database& db, const AttendanceSheet& sheet, qint64 resultId, int year, double days,
-                     const QString& remark)
+void TakePublicLeave(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, qint64 resultId, int year,
+                     double days, const QString& remark)
 {
     Transaction tx(db);
-    RequireSheetWritable(db, sheet);
+    RequireSheetWritable(db, sheet, clerk);
     const DayResult day = RequireDayResult(db, resultId);
     if (!(days > 0))
         refuse(QStringLiteral("请输入量次数"));
@@ -307,8 +309,8 @@ void TakePublicLeave(Database& db, const AttendanceSheet& sheet, qint64 resultId
 
 // ---- In and out times
 
-int ChangeDayTimes(Database& db, AttendanceSheet& sheet, int line, int day, TimeChange change, const QDateTime& punch,
-                   const QDateTime& nightEnd)
+int ChangeDayTimes(Database& db, AttendanceSheet& sheet, const ClerkUser& clerk, int line, int day, TimeChange change,
+                   const QDateTime& punch, const QDateTime& nightEnd)
 {
     SheetLine& l = sheet.lines.at(static_cast<size_t>(line));
     if (l.days.at(static_cast<size_t>(day)).resultId == 0)
@@ -331,7 +333,7 @@ int ChangeDayTimes(Database& db, AttendanceSheet& sheet, int line, int day, Time
     }
     ClassifyDay(changed, sheet.tolerances);
     Transaction tx(db);
-    RequireSheetWritable(db, sheet);
+    RequireSheetWritable(db, sheet, clerk);
     StoreDayResults(db, l.staffNo, {&changed});
     tx.commit();
     l.days[static_cast<size_t>(target)] = changed;  // the record follows only what was stored
@@ -408,8 +410,8 @@ std::vector<qint64> distinctIds(const std::vector<qint64>& ids)
 
 } // namespace
 
-std::vector<qint64> WriteBatchItem(Database& db, const AttendanceSheet& sheet, const BatchItem& item,
-                                   const std::vector<MarkedDay>& days, const QString& issuer,
+std::vector<qint64> WriteBatchItem(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk,
+                                   const BatchItem& item, const std::vector<MarkedDay>& days, const QString& issuer,
                                    const QDateTime& now)
 {
     if (item.code == kItemOffset)
@@ -422,7 +424,7 @@ std::vector<qint64> WriteBatchItem(Database& db, const AttendanceSheet& sheet, c
         ids.push_back(d.resultId);
     ids = distinctIds(ids);
     Transaction tx(db);
-    RequireSheetWritable(db, sheet);
+    RequireSheetWritable(db, sheet, clerk);
     const std::map<qint64, DayResult> results = resultsOf(db, ids);
     RequireDaysOpen(db, staffDaysOf(results));
     const std::map<qint64, QSet<QString>> codes = ItemCodesOfDays(db, ids);
@@ -478,11 +480,11 @@ DayCheck CheckDayForConfirmation(const std::vector<DayItem>& items, const QStrin
     return c;
 }
 
-std::vector<qint64> ConfirmDays(Database& db, const AttendanceSheet& sheet, qint64 openResultId,
+std::vector<qint64> ConfirmDays(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, qint64 openResultId,
                                 const std::vector<qint64>& markedResultIds)
 {
     Transaction tx(db);
-    RequireSheetWritable(db, sheet);
+    RequireSheetWritable(db, sheet, clerk);
     RequireDayResult(db, openResultId);
     if (DayHasNoItem(db, openResultId))
         refuse(QStringLiteral("请确定考勤项目"));
@@ -517,8 +519,8 @@ std::vector<DayAttachment> LoadDayAttachments(Database& db, qint64 resultId)
     return out;
 }
 
-qint64 AddDayAttachment(Database& db, const AttendanceSheet& sheet, qint64 resultId, const QString& fileName,
-                        const QByteArray& content)
+qint64 AddDayAttachment(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, qint64 resultId,
+                        const QString& fileName, const QByteArray& content)
 {
     const QString name = AttachmentBaseName(fileName).trimmed();
     if (content.isEmpty())
@@ -526,7 +528,7 @@ qint64 AddDayAttachment(Database& db, const AttendanceSheet& sheet, qint64 resul
     if (name.isEmpty())
         refuse(QStringLiteral("请选择附件文件"));
     Transaction tx(db);
-    RequireSheetWritable(db, sheet);
+    RequireSheetWritable(db, sheet, clerk);
     RequireDayResult(db, resultId);
     const qint64 id = db.insert(QStringLiteral("INSERT INTO 考勤机数据匹配信息附件 (匹配ID, 文件名, 文件) VALUES (?, ?, ?)"),
                                 {resultId, name, content});
@@ -534,10 +536,11 @@ qint64 AddDayAttachment(Database& db, const AttendanceSheet& sheet, qint64 resul
     return id;
 }
 
-void DeleteDayAttachment(Database& db, const AttendanceSheet& sheet, qint64 resultId, qint64 attachmentId)
+void DeleteDayAttachment(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk, qint64 resultId,
+                         qint64 attachmentId)
 {
     Transaction tx(db);
-    RequireSheetWritable(db, sheet);
+    RequireSheetWritable(db, sheet, clerk);
     db.exec(QStringLiteral("DELETE FROM 考勤机数据匹配信息附件 WHERE ID = ? AND 匹配ID = ?"), {attachmentId, resultId});
     tx.commit();
 }

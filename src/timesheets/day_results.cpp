@@ -285,7 +285,8 @@ void ShowWrittenResults(AttendanceSheet& sheet, const std::vector<PendingWrite>&
 
 } // namespace
 
-MatchingRunStats RunMatching(Database& db, AttendanceSheet& sheet, MatchScope scope, const QDate& today)
+MatchingRunStats RunMatching(Database& db, AttendanceSheet& sheet, const ClerkUser& clerk, MatchScope scope,
+                             const QDate& today)
 {
     MatchingRunStats stats;
     const QDate lastDay = std::min(sheet.period.last, today.addDays(-1));
@@ -360,7 +361,7 @@ MatchingRunStats RunMatching(Database& db, AttendanceSheet& sheet, MatchScope sc
     std::vector<qint64> ids;
     {
         Transaction tx(db);
-        RequireSheetWritable(db, sheet);
+        RequireSheetWritable(db, sheet, clerk);
         std::vector<StaffDay> touched;
         touched.reserve(writes.size());
         for (const PendingWrite& w : writes)

@@ -265,23 +265,23 @@ HoursSheet OpenHoursSheet(Database& db, qint64 sheetId)
     return s;
 }
 
-void RequireHoursSheetWritable(Database& db, const HoursSheet& sheet)
+void RequireHoursSheetWritable(Database& db, const HoursSheet& sheet, const ClerkUser& clerk)
 {
     AttendanceSheet probe;
     probe.unitId = sheet.unitId;
     probe.sheetNumber = sheet.number;
     probe.state = sheet.state;
-    RequireSheetWritable(db, probe);
+    RequireSheetWritable(db, probe, clerk);
 }
 
-void SaveNewHoursSheet(Database& db, HoursSheet& sheet, const QString& clerkDeptCode, const QString& clerkName)
+void SaveNewHoursSheet(Database& db, HoursSheet& sheet, const ClerkUser& clerk)
 {
     if (sheet.lines.empty())
         throw AppError(QStringLiteral("没有任何数据，不能保存为新的考勤表"));
     Transaction tx(db);
-    RequireHoursSheetWritable(db, sheet);
+    RequireHoursSheetWritable(db, sheet, clerk);
     const InsertedSheet head =
-        InsertSheetHeader(db, SheetHeader{sheet.unitId, clerkDeptCode, sheet.monthText(), clerkName, true});
+        InsertSheetHeader(db, SheetHeader{sheet.unitId, clerk.deptCode, sheet.monthText(), clerk.staffName, true});
     const std::vector<qint64> ids = InsertLines(db, sheet, head.number);
     tx.commit();
     sheet.sheetId = head.id;
@@ -291,10 +291,10 @@ void SaveNewHoursSheet(Database& db, HoursSheet& sheet, const QString& clerkDept
         sheet.lines[i].lineId = ids[i];
 }
 
-void SaveHoursSheet(Database& db, HoursSheet& sheet)
+void SaveHoursSheet(Database& db, HoursSheet& sheet, const ClerkUser& clerk)
 {
     Transaction tx(db);
-    RequireHoursSheetWritable(db, sheet);
+    RequireHoursSheetWritable(db, sheet, clerk);
     // The new figures in bulk into scratch tables, each set by one UPDATE joined to them.
     const QStringList figures = QStringLiteral("工作日天数 出勤天数 法定工作小时 实际出勤小时 夜班天数 平时加班小时 节日加班小时 午餐补贴天数")
                                     .split(u' ');
@@ -335,7 +335,7 @@ void SaveHoursSheet(Database& db, HoursSheet& sheet)
     tx.commit();
 }
 
-HoursSheet RebuildHoursSheet(Database& db, qint64 sheetId)
+HoursSheet RebuildHoursSheet(Database& db, qint64 sheetId, const ClerkUser& clerk)
 {
     const auto head = SheetById(db, sheetId);
     if (!head || !head->hoursBased)
@@ -345,7 +345,7 @@ HoursSheet RebuildHoursSheet(Database& db, qint64 sheetId)
     s.number = head->number;
     s.state = kSheetUnsubmitted;
     Transaction tx(db);
-    RequireHoursSheetWritable(db, s);
+    RequireHoursSheetWritable(db, s, clerk);
     LockUnsubmitted(db, sheetId);
     DeleteSheetLines(db, head->number);
     const std::vector<qint64> ids = InsertLines(db, s, head->number);
@@ -355,7 +355,7 @@ HoursSheet RebuildHoursSheet(Database& db, qint64 sheetId)
     return s;
 }
 
-void DeleteHoursSheet(Database& db, qint64 sheetId)
+void DeleteHoursSheet(Database& db, qint64 sheetId, const ClerkUser& clerk)
 {
     const auto head = SheetById(db, sheetId);
     if (!head || !head->hoursBased)
@@ -365,7 +365,7 @@ void DeleteHoursSheet(Database& db, qint64 sheetId)
     probe.state = kSheetUnsubmitted;
     Transaction tx(db);
     const QString number = LockUnsubmitted(db, sheetId);
-    RequireHoursSheetWritable(db, probe);
+    RequireHoursSheetWritable(db, probe, clerk);
     DeleteSheetLines(db, number);
     db.exec(QStringLiteral("DELETE FROM 考勤表 WHERE 考勤表ID = ?"), {sheetId});
     tx.commit();
@@ -599,8 +599,8 @@ void RecalculateHoursAttendance(const HoursSheet& sheet, HoursLine& line)
     line.figures[kHoursAttendDays] = RoundHalfAway(days, 4);
 }
 
-void SaveHoursDayEntry(Database& db, HoursSheet& sheet, int line, int day, const QString& code, double quantity,
-                       const QString& remark)
+void SaveHoursDayEntry(Database& db, HoursSheet& sheet, const ClerkUser& clerk, int line, int day, const QString& code,
+                       double quantity, const QString& remark)
 {
     if (line < 0 || line >= static_cast<int>(sheet.lines.size()) || day < 0 ||
         day >= static_cast<int>(sheet.lines[static_cast<size_t>(line)].days.size()))
@@ -616,7 +616,7 @@ void SaveHoursDayEntry(Database& db, HoursSheet& sheet, int line, int day, const
 
     std::vector<std::pair<QString, double>> old;
     Transaction tx(db);
-    RequireHoursSheetWritable(db, sheet);
+    RequireHoursSheetWritable(db, sheet, clerk);
     RequireDaysOpen(db, {{l.staffNo, d.date}});
     const auto row = db.row(QStringLiteral("SELECT ID FROM 考勤机数据匹配信息 WHERE 工号 = ? AND 考勤日期 = ?") + db.forUpdate(),
                             {l.staffNo, d.date});
@@ -680,8 +680,8 @@ bool IsNationalHoliday(Database& db, const QDate& day)
                 .isNull();
 }
 
-IssuedSlip IssueHoursSlip(Database& db, const HoursSheet& sheet, int line, int day, const QString& reason,
-                          const QString& issuer, const QDateTime& now)
+IssuedSlip IssueHoursSlip(Database& db, const HoursSheet& sheet, const ClerkUser& clerk, int line, int day,
+                          const QString& reason, const QString& issuer, const QDateTime& now)
 {
     if (line < 0 || line >= static_cast<int>(sheet.lines.size()) || day < 0 ||
         day >= static_cast<int>(sheet.lines[static_cast<size_t>(line)].days.size()))
@@ -691,7 +691,7 @@ IssuedSlip IssueHoursSlip(Database& db, const HoursSheet& sheet, int line, int d
     if (!d.firstPunch().isValid() || !d.lastPunch().isValid())
         throw AppError(QStringLiteral("未有考勤记录，不能生成调休单"));
     Transaction tx(db);
-    RequireHoursSheetWritable(db, sheet);
+    RequireHoursSheetWritable(db, sheet, clerk);
     if (HoursDaySlip(db, l.staffNo, d.date))
         throw AppError(QStringLiteral("已经生成了调休单！"));
     SlipIssue issue;

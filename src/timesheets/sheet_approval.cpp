@@ -92,7 +92,7 @@ QString IrregularDaysRefusal(const UnsettledDay& first)
                                             .arg(first.staffNo, first.name, first.day.toString(QStringLiteral("yyyy-MM-dd")));
 }
 
-SheetSubmission SubmitAttendanceSheet(Database& db, qint64 sheetId, const QString& submitterDept, const QDateTime& now)
+SheetSubmission SubmitAttendanceSheet(Database& db, qint64 sheetId, const ClerkUser& clerk, const QDateTime& now)
 {
     Transaction tx(db);
     const std::optional<SqlRow> locked =
@@ -112,7 +112,7 @@ SheetSubmission SubmitAttendanceSheet(Database& db, qint64 sheetId, const QStrin
         probe.unitId = sheet->unitId;
         probe.sheetNumber = sheet->number;
         probe.state = kSheetUnsubmitted;
-        RequireSheetWritable(db, probe);
+        RequireSheetWritable(db, probe, clerk);
     }
 
     const bool headFirst = IntegerOf(db.scalar(QStringLiteral("SELECT 部门主管审批 FROM 考勤部门设置 WHERE 考勤ID = ?"),
@@ -120,10 +120,10 @@ SheetSubmission SubmitAttendanceSheet(Database& db, qint64 sheetId, const QStrin
     const ApprovalFlowTables& flow = AttendanceSheetFlow();
     ApproverStep first;
     if (headFirst) {
-        const QString head = HeldHeadPostOf(db, submitterDept);
+        const QString head = HeldHeadPostOf(db, clerk.deptCode);
         if (head.isEmpty())
             throw AppError(kSheetNoHeadMessage);
-        first = {0, submitterDept, head};
+        first = {0, clerk.deptCode, head};
     } else {
         const std::optional<ApproverStep> step = FirstPathStep(db, flow, sheet->unitId);
         // A step naming a post that is gone could never be decided.

@@ -8,7 +8,6 @@
 #include "platform/TypedText.h"
 #include "scheduling/ScheduleWriter.h"
 #include "scheduling/WorkCalendar.h"
-#include "shell/CurrentUser.h"
 #include "shell/Rights.h"
 
 #include <QHash>
@@ -646,7 +645,7 @@ void RequireDaysOpen(Database& db, const std::vector<StaffDay>& days)
                                    .arg(h.staffNo, day.toString(QStringLiteral("yyyy-MM-dd")), h.sheetNo));
 }
 
-void RequireSheetWritable(Database& db, const AttendanceSheet& sheet)
+void RequireSheetWritable(Database& db, const AttendanceSheet& sheet, const ClerkUser& clerk)
 {
     if (!sheet.editable())
         throw AppError(QStringLiteral("考勤表已经提交，不能再修改！"));
@@ -658,9 +657,9 @@ void RequireSheetWritable(Database& db, const AttendanceSheet& sheet)
         if (!r->isNull(u"提交日期"))
             throw AppError(QStringLiteral("考勤表已经提交，不能再修改！"));
     }
-    if (IsSuperUser() || CurrentPostHasRight(db, kRightHr))
+    if (ClerkPostHasRight(db, kRightHr, clerk))
         return;
-    for (const AttendanceUnitRow& u : UnitsKeptByPost(db, CurrentDeptCode(), CurrentPostCode(), GetServerDate().date()))
+    for (const AttendanceUnitRow& u : UnitsKeptByPost(db, clerk.deptCode, clerk.postCode, GetServerDate(db).date()))
         if (u.id == sheet.unitId)
             return;
     throw AppError(QStringLiteral("您不是考勤人员，不能处理考勤事务。"));

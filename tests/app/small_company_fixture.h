@@ -74,7 +74,7 @@ protected:
         // The HR clerk H001 on P01 of 办公室 keeps the attendance, the schedules, the payroll and the payments.
         SetCurrentUserStrings({QStringLiteral("H001"), QStringLiteral("人事甲"), QStringLiteral("D1"), QStringLiteral("办公室"),
                                QStringLiteral("P01"), QStringLiteral("人事专员")});
-        HrAuditRight() = true;
+        SetHrAuditRight(true);
     }
     void TearDown() override
     {
@@ -294,7 +294,7 @@ protected:
     // Submits the saved sheet and agrees its only step.
     void approveSheet(qint64 sheetId, const QString& number)
     {
-        SubmitAttendanceSheet(db(), sheetId, QStringLiteral("D1"), GetServerDate());
+        SubmitAttendanceSheet(db(), sheetId, CurrentClerkUser(), GetServerDate());
         SheetStepDecision d;
         d.sheetId = sheetId;
         d.stepRowId = value(QStringLiteral("SELECT ID FROM 考勤表审批 WHERE 考勤表编号 = ? AND 审批日期 IS NULL"), {number}).toLongLong();

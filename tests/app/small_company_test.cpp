@@ -122,8 +122,8 @@ TEST_F(SmallCompany, FromTheHiresToTheBankFile)
     // ---- The two sheets built, matched and saved.
     AttendanceSheet office = BuildMonthSheet(db(), units[QStringLiteral("K1")], 2024, 3, false);
     AttendanceSheet works = BuildMonthSheet(db(), units[QStringLiteral("K2")], 2024, 3, false);
-    RunMatching(db(), office, MatchScope::All, today());
-    RunMatching(db(), works, MatchScope::All, today());
+    RunMatching(db(), office, CurrentClerkUser(), MatchScope::All, today());
+    RunMatching(db(), works, CurrentClerkUser(), MatchScope::All, today());
     // 21 scheduled days each, none taken off; 孙三's split at the 16th: 11 on the works' sheet (1, 4-8,
     // 11-15), 10 on the office's (18-22, 25-29), so 21 once in all.
     ASSERT_EQ(office.lines.size(), 3u);
@@ -168,12 +168,12 @@ TEST_F(SmallCompany, FromTheHiresToTheBankFile)
     };
     const QStringList freshDays = irregular(AutoDaysOf(works));
     EXPECT_EQ(freshDays.size(), 2);
-    SaveNewAttendanceSheet(db(), office, QStringLiteral("D1"), QStringLiteral("人事甲"));
-    SaveNewAttendanceSheet(db(), works, QStringLiteral("D1"), QStringLiteral("人事甲"));
+    SaveNewAttendanceSheet(db(), office, CurrentClerkUser());
+    SaveNewAttendanceSheet(db(), works, CurrentClerkUser());
 
     // The works' sheet cannot go with its late days unsettled.
     // The refusal names the first employee and day concerned.
-    EXPECT_TRUE(messageOf([&] { SubmitAttendanceSheet(db(), works.sheetId, QStringLiteral("D1"), GetServerDate()); })
+    EXPECT_TRUE(messageOf([&] { SubmitAttendanceSheet(db(), works.sheetId, CurrentClerkUser(), GetServerDate()); })
                     .startsWith(kSheetIrregularDaysMessage + QStringLiteral("\n（")));
 
     // ---- The works' sheet opened again and its late days settled by automatic processing: 计数 as CD.
@@ -187,14 +187,14 @@ TEST_F(SmallCompany, FromTheHiresToTheBankFile)
     ItemUnitMap itemUnits;
     for (const SheetItem& i : reopened.items)
         itemUnits.insert(i.code, i.unit);
-    const std::vector<qint64> done = RunAutomaticProcessing(db(), reopened, settings, itemUnits, AutoDaysOf(reopened), today(),
+    const std::vector<qint64> done = RunAutomaticProcessing(db(), reopened, CurrentClerkUser(), settings, itemUnits, AutoDaysOf(reopened), today(),
                                                             QStringLiteral("人事甲"), GetServerDate());
     EXPECT_EQ(done.size(), 2u);
     RecomputeAllLines(db(), reopened);
     // CD = 15 + 7 = 22 minutes; the item does not deduct, 李四 keeps 21 days.
     EXPECT_DOUBLE_EQ(itemOf(*lineOf(reopened, d), QStringLiteral("CD")), 22);
     EXPECT_DOUBLE_EQ(lineOf(reopened, d)->attendance(), 21);
-    SaveOpenAttendanceSheet(db(), reopened);
+    SaveOpenAttendanceSheet(db(), reopened, CurrentClerkUser());
 
     // ---- Both sheets submitted and approved.
     at(QDate(2024, 4, 2));
@@ -318,9 +318,9 @@ TEST_F(SmallCompany, FromTheHiresToTheBankFile)
 
     // ---- Finance: the lists, the payment and the bank file.
     at(QDate(2024, 4, 10));
-    const std::vector<PendingPayslip> pending = PayslipsPendingForFinance(db());
+    const std::vector<PendingPayslip> pending = PayslipsPendingForFinance(db(), CurrentClerkUser());
     ASSERT_EQ(pending.size(), 1u);
-    PaymentLists lists = BuildPaymentLists(db(), {pending[0].number});
+    PaymentLists lists = BuildPaymentLists(db(), {pending[0].number}, CurrentClerkUser());
     QStringList card, cash;
     for (const CardListRow& r : lists.card)
         card << QStringLiteral("%1 %2 %3").arg(r.staffNo, r.cardNo, FenText(r.cents));
@@ -333,7 +333,7 @@ TEST_F(SmallCompany, FromTheHiresToTheBankFile)
     // 8288 + 3000 = 11288.00 to cards; 3377.40 + 5407.40 + 4876 = 13660.80 cash; together the net 24948.80.
     EXPECT_EQ(lists.cardTotal(), 1128800);
     EXPECT_EQ(lists.cashTotal(), 1366080);
-    const QString paymentNo = ConfirmPayment(db(), lists);
+    const QString paymentNo = ConfirmPayment(db(), lists, CurrentClerkUser());
     EXPECT_EQ(paymentNo, QStringLiteral("202404-00000001"));
 
     BankLayout layout;
@@ -357,7 +357,7 @@ TEST_F(SmallCompany, FromTheHiresToTheBankFile)
     const std::optional<BankLayout> stored = ReadBankLayout(db(), layout.id);
     ASSERT_TRUE(stored);
     const std::vector<BankFileOutput> files =
-        BuildBankFiles(*stored, BankRowsOf(StoredPaymentLists(db(), paymentNo)), today(), dir.filePath(QStringLiteral("202403")));
+        BuildBankFiles(*stored, BankRowsOf(StoredPaymentLists(db(), paymentNo, CurrentClerkUser())), today(), dir.filePath(QStringLiteral("202403")));
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].path, dir.filePath(QStringLiteral("202403.txt")));
     // Two card lines of 11288.00 in all, then each card with its holder and amount.
@@ -414,7 +414,7 @@ TEST_F(SmallCompany, AJoinerAndALeaverArePaidForTheirOwnDaysOnly)
 
     // ---- Matching and the day sheet: 14 working days (1, 4-8, 11-15, 18-20) and 15 (11-15, 18-22, 25-29).
     AttendanceSheet sheet = BuildMonthSheet(db(), office, 2024, 3, false);
-    RunMatching(db(), sheet, MatchScope::All, today());
+    RunMatching(db(), sheet, CurrentClerkUser(), MatchScope::All, today());
     ASSERT_EQ(sheet.lines.size(), 2u);
     const std::map<QString, double> days{{leaver, 14}, {joiner, 15}};
     for (const auto& [no, n] : days) {
@@ -431,7 +431,7 @@ TEST_F(SmallCompany, AJoinerAndALeaverArePaidForTheirOwnDaysOnly)
                     {leaver, QDate(2024, 3, 20), joiner, QDate(2024, 3, 11)})
                   .toInt(),
               0);
-    SaveNewAttendanceSheet(db(), sheet, QStringLiteral("D1"), QStringLiteral("人事甲"));
+    SaveNewAttendanceSheet(db(), sheet, CurrentClerkUser());
 
     // ---- Approval: the approved lines carry the own days.
     at(QDate(2024, 4, 2));

@@ -70,7 +70,7 @@ protected:
     AttendanceSheet sheet(const QString& unit, int month)
     {
         AttendanceSheet s = BuildMonthSheet(db(), units[unit], 2024, month, false);
-        RunMatching(db(), s, MatchScope::All, today());
+        RunMatching(db(), s, CurrentClerkUser(), MatchScope::All, today());
         return s;
     }
     // Saves and approves the sheet when it has a line.
@@ -78,7 +78,7 @@ protected:
     {
         if (s.lines.empty())
             return;
-        SaveNewAttendanceSheet(db(), s, QStringLiteral("D1"), QStringLiteral("人事甲"));
+        SaveNewAttendanceSheet(db(), s, CurrentClerkUser());
         approveSheet(s.sheetId, s.sheetNumber);
     }
     // The units whose sheets hold each day of the months, as "K1", "K2", "K1+K2" or "".
@@ -268,8 +268,8 @@ protected:
         }
         AttendanceSheet works = BuildMonthSheet(db(), units[QStringLiteral("K2")], 2024, 3, false);
         AttendanceSheet office = BuildMonthSheet(db(), units[QStringLiteral("K1")], 2024, 3, false);
-        RunMatching(db(), works, MatchScope::All, today());
-        RunMatching(db(), office, MatchScope::All, today());
+        RunMatching(db(), works, CurrentClerkUser(), MatchScope::All, today());
+        RunMatching(db(), office, CurrentClerkUser(), MatchScope::All, today());
         const SheetLine* onWorks = lineOf(works, staff);
         const SheetLine* onOffice = lineOf(office, staff);
         ASSERT_NE(onWorks, nullptr);
@@ -315,7 +315,7 @@ protected:
     {
         if (s.lines.empty())
             return;
-        SaveNewAttendanceSheet(db(), s, QStringLiteral("D1"), QStringLiteral("人事甲"));
+        SaveNewAttendanceSheet(db(), s, CurrentClerkUser());
         AttendanceSheet reopened = OpenAttendanceSheet(db(), s.sheetId, false);
         LoadDayResults(db(), reopened);
         AutoSettings settings;
@@ -323,10 +323,10 @@ protected:
         ItemUnitMap itemUnits;
         for (const SheetItem& i : reopened.items)
             itemUnits.insert(i.code, i.unit);
-        RunAutomaticProcessing(db(), reopened, settings, itemUnits, AutoDaysOf(reopened), today(), QStringLiteral("人事甲"),
+        RunAutomaticProcessing(db(), reopened, CurrentClerkUser(), settings, itemUnits, AutoDaysOf(reopened), today(), QStringLiteral("人事甲"),
                                GetServerDate());
         RecomputeAllLines(db(), reopened);
-        SaveOpenAttendanceSheet(db(), reopened);
+        SaveOpenAttendanceSheet(db(), reopened, CurrentClerkUser());
     }
     void approveSaved(const AttendanceSheet& s)
     {

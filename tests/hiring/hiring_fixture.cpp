@@ -60,14 +60,14 @@ void HiringTest::loginHr()
 {
     SetCurrentUserStrings({QStringLiteral("H001"), QStringLiteral("人事甲"), QStringLiteral("D01"), QStringLiteral("人事部"),
                            QStringLiteral("P0001"), QStringLiteral("人事专员")});
-    HrAuditRight() = true;
+    SetHrAuditRight(true);
 }
 
 void HiringTest::loginDepartment()
 {
     SetCurrentUserStrings({QStringLiteral("D201"), QStringLiteral("部门乙"), QStringLiteral("D02"), QStringLiteral("生产部"),
                            QStringLiteral("P0101"), QStringLiteral("班长")});
-    HrAuditRight() = false;
+    SetHrAuditRight(false);
 }
 
 qint64 HiringTest::employee(const QString& staffNo, const QString& name, const QString& idNumber, QDate left)

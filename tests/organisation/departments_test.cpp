@@ -3,6 +3,7 @@
 
 #include "organisation/Departments.h"
 #include "shell/CurrentUser.h"
+#include "support/UserSwitch.h"
 
 namespace {
 
@@ -11,7 +12,7 @@ protected:
     void SetUp() override
     {
         OrgTest::SetUp();
-        CurrentStaffNo() = QStringLiteral("T001");
+        ChangeCurrentUser({.staffNo = QStringLiteral("T001")});
         deptCategory(QStringLiteral("01"), QStringLiteral("职能部门"));
     }
 

@@ -3,6 +3,7 @@
 
 #include "organisation/PostHoldings.h"
 #include "shell/CurrentUser.h"
+#include "support/UserSwitch.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ protected:
     void SetUp() override
     {
         OrgTest::SetUp();
-        CurrentStaffNo() = QStringLiteral("T001");
+        ChangeCurrentUser({.staffNo = QStringLiteral("T001")});
         dept(QStringLiteral("D"));
         for (const char* code : {"0001", "0002", "0003"})
             post(QString::fromUtf8(code), QStringLiteral("D"));

@@ -3,6 +3,7 @@
 
 #include "organisation/Posts.h"
 #include "shell/CurrentUser.h"
+#include "support/UserSwitch.h"
 
 #include <QSet>
 
@@ -13,7 +14,7 @@ protected:
     void SetUp() override
     {
         OrgTest::SetUp();
-        CurrentStaffNo() = QStringLiteral("T001");
+        ChangeCurrentUser({.staffNo = QStringLiteral("T001")});
         deptCategory(QStringLiteral("01"), QStringLiteral("职能部门"));
         postCategory(QStringLiteral("01"), QStringLiteral("管理类"), QStringLiteral("管理职责"));
         dept(QStringLiteral("D1"));

@@ -5,6 +5,7 @@
 #include "payout/PaymentLists.h"
 #include "platform/TypedText.h"
 #include "shell/CurrentUser.h"
+#include "support/UserSwitch.h"
 
 #include <QStringDecoder>
 
@@ -12,23 +13,21 @@ namespace {
 
 class PaymentTest : public PayoutTest {
 protected:
+    // Finance's clerk, who pays.
+    ClerkUser cashier{"D1", "P1", "F01", false, "财务员"};
+
     void SetUp() override
     {
         PayoutTest::SetUp();
-        CurrentStaffNo() = "F01";
-        CurrentStaffName() = "财务员";
-        CurrentDeptCode() = "D1";
-        CurrentPostCode() = "P1";
+        // Someone else is logged in: the payment is the cashier's handed in.
+        ChangeCurrentUser({.staffNo = "X01", .staffName = "值班员", .deptCode = "D1", .postCode = "P1"});
         db().exec("INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES ('工资支付', 'D1', 'P1')");
         employee("E3", "丙");
         db().exec("UPDATE 员工档案 SET 身份证号码 = '110' WHERE 工号 = 'E1'");
     }
     void TearDown() override
     {
-        CurrentStaffNo().clear();
-        CurrentStaffName().clear();
-        CurrentDeptCode().clear();
-        CurrentPostCode().clear();
+        ClearCurrentUser();
         PayoutTest::TearDown();
     }
     // A payslip handed to finance.
@@ -63,7 +62,7 @@ TEST_F(PaymentTest, MergeTable)
     payLine("S1", "E3", 10, -5, "c3");
     payLine("S1", "NOBODY", 999, 999, "c0");  // no staff record: in no list
 
-    const PaymentLists l = BuildPaymentLists(db(), {"S1", "S2"});
+    const PaymentLists l = BuildPaymentLists(db(), {"S1", "S2"}, cashier);
     auto card = [&] {
         QStringList out;
         for (const auto& r : l.card)
@@ -81,7 +80,7 @@ TEST_F(PaymentTest, MergeTable)
     EXPECT_EQ(transfer, (QStringList{"E2 劳务A 001 300.00", "E3 劳务C 003 50.00"}));
     EXPECT_EQ(l.cardTotal(), 182556);
     EXPECT_EQ(l.cashTotal(), 138500);
-    EXPECT_EQ(messageOf([&] { BuildPaymentLists(db(), {}); }), "请选择工资单");
+    EXPECT_EQ(messageOf([&] { BuildPaymentLists(db(), {}, cashier); }), "请选择工资单");
 }
 
 TEST_F(PaymentTest, PaymentStampsExactlyItsPayslipsOnce)
@@ -92,10 +91,10 @@ TEST_F(PaymentTest, PaymentStampsExactlyItsPayslipsOnce)
     payLine("S1", "E1", 1200, 1200, "c1");
     payLine("S1", "E2", 800.5, QVariant(), QVariant(), 500, "u", "a");
     payLine("S3", "E3", 10, QVariant(), QVariant());
-    ASSERT_EQ(PayslipsPendingForFinance(db()).size(), 3u);
-    EXPECT_EQ(PayslipsPendingForFinance(db())[0].text, "T工资 S1(年月：202405 发放日期：10日)");
-    PaymentLists lists = BuildPaymentLists(db(), {"S1", "S3"});
-    const QString no = ConfirmPayment(db(), lists);
+    ASSERT_EQ(PayslipsPendingForFinance(db(), cashier).size(), 3u);
+    EXPECT_EQ(PayslipsPendingForFinance(db(), cashier)[0].text, "T工资 S1(年月：202405 发放日期：10日)");
+    PaymentLists lists = BuildPaymentLists(db(), {"S1", "S3"}, cashier);
+    const QString no = ConfirmPayment(db(), lists, cashier);
     EXPECT_EQ(no, "202405-00000001");
     const auto pay = db().row("SELECT * FROM 工资支付表");
     EXPECT_EQ(pay->number(u"总金额"), 1510.5);  // card + cash; the transfer is not included
@@ -109,17 +108,17 @@ TEST_F(PaymentTest, PaymentStampsExactlyItsPayslipsOnce)
     ASSERT_EQ(stamped.size(), 2u);
     EXPECT_EQ(stamped[1].text(u"工资单编号"), "S3");
     // A second press writes nothing.
-    EXPECT_EQ(ConfirmPayment(db(), lists), no);
+    EXPECT_EQ(ConfirmPayment(db(), lists, cashier), no);
     EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 工资支付表")), 1);
     // Lists built on another workstation before this payment: refused as a whole.
     PaymentLists stale;
     stale.slips = {"S2", "S1"};
-    EXPECT_EQ(messageOf([&] { ConfirmPayment(db(), stale); }), "工资单S1已由其他用户支付，本次支付没有保存");
+    EXPECT_EQ(messageOf([&] { ConfirmPayment(db(), stale, cashier); }), "工资单S1已由其他用户支付，本次支付没有保存");
     EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 工资支付表")), 1);
     EXPECT_EQ(IntegerOf(value("SELECT 财务处理 FROM 工资单 WHERE 工资单编号 = 'S2'")), 0);
-    EXPECT_EQ(StoredCardList(db(), no).size(), 1u);
-    ASSERT_EQ(PaymentsOfYear(db(), 2024).size(), 1u);
-    EXPECT_EQ(PaymentsOfYear(db(), 2024)[0].text(), "202405-00000001  (生成日期：2024-05-15 支付日期：2024-05-15)");
+    EXPECT_EQ(StoredCardList(db(), no, cashier).size(), 1u);
+    ASSERT_EQ(PaymentsOfYear(db(), 2024, cashier).size(), 1u);
+    EXPECT_EQ(PaymentsOfYear(db(), 2024, cashier)[0].text(), "202405-00000001  (生成日期：2024-05-15 支付日期：2024-05-15)");
 }
 
 // From the payslip save through the tax, the card data, the confirmation and the lists to the bank file.
@@ -162,7 +161,7 @@ TEST_F(PaymentTest, TheCardAmountOfTheSaveIsWhatThePaymentPaysToTheCard)
     EXPECT_EQ(NumberOf(value("SELECT 入卡金额 FROM 工资单类型对应员工 WHERE 对应ID = ?", {r3})), 500);
 
     ConfirmPayout(db(), "S1", "T", clerk);
-    PaymentLists lists = BuildPaymentLists(db(), {"S1"});
+    PaymentLists lists = BuildPaymentLists(db(), {"S1"}, cashier);
     QStringList cardRows, cashRows;
     for (const CardListRow& r : lists.card)
         cardRows << r.staffNo + u' ' + r.cardNo + u' ' + FenText(r.cents);
@@ -192,8 +191,8 @@ TEST_F(PaymentTest, NumbersRunOnAndSkipTakenOnes)
     db().exec("INSERT INTO 工资支付表 (编号, 生成日期, 流水号) VALUES ('202404-00000041', '2024-04-02', 41)");
     db().exec("INSERT INTO 工资支付表 (编号, 生成日期, 流水号) VALUES ('202405-00000042', '2024-05-02', 7)");
     handed("S1");
-    PaymentLists lists = BuildPaymentLists(db(), {"S1"});
-    EXPECT_EQ(ConfirmPayment(db(), lists), "202405-00000043");
+    PaymentLists lists = BuildPaymentLists(db(), {"S1"}, cashier);
+    EXPECT_EQ(ConfirmPayment(db(), lists, cashier), "202405-00000043");
     EXPECT_EQ(IntegerOf(value("SELECT 流水号 FROM 工资支付表 WHERE 编号 = '202405-00000043'")), 43);
 }
 
@@ -202,8 +201,8 @@ TEST_F(PaymentTest, TwoWorkstationsPayOnce)
     handed("S1");
     payLine("S1", "E1", 100, 100, "c1");
     const auto refused = onTwoWorkstations([&](Database& on, int) {
-        PaymentLists lists = BuildPaymentLists(on, {"S1"});
-        ConfirmPayment(on, lists);
+        PaymentLists lists = BuildPaymentLists(on, {"S1"}, cashier);
+        ConfirmPayment(on, lists, cashier);
     });
     EXPECT_EQ(int(refused[0].isEmpty()) + int(refused[1].isEmpty()), 1);
     EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 工资支付表")), 1);
@@ -212,12 +211,13 @@ TEST_F(PaymentTest, TwoWorkstationsPayOnce)
 TEST_F(PaymentTest, WithoutTheRightNothingIsShownOrWritten)
 {
     handed("S1");
-    CurrentPostCode() = "P2";
-    EXPECT_TRUE(PayslipsPendingForFinance(db()).empty());
-    EXPECT_EQ(messageOf([&] { BuildPaymentLists(db(), {"S1"}); }), "你没有处理工资支付的权限");
+    // The logged-in user keeps the right; the cashier handed in does not.
+    cashier.postCode = "P2";
+    EXPECT_TRUE(PayslipsPendingForFinance(db(), cashier).empty());
+    EXPECT_EQ(messageOf([&] { BuildPaymentLists(db(), {"S1"}, cashier); }), "你没有处理工资支付的权限");
     PaymentLists lists;
     lists.slips = {"S1"};
-    EXPECT_EQ(messageOf([&] { ConfirmPayment(db(), lists); }), "你没有处理工资支付的权限");
+    EXPECT_EQ(messageOf([&] { ConfirmPayment(db(), lists, cashier); }), "你没有处理工资支付的权限");
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "shell/CurrentUser.h"
 #include "shell/TreeHelpers.h"
 #include "support/StandInMainWindow.h"
+#include "support/UserSwitch.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -41,10 +42,7 @@ protected:
     void SetUp() override
     {
         PayoutTest::SetUp();
-        CurrentStaffNo() = "K001";
-        CurrentStaffName() = "出纳";
-        CurrentDeptCode() = "D1";
-        CurrentPostCode() = "P1";
+        ChangeCurrentUser({.staffNo = "K001", .staffName = "出纳", .deptCode = "D1", .postCode = "P1"});
         db().exec("INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES ('工资支付', 'D1', 'P1')");
     }
     // Opens the screen on its only payslip type and that type's only payslip.
@@ -60,10 +58,7 @@ protected:
     }
     void TearDown() override
     {
-        CurrentStaffNo().clear();
-        CurrentStaffName().clear();
-        CurrentDeptCode().clear();
-        CurrentPostCode().clear();
+        ClearCurrentUser();
         PayoutTest::TearDown();
     }
 };
@@ -254,7 +249,7 @@ TEST_F(PaymentScreens, FinanceWithoutTheRightShowsNothing)
 {
     approvedSlip("S1");
     db().exec("UPDATE 工资单 SET 提交财务日期 = '2024-05-12'");
-    CurrentPostCode() = "P2";
+    ChangeCurrentUser({.postCode = "P2"});
     auto form = std::make_unique<frm工资财务处理>();
     form->Form_Activate();
     EXPECT_EQ(dialogs().lastMessage(), "你没有处理工资支付的权限");
@@ -592,7 +587,7 @@ TEST_F(PaymentScreens, PayoutPreviewFitsThePageAndScrollsItAtItsSize)
 
 TEST_F(PaymentScreens, PayoutScreenRefusesAUserWhoIsNoClerk)
 {
-    CurrentStaffNo() = "K999";
+    ChangeCurrentUser({.staffNo = "K999"});
     auto form = std::make_unique<frm工资发放>();
     form->Form_Activate();
     EXPECT_EQ(dialogs().lastMessage(), "你无权处理工资发放");

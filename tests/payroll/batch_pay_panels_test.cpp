@@ -8,6 +8,7 @@
 #include "payroll/screens/RosterScreen.h"
 #include "platform/FlexGrid.h"
 #include "shell/CurrentUser.h"
+#include "support/UserSwitch.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -281,9 +282,7 @@ protected:
         type("T1");
         scope("T1", "D1", "C1", "01");
         db().exec("INSERT INTO 工资单类型对应部门范围 (工资单类型, 部门编号) VALUES ('T1', 'D2')");
-        CurrentDeptCode() = "D1";
-        CurrentPostCode() = "PC";
-        CurrentStaffNo() = "C01";
+        ChangeCurrentUser({.staffNo = "C01", .deptCode = "D1", .postCode = "PC"});
         db().exec("INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES ('工资管理', 'D1', 'PC')");
         structureId = db().insert("INSERT INTO 工资结构 (结构编号, 结构名称) VALUES ('JG1', '标准')");
         db().exec("INSERT INTO 工资结构明细 (结构ID, 项目编号, 项目名称, 金额, 发放日期, 顺序, 应发项) VALUES (?, '0001', '基本工资', 800, 10, 1, 1)",

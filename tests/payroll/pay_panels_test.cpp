@@ -6,6 +6,7 @@
 #include "platform/Colors.h"
 #include "platform/FlexGrid.h"
 #include "shell/CurrentUser.h"
+#include "support/UserSwitch.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -47,9 +48,7 @@ protected:
     void SetUp() override
     {
         PayItemsTest::SetUp();
-        CurrentStaffNo() = "C01";
-        CurrentDeptCode() = "D09";
-        CurrentPostCode() = "P09";
+        ChangeCurrentUser({.staffNo = "C01", .deptCode = "D09", .postCode = "P09"});
         db().exec("INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES ('工资管理', 'D09', 'P09')");
         m1 = addMembership("E01");
         m2 = addMembership("E02");

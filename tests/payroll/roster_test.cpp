@@ -7,6 +7,7 @@
 #include "payroll/TaxSettings.h"
 #include "platform/FlexGrid.h"
 #include "shell/CurrentUser.h"
+#include "support/UserSwitch.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -34,9 +35,7 @@ protected:
             db().exec("INSERT INTO 工资单类型对应部门范围 (工资单类型, 部门编号) VALUES ('T1', ?)", {d});
         db().exec("INSERT INTO 工资单类型对应岗位类别范围 (工资单类别, 岗位类别编号) VALUES ('T1', 'C1')");
         db().exec("INSERT INTO 工资单类型对应员工类别范围 (工资单类别, 员工类别编号) VALUES ('T1', '01')");
-        CurrentDeptCode() = "D1";
-        CurrentPostCode() = "PC";
-        CurrentStaffNo() = "C01";
+        ChangeCurrentUser({.staffNo = "C01", .deptCode = "D1", .postCode = "PC"});
         db().exec("INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES ('工资管理', 'D1', 'PC')");
     }
     void TearDown() override
@@ -79,6 +78,16 @@ protected:
     const QDate today{2024, 5, 15};
     const PayMonth may = PayMonth::Of(QDate(2024, 5, 1));
 };
+
+TEST_F(RosterTest, TheSuperUserIsTheClerkHandedInNotTheLogin)
+{
+    const ClerkUser stranger{"D9", "PZ", "X9"};
+    const ClerkUser superUser{QString(), QString(), SuperUserStaffNo(), true};
+    UseSuperUserLogin();
+    EXPECT_FALSE(MayHandlePayslipType(db(), "T1", stranger, today));
+    ClearCurrentUser();
+    EXPECT_TRUE(MayHandlePayslipType(db(), "T1", superUser, today));
+}
 
 TEST_F(RosterTest, EveryMembershipInForceIsOnTheRosterOrDepartedAndHoldersOffAnyRosterAreNew)
 {
@@ -591,7 +600,7 @@ TEST_F(RosterScreenTest, SearchMarksAndTheMoveButtonsStepThroughTheRoster)
 
 TEST_F(RosterScreenTest, APostWithoutTypesIsRefused)
 {
-    CurrentPostCode() = "PZ";
+    ChangeCurrentUser({.postCode = "PZ"});
     open();
     EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("您不是指定的工资事务处理人，无权处理员工工资福利待遇设定。"));
     EXPECT_FALSE(form->Command13->isEnabled());

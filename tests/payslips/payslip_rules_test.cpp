@@ -76,7 +76,7 @@ TEST_F(PayslipTest, NegativeNetIsPaidZeroAndReportedAtEveryComputation)
     };
     for (const Step& s : {Step{2000, {}, 240}, Step{3000.5, {QStringLiteral("员工 E2 乙：实发金额为负（-760.50），已按0计")}, 0},
                           Step{3000, {shortfall}, 0}}) {
-        EXPECT_EQ(texts(calc.CorrectItem(0, other, s.typed)), s.reported) << s.typed;
+        EXPECT_EQ(texts(calc.CorrectItem(0, other, s.typed, clerk())), s.reported) << s.typed;
         EXPECT_DOUBLE_EQ(rowOf(calc.sheet(), id).实发金额, s.net) << s.typed;
     }
     const PayslipTaxResult taxed = calc.ApplyTax();
@@ -202,9 +202,33 @@ protected:
     }
 };
 
+TEST_F(PayslipCorrections, StampedWithTheClerkAndTheDayOfTheDatabaseHandedIn)
+{
+    const auto second = openSecondConnection();
+    SetCurrentUserStrings({QStringLiteral("E1")});
+    PayslipCalculator calc(*second);
+    calc.Build(request(may()));
+    const int line = 0;
+    const int item = calc.sheet().rows[size_t(line)].ItemIndex("001");
+    ASSERT_GE(item, 0);
+    // No pinned clock and no main connection: only the database handed in can tell the day.
+    SetClockForTests(QDateTime());
+    SetMainConnection(nullptr);
+    const QDate before = GetServerDate(*second).date();
+    calc.CorrectItem(line, item, 4000, clerk());
+    const QDate after = GetServerDate(*second).date();
+
+    const auto kept = second->row("SELECT CzyDH, UpdateDate FROM 工资修改值");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->text(u"CzyDH"), clerk().staffNo);
+    const QDate stamped = kept->date(u"UpdateDate");
+    EXPECT_TRUE(stamped >= before && stamped <= after) << stamped.toString(Qt::ISODate).toStdString();
+}
+
 TEST_F(PayslipCorrections, KeptPerLineAndOnlyChangedFieldsReturn)
 {
-    CurrentStaffNo() = QStringLiteral("E9");
+    // Another user is logged in: the corrections are the clerk's handed in.
+    SetCurrentUserStrings({QStringLiteral("E1")});
     PayslipCalculator calc(db());
     calc.Build(request(may()));
     const auto index = [&](qint64 id) {
@@ -214,16 +238,16 @@ TEST_F(PayslipCorrections, KeptPerLineAndOnlyChangedFieldsReturn)
         return -1;
     };
     const int la = index(a), lb = index(b);
-    calc.CorrectItem(la, calc.sheet().rows[size_t(la)].ItemIndex("001"), 4000);      // fixed: kept
-    calc.CorrectItem(la, calc.sheet().rows[size_t(la)].ItemIndex("003"), 1);         // formula: computed again
-    calc.CorrectItem(lb, calc.sheet().rows[size_t(lb)].ItemIndex("101"), 1500);      // the second post's own row
-    calc.CorrectItem(lb, calc.sheet().rows[size_t(lb)].ItemIndex("101"), 1600);      // same row again
-    calc.CorrectCard(lb, PayslipCardField::Transfer, "10");
-    calc.CorrectCard(lb, PayslipCardField::CardAmount, "200");
-    EXPECT_EQ(messageOf([&] { calc.CorrectCard(lb, PayslipCardField::CardAmount, "99999"); }), QStringLiteral("入卡金额不能大于实发金额"));
-    EXPECT_EQ(messageOf([&] { calc.CorrectCard(lb, PayslipCardField::Transfer, "abc"); }), QStringLiteral("非法数据"));
+    calc.CorrectItem(la, calc.sheet().rows[size_t(la)].ItemIndex("001"), 4000, clerk());      // fixed: kept
+    calc.CorrectItem(la, calc.sheet().rows[size_t(la)].ItemIndex("003"), 1, clerk());         // formula: computed again
+    calc.CorrectItem(lb, calc.sheet().rows[size_t(lb)].ItemIndex("101"), 1500, clerk());      // the second post's own row
+    calc.CorrectItem(lb, calc.sheet().rows[size_t(lb)].ItemIndex("101"), 1600, clerk());      // same row again
+    calc.CorrectCard(lb, PayslipCardField::Transfer, "10", clerk());
+    calc.CorrectCard(lb, PayslipCardField::CardAmount, "200", clerk());
+    EXPECT_EQ(messageOf([&] { calc.CorrectCard(lb, PayslipCardField::CardAmount, "99999", clerk()); }), QStringLiteral("入卡金额不能大于实发金额"));
+    EXPECT_EQ(messageOf([&] { calc.CorrectCard(lb, PayslipCardField::Transfer, "abc", clerk()); }), QStringLiteral("非法数据"));
     for (const char* card : {"6222\r\n", "62,22", "C-1"})
-        EXPECT_EQ(messageOf([&] { calc.CorrectCard(lb, PayslipCardField::CardNo, card); }), QStringLiteral("卡号中只能输入数字！")) << card;
+        EXPECT_EQ(messageOf([&] { calc.CorrectCard(lb, PayslipCardField::CardNo, card, clerk()); }), QStringLiteral("卡号中只能输入数字！")) << card;
     EXPECT_EQ(count("工资修改值"), 3);
     EXPECT_EQ(count("工资入卡划账信息修改"), 1);
     EXPECT_EQ(db().scalar("SELECT CzyDH FROM 工资修改值 WHERE 工资项目 = '101'").toString(), QStringLiteral("E9"));

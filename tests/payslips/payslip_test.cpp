@@ -254,7 +254,7 @@ TEST_F(PayslipEndToEnd, SubmissionNeedsTheTaxOfTheLinesAsStored)
     };
     auto correct = [this](PayslipCalculator& calc) {
         const int line = int(&rowOf(calc.sheet(), m4) - calc.sheet().rows.data());
-        calc.CorrectItem(line, rowOf(calc.sheet(), m4).ItemIndex("001"), 6000);
+        calc.CorrectItem(line, rowOf(calc.sheet(), m4).ItemIndex("001"), 6000, clerk());
     };
     const std::vector<Case> cases = {
         {"never taxed", nullptr, false, false},

@@ -350,6 +350,19 @@ TEST_F(DatabaseTest, ServerDateComesFromTheDatabaseOrTheTestClock)
     EXPECT_EQ(GetServerDate(), fixed);
 }
 
+TEST_F(DatabaseTest, ServerDateOfAHandedInDatabaseNeedsNoMainConnection)
+{
+    const auto other = openSecondConnection();
+    const QDateTime fixed(QDate(2026, 1, 31), QTime(8, 0));
+    SetClockForTests(fixed);
+    EXPECT_EQ(GetServerDate(*other), fixed) << "the test clock wins";
+    SetClockForTests(QDateTime());
+    SetMainConnection(nullptr);
+    const QDateTime now = GetServerDate(*other);
+    EXPECT_LT(std::abs(now.secsTo(QDateTime::currentDateTime())), 120);
+    EXPECT_THROW(GetServerDate(), AppError);
+}
+
 TEST(ServerDate, WithoutAConnectionIsAnErrorNotTheZeroDate)
 {
     SetClockForTests(QDateTime());

@@ -153,7 +153,7 @@ class MainConnectionTest : public UiTest {};
 TEST_F(MainConnectionTest, EmbeddedDatabaseIsCreatedWithTheSchemaOnFirstOpen)
 {
     QTemporaryDir dir;
-    ConnectionString() = BuildSqliteConnectionString(dir.path() + QStringLiteral("/新库/yuntai.db"));
+    SetConnectionString(BuildSqliteConnectionString(dir.path() + QStringLiteral("/新库/yuntai.db")));
     ASSERT_TRUE(OpenMainConnection());
     EXPECT_TRUE(MainConnection().tableExists(QStringLiteral("员工档案")));
     EXPECT_EQ(MainConnection().scalar(QStringLiteral("SELECT COUNT(*) FROM 证件类型")).toInt(), 3);
@@ -165,7 +165,7 @@ TEST_F(MainConnectionTest, EmbeddedDatabaseIsCreatedWithTheSchemaOnFirstOpen)
 
 TEST_F(MainConnectionTest, FailureIsShownUnderItsTitle)
 {
-    ConnectionString() = QStringLiteral("Provider=Unknown;Data Source=x");
+    SetConnectionString(QStringLiteral("Provider=Unknown;Data Source=x"));
     EXPECT_FALSE(OpenMainConnection());
     ASSERT_EQ(dialogs().shown().size(), 1u);
     EXPECT_TRUE(dialogs().lastMessage().startsWith(QStringLiteral("错误信息：")));
@@ -179,8 +179,8 @@ TEST_F(MainConnectionTest, AnUnreachableServerIsToldInChineseAndTheDriverTextIsL
     QTemporaryDir dir;
     EnvGuard env("HR_DATA_DIR", dir.path());
     // Port 1 on this machine: nothing listens there.
-    ConnectionString() = BuildServerConnectionString(QStringLiteral("127.0.0.1:1"), QStringLiteral("hr"),
-                                                     QStringLiteral("secret-pw"), QStringLiteral("hr"));
+    SetConnectionString(BuildServerConnectionString(QStringLiteral("127.0.0.1:1"), QStringLiteral("hr"),
+                                                     QStringLiteral("secret-pw"), QStringLiteral("hr")));
     EXPECT_FALSE(OpenMainConnection());
     ASSERT_EQ(dialogs().shown().size(), 1u);
     EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("错误信息：") + kCannotConnectMessage);

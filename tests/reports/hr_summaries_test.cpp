@@ -123,7 +123,7 @@ TEST_F(HrSummaries, ScopeFollowsTheRightsOfTheUsersDepartment)
         {"HrAuditRight",
          [this] {
              loginAs(QStringLiteral("11"), QStringLiteral("P11"));
-             HrAuditRight() = true;
+             SetHrAuditRight(true);
          },
          6, true},
         {"super user", [] { UseSuperUserLogin(); }, 6, true},
@@ -132,7 +132,7 @@ TEST_F(HrSummaries, ScopeFollowsTheRightsOfTheUsersDepartment)
     };
     for (const Case& c : cases) {
         c.login();
-        const ScopedTree s = HrSummaryScope(db());
+        const ScopedTree s = HrSummaryScope(db(), CurrentClerkUser());
         EXPECT_EQ(static_cast<int>(s.tree.entries().size()), c.nodes) << c.name;
         EXPECT_EQ(s.scope.company(), c.company) << c.name;
         EXPECT_EQ(s.scope.allows(QStringLiteral("121")), c.company) << c.name;
@@ -140,7 +140,7 @@ TEST_F(HrSummaries, ScopeFollowsTheRightsOfTheUsersDepartment)
     }
     // Without the right the own department is its only node, and nothing below it counts.
     loginAs(QStringLiteral("12"), QStringLiteral("P12"));
-    const ScopedTree own = HrSummaryScope(db());
+    const ScopedTree own = HrSummaryScope(db(), CurrentClerkUser());
     EXPECT_EQ(own.tree.linkOf(0).code, QStringLiteral("12"));
     EXPECT_TRUE(own.scope.allows(QStringLiteral("12")));
     EXPECT_EQ(own.scope.restrict({QStringLiteral("12"), QStringLiteral("121")}), QStringList{QStringLiteral("12")});

@@ -15,6 +15,7 @@
 #include "shell/CurrentUser.h"
 #include "shell/MenuCommands.h"
 #include "shell/TreeHelpers.h"
+#include "support/UserSwitch.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -298,8 +299,8 @@ TEST_F(PayrollSummaries, ThePayrollScopeFollowsRightsAndClerkRows)
     auto as = [this](const char* dept, const char* post, const char* staffNo, bool hr = false) {
         return [=, this] {
             loginAs(QString::fromUtf8(dept), QString::fromUtf8(post));
-            CurrentStaffNo() = QString::fromUtf8(staffNo);
-            HrAuditRight() = hr;
+            ChangeCurrentUser({.staffNo = QString::fromUtf8(staffNo)});
+            SetHrAuditRight(hr);
         };
     };
     const Case cases[] = {
@@ -313,7 +314,7 @@ TEST_F(PayrollSummaries, ThePayrollScopeFollowsRightsAndClerkRows)
     };
     for (const Case& c : cases) {
         c.login();
-        const ScopedTree scoped = PayrollScope(db());
+        const ScopedTree scoped = PayrollScope(db(), CurrentClerkUser());
         EXPECT_EQ(scoped.scope.company(), c.company) << c.who;
         if (c.company)
             continue;

@@ -91,5 +91,5 @@ void ReportsTest::loginAs(const QString& dept, const QString& post)
     ClearCurrentUser();
     SetCurrentUserStrings({QStringLiteral("U001"), QStringLiteral("用户"), dept, QStringLiteral("部门") + dept, post,
                            QStringLiteral("岗位") + post});
-    HrAuditRight() = false;
+    SetHrAuditRight(false);
 }

@@ -125,16 +125,16 @@ TEST_F(StaffQuery, ScopeFollowsTheHrRightOrTheHiringClerkPosts)
     hiringType(QStringLiteral("T2"), QStringLiteral("C1"), {QStringLiteral("D3")});
     hiringType(QStringLiteral("T3"), QStringLiteral("C1"), {QStringLiteral("D4")}, true);
 
-    EXPECT_TRUE(ReportScope::ForStaffQuery(db()).company());  // the super user
+    EXPECT_TRUE(ReportScope::ForStaffQuery(db(), CurrentClerkUser()).company());  // the super user
     loginAs(QStringLiteral("D1"), QStringLiteral("H2"));        // the right through another post of D1
-    EXPECT_TRUE(ReportScope::ForStaffQuery(db()).company());
+    EXPECT_TRUE(ReportScope::ForStaffQuery(db(), CurrentClerkUser()).company());
     loginAs(QStringLiteral("D2"), QStringLiteral("C1"));
-    const ReportScope clerk = ReportScope::ForStaffQuery(db());
+    const ReportScope clerk = ReportScope::ForStaffQuery(db(), CurrentClerkUser());
     EXPECT_FALSE(clerk.company());
     EXPECT_EQ(clerk.codes(), (QStringList{QStringLiteral("D3"), QStringLiteral("D5")}));
     EXPECT_EQ(ReportScope::HiringClerkDepartments(db(), QStringLiteral("C1")).size(), 2u);
     loginAs(QStringLiteral("D4"), QStringLiteral("N1"));
-    const ReportScope nobody = ReportScope::ForStaffQuery(db());
+    const ReportScope nobody = ReportScope::ForStaffQuery(db(), CurrentClerkUser());
     EXPECT_TRUE(nobody.codes().isEmpty());
     EXPECT_FALSE(nobody.company());
 

@@ -3,6 +3,7 @@
 
 #include "scheduling/SchedulingScope.h"
 #include "shell/CurrentUser.h"
+#include "support/UserSwitch.h"
 
 namespace {
 
@@ -33,8 +34,7 @@ TEST_F(SchedulingScopeTest, TheRightGivesEveryDepartmentAClerkHisUnitsLiveDepart
 
     EXPECT_FALSE(LoadSchedulingScope(db(), "D1", "P9", today).allowsAny());
     dialogs().clear();
-    CurrentDeptCode() = "D1";
-    CurrentPostCode() = "P9";
+    ChangeCurrentUser({.deptCode = "D1", .postCode = "P9"});
     EXPECT_FALSE(获取考勤ID(db()).has_value());
     EXPECT_EQ(dialogs().messages(), QStringList{QStringLiteral("您不是考勤人员，不能处理考勤事务。")});
 
@@ -48,7 +48,7 @@ TEST_F(SchedulingScopeTest, TheRightGivesEveryDepartmentAClerkHisUnitsLiveDepart
     ASSERT_EQ(clerk.departments.size(), 1u);
     EXPECT_TRUE(clerk.covers("D2"));
     EXPECT_FALSE(clerk.covers("D3"));
-    CurrentPostCode() = "P1";
+    ChangeCurrentUser({.postCode = "P1"});
     EXPECT_EQ(获取考勤ID(db()), unit);
 
     db().exec(QStringLiteral("INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES ('排班设置', 'D1', 'P1')"));

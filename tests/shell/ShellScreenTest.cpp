@@ -23,7 +23,7 @@ void ShellScreenTest::SetUp()
     settings_ = std::make_unique<SettingsPointingAt>(settings());
     SetEndProgramHandlerForTests([this] { ++ends_; });
     ClearCurrentUser();
-    HrAuditRight() = false;
+    SetHrAuditRight(false);
     WorkstationLoginThrottle() = LoginThrottle();
 }
 
@@ -37,7 +37,7 @@ void ShellScreenTest::TearDown()
     SetMainWindowArea(nullptr);
     SetEndProgramHandlerForTests(nullptr);
     ClearCurrentUser();
-    HrAuditRight() = false;
+    SetHrAuditRight(false);
     WorkstationLoginThrottle() = LoginThrottle();
     settings_.reset();
     DbTest::TearDown();

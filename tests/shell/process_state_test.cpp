@@ -20,11 +20,11 @@ class OpenedScreen : public QWidget {};
 
 TEST(ProcessState, PutsBackWhatATestChanged)
 {
-    ConnectionString() = QStringLiteral("Provider=SQLite;Data Source=before.db");
+    SetConnectionString(QStringLiteral("Provider=SQLite;Data Source=before.db"));
     const QPointer<KeptScreen> kept = DefaultInstance<KeptScreen>();
     const std::function<void()> restore = TestProcessState::SaveAll();
 
-    ConnectionString() = QStringLiteral("Provider=SQLite;Data Source=during.db");
+    SetConnectionString(QStringLiteral("Provider=SQLite;Data Source=during.db"));
     for (int i = 0; i < 6; ++i)
         WorkstationLoginThrottle().recordWrong(QStringLiteral("张三"));
     ASSERT_GT(WorkstationLoginThrottle().remainingWait(QStringLiteral("张三")), 0);

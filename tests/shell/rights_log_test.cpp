@@ -8,6 +8,7 @@
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "support/DbFixture.h"
+#include "support/UserSwitch.h"
 
 #include <QFile>
 
@@ -19,12 +20,12 @@ protected:
     {
         DbTest::SetUp();
         ClearCurrentUser();
-        HrAuditRight() = false;
+        SetHrAuditRight(false);
     }
     void TearDown() override
     {
         ClearCurrentUser();
-        HrAuditRight() = false;
+        SetHrAuditRight(false);
         DbTest::TearDown();
     }
 };
@@ -62,7 +63,7 @@ TEST_F(RightsTest, SuperUserHoldsEveryRightOnAnEmptyDatabase)
     const QString kinds[] = {kRightHr, kRightHrSubDepartments, kRightScheduling,
                              kRightTeamMembers, kRightPayrollManagement, kRightPayout};
     // Nobody has a row: a plain user holds nothing, the super user everything, through the current-user lookups.
-    CurrentStaffNo() = QStringLiteral("1001");
+    ChangeCurrentUser({.staffNo = QStringLiteral("1001")});
     for (const QString& kind : kinds) {
         EXPECT_FALSE(CurrentPostHasRight(db(), kind)) << kind.toStdString();
         EXPECT_FALSE(CurrentDepartmentHasRight(db(), kind)) << kind.toStdString();
@@ -126,9 +127,8 @@ TEST_F(RightsTest, HrAuditRightOfTheChosenPost)
         {"", "", false},      // the super user's empty codes
     };
     for (const auto& c : cases) {
-        CurrentDeptCode() = QString::fromLatin1(c.dept);
-        CurrentPostCode() = QString::fromLatin1(c.post);
-        HrAuditRight() = !c.held;
+        ChangeCurrentUser({.deptCode = QString::fromLatin1(c.dept), .postCode = QString::fromLatin1(c.post)});
+        SetHrAuditRight(!c.held);
         LoadHrAuditRight(db());
         EXPECT_EQ(HrAuditRight(), c.held) << c.dept << c.post;
         EXPECT_EQ(CurrentPostHasRight(db(), kRightHr), c.held) << c.dept << c.post;
@@ -143,10 +143,9 @@ TEST_F(RightsTest, HrAuditRightOfTheChosenPost)
 TEST_F(RightsTest, WritersRequireTheirRight)
 {
     AddSpecialRight(db(), kRightPayout, QStringLiteral("D2"), QStringLiteral("P2"));
-    CurrentDeptCode() = QStringLiteral("D2");
-    CurrentPostCode() = QStringLiteral("P2");
+    ChangeCurrentUser({.deptCode = QStringLiteral("D2"), .postCode = QStringLiteral("P2")});
     EXPECT_NO_THROW(RequireCurrentPostRight(db(), kRightPayout, QStringLiteral("无权支付")));
-    CurrentPostCode() = QStringLiteral("P1");
+    ChangeCurrentUser({.postCode = QStringLiteral("P1")});
     try {
         RequireCurrentPostRight(db(), kRightPayout, QStringLiteral("无权支付"));
         ADD_FAILURE() << "no right, no payout";

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "support/DbFixture.h"
+#include "support/UserSwitch.h"
 
 #include "staff/screens/browser_screen.h"
 
@@ -129,9 +130,7 @@ protected:
 
     void logIn(const QString& staffNo, const QString& deptCode, const QString& postCode)
     {
-        CurrentStaffNo() = staffNo;
-        CurrentDeptCode() = deptCode;
-        CurrentPostCode() = postCode;
+        ChangeCurrentUser({.staffNo = staffNo, .deptCode = deptCode, .postCode = postCode});
     }
 
     QVariant value(const QString& sql, const SqlParams& params = {}) { return db().scalar(sql, params); }

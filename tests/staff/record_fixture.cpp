@@ -62,14 +62,14 @@ void RecordTest::loginHr()
 {
     SetCurrentUserStrings({QStringLiteral("H001"), QStringLiteral("人事甲"), QStringLiteral("D01"), QStringLiteral("人事部"),
                            QStringLiteral("P0001"), QStringLiteral("人事专员")});
-    HrAuditRight() = true;
+    SetHrAuditRight(true);
 }
 
 void RecordTest::loginDepartment()
 {
     SetCurrentUserStrings({QStringLiteral("D201"), QStringLiteral("部门乙"), QStringLiteral("D02"), QStringLiteral("生产部"),
                            QStringLiteral("P0101"), QStringLiteral("班长")});
-    HrAuditRight() = false;
+    SetHrAuditRight(false);
 }
 
 qint64 RecordTest::employee(const QString& staffNo, const QString& name, const QString& category, const QString& post)

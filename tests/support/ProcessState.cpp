@@ -28,7 +28,7 @@ std::vector<Saver>& savers()
 const bool platformFacades = Register([] {
     const QString connectionString = ConnectionString();
     return [connectionString] {
-        ConnectionString() = connectionString;
+        SetConnectionString(connectionString);
         SetClockForTests(QDateTime());
         Dialogs::SetBackend(nullptr);
         DesktopServices::SetOpener(nullptr);

@@ -27,7 +27,7 @@ const bool registered = TestProcessState::Register([] {
             UseSuperUserLogin();
         else
             SetCurrentUserStrings(strings);
-        HrAuditRight() = hrRight;
+        SetHrAuditRight(hrRight);
         WorkstationLoginThrottle() = throttle;
         WheelGrid() = wheelGrid;
         // Slots first used during the test come after the ones saved, and held nothing before it.

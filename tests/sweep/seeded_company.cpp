@@ -102,8 +102,11 @@ void seedAttendance(Database& db, const QDate& today)
                     {QStringLiteral("早到"), 1}, {QStringLiteral("晚退"), 1}},
                    holders.front().staffNo, QDateTime(today, QTime(9, 0)));
     AttendanceSheet sheet = BuildMonthSheet(db, unitId, first.year(), first.month(), false);
-    RunMatching(db, sheet, MatchScope::All, today);
-    SaveNewAttendanceSheet(db, sheet, deptCode, QStringLiteral("考勤员"));
+    RunMatching(db, sheet, CurrentClerkUser(), MatchScope::All, today);
+    ClerkUser maker = CurrentClerkUser();
+    maker.deptCode = deptCode;
+    maker.staffName = QStringLiteral("考勤员");
+    SaveNewAttendanceSheet(db, sheet, maker);
 }
 
 // The tax item among the pay items, and a bank with its card file layout.

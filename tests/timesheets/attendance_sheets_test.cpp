@@ -199,7 +199,7 @@ TEST_F(AttendanceSheetsTest, ALinesDaysAreThoseItsPersonWasEmployedAndAMember)
     }
 
     // Matching at April's start writes a result for each of a person's own days only, never one outside.
-    ASSERT_EQ(RunMatching(db(), s, MatchScope::All, QDate(2024, 4, 1)).employees, 5);
+    ASSERT_EQ(RunMatching(db(), s, CurrentClerkUser(), MatchScope::All, QDate(2024, 4, 1)).employees, 5);
     for (const Case& c : cases) {
         if (c.standard < 0)
             continue;
@@ -224,7 +224,7 @@ TEST_F(AttendanceSheetsTest, ALinesDaysAreThoseItsPersonWasEmployedAndAMember)
     EXPECT_DOUBLE_EQ(lineOf(s, QStringLiteral("H"))->attendance(), 20);
 
     // Saved and opened again, the sheet shows the same ranges.
-    SaveNewAttendanceSheet(db(), s, QStringLiteral("D1"), QStringLiteral("考勤员"));
+    SaveNewAttendanceSheet(db(), s, CurrentClerkUser());
     const AttendanceSheet opened = OpenAttendanceSheet(db(), s.sheetId, false);
     for (const Case& c : cases) {
         const SheetLine* l = lineOf(opened, QString::fromUtf8(c.staffNo));
@@ -536,15 +536,15 @@ TEST_F(AttendanceSheetsTest, ADayOnAnotherUnitsSubmittedSheetIsNotWrittenAgain)
     const qint64 late = result(QStringLiteral("A"), QDate(2024, 3, 20), kDayAbsent);
 
     AttendanceSheet one = BuildMonthSheet(db(), k1, 2024, 3, false);
-    SaveNewAttendanceSheet(db(), one, QStringLiteral("D1"), QStringLiteral("考勤员"));
+    SaveNewAttendanceSheet(db(), one, CurrentClerkUser());
     AttendanceSheet two = BuildMonthSheet(db(), k2, 2024, 3, false);
-    SaveNewAttendanceSheet(db(), two, QStringLiteral("D1"), QStringLiteral("考勤员"));
+    SaveNewAttendanceSheet(db(), two, CurrentClerkUser());
     const DayItemEdit leave{0, QStringLiteral("SJ"), 8, QStringLiteral("小时"), {}};
-    const auto write = [&](qint64 resultId) { return messageOf([&] { SaveDayItem(db(), two, resultId, leave); }); };
+    const auto write = [&](qint64 resultId) { return messageOf([&] { SaveDayItem(db(), two, CurrentClerkUser(), resultId, leave); }); };
 
     // Unsubmitted, the first unit's day can still be written; submitted or approved, it cannot.
     EXPECT_EQ(write(early), QString());
-    DeleteDayItem(db(), two, IntegerOf(db().scalar(QStringLiteral("SELECT ID FROM 考勤机数据匹配信息详细 WHERE 匹配ID = ?"), {early})));
+    DeleteDayItem(db(), two, CurrentClerkUser(), IntegerOf(db().scalar(QStringLiteral("SELECT ID FROM 考勤机数据匹配信息详细 WHERE 匹配ID = ?"), {early})));
     db().exec(QStringLiteral("UPDATE 考勤表 SET 提交日期 = ? WHERE 考勤表ID = ?"), {QDateTime(QDate(2024, 4, 2), QTime(9, 0)), one.sheetId});
     EXPECT_TRUE(write(early).contains(one.sheetNumber)) << write(early).toStdString();
     EXPECT_EQ(write(late), QString()) << "the second unit's own days stay open";
@@ -552,12 +552,12 @@ TEST_F(AttendanceSheetsTest, ADayOnAnotherUnitsSubmittedSheetIsNotWrittenAgain)
               {QDateTime(QDate(2024, 4, 3), QTime(9, 0)), one.sheetId});
     EXPECT_FALSE(write(early).isEmpty());
     const std::vector<MarkedDay> marked{{early, QStringLiteral("A"), QDate(2024, 3, 4), 0}};
-    EXPECT_FALSE(messageOf([&] { WriteBatchItem(db(), two, {QStringLiteral("CD"), 1, {}, {}}, marked, {}, {}); }).isEmpty());
+    EXPECT_FALSE(messageOf([&] { WriteBatchItem(db(), two, CurrentClerkUser(), {QStringLiteral("CD"), 1, {}, {}}, marked, {}, {}); }).isEmpty());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息详细 WHERE 匹配ID = ?"), {early}), 0);
 
     // The second unit's matching leaves the first unit's days alone.
     db().exec(QStringLiteral("UPDATE 考勤机数据匹配信息 SET 匹配情况 = 'X' WHERE ID = ?"), {early});
-    RunMatching(db(), two, MatchScope::All, QDate(2024, 4, 1));
+    RunMatching(db(), two, CurrentClerkUser(), MatchScope::All, QDate(2024, 4, 1));
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT 匹配情况 FROM 考勤机数据匹配信息 WHERE ID = ?"), {early}).toString(),
               QStringLiteral("X"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息 WHERE 工号 = 'A' AND 考勤日期 < ?"), {QDate(2024, 3, 16)}), 1);
@@ -592,7 +592,7 @@ TEST_F(AttendanceSheetsTest, SaveAndOpenRoundTrip)
     breakOf(1);
     AttendanceSheet s = BuildMonthSheet(db(), k, 2024, 3, false);
     ASSERT_EQ(s.lines.size(), 3u);
-    SaveNewAttendanceSheet(db(), s, QStringLiteral("D1"), QStringLiteral("考勤员"));
+    SaveNewAttendanceSheet(db(), s, CurrentClerkUser());
     EXPECT_EQ(s.sheetNumber, QStringLiteral("00000001"));
     EXPECT_EQ(s.state, kSheetUnsubmitted);
     for (const SheetLine& l : s.lines)
@@ -644,7 +644,7 @@ TEST_F(AttendanceSheetsTest, SaveAndOpenRoundTrip)
     RecalculateAttendance(o, a);
     EXPECT_NEAR(a.attendance(), 4 - 0.2 - 1, 1e-9);
     a.quantities.items[QStringLiteral("CD")] = 0;
-    SaveOpenAttendanceSheet(db(), o);
+    SaveOpenAttendanceSheet(db(), o, CurrentClerkUser());
     EXPECT_DOUBLE_EQ(db().scalar(QStringLiteral("SELECT 数量 FROM 考勤记录 WHERE 详细ID = ? AND 考勤项目编号 = 'SJ'"), {a.lineId}).toDouble(),
                      1.5);
     EXPECT_NEAR(db().scalar(QStringLiteral("SELECT 出勤天数 FROM 考勤表详细 WHERE 详细ID = ?"), {a.lineId}).toDouble(), 2.8, 1e-9);
@@ -652,7 +652,7 @@ TEST_F(AttendanceSheetsTest, SaveAndOpenRoundTrip)
 
     // Submitted on another workstation: no more saving or deleting.
     db().exec(QStringLiteral("UPDATE 考勤表 SET 提交日期 = ?"), {QDateTime(today, QTime(9, 0))});
-    EXPECT_EQ(messageOf([&] { SaveOpenAttendanceSheet(db(), o); }), QStringLiteral("考勤表已经提交，不能再修改！"));
+    EXPECT_EQ(messageOf([&] { SaveOpenAttendanceSheet(db(), o, CurrentClerkUser()); }), QStringLiteral("考勤表已经提交，不能再修改！"));
     EXPECT_FALSE(messageOf([&] { DeleteAttendanceSheet(db(), o.sheetId); }).isEmpty());
     EXPECT_EQ(OpenAttendanceSheet(db(), o.sheetId, false).state, kSheetInApproval);
 }
@@ -729,13 +729,13 @@ TEST_F(AttendanceSheetsTest, AttendanceOutsideZeroToItsWorkingDaysIsNamedAndNotS
         EXPECT_EQ(fault.contains(QStringLiteral("B 乙")), c.named) << c.deduction << ' ' << fault.toStdString();
     }
     b.quantities.deduction = 59.8;
-    EXPECT_EQ(messageOf([&] { SaveNewAttendanceSheet(db(), s, QStringLiteral("D1"), QStringLiteral("考勤员")); }),
+    EXPECT_EQ(messageOf([&] { SaveNewAttendanceSheet(db(), s, CurrentClerkUser()); }),
               AttendanceRangeFault(s));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤表")), 0);
     b.quantities.deduction = 1;
-    SaveNewAttendanceSheet(db(), s, QStringLiteral("D1"), QStringLiteral("考勤员"));
+    SaveNewAttendanceSheet(db(), s, CurrentClerkUser());
     b.quantities.deduction = -2;
-    EXPECT_EQ(messageOf([&] { SaveOpenAttendanceSheet(db(), s); }), AttendanceRangeFault(s));
+    EXPECT_EQ(messageOf([&] { SaveOpenAttendanceSheet(db(), s, CurrentClerkUser()); }), AttendanceRangeFault(s));
     EXPECT_NEAR(db().scalar(QStringLiteral("SELECT 出勤天数 FROM 考勤表详细 WHERE 员工编号 = 'B'")).toDouble(), 20, 1e-9);
 }
 
@@ -743,13 +743,13 @@ TEST_F(AttendanceSheetsTest, AFailedSaveWritesNothingAndKeepsTheSheetItReplaces)
 {
     const qint64 k = marchUnitWithAAndB();
     AttendanceSheet old = BuildMonthSheet(db(), k, 2024, 3, false);
-    SaveNewAttendanceSheet(db(), old, QStringLiteral("D1"), QStringLiteral("考勤员"));
+    SaveNewAttendanceSheet(db(), old, CurrentClerkUser());
 
     AttendanceSheet s = BuildMonthSheet(db(), k, 2024, 3, false);
     s.replacesSheetId = old.sheetId;
     // Two columns of one code: the second line's item rows clash with the unique index.
     s.items.push_back(s.items.front());
-    EXPECT_THROW(SaveNewAttendanceSheet(db(), s, QStringLiteral("D1"), QStringLiteral("考勤员")), DbError);
+    EXPECT_THROW(SaveNewAttendanceSheet(db(), s, CurrentClerkUser()), DbError);
     EXPECT_EQ(s.sheetId, 0);
     EXPECT_EQ(s.state, kSheetNew);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤表")), 1);
@@ -759,7 +759,7 @@ TEST_F(AttendanceSheetsTest, AFailedSaveWritesNothingAndKeepsTheSheetItReplaces)
 
     // Without the fault the new sheet replaces the old one in the same save.
     s.items.pop_back();
-    SaveNewAttendanceSheet(db(), s, QStringLiteral("D1"), QStringLiteral("考勤员"));
+    SaveNewAttendanceSheet(db(), s, CurrentClerkUser());
     EXPECT_FALSE(SheetById(db(), old.sheetId));
     // The replaced sheet is gone before the number is taken, so its number is free again.
     EXPECT_EQ(s.sheetNumber, QStringLiteral("00000001"));
@@ -768,7 +768,7 @@ TEST_F(AttendanceSheetsTest, AFailedSaveWritesNothingAndKeepsTheSheetItReplaces)
 
     AttendanceSheet empty;
     empty.unitId = k;
-    EXPECT_EQ(messageOf([&] { SaveNewAttendanceSheet(db(), empty, QStringLiteral("D1"), QStringLiteral("考勤员")); }),
+    EXPECT_EQ(messageOf([&] { SaveNewAttendanceSheet(db(), empty, CurrentClerkUser()); }),
               QStringLiteral("没有任何数据，不能保存为新的考勤表"));
 }
 
@@ -781,13 +781,13 @@ TEST_F(AttendanceSheetsTest, DeletingAndRebuildingAnUnsubmittedSheet)
     person(QStringLiteral("A"), QStringLiteral("甲"));
     member(k, QStringLiteral("A"), QStringLiteral("D1"), QStringLiteral("P1"), {});
     AttendanceSheet s = BuildMonthSheet(db(), k, 2024, 3, false);
-    SaveNewAttendanceSheet(db(), s, QStringLiteral("D1"), QStringLiteral("考勤员"));
+    SaveNewAttendanceSheet(db(), s, CurrentClerkUser());
 
     // A member added since: the rebuilt sheet has his line, under the same number.
     person(QStringLiteral("B"), QStringLiteral("乙"));
     member(k, QStringLiteral("B"), QStringLiteral("D1"), QStringLiteral("P1"), {});
     settled(QStringLiteral("A"), QDate(2024, 3, 4), QStringLiteral("SJ"), 8);
-    const AttendanceSheet r = 重建考勤表(db(), s.sheetId, false);
+    const AttendanceSheet r = 重建考勤表(db(), s.sheetId, CurrentClerkUser(), false);
     EXPECT_EQ(r.sheetNumber, s.sheetNumber);
     ASSERT_EQ(r.lines.size(), 2u);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤表详细 WHERE 考勤表编号 = ?"), {s.sheetNumber}), 2);
@@ -822,13 +822,13 @@ TEST_F(AttendanceSheetsTest, SavingASheetTakesAsManyStatementsForOneLineAsForMan
             s.lines.push_back(l);
         }
         qint64 before = db().statementCount();
-        SaveNewAttendanceSheet(db(), s, QStringLiteral("D1"), QStringLiteral("考勤员"));
+        SaveNewAttendanceSheet(db(), s, CurrentClerkUser());
         const qint64 used = db().statementCount() - before;
         // Saving it again changes the stored figures in as many statements, whatever its lines.
         s.lines.back().quantities.items[QStringLiteral("SJ")] = 7.25;
         s.lines.back().scheduled = !s.lines.back().scheduled;
         before = db().statementCount();
-        SaveOpenAttendanceSheet(db(), s);
+        SaveOpenAttendanceSheet(db(), s, CurrentClerkUser());
         resaved.push_back(db().statementCount() - before);
         EXPECT_EQ(count(QStringLiteral("SELECT 有排班 FROM 考勤表详细 WHERE 详细ID = ?"), {s.lines.back().lineId}),
                   s.lines.back().scheduled ? 1 : 0);

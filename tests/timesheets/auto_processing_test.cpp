@@ -286,7 +286,7 @@ TEST_F(AutoProcessingTest, LeavesTheDaysAnotherSheetHolds)
     const qint64 other = result(QStringLiteral("E1"), QDate(2024, 3, 5));
     auto isLate = [](AutoDay& d) { d.lateMinutes = 10; };
     const std::vector<AutoDay> days = {day(own, QDate(2024, 3, 4), isLate), day(other, QDate(2024, 3, 5), isLate)};
-    EXPECT_EQ(RunAutomaticProcessing(db(), scope, s, {}, days, QDate(2024, 3, 20), {}, kNow), std::vector<qint64>{own});
+    EXPECT_EQ(RunAutomaticProcessing(db(), scope, CurrentClerkUser(), s, {}, days, QDate(2024, 3, 20), {}, kNow), std::vector<qint64>{own});
     EXPECT_EQ(processed(other), 0);
     EXPECT_TRUE(codesOf(other).isEmpty());
 }
@@ -313,7 +313,7 @@ TEST_F(AutoProcessingTest, SettlesQualifyingDaysWithTheirSlipItemsAndMark)
         day(tomorrow, QDate(2024, 3, 21), isLate),
         day(0, QDate(2024, 3, 12), isLate),
     };
-    const auto done = RunAutomaticProcessing(db(), scope, s, {}, days, QDate(2024, 3, 20), QStringLiteral("考勤员"), kNow);
+    const auto done = RunAutomaticProcessing(db(), scope, CurrentClerkUser(), s, {}, days, QDate(2024, 3, 20), QStringLiteral("考勤员"), kNow);
     EXPECT_EQ(done, (std::vector<qint64>{late, lateWithItems, restDay, today}));
     EXPECT_EQ(processed(regular) + processed(tomorrow), 0);
     EXPECT_EQ(codesOf(late), QStringList{QStringLiteral("00")});
@@ -329,9 +329,9 @@ TEST_F(AutoProcessingTest, SettlesQualifyingDaysWithTheirSlipItemsAndMark)
     EXPECT_TRUE(db().scalar(QStringLiteral("SELECT 单位 FROM 考勤机数据匹配信息详细 WHERE 匹配ID = ?"), {late}).isNull());
 
     // A second run finds nothing left; a submitted sheet is refused as a whole.
-    EXPECT_TRUE(RunAutomaticProcessing(db(), scope, s, {}, days, QDate(2024, 3, 20), {}, kNow).empty());
+    EXPECT_TRUE(RunAutomaticProcessing(db(), scope, CurrentClerkUser(), s, {}, days, QDate(2024, 3, 20), {}, kNow).empty());
     submitSheet();
-    EXPECT_EQ(messageOf([&] { RunAutomaticProcessing(db(), scope, s, {}, days, QDate(2024, 3, 20), {}, kNow); }),
+    EXPECT_EQ(messageOf([&] { RunAutomaticProcessing(db(), scope, CurrentClerkUser(), s, {}, days, QDate(2024, 3, 20), {}, kNow); }),
               QStringLiteral("考勤表已经提交，不能再修改！"));
 }
 

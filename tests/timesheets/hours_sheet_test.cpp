@@ -213,7 +213,7 @@ TEST_F(HoursSheetBuild, APersonOnOneKindOfSheetOfTheMonthIsLeftOffTheOther)
 
     AttendanceSheet day = BuildMonthSheet(db(), unitId, 2024, 3, false);
     ASSERT_EQ(staffOf(day.lines), both);
-    SaveNewAttendanceSheet(db(), day, QStringLiteral("D1"), QStringLiteral("考勤员"));
+    SaveNewAttendanceSheet(db(), day, CurrentClerkUser());
     struct Case {
         const char* state;
         QVariant submitted, decided, approved;
@@ -237,7 +237,7 @@ TEST_F(HoursSheetBuild, APersonOnOneKindOfSheetOfTheMonthIsLeftOffTheOther)
     db().exec(QStringLiteral("DELETE FROM 考勤表详细"));
     db().exec(QStringLiteral("DELETE FROM 考勤表"));
     HoursSheet hours = BuildHoursSheet(db(), unitId, 2024, 3);
-    SaveNewHoursSheet(db(), hours, QStringLiteral("D1"), QStringLiteral("考勤员"));
+    SaveNewHoursSheet(db(), hours, CurrentClerkUser());
     EXPECT_TRUE(BuildMonthSheet(db(), unitId, 2024, 3, false).lines.empty());
 }
 
@@ -249,7 +249,7 @@ TEST_F(HoursSheetBuild, SaveReopenAndDelete)
     hoursMember(QStringLiteral("S2"));
     HoursSheet s = BuildHoursSheet(db(), unitId, 2024, 3);
     s.lines[0].items[QStringLiteral("SJ")] = 4;
-    SaveNewHoursSheet(db(), s, QStringLiteral("D1"), QStringLiteral("考勤员"));
+    SaveNewHoursSheet(db(), s, CurrentClerkUser());
     EXPECT_EQ(s.number, QStringLiteral("00000001"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤表 WHERE 按小时 = 1 AND 考勤年月 = '202403'")), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤记录")), 6);
@@ -263,12 +263,12 @@ TEST_F(HoursSheetBuild, SaveReopenAndDelete)
     EXPECT_EQ(opened.lines[0].figure(kHoursLegal), 174);
     opened.lines[1].figures[kHoursActual] = 190;
     opened.lines[1].items[QStringLiteral("CD")] = 2;
-    SaveHoursSheet(db(), opened);
+    SaveHoursSheet(db(), opened, CurrentClerkUser());
     const HoursSheet again = OpenHoursSheet(db(), s.sheetId);
     EXPECT_EQ(again.lines[1].figure(kHoursActual), 190);
     EXPECT_EQ(again.lines[1].items.at(QStringLiteral("CD")), 2);
 
-    DeleteHoursSheet(db(), s.sheetId);
+    DeleteHoursSheet(db(), s.sheetId, CurrentClerkUser());
     for (const char* table : {"考勤表", "考勤表详细", "考勤记录"})
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ") + QString::fromUtf8(table)), 0) << table;
 }
@@ -290,14 +290,14 @@ TEST_F(HoursSheetBuild, SavingTakesAsManyStatementsForOneLineAsForMany)
             s.lines.push_back(l);
         }
         qint64 before = db().statementCount();
-        SaveNewHoursSheet(db(), s, QStringLiteral("D1"), QStringLiteral("考勤员"));
+        SaveNewHoursSheet(db(), s, CurrentClerkUser());
         const qint64 used = db().statementCount() - before;
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤表详细 WHERE 考勤表编号 = ? AND 实际出勤小时 IS NULL"), {s.number}), 1);
         // Saving it again changes the stored figures in as many statements, whatever its lines.
         s.lines.back().figures[kHoursNights] = 3;
         s.lines.back().items[QStringLiteral("SJ")] = 7.25;
         before = db().statementCount();
-        SaveHoursSheet(db(), s);
+        SaveHoursSheet(db(), s, CurrentClerkUser());
         resaved.push_back(db().statementCount() - before);
         const HoursSheet opened = OpenHoursSheet(db(), s.sheetId);
         EXPECT_EQ(opened.lines.back().figure(kHoursNights), 3);
@@ -320,12 +320,12 @@ TEST_F(HoursSheetBuild, SubmittedSheetIsNeitherSavedRebuiltNorDeleted)
     hoursPair(QStringLiteral("D1"), QStringLiteral("C1"));
     hoursMember(QStringLiteral("S1"));
     HoursSheet s = BuildHoursSheet(db(), unitId, 2024, 3);
-    SaveNewHoursSheet(db(), s, QStringLiteral("D1"), QStringLiteral("考勤员"));
+    SaveNewHoursSheet(db(), s, CurrentClerkUser());
     db().exec(QStringLiteral("UPDATE 考勤表 SET 提交日期 = ? WHERE 考勤表ID = ?"), {QDateTime(today, QTime(9, 0)), s.sheetId});
     const qint64 lineId = s.lines[0].lineId;
-    EXPECT_FALSE(messageOf([&] { SaveHoursSheet(db(), s); }).isEmpty());
-    EXPECT_FALSE(messageOf([&] { RebuildHoursSheet(db(), s.sheetId); }).isEmpty());
-    EXPECT_FALSE(messageOf([&] { DeleteHoursSheet(db(), s.sheetId); }).isEmpty());
+    EXPECT_FALSE(messageOf([&] { SaveHoursSheet(db(), s, CurrentClerkUser()); }).isEmpty());
+    EXPECT_FALSE(messageOf([&] { RebuildHoursSheet(db(), s.sheetId, CurrentClerkUser()); }).isEmpty());
+    EXPECT_FALSE(messageOf([&] { DeleteHoursSheet(db(), s.sheetId, CurrentClerkUser()); }).isEmpty());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤表详细 WHERE 详细ID = ?"), {lineId}), 1);
 }
 
@@ -336,9 +336,9 @@ TEST_F(HoursSheetBuild, RebuildReplacesLinesUnderTheSameNumber)
     hoursMember(QStringLiteral("S1"));
     HoursSheet s = BuildHoursSheet(db(), unitId, 2024, 3);
     s.lines[0].figures[kHoursActual] = 100;
-    SaveNewHoursSheet(db(), s, QStringLiteral("D1"), QStringLiteral("考勤员"));
+    SaveNewHoursSheet(db(), s, CurrentClerkUser());
     hoursMember(QStringLiteral("S2"));
-    const HoursSheet r = RebuildHoursSheet(db(), s.sheetId);
+    const HoursSheet r = RebuildHoursSheet(db(), s.sheetId, CurrentClerkUser());
     EXPECT_EQ(r.number, s.number);
     ASSERT_EQ(r.lines.size(), 2u);
     EXPECT_NE(r.lines[0].lineId, s.lines[0].lineId);
@@ -359,7 +359,7 @@ TEST_F(HoursSheetBuild, NumbersSharedWithDaySheetsOnTwoWorkstations)
             tx.commit();
         } else {
             HoursSheet s = built;
-            SaveNewHoursSheet(other, s, QStringLiteral("D1"), QStringLiteral("乙"));
+            SaveNewHoursSheet(other, s, CurrentClerkUser());
         }
     });
     EXPECT_TRUE(refusals[0].isEmpty()) << refusals[0].toStdString();
@@ -448,14 +448,14 @@ TEST_F(HoursDayEntry, KeepsTheResultRowAndReplacesTheDaysItem)
     item(resultId, QStringLiteral("CD"), 1);
     db().exec(QStringLiteral("INSERT INTO 考勤机数据匹配信息附件 (匹配ID, 文件名) VALUES (?, 'a.txt')"), {resultId});
     HoursSheet s = BuildHoursSheet(db(), unitId, 2024, 3);
-    SaveNewHoursSheet(db(), s, QStringLiteral("D1"), QStringLiteral("考勤员"));
+    SaveNewHoursSheet(db(), s, CurrentClerkUser());
     ReadHoursPunches(db(), s);
     HoursLine& l = s.lines.front();
     l.items[QStringLiteral("CD")] = 1;
     EXPECT_EQ(l.days[4].itemCode, QStringLiteral("CD"));
     EXPECT_FALSE(l.days[4].processed);
 
-    SaveHoursDayEntry(db(), s, 0, 4, QStringLiteral("SJ"), 4, QStringLiteral("看病"));
+    SaveHoursDayEntry(db(), s, CurrentClerkUser(), 0, 4, QStringLiteral("SJ"), 4, QStringLiteral("看病"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息 WHERE ID = ? AND 已处理 = 1"), {resultId}), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息附件 WHERE 匹配ID = ?"), {resultId}), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息详细 WHERE 匹配ID = ?"), {resultId}), 1);
@@ -464,9 +464,9 @@ TEST_F(HoursDayEntry, KeepsTheResultRowAndReplacesTheDaysItem)
     EXPECT_EQ(l.figure(kHoursAttendDays), 30.5);  // 31 days less 4 hours as half a day
 
     // Confirming again replaces the old quantity; a day without a row gets one.
-    SaveHoursDayEntry(db(), s, 0, 4, QStringLiteral("SJ"), 8, QString());
+    SaveHoursDayEntry(db(), s, CurrentClerkUser(), 0, 4, QStringLiteral("SJ"), 8, QString());
     EXPECT_EQ(l.items[QStringLiteral("SJ")], 8);
-    SaveHoursDayEntry(db(), s, 0, 6, QStringLiteral("SJ"), 4, QString());
+    SaveHoursDayEntry(db(), s, CurrentClerkUser(), 0, 6, QStringLiteral("SJ"), 4, QString());
     EXPECT_EQ(l.items[QStringLiteral("SJ")], 12);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息 WHERE 工号 = 'S1' AND 已处理 = 1")), 2);
 
@@ -488,12 +488,12 @@ TEST_F(HoursDayEntry, ReplacesOnlyTheDaysAttendanceItems)
         item(resultId, QString::fromUtf8(code), 1);
     db().exec(QStringLiteral("UPDATE 考勤机数据匹配信息详细 SET 调休单编号 = 'T1' WHERE 考勤项目代号 = '99'"));
     HoursSheet s = BuildHoursSheet(db(), unitId, 2024, 3);
-    SaveNewHoursSheet(db(), s, QStringLiteral("D1"), QStringLiteral("考勤员"));
+    SaveNewHoursSheet(db(), s, CurrentClerkUser());
     ReadHoursPunches(db(), s);
     HoursLine& l = s.lines.front();
     l.items[QStringLiteral("SJ")] = 1;
 
-    SaveHoursDayEntry(db(), s, 0, 4, QStringLiteral("CD"), 2, QString());
+    SaveHoursDayEntry(db(), s, CurrentClerkUser(), 0, 4, QStringLiteral("CD"), 2, QString());
     QStringList codes;
     for (const SqlRow& r : db().rows(QStringLiteral("SELECT 考勤项目代号 FROM 考勤机数据匹配信息详细 WHERE 匹配ID = ? "
                                                     "ORDER BY 考勤项目代号"),
@@ -517,11 +517,11 @@ TEST_F(HoursDayEntry, RefusedForASubmittedSheetOrWithoutQuantity)
     standardItems();
     hoursMember(QStringLiteral("S1"));
     HoursSheet s = BuildHoursSheet(db(), unitId, 2024, 3);
-    SaveNewHoursSheet(db(), s, QStringLiteral("D1"), QStringLiteral("考勤员"));
+    SaveNewHoursSheet(db(), s, CurrentClerkUser());
     ReadHoursPunches(db(), s);
-    EXPECT_FALSE(messageOf([&] { SaveHoursDayEntry(db(), s, 0, 4, QStringLiteral("SJ"), 0, {}); }).isEmpty());
+    EXPECT_FALSE(messageOf([&] { SaveHoursDayEntry(db(), s, CurrentClerkUser(), 0, 4, QStringLiteral("SJ"), 0, {}); }).isEmpty());
     db().exec(QStringLiteral("UPDATE 考勤表 SET 提交日期 = ?"), {QDateTime(today, QTime(9, 0))});
-    EXPECT_FALSE(messageOf([&] { SaveHoursDayEntry(db(), s, 0, 4, QStringLiteral("SJ"), 1, {}); }).isEmpty());
+    EXPECT_FALSE(messageOf([&] { SaveHoursDayEntry(db(), s, CurrentClerkUser(), 0, 4, QStringLiteral("SJ"), 1, {}); }).isEmpty());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息")), 0);
     EXPECT_EQ(s.lines[0].items[QStringLiteral("SJ")], 0);
 }
@@ -543,8 +543,8 @@ TEST_F(HoursSlips, IssuedThroughTheSlipService)
     ReadHoursPunches(db(), s);
     const QDateTime now(today, QTime(10, 0));
 
-    const IssuedSlip a = IssueHoursSlip(db(), s, 0, 8, kSlipReasonPrompt + QStringLiteral("\r\n"), QStringLiteral("考勤员"), now);
-    const IssuedSlip b = IssueHoursSlip(db(), s, 0, 9, QStringLiteral("加班"), QStringLiteral("考勤员"), now);
+    const IssuedSlip a = IssueHoursSlip(db(), s, CurrentClerkUser(), 0, 8, kSlipReasonPrompt + QStringLiteral("\r\n"), QStringLiteral("考勤员"), now);
+    const IssuedSlip b = IssueHoursSlip(db(), s, CurrentClerkUser(), 0, 9, QStringLiteral("加班"), QStringLiteral("考勤员"), now);
     EXPECT_NE(a.number, b.number);
     const auto slipA = SlipByNumber(db(), a.number);
     ASSERT_TRUE(slipA);
@@ -557,11 +557,11 @@ TEST_F(HoursSlips, IssuedThroughTheSlipService)
     EXPECT_TRUE(HoursDaySlip(db(), QStringLiteral("S1"), QDate(2024, 3, 9)));
 
     // One slip per day; a void one does not count; a single punch gives none.
-    EXPECT_FALSE(messageOf([&] { IssueHoursSlip(db(), s, 0, 8, {}, QStringLiteral("考勤员"), now); }).isEmpty());
+    EXPECT_FALSE(messageOf([&] { IssueHoursSlip(db(), s, CurrentClerkUser(), 0, 8, {}, QStringLiteral("考勤员"), now); }).isEmpty());
     db().exec(QStringLiteral("UPDATE 员工调休单 SET 作废 = 1, 作废日期 = ? WHERE 调休单编号 = ?"), {today, a.number});
     EXPECT_FALSE(HoursDaySlip(db(), QStringLiteral("S1"), QDate(2024, 3, 9)));
-    EXPECT_TRUE(messageOf([&] { IssueHoursSlip(db(), s, 0, 8, {}, QStringLiteral("考勤员"), now); }).isEmpty());
-    EXPECT_EQ(messageOf([&] { IssueHoursSlip(db(), s, 0, 11, {}, QStringLiteral("考勤员"), now); }),
+    EXPECT_TRUE(messageOf([&] { IssueHoursSlip(db(), s, CurrentClerkUser(), 0, 8, {}, QStringLiteral("考勤员"), now); }).isEmpty());
+    EXPECT_EQ(messageOf([&] { IssueHoursSlip(db(), s, CurrentClerkUser(), 0, 11, {}, QStringLiteral("考勤员"), now); }),
               QStringLiteral("未有考勤记录，不能生成调休单"));
 }
 
@@ -583,8 +583,8 @@ TEST_F(HoursSubmission, HeadStepZeroOrPathStepOne)
     for (const Case& c : {Case{1, 0, "H1"}, Case{0, 1, "A1"}}) {
         db().exec(QStringLiteral("UPDATE 考勤部门设置 SET 部门主管审批 = ?"), {c.headFirst});
         HoursSheet s = BuildHoursSheet(db(), unitId, 2024, 3);
-        SaveNewHoursSheet(db(), s, QStringLiteral("D1"), QStringLiteral("考勤员"));
-        const SheetSubmission sub = SubmitAttendanceSheet(db(), s.sheetId, QStringLiteral("D1"), QDateTime(today, QTime(11, 0)));
+        SaveNewHoursSheet(db(), s, CurrentClerkUser());
+        const SheetSubmission sub = SubmitAttendanceSheet(db(), s.sheetId, CurrentClerkUser(), QDateTime(today, QTime(11, 0)));
         EXPECT_EQ(sub.step.stepNo, c.step);
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤表审批 WHERE 考勤表编号 = ? AND 审批环节序号 = ? AND 岗位代号 = ?"),
                         {s.number, c.step, QString::fromUtf8(c.post)}),

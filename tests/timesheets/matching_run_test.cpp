@@ -49,7 +49,7 @@ TEST_F(MatchingRunTest, StoresEachDayUpToYesterdayFromTheSheetsPunches)
 {
     planA();
     AttendanceSheet s = loaded({QStringLiteral("A")});
-    const MatchingRunStats stats = RunMatching(db(), s, MatchScope::All, today);
+    const MatchingRunStats stats = RunMatching(db(), s, CurrentClerkUser(), MatchScope::All, today);
     EXPECT_EQ(stats.inserted, 7);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息 WHERE 工号 = 'A'")), 7);
     EXPECT_FALSE(stored(QStringLiteral("A"), 8)) << "today is never matched";
@@ -78,7 +78,7 @@ TEST_F(MatchingRunTest, OptionsKeepStoredAndSettledDays)
 {
     planA();
     AttendanceSheet s = loaded({QStringLiteral("A")});
-    RunMatching(db(), s, MatchScope::All, today);
+    RunMatching(db(), s, CurrentClerkUser(), MatchScope::All, today);
     const qint64 id4 = stored(QStringLiteral("A"), 4)->id;
     db().exec(QStringLiteral("UPDATE 考勤机数据匹配信息 SET 已处理 = 1 WHERE ID = ?"), {id4});
     db().exec(QStringLiteral("DELETE FROM 考勤机数据 WHERE CodeNo = 'A' AND 时间 < ?"), {At(5, 0, 0)});
@@ -86,16 +86,16 @@ TEST_F(MatchingRunTest, OptionsKeepStoredAndSettledDays)
     punch(QStringLiteral("A"), At(5, 17, 0));
 
     AttendanceSheet unmatched = loaded({QStringLiteral("A")});
-    EXPECT_EQ(RunMatching(db(), unmatched, MatchScope::Unmatched, today).daysMatched, 0);
+    EXPECT_EQ(RunMatching(db(), unmatched, CurrentClerkUser(), MatchScope::Unmatched, today).daysMatched, 0);
     EXPECT_EQ(stored(QStringLiteral("A"), 5)->status, kDayAbsent);
 
     AttendanceSheet unprocessed = loaded({QStringLiteral("A")});
-    RunMatching(db(), unprocessed, MatchScope::Unprocessed, today);
+    RunMatching(db(), unprocessed, CurrentClerkUser(), MatchScope::Unprocessed, today);
     EXPECT_EQ(stored(QStringLiteral("A"), 4)->actualStart, At(4, 7, 58)) << "a settled day is left alone";
     EXPECT_EQ(stored(QStringLiteral("A"), 5)->status, kDayNormal);
 
     AttendanceSheet all = loaded({QStringLiteral("A")});
-    const MatchingRunStats stats = RunMatching(db(), all, MatchScope::All, today);
+    const MatchingRunStats stats = RunMatching(db(), all, CurrentClerkUser(), MatchScope::All, today);
     EXPECT_EQ(stats.inserted, 0);
     EXPECT_EQ(stats.updated, 7);
     const auto d4 = stored(QStringLiteral("A"), 4);
@@ -118,7 +118,7 @@ TEST_F(MatchingRunTest, ARunsStatementsDoNotGrowWithItsEmployees)
     const auto statementsOf = [&](const QStringList& who) {
         AttendanceSheet s = loaded(who);
         const qint64 before = db().statementCount();
-        RunMatching(db(), s, MatchScope::All, today);
+        RunMatching(db(), s, CurrentClerkUser(), MatchScope::All, today);
         return db().statementCount() - before;
     };
     const qint64 firstOne = statementsOf({staff[0]});
@@ -149,7 +149,7 @@ TEST_F(MatchingRunTest, ALargeSheetsStatementsDoNotGrowWithItsEmployees)
     const auto statementsOf = [&](const QStringList& who) {
         AttendanceSheet s = loaded(who);
         const qint64 before = db().statementCount();
-        RunMatching(db(), s, MatchScope::All, today);
+        RunMatching(db(), s, CurrentClerkUser(), MatchScope::All, today);
         return db().statementCount() - before;
     };
     const QStringList half = staff.mid(600);
@@ -202,17 +202,17 @@ TEST_F(MatchingRunTest, TheSheetAfterARunHoldsWhatAReloadReads)
     AttendanceSheet s = loaded(staff);
     s.lines[1].quantities.nightShifts = 3;  // what an earlier state of the screen showed
     s.lines[1].quantities.hasNightItems = true;
-    RunMatching(db(), s, MatchScope::All, today);
+    RunMatching(db(), s, CurrentClerkUser(), MatchScope::All, today);
     same(s, "new rows");
     // A day item on a stored result counts in the run after.
     item(stored(QStringLiteral("B"), 4)->id, QStringLiteral("YB"), 1);
     db().exec(QStringLiteral("UPDATE 考勤机数据匹配信息 SET 已处理 = 1 WHERE 工号 = 'A' AND 考勤日期 = ?"), {QDate(2024, 3, 6)});
     punch(QStringLiteral("A"), At(5, 8, 0));
-    RunMatching(db(), s, MatchScope::All, today);
+    RunMatching(db(), s, CurrentClerkUser(), MatchScope::All, today);
     same(s, "stored rows");
     EXPECT_EQ(s.lines[1].quantities.nightShifts, 1);
     punch(QStringLiteral("A"), At(5, 17, 0));
-    RunMatching(db(), s, MatchScope::Unprocessed, today);
+    RunMatching(db(), s, CurrentClerkUser(), MatchScope::Unprocessed, today);
     same(s, "settled days left alone");
 }
 
@@ -230,7 +230,7 @@ TEST_F(MatchingRunTest, NightShiftOnThePeriodsLastDayEndsOnTheNextDate)
     AttendanceSheet s = sheetOf({b}, QDate(2024, 2, 1), QDate(2024, 2, 29));
     s.unitId = unitId;
     InitMonthRecords(db(), s);
-    RunMatching(db(), s, MatchScope::All, today);
+    RunMatching(db(), s, CurrentClerkUser(), MatchScope::All, today);
     const auto last = LoadDayResult(db(), b, QDate(2024, 2, 29));
     ASSERT_TRUE(last);
     EXPECT_EQ(last->actualStart, QDateTime(QDate(2024, 2, 29), QTime(19, 55)));
@@ -250,7 +250,7 @@ TEST_F(MatchingRunTest, AShiftOfThePeriodsLastDayEndingTwoDaysLaterFindsItsEndPu
     AttendanceSheet s = sheetOf({b}, QDate(2024, 2, 1), QDate(2024, 2, 29));
     s.unitId = unitId;
     InitMonthRecords(db(), s);
-    RunMatching(db(), s, MatchScope::All, today);
+    RunMatching(db(), s, CurrentClerkUser(), MatchScope::All, today);
     const auto last = LoadDayResult(db(), b, QDate(2024, 2, 29));
     ASSERT_TRUE(last);
     EXPECT_EQ(last->actualStart, QDateTime(QDate(2024, 2, 29), QTime(19, 55)));
@@ -264,7 +264,7 @@ TEST_F(MatchingRunTest, StoredResultsLoadWithTheirLatenessAndEarlyLeave)
     punch(QStringLiteral("A"), At(4, 8, 20));
     punch(QStringLiteral("A"), At(4, 16, 30));
     AttendanceSheet matched = loaded({QStringLiteral("A")});
-    RunMatching(db(), matched, MatchScope::All, today);
+    RunMatching(db(), matched, CurrentClerkUser(), MatchScope::All, today);
     const DayRecord& fresh = matched.lines[0].days[3];
     EXPECT_DOUBLE_EQ(fresh.lateMinutes, 15);
     EXPECT_DOUBLE_EQ(fresh.earlyLeaveMinutes, 25);
@@ -292,7 +292,7 @@ TEST_F(MatchingRunTest, AFailureWritesNothing)
                                        "EXECUTE FUNCTION refuse_result()")});
     }
     AttendanceSheet s = loaded({QStringLiteral("A"), QStringLiteral("B")});
-    EXPECT_THROW(RunMatching(db(), s, MatchScope::All, today), AppError);
+    EXPECT_THROW(RunMatching(db(), s, CurrentClerkUser(), MatchScope::All, today), AppError);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息")), 0);
 }
 
@@ -300,7 +300,7 @@ TEST_F(MatchingRunTest, AnEmployeeOnTwoLinesGetsOneRowPerDay)
 {
     planA();
     AttendanceSheet s = loaded({QStringLiteral("A"), QStringLiteral("A")});
-    RunMatching(db(), s, MatchScope::All, today);
+    RunMatching(db(), s, CurrentClerkUser(), MatchScope::All, today);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息")), 7);
     EXPECT_EQ(s.lines[1].days[3].resultId, s.lines[0].days[3].resultId);
 }
@@ -309,7 +309,7 @@ TEST_F(MatchingRunTest, AManualChangeIsStoredOnTheDaysRow)
 {
     planA();
     AttendanceSheet s = loaded({QStringLiteral("A")});
-    RunMatching(db(), s, MatchScope::All, today);
+    RunMatching(db(), s, CurrentClerkUser(), MatchScope::All, today);
     DayRecord& d = s.lines[0].days[4];
     const qint64 id = d.resultId;
     d.actualStart = At(5, 8, 0);
@@ -329,11 +329,11 @@ TEST_F(MatchingRunTest, ASubmittedSheetOrAnotherClerkIsRefused)
               {unitId, QDateTime(today, QTime(9, 0))});
     AttendanceSheet s = loaded({QStringLiteral("A")});
     s.sheetNumber = QStringLiteral("00000001");
-    EXPECT_FALSE(messageOf([&] { RunMatching(db(), s, MatchScope::All, today); }).isEmpty());
+    EXPECT_FALSE(messageOf([&] { RunMatching(db(), s, CurrentClerkUser(), MatchScope::All, today); }).isEmpty());
     AttendanceSheet other = loaded({QStringLiteral("A")});
     SetCurrentUserStrings({QStringLiteral("K002"), QStringLiteral("他人"), QStringLiteral("D1"), QStringLiteral("一部"),
                            QStringLiteral("P9"), QStringLiteral("其他岗")});
-    EXPECT_EQ(messageOf([&] { RunMatching(db(), other, MatchScope::All, today); }),
+    EXPECT_EQ(messageOf([&] { RunMatching(db(), other, CurrentClerkUser(), MatchScope::All, today); }),
               QStringLiteral("您不是考勤人员，不能处理考勤事务。"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息")), 0);
 }

@@ -226,7 +226,7 @@ TEST_F(MatchingScreenTest, DayPopUpShowsTheDayAndIsReadOnlyOnASubmittedSheet)
     AttendanceSheet s = sheetOf({QStringLiteral("A")});
     s.unitId = unitId;
     InitMonthRecords(db(), s);
-    RunMatching(db(), s, MatchScope::All, today);
+    RunMatching(db(), s, CurrentClerkUser(), MatchScope::All, today);
     const qint64 id = LoadDayResult(db(), QStringLiteral("A"), QDate(2024, 3, 4))->id;
     item(id, QStringLiteral("YB"), 1);
 

@@ -75,7 +75,7 @@ protected:
         return count(QStringLiteral("SELECT 审批 FROM 员工工作时间表 WHERE 工号 = ? AND 日期 = ?"),
                      {no, day.toString(QStringLiteral("yyyyMMdd"))});
     }
-    SheetSubmission submit(qint64 id = 0) { return SubmitAttendanceSheet(db(), id ? id : sheetId, QStringLiteral("D1"), now()); }
+    SheetSubmission submit(qint64 id = 0) { return SubmitAttendanceSheet(db(), id ? id : sheetId, CurrentClerkUser(), now()); }
     QDateTime now() const { return QDateTime(today, QTime(10, 0)); }
     qint64 openStep(const QString& number = QStringLiteral("00000001"))
     {

@@ -144,7 +144,7 @@ TEST_F(SheetApprovalTest, ASheetIsSubmittedOnceAlsoFromTwoWorkstations)
 {
     pathStep(1, "D2", "A1");
     const auto refusals = onTwoWorkstations([&](Database& on, int) {
-        SubmitAttendanceSheet(on, sheetId, QStringLiteral("D1"), now());
+        SubmitAttendanceSheet(on, sheetId, CurrentClerkUser(), now());
     });
     EXPECT_EQ(refusals[0].isEmpty() + refusals[1].isEmpty(), 1) << refusals[0].toStdString() << refusals[1].toStdString();
     EXPECT_EQ(steps(), std::vector<int>({1}));

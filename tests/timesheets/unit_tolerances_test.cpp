@@ -119,7 +119,7 @@ TEST_F(UnitTolerancesTest, TheSameUnitMatchedByAnyoneGivesTheFiguresOfItsOwnDepa
         {"the group's own clerk", [] {
              SetCurrentUserStrings({QStringLiteral("K001"), QStringLiteral("考勤员"), QStringLiteral("D1"), QStringLiteral("一部"),
                                     QStringLiteral("P1"), QStringLiteral("考勤岗")});
-             HrAuditRight() = false;
+             SetHrAuditRight(false);
          }},
         {"an HR clerk of another department", [this] {
              SetCurrentUserStrings({QStringLiteral("H001"), QStringLiteral("人事员"), QStringLiteral("D2"), QStringLiteral("二部"),
@@ -129,7 +129,7 @@ TEST_F(UnitTolerancesTest, TheSameUnitMatchedByAnyoneGivesTheFiguresOfItsOwnDepa
          }},
         {"the super user", [] {
              UseSuperUserLogin();
-             HrAuditRight() = false;
+             SetHrAuditRight(false);
          }},
     };
     for (const Who& who : users) {
@@ -148,8 +148,8 @@ TEST_F(UnitTolerancesTest, TheSameUnitMatchedByAnyoneGivesTheFiguresOfItsOwnDepa
 TEST_F(UnitTolerancesTest, AnOpenedSheetCarriesItsGroupsTolerances)
 {
     AttendanceSheet built = BuildMonthSheet(db(), unitId, 2024, 3, false);
-    RunMatching(db(), built, MatchScope::All, today);
-    SaveNewAttendanceSheet(db(), built, QStringLiteral("D1"), QStringLiteral("考勤员"));
+    RunMatching(db(), built, CurrentClerkUser(), MatchScope::All, today);
+    SaveNewAttendanceSheet(db(), built, CurrentClerkUser());
     UseSuperUserLogin();
     AttendanceSheet opened = OpenAttendanceSheet(db(), built.sheetId, false);
     EXPECT_EQ(opened.tolerances.lateMinutes, 5);

@@ -462,7 +462,7 @@ void frm工资财务处理::Form_Load()
         }
         filling_ = true;
         TreeView1->clear();
-        for (const PendingPayslip& p : PayslipsPendingForFinance(db)) {
+        for (const PendingPayslip& p : PayslipsPendingForFinance(db, CurrentClerkUser())) {
             auto* node = new QTreeWidgetItem(QStringList{p.text});
             SetNodeKey(node, QStringLiteral("G") + p.number);
             node->setCheckState(0, Qt::Unchecked);
@@ -471,7 +471,7 @@ void frm工资财务处理::Form_Load()
         filling_ = false;
         Command1->setEnabled(TreeView1->topLevelItemCount() > 1);
         TreeView2->clear();
-        for (const StoredPayment& p : PaymentsOfYear(db, GetServerDate().date().year())) {
+        for (const StoredPayment& p : PaymentsOfYear(db, GetServerDate().date().year(), CurrentClerkUser())) {
             auto* node = new QTreeWidgetItem(QStringList{p.text()});
             SetNodeKey(node, QStringLiteral("G") + p.number);
             TreeView2->addTopLevelItem(node);
@@ -514,7 +514,7 @@ void frm工资财务处理::buildLists()
     Command1->setEnabled(true);
     try {
         HourglassCursor wait;
-        lists_ = BuildPaymentLists(MainConnection(), tickedSlips());
+        lists_ = BuildPaymentLists(MainConnection(), tickedSlips(), CurrentClerkUser());
     } catch (const std::exception& e) {
         ShowPaymentProblem(e);
         return;
@@ -586,7 +586,7 @@ void frm工资财务处理::pay()
         return;
     try {
         HourglassCursor wait;
-        ConfirmPayment(MainConnection(), lists_);
+        ConfirmPayment(MainConnection(), lists_, CurrentClerkUser());
     } catch (const std::exception& e) {
         ShowPaymentProblem(e);
         return;
@@ -609,7 +609,7 @@ void frm工资财务处理::showStoredPayment(QTreeWidgetItem* node)
     if (!node || !allowed_)
         return;
     try {
-        PaymentLists stored = StoredPaymentLists(MainConnection(), NodeKey(node).mid(1));
+        PaymentLists stored = StoredPaymentLists(MainConnection(), NodeKey(node).mid(1), CurrentClerkUser());
         emptyLists();
         lists_ = std::move(stored);
         built_ = true;  // the lists of a paid payment: shown, printed, exported and a bank file written

@@ -12,6 +12,7 @@
 #include "platform/Dialogs.h"
 #include "platform/FlexGrid.h"
 #include "platform/TypedText.h"
+#include "shell/ClerkUser.h"
 #include "shell/FormHelpers.h"
 #include "shell/WidgetFactory.h"
 
@@ -369,7 +370,7 @@ void EmployeePayPanel::save()
     try {
         Database& db = MainConnection();
         const QDate today = GetServerDate().date();
-        RequireMembershipPayrollAccess(db, membership_.id, today);
+        RequireMembershipPayrollAccess(db, membership_.id, CurrentClerkUser(), today);
         std::vector<LinkedSaved> saved;
         if (Check18->isChecked()) {
             std::vector<LinkedItem> items;
@@ -416,7 +417,7 @@ void EmployeePayPanel::saveCard()
     }
     try {
         Database& db = MainConnection();
-        RequireMembershipPayrollAccess(db, membership_.id, GetServerDate().date());
+        RequireMembershipPayrollAccess(db, membership_.id, CurrentClerkUser(), GetServerDate().date());
         if (s.taxed && TaxedInAnotherMembership(db, membership_.staffNo, membership_.id) &&
             !Dialogs::Ask(membership_.name + QStringLiteral("已经在别的工资中计算所得税了，是否改成在本工资内计算所得税？"))) {
             Dialogs::Message(QStringLiteral("信息未保存，修改后再保存"));

@@ -1192,7 +1192,7 @@ void frm工资单::commitEdit()
             return;
         std::vector<PayslipProblem> problems;
         try {
-            problems = calc_->CorrectItem(line, slot, *value);
+            problems = calc_->CorrectItem(line, slot, *value, clerk());
         } catch (const std::exception& e) {
             ShowSlipProblem(e);
             return;
@@ -1220,7 +1220,7 @@ void frm工资单::commitEdit()
     else
         return;
     try {
-        calc_->CorrectCard(line, field, text);
+        calc_->CorrectCard(line, field, text, clerk());
     } catch (const std::exception& e) {
         ShowSlipProblem(e);
         return;

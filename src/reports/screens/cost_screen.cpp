@@ -173,7 +173,7 @@ void frm人事成本统计::load()
     try {
         HourglassCursor wait;
         Database& db = MainConnection();
-        ScopedTree scoped = PersonnelCostScope(db);
+        ScopedTree scoped = PersonnelCostScope(db, CurrentClerkUser());
         scope_ = std::move(scoped.scope);
         // Selecting everything is for those who may see everything.
         Command2->setEnabled(scope_.company());

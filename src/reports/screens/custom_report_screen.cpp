@@ -109,7 +109,7 @@ frm人事统计自定义报表::frm人事统计自定义报表(QWidget* parent) 
     WheelOnClick(MSFlexGrid1);
 
     try {
-        scope_ = ReportScope::ForStaffQuery(MainConnection());
+        scope_ = ReportScope::ForStaffQuery(MainConnection(), CurrentClerkUser());
     } catch (const std::exception& e) {
         scope_ = ReportScope::Departments({});
         ShowFailure(e);

@@ -186,7 +186,7 @@ void Frm员工变动情况::Form_Activate()
     try {
         Database& db = MainConnection();
         const DepartmentTree tree = DepartmentTree::Load(db, SiblingOrder::DisplayPosition);
-        scope_ = ReportScope::ForCurrentUser(db, ScopeRule::DepartmentHr, tree);
+        scope_ = ReportScope::ForClerk(db, CurrentClerkUser(), ScopeRule::DepartmentHr, tree);
         DepartmentTreeStyle style;
         style.icon = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
         if (scope_.company()) {

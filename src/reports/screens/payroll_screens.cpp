@@ -149,7 +149,7 @@ PayrollReportFrame::PayrollReportFrame(const ReportFrameSetup& setup, const QStr
     conditionLayout()->addLayout(months);
     try {
         Database& db = MainConnection();
-        setScope(PayrollScope(db));
+        setScope(PayrollScope(db, CurrentClerkUser()));
         picker_->load(db);
         const QDate today = GetServerDate().date();
         DTPicker1->setDate(today);

@@ -131,7 +131,7 @@ void frm人事信息提醒::load()
         DepartmentTreeStyle style;
         style.checkable = true;
         style.icon = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
-        if (ReportScope::CurrentUserHasCompanyScope(db, ScopeRule::DepartmentOrPostHr)) {
+        if (ReportScope::ClerkHasCompanyScope(db, CurrentClerkUser(), ScopeRule::DepartmentOrPostHr)) {
             scope_ = ReportScope::Company();
             FillDepartmentTree(TreeView1, DepartmentTree::Load(db, SiblingOrder::Code), style);
         } else {

@@ -384,7 +384,7 @@ void frm人事信息查询::load()
             payItemNames_ << r.text(u"项目名称");
         }
         MSFlexGrid3->setColWidth(3, 0);
-        scope_ = ReportScope::ForStaffQuery(db);
+        scope_ = ReportScope::ForStaffQuery(db, CurrentClerkUser());
         LoadScopeDepartments();
         MonthView1->setSelectedDate(GetServerDate().date());
     } catch (const std::exception& e) {

@@ -298,7 +298,7 @@ void frm人事统计信息::load()
         HourglassCursor wait;
         Database& db = MainConnection();
         const DepartmentTree tree = DepartmentTree::Load(db, SiblingOrder::Code);
-        deptHrRight_ = ReportScope::CurrentUserHasCompanyScope(db, ScopeRule::DepartmentHr);
+        deptHrRight_ = ReportScope::ClerkHasCompanyScope(db, CurrentClerkUser(), ScopeRule::DepartmentHr);
         scope_ = deptHrRight_ ? ReportScope::Company() : ReportScope::Subtree(tree, CurrentDeptCode());
         Option3_[1]->setEnabled(deptHrRight_);
         Option3_[2]->setEnabled(deptHrRight_);

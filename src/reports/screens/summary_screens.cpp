@@ -146,7 +146,7 @@ frmRPT人事新进人员汇总表::frmRPT人事新进人员汇总表(QWidget* pa
     conditionLayout()->addWidget(TreeView3, 1);
     try {
         Database& db = MainConnection();
-        setScope(HrSummaryScope(db));
+        setScope(HrSummaryScope(db, CurrentClerkUser()));
         FillPayItemList(TreeView3, ReadPayItemList(db));
         setPickersToday();
     } catch (const std::exception& e) {
@@ -229,7 +229,7 @@ frmRPT人事离职人员汇总表::frmRPT人事离职人员汇总表(QWidget* pa
 {
     conditionLayout()->addStretch();
     try {
-        setScope(HrSummaryScope(MainConnection()));
+        setScope(HrSummaryScope(MainConnection(), CurrentClerkUser()));
         setPickersToday();
     } catch (const std::exception& e) {
         ShowFailure(e);
@@ -307,7 +307,7 @@ frmRpt岗位变动汇总表::frmRpt岗位变动汇总表(QWidget* parent) : Repo
             List1->item(i)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
     });
     try {
-        setScope(HrSummaryScope(MainConnection()));
+        setScope(HrSummaryScope(MainConnection(), CurrentClerkUser()));
         DTPicker1->setDate(summaryToday());
         DTPicker2->setDate(summaryToday());
     } catch (const std::exception& e) {

@@ -219,7 +219,7 @@ void MDIForm1::loadHrAuditRight()
         LoadHrAuditRight(MainConnection());
     } catch (const AppError& e) {
         // The right cannot be read: reported, and treated as not held.
-        HrAuditRight() = false;
+        SetHrAuditRight(false);
         ShowNumberedError(e, QStringLiteral("提示"));
     }
 }

@@ -706,7 +706,7 @@ void Frm月工时考勤表::rebuildSelected(QTreeWidgetItem* node)
     TreeView1->setCurrentItem(node);
     newSheet_ = false;
     HourglassCursor wait;
-    sheet_ = RebuildHoursSheet(MainConnection(), node->data(0, kSheetIdRole).toLongLong());
+    sheet_ = RebuildHoursSheet(MainConnection(), node->data(0, kSheetIdRole).toLongLong(), CurrentClerkUser());
     savedFigures_ = HoursFiguresOf(sheet_);
     clearLines();
     fillGrid();
@@ -768,7 +768,7 @@ void Frm月工时考勤表::Command11_Click()
     HourglassCursor wait;
     Text1->hide();
     if (newSheet_) {
-        SaveNewHoursSheet(MainConnection(), sheet_, CurrentDeptCode(), CurrentStaffName());
+        SaveNewHoursSheet(MainConnection(), sheet_, CurrentClerkUser());
         newSheet_ = false;
         if (QTreeWidgetItem* parent = monthNode(sheet_.monthText())) {
             auto* node = new QTreeWidgetItem(parent, QStringList{sheet_.number + u' ' + sheet_.state});
@@ -777,7 +777,7 @@ void Frm月工时考勤表::Command11_Click()
             TreeView1->setCurrentItem(node);
         }
     } else {
-        SaveHoursSheet(MainConnection(), sheet_);
+        SaveHoursSheet(MainConnection(), sheet_, CurrentClerkUser());
     }
     savedFigures_ = HoursFiguresOf(sheet_);
     fillGrid();
@@ -796,7 +796,7 @@ void Frm月工时考勤表::Command9_Click()
     if (Dialogs::Message(QStringLiteral("您确定要删除该考勤表吗？"), MsgButtons::YesNo, MsgIcon::Information,
                          QStringLiteral("提示")) != MsgResult::Yes)
         return;
-    DeleteHoursSheet(MainConnection(), sheet_.sheetId);
+    DeleteHoursSheet(MainConnection(), sheet_.sheetId, CurrentClerkUser());
     sheet_ = HoursSheet{};
     clearLines();
     考勤表列表();
@@ -814,7 +814,7 @@ void Frm月工时考勤表::Command10_Click()
         return;
     if (Dialogs::Message(QStringLiteral("确认要提交审批？"), MsgButtons::YesNo) != MsgResult::Yes)
         return;
-    const SheetSubmission sub = SubmitAttendanceSheet(MainConnection(), sheet_.sheetId, CurrentDeptCode(), GetServerDate());
+    const SheetSubmission sub = SubmitAttendanceSheet(MainConnection(), sheet_.sheetId, CurrentClerkUser(), GetServerDate());
     sheet_.state = kSheetInApproval;
     if (QTreeWidgetItem* node = sheetNode(sheet_.sheetId))
         node->setText(0, sheet_.number + (sub.step.stepNo == 0 ? QStringLiteral("  ") : QStringLiteral(" ")) + kSheetInApproval);
@@ -1166,7 +1166,7 @@ void Frm月工时考勤表::Command7_Click()
     }
     if (panelLine_ < 0)
         return;
-    SaveHoursDayEntry(MainConnection(), sheet_, panelLine_, panelDay_, items_[static_cast<size_t>(i)].code,
+    SaveHoursDayEntry(MainConnection(), sheet_, CurrentClerkUser(), panelLine_, panelDay_, items_[static_cast<size_t>(i)].code,
                       CellNumber(Text3->text()), Text4->text());
     fillRow(panelLine_);
     if (panelLine_ < static_cast<int>(marks_.size()) && panelDay_ < static_cast<int>(marks_[static_cast<size_t>(panelLine_)].size()))
@@ -1224,7 +1224,7 @@ void Frm月工时考勤表::Command8_Click()
     if (Label1_15->text() != kNewSlip || panelLine_ < 0)
         return;
     try {
-        const IssuedSlip slip = IssueHoursSlip(MainConnection(), sheet_, panelLine_, panelDay_, Text2->toPlainText(),
+        const IssuedSlip slip = IssueHoursSlip(MainConnection(), sheet_, CurrentClerkUser(), panelLine_, panelDay_, Text2->toPlainText(),
                                                CurrentStaffName(), GetServerDate());
         Label1_15->setText(slip.number);
     } catch (const AppError&) {

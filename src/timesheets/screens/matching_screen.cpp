@@ -979,7 +979,7 @@ void frm考勤表::Label7_1_Click()
     Database& db = MainConnection();
     // The run reloads the stored results itself.
     if (scope >= 0)
-        RunMatching(db, sheet_, static_cast<MatchScope>(scope), GetServerDate().date());
+        RunMatching(db, sheet_, CurrentClerkUser(), static_cast<MatchScope>(scope), GetServerDate().date());
     else
         LoadDayResults(db, sheet_);
     buildMatchingGrid(false);

@@ -303,7 +303,7 @@ void Command14_Click(frm考勤表& f)
     Database& db = MainConnection();
     const int line = f.openLine();
     if (batch && !state(f).marked.empty()) {
-        WriteBatchItem(db, f.sheet(), {edit.code, edit.quantity, edit.unit, edit.remark}, markedDays(f), CurrentStaffName(),
+        WriteBatchItem(db, f.sheet(), CurrentClerkUser(), {edit.code, edit.quantity, edit.unit, edit.remark}, markedDays(f), CurrentStaffName(),
                        GetServerDate());
         recomputeMarkedLines(f);
     }
@@ -320,7 +320,7 @@ void Command14_Click(frm考勤表& f)
         if (!items.empty() && !Dialogs::Ask(QStringLiteral("正常情况下，不应该有其他的考勤项目，是否要删除其他考勤项目?")))
             return;
     }
-    SaveDayItem(db, f.sheet(), resultId, edit);
+    SaveDayItem(db, f.sheet(), CurrentClerkUser(), resultId, edit);
     settled(f, line);
 }
 
@@ -333,7 +333,7 @@ void Command15_Click(frm考勤表& f)
     if (!Dialogs::Ask(QStringLiteral("确认要删除") + grid->TextMatrix(row, kColEntry) + u'?'))
         return;
     if (const qint64 id = grid->TextMatrix(row, kColId).toLongLong(); id != 0)
-        DeleteDayItem(MainConnection(), f.sheet(), id);
+        DeleteDayItem(MainConnection(), f.sheet(), CurrentClerkUser(), id);
     settled(f, f.openLine());
 }
 
@@ -495,9 +495,9 @@ void Command8_Click(frm考勤表& f)
     const QString shown = s.Label8[2]->text();
     QString number = shown;
     if (shown == kNewSlipNumber)
-        number = IssueDaySlip(MainConnection(), f.sheet(), resultId, slipFromPanel(f));
+        number = IssueDaySlip(MainConnection(), f.sheet(), CurrentClerkUser(), resultId, slipFromPanel(f));
     else
-        ChangeDaySlip(MainConnection(), f.sheet(), resultId, shown, slipFromPanel(f));
+        ChangeDaySlip(MainConnection(), f.sheet(), CurrentClerkUser(), resultId, shown, slipFromPanel(f));
     s.Label8[2]->setText(number);
     s.Command8->setEnabled(false);
     s.Command8->setText(QStringLiteral("修改确定"));
@@ -541,7 +541,7 @@ void confirmOffset(frm考勤表& f)
     DayItemEdit edit = currentEdit(f);
     edit.code = kItemOffset;
     edit.unit = QStringLiteral("小时");
-    ConfirmOffset(MainConnection(), f.sheet(), resultId, edit, numbers);
+    ConfirmOffset(MainConnection(), f.sheet(), CurrentClerkUser(), resultId, edit, numbers);
     f.hidePanel(DayPanel::SlipOffset);
     ctl<QPushButton>(f, "Command7")->setEnabled(true);
     settled(f, f.openLine());
@@ -552,7 +552,7 @@ void Command20_Click(frm考勤表& f)
     const qint64 resultId = requireOpenResult(f);
     f.hidePanel(DayPanel::PublicLeave);
     ctl<QPushButton>(f, "Command7")->setEnabled(true);
-    TakePublicLeave(MainConnection(), f.sheet(), resultId, f.sheet().year, numberOf(ctl<QLineEdit>(f, "Text3")->text()),
+    TakePublicLeave(MainConnection(), f.sheet(), CurrentClerkUser(), resultId, f.sheet().year, numberOf(ctl<QLineEdit>(f, "Text3")->text()),
                     ctl<QLineEdit>(f, "Text4")->text());
     settled(f, f.openLine());
 }
@@ -575,7 +575,7 @@ void Command7_Click(frm考勤表& f)
     if (ctl<QCheckBox>(f, "Check1")->isChecked())
         for (const MarkedDay& d : markedDays(f))
             marked.push_back(d.resultId);
-    const std::vector<qint64> done = ConfirmDays(MainConnection(), f.sheet(), resultId, marked);
+    const std::vector<qint64> done = ConfirmDays(MainConnection(), f.sheet(), CurrentClerkUser(), resultId, marked);
     const QSet<qint64> doneSet(done.begin(), done.end());
     AttendanceSheet& sheet = f.sheet();
     for (size_t l = 0; l < sheet.lines.size(); ++l)
@@ -731,7 +731,7 @@ void Label7_3_Click(frm考勤表& f)
     ItemUnitMap units;
     for (const SheetItem& i : sheet.items)
         units.insert(i.code, i.unit);
-    const std::vector<qint64> done = RunAutomaticProcessing(MainConnection(), f.sheet(), state(f).settings->settings(), units,
+    const std::vector<qint64> done = RunAutomaticProcessing(MainConnection(), f.sheet(), CurrentClerkUser(), state(f).settings->settings(), units,
                                                             days, GetServerDate().date(), CurrentStaffName(), GetServerDate());
     const QSet<qint64> doneSet(done.begin(), done.end());
     std::set<int> lines;
@@ -779,7 +779,7 @@ void addAttachment(frm考勤表& f)
     const std::optional<AttachmentFile> file = ReadAttachmentFile(path);
     if (!file)
         return;
-    AddDayAttachment(MainConnection(), f.sheet(), resultId, file->name, file->content);
+    AddDayAttachment(MainConnection(), f.sheet(), CurrentClerkUser(), resultId, file->name, file->content);
     fillAttachments(f);
 }
 
@@ -791,7 +791,7 @@ void deleteAttachment(frm考勤表& f)
         return;
     if (!Dialogs::Ask(QStringLiteral("确认要删除 ") + s.MSFlexGrid9->TextMatrix(row, 0) + QStringLiteral(" 这个附件？")))
         return;
-    DeleteDayAttachment(MainConnection(), f.sheet(), f.openResultId(), s.MSFlexGrid9->TextMatrix(row, 2).toLongLong());
+    DeleteDayAttachment(MainConnection(), f.sheet(), CurrentClerkUser(), f.openResultId(), s.MSFlexGrid9->TextMatrix(row, 2).toLongLong());
     fillAttachments(f);
 }
 
@@ -862,7 +862,7 @@ void changeTimes(frm考勤表& f)
         const QDateTime nightEnd = s.Combo3->currentIndex() >= 0
                                        ? QDateTime::fromString(s.Combo3->currentText(), QStringLiteral("yyyy-MM-dd HH:mm"))
                                        : QDateTime();
-        if (ChangeDayTimes(MainConnection(), f.sheet(), line, f.openDay(), changes[i], selectedPunch(f), nightEnd) >= 0)
+        if (ChangeDayTimes(MainConnection(), f.sheet(), CurrentClerkUser(), line, f.openDay(), changes[i], selectedPunch(f), nightEnd) >= 0)
             f.repaintLine(line);
     }
     f.hidePanel(DayPanel::Times);

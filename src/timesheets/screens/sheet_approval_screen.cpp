@@ -1359,10 +1359,10 @@ void SubmitOpenSheet(frm考勤表& f)
     HourglassCursor wait;
     // A save the clerk confirmed stays saved, whatever the submission then says.
     if (save) {
-        SaveOpenAttendanceSheet(db, sheet);
+        SaveOpenAttendanceSheet(db, sheet, CurrentClerkUser());
         f.markSheetSaved();
     }
-    SubmitAttendanceSheet(db, f.openSheetId(), CurrentDeptCode(), GetServerDate());
+    SubmitAttendanceSheet(db, f.openSheetId(), CurrentClerkUser(), GetServerDate());
     sheet.state = kSheetInApproval;
     QFont font = button->font();
     font.setBold(false);
