@@ -1,6 +1,6 @@
 #include "record_fixture.h"
 
-#include "staff/screens/record_tabs.h"
+#include "staff/record_catalogue.h"
 
 #include "platform/Connections.h"
 #include "shell/CurrentUser.h"

@@ -1,5 +1,5 @@
 // The in-box screen and the staff-number dialog, driven by their controls.
-#include "hr_approval_fixture.h"
+#include "hr_approval_screen_fixture.h"
 
 #include "approvals/screens/hr_approval_number_dialog.h"
 #include "approvals/screens/hr_approval_screen.h"

@@ -1,5 +1,5 @@
 // The picker and the five path screens, driven through their controls offscreen.
-#include "ApprovalsFixture.h"
+#include "ApprovalsScreenFixture.h"
 
 #include "approvals/ApprovalPaths.h"
 #include "approvals/screens/ApproverPicker.h"

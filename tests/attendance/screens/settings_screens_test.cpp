@@ -1,5 +1,5 @@
 // Each settings screen's main path, driven through its controls offscreen.
-#include "SettingsFixture.h"
+#include "SettingsScreenFixture.h"
 
 #include "attendance/screens/SettingsScreens.h"
 #include "organisation/screens/DepartmentTreeWidget.h"

@@ -1,5 +1,5 @@
 // The contract screen and the approver's in-box, driven through their controls offscreen.
-#include "ContractsFixture.h"
+#include "ContractsScreenFixture.h"
 
 #include "contracts/screens/ContractScreens.h"
 #include "contracts/screens/Screens.h"

@@ -1,5 +1,5 @@
 // The three category screens, driven through their controls.
-#include "OrgFixture.h"
+#include "OrgScreenFixture.h"
 
 #include "organisation/screens/CategoryScreens.h"
 

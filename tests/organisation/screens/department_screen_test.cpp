@@ -1,5 +1,5 @@
 // The departments screen from an empty database: adding, saving, moving, ordering, cancelling, sites.
-#include "OrgFixture.h"
+#include "OrgScreenFixture.h"
 
 #include "organisation/screens/DepartmentScreen.h"
 

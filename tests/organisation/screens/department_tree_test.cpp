@@ -1,5 +1,5 @@
 // The department tree: superiors from the latest link, left-out branches, ties, loops, sibling orders.
-#include "OrgFixture.h"
+#include "OrgScreenFixture.h"
 
 #include "organisation/DepartmentTree.h"
 #include "organisation/screens/DepartmentTreeWidget.h"

@@ -1,5 +1,5 @@
 // The lookup lists, the posts-and-holders view, the staff-number rules screen and the menu items.
-#include "OrgFixture.h"
+#include "OrgScreenFixture.h"
 
 #include "organisation/screens/DepartmentStaffScreen.h"
 #include "organisation/screens/DepartmentTreeWidget.h"

@@ -1,5 +1,5 @@
 // The posts screen and its dialog: adding (single and batch), changing, deleting and closing posts.
-#include "OrgFixture.h"
+#include "OrgScreenFixture.h"
 
 #include "organisation/screens/DepartmentTreeWidget.h"
 #include "organisation/screens/PostScreens.h"

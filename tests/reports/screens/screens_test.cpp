@@ -1,5 +1,5 @@
 // The three screens driven by their controls, offscreen.
-#include "ReportsFixture.h"
+#include "ReportsScreenFixture.h"
 
 #include "output/OutputReaders.h"
 #include "output/ExcelExport.h"

@@ -1,5 +1,5 @@
 // The working calendar's screens and the schedule viewer, driven through their controls offscreen.
-#include "SchedFixture.h"
+#include "SchedScreenFixture.h"
 
 #include "organisation/screens/DepartmentTreeWidget.h"
 #include "platform/Colors.h"

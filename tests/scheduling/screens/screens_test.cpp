@@ -1,5 +1,5 @@
 // Each scheduling screen's main path, driven through its controls offscreen.
-#include "SchedFixture.h"
+#include "SchedScreenFixture.h"
 
 #include "platform/Connections.h"
 #include "platform/Database.h"

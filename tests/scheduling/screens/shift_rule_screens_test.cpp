@@ -1,5 +1,5 @@
 // The two rule screens driven through their controls offscreen.
-#include "SchedFixture.h"
+#include "SchedScreenFixture.h"
 
 #include "output/ExcelExport.h"
 #include "platform/FlexGrid.h"
