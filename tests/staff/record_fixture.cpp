@@ -8,8 +8,6 @@
 void RecordTest::SetUp()
 {
     DbTest::SetUp();
-    // Every record screen of these tests carries its sub-record tabs and photo buttons.
-    RegisterSubRecordParts();
     SetClockForTests(QDateTime(today(), QTime(10, 0)));
     Database& d = db();
     for (const auto& [code, name, ended] : {std::tuple{"D01", "人事部", false}, std::tuple{"D02", "生产部", false},

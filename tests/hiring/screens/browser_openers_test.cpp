@@ -1,6 +1,6 @@
 // The staff browser's two hire buttons open the hire screen: 新员工录用 for a new hire, 修改 of the
 // pending list for the staged item of its current row.
-#include "staff/browser_fixture.h"
+#include "staff/screens/browser_screen_fixture.h"
 
 #include "hiring/screens/HireScreen.h"
 

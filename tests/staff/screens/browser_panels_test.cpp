@@ -1,5 +1,5 @@
 // The pending and probation panels of frm员工档案 offscreen.
-#include "browser_fixture.h"
+#include "browser_screen_fixture.h"
 
 #include "staff/screens/browser_screen.h"
 

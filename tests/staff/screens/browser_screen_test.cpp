@@ -1,5 +1,5 @@
 // frm员工档案 offscreen: rights modes, tree, button states, the actions and the link other screens use.
-#include "browser_fixture.h"
+#include "browser_screen_fixture.h"
 
 #include "staff/screens/Screens.h"
 #include "staff/screens/browser_screen.h"
