@@ -1,5 +1,5 @@
 // The staff browser's 合同信息 button opens the contract screen, whose changes rewrite the browser's row.
-#include "staff/browser_fixture.h"
+#include "staff/screens/browser_screen_fixture.h"
 
 #include "contracts/screens/ContractScreens.h"
 #include "contracts/screens/Screens.h"

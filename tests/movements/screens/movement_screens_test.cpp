@@ -1,5 +1,6 @@
 // The two movement screens opened from the staff browser's buttons, driven by their controls.
 #include "movement_fixture.h"
+#include "staff/screens/browser_screen_fixture.h"
 
 #include "movements/CostSharing.h"
 #include "movements/screens/Screens.h"
@@ -25,11 +26,11 @@
 
 namespace {
 
-class MovementScreensTest : public MovementFixture {
+class MovementScreensTest : public BrowserScreenOn<MovementFixture> {
 protected:
     void SetUp() override
     {
-        MovementFixture::SetUp();
+        BrowserScreenOn::SetUp();
         hrRight("0101", "P-HR");
         RegisterMovementScreens();
         openForm();
@@ -40,7 +41,7 @@ protected:
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->objectName() == QStringLiteral("frm员工入岗"))
                 delete w;
-        MovementFixture::TearDown();
+        BrowserScreenOn::TearDown();
     }
 
     // Selects the employee's row under the browser's tree node.

@@ -1,5 +1,6 @@
 // The HR summaries: scope, personnel costs, new hires, leavers and movements, on their screens.
 #include "grid_text.h"
+#include "ReportsScreenFixture.h"
 #include "SummaryFixture.h"
 
 #include "output/OutputReaders.h"

@@ -1,6 +1,7 @@
 // The payroll period reports: a month by payment kind and by staff category with the detail, the yearly table
 // of one item, the raises of one item, and their screens.
 #include "grid_text.h"
+#include "ReportsScreenFixture.h"
 #include "PayslipFixture.h"
 
 #include "organisation/screens/DepartmentTreeWidget.h"

@@ -1,5 +1,6 @@
 // The payroll summaries: the payslip reader, the five reports' lines, the payroll scope and the screens.
 #include "grid_text.h"
+#include "ReportsScreenFixture.h"
 #include "PayslipFixture.h"
 
 #include "organisation/screens/DepartmentTreeWidget.h"

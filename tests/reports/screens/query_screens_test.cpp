@@ -1,5 +1,6 @@
 // The staff query and the custom list report driven by their controls, offscreen.
 #include "QueryFixture.h"
+#include "ReportsScreenFixture.h"
 
 #include "output/OutputReaders.h"
 #include "output/ExcelExport.h"

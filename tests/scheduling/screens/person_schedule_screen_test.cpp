@@ -1,6 +1,7 @@
 // 按人员排班 driven through its controls: access, the range, the day editor, the uniform panel,
 // continuation and the department's shifts.
 #include "PersonScheduleFixture.h"
+#include "SchedScreenFixture.h"
 
 #include "platform/FlexGrid.h"
 #include "scheduling/screens/PersonScheduleScreen.h"

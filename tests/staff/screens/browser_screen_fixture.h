@@ -11,13 +11,14 @@
 
 #include <memory>
 
-// frm员工档案 over the organisation, with its controls found by objectName.
-class BrowserScreenFixture : public BrowserFixture {
+// frm员工档案 over the organisation of Base (a BrowserFixture), with its controls found by objectName.
+template <class Base>
+class BrowserScreenOn : public Base {
 protected:
     void TearDown() override
     {
         form.reset();
-        BrowserFixture::TearDown();
+        Base::TearDown();
     }
 
     // Opens the screen for the user logged in and runs its first activation.
@@ -64,3 +65,5 @@ protected:
 
     std::unique_ptr<frm员工档案> form;
 };
+
+using BrowserScreenFixture = BrowserScreenOn<BrowserFixture>;
