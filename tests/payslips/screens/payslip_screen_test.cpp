@@ -5,6 +5,7 @@
 #include "output/ExcelExport.h"
 #include "payslips/screens/PayslipScreen.h"
 #include "payslips/PayslipSubmission.h"
+#include "platform/DialogBoxes.h"
 #include "platform/FlexGrid.h"
 #include "shell/CurrentUser.h"
 #include "shell/FormHelpers.h"

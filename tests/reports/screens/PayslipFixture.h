@@ -10,6 +10,7 @@
 // 全部入卡 is 1 on A's lines of 0001 and 0010 only. 0002 is a 临时工, the others 正式工.
 #pragma once
 
+#include "ReportsScreenFixture.h"
 #include "SummaryFixture.h"
 
 #include "reports/screens/PayItemPicker.h"
