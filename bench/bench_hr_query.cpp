@@ -14,6 +14,7 @@
 #include "platform/Database.h"
 #include "platform/FlexGrid.h"
 #include "reports/StaffQuery.h"
+#include "reports/screens/StaffQueryGrid.h"
 
 #include <QElapsedTimer>
 #include <QWidget>

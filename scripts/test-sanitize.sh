@@ -19,7 +19,13 @@ targets=(session_run)
 for dir in tests/*/; do
   folder=$(basename "$dir")
   case $folder in support|layout|session|sweep) continue ;; esac
-  targets+=("test_$folder")
+  # A folder's logic tests (test_<folder>) and its screen tests (test_<folder>_screens, tests/<folder>/screens/).
+  if compgen -G "${dir}*_test.cpp" >/dev/null; then
+    targets+=("test_$folder")
+  fi
+  if [ -d "${dir}screens" ]; then
+    targets+=("test_${folder}_screens")
+  fi
 done
 exclude='^(sweep\.|layout\.)'
 if [ -n "${HR_ASAN_SWEEP:-}" ]; then

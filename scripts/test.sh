@@ -4,7 +4,23 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-scripts/build.sh ${HR_BUILD_TARGETS:+--target $HR_BUILD_TARGETS}
+# A folder's tests are two programs, its logic tests (test_<folder>) and its screen tests
+# (test_<folder>_screens): naming test_<folder> builds both, as `-R <folder>` runs both.
+targets=()
+for target in ${HR_BUILD_TARGETS:-}; do
+  folder=${target#test_}
+  if [ "$folder" != "$target" ] && [ "${folder%_screens}" = "$folder" ] && [ -d "tests/$folder" ]; then
+    if compgen -G "tests/$folder/*_test.cpp" >/dev/null; then
+      targets+=("$target")
+    fi
+    if [ -d "tests/$folder/screens" ]; then
+      targets+=("${target}_screens")
+    fi
+  else
+    targets+=("$target")
+  fi
+done
+scripts/build.sh ${targets[@]:+--target "${targets[@]}"}
 
 # The formula fuzz target, built with clang (libFuzzer and the sanitizers) in a folder of its own and run
 # once over its seed corpus. Skipped when only some targets are built (HR_BUILD_TARGETS).

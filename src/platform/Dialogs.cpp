@@ -1,174 +1,40 @@
 #include "platform/Dialogs.h"
-#include "platform/MessageBoxWidth.h"
 
-#include <QApplication>
-#include <QFileDialog>
-#include <QFontMetrics>
-#include <QGridLayout>
-#include <QInputDialog>
-#include <QMessageBox>
-#include <QPointer>
-#include <QProgressDialog>
-#include <QPushButton>
-#include <QTimer>
+#include <QDebug>
 
 namespace {
 
-class WidgetBackend : public DialogBackend {
+// Before the program's dialog boxes are installed (a process without screens) nobody can answer: the
+// message goes to the log and the cancelling answer is taken, so nothing is done on an unseen question.
+class UnattendedBackend : public DialogBackend {
 public:
-    MsgResult message(const MessageRequest& r) override;
-    std::optional<QString> input(const InputRequest& r) override;
-    QString chooseFile(const FileRequest& r) override;
+    MsgResult message(const MessageRequest& r) override
+    {
+        qWarning().noquote() << r.title << r.text;
+        switch (r.buttons) {
+        case MsgButtons::Ok: return MsgResult::Ok;
+        case MsgButtons::OkCancel:
+        case MsgButtons::RetryCancel:
+        case MsgButtons::YesNoCancel: return MsgResult::Cancel;
+        case MsgButtons::YesNo: return MsgResult::No;
+        case MsgButtons::AbortRetryIgnore: return MsgResult::Abort;
+        }
+        return MsgResult::Ok;
+    }
+    std::optional<QString> input(const InputRequest&) override { return std::nullopt; }
+    QString chooseFile(const FileRequest&) override { return {}; }
 };
+
+std::function<std::unique_ptr<DialogBackend>()>& programBackend()
+{
+    static std::function<std::unique_ptr<DialogBackend>()> make = [] { return std::make_unique<UnattendedBackend>(); };
+    return make;
+}
 
 std::unique_ptr<DialogBackend>& backendSlot()
 {
-    static std::unique_ptr<DialogBackend> backend = std::make_unique<WidgetBackend>();
+    static std::unique_ptr<DialogBackend> backend = programBackend()();
     return backend;
-}
-
-QPointer<QWidget>& parentSlot()
-{
-    static QPointer<QWidget> parent;
-    return parent;
-}
-
-QWidget* dialogParent()
-{
-    if (parentSlot())
-        return parentSlot();
-    return QApplication::activeWindow();
-}
-
-// A progress dialog up while a question is asked would cover the question and take its clicks: it
-// steps aside until the question is answered, also one whose own showing falls due meanwhile.
-class ProgressAside : public QObject {
-public:
-    ProgressAside()
-    {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* progress = qobject_cast<QProgressDialog*>(w)) {
-                progress->installEventFilter(this);
-                stepAside(progress);
-            }
-    }
-    ~ProgressAside() override
-    {
-        for (const QPointer<QWidget>& progress : aside_)
-            if (progress)
-                progress->show();
-    }
-    ProgressAside(const ProgressAside&) = delete;
-    ProgressAside& operator=(const ProgressAside&) = delete;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Show)
-            if (auto* progress = qobject_cast<QWidget*>(watched))
-                QTimer::singleShot(0, this, [this, p = QPointer<QWidget>(progress)] {
-                    if (p)
-                        stepAside(p);
-                });
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    void stepAside(QWidget* progress)
-    {
-        if (!progress->isVisible())
-            return;
-        progress->hide();
-        if (!aside_.contains(progress))
-            aside_.push_back(progress);
-    }
-    QList<QPointer<QWidget>> aside_;
-};
-
-struct ButtonSpec {
-    MsgResult result;
-    const char16_t* text;
-    QMessageBox::ButtonRole role;
-};
-
-std::vector<ButtonSpec> buttonsOf(MsgButtons b)
-{
-    using R = MsgResult;
-    switch (b) {
-    case MsgButtons::Ok:
-        return {{R::Ok, u"确定", QMessageBox::AcceptRole}};
-    case MsgButtons::OkCancel:
-        return {{R::Ok, u"确定", QMessageBox::AcceptRole}, {R::Cancel, u"取消", QMessageBox::RejectRole}};
-    case MsgButtons::YesNo:
-        return {{R::Yes, u"是", QMessageBox::YesRole}, {R::No, u"否", QMessageBox::NoRole}};
-    case MsgButtons::YesNoCancel:
-        return {{R::Yes, u"是", QMessageBox::YesRole},
-                {R::No, u"否", QMessageBox::NoRole},
-                {R::Cancel, u"取消", QMessageBox::RejectRole}};
-    case MsgButtons::RetryCancel:
-        return {{R::Retry, u"重试", QMessageBox::AcceptRole}, {R::Cancel, u"取消", QMessageBox::RejectRole}};
-    case MsgButtons::AbortRetryIgnore:
-        return {{R::Abort, u"中止", QMessageBox::RejectRole},
-                {R::Retry, u"重试", QMessageBox::AcceptRole},
-                {R::Ignore, u"忽略", QMessageBox::AcceptRole}};
-    }
-    return {};
-}
-
-MsgResult WidgetBackend::message(const MessageRequest& r)
-{
-    QMessageBox box(dialogParent());
-    box.setWindowTitle(r.title.isEmpty() ? Dialogs::AppTitle() : r.title);
-    box.setText(r.text);
-    switch (r.icon) {
-    case MsgIcon::None: box.setIcon(QMessageBox::NoIcon); break;
-    case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
-    case MsgIcon::Question: box.setIcon(QMessageBox::Question); break;
-    case MsgIcon::Exclamation: box.setIcon(QMessageBox::Warning); break;
-    case MsgIcon::Critical: box.setIcon(QMessageBox::Critical); break;
-    }
-    Dialogs::WidenForTitle(box);
-    const auto specs = buttonsOf(r.buttons);
-    std::vector<QPushButton*> buttons;
-    for (const auto& s : specs)
-        buttons.push_back(box.addButton(QString::fromUtf16(s.text), s.role));
-    const size_t def = static_cast<size_t>(std::max(0, r.defaultButton));
-    if (def < buttons.size())
-        box.setDefaultButton(buttons[def]);
-    const ProgressAside aside;
-    box.exec();
-    for (size_t i = 0; i < buttons.size(); ++i)
-        if (box.clickedButton() == buttons[i])
-            return specs[i].result;
-    // Closed by Escape or the title bar: the cancelling answer where there is one.
-    for (const auto& s : specs)
-        if (s.result == MsgResult::Cancel || s.result == MsgResult::No)
-            return s.result;
-    return specs.front().result;
-}
-
-std::optional<QString> WidgetBackend::input(const InputRequest& r)
-{
-    bool ok = false;
-    const ProgressAside aside;
-    const QString text = QInputDialog::getText(dialogParent(), r.title, r.prompt, QLineEdit::Normal, r.defaultText, &ok);
-    if (!ok)
-        return std::nullopt;
-    return text;
-}
-
-QString WidgetBackend::chooseFile(const FileRequest& r)
-{
-    const ProgressAside aside;
-    switch (r.kind) {
-    case FileChoice::Open:
-        return QFileDialog::getOpenFileName(dialogParent(), r.title, r.initialPath, r.filter);
-    case FileChoice::Save:
-        return QFileDialog::getSaveFileName(dialogParent(), r.title, r.initialPath, r.filter);
-    case FileChoice::Folder:
-        return QFileDialog::getExistingDirectory(dialogParent(), r.title, r.initialPath);
-    }
-    return {};
 }
 
 } // namespace
@@ -179,28 +45,6 @@ QString AppTitle()
 {
     return QStringLiteral("芸台");
 }
-
-int TitleBarWidth(const QString& title)
-{
-    // Window managers draw titles in a bolder, larger face than the dialog's text; the bar also holds the
-    // window's icon and its buttons, about ten wide characters together.
-    QFont font = QApplication::font();
-    font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 1.25);
-    const QFontMetrics metrics(font);
-    return metrics.horizontalAdvance(title) + 10 * metrics.horizontalAdvance(QChar(0x56FD));
-}
-
-void WidenForTitle(QMessageBox& box)
-{
-    // A message box is as narrow as its text: a short text leaves a title bar too narrow for the title.
-    auto* grid = qobject_cast<QGridLayout*>(box.layout());
-    if (!grid)
-        return;
-    grid->addItem(new QSpacerItem(TitleBarWidth(box.windowTitle()), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
-                  grid->rowCount(), 0, 1, grid->columnCount());
-}
-
 QString ExeTitle()
 {
     // Where the original titled messages with its executable's name: the program's own title, never an
@@ -252,17 +96,17 @@ QString ChooseFolder(const QString& title, const QString& initialPath)
 {
     return backendSlot()->chooseFile({FileChoice::Folder, title, {}, initialPath});
 }
-
 std::unique_ptr<DialogBackend> SetBackend(std::unique_ptr<DialogBackend> backend)
 {
     auto previous = std::move(backendSlot());
-    backendSlot() = backend ? std::move(backend) : std::make_unique<WidgetBackend>();
+    backendSlot() = backend ? std::move(backend) : programBackend()();
     return previous;
 }
 
-void SetParentWidget(QWidget* parent)
+void SetProgramBackend(std::function<std::unique_ptr<DialogBackend>()> make)
 {
-    parentSlot() = parent;
+    programBackend() = std::move(make);
+    backendSlot() = programBackend()();
 }
 
 } // namespace Dialogs

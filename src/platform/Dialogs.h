@@ -1,16 +1,16 @@
 // Every message box, question, input box and file choice of the program goes through here, so that
-// tests can install a recorder that captures what was shown and answers from a script.
+// tests can install a recorder that captures what was shown and answers from a script, and logic code
+// reports without a widget (the real dialog boxes live with the widgets, DialogBoxes.h).
 #pragma once
 
 #include <QString>
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
-
-class QWidget;
 
 enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
 enum class MsgIcon { None, Information, Question, Exclamation, Critical };
@@ -66,10 +66,11 @@ QString OpenFile(const QString& title, const QString& filter = {}, const QString
 QString SaveFile(const QString& title, const QString& filter = {}, const QString& initialPath = {});
 QString ChooseFolder(const QString& title, const QString& initialPath = {});
 
-// Replaces the backend (tests); returns the previous one. nullptr restores the real dialogs.
+// Replaces the backend (tests); returns the previous one. nullptr restores the program's own backend.
 std::unique_ptr<DialogBackend> SetBackend(std::unique_ptr<DialogBackend> backend);
-// The widget real dialogs are parented to (the main window once it exists).
-void SetParentWidget(QWidget* parent);
+// Sets and installs the program's own backend: the real dialog boxes (DialogBoxes.h) where there is a
+// screen; until then messages are logged and answered with the cancelling choice.
+void SetProgramBackend(std::function<std::unique_ptr<DialogBackend>()> make);
 
 } // namespace Dialogs
 

@@ -10,10 +10,10 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <vector>
 
 class Database;
-class FlexGrid;
 
 enum class FieldType {
     Text,
@@ -122,9 +122,10 @@ void CheckQueryRequest(const QueryRequest& request);
 // The statement of the request (after the checks).
 SqlPart QueryStatement(Database& db, const QueryRequest& request);
 QueryResult RunStaffQuery(Database& db, const QueryRequest& request);
-// Runs the request straight into the grid, with no list of rows in between: cuts it to its header rows and
-// lists each row after its 序号 (1, 2, ...); texts beyond the grid's columns are dropped. Returns the rows listed.
-int ListStaffQuery(FlexGrid& grid, Database& db, const QueryRequest& request);
+// Runs the request handing each row's display texts to `row` as it is read, with no list of rows in
+// between (the result's rows stay empty); the grid of the query screen is filled this way.
+using StaffQueryRowSink = std::function<void(const std::vector<QString>&)>;
+QueryResult StreamStaffQuery(Database& db, const QueryRequest& request, const StaffQueryRowSink& row);
 // A stored value as the query grid shows it.
 QString QueryCellText(const QVariant& value, FieldType type, const QDate& today);
 

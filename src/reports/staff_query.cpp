@@ -2,7 +2,6 @@
 
 #include "platform/AppError.h"
 #include "platform/Database.h"
-#include "platform/FlexGrid.h"
 #include "platform/TypedText.h"
 #include "reports/ServiceYears.h"
 
@@ -547,7 +546,7 @@ QString QueryCellText(const QVariant& value, FieldType type, const QDate& today)
 namespace {
 
 // The columns of the request's run; hands each row's display texts (as many as the headers) to `row`.
-QueryResult runQuery(Database& db, const QueryRequest& request, const std::function<void(const std::vector<QString>&)>& row)
+QueryResult runQuery(Database& db, const QueryRequest& request, const StaffQueryRowSink& row)
 {
     CheckQueryRequest(request);
     const SqlPart statement = QueryStatement(db, request);
@@ -581,6 +580,11 @@ QueryResult runQuery(Database& db, const QueryRequest& request, const std::funct
 
 } // namespace
 
+QueryResult StreamStaffQuery(Database& db, const QueryRequest& request, const StaffQueryRowSink& row)
+{
+    return runQuery(db, request, row);
+}
+
 QueryResult RunStaffQuery(Database& db, const QueryRequest& request)
 {
     std::vector<QStringList> rows;
@@ -589,29 +593,4 @@ QueryResult RunStaffQuery(Database& db, const QueryRequest& request)
     });
     result.rows = std::move(rows);
     return result;
-}
-
-int ListStaffQuery(FlexGrid& grid, Database& db, const QueryRequest& request)
-{
-    const int fixed = grid.FixedRows();
-    const int shown = grid.Cols() - 1;
-    grid.setRows(fixed);
-    int next = fixed;
-    try {
-        runQuery(db, request, [&](const std::vector<QString>& texts) {
-            // The grid grows by a block of rows at a time rather than by one.
-            if (next >= grid.Rows())
-                grid.setRows(next + 1024);
-            grid.setTextMatrix(next, 0, QString::number(next - fixed + 1));
-            const int n = std::min(shown, static_cast<int>(texts.size()));
-            for (int c = 0; c < n; ++c)
-                grid.setTextMatrix(next, c + 1, texts[static_cast<size_t>(c)]);
-            ++next;
-        });
-    } catch (...) {
-        grid.setRows(fixed);  // a failed run lists nothing
-        throw;
-    }
-    grid.setRows(next);
-    return next - fixed;
 }

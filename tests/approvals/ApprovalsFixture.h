@@ -5,10 +5,6 @@
 
 #include "support/DbFixture.h"
 
-#include <QAbstractButton>
-#include <QApplication>
-#include <QWidget>
-
 #include <array>
 #include <functional>
 
@@ -26,21 +22,3 @@ protected:
     void pendingChange(const QString& post, int stepNo);
 
 };
-
-template <class T>
-T* control(QWidget* form, const char* name)
-{
-    T* w = form->findChild<T*>(QString::fromUtf8(name));
-    if (!w)
-        ADD_FAILURE() << "no control " << name;
-    return w;
-}
-
-inline void click(QWidget* form, const char* name)
-{
-    if (auto* b = control<QAbstractButton>(form, name))
-        b->click();
-}
-
-// Clicks the department's node in the named tree.
-void ClickDepartment(QWidget* form, const char* tree, const QString& code);

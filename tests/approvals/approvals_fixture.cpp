@@ -1,10 +1,9 @@
 #include "ApprovalsFixture.h"
 
-#include "organisation/screens/DepartmentTreeWidget.h"
+#include "support/ProcessState.h"
+
 #include "platform/Connections.h"
 #include "shell/CurrentUser.h"
-
-#include <QTreeWidget>
 
 #include <thread>
 
@@ -66,9 +65,7 @@ void ApprovalsTest::SetUp()
 
 void ApprovalsTest::TearDown()
 {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        w->close();
-    QApplication::processEvents();
+    TestProcessState::CloseWindows();
     ClearCurrentUser();
     SetClockForTests({});
     DbTest::TearDown();
@@ -100,14 +97,4 @@ void ApprovalsTest::pendingChange(const QString& post, int stepNo)
     const qint64 id = db().insert(QStringLiteral("INSERT INTO 员工档案Temp (类型, 员工类别, 岗位编号, 提交部门) VALUES ('员工修改', '类别1', ?, 'D1')"),
                                   {post.isEmpty() ? QVariant() : QVariant(post)});
     db().exec(QStringLiteral("INSERT INTO 员工档案信息修改审批 (TempID, 序号, 部门, 岗位) VALUES (?, ?, 'D1', 'P1')"), {id, stepNo});
-}
-
-void ClickDepartment(QWidget* form, const char* tree, const QString& code)
-{
-    auto* t = control<QTreeWidget>(form, tree);
-    ASSERT_NE(t, nullptr);
-    QTreeWidgetItem* node = FindDepartmentNode(t, code);
-    ASSERT_NE(node, nullptr) << code.toStdString();
-    t->setCurrentItem(node);
-    emit t->itemClicked(node, 0);
 }

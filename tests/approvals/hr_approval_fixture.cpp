@@ -4,9 +4,6 @@
 #include "shell/CurrentUser.h"
 #include "staff/record_saves.h"
 
-#include <QApplication>
-#include <QTimer>
-
 #include <thread>
 #include <utility>
 
@@ -168,22 +165,4 @@ int HrApprovalTest::count(const QString& sql, const SqlParams& params)
 QVariant HrApprovalTest::value(const QString& sql, const SqlParams& params)
 {
     return db().scalar(sql, params);
-}
-
-void WithModal(const std::function<void()>& open, const std::function<void(QWidget* dialog)>& act)
-{
-    bool acted = false;
-    QTimer::singleShot(0, [&] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        if (!dialog) {
-            ADD_FAILURE() << "no modal dialog";
-            return;
-        }
-        acted = true;
-        act(dialog);
-        if (dialog->isVisible())
-            dialog->close();
-    });
-    open();
-    EXPECT_TRUE(acted);
 }

@@ -42,17 +42,3 @@ protected:
     int count(const QString& sql, const SqlParams& params = {});
     QVariant value(const QString& sql, const SqlParams& params = {});
 };
-
-#include <QWidget>
-
-template <class T>
-T* control(QWidget* form, const char* name)
-{
-    T* w = form->findChild<T*>(QString::fromUtf8(name));
-    if (!w)
-        ADD_FAILURE() << "no control " << name;
-    return w;
-}
-
-// Runs `act` on the modal dialog that `open` shows, once it is up; a dialog left open is closed.
-void WithModal(const std::function<void()>& open, const std::function<void(QWidget* dialog)>& act);

@@ -4,9 +4,7 @@
 
 #include "support/DbFixture.h"
 
-#include <QAbstractButton>
 #include <QDate>
-#include <QWidget>
 
 class SettingsTest : public DbTest {
 protected:
@@ -32,18 +30,3 @@ protected:
     QString text(const QString& sql, const SqlParams& params = {});
     static QString messageOf(const std::function<void()>& action);
 };
-
-template <class T>
-T* control(QWidget* form, const char* name)
-{
-    T* w = form->findChild<T*>(QString::fromUtf8(name));
-    if (!w)
-        ADD_FAILURE() << "no control " << name;
-    return w;
-}
-
-inline void click(QWidget* form, const char* name)
-{
-    if (auto* b = control<QAbstractButton>(form, name))
-        b->click();
-}

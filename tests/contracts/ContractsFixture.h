@@ -7,10 +7,6 @@
 
 #include "contracts/Contracts.h"
 
-#include <QAbstractButton>
-#include <QApplication>
-#include <QWidget>
-
 #include <array>
 #include <functional>
 #include <utility>
@@ -37,18 +33,3 @@ protected:
     void loginAs(const QString& post);
 
 };
-
-template <class T>
-T* control(QWidget* form, const char* name)
-{
-    T* w = form->findChild<T*>(QString::fromUtf8(name));
-    if (!w)
-        ADD_FAILURE() << "no control " << name;
-    return w;
-}
-
-inline void click(QWidget* form, const char* name)
-{
-    if (auto* b = control<QAbstractButton>(form, name))
-        b->click();
-}

@@ -1,5 +1,7 @@
 #include "ContractsFixture.h"
 
+#include "support/ProcessState.h"
+
 #include "platform/Connections.h"
 #include "shell/CurrentUser.h"
 
@@ -51,9 +53,7 @@ void ContractsTest::SetUp()
 
 void ContractsTest::TearDown()
 {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        w->close();
-    QApplication::processEvents();
+    TestProcessState::CloseWindows();
     ClearCurrentUser();
     SetClockForTests({});
     DbTest::TearDown();

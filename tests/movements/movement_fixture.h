@@ -6,6 +6,7 @@
 #include "staff/browser_fixture.h"
 
 #include "movements/PostMovements.h"
+#include "staff/StaffBrowserLink.h"
 
 #include "shell/CurrentUser.h"
 
@@ -14,13 +15,13 @@
 
 #include <gtest/gtest.h>
 
-class MovementFixture : public BrowserScreenFixture {
+class MovementFixture : public BrowserFixture {
 protected:
     static Stamp stamp() { return Stamp{QStringLiteral("9001"), QDateTime(today(), QTime(10, 0))}; }
 
     void SetUp() override
     {
-        BrowserScreenFixture::SetUp();
+        BrowserFixture::SetUp();
         logIn("9001", "0101", "P-HR");
         dept("01", "总公司");
         dept("0101", "人事部", "01");
@@ -57,7 +58,7 @@ protected:
     void TearDown() override
     {
         BrowserOpeners() = StaffBrowserOpeners{};
-        BrowserScreenFixture::TearDown();
+        BrowserFixture::TearDown();
     }
 
     void scope(qint64 unit, const QString& deptCode, QDate from, QDate to = {})

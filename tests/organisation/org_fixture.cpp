@@ -1,9 +1,5 @@
 #include "OrgFixture.h"
 
-#include "organisation/screens/DepartmentTreeWidget.h"
-
-#include <QTreeWidget>
-
 #include <thread>
 
 void OrgTest::deptCategory(const QString& code, const QString& name)
@@ -69,52 +65,4 @@ int OrgTest::count(const QString& sql, const SqlParams& params)
 QString OrgTest::text(const QString& sql, const SqlParams& params)
 {
     return TextOf(db().scalar(sql, params));
-}
-
-#include "platform/Connections.h"
-#include "shell/CurrentUser.h"
-
-#include <QTimer>
-
-void WithModal(const std::function<void()>& open, const std::function<void(QWidget* dialog)>& act)
-{
-    bool acted = false;
-    QTimer::singleShot(0, [&] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        if (!dialog) {
-            ADD_FAILURE() << "no modal dialog";
-            return;
-        }
-        acted = true;
-        act(dialog);
-        // A dialog the actions left open is closed, so the test never hangs.
-        if (dialog->isVisible())
-            dialog->close();
-    });
-    open();
-    EXPECT_TRUE(acted);
-}
-
-void OrgScreenTest::SetUp()
-{
-    OrgTest::SetUp();
-    SetClockForTests(QDateTime(QDate(2024, 5, 1), QTime(9, 0)));
-    SetCurrentUserStrings({QStringLiteral("T001"), QStringLiteral("测试员"), QStringLiteral("D1"), QStringLiteral("部门D1"),
-                           QStringLiteral("0001"), QStringLiteral("文员")});
-}
-
-void OrgScreenTest::TearDown()
-{
-    ClearCurrentUser();
-    OrgTest::TearDown();
-}
-
-void ClickDepartment(QWidget* form, const QString& code)
-{
-    auto* tree = control<QTreeWidget>(form, "TreeView1");
-    ASSERT_NE(tree, nullptr);
-    QTreeWidgetItem* node = FindDepartmentNode(tree, code);
-    ASSERT_NE(node, nullptr);
-    tree->setCurrentItem(node);
-    emit tree->itemClicked(node, 0);
 }

@@ -3,11 +3,9 @@
 
 #include "support/DbFixture.h"
 
-#include <QAbstractButton>
 #include <QDate>
 #include <QStringList>
 #include <QVariantMap>
-#include <QWidget>
 
 class ReportsTest : public DbTest {
 protected:
@@ -32,18 +30,3 @@ protected:
     // Logs in on the post of the department (not the super user).
     void loginAs(const QString& dept, const QString& post);
 };
-
-template <class T>
-T* control(QWidget* form, const char* name)
-{
-    T* w = form->findChild<T*>(QString::fromUtf8(name));
-    if (!w)
-        ADD_FAILURE() << "no control " << name;
-    return w;
-}
-
-inline void click(QWidget* form, const char* name)
-{
-    if (auto* b = control<QAbstractButton>(form, name))
-        b->click();
-}

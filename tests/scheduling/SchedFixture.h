@@ -30,21 +30,3 @@ protected:
     int count(const QString& sql, const SqlParams& params = {});
     QString text(const QString& sql, const SqlParams& params = {});
 };
-
-#include <QAbstractButton>
-#include <QWidget>
-
-template <class T>
-T* control(QWidget* form, const char* name)
-{
-    T* w = form->findChild<T*>(QString::fromUtf8(name));
-    if (!w)
-        ADD_FAILURE() << "no control " << name;
-    return w;
-}
-
-inline void click(QWidget* form, const char* name)
-{
-    if (auto* b = control<QAbstractButton>(form, name))
-        b->click();
-}

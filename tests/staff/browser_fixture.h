@@ -1,21 +1,17 @@
 // A small organisation for the staff browser's tests, made in code: departments with superior links,
-// posts, categories, employees with holdings, contracts, rights rows and approval paths; and the
-// browser screen opened offscreen over it.
+// posts, categories, employees with holdings, contracts, rights rows and approval paths (the browser
+// screen opened over it: screens/browser_screen_fixture.h).
 #pragma once
 
 #include "support/DbFixture.h"
 #include "support/UserSwitch.h"
 
-#include "staff/screens/browser_screen.h"
-
 #include "platform/Connections.h"
 #include "platform/Database.h"
-#include "platform/FlexGrid.h"
 #include "shell/CurrentUser.h"
 
 #include <QDate>
 #include <QDateTime>
-#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -135,58 +131,4 @@ protected:
 
     QVariant value(const QString& sql, const SqlParams& params = {}) { return db().scalar(sql, params); }
     int count(const QString& sql, const SqlParams& params = {}) { return db().scalar(sql, params).toInt(); }
-};
-
-// frm员工档案 over the organisation, with its controls found by objectName.
-class BrowserScreenFixture : public BrowserFixture {
-protected:
-    void TearDown() override
-    {
-        form.reset();
-        BrowserFixture::TearDown();
-    }
-
-    // Opens the screen for the user logged in and runs its first activation.
-    void openForm()
-    {
-        form = std::make_unique<frm员工档案>();
-        form->Form_Activate();
-    }
-
-    template <class T = QWidget>
-    T* w(const char* name)
-    {
-        T* found = form->findChild<T*>(QString::fromUtf8(name));
-        EXPECT_TRUE(found) << name;
-        return found;
-    }
-    QPushButton* button(const char* name) { return w<QPushButton>(name); }
-    FlexGrid* grid(const char* name) { return w<FlexGrid>(name); }
-    bool enabled(const char* name) { return button(name)->isEnabled(); }
-
-    void clickRow(const char* gridName, int row)
-    {
-        FlexGrid* g = grid(gridName);
-        g->setRow(row);
-        emit g->Click();
-    }
-
-    // The texts of one column, data rows only.
-    QStringList column(const char* gridName, int col)
-    {
-        QStringList out;
-        FlexGrid* g = grid(gridName);
-        for (int r = 1; r < g->Rows(); ++r)
-            out << g->TextMatrix(r, col);
-        return out;
-    }
-
-    // The first data row whose column holds the text; 0 when none does.
-    int rowOf(const char* gridName, int col, const QString& text)
-    {
-        const QStringList texts = column(gridName, col);
-        return static_cast<int>(texts.indexOf(text)) + 1;
-    }
-
-    std::unique_ptr<frm员工档案> form;
 };

@@ -1,6 +1,6 @@
 #include "record_fixture.h"
 
-#include "staff/screens/record_tabs.h"
+#include "staff/record_catalogue.h"
 
 #include "platform/Connections.h"
 #include "shell/CurrentUser.h"
@@ -8,8 +8,6 @@
 void RecordTest::SetUp()
 {
     DbTest::SetUp();
-    // Every record screen of these tests carries its sub-record tabs and photo buttons.
-    RegisterSubRecordParts();
     SetClockForTests(QDateTime(today(), QTime(10, 0)));
     Database& d = db();
     for (const auto& [code, name, ended] : {std::tuple{"D01", "人事部", false}, std::tuple{"D02", "生产部", false},

@@ -60,6 +60,7 @@ private:
 // The message of the refusal (AppError) the action throws; empty when it throws none.
 QString messageOf(const std::function<void()>& action);
 
+// Grid checks for screen tests (defined with the screens' test support, GridChecks.cpp).
 // Where the grid shows the cell (row counted with the fixed rows), in the coordinates of `parent`:
 // what an editor laid over the cell as a child of `parent` must cover. Empty when the cell is not shown.
 QRect shownCellIn(FlexGrid& grid, int row, int col, const QWidget* parent);

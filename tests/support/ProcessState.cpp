@@ -3,12 +3,9 @@
 #include "platform/Connections.h"
 #include "platform/DesktopServices.h"
 #include "platform/Dialogs.h"
-#include "platform/Printer.h"
 #include "platform/clock/TimeClockDevice.h"
 
-#include <QApplication>
-#include <QDialog>
-#include <QMessageBox>
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +21,18 @@ std::vector<Saver>& savers()
     return all;
 }
 
+std::vector<std::function<void()>>& endChecks()
+{
+    static std::vector<std::function<void()>> all;
+    return all;
+}
+
+std::function<void()>& windowCloser()
+{
+    static std::function<void()> close;
+    return close;
+}
+
 // The facades of the platform: each test ends with the program's own ones again.
 const bool platformFacades = Register([] {
     const QString connectionString = ConnectionString();
@@ -33,8 +42,6 @@ const bool platformFacades = Register([] {
         Dialogs::SetBackend(nullptr);
         DesktopServices::SetOpener(nullptr);
         SetTimeClock(nullptr);
-        Printer::ResetCurrent();
-        PrintSystem::Set(nullptr);
     };
 });
 
@@ -50,7 +57,8 @@ public:
     // reports the test: a dialog left open fails the test it was left by.
     void OnTestEnd(const ::testing::TestInfo&) override
     {
-        FailOnOpenDialogs();
+        for (const auto& check : endChecks())
+            check();
         if (restore_)
             restore_();
         restore_ = nullptr;
@@ -68,26 +76,6 @@ QDateTime PinnedNow()
     return {QDate(2026, 12, 7), QTime(10, 0)};
 }
 
-void FailOnOpenDialogs()
-{
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        auto* dialog = qobject_cast<QDialog*>(w);
-        if (!dialog || !dialog->isVisible())
-            continue;
-        QString what = QStringLiteral("%1 \"%2\" titled \"%3\"")
-                           .arg(QString::fromLatin1(dialog->metaObject()->className()), dialog->objectName(),
-                                dialog->windowTitle());
-        if (auto* box = qobject_cast<QMessageBox*>(dialog))
-            what += QStringLiteral(" saying \"%1\"").arg(box->text());
-        ADD_FAILURE() << "A dialog was left open at the end of the test (close it in the test, or the screen "
-                         "leaves it open): "
-                      << what.toStdString();
-        // Closed so that the tests after this one start without it.
-        dialog->close();
-        dialog->hide();
-    }
-}
-
 std::function<void()> SaveAll()
 {
     std::vector<std::function<void()>> restorers;
@@ -102,6 +90,25 @@ std::function<void()> SaveAll()
 bool Register(Saver saver)
 {
     savers().push_back(std::move(saver));
+    return true;
+}
+
+void CloseWindows()
+{
+    if (windowCloser())
+        windowCloser()();
+    QCoreApplication::processEvents();
+}
+
+bool RegisterWindowCloser(std::function<void()> close)
+{
+    windowCloser() = std::move(close);
+    return true;
+}
+
+bool RegisterEndCheck(std::function<void()> check)
+{
+    endChecks().push_back(std::move(check));
     return true;
 }
 

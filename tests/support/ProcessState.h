@@ -21,8 +21,16 @@ bool Register(Saver saver);
 // Saves every registered piece of state; the function returned puts them all back (last registered first).
 std::function<void()> SaveAll();
 
+// Closes every top-level window (screen test programs register the closing; a logic test program has none)
+// and lets the events of the closing run.
+void CloseWindows();
+bool RegisterWindowCloser(std::function<void()> close);
+
+// A check run at the end of every test, before the state is put back (from a test support source).
+bool RegisterEndCheck(std::function<void()> check);
+
 // Fails the running test for every visible dialog or message box (naming it), then closes it. Called after
-// every test, once its fixture is gone.
+// every test, once its fixture is gone, in every test program that links the platform's widgets.
 void FailOnOpenDialogs();
 
 // Installs the pinning, saving and restoring around every test; the test entry calls it once.

@@ -1,15 +1,9 @@
 // The shell's process-wide state, put back after every test (compiled into every test program that links
-// the shell): the logged-in user, the login throttle, the grid the wheel scrolls, and the screens' default
-// instances (a screen a test opened through its default instance is deleted after it).
+// the shell): the logged-in user and the login throttle.
 #include "support/ProcessState.h"
 
-#include "platform/FlexGrid.h"
 #include "shell/CurrentUser.h"
-#include "shell/DefaultInstance.h"
-#include "shell/GridHelpers.h"
 #include "shell/LoginThrottle.h"
-
-#include <vector>
 
 namespace {
 
@@ -18,10 +12,6 @@ const bool registered = TestProcessState::Register([] {
     const bool superUser = IsSuperUser();
     const bool hrRight = HrAuditRight();
     const LoginThrottle throttle = WorkstationLoginThrottle();
-    const QPointer<FlexGrid> wheelGrid = WheelGrid();
-    std::vector<QPointer<QWidget>> instances;
-    for (const DefaultInstanceSlotAccess& slot : DefaultInstanceSlots())
-        instances.emplace_back(slot.get());
     return [=] {
         if (superUser)
             UseSuperUserLogin();
@@ -29,17 +19,6 @@ const bool registered = TestProcessState::Register([] {
             SetCurrentUserStrings(strings);
         SetHrAuditRight(hrRight);
         WorkstationLoginThrottle() = throttle;
-        WheelGrid() = wheelGrid;
-        // Slots first used during the test come after the ones saved, and held nothing before it.
-        const std::vector<DefaultInstanceSlotAccess>& listed = DefaultInstanceSlots();
-        for (size_t i = 0; i < listed.size(); ++i) {
-            QWidget* before = i < instances.size() ? instances[i].data() : nullptr;
-            QWidget* now = listed[i].get();
-            if (now == before)
-                continue;
-            delete now;
-            listed[i].set(before);
-        }
     };
 });
 

@@ -1,11 +1,8 @@
-// Test entry: headless Qt before the application object exists.
-#include "platform/startup/GuardedApplication.h"
+// Logic tests' entry: a core application only, as the logic has no screen.
 #include "platform/startup/TimeZone.h"
 #include "platform/startup/StartupTuning.h"
 
-#include <QApplication>
-#include <QFont>
-#include <QFontDatabase>
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include "support/ProcessState.h"
@@ -15,18 +12,13 @@
 int main(int argc, char** argv)
 {
     FixProcessTimeZone();
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     TuneAllocator();
     // The error log and the clock's local files of a run stay in a folder of their own, not the user's.
     QTemporaryDir dataDir;
     if (qEnvironmentVariableIsEmpty("HR_DATA_DIR"))
         qputenv("HR_DATA_DIR", (dataDir.path() + QStringLiteral("/data")).toLocal8Bit());
-    // The program's own application object: an error escaping a handler is shown as the program shows it.
-    GuardedApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("yuntai"));
-    if (QFontDatabase::families().contains(QStringLiteral("WenQuanYi Micro Hei")))
-        QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 9));
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("yuntai"));
     ::testing::InitGoogleTest(&argc, argv);
     TestProcessState::InstallAroundEveryTest();
     return RUN_ALL_TESTS();

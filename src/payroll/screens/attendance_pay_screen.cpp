@@ -3,6 +3,7 @@
 #include "formulas/FormulaText.h"
 #include "payroll/AttendancePayMap.h"
 #include "payroll/PayCatalogue.h"
+#include "platform/AppError.h"
 #include "platform/Connections.h"
 #include "platform/Dialogs.h"
 #include "platform/FlexGrid.h"

@@ -2,6 +2,7 @@
 
 #include "payroll/PayCatalogue.h"
 #include "payroll/TaxSettings.h"
+#include "platform/AppError.h"
 #include "platform/Connections.h"
 #include "platform/Dialogs.h"
 #include "platform/FlexGrid.h"

@@ -1,6 +1,7 @@
 #include "platform/startup/GuardedApplication.h"
 
 #include "platform/Database.h"
+#include "platform/DialogBoxes.h"
 #include "platform/Dialogs.h"
 #include "platform/KeyboardDefaults.h"
 #include "platform/startup/ErrorLog.h"
@@ -39,7 +40,11 @@ QString describe(QObject* receiver, QEvent* event)
 
 } // namespace
 
-GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    // With a screen, messages are the real dialog boxes.
+    Dialogs::InstallDialogBoxes();
+}
 
 bool GuardedApplication::notify(QObject* receiver, QEvent* event)
 {

@@ -11,6 +11,7 @@
 #include "platform/FlexGrid.h"
 #include "reports/ColumnSchemes.h"
 #include "reports/screens/ReportGrid.h"
+#include "reports/screens/StaffQueryGrid.h"
 #include "reports/screens/screen_parts.h"
 #include "shell/CurrentUser.h"
 #include "shell/DefaultInstance.h"

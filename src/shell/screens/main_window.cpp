@@ -14,6 +14,7 @@
 
 #include "platform/Connections.h"
 #include "platform/Database.h"
+#include "platform/DialogBoxes.h"
 #include "platform/Dialogs.h"
 #include "platform/FlexGrid.h"
 

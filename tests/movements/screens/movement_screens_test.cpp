@@ -1,0 +1,345 @@
+// The two movement screens opened from the staff browser's buttons, driven by their controls.
+#include "movement_fixture.h"
+#include "staff/screens/browser_screen_fixture.h"
+
+#include "movements/CostSharing.h"
+#include "movements/screens/Screens.h"
+#include "movements/screens/leave_post_screen.h"
+#include "movements/screens/posting_screen.h"
+
+#include "organisation/screens/DepartmentTreeWidget.h"
+#include "shell/DefaultInstance.h"
+#include "shell/TreeHelpers.h"
+#include "support/StandInMainWindow.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+
+class MovementScreensTest : public BrowserScreenOn<MovementFixture> {
+protected:
+    void SetUp() override
+    {
+        BrowserScreenOn::SetUp();
+        hrRight("0101", "P-HR");
+        RegisterMovementScreens();
+        openForm();
+    }
+
+    void TearDown() override
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QStringLiteral("frm员工入岗"))
+                delete w;
+        BrowserScreenOn::TearDown();
+    }
+
+    // Selects the employee's row under the browser's tree node.
+    void selectRow(const QString& nodeKey, const QString& staffNo)
+    {
+        auto* tree = w<QTreeWidget>("TreeView1");
+        QTreeWidgetItem* node = FindNodeByKey(tree, nodeKey);
+        ASSERT_TRUE(node) << nodeKey.toStdString();
+        tree->setCurrentItem(node);
+        emit tree->itemClicked(node, 0);
+        const int row = rowOf("MSFlexGrid1", StaffCol::StaffNo, staffNo);
+        ASSERT_GT(row, 0) << staffNo.toStdString();
+        clickRow("MSFlexGrid1", row);
+    }
+
+    bool listed(const QString& staffNo, const QString& post)
+    {
+        for (int r = 1; r < grid("MSFlexGrid1")->Rows(); ++r)
+            if (grid("MSFlexGrid1")->TextMatrix(r, StaffCol::StaffNo) == staffNo &&
+                grid("MSFlexGrid1")->TextMatrix(r, StaffCol::PostCode) == post)
+                return true;
+        return false;
+    }
+
+    frm员工入岗* posting()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QStringLiteral("frm员工入岗") && w->isVisible())
+                return static_cast<frm员工入岗*>(w);
+        return nullptr;
+    }
+
+    template <class T>
+    static T* in(QWidget* form, const char* name)
+    {
+        T* found = form->findChild<T*>(QString::fromUtf8(name));
+        EXPECT_TRUE(found) << name;
+        return found;
+    }
+
+    void chooseDepartment(QWidget* form, const QString& code)
+    {
+        auto* tree = in<QTreeWidget>(form, "TreeView1");
+        QTreeWidgetItem* node = FindDepartmentNode(tree, code);
+        ASSERT_TRUE(node);
+        emit tree->itemClicked(node, 0);
+    }
+
+    void choosePost(QWidget* form, const QString& code)
+    {
+        auto* box = in<QComboBox>(form, "Combo1");
+        box->setCurrentIndex(box->findData(code));
+        ASSERT_GE(box->currentIndex(), 0) << code.toStdString();
+    }
+};
+
+TEST_F(MovementScreensTest, TransferFromThePostingButton)
+{
+    selectRow("$0102", "1001");
+    button("comRG")->click();
+    frm员工入岗* form = posting();
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(form->isModal());
+    EXPECT_EQ(in<QLineEdit>(form, "txtNumber")->text(), QStringLiteral("1001 张三"));
+    EXPECT_EQ(in<QRadioButton>(form, "Option1")->text(), QStringLiteral("调岗"));
+    EXPECT_EQ(in<QLabel>(form, "Label1(2)")->text(), QStringLiteral("调岗日期"));
+    auto* list = in<QListWidget>(form, "List1");
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("主要 生产部 操作工 [P1]"));
+    EXPECT_EQ(in<QLabel>(form, "Label3")->text(), QStringLiteral("当前岗位：操作工 [P1] "));
+    EXPECT_FALSE(in<QPushButton>(form, "Command3")->isEnabled());
+
+    // The department tree floats over the fields under its box; they stay where they are.
+    const QRect postBox = in<QComboBox>(form, "Combo1")->geometry();
+    in<QToolButton>(form, "comOK")->click();
+    QApplication::processEvents();  // a layout would move the fields now
+    auto* tree = in<QTreeWidget>(form, "TreeView1");
+    EXPECT_TRUE(tree->isVisibleTo(form));
+    EXPECT_EQ(in<QComboBox>(form, "Combo1")->geometry(), postBox);
+    EXPECT_GE(tree->y(), in<QLineEdit>(form, "txtBM")->geometry().bottom());
+    EXPECT_TRUE(tree->geometry().intersects(postBox));
+
+    chooseDepartment(form, "0103");
+    EXPECT_EQ(in<QLineEdit>(form, "txtBM")->text(), QStringLiteral("0103 销售部"));
+    EXPECT_EQ(in<QComboBox>(form, "Combo1")->itemText(0), QStringLiteral("销售员(销售)"));
+    choosePost(form, "P3");
+    dialogs().clear();
+    in<QPushButton>(form, "cmdSave")->click();
+    EXPECT_EQ(dialogs().messages(), QStringList{"员工入岗/调岗处理成功，请核对！"}) << "one holding: no question";
+    EXPECT_EQ(posting(), nullptr) << "the form closed";
+    expectInvariants("transfer from the screen");
+    EXPECT_EQ(value("SELECT 岗位编号 FROM 员工档案 WHERE 工号 = '1001'").toString(), QStringLiteral("P3"));
+    EXPECT_FALSE(listed("1001", "P1")) << "the browser dropped the row";
+}
+
+TEST_F(MovementScreensTest, FirstPostingChecksItsChoicesFirst)
+{
+    selectRow(kUnpostedNodeText, "2001");
+    button("comRG")->click();
+    frm员工入岗* form = posting();
+    ASSERT_TRUE(form);
+    EXPECT_EQ(in<QRadioButton>(form, "Option1")->text(), QStringLiteral("入岗"));
+    EXPECT_FALSE(in<QRadioButton>(form, "Option2")->isEnabled());
+    EXPECT_FALSE(in<QPushButton>(form, "Command4")->isEnabled());
+    EXPECT_TRUE(in<QCheckBox>(form, "Check3")->isHidden());
+
+    dialogs().clear();
+    in<QPushButton>(form, "cmdSave")->click();
+    chooseDepartment(form, "0101");  // 档案员 has no payslip type, but a first posting carries nothing
+    in<QPushButton>(form, "cmdSave")->click();
+    EXPECT_EQ(dialogs().messages(), (QStringList{"请选择新岗位的部门!", "请选择新的岗位!"}));
+    choosePost(form, "P6");
+    in<QPushButton>(form, "cmdSave")->click();
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("员工入岗/调岗处理成功，请核对！"));
+    expectInvariants("first posting from the screen");
+    EXPECT_EQ(logRows(), (QStringList{"入岗:>P6@2024-03-15"}));
+    EXPECT_FALSE(listed("2001", QString()));
+}
+
+TEST_F(MovementScreensTest, APartTimePostTakenLeavesTheFreePostList)
+{
+    selectRow("$0102", "1001");
+    button("comRG")->click();
+    frm员工入岗* form = posting();
+    ASSERT_TRUE(form);
+    in<QRadioButton>(form, "Option2")->click();
+    chooseDepartment(form, "0103");
+    choosePost(form, "P3");
+    dialogs().clear();
+    in<QPushButton>(form, "cmdSave")->click();
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("员工入岗/调岗处理成功，请核对！"));
+    EXPECT_EQ(value("SELECT 主要岗位 FROM 岗位员工new WHERE 岗位代号 = 'P3' AND 员工代号 = '1001'").toInt(), 0);
+    auto* posts = in<QComboBox>(form, "Combo1");
+    EXPECT_EQ(posts->findData(QStringLiteral("P3")), -1);
+    EXPECT_EQ(posts->currentIndex(), -1);
+
+    // A list read before another workstation posted him there: the press changes nothing and says why.
+    post("P9", "0103", "助理");
+    chooseDepartment(form, "0103");
+    choosePost(form, "P9");
+    db().exec("UPDATE 岗位信息new SET 工号 = '1001' WHERE 岗位代号 = 'P9'");
+    const QStringList log = logRows();
+    in<QPushButton>(form, "cmdSave")->click();
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("员工1001已在岗位[P9]任职，无需再次保存！"));
+    EXPECT_EQ(logRows(), log);
+}
+
+TEST_F(MovementScreensTest, LeavingTheMainPostAsksForANewMainPostFirst)
+{
+    holdWithMemberships("P2", "1001", false, "0102");
+    baseline();
+    selectRow("$0102", "1001");
+    ASSERT_EQ(grid("MSFlexGrid1")->TextMatrix(grid("MSFlexGrid1")->Row(), StaffCol::PostCode), QStringLiteral("P1"));
+    button("comRG")->click();
+    frm员工入岗* form = posting();
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(in<QPushButton>(form, "Command3")->isEnabled());
+    chooseDepartment(form, "0103");
+    choosePost(form, "P3");
+    dialogs().clear();
+    dialogs().answer(MsgResult::No);
+    in<QPushButton>(form, "cmdSave")->click();
+    EXPECT_EQ(dialogs().messages(), (QStringList{"调任的新岗位是否为主要岗位？",
+                                                 "请在员工本兼职岗位列表中选择调任后的新主要岗位，并进行主要岗位调整"}));
+    EXPECT_TRUE(logRows().isEmpty()) << "nothing written";
+    // The form's own post cannot be picked as the new main post now.
+    auto* list = in<QListWidget>(form, "List1");
+    list->setCurrentRow(0);
+    emit list->itemClicked(list->item(0));
+    EXPECT_EQ(list->currentItem(), nullptr);
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("不能选择原岗位作为新的主要岗位"));
+
+    // Main-post change to P2 from the list, then the transfer of P1 as a part-time post.
+    list->setCurrentRow(1);
+    in<QPushButton>(form, "Command4")->click();
+    EXPECT_EQ(logRows(), (QStringList{"主职调整:P1>P2@2024-03-15"}));
+    EXPECT_TRUE(list->item(0)->text().startsWith(QStringLiteral("主要 ")));
+    dialogs().answer(MsgResult::No);
+    in<QPushButton>(form, "cmdSave")->click();
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("员工入岗/调岗处理成功，请核对！"));
+    expectInvariants("main-post change, then transfer");
+    EXPECT_EQ(value("SELECT 主要岗位 FROM 岗位员工new WHERE 岗位代号 = 'P3'").toInt(), 0);
+}
+
+TEST_F(MovementScreensTest, CostSharesTypedInTheGrid)
+{
+    hold("P2", "1001", false);
+    selectRow("$0102", "1001");
+    button("comRG")->click();
+    frm员工入岗* form = posting();
+    ASSERT_TRUE(form);
+    in<QPushButton>(form, "Command3")->click();
+    EXPECT_FALSE(in<QWidget>(form, "Picture1")->isHidden());
+    auto* grid = in<FlexGrid>(form, "MSFlexGrid1");
+    ASSERT_EQ(grid->Rows(), 3);
+    EXPECT_EQ(grid->TextMatrix(1, 3), QStringLiteral("主职"));
+    EXPECT_EQ(grid->TextMatrix(2, 2), QStringLiteral("P2 统计员"));
+
+    auto* editor = in<QLineEdit>(form, "Text1");
+    QApplication::setActiveWindow(form);  // the editor really takes the focus, as on a desktop
+    grid->setRow(1);
+    grid->setCol(1);
+    emit grid->Click();
+    EXPECT_FALSE(editor->isHidden());
+    EXPECT_EQ(grid->Col(), 4);
+    EXPECT_EQ(editor->geometry(), shownCellIn(*grid, 1, 4, editor->parentWidget()));
+    dialogs().clear();
+    QTest::keyClicks(editor, QStringLiteral("6x0"));
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("只能输入数字和小数点"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(grid->TextMatrix(1, 4), QStringLiteral("60"));
+    EXPECT_EQ(grid->Row(), 2) << "Enter moves the editor one row down";
+    EXPECT_EQ(editor->geometry(), shownCellIn(*grid, 2, 4, editor->parentWidget()));
+    QTest::keyClicks(editor, QStringLiteral("30"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_TRUE(editor->isHidden()) << "Enter on the last row hides the editor";
+    EXPECT_EQ(in<QLabel>(form, "Label1(9)")->text(), QStringLiteral("比例合计：90"));
+
+    StandInMainWindow main;  // the posting form has no status bar: the save is noted in the main window's
+    dialogs().clear();
+    in<QPushButton>(form, "Command1")->click();
+    EXPECT_EQ(dialogs().lastMessage(), kShareTotalMessage);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 人事费用分摊表"), 0);
+    EXPECT_EQ(main.note(), QString()) << "a refused split is not noted as saved";
+    grid->setTextMatrix(2, 4, QStringLiteral("40"));
+    in<QPushButton>(form, "Command1")->click();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 人事费用分摊明细表 WHERE 分摊系数 = 40 AND 岗位编号 = 'P2' AND 部门编号 = '0102'"), 1);
+    EXPECT_EQ(main.note(), QStringLiteral("费用分摊比例已保存"));
+    in<QPushButton>(form, "Command2")->click();
+    EXPECT_TRUE(in<QWidget>(form, "Picture1")->isHidden());
+}
+
+TEST_F(MovementScreensTest, LeavingFromTheLeaveButton)
+{
+    holdWithMemberships("P2", "1001", false, "0102");
+    baseline();
+    selectRow("$0102", "1001");
+    const int p2 = [&] {
+        for (int r = 1; r < grid("MSFlexGrid1")->Rows(); ++r)
+            if (grid("MSFlexGrid1")->TextMatrix(r, StaffCol::PostCode) == QStringLiteral("P2"))
+                return r;
+        return 0;
+    }();
+    ASSERT_GT(p2, 0);
+    clickRow("MSFlexGrid1", p2);
+    button("comLG")->click();
+    ASSERT_TRUE(IsLoaded<frm员工离岗>());
+    frm员工离岗* form = DefaultInstance<frm员工离岗>();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(in<QLineEdit>(form, "txtName")->text(), QStringLiteral("1001 张三"));
+    EXPECT_EQ(in<QLineEdit>(form, "txtLG")->text(), QStringLiteral("P2 统计员"));
+    EXPECT_EQ(form->GetName("P2"), QStringLiteral("统计员"));
+    EXPECT_EQ(in<QListWidget>(form, "List1")->count(), 2);
+    EXPECT_TRUE(in<QPushButton>(form, "Command1")->isEnabled());
+
+    dialogs().clear();
+    in<QPushButton>(form, "comSave")->click();
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("离岗原因必须填写!"));
+    in<QPlainTextEdit>(form, "txtMeno")->setPlainText(QString(60, u'因'));
+    EXPECT_EQ(in<QPlainTextEdit>(form, "txtMeno")->toPlainText().size(), 50);
+    in<QPlainTextEdit>(form, "txtMeno")->setPlainText(QStringLiteral("调离"));
+    in<QPushButton>(form, "comSave")->click();
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("对P2 统计员员工离岗成功!"));
+    expectInvariants("leaving from the screen");
+    EXPECT_EQ(logRows(), (QStringList{"兼职离岗:P2>@2024-03-15"}));
+    EXPECT_FALSE(listed("1001", "P2"));
+    EXPECT_TRUE(listed("1001", "P1"));
+
+    // An employee without a post is told so and no form opens (the browser keeps 离岗 disabled for
+    // the unposted list; another workstation may have ended his last post meanwhile).
+    delete DefaultInstanceSlot<frm员工离岗>().data();
+    BrowserOpeners().leavePost(*this->form, LeavePostRequest{0, QStringLiteral("2001"), QStringLiteral("新人甲"), {}, {}});
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("没有入岗，不能做离岗处理。"));
+    EXPECT_FALSE(DefaultInstance<frm员工离岗>()->isVisible());
+}
+
+TEST_F(MovementScreensTest, TheMainPostIsLeftOnlyAfterAMainPostChange)
+{
+    holdWithMemberships("P2", "1001", false, "0102");
+    baseline();
+    selectRow("$0102", "1001");
+    ASSERT_EQ(grid("MSFlexGrid1")->TextMatrix(grid("MSFlexGrid1")->Row(), StaffCol::PostCode), QStringLiteral("P1"));
+    button("comLG")->click();
+    frm员工离岗* form = DefaultInstance<frm员工离岗>();
+    in<QPlainTextEdit>(form, "txtMeno")->setPlainText(QStringLiteral("调离"));
+    dialogs().clear();
+    in<QPushButton>(form, "comSave")->click();
+    EXPECT_EQ(dialogs().lastMessage(), kMainPostCannotLeaveMessage);
+
+    auto* list = in<QListWidget>(form, "List1");
+    list->setCurrentRow(1);
+    in<QPushButton>(form, "Command1")->click();
+    EXPECT_TRUE(list->item(0)->text().startsWith(QStringLiteral("主要 生产部 统计员")));
+    in<QPushButton>(form, "comSave")->click();
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("对P1 操作工员工离岗成功!"));
+    expectInvariants("main-post change and leave");
+    EXPECT_EQ(logRows(), (QStringList{"主职调整:P1>P2@2024-03-15", "兼职离岗:P1>@2024-03-15"}));
+    EXPECT_EQ(value("SELECT 岗位编号 FROM 员工档案 WHERE 工号 = '1001'").toString(), QStringLiteral("P2"));
+}
+
+} // namespace
