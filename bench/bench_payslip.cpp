@@ -241,6 +241,9 @@ void BM_PayslipBuildAndSave(benchmark::State& state)
     const PayslipPeriod period = *PayslipPeriod::Of(w.stats.typeCode, 2024, 5, 10);
     for (auto _ : state) {
         ClearPayslips(db);
+        // The peak counts from here: the generated company's own memory is not the build's.
+        ResetPeakMemory();
+        const double baseMb = PeakMemoryMb();
         QElapsedTimer t;
         t.start();
         PayslipCalculator calc(db);
@@ -249,16 +252,18 @@ void BM_PayslipBuildAndSave(benchmark::State& state)
         request.keepCorrections = [] { return true; };
         std::int64_t statements = db.statementCount();
         const std::int64_t tripsBefore = db.roundTripCount();
-        const auto built = calc.Build(request);
-        const auto taxed = calc.ApplyTax();
-        const double build = t.nsecsElapsed() / 1e9;
-        const std::int64_t buildStatements = db.statementCount() - statements;
-        t.restart();
-        statements = db.statementCount();
-        SavePayslip(db, calc.sheet(), w.clerk);
-        const double save = t.nsecsElapsed() / 1e9;
-        const std::int64_t saveStatements = db.statementCount() - statements;
+        // Built, taxed and saved a batch of lines at a time (the screen holds the sheet it shows; this
+        // does not).
+        const PayslipStreamResult saved = calc.BuildAndSave(request, w.clerk);
+        const double buildAndSave = t.nsecsElapsed() / 1e9;
+        const std::int64_t buildAndSaveStatements = db.statementCount() - statements;
         const std::int64_t trips = db.roundTripCount() - tripsBefore;
+        const double peakMb = PeakMemoryMb();
+        if (!saved.saved) {
+            state.SkipWithError("not saved");
+            return;
+        }
+        calc.Open(saved.slipNo);
 
         // A rebuild of the stored payslip in the same calculator, as the screen does (the old sheet stays
         // until the new one is computed), then an in-place save.
@@ -291,29 +296,27 @@ void BM_PayslipBuildAndSave(benchmark::State& state)
 
         state.counters["lines"] = static_cast<double>(calc.sheet().rows.size());
         state.counters["item_rows"] = static_cast<double>(itemRows);
-        state.counters["build_statements"] = static_cast<double>(buildStatements);
-        state.counters["save_statements"] = static_cast<double>(saveStatements);
-        state.counters["problems"] = static_cast<double>(built.problems.size() + taxed.problems.size());
-        state.counters["build_s"] = build;
-        state.counters["save_s"] = save;
+        state.counters["problems"] = static_cast<double>(saved.problems.size() + saved.taxProblems.size());
         state.counters["rebuild_build_s"] = rebuildBuild;
         state.counters["rebuild_save_s"] = rebuildSave;
         state.counters["inplace_save_s"] = inPlace;
         // Each save alone against the load (targets: within 2x), and the rebuild counted as the first save
         // is (build and save).
-        state.counters["x_save"] = save / load;
         state.counters["x_rebuild_save"] = rebuildSave / load;
         state.counters["x_rebuild"] = (rebuildBuild + rebuildSave) / load;
         state.counters["x_inplace"] = inPlace / load;
         state.counters["rebuild_statements"] = static_cast<double>(rebuildStatements);
         state.counters["inplace_save_statements"] = static_cast<double>(inPlaceStatements);
-        state.counters["statements"] = static_cast<double>(buildStatements + saveStatements);
+        state.counters["build_and_save_s"] = buildAndSave;
+        state.counters["statements"] = static_cast<double>(buildAndSaveStatements);
         state.counters["round_trips"] = static_cast<double>(trips);
-        state.counters["projected_s"] = build + save + kRoundTripSeconds * double(trips);
+        state.counters["projected_s"] = buildAndSave + kRoundTripSeconds * double(trips);
         state.counters["load_s"] = load;
         state.counters["load_projected_s"] = load + kRoundTripSeconds * 6;  // BEGIN, two COPYs (start, end), COMMIT
-        state.counters["x_load"] = (build + save) / load;
-        state.counters["peak_mb"] = PeakMemoryMb();
+        state.counters["x_load"] = buildAndSave / load;
+        state.counters["base_mb"] = baseMb;
+        state.counters["peak_mb"] = peakMb;
+        state.counters["rebuild_peak_mb"] = PeakMemoryMb();
     }
     ClearPayslips(db);
 }

@@ -112,8 +112,8 @@ struct PayslipStreamResult {
     std::vector<PayslipProblem> notices;      // as ApplyTax reports them once the tax is written
 };
 
-// Lines whose items a build that saves as it goes holds at a time.
-inline constexpr int kPayslipLinesPerBatch = 10000;
+// The most lines whose items a build that saves as it goes holds at a time.
+inline constexpr int kPayslipLinesPerBatch = 20000;
 
 // The kept corrections of one type and pay date (工资修改值, 工资入卡划账信息修改).
 struct KeptItemCorrection {
@@ -225,7 +225,6 @@ public:
     PayslipTaxResult ApplyTax();
 
     const TaxSettings& taxSettings() const { return tax_; }
-    const EmployeeParameterMap& parameters() const { return params_; }
 
 private:
     // What the tax reads once however many batches of lines it is applied to.
@@ -238,6 +237,5 @@ private:
     Database& db_;
     PayslipSheet sheet_;
     TaxSettings tax_;
-    EmployeeParameterMap params_;
     std::unique_ptr<Impl> impl_;
 };

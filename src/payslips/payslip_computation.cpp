@@ -323,6 +323,7 @@ void PayslipCalculator::Impl::Load(Database& db, const PayslipPeriod& period)
         if (!hasHours)
             symbols.emplace_back(hours, l.attendedHours);
         sheetLinesOfStaff[l.staffNo].push_back(int(i));
+        std::vector<std::pair<QString, double>>().swap(sheetLines[i].quantities);  // read through the symbols from here
     }
 
     QVariantList params{period.typeCode, period.typeCode};
@@ -424,11 +425,12 @@ PayslipCalculator::~PayslipCalculator() = default;
 
 void PayslipCalculator::Prepare(const PayslipPeriod& period)
 {
-    params_ = ReadEmployeeParameters(db_, period.typeCode, period.month, period.SheetDate());
+    EmployeeParameterMap params = ReadEmployeeParameters(db_, period.typeCode, period.month, period.SheetDate());
     impl_->paramValues.clear();
-    impl_->paramValues.reserve(params_.size());
-    for (const auto& [id, p] : params_)
-        impl_->paramValues.emplace(id, ParamValues(p.params, period.MonthNumber()));
+    impl_->paramValues.reserve(params.size());
+    // Each set dropped once converted: the formulas read only the converted values.
+    for (auto it = params.begin(); it != params.end(); it = params.erase(it))
+        impl_->paramValues.emplace(it->first, ParamValues(it->second.params, period.MonthNumber()));
     impl_->noParams = ParamValues(EmployeeParams{}, period.MonthNumber());
     tax_ = ReadTaxSettings(db_);
     impl_->Load(db_, period);
@@ -659,6 +661,7 @@ PayslipStreamResult PayslipCalculator::BuildAndSave(const PayslipBuildRequest& r
     Transaction tx(db_);
     // A new payslip's head goes first (its number is held by it); its totals are known at the end.
     const QString slipNo = StartPayslipSave(db_, head, clerk, 0, 0);
+    
     Prepare(period);
     PayslipTexts shared;
     std::unordered_map<qint64, size_t> rowOf;
@@ -667,6 +670,7 @@ PayslipStreamResult PayslipCalculator::BuildAndSave(const PayslipBuildRequest& r
         throw AppError(QStringLiteral("工资单类型 %1 在 %2 没有需要发放工资的员工").arg(period.typeCode, period.month.text));
     const KeptCorrections kept = ReadKeptCorrections(db_, period.typeCode, period.DateKey());
     const bool keep = !kept.empty() && request.keepCorrections && request.keepCorrections();
+    
     const std::vector<qint64> lineIds = db_.newIds(QStringLiteral("工资单明细"), QStringLiteral("明细ID"), qsizetype(lines.size()));
 
     // Each employee's lines in the sheet's order, and how many of them still wait for their items.
@@ -697,7 +701,11 @@ PayslipStreamResult PayslipCalculator::BuildAndSave(const PayslipBuildRequest& r
     std::vector<std::pair<size_t, PayslipProblem>> problems;  // line, problem
     TaxReads reads;
     std::optional<bool> noOrderFirst;
-    const size_t batch = size_t(std::max(1, linesPerBatch));
+    // Batches as even as they can be: a company a little over one batch is not read as a full one and a
+    // sliver.
+    const size_t most = size_t(std::max(1, linesPerBatch));
+    const size_t batches = (lines.size() + most - 1) / most;
+    const size_t batch = (lines.size() + batches - 1) / batches;
     const int total = int(lines.size());
     for (size_t from = 0; from < byId.size(); from += batch) {
         if (request.progress && !request.progress(int(from), total)) {
