@@ -1,11 +1,14 @@
-// A month's payslip of 20,000 employees x 60 items ($HR_BENCH_PAYSLIP_STAFF employees when set): build
-// (parameters, approved attendance, roster lines and items, kept corrections, formulas, tax) and the new
-// save, beside the engine's fastest load of the same lines and item rows in the same run (COPY through
-// libpq on PostgreSQL, a prepared insert through the SQLite C API on SQLite, one transaction).
-// x_load = (build + save) / load (target: within 2x on both engines). "statements" are those of the build
-// and the save; projected_s adds 0.5 ms per round trip to the server ("round_trips") to the measured build + save, as a round trip on an
-// office network costs (load_projected_s the same for the load). Also a rebuild save and an in-place save
-// with their statements, and the process's peak memory (target: under 500 MB).
+// A month's payslip of 20,000 employees x 60 items ($HR_BENCH_PAYSLIP_STAFF employees when set): built
+// (parameters, approved attendance, roster lines and items, kept corrections, formulas, tax) and saved in one
+// go (PayslipCalculator::BuildAndSave, the items of at most 20,000 lines held at a time), beside the
+// engine's fastest load of the same lines and item rows in the same run (COPY through libpq on PostgreSQL,
+// a prepared insert through the SQLite C API on SQLite, one transaction).
+// x_load = build_and_save_s / load (target: within 2x on both engines). "statements" are those of the build
+// and save; projected_s adds 0.5 ms per round trip to the server ("round_trips"), as a round trip on an
+// office network costs (load_projected_s the same for the load). peak_mb is the process's peak through the
+// build and save, counted from just before them (target: under 300 MB at 50,000 staff); base_mb what the
+// process held then (the generated company's own memory is not the build's). Then a rebuild and an in-place
+// save through the screen's steps, which hold the sheet shown (rebuild_peak_mb: the old sheet and the new).
 // Measured on a shared machine (load average near 10), 20,000 staff, one run each: SQLite build 7.2 s,
 // save 7.6 s, load 7.2 s, x_load 2.04; PostgreSQL build 6.4 s, save 5.9 s (44.6 s and 44,006 statements
 // when each line was an insert and each 50 item rows another), COPY load 7.3 s, x_load 1.70, 25 statements
