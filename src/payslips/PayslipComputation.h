@@ -202,7 +202,9 @@ public:
     // read without them, then the items of up to `linesPerBatch` lines (by 对应ID) at a time, and each
     // employee's lines, once all read, are computed, taxed, computed again and their items written and
     // dropped; the lines follow at the end. The same payslip as the three steps store; refusals, a tax the
-    // settings refuse and a stop write nothing. The sheet is left empty.
+    // settings refuse and a stop write nothing. keepCorrections is asked inside the transaction (with the
+    // type's row locked). For a payslip saved unseen: the screen shows its sheet before the save and keeps
+    // the three steps. The sheet is left empty.
     PayslipStreamResult BuildAndSave(const PayslipBuildRequest& request, const ClerkUser& clerk,
                                      int linesPerBatch = kPayslipLinesPerBatch);
 
