@@ -9,6 +9,15 @@
 // build and save, counted from just before them (target: under 300 MB at 50,000 staff); base_mb what the
 // process held then (the generated company's own memory is not the build's). Then a rebuild and an in-place
 // save through the screen's steps, which hold the sheet shown (rebuild_peak_mb: the old sheet and the new).
+// Built and saved a batch of lines at a time (before, the whole sheet was built, taxed, then saved), 50,000
+// staff (3 million item rows), the shared machine at load 11-17, before and after side by side: SQLite peak
+// 452 MB in three runs -> 289 MB in two (from a base of 110 MB, the connection's 64 MB page cache in it),
+// build and save 38.9-39.7 s -> 31.3-40.2 s, x_load 1.40-1.72 -> 1.22-1.56; PostgreSQL peak 494 MB -> 257-258
+// MB (base 32 MB), build and save 50.2-56.2 s -> 55.8-57.6 s, x_load 1.92-2.04 -> 2.03-2.39 (the COPY load
+// varying from 23.4 to 28.3 s; each batch past the first is one more read of items by a range of 对应ID).
+// Statements 28 (SQLite) and 26 (PostgreSQL) up to 20,000 lines, one read and one COPY more for each
+// further batch (32 and 30 at 50,000). The rebuild and in-place save that follow hold the shown sheet twice,
+// as the screen does: 594-675 MB.
 // Measured on a shared machine (load average near 10), 20,000 staff, one run each: SQLite build 7.2 s,
 // save 7.6 s, load 7.2 s, x_load 2.04; PostgreSQL build 6.4 s, save 5.9 s (44.6 s and 44,006 statements
 // when each line was an insert and each 50 item rows another), COPY load 7.3 s, x_load 1.70, 25 statements
