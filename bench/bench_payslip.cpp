@@ -1,19 +1,23 @@
-// A month's payslip of 20,000 employees x 60 items ($HR_BENCH_PAYSLIP_STAFF employees when set): build
-// (parameters, approved attendance, roster lines and items, kept corrections, formulas, tax) and the new
-// save, beside the engine's fastest load of the same lines and item rows in the same run (COPY through
-// libpq on PostgreSQL, a prepared insert through the SQLite C API on SQLite, one transaction).
-// x_load = (build + save) / load (target: within 2x on both engines). "statements" are those of the build
-// and the save; projected_s adds 0.5 ms per round trip to the server ("round_trips") to the measured build + save, as a round trip on an
-// office network costs (load_projected_s the same for the load). Also a rebuild save and an in-place save
-// with their statements, and the process's peak memory (target: under 500 MB).
+// A month's payslip of 20,000 employees x 60 items ($HR_BENCH_PAYSLIP_STAFF employees when set): built
+// (parameters, approved attendance, roster lines and items, kept corrections, formulas, tax) and saved in one
+// go (PayslipCalculator::BuildAndSave, the items of at most 20,000 lines held at a time), beside the
+// engine's fastest load of the same lines and item rows in the same run (COPY through libpq on PostgreSQL,
+// a prepared insert through the SQLite C API on SQLite, one transaction).
+// x_load = build_and_save_s / load (target: within 2x on both engines). "statements" are those of the build
+// and save; projected_s adds 0.5 ms per round trip to the server ("round_trips"), as a round trip on an
+// office network costs (load_projected_s the same for the load). peak_mb is the process's peak through the
+// build and save, counted from just before them (target: under 300 MB at 50,000 staff); base_mb what the
+// process held then (the generated company's own memory is not the build's). Then a rebuild and an in-place
+// save through the screen's steps, which hold the sheet shown (rebuild_peak_mb: the old sheet and the new).
 // Built and saved a batch of lines at a time (before, the whole sheet was built, taxed, then saved), 50,000
 // staff (3 million item rows), the shared machine at load 11-17, before and after side by side: SQLite peak
 // 452 MB in three runs -> 289 MB in two (from a base of 110 MB, the connection's 64 MB page cache in it),
 // build and save 38.9-39.7 s -> 31.3-40.2 s, x_load 1.40-1.72 -> 1.22-1.56; PostgreSQL peak 494 MB -> 257-258
-// MB (base 32 MB), build and save 56.2 s -> 55.8-57.6 s, x_load 2.04 -> 2.03-2.39 (the COPY load varying
-// from 23.4 to 28.3 s). Statements 28 (SQLite) and 26 (PostgreSQL) up to 20,000 lines, one read and one
-// COPY more for each further batch (32 and 30 at 50,000). The rebuild and in-place save that follow hold
-// the shown sheet twice, as the screen does: 594-675 MB.
+// MB (base 32 MB), build and save 50.2-56.2 s -> 55.8-57.6 s, x_load 1.92-2.04 -> 2.03-2.39 (the COPY load
+// varying from 23.4 to 28.3 s; each batch past the first is one more read of items by a range of 对应ID).
+// Statements 28 (SQLite) and 26 (PostgreSQL) up to 20,000 lines, one read and one COPY more for each
+// further batch (32 and 30 at 50,000). The rebuild and in-place save that follow hold the shown sheet twice,
+// as the screen does: 594-675 MB.
 // Measured on a shared machine (load average near 10), 20,000 staff, one run each: SQLite build 7.2 s,
 // save 7.6 s, load 7.2 s, x_load 2.04; PostgreSQL build 6.4 s, save 5.9 s (44.6 s and 44,006 statements
 // when each line was an insert and each 50 item rows another), COPY load 7.3 s, x_load 1.70, 25 statements
@@ -249,6 +253,9 @@ void BM_PayslipBuildAndSave(benchmark::State& state)
     const PayslipPeriod period = *PayslipPeriod::Of(w.stats.typeCode, 2024, 5, 10);
     for (auto _ : state) {
         ClearPayslips(db);
+        // The peak counts from here: the generated company's own memory is not the build's.
+        ResetPeakMemory();
+        const double baseMb = PeakMemoryMb();
         QElapsedTimer t;
         t.start();
         PayslipCalculator calc(db);
@@ -257,16 +264,18 @@ void BM_PayslipBuildAndSave(benchmark::State& state)
         request.keepCorrections = [] { return true; };
         std::int64_t statements = db.statementCount();
         const std::int64_t tripsBefore = db.roundTripCount();
-        const auto built = calc.Build(request);
-        const auto taxed = calc.ApplyTax();
-        const double build = t.nsecsElapsed() / 1e9;
-        const std::int64_t buildStatements = db.statementCount() - statements;
-        t.restart();
-        statements = db.statementCount();
-        SavePayslip(db, calc.sheet(), w.clerk);
-        const double save = t.nsecsElapsed() / 1e9;
-        const std::int64_t saveStatements = db.statementCount() - statements;
+        // Built, taxed and saved a batch of lines at a time (the screen holds the sheet it shows; this
+        // does not).
+        const PayslipStreamResult saved = calc.BuildAndSave(request, w.clerk);
+        const double buildAndSave = t.nsecsElapsed() / 1e9;
+        const std::int64_t buildAndSaveStatements = db.statementCount() - statements;
         const std::int64_t trips = db.roundTripCount() - tripsBefore;
+        const double peakMb = PeakMemoryMb();
+        if (!saved.saved) {
+            state.SkipWithError("not saved");
+            return;
+        }
+        calc.Open(saved.slipNo);
 
         // A rebuild of the stored payslip in the same calculator, as the screen does (the old sheet stays
         // until the new one is computed), then an in-place save.
@@ -299,29 +308,27 @@ void BM_PayslipBuildAndSave(benchmark::State& state)
 
         state.counters["lines"] = static_cast<double>(calc.sheet().rows.size());
         state.counters["item_rows"] = static_cast<double>(itemRows);
-        state.counters["build_statements"] = static_cast<double>(buildStatements);
-        state.counters["save_statements"] = static_cast<double>(saveStatements);
-        state.counters["problems"] = static_cast<double>(built.problems.size() + taxed.problems.size());
-        state.counters["build_s"] = build;
-        state.counters["save_s"] = save;
+        state.counters["problems"] = static_cast<double>(saved.problems.size() + saved.taxProblems.size());
         state.counters["rebuild_build_s"] = rebuildBuild;
         state.counters["rebuild_save_s"] = rebuildSave;
         state.counters["inplace_save_s"] = inPlace;
         // Each save alone against the load (targets: within 2x), and the rebuild counted as the first save
         // is (build and save).
-        state.counters["x_save"] = save / load;
         state.counters["x_rebuild_save"] = rebuildSave / load;
         state.counters["x_rebuild"] = (rebuildBuild + rebuildSave) / load;
         state.counters["x_inplace"] = inPlace / load;
         state.counters["rebuild_statements"] = static_cast<double>(rebuildStatements);
         state.counters["inplace_save_statements"] = static_cast<double>(inPlaceStatements);
-        state.counters["statements"] = static_cast<double>(buildStatements + saveStatements);
+        state.counters["build_and_save_s"] = buildAndSave;
+        state.counters["statements"] = static_cast<double>(buildAndSaveStatements);
         state.counters["round_trips"] = static_cast<double>(trips);
-        state.counters["projected_s"] = build + save + kRoundTripSeconds * double(trips);
+        state.counters["projected_s"] = buildAndSave + kRoundTripSeconds * double(trips);
         state.counters["load_s"] = load;
         state.counters["load_projected_s"] = load + kRoundTripSeconds * 6;  // BEGIN, two COPYs (start, end), COMMIT
-        state.counters["x_load"] = (build + save) / load;
-        state.counters["peak_mb"] = PeakMemoryMb();
+        state.counters["x_load"] = buildAndSave / load;
+        state.counters["base_mb"] = baseMb;
+        state.counters["peak_mb"] = peakMb;
+        state.counters["rebuild_peak_mb"] = PeakMemoryMb();
     }
     ClearPayslips(db);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "payroll/EmployeeParameters.h"
+#include "payroll/PayrollClerks.h"
 #include "formulas/FormulaEngine.h"
 #include "payroll/PayrollRules.h"
 #include "payroll/PayslipRow.h"
@@ -101,6 +102,20 @@ struct PayslipTaxResult {
     std::vector<PayslipProblem> notices;
 };
 
+// A payslip built and saved in one go (PayslipCalculator::BuildAndSave).
+struct PayslipStreamResult {
+    bool saved = false;
+    bool stopped = false;  // the stop request was honoured: nothing written
+    QString slipNo;
+    int revision = 0;
+    std::vector<PayslipProblem> problems;     // as Build reports them, in the sheet's order
+    std::vector<PayslipProblem> taxProblems;  // as ApplyTax refuses: then nothing is written
+    std::vector<PayslipProblem> notices;      // as ApplyTax reports them once the tax is written
+};
+
+// The most lines whose items a build that saves as it goes holds at a time.
+inline constexpr int kPayslipLinesPerBatch = 20000;
+
 // The kept corrections of one type and pay date (工资修改值, 工资入卡划账信息修改).
 struct KeptItemCorrection {
     qint64 membershipId = 0;  // 0: an older row kept by staff number only
@@ -184,6 +199,16 @@ public:
     // unless rebuilding, an empty roster and a line with too many items. On a stop the sheet stays.
     PayslipBuildResult Build(const PayslipBuildRequest& request);
 
+    // Build, ApplyTax and SavePayslip in one transaction without holding every line's items: the lines are
+    // read without them, then the items of up to `linesPerBatch` lines (by 对应ID) at a time, and each
+    // employee's lines, once all read, are computed, taxed, computed again and their items written and
+    // dropped; the lines follow at the end. The same payslip as the three steps store; refusals, a tax the
+    // settings refuse and a stop write nothing. keepCorrections is asked inside the transaction (with the
+    // type's row locked). For a payslip saved unseen: the screen shows its sheet before the save and keeps
+    // the three steps. The sheet is left empty.
+    PayslipStreamResult BuildAndSave(const PayslipBuildRequest& request, const ClerkUser& clerk,
+                                     int linesPerBatch = kPayslipLinesPerBatch);
+
     // A stored payslip to correct and save in place; throws when there is none.
     void Open(const QString& slipNo);
 
@@ -204,16 +229,17 @@ public:
     PayslipTaxResult ApplyTax();
 
     const TaxSettings& taxSettings() const { return tax_; }
-    const EmployeeParameterMap& parameters() const { return params_; }
 
 private:
+    // What the tax reads once however many batches of lines it is applied to.
+    struct TaxReads;
+    PayslipTaxResult ApplyTax(TaxReads& reads);
     std::vector<PayslipProblem> TaxNotices(const std::vector<QString>& order,
-                                           const QHash<QString, std::vector<size_t>>& linesOf);
+                                           const QHash<QString, std::vector<size_t>>& linesOf, TaxReads& reads);
 
     struct Impl;
     Database& db_;
     PayslipSheet sheet_;
     TaxSettings tax_;
-    EmployeeParameterMap params_;
     std::unique_ptr<Impl> impl_;
 };

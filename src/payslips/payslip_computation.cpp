@@ -6,6 +6,7 @@
 #include "formulas/PayPrecision.h"
 #include "payroll/PayslipLineReading.h"
 #include "payroll/PayStructures.h"
+#include "payslips/PayslipSave.h"
 #include "platform/Connections.h"
 #include "platform/AmountLimit.h"
 #include "platform/Database.h"
@@ -322,6 +323,7 @@ void PayslipCalculator::Impl::Load(Database& db, const PayslipPeriod& period)
         if (!hasHours)
             symbols.emplace_back(hours, l.attendedHours);
         sheetLinesOfStaff[l.staffNo].push_back(int(i));
+        std::vector<std::pair<QString, double>>().swap(sheetLines[i].quantities);  // read through the symbols from here
     }
 
     QVariantList params{period.typeCode, period.typeCode};
@@ -413,16 +415,22 @@ PayslipLayoutEntry& PayslipCalculator::Impl::LayoutOf(const PayslipRow& row)
     return *it->second;
 }
 
+struct PayslipCalculator::TaxReads {
+    std::optional<QHash<QString, SettledMonthTax>> earlier;
+    std::optional<QSet<QString>> taxedSomewhere;
+};
+
 PayslipCalculator::PayslipCalculator(Database& db) : db_(db), impl_(std::make_unique<Impl>()) {}
 PayslipCalculator::~PayslipCalculator() = default;
 
 void PayslipCalculator::Prepare(const PayslipPeriod& period)
 {
-    params_ = ReadEmployeeParameters(db_, period.typeCode, period.month, period.SheetDate());
+    EmployeeParameterMap params = ReadEmployeeParameters(db_, period.typeCode, period.month, period.SheetDate());
     impl_->paramValues.clear();
-    impl_->paramValues.reserve(params_.size());
-    for (const auto& [id, p] : params_)
-        impl_->paramValues.emplace(id, ParamValues(p.params, period.MonthNumber()));
+    impl_->paramValues.reserve(params.size());
+    // Each set dropped once converted: the formulas read only the converted values.
+    for (auto it = params.begin(); it != params.end(); it = params.erase(it))
+        impl_->paramValues.emplace(it->first, ParamValues(it->second.params, period.MonthNumber()));
     impl_->noParams = ParamValues(EmployeeParams{}, period.MonthNumber());
     tax_ = ReadTaxSettings(db_);
     impl_->Load(db_, period);
@@ -430,15 +438,13 @@ void PayslipCalculator::Prepare(const PayslipPeriod& period)
 
 namespace {
 
-// Roster lines of the period with their items in force on the pay day; two statements (three when an item
-// has no 顺序).
-std::vector<PayslipRow> LoadRosterRows(Database& db, const PayslipPeriod& period)
+// Roster lines of the period without their items, in the sheet's order; one statement.
+std::vector<PayslipRow> LoadRosterLines(Database& db, const PayslipPeriod& period, PayslipTexts& shared,
+                                        std::unordered_map<qint64, size_t>& rowOf)
 {
     QVariantList params{period.typeCode};
-    QString roster = RosterRowInForceSql(QStringLiteral("r"), period.month, params);
+    const QString roster = RosterRowInForceSql(QStringLiteral("r"), period.month, params);
     std::vector<PayslipRow> rows;
-    std::unordered_map<qint64, size_t> rowOf;
-    PayslipTexts shared;
     // Columns read by position: the items are more than a million rows in a large company.
     db.scan(QStringLiteral("SELECT r.对应ID, r.员工编号, r.部门编号, r.岗位编号, r.工资结构, r.入卡金额, r.卡号, r.全部入卡, r.划账金额, "
                            "r.对方账号, r.单位名称, r.计税, e.姓名, d.职能部门名称, p.岗位名称 FROM 工资单类型对应员工 r "
@@ -467,12 +473,26 @@ std::vector<PayslipRow> LoadRosterRows(Database& db, const PayslipPeriod& period
                 rowOf.emplace(row.对应ID, rows.size());
                 rows.push_back(std::move(row));
             });
+    rows.shrink_to_fit();
+    return rows;
+}
 
-    params = {period.typeCode};
-    roster = RosterRowInForceSql(QStringLiteral("r"), period.month, params);
+// The items in force on the pay day of the lines whose 对应ID lies in `range` (every line without one),
+// put on their lines in order; one statement (two when an item has no 顺序 and `noOrderFirst` is not known
+// yet). Refuses a line with too many items, the first by 对应ID.
+void LoadRosterItems(Database& db, const PayslipPeriod& period, std::vector<PayslipRow>& rows,
+                     const std::unordered_map<qint64, size_t>& rowOf, PayslipTexts& shared,
+                     std::optional<std::pair<qint64, qint64>> range, std::optional<bool>& noOrderFirstKnown)
+{
+    QVariantList params{period.typeCode};
+    const QString roster = RosterRowInForceSql(QStringLiteral("r"), period.month, params);
     const QString inForce = PayItemInForceSql(QStringLiteral("i"), period.month, params);
     params << period.payDay;
-    rows.shrink_to_fit();
+    QString within;
+    if (range) {
+        within = QStringLiteral(" AND r.对应ID >= ? AND r.对应ID <= ?");
+        params << range->first << range->second;
+    }
     // Items in any order, each row's put in (顺序, ID) order below: the server is spared sorting them all.
     struct Place {
         qint64 order;
@@ -490,7 +510,7 @@ std::vector<PayslipRow> LoadRosterRows(Database& db, const PayslipPeriod& period
     db.scan(QStringLiteral("SELECT i.对应ID, i.项目编号, i.项目名称, i.金额, i.计税项, i.显示项, i.应发项, i.参数项, i.公式, i.扣项, i.精度, "
                            "i.顺序, i.ID FROM 工资福利待遇 i INNER JOIN 工资单类型对应员工 r ON r.对应ID = i.对应ID "
                            "WHERE r.工资单类型编号 = ? AND r.工资结构 IS NOT NULL AND ") +
-                roster + QStringLiteral(" AND ") + inForce + QStringLiteral(" AND i.发放日期 = ?"),
+                roster + QStringLiteral(" AND ") + inForce + QStringLiteral(" AND i.发放日期 = ?") + within,
             params, [&](const SqlRowView& r) {
                 const qint64 id = r.integer(0);
                 if (filling == rows.size() || id != fillingId) {
@@ -543,8 +563,9 @@ std::vector<PayslipRow> LoadRosterRows(Database& db, const PayslipPeriod& period
                            .arg(crowded->员工编号.trimmed(), crowded->姓名)
                            .arg(kMaxStructureLines));
     // An item without 顺序 goes where the engine's own ORDER BY puts a Null, asked only when there is one.
-    const bool noOrderFirst =
-        anyNoOrder && db.scalar(QStringLiteral("SELECT v FROM (SELECT 1 AS v UNION ALL SELECT NULL) t ORDER BY v")).isNull();
+    if (anyNoOrder && !noOrderFirstKnown)
+        noOrderFirstKnown = db.scalar(QStringLiteral("SELECT v FROM (SELECT 1 AS v UNION ALL SELECT NULL) t ORDER BY v")).isNull();
+    const bool noOrderFirst = anyNoOrder && *noOrderFirstKnown;
     auto before = [noOrderFirst](const Place& a, const Place& b) {
         if (a.noOrder != b.noOrder)
             return a.noOrder == noOrderFirst;
@@ -568,6 +589,17 @@ std::vector<PayslipRow> LoadRosterRows(Database& db, const PayslipPeriod& period
         }
         FinishItems(&rows[i], 0);
     }
+}
+
+// Roster lines of the period with their items in force on the pay day; two statements (three when an item
+// has no 顺序).
+std::vector<PayslipRow> LoadRosterRows(Database& db, const PayslipPeriod& period)
+{
+    PayslipTexts shared;
+    std::unordered_map<qint64, size_t> rowOf;
+    std::vector<PayslipRow> rows = LoadRosterLines(db, period, shared, rowOf);
+    std::optional<bool> noOrderFirst;
+    LoadRosterItems(db, period, rows, rowOf, shared, std::nullopt, noOrderFirst);
     return rows;
 }
 
@@ -610,6 +642,137 @@ PayslipBuildResult PayslipCalculator::Build(const PayslipBuildRequest& request)
         result.problems.clear();
     }
     return result;
+}
+
+PayslipStreamResult PayslipCalculator::BuildAndSave(const PayslipBuildRequest& request, const ClerkUser& clerk, int linesPerBatch)
+{
+    const PayslipPeriod& period = request.period;
+    PayslipSheet head;  // what the save checks and writes of the payslip itself
+    head.period = period;
+    head.mode = request.rebuildSlipNo.isEmpty() ? PayslipSaveMode::AddNew : PayslipSaveMode::Refresh;
+    head.slipNo = request.rebuildSlipNo;
+    head.revision = request.rebuildRevision;
+    head.remark = request.remark;
+    sheet_ = PayslipSheet{};
+    sheet_.period = period;
+    sheet_.slipNo = request.rebuildSlipNo;  // as Build leaves it for the tax
+    PayslipStreamResult out;
+
+    Transaction tx(db_);
+    // A new payslip's head goes first (its number is held by it); its totals are known at the end.
+    const QString slipNo = StartPayslipSave(db_, head, clerk, 0, 0);
+    
+    Prepare(period);
+    PayslipTexts shared;
+    std::unordered_map<qint64, size_t> rowOf;
+    std::vector<PayslipRow> lines = LoadRosterLines(db_, period, shared, rowOf);
+    if (lines.empty())
+        throw AppError(QStringLiteral("工资单类型 %1 在 %2 没有需要发放工资的员工").arg(period.typeCode, period.month.text));
+    const KeptCorrections kept = ReadKeptCorrections(db_, period.typeCode, period.DateKey());
+    const bool keep = !kept.empty() && request.keepCorrections && request.keepCorrections();
+    
+    const std::vector<qint64> lineIds = db_.newIds(QStringLiteral("工资单明细"), QStringLiteral("明细ID"), qsizetype(lines.size()));
+
+    // Each employee's lines in the sheet's order, and how many of them still wait for their items.
+    std::vector<std::vector<size_t>> linesOfStaff;
+    std::vector<size_t> staffOf(lines.size());
+    {
+        QHash<QString, size_t> index;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const QString staff = lines[i].员工编号.trimmed();
+            auto it = index.find(staff);
+            if (it == index.end()) {
+                it = index.insert(staff, linesOfStaff.size());
+                linesOfStaff.emplace_back();
+            }
+            linesOfStaff[*it].push_back(i);
+            staffOf[i] = *it;
+        }
+    }
+    std::vector<size_t> waiting(linesOfStaff.size());
+    for (size_t k = 0; k < linesOfStaff.size(); ++k)
+        waiting[k] = linesOfStaff[k].size();
+    std::vector<std::pair<qint64, size_t>> byId;  // 对应ID, line
+    byId.reserve(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i)
+        byId.emplace_back(lines[i].对应ID, i);
+    std::sort(byId.begin(), byId.end());
+
+    std::vector<std::pair<size_t, PayslipProblem>> problems;  // line, problem
+    TaxReads reads;
+    std::optional<bool> noOrderFirst;
+    // Batches as even as they can be: a company a little over one batch is not read as a full one and a
+    // sliver.
+    const size_t most = size_t(std::max(1, linesPerBatch));
+    const size_t batches = (lines.size() + most - 1) / most;
+    const size_t batch = (lines.size() + batches - 1) / batches;
+    const int total = int(lines.size());
+    for (size_t from = 0; from < byId.size(); from += batch) {
+        if (request.progress && !request.progress(int(from), total)) {
+            out.stopped = true;
+            return out;
+        }
+        const size_t to = std::min(byId.size(), from + batch);
+        LoadRosterItems(db_, period, lines, rowOf, shared, std::pair{byId[from].first, byId[to - 1].first}, noOrderFirst);
+        // The employees whose every line has its items now: computed and taxed as the whole sheet would be.
+        std::vector<size_t> ready;
+        for (size_t k = from; k < to; ++k)
+            if (--waiting[staffOf[byId[k].second]] == 0)
+                for (size_t i : linesOfStaff[staffOf[byId[k].second]])
+                    ready.push_back(i);
+        if (ready.empty())
+            continue;
+        std::sort(ready.begin(), ready.end());
+        sheet_.rows.clear();
+        sheet_.rows.reserve(ready.size());
+        for (size_t i : ready)
+            sheet_.rows.push_back(std::move(lines[i]));
+        if (keep)
+            ApplyKeptCorrections(sheet_.rows, kept);
+        impl_->Assign(sheet_.rows);
+        for (size_t j = 0; j < ready.size(); ++j)
+            for (PayslipProblem& p : ComputeLine(int(j)))
+                problems.emplace_back(ready[j], std::move(p));
+        PayslipTaxResult taxed = ApplyTax(reads);
+        if (!taxed.problems.empty() || !out.taxProblems.empty()) {
+            out.taxProblems.insert(out.taxProblems.end(), taxed.problems.begin(), taxed.problems.end());
+        } else {
+            out.notices.insert(out.notices.end(), std::make_move_iterator(taxed.notices.begin()),
+                               std::make_move_iterator(taxed.notices.end()));
+            std::vector<qint64> ids;
+            ids.reserve(ready.size());
+            for (size_t i : ready)
+                ids.push_back(lineIds[i]);
+            InsertPayslipItemRows(db_, slipNo, sheet_.rows, ids);
+        }
+        // The line stays without its items.
+        for (size_t j = 0; j < ready.size(); ++j) {
+            lines[ready[j]] = std::move(sheet_.rows[j]);
+            std::vector<PayslipItem>().swap(lines[ready[j]].items);
+        }
+        sheet_.rows.clear();
+    }
+    sheet_.rows.shrink_to_fit();
+    std::stable_sort(problems.begin(), problems.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [line, p] : problems)
+        out.problems.push_back(std::move(p));
+    if (!out.taxProblems.empty())
+        return out;
+
+    double gross = 0, net = 0;
+    for (const PayslipRow& r : lines) {
+        gross += r.应发金额;
+        net += r.实发金额;
+    }
+    InsertPayslipLineRows(db_, slipNo, lines, lineIds);
+    FinishPayslipSave(db_, head, slipNo, gross, net);
+    tx.commit();
+    if (request.progress)
+        request.progress(total, total);
+    out.saved = true;
+    out.slipNo = slipNo;
+    out.revision = head.mode == PayslipSaveMode::AddNew ? 1 : head.revision + 1;
+    return out;
 }
 
 void PayslipCalculator::Open(const QString& slipNo)
@@ -851,6 +1014,12 @@ void PayslipCalculator::CorrectCard(int line, PayslipCardField field, const QStr
 
 PayslipTaxResult PayslipCalculator::ApplyTax()
 {
+    TaxReads reads;
+    return ApplyTax(reads);
+}
+
+PayslipTaxResult PayslipCalculator::ApplyTax(TaxReads& reads)
+{
     if (tax_.taxItem.trimmed().isEmpty())
         throw AppError(kNoTaxItemMessage);
     if (!impl_->prepared || impl_->prepared->typeCode != sheet_.period.typeCode ||
@@ -900,7 +1069,9 @@ PayslipTaxResult PayslipCalculator::ApplyTax()
     settled.reserve(order.size());
     std::vector<PayslipProblem> refunds;
     // A later payslip of the month pays the month's tax less what the payout settled on the earlier ones.
-    const QHash<QString, SettledMonthTax> earlier = SettledTaxOfMonth(db_, sheet_.period.month.text, sheet_.slipNo);
+    if (!reads.earlier)
+        reads.earlier = SettledTaxOfMonth(db_, sheet_.period.month.text, sheet_.slipNo);
+    const QHash<QString, SettledMonthTax>& earlier = *reads.earlier;
     for (const QString& staff : order) {
         const std::vector<size_t>& lines = linesOf[staff];
         MonthTaxableIncome income(taxCode);
@@ -951,7 +1122,7 @@ PayslipTaxResult PayslipCalculator::ApplyTax()
     }
     // The tax is written: what the recomputation finds (a net pay below 0) is for the clerk to check.
     result.notices = ComputeAll();
-    std::vector<PayslipProblem> taxNotices = TaxNotices(order, linesOf);
+    std::vector<PayslipProblem> taxNotices = TaxNotices(order, linesOf, reads);
     result.notices.insert(result.notices.end(), std::make_move_iterator(taxNotices.begin()),
                           std::make_move_iterator(taxNotices.end()));
     result.notices.insert(result.notices.end(), std::make_move_iterator(refunds.begin()),
@@ -960,15 +1131,18 @@ PayslipTaxResult PayslipCalculator::ApplyTax()
 }
 
 std::vector<PayslipProblem> PayslipCalculator::TaxNotices(const std::vector<QString>& order,
-                                                          const QHash<QString, std::vector<size_t>>& linesOf)
+                                                          const QHash<QString, std::vector<size_t>>& linesOf, TaxReads& reads)
 {
     // Taxed on a line of any type of the month: its roster row in force carries 计税.
-    QVariantList params;
-    const QString inForce = RosterRowInForceSql(QStringLiteral("r"), sheet_.period.month, params);
-    QSet<QString> taxedSomewhere;
-    db_.forEach(QStringLiteral("SELECT DISTINCT r.员工编号 FROM 工资单类型对应员工 r WHERE r.计税 <> 0 "
-                               "AND r.工资结构 IS NOT NULL AND ") + inForce,
-                params, [&](const SqlRow& r) { taxedSomewhere.insert(r.text(u"员工编号").trimmed()); });
+    if (!reads.taxedSomewhere) {
+        QVariantList params;
+        const QString inForce = RosterRowInForceSql(QStringLiteral("r"), sheet_.period.month, params);
+        QSet<QString>& taxed = reads.taxedSomewhere.emplace();
+        db_.forEach(QStringLiteral("SELECT DISTINCT r.员工编号 FROM 工资单类型对应员工 r WHERE r.计税 <> 0 "
+                                   "AND r.工资结构 IS NOT NULL AND ") + inForce,
+                    params, [&](const SqlRow& r) { taxed.insert(r.text(u"员工编号").trimmed()); });
+    }
+    const QSet<QString>& taxedSomewhere = *reads.taxedSomewhere;
     const QString taxCode = tax_.taxItem.trimmed();
     std::vector<PayslipProblem> notices;
     for (const QString& staff : order) {

@@ -72,28 +72,26 @@ const QStringList& ItemColumns()
     return columns;
 }
 
-// Inserts the lines and their items in a fixed number of statements whatever their count: the lines'
-// 明细IDs are taken first, so the items can name them. The new 明细IDs in row order. False when stopped.
-bool InsertLines(Database& db, const QString& slipNo, const std::vector<PayslipRow>& rows, std::vector<qint64>& lineIds,
-                 const PayslipProgress& progress)
+} // namespace
+
+void InsertPayslipLineRows(Database& db, const QString& slipNo, const std::vector<PayslipRow>& rows, const std::vector<qint64>& lineIds)
+{
+    static const std::vector<const PayslipLineField*> kFields = SavedFields(false);
+    BulkInsert lines(db, QStringLiteral("工资单明细"), ColumnsOf(kFields));
+    SqlParams values(static_cast<qsizetype>(kFields.size()));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const PayslipLineKey key{lineIds[i], slipNo};
+        for (size_t k = 0; k < kFields.size(); ++k)
+            values[qsizetype(k)] = kFields[k]->value(rows[i], key);
+        lines.add(values);
+    }
+    lines.finish();
+}
+
+bool InsertPayslipItemRows(Database& db, const QString& slipNo, const std::vector<PayslipRow>& rows, const std::vector<qint64>& lineIds,
+                           const PayslipProgress& progress)
 {
     const int total = int(rows.size());
-    if (progress && !progress(0, total))
-        return false;
-    lineIds = db.newIds(QStringLiteral("工资单明细"), QStringLiteral("明细ID"), total);
-    {
-        static const std::vector<const PayslipLineField*> kFields = SavedFields(false);
-        BulkInsert lines(db, QStringLiteral("工资单明细"), ColumnsOf(kFields));
-        SqlParams values(static_cast<qsizetype>(kFields.size()));
-        for (int i = 0; i < total; ++i) {
-            const PayslipRow& r = rows[size_t(i)];
-            const PayslipLineKey key{lineIds[size_t(i)], slipNo};
-            for (size_t k = 0; k < kFields.size(); ++k)
-                values[qsizetype(k)] = kFields[k]->value(r, key);
-            lines.add(values);
-        }
-        lines.finish();
-    }
     BulkInsert items(db, QStringLiteral("工资单项目明细"), ItemColumns());
     for (int i = 0; i < total; ++i) {
         if (progress && i % 256 == 0 && !progress(i, total))
@@ -107,6 +105,23 @@ bool InsertLines(Database& db, const QString& slipNo, const std::vector<PayslipR
         }
     }
     items.finish();
+    return true;
+}
+
+namespace {
+
+// Inserts the lines and their items in a fixed number of statements whatever their count: the lines'
+// 明细IDs are taken first, so the items can name them. The new 明细IDs in row order. False when stopped.
+bool InsertLines(Database& db, const QString& slipNo, const std::vector<PayslipRow>& rows, std::vector<qint64>& lineIds,
+                 const PayslipProgress& progress)
+{
+    const int total = int(rows.size());
+    if (progress && !progress(0, total))
+        return false;
+    lineIds = db.newIds(QStringLiteral("工资单明细"), QStringLiteral("明细ID"), total);
+    InsertPayslipLineRows(db, slipNo, rows, lineIds);
+    if (!InsertPayslipItemRows(db, slipNo, rows, lineIds, progress))
+        return false;
     return !progress || progress(total, total);
 }
 
@@ -200,59 +215,70 @@ void Totals(const PayslipSheet& sheet, double& gross, double& net)
 
 } // namespace
 
+QString StartPayslipSave(Database& db, const PayslipSheet& sheet, const ClerkUser& clerk, double gross, double net)
+{
+    CheckClerk(db, sheet.period.typeCode, clerk);
+    if (sheet.mode != PayslipSaveMode::AddNew) {
+        CheckStored(db, sheet);
+        if (sheet.mode == PayslipSaveMode::Refresh) {
+            db.exec(QStringLiteral("DELETE FROM 工资单项目明细 WHERE 工资单编号 = ?"), {sheet.slipNo});
+            db.exec(QStringLiteral("DELETE FROM 工资单明细 WHERE 工资单编号 = ?"), {sheet.slipNo});
+        }
+        return sheet.slipNo;
+    }
+    const QString refusal = LivePayslipRefusal(db, sheet.period, true);
+    if (!refusal.isEmpty())
+        throw AppError(refusal);
+    qint64 serial = IntegerOf(db.scalar(QStringLiteral("SELECT MAX(流水号) FROM 工资单"))) + 1;
+    for (;; ++serial) {
+        const QString slipNo = PayslipNumber(sheet.period.month, serial);
+        if (db.row(QStringLiteral("SELECT ID FROM 工资单 WHERE 工资单编号 = ?"), {slipNo}))
+            continue;
+        try {
+            Transaction header(db);
+            db.exec(QStringLiteral("INSERT INTO 工资单 (工资单编号, 工资单类别编号, 年月, 发放日期, 金额, 实发金额, 说明, 流水号, 修订号) "
+                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1)"),
+                    {slipNo, sheet.period.typeCode, sheet.period.month.text, sheet.period.payDay, gross, net, TextOrNull(sheet.remark),
+                     serial});
+            header.commit();
+            return slipNo;
+        } catch (const DbError& e) {
+            if (!e.isUniqueViolation())
+                throw;
+        }
+    }
+}
+
+void FinishPayslipSave(Database& db, const PayslipSheet& sheet, const QString& slipNo, double gross, double net)
+{
+    if (sheet.mode == PayslipSaveMode::AddNew) {
+        db.exec(QStringLiteral("UPDATE 工资单 SET 金额 = ?, 实发金额 = ? WHERE 工资单编号 = ?"), {gross, net, slipNo});
+        return;
+    }
+    if (db.exec(QStringLiteral("UPDATE 工资单 SET 金额 = ?, 实发金额 = ?, 说明 = ?, 修订号 = ? WHERE 工资单编号 = ? AND 修订号 = ?"),
+                {gross, net, TextOrNull(sheet.remark), sheet.revision + 1, slipNo, sheet.revision}) != 1)
+        throw AppError(kStaleMessage);
+}
+
 bool SavePayslip(Database& db, PayslipSheet& sheet, const ClerkUser& clerk, const PayslipProgress& progress)
 {
     if (sheet.rows.empty())
         throw AppError(kEmptySheetMessage);
     double gross = 0, net = 0;
     Totals(sheet, gross, net);
-    const QVariant remark = TextOrNull(sheet.remark);
     std::vector<qint64> lineIds;
-    QString slipNo = sheet.slipNo;
-    int revision = sheet.revision;
 
     Transaction tx(db);
-    CheckClerk(db, sheet.period.typeCode, clerk);
-    if (sheet.mode == PayslipSaveMode::AddNew) {
-        const QString refusal = LivePayslipRefusal(db, sheet.period, true);
-        if (!refusal.isEmpty())
-            throw AppError(refusal);
-        qint64 serial = IntegerOf(db.scalar(QStringLiteral("SELECT MAX(流水号) FROM 工资单"))) + 1;
-        for (;; ++serial) {
-            slipNo = PayslipNumber(sheet.period.month, serial);
-            if (db.row(QStringLiteral("SELECT ID FROM 工资单 WHERE 工资单编号 = ?"), {slipNo}))
-                continue;
-            try {
-                Transaction header(db);
-                db.exec(QStringLiteral("INSERT INTO 工资单 (工资单编号, 工资单类别编号, 年月, 发放日期, 金额, 实发金额, 说明, 流水号, 修订号) "
-                                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1)"),
-                        {slipNo, sheet.period.typeCode, sheet.period.month.text, sheet.period.payDay, gross, net, remark, serial});
-                header.commit();
-                break;
-            } catch (const DbError& e) {
-                if (!e.isUniqueViolation())
-                    throw;
-            }
-        }
-        revision = 1;
-        if (!InsertLines(db, slipNo, sheet.rows, lineIds, progress))
+    const QString slipNo = StartPayslipSave(db, sheet, clerk, gross, net);
+    const int revision = sheet.mode == PayslipSaveMode::AddNew ? 1 : sheet.revision + 1;
+    if (sheet.mode == PayslipSaveMode::Update) {
+        if (!UpdateLines(db, slipNo, sheet.rows, lineIds, progress))
             return false;
-    } else {
-        CheckStored(db, sheet);
-        revision = sheet.revision + 1;
-        if (sheet.mode == PayslipSaveMode::Refresh) {
-            db.exec(QStringLiteral("DELETE FROM 工资单项目明细 WHERE 工资单编号 = ?"), {slipNo});
-            db.exec(QStringLiteral("DELETE FROM 工资单明细 WHERE 工资单编号 = ?"), {slipNo});
-            if (!InsertLines(db, slipNo, sheet.rows, lineIds, progress))
-                return false;
-        } else {
-            if (!UpdateLines(db, slipNo, sheet.rows, lineIds, progress))
-                return false;
-        }
-        if (db.exec(QStringLiteral("UPDATE 工资单 SET 金额 = ?, 实发金额 = ?, 说明 = ?, 修订号 = ? WHERE 工资单编号 = ? AND 修订号 = ?"),
-                    {gross, net, remark, revision, slipNo, sheet.revision}) != 1)
-            throw AppError(kStaleMessage);
+    } else if (!InsertLines(db, slipNo, sheet.rows, lineIds, progress)) {
+        return false;
     }
+    if (sheet.mode != PayslipSaveMode::AddNew)
+        FinishPayslipSave(db, sheet, slipNo, gross, net);
     tx.commit();
 
     sheet.slipNo = slipNo;

@@ -235,6 +235,163 @@ TEST_F(PayslipEndToEnd, BuildTaxAndSave)
     EXPECT_EQ(messageOf([&] { SavePayslip(db(), calc.sheet(), clerk()); }), kStaleMessage);
 }
 
+// Building and saving in one go, a few lines' items at a time, stores the very payslip that building,
+// taxing and saving the whole sheet stores: lines in the same order with the same amounts, kept corrections
+// and each employee's tax over all his lines, even when they come in different batches (E1's two lines).
+TEST_F(PayslipEndToEnd, BuildingAndSavingInBatchesStoresWhatTheWholeSheetStores)
+{
+    {
+        // Kept corrections, one by the line and one by the staff number alone (an older row).
+        PayslipCalculator calc(db());
+        calc.Build(request(may()));
+        calc.CorrectItem(int(&rowOf(calc.sheet(), m2) - calc.sheet().rows.data()), rowOf(calc.sheet(), m2).ItemIndex("101"), 1055);
+        calc.CorrectCard(int(&rowOf(calc.sheet(), m3) - calc.sheet().rows.data()), PayslipCardField::CardNo, "6222");
+        db().exec("INSERT INTO 工资修改值 (工资单类别, 日期, 工号, 对应ID, 工资项目, 值) VALUES ('T1', '20240510', 'E4', 0, '001', 5100)");
+    }
+    const auto snapshot = [&] {
+        QStringList out;
+        for (const SqlRow& r : db().rows("SELECT 工资单编号, 金额, 实发金额, 说明, 修订号 FROM 工资单"))
+            out << QStringLiteral("head %1 %2 %3 %4 %5").arg(r.value(0).toString(), r.value(1).toString(), r.value(2).toString(), r.value(3).toString(), r.value(4).toString());
+        for (const SqlRow& r : db().rows("SELECT 工资结构, 对应ID, 部门编号, 岗位编号, 员工编号, 姓名, 应发金额, 实发金额, 入卡金额, 实际入卡金额, "
+                                         "卡号, 全部入卡, 单位名称, 对方账号, 划账金额, 工资单编号 FROM 工资单明细 ORDER BY 明细ID")) {
+            QStringList line;
+            for (int k = 0; k < 16; ++k)
+                line << (r.value(k).isNull() ? QStringLiteral("<null>") : r.value(k).toString());
+            out << line.join(u'|');
+        }
+        for (const SqlRow& r : db().rows("SELECT l.对应ID, i.序, i.部门编号, i.岗位编号, i.员工编号, i.工资项目编号, i.工资项目名称, i.基础金额, "
+                                         "i.金额, i.计税项, i.扣项, i.显示项, i.应发项, i.参数项, i.公式, i.精度, i.工资单编号 FROM 工资单项目明细 i "
+                                         "INNER JOIN 工资单明细 l ON l.明细ID = i.明细ID ORDER BY l.明细ID, i.序")) {
+            QStringList item;
+            for (int k = 0; k < 17; ++k)
+                item << (r.value(k).isNull() ? QStringLiteral("<null>") : r.value(k).toString());
+            out << item.join(u'|');
+        }
+        return out;
+    };
+    const auto clear = [&] {
+        db().exec("DELETE FROM 工资单项目明细");
+        db().exec("DELETE FROM 工资单明细");
+        db().exec("DELETE FROM 工资单");
+    };
+    // The whole sheet, then rebuilt ("重新获取数据") and saved again.
+    QStringList whole, wholeRebuilt;
+    qint64 wholeStatements = 0;
+    std::vector<PayslipProblem> wholeNotices;
+    {
+        PayslipCalculator calc(db());
+        PayslipBuildRequest r = request(may());
+        r.remark = QStringLiteral("五月");
+        const qint64 before = db().statementCount();
+        calc.Build(r);
+        wholeNotices = calc.ApplyTax().notices;
+        ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk()));
+        wholeStatements = db().statementCount() - before;
+        whole = snapshot();
+        r.rebuildSlipNo = calc.sheet().slipNo;
+        r.rebuildRevision = calc.sheet().revision;
+        PayslipCalculator again(db());
+        again.Build(r);
+        again.ApplyTax();
+        ASSERT_TRUE(SavePayslip(db(), again.sheet(), clerk()));
+        wholeRebuilt = snapshot();
+        clear();
+    }
+    ASSERT_EQ(whole.size(), 1 + 5 + 29);
+    for (const int perBatch : {1, 2, 4, kPayslipLinesPerBatch}) {
+        SCOPED_TRACE(perBatch);
+        PayslipCalculator calc(db());
+        PayslipBuildRequest r = request(may());
+        r.remark = QStringLiteral("五月");
+        const qint64 before = db().statementCount();
+        const PayslipStreamResult saved = calc.BuildAndSave(r, clerk(), perBatch);
+        if (perBatch == kPayslipLinesPerBatch) {
+            EXPECT_LE(db().statementCount() - before, wholeStatements) << "no more statements than the three steps";
+        }
+        ASSERT_TRUE(saved.saved);
+        EXPECT_TRUE(saved.problems.empty());
+        EXPECT_TRUE(saved.taxProblems.empty());
+        EXPECT_EQ(saved.notices.size(), wholeNotices.size());
+        EXPECT_EQ(saved.slipNo, QStringLiteral("202405-00000001"));
+        EXPECT_EQ(snapshot(), whole);
+        r.rebuildSlipNo = saved.slipNo;
+        r.rebuildRevision = saved.revision;
+        PayslipCalculator again(db());
+        ASSERT_TRUE(again.BuildAndSave(r, clerk(), perBatch).saved);
+        EXPECT_EQ(snapshot(), wholeRebuilt);
+        // The lines and items saved this way open, correct and save in place as any.
+        PayslipCalculator open(db());
+        open.Open(saved.slipNo);
+        ASSERT_EQ(open.sheet().rows.size(), 5u);
+        EXPECT_DOUBLE_EQ(amountOf(rowOf(open.sheet(), m1), "007"), 35.85) << "1140 + 55 at 3 % over his two lines";
+        EXPECT_EQ(amountOf(rowOf(open.sheet(), m4), "001"), 5100) << "kept by the staff number";
+        EXPECT_EQ(amountOf(rowOf(open.sheet(), m2), "101"), 1055) << "kept by the line";
+        EXPECT_EQ(rowOf(open.sheet(), m3).卡号, QStringLiteral("6222"));
+        clear();
+    }
+}
+
+// A build that saves as it goes writes nothing when a later batch fails: the tax refused for the last
+// employee, a stop, an error; a rebuilt payslip keeps its old lines.
+TEST_F(PayslipEndToEnd, BuildingAndSavingInBatchesWritesNothingWhenALaterBatchFails)
+{
+    PayslipCalculator first(db());
+    first.Build(request(may()));
+    first.ApplyTax();
+    ASSERT_TRUE(SavePayslip(db(), first.sheet(), clerk()));
+    const QString slipNo = first.sheet().slipNo;
+    db().exec("UPDATE 工资单 SET 作废日期 = ? WHERE 工资单编号 = ?", {QDate(2024, 5, 12), slipNo});
+    const auto stored = [&] {
+        return std::tuple{count("工资单"), count("工资单明细"), count("工资单项目明细")};
+    };
+    const auto before = stored();
+    struct Case {
+        const char* label;
+        std::function<void(PayslipBuildRequest&)> spoil;
+        std::function<void()> undo;
+        bool throws = false;
+    };
+    const std::vector<Case> cases = {
+        {"tax in no bracket", [&](PayslipBuildRequest&) { db().exec("DELETE FROM 所得税设置 WHERE 基数开始值 = 1500"); },
+         [&] { db().exec("INSERT INTO 所得税设置 (基数开始值, 基数结束值, 适用税率, 速算扣除数) VALUES (1500, 4500, 10, 105)"); }},
+        {"stopped", [](PayslipBuildRequest& r) { r.progress = [](int done, int) { return done < 3; }; }, nullptr},
+        {"too many items",
+         [&](PayslipBuildRequest&) {
+             for (int k = 0; k <= kMaxStructureLines; ++k)
+                 db().exec("INSERT INTO 工资福利待遇 (对应ID, 员工编号, 项目编号, 项目名称, 金额, 执行年月, 发放日期, 计税项, 显示项, 应发项, 参数项, "
+                           "扣项, 精度) SELECT 对应ID, 员工编号, ?, 项目名称, 金额, 执行年月, 发放日期, 计税项, 显示项, 应发项, 参数项, 扣项, 精度 "
+                           "FROM 工资福利待遇 WHERE 对应ID = ? AND 项目编号 = '001' AND 终止日期 IS NULL",
+                           {QStringLiteral("X%1").arg(k), m4});
+         },
+         [&] { db().exec("DELETE FROM 工资福利待遇 WHERE 项目编号 LIKE 'X%'"); }, true},
+    };
+    for (const bool rebuild : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.label) + (rebuild ? " rebuilt" : ""));
+            db().exec("UPDATE 工资单 SET 作废日期 = ? WHERE 工资单编号 = ?", {rebuild ? QVariant() : QVariant(QDate(2024, 5, 12)), slipNo});
+            PayslipBuildRequest r = request(may());
+            if (rebuild) {
+                r.rebuildSlipNo = slipNo;
+                r.rebuildRevision = 1;
+            }
+            c.spoil(r);
+            PayslipCalculator calc(db());
+            QString error;
+            try {
+                const PayslipStreamResult result = calc.BuildAndSave(r, clerk(), 1);
+                EXPECT_FALSE(result.saved);
+            } catch (const AppError& e) {
+                error = e.message();
+            }
+            if (c.undo)
+                c.undo();
+            EXPECT_EQ(!error.isEmpty(), c.throws) << error.toStdString();
+            EXPECT_EQ(stored(), before);
+            EXPECT_EQ(IntegerOf(db().scalar("SELECT 修订号 FROM 工资单 WHERE 工资单编号 = ?", {slipNo})), 1);
+        }
+    }
+}
+
 // A payslip goes to its approvers only with the tax of its stored lines: one built or rebuilt ("重新获取
 // 数据", which leaves every tax at 0) or corrected since its last tax run is refused until taxed again.
 TEST_F(PayslipEndToEnd, SubmissionNeedsTheTaxOfTheLinesAsStored)
