@@ -244,8 +244,8 @@ TEST_F(PayslipEndToEnd, BuildingAndSavingInBatchesStoresWhatTheWholeSheetStores)
         // Kept corrections, one by the line and one by the staff number alone (an older row).
         PayslipCalculator calc(db());
         calc.Build(request(may()));
-        calc.CorrectItem(int(&rowOf(calc.sheet(), m2) - calc.sheet().rows.data()), rowOf(calc.sheet(), m2).ItemIndex("101"), 1055);
-        calc.CorrectCard(int(&rowOf(calc.sheet(), m3) - calc.sheet().rows.data()), PayslipCardField::CardNo, "6222");
+        calc.CorrectItem(int(&rowOf(calc.sheet(), m2) - calc.sheet().rows.data()), rowOf(calc.sheet(), m2).ItemIndex("101"), 1055, clerk());
+        calc.CorrectCard(int(&rowOf(calc.sheet(), m3) - calc.sheet().rows.data()), PayslipCardField::CardNo, "6222", clerk());
         db().exec("INSERT INTO 工资修改值 (工资单类别, 日期, 工号, 对应ID, 工资项目, 值) VALUES ('T1', '20240510', 'E4', 0, '001', 5100)");
     }
     const auto snapshot = [&] {
