@@ -5,6 +5,7 @@
 #include <QSqlError>
 #include <QSqlRecord>
 
+#include <atomic>
 #include <charconv>
 
 using namespace dbinternal;
@@ -121,16 +122,135 @@ QVariant pgVariant(Oid type, const char* p, int n)
     }
 }
 
+// Rows a read in batches asks for at a time: few enough to hold, many enough that a result's allocation
+// and an exchange with the server are spread over thousands of rows.
+constexpr char kBatchRows[] = "10000";
+constexpr int kBatchRowCount = 10000;
+
+// Queries a cursor can run: a SELECT, or a WITH that changes nothing (a cursor takes no UPDATE).
+bool readsInBatches(const QString& sql)
+{
+    const QStringView t = QStringView(sql).trimmed();
+    if (t.startsWith(u"SELECT", Qt::CaseInsensitive))
+        return true;
+    if (!t.startsWith(u"WITH", Qt::CaseInsensitive))
+        return false;
+    for (const char16_t* word : {u"UPDATE ", u"INSERT ", u"DELETE "})
+        if (t.contains(QStringView(word), Qt::CaseInsensitive))
+            return false;
+    return true;
+}
+
+// The failure of a result (or of the connection when there is none), as the driver words it.
+[[noreturn]] void failPostgres(PGconn* pg, PGresult* r)
+{
+    QString code, message;
+    if (r) {
+        code = QString::fromUtf8(PQresultErrorField(r, PG_DIAG_SQLSTATE));
+        message = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+        PQclear(r);
+    }
+    if (message.isEmpty())
+        message = QString::fromUtf8(PQerrorMessage(pg)).trimmed();
+    if (PQstatus(pg) == CONNECTION_BAD && code.isEmpty())
+        code = QStringLiteral("08006");
+    throw DbError::FromDriver(message, code, kindOf(code, message));
+}
+
+std::atomic<int> cursorsDeclared{0};
+
 } // namespace
 
+// ---- Reads in batches
+
+PGresult* Database::PgRowReader::exchange(const char* sql, const std::vector<const char*>& values)
+{
+    db->noteRoundTrips(1);
+    PGresult* r = PQexecParams(pg, sql, int(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
+    const ExecStatusType status = PQresultStatus(r);
+    if (r && (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK))
+        return r;
+    abandon();
+    failPostgres(pg, r);
+}
+
+void Database::PgRowReader::declare(const QByteArray& query, const std::vector<const char*>& values)
+{
+    cursor = "hr_read_" + QByteArray::number(++cursorsDeclared);
+    // Outside a transaction the cursor needs one; nothing else runs in it, so its end changes nothing.
+    if (PQtransactionStatus(pg) == PQTRANS_IDLE) {
+        PQclear(exchange("BEGIN"));
+        ownTransaction = true;
+    }
+    open = true;
+    PQclear(exchange(("DECLARE " + cursor + " NO SCROLL CURSOR FOR " + query).constData(), values));
+}
+
+PGresult* Database::PgRowReader::fetch(const char* count)
+{
+    PGresult* r = exchange(("FETCH " + QByteArray(count) + " FROM " + cursor).constData());
+    // A short batch is the last: the connection is free again before its rows are handed over.
+    if (qstrcmp(count, kBatchRows) != 0 || PQntuples(r) < kBatchRowCount)
+        close();
+    return r;
+}
+
+void Database::PgRowReader::close()
+{
+    open = false;
+    PQclear(exchange(ownTransaction ? "COMMIT" : ("CLOSE " + cursor).constData()));
+}
+
+PGresult* Database::PgRowReader::next()
+{
+    if (!taken.empty()) {
+        PGresult* r = taken.front();
+        taken.pop_front();
+        return r;
+    }
+    if (!cursor.isEmpty())
+        return open ? fetch(kBatchRows) : nullptr;
+    return allTaken ? nullptr : PQgetResult(pg);
+}
+
+void Database::PgRowReader::takeRest()
+{
+    if (!cursor.isEmpty()) {
+        if (open)
+            taken.push_back(fetch("ALL"));
+        return;
+    }
+    if (allTaken)
+        return;
+    while (PGresult* r = PQgetResult(pg))
+        taken.push_back(r);
+    allTaken = true;
+}
+
+void Database::PgRowReader::abandon() noexcept
+{
+    if (cursor.isEmpty()) {
+        takeRest();
+        return;
+    }
+    if (!open)
+        return;
+    open = false;
+    // A failed statement has already ended a transaction of the caller's; its rollback closes the cursor.
+    if (ownTransaction)
+        PQclear(PQexec(pg, "ROLLBACK"));
+    else if (PQtransactionStatus(pg) == PQTRANS_INTRANS)
+        PQclear(PQexec(pg, ("CLOSE " + cursor).constData()));
+}
+
 bool Database::runPostgres(const QString& sql, const SqlParams& params, const std::function<void(const SqlRowView&)>& fn,
-                           bool rowByRow, bool repeatable, int* affected)
+                           bool inBatches, bool repeatable, int* affected)
 {
     checkNoBulkInsert();
     reopenIfLost();
     bool handedOver = false;
     try {
-        return execPostgres(sql, params, fn, rowByRow, affected, handedOver);
+        return execPostgres(sql, params, fn, inBatches, affected, handedOver);
     } catch (const DbError& e) {
         if (!noteLostConnection(e))
             throw;
@@ -140,10 +260,11 @@ bool Database::runPostgres(const QString& sql, const SqlParams& params, const st
             failLost(e.nativeCode());
     }
     reopenIfLost();
-    return execPostgres(sql, params, fn, rowByRow, affected, handedOver);
+    return execPostgres(sql, params, fn, inBatches, affected, handedOver);
 }
 
-bool Database::forEachPostgres(const QString& sql, const SqlParams& params, const std::function<void(const SqlRow&)>& fn)
+bool Database::forEachPostgres(const QString& sql, const SqlParams& params, const std::function<void(const SqlRow&)>& fn,
+                               bool inBatches)
 {
     if (!valuesOnServer(params))
         return false;
@@ -164,11 +285,11 @@ bool Database::forEachPostgres(const QString& sql, const SqlParams& params, cons
                 values.push_back(r.pgVariantOf(i));
             fn(SqlRow(names, std::move(values)));
         },
-        true, isRead(sql));
+        inBatches, isRead(sql));
 }
 
 bool Database::execPostgres(const QString& sql, const SqlParams& params, const std::function<void(const SqlRowView&)>& fn,
-                            bool rowByRow, int* affected, bool& handedOver)
+                            bool inBatches, int* affected, bool& handedOver)
 {
     std::vector<QByteArray> texts(size_t(params.size()));
     std::vector<const char*> values(size_t(params.size()));
@@ -186,83 +307,79 @@ bool Database::execPostgres(const QString& sql, const SqlParams& params, const s
     if (PQtransactionStatus(pg) == PQTRANS_ACTIVE)
         drainResults(pg);
     ++statements_;
-    noteRoundTrips(1);  // one message out, the rows back as they come
     traceStatement(sql, params);
 
-    QString code, message;
-    const auto failWith = [&](PGresult* r) {
-        if (r) {
-            code = QString::fromUtf8(PQresultErrorField(r, PG_DIAG_SQLSTATE));
-            message = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
-        }
-        if (message.isEmpty())
-            message = QString::fromUtf8(PQerrorMessage(pg)).trimmed();
-        if (PQstatus(pg) == CONNECTION_BAD && code.isEmpty())
-            code = QStringLiteral("08006");
-    };
-    if (!PQsendQueryParams(pg, text.constData(), int(params.size()), nullptr, values.data(), nullptr, nullptr, 0)) {
-        failWith(nullptr);
-        drainResults(pg);
-        throw DbError::FromDriver(message, code, kindOf(code, message));
-    }
-    if (rowByRow)
-        PQsetSingleRowMode(pg);
     // Whatever ends the read (the callback throwing too), the connection is left with nothing pending.
     struct Pending {
         Database& db;
         PgRowReader reader;
         PgRowReader* outer;
-        PGresult* row = nullptr;
+        PGresult* result = nullptr;
         PGresult* whole = nullptr;
         ~Pending()
         {
             db.rowReader_ = outer;
-            PQclear(row);
+            PQclear(result);
             PQclear(whole);
-            reader.takeRest();
+            reader.abandon();
         }
-    } pending{*this, {pg, {}}, rowReader_};
-    // A statement the callback runs finds the connection taken by this read: it takes in the rest first.
-    rowReader_ = &pending.reader;
+    } pending{*this, PgRowReader(this, pg), rowReader_};
     SqlRowView view;
-    for (;;) {
-        PQclear(std::exchange(pending.row, nullptr));
-        PGresult* r = pending.reader.next();
-        if (!r)
-            break;
-        pending.row = r;
-        const ExecStatusType status = PQresultStatus(r);
-        if (status == PGRES_SINGLE_TUPLE) {
-            view.pg_ = r;
-            view.pgRow_ = 0;
-            view.count_ = PQnfields(r);
-            handedOver = true;
-            if (fn)
-                fn(view);
-        } else if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
-            if (affected)
-                *affected = std::atoi(PQcmdTuples(r));
-            if (status == PGRES_TUPLES_OK && !rowByRow) {
-                PQclear(pending.whole);
-                pending.whole = std::exchange(pending.row, nullptr);
-            }
-        } else {
-            failWith(r);
-            throw DbError::FromDriver(message, code, kindOf(code, message));
-        }
-    }
-    rowReader_ = pending.outer;
-    // All rows are in: the callback is free to run statements of its own.
-    if (pending.whole && fn) {
-        view.pg_ = pending.whole;
-        view.count_ = PQnfields(pending.whole);
-        const int n = PQntuples(pending.whole);
+    const auto handOver = [&](PGresult* r) {
+        view.pg_ = r;
+        view.count_ = PQnfields(r);
+        const int n = PQntuples(r);
         for (int i = 0; i < n; ++i) {
             view.pgRow_ = i;
             handedOver = true;
             fn(view);
         }
+    };
+
+    if (inBatches && readsInBatches(sql)) {
+        pending.reader.declare(text, values);
+        // A statement the callback runs finds the connection taken by this read: it takes in the rest first.
+        rowReader_ = &pending.reader;
+        for (;;) {
+            PQclear(std::exchange(pending.result, nullptr));
+            pending.result = pending.reader.next();
+            if (!pending.result)
+                break;
+            if (fn)
+                handOver(pending.result);
+        }
+        return true;
     }
+
+    noteRoundTrips(1);  // one message out, all the rows back
+    pending.reader.allTaken = false;
+    if (!PQsendQueryParams(pg, text.constData(), int(params.size()), nullptr, values.data(), nullptr, nullptr, 0)) {
+        pending.reader.allTaken = true;
+        drainResults(pg);
+        failPostgres(pg, nullptr);
+    }
+    for (;;) {
+        PQclear(std::exchange(pending.result, nullptr));
+        PGresult* r = pending.reader.next();
+        if (!r)
+            break;
+        pending.result = r;
+        const ExecStatusType status = PQresultStatus(r);
+        if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
+            if (affected)
+                *affected = std::atoi(PQcmdTuples(r));
+            if (status == PGRES_TUPLES_OK) {
+                PQclear(pending.whole);
+                pending.whole = std::exchange(pending.result, nullptr);
+            }
+        } else {
+            pending.result = nullptr;
+            failPostgres(pg, r);
+        }
+    }
+    // All rows are in: the callback is free to run statements of its own.
+    if (pending.whole && fn)
+        handOver(pending.whole);
     return true;
 }
 
