@@ -141,8 +141,9 @@ bool readsInBatches(const QString& sql)
     return true;
 }
 
-// The failure of a result (or of the connection when there is none), as the driver words it.
-[[noreturn]] void failPostgres(PGconn* pg, PGresult* r)
+// The failure of a result (or of the connection when there is none), as the driver words it; the result
+// is cleared.
+DbError failureOf(PGconn* pg, PGresult* r)
 {
     QString code, message;
     if (r) {
@@ -154,7 +155,7 @@ bool readsInBatches(const QString& sql)
         message = QString::fromUtf8(PQerrorMessage(pg)).trimmed();
     if (PQstatus(pg) == CONNECTION_BAD && code.isEmpty())
         code = QStringLiteral("08006");
-    throw DbError::FromDriver(message, code, kindOf(code, message));
+    return DbError::FromDriver(message, code, kindOf(code, message));
 }
 
 std::atomic<int> cursorsDeclared{0};
@@ -170,8 +171,9 @@ PGresult* Database::PgRowReader::exchange(const char* sql, const std::vector<con
     const ExecStatusType status = PQresultStatus(r);
     if (r && (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK))
         return r;
+    const DbError failure = failureOf(pg, r);
     abandon();
-    failPostgres(pg, r);
+    throw failure;
 }
 
 void Database::PgRowReader::declare(const QByteArray& query, const std::vector<const char*>& values)
@@ -352,11 +354,11 @@ bool Database::execPostgres(const QString& sql, const SqlParams& params, const s
     }
 
     noteRoundTrips(1);  // one message out, all the rows back
-    pending.reader.allTaken = false;
     if (!PQsendQueryParams(pg, text.constData(), int(params.size()), nullptr, values.data(), nullptr, nullptr, 0)) {
+        const DbError failure = failureOf(pg, nullptr);
         pending.reader.allTaken = true;
         drainResults(pg);
-        failPostgres(pg, nullptr);
+        throw failure;
     }
     for (;;) {
         PQclear(std::exchange(pending.result, nullptr));
@@ -374,7 +376,7 @@ bool Database::execPostgres(const QString& sql, const SqlParams& params, const s
             }
         } else {
             pending.result = nullptr;
-            failPostgres(pg, r);
+            throw failureOf(pg, r);
         }
     }
     // All rows are in: the callback is free to run statements of its own.
