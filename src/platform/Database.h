@@ -267,6 +267,9 @@ private:
     void checkNoBulkInsert() const;
     struct PgRowReader;
     PgRowReader* rowReader_ = nullptr;  // the read under way in batches on PostgreSQL
+    // Cursors read to their end inside the caller's transaction: closed with the next read's exchange
+    // rather than one of their own (the transaction's end closes any left).
+    QList<QByteArray> cursorsToClose_;
 
     std::unique_ptr<SqliteStatements> sqliteStatements_;
 

@@ -2,6 +2,7 @@
 
 #include "platform/Database.h"
 
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -432,6 +433,71 @@ TEST_F(RowViewTest, AReadFailingMidwayLeavesTheConnectionFree)
         t.commit();
     }
     EXPECT_EQ(written(QStringLiteral("四")), 1);
+}
+
+} // namespace
+
+namespace {
+
+// A small read costs one exchange inside the caller's transaction and two outside one (its own transaction
+// ends after the rows came), through either reader; cursors of earlier reads in a transaction do not pile
+// up, and a savepoint rolled back over one leaves the transaction usable.
+TEST_F(RowViewTest, ASmallReadTakesOneExchangeInATransactionAndTwoOutside)
+{
+    const bool server = db().engine() == SqlEngine::PostgreSQL;
+    const QString sql = QStringLiteral("SELECT ID, 名称 FROM 轻读表 WHERE ID > ? ORDER BY ID");
+    const std::function<int()> readers[] = {
+        [&] {
+            int n = 0;
+            db().scan(sql, {0}, [&](const SqlRowView&) { ++n; });
+            return n;
+        },
+        [&] {
+            int n = 0;
+            db().forEach(sql, {0}, [&](const SqlRow&) { ++n; });
+            return n;
+        },
+    };
+    const auto openCursors = [&] {
+        return db().scalar(QStringLiteral("SELECT COUNT(*) FROM pg_cursors WHERE name LIKE ?"), {QStringLiteral("hr\\_read\\_%")})
+            .toInt();
+    };
+    auto other = openSecondConnection();
+    for (const bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "inside a transaction" : "outside a transaction");
+        std::optional<Transaction> t;
+        if (inTransaction)
+            t.emplace(db());
+        for (int round = 0; round < 3; ++round)
+            for (const auto& read : readers) {
+                const qint64 trips = db().roundTripCount();
+                EXPECT_EQ(read(), int(rows_.size()));
+                if (server) {
+                    EXPECT_EQ(db().roundTripCount() - trips, inTransaction ? 1 : 2);
+                }
+            }
+        if (server) {
+            EXPECT_LE(openCursors(), 1) << "a read closes the cursors of those before it";
+        }
+        if (server && !inTransaction) {
+            // Refused in its first exchange: the read's own transaction is rolled back, the write below stands.
+            EXPECT_THROW(db().scan(QStringLiteral("SELECT 1 / (ID - ID) FROM 轻读表 WHERE ID > ?"), {0}, [](const SqlRowView&) {}),
+                         DbError);
+        }
+        if (inTransaction) {
+            {
+                Transaction inner(db());
+                EXPECT_EQ(readers[0](), int(rows_.size()));
+            }  // rolled back, the cursor read inside it with it
+            EXPECT_EQ(readers[1](), int(rows_.size()));
+        }
+        db().exec(QStringLiteral("INSERT INTO 轻读表 (名称) VALUES (?)"), {QStringLiteral("读后")});
+        if (t)
+            t->commit();
+        EXPECT_EQ(other->scalar(QStringLiteral("SELECT COUNT(*) FROM 轻读表 WHERE 名称 = ?"), {QStringLiteral("读后")}).toInt(), 1)
+            << "the write is committed";
+        db().exec(QStringLiteral("DELETE FROM 轻读表 WHERE 名称 = ?"), {QStringLiteral("读后")});
+    }
 }
 
 } // namespace

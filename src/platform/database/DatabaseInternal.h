@@ -117,7 +117,7 @@ struct Database::PgRowReader {
     bool open = false;            // the cursor is declared and not closed
 
     // Declares the cursor over the query text (its markers numbered) inside the caller's transaction or
-    // one of its own; throws DbError when the server refuses.
+    // one of its own and fetches its first batch, in one exchange; throws DbError when the server refuses.
     void declare(const QByteArray& query, const std::vector<const char*>& values);
     PGresult* next();
     void takeRest();

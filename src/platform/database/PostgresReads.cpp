@@ -158,7 +158,7 @@ DbError failureOf(PGconn* pg, PGresult* r)
     return DbError::FromDriver(message, code, kindOf(code, message));
 }
 
-std::atomic<int> cursorsDeclared{0};
+std::atomic<quint64> cursorsDeclared{0};
 
 } // namespace
 
@@ -180,12 +180,70 @@ void Database::PgRowReader::declare(const QByteArray& query, const std::vector<c
 {
     cursor = "hr_read_" + QByteArray::number(++cursorsDeclared);
     // Outside a transaction the cursor needs one; nothing else runs in it, so its end changes nothing.
-    if (PQtransactionStatus(pg) == PQTRANS_IDLE) {
-        PQclear(exchange("BEGIN"));
-        ownTransaction = true;
-    }
+    ownTransaction = PQtransactionStatus(pg) == PQTRANS_IDLE;
+    const QList<QByteArray> closing = std::exchange(db->cursorsToClose_, {});
+    const QByteArray first = "FETCH " + QByteArray(kBatchRows) + " FROM " + cursor;
+    // The closing of cursors earlier reads left, the transaction, the cursor and its first batch go out
+    // together and come back in one exchange.
+    db->noteRoundTrips(1);
+    bool sent = PQenterPipelineMode(pg) == 1;
     open = true;
-    PQclear(exchange(("DECLARE " + cursor + " NO SCROLL CURSOR FOR " + query).constData(), values));
+    const auto send = [&](const QByteArray& sql, const std::vector<const char*>& bound) {
+        sent = sent && PQsendQueryParams(pg, sql.constData(), int(bound.size()), nullptr, bound.data(), nullptr,
+                                         nullptr, 0) == 1;
+    };
+    if (ownTransaction)
+        send("BEGIN", {});
+    else
+        for (const QByteArray& name : closing)
+            send("CLOSE " + name, {});
+    send("DECLARE " + cursor + " NO SCROLL CURSOR FOR " + query, values);
+    send(first, {});
+    sent = sent && PQpipelineSync(pg) == 1;
+
+    PGresult* failed = nullptr;
+    PGresult* batch = nullptr;
+    bool failedToSend = !sent;
+    if (sent) {
+        // Every result up to the sync is read, whatever failed: one NULL ends each statement's results,
+        // two in a row mean the connection has nothing more to give.
+        bool ended = false;
+        for (;;) {
+            PGresult* r = PQgetResult(pg);
+            if (!r) {
+                if (ended || PQstatus(pg) == CONNECTION_BAD)
+                    break;
+                ended = true;
+                continue;
+            }
+            ended = false;
+            const ExecStatusType status = PQresultStatus(r);
+            if (status == PGRES_PIPELINE_SYNC) {
+                PQclear(r);
+                break;
+            }
+            if (status == PGRES_TUPLES_OK && !failed) {
+                PQclear(batch);
+                batch = r;
+            } else if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && !failed) {
+                failed = r;
+            } else {
+                PQclear(r);
+            }
+        }
+    }
+    if (PQpipelineStatus(pg) != PQ_PIPELINE_OFF && !PQexitPipelineMode(pg))
+        failedToSend = true;
+    if (failed || failedToSend || !batch) {
+        PQclear(batch);
+        const DbError failure = failureOf(pg, failed);
+        abandon();
+        throw failure;
+    }
+    taken.push_back(batch);
+    // A short batch is the whole result: the connection is free again before its rows are handed over.
+    if (PQntuples(batch) < kBatchRowCount)
+        close();
 }
 
 PGresult* Database::PgRowReader::fetch(const char* count)
@@ -200,7 +258,10 @@ PGresult* Database::PgRowReader::fetch(const char* count)
 void Database::PgRowReader::close()
 {
     open = false;
-    PQclear(exchange(ownTransaction ? "COMMIT" : ("CLOSE " + cursor).constData()));
+    if (ownTransaction)
+        PQclear(exchange("COMMIT"));
+    else
+        db->cursorsToClose_.push_back(cursor);
 }
 
 PGresult* Database::PgRowReader::next()
@@ -238,11 +299,16 @@ void Database::PgRowReader::abandon() noexcept
     if (!open)
         return;
     open = false;
+    if (PQpipelineStatus(pg) != PQ_PIPELINE_OFF) {
+        drainResults(pg);
+        PQexitPipelineMode(pg);
+    }
     // A failed statement has already ended a transaction of the caller's; its rollback closes the cursor.
-    if (ownTransaction)
-        PQclear(PQexec(pg, "ROLLBACK"));
-    else if (PQtransactionStatus(pg) == PQTRANS_INTRANS)
-        PQclear(PQexec(pg, ("CLOSE " + cursor).constData()));
+    if (ownTransaction) {
+        if (PQtransactionStatus(pg) != PQTRANS_IDLE)
+            PQclear(PQexec(pg, "ROLLBACK"));
+    } else if (PQtransactionStatus(pg) == PQTRANS_INTRANS)
+        db->cursorsToClose_.push_back(cursor);
 }
 
 bool Database::runPostgres(const QString& sql, const SqlParams& params, const std::function<void(const SqlRowView&)>& fn,
