@@ -1,8 +1,8 @@
 // The monthly sheet of a group of 2,000 employees (May 2024; $HR_BENCH_SHEET_STAFF when set): schedules of
 // day, night and rest days, every tenth member on fixed day-shift hours, every twentieth counted in hours,
 // weekends as holidays, and one settled result per scheduled day with one or two items. Counters: x_select
-// = building the sheet / bare SELECTs of the rows it reads (members, schedule, settled items), target within
-// 3x on both engines; x_load = saving the new sheet / the engine's fastest load of the same lines and item
+// = building the sheet / bare SELECTs of the rows it reads (members, schedule, the settled items' sums),
+// target within 2x on both engines; x_load = saving the new sheet / the engine's fastest load of the same lines and item
 // rows in one transaction (COPY through libpq on PostgreSQL, a prepared insert through the SQLite C API on
 // SQLite), target within 2x. "save_statements" are the save's, and save_projected_s its time with 0.5 ms
 // added per round trip to the server ("save_round_trips"), as an office network costs; the build likewise.
@@ -23,6 +23,11 @@
 // single-row mode), as the sqlite3 shell runs them but without its printing: at 20,000 staff on a shared
 // machine (load average 16) 2.3 s on SQLite, where the program's own row reader took 3.1 s and the sqlite3
 // shell 4.3-6.0 s printing the same 994,000 rows to /dev/null; SQLite build 7.3 s, x_select 3.15.
+// The build now has the engine sum each employee's day items per code (per day only for an employee whose
+// days go to two lines) and reads large results in batches on PostgreSQL, so x_select's bare SELECTs read
+// what it needs: the members, the schedule and those sums, as psql or the sqlite3 shell runs the same
+// statements (x_select_raw keeps the former read of every day item, 531,000 rows at 20,000 staff; it was
+// SQLite 2.69-2.98 and PostgreSQL 3.07-4.84 in the runs before the change, load average 7).
 #include "company_generator.h"
 #include "engine_load.h"
 
@@ -159,17 +164,26 @@ void BM_AttendanceSheet(benchmark::State& state)
         state.PauseTiming();
         // Bare SELECTs of the rows the build reads, through the engine's own interface (the SQLite C API,
         // libpq), as sqlite3 or psql runs them.
+        const RunStatement members{QStringLiteral("SELECT m.ID, m.部门编号, m.岗位编号, m.员工编号, m.岗位情况, m.设置日期, m.终止日期, "
+                                                  "m.常日班, m.综合工时, m.工时标准 FROM 员工考勤部门设置 m WHERE m.考勤ID = ?"),
+                                   {unitId}};
+        const RunStatement schedule{QStringLiteral("SELECT 工号, 日期, 上班时间, 下班时间 FROM 员工工作时间表 WHERE 休假 = 0 "
+                                                   "AND 日期 >= ? AND 日期 <= ?"),
+                                    {QStringLiteral("20240501"), QStringLiteral("20240531")}};
+        // The day items summed per employee and code, those that add to nothing (00, 99, DD) left out.
+        const RunStatement sums{QStringLiteral("SELECT m.工号, d.考勤项目代号, SUM(d.数量) FROM 考勤机数据匹配信息详细 d "
+                                               "JOIN 考勤机数据匹配信息 m ON m.ID = d.匹配ID WHERE m.考勤日期 >= ? AND m.考勤日期 <= ? "
+                                               "AND d.考勤项目代号 NOT IN (?, ?, ?) GROUP BY m.工号, d.考勤项目代号"),
+                                {kFirst, kLast, QStringLiteral("00"), QStringLiteral("99"), QStringLiteral("DD")}};
+        const RunStatement dayItems{QStringLiteral("SELECT m.工号, m.考勤日期, d.考勤项目代号, d.数量 FROM 考勤机数据匹配信息详细 d "
+                                                   "JOIN 考勤机数据匹配信息 m ON m.ID = d.匹配ID WHERE m.考勤日期 >= ? AND m.考勤日期 <= ?"),
+                                    {kFirst, kLast}};
         t.restart();
-        const qint64 rows = EngineRead(
-            *db, {{QStringLiteral("SELECT m.ID, m.部门编号, m.岗位编号, m.员工编号, m.岗位情况, m.设置日期, m.终止日期, m.常日班, "
-                                  "m.综合工时, m.工时标准 FROM 员工考勤部门设置 m WHERE m.考勤ID = ?"),
-                   {unitId}},
-                  {QStringLiteral("SELECT 工号, 日期, 上班时间, 下班时间 FROM 员工工作时间表 WHERE 休假 = 0 AND 日期 >= ? AND 日期 <= ?"),
-                   {QStringLiteral("20240501"), QStringLiteral("20240531")}},
-                  {QStringLiteral("SELECT m.工号, m.考勤日期, d.考勤项目代号, d.数量 FROM 考勤机数据匹配信息详细 d "
-                                  "JOIN 考勤机数据匹配信息 m ON m.ID = d.匹配ID WHERE m.考勤日期 >= ? AND m.考勤日期 <= ?"),
-                   {kFirst, kLast}}});
+        const qint64 rows = EngineRead(*db, {members, schedule, sums});
         const double select = seconds(t);
+        t.restart();
+        const qint64 rawRows = EngineRead(*db, {members, schedule, dayItems});
+        const double selectRaw = seconds(t);
         // The engine's own read of the statements the build ran.
         t.restart();
         EngineRead(*db, reads);
@@ -228,6 +242,9 @@ void BM_AttendanceSheet(benchmark::State& state)
         state.counters["save_round_trips"] = static_cast<double>(saveTrips);
         state.counters["save_projected_s"] = save + kRoundTripSeconds * double(saveTrips);
         state.counters["x_select"] = create / select;
+        state.counters["rows_read_raw"] = static_cast<double>(rawRows);
+        state.counters["select_raw_s"] = selectRaw;
+        state.counters["x_select_raw"] = create / selectRaw;
         state.counters["engine_read_s"] = engineRead;
         state.counters["x_read"] = create / engineRead;
         state.counters["x_load"] = save / insert;

@@ -156,12 +156,13 @@ public:
     std::optional<SqlRow> row(const QString& sql, const SqlParams& params = {});
     // First column of the first row; a Null QVariant when there is no row.
     QVariant scalar(const QString& sql, const SqlParams& params = {});
-    // Calls fn for each row without keeping them all (large reads).
+    // Calls fn for each row without keeping them all (large reads; on PostgreSQL fetched as scan fetches).
     void forEach(const QString& sql, const SqlParams& params, const std::function<void(const SqlRow&)>& fn);
     // As forEach, through a light view of each row (the largest reads). On SQLite the statement stays
     // prepared for the next scan of the same text; on PostgreSQL it runs on the connection's own libpq
-    // handle, its values bound, the rows handed over as they come and read from their text. A statement
-    // the callback runs on this connection takes in the rows still to come first (all held at once).
+    // handle, its values bound, a query's rows fetched from a cursor about 10,000 at a time (inside the
+    // caller's transaction, or a read-only one of its own) and read from their text. A statement the
+    // callback runs on this connection takes in the rows still to come first (all held at once).
     void scan(const QString& sql, const SqlParams& params, const std::function<void(const SqlRowView&)>& fn);
     // Executes and returns the number of rows changed.
     int exec(const QString& sql, const SqlParams& params = {});
@@ -239,31 +240,36 @@ private:
     bool noteLostConnection(const DbError& e);
     [[noreturn]] void failLost(const QString& code) const;
     void scanSqlite(const QString& sql, const SqlParams& params, const std::function<void(const SqlRowView&)>& fn);
-    // A statement with values on PostgreSQL in one exchange on the connection's own libpq handle: its rows
-    // to fn as they come (rowByRow; a statement fn runs takes in the rest first) or once all have come;
+    // A statement with values on PostgreSQL on the connection's own libpq handle: a query's rows to fn in
+    // batches from a cursor (inBatches; a statement fn runs takes in the rest first), or in one exchange
+    // once all have come;
     // affected, when given, takes the rows changed. false (having run nothing) when a value is of a kind only the driver
     // binds. A lost connection repeats a read (repeatable) outside a transaction before any row was handed
     // over; otherwise it is reported.
     bool runPostgres(const QString& sql, const SqlParams& params, const std::function<void(const SqlRowView&)>& fn,
-                     bool rowByRow, bool repeatable, int* affected = nullptr);
+                     bool inBatches, bool repeatable, int* affected = nullptr);
     // (handedOver: whether fn had a row)
     bool execPostgres(const QString& sql, const SqlParams& params, const std::function<void(const SqlRowView&)>& fn,
-                      bool rowByRow, int* affected, bool& handedOver);
+                      bool inBatches, int* affected, bool& handedOver);
     // A statement with values on PostgreSQL: it goes through runPostgres (one exchange, not Qt's three).
     bool valuesOnServer(const SqlParams& params) const
     {
         return settings_.engine == SqlEngine::PostgreSQL && !params.isEmpty();
     }
-    // Rows of a statement with values through runPostgres, as SqlRows; false as runPostgres.
-    bool forEachPostgres(const QString& sql, const SqlParams& params, const std::function<void(const SqlRow&)>& fn);
+    // Rows of a statement with values through runPostgres, as SqlRows (inBatches as there); false as runPostgres.
+    bool forEachPostgres(const QString& sql, const SqlParams& params, const std::function<void(const SqlRow&)>& fn,
+                         bool inBatches);
     friend class SqlStatement;
     friend class BulkInsert;
     struct SqliteStatements;
     // Refuses a statement while a BulkInsert holds the connection (PostgreSQL could not run it); a read
-    // handing over its rows one at a time first takes in the rest of them, so the connection is free.
+    // handing over its rows in batches first takes in the rest of them, so the connection is free.
     void checkNoBulkInsert() const;
     struct PgRowReader;
-    PgRowReader* rowReader_ = nullptr;  // the read under way row by row on PostgreSQL
+    PgRowReader* rowReader_ = nullptr;  // the read under way in batches on PostgreSQL
+    // Cursors read to their end inside the caller's transaction: closed with the next read's exchange
+    // rather than one of their own (the transaction's end closes any left).
+    QList<QByteArray> cursorsToClose_;
 
     std::unique_ptr<SqliteStatements> sqliteStatements_;
 

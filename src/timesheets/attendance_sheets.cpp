@@ -73,6 +73,29 @@ ScheduledFigures FiguresOf(const std::vector<ScheduleEntry>& rows, const Attenda
     return f;
 }
 
+// The day sheet's columns of a MemberRowsSelect row by position: the select's own ten, then m.ID, 岗位情况,
+// 综合工时, 工时标准 (kDayMemberColumns). Read by position: a large unit has tens of thousands of members.
+const QString kDayMemberColumns = QStringLiteral("m.ID, m.岗位情况, m.综合工时, m.工时标准");
+
+SheetLine DayLineOf(const SqlRowView& r)
+{
+    SheetLine l;
+    l.deptCode = r.text(0);
+    l.postCode = r.text(1);
+    l.staffNo = r.text(2);
+    l.memberFrom = r.date(3);
+    l.memberTo = r.date(4);
+    l.fixedHours = r.integer(5) != 0;
+    l.deptName = OneLine(r.text(6));
+    l.postName = r.text(7).trimmed();
+    l.name = r.text(8).trimmed();
+    l.cardNo = r.text(9);
+    l.mainPost = r.text(11) != QStringLiteral("兼职岗位");
+    l.countsHours = r.integer(12) != 0;
+    l.standardHours = r.number(13);
+    return l;
+}
+
 // The days of the period a line counts toward its standard figures: the days its membership's dates
 // cover within the employee's employment, and those it holds. An employee who changes unit or post in
 // the month thus has each day counted once, while a second post held beside the main one keeps its days.
@@ -296,25 +319,15 @@ AttendanceSheet BuildMonthSheet(Database& db, qint64 unitId, int year, int month
             publicDays.insert(day);
 
     QVariantList params;
-    const QString members = MemberRowsSelect(QStringLiteral("m.ID, m.岗位情况, m.综合工时, m.工时标准"), unitId, year, month, params);
+    const QString members = MemberRowsSelect(kDayMemberColumns, unitId, year, month, params);
     const QString elsewhere = NotOnOtherKindOfSheet(false, year, month, params);
     const QString order = byName ? QStringLiteral("e.姓名") : QStringLiteral("LENGTH(e.工号), e.工号");
-    const auto rows = db.rows(
-        members + elsewhere +
-            // Members of an hours-based pair are on the hours sheet only.
-            QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM 工时考勤设置 h WHERE h.职能部门编号 = m.部门编号 "
-                           "AND h.岗位类别编号 = p.岗位类别代号 AND h.终止日期 IS NULL) ORDER BY d.职能部门编号, ") +
-            order + QStringLiteral(", m.ID"),
-        params);
-    for (const SqlRow& r : rows) {
-        SheetLine l;
-        ReadMemberCells(r, l);
-        l.fixedHours = r.integer(u"常日班") != 0;
-        l.countsHours = r.integer(u"综合工时") != 0;
-        l.standardHours = r.number(u"工时标准");
-        l.mainPost = r.text(u"岗位情况") != QStringLiteral("兼职岗位");
-        s.lines.push_back(l);
-    }
+    db.scan(members + elsewhere +
+                // Members of an hours-based pair are on the hours sheet only.
+                QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM 工时考勤设置 h WHERE h.职能部门编号 = m.部门编号 "
+                               "AND h.岗位类别编号 = p.岗位类别代号 AND h.终止日期 IS NULL) ORDER BY d.职能部门编号, ") +
+                order + QStringLiteral(", m.ID"),
+            params, [&](const SqlRowView& r) { s.lines.push_back(DayLineOf(r)); });
     AssignLineDays(db, s);
     // A member in force for the month who was not employed and a member on any day of its period (a hire
     // of the next month, a leaver of the month before) has no line.

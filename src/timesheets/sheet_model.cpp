@@ -541,28 +541,84 @@ void RecomputeLine(Database& db, AttendanceSheet& sheet, int line)
     Finish(sheet, line, std::move(q));
 }
 
+namespace {
+
+// Whether every day of the period goes to the line: the employee's only line, holding each day.
+bool HoldsWholePeriod(const AttendanceSheet& sheet, const std::vector<int>& lines)
+{
+    if (lines.size() != 1)
+        return false;
+    const SheetLine& l = sheet.lines[static_cast<size_t>(lines.front())];
+    for (int j = 0; j < sheet.dayCount(); ++j)
+        if (!l.memberOn(sheet.dayDate(j)))
+            return false;
+    return true;
+}
+
+// Codes that add to nothing (TargetOf), left on the server: most settled days hold only 00.
+const QStringList kCodesOfNothing{QString(""), kItemNormal, kItemSlip, QStringLiteral("DD"), QStringLiteral("Dd"),
+                                  QStringLiteral("dD"), QStringLiteral("dd")};
+
+// The day items of the period summed by the engine per employee and code for the employees whose days
+// all go to one line (a Null day), and one row per day and code for the others (a move or a second post
+// in the period), whose days are placed line by line. One statement whatever the number of staff.
+void SumItemsByLine(Database& db, const AttendanceSheet& sheet, const QStringList& whole, const QStringList& split,
+                    const std::function<void(const QString& staffNo, const QDate& day, const CodeTarget& target, double quantity)>& fn)
+{
+    const QString from = QStringLiteral(
+        " FROM 考勤机数据匹配信息详细 d JOIN 考勤机数据匹配信息 m ON m.ID = d.匹配ID WHERE m.考勤日期 >= ? AND m.考勤日期 <= ? "
+        "AND d.考勤项目代号 NOT IN (") + BoundList(kCodesOfNothing.size()) + QStringLiteral(") AND m.工号 ");
+    SqlParams params;
+    const auto period = [&] {
+        params << db.bindable(sheet.period.first) << db.bindable(sheet.period.last);
+        for (const QString& code : kCodesOfNothing)
+            params << code;
+    };
+    period();
+    params << TextListValue(db, whole);
+    QString sql = QStringLiteral("SELECT m.工号, CAST(NULL AS DATE), d.考勤项目代号, SUM(d.数量)") + from + TextListMatch(db) +
+                  QStringLiteral(" GROUP BY m.工号, d.考勤项目代号");
+    if (!split.isEmpty()) {
+        period();
+        sql += QStringLiteral(" UNION ALL SELECT m.工号, m.考勤日期, d.考勤项目代号, d.数量") + from + TextListIn(db, split, params);
+    }
+    CodeTargets targets(sheet);
+    QString staffNo, code;
+    db.scan(sql, params, [&](const SqlRowView& r) {
+        staffNo = r.text(0, staffNo);
+        fn(staffNo, r.isNull(1) ? QDate() : r.date(1), targets.of(r.textIn(2, code)), r.number(3));
+    });
+}
+
+} // namespace
+
 void RecomputeAllLines(Database& db, AttendanceSheet& sheet, bool itemsStored)
 {
     std::vector<LineQuantities> sums(sheet.lines.size());
-    if (!itemsStored) {
+    if (!itemsStored || sheet.lines.empty() || sheet.dayCount() == 0) {
         for (size_t li = 0; li < sheet.lines.size(); ++li)
             Finish(sheet, static_cast<int>(li), std::move(sums[li]));
         return;
     }
     const auto byStaff = LinesByStaff(sheet);
+    QStringList whole, split;
+    for (auto it = byStaff.cbegin(); it != byStaff.cend(); ++it)
+        (HoldsWholePeriod(sheet, it.value()) ? whole : split) << it.key();
     // Rows of one employee mostly come together: the lines are looked up when the number changes.
     QString lastStaff;
     bool looked = false;
     const std::vector<int>* lines = nullptr;
-    SumItems(db, sheet, QStringList(byStaff.keyBegin(), byStaff.keyEnd()),
-             [&](const QString& staffNo, const QDate& day, const CodeTarget& target, double quantity) {
+    SumItemsByLine(db, sheet, whole, split, [&](const QString& staffNo, const QDate& day, const CodeTarget& target, double quantity) {
         if (!looked || !staffNo.isSharedWith(lastStaff)) {
             looked = true;
             lastStaff = staffNo;
             const auto it = byStaff.constFind(staffNo);
             lines = it == byStaff.cend() ? nullptr : &*it;
         }
-        const int li = lines ? BestLineOfDay(sheet, *lines, day) : -1;
+        if (!lines)
+            return;
+        // A sum (no day) is of an employee whose one line holds the whole period.
+        const int li = day.isValid() ? BestLineOfDay(sheet, *lines, day) : lines->front();
         if (li >= 0)
             AddQuantity(sums[static_cast<size_t>(li)], target, quantity);
     });

@@ -2,7 +2,9 @@
 
 #include "platform/Database.h"
 
+#include <functional>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -325,6 +327,177 @@ TEST_F(RowViewTest, AStatementRunInsideAReadLeavesTheReadWhole)
     // The last inner read, of the rows after the first, numbered them from 1.
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT 标志 FROM 轻读表 WHERE ID = ?"), {expected.back()}).toLongLong(),
               qint64(1));
+}
+
+} // namespace
+
+namespace {
+
+// Numbers 1 to n, made by the engine itself.
+const QString kNumbers = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) ");
+
+// A read of more rows than a batch hands over every row once, in order, through either reader; a server
+// sends them in a few batches, not in one exchange per row nor all at once, and the connection is free
+// afterwards: outside a transaction nothing stays open, inside one the caller's work goes on.
+TEST_F(RowViewTest, ALargeReadComesInBatchesWholeAndInOrder)
+{
+    const int n = 25000;
+    const QString sql = kNumbers + QStringLiteral("SELECT i, i * 2 FROM n ORDER BY i");
+    auto other = openSecondConnection();
+    for (const bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "inside a transaction" : "outside a transaction");
+        std::optional<Transaction> t;
+        if (inTransaction)
+            t.emplace(db());
+        const qint64 trips = db().roundTripCount();
+        const qint64 statements = db().statementCount();
+        qint64 expected = 0;
+        bool inOrder = true;
+        db().scan(sql, {n}, [&](const SqlRowView& r) {
+            inOrder = inOrder && r.integer(0) == expected + 1 && r.integer(1) == 2 * (expected + 1);
+            ++expected;
+        });
+        EXPECT_EQ(expected, n);
+        EXPECT_TRUE(inOrder);
+        EXPECT_EQ(db().statementCount() - statements, 1);
+        if (db().engine() == SqlEngine::PostgreSQL) {
+            EXPECT_GE(db().roundTripCount() - trips, 3) << "25,000 rows come in batches";
+            EXPECT_LE(db().roundTripCount() - trips, 8);
+        }
+        // The same through the row reader, a statement run midway taking in the rest.
+        qint64 rows = 0, last = 0;
+        const int stored = db().scalar(QStringLiteral("SELECT COUNT(*) FROM 轻读表")).toInt();
+        db().forEach(sql, {n}, [&](const SqlRow& r) {
+            if (++rows == 12345) {
+                EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 轻读表 WHERE ID > ?"), {0}).toInt(), stored);
+            }
+            EXPECT_EQ(r.integer(u"i"), last + 1);
+            last = r.integer(u"i");
+        });
+        EXPECT_EQ(rows, n);
+        db().exec(QStringLiteral("INSERT INTO 轻读表 (名称) VALUES (?)"), {QStringLiteral("之后")});
+        if (t)
+            t->commit();
+        EXPECT_EQ(other->scalar(QStringLiteral("SELECT COUNT(*) FROM 轻读表 WHERE 名称 = ?"), {QStringLiteral("之后")}).toInt(),
+                  inTransaction ? 2 : 1)
+            << "the write is committed";
+    }
+}
+
+// A read the server refuses after its first batch, or whose callback throws, leaves the connection free:
+// outside a transaction the next write is committed at once; inside one the caller rolls back as after
+// any failed statement.
+TEST_F(RowViewTest, AReadFailingMidwayLeavesTheConnectionFree)
+{
+    const bool server = db().engine() == SqlEngine::PostgreSQL;
+    // SQLite divides by zero into Null; the server refuses the 15,000th row.
+    const QString failing = kNumbers + QStringLiteral("SELECT i, 1 / (i - 15000) FROM n");
+    auto other = openSecondConnection();
+    const auto written = [&](const QString& name) {
+        return other->scalar(QStringLiteral("SELECT COUNT(*) FROM 轻读表 WHERE 名称 = ?"), {name}).toInt();
+    };
+    int seen = 0;
+    const auto read = [&] { db().scan(failing, {20000}, [&](const SqlRowView&) { ++seen; }); };
+    if (server) {
+        EXPECT_THROW(read(), DbError);
+        EXPECT_GE(seen, 10000) << "the first batch came";
+    } else {
+        read();
+    }
+    db().exec(QStringLiteral("INSERT INTO 轻读表 (名称) VALUES (?)"), {QStringLiteral("一")});
+    EXPECT_EQ(written(QStringLiteral("一")), 1);
+
+    EXPECT_THROW(db().scan(kNumbers + QStringLiteral("SELECT i FROM n"), {20000},
+                           [](const SqlRowView& r) {
+                               if (r.integer(0) == 10500)
+                                   throw AppError(QStringLiteral("停"));
+                           }),
+                 AppError);
+    db().exec(QStringLiteral("INSERT INTO 轻读表 (名称) VALUES (?)"), {QStringLiteral("二")});
+    EXPECT_EQ(written(QStringLiteral("二")), 1);
+
+    if (server) {
+        try {
+            Transaction t(db());
+            db().exec(QStringLiteral("INSERT INTO 轻读表 (名称) VALUES (?)"), {QStringLiteral("三")});
+            read();
+            t.commit();
+            FAIL() << "the failing read passed";
+        } catch (const DbError&) {
+        }
+        EXPECT_EQ(written(QStringLiteral("三")), 0);
+    }
+    {
+        Transaction t(db());
+        db().exec(QStringLiteral("INSERT INTO 轻读表 (名称) VALUES (?)"), {QStringLiteral("四")});
+        t.commit();
+    }
+    EXPECT_EQ(written(QStringLiteral("四")), 1);
+}
+
+} // namespace
+
+namespace {
+
+// A small read costs one exchange inside the caller's transaction and two outside one (its own transaction
+// ends after the rows came), through either reader; cursors of earlier reads in a transaction do not pile
+// up, and a savepoint rolled back over one leaves the transaction usable.
+TEST_F(RowViewTest, ASmallReadTakesOneExchangeInATransactionAndTwoOutside)
+{
+    const bool server = db().engine() == SqlEngine::PostgreSQL;
+    const QString sql = QStringLiteral("SELECT ID, 名称 FROM 轻读表 WHERE ID > ? ORDER BY ID");
+    const std::function<int()> readers[] = {
+        [&] {
+            int n = 0;
+            db().scan(sql, {0}, [&](const SqlRowView&) { ++n; });
+            return n;
+        },
+        [&] {
+            int n = 0;
+            db().forEach(sql, {0}, [&](const SqlRow&) { ++n; });
+            return n;
+        },
+    };
+    const auto openCursors = [&] {
+        return db().scalar(QStringLiteral("SELECT COUNT(*) FROM pg_cursors WHERE name LIKE ?"), {QStringLiteral("hr\\_read\\_%")})
+            .toInt();
+    };
+    auto other = openSecondConnection();
+    for (const bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "inside a transaction" : "outside a transaction");
+        std::optional<Transaction> t;
+        if (inTransaction)
+            t.emplace(db());
+        for (int round = 0; round < 3; ++round)
+            for (const auto& read : readers) {
+                const qint64 trips = db().roundTripCount();
+                EXPECT_EQ(read(), int(rows_.size()));
+                if (server) {
+                    EXPECT_EQ(db().roundTripCount() - trips, inTransaction ? 1 : 2);
+                }
+            }
+        if (server) {
+            EXPECT_LE(openCursors(), 1) << "a read closes the cursors of those before it";
+        }
+        if (server && !inTransaction) {
+            // Refused in its first exchange: the read's own transaction is rolled back, the write below stands.
+            EXPECT_THROW(db().scan(QStringLiteral("SELECT 1 / (ID - ID) FROM 轻读表 WHERE ID > ?"), {0}, [](const SqlRowView&) {}),
+                         DbError);
+        }
+        if (inTransaction) {
+            {
+                Transaction inner(db());
+                EXPECT_EQ(readers[0](), int(rows_.size()));
+            }  // rolled back, the cursor read inside it with it
+            EXPECT_EQ(readers[1](), int(rows_.size()));
+        }
+        db().exec(QStringLiteral("INSERT INTO 轻读表 (名称) VALUES (?)"), {QStringLiteral("读后")});
+        if (t)
+            t->commit();
+        EXPECT_EQ(other->scalar(QStringLiteral("SELECT COUNT(*) FROM 轻读表 WHERE 名称 = ?"), {QStringLiteral("读后")}).toInt(), 1)
+            << "the write is committed";
+        db().exec(QStringLiteral("DELETE FROM 轻读表 WHERE 名称 = ?"), {QStringLiteral("读后")});
+    }
 }
 
 } // namespace

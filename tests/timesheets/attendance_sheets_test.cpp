@@ -415,6 +415,102 @@ TEST_F(AttendanceSheetsTest, ADayItemCountsOnTheLineOfTheMembershipInForceThatDa
     EXPECT_DOUBLE_EQ(lineOf(s, QStringLiteral("A"), QStringLiteral("P3"))->attendance(), 26);
 }
 
+// The month's totals of every kind of line: an employee whose one line holds the whole month, one who
+// joined in it, one who moved between posts in it (items on both sides of the move), one with a second
+// post beside his main one. Codes in another case add to their column, codes of nothing to nothing, and
+// each line's totals are those of its days read one by one.
+TEST_F(AttendanceSheetsTest, EveryKindOfLineTotalsItsOwnDaysItems)
+{
+    const qint64 k = unit();
+    marchCalendar();
+    standardItems();
+    for (const char* post : {"P1", "P2", "P3"})
+        org(QStringLiteral("D1"), QString::fromUtf8(post));
+    const auto add = [&](const char* no, int day, const char* code, double quantity) {
+        settled(QString::fromUtf8(no), QDate(2024, 3, day), QString::fromUtf8(code), quantity);
+    };
+    for (const char* no : {"W", "N", "A", "S"})
+        person(QString::fromUtf8(no), QString::fromUtf8(no));
+    member(k, QStringLiteral("W"), QStringLiteral("D1"), QStringLiteral("P1"), {});
+    Member joined;
+    joined.start = QDate(2024, 3, 11);
+    member(k, QStringLiteral("N"), QStringLiteral("D1"), QStringLiteral("P1"), joined);
+    Member before, after;
+    before.end = QDate(2024, 3, 15);
+    after.start = QDate(2024, 3, 16);
+    member(k, QStringLiteral("A"), QStringLiteral("D1"), QStringLiteral("P1"), before);
+    member(k, QStringLiteral("A"), QStringLiteral("D1"), QStringLiteral("P2"), after);
+    Member side;
+    side.kind = QStringLiteral("兼职岗位");
+    member(k, QStringLiteral("S"), QStringLiteral("D1"), QStringLiteral("P1"), {});
+    member(k, QStringLiteral("S"), QStringLiteral("D1"), QStringLiteral("P3"), side);
+    for (int d : {4, 5, 6})
+        add("W", d, "SJ", 0.1);
+    add("W", 7, "sj", 0.25);
+    add("W", 11, "YB", 1);
+    add("W", 12, "yb", 1);
+    add("W", 13, "GX", 1);
+    add("W", 14, "CD", 2);
+    for (const char* nothing : {"00", "99", "DD", "dd"})
+        add("W", 18, nothing, 5);
+    add("N", 4, "SJ", 8);  // before he joined: not his day on this sheet
+    add("N", 12, "SJ", 4);
+    add("A", 4, "SJ", 8);
+    add("A", 15, "SJ", 2);
+    add("A", 15, "CD", 1);
+    add("A", 16, "SJ", 4);
+    add("A", 20, "MM", 30);
+    add("A", 20, "CD", 3);
+    add("A", 21, "YB", 1);
+    add("S", 5, "SJ", 3);
+    add("S", 6, "MM", 60);
+
+    struct Case {
+        const char* staffNo;
+        const char* post;
+        std::map<QString, double> items;
+        double nights;
+        bool nightItems;
+        double publicLeave;
+        double attendance;
+    };
+    const Case cases[] = {
+        {"W", "P1", {{"SJ", 0.55}, {"CD", 2}}, 2, true, 1, 26 - 1 - 0.1},
+        {"N", "P1", {{"SJ", 4}}, 0, false, 0, 21 - 0.5},  // the 11th to the 31st, all working days
+        {"A", "P1", {{"SJ", 10}, {"CD", 1}}, 0, false, 0, 10 - 1.3},
+        {"A", "P2", {{"SJ", 4}, {"MM", 30}, {"CD", 3}}, 1, true, 0, 16 - 0.5 - 0.1},
+        {"S", "P1", {{"SJ", 3}, {"MM", 60}}, 0, false, 0, 26 - 0.4 - 0.1},
+        {"S", "P3", {}, 0, false, 0, 26},
+    };
+    AttendanceSheet s = BuildMonthSheet(db(), k, 2024, 3, false);
+    ASSERT_EQ(s.lines.size(), std::size(cases));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.staffNo) + " " + c.post);
+        const SheetLine* l = lineOf(s, QString::fromUtf8(c.staffNo), QString::fromUtf8(c.post));
+        ASSERT_NE(l, nullptr);
+        ASSERT_EQ(l->quantities.items.size(), c.items.size());
+        for (const auto& [code, total] : c.items)
+            EXPECT_NEAR(l->quantities.items.at(code), total, 1e-9) << code.toStdString();
+        EXPECT_DOUBLE_EQ(l->quantities.nightShifts, c.nights);
+        EXPECT_EQ(l->quantities.hasNightItems, c.nightItems);
+        EXPECT_DOUBLE_EQ(l->quantities.publicLeave, c.publicLeave);
+        EXPECT_NEAR(l->attendance(), c.attendance, 1e-9);
+    }
+    // Each line recomputed alone, from its days' items one by one, has the same totals.
+    for (int li = 0; li < static_cast<int>(s.lines.size()); ++li) {
+        const LineQuantities built = s.lines[static_cast<size_t>(li)].quantities;
+        RecomputeLine(db(), s, li);
+        const LineQuantities& alone = s.lines[static_cast<size_t>(li)].quantities;
+        ASSERT_EQ(alone.items.size(), built.items.size()) << s.lines[static_cast<size_t>(li)].staffNo.toStdString();
+        for (const auto& [code, total] : built.items)
+            EXPECT_DOUBLE_EQ(alone.items.at(code), total) << code.toStdString();
+        EXPECT_DOUBLE_EQ(alone.nightShifts, built.nightShifts);
+        EXPECT_EQ(alone.hasNightItems, built.hasNightItems);
+        EXPECT_DOUBLE_EQ(alone.publicLeave, built.publicLeave);
+        EXPECT_DOUBLE_EQ(alone.deduction, built.deduction);
+    }
+}
+
 TEST_F(AttendanceSheetsTest, AnEmployeeWhoChangesUnitHasEachStandardDayCountedOnce)
 {
     const qint64 k1 = unit();

@@ -76,6 +76,9 @@ void Database::setUpSession()
         // The planner's JIT compiles any statement it costs high (a correlated sub-select per staff row),
         // which costs seconds per statement and never pays back on lists of a few thousand rows.
         runPlain(QStringLiteral("SET jit = off"));
+        // Large reads come through cursors and read every row: planned for all of them, not for the first
+        // tenth the server assumes of a cursor.
+        runPlain(QStringLiteral("SET cursor_tuple_fraction = 1"));
     }
 }
 

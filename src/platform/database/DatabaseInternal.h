@@ -99,33 +99,38 @@ struct Database::SqliteStatements {
     }
 };
 
-// The rest of a row-by-row read, taken in when another statement needs the connection before the read
-// has handed over all its rows.
+// The results of a read still to come. A query read in batches fetches them from its cursor, about
+// 10,000 rows to a result (one result per row would cost an allocation each); another statement needing
+// the connection before the read has handed over all its rows first takes in the rest of them (takeRest),
+// which closes the cursor.
 struct Database::PgRowReader {
+    PgRowReader(Database* database, PGconn* connection) : db(database), pg(connection) {}
+    PgRowReader(const PgRowReader&) = delete;
+    PgRowReader& operator=(const PgRowReader&) = delete;
+
+    Database* db = nullptr;
     PGconn* pg = nullptr;
     std::deque<PGresult*> taken;
     bool allTaken = false;
+    QByteArray cursor;            // empty: the results of the statement itself
+    bool ownTransaction = false;  // the cursor's transaction was begun for it
+    bool open = false;            // the cursor is declared and not closed
 
-    void takeRest()
-    {
-        if (allTaken)
-            return;
-        while (PGresult* r = PQgetResult(pg))
-            taken.push_back(r);
-        allTaken = true;
-    }
-    PGresult* next()
-    {
-        if (!taken.empty()) {
-            PGresult* r = taken.front();
-            taken.pop_front();
-            return r;
-        }
-        return allTaken ? nullptr : PQgetResult(pg);
-    }
+    // Declares the cursor over the query text (its markers numbered) inside the caller's transaction or
+    // one of its own and fetches its first batch, in one exchange; throws DbError when the server refuses.
+    void declare(const QByteArray& query, const std::vector<const char*>& values);
+    PGresult* next();
+    void takeRest();
+    // Leaves the connection free without reading further (the read failed or its callback threw).
+    void abandon() noexcept;
     ~PgRowReader()
     {
         for (PGresult* r : taken)
             PQclear(r);
     }
+
+private:
+    PGresult* exchange(const char* sql, const std::vector<const char*>& values = {});
+    PGresult* fetch(const char* count);
+    void close();
 };

@@ -111,7 +111,11 @@ void Database::runPlain(const QString& sql)
 std::vector<SqlRow> Database::rows(const QString& sql, const SqlParams& params)
 {
     std::vector<SqlRow> out;
-    forEach(sql, params, [&](const SqlRow& r) { out.push_back(r); });
+    const auto keep = [&](const SqlRow& r) { out.push_back(r); };
+    // Rows that are all kept come in one exchange.
+    if (forEachPostgres(sql, params, keep, false))
+        return out;
+    forEach(sql, params, keep);
     return out;
 }
 
@@ -121,7 +125,7 @@ std::optional<SqlRow> Database::row(const QString& sql, const SqlParams& params)
     if (forEachPostgres(sql, params, [&](const SqlRow& r) {
             if (!first)
                 first = r;
-        }))
+        }, false))
         return first;
     QSqlQuery q = run(sql, params);
     if (!q.next())
@@ -150,7 +154,7 @@ QVariant Database::scalar(const QString& sql, const SqlParams& params)
 
 void Database::forEach(const QString& sql, const SqlParams& params, const std::function<void(const SqlRow&)>& fn)
 {
-    if (forEachPostgres(sql, params, fn))
+    if (forEachPostgres(sql, params, fn, true))
         return;
     QSqlQuery q = run(sql, params);
     const auto names = namesOf(q.record());

@@ -7,9 +7,10 @@ using namespace dbinternal;
 void Database::begin()
 {
     reopenIfLost();
-    if (depth_ == 0)
+    if (depth_ == 0) {
+        cursorsToClose_.clear();  // the last transaction's end closed them
         runPlain(settings_.engine == SqlEngine::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
-    else
+    } else
         runPlain(QStringLiteral("SAVEPOINT sp%1").arg(depth_));
     ++depth_;
 }
@@ -51,6 +52,8 @@ void Database::rollback()
         scratchTables_.clear();
         runPlain(QStringLiteral("ROLLBACK"));
     } else {
+        // Cursors declared since the savepoint go with it: closing one later would fail the transaction.
+        cursorsToClose_.clear();
         runPlain(QStringLiteral("ROLLBACK TO SAVEPOINT sp%1").arg(depth_));
         runPlain(QStringLiteral("RELEASE SAVEPOINT sp%1").arg(depth_));
     }

@@ -5,6 +5,7 @@
 #include <QSqlError>
 #include <QSqlRecord>
 
+#include <atomic>
 #include <charconv>
 
 using namespace dbinternal;
@@ -121,16 +122,203 @@ QVariant pgVariant(Oid type, const char* p, int n)
     }
 }
 
+// Rows a read in batches asks for at a time: few enough to hold, many enough that a result's allocation
+// and an exchange with the server are spread over thousands of rows.
+constexpr char kBatchRows[] = "10000";
+constexpr int kBatchRowCount = 10000;
+
+// Queries a cursor can run: a SELECT, or a WITH that changes nothing (a cursor takes no UPDATE).
+bool readsInBatches(const QString& sql)
+{
+    const QStringView t = QStringView(sql).trimmed();
+    if (t.startsWith(u"SELECT", Qt::CaseInsensitive))
+        return true;
+    if (!t.startsWith(u"WITH", Qt::CaseInsensitive))
+        return false;
+    for (const char16_t* word : {u"UPDATE ", u"INSERT ", u"DELETE "})
+        if (t.contains(QStringView(word), Qt::CaseInsensitive))
+            return false;
+    return true;
+}
+
+// The failure of a result (or of the connection when there is none), as the driver words it; the result
+// is cleared.
+DbError failureOf(PGconn* pg, PGresult* r)
+{
+    QString code, message;
+    if (r) {
+        code = QString::fromUtf8(PQresultErrorField(r, PG_DIAG_SQLSTATE));
+        message = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+        PQclear(r);
+    }
+    if (message.isEmpty())
+        message = QString::fromUtf8(PQerrorMessage(pg)).trimmed();
+    if (PQstatus(pg) == CONNECTION_BAD && code.isEmpty())
+        code = QStringLiteral("08006");
+    return DbError::FromDriver(message, code, kindOf(code, message));
+}
+
+std::atomic<quint64> cursorsDeclared{0};
+
 } // namespace
 
+// ---- Reads in batches
+
+PGresult* Database::PgRowReader::exchange(const char* sql, const std::vector<const char*>& values)
+{
+    db->noteRoundTrips(1);
+    PGresult* r = PQexecParams(pg, sql, int(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
+    const ExecStatusType status = PQresultStatus(r);
+    if (r && (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK))
+        return r;
+    const DbError failure = failureOf(pg, r);
+    abandon();
+    throw failure;
+}
+
+void Database::PgRowReader::declare(const QByteArray& query, const std::vector<const char*>& values)
+{
+    cursor = "hr_read_" + QByteArray::number(++cursorsDeclared);
+    // Outside a transaction the cursor needs one; nothing else runs in it, so its end changes nothing.
+    ownTransaction = PQtransactionStatus(pg) == PQTRANS_IDLE;
+    const QList<QByteArray> closing = std::exchange(db->cursorsToClose_, {});
+    const QByteArray first = "FETCH " + QByteArray(kBatchRows) + " FROM " + cursor;
+    // The closing of cursors earlier reads left, the transaction, the cursor and its first batch go out
+    // together and come back in one exchange.
+    db->noteRoundTrips(1);
+    bool sent = PQenterPipelineMode(pg) == 1;
+    open = true;
+    const auto send = [&](const QByteArray& sql, const std::vector<const char*>& bound) {
+        sent = sent && PQsendQueryParams(pg, sql.constData(), int(bound.size()), nullptr, bound.data(), nullptr,
+                                         nullptr, 0) == 1;
+    };
+    if (ownTransaction)
+        send("BEGIN", {});
+    else
+        for (const QByteArray& name : closing)
+            send("CLOSE " + name, {});
+    send("DECLARE " + cursor + " NO SCROLL CURSOR FOR " + query, values);
+    send(first, {});
+    sent = sent && PQpipelineSync(pg) == 1;
+
+    PGresult* failed = nullptr;
+    PGresult* batch = nullptr;
+    bool failedToSend = !sent;
+    if (sent) {
+        // Every result up to the sync is read, whatever failed: one NULL ends each statement's results,
+        // two in a row mean the connection has nothing more to give.
+        bool ended = false;
+        for (;;) {
+            PGresult* r = PQgetResult(pg);
+            if (!r) {
+                if (ended || PQstatus(pg) == CONNECTION_BAD)
+                    break;
+                ended = true;
+                continue;
+            }
+            ended = false;
+            const ExecStatusType status = PQresultStatus(r);
+            if (status == PGRES_PIPELINE_SYNC) {
+                PQclear(r);
+                break;
+            }
+            if (status == PGRES_TUPLES_OK && !failed) {
+                PQclear(batch);
+                batch = r;
+            } else if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && !failed) {
+                failed = r;
+            } else {
+                PQclear(r);
+            }
+        }
+    }
+    if (PQpipelineStatus(pg) != PQ_PIPELINE_OFF && !PQexitPipelineMode(pg))
+        failedToSend = true;
+    if (failed || failedToSend || !batch) {
+        PQclear(batch);
+        const DbError failure = failureOf(pg, failed);
+        abandon();
+        throw failure;
+    }
+    taken.push_back(batch);
+    // A short batch is the whole result: the connection is free again before its rows are handed over.
+    if (PQntuples(batch) < kBatchRowCount)
+        close();
+}
+
+PGresult* Database::PgRowReader::fetch(const char* count)
+{
+    PGresult* r = exchange(("FETCH " + QByteArray(count) + " FROM " + cursor).constData());
+    // A short batch is the last: the connection is free again before its rows are handed over.
+    if (qstrcmp(count, kBatchRows) != 0 || PQntuples(r) < kBatchRowCount)
+        close();
+    return r;
+}
+
+void Database::PgRowReader::close()
+{
+    open = false;
+    if (ownTransaction)
+        PQclear(exchange("COMMIT"));
+    else
+        db->cursorsToClose_.push_back(cursor);
+}
+
+PGresult* Database::PgRowReader::next()
+{
+    if (!taken.empty()) {
+        PGresult* r = taken.front();
+        taken.pop_front();
+        return r;
+    }
+    if (!cursor.isEmpty())
+        return open ? fetch(kBatchRows) : nullptr;
+    return allTaken ? nullptr : PQgetResult(pg);
+}
+
+void Database::PgRowReader::takeRest()
+{
+    if (!cursor.isEmpty()) {
+        if (open)
+            taken.push_back(fetch("ALL"));
+        return;
+    }
+    if (allTaken)
+        return;
+    while (PGresult* r = PQgetResult(pg))
+        taken.push_back(r);
+    allTaken = true;
+}
+
+void Database::PgRowReader::abandon() noexcept
+{
+    if (cursor.isEmpty()) {
+        takeRest();
+        return;
+    }
+    if (!open)
+        return;
+    open = false;
+    if (PQpipelineStatus(pg) != PQ_PIPELINE_OFF) {
+        drainResults(pg);
+        PQexitPipelineMode(pg);
+    }
+    // A failed statement has already ended a transaction of the caller's; its rollback closes the cursor.
+    if (ownTransaction) {
+        if (PQtransactionStatus(pg) != PQTRANS_IDLE)
+            PQclear(PQexec(pg, "ROLLBACK"));
+    } else if (PQtransactionStatus(pg) == PQTRANS_INTRANS)
+        db->cursorsToClose_.push_back(cursor);
+}
+
 bool Database::runPostgres(const QString& sql, const SqlParams& params, const std::function<void(const SqlRowView&)>& fn,
-                           bool rowByRow, bool repeatable, int* affected)
+                           bool inBatches, bool repeatable, int* affected)
 {
     checkNoBulkInsert();
     reopenIfLost();
     bool handedOver = false;
     try {
-        return execPostgres(sql, params, fn, rowByRow, affected, handedOver);
+        return execPostgres(sql, params, fn, inBatches, affected, handedOver);
     } catch (const DbError& e) {
         if (!noteLostConnection(e))
             throw;
@@ -140,10 +328,11 @@ bool Database::runPostgres(const QString& sql, const SqlParams& params, const st
             failLost(e.nativeCode());
     }
     reopenIfLost();
-    return execPostgres(sql, params, fn, rowByRow, affected, handedOver);
+    return execPostgres(sql, params, fn, inBatches, affected, handedOver);
 }
 
-bool Database::forEachPostgres(const QString& sql, const SqlParams& params, const std::function<void(const SqlRow&)>& fn)
+bool Database::forEachPostgres(const QString& sql, const SqlParams& params, const std::function<void(const SqlRow&)>& fn,
+                               bool inBatches)
 {
     if (!valuesOnServer(params))
         return false;
@@ -164,11 +353,11 @@ bool Database::forEachPostgres(const QString& sql, const SqlParams& params, cons
                 values.push_back(r.pgVariantOf(i));
             fn(SqlRow(names, std::move(values)));
         },
-        true, isRead(sql));
+        inBatches, isRead(sql));
 }
 
 bool Database::execPostgres(const QString& sql, const SqlParams& params, const std::function<void(const SqlRowView&)>& fn,
-                            bool rowByRow, int* affected, bool& handedOver)
+                            bool inBatches, int* affected, bool& handedOver)
 {
     std::vector<QByteArray> texts(size_t(params.size()));
     std::vector<const char*> values(size_t(params.size()));
@@ -186,83 +375,79 @@ bool Database::execPostgres(const QString& sql, const SqlParams& params, const s
     if (PQtransactionStatus(pg) == PQTRANS_ACTIVE)
         drainResults(pg);
     ++statements_;
-    noteRoundTrips(1);  // one message out, the rows back as they come
     traceStatement(sql, params);
 
-    QString code, message;
-    const auto failWith = [&](PGresult* r) {
-        if (r) {
-            code = QString::fromUtf8(PQresultErrorField(r, PG_DIAG_SQLSTATE));
-            message = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
-        }
-        if (message.isEmpty())
-            message = QString::fromUtf8(PQerrorMessage(pg)).trimmed();
-        if (PQstatus(pg) == CONNECTION_BAD && code.isEmpty())
-            code = QStringLiteral("08006");
-    };
-    if (!PQsendQueryParams(pg, text.constData(), int(params.size()), nullptr, values.data(), nullptr, nullptr, 0)) {
-        failWith(nullptr);
-        drainResults(pg);
-        throw DbError::FromDriver(message, code, kindOf(code, message));
-    }
-    if (rowByRow)
-        PQsetSingleRowMode(pg);
     // Whatever ends the read (the callback throwing too), the connection is left with nothing pending.
     struct Pending {
         Database& db;
         PgRowReader reader;
         PgRowReader* outer;
-        PGresult* row = nullptr;
+        PGresult* result = nullptr;
         PGresult* whole = nullptr;
         ~Pending()
         {
             db.rowReader_ = outer;
-            PQclear(row);
+            PQclear(result);
             PQclear(whole);
-            reader.takeRest();
+            reader.abandon();
         }
-    } pending{*this, {pg, {}}, rowReader_};
-    // A statement the callback runs finds the connection taken by this read: it takes in the rest first.
-    rowReader_ = &pending.reader;
+    } pending{*this, PgRowReader(this, pg), rowReader_};
     SqlRowView view;
-    for (;;) {
-        PQclear(std::exchange(pending.row, nullptr));
-        PGresult* r = pending.reader.next();
-        if (!r)
-            break;
-        pending.row = r;
-        const ExecStatusType status = PQresultStatus(r);
-        if (status == PGRES_SINGLE_TUPLE) {
-            view.pg_ = r;
-            view.pgRow_ = 0;
-            view.count_ = PQnfields(r);
-            handedOver = true;
-            if (fn)
-                fn(view);
-        } else if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
-            if (affected)
-                *affected = std::atoi(PQcmdTuples(r));
-            if (status == PGRES_TUPLES_OK && !rowByRow) {
-                PQclear(pending.whole);
-                pending.whole = std::exchange(pending.row, nullptr);
-            }
-        } else {
-            failWith(r);
-            throw DbError::FromDriver(message, code, kindOf(code, message));
-        }
-    }
-    rowReader_ = pending.outer;
-    // All rows are in: the callback is free to run statements of its own.
-    if (pending.whole && fn) {
-        view.pg_ = pending.whole;
-        view.count_ = PQnfields(pending.whole);
-        const int n = PQntuples(pending.whole);
+    const auto handOver = [&](PGresult* r) {
+        view.pg_ = r;
+        view.count_ = PQnfields(r);
+        const int n = PQntuples(r);
         for (int i = 0; i < n; ++i) {
             view.pgRow_ = i;
             handedOver = true;
             fn(view);
         }
+    };
+
+    if (inBatches && readsInBatches(sql)) {
+        pending.reader.declare(text, values);
+        // A statement the callback runs finds the connection taken by this read: it takes in the rest first.
+        rowReader_ = &pending.reader;
+        for (;;) {
+            PQclear(std::exchange(pending.result, nullptr));
+            pending.result = pending.reader.next();
+            if (!pending.result)
+                break;
+            if (fn)
+                handOver(pending.result);
+        }
+        return true;
     }
+
+    noteRoundTrips(1);  // one message out, all the rows back
+    if (!PQsendQueryParams(pg, text.constData(), int(params.size()), nullptr, values.data(), nullptr, nullptr, 0)) {
+        const DbError failure = failureOf(pg, nullptr);
+        pending.reader.allTaken = true;
+        drainResults(pg);
+        throw failure;
+    }
+    for (;;) {
+        PQclear(std::exchange(pending.result, nullptr));
+        PGresult* r = pending.reader.next();
+        if (!r)
+            break;
+        pending.result = r;
+        const ExecStatusType status = PQresultStatus(r);
+        if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
+            if (affected)
+                *affected = std::atoi(PQcmdTuples(r));
+            if (status == PGRES_TUPLES_OK) {
+                PQclear(pending.whole);
+                pending.whole = std::exchange(pending.result, nullptr);
+            }
+        } else {
+            pending.result = nullptr;
+            throw failureOf(pg, r);
+        }
+    }
+    // All rows are in: the callback is free to run statements of its own.
+    if (pending.whole && fn)
+        handOver(pending.whole);
     return true;
 }
 
