@@ -3,24 +3,7 @@
 
 #include "ApprovalsFixture.h"
 
-#include <QAbstractButton>
-#include <QApplication>
-#include <QWidget>
-
-template <class T>
-T* control(QWidget* form, const char* name)
-{
-    T* w = form->findChild<T*>(QString::fromUtf8(name));
-    if (!w)
-        ADD_FAILURE() << "no control " << name;
-    return w;
-}
-
-inline void click(QWidget* form, const char* name)
-{
-    if (auto* b = control<QAbstractButton>(form, name))
-        b->click();
-}
+#include "support/ControlLookup.h"
 
 // Clicks the department's node in the named tree.
 void ClickDepartment(QWidget* form, const char* tree, const QString& code);

@@ -3,25 +3,7 @@
 
 #include "OrgFixture.h"
 
-#include <QAbstractButton>
-#include <QApplication>
-#include <QWidget>
-
-// Screens are found by their controls' names.
-template <class T>
-T* control(QWidget* form, const char* name)
-{
-    T* w = form->findChild<T*>(QString::fromUtf8(name));
-    if (!w)
-        ADD_FAILURE() << "no control " << name;
-    return w;
-}
-
-inline void click(QWidget* form, const char* name)
-{
-    if (auto* b = control<QAbstractButton>(form, name))
-        b->click();
-}
+#include "support/ControlLookup.h"
 
 // Selects the department's node in the form's tree "TreeView1" and clicks it.
 void ClickDepartment(QWidget* form, const QString& code);
