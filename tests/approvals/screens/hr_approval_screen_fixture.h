@@ -5,5 +5,3 @@
 
 #include "support/ControlLookup.h"
 
-// Runs `act` on the modal dialog that `open` shows, once it is up; a dialog left open is closed.
-void WithModal(const std::function<void()>& open, const std::function<void(QWidget* dialog)>& act);

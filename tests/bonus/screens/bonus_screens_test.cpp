@@ -10,6 +10,7 @@
 #include "shell/CurrentUser.h"
 #include "shell/FormHelpers.h"
 #include "shell/StatusBars.h"
+#include "support/ControlLookup.h"
 #include "support/TabWalk.h"
 
 #include <QApplication>
@@ -30,24 +31,6 @@
 using namespace Bonus;
 
 namespace {
-
-void WithModal(const std::function<void()>& open, const std::function<void(QWidget* dialog)>& act)
-{
-    bool acted = false;
-    QTimer::singleShot(0, [&] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        if (!dialog) {
-            ADD_FAILURE() << "no modal dialog";
-            return;
-        }
-        acted = true;
-        act(dialog);
-        if (dialog->isVisible())
-            dialog->close();
-    });
-    open();
-    EXPECT_TRUE(acted);
-}
 
 void ClickNode(QTreeWidget* tree, const QString& startsWith)
 {

@@ -7,25 +7,6 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-void WithModal(const std::function<void()>& open, const std::function<void(QWidget* dialog)>& act)
-{
-    bool acted = false;
-    QTimer::singleShot(0, [&] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        if (!dialog) {
-            ADD_FAILURE() << "no modal dialog";
-            return;
-        }
-        acted = true;
-        act(dialog);
-        // A dialog the actions left open is closed, so the test never hangs.
-        if (dialog->isVisible())
-            dialog->close();
-    });
-    open();
-    EXPECT_TRUE(acted);
-}
-
 void OrgScreenTest::SetUp()
 {
     OrgTest::SetUp();
