@@ -850,9 +850,10 @@ protected:
             if (!next)
                 break;  // the focus went off the screen (to a window the screen opened)
             if (next == at) {
-                // A date or time box takes Tab from part to part before it lets the focus go.
+                // A date or time box takes Tab from part to part before it lets the focus go; one more
+                // when the focus came without a part marked (the window activated late, under load).
                 auto* date = qobject_cast<QDateTimeEdit*>(at);
-                if (date && ++sectionSteps < date->sectionCount())
+                if (date && ++sectionSteps <= date->sectionCount())
                     continue;
                 // The note names the widget that holds the focus, which tells a box that keeps Tab from a
                 // part of the control that is not counted as a stop of its own.
