@@ -29,6 +29,7 @@
 #include "engine_load.h"
 #include "pay_report_data.h"
 #include "payroll_generator.h"
+#include "psql_read.h"
 
 #include "organisation/DepartmentTree.h"
 #include "platform/Database.h"
@@ -53,6 +54,8 @@ constexpr int kItems = 60;
 const QDate kJanuary(2024, 1, 1);
 const QDate kDecember(2024, 12, 1);
 const QDate kJune(2024, 6, 1);
+// Rows a fetch of the bare read takes on PostgreSQL, as psql with FETCH_COUNT (a year is too large to hold).
+constexpr int kFetchCount = 10000;
 
 // Twelve approved payslips of 2024, a line per main holding, an item row per line and item: each month
 // by two INSERT ... SELECT statements, so the server makes the rows.
@@ -129,16 +132,11 @@ double ThreadCpuNs()
 
 qint64 BarePayslipRead(Database& db, const QDate& from, const QDate& to)
 {
-    qint64 rows = 0;
-    db.forEach(QStringLiteral("SELECT L.部门编号, L.员工编号, I.工资项目编号, I.金额 FROM 工资单项目明细 I "
-                              "INNER JOIN 工资单明细 L ON L.明细ID = I.明细ID INNER JOIN 工资单 S ON S.工资单编号 = L.工资单编号 "
-                              "WHERE S.年月 >= ? AND S.年月 <= ? AND S.审批通过 = 1"),
-               {PayMonthText(from), PayMonthText(to)}, [&](const SqlRow& r) {
-                   for (int c = 0; c < r.count(); ++c)
-                       benchmark::DoNotOptimize(r.value(c));
-                   ++rows;
-               });
-    return rows;
+    return PsqlRead(db,
+                    QStringLiteral("SELECT L.部门编号, L.员工编号, I.工资项目编号, I.金额 FROM 工资单项目明细 I "
+                                   "INNER JOIN 工资单明细 L ON L.明细ID = I.明细ID INNER JOIN 工资单 S ON S.工资单编号 = L.工资单编号 "
+                                   "WHERE S.年月 >= ? AND S.年月 <= ? AND S.审批通过 = 1"),
+                    {PayMonthText(from), PayMonthText(to)}, kFetchCount);
 }
 
 namespace {

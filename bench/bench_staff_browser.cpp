@@ -1,10 +1,13 @@
 // The staff browser on the whole company (20,000 staff, 1,000 departments): opening the screen for an
 // HR user (rights, department tree, panels) and showing the company list, beside a bare SELECT of the
-// same rows in the same run. The ratio of the two is the figure (x_select; target: within 2x).
+// same rows in the same run. The ratio of the two is the figure (x_select; target: within 2x). The bare
+// SELECT reads as the engine's own shell does: psql's whole result through libpq, sqlite3's steps through
+// the SQLite C API (the figures below were against the program's own reader of rows, a slower baseline).
 // Shared 8-core machine, load average 11-15, two runs each: SQLite 2.92-2.95 before the column fitting
 // measured each staff number, name and contract text apart (texts that differ in digits alone now share one
 // measure), 1.41-1.73 after; PostgreSQL 1.70-2.06 before, 1.18-1.27 after.
 #include "company_generator.h"
+#include "psql_read.h"
 
 #include "staff/browser_lists.h"
 #include "staff/screens/browser_screen.h"
@@ -59,13 +62,7 @@ Database& company()
 
 qint64 bareSelect(Database& db)
 {
-    qint64 rows = 0;
-    db.forEach(CompanyStaffSql(), {}, [&](const SqlRow& r) {
-        for (int c = 0; c < r.count(); ++c)
-            benchmark::DoNotOptimize(r.value(c));
-        ++rows;
-    });
-    return rows;
+    return PsqlRead(db, CompanyStaffSql(), {});
 }
 
 void BM_StaffBrowser_BareSelect(benchmark::State& state)
