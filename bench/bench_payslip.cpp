@@ -361,7 +361,9 @@ BENCHMARK(BM_PayslipBuildAndSave)->Unit(benchmark::kMillisecond)->Iterations(1);
 // (1.2 million items), one run each: SQLite x_read 1.68, x_open_read 3.45 (open 5.56 s, a fifth of it pow
 // in rounding and a tenth hashing item codes); with powers of ten from a table and item texts compared with
 // the line before's, x_read 1.27, x_open_read 1.84 (2.71 s). PostgreSQL x_read 1.92 then 1.74, x_open_read
-// 4.16 (7.60 s) then 2.11 (4.64 s).
+// 4.16 (7.60 s) then 2.11 (4.64 s). With x_select's bare SELECT read as psql and sqlite3 read it, 20,000
+// staff, load average 5-14, two runs each: SQLite x_select 1.12-2.35, x_open_read 1.99-2.14; PostgreSQL
+// x_select 1.36-1.51, x_open_read 3.41-3.91.
 #include "psql_read.h"
 
 #include "payroll/PayslipRow.h"

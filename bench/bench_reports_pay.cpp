@@ -25,6 +25,15 @@
 // most of the engine's work: 40 s against 7 s for a plain sum in sqlite3). By month, a year, SQLite, load
 // 12-16: CASE columns x_select 2.77 before, 1.41 and 1.13 after; group by item 2.38 before, 2.39 after with
 // the same statement as the CASE columns (single runs: that statement took 58 s and 32 s in one run).
+// The figures above were against a bare SELECT read through the program's own reader of rows. Read as psql
+// (a cursor, 10,000 rows a fetch) and sqlite3 (the C API) read it, a year, load average 5-14, two runs each
+// (x_select, group-by-item / CASE columns; x_read, the report over the engine running its own statement,
+// in brackets):
+//   by month, a year:     SQLite 5.94, 5.25 (1.43, 1.89) / 3.21, 3.11 (1.17, 1.30),
+//                         PostgreSQL 1.31, 1.24 (2.08, 1.77) / 1.39, 1.75 (1.83, 2.07)
+//   by employee, a year:  SQLite 2.77, 5.32 (1.62, 1.62) / 8.67, 8.01 (1.02, 0.88),
+//                         PostgreSQL 1.88, 1.31 (1.78, 1.66) / 3.31, 3.50 (1.75, 2.08)
+// SQLite's C API reads the year's 14.4 million item rows in 6-12 s.
 #include "company_generator.h"
 #include "engine_load.h"
 #include "pay_report_data.h"

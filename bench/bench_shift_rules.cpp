@@ -5,9 +5,11 @@
 //   C API on SQLite, as the sqlite3 shell's .import; one transaction). x_load = saves / load (target: within
 //   2x on both engines); "statements" are the saves', projected_s adds 0.5 ms per round trip to the server
 //   ("round_trips") to the measured saves, as an office network costs (load_projected_s the same for the
-//   load). Measured on a shared machine, two runs each,
-//   20,000 staff: SQLite save 5.3-5.6 s, load 4.1-5.3 s, x_load 1.01-1.37; PostgreSQL save 5.4-6.1 s, COPY
-//   load 3.2 s, x_load 1.67-1.90, 40 statements (4 a department, whatever its staff).
+//   load). Measured on a shared machine, two runs each, 20,000 staff: SQLite save 5.3-5.6 s, load 4.1-5.3 s,
+//   x_load 1.01-1.37; PostgreSQL save 5.4-6.1 s, COPY load 3.2 s, x_load 1.67-1.90, 40 statements (4 a
+//   department, whatever its staff). The load's day texts are made before its timer starts (they were made
+//   inside it then): load average 5-14, two runs each, SQLite x_load 1.12-2.38 (save 4.9-7.5 s), PostgreSQL
+//   x_load 1.13-1.71 (save 5.7-11.8 s).
 // - BM_DepartmentMonth: the overview of one department (2,000 employees, 62,000 schedule rows) beside a
 //   bare SELECT of its holdings, live rules and schedule rows. x_select = overview / select (target 3x).
 #include "company_generator.h"
