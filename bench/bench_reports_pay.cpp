@@ -33,7 +33,8 @@
 //                         PostgreSQL 1.31, 1.24 (2.08, 1.77) / 1.39, 1.75 (1.83, 2.07)
 //   by employee, a year:  SQLite 2.77, 5.32 (1.62, 1.62) / 8.67, 8.01 (1.02, 0.88),
 //                         PostgreSQL 1.88, 1.31 (1.78, 1.66) / 3.31, 3.50 (1.75, 2.08)
-// SQLite's C API reads the year's 14.4 million item rows in 6-12 s.
+// SQLite's C API reads the year's 14.4 million item rows in 6-12 s. Checked once on PostgreSQL (load 11-13):
+// the bare read 26.0 s, psql with FETCH_COUNT 10000 printing the same rows to /dev/null 47-52 s.
 #include "company_generator.h"
 #include "engine_load.h"
 #include "pay_report_data.h"
