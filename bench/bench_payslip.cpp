@@ -2,7 +2,7 @@
 // (parameters, approved attendance, roster lines and items, kept corrections, formulas, tax) and saved in one
 // go (PayslipCalculator::BuildAndSave, the items of at most 20,000 lines held at a time), beside the
 // engine's fastest load of the same lines and item rows in the same run (COPY through libpq on PostgreSQL,
-// a prepared insert through the SQLite C API on SQLite, one transaction).
+// as psql's \copy; a prepared insert through the SQLite C API on SQLite, as the sqlite3 shell's .import).
 // x_load = build_and_save_s / load (target: within 2x on both engines). "statements" are those of the build
 // and save; projected_s adds 0.5 ms per round trip to the server ("round_trips"), as a round trip on an
 // office network costs (load_projected_s the same for the load). peak_mb is the process's peak through the
@@ -338,7 +338,9 @@ BENCHMARK(BM_PayslipBuildAndSave)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The payslip screen on the stored 20,000-line payslip, offscreen: opening it from the tree (one read of
 // its lines, the sheet and the compact view laid out) beside a bare SELECT of the same lines and item rows
-// in the same run; x_select = open / select (target: within 3x). Then one cell commit, which rewrites its
+// in the same run, read as the engine's shell reads them (psql through a cursor, 10,000 rows a fetch;
+// sqlite3 through the C API; the figures below were against the program's own reader of rows); x_select
+// = open / select (target: within 3x). Then one cell commit, which rewrites its
 // line, its block's subtotal and the totals without reading the rest of the grid; x_commit = commit time
 // over the open time per line (a rescan of every line would make it about the line count). peak_mb is
 // the process's peak with the sheet shown (target: under 500 MB; run this benchmark alone).
@@ -359,7 +361,11 @@ BENCHMARK(BM_PayslipBuildAndSave)->Unit(benchmark::kMillisecond)->Iterations(1);
 // (1.2 million items), one run each: SQLite x_read 1.68, x_open_read 3.45 (open 5.56 s, a fifth of it pow
 // in rounding and a tenth hashing item codes); with powers of ten from a table and item texts compared with
 // the line before's, x_read 1.27, x_open_read 1.84 (2.71 s). PostgreSQL x_read 1.92 then 1.74, x_open_read
-// 4.16 (7.60 s) then 2.11 (4.64 s).
+// 4.16 (7.60 s) then 2.11 (4.64 s). With x_select's bare SELECT read as psql and sqlite3 read it, 20,000
+// staff, load average 5-14, two runs each: SQLite x_select 1.12-2.35, x_open_read 1.99-2.14; PostgreSQL
+// x_select 1.36-1.51, x_open_read 3.41-3.91.
+#include "psql_read.h"
+
 #include "payroll/PayslipRow.h"
 #include "payslips/screens/PayslipScreen.h"
 #include "platform/FlexGrid.h"
@@ -416,13 +422,14 @@ void BM_PayslipScreenOpen(benchmark::State& state)
 
         QElapsedTimer t;
         t.start();
-        std::int64_t records = 0;
-        db.forEach(QStringLiteral("SELECT l.明细ID, l.工资结构, l.对应ID, l.部门编号, l.岗位编号, l.员工编号, l.姓名, l.应发金额, l.实发金额, "
-                                  "l.入卡金额, l.实际入卡金额, l.卡号, l.全部入卡, l.单位名称, l.对方账号, l.划账金额, i.工资项目编号, "
-                                  "i.工资项目名称, i.基础金额, i.金额, i.计税项, i.扣项, i.显示项, i.应发项, i.参数项, i.公式, i.精度, i.序 "
-                                  "FROM 工资单明细 l INNER JOIN 工资单项目明细 i ON i.明细ID = l.明细ID WHERE l.工资单编号 = ? "
-                                  "ORDER BY l.明细ID, i.序"),
-                   {slipNo}, [&records](const SqlRow&) { ++records; });
+        const std::int64_t records =
+            PsqlRead(db,
+                     QStringLiteral("SELECT l.明细ID, l.工资结构, l.对应ID, l.部门编号, l.岗位编号, l.员工编号, l.姓名, l.应发金额, l.实发金额, "
+                                    "l.入卡金额, l.实际入卡金额, l.卡号, l.全部入卡, l.单位名称, l.对方账号, l.划账金额, i.工资项目编号, "
+                                    "i.工资项目名称, i.基础金额, i.金额, i.计税项, i.扣项, i.显示项, i.应发项, i.参数项, i.公式, i.精度, i.序 "
+                                    "FROM 工资单明细 l INNER JOIN 工资单项目明细 i ON i.明细ID = l.明细ID WHERE l.工资单编号 = ? "
+                                    "ORDER BY l.明细ID, i.序"),
+                     {slipNo}, 10000);
         const double select = t.nsecsElapsed() / 1e9;
 
         // The program's read of the stored payslip alone, then the whole open, each beside the engine's own

@@ -2,9 +2,10 @@
 // $HR_BENCH_PUNCH_STAFF staff when set) read, checked and imported into May, in a table that already holds
 // April's punches of every staff (uploaded from clocks, under staff number and card code) and the dead rows
 // of an earlier import of May deleted, as a database in use does; beside the engine's fastest load of the
-// same rows in one transaction, same run (COPY through libpq on PostgreSQL, a prepared insert through the
-// SQLite C API on SQLite). Counters: x_load = import / load; x_reimport = the import again over the filled
-// month / load; x_upload = the clock upload of the same punches (card codes turned into staff numbers,
+// same rows in one transaction, same run (COPY through libpq on PostgreSQL, as psql's \copy; a prepared
+// insert through the SQLite C API on SQLite, as the sqlite3 shell's .import). Counters: x_load = import /
+// load; x_reimport = the import again over the filled month / load; x_upload = the clock upload of the same
+// punches (card codes turned into staff numbers,
 // stamped in the local buffer) / load (target: each within 2x on both engines). "*_statements" are those
 // each runs on the server's connection, and "*_projected_s" its time with 0.5 ms added per round trip to
 // the server ("*_round_trips"), as an office network costs. Measured on a shared machine (other builds

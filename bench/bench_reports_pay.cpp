@@ -25,10 +25,21 @@
 // most of the engine's work: 40 s against 7 s for a plain sum in sqlite3). By month, a year, SQLite, load
 // 12-16: CASE columns x_select 2.77 before, 1.41 and 1.13 after; group by item 2.38 before, 2.39 after with
 // the same statement as the CASE columns (single runs: that statement took 58 s and 32 s in one run).
+// The figures above were against a bare SELECT read through the program's own reader of rows. Read as psql
+// (a cursor, 10,000 rows a fetch) and sqlite3 (the C API) read it, a year, load average 5-14, two runs each
+// (x_select, group-by-item / CASE columns; x_read, the report over the engine running its own statement,
+// in brackets):
+//   by month, a year:     SQLite 5.94, 5.25 (1.43, 1.89) / 3.21, 3.11 (1.17, 1.30),
+//                         PostgreSQL 1.31, 1.24 (2.08, 1.77) / 1.39, 1.75 (1.83, 2.07)
+//   by employee, a year:  SQLite 2.77, 5.32 (1.62, 1.62) / 8.67, 8.01 (1.02, 0.88),
+//                         PostgreSQL 1.88, 1.31 (1.78, 1.66) / 3.31, 3.50 (1.75, 2.08)
+// SQLite's C API reads the year's 14.4 million item rows in 6-12 s. Checked once on PostgreSQL (load 11-13):
+// the bare read 26.0 s, psql with FETCH_COUNT 10000 printing the same rows to /dev/null 47-52 s.
 #include "company_generator.h"
 #include "engine_load.h"
 #include "pay_report_data.h"
 #include "payroll_generator.h"
+#include "psql_read.h"
 
 #include "organisation/DepartmentTree.h"
 #include "platform/Database.h"
@@ -53,6 +64,8 @@ constexpr int kItems = 60;
 const QDate kJanuary(2024, 1, 1);
 const QDate kDecember(2024, 12, 1);
 const QDate kJune(2024, 6, 1);
+// Rows a fetch of the bare read takes on PostgreSQL, as psql with FETCH_COUNT (a year is too large to hold).
+constexpr int kFetchCount = 10000;
 
 // Twelve approved payslips of 2024, a line per main holding, an item row per line and item: each month
 // by two INSERT ... SELECT statements, so the server makes the rows.
@@ -129,16 +142,11 @@ double ThreadCpuNs()
 
 qint64 BarePayslipRead(Database& db, const QDate& from, const QDate& to)
 {
-    qint64 rows = 0;
-    db.forEach(QStringLiteral("SELECT L.部门编号, L.员工编号, I.工资项目编号, I.金额 FROM 工资单项目明细 I "
-                              "INNER JOIN 工资单明细 L ON L.明细ID = I.明细ID INNER JOIN 工资单 S ON S.工资单编号 = L.工资单编号 "
-                              "WHERE S.年月 >= ? AND S.年月 <= ? AND S.审批通过 = 1"),
-               {PayMonthText(from), PayMonthText(to)}, [&](const SqlRow& r) {
-                   for (int c = 0; c < r.count(); ++c)
-                       benchmark::DoNotOptimize(r.value(c));
-                   ++rows;
-               });
-    return rows;
+    return PsqlRead(db,
+                    QStringLiteral("SELECT L.部门编号, L.员工编号, I.工资项目编号, I.金额 FROM 工资单项目明细 I "
+                                   "INNER JOIN 工资单明细 L ON L.明细ID = I.明细ID INNER JOIN 工资单 S ON S.工资单编号 = L.工资单编号 "
+                                   "WHERE S.年月 >= ? AND S.年月 <= ? AND S.审批通过 = 1"),
+                    {PayMonthText(from), PayMonthText(to)}, kFetchCount);
 }
 
 namespace {

@@ -1,8 +1,9 @@
 // The month save of every team category of a company of 20,000 staff ($HR_BENCH_SCHEDULE_STAFF when set),
 // all planned every day of a 31-day month (620,000 schedule rows), beside the engine's fastest load of the
-// same schedule and duty rows in the same run (COPY through libpq on PostgreSQL, a prepared insert through
-// the SQLite C API on SQLite). The screen saves one category at a time (a fixed 5 statements each), so the
-// month of the company is 500 saves; the engine's fastest way to do that work is 500 loads, one per save,
+// same schedule and duty rows in the same run (COPY through libpq on PostgreSQL, as psql's \copy; a
+// prepared insert through the SQLite C API on SQLite, as the sqlite3 shell's .import). The screen saves one
+// category at a time (a fixed 5 statements each), so the month of the company is 500 saves; the engine's
+// fastest way to do that work is 500 loads, one per save,
 // of the same rows (each save a savepoint of one outer transaction, each load in the same transaction).
 // Counters: x_load = those saves / those loads (target: within 2x on both engines); x_load_together =
 // every category in one save / one load of every row (target: within 2x); x_load_one = the 500 saves / one

@@ -1,12 +1,15 @@
 // Rule scheduling on a company of 20,000 staff ($HR_BENCH_SCHEDULE_STAFF when set) in 10 departments, every
 // employee on shift A every day of a 31-day month (620,000 schedule rows), same run:
 // - BM_CarriedMonthSave: the carried month of every department saved, beside the engine's fastest load of
-//   the same rows (COPY through libpq on PostgreSQL, a prepared insert through the SQLite C API on SQLite,
-//   one transaction). x_load = saves / load (target: within 2x on both engines); "statements" are the
-//   saves', projected_s adds 0.5 ms per round trip to the server ("round_trips") to the measured saves, as
-//   an office network costs (load_projected_s the same for the load). Measured on a shared machine, two runs each,
-//   20,000 staff: SQLite save 5.3-5.6 s, load 4.1-5.3 s, x_load 1.01-1.37; PostgreSQL save 5.4-6.1 s, COPY
-//   load 3.2 s, x_load 1.67-1.90, 40 statements (4 a department, whatever its staff).
+//   the same rows (COPY through libpq on PostgreSQL, as psql's \copy; a prepared insert through the SQLite
+//   C API on SQLite, as the sqlite3 shell's .import; one transaction). x_load = saves / load (target: within
+//   2x on both engines); "statements" are the saves', projected_s adds 0.5 ms per round trip to the server
+//   ("round_trips") to the measured saves, as an office network costs (load_projected_s the same for the
+//   load). Measured on a shared machine, two runs each, 20,000 staff: SQLite save 5.3-5.6 s, load 4.1-5.3 s,
+//   x_load 1.01-1.37; PostgreSQL save 5.4-6.1 s, COPY load 3.2 s, x_load 1.67-1.90, 40 statements (4 a
+//   department, whatever its staff). The load's day texts are made before its timer starts (they were made
+//   inside it then): load average 5-14, two runs each, SQLite x_load 1.12-2.38 (save 4.9-7.5 s), PostgreSQL
+//   x_load 1.13-1.71 (save 5.7-11.8 s).
 // - BM_DepartmentMonth: the overview of one department (2,000 employees, 62,000 schedule rows) beside a
 //   bare SELECT of its holdings, live rules and schedule rows. x_select = overview / select (target 3x).
 #include "company_generator.h"
@@ -118,6 +121,19 @@ double saveAll(World& w, std::int64_t& statements, std::int64_t& trips)
 double engineLoad(World& w, std::int64_t& rows)
 {
     clearMonth(*w.db);
+    // The day and time texts made before the timer starts, as in a file that psql's \copy or the sqlite3
+    // shell's .import would load: the load alone is timed.
+    struct Day {
+        QString day, on, off;
+    };
+    std::vector<std::vector<Day>> days;
+    for (const ScheduleSave& s : w.saves) {
+        days.emplace_back();
+        for (QDate d = s.first; d <= s.last; d = d.addDays(1)) {
+            const QString day = ScheduleDayText(d);
+            days.back().push_back({day, day + QStringLiteral(" 08:00"), day + QStringLiteral(" 16:00")});
+        }
+    }
     QElapsedTimer t;
     t.start();
     Transaction tr(*w.db);
@@ -125,14 +141,15 @@ double engineLoad(World& w, std::int64_t& rows)
                     QStringLiteral("工号 日期 上班时间 下班时间 班组编号 班组类别编号 班次代号 休假").split(u' '));
     rows = 0;
     const QString shift = QStringLiteral("A");
-    for (const ScheduleSave& s : w.saves)
+    for (size_t i = 0; i < w.saves.size(); ++i) {
+        const ScheduleSave& s = w.saves[i];
         for (const ScheduleSaveLine& l : s.lines)
-            for (QDate d = s.first; d <= s.last; d = d.addDays(1)) {
-                const QString day = ScheduleDayText(d);
-                load.text(l.staffNo).text(day).text(day + QStringLiteral(" 08:00")).text(day + QStringLiteral(" 16:00")).null();
+            for (const Day& d : days[i]) {
+                load.text(l.staffNo).text(d.day).text(d.on).text(d.off).null();
                 load.text(s.categoryCode).text(shift).integer(0).endRow();
                 ++rows;
             }
+    }
     load.finish();
     tr.commit();
     return t.nsecsElapsed() / 1e9;

@@ -1,10 +1,17 @@
 // The staff browser on the whole company (20,000 staff, 1,000 departments): opening the screen for an
 // HR user (rights, department tree, panels) and showing the company list, beside a bare SELECT of the
-// same rows in the same run. The ratio of the two is the figure (x_select; target: within 2x).
-// Shared 8-core machine, load average 11-15, two runs each: SQLite 2.92-2.95 before the column fitting
-// measured each staff number, name and contract text apart (texts that differ in digits alone now share one
-// measure), 1.41-1.73 after; PostgreSQL 1.70-2.06 before, 1.18-1.27 after.
+// same rows in the same run. The ratio of the two is the figure (x_select; target: within 2x). The bare
+// SELECT reads as the engine's own shell does: the whole result through libpq as psql takes it, the rows
+// stepped through the SQLite C API as sqlite3 does. Checked once against the shells on the same data
+// (load average 9-13): 0.26-0.40 s against psql's 0.49-0.80 s for the same statement with jit off, as the
+// program's connection has it; 0.08-0.09 s against the sqlite3 shell's 0.31-0.46 s printing to /dev/null.
+// Shared 8-core machine, load average 5-14, two runs each: SQLite x_select 2.53-3.46, PostgreSQL 1.36-1.44.
+// Before, the bare SELECT went through the program's own reader of rows (Database::forEach), which made
+// the SQLite figure look smaller: load average 11-15, two runs each, SQLite 2.92-2.95 before the column
+// fitting measured each staff number, name and contract text apart (texts that differ in digits alone now
+// share one measure), 1.41-1.73 after; PostgreSQL 1.70-2.06 before, 1.18-1.27 after.
 #include "company_generator.h"
+#include "psql_read.h"
 
 #include "staff/browser_lists.h"
 #include "staff/screens/browser_screen.h"
@@ -59,13 +66,7 @@ Database& company()
 
 qint64 bareSelect(Database& db)
 {
-    qint64 rows = 0;
-    db.forEach(CompanyStaffSql(), {}, [&](const SqlRow& r) {
-        for (int c = 0; c < r.count(); ++c)
-            benchmark::DoNotOptimize(r.value(c));
-        ++rows;
-    });
-    return rows;
+    return PsqlRead(db, CompanyStaffSql(), {});
 }
 
 void BM_StaffBrowser_BareSelect(benchmark::State& state)

@@ -23,7 +23,8 @@ struct PayReportCompany {
 PayReportCompany& PayReportData();
 // The calling thread's CPU time.
 double ThreadCpuNs();
-// A bare read of the approved item rows of the months with their line's department and staff number.
+// A bare read of the approved item rows of the months with their line's department and staff number, as
+// the engine's shell reads them (psql through a cursor, 10,000 rows a fetch; sqlite3 through the C API).
 qint64 BarePayslipRead(Database& db, const QDate& from, const QDate& to);
 // Shows report lines as the screens do: a grid filled from them, striping and sizing off (kept by the caller,
 // so its teardown stays outside the timed part).
