@@ -19,8 +19,8 @@
 // 'yyyy-MM-dd' dates and schedule days parsed from the bytes, and each item code resolved once per sheet:
 // SQLite 1.42-1.77 s over 0.58-0.77 s (x_read 2.3-2.5; 2.0-2.1 s, x_read 3.3-3.7 before, same runs),
 // PostgreSQL 2.86 s over 1.80 s (1.59; 3.53 s, 1.73 before), 10 statements.
-// The bare SELECTs of x_select are read through the engine's own interface (the SQLite C API, libpq in
-// single-row mode), as the sqlite3 shell runs them but without its printing: at 20,000 staff on a shared
+// The bare SELECTs of x_select are read through the engine's own interface (the SQLite C API, libpq taking
+// each statement's whole result at once, as psql does), as the sqlite3 shell runs them but without its printing: at 20,000 staff on a shared
 // machine (load average 16) 2.3 s on SQLite, where the program's own row reader took 3.1 s and the sqlite3
 // shell 4.3-6.0 s printing the same 994,000 rows to /dev/null; SQLite build 7.3 s, x_select 3.15.
 // The build now has the engine sum each employee's day items per code (per day only for an employee whose
@@ -28,6 +28,21 @@
 // what it needs: the members, the schedule and those sums, as psql or the sqlite3 shell runs the same
 // statements (x_select_raw keeps the former read of every day item, 531,000 rows at 20,000 staff; it was
 // SQLite 2.69-2.98 and PostgreSQL 3.07-4.84 in the runs before the change, load average 7).
+// The bare PostgreSQL read took a result per row (single-row mode) before; taking the whole result, as psql
+// does, measured at par with it, alternating in one process at 20,000 staff (0.86-1.20 s whole, 0.77-1.42 s
+// per row), and psql (unaligned, to /dev/null) read the same three statements in 0.77 s, best of two, where
+// the bare read took 0.73 s. The build then kept each line's days held as bits of the period and its day
+// records without gaps (144 bytes, 168 before), reused its storage from line to line, looked the sums' staff
+// numbers up by their text, and a cursor read asks for its next batch before handing over the last one's
+// rows, so that the server reads while the program works. At 20,000 staff, load average 4.5-4.8, the former
+// and the present build alternating, two runs each: SQLite build 1.48-1.60 s / 1.30-1.58 s, x_select
+// 1.54-1.61 / 1.20-1.27, x_read 2.24-2.27 / 1.51-1.84; PostgreSQL 2.32-2.38 s / 1.85-2.42 s, x_select
+// 3.48-3.73 (3.2-3.3 over the whole-result read) / 2.53-3.32, x_read 2.19-2.73 / 1.56-2.69; 11 statements
+// and 74 round trips both. What PostgreSQL still spends beyond 2x is the server's: the members' statement
+// (names, the other kind of sheet, sorted: 0.2-0.4 s where the bare one takes 0.03 s, its sort spilling to
+// disk past the default work_mem) and the cursor reads of the schedule and the sums; and on both engines
+// the first writes to fresh memory, 29,000 page faults a build (40,000 before), most of them the 620,000
+// day records.
 #include "company_generator.h"
 #include "engine_load.h"
 

@@ -237,8 +237,9 @@ QByteArray TextValue(Database& db, const QVariant& value)
     return text;
 }
 
-// The statement sent once with its values bound as text parameters, the rows taken one by one as the
-// server sends them (single-row mode), every value of every row touched.
+// The statement sent once with its values bound as text parameters and its whole result taken in one
+// PGresult, as psql reads a statement (no FETCH_COUNT), every value of every row touched. The rows come in
+// batches over the socket as the server writes them, with no per-row result to allocate.
 qint64 BareRead(Database& db, pg_conn* pg, const RunStatement& s)
 {
     qsizetype markers = 0;
@@ -254,40 +255,25 @@ qint64 BareRead(Database& db, pg_conn* pg, const RunStatement& s)
         values.push_back(texts.back().isNull() ? nullptr : texts.back().constData());
         lengths.push_back(int(texts.back().size()));
     }
-    if (!PQsendQueryParams(pg, sql.constData(), int(markers), nullptr, values.data(), lengths.data(), nullptr, 0))
-        refuse("send", PQerrorMessage(pg));
-    if (!PQsetSingleRowMode(pg)) {
-        while (PGresult* rest = PQgetResult(pg))
-            PQclear(rest);
-        refuse("single-row mode", PQerrorMessage(pg));
-    }
-    qint64 rows = 0;
-    std::uint64_t seen = 0;  // every value read, so that no read is left out
-    std::string failure;
-    while (PGresult* r = PQgetResult(pg)) {
-        const ExecStatusType status = PQresultStatus(r);
-        if (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK) {
-            const int tuples = PQntuples(r);
-            const int fields = PQnfields(r);
-            for (int t = 0; t < tuples; ++t) {
-                ++rows;
-                for (int f = 0; f < fields; ++f) {
-                    seen += std::uint64_t(static_cast<unsigned char>(*PQgetvalue(r, t, f)));
-                    seen += std::uint64_t(PQgetlength(r, t, f));
-                }
-            }
-        } else if (failure.empty()) {
-            const char* message = PQresultErrorMessage(r);
-            failure = message && *message ? message : PQresStatus(status);
-        }
+    PGresult* r = PQexecParams(pg, sql.constData(), int(markers), nullptr, values.data(), lengths.data(), nullptr, 0);
+    if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+        const char* message = PQresultErrorMessage(r);
+        const std::string failure = message && *message ? message : PQresStatus(PQresultStatus(r));
         PQclear(r);
-    }
-    if (!failure.empty())
         refuse("read", failure.c_str());
+    }
+    const int tuples = PQntuples(r);
+    const int fields = PQnfields(r);
+    std::uint64_t seen = 0;  // every value read, so that no read is left out
+    for (int t = 0; t < tuples; ++t)
+        for (int f = 0; f < fields; ++f) {
+            seen += std::uint64_t(static_cast<unsigned char>(*PQgetvalue(r, t, f)));
+            seen += std::uint64_t(PQgetlength(r, t, f));
+        }
+    PQclear(r);
     readSink = readSink + seen;
-    return rows;
+    return tuples;
 }
-
 
 qint64 StepAll(Database& db, sqlite3* lite, const RunStatement& s)
 {

@@ -73,8 +73,8 @@ private:
 };
 
 // The engine's own bare read of every row of the statements, the baseline of the read benchmarks: on
-// PostgreSQL each statement sent once through libpq with its values bound as text parameters and its rows
-// taken forward only as they arrive (single-row mode); on SQLite the statement prepared and stepped through
+// PostgreSQL each statement sent once through libpq with its values bound as text parameters and its whole
+// result taken at once, as psql reads it; on SQLite the statement prepared and stepped through
 // the SQLite C API. Every column of every row is read. The rows read; throws std::runtime_error when the
 // engine refuses.
 qint64 EngineRead(Database& db, const std::vector<RunStatement>& statements);

@@ -7,6 +7,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <bit>
+#include <cstdint>
+#include <initializer_list>
 #include <set>
 #include <vector>
 
@@ -77,6 +80,46 @@ struct Employment {
     bool contains(const QDate& d) const { return (!hired.isValid() || d >= hired) && (!left.isValid() || d <= left); }
 };
 
+// A set of days kept as bits from its first day: the days a sheet line holds, asked for every day of every
+// line as a sheet is built. Days more than 64 from the first go to a plain set.
+class DaySet {
+public:
+    DaySet() = default;
+    DaySet(std::initializer_list<QDate> days)
+    {
+        for (const QDate& d : days)
+            insert(d);
+    }
+    void insert(const QDate& d)
+    {
+        if (!d.isValid())
+            return;
+        if (bits_ == 0 && far_.empty())
+            first_ = d.toJulianDay();
+        const qint64 at = d.toJulianDay() - first_;
+        if (at >= 0 && at < 64)
+            bits_ |= std::uint64_t(1) << at;
+        else
+            far_.insert(d);
+    }
+    // 1 when the day is in the set, as std::set counts.
+    size_t count(const QDate& d) const
+    {
+        if (!d.isValid())
+            return 0;
+        const qint64 at = d.toJulianDay() - first_;
+        if (at >= 0 && at < 64)
+            return (bits_ >> at) & 1;
+        return far_.count(d);
+    }
+    size_t size() const { return size_t(std::popcount(bits_)) + far_.size(); }
+
+private:
+    qint64 first_ = 0;       // the Julian day of bit 0
+    std::uint64_t bits_ = 0;
+    std::set<QDate> far_;
+};
+
 // Whose attendance an employee's day is: the membership row (of any unit) in force that day, a main post
 // before a second one, then the later start. A day outside every row's dates, or outside his employment,
 // is nobody's. Each day of an employee thus belongs to one row at most, so to one sheet line.
@@ -87,7 +130,7 @@ public:
     // Whether the row of (unit, post) holds the employee's day.
     bool holds(qint64 unitId, const QString& staffNo, const QString& postCode, const QDate& day) const;
     // The days of `days` the row of (unit, post) holds, the employee's rows looked up once.
-    std::set<QDate> daysHeld(qint64 unitId, const QString& staffNo, const QString& postCode,
+    DaySet daysHeld(qint64 unitId, const QString& staffNo, const QString& postCode,
                              const std::vector<QDate>& days) const;
     // The employee's employment dates as read with his rows (open at both ends when he has none).
     Employment employment(const QString& staffNo) const;

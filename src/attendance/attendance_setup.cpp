@@ -167,17 +167,17 @@ bool DayOwnership::holds(qint64 unitId, const QString& staffNo, const QString& p
     return m && m->unitId == unitId && m->postCode == postCode;
 }
 
-std::set<QDate> DayOwnership::daysHeld(qint64 unitId, const QString& staffNo, const QString& postCode,
-                                       const std::vector<QDate>& days) const
+DaySet DayOwnership::daysHeld(qint64 unitId, const QString& staffNo, const QString& postCode,
+                              const std::vector<QDate>& days) const
 {
-    std::set<QDate> out;
+    DaySet out;
     const auto person = people_.constFind(staffNo);
     if (person == people_.cend())
         return out;
     for (const QDate& day : days) {
         const AttendanceMember* m = ownerAmong(*person, day);
         if (m && m->unitId == unitId && m->postCode == postCode)
-            out.insert(out.end(), day);
+            out.insert(day);
     }
     return out;
 }

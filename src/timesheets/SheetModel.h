@@ -43,26 +43,27 @@ inline const QString kOvertimeHoliday = QStringLiteral("国定假加班");
 inline const QString kSheetNew = QStringLiteral("新增");
 inline const QString kSheetUnsubmitted = QStringLiteral("未提交");
 
-// One day of one employee (an element of EmployeeMonthRecord).
+// One day of one employee (an element of EmployeeMonthRecord). Members of a size together, with no gaps
+// between them: a large unit's sheet holds hundreds of thousands of days.
 struct DayRecord {
     QDate date;                   // DayDate
-    bool hasShift = false;        // DayHasShift
     QDateTime scheduledStart;     // invalid: no shift
     QDateTime scheduledEnd;
-    int punchCount = 0;
     QDateTime actualStart;        // invalid: none
     QDateTime actualEnd;
     double overtimeHours = 0;
     double defaultQuantity = 0;
-    int holidayKind = kWorkingDay;
-    bool nightShift = false;
     double lateMinutes = 0;
     double earlyLeaveMinutes = 0;
-    int status = kDayNormal;
-    bool processed = false;
     QString matchText;
     QString overtimeKind;
     qint64 resultId = 0;          // 考勤机数据匹配信息.ID, 0 while none is known
+    int punchCount = 0;
+    int holidayKind = kWorkingDay;
+    int status = kDayNormal;
+    bool hasShift = false;        // DayHasShift
+    bool nightShift = false;
+    bool processed = false;
     bool outsideRange = false;    // before the line's person started or after he ended (membership or
                                   // employment): not his day on this sheet, shown greyed, never absent
 
@@ -100,7 +101,7 @@ struct SheetLine {
     QDate memberFrom;          // the membership behind the line within the employee's employment
     QDate memberTo;            // (入职日期 to 离职日期); invalid: unbounded
     // The days of the period this line holds (DayOwnership), once worked out; they replace the dates above.
-    std::optional<std::set<QDate>> ownedDays;
+    std::optional<DaySet> ownedDays;
     bool mainPost = true;      // 岗位情况 is not 兼职岗位
     std::vector<DayRecord> days;  // one per day of the period, day 0 is the period's first
     LineQuantities quantities;

@@ -99,12 +99,11 @@ SheetLine DayLineOf(const SqlRowView& r)
 // The days of the period a line counts toward its standard figures: the days its membership's dates
 // cover within the employee's employment, and those it holds. An employee who changes unit or post in
 // the month thus has each day counted once, while a second post held beside the main one keeps its days.
-std::vector<bool> CountedDays(const AttendanceSheet& s, const SheetLine& l)
+void CountedDays(const AttendanceSheet& s, const SheetLine& l, std::vector<bool>& counted)
 {
-    std::vector<bool> counted(static_cast<size_t>(s.dayCount()), false);
+    counted.assign(static_cast<size_t>(s.dayCount()), false);
     for (int j = 0; j < s.dayCount(); ++j)
         counted[static_cast<size_t>(j)] = l.personsDay(s.dayDate(j));
-    return counted;
 }
 
 } // namespace
@@ -340,17 +339,24 @@ AttendanceSheet BuildMonthSheet(Database& db, qint64 unitId, int year, int month
     // One read of the schedule serves both the figures and the day records.
     const PeriodSchedule schedule =
         LoadLinesSchedule(db, s.lines, [](const SheetLine& l) { return l.fixedHours; }, s.period);
+    // Storage reused from line to line.
+    std::vector<bool> counted;
+    std::vector<ScheduleEntry> own;
     for (SheetLine& l : s.lines) {
-        const std::vector<bool> counted = CountedDays(s, l);
+        CountedDays(s, l, counted);
         const bool wholePeriod = std::all_of(counted.begin(), counted.end(), [](bool c) { return c; });
         ScheduledFigures all, found;
         if (const auto rows = l.fixedHours ? schedule.cend() : schedule.constFind(l.staffNo); rows != schedule.cend()) {
             all = FiguresOf(*rows, s.period, publicDays, s.tolerances.breakHours);
-            std::vector<ScheduleEntry> own;
-            for (const ScheduleEntry& e : *rows)
-                if (e.day < 0 ? wholePeriod : counted[static_cast<size_t>(e.day)])
-                    own.push_back(e);
-            found = FiguresOf(own, s.period, publicDays, s.tolerances.breakHours);
+            if (wholePeriod) {
+                found = all;  // every row counts
+            } else {
+                own.clear();
+                for (const ScheduleEntry& e : *rows)
+                    if (e.day >= 0 && counted[static_cast<size_t>(e.day)])
+                        own.push_back(e);
+                found = FiguresOf(own, s.period, publicDays, s.tolerances.breakHours);
+            }
         }
         // Whether the employee works to a schedule is his whole month's; the figures are the line's days.
         l.scheduled = (l.countsHours ? all.hours : all.days) != 0;

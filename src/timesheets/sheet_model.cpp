@@ -563,7 +563,7 @@ const QStringList kCodesOfNothing{QString(""), kItemNormal, kItemSlip, QStringLi
 // all go to one line (a Null day), and one row per day and code for the others (a move or a second post
 // in the period), whose days are placed line by line. One statement whatever the number of staff.
 void SumItemsByLine(Database& db, const AttendanceSheet& sheet, const QStringList& whole, const QStringList& split,
-                    const std::function<void(const QString& staffNo, const QDate& day, const CodeTarget& target, double quantity)>& fn)
+                    const std::function<void(QStringView staffNo, const QDate& day, const CodeTarget& target, double quantity)>& fn)
 {
     const QString from = QStringLiteral(
         " FROM 考勤机数据匹配信息详细 d JOIN 考勤机数据匹配信息 m ON m.ID = d.匹配ID WHERE m.考勤日期 >= ? AND m.考勤日期 <= ? "
@@ -583,10 +583,10 @@ void SumItemsByLine(Database& db, const AttendanceSheet& sheet, const QStringLis
         sql += QStringLiteral(" UNION ALL SELECT m.工号, m.考勤日期, d.考勤项目代号, d.数量") + from + TextListIn(db, split, params);
     }
     CodeTargets targets(sheet);
+    // The sums come in no order of staff: each number is only looked up, in storage reused from row to row.
     QString staffNo, code;
     db.scan(sql, params, [&](const SqlRowView& r) {
-        staffNo = r.text(0, staffNo);
-        fn(staffNo, r.isNull(1) ? QDate() : r.date(1), targets.of(r.textIn(2, code)), r.number(3));
+        fn(r.textIn(0, staffNo), r.isNull(1) ? QDate() : r.date(1), targets.of(r.textIn(2, code)), r.number(3));
     });
 }
 
@@ -602,21 +602,24 @@ void RecomputeAllLines(Database& db, AttendanceSheet& sheet, bool itemsStored)
     }
     const auto byStaff = LinesByStaff(sheet);
     QStringList whole, split;
-    for (auto it = byStaff.cbegin(); it != byStaff.cend(); ++it)
+    // Looked up by the text read, without a string of its own per row; the keys are byStaff's.
+    QHash<QStringView, const std::vector<int>*> linesOf;
+    linesOf.reserve(byStaff.size());
+    for (auto it = byStaff.cbegin(); it != byStaff.cend(); ++it) {
         (HoldsWholePeriod(sheet, it.value()) ? whole : split) << it.key();
-    // Rows of one employee mostly come together: the lines are looked up when the number changes.
-    QString lastStaff;
-    bool looked = false;
+        linesOf.insert(it.key(), &it.value());
+    }
+    // The rows of an employee on two lines come together: his lines are looked up when the number changes.
+    QStringView lastStaff;  // a key of linesOf
     const std::vector<int>* lines = nullptr;
-    SumItemsByLine(db, sheet, whole, split, [&](const QString& staffNo, const QDate& day, const CodeTarget& target, double quantity) {
-        if (!looked || !staffNo.isSharedWith(lastStaff)) {
-            looked = true;
-            lastStaff = staffNo;
-            const auto it = byStaff.constFind(staffNo);
-            lines = it == byStaff.cend() ? nullptr : &*it;
+    SumItemsByLine(db, sheet, whole, split, [&](QStringView staffNo, const QDate& day, const CodeTarget& target, double quantity) {
+        if (!lines || staffNo != lastStaff) {
+            const auto it = linesOf.constFind(staffNo);
+            lines = it == linesOf.cend() ? nullptr : it.value();
+            if (!lines)
+                return;
+            lastStaff = it.key();
         }
-        if (!lines)
-            return;
         // A sum (no day) is of an employee whose one line holds the whole period.
         const int li = day.isValid() ? BestLineOfDay(sheet, *lines, day) : lines->front();
         if (li >= 0)

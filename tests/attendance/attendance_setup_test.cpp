@@ -36,6 +36,39 @@ TEST(AttendancePeriodTest, CutOffDaysClampToTheMonthAndPeriodsTile)
         }
 }
 
+// A set of days holds what a std::set of the same days holds, whatever their order and distance: the
+// first day inserted need not be the earliest, and days far from it (before or more than 63 days after)
+// are kept as well as near ones.
+TEST(DaySetTest, HoldsWhatASetOfTheSameDaysHolds)
+{
+    const QDate may1(2024, 5, 1);
+    const std::vector<std::vector<QDate>> cases{
+        {},
+        {may1},
+        {may1.addDays(30), may1, may1.addDays(15), may1},       // later first, a repeat
+        {may1, may1.addDays(63), may1.addDays(64)},              // the last bit and the first day past it
+        {may1, may1.addDays(-1), may1.addDays(-40), may1.addDays(200)},
+        {QDate(), may1.addDays(2)},                              // an invalid date is no day
+        {QDate(2023, 12, 31), QDate(2024, 1, 1), QDate(2024, 2, 29)},
+    };
+    for (const std::vector<QDate>& days : cases) {
+        DaySet set;
+        std::set<QDate> expected;
+        for (const QDate& d : days) {
+            set.insert(d);
+            if (d.isValid())
+                expected.insert(d);
+        }
+        EXPECT_EQ(set.size(), expected.size());
+        for (QDate d = may1.addDays(-70); d <= may1.addDays(210); d = d.addDays(1))
+            EXPECT_EQ(set.count(d), expected.count(d)) << d.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(set.count(QDate()), 0u);
+    }
+    const DaySet listed{may1, may1.addDays(100)};
+    EXPECT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed.count(may1.addDays(100)), 1u);
+}
+
 class AttendanceSetupTest : public DbTest {
 protected:
     qint64 unit(const QString& code, const QString& dept, int cutOff = 0, bool ended = false)

@@ -384,6 +384,48 @@ TEST_F(RowViewTest, ALargeReadComesInBatchesWholeAndInOrder)
     }
 }
 
+// A read whose rows end on a batch's edge, with the next batch already asked for, hands over every row once:
+// a statement run on a batch's first or last row takes in what is under way, and afterwards the
+// connection is free, with no cursor left open outside a transaction.
+TEST_F(RowViewTest, AReadEndingOnABatchEdgeWithAStatementAtTheEdgeIsWhole)
+{
+    const bool server = db().engine() == SqlEngine::PostgreSQL;
+    const QString sql = kNumbers + QStringLiteral("SELECT i FROM n ORDER BY i");
+    const int stored = db().scalar(QStringLiteral("SELECT COUNT(*) FROM 轻读表")).toInt();
+    struct Case {
+        int rows;
+        int statementAt;  // the row whose callback runs a statement; 0: none
+    };
+    const Case cases[] = {{10000, 0}, {10000, 10000}, {20000, 10000}, {20000, 10001}, {20000, 20000}, {30000, 19999}};
+    for (const bool inTransaction : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(QStringLiteral("%1 rows, a statement at %2%3")
+                             .arg(c.rows)
+                             .arg(c.statementAt)
+                             .arg(inTransaction ? QStringLiteral(", inside a transaction") : QString())
+                             .toStdString());
+            std::optional<Transaction> t;
+            if (inTransaction)
+                t.emplace(db());
+            qint64 rows = 0;
+            bool inOrder = true;
+            db().scan(sql, {c.rows}, [&](const SqlRowView& r) {
+                inOrder = inOrder && r.integer(0) == ++rows;
+                if (rows == c.statementAt) {
+                    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 轻读表 WHERE ID > ?"), {0}).toInt(), stored);
+                }
+            });
+            EXPECT_EQ(rows, c.rows);
+            EXPECT_TRUE(inOrder);
+            if (server && !inTransaction) {
+                EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM pg_cursors")).toInt(), 0);
+            }
+            EXPECT_EQ(db().scalar(kNumbers + QStringLiteral("SELECT MAX(i) FROM n"), {c.rows}).toInt(), c.rows);
+            if (t)
+                t->commit();
+        }
+}
+
 // A read the server refuses after its first batch, or whose callback throws, leaves the connection free:
 // outside a transaction the next write is committed at once; inside one the caller rolls back as after
 // any failed statement.

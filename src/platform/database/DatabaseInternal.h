@@ -100,9 +100,10 @@ struct Database::SqliteStatements {
 };
 
 // The results of a read still to come. A query read in batches fetches them from its cursor, about
-// 10,000 rows to a result (one result per row would cost an allocation each); another statement needing
-// the connection before the read has handed over all its rows first takes in the rest of them (takeRest),
-// which closes the cursor.
+// 10,000 rows to a result (one result per row would cost an allocation each), the next batch asked for
+// before the rows of the last are handed over, so that the server reads while the program works; another
+// statement needing the connection before the read has handed over all its rows first takes in the rest
+// of them (takeRest), which closes the cursor.
 struct Database::PgRowReader {
     PgRowReader(Database* database, PGconn* connection) : db(database), pg(connection) {}
     PgRowReader(const PgRowReader&) = delete;
@@ -115,6 +116,7 @@ struct Database::PgRowReader {
     QByteArray cursor;            // empty: the results of the statement itself
     bool ownTransaction = false;  // the cursor's transaction was begun for it
     bool open = false;            // the cursor is declared and not closed
+    bool ahead = false;           // a FETCH of the next batch is sent and its result not yet taken
 
     // Declares the cursor over the query text (its markers numbered) inside the caller's transaction or
     // one of its own and fetches its first batch, in one exchange; throws DbError when the server refuses.
@@ -132,5 +134,9 @@ struct Database::PgRowReader {
 private:
     PGresult* exchange(const char* sql, const std::vector<const char*>& values = {});
     PGresult* fetch(const char* count);
+    // After a full batch: the next FETCH sent without waiting for its rows.
+    void sendNext();
+    // The result of the FETCH sent ahead; the one after it sent too when `more` and this batch is full.
+    PGresult* collect(bool more);
     void close();
 };

@@ -244,6 +244,8 @@ void Database::PgRowReader::declare(const QByteArray& query, const std::vector<c
     // A short batch is the whole result: the connection is free again before its rows are handed over.
     if (PQntuples(batch) < kBatchRowCount)
         close();
+    else
+        sendNext();
 }
 
 PGresult* Database::PgRowReader::fetch(const char* count)
@@ -253,6 +255,41 @@ PGresult* Database::PgRowReader::fetch(const char* count)
     if (qstrcmp(count, kBatchRows) != 0 || PQntuples(r) < kBatchRowCount)
         close();
     return r;
+}
+
+void Database::PgRowReader::sendNext()
+{
+    db->noteRoundTrips(1);
+    // A send that fails leaves nothing under way: the next batch is then asked for plainly, and its
+    // failure reported as any other.
+    ahead = PQsendQueryParams(pg, ("FETCH " + QByteArray(kBatchRows) + " FROM " + cursor).constData(), 0, nullptr,
+                              nullptr, nullptr, nullptr, 0) == 1;
+}
+
+PGresult* Database::PgRowReader::collect(bool more)
+{
+    ahead = false;
+    PGresult* batch = nullptr;
+    PGresult* failed = nullptr;
+    while (PGresult* r = PQgetResult(pg)) {
+        if (PQresultStatus(r) == PGRES_TUPLES_OK && !batch && !failed)
+            batch = r;
+        else if (PQresultStatus(r) != PGRES_TUPLES_OK && !failed)
+            failed = r;
+        else
+            PQclear(r);
+    }
+    if (failed || !batch) {
+        PQclear(batch);
+        const DbError failure = failureOf(pg, failed);
+        abandon();
+        throw failure;
+    }
+    if (PQntuples(batch) < kBatchRowCount)
+        close();
+    else if (more)
+        sendNext();
+    return batch;
 }
 
 void Database::PgRowReader::close()
@@ -271,14 +308,19 @@ PGresult* Database::PgRowReader::next()
         taken.pop_front();
         return r;
     }
-    if (!cursor.isEmpty())
+    if (!cursor.isEmpty()) {
+        if (ahead)
+            return collect(true);
         return open ? fetch(kBatchRows) : nullptr;
+    }
     return allTaken ? nullptr : PQgetResult(pg);
 }
 
 void Database::PgRowReader::takeRest()
 {
     if (!cursor.isEmpty()) {
+        if (ahead)
+            taken.push_back(collect(false));
         if (open)
             taken.push_back(fetch("ALL"));
         return;
@@ -299,6 +341,10 @@ void Database::PgRowReader::abandon() noexcept
     if (!open)
         return;
     open = false;
+    if (ahead) {
+        ahead = false;
+        drainResults(pg);
+    }
     if (PQpipelineStatus(pg) != PQ_PIPELINE_OFF) {
         drainResults(pg);
         PQexitPipelineMode(pg);

@@ -280,7 +280,7 @@ TEST_F(AutoProcessingTest, LeavesTheDaysAnotherSheetHolds)
     s.choice[at(AutoSection::Late)] = kChoiceNormal;
     SheetLine l;
     l.staffNo = QStringLiteral("E1");
-    l.ownedDays = std::set<QDate>{QDate(2024, 3, 4)};
+    l.ownedDays = DaySet{QDate(2024, 3, 4)};
     scope.lines.push_back(l);
     const qint64 own = result(QStringLiteral("E1"), QDate(2024, 3, 4));
     const qint64 other = result(QStringLiteral("E1"), QDate(2024, 3, 5));
