@@ -116,6 +116,18 @@ void fill(Database& db)
     t.commit();
 }
 
+// The results table empty and as new (no dead rows, no deleted index entries on PostgreSQL) and every
+// page written out: the run and the load each start from this state.
+void emptyResults(Database& db)
+{
+    if (db.engine() == SqlEngine::PostgreSQL) {
+        db.exec(QStringLiteral("TRUNCATE 考勤机数据匹配信息"));
+        db.exec(QStringLiteral("CHECKPOINT"));
+    } else {
+        db.exec(QStringLiteral("DELETE FROM 考勤机数据匹配信息"));
+    }
+}
+
 AttendanceSheet sheet()
 {
     AttendanceSheet s;
@@ -149,6 +161,9 @@ void BM_Matching(benchmark::State& state)
 
     UseSuperUserLogin();
     for (auto _ : state) {
+        state.PauseTiming();
+        emptyResults(*db);
+        state.ResumeTiming();
         AttendanceSheet s = sheet();
         QElapsedTimer t;
         t.start();
@@ -196,7 +211,7 @@ void BM_Matching(benchmark::State& state)
                                          time(d.scheduledEnd), time(d.actualStart), time(d.actualEnd), textOrNull(d.overtimeKind),
                                          d.status, d.nightShift ? 1 : 0, d.punchCount, d.overtimeHours});
         }
-        db->exec(QStringLiteral("DELETE FROM 考勤机数据匹配信息"));
+        emptyResults(*db);
         t.restart();
         {
             Transaction tr(*db);
