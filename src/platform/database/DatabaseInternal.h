@@ -115,6 +115,7 @@ struct Database::PgRowReader {
     QByteArray cursor;            // empty: the results of the statement itself
     bool ownTransaction = false;  // the cursor's transaction was begun for it
     bool open = false;            // the cursor is declared and not closed
+    bool ahead = false;           // the next batch asked for, its answer not read yet
 
     // Declares the cursor over the query text (its markers numbered) inside the caller's transaction or
     // one of its own and fetches its first batch, in one exchange; throws DbError when the server refuses.
@@ -132,5 +133,9 @@ struct Database::PgRowReader {
 private:
     PGresult* exchange(const char* sql, const std::vector<const char*>& values = {});
     PGresult* fetch(const char* count);
+    // Asks for the next batch without waiting for it: the server reads it while the caller goes through
+    // the batch in hand.
+    void fetchAhead();
+    PGresult* takeAhead();
     void close();
 };

@@ -255,6 +255,35 @@ PGresult* Database::PgRowReader::fetch(const char* count)
     return r;
 }
 
+void Database::PgRowReader::fetchAhead()
+{
+    db->noteRoundTrips(1);
+    const QByteArray sql = "FETCH " + QByteArray(kBatchRows) + " FROM " + cursor;
+    if (PQsendQueryParams(pg, sql.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) != 1) {
+        const DbError failure = failureOf(pg, nullptr);
+        abandon();
+        throw failure;
+    }
+    ahead = true;
+}
+
+PGresult* Database::PgRowReader::takeAhead()
+{
+    ahead = false;
+    PGresult* r = PQgetResult(pg);
+    // The statement's results end with a null one: the connection is then free.
+    while (PGresult* more = PQgetResult(pg))
+        PQclear(more);
+    if (!r || PQresultStatus(r) != PGRES_TUPLES_OK) {
+        const DbError failure = failureOf(pg, r);
+        abandon();
+        throw failure;
+    }
+    if (PQntuples(r) < kBatchRowCount)
+        close();
+    return r;
+}
+
 void Database::PgRowReader::close()
 {
     open = false;
@@ -266,19 +295,30 @@ void Database::PgRowReader::close()
 
 PGresult* Database::PgRowReader::next()
 {
+    PGresult* r = nullptr;
     if (!taken.empty()) {
-        PGresult* r = taken.front();
+        r = taken.front();
         taken.pop_front();
-        return r;
+    } else if (cursor.isEmpty()) {
+        return allTaken ? nullptr : PQgetResult(pg);
+    } else if (ahead) {
+        r = takeAhead();
+    } else if (open) {
+        r = fetch(kBatchRows);
+    } else {
+        return nullptr;
     }
-    if (!cursor.isEmpty())
-        return open ? fetch(kBatchRows) : nullptr;
-    return allTaken ? nullptr : PQgetResult(pg);
+    // While the caller goes through this batch, the server reads the next.
+    if (open && !ahead && taken.empty())
+        fetchAhead();
+    return r;
 }
 
 void Database::PgRowReader::takeRest()
 {
     if (!cursor.isEmpty()) {
+        if (ahead)
+            taken.push_back(takeAhead());
         if (open)
             taken.push_back(fetch("ALL"));
         return;
@@ -299,6 +339,10 @@ void Database::PgRowReader::abandon() noexcept
     if (!open)
         return;
     open = false;
+    if (ahead) {
+        ahead = false;
+        drainResults(pg);
+    }
     if (PQpipelineStatus(pg) != PQ_PIPELINE_OFF) {
         drainResults(pg);
         PQexitPipelineMode(pg);
