@@ -30,15 +30,18 @@ void PutDigits(QChar*& out, int value, int width)
 // them, written by hand: a month's results hold hundreds of thousands of them.
 QVariant StoredText(const QDate& day, const QTime* time)
 {
-    if (day.year() < 1000 || day.year() > 9999)
+    // The parts in one conversion from the day number (each of year(), month() and day() makes its own).
+    int year = 0, month = 0, dayOfMonth = 0;
+    day.getDate(&year, &month, &dayOfMonth);
+    if (year < 1000 || year > 9999)
         return time ? QVariant(QDateTime(day, *time)) : QVariant(day);
     QString text(time ? 19 : 10, Qt::Uninitialized);
     QChar* out = text.data();
-    PutDigits(out, day.year(), 4);
+    PutDigits(out, year, 4);
     *out++ = u'-';
-    PutDigits(out, day.month(), 2);
+    PutDigits(out, month, 2);
     *out++ = u'-';
-    PutDigits(out, day.day(), 2);
+    PutDigits(out, dayOfMonth, 2);
     if (time) {
         *out++ = u' ';
         PutDigits(out, time->hour(), 2);
