@@ -40,8 +40,11 @@
 // day is matched as its row goes into the COPY, while the server stores the rows before it. Load average
 // 4.5-7.4, two runs each: PostgreSQL run 4.8-5.0 s against COPY 2.9-3.4 s, x_load 1.41 and 1.72 (x_rerun
 // 1.13, 1.47); SQLite run 3.9-4.5 s against 2.2-2.6 s, x_load 1.50 and 2.02 (its work is the same as before:
-// the punches 0.8 s, matching and writing 3.0 s against the load's 2.1 s, in process). Statements unchanged:
-// 18 on PostgreSQL (20 on SQLite), 169 round trips, nearly all of them the reads' batches of 10,000 rows.
+// the punches 0.8 s, matching and writing 3.0 s against the load's 2.1 s, in process); two runs later, load
+// average 7-9, SQLite 2.01 and 2.07, and the matching of before in the same minutes 1.91 and 1.98: SQLite
+// stands at about 2x here whichever, its punches and its matching in process now the most of it.
+// Statements unchanged: 18 on PostgreSQL (20 on SQLite), 169 round trips, nearly all of them the reads'
+// batches of 10,000 rows.
 #include "company_generator.h"
 #include "engine_load.h"
 
