@@ -2,8 +2,10 @@
 // line on fixed day-shift hours, 0-4 punches a day with repeats within a minute and hand entries.
 // $HR_BENCH_MATCHING_STAFF staff when set. Counters: x_load = the matching run (inputs read, days matched,
 // results stored and put in the sheet) / the engine's fastest load of the same result rows in one transaction
-// (COPY through libpq on PostgreSQL, a prepared insert through the SQLite C API on SQLite; target: within
-// 2x on both engines); x_rerun = the run again over stored results (updates) / load; x_select = loading
+// (COPY through libpq on PostgreSQL, as psql's \copy; a prepared insert through the SQLite C API on SQLite;
+// target: within 2x on both engines), each side into the results table emptied as new (TRUNCATE and a
+// CHECKPOINT first on PostgreSQL: a load into the run's deleted rows had measured 4.5-6.0 s where the
+// emptied table took 3.2-3.7 s); x_rerun = the run again over stored results (updates) / load; x_select = loading
 // the sheet's results into its lines / a bare SELECT of the same rows. "statements" are the run's, and
 // projected_s the run's time with 0.5 ms added per round trip to the server ("round_trips"), as an office
 // network costs.
@@ -29,6 +31,20 @@
 // load average 11-15, SQLite x_load 2.00, 2.34 before, 1.45, 1.48 after (run 5.9-8.5 s against 2.5-5.7 s);
 // PostgreSQL run 12.6-14.2 s before, 11.0-13.2 s after, against COPY 5.1-8.1 s (x_load 1.75-2.53 either
 // way: the server's part, the reads of the punches and the COPY, decides there). Statements unchanged.
+// With the load into an emptied table as the run's (above), PostgreSQL run 7.7 s against COPY 3.2 s, x_load
+// 2.41 (load average 9). From the server's statement log: each of the four reads of the punches sorted its
+// 345,000 rows (0.37-0.9 s, the planner guessing a few hundred rows from the test of hand entries), the new
+// IDs' statement built and sorted the text of all 620,000 numbers (0.4-0.8 s), the days were matched before
+// the COPY began. Now the punches come in the index's order, the next batch of a read is asked for while
+// the client goes through the one in hand, the new IDs come as one range known by its ends (0.2 s), and each
+// day is matched as its row goes into the COPY, while the server stores the rows before it. Load average
+// 4.5-7.4, two runs each: PostgreSQL run 4.8-5.0 s against COPY 2.9-3.4 s, x_load 1.41 and 1.72 (x_rerun
+// 1.13, 1.47); SQLite run 3.9-4.5 s against 2.2-2.6 s, x_load 1.50 and 2.02 (its work is the same as before:
+// the punches 0.8 s, matching and writing 3.0 s against the load's 2.1 s, in process); two runs later, load
+// average 7-9, SQLite 2.01 and 2.07, and the matching of before in the same minutes 1.91 and 1.98: SQLite
+// stands at about 2x here whichever, its punches and its matching in process now the most of it.
+// Statements unchanged: 18 on PostgreSQL (20 on SQLite), 169 round trips, nearly all of them the reads'
+// batches of 10,000 rows.
 #include "company_generator.h"
 #include "engine_load.h"
 
@@ -116,6 +132,18 @@ void fill(Database& db)
     t.commit();
 }
 
+// The results table empty and as new (no dead rows, no deleted index entries on PostgreSQL) and every
+// page written out: the run and the load each start from this state.
+void emptyResults(Database& db)
+{
+    if (db.engine() == SqlEngine::PostgreSQL) {
+        db.exec(QStringLiteral("TRUNCATE 考勤机数据匹配信息"));
+        db.exec(QStringLiteral("CHECKPOINT"));
+    } else {
+        db.exec(QStringLiteral("DELETE FROM 考勤机数据匹配信息"));
+    }
+}
+
 AttendanceSheet sheet()
 {
     AttendanceSheet s;
@@ -149,6 +177,9 @@ void BM_Matching(benchmark::State& state)
 
     UseSuperUserLogin();
     for (auto _ : state) {
+        state.PauseTiming();
+        emptyResults(*db);
+        state.ResumeTiming();
         AttendanceSheet s = sheet();
         QElapsedTimer t;
         t.start();
@@ -196,7 +227,7 @@ void BM_Matching(benchmark::State& state)
                                          time(d.scheduledEnd), time(d.actualStart), time(d.actualEnd), textOrNull(d.overtimeKind),
                                          d.status, d.nightShift ? 1 : 0, d.punchCount, d.overtimeHours});
         }
-        db->exec(QStringLiteral("DELETE FROM 考勤机数据匹配信息"));
+        emptyResults(*db);
         t.restart();
         {
             Transaction tr(*db);

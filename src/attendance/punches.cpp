@@ -57,8 +57,11 @@ void ForEachPunch(Database& db, const QStringList& staffNos, const QDate& first,
         QString staffNo, text;
         // The time as text on both engines: read by hand below, never through the driver's conversion. The
         // order names the stored column: the bare name would be the text column, sorted apart from the index.
+        // No hand entry is written as two tests the planner counts from the column's statistics: a test of
+        // an expression it guesses at a few hundred rows, and so sorts the month's punches instead of taking
+        // them in the index's order.
         db.scan(QStringLiteral("SELECT CodeNo, CAST(时间 AS VARCHAR) FROM 考勤机数据 WHERE CodeNo IN (") + BoundList(part.size()) +
-                    QStringLiteral(") AND 时间 >= ? AND 时间 < ? AND COALESCE(考勤项目名称, '') = '' "
+                    QStringLiteral(") AND 时间 >= ? AND 时间 < ? AND (考勤项目名称 IS NULL OR 考勤项目名称 = '') "
                                    "ORDER BY CodeNo, 考勤机数据.时间"),
                 params, [&](const SqlRowView& r) {
                     dayAndMinute(r.textIn(1, text), day, minute);

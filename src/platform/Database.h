@@ -210,7 +210,8 @@ public:
     void reopenIfLost();
 
     // Takes n new values of table's identity column, for rows a BulkInsert writes with their IDs given;
-    // inside a transaction, in one statement on PostgreSQL and at most three on SQLite whatever n is.
+    // inside a transaction, in one statement on PostgreSQL (two when another session took numbers at the
+    // same time) and at most three on SQLite whatever n is.
     std::vector<qint64> newIds(const QString& table, const QString& idColumn, qsizetype n);
     // On SQLite, a text that stays the same while nothing changed the database (a commit of another
     // connection, a change of this one): a read taken under an equal text needs no repeating. Empty on

@@ -30,15 +30,18 @@ void PutDigits(QChar*& out, int value, int width)
 // them, written by hand: a month's results hold hundreds of thousands of them.
 QVariant StoredText(const QDate& day, const QTime* time)
 {
-    if (day.year() < 1000 || day.year() > 9999)
+    // The parts in one conversion from the day number (each of year(), month() and day() makes its own).
+    int year = 0, month = 0, dayOfMonth = 0;
+    day.getDate(&year, &month, &dayOfMonth);
+    if (year < 1000 || year > 9999)
         return time ? QVariant(QDateTime(day, *time)) : QVariant(day);
     QString text(time ? 19 : 10, Qt::Uninitialized);
     QChar* out = text.data();
-    PutDigits(out, day.year(), 4);
+    PutDigits(out, year, 4);
     *out++ = u'-';
-    PutDigits(out, day.month(), 2);
+    PutDigits(out, month, 2);
     *out++ = u'-';
-    PutDigits(out, day.day(), 2);
+    PutDigits(out, dayOfMonth, 2);
     if (time) {
         *out++ = u' ';
         PutDigits(out, time->hour(), 2);
@@ -176,18 +179,81 @@ void AddResultValues(SqlParams& row, const DayRecord& d)
         << (d.nightShift ? 1 : 0) << TextValue(d.overtimeKind) << d.overtimeHours << d.punchCount;
 }
 
+// An employee of the run: his first line holds his matched days.
+struct RunEmployee {
+    SheetLine* line = nullptr;
+    const PunchTimes* punches = nullptr;  // ascending
+    bool hasPunches = false;              // any of them in the period
+};
+
+// A day to match and store; small, as a month holds hundreds of thousands.
 struct PendingWrite {
-    const QString* staffNo = nullptr;  // the line's
-    DayRecord* day = nullptr;
-    int dayIndex = 0;
     qint64 storedId = 0;
+    int employee = 0;  // in MatchPlan::employees
+    int dayIndex = 0;
     bool processed = false;  // of the stored row, which the write leaves alone
 };
 
+struct MatchPlan {
+    std::vector<RunEmployee> employees;
+    std::vector<PendingWrite> writes;  // grouped by employee
+
+    const QString& staffNo(const PendingWrite& w) const { return employees[size_t(w.employee)].line->staffNo; }
+    DayRecord& day(const PendingWrite& w) const { return employees[size_t(w.employee)].line->days[size_t(w.dayIndex)]; }
+};
+
+// Matches the days of the run one at a time as they are written. Each day stands alone (its neighbours'
+// schedules, never their results), so the order they are matched in changes nothing.
+class DayMatching {
+public:
+    DayMatching(const AttendanceSheet& sheet, const NeighbourRows& neighbours, const MatchPlan& plan)
+        : sheet_(sheet), neighbours_(neighbours), plan_(plan)
+    {
+    }
+
+    void match(const PendingWrite& w)
+    {
+        const RunEmployee& e = plan_.employees[size_t(w.employee)];
+        const SheetLine& line = *e.line;
+        const auto j = static_cast<size_t>(w.dayIndex);
+        DayRecord& day = plan_.day(w);
+        // One input for all the days: its punch lists keep their room.
+        in_.date = day.date;
+        in_.scheduledStart = day.scheduledStart;
+        in_.scheduledEnd = day.scheduledEnd;
+        in_.holidayKind = day.holidayKind;
+        in_.previousEnd = j == 0 ? neighbours_.endBefore.value(line.staffNo) : line.days[j - 1].scheduledEnd;
+        if (in_.previousEnd.isValid() && in_.previousEnd.date() != day.date)
+            in_.previousEnd = QDateTime();
+        PunchesOn(*e.punches, day.date, in_.punches);
+        in_.endDatePunches.clear();
+        in_.nextStart = QDateTime();
+        if (day.scheduled() && day.scheduledEnd.date() != day.scheduledStart.date()) {
+            const QDate endDate = day.scheduledEnd.date();
+            PunchesOn(*e.punches, endDate, in_.endDatePunches);
+            const int k = sheet_.dayIndexOf(endDate);
+            in_.nextStart = k >= 0 ? line.days[static_cast<size_t>(k)].scheduledStart
+                                   : (endDate == sheet_.period.last.addDays(1) ? neighbours_.startAfter.value(line.staffNo)
+                                                                               : QDateTime());
+        }
+        in_.hasPunches = e.hasPunches;
+        in_.punchCountBefore = day.punchCount;
+        MatchDay(in_, sheet_.tolerances, day);
+    }
+
+private:
+    const AttendanceSheet& sheet_;
+    const NeighbourRows& neighbours_;
+    const MatchPlan& plan_;
+    DayMatchInput in_;
+};
+
 // New results in one bulk insert, stored ones rewritten by one UPDATE joined to their new values: the
-// statements stay the same whatever the number of days. Returns the ID of each write's row.
-std::vector<qint64> WriteResults(Database& db, const std::vector<PendingWrite>& writes, MatchingRunStats& stats)
+// statements stay the same whatever the number of days. Each day is matched as its row is written, so the
+// client matches while the server stores the rows already sent. Returns the ID of each write's row.
+std::vector<qint64> WriteResults(Database& db, const MatchPlan& plan, DayMatching& matching, MatchingRunStats& stats)
 {
+    const std::vector<PendingWrite>& writes = plan.writes;
     const QStringList values = QStringLiteral("考勤情况 匹配情况 上班时间 下班时间 实际上班 实际下班 夜班 加班类型 加班时数 考勤次数").split(u' ');
     const auto updates = std::count_if(writes.begin(), writes.end(), [](const PendingWrite& w) { return w.storedId != 0; });
     if (updates > 0) {
@@ -198,9 +264,10 @@ std::vector<qint64> WriteResults(Database& db, const std::vector<PendingWrite>& 
         SqlParams row;
         for (const PendingWrite& w : writes)
             if (w.storedId != 0) {
+                matching.match(w);
                 row.clear();
                 row << w.storedId;
-                AddResultValues(row, *w.day);
+                AddResultValues(row, plan.day(w));
                 changed.add(row);
             }
         changed.finish();
@@ -220,9 +287,11 @@ std::vector<qint64> WriteResults(Database& db, const std::vector<PendingWrite>& 
         const PendingWrite& w = writes[i];
         if (w.storedId != 0)
             continue;
+        matching.match(w);
         row.clear();
-        row << ids[i] << *w.staffNo << StoredText(w.day->date, nullptr);
-        AddResultValues(row, *w.day);
+        const DayRecord& day = plan.day(w);
+        row << ids[i] << plan.staffNo(w) << StoredText(day.date, nullptr);
+        AddResultValues(row, day);
         added.add(row);
     }
     stats.inserted += int(added.finish());
@@ -244,8 +313,9 @@ std::vector<qint64> WriteResults(Database& db, const std::vector<PendingWrite>& 
 
 // What LoadDayResults would read back for the days just written: the stored values are the matched ones,
 // so each written day takes its row's ID and the employee's other lines take the same day.
-void ShowWrittenResults(AttendanceSheet& sheet, const std::vector<PendingWrite>& writes, const std::vector<qint64>& ids)
+void ShowWrittenResults(AttendanceSheet& sheet, const MatchPlan& plan, const std::vector<qint64>& ids)
 {
+    const std::vector<PendingWrite>& writes = plan.writes;
     QHash<QString, std::vector<SheetLine*>> linesOf;
     for (SheetLine& l : sheet.lines)
         linesOf[l.staffNo].push_back(&l);
@@ -253,11 +323,11 @@ void ShowWrittenResults(AttendanceSheet& sheet, const std::vector<PendingWrite>&
     const std::vector<SheetLine*>* lines = nullptr;
     for (size_t i = 0; i < writes.size(); ++i) {
         const PendingWrite& w = writes[i];
-        DayRecord& day = *w.day;
+        DayRecord& day = plan.day(w);
         day.resultId = ids[i];
         day.processed = w.processed;  // its late and early minutes are the matching's own
-        if (!lines || *w.staffNo != staffNo) {
-            staffNo = *w.staffNo;
+        if (!lines || plan.staffNo(w) != staffNo) {
+            staffNo = plan.staffNo(w);
             lines = &linesOf[staffNo];
         }
         if (lines->size() < 2)
@@ -304,7 +374,9 @@ MatchingRunStats RunMatching(Database& db, AttendanceSheet& sheet, const ClerkUs
     QHash<QString, std::vector<const SheetLine*>> linesOf;
     for (const SheetLine& l : sheet.lines)
         linesOf[l.staffNo].push_back(&l);
-    std::vector<PendingWrite> writes;
+    MatchPlan plan;
+    plan.employees.reserve(sheet.lines.size());
+    std::vector<PendingWrite>& writes = plan.writes;
     writes.reserve(sheet.lines.size() * size_t(std::max(sheet.dayCount(), 0)));
     QSet<QString> done;
     for (SheetLine& line : sheet.lines) {
@@ -318,7 +390,8 @@ MatchingRunStats RunMatching(Database& db, AttendanceSheet& sheet, const ClerkUs
             std::any_of(all.begin(), all.end(), [&](const QDateTime& t) { return sheet.period.contains(t.date()); });
         const auto storedDays = stored.value(line.staffNo);
         const auto& own = linesOf[line.staffNo];
-        DayMatchInput in;
+        const int employee = int(plan.employees.size());
+        plan.employees.push_back(RunEmployee{&line, &all, hasPunches});
         for (int j = 0; j < sheet.dayCount() && j < static_cast<int>(line.days.size()); ++j) {
             DayRecord& day = line.days[static_cast<size_t>(j)];
             if (day.date > lastDay)
@@ -330,30 +403,7 @@ MatchingRunStats RunMatching(Database& db, AttendanceSheet& sheet, const ClerkUs
                 continue;
             if (scope == MatchScope::Unprocessed && key.processed)
                 continue;
-            // One input for all the days: its punch lists keep their room.
-            in.date = day.date;
-            in.scheduledStart = day.scheduledStart;
-            in.scheduledEnd = day.scheduledEnd;
-            in.holidayKind = day.holidayKind;
-            in.previousEnd = j == 0 ? neighbours.endBefore.value(line.staffNo)
-                                    : line.days[static_cast<size_t>(j - 1)].scheduledEnd;
-            if (in.previousEnd.isValid() && in.previousEnd.date() != day.date)
-                in.previousEnd = QDateTime();
-            PunchesOn(all, day.date, in.punches);
-            in.endDatePunches.clear();
-            in.nextStart = QDateTime();
-            if (day.scheduled() && day.scheduledEnd.date() != day.scheduledStart.date()) {
-                const QDate endDate = day.scheduledEnd.date();
-                PunchesOn(all, endDate, in.endDatePunches);
-                const int k = sheet.dayIndexOf(endDate);
-                in.nextStart = k >= 0 ? line.days[static_cast<size_t>(k)].scheduledStart
-                                      : (endDate == sheet.period.last.addDays(1) ? neighbours.startAfter.value(line.staffNo)
-                                                                                   : QDateTime());
-            }
-            in.hasPunches = hasPunches;
-            in.punchCountBefore = day.punchCount;
-            MatchDay(in, sheet.tolerances, day);
-            writes.push_back(PendingWrite{&line.staffNo, &day, j, key.id, key.processed});
+            writes.push_back(PendingWrite{key.id, employee, j, key.processed});
             ++stats.daysMatched;
         }
     }
@@ -365,9 +415,10 @@ MatchingRunStats RunMatching(Database& db, AttendanceSheet& sheet, const ClerkUs
         std::vector<StaffDay> touched;
         touched.reserve(writes.size());
         for (const PendingWrite& w : writes)
-            touched.push_back({*w.staffNo, w.day->date});
+            touched.push_back({plan.staffNo(w), plan.day(w).date});
         RequireDaysOpen(db, touched);
-        ids = WriteResults(db, writes, stats);
+        DayMatching matching(sheet, neighbours, plan);
+        ids = WriteResults(db, plan, matching, stats);
         tx.commit();
     }
     // Stored days the run left alone (another sheet's, later ones, those the scope skipped) are read
@@ -378,7 +429,7 @@ MatchingRunStats RunMatching(Database& db, AttendanceSheet& sheet, const ClerkUs
     if (storedDays != stats.updated) {
         LoadDayResults(db, sheet);
     } else {
-        ShowWrittenResults(sheet, writes, ids);
+        ShowWrittenResults(sheet, plan, ids);
         // Day items belong to stored results: when the period held none, every result is new and has none.
         RecomputeAllLines(db, sheet, storedDays != 0);
     }

@@ -297,6 +297,29 @@ TEST_F(BulkInsertTest, NewIdsAreTakenForGood)
     EXPECT_TRUE(db().newIds(QStringLiteral("批量表"), QStringLiteral("ID"), 0).empty());
 }
 
+// Numbers that do not come as one range (on PostgreSQL, another session's taken in between; here a step
+// of the sequence does the same) are given as the very numbers taken, each once, and the rows take them.
+TEST_F(BulkInsertTest, NewIdsOutOfOneRangeAreTheNumbersTaken)
+{
+    if (db().engine() != SqlEngine::PostgreSQL)
+        GTEST_SKIP() << "SQLite's numbers come from the table's largest, always one range";
+    db().exec(QStringLiteral("ALTER TABLE 批量表 ALTER COLUMN ID SET INCREMENT BY 3"));
+    Transaction t(db());
+    const std::vector<qint64> ids = db().newIds(QStringLiteral("批量表"), QStringLiteral("ID"), 5);
+    ASSERT_EQ(ids.size(), 5u);
+    for (size_t i = 1; i < ids.size(); ++i)
+        EXPECT_EQ(ids[i], ids[i - 1] + 3);
+    BulkInsert bulk(db(), QStringLiteral("批量表"), {QStringLiteral("ID"), QStringLiteral("代号")});
+    for (const qint64 id : ids)
+        bulk.add({id, QStringLiteral("N%1").arg(id)});
+    bulk.finish();
+    t.commit();
+    // The next insert of the table's own takes a number past them all.
+    const qint64 next = db().insert(QStringLiteral("INSERT INTO 批量表 (代号) VALUES (?)"), {QStringLiteral("next")});
+    EXPECT_GT(next, ids.back());
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 批量表 WHERE 代号 = 'N' || CAST(ID AS VARCHAR)")).toInt(), 5);
+}
+
 // A scratch table made again in the same transaction starts empty and never touches a table of the
 // database of the same name.
 TEST_F(BulkInsertTest, AScratchTableIsEmptyEachTimeAndLeavesTheDatabasesTablesAlone)

@@ -327,14 +327,29 @@ TEST_F(MatchingRunTest, ASubmittedSheetOrAnotherClerkIsRefused)
     db().exec(QStringLiteral("INSERT INTO 考勤表 (考勤表编号, 考勤ID, 考勤部门编号, 考勤年月, 流水号, 按小时, 提交日期) "
                              "VALUES ('00000001', ?, 'D1', '202403', 1, 0, ?)"),
               {unitId, QDateTime(today, QTime(9, 0))});
+    // A refused run leaves the lines' days as they were: none shows a result that was never stored.
+    const AttendanceSheet before = loaded({QStringLiteral("A")});
+    const auto unchanged = [&](const AttendanceSheet& s) {
+        for (size_t j = 0; j < before.lines[0].days.size(); ++j) {
+            const DayRecord& was = before.lines[0].days[j];
+            const DayRecord& is = s.lines[0].days[j];
+            EXPECT_EQ(is.actualStart, was.actualStart) << j;
+            EXPECT_EQ(is.actualEnd, was.actualEnd) << j;
+            EXPECT_EQ(is.status, was.status) << j;
+            EXPECT_EQ(is.matchText, was.matchText) << j;
+            EXPECT_EQ(is.punchCount, was.punchCount) << j;
+        }
+    };
     AttendanceSheet s = loaded({QStringLiteral("A")});
     s.sheetNumber = QStringLiteral("00000001");
     EXPECT_FALSE(messageOf([&] { RunMatching(db(), s, CurrentClerkUser(), MatchScope::All, today); }).isEmpty());
+    unchanged(s);
     AttendanceSheet other = loaded({QStringLiteral("A")});
     SetCurrentUserStrings({QStringLiteral("K002"), QStringLiteral("他人"), QStringLiteral("D1"), QStringLiteral("一部"),
                            QStringLiteral("P9"), QStringLiteral("其他岗")});
     EXPECT_EQ(messageOf([&] { RunMatching(db(), other, CurrentClerkUser(), MatchScope::All, today); }),
               QStringLiteral("您不是考勤人员，不能处理考勤事务。"));
+    unchanged(other);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息")), 0);
 }
 

@@ -125,24 +125,29 @@ std::vector<qint64> Database::newIds(const QString& table, const QString& idColu
         return ids;
     ids.reserve(size_t(n));
     if (settings_.engine == SqlEngine::PostgreSQL) {
-        // The identity's own sequence: numbers taken are never handed out again, whoever asks next. They
-        // come back as their range when no other session took numbers in between, as a list otherwise.
-        // The sequence is looked up once (OFFSET 0 keeps the planner from doing it per row).
-        const auto r = row(QStringLiteral("SELECT MIN(v), MAX(v), CASE WHEN MAX(v) - MIN(v) + 1 = COUNT(*) THEN NULL "
-                                          "ELSE string_agg(CAST(v AS VARCHAR), ',' ORDER BY v) END "
-                                          "FROM (SELECT nextval(q.seq) AS v FROM (SELECT CAST(pg_get_serial_sequence(?, ?) AS regclass) AS seq "
-                                          "OFFSET 0) q, generate_series(1, ?)) s"),
-                           {table, foldedIdentifier(idColumn), qint64(n)});
+        // The identity's own sequence: numbers taken are never handed out again, whoever asks next. The
+        // sequence is looked up once (OFFSET 0 keeps the planner from doing it per row).
+        const QString taken = QStringLiteral("FROM (SELECT nextval(q.seq) AS v FROM (SELECT CAST(pg_get_serial_sequence(?, ?) AS "
+                                             "regclass) AS seq OFFSET 0) q, generate_series(1, ?)) s");
+        const SqlParams params{table, foldedIdentifier(idColumn), qint64(n)};
+        // Mostly no other session takes numbers in between and they come as one range, known by its ends.
+        const auto range = row(QStringLiteral("SELECT MIN(v), MAX(v), COUNT(*) ") + taken, params);
+        if (!range || range->value(0).isNull())
+            throw DbError(QStringLiteral("未能取得新记录的编号。"), {}, DbError::Kind::Other);
+        const qint64 first = IntegerOf(range->value(0)), last = IntegerOf(range->value(1));
+        if (last - first + 1 == n && IntegerOf(range->value(2)) == n) {
+            for (qint64 id = first; id <= last; ++id)
+                ids.push_back(id);
+            return ids;
+        }
+        // Otherwise those numbers stay unused (a gap, as a rolled-back insert leaves) and as many are taken
+        // again with their list, the text of which only this rare case pays for.
+        const auto r = row(QStringLiteral("SELECT string_agg(CAST(v AS VARCHAR), ',' ORDER BY v) ") + taken, params);
         if (!r || r->value(0).isNull())
             throw DbError(QStringLiteral("未能取得新记录的编号。"), {}, DbError::Kind::Other);
-        if (r->value(2).isNull()) {
-            for (qint64 id = IntegerOf(r->value(0)), last = IntegerOf(r->value(1)); id <= last; ++id)
-                ids.push_back(id);
-        } else {
-            const QString list = TextOf(r->value(2));
-            for (const QStringView id : QStringView(list).split(u','))
-                ids.push_back(id.toLongLong());
-        }
+        const QString list = TextOf(r->value(0));
+        for (const QStringView id : QStringView(list).split(u','))
+            ids.push_back(id.toLongLong());
         return ids;
     }
     // AUTOINCREMENT never gives a number again, not even a deleted row's: start past the largest given,
