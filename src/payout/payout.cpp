@@ -32,11 +32,16 @@ const QString kTaxedStaffOfSlip = QStringLiteral(
     "SELECT d2.员工编号 FROM 工资单明细 d2 JOIN 工资单类型对应员工 r ON r.对应ID = d2.对应ID "
     "WHERE d2.工资单编号 = ? AND r.计税 <> 0");
 
-// Pay lines counted for the tax of month M: taxable, untaxed, of an approved payslip up to M.
-const QString kUntaxedPayLines = QStringLiteral(
-    "FROM 工资单项目明细 i JOIN 工资单明细 d ON d.明细ID = i.明细ID JOIN 工资单 s ON s.工资单编号 = d.工资单编号 "
-    "WHERE i.计税项 = 1 AND i.计税日期 IS NULL AND s.审批通过 = 1 AND s.审批日期 IS NOT NULL AND s.年月 <= ? "
-    "AND d.员工编号 IN (") + kTaxedStaffOfSlip + QStringLiteral(")");
+// Item rows with their tax-item mark t (1 for the tax item's, compared trimmed and regardless of case as
+// the taxable-income rule does), worked out once per row: that comparison costs the server more than the
+// rest of a row, and PostgreSQL would repeat it at every use of t in a query it flattens. Binds the tax
+// item, then what the condition binds.
+QString MarkedItems(const Database& db, const QString& columns, const QString& condition)
+{
+    return QStringLiteral("(SELECT ") + columns +
+           QStringLiteral(", CASE WHEN UPPER(TRIM(工资项目编号)) = ? THEN 1 ELSE 0 END AS t FROM 工资单项目明细 WHERE ") + condition +
+           (db.engine() == SqlEngine::PostgreSQL ? QStringLiteral(" OFFSET 0)") : QStringLiteral(")"));
+}
 
 QDate MonthEnd(const QString& month)
 {
@@ -71,11 +76,14 @@ void ReadUntaxed(Database& db, PayoutTaxRun& run)
     const MonthTaxableIncome none(run.taxItem);
     std::map<QString, int> earlier;  // month: employees
     QSet<QString> earlierStaff;
-    db.scan(QStringLiteral("SELECT d.员工编号, s.年月, SUM(") + MonthTaxableIncome::SqlAmount(QStringLiteral("i")) +
-                QStringLiteral("), SUM(") + kCountedItem.arg(QStringLiteral("i")) +
-                QStringLiteral("), SUM(CASE WHEN s.年月 < ? AND i.金额 <> 0 AND UPPER(TRIM(i.工资项目编号)) <> ? THEN 1 ELSE 0 END) ") +
-                kUntaxedPayLines + QStringLiteral(" GROUP BY d.员工编号, s.年月"),
-            {none.SqlTaxItem(), none.SqlTaxItem(), run.month, none.SqlTaxItem(), run.month, run.slipNo},
+    // Pay lines counted for the tax of month M: taxable, untaxed, of an approved payslip up to M.
+    db.scan(QStringLiteral("SELECT d.员工编号, s.年月, SUM(CASE WHEN i.t = 1 THEN 0 WHEN i.扣项 = 1 THEN -i.金额 ELSE i.金额 END), "
+                           "SUM(1 - i.t), SUM(CASE WHEN s.年月 < ? AND i.金额 <> 0 AND i.t = 0 THEN 1 ELSE 0 END) FROM ") +
+                MarkedItems(db, QStringLiteral("明细ID, 金额, 扣项"), QStringLiteral("计税项 = 1 AND 计税日期 IS NULL")) +
+                QStringLiteral(" i JOIN 工资单明细 d ON d.明细ID = i.明细ID JOIN 工资单 s ON s.工资单编号 = d.工资单编号 "
+                               "WHERE s.审批通过 = 1 AND s.审批日期 IS NOT NULL AND s.年月 <= ? AND d.员工编号 IN (") +
+                kTaxedStaffOfSlip + QStringLiteral(") GROUP BY d.员工编号, s.年月"),
+            {run.month, none.SqlTaxItem(), run.month, run.slipNo},
             [&](const SqlRowView& r) {
                 const QString staff = r.text(0);
                 if (const int rows = int(r.integer(3)); rows > 0) {  // else only the tax item: nothing counted
@@ -121,9 +129,8 @@ std::vector<SettlementLine> ReadSettlementLines(Database& db, const QString& sli
                 "SELECT 明细ID, SUM(CASE WHEN t = 1 OR 参数项 = 1 THEN 0 WHEN 扣项 = 1 THEN -金额 ELSE 金额 END) AS net, "
                 "MIN(CASE WHEN t = 1 THEN 工资项目编号 END) AS taxcode, "
                 "MIN(CASE WHEN t = 1 THEN (CASE WHEN 参数项 = 1 THEN 0 WHEN 扣项 = 1 THEN -1 ELSE 1 END) END) AS taxsign "
-                "FROM (SELECT 明细ID, 工资项目编号, 金额, 扣项, 参数项, CASE WHEN UPPER(TRIM(工资项目编号)) = ? THEN 1 ELSE 0 END AS t "
-                "FROM 工资单项目明细 WHERE 工资单编号 = ?) x GROUP BY 明细ID) n ON n.明细ID = L.明细ID "
-                "WHERE L.工资单编号 = ? ORDER BY L.明细ID"),
+                "FROM ") + MarkedItems(db, QStringLiteral("明细ID, 工资项目编号, 金额, 扣项, 参数项"), QStringLiteral("工资单编号 = ?")) +
+                QStringLiteral(" x GROUP BY 明细ID) n ON n.明细ID = L.明细ID WHERE L.工资单编号 = ? ORDER BY L.明细ID"),
             {taxItem.toUpper(), slipNo, slipNo}, [&](const SqlRowView& r) {
                 SettlementLine l;
                 l.detailId = r.integer(0);
@@ -349,20 +356,23 @@ void StampPayItems(Database& db, const QString& taxItem, const QDate& today, Unt
         QStringLiteral(" THEN ? ELSE 工资单项目明细.计税日期 END, 金额 = CASE WHEN 工资单项目明细.工资项目编号 = s.工资项目编号 "
                        "THEN s.税额 ELSE 工资单项目明细.金额 END FROM 计税盖章明细 s WHERE 工资单项目明细.明细ID = s.明细ID AND ((") +
         stampable + QStringLiteral(") OR 工资单项目明细.工资项目编号 = s.工资项目编号) RETURNING ");
-    const QString counted = kCountedItem.arg(table), amount = MonthTaxableIncome::SqlAmount(table);
     const MonthTaxableIncome none(taxItem);
-    const SqlParams params{today, none.SqlTaxItem(), none.SqlTaxItem()};
     auto add = [&](const QString& staff, double sum, int rows) {
         stamped.income.try_emplace(staff, none).first->second.AddSum(sum);
         stamped.payLines[staff] += rows;
     };
     if (db.engine() == SqlEngine::PostgreSQL) {
-        db.scan(QStringLiteral("WITH u AS (") + update + QStringLiteral("s.员工编号 AS staff, ") + counted +
-                    QStringLiteral(" AS counted, ") + amount +
-                    QStringLiteral(" AS amount) SELECT staff, SUM(amount), COUNT(*) FROM u WHERE counted = 1 GROUP BY staff"),
-                params, [&](const SqlRowView& r) { add(r.text(0), r.number(1), int(r.integer(2))); });
+        // The returned rows are kept by the server: each row's tax-item mark worked out there once.
+        db.scan(QStringLiteral("WITH u AS (") + update +
+                    QStringLiteral("s.员工编号 AS staff, CASE WHEN UPPER(TRIM(工资单项目明细.工资项目编号)) = ? THEN 1 ELSE 0 END AS t, "
+                                   "工资单项目明细.扣项 AS minus, 工资单项目明细.金额 AS amount) "
+                                   "SELECT staff, SUM(CASE WHEN minus = 1 THEN -amount ELSE amount END), COUNT(*) FROM u "
+                                   "WHERE t = 0 GROUP BY staff"),
+                {today, none.SqlTaxItem()}, [&](const SqlRowView& r) { add(r.text(0), r.number(1), int(r.integer(2))); });
         return;
     }
+    const QString counted = kCountedItem.arg(table), amount = MonthTaxableIncome::SqlAmount(table);
+    const SqlParams params{today, none.SqlTaxItem(), none.SqlTaxItem()};
     // Per line first: the lines' employees are in the scratch table, read once.
     std::unordered_map<qint64, std::pair<double, int>> byLine;
     db.scan(update + QStringLiteral("工资单项目明细.明细ID, ") + counted + QStringLiteral(", ") + amount, params,
