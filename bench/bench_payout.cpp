@@ -168,6 +168,12 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
             IncomeTax tax;
         };
         std::vector<TaxRow> taxRows;
+        struct LineRow {
+            qint64 id;
+            double net;
+            std::optional<double> card, tax;
+        };
+        std::vector<LineRow> lineRows;
         std::vector<SqlRow> costRows;
         auto program = [&] {
             ProgramRun r;
@@ -194,6 +200,10 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
                 for (const PayoutTaxLine& l : run.lines)
                     if (l.carriesTax)
                         taxRows.push_back({l.staffNo, l.tax});
+            if (lineRows.empty())
+                for (const PayoutTaxLine& l : run.lines)
+                    lineRows.push_back({l.detailId, l.net, l.card,
+                                        l.staffTaxed ? std::optional<double>(l.carriesTax ? l.tax.tax : 0.0) : std::nullopt});
             if (costRows.empty())
                 costRows = db.rows(QStringLiteral("SELECT 部门编号, 岗位编号, 员工编号, 项目, 金额, 预算科目 FROM 人事费用"));
             if (!best || r.payout < best->payout)
@@ -227,6 +237,26 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
                 cost.finish();
             }
             db.exec(QStringLiteral("UPDATE 工资单项目明细 SET 计税日期 = ? WHERE 计税项 = 1 AND 计税日期 IS NULL"), {QDate(2024, 5, 31)});
+            db.exec(QStringLiteral("UPDATE 奖金单详细 SET 计税日期 = ? WHERE 计算所得税 = 1 AND 计税日期 IS NULL"), {QDate(2024, 5, 31)});
+            // The lines' new amounts: distinct values per row, loaded and joined by one UPDATE.
+            db.createScratchTable(QStringLiteral("基准工资单明细"),
+                                  QStringLiteral("明细ID INTEGER, 实发金额 NUMERIC(18,4), 入卡金额 NUMERIC(18,4), 所得税 NUMERIC(18,4)"));
+            {
+                EngineLoad line(db, QStringLiteral("基准工资单明细"), QStringLiteral("明细ID 实发金额 入卡金额 所得税").split(u' '));
+                for (const LineRow& l : lineRows) {
+                    line.integer(l.id).number(l.net);
+                    for (const std::optional<double>& v : {l.card, l.tax}) {
+                        if (v)
+                            line.number(*v);
+                        else
+                            line.text(QString());  // Null
+                    }
+                    line.endRow();
+                }
+                line.finish();
+            }
+            db.exec(QStringLiteral("UPDATE 工资单明细 SET 实发金额 = s.实发金额, 入卡金额 = s.入卡金额, 所得税 = COALESCE(s.所得税, 工资单明细.所得税) "
+                                   "FROM 基准工资单明细 s WHERE 工资单明细.明细ID = s.明细ID"));
             tx.commit();
             const double s = t.nsecsElapsed() / 1e9;
             bestBase = bestBase == 0 ? s : std::min(bestBase, s);

@@ -260,6 +260,48 @@ TEST_F(PayoutTest, UnsettledTaxIsAskedAboutAndEarlierMonthsGatheredAreNamed)
     EXPECT_EQ(EarlierIncomeQuestion(settled), QString());
 }
 
+// An earlier month's untaxed rows, each marked tax item or not by its code however spelled: a deduction
+// counts negative, the tax item never counts (nor gathers its month, whatever it holds), a row of 0 counts
+// without gathering its month; the save's stamp agrees with what the computation counted.
+TEST_F(PayoutTest, EarlierUntaxedRowsCountByTheirTaxItemMark)
+{
+    struct Case {
+        const char* name;
+        std::vector<ItemLine> earlier;
+        double income;  // with the month's own 6000
+        bool gathered;
+        int stamped;  // item rows stamped, the month's own included
+    };
+    const Case cases[] = {
+        {"pay and a deduction", {{"A01", 1000, 1}, {"A02", 300, 1, 1}}, 6700, true, 3},
+        {"only a tax item spelled otherwise", {{" tax", 800, 1, 1}}, 6000, false, 2},
+        {"a tax item beside pay of 0", {{"Tax ", 800, 1}, {"A01", 0, 1}}, 6000, false, 3},
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString staff = QStringLiteral("G%1").arg(k), early = QStringLiteral("GE%1").arg(k),
+                      slipNo = QStringLiteral("GS%1").arg(k);
+        ++k;
+        const qint64 r = roster(staff, "P1", true);
+        approvedSlip(early, "202404");
+        line(early, staff, r, "P1", c.earlier);
+        approvedSlip(slipNo, "202405");
+        line(slipNo, staff, r, "P1", {{"A01", 6000, 1}, {"TAX", 0, 0, 1}});
+        auto lines = LoadStoredPayslip(db(), slipNo).rows;
+        const PayoutTaxRun run = ComputePayoutTax(db(), slipNo, lines);
+        ASSERT_EQ(run.lines.size(), 1u);
+        EXPECT_DOUBLE_EQ(run.lines[0].tax.income, c.income);
+        EXPECT_EQ(run.earlierMonths.empty(), !c.gathered);
+        SavePayoutTax(db(), run, "T", clerk);
+        EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 工资单项目明细 i JOIN 工资单明细 d ON d.明细ID = i.明细ID "
+                                  "WHERE d.员工编号 = ? AND i.计税日期 IS NOT NULL",
+                                  {staff})),
+                  c.stamped);
+        EXPECT_EQ(NumberOf(value("SELECT 收入合计 FROM 员工个人所得税 WHERE 工资单编号 = ?", {slipNo})), c.income);
+    }
+}
+
 TEST_F(PayoutTest, SettlementNamesTheLinesWhoseItemsSumBelowZero)
 {
     const qint64 r1 = roster("E1", "P1", true), r2 = roster("E2", "P1", true);
