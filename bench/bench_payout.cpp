@@ -4,23 +4,26 @@
 // personnel-cost postings (5 cost items, a tenth of the staff split 60/40). The issue screen's own load of
 // the payslip, which it shows before any payout, is not part of it. Beside it, in the same run, the
 // engine's fastest load of the same tax and cost rows (COPY through libpq on PostgreSQL, a prepared insert
-// through the SQLite C API on SQLite) plus one set UPDATE stamping the same item rows, in one transaction:
-// on PostgreSQL what psql does with \copy of the two files and that UPDATE. x_load = payout / that
+// through the SQLite C API on SQLite), one set UPDATE stamping the same item rows, one stamping the same
+// bonus rows, and the lines' new amounts loaded the same way and joined by one UPDATE, in one transaction:
+// on PostgreSQL what psql does with \copy of the files and those UPDATEs. x_load = payout / that
 // baseline (target: within 2x on both engines); tax_s, save_s and confirm_s split the payout's time.
 // Both sides run on the same table state: before each, the dead rows of the last run and of the reset
 // vacuumed away with fresh statistics and a checkpoint taken (PostgreSQL; SQLite keeps no dead rows), the
 // order of the sides alternating, the best of $HR_BENCH_PAYOUT_ROUNDS rounds (3) kept for each; *_worst_s
 // are the slowest. "statements" are the payout's, and projected_s its time with 0.5 ms added per round trip
 // to the server ("round_trips"), as an office network costs (load_projected_s the same for the baseline:
-// BEGIN, two loads of two each, the UPDATE, COMMIT). x_work adds to that baseline the engine's own read of
-// the statements the payout read.
-// Measured on a shared 8-core machine (load average 15-20), 20,000 lines, one run of 3 rounds each:
-// PostgreSQL 15 (scripts/bench-pg.sh) payout 10.6-11.4 s (worst 13.1-15.5) against a baseline of 3.3-3.8 s,
-// x_load 2.96-3.16, 40 statements, 47 round trips, in two runs (before these changes, against the baseline
-// then taken after a reset without vacuum: 12.5 s / 4.1 s, x_load 3.1); psql's \copy of the same rows plus
-// the same UPDATE on the same state took 7.6-10.5 s, slower than this baseline. Most of the payout's time is
-// the server's: confirm_s 3.3-3.9 s, save_s 4.4 s, tax_s 2.8-3.0 s. SQLite payout 6.2 s against 3.3 s, x_load 1.90, x_work 1.03,
-// 40 statements (before: 5.1 s / 3.1 s, x_load 1.64).
+// BEGIN, three loads of two each, four statements, COMMIT). x_work adds to that baseline the engine's own
+// read of the statements the payout read.
+// Measured on a shared 8-core machine (load average 11-13), 20,000 lines, two runs of 3 rounds each:
+// PostgreSQL 15 (scripts/bench-pg.sh) payout 6.2-6.5 s (worst 8.4-9.6) against a baseline of 2.9-3.2 s,
+// x_load 2.09 and 2.02, x_work 1.35-1.40, 40 statements, 75 round trips; tax_s 1.1-1.9 s, save_s 2.7-3.0 s
+// (the stamp with its check about twice the baseline's plain UPDATE), confirm_s 1.5-2.3 s (its read of
+// the cost rows, the first after the stamp, writes the stamped pages' hint bits). Before these changes
+// (load 6-13, the baseline then without the bonus stamps and line amounts): payout 7.3-10.6 s against
+// 1.9-3.5 s, x_load 3.1-3.9, tax_s 1.9-2.6 s. SQLite payout 5.4-6.4 s against 2.0 s, x_load 2.75 and 3.20,
+// x_work 1.49-1.60, 40 statements: its reads of the item sums (tax_s 1.5 s) and the stamp's returned rows
+// (about 1 s of the engine's CPU beside the plain UPDATE) weigh most against a baseline that reads nothing.
 #include "company_generator.h"
 #include "engine_load.h"
 #include "payroll_generator.h"
@@ -301,7 +304,7 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
         state.counters["projected_s"] = r.payout + kRoundTripSeconds * double(r.trips);
         state.counters["baseline_s"] = bestBase;
         state.counters["baseline_worst_s"] = worstBase;
-        state.counters["load_projected_s"] = bestBase + kRoundTripSeconds * 7;
+        state.counters["load_projected_s"] = bestBase + kRoundTripSeconds * 12;
         state.counters["x_load"] = r.payout / bestBase;
         state.counters["engine_read_s"] = bestRead;
         state.counters["x_work"] = r.payout / (bestBase + bestRead);
