@@ -32,14 +32,22 @@ const QString kTaxedStaffOfSlip = QStringLiteral(
     "SELECT d2.员工编号 FROM 工资单明细 d2 JOIN 工资单类型对应员工 r ON r.对应ID = d2.对应ID "
     "WHERE d2.工资单编号 = ? AND r.计税 <> 0");
 
-// Item rows with their tax-item mark t (1 for the tax item's, compared trimmed and regardless of case as
-// the taxable-income rule does), worked out once per row: that comparison costs the server more than the
-// rest of a row, and PostgreSQL would repeat it at every use of t in a query it flattens. Binds the tax
-// item, then what the condition binds.
+// 1 for an item row of the tax item, 0 for others: its code compared trimmed and regardless of case, as
+// the taxable-income rule does (binds the tax item in capitals). SQLite, whose UPPER folds the same
+// letters as its NOCASE, compares without building an upper-case copy of every code.
+QString TaxItemMark(const Database& db, const QString& code)
+{
+    return db.engine() == SqlEngine::SQLite ? QStringLiteral("CASE WHEN TRIM(%1) = ? COLLATE NOCASE THEN 1 ELSE 0 END").arg(code)
+                                            : QStringLiteral("CASE WHEN UPPER(TRIM(%1)) = ? THEN 1 ELSE 0 END").arg(code);
+}
+
+// Item rows with their tax-item mark t, worked out once per row: that comparison costs the server more
+// than the rest of a row, and PostgreSQL would repeat it at every use of t in a query it flattens. Binds
+// the tax item, then what the condition binds.
 QString MarkedItems(const Database& db, const QString& columns, const QString& condition)
 {
-    return QStringLiteral("(SELECT ") + columns +
-           QStringLiteral(", CASE WHEN UPPER(TRIM(工资项目编号)) = ? THEN 1 ELSE 0 END AS t FROM 工资单项目明细 WHERE ") + condition +
+    return QStringLiteral("(SELECT ") + columns + QStringLiteral(", ") + TaxItemMark(db, QStringLiteral("工资项目编号")) +
+           QStringLiteral(" AS t FROM 工资单项目明细 WHERE ") + condition +
            (db.engine() == SqlEngine::PostgreSQL ? QStringLiteral(" OFFSET 0)") : QStringLiteral(")"));
 }
 
@@ -63,10 +71,6 @@ std::map<QString, SettledMonthTax> ReadSettled(Database& db, const QString& slip
     return settled;
 }
 
-// Item rows are counted without the tax item's: it is never income, and the save writes its amount in the
-// same pass as the stamps, so that a row of it stamped earlier cannot be told from one stamped now.
-const QString kCountedItem = QStringLiteral("CASE WHEN UPPER(TRIM(%1.工资项目编号)) = ? THEN 0 ELSE 1 END");
-
 // The untaxed income of the employees taxed here, and the months before the payslip's whose untaxed pay
 // the run gathers with how many employees each concerns: one pass over the untaxed pay rows, summed by
 // the server per employee and month with the taxable-income rule's own expression.
@@ -76,11 +80,14 @@ void ReadUntaxed(Database& db, PayoutTaxRun& run)
     const MonthTaxableIncome none(run.taxItem);
     std::map<QString, int> earlier;  // month: employees
     QSet<QString> earlierStaff;
-    // Pay lines counted for the tax of month M: taxable, untaxed, of an approved payslip up to M.
-    db.scan(QStringLiteral("SELECT d.员工编号, s.年月, SUM(CASE WHEN i.t = 1 THEN 0 WHEN i.扣项 = 1 THEN -i.金额 ELSE i.金额 END), "
-                           "SUM(1 - i.t), SUM(CASE WHEN s.年月 < ? AND i.金额 <> 0 AND i.t = 0 THEN 1 ELSE 0 END) FROM ") +
+    // Pay lines counted for the tax of month M: taxable, untaxed, of an approved payslip up to M. The item
+    // rows are summed per line first, in one pass in line order; only the lines' sums meet the joins (SQLite
+    // would otherwise look up every item row of the employees' lines on its own).
+    db.scan(QStringLiteral("SELECT d.员工编号, s.年月, SUM(i.amount), SUM(i.counted), SUM(CASE WHEN s.年月 < ? THEN i.earlier ELSE 0 END) "
+                           "FROM (SELECT 明细ID, SUM(CASE WHEN t = 1 THEN 0 WHEN 扣项 = 1 THEN -金额 ELSE 金额 END) AS amount, "
+                           "SUM(1 - t) AS counted, SUM(CASE WHEN 金额 <> 0 AND t = 0 THEN 1 ELSE 0 END) AS earlier FROM ") +
                 MarkedItems(db, QStringLiteral("明细ID, 金额, 扣项"), QStringLiteral("计税项 = 1 AND 计税日期 IS NULL")) +
-                QStringLiteral(" i JOIN 工资单明细 d ON d.明细ID = i.明细ID JOIN 工资单 s ON s.工资单编号 = d.工资单编号 "
+                QStringLiteral(" x GROUP BY 明细ID) i JOIN 工资单明细 d ON d.明细ID = i.明细ID JOIN 工资单 s ON s.工资单编号 = d.工资单编号 "
                                "WHERE s.审批通过 = 1 AND s.审批日期 IS NOT NULL AND s.年月 <= ? AND d.员工编号 IN (") +
                 kTaxedStaffOfSlip + QStringLiteral(") GROUP BY d.员工编号, s.年月"),
             {run.month, none.SqlTaxItem(), run.month, run.slipNo},
@@ -344,12 +351,12 @@ PayoutTaxRun ComputePayoutTax(Database& db, const QString& slipNo, std::vector<P
 namespace {
 
 // The settlement's stamp of the pay item rows, checked against the run as it writes: per employee the sum
-// and number of the counted rows it stamped (see kCountedItem). PostgreSQL sums them on the server, the
-// UPDATE inside a WITH; SQLite, which takes no UPDATE there, hands over each row the UPDATE returns
-// (a lookup of each row's employee there would cost several times the UPDATE).
+// and number of the counted rows it stamped. Item rows are counted without the tax item's: it is never
+// income, and the save writes its amount in the same pass as the stamps, so that a row of it stamped
+// earlier cannot be told from one stamped now. PostgreSQL sums them on the server, the
+// UPDATE inside a WITH; SQLite, which takes no UPDATE there, sums them just before it.
 void StampPayItems(Database& db, const QString& taxItem, const QDate& today, UntaxedIncome& stamped)
 {
-    const QString table = QStringLiteral("工资单项目明细");
     const QString stampable = QStringLiteral("s.盖章 = 1 AND 工资单项目明细.计税项 = 1 AND 工资单项目明细.计税日期 IS NULL");
     const QString update =
         QStringLiteral("UPDATE 工资单项目明细 SET 计税日期 = CASE WHEN ") + stampable +
@@ -364,29 +371,22 @@ void StampPayItems(Database& db, const QString& taxItem, const QDate& today, Unt
     if (db.engine() == SqlEngine::PostgreSQL) {
         // The returned rows are kept by the server: each row's tax-item mark worked out there once.
         db.scan(QStringLiteral("WITH u AS (") + update +
-                    QStringLiteral("s.员工编号 AS staff, CASE WHEN UPPER(TRIM(工资单项目明细.工资项目编号)) = ? THEN 1 ELSE 0 END AS t, "
-                                   "工资单项目明细.扣项 AS minus, 工资单项目明细.金额 AS amount) "
+                    QStringLiteral("s.员工编号 AS staff, ") + TaxItemMark(db, QStringLiteral("工资单项目明细.工资项目编号")) +
+                    QStringLiteral(" AS t, 工资单项目明细.扣项 AS minus, 工资单项目明细.金额 AS amount) "
                                    "SELECT staff, SUM(CASE WHEN minus = 1 THEN -amount ELSE amount END), COUNT(*) FROM u "
                                    "WHERE t = 0 GROUP BY staff"),
                 {today, none.SqlTaxItem()}, [&](const SqlRowView& r) { add(r.text(0), r.number(1), int(r.integer(2))); });
         return;
     }
-    const QString counted = kCountedItem.arg(table), amount = MonthTaxableIncome::SqlAmount(table);
-    const SqlParams params{today, none.SqlTaxItem(), none.SqlTaxItem()};
-    // Per line first: the lines' employees are in the scratch table, read once.
-    std::unordered_map<qint64, std::pair<double, int>> byLine;
-    db.scan(update + QStringLiteral("工资单项目明细.明细ID, ") + counted + QStringLiteral(", ") + amount, params,
-            [&](const SqlRowView& r) {
-                if (r.integer(1) != 1)
-                    return;
-                auto& line = byLine[r.integer(0)];
-                line.first += r.number(2);
-                ++line.second;
-            });
-    db.scan(QStringLiteral("SELECT 明细ID, 员工编号 FROM 计税盖章明细 WHERE 盖章 = 1"), {}, [&](const SqlRowView& r) {
-        if (const auto it = byLine.find(r.integer(0)); it != byLine.end())
-            add(r.text(1), it->second.first, it->second.second);
-    });
+    // SQLite: the transaction holds the database's only write lock, so the rows to stamp cannot change
+    // between a read of their sums and the UPDATE: both plain statements, cheaper there than an UPDATE
+    // returning every row.
+    db.scan(QStringLiteral("SELECT 员工编号, SUM(CASE WHEN 扣项 = 1 THEN -金额 ELSE 金额 END), COUNT(*) FROM (SELECT s.员工编号, "
+                           "i.金额, i.扣项, ") + TaxItemMark(db, QStringLiteral("i.工资项目编号")) + QStringLiteral(" AS t FROM 计税盖章明细 s "
+                           "JOIN 工资单项目明细 i ON i.明细ID = s.明细ID WHERE s.盖章 = 1 AND i.计税项 = 1 AND i.计税日期 IS NULL) x "
+                           "WHERE t = 0 GROUP BY 员工编号"),
+            {none.SqlTaxItem()}, [&](const SqlRowView& r) { add(r.text(0), r.number(1), int(r.integer(2))); });
+    db.exec(update.chopped(QStringLiteral(" RETURNING ").size()), {today});
 }
 
 } // namespace

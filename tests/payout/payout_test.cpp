@@ -436,7 +436,8 @@ TEST_F(PayoutTest, ATaxItemStampedByAnEarlierSettlementOfTheMonthSavesTheNext)
 }
 
 // The settlement reads of each line's items only their sum, and the save writes stamps and tax amounts in
-// one pass over the item rows, checking the untaxed sums through that pass instead of reading them again.
+// one pass over the item rows, checking the untaxed sums through that pass on PostgreSQL; on SQLite, whose
+// write lock the save holds, through one summing read of the rows to stamp just before it.
 TEST_F(PayoutTest, SettlementReadsItemSumsAndPassesOverTheItemRowsOnce)
 {
     const qint64 r1 = roster("E1", "P1", true), r2 = roster("E2", "P1", true);
@@ -458,14 +459,17 @@ TEST_F(PayoutTest, SettlementReadsItemSumsAndPassesOverTheItemRowsOnce)
         if (sql.contains(QStringLiteral("FROM 工资单项目明细"))) {
             EXPECT_TRUE(sql.contains(QStringLiteral("GROUP BY")) || sql.contains(QStringLiteral("DISTINCT"))) << sql.toStdString();
         }
-    int itemPasses = 0;
+    QStringList itemStatements;  // "read" or "write", in order
     for (const QString& sql : saving) {
         if (sql.contains(QStringLiteral("UPDATE 工资单项目明细")))
-            ++itemPasses;
-        else
-            EXPECT_FALSE(sql.contains(QStringLiteral("工资单项目明细"))) << sql.toStdString();
+            itemStatements << QStringLiteral("write");
+        else if (sql.contains(QStringLiteral("工资单项目明细"))) {
+            EXPECT_TRUE(sql.startsWith(QStringLiteral("SELECT")) && sql.contains(QStringLiteral("GROUP BY"))) << sql.toStdString();
+            itemStatements << QStringLiteral("read");
+        }
     }
-    EXPECT_EQ(itemPasses, 1);
+    const QStringList expected = db().engine() == SqlEngine::SQLite ? QStringList{"read", "write"} : QStringList{"write"};
+    EXPECT_EQ(itemStatements, expected);
     // 9000 + 1000 − 300 = 9700: 4700 above the threshold at 10 % less 210 = 260; E2 7500: 2500 at 3 % = 75.
     EXPECT_EQ(NumberOf(value("SELECT 金额 FROM 工资单项目明细 WHERE 工资单编号 = 'S1' AND 员工编号 = 'E1' AND 工资项目编号 = 'TAX'")), 260);
     EXPECT_EQ(NumberOf(value("SELECT 实发金额 FROM 工资单明细 WHERE 工资单编号 = 'S1' AND 员工编号 = 'E1'")), 9000 - 300 - 260);
