@@ -350,25 +350,25 @@ PayoutTaxRun ComputePayoutTax(Database& db, const QString& slipNo, std::vector<P
 
 namespace {
 
-// The settlement's stamp of the pay item rows, checked against the run as it writes: per employee the sum
-// and number of the counted rows it stamped. Item rows are counted without the tax item's: it is never
-// income, and the save writes its amount in the same pass as the stamps, so that a row of it stamped
-// earlier cannot be told from one stamped now. PostgreSQL sums them on the server, the
-// UPDATE inside a WITH; SQLite, which takes no UPDATE there, sums them just before it.
+// The settlement's stamp of the pay item rows and its tax items' amounts, checked against the run: per
+// employee the sum and number of the counted rows it stamps. Item rows are counted without the tax item's:
+// it is never income, and the save writes its amount, so that a row of it stamped earlier cannot be told
+// from one stamped now. PostgreSQL writes both in one pass and sums the rows on the server, the UPDATE
+// inside a WITH; SQLite, which takes no UPDATE there, sums them just before it writes.
 void StampPayItems(Database& db, const QString& taxItem, const QDate& today, UntaxedIncome& stamped)
 {
-    const QString stampable = QStringLiteral("s.盖章 = 1 AND 工资单项目明细.计税项 = 1 AND 工资单项目明细.计税日期 IS NULL");
-    const QString update =
-        QStringLiteral("UPDATE 工资单项目明细 SET 计税日期 = CASE WHEN ") + stampable +
-        QStringLiteral(" THEN ? ELSE 工资单项目明细.计税日期 END, 金额 = CASE WHEN 工资单项目明细.工资项目编号 = s.工资项目编号 "
-                       "THEN s.税额 ELSE 工资单项目明细.金额 END FROM 计税盖章明细 s WHERE 工资单项目明细.明细ID = s.明细ID AND ((") +
-        stampable + QStringLiteral(") OR 工资单项目明细.工资项目编号 = s.工资项目编号) RETURNING ");
     const MonthTaxableIncome none(taxItem);
     auto add = [&](const QString& staff, double sum, int rows) {
         stamped.income.try_emplace(staff, none).first->second.AddSum(sum);
         stamped.payLines[staff] += rows;
     };
     if (db.engine() == SqlEngine::PostgreSQL) {
+        const QString stampable = QStringLiteral("s.盖章 = 1 AND 工资单项目明细.计税项 = 1 AND 工资单项目明细.计税日期 IS NULL");
+        const QString update =
+            QStringLiteral("UPDATE 工资单项目明细 SET 计税日期 = CASE WHEN ") + stampable +
+            QStringLiteral(" THEN ? ELSE 工资单项目明细.计税日期 END, 金额 = CASE WHEN 工资单项目明细.工资项目编号 = s.工资项目编号 "
+                           "THEN s.税额 ELSE 工资单项目明细.金额 END FROM 计税盖章明细 s WHERE 工资单项目明细.明细ID = s.明细ID AND ((") +
+            stampable + QStringLiteral(") OR 工资单项目明细.工资项目编号 = s.工资项目编号) RETURNING ");
         // The returned rows are kept by the server: each row's tax-item mark worked out there once.
         db.scan(QStringLiteral("WITH u AS (") + update +
                     QStringLiteral("s.员工编号 AS staff, ") + TaxItemMark(db, QStringLiteral("工资单项目明细.工资项目编号")) +
@@ -379,14 +379,18 @@ void StampPayItems(Database& db, const QString& taxItem, const QDate& today, Unt
         return;
     }
     // SQLite: the transaction holds the database's only write lock, so the rows to stamp cannot change
-    // between a read of their sums and the UPDATE: both plain statements, cheaper there than an UPDATE
-    // returning every row.
+    // between a read of their sums and the writes: plain statements, cheaper there than an UPDATE returning
+    // every row, and the stamps by a list of lines rather than a join, which SQLite would first copy whole.
     db.scan(QStringLiteral("SELECT 员工编号, SUM(CASE WHEN 扣项 = 1 THEN -金额 ELSE 金额 END), COUNT(*) FROM (SELECT s.员工编号, "
                            "i.金额, i.扣项, ") + TaxItemMark(db, QStringLiteral("i.工资项目编号")) + QStringLiteral(" AS t FROM 计税盖章明细 s "
                            "JOIN 工资单项目明细 i ON i.明细ID = s.明细ID WHERE s.盖章 = 1 AND i.计税项 = 1 AND i.计税日期 IS NULL) x "
                            "WHERE t = 0 GROUP BY 员工编号"),
             {none.SqlTaxItem()}, [&](const SqlRowView& r) { add(r.text(0), r.number(1), int(r.integer(2))); });
-    db.exec(update.chopped(QStringLiteral(" RETURNING ").size()), {today});
+    db.exec(QStringLiteral("UPDATE 工资单项目明细 SET 金额 = s.税额 FROM 计税盖章明细 s WHERE 工资单项目明细.明细ID = s.明细ID "
+                           "AND 工资单项目明细.工资项目编号 = s.工资项目编号"));
+    db.exec(QStringLiteral("UPDATE 工资单项目明细 SET 计税日期 = ? WHERE 计税项 = 1 AND 计税日期 IS NULL "
+                           "AND 明细ID IN (SELECT 明细ID FROM 计税盖章明细 WHERE 盖章 = 1)"),
+            {today});
 }
 
 } // namespace

@@ -437,7 +437,8 @@ TEST_F(PayoutTest, ATaxItemStampedByAnEarlierSettlementOfTheMonthSavesTheNext)
 
 // The settlement reads of each line's items only their sum, and the save writes stamps and tax amounts in
 // one pass over the item rows, checking the untaxed sums through that pass on PostgreSQL; on SQLite, whose
-// write lock the save holds, through one summing read of the rows to stamp just before it.
+// write lock the save holds, through one summing read of the rows to stamp before the tax items' amounts
+// (by their keys) and the stamps are written.
 TEST_F(PayoutTest, SettlementReadsItemSumsAndPassesOverTheItemRowsOnce)
 {
     const qint64 r1 = roster("E1", "P1", true), r2 = roster("E2", "P1", true);
@@ -468,7 +469,7 @@ TEST_F(PayoutTest, SettlementReadsItemSumsAndPassesOverTheItemRowsOnce)
             itemStatements << QStringLiteral("read");
         }
     }
-    const QStringList expected = db().engine() == SqlEngine::SQLite ? QStringList{"read", "write"} : QStringList{"write"};
+    const QStringList expected = db().engine() == SqlEngine::SQLite ? QStringList{"read", "write", "write"} : QStringList{"write"};
     EXPECT_EQ(itemStatements, expected);
     // 9000 + 1000 − 300 = 9700: 4700 above the threshold at 10 % less 210 = 260; E2 7500: 2500 at 3 % = 75.
     EXPECT_EQ(NumberOf(value("SELECT 金额 FROM 工资单项目明细 WHERE 工资单编号 = 'S1' AND 员工编号 = 'E1' AND 工资项目编号 = 'TAX'")), 260);
