@@ -380,17 +380,21 @@ void StampPayItems(Database& db, const QString& taxItem, const QDate& today, Unt
     }
     // SQLite: the transaction holds the database's only write lock, so the rows to stamp cannot change
     // between a read of their sums and the writes: plain statements, cheaper there than an UPDATE returning
-    // every row, and the stamps by a list of lines rather than a join, which SQLite would first copy whole.
-    db.scan(QStringLiteral("SELECT 员工编号, SUM(CASE WHEN 扣项 = 1 THEN -金额 ELSE 金额 END), COUNT(*) FROM (SELECT s.员工编号, "
-                           "i.金额, i.扣项, ") + TaxItemMark(db, QStringLiteral("i.工资项目编号")) + QStringLiteral(" AS t FROM 计税盖章明细 s "
-                           "JOIN 工资单项目明细 i ON i.明细ID = s.明细ID WHERE s.盖章 = 1 AND i.计税项 = 1 AND i.计税日期 IS NULL) x "
-                           "WHERE t = 0 GROUP BY 员工编号"),
-            {none.SqlTaxItem()}, [&](const SqlRowView& r) { add(r.text(0), r.number(1), int(r.integer(2))); });
+    // every row, and the rows by a list of lines rather than a join, which SQLite would first copy whole.
+    // The sums per line, in the order of its index; the lines' employees read once from the scratch table.
+    const QString stampedRows = QStringLiteral("计税项 = 1 AND 计税日期 IS NULL AND 明细ID IN (SELECT 明细ID FROM 计税盖章明细 WHERE 盖章 = 1)");
+    std::unordered_map<qint64, std::pair<double, int>> byLine;
+    db.scan(QStringLiteral("SELECT 明细ID, SUM(CASE WHEN 扣项 = 1 THEN -金额 ELSE 金额 END), COUNT(*) FROM 工资单项目明细 WHERE ") +
+                stampedRows + QStringLiteral(" AND ") + TaxItemMark(db, QStringLiteral("工资项目编号")) +
+                QStringLiteral(" = 0 GROUP BY 明细ID"),
+            {none.SqlTaxItem()}, [&](const SqlRowView& r) { byLine[r.integer(0)] = {r.number(1), int(r.integer(2))}; });
+    db.scan(QStringLiteral("SELECT 明细ID, 员工编号 FROM 计税盖章明细 WHERE 盖章 = 1"), {}, [&](const SqlRowView& r) {
+        if (const auto it = byLine.find(r.integer(0)); it != byLine.end())
+            add(r.text(1), it->second.first, it->second.second);
+    });
     db.exec(QStringLiteral("UPDATE 工资单项目明细 SET 金额 = s.税额 FROM 计税盖章明细 s WHERE 工资单项目明细.明细ID = s.明细ID "
                            "AND 工资单项目明细.工资项目编号 = s.工资项目编号"));
-    db.exec(QStringLiteral("UPDATE 工资单项目明细 SET 计税日期 = ? WHERE 计税项 = 1 AND 计税日期 IS NULL "
-                           "AND 明细ID IN (SELECT 明细ID FROM 计税盖章明细 WHERE 盖章 = 1)"),
-            {today});
+    db.exec(QStringLiteral("UPDATE 工资单项目明细 SET 计税日期 = ? WHERE ") + stampedRows, {today});
 }
 
 } // namespace
