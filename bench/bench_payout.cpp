@@ -15,15 +15,16 @@
 // to the server ("round_trips"), as an office network costs (load_projected_s the same for the baseline:
 // BEGIN, three loads of two each, four statements, COMMIT). x_work adds to that baseline the engine's own
 // read of the statements the payout read.
-// Measured on a shared 8-core machine (load average 11-13), 20,000 lines, two runs of 3 rounds each:
-// PostgreSQL 15 (scripts/bench-pg.sh) payout 6.2-6.5 s (worst 8.4-9.6) against a baseline of 2.9-3.2 s,
-// x_load 2.09 and 2.02, x_work 1.35-1.40, 40 statements, 75 round trips; tax_s 1.1-1.9 s, save_s 2.7-3.0 s
-// (the stamp with its check about twice the baseline's plain UPDATE), confirm_s 1.5-2.3 s (its read of
-// the cost rows, the first after the stamp, writes the stamped pages' hint bits). Before these changes
-// (load 6-13, the baseline then without the bonus stamps and line amounts): payout 7.3-10.6 s against
-// 1.9-3.5 s, x_load 3.1-3.9, tax_s 1.9-2.6 s. SQLite payout 5.4-6.4 s against 2.0 s, x_load 2.75 and 3.20,
-// x_work 1.49-1.60, 40 statements: its reads of the item sums (tax_s 1.5 s) and the stamp's returned rows
-// (about 1 s of the engine's CPU beside the plain UPDATE) weigh most against a baseline that reads nothing.
+// Measured on a shared 8-core machine (load average 10-17), 20,000 lines, runs of 3 rounds each:
+// PostgreSQL 15 (scripts/bench-pg.sh) payout 6.5-7.7 s (worst 12.1-13.5) against a baseline of 3.2-3.4 s,
+// x_load 2.02 and 2.28, x_work 1.36-1.57, 40 statements, 75 round trips; tax_s 1.2-1.3 s, save_s 3.4-4.1 s
+// (the stamp with its check about twice the baseline's plain UPDATE), confirm_s 1.9-2.2 s (its read of
+// the cost rows, the first after the stamp, writes the stamped pages' hint bits); at load 11-13 before
+// it was x_load 2.02-2.09, the same within the noise. SQLite payout 4.4-4.8 s against 2.1-2.6 s, x_load
+// 1.78, 2.15 and 2.06, x_work 1.24-1.43, 42 statements; tax_s 0.9-1.1 s, save_s 1.9-2.4 s, confirm_s
+// 1.3-1.6 s. Before (the untaxed rows joined row by row, the tax-item mark by upper-case copies, the
+// stamp an UPDATE ... FROM returning every row): payout 5.4-6.4 s against 2.0 s, x_load 2.75 and 3.20,
+// tax_s 1.5 s, save_s 2.5 s, 40 statements.
 #include "company_generator.h"
 #include "engine_load.h"
 #include "payroll_generator.h"
