@@ -4,23 +4,27 @@
 // personnel-cost postings (5 cost items, a tenth of the staff split 60/40). The issue screen's own load of
 // the payslip, which it shows before any payout, is not part of it. Beside it, in the same run, the
 // engine's fastest load of the same tax and cost rows (COPY through libpq on PostgreSQL, a prepared insert
-// through the SQLite C API on SQLite) plus one set UPDATE stamping the same item rows, in one transaction:
-// on PostgreSQL what psql does with \copy of the two files and that UPDATE. x_load = payout / that
+// through the SQLite C API on SQLite), one set UPDATE stamping the same item rows, one stamping the same
+// bonus rows, and the lines' new amounts loaded the same way and joined by one UPDATE, in one transaction:
+// on PostgreSQL what psql does with \copy of the files and those UPDATEs. x_load = payout / that
 // baseline (target: within 2x on both engines); tax_s, save_s and confirm_s split the payout's time.
 // Both sides run on the same table state: before each, the dead rows of the last run and of the reset
 // vacuumed away with fresh statistics and a checkpoint taken (PostgreSQL; SQLite keeps no dead rows), the
 // order of the sides alternating, the best of $HR_BENCH_PAYOUT_ROUNDS rounds (3) kept for each; *_worst_s
 // are the slowest. "statements" are the payout's, and projected_s its time with 0.5 ms added per round trip
 // to the server ("round_trips"), as an office network costs (load_projected_s the same for the baseline:
-// BEGIN, two loads of two each, the UPDATE, COMMIT). x_work adds to that baseline the engine's own read of
-// the statements the payout read.
-// Measured on a shared 8-core machine (load average 15-20), 20,000 lines, one run of 3 rounds each:
-// PostgreSQL 15 (scripts/bench-pg.sh) payout 10.6-11.4 s (worst 13.1-15.5) against a baseline of 3.3-3.8 s,
-// x_load 2.96-3.16, 40 statements, 47 round trips, in two runs (before these changes, against the baseline
-// then taken after a reset without vacuum: 12.5 s / 4.1 s, x_load 3.1); psql's \copy of the same rows plus
-// the same UPDATE on the same state took 7.6-10.5 s, slower than this baseline. Most of the payout's time is
-// the server's: confirm_s 3.3-3.9 s, save_s 4.4 s, tax_s 2.8-3.0 s. SQLite payout 6.2 s against 3.3 s, x_load 1.90, x_work 1.03,
-// 40 statements (before: 5.1 s / 3.1 s, x_load 1.64).
+// BEGIN, three loads of two each, four statements, COMMIT). x_work adds to that baseline the engine's own
+// read of the statements the payout read.
+// Measured on a shared 8-core machine (load average 10-17), 20,000 lines, runs of 3 rounds each:
+// PostgreSQL 15 (scripts/bench-pg.sh) payout 6.5-7.7 s (worst 12.1-13.5) against a baseline of 3.2-3.4 s,
+// x_load 2.02 and 2.28, x_work 1.36-1.57, 40 statements, 75 round trips; tax_s 1.2-1.3 s, save_s 3.4-4.1 s
+// (the stamp with its check about twice the baseline's plain UPDATE), confirm_s 1.9-2.2 s (its read of
+// the cost rows, the first after the stamp, writes the stamped pages' hint bits); at load 11-13 before
+// it was x_load 2.02-2.09, the same within the noise. SQLite payout 4.4-4.8 s against 2.1-2.6 s, x_load
+// 1.78, 2.15 and 2.06, x_work 1.24-1.43, 42 statements; tax_s 0.9-1.1 s, save_s 1.9-2.4 s, confirm_s
+// 1.3-1.6 s. Before (the untaxed rows joined row by row, the tax-item mark by upper-case copies, the
+// stamp an UPDATE ... FROM returning every row): payout 5.4-6.4 s against 2.0 s, x_load 2.75 and 3.20,
+// tax_s 1.5 s, save_s 2.5 s, 40 statements.
 #include "company_generator.h"
 #include "engine_load.h"
 #include "payroll_generator.h"
@@ -168,6 +172,12 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
             IncomeTax tax;
         };
         std::vector<TaxRow> taxRows;
+        struct LineRow {
+            qint64 id;
+            double net;
+            std::optional<double> card, tax;
+        };
+        std::vector<LineRow> lineRows;
         std::vector<SqlRow> costRows;
         auto program = [&] {
             ProgramRun r;
@@ -194,6 +204,10 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
                 for (const PayoutTaxLine& l : run.lines)
                     if (l.carriesTax)
                         taxRows.push_back({l.staffNo, l.tax});
+            if (lineRows.empty())
+                for (const PayoutTaxLine& l : run.lines)
+                    lineRows.push_back({l.detailId, l.net, l.card,
+                                        l.staffTaxed ? std::optional<double>(l.carriesTax ? l.tax.tax : 0.0) : std::nullopt});
             if (costRows.empty())
                 costRows = db.rows(QStringLiteral("SELECT 部门编号, 岗位编号, 员工编号, 项目, 金额, 预算科目 FROM 人事费用"));
             if (!best || r.payout < best->payout)
@@ -227,6 +241,26 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
                 cost.finish();
             }
             db.exec(QStringLiteral("UPDATE 工资单项目明细 SET 计税日期 = ? WHERE 计税项 = 1 AND 计税日期 IS NULL"), {QDate(2024, 5, 31)});
+            db.exec(QStringLiteral("UPDATE 奖金单详细 SET 计税日期 = ? WHERE 计算所得税 = 1 AND 计税日期 IS NULL"), {QDate(2024, 5, 31)});
+            // The lines' new amounts: distinct values per row, loaded and joined by one UPDATE.
+            db.createScratchTable(QStringLiteral("基准工资单明细"),
+                                  QStringLiteral("明细ID INTEGER, 实发金额 NUMERIC(18,4), 入卡金额 NUMERIC(18,4), 所得税 NUMERIC(18,4)"));
+            {
+                EngineLoad line(db, QStringLiteral("基准工资单明细"), QStringLiteral("明细ID 实发金额 入卡金额 所得税").split(u' '));
+                for (const LineRow& l : lineRows) {
+                    line.integer(l.id).number(l.net);
+                    for (const std::optional<double>& v : {l.card, l.tax}) {
+                        if (v)
+                            line.number(*v);
+                        else
+                            line.text(QString());  // Null
+                    }
+                    line.endRow();
+                }
+                line.finish();
+            }
+            db.exec(QStringLiteral("UPDATE 工资单明细 SET 实发金额 = s.实发金额, 入卡金额 = s.入卡金额, 所得税 = COALESCE(s.所得税, 工资单明细.所得税) "
+                                   "FROM 基准工资单明细 s WHERE 工资单明细.明细ID = s.明细ID"));
             tx.commit();
             const double s = t.nsecsElapsed() / 1e9;
             bestBase = bestBase == 0 ? s : std::min(bestBase, s);
@@ -271,7 +305,7 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
         state.counters["projected_s"] = r.payout + kRoundTripSeconds * double(r.trips);
         state.counters["baseline_s"] = bestBase;
         state.counters["baseline_worst_s"] = worstBase;
-        state.counters["load_projected_s"] = bestBase + kRoundTripSeconds * 7;
+        state.counters["load_projected_s"] = bestBase + kRoundTripSeconds * 12;
         state.counters["x_load"] = r.payout / bestBase;
         state.counters["engine_read_s"] = bestRead;
         state.counters["x_work"] = r.payout / (bestBase + bestRead);

@@ -32,11 +32,24 @@ const QString kTaxedStaffOfSlip = QStringLiteral(
     "SELECT d2.员工编号 FROM 工资单明细 d2 JOIN 工资单类型对应员工 r ON r.对应ID = d2.对应ID "
     "WHERE d2.工资单编号 = ? AND r.计税 <> 0");
 
-// Pay lines counted for the tax of month M: taxable, untaxed, of an approved payslip up to M.
-const QString kUntaxedPayLines = QStringLiteral(
-    "FROM 工资单项目明细 i JOIN 工资单明细 d ON d.明细ID = i.明细ID JOIN 工资单 s ON s.工资单编号 = d.工资单编号 "
-    "WHERE i.计税项 = 1 AND i.计税日期 IS NULL AND s.审批通过 = 1 AND s.审批日期 IS NOT NULL AND s.年月 <= ? "
-    "AND d.员工编号 IN (") + kTaxedStaffOfSlip + QStringLiteral(")");
+// 1 for an item row of the tax item, 0 for others: its code compared trimmed and regardless of case, as
+// the taxable-income rule does (binds the tax item in capitals). SQLite, whose UPPER folds the same
+// letters as its NOCASE, compares without building an upper-case copy of every code.
+QString TaxItemMark(const Database& db, const QString& code)
+{
+    return db.engine() == SqlEngine::SQLite ? QStringLiteral("CASE WHEN TRIM(%1) = ? COLLATE NOCASE THEN 1 ELSE 0 END").arg(code)
+                                            : QStringLiteral("CASE WHEN UPPER(TRIM(%1)) = ? THEN 1 ELSE 0 END").arg(code);
+}
+
+// Item rows with their tax-item mark t, worked out once per row: that comparison costs the server more
+// than the rest of a row, and PostgreSQL would repeat it at every use of t in a query it flattens. Binds
+// the tax item, then what the condition binds.
+QString MarkedItems(const Database& db, const QString& columns, const QString& condition)
+{
+    return QStringLiteral("(SELECT ") + columns + QStringLiteral(", ") + TaxItemMark(db, QStringLiteral("工资项目编号")) +
+           QStringLiteral(" AS t FROM 工资单项目明细 WHERE ") + condition +
+           (db.engine() == SqlEngine::PostgreSQL ? QStringLiteral(" OFFSET 0)") : QStringLiteral(")"));
+}
 
 QDate MonthEnd(const QString& month)
 {
@@ -58,10 +71,6 @@ std::map<QString, SettledMonthTax> ReadSettled(Database& db, const QString& slip
     return settled;
 }
 
-// Item rows are counted without the tax item's: it is never income, and the save writes its amount in the
-// same pass as the stamps, so that a row of it stamped earlier cannot be told from one stamped now.
-const QString kCountedItem = QStringLiteral("CASE WHEN UPPER(TRIM(%1.工资项目编号)) = ? THEN 0 ELSE 1 END");
-
 // The untaxed income of the employees taxed here, and the months before the payslip's whose untaxed pay
 // the run gathers with how many employees each concerns: one pass over the untaxed pay rows, summed by
 // the server per employee and month with the taxable-income rule's own expression.
@@ -71,11 +80,17 @@ void ReadUntaxed(Database& db, PayoutTaxRun& run)
     const MonthTaxableIncome none(run.taxItem);
     std::map<QString, int> earlier;  // month: employees
     QSet<QString> earlierStaff;
-    db.scan(QStringLiteral("SELECT d.员工编号, s.年月, SUM(") + MonthTaxableIncome::SqlAmount(QStringLiteral("i")) +
-                QStringLiteral("), SUM(") + kCountedItem.arg(QStringLiteral("i")) +
-                QStringLiteral("), SUM(CASE WHEN s.年月 < ? AND i.金额 <> 0 AND UPPER(TRIM(i.工资项目编号)) <> ? THEN 1 ELSE 0 END) ") +
-                kUntaxedPayLines + QStringLiteral(" GROUP BY d.员工编号, s.年月"),
-            {none.SqlTaxItem(), none.SqlTaxItem(), run.month, none.SqlTaxItem(), run.month, run.slipNo},
+    // Pay lines counted for the tax of month M: taxable, untaxed, of an approved payslip up to M. The item
+    // rows are summed per line first, in one pass in line order; only the lines' sums meet the joins (SQLite
+    // would otherwise look up every item row of the employees' lines on its own).
+    db.scan(QStringLiteral("SELECT d.员工编号, s.年月, SUM(i.amount), SUM(i.counted), SUM(CASE WHEN s.年月 < ? THEN i.earlier ELSE 0 END) "
+                           "FROM (SELECT 明细ID, SUM(CASE WHEN t = 1 THEN 0 WHEN 扣项 = 1 THEN -金额 ELSE 金额 END) AS amount, "
+                           "SUM(1 - t) AS counted, SUM(CASE WHEN 金额 <> 0 AND t = 0 THEN 1 ELSE 0 END) AS earlier FROM ") +
+                MarkedItems(db, QStringLiteral("明细ID, 金额, 扣项"), QStringLiteral("计税项 = 1 AND 计税日期 IS NULL")) +
+                QStringLiteral(" x GROUP BY 明细ID) i JOIN 工资单明细 d ON d.明细ID = i.明细ID JOIN 工资单 s ON s.工资单编号 = d.工资单编号 "
+                               "WHERE s.审批通过 = 1 AND s.审批日期 IS NOT NULL AND s.年月 <= ? AND d.员工编号 IN (") +
+                kTaxedStaffOfSlip + QStringLiteral(") GROUP BY d.员工编号, s.年月"),
+            {run.month, none.SqlTaxItem(), run.month, run.slipNo},
             [&](const SqlRowView& r) {
                 const QString staff = r.text(0);
                 if (const int rows = int(r.integer(3)); rows > 0) {  // else only the tax item: nothing counted
@@ -121,9 +136,8 @@ std::vector<SettlementLine> ReadSettlementLines(Database& db, const QString& sli
                 "SELECT 明细ID, SUM(CASE WHEN t = 1 OR 参数项 = 1 THEN 0 WHEN 扣项 = 1 THEN -金额 ELSE 金额 END) AS net, "
                 "MIN(CASE WHEN t = 1 THEN 工资项目编号 END) AS taxcode, "
                 "MIN(CASE WHEN t = 1 THEN (CASE WHEN 参数项 = 1 THEN 0 WHEN 扣项 = 1 THEN -1 ELSE 1 END) END) AS taxsign "
-                "FROM (SELECT 明细ID, 工资项目编号, 金额, 扣项, 参数项, CASE WHEN UPPER(TRIM(工资项目编号)) = ? THEN 1 ELSE 0 END AS t "
-                "FROM 工资单项目明细 WHERE 工资单编号 = ?) x GROUP BY 明细ID) n ON n.明细ID = L.明细ID "
-                "WHERE L.工资单编号 = ? ORDER BY L.明细ID"),
+                "FROM ") + MarkedItems(db, QStringLiteral("明细ID, 工资项目编号, 金额, 扣项, 参数项"), QStringLiteral("工资单编号 = ?")) +
+                QStringLiteral(" x GROUP BY 明细ID) n ON n.明细ID = L.明细ID WHERE L.工资单编号 = ? ORDER BY L.明细ID"),
             {taxItem.toUpper(), slipNo, slipNo}, [&](const SqlRowView& r) {
                 SettlementLine l;
                 l.detailId = r.integer(0);
@@ -336,47 +350,51 @@ PayoutTaxRun ComputePayoutTax(Database& db, const QString& slipNo, std::vector<P
 
 namespace {
 
-// The settlement's stamp of the pay item rows, checked against the run as it writes: per employee the sum
-// and number of the counted rows it stamped (see kCountedItem). PostgreSQL sums them on the server, the
-// UPDATE inside a WITH; SQLite, which takes no UPDATE there, hands over each row the UPDATE returns
-// (a lookup of each row's employee there would cost several times the UPDATE).
+// The settlement's stamp of the pay item rows and its tax items' amounts, checked against the run: per
+// employee the sum and number of the counted rows it stamps. Item rows are counted without the tax item's:
+// it is never income, and the save writes its amount, so that a row of it stamped earlier cannot be told
+// from one stamped now. PostgreSQL writes both in one pass and sums the rows on the server, the UPDATE
+// inside a WITH; SQLite, which takes no UPDATE there, sums them just before it writes.
 void StampPayItems(Database& db, const QString& taxItem, const QDate& today, UntaxedIncome& stamped)
 {
-    const QString table = QStringLiteral("工资单项目明细");
-    const QString stampable = QStringLiteral("s.盖章 = 1 AND 工资单项目明细.计税项 = 1 AND 工资单项目明细.计税日期 IS NULL");
-    const QString update =
-        QStringLiteral("UPDATE 工资单项目明细 SET 计税日期 = CASE WHEN ") + stampable +
-        QStringLiteral(" THEN ? ELSE 工资单项目明细.计税日期 END, 金额 = CASE WHEN 工资单项目明细.工资项目编号 = s.工资项目编号 "
-                       "THEN s.税额 ELSE 工资单项目明细.金额 END FROM 计税盖章明细 s WHERE 工资单项目明细.明细ID = s.明细ID AND ((") +
-        stampable + QStringLiteral(") OR 工资单项目明细.工资项目编号 = s.工资项目编号) RETURNING ");
-    const QString counted = kCountedItem.arg(table), amount = MonthTaxableIncome::SqlAmount(table);
     const MonthTaxableIncome none(taxItem);
-    const SqlParams params{today, none.SqlTaxItem(), none.SqlTaxItem()};
     auto add = [&](const QString& staff, double sum, int rows) {
         stamped.income.try_emplace(staff, none).first->second.AddSum(sum);
         stamped.payLines[staff] += rows;
     };
     if (db.engine() == SqlEngine::PostgreSQL) {
-        db.scan(QStringLiteral("WITH u AS (") + update + QStringLiteral("s.员工编号 AS staff, ") + counted +
-                    QStringLiteral(" AS counted, ") + amount +
-                    QStringLiteral(" AS amount) SELECT staff, SUM(amount), COUNT(*) FROM u WHERE counted = 1 GROUP BY staff"),
-                params, [&](const SqlRowView& r) { add(r.text(0), r.number(1), int(r.integer(2))); });
+        const QString stampable = QStringLiteral("s.盖章 = 1 AND 工资单项目明细.计税项 = 1 AND 工资单项目明细.计税日期 IS NULL");
+        const QString update =
+            QStringLiteral("UPDATE 工资单项目明细 SET 计税日期 = CASE WHEN ") + stampable +
+            QStringLiteral(" THEN ? ELSE 工资单项目明细.计税日期 END, 金额 = CASE WHEN 工资单项目明细.工资项目编号 = s.工资项目编号 "
+                           "THEN s.税额 ELSE 工资单项目明细.金额 END FROM 计税盖章明细 s WHERE 工资单项目明细.明细ID = s.明细ID AND ((") +
+            stampable + QStringLiteral(") OR 工资单项目明细.工资项目编号 = s.工资项目编号) RETURNING ");
+        // The returned rows are kept by the server: each row's tax-item mark worked out there once.
+        db.scan(QStringLiteral("WITH u AS (") + update +
+                    QStringLiteral("s.员工编号 AS staff, ") + TaxItemMark(db, QStringLiteral("工资单项目明细.工资项目编号")) +
+                    QStringLiteral(" AS t, 工资单项目明细.扣项 AS minus, 工资单项目明细.金额 AS amount) "
+                                   "SELECT staff, SUM(CASE WHEN minus = 1 THEN -amount ELSE amount END), COUNT(*) FROM u "
+                                   "WHERE t = 0 GROUP BY staff"),
+                {today, none.SqlTaxItem()}, [&](const SqlRowView& r) { add(r.text(0), r.number(1), int(r.integer(2))); });
         return;
     }
-    // Per line first: the lines' employees are in the scratch table, read once.
+    // SQLite: the transaction holds the database's only write lock, so the rows to stamp cannot change
+    // between a read of their sums and the writes: plain statements, cheaper there than an UPDATE returning
+    // every row, and the rows by a list of lines rather than a join, which SQLite would first copy whole.
+    // The sums per line, in the order of its index; the lines' employees read once from the scratch table.
+    const QString stampedRows = QStringLiteral("计税项 = 1 AND 计税日期 IS NULL AND 明细ID IN (SELECT 明细ID FROM 计税盖章明细 WHERE 盖章 = 1)");
     std::unordered_map<qint64, std::pair<double, int>> byLine;
-    db.scan(update + QStringLiteral("工资单项目明细.明细ID, ") + counted + QStringLiteral(", ") + amount, params,
-            [&](const SqlRowView& r) {
-                if (r.integer(1) != 1)
-                    return;
-                auto& line = byLine[r.integer(0)];
-                line.first += r.number(2);
-                ++line.second;
-            });
+    db.scan(QStringLiteral("SELECT 明细ID, SUM(CASE WHEN 扣项 = 1 THEN -金额 ELSE 金额 END), COUNT(*) FROM 工资单项目明细 WHERE ") +
+                stampedRows + QStringLiteral(" AND ") + TaxItemMark(db, QStringLiteral("工资项目编号")) +
+                QStringLiteral(" = 0 GROUP BY 明细ID"),
+            {none.SqlTaxItem()}, [&](const SqlRowView& r) { byLine[r.integer(0)] = {r.number(1), int(r.integer(2))}; });
     db.scan(QStringLiteral("SELECT 明细ID, 员工编号 FROM 计税盖章明细 WHERE 盖章 = 1"), {}, [&](const SqlRowView& r) {
         if (const auto it = byLine.find(r.integer(0)); it != byLine.end())
             add(r.text(1), it->second.first, it->second.second);
     });
+    db.exec(QStringLiteral("UPDATE 工资单项目明细 SET 金额 = s.税额 FROM 计税盖章明细 s WHERE 工资单项目明细.明细ID = s.明细ID "
+                           "AND 工资单项目明细.工资项目编号 = s.工资项目编号"));
+    db.exec(QStringLiteral("UPDATE 工资单项目明细 SET 计税日期 = ? WHERE ") + stampedRows, {today});
 }
 
 } // namespace

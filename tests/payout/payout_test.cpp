@@ -260,6 +260,48 @@ TEST_F(PayoutTest, UnsettledTaxIsAskedAboutAndEarlierMonthsGatheredAreNamed)
     EXPECT_EQ(EarlierIncomeQuestion(settled), QString());
 }
 
+// An earlier month's untaxed rows, each marked tax item or not by its code however spelled: a deduction
+// counts negative, the tax item never counts (nor gathers its month, whatever it holds), a row of 0 counts
+// without gathering its month; the save's stamp agrees with what the computation counted.
+TEST_F(PayoutTest, EarlierUntaxedRowsCountByTheirTaxItemMark)
+{
+    struct Case {
+        const char* name;
+        std::vector<ItemLine> earlier;
+        double income;  // with the month's own 6000
+        bool gathered;
+        int stamped;  // item rows stamped, the month's own included
+    };
+    const Case cases[] = {
+        {"pay and a deduction", {{"A01", 1000, 1}, {"A02", 300, 1, 1}}, 6700, true, 3},
+        {"only a tax item spelled otherwise", {{" tax", 800, 1, 1}}, 6000, false, 2},
+        {"a tax item beside pay of 0", {{"Tax ", 800, 1}, {"A01", 0, 1}}, 6000, false, 3},
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString staff = QStringLiteral("G%1").arg(k), early = QStringLiteral("GE%1").arg(k),
+                      slipNo = QStringLiteral("GS%1").arg(k);
+        ++k;
+        const qint64 r = roster(staff, "P1", true);
+        approvedSlip(early, "202404");
+        line(early, staff, r, "P1", c.earlier);
+        approvedSlip(slipNo, "202405");
+        line(slipNo, staff, r, "P1", {{"A01", 6000, 1}, {"TAX", 0, 0, 1}});
+        auto lines = LoadStoredPayslip(db(), slipNo).rows;
+        const PayoutTaxRun run = ComputePayoutTax(db(), slipNo, lines);
+        ASSERT_EQ(run.lines.size(), 1u);
+        EXPECT_DOUBLE_EQ(run.lines[0].tax.income, c.income);
+        EXPECT_EQ(run.earlierMonths.empty(), !c.gathered);
+        SavePayoutTax(db(), run, "T", clerk);
+        EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 工资单项目明细 i JOIN 工资单明细 d ON d.明细ID = i.明细ID "
+                                  "WHERE d.员工编号 = ? AND i.计税日期 IS NOT NULL",
+                                  {staff})),
+                  c.stamped);
+        EXPECT_EQ(NumberOf(value("SELECT 收入合计 FROM 员工个人所得税 WHERE 工资单编号 = ?", {slipNo})), c.income);
+    }
+}
+
 TEST_F(PayoutTest, SettlementNamesTheLinesWhoseItemsSumBelowZero)
 {
     const qint64 r1 = roster("E1", "P1", true), r2 = roster("E2", "P1", true);
@@ -394,7 +436,9 @@ TEST_F(PayoutTest, ATaxItemStampedByAnEarlierSettlementOfTheMonthSavesTheNext)
 }
 
 // The settlement reads of each line's items only their sum, and the save writes stamps and tax amounts in
-// one pass over the item rows, checking the untaxed sums through that pass instead of reading them again.
+// one pass over the item rows, checking the untaxed sums through that pass on PostgreSQL; on SQLite, whose
+// write lock the save holds, through one summing read of the rows to stamp before the tax items' amounts
+// (by their keys) and the stamps are written.
 TEST_F(PayoutTest, SettlementReadsItemSumsAndPassesOverTheItemRowsOnce)
 {
     const qint64 r1 = roster("E1", "P1", true), r2 = roster("E2", "P1", true);
@@ -416,14 +460,17 @@ TEST_F(PayoutTest, SettlementReadsItemSumsAndPassesOverTheItemRowsOnce)
         if (sql.contains(QStringLiteral("FROM 工资单项目明细"))) {
             EXPECT_TRUE(sql.contains(QStringLiteral("GROUP BY")) || sql.contains(QStringLiteral("DISTINCT"))) << sql.toStdString();
         }
-    int itemPasses = 0;
+    QStringList itemStatements;  // "read" or "write", in order
     for (const QString& sql : saving) {
         if (sql.contains(QStringLiteral("UPDATE 工资单项目明细")))
-            ++itemPasses;
-        else
-            EXPECT_FALSE(sql.contains(QStringLiteral("工资单项目明细"))) << sql.toStdString();
+            itemStatements << QStringLiteral("write");
+        else if (sql.contains(QStringLiteral("工资单项目明细"))) {
+            EXPECT_TRUE(sql.startsWith(QStringLiteral("SELECT")) && sql.contains(QStringLiteral("GROUP BY"))) << sql.toStdString();
+            itemStatements << QStringLiteral("read");
+        }
     }
-    EXPECT_EQ(itemPasses, 1);
+    const QStringList expected = db().engine() == SqlEngine::SQLite ? QStringList{"read", "write", "write"} : QStringList{"write"};
+    EXPECT_EQ(itemStatements, expected);
     // 9000 + 1000 − 300 = 9700: 4700 above the threshold at 10 % less 210 = 260; E2 7500: 2500 at 3 % = 75.
     EXPECT_EQ(NumberOf(value("SELECT 金额 FROM 工资单项目明细 WHERE 工资单编号 = 'S1' AND 员工编号 = 'E1' AND 工资项目编号 = 'TAX'")), 260);
     EXPECT_EQ(NumberOf(value("SELECT 实发金额 FROM 工资单明细 WHERE 工资单编号 = 'S1' AND 员工编号 = 'E1'")), 9000 - 300 - 260);
