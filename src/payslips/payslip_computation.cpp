@@ -614,14 +614,26 @@ PayslipBuildResult PayslipCalculator::Build(const PayslipBuildRequest& request)
             throw AppError(refusal);
     }
     Prepare(period);
+    const bool reread = !request.storedShown.isEmpty() && sheet_.mode == PayslipSaveMode::Update && sheet_.slipNo == request.storedShown;
+    if (reread)
+        sheet_ = PayslipSheet{};
     PayslipSheet sheet;
     sheet.period = period;
-    sheet.rows = LoadRosterRows(db_, period);
-    if (sheet.rows.empty())
-        throw AppError(QStringLiteral("工资单类型 %1 在 %2 没有需要发放工资的员工").arg(period.typeCode, period.month.text));
-    const KeptCorrections kept = ReadKeptCorrections(db_, period.typeCode, period.DateKey());
-    if (!kept.empty() && request.keepCorrections && request.keepCorrections())
-        ApplyKeptCorrections(sheet.rows, kept);
+    try {
+        sheet.rows = LoadRosterRows(db_, period);
+        if (sheet.rows.empty())
+            throw AppError(QStringLiteral("工资单类型 %1 在 %2 没有需要发放工资的员工").arg(period.typeCode, period.month.text));
+        const KeptCorrections kept = ReadKeptCorrections(db_, period.typeCode, period.DateKey());
+        if (!kept.empty() && request.keepCorrections && request.keepCorrections())
+            ApplyKeptCorrections(sheet.rows, kept);
+    } catch (...) {
+        // A refused build leaves the sheet as it was.
+        if (reread) {
+            sheet = PayslipSheet{};
+            Open(request.storedShown);
+        }
+        throw;
+    }
     if (request.rebuildSlipNo.isEmpty()) {
         sheet.mode = PayslipSaveMode::AddNew;
     } else {
@@ -640,6 +652,8 @@ PayslipBuildResult PayslipCalculator::Build(const PayslipBuildRequest& request)
         sheet_ = std::move(previous);
         impl_->prepared.reset();
         result.problems.clear();
+        if (reread)
+            Open(request.storedShown);
     }
     return result;
 }
