@@ -167,14 +167,14 @@ StoredPayslip LoadStoredPayslip(Database& db, const QString& slipNo)
     PayslipRow* lastRow = nullptr;
     std::vector<QExplicitlySharedDataPointer<const PayslipItemTexts>> texts;  // by position on the line before
     // Items in the order the engine finds them (mostly by line and 序 as written), put in 序 order below:
-    // the server is spared sorting every item row. Their 序 in one list in the order they come (one block,
-    // handed back whole, not small lists between the lines' items that would leave the heap in holes); a
-    // line's lie together there unless its items came apart.
+    // the server is spared sorting every item row. Their 序 in one list in the order they come (in large
+    // blocks handed back whole, not small lists between the lines' items that would leave the heap in
+    // holes); a line's lie together there unless its items came apart.
     struct Seq {
         std::uint32_t line;
         int seq;
     };
-    std::vector<Seq> seqs;
+    BlockList<Seq> seqs;
     constexpr size_t kNone = std::numeric_limits<size_t>::max();
     std::vector<size_t> firstSeq(slip.rows.size(), kNone);
     std::vector<char> apart(slip.rows.size(), 0);
@@ -239,20 +239,25 @@ StoredPayslip LoadStoredPayslip(Database& db, const QString& slipNo)
         if (apart[i])
             gathered[i].reserve(slip.rows[i].items.size());
     if (!gathered.empty())
-        for (const Seq& s : seqs)
-            if (apart[s.line])
-                gathered[s.line].push_back(s);
+        for (size_t k = 0; k < seqs.size(); ++k)
+            if (apart[seqs[k].line])
+                gathered[seqs[k].line].push_back(seqs[k]);
     // A line's items put in order through one list kept for every line, each line keeping its own block.
     std::vector<size_t> order;
     std::vector<PayslipItem> sorted;
+    std::vector<Seq> lineSeqs;
     const auto bySeq = [](const Seq& a, const Seq& b) { return a.seq < b.seq; };
     for (size_t i = 0; i < slip.rows.size(); ++i) {
         std::vector<PayslipItem>& items = slip.rows[i].items;
         std::span<const Seq> seq;
-        if (apart[i])
+        if (apart[i]) {
             seq = gathered[i];
-        else if (firstSeq[i] != kNone)
-            seq = std::span<const Seq>(seqs.data() + firstSeq[i], items.size());
+        } else if (firstSeq[i] != kNone) {
+            lineSeqs.clear();
+            for (size_t k = 0; k < items.size(); ++k)
+                lineSeqs.push_back(seqs[firstSeq[i] + k]);
+            seq = lineSeqs;
+        }
         if (std::is_sorted(seq.begin(), seq.end(), bySeq))
             continue;
         order.resize(seq.size());

@@ -497,7 +497,7 @@ void LoadRosterItems(Database& db, const PayslipPeriod& period, std::vector<Pays
         params << range->first << range->second;
     }
     // Items in any order, each row's put in (顺序, ID) order below: the server is spared sorting them all.
-    // Their places in one list in the order they come (one block, handed back whole, not small lists
+    // Their places in one list in the order they come (in large blocks handed back whole, not small lists
     // between the lines' items that would leave the heap in holes); a row's places lie together there
     // unless its items came apart.
     struct Place {
@@ -506,7 +506,7 @@ void LoadRosterItems(Database& db, const PayslipPeriod& period, std::vector<Pays
         std::uint32_t row;
         bool noOrder;
     };
-    std::vector<Place> places;
+    BlockList<Place> places;
     constexpr size_t kNone = std::numeric_limits<size_t>::max();
     std::vector<size_t> firstPlace(rows.size(), kNone);
     std::vector<char> apart(rows.size(), 0);
@@ -590,19 +590,24 @@ void LoadRosterItems(Database& db, const PayslipPeriod& period, std::vector<Pays
         if (apart[i])
             gathered[i].reserve(rows[i].items.size());
     if (!gathered.empty())
-        for (const Place& p : places)
-            if (apart[p.row])
-                gathered[p.row].push_back(p);
+        for (size_t k = 0; k < places.size(); ++k)
+            if (apart[places[k].row])
+                gathered[places[k].row].push_back(places[k]);
     // A row's items put in order through one list kept for every row, each row keeping its own block.
     std::vector<size_t> order;
     std::vector<PayslipItem> sorted;
+    std::vector<Place> rowPlaces;
     for (size_t i = 0; i < rows.size(); ++i) {
         std::vector<PayslipItem>& items = rows[i].items;
         std::span<const Place> place;
-        if (apart[i])
+        if (apart[i]) {
             place = gathered[i];
-        else if (firstPlace[i] != kNone)  // its items read here (a line of another batch keeps its own)
-            place = std::span<const Place>(places.data() + firstPlace[i], items.size());
+        } else if (firstPlace[i] != kNone) {  // its items read here (a line of another batch keeps its own)
+            rowPlaces.clear();
+            for (size_t k = 0; k < items.size(); ++k)
+                rowPlaces.push_back(places[firstPlace[i] + k]);
+            place = rowPlaces;
+        }
         if (!std::is_sorted(place.begin(), place.end(), before)) {
             order.resize(place.size());
             for (size_t k = 0; k < order.size(); ++k)
