@@ -262,9 +262,8 @@ FlexGrid::~FlexGrid() = default;
 
 FlexGrid::GridRow FlexGrid::makeRow() const
 {
-    GridRow r;
-    r.cells.resize(static_cast<size_t>(cols_));
-    return r;
+    // No room for texts until one is set: a row without texts (a new row, a row to be sourced) holds none.
+    return {};
 }
 
 void FlexGrid::checkCell(int row, int col) const
@@ -563,7 +562,7 @@ void FlexGrid::setCols(int n)
         return;
     cols_ = n;
     for (auto& r : rows_) {
-        if (!r.sourced)
+        if (!r.sourced && !r.cells.empty())
             r.cells.resize(static_cast<size_t>(n));
         if (!r.back.empty())
             r.back.resize(static_cast<size_t>(n), kNoColor);
@@ -602,7 +601,7 @@ void FlexGrid::setFixedCols(int n)
 QString FlexGrid::cellText(const GridRow& row, int col) const
 {
     if (!row.sourced)
-        return row.cells[static_cast<size_t>(col)];
+        return static_cast<size_t>(col) < row.cells.size() ? row.cells[static_cast<size_t>(col)] : QString();
     return source_ ? source_(row.data, col) : QString();
 }
 
@@ -615,6 +614,8 @@ FlexGrid::GridRow& FlexGrid::heldRow(int row)
             cells[static_cast<size_t>(c)] = cellText(r, c);
         r.cells = std::move(cells);
         r.sourced = false;
+    } else if (r.cells.size() != static_cast<size_t>(cols_)) {
+        r.cells.resize(static_cast<size_t>(cols_));
     }
     return r;
 }
@@ -928,10 +929,7 @@ void FlexGrid::setMergeRow(int row, bool merge)
 void FlexGrid::Clear()
 {
     for (auto& r : rows_) {
-        if (r.sourced) {
-            r.sourced = false;
-            r.cells.resize(static_cast<size_t>(cols_));
-        }
+        r.sourced = false;
         for (auto& cell : r.cells)
             cell.clear();
         r.back.clear();
@@ -945,6 +943,7 @@ void FlexGrid::AddItem(const QString& item, int index)
     if (index < -1 || index > Rows())
         throw AppError(QStringLiteral("行号无效：%1").arg(index));
     GridRow r = makeRow();
+    r.cells.resize(static_cast<size_t>(cols_));
     const QStringList parts = item.split(u'\t');
     for (int c = 0; c < cols_ && c < parts.size(); ++c)
         r.cells[static_cast<size_t>(c)] = parts[c];

@@ -178,7 +178,7 @@ signals:
 private:
     friend class FlexGridModel;
     struct GridRow {
-        std::vector<QString> cells;  // empty while sourced
+        std::vector<QString> cells;  // empty while sourced, and until a text is set
         std::vector<std::uint32_t> back;  // empty until a colour is set
         std::vector<std::uint32_t> fore;
         int heightTwips = -1;
