@@ -7,8 +7,12 @@
 // and save; projected_s adds 0.5 ms per round trip to the server ("round_trips"), as a round trip on an
 // office network costs (load_projected_s the same for the load). peak_mb is the process's peak through the
 // build and save, counted from just before them (target: under 300 MB at 50,000 staff); base_mb what the
-// process held then (the generated company's own memory is not the build's). Then a rebuild and an in-place
-// save through the screen's steps, which hold the sheet shown (rebuild_peak_mb: the old sheet and the new).
+// process held then (the generated company's own memory is not the build's). Then the screen's steps on the
+// stored payslip, which hold the sheet shown: opening it (sheet_mb: what the process holds more with it,
+// the period's parameters and attendance in it; open_peak_mb), its rebuild ("重新获取数据", the sheet
+// shown as stored let go while the new one is built; rebuild_build_peak_mb, rebuilt_rss_mb what is held
+// after it), the rebuild's save and an in-place save of every amount (rebuild_save_peak_mb,
+// inplace_peak_mb), each step's peak counted from its start; rebuild_peak_mb the highest of them.
 // Built and saved a batch of lines at a time (before, the whole sheet was built, taxed, then saved), 50,000
 // staff (3 million item rows), the shared machine at load 11-17, before and after side by side: SQLite peak
 // 452 MB in three runs -> 289 MB in two (from a base of 110 MB, the connection's 64 MB page cache in it),
@@ -16,8 +20,13 @@
 // MB (base 32 MB), build and save 50.2-56.2 s -> 55.8-57.6 s, x_load 1.92-2.04 -> 2.03-2.39 (the COPY load
 // varying from 23.4 to 28.3 s; each batch past the first is one more read of items by a range of 对应ID).
 // Statements 28 (SQLite) and 26 (PostgreSQL) up to 20,000 lines, one read and one COPY more for each
-// further batch (32 and 30 at 50,000). The rebuild and in-place save that follow hold the shown sheet twice,
-// as the screen does: 594-675 MB.
+// further batch (32 and 30 at 50,000). The rebuild and in-place save that follow held the shown sheet twice:
+// 594-675 MB. With the stored sheet let go during the rebuild, SQLite's scratch rows and statement journals
+// of the in-place save in files, and the reads' per-item lists in blocks rather than beside every line's
+// items, 50,000 staff, one run before and three after (SQLite; two PostgreSQL) on the same busy machine:
+// SQLite rebuild peak 568 -> 440-441 MB, held after the rebuild and through both saves 536-626 -> 361-365 MB
+// (base 110 MB, the held sheet 172-173 MB); PostgreSQL rebuild 598 -> 490 MB, held and saves 560 -> 289-291
+// MB (base 31-32 MB, sheet 165-169 MB). The build and save alone stays 286-288 MB (SQLite), 259-265 MB (PG).
 // Measured on a shared machine (load average near 10), 20,000 staff, one run each: SQLite build 7.2 s,
 // save 7.6 s, load 7.2 s, x_load 2.04; PostgreSQL build 6.4 s, save 5.9 s (44.6 s and 44,006 statements
 // when each line was an insert and each 50 item rows another), COPY load 7.3 s, x_load 1.70, 25 statements
@@ -55,6 +64,8 @@
 #include <QFile>
 
 #include <malloc.h>
+
+#include <algorithm>
 
 #include <vector>
 
@@ -275,28 +286,43 @@ void BM_PayslipBuildAndSave(benchmark::State& state)
             state.SkipWithError("not saved");
             return;
         }
+        // The stored payslip opened as the screen opens it; what the process holds more after it is the
+        // held sheet's own size. Each step's peak from here counts from the step's start.
+        ResetPeakMemory();
+        const double beforeOpenMb = StatusMb("VmRSS:");
         calc.Open(saved.slipNo);
+        malloc_trim(0);
+        const double sheetMb = StatusMb("VmRSS:") - beforeOpenMb;
+        const double openPeakMb = PeakMemoryMb();
 
         // A rebuild of the stored payslip in the same calculator, as the screen does (the old sheet stays
         // until the new one is computed), then an in-place save.
+        ResetPeakMemory();
         t.restart();
         request.rebuildSlipNo = calc.sheet().slipNo;
         request.rebuildRevision = calc.sheet().revision;
+        request.storedShown = calc.sheet().slipNo;  // as stored: let go during the build, as the screen does
         statements = db.statementCount();
         calc.Build(request);
         calc.ApplyTax();
         const double rebuildBuild = t.nsecsElapsed() / 1e9;
+        const double rebuildBuildPeakMb = PeakMemoryMb();
+        ResetPeakMemory();
+        const double rebuiltMb = StatusMb("VmRSS:");  // what the process holds with the rebuilt sheet
         t.restart();
         SavePayslip(db, calc.sheet(), w.clerk);
         const double rebuildSave = t.nsecsElapsed() / 1e9;
+        const double rebuildSavePeakMb = PeakMemoryMb();
         const std::int64_t rebuildStatements = db.statementCount() - statements;
         for (PayslipRow& r : calc.sheet().rows)  // every amount changed: the in-place save writes them all
             for (PayslipItem& it : r.items)
                 it.金额 += 1;
+        ResetPeakMemory();
         t.restart();
         statements = db.statementCount();
         SavePayslip(db, calc.sheet(), w.clerk);
         const double inPlace = t.nsecsElapsed() / 1e9;
+        const double inPlacePeakMb = PeakMemoryMb();
         const std::int64_t inPlaceStatements = db.statementCount() - statements;
 
         // The baseline: the same lines and item rows by the engine's own fastest load, into tables as empty
@@ -328,7 +354,14 @@ void BM_PayslipBuildAndSave(benchmark::State& state)
         state.counters["x_load"] = buildAndSave / load;
         state.counters["base_mb"] = baseMb;
         state.counters["peak_mb"] = peakMb;
-        state.counters["rebuild_peak_mb"] = PeakMemoryMb();
+        // The screen's steps: opening the stored payslip, the rebuild, its save and the in-place save.
+        state.counters["sheet_mb"] = sheetMb;
+        state.counters["open_peak_mb"] = openPeakMb;
+        state.counters["rebuild_build_peak_mb"] = rebuildBuildPeakMb;
+        state.counters["rebuilt_rss_mb"] = rebuiltMb;
+        state.counters["rebuild_save_peak_mb"] = rebuildSavePeakMb;
+        state.counters["inplace_peak_mb"] = inPlacePeakMb;
+        state.counters["rebuild_peak_mb"] = std::max({openPeakMb, rebuildBuildPeakMb, rebuildSavePeakMb, inPlacePeakMb});
     }
     ClearPayslips(db);
 }
@@ -352,6 +385,10 @@ BENCHMARK(BM_PayslipBuildAndSave)->Unit(benchmark::kMillisecond)->Iterations(1);
 // before, and 1.1 ms (before 1.4 ms) with it on a memory file system. PostgreSQL x_select 1.49 / 1.70
 // (before 1.75 / 2.05), a commit 3.2 / 3.3 ms (before 2.5 / 8.6 ms), peak 284 MB from a base of 31 MB
 // (before 446 MB).
+// The grids now read a line's texts from the held sheet when they show them and hold none of their own:
+// 50,000 staff, one run before and two or three after on the same busy machine: peak SQLite 750 -> 379-385
+// MB (base 184 -> 119 MB), PostgreSQL 597 -> 344 MB (base 31-34 MB); 20,000 staff SQLite 364 -> 220 MB.
+// x_select 0.56 -> 0.43-0.55 (SQLite, 50,000), 1.17 -> 0.95 (PostgreSQL).
 // x_read = the program's read of the stored payslip (LoadStoredPayslip) / the engine's own read of the same
 // statements (bound and read forward only through libpq in single-row mode, or the SQLite C API), 3
 // statements; x_open_read the whole

@@ -78,11 +78,13 @@ void BM_PayslipSheetOpen(benchmark::State& state)
 
         // A cell commit in the middle of the sheet: the line changes, its row and the sums follow.
         const int line = static_cast<int>(slip.rows.size() / 2);
+        const std::vector<qint64> sheetBefore = sheetLayout.LineSums(slip.rows[static_cast<size_t>(line)]);
+        const std::vector<qint64> compactBefore = compactLayout.LineSums(slip.rows[static_cast<size_t>(line)]);
         slip.rows[static_cast<size_t>(line)].items.front().金额 += 12.5;
         slip.rows[static_cast<size_t>(line)].应发金额 += 12.5;
         t.restart();
-        sheetLayout.RefreshLine(sheet, slip.rows, line);
-        compactLayout.RefreshLine(compact, slip.rows, line);
+        sheetLayout.RefreshLine(sheet, slip.rows, line, sheetBefore);
+        compactLayout.RefreshLine(compact, slip.rows, line, compactBefore);
         const double refresh = t.nsecsElapsed() / 1e9;
 
         state.counters["lines"] = static_cast<double>(slip.rows.size());

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 // Equal texts read for many lines (item codes and names, formulas, departments) share one storage.
@@ -26,3 +27,24 @@ private:
 // Items read line after line, all items of a line together: `filling` is the line whose items were read
 // last. Gives it exactly the capacity its items need and returns their number, the next line's first guess.
 std::size_t FinishItems(PayslipRow* filling, std::size_t lastCount);
+
+// Values kept in the order they come, in blocks of a fixed size: a list of millions (a value per item row
+// read) grows without copying itself or holding twice its room, and its blocks are handed back whole.
+template <typename T>
+class BlockList {
+public:
+    void push_back(const T& value)
+    {
+        if (size_ % kBlock == 0)
+            blocks_.push_back(std::make_unique<T[]>(kBlock));
+        blocks_.back()[size_ % kBlock] = value;
+        ++size_;
+    }
+    const T& operator[](std::size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
+    std::size_t size() const { return size_; }
+
+private:
+    static constexpr std::size_t kBlock = std::size_t(1) << 15;
+    std::vector<std::unique_ptr<T[]>> blocks_;
+    std::size_t size_ = 0;
+};

@@ -6,6 +6,9 @@
 #include "platform/TypedText.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <span>
 #include <unordered_map>
 
 size_t FinishItems(PayslipRow* row, size_t lastCount)
@@ -164,8 +167,17 @@ StoredPayslip LoadStoredPayslip(Database& db, const QString& slipNo)
     PayslipRow* lastRow = nullptr;
     std::vector<QExplicitlySharedDataPointer<const PayslipItemTexts>> texts;  // by position on the line before
     // Items in the order the engine finds them (mostly by line and 序 as written), put in 序 order below:
-    // the server is spared sorting every item row.
-    std::vector<std::vector<int>> seqs(slip.rows.size());
+    // the server is spared sorting every item row. Their 序 in one list in the order they come (in large
+    // blocks handed back whole, not small lists between the lines' items that would leave the heap in
+    // holes); a line's lie together there unless its items came apart.
+    struct Seq {
+        std::uint32_t line;
+        int seq;
+    };
+    BlockList<Seq> seqs;
+    constexpr size_t kNone = std::numeric_limits<size_t>::max();
+    std::vector<size_t> firstSeq(slip.rows.size(), kNone);
+    std::vector<char> apart(slip.rows.size(), 0);
     db.scan(QStringLiteral("SELECT 明细ID, 工资项目编号, 工资项目名称, 基础金额, 金额, 计税项, 扣项, 显示项, 应发项, 参数项, 公式, 精度, 序 "
                            "FROM 工资单项目明细 WHERE 工资单编号 = ?"),
             {slipNo}, [&](const SqlRowView& r) {
@@ -212,24 +224,50 @@ StoredPayslip LoadStoredPayslip(Database& db, const QString& slipNo)
                     filling = &row;
                     row.items.reserve(lastCount);
                 }
+                const size_t line = static_cast<size_t>(&row - slip.rows.data());
+                if (row.items.empty())
+                    firstSeq[line] = seqs.size();
+                else if (firstSeq[line] + row.items.size() != seqs.size())
+                    apart[line] = 1;
                 row.items.push_back(std::move(item));
-                seqs[static_cast<size_t>(&row - slip.rows.data())].push_back(static_cast<int>(r.integer(12)));
+                seqs.push_back({static_cast<std::uint32_t>(line), static_cast<int>(r.integer(12))});
             });
     FinishItems(filling, lastCount);
+    // The 序 of lines whose items came apart, gathered (rare: the engine mostly gives a line's items together).
+    std::unordered_map<size_t, std::vector<Seq>> gathered;
+    for (size_t i = 0; i < slip.rows.size(); ++i)
+        if (apart[i])
+            gathered[i].reserve(slip.rows[i].items.size());
+    if (!gathered.empty())
+        for (size_t k = 0; k < seqs.size(); ++k)
+            if (apart[seqs[k].line])
+                gathered[seqs[k].line].push_back(seqs[k]);
+    // A line's items put in order through one list kept for every line, each line keeping its own block.
+    std::vector<size_t> order;
+    std::vector<PayslipItem> sorted;
+    std::vector<Seq> lineSeqs;
+    const auto bySeq = [](const Seq& a, const Seq& b) { return a.seq < b.seq; };
     for (size_t i = 0; i < slip.rows.size(); ++i) {
-        const std::vector<int>& seq = seqs[i];
-        if (std::is_sorted(seq.begin(), seq.end()))
+        std::vector<PayslipItem>& items = slip.rows[i].items;
+        std::span<const Seq> seq;
+        if (apart[i]) {
+            seq = gathered[i];
+        } else if (firstSeq[i] != kNone) {
+            lineSeqs.clear();
+            for (size_t k = 0; k < items.size(); ++k)
+                lineSeqs.push_back(seqs[firstSeq[i] + k]);
+            seq = lineSeqs;
+        }
+        if (std::is_sorted(seq.begin(), seq.end(), bySeq))
             continue;
-        std::vector<size_t> order(seq.size());
+        order.resize(seq.size());
         for (size_t k = 0; k < order.size(); ++k)
             order[k] = k;
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return seq[a] < seq[b]; });
-        std::vector<PayslipItem>& items = slip.rows[i].items;
-        std::vector<PayslipItem> sorted;
-        sorted.reserve(items.size());
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return seq[a].seq < seq[b].seq; });
+        sorted.clear();
         for (size_t k : order)
             sorted.push_back(std::move(items[k]));
-        items = std::move(sorted);
+        std::move(sorted.begin(), sorted.end(), items.begin());
     }
     return slip;
 }

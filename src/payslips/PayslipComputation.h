@@ -84,6 +84,10 @@ struct PayslipBuildRequest {
     QString rebuildSlipNo;
     int rebuildRevision = 0;
     QString remark;
+    // The stored payslip the calculator's sheet holds as stored (opened or saved, unchanged since): Build
+    // lets it go before reading the new lines and reads it again on a stop, so that the two sheets are
+    // never held at once. Empty: the sheet held stays through the build.
+    QString storedShown;
     // Asked once when kept corrections exist ("是否要保留原修改的数据？"); true keeps them.
     std::function<bool()> keepCorrections;
     PayslipProgress progress;
@@ -196,7 +200,8 @@ public:
     void Prepare(const PayslipPeriod& period);
 
     // A new sheet, or a stored unsubmitted one rebuilt. Refuses (AppError) a live payslip of the period
-    // unless rebuilding, an empty roster and a line with too many items. On a stop the sheet stays.
+    // unless rebuilding, an empty roster and a line with too many items. On a stop the sheet stays (read
+    // again when it was request.storedShown).
     PayslipBuildResult Build(const PayslipBuildRequest& request);
 
     // Build, ApplyTax and SavePayslip in one transaction without holding every line's items: the lines are

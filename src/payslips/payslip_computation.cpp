@@ -17,6 +17,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <span>
 
 // ---------------------------------------------------------------------------------------------------------
 // Period and problems
@@ -494,12 +497,19 @@ void LoadRosterItems(Database& db, const PayslipPeriod& period, std::vector<Pays
         params << range->first << range->second;
     }
     // Items in any order, each row's put in (顺序, ID) order below: the server is spared sorting them all.
+    // Their places in one list in the order they come (in large blocks handed back whole, not small lists
+    // between the lines' items that would leave the heap in holes); a row's places lie together there
+    // unless its items came apart.
     struct Place {
         qint64 order;
         qint64 id;
+        std::uint32_t row;
         bool noOrder;
     };
-    std::vector<std::vector<Place>> places(rows.size());
+    BlockList<Place> places;
+    constexpr size_t kNone = std::numeric_limits<size_t>::max();
+    std::vector<size_t> firstPlace(rows.size(), kNone);
+    std::vector<char> apart(rows.size(), 0);
     bool anyNoOrder = false;
     size_t filling = rows.size();
     qint64 fillingId = 0;
@@ -521,10 +531,11 @@ void LoadRosterItems(Database& db, const PayslipPeriod& period, std::vector<Pays
                     fillingId = id;
                 }
                 PayslipRow& row = rows[filling];
-                std::vector<Place>& place = places[filling];
                 if (row.items.empty()) {
                     row.items.reserve(widest);
-                    place.reserve(widest);
+                    firstPlace[filling] = places.size();
+                } else if (firstPlace[filling] + row.items.size() != places.size()) {
+                    apart[filling] = 1;
                 }
                 const size_t at = row.items.size();
                 if (lastAt.size() <= at)
@@ -549,7 +560,7 @@ void LoadRosterItems(Database& db, const PayslipPeriod& period, std::vector<Pays
                 row.items.push_back(std::move(item));
                 const bool noOrder = r.isNull(11);
                 anyNoOrder = anyNoOrder || noOrder;
-                place.push_back({r.integer(11), r.integer(12), noOrder});
+                places.push_back({r.integer(11), r.integer(12), static_cast<std::uint32_t>(filling), noOrder});
                 widest = std::max(widest, row.items.size());
             });
 
@@ -573,19 +584,39 @@ void LoadRosterItems(Database& db, const PayslipPeriod& period, std::vector<Pays
             return a.order < b.order;
         return a.id < b.id;
     };
+    // The places of rows whose items came apart, gathered (rare: the engine mostly gives a row's items together).
+    std::unordered_map<size_t, std::vector<Place>> gathered;
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (apart[i])
+            gathered[i].reserve(rows[i].items.size());
+    if (!gathered.empty())
+        for (size_t k = 0; k < places.size(); ++k)
+            if (apart[places[k].row])
+                gathered[places[k].row].push_back(places[k]);
+    // A row's items put in order through one list kept for every row, each row keeping its own block.
+    std::vector<size_t> order;
+    std::vector<PayslipItem> sorted;
+    std::vector<Place> rowPlaces;
     for (size_t i = 0; i < rows.size(); ++i) {
-        const std::vector<Place>& place = places[i];
         std::vector<PayslipItem>& items = rows[i].items;
+        std::span<const Place> place;
+        if (apart[i]) {
+            place = gathered[i];
+        } else if (firstPlace[i] != kNone) {  // its items read here (a line of another batch keeps its own)
+            rowPlaces.clear();
+            for (size_t k = 0; k < items.size(); ++k)
+                rowPlaces.push_back(places[firstPlace[i] + k]);
+            place = rowPlaces;
+        }
         if (!std::is_sorted(place.begin(), place.end(), before)) {
-            std::vector<size_t> order(place.size());
+            order.resize(place.size());
             for (size_t k = 0; k < order.size(); ++k)
                 order[k] = k;
             std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return before(place[a], place[b]); });
-            std::vector<PayslipItem> sorted;
-            sorted.reserve(items.size());
+            sorted.clear();
             for (size_t k : order)
                 sorted.push_back(std::move(items[k]));
-            items = std::move(sorted);
+            std::move(sorted.begin(), sorted.end(), items.begin());
         }
         FinishItems(&rows[i], 0);
     }
@@ -614,14 +645,26 @@ PayslipBuildResult PayslipCalculator::Build(const PayslipBuildRequest& request)
             throw AppError(refusal);
     }
     Prepare(period);
+    const bool reread = !request.storedShown.isEmpty() && sheet_.mode == PayslipSaveMode::Update && sheet_.slipNo == request.storedShown;
+    if (reread)
+        sheet_ = PayslipSheet{};
     PayslipSheet sheet;
     sheet.period = period;
-    sheet.rows = LoadRosterRows(db_, period);
-    if (sheet.rows.empty())
-        throw AppError(QStringLiteral("工资单类型 %1 在 %2 没有需要发放工资的员工").arg(period.typeCode, period.month.text));
-    const KeptCorrections kept = ReadKeptCorrections(db_, period.typeCode, period.DateKey());
-    if (!kept.empty() && request.keepCorrections && request.keepCorrections())
-        ApplyKeptCorrections(sheet.rows, kept);
+    try {
+        sheet.rows = LoadRosterRows(db_, period);
+        if (sheet.rows.empty())
+            throw AppError(QStringLiteral("工资单类型 %1 在 %2 没有需要发放工资的员工").arg(period.typeCode, period.month.text));
+        const KeptCorrections kept = ReadKeptCorrections(db_, period.typeCode, period.DateKey());
+        if (!kept.empty() && request.keepCorrections && request.keepCorrections())
+            ApplyKeptCorrections(sheet.rows, kept);
+    } catch (...) {
+        // A refused build leaves the sheet as it was.
+        if (reread) {
+            sheet = PayslipSheet{};
+            Open(request.storedShown);
+        }
+        throw;
+    }
     if (request.rebuildSlipNo.isEmpty()) {
         sheet.mode = PayslipSaveMode::AddNew;
     } else {
@@ -640,6 +683,8 @@ PayslipBuildResult PayslipCalculator::Build(const PayslipBuildRequest& request)
         sheet_ = std::move(previous);
         impl_->prepared.reset();
         result.problems.clear();
+        if (reread)
+            Open(request.storedShown);
     }
     return result;
 }

@@ -268,6 +268,9 @@ bool SavePayslip(Database& db, PayslipSheet& sheet, const ClerkUser& clerk, cons
     Totals(sheet, gross, net);
     std::vector<qint64> lineIds;
 
+    // The in-place save's scratch rows and statement journals of every item row in files on SQLite, not in
+    // the memory that holds the sheet.
+    const TemporaryFilesScope files(db, sheet.mode == PayslipSaveMode::Update);
     Transaction tx(db);
     const QString slipNo = StartPayslipSave(db, sheet, clerk, gross, net);
     const int revision = sheet.mode == PayslipSaveMode::AddNew ? 1 : sheet.revision + 1;

@@ -262,6 +262,7 @@ private:
                          bool inBatches);
     friend class SqlStatement;
     friend class BulkInsert;
+    friend class TemporaryFilesScope;
     struct SqliteStatements;
     // Refuses a statement while a BulkInsert holds the connection (PostgreSQL could not run it); a read
     // handing over its rows in batches first takes in the rest of them, so the connection is free.
@@ -326,6 +327,21 @@ private:
     int columns_ = 0;
     qint64 rows_ = 0;
     bool open_ = true;
+};
+
+// SQLite: for a write of millions of rows, the connection's temporary storage (scratch tables, statement
+// journals) in files rather than in memory while the scope lasts. Only outside a transaction (SQLite
+// changes it only there) and when `on`; nothing on PostgreSQL, whose scratch rows are the server's.
+class TemporaryFilesScope {
+public:
+    TemporaryFilesScope(Database& db, bool on);
+    ~TemporaryFilesScope();
+    TemporaryFilesScope(const TemporaryFilesScope&) = delete;
+    TemporaryFilesScope& operator=(const TemporaryFilesScope&) = delete;
+
+private:
+    Database& db_;
+    bool active_ = false;
 };
 
 // Escapes % _ and \ of a user's text for LIKE ... ESCAPE '\'.

@@ -122,12 +122,12 @@ public:
         switch (role) {
         case Qt::DisplayRole:
         case Qt::EditRole:
-            return row.cells[static_cast<size_t>(c)];
+            return g_->cellText(row, c);
         case Qt::TextAlignmentRole: {
             double d;
             const int a = g_->ColAlignment(c);
             return QVariant::fromValue(qtAlignment(a, a == FlexGrid::flexAlignGeneral &&
-                                                          parseNumber(row.cells[static_cast<size_t>(c)], d)));
+                                                          parseNumber(g_->cellText(row, c), d)));
         }
         case Qt::BackgroundRole: {
             if (!row.back.empty() && row.back[static_cast<size_t>(c)] != FlexGrid::kNoColor)
@@ -262,9 +262,8 @@ FlexGrid::~FlexGrid() = default;
 
 FlexGrid::GridRow FlexGrid::makeRow() const
 {
-    GridRow r;
-    r.cells.resize(static_cast<size_t>(cols_));
-    return r;
+    // No room for texts until one is set: a row without texts (a new row, a row to be sourced) holds none.
+    return {};
 }
 
 void FlexGrid::checkCell(int row, int col) const
@@ -351,7 +350,7 @@ int FlexGrid::neededWidth(int col) const
     const int lastRow = std::min(Rows(), fixedRows_ + kFittedRows);
     int needed = 0;
     for (int r = 0; r < lastRow && needed < kMaxFittedPixels; ++r) {
-        const QString& text = rows_[static_cast<size_t>(r)].cells[static_cast<size_t>(col)];
+        const QString text = cellText(rows_[static_cast<size_t>(r)], col);
         const bool header = r < fixedRows_;
         if (text.isEmpty() || (header ? fixedCellBlock(r, col).width() > 1 : isMergedWithLeft(r, col) || isMergedWithLeft(r, col + 1)))
             continue;
@@ -417,14 +416,15 @@ bool FlexGrid::isMergedWithAbove(int row, int col) const
 {
     if (mergeCells_ == flexMergeNever || row <= fixedRows_ || row >= Rows() || col < 0 || col >= cols_ || !MergeCol(col))
         return false;
-    const auto& cur = rows_[static_cast<size_t>(row)].cells;
-    const auto& above = rows_[static_cast<size_t>(row - 1)].cells;
-    if (cur[static_cast<size_t>(col)].isEmpty() || cur[static_cast<size_t>(col)] != above[static_cast<size_t>(col)])
+    const GridRow& cur = rows_[static_cast<size_t>(row)];
+    const GridRow& above = rows_[static_cast<size_t>(row - 1)];
+    const QString text = cellText(cur, col);
+    if (text.isEmpty() || text != cellText(above, col))
         return false;
     if (mergeCells_ == flexMergeRestrictColumns || mergeCells_ == flexMergeRestrictAll) {
         // A cell merges only where the cells left of it merge too.
         for (int c = 0; c < col; ++c)
-            if (cur[static_cast<size_t>(c)] != above[static_cast<size_t>(c)])
+            if (cellText(cur, c) != cellText(above, c))
                 return false;
     }
     return true;
@@ -434,14 +434,14 @@ bool FlexGrid::isMergedWithLeft(int row, int col) const
 {
     if (mergeCells_ == flexMergeNever || row < 0 || row >= Rows() || col <= 0 || col >= cols_ || !MergeRow(row))
         return false;
-    const auto& cells = rows_[static_cast<size_t>(row)].cells;
-    if (cells[static_cast<size_t>(col)].isEmpty() || cells[static_cast<size_t>(col)] != cells[static_cast<size_t>(col - 1)])
+    const GridRow& cells = rows_[static_cast<size_t>(row)];
+    const QString text = cellText(cells, col);
+    if (text.isEmpty() || text != cellText(cells, col - 1))
         return false;
     if (mergeCells_ == flexMergeRestrictRows || mergeCells_ == flexMergeRestrictAll) {
         // A cell merges only where the cells above it merge too.
         for (int r = 0; r < row; ++r)
-            if (rows_[static_cast<size_t>(r)].cells[static_cast<size_t>(col)] !=
-                rows_[static_cast<size_t>(r)].cells[static_cast<size_t>(col - 1)])
+            if (cellText(rows_[static_cast<size_t>(r)], col) != cellText(rows_[static_cast<size_t>(r)], col - 1))
                 return false;
     }
     return true;
@@ -451,7 +451,7 @@ QString FlexGrid::fixedText(int row, int col) const
 {
     checkCell(row, col);
     // Trailing blanks only widen a column (a format string's way); they would push a centred title aside.
-    QString text = rows_[static_cast<size_t>(row)].cells[static_cast<size_t>(col)];
+    QString text = cellText(rows_[static_cast<size_t>(row)], col);
     while (text.endsWith(u' '))
         text.chop(1);
     return text;
@@ -562,7 +562,8 @@ void FlexGrid::setCols(int n)
         return;
     cols_ = n;
     for (auto& r : rows_) {
-        r.cells.resize(static_cast<size_t>(n));
+        if (!r.sourced && !r.cells.empty())
+            r.cells.resize(static_cast<size_t>(n));
         if (!r.back.empty())
             r.back.resize(static_cast<size_t>(n), kNoColor);
         if (!r.fore.empty())
@@ -597,23 +598,45 @@ void FlexGrid::setFixedCols(int n)
     markStructure();
 }
 
+QString FlexGrid::cellText(const GridRow& row, int col) const
+{
+    if (!row.sourced)
+        return static_cast<size_t>(col) < row.cells.size() ? row.cells[static_cast<size_t>(col)] : QString();
+    return source_ ? source_(row.data, col) : QString();
+}
+
+FlexGrid::GridRow& FlexGrid::heldRow(int row)
+{
+    GridRow& r = rows_[static_cast<size_t>(row)];
+    if (r.sourced) {
+        std::vector<QString> cells(static_cast<size_t>(cols_));
+        for (int c = 0; c < cols_; ++c)
+            cells[static_cast<size_t>(c)] = cellText(r, c);
+        r.cells = std::move(cells);
+        r.sourced = false;
+    } else if (r.cells.size() != static_cast<size_t>(cols_)) {
+        r.cells.resize(static_cast<size_t>(cols_));
+    }
+    return r;
+}
+
 QString FlexGrid::TextMatrix(int row, int col) const
 {
     checkCell(row, col);
-    return rows_[static_cast<size_t>(row)].cells[static_cast<size_t>(col)];
+    return cellText(rows_[static_cast<size_t>(row)], col);
 }
 
 void FlexGrid::setTextMatrix(int row, int col, const QString& text)
 {
     checkCell(row, col);
-    rows_[static_cast<size_t>(row)].cells[static_cast<size_t>(col)] = text;
+    heldRow(row).cells[static_cast<size_t>(col)] = text;
     markData();
 }
 
 void FlexGrid::setRowTexts(int row, const QStringList& texts)
 {
     checkRow(row);
-    auto& cells = rows_[static_cast<size_t>(row)].cells;
+    auto& cells = heldRow(row).cells;
     const size_t n = std::min(cells.size(), static_cast<size_t>(texts.size()));
     std::copy(texts.cbegin(), texts.cbegin() + static_cast<qsizetype>(n), cells.begin());
     markData();
@@ -647,7 +670,7 @@ void FlexGrid::setFormatString(const QString& format)
             fixedAlign_[static_cast<size_t>(c)] = align;
         }
         if (fixedRows_ > 0)
-            rows_[0].cells[static_cast<size_t>(c)] = text;
+            heldRow(0).cells[static_cast<size_t>(c)] = text;
         colWidth_[static_cast<size_t>(c)] = textWidthTwips(text);
     }
     if (semi >= 0) {
@@ -656,7 +679,7 @@ void FlexGrid::setFormatString(const QString& format)
             setRows(static_cast<int>(rowTexts.size()) + 1);
         if (cols_ > 0)
             for (int i = 0; i < rowTexts.size(); ++i)
-                rows_[static_cast<size_t>(i + 1)].cells[0] = rowTexts[i];
+                heldRow(i + 1).cells[0] = rowTexts[i];
     }
     markStructure();
 }
@@ -707,7 +730,7 @@ bool FlexGrid::ColCodes(int col) const
     static const QStringList kCodeWords = {QStringLiteral("号"), QStringLiteral("代码"), QStringLiteral("编码"),
                                            QStringLiteral("电话"), QStringLiteral("手机"), QStringLiteral("邮编")};
     for (int r = 0; r < std::max(1, fixedRows_) && r < Rows(); ++r) {
-        const QString& header = rows_[static_cast<size_t>(r)].cells[static_cast<size_t>(col)];
+        const QString header = cellText(rows_[static_cast<size_t>(r)], col);
         for (const QString& word : kCodeWords)
             if (header.contains(word))
                 return true;
@@ -906,6 +929,7 @@ void FlexGrid::setMergeRow(int row, bool merge)
 void FlexGrid::Clear()
 {
     for (auto& r : rows_) {
+        r.sourced = false;
         for (auto& cell : r.cells)
             cell.clear();
         r.back.clear();
@@ -919,6 +943,7 @@ void FlexGrid::AddItem(const QString& item, int index)
     if (index < -1 || index > Rows())
         throw AppError(QStringLiteral("行号无效：%1").arg(index));
     GridRow r = makeRow();
+    r.cells.resize(static_cast<size_t>(cols_));
     const QStringList parts = item.split(u'\t');
     for (int c = 0; c < cols_ && c < parts.size(); ++c)
         r.cells[static_cast<size_t>(c)] = parts[c];
@@ -985,7 +1010,7 @@ void FlexGrid::setSort(int code)
     };
     std::stable_sort(rows_.begin() + r1, rows_.begin() + r2 + 1, [&](const GridRow& a, const GridRow& b) {
         for (int c = c1; c <= c2; ++c) {
-            const int cmp = compareCell(a.cells[static_cast<size_t>(c)], b.cells[static_cast<size_t>(c)]);
+            const int cmp = compareCell(cellText(a, c), cellText(b, c));
             if (cmp != 0)
                 return descending ? cmp > 0 : cmp < 0;
         }
@@ -998,8 +1023,8 @@ QStringList FlexGrid::rowTexts(int row) const
 {
     checkRow(row);
     QStringList out;
-    for (const auto& c : rows_[static_cast<size_t>(row)].cells)
-        out << c;
+    for (int c = 0; c < cols_; ++c)
+        out << cellText(rows_[static_cast<size_t>(row)], c);
     return out;
 }
 
@@ -1013,6 +1038,31 @@ void FlexGrid::setRowData(int row, qint64 value)
 {
     checkRow(row);
     rows_[static_cast<size_t>(row)].data = value;
+    if (rows_[static_cast<size_t>(row)].sourced)
+        markData();
+}
+
+void FlexGrid::setCellSource(CellSource source)
+{
+    source_ = std::move(source);
+    markData();
+}
+
+void FlexGrid::setRowSourced(int row, qint64 rowData)
+{
+    checkRow(row);
+    GridRow& r = rows_[static_cast<size_t>(row)];
+    r.cells.clear();
+    r.cells.shrink_to_fit();
+    r.sourced = true;
+    r.data = rowData;
+    markData();
+}
+
+bool FlexGrid::RowSourced(int row) const
+{
+    checkRow(row);
+    return rows_[static_cast<size_t>(row)].sourced;
 }
 
 qint64 FlexGrid::ColData(int col) const

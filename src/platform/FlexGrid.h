@@ -6,6 +6,7 @@
 #include <QTableView>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class FlexGridModel;
@@ -154,6 +155,17 @@ public:
     // A number kept with a row or a column (a key), never shown; 0 until set. Moves with its row.
     qint64 RowData(int row) const;
     void setRowData(int row, qint64 value);
+
+    // Rows whose texts the grid does not hold: a sourced row shows, wherever its texts are read (drawn,
+    // TextMatrix, sorted, exported), what the cell source gives for its RowData and the column, so a
+    // large sheet the screen holds anyway is not held again as texts. Setting a text of a sourced row
+    // takes its texts in first and keeps them from then on; Clear leaves no row sourced. The source is
+    // the grid's, for all its sourced rows; a new one answers for them from then on.
+    using CellSource = std::function<QString(qint64 rowData, int col)>;
+    void setCellSource(CellSource source);
+    // The row's texts from the cell source from now on, under the key `rowData` (its RowData).
+    void setRowSourced(int row, qint64 rowData);
+    bool RowSourced(int row) const;
     qint64 ColData(int col) const;
     void setColData(int col, qint64 value);
 
@@ -166,13 +178,19 @@ signals:
 private:
     friend class FlexGridModel;
     struct GridRow {
-        std::vector<QString> cells;
+        std::vector<QString> cells;  // empty while sourced, and until a text is set
         std::vector<std::uint32_t> back;  // empty until a colour is set
         std::vector<std::uint32_t> fore;
         int heightTwips = -1;
         bool merge = false;
         qint64 data = 0;
+        bool sourced = false;
     };
+
+    // A cell's text, held or from the source.
+    QString cellText(const GridRow& row, int col) const;
+    // A sourced row's texts taken in, so that one of them can be set.
+    GridRow& heldRow(int row);
 
     void checkCell(int row, int col) const;
     bool fixedMergedWithLeft(int row, int col) const;
@@ -190,6 +208,7 @@ private:
     GridRow makeRow() const;
 
     std::vector<GridRow> rows_;
+    CellSource source_;
     std::vector<qint64> colData_;
     int cols_ = 2;
     int fixedRows_ = 1;

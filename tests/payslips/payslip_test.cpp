@@ -576,6 +576,125 @@ TEST_F(PayslipEndToEnd, AnInPlaceSaveOfEveryAmountKeepsEveryOtherStoredColumn)
     EXPECT_EQ(IntegerOf(db().scalar("SELECT COUNT(*) FROM 工资单项目明细 WHERE 工资单编号 = ?", {slipNo})), 29);
 }
 
+// A rebuild of the payslip the sheet holds as stored lets that sheet go while it builds: a stop, or a build
+// refused, leaves the payslip as stored on the sheet, read again; a sheet changed since is never let go.
+TEST_F(PayslipEndToEnd, ARebuildLetsTheStoredSheetGoAndReadsItAgainWhenItStops)
+{
+    PayslipCalculator calc(db());
+    calc.Build(request(may()));
+    ASSERT_TRUE(calc.ApplyTax().problems.empty());
+    ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk()));
+    const QString slipNo = calc.sheet().slipNo;
+    const auto amounts = [](const PayslipSheet& s) {
+        QStringList out;
+        for (const PayslipRow& r : s.rows) {
+            QStringList line{QString::number(r.明细ID), QString::number(r.实发金额)};
+            for (const PayslipItem& it : r.items)
+                line << it.项目编号() + u'=' + QString::number(it.金额) + u'/' + QString::number(it.stored);
+            out << line.join(u' ');
+        }
+        return out;
+    };
+    const QStringList asStored = amounts(calc.sheet());
+
+    struct Case {
+        const char* label;
+        bool changed;  // a cell corrected on the sheet since it was saved
+        bool refused;  // the roster emptied meanwhile: no line to pay
+    };
+    for (const Case& c : {Case{"stopped", false, false}, Case{"refused", false, true}, Case{"changed, stopped", true, false}}) {
+        PayslipCalculator shown(db());
+        shown.Open(slipNo);
+        const int revision = shown.sheet().revision;
+        if (c.changed)
+            shown.sheet().rows[0].items[0].金额 = 1;
+        const QStringList before = amounts(shown.sheet());
+        PayslipBuildRequest again = request(may());
+        again.rebuildSlipNo = slipNo;
+        again.rebuildRevision = revision;
+        if (!c.changed)
+            again.storedShown = slipNo;
+        again.progress = [](int, int) { return false; };
+        if (c.refused) {
+            Transaction t(db());
+            db().exec("DELETE FROM 工资福利待遇");
+            db().exec("DELETE FROM 工资单类型对应员工");
+            EXPECT_THROW(shown.Build(again), AppError) << c.label;
+        } else {
+            EXPECT_TRUE(shown.Build(again).stopped) << c.label;
+        }
+        EXPECT_EQ(amounts(shown.sheet()), c.changed ? before : asStored) << c.label;
+        EXPECT_EQ(shown.sheet().mode, PayslipSaveMode::Update) << c.label;
+        EXPECT_EQ(shown.sheet().slipNo, slipNo) << c.label;
+        EXPECT_EQ(shown.sheet().revision, revision) << c.label;
+        // The sheet on show is the one saved in place.
+        shown.sheet().rows[1].items[0].金额 += 5;
+        ASSERT_TRUE(SavePayslip(db(), shown.sheet(), clerk())) << c.label;
+        shown.Open(slipNo);
+        EXPECT_EQ(shown.sheet().rows[1].items[0].金额, calc.sheet().rows[1].items[0].金额 + 5) << c.label;
+        shown.sheet().rows[1].items[0].金额 -= 5;
+        if (c.changed)
+            shown.sheet().rows[0].items[0].金额 = calc.sheet().rows[0].items[0].金额;
+        ASSERT_TRUE(SavePayslip(db(), shown.sheet(), clerk())) << c.label;
+        calc.Open(slipNo);
+        EXPECT_EQ(amounts(calc.sheet()), asStored) << c.label;
+    }
+}
+
+// The in-place save keeps its scratch rows in files on SQLite while it runs and hands the connection back
+// as it found it, saved or refused; a refused save writes nothing, also when every amount changed.
+TEST_F(PayslipEndToEnd, AnInPlaceSaveRefusedWritesNothingAndLeavesTheConnectionAsItWas)
+{
+    PayslipCalculator calc(db());
+    calc.Build(request(may()));
+    ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk()));
+    const QString slipNo = calc.sheet().slipNo;
+    const auto total = [&] { return NumberOf(db().scalar("SELECT SUM(金额) FROM 工资单项目明细 WHERE 工资单编号 = ?", {slipNo})); };
+    const auto tempStore = [&] { return IntegerOf(db().scalar("PRAGMA temp_store")); };
+    const bool lite = db().engine() == SqlEngine::SQLite;
+    const double stored = total();
+    for (PayslipRow& r : calc.sheet().rows)
+        for (PayslipItem& it : r.items)
+            it.金额 += 1;
+    // Another workstation took a line away: the save is stale.
+    const qint64 gone = calc.sheet().rows.back().明细ID;
+    db().exec("DELETE FROM 工资单项目明细 WHERE 明细ID = ?", {gone});
+    db().exec("DELETE FROM 工资单明细 WHERE 明细ID = ?", {gone});
+    const double left = total();
+    EXPECT_EQ(messageOf([&] { SavePayslip(db(), calc.sheet(), clerk()); }), kStaleMessage);
+    EXPECT_DOUBLE_EQ(total(), left);
+    EXPECT_LT(left, stored);
+    if (lite) {
+        EXPECT_EQ(tempStore(), 2) << "memory again";
+    }
+
+    PayslipCalculator again(db());
+    again.Open(slipNo);
+    for (PayslipRow& r : again.sheet().rows)
+        for (PayslipItem& it : r.items)
+            it.金额 += 1;
+    double expected = 0;
+    for (const PayslipRow& r : again.sheet().rows)
+        for (const PayslipItem& it : r.items)
+            expected += it.金额;
+    ASSERT_TRUE(SavePayslip(db(), again.sheet(), clerk()));
+    EXPECT_NEAR(total(), expected, 1e-6);
+    if (lite) {
+        EXPECT_EQ(tempStore(), 2);
+    }
+    // Inside a caller's transaction the connection keeps its setting (SQLite changes it only outside one).
+    {
+        Transaction t(db());
+        for (PayslipRow& r : again.sheet().rows)
+            r.items[0].金额 += 1;
+        ASSERT_TRUE(SavePayslip(db(), again.sheet(), clerk()));
+        if (lite) {
+            EXPECT_EQ(tempStore(), 2);
+        }
+    }
+    EXPECT_NEAR(total(), expected, 1e-6) << "rolled back with the caller's transaction";
+}
+
 // Each stored item keeps its own texts, also where the line before holds another item, name, formula or
 // precision at the same place, or an empty text where this one is Null.
 TEST_F(PayslipEndToEnd, StoredItemsKeepTheirOwnTextsWhereTheLineBeforeDiffers)

@@ -134,8 +134,13 @@ private:
     void resetSheetGrids();
     void gridClicked();
     void commitEdit();
+    // What a line adds to the sums of the sheet and the compact view, taken before it changes.
+    struct ShownSums {
+        std::vector<qint64> sheet, compact;
+    };
+    ShownSums shownSums(int line) const;
     // A line changed: its rows on the sheet and, while shown, on the compact view.
-    void refreshLine(int line);
+    void refreshLine(int line, const ShownSums& before);
     void moveOn(int row, int col);
     bool itemMayBeEdited(int row, int col) const;
     void gridScrolled();

@@ -2,11 +2,13 @@
 // five fixed columns, the item columns, the card and transfer columns and a hidden 对应ID column, optional
 // subtotal rows and a totals row. One routine lays out the editable sheet, the filtered sheet, a stored
 // payslip and the compact view; the layout remembers what every grid row is, so a line is found by its
-// row's kind and index and never by the text of column 0.
+// row's kind and index and never by the text of column 0. A line's row holds no texts of its own: the grid
+// reads them from the lines when it shows them, so a sheet of many lines is held once, by its lines.
 #pragma once
 
 #include "payroll/PayslipRow.h"
 
+#include <QPointer>
 #include <QStringList>
 
 #include <cstdint>
@@ -54,17 +56,25 @@ struct SheetLayoutOptions {
 
 class PayslipSheetLayout {
 public:
-    // Lays the lines out on the grid, replacing what it held; row 0 is the fixed title row.
+    PayslipSheetLayout() = default;
+    ~PayslipSheetLayout();
+    PayslipSheetLayout(const PayslipSheetLayout&) = delete;
+    PayslipSheetLayout& operator=(const PayslipSheetLayout&) = delete;
+
+    // Lays the lines out on the grid, replacing what it held; row 0 is the fixed title row. The grid shows
+    // the lines' rows from `rows` from then on: they must outlive the layout on the grid (a line or an
+    // item no longer there shows blank).
     void LayOut(FlexGrid& grid, const std::vector<PayslipRow>& rows, const SheetLayoutOptions& options);
     // 显示小计行 on or off: the same lines laid out again with or without subtotal rows.
     void SetSubtotals(FlexGrid& grid, const std::vector<PayslipRow>& rows, bool on);
-    // After one line changed (a cell commit): its cells, its block's subtotal and the totals row are
-    // rewritten from the line's amounts; nothing else of the grid is read.
-    void RefreshLine(FlexGrid& grid, const std::vector<PayslipRow>& rows, int line);
-
-    // A line's texts equal to those the other grid shows for the same line are taken from it, so the two
-    // grids hold one copy of them (the compact view beside the sheet). Null: every text is made anew.
-    void ShareTextsWith(const FlexGrid* grid, const PayslipSheetLayout* layout);
+    // What a line adds to its block's subtotal and the totals (by summed column from FirstItemCol()): taken
+    // before a line changes, for RefreshLine.
+    std::vector<qint64> LineSums(const PayslipRow& row) const;
+    // After one line changed (a cell commit): its row shows it again, and its block's subtotal and the
+    // totals row take `before` (LineSums of it before the change) back and add what it is now.
+    void RefreshLine(FlexGrid& grid, const std::vector<PayslipRow>& rows, int line, const std::vector<qint64>& before);
+    // The text of a line's cell as the grid shows it (the line counted in `rows`).
+    QString LineText(const std::vector<PayslipRow>& rows, int line, int col) const;
 
     const SheetLayoutOptions& options() const { return options_; }
     int Cols() const { return cols_; }
@@ -106,8 +116,6 @@ private:
     };
 
     std::vector<int> SlotsShown(const PayslipRow& row) const;
-    void WriteLine(FlexGrid& grid, const PayslipRow& row, int gridRow, int line, int number) const;
-    std::vector<qint64> LineValues(const PayslipRow& row) const;
     void WriteSubtotal(FlexGrid& grid, const Block& block, int gridRow) const;
     void WriteTotals(FlexGrid& grid) const;
     size_t SumCols() const;
@@ -120,14 +128,14 @@ private:
     int itemCols_ = 0;
     std::vector<RowInfo> rows_;
     std::vector<int> gridRowOfLine_;
-    std::vector<int> numberOfLine_;
+    std::vector<int> numberOfLine_;  // column 0 of a line's row
     std::vector<Block> blocks_;
     std::vector<qint64> totals_;
     int totalsRow_ = -1;
     QStringList firstHeaderItems_;
     int pinnedHeaderRow_ = 0;
-    const FlexGrid* sharedGrid_ = nullptr;
-    const PayslipSheetLayout* sharedLayout_ = nullptr;
+    QPointer<FlexGrid> grid_;                           // the grid whose rows read the lines
+    const std::vector<PayslipRow>* lines_ = nullptr;    // the lines it reads
 };
 
 // "部门" and "岗位" texts of a line: the department's code and name, the post's name; the code alone when

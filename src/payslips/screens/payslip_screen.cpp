@@ -220,8 +220,6 @@ void frm工资单::buildWidgets()
     sheetStack->addWidget(MSFlexGrid1);
     sheetStack->addWidget(MSFlexGrid4);
     area->addWidget(sheetStack);
-    // The compact view holds the sheet's amounts again: it shares the sheet's texts instead.
-    compact_.ShareTextsWith(MSFlexGrid1, &layout_);
     Picture8 = Make::Named(new QWidget(MSFlexGrid1->viewport()), QStringLiteral("Picture8"));
     auto* editBox = new QHBoxLayout(Picture8);
     editBox->setContentsMargins(0, 0, 0, 0);
@@ -838,6 +836,9 @@ void frm工资单::buildSheet()
         request.rebuildRevision = calc_->sheet().revision;
         request.remark = Text2->toPlainText();
     }
+    // A stored payslip shown as stored is let go while the new sheet is built (read again on a stop).
+    if (!dirty_ && sheetShown_ && calc_->sheet().mode == PayslipSaveMode::Update)
+        request.storedShown = calc_->sheet().slipNo;
     request.keepCorrections = [] { return Dialogs::Ask(kKeepCorrectionsQuestion); };
     PayslipBuildResult result;
     {
@@ -1190,6 +1191,7 @@ void frm工资单::commitEdit()
         const int slot = layout_.Item(calc_->sheet().rows, r, c);
         if (slot < 0)
             return;
+        const ShownSums before = shownSums(line);
         std::vector<PayslipProblem> problems;
         try {
             problems = calc_->CorrectItem(line, slot, *value, clerk());
@@ -1198,7 +1200,7 @@ void frm工资单::commitEdit()
             return;
         }
         dirty_ = true;
-        refreshLine(line);
+        refreshLine(line, before);
         // The amount shows as typed unless the computation replaced it.
         if (calc_->sheet().rows[size_t(line)].items[size_t(slot)].金额 == *value)
             g->setTextMatrix(r, c, text);
@@ -1219,6 +1221,7 @@ void frm工资单::commitEdit()
         field = PayslipCardField::Transfer;
     else
         return;
+    const ShownSums before = shownSums(line);
     try {
         calc_->CorrectCard(line, field, text, clerk());
     } catch (const std::exception& e) {
@@ -1226,18 +1229,24 @@ void frm工资单::commitEdit()
         return;
     }
     dirty_ = true;
-    refreshLine(line);
+    refreshLine(line, before);
     if (field != PayslipCardField::CardAmount && field != PayslipCardField::Transfer)
         g->setTextMatrix(r, c, text);
     Picture8->hide();
     editRow_ = editCol_ = -1;
 }
 
-void frm工资单::refreshLine(int line)
+frm工资单::ShownSums frm工资单::shownSums(int line) const
 {
-    layout_.RefreshLine(*MSFlexGrid1, calc_->sheet().rows, line);
+    const PayslipRow& row = calc_->sheet().rows[size_t(line)];
+    return {layout_.LineSums(row), compact_.LineSums(row)};
+}
+
+void frm工资单::refreshLine(int line, const ShownSums& before)
+{
+    layout_.RefreshLine(*MSFlexGrid1, calc_->sheet().rows, line, before.sheet);
     if (!Check2->isChecked())
-        compact_.RefreshLine(*MSFlexGrid4, calc_->sheet().rows, line);
+        compact_.RefreshLine(*MSFlexGrid4, calc_->sheet().rows, line, before.compact);
 }
 
 void frm工资单::moveOn(int row, int col)

@@ -84,7 +84,14 @@ std::vector<int> PayslipSheetLayout::SlotsShown(const PayslipRow& row) const
     return shown;
 }
 
-std::vector<qint64> PayslipSheetLayout::LineValues(const PayslipRow& row) const
+PayslipSheetLayout::~PayslipSheetLayout()
+{
+    // The grid may outlive the layout: its rows then show blank rather than read a layout gone.
+    if (grid_)
+        grid_->setCellSource({});
+}
+
+std::vector<qint64> PayslipSheetLayout::LineSums(const PayslipRow& row) const
 {
     std::vector<qint64> v(SumCols(), 0);
     const std::vector<int> shown = SlotsShown(row);
@@ -99,64 +106,36 @@ std::vector<qint64> PayslipSheetLayout::LineValues(const PayslipRow& row) const
     return v;
 }
 
-void PayslipSheetLayout::ShareTextsWith(const FlexGrid* grid, const PayslipSheetLayout* layout)
+QString PayslipSheetLayout::LineText(const std::vector<PayslipRow>& rows, int line, int col) const
 {
-    sharedGrid_ = grid && layout ? grid : nullptr;
-    sharedLayout_ = grid && layout ? layout : nullptr;
-}
-
-void PayslipSheetLayout::WriteLine(FlexGrid& grid, const PayslipRow& row, int r, int line, int number) const
-{
-    // The other grid's row of the line, when it shows it; a text is shared only where it is the same.
-    int from = -1;
-    if (sharedGrid_) {
-        from = sharedLayout_->GridRow(line);
-        if (from >= sharedGrid_->Rows() || sharedLayout_->Cols() != sharedGrid_->Cols())
-            from = -1;
+    if (line < 0 || line >= static_cast<int>(rows.size()) || col < 0 || col >= cols_)
+        return {};
+    const PayslipRow& row = rows[static_cast<size_t>(line)];
+    switch (col) {
+    case 0:
+        return line < static_cast<int>(numberOfLine_.size()) && numberOfLine_[static_cast<size_t>(line)] > 0
+                   ? QString::number(numberOfLine_[static_cast<size_t>(line)])
+                   : QString();
+    case 1: return SheetDepartmentText(row);
+    case 2: return SheetPostText(row);
+    case 3: return row.员工编号;
+    case 4: return row.姓名;
+    default: break;
     }
-    auto put = [&](int col, const QString& text, int fromCol) {
-        if (from > 0 && fromCol >= 0) {
-            const QString there = sharedGrid_->TextMatrix(from, fromCol);
-            if (there == text) {
-                grid.setTextMatrix(r, col, there);
-                return;
-            }
+    if (col <= LastItemCol()) {
+        // The k-th item shown; lines hold few items, so counting them is cheaper than keeping their columns.
+        int k = col - FirstItemCol();
+        for (size_t j = 0; j < row.items.size() && !row.items[j].项目编号().isEmpty(); ++j) {
+            const PayslipItem& it = row.items[j];
+            if (options_.view == SheetLayoutOptions::View::Compact && !it.显示项)
+                continue;
+            if (k-- == 0)
+                return PrecisionText(it.金额, it.精度());
         }
-        grid.setTextMatrix(r, col, text);
-    };
-    if (number > 0)
-        put(0, QString::number(number), 0);
-    put(1, SheetDepartmentText(row), 1);
-    put(2, SheetPostText(row), 2);
-    grid.setTextMatrix(r, 3, row.员工编号);
-    grid.setTextMatrix(r, 4, row.姓名);
-    const std::vector<int> shown = SlotsShown(row);
-    const std::vector<int> shownThere = from > 0 ? sharedLayout_->SlotsShown(row) : std::vector<int>();
-    size_t j = 0;  // both lists of slots ascend
-    for (int k = 0; k < itemCols_; ++k) {
-        QString text;
-        int fromCol = -1;
-        if (k < static_cast<int>(shown.size())) {
-            const int slot = shown[static_cast<size_t>(k)];
-            const PayslipItem& it = row.items[static_cast<size_t>(slot)];
-            text = PrecisionText(it.金额, it.精度());
-            while (j < shownThere.size() && shownThere[j] < slot)
-                ++j;
-            if (j < shownThere.size() && shownThere[j] == slot && static_cast<int>(j) < sharedLayout_->ItemCols())
-                fromCol = FirstItemCol() + static_cast<int>(j);
-        }
-        put(FirstItemCol() + k, text, fromCol);
+        return {};
     }
-    // The trailing columns this layout has (the compact view none of the hidden keys), each from the same
-    // column of the other grid.
-    const int firstTrail = FirstItemCol() + itemCols_;
-    const int firstTrailThere = from > 0 ? FirstItemCol() + sharedLayout_->ItemCols() : -1;
-    for (int k = 0; k < cols_ - firstTrail; ++k) {
-        const PayslipLineField& f = *PayslipTrailFields()[static_cast<size_t>(k)];
-        const int there = from > 0 && firstTrailThere + k < sharedGrid_->Cols() ? firstTrailThere + k : -1;
-        put(firstTrail + k, f.Text(row), there);
-    }
-    grid.setRowData(r, line);
+    // The trailing columns this layout has (the compact view none of the hidden keys).
+    return PayslipTrailFields()[static_cast<size_t>(col - FirstItemCol() - itemCols_)]->Text(row);
 }
 
 size_t PayslipSheetLayout::SumCols() const
@@ -282,8 +261,13 @@ void PayslipSheetLayout::LayOut(FlexGrid& grid, const std::vector<PayslipRow>& r
         rows_.push_back({SheetRowKind::Totals, -1, -1});
     }
 
-    // A fresh grid of that shape.
+    // A fresh grid of that shape, its line rows read from `rows`.
     grid.setRows(0);
+    if (grid_ && grid_ != &grid)
+        grid_->setCellSource({});
+    grid_ = &grid;
+    lines_ = &rows;
+    grid.setCellSource([this](qint64 line, int col) { return lines_ ? LineText(*lines_, static_cast<int>(line), col) : QString(); });
     grid.setCols(cols_);
     grid.setRows(static_cast<int>(rows_.size()));
     grid.setFixedRows(1);
@@ -339,6 +323,7 @@ void PayslipSheetLayout::LayOut(FlexGrid& grid, const std::vector<PayslipRow>& r
 
     // Lines, then the sums of their blocks.
     totals_.assign(sumCols, 0);
+    numberOfLine_.assign(rows.size(), 0);
     int number = 0;
     for (int r = 1; r < static_cast<int>(rows_.size()); ++r) {
         const RowInfo& info = rows_[static_cast<size_t>(r)];
@@ -346,8 +331,9 @@ void PayslipSheetLayout::LayOut(FlexGrid& grid, const std::vector<PayslipRow>& r
             continue;
         const PayslipRow& row = rows[static_cast<size_t>(info.line)];
         ++number;
-        WriteLine(grid, row, r, info.line, options_.runningNumbers ? number : info.line + 1);
-        const std::vector<qint64> v = LineValues(row);
+        numberOfLine_[static_cast<size_t>(info.line)] = options_.runningNumbers ? number : info.line + 1;
+        grid.setRowSourced(r, info.line);
+        const std::vector<qint64> v = LineSums(row);
         std::vector<qint64>& sums = blocks_[static_cast<size_t>(info.block)].sums;
         for (size_t k = 0; k < sumCols; ++k) {
             sums[k] += v[k];
@@ -368,24 +354,23 @@ void PayslipSheetLayout::SetSubtotals(FlexGrid& grid, const std::vector<PayslipR
     LayOut(grid, rows, o);
 }
 
-void PayslipSheetLayout::RefreshLine(FlexGrid& grid, const std::vector<PayslipRow>& rows, int line)
+void PayslipSheetLayout::RefreshLine(FlexGrid& grid, const std::vector<PayslipRow>& rows, int line, const std::vector<qint64>& before)
 {
     const int r = GridRow(line);
-    if (r < 0)
+    if (r < 0 || line >= static_cast<int>(rows.size()))
         return;
     const PayslipRow& row = rows[static_cast<size_t>(line)];
     const RowInfo& info = rows_[static_cast<size_t>(r)];
     Block& block = blocks_[static_cast<size_t>(info.block)];
-    // What the row showed is what the sums hold of it; its texts are taken back before it is rewritten.
-    const std::vector<qint64> now = LineValues(row);
-    for (size_t k = 0; k < now.size(); ++k) {
+    const std::vector<qint64> now = LineSums(row);
+    for (size_t k = 0; k < now.size() && k < before.size(); ++k) {
         if (!Summed(FirstItemCol() + static_cast<int>(k)))
             continue;
-        const qint64 before = SheetSumUnits(CellNumber(grid.TextMatrix(r, FirstItemCol() + static_cast<int>(k))));
-        block.sums[k] += now[k] - before;
-        totals_[k] += now[k] - before;
+        block.sums[k] += now[k] - before[k];
+        totals_[k] += now[k] - before[k];
     }
-    WriteLine(grid, row, r, line, 0);
+    // A text typed over the row is dropped: it shows the line again.
+    grid.setRowSourced(r, line);
     if (block.subtotalRow >= 0)
         WriteSubtotal(grid, block, block.subtotalRow);
     if (totalsRow_ >= 0)

@@ -121,3 +121,23 @@ void Database::endLargeJoins()
     if (settings_.engine == SqlEngine::PostgreSQL)
         exec(QStringLiteral("SET LOCAL work_mem TO DEFAULT"));
 }
+
+TemporaryFilesScope::TemporaryFilesScope(Database& db, bool on) : db_(db)
+{
+    if (!on || db_.settings_.engine != SqlEngine::SQLite || db_.depth_ != 0)
+        return;
+    db_.runPlain(QStringLiteral("PRAGMA temp_store = FILE"));
+    active_ = true;
+}
+
+TemporaryFilesScope::~TemporaryFilesScope()
+{
+    if (!active_)
+        return;
+    try {
+        // The session's own setting again (see setUpSession).
+        db_.runPlain(QStringLiteral("PRAGMA temp_store = MEMORY"));
+    } catch (...) {
+        // A connection lost meanwhile is opened anew, with its session's settings.
+    }
+}

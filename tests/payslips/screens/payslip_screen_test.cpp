@@ -7,6 +7,7 @@
 #include "payslips/PayslipSubmission.h"
 #include "platform/DialogBoxes.h"
 #include "platform/FlexGrid.h"
+#include "platform/TypedText.h"
 #include "shell/CurrentUser.h"
 #include "shell/FormHelpers.h"
 #include "shell/MenuCommands.h"
@@ -399,6 +400,43 @@ TEST_F(PayslipScreenTest, APayslipChangedElsewhereIsReadAgain)
     EXPECT_EQ(dialogs().lastMessage(), kSlipGoneMessage);
     EXPECT_EQ(node(QStringLiteral("G202405-00000009")), nullptr);
     EXPECT_EQ(grid().Rows(), 1);
+}
+
+// "重新获取数据" on a payslip shown as stored lets its sheet go while it builds: cancelled at once, the screen
+// shows the payslip as stored again, unchanged and still its own; run through, the lines rebuilt.
+TEST_F(PayslipScreenTest, ACancelledRebuildShowsThePayslipAsStoredAgain)
+{
+    open();
+    build();
+    form->Command2->click();
+    ASSERT_FALSE(form->hasUnsavedChanges());
+    ASSERT_EQ(form->Command1->text(), QStringLiteral("重新获取数据"));
+    const auto texts = [&] {
+        QStringList out;
+        for (int r = 0; r < grid().Rows(); ++r)
+            out << grid().rowTexts(r).join(u'|');
+        return out;
+    };
+    const QStringList stored = texts();
+    const QString gross = trail(1, QStringLiteral("应发"));
+    db().exec("UPDATE 工资福利待遇 SET 金额 = 金额 + 1");  // a rebuild now gives other amounts
+
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<QProgressDialog*>(w))
+                p->cancel();
+    });
+    build();
+    EXPECT_EQ(texts(), stored);
+    EXPECT_FALSE(form->hasUnsavedChanges());
+    EXPECT_EQ(form->sheet().mode, PayslipSaveMode::Update);
+    EXPECT_EQ(form->sheet().rows.size(), 3u);
+
+    build();
+    EXPECT_NE(trail(1, QStringLiteral("应发")), gross);
+    EXPECT_TRUE(form->hasUnsavedChanges());
+    form->Command2->click();
+    EXPECT_EQ(NumberOf(db().scalar("SELECT 应发金额 FROM 工资单明细 WHERE 员工编号 = 'E1'")), CellNumber(trail(1, QStringLiteral("应发"))));
 }
 
 TEST_F(PayslipScreenTest, UnsavedChangesAskBeforeTheyAreDropped)

@@ -151,7 +151,7 @@ class CellFormulaTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::vector<PayslipRow> rows(2);
+        rows.resize(2);
         rows[0].工资结构 = "S1";
         rows[1].工资结构 = "S2";
         auto item = [](PayslipRow& r, const char* code, double amount) {
@@ -167,6 +167,7 @@ protected:
         layout.LayOut(grid, rows, SheetLayoutOptions::Sheet());
         f.rowItemLists = {{0, QStringLiteral(",001,002,003")}, {2, QStringLiteral(",101")}};
     }
+    std::vector<PayslipRow> rows;  // the grid shows them: kept as long as it
     FlexGrid grid;
     PayslipSheetLayout layout;
     SheetCellFormulas f;

@@ -242,10 +242,10 @@ TEST(PayslipSheetLayout, CompactViewOfDisplayItems)
     EXPECT_EQ(l.FirstHeaderItems(), QStringList({"A0", "A2", "A3"}));
 }
 
-// The compact view beside the sheet takes the sheet's equal texts and still reads as one laid out alone,
-// whatever the sheet shows: the same lines, a cell shown as typed, a line changed after, other lines and
-// formats.
-TEST(PayslipSheetLayout, CompactViewSharingTheSheetsTexts)
+// The compact view beside the sheet reads as one laid out alone, whatever the sheet shows: the same lines,
+// a cell shown as typed, a line changed after, other lines and formats. Neither grid holds a line's texts:
+// both read them from the lines (a typed cell is held until its line is refreshed).
+TEST(PayslipSheetLayout, CompactViewBesideTheSheetAndNeitherHoldsTheLines)
 {
     struct Case {
         const char* label;
@@ -257,34 +257,65 @@ TEST(PayslipSheetLayout, CompactViewSharingTheSheetsTexts)
         {"sheet", SheetLayoutOptions::Sheet(), false, false},
         {"typed cell", SheetLayoutOptions::Sheet(), true, false},
         {"changed line", SheetLayoutOptions::Sheet(), false, true},
+        {"typed, then changed", SheetLayoutOptions::Sheet(), true, true},
         {"filtered sheet", SheetLayoutOptions::Filtered({3, 1, 4}), false, false},
     };
     for (const Case& c : cases) {
         auto rows = TwoStructures();
         for (int i = 0; i < 3; ++i)
             rows[static_cast<size_t>(i)].items[1].显示项 = false;  // the compact view's columns differ
-        FlexGrid sheet, shared, alone;
+        FlexGrid sheet, beside, alone;
         PayslipSheetLayout s, l, a;
         s.LayOut(sheet, rows, c.sheet);
         const int r = s.GridRow(0);
         if (c.typed)
             sheet.setTextMatrix(r, 5, QStringLiteral("1.5"));
-        l.ShareTextsWith(&sheet, &s);
-        l.LayOut(shared, rows, SheetLayoutOptions::CompactOf(SheetLayoutOptions::Sheet()));
+        l.LayOut(beside, rows, SheetLayoutOptions::CompactOf(SheetLayoutOptions::Sheet()));
         if (c.changed) {
+            const std::vector<qint64> sheetBefore = s.LineSums(rows[0]), besideBefore = l.LineSums(rows[0]);
             rows[0].items[2].金额 = 4;
             rows[0].应发金额 = 14.5;
-            s.RefreshLine(sheet, rows, 0);
-            l.RefreshLine(shared, rows, 0);
+            s.RefreshLine(sheet, rows, 0, sheetBefore);
+            l.RefreshLine(beside, rows, 0, besideBefore);
         }
         a.LayOut(alone, rows, SheetLayoutOptions::CompactOf(SheetLayoutOptions::Sheet()));
-        EXPECT_EQ(Texts(shared), Texts(alone)) << c.label;
-        if (c.sheet.allLines) {
-            // Item 003 in the sheet's column 7 and the compact view's column 6: one storage.
-            EXPECT_EQ(shared.TextMatrix(1, 6).constData(), sheet.TextMatrix(r, 7).constData()) << c.label;
-            EXPECT_EQ(shared.TextMatrix(1, 5).constData() == sheet.TextMatrix(r, 5).constData(), !c.typed) << c.label;
+        EXPECT_EQ(Texts(beside), Texts(alone)) << c.label;
+        for (int row = 1; row < beside.Rows(); ++row)
+            EXPECT_EQ(beside.RowSourced(row), l.Kind(row) == SheetRowKind::Line) << c.label << " row " << row;
+        if (r > 0) {
+            EXPECT_EQ(sheet.RowSourced(r), !c.typed || c.changed) << c.label;
+            EXPECT_EQ(sheet.TextMatrix(r, 5), c.typed && !c.changed ? QStringLiteral("1.5") : QStringLiteral("1.50")) << c.label;
+            EXPECT_EQ(sheet.TextMatrix(r, 7), c.changed ? QStringLiteral("4.00") : QStringLiteral("1.00")) << c.label;
         }
     }
+}
+
+// The grid shows the lines as they are, with no copy of their own: a line changed shows at once (its sums
+// wait for RefreshLine), lines gone show blank rows, and a layout gone leaves its grid blank, never reading
+// what it left.
+TEST(PayslipSheetLayout, TheGridReadsTheLinesItShows)
+{
+    auto rows = TwoStructures();
+    FlexGrid g;
+    {
+        PayslipSheetLayout l;
+        l.LayOut(g, rows, SheetLayoutOptions::Sheet());
+        const int r = l.GridRow(1);
+        rows[1].items[0].金额 = 9.125;
+        rows[1].姓名 = QStringLiteral("改名");
+        EXPECT_EQ(g.TextMatrix(r, 5), QStringLiteral("9.13"));
+        EXPECT_EQ(g.TextMatrix(r, 4), QStringLiteral("改名"));
+        EXPECT_EQ(g.TextMatrix(r, 0), QStringLiteral("2"));
+        const int last = l.GridRow(4);
+        rows.resize(2);
+        EXPECT_EQ(g.rowTexts(last).join(QString()), QString()) << "a line no longer there";
+        EXPECT_EQ(g.TextMatrix(r, 4), QStringLiteral("改名"));
+        rows[0].items.clear();
+        EXPECT_TRUE(g.TextMatrix(l.GridRow(0), 5).isEmpty()) << "an item no longer there";
+        EXPECT_EQ(g.TextMatrix(l.GridRow(0), 3), QStringLiteral("E1"));
+    }
+    EXPECT_TRUE(g.TextMatrix(2, 4).isEmpty());
+    EXPECT_EQ(g.TextMatrix(0, 3), QStringLiteral("员工编号")) << "the rows it wrote stay";
 }
 
 // One line changed: the refreshed grid reads as a fresh layout of the changed lines, in every view.
@@ -304,15 +335,17 @@ TEST(PayslipSheetLayout, RefreshedLineMatchesAFreshLayout)
         FlexGrid g, fresh;
         PayslipSheetLayout l, f;
         l.LayOut(g, rows, options);
+        std::vector<qint64> before = l.LineSums(rows[1]);
         rows[1].items[0].金额 = 12.5;
         rows[1].应发金额 = 32.5;
         rows[1].实发金额 = 30.5;
         rows[1].实际入卡金额 = 30.5;
-        l.RefreshLine(g, rows, 1);
+        l.RefreshLine(g, rows, 1, before);
+        before = l.LineSums(rows[4]);
         rows[4].items[1].金额 = 7;
         rows[4].应发金额 = 207;
-        l.RefreshLine(g, rows, 4);
-        l.RefreshLine(g, rows, 2);  // unchanged, or not shown
+        l.RefreshLine(g, rows, 4, before);
+        l.RefreshLine(g, rows, 2, l.LineSums(rows[2]));  // unchanged, or not shown
         f.LayOut(fresh, rows, options);
         EXPECT_EQ(Texts(g), Texts(fresh)) << label;
     }

@@ -360,6 +360,61 @@ TEST_F(FlexGridTest, RowAndColumnDataTravelWithTheirRowsAndColumns)
     EXPECT_THROW(grid.setColData(3, 1), AppError);
 }
 
+// Sourced rows hold no texts: wherever a text is read (the cell, the row, the view, a sort) it comes from
+// the source by the row's key, so it follows what the source holds; setting a text takes the row's texts in
+// and keeps them from then on; Clear leaves no row sourced.
+TEST_F(FlexGridTest, SourcedRowsShowTheSourceByTheirKeyUntilATextIsSet)
+{
+    QStringList names{QStringLiteral("丙"), QStringLiteral("甲"), QStringLiteral("乙")};
+    grid.setCellSource([&names](qint64 key, int col) {
+        return col == 0 ? QString::number(key) : names.value(static_cast<qsizetype>(key));
+    });
+    grid.setFormatString(QStringLiteral("<序|<姓名"));
+    grid.setRows(4);
+    for (int r = 1; r < 4; ++r)
+        grid.setRowSourced(r, r - 1);
+    EXPECT_TRUE(grid.RowSourced(1));
+    EXPECT_FALSE(grid.RowSourced(0));
+    EXPECT_EQ(grid.TextMatrix(0, 1), QStringLiteral("姓名"));
+    EXPECT_EQ(grid.rowTexts(2), (QStringList{QStringLiteral("1"), QStringLiteral("甲")}));
+    grid.Refresh();
+    EXPECT_EQ(grid.model()->index(0, 1).data().toString(), QStringLiteral("丙"));
+    EXPECT_EQ(grid.RowData(3), 2);
+
+    names[0] = QStringLiteral("丁");  // the source changed: the row shows it at once
+    EXPECT_EQ(grid.TextMatrix(1, 1), QStringLiteral("丁"));
+
+    // Sorted by name: the rows move with their keys.
+    grid.setRow(1);
+    grid.setCol(1);
+    grid.setSort(FlexGrid::flexSortStringAscending);
+    QStringList sorted;
+    for (int r = 1; r < 4; ++r)
+        sorted << grid.TextMatrix(r, 1) + QString::number(grid.RowData(r));
+    EXPECT_EQ(sorted, (QStringList{QStringLiteral("丁0"), QStringLiteral("乙2"), QStringLiteral("甲1")}));
+
+    // A text set: the row holds the source's other texts as they were, and no longer follows it.
+    grid.setTextMatrix(2, 1, QStringLiteral("改"));
+    EXPECT_FALSE(grid.RowSourced(2));
+    names[2] = QStringLiteral("戊");
+    EXPECT_EQ(grid.rowTexts(2), (QStringList{QStringLiteral("2"), QStringLiteral("改")}));
+    EXPECT_EQ(grid.TextMatrix(1, 1), QStringLiteral("丁"));
+
+    // More columns: a sourced row asks the source for them too.
+    grid.setCols(3);
+    EXPECT_TRUE(grid.RowSourced(1));
+    EXPECT_EQ(grid.TextMatrix(1, 2), QStringLiteral("丁"));
+    EXPECT_TRUE(grid.TextMatrix(2, 2).isEmpty());
+
+    grid.setCellSource({});  // no source: sourced rows show blank
+    EXPECT_TRUE(grid.TextMatrix(1, 1).isEmpty());
+    grid.setCellSource([](qint64, int) { return QStringLiteral("x"); });
+    grid.Clear();
+    EXPECT_FALSE(grid.RowSourced(1));
+    EXPECT_TRUE(grid.TextMatrix(1, 1).isEmpty());
+    EXPECT_THROW(grid.setRowSourced(4, 0), AppError);
+}
+
 TEST_F(FlexGridTest, MergedColumnsJoinEqualNeighbours)
 {
     grid.setCols(2);
