@@ -196,10 +196,6 @@ ReadCapture::~ReadCapture()
     SetStatementTrace({});
 }
 
-namespace {
-
-volatile std::uint64_t readSink = 0;
-
 // The statement with each ? outside quotes numbered as PostgreSQL marks its parameters ($1, $2, ...).
 QByteArray Numbered(const QString& sql, qsizetype& markers)
 {
@@ -222,6 +218,10 @@ QByteArray Numbered(const QString& sql, qsizetype& markers)
     }
     return out.toUtf8();
 }
+
+namespace {
+
+volatile std::uint64_t readSink = 0;
 
 // A bound value as PostgreSQL's text input takes it; a null array is Null.
 QByteArray TextValue(Database& db, const QVariant& value)

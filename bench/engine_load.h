@@ -22,6 +22,9 @@ inline constexpr double kRoundTripSeconds = 0.0005;
 // A benchmark's number of staff: the environment variable when it holds a positive number, else the fallback.
 int BenchStaff(const char* variable, int fallback);
 
+// The statement with each ? outside quotes numbered as PostgreSQL marks its parameters ($1, $2, ...).
+QByteArray Numbered(const QString& sql, qsizetype& markers);
+
 class EngineLoad {
 public:
     // Inside a transaction of db; table and columns come from the benchmark.

@@ -17,28 +17,6 @@ namespace {
 
 volatile std::uint64_t sink = 0;
 
-// The statement with each ? outside quotes numbered as PostgreSQL marks its parameters.
-QByteArray numbered(const QString& sql)
-{
-    QString out;
-    out.reserve(sql.size() + 16);
-    int n = 0;
-    QChar quote;
-    for (const QChar c : sql) {
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == u'\'' || c == u'"') {
-            quote = c;
-        } else if (c == u'?') {
-            out += u'$' + QString::number(++n);
-            continue;
-        }
-        out += c;
-    }
-    return out.toUtf8();
-}
-
 struct Result {
     PGresult* r;
     ~Result() { PQclear(r); }
@@ -88,7 +66,8 @@ qint64 PsqlRead(Database& db, const QString& sql, const QVariantList& params, in
                                                                                     : v.toString().toUtf8());
         values.push_back(v.isNull() ? nullptr : texts.back().constData());
     }
-    const QByteArray text = numbered(sql);
+    qsizetype markers = 0;
+    const QByteArray text = Numbered(sql, markers);
     if (fetchCount <= 0) {
         Result r{checked(pg, PQexecParams(pg, text.constData(), int(values.size()), nullptr, values.data(), nullptr, nullptr, 0),
                          PGRES_TUPLES_OK)};
