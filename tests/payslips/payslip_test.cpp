@@ -695,6 +695,27 @@ TEST_F(PayslipEndToEnd, AnInPlaceSaveRefusedWritesNothingAndLeavesTheConnectionA
     EXPECT_NEAR(total(), expected, 1e-6) << "rolled back with the caller's transaction";
 }
 
+// Each line of the reader's payslip holds its stored items in their order, with their texts.
+void expectItemsAsStored(Database& db, const QString& slipNo, const StoredPayslip& stored)
+{
+    const auto expected = db.rows("SELECT 明细ID, 工资项目编号, 工资项目名称, 公式, 精度 FROM 工资单项目明细 "
+                                  "WHERE 工资单编号 = ? ORDER BY 明细ID, 序", {slipNo});
+    size_t at = 0;
+    for (const PayslipRow& row : stored.rows) {
+        for (const PayslipItem& item : row.items) {
+            ASSERT_LT(at, expected.size());
+            const SqlRow& e = expected[at++];
+            EXPECT_EQ(e.integer(u"明细ID"), row.明细ID);
+            for (const auto& [got, column] : {std::pair{item.项目编号(), u"工资项目编号"}, {item.项目名称(), u"工资项目名称"},
+                                              {item.公式(), u"公式"}, {item.精度(), u"精度"}}) {
+                EXPECT_EQ(got, e.text(column)) << row.明细ID << " " << item.项目编号().toStdString();
+                EXPECT_EQ(got.isNull(), e.isNull(column)) << row.明细ID << " " << item.项目编号().toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(at, expected.size());
+}
+
 // Each stored item keeps its own texts, also where the line before holds another item, name, formula or
 // precision at the same place, or an empty text where this one is Null.
 TEST_F(PayslipEndToEnd, StoredItemsKeepTheirOwnTextsWhereTheLineBeforeDiffers)
@@ -715,22 +736,30 @@ TEST_F(PayslipEndToEnd, StoredItemsKeepTheirOwnTextsWhereTheLineBeforeDiffers)
 
     const StoredPayslip stored = LoadStoredPayslip(db(), slipNo);
     ASSERT_EQ(stored.rows.size(), 5u);
-    const auto expected = db().rows("SELECT 明细ID, 工资项目编号, 工资项目名称, 公式, 精度 FROM 工资单项目明细 "
-                                    "WHERE 工资单编号 = ? ORDER BY 明细ID, 序", {slipNo});
-    size_t at = 0;
-    for (const PayslipRow& row : stored.rows) {
-        for (const PayslipItem& item : row.items) {
-            ASSERT_LT(at, expected.size());
-            const SqlRow& e = expected[at++];
-            EXPECT_EQ(e.integer(u"明细ID"), row.明细ID);
-            for (const auto& [got, column] : {std::pair{item.项目编号(), u"工资项目编号"}, {item.项目名称(), u"工资项目名称"},
-                                              {item.公式(), u"公式"}, {item.精度(), u"精度"}}) {
-                EXPECT_EQ(got, e.text(column)) << row.明细ID << " " << item.项目编号().toStdString();
-                EXPECT_EQ(got.isNull(), e.isNull(column)) << row.明细ID << " " << item.项目编号().toStdString();
-            }
-        }
-    }
-    EXPECT_EQ(at, expected.size());
+    expectItemsAsStored(db(), slipNo, stored);
+}
+
+// Items of one line that the engine hands over between other lines' items, and out of their order, still
+// come back on their own line in their order.
+TEST_F(PayslipEndToEnd, StoredItemsComingApartReturnToTheirLinesInOrder)
+{
+    PayslipCalculator calc(db());
+    calc.Build(request(may()));
+    ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk()));
+    const QString slipNo = calc.sheet().slipNo;
+    // Written again round the lines, last place first: read in the order written, each line's items lie apart.
+    ASSERT_EQ(count("工资单"), 1);
+    db().exec("CREATE TEMP TABLE items_apart AS SELECT * FROM 工资单项目明细");
+    db().exec("DELETE FROM 工资单项目明细");
+    db().exec("INSERT INTO 工资单项目明细 SELECT * FROM items_apart ORDER BY 序 DESC, 明细ID");
+    db().exec("DROP TABLE items_apart");
+    const auto firstTwo = db().rows("SELECT 明细ID FROM 工资单项目明细 WHERE 工资单编号 = ? LIMIT 2", {slipNo});
+    ASSERT_EQ(firstTwo.size(), 2u);
+    EXPECT_NE(firstTwo[0].integer(u"明细ID"), firstTwo[1].integer(u"明细ID")) << "the engine gives the items together";
+
+    const StoredPayslip stored = LoadStoredPayslip(db(), slipNo);
+    ASSERT_EQ(stored.rows.size(), 5u);
+    expectItemsAsStored(db(), slipNo, stored);
 }
 
 TEST_F(PayslipEndToEnd, StoredPayslipOpensForCorrectionAndTax)
