@@ -646,6 +646,9 @@ PayslipBuildResult PayslipCalculator::Build(const PayslipBuildRequest& request)
     }
     Prepare(period);
     const bool reread = !request.storedShown.isEmpty() && sheet_.mode == PayslipSaveMode::Update && sheet_.slipNo == request.storedShown;
+    // Asked while the shown sheet is still there: the question must not stand over blank lines.
+    const KeptCorrections kept = ReadKeptCorrections(db_, period.typeCode, period.DateKey());
+    const bool keep = !kept.empty() && request.keepCorrections && request.keepCorrections();
     if (reread)
         sheet_ = PayslipSheet{};
     PayslipSheet sheet;
@@ -654,8 +657,7 @@ PayslipBuildResult PayslipCalculator::Build(const PayslipBuildRequest& request)
         sheet.rows = LoadRosterRows(db_, period);
         if (sheet.rows.empty())
             throw AppError(QStringLiteral("工资单类型 %1 在 %2 没有需要发放工资的员工").arg(period.typeCode, period.month.text));
-        const KeptCorrections kept = ReadKeptCorrections(db_, period.typeCode, period.DateKey());
-        if (!kept.empty() && request.keepCorrections && request.keepCorrections())
+        if (keep)
             ApplyKeptCorrections(sheet.rows, kept);
     } catch (...) {
         // A refused build leaves the sheet as it was.

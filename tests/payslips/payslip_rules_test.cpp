@@ -3,6 +3,8 @@
 
 #include "shell/CurrentUser.h"
 
+#include <optional>
+
 namespace {
 
 // Flags and floors of one line: gross counts 应发项 (a deduction negative), net every item but parameters,
@@ -223,6 +225,34 @@ TEST_F(PayslipCorrections, StampedWithTheClerkAndTheDayOfTheDatabaseHandedIn)
     EXPECT_EQ(kept->text(u"CzyDH"), clerk().staffNo);
     const QDate stamped = kept->date(u"UpdateDate");
     EXPECT_TRUE(stamped >= before && stamped <= after) << stamped.toString(Qt::ISODate).toStdString();
+}
+
+// The question whether to keep the corrections is asked while the stored payslip still shows: a rebuild
+// lets the shown sheet go only after it.
+TEST_F(PayslipCorrections, TheKeepQuestionOfARebuildStandsOverTheShownSheet)
+{
+    PayslipCalculator calc(db());
+    calc.Build(request(may()));
+    calc.CorrectItem(0, calc.sheet().rows[0].ItemIndex(calc.sheet().rows[0].items[0].项目编号()), 4000, clerk());
+    ASSERT_TRUE(SavePayslip(db(), calc.sheet(), clerk()));
+    const QString slipNo = calc.sheet().slipNo;
+
+    PayslipCalculator shown(db());
+    shown.Open(slipNo);
+    const size_t lines = shown.sheet().rows.size();
+    ASSERT_GT(lines, 0u);
+    PayslipBuildRequest again = request(may());
+    again.rebuildSlipNo = slipNo;
+    again.rebuildRevision = shown.sheet().revision;
+    again.storedShown = slipNo;
+    std::optional<size_t> linesWhenAsked;
+    again.keepCorrections = [&] {
+        linesWhenAsked = shown.sheet().rows.size();
+        return true;
+    };
+    shown.Build(again);
+    ASSERT_TRUE(linesWhenAsked.has_value());
+    EXPECT_EQ(*linesWhenAsked, lines);
 }
 
 TEST_F(PayslipCorrections, KeptPerLineAndOnlyChangedFieldsReturn)
