@@ -9,6 +9,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <future>
 
 namespace {
 
@@ -372,8 +373,12 @@ AttendanceSheet BuildMonthSheet(Database& db, qint64 unitId, int year, int month
         l.lineBaseHours = start;
         l.nights = l.scheduled ? found.nights : 0;
     }
+    // The day records need only the lines and the schedule: they are laid out on a second thread while the
+    // engine sums the day items, time the program would otherwise spend waiting on a server. Each side
+    // writes its own members of the lines (days there, quantities here) and only reads the rest.
+    std::future<void> records = std::async(std::launch::async, [&s, &schedule] { InitMonthRecords(s, schedule); });
     RecomputeAllLines(db, s);
-    InitMonthRecords(s, schedule);
+    records.get();
     return s;
 }
 
