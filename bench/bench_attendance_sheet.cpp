@@ -43,6 +43,15 @@
 // disk past the default work_mem) and the cursor reads of the schedule and the sums; and on both engines
 // the first writes to fresh memory, 29,000 page faults a build (40,000 before), most of them the 620,000
 // day records.
+// The build then lays the day records out on a second thread while the engine sums the day items, where it
+// waited on the server's sum with nothing to do (the thread finished first in both runs timed). Checked and
+// left: the members' sort spills (3 MB on disk past the default work_mem) but took as long sorted in memory
+// (16 MB) or ordered over a narrow row of its keys, the time being in the joins and the text comparisons;
+// the sums, read through a cursor, run without the parallel workers the bare whole-result read gets, but
+// reading them in one exchange (57 round trips instead of 74) measured no faster at load average 20.
+// At 20,000 staff, the former and the present build alternating, two runs each: PostgreSQL x_select
+// 2.26-2.28 / 1.72-1.87 (load average 10-13) and 1.83-2.26 / 1.51-2.16 (load 18-22); SQLite 2.00-2.27 /
+// 1.24-1.90 (load 23-25); 11 statements and 74 round trips both.
 #include "company_generator.h"
 #include "engine_load.h"
 
