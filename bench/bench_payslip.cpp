@@ -401,6 +401,20 @@ BENCHMARK(BM_PayslipBuildAndSave)->Unit(benchmark::kMillisecond)->Iterations(1);
 // 4.16 (7.60 s) then 2.11 (4.64 s). With x_select's bare SELECT read as psql and sqlite3 read it, 20,000
 // staff, load average 5-14, two runs each: SQLite x_select 1.12-2.35, x_open_read 1.99-2.14; PostgreSQL
 // x_select 1.36-1.51, x_open_read 3.41-3.91.
+// With the approved attendance, the roster parameters and the taxed roster rows read by position through
+// the engine's own interface (before, through the driver's rows by name), whole-number parameters taken
+// without a text round trip, precisions read without a copy and the lines' sums laid out without a list
+// per line: 20,000 staff, the old and new program run alternately on the same busy machine (load average
+// 18-23), 15 statements, all of them replayed by the baseline (open_reads), before -> after: SQLite
+// x_open_read 1.93, 2.07, 2.08 -> 1.66, 1.50, 1.54 and 2.35 in a run alone after them (open 2.65-3.57 s ->
+// 1.95-2.96 s, the last 2.91 s against a read of 1.24 s; at load 10-12
+// 1.90, 1.69 -> 1.58, 0.86); PostgreSQL x_open_read 1.13, 0.89 -> 0.40, 0.78 (open 3.36-4.63 s ->
+// 3.50-4.08 s; at load 6-9 before 1.24, and 0.85 under perf: the 3.41-3.91 above not seen again). The engine's read of the same statements varied most (SQLite
+// 1.0-2.1 s, PostgreSQL 2.5-8.7 s, its whole result held at once), so take a ratio from several runs. In
+// perf profiles of the open on SQLite the calculator's preparation (parameters, attendance, roster reads)
+// went from 43% of the open's CPU samples to 27% and the two grids' layout from 9% to 6%; the stored
+// payslip's reader is now 64% (the items a third of all: four texts, seven integers and two amounts each),
+// and the engine's own steps 37% of all.
 #include "psql_read.h"
 
 #include "payroll/PayslipRow.h"
@@ -525,6 +539,8 @@ void BM_PayslipScreenOpen(benchmark::State& state)
         state.counters["open_statements"] = static_cast<double>(openStatements);
         state.counters["open_engine_read_s"] = openBase;
         state.counters["x_open_read"] = open / openBase;
+        // Every statement of the open replayed by the baseline: open_reads = open_statements.
+        state.counters["open_reads"] = static_cast<double>(reads.size());
         state.counters["commit_ms"] = commit * 1000;
         state.counters["x_commit"] = commit / (open / std::max(lines, 1.0));
         state.counters["peak_mb"] = PeakMemoryMb();

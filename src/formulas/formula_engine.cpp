@@ -14,6 +14,9 @@ const std::array<const char16_t*, kFormulaParamCount> kParamNames{
 
 QString NumberText(double v)
 {
+    // Whole numbers under 15 digits are written in full either way; most parameters are such (ages, years).
+    if (v != 0 && std::abs(v) < 1e15 && v == std::trunc(v))
+        return QString::number(qint64(v));
     return QString::number(v, 'g', 15);
 }
 
@@ -65,7 +68,11 @@ double LeadingNumber(const QString& text)
 
 double SingleValue(double value)
 {
-    return QString::number(double(float(value)), 'g', 7).toDouble();
+    // Whole numbers under ten million keep every digit in seven: they come back as they are.
+    const double single = double(float(value));
+    if (single != 0 && std::abs(single) < 1e7 && single == std::trunc(single))
+        return single;
+    return QString::number(single, 'g', 7).toDouble();
 }
 
 ParamValues::ParamValues(const EmployeeParams& p, int payMonth)

@@ -4,7 +4,7 @@
 
 int PrecisionDecimals(const QString& precision)
 {
-    const QString p = precision.trimmed();
+    const QStringView p = QStringView(precision).trimmed();  // no copy: read for every amount shown
     if (p == u"元")
         return 0;
     if (p == u"角")

@@ -44,7 +44,8 @@ EmployeeParameterMap ReadEmployeeParameters(Database& db, const QString& typeCod
     QVariantList params{typeCode};
     const QString inForce = RosterRowInForceSql(QStringLiteral("r"), month, params);
     EmployeeParameterMap out;
-    db.forEach(
+    // Columns by position: a payslip reads every roster row's set each time it is opened.
+    db.scan(
         QStringLiteral("SELECT r.对应ID, r.员工编号, r.部门编号, r.岗位编号, r.工资结构, r.日工资, r.去年平均工资, "
                        "e.姓名, e.出生日期, e.学历, e.职称, e.户口类型, e.入职日期, e.参加工作日期, "
                        "p.岗位名称, p.岗位类别代号, c.类别编号 "
@@ -54,26 +55,26 @@ EmployeeParameterMap ReadEmployeeParameters(Database& db, const QString& typeCod
                        "LEFT JOIN 员工类别 c ON c.类别名称 = r.员工类别 "
                        "WHERE r.工资单类型编号 = ? AND r.工资结构 IS NOT NULL AND ") +
             inForce,
-        params, [&](const SqlRow& r) {
+        params, [&](const SqlRowView& r) {
             MembershipParameters m;
-            m.membershipId = r.integer(u"对应ID");
-            m.staffNo = r.text(u"员工编号");
-            m.name = r.text(u"姓名");
-            m.deptCode = r.text(u"部门编号");
-            m.postCode = r.text(u"岗位编号");
-            m.postName = r.text(u"岗位名称");
-            m.structure = r.text(u"工资结构");
+            m.membershipId = r.integer(0);
+            m.staffNo = r.text(1);
+            m.name = r.text(7);
+            m.deptCode = r.text(2);
+            m.postCode = r.text(3);
+            m.postName = r.text(14);
+            m.structure = r.text(4);
             EmployeeParams& p = m.params;
-            p.日工资 = r.number(u"日工资");
-            p.去年平均工资 = r.number(u"去年平均工资");
-            p.工龄 = CalendarYearsBetween(r.date(u"参加工作日期"), today);
-            p.年龄 = CalendarYearsBetween(r.date(u"出生日期"), today);
-            p.司龄 = CalendarMonthsBetween(r.date(u"入职日期"), sheetDate);
-            p.职称 = r.text(u"职称");
-            p.学历 = r.text(u"学历");
-            p.岗位类别 = r.text(u"岗位类别代号");
-            p.员工类别 = r.text(u"类别编号");
-            p.户口类型 = r.text(u"户口类型");
+            p.日工资 = r.number(5);
+            p.去年平均工资 = r.number(6);
+            p.工龄 = CalendarYearsBetween(r.date(13), today);
+            p.年龄 = CalendarYearsBetween(r.date(8), today);
+            p.司龄 = CalendarMonthsBetween(r.date(12), sheetDate);
+            p.职称 = r.text(10);
+            p.学历 = r.text(9);
+            p.岗位类别 = r.text(15);
+            p.员工类别 = r.text(16);
+            p.户口类型 = r.text(11);
             p.最低工资 = minimumWage.value(StructureCode(m.structure).trimmed());
             out.emplace(m.membershipId, std::move(m));
         });

@@ -161,26 +161,38 @@ std::vector<AttendanceSheetLine> ReadApprovedAttendance(Database& db, const QStr
     QVariantList params{month.text, typeCode};
     const QString roster = RosterRowInForceSql(QStringLiteral("r"), month, params);
     std::vector<AttendanceSheetLine> lines;
-    db.forEach(QStringLiteral("SELECT d.详细ID, d.员工编号, d.岗位编号, d.出勤天数, d.实际出勤小时, k.考勤项目编号, k.数量 "
-                              "FROM 考勤表 t INNER JOIN 考勤表详细 d ON d.考勤表编号 = t.考勤表编号 "
-                              "LEFT JOIN 考勤记录 k ON k.详细ID = d.详细ID "
-                              "WHERE t.考勤年月 = ? AND t.审批日期 IS NOT NULL AND t.审批通过 = 1 AND d.员工编号 IN "
-                              "(SELECT r.员工编号 FROM 工资单类型对应员工 r WHERE r.工资单类型编号 = ? AND r.工资结构 IS NOT NULL AND ") +
-                   roster + QStringLiteral(") ORDER BY d.详细ID, k.ID"),
-               params, [&](const SqlRow& r) {
-                   const qint64 id = r.integer(u"详细ID");
-                   if (lines.empty() || lines.back().lineId != id) {
-                       AttendanceSheetLine l;
-                       l.lineId = id;
-                       l.staffNo = r.text(u"员工编号").trimmed();
-                       l.postCode = r.text(u"岗位编号");
-                       l.attendedDays = r.number(u"出勤天数");
-                       l.attendedHours = r.number(u"实际出勤小时");
-                       lines.push_back(std::move(l));
-                   }
-                   if (!r.isNull(u"考勤项目编号"))
-                       lines.back().quantities.emplace_back(r.text(u"考勤项目编号").trimmed(), r.number(u"数量"));
-               });
+    // Columns by position: a line per employee and a row per quantity, read on every open of a payslip.
+    std::vector<QString> codeAt;  // the item codes of the line before, by position
+    db.scan(QStringLiteral("SELECT d.详细ID, d.员工编号, d.岗位编号, d.出勤天数, d.实际出勤小时, k.考勤项目编号, k.数量 "
+                           "FROM 考勤表 t INNER JOIN 考勤表详细 d ON d.考勤表编号 = t.考勤表编号 "
+                           "LEFT JOIN 考勤记录 k ON k.详细ID = d.详细ID "
+                           "WHERE t.考勤年月 = ? AND t.审批日期 IS NOT NULL AND t.审批通过 = 1 AND d.员工编号 IN "
+                           "(SELECT r.员工编号 FROM 工资单类型对应员工 r WHERE r.工资单类型编号 = ? AND r.工资结构 IS NOT NULL AND ") +
+                roster + QStringLiteral(") ORDER BY d.详细ID, k.ID"),
+            params, [&](const SqlRowView& r) {
+                const qint64 id = r.integer(0);
+                if (lines.empty() || lines.back().lineId != id) {
+                    AttendanceSheetLine l;
+                    l.lineId = id;
+                    l.staffNo = r.text(1).trimmed();
+                    l.postCode = r.text(2);
+                    l.attendedDays = r.number(3);
+                    l.attendedHours = r.number(4);
+                    lines.push_back(std::move(l));
+                }
+                if (r.isNull(5))
+                    return;
+                // Lines mostly list the same few items in the same order: the text at this position on the line
+                // before is shared when it is the same.
+                auto& quantities = lines.back().quantities;
+                const size_t at = quantities.size();
+                if (codeAt.size() <= at)
+                    codeAt.resize(at + 1);
+                QString item = r.text(5, codeAt[at]);
+                if (!item.isSharedWith(codeAt[at]))
+                    codeAt[at] = item = item.trimmed();
+                quantities.emplace_back(std::move(item), r.number(6));
+            });
     return lines;
 }
 
@@ -354,8 +366,8 @@ void PayslipCalculator::Impl::Load(Database& db, const PayslipPeriod& period)
     }
 
     taxedRows.clear();
-    for (const SqlRow& r : db.rows(QStringLiteral("SELECT 对应ID, 计税 FROM 工资单类型对应员工 WHERE 工资单类型编号 = ?"), {period.typeCode}))
-        taxedRows[r.integer(u"对应ID")] = r.integer(u"计税") == 1;
+    db.scan(QStringLiteral("SELECT 对应ID, 计税 FROM 工资单类型对应员工 WHERE 工资单类型编号 = ?"), {period.typeCode},
+            [&](const SqlRowView& r) { taxedRows[r.integer(0)] = r.integer(1) == 1; });
     bonuses = UntaxedBonusesOfType(db, period.typeCode, period.month);
     prepared = period;
 }

@@ -2,6 +2,8 @@
 // errors of the item, and a faulty term of a condition is reported whether or not and/or needs it.
 #include "formulas/FormulaEngine.h"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -145,6 +147,29 @@ TEST(FormulaConditions, AFaultyTermIsReportedWhetherOrNotItDecides)
     const Result sound = Evaluate({{"A", "", 5}, {"D", "if [A]<0 and [A]>1 or [A]=5 then\r\n1\r\nelse\r\n0\r\nend", 0}}, "D");
     ASSERT_TRUE(sound.ok);
     EXPECT_EQ(sound.value, 0) << "a group mixing and/or reads as and";
+}
+
+// Parameters as formulas read them: a number as single precision keeps it (seven significant digits, its
+// sign as the text gives it back) and its text at fifteen digits, whole numbers, halves at the seventh
+// digit, zero signs and numbers past what seven or fifteen digits hold alike.
+TEST(FormulaParams, NumbersReadAsSevenDigitsAndWrittenAsFifteen)
+{
+    const double values[] = {0.0, -0.0, 1, -1, 150, 18.75, 42, 9999999, -9999999, 10000000, 12345678, 1523670.48, -7931984.53,
+                             24737.625, 114871.25, 1e14, 999999999999999.0, 1e15, 123456789012345678.0, 0.1, 1e-7, 2.5e-300};
+    for (const double v : values) {
+        const double single = QString::number(double(float(v)), 'g', 7).toDouble();
+        EXPECT_EQ(SingleValue(v), single) << v;
+        EXPECT_EQ(std::signbit(SingleValue(v)), std::signbit(single)) << v;
+        EmployeeParams p;
+        p.日工资 = p.去年平均工资 = p.工龄 = p.司龄 = p.年龄 = v;
+        const ParamValues read(p, 12);
+        for (const FormulaParam k : {FormulaParam::日工资, FormulaParam::小时工资, FormulaParam::去年平均工资, FormulaParam::工龄,
+                                     FormulaParam::司龄, FormulaParam::年龄, FormulaParam::月份}) {
+            EXPECT_FALSE(read[k].isText);
+            EXPECT_EQ(read[k].text, QString::number(read[k].number, 'g', 15)) << v;
+        }
+        EXPECT_EQ(read[FormulaParam::年龄].number, single) << v;
+    }
 }
 
 } // namespace

@@ -115,6 +115,17 @@ TEST(PayPrecision, RoundsHalvesAwayFromZero)
     EXPECT_DOUBLE_EQ(RoundToPrecision(-2.675, "分"), -2.68);
 }
 
+TEST(PayPrecision, NamedWithBlanksAroundOrNot)
+{
+    const struct {
+        const char* text;
+        int decimals;
+    } cases[] = {{"元", 0}, {" 元 ", 0}, {"角", 1}, {"\t角", 1}, {"分", 2}, {"", 2}, {"   ", 2}, {"元元", 2}, {"角分", 2}, {"x", 2}};
+    for (const auto& c : cases)
+        EXPECT_EQ(PrecisionDecimals(QString::fromUtf8(c.text)), c.decimals) << c.text;
+    EXPECT_EQ(PrecisionDecimals(QString()), 2);
+}
+
 // Every worked example of the pay-formula rules; rows marked "changed" hold the sound result.
 TEST(PayFormulas, SubstitutionAndPrecision)
 {

@@ -460,6 +460,36 @@ TEST_F(PayslipTest, OlderAttendanceCalculationFromFixedColumns)
     EXPECT_EQ(lines[0].quantities[0].second, 2);
 }
 
+// Sheet lines listing their items in different orders, with blanks around a code, and a line without any:
+// each line keeps its own codes, trimmed, in the order they were entered.
+TEST_F(PayslipTest, ApprovedAttendanceLinesKeepTheirOwnItemCodes)
+{
+    for (const char* staff : {"E1", "E2", "E3", "E4"})
+        member("T1", staff, "D1", "P1", "S1 管理", 80, 1);
+    const QString k = sheet(true);
+    auto line = [&](const char* staff, std::vector<std::pair<const char*, double>> records) {
+        const qint64 id = db().insert("INSERT INTO 考勤表详细 (考勤表编号, 员工编号, 部门编号, 岗位编号, 出勤天数) VALUES (?, ?, 'D1', 'P1', 20)",
+                                      {k, staff}, QStringLiteral("详细ID"));
+        for (const auto& [code, qty] : records)
+            db().exec("INSERT INTO 考勤记录 (详细ID, 考勤项目编号, 数量) VALUES (?, ?, ?)", {id, code, qty});
+    };
+    line("E1", {{"A1", 2}, {"A2", 3}});
+    line("E2", {{" A2 ", 4}, {"A1", 5}});
+    line("E3", {});
+    line("E4", {{"A1", 6}, {"A2 ", 7}, {"A3", 8}});
+
+    const auto lines = ReadApprovedAttendance(db(), "T1", *PayMonth::FromText("202405"));
+    ASSERT_EQ(lines.size(), 4u);
+    const std::vector<std::vector<std::pair<QString, double>>> expected{
+        {{"A1", 2}, {"A2", 3}}, {{"A2", 4}, {"A1", 5}}, {}, {{"A1", 6}, {"A2", 7}, {"A3", 8}}};
+    const char* const staff[] = {"E1", "E2", "E3", "E4"};
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].staffNo, QString::fromUtf8(staff[i]));
+        EXPECT_EQ(lines[i].attendedDays, 20);
+        EXPECT_EQ(lines[i].quantities, expected[i]) << staff[i];
+    }
+}
+
 } // namespace
 
 namespace {

@@ -116,6 +116,9 @@ private:
     };
 
     std::vector<int> SlotsShown(const PayslipRow& row) const;
+    int ShownCount(const PayslipRow& row) const;
+    // LineSums written over `sums` (SumCols() of them), for laying out many lines without a list each.
+    void LineSumsInto(const PayslipRow& row, qint64* sums) const;
     void WriteSubtotal(FlexGrid& grid, const Block& block, int gridRow) const;
     void WriteTotals(FlexGrid& grid) const;
     size_t SumCols() const;

@@ -91,18 +91,36 @@ PayslipSheetLayout::~PayslipSheetLayout()
         grid_->setCellSource({});
 }
 
+int PayslipSheetLayout::ShownCount(const PayslipRow& row) const
+{
+    int n = 0;
+    for (size_t j = 0; j < row.items.size() && !row.items[j].项目编号().isEmpty(); ++j)
+        if (options_.view == SheetLayoutOptions::View::Full || row.items[j].显示项)
+            ++n;
+    return n;
+}
+
+void PayslipSheetLayout::LineSumsInto(const PayslipRow& row, qint64* sums) const
+{
+    std::fill(sums, sums + SumCols(), qint64(0));
+    size_t k = 0;
+    for (size_t j = 0; j < row.items.size() && k < static_cast<size_t>(itemCols_); ++j) {
+        const PayslipItem& it = row.items[j];
+        if (it.项目编号().isEmpty())
+            break;
+        if (options_.view == SheetLayoutOptions::View::Full || it.显示项)
+            sums[k++] = SheetSumUnits(RoundToPrecision(it.金额, it.精度()));
+    }
+    const auto trail = PayslipTrailFields();
+    for (size_t t = 0; t < trail.size(); ++t)
+        if (trail[t]->summed)
+            sums[static_cast<size_t>(itemCols_) + t] = SheetSumUnits(trail[t]->amount(row));
+}
+
 std::vector<qint64> PayslipSheetLayout::LineSums(const PayslipRow& row) const
 {
     std::vector<qint64> v(SumCols(), 0);
-    const std::vector<int> shown = SlotsShown(row);
-    for (size_t k = 0; k < shown.size() && k < static_cast<size_t>(itemCols_); ++k) {
-        const PayslipItem& it = row.items[static_cast<size_t>(shown[k])];
-        v[k] = SheetSumUnits(RoundToPrecision(it.金额, it.精度()));
-    }
-    const auto trail = PayslipTrailFields();
-    for (size_t k = 0; k < trail.size(); ++k)
-        if (trail[k]->summed)
-            v[static_cast<size_t>(itemCols_) + k] = SheetSumUnits(trail[k]->amount(row));
+    LineSumsInto(row, v.data());
     return v;
 }
 
@@ -218,7 +236,7 @@ void PayslipSheetLayout::LayOut(FlexGrid& grid, const std::vector<PayslipRow>& r
     }
     itemCols_ = 0;
     for (int i : shown)
-        itemCols_ = std::max(itemCols_, static_cast<int>(SlotsShown(rows[static_cast<size_t>(i)]).size()));
+        itemCols_ = std::max(itemCols_, ShownCount(rows[static_cast<size_t>(i)]));
     // The compact view leaves out the hidden key.
     cols_ = FirstItemCol() + itemCols_ + (compact ? PayslipShownTrailCount() : PayslipTrailColumnCount());
     const size_t sumCols = SumCols();
@@ -325,6 +343,7 @@ void PayslipSheetLayout::LayOut(FlexGrid& grid, const std::vector<PayslipRow>& r
     totals_.assign(sumCols, 0);
     numberOfLine_.assign(rows.size(), 0);
     int number = 0;
+    std::vector<qint64> v(sumCols, 0);
     for (int r = 1; r < static_cast<int>(rows_.size()); ++r) {
         const RowInfo& info = rows_[static_cast<size_t>(r)];
         if (info.kind != SheetRowKind::Line)
@@ -333,7 +352,7 @@ void PayslipSheetLayout::LayOut(FlexGrid& grid, const std::vector<PayslipRow>& r
         ++number;
         numberOfLine_[static_cast<size_t>(info.line)] = options_.runningNumbers ? number : info.line + 1;
         grid.setRowSourced(r, info.line);
-        const std::vector<qint64> v = LineSums(row);
+        LineSumsInto(row, v.data());
         std::vector<qint64>& sums = blocks_[static_cast<size_t>(info.block)].sums;
         for (size_t k = 0; k < sumCols; ++k) {
             sums[k] += v[k];
