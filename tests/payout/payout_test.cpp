@@ -435,10 +435,10 @@ TEST_F(PayoutTest, ATaxItemStampedByAnEarlierSettlementOfTheMonthSavesTheNext)
     EXPECT_EQ(NumberOf(value("SELECT 实发金额 FROM 工资单明细 WHERE 明细ID = ?", {d2})), 1000);
 }
 
-// The settlement reads of each line's items only their sum, and the save writes stamps and tax amounts in
-// one pass over the item rows, checking the untaxed sums through that pass on PostgreSQL; on SQLite, whose
-// write lock the save holds, through one summing read of the rows to stamp before the tax items' amounts
-// (by their keys) and the stamps are written.
+// The settlement reads of each line's items only their sum, in one pass with the untaxed pay, and the save
+// writes stamps and tax amounts in one pass over the item rows, checking the untaxed sums through that pass
+// on PostgreSQL; on SQLite, whose write lock the save holds, through one summing read of the rows to stamp
+// before the tax items' amounts (by their keys) and the stamps are written.
 TEST_F(PayoutTest, SettlementReadsItemSumsAndPassesOverTheItemRowsOnce)
 {
     const qint64 r1 = roster("E1", "P1", true), r2 = roster("E2", "P1", true);
@@ -456,10 +456,13 @@ TEST_F(PayoutTest, SettlementReadsItemSumsAndPassesOverTheItemRowsOnce)
     SavePayoutTax(db(), run, "T", clerk);
     SetStatementTrace(previous);
     const QStringList saving = seen;
+    int itemReads = 0;  // one pass over the item rows for the lines and the untaxed pay alike
     for (const QString& sql : computing)
         if (sql.contains(QStringLiteral("FROM 工资单项目明细"))) {
             EXPECT_TRUE(sql.contains(QStringLiteral("GROUP BY")) || sql.contains(QStringLiteral("DISTINCT"))) << sql.toStdString();
+            ++itemReads;
         }
+    EXPECT_EQ(itemReads, 1);
     QStringList itemStatements;  // "read" or "write", in order
     for (const QString& sql : saving) {
         if (sql.contains(QStringLiteral("UPDATE 工资单项目明细")))
