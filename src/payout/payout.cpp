@@ -95,7 +95,9 @@ struct SettlementLine {
 // many employees each concerns): one pass over the item rows, the payslip's and the untaxed pay rows,
 // summed per line (u marks an untaxed pay row, t the tax item) and then per line of the payslip, and per
 // employee and month of the untaxed pay lines with the taxable-income rule's own expression.
-// Pay lines counted for the tax of month M: taxable, untaxed, of an approved payslip up to M.
+// Pay lines counted for the tax of month M: taxable, untaxed, of an approved payslip up to M. The
+// payslip's own lines without untaxed rows come in those sums with nothing counted (not left out by a
+// condition on the summed lines, which PostgreSQL cannot estimate and then joins row by row).
 std::vector<SettlementLine> ReadLinesAndUntaxed(Database& db, PayoutTaxRun& run)
 {
     UntaxedIncome& u = run.untaxed;
@@ -107,7 +109,7 @@ std::vector<SettlementLine> ReadLinesAndUntaxed(Database& db, PayoutTaxRun& run)
                 "WITH n AS (SELECT 明细ID, SUM(CASE WHEN t = 1 OR 参数项 = 1 THEN 0 WHEN 扣项 = 1 THEN -金额 ELSE 金额 END) AS net, "
                 "MIN(CASE WHEN t = 1 THEN 工资项目编号 END) AS taxcode, "
                 "MIN(CASE WHEN t = 1 THEN (CASE WHEN 参数项 = 1 THEN 0 WHEN 扣项 = 1 THEN -1 ELSE 1 END) END) AS taxsign, "
-                "MAX(u) AS untaxed, SUM(CASE WHEN u = 0 OR t = 1 THEN 0 WHEN 扣项 = 1 THEN -金额 ELSE 金额 END) AS amount, "
+                "SUM(CASE WHEN u = 0 OR t = 1 THEN 0 WHEN 扣项 = 1 THEN -金额 ELSE 金额 END) AS amount, "
                 "SUM(CASE WHEN u = 1 AND t = 0 THEN 1 ELSE 0 END) AS counted, "
                 "SUM(CASE WHEN u = 1 AND t = 0 AND 金额 <> 0 THEN 1 ELSE 0 END) AS earlier FROM ") +
                 MarkedItems(db, QStringLiteral("明细ID, 工资项目编号, 金额, 扣项, 参数项, CASE WHEN 计税项 = 1 AND 计税日期 IS NULL THEN 1 ELSE 0 END AS u"),
@@ -116,7 +118,7 @@ std::vector<SettlementLine> ReadLinesAndUntaxed(Database& db, PayoutTaxRun& run)
                     " x GROUP BY 明细ID) "
                     "SELECT 0 AS kind, NULL AS id, d.员工编号, s.年月, SUM(n.counted), SUM(CASE WHEN s.年月 < ? THEN n.earlier ELSE 0 END), "
                     "NULL, NULL, SUM(n.amount), NULL, NULL FROM n JOIN 工资单明细 d ON d.明细ID = n.明细ID "
-                    "JOIN 工资单 s ON s.工资单编号 = d.工资单编号 WHERE n.untaxed = 1 AND s.审批通过 = 1 AND s.审批日期 IS NOT NULL "
+                    "JOIN 工资单 s ON s.工资单编号 = d.工资单编号 WHERE s.审批通过 = 1 AND s.审批日期 IS NOT NULL "
                     "AND s.年月 <= ? AND d.员工编号 IN (") +
                 kTaxedStaffOfSlip +
                 QStringLiteral(
