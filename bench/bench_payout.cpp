@@ -176,6 +176,8 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
             qint64 id;
             double net;
             std::optional<double> card, tax;
+            QString taxItem;  // the line's tax item as stored, empty when it has none
+            double taxItemAmount;
         };
         std::vector<LineRow> lineRows;
         std::vector<SqlRow> costRows;
@@ -207,14 +209,16 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
             if (lineRows.empty())
                 for (const PayoutTaxLine& l : run.lines)
                     lineRows.push_back({l.detailId, l.net, l.card,
-                                        l.staffTaxed ? std::optional<double>(l.carriesTax ? l.tax.tax : 0.0) : std::nullopt});
+                                        l.staffTaxed ? std::optional<double>(l.carriesTax ? l.tax.tax : 0.0) : std::nullopt,
+                                        l.taxItemCode, l.carriesTax ? l.tax.tax : 0.0});
             if (costRows.empty())
                 costRows = db.rows(QStringLiteral("SELECT 部门编号, 岗位编号, 员工编号, 项目, 金额, 预算科目 FROM 人事费用"));
             if (!best || r.payout < best->payout)
                 best = r;
             worstPayout = std::max(worstPayout, r.payout);
         };
-        // The same tax and cost rows by the engine's own load, and one UPDATE stamping the same item rows.
+        // The same tax and cost rows by the engine's own load, one UPDATE stamping the same item rows, and
+        // the tax items' amounts joined by their keys.
         auto baseline = [&] {
             QElapsedTimer t;
             t.start();
@@ -242,11 +246,14 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
             }
             db.exec(QStringLiteral("UPDATE 工资单项目明细 SET 计税日期 = ? WHERE 计税项 = 1 AND 计税日期 IS NULL"), {QDate(2024, 5, 31)});
             db.exec(QStringLiteral("UPDATE 奖金单详细 SET 计税日期 = ? WHERE 计算所得税 = 1 AND 计税日期 IS NULL"), {QDate(2024, 5, 31)});
-            // The lines' new amounts: distinct values per row, loaded and joined by one UPDATE.
+            // The lines' new amounts and their tax items': distinct values per row, loaded and joined by one
+            // UPDATE each.
             db.createScratchTable(QStringLiteral("基准工资单明细"),
-                                  QStringLiteral("明细ID INTEGER, 实发金额 NUMERIC(18,4), 入卡金额 NUMERIC(18,4), 所得税 NUMERIC(18,4)"));
+                                  QStringLiteral("明细ID INTEGER, 实发金额 NUMERIC(18,4), 入卡金额 NUMERIC(18,4), 所得税 NUMERIC(18,4), "
+                                                 "工资项目编号 VARCHAR(50), 税额 NUMERIC(18,4)"));
             {
-                EngineLoad line(db, QStringLiteral("基准工资单明细"), QStringLiteral("明细ID 实发金额 入卡金额 所得税").split(u' '));
+                EngineLoad line(db, QStringLiteral("基准工资单明细"),
+                                QStringLiteral("明细ID 实发金额 入卡金额 所得税 工资项目编号 税额").split(u' '));
                 for (const LineRow& l : lineRows) {
                     line.integer(l.id).number(l.net);
                     for (const std::optional<double>& v : {l.card, l.tax}) {
@@ -255,12 +262,18 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
                         else
                             line.text(QString());  // Null
                     }
+                    if (l.taxItem.isEmpty())
+                        line.text(QString()).text(QString());
+                    else
+                        line.text(l.taxItem).number(l.taxItemAmount);
                     line.endRow();
                 }
                 line.finish();
             }
             db.exec(QStringLiteral("UPDATE 工资单明细 SET 实发金额 = s.实发金额, 入卡金额 = s.入卡金额, 所得税 = COALESCE(s.所得税, 工资单明细.所得税) "
                                    "FROM 基准工资单明细 s WHERE 工资单明细.明细ID = s.明细ID"));
+            db.exec(QStringLiteral("UPDATE 工资单项目明细 SET 金额 = s.税额 FROM 基准工资单明细 s "
+                                   "WHERE 工资单项目明细.明细ID = s.明细ID AND 工资单项目明细.工资项目编号 = s.工资项目编号"));
             tx.commit();
             const double s = t.nsecsElapsed() / 1e9;
             bestBase = bestBase == 0 ? s : std::min(bestBase, s);
@@ -305,7 +318,7 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
         state.counters["projected_s"] = r.payout + kRoundTripSeconds * double(r.trips);
         state.counters["baseline_s"] = bestBase;
         state.counters["baseline_worst_s"] = worstBase;
-        state.counters["load_projected_s"] = bestBase + kRoundTripSeconds * 12;
+        state.counters["load_projected_s"] = bestBase + kRoundTripSeconds * 13;
         state.counters["x_load"] = r.payout / bestBase;
         state.counters["engine_read_s"] = bestRead;
         state.counters["x_work"] = r.payout / (bestBase + bestRead);

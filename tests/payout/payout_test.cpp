@@ -110,6 +110,27 @@ TEST_F(PayoutTest, TheTaxItemIsNeverTaxableIncome)
     }
 }
 
+// PostgreSQL folds codes of plain ASCII by a cheaper collation: a code with other letters is still
+// folded by the database's own, in the computation's sums and in the save's check alike.
+TEST_F(PayoutTest, ATaxItemOfNonAsciiLettersIsFoldedToo)
+{
+    if (db().engine() != SqlEngine::PostgreSQL)
+        GTEST_SKIP() << "SQLite's NOCASE folds ASCII letters only";
+    WriteSystemSetting(db(), kTaxItemSetting, "ＴＡＸ");
+    const qint64 r = roster("W1", "P1", true);
+    approvedSlip("W0", "202404");
+    line("W0", "W1", r, "P1", {{"A01", 1000, 1}, {"ｔａｘ", 300, 1}});
+    approvedSlip("W2");
+    line("W2", "W1", r, "P1", {{"A01", 8000, 1}, {" ｔａｘ ", 190, 1, 1}});
+    const PayoutTaxRun run = ComputePayoutTax(db(), "W2");
+    ASSERT_EQ(run.lines.size(), 1u);
+    EXPECT_DOUBLE_EQ(run.lines[0].tax.income, 9000);
+    EXPECT_DOUBLE_EQ(run.lines[0].tax.tax, 190);
+    EXPECT_EQ(messageOf([&] { SavePayoutTax(db(), run, "T", clerk); }), "");
+    EXPECT_EQ(NumberOf(value("SELECT 收入合计 FROM 员工个人所得税 WHERE 工资单编号 = 'W2'")), 9000);
+    EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 工资单项目明细 WHERE 计税日期 IS NOT NULL")), 4);
+}
+
 TEST_F(PayoutTest, TwoTaxedLinesTaxOnceAndCardAmountsSurvive)
 {
     const qint64 r1 = roster("E1", "P1", true), r2 = roster("E1", "P2", true), r3 = roster("E2", "P2", false);
