@@ -5,26 +5,31 @@
 // the payslip, which it shows before any payout, is not part of it. Beside it, in the same run, the
 // engine's fastest load of the same tax and cost rows (COPY through libpq on PostgreSQL, a prepared insert
 // through the SQLite C API on SQLite), one set UPDATE stamping the same item rows, one stamping the same
-// bonus rows, and the lines' new amounts loaded the same way and joined by one UPDATE, in one transaction:
-// on PostgreSQL what psql does with \copy of the files and those UPDATEs. x_load = payout / that
-// baseline (target: within 2x on both engines); tax_s, save_s and confirm_s split the payout's time.
-// Both sides run on the same table state: before each, the dead rows of the last run and of the reset
-// vacuumed away with fresh statistics and a checkpoint taken (PostgreSQL; SQLite keeps no dead rows), the
-// order of the sides alternating, the best of $HR_BENCH_PAYOUT_ROUNDS rounds (3) kept for each; *_worst_s
-// are the slowest. "statements" are the payout's, and projected_s its time with 0.5 ms added per round trip
-// to the server ("round_trips"), as an office network costs (load_projected_s the same for the baseline:
-// BEGIN, three loads of two each, four statements, COMMIT). x_work adds to that baseline the engine's own
-// read of the statements the payout read.
-// Measured on a shared 8-core machine (load average 10-17), 20,000 lines, runs of 3 rounds each:
-// PostgreSQL 15 (scripts/bench-pg.sh) payout 6.5-7.7 s (worst 12.1-13.5) against a baseline of 3.2-3.4 s,
-// x_load 2.02 and 2.28, x_work 1.36-1.57, 40 statements, 75 round trips; tax_s 1.2-1.3 s, save_s 3.4-4.1 s
-// (the stamp with its check about twice the baseline's plain UPDATE), confirm_s 1.9-2.2 s (its read of
-// the cost rows, the first after the stamp, writes the stamped pages' hint bits); at load 11-13 before
-// it was x_load 2.02-2.09, the same within the noise. SQLite payout 4.4-4.8 s against 2.1-2.6 s, x_load
-// 1.78, 2.15 and 2.06, x_work 1.24-1.43, 42 statements; tax_s 0.9-1.1 s, save_s 1.9-2.4 s, confirm_s
-// 1.3-1.6 s. Before (the untaxed rows joined row by row, the tax-item mark by upper-case copies, the
-// stamp an UPDATE ... FROM returning every row): payout 5.4-6.4 s against 2.0 s, x_load 2.75 and 3.20,
-// tax_s 1.5 s, save_s 2.5 s, 40 statements.
+// bonus rows, and the lines' new amounts and their tax items' loaded the same way and joined by one UPDATE
+// each, in one transaction: on PostgreSQL what psql does with \copy of the files and those UPDATEs.
+// x_load = payout / that baseline (target: within 2x on both engines); tax_s, save_s and confirm_s split
+// the payout's time. Both sides run on the same table state: before each, the dead rows of the last run
+// and of the reset vacuumed away with fresh statistics and a checkpoint taken (PostgreSQL; SQLite keeps no
+// dead rows), the order of the sides alternating, the best of $HR_BENCH_PAYOUT_ROUNDS rounds (3) kept for
+// each; *_worst_s are the slowest. "statements" are the payout's, and projected_s its time with 0.5 ms
+// added per round trip to the server ("round_trips"), as an office network costs (load_projected_s the
+// same for the baseline: BEGIN, three loads of two each, five statements, COMMIT). x_work adds to that
+// baseline the engine's own read of the statements the payout read.
+// Measured on a shared 8-core machine at load average 18-28 (others benchmarking), 20,000 lines, runs of
+// 3 rounds each alternating with the version before (its lines and untaxed pay read in two passes over the
+// item rows, the tax-item mark by the database locale's UPPER on PostgreSQL): PostgreSQL 15
+// (scripts/bench-pg.sh) payout 8.0 and 11.9 s (worst 13.7-19.9) against 4.9 and 5.8 s, x_load 1.61 and
+// 2.04, x_work 1.22 and 1.43, 39 statements, 73 round trips; the version before 1.45 and 2.00 in the runs
+// between (40 statements, 75 round trips): at that load the runs' spread hides the difference. Measured
+// on the server in the same session, alternating: the computation's read 1.0-1.1 s where the two it
+// replaces took 1.3 s, 1.7 s against 3.0 s cold; the tax-item mark 0.16-0.23 s a pass over the 620,000
+// item rows against 0.38-0.57 s. SQLite payout 5.0-7.9 s against 2.7-6.3 s, x_load 2.22, 1.84, 1.80 and
+// 1.25 (the version before 1.94, 2.02, 1.77, 1.86), 41 statements (42 before). With the baseline before it
+// wrote the tax items' amounts (load 11-22): PostgreSQL x_load 1.90, 1.90 and 1.56 against 2.12, 2.40 and
+// 2.44 before; SQLite 1.90 and 1.38 against 1.38. Where the time goes on PostgreSQL: the stamp with its
+// check (1.2-1.8 times the baseline's plain UPDATE in most runs: it joins the lines to stamp and sums
+// what it stamps), the confirmation's read of the cost rows (the first after the stamp, it prunes the
+// stamped pages and writes their hint bits) and the computation's read.
 #include "company_generator.h"
 #include "engine_load.h"
 #include "payroll_generator.h"
@@ -176,6 +181,8 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
             qint64 id;
             double net;
             std::optional<double> card, tax;
+            QString taxItem;  // the line's tax item as stored, empty when it has none
+            double taxItemAmount;
         };
         std::vector<LineRow> lineRows;
         std::vector<SqlRow> costRows;
@@ -207,14 +214,16 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
             if (lineRows.empty())
                 for (const PayoutTaxLine& l : run.lines)
                     lineRows.push_back({l.detailId, l.net, l.card,
-                                        l.staffTaxed ? std::optional<double>(l.carriesTax ? l.tax.tax : 0.0) : std::nullopt});
+                                        l.staffTaxed ? std::optional<double>(l.carriesTax ? l.tax.tax : 0.0) : std::nullopt,
+                                        l.taxItemCode, l.carriesTax ? l.tax.tax : 0.0});
             if (costRows.empty())
                 costRows = db.rows(QStringLiteral("SELECT 部门编号, 岗位编号, 员工编号, 项目, 金额, 预算科目 FROM 人事费用"));
             if (!best || r.payout < best->payout)
                 best = r;
             worstPayout = std::max(worstPayout, r.payout);
         };
-        // The same tax and cost rows by the engine's own load, and one UPDATE stamping the same item rows.
+        // The same tax and cost rows by the engine's own load, one UPDATE stamping the same item rows, and
+        // the tax items' amounts joined by their keys.
         auto baseline = [&] {
             QElapsedTimer t;
             t.start();
@@ -242,11 +251,14 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
             }
             db.exec(QStringLiteral("UPDATE 工资单项目明细 SET 计税日期 = ? WHERE 计税项 = 1 AND 计税日期 IS NULL"), {QDate(2024, 5, 31)});
             db.exec(QStringLiteral("UPDATE 奖金单详细 SET 计税日期 = ? WHERE 计算所得税 = 1 AND 计税日期 IS NULL"), {QDate(2024, 5, 31)});
-            // The lines' new amounts: distinct values per row, loaded and joined by one UPDATE.
+            // The lines' new amounts and their tax items': distinct values per row, loaded and joined by one
+            // UPDATE each.
             db.createScratchTable(QStringLiteral("基准工资单明细"),
-                                  QStringLiteral("明细ID INTEGER, 实发金额 NUMERIC(18,4), 入卡金额 NUMERIC(18,4), 所得税 NUMERIC(18,4)"));
+                                  QStringLiteral("明细ID INTEGER, 实发金额 NUMERIC(18,4), 入卡金额 NUMERIC(18,4), 所得税 NUMERIC(18,4), "
+                                                 "工资项目编号 VARCHAR(50), 税额 NUMERIC(18,4)"));
             {
-                EngineLoad line(db, QStringLiteral("基准工资单明细"), QStringLiteral("明细ID 实发金额 入卡金额 所得税").split(u' '));
+                EngineLoad line(db, QStringLiteral("基准工资单明细"),
+                                QStringLiteral("明细ID 实发金额 入卡金额 所得税 工资项目编号 税额").split(u' '));
                 for (const LineRow& l : lineRows) {
                     line.integer(l.id).number(l.net);
                     for (const std::optional<double>& v : {l.card, l.tax}) {
@@ -255,12 +267,18 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
                         else
                             line.text(QString());  // Null
                     }
+                    if (l.taxItem.isEmpty())
+                        line.text(QString()).text(QString());
+                    else
+                        line.text(l.taxItem).number(l.taxItemAmount);
                     line.endRow();
                 }
                 line.finish();
             }
             db.exec(QStringLiteral("UPDATE 工资单明细 SET 实发金额 = s.实发金额, 入卡金额 = s.入卡金额, 所得税 = COALESCE(s.所得税, 工资单明细.所得税) "
                                    "FROM 基准工资单明细 s WHERE 工资单明细.明细ID = s.明细ID"));
+            db.exec(QStringLiteral("UPDATE 工资单项目明细 SET 金额 = s.税额 FROM 基准工资单明细 s "
+                                   "WHERE 工资单项目明细.明细ID = s.明细ID AND 工资单项目明细.工资项目编号 = s.工资项目编号"));
             tx.commit();
             const double s = t.nsecsElapsed() / 1e9;
             bestBase = bestBase == 0 ? s : std::min(bestBase, s);
@@ -305,7 +323,7 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
         state.counters["projected_s"] = r.payout + kRoundTripSeconds * double(r.trips);
         state.counters["baseline_s"] = bestBase;
         state.counters["baseline_worst_s"] = worstBase;
-        state.counters["load_projected_s"] = bestBase + kRoundTripSeconds * 12;
+        state.counters["load_projected_s"] = bestBase + kRoundTripSeconds * 13;
         state.counters["x_load"] = r.payout / bestBase;
         state.counters["engine_read_s"] = bestRead;
         state.counters["x_work"] = r.payout / (bestBase + bestRead);

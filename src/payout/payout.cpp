@@ -34,11 +34,16 @@ const QString kTaxedStaffOfSlip = QStringLiteral(
 
 // 1 for an item row of the tax item, 0 for others: its code compared trimmed and regardless of case, as
 // the taxable-income rule does (binds the tax item in capitals). SQLite, whose UPPER folds the same
-// letters as its NOCASE, compares without building an upper-case copy of every code.
+// letters as its NOCASE, compares without building an upper-case copy of every code. PostgreSQL folds a
+// code of plain ASCII (as many bytes as characters in the multi-byte encodings its Chinese names need) by
+// the C collation, several times cheaper than the database's locale, which folds those letters the same.
 QString TaxItemMark(const Database& db, const QString& code)
 {
-    return db.engine() == SqlEngine::SQLite ? QStringLiteral("CASE WHEN TRIM(%1) = ? COLLATE NOCASE THEN 1 ELSE 0 END").arg(code)
-                                            : QStringLiteral("CASE WHEN UPPER(TRIM(%1)) = ? THEN 1 ELSE 0 END").arg(code);
+    return db.engine() == SqlEngine::SQLite
+               ? QStringLiteral("CASE WHEN TRIM(%1) = ? COLLATE NOCASE THEN 1 ELSE 0 END").arg(code)
+               : QStringLiteral("CASE WHEN (CASE WHEN OCTET_LENGTH(%1) = CHAR_LENGTH(%1) THEN UPPER(TRIM(%1) COLLATE \"C\") "
+                                "ELSE UPPER(TRIM(%1)) END) = ? THEN 1 ELSE 0 END")
+                     .arg(code);
 }
 
 // Item rows with their tax-item mark t, worked out once per row: that comparison costs the server more
@@ -71,47 +76,6 @@ std::map<QString, SettledMonthTax> ReadSettled(Database& db, const QString& slip
     return settled;
 }
 
-// The untaxed income of the employees taxed here, and the months before the payslip's whose untaxed pay
-// the run gathers with how many employees each concerns: one pass over the untaxed pay rows, summed by
-// the server per employee and month with the taxable-income rule's own expression.
-void ReadUntaxed(Database& db, PayoutTaxRun& run)
-{
-    UntaxedIncome& u = run.untaxed;
-    const MonthTaxableIncome none(run.taxItem);
-    std::map<QString, int> earlier;  // month: employees
-    QSet<QString> earlierStaff;
-    // Pay lines counted for the tax of month M: taxable, untaxed, of an approved payslip up to M. The item
-    // rows are summed per line first, in one pass in line order; only the lines' sums meet the joins (SQLite
-    // would otherwise look up every item row of the employees' lines on its own).
-    db.scan(QStringLiteral("SELECT d.员工编号, s.年月, SUM(i.amount), SUM(i.counted), SUM(CASE WHEN s.年月 < ? THEN i.earlier ELSE 0 END) "
-                           "FROM (SELECT 明细ID, SUM(CASE WHEN t = 1 THEN 0 WHEN 扣项 = 1 THEN -金额 ELSE 金额 END) AS amount, "
-                           "SUM(1 - t) AS counted, SUM(CASE WHEN 金额 <> 0 AND t = 0 THEN 1 ELSE 0 END) AS earlier FROM ") +
-                MarkedItems(db, QStringLiteral("明细ID, 金额, 扣项"), QStringLiteral("计税项 = 1 AND 计税日期 IS NULL")) +
-                QStringLiteral(" x GROUP BY 明细ID) i JOIN 工资单明细 d ON d.明细ID = i.明细ID JOIN 工资单 s ON s.工资单编号 = d.工资单编号 "
-                               "WHERE s.审批通过 = 1 AND s.审批日期 IS NOT NULL AND s.年月 <= ? AND d.员工编号 IN (") +
-                kTaxedStaffOfSlip + QStringLiteral(") GROUP BY d.员工编号, s.年月"),
-            {run.month, none.SqlTaxItem(), run.month, run.slipNo},
-            [&](const SqlRowView& r) {
-                const QString staff = r.text(0);
-                if (const int rows = int(r.integer(3)); rows > 0) {  // else only the tax item: nothing counted
-                    u.income.try_emplace(staff, none).first->second.AddSum(r.number(2));
-                    u.payLines[staff] += rows;
-                }
-                if (r.integer(4) > 0) {
-                    ++earlier[r.text(1)];
-                    earlierStaff.insert(staff);
-                }
-            });
-    run.earlierMonths.assign(earlier.begin(), earlier.end());
-    run.earlierStaff = int(earlierStaff.size());
-    u.settled = ReadSettled(db, run.slipNo, run.month);
-    // Bonus lines counted by the payslip's own reader.
-    for (const UntaxedBonusSum& b : UntaxedBonusSums(db, MonthEnd(run.month), kTaxedStaffOfSlip, {run.slipNo})) {
-        u.income.try_emplace(b.staffNo, none).first->second.AddBonus(b.amount);
-        u.bonusLines.emplace_hint(u.bonusLines.end(), b.staffNo, b.lines);
-    }
-}
-
 // A line of the payslip as the settlement needs it: of its items only their signed net without the tax
 // item, and the tax item's code as stored and how it counts in net pay (1, -1 for a deduction, 0).
 struct SettlementLine {
@@ -126,33 +90,77 @@ struct SettlementLine {
     int taxSign = 0;
 };
 
-// The payslip's lines in 明细ID order, their items summed by the engine: one row per line.
-std::vector<SettlementLine> ReadSettlementLines(Database& db, const QString& slipNo, const QString& taxItem)
+// The payslip's lines in 明细ID order, their items summed by the engine, and the untaxed income of the
+// employees taxed here with the months before the payslip's whose untaxed pay the run gathers (and how
+// many employees each concerns): one pass over the item rows, the payslip's and the untaxed pay rows,
+// summed per line (u marks an untaxed pay row, t the tax item) and then per line of the payslip, and per
+// employee and month of the untaxed pay lines with the taxable-income rule's own expression.
+// Pay lines counted for the tax of month M: taxable, untaxed, of an approved payslip up to M. The
+// payslip's own lines without untaxed rows come in those sums with nothing counted (not left out by a
+// condition on the summed lines, which PostgreSQL cannot estimate and then joins row by row).
+std::vector<SettlementLine> ReadLinesAndUntaxed(Database& db, PayoutTaxRun& run)
 {
+    UntaxedIncome& u = run.untaxed;
+    const MonthTaxableIncome none(run.taxItem);
+    std::map<QString, int> earlier;  // month: employees
+    QSet<QString> earlierStaff;
     std::vector<SettlementLine> lines;
     db.scan(QStringLiteral(
-                "SELECT L.明细ID, L.员工编号, L.姓名, R.计税, L.全部入卡, L.入卡金额, L.划账金额, n.net, n.taxcode, n.taxsign "
-                "FROM 工资单明细 L LEFT JOIN 工资单类型对应员工 R ON R.对应ID = L.对应ID LEFT JOIN ("
-                "SELECT 明细ID, SUM(CASE WHEN t = 1 OR 参数项 = 1 THEN 0 WHEN 扣项 = 1 THEN -金额 ELSE 金额 END) AS net, "
+                "WITH n AS (SELECT 明细ID, SUM(CASE WHEN t = 1 OR 参数项 = 1 THEN 0 WHEN 扣项 = 1 THEN -金额 ELSE 金额 END) AS net, "
                 "MIN(CASE WHEN t = 1 THEN 工资项目编号 END) AS taxcode, "
-                "MIN(CASE WHEN t = 1 THEN (CASE WHEN 参数项 = 1 THEN 0 WHEN 扣项 = 1 THEN -1 ELSE 1 END) END) AS taxsign "
-                "FROM ") + MarkedItems(db, QStringLiteral("明细ID, 工资项目编号, 金额, 扣项, 参数项"), QStringLiteral("工资单编号 = ?")) +
-                QStringLiteral(" x GROUP BY 明细ID) n ON n.明细ID = L.明细ID WHERE L.工资单编号 = ? ORDER BY L.明细ID"),
-            {taxItem.toUpper(), slipNo, slipNo}, [&](const SqlRowView& r) {
+                "MIN(CASE WHEN t = 1 THEN (CASE WHEN 参数项 = 1 THEN 0 WHEN 扣项 = 1 THEN -1 ELSE 1 END) END) AS taxsign, "
+                "SUM(CASE WHEN u = 0 OR t = 1 THEN 0 WHEN 扣项 = 1 THEN -金额 ELSE 金额 END) AS amount, "
+                "SUM(CASE WHEN u = 1 AND t = 0 THEN 1 ELSE 0 END) AS counted, "
+                "SUM(CASE WHEN u = 1 AND t = 0 AND 金额 <> 0 THEN 1 ELSE 0 END) AS earlier FROM ") +
+                MarkedItems(db, QStringLiteral("明细ID, 工资项目编号, 金额, 扣项, 参数项, CASE WHEN 计税项 = 1 AND 计税日期 IS NULL THEN 1 ELSE 0 END AS u"),
+                            QStringLiteral("工资单编号 = ? OR (计税项 = 1 AND 计税日期 IS NULL)")) +
+                QStringLiteral(
+                    " x GROUP BY 明细ID) "
+                    "SELECT 0 AS kind, NULL AS id, d.员工编号, s.年月, SUM(n.counted), SUM(CASE WHEN s.年月 < ? THEN n.earlier ELSE 0 END), "
+                    "NULL, NULL, SUM(n.amount), NULL, NULL FROM n JOIN 工资单明细 d ON d.明细ID = n.明细ID "
+                    "JOIN 工资单 s ON s.工资单编号 = d.工资单编号 WHERE s.审批通过 = 1 AND s.审批日期 IS NOT NULL "
+                    "AND s.年月 <= ? AND d.员工编号 IN (") +
+                kTaxedStaffOfSlip +
+                QStringLiteral(
+                    ") GROUP BY d.员工编号, s.年月 UNION ALL "
+                    "SELECT 1, L.明细ID, L.员工编号, L.姓名, R.计税, L.全部入卡, L.入卡金额, L.划账金额, n.net, n.taxcode, n.taxsign "
+                    "FROM 工资单明细 L LEFT JOIN 工资单类型对应员工 R ON R.对应ID = L.对应ID LEFT JOIN n ON n.明细ID = L.明细ID "
+                    "WHERE L.工资单编号 = ? ORDER BY 1, 2"),
+            {none.SqlTaxItem(), run.slipNo, run.month, run.month, run.slipNo, run.slipNo}, [&](const SqlRowView& r) {
+                if (r.integer(0) == 0) {
+                    const QString staff = r.text(2);
+                    if (const int rows = int(r.integer(4)); rows > 0) {  // else only the tax item: nothing counted
+                        u.income.try_emplace(staff, none).first->second.AddSum(r.number(8));
+                        u.payLines[staff] += rows;
+                    }
+                    if (r.integer(5) > 0) {
+                        ++earlier[r.text(3)];
+                        earlierStaff.insert(staff);
+                    }
+                    return;
+                }
                 SettlementLine l;
-                l.detailId = r.integer(0);
-                l.staffNo = r.text(1);
-                l.name = r.text(2);
-                l.taxed = r.integer(3) != 0;  // Null when the roster entry is gone: not taxed here
-                l.allToCard = r.integer(4) != 0;
-                if (!r.isNull(5))
-                    l.card = r.number(5);
-                l.transfer = r.number(6);
-                l.netBesideTax = r.number(7);
-                l.taxItemCode = r.text(8);
-                l.taxSign = int(r.integer(9));
+                l.detailId = r.integer(1);
+                l.staffNo = r.text(2);
+                l.name = r.text(3);
+                l.taxed = r.integer(4) != 0;  // Null when the roster entry is gone: not taxed here
+                l.allToCard = r.integer(5) != 0;
+                if (!r.isNull(6))
+                    l.card = r.number(6);
+                l.transfer = r.number(7);
+                l.netBesideTax = r.number(8);
+                l.taxItemCode = r.text(9);
+                l.taxSign = int(r.integer(10));
                 lines.push_back(std::move(l));
             });
+    run.earlierMonths.assign(earlier.begin(), earlier.end());
+    run.earlierStaff = int(earlierStaff.size());
+    u.settled = ReadSettled(db, run.slipNo, run.month);
+    // Bonus lines counted by the payslip's own reader.
+    for (const UntaxedBonusSum& b : UntaxedBonusSums(db, MonthEnd(run.month), kTaxedStaffOfSlip, {run.slipNo})) {
+        u.income.try_emplace(b.staffNo, none).first->second.AddBonus(b.amount);
+        u.bonusLines.emplace_hint(u.bonusLines.end(), b.staffNo, b.lines);
+    }
     return lines;
 }
 
@@ -256,8 +264,7 @@ PayoutTaxRun ComputePayoutTax(Database& db, const QString& slipNo)
     if (run.month.isEmpty())
         throw AppError(QStringLiteral("工资单%1已被删除").arg(slipNo));
     run.taxItem = settings.taxItem.trimmed();
-    ReadUntaxed(db, run);
-    const std::vector<SettlementLine> lines = ReadSettlementLines(db, slipNo, run.taxItem);
+    const std::vector<SettlementLine> lines = ReadLinesAndUntaxed(db, run);
 
     // Each employee's tax on his first taxed line; pay in no bracket refuses the run.
     std::vector<std::optional<IncomeTax>> taxes(lines.size());

@@ -110,6 +110,27 @@ TEST_F(PayoutTest, TheTaxItemIsNeverTaxableIncome)
     }
 }
 
+// PostgreSQL folds codes of plain ASCII by a cheaper collation: a code with other letters is still
+// folded by the database's own, in the computation's sums and in the save's check alike.
+TEST_F(PayoutTest, ATaxItemOfNonAsciiLettersIsFoldedToo)
+{
+    if (db().engine() != SqlEngine::PostgreSQL)
+        GTEST_SKIP() << "SQLite's NOCASE folds ASCII letters only";
+    WriteSystemSetting(db(), kTaxItemSetting, "ＴＡＸ");
+    const qint64 r = roster("W1", "P1", true);
+    approvedSlip("W0", "202404");
+    line("W0", "W1", r, "P1", {{"A01", 1000, 1}, {"ｔａｘ", 300, 1}});
+    approvedSlip("W2");
+    line("W2", "W1", r, "P1", {{"A01", 8000, 1}, {" ｔａｘ ", 190, 1, 1}});
+    const PayoutTaxRun run = ComputePayoutTax(db(), "W2");
+    ASSERT_EQ(run.lines.size(), 1u);
+    EXPECT_DOUBLE_EQ(run.lines[0].tax.income, 9000);
+    EXPECT_DOUBLE_EQ(run.lines[0].tax.tax, 190);
+    EXPECT_EQ(messageOf([&] { SavePayoutTax(db(), run, "T", clerk); }), "");
+    EXPECT_EQ(NumberOf(value("SELECT 收入合计 FROM 员工个人所得税 WHERE 工资单编号 = 'W2'")), 9000);
+    EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 工资单项目明细 WHERE 计税日期 IS NOT NULL")), 4);
+}
+
 TEST_F(PayoutTest, TwoTaxedLinesTaxOnceAndCardAmountsSurvive)
 {
     const qint64 r1 = roster("E1", "P1", true), r2 = roster("E1", "P2", true), r3 = roster("E2", "P2", false);
@@ -435,10 +456,10 @@ TEST_F(PayoutTest, ATaxItemStampedByAnEarlierSettlementOfTheMonthSavesTheNext)
     EXPECT_EQ(NumberOf(value("SELECT 实发金额 FROM 工资单明细 WHERE 明细ID = ?", {d2})), 1000);
 }
 
-// The settlement reads of each line's items only their sum, and the save writes stamps and tax amounts in
-// one pass over the item rows, checking the untaxed sums through that pass on PostgreSQL; on SQLite, whose
-// write lock the save holds, through one summing read of the rows to stamp before the tax items' amounts
-// (by their keys) and the stamps are written.
+// The settlement reads of each line's items only their sum, in one pass with the untaxed pay, and the save
+// writes stamps and tax amounts in one pass over the item rows, checking the untaxed sums through that pass
+// on PostgreSQL; on SQLite, whose write lock the save holds, through one summing read of the rows to stamp
+// before the tax items' amounts (by their keys) and the stamps are written.
 TEST_F(PayoutTest, SettlementReadsItemSumsAndPassesOverTheItemRowsOnce)
 {
     const qint64 r1 = roster("E1", "P1", true), r2 = roster("E2", "P1", true);
@@ -456,10 +477,13 @@ TEST_F(PayoutTest, SettlementReadsItemSumsAndPassesOverTheItemRowsOnce)
     SavePayoutTax(db(), run, "T", clerk);
     SetStatementTrace(previous);
     const QStringList saving = seen;
+    int itemReads = 0;  // one pass over the item rows for the lines and the untaxed pay alike
     for (const QString& sql : computing)
         if (sql.contains(QStringLiteral("FROM 工资单项目明细"))) {
             EXPECT_TRUE(sql.contains(QStringLiteral("GROUP BY")) || sql.contains(QStringLiteral("DISTINCT"))) << sql.toStdString();
+            ++itemReads;
         }
+    EXPECT_EQ(itemReads, 1);
     QStringList itemStatements;  // "read" or "write", in order
     for (const QString& sql : saving) {
         if (sql.contains(QStringLiteral("UPDATE 工资单项目明细")))
