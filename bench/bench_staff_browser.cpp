@@ -5,7 +5,11 @@
 // stepped through the SQLite C API as sqlite3 does. Checked once against the shells on the same data
 // (load average 9-13): 0.26-0.40 s against psql's 0.49-0.80 s for the same statement with jit off, as the
 // program's connection has it; 0.08-0.09 s against the sqlite3 shell's 0.31-0.46 s printing to /dev/null.
-// Shared 8-core machine, load average 5-14, two runs each: SQLite x_select 2.53-3.46, PostgreSQL 1.36-1.44.
+// Shared 8-core machine, load average 5-14, two runs each: SQLite x_select 2.53-3.46, PostgreSQL 1.36-1.44
+// before the company list's row texts were made as its rows are read and moved into the grid (no list of
+// rows held beside them), dates written digit by digit and the column growing walked the grid row by row
+// without a new key per text. After, the old and new program alternating in one session (load average
+// 18-20): SQLite 1.45-1.87 against 2.31-3.22 before; PostgreSQL 1.09-1.23 against 1.26-1.41 before.
 // Before, the bare SELECT went through the program's own reader of rows (Database::forEach), which made
 // the SQLite figure look smaller: load average 11-15, two runs each, SQLite 2.92-2.95 before the column
 // fitting measured each staff number, name and contract text apart (texts that differ in digits alone now

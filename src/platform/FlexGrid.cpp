@@ -642,6 +642,15 @@ void FlexGrid::setRowTexts(int row, const QStringList& texts)
     markData();
 }
 
+void FlexGrid::setRowTexts(int row, QStringList&& texts)
+{
+    checkRow(row);
+    auto& cells = heldRow(row).cells;
+    const size_t n = std::min(cells.size(), static_cast<size_t>(texts.size()));
+    std::move(texts.begin(), texts.begin() + static_cast<qsizetype>(n), cells.begin());
+    markData();
+}
+
 int FlexGrid::textWidthTwips(const QString& text) const
 {
     return (fontMetrics().horizontalAdvance(text) + 8) * kTwipsPerPixel;

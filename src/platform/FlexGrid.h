@@ -53,6 +53,8 @@ public:
     // The row's cells from column 0 on, as setTextMatrix per cell; texts beyond the last column are left out,
     // cells beyond the last text keep theirs.
     void setRowTexts(int row, const QStringList& texts);
+    // The same, the texts moved in (a long list filled row by row copies none).
+    void setRowTexts(int row, QStringList&& texts);
     // The current cell's text (Row, Col).
     QString Text() const { return TextMatrix(row_, col_); }
     void setText(const QString& text) { setTextMatrix(row_, col_, text); }

@@ -38,8 +38,9 @@ public:
         }
     }
 
-    // The text with every digit made '0' where that keeps its width; otherwise the text itself.
-    QString key(const QString& text)
+    // The text with every digit made '0' where that keeps its width; otherwise the text itself. The key is
+    // written into one buffer that serves text after text, so a long list allocates none per text.
+    const QString& key(const QString& text)
     {
         if (!tabular_)
             return text;
@@ -49,17 +50,20 @@ public:
             ++first;
         if (first == n)
             return text;
-        QString out = text;
-        QChar* c = out.data();
-        for (qsizetype i = first; i < n; ++i) {
-            if (!isDigit(text[i]))
+        buffer_.resize(n);
+        QChar* c = buffer_.data();
+        const QChar* in = text.constData();
+        for (qsizetype i = 0; i < n; ++i) {
+            if (!isDigit(in[i])) {
+                c[i] = in[i];
                 continue;
-            if ((i > 0 && !isDigit(text[i - 1]) && !neutral(text[i - 1])) ||
-                (i + 1 < n && !isDigit(text[i + 1]) && !neutral(text[i + 1])))
+            }
+            if ((i > 0 && !isDigit(in[i - 1]) && !neutral(in[i - 1])) ||
+                (i + 1 < n && !isDigit(in[i + 1]) && !neutral(in[i + 1])))
                 return text;
             c[i] = u'0';
         }
-        return out;
+        return buffer_;
     }
 
 private:
@@ -93,6 +97,7 @@ private:
     qreal pair_ = 0;
     bool tabular_ = false;
     QHash<QChar, bool> neutral_;
+    QString buffer_;
 };
 
 // Widest text of one column in twips plus the padding: measured in the form's font, and never less
@@ -112,20 +117,32 @@ public:
             digits_.emplace(form->font());
     }
 
-    int widest(int col, int paddingTwips)
+    int widest(int col, int paddingTwips) { return widest(col, col, paddingTwips).front(); }
+
+    // The widest of each column from firstCol to lastCol, walking the grid row by row: a row's texts lie
+    // together, so a long list is read through once rather than once per column.
+    std::vector<int> widest(int firstCol, int lastCol, int paddingTwips)
     {
-        int widest = 0;
-        for (int r = 0; r < grid_->Rows(); ++r) {
-            const QString text = digits_ ? digits_->key(grid_->TextMatrix(r, col)) : grid_->TextMatrix(r, col);
-            auto it = measured_.constFind(text);
-            if (it == measured_.constEnd())
-                it = measured_.insert(text, measure(text));
-            widest = std::max({widest, it->first + paddingTwips, it->second});
-        }
+        std::vector<int> widest(static_cast<size_t>(lastCol - firstCol + 1), 0);
+        for (int r = 0; r < grid_->Rows(); ++r)
+            for (int c = firstCol; c <= lastCol; ++c) {
+                const std::pair<int, int>& m = measured(grid_->TextMatrix(r, c));
+                int& w = widest[static_cast<size_t>(c - firstCol)];
+                w = std::max({w, m.first + paddingTwips, m.second});
+            }
         return widest;
     }
 
 private:
+    const std::pair<int, int>& measured(const QString& text)
+    {
+        const QString& key = digits_ ? digits_->key(text) : text;
+        auto it = measured_.constFind(key);
+        if (it == measured_.constEnd())
+            it = measured_.insert(key, measure(key));
+        return *it;
+    }
+
     std::pair<int, int> measure(const QString& text) const
     {
         const int inForm = fm_.horizontalAdvance(text) * kTwipsPerPixel;
@@ -215,12 +232,15 @@ void AutoFitGridColumns(FlexGrid* grid, const QWidget* form)
 
 void GrowGridColumns(FlexGrid* grid, const QWidget* form, int firstCol, int lastCol, int paddingTwips)
 {
+    const int first = std::max(0, firstCol);
+    const int last = std::min(lastCol, grid->Cols() - 1);
+    if (first > last)
+        return;
     ColumnMeasure measure(grid, form);
-    for (int c = std::max(0, firstCol); c <= lastCol && c < grid->Cols(); ++c) {
-        const int wanted = measure.widest(c, paddingTwips);
-        if (wanted > grid->ColWidth(c))
-            grid->setColWidth(c, wanted);
-    }
+    const std::vector<int> wanted = measure.widest(first, last, paddingTwips);
+    for (int c = first; c <= last; ++c)
+        if (wanted[static_cast<size_t>(c - first)] > grid->ColWidth(c))
+            grid->setColWidth(c, wanted[static_cast<size_t>(c - first)]);
 }
 
 void FitAndStripeGrid(FlexGrid* grid, const QWidget* form)

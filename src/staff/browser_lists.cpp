@@ -113,6 +113,13 @@ QString CompanyStaffSql()
 
 std::vector<StaffListRow> LoadCompanyStaff(Database& db)
 {
+    std::vector<StaffListRow> rows;
+    ScanCompanyStaff(db, [&](const StaffListRow& r) { rows.push_back(r); });
+    return rows;
+}
+
+void ScanCompanyStaff(Database& db, const std::function<void(const StaffListRow&)>& fn)
+{
     // The largest list: read by position through the light row view, in the order of CompanyStaffSql's
     // columns. Texts most rows repeat (category, department, gender) share the previous row's.
     enum {
@@ -120,10 +127,8 @@ std::vector<StaffListRow> LoadCompanyStaff(Database& db)
         cEmergencyContact, cEmergencyPhone, cJoinDate, cLeaveDate, cLeaveCategory, cContractType, cWorkType,
         cContractNo, cContractEnd, cSubmitted, cPassed, cFlowEnded, cDeptCode, cDeptName, cPostCode, cPostName
     };
-    std::vector<StaffListRow> rows;
-    const StaffListRow none;
+    StaffListRow last;
     db.scan(CompanyStaffSql(), {}, [&](const SqlRowView& v) {
-        const StaffListRow& last = rows.empty() ? none : rows.back();
         StaffListRow r;
         r.id = v.integer(cId);
         r.staffNo = v.text(cStaffNo);
@@ -150,11 +155,10 @@ std::vector<StaffListRow> LoadCompanyStaff(Database& db)
         r.contractSubmitted = !v.isNull(cSubmitted);
         r.contractPassed = v.integer(cPassed) != 0;
         r.contractFlowEnded = !v.isNull(cFlowEnded);
-        rows.push_back(std::move(r));
+        fn(r);
+        last = std::move(r);
     });
-    return rows;
 }
-
 
 std::vector<StaffListRow> SearchStaff(Database& db, const StaffSearch& search)
 {

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include <optional>
 #include <vector>
 
@@ -46,6 +48,9 @@ std::vector<StaffListRow> LoadUnpostedStaff(Database& db);
 std::vector<StaffListRow> LoadResignedStaff(Database& db, const std::optional<QString>& onlyDept);
 // Every occupied post with its holder, ordered by department, then staff number.
 std::vector<StaffListRow> LoadCompanyStaff(Database& db);
+// The same rows handed over one by one as they are read, so that a caller keeping other texts of them
+// does not hold the whole list twice. The row lives for the call only.
+void ScanCompanyStaff(Database& db, const std::function<void(const StaffListRow&)>& fn);
 // The company list's statement (no values to bind).
 QString CompanyStaffSql();
 

@@ -99,6 +99,19 @@ TEST(TypedValues, DatesAreReadStrictly)
         EXPECT_EQ(ParseTypedDate(QString::fromUtf8(c.text)).value_or(QDate()), c.expected) << c.text;
 }
 
+// Dates in lists are written digit by digit: the same text as the formatter gives, at the ends of the
+// four-digit years too; dates outside them, and the null date, as before.
+TEST(TypedValues, DateTextsAsTheFormatterWritesThem)
+{
+    const QDate dates[] = {QDate(2024, 3, 15), QDate(1, 1, 1),      QDate(9, 9, 9),     QDate(99, 10, 31),
+                           QDate(999, 12, 1),  QDate(1000, 1, 10),  QDate(1999, 12, 31), QDate(2000, 2, 29),
+                           QDate(9999, 12, 31), QDate(10000, 1, 1), QDate(-1, 6, 15),    QDate(-2024, 1, 2)};
+    for (const QDate& d : dates)
+        EXPECT_EQ(DateText(d), d.toString(QStringLiteral("yyyy-MM-dd"))) << d.toString(Qt::ISODate).toStdString();
+    EXPECT_TRUE(DateText(QDate()).isEmpty());
+    EXPECT_EQ(DateText(QDate(2024, 3, 5)), QStringLiteral("2024-03-05"));
+}
+
 TEST(TypedValues, NumbersMustBeWholeNumbers)
 {
     const struct {

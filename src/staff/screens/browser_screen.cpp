@@ -640,19 +640,30 @@ QString frm员工档案::staffCell(int col) const
 
 void frm员工档案::FillStaffGrid(const std::vector<StaffListRow>& rows)
 {
+    QDate today;
+    fillStaffGrid(
+        rows.size(), [&] { today = GetServerDate().date(); },
+        [&](int r) { return StaffListCells(rows[static_cast<size_t>(r - 1)], r, today); });
+}
+
+void frm员工档案::FillStaffGrid(std::vector<QStringList>&& cells)
+{
+    fillStaffGrid(cells.size(), {}, [&](int r) { return std::move(cells[static_cast<size_t>(r - 1)]); });
+}
+
+void frm员工档案::fillStaffGrid(size_t count, const std::function<void()>& prepare,
+                                const std::function<QStringList(int row)>& cellsOf)
+{
     HourglassCursor hourglass;
     try {
         MSFlexGrid1->setRows(1);
         MSFlexGrid1->setRowHeightTwips(0, 360);
         MSFlexGrid1->setVisible(false);
-        const QDate today = GetServerDate().date();
-        MSFlexGrid1->setRows(static_cast<int>(rows.size()) + 1);
-        int r = 0;
-        for (const StaffListRow& data : rows) {
-            ++r;
-            const QStringList cells = StaffListCells(data, r, today);
-            for (int c = 0; c < StaffCol::Count; ++c)
-                MSFlexGrid1->setTextMatrix(r, c, cells[c]);
+        if (prepare)
+            prepare();
+        MSFlexGrid1->setRows(static_cast<int>(count) + 1);
+        for (int r = 1; r <= static_cast<int>(count); ++r) {
+            MSFlexGrid1->setRowTexts(r, cellsOf(r));
             if (r % 2 == 0)
                 for (int c = 1; c <= StaffCol::LeaveCategory; ++c)
                     MSFlexGrid1->setCellBackColorAt(r, c, kStripe);
@@ -741,9 +752,14 @@ void frm员工档案::Check1_Click()
     if (!Check1->isChecked() || rights() != BrowserRights::Hr)
         return;
     try {
-        std::vector<StaffListRow> rows = LoadCompanyStaff(MainConnection());
+        // The whole company: each row's texts made as it is read, the rows themselves never held.
+        const QDate today = GetServerDate().date();
+        std::vector<QStringList> cells;
+        ScanCompanyStaff(MainConnection(), [&](const StaffListRow& row) {
+            cells.push_back(StaffListCells(row, static_cast<int>(cells.size()) + 1, today));
+        });
         setButtons({Command11, Command14, Command4, comLG, Command5, Command12, Command13, comAdd}, {comDel, comRG});
-        FillStaffGrid(rows);
+        FillStaffGrid(std::move(cells));
     } catch (const std::exception& e) {
         ShowError(e);
     }

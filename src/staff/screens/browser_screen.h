@@ -86,6 +86,10 @@ private:
     void MSFlexGrid1_Click();
     void MSFlexGrid1_DblClick();
     void FillStaffGrid(const std::vector<StaffListRow>& rows);
+    // Rows whose texts are made already (row numbers included), taken over by the grid.
+    void FillStaffGrid(std::vector<QStringList>&& cells);
+    // Empties the grid, runs prepare, then shows count rows, row r (from 1) with cellsOf(r).
+    void fillStaffGrid(size_t count, const std::function<void()>& prepare, const std::function<QStringList(int row)>& cellsOf);
     void removeStaffRows(const std::function<bool(int row)>& which);
     void renumberStaffGrid();
     void setButtons(std::initializer_list<QPushButton*> enabled, std::initializer_list<QPushButton*> disabled);

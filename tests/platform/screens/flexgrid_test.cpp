@@ -108,6 +108,7 @@ TEST_F(FlexGridTest, RowTextsFillFromTheFirstColumnAsCellByCell)
     grid.setCols(3);
     grid.setRows(3);
     grid.setTextMatrix(1, 2, QStringLiteral("留"));
+    grid.setTextMatrix(2, 2, QStringLiteral("留"));
     struct Case {
         QStringList texts;
         QStringList row;
@@ -121,7 +122,23 @@ TEST_F(FlexGridTest, RowTextsFillFromTheFirstColumnAsCellByCell)
     for (const Case& c : cases) {
         grid.setRowTexts(1, c.texts);
         EXPECT_EQ(grid.rowTexts(1), c.row) << c.texts.join(u',').toStdString();
+        // Moved in, the texts land as copied ones do.
+        QStringList moved = c.texts;
+        grid.setRowTexts(2, std::move(moved));
+        EXPECT_EQ(grid.rowTexts(2), c.row) << c.texts.join(u',').toStdString();
     }
+    // A list still shared elsewhere keeps its texts when moved in.
+    const QStringList kept = {QStringLiteral("3"), QStringLiteral("丁")};
+    QStringList shared = kept;
+    grid.setRowTexts(2, std::move(shared));
+    EXPECT_EQ(kept, (QStringList{QStringLiteral("3"), QStringLiteral("丁")}));
+    EXPECT_EQ(grid.TextMatrix(2, 1), QStringLiteral("丁"));
+    // A sourced row takes its texts in first: the cells not given keep what the source showed.
+    grid.setCellSource([](qint64 key, int col) { return QStringLiteral("源%1-%2").arg(key).arg(col); });
+    grid.setRowSourced(2, 7);
+    grid.setRowTexts(2, QStringList{QStringLiteral("4")});
+    EXPECT_FALSE(grid.RowSourced(2));
+    EXPECT_EQ(grid.rowTexts(2), (QStringList{QStringLiteral("4"), QStringLiteral("源7-1"), QStringLiteral("源7-2")}));
     grid.Refresh();
     EXPECT_EQ(grid.model()->index(0, 2).data().toString(), QStringLiteral("丙"));
     EXPECT_THROW(grid.setRowTexts(3, {QStringLiteral("x")}), AppError);

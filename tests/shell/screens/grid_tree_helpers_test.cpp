@@ -174,6 +174,44 @@ TEST_F(GridHelpersTest, GrowingMeasuresTextsThatDifferInDigitsAsWideAsTheyAre)
     }
 }
 
+// Growing walks the list row by row: each column still ends as wide as its own widest text, wherever in
+// the list that text is, texts of one column never widen another, and columns outside the range (or past
+// the last column) are left alone.
+TEST_F(GridHelpersTest, GrowingFitsEachColumnToItsOwnWidestTextOverALongList)
+{
+    QWidget form;
+    auto* grid = new FlexGrid(&form);
+    grid->setCols(4);
+    grid->setRows(61);
+    for (int r = 1; r < grid->Rows(); ++r) {
+        // Column 0: digits only, the longest number last; 1: names, the longest in the middle; 2: one text
+        // only; 3: the widest first, outside the range grown.
+        grid->setTextMatrix(r, 0, QString(r / 10 + 1, QLatin1Char('1' + r % 9)));
+        grid->setTextMatrix(r, 1, r == 30 ? QStringLiteral("欧阳某某某某某某") : QStringLiteral("张%1").arg(r));
+        if (r == 45)
+            grid->setTextMatrix(r, 2, QStringLiteral("2024-03-15 履行中"));
+        grid->setTextMatrix(r, 3, r == 1 ? QStringLiteral("很长很长很长很长的一段文字") : QStringLiteral("短"));
+    }
+    for (int c = 0; c < grid->Cols(); ++c)
+        grid->setColWidth(c, 15);
+    GrowGridColumns(grid, &form, 0, 2, 90);
+    for (int c = 0; c < 3; ++c) {
+        int wanted = 15;
+        for (int r = 0; r < grid->Rows(); ++r)
+            if (!grid->TextMatrix(r, c).isEmpty())
+                wanted = std::max(wanted, measured(form, grid->TextMatrix(r, c), *grid));
+        EXPECT_EQ(grid->ColWidth(c), wanted) << c;
+    }
+    EXPECT_EQ(grid->ColWidth(3), 15);
+
+    GrowGridColumns(grid, &form, 3, 9, 90);
+    EXPECT_EQ(grid->ColWidth(3), measured(form, QStringLiteral("很长很长很长很长的一段文字"), *grid));
+    const int before = grid->ColWidth(0);
+    GrowGridColumns(grid, &form, 5, 9, 90);
+    GrowGridColumns(grid, &form, 2, 1, 90);
+    EXPECT_EQ(grid->ColWidth(0), before);
+}
+
 TEST_F(GridHelpersTest, StripesAlternateFromTheFirstDataRow)
 {
     FlexGrid grid;

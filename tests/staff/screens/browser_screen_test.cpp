@@ -2,6 +2,7 @@
 #include "browser_screen_fixture.h"
 
 #include "staff/screens/Screens.h"
+#include "staff/browser_lists.h"
 #include "staff/screens/browser_screen.h"
 #include "staff/screens/PaySetupLink.h"
 #include "payroll/screens/PayslipApprovalScreens.h"
@@ -249,6 +250,35 @@ TEST_F(BrowserScreenTest, CompanyListAndStatistics)
     EXPECT_EQ(list->item(2)->text(), QStringLiteral("总人数：4"));
     clickNode("$0102");
     EXPECT_FALSE(w<QCheckBox>("Check1")->isChecked()) << "a node click unticks the company box";
+}
+
+// The company list's texts are made as its rows are read and handed to the grid: each row shows what the
+// lists show for the same row, numbered and striped, and every shown column fits its widest text.
+TEST_F(BrowserScreenTest, CompanyListShowsEachRowAsTheListsDoInColumnsThatFitIt)
+{
+    contract("HT-1", "1002", today().addDays(400));
+    db().exec("UPDATE 员工档案 SET 出生日期 = ?, 家庭地址 = '某省某市某区某街道某小区一百二十三号楼四单元五百零六室' "
+              "WHERE 工号 = '1003'",
+              {QDate(1990, 1, 2)});
+    open(Mode::Hr);
+    w<QCheckBox>("Check1")->click();
+    const std::vector<StaffListRow> rows = LoadCompanyStaff(db());
+    FlexGrid* g = grid("MSFlexGrid1");
+    ASSERT_EQ(g->Rows(), static_cast<int>(rows.size()) + 1);
+    for (int r = 1; r < g->Rows(); ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(g->rowTexts(r), StaffListCells(rows[static_cast<size_t>(r - 1)], r, today()));
+        EXPECT_EQ(g->cellBackColorAt(r, 1), r % 2 == 0 ? 0xF8F8F8u : FlexGrid::kNoColor);
+    }
+    EXPECT_EQ(g->TextMatrix(rowOf("MSFlexGrid1", StaffCol::StaffNo, "1002"), StaffCol::Contract),
+              QStringLiteral("HT-1 履行中[2025-04-19]"));
+    EXPECT_EQ(g->TextMatrix(rowOf("MSFlexGrid1", StaffCol::StaffNo, "1003"), StaffCol::BirthDate),
+              QStringLiteral("1990-01-02"));
+    EXPECT_EQ(g->Row(), g->Rows() - 1) << "the last row is current";
+    for (int c = 1; c <= StaffCol::LeaveCategory; ++c)
+        for (int r = 0; r < g->Rows(); ++r)
+            EXPECT_GE(g->ColWidth(c), g->textWidthTwips(g->TextMatrix(r, c))) << r << ',' << c;
+    EXPECT_EQ(g->ColWidth(StaffCol::RecordId), 0);
 }
 
 TEST_F(BrowserScreenTest, EditOpensTheRecordScreenWithTheHrOnlyFlagFromTheDatabase)
