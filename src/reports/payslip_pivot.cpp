@@ -472,6 +472,10 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
     // Rows of one group mostly come one after another (a line's item rows): a row whose keys read as those of
     // the row before goes where that one went, without looking up its group or its department again.
     std::vector<QString> lastTexts(keys.size());
+    std::vector<int> readKeys;  // the keys the item rows carry (not those read apart, Null there)
+    for (int k = 0; k < keyCount; ++k)
+        if (!sumHere || !(keyColumn(keys[static_cast<size_t>(k)]).join & outside))
+            readKeys.push_back(k);
     bool hasLast = false;
     std::optional<size_t> lastGroup;  // none: the row before was of a department not kept
     db.scan(sql, params, [&](const SqlRowView& r) {
@@ -487,7 +491,7 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
             hasLast = false;
             return;
         }
-        if (sumHere && r.isNull(keyCount)) {
+        if (!apartRows.empty() && r.isNull(keyCount)) {
             LookupApart& l = apartRows[static_cast<size_t>(r.integer(keyCount + 1))];
             std::vector<QVariant> given;
             for (size_t k : l.given)
@@ -497,7 +501,7 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
             return;
         }
         bool same = hasLast;
-        for (int k = 0; k < keyCount; ++k) {
+        for (int k : readKeys) {
             QString& last = lastTexts[static_cast<size_t>(k)];
             QString t = r.text(k, last);
             if (t != last || t.isNull() != last.isNull()) {
