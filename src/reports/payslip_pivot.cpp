@@ -134,7 +134,8 @@ public:
     explicit ItemCodes(const QHash<QString, std::vector<int>>& columns) : columns_(columns) {}
 
     // The columns of the code in column c of the row; null for an item not asked for.
-    const std::vector<int>* columns(const SqlRowView& r, int c)
+    template <class Row>
+    const std::vector<int>* columns(const Row& r, int c)
     {
         int at = last_ >= 0 ? seen_[static_cast<size_t>(last_)].next : -1;
         const QString code = r.text(c, at >= 0 ? seen_[static_cast<size_t>(at)].code : QString());
@@ -163,6 +164,21 @@ private:
     std::vector<Seen> seen_;
     QHash<QString, int> slotOf_;
     int last_ = -1;
+};
+
+// A row taken whole, read by position as the light view of a row is.
+class HeldRow {
+public:
+    explicit HeldRow(const SqlRow& row) : row_(row) {}
+    QVariant value(int i) const { return row_.value(i); }
+    bool isNull(int i) const { return row_.value(i).isNull(); }
+    QString text(int i) const { return TextOf(row_.value(i)); }
+    QString text(int i, const QString&) const { return text(i); }
+    qint64 integer(int i) const { return IntegerOf(row_.value(i)); }
+    double number(int i) const { return NumberOf(row_.value(i)); }
+
+private:
+    const SqlRow& row_;
 };
 
 // A join by a key read apart, in the same statement, as rows of its own: the key holding the code it goes
@@ -478,7 +494,7 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
             readKeys.push_back(k);
     bool hasLast = false;
     std::optional<size_t> lastGroup;  // none: the row before was of a department not kept
-    db.scan(sql, params, [&](const SqlRowView& r) {
+    const auto take = [&](const auto& r) {
         if (q.lineCount && !r.isNull(countColumn)) {
             if (!bound && !kept.contains(r.text(keptColumn)))
                 return;
@@ -537,7 +553,14 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
             for (int c : *cols)
                 row.amounts[static_cast<size_t>(c)] += amount;
         }
-    });
+    };
+    // A row per group of departments and months is taken in one exchange: read through a cursor, the
+    // statement could not be run by the engine's parallel workers.
+    if (itemSums)
+        for (const SqlRow& row : db.rows(sql, params))
+            take(HeldRow(row));
+    else
+        db.scan(sql, params, take);
     if (sumHere)
         out = withLookups(apartRows, shownKeys, std::move(out));
     if (q.lineCount)
