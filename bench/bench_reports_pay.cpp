@@ -41,7 +41,7 @@
 // names are read once per code as rows of their own in the same statement (joined to every item row they
 // doubled the read: 10.6 s against 5.2 s in the C API). PostgreSQL's CASE columns by employee take the
 // grouped statement; a row per month comes in one exchange, not through a cursor, which kept the server from
-// grouping in parallel. The old and the new code side by side in the same hours (load average 11-23, the
+// grouping in parallel. The old and the new code side by side in the same hours (load average 9-24, the
 // machine shared with six other benchmarks; single runs, the bare read of one process swinging from 9 to
 // 37 s), x_select, group-by-item / CASE columns (x_select_cpu, SQLite only, in brackets):
 //   before:  SQLite by month 3.78, 2.58 / 2.88, 2.98 (3.76, 4.24 / 2.89, 3.19), by employee 2.83, 1.67 / 6.84,
@@ -49,7 +49,8 @@
 //            1.85 / 4.20, 3.42
 //   after:   SQLite by month 1.33, 1.03 / 2.37, 1.85 (1.68, 1.16 / 2.06, 1.63), by employee 1.40, 1.92 / 2.05,
 //            1.46 (1.65, 1.82 / 1.76, 1.65); PostgreSQL by month 1.37, 1.31 / 1.61, 2.04 through a cursor,
-//            0.86 / 0.92 in one exchange (x_read 0.89 / 1.15), by employee 1.51, 1.68 / 2.18, 1.71
+//            0.86, 0.72 / 0.92, 0.81 in one exchange (x_read 0.89, 1.04 / 1.15, 0.91), by employee
+//            1.51, 1.68, 2.04 / 2.18, 1.71, 2.10 (the last two runs each of the final code)
 // Both methods now run the same statement, so the two columns of one run show the noise. statements = 1.
 #include "company_generator.h"
 #include "engine_load.h"
