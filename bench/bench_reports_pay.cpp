@@ -1,7 +1,7 @@
 // Payroll summaries on a year of approved payslips: 20,000 staff (1,000 departments) x 60 items x 12
 // months, 14.4 million item rows. Every department and all 60 items ticked. Each report (reader, lines,
 // grid) is compared with a bare SELECT of the item rows it sums, in the same run; "x_select" is the ratio
-// of the best runs (target: within 3x), "statements" the statements one run executes. The second argument
+// of the best runs (target: within 2x), "statements" the statements one run executes. The second argument
 // picks how the sums are made: 0 the database groups by item and the columns are placed in memory, 1 one
 // summed CASE column per item.
 // Measured once each on a shared, heavily loaded 8-core machine (load 25-40; single runs, so +-30%),
@@ -35,6 +35,23 @@
 //                         PostgreSQL 1.88, 1.31 (1.78, 1.66) / 3.31, 3.50 (1.75, 2.08)
 // SQLite's C API reads the year's 14.4 million item rows in 6-12 s. Checked once on PostgreSQL (load 11-13):
 // the bare read 26.0 s, psql with FETCH_COUNT 10000 printing the same rows to /dev/null 47-52 s.
+// Groupings with many item rows per item (by month; by employee over a year) are now summed once per item
+// whichever method is asked for. SQLite's GROUP BY sorted all 14.4 million rows (the statement alone 2.5-4x
+// the bare read), so there the item rows are summed on the client as they come, and the department and staff
+// names are read once per code as rows of their own in the same statement (joined to every item row they
+// doubled the read: 10.6 s against 5.2 s in the C API). PostgreSQL's CASE columns by employee take the
+// grouped statement; a row per month comes in one exchange, not through a cursor, which kept the server from
+// grouping in parallel. The old and the new code side by side in the same hours (load average 9-24, the
+// machine shared with six other benchmarks; single runs, the bare read of one process swinging from 9 to
+// 37 s), x_select, group-by-item / CASE columns (x_select_cpu, SQLite only, in brackets):
+//   before:  SQLite by month 3.78, 2.58 / 2.88, 2.98 (3.76, 4.24 / 2.89, 3.19), by employee 2.83, 1.67 / 6.84,
+//            9.24 (2.83, 2.05 / 6.75, 6.01); PostgreSQL by month 1.20, 1.60 / 1.81, 2.07, by employee 1.67,
+//            1.85 / 4.20, 3.42
+//   after:   SQLite by month 1.33, 1.03 / 2.37, 1.85 (1.68, 1.16 / 2.06, 1.63), by employee 1.40, 1.92 / 2.05,
+//            1.46 (1.65, 1.82 / 1.76, 1.65); PostgreSQL by month 1.37, 1.31 / 1.61, 2.04 through a cursor,
+//            0.86, 0.72 / 0.92, 0.81 in one exchange (x_read 0.89, 1.04 / 1.15, 0.91), by employee
+//            1.51, 1.68, 2.04 / 2.18, 1.71, 2.10 (the last two runs each of the final code)
+// Both methods now run the same statement, so the two columns of one run show the noise. statements = 1.
 #include "company_generator.h"
 #include "engine_load.h"
 #include "pay_report_data.h"

@@ -60,8 +60,10 @@ enum class PayslipDepartmentOf {
 // How the sums are made: one summed CASE column per item, the database grouping by keys and item and the
 // columns placed in memory, or the item rows read as they are and summed in memory (for groups about as
 // many as the rows, such as one month per employee, where grouping in the database only sorts them). All
-// give the same rows. Groups of departments and months alone take the item sums per group and item with the
-// columns picked from them in the same statement, by either grouped method.
+// give the same rows. Groups with many item rows per item (departments and months alone, or a range of
+// months) are summed per item whichever grouped method is asked for: where the engine groups by sorting, here
+// from the item rows as they come, the joins by a key read once per code as rows of their own in the same
+// statement; elsewhere by the engine, departments and months alone with the columns picked in the statement.
 enum class PivotMethod { CaseColumns, GroupByItem, ItemRows };
 
 struct PayslipPivotQuery {

@@ -1,6 +1,7 @@
 #include "reports/PayslipPivot.h"
 
 #include "platform/Database.h"
+#include "platform/Grouping.h"
 #include "platform/TypedText.h"
 #include "reports/ReportScope.h"
 
@@ -55,23 +56,28 @@ constexpr std::array<KeyColumn, 24> kKeyColumns{{
     {"MP.岗位名称", kMainPostJoin},
 }};
 
-// Each join: the code of the payslip rows it goes by (%1 in its text), in the order the joins are written.
+// Each join: the code of the payslip rows it goes by (%1 in its text), in the order the joins are written;
+// and the table it looks in with that table's own code column, for reading it apart (none: joined only).
 struct Lookup {
     Join join;
     const char* code;
     const char* on;
+    const char* table;
+    const char* key;
 };
 constexpr std::array<Lookup, 5> kLookups{{
-    {kStaffJoin, "工资单项目明细.员工编号", " INNER JOIN 员工档案 E ON E.工号 = %1"},
-    {kItemDeptJoin, "工资单项目明细.部门编号", " INNER JOIN 职能部门new DI ON DI.职能部门编号 = %1"},
-    {kLineDeptJoin, "L.部门编号", " INNER JOIN 职能部门new DL ON DL.职能部门编号 = %1"},
-    {kPostJoin, "L.岗位编号", " INNER JOIN 岗位信息new P ON P.岗位代号 = %1"},
+    {kStaffJoin, "工资单项目明细.员工编号", " INNER JOIN 员工档案 E ON E.工号 = %1", "员工档案 E", "E.工号"},
+    {kItemDeptJoin, "工资单项目明细.部门编号", " INNER JOIN 职能部门new DI ON DI.职能部门编号 = %1", "职能部门new DI",
+     "DI.职能部门编号"},
+    {kLineDeptJoin, "L.部门编号", " INNER JOIN 职能部门new DL ON DL.职能部门编号 = %1", "职能部门new DL", "DL.职能部门编号"},
+    {kPostJoin, "L.岗位编号", " INNER JOIN 岗位信息new P ON P.岗位代号 = %1", "岗位信息new P", "P.岗位代号"},
     // One main holding per employee: the open one, else the latest by 入岗日期, ties to the highest 岗位员工ID.
     {kMainPostJoin, "L.员工编号",
      " LEFT JOIN (SELECT 员工代号, 岗位代号, ROW_NUMBER() OVER (PARTITION BY 员工代号 ORDER BY"
      " CASE WHEN 离岗日期 IS NULL THEN 0 ELSE 1 END, 入岗日期 DESC, 岗位员工ID DESC) AS 顺位"
      " FROM 岗位员工new WHERE 主要岗位 = 1) MH ON MH.员工代号 = %1 AND MH.顺位 = 1"
-     " LEFT JOIN 岗位信息new MP ON MP.岗位代号 = MH.岗位代号"},
+     " LEFT JOIN 岗位信息new MP ON MP.岗位代号 = MH.岗位代号",
+     nullptr, nullptr},
 }};
 
 // The payment-kind condition on the line joined as `line`.
@@ -121,6 +127,125 @@ QString groupText(const std::vector<QVariant>& keys)
     return out;
 }
 
+// The columns of each item code as the rows bring it: a line's rows come in the same order of items line
+// after line, so the code that followed the one before is tried first and its text compared, not copied.
+class ItemCodes {
+public:
+    explicit ItemCodes(const QHash<QString, std::vector<int>>& columns) : columns_(columns) {}
+
+    // The columns of the code in column c of the row; null for an item not asked for.
+    template <class Row>
+    const std::vector<int>* columns(const Row& r, int c)
+    {
+        int at = last_ >= 0 ? seen_[static_cast<size_t>(last_)].next : -1;
+        const QString code = r.text(c, at >= 0 ? seen_[static_cast<size_t>(at)].code : QString());
+        if (at < 0 || code != seen_[static_cast<size_t>(at)].code) {
+            auto it = slotOf_.constFind(code);
+            if (it == slotOf_.cend()) {
+                const auto cols = columns_.constFind(code);
+                it = slotOf_.insert(code, static_cast<int>(seen_.size()));
+                seen_.push_back({code, cols == columns_.cend() ? nullptr : &*cols, -1});
+            }
+            at = *it;
+            if (last_ >= 0)
+                seen_[static_cast<size_t>(last_)].next = at;
+        }
+        last_ = at;
+        return seen_[static_cast<size_t>(at)].columns;
+    }
+
+private:
+    struct Seen {
+        QString code;
+        const std::vector<int>* columns;
+        int next;  // the code seen after it last time
+    };
+    const QHash<QString, std::vector<int>>& columns_;
+    std::vector<Seen> seen_;
+    QHash<QString, int> slotOf_;
+    int last_ = -1;
+};
+
+// A row taken whole, read by position as the light view of a row is.
+class HeldRow {
+public:
+    explicit HeldRow(const SqlRow& row) : row_(row) {}
+    QVariant value(int i) const { return row_.value(i); }
+    bool isNull(int i) const { return row_.value(i).isNull(); }
+    QString text(int i) const { return TextOf(row_.value(i)); }
+    QString text(int i, const QString&) const { return text(i); }
+    qint64 integer(int i) const { return IntegerOf(row_.value(i)); }
+    double number(int i) const { return NumberOf(row_.value(i)); }
+
+private:
+    const SqlRow& row_;
+};
+
+// A join by a key read apart, in the same statement, as rows of its own: the key holding the code it goes
+// by, the keys it gives and what it found per code.
+struct LookupApart {
+    const Lookup* lookup;
+    size_t codeKey;
+    std::vector<size_t> given;
+    QHash<QString, std::vector<QVariant>> found;
+};
+
+std::vector<LookupApart> lookupsApart(const std::vector<PayslipKey>& keys, unsigned joins)
+{
+    std::vector<LookupApart> out;
+    for (const Lookup& l : kLookups) {
+        if (!(joins & l.join))
+            continue;
+        LookupApart a{&l, keys.size(), {}, {}};
+        for (size_t k = 0; k < keys.size(); ++k) {
+            const KeyColumn& c = keyColumn(keys[k]);
+            if (a.codeKey == keys.size() && c.join == kNoJoin && qstrcmp(c.expr, l.code) == 0)
+                a.codeKey = k;
+            if (c.join == l.join)
+                a.given.push_back(k);
+        }
+        out.push_back(std::move(a));
+    }
+    return out;
+}
+
+// Rows summed from the item rows, told apart by every key, with the columns of the joins by a key filled in
+// from what those found; a row whose code found nothing goes, as its item rows would not have joined. Rows
+// alike in the shown keys then meet.
+std::vector<PayslipPivotRow> withLookups(const std::vector<LookupApart>& lookups, size_t shownKeys,
+                                         std::vector<PayslipPivotRow> rows)
+{
+    for (const LookupApart& l : lookups) {
+        std::vector<PayslipPivotRow> joined;
+        for (PayslipPivotRow& row : rows) {
+            const QVariant& code = row.keys[l.codeKey];
+            const auto it = code.isNull() ? l.found.cend() : l.found.constFind(TextOf(code));
+            if (it == l.found.cend())
+                continue;
+            for (size_t g = 0; g < l.given.size(); ++g)
+                row.keys[l.given[g]] = (*it)[g];
+            joined.push_back(std::move(row));
+        }
+        rows = std::move(joined);
+    }
+    std::vector<PayslipPivotRow> out;
+    QHash<QString, size_t> groups;
+    for (PayslipPivotRow& row : rows) {
+        row.keys.resize(shownKeys);
+        const QString id = groupText(row.keys);
+        const auto it = groups.constFind(id);
+        if (it == groups.cend()) {
+            groups.insert(id, out.size());
+            out.push_back(std::move(row));
+            continue;
+        }
+        std::vector<double>& sums = out[*it].amounts;
+        for (size_t i = 0; i < sums.size(); ++i)
+            sums[i] += row.amounts[i];
+    }
+    return out;
+}
+
 } // namespace
 
 QString PayMonthText(const QDate& d)
@@ -155,31 +280,43 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
         joins |= keyColumn(k).join;
     const bool byMonth = !q.monthColumns.isEmpty();
     const qsizetype n = byMonth ? q.monthColumns.size() : static_cast<qsizetype>(q.items.size());
-    // Over groups of departments and months (few groups, many item rows each) the item rows are summed per
-    // item in an inner statement and the columns pick from those sums, whichever of the two grouped methods
-    // is asked for: each item row is added once (one comparison per column and item row had made the engine's
-    // work several times the read's), and a row per group comes back, not one per group and item. Groups
-    // about as many as the employees gain nothing from it and are left to the method asked for.
     const bool coarseKeys = std::all_of(keys.begin(), keys.end(), [](PayslipKey k) {
         return k == PayslipKey::ItemDepartment || k == PayslipKey::ItemDepartmentName ||
                k == PayslipKey::LineDepartment || k == PayslipKey::LineDepartmentName || k == PayslipKey::Month;
     });
-    const bool itemSums = !byMonth && n > 0 && coarseKeys && q.method != PivotMethod::ItemRows;
-    const bool caseColumns = byMonth || itemSums || q.method == PivotMethod::CaseColumns;
-    const bool itemRows = !caseColumns && q.method == PivotMethod::ItemRows;
+    // Joins by a code that is one of the keys: a looked-up column depends on its code alone, so such a join
+    // gives the same groups and sums made once per group as once per item row.
+    unsigned byKey = 0;
+    bool apart = true;  // every such join can be read apart
+    for (const Lookup& l : kLookups)
+        if ((joins & l.join) && std::any_of(keys.begin(), keys.end(), [&](PayslipKey k) {
+                return keyColumn(k).join == kNoJoin && qstrcmp(keyColumn(k).expr, l.code) == 0;
+            })) {
+            byKey |= l.join;
+            apart = apart && l.table;
+        }
+    // Groups with many item rows per item (departments and months alone, or a range of months) are summed per
+    // item, whichever grouped method is asked for: one CASE comparison per column and item row makes the
+    // engine's work several times the read's. Where GROUP BY sorts, sorting millions of rows costs the same
+    // again, so there the item rows are summed here as they come (a line's rows one after another) and the
+    // joins by a key read apart once per code. Groups about as many as the item rows are left to the method.
+    const bool manyRows = !byMonth && q.method != PivotMethod::ItemRows && (coarseKeys || q.fromMonth != q.toMonth);
+    const bool sumHere = manyRows && apart && GroupsBySorting(db);
+    PivotMethod method = q.method;
+    if (sumHere)
+        method = PivotMethod::ItemRows;
+    else if (manyRows && !coarseKeys)
+        method = PivotMethod::GroupByItem;
+    // Over departments and months (few groups) the item sums are made in an inner statement and the columns
+    // pick from them in the same statement: a row per group comes back, not one per group and item.
+    const bool itemSums = !byMonth && n > 0 && coarseKeys && method != PivotMethod::ItemRows;
+    const bool caseColumns = byMonth || itemSums || method == PivotMethod::CaseColumns;
+    const bool itemRows = !caseColumns && method == PivotMethod::ItemRows;
 
-    // Grouped runs sum the payslip rows per code in an inner statement (g) when a join goes by a code that is
-    // one of the keys: that join is made once per group outside it, not once per item row. A looked-up
-    // column depends on its code alone, so the groups and their sums are the same.
-    unsigned outside = 0;
-    if (!itemRows)
-        for (const Lookup& l : kLookups)
-            if ((joins & l.join) &&
-                std::any_of(keys.begin(), keys.end(), [&](PayslipKey k) {
-                    return keyColumn(k).join == kNoJoin && qstrcmp(keyColumn(k).expr, l.code) == 0;
-                }))
-                outside |= l.join;
-    const bool wrapped = outside != 0 || itemSums;
+    // Grouped runs sum the payslip rows per code in an inner statement (g) and make the joins by a key once
+    // per group outside it; summed here, those joins are read apart after the rows.
+    const unsigned outside = itemRows && !sumHere ? 0u : byKey;
+    const bool wrapped = (outside != 0 && !sumHere) || itemSums;
     // The grouped columns of the inner statement; without a wrap, the key columns themselves.
     QStringList grouped;
     QStringList inner;
@@ -197,7 +334,10 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
     QStringList keyExprs;
     for (PayslipKey k : keys) {
         const QString expr = QString::fromUtf8(keyColumn(k).expr);
-        keyExprs << ((keyColumn(k).join & outside) ? expr : innerColumn(expr));
+        if (keyColumn(k).join & outside)
+            keyExprs << (sumHere ? QStringLiteral("NULL") : expr);
+        else
+            keyExprs << innerColumn(expr);
     }
     if (!wrapped)
         grouped = keyExprs;
@@ -206,10 +346,10 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
         if (!(joins & l.join))
             continue;
         const QString code = QString::fromUtf8(l.code);
-        if (outside & l.join)
-            outerJoins += QString::fromUtf8(l.on).arg(innerColumn(code));
-        else
+        if (!(outside & l.join))
             innerJoins += QString::fromUtf8(l.on).arg(code);
+        else if (!sumHere)
+            outerJoins += QString::fromUtf8(l.on).arg(innerColumn(code));
     }
 
     SqlParams params;
@@ -307,13 +447,37 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
         }
         sql += QStringLiteral(" GROUP BY L2.部门编号");
     }
+    // Summed here, each join by a key reads its table as rows of its own: the code in its key's column, what
+    // it gives in theirs, no item code and the join's number as the amount.
+    std::vector<LookupApart> apartRows = sumHere ? lookupsApart(keys, outside) : std::vector<LookupApart>();
+    for (size_t i = 0; i < apartRows.size(); ++i) {
+        const LookupApart& l = apartRows[i];
+        QStringList branch;
+        for (size_t k = 0; k < keys.size(); ++k)
+            branch << (k == l.codeKey ? QString::fromUtf8(l.lookup->key)
+                                      : keyColumn(keys[k]).join == l.lookup->join ? QString::fromUtf8(keyColumn(keys[k]).expr)
+                                                                                  : QStringLiteral("NULL"));
+        branch << QStringLiteral("NULL") << QString::number(i);
+        if (q.lineCount)
+            branch << QStringLiteral("NULL");
+        if (q.lineCount && q.lineTotals)
+            branch << QStringLiteral("NULL") << QStringLiteral("NULL");
+        sql += QStringLiteral(" UNION ALL SELECT ") + branch.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+               QString::fromUtf8(l.lookup->table);
+        if (l.lookup->join == kStaffJoin && q.staffCategories)
+            sql += QStringLiteral(" WHERE ") + categoryCondition(q, QStringLiteral("E"), params);
+    }
 
     QHash<QString, std::vector<int>> columnsOfItem;
     if (!byMonth)
         for (int i = 0; i < static_cast<int>(n); ++i)
             columnsOfItem[q.items[static_cast<size_t>(i)].code].push_back(i);
+    ItemCodes codes(columnsOfItem);
     QHash<QString, size_t> groups;
     const int keyCount = static_cast<int>(keys.size());
+    // Summed here, groups are told apart by every key (the looked-up ones are not read yet) and meet under the
+    // shown keys afterwards.
+    const size_t groupKeys = sumHere ? keys.size() : shownKeys;
     const int countColumn = keyCount + (caseColumns ? static_cast<int>(n) : 2);
     struct LineSums {
         qint64 lines = 0;
@@ -321,41 +485,58 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
         double net = 0;
     };
     QHash<QString, LineSums> lineCounts;
-    // Rows of one group mostly come one after another (a line's item rows): a row whose keys equal those of
+    // Rows of one group mostly come one after another (a line's item rows): a row whose keys read as those of
     // the row before goes where that one went, without looking up its group or its department again.
-    std::vector<QVariant> lastKeys;
+    std::vector<QString> lastTexts(keys.size());
+    std::vector<int> readKeys;  // the keys the item rows carry (not those read apart, Null there)
+    for (int k = 0; k < keyCount; ++k)
+        if (!sumHere || !(keyColumn(keys[static_cast<size_t>(k)]).join & outside))
+            readKeys.push_back(k);
     bool hasLast = false;
     std::optional<size_t> lastGroup;  // none: the row before was of a department not kept
-    db.forEach(sql, params, [&](const SqlRow& r) {
-        if (q.lineCount && !r.value(countColumn).isNull()) {
-            if (!bound && !kept.contains(r.value(keptColumn).toString()))
+    const auto take = [&](const auto& r) {
+        if (q.lineCount && !r.isNull(countColumn)) {
+            if (!bound && !kept.contains(r.text(keptColumn)))
                 return;
-            LineSums& sums = lineCounts[r.value(0).toString()];
-            sums.lines += IntegerOf(r.value(countColumn));
+            LineSums& sums = lineCounts[r.text(0)];
+            sums.lines += r.integer(countColumn);
             if (q.lineTotals) {
-                sums.gross += NumberOf(r.value(countColumn + 1));
-                sums.net += NumberOf(r.value(countColumn + 2));
+                sums.gross += r.number(countColumn + 1);
+                sums.net += r.number(countColumn + 2);
             }
+            hasLast = false;
+            return;
+        }
+        if (!apartRows.empty() && r.isNull(keyCount)) {
+            LookupApart& l = apartRows[static_cast<size_t>(r.integer(keyCount + 1))];
+            std::vector<QVariant> given;
+            for (size_t k : l.given)
+                given.push_back(r.value(static_cast<int>(k)));
+            l.found.insert(r.text(static_cast<int>(l.codeKey)), std::move(given));
+            hasLast = false;
             return;
         }
         bool same = hasLast;
-        for (int k = 0; same && k < keyCount; ++k) {
-            const QVariant& v = r.value(k);
-            same = v.typeId() == lastKeys[static_cast<size_t>(k)].typeId() && v == lastKeys[static_cast<size_t>(k)];
+        for (int k : readKeys) {
+            QString& last = lastTexts[static_cast<size_t>(k)];
+            QString t = r.text(k, last);
+            if (t != last || t.isNull() != last.isNull()) {
+                same = false;
+                last = std::move(t);
+            }
         }
         if (!same) {
-            lastKeys.clear();
-            for (int k = 0; k < keyCount; ++k)
-                lastKeys.push_back(r.value(k));
             hasLast = true;
             lastGroup.reset();
-            if (bound || kept.contains(r.value(keptColumn).toString())) {
-                const std::vector<QVariant> rowKeys(lastKeys.begin(), lastKeys.begin() + static_cast<qsizetype>(shownKeys));
+            if (bound || kept.contains(lastTexts[static_cast<size_t>(keptColumn)])) {
+                std::vector<QVariant> rowKeys;
+                for (size_t k = 0; k < groupKeys; ++k)
+                    rowKeys.push_back(r.value(static_cast<int>(k)));
                 const QString id = groupText(rowKeys);
                 auto it = groups.constFind(id);
                 if (it == groups.cend()) {
                     it = groups.insert(id, out.size());
-                    out.push_back({rowKeys, std::vector<double>(static_cast<size_t>(n), 0.0), 0});
+                    out.push_back({std::move(rowKeys), std::vector<double>(static_cast<size_t>(n), 0.0), 0});
                 }
                 lastGroup = *it;
             }
@@ -366,16 +547,22 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
         int next = keyCount;
         if (caseColumns) {
             for (qsizetype i = 0; i < n; ++i)
-                row.amounts[static_cast<size_t>(i)] += NumberOf(r.value(next++));
-        } else {
-            const auto cols = columnsOfItem.constFind(r.value(next).toString());
-            const double amount = NumberOf(r.value(next + 1));
-            next += 2;
-            if (cols != columnsOfItem.cend())
-                for (int c : *cols)
-                    row.amounts[static_cast<size_t>(c)] += amount;
+                row.amounts[static_cast<size_t>(i)] += r.number(next++);
+        } else if (const std::vector<int>* cols = codes.columns(r, next)) {
+            const double amount = r.number(next + 1);
+            for (int c : *cols)
+                row.amounts[static_cast<size_t>(c)] += amount;
         }
-    });
+    };
+    // A row per group of departments and months is taken in one exchange: read through a cursor, the
+    // statement could not be run by the engine's parallel workers.
+    if (itemSums)
+        for (const SqlRow& row : db.rows(sql, params))
+            take(HeldRow(row));
+    else
+        db.scan(sql, params, take);
+    if (sumHere)
+        out = withLookups(apartRows, shownKeys, std::move(out));
     if (q.lineCount)
         for (PayslipPivotRow& row : out) {
             const LineSums sums = lineCounts.value(TextOf(row.keys.front()));

@@ -2,6 +2,7 @@
 #include "platform/Database.h"
 #include "platform/database/DatabaseInternal.h"
 
+#include "platform/Grouping.h"
 #include "platform/TextList.h"
 
 #include <QJsonArray>
@@ -133,6 +134,11 @@ bool Database::tableExists(const QString& table)
                                  "WHERE n.nspname = current_schema() AND c.relname = ? AND c.relkind IN ('r', 'p', 'v', 'f')"),
                   {table.toLower()})
                .toInt() > 0;
+}
+
+bool GroupsBySorting(const Database& db)
+{
+    return db.engine() == SqlEngine::SQLite;
 }
 
 // ---- lists of texts as one value

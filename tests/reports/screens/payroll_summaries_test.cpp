@@ -268,6 +268,42 @@ TEST_F(PayrollSummaries, EveryPivotMethodAndLongDepartmentListsGiveTheSameGroups
     }
 }
 
+TEST_F(PayrollSummaries, EveryMethodSumsAMoveCodesOfOtherCaseAndNullAmountsAlike)
+{
+    // February: 0010 moved to 11, with an item whose code differs from a ticked one by case only, and 0002
+    // under 12 with nothing but a Null amount; 002 of 0010's February line is Null too.
+    payslip(QStringLiteral("G"), QStringLiteral("T1"), QStringLiteral("202402"), 1);
+    payLine(QStringLiteral("G"), QStringLiteral("0010"), QStringLiteral("11"), QStringLiteral("P11"),
+            {{QStringLiteral("001"), 1000}, {QStringLiteral("002"), 1}, {QStringLiteral("Ab1"), 7}, {QStringLiteral("aB1"), 11}});
+    payLine(QStringLiteral("G"), QStringLiteral("0002"), QStringLiteral("12"), QStringLiteral("P12"), {{QStringLiteral("002"), 1}});
+    db().exec(QStringLiteral("UPDATE 工资单项目明细 SET 金额 = NULL WHERE 工资单编号 = 'G' AND 工资项目编号 = '002'"));
+    QStringList many = bothDepartments();
+    for (int i = 0; i < kMaxBoundDepartments + 1; ++i) {
+        const QString code = QStringLiteral("Z%1").arg(i, 3, 10, QLatin1Char('0'));
+        dept(code, QStringLiteral("1"));
+        many << code;
+    }
+    const QStringList codes{"001", "002", "Ab1"};
+    const QDate dec(2023, 12, 1), feb(2024, 2, 1);
+    const Lines byEmployee{{"1", "部门11", "0001", "员工0001", "9000.00", "1000.00", "0.00", ""},
+                           {"2", "部门11", "0002", "员工0002", "5000.00", "0.00", "0.00", ""},
+                           {"3", "部门11", "0010", "员工0010", "1000.00", "0.00", "7.00", ""},
+                           {"4", "部门12", "0002", "员工0002", "0.00", "0.00", "0.00", ""},
+                           {"5", "部门12", "0010", "员工0010", "2800.00", "200.00", "0.00", ""},
+                           {"", "合计", "", "", "17800.00", "1200.00", "7.00", "0.00"}};
+    const Lines byMonth{{"1", "202312", "2900.00", "0.00", "0.00", ""},
+                        {"2", "202401", "8300.00", "700.00", "0.00", ""},
+                        {"3", "202402", "6600.00", "500.00", "7.00", ""},
+                        {"", "合计", "17800.00", "1200.00", "7.00", "0.00"}};
+    for (const QStringList& depts : {bothDepartments(), many})
+        for (PivotMethod method : {PivotMethod::GroupByItem, PivotMethod::CaseColumns, PivotMethod::ItemRows}) {
+            PayrollRun r = run(depts, codes, dec, feb);
+            r.method = method;
+            EXPECT_EQ(EmployeePayLines(db(), r), byEmployee) << depts.size() << " departments, method " << int(method);
+            EXPECT_EQ(MonthPayLines(db(), r), byMonth) << depts.size() << " departments, method " << int(method);
+        }
+}
+
 // ---- Scope ----
 
 TEST_F(PayrollSummaries, ThePayrollScopeFollowsRightsAndClerkRows)
