@@ -108,12 +108,11 @@ QDate ScheduleDayOf(QStringView text)
     return QDate(s.left(4).toInt(), s.mid(4, 2).toInt(), s.mid(6, 2).toInt());
 }
 
-QString ScheduleTimeText(const QDateTime& moment)
+namespace {
+
+// The long form of a day and a time of day as they are written, with no trip through the time zone.
+QString longFormText(const QDate& day, const QTime& time)
 {
-    const QDate day = moment.date();
-    if (!moment.isValid() || day.year() < 1000 || day.year() > 9999)
-        return moment.toString(QStringLiteral("yyyyMMdd HH:mm"));
-    const QTime time = moment.time();
     QString out = ScheduleDayText(day);
     out.resize(14);
     QChar* p = out.data() + 8;
@@ -122,6 +121,21 @@ QString ScheduleTimeText(const QDateTime& moment)
     *p++ = u':';
     putDigits(p, time.minute(), 2);
     return out;
+}
+
+bool longFormDate(const QDate& day)
+{
+    return day.isValid() && day.year() >= 1000 && day.year() <= 9999;
+}
+
+} // namespace
+
+QString ScheduleTimeText(const QDateTime& moment)
+{
+    const QDate day = moment.date();
+    if (!moment.isValid() || !longFormDate(day))
+        return moment.toString(QStringLiteral("yyyyMMdd HH:mm"));
+    return longFormText(day, moment.time());
 }
 
 std::optional<QDateTime> ParseScheduleTime(const QString& text)
@@ -169,14 +183,21 @@ QString ApprovedDayMessage(const QString& name)
     return QStringLiteral("员工[") + name + QStringLiteral("]在该时间已经提交了考勤表，无法保存排班数据！");
 }
 
+// A month's save writes hundreds of thousands of these: formatted from the day and the time themselves,
+// as a moment in the local zone costs a look-up of its offset each.
 QString ScheduleDay::startText() const
 {
-    return rest() ? QString() : ScheduleTimeText(QDateTime(day, start));
+    if (rest())
+        return {};
+    return longFormDate(day) ? longFormText(day, start) : ScheduleTimeText(QDateTime(day, start));
 }
 
 QString ScheduleDay::endText() const
 {
-    return rest() ? QString() : ScheduleTimeText(QDateTime(day.addDays(dayOffset), end));
+    if (rest())
+        return {};
+    const QDate last = day.addDays(dayOffset);
+    return longFormDate(last) ? longFormText(last, end) : ScheduleTimeText(QDateTime(last, end));
 }
 
 ScheduleWriter::DayKey ScheduleWriter::keyOf(const Existing& e)

@@ -4,6 +4,8 @@
 #include "platform/AppError.h"
 #include "scheduling/ScheduleWriter.h"
 
+#include <ctime>
+
 namespace {
 
 struct RowKind {
@@ -46,6 +48,35 @@ INSTANTIATE_TEST_SUITE_P(
                       RowKind{"two days over a year's end", QDate(2023, 12, 31), QTime(20, 0), QTime(8, 0), 2,
                               "20231231 20:00", "20240102 08:00"},
                       RowKind{"rest day", QDate(2024, 3, 5), QTime(), QTime(), 0, "", ""}));
+
+// A shift's times are written as planned, also where the local clock skips an hour that night.
+TEST(ScheduleTexts, TimesAreWrittenAsPlannedWhateverTheLocalClock)
+{
+    const bool had = qEnvironmentVariableIsSet("TZ");
+    const QByteArray old = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    ScheduleDay d;
+    d.staffNo = QStringLiteral("E1");
+    d.day = QDate(2024, 3, 30);
+    d.start = QTime(22, 0);
+    d.end = QTime(2, 30);
+    d.dayOffset = 1;
+    const QString start = d.startText(), end = d.endText();
+    d.day = QDate(2024, 3, 31);
+    d.start = QTime(2, 30);
+    d.end = QTime(10, 0);
+    d.dayOffset = 0;
+    const QString gapStart = d.startText();
+    if (had)
+        qputenv("TZ", old);
+    else
+        qunsetenv("TZ");
+    tzset();
+    EXPECT_EQ(start, QStringLiteral("20240330 22:00"));
+    EXPECT_EQ(end, QStringLiteral("20240331 02:30"));
+    EXPECT_EQ(gapStart, QStringLiteral("20240331 02:30"));
+}
 
 TEST(ScheduleTexts, ParserTakesOnlyTheLongForm)
 {
