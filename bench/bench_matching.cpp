@@ -45,6 +45,10 @@
 // stands at about 2x here whichever, its punches and its matching in process now the most of it.
 // Statements unchanged: 18 on PostgreSQL (20 on SQLite), 169 round trips, nearly all of them the reads'
 // batches of 10,000 rows.
+// Rerun unchanged, load average 15-22: SQLite x_load 1.75, 3.51, 2.56 (the run's CPU 5-6.5 s against its
+// 8-12 s on the clock: the busy machine's share more than its work); PostgreSQL 2.10, 2.27, 2.57, where the
+// server's log shows the run's COPY of its results with their IDs given (the client matching each day as
+// its row goes in) 6.1 s against the baseline's COPY 4.5 s, and the IDs taken from the sequence 0.5 s.
 #include "company_generator.h"
 #include "engine_load.h"
 

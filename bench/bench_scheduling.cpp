@@ -21,6 +21,17 @@
 // of 1,240 rows take the server 1.3-2 s more than one COPY of them all.
 // A later run on a quiet machine: PostgreSQL 5.5 s against 500 loads 4.3 s (x_load 1.28) and one load 3.1 s
 // (x_load_one 1.76), the month in one save 1.20; SQLite x_load 1.17, x_load_together 1.06.
+// The month in one save found each employee's day by hashing its staff number's text (620,000 days) and
+// copied every day into one list before writing, about 1 s of the client's time at 20,000 staff (its
+// destruction more): now each day is a cell of a grid of staff by days and the days are written where they
+// lie; the days' times are formatted from the day and the time of day, not through a local moment (a zone
+// look-up each). Before and after alternating, load average 10-13: SQLite x_load_together 1.72, 2.34 ->
+// 1.03, 1.67; PostgreSQL (load 17-24) 1.36, 1.19 -> 0.82, 1.27. Final runs, load average 15-28: SQLite
+// x_load_together 1.09, 1.36, x_load 1.03, 1.08, x_load_one 1.03, 1.45; PostgreSQL x_load_together 0.96, 0.97, x_load 1.10, 1.28,
+// x_load_one 1.67, 1.93. x_load_one on PostgreSQL stays near 2: each of the 500 saves sends its 5 statements (9
+// round trips) and waits for the server's COPY of its 1,240 rows, and 500 COPYs cost the server more than
+// one (the engine's own 500 loads take 1.2-1.5 times its one load); the saves against those loads, x_load,
+// are within 1.1-1.7.
 #include "company_generator.h"
 #include "engine_load.h"
 

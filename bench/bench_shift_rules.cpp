@@ -9,7 +9,11 @@
 //   x_load 1.01-1.37; PostgreSQL save 5.4-6.1 s, COPY load 3.2 s, x_load 1.67-1.90, 40 statements (4 a
 //   department, whatever its staff). The load's day texts are made before its timer starts (they were made
 //   inside it then): load average 5-14, two runs each, SQLite x_load 1.12-2.38 (save 4.9-7.5 s), PostgreSQL
-//   x_load 1.13-1.71 (save 5.7-11.8 s).
+//   x_load 1.13-1.71 (save 5.7-11.8 s). The save formatted each day's times through a moment in the local
+//   zone (two zone look-ups a row); now from the day and the time of day. Before and after alternating,
+//   load average 17-18, SQLite x_load 2.72, 1.88 -> 1.56, 1.84; the save is then the engine's insert nearly
+//   all (perf, 5,000 staff: 79% of its samples in sqlite3_step), x_load 1.22 there. Final runs, load
+//   average 15-28: SQLite x_load 1.58, 1.10, PostgreSQL 1.26, 1.48.
 // - BM_DepartmentMonth: the overview of one department (2,000 employees, 62,000 schedule rows) beside a
 //   bare SELECT of its holdings, live rules and schedule rows. x_select = overview / select (target 3x).
 #include "company_generator.h"

@@ -177,7 +177,7 @@ private:
     void refuseApproved(const std::vector<Existing>& rows);
     // Writes the days over the existing rows of their days; a day whose key is in replacedDays replaces
     // its row whole whatever team it holds.
-    void write(const std::vector<ScheduleDay>& days, const std::vector<Existing>& existing,
+    void write(const std::vector<const ScheduleDay*>& days, const std::vector<Existing>& existing,
                const QSet<DayKey>& replacedDays = {}, const QHash<qint64, Stored>& stored = {});
 
     Database& db_;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
 
 namespace {
 
@@ -107,12 +108,11 @@ QDate ScheduleDayOf(QStringView text)
     return QDate(s.left(4).toInt(), s.mid(4, 2).toInt(), s.mid(6, 2).toInt());
 }
 
-QString ScheduleTimeText(const QDateTime& moment)
+namespace {
+
+// The long form of a day and a time of day as they are written, with no trip through the time zone.
+QString longFormText(const QDate& day, const QTime& time)
 {
-    const QDate day = moment.date();
-    if (!moment.isValid() || day.year() < 1000 || day.year() > 9999)
-        return moment.toString(QStringLiteral("yyyyMMdd HH:mm"));
-    const QTime time = moment.time();
     QString out = ScheduleDayText(day);
     out.resize(14);
     QChar* p = out.data() + 8;
@@ -121,6 +121,21 @@ QString ScheduleTimeText(const QDateTime& moment)
     *p++ = u':';
     putDigits(p, time.minute(), 2);
     return out;
+}
+
+bool longFormDate(const QDate& day)
+{
+    return day.isValid() && day.year() >= 1000 && day.year() <= 9999;
+}
+
+} // namespace
+
+QString ScheduleTimeText(const QDateTime& moment)
+{
+    const QDate day = moment.date();
+    if (!moment.isValid() || !longFormDate(day))
+        return moment.toString(QStringLiteral("yyyyMMdd HH:mm"));
+    return longFormText(day, moment.time());
 }
 
 std::optional<QDateTime> ParseScheduleTime(const QString& text)
@@ -168,14 +183,21 @@ QString ApprovedDayMessage(const QString& name)
     return QStringLiteral("员工[") + name + QStringLiteral("]在该时间已经提交了考勤表，无法保存排班数据！");
 }
 
+// A month's save writes hundreds of thousands of these: formatted from the day and the time themselves,
+// as a moment in the local zone costs a look-up of its offset each.
 QString ScheduleDay::startText() const
 {
-    return rest() ? QString() : ScheduleTimeText(QDateTime(day, start));
+    if (rest())
+        return {};
+    return longFormDate(day) ? longFormText(day, start) : ScheduleTimeText(QDateTime(day, start));
 }
 
 QString ScheduleDay::endText() const
 {
-    return rest() ? QString() : ScheduleTimeText(QDateTime(day.addDays(dayOffset), end));
+    if (rest())
+        return {};
+    const QDate last = day.addDays(dayOffset);
+    return longFormDate(last) ? longFormText(last, end) : ScheduleTimeText(QDateTime(last, end));
 }
 
 ScheduleWriter::DayKey ScheduleWriter::keyOf(const Existing& e)
@@ -235,7 +257,7 @@ void ScheduleWriter::refuseApproved(const std::vector<Existing>& rows)
     throw AppError(ApprovedDayMessage(name));
 }
 
-void ScheduleWriter::write(const std::vector<ScheduleDay>& days, const std::vector<Existing>& existing,
+void ScheduleWriter::write(const std::vector<const ScheduleDay*>& days, const std::vector<Existing>& existing,
                            const QSet<DayKey>& replacedDays, const QHash<qint64, Stored>& stored)
 {
     QHash<DayKey, const Existing*> byDay;
@@ -256,7 +278,8 @@ void ScheduleWriter::write(const std::vector<ScheduleDay>& days, const std::vect
     std::vector<Change> changes;
     QHash<qint64, size_t> changeOf;
     std::vector<const ScheduleDay*> added;
-    for (const ScheduleDay& d : days) {
+    for (const ScheduleDay* day : days) {
+        const ScheduleDay& d = *day;
         // Nothing read, nothing to find (a first save of a month): no key is made.
         if (byDay.isEmpty()) {
             added.push_back(&d);
@@ -385,6 +408,15 @@ Span spanOf(const std::vector<ScheduleDay>& days)
     return s;
 }
 
+std::vector<const ScheduleDay*> pointersTo(const std::vector<ScheduleDay>& days)
+{
+    std::vector<const ScheduleDay*> out;
+    out.reserve(days.size());
+    for (const ScheduleDay& d : days)
+        out.push_back(&d);
+    return out;
+}
+
 } // namespace
 
 void ScheduleWriter::writeDays(const std::vector<ScheduleDay>& days)
@@ -417,13 +449,117 @@ void ScheduleWriter::writeDays(const std::vector<ScheduleDay>& days)
     }
     if (refused)
         refuseApproved({*refused});
-    write(days, existing);
+    write(pointersTo(days), existing);
 }
 
 void ScheduleWriter::insertFreedDays(const std::vector<ScheduleDay>& days)
 {
-    write(days, {});
+    write(pointersTo(days), {});
 }
+
+namespace {
+
+// Which groups write each employee's day: the first and the last. The days of a company's month are many
+// and their staff texts mostly shared: employees are numbered as they first come (a text already met where
+// it lies is not hashed again) and each employee's day is a cell of a grid of employees by the days of the
+// range, rather than each day hashed by its text. Days spread thinly over a long range are kept by cell.
+class DayWriters {
+public:
+    struct Writers {
+        int first = -1, last = -1;  // -1: no group writes the day
+    };
+
+    explicit DayWriters(const std::vector<TeamRangeDays>& groups)
+    {
+        size_t n = 0;
+        for (const TeamRangeDays& g : groups) {
+            n += g.days.size();
+            for (const ScheduleDay& d : g.days) {
+                if (!from_.isValid() || d.day < from_)
+                    from_ = d.day;
+                if (!to_.isValid() || d.day > to_)
+                    to_ = d.day;
+            }
+        }
+        groupStart_.reserve(groups.size());
+        cellOf_.reserve(n);
+        span_ = n == 0 ? 1 : from_.daysTo(to_) + 1;
+        // (Texts alive at once that lie at one place with one length are equal.)
+        QHash<std::pair<quintptr, qsizetype>, int> numberAt;
+        for (const TeamRangeDays& g : groups) {
+            groupStart_.push_back(cellOf_.size());
+            for (const ScheduleDay& d : g.days) {
+                const std::pair<quintptr, qsizetype> at{reinterpret_cast<quintptr>(d.staffNo.constData()), d.staffNo.size()};
+                auto known = numberAt.constFind(at);
+                if (known == numberAt.cend())
+                    known = numberAt.insert(at, number(d.staffNo));
+                cellOf_.push_back(*known * span_ + from_.daysTo(d.day));
+            }
+        }
+        const qint64 cells = static_cast<qint64>(staff_.size()) * span_;
+        dense_ = cells <= 8 * static_cast<qint64>(n) + 1024;
+        if (dense_)
+            grid_.resize(static_cast<size_t>(cells));
+        for (int g = 0; g < static_cast<int>(groups.size()); ++g) {
+            const size_t start = groupStart_[static_cast<size_t>(g)];
+            for (size_t i = 0; i < groups[static_cast<size_t>(g)].days.size(); ++i) {
+                Writers& w = dense_ ? grid_[static_cast<size_t>(cellOf_[start + i])] : sparse_[cellOf_[start + i]];
+                if (w.first < 0)
+                    w.first = g;
+                w.last = g;
+            }
+        }
+    }
+
+    // Who writes the i-th day of group g.
+    const Writers& of(int g, size_t i) const { return *at(cellOf_[groupStart_[static_cast<size_t>(g)] + i]); }
+    // Who writes the employee's day (a 'YYYYMMDD' text); nullptr when no group does.
+    const Writers* find(const QString& staffNo, const QString& day) const
+    {
+        const auto staff = numbers_.constFind(staffNo);
+        const QDate date = ScheduleDayOf(day);
+        if (staff == numbers_.cend() || !date.isValid() || date < from_ || date > to_)
+            return nullptr;
+        return at(*staff * span_ + from_.daysTo(date));
+    }
+    size_t dayCount() const { return cellOf_.size(); }
+    // The employees, as they first come, and the range of the days.
+    const QStringList& staff() const { return staff_; }
+    QDate from() const { return from_; }
+    QDate to() const { return to_; }
+
+private:
+    int number(const QString& staffNo)
+    {
+        auto at = numbers_.constFind(staffNo);
+        if (at == numbers_.cend()) {
+            at = numbers_.insert(staffNo, static_cast<int>(staff_.size()));
+            staff_ << staffNo;
+        }
+        return *at;
+    }
+    const Writers* at(qint64 cell) const
+    {
+        if (dense_) {
+            const Writers& w = grid_[static_cast<size_t>(cell)];
+            return w.first < 0 ? nullptr : &w;
+        }
+        const auto w = sparse_.find(cell);
+        return w == sparse_.end() ? nullptr : &w->second;
+    }
+
+    QHash<QString, int> numbers_;
+    QStringList staff_;
+    QDate from_, to_;
+    qint64 span_ = 1;
+    std::vector<size_t> groupStart_;
+    std::vector<qint64> cellOf_;  // per day, in the groups' order
+    bool dense_ = true;
+    std::vector<Writers> grid_;
+    std::unordered_map<qint64, Writers> sparse_;
+};
+
+} // namespace
 
 void ScheduleWriter::replaceTeamRange(const QStringList& teamCodes, const QDate& from, const QDate& to,
                                       const std::vector<ScheduleDay>& days)
@@ -444,57 +580,33 @@ void ScheduleWriter::replaceTeamRanges(const std::vector<TeamRangeDays>& groups,
             }
         }
     }
-    // The first and the last group that write each day. One group (a category's save) writes its days as
-    // they come and needs them by key only to match the rows read: they are keyed when the first row comes.
-    QHash<DayKey, std::pair<int, int>> writers;
-    bool keyed = false;
-    const auto keyWriters = [&] {
-        if (keyed)
-            return;
-        keyed = true;
-        size_t n = 0;
-        for (const TeamRangeDays& group : groups)
-            n += group.days.size();
-        writers.reserve(static_cast<qsizetype>(n));
-        for (int g = 0; g < static_cast<int>(groups.size()); ++g) {
-            for (const ScheduleDay& d : groups[g].days) {
-                const DayKey key = keyOf(d);
-                const auto at = g == 0 ? writers.end() : writers.find(key);
-                if (at == writers.end())
-                    writers.insert(key, {g, g});
-                else
-                    at->second = g;
-            }
-        }
-    };
     // A day that a later group writes again ends as that group leaves it: another team's day, replacing
     // the row whole.
-    std::vector<ScheduleDay> merged;
+    const DayWriters writers(groups);
+    std::vector<const ScheduleDay*> days;
     QSet<DayKey> replaced;
-    if (groups.size() > 1) {
-        keyWriters();
-        for (int g = 0; g < static_cast<int>(groups.size()); ++g) {
-            for (const ScheduleDay& d : groups[g].days) {
-                const DayKey key = keyOf(d);
-                const std::pair<int, int> w = writers.value(key);
-                if (w.second != g)
-                    continue;
-                if (w.first != g)
-                    replaced.insert(key);
-                merged.push_back(d);
-            }
+    days.reserve(writers.dayCount());
+    for (int g = 0; g < static_cast<int>(groups.size()); ++g) {
+        const std::vector<ScheduleDay>& groupDays = groups[static_cast<size_t>(g)].days;
+        for (size_t i = 0; i < groupDays.size(); ++i) {
+            const DayWriters::Writers& w = writers.of(g, i);
+            if (w.last != g)
+                continue;
+            if (w.first != g)
+                replaced.insert(keyOf(groupDays[i]));
+            days.push_back(&groupDays[i]);
         }
     }
-    const std::vector<ScheduleDay>& days = groups.size() == 1 ? groups.front().days : merged;
 
     // The teams' rows and the rows of the days written, in one scan whatever the number of teams and staff; a
     // row of both comes once. (A UNION of the two reads gets planned on parallel workers, whose start costs
     // more than the read.)
     std::vector<Existing> teamRows;
+    std::vector<const DayWriters::Writers*> teamWriters;  // per team row: who writes its day, if anyone
     std::vector<Existing> staffRows;
     QHash<qint64, Stored> stored;
     if (!teams.isEmpty() || !days.empty()) {
-        const Span span = days.empty() ? Span{{}, from, to} : spanOf(days);
+        const Span span = days.empty() ? Span{{}, from, to} : Span{writers.staff(), writers.from(), writers.to()};
         SqlParams p;
         const QString teamRow = QStringLiteral("(班组编号 ") + TextListIn(db_, teams, p) + QStringLiteral(" AND 日期 BETWEEN ? AND ?)");
         p << ScheduleDayText(from) << ScheduleDayText(to);
@@ -513,8 +625,8 @@ void ScheduleWriter::replaceTeamRanges(const std::vector<TeamRangeDays>& groups,
             staffNo = e.staffNo;
             day = e.day;
             team = e.teamCode;
-            keyWriters();
-            const bool written = writers.contains(keyOf(e));
+            const DayWriters::Writers* w = writers.find(e.staffNo, e.day);
+            const bool written = w != nullptr;
             if (written) {
                 Stored s{r.text(6, start), r.text(7, end), r.text(8, category), r.text(9, shift),
                          static_cast<int>(r.integer(10)), r.integer(11) == 1};
@@ -527,6 +639,7 @@ void ScheduleWriter::replaceTeamRanges(const std::vector<TeamRangeDays>& groups,
             if (r.integer(5) == 0) {
                 if (written)
                     staffRows.push_back(e);
+                teamWriters.push_back(w);
                 teamRows.push_back(std::move(e));
             } else if (written) {
                 staffRows.push_back(std::move(e));
@@ -548,7 +661,7 @@ void ScheduleWriter::replaceTeamRanges(const std::vector<TeamRangeDays>& groups,
     for (const Existing& e : staffRows) {
         if (!e.approved)
             continue;
-        const std::pair<int, int> at{writers.value(keyOf(e)).first, 1};
+        const std::pair<int, int> at{writers.find(e.staffNo, e.day)->first, 1};
         if (at < first) {
             first = at;
             refused = &e;
@@ -560,9 +673,10 @@ void ScheduleWriter::replaceTeamRanges(const std::vector<TeamRangeDays>& groups,
     // A team's row goes unless its group or an earlier one writes its day (the first group writes before all).
     std::vector<qint64> gone;
     QSet<qint64> goneIds;
-    for (const Existing& e : teamRows) {
-        const auto w = writers.constFind(keyOf(e));
-        if (w == writers.cend() || (w->first > 0 && w->first > groupOfTeam.value(e.teamCode))) {
+    for (size_t i = 0; i < teamRows.size(); ++i) {
+        const Existing& e = teamRows[i];
+        const DayWriters::Writers* w = teamWriters[i];
+        if (!w || (w->first > 0 && w->first > groupOfTeam.value(e.teamCode))) {
             gone.push_back(e.id);
             goneIds.insert(e.id);
         }

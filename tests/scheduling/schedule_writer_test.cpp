@@ -4,6 +4,8 @@
 #include "platform/AppError.h"
 #include "scheduling/ScheduleWriter.h"
 
+#include <ctime>
+
 namespace {
 
 struct RowKind {
@@ -46,6 +48,35 @@ INSTANTIATE_TEST_SUITE_P(
                       RowKind{"two days over a year's end", QDate(2023, 12, 31), QTime(20, 0), QTime(8, 0), 2,
                               "20231231 20:00", "20240102 08:00"},
                       RowKind{"rest day", QDate(2024, 3, 5), QTime(), QTime(), 0, "", ""}));
+
+// A shift's times are written as planned, also where the local clock skips an hour that night.
+TEST(ScheduleTexts, TimesAreWrittenAsPlannedWhateverTheLocalClock)
+{
+    const bool had = qEnvironmentVariableIsSet("TZ");
+    const QByteArray old = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    ScheduleDay d;
+    d.staffNo = QStringLiteral("E1");
+    d.day = QDate(2024, 3, 30);
+    d.start = QTime(22, 0);
+    d.end = QTime(2, 30);
+    d.dayOffset = 1;
+    const QString start = d.startText(), end = d.endText();
+    d.day = QDate(2024, 3, 31);
+    d.start = QTime(2, 30);
+    d.end = QTime(10, 0);
+    d.dayOffset = 0;
+    const QString gapStart = d.startText();
+    if (had)
+        qputenv("TZ", old);
+    else
+        qunsetenv("TZ");
+    tzset();
+    EXPECT_EQ(start, QStringLiteral("20240330 22:00"));
+    EXPECT_EQ(end, QStringLiteral("20240331 02:30"));
+    EXPECT_EQ(gapStart, QStringLiteral("20240331 02:30"));
+}
 
 TEST(ScheduleTexts, ParserTakesOnlyTheLongForm)
 {
@@ -165,6 +196,60 @@ TEST_F(WriterTest, ReplacingARangeDeletesOnlyTheTeamsRowsNotRewritten)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工工作时间表 WHERE 工号 = 'E1'")), 2);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工工作时间表 WHERE 日期 = '20240502'")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工工作时间表 WHERE 工号 = 'E2'")), 1);
+}
+
+// Groups replacing their teams' ranges together leave what they leave one after another: a day two groups
+// write ends as the later leaves it, replaced whole; a team's row no group rewrites goes. Over a month and over
+// years with a day here and there, where the days are kept apart differently.
+TEST_F(WriterTest, RangesReplacedTogetherLeaveWhatTheyLeaveInTurn)
+{
+    employee(QStringLiteral("E1"));
+    employee(QStringLiteral("E2"));
+    for (const int step : {1, 300}) {
+        const auto at = [&](int k) { return QDate(2024, 5, 1).addDays(qint64(step) * k); };
+        const QDate from = at(0), to = at(20);
+        const std::vector<TeamRangeDays> groups = {
+            {{QStringLiteral("T1")}, {day(QStringLiteral("E1"), at(2)), day(QStringLiteral("E2"), at(3)), day(QStringLiteral("E1"), at(4))}},
+            {{QStringLiteral("T2")}, {day(QStringLiteral("E1"), at(4), QStringLiteral("T2")), day(QStringLiteral("E2"), at(5), QStringLiteral("T2"))}},
+            {{QStringLiteral("T3")}, {day(QStringLiteral("E1"), at(4), QStringLiteral("T3")), day(QStringLiteral("E2"), at(3), QStringLiteral("T3"))}},
+        };
+        const auto earlier = [&] {
+            db().exec(QStringLiteral("DELETE FROM 员工工作时间表"));
+            scheduleRow(QStringLiteral("E1"), ScheduleDayText(at(2)), QStringLiteral("T1"));
+            scheduleRow(QStringLiteral("E1"), ScheduleDayText(at(4)), QStringLiteral("T1"));
+            scheduleRow(QStringLiteral("E1"), ScheduleDayText(at(9)), QStringLiteral("T1"));   // rewritten by none: goes
+            scheduleRow(QStringLiteral("E2"), ScheduleDayText(at(5)), QStringLiteral("T3"));   // T3 does not rewrite it: goes
+            scheduleRow(QStringLiteral("E2"), ScheduleDayText(at(7)));                         // a per-person row stays
+            db().exec(QStringLiteral("UPDATE 员工工作时间表 SET 休假 = 1, 休假类型 = '病假'"));
+        };
+        const auto stored = [&] {
+            QStringList out;
+            for (const SqlRow& r : db().rows(QStringLiteral("SELECT 工号, 日期, 班组编号, 休假类型 FROM 员工工作时间表 ORDER BY 工号, 日期")))
+                out << r.text(u"工号") + u'|' + r.text(u"日期") + u'|' + r.text(u"班组编号") + u'|' + r.text(u"休假类型");
+            return out;
+        };
+        earlier();
+        {
+            Transaction t(db());
+            ScheduleWriter w(db());
+            for (const TeamRangeDays& g : groups)
+                w.replaceTeamRange(g.teamCodes, from, to, g.days);
+            t.commit();
+        }
+        const QStringList inTurn = stored();
+        earlier();
+        {
+            Transaction t(db());
+            ScheduleWriter(db()).replaceTeamRanges(groups, from, to);
+            t.commit();
+        }
+        EXPECT_EQ(stored(), inTurn) << step;
+        const QStringList expected = {
+            QStringLiteral("E1|%1|T1|病假").arg(ScheduleDayText(at(2))), QStringLiteral("E1|%1|T3|").arg(ScheduleDayText(at(4))),
+            QStringLiteral("E2|%1|T3|").arg(ScheduleDayText(at(3))), QStringLiteral("E2|%1|T2|").arg(ScheduleDayText(at(5))),
+            QStringLiteral("E2|%1||病假").arg(ScheduleDayText(at(7)))};
+        EXPECT_EQ(stored(), expected) << step;
+    }
 }
 
 // A day written over a stored row ends as the day has it, whichever columns already matched: a Null and an
