@@ -15,13 +15,11 @@
 class PayslipTexts {
 public:
     QString operator()(const QString& text);
-    // The texts of an item, one object for every item read with the same four texts.
-    QExplicitlySharedDataPointer<const PayslipItemTexts> Item(const QString& code, const QString& name, const QString& formula,
-                                                              const QString& precision);
+    // The number of an item's texts, the same for every item read with the same four texts.
+    PayslipTextsId Item(const QString& code, const QString& name, const QString& formula, const QString& precision);
 
 private:
     QHash<QString, QString> pool_;
-    QHash<QString, std::vector<QExplicitlySharedDataPointer<const PayslipItemTexts>>> items_;  // by code
 };
 
 // Items read line after line, all items of a line together: `filling` is the line whose items were read

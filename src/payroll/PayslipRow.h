@@ -3,8 +3,6 @@
 #pragma once
 
 #include <QDate>
-#include <QExplicitlySharedDataPointer>
-#include <QSharedData>
 #include <QString>
 #include <QStringList>
 
@@ -15,36 +13,44 @@
 
 class Database;
 
-// An item's texts, held once for every line that has the item with the same texts.
-struct PayslipItemTexts : QSharedData {
+// An item's texts, held once in the process for every item with the same four texts (a Null text and an
+// empty one differ: a Null text is written as NULL). Items name them by a small number: a payslip holds
+// millions of items and only some hundred different texts.
+struct PayslipItemTexts {
     QString 项目编号;
     QString 项目名称;
     QString 公式;  // empty: a fixed amount
     QString 精度;  // 元, 角, else 分
 };
+using PayslipTextsId = std::uint32_t;  // 0: every text Null
+// The number of these four texts, the same for equal texts wherever they are read; they are kept for the
+// life of the process (items of pay structures: few).
+PayslipTextsId PayslipItemTextsId(const QString& code, const QString& name, const QString& formula, const QString& precision);
+const PayslipItemTexts& PayslipItemTextsOf(PayslipTextsId id);
 
-// A line's item: its own amounts and flags, and the texts it shares with the other lines.
+// A line's item: its own amounts and flags, and the number of the texts it shares with the other lines.
 struct PayslipItem {
-    const QString& 项目编号() const { return Texts().项目编号; }
-    const QString& 项目名称() const { return Texts().项目名称; }
-    const QString& 公式() const { return Texts().公式; }
-    const QString& 精度() const { return Texts().精度; }
-    // Texts of this item alone (readers of many lines share them through PayslipTexts).
-    void SetTexts(const QString& code, const QString& name, const QString& formula, const QString& precision);
+    const QString& 项目编号() const { return PayslipItemTextsOf(texts).项目编号; }
+    const QString& 项目名称() const { return PayslipItemTextsOf(texts).项目名称; }
+    const QString& 公式() const { return PayslipItemTextsOf(texts).公式; }
+    const QString& 精度() const { return PayslipItemTextsOf(texts).精度; }
+    void SetTexts(const QString& code, const QString& name, const QString& formula, const QString& precision)
+    {
+        texts = PayslipItemTextsId(code, name, formula, precision);
+    }
 
-    QExplicitlySharedDataPointer<const PayslipItemTexts> texts;  // null: every text empty
-    bool 显示项 = false;
-    bool 应发项 = false;
-    bool 扣项 = false;
-    bool 计税项 = false;
-    bool 参数项 = false;
     double 基础金额 = 0;  // as loaded, before attendance, formulas, corrections and tax
     double 金额 = 0;      // current amount
     double stored = std::numeric_limits<double>::quiet_NaN();  // the amount in the stored payslip; NaN: none
-
-private:
-    const PayslipItemTexts& Texts() const;
+    PayslipTextsId texts = 0;
+    bool 显示项 : 1 = false;
+    bool 应发项 : 1 = false;
+    bool 扣项 : 1 = false;
+    bool 计税项 : 1 = false;
+    bool 参数项 : 1 = false;
 };
+// Three amounts, the texts' number and the flags in one byte: a sheet holds millions.
+static_assert(sizeof(PayslipItem) == 32);
 
 struct PayslipRow {
     qint64 对应ID = 0;

@@ -803,17 +803,37 @@ TEST(PayslipTexts, ItemTextsSharedOnlyWhenAllFourAreTheSame)
         const auto first = texts.Item(code, name, formula, precision);
         const auto item = texts.Item(c.code, c.name, c.formula, c.precision);
         EXPECT_EQ(item == first, c.same) << c.label;
-        EXPECT_EQ(item->项目编号, c.code) << c.label;
-        EXPECT_EQ(item->项目名称, c.name) << c.label;
-        EXPECT_EQ(item->公式, c.formula) << c.label;
-        EXPECT_EQ(item->公式.isNull(), c.formula.isNull()) << c.label;
-        EXPECT_EQ(item->精度, c.precision) << c.label;
+        EXPECT_EQ(PayslipItemTextsOf(item).项目编号, c.code) << c.label;
+        EXPECT_EQ(PayslipItemTextsOf(item).项目名称, c.name) << c.label;
+        EXPECT_EQ(PayslipItemTextsOf(item).公式, c.formula) << c.label;
+        EXPECT_EQ(PayslipItemTextsOf(item).公式.isNull(), c.formula.isNull()) << c.label;
+        EXPECT_EQ(PayslipItemTextsOf(item).精度, c.precision) << c.label;
     }
     PayslipTexts texts;
     EXPECT_NE(texts.Item(code, name, QString(), precision), texts.Item(code, name, QStringLiteral(""), precision));
     PayslipItem none;
     EXPECT_TRUE(none.项目编号().isEmpty());
     EXPECT_TRUE(none.公式().isEmpty());
+}
+
+// An item names its texts by a number held for the process: two reads, and an item given its texts alone,
+// name the same texts alike, so a sheet read again shares them with the sheet it replaces; the item itself
+// stays small (a payslip holds millions).
+TEST(PayslipTexts, ItemTextsSharedAcrossReadsAndItemsStaySmall)
+{
+    const QString code = QStringLiteral("T91"), name = QStringLiteral("津贴"), precision = QStringLiteral("角");
+    PayslipTexts first, second;
+    const PayslipTextsId a = first.Item(code, name, QString(), precision);
+    EXPECT_EQ(second.Item(code, name, QString(), precision), a);
+    PayslipItem alone;
+    alone.SetTexts(code, name, QString(), precision);
+    EXPECT_EQ(alone.texts, a);
+    EXPECT_EQ(alone.项目名称(), name);
+    EXPECT_TRUE(alone.公式().isNull());
+    EXPECT_NE(second.Item(code, name, QString(), QStringLiteral("元")), a);
+    // Every text Null: no texts at all, as a new item has.
+    EXPECT_EQ(first.Item(QString(), QString(), QString(), QString()), PayslipItem{}.texts);
+    EXPECT_LE(sizeof(PayslipItem), 32u);
 }
 
 // One income-tax function serves the payslip and the payout: no second form with the arguments the other
