@@ -22,7 +22,7 @@ struct PayslipItemTexts {
     QString 公式;  // empty: a fixed amount
     QString 精度;  // 元, 角, else 分
 };
-using PayslipTextsId = std::uint32_t;  // 0: every text Null
+using PayslipTextsId = std::uint32_t;  // 0: every text Null; below 2^22
 // The number of these four texts, the same for equal texts wherever they are read; they are kept for the
 // life of the process (items of pay structures: few).
 PayslipTextsId PayslipItemTextsId(const QString& code, const QString& name, const QString& formula, const QString& precision);
@@ -39,18 +39,30 @@ struct PayslipItem {
         texts = PayslipItemTextsId(code, name, formula, precision);
     }
 
+    // The amount in the stored payslip: 金额 is it (a line saved or read as stored, not changed since).
+    bool Unchanged() const { return storedCents_ > kStoredUnknown && double(storedCents_) / 100.0 == 金额; }
+    // The stored amount; NaN when none is stored, or when it is not a whole number of 分 (then it is
+    // written again by an in-place save, whatever 金额 is).
+    double Stored() const { return storedCents_ > kStoredUnknown ? double(storedCents_) / 100.0 : std::numeric_limits<double>::quiet_NaN(); }
+    void SetStored(double amount);
+
     double 基础金额 = 0;  // as loaded, before attendance, formulas, corrections and tax
     double 金额 = 0;      // current amount
-    double stored = std::numeric_limits<double>::quiet_NaN();  // the amount in the stored payslip; NaN: none
-    PayslipTextsId texts = 0;
+    PayslipTextsId texts : 24 = 0;
     bool 显示项 : 1 = false;
     bool 应发项 : 1 = false;
     bool 扣项 : 1 = false;
     bool 计税项 : 1 = false;
     bool 参数项 : 1 = false;
+
+private:
+    // The stored amount in 分 (amounts are whole 分 as rounded and as stored), so that an item takes
+    // three words: a sheet holds millions.
+    static constexpr std::int32_t kStoredNone = std::numeric_limits<std::int32_t>::min();
+    static constexpr std::int32_t kStoredUnknown = kStoredNone + 1;
+    std::int32_t storedCents_ = kStoredNone;
 };
-// Three amounts, the texts' number and the flags in one byte: a sheet holds millions.
-static_assert(sizeof(PayslipItem) == 32);
+static_assert(sizeof(PayslipItem) == 24);
 
 struct PayslipRow {
     qint64 对应ID = 0;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <mutex>
@@ -21,6 +22,16 @@ size_t FinishItems(PayslipRow* row, size_t lastCount)
         return lastCount;
     row->items.shrink_to_fit();
     return row->items.size();
+}
+
+void PayslipItem::SetStored(double amount)
+{
+    storedCents_ = kStoredUnknown;
+    if (!(std::abs(amount) < 2e7))
+        return;
+    const double cents = std::round(amount * 100.0);
+    if (cents / 100.0 == amount)
+        storedCents_ = static_cast<std::int32_t>(cents);
 }
 
 int PayslipRow::ItemIndex(const QString& code) const
@@ -259,7 +270,8 @@ StoredPayslip LoadStoredPayslip(Database& db, const QString& slipNo)
                     texts.resize(position + 1);
                 texts[position] = item.texts;
                 item.基础金额 = r.number(3);
-                item.金额 = item.stored = r.number(4);
+                item.金额 = r.number(4);
+                item.SetStored(item.金额);
                 item.计税项 = r.integer(5) == 1;
                 item.扣项 = r.integer(6) == 1;
                 item.显示项 = r.integer(7) == 1;

@@ -510,11 +510,39 @@ void LoadRosterItems(Database& db, const PayslipPeriod& period, std::vector<Pays
     // Their places in one list in the order they come (in large blocks handed back whole, not small lists
     // between the lines' items that would leave the heap in holes); a row's places lie together there
     // unless its items came apart. The list holds as many places as the sheet has items: a place is kept to
-    // its two numbers, the missing 顺序 in a list of bits and the row once for each run of its items.
+    // its two numbers (in one word while both fit in 32 bits), the missing 顺序 in a list of bits and the
+    // row once for each run of its items.
     struct Stored {
         qint64 order;
         qint64 id;
     };
+    BlockList<quint64> narrow;
+    BlockList<Stored> wide;
+    bool isWide = false;
+    auto fits = [](qint64 order, qint64 id) {
+        return order >= std::numeric_limits<qint32>::min() && order <= std::numeric_limits<qint32>::max() && id >= 0 &&
+               id <= qint64(std::numeric_limits<quint32>::max());
+    };
+    auto stored = [&](size_t k) {
+        if (isWide)
+            return wide[k];
+        const quint64 v = narrow[k];
+        return Stored{qint64(qint32(quint32(v >> 32))), qint64(v & 0xffffffffu)};
+    };
+    auto store = [&](qint64 order, qint64 id) {
+        if (!isWide && fits(order, id)) {
+            narrow.push_back(quint64(quint32(qint32(order))) << 32 | quint64(id));
+            return;
+        }
+        if (!isWide) {
+            for (size_t k = 0; k < narrow.size(); ++k)
+                wide.push_back(stored(k));
+            narrow = {};
+            isWide = true;
+        }
+        wide.push_back({order, id});
+    };
+    auto placeCount = [&] { return isWide ? wide.size() : narrow.size(); };
     struct Place {
         qint64 order;
         qint64 id;
@@ -524,10 +552,12 @@ void LoadRosterItems(Database& db, const PayslipPeriod& period, std::vector<Pays
         std::uint32_t row;
         std::uint32_t count;
     };
-    BlockList<Stored> places;
     std::vector<bool> noOrderAt;
     std::vector<Run> runs;
-    auto placeAt = [&](size_t k) { return Place{places[k].order, places[k].id, noOrderAt[k]}; };
+    auto placeAt = [&](size_t k) {
+        const Stored p = stored(k);
+        return Place{p.order, p.id, noOrderAt[k]};
+    };
     constexpr size_t kNone = std::numeric_limits<size_t>::max();
     std::vector<size_t> firstPlace(rows.size(), kNone);
     std::vector<char> apart(rows.size(), 0);
@@ -555,8 +585,8 @@ void LoadRosterItems(Database& db, const PayslipPeriod& period, std::vector<Pays
                 PayslipRow& row = rows[filling];
                 if (row.items.empty()) {
                     row.items.reserve(widest);
-                    firstPlace[filling] = places.size();
-                } else if (firstPlace[filling] + row.items.size() != places.size()) {
+                    firstPlace[filling] = placeCount();
+                } else if (firstPlace[filling] + row.items.size() != placeCount()) {
                     apart[filling] = 1;
                 }
                 const size_t at = row.items.size();
@@ -582,7 +612,7 @@ void LoadRosterItems(Database& db, const PayslipPeriod& period, std::vector<Pays
                 row.items.push_back(std::move(item));
                 const bool noOrder = r.isNull(11);
                 anyNoOrder = anyNoOrder || noOrder;
-                places.push_back({r.integer(11), r.integer(12)});
+                store(r.integer(11), r.integer(12));
                 noOrderAt.push_back(noOrder);
                 ++runs.back().count;
                 widest = std::max(widest, row.items.size());
