@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QString>
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -40,9 +41,17 @@ public:
     }
     const T& operator[](std::size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
     std::size_t size() const { return size_; }
+    // The blocks wholly before `end` handed back: values read in order are let go as they are read.
+    void release(std::size_t end)
+    {
+        for (std::size_t b = released_; b < end / kBlock; ++b)
+            blocks_[b].reset();
+        released_ = std::max(released_, end / kBlock);
+    }
 
 private:
     static constexpr std::size_t kBlock = std::size_t(1) << 15;
     std::vector<std::unique_ptr<T[]>> blocks_;
     std::size_t size_ = 0;
+    std::size_t released_ = 0;
 };

@@ -564,7 +564,11 @@ void LoadRosterItems(Database& db, const PayslipPeriod& period, std::vector<Pays
     bool anyNoOrder = false;
     size_t filling = rows.size();
     qint64 fillingId = 0;
-    size_t widest = 0;
+    // The items staged in the order they come and put on their rows once each row's count is known: a row
+    // whose items come apart (the engine's order, not the rows') would otherwise grow its list a little at a
+    // time, leaving the heap full of the lists it outgrew.
+    BlockList<PayslipItem> staged;
+    std::vector<std::uint32_t> counts(rows.size(), 0);
     // The texts of the item last read at each position: the next line mostly repeats them.
     std::vector<PayslipTextsId> lastAt;
     auto same = [](const QString& a, const QString& b) { return a.isNull() == b.isNull() && a == b; };
@@ -582,14 +586,11 @@ void LoadRosterItems(Database& db, const PayslipPeriod& period, std::vector<Pays
                     fillingId = id;
                     runs.push_back({static_cast<std::uint32_t>(filling), 0});
                 }
-                PayslipRow& row = rows[filling];
-                if (row.items.empty()) {
-                    row.items.reserve(widest);
+                if (counts[filling] == 0)
                     firstPlace[filling] = placeCount();
-                } else if (firstPlace[filling] + row.items.size() != placeCount()) {
+                else if (firstPlace[filling] + counts[filling] != placeCount())
                     apart[filling] = 1;
-                }
-                const size_t at = row.items.size();
+                const size_t at = counts[filling]++;
                 if (lastAt.size() <= at)
                     lastAt.resize(at + 1);
                 PayslipTextsId& likeId = lastAt[at];
@@ -609,14 +610,26 @@ void LoadRosterItems(Database& db, const PayslipPeriod& period, std::vector<Pays
                 item.计税项 = r.integer(4) != 0;
                 item.参数项 = r.integer(7) != 0;
                 item.基础金额 = item.金额 = r.number(3);
-                row.items.push_back(std::move(item));
+                staged.push_back(item);
                 const bool noOrder = r.isNull(11);
                 anyNoOrder = anyNoOrder || noOrder;
                 store(r.integer(11), r.integer(12));
                 noOrderAt.push_back(noOrder);
                 ++runs.back().count;
-                widest = std::max(widest, row.items.size());
             });
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (counts[i] > 0)
+            rows[i].items.reserve(rows[i].items.size() + counts[i]);
+    {
+        size_t k = 0;
+        for (const Run& run : runs) {
+            std::vector<PayslipItem>& items = rows[run.row].items;
+            for (std::uint32_t n = 0; n < run.count; ++n)
+                items.push_back(staged[k++]);
+            staged.release(k);
+        }
+        staged = {};
+    }
 
     // Too many items: the first such line by 对应ID is named.
     const PayslipRow* crowded = nullptr;
