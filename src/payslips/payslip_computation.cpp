@@ -617,13 +617,16 @@ void LoadRosterItems(Database& db, const PayslipPeriod& period, std::vector<Pays
                 noOrderAt.push_back(noOrder);
                 ++runs.back().count;
             });
-    for (size_t i = 0; i < rows.size(); ++i)
-        if (counts[i] > 0)
-            rows[i].items.reserve(rows[i].items.size() + counts[i]);
     {
+        // A row's list is made at its first run, as the staged blocks before it are handed back: the lists
+        // take the room the blocks leave.
         size_t k = 0;
         for (const Run& run : runs) {
             std::vector<PayslipItem>& items = rows[run.row].items;
+            if (std::uint32_t& count = counts[run.row]) {
+                items.reserve(items.size() + count);
+                count = 0;
+            }
             for (std::uint32_t n = 0; n < run.count; ++n)
                 items.push_back(staged[k++]);
             staged.release(k);
