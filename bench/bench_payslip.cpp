@@ -27,6 +27,17 @@
 // SQLite rebuild peak 568 -> 440-441 MB, held after the rebuild and through both saves 536-626 -> 361-365 MB
 // (base 110 MB, the held sheet 172-173 MB); PostgreSQL rebuild 598 -> 490 MB, held and saves 560 -> 289-291
 // MB (base 31-32 MB, sheet 165-169 MB). The build and save alone stays 286-288 MB (SQLite), 259-265 MB (PG).
+// An item 40 -> 24 bytes (its texts a number into the process's texts, its flags bits, the stored amount in
+// whole fen), the roster read's places in one word and its items staged and put on their rows once each
+// row's count is known (on PostgreSQL the items come apart from their rows and each row's list grew a little
+// at a time), the last period's reads let go before the next are read;
+// 50,000 staff, three runs before and two after on the shared machine (load 5-24, before and after side by
+// side): SQLite sheet 172-173 -> 112 MB, open 362-363 -> 301 MB, rebuild build step 441 -> 328-336 MB,
+// saves 361-365 -> 293-298 MB, build and save 286 -> 262-264 MB (base 109-110 MB; x_load 1.05 -> 1.66,
+// x_rebuild 1.87 -> 2.00, x_rebuild_save 1.55 -> 1.56, x_inplace 0.52 -> 0.61 in the pair run at once at
+// load 5-10); PostgreSQL sheet 167 -> 117 MB, open 296 -> 239-240 MB, rebuild build step 486-492 -> 323 MB,
+// saves 285-291 -> 220 MB, build and save 264-265 -> 215 MB (base 31 MB; x_load 1.99 -> 2.28, x_rebuild 1.95
+// -> 1.78, x_rebuild_save 1.08 -> 1.10, x_inplace 0.99 -> 1.14 in the pair run at once at load 20-24).
 // Measured on a shared machine (load average near 10), 20,000 staff, one run each: SQLite build 7.2 s,
 // save 7.6 s, load 7.2 s, x_load 2.04; PostgreSQL build 6.4 s, save 5.9 s (44.6 s and 44,006 statements
 // when each line was an insert and each 50 item rows another), COPY load 7.3 s, x_load 1.70, 25 statements

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QString>
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -15,13 +16,11 @@
 class PayslipTexts {
 public:
     QString operator()(const QString& text);
-    // The texts of an item, one object for every item read with the same four texts.
-    QExplicitlySharedDataPointer<const PayslipItemTexts> Item(const QString& code, const QString& name, const QString& formula,
-                                                              const QString& precision);
+    // The number of an item's texts, the same for every item read with the same four texts.
+    PayslipTextsId Item(const QString& code, const QString& name, const QString& formula, const QString& precision);
 
 private:
     QHash<QString, QString> pool_;
-    QHash<QString, std::vector<QExplicitlySharedDataPointer<const PayslipItemTexts>>> items_;  // by code
 };
 
 // Items read line after line, all items of a line together: `filling` is the line whose items were read
@@ -42,9 +41,17 @@ public:
     }
     const T& operator[](std::size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
     std::size_t size() const { return size_; }
+    // The blocks wholly before `end` handed back: values read in order are let go as they are read.
+    void release(std::size_t end)
+    {
+        for (std::size_t b = released_; b < end / kBlock; ++b)
+            blocks_[b].reset();
+        released_ = std::max(released_, end / kBlock);
+    }
 
 private:
     static constexpr std::size_t kBlock = std::size_t(1) << 15;
     std::vector<std::unique_ptr<T[]>> blocks_;
     std::size_t size_ = 0;
+    std::size_t released_ = 0;
 };

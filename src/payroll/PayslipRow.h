@@ -3,8 +3,6 @@
 #pragma once
 
 #include <QDate>
-#include <QExplicitlySharedDataPointer>
-#include <QSharedData>
 #include <QString>
 #include <QStringList>
 
@@ -15,36 +13,56 @@
 
 class Database;
 
-// An item's texts, held once for every line that has the item with the same texts.
-struct PayslipItemTexts : QSharedData {
+// An item's texts, held once in the process for every item with the same four texts (a Null text and an
+// empty one differ: a Null text is written as NULL). Items name them by a small number: a payslip holds
+// millions of items and only some hundred different texts.
+struct PayslipItemTexts {
     QString 项目编号;
     QString 项目名称;
     QString 公式;  // empty: a fixed amount
     QString 精度;  // 元, 角, else 分
 };
+using PayslipTextsId = std::uint32_t;  // 0: every text Null; below 2^22
+// The number of these four texts, the same for equal texts wherever they are read; they are kept for the
+// life of the process (items of pay structures: few).
+PayslipTextsId PayslipItemTextsId(const QString& code, const QString& name, const QString& formula, const QString& precision);
+const PayslipItemTexts& PayslipItemTextsOf(PayslipTextsId id);
 
-// A line's item: its own amounts and flags, and the texts it shares with the other lines.
+// A line's item: its own amounts and flags, and the number of the texts it shares with the other lines.
 struct PayslipItem {
-    const QString& 项目编号() const { return Texts().项目编号; }
-    const QString& 项目名称() const { return Texts().项目名称; }
-    const QString& 公式() const { return Texts().公式; }
-    const QString& 精度() const { return Texts().精度; }
-    // Texts of this item alone (readers of many lines share them through PayslipTexts).
-    void SetTexts(const QString& code, const QString& name, const QString& formula, const QString& precision);
+    const QString& 项目编号() const { return PayslipItemTextsOf(texts).项目编号; }
+    const QString& 项目名称() const { return PayslipItemTextsOf(texts).项目名称; }
+    const QString& 公式() const { return PayslipItemTextsOf(texts).公式; }
+    const QString& 精度() const { return PayslipItemTextsOf(texts).精度; }
+    void SetTexts(const QString& code, const QString& name, const QString& formula, const QString& precision)
+    {
+        texts = PayslipItemTextsId(code, name, formula, precision);
+    }
 
-    QExplicitlySharedDataPointer<const PayslipItemTexts> texts;  // null: every text empty
-    bool 显示项 = false;
-    bool 应发项 = false;
-    bool 扣项 = false;
-    bool 计税项 = false;
-    bool 参数项 = false;
+    // The amount in the stored payslip: 金额 is it (a line saved or read as stored, not changed since).
+    bool Unchanged() const { return storedCents_ > kStoredUnknown && double(storedCents_) / 100.0 == 金额; }
+    // The stored amount; NaN when none is stored, or when it is not a whole number of 分 (then it is
+    // written again by an in-place save, whatever 金额 is).
+    double Stored() const { return storedCents_ > kStoredUnknown ? double(storedCents_) / 100.0 : std::numeric_limits<double>::quiet_NaN(); }
+    void SetStored(double amount);
+
     double 基础金额 = 0;  // as loaded, before attendance, formulas, corrections and tax
     double 金额 = 0;      // current amount
-    double stored = std::numeric_limits<double>::quiet_NaN();  // the amount in the stored payslip; NaN: none
+    PayslipTextsId texts : 24 = 0;
+    bool 显示项 : 1 = false;
+    bool 应发项 : 1 = false;
+    bool 扣项 : 1 = false;
+    bool 计税项 : 1 = false;
+    bool 参数项 : 1 = false;
 
 private:
-    const PayslipItemTexts& Texts() const;
+    // The stored amount in 分 (amounts are whole 分 as rounded and as stored), so that an item takes
+    // three words: a sheet holds millions.
+    static constexpr std::int32_t kStoredNone = std::numeric_limits<std::int32_t>::min();
+    static constexpr std::int32_t kStoredUnknown = kStoredNone + 1;
+    std::int32_t storedCents_ = kStoredNone;
 };
+static_assert(sizeof(PayslipItem) == 24);
 
 struct PayslipRow {
     qint64 对应ID = 0;

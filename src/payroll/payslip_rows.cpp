@@ -6,8 +6,13 @@
 #include "platform/TypedText.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <limits>
+#include <mutex>
+#include <stdexcept>
 #include <span>
 #include <unordered_map>
 
@@ -19,20 +24,14 @@ size_t FinishItems(PayslipRow* row, size_t lastCount)
     return row->items.size();
 }
 
-const PayslipItemTexts& PayslipItem::Texts() const
+void PayslipItem::SetStored(double amount)
 {
-    static const PayslipItemTexts kNone;
-    return texts ? *texts : kNone;
-}
-
-void PayslipItem::SetTexts(const QString& code, const QString& name, const QString& formula, const QString& precision)
-{
-    auto* t = new PayslipItemTexts;
-    t->项目编号 = code;
-    t->项目名称 = name;
-    t->公式 = formula;
-    t->精度 = precision;
-    texts.reset(t);
+    storedCents_ = kStoredUnknown;
+    if (!(std::abs(amount) < 2e7))
+        return;
+    const double cents = std::round(amount * 100.0);
+    if (cents / 100.0 == amount)
+        storedCents_ = static_cast<std::int32_t>(cents);
 }
 
 int PayslipRow::ItemIndex(const QString& code) const
@@ -63,23 +62,81 @@ bool SameText(const QString& a, const QString& b)
     return a.isNull() == b.isNull() && a == b;
 }
 
+// The process's item texts, in blocks that never move, so that a number is read without a lock while
+// another thread adds texts; added under a lock.
+class ItemTextsPool {
+public:
+    static ItemTextsPool& Instance()
+    {
+        static ItemTextsPool* pool = new ItemTextsPool;  // never destroyed: items may be read at exit
+        return *pool;
+    }
+
+    const PayslipItemTexts& At(PayslipTextsId id) const
+    {
+        const PayslipItemTexts* block = blocks_[id >> kBlockBits].load(std::memory_order_acquire);
+        return block ? block[id & (kBlockSize - 1)] : none_;
+    }
+
+    PayslipTextsId Find(const QString& code, const QString& name, const QString& formula, const QString& precision)
+    {
+        if (code.isNull() && name.isNull() && formula.isNull() && precision.isNull())
+            return 0;
+        const std::lock_guard lock(mutex_);
+        std::vector<PayslipTextsId>& same = byCode_[code];
+        for (PayslipTextsId id : same) {
+            const PayslipItemTexts& t = At(id);
+            if (SameText(t.项目编号, code) && SameText(t.项目名称, name) && SameText(t.公式, formula) && SameText(t.精度, precision))
+                return id;
+        }
+        const PayslipTextsId id = count_;
+        if ((id >> kBlockBits) >= kBlocks)
+            throw std::length_error("payslip item texts");
+        std::atomic<PayslipItemTexts*>& slot = blocks_[id >> kBlockBits];
+        PayslipItemTexts* block = slot.load(std::memory_order_relaxed);
+        if (!block) {
+            block = new PayslipItemTexts[kBlockSize];
+            slot.store(block, std::memory_order_release);
+        }
+        PayslipItemTexts& t = block[id & (kBlockSize - 1)];
+        t.项目编号 = code;
+        t.项目名称 = name;
+        t.公式 = formula;
+        t.精度 = precision;
+        ++count_;
+        same.push_back(id);
+        return id;
+    }
+
+private:
+    ItemTextsPool() { count_ = 1; }  // 0: every text Null, never stored
+
+    static constexpr PayslipTextsId kBlockBits = 10;
+    static constexpr PayslipTextsId kBlockSize = PayslipTextsId(1) << kBlockBits;
+    static constexpr size_t kBlocks = size_t(1) << 12;
+    std::array<std::atomic<PayslipItemTexts*>, kBlocks> blocks_{};
+    const PayslipItemTexts none_;
+    std::mutex mutex_;
+    QHash<QString, std::vector<PayslipTextsId>> byCode_;
+    PayslipTextsId count_ = 0;
+};
+
 }  // namespace
 
-QExplicitlySharedDataPointer<const PayslipItemTexts> PayslipTexts::Item(const QString& code, const QString& name,
-                                                                        const QString& formula, const QString& precision)
+PayslipTextsId PayslipItemTextsId(const QString& code, const QString& name, const QString& formula, const QString& precision)
 {
-    auto& same = items_[code];
-    for (const auto& t : same) {
-        if (SameText(t->项目编号, code) && SameText(t->项目名称, name) && SameText(t->公式, formula) && SameText(t->精度, precision))
-            return t;
-    }
-    auto* t = new PayslipItemTexts;
-    t->项目编号 = (*this)(code);
-    t->项目名称 = (*this)(name);
-    t->公式 = (*this)(formula);
-    t->精度 = (*this)(precision);
-    same.emplace_back(t);
-    return same.back();
+    return ItemTextsPool::Instance().Find(code, name, formula, precision);
+}
+
+const PayslipItemTexts& PayslipItemTextsOf(PayslipTextsId id)
+{
+    return ItemTextsPool::Instance().At(id);
+}
+
+PayslipTextsId PayslipTexts::Item(const QString& code, const QString& name, const QString& formula, const QString& precision)
+{
+    // The texts pooled here too, so that lines read together share them with their items.
+    return PayslipItemTextsId((*this)(code), (*this)(name), (*this)(formula), (*this)(precision));
 }
 
 double SignedNetOfItems(const PayslipRow& row)
@@ -165,7 +222,7 @@ StoredPayslip LoadStoredPayslip(Database& db, const QString& slipNo)
     size_t lastCount = 0;
     qint64 lastLine = -1;
     PayslipRow* lastRow = nullptr;
-    std::vector<QExplicitlySharedDataPointer<const PayslipItemTexts>> texts;  // by position on the line before
+    std::vector<PayslipTextsId> texts;  // by position on the line before
     // Items in the order the engine finds them (mostly by line and 序 as written), put in 序 order below:
     // the server is spared sorting every item row. Their 序 in one list in the order they come (in large
     // blocks handed back whole, not small lists between the lines' items that would leave the heap in
@@ -196,7 +253,7 @@ StoredPayslip LoadStoredPayslip(Database& db, const QString& slipNo)
                 // Lines mostly list the same items in the same order: the texts of this position on the line
                 // before are compared as stored, and looked up by code only when they differ.
                 if (position < texts.size() && texts[position]) {
-                    const PayslipItemTexts& likely = *texts[position];
+                    const PayslipItemTexts& likely = PayslipItemTextsOf(texts[position]);
                     const QString code = r.text(1, likely.项目编号);
                     const QString name = r.text(2, likely.项目名称);
                     const QString formula = r.text(10, likely.公式);
@@ -213,7 +270,8 @@ StoredPayslip LoadStoredPayslip(Database& db, const QString& slipNo)
                     texts.resize(position + 1);
                 texts[position] = item.texts;
                 item.基础金额 = r.number(3);
-                item.金额 = item.stored = r.number(4);
+                item.金额 = r.number(4);
+                item.SetStored(item.金额);
                 item.计税项 = r.integer(5) == 1;
                 item.扣项 = r.integer(6) == 1;
                 item.显示项 = r.integer(7) == 1;

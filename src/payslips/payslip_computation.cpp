@@ -440,6 +440,16 @@ PayslipCalculator::~PayslipCalculator() = default;
 
 void PayslipCalculator::Prepare(const PayslipPeriod& period)
 {
+    // What the last period held goes before the new is read, not held beside it (a failed read leaves
+    // nothing prepared: the next computation prepares again).
+    impl_->prepared.reset();
+    impl_->paramValues = {};
+    impl_->sheetLines = {};
+    impl_->sheetSymbols = {};
+    impl_->sheetLinesOfStaff = {};
+    impl_->lineSheets = {};
+    impl_->lineLayouts = {};
+    impl_->taxedRows = {};
     EmployeeParameterMap params = ReadEmployeeParameters(db_, period.typeCode, period.month, period.SheetDate());
     impl_->paramValues.clear();
     impl_->paramValues.reserve(params.size());
@@ -511,23 +521,68 @@ void LoadRosterItems(Database& db, const PayslipPeriod& period, std::vector<Pays
     // Items in any order, each row's put in (顺序, ID) order below: the server is spared sorting them all.
     // Their places in one list in the order they come (in large blocks handed back whole, not small lists
     // between the lines' items that would leave the heap in holes); a row's places lie together there
-    // unless its items came apart.
+    // unless its items came apart. The list holds as many places as the sheet has items: a place is kept to
+    // its two numbers (in one word while both fit in 32 bits), the missing 顺序 in a list of bits and the
+    // row once for each run of its items.
+    struct Stored {
+        qint64 order;
+        qint64 id;
+    };
+    BlockList<quint64> narrow;
+    BlockList<Stored> wide;
+    bool isWide = false;
+    auto fits = [](qint64 order, qint64 id) {
+        return order >= std::numeric_limits<qint32>::min() && order <= std::numeric_limits<qint32>::max() && id >= 0 &&
+               id <= qint64(std::numeric_limits<quint32>::max());
+    };
+    auto stored = [&](size_t k) {
+        if (isWide)
+            return wide[k];
+        const quint64 v = narrow[k];
+        return Stored{qint64(qint32(quint32(v >> 32))), qint64(v & 0xffffffffu)};
+    };
+    auto store = [&](qint64 order, qint64 id) {
+        if (!isWide && fits(order, id)) {
+            narrow.push_back(quint64(quint32(qint32(order))) << 32 | quint64(id));
+            return;
+        }
+        if (!isWide) {
+            for (size_t k = 0; k < narrow.size(); ++k)
+                wide.push_back(stored(k));
+            narrow = {};
+            isWide = true;
+        }
+        wide.push_back({order, id});
+    };
+    auto placeCount = [&] { return isWide ? wide.size() : narrow.size(); };
     struct Place {
         qint64 order;
         qint64 id;
-        std::uint32_t row;
         bool noOrder;
     };
-    BlockList<Place> places;
+    struct Run {
+        std::uint32_t row;
+        std::uint32_t count;
+    };
+    std::vector<bool> noOrderAt;
+    std::vector<Run> runs;
+    auto placeAt = [&](size_t k) {
+        const Stored p = stored(k);
+        return Place{p.order, p.id, noOrderAt[k]};
+    };
     constexpr size_t kNone = std::numeric_limits<size_t>::max();
     std::vector<size_t> firstPlace(rows.size(), kNone);
     std::vector<char> apart(rows.size(), 0);
     bool anyNoOrder = false;
     size_t filling = rows.size();
     qint64 fillingId = 0;
-    size_t widest = 0;
+    // The items staged in the order they come and put on their rows once each row's count is known: a row
+    // whose items come apart (the engine's order, not the rows') would otherwise grow its list a little at a
+    // time, leaving the heap full of the lists it outgrew.
+    BlockList<PayslipItem> staged;
+    std::vector<std::uint32_t> counts(rows.size(), 0);
     // The texts of the item last read at each position: the next line mostly repeats them.
-    std::vector<QExplicitlySharedDataPointer<const PayslipItemTexts>> lastAt;
+    std::vector<PayslipTextsId> lastAt;
     auto same = [](const QString& a, const QString& b) { return a.isNull() == b.isNull() && a == b; };
     db.scan(QStringLiteral("SELECT i.对应ID, i.项目编号, i.项目名称, i.金额, i.计税项, i.显示项, i.应发项, i.参数项, i.公式, i.扣项, i.精度, "
                            "i.顺序, i.ID FROM 工资福利待遇 i INNER JOIN 工资单类型对应员工 r ON r.对应ID = i.对应ID "
@@ -541,40 +596,55 @@ void LoadRosterItems(Database& db, const PayslipPeriod& period, std::vector<Pays
                         return;
                     filling = it->second;
                     fillingId = id;
+                    runs.push_back({static_cast<std::uint32_t>(filling), 0});
                 }
-                PayslipRow& row = rows[filling];
-                if (row.items.empty()) {
-                    row.items.reserve(widest);
-                    firstPlace[filling] = places.size();
-                } else if (firstPlace[filling] + row.items.size() != places.size()) {
+                if (counts[filling] == 0)
+                    firstPlace[filling] = placeCount();
+                else if (firstPlace[filling] + counts[filling] != placeCount())
                     apart[filling] = 1;
-                }
-                const size_t at = row.items.size();
+                const size_t at = counts[filling]++;
                 if (lastAt.size() <= at)
                     lastAt.resize(at + 1);
-                auto& like = lastAt[at];
+                PayslipTextsId& likeId = lastAt[at];
+                const PayslipItemTexts& like = PayslipItemTextsOf(likeId);
                 PayslipItem item;
-                const QString code = r.text(1, like ? like->项目编号 : QString());
-                const QString name = r.text(2, like ? like->项目名称 : QString());
-                const QString formula = r.text(8, like ? like->公式 : QString()).trimmed();
-                const QString precision = r.text(10, like ? like->精度 : QString()).trimmed();
-                if (like && same(like->项目编号, code) && same(like->项目名称, name) && same(like->公式, formula) &&
-                    same(like->精度, precision))
-                    item.texts = like;
+                const QString code = r.text(1, like.项目编号);
+                const QString name = r.text(2, like.项目名称);
+                const QString formula = r.text(8, like.公式).trimmed();
+                const QString precision = r.text(10, like.精度).trimmed();
+                if (same(like.项目编号, code) && same(like.项目名称, name) && same(like.公式, formula) && same(like.精度, precision))
+                    item.texts = likeId;
                 else
-                    item.texts = like = shared.Item(code, name, formula, precision);
+                    item.texts = likeId = shared.Item(code, name, formula, precision);
                 item.显示项 = r.integer(5) != 0;
                 item.应发项 = r.integer(6) != 0;
                 item.扣项 = r.integer(9) != 0;
                 item.计税项 = r.integer(4) != 0;
                 item.参数项 = r.integer(7) != 0;
                 item.基础金额 = item.金额 = r.number(3);
-                row.items.push_back(std::move(item));
+                staged.push_back(item);
                 const bool noOrder = r.isNull(11);
                 anyNoOrder = anyNoOrder || noOrder;
-                places.push_back({r.integer(11), r.integer(12), static_cast<std::uint32_t>(filling), noOrder});
-                widest = std::max(widest, row.items.size());
+                store(r.integer(11), r.integer(12));
+                noOrderAt.push_back(noOrder);
+                ++runs.back().count;
             });
+    {
+        // A row's list is made at its first run, as the staged blocks before it are handed back: the lists
+        // take the room the blocks leave.
+        size_t k = 0;
+        for (const Run& run : runs) {
+            std::vector<PayslipItem>& items = rows[run.row].items;
+            if (std::uint32_t& count = counts[run.row]) {
+                items.reserve(items.size() + count);
+                count = 0;
+            }
+            for (std::uint32_t n = 0; n < run.count; ++n)
+                items.push_back(staged[k++]);
+            staged.release(k);
+        }
+        staged = {};
+    }
 
     // Too many items: the first such line by 对应ID is named.
     const PayslipRow* crowded = nullptr;
@@ -602,9 +672,10 @@ void LoadRosterItems(Database& db, const PayslipPeriod& period, std::vector<Pays
         if (apart[i])
             gathered[i].reserve(rows[i].items.size());
     if (!gathered.empty())
-        for (size_t k = 0; k < places.size(); ++k)
-            if (apart[places[k].row])
-                gathered[places[k].row].push_back(places[k]);
+        for (size_t n = 0, first = 0; n < runs.size(); first += runs[n++].count)
+            if (apart[runs[n].row])
+                for (size_t k = first; k < first + runs[n].count; ++k)
+                    gathered[runs[n].row].push_back(placeAt(k));
     // A row's items put in order through one list kept for every row, each row keeping its own block.
     std::vector<size_t> order;
     std::vector<PayslipItem> sorted;
@@ -617,7 +688,7 @@ void LoadRosterItems(Database& db, const PayslipPeriod& period, std::vector<Pays
         } else if (firstPlace[i] != kNone) {  // its items read here (a line of another batch keeps its own)
             rowPlaces.clear();
             for (size_t k = 0; k < items.size(); ++k)
-                rowPlaces.push_back(places[firstPlace[i] + k]);
+                rowPlaces.push_back(placeAt(firstPlace[i] + k));
             place = rowPlaces;
         }
         if (!std::is_sorted(place.begin(), place.end(), before)) {

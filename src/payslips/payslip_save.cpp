@@ -157,7 +157,7 @@ bool UpdateLines(Database& db, const QString& slipNo, const std::vector<PayslipR
                 return false;
             const PayslipRow& r = rows[size_t(i)];
             for (const PayslipItem& it : r.items)
-                if (!(it.金额 == it.stored))
+                if (!it.Unchanged())
                     items.add({r.明细ID, it.项目编号(), it.金额});
         }
         itemsChanged = items.finish() > 0;
@@ -291,7 +291,7 @@ bool SavePayslip(Database& db, PayslipSheet& sheet, const ClerkUser& clerk, cons
         sheet.rows[i].明细ID = lineIds[i];
         sheet.rows[i].实际入卡金额 = PayslipCardAmount(sheet.rows[i]);
         for (PayslipItem& it : sheet.rows[i].items)
-            it.stored = it.金额;
+            it.SetStored(it.金额);
     }
     return true;
 }

@@ -445,7 +445,9 @@ TEST_F(PayslipTest, OlderAttendanceCalculationFromFixedColumns)
     for (const char* sql : rows)
         db().exec(QString::fromUtf8(sql));
     PayslipRow row;
-    PayslipItem basic{{}, true, true, false, true, false, 1000, 1000};
+    PayslipItem basic;
+    basic.显示项 = basic.应发项 = basic.计税项 = true;
+    basic.基础金额 = basic.金额 = 1000;
     basic.SetTexts(QStringLiteral("001"), QStringLiteral("基本工资"), QString(), QString());
     row.items.push_back(basic);
     // 20 + 80 + 20 + 4.2 + 200

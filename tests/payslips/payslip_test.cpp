@@ -6,6 +6,7 @@
 #include "payslips/PayslipSubmission.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -590,7 +591,7 @@ TEST_F(PayslipEndToEnd, ARebuildLetsTheStoredSheetGoAndReadsItAgainWhenItStops)
         for (const PayslipRow& r : s.rows) {
             QStringList line{QString::number(r.明细ID), QString::number(r.实发金额)};
             for (const PayslipItem& it : r.items)
-                line << it.项目编号() + u'=' + QString::number(it.金额) + u'/' + QString::number(it.stored);
+                line << it.项目编号() + u'=' + QString::number(it.金额) + u'/' + QString::number(it.Stored());
             out << line.join(u' ');
         }
         return out;
@@ -803,17 +804,67 @@ TEST(PayslipTexts, ItemTextsSharedOnlyWhenAllFourAreTheSame)
         const auto first = texts.Item(code, name, formula, precision);
         const auto item = texts.Item(c.code, c.name, c.formula, c.precision);
         EXPECT_EQ(item == first, c.same) << c.label;
-        EXPECT_EQ(item->项目编号, c.code) << c.label;
-        EXPECT_EQ(item->项目名称, c.name) << c.label;
-        EXPECT_EQ(item->公式, c.formula) << c.label;
-        EXPECT_EQ(item->公式.isNull(), c.formula.isNull()) << c.label;
-        EXPECT_EQ(item->精度, c.precision) << c.label;
+        EXPECT_EQ(PayslipItemTextsOf(item).项目编号, c.code) << c.label;
+        EXPECT_EQ(PayslipItemTextsOf(item).项目名称, c.name) << c.label;
+        EXPECT_EQ(PayslipItemTextsOf(item).公式, c.formula) << c.label;
+        EXPECT_EQ(PayslipItemTextsOf(item).公式.isNull(), c.formula.isNull()) << c.label;
+        EXPECT_EQ(PayslipItemTextsOf(item).精度, c.precision) << c.label;
     }
     PayslipTexts texts;
     EXPECT_NE(texts.Item(code, name, QString(), precision), texts.Item(code, name, QStringLiteral(""), precision));
     PayslipItem none;
     EXPECT_TRUE(none.项目编号().isEmpty());
     EXPECT_TRUE(none.公式().isEmpty());
+}
+
+// An item names its texts by a number held for the process: two reads, and an item given its texts alone,
+// name the same texts alike, so a sheet read again shares them with the sheet it replaces; the item itself
+// stays small (a payslip holds millions).
+TEST(PayslipTexts, ItemTextsSharedAcrossReadsAndItemsStaySmall)
+{
+    const QString code = QStringLiteral("T91"), name = QStringLiteral("津贴"), precision = QStringLiteral("角");
+    PayslipTexts first, second;
+    const PayslipTextsId a = first.Item(code, name, QString(), precision);
+    EXPECT_EQ(second.Item(code, name, QString(), precision), a);
+    PayslipItem alone;
+    alone.SetTexts(code, name, QString(), precision);
+    EXPECT_EQ(alone.texts, a);
+    EXPECT_EQ(alone.项目名称(), name);
+    EXPECT_TRUE(alone.公式().isNull());
+    EXPECT_NE(second.Item(code, name, QString(), QStringLiteral("元")), a);
+    // Every text Null: no texts at all, as a new item has.
+    EXPECT_EQ(first.Item(QString(), QString(), QString(), QString()), PayslipItem{}.texts);
+    EXPECT_LE(sizeof(PayslipItem), 24u);
+}
+
+// The stored amount is held in whole 分: such an amount tells a changed item from an unchanged one as
+// exactly as the amount itself; any other (finer, or too large) is only known to be there, and the item
+// counts as changed, so that an in-place save writes it again rather than keep a wrong amount.
+TEST(PayslipItemStored, WholeFenKnownExactlyOthersCountAsChanged)
+{
+    struct Case {
+        double stored;
+        double now;
+        bool unchanged;
+        bool known;
+    };
+    const std::vector<Case> cases{
+        {3445.8, 3445.8, true, true},     {3445.8, 3445.81, false, true},  {-12.34, -12.34, true, true},
+        {0, -0.0, true, true},            {0.1 + 0.2, 0.1 + 0.2, false, false}, {12.3456, 12.3456, false, false},
+        {1e8, 1e8, false, false},         {19999999.99, 19999999.99, true, true},
+    };
+    for (const Case& c : cases) {
+        PayslipItem it;
+        EXPECT_FALSE(it.Unchanged());
+        EXPECT_TRUE(std::isnan(it.Stored()));
+        it.SetStored(c.stored);
+        it.金额 = c.now;
+        EXPECT_EQ(it.Unchanged(), c.unchanged) << c.stored << " " << c.now;
+        EXPECT_EQ(std::isnan(it.Stored()), !c.known) << c.stored;
+        if (c.known) {
+            EXPECT_EQ(it.Stored(), c.stored) << c.stored;
+        }
+    }
 }
 
 // One income-tax function serves the payslip and the payout: no second form with the arguments the other
@@ -862,6 +913,37 @@ TEST_F(PayslipTest, LineItemsComeInTheOrderTheEngineSortsThemIn)
     for (const PayslipItem& it : rowOf(calc.sheet(), m).items)
         built << it.项目编号();
     EXPECT_EQ(built, expected);
+}
+
+// Orders below zero, and on SQLite beyond 32 bits, sort as numbers on every line, whether they come
+// before or after lines of small orders.
+TEST_F(PayslipTest, LineItemsInOrderWithOrdersOfAnySize)
+{
+    const qint64 plain = member("T1", "E1", "D1", "P1", "S1 管理", 100, 1);
+    const qint64 large = member("T1", "E2", "D1", "P2", "S1 管理", 100, 0);
+    items(plain, s1Items());
+    items(large, s1Items());
+    const bool wide = db().engine() == SqlEngine::SQLite;  // PostgreSQL's INTEGER holds 32 bits
+    const qint64 big = wide ? (qint64(1) << 40) : 2000000000;
+    struct Order {
+        const char* code;
+        qint64 order;
+    };
+    const std::vector<Order> orders{{"001", big + 2}, {"002", -5}, {"003", big}, {"004", -big}, {"005", 0},
+                                    {"006", big + 1}, {"007", 7}, {"008", -6}};
+    for (const Order& o : orders)
+        db().exec("UPDATE 工资福利待遇 SET 顺序 = ? WHERE 对应ID = ? AND 项目编号 = ?", {o.order, large, o.code});
+    db().exec("UPDATE 工资福利待遇 SET 顺序 = 10 - 顺序 WHERE 对应ID = ?", {plain});
+    PayslipCalculator calc(db());
+    calc.Build(request(may()));
+    auto codes = [&](qint64 m) {
+        QStringList out;
+        for (const PayslipItem& it : rowOf(calc.sheet(), m).items)
+            out << it.项目编号();
+        return out;
+    };
+    EXPECT_EQ(codes(large), QStringList({"004", "008", "002", "005", "007", "003", "006", "001"}));
+    EXPECT_EQ(codes(plain), QStringList({"008", "007", "006", "005", "004", "003", "002", "001"}));
 }
 
 TEST_F(PayslipTest, TooManyItemsNameTheFirstLineByItsMembership)
