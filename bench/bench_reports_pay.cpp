@@ -52,6 +52,11 @@
 //            0.86, 0.72 / 0.92, 0.81 in one exchange (x_read 0.89, 1.04 / 1.15, 0.91), by employee
 //            1.51, 1.68, 2.04 / 2.18, 1.71, 2.10 (the last two runs each of the final code)
 // Both methods now run the same statement, so the two columns of one run show the noise. statements = 1.
+// PostgreSQL by employee, a year, both methods: the item rows summed per employee and item in an inner
+// statement and the columns picked outside it, one exchange with a row per employee (20,000 rows back, not
+// 1.2 million through a cursor). Old and new binary alternately, load average 3.2-9.5, x_select group-by-item
+// / CASE columns (x_select_cpu in brackets): before 1.60, 1.15 / 1.48, 1.41 (1.94, 1.28 / 1.01, 1.03); after
+// 1.23, 1.04 / 1.13, 1.27 (0.94, 0.34 / 0.21, 0.14). The report's client CPU 3.3-5.9 s before, 0.5-2.4 s after.
 #include "company_generator.h"
 #include "engine_load.h"
 #include "pay_report_data.h"

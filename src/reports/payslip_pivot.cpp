@@ -308,8 +308,12 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
     else if (manyRows && !coarseKeys)
         method = PivotMethod::GroupByItem;
     // Over departments and months (few groups) the item sums are made in an inner statement and the columns
-    // pick from them in the same statement: a row per group comes back, not one per group and item.
-    const bool itemSums = !byMonth && n > 0 && coarseKeys && method != PivotMethod::ItemRows;
+    // pick from them in the same statement: a row per group comes back, not one per group and item. Where the
+    // engine groups by hashing, so are the groups of many item rows each (a year by employee): a row per
+    // employee comes in one exchange, where a row per employee and item through a cursor kept the grouping
+    // from the server's parallel workers.
+    const bool itemSums = !byMonth && n > 0 && method != PivotMethod::ItemRows &&
+                          (coarseKeys || (manyRows && !sumHere && !GroupsBySorting(db)));
     const bool caseColumns = byMonth || itemSums || method == PivotMethod::CaseColumns;
     const bool itemRows = !caseColumns && method == PivotMethod::ItemRows;
 
