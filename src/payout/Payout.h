@@ -63,6 +63,9 @@ struct PayoutTaxRun {
     // per month (YYYYMM, in order) the number of employees, and the employees in all.
     std::vector<std::pair<QString, int>> earlierMonths;
     int earlierStaff = 0;
+    // SQLite: the database's state when the computation began (Database::unchangedSince); a save that
+    // finds it the same knows its untaxed income unchanged without reading it again.
+    QString unchanged;
 };
 
 // The question asked before a run that gathers earlier months' pay is saved; empty when it gathers none.
@@ -79,7 +82,8 @@ void ApplyPayoutTax(const PayoutTaxRun& run, std::vector<PayslipRow>& lines);
 PayoutTaxRun ComputePayoutTax(Database& db, const QString& slipNo, std::vector<PayslipRow>& lines);
 // Saves a run in one transaction; refuses when the payslip was settled or confirmed meanwhile, or when the
 // untaxed income changed since the computation (nothing written, a new computation is asked for): what
-// its stamp takes is checked against what the computation counted, not read again.
+// its stamp takes is checked against what the computation counted, unless nothing at all was written to
+// the database since (SQLite).
 void SavePayoutTax(Database& db, const PayoutTaxRun& run, const QString& typeCode, const ClerkUser& clerk);
 
 // The five card and transfer cells of one employee row, as texts.

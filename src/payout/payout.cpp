@@ -255,10 +255,11 @@ QString PayslipNotes(Database& db, const QString& slipNo)
 
 PayoutTaxRun ComputePayoutTax(Database& db, const QString& slipNo)
 {
+    PayoutTaxRun run;
+    run.unchanged = db.unchangedSince();  // before the first read: a commit during the reads changes it
     const TaxSettings settings = ReadTaxSettings(db);
     if (settings.taxItem.trimmed().isEmpty())
         throw AppError(QStringLiteral("因为没有设置计税项目，不能计算个人所得税"));
-    PayoutTaxRun run;
     run.slipNo = slipNo;
     run.month = TextOf(db.scalar(QStringLiteral("SELECT 年月 FROM 工资单 WHERE 工资单编号 = ?"), {slipNo}));
     if (run.month.isEmpty())
@@ -361,13 +362,16 @@ namespace {
 // employee the sum and number of the counted rows it stamps. Item rows are counted without the tax item's:
 // it is never income, and the save writes its amount, so that a row of it stamped earlier cannot be told
 // from one stamped now. PostgreSQL writes both in one pass and sums the rows on the server, the UPDATE
-// inside a WITH; SQLite, which takes no UPDATE there, sums them just before it writes.
-void StampPayItems(Database& db, const QString& taxItem, const QDate& today, UntaxedIncome& stamped)
+// inside a WITH; SQLite, which takes no UPDATE there, sums them just before it writes. Without `stamped`
+// (SQLite, nothing written since the computation) only the writes.
+void StampPayItems(Database& db, const QString& taxItem, const QDate& today, UntaxedIncome* stamped)
 {
     const MonthTaxableIncome none(taxItem);
     auto add = [&](const QString& staff, double sum, int rows) {
-        stamped.income.try_emplace(staff, none).first->second.AddSum(sum);
-        stamped.payLines[staff] += rows;
+        if (!stamped)
+            return;
+        stamped->income.try_emplace(staff, none).first->second.AddSum(sum);
+        stamped->payLines[staff] += rows;
     };
     if (db.engine() == SqlEngine::PostgreSQL) {
         const QString stampable = QStringLiteral("s.盖章 = 1 AND 工资单项目明细.计税项 = 1 AND 工资单项目明细.计税日期 IS NULL");
@@ -391,14 +395,16 @@ void StampPayItems(Database& db, const QString& taxItem, const QDate& today, Unt
     // The sums per line, in the order of its index; the lines' employees read once from the scratch table.
     const QString stampedRows = QStringLiteral("计税项 = 1 AND 计税日期 IS NULL AND 明细ID IN (SELECT 明细ID FROM 计税盖章明细 WHERE 盖章 = 1)");
     std::unordered_map<qint64, std::pair<double, int>> byLine;
-    db.scan(QStringLiteral("SELECT 明细ID, SUM(CASE WHEN 扣项 = 1 THEN -金额 ELSE 金额 END), COUNT(*) FROM 工资单项目明细 WHERE ") +
-                stampedRows + QStringLiteral(" AND ") + TaxItemMark(db, QStringLiteral("工资项目编号")) +
-                QStringLiteral(" = 0 GROUP BY 明细ID"),
-            {none.SqlTaxItem()}, [&](const SqlRowView& r) { byLine[r.integer(0)] = {r.number(1), int(r.integer(2))}; });
-    db.scan(QStringLiteral("SELECT 明细ID, 员工编号 FROM 计税盖章明细 WHERE 盖章 = 1"), {}, [&](const SqlRowView& r) {
-        if (const auto it = byLine.find(r.integer(0)); it != byLine.end())
-            add(r.text(1), it->second.first, it->second.second);
-    });
+    if (stamped) {
+        db.scan(QStringLiteral("SELECT 明细ID, SUM(CASE WHEN 扣项 = 1 THEN -金额 ELSE 金额 END), COUNT(*) FROM 工资单项目明细 WHERE ") +
+                    stampedRows + QStringLiteral(" AND ") + TaxItemMark(db, QStringLiteral("工资项目编号")) +
+                    QStringLiteral(" = 0 GROUP BY 明细ID"),
+                {none.SqlTaxItem()}, [&](const SqlRowView& r) { byLine[r.integer(0)] = {r.number(1), int(r.integer(2))}; });
+        db.scan(QStringLiteral("SELECT 明细ID, 员工编号 FROM 计税盖章明细 WHERE 盖章 = 1"), {}, [&](const SqlRowView& r) {
+            if (const auto it = byLine.find(r.integer(0)); it != byLine.end())
+                add(r.text(1), it->second.first, it->second.second);
+        });
+    }
     db.exec(QStringLiteral("UPDATE 工资单项目明细 SET 金额 = s.税额 FROM 计税盖章明细 s WHERE 工资单项目明细.明细ID = s.明细ID "
                            "AND 工资单项目明细.工资项目编号 = s.工资项目编号"));
     db.exec(QStringLiteral("UPDATE 工资单项目明细 SET 计税日期 = ? WHERE ") + stampedRows, {today});
@@ -412,6 +418,9 @@ void SavePayoutTax(Database& db, const PayoutTaxRun& run, const QString& typeCod
     const QDate today = now.date();
     Transaction tx(db);
     RequireClerk(db, typeCode, clerk);
+    // Nothing written since the computation began, by this connection or another (which cannot write
+    // until this transaction ends): the untaxed income is what it counted, and needs no check.
+    const bool unchanged = !run.unchanged.isEmpty() && db.unchangedSince() == run.unchanged;
     // Holds off other settlements of the payslip until this one ends.
     if (db.exec(QStringLiteral("UPDATE 工资单 SET 实发金额 = ?, 所得税计算日期 = ? WHERE 工资单编号 = ? "
                                "AND 所得税计算日期 IS NULL AND 审批通过 = 1 AND 提交财务日期 IS NULL"),
@@ -462,19 +471,25 @@ void SavePayoutTax(Database& db, const PayoutTaxRun& run, const QString& typeCod
     // Stamps and tax item amounts in one pass over the item rows; what it stamps is checked against what
     // the computation counted (nothing else approved, taxed or changed since), as are the bonus lines and
     // the month's other settlements. A difference undoes everything.
-    UntaxedIncome stamped;
-    StampPayItems(db, run.taxItem, today, stamped);
-    const MonthTaxableIncome none(run.taxItem);
-    db.scan(QStringLiteral("UPDATE 奖金单详细 AS b SET 计税日期 = ? WHERE ") + kUntaxedBonusCondition +
-                QStringLiteral(" AND b.员工编号 IN (") + kTaxedStaffOfSlip + QStringLiteral(") RETURNING 员工编号, 金额"),
-            {today, MonthEnd(run.month), run.slipNo}, [&](const SqlRowView& r) {
-                const QString staff = r.text(0);
-                stamped.income.try_emplace(staff, none).first->second.AddBonus(r.number(1));
-                ++stamped.bonusLines[staff];
-            });
-    stamped.settled = ReadSettled(db, run.slipNo, run.month);
-    if (!(stamped == run.untaxed))
-        throw AppError(QStringLiteral("计算个人所得税之后又有工资或奖金审批通过或计税，本次计算没有保存，请重新计算个人所得税"));
+    const QString stampBonus = QStringLiteral("UPDATE 奖金单详细 AS b SET 计税日期 = ? WHERE ") + kUntaxedBonusCondition +
+                               QStringLiteral(" AND b.员工编号 IN (") + kTaxedStaffOfSlip + QStringLiteral(")");
+    const SqlParams bonusParams{today, MonthEnd(run.month), run.slipNo};
+    if (unchanged) {
+        StampPayItems(db, run.taxItem, today, nullptr);
+        db.exec(stampBonus, bonusParams);
+    } else {
+        UntaxedIncome stamped;
+        StampPayItems(db, run.taxItem, today, &stamped);
+        const MonthTaxableIncome none(run.taxItem);
+        db.scan(stampBonus + QStringLiteral(" RETURNING 员工编号, 金额"), bonusParams, [&](const SqlRowView& r) {
+            const QString staff = r.text(0);
+            stamped.income.try_emplace(staff, none).first->second.AddBonus(r.number(1));
+            ++stamped.bonusLines[staff];
+        });
+        stamped.settled = ReadSettled(db, run.slipNo, run.month);
+        if (!(stamped == run.untaxed))
+            throw AppError(QStringLiteral("计算个人所得税之后又有工资或奖金审批通过或计税，本次计算没有保存，请重新计算个人所得税"));
+    }
 
     db.exec(QStringLiteral("UPDATE 工资单明细 SET 实发金额 = s.实发金额, 入卡金额 = s.入卡金额, "
                            "所得税 = COALESCE(s.所得税, 工资单明细.所得税) FROM 计税后工资单明细 s "
@@ -685,13 +700,20 @@ int ConfirmPayout(Database& db, const QString& slipNo, const QString& typeCode, 
     SqlParams costItems{slipNo};
     db.scan(QStringLiteral("SELECT 项目编号 FROM 工资项目 WHERE 人事费用 = 1"), {},
             [&](const SqlRowView& r) { costItems << r.text(0); });
+    std::vector<size_t> order;  // the rows in the order they are booked; empty: as read
     if (costItems.size() > 1) {
+        // The rows by employee, line and position. SQLite sorts them on the client: its sort of the
+        // whole read costs more than the read. They come there in the order of the table, mostly a line's
+        // rows together: consecutive rows share their texts.
+        const bool sortHere = db.engine() == SqlEngine::SQLite;
+        std::vector<std::pair<qint64, int>> places;  // per row: 明细ID, 序 (SQLite)
         QString lastDept, lastPost, lastItem, lastStaff, lastCategory;
-        db.scan(QStringLiteral("SELECT i.部门编号, i.岗位编号, i.员工编号, i.工资项目编号, i.金额 FROM 工资单项目明细 i "
-                               "WHERE i.工资单编号 = ? AND i.工资项目编号 IN (") +
-                    BoundList(costItems.size() - 1) + QStringLiteral(") ORDER BY i.员工编号, i.明细ID, i.序"),
+        db.scan(QStringLiteral("SELECT i.部门编号, i.岗位编号, i.员工编号, i.工资项目编号, i.金额") +
+                    (sortHere ? QStringLiteral(", i.明细ID, i.序") : QString()) +
+                    QStringLiteral(" FROM 工资单项目明细 i WHERE i.工资单编号 = ? AND i.工资项目编号 IN (") +
+                    BoundList(costItems.size() - 1) +
+                    (sortHere ? QStringLiteral(")") : QStringLiteral(") ORDER BY i.员工编号, i.明细ID, i.序")),
                 costItems, [&](const SqlRowView& r) {
-                    // Rows come by employee: his number and category are shared by his rows.
                     const QString staff = r.text(2, lastStaff);
                     if (costs.empty() || staff != lastStaff || staff.isNull() != lastStaff.isNull())
                         lastCategory = staffCategory.value(staff);
@@ -700,7 +722,36 @@ int ConfirmPayout(Database& db, const QString& slipNo, const QString& typeCode, 
                     lastPost = r.text(1, lastPost);
                     lastItem = r.text(3, lastItem);
                     costs.push_back({lastDept, lastPost, staff, lastItem, r.number(4), lastCategory});
+                    if (sortHere)
+                        places.emplace_back(r.integer(5), int(r.integer(6)));
                 });
+        if (sortHere) {
+            // Consecutive rows of one line sorted as runs; the whole read only when the runs do not
+            // make the order (a line's rows apart or out of their positions).
+            struct Run {
+                size_t first, end;
+            };
+            std::vector<Run> runs;
+            for (size_t i = 0; i < costs.size(); ++i) {
+                if (runs.empty() || places[i].first != places[i - 1].first || places[i].second < places[i - 1].second ||
+                    costs[i].staff != costs[i - 1].staff)
+                    runs.push_back({i, i + 1});
+                else
+                    runs.back().end = i + 1;
+            }
+            auto before = [&](size_t a, size_t b) {
+                if (const int c = QString::compare(costs[a].staff, costs[b].staff); c != 0)
+                    return c < 0;
+                return places[a] < places[b];
+            };
+            std::sort(runs.begin(), runs.end(), [&](const Run& a, const Run& b) { return before(a.first, b.first); });
+            order.reserve(costs.size());
+            for (const Run& r : runs)
+                for (size_t i = r.first; i < r.end; ++i)
+                    order.push_back(i);
+            if (!std::is_sorted(order.begin(), order.end(), before))
+                std::sort(order.begin(), order.end(), before);
+        }
     }
 
     // The cost rows in one bulk insert, after everything they need is read.
@@ -727,7 +778,8 @@ int ConfirmPayout(Database& db, const QString& slipNo, const QString& typeCode, 
     // The rows come by employee: his split is looked up once.
     const QString* splitOf = nullptr;
     const std::vector<Share>* split = nullptr;
-    for (const Cost& c : costs) {
+    for (size_t k = 0; k < costs.size(); ++k) {
+        const Cost& c = costs[order.empty() ? k : order[k]];
         if (!splitOf || c.staff != *splitOf) {
             auto it = splits.constFind(c.staff);
             split = it == splits.constEnd() ? nullptr : &*it;

@@ -493,7 +493,8 @@ TEST_F(PayoutTest, SettlementReadsItemSumsAndPassesOverTheItemRowsOnce)
             itemStatements << QStringLiteral("read");
         }
     }
-    const QStringList expected = db().engine() == SqlEngine::SQLite ? QStringList{"read", "write", "write"} : QStringList{"write"};
+    // SQLite: nothing written since the computation, so its sums are not read again.
+    const QStringList expected = db().engine() == SqlEngine::SQLite ? QStringList{"write", "write"} : QStringList{"write"};
     EXPECT_EQ(itemStatements, expected);
     // 9000 + 1000 − 300 = 9700: 4700 above the threshold at 10 % less 210 = 260; E2 7500: 2500 at 3 % = 75.
     EXPECT_EQ(NumberOf(value("SELECT 金额 FROM 工资单项目明细 WHERE 工资单编号 = 'S1' AND 员工编号 = 'E1' AND 工资项目编号 = 'TAX'")), 260);
@@ -501,6 +502,53 @@ TEST_F(PayoutTest, SettlementReadsItemSumsAndPassesOverTheItemRowsOnce)
     EXPECT_EQ(NumberOf(value("SELECT 实发金额 FROM 工资单明细 WHERE 工资单编号 = 'S1' AND 员工编号 = 'E2'")), 7000 - 75);
     EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 工资单项目明细 WHERE 计税日期 IS NOT NULL")), 4);
     EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 奖金单详细 WHERE 计税日期 IS NOT NULL")), 1);
+}
+
+// The save checks the untaxed income again unless nothing at all was written since the computation
+// began; a write elsewhere, by this connection or another, only costs that check.
+TEST_F(PayoutTest, TheSaveChecksTheUntaxedIncomeAgainAfterAnyWrite)
+{
+    struct Case {
+        const char* what;
+        int writer;  // 0 none, 1 this connection, 2 another
+        bool checked;
+    };
+    const bool lite = db().engine() == SqlEngine::SQLite;
+    const Case cases[] = {
+        {"nothing written", 0, !lite},
+        {"this connection wrote elsewhere", 1, true},
+        {"another connection wrote elsewhere", 2, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Each case its own payslips, the earlier cases' settled.
+        for (const char* table : {"工资单类型对应员工", "奖金单详细", "员工个人所得税"})
+            db().exec(QStringLiteral("DELETE FROM %1").arg(QString::fromUtf8(table)));
+        const QString earlier = QStringLiteral("S0%1").arg(++n), slip = QStringLiteral("S1%1").arg(n);
+        const qint64 r1 = roster("E1", "P1", true);
+        approvedSlip(earlier, "202404");
+        line(earlier, "E1", r1, "P1", {{"A01", 1000, 1}});
+        approvedSlip(slip);
+        line(slip, "E1", r1, "P1", {{"A01", 9000, 1}, {"TAX", 0, 0, 1}});
+        bonus("E1", 500, QDate(2024, 5, 3));
+        const PayoutTaxRun run = ComputePayoutTax(db(), slip);
+        const QString elsewhere = QStringLiteral("UPDATE 工资项目 SET 项目名称 = ? WHERE 项目编号 = 'B01'");
+        if (c.writer == 1)
+            db().exec(elsewhere, {QString::fromUtf8(c.what)});
+        if (c.writer == 2)
+            openSecondConnection()->exec(elsewhere, {QString::fromUtf8(c.what)});
+        QStringList seen;
+        const StatementTrace previous = SetStatementTrace([&](const QString& sql, const QVariantList&) { seen << sql.simplified(); });
+        SavePayoutTax(db(), run, "T", clerk);
+        SetStatementTrace(previous);
+        const bool settledRead = seen.filter(QStringLiteral("FROM 员工个人所得税")).size() > 0;
+        EXPECT_EQ(settledRead, c.checked);
+        // 9000 + 1000 + 500 = 10500: 5500 above the threshold at 10 % less 210 = 340.
+        EXPECT_EQ(NumberOf(value("SELECT 金额 FROM 员工个人所得税 WHERE 员工编号 = 'E1'")), 340);
+        EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 工资单项目明细 WHERE 计税日期 IS NOT NULL")), 2 * n);
+        EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 奖金单详细 WHERE 计税日期 IS NOT NULL")), 1);
+    }
 }
 
 TEST(CardCommit, EntryRules)
