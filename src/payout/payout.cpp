@@ -361,8 +361,8 @@ namespace {
 // The settlement's stamp of the pay item rows and its tax items' amounts, checked against the run: per
 // employee the sum and number of the counted rows it stamps. Item rows are counted without the tax item's:
 // it is never income, and the save writes its amount, so that a row of it stamped earlier cannot be told
-// from one stamped now. PostgreSQL writes both in one pass and sums the rows on the server, the UPDATE
-// inside a WITH; SQLite, which takes no UPDATE there, sums them just before it writes. Without `stamped`
+// from one stamped now. Both written in one pass over the lines' item rows; PostgreSQL sums the rows on
+// the server, the UPDATE inside a WITH; SQLite, which takes no UPDATE there, sums them just before. Without `stamped`
 // (SQLite, nothing written since the computation) only the writes.
 void StampPayItems(Database& db, const QString& taxItem, const QDate& today, UntaxedIncome* stamped)
 {
@@ -373,16 +373,16 @@ void StampPayItems(Database& db, const QString& taxItem, const QDate& today, Unt
         stamped->income.try_emplace(staff, none).first->second.AddSum(sum);
         stamped->payLines[staff] += rows;
     };
+    const QString stampable = QStringLiteral("s.盖章 = 1 AND 工资单项目明细.计税项 = 1 AND 工资单项目明细.计税日期 IS NULL");
+    const QString update =
+        QStringLiteral("UPDATE 工资单项目明细 SET 计税日期 = CASE WHEN ") + stampable +
+        QStringLiteral(" THEN ? ELSE 工资单项目明细.计税日期 END, 金额 = CASE WHEN 工资单项目明细.工资项目编号 = s.工资项目编号 "
+                       "THEN s.税额 ELSE 工资单项目明细.金额 END FROM 计税盖章明细 s WHERE 工资单项目明细.明细ID = s.明细ID AND ((") +
+        stampable + QStringLiteral(") OR 工资单项目明细.工资项目编号 = s.工资项目编号)");
     if (db.engine() == SqlEngine::PostgreSQL) {
-        const QString stampable = QStringLiteral("s.盖章 = 1 AND 工资单项目明细.计税项 = 1 AND 工资单项目明细.计税日期 IS NULL");
-        const QString update =
-            QStringLiteral("UPDATE 工资单项目明细 SET 计税日期 = CASE WHEN ") + stampable +
-            QStringLiteral(" THEN ? ELSE 工资单项目明细.计税日期 END, 金额 = CASE WHEN 工资单项目明细.工资项目编号 = s.工资项目编号 "
-                           "THEN s.税额 ELSE 工资单项目明细.金额 END FROM 计税盖章明细 s WHERE 工资单项目明细.明细ID = s.明细ID AND ((") +
-            stampable + QStringLiteral(") OR 工资单项目明细.工资项目编号 = s.工资项目编号) RETURNING ");
         // The returned rows are kept by the server: each row's tax-item mark worked out there once.
         db.scan(QStringLiteral("WITH u AS (") + update +
-                    QStringLiteral("s.员工编号 AS staff, ") + TaxItemMark(db, QStringLiteral("工资单项目明细.工资项目编号")) +
+                    QStringLiteral(" RETURNING s.员工编号 AS staff, ") + TaxItemMark(db, QStringLiteral("工资单项目明细.工资项目编号")) +
                     QStringLiteral(" AS t, 工资单项目明细.扣项 AS minus, 工资单项目明细.金额 AS amount) "
                                    "SELECT staff, SUM(CASE WHEN minus = 1 THEN -amount ELSE amount END), COUNT(*) FROM u "
                                    "WHERE t = 0 GROUP BY staff"),
@@ -390,9 +390,9 @@ void StampPayItems(Database& db, const QString& taxItem, const QDate& today, Unt
         return;
     }
     // SQLite: the transaction holds the database's only write lock, so the rows to stamp cannot change
-    // between a read of their sums and the writes: plain statements, cheaper there than an UPDATE returning
-    // every row, and the rows by a list of lines rather than a join, which SQLite would first copy whole.
-    // The sums per line, in the order of its index; the lines' employees read once from the scratch table.
+    // between a read of their sums and the write: a plain read, cheaper there than an UPDATE returning
+    // every row. The sums per line, in the order of its index; the lines' employees read once from the
+    // scratch table.
     const QString stampedRows = QStringLiteral("计税项 = 1 AND 计税日期 IS NULL AND 明细ID IN (SELECT 明细ID FROM 计税盖章明细 WHERE 盖章 = 1)");
     std::unordered_map<qint64, std::pair<double, int>> byLine;
     if (stamped) {
@@ -405,9 +405,8 @@ void StampPayItems(Database& db, const QString& taxItem, const QDate& today, Unt
                 add(r.text(1), it->second.first, it->second.second);
         });
     }
-    db.exec(QStringLiteral("UPDATE 工资单项目明细 SET 金额 = s.税额 FROM 计税盖章明细 s WHERE 工资单项目明细.明细ID = s.明细ID "
-                           "AND 工资单项目明细.工资项目编号 = s.工资项目编号"));
-    db.exec(QStringLiteral("UPDATE 工资单项目明细 SET 计税日期 = ? WHERE ") + stampedRows, {today});
+    // Stamps and amounts in one pass: a page of item rows is written once, not once per statement.
+    db.exec(update, {today});
 }
 
 } // namespace

@@ -493,9 +493,8 @@ TEST_F(PayoutTest, SettlementReadsItemSumsAndPassesOverTheItemRowsOnce)
             itemStatements << QStringLiteral("read");
         }
     }
-    // SQLite: nothing written since the computation, so its sums are not read again.
-    const QStringList expected = db().engine() == SqlEngine::SQLite ? QStringList{"write", "write"} : QStringList{"write"};
-    EXPECT_EQ(itemStatements, expected);
+    // Stamps and amounts in one pass; SQLite, nothing written since the computation, reads no sums again.
+    EXPECT_EQ(itemStatements, QStringList{"write"});
     // 9000 + 1000 − 300 = 9700: 4700 above the threshold at 10 % less 210 = 260; E2 7500: 2500 at 3 % = 75.
     EXPECT_EQ(NumberOf(value("SELECT 金额 FROM 工资单项目明细 WHERE 工资单编号 = 'S1' AND 员工编号 = 'E1' AND 工资项目编号 = 'TAX'")), 260);
     EXPECT_EQ(NumberOf(value("SELECT 实发金额 FROM 工资单明细 WHERE 工资单编号 = 'S1' AND 员工编号 = 'E1'")), 9000 - 300 - 260);
