@@ -47,13 +47,18 @@ QString TaxItemMark(const Database& db, const QString& code)
 }
 
 // Item rows with their tax-item mark t, worked out once per row: that comparison costs the server more
-// than the rest of a row, and PostgreSQL would repeat it at every use of t in a query it flattens. Binds
-// the tax item, then what the condition binds.
+// than the rest of a row, and PostgreSQL would repeat it at every use of t in a query it flattens; SQLite,
+// which flattens it too, compares once per row in the condition of a join to the one tax item. Binds the
+// tax item, then what the condition binds.
 QString MarkedItems(const Database& db, const QString& columns, const QString& condition)
 {
+    if (db.engine() == SqlEngine::SQLite)
+        return QStringLiteral("(SELECT ") + columns +
+               QStringLiteral(", CASE WHEN k.code IS NULL THEN 0 ELSE 1 END AS t FROM 工资单项目明细 LEFT JOIN (SELECT ? AS code) k "
+                              "ON TRIM(工资项目编号) = k.code COLLATE NOCASE WHERE ") +
+               condition + QStringLiteral(")");
     return QStringLiteral("(SELECT ") + columns + QStringLiteral(", ") + TaxItemMark(db, QStringLiteral("工资项目编号")) +
-           QStringLiteral(" AS t FROM 工资单项目明细 WHERE ") + condition +
-           (db.engine() == SqlEngine::PostgreSQL ? QStringLiteral(" OFFSET 0)") : QStringLiteral(")"));
+           QStringLiteral(" AS t FROM 工资单项目明细 WHERE ") + condition + QStringLiteral(" OFFSET 0)");
 }
 
 QDate MonthEnd(const QString& month)
