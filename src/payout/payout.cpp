@@ -367,8 +367,8 @@ namespace {
 // employee the sum and number of the counted rows it stamps. Item rows are counted without the tax item's:
 // it is never income, and the save writes its amount, so that a row of it stamped earlier cannot be told
 // from one stamped now. Both written in one pass over the lines' item rows; PostgreSQL sums the rows on
-// the server, the UPDATE inside a WITH; SQLite, which takes no UPDATE there, sums them just before. Without `stamped`
-// (SQLite, nothing written since the computation) only the writes.
+// the server, the UPDATE inside a WITH; SQLite, which takes no UPDATE there, sums them just before.
+// Without `stamped` (SQLite, nothing written since the computation) only the writes.
 void StampPayItems(Database& db, const QString& taxItem, const QDate& today, UntaxedIncome* stamped)
 {
     const MonthTaxableIncome none(taxItem);
