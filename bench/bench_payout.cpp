@@ -15,21 +15,21 @@
 // added per round trip to the server ("round_trips"), as an office network costs (load_projected_s the
 // same for the baseline: BEGIN, three loads of two each, five statements, COMMIT). x_work adds to that
 // baseline the engine's own read of the statements the payout read.
-// Measured on a shared 8-core machine at load average 18-28 (others benchmarking), 20,000 lines, runs of
-// 3 rounds each alternating with the version before (its lines and untaxed pay read in two passes over the
-// item rows, the tax-item mark by the database locale's UPPER on PostgreSQL): PostgreSQL 15
-// (scripts/bench-pg.sh) payout 8.0 and 11.9 s (worst 13.7-19.9) against 4.9 and 5.8 s, x_load 1.61 and
-// 2.04, x_work 1.22 and 1.43, 39 statements, 73 round trips; the version before 1.45 and 2.00 in the runs
-// between (40 statements, 75 round trips): at that load the runs' spread hides the difference. Measured
-// on the server in the same session, alternating: the computation's read 1.0-1.1 s where the two it
-// replaces took 1.3 s, 1.7 s against 3.0 s cold; the tax-item mark 0.16-0.23 s a pass over the 620,000
-// item rows against 0.38-0.57 s. SQLite payout 5.0-7.9 s against 2.7-6.3 s, x_load 2.22, 1.84, 1.80 and
-// 1.25 (the version before 1.94, 2.02, 1.77, 1.86), 41 statements (42 before). With the baseline before it
-// wrote the tax items' amounts (load 11-22): PostgreSQL x_load 1.90, 1.90 and 1.56 against 2.12, 2.40 and
-// 2.44 before; SQLite 1.90 and 1.38 against 1.38. Where the time goes on PostgreSQL: the stamp with its
-// check (1.2-1.8 times the baseline's plain UPDATE in most runs: it joins the lines to stamp and sums
-// what it stamps), the confirmation's read of the cost rows (the first after the stamp, it prunes the
-// stamped pages and writes their hint bits) and the computation's read.
+// On SQLite the save reads the untaxed income again only when something was written to the database since
+// the computation began (Database::unchangedSince); on PostgreSQL the stamp sums what it stamps.
+// Measured on a shared 8-core machine (others benchmarking), 20,000 lines, runs of 3 rounds, each run alone
+// on the machine's benchmark lock: SQLite payout 3.62 and 3.44 s against 1.95 and 1.96 s, x_load 1.86 and
+// 1.76, x_work 1.18 and 1.17 (load average 6-11 and 5.6; before the computation's read compared each
+// code in a join, 0.1 s less in the sqlite3 shell), 39 statements. The version before (its untaxed sums
+// read again at every save, the stamps and the tax items' amounts in two passes, the cost rows sorted by
+// SQLite, 41 statements) alternating with this one's steps at load 9-12: 1.86, 2.02, 1.54, 2.02 and 1.96,
+// these 1.65, 1.82, 1.63, 1.93. PostgreSQL 15 (scripts/bench-pg.sh, its statements unchanged) payout
+// 5.91 s against 3.29 s, x_load 1.80, x_work 1.24 (load 5.6), 39 statements, 73 round trips. Where the
+// time goes on SQLite: the computation's read (0.75-0.85 s, the items summed per line through the
+// index), the confirmation's read of the cost rows (about 0.6 s of its 1.1-1.3 s; its insert of 110,000
+// rows costs what the baseline's does) and the save's pass over the item rows with its commit; on
+// PostgreSQL the stamp with its check, the confirmation's read of the cost rows (the first after the
+// stamp, it prunes the stamped pages and writes their hint bits) and the computation's read.
 #include "company_generator.h"
 #include "engine_load.h"
 #include "payroll_generator.h"
