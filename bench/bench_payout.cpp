@@ -18,17 +18,18 @@
 // On SQLite the save reads the untaxed income again only when something was written to the database since
 // the computation began (Database::unchangedSince); on PostgreSQL the stamp sums what it stamps.
 // Measured on a shared 8-core machine (others benchmarking), 20,000 lines, runs of 3 rounds, each run alone
-// on the machine's benchmark lock: SQLite payout 3.62 and 3.44 s against 1.95 and 1.96 s, x_load 1.86 and
-// 1.76, x_work 1.18 and 1.17 (load average 6-11 and 5.6; before the computation's read compared each
-// code in a join, 0.1 s less in the sqlite3 shell), 39 statements. The version before (its untaxed sums
-// read again at every save, the stamps and the tax items' amounts in two passes, the cost rows sorted by
-// SQLite, 41 statements) alternating with this one's steps at load 9-12: 1.86, 2.02, 1.54, 2.02 and 1.96,
-// these 1.65, 1.82, 1.63, 1.93. PostgreSQL 15 (scripts/bench-pg.sh, its statements unchanged) payout
-// 5.91 s against 3.29 s, x_load 1.80, x_work 1.24 (load 5.6), 39 statements, 73 round trips. Where the
-// time goes on SQLite: the computation's read (0.75-0.85 s, the items summed per line through the
-// index), the confirmation's read of the cost rows (about 0.6 s of its 1.1-1.3 s; its insert of 110,000
-// rows costs what the baseline's does) and the save's pass over the item rows with its commit; on
-// PostgreSQL the stamp with its check, the confirmation's read of the cost rows (the first after the
+// on the machine's benchmark lock: SQLite payout 3.16 and 3.17 s against 1.84 and 1.77 s, x_load 1.71 and
+// 1.79, x_work 1.20 and 1.25 (load average 1.1-1.3), 39 statements; one step earlier (the computation's
+// read marking the tax item per use) 1.86 and 1.76 at load 6-11 and 5.6. The version before (its untaxed
+// sums read again at every save, the stamps and the tax items' amounts in two passes, the cost rows
+// sorted by SQLite, 41 statements) alternating with this one's steps at load 9-12: 1.86, 2.02, 1.54, 2.02
+// and 1.96, these 1.65, 1.82, 1.63, 1.93. PostgreSQL 15 (scripts/bench-pg.sh, its statements unchanged)
+// payout 5.91 and 5.20 s against 3.29 and 2.32 s, x_load 1.80 and 2.24, x_work 1.24 and 1.54 (load 5.6
+// and 2.0: the baseline's own spread, 2.3-3.6 s, decides the ratio), 39 statements, 73 round trips.
+// Where the time goes on SQLite: the computation's read (0.6-0.85 s, the items summed per line through
+// the index), the confirmation's read of the cost rows (about 0.6 s of its 1.0-1.3 s; its insert of
+// 110,000 rows costs what the baseline's does) and the save's pass over the item rows with its commit;
+// on PostgreSQL the stamp with its check, the confirmation's read of the cost rows (the first after the
 // stamp, it prunes the stamped pages and writes their hint bits) and the computation's read.
 #include "company_generator.h"
 #include "engine_load.h"
