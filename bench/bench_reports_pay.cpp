@@ -181,14 +181,16 @@ void compare(benchmark::State& state, Lines lines, const QDate& from, const QDat
     Database& db = *c.db;
     double bare = 1e12, bareCpu = 1e12;
     qint64 bareRows = 0;
-    {
+    // The bare read before each run of the report, so that both sides take the best of as many runs made in
+    // the same minutes.
+    const auto readBare = [&] {
         QElapsedTimer t;
         const double cpu = ThreadCpuNs();
         t.start();
         bareRows = BarePayslipRead(db, from, to);
         bare = std::min(bare, static_cast<double>(t.nsecsElapsed()));
         bareCpu = std::min(bareCpu, ThreadCpuNs() - cpu);
-    }
+    };
     PayrollRun run;
     run.departments = state.range(0) == 1 ? c.departments.mid(0, 1) : c.departments;
     run.items = c.items;
@@ -202,6 +204,9 @@ void compare(benchmark::State& state, Lines lines, const QDate& from, const QDat
     double read = 1e12, engine = 1e12;
     qint64 engineRows = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        readBare();
+        state.ResumeTiming();
         QElapsedTimer t;
         const double cpu = ThreadCpuNs();
         t.start();
@@ -238,8 +243,8 @@ void compare(benchmark::State& state, Lines lines, const QDate& from, const QDat
     state.counters["x_read"] = read / engine;
 }
 
-// Arguments: departments (1 or every one), method (0 group by item, 1 CASE columns). One run each: a year
-// of rows takes long enough on its own.
+// Arguments: departments (1 or every one), method (0 group by item, 1 CASE columns). One run each of a
+// month; a year, whose single runs swing with the machine's load, the best of two.
 void BM_PayReports_DepartmentsOfAMonth(benchmark::State& state)
 {
     compare(state, &DepartmentPayLines, kJune, kJune);
@@ -258,12 +263,12 @@ void BM_PayReports_MonthsOfAYear(benchmark::State& state)
 {
     compare(state, &MonthPayLines, kJanuary, kDecember);
 }
-BENCHMARK(BM_PayReports_MonthsOfAYear)->Unit(benchmark::kMillisecond)->Iterations(1)->Args({1000, 0})->Args({1000, 1});
+BENCHMARK(BM_PayReports_MonthsOfAYear)->Unit(benchmark::kMillisecond)->Iterations(2)->Args({1000, 0})->Args({1000, 1});
 
 void BM_PayReports_EmployeesOfAYear(benchmark::State& state)
 {
     compare(state, &EmployeePayLines, kJanuary, kDecember);
 }
-BENCHMARK(BM_PayReports_EmployeesOfAYear)->Unit(benchmark::kMillisecond)->Iterations(1)->Args({1000, 0})->Args({1000, 1});
+BENCHMARK(BM_PayReports_EmployeesOfAYear)->Unit(benchmark::kMillisecond)->Iterations(2)->Args({1000, 0})->Args({1000, 1});
 
 } // namespace
