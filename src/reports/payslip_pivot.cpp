@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -127,6 +128,13 @@ QString groupText(const std::vector<QVariant>& keys)
     return out;
 }
 
+// Whether a text read from a row is the one held, Null apart from empty; inline, as it runs per item row.
+bool sameText(QStringView read, const QString& held)
+{
+    return read.size() == held.size() && read.isNull() == held.isNull() &&
+           (read.isEmpty() || std::memcmp(read.data(), held.constData(), static_cast<size_t>(read.size()) * sizeof(QChar)) == 0);
+}
+
 // The columns of each item code as the rows bring it: a line's rows come in the same order of items line
 // after line, so the code that followed the one before is tried first and compared where the row holds it,
 // not copied.
@@ -134,13 +142,11 @@ class ItemCodes {
 public:
     explicit ItemCodes(const QHash<QString, std::vector<int>>& columns) : columns_(columns) {}
 
-    // The columns of the code in column c of the row; null for an item not asked for.
-    template <class Row>
-    const std::vector<int>* columns(const Row& r, int c)
+    // The columns of the code; null for an item not asked for.
+    const std::vector<int>* columns(QStringView code)
     {
         int at = last_ >= 0 ? seen_[static_cast<size_t>(last_)].next : -1;
-        const QStringView code = r.textIn(c, buffer_);
-        if (at < 0 || code != QStringView(seen_[static_cast<size_t>(at)].code)) {
+        if (at < 0 || !sameText(code, seen_[static_cast<size_t>(at)].code)) {
             const QString text = code.toString();
             auto it = slotOf_.constFind(text);
             if (it == slotOf_.cend()) {
@@ -165,7 +171,6 @@ private:
     const QHash<QString, std::vector<int>>& columns_;
     std::vector<Seen> seen_;
     QHash<QString, int> slotOf_;
-    QString buffer_;
     int last_ = -1;
 };
 
@@ -515,6 +520,7 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
         if (!sumHere || !(keyColumn(keys[static_cast<size_t>(k)]).join & outside))
             readKeys.push_back(k);
     QString keyBuffer;  // a key's text as the row holds it, compared before it is copied
+    QString codeBuffer;
     QString groupId;
     bool hasLast = false;
     std::optional<size_t> lastGroup;  // none: the row before was of a department not kept
@@ -531,7 +537,9 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
             hasLast = false;
             return;
         }
-        if (!apartRows.empty() && r.isNull(keyCount)) {
+        // The item code, read once; Null on the rows read apart.
+        const QStringView code = caseColumns ? QStringView() : r.textIn(keyCount, codeBuffer);
+        if (!apartRows.empty() && code.isNull()) {
             LookupApart& l = apartRows[static_cast<size_t>(r.integer(keyCount + 1))];
             std::vector<QVariant> given;
             for (size_t k : l.given)
@@ -544,7 +552,7 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
         for (int k : readKeys) {
             QString& last = lastTexts[static_cast<size_t>(k)];
             const QStringView t = r.textIn(k, keyBuffer);
-            if (t != QStringView(last) || t.isNull() != last.isNull()) {
+            if (!sameText(t, last)) {
                 same = false;
                 last = t.toString();
             }
@@ -577,7 +585,7 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
         if (caseColumns) {
             for (qsizetype i = 0; i < n; ++i)
                 row.amounts[static_cast<size_t>(i)] += r.number(next++);
-        } else if (const std::vector<int>* cols = codes.columns(r, next)) {
+        } else if (const std::vector<int>* cols = codes.columns(code)) {
             const double amount = r.number(next + 1);
             for (int c : *cols)
                 row.amounts[static_cast<size_t>(c)] += amount;
