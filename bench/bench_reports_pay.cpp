@@ -57,6 +57,18 @@
 // 1.2 million through a cursor). Old and new binary alternately, load average 3.2-9.5, x_select group-by-item
 // / CASE columns (x_select_cpu in brackets): before 1.60, 1.15 / 1.48, 1.41 (1.94, 1.28 / 1.01, 1.03); after
 // 1.23, 1.04 / 1.13, 1.27 (0.94, 0.34 / 0.21, 0.14). The report's client CPU 3.3-5.9 s before, 0.5-2.4 s after.
+// SQLite, a year by month and by employee, summed here as the rows come: by month wanted the staff record
+// of each item row only to be there, and joined to every item row it made the engine's statement 1.2-1.3x
+// the bare read; it is now looked up once per line by the line's staff number (and apart for an item row of
+// another staff number). Key and item-code texts are compared where the row holds them, the item code read
+// once per row, a group looked up by the texts already read. The year's runs now take the best of two, the
+// bare read before each run of the report. Old and new binary with this bench, one after the other, load
+// average 8.5-10.4, x_select group-by-item / CASE columns (x_read in brackets): before by month 2.37 / 2.00
+// (1.64 / 1.33), by employee 1.06 / 1.51 (1.59 / 1.06); after by month 1.21 / 1.40 (1.08 / 1.27), by
+// employee 1.32 (1.36). Final runs of the new code, each alone on the
+// machine's benchmark lock (load average 1.1-7.7), x_select group-by-item / CASE columns: SQLite by month
+// 1.65 / 1.42, by employee 1.29 / 1.39 (x_read 1.12-1.75); PostgreSQL (path unchanged) by month 1.03 / 0.99,
+// by employee 1.52 / 1.18 (x_read 1.15-1.28, the report's client CPU 0.5-0.6 s).
 #include "company_generator.h"
 #include "engine_load.h"
 #include "pay_report_data.h"
