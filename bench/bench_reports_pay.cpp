@@ -66,9 +66,10 @@
 // average 8.5-10.4, x_select group-by-item / CASE columns (x_read in brackets): before by month 2.37 / 2.00
 // (1.64 / 1.33), by employee 1.06 / 1.51 (1.59 / 1.06); after by month 1.21 / 1.40 (1.08 / 1.27), by
 // employee 1.32 (1.36). Final runs of the new code, each alone on the
-// machine's benchmark lock (load average 1.1-7.7), x_select group-by-item / CASE columns: SQLite by month
-// 1.65 / 1.42, by employee 1.29 / 1.39 (x_read 1.12-1.75); PostgreSQL (path unchanged) by month 1.03 / 0.99,
-// by employee 1.52 / 1.18 (x_read 1.15-1.28, the report's client CPU 0.5-0.6 s).
+// machine's benchmark lock, x_select group-by-item / CASE columns: SQLite by month 1.65 / 1.42 and 1.37 /
+// 1.09, by employee 1.29 / 1.39 and 1.23 / 1.24 (x_read 1.12-1.75; load average 6.9-2.2, then 1.3-1.1);
+// PostgreSQL (path unchanged; one run, load 1.1-2.6) by month 1.03 / 0.99, by employee 1.52 / 1.18 (x_read
+// 1.15-1.28, the report's client CPU 0.5-0.6 s).
 #include "company_generator.h"
 #include "engine_load.h"
 #include "pay_report_data.h"
