@@ -57,6 +57,19 @@
 // 1.2 million through a cursor). Old and new binary alternately, load average 3.2-9.5, x_select group-by-item
 // / CASE columns (x_select_cpu in brackets): before 1.60, 1.15 / 1.48, 1.41 (1.94, 1.28 / 1.01, 1.03); after
 // 1.23, 1.04 / 1.13, 1.27 (0.94, 0.34 / 0.21, 0.14). The report's client CPU 3.3-5.9 s before, 0.5-2.4 s after.
+// SQLite, a year by month and by employee, summed here as the rows come: by month wanted the staff record
+// of each item row only to be there, and joined to every item row it made the engine's statement 1.2-1.3x
+// the bare read; it is now looked up once per line by the line's staff number (and apart for an item row of
+// another staff number). Key and item-code texts are compared where the row holds them, the item code read
+// once per row, a group looked up by the texts already read. The year's runs now take the best of two, the
+// bare read before each run of the report. Old and new binary with this bench, one after the other, load
+// average 8.5-10.4, x_select group-by-item / CASE columns (x_read in brackets): before by month 2.37 / 2.00
+// (1.64 / 1.33), by employee 1.06 / 1.51 (1.59 / 1.06); after by month 1.21 / 1.40 (1.08 / 1.27), by
+// employee 1.32 (1.36). Final runs of the new code, each alone on the
+// machine's benchmark lock, x_select group-by-item / CASE columns: SQLite by month 1.65 / 1.42 and 1.37 /
+// 1.09, by employee 1.29 / 1.39 and 1.23 / 1.24 (x_read 1.12-1.75; load average 6.9-2.2, then 1.3-1.1);
+// PostgreSQL (path unchanged; one run, load 1.1-2.6) by month 1.03 / 0.99, by employee 1.52 / 1.18 (x_read
+// 1.15-1.28, the report's client CPU 0.5-0.6 s).
 #include "company_generator.h"
 #include "engine_load.h"
 #include "pay_report_data.h"
@@ -181,14 +194,16 @@ void compare(benchmark::State& state, Lines lines, const QDate& from, const QDat
     Database& db = *c.db;
     double bare = 1e12, bareCpu = 1e12;
     qint64 bareRows = 0;
-    {
+    // The bare read before each run of the report, so that both sides take the best of as many runs made in
+    // the same minutes.
+    const auto readBare = [&] {
         QElapsedTimer t;
         const double cpu = ThreadCpuNs();
         t.start();
         bareRows = BarePayslipRead(db, from, to);
         bare = std::min(bare, static_cast<double>(t.nsecsElapsed()));
         bareCpu = std::min(bareCpu, ThreadCpuNs() - cpu);
-    }
+    };
     PayrollRun run;
     run.departments = state.range(0) == 1 ? c.departments.mid(0, 1) : c.departments;
     run.items = c.items;
@@ -202,6 +217,9 @@ void compare(benchmark::State& state, Lines lines, const QDate& from, const QDat
     double read = 1e12, engine = 1e12;
     qint64 engineRows = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        readBare();
+        state.ResumeTiming();
         QElapsedTimer t;
         const double cpu = ThreadCpuNs();
         t.start();
@@ -238,8 +256,8 @@ void compare(benchmark::State& state, Lines lines, const QDate& from, const QDat
     state.counters["x_read"] = read / engine;
 }
 
-// Arguments: departments (1 or every one), method (0 group by item, 1 CASE columns). One run each: a year
-// of rows takes long enough on its own.
+// Arguments: departments (1 or every one), method (0 group by item, 1 CASE columns). One run each of a
+// month; a year, whose single runs swing with the machine's load, the best of two.
 void BM_PayReports_DepartmentsOfAMonth(benchmark::State& state)
 {
     compare(state, &DepartmentPayLines, kJune, kJune);
@@ -258,12 +276,12 @@ void BM_PayReports_MonthsOfAYear(benchmark::State& state)
 {
     compare(state, &MonthPayLines, kJanuary, kDecember);
 }
-BENCHMARK(BM_PayReports_MonthsOfAYear)->Unit(benchmark::kMillisecond)->Iterations(1)->Args({1000, 0})->Args({1000, 1});
+BENCHMARK(BM_PayReports_MonthsOfAYear)->Unit(benchmark::kMillisecond)->Iterations(2)->Args({1000, 0})->Args({1000, 1});
 
 void BM_PayReports_EmployeesOfAYear(benchmark::State& state)
 {
     compare(state, &EmployeePayLines, kJanuary, kDecember);
 }
-BENCHMARK(BM_PayReports_EmployeesOfAYear)->Unit(benchmark::kMillisecond)->Iterations(1)->Args({1000, 0})->Args({1000, 1});
+BENCHMARK(BM_PayReports_EmployeesOfAYear)->Unit(benchmark::kMillisecond)->Iterations(2)->Args({1000, 0})->Args({1000, 1});
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -127,24 +128,31 @@ QString groupText(const std::vector<QVariant>& keys)
     return out;
 }
 
+// Whether a text read from a row is the one held, Null apart from empty; inline, as it runs per item row.
+bool sameText(QStringView read, const QString& held)
+{
+    return read.size() == held.size() && read.isNull() == held.isNull() &&
+           (read.isEmpty() || std::memcmp(read.data(), held.constData(), static_cast<size_t>(read.size()) * sizeof(QChar)) == 0);
+}
+
 // The columns of each item code as the rows bring it: a line's rows come in the same order of items line
-// after line, so the code that followed the one before is tried first and its text compared, not copied.
+// after line, so the code that followed the one before is tried first and compared where the row holds it,
+// not copied.
 class ItemCodes {
 public:
     explicit ItemCodes(const QHash<QString, std::vector<int>>& columns) : columns_(columns) {}
 
-    // The columns of the code in column c of the row; null for an item not asked for.
-    template <class Row>
-    const std::vector<int>* columns(const Row& r, int c)
+    // The columns of the code; null for an item not asked for.
+    const std::vector<int>* columns(QStringView code)
     {
         int at = last_ >= 0 ? seen_[static_cast<size_t>(last_)].next : -1;
-        const QString code = r.text(c, at >= 0 ? seen_[static_cast<size_t>(at)].code : QString());
-        if (at < 0 || code != seen_[static_cast<size_t>(at)].code) {
-            auto it = slotOf_.constFind(code);
+        if (at < 0 || !sameText(code, seen_[static_cast<size_t>(at)].code)) {
+            const QString text = code.toString();
+            auto it = slotOf_.constFind(text);
             if (it == slotOf_.cend()) {
-                const auto cols = columns_.constFind(code);
-                it = slotOf_.insert(code, static_cast<int>(seen_.size()));
-                seen_.push_back({code, cols == columns_.cend() ? nullptr : &*cols, -1});
+                const auto cols = columns_.constFind(text);
+                it = slotOf_.insert(text, static_cast<int>(seen_.size()));
+                seen_.push_back({text, cols == columns_.cend() ? nullptr : &*cols, -1});
             }
             at = *it;
             if (last_ >= 0)
@@ -173,7 +181,11 @@ public:
     QVariant value(int i) const { return row_.value(i); }
     bool isNull(int i) const { return row_.value(i).isNull(); }
     QString text(int i) const { return TextOf(row_.value(i)); }
-    QString text(int i, const QString&) const { return text(i); }
+    QStringView textIn(int i, QString& buffer) const
+    {
+        buffer = text(i);
+        return row_.value(i).isNull() ? QStringView() : QStringView(buffer);
+    }
     qint64 integer(int i) const { return IntegerOf(row_.value(i)); }
     double number(int i) const { return NumberOf(row_.value(i)); }
 
@@ -345,9 +357,14 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
     }
     if (!wrapped)
         grouped = keyExprs;
+    // Summed here over the company, a staff record wanted only to be there is looked up once per line, by the
+    // line's staff number, and apart for the rare item row of another staff number: joined to every item row
+    // it made the engine's read half as long again.
+    const bool staffByLine = sumHere && !bound && (joins & kStaffJoin) && !(outside & kStaffJoin) && !q.staffCategories &&
+                             std::none_of(keys.begin(), keys.end(), [](PayslipKey k) { return keyColumn(k).join & kStaffJoin; });
     QString innerJoins, outerJoins;
     for (const Lookup& l : kLookups) {
-        if (!(joins & l.join))
+        if (!(joins & l.join) || (staffByLine && l.join == kStaffJoin))
             continue;
         const QString code = QString::fromUtf8(l.code);
         if (!(outside & l.join))
@@ -389,12 +406,18 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
         select << QStringLiteral("NULL AS 应发金额") << QStringLiteral("NULL AS 实发金额");
     if (wrapped)
         inner << values;
-    QString sql = QStringLiteral("SELECT ") + (wrapped ? inner : select).join(QStringLiteral(", ")) +
-                  QStringLiteral(" FROM 工资单项目明细 INNER JOIN 工资单明细 L ON L.明细ID = 工资单项目明细.明细ID"
-                                 " INNER JOIN 工资单 S ON S.工资单编号 = L.工资单编号") +
-                  innerJoins;
+    // CROSS JOIN keeps SQLite's order of tables as written: the line's staff record before its item rows.
+    const QString from = staffByLine ? QStringLiteral(" FROM 工资单 S CROSS JOIN 工资单明细 L ON L.工资单编号 = S.工资单编号"
+                                                      " LEFT JOIN 员工档案 E ON E.工号 = L.员工编号"
+                                                      " CROSS JOIN 工资单项目明细 ON 工资单项目明细.明细ID = L.明细ID")
+                                     : QStringLiteral(" FROM 工资单项目明细 INNER JOIN 工资单明细 L ON L.明细ID = 工资单项目明细.明细ID"
+                                                      " INNER JOIN 工资单 S ON S.工资单编号 = L.工资单编号");
+    QString sql = QStringLiteral("SELECT ") + (wrapped ? inner : select).join(QStringLiteral(", ")) + from + innerJoins;
     sql += QStringLiteral(" WHERE S.年月 >= ? AND S.年月 <= ? AND ") + countedPayslips(QStringLiteral("S"), q.approval);
     params << q.fromMonth << q.toMonth;
+    if (staffByLine)
+        sql += QStringLiteral(" AND (工资单项目明细.员工编号 = L.员工编号 AND E.工号 IS NOT NULL OR 工资单项目明细.员工编号 <> L.员工编号"
+                              " AND EXISTS (SELECT 1 FROM 员工档案 E3 WHERE E3.工号 = 工资单项目明细.员工编号))");
     addCardFilter(q, QStringLiteral("L"), sql, params);
     if (!(outside & kStaffJoin) && q.staffCategories)
         sql += QStringLiteral(" AND ") + categoryCondition(q, QStringLiteral("E"), params);
@@ -496,6 +519,9 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
     for (int k = 0; k < keyCount; ++k)
         if (!sumHere || !(keyColumn(keys[static_cast<size_t>(k)]).join & outside))
             readKeys.push_back(k);
+    QString keyBuffer;  // a key's text as the row holds it, compared before it is copied
+    QString codeBuffer;
+    QString groupId;
     bool hasLast = false;
     std::optional<size_t> lastGroup;  // none: the row before was of a department not kept
     const auto take = [&](const auto& r) {
@@ -511,7 +537,9 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
             hasLast = false;
             return;
         }
-        if (!apartRows.empty() && r.isNull(keyCount)) {
+        // The item code, read once; Null on the rows read apart.
+        const QStringView code = caseColumns ? QStringView() : r.textIn(keyCount, codeBuffer);
+        if (!apartRows.empty() && code.isNull()) {
             LookupApart& l = apartRows[static_cast<size_t>(r.integer(keyCount + 1))];
             std::vector<QVariant> given;
             for (size_t k : l.given)
@@ -523,23 +551,28 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
         bool same = hasLast;
         for (int k : readKeys) {
             QString& last = lastTexts[static_cast<size_t>(k)];
-            QString t = r.text(k, last);
-            if (t != last || t.isNull() != last.isNull()) {
+            const QStringView t = r.textIn(k, keyBuffer);
+            if (!sameText(t, last)) {
                 same = false;
-                last = std::move(t);
+                last = t.toString();
             }
         }
         if (!same) {
             hasLast = true;
             lastGroup.reset();
             if (bound || kept.contains(lastTexts[static_cast<size_t>(keptColumn)])) {
-                std::vector<QVariant> rowKeys;
-                for (size_t k = 0; k < groupKeys; ++k)
-                    rowKeys.push_back(r.value(static_cast<int>(k)));
-                const QString id = groupText(rowKeys);
-                auto it = groups.constFind(id);
+                // The keys' texts as groupText writes them: those not read are Null on the item rows.
+                groupId.clear();
+                for (size_t k = 0; k < groupKeys; ++k) {
+                    groupId += lastTexts[k];
+                    groupId += QChar(0x1f);
+                }
+                auto it = groups.constFind(groupId);
                 if (it == groups.cend()) {
-                    it = groups.insert(id, out.size());
+                    std::vector<QVariant> rowKeys;
+                    for (size_t k = 0; k < groupKeys; ++k)
+                        rowKeys.push_back(r.value(static_cast<int>(k)));
+                    it = groups.insert(groupId, out.size());
                     out.push_back({std::move(rowKeys), std::vector<double>(static_cast<size_t>(n), 0.0), 0});
                 }
                 lastGroup = *it;
@@ -552,7 +585,7 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
         if (caseColumns) {
             for (qsizetype i = 0; i < n; ++i)
                 row.amounts[static_cast<size_t>(i)] += r.number(next++);
-        } else if (const std::vector<int>* cols = codes.columns(r, next)) {
+        } else if (const std::vector<int>* cols = codes.columns(code)) {
             const double amount = r.number(next + 1);
             for (int c : *cols)
                 row.amounts[static_cast<size_t>(c)] += amount;

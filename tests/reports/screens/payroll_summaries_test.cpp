@@ -179,6 +179,32 @@ TEST_F(PayrollSummaries, StaffRecordsLinesWithoutItemsAndOtherDepartmentsCountAs
     EXPECT_EQ(taxable[2].mid(12), (QStringList{"5500.00", "70.00", ""}));
 }
 
+TEST_F(PayrollSummaries, TheStaffRecordGoesByTheItemRowsStaffNumberForFewAndForEveryDepartment)
+{
+    // January in 11: 9999 has no staff record, but an item row of 0002 sits on his line; an item row of 8888
+    // (no record) sits on 0001's line.
+    payslip(QStringLiteral("F"), QStringLiteral("T3"), QStringLiteral("202401"), 1);
+    const qint64 stranger = payLine(QStringLiteral("F"), QStringLiteral("9999"), QStringLiteral("11"), QStringLiteral("P11"),
+                                    {{QStringLiteral("001"), 100}});
+    payLineItem(stranger, QStringLiteral("F"), QStringLiteral("11"), QStringLiteral("0002"), QStringLiteral("003"), 40);
+    const qint64 own = IntegerOf(db().scalar(QStringLiteral("SELECT 明细ID FROM 工资单明细 WHERE 工资单编号 = 'A' AND 员工编号 = '0001'")));
+    payLineItem(own, QStringLiteral("A"), QStringLiteral("11"), QStringLiteral("8888"), QStringLiteral("003"), 9);
+    QStringList many{QStringLiteral("11")};
+    for (int i = 0; i < kMaxBoundDepartments + 1; ++i) {
+        const QString code = QStringLiteral("Y%1").arg(i, 3, 10, QLatin1Char('0'));
+        dept(code, QStringLiteral("1"));
+        many << code;
+    }
+    const QDate jan(2024, 1, 1);
+    const Lines expected{{"1", "202401", "5500.00", "40.00", ""}, {"", "合计", "5500.00", "40.00", "0.00"}};
+    for (const QStringList& depts : {QStringList{QStringLiteral("11")}, many})
+        for (PivotMethod method : {PivotMethod::GroupByItem, PivotMethod::CaseColumns, PivotMethod::ItemRows}) {
+            PayrollRun r = run(depts, {"001", "003"}, jan);
+            r.method = method;
+            EXPECT_EQ(MonthPayLines(db(), r), expected) << depts.size() << " departments, method " << int(method);
+        }
+}
+
 TEST_F(PayrollSummaries, EveryPivotMethodAndLongDepartmentListsGiveTheSameGroups)
 {
     // More departments than are bound: the rows are read for the company and kept by code.
