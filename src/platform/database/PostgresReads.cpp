@@ -377,6 +377,13 @@ bool Database::runPostgres(const QString& sql, const SqlParams& params, const st
     return execPostgres(sql, params, fn, inBatches, affected, handedOver);
 }
 
+void Database::scanWhole(const QString& sql, const SqlParams& params, const std::function<void(const SqlRowView&)>& fn)
+{
+    if (engine() == SqlEngine::PostgreSQL && runPostgres(sql, params, fn, false, isRead(sql)))
+        return;
+    scan(sql, params, fn);
+}
+
 bool Database::forEachPostgres(const QString& sql, const SqlParams& params, const std::function<void(const SqlRow&)>& fn,
                                bool inBatches)
 {
