@@ -65,7 +65,7 @@
 // 11 statements and 57 round trips (74 before). At 20,000 staff, two runs through scripts/bench-pg.sh
 // (load average 1.3-1.7): PostgreSQL x_select 2.50 and 1.58 (build 1.95 and 1.63 s over 0.78 and 1.03 s;
 // 2.16 in a run before, load 1.2-3.6), where the former build measured 1.83-2.88 (load 9-11, over the
-// bare read without names); SQLite 1.17 (1.61 s over 1.38 s, load 1.3-3.5). Still near 2x at rest on
+// bare read without names); SQLite 1.17 and 1.09 (1.61 and 1.06 s over 1.38 and 0.98 s, load 1.3-3.5). Still near 2x at rest on
 // PostgreSQL: the members' statement (0.23 s on the server), the schedule's cursor (0.5 s) and the sums'
 // 165,000 rows handled after they came (0.2 s) run one after another on the one connection; sending the
 // independent reads in one pipeline is the next step.
