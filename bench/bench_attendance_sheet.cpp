@@ -52,6 +52,23 @@
 // At 20,000 staff, the former and the present build alternating, two runs each: PostgreSQL x_select
 // 2.26-2.28 / 1.72-1.87 (load average 10-13) and 1.83-2.26 / 1.51-2.16 (load 18-22); SQLite 2.00-2.27 /
 // 1.24-1.90 (load 23-25); 11 statements and 74 round trips both.
+// The server's statement log of a PostgreSQL build (20,000 staff, load 5-10) showed where it spent beyond the
+// bare reads: the sums' cursor, which never runs in parallel where the bare whole read does, so that the
+// ratio swung with the machine's free cores (0.83 s against 0.53 s); the schedule's cursor, the server's
+// FETCH of a batch held up writing rows the program had not yet taken off the socket while it handled
+// the batch before (0.63-1.0 s for 45 batches against 0.19-0.34 s whole); and the members' statement, its
+// joins and sort (0.21-0.41 s against 0.02 s, the bare one reading no names). The build now takes the sums
+// whole in one exchange (a row per employee and code), planned in parallel as the bare read is; works out
+// the lines' figures on the second thread with the day records; and takes a cursor's next batch off the
+// socket every 500 rows while it hands over the last (schedule 0.54 s). The bare members' read now joins
+// the department, post and employee for the names a line shows, as the build must (0.04-0.08 s).
+// 11 statements and 57 round trips (74 before). At 20,000 staff, two runs through scripts/bench-pg.sh
+// (load average 1.3-1.7): PostgreSQL x_select 2.50 and 1.58 (build 1.95 and 1.63 s over 0.78 and 1.03 s;
+// 2.16 in a run before, load 1.2-3.6), where the former build measured 1.83-2.88 (load 9-11, over the
+// bare read without names); SQLite 1.17 and 1.09 (1.61 and 1.06 s over 1.38 and 0.98 s, load 1.3-3.5). Still near 2x at rest on
+// PostgreSQL: the members' statement (0.23 s on the server), the schedule's cursor (0.5 s) and the sums'
+// 165,000 rows handled after they came (0.2 s) run one after another on the one connection; sending the
+// independent reads in one pipeline is the next step.
 #include "company_generator.h"
 #include "engine_load.h"
 
@@ -188,8 +205,12 @@ void BM_AttendanceSheet(benchmark::State& state)
         state.PauseTiming();
         // Bare SELECTs of the rows the build reads, through the engine's own interface (the SQLite C API,
         // libpq), as sqlite3 or psql runs them.
+        // The members with the names a line shows (department, post, employee and card), as the build must.
         const RunStatement members{QStringLiteral("SELECT m.ID, m.部门编号, m.岗位编号, m.员工编号, m.岗位情况, m.设置日期, m.终止日期, "
-                                                  "m.常日班, m.综合工时, m.工时标准 FROM 员工考勤部门设置 m WHERE m.考勤ID = ?"),
+                                                  "m.常日班, m.综合工时, m.工时标准, d.职能部门名称, p.岗位名称, e.姓名, e.员工卡号 "
+                                                  "FROM 员工考勤部门设置 m JOIN 职能部门new d ON d.职能部门编号 = m.部门编号 "
+                                                  "JOIN 岗位信息new p ON p.岗位代号 = m.岗位编号 JOIN 员工档案 e ON e.工号 = m.员工编号 "
+                                                  "WHERE m.考勤ID = ?"),
                                    {unitId}};
         const RunStatement schedule{QStringLiteral("SELECT 工号, 日期, 上班时间, 下班时间 FROM 员工工作时间表 WHERE 休假 = 0 "
                                                    "AND 日期 >= ? AND 日期 <= ?"),

@@ -164,6 +164,9 @@ public:
     // caller's transaction, or a read-only one of its own) and read from their text. A statement the
     // callback runs on this connection takes in the rows still to come first (all held at once).
     void scan(const QString& sql, const SqlParams& params, const std::function<void(const SqlRowView&)>& fn);
+    // As scan, but on PostgreSQL the whole result comes in one exchange, so that the server may plan the
+    // query with parallel workers (a cursor's never are): for a grouped read whose few rows sum many.
+    void scanWhole(const QString& sql, const SqlParams& params, const std::function<void(const SqlRowView&)>& fn);
     // Executes and returns the number of rows changed.
     int exec(const QString& sql, const SqlParams& params = {});
     // Executes an INSERT and returns the value of idColumn of the new row.

@@ -297,6 +297,48 @@ double 获取工作工时(Database& db, const QString& staffNo, const Attendance
     return it == all.end() ? 0 : it->second.hours;
 }
 
+namespace {
+
+// The standard figures of each line (its days, hours and nights) from the schedule read.
+void LineFigures(AttendanceSheet& s, const PeriodSchedule& schedule, const std::set<QDate>& publicDays)
+{
+    // Storage reused from line to line.
+    std::vector<bool> counted;
+    std::vector<ScheduleEntry> own;
+    for (SheetLine& l : s.lines) {
+        CountedDays(s, l, counted);
+        const bool wholePeriod = std::all_of(counted.begin(), counted.end(), [](bool c) { return c; });
+        ScheduledFigures all, found;
+        if (const auto rows = l.fixedHours ? schedule.cend() : schedule.constFind(l.staffNo); rows != schedule.cend()) {
+            all = FiguresOf(*rows, s.period, publicDays, s.tolerances.breakHours);
+            if (wholePeriod) {
+                found = all;  // every row counts
+            } else {
+                own.clear();
+                for (const ScheduleEntry& e : *rows)
+                    if (e.day >= 0 && counted[static_cast<size_t>(e.day)])
+                        own.push_back(e);
+                found = FiguresOf(own, s.period, publicDays, s.tolerances.breakHours);
+            }
+        }
+        // Whether the employee works to a schedule is his whole month's; the figures are the line's days.
+        l.scheduled = (l.countsHours ? all.hours : all.days) != 0;
+        double start = l.countsHours ? found.hours : found.days;
+        if (!l.scheduled) {
+            double days = 0;
+            for (int j = 0; j < s.dayCount(); ++j)
+                if (counted[static_cast<size_t>(j)] && !s.holidays.count(s.dayDate(j)))
+                    ++days;
+            start = l.countsHours ? days * 8 - days * s.tolerances.breakHours : days;
+        }
+        l.baseAttendance = start;
+        l.lineBaseHours = start;
+        l.nights = l.scheduled ? found.nights : 0;
+    }
+}
+
+} // namespace
+
 AttendanceSheet BuildMonthSheet(Database& db, qint64 unitId, int year, int month, bool byName)
 {
     const QDate firstOfMonth(year, month, 1);
@@ -340,45 +382,16 @@ AttendanceSheet BuildMonthSheet(Database& db, qint64 unitId, int year, int month
     // One read of the schedule serves both the figures and the day records.
     const PeriodSchedule schedule =
         LoadLinesSchedule(db, s.lines, [](const SheetLine& l) { return l.fixedHours; }, s.period);
-    // Storage reused from line to line.
-    std::vector<bool> counted;
-    std::vector<ScheduleEntry> own;
-    for (SheetLine& l : s.lines) {
-        CountedDays(s, l, counted);
-        const bool wholePeriod = std::all_of(counted.begin(), counted.end(), [](bool c) { return c; });
-        ScheduledFigures all, found;
-        if (const auto rows = l.fixedHours ? schedule.cend() : schedule.constFind(l.staffNo); rows != schedule.cend()) {
-            all = FiguresOf(*rows, s.period, publicDays, s.tolerances.breakHours);
-            if (wholePeriod) {
-                found = all;  // every row counts
-            } else {
-                own.clear();
-                for (const ScheduleEntry& e : *rows)
-                    if (e.day >= 0 && counted[static_cast<size_t>(e.day)])
-                        own.push_back(e);
-                found = FiguresOf(own, s.period, publicDays, s.tolerances.breakHours);
-            }
-        }
-        // Whether the employee works to a schedule is his whole month's; the figures are the line's days.
-        l.scheduled = (l.countsHours ? all.hours : all.days) != 0;
-        double start = l.countsHours ? found.hours : found.days;
-        if (!l.scheduled) {
-            double days = 0;
-            for (int j = 0; j < s.dayCount(); ++j)
-                if (counted[static_cast<size_t>(j)] && !s.holidays.count(s.dayDate(j)))
-                    ++days;
-            start = l.countsHours ? days * 8 - days * s.tolerances.breakHours : days;
-        }
-        l.baseAttendance = start;
-        l.lineBaseHours = start;
-        l.nights = l.scheduled ? found.nights : 0;
-    }
-    // The day records need only the lines and the schedule: they are laid out on a second thread while the
-    // engine sums the day items, time the program would otherwise spend waiting on a server. Each side
-    // writes its own members of the lines (days there, quantities here) and only reads the rest.
-    std::future<void> records = std::async(std::launch::async, [&s, &schedule] { InitMonthRecords(s, schedule); });
+    // The figures and the day records need only the lines and the schedule: they are worked out on a
+    // second thread while the engine sums the day items, time the program would otherwise spend waiting
+    // on a server. Each side writes its own members of the lines (figures and days there, quantities here)
+    // and only reads the rest.
+    std::future<void> figures = std::async(std::launch::async, [&s, &schedule, &publicDays] {
+        LineFigures(s, schedule, publicDays);
+        InitMonthRecords(s, schedule);
+    });
     RecomputeAllLines(db, s);
-    records.get();
+    figures.get();
     return s;
 }
 

@@ -584,8 +584,10 @@ void SumItemsByLine(Database& db, const AttendanceSheet& sheet, const QStringLis
     }
     CodeTargets targets(sheet);
     // The sums come in no order of staff: each number is only looked up, in storage reused from row to row.
+    // A row per employee and code, a few per employee: they come in one exchange, summed by the server in
+    // parallel where it can.
     QString staffNo, code;
-    db.scan(sql, params, [&](const SqlRowView& r) {
+    db.scanWhole(sql, params, [&](const SqlRowView& r) {
         fn(r.textIn(0, staffNo), r.isNull(1) ? QDate() : r.date(1), targets.of(r.textIn(2, code)), r.number(3));
     });
 }

@@ -477,6 +477,64 @@ TEST_F(RowViewTest, AReadFailingMidwayLeavesTheConnectionFree)
     EXPECT_EQ(written(QStringLiteral("四")), 1);
 }
 
+// A read taken whole hands over every row once, in order, after one exchange with a server (no cursor, so
+// that the server may plan it in parallel), inside a transaction or not; its callback may run statements,
+// and a read the server refuses or whose callback throws leaves the connection free, nothing handed over
+// of a refused read.
+TEST_F(RowViewTest, AReadTakenWholeComesInOneExchange)
+{
+    const bool server = db().engine() == SqlEngine::PostgreSQL;
+    const int n = 25000;
+    const QString sql = kNumbers + QStringLiteral("SELECT i, i * 2 FROM n ORDER BY i");
+    const int stored = db().scalar(QStringLiteral("SELECT COUNT(*) FROM 轻读表")).toInt();
+    auto other = openSecondConnection();
+    const auto written = [&](const QString& name) {
+        return other->scalar(QStringLiteral("SELECT COUNT(*) FROM 轻读表 WHERE 名称 = ?"), {name}).toInt();
+    };
+    for (const bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "inside a transaction" : "outside a transaction");
+        std::optional<Transaction> t;
+        if (inTransaction)
+            t.emplace(db());
+        const qint64 trips = db().roundTripCount();
+        const qint64 statements = db().statementCount();
+        qint64 rows = 0;
+        bool inOrder = true;
+        db().scanWhole(sql, {n}, [&](const SqlRowView& r) {
+            inOrder = inOrder && r.integer(0) == rows + 1 && r.integer(1) == 2 * (rows + 1);
+            if (++rows == 12345) {
+                EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 轻读表 WHERE ID > ?"), {0}).toInt(), stored);
+            }
+        });
+        EXPECT_EQ(rows, n);
+        EXPECT_TRUE(inOrder);
+        EXPECT_EQ(db().statementCount() - statements, 2) << "the read and the statement inside it";
+        if (server) {
+            EXPECT_EQ(db().roundTripCount() - trips, 2) << "one exchange each";
+            EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM pg_cursors")).toInt(), 0);
+        }
+        if (t)
+            t->commit();
+    }
+
+    int seen = 0;
+    const QString failing = kNumbers + QStringLiteral("SELECT i, 1 / (i - 15000) FROM n");
+    if (server) {
+        EXPECT_THROW(db().scanWhole(failing, {20000}, [&](const SqlRowView&) { ++seen; }), DbError);
+        EXPECT_EQ(seen, 0);
+    }
+    db().exec(QStringLiteral("INSERT INTO 轻读表 (名称) VALUES (?)"), {QStringLiteral("整一")});
+    EXPECT_EQ(written(QStringLiteral("整一")), 1);
+    EXPECT_THROW(db().scanWhole(sql, {n},
+                                [](const SqlRowView& r) {
+                                    if (r.integer(0) == 10500)
+                                        throw AppError(QStringLiteral("停"));
+                                }),
+                 AppError);
+    db().exec(QStringLiteral("INSERT INTO 轻读表 (名称) VALUES (?)"), {QStringLiteral("整二")});
+    EXPECT_EQ(written(QStringLiteral("整二")), 1);
+}
+
 } // namespace
 
 namespace {

@@ -126,6 +126,8 @@ QVariant pgVariant(Oid type, const char* p, int n)
 // and an exchange with the server are spread over thousands of rows.
 constexpr char kBatchRows[] = "10000";
 constexpr int kBatchRowCount = 10000;
+// Rows handed over between looks at the socket while the next batch comes.
+constexpr int kDrainRows = 500;
 
 // Queries a cursor can run: a SELECT, or a WITH that changes nothing (a cursor takes no UPDATE).
 bool readsInBatches(const QString& sql)
@@ -377,6 +379,13 @@ bool Database::runPostgres(const QString& sql, const SqlParams& params, const st
     return execPostgres(sql, params, fn, inBatches, affected, handedOver);
 }
 
+void Database::scanWhole(const QString& sql, const SqlParams& params, const std::function<void(const SqlRowView&)>& fn)
+{
+    if (engine() == SqlEngine::PostgreSQL && runPostgres(sql, params, fn, false, isRead(sql)))
+        return;
+    scan(sql, params, fn);
+}
+
 bool Database::forEachPostgres(const QString& sql, const SqlParams& params, const std::function<void(const SqlRow&)>& fn,
                                bool inBatches)
 {
@@ -447,6 +456,11 @@ bool Database::execPostgres(const QString& sql, const SqlParams& params, const s
             view.pgRow_ = i;
             handedOver = true;
             fn(view);
+            // While the rows of one batch are handed over the server sends the next: what has come is
+            // taken off the socket now and then, so that a batch larger than the socket's buffers does
+            // not hold the server up until the program asks for it.
+            if (i % kDrainRows == kDrainRows - 1 && pending.reader.ahead)
+                PQconsumeInput(pg);
         }
     };
 
