@@ -42,7 +42,8 @@
 // alternating, one at a time on the shared machine: PostgreSQL before (load average 1.2) x_load_one 1.59,
 // x_load 1.30, save 8.1 s; after x_load_one 1.85 (load 6.8) and 1.52 (load 1.1), x_load 1.23, 1.21, save
 // 8.8 s, 7.1 s, x_load_together 0.98, 1.03. SQLite, whose statements the change leaves as they were: x_load
-// 1.03, x_load_one 1.51 (load 1.6).
+// 1.03, 1.05, x_load_one 1.51, 1.18, x_load_together 1.38, 1.06 (load 1.3-1.6). Through the 0.5 ms proxy
+// (scripts/bench-pg.sh -d 0.25, load 3.5): x_load_one 2.37 (3.25 before), x_load 1.23, save 12.2 s.
 #include "company_generator.h"
 #include "engine_load.h"
 
