@@ -2,7 +2,7 @@
 // all planned every day of a 31-day month (620,000 schedule rows), beside the engine's fastest load of the
 // same schedule and duty rows in the same run (COPY through libpq on PostgreSQL, as psql's \copy; a
 // prepared insert through the SQLite C API on SQLite, as the sqlite3 shell's .import). The screen saves one
-// category at a time (a fixed 5 statements each), so the month of the company is 500 saves; the engine's
+// category at a time (a fixed 5 statements and 6 round trips each), so the month of the company is 500 saves; the engine's
 // fastest way to do that work is 500 loads, one per save,
 // of the same rows (each save a savepoint of one outer transaction, each load in the same transaction).
 // Counters: x_load = those saves / those loads (target: within 2x on both engines); x_load_together =
@@ -32,6 +32,18 @@
 // round trips) and waits for the server's COPY of its 1,240 rows, and 500 COPYs cost the server more than
 // one (the engine's own 500 loads take 1.2-1.5 times its one load); the saves against those loads, x_load,
 // are within 1.1-1.7.
+// From the server's statement log (20,000 staff) each save spent about 1.5 ms of the server's time beyond its
+// COPYs, most of it planning its three reads afresh (the lock 0.18 ms, the duty, teams and members 0.57, the
+// stored days 0.64), and waited for 9 round trips. Now the savepoint, the lock and the read of duty, teams and
+// members go out in one exchange (libpq's pipeline mode; the read still runs after the lock and sees what it
+// guards), the stored days in one more, and a savepoint's release goes with the next save's first exchange;
+// the reads' texts are prepared once per connection, so that the server plans them once: 5 statements,
+// 6 round trips a save (3,002 for the month, was 4,502). Before and after
+// alternating, one at a time on the shared machine: PostgreSQL before (load average 1.2) x_load_one 1.59,
+// x_load 1.30, save 8.1 s; after x_load_one 1.85 (load 6.8) and 1.52 (load 1.1), x_load 1.23, 1.21, save
+// 8.8 s, 7.1 s, x_load_together 0.98, 1.03. SQLite, whose statements the change leaves as they were: x_load
+// 1.03, 1.05, x_load_one 1.51, 1.18, x_load_together 1.38, 1.06 (load 1.3-1.6). Through the 0.5 ms proxy
+// (scripts/bench-pg.sh -d 0.25, load 3.5): x_load_one 2.37 (3.25 before), x_load 1.23, save 12.2 s.
 #include "company_generator.h"
 #include "engine_load.h"
 

@@ -13,7 +13,8 @@
 //   zone (two zone look-ups a row); now from the day and the time of day. Before and after alternating,
 //   load average 17-18, SQLite x_load 2.72, 1.88 -> 1.56, 1.84; the save is then the engine's insert nearly
 //   all (perf, 5,000 staff: 79% of its samples in sqlite3_step), x_load 1.22 there. Final runs, load
-//   average 15-28: SQLite x_load 1.58, 1.10, PostgreSQL 1.26, 1.48.
+//   average 15-28: SQLite x_load 1.58, 1.10, PostgreSQL 1.26, 1.48. With savepoints sent with the next
+//   statement (load average 2.3-2.5): PostgreSQL x_load 1.37 (40 statements, 71 round trips), SQLite 1.33.
 // - BM_DepartmentMonth: the overview of one department (2,000 employees, 62,000 schedule rows) beside a
 //   bare SELECT of its holdings, live rules and schedule rows. x_select = overview / select (target 3x).
 #include "company_generator.h"

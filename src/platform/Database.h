@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QSharedPointer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -138,6 +139,13 @@ private:
     int generation_ = 0;
 };
 
+// One of the reads Database::scanTogether runs.
+struct SqlRead {
+    QString sql;
+    SqlParams params;
+    std::function<void(const SqlRowView&)> fn;
+};
+
 class Database {
 public:
     // Opens a connection; throws DbError (kCannotConnectMessage) when it cannot, the driver's text logged.
@@ -167,6 +175,11 @@ public:
     // As scan, but on PostgreSQL the whole result comes in one exchange, so that the server may plan the
     // query with parallel workers (a cursor's never are): for a grouped read whose few rows sum many.
     void scanWhole(const QString& sql, const SqlParams& params, const std::function<void(const SqlRowView&)>& fn);
+    // Small reads run one after another, each seeing what the ones before it locked: on PostgreSQL all in
+    // one exchange (with a savepoint begun and not yet sent), each text prepared once per connection so that
+    // the server may keep its plan, every row held until all have come and then handed to each read's fn in
+    // turn. For reads of a modest number of rows.
+    void scanTogether(const std::vector<SqlRead>& reads);
     // Executes and returns the number of rows changed.
     int exec(const QString& sql, const SqlParams& params = {});
     // Executes an INSERT and returns the value of idColumn of the new row.
@@ -269,7 +282,16 @@ private:
     struct SqliteStatements;
     // Refuses a statement while a BulkInsert holds the connection (PostgreSQL could not run it); a read
     // handing over its rows in batches first takes in the rest of them, so the connection is free.
-    void checkNoBulkInsert() const;
+    // Sends the savepoints begun since the last exchange first.
+    void checkNoBulkInsert();
+    // PostgreSQL: savepoints begun or released and not yet sent, in order. They go out with the next
+    // exchange (scanTogether's own, or one of their own before any other); a savepoint released or rolled
+    // back before it was sent is never sent, and the transaction's COMMIT drops the releases.
+    QStringList pendingSavepoints_;
+    void sendPendingSavepoints();
+    // PostgreSQL: the texts scanTogether has prepared on this connection, by name, and its generation.
+    QHash<QString, QByteArray> preparedReads_;
+    int preparedGeneration_ = -1;
     struct PgRowReader;
     PgRowReader* rowReader_ = nullptr;  // the read under way in batches on PostgreSQL
     // Cursors read to their end inside the caller's transaction: closed with the next read's exchange

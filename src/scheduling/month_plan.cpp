@@ -306,51 +306,51 @@ void SaveMonths(Database& db, const std::vector<CategoryMonth>& months)
 
     Transaction t(db);
     // Two workstations saving one category take turns; the later one finds the month changed. Rows are
-    // locked in code order, so that two saves of overlapping categories cannot wait on each other.
+    // locked in code order, so that two saves of overlapping categories cannot wait on each other. The
+    // stored duty, the teams and their members of every category are read after the lock, in the same
+    // exchange: a team without members comes once, with no member.
     qsizetype found = 0;
-    db.scan(QStringLiteral("SELECT 班组类别编号 FROM 班组类别 WHERE 班组类别编号 IN ") + inCodes + QStringLiteral(" ORDER BY 班组类别编号") +
-                db.forUpdate(),
-            codeParams, [&](const SqlRowView&) { ++found; });
-    if (found != locked.size())
-        throw AppError(QStringLiteral("该班组类别已经不存在！"));
-
-    // The stored duty, the teams and their members of every category, in one read: a team without members
-    // comes once, with no member.
     QHash<QString, std::set<QString>> storedOf;
     QHash<QString, QStringList> teamsOf;
     QHash<QString, std::vector<Membership>> membersOf;
     SqlParams readParams{ScheduleDayText(first), ScheduleDayText(last)};
     readParams << codeParams << codeParams;
     QString lastTeam, category, team;
-    db.scan(QStringLiteral("SELECT 0 AS 类, s.班组类别编号, d.班组编号, d.时间段ID, d.日期, NULL AS 成员ID, NULL AS 工号, "
-                           "NULL AS 起始日期, NULL AS 终止日期 FROM 班组上岗设置 d INNER JOIN 班组设置 s ON d.班组编号 = s.班组编号 "
-                           "WHERE d.日期 BETWEEN ? AND ? AND s.班组类别编号 IN ") +
-                inCodes +
-                QStringLiteral(" UNION ALL SELECT 1, s.班组类别编号, s.班组编号, NULL, NULL, m.ID, m.工号, m.起始日期, m.终止日期 "
-                               "FROM 班组设置 s LEFT JOIN 班组人员设置 m ON m.班组ID = s.ID WHERE s.班组类别编号 IN ") +
-                inCodes + QStringLiteral(" ORDER BY 类, 班组编号, 工号"),
-            readParams, [&](const SqlRowView& r) {
-                // Codes repeat row after row: each read shares the text of the row before when it holds the same.
-                category = r.text(1, category);
-                team = r.text(2, team);
-                if (r.integer(0) == 0) {
-                    storedOf[category].insert(dutyKey(team, r.integer(3), r.text(4)));
-                    return;
-                }
-                if (team != lastTeam) {
-                    teamsOf[category] << team;
-                    lastTeam = team;
-                }
-                if (r.isNull(5))
-                    return;
-                Membership m;
-                m.id = r.integer(5);
-                m.teamCode = team;
-                m.staffNo = r.text(6);
-                m.start = r.date(7);
-                m.end = r.date(8);
-                membersOf[team].push_back(m);
-            });
+    db.scanTogether(
+        {{QStringLiteral("SELECT 班组类别编号 FROM 班组类别 WHERE 班组类别编号 IN ") + inCodes + QStringLiteral(" ORDER BY 班组类别编号") +
+              db.forUpdate(),
+          codeParams, [&](const SqlRowView&) { ++found; }},
+         {QStringLiteral("SELECT 0 AS 类, s.班组类别编号, d.班组编号, d.时间段ID, d.日期, NULL AS 成员ID, NULL AS 工号, "
+                         "NULL AS 起始日期, NULL AS 终止日期 FROM 班组上岗设置 d INNER JOIN 班组设置 s ON d.班组编号 = s.班组编号 "
+                         "WHERE d.日期 BETWEEN ? AND ? AND s.班组类别编号 IN ") +
+              inCodes +
+              QStringLiteral(" UNION ALL SELECT 1, s.班组类别编号, s.班组编号, NULL, NULL, m.ID, m.工号, m.起始日期, m.终止日期 "
+                             "FROM 班组设置 s LEFT JOIN 班组人员设置 m ON m.班组ID = s.ID WHERE s.班组类别编号 IN ") +
+              inCodes + QStringLiteral(" ORDER BY 类, 班组编号, 工号"),
+          readParams, [&](const SqlRowView& r) {
+              // Codes repeat row after row: each read shares the text of the row before when it holds the same.
+              category = r.text(1, category);
+              team = r.text(2, team);
+              if (r.integer(0) == 0) {
+                  storedOf[category].insert(dutyKey(team, r.integer(3), r.text(4)));
+                  return;
+              }
+              if (team != lastTeam) {
+                  teamsOf[category] << team;
+                  lastTeam = team;
+              }
+              if (r.isNull(5))
+                  return;
+              Membership m;
+              m.id = r.integer(5);
+              m.teamCode = team;
+              m.staffNo = r.text(6);
+              m.start = r.date(7);
+              m.end = r.date(8);
+              membersOf[team].push_back(m);
+          }}});
+    if (found != locked.size())
+        throw AppError(QStringLiteral("该班组类别已经不存在！"));
     for (const CategoryMonth& m : months)
         if (storedOf.value(m.categoryCode) != m.plan->storedDuty())
             throw AppError(QStringLiteral("该月排班在您打开后已被他人修改并保存，请刷新后重新排班！"));

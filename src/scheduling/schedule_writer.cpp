@@ -620,7 +620,7 @@ void ScheduleWriter::replaceTeamRanges(const std::vector<TeamRangeDays>& groups,
         p << ScheduleDayText(from) << ScheduleDayText(to);
         sql += QStringLiteral(" OR 工号 ") + TextListIn(db_, span.staff, p) + u')';
         QString staffNo, day, team, start, end, category, shift;
-        db_.scan(sql, p, [&](const SqlRowView& r) {
+        const auto keep = [&](const SqlRowView& r) {
             Existing e{r.integer(0), r.text(1, staffNo), r.text(2, day), r.text(3, team), r.integer(4) == 1};
             staffNo = e.staffNo;
             day = e.day;
@@ -644,7 +644,13 @@ void ScheduleWriter::replaceTeamRanges(const std::vector<TeamRangeDays>& groups,
             } else if (written) {
                 staffRows.push_back(std::move(e));
             }
-        });
+        };
+        // The rows of a category's month are few: read in one exchange, the statement kept prepared for the
+        // next save.
+        if (span.staff.size() <= kChunk && teams.size() <= kChunk)
+            db_.scanTogether({{sql, p, keep}});
+        else
+            db_.scan(sql, p, keep);
     }
     // The refusal the groups in turn would meet first: a group's team rows, then the rows of its days.
     const Existing* refused = nullptr;

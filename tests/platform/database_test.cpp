@@ -224,6 +224,80 @@ TEST_F(DatabaseTest, InnerTransactionIsASavepoint)
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 测试表 WHERE 代号 = ?"), {QStringLiteral("inner")}).toInt(), 0);
 }
 
+// Reads sent together come back in their order, each seeing what the one before it locked, on PostgreSQL
+// in one exchange with the savepoint begun before them; a read that fails leaves the savepoint to roll
+// back, and the texts run again prepared.
+TEST_F(DatabaseTest, ReadsTogetherComeBackInOrderInOneExchange)
+{
+    for (int i = 1; i <= 3; ++i)
+        db().exec(QStringLiteral("INSERT INTO 测试表 (代号, 金额) VALUES (?, ?)"), {QStringLiteral("c%1").arg(i), i});
+    const auto readBoth = [&](const QString& code) {
+        QStringList seen;
+        db().scanTogether({{QStringLiteral("SELECT 代号 FROM 测试表 WHERE 代号 = ?") + db().forUpdate(), {code},
+                            [&](const SqlRowView& r) { seen << QStringLiteral("lock ") + r.text(0); }},
+                           {QStringLiteral("SELECT 代号, 金额 FROM 测试表 WHERE 金额 >= ? ORDER BY 代号"), {2},
+                            [&](const SqlRowView& r) { seen << r.text(0) + u' ' + QString::number(r.integer(1)); }}});
+        return seen;
+    };
+    Transaction outer(db());
+    for (int round = 0; round < 2; ++round) {
+        Transaction inner(db());
+        const qint64 trips = db().roundTripCount();
+        EXPECT_EQ(readBoth(QStringLiteral("c1")), QStringList({QStringLiteral("lock c1"), QStringLiteral("c2 2"), QStringLiteral("c3 3")}));
+        EXPECT_EQ(db().roundTripCount() - trips, db().engine() == SqlEngine::PostgreSQL ? 1 : 0);
+        db().exec(QStringLiteral("DELETE FROM 测试表 WHERE 代号 = ?"), {QStringLiteral("c3")});
+        // rolled back: c3 stays
+    }
+    {
+        Transaction inner(db());
+        EXPECT_THROW(db().scanTogether({{QStringLiteral("SELECT 代号 FROM 测试表"), {}, {}},
+                                        {QStringLiteral("SELECT CAST(名称 AS INTEGER) FROM 测试表 WHERE 代号 = ?"), {QStringLiteral("x")}, {}},
+                                        {QStringLiteral("SELECT 1 FROM 没有的表 WHERE 代号 = ?"), {QStringLiteral("x")}, {}}}),
+                     DbError);
+    }
+    EXPECT_EQ(readBoth(QStringLiteral("c2")), QStringList({QStringLiteral("lock c2"), QStringLiteral("c2 2"), QStringLiteral("c3 3")}));
+    outer.commit();
+    EXPECT_EQ(count(), 3);
+}
+
+// A savepoint costs no exchange of its own on PostgreSQL: begun, it goes with the next statement, and
+// released, with the one after; one that nothing ran inside is never sent. Work inside still rolls back.
+TEST_F(DatabaseTest, SavepointsGoWithTheNextStatement)
+{
+    const bool pg = db().engine() == SqlEngine::PostgreSQL;
+    Transaction outer(db());
+    qint64 trips = db().roundTripCount();
+    {
+        Transaction empty(db());
+        empty.commit();
+    }
+    {
+        Transaction empty(db());
+    }
+    EXPECT_EQ(db().roundTripCount() - trips, 0);
+    for (int i = 0; i < 3; ++i) {
+        Transaction inner(db());
+        db().exec(QStringLiteral("INSERT INTO 测试表 (代号) VALUES (?)"), {QStringLiteral("i%1").arg(i)});
+        if (i != 1)
+            inner.commit();
+    }
+    {
+        Transaction inner(db());
+        {
+            Transaction deeper(db());
+            db().exec(QStringLiteral("INSERT INTO 测试表 (代号) VALUES (?)"), {QStringLiteral("deep")});
+            deeper.commit();
+        }
+        EXPECT_THROW(db().exec(QStringLiteral("INSERT INTO 测试表 (代号) VALUES (?)"), {QStringLiteral("i0")}), DbError);
+    }
+    trips = db().roundTripCount();
+    EXPECT_EQ(count(), 2);
+    EXPECT_EQ(db().roundTripCount() - trips, pg ? 1 : 0);
+    outer.commit();
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 测试表 WHERE 代号 IN (?, ?)"), {QStringLiteral("i0"), QStringLiteral("i2")}).toInt(), 2);
+    EXPECT_EQ(count(), 2);
+}
+
 TEST_F(DatabaseTest, SecondWorkstationSeesOnlyCommittedWork)
 {
     auto other = openSecondConnection();

@@ -388,6 +388,25 @@ TEST_F(MonthSaveTest, ASaveTakesFewStatements)
     EXPECT_EQ(rows(), 31);
 }
 
+// Each exchange with a shared server is a wait: the month's saves of a company are many, one after
+// another. The save's savepoint, its lock and its read of duty, teams and members go out together; the
+// stored days are read in one more; the two bulk writes take two each; the release goes with what follows.
+TEST_F(MonthSaveTest, ASaveOfAnEmptyMonthTakesFewExchanges)
+{
+    member(teamA, QStringLiteral("E1"), QDate(2024, 1, 1));
+    member(teamB, QStringLiteral("E2"), QDate(2024, 1, 1));
+    TeamPlan plan = load();
+    for (int d = 1; d <= 31; ++d)
+        plan.plan(plan.rowOf(d % 2 ? teamA : teamB, daySlot), d);
+    Transaction outer(db());
+    const qint64 before = db().roundTripCount();
+    SaveMonth(db(), QStringLiteral("C1"), plan);
+    EXPECT_LE(db().roundTripCount() - before, 6);
+    outer.commit();
+    EXPECT_EQ(rows(), 31);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 班组上岗设置")), 31);
+}
+
 // A second category: team X on a day slot, its member E3 and E2, who is also in team B of the first.
 class CategoriesSaveTest : public MonthSaveTest {
 protected:

@@ -49,12 +49,23 @@ void Database::execPrepared(QSqlQuery& q, const QString& sql, const SqlParams& p
         fail(q.lastError(), sql);
 }
 
-void Database::checkNoBulkInsert() const
+void Database::checkNoBulkInsert()
 {
     if (rowReader_)
         rowReader_->takeRest();
     if (bulkOpen_)
         throw AppError(QStringLiteral("批量写入尚未结束，不能执行其他数据库操作。"));
+    sendPendingSavepoints();
+}
+
+void Database::sendPendingSavepoints()
+{
+    if (pendingSavepoints_.isEmpty())
+        return;
+    // Taken first: runPlain comes back here.
+    const QStringList savepoints = std::exchange(pendingSavepoints_, {});
+    for (const QString& s : savepoints)
+        runPlain(s);
 }
 
 QSqlQuery Database::run(const QString& sql, const SqlParams& params)

@@ -10,6 +10,9 @@ void Database::begin()
     if (depth_ == 0) {
         cursorsToClose_.clear();  // the last transaction's end closed them
         runPlain(settings_.engine == SqlEngine::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+    } else if (settings_.engine == SqlEngine::PostgreSQL) {
+        // Sent with the next exchange: a savepoint costs no exchange of its own.
+        pendingSavepoints_ << QStringLiteral("SAVEPOINT sp%1").arg(depth_);
     } else
         runPlain(QStringLiteral("SAVEPOINT sp%1").arg(depth_));
     ++depth_;
@@ -22,9 +25,11 @@ void Database::commit()
     --depth_;
     if (lost_) {
         depth_ = 0;
+        pendingSavepoints_.clear();
         failLost({});
     }
     if (depth_ == 0) {
+        pendingSavepoints_.clear();  // releases only: the COMMIT ends every savepoint
         try {
             const QStringList scratch = std::exchange(scratchTables_, {});
             for (const QString& name : scratch)
@@ -36,6 +41,14 @@ void Database::commit()
             q.exec(QStringLiteral("ROLLBACK"));
             throw;
         }
+    } else if (settings_.engine == SqlEngine::PostgreSQL) {
+        // A savepoint never sent had nothing run inside it; a release goes with the next exchange (the
+        // transaction's COMMIT releases it anyway).
+        const QString opened = QStringLiteral("SAVEPOINT sp%1").arg(depth_);
+        if (!pendingSavepoints_.isEmpty() && pendingSavepoints_.constLast() == opened)
+            pendingSavepoints_.removeLast();
+        else
+            pendingSavepoints_ << QStringLiteral("RELEASE SAVEPOINT sp%1").arg(depth_);
     } else
         runPlain(QStringLiteral("RELEASE SAVEPOINT sp%1").arg(depth_));
 }
@@ -46,9 +59,17 @@ void Database::rollback()
         return;
     --depth_;
     // A lost connection took its transaction with it: nothing is left to roll back.
-    if (lost_)
+    if (lost_) {
+        pendingSavepoints_.clear();
         return;
+    }
+    if (depth_ > 0 && !pendingSavepoints_.isEmpty() &&
+        pendingSavepoints_.constLast() == QStringLiteral("SAVEPOINT sp%1").arg(depth_)) {
+        pendingSavepoints_.removeLast();  // never sent: nothing to undo
+        return;
+    }
     if (depth_ == 0) {
+        pendingSavepoints_.clear();
         scratchTables_.clear();
         runPlain(QStringLiteral("ROLLBACK"));
     } else {

@@ -534,3 +534,166 @@ QVariant SqlRowView::pgVariantOf(int i) const
     const char* p = pgValue(i, n);
     return pgVariant(pgType(i), p, n);
 }
+
+namespace {
+
+void scanOneByOne(Database& db, const std::vector<SqlRead>& reads)
+{
+    for (const SqlRead& r : reads)
+        db.scan(r.sql, r.params, r.fn ? r.fn : [](const SqlRowView&) {});
+}
+
+} // namespace
+
+void Database::scanTogether(const std::vector<SqlRead>& reads)
+{
+    if (settings_.engine != SqlEngine::PostgreSQL) {
+        scanOneByOne(*this, reads);
+        return;
+    }
+    // Every value as PostgreSQL reads it; a value only the driver binds sends the reads one by one.
+    std::vector<std::vector<QByteArray>> texts(reads.size());
+    std::vector<std::vector<const char*>> values(reads.size());
+    for (size_t i = 0; i < reads.size(); ++i) {
+        texts[i].resize(size_t(reads[i].params.size()));
+        values[i].resize(size_t(reads[i].params.size()));
+        for (qsizetype k = 0; k < reads[i].params.size(); ++k) {
+            bool isNull = false;
+            if (!pgParamText(bindable(reads[i].params[k]), texts[i][size_t(k)], isNull)) {
+                scanOneByOne(*this, reads);
+                return;
+            }
+            values[i][size_t(k)] = isNull ? nullptr : texts[i][size_t(k)].constData();
+        }
+    }
+    if (rowReader_)
+        rowReader_->takeRest();
+    if (bulkOpen_)
+        throw AppError(QStringLiteral("批量写入尚未结束，不能执行其他数据库操作。"));
+    reopenIfLost();
+    PGconn* pg = pgHandleOf(handle());
+    if (!pg) {
+        scanOneByOne(*this, reads);
+        return;
+    }
+    if (PQtransactionStatus(pg) == PQTRANS_ACTIVE)
+        drainResults(pg);
+    // Statements prepared on an earlier connection went with it.
+    if (preparedGeneration_ != generation_) {
+        preparedReads_.clear();
+        preparedGeneration_ = generation_;
+    }
+    const QStringList savepoints = std::exchange(pendingSavepoints_, {});
+    const QList<QByteArray> closing = depth_ > 0 ? std::exchange(cursorsToClose_, {}) : QList<QByteArray>();
+
+    // What goes out, in order: the savepoints, the closing of cursors earlier reads left, and each read
+    // (prepared first when its text is new here). kind: 0 a statement, 1 a preparation, 2 a read.
+    struct Sent {
+        int kind = 0;
+        size_t read = 0;
+        QByteArray name;
+    };
+    std::vector<Sent> sent;
+    noteRoundTrips(1);
+    bool ok = PQenterPipelineMode(pg) == 1;
+    for (const QString& s : savepoints) {
+        ok = ok && PQsendQueryParams(pg, s.toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+        sent.push_back({0, 0, {}});
+    }
+    for (const QByteArray& name : closing) {
+        ok = ok && PQsendQueryParams(pg, ("CLOSE " + name).constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+        sent.push_back({0, 0, {}});
+    }
+    for (size_t i = 0; i < reads.size(); ++i) {
+        ++statements_;
+        traceStatement(reads[i].sql, reads[i].params);
+        QByteArray name = preparedReads_.value(reads[i].sql);
+        if (name.isEmpty()) {
+            static std::atomic<quint64> preparedCount{0};
+            name = "hr_read_prepared_" + QByteArray::number(++preparedCount);
+            ok = ok && PQsendPrepare(pg, name.constData(), numberedMarkers(reads[i].sql).constData(), 0, nullptr) == 1;
+            sent.push_back({1, i, name});
+        }
+        ok = ok && PQsendQueryPrepared(pg, name.constData(), int(values[i].size()), values[i].data(), nullptr, nullptr, 0) == 1;
+        sent.push_back({2, i, name});
+    }
+    ok = ok && PQpipelineSync(pg) == 1;
+
+    // Every result up to the sync is read, whatever failed: one NULL ends each statement's results.
+    // A read's rows: in one result, or one result a row when the connection is in single-row mode.
+    std::vector<std::vector<PGresult*>> rowsOf(reads.size());
+    std::vector<char> done(reads.size(), 0);
+    PGresult* failed = nullptr;
+    size_t at = 0;
+    if (ok) {
+        bool ended = false;
+        for (;;) {
+            PGresult* r = PQgetResult(pg);
+            if (!r) {
+                if (ended || PQstatus(pg) == CONNECTION_BAD)
+                    break;
+                ended = true;
+                ++at;
+                continue;
+            }
+            ended = false;
+            const ExecStatusType status = PQresultStatus(r);
+            if (status == PGRES_PIPELINE_SYNC) {
+                PQclear(r);
+                break;
+            }
+            const Sent* s = at < sent.size() ? &sent[at] : nullptr;
+            if ((status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) && s && s->kind == 1) {
+                preparedReads_.insert(reads[s->read].sql, s->name);
+                PQclear(r);
+            } else if ((status == PGRES_TUPLES_OK || status == PGRES_SINGLE_TUPLE) && s && s->kind == 2 && !failed) {
+                rowsOf[s->read].push_back(r);
+                done[s->read] = status == PGRES_TUPLES_OK;
+            } else if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_SINGLE_TUPLE &&
+                       status != PGRES_PIPELINE_ABORTED && !failed) {
+                failed = r;
+            } else {
+                PQclear(r);
+            }
+        }
+    }
+    if (PQpipelineStatus(pg) != PQ_PIPELINE_OFF && !PQexitPipelineMode(pg))
+        ok = false;
+    const auto clearAll = [&] {
+        for (std::vector<PGresult*>& results : rowsOf)
+            for (PGresult*& r : results)
+                PQclear(std::exchange(r, nullptr));
+    };
+    if (failed || !ok) {
+        clearAll();
+        const DbError failure = failureOf(pg, failed);
+        if (noteLostConnection(failure))
+            failLost(failure.nativeCode());
+        throw failure;
+    }
+    for (const char d : done) {
+        if (!d) {
+            clearAll();
+            throw failureOf(pg, nullptr);
+        }
+    }
+    // All rows are in: each read's callback is free to run statements of its own.
+    try {
+        SqlRowView view;
+        for (size_t i = 0; i < reads.size(); ++i) {
+            for (PGresult* r : rowsOf[i]) {
+                view.pg_ = r;
+                view.count_ = PQnfields(r);
+                const int n = PQntuples(r);
+                for (int k = 0; k < n && reads[i].fn; ++k) {
+                    view.pgRow_ = k;
+                    reads[i].fn(view);
+                }
+            }
+        }
+    } catch (...) {
+        clearAll();
+        throw;
+    }
+    clearAll();
+}
