@@ -222,9 +222,13 @@ void ClearPayslips(Database& db)
     db.exec(QStringLiteral("DELETE FROM 工资单明细"));
     db.exec(QStringLiteral("DELETE FROM 工资单"));
     t.commit();
-    // The dead rows gone, so each write that follows starts from the same tables as the first.
+    // The dead rows gone, so each write that follows starts from the same tables as the first. On SQLite
+    // the freed pages go too: the build and save writes into a file that must grow, and a load into
+    // pages left free by the save before it was 25-40% faster than the same load growing the file.
     if (db.engine() == SqlEngine::PostgreSQL)
         db.exec(QStringLiteral("VACUUM 工资单项目明细, 工资单明细, 工资单"));
+    else if (IntegerOf(db.scalar(QStringLiteral("PRAGMA freelist_count"))) > 0)
+        db.exec(QStringLiteral("VACUUM"));
 }
 
 // The sheet's lines and item rows written as the save writes them, by the engine's own fastest load; the
