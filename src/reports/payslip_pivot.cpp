@@ -296,6 +296,23 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
         return k == PayslipKey::ItemDepartment || k == PayslipKey::ItemDepartmentName ||
                k == PayslipKey::LineDepartment || k == PayslipKey::LineDepartmentName || k == PayslipKey::Month;
     });
+    // Groups of a line or finer over one month (some sixty item rows each) are summed here on every engine:
+    // grouped or summed by CASE columns, the engine's work was several times the read of the rows. Every join
+    // is then made by a key, the codes it goes by told apart as keys not shown, and read once per code.
+    const bool fineMonth = !byMonth && !coarseKeys && q.method != PivotMethod::ItemRows && q.fromMonth == q.toMonth &&
+                           !(joins & kMainPostJoin);
+    if (fineMonth)
+        for (const Lookup& l : kLookups) {
+            if (!(joins & l.join) || std::any_of(keys.begin(), keys.end(), [&](PayslipKey k) {
+                    return keyColumn(k).join == kNoJoin && qstrcmp(keyColumn(k).expr, l.code) == 0;
+                }))
+                continue;
+            for (size_t k = 0; k < kKeyColumns.size(); ++k)
+                if (kKeyColumns[k].join == kNoJoin && qstrcmp(kKeyColumns[k].expr, l.code) == 0) {
+                    keys.push_back(static_cast<PayslipKey>(k));
+                    break;
+                }
+        }
     // Joins by a code that is one of the keys: a looked-up column depends on its code alone, so such a join
     // gives the same groups and sums made once per group as once per item row.
     unsigned byKey = 0;
@@ -313,7 +330,7 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
     // again, so there the item rows are summed here as they come (a line's rows one after another) and the
     // joins by a key read apart once per code. Groups about as many as the item rows are left to the method.
     const bool manyRows = !byMonth && q.method != PivotMethod::ItemRows && (coarseKeys || q.fromMonth != q.toMonth);
-    const bool sumHere = manyRows && apart && GroupsBySorting(db);
+    const bool sumHere = apart && ((manyRows && GroupsBySorting(db)) || fineMonth);
     PivotMethod method = q.method;
     if (sumHere)
         method = PivotMethod::ItemRows;
