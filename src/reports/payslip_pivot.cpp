@@ -296,12 +296,13 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
         return k == PayslipKey::ItemDepartment || k == PayslipKey::ItemDepartmentName ||
                k == PayslipKey::LineDepartment || k == PayslipKey::LineDepartmentName || k == PayslipKey::Month;
     });
-    // Groups of a line or finer over one month (some sixty item rows each) are summed here on every engine:
-    // grouped or summed by CASE columns, the engine's work was several times the read of the rows. Every join
-    // is then made by a key, the codes it goes by told apart as keys not shown, and read once per code.
-    const bool fineMonth = !byMonth && !coarseKeys && q.method != PivotMethod::ItemRows && q.fromMonth == q.toMonth &&
-                           !(joins & kMainPostJoin);
-    if (fineMonth)
+    // One month's item rows are summed here on every engine: grouped per line, or summed by CASE columns, the
+    // engine's work was several times the read of the rows, and grouped per department the engine, taking the
+    // lines' department for the item rows' as rare, sorted them. Every join is then made by a key, the codes
+    // it goes by told apart as keys not shown, and read once per code.
+    const bool oneMonth = !byMonth && q.method != PivotMethod::ItemRows && q.fromMonth == q.toMonth &&
+                          !(joins & kMainPostJoin);
+    if (oneMonth)
         for (const Lookup& l : kLookups) {
             if (!(joins & l.join) || std::any_of(keys.begin(), keys.end(), [&](PayslipKey k) {
                     return keyColumn(k).join == kNoJoin && qstrcmp(keyColumn(k).expr, l.code) == 0;
@@ -330,7 +331,7 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
     // again, so there the item rows are summed here as they come (a line's rows one after another) and the
     // joins by a key read apart once per code. Groups about as many as the item rows are left to the method.
     const bool manyRows = !byMonth && q.method != PivotMethod::ItemRows && (coarseKeys || q.fromMonth != q.toMonth);
-    const bool sumHere = apart && ((manyRows && GroupsBySorting(db)) || fineMonth);
+    const bool sumHere = apart && ((manyRows && GroupsBySorting(db)) || oneMonth);
     PivotMethod method = q.method;
     if (sumHere)
         method = PivotMethod::ItemRows;
