@@ -256,20 +256,20 @@ void compare(benchmark::State& state, Lines lines, const QDate& from, const QDat
     state.counters["x_read"] = read / engine;
 }
 
-// Arguments: departments (1 or every one), method (0 group by item, 1 CASE columns). One run each of a
-// month; a year, whose single runs swing with the machine's load, the best of two.
+// Arguments: departments (1 or every one), method (0 group by item, 1 CASE columns). Each the best of two:
+// the first run of a report in the process swings with the machine's load and the heap's first growth.
 void BM_PayReports_DepartmentsOfAMonth(benchmark::State& state)
 {
     compare(state, &DepartmentPayLines, kJune, kJune);
 }
-BENCHMARK(BM_PayReports_DepartmentsOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(1)
+BENCHMARK(BM_PayReports_DepartmentsOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(2)
     ->Args({1000, 0})->Args({1000, 1})->Args({1, 0});
 
 void BM_PayReports_TaxablePayOfAMonth(benchmark::State& state)
 {
     compare(state, &TaxablePayLines, kJune, kJune);
 }
-BENCHMARK(BM_PayReports_TaxablePayOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(1)
+BENCHMARK(BM_PayReports_TaxablePayOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(2)
     ->Args({1000, 0})->Args({1000, 1})->Args({1, 0});
 
 void BM_PayReports_MonthsOfAYear(benchmark::State& state)
