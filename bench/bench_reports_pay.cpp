@@ -86,9 +86,11 @@
 // group by item, run alone; 1.45-2.50 run second): the month's runs now take the best of two, the bare read
 // before each, as the year's do.
 // Final runs of the new code, each alone on the machine's benchmark lock, best of two, x_select group-by-item
-// / CASE columns (x_read in brackets): SQLite (load 1.4-1.3) taxable 1.98 / 2.24 (1.41 / 1.20), by department
-// 1.55 / 1.54 (1.23 / 1.21); PostgreSQL (load 1.5-1.6) taxable 1.97 / 1.64 (0.53 / 0.78; the report's client
-// CPU 1.1 s), by department 1.20 / 1.23 (1.09 / 1.10). statements = 1 in every case.
+// / CASE columns (x_read in brackets): SQLite (load 1.4-1.0) taxable 1.98 / 2.24 (1.41 / 1.20) and 3.20 / 2.39
+// (1.70 / 1.27), by department 1.55 / 1.54 (1.23 / 1.21) and 1.42 / 1.40 (1.15 / 1.13); PostgreSQL (load 1.5-1.6) taxable 1.97 / 1.64 (0.53 / 0.78; the report's client
+// CPU 1.1 s), by department 1.20 / 1.23 (1.09 / 1.10). statements = 1 in every case. SQLite's taxable pay is
+// still over 2x: the engine's statement read by the C API alone is 1.8x the bare read (eight columns a row, the
+// line's four read again on each of its item rows), and the report's first runs pay the heap's growth.
 #include "company_generator.h"
 #include "engine_load.h"
 #include "pay_report_data.h"
