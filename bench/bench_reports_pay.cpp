@@ -70,6 +70,27 @@
 // 1.09, by employee 1.29 / 1.39 and 1.23 / 1.24 (x_read 1.12-1.75; load average 6.9-2.2, then 1.3-1.1);
 // PostgreSQL (path unchanged; one run, load 1.1-2.6) by month 1.03 / 0.99, by employee 1.52 / 1.18 (x_read
 // 1.15-1.28, the report's client CPU 0.5-0.6 s).
+// A month, taxable pay (a group per line: twelve keys, seven of them from the staff record of each item row)
+// and by department: grouped per line the engine sorted the month's 1.2 million item rows on twelve keys, or
+// made 72 million CASE comparisons (SQLite's statement alone 4.5 s against a 0.5 s read); by department
+// PostgreSQL took an item row recorded under its line's department for rare (one row a line estimated) and
+// sorted the rows on disk. One month's item rows are now summed here as they come on both engines, every
+// join (the staff record by the item row's staff number, the post, the department) read once per code as rows
+// of its own, its code told apart as a key not shown; another item row of the same line reads only its own
+// keys. Old and new binary alternately, single runs (load average 1.4-11), x_select group-by-item / CASE:
+//   before:  SQLite taxable 11.9, 12.0 / 8.61, 11.4, by department 1.55, 1.82 / 1.28, 1.46;
+//            PostgreSQL taxable 9.48 / 5.93, by department 1.17 / 2.16
+//   after:   SQLite taxable 4.60, 4.89 / 1.94, 2.50, by department 1.52, 1.50 / 1.51, 1.59; PostgreSQL taxable
+//            3.57, 2.36 / 4.02, 1.94, 1.45, by department 1.19 / 1.53
+// Taxable pay run first in the process pays the heap's first growth (x_select 3.32 with CASE columns, 4.51
+// group by item, run alone; 1.45-2.50 run second): the month's runs now take the best of two, the bare read
+// before each, as the year's do.
+// Final runs of the new code, each alone on the machine's benchmark lock, best of two, x_select group-by-item
+// / CASE columns (x_read in brackets): SQLite (load 1.4-1.0) taxable 1.98 / 2.24 (1.41 / 1.20) and 3.20 / 2.39
+// (1.70 / 1.27), by department 1.55 / 1.54 (1.23 / 1.21) and 1.42 / 1.40 (1.15 / 1.13); PostgreSQL (load 1.5-1.6) taxable 1.97 / 1.64 (0.53 / 0.78; the report's client
+// CPU 1.1 s), by department 1.20 / 1.23 (1.09 / 1.10). statements = 1 in every case. SQLite's taxable pay is
+// still over 2x: the engine's statement read by the C API alone is 1.8x the bare read (eight columns a row, the
+// line's four read again on each of its item rows), and the report's first runs pay the heap's growth.
 #include "company_generator.h"
 #include "engine_load.h"
 #include "pay_report_data.h"
@@ -256,20 +277,20 @@ void compare(benchmark::State& state, Lines lines, const QDate& from, const QDat
     state.counters["x_read"] = read / engine;
 }
 
-// Arguments: departments (1 or every one), method (0 group by item, 1 CASE columns). One run each of a
-// month; a year, whose single runs swing with the machine's load, the best of two.
+// Arguments: departments (1 or every one), method (0 group by item, 1 CASE columns). Each the best of two:
+// the first run of a report in the process swings with the machine's load and the heap's first growth.
 void BM_PayReports_DepartmentsOfAMonth(benchmark::State& state)
 {
     compare(state, &DepartmentPayLines, kJune, kJune);
 }
-BENCHMARK(BM_PayReports_DepartmentsOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(1)
+BENCHMARK(BM_PayReports_DepartmentsOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(2)
     ->Args({1000, 0})->Args({1000, 1})->Args({1, 0});
 
 void BM_PayReports_TaxablePayOfAMonth(benchmark::State& state)
 {
     compare(state, &TaxablePayLines, kJune, kJune);
 }
-BENCHMARK(BM_PayReports_TaxablePayOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(1)
+BENCHMARK(BM_PayReports_TaxablePayOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(2)
     ->Args({1000, 0})->Args({1000, 1})->Args({1, 0});
 
 void BM_PayReports_MonthsOfAYear(benchmark::State& state)

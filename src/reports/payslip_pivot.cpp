@@ -296,6 +296,24 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
         return k == PayslipKey::ItemDepartment || k == PayslipKey::ItemDepartmentName ||
                k == PayslipKey::LineDepartment || k == PayslipKey::LineDepartmentName || k == PayslipKey::Month;
     });
+    // One month's item rows are summed here on every engine: grouped per line, or summed by CASE columns, the
+    // engine's work was several times the read of the rows, and grouped per department the engine, taking the
+    // lines' department for the item rows' as rare, sorted them. Every join is then made by a key, the codes
+    // it goes by told apart as keys not shown, and read once per code.
+    const bool oneMonth = !byMonth && q.method != PivotMethod::ItemRows && q.fromMonth == q.toMonth &&
+                          !(joins & kMainPostJoin);
+    if (oneMonth)
+        for (const Lookup& l : kLookups) {
+            if (!(joins & l.join) || std::any_of(keys.begin(), keys.end(), [&](PayslipKey k) {
+                    return keyColumn(k).join == kNoJoin && qstrcmp(keyColumn(k).expr, l.code) == 0;
+                }))
+                continue;
+            for (size_t k = 0; k < kKeyColumns.size(); ++k)
+                if (kKeyColumns[k].join == kNoJoin && qstrcmp(kKeyColumns[k].expr, l.code) == 0) {
+                    keys.push_back(static_cast<PayslipKey>(k));
+                    break;
+                }
+        }
     // Joins by a code that is one of the keys: a looked-up column depends on its code alone, so such a join
     // gives the same groups and sums made once per group as once per item row.
     unsigned byKey = 0;
@@ -313,7 +331,7 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
     // again, so there the item rows are summed here as they come (a line's rows one after another) and the
     // joins by a key read apart once per code. Groups about as many as the item rows are left to the method.
     const bool manyRows = !byMonth && q.method != PivotMethod::ItemRows && (coarseKeys || q.fromMonth != q.toMonth);
-    const bool sumHere = manyRows && apart && GroupsBySorting(db);
+    const bool sumHere = apart && ((manyRows && GroupsBySorting(db)) || oneMonth);
     PivotMethod method = q.method;
     if (sumHere)
         method = PivotMethod::ItemRows;
@@ -404,6 +422,9 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
         select << QStringLiteral("NULL AS 人数");
     if (q.lineCount && q.lineTotals)
         select << QStringLiteral("NULL AS 应发金额") << QStringLiteral("NULL AS 实发金额");
+    // Summed here, the line of each item row last: within a line only the item row's own keys can differ.
+    if (sumHere)
+        select << QStringLiteral("L.明细ID");
     if (wrapped)
         inner << values;
     // CROSS JOIN keeps SQLite's order of tables as written: the line's staff record before its item rows.
@@ -458,6 +479,8 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
         countSelect << QStringLiteral("COUNT(L2.员工编号)");
         if (q.lineTotals)
             countSelect << QStringLiteral("SUM(L2.应发金额)") << QStringLiteral("SUM(L2.实发金额)");
+        if (sumHere)
+            countSelect << QStringLiteral("NULL");
         sql += QStringLiteral(" UNION ALL SELECT ") + countSelect.join(QStringLiteral(", ")) +
                QStringLiteral(" FROM 工资单明细 L2 INNER JOIN 工资单 S2 ON S2.工资单编号 = L2.工资单编号");
         if (q.staffCategories)
@@ -489,6 +512,8 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
             branch << QStringLiteral("NULL");
         if (q.lineCount && q.lineTotals)
             branch << QStringLiteral("NULL") << QStringLiteral("NULL");
+        if (sumHere)
+            branch << QStringLiteral("NULL");
         sql += QStringLiteral(" UNION ALL SELECT ") + branch.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
                QString::fromUtf8(l.lookup->table);
         if (l.lookup->join == kStaffJoin && q.staffCategories)
@@ -519,6 +544,13 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
     for (int k = 0; k < keyCount; ++k)
         if (!sumHere || !(keyColumn(keys[static_cast<size_t>(k)]).join & outside))
             readKeys.push_back(k);
+    // The keys of the item row itself; the others are its line's or its payslip's.
+    std::vector<int> itemKeys;
+    for (int k : readKeys)
+        if (qstrncmp(keyColumn(keys[static_cast<size_t>(k)]).expr, "工资单项目明细.", qstrlen("工资单项目明细.")) == 0)
+            itemKeys.push_back(k);
+    const int lineColumn = countColumn + (q.lineCount ? 1 + (q.lineTotals ? 2 : 0) : 0);
+    qint64 lastLine = -1;
     QString keyBuffer;  // a key's text as the row holds it, compared before it is copied
     QString codeBuffer;
     QString groupId;
@@ -549,7 +581,11 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
             return;
         }
         bool same = hasLast;
-        for (int k : readKeys) {
+        // Another item row of the line before: only its own keys are read again.
+        const qint64 line = sumHere ? r.integer(lineColumn) : -1;
+        const bool sameLine = same && sumHere && line == lastLine;
+        lastLine = line;
+        for (int k : sameLine ? itemKeys : readKeys) {
             QString& last = lastTexts[static_cast<size_t>(k)];
             const QStringView t = r.textIn(k, keyBuffer);
             if (!sameText(t, last)) {

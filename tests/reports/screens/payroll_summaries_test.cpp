@@ -205,6 +205,44 @@ TEST_F(PayrollSummaries, TheStaffRecordGoesByTheItemRowsStaffNumberForFewAndForE
         }
 }
 
+TEST_F(PayrollSummaries, TaxablePayGoesByTheLineAndTheStaffRecordOfEachItemRowForEveryMethod)
+{
+    // January, besides A and B (0010 has a line in each): in F, 9999 without a staff record with an item row of
+    // 0002 on his line, a second line of 0001 under another post in G, and a line of 0002 under a post that has no
+    // record; an item row of 8888 (no record) on 0001's line of A.
+    payslip(QStringLiteral("F"), QStringLiteral("T3"), QStringLiteral("202401"), 1);
+    const qint64 stranger = payLine(QStringLiteral("F"), QStringLiteral("9999"), QStringLiteral("11"), QStringLiteral("P11"),
+                                    {{QStringLiteral("001"), 100}});
+    payLineItem(stranger, QStringLiteral("F"), QStringLiteral("11"), QStringLiteral("0002"), QStringLiteral("002"), 40);
+    payslip(QStringLiteral("G"), QStringLiteral("T3"), QStringLiteral("202401"), 1);
+    payLine(QStringLiteral("G"), QStringLiteral("0001"), QStringLiteral("11"), QStringLiteral("P13"), {{QStringLiteral("001"), 10}});
+    payLine(QStringLiteral("F"), QStringLiteral("0002"), QStringLiteral("11"), QStringLiteral("PX"), {{QStringLiteral("001"), 20}});
+    const qint64 own = IntegerOf(db().scalar(QStringLiteral("SELECT 明细ID FROM 工资单明细 WHERE 工资单编号 = 'A' AND 员工编号 = '0001'")));
+    payLineItem(own, QStringLiteral("A"), QStringLiteral("11"), QStringLiteral("8888"), QStringLiteral("003"), 9);
+    QStringList many = bothDepartments();
+    for (int i = 0; i < kMaxBoundDepartments + 1; ++i) {
+        const QString code = QStringLiteral("Y%1").arg(i, 3, 10, QLatin1Char('0'));
+        dept(code, QStringLiteral("1"));
+        many << code;
+    }
+    const QDate jan(2024, 1, 1);
+    // 9999's line keeps the staff record of its item row's 0002 (empty fields here); the line under PX and
+    // 8888's item row go; 0001's two posts make two lines, 0010's two payslips one.
+    const Lines expected{
+        {"1", "0001", "部门11", "员工0001", "", "", "岗位P11", "", "", "", "", "", "3000.00", "500.00", "0.00", ""},
+        {"2", "0001", "部门11", "员工0001", "", "", "岗位P13", "", "", "", "", "", "10.00", "0.00", "0.00", ""},
+        {"3", "0002", "部门11", "员工0002", "", "", "岗位P13", "", "", "", "", "", "2500.00", "0.00", "0.00", ""},
+        {"4", "9999", "部门11", "员工9999", "", "", "岗位P11", "", "", "", "", "", "0.00", "40.00", "0.00", ""},
+        {"5", "0010", "部门12", "员工0010", "", "", "岗位P12", "", "", "", "", "", "2800.00", "200.00", "0.00", ""},
+        {"", "合计", "", "", "", "", "", "", "", "", "", "", "8310.00", "740.00", "0.00", ""}};
+    for (const QStringList& depts : {bothDepartments(), many})
+        for (PivotMethod method : {PivotMethod::GroupByItem, PivotMethod::CaseColumns, PivotMethod::ItemRows}) {
+            PayrollRun r = run(depts, {"001", "002", "003"}, jan);
+            r.method = method;
+            EXPECT_EQ(TaxablePayLines(db(), r), expected) << depts.size() << " departments, method " << int(method);
+        }
+}
+
 TEST_F(PayrollSummaries, EveryPivotMethodAndLongDepartmentListsGiveTheSameGroups)
 {
     // More departments than are bound: the rows are read for the company and kept by code.
@@ -256,10 +294,12 @@ TEST_F(PayrollSummaries, EveryPivotMethodAndLongDepartmentListsGiveTheSameGroups
         {{PayslipKey::ItemDepartmentName, PayslipKey::Month}, PayslipDepartmentOf::ItemAndLine, false, true, 1,
          std::nullopt, false},
     };
+    // A range of months, and one month (groups of a line or finer are then summed as the rows come).
+    QString from, to;
     auto read = [&](const Shape& s, const QStringList& depts, PivotMethod method) {
         PayslipPivotQuery q;
-        q.fromMonth = QStringLiteral("202312");
-        q.toMonth = QStringLiteral("202402");
+        q.fromMonth = from;
+        q.toMonth = to;
         q.departments = depts;
         q.departmentOf = s.of;
         q.items = items({"002", "001"});
@@ -283,14 +323,18 @@ TEST_F(PayrollSummaries, EveryPivotMethodAndLongDepartmentListsGiveTheSameGroups
         out.sort();
         return out;
     };
-    for (const Shape& s : shapes) {
-        const QStringList expected = read(s, {QStringLiteral("11")}, PivotMethod::CaseColumns);
-        EXPECT_FALSE(expected.isEmpty());
-        EXPECT_EQ(read(s, {QStringLiteral("11")}, PivotMethod::GroupByItem), expected);
-        EXPECT_EQ(read(s, many, PivotMethod::GroupByItem), expected);
-        EXPECT_EQ(read(s, many, PivotMethod::CaseColumns), expected);
-        EXPECT_EQ(read(s, {QStringLiteral("11")}, PivotMethod::ItemRows), expected);
-        EXPECT_EQ(read(s, many, PivotMethod::ItemRows), expected);
+    for (const auto& [first, last] : {std::pair{"202312", "202402"}, std::pair{"202401", "202401"}}) {
+        from = QString::fromLatin1(first);
+        to = QString::fromLatin1(last);
+        for (const Shape& s : shapes) {
+            const QStringList expected = read(s, {QStringLiteral("11")}, PivotMethod::CaseColumns);
+            EXPECT_FALSE(expected.isEmpty()) << first;
+            EXPECT_EQ(read(s, {QStringLiteral("11")}, PivotMethod::GroupByItem), expected) << first;
+            EXPECT_EQ(read(s, many, PivotMethod::GroupByItem), expected) << first;
+            EXPECT_EQ(read(s, many, PivotMethod::CaseColumns), expected) << first;
+            EXPECT_EQ(read(s, {QStringLiteral("11")}, PivotMethod::ItemRows), expected) << first;
+            EXPECT_EQ(read(s, many, PivotMethod::ItemRows), expected) << first;
+        }
     }
 }
 
