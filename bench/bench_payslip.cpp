@@ -73,11 +73,16 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSqlDriver>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
 
 #include <malloc.h>
 
 #include <algorithm>
-
+#include <cstdlib>
+#include <stdexcept>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -231,22 +236,59 @@ void ClearPayslips(Database& db)
         db.exec(QStringLiteral("VACUUM"));
 }
 
-// The sheet's lines and item rows written as the save writes them, by the engine's own fastest load; the
-// number of item rows.
-std::int64_t LoadRaw(Database& db, const PayslipSheet& sheet)
+// One statement with one text value run through the engine's own interface (libpq; the SQLite C API), as
+// its shell runs it; the rows it changed.
+std::int64_t EngineExec(Database& db, const QString& sql, const QString& value)
+{
+    const QVariant h = db.handle().driver()->handle();
+    const QByteArray text = sql.toUtf8();
+    const QByteArray bound = value.toUtf8();
+    if (db.engine() == SqlEngine::PostgreSQL) {
+        pg_conn* pg = *static_cast<pg_conn* const*>(h.constData());
+        qsizetype markers = 0;
+        const QByteArray numbered = Numbered(sql, markers);
+        const char* values[] = {bound.constData()};
+        PGresult* r = PQexecParams(pg, numbered.constData(), 1, nullptr, values, nullptr, nullptr, 0);
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        const std::int64_t rows = ok ? std::atoll(PQcmdTuples(r)) : 0;
+        PQclear(r);
+        if (!ok)
+            throw std::runtime_error(PQerrorMessage(pg));
+        return rows;
+    }
+    sqlite3* lite = *static_cast<sqlite3* const*>(h.constData());
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(lite, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(lite));
+    sqlite3_bind_text(stmt, 1, bound.constData(), int(bound.size()), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(stmt);
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE)
+        throw std::runtime_error(sqlite3_errmsg(lite));
+    return sqlite3_changes64(lite);
+}
+
+// The sheet's lines and item rows written as the save writes them, by the engine's own fastest load, the
+// lines numbered from firstId on; the number of item rows. With replace, the stored payslip of the same
+// number goes first, by the statements the engine needs for it (its item rows, then its lines), in the
+// same transaction: the engine's own rebuild.
+std::int64_t LoadRaw(Database& db, const PayslipSheet& sheet, const QString& slipNo, qint64 firstId, bool replace)
 {
     const auto OrNull = [](const QString& s) { return s.isEmpty() ? QString() : s; };
-    const QString slipNo = QStringLiteral("RAW");
     std::int64_t itemRows = 0;
     Transaction tx(db);
+    if (replace) {
+        EngineExec(db, QStringLiteral("DELETE FROM 工资单项目明细 WHERE 工资单编号 = ?"), slipNo);
+        EngineExec(db, QStringLiteral("DELETE FROM 工资单明细 WHERE 工资单编号 = ?"), slipNo);
+    }
     {
         EngineLoad line(db, QStringLiteral("工资单明细"),
                         QStringLiteral("明细ID 工资单编号 工资结构 对应ID 部门编号 岗位编号 员工编号 姓名 应发金额 实发金额 入卡金额 实际入卡金额 "
                                        "卡号 全部入卡 单位名称 对方账号 划账金额")
                             .split(u' '));
-        qint64 id = 0;
+        qint64 id = firstId;
         for (const PayslipRow& r : sheet.rows) {
-            line.integer(++id).text(slipNo).text(r.工资结构).integer(r.对应ID).text(r.部门编号).text(r.岗位编号).text(r.员工编号).text(r.姓名);
+            line.integer(id++).text(slipNo).text(r.工资结构).integer(r.对应ID).text(r.部门编号).text(r.岗位编号).text(r.员工编号).text(r.姓名);
             line.number(r.应发金额).number(r.实发金额).number(r.入卡金额).number(r.实际入卡金额).text(OrNull(r.卡号)).integer(r.全部入卡 ? 1 : 0);
             line.text(OrNull(r.单位名称)).text(OrNull(r.对方账号)).number(r.划账金额).endRow();
         }
@@ -256,9 +298,8 @@ std::int64_t LoadRaw(Database& db, const PayslipSheet& sheet)
                     QStringLiteral("明细ID 工资单编号 部门编号 岗位编号 员工编号 工资项目编号 工资项目名称 基础金额 金额 计税项 扣项 显示项 "
                                    "应发项 参数项 公式 精度 序")
                         .split(u' '));
-    qint64 id = 0;
+    qint64 id = firstId;
     for (const PayslipRow& r : sheet.rows) {
-        ++id;
         int j = 0;
         for (const PayslipItem& it : r.items) {
             item.integer(id).text(slipNo).text(r.部门编号).text(r.岗位编号).text(r.员工编号).text(it.项目编号()).text(it.项目名称());
@@ -266,6 +307,7 @@ std::int64_t LoadRaw(Database& db, const PayslipSheet& sheet)
             item.integer(it.参数项).text(OrNull(it.公式())).text(it.精度()).integer(j++).endRow();
             ++itemRows;
         }
+        ++id;
     }
     item.finish();
     tx.commit();
@@ -343,9 +385,16 @@ void BM_PayslipBuildAndSave(benchmark::State& state)
         // The baseline: the same lines and item rows by the engine's own fastest load, into tables as empty
         // as the save had them.
         ClearPayslips(db);
+        const QString rawNo = QStringLiteral("RAW");
+        const qint64 lineCount = qint64(calc.sheet().rows.size());
         t.restart();
-        const std::int64_t itemRows = LoadRaw(db, calc.sheet());
+        const std::int64_t itemRows = LoadRaw(db, calc.sheet(), rawNo, 1, false);
         const double load = t.nsecsElapsed() / 1e9;
+        // The rebuild's baseline, on the table as the rebuild found it (one payslip just written): the
+        // stored payslip's rows deleted and the new ones, under new line IDs, loaded in one transaction.
+        t.restart();
+        LoadRaw(db, calc.sheet(), rawNo, lineCount + 1, true);
+        const double reload = t.nsecsElapsed() / 1e9;
 
         state.counters["lines"] = static_cast<double>(calc.sheet().rows.size());
         state.counters["item_rows"] = static_cast<double>(itemRows);
@@ -355,8 +404,11 @@ void BM_PayslipBuildAndSave(benchmark::State& state)
         state.counters["inplace_save_s"] = inPlace;
         // Each save alone against the load (targets: within 2x), and the rebuild counted as the first save
         // is (build and save).
-        state.counters["x_rebuild_save"] = rebuildSave / load;
-        state.counters["x_rebuild"] = (rebuildBuild + rebuildSave) / load;
+        state.counters["reload_s"] = reload;
+        state.counters["x_rebuild_save"] = rebuildSave / reload;
+        state.counters["x_rebuild"] = (rebuildBuild + rebuildSave) / reload;
+        state.counters["x_rebuild_save_vs_load"] = rebuildSave / load;
+        state.counters["x_rebuild_vs_load"] = (rebuildBuild + rebuildSave) / load;
         state.counters["x_inplace"] = inPlace / load;
         state.counters["rebuild_statements"] = static_cast<double>(rebuildStatements);
         state.counters["inplace_save_statements"] = static_cast<double>(inPlaceStatements);
