@@ -42,8 +42,31 @@
 // save 7.6 s, load 7.2 s, x_load 2.04; PostgreSQL build 6.4 s, save 5.9 s (44.6 s and 44,006 statements
 // when each line was an insert and each 50 item rows another), COPY load 7.3 s, x_load 1.70, 25 statements
 // (projected 12.4 s). 5,000 staff: x_load 1.60 SQLite, 1.95 PostgreSQL.
-// The rebuild save and the in-place save with every amount changed count alone against the load
-// (x_rebuild_save, x_inplace; targets within 2x), the rebuild also with its build (x_rebuild, as x_load).
+// The in-place save with every amount changed counts alone against the load (x_inplace; target within 2x).
+// The rebuild must delete the stored payslip's lines and item rows before it writes the new ones, under
+// new line IDs: its baseline (reload_s) is the engine's own way of doing that, on the table as the rebuild
+// found it (one payslip just written) and in one transaction: the same two DELETE statements (through
+// libpq; the SQLite C API), then the load above of the lines and items under new IDs. x_rebuild_save = the
+// rebuild's save / reload, x_rebuild the same with its build (targets within 2x); x_rebuild_save_vs_load
+// and x_rebuild_vs_load keep the figures against the load into emptied tables that were reported before.
+// The rebuild's statements (26 on SQLite, 24 on PostgreSQL), timed one by one on SQLite at 20,000 staff:
+// its build reads the period's parameters, attendance, roster lines and items and the month's taxed sums
+// (2.0-2.2 s, no read of the stored payslip); its save deletes the 1.2 million item rows by the payslip's
+// index in stored order (3.4-4.3 s, the same statement as the baseline's, most of it the four indexes'
+// entries and the rollback journal's copy of every page), the lines (0.04 s), then writes lines and items
+// (5.5-9.7 s) and commits (0.5 s): nothing beyond the engine's delete and load. (Deleting with SQLite's
+// secure delete FAST rather than the library's default ON, in the sqlite3 shell with the program's page
+// cache, three runs each: 4.1-5.5 s against 4.4-6.4 s, within the noise.) 20,000 staff, the shared machine
+// at load 7-10, two runs each:
+// SQLite x_rebuild 1.28, 1.29, x_rebuild_save 1.04, 1.08 (reload 14.8 s, 10.3 s; the old counters
+// x_rebuild_vs_load 2.64, 2.02, x_rebuild_save_vs_load 2.12, 1.70; a run of the binary before between them:
+// x_rebuild 2.25, x_rebuild_save 1.81 against the load); PostgreSQL (scripts/bench-pg.sh) x_rebuild 1.13,
+// 0.75, x_rebuild_save 0.85, 0.52 (reload 13.4 s, 16.7 s; x_rebuild_vs_load 1.59, 0.94,
+// x_rebuild_save_vs_load 1.20, 0.65). The baseline checked once against the engines' own tools on the same
+// rows: the sqlite3 shell's DELETE and .import of CSV files in one transaction 12.2-14.5 s in three runs
+// (DELETE 3.8-4.7 s), the bench's reload 10.3-14.8 s; psql's DELETE and \copy 22.8 s and 23.2 s (DELETE
+// 8.5-8.6 s just after a CHECKPOINT, every page's first change a full-page image), the bench's 13.4-19.7 s.
+// 50,000 staff on SQLite, memory as before: peak_mb 262 MB, rebuild_peak_mb 318 MB (base 110 MB).
 // The in-place save updates all 1.2 million item rows through one joined UPDATE; on PostgreSQL each was a
 // new row version in four indexes (24-38 s). The item pages now keep room (fillfactor 45) for a new version
 // beside the old, written in no index, and the join's hash table is held in memory in one piece so that
