@@ -286,11 +286,19 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
             worstBase = std::max(worstBase, s);
         };
         // The reads the payout needs, which the writes above lack: the engine's own read of the same
-        // statements, on the same rows.
+        // statements, on the same rows, with the memory for sums and sorts the payout gives its own
+        // (PostgreSQL).
         auto engineRead = [&] {
             QElapsedTimer t;
             t.start();
+            std::optional<Transaction> memory;
+            if (db.engine() == SqlEngine::PostgreSQL) {
+                memory.emplace(db);
+                db.allowLargeJoins();
+            }
             EngineRead(db, reads);
+            if (memory)
+                memory->commit();
             const double s = t.nsecsElapsed() / 1e9;
             bestRead = bestRead == 0 ? s : std::min(bestRead, s);
         };
