@@ -14,23 +14,31 @@
 // each; *_worst_s are the slowest. "statements" are the payout's, and projected_s its time with 0.5 ms
 // added per round trip to the server ("round_trips"), as an office network costs (load_projected_s the
 // same for the baseline: BEGIN, three loads of two each, five statements, COMMIT). x_work adds to that
-// baseline the engine's own read of the statements the payout read.
+// baseline the engine's own read of the statements the payout read, on PostgreSQL with the same memory
+// for sums and sorts the payout gives its own.
 // On SQLite the save reads the untaxed income again only when something was written to the database since
-// the computation began (Database::unchangedSince); on PostgreSQL the stamp sums what it stamps.
-// Measured on a shared 8-core machine (others benchmarking), 20,000 lines, runs of 3 rounds, each run alone
-// on the machine's benchmark lock: SQLite payout 3.16 and 3.17 s against 1.84 and 1.77 s, x_load 1.71 and
-// 1.79, x_work 1.20 and 1.25 (load average 1.1-1.3), 39 statements; one step earlier (the computation's
-// read marking the tax item per use) 1.86 and 1.76 at load 6-11 and 5.6. The version before (its untaxed
-// sums read again at every save, the stamps and the tax items' amounts in two passes, the cost rows
-// sorted by SQLite, 41 statements) alternating with this one's steps at load 9-12: 1.86, 2.02, 1.54, 2.02
-// and 1.96, these 1.65, 1.82, 1.63, 1.93. PostgreSQL 15 (scripts/bench-pg.sh, its statements unchanged)
-// payout 5.91 and 5.20 s against 3.29 and 2.32 s, x_load 1.80 and 2.24, x_work 1.24 and 1.54 (load 5.6
-// and 2.0: the baseline's own spread, 2.3-3.6 s, decides the ratio), 39 statements, 73 round trips.
-// Where the time goes on SQLite: the computation's read (0.6-0.85 s, the items summed per line through
-// the index), the confirmation's read of the cost rows (about 0.6 s of its 1.0-1.3 s; its insert of
-// 110,000 rows costs what the baseline's does) and the save's pass over the item rows with its commit;
-// on PostgreSQL the stamp with its check, the confirmation's read of the cost rows (the first after the
-// stamp, it prunes the stamped pages and writes their hint bits) and the computation's read.
+// the computation began (Database::unchangedSince); on PostgreSQL the stamp sums what it stamps. On
+// PostgreSQL the computation's read, the save and the confirmation's read of the cost rows run with memory
+// for their sums and sorts (Database::allowLargeJoins, for their own transaction): with the server's 4 MB
+// they wrote to disk and read back 20 MB (the items summed per line), 14 + 3.5 MB (the rows the stamp
+// returns and their sums per employee) and 9 MB (the cost rows sorted).
+// Measured on a shared 8-core machine (others benchmarking), 20,000 lines, runs of 3 rounds. PostgreSQL 15
+// (scripts/bench-pg.sh), each final run alone on the machine's benchmark lock: payout 4.73 and 4.64 s
+// against 2.40 and 2.69 s, x_load 1.97 and 1.73, x_work 1.33 and 1.20 (load 5.3-7.0 and 4.9-5.8), 42
+// statements, 75 round trips (the three statements that give the memory); two runs before those 1.78 and
+// 1.94, and at load 7-11 alternating with the version before: these 1.61, 1.51, 1.93 against its 2.00,
+// 2.23, 2.30 (2.18 at load 4-6). SQLite, its statements unchanged (39): payout 3.41 and 3.51 s against
+// 1.98 and 2.10 s, x_load 1.73 and 1.67, x_work 1.19 and 1.20 (load 4.9-6.0); two runs before those 1.31
+// and 2.23 (the baseline's best 2.67 and 1.91 s: its spread decides the ratio).
+// Where the time goes on PostgreSQL (the server's statement log): the stamp with its check, 1.8-4.2 s
+// against 1.2-2.0 s for the baseline's two UPDATEs of the same rows (both write 440,000 row versions, all
+// HOT in the room the fillfactor keeps, and after the checkpoint every page of the table once more into
+// the WAL, 145 MB: most of either side's time and of its spread; the returned rows summed per employee add
+// 0.3-0.6 s); the computation's read, 0.9-1.6 s (a cursor's, planned without parallel workers); the
+// confirmation's read of the cost rows, 0.4-0.5 s (the first read after the stamp, it prunes every stamped
+// page); the insert of 110,000 cost rows, 0.8-1.5 s as the baseline's. On SQLite the computation's read
+// (0.6-0.85 s, the items summed per line through the index), the confirmation's read of the cost rows
+// (about 0.6 s of its 1.0-1.3 s) and the save's pass over the item rows with its commit.
 #include "company_generator.h"
 #include "engine_load.h"
 #include "payroll_generator.h"
@@ -286,11 +294,19 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
             worstBase = std::max(worstBase, s);
         };
         // The reads the payout needs, which the writes above lack: the engine's own read of the same
-        // statements, on the same rows.
+        // statements, on the same rows, with the memory for sums and sorts the payout gives its own
+        // (PostgreSQL).
         auto engineRead = [&] {
             QElapsedTimer t;
             t.start();
+            std::optional<Transaction> memory;
+            if (db.engine() == SqlEngine::PostgreSQL) {
+                memory.emplace(db);
+                db.allowLargeJoins();
+            }
             EngineRead(db, reads);
+            if (memory)
+                memory->commit();
             const double s = t.nsecsElapsed() / 1e9;
             bestRead = bestRead == 0 ? s : std::min(bestRead, s);
         };

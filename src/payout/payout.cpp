@@ -270,7 +270,16 @@ PayoutTaxRun ComputePayoutTax(Database& db, const QString& slipNo)
     if (run.month.isEmpty())
         throw AppError(QStringLiteral("工资单%1已被删除").arg(slipNo));
     run.taxItem = settings.taxItem.trimmed();
+    // PostgreSQL sums the item rows per line, and sorts the sums, in memory in one piece rather than in
+    // batches written to disk and read back: the memory is its transaction's.
+    std::optional<Transaction> large;
+    if (db.engine() == SqlEngine::PostgreSQL) {
+        large.emplace(db);
+        db.allowLargeJoins();
+    }
     const std::vector<SettlementLine> lines = ReadLinesAndUntaxed(db, run);
+    if (large)
+        large->commit();
 
     // Each employee's tax on his first taxed line; pay in no bracket refuses the run.
     std::vector<std::optional<IncomeTax>> taxes(lines.size());
@@ -457,6 +466,9 @@ void SavePayoutTax(Database& db, const PayoutTaxRun& run, const QString& typeCod
         }
         line.finish();
     }
+    // PostgreSQL groups these lines, and then what the stamp returns, in memory in one piece, not in
+    // batches written to disk and read back.
+    db.allowLargeJoins();
     // Every line whose item rows the settlement writes, once: the lines whose untaxed pay it stamps (of
     // the employees taxed here, on approved payslips up to the month) and this payslip's with a tax item.
     db.createScratchTable(QStringLiteral("计税盖章明细"),
@@ -706,6 +718,7 @@ int ConfirmPayout(Database& db, const QString& slipNo, const QString& typeCode, 
             [&](const SqlRowView& r) { costItems << r.text(0); });
     std::vector<size_t> order;  // the rows in the order they are booked; empty: as read
     if (costItems.size() > 1) {
+        db.allowLargeJoins();  // PostgreSQL sorts the rows in memory, not in runs on disk
         // The rows by employee, line and position. SQLite sorts them on the client: its sort of the
         // whole read costs more than the read. They come there in the order of the table, mostly a line's
         // rows together: consecutive rows share their texts.
