@@ -88,7 +88,7 @@
 // Final runs of the new code, each alone on the machine's benchmark lock, best of two, x_select group-by-item
 // / CASE columns (x_read in brackets): SQLite (load 1.4-1.0) taxable 1.98 / 2.24 (1.41 / 1.20) and 3.20 / 2.39
 // (1.70 / 1.27), by department 1.55 / 1.54 (1.23 / 1.21) and 1.42 / 1.40 (1.15 / 1.13); PostgreSQL (load 1.5-1.6) taxable 1.97 / 1.64 (0.53 / 0.78; the report's client
-// CPU 1.1 s), by department 1.20 / 1.23 (1.09 / 1.10). statements = 1 in every case. SQLite's taxable pay is
+// CPU 1.1 s), by department 1.20 / 1.23 (1.09 / 1.10). statements = 1 in every case. SQLite's taxable pay was
 // still over 2x: the engine's statement read by the C API alone is 1.8x the bare read (eight columns a row, the
 // line's four read again on each of its item rows), and the report's first runs pay the heap's growth.
 // A month's lines now come once each as rows of their own in the same statement (their department, staff
