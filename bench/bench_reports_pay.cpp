@@ -99,11 +99,11 @@
 // slow in the heap the bench's generation leaves). The old binary beside it, taxable pay, load average 10.7:
 // SQLite 2.29 / 2.35. Final runs of the new code, each alone on the machine's benchmark lock, best of two,
 // x_select group-by-item / CASE columns (SQLite load average 4.7-4.1, then 4.1-2.0; PostgreSQL 3.4-4.4,
-// one run):
-//   taxable pay, a month:   SQLite 1.85 / 1.99 and 1.59 / 1.90, PostgreSQL 1.51 / 1.65
-//   by department, a month: SQLite 1.76 / 1.56 and 1.49 / 1.42, PostgreSQL 1.14 / 1.09
-//   by month, a year:       SQLite 0.88 / 1.34 and 1.17 / 1.40, PostgreSQL 0.94 / 1.07
-//   by employee, a year:    SQLite 1.33 / 1.27 and 1.13 / 1.30, PostgreSQL 1.48 / 1.17
+// then 1.9-1.9):
+//   taxable pay, a month:   SQLite 1.85 / 1.99 and 1.59 / 1.90, PostgreSQL 1.51 / 1.65 and 1.71 / 1.64
+//   by department, a month: SQLite 1.76 / 1.56 and 1.49 / 1.42, PostgreSQL 1.14 / 1.09 and 1.18 / 1.20
+//   by month, a year:       SQLite 0.88 / 1.34 and 1.17 / 1.40, PostgreSQL 0.94 / 1.07 and 1.03 / 0.96
+//   by employee, a year:    SQLite 1.33 / 1.27 and 1.13 / 1.30, PostgreSQL 1.48 / 1.17 and 1.17 / 1.18
 // statements = 1 in every case.
 #include "company_generator.h"
 #include "engine_load.h"
