@@ -88,9 +88,23 @@
 // Final runs of the new code, each alone on the machine's benchmark lock, best of two, x_select group-by-item
 // / CASE columns (x_read in brackets): SQLite (load 1.4-1.0) taxable 1.98 / 2.24 (1.41 / 1.20) and 3.20 / 2.39
 // (1.70 / 1.27), by department 1.55 / 1.54 (1.23 / 1.21) and 1.42 / 1.40 (1.15 / 1.13); PostgreSQL (load 1.5-1.6) taxable 1.97 / 1.64 (0.53 / 0.78; the report's client
-// CPU 1.1 s), by department 1.20 / 1.23 (1.09 / 1.10). statements = 1 in every case. SQLite's taxable pay is
+// CPU 1.1 s), by department 1.20 / 1.23 (1.09 / 1.10). statements = 1 in every case. SQLite's taxable pay was
 // still over 2x: the engine's statement read by the C API alone is 1.8x the bare read (eight columns a row, the
 // line's four read again on each of its item rows), and the report's first runs pay the heap's growth.
+// A month's lines now come once each as rows of their own in the same statement (their department, staff
+// number, name and post; the month's approved payslips), the item rows carrying only the line's ID, their own
+// staff number, the item and the amount: read by the C API, that statement took 0.42-0.46 s against the bare
+// read's 0.44-0.47 s, where the one with the line's columns on every item row took 0.73-0.87 s. The sort
+// takes each line's keys once, and an amount met again shares its text (each made anew was an allocation,
+// slow in the heap the bench's generation leaves). The old binary beside it, taxable pay, load average 10.7:
+// SQLite 2.29 / 2.35. Final runs of the new code, each alone on the machine's benchmark lock, best of two,
+// x_select group-by-item / CASE columns (SQLite load average 4.7-4.1, then 4.1-2.0; PostgreSQL 3.4-4.4,
+// then 1.9-1.9):
+//   taxable pay, a month:   SQLite 1.85 / 1.99 and 1.59 / 1.90, PostgreSQL 1.51 / 1.65 and 1.71 / 1.64
+//   by department, a month: SQLite 1.76 / 1.56 and 1.49 / 1.42, PostgreSQL 1.14 / 1.09 and 1.18 / 1.20
+//   by month, a year:       SQLite 0.88 / 1.34 and 1.17 / 1.40, PostgreSQL 0.94 / 1.07 and 1.03 / 0.96
+//   by employee, a year:    SQLite 1.33 / 1.27 and 1.13 / 1.30, PostgreSQL 1.48 / 1.17 and 1.17 / 1.18
+// statements = 1 in every case.
 #include "company_generator.h"
 #include "engine_load.h"
 #include "pay_report_data.h"

@@ -107,6 +107,12 @@ const KeyColumn& keyColumn(PayslipKey key)
     return kKeyColumns.at(static_cast<size_t>(key));
 }
 
+// A column of the item row itself; the others are its line's, its payslip's or a join's.
+bool ofItemRow(PayslipKey key)
+{
+    return qstrncmp(keyColumn(key).expr, "工资单项目明细.", qstrlen("工资单项目明细.")) == 0;
+}
+
 // The one place that says which payslips the reports count.
 QString countedPayslips(const QString& alias, PayslipApproval)
 {
@@ -229,6 +235,7 @@ std::vector<PayslipPivotRow> withLookups(const std::vector<LookupApart>& lookups
 {
     for (const LookupApart& l : lookups) {
         std::vector<PayslipPivotRow> joined;
+        joined.reserve(rows.size());
         for (PayslipPivotRow& row : rows) {
             const QVariant& code = row.keys[l.codeKey];
             const auto it = code.isNull() ? l.found.cend() : l.found.constFind(TextOf(code));
@@ -350,6 +357,18 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
     // Grouped runs sum the payslip rows per code in an inner statement (g) and make the joins by a key once
     // per group outside it; summed here, those joins are read apart after the rows.
     const unsigned outside = itemRows && !sumHere ? 0u : byKey;
+    // One month summed here: the keys of the line and its payslip come once per line, as rows of their own in
+    // the same statement, and the item rows carry only the line's ID and their own keys (the line's columns
+    // read again on each of its sixty item rows made SQLite's statement nearly twice the plain read).
+    std::vector<int> lineKeys;
+    if (sumHere && oneMonth)
+        for (int k = 0; k < static_cast<int>(keys.size()); ++k) {
+            const PayslipKey key = keys[static_cast<size_t>(k)];
+            if (!(keyColumn(key).join & outside) && !ofItemRow(key))
+                lineKeys.push_back(k);
+        }
+    const bool linesApart = !lineKeys.empty();
+    const auto isLineKey = [&](int k) { return std::find(lineKeys.begin(), lineKeys.end(), k) != lineKeys.end(); };
     const bool wrapped = (outside != 0 && !sumHere) || itemSums;
     // The grouped columns of the inner statement; without a wrap, the key columns themselves.
     QStringList grouped;
@@ -366,10 +385,13 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
         return QStringLiteral("g.b%1").arg(i);
     };
     QStringList keyExprs;
-    for (PayslipKey k : keys) {
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const PayslipKey k = keys[i];
         const QString expr = QString::fromUtf8(keyColumn(k).expr);
         if (keyColumn(k).join & outside)
             keyExprs << (sumHere ? QStringLiteral("NULL") : expr);
+        else if (isLineKey(static_cast<int>(i)))
+            keyExprs << QStringLiteral("NULL");
         else
             keyExprs << innerColumn(expr);
     }
@@ -519,6 +541,36 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
         if (l.lookup->join == kStaffJoin && q.staffCategories)
             sql += QStringLiteral(" WHERE ") + categoryCondition(q, QStringLiteral("E"), params);
     }
+    // The lines' own keys: a row per line of the months, in the line keys' columns, no item code, the number
+    // after the joins' as the amount and the line's ID last. An item row whose line is not among them goes.
+    const int linesMark = static_cast<int>(apartRows.size());
+    if (linesApart) {
+        QStringList branch;
+        for (size_t k = 0; k < keys.size(); ++k)
+            branch << (isLineKey(static_cast<int>(k)) ? QString::fromUtf8(keyColumn(keys[k]).expr) : QStringLiteral("NULL"));
+        branch << QStringLiteral("NULL") << QString::number(linesMark);
+        if (q.lineCount)
+            branch << QStringLiteral("NULL");
+        if (q.lineCount && q.lineTotals)
+            branch << QStringLiteral("NULL") << QStringLiteral("NULL");
+        branch << QStringLiteral("L.明细ID");
+        sql += QStringLiteral(" UNION ALL SELECT ") + branch.join(QStringLiteral(", ")) +
+               QStringLiteral(" FROM 工资单明细 L INNER JOIN 工资单 S ON S.工资单编号 = L.工资单编号"
+                              " WHERE S.年月 >= ? AND S.年月 <= ? AND ") +
+               countedPayslips(QStringLiteral("S"), q.approval);
+        params << q.fromMonth << q.toMonth;
+        addCardFilter(q, QStringLiteral("L"), sql, params);
+        // The item rows' condition on the line's department, where there is one.
+        if (bound && q.departmentOf != PayslipDepartmentOf::Item) {
+            sql += QStringLiteral(" AND L.部门编号 IN (%1)").arg(BoundList(q.departments.size()));
+            for (const QString& d : q.departments)
+                params << d;
+        }
+    }
+    // The kept departments compared on the lines' rows when the column is a line's.
+    const bool keptOnLines = !bound && isLineKey(keptColumn);
+    QHash<qint64, std::vector<QVariant>> lineValues;
+    std::vector<qint64> groupLines;  // with the lines apart, the line of each group
 
     QHash<QString, std::vector<int>> columnsOfItem;
     if (!byMonth)
@@ -542,12 +594,12 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
     std::vector<QString> lastTexts(keys.size());
     std::vector<int> readKeys;  // the keys the item rows carry (not those read apart, Null there)
     for (int k = 0; k < keyCount; ++k)
-        if (!sumHere || !(keyColumn(keys[static_cast<size_t>(k)]).join & outside))
+        if ((!sumHere || !(keyColumn(keys[static_cast<size_t>(k)]).join & outside)) && !isLineKey(k))
             readKeys.push_back(k);
     // The keys of the item row itself; the others are its line's or its payslip's.
     std::vector<int> itemKeys;
     for (int k : readKeys)
-        if (qstrncmp(keyColumn(keys[static_cast<size_t>(k)]).expr, "工资单项目明细.", qstrlen("工资单项目明细.")) == 0)
+        if (ofItemRow(keys[static_cast<size_t>(k)]))
             itemKeys.push_back(k);
     const int lineColumn = countColumn + (q.lineCount ? 1 + (q.lineTotals ? 2 : 0) : 0);
     qint64 lastLine = -1;
@@ -571,13 +623,25 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
         }
         // The item code, read once; Null on the rows read apart.
         const QStringView code = caseColumns ? QStringView() : r.textIn(keyCount, codeBuffer);
-        if (!apartRows.empty() && code.isNull()) {
-            LookupApart& l = apartRows[static_cast<size_t>(r.integer(keyCount + 1))];
+        if ((linesApart || !apartRows.empty()) && code.isNull()) {
+            const qint64 mark = r.integer(keyCount + 1);
+            hasLast = false;
+            if (mark == linesMark) {
+                if (keptOnLines && !kept.contains(r.text(keptColumn)))
+                    return;
+                std::vector<QVariant> values;
+                values.reserve(lineKeys.size());
+                for (int k : lineKeys)
+                    values.push_back(r.value(k));
+                lineValues.emplace(r.integer(lineColumn), std::move(values));
+                return;
+            }
+            LookupApart& l = apartRows[static_cast<size_t>(mark)];
             std::vector<QVariant> given;
+            given.reserve(l.given.size());
             for (size_t k : l.given)
                 given.push_back(r.value(static_cast<int>(k)));
-            l.found.insert(r.text(static_cast<int>(l.codeKey)), std::move(given));
-            hasLast = false;
+            l.found.emplace(r.text(static_cast<int>(l.codeKey)), std::move(given));
             return;
         }
         bool same = hasLast;
@@ -585,6 +649,9 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
         const qint64 line = sumHere ? r.integer(lineColumn) : -1;
         const bool sameLine = same && sumHere && line == lastLine;
         lastLine = line;
+        // With the lines apart, another line is another group, whatever its item rows' keys.
+        if (linesApart && !sameLine)
+            same = false;
         for (int k : sameLine ? itemKeys : readKeys) {
             QString& last = lastTexts[static_cast<size_t>(k)];
             const QStringView t = r.textIn(k, keyBuffer);
@@ -596,9 +663,13 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
         if (!same) {
             hasLast = true;
             lastGroup.reset();
-            if (bound || kept.contains(lastTexts[static_cast<size_t>(keptColumn)])) {
+            if (bound || keptOnLines || kept.contains(lastTexts[static_cast<size_t>(keptColumn)])) {
                 // The keys' texts as groupText writes them: those not read are Null on the item rows.
                 groupId.clear();
+                if (linesApart) {
+                    groupId += QString::number(line);
+                    groupId += QChar(0x1f);
+                }
                 for (size_t k = 0; k < groupKeys; ++k) {
                     groupId += lastTexts[k];
                     groupId += QChar(0x1f);
@@ -606,10 +677,13 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
                 auto it = groups.constFind(groupId);
                 if (it == groups.cend()) {
                     std::vector<QVariant> rowKeys;
+                    rowKeys.reserve(groupKeys);
                     for (size_t k = 0; k < groupKeys; ++k)
                         rowKeys.push_back(r.value(static_cast<int>(k)));
                     it = groups.insert(groupId, out.size());
                     out.push_back({std::move(rowKeys), std::vector<double>(static_cast<size_t>(n), 0.0), 0});
+                    if (linesApart)
+                        groupLines.push_back(line);
                 }
                 lastGroup = *it;
             }
@@ -634,6 +708,19 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
             take(HeldRow(row));
     else
         db.scan(sql, params, take);
+    if (linesApart) {
+        std::vector<PayslipPivotRow> onLines;
+        onLines.reserve(out.size());
+        for (size_t g = 0; g < out.size(); ++g) {
+            const auto it = lineValues.constFind(groupLines[g]);
+            if (it == lineValues.cend())
+                continue;
+            for (size_t j = 0; j < lineKeys.size(); ++j)
+                out[g].keys[static_cast<size_t>(lineKeys[j])] = (*it)[j];
+            onLines.push_back(std::move(out[g]));
+        }
+        out = std::move(onLines);
+    }
     if (sumHere)
         out = withLookups(apartRows, shownKeys, std::move(out));
     if (q.lineCount)
@@ -692,15 +779,34 @@ void SortPayReportRows(std::vector<PayslipPivotRow>& rows, const QStringList& de
                        std::initializer_list<size_t> thenBy)
 {
     const QHash<QString, int> order = PayReportDepartmentOrder(departments);
-    std::sort(rows.begin(), rows.end(), [&](const PayslipPivotRow& a, const PayslipPivotRow& b) {
-        const int da = order.value(PivotKeyText(a, 0)), dbi = order.value(PivotKeyText(b, 0));
-        if (da != dbi)
-            return da < dbi;
+    // Each row's place and texts are taken once, not at every comparison (tens of thousands of lines).
+    struct SortKey {
+        int department;
+        std::vector<QString> texts;
+        size_t row;
+    };
+    std::vector<SortKey> sortKeys;
+    sortKeys.reserve(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SortKey key{order.value(PivotKeyText(rows[i], 0)), {}, i};
+        key.texts.reserve(thenBy.size());
         for (size_t k : thenBy)
-            if (PivotKeyText(a, k) != PivotKeyText(b, k))
-                return PivotKeyText(a, k) < PivotKeyText(b, k);
+            key.texts.push_back(PivotKeyText(rows[i], k));
+        sortKeys.push_back(std::move(key));
+    }
+    std::sort(sortKeys.begin(), sortKeys.end(), [](const SortKey& a, const SortKey& b) {
+        if (a.department != b.department)
+            return a.department < b.department;
+        for (size_t k = 0; k < a.texts.size(); ++k)
+            if (a.texts[k] != b.texts[k])
+                return a.texts[k] < b.texts[k];
         return false;
     });
+    std::vector<PayslipPivotRow> sorted;
+    sorted.reserve(rows.size());
+    for (const SortKey& key : sortKeys)
+        sorted.push_back(std::move(rows[key.row]));
+    rows = std::move(sorted);
 }
 
 QString PivotKeyText(const PayslipPivotRow& row, size_t key)
@@ -710,6 +816,7 @@ QString PivotKeyText(const PayslipPivotRow& row, size_t key)
 
 void AddPayReportAmounts(QStringList& line, const std::vector<double>& amounts, std::vector<double>& totals)
 {
+    line.reserve(line.size() + static_cast<qsizetype>(amounts.size()));
     for (size_t i = 0; i < amounts.size(); ++i) {
         line << FixedText(amounts[i], 2);
         totals[i] += amounts[i];
@@ -727,13 +834,32 @@ std::vector<QStringList> PayReportLines(const std::vector<PayslipPivotRow>& rows
                                         const QStringList& totalHead, const QString& totalTail)
 {
     std::vector<QStringList> lines;
+    lines.reserve(rows.size() + 1);
     std::vector<double> totals(amountCount, 0.0);
+    // An amount met again shares the text made for it: a column of many lines repeats a few amounts (zeros,
+    // fixed allowances), and each text made anew is an allocation. Kept to a few thousand amounts.
+    constexpr qsizetype kSharedAmounts = 4096;
+    QHash<double, QString> amountTexts;
+    const auto amountText = [&](double a) {
+        if (const auto it = amountTexts.constFind(a); it != amountTexts.cend())
+            return *it;
+        QString text = FixedText(a, 2);
+        if (amountTexts.size() < kSharedAmounts)
+            amountTexts.insert(a, text);
+        return text;
+    };
     for (const PayslipPivotRow& r : rows) {
-        QStringList line{QString()};
-        line << keyCells(r);
-        AddPayReportAmounts(line, r.amounts, totals);
+        const QStringList cells = keyCells(r);
+        // Each line in one allocation: tens of thousands of lines of sixty amounts.
+        QStringList line;
+        line.reserve(cells.size() + static_cast<qsizetype>(r.amounts.size()) + 2);
+        line << QString() << cells;
+        for (size_t i = 0; i < r.amounts.size(); ++i) {
+            line << amountText(r.amounts[i]);
+            totals[i] += r.amounts[i];
+        }
         line << QString();
-        lines.push_back(line);
+        lines.push_back(std::move(line));
     }
     NumberPayReportLines(lines);
     if (!lines.empty()) {

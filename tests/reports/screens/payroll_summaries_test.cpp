@@ -243,6 +243,34 @@ TEST_F(PayrollSummaries, TaxablePayGoesByTheLineAndTheStaffRecordOfEachItemRowFo
         }
 }
 
+TEST_F(PayrollSummaries, TaxablePayKeepsLinesApartWhoseItemRowsCarryTheSameStaffNumber)
+{
+    // January, payslip H: 0001's line in 11 and 0010's in 12, one after the other, both with item rows recorded
+    // under 0002. Each amount stays on its own line, whatever staff number its item rows carry.
+    payslip(QStringLiteral("H"), QStringLiteral("T3"), QStringLiteral("202401"), 1);
+    const qint64 first = payLine(QStringLiteral("H"), QStringLiteral("0001"), QStringLiteral("11"), QStringLiteral("P11"), {});
+    const qint64 second = payLine(QStringLiteral("H"), QStringLiteral("0010"), QStringLiteral("12"), QStringLiteral("P12"), {});
+    payLineItem(first, QStringLiteral("H"), QStringLiteral("11"), QStringLiteral("0002"), QStringLiteral("001"), 70);
+    payLineItem(second, QStringLiteral("H"), QStringLiteral("12"), QStringLiteral("0002"), QStringLiteral("002"), 9);
+    QStringList many = bothDepartments();
+    for (int i = 0; i < kMaxBoundDepartments + 1; ++i) {
+        const QString code = QStringLiteral("Y%1").arg(i, 3, 10, QLatin1Char('0'));
+        dept(code, QStringLiteral("1"));
+        many << code;
+    }
+    const Lines expected{
+        {"1", "0001", "部门11", "员工0001", "", "", "岗位P11", "", "", "", "", "", "3070.00", "500.00", ""},
+        {"2", "0002", "部门11", "员工0002", "", "", "岗位P13", "", "", "", "", "", "2500.00", "0.00", ""},
+        {"3", "0010", "部门12", "员工0010", "", "", "岗位P12", "", "", "", "", "", "2800.00", "209.00", ""},
+        {"", "合计", "", "", "", "", "", "", "", "", "", "", "8370.00", "709.00", ""}};
+    for (const QStringList& depts : {bothDepartments(), many})
+        for (PivotMethod method : {PivotMethod::GroupByItem, PivotMethod::CaseColumns, PivotMethod::ItemRows}) {
+            PayrollRun r = run(depts, twoItems(), QDate(2024, 1, 1));
+            r.method = method;
+            EXPECT_EQ(TaxablePayLines(db(), r), expected) << depts.size() << " departments, method " << int(method);
+        }
+}
+
 TEST_F(PayrollSummaries, EveryPivotMethodAndLongDepartmentListsGiveTheSameGroups)
 {
     // More departments than are bound: the rows are read for the company and kept by code.
