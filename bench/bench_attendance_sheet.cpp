@@ -80,6 +80,11 @@
 // need the flush: without one a read's tail stayed in the server's buffer until the next read's output
 // pushed it out (the memberships waited 0.5 s on the sums). Not in the bare read: the memberships' read
 // (20,000 rows with the employment dates, 0.03-0.06 s on the server), which the build must do.
+// At 20,000 staff, each run alone among the machine's measurements (load average 4.9-6.8): PostgreSQL
+// x_select 1.71 and 1.68 (build 1.50 and 2.15 s over 0.88 and 1.28 s), the former build 2.02 between them;
+// SQLite 1.09 and 1.23; through the 0.5 ms proxy 2.03, the former 1.96 in the same minutes (load 4-6.5,
+// another benchmark running beside it). Saves unchanged: x_load PostgreSQL 1.31 and 0.91, SQLite 1.11
+// and 1.05.
 #include "company_generator.h"
 #include "engine_load.h"
 
