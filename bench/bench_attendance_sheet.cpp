@@ -69,6 +69,22 @@
 // PostgreSQL: the members' statement (0.23 s on the server), the schedule's cursor (0.5 s) and the sums'
 // 165,000 rows handled after they came (0.2 s) run one after another on the one connection; sending the
 // independent reads in one pipeline is the next step.
+// The build now sends its four large reads together in one pipeline (Database::scanInTurn): the schedule,
+// the members, their memberships in any unit (whose days are whose) and the sums, the staff of each named
+// by the unit's memberships in force for the month rather than by the members read first, so that none
+// waits on another; each comes whole, flushed by the server as soon as it is complete, and is handled
+// while the server runs the next, the figures and day records on two threads, half the lines each,
+// while the server sums. An employee whose days go to two lines has his items read by the day after
+// (one statement more, only then). 11 statements and 8 round trips (57 before; one exchange for the four
+// reads, seven for the small reads before them). The server's statement log showed why whole results
+// need the flush: without one a read's tail stayed in the server's buffer until the next read's output
+// pushed it out (the memberships waited 0.5 s on the sums). Not in the bare read: the memberships' read
+// (20,000 rows with the employment dates, 0.03-0.06 s on the server), which the build must do.
+// At 20,000 staff, each run alone among the machine's measurements (load average 4.9-6.8): PostgreSQL
+// x_select 1.71 and 1.68 (build 1.50 and 2.15 s over 0.88 and 1.28 s), the former build 2.02 between them;
+// SQLite 1.09 and 1.23; through the 0.5 ms proxy 2.03, the former 1.96 in the same minutes (load 4-6.5,
+// another benchmark running beside it). Saves unchanged: x_load PostgreSQL 1.31 and 0.91, SQLite 1.11
+// and 1.05.
 #include "company_generator.h"
 #include "engine_load.h"
 

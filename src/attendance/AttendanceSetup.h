@@ -14,6 +14,7 @@
 #include <vector>
 
 class Database;
+class SqlRowView;
 
 // The days of an attendance month, both ends included.
 struct AttendancePeriod {
@@ -142,9 +143,12 @@ private:
     };
     const AttendanceMember* ownerAmong(const Person& person, const QDate& day) const;
 
-    friend DayOwnership LoadDayOwnership(Database& db, const QStringList& staffNos, const QDate& first,
-                                         const QDate& last);
+    friend void AddDayOwnershipRow(DayOwnership& out, const SqlRowView& r);
     QHash<QString, Person> people_;
 };
 // The membership rows of the staff around the days from first to last, in a few queries.
 DayOwnership LoadDayOwnership(Database& db, const QStringList& staffNos, const QDate& first, const QDate& last);
+// The same read over the staff `staffMatch` picks (what follows m.员工编号, its values already in params;
+// the dates are appended), for a read sent with others; each of its rows goes to AddDayOwnershipRow.
+QString DayOwnershipSelect(const QString& staffMatch, const QDate& first, const QDate& last, QVariantList& params);
+void AddDayOwnershipRow(DayOwnership& out, const SqlRowView& r);

@@ -193,21 +193,30 @@ DayOwnership LoadDayOwnership(Database& db, const QStringList& staffNos, const Q
     DayOwnership out;
     if (staffNos.isEmpty() || !first.isValid() || !last.isValid())
         return out;
-    // One statement whatever the number of staff: the numbers go as one value. The employment dates come
-    // with each row.
-    db.scan(QStringLiteral("SELECT ") + kMemberColumns +
-                QStringLiteral(", e.入职日期, e.离职日期 FROM 员工考勤部门设置 m LEFT JOIN 员工档案 e ON e.工号 = m.员工编号 "
-                               "WHERE m.员工编号 ") +
-                TextListMatch(db) +
-                QStringLiteral(" AND (m.设置日期 IS NULL OR m.设置日期 <= ?) AND (m.终止日期 IS NULL OR m.终止日期 >= ?)"),
-            {TextListValue(db, staffNos), last, first}, [&](const SqlRowView& r) {
-                AttendanceMember m = memberAt(r);
-                DayOwnership::Person& person = out.people_[m.staffNo];
-                if (person.rows.empty())
-                    person.employment = Employment{r.date(11), r.date(12)};
-                person.rows.push_back(std::move(m));
-            });
+    // One statement whatever the number of staff: the numbers go as one value.
+    QVariantList params{TextListValue(db, staffNos)};
+    db.scan(DayOwnershipSelect(TextListMatch(db), first, last, params), params,
+            [&](const SqlRowView& r) { AddDayOwnershipRow(out, r); });
     return out;
+}
+
+QString DayOwnershipSelect(const QString& staffMatch, const QDate& first, const QDate& last, QVariantList& params)
+{
+    params << last << first;
+    // The employment dates come with each row.
+    return QStringLiteral("SELECT ") + kMemberColumns +
+           QStringLiteral(", e.入职日期, e.离职日期 FROM 员工考勤部门设置 m LEFT JOIN 员工档案 e ON e.工号 = m.员工编号 "
+                          "WHERE m.员工编号 ") +
+           staffMatch + QStringLiteral(" AND (m.设置日期 IS NULL OR m.设置日期 <= ?) AND (m.终止日期 IS NULL OR m.终止日期 >= ?)");
+}
+
+void AddDayOwnershipRow(DayOwnership& out, const SqlRowView& r)
+{
+    AttendanceMember m = memberAt(r);
+    DayOwnership::Person& person = out.people_[m.staffNo];
+    if (person.rows.empty())
+        person.employment = Employment{r.date(11), r.date(12)};
+    person.rows.push_back(std::move(m));
 }
 
 std::vector<AttendanceMember> MembersInForce(Database& db, qint64 unitId, int year, int month)

@@ -139,7 +139,7 @@ private:
     int generation_ = 0;
 };
 
-// One of the reads Database::scanTogether runs.
+// One of the reads Database::scanTogether or Database::scanInTurn runs.
 struct SqlRead {
     QString sql;
     SqlParams params;
@@ -180,6 +180,12 @@ public:
     // the server may keep its plan, every row held until all have come and then handed to each read's fn in
     // turn. For reads of a modest number of rows.
     void scanTogether(const std::vector<SqlRead>& reads);
+    // Large reads that depend on no row of each other, sent together: on PostgreSQL in one exchange, each
+    // planned on its own values as scanWhole's (in parallel where the server sees fit); each read's whole
+    // result is handed to its fn, then readDone is called with the read's index, as soon as it has come,
+    // while the server runs the reads after it. The callbacks run no statement on this connection. SQLite
+    // runs them one after another as scan.
+    void scanInTurn(const std::vector<SqlRead>& reads, const std::function<void(size_t read)>& readDone = {});
     // Executes and returns the number of rows changed.
     int exec(const QString& sql, const SqlParams& params = {});
     // Executes an INSERT and returns the value of idColumn of the new row.

@@ -13,14 +13,17 @@
 #include <QString>
 #include <QStringList>
 #include <QTime>
+#include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <map>
 #include <optional>
 #include <set>
 #include <vector>
 
 class Database;
+class SqlRowView;
 
 // Calendar kind of a day (年度假期设置.类型).
 inline constexpr int kWorkingDay = 0;
@@ -217,12 +220,18 @@ struct ScheduleEntry {
 using PeriodSchedule = QHash<QString, std::vector<ScheduleEntry>>;
 // The schedule rows of the staff over the period, by staff number in the order read. One query per 500 staff.
 PeriodSchedule LoadPeriodSchedule(Database& db, const QStringList& staffNos, const AttendancePeriod& period);
+// The same read over the staff `staffMatch` picks (what follows 工号, its values already in params; the
+// period's are appended), for a read sent with others; its rows go to ScheduleRowsInto's reader.
+QString PeriodScheduleSelect(const QString& staffMatch, const AttendancePeriod& period, QVariantList& params);
+std::function<void(const SqlRowView&)> ScheduleRowsInto(PeriodSchedule& out, const AttendancePeriod& period);
 // Rebuilds every line's day records from the schedule, or from the day-shift hours for fixed-hours lines
 // (上下班信息初始化); days that are not the line's person's (personsDay) get no shift and are marked
 // outsideRange. One query for all lines.
 void InitMonthRecords(Database& db, AttendanceSheet& sheet);
 // The same from a schedule already read (it must hold every scheduled line's staff).
 void InitMonthRecords(AttendanceSheet& sheet, const PeriodSchedule& schedule);
+// The same for the lines from firstLine up to endLine only (each range may be worked out on its own thread).
+void InitMonthRecords(AttendanceSheet& sheet, const PeriodSchedule& schedule, size_t firstLine, size_t endLine);
 // Loads the stored day results of the period into the lines' records (考勤处理数据), lateness and early
 // leave worked out from the records' schedule and the stored times, and recomputes every line's quantities. Two queries for the whole sheet.
 void LoadDayResults(Database& db, AttendanceSheet& sheet);
@@ -231,6 +240,47 @@ void RecomputeLine(Database& db, AttendanceSheet& sheet, int line);
 // The same for every line in one query; with itemsStored false (none of the period's results can have
 // day items yet) nothing is read and every line's quantities are emptied.
 void RecomputeAllLines(Database& db, AttendanceSheet& sheet, bool itemsStored = true);
+// The SELECT of the period's day items summed by the engine per employee and code (the codes that add to
+// nothing left out), for the staff that staffMatch's text picks (what follows m.工号; it appends its own
+// values): rows of staff number, a Null day, code and sum.
+QString ItemSumsSelect(const Database& db, const AttendancePeriod& period, QVariantList& params,
+                       const std::function<QString(QVariantList&)>& staffMatch);
+// RecomputeAllLines's totals from the rows of reads the caller sends: the sums of ItemSumsSelect (those of an
+// employee on more than one line, or whose line holds only some days, are left), then readDays' rows per
+// day of those employees, each placed on the line holding its day. Built once the lines are final.
+class LineItemSums {
+public:
+    explicit LineItemSums(const AttendanceSheet& sheet);
+    ~LineItemSums();
+    LineItemSums(const LineItemSums&) = delete;
+    LineItemSums& operator=(const LineItemSums&) = delete;
+    // The staff whose days all go to their one line, and the others.
+    const QStringList& whole() const { return whole_; }
+    const QStringList& split() const { return split_; }
+    // A row of staff number, day (Null for a sum of the period), code and quantity.
+    void add(const SqlRowView& r);
+    // The day rows of the split staff, in one statement when there are any.
+    void readDays(Database& db);
+    // Every line's quantities and deduction, lineChanged called for each.
+    void finish(AttendanceSheet& sheet);
+
+private:
+    struct Staff {
+        const std::vector<int>* lines = nullptr;
+        bool whole = false;
+    };
+    struct Targets;
+    const AttendanceSheet& sheet_;
+    QHash<QString, std::vector<int>> byStaff_;
+    QStringList whole_, split_;
+    // Looked up by the text read, without a string of its own per row; the keys are byStaff_'s.
+    QHash<QStringView, Staff> linesOf_;
+    std::vector<LineQuantities> sums_;
+    std::unique_ptr<Targets> targets_;
+    QString staffNo_, code_;  // storage reused from row to row
+    QStringView lastStaff_;   // a key of linesOf_
+    const Staff* lines_ = nullptr;
+};
 // What a deducting item's total takes off a line (days on a day line, hours on an hours line), rounded to
 // one decimal as the month totals have it.
 double ItemDeduction(double total, const QString& unit, bool hoursLine);
@@ -249,6 +299,8 @@ int LineOfDay(const AttendanceSheet& sheet, const QString& staffNo, const QDate&
 // membership holds counts on that line only; days before the employee's hire or after he left are no
 // line's, and each line's dates are narrowed to his employment. One read for the whole sheet.
 void AssignLineDays(Database& db, AttendanceSheet& sheet);
+// The same from the membership rows read (they must hold every line's staff).
+void AssignLineDays(AttendanceSheet& sheet, const DayOwnership& owners);
 
 // The guard of every day-processing writer, run inside its transaction: the sheet is not submitted (its
 // row, once saved, has no 提交日期) and the logged-in post still keeps the group (or holds the HR right).

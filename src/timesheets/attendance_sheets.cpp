@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <future>
+#include <optional>
 
 namespace {
 
@@ -300,12 +301,14 @@ double 获取工作工时(Database& db, const QString& staffNo, const Attendance
 namespace {
 
 // The standard figures of each line (its days, hours and nights) from the schedule read.
-void LineFigures(AttendanceSheet& s, const PeriodSchedule& schedule, const std::set<QDate>& publicDays)
+void LineFigures(AttendanceSheet& s, const PeriodSchedule& schedule, const std::set<QDate>& publicDays, size_t firstLine,
+                 size_t endLine)
 {
     // Storage reused from line to line.
     std::vector<bool> counted;
     std::vector<ScheduleEntry> own;
-    for (SheetLine& l : s.lines) {
+    for (size_t li = firstLine; li < endLine; ++li) {
+        SheetLine& l = s.lines[li];
         CountedDays(s, l, counted);
         const bool wholePeriod = std::all_of(counted.begin(), counted.end(), [](bool c) { return c; });
         ScheduledFigures all, found;
@@ -364,34 +367,83 @@ AttendanceSheet BuildMonthSheet(Database& db, qint64 unitId, int year, int month
     const QString members = MemberRowsSelect(kDayMemberColumns, unitId, year, month, params);
     const QString elsewhere = NotOnOtherKindOfSheet(false, year, month, params);
     const QString order = byName ? QStringLiteral("e.姓名") : QStringLiteral("LENGTH(e.工号), e.工号");
-    db.scan(members + elsewhere +
-                // Members of an hours-based pair are on the hours sheet only.
-                QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM 工时考勤设置 h WHERE h.职能部门编号 = m.部门编号 "
-                               "AND h.岗位类别编号 = p.岗位类别代号 AND h.终止日期 IS NULL) ORDER BY d.职能部门编号, ") +
-                order + QStringLiteral(", m.ID"),
-            params, [&](const SqlRowView& r) { s.lines.push_back(DayLineOf(r)); });
-    AssignLineDays(db, s);
-    // A member in force for the month who was not employed and a member on any day of its period (a hire
-    // of the next month, a leaver of the month before) has no line.
-    std::erase_if(s.lines, [&](const SheetLine& l) {
-        for (int j = 0; j < s.dayCount(); ++j)
-            if (l.personsDay(s.dayDate(j)))
-                return false;
-        return true;
+    std::vector<SqlRead> reads{
+        {members + elsewhere +
+             // Members of an hours-based pair are on the hours sheet only.
+             QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM 工时考勤设置 h WHERE h.职能部门编号 = m.部门编号 "
+                            "AND h.岗位类别编号 = p.岗位类别代号 AND h.终止日期 IS NULL) ORDER BY d.职能部门编号, ") +
+             order + QStringLiteral(", m.ID"),
+         params, [&](const SqlRowView& r) { s.lines.push_back(DayLineOf(r)); }}};
+
+    // The reads of the lines' days name their staff by the unit's memberships in force for the month, as
+    // the lines' own read does: every line's employee and perhaps a few more (whose lines it leaves out,
+    // looked up in vain), so that they need no line first and go to the server together with it.
+    const auto unitStaff = [&](QVariantList& p, const QString& more) {
+        p << unitId;
+        return QStringLiteral("IN (SELECT u.员工编号 FROM 员工考勤部门设置 u WHERE u.考勤ID = ? AND ") +
+               MembershipInForceCondition(year, month, p, QStringLiteral("u")) + more + u')';
+    };
+    DayOwnership owners;
+    PeriodSchedule schedule;
+    std::optional<LineItemSums> sums;
+    const bool daysToRead = s.dayCount() > 0;
+    if (daysToRead) {
+        // The schedule first, the largest result, handled while the server reads the rest; day-shift
+        // members follow the calendar, not a schedule.
+        QVariantList scheduleParams;
+        const QString scheduleStaff =
+            unitStaff(scheduleParams, QStringLiteral(" AND (u.常日班 = 0 OR u.常日班 IS NULL)"));
+        const QString scheduleSql = PeriodScheduleSelect(scheduleStaff, s.period, scheduleParams);
+        reads.insert(reads.begin(), SqlRead{scheduleSql, scheduleParams, ScheduleRowsInto(schedule, s.period)});
+        QVariantList ownerParams;
+        const QString ownerStaff = unitStaff(ownerParams, {});
+        const QString ownerSql = DayOwnershipSelect(ownerStaff, s.period.first, s.period.last, ownerParams);
+        reads.push_back({ownerSql, ownerParams, [&](const SqlRowView& r) { AddDayOwnershipRow(owners, r); }});
+        // The sums last: the server's longest work, while the program works out the rest.
+        QVariantList sumParams;
+        const QString sumSql = ItemSumsSelect(db, s.period, sumParams, [&](QVariantList& p) { return unitStaff(p, {}); });
+        reads.push_back({sumSql, sumParams, [&](const SqlRowView& r) { sums->add(r); }});
+    }
+
+    // The figures and the day records need only the final lines and the schedule: they are worked out on
+    // two more threads, half the lines each, while the server sums the day items. Each side writes its
+    // own members of the lines (figures and days there, quantities here) and only reads the rest.
+    // Declared after what they use, so that they are waited for before it goes.
+    std::future<void> figures[2];
+    // The lines are final once their days are known: a member in force for the month who was not employed
+    // and a member on any day of its period (a hire of the next month, a leaver of the month before) has
+    // no line.
+    const auto finalLines = [&] {
+        AssignLineDays(s, owners);
+        std::erase_if(s.lines, [&](const SheetLine& l) {
+            for (int j = 0; j < s.dayCount(); ++j)
+                if (l.personsDay(s.dayDate(j)))
+                    return false;
+            return true;
+        });
+        sums.emplace(s);
+        const size_t half = s.lines.size() / 2;
+        for (size_t k = 0; k < 2; ++k)
+            figures[k] = std::async(std::launch::async, [&s, &schedule, &publicDays, k, half] {
+                const size_t first = k == 0 ? 0 : half;
+                const size_t end = k == 0 ? half : s.lines.size();
+                LineFigures(s, schedule, publicDays, first, end);
+                InitMonthRecords(s, schedule, first, end);
+            });
+    };
+    const size_t ownershipRead = reads.size() - 2;
+    db.scanInTurn(reads, [&](size_t read) {
+        if (daysToRead && read == ownershipRead)
+            finalLines();
     });
-    // One read of the schedule serves both the figures and the day records.
-    const PeriodSchedule schedule =
-        LoadLinesSchedule(db, s.lines, [](const SheetLine& l) { return l.fixedHours; }, s.period);
-    // The figures and the day records need only the lines and the schedule: they are worked out on a
-    // second thread while the engine sums the day items, time the program would otherwise spend waiting
-    // on a server. Each side writes its own members of the lines (figures and days there, quantities here)
-    // and only reads the rest.
-    std::future<void> figures = std::async(std::launch::async, [&s, &schedule, &publicDays] {
-        LineFigures(s, schedule, publicDays);
-        InitMonthRecords(s, schedule);
-    });
-    RecomputeAllLines(db, s);
-    figures.get();
+    if (!daysToRead)
+        finalLines();
+    // Those whose days go to two lines (a move or a second post in the period) have their items read by
+    // the day; then every line takes its totals.
+    sums->readDays(db);
+    sums->finish(s);
+    for (std::future<void>& f : figures)
+        f.get();
     return s;
 }
 

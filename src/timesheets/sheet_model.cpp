@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <memory>
 
 namespace {
 
@@ -241,31 +242,46 @@ private:
 
 } // namespace
 
+std::function<void(const SqlRowView&)> ScheduleRowsInto(PeriodSchedule& out, const AttendancePeriod& period)
+{
+    // The texts of the row before; their storage is reused.
+    struct Texts {
+        QString staffNo, day, start, end;
+        std::vector<ScheduleEntry>* entries = nullptr;
+    };
+    auto texts = std::make_shared<Texts>();
+    return [&out, period, texts](const SqlRowView& r) {
+        Texts& t = *texts;
+        // An employee's rows mostly come together: the list is looked up when the number changes.
+        const QString no = r.text(0, t.staffNo);
+        if (!t.entries || !no.isSharedWith(t.staffNo) || no.isNull() != t.staffNo.isNull()) {
+            t.staffNo = no;
+            t.entries = &out[t.staffNo];
+            t.entries->reserve(static_cast<size_t>(period.days()));
+        }
+        const QDate date = ScheduleDayOf(r.textIn(1, t.day));
+        t.entries->push_back(ScheduleEntry{period.contains(date) ? static_cast<int>(period.first.daysTo(date)) : -1,
+                                           ScheduleMinutes(r.textIn(2, t.start)), ScheduleMinutes(r.textIn(3, t.end))});
+    };
+}
+
+QString PeriodScheduleSelect(const QString& staffMatch, const AttendancePeriod& period, SqlParams& params)
+{
+    params << ScheduleDayText(period.first) << ScheduleDayText(period.last);
+    return QStringLiteral("SELECT 工号, 日期, 上班时间, 下班时间 FROM 员工工作时间表 WHERE 工号 ") + staffMatch +
+           QStringLiteral(" AND 休假 = 0 AND 日期 >= ? AND 日期 <= ?");
+}
+
 PeriodSchedule LoadPeriodSchedule(Database& db, const QStringList& staffNos, const AttendancePeriod& period)
 {
     PeriodSchedule out;
     if (staffNos.isEmpty() || period.days() == 0)
         return out;
-    const QString first = ScheduleDayText(period.first);
-    const QString last = ScheduleDayText(period.last);
     out.reserve(staffNos.size());
-    QString staffNo, day, start, end;  // the texts of the row before; their storage is reused
-    std::vector<ScheduleEntry>* entries = nullptr;
     // One statement whatever the number of staff: the numbers go as one value.
-    db.scan(QStringLiteral("SELECT 工号, 日期, 上班时间, 下班时间 FROM 员工工作时间表 WHERE 工号 ") + TextListMatch(db) +
-                QStringLiteral(" AND 休假 = 0 AND 日期 >= ? AND 日期 <= ?"),
-            {TextListValue(db, staffNos), first, last}, [&](const SqlRowView& r) {
-                // An employee's rows mostly come together: the list is looked up when the number changes.
-                const QString no = r.text(0, staffNo);
-                if (!entries || !no.isSharedWith(staffNo) || no.isNull() != staffNo.isNull()) {
-                    staffNo = no;
-                    entries = &out[staffNo];
-                    entries->reserve(static_cast<size_t>(period.days()));
-                }
-                const QDate date = ScheduleDayOf(r.textIn(1, day));
-                entries->push_back(ScheduleEntry{period.contains(date) ? static_cast<int>(period.first.daysTo(date)) : -1,
-                                                 ScheduleMinutes(r.textIn(2, start)), ScheduleMinutes(r.textIn(3, end))});
-            });
+    SqlParams params{TextListValue(db, staffNos)};
+    const QString sql = PeriodScheduleSelect(TextListMatch(db), period, params);
+    db.scan(sql, params, ScheduleRowsInto(out, period));
     return out;
 }
 
@@ -280,6 +296,11 @@ void InitMonthRecords(Database& db, AttendanceSheet& sheet)
 }
 
 void InitMonthRecords(AttendanceSheet& sheet, const PeriodSchedule& schedule)
+{
+    InitMonthRecords(sheet, schedule, 0, sheet.lines.size());
+}
+
+void InitMonthRecords(AttendanceSheet& sheet, const PeriodSchedule& schedule, size_t firstLine, size_t endLine)
 {
     const int n = sheet.dayCount();
     // The calendar of the period and the day-shift times of each working day, worked out once per day.
@@ -301,7 +322,8 @@ void InitMonthRecords(AttendanceSheet& sheet, const PeriodSchedule& schedule)
     }
     MomentCache moments;
     std::vector<bool> outside(calendar.size());
-    for (SheetLine& line : sheet.lines) {
+    for (size_t li = firstLine; li < endLine && li < sheet.lines.size(); ++li) {
+        SheetLine& line = sheet.lines[li];
         bool anyOutside = false;
         for (int j = 0; j < n; ++j) {
             outside[static_cast<size_t>(j)] = !line.personsDay(calendar[static_cast<size_t>(j)].date);
@@ -559,81 +581,114 @@ bool HoldsWholePeriod(const AttendanceSheet& sheet, const std::vector<int>& line
 const QStringList kCodesOfNothing{QString(""), kItemNormal, kItemSlip, QStringLiteral("DD"), QStringLiteral("Dd"),
                                   QStringLiteral("dD"), QStringLiteral("dd")};
 
-// The day items of the period summed by the engine per employee and code for the employees whose days
-// all go to one line (a Null day), and one row per day and code for the others (a move or a second post
-// in the period), whose days are placed line by line. One statement whatever the number of staff.
-void SumItemsByLine(Database& db, const AttendanceSheet& sheet, const QStringList& whole, const QStringList& split,
-                    const std::function<void(QStringView staffNo, const QDate& day, const CodeTarget& target, double quantity)>& fn)
+// " FROM ... AND m.工号 ": the day items of the period that add to something, the staff's condition to follow.
+QString DayItemsOfPeriod(const Database& db, const AttendancePeriod& period, SqlParams& params)
 {
-    const QString from = QStringLiteral(
-        " FROM 考勤机数据匹配信息详细 d JOIN 考勤机数据匹配信息 m ON m.ID = d.匹配ID WHERE m.考勤日期 >= ? AND m.考勤日期 <= ? "
-        "AND d.考勤项目代号 NOT IN (") + BoundList(kCodesOfNothing.size()) + QStringLiteral(") AND m.工号 ");
-    SqlParams params;
-    const auto period = [&] {
-        params << db.bindable(sheet.period.first) << db.bindable(sheet.period.last);
-        for (const QString& code : kCodesOfNothing)
-            params << code;
-    };
-    period();
-    params << TextListValue(db, whole);
-    QString sql = QStringLiteral("SELECT m.工号, CAST(NULL AS DATE), d.考勤项目代号, SUM(d.数量)") + from + TextListMatch(db) +
-                  QStringLiteral(" GROUP BY m.工号, d.考勤项目代号");
-    if (!split.isEmpty()) {
-        period();
-        sql += QStringLiteral(" UNION ALL SELECT m.工号, m.考勤日期, d.考勤项目代号, d.数量") + from + TextListIn(db, split, params);
-    }
-    CodeTargets targets(sheet);
-    // The sums come in no order of staff: each number is only looked up, in storage reused from row to row.
-    // A row per employee and code, a few per employee: they come in one exchange, summed by the server in
-    // parallel where it can.
-    QString staffNo, code;
-    db.scanWhole(sql, params, [&](const SqlRowView& r) {
-        fn(r.textIn(0, staffNo), r.isNull(1) ? QDate() : r.date(1), targets.of(r.textIn(2, code)), r.number(3));
-    });
+    params << db.bindable(period.first) << db.bindable(period.last);
+    for (const QString& code : kCodesOfNothing)
+        params << code;
+    return QStringLiteral(" FROM 考勤机数据匹配信息详细 d JOIN 考勤机数据匹配信息 m ON m.ID = d.匹配ID WHERE m.考勤日期 >= ? "
+                          "AND m.考勤日期 <= ? AND d.考勤项目代号 NOT IN (") +
+           BoundList(kCodesOfNothing.size()) + QStringLiteral(") AND m.工号 ");
 }
 
 } // namespace
 
+QString ItemSumsSelect(const Database& db, const AttendancePeriod& period, SqlParams& params,
+                       const std::function<QString(SqlParams&)>& staffMatch)
+{
+    QString sql = QStringLiteral("SELECT m.工号, CAST(NULL AS DATE), d.考勤项目代号, SUM(d.数量)") + DayItemsOfPeriod(db, period, params);
+    return sql + staffMatch(params) + QStringLiteral(" GROUP BY m.工号, d.考勤项目代号");
+}
+
+LineItemSums::LineItemSums(const AttendanceSheet& sheet) : sheet_(sheet), byStaff_(LinesByStaff(sheet)), sums_(sheet.lines.size())
+{
+    linesOf_.reserve(byStaff_.size());
+    for (auto it = byStaff_.cbegin(); it != byStaff_.cend(); ++it) {
+        const bool whole = HoldsWholePeriod(sheet, it.value());
+        (whole ? whole_ : split_) << it.key();
+        linesOf_.insert(it.key(), Staff{&it.value(), whole});
+    }
+}
+
+struct LineItemSums::Targets {
+    explicit Targets(const AttendanceSheet& sheet) : of(sheet) {}
+    CodeTargets of;
+};
+
+LineItemSums::~LineItemSums() = default;
+
+void LineItemSums::add(const SqlRowView& r)
+{
+    const QStringView staffNo = r.textIn(0, staffNo_);
+    if (!lines_ || staffNo != lastStaff_) {
+        const auto it = linesOf_.constFind(staffNo);
+        lines_ = it == linesOf_.cend() ? nullptr : &it.value();
+        if (!lines_)
+            return;
+        lastStaff_ = it.key();
+    }
+    const QDate day = r.isNull(1) ? QDate() : r.date(1);
+    // A sum (no day) counts for an employee whose one line holds the whole period; the others' days are
+    // placed line by line.
+    if (day.isValid() == lines_->whole)
+        return;
+    if (!targets_)
+        targets_ = std::make_unique<Targets>(sheet_);
+    const int li = day.isValid() ? BestLineOfDay(sheet_, *lines_->lines, day) : lines_->lines->front();
+    if (li >= 0)
+        AddQuantity(sums_[static_cast<size_t>(li)], targets_->of.of(r.textIn(2, code_)), r.number(3));
+}
+
+void LineItemSums::readDays(Database& db)
+{
+    if (split_.isEmpty() || sheet_.dayCount() == 0)
+        return;
+    SqlParams params;
+    QString sql = QStringLiteral("SELECT m.工号, m.考勤日期, d.考勤项目代号, d.数量") + DayItemsOfPeriod(db, sheet_.period, params);
+    sql += TextListIn(db, split_, params);
+    db.scanWhole(sql, params, [&](const SqlRowView& r) { add(r); });
+}
+
+void LineItemSums::finish(AttendanceSheet& sheet)
+{
+    for (size_t li = 0; li < sheet.lines.size(); ++li)
+        Finish(sheet, static_cast<int>(li), std::move(sums_[li]));
+}
+
 void RecomputeAllLines(Database& db, AttendanceSheet& sheet, bool itemsStored)
 {
-    std::vector<LineQuantities> sums(sheet.lines.size());
     if (!itemsStored || sheet.lines.empty() || sheet.dayCount() == 0) {
         for (size_t li = 0; li < sheet.lines.size(); ++li)
-            Finish(sheet, static_cast<int>(li), std::move(sums[li]));
+            Finish(sheet, static_cast<int>(li), LineQuantities{});
         return;
     }
-    const auto byStaff = LinesByStaff(sheet);
-    QStringList whole, split;
-    // Looked up by the text read, without a string of its own per row; the keys are byStaff's.
-    QHash<QStringView, const std::vector<int>*> linesOf;
-    linesOf.reserve(byStaff.size());
-    for (auto it = byStaff.cbegin(); it != byStaff.cend(); ++it) {
-        (HoldsWholePeriod(sheet, it.value()) ? whole : split) << it.key();
-        linesOf.insert(it.key(), &it.value());
-    }
-    // The rows of an employee on two lines come together: his lines are looked up when the number changes.
-    QStringView lastStaff;  // a key of linesOf
-    const std::vector<int>* lines = nullptr;
-    SumItemsByLine(db, sheet, whole, split, [&](QStringView staffNo, const QDate& day, const CodeTarget& target, double quantity) {
-        if (!lines || staffNo != lastStaff) {
-            const auto it = linesOf.constFind(staffNo);
-            lines = it == linesOf.cend() ? nullptr : it.value();
-            if (!lines)
-                return;
-            lastStaff = it.key();
-        }
-        // A sum (no day) is of an employee whose one line holds the whole period.
-        const int li = day.isValid() ? BestLineOfDay(sheet, *lines, day) : lines->front();
-        if (li >= 0)
-            AddQuantity(sums[static_cast<size_t>(li)], target, quantity);
+    LineItemSums sums(sheet);
+    // The sums of the employees whose days all go to one line, and one row per day and code for the
+    // others (a move or a second post in the period): one statement whatever the number of staff. A row
+    // per employee and code, a few per employee: they come in one exchange, summed by the server in
+    // parallel where it can.
+    SqlParams params;
+    QString sql = ItemSumsSelect(db, sheet.period, params, [&](SqlParams& p) {
+        p << TextListValue(db, sums.whole());
+        return TextListMatch(db);
     });
-    for (size_t li = 0; li < sheet.lines.size(); ++li)
-        Finish(sheet, static_cast<int>(li), std::move(sums[li]));
+    if (!sums.split().isEmpty()) {
+        // (one after the other: each appends its values)
+        sql += QStringLiteral(" UNION ALL SELECT m.工号, m.考勤日期, d.考勤项目代号, d.数量") + DayItemsOfPeriod(db, sheet.period, params);
+        sql += TextListIn(db, sums.split(), params);
+    }
+    db.scanWhole(sql, params, [&](const SqlRowView& r) { sums.add(r); });
+    sums.finish(sheet);
 }
 
 void AssignLineDays(Database& db, AttendanceSheet& sheet)
 {
-    const DayOwnership owners = LoadDayOwnership(db, sheet.staffNumbers(), sheet.period.first, sheet.period.last);
+    AssignLineDays(sheet, LoadDayOwnership(db, sheet.staffNumbers(), sheet.period.first, sheet.period.last));
+}
+
+void AssignLineDays(AttendanceSheet& sheet, const DayOwnership& owners)
+{
     std::vector<QDate> days;
     for (int j = 0; j < sheet.dayCount(); ++j)
         days.push_back(sheet.dayDate(j));

@@ -601,3 +601,87 @@ TEST_F(RowViewTest, ASmallReadTakesOneExchangeInATransactionAndTwoOutside)
 }
 
 } // namespace
+
+namespace {
+
+// Reads sent in turn come back in their order, each read's rows all handed over, then its readDone, before
+// the next read's; on PostgreSQL in one exchange inside a transaction or outside one, after a read of the
+// driver's own too. A read failing after another was handed over, or a callback throwing, leaves the
+// connection free, and a transaction's savepoint to roll back with the transaction still usable.
+TEST_F(RowViewTest, ReadsInTurnComeBackInOrderEachWholeBeforeTheNext)
+{
+    const bool server = db().engine() == SqlEngine::PostgreSQL;
+    const QString big = kNumbers + QStringLiteral("SELECT i, i * 2 FROM n ORDER BY i");
+    const QString small = QStringLiteral("SELECT 名称 FROM 轻读表 WHERE 标志 = ?");
+    const QString missing = QStringLiteral("SELECT 1 FROM 没有的表 WHERE 标志 = ?");
+    auto other = openSecondConnection();
+    const auto written = [&](const QString& name) {
+        return other->scalar(QStringLiteral("SELECT COUNT(*) FROM 轻读表 WHERE 名称 = ?"), {name}).toInt();
+    };
+    qint64 rows = 0;
+    bool inOrder = true;
+    const auto countRows = [&](const SqlRowView& r) {
+        inOrder = inOrder && r.integer(0) == rows + 1 && r.integer(1) == 2 * (rows + 1);
+        ++rows;
+    };
+    QStringList events;
+    const auto noteDone = [&](size_t read) { events << QStringLiteral("done %1 after %2").arg(read).arg(rows); };
+
+    for (const bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "inside a transaction" : "outside a transaction");
+        std::optional<Transaction> t;
+        if (inTransaction)
+            t.emplace(db());
+        ASSERT_EQ(db().rows(QStringLiteral("SELECT 名称 FROM 轻读表")).size(), rows_.size());
+        const qint64 trips = db().roundTripCount();
+        const qint64 statements = db().statementCount();
+        rows = 0;
+        inOrder = true;
+        events.clear();
+        db().scanInTurn({{big, {25000}, countRows}, {small, {7}, [&](const SqlRowView& r) { events << r.text(0); }}},
+                        noteDone);
+        EXPECT_EQ(events, QStringList({QStringLiteral("done 0 after 25000"), QStringLiteral(" 12 "),
+                                       QStringLiteral("done 1 after 25000")}));
+        EXPECT_TRUE(inOrder);
+        EXPECT_EQ(db().statementCount() - statements, 2);
+        if (server) {
+            EXPECT_EQ(db().roundTripCount() - trips, 1);
+            EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM pg_cursors")).toInt(), 0);
+        }
+        if (t)
+            t->commit();
+    }
+
+    // A later read fails: the earlier one's rows were handed over, and nothing of the failed one.
+    rows = 0;
+    events.clear();
+    EXPECT_THROW(db().scanInTurn({{big, {20000}, countRows}, {missing, {1}, countRows}}, noteDone), DbError);
+    EXPECT_EQ(events, QStringList({QStringLiteral("done 0 after 20000")}));
+    db().exec(QStringLiteral("INSERT INTO 轻读表 (名称) VALUES (?)"), {QStringLiteral("轮一")});
+    EXPECT_EQ(written(QStringLiteral("轮一")), 1);
+    {
+        Transaction outer(db());
+        {
+            Transaction inner(db());
+            db().exec(QStringLiteral("INSERT INTO 轻读表 (名称) VALUES (?)"), {QStringLiteral("轮二")});
+            EXPECT_THROW(db().scanInTurn({{small, {7}, {}}, {missing, {1}, {}}}), DbError);
+        }
+        db().exec(QStringLiteral("INSERT INTO 轻读表 (名称) VALUES (?)"), {QStringLiteral("轮三")});
+        outer.commit();
+    }
+    EXPECT_EQ(written(QStringLiteral("轮二")), 0);
+    EXPECT_EQ(written(QStringLiteral("轮三")), 1);
+
+    // A callback throwing ends the reads; the connection is free for the next statement.
+    EXPECT_THROW(db().scanInTurn({{big, {25000},
+                                   [](const SqlRowView& r) {
+                                       if (r.integer(0) == 10500)
+                                           throw AppError(QStringLiteral("停"));
+                                   }},
+                                  {small, {7}, {}}}),
+                 AppError);
+    db().exec(QStringLiteral("INSERT INTO 轻读表 (名称) VALUES (?)"), {QStringLiteral("轮四")});
+    EXPECT_EQ(written(QStringLiteral("轮四")), 1);
+}
+
+} // namespace

@@ -989,3 +989,72 @@ TEST_F(AttendanceSheetsTest, BuildingASheetReadsInAsManyStatementsForOneMemberAs
 }
 
 } // namespace
+
+namespace {
+
+// The build's exchanges with a server do not grow with what it reads: a month of 12,000 scheduled days
+// (more than one batch of a cursor read) costs as many as a single day, in as many statements, and each
+// line still takes its own figures: a day-shift member's schedule rows count for nothing.
+TEST_F(AttendanceSheetsTest, BuildingASheetTakesAsManyExchangesForManyScheduledDaysAsForOne)
+{
+    const qint64 k = unit();
+    for (int d : {2, 3, 9, 10})
+        holiday(202403, d);
+    standardItems();
+    org(QStringLiteral("D1"), QStringLiteral("P1"));
+    person(QStringLiteral("A"), QStringLiteral("甲"));
+    member(k, QStringLiteral("A"), QStringLiteral("D1"), QStringLiteral("P1"), {});
+    const auto schedule = [&](const QString& staffNo, int days) {
+        BulkInsert day(db(), QStringLiteral("员工工作时间表"), QStringLiteral("工号 日期 上班时间 下班时间 休假").split(u' '));
+        for (int i = 0; i < days; ++i) {
+            const QString ymd = QDate(2024, 3, 11 + i).toString(QStringLiteral("yyyyMMdd"));
+            day.add({staffNo, ymd, ymd + QStringLiteral(" 08:00"), ymd + QStringLiteral(" 17:00"), 0});
+        }
+        day.finish();
+    };
+    {
+        Transaction t(db());
+        schedule(QStringLiteral("A"), 1);
+        t.commit();
+    }
+    const auto build = [&] {
+        const qint64 statements = db().statementCount();
+        const qint64 trips = db().roundTripCount();
+        AttendanceSheet s = BuildMonthSheet(db(), k, 2024, 3, false);
+        return std::make_tuple(db().statementCount() - statements, db().roundTripCount() - trips, std::move(s));
+    };
+    const auto [oneStatements, oneTrips, one] = build();
+    ASSERT_EQ(one.lines.size(), 1u);
+    EXPECT_DOUBLE_EQ(one.lines[0].baseAttendance, 1);
+    {
+        Transaction t(db());
+        for (int i = 1; i <= 600; ++i) {
+            const QString no = QStringLiteral("B%1").arg(i, 3, 10, QLatin1Char('0'));
+            person(no, QStringLiteral("乙"));
+            member(k, no, QStringLiteral("D1"), QStringLiteral("P1"), {});
+            schedule(no, 20);
+        }
+        person(QStringLiteral("C"), QStringLiteral("丙"));
+        member(k, QStringLiteral("C"), QStringLiteral("D1"), QStringLiteral("P1"), {.dayShift = true});
+        schedule(QStringLiteral("C"), 5);
+        t.commit();
+    }
+    const auto [manyStatements, manyTrips, many] = build();
+    EXPECT_EQ(manyStatements, oneStatements);
+    EXPECT_EQ(manyTrips, oneTrips);
+    ASSERT_EQ(many.lines.size(), 602u);
+    const SheetLine* b = lineOf(many, QStringLiteral("B600"));
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(b->scheduled);
+    EXPECT_DOUBLE_EQ(b->baseAttendance, 20);
+    ASSERT_EQ(b->days.size(), 31u);
+    EXPECT_TRUE(b->days[10].hasShift);
+    EXPECT_FALSE(b->days[9].hasShift);
+    const SheetLine* c = lineOf(many, QStringLiteral("C"));
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(c->fixedHours);
+    EXPECT_FALSE(c->scheduled);
+    EXPECT_DOUBLE_EQ(c->baseAttendance, 27);
+}
+
+} // namespace

@@ -697,3 +697,169 @@ void Database::scanTogether(const std::vector<SqlRead>& reads)
     }
     clearAll();
 }
+
+void Database::scanInTurn(const std::vector<SqlRead>& reads, const std::function<void(size_t read)>& readDone)
+{
+    const auto oneByOne = [&] {
+        for (size_t i = 0; i < reads.size(); ++i) {
+            scan(reads[i].sql, reads[i].params, reads[i].fn ? reads[i].fn : [](const SqlRowView&) {});
+            if (readDone)
+                readDone(i);
+        }
+    };
+    if (settings_.engine != SqlEngine::PostgreSQL) {
+        oneByOne();
+        return;
+    }
+    // Every value as PostgreSQL reads it; a value only the driver binds sends the reads one by one.
+    std::vector<std::vector<QByteArray>> texts(reads.size());
+    std::vector<std::vector<const char*>> values(reads.size());
+    for (size_t i = 0; i < reads.size(); ++i) {
+        texts[i].resize(size_t(reads[i].params.size()));
+        values[i].resize(size_t(reads[i].params.size()));
+        for (qsizetype k = 0; k < reads[i].params.size(); ++k) {
+            bool isNull = false;
+            if (!pgParamText(bindable(reads[i].params[k]), texts[i][size_t(k)], isNull)) {
+                oneByOne();
+                return;
+            }
+            values[i][size_t(k)] = isNull ? nullptr : texts[i][size_t(k)].constData();
+        }
+    }
+    if (rowReader_)
+        rowReader_->takeRest();
+    if (bulkOpen_)
+        throw AppError(QStringLiteral("批量写入尚未结束，不能执行其他数据库操作。"));
+    reopenIfLost();
+    PGconn* pg = pgHandleOf(handle());
+    if (!pg) {
+        oneByOne();
+        return;
+    }
+    if (PQtransactionStatus(pg) == PQTRANS_ACTIVE)
+        drainResults(pg);
+    const QStringList savepoints = std::exchange(pendingSavepoints_, {});
+    const QList<QByteArray> closing = depth_ > 0 ? std::exchange(cursorsToClose_, {}) : QList<QByteArray>();
+
+    // What goes out, in order: the savepoints, the closing of cursors earlier reads left, then the reads;
+    // results come back in that order, one NULL after each statement's.
+    noteRoundTrips(1);
+    bool ok = PQenterPipelineMode(pg) == 1;
+    // A statement of nothing first: libpq applies the single-row mode the driver's last read may have left
+    // on the connection to the first statement of a pipeline, which would then come a row a result.
+    ok = ok && PQsendQueryParams(pg, "", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+    const size_t before = size_t(1 + savepoints.size() + closing.size());
+    for (const QString& s : savepoints)
+        ok = ok && PQsendQueryParams(pg, s.toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+    for (const QByteArray& name : closing)
+        ok = ok && PQsendQueryParams(pg, ("CLOSE " + name).constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+    for (size_t i = 0; i < reads.size(); ++i) {
+        ++statements_;
+        traceStatement(reads[i].sql, reads[i].params);
+        // Each read's result is flushed as soon as it is complete: the server otherwise holds the tail
+        // of its output until the sync, so that a read would wait on the ones after it.
+        ok = ok &&
+             PQsendQueryParams(pg, numberedMarkers(reads[i].sql).constData(), int(values[i].size()), nullptr,
+                               values[i].data(), nullptr, nullptr, 0) == 1 &&
+             PQsendFlushRequest(pg) == 1;
+    }
+    ok = ok && PQpipelineSync(pg) == 1;
+
+    // Whatever ends the exchange (a callback throwing too), every result up to the sync is read and the
+    // connection leaves pipeline mode.
+    struct Exchange {
+        PGconn* pg;
+        PGresult* result = nullptr;
+        PGresult* failed = nullptr;
+        bool synced = false;
+        void finish() noexcept
+        {
+            PQclear(std::exchange(result, nullptr));
+            if (!synced) {
+                bool ended = false;
+                for (;;) {
+                    PGresult* r = PQgetResult(pg);
+                    if (!r) {
+                        if (ended || PQstatus(pg) == CONNECTION_BAD)
+                            break;
+                        ended = true;
+                        continue;
+                    }
+                    ended = false;
+                    const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+                    PQclear(r);
+                    if (sync)
+                        break;
+                }
+                synced = true;
+            }
+            if (PQpipelineStatus(pg) != PQ_PIPELINE_OFF)
+                PQexitPipelineMode(pg);
+        }
+        ~Exchange()
+        {
+            finish();
+            PQclear(failed);
+        }
+    } exchange{pg};
+
+    size_t handed = 0;  // reads whose rows were handed over
+    bool synced = false;
+    if (ok) {
+        size_t at = 0;  // the statement whose results come
+        bool ended = false;
+        for (;;) {
+            PGresult* r = PQgetResult(exchange.pg);
+            if (!r) {
+                if (ended || PQstatus(pg) == CONNECTION_BAD)
+                    break;
+                ended = true;
+                ++at;
+                continue;
+            }
+            ended = false;
+            exchange.result = r;
+            const ExecStatusType status = PQresultStatus(r);
+            if (status == PGRES_PIPELINE_SYNC) {
+                exchange.synced = synced = true;
+                break;
+            }
+            const bool rows = status == PGRES_TUPLES_OK || status == PGRES_SINGLE_TUPLE;
+            if (rows && at >= before && at - before < reads.size() && !exchange.failed) {
+                // The read's rows now, while the server runs the next; what it sends meanwhile is taken off
+                // the socket now and then, so that it is not held up writing it.
+                const size_t read = at - before;
+                if (reads[read].fn) {
+                    SqlRowView view;
+                    view.pg_ = r;
+                    view.count_ = PQnfields(r);
+                    const int n = PQntuples(r);
+                    for (int k = 0; k < n; ++k) {
+                        view.pgRow_ = k;
+                        reads[read].fn(view);
+                        if (k % kDrainRows == kDrainRows - 1)
+                            PQconsumeInput(pg);
+                    }
+                }
+                PQclear(std::exchange(exchange.result, nullptr));
+                if (status == PGRES_TUPLES_OK) {
+                    ++handed;
+                    if (readDone)
+                        readDone(read);
+                }
+            } else if (status != PGRES_COMMAND_OK && status != PGRES_EMPTY_QUERY && !rows && status != PGRES_PIPELINE_ABORTED &&
+                       !exchange.failed) {
+                exchange.failed = std::exchange(exchange.result, nullptr);
+            } else {
+                PQclear(std::exchange(exchange.result, nullptr));
+            }
+        }
+    }
+    exchange.finish();
+    if (exchange.failed || !ok || !synced || handed != reads.size()) {
+        const DbError failure = failureOf(pg, std::exchange(exchange.failed, nullptr));
+        if (noteLostConnection(failure))
+            failLost(failure.nativeCode());
+        throw failure;
+    }
+}
