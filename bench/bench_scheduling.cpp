@@ -52,7 +52,11 @@
 // 3 round trips a save (1,502 for the month, was 3,002; a save of its own 4 with its BEGIN). SQLite writes
 // as before. The one load had been timed once, on whatever a checkpoint left: it took 3.5 s in one run and
 // 5.3 s in another. Now each side starts from the month's rows deleted, VACUUM and a CHECKPOINT, and each
-// (the 500 saves, the one load, the 500 loads) runs twice, the best of each counted.
+// (the 500 saves, the one load, the 500 loads) runs twice, the best of each counted. Before (the old code
+// and bench, load 14.8): PostgreSQL x_load 1.49, x_load_one 2.16, save 8.2 s. After, each run alone among
+// the machine's benchmarks (load 1.4-5.5): PostgreSQL x_load 1.39, 1.06, x_load_one 1.64, 1.73, save 7.7 s,
+// 6.5 s against one load of 4.7 s, 3.7 s, x_load_together 1.13, 1.49; SQLite (unchanged code; its 500
+// loads now best of two too) x_load 1.51, 1.11, x_load_one 1.17, 1.15, x_load_together 1.28, 1.11.
 #include "company_generator.h"
 #include "engine_load.h"
 
