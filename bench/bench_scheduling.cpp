@@ -2,7 +2,7 @@
 // all planned every day of a 31-day month (620,000 schedule rows), beside the engine's fastest load of the
 // same schedule and duty rows in the same run (COPY through libpq on PostgreSQL, as psql's \copy; a
 // prepared insert through the SQLite C API on SQLite, as the sqlite3 shell's .import). The screen saves one
-// category at a time (a fixed 5 statements and 6 round trips each), so the month of the company is 500 saves; the engine's
+// category at a time (a fixed 5 statements and 3 round trips each), so the month of the company is 500 saves; the engine's
 // fastest way to do that work is 500 loads, one per save,
 // of the same rows (each save a savepoint of one outer transaction, each load in the same transaction).
 // Counters: x_load = those saves / those loads (target: within 2x on both engines); x_load_together =
@@ -44,6 +44,19 @@
 // 8.8 s, 7.1 s, x_load_together 0.98, 1.03. SQLite, whose statements the change leaves as they were: x_load
 // 1.03, 1.05, x_load_one 1.51, 1.18, x_load_together 1.38, 1.06 (load 1.3-1.6). Through the 0.5 ms proxy
 // (scripts/bench-pg.sh -d 0.25, load 3.5): x_load_one 2.37 (3.25 before), x_load 1.23, save 12.2 s.
+// Each save's new schedule rows and its duty then went by two COPYs (two round trips each) and its release
+// with the next save. Now, on PostgreSQL, each is one INSERT ... SELECT FROM unnest of the rows bound as
+// arrays (BulkInsert's held form, up to 5,000 rows; more go by COPY), held and sent with the save's
+// release or COMMIT in one exchange, which the server plans once per connection; a failure of theirs
+// fails that release or commit, and the save's savepoint or transaction is rolled back: 5 statements and
+// 3 round trips a save (1,502 for the month, was 3,002; a save of its own 4 with its BEGIN). SQLite writes
+// as before. The one load had been timed once, on whatever a checkpoint left: it took 3.5 s in one run and
+// 5.3 s in another. Now each side starts from the month's rows deleted, VACUUM and a CHECKPOINT, and each
+// (the 500 saves, the one load, the 500 loads) runs twice, the best of each counted. Before (the old code
+// and bench, load 14.8): PostgreSQL x_load 1.49, x_load_one 2.16, save 8.2 s. After, each run alone among
+// the machine's benchmarks (load 1.4-5.5): PostgreSQL x_load 1.39, 1.06, x_load_one 1.64, 1.73, save 7.7 s,
+// 6.5 s against one load of 4.7 s, 3.7 s, x_load_together 1.13, 1.49; SQLite (unchanged code; its 500
+// loads now best of two too) x_load 1.51, 1.11, x_load_one 1.17, 1.15, x_load_together 1.28, 1.11.
 #include "company_generator.h"
 #include "engine_load.h"
 
@@ -69,15 +82,19 @@ int Staff()
 }
 
 // The month's rows gone (the month before stays, as a company's tables hold earlier months), and on
-// PostgreSQL their dead versions too, so that each write that follows starts from the same tables as the first.
+// PostgreSQL their dead versions too and a checkpoint, so that each write that follows starts from the same
+// tables as the first and none pays for a checkpoint another left under way (the first change of a page
+// after a checkpoint logs the whole page).
 void clearMonth(Database& db, bool all = false)
 {
     const QString may = all ? QString() : QStringLiteral(" WHERE 日期 >= ?");
     const SqlParams from = all ? SqlParams{} : SqlParams{QStringLiteral("20240501")};
     db.exec(QStringLiteral("DELETE FROM 员工工作时间表") + may, from);
     db.exec(QStringLiteral("DELETE FROM 班组上岗设置") + may, from);
-    if (db.engine() == SqlEngine::PostgreSQL)
+    if (db.engine() == SqlEngine::PostgreSQL) {
         db.exec(QStringLiteral("VACUUM 员工工作时间表, 班组上岗设置"));
+        db.exec(QStringLiteral("CHECKPOINT"));
+    }
 }
 
 // Every team of a category in the (k mod slots)-th slot, every day of the month; capacities allow it.
@@ -236,21 +253,29 @@ void BM_TeamMonthSave(benchmark::State& state)
         c.plans = fresh;
         const double together = saveAll(c, togetherStatements, true);
         std::int64_t rows = 0;
-        const double load = engineLoad(c, rows, false);
+        double load = engineLoad(c, rows, false);
         // The load leaves the same rows behind: loaded again, save by save.
-        const double loadPerSave = engineLoad(c, rows, true);
+        double loadPerSave = engineLoad(c, rows, true);
+        // Each side twice, the best of each, so that a stray pause of the shared machine decides neither.
+        clearMonth(*c.db);
+        c.plans = fresh;
+        std::int64_t again = 0;
+        const double save2 = saveAll(c, again, false);
+        load = std::min(load, engineLoad(c, rows, false));
+        loadPerSave = std::min(loadPerSave, engineLoad(c, rows, true));
+        const double bestSave = std::min(save, save2);
         state.counters["rows"] = static_cast<double>(rows);
-        state.counters["save_s"] = save;
+        state.counters["save_s"] = bestSave;
         state.counters["resave_s"] = resave;
         state.counters["load_s"] = load;
         state.counters["statements"] = static_cast<double>(statements);
         state.counters["resave_statements"] = static_cast<double>(resaveStatements);
         state.counters["round_trips"] = static_cast<double>(trips);
-        state.counters["projected_s"] = save + kRoundTripSeconds * double(trips);
+        state.counters["projected_s"] = bestSave + kRoundTripSeconds * double(trips);
         state.counters["load_projected_s"] = load + kRoundTripSeconds * 6;  // BEGIN, two COPYs (start, end), COMMIT
         state.counters["load_per_save_s"] = loadPerSave;
-        state.counters["x_load"] = save / loadPerSave;
-        state.counters["x_load_one"] = save / load;
+        state.counters["x_load"] = bestSave / loadPerSave;
+        state.counters["x_load_one"] = bestSave / load;
         state.counters["x_resave"] = resave / load;
         state.counters["together_s"] = together;
         state.counters["together_statements"] = static_cast<double>(togetherStatements);

@@ -295,6 +295,17 @@ private:
     // back before it was sent is never sent, and the transaction's COMMIT drops the releases.
     QStringList pendingSavepoints_;
     void sendPendingSavepoints();
+    // PostgreSQL: small bulk inserts held to go out in one exchange with the next statement, at the latest
+    // with the COMMIT or release that ends their transaction level (a failure then ends it as a rollback).
+    // They are of the innermost level: a savepoint begun sends them first, a rollback drops them.
+    struct HeldWrite {
+        QString sql;
+        std::vector<QByteArray> values;  // texts as PostgreSQL reads them
+    };
+    std::vector<HeldWrite> heldWrites_;
+    // PostgreSQL: the pending savepoints, the held writes and then `last` (none when empty), in one
+    // exchange; the first failure thrown.
+    void sendHeld(const QByteArray& last);
     // PostgreSQL: the texts scanTogether has prepared on this connection, by name, and its generation.
     QHash<QString, QByteArray> preparedReads_;
     int preparedGeneration_ = -1;
@@ -327,9 +338,15 @@ private:
 // stepped per row on SQLite. Runs inside the caller's transaction; after a failure the transaction must
 // roll back. From construction to finish() the connection runs no other statement. The table and the
 // columns are identifiers from code, never a user's text.
+// Held: on PostgreSQL a few thousand rows at most (texts for text columns, whole numbers, numbers, dates)
+// become one INSERT of the rows bound as arrays, held to go with the next exchange (at the latest the
+// commit or release of the transaction level), so that the rows cost no exchange of their own; a failure
+// of theirs is then thrown by that statement or that commit, which rolls the level back. More rows, or
+// values of other kinds, go by COPY; the other statements may run while held rows are added.
 class BulkInsert {
 public:
-    BulkInsert(Database& db, const QString& table, const QStringList& columns);
+    enum class Send { Now, Held };
+    BulkInsert(Database& db, const QString& table, const QStringList& columns, Send send = Send::Now);
     ~BulkInsert();  // abandons what finish() did not write
     BulkInsert(const BulkInsert&) = delete;
     BulkInsert& operator=(const BulkInsert&) = delete;
@@ -346,6 +363,9 @@ private:
     void encode(const QVariant& v);
     void startCopy();
     void sendBuffer();
+    void openCopy();
+    void copyKept();
+    bool holdRows();
     void abandon() noexcept;
     [[noreturn]] void failPg(const char* context, void* result);
 
@@ -358,6 +378,11 @@ private:
     int columns_ = 0;
     qint64 rows_ = 0;
     bool open_ = true;
+    QString table_;
+    QStringList columnNames_;
+    bool holdsConnection_ = false;
+    bool held_ = false;           // PostgreSQL: rows kept for one held INSERT
+    std::vector<QVariant> kept_;  // their values, row after row
 };
 
 // SQLite: for a write of millions of rows, the connection's temporary storage (scratch tables, statement

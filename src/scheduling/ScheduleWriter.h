@@ -176,9 +176,11 @@ private:
     std::vector<Existing> readRows(const QString& column, const QStringList& keys, const QDate& from, const QDate& to);
     void refuseApproved(const std::vector<Existing>& rows);
     // Writes the days over the existing rows of their days; a day whose key is in replacedDays replaces
-    // its row whole whatever team it holds.
+    // its row whole whatever team it holds. newRowsWithCommit: the new rows, when few, go out with the
+    // next statement or the commit rather than in an exchange of their own.
     void write(const std::vector<const ScheduleDay*>& days, const std::vector<Existing>& existing,
-               const QSet<DayKey>& replacedDays = {}, const QHash<qint64, Stored>& stored = {});
+               const QSet<DayKey>& replacedDays = {}, const QHash<qint64, Stored>& stored = {},
+               bool newRowsWithCommit = false);
 
     Database& db_;
 };

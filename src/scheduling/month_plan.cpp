@@ -370,7 +370,9 @@ void SaveMonths(Database& db, const std::vector<CategoryMonth>& months)
                     inCodes + u')',
                 teamDuty);
     }
-    BulkInsert duty(db, QStringLiteral("班组上岗设置"), QStringLiteral("班组编号 时间段ID 日期 上班时间 下班时间").split(u' '));
+    // The duty and the new schedule rows of a category's month go out with the commit, in one exchange.
+    BulkInsert duty(db, QStringLiteral("班组上岗设置"), QStringLiteral("班组编号 时间段ID 日期 上班时间 下班时间").split(u' '),
+                    BulkInsert::Send::Held);
     for (const CategoryMonth& m : months) {
         const TeamPlan& plan = *m.plan;
         for (const auto& [row, day] : plan.plannedCells()) {

@@ -258,7 +258,7 @@ void ScheduleWriter::refuseApproved(const std::vector<Existing>& rows)
 }
 
 void ScheduleWriter::write(const std::vector<const ScheduleDay*>& days, const std::vector<Existing>& existing,
-                           const QSet<DayKey>& replacedDays, const QHash<qint64, Stored>& stored)
+                           const QSet<DayKey>& replacedDays, const QHash<qint64, Stored>& stored, bool newRowsWithCommit)
 {
     QHash<DayKey, const Existing*> byDay;
     if (!existing.empty())
@@ -317,7 +317,8 @@ void ScheduleWriter::write(const std::vector<const ScheduleDay*>& days, const st
 
     if (!added.empty()) {
         BulkInsert insert(db_, QStringLiteral("员工工作时间表"),
-                          QStringLiteral("工号 日期 上班时间 下班时间 班组编号 班组类别编号 班次代号 休假").split(u' '));
+                          QStringLiteral("工号 日期 上班时间 下班时间 班组编号 班组类别编号 班次代号 休假").split(u' '),
+                          newRowsWithCommit ? BulkInsert::Send::Held : BulkInsert::Send::Now);
         for (const ScheduleDay* d : added) {
             texts.fill(*d);
             insert.add({d->staffNo, texts.dayText, texts.startText, texts.endText, textOrNull(d->teamCode),
@@ -698,7 +699,8 @@ void ScheduleWriter::replaceTeamRanges(const std::vector<TeamRangeDays>& groups,
         }
         db_.exec(QStringLiteral("DELETE FROM 员工工作时间表 WHERE ID IN (SELECT ID FROM 删除排班)"));
     }
-    write(days, staffRows, replaced, stored);
+    // A month's save ends soon after: its new rows go with what follows.
+    write(days, staffRows, replaced, stored, true);
 }
 
 int ScheduleWriter::removeTeamDays(const QString& staffNo, const QString& teamCode, const QDate& from)

@@ -200,6 +200,140 @@ TEST_F(BulkInsertTest, AFailureRollsBackTheTransactionAndIsTold)
     EXPECT_EQ(count(), 2);
 }
 
+// Held rows: texts, whole numbers, numbers and dates bound as arrays come back as a bound insert stores
+// them, and on PostgreSQL go out with the commit, in its exchange; the other engine writes them at once.
+TEST_F(BulkInsertTest, HeldRowsGoWithTheCommitAndReadBackAsABoundInsertStoresThem)
+{
+    const struct {
+        const char* name;
+        QVariant 名称, 整数, 金额, 日期;
+    } cases[] = {
+        {"plain", QStringLiteral("张三"), 1, 1234.5, QDate(2024, 5, 1)},
+        {"array marks", QStringLiteral("{a,\"b\"},c\\d"), 0, -0.0001, QDate(1900, 1, 1)},
+        {"the word NULL", QStringLiteral("NULL"), -1, 0.0, QDate(9999, 12, 31)},
+        {"spaces", QStringLiteral("  两端 有空格  "), qint64(9007199254740993LL), 123456789012.3456, QVariant()},
+        {"empty text", QStringLiteral(""), std::numeric_limits<qint64>::min() + 1, QVariant(), QDate()},
+        {"null text", QString(), std::numeric_limits<qint64>::max(), 0.1 + 0.2, QDate(2024, 2, 29)},
+        {"null variant", QVariant(), QVariant(), QVariant(), QVariant()},
+        {"escapes", QStringLiteral("a\tb\nc\\N\r()"), 7, 99999999999999.98, QDate(2000, 1, 1)},
+        {"wide", QStringLiteral("工资单\U0001F600𠀀；全角　空格\x1f"), 42, -99999999999999.98, QDate(2024, 12, 31)},
+    };
+    const QStringList held{QStringLiteral("代号"), QStringLiteral("名称"), QStringLiteral("整数"), QStringLiteral("金额"),
+                           QStringLiteral("日期")};
+    const bool server = db().engine() == SqlEngine::PostgreSQL;
+    {
+        Transaction t(db());
+        int i = 0;
+        for (const auto& c : cases)
+            db().exec(QStringLiteral("INSERT INTO 批量表 (代号, 名称, 整数, 金额, 日期) VALUES (?, ?, ?, ?, ?)"),
+                      {QStringLiteral("E%1").arg(i++), c.名称, c.整数, c.金额, c.日期});
+        const qint64 trips = db().roundTripCount();
+        const qint64 statements = db().statementCount();
+        BulkInsert bulk(db(), QStringLiteral("批量表"), held, BulkInsert::Send::Held);
+        i = 0;
+        for (const auto& c : cases)
+            bulk.add({QStringLiteral("B%1").arg(i++), c.名称, c.整数, c.金额, c.日期});
+        EXPECT_EQ(bulk.finish(), qint64(std::size(cases)));
+        EXPECT_EQ(db().roundTripCount() - trips, 0);
+        // A column of Nulls only takes the column's own type.
+        BulkInsert nulls(db(), QStringLiteral("批量表"), held, BulkInsert::Send::Held);
+        nulls.add({QStringLiteral("N1"), QVariant(), QVariant(), QVariant(), QDate(2024, 1, 2)});
+        nulls.add({QStringLiteral("N2"), QString(), QVariant(), QVariant(), QVariant()});
+        nulls.finish();
+        EXPECT_EQ(db().roundTripCount() - trips, 0);
+        t.commit();
+        EXPECT_EQ(db().roundTripCount() - trips, server ? 1 : 0) << "the rows and the COMMIT in one exchange";
+        EXPECT_EQ(db().statementCount() - statements, 2);
+    }
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const auto bulk = db().row(QStringLiteral("SELECT * FROM 批量表 WHERE 代号 = ?"), {QStringLiteral("B%1").arg(i)});
+        const auto bound = db().row(QStringLiteral("SELECT * FROM 批量表 WHERE 代号 = ?"), {QStringLiteral("E%1").arg(i)});
+        ASSERT_TRUE(bulk && bound) << cases[i].name;
+        for (const QString& column : held.mid(1)) {
+            EXPECT_EQ(bulk->isNull(column), bound->isNull(column)) << cases[i].name << " " << column.toStdString();
+            EXPECT_EQ(bulk->value(column), bound->value(column)) << cases[i].name << " " << column.toStdString();
+        }
+    }
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 名称 FROM 批量表 WHERE 代号 = ?"), {QStringLiteral("B1")}).toString(),
+              QStringLiteral("{a,\"b\"},c\\d"));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 名称 FROM 批量表 WHERE 代号 = ?"), {QStringLiteral("B2")}).toString(), QStringLiteral("NULL"));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 批量表 WHERE 代号 IN ('N1', 'N2') AND 名称 IS NULL AND 整数 IS NULL")).toInt(), 2);
+}
+
+// Held rows are there for the next statement, go with a rollback, and a failure of theirs is told by the
+// commit that would have sent them: at the top the whole transaction is lost, in a savepoint only the
+// savepoint's work. Rows past what is held go by the bulk load, and values it alone takes too.
+TEST_F(BulkInsertTest, AFailureOfHeldRowsIsToldByTheCommitAndWritesNothing)
+{
+    db().exec(QStringLiteral("INSERT INTO 批量表 (代号) VALUES (?)"), {QStringLiteral("taken")});
+    const auto codes = [&] {
+        QStringList out;
+        db().scan(QStringLiteral("SELECT 代号 FROM 批量表 WHERE 代号 NOT LIKE 'M%' ORDER BY 代号"), {},
+                  [&](const SqlRowView& r) { out << r.text(0); });
+        return out.join(u' ');
+    };
+    const auto hold = [&](const QStringList& rows) {
+        BulkInsert bulk(db(), QStringLiteral("批量表"), {QStringLiteral("代号"), QStringLiteral("名称")}, BulkInsert::Send::Held);
+        for (const QString& code : rows)
+            bulk.add({code, QStringLiteral("x")});
+        bulk.finish();
+    };
+    {
+        Transaction t(db());
+        hold({QStringLiteral("seen")});
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 批量表 WHERE 代号 = ?"), {QStringLiteral("seen")}).toInt(), 1);
+        hold({QStringLiteral("dropped")});
+    }
+    EXPECT_EQ(codes(), QStringLiteral("taken"));
+    for (const QString& clash : {QStringLiteral("taken"), QStringLiteral("twice")}) {
+        try {
+            Transaction t(db());
+            db().exec(QStringLiteral("UPDATE 批量表 SET 名称 = ?"), {QStringLiteral("changed")});
+            hold({QStringLiteral("twice"), QStringLiteral("new"), clash});
+            t.commit();
+            ADD_FAILURE() << clash.toStdString() << ": accepted";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.kind(), DbError::Kind::UniqueViolation) << e.message().toStdString();
+        }
+        EXPECT_EQ(db().transactionDepth(), 0);
+        EXPECT_EQ(codes(), QStringLiteral("taken"));
+        EXPECT_TRUE(db().scalar(QStringLiteral("SELECT 名称 FROM 批量表")).isNull());
+    }
+    {
+        Transaction outer(db());
+        hold({QStringLiteral("before")});
+        {
+            Transaction inner(db());
+            db().exec(QStringLiteral("UPDATE 批量表 SET 名称 = ?"), {QStringLiteral("inner")});
+            EXPECT_THROW(
+                {
+                    hold({QStringLiteral("lost"), QStringLiteral("taken")});
+                    inner.commit();
+                },
+                DbError);
+        }
+        {
+            Transaction inner(db());
+            hold({QStringLiteral("kept")});
+            inner.commit();
+        }
+        // More than are held: the bulk load takes them; a time only it takes too.
+        QStringList many;
+        for (int i = 0; i < 6000; ++i)
+            many << QStringLiteral("M%1").arg(i, 4, 10, QChar(u'0'));
+        hold(many);
+        BulkInsert stamps(db(), QStringLiteral("批量表"), {QStringLiteral("代号"), QStringLiteral("时间")}, BulkInsert::Send::Held);
+        stamps.add({QStringLiteral("stamp"), QDateTime(QDate(2024, 5, 1), QTime(8, 30))});
+        stamps.finish();
+        outer.commit();
+    }
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 批量表 WHERE 代号 LIKE 'M%'")).toInt(), 6000);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 批量表 WHERE 名称 IS NOT NULL AND 代号 NOT LIKE 'M%'")).toInt(), 2);
+    EXPECT_EQ(db().row(QStringLiteral("SELECT 时间 FROM 批量表 WHERE 代号 = 'stamp'"))->dateTime(u"时间"), QDateTime(QDate(2024, 5, 1), QTime(8, 30)));
+    EXPECT_EQ(codes(), QStringLiteral("before kept stamp taken"));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 批量表 WHERE 代号 IN ('M0000', 'M5999')")).toInt(), 2);
+}
+
 // No number the amount columns (NUMERIC(18,4)) cannot hold reaches the table, through the bulk writer or a
 // bound statement, on either engine: it is refused with our own message before anything is sent.
 TEST_F(BulkInsertTest, NumbersNoAmountColumnHoldsAreRefusedBeforeTheyAreSent)

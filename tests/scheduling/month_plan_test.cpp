@@ -5,6 +5,8 @@
 #include "platform/StatementTrace.h"
 #include "scheduling/MonthPlan.h"
 
+#include <optional>
+
 #include <thread>
 
 namespace {
@@ -390,21 +392,80 @@ TEST_F(MonthSaveTest, ASaveTakesFewStatements)
 
 // Each exchange with a shared server is a wait: the month's saves of a company are many, one after
 // another. The save's savepoint, its lock and its read of duty, teams and members go out together; the
-// stored days are read in one more; the two bulk writes take two each; the release goes with what follows.
+// stored days are read in one more; the new rows, the duty and the release go out together last. A save
+// of its own begins its transaction in one more exchange and commits with its rows.
 TEST_F(MonthSaveTest, ASaveOfAnEmptyMonthTakesFewExchanges)
 {
     member(teamA, QStringLiteral("E1"), QDate(2024, 1, 1));
     member(teamB, QStringLiteral("E2"), QDate(2024, 1, 1));
+    const bool server = db().engine() == SqlEngine::PostgreSQL;
     TeamPlan plan = load();
     for (int d = 1; d <= 31; ++d)
         plan.plan(plan.rowOf(d % 2 ? teamA : teamB, daySlot), d);
-    Transaction outer(db());
-    const qint64 before = db().roundTripCount();
-    SaveMonth(db(), QStringLiteral("C1"), plan);
-    EXPECT_LE(db().roundTripCount() - before, 6);
-    outer.commit();
+    {
+        Transaction outer(db());
+        const qint64 before = db().roundTripCount();
+        SaveMonth(db(), QStringLiteral("C1"), plan);
+        EXPECT_EQ(db().roundTripCount() - before, server ? 3 : 0);
+        outer.commit();
+    }
     EXPECT_EQ(rows(), 31);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 班组上岗设置")), 31);
+    // June, saved on its own.
+    TeamPlan june = TeamPlan::Load(db(), QStringLiteral("C1"), 2024, 6);
+    for (int d = 1; d <= 30; ++d)
+        june.plan(june.rowOf(d % 2 ? teamA : teamB, daySlot), d);
+    const qint64 before = db().roundTripCount();
+    SaveMonth(db(), QStringLiteral("C1"), june);
+    EXPECT_EQ(db().roundTripCount() - before, server ? 4 : 0);
+    EXPECT_EQ(rows(QStringLiteral("日期 LIKE '202406%'")), 30);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 班组上岗设置")), 61);
+}
+
+// The new rows go out with the commit: a row another workstation wrote for one of the days after the save
+// read them fails the save there, and nothing of it is written, in its own transaction or a savepoint.
+TEST_F(MonthSaveTest, ASaveWhoseRowsAreRefusedAtTheCommitWritesNothing)
+{
+    if (db().engine() != SqlEngine::PostgreSQL)
+        GTEST_SKIP() << "SQLite writes the rows at once, under the lock of the whole file";
+    member(teamA, QStringLiteral("E1"), QDate(2024, 1, 1));
+    member(teamB, QStringLiteral("E2"), QDate(2024, 1, 1));
+    auto other = openSecondConnection();
+    for (const bool nested : {false, true}) {
+        SCOPED_TRACE(nested ? "in a savepoint" : "on its own");
+        TeamPlan plan = load();
+        for (int d = 1; d <= 31; ++d)
+            plan.plan(plan.rowOf(d % 2 ? teamA : teamB, daySlot), d);
+        // The other workstation's day goes in as the save sends its rows.
+        const QString day = nested ? QStringLiteral("20240503") : QStringLiteral("20240505");
+        bool written = false;
+        std::optional<Transaction> outer;
+        if (nested) {
+            outer.emplace(db());
+            db().exec(QStringLiteral("INSERT INTO 员工工作时间表 (工号, 日期, 休假) VALUES (?, ?, 1)"),
+                      {QStringLiteral("E9"), QStringLiteral("20240601")});
+        }
+        const StatementTrace previous = SetStatementTrace([&](const QString& sql, const QVariantList&) {
+            if (!written && sql.startsWith(u"INSERT INTO 员工工作时间表")) {
+                written = true;
+                other->exec(QStringLiteral("INSERT INTO 员工工作时间表 (工号, 日期, 休假) VALUES (?, ?, 1)"), {QStringLiteral("E1"), day});
+            }
+        });
+        try {
+            SaveMonth(db(), QStringLiteral("C1"), plan);
+            ADD_FAILURE() << "saved over the other workstation's day";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.kind(), DbError::Kind::UniqueViolation) << e.message().toStdString();
+        }
+        SetStatementTrace(previous);
+        EXPECT_TRUE(written);
+        if (outer)
+            outer->commit();  // the outer transaction goes on after the save's failure
+        EXPECT_EQ(db().transactionDepth(), 0);
+        EXPECT_EQ(rows(QStringLiteral("日期 LIKE '202405%'")), nested ? 2 : 1) << "the other workstation's days only";
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 班组上岗设置")), 0);
+        EXPECT_EQ(rows(QStringLiteral("工号 = 'E9'")), nested ? 1 : 0);
+    }
 }
 
 // A second category: team X on a day slot, its member E3 and E2, who is also in team B of the first.

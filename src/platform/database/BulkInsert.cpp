@@ -111,6 +111,8 @@ void appendCopyText(QByteArray& out, QStringView text)
 // Bytes handed to libpq at a time: small enough that the server starts on a save of a thousand rows while
 // the client still encodes the rest.
 constexpr qsizetype kCopyChunk = 1 << 16;
+// Rows a held insert binds as arrays at most: a team's month of a few thousand rows.
+constexpr qint64 kHeldRows = 5000;
 
 } // namespace
 
@@ -166,8 +168,8 @@ std::vector<qint64> Database::newIds(const QString& table, const QString& idColu
     return ids;
 }
 
-BulkInsert::BulkInsert(Database& db, const QString& table, const QStringList& columns)
-    : db_(db), columns_(int(columns.size()))
+BulkInsert::BulkInsert(Database& db, const QString& table, const QStringList& columns, Send send)
+    : db_(db), columns_(int(columns.size())), table_(table), columnNames_(columns)
 {
     checkIdentifier(table);
     for (const QString& c : columns)
@@ -176,20 +178,28 @@ BulkInsert::BulkInsert(Database& db, const QString& table, const QStringList& co
         throw AppError(QStringLiteral("批量写入没有列。"));
     if (db_.depth_ <= 0)
         throw AppError(QStringLiteral("批量写入须在事务中进行。"));
+    // Held rows take no connection until they are sent.
+    held_ = send == Send::Held && db_.settings_.engine == SqlEngine::PostgreSQL;
+    if (!held_)
+        openCopy();
+}
+
+void BulkInsert::openCopy()
+{
     db_.checkNoBulkInsert();
     db_.reopenIfLost();
-    const QString list = columns.join(QStringLiteral(", "));
+    const QString list = columnNames_.join(QStringLiteral(", "));
     if (db_.settings_.engine == SqlEngine::PostgreSQL) {
         pg_ = pgHandleOf(db_.handle());
         if (!pg_)
             throw DbError(QStringLiteral("数据库连接未打开。"), {}, DbError::Kind::Other);
-        statement_ = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, list).toUtf8();
+        statement_ = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table_, list).toUtf8();
         buffer_.reserve(kCopyChunk + 4096);
     } else {
         sqlite3* h = sqliteHandleOf(db_.handle());
         if (!h)
             throw DbError(QStringLiteral("数据库连接未打开。"), {}, DbError::Kind::Other);
-        const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, list, BoundList(columns.size()));
+        const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table_, list, BoundList(columns_));
         const int rc = sqlite3_prepare16_v2(h, sql.constData(), int(sql.size() * sizeof(QChar)), &lite_, nullptr);
         if (rc != SQLITE_OK) {
             const QSqlError e = sqliteError(h, rc);
@@ -199,6 +209,131 @@ BulkInsert::BulkInsert(Database& db, const QString& table, const QStringList& co
         }
     }
     db_.bulkOpen_ = true;
+    holdsConnection_ = true;
+}
+
+void BulkInsert::copyKept()
+{
+    held_ = false;
+    const std::vector<QVariant> kept = std::exchange(kept_, {});
+    rows_ = 0;
+    openCopy();
+    for (size_t i = 0; i < kept.size(); i += size_t(columns_))
+        addRow(&kept[i], columns_);
+}
+
+namespace {
+
+// The element types a held insert binds its arrays as.
+enum class HeldKind { None, Text, Whole, Number, Day };
+
+HeldKind heldKindOf(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return HeldKind::Text;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+        return HeldKind::Whole;
+    case QMetaType::Double:
+        return HeldKind::Number;
+    case QMetaType::QDate: {
+        const QDate d = v.toDate();
+        return d.year() >= 1 && d.year() <= 9999 ? HeldKind::Day : HeldKind::None;
+    }
+    default:
+        return HeldKind::None;
+    }
+}
+
+// An element of an array's text form: a text quoted, its backslashes and quotes escaped.
+void appendArrayElement(QByteArray& out, const QVariant& v, HeldKind kind)
+{
+    switch (kind) {
+    case HeldKind::Text: {
+        const QByteArray utf8 = withoutLoneSurrogates(*static_cast<const QString*>(v.constData())).toUtf8();
+        out.append('"');
+        for (const char c : utf8) {
+            if (c == '"' || c == '\\')
+                out.append('\\');
+            out.append(c);
+        }
+        out.append('"');
+        return;
+    }
+    case HeldKind::Whole:
+        if (v.typeId() == QMetaType::UInt || v.typeId() == QMetaType::UShort)
+            appendNumber(out, quint64(v.toULongLong()));
+        else
+            appendNumber(out, qint64(v.toLongLong()));
+        return;
+    case HeldKind::Number:
+        appendNumber(out, v.toDouble());
+        return;
+    case HeldKind::Day:
+        out.append(v.toDate().toString(Qt::ISODate).toLatin1());
+        return;
+    case HeldKind::None:
+        return;
+    }
+}
+
+} // namespace
+
+bool BulkInsert::holdRows()
+{
+    const size_t n = size_t(columns_);
+    const size_t count = kept_.size() / n;
+    std::vector<HeldKind> kinds(n, HeldKind::None);
+    for (size_t r = 0; r < count; ++r) {
+        for (size_t c = 0; c < n; ++c) {
+            const QVariant& v = kept_[r * n + c];
+            if (boundAsNull(v))
+                continue;
+            const HeldKind kind = heldKindOf(v);
+            if (kind == HeldKind::None || (kinds[c] != HeldKind::None && kinds[c] != kind))
+                return false;  // a kind without an array form here: COPY takes it
+            kinds[c] = kind;
+        }
+    }
+    Database::HeldWrite w;
+    QStringList selected, arrays, names;
+    for (size_t c = 0; c < n; ++c) {
+        // A column of Nulls only: a bare NULL, which the insert gives the column's type.
+        if (kinds[c] == HeldKind::None) {
+            selected << QStringLiteral("NULL");
+            continue;
+        }
+        QByteArray text;
+        text.reserve(qsizetype(count) * 12 + 2);
+        text.append('{');
+        for (size_t r = 0; r < count; ++r) {
+            if (r)
+                text.append(',');
+            const QVariant& v = kept_[r * n + c];
+            if (boundAsNull(v))
+                text.append("NULL");
+            else
+                appendArrayElement(text, v, kinds[c]);
+        }
+        text.append('}');
+        w.values.push_back(std::move(text));
+        const QString name = QStringLiteral("v%1").arg(c);
+        // Numbers as NUMERIC: read from their shortest text exactly, as COPY reads them.
+        static const char* const types[] = {"", "TEXT", "BIGINT", "NUMERIC", "DATE"};
+        arrays << QStringLiteral("CAST($%1 AS %2[])").arg(w.values.size()).arg(QLatin1String(types[int(kinds[c])]));
+        names << name;
+        selected << name;
+    }
+    w.sql = QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM unnest(%4) AS u(%5)")
+                .arg(table_, columnNames_.join(QStringLiteral(", ")), selected.join(QStringLiteral(", ")),
+                     arrays.join(QStringLiteral(", ")), names.join(QStringLiteral(", ")));
+    db_.heldWrites_.push_back(std::move(w));
+    kept_.clear();
+    return true;
 }
 
 BulkInsert::~BulkInsert()
@@ -218,9 +353,12 @@ void BulkInsert::abandon() noexcept
         sqlite3_finalize(lite_);
         lite_ = nullptr;
     }
+    kept_.clear();
     if (open_) {
         open_ = false;
-        db_.bulkOpen_ = false;
+        if (holdsConnection_)
+            db_.bulkOpen_ = false;
+        holdsConnection_ = false;
     }
 }
 
@@ -366,6 +504,40 @@ void BulkInsert::addRow(const QVariant* values, qsizetype n)
         throw AppError(QStringLiteral("批量写入已结束。"));
     if (n != columns_)
         throw AppError(QStringLiteral("批量写入的值数（%1）与列数（%2）不符。").arg(n).arg(columns_));
+    if (held_) {
+        // A value with no array form here (a moment, bytes, a truth value) sends the rows by COPY.
+        bool holdable = rows_ < kHeldRows;
+        for (qsizetype i = 0; i < n && holdable; ++i)
+            holdable = boundAsNull(values[i]) || heldKindOf(values[i]) != HeldKind::None;
+        if (holdable) {
+            const size_t at = kept_.size();
+            try {
+                for (qsizetype i = 0; i < n; ++i) {
+                    const QVariant& v = values[i];
+                    // What COPY would refuse is refused here too; the common kinds are kept as they are.
+                    if (v.typeId() == QMetaType::QString) {
+                        if (static_cast<const QString*>(v.constData())->contains(QChar(0)))
+                            db_.bindable(v);
+                        kept_.push_back(v);
+                    } else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong) {
+                        kept_.push_back(v);
+                    } else if (v.typeId() == QMetaType::Double) {
+                        checkStorableNumber(*static_cast<const double*>(v.constData()));
+                        kept_.push_back(v);
+                    } else {
+                        kept_.push_back(db_.bindable(v));
+                    }
+                }
+            } catch (...) {
+                kept_.resize(at);  // a refused value leaves no half row behind
+                throw;
+            }
+            ++rows_;
+            return;
+        }
+        // Too many to hold, or a value not held: the rows so far start a COPY.
+        copyKept();
+    }
     if (pg_) {
         const qsizetype rowStart = buffer_.size();
         try {
@@ -437,6 +609,14 @@ qint64 BulkInsert::finish()
 {
     if (!open_)
         throw AppError(QStringLiteral("批量写入已结束。"));
+    if (held_) {
+        if (rows_ == 0 || holdRows()) {
+            const qint64 rows = rows_;
+            abandon();
+            return rows;
+        }
+        copyKept();
+    }
     if (pg_) {
         sendBuffer();
         if (copying_) {

@@ -32,6 +32,7 @@ SqlRow rowOf(const QSqlQuery& q, const QSharedPointer<const QStringList>& names)
 
 // Statements reported to the thread's StatementTrace.
 void traceStatement(const QString& sql, const SqlParams& params);
+bool tracingStatements();
 bool isRead(const QString& sql);
 
 // SQLite binding, with the storage classes Qt's SQLite driver gives.

@@ -23,6 +23,11 @@ void traceStatement(const QString& sql, const SqlParams& params)
         statementTrace(sql, params);
 }
 
+bool tracingStatements()
+{
+    return bool(statementTrace);
+}
+
 bool isRead(const QString& sql)
 {
     const QStringView t = QStringView(sql).trimmed();
@@ -60,6 +65,10 @@ void Database::checkNoBulkInsert()
 
 void Database::sendPendingSavepoints()
 {
+    if (!heldWrites_.empty()) {
+        sendHeld({});
+        return;
+    }
     if (pendingSavepoints_.isEmpty())
         return;
     // Taken first: runPlain comes back here.

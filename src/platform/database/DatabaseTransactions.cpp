@@ -7,6 +7,9 @@ using namespace dbinternal;
 void Database::begin()
 {
     reopenIfLost();
+    // Held writes belong to the level they were made in: they go before a savepoint begins.
+    if (!heldWrites_.empty())
+        sendHeld({});
     if (depth_ == 0) {
         cursorsToClose_.clear();  // the last transaction's end closed them
         runPlain(settings_.engine == SqlEngine::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
@@ -26,6 +29,7 @@ void Database::commit()
     if (lost_) {
         depth_ = 0;
         pendingSavepoints_.clear();
+        heldWrites_.clear();
         failLost({});
     }
     if (depth_ == 0) {
@@ -34,9 +38,16 @@ void Database::commit()
             const QStringList scratch = std::exchange(scratchTables_, {});
             for (const QString& name : scratch)
                 runPlain(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(name));
+            if (!heldWrites_.empty()) {
+                // The held writes and the COMMIT in one exchange: a failed write leaves the COMMIT undone.
+                sendHeld("COMMIT");
+                return;
+            }
             runPlain(QStringLiteral("COMMIT"));
         } catch (...) {
             // A failed COMMIT must not leave the connection inside the transaction.
+            pendingSavepoints_.clear();
+            heldWrites_.clear();
             QSqlQuery q(handle());
             q.exec(QStringLiteral("ROLLBACK"));
             throw;
@@ -45,10 +56,26 @@ void Database::commit()
         // A savepoint never sent had nothing run inside it; a release goes with the next exchange (the
         // transaction's COMMIT releases it anyway).
         const QString opened = QStringLiteral("SAVEPOINT sp%1").arg(depth_);
-        if (!pendingSavepoints_.isEmpty() && pendingSavepoints_.constLast() == opened)
+        const QByteArray release = QStringLiteral("RELEASE SAVEPOINT sp%1").arg(depth_).toUtf8();
+        if (!heldWrites_.empty()) {
+            // The held writes go now, their release with them, so that their failure is this level's.
+            try {
+                sendHeld(release);
+            } catch (const DbError& e) {
+                if (e.kind() != DbError::Kind::ConnectionLost) {
+                    try {
+                        runPlain(QStringLiteral("ROLLBACK TO SAVEPOINT sp%1").arg(depth_));
+                        runPlain(QString::fromUtf8(release));
+                    } catch (...) {
+                        // The failure itself is what the caller hears of.
+                    }
+                }
+                throw;
+            }
+        } else if (!pendingSavepoints_.isEmpty() && pendingSavepoints_.constLast() == opened)
             pendingSavepoints_.removeLast();
         else
-            pendingSavepoints_ << QStringLiteral("RELEASE SAVEPOINT sp%1").arg(depth_);
+            pendingSavepoints_ << QString::fromUtf8(release);
     } else
         runPlain(QStringLiteral("RELEASE SAVEPOINT sp%1").arg(depth_));
 }
@@ -58,6 +85,7 @@ void Database::rollback()
     if (depth_ <= 0)
         return;
     --depth_;
+    heldWrites_.clear();  // never sent: nothing to undo
     // A lost connection took its transaction with it: nothing is left to roll back.
     if (lost_) {
         pendingSavepoints_.clear();

@@ -576,6 +576,8 @@ void Database::scanTogether(const std::vector<SqlRead>& reads)
         scanOneByOne(*this, reads);
         return;
     }
+    if (!heldWrites_.empty())
+        sendHeld({});
     if (PQtransactionStatus(pg) == PQTRANS_ACTIVE)
         drainResults(pg);
     // Statements prepared on an earlier connection went with it.
@@ -736,6 +738,8 @@ void Database::scanInTurn(const std::vector<SqlRead>& reads, const std::function
         oneByOne();
         return;
     }
+    if (!heldWrites_.empty())
+        sendHeld({});
     if (PQtransactionStatus(pg) == PQTRANS_ACTIVE)
         drainResults(pg);
     const QStringList savepoints = std::exchange(pendingSavepoints_, {});
@@ -858,6 +862,105 @@ void Database::scanInTurn(const std::vector<SqlRead>& reads, const std::function
     exchange.finish();
     if (exchange.failed || !ok || !synced || handed != reads.size()) {
         const DbError failure = failureOf(pg, std::exchange(exchange.failed, nullptr));
+        if (noteLostConnection(failure))
+            failLost(failure.nativeCode());
+        throw failure;
+    }
+}
+
+void Database::sendHeld(const QByteArray& last)
+{
+    if (rowReader_)
+        rowReader_->takeRest();
+    if (bulkOpen_)
+        throw AppError(QStringLiteral("批量写入尚未结束，不能执行其他数据库操作。"));
+    reopenIfLost();
+    PGconn* pg = pgHandleOf(handle());
+    if (!pg)
+        throw DbError(QStringLiteral("数据库连接未打开。"), {}, DbError::Kind::Other);
+    if (PQtransactionStatus(pg) == PQTRANS_ACTIVE)
+        drainResults(pg);
+    if (preparedGeneration_ != generation_) {
+        preparedReads_.clear();
+        preparedGeneration_ = generation_;
+    }
+    const QStringList savepoints = std::exchange(pendingSavepoints_, {});
+    const std::vector<HeldWrite> writes = std::exchange(heldWrites_, {});
+
+    // What goes out, in order: the savepoints, each write (prepared first when its text is new here, so
+    // that the server plans it once per connection), then `last`.
+    struct Sent {
+        bool preparation = false;
+        QString sql;
+        QByteArray name;
+    };
+    std::vector<Sent> sent;
+    noteRoundTrips(1);
+    bool ok = PQenterPipelineMode(pg) == 1;
+    const auto sendPlain = [&](const QByteArray& sql) {
+        ok = ok && PQsendQueryParams(pg, sql.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+        sent.push_back({});
+    };
+    for (const QString& s : savepoints)
+        sendPlain(s.toUtf8());
+    for (const HeldWrite& w : writes) {
+        ++statements_;
+        if (tracingStatements()) {
+            SqlParams traced;
+            for (const QByteArray& v : w.values)
+                traced << QString::fromUtf8(v);
+            traceStatement(w.sql, traced);
+        }
+        QByteArray name = preparedReads_.value(w.sql);
+        if (name.isEmpty()) {
+            static std::atomic<quint64> preparedCount{0};
+            name = "hr_write_prepared_" + QByteArray::number(++preparedCount);
+            ok = ok && PQsendPrepare(pg, name.constData(), w.sql.toUtf8().constData(), 0, nullptr) == 1;
+            sent.push_back({true, w.sql, name});
+        }
+        std::vector<const char*> values;
+        for (const QByteArray& v : w.values)
+            values.push_back(v.constData());
+        ok = ok && PQsendQueryPrepared(pg, name.constData(), int(values.size()), values.data(), nullptr, nullptr, 0) == 1;
+        sent.push_back({});
+    }
+    if (!last.isEmpty())
+        sendPlain(last);
+    ok = ok && PQpipelineSync(pg) == 1;
+
+    // Every result up to the sync is read, whatever failed: one NULL ends each statement's results.
+    PGresult* failed = nullptr;
+    size_t at = 0;
+    if (ok) {
+        bool ended = false;
+        for (;;) {
+            PGresult* r = PQgetResult(pg);
+            if (!r) {
+                if (ended || PQstatus(pg) == CONNECTION_BAD)
+                    break;
+                ended = true;
+                ++at;
+                continue;
+            }
+            ended = false;
+            const ExecStatusType status = PQresultStatus(r);
+            if (status == PGRES_PIPELINE_SYNC) {
+                PQclear(r);
+                break;
+            }
+            const bool good = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+            if (good && at < sent.size() && sent[at].preparation)
+                preparedReads_.insert(sent[at].sql, sent[at].name);
+            if (!good && status != PGRES_PIPELINE_ABORTED && !failed)
+                failed = r;
+            else
+                PQclear(r);
+        }
+    }
+    if (PQpipelineStatus(pg) != PQ_PIPELINE_OFF && !PQexitPipelineMode(pg))
+        ok = false;
+    if (failed || !ok) {
+        const DbError failure = failureOf(pg, failed);
         if (noteLostConnection(failure))
             failLost(failure.nativeCode());
         throw failure;
