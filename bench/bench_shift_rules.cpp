@@ -15,6 +15,19 @@
 //   all (perf, 5,000 staff: 79% of its samples in sqlite3_step), x_load 1.22 there. Final runs, load
 //   average 15-28: SQLite x_load 1.58, 1.10, PostgreSQL 1.26, 1.48. With savepoints sent with the next
 //   statement (load average 2.3-2.5): PostgreSQL x_load 1.37 (40 statements, 71 round trips), SQLite 1.33.
+//   The saves and the load had been timed once each, on whatever the other left (a checkpoint landing in
+//   one side decided the ratio: PostgreSQL x_load 1.52 in one run, 2.03 in another), on a table analysed
+//   empty. Now April is stored and analysed, as a company's table holds earlier months, and each side
+//   starts from May's rows deleted, VACUUM and a CHECKPOINT, twice, the best of each counted. The server's
+//   statement log (20,000 staff, load average 19) showed each save's approval read and delete reading
+//   every row the saves before it had written (the plan of a table thought empty): up to 0.12 s and 0.1 s
+//   for the last departments, about 1.1 s of a 15 s save; with April's statistics 5-20 ms each. The
+//   save's holders and approval locks now go in one exchange, the locks' text the same whatever the staff
+//   (planned once per connection): 40 statements, 42 round trips (was 71). perf on the client (5,000
+//   staff): the save's own work (its days, the writer's texts and values) a few per cent of the samples;
+//   the client waits for the server's COPY most of the time. Old code and bench against new, alternating,
+//   load average 9-21: PostgreSQL x_load 1.57, 1.30 -> 1.28, 1.24 (save 8.2-8.7 s -> 6.9-7.5 s, load
+//   5.4-6.3 s); SQLite 1.21, 1.67 -> 0.94, 0.86 (save 5.8-7.6 s -> 4.2-5.8 s, load 3.5-6.3 s -> 4.9-6.2 s).
 // - BM_DepartmentMonth: the overview of one department (2,000 employees, 62,000 schedule rows) beside a
 //   bare SELECT of its holdings, live rules and schedule rows. x_select = overview / select (target 3x).
 #include "company_generator.h"
