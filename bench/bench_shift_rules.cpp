@@ -15,6 +15,19 @@
 //   all (perf, 5,000 staff: 79% of its samples in sqlite3_step), x_load 1.22 there. Final runs, load
 //   average 15-28: SQLite x_load 1.58, 1.10, PostgreSQL 1.26, 1.48. With savepoints sent with the next
 //   statement (load average 2.3-2.5): PostgreSQL x_load 1.37 (40 statements, 71 round trips), SQLite 1.33.
+//   The saves and the load had been timed once each, on whatever the other left (a checkpoint landing in
+//   one side decided the ratio: PostgreSQL x_load 1.52 in one run, 2.03 in another), on a table analysed
+//   empty. Now April is stored and analysed, as a company's table holds earlier months, and each side
+//   starts from May's rows deleted, VACUUM and a CHECKPOINT, twice, the best of each counted. The server's
+//   statement log (20,000 staff, load average 19) showed each save's approval read and delete reading
+//   every row the saves before it had written (the plan of a table thought empty): up to 0.12 s and 0.1 s
+//   for the last departments, about 1.1 s of a 15 s save; with April's statistics 5-20 ms each. The
+//   save's holders and approval locks now go in one exchange, the locks' text the same whatever the staff
+//   (planned once per connection): 40 statements, 42 round trips (was 71). perf on the client (5,000
+//   staff): the save's own work (its days, the writer's texts and values) a few per cent of the samples;
+//   the client waits for the server's COPY most of the time. Old code and bench against new, alternating,
+//   load average 9-21: PostgreSQL x_load 1.57, 1.30 -> 1.28, 1.24 (save 8.2-8.7 s -> 6.9-7.5 s, load
+//   5.4-6.3 s); SQLite 1.21, 1.67 -> 0.94, 0.86 (save 5.8-7.6 s -> 4.2-5.8 s, load 3.5-6.3 s -> 4.9-6.2 s).
 // - BM_DepartmentMonth: the overview of one department (2,000 employees, 62,000 schedule rows) beside a
 //   bare SELECT of its holdings, live rules and schedule rows. x_select = overview / select (target 3x).
 #include "company_generator.h"
@@ -27,6 +40,8 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -38,13 +53,17 @@ int Staff()
     return BenchStaff("HR_BENCH_SCHEDULE_STAFF", 20000);
 }
 
-// The month's rows gone, and on PostgreSQL their dead versions too, so that each write that follows
-// starts from the same empty table as the first.
+// The month's rows gone (the month before stays, as a company's table holds earlier months), and on
+// PostgreSQL their dead versions too and a checkpoint, so that each write that follows starts from the same
+// table as the first and none pays for a checkpoint another left under way (the first change of a page
+// after a checkpoint logs the whole page).
 void clearMonth(Database& db)
 {
-    db.exec(QStringLiteral("DELETE FROM 员工工作时间表"));
-    if (db.engine() == SqlEngine::PostgreSQL)
+    db.exec(QStringLiteral("DELETE FROM 员工工作时间表 WHERE 日期 >= ?"), {QStringLiteral("20240501")});
+    if (db.engine() == SqlEngine::PostgreSQL) {
         db.exec(QStringLiteral("VACUUM 员工工作时间表"));
+        db.exec(QStringLiteral("CHECKPOINT"));
+    }
 }
 
 struct World {
@@ -88,8 +107,7 @@ World makeWorld()
         db.exec(QStringLiteral("INSERT INTO 班次规则设置 (工号, 班次规则, 设置日期) SELECT 工号, 'A', ? FROM 员工档案"), {kToday});
         t.commit();
     }
-    clearMonth(db);
-    db.exec(QStringLiteral("ANALYZE"));
+    db.exec(QStringLiteral("DELETE FROM 员工工作时间表"));
     for (const QString& dept : w.departments) {
         const auto category = DepartmentTeamCategory(db, dept);
         w.legends.push_back(LoadShiftLegend(db, category->code, category->name, kToday));
@@ -102,6 +120,23 @@ World makeWorld()
             save.lines.push_back({l.staffNo, l.name, QStringList(31, QStringLiteral("A"))});
         w.saves.push_back(std::move(save));
     }
+    // April stored, as in a company's database: the server plans the saves' reads by what the table holds
+    // (on a table analysed empty it read every row the saves before had written, for each save).
+    {
+        Transaction t(db);
+        EngineLoad april(db, QStringLiteral("员工工作时间表"),
+                         QStringLiteral("工号 日期 上班时间 下班时间 班次代号 休假").split(u' '));
+        for (const ScheduleSave& s : w.saves)
+            for (const ScheduleSaveLine& l : s.lines)
+                for (QDate d(2024, 4, 1); d.month() == 4; d = d.addDays(1)) {
+                    const QString day = ScheduleDayText(d);
+                    april.text(l.staffNo).text(day).text(day + QStringLiteral(" 08:00")).text(day + QStringLiteral(" 16:00"));
+                    april.text(QStringLiteral("A")).integer(0).endRow();
+                }
+        april.finish();
+        t.commit();
+    }
+    db.exec(QStringLiteral("ANALYZE"));
     return w;
 }
 
@@ -165,13 +200,15 @@ void BM_CarriedMonthSave(benchmark::State& state)
     World w = makeWorld();
     for (auto _ : state) {
         state.PauseTiming();
-        clearMonth(*w.db);
-        state.ResumeTiming();
-        std::int64_t statements = 0, trips = 0;
-        const double save = saveAll(w, statements, trips);
-        state.PauseTiming();
-        std::int64_t rows = 0;
-        const double load = engineLoad(w, rows);
+        // Each side twice from the same cleared table, the best of each, so that neither a stray pause of
+        // the shared machine nor the other side's leftovers decide the ratio.
+        double save = 1e9, load = 1e9;
+        std::int64_t statements = 0, trips = 0, rows = 0;
+        for (int run = 0; run < 2; ++run) {
+            clearMonth(*w.db);
+            save = std::min(save, saveAll(w, statements, trips));
+            load = std::min(load, engineLoad(w, rows));
+        }
         state.counters["rows"] = static_cast<double>(rows);
         state.counters["save_s"] = save;
         state.counters["load_s"] = load;

@@ -49,10 +49,9 @@ QSet<QString> staffHeldInRange(Database& db, const QString& deptCode, const QDat
     return out;
 }
 
-void requireHolders(Database& db, const QString& deptCode, const QDate& from, const QDate& to,
-                    const std::vector<std::pair<QString, QString>>& staff)
+// Refuses the first employee (number and name) the holders do not include.
+void requireHeld(const QSet<QString>& held, const std::vector<std::pair<QString, QString>>& staff)
 {
-    const QSet<QString> held = staffHeldInRange(db, deptCode, from, to);
     for (const auto& [no, name] : staff)
         if (!held.contains(no))
             throw AppError(QStringLiteral("员工[") + (name.isEmpty() ? no : name) +
@@ -149,7 +148,7 @@ void SaveShiftRule(Database& db, const SchedulingScope& scope, const QString& de
         }
     }
     Transaction t(db);
-    requireHolders(db, deptCode, today, today, named);
+    requireHeld(staffHeldInRange(db, deptCode, today, today), named);
     // The live rules end in one statement: the staff numbers bound in one list, or, for more, bulk
     // inserted into a scratch table the UPDATE reads.
     const QString end = QStringLiteral("UPDATE 班次规则设置 SET 终止日期 = ? WHERE 终止日期 IS NULL AND 工号 IN ");
@@ -449,18 +448,34 @@ QStringList staffOf(const std::vector<ScheduleSaveLine>& lines)
 
 } // namespace
 
-QString ApprovedDayRefusal(Database& db, const ScheduleSave& save)
+namespace {
+
+// The staff among the lines with a day under approval in the save's range. The staff go as one bound
+// list, so that the text stays the same whatever their number and the server plans it once.
+SqlRead approvedStaffRead(Database& db, const ScheduleSave& save, const QStringList& staff, QSet<QString>& locked)
 {
-    const std::vector<ScheduleSaveLine> lines = uniqueLines(save.lines);
-    QSet<QString> locked;
-    SqlParams p{ScheduleDayText(save.first), ScheduleDayText(save.last)};
-    db.forEach(QStringLiteral("SELECT DISTINCT 工号 FROM 员工工作时间表 WHERE 日期 BETWEEN ? AND ? AND 审批 = 1 AND 工号 ") +
-                   TextListIn(db, staffOf(lines), p),
-               p, [&](const SqlRow& r) { locked.insert(r.text(u"工号")); });
+    return {QStringLiteral("SELECT DISTINCT 工号 FROM 员工工作时间表 WHERE 日期 BETWEEN ? AND ? AND 审批 = 1 AND 工号 ") +
+                TextListMatch(db),
+            {ScheduleDayText(save.first), ScheduleDayText(save.last), TextListValue(db, staff)},
+            [&locked](const SqlRowView& r) { locked.insert(r.text(0)); }};
+}
+
+QString refusalOf(const std::vector<ScheduleSaveLine>& lines, const QSet<QString>& locked)
+{
     for (const ScheduleSaveLine& l : lines)
         if (locked.contains(l.staffNo))
             return ApprovedDayMessage(l.name.isEmpty() ? l.staffNo : l.name);
     return {};
+}
+
+} // namespace
+
+QString ApprovedDayRefusal(Database& db, const ScheduleSave& save)
+{
+    const std::vector<ScheduleSaveLine> lines = uniqueLines(save.lines);
+    QSet<QString> locked;
+    db.scanTogether({approvedStaffRead(db, save, staffOf(lines), locked)});
+    return refusalOf(lines, locked);
 }
 
 void SaveScheduleRange(Database& db, const SchedulingScope& scope, const ShiftLegend& legend, const ScheduleSave& save)
@@ -470,31 +485,34 @@ void SaveScheduleRange(Database& db, const SchedulingScope& scope, const ShiftLe
     if (lines.empty())
         return;
     const qint64 days = save.first.daysTo(save.last) + 1;
+    // What the days share is made once: the dates of the range and each legend row's times.
+    std::vector<QDate> dates;
+    for (qint64 k = 0; k < days; ++k)
+        dates.push_back(save.first.addDays(k));
+    std::vector<std::pair<QTime, QTime>> times;
+    for (const LegendRow& r : legend.rows)
+        times.emplace_back(TimeOfDayOf(r.start), TimeOfDayOf(r.end));
     // Every working day must have times before anything is deleted.
-    for (const ScheduleSaveLine& l : lines) {
-        if (l.days.size() != days)
-            throw AppError(QStringLiteral("班次不能为空，请设置班次！"));
-        for (const QString& code : l.days) {
-            if (code.isEmpty())
-                throw AppError(QStringLiteral("班次不能为空，请设置班次！"));
-            if (code != kRestShiftCode && !legend.find(code))
-                throw AppError(QStringLiteral("班次[") + code + QStringLiteral("]不在当前班组类别的班次中，无法保存排班数据！"));
-        }
-    }
-
     std::vector<ScheduleDay> out;
     out.reserve(lines.size() * static_cast<size_t>(days));
     for (const ScheduleSaveLine& l : lines) {
+        if (l.days.size() != days)
+            throw AppError(QStringLiteral("班次不能为空，请设置班次！"));
         for (qint64 k = 0; k < days; ++k) {
             const QString& code = l.days[static_cast<int>(k)];
+            if (code.isEmpty())
+                throw AppError(QStringLiteral("班次不能为空，请设置班次！"));
             if (code == kRestShiftCode)
                 continue;
             const LegendRow* slot = legend.find(code);
+            if (!slot)
+                throw AppError(QStringLiteral("班次[") + code + QStringLiteral("]不在当前班组类别的班次中，无法保存排班数据！"));
+            const auto& [start, end] = times[static_cast<size_t>(slot - legend.rows.data())];
             ScheduleDay d;
             d.staffNo = l.staffNo;
-            d.day = save.first.addDays(k);
-            d.start = TimeOfDayOf(slot->start);
-            d.end = TimeOfDayOf(slot->end);
+            d.day = dates[static_cast<size_t>(k)];
+            d.start = start;
+            d.end = end;
             d.dayOffset = slot->dayOffset;
             d.categoryCode = save.categoryCode;
             d.shiftCode = code;
@@ -503,15 +521,22 @@ void SaveScheduleRange(Database& db, const SchedulingScope& scope, const ShiftLe
     }
 
     Transaction t(db);
+    // The holders and the approval locks are read together (one exchange on PostgreSQL) and checked in
+    // that order.
+    const QStringList staff = staffOf(lines);
+    QSet<QString> held, locked;
+    db.scanTogether({{kHeldInRange, {save.deptCode, save.last, save.first},
+                      [&held](const SqlRowView& r) { held.insert(r.text(0).trimmed()); }},
+                     approvedStaffRead(db, save, staff, locked)});
     std::vector<std::pair<QString, QString>> named;
     for (const ScheduleSaveLine& l : lines)
         named.emplace_back(l.staffNo, l.name);
-    requireHolders(db, save.deptCode, save.first, save.last, named);
-    const QString refusal = ApprovedDayRefusal(db, save);
+    requireHeld(held, named);
+    const QString refusal = refusalOf(lines, locked);
     if (!refusal.isEmpty())
         throw AppError(refusal);
     SqlParams p{ScheduleDayText(save.first), ScheduleDayText(save.last)};
-    db.exec(QStringLiteral("DELETE FROM 员工工作时间表 WHERE 日期 BETWEEN ? AND ? AND 工号 ") + TextListIn(db, staffOf(lines), p), p);
+    db.exec(QStringLiteral("DELETE FROM 员工工作时间表 WHERE 日期 BETWEEN ? AND ? AND 工号 ") + TextListIn(db, staff, p), p);
     ScheduleWriter(db).insertFreedDays(out);
     t.commit();
 }
