@@ -246,9 +246,8 @@ public:
     // temporary tables by itself, so that a statement joining it is planned on its true rows (SQLite's
     // planner needs none).
     void analyzeScratchTable(const QString& name);
-    // Inside a transaction, before one UPDATE ... FROM over many rows: on PostgreSQL its join's hash table
-    // is held in memory in one piece for the rest of the transaction (rows then come in the order they are
-    // stored and each page is rewritten once); SQLite, with no such limit, runs nothing.
+    // Inside a transaction: on PostgreSQL the server's working memory for each join and sort raised to 128MB
+    // for the rest of it, so that large joins, sorts and reads are not split to disk; nothing on SQLite.
     void allowLargeJoins();
     // The server's own join memory again for the rest of the transaction.
     void endLargeJoins();
@@ -306,6 +305,19 @@ private:
     // PostgreSQL: the pending savepoints, the held writes and then `last` (none when empty), in one
     // exchange; the first failure thrown.
     void sendHeld(const QByteArray& last);
+    // PostgreSQL, before an exchange of its own: the rest of a read in batches taken in, refused while a
+    // BulkInsert holds the connection, a lost connection opened anew; the libpq handle, null when none.
+    pg_conn* pipelineConnection();
+    // Results a forward-only read left unread drained, statements prepared on an earlier connection forgotten.
+    void readyForPipeline(pg_conn* pg);
+    // As pipelineConnection, then the held writes sent and the connection readied: for scanTogether and
+    // scanInTurn.
+    pg_conn* connectionForReads();
+    // The savepoints not yet sent and, inside a transaction, the closing of cursors earlier reads left: what
+    // a pipeline of reads sends first.
+    QList<QByteArray> takeLeadingStatements();
+    // The failure of a pipeline (its first failed result, or the connection's), a lost connection noted.
+    [[noreturn]] void failExchange(pg_conn* pg, pg_result* failed);
     // PostgreSQL: the texts scanTogether has prepared on this connection, by name, and its generation.
     QHash<QString, QByteArray> preparedReads_;
     int preparedGeneration_ = -1;

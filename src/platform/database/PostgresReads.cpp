@@ -160,6 +160,44 @@ DbError failureOf(PGconn* pg, PGresult* r)
     return DbError::FromDriver(message, code, kindOf(code, message));
 }
 
+// A statement without values into a pipeline.
+bool sendPlain(PGconn* pg, const QByteArray& sql)
+{
+    return PQsendQueryParams(pg, sql.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+}
+
+// Every result of a pipeline up to its sync, whatever failed, each handed to take (which owns it) with the
+// index of the statement it is of: one NULL ends each statement's results, two in a row mean the connection
+// has nothing more to give. Whether the sync came.
+template <typename Take>
+bool readToSync(PGconn* pg, Take&& take)
+{
+    size_t at = 0;
+    bool ended = false;
+    for (;;) {
+        PGresult* r = PQgetResult(pg);
+        if (!r) {
+            if (ended || PQstatus(pg) == CONNECTION_BAD)
+                return false;
+            ended = true;
+            ++at;
+            continue;
+        }
+        ended = false;
+        if (PQresultStatus(r) == PGRES_PIPELINE_SYNC) {
+            PQclear(r);
+            return true;
+        }
+        take(r, at);
+    }
+}
+
+// False when libpq would not leave pipeline mode.
+bool leavePipeline(PGconn* pg)
+{
+    return PQpipelineStatus(pg) == PQ_PIPELINE_OFF || PQexitPipelineMode(pg) == 1;
+}
+
 std::atomic<quint64> cursorsDeclared{0};
 
 } // namespace
@@ -207,23 +245,8 @@ void Database::PgRowReader::declare(const QByteArray& query, const std::vector<c
     PGresult* batch = nullptr;
     bool failedToSend = !sent;
     if (sent) {
-        // Every result up to the sync is read, whatever failed: one NULL ends each statement's results,
-        // two in a row mean the connection has nothing more to give.
-        bool ended = false;
-        for (;;) {
-            PGresult* r = PQgetResult(pg);
-            if (!r) {
-                if (ended || PQstatus(pg) == CONNECTION_BAD)
-                    break;
-                ended = true;
-                continue;
-            }
-            ended = false;
+        readToSync(pg, [&](PGresult* r, size_t) {
             const ExecStatusType status = PQresultStatus(r);
-            if (status == PGRES_PIPELINE_SYNC) {
-                PQclear(r);
-                break;
-            }
             if (status == PGRES_TUPLES_OK && !failed) {
                 PQclear(batch);
                 batch = r;
@@ -232,9 +255,9 @@ void Database::PgRowReader::declare(const QByteArray& query, const std::vector<c
             } else {
                 PQclear(r);
             }
-        }
+        });
     }
-    if (PQpipelineStatus(pg) != PQ_PIPELINE_OFF && !PQexitPipelineMode(pg))
+    if (!leavePipeline(pg))
         failedToSend = true;
     if (failed || failedToSend || !batch) {
         PQclear(batch);
@@ -537,47 +560,115 @@ QVariant SqlRowView::pgVariantOf(int i) const
 
 namespace {
 
-void scanOneByOne(Database& db, const std::vector<SqlRead>& reads)
+void scanOneByOne(Database& db, const std::vector<SqlRead>& reads,
+                  const std::function<void(size_t read)>& readDone = {})
 {
-    for (const SqlRead& r : reads)
-        db.scan(r.sql, r.params, r.fn ? r.fn : [](const SqlRowView&) {});
+    for (size_t i = 0; i < reads.size(); ++i) {
+        db.scan(reads[i].sql, reads[i].params, reads[i].fn ? reads[i].fn : [](const SqlRowView&) {});
+        if (readDone)
+            readDone(i);
+    }
 }
+
+// Each read's values as PostgreSQL reads them.
+struct ReadValues {
+    std::vector<std::vector<QByteArray>> texts;
+    std::vector<std::vector<const char*>> values;
+};
+
+// false when a value is of a kind only the driver binds: the reads then go one by one.
+bool pgValuesOf(const Database& db, const std::vector<SqlRead>& reads, ReadValues& out)
+{
+    out.texts.resize(reads.size());
+    out.values.resize(reads.size());
+    for (size_t i = 0; i < reads.size(); ++i) {
+        std::vector<QByteArray>& texts = out.texts[i];
+        std::vector<const char*>& values = out.values[i];
+        texts.resize(size_t(reads[i].params.size()));
+        values.resize(size_t(reads[i].params.size()));
+        for (qsizetype k = 0; k < reads[i].params.size(); ++k) {
+            bool isNull = false;
+            if (!pgParamText(db.bindable(reads[i].params[k]), texts[size_t(k)], isNull))
+                return false;
+            values[size_t(k)] = isNull ? nullptr : texts[size_t(k)].constData();
+        }
+    }
+    return true;
+}
+
+// The statements of one exchange in pipeline mode, in the order their results come back; once one fails
+// to go out, nothing more is sent.
+class Pipeline {
+public:
+    enum class Kind { Plain, Preparation, Run };
+    struct Step {
+        Kind kind = Kind::Plain;
+        size_t item = 0;  // the read or write run
+        QString sql;      // a preparation's text and name, kept once it succeeds
+        QByteArray name;
+    };
+
+    explicit Pipeline(PGconn* pg) : pg_(pg), ok_(PQenterPipelineMode(pg) == 1) {}
+
+    const Step* step(size_t at) const { return at < steps_.size() ? &steps_[at] : nullptr; }
+
+    void plain(const QByteArray& sql)
+    {
+        ok_ = ok_ && sendPlain(pg_, sql);
+        steps_.push_back({});
+    }
+    // Each result flushed as soon as it is complete: the server otherwise holds the tail of its output
+    // until the sync, so that a read would wait on the ones after it.
+    void runFlushed(const QByteArray& text, const std::vector<const char*>& values, size_t item)
+    {
+        ok_ = ok_ &&
+              PQsendQueryParams(pg_, text.constData(), int(values.size()), nullptr, values.data(), nullptr, nullptr,
+                                0) == 1 &&
+              PQsendFlushRequest(pg_) == 1;
+        steps_.push_back({Kind::Run, item, {}, {}});
+    }
+    // Run under the name `sql` has on this connection, prepared first (as text(sql)) when it is new here,
+    // so that the server plans it once per connection.
+    void runPrepared(const QHash<QString, QByteArray>& prepared, const char* prefix, const QString& sql,
+                     QByteArray (*text)(const QString&), const std::vector<const char*>& values, size_t item)
+    {
+        QByteArray name = prepared.value(sql);
+        if (name.isEmpty()) {
+            static std::atomic<quint64> preparedCount{0};
+            name = prefix + QByteArray::number(++preparedCount);
+            ok_ = ok_ && PQsendPrepare(pg_, name.constData(), text(sql).constData(), 0, nullptr) == 1;
+            steps_.push_back({Kind::Preparation, item, sql, name});
+        }
+        ok_ = ok_ &&
+              PQsendQueryPrepared(pg_, name.constData(), int(values.size()), values.data(), nullptr, nullptr, 0) == 1;
+        steps_.push_back({Kind::Run, item, {}, {}});
+    }
+    bool sync()
+    {
+        ok_ = ok_ && PQpipelineSync(pg_) == 1;
+        return ok_;
+    }
+
+private:
+    PGconn* pg_;
+    bool ok_;
+    std::vector<Step> steps_;
+};
 
 } // namespace
 
-void Database::scanTogether(const std::vector<SqlRead>& reads)
+PGconn* Database::pipelineConnection()
 {
-    if (settings_.engine != SqlEngine::PostgreSQL) {
-        scanOneByOne(*this, reads);
-        return;
-    }
-    // Every value as PostgreSQL reads it; a value only the driver binds sends the reads one by one.
-    std::vector<std::vector<QByteArray>> texts(reads.size());
-    std::vector<std::vector<const char*>> values(reads.size());
-    for (size_t i = 0; i < reads.size(); ++i) {
-        texts[i].resize(size_t(reads[i].params.size()));
-        values[i].resize(size_t(reads[i].params.size()));
-        for (qsizetype k = 0; k < reads[i].params.size(); ++k) {
-            bool isNull = false;
-            if (!pgParamText(bindable(reads[i].params[k]), texts[i][size_t(k)], isNull)) {
-                scanOneByOne(*this, reads);
-                return;
-            }
-            values[i][size_t(k)] = isNull ? nullptr : texts[i][size_t(k)].constData();
-        }
-    }
     if (rowReader_)
         rowReader_->takeRest();
     if (bulkOpen_)
         throw AppError(QStringLiteral("批量写入尚未结束，不能执行其他数据库操作。"));
     reopenIfLost();
-    PGconn* pg = pgHandleOf(handle());
-    if (!pg) {
-        scanOneByOne(*this, reads);
-        return;
-    }
-    if (!heldWrites_.empty())
-        sendHeld({});
+    return pgHandleOf(handle());
+}
+
+void Database::readyForPipeline(PGconn* pg)
+{
     if (PQtransactionStatus(pg) == PQTRANS_ACTIVE)
         drainResults(pg);
     // Statements prepared on an earlier connection went with it.
@@ -585,81 +676,94 @@ void Database::scanTogether(const std::vector<SqlRead>& reads)
         preparedReads_.clear();
         preparedGeneration_ = generation_;
     }
-    const QStringList savepoints = std::exchange(pendingSavepoints_, {});
-    const QList<QByteArray> closing = depth_ > 0 ? std::exchange(cursorsToClose_, {}) : QList<QByteArray>();
+}
+
+PGconn* Database::connectionForReads()
+{
+    PGconn* pg = pipelineConnection();
+    if (!pg)
+        return nullptr;
+    if (!heldWrites_.empty())
+        sendHeld({});
+    readyForPipeline(pg);
+    return pg;
+}
+
+QList<QByteArray> Database::takeLeadingStatements()
+{
+    QList<QByteArray> out;
+    for (const QString& s : std::exchange(pendingSavepoints_, {}))
+        out << s.toUtf8();
+    if (depth_ > 0)
+        for (const QByteArray& name : std::exchange(cursorsToClose_, {}))
+            out << "CLOSE " + name;
+    return out;
+}
+
+void Database::failExchange(PGconn* pg, PGresult* failed)
+{
+    const DbError failure = failureOf(pg, failed);
+    if (noteLostConnection(failure))
+        failLost(failure.nativeCode());
+    throw failure;
+}
+
+void Database::scanTogether(const std::vector<SqlRead>& reads)
+{
+    if (settings_.engine != SqlEngine::PostgreSQL) {
+        scanOneByOne(*this, reads);
+        return;
+    }
+    ReadValues bound;
+    if (!pgValuesOf(*this, reads, bound)) {
+        scanOneByOne(*this, reads);
+        return;
+    }
+    PGconn* pg = connectionForReads();
+    if (!pg) {
+        scanOneByOne(*this, reads);
+        return;
+    }
+    const QList<QByteArray> leading = takeLeadingStatements();
 
     // What goes out, in order: the savepoints, the closing of cursors earlier reads left, and each read
-    // (prepared first when its text is new here). kind: 0 a statement, 1 a preparation, 2 a read.
-    struct Sent {
-        int kind = 0;
-        size_t read = 0;
-        QByteArray name;
-    };
-    std::vector<Sent> sent;
+    // (prepared first when its text is new here).
     noteRoundTrips(1);
-    bool ok = PQenterPipelineMode(pg) == 1;
-    for (const QString& s : savepoints) {
-        ok = ok && PQsendQueryParams(pg, s.toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
-        sent.push_back({0, 0, {}});
-    }
-    for (const QByteArray& name : closing) {
-        ok = ok && PQsendQueryParams(pg, ("CLOSE " + name).constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
-        sent.push_back({0, 0, {}});
-    }
+    Pipeline pipeline(pg);
+    for (const QByteArray& s : leading)
+        pipeline.plain(s);
     for (size_t i = 0; i < reads.size(); ++i) {
         ++statements_;
         traceStatement(reads[i].sql, reads[i].params);
-        QByteArray name = preparedReads_.value(reads[i].sql);
-        if (name.isEmpty()) {
-            static std::atomic<quint64> preparedCount{0};
-            name = "hr_read_prepared_" + QByteArray::number(++preparedCount);
-            ok = ok && PQsendPrepare(pg, name.constData(), numberedMarkers(reads[i].sql).constData(), 0, nullptr) == 1;
-            sent.push_back({1, i, name});
-        }
-        ok = ok && PQsendQueryPrepared(pg, name.constData(), int(values[i].size()), values[i].data(), nullptr, nullptr, 0) == 1;
-        sent.push_back({2, i, name});
+        pipeline.runPrepared(preparedReads_, "hr_read_prepared_", reads[i].sql, numberedMarkers, bound.values[i], i);
     }
-    ok = ok && PQpipelineSync(pg) == 1;
+    bool ok = pipeline.sync();
 
-    // Every result up to the sync is read, whatever failed: one NULL ends each statement's results.
     // A read's rows: in one result, or one result a row when the connection is in single-row mode.
     std::vector<std::vector<PGresult*>> rowsOf(reads.size());
     std::vector<char> done(reads.size(), 0);
     PGresult* failed = nullptr;
-    size_t at = 0;
     if (ok) {
-        bool ended = false;
-        for (;;) {
-            PGresult* r = PQgetResult(pg);
-            if (!r) {
-                if (ended || PQstatus(pg) == CONNECTION_BAD)
-                    break;
-                ended = true;
-                ++at;
-                continue;
-            }
-            ended = false;
+        readToSync(pg, [&](PGresult* r, size_t at) {
             const ExecStatusType status = PQresultStatus(r);
-            if (status == PGRES_PIPELINE_SYNC) {
+            const Pipeline::Step* s = pipeline.step(at);
+            const Pipeline::Kind kind = s ? s->kind : Pipeline::Kind::Plain;
+            if ((status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) && kind == Pipeline::Kind::Preparation) {
+                preparedReads_.insert(s->sql, s->name);
                 PQclear(r);
-                break;
-            }
-            const Sent* s = at < sent.size() ? &sent[at] : nullptr;
-            if ((status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) && s && s->kind == 1) {
-                preparedReads_.insert(reads[s->read].sql, s->name);
-                PQclear(r);
-            } else if ((status == PGRES_TUPLES_OK || status == PGRES_SINGLE_TUPLE) && s && s->kind == 2 && !failed) {
-                rowsOf[s->read].push_back(r);
-                done[s->read] = status == PGRES_TUPLES_OK;
+            } else if ((status == PGRES_TUPLES_OK || status == PGRES_SINGLE_TUPLE) && kind == Pipeline::Kind::Run &&
+                       !failed) {
+                rowsOf[s->item].push_back(r);
+                done[s->item] = status == PGRES_TUPLES_OK;
             } else if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_SINGLE_TUPLE &&
                        status != PGRES_PIPELINE_ABORTED && !failed) {
                 failed = r;
             } else {
                 PQclear(r);
             }
-        }
+        });
     }
-    if (PQpipelineStatus(pg) != PQ_PIPELINE_OFF && !PQexitPipelineMode(pg))
+    if (!leavePipeline(pg))
         ok = false;
     const auto clearAll = [&] {
         for (std::vector<PGresult*>& results : rowsOf)
@@ -668,10 +772,7 @@ void Database::scanTogether(const std::vector<SqlRead>& reads)
     };
     if (failed || !ok) {
         clearAll();
-        const DbError failure = failureOf(pg, failed);
-        if (noteLostConnection(failure))
-            failLost(failure.nativeCode());
-        throw failure;
+        failExchange(pg, failed);
     }
     for (const char d : done) {
         if (!d) {
@@ -702,72 +803,36 @@ void Database::scanTogether(const std::vector<SqlRead>& reads)
 
 void Database::scanInTurn(const std::vector<SqlRead>& reads, const std::function<void(size_t read)>& readDone)
 {
-    const auto oneByOne = [&] {
-        for (size_t i = 0; i < reads.size(); ++i) {
-            scan(reads[i].sql, reads[i].params, reads[i].fn ? reads[i].fn : [](const SqlRowView&) {});
-            if (readDone)
-                readDone(i);
-        }
-    };
     if (settings_.engine != SqlEngine::PostgreSQL) {
-        oneByOne();
+        scanOneByOne(*this, reads, readDone);
         return;
     }
-    // Every value as PostgreSQL reads it; a value only the driver binds sends the reads one by one.
-    std::vector<std::vector<QByteArray>> texts(reads.size());
-    std::vector<std::vector<const char*>> values(reads.size());
-    for (size_t i = 0; i < reads.size(); ++i) {
-        texts[i].resize(size_t(reads[i].params.size()));
-        values[i].resize(size_t(reads[i].params.size()));
-        for (qsizetype k = 0; k < reads[i].params.size(); ++k) {
-            bool isNull = false;
-            if (!pgParamText(bindable(reads[i].params[k]), texts[i][size_t(k)], isNull)) {
-                oneByOne();
-                return;
-            }
-            values[i][size_t(k)] = isNull ? nullptr : texts[i][size_t(k)].constData();
-        }
+    ReadValues bound;
+    if (!pgValuesOf(*this, reads, bound)) {
+        scanOneByOne(*this, reads, readDone);
+        return;
     }
-    if (rowReader_)
-        rowReader_->takeRest();
-    if (bulkOpen_)
-        throw AppError(QStringLiteral("批量写入尚未结束，不能执行其他数据库操作。"));
-    reopenIfLost();
-    PGconn* pg = pgHandleOf(handle());
+    PGconn* pg = connectionForReads();
     if (!pg) {
-        oneByOne();
+        scanOneByOne(*this, reads, readDone);
         return;
     }
-    if (!heldWrites_.empty())
-        sendHeld({});
-    if (PQtransactionStatus(pg) == PQTRANS_ACTIVE)
-        drainResults(pg);
-    const QStringList savepoints = std::exchange(pendingSavepoints_, {});
-    const QList<QByteArray> closing = depth_ > 0 ? std::exchange(cursorsToClose_, {}) : QList<QByteArray>();
+    const QList<QByteArray> leading = takeLeadingStatements();
 
-    // What goes out, in order: the savepoints, the closing of cursors earlier reads left, then the reads;
-    // results come back in that order, one NULL after each statement's.
+    // What goes out, in order: the savepoints, the closing of cursors earlier reads left, then the reads.
     noteRoundTrips(1);
-    bool ok = PQenterPipelineMode(pg) == 1;
+    Pipeline pipeline(pg);
     // A statement of nothing first: libpq applies the single-row mode the driver's last read may have left
     // on the connection to the first statement of a pipeline, which would then come a row a result.
-    ok = ok && PQsendQueryParams(pg, "", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
-    const size_t before = size_t(1 + savepoints.size() + closing.size());
-    for (const QString& s : savepoints)
-        ok = ok && PQsendQueryParams(pg, s.toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
-    for (const QByteArray& name : closing)
-        ok = ok && PQsendQueryParams(pg, ("CLOSE " + name).constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+    pipeline.plain("");
+    for (const QByteArray& s : leading)
+        pipeline.plain(s);
     for (size_t i = 0; i < reads.size(); ++i) {
         ++statements_;
         traceStatement(reads[i].sql, reads[i].params);
-        // Each read's result is flushed as soon as it is complete: the server otherwise holds the tail
-        // of its output until the sync, so that a read would wait on the ones after it.
-        ok = ok &&
-             PQsendQueryParams(pg, numberedMarkers(reads[i].sql).constData(), int(values[i].size()), nullptr,
-                               values[i].data(), nullptr, nullptr, 0) == 1 &&
-             PQsendFlushRequest(pg) == 1;
+        pipeline.runFlushed(numberedMarkers(reads[i].sql), bound.values[i], i);
     }
-    ok = ok && PQpipelineSync(pg) == 1;
+    const bool ok = pipeline.sync();
 
     // Whatever ends the exchange (a callback throwing too), every result up to the sync is read and the
     // connection leaves pipeline mode.
@@ -780,25 +845,10 @@ void Database::scanInTurn(const std::vector<SqlRead>& reads, const std::function
         {
             PQclear(std::exchange(result, nullptr));
             if (!synced) {
-                bool ended = false;
-                for (;;) {
-                    PGresult* r = PQgetResult(pg);
-                    if (!r) {
-                        if (ended || PQstatus(pg) == CONNECTION_BAD)
-                            break;
-                        ended = true;
-                        continue;
-                    }
-                    ended = false;
-                    const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
-                    PQclear(r);
-                    if (sync)
-                        break;
-                }
+                readToSync(pg, [](PGresult* r, size_t) { PQclear(r); });
                 synced = true;
             }
-            if (PQpipelineStatus(pg) != PQ_PIPELINE_OFF)
-                PQexitPipelineMode(pg);
+            leavePipeline(pg);
         }
         ~Exchange()
         {
@@ -810,29 +860,15 @@ void Database::scanInTurn(const std::vector<SqlRead>& reads, const std::function
     size_t handed = 0;  // reads whose rows were handed over
     bool synced = false;
     if (ok) {
-        size_t at = 0;  // the statement whose results come
-        bool ended = false;
-        for (;;) {
-            PGresult* r = PQgetResult(exchange.pg);
-            if (!r) {
-                if (ended || PQstatus(pg) == CONNECTION_BAD)
-                    break;
-                ended = true;
-                ++at;
-                continue;
-            }
-            ended = false;
+        synced = readToSync(pg, [&](PGresult* r, size_t at) {
             exchange.result = r;
             const ExecStatusType status = PQresultStatus(r);
-            if (status == PGRES_PIPELINE_SYNC) {
-                exchange.synced = synced = true;
-                break;
-            }
+            const Pipeline::Step* s = pipeline.step(at);
             const bool rows = status == PGRES_TUPLES_OK || status == PGRES_SINGLE_TUPLE;
-            if (rows && at >= before && at - before < reads.size() && !exchange.failed) {
+            if (rows && s && s->kind == Pipeline::Kind::Run && !exchange.failed) {
                 // The read's rows now, while the server runs the next; what it sends meanwhile is taken off
                 // the socket now and then, so that it is not held up writing it.
-                const size_t read = at - before;
+                const size_t read = s->item;
                 if (reads[read].fn) {
                     SqlRowView view;
                     view.pg_ = r;
@@ -857,53 +893,31 @@ void Database::scanInTurn(const std::vector<SqlRead>& reads, const std::function
             } else {
                 PQclear(std::exchange(exchange.result, nullptr));
             }
-        }
+        });
+        exchange.synced = synced;
     }
     exchange.finish();
-    if (exchange.failed || !ok || !synced || handed != reads.size()) {
-        const DbError failure = failureOf(pg, std::exchange(exchange.failed, nullptr));
-        if (noteLostConnection(failure))
-            failLost(failure.nativeCode());
-        throw failure;
-    }
+    if (exchange.failed || !ok || !synced || handed != reads.size())
+        failExchange(pg, std::exchange(exchange.failed, nullptr));
 }
 
 void Database::sendHeld(const QByteArray& last)
 {
-    if (rowReader_)
-        rowReader_->takeRest();
-    if (bulkOpen_)
-        throw AppError(QStringLiteral("批量写入尚未结束，不能执行其他数据库操作。"));
-    reopenIfLost();
-    PGconn* pg = pgHandleOf(handle());
+    PGconn* pg = pipelineConnection();
     if (!pg)
         throw DbError(QStringLiteral("数据库连接未打开。"), {}, DbError::Kind::Other);
-    if (PQtransactionStatus(pg) == PQTRANS_ACTIVE)
-        drainResults(pg);
-    if (preparedGeneration_ != generation_) {
-        preparedReads_.clear();
-        preparedGeneration_ = generation_;
-    }
+    readyForPipeline(pg);
     const QStringList savepoints = std::exchange(pendingSavepoints_, {});
     const std::vector<HeldWrite> writes = std::exchange(heldWrites_, {});
 
-    // What goes out, in order: the savepoints, each write (prepared first when its text is new here, so
-    // that the server plans it once per connection), then `last`.
-    struct Sent {
-        bool preparation = false;
-        QString sql;
-        QByteArray name;
-    };
-    std::vector<Sent> sent;
+    // What goes out, in order: the savepoints, each write (prepared first when its text is new here), then
+    // `last`.
     noteRoundTrips(1);
-    bool ok = PQenterPipelineMode(pg) == 1;
-    const auto sendPlain = [&](const QByteArray& sql) {
-        ok = ok && PQsendQueryParams(pg, sql.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
-        sent.push_back({});
-    };
+    Pipeline pipeline(pg);
     for (const QString& s : savepoints)
-        sendPlain(s.toUtf8());
-    for (const HeldWrite& w : writes) {
+        pipeline.plain(s.toUtf8());
+    for (size_t i = 0; i < writes.size(); ++i) {
+        const HeldWrite& w = writes[i];
         ++statements_;
         if (tracingStatements()) {
             SqlParams traced;
@@ -911,58 +925,32 @@ void Database::sendHeld(const QByteArray& last)
                 traced << QString::fromUtf8(v);
             traceStatement(w.sql, traced);
         }
-        QByteArray name = preparedReads_.value(w.sql);
-        if (name.isEmpty()) {
-            static std::atomic<quint64> preparedCount{0};
-            name = "hr_write_prepared_" + QByteArray::number(++preparedCount);
-            ok = ok && PQsendPrepare(pg, name.constData(), w.sql.toUtf8().constData(), 0, nullptr) == 1;
-            sent.push_back({true, w.sql, name});
-        }
         std::vector<const char*> values;
         for (const QByteArray& v : w.values)
             values.push_back(v.constData());
-        ok = ok && PQsendQueryPrepared(pg, name.constData(), int(values.size()), values.data(), nullptr, nullptr, 0) == 1;
-        sent.push_back({});
+        const auto text = [](const QString& sql) { return sql.toUtf8(); };
+        pipeline.runPrepared(preparedReads_, "hr_write_prepared_", w.sql, text, values, i);
     }
     if (!last.isEmpty())
-        sendPlain(last);
-    ok = ok && PQpipelineSync(pg) == 1;
+        pipeline.plain(last);
+    bool ok = pipeline.sync();
 
-    // Every result up to the sync is read, whatever failed: one NULL ends each statement's results.
     PGresult* failed = nullptr;
-    size_t at = 0;
     if (ok) {
-        bool ended = false;
-        for (;;) {
-            PGresult* r = PQgetResult(pg);
-            if (!r) {
-                if (ended || PQstatus(pg) == CONNECTION_BAD)
-                    break;
-                ended = true;
-                ++at;
-                continue;
-            }
-            ended = false;
+        readToSync(pg, [&](PGresult* r, size_t at) {
             const ExecStatusType status = PQresultStatus(r);
-            if (status == PGRES_PIPELINE_SYNC) {
-                PQclear(r);
-                break;
-            }
             const bool good = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
-            if (good && at < sent.size() && sent[at].preparation)
-                preparedReads_.insert(sent[at].sql, sent[at].name);
+            const Pipeline::Step* s = pipeline.step(at);
+            if (good && s && s->kind == Pipeline::Kind::Preparation)
+                preparedReads_.insert(s->sql, s->name);
             if (!good && status != PGRES_PIPELINE_ABORTED && !failed)
                 failed = r;
             else
                 PQclear(r);
-        }
+        });
     }
-    if (PQpipelineStatus(pg) != PQ_PIPELINE_OFF && !PQexitPipelineMode(pg))
+    if (!leavePipeline(pg))
         ok = false;
-    if (failed || !ok) {
-        const DbError failure = failureOf(pg, failed);
-        if (noteLostConnection(failure))
-            failLost(failure.nativeCode());
-        throw failure;
-    }
+    if (failed || !ok)
+        failExchange(pg, failed);
 }
