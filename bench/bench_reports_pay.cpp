@@ -105,6 +105,19 @@
 //   by month, a year:       SQLite 0.88 / 1.34 and 1.17 / 1.40, PostgreSQL 0.94 / 1.07 and 1.03 / 0.96
 //   by employee, a year:    SQLite 1.33 / 1.27 and 1.13 / 1.30, PostgreSQL 1.48 / 1.17 and 1.17 / 1.18
 // statements = 1 in every case.
+// Taxable pay profiled on SQLite (perf, the report and its grid): about a third of the client's time was the
+// allocator, in blocks that the heap left by the generation serves slowly (each line's list of cells, each
+// group's keys and sums, the grid's rows), the rest the engine's step and the item rows' reads. The joins
+// read apart now mark the rows that go instead of copying the rows out once per join, a group's text and a
+// line's key cells are sized once, and item codes are compared inline. Old and new binary alternately, each
+// alone on the machine's benchmark lock, x_select group-by-item / CASE columns (load average 8.1-5.7, then
+// 1.7-7.6):
+//   taxable pay, a month:   SQLite before 2.10 / 1.81 and 1.96 / 2.00, after 1.91 / 1.77 and 1.84 / 1.94
+//   by department, a month: SQLite before 1.48 / 1.47 and 1.53 / 1.58, after 1.63 / 1.52 and 1.47 / 1.45
+//   PostgreSQL, one run each (load 5.7-1.8): taxable before 1.25 / 1.42, after 1.20 / 1.61 (bare read
+//   0.76-1.20 s); by department before 1.19 / 1.19, after 1.10 / 1.16
+// A small gain within the noise: the report stays near 2x on SQLite, its lines' blocks and the grid's
+// rows still one allocation each.
 #include "company_generator.h"
 #include "engine_load.h"
 #include "pay_report_data.h"

@@ -132,7 +132,9 @@ std::vector<QStringList> TaxablePayLines(Database& db, const PayrollRun& run)
     return PayReportLines(
         rows, run.items.size(),
         [](const PayslipPivotRow& r) {
+            // Sized once: grown cell by cell, each line's list was reallocated several times.
             QStringList cells;
+            cells.reserve(static_cast<qsizetype>(r.keys.size()) - 1);
             for (size_t k = 1; k < r.keys.size(); ++k)
                 cells << (k == 5 ? ReportUi::DateText(DateOf(r.keys[k])) : PivotKeyText(r, k));
             return cells;

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 namespace {
 
@@ -127,6 +126,7 @@ QString departmentColumn(PayslipDepartmentOf of)
 QString groupText(const std::vector<QVariant>& keys)
 {
     QString out;
+    out.reserve(static_cast<qsizetype>(keys.size()) * 12);
     for (const QVariant& k : keys) {
         out += TextOf(k);
         out += QChar(0x1f);
@@ -134,11 +134,18 @@ QString groupText(const std::vector<QVariant>& keys)
     return out;
 }
 
-// Whether a text read from a row is the one held, Null apart from empty; inline, as it runs per item row.
+// Whether a text read from a row is the one held, Null apart from empty; compared here (short codes, per
+// item row), not through a call to the library's memcmp.
 bool sameText(QStringView read, const QString& held)
 {
-    return read.size() == held.size() && read.isNull() == held.isNull() &&
-           (read.isEmpty() || std::memcmp(read.data(), held.constData(), static_cast<size_t>(read.size()) * sizeof(QChar)) == 0);
+    if (read.size() != held.size() || read.isNull() != held.isNull())
+        return false;
+    const QChar* a = read.data();
+    const QChar* b = held.constData();
+    for (qsizetype i = 0; i < read.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
 }
 
 // The columns of each item code as the rows bring it: a line's rows come in the same order of items line
@@ -233,23 +240,29 @@ std::vector<LookupApart> lookupsApart(const std::vector<PayslipKey>& keys, unsig
 std::vector<PayslipPivotRow> withLookups(const std::vector<LookupApart>& lookups, size_t shownKeys,
                                          std::vector<PayslipPivotRow> rows)
 {
-    for (const LookupApart& l : lookups) {
-        std::vector<PayslipPivotRow> joined;
-        joined.reserve(rows.size());
-        for (PayslipPivotRow& row : rows) {
+    // Rows that go are marked, not copied out: a vector of the rows anew for each join was a large block each.
+    std::vector<char> gone(rows.size(), 0);
+    for (const LookupApart& l : lookups)
+        for (size_t r = 0; r < rows.size(); ++r) {
+            if (gone[r])
+                continue;
+            PayslipPivotRow& row = rows[r];
             const QVariant& code = row.keys[l.codeKey];
             const auto it = code.isNull() ? l.found.cend() : l.found.constFind(TextOf(code));
-            if (it == l.found.cend())
+            if (it == l.found.cend()) {
+                gone[r] = 1;
                 continue;
+            }
             for (size_t g = 0; g < l.given.size(); ++g)
                 row.keys[l.given[g]] = (*it)[g];
-            joined.push_back(std::move(row));
         }
-        rows = std::move(joined);
-    }
     std::vector<PayslipPivotRow> out;
+    out.reserve(rows.size());
     QHash<QString, size_t> groups;
-    for (PayslipPivotRow& row : rows) {
+    for (size_t r = 0; r < rows.size(); ++r) {
+        if (gone[r])
+            continue;
+        PayslipPivotRow& row = rows[r];
         row.keys.resize(shownKeys);
         const QString id = groupText(row.keys);
         const auto it = groups.constFind(id);
