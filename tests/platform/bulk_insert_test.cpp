@@ -23,6 +23,21 @@ protected:
                               QStringLiteral("日期"), QStringLiteral("时间"), QStringLiteral("文件")};
 
     int count() { return db().scalar(QStringLiteral("SELECT COUNT(*) FROM 批量表")).toInt(); }
+
+    // Each case's row written by BulkInsert (代号 B<i>) reads back as the bound insert's (E<i>) in every column.
+    template <class Cases>
+    void expectSameAsBound(const Cases& cases, const QStringList& written)
+    {
+        for (int i = 0; i < int(std::size(cases)); ++i) {
+            const auto bulk = db().row(QStringLiteral("SELECT * FROM 批量表 WHERE 代号 = ?"), {QStringLiteral("B%1").arg(i)});
+            const auto bound = db().row(QStringLiteral("SELECT * FROM 批量表 WHERE 代号 = ?"), {QStringLiteral("E%1").arg(i)});
+            ASSERT_TRUE(bulk && bound) << cases[i].name;
+            for (const QString& column : written.mid(1)) {
+                EXPECT_EQ(bulk->isNull(column), bound->isNull(column)) << cases[i].name << " " << column.toStdString();
+                EXPECT_EQ(bulk->value(column), bound->value(column)) << cases[i].name << " " << column.toStdString();
+            }
+        }
+    }
 };
 
 TEST_F(BulkInsertTest, EveryKindOfValueReadsBackAsABoundInsertStoresIt)
@@ -57,15 +72,9 @@ TEST_F(BulkInsertTest, EveryKindOfValueReadsBackAsABoundInsertStoresIt)
                       {QStringLiteral("E%1").arg(i++), c.名称, c.整数, c.金额, c.日期, c.时间, c.文件});
         t.commit();
     }
-    for (int i = 0; i < int(std::size(cases)); ++i) {
-        const auto bulk = db().row(QStringLiteral("SELECT * FROM 批量表 WHERE 代号 = ?"), {QStringLiteral("B%1").arg(i)});
-        const auto bound = db().row(QStringLiteral("SELECT * FROM 批量表 WHERE 代号 = ?"), {QStringLiteral("E%1").arg(i)});
-        ASSERT_TRUE(bulk && bound) << cases[i].name;
-        for (const QString& column : columns.mid(1)) {
-            EXPECT_EQ(bulk->isNull(column), bound->isNull(column)) << cases[i].name << " " << column.toStdString();
-            EXPECT_EQ(bulk->value(column), bound->value(column)) << cases[i].name << " " << column.toStdString();
-        }
-    }
+    expectSameAsBound(cases, columns);
+    if (HasFatalFailure())
+        return;
     const auto row = [&](int i) { return *db().row(QStringLiteral("SELECT * FROM 批量表 WHERE 代号 = ?"), {QStringLiteral("B%1").arg(i)}); };
     EXPECT_EQ(row(1).text(u"名称"), QStringLiteral("a\tb\nc\\d\re\\\\"));
     EXPECT_EQ(row(1).bytes(u"文件"), bytes);
@@ -245,15 +254,9 @@ TEST_F(BulkInsertTest, HeldRowsGoWithTheCommitAndReadBackAsABoundInsertStoresThe
         EXPECT_EQ(db().roundTripCount() - trips, server ? 1 : 0) << "the rows and the COMMIT in one exchange";
         EXPECT_EQ(db().statementCount() - statements, 2);
     }
-    for (int i = 0; i < int(std::size(cases)); ++i) {
-        const auto bulk = db().row(QStringLiteral("SELECT * FROM 批量表 WHERE 代号 = ?"), {QStringLiteral("B%1").arg(i)});
-        const auto bound = db().row(QStringLiteral("SELECT * FROM 批量表 WHERE 代号 = ?"), {QStringLiteral("E%1").arg(i)});
-        ASSERT_TRUE(bulk && bound) << cases[i].name;
-        for (const QString& column : held.mid(1)) {
-            EXPECT_EQ(bulk->isNull(column), bound->isNull(column)) << cases[i].name << " " << column.toStdString();
-            EXPECT_EQ(bulk->value(column), bound->value(column)) << cases[i].name << " " << column.toStdString();
-        }
-    }
+    expectSameAsBound(cases, held);
+    if (HasFatalFailure())
+        return;
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT 名称 FROM 批量表 WHERE 代号 = ?"), {QStringLiteral("B1")}).toString(),
               QStringLiteral("{a,\"b\"},c\\d"));
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT 名称 FROM 批量表 WHERE 代号 = ?"), {QStringLiteral("B2")}).toString(), QStringLiteral("NULL"));

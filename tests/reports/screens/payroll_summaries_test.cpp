@@ -51,6 +51,17 @@ protected:
         static const QStringList i{QStringLiteral("001"), QStringLiteral("002")};
         return i;
     }
+    // The departments given and more new ones (prefix000 ..., under company 1) than a statement binds as
+    // values.
+    QStringList withManyDepartments(QStringList depts, const QString& prefix)
+    {
+        for (int i = 0; i < kMaxBoundDepartments + 1; ++i) {
+            const QString code = prefix + QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'));
+            dept(code, QStringLiteral("1"));
+            depts << code;
+        }
+        return depts;
+    }
 
     template <class T>
     std::unique_ptr<T> open()
@@ -189,12 +200,7 @@ TEST_F(PayrollSummaries, TheStaffRecordGoesByTheItemRowsStaffNumberForFewAndForE
     payLineItem(stranger, QStringLiteral("F"), QStringLiteral("11"), QStringLiteral("0002"), QStringLiteral("003"), 40);
     const qint64 own = IntegerOf(db().scalar(QStringLiteral("SELECT 明细ID FROM 工资单明细 WHERE 工资单编号 = 'A' AND 员工编号 = '0001'")));
     payLineItem(own, QStringLiteral("A"), QStringLiteral("11"), QStringLiteral("8888"), QStringLiteral("003"), 9);
-    QStringList many{QStringLiteral("11")};
-    for (int i = 0; i < kMaxBoundDepartments + 1; ++i) {
-        const QString code = QStringLiteral("Y%1").arg(i, 3, 10, QLatin1Char('0'));
-        dept(code, QStringLiteral("1"));
-        many << code;
-    }
+    const QStringList many = withManyDepartments(QStringList{QStringLiteral("11")}, QStringLiteral("Y"));
     const QDate jan(2024, 1, 1);
     const Lines expected{{"1", "202401", "5500.00", "40.00", ""}, {"", "合计", "5500.00", "40.00", "0.00"}};
     for (const QStringList& depts : {QStringList{QStringLiteral("11")}, many})
@@ -219,12 +225,7 @@ TEST_F(PayrollSummaries, TaxablePayGoesByTheLineAndTheStaffRecordOfEachItemRowFo
     payLine(QStringLiteral("F"), QStringLiteral("0002"), QStringLiteral("11"), QStringLiteral("PX"), {{QStringLiteral("001"), 20}});
     const qint64 own = IntegerOf(db().scalar(QStringLiteral("SELECT 明细ID FROM 工资单明细 WHERE 工资单编号 = 'A' AND 员工编号 = '0001'")));
     payLineItem(own, QStringLiteral("A"), QStringLiteral("11"), QStringLiteral("8888"), QStringLiteral("003"), 9);
-    QStringList many = bothDepartments();
-    for (int i = 0; i < kMaxBoundDepartments + 1; ++i) {
-        const QString code = QStringLiteral("Y%1").arg(i, 3, 10, QLatin1Char('0'));
-        dept(code, QStringLiteral("1"));
-        many << code;
-    }
+    const QStringList many = withManyDepartments(bothDepartments(), QStringLiteral("Y"));
     const QDate jan(2024, 1, 1);
     // 9999's line keeps the staff record of its item row's 0002 (empty fields here); the line under PX and
     // 8888's item row go; 0001's two posts make two lines, 0010's two payslips one.
@@ -252,12 +253,7 @@ TEST_F(PayrollSummaries, TaxablePayKeepsLinesApartWhoseItemRowsCarryTheSameStaff
     const qint64 second = payLine(QStringLiteral("H"), QStringLiteral("0010"), QStringLiteral("12"), QStringLiteral("P12"), {});
     payLineItem(first, QStringLiteral("H"), QStringLiteral("11"), QStringLiteral("0002"), QStringLiteral("001"), 70);
     payLineItem(second, QStringLiteral("H"), QStringLiteral("12"), QStringLiteral("0002"), QStringLiteral("002"), 9);
-    QStringList many = bothDepartments();
-    for (int i = 0; i < kMaxBoundDepartments + 1; ++i) {
-        const QString code = QStringLiteral("Y%1").arg(i, 3, 10, QLatin1Char('0'));
-        dept(code, QStringLiteral("1"));
-        many << code;
-    }
+    const QStringList many = withManyDepartments(bothDepartments(), QStringLiteral("Y"));
     const Lines expected{
         {"1", "0001", "部门11", "员工0001", "", "", "岗位P11", "", "", "", "", "", "3070.00", "500.00", ""},
         {"2", "0002", "部门11", "员工0002", "", "", "岗位P13", "", "", "", "", "", "2500.00", "0.00", ""},
@@ -375,12 +371,7 @@ TEST_F(PayrollSummaries, EveryMethodSumsAMoveCodesOfOtherCaseAndNullAmountsAlike
             {{QStringLiteral("001"), 1000}, {QStringLiteral("002"), 1}, {QStringLiteral("Ab1"), 7}, {QStringLiteral("aB1"), 11}});
     payLine(QStringLiteral("G"), QStringLiteral("0002"), QStringLiteral("12"), QStringLiteral("P12"), {{QStringLiteral("002"), 1}});
     db().exec(QStringLiteral("UPDATE 工资单项目明细 SET 金额 = NULL WHERE 工资单编号 = 'G' AND 工资项目编号 = '002'"));
-    QStringList many = bothDepartments();
-    for (int i = 0; i < kMaxBoundDepartments + 1; ++i) {
-        const QString code = QStringLiteral("Z%1").arg(i, 3, 10, QLatin1Char('0'));
-        dept(code, QStringLiteral("1"));
-        many << code;
-    }
+    const QStringList many = withManyDepartments(bothDepartments(), QStringLiteral("Z"));
     const QStringList codes{"001", "002", "Ab1"};
     const QDate dec(2023, 12, 1), feb(2024, 2, 1);
     const Lines byEmployee{{"1", "部门11", "0001", "员工0001", "9000.00", "1000.00", "0.00", ""},
