@@ -57,8 +57,9 @@
 // load 2.0 and 3.2 s, x_load 2.64 and 1.73; after run 3.0 and 3.1 s against 1.9 and 2.0 s, x_load 1.58 and
 // 1.53 (of its 3.0 s: the punches read 0.66 s, the writes 2.1 s, the commit 0.2 s; the writer never waited
 // for a match). What is left above the load is the reading of the punches and the binding of the rows.
-// PostgreSQL, load average 1.1-1.3: before run 3.9 s against COPY 2.2 s (x_load 1.80), after 4.3 s against
-// 2.3 s (1.87): the server's part decides there. Statements unchanged.
+// PostgreSQL, load average 1.1-1.6, two runs each: before run 3.9 and 5.2 s against COPY 2.2 and 2.6 s
+// (x_load 1.80, 2.04), after 4.3 and 4.9 s against 2.3 and 2.2 s (1.87, 2.23): unchanged within its spread,
+// the server's part deciding there. Statements unchanged.
 #include "company_generator.h"
 #include "engine_load.h"
 
