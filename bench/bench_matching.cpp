@@ -49,6 +49,17 @@
 // 8-12 s on the clock: the busy machine's share more than its work); PostgreSQL 2.10, 2.27, 2.57, where the
 // server's log shows the run's COPY of its results with their IDs given (the client matching each day as
 // its row goes in) 6.1 s against the baseline's COPY 4.5 s, and the IDs taken from the sequence 0.5 s.
+// The days now matched off the database's thread: two workers match runs of 512 writes (the stored days
+// first, then the new ones) at most 16 runs ahead of the writer and lay out each row's values, texts of the
+// date and times included, so the connection's thread only writes; the days to write and the guard's list
+// of them (35 MB of new vectors at this size, slow to touch on this machine) are laid out on another thread
+// while the punches are read. Alternating, load average 1.0-3.0: SQLite before run 5.3 and 5.6 s against
+// load 2.0 and 3.2 s, x_load 2.64 and 1.73; after run 3.0 and 3.1 s against 1.9 and 2.0 s, x_load 1.58 and
+// 1.53 (of its 3.0 s: the punches read 0.66 s, the writes 2.1 s, the commit 0.2 s; the writer never waited
+// for a match). What is left above the load is the reading of the punches and the binding of the rows.
+// PostgreSQL, load average 1.1-1.6, two runs each: before run 3.9 and 5.2 s against COPY 2.2 and 2.6 s
+// (x_load 1.80, 2.04), after 4.3 and 4.9 s against 2.3 and 2.2 s (1.87, 2.23): unchanged within its spread,
+// the server's part deciding there. Statements unchanged.
 #include "company_generator.h"
 #include "engine_load.h"
 

@@ -8,6 +8,13 @@
 #include <QHash>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <future>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -171,39 +178,83 @@ SqlParams ResultValues(const DayRecord& d)
             d.punchCount};
 }
 
-// As ResultValues, the times already in their stored text.
-void AddResultValues(SqlParams& row, const DayRecord& d)
-{
-    row << d.status << TextValue(d.matchText) << StoredTime(d.scheduledStart) << StoredTime(d.scheduledEnd)
-        << StoredTime(d.actualStart) << StoredTime(d.actualEnd)
-        << (d.nightShift ? 1 : 0) << TextValue(d.overtimeKind) << d.overtimeHours << d.punchCount;
-}
-
 // An employee of the run: his first line holds his matched days.
 struct RunEmployee {
     SheetLine* line = nullptr;
-    const PunchTimes* punches = nullptr;  // ascending
-    bool hasPunches = false;              // any of them in the period
+    const PunchTimes* punches = &kNoPunches;  // ascending
+    bool hasPunches = false;                  // any of them in the period
 };
 
 // A day to match and store; small, as a month holds hundreds of thousands.
 struct PendingWrite {
     qint64 storedId = 0;
     int employee = 0;  // in MatchPlan::employees
-    int dayIndex = 0;
+    std::int16_t dayIndex = 0;
     bool processed = false;  // of the stored row, which the write leaves alone
 };
 
 struct MatchPlan {
     std::vector<RunEmployee> employees;
-    std::vector<PendingWrite> writes;  // grouped by employee
+    // The stored days first and the new ones after, as they are written; each by employee.
+    std::vector<PendingWrite> writes;
+    size_t stored = 0;              // writes of stored days
+    std::vector<StaffDay> touched;  // the writes' days, for the guard of submitted sheets
 
     const QString& staffNo(const PendingWrite& w) const { return employees[size_t(w.employee)].line->staffNo; }
     DayRecord& day(const PendingWrite& w) const { return employees[size_t(w.employee)].line->days[size_t(w.dayIndex)]; }
 };
 
-// Matches the days of the run one at a time as they are written. Each day stands alone (its neighbours'
-// schedules, never their results), so the order they are matched in changes nothing.
+// The days of the run up to lastDay, one result per employee and day whatever his lines, those another
+// sheet holds and those the scope keeps left out.
+MatchPlan PlanWrites(AttendanceSheet& sheet, const QHash<QString, QHash<QDate, StoredKey>>& stored, MatchScope scope,
+                     const QDate& lastDay)
+{
+    QHash<QString, std::vector<const SheetLine*>> linesOf;
+    for (const SheetLine& l : sheet.lines)
+        linesOf[l.staffNo].push_back(&l);
+    MatchPlan plan;
+    plan.employees.reserve(sheet.lines.size());
+    std::vector<PendingWrite> storedWrites, newWrites;
+    newWrites.reserve(sheet.lines.size() * size_t(std::max(sheet.dayCount(), 0)));
+    QSet<QString> done;
+    for (SheetLine& line : sheet.lines) {
+        if (done.contains(line.staffNo))
+            continue;
+        done.insert(line.staffNo);
+        const auto storedDays = stored.value(line.staffNo);
+        const auto& own = linesOf[line.staffNo];
+        const int employee = int(plan.employees.size());
+        plan.employees.push_back(RunEmployee{&line});
+        for (int j = 0; j < sheet.dayCount() && j < static_cast<int>(line.days.size()); ++j) {
+            const DayRecord& day = line.days[static_cast<size_t>(j)];
+            if (day.date > lastDay)
+                break;
+            if (std::none_of(own.begin(), own.end(), [&](const SheetLine* l) { return l->memberOn(day.date); }))
+                continue;  // a day another sheet holds
+            const StoredKey key = storedDays.value(day.date);
+            if (scope == MatchScope::Unmatched && key.id != 0)
+                continue;
+            if (scope == MatchScope::Unprocessed && key.processed)
+                continue;
+            (key.id != 0 ? storedWrites : newWrites)
+                .push_back(PendingWrite{key.id, employee, static_cast<std::int16_t>(j), key.processed});
+        }
+    }
+    plan.stored = storedWrites.size();
+    if (storedWrites.empty()) {
+        plan.writes = std::move(newWrites);
+    } else {
+        plan.writes = std::move(storedWrites);
+        plan.writes.insert(plan.writes.end(), newWrites.begin(), newWrites.end());
+    }
+    plan.touched.reserve(plan.writes.size());
+    for (const PendingWrite& w : plan.writes)
+        plan.touched.push_back({plan.staffNo(w), plan.day(w).date});
+    return plan;
+}
+
+// Matches one day at a time. Each day stands alone (its neighbours' schedules, never their results), so
+// the order they are matched in, and the thread, change nothing.
 class DayMatching {
 public:
     DayMatching(const AttendanceSheet& sheet, const NeighbourRows& neighbours, const MatchPlan& plan)
@@ -248,52 +299,167 @@ private:
     DayMatchInput in_;
 };
 
+// Matches the plan's days on worker threads ahead of the writes and lays out their rows, so that the
+// database's thread only writes: in runs of kRun consecutive writes, a worker taking the next run while
+// the writer takes the rows of the runs done. Workers stay at most kRunsAhead runs ahead, the rows of
+// those runs kept in as many slots. They only read the sheet's schedule and the plan, and each writes its
+// own days; the Database stays on the caller's thread. A worker's failure is thrown to the writer where it
+// waits.
+class AheadMatching {
+public:
+    // newIds: the IDs of the new rows, in the order of their writes.
+    AheadMatching(const AttendanceSheet& sheet, const NeighbourRows& neighbours, const MatchPlan& plan,
+                  const std::vector<qint64>& newIds)
+        : sheet_(sheet), neighbours_(neighbours), plan_(plan), newIds_(newIds), runs_((plan.writes.size() + kRun - 1) / kRun)
+    {
+        for (std::vector<SqlParams>& slot : slots_)
+            slot.resize(kRun);
+        // One thread keeps ahead of a local write; a second one covers for it on a busy machine.
+        const size_t workers = std::min<size_t>(std::thread::hardware_concurrency() > 2 ? 2 : 1, runs_);
+        try {
+            for (size_t k = 0; k < workers; ++k)
+                workers_.emplace_back([this] { work(); });
+        } catch (...) {
+            stopWorkers();
+            throw;
+        }
+    }
+    ~AheadMatching() { stopWorkers(); }
+    AheadMatching(const AheadMatching&) = delete;
+    AheadMatching& operator=(const AheadMatching&) = delete;
+
+    // The row of the write at `index` of plan.writes, its day matched: ID and values for a stored day,
+    // ID, staff number, date and values for a new one. Taken in the order of the writes.
+    const SqlParams& row(size_t index)
+    {
+        const size_t run = index / kRun;
+        if (run != writing_) {
+            // The runs before it are written: their slots are free again.
+            const std::lock_guard lock(mutex_);
+            writing_ = run;
+            room_.notify_all();
+        }
+        if (run >= ready_.load(std::memory_order_acquire)) {
+            std::unique_lock lock(mutex_);
+            done_.wait(lock, [&] { return failure_ || ready_.load(std::memory_order_relaxed) > run; });
+            if (failure_)
+                std::rethrow_exception(failure_);
+        }
+        return slots_[run % kRunsAhead][index % kRun];
+    }
+
+private:
+    static constexpr size_t kRun = 512;
+    static constexpr size_t kRunsAhead = 16;
+
+    void work()
+    {
+        // The wall-clock shortcut holds per thread.
+        const SteadyLocalClock steady(sheet_.period.first.addDays(-1), sheet_.period.last.addDays(2));
+        DayMatching matching(sheet_, neighbours_, plan_);
+        try {
+            for (size_t run = next_++; run < runs_; run = next_++) {
+                {
+                    std::unique_lock lock(mutex_);
+                    room_.wait(lock, [&] { return stop_ || run < writing_ + kRunsAhead; });
+                    if (stop_)
+                        return;
+                }
+                std::vector<SqlParams>& slot = slots_[run % kRunsAhead];
+                const size_t from = run * kRun, to = std::min(from + kRun, plan_.writes.size());
+                for (size_t i = from; i < to; ++i) {
+                    const PendingWrite& w = plan_.writes[i];
+                    matching.match(w);
+                    const DayRecord& d = plan_.day(w);
+                    SqlParams& row = slot[i - from];
+                    row.clear();
+                    if (i < plan_.stored)
+                        row << w.storedId;
+                    else
+                        row << newIds_[i - plan_.stored] << plan_.staffNo(w) << StoredText(d.date, nullptr);
+                    row << d.status << TextValue(d.matchText) << StoredTime(d.scheduledStart) << StoredTime(d.scheduledEnd)
+                        << StoredTime(d.actualStart) << StoredTime(d.actualEnd) << (d.nightShift ? 1 : 0)
+                        << TextValue(d.overtimeKind) << d.overtimeHours << d.punchCount;
+                }
+                finish(run);
+            }
+        } catch (...) {
+            const std::lock_guard lock(mutex_);
+            if (!failure_)
+                failure_ = std::current_exception();
+            done_.notify_all();
+        }
+    }
+
+    void finish(size_t run)
+    {
+        const std::lock_guard lock(mutex_);
+        finished_[run % kRunsAhead] = true;
+        size_t ready = ready_.load(std::memory_order_relaxed);
+        if (ready != run)
+            return;
+        for (; ready < runs_ && finished_[ready % kRunsAhead]; ++ready)
+            finished_[ready % kRunsAhead] = false;
+        ready_.store(ready, std::memory_order_release);
+        done_.notify_all();
+    }
+
+    void stopWorkers() noexcept
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
+            room_.notify_all();
+        }
+        for (std::thread& t : workers_)
+            t.join();
+        workers_.clear();
+    }
+
+    const AttendanceSheet& sheet_;
+    const NeighbourRows& neighbours_;
+    const MatchPlan& plan_;
+    const std::vector<qint64>& newIds_;
+    const size_t runs_;
+    std::vector<SqlParams> slots_[kRunsAhead];  // by run, modulo
+    std::atomic<size_t> next_{0};               // the next run a worker takes
+    std::atomic<size_t> ready_{0};              // the runs before it are done
+    std::mutex mutex_;
+    std::condition_variable done_;              // a run done, or a worker failed
+    std::condition_variable room_;              // the writer moved on, or the run ends
+    bool finished_[kRunsAhead] = {};            // runs done past ready_, by slot
+    size_t writing_ = 0;                        // the run the writer takes its rows from
+    bool stop_ = false;
+    std::exception_ptr failure_;
+    std::vector<std::thread> workers_;
+};
+
 // New results in one bulk insert, stored ones rewritten by one UPDATE joined to their new values: the
-// statements stay the same whatever the number of days. Each day is matched as its row is written, so the
-// client matches while the server stores the rows already sent. Returns the ID of each write's row.
-std::vector<qint64> WriteResults(Database& db, const MatchPlan& plan, DayMatching& matching, MatchingRunStats& stats)
+// statements stay the same whatever the number of days. The days are matched ahead on other threads, so
+// the rows go in while the next days are matched. Returns the new rows' IDs, in the order of their writes.
+std::vector<qint64> WriteResults(Database& db, const AttendanceSheet& sheet, const NeighbourRows& neighbours,
+                                 const MatchPlan& plan, MatchingRunStats& stats)
 {
     const std::vector<PendingWrite>& writes = plan.writes;
     const QStringList values = QStringLiteral("考勤情况 匹配情况 上班时间 下班时间 实际上班 实际下班 夜班 加班类型 加班时数 考勤次数").split(u' ');
-    const auto updates = std::count_if(writes.begin(), writes.end(), [](const PendingWrite& w) { return w.storedId != 0; });
+    const size_t updates = plan.stored;
+    // The new rows' IDs taken ahead: the sheet then knows every row without reading them back.
+    std::vector<qint64> newIds = db.newIds(QStringLiteral("考勤机数据匹配信息"), QStringLiteral("ID"),
+                                           qsizetype(writes.size() - updates));
+    AheadMatching matched(sheet, neighbours, plan, newIds);
     if (updates > 0) {
         db.createScratchTable(QStringLiteral("新匹配结果"),
                               QStringLiteral("ID INTEGER, 考勤情况 INTEGER, 匹配情况 TEXT, 上班时间 TIMESTAMP, 下班时间 TIMESTAMP, 实际上班 TIMESTAMP, "
                                              "实际下班 TIMESTAMP, 夜班 INTEGER, 加班类型 VARCHAR(50), 加班时数 NUMERIC(18,4), 考勤次数 INTEGER"));
         BulkInsert changed(db, QStringLiteral("新匹配结果"), QStringList{QStringLiteral("ID")} + values);
-        SqlParams row;
-        for (const PendingWrite& w : writes)
-            if (w.storedId != 0) {
-                matching.match(w);
-                row.clear();
-                row << w.storedId;
-                AddResultValues(row, plan.day(w));
-                changed.add(row);
-            }
+        for (size_t i = 0; i < updates; ++i)
+            changed.add(matched.row(i));
         changed.finish();
     }
-    // The new rows' IDs taken ahead: the sheet then knows every row without reading them back.
-    std::vector<qint64> ids;
-    ids.reserve(writes.size());
-    const std::vector<qint64> newIds = db.newIds(QStringLiteral("考勤机数据匹配信息"), QStringLiteral("ID"),
-                                                 qsizetype(writes.size()) - updates);
-    auto next = newIds.begin();
-    for (const PendingWrite& w : writes)
-        ids.push_back(w.storedId != 0 ? w.storedId : *next++);
     BulkInsert added(db, QStringLiteral("考勤机数据匹配信息"),
                      QStringList{QStringLiteral("ID"), QStringLiteral("工号"), QStringLiteral("考勤日期")} + values);
-    SqlParams row;
-    for (size_t i = 0; i < writes.size(); ++i) {
-        const PendingWrite& w = writes[i];
-        if (w.storedId != 0)
-            continue;
-        matching.match(w);
-        row.clear();
-        const DayRecord& day = plan.day(w);
-        row << ids[i] << plan.staffNo(w) << StoredText(day.date, nullptr);
-        AddResultValues(row, day);
-        added.add(row);
-    }
+    for (size_t i = updates; i < writes.size(); ++i)
+        added.add(matched.row(i));
     stats.inserted += int(added.finish());
     if (updates > 0) {
         // Only the rows whose values change are written: a run again over unchanged punches rewrites none.
@@ -308,12 +474,12 @@ std::vector<qint64> WriteResults(Database& db, const MatchPlan& plan, DayMatchin
                 changedTest.join(QStringLiteral(" OR ")) + u')');
         stats.updated += int(updates);
     }
-    return ids;
+    return newIds;
 }
 
 // What LoadDayResults would read back for the days just written: the stored values are the matched ones,
 // so each written day takes its row's ID and the employee's other lines take the same day.
-void ShowWrittenResults(AttendanceSheet& sheet, const MatchPlan& plan, const std::vector<qint64>& ids)
+void ShowWrittenResults(AttendanceSheet& sheet, const MatchPlan& plan, const std::vector<qint64>& newIds)
 {
     const std::vector<PendingWrite>& writes = plan.writes;
     QHash<QString, std::vector<SheetLine*>> linesOf;
@@ -324,7 +490,7 @@ void ShowWrittenResults(AttendanceSheet& sheet, const MatchPlan& plan, const std
     for (size_t i = 0; i < writes.size(); ++i) {
         const PendingWrite& w = writes[i];
         DayRecord& day = plan.day(w);
-        day.resultId = ids[i];
+        day.resultId = i < plan.stored ? w.storedId : newIds[i - plan.stored];
         day.processed = w.processed;  // its late and early minutes are the matching's own
         if (!lines || plan.staffNo(w) != staffNo) {
             staffNo = plan.staffNo(w);
@@ -368,57 +534,29 @@ MatchingRunStats RunMatching(Database& db, AttendanceSheet& sheet, const ClerkUs
     const SteadyLocalClock steady(sheet.period.first.addDays(-1), sheet.period.last.addDays(2));
     const auto stored = ReadStoredKeys(db, staffNos, sheet.period.first, sheet.period.last);
     const NeighbourRows neighbours = ReadNeighbours(db, staffNos, sheet.period);
+    // The days to write are laid out on another thread while the punches are read.
+    auto planned = std::async(std::launch::async, [&] { return PlanWrites(sheet, stored, scope, lastDay); });
     // Past the period as far as its last shifts reach: a night shift of its last day ends there.
     const auto punches = ReadPunches(db, staffNos, sheet.period.first, PunchReadEnd(sheet));
-
-    QHash<QString, std::vector<const SheetLine*>> linesOf;
-    for (const SheetLine& l : sheet.lines)
-        linesOf[l.staffNo].push_back(&l);
-    MatchPlan plan;
-    plan.employees.reserve(sheet.lines.size());
-    std::vector<PendingWrite>& writes = plan.writes;
-    writes.reserve(sheet.lines.size() * size_t(std::max(sheet.dayCount(), 0)));
-    QSet<QString> done;
-    for (SheetLine& line : sheet.lines) {
-        if (done.contains(line.staffNo))
-            continue;  // one result per employee and day, whatever his lines
-        done.insert(line.staffNo);
-        ++stats.employees;
-        const auto found = punches.constFind(line.staffNo);
-        const PunchTimes& all = found != punches.cend() ? *found : kNoPunches;
-        const bool hasPunches =
-            std::any_of(all.begin(), all.end(), [&](const QDateTime& t) { return sheet.period.contains(t.date()); });
-        const auto storedDays = stored.value(line.staffNo);
-        const auto& own = linesOf[line.staffNo];
-        const int employee = int(plan.employees.size());
-        plan.employees.push_back(RunEmployee{&line, &all, hasPunches});
-        for (int j = 0; j < sheet.dayCount() && j < static_cast<int>(line.days.size()); ++j) {
-            DayRecord& day = line.days[static_cast<size_t>(j)];
-            if (day.date > lastDay)
-                break;
-            if (std::none_of(own.begin(), own.end(), [&](const SheetLine* l) { return l->memberOn(day.date); }))
-                continue;  // a day another sheet holds
-            const StoredKey key = storedDays.value(day.date);
-            if (scope == MatchScope::Unmatched && key.id != 0)
-                continue;
-            if (scope == MatchScope::Unprocessed && key.processed)
-                continue;
-            writes.push_back(PendingWrite{key.id, employee, j, key.processed});
-            ++stats.daysMatched;
-        }
+    MatchPlan plan = planned.get();
+    for (RunEmployee& e : plan.employees) {
+        const auto found = punches.constFind(e.line->staffNo);
+        if (found == punches.cend())
+            continue;
+        e.punches = &*found;
+        // Read from the period's first day on: the first one tells whether any falls in the period.
+        e.hasPunches = !found->empty() && found->front().date() <= sheet.period.last;
     }
+    stats.employees = int(plan.employees.size());
+    stats.daysMatched = int(plan.writes.size());
 
-    std::vector<qint64> ids;
+    std::vector<qint64> newIds;
     {
         Transaction tx(db);
+        // Matched only once the run may write: a refused run leaves the sheet's days as they were.
         RequireSheetWritable(db, sheet, clerk);
-        std::vector<StaffDay> touched;
-        touched.reserve(writes.size());
-        for (const PendingWrite& w : writes)
-            touched.push_back({plan.staffNo(w), plan.day(w).date});
-        RequireDaysOpen(db, touched);
-        DayMatching matching(sheet, neighbours, plan);
-        ids = WriteResults(db, plan, matching, stats);
+        RequireDaysOpen(db, plan.touched);
+        newIds = WriteResults(db, sheet, neighbours, plan, stats);
         tx.commit();
     }
     // Stored days the run left alone (another sheet's, later ones, those the scope skipped) are read
@@ -429,7 +567,7 @@ MatchingRunStats RunMatching(Database& db, AttendanceSheet& sheet, const ClerkUs
     if (storedDays != stats.updated) {
         LoadDayResults(db, sheet);
     } else {
-        ShowWrittenResults(sheet, plan, ids);
+        ShowWrittenResults(sheet, plan, newIds);
         // Day items belong to stored results: when the period held none, every result is new and has none.
         RecomputeAllLines(db, sheet, storedDays != 0);
     }

@@ -216,6 +216,62 @@ TEST_F(MatchingRunTest, TheSheetAfterARunHoldsWhatAReloadReads)
     same(s, "settled days left alone");
 }
 
+// A run of more than a thousand days, stored days among new ones throughout: each row holds its own day's
+// match, in the table and in the sheet.
+TEST_F(MatchingRunTest, EveryDayOfALargeRunIsStoredAsItsOwnMatch)
+{
+    QStringList staff;
+    for (int i = 0; i < 160; ++i)
+        staff << QStringLiteral("E%1").arg(i, 3, 10, QChar(u'0'));
+    // Arrival (i + day) % 12 minutes after 08:00: late past the 5 minutes' tolerance from 6 on.
+    const auto lateBy = [](int i, int d) { return (i + d) % 12; };
+    {
+        Transaction tx(db());
+        BulkInsert shifts(db(), QStringLiteral("员工工作时间表"), QStringLiteral("工号 日期 上班时间 下班时间 休假").split(u' '));
+        for (const QString& no : staff)
+            for (int d = 1; d <= 7; ++d) {
+                const QString day = QDate(2024, 3, d).toString(QStringLiteral("yyyyMMdd"));
+                shifts.add({no, day, day + QStringLiteral(" 08:00"), day + QStringLiteral(" 17:00"), 0});
+            }
+        shifts.finish();
+        BulkInsert punches(db(), QStringLiteral("考勤机数据"), QStringLiteral("CodeNo 时间 是否工号").split(u' '));
+        for (int i = 0; i < staff.size(); ++i)
+            for (int d = 1; d <= 7; ++d) {
+                punches.add({staff[i], At(d, 8, lateBy(i, d)), 1});
+                punches.add({staff[i], At(d, 17, 0), 1});
+            }
+        punches.finish();
+        // Every other employee's days already stored: rewritten in place.
+        BulkInsert results(db(), QStringLiteral("考勤机数据匹配信息"), QStringLiteral("工号 考勤日期 考勤情况 匹配情况").split(u' '));
+        for (int i = 0; i < staff.size(); i += 2)
+            for (int d = 1; d <= 7; ++d)
+                results.add({staff[i], QDate(2024, 3, d), kDayAbsent, QStringLiteral("当天没有考勤记录\n")});
+        results.finish();
+        tx.commit();
+    }
+    AttendanceSheet s = loaded(staff);
+    const MatchingRunStats stats = RunMatching(db(), s, CurrentClerkUser(), MatchScope::All, today);
+    EXPECT_EQ(stats.updated, 80 * 7);
+    EXPECT_EQ(stats.inserted, 80 * 7);
+    QHash<QString, SqlRow> rows;
+    for (const SqlRow& r : db().rows(QStringLiteral("SELECT ID, 工号, 考勤日期, 考勤情况, 匹配情况, 实际上班, 实际下班 FROM 考勤机数据匹配信息")))
+        rows.insert(r.text(u"工号") + r.date(u"考勤日期").toString(Qt::ISODate), r);
+    ASSERT_EQ(rows.size(), 160 * 7);
+    for (int i = 0; i < staff.size(); ++i)
+        for (int d = 1; d <= 7; ++d) {
+            SCOPED_TRACE(testing::Message() << staff[i].toStdString() << " day " << d);
+            const SqlRow& r = rows.value(staff[i] + QDate(2024, 3, d).toString(Qt::ISODate));
+            const DayRecord& day = s.lines[size_t(i)].days[size_t(d - 1)];
+            EXPECT_EQ(r.dateTime(u"实际上班"), At(d, 8, lateBy(i, d)));
+            EXPECT_EQ(r.dateTime(u"实际下班"), At(d, 17, 0));
+            EXPECT_EQ(r.integer(u"考勤情况"), lateBy(i, d) > 5 ? kDayLateOrEarly : kDayNormal);
+            EXPECT_EQ(day.resultId, r.integer(u"ID"));
+            EXPECT_EQ(day.status, r.integer(u"考勤情况"));
+            EXPECT_EQ(day.matchText, r.text(u"匹配情况"));
+            EXPECT_EQ(day.actualStart, r.dateTime(u"实际上班"));
+        }
+}
+
 TEST_F(MatchingRunTest, NightShiftOnThePeriodsLastDayEndsOnTheNextDate)
 {
     const QString b = QStringLiteral("B");
