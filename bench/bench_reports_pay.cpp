@@ -236,6 +236,21 @@ namespace {
 
 using Lines = std::vector<QStringList> (*)(Database&, const PayrollRun&);
 
+// Shows report lines as the payroll summary screens do: the grid keeps the lines and shows their texts
+// where they are; striping and sizing off.
+std::unique_ptr<FlexGrid> showKeptPayReportLines(std::vector<QStringList>&& texts, QWidget* form)
+{
+    auto grid = std::make_unique<FlexGrid>(form);
+    grid->setRows(1);
+    grid->setCols(texts.empty() ? 1 : static_cast<int>(texts.front().size()));
+    ReportGridStyle style;
+    style.stripeFirstCol = grid->Cols();
+    style.sizeFirstCol = -1;
+    FillReportGridKeeping(*grid, std::move(texts), style, form);
+    grid->Refresh();
+    return grid;
+}
+
 void compare(benchmark::State& state, Lines lines, const QDate& from, const QDate& to)
 {
     PayReportCompany& c = PayReportData();
@@ -281,8 +296,8 @@ void compare(benchmark::State& state, Lines lines, const QDate& from, const QDat
         }
         read = std::min(read, static_cast<double>(t.nsecsElapsed()));
         statements = db.statementCount() - before;
-        const std::unique_ptr<FlexGrid> grid = ShowPayReportLines(texts, &form);
         rows = texts.size();
+        const std::unique_ptr<FlexGrid> grid = showKeptPayReportLines(std::move(texts), &form);
         best = std::min(best, static_cast<double>(t.nsecsElapsed()));
         bestCpu = std::min(bestCpu, ThreadCpuNs() - cpu);
         state.PauseTiming();
