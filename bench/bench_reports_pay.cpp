@@ -130,7 +130,9 @@
 //   taxable pay, a month:   SQLite before 1.89 / 1.96 and 1.93 / 1.66 (the last with a bare read of 0.54-0.61 s
 //                           against 0.40 s), after 1.78 / 1.82 and 1.79 / 1.74; PostgreSQL before 1.56 / 1.65
 //                           and 1.44 / 1.55, after 1.38 / 1.37 and 1.55 / 1.29 (load 1.1-1.3)
-//   by department, a month: SQLite before 1.65 / 1.59, after 1.49 / 1.57
+//   by department, a month: SQLite before 1.65 / 1.59, after 1.49 / 1.57; PostgreSQL, one run each, before
+//                           0.86 / 1.05, after 0.99 / 1.65 (that read 0.86 s against 1.21 s in one run of a
+//                           path unchanged but for the grid and the amount texts of 1,000 lines)
 //   by month, a year:       SQLite before 1.40 / 1.35, after 1.24 / 1.34
 //   by employee, a year:    SQLite before 1.29 / 1.44, after 1.41 / 1.31 (bare reads of 5.3-7.9 s)
 // statements = 1 in every case. SQLite's taxable pay stays near 1.8: what is left is the engine's step and
