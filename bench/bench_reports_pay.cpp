@@ -118,6 +118,25 @@
 //   0.76-1.20 s); by department before 1.19 / 1.19, after 1.10 / 1.16
 // A small gain within the noise: the report stays near 2x on SQLite, its lines' blocks and the grid's
 // rows still one allocation each.
+// Taxable pay profiled again on SQLite with the two runs of the report told apart: the allocator's third
+// was the first run's, the heap's first growth (fresh pages faulted in); in the second, the best, it was a
+// tenth, the engine's step about 43% and the item rows' reads about 35%. The payroll summary screens' grid
+// (timed here as they fill it) now keeps the lines and shows their texts where they are, no grid row copied
+// nor allocated (the fill was 4% of the run, now too little to sample); the joins read apart keep what they
+// found, and the lines' keys, in one block each rather than one per code; rows alike in the shown keys meet
+// through a number made from their texts, not a text made per row; the sort takes its texts in one block;
+// an amount's shared text is looked up in a table of its own. Old and new binary alternately, each alone on
+// the machine's benchmark lock, x_select group-by-item / CASE columns (load average 1.0-1.2):
+//   taxable pay, a month:   SQLite before 1.89 / 1.96 and 1.93 / 1.66 (the last with a bare read of 0.54-0.61 s
+//                           against 0.40 s), after 1.78 / 1.82 and 1.79 / 1.74; PostgreSQL before 1.56 / 1.65
+//                           and 1.44 / 1.55, after 1.38 / 1.37 and 1.55 / 1.29 (load 1.1-1.3)
+//   by department, a month: SQLite before 1.65 / 1.59, after 1.49 / 1.57; PostgreSQL, one run each, before
+//                           0.86 / 1.05, after 0.99 / 1.65 (that read 0.86 s against 1.21 s in one run of a
+//                           path unchanged but for the grid and the amount texts of 1,000 lines)
+//   by month, a year:       SQLite before 1.40 / 1.35, after 1.24 / 1.34
+//   by employee, a year:    SQLite before 1.29 / 1.44, after 1.41 / 1.31 (bare reads of 5.3-7.9 s)
+// statements = 1 in every case. SQLite's taxable pay stays near 1.8: what is left is the engine's step and
+// the reads of 1.2 million item rows through the program's row reader, each about as long as the bare read's.
 #include "company_generator.h"
 #include "engine_load.h"
 #include "pay_report_data.h"
@@ -236,6 +255,21 @@ namespace {
 
 using Lines = std::vector<QStringList> (*)(Database&, const PayrollRun&);
 
+// Shows report lines as the payroll summary screens do: the grid keeps the lines and shows their texts
+// where they are; striping and sizing off.
+std::unique_ptr<FlexGrid> showKeptPayReportLines(std::vector<QStringList>&& texts, QWidget* form)
+{
+    auto grid = std::make_unique<FlexGrid>(form);
+    grid->setRows(1);
+    grid->setCols(texts.empty() ? 1 : static_cast<int>(texts.front().size()));
+    ReportGridStyle style;
+    style.stripeFirstCol = grid->Cols();
+    style.sizeFirstCol = -1;
+    FillReportGridKeeping(*grid, std::move(texts), style, form);
+    grid->Refresh();
+    return grid;
+}
+
 void compare(benchmark::State& state, Lines lines, const QDate& from, const QDate& to)
 {
     PayReportCompany& c = PayReportData();
@@ -281,8 +315,8 @@ void compare(benchmark::State& state, Lines lines, const QDate& from, const QDat
         }
         read = std::min(read, static_cast<double>(t.nsecsElapsed()));
         statements = db.statementCount() - before;
-        const std::unique_ptr<FlexGrid> grid = ShowPayReportLines(texts, &form);
         rows = texts.size();
+        const std::unique_ptr<FlexGrid> grid = showKeptPayReportLines(std::move(texts), &form);
         best = std::min(best, static_cast<double>(t.nsecsElapsed()));
         bestCpu = std::min(bestCpu, ThreadCpuNs() - cpu);
         state.PauseTiming();

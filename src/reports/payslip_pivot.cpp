@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <limits>
 
 namespace {
 
@@ -123,17 +125,6 @@ QString departmentColumn(PayslipDepartmentOf of)
     return of == PayslipDepartmentOf::Line ? QStringLiteral("L.部门编号") : QStringLiteral("工资单项目明细.部门编号");
 }
 
-QString groupText(const std::vector<QVariant>& keys)
-{
-    QString out;
-    out.reserve(static_cast<qsizetype>(keys.size()) * 12);
-    for (const QVariant& k : keys) {
-        out += TextOf(k);
-        out += QChar(0x1f);
-    }
-    return out;
-}
-
 // Whether a text read from a row is the one held, Null apart from empty; compared here (short codes, per
 // item row), not through a call to the library's memcmp.
 bool sameText(QStringView read, const QString& held)
@@ -207,12 +198,14 @@ private:
 };
 
 // A join by a key read apart, in the same statement, as rows of its own: the key holding the code it goes
-// by, the keys it gives and what it found per code.
+// by, the keys it gives and what it found per code (where its values start in `values`, a block for all
+// codes rather than one per code).
 struct LookupApart {
     const Lookup* lookup;
     size_t codeKey;
     std::vector<size_t> given;
-    QHash<QString, std::vector<QVariant>> found;
+    QHash<QString, size_t> found;
+    std::vector<QVariant> values;
 };
 
 std::vector<LookupApart> lookupsApart(const std::vector<PayslipKey>& keys, unsigned joins)
@@ -221,7 +214,7 @@ std::vector<LookupApart> lookupsApart(const std::vector<PayslipKey>& keys, unsig
     for (const Lookup& l : kLookups) {
         if (!(joins & l.join))
             continue;
-        LookupApart a{&l, keys.size(), {}, {}};
+        LookupApart a{&l, keys.size(), {}, {}, {}};
         for (size_t k = 0; k < keys.size(); ++k) {
             const KeyColumn& c = keyColumn(keys[k]);
             if (a.codeKey == keys.size() && c.join == kNoJoin && qstrcmp(c.expr, l.code) == 0)
@@ -254,24 +247,42 @@ std::vector<PayslipPivotRow> withLookups(const std::vector<LookupApart>& lookups
                 continue;
             }
             for (size_t g = 0; g < l.given.size(); ++g)
-                row.keys[l.given[g]] = (*it)[g];
+                row.keys[l.given[g]] = l.values[*it + g];
         }
+    // A group is found by a number made from its keys' texts and told apart text by text: a text of all its
+    // keys made per row was an allocation each.
+    const auto alike = [&](const PayslipPivotRow& a, const PayslipPivotRow& b) {
+        for (size_t k = 0; k < shownKeys; ++k)
+            if (TextOf(a.keys[k]) != TextOf(b.keys[k]))
+                return false;
+        return true;
+    };
+    constexpr size_t kNone = std::numeric_limits<size_t>::max();
     std::vector<PayslipPivotRow> out;
     out.reserve(rows.size());
-    QHash<QString, size_t> groups;
+    std::vector<size_t> sameHash;  // per group, the next group whose keys hash alike
+    sameHash.reserve(rows.size());
+    QHash<size_t, size_t> firstOfHash;
+    firstOfHash.reserve(static_cast<qsizetype>(rows.size()));
     for (size_t r = 0; r < rows.size(); ++r) {
         if (gone[r])
             continue;
         PayslipPivotRow& row = rows[r];
         row.keys.resize(shownKeys);
-        const QString id = groupText(row.keys);
-        const auto it = groups.constFind(id);
-        if (it == groups.cend()) {
-            groups.insert(id, out.size());
+        size_t hash = 0;
+        for (const QVariant& k : row.keys)
+            hash = hash * 31 + qHash(TextOf(k));
+        const auto first = firstOfHash.find(hash);
+        size_t g = first == firstOfHash.end() ? kNone : *first;
+        while (g != kNone && !alike(out[g], row))
+            g = sameHash[g];
+        if (g == kNone) {
+            sameHash.push_back(first == firstOfHash.end() ? kNone : *first);
+            firstOfHash.insert(hash, out.size());
             out.push_back(std::move(row));
             continue;
         }
-        std::vector<double>& sums = out[*it].amounts;
+        std::vector<double>& sums = out[g].amounts;
         for (size_t i = 0; i < sums.size(); ++i)
             sums[i] += row.amounts[i];
     }
@@ -582,7 +593,9 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
     }
     // The kept departments compared on the lines' rows when the column is a line's.
     const bool keptOnLines = !bound && isLineKey(keptColumn);
-    QHash<qint64, std::vector<QVariant>> lineValues;
+    // The lines' keys by line ID: where they start in lineValues, a block for all lines.
+    QHash<qint64, size_t> lineAt;
+    std::vector<QVariant> lineValues;
     std::vector<qint64> groupLines;  // with the lines apart, the line of each group
 
     QHash<QString, std::vector<int>> columnsOfItem;
@@ -642,19 +655,15 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
             if (mark == linesMark) {
                 if (keptOnLines && !kept.contains(r.text(keptColumn)))
                     return;
-                std::vector<QVariant> values;
-                values.reserve(lineKeys.size());
+                lineAt.insert(r.integer(lineColumn), lineValues.size());
                 for (int k : lineKeys)
-                    values.push_back(r.value(k));
-                lineValues.emplace(r.integer(lineColumn), std::move(values));
+                    lineValues.push_back(r.value(k));
                 return;
             }
             LookupApart& l = apartRows[static_cast<size_t>(mark)];
-            std::vector<QVariant> given;
-            given.reserve(l.given.size());
+            l.found.insert(r.text(static_cast<int>(l.codeKey)), l.values.size());
             for (size_t k : l.given)
-                given.push_back(r.value(static_cast<int>(k)));
-            l.found.emplace(r.text(static_cast<int>(l.codeKey)), std::move(given));
+                l.values.push_back(r.value(static_cast<int>(k)));
             return;
         }
         bool same = hasLast;
@@ -677,7 +686,7 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
             hasLast = true;
             lastGroup.reset();
             if (bound || keptOnLines || kept.contains(lastTexts[static_cast<size_t>(keptColumn)])) {
-                // The keys' texts as groupText writes them: those not read are Null on the item rows.
+                // The keys' texts, each closed by a separator: those not read are Null on the item rows.
                 groupId.clear();
                 if (linesApart) {
                     groupId += QString::number(line);
@@ -722,17 +731,19 @@ std::vector<PayslipPivotRow> ReadPayslipPivot(Database& db, const PayslipPivotQu
     else
         db.scan(sql, params, take);
     if (linesApart) {
-        std::vector<PayslipPivotRow> onLines;
-        onLines.reserve(out.size());
+        // Groups whose line was not read go; the others close up in place.
+        size_t onLines = 0;
         for (size_t g = 0; g < out.size(); ++g) {
-            const auto it = lineValues.constFind(groupLines[g]);
-            if (it == lineValues.cend())
+            const auto it = lineAt.constFind(groupLines[g]);
+            if (it == lineAt.cend())
                 continue;
             for (size_t j = 0; j < lineKeys.size(); ++j)
-                out[g].keys[static_cast<size_t>(lineKeys[j])] = (*it)[j];
-            onLines.push_back(std::move(out[g]));
+                out[g].keys[static_cast<size_t>(lineKeys[j])] = lineValues[*it + j];
+            if (onLines != g)
+                out[onLines] = std::move(out[g]);
+            ++onLines;
         }
-        out = std::move(onLines);
+        out.erase(out.begin() + static_cast<std::ptrdiff_t>(onLines), out.end());
     }
     if (sumHere)
         out = withLookups(apartRows, shownKeys, std::move(out));
@@ -783,6 +794,7 @@ std::vector<PayslipLineTotals> ReadPayslipLineTotals(Database& db, const QString
 QHash<QString, int> PayReportDepartmentOrder(const QStringList& departments)
 {
     QHash<QString, int> order;
+    order.reserve(departments.size());
     for (int i = 0; i < departments.size(); ++i)
         order.insert(departments[i], i);
     return order;
@@ -792,34 +804,33 @@ void SortPayReportRows(std::vector<PayslipPivotRow>& rows, const QStringList& de
                        std::initializer_list<size_t> thenBy)
 {
     const QHash<QString, int> order = PayReportDepartmentOrder(departments);
-    // Each row's place and texts are taken once, not at every comparison (tens of thousands of lines).
-    struct SortKey {
-        int department;
-        std::vector<QString> texts;
-        size_t row;
-    };
-    std::vector<SortKey> sortKeys;
-    sortKeys.reserve(rows.size());
+    // Each row's place and texts are taken once, not at every comparison (tens of thousands of lines), the
+    // texts of all rows in one block.
+    const size_t width = thenBy.size();
+    std::vector<int> place(rows.size());
+    std::vector<QString> texts;
+    texts.reserve(rows.size() * width);
     for (size_t i = 0; i < rows.size(); ++i) {
-        SortKey key{order.value(PivotKeyText(rows[i], 0)), {}, i};
-        key.texts.reserve(thenBy.size());
+        place[i] = order.value(PivotKeyText(rows[i], 0));
         for (size_t k : thenBy)
-            key.texts.push_back(PivotKeyText(rows[i], k));
-        sortKeys.push_back(std::move(key));
+            texts.push_back(PivotKeyText(rows[i], k));
     }
-    std::sort(sortKeys.begin(), sortKeys.end(), [](const SortKey& a, const SortKey& b) {
-        if (a.department != b.department)
-            return a.department < b.department;
-        for (size_t k = 0; k < a.texts.size(); ++k)
-            if (a.texts[k] != b.texts[k])
-                return a.texts[k] < b.texts[k];
+    std::vector<size_t> sorted(rows.size());
+    for (size_t i = 0; i < sorted.size(); ++i)
+        sorted[i] = i;
+    std::sort(sorted.begin(), sorted.end(), [&](size_t a, size_t b) {
+        if (place[a] != place[b])
+            return place[a] < place[b];
+        for (size_t k = 0; k < width; ++k)
+            if (texts[a * width + k] != texts[b * width + k])
+                return texts[a * width + k] < texts[b * width + k];
         return false;
     });
-    std::vector<PayslipPivotRow> sorted;
-    sorted.reserve(rows.size());
-    for (const SortKey& key : sortKeys)
-        sorted.push_back(std::move(rows[key.row]));
-    rows = std::move(sorted);
+    std::vector<PayslipPivotRow> out;
+    out.reserve(rows.size());
+    for (size_t i : sorted)
+        out.push_back(std::move(rows[i]));
+    rows = std::move(out);
 }
 
 QString PivotKeyText(const PayslipPivotRow& row, size_t key)
@@ -850,16 +861,33 @@ std::vector<QStringList> PayReportLines(const std::vector<PayslipPivotRow>& rows
     lines.reserve(rows.size() + 1);
     std::vector<double> totals(amountCount, 0.0);
     // An amount met again shares the text made for it: a column of many lines repeats a few amounts (zeros,
-    // fixed allowances), and each text made anew is an allocation. Kept to a few thousand amounts.
-    constexpr qsizetype kSharedAmounts = 4096;
-    QHash<double, QString> amountTexts;
-    const auto amountText = [&](double a) {
-        if (const auto it = amountTexts.constFind(a); it != amountTexts.cend())
-            return *it;
-        QString text = FixedText(a, 2);
-        if (amountTexts.size() < kSharedAmounts)
-            amountTexts.insert(a, text);
-        return text;
+    // fixed allowances), and each text made anew is an allocation. Kept to a few thousand amounts, in a table
+    // of its own: a million cells looked up through a general hash took longer than the rest of the lines.
+    constexpr size_t kSlots = 8192;  // twice the amounts kept, a power of two
+    constexpr size_t kSharedAmounts = kSlots / 2;
+    struct Shared {
+        double amount = 0;
+        QString text;  // null: a free slot
+    };
+    std::vector<Shared> shared(kSlots);
+    size_t sharedCount = 0;
+    const auto amountText = [&](double a) -> QString {
+        quint64 bits = 0;
+        const double key = a == 0 ? 0.0 : a;  // 0 and -0 meet, as they compare
+        std::memcpy(&bits, &key, sizeof bits);
+        for (size_t i = (bits * 0x9E3779B97F4A7C15ull) >> 51;; i = (i + 1) % kSlots) {
+            Shared& slot = shared[i];
+            if (slot.text.isNull()) {
+                QString text = FixedText(a, 2);
+                if (sharedCount < kSharedAmounts) {
+                    slot = {a, text};
+                    ++sharedCount;
+                }
+                return text;
+            }
+            if (slot.amount == a)
+                return slot.text;
+        }
     };
     for (const PayslipPivotRow& r : rows) {
         const QStringList cells = keyCells(r);

@@ -32,9 +32,9 @@ protected:
     // The subtitle of the run that filled the grid.
     void keepSubtitle(const PayrollRun& run);
     // Cuts the grid to its header from the format, heads the item columns from firstItemCol on with the
-    // items' names and pad, and adds the lines.
+    // items' names and pad, and adds the lines (kept by the grid).
     void fillGrid(const QString& format, int firstItemCol, const std::vector<PayItemColumn>& items, const QString& pad,
-                  const std::vector<QStringList>& lines);
+                  std::vector<QStringList> lines);
 
     PayItemPicker* picker_ = nullptr;
     QDateEdit* DTPicker1 = nullptr;

@@ -32,3 +32,6 @@ void HideUntitledLastColumn(FlexGrid& grid);
 // is hidden.
 void FillReportGrid(FlexGrid& grid, const std::vector<QStringList>& rows, const ReportGridStyle& style,
                     const QWidget* form);
+// The same, the grid keeping the rows and showing their texts where they are (its cell source from now on).
+void FillReportGridKeeping(FlexGrid& grid, std::vector<QStringList>&& rows, const ReportGridStyle& style,
+                           const QWidget* form);

@@ -186,7 +186,7 @@ QString PayrollReportFrame::exportSubtitle() const
 }
 
 void PayrollReportFrame::fillGrid(const QString& format, int firstItemCol, const std::vector<PayItemColumn>& items,
-                                  const QString& pad, const std::vector<QStringList>& lines)
+                                  const QString& pad, std::vector<QStringList> lines)
 {
     FlexGrid& g = *grid();
     g.setCols(1);
@@ -195,7 +195,7 @@ void PayrollReportFrame::fillGrid(const QString& format, int firstItemCol, const
     ReportGridStyle style;
     style.stripeFirstCol = g.Cols();  // no stripes
     style.sizeFirstCol = -1;
-    FillReportGrid(g, lines, style, this);
+    FillReportGridKeeping(g, std::move(lines), style, this);
 }
 
 // ---- Pay summary by department ----
@@ -218,8 +218,8 @@ bool frmRpt工资汇总表::run()
         refuseNoItem();
         return false;
     }
-    const std::vector<QStringList> lines = DepartmentPayLines(MainConnection(), run);
-    fillGrid(kDepartmentFormat + itemHeaders(run.items, QStringLiteral("   |")), 3, run.items, QStringLiteral("   "), lines);
+    fillGrid(kDepartmentFormat + itemHeaders(run.items, QStringLiteral("   |")), 3, run.items, QStringLiteral("   "),
+             DepartmentPayLines(MainConnection(), run));
     grid()->setFixedCols(3);
     keepSubtitle(run);
     return true;
@@ -246,9 +246,8 @@ bool frmRpt工资明细统计::run()
         refuseNoItem();
         return false;
     }
-    const std::vector<QStringList> lines = EmployeePayLines(MainConnection(), run);
     fillGrid(kEmployeeFormat + itemHeaders(run.items, QStringLiteral("   |")), kEmployeeFirstItemCol, run.items,
-             QStringLiteral("   "), lines);
+             QStringLiteral("   "), EmployeePayLines(MainConnection(), run));
     FlexGrid& g = *grid();
     g.setRowHeightTwips(0, 360);
     g.setFixedCols(1);
@@ -286,8 +285,8 @@ bool frmRpt工资项目按年月统计::run()
         Dialogs::Message(kBadRange);
         return false;
     }
-    const std::vector<QStringList> lines = MonthPayLines(MainConnection(), run);
-    fillGrid(kMonthFormat + itemHeaders(run.items, QStringLiteral("    |>")), 2, run.items, QStringLiteral("    "), lines);
+    fillGrid(kMonthFormat + itemHeaders(run.items, QStringLiteral("    |>")), 2, run.items, QStringLiteral("    "),
+             MonthPayLines(MainConnection(), run));
     grid()->setFixedCols(2);
     keepSubtitle(run);
     return true;
@@ -315,16 +314,16 @@ bool frmrpt计税工资统计::run()
         refuseNoItem();
         return false;
     }
-    const std::vector<QStringList> lines = TaxablePayLines(MainConnection(), run);
     fillGrid(kTaxableFormat + itemHeaders(run.items, QStringLiteral("    |")), kTaxableFirstItemCol, run.items,
-             QStringLiteral("    "), lines);
+             QStringLiteral("    "), TaxablePayLines(MainConnection(), run));
     FlexGrid& g = *grid();
+    const bool anyLine = g.Rows() > g.FixedRows();
     g.setRowHeightTwips(0, 360);
     g.setFixedCols(1);
     const int lastItemCol = kTaxableFirstItemCol + static_cast<int>(run.items.size()) - 1;
     setTotalLastCol(lastItemCol);
     declareSorts(newSorter(), kTaxableFirstItemCol - 1, g.Cols());
-    if (!lines.empty())
+    if (anyLine)
         g.setColWidth(g.Cols() - 1, 0);
     keepSubtitle(run);
     return true;

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -44,19 +45,23 @@ void HideUntitledLastColumn(FlexGrid& grid)
     grid.setColWidth(last, 0);
 }
 
-void FillReportGrid(FlexGrid& grid, const std::vector<QStringList>& rows, const ReportGridStyle& style,
-                    const QWidget* form)
+namespace {
+
+// Cuts the grid to its fixed rows, adds `count` rows whose texts `setTexts(row, i)` sets, stripes them and
+// sizes the columns.
+template <class SetTexts>
+void fillRows(FlexGrid& grid, size_t count, const ReportGridStyle& style, const QWidget* form, SetTexts setTexts)
 {
     HideUntitledLastColumn(grid);
     const int fixed = grid.FixedRows();
     const int cols = grid.Cols();
     // Fresh rows: nothing of an earlier fill (texts past the new ones, colours, heights) stays behind.
     grid.setRows(fixed);
-    grid.setRows(fixed + static_cast<int>(rows.size()));
+    grid.setRows(fixed + static_cast<int>(count));
     const int stripeLast = style.stripeLastCol < 0 ? cols - 1 : std::min(style.stripeLastCol, cols - 1);
-    for (size_t i = 0; i < rows.size(); ++i) {
+    for (size_t i = 0; i < count; ++i) {
         const int r = fixed + static_cast<int>(i);
-        grid.setRowTexts(r, rows[i]);
+        setTexts(r, i);
         if ((i + 1) % 2 == 0)
             for (int c = style.stripeFirstCol; c <= stripeLast; ++c)
                 grid.setCellBackColorAt(r, c, style.stripeColor);
@@ -88,4 +93,25 @@ void FillReportGrid(FlexGrid& grid, const std::vector<QStringList>& rows, const 
         if (need > grid.ColWidth(c))
             grid.setColWidth(c, need);
     }
+}
+
+} // namespace
+
+void FillReportGrid(FlexGrid& grid, const std::vector<QStringList>& rows, const ReportGridStyle& style,
+                    const QWidget* form)
+{
+    fillRows(grid, rows.size(), style, form, [&](int r, size_t i) { grid.setRowTexts(r, rows[i]); });
+}
+
+void FillReportGridKeeping(FlexGrid& grid, std::vector<QStringList>&& rows, const ReportGridStyle& style,
+                           const QWidget* form)
+{
+    // Tens of thousands of lines of seventy cells: copied, each grid row was an allocation of its own and
+    // every cell a reference taken.
+    const auto kept = std::make_shared<const std::vector<QStringList>>(std::move(rows));
+    grid.setCellSource([kept](qint64 row, int col) {
+        const QStringList& line = (*kept)[static_cast<size_t>(row)];
+        return col < line.size() ? line[col] : QString();
+    });
+    fillRows(grid, kept->size(), style, form, [&](int r, size_t i) { grid.setRowSourced(r, static_cast<qint64>(i)); });
 }
