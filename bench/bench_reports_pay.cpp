@@ -196,7 +196,11 @@ void generatePayslips(Database& db)
 
 } // namespace
 
-std::unique_ptr<FlexGrid> ShowPayReportLines(const std::vector<QStringList>& texts, QWidget* form)
+namespace {
+
+// A grid of the lines' columns filled by `fill` as the report screens fill theirs; striping and sizing off.
+template <typename Fill>
+std::unique_ptr<FlexGrid> showLines(const std::vector<QStringList>& texts, QWidget* form, Fill fill)
 {
     auto grid = std::make_unique<FlexGrid>(form);
     grid->setRows(1);
@@ -204,9 +208,16 @@ std::unique_ptr<FlexGrid> ShowPayReportLines(const std::vector<QStringList>& tex
     ReportGridStyle style;
     style.stripeFirstCol = grid->Cols();
     style.sizeFirstCol = -1;
-    FillReportGrid(*grid, texts, style, form);
+    fill(*grid, style);
     grid->Refresh();
     return grid;
+}
+
+} // namespace
+
+std::unique_ptr<FlexGrid> ShowPayReportLines(const std::vector<QStringList>& texts, QWidget* form)
+{
+    return showLines(texts, form, [&](FlexGrid& grid, const ReportGridStyle& style) { FillReportGrid(grid, texts, style, form); });
 }
 
 PayReportCompany& PayReportData()
@@ -259,15 +270,9 @@ using Lines = std::vector<QStringList> (*)(Database&, const PayrollRun&);
 // where they are; striping and sizing off.
 std::unique_ptr<FlexGrid> showKeptPayReportLines(std::vector<QStringList>&& texts, QWidget* form)
 {
-    auto grid = std::make_unique<FlexGrid>(form);
-    grid->setRows(1);
-    grid->setCols(texts.empty() ? 1 : static_cast<int>(texts.front().size()));
-    ReportGridStyle style;
-    style.stripeFirstCol = grid->Cols();
-    style.sizeFirstCol = -1;
-    FillReportGridKeeping(*grid, std::move(texts), style, form);
-    grid->Refresh();
-    return grid;
+    return showLines(texts, form, [&](FlexGrid& grid, const ReportGridStyle& style) {
+        FillReportGridKeeping(grid, std::move(texts), style, form);
+    });
 }
 
 void compare(benchmark::State& state, Lines lines, const QDate& from, const QDate& to)
