@@ -162,6 +162,14 @@ QString withLineFeeds(const QString& text)
     return plain;
 }
 
+// A workbook written without its suffix would not open as one.
+QString withWorkbookSuffix(const QString& path)
+{
+    if (path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
+        return path;
+    return path + QStringLiteral(".xlsx");
+}
+
 } // namespace
 
 frmToExcel::frmToExcel(QWidget* parent) : Form(parent)
@@ -293,7 +301,7 @@ void frmToExcel::browse()
     const QString start = typed.isEmpty() ? documentsFolder() : typed;
     const QString path = Dialogs::SaveFile(QString(), QStringLiteral("Excel 工作簿 (*.xlsx);;所有文件 (*)"), start);
     if (!path.isEmpty())
-        Text1(0)->setText(QDir::toNativeSeparators(path));
+        Text1(0)->setText(QDir::toNativeSeparators(withWorkbookSuffix(path)));
 }
 
 void frmToExcel::exportClicked()
@@ -329,7 +337,8 @@ bool frmToExcel::exportTo(FlexGrid& grid, const QString& title, const QString& s
         return false;
     }
     // A bare file name goes to the documents folder, never beside the program.
-    const QString path = QFileInfo(typed).isRelative() ? QDir(documentsFolder()).filePath(typed) : typed;
+    const QString named = withWorkbookSuffix(typed);
+    const QString path = QFileInfo(named).isRelative() ? QDir(documentsFolder()).filePath(named) : named;
     try {
         const GridPlaceKeeper keep(grid);
         writeWorkbook(grid, path, title, sheetName);

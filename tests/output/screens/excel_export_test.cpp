@@ -236,6 +236,35 @@ TEST_F(ExcelExportTest, BrowseAsksWhereToSave)
     EXPECT_EQ(form_.Text1(0)->text(), xlsx());
 }
 
+// A name given without the workbook's suffix, chosen in the save dialog or typed into the box, gets it;
+// one that has it (in any case) is kept as it is.
+TEST_F(ExcelExportTest, AWorkbookNamedWithoutItsSuffixGetsIt)
+{
+    fillStaff();
+    configure();
+    dialogs().answerFile(dir_.filePath(QStringLiteral("选的名册")));
+    form_.findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+    EXPECT_EQ(form_.Text1(0)->text(), QDir::toNativeSeparators(dir_.filePath(QStringLiteral("选的名册.xlsx"))));
+
+    struct Case {
+        QString typed, written;
+    };
+    const std::vector<Case> cases = {
+        {dir_.filePath(QStringLiteral("打的名册")), dir_.filePath(QStringLiteral("打的名册.xlsx"))},
+        {dir_.filePath(QStringLiteral("名册.v2")), dir_.filePath(QStringLiteral("名册.v2.xlsx"))},
+        {dir_.filePath(QStringLiteral("大写.XLSX")), dir_.filePath(QStringLiteral("大写.XLSX"))},
+    };
+    for (const Case& c : cases) {
+        configure();
+        form_.Text1(0)->setText(c.typed);
+        pressOk();
+        EXPECT_TRUE(dialogs().messages().isEmpty()) << dialogs().lastMessage().toStdString();
+        EXPECT_TRUE(QFile::exists(c.written)) << c.written.toStdString();
+        if (c.typed != c.written)
+            EXPECT_FALSE(QFile::exists(c.typed)) << c.typed.toStdString();
+    }
+}
+
 // Reading every cell for the export leaves the grid as the user had it.
 TEST_F(ExcelExportTest, LeavesTheGridWhereTheUserHadIt)
 {
