@@ -10,6 +10,7 @@
 #include "platform/Dialogs.h"
 #include "platform/xlsx/ExcelWorkbook.h"
 #include "platform/FlexGrid.h"
+#include "platform/KeyboardDefaults.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -187,6 +188,7 @@ void frmToExcel::buildUi()
     grid1_->setRows(2);
     grid1_->setFixedCols(0);
     grid1_->setMinimumHeight(90);
+    SetClickKind(grid1_, ClickKind::Acts);
     connect(grid1_, &FlexGrid::Click, this, [this] { chooserClicked(); });
     connect(grid1_, &FlexGrid::DblClick, this, [this] { chooserDoubleClicked(); });
 
@@ -206,6 +208,9 @@ void frmToExcel::buildUi()
     command1_->setAutoDefault(false);
     fields->addWidget(command1_, 0, 2);
     connect(command1_, &QPushButton::clicked, this, [this] { browse(); });
+    // "..." belongs to the path: Tab reaches it right after the path box.
+    setTabOrder(Text1(0), command1_);
+    setTabOrder(command1_, Text1(1));
 
     check1_ = new QCheckBox(QStringLiteral("输出时启动Microsoft Excel程序"), this);
     check1_->setObjectName(QStringLiteral("Check1"));

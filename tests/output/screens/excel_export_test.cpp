@@ -387,6 +387,33 @@ TEST_F(ExcelExportTest, TheChooserDecidesWhichColumnsGoOut)
     EXPECT_LT(book.columnWidths.at(1), 16.5);
 }
 
+// By keys: the arrows only move along the columns; Enter unticks as a double-click does, Space ticks
+// again as a click does, and neither reaches the dialog's buttons.
+TEST_F(ExcelExportTest, TheChooserIsTickedAndUntickedByKeys)
+{
+    fillStaff();
+    configure();
+    FlexGrid* chooser = form_.Grid1();
+    chooser->setFocus();
+    chooser->setRow(1);
+    chooser->setCol(0);
+    QTest::keyClick(chooser, Qt::Key_Right);
+    EXPECT_EQ(chooser->TextMatrix(1, 1), QStringLiteral("√")) << "moving ticks nothing off";
+    QTest::keyClick(chooser, Qt::Key_Return);
+    EXPECT_EQ(chooser->TextMatrix(1, 1), QString());
+    QTest::keyClick(chooser, Qt::Key_Right);
+    QTest::keyClick(chooser, Qt::Key_Enter);
+    QTest::keyClick(chooser, Qt::Key_Left);
+    QTest::keyClick(chooser, Qt::Key_Space);
+    EXPECT_EQ(chooser->TextMatrix(1, 1), QStringLiteral("√"));
+    EXPECT_EQ(chooser->TextMatrix(1, 2), QString());
+    EXPECT_FALSE(QFile::exists(xlsx())) << "Enter on the chooser is not 确定";
+    pressOk();
+    const XlsxWorkbook book = ReadXlsx(xlsx());
+    EXPECT_EQ(book.text(QStringLiteral("B4")), QStringLiteral("姓名"));
+    EXPECT_EQ(book.text(QStringLiteral("C4")), QStringLiteral("备注"));
+}
+
 TEST_F(ExcelExportTest, TwoHeaderRowsAreNamedTogetherAndMerged)
 {
     grid_.setCols(5);
