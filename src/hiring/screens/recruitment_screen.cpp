@@ -153,6 +153,7 @@ SubRecordTabSetup pane(const SubRecords::Table& table, const char* grid, const Q
         return std::nullopt;
     };
     s.reloadAfterWrite = true;
+    s.modeByAddOnly = true;
     s.cancelAddCaption = QStringLiteral("取消");
     s.deleteQuestion = QStringLiteral("是否要删除所选的%1?").arg(what);
     s.deleteTitle = Dialogs::AppTitle();
