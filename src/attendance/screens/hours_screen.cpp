@@ -11,6 +11,7 @@
 #include "shell/CurrentUser.h"
 #include "shell/FormHelpers.h"
 #include "shell/WidgetFactory.h"
+#include "shell/StatusBars.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -69,10 +70,9 @@ frm按工时考勤设置::frm按工时考勤设置(QWidget* parent) : Form(paren
     row->addLayout(left, 2);
     row->addLayout(middle, 2);
     row->addLayout(right, 4);
-    auto* bar = new QStatusBar(this);
-    bar->setObjectName(QStringLiteral("StatusBar1"));
-    for (const QString& t : {QStringLiteral("部门"), CurrentDeptName() + u' ', QStringLiteral("岗位"), CurrentPostName() + u' '})
-        bar->addWidget(new QLabel(t, bar));
+    QStatusBar* bar = MakeCaptionStatusBar(this, {StatusPanel::Date, StatusPanel::Time});
+    SetStatusPanel(bar, 2, CurrentDeptName() + u' ');
+    SetStatusPanel(bar, 4, CurrentPostName() + u' ');
     auto* main = new QVBoxLayout(this);
     main->addLayout(row, 1);
     main->addWidget(bar);
