@@ -209,6 +209,7 @@ frm对应考勤项目设置::frm对应考勤项目设置(QWidget* parent) : Form
                        {QStringLiteral("序"), QStringLiteral("综合工时项目名称"), QStringLiteral("考勤类别"), QStringLiteral("考勤项目名称"),
                         QStringLiteral("备注"), QString()},
                        false);
+    EndHeaderAtLastColumn(MSFlexGrid1);
     Command1 = Make::Button(this, "Command1", QStringLiteral("新增"));
     auto* save = Make::Button(this, "Command2", QStringLiteral("确定"));
     Command3 = Make::Button(this, "Command3", QStringLiteral("删除"));
