@@ -10,14 +10,9 @@
 
 #include <QApplication>
 #include <QDate>
-#include <QDialog>
 #include <QLabel>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QStatusBar>
-#include <QTest>
 #include <QTime>
-#include <QTimer>
 
 namespace {
 
@@ -36,13 +31,7 @@ protected:
     // The status bar of the window the command opened.
     static QStatusBar* openedBar(MDIForm1* main)
     {
-        QList<QWidget*> windows;
-        for (QMdiSubWindow* sub : main->mdiArea()->subWindowList())
-            windows << sub;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w != main && w->isVisible())
-                windows << w;
-        for (QWidget* w : windows)
+        for (QWidget* w : openWindows(main))
             if (auto* bar = w->findChild<QStatusBar*>(QStringLiteral("StatusBar1")))
                 return bar;
         return nullptr;
@@ -72,17 +61,7 @@ protected:
 
 TEST_F(StatusBarsOnScreens, EachScreenShowsThePanelsItIsDrawnWith)
 {
-    MDIForm1* main = DefaultInstance<MDIForm1>();
-    main->resize(1280, 1024);
-    main->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
-    QTimer closer;
-    closer.setInterval(50);
-    QObject::connect(&closer, &QTimer::timeout, [] {
-        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-            d->reject();
-    });
-    closer.start();
+    MDIForm1* main = showMainWindow({1280, 1024});
 
     const QString dept = QStringLiteral("人事部");
     const QString post = QStringLiteral("人事主管");
@@ -132,12 +111,7 @@ TEST_F(StatusBarsOnScreens, EachScreenShowsThePanelsItIsDrawnWith)
             const QLabel* time = panel(bar, static_cast<int>(c.panels.size()));
             EXPECT_GE(time->geometry().right(), bar->width() - 40);
         }
-        main->mdiArea()->closeAllSubWindows();
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w != main && w->isVisible())
-                w->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
+        closeOpened(main);
     }
 }
 
