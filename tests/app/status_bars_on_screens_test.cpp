@@ -83,6 +83,8 @@ TEST_F(StatusBarsOnScreens, EachScreenShowsThePanelsItIsDrawnWith)
         {"排班及考勤情况查看", {QStringLiteral("员工排班及出勤情况"), QStringLiteral("就绪")}},
         {"班次设置", {d, u' ' + dept, p, u' ' + post + QStringLiteral(" 管理员"), QString(), kDate, kTime}},
         {"员工档案信息", {d, u' ' + dept, p, u' ' + post, QString(), kDate, kTime}},
+        {"frm招聘员工信息", {d, u' ' + dept, p, u' ' + post, QString(), kDate, kTime}},
+        {"工资单", {}},
         {"考勤表", {}},
         {"工资发放", {}},
         {"工资支付", {}},
