@@ -747,12 +747,20 @@ TEST_F(PaymentScreens, KeysInTheExportDialogNeverConfirmAPaymentBeneathIt)
             dialog->reject();
             return;
         }
+        // As a window manager does, the window the dialog belongs to is activated once it closes, unless
+        // the program activates one itself.
+        QObject::connect(dialog, &QDialog::finished, [owner = QPointer<QWidget>(dialog->parentWidget())] {
+            QTimer::singleShot(0, [owner] {
+                if (owner && !QApplication::activeWindow())
+                    owner->window()->activateWindow();
+            });
+        });
         QTest::keyClicks(box, typed);
         QTest::keyClick(box, Qt::Key_Return);
     });
     poll->start(50);
     QTest::keyClick(browse, Qt::Key_Return);
-    QApplication::processEvents();
+    QTest::qWait(50);
     EXPECT_EQ(exportDialog->findChild<QLineEdit*>("Text1(0)")->text(), QDir::toNativeSeparators(typed + ".xlsx"));
     EXPECT_EQ(QApplication::activeWindow(), exportDialog);
     EXPECT_EQ(QApplication::focusWidget(), browse);
