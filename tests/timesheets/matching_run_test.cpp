@@ -377,6 +377,97 @@ TEST_F(MatchingRunTest, AManualChangeIsStoredOnTheDaysRow)
     EXPECT_EQ(stored(QStringLiteral("A"), 5)->matchText, QStringLiteral("正常"));
 }
 
+// A's days on two lines of one sheet: a day-shift post to the 3rd, a scheduled post from the 4th. Each day
+// is matched with the shift of the line holding it.
+TEST_F(MatchingRunTest, EachDayIsMatchedWithTheLineHoldingIt)
+{
+    planA();
+    punch(QStringLiteral("A"), At(2, 9, 20));
+    punch(QStringLiteral("A"), At(2, 18, 0));
+    AttendanceSheet s = sheetOf({QStringLiteral("A"), QStringLiteral("A")});
+    s.unitId = unitId;
+    s.dayShiftStart = QTime(9, 0);
+    s.dayShiftEnd = QTime(18, 0);
+    s.lines[0].postCode = QStringLiteral("PA");
+    s.lines[0].fixedHours = true;
+    s.lines[0].memberTo = QDate(2024, 3, 3);
+    s.lines[1].postCode = QStringLiteral("PB");
+    s.lines[1].memberFrom = QDate(2024, 3, 4);
+    InitMonthRecords(db(), s);
+    RunMatching(db(), s, CurrentClerkUser(), MatchScope::All, today);
+
+    const auto d2 = stored(QStringLiteral("A"), 2);
+    ASSERT_TRUE(d2);
+    EXPECT_EQ(d2->scheduledStart, At(2, 9, 0)) << "the day-shift line's own hours";
+    EXPECT_EQ(d2->matchText, QStringLiteral("迟到：15 分钟 \n")) << "20 minutes less the 5 allowed";
+    struct Case {
+        int day;
+        int status;
+        QString text;
+    };
+    for (const Case& c : {Case{4, kDayNormal, QStringLiteral("正常")}, Case{5, kDayAbsent, {}},
+                          Case{6, kDayIrregular, QStringLiteral("迟到：25 分钟 \n当天考勤记录不正常\n")},
+                          Case{7, kDayNormal, QStringLiteral("正常")}}) {
+        const auto d = stored(QStringLiteral("A"), c.day);
+        ASSERT_TRUE(d) << c.day;
+        EXPECT_EQ(d->scheduledStart, At(c.day, 8, 0)) << c.day;
+        EXPECT_EQ(d->status, c.status) << c.day;
+        EXPECT_TRUE(d->overtimeKind.isEmpty()) << c.day << " " << d->overtimeKind.toStdString();
+        if (!c.text.isEmpty())
+            EXPECT_EQ(d->matchText, c.text) << c.day;
+    }
+    // Each line shows its own days with its own shift.
+    EXPECT_EQ(s.lines[1].days[5].lateMinutes, 25);
+    EXPECT_EQ(s.lines[0].days[1].lateMinutes, 15);
+}
+
+// N works nights (20:00-08:00) in this unit to the 4th and moves to a day-shift post (08:30-17:30) of
+// another unit on the 5th: the night of the 4th ends with its own punch, and the office day of the 5th
+// starts with his arrival there, not with the night's clock-out.
+TEST_F(MatchingRunTest, ANightBeforeAMoveToAnotherUnitEndsWithItsOwnPunch)
+{
+    const QString n = QStringLiteral("N");
+    const qint64 office = db().insert(QStringLiteral("INSERT INTO 考勤部门设置 (考勤类型编号, 考勤类型名称, 考勤部门编号, 部门名称, "
+                                                     "开始日期, 考勤截止日期) VALUES ('K2', '二组', 'D1', '一部', ?, 0)"),
+                                      {QDate(2020, 1, 1)}, QStringLiteral("考勤ID"));
+    db().exec(QStringLiteral("INSERT INTO 考勤人员设置 (考勤ID, 岗位编号, 开始日期) VALUES (?, 'P1', ?)"), {office, QDate(2020, 1, 1)});
+    const QString member = QStringLiteral("INSERT INTO 员工考勤部门设置 (考勤ID, 部门编号, 岗位编号, 员工编号, 岗位情况, 设置日期, "
+                                          "终止日期, 常日班) VALUES (?, 'D1', ?, ?, '主要岗位', ?, ?, ?)");
+    db().exec(member, {unitId, QStringLiteral("PN"), n, QDate(2024, 3, 1), QDate(2024, 3, 4), 0});
+    db().exec(member, {office, QStringLiteral("PO"), n, QDate(2024, 3, 5), QVariant(), 1});
+    for (int d = 1; d <= 4; ++d)
+        shift(n, QDate(2024, 3, d), QStringLiteral("20:00"), QStringLiteral("08:00"), 1);
+    for (const QDateTime& t : {At(3, 19, 58), At(4, 8, 2), At(4, 19, 57), At(5, 7, 58), At(5, 8, 25), At(5, 17, 31)})
+        punch(n, t);
+    const auto sheetAt = [&](qint64 unit, const QString& post) {
+        AttendanceSheet s = sheetOf({n});
+        s.unitId = unit;
+        s.dayShiftStart = QTime(8, 30);
+        s.dayShiftEnd = QTime(17, 30);
+        s.lines[0].postCode = post;
+        s.lines[0].fixedHours = unit == office;
+        AssignLineDays(db(), s);
+        InitMonthRecords(db(), s);
+        return s;
+    };
+    AttendanceSheet nights = sheetAt(unitId, QStringLiteral("PN"));
+    RunMatching(db(), nights, CurrentClerkUser(), MatchScope::All, today);
+    AttendanceSheet days = sheetAt(office, QStringLiteral("PO"));
+    RunMatching(db(), days, CurrentClerkUser(), MatchScope::All, today);
+
+    const auto night = stored(n, 4);
+    ASSERT_TRUE(night);
+    EXPECT_EQ(night->actualEnd, At(5, 7, 58));
+    EXPECT_EQ(night->status, kDayNormal);
+    EXPECT_TRUE(night->overtimeKind.isEmpty()) << night->overtimeKind.toStdString();
+    const auto moved = stored(n, 5);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->scheduledStart, At(5, 8, 30));
+    EXPECT_EQ(moved->actualStart, At(5, 8, 25));
+    EXPECT_EQ(moved->actualEnd, At(5, 17, 31));
+    EXPECT_EQ(moved->status, kDayNormal);
+}
+
 TEST_F(MatchingRunTest, ASubmittedSheetOrAnotherClerkIsRefused)
 {
     planA();
