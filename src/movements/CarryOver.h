@@ -62,6 +62,30 @@ void 保留福利待遇(Database& db, const CarryOverContext& c, qint64 newHoldi
 // Only ends the open roster rows of the old holding; the new pay is set in payroll processing.
 void 终止原福利待遇(Database& db, const CarryOverContext& c, qint64 oldHolding);
 
+// The working-time flags of an attendance membership (null read as 0).
+struct WorkingTimeFlags {
+    bool dayShift = false;       // 常日班
+    bool flexible = false;       // 综合工时
+    qint64 standardHours = 0;    // 工时标准
+    bool operator==(const WorkingTimeFlags&) const = default;
+};
+// A moved membership whose copied flags differ from those that every other live member of its post in
+// its unit holds (all of them alike).
+struct FlagsAgainstPost {
+    qint64 rowId = 0;  // 员工考勤部门设置.ID
+    QString staffNo;
+    QString post;
+    WorkingTimeFlags copied;
+    WorkingTimeFlags members;
+};
+// The employee's open memberships on the posts named that differ so; none where the post has no other
+// live member or its members differ among themselves.
+std::vector<FlagsAgainstPost> MovedFlagsAgainstPost(Database& db, const QString& staffNo, const QStringList& posts);
+// The question asked about one of them after the move's own message.
+QString FlagsAgainstPostQuestion(const FlagsAgainstPost& f);
+// 是: the membership takes the post's members' flags (refused when another user changed it meanwhile).
+void TakePostMembersFlags(Database& db, const FlagsAgainstPost& f);
+
 // One step of a movement's carry-over, in the order the movement runs them.
 struct CarryOverStep {
     enum class Kind { CarryPay, EndPay, MoveAttendance, EndAttendance };

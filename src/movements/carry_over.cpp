@@ -216,6 +216,69 @@ void 终止原福利待遇(Database& db, const CarryOverContext& c, qint64 oldHo
         endRosterRow(db, c, row);
 }
 
+namespace {
+
+WorkingTimeFlags flagsOf(const SqlRow& r)
+{
+    return WorkingTimeFlags{r.integer(u"常日班") != 0, r.integer(u"综合工时") != 0,
+                            static_cast<qint64>(std::nearbyint(r.number(u"工时标准")))};
+}
+
+QString yesNo(bool v)
+{
+    return v ? QStringLiteral("是") : QStringLiteral("否");
+}
+
+QString flagsText(const WorkingTimeFlags& f)
+{
+    return QStringLiteral("常日班：%1，综合工时：%2，工时标准：%3").arg(yesNo(f.dayShift), yesNo(f.flexible)).arg(f.standardHours);
+}
+
+} // namespace
+
+std::vector<FlagsAgainstPost> MovedFlagsAgainstPost(Database& db, const QString& staffNo, const QStringList& posts)
+{
+    std::vector<FlagsAgainstPost> out;
+    for (const QString& post : posts) {
+        for (const SqlRow& mine : db.rows(QStringLiteral("SELECT ID, 考勤ID, 常日班, 综合工时, 工时标准 FROM 员工考勤部门设置 "
+                                                         "WHERE 员工编号 = ? AND 岗位编号 = ? AND 终止日期 IS NULL ORDER BY ID"),
+                                          {staffNo, post})) {
+            std::optional<WorkingTimeFlags> members;
+            bool alike = true;
+            for (const SqlRow& r : db.rows(QStringLiteral("SELECT 常日班, 综合工时, 工时标准 FROM 员工考勤部门设置 WHERE 考勤ID = ? "
+                                                          "AND 岗位编号 = ? AND 员工编号 <> ? AND 终止日期 IS NULL"),
+                                           {mine.integer(u"考勤ID"), post, staffNo})) {
+                const WorkingTimeFlags f = flagsOf(r);
+                alike = alike && (!members || *members == f);
+                members = f;
+            }
+            const WorkingTimeFlags copied = flagsOf(mine);
+            if (members && alike && *members != copied)
+                out.push_back(FlagsAgainstPost{mine.integer(u"ID"), staffNo, post, copied, *members});
+        }
+    }
+    return out;
+}
+
+QString FlagsAgainstPostQuestion(const FlagsAgainstPost& f)
+{
+    return QStringLiteral("员工%1在新岗位[%2]的考勤设置（%3）与该岗位其他员工的设置（%4）不同，是否按其他员工的设置修改？")
+        .arg(f.staffNo, f.post, flagsText(f.copied), flagsText(f.members));
+}
+
+void TakePostMembersFlags(Database& db, const FlagsAgainstPost& f)
+{
+    Transaction t(db);
+    const std::optional<SqlRow> now = db.row(QStringLiteral("SELECT ID, 常日班, 综合工时, 工时标准 FROM 员工考勤部门设置 "
+                                                            "WHERE ID = ? AND 终止日期 IS NULL") + db.forUpdate(),
+                                             {f.rowId});
+    if (!now || flagsOf(*now) != f.copied)
+        throw AppError(QStringLiteral("员工%1的考勤设置已被其他用户处理，请刷新后重试。").arg(f.staffNo));
+    db.exec(QStringLiteral("UPDATE 员工考勤部门设置 SET 常日班 = ?, 综合工时 = ?, 工时标准 = ? WHERE ID = ?"),
+            {f.members.dayShift ? 1 : 0, f.members.flexible ? 1 : 0, f.members.standardHours, f.rowId});
+    t.commit();
+}
+
 QStringList CarryOverWarnings(Database& db, const CarryOverContext& c, const std::vector<CarryOverStep>& steps)
 {
     QStringList warnings;

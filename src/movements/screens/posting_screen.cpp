@@ -419,6 +419,7 @@ void frm员工入岗::cmdSave_Click()
         tellBrowserRemoved();
         close();
         Dialogs::Message(kSuccessMessage);
+        AskFlagsAgainstPost(db, StaffNo, {order.newPost});
     } catch (const std::exception& e) {
         ReportFailure(e);
     }

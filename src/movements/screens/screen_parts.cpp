@@ -50,12 +50,22 @@ std::optional<qint64> PickedNewMainHolding(const QListWidget* list, int holdingR
     return item->data(holdingRole).toLongLong();
 }
 
+void AskFlagsAgainstPost(Database& db, const QString& staffNo, const QStringList& posts)
+{
+    for (const FlagsAgainstPost& f : MovedFlagsAgainstPost(db, staffNo, posts))
+        if (Dialogs::Message(FlagsAgainstPostQuestion(f), MsgButtons::YesNo, MsgIcon::Question) == MsgResult::Yes)
+            TakePostMembersFlags(db, f);
+}
+
 bool ChangeMainPostAfterAsking(Database& db, const MainPostChange& change)
 {
     const QStringList warnings = MainPostChangeWarnings(db, change);
     if (!ConfirmDrops(warnings))
         return false;
     ChangeMainPostWithCarryOver(db, change, !warnings.isEmpty());
+    for (const OpenPost& p : OpenPostsOf(db, change.staffNo))
+        if (p.holdingId == change.newMainHolding)
+            AskFlagsAgainstPost(db, change.staffNo, {p.post});
     return true;
 }
 
