@@ -2,6 +2,7 @@
 
 #include "timesheets/DayMatcher.h"
 #include "timesheets/DayResults.h"
+#include "timesheets/UnscheduledDays.h"
 
 namespace {
 
@@ -466,6 +467,45 @@ TEST_F(MatchingRunTest, ANightBeforeAMoveToAnotherUnitEndsWithItsOwnPunch)
     EXPECT_EQ(moved->actualStart, At(5, 8, 25));
     EXPECT_EQ(moved->actualEnd, At(5, 17, 31));
     EXPECT_EQ(moved->status, kDayNormal);
+}
+
+// B left the night post on the 5th with the month kept on this sheet; the night department's editor
+// lists him up to the 4th, the day department's from the 5th. Days with any schedule row (a rest day's
+// too) and day-shift lines are not named.
+TEST_F(MatchingRunTest, HeldDaysWithoutAScheduleRowAreNamedWithTheDepartmentToScheduleThem)
+{
+    const QString b = QStringLiteral("B");
+    db().exec(QStringLiteral("INSERT INTO 职能部门new (职能部门编号, 职能部门名称) VALUES ('DN', '夜班部'), ('DD', '日班部')"));
+    db().exec(QStringLiteral("INSERT INTO 岗位信息new (岗位代号, 流水号, 岗位名称, 职能部门代号) VALUES ('PN', 1, '夜班岗', 'DN'), "
+                             "('PD', 2, '日班岗', 'DD')"));
+    const QString hold = QStringLiteral("INSERT INTO 岗位员工new (岗位代号, 员工代号, 主要岗位, 入岗日期, 离岗日期) VALUES (?, 'B', 1, ?, ?)");
+    db().exec(hold, {QStringLiteral("PN"), QDate(2024, 1, 1), QDate(2024, 3, 5)});
+    db().exec(hold, {QStringLiteral("PD"), QDate(2024, 3, 5), QVariant()});
+    shift(b, QDate(2024, 3, 1), QStringLiteral("20:00"), QStringLiteral("08:00"), 1);
+    shift(b, QDate(2024, 3, 2), QStringLiteral("20:00"), QStringLiteral("08:00"), 1);
+    db().exec(QStringLiteral("INSERT INTO 员工工作时间表 (工号, 日期, 休假) VALUES ('B', '20240303', 1)"));
+    AttendanceSheet s = sheetOf({b, QStringLiteral("C")});
+    s.unitId = unitId;
+    s.lines[1].fixedHours = true;
+    InitMonthRecords(db(), s);
+
+    const std::vector<UnscheduledDays> runs = FindUnscheduledDays(db(), s, today.addDays(-1));
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].first, QDate(2024, 3, 4));
+    EXPECT_EQ(runs[0].last, QDate(2024, 3, 4));
+    EXPECT_EQ(runs[0].deptName, QStringLiteral("夜班部"));
+    EXPECT_EQ(runs[1].first, QDate(2024, 3, 5));
+    EXPECT_EQ(runs[1].last, QDate(2024, 3, 7));
+    EXPECT_EQ(runs[1].deptName, QStringLiteral("日班部"));
+    EXPECT_EQ(UnscheduledDaysQuestion(runs),
+              QStringLiteral("以下员工在本考勤表中的日期没有排班，匹配时将按休息日处理：\n"
+                             "B 员工B：2024-03-04（请在[夜班部]的按人员排班中排班）\n"
+                             "B 员工B：2024-03-05至2024-03-07（请在[日班部]的按人员排班中排班）\n\n是否继续匹配？"));
+    // Days his line does not hold are another sheet's.
+    s.lines[0].memberTo = QDate(2024, 3, 4);
+    const std::vector<UnscheduledDays> held = FindUnscheduledDays(db(), s, today.addDays(-1));
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0].last, QDate(2024, 3, 4));
 }
 
 TEST_F(MatchingRunTest, ASubmittedSheetOrAnotherClerkIsRefused)
