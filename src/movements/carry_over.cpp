@@ -39,7 +39,7 @@ std::optional<qint64> unitOfPost(Database& db, const QString& post)
 
 std::optional<SqlRow> openAttendanceRow(Database& db, const QString& staffNo, const QString& post)
 {
-    return db.row(QStringLiteral("SELECT ID, 常日班, 综合工时, 工时标准 FROM 员工考勤部门设置 "
+    return db.row(QStringLiteral("SELECT ID, 设置日期, 常日班, 综合工时, 工时标准 FROM 员工考勤部门设置 "
                                  "WHERE 岗位编号 = ? AND 员工编号 = ? AND 终止日期 IS NULL ORDER BY ID") +
                       db.limit(1),
                   {post, staffNo});
@@ -78,15 +78,31 @@ QVariant copiedValue(const QVariant& v)
     return v;
 }
 
-// Ends the roster row by its key; returns the flag the end date was taken with.
-bool endRosterRow(Database& db, const CarryOverContext& c, const SqlRow& row)
+// The flag a roster row's end date is taken with, read before any row of the move is ended.
+bool rosterFlag(Database& db, const CarryOverContext& c, const SqlRow& row)
 {
-    const bool flag = 是否有当月终止福利待遇(db, row.text(u"员工编号"), row.text(u"工资结构"), c.date);
-    const int n = db.exec(QStringLiteral("UPDATE 工资单类型对应员工 SET 终止日期 = ? WHERE 对应ID = ? AND 终止日期 IS NULL"),
-                          {RuleP1(c.date, flag, c.payThisMonth), row.integer(u"对应ID")});
+    return 是否有当月终止福利待遇(db, row.text(u"员工编号"), row.text(u"工资结构"), c.date);
+}
+
+// Ends the roster row by its key. A row that would end before it starts (it was to start after an earlier
+// move of the month) never pays a day: it goes with its pay items, unless a payslip already holds it.
+void endRosterRow(Database& db, const CarryOverContext& c, const SqlRow& row, bool flag)
+{
+    const QDate end = RuleP1(c.date, flag, c.payThisMonth);
+    const qint64 id = row.integer(u"对应ID");
+    const QDate start = row.date(u"开始日期");
+    if (start.isValid() && start > end) {
+        if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM 工资单明细 WHERE 对应ID = ?"), {id}).toInt() > 0)
+            throw AppError(QStringLiteral("员工%1从%2起的工资单类型对应员工已用于工资单，不能在%3终止，请先删除该工资单。")
+                               .arg(c.staffNo, start.toString(QStringLiteral("yyyy-MM-dd")), end.toString(QStringLiteral("yyyy-MM-dd"))));
+        db.exec(QStringLiteral("DELETE FROM 工资福利待遇 WHERE 对应ID = ?"), {id});
+        if (db.exec(QStringLiteral("DELETE FROM 工资单类型对应员工 WHERE 对应ID = ? AND 终止日期 IS NULL"), {id}) != 1)
+            throw AppError(QStringLiteral("员工%1的工资单类型对应员工已被其他用户处理，请刷新后重试。").arg(c.staffNo));
+        return;
+    }
+    const int n = db.exec(QStringLiteral("UPDATE 工资单类型对应员工 SET 终止日期 = ? WHERE 对应ID = ? AND 终止日期 IS NULL"), {end, id});
     if (n != 1)
         throw AppError(QStringLiteral("员工%1的工资单类型对应员工已被其他用户处理，请刷新后重试。").arg(c.staffNo));
-    return flag;
 }
 
 } // namespace
@@ -157,9 +173,14 @@ void 考勤位置变更(Database& db, const CarryOverContext& c, const QString& 
     if (!old)
         return;
     const std::optional<qint64> unit = unitOfPost(db, newPost);
-    // Day-exact ends need no month flag: a day on two rows is the later row's (DayOwnership).
-    const int n = db.exec(QStringLiteral("UPDATE 员工考勤部门设置 SET 终止日期 = ? WHERE ID = ? AND 终止日期 IS NULL"),
-                          {RuleA1(c.date, c.attendThisMonth), old->integer(u"ID")});
+    // Day-exact ends need no month flag: a day on two rows is the later row's (DayOwnership). A row that
+    // was to start after the end (an earlier move of the month) never holds a day and goes.
+    const QDate end = RuleA1(c.date, c.attendThisMonth);
+    const QDate oldStart = old->date(u"设置日期");
+    const int n = oldStart.isValid() && oldStart > end
+                      ? db.exec(QStringLiteral("DELETE FROM 员工考勤部门设置 WHERE ID = ? AND 终止日期 IS NULL"), {old->integer(u"ID")})
+                      : db.exec(QStringLiteral("UPDATE 员工考勤部门设置 SET 终止日期 = ? WHERE ID = ? AND 终止日期 IS NULL"),
+                                {end, old->integer(u"ID")});
     if (n != 1)
         throw AppError(QStringLiteral("员工%1的考勤设置已被其他用户处理，请刷新后重试。").arg(c.staffNo));
     if (!unit)
@@ -192,10 +213,12 @@ void 保留福利待遇(Database& db, const CarryOverContext& c, qint64 newHoldi
 {
     const QString dept = departmentOfPost(db, newPost);
     for (const SqlRow& row : openRosterRows(db, oldHolding)) {
-        const bool flag = endRosterRow(db, c, row);
+        const bool flag = rosterFlag(db, c, row);
         const std::optional<QString> type = PayslipTypeOfPost(db, newPost, c.categoryCode, c.date);
-        if (!type)
+        if (!type) {
+            endRosterRow(db, c, row, flag);
             continue;
+        }
         SqlParams values{*type, dept, newPost};
         for (const QString& column : copiedRosterColumns())
             values << copiedValue(row.value(column));
@@ -207,13 +230,14 @@ void 保留福利待遇(Database& db, const CarryOverContext& c, qint64 newHoldi
             values, QStringLiteral("对应ID"));
         // Every current item goes along with all its values; the old items stay on the ended row.
         CopyCurrentPayItems(db, row.integer(u"对应ID"), newId);
+        endRosterRow(db, c, row, flag);
     }
 }
 
 void 终止原福利待遇(Database& db, const CarryOverContext& c, qint64 oldHolding)
 {
     for (const SqlRow& row : openRosterRows(db, oldHolding))
-        endRosterRow(db, c, row);
+        endRosterRow(db, c, row, rosterFlag(db, c, row));
 }
 
 namespace {

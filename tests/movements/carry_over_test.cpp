@@ -2,6 +2,7 @@
 #include "movement_fixture.h"
 
 #include "movements/CarryOver.h"
+#include "platform/SchemaLoader.h"
 
 namespace {
 
@@ -87,8 +88,8 @@ TEST_F(CarryOverTest, AttendanceMovesIntoTheLiveUnitWithItsFlags)
 
 TEST_F(CarryOverTest, AnEndingEarlierInTheMonthChangesNoAttendanceDate)
 {
-    // A second move within one month: the row the first move started next month ends before it starts
-    // (it holds no day); the first row keeps March to its end, so the new row starts after it.
+    // A second move within one month: the row the first move started next month would end before it
+    // starts (it holds no day) and goes; the first row keeps March to its end, so the new row starts after it.
     db().exec("INSERT INTO 员工考勤部门设置 (考勤ID, 岗位编号, 员工编号, 设置日期, 终止日期) VALUES (11, 'PX', '1001', '2020-01-01', '2024-03-01')");
     {
         Transaction t(db());
@@ -102,7 +103,32 @@ TEST_F(CarryOverTest, AnEndingEarlierInTheMonthChangesNoAttendanceDate)
         考勤位置变更(db(), context(QDate(2024, 3, 20), false, true), "P4", "P3", "主要岗位");
         t.commit();
     }
-    EXPECT_EQ(attendanceRows("1001").mid(2), (QStringList{"P3:12:2024-04-01:2024-03-19", "P4:12:2024-04-01:"}));
+    EXPECT_EQ(attendanceRows("1001").mid(2), (QStringList{"P4:12:2024-04-01:"}));
+}
+
+// Rows an earlier program left ending before they start go at the upgrade, with their pay items; a
+// roster row a payslip line holds stays.
+TEST_F(CarryOverTest, TheUpgradeRemovesRowsThatHoldNoDay)
+{
+    db().exec("INSERT INTO 员工考勤部门设置 (考勤ID, 岗位编号, 员工编号, 设置日期, 终止日期) VALUES (11, 'PX', '1001', '2024-07-01', '2024-05-31')");
+    const QString roster = "INSERT INTO 工资单类型对应员工 (工资单类型编号, 部门编号, 岗位编号, 员工编号, 开始日期, 终止日期) "
+                           "VALUES ('T1', '0102', 'PX', '1001', '2024-07-01', '2024-05-31')";
+    const qint64 dropped = db().insert(roster, {}, QStringLiteral("对应ID"));
+    const qint64 held = db().insert(roster, {}, QStringLiteral("对应ID"));
+    item(dropped, "1001", "001", 10, QVariant());
+    item(held, "1001", "001", 10, QVariant());
+    db().exec("INSERT INTO 工资单明细 (工资单编号, 对应ID, 员工编号) VALUES ('S1', ?, '1001')", {held});
+    for (const QString folder : {QStringLiteral("attendance"), QStringLiteral("payroll")})
+        for (const SchemaLoader::Step& step : SchemaLoader::Steps(folder))
+            if (step.name.contains(QStringLiteral("hold-no-day")) || step.name.contains(QStringLiteral("pay-no-day")))
+                for (const QString& sql : SchemaLoader::Statements(step.script, db()))
+                    db().exec(sql);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 员工考勤部门设置 WHERE 设置日期 > 终止日期"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 工资单类型对应员工 WHERE 对应ID = ?", {dropped}), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 工资福利待遇 WHERE 对应ID = ?", {dropped}), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 工资单类型对应员工 WHERE 对应ID = ?", {held}), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 工资福利待遇 WHERE 对应ID = ?", {held}), 1);
+    EXPECT_GT(count("SELECT COUNT(*) FROM 员工考勤部门设置"), 0);
 }
 
 TEST_F(CarryOverTest, LeavingRulesCopyOnlyTheDayShift)
