@@ -38,6 +38,9 @@ struct CarryOverContext {
 // row to the month's last day, new from the next 1st); unticked, the days from D are the new unit's.
 QDate RuleA1(const QDate& d, bool attendThisMonth);  // end of the old attendance row
 QDate RuleA2(const QDate& d, bool attendThisMonth);  // start of the new attendance row
+// The end of the attendance row of a post left: the leave date with the box ticked, else the previous
+// month's last day (the month is off the old sheet).
+QDate LeavingEnd(const QDate& d, bool attendThisMonth);
 // Pay keeps whole months: the box has the old post pay the month of D, otherwise the new one pays it.
 // flag: a roster row of the same structure already ended in the month of D, so that month is paid
 // already: the old row ends before it and the new one starts after it.

@@ -127,6 +127,11 @@ QDate RuleA2(const QDate& d, bool attendThisMonth)
     return attendThisMonth ? monthOf(d).next : d;
 }
 
+QDate LeavingEnd(const QDate& d, bool attendThisMonth)
+{
+    return attendThisMonth ? d : MembershipEndDate(d, false);
+}
+
 QDate RuleP1(const QDate& d, bool flag, bool payThisMonth)
 {
     return MembershipEndDate(d, payThisMonth && !flag);
@@ -160,9 +165,7 @@ void 终止原岗位考勤(Database& db, const CarryOverContext& c, const QStrin
 {
     // A post left keeps its days up to the leave date when the box is ticked; unticked, the month is off
     // the old sheet (the previous month's last day).
-    const QDate end = !c.rules.endAttendanceAsLeaver ? RuleA1(c.date, c.attendThisMonth)
-                      : c.attendThisMonth            ? c.date
-                                                     : MembershipEndDate(c.date, false);
+    const QDate end = c.rules.endAttendanceAsLeaver ? LeavingEnd(c.date, c.attendThisMonth) : RuleA1(c.date, c.attendThisMonth);
     终止员工考勤(db, post, c.staffNo, end);
 }
 

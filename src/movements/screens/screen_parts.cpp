@@ -2,6 +2,8 @@
 
 #include "movements/PostMovements.h"
 
+#include "attendance/screens/ClosedDaysPrompt.h"
+
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
@@ -59,6 +61,8 @@ void AskFlagsAgainstPost(Database& db, const QString& staffNo, const QStringList
 
 bool ChangeMainPostAfterAsking(Database& db, const MainPostChange& change)
 {
+    if (!ConfirmClosedDays(MainPostChangeClosedDays(db, change)))
+        return false;
     const QStringList warnings = MainPostChangeWarnings(db, change);
     if (!ConfirmDrops(warnings))
         return false;

@@ -183,6 +183,40 @@ TEST_F(MovementScreensTest, AMovedMembersDifferingFlagsAreAskedAbout)
     }
 }
 
+// March's sheet of unit 11 holding 张三 is submitted: a transfer from the 15th with the month off the old
+// sheet asks first, naming it; 否 changes nothing, 是 moves him.
+TEST_F(MovementScreensTest, AMoveIntoDaysOfASubmittedSheetAsksFirst)
+{
+    db().exec("INSERT INTO 考勤部门设置 (考勤ID, 考勤类型编号, 考勤类型名称, 考勤部门编号, 部门名称, 开始日期, 考勤截止日期) "
+              "VALUES (11, 'K11', '生产组', '0102', '生产部', '2020-01-01', 0)");
+    db().exec("INSERT INTO 考勤表 (考勤表编号, 考勤ID, 考勤年月, 提交日期, 流水号, 按小时) VALUES ('24030001', 11, '202403', ?, 1, 0)",
+              {QDateTime(QDate(2024, 3, 14), QTime(9, 0))});
+    db().exec("INSERT INTO 考勤表详细 (考勤表编号, 员工编号, 岗位编号) VALUES ('24030001', '1001', 'P1')");
+    const QString question = QStringLiteral("员工1001自2024-03-15起的考勤已在已提交或已审批的考勤表中：24030001（生产组 202403）。\n"
+                                            "继续则须将这些考勤表审批退回（不同意）后重新进行考勤数据匹配。\n\n是否继续？");
+    for (const MsgResult answer : {MsgResult::No, MsgResult::Yes}) {
+        SCOPED_TRACE(answer == MsgResult::Yes ? "yes" : "no");
+        selectRow("$0102", "1001");
+        button("comRG")->click();
+        frm员工入岗* form = posting();
+        ASSERT_TRUE(form);
+        chooseDepartment(form, "0103");
+        choosePost(form, "P3");
+        in<QCheckBox>(form, "Check3")->setChecked(false);
+        dialogs().clear();
+        dialogs().answer(answer);
+        in<QPushButton>(form, "cmdSave")->click();
+        ASSERT_FALSE(dialogs().messages().isEmpty());
+        EXPECT_EQ(dialogs().messages().first(), question);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM 岗位员工new WHERE 员工代号 = '1001' AND 岗位代号 = 'P3'"), answer == MsgResult::Yes ? 1 : 0);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM 员工考勤部门设置 WHERE 员工编号 = '1001' AND 岗位编号 = 'P3'"), answer == MsgResult::Yes ? 1 : 0);
+        if (answer == MsgResult::No) {
+            EXPECT_EQ(dialogs().messages().size(), 1);
+            CloseScreen(form);
+        }
+    }
+}
+
 TEST_F(MovementScreensTest, FirstPostingChecksItsChoicesFirst)
 {
     selectRow(kUnpostedNodeText, "2001");
