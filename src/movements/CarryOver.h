@@ -73,7 +73,8 @@ struct WorkingTimeFlags {
     bool operator==(const WorkingTimeFlags&) const = default;
 };
 // A moved membership whose copied flags differ from those that every other live member of its post in
-// its unit holds (all of them alike).
+// its unit holds (all of them alike); a post whose only member is the mover is compared with his unit's
+// other live members.
 struct FlagsAgainstPost {
     qint64 rowId = 0;  // 员工考勤部门设置.ID
     QString staffNo;
@@ -81,8 +82,8 @@ struct FlagsAgainstPost {
     WorkingTimeFlags copied;
     WorkingTimeFlags members;
 };
-// The employee's open memberships on the posts named that differ so; none where the post has no other
-// live member or its members differ among themselves.
+// The employee's open memberships on the posts named that differ so; none where those members differ
+// among themselves or there are none.
 std::vector<FlagsAgainstPost> MovedFlagsAgainstPost(Database& db, const QString& staffNo, const QStringList& posts);
 // The question asked about one of them after the move's own message.
 QString FlagsAgainstPostQuestion(const FlagsAgainstPost& f);

@@ -270,15 +270,21 @@ std::vector<FlagsAgainstPost> MovedFlagsAgainstPost(Database& db, const QString&
         for (const SqlRow& mine : db.rows(QStringLiteral("SELECT ID, 考勤ID, 常日班, 综合工时, 工时标准 FROM 员工考勤部门设置 "
                                                          "WHERE 员工编号 = ? AND 岗位编号 = ? AND 终止日期 IS NULL ORDER BY ID"),
                                           {staffNo, post})) {
+            // The post's other members; a post has mostly none but its holder, and then the unit's.
             std::optional<WorkingTimeFlags> members;
             bool alike = true;
-            for (const SqlRow& r : db.rows(QStringLiteral("SELECT 常日班, 综合工时, 工时标准 FROM 员工考勤部门设置 WHERE 考勤ID = ? "
-                                                          "AND 岗位编号 = ? AND 员工编号 <> ? AND 终止日期 IS NULL"),
-                                           {mine.integer(u"考勤ID"), post, staffNo})) {
-                const WorkingTimeFlags f = flagsOf(r);
-                alike = alike && (!members || *members == f);
-                members = f;
-            }
+            const auto compare = [&](const QString& sql, const SqlParams& params) {
+                for (const SqlRow& r : db.rows(sql, params)) {
+                    const WorkingTimeFlags f = flagsOf(r);
+                    alike = alike && (!members || *members == f);
+                    members = f;
+                }
+            };
+            const QString others = QStringLiteral("SELECT 常日班, 综合工时, 工时标准 FROM 员工考勤部门设置 WHERE 考勤ID = ? "
+                                                  "AND 员工编号 <> ? AND 终止日期 IS NULL");
+            compare(others + QStringLiteral(" AND 岗位编号 = ?"), {mine.integer(u"考勤ID"), staffNo, post});
+            if (!members)
+                compare(others, {mine.integer(u"考勤ID"), staffNo});
             const WorkingTimeFlags copied = flagsOf(mine);
             if (members && alike && *members != copied)
                 out.push_back(FlagsAgainstPost{mine.integer(u"ID"), staffNo, post, copied, *members});

@@ -20,7 +20,8 @@ struct UnscheduledDays {
     QDate last;
     QString deptName;
 };
-// The runs of the sheet's held days up to lastDay, by the sheet's line order then date. Two reads.
+// The runs of the sheet's held working days (by its calendar) up to lastDay, by the sheet's line order then
+// date. Two reads.
 std::vector<UnscheduledDays> FindUnscheduledDays(Database& db, const AttendanceSheet& sheet, const QDate& lastDay);
 // The notice naming them, ending with the question whether to match all the same.
 QString UnscheduledDaysQuestion(const std::vector<UnscheduledDays>& runs);

@@ -57,6 +57,9 @@ std::vector<UnscheduledDays> FindUnscheduledDays(Database& db, const AttendanceS
                 lines.push_back(&other);
         const std::set<QDate>& rows = rowDays[l.staffNo];
         for (QDate d = sheet.period.first; d <= last; d = d.addDays(1)) {
+            // A rest day of the calendar without a row is a rest day as matched: nothing to tell.
+            if (sheet.holidays.count(d))
+                continue;
             const bool held = std::any_of(lines.begin(), lines.end(), [&](const SheetLine* x) { return x->memberOn(d); });
             if (!held || rows.count(d))
                 continue;
