@@ -106,26 +106,11 @@ protected:
 
     void nightUnit()
     {
-        UnitFields f;
-        f.code = QStringLiteral("K3");
-        f.name = QStringLiteral("夜班考勤");
-        f.deptCode = QStringLiteral("D3");
-        f.deptText = QStringLiteral("D3 夜班车间");
-        f.start = QDate(2024, 1, 1);
-        const qint64 id = CreateAttendanceUnit(db(), f);
-        ScopeChoice scope;
-        scope.shownDepartments = {f.deptCode};
-        scope.departments = {f.deptCode};
-        scope.postCategories = {QStringLiteral("C1")};
-        scope.staffCategories = {QStringLiteral("01")};
-        SaveUnitScope(db(), id, scope, today(), QStringLiteral("H001"));
-        AddClerk(db(), id, QStringLiteral("P01"), QDate(2024, 1, 1));
-        AddApprovalStep(db(), id, QStringLiteral("D1"), QStringLiteral("P01"));
+        addUnit(QStringLiteral("K3"), QStringLiteral("夜班考勤"), QStringLiteral("D3"), QStringLiteral("夜班车间"));
         SaveTolerances(db(), {QStringLiteral("D3")},
                        {{QStringLiteral("迟到"), 5}, {QStringLiteral("早退"), 5}, {QStringLiteral("休息"), 1},
                         {QStringLiteral("早到"), 1}, {QStringLiteral("晚退"), 1}},
                        QStringLiteral("H001"), GetServerDate());
-        units[f.code] = id;
     }
 
     // The moves of the month in date order, as the posting screen makes them; 是 to each flag question.
@@ -272,21 +257,11 @@ protected:
     {
         if (s.lines.empty())
             return;
-        SaveNewAttendanceSheet(db(), s, CurrentClerkUser());
-        AttendanceSheet reopened = OpenAttendanceSheet(db(), s.sheetId, false);
-        LoadDayResults(db(), reopened);
         AutoSettings settings;
         settings.choice[static_cast<size_t>(AutoSection::Late)] = kChoiceCount;
         settings.item[static_cast<size_t>(AutoSection::Late)] = QStringLiteral("CD 迟到");
         settings.nightCount = true;
-        ItemUnitMap itemUnits;
-        for (const SheetItem& i : reopened.items)
-            itemUnits.insert(i.code, i.unit);
-        RunAutomaticProcessing(db(), reopened, CurrentClerkUser(), settings, itemUnits, AutoDaysOf(reopened), today(),
-                               QStringLiteral("人事甲"), GetServerDate());
-        RecomputeAllLines(db(), reopened);
-        SaveOpenAttendanceSheet(db(), reopened, CurrentClerkUser());
-        s = reopened;
+        saveSettled(s, settings);
         approveSheet(s.sheetId, s.sheetNumber);
     }
 };
