@@ -39,30 +39,37 @@ NeighbourRows NeighbourRows::Read(Database& db, const AttendanceSheet& sheet)
     for (const SheetLine& l : sheet.lines)
         linesOf[l.staffNo].push_back(&l);
     QHash<QString, std::set<QDate>> wanted;
-    QDate first, last;
+    std::set<QDate> allDates;  // mostly the day before the period and the day after it
     for (auto it = linesOf.cbegin(); it != linesOf.cend(); ++it) {
         std::set<QDate> dates;
         DatesWanted(sheet, it.value(), dates);
         if (dates.empty())
             continue;
-        first = first.isValid() ? std::min(first, *dates.begin()) : *dates.begin();
-        last = last.isValid() ? std::max(last, *dates.rbegin()) : *dates.rbegin();
+        allDates.insert(dates.begin(), dates.end());
         wanted.insert(it.key(), std::move(dates));
     }
     if (wanted.isEmpty())
         return out;
     const QStringList staff(wanted.keyBegin(), wanted.keyEnd());
+    const QDate first = *allDates.begin(), last = *allDates.rbegin();
 
+    // Only the rows of the dates wanted: the schedule of the period's own days is the lines'.
     QHash<QString, QHash<QDate, NeighbourShift>> scheduled;
-    SqlParams params{TextListValue(db, staff), ScheduleDayText(first), ScheduleDayText(last)};
+    SqlParams params{TextListValue(db, staff)};
+    for (const QDate& d : allDates)
+        params << ScheduleDayText(d);
     db.scan(QStringLiteral("SELECT 工号, 日期, 上班时间, 下班时间 FROM 员工工作时间表 WHERE 工号 ") + TextListMatch(db) +
-                QStringLiteral(" AND 日期 >= ? AND 日期 <= ? AND 休假 = 0"),
+                QStringLiteral(" AND 休假 = 0 AND 日期 IN (") + BoundList(qsizetype(allDates.size())) + u')',
             params, [&](const SqlRowView& r) {
+                const QString staffNo = r.text(0);
                 const QDate day = QDate::fromString(r.text(1), QStringLiteral("yyyyMMdd"));
+                const auto dates = wanted.constFind(staffNo);
+                if (dates == wanted.cend() || !dates->count(day))
+                    return;
                 const auto start = ParseScheduleTime(r.text(2));
                 const auto end = ParseScheduleTime(r.text(3));
-                if (day.isValid() && start && end)
-                    scheduled[r.text(0)].insert(day, NeighbourShift{*start, *end});
+                if (start && end)
+                    scheduled[staffNo].insert(day, NeighbourShift{*start, *end});
             });
 
     // A day-shift membership follows the calendar, not the schedule.
@@ -90,9 +97,11 @@ NeighbourRows NeighbourRows::Read(Database& db, const AttendanceSheet& sheet)
                     days.insert(d, NeighbourShift{QDateTime(d, sheet.dayShiftStart), QDateTime(d, sheet.dayShiftEnd)});
                 continue;
             }
-            const NeighbourShift s = scheduled.value(it.key()).value(d);
-            if (s.start.isValid())
-                days.insert(d, s);
+            const auto rows = scheduled.constFind(it.key());
+            if (rows == scheduled.cend())
+                continue;
+            if (const auto s = rows->constFind(d); s != rows->cend())
+                days.insert(d, *s);
         }
     }
     return out;
