@@ -81,6 +81,7 @@ struct FlagsAgainstPost {
     QString post;
     WorkingTimeFlags copied;
     WorkingTimeFlags members;
+    bool unitWide = false;  // compared with the unit's other members (the post has none)
 };
 // The employee's open memberships on the posts named that differ so; none where those members differ
 // among themselves or there are none.

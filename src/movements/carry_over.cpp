@@ -283,11 +283,12 @@ std::vector<FlagsAgainstPost> MovedFlagsAgainstPost(Database& db, const QString&
             const QString others = QStringLiteral("SELECT 常日班, 综合工时, 工时标准 FROM 员工考勤部门设置 WHERE 考勤ID = ? "
                                                   "AND 员工编号 <> ? AND 终止日期 IS NULL");
             compare(others + QStringLiteral(" AND 岗位编号 = ?"), {mine.integer(u"考勤ID"), staffNo, post});
-            if (!members)
+            const bool unitWide = !members;
+            if (unitWide)
                 compare(others, {mine.integer(u"考勤ID"), staffNo});
             const WorkingTimeFlags copied = flagsOf(mine);
             if (members && alike && *members != copied)
-                out.push_back(FlagsAgainstPost{mine.integer(u"ID"), staffNo, post, copied, *members});
+                out.push_back(FlagsAgainstPost{mine.integer(u"ID"), staffNo, post, copied, *members, unitWide});
         }
     }
     return out;
@@ -295,8 +296,9 @@ std::vector<FlagsAgainstPost> MovedFlagsAgainstPost(Database& db, const QString&
 
 QString FlagsAgainstPostQuestion(const FlagsAgainstPost& f)
 {
-    return QStringLiteral("员工%1在新岗位[%2]的考勤设置（%3）与该岗位其他员工的设置（%4）不同，是否按其他员工的设置修改？")
-        .arg(f.staffNo, f.post, flagsText(f.copied), flagsText(f.members));
+    return QStringLiteral("员工%1在新岗位[%2]的考勤设置（%3）与%4其他员工的设置（%5）不同，是否按其他员工的设置修改？")
+        .arg(f.staffNo, f.post, flagsText(f.copied), f.unitWide ? QStringLiteral("该考勤部门") : QStringLiteral("该岗位"),
+             flagsText(f.members));
 }
 
 void TakePostMembersFlags(Database& db, const FlagsAgainstPost& f)
