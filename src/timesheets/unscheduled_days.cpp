@@ -106,12 +106,17 @@ std::vector<UnscheduledDays> FindUnscheduledDays(Database& db, const AttendanceS
 
 QString UnscheduledDaysQuestion(const std::vector<UnscheduledDays>& runs)
 {
+    // A box that fits the screen: the first runs, then how many more.
+    constexpr size_t kShown = 20;
     QString text = QStringLiteral("以下员工在本考勤表中的日期没有排班，匹配时将按休息日处理：");
-    for (const UnscheduledDays& u : runs) {
+    for (size_t i = 0; i < runs.size() && i < kShown; ++i) {
+        const UnscheduledDays& u = runs[i];
         const QString days = u.first == u.last ? DayText(u.first) : DayText(u.first) + QStringLiteral("至") + DayText(u.last);
         text += QStringLiteral("\n%1 %2：%3").arg(u.staffNo, u.name, days);
         text += u.deptName.isEmpty() ? QStringLiteral("（当时没有在岗岗位）")
                                      : QStringLiteral("（请在[%1]的按人员排班中排班）").arg(u.deptName);
     }
+    if (runs.size() > kShown)
+        text += QStringLiteral("\n……另有%1处").arg(runs.size() - kShown);
     return text + QStringLiteral("\n\n是否继续匹配？");
 }

@@ -501,6 +501,14 @@ TEST_F(MatchingRunTest, HeldDaysWithoutAScheduleRowAreNamedWithTheDepartmentToSc
               QStringLiteral("以下员工在本考勤表中的日期没有排班，匹配时将按休息日处理：\n"
                              "B 员工B：2024-03-04（请在[夜班部]的按人员排班中排班）\n"
                              "B 员工B：2024-03-05至2024-03-07（请在[日班部]的按人员排班中排班）\n\n是否继续匹配？"));
+    // A long list names the first twenty runs and counts the rest.
+    std::vector<UnscheduledDays> many;
+    for (int i = 1; i <= 25; ++i)
+        many.push_back({QStringLiteral("S%1").arg(i), QStringLiteral("某"), QDate(2024, 3, 4), QDate(2024, 3, 4), {}});
+    const QString longNotice = UnscheduledDaysQuestion(many);
+    EXPECT_TRUE(longNotice.contains(QStringLiteral("\nS20 某：")));
+    EXPECT_FALSE(longNotice.contains(QStringLiteral("\nS21 某：")));
+    EXPECT_TRUE(longNotice.endsWith(QStringLiteral("\n……另有5处\n\n是否继续匹配？"))) << longNotice.toStdString();
     // Days his line does not hold are another sheet's.
     s.lines[0].memberTo = QDate(2024, 3, 4);
     const std::vector<UnscheduledDays> held = FindUnscheduledDays(db(), s, today.addDays(-1));
