@@ -126,10 +126,6 @@ TEST_F(ScreensTest, AShiftCodeInUseIsReadOnlyWithANote)
     clickNode(&form, "TreeView1", QStringLiteral("BN"));
     EXPECT_FALSE(code->isReadOnly());
     EXPECT_FALSE(note->isVisibleTo(&form));
-    clickNode(&form, "TreeView1", QStringLiteral("BD"));
-    click(&form, "Command7");  // a new shift takes any free code
-    EXPECT_FALSE(code->isReadOnly());
-    EXPECT_FALSE(note->isVisibleTo(&form));
 
     // By keys: Enter on a shift fills its fields as a click does, and an arrow onto the next one chooses it.
     auto* tree = control<QTreeWidget>(&form, "TreeView1");
@@ -145,6 +141,10 @@ TEST_F(ScreensTest, AShiftCodeInUseIsReadOnlyWithANote)
     ASSERT_EQ(tree->currentItem(), day) << "the two shifts are neighbours";
     EXPECT_EQ(code->text(), "D");
     EXPECT_TRUE(code->isReadOnly());
+
+    click(&form, "Command7");  // a new shift takes any free code
+    EXPECT_FALSE(code->isReadOnly());
+    EXPECT_FALSE(note->isVisibleTo(&form));
 }
 
 // Hours and minutes are typed into the time boxes: a click picks the part under the pointer.
