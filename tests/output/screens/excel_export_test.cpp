@@ -408,6 +408,11 @@ TEST_F(ExcelExportTest, TheChooserIsTickedAndUntickedByKeys)
     EXPECT_EQ(chooser->TextMatrix(1, 1), QStringLiteral("√"));
     EXPECT_EQ(chooser->TextMatrix(1, 2), QString());
     EXPECT_FALSE(QFile::exists(xlsx())) << "Enter on the chooser is not 确定";
+    // "..." is Tabbed to right after the path it chooses.
+    QWidget* next = form_.Text1(0)->nextInFocusChain();
+    while (next && !(next->focusPolicy() & Qt::TabFocus))
+        next = next->nextInFocusChain();
+    EXPECT_EQ(next, form_.findChild<QPushButton*>(QStringLiteral("Command1")));
     pressOk();
     const XlsxWorkbook book = ReadXlsx(xlsx());
     EXPECT_EQ(book.text(QStringLiteral("B4")), QStringLiteral("姓名"));
