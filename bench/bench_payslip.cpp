@@ -1,6 +1,6 @@
 // A month's payslip of 20,000 employees x 60 items ($HR_BENCH_PAYSLIP_STAFF employees when set): built
-// (parameters, approved attendance, roster lines and items, kept corrections, formulas, tax) and saved in one
-// go (PayslipCalculator::BuildAndSave, the items of at most 20,000 lines held at a time), beside the
+// (parameters, approved attendance, roster lines and items, kept corrections, formulas), taxed and saved as
+// the payslip screen does it (新建工资单, 计算所得税, 保存工资单: the whole sheet held), beside the
 // engine's fastest load of the same lines and item rows in the same run (COPY through libpq on PostgreSQL,
 // as psql's \copy; a prepared insert through the SQLite C API on SQLite, as the sqlite3 shell's .import).
 // x_load = build_and_save_s / load (target: within 2x on both engines). "statements" are those of the build
@@ -13,7 +13,9 @@
 // shown as stored let go while the new one is built; rebuild_build_peak_mb, rebuilt_rss_mb what is held
 // after it), the rebuild's save and an in-place save of every amount (rebuild_save_peak_mb,
 // inplace_peak_mb), each step's peak counted from its start; rebuild_peak_mb the highest of them.
-// Built and saved a batch of lines at a time (before, the whole sheet was built, taxed, then saved), 50,000
+// The figures below down to "the build and save alone" were of a build that saved a batch of lines at a
+// time, which no screen runs (the batch build was removed for that); before it, and now again, the whole
+// sheet is built, taxed, then saved. 50,000
 // staff (3 million item rows), the shared machine at load 11-17, before and after side by side: SQLite peak
 // 452 MB in three runs -> 289 MB in two (from a base of 110 MB, the connection's 64 MB page cache in it),
 // build and save 38.9-39.7 s -> 31.3-40.2 s, x_load 1.40-1.72 -> 1.22-1.56; PostgreSQL peak 494 MB -> 257-258
@@ -337,7 +339,7 @@ std::int64_t LoadRaw(Database& db, const PayslipSheet& sheet, const QString& sli
     return itemRows;
 }
 
-void BM_PayslipBuildAndSave(benchmark::State& state)
+void BM_PayslipBuildTaxSave(benchmark::State& state)
 {
     const PayslipWorld& w = world();
     Database& db = MainConnection();
@@ -355,22 +357,24 @@ void BM_PayslipBuildAndSave(benchmark::State& state)
         request.keepCorrections = [] { return true; };
         std::int64_t statements = db.statementCount();
         const std::int64_t tripsBefore = db.roundTripCount();
-        // Built, taxed and saved a batch of lines at a time (the screen holds the sheet it shows; this
-        // does not).
-        const PayslipStreamResult saved = calc.BuildAndSave(request, w.clerk);
+        // The screen's three steps on a new sheet.
+        const PayslipBuildResult built = calc.Build(request);
+        const PayslipTaxResult taxed = calc.ApplyTax();
+        const bool saved = taxed.problems.empty() && SavePayslip(db, calc.sheet(), w.clerk);
         const double buildAndSave = t.nsecsElapsed() / 1e9;
         const std::int64_t buildAndSaveStatements = db.statementCount() - statements;
         const std::int64_t trips = db.roundTripCount() - tripsBefore;
         const double peakMb = PeakMemoryMb();
-        if (!saved.saved) {
+        if (!saved) {
             state.SkipWithError("not saved");
             return;
         }
+        const QString slipNo = calc.sheet().slipNo;
         // The stored payslip opened as the screen opens it; what the process holds more after it is the
         // held sheet's own size. Each step's peak from here counts from the step's start.
         ResetPeakMemory();
         const double beforeOpenMb = StatusMb("VmRSS:");
-        calc.Open(saved.slipNo);
+        calc.Open(slipNo);
         malloc_trim(0);
         const double sheetMb = StatusMb("VmRSS:") - beforeOpenMb;
         const double openPeakMb = PeakMemoryMb();
@@ -421,7 +425,7 @@ void BM_PayslipBuildAndSave(benchmark::State& state)
 
         state.counters["lines"] = static_cast<double>(calc.sheet().rows.size());
         state.counters["item_rows"] = static_cast<double>(itemRows);
-        state.counters["problems"] = static_cast<double>(saved.problems.size() + saved.taxProblems.size());
+        state.counters["problems"] = static_cast<double>(built.problems.size() + taxed.problems.size());
         state.counters["rebuild_build_s"] = rebuildBuild;
         state.counters["rebuild_save_s"] = rebuildSave;
         state.counters["inplace_save_s"] = inPlace;
@@ -455,7 +459,7 @@ void BM_PayslipBuildAndSave(benchmark::State& state)
     }
     ClearPayslips(db);
 }
-BENCHMARK(BM_PayslipBuildAndSave)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PayslipBuildTaxSave)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
