@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Guards the layout of src/: the folders' includes form no cycle, the shared layers use no subsystem
-folder, logic never includes a screen, and widget classes and includes stay in screen files: those under
+folder, logic never includes a screen nor reads the login, and widget classes and includes stay in screen files: those under
 <folder>/screens/ and those a folder's CMakeLists.txt lists under SCREENS (the shared layers keep some at
 their top).
 
@@ -26,6 +26,13 @@ WIDGET_MODULES = {'qtwidgets', 'qtprintsupport'}
 for qt_dir in sys.argv[2:]:
     if os.path.basename(qt_dir.rstrip('/')).lower() in WIDGET_MODULES and os.path.isdir(qt_dir):
         WIDGET_HEADERS.update(os.listdir(qt_dir))
+# Logic acts for the clerk and on the database it is handed: it never reads the login or the main
+# connection's clock itself. The shell's login facade and the platform's connections define these.
+LOGIN_READ = re.compile(r'\b(?:Current(?:StaffNo|StaffName|DeptCode|DeptName|PostCode|PostName|\w*CategoryCode|'
+                        r'\w*CategoryName|ClerkUser|UserStrings)\(\)|IsSuperUser\(\)|HrAuditRight\(\)|'
+                        r'(?:Require)?Current\w*(?:HasRight|PostRight)\(|GetServerDate\(\)|HasMainConnection\(\))')
+LOGIN_FACADE = {'shell/CurrentUser.h', 'shell/CurrentUser.cpp', 'shell/Rights.h', 'shell/Rights.cpp',
+                'shell/ClerkUser.h', 'platform/Connections.h', 'platform/Connections.cpp'}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 WIDGET_CLASS = re.compile(r'\bclass\s+\w+[^;{]*:\s*(?:public\s+)?(QWidget|QDialog|QMainWindow|QFrame|QMdiSubWindow)\b')
 
@@ -79,6 +86,11 @@ for folder in folders:
                         faults.append(f'{rel}: the shared layer {folder}/ includes {target}')
                 if 'screens' in parts[1:-1] and not in_screens and folder != 'app':
                     faults.append(f'{rel}: logic includes the screen header {target}')
+            if not in_screens and folder not in WIDGET_LAYERS and rel not in LOGIN_FACADE:
+                for line_no, line in enumerate(text.split('\n'), 1):
+                    read = LOGIN_READ.search(line.split('//')[0])
+                    if read:
+                        faults.append(f'{rel}:{line_no}: logic reads the login or the main clock: {read.group(0)}')
             if not in_screens and folder not in WIDGET_LAYERS and WIDGET_CLASS.search(text):
                 faults.append(f'{rel}: a widget class in a logic file')
 

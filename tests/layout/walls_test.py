@@ -83,7 +83,8 @@ BASE_TREE = {
     'shell/CMakeLists.txt': 'hr_add_folder(shell\n  SOURCES\n    Rights.cpp\n  SCREENS\n    Form.cpp\n'
                             '  DEPENDS hr_platform)\n',
     'shell/Rights.cpp': '#include <QString>\n#include "platform/AppError.h"\n',
-    'shell/Form.cpp': '#include <QWidget>\nclass Form : public QWidget {};\n',
+    'shell/Form.cpp': '#include <QWidget>\nclass Form : public QWidget {};\nQString who() { return CurrentStaffNo(); }\n',
+    'shell/CurrentUser.cpp': 'const QString& CurrentStaffNo() { return strings()[0]; }\n',
     'shell/screens/login.cpp': '#include <QDialog>\n',
     'platform/AppError.h': '#include <QString>\n',
     'output/PrintDate.cpp': '#include <QDate>\n#include "shell/Rights.h"\n',
@@ -95,6 +96,9 @@ PLANTED = [
     ('a widget header at the shell\'s top', 'shell/Rights.cpp', '#include <QTableWidget>\n'),
     ('a print header in output/', 'output/PrintDate.cpp', '#include <QtPrintSupport/QPrinter>\n'),
     ('a widget class in platform/', 'platform/AppError.h', 'class Box : public QWidget {};\n'),
+    ('the login read by logic', 'formulas/engine.cpp', 'QString who() { return CurrentStaffNo(); }\n'),
+    ('the main clock read by logic', 'output/PrintDate.cpp', 'QDate today() { return GetServerDate().date(); }\n'),
+    ('a right of the login asked by logic', 'formulas/engine.cpp', 'bool hr(Database& db) { return CurrentPostHasRight(db, k); }\n'),
 ]
 
 

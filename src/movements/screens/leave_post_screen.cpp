@@ -9,6 +9,7 @@
 #include "shell/DefaultInstance.h"
 #include "shell/FormHelpers.h"
 #include "shell/WidgetFactory.h"
+#include "shell/ClerkUser.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -213,7 +214,7 @@ void frm员工离岗::comSave_Click()
     order.reason = txtMeno->toPlainText();
     order.attendThisMonth = Check1->isChecked();
     try {
-        LeavePost(MainConnection(), order);
+        LeavePost(MainConnection(), CurrentClerkUser(), order);
     } catch (const std::exception& e) {
         ReportFailure(e);
         return;

@@ -7,6 +7,7 @@
 #include "platform/Dialogs.h"
 #include "shell/CurrentUser.h"
 #include "shell/FormHelpers.h"
+#include "shell/ClerkUser.h"
 
 #include <QListWidget>
 
@@ -55,7 +56,7 @@ bool ChangeMainPostAfterAsking(Database& db, const MainPostChange& change)
     const QStringList warnings = MainPostChangeWarnings(db, change);
     if (!ConfirmDrops(warnings))
         return false;
-    ChangeMainPostWithCarryOver(db, change, !warnings.isEmpty());
+    ChangeMainPostWithCarryOver(db, CurrentClerkUser(), change, !warnings.isEmpty());
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "shell/MenuCommands.h"
 #include "shell/Rights.h"
 #include "shell/WidgetFactory.h"
+#include "shell/ClerkUser.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -495,7 +496,7 @@ void frm按人员排班调整::opening()
         if (CurrentPostHasRight(db, kRightScheduling)) {
             scope_.kind = SchedulingScope::Kind::AllDepartments;
             FillDepartmentTree(TreeView1, DepartmentTree::Load(db, SiblingOrder::Code));
-        } else if (获取考勤ID(db)) {
+        } else if (获取考勤ID(db, CurrentClerkUser())) {
             scope_ = LoadSchedulingScope(db, CurrentDeptCode(), CurrentPostCode(), Today());
             fillFlatTree();
         } else {
@@ -981,7 +982,7 @@ void frm按人员排班调整::保存工作时间()
         return;
     const auto days = DayAndFollowingDays(load_, r, editCol_ - 3, DayCountOf(Label6_28->text()), *edit);
     Guarded([&] {
-        SavePersonDays(MainConnection(), load_.deptCode, days);
+        SavePersonDays(MainConnection(), CurrentClerkUser(), load_.deptCode, days);
         reloadStaff(days);
     });
 }
@@ -1057,7 +1058,7 @@ void frm按人员排班调整::统一排班保存()
         chosen.push_back(List3->item(i)->data(Qt::UserRole).toInt());
     const auto days = UniformDays(load_, r, chosen, editCol_ - 3, DayCountOf(Label7_9->text()), *edit);
     Guarded([&] {
-        SavePersonDays(MainConnection(), load_.deptCode, days);
+        SavePersonDays(MainConnection(), CurrentClerkUser(), load_.deptCode, days);
         reloadStaff(days);
     });
     placeBeside(Picture1, editRow_, editCol_);
@@ -1104,7 +1105,7 @@ void frm按人员排班调整::延续排班确定()
             chosen.push_back(List3->item(i)->data(Qt::UserRole).toInt());
     const auto days = ContinuationDays(load_, contRow_ - 2, chosen, contPoint_ - 3, contCurrent_ - 3);
     continuing_ = false;
-    Guarded([&] { SavePersonDays(MainConnection(), load_.deptCode, days); });
+    Guarded([&] { SavePersonDays(MainConnection(), CurrentClerkUser(), load_.deptCode, days); });
     获取排班信息();
 }
 
@@ -1181,6 +1182,6 @@ void frm按人员排班调整::保存部门班次()
                                      [](const DepartmentShiftLine& l) { return l.marked != l.offered; });
     if (!changed || dept_.isEmpty())
         return;
-    Guarded([&] { SaveDepartmentShifts(MainConnection(), dept_, shiftLines_); });
+    Guarded([&] { SaveDepartmentShifts(MainConnection(), CurrentClerkUser(), dept_, shiftLines_); });
     获取部门班次();
 }
