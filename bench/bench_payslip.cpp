@@ -104,10 +104,15 @@
 #include <sqlite3.h>
 
 #include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -231,18 +236,62 @@ double StatusMb(const char* field)
     return 0;
 }
 
-double PeakMemoryMb()
-{
-    return StatusMb("VmHWM:");
-}
+// The process's resident memory, read every millisecond by a thread of its own: the highest since the
+// watch was last restarted. The kernel's own high-water mark (VmHWM) is left alone, so that an outside
+// /usr/bin/time -v still reads the whole run's peak.
+class PeakWatch {
+public:
+    static PeakWatch& instance()
+    {
+        static PeakWatch watch;
+        return watch;
+    }
+    ~PeakWatch()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    void restart() { peak_ = rssPages(); }
+    double peakMb() const { return std::max(peak_.load(), rssPages()) * pageMb_; }
 
-// From here on the peak counts anew: freed heap handed back first, then the kernel's mark set to now.
+private:
+    PeakWatch() : thread_([this] {
+        while (!stop_) {
+            const long now = rssPages();
+            long seen = peak_.load();
+            while (now > seen && !peak_.compare_exchange_weak(seen, now)) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    })
+    {
+    }
+    static long rssPages()
+    {
+        long size = 0, resident = 0;
+        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld %ld", &size, &resident) != 2)
+                resident = 0;
+            std::fclose(f);
+        }
+        return resident;
+    }
+    const double pageMb_ = double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+    std::atomic<long> peak_{0};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// From here on the peak counts anew, freed heap handed back first.
 void ResetPeakMemory()
 {
     malloc_trim(0);
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
+    PeakWatch::instance().restart();
+}
+
+double PeakMemoryMb()
+{
+    return PeakWatch::instance().peakMb();
 }
 
 void ClearPayslips(Database& db)
@@ -414,14 +463,14 @@ void BM_PayslipBuildTaxSave(benchmark::State& state)
         ClearPayslips(db);
         const QString rawNo = QStringLiteral("RAW");
         const qint64 lineCount = qint64(calc.sheet().rows.size());
-        t.restart();
+        const LoadClock loading;  // the COPY text written before it is sent does not count
         const std::int64_t itemRows = LoadRaw(db, calc.sheet(), rawNo, 1, false);
-        const double load = t.nsecsElapsed() / 1e9;
+        const double load = loading.seconds();
         // The rebuild's baseline, on the table as the rebuild found it (one payslip just written): the
         // stored payslip's rows deleted and the new ones, under new line IDs, loaded in one transaction.
-        t.restart();
+        const LoadClock reloading;
         LoadRaw(db, calc.sheet(), rawNo, lineCount + 1, true);
-        const double reload = t.nsecsElapsed() / 1e9;
+        const double reload = reloading.seconds();
 
         state.counters["lines"] = static_cast<double>(calc.sheet().rows.size());
         state.counters["item_rows"] = static_cast<double>(itemRows);
@@ -470,7 +519,8 @@ BENCHMARK(BM_PayslipBuildTaxSave)->Unit(benchmark::kMillisecond)->Iterations(1);
 // = open / select (target: within 3x). Then one cell commit, which rewrites its
 // line, its block's subtotal and the totals without reading the rest of the grid; x_commit = commit time
 // over the open time per line (a rescan of every line would make it about the line count). peak_mb is
-// the process's peak with the sheet shown (target: under 500 MB; run this benchmark alone).
+// the process's peak through the open and the commit, read before the baselines run and without resetting
+// the kernel's mark (a watch thread samples the resident size; target: under 500 MB).
 // Measured on a shared machine, runs interleaved with the version before the items shared their texts and
 // the compact view the sheet's (five runs SQLite, three PostgreSQL; min / median): SQLite x_select 0.43 /
 // 0.59 (before 0.57 / 0.75), peak 397 MB from a base of 107 MB in every run (before 511 MB), the memory in
@@ -565,36 +615,13 @@ void BM_PayslipScreenOpen(benchmark::State& state)
             return;
         }
 
+        // The screen's own path first, its peak read around it alone: the open from the tree and one cell
+        // commit. The baselines come after.
+        ResetPeakMemory();
         QElapsedTimer t;
         t.start();
-        const std::int64_t records =
-            PsqlRead(db,
-                     QStringLiteral("SELECT l.明细ID, l.工资结构, l.对应ID, l.部门编号, l.岗位编号, l.员工编号, l.姓名, l.应发金额, l.实发金额, "
-                                    "l.入卡金额, l.实际入卡金额, l.卡号, l.全部入卡, l.单位名称, l.对方账号, l.划账金额, i.工资项目编号, "
-                                    "i.工资项目名称, i.基础金额, i.金额, i.计税项, i.扣项, i.显示项, i.应发项, i.参数项, i.公式, i.精度, i.序 "
-                                    "FROM 工资单明细 l INNER JOIN 工资单项目明细 i ON i.明细ID = l.明细ID WHERE l.工资单编号 = ? "
-                                    "ORDER BY l.明细ID, i.序"),
-                     {slipNo}, 10000);
-        const double select = t.nsecsElapsed() / 1e9;
-
-        // The program's read of the stored payslip alone, then the whole open, each beside the engine's own
-        // read of the statements it ran.
-        std::vector<RunStatement> reads;
-        t.restart();
         std::int64_t statements = db.statementCount();
-        {
-            ReadCapture capture;
-            benchmark::DoNotOptimize(LoadStoredPayslip(db, slipNo).rows.size());
-            reads = capture.reads();
-        }
-        const double read = t.nsecsElapsed() / 1e9;
-        const std::int64_t readStatements = db.statementCount() - statements;
-        t.restart();
-        const qint64 readRows = EngineRead(db, reads);
-        const double readBase = t.nsecsElapsed() / 1e9;
-
-        t.restart();
-        statements = db.statementCount();
+        std::vector<RunStatement> reads;
         {
             ReadCapture capture;
             form.TreeView1->setCurrentItem(node);
@@ -603,9 +630,7 @@ void BM_PayslipScreenOpen(benchmark::State& state)
         }
         const double open = t.nsecsElapsed() / 1e9;
         const std::int64_t openStatements = db.statementCount() - statements;
-        t.restart();
-        EngineRead(db, reads);
-        const double openBase = t.nsecsElapsed() / 1e9;
+        const std::vector<RunStatement> openReads = reads;
 
         form.Check2->setChecked(true);
         FlexGrid* g = form.MSFlexGrid1;
@@ -618,6 +643,38 @@ void BM_PayslipScreenOpen(benchmark::State& state)
         QApplication::sendEvent(form.Text4, &enter);
         const double commit = t.nsecsElapsed() / 1e9;
         const double lines = static_cast<double>(form.sheet().rows.size());
+        const double screenPeakMb = PeakMemoryMb();
+        const double screenRssMb = StatusMb("VmRSS:");
+
+        // The baselines: a bare SELECT of the lines and item rows as psql reads them, the program's read of
+        // the stored payslip alone beside the engine's read of its statements, and the engine's read of the
+        // open's statements.
+        t.restart();
+        const std::int64_t records =
+            PsqlRead(db,
+                     QStringLiteral("SELECT l.明细ID, l.工资结构, l.对应ID, l.部门编号, l.岗位编号, l.员工编号, l.姓名, l.应发金额, l.实发金额, "
+                                    "l.入卡金额, l.实际入卡金额, l.卡号, l.全部入卡, l.单位名称, l.对方账号, l.划账金额, i.工资项目编号, "
+                                    "i.工资项目名称, i.基础金额, i.金额, i.计税项, i.扣项, i.显示项, i.应发项, i.参数项, i.公式, i.精度, i.序 "
+                                    "FROM 工资单明细 l INNER JOIN 工资单项目明细 i ON i.明细ID = l.明细ID WHERE l.工资单编号 = ? "
+                                    "ORDER BY l.明细ID, i.序"),
+                     {slipNo}, 10000);
+        const double select = t.nsecsElapsed() / 1e9;
+        t.restart();
+        statements = db.statementCount();
+        {
+            ReadCapture capture;
+            benchmark::DoNotOptimize(LoadStoredPayslip(db, slipNo).rows.size());
+            reads = capture.reads();
+        }
+        const double read = t.nsecsElapsed() / 1e9;
+        const std::int64_t readStatements = db.statementCount() - statements;
+        t.restart();
+        const qint64 readRows = EngineRead(db, reads);
+        const double readBase = t.nsecsElapsed() / 1e9;
+        t.restart();
+        EngineRead(db, openReads);
+        const double openBase = t.nsecsElapsed() / 1e9;
+        reads = openReads;
 
         state.counters["lines"] = lines;
         state.counters["records"] = static_cast<double>(records);
@@ -637,8 +694,8 @@ void BM_PayslipScreenOpen(benchmark::State& state)
         state.counters["open_reads"] = static_cast<double>(reads.size());
         state.counters["commit_ms"] = commit * 1000;
         state.counters["x_commit"] = commit / (open / std::max(lines, 1.0));
-        state.counters["peak_mb"] = PeakMemoryMb();
-        state.counters["rss_mb"] = StatusMb("VmRSS:");
+        state.counters["peak_mb"] = screenPeakMb;
+        state.counters["rss_mb"] = screenRssMb;
     }
     ClearPayslips(db);
 }

@@ -75,11 +75,6 @@ QStringList AutoSectionChoices(AutoSection s)
     }
 }
 
-bool AutoSectionHasItem(AutoSection s)
-{
-    return s != AutoSection::Irregular && s != AutoSection::NoRecord;
-}
-
 QString AutoSettingsText(const AutoSettings& s)
 {
     const QString eol = QStringLiteral("\r\n");
