@@ -463,38 +463,49 @@ void PayslipCalculator::Prepare(const PayslipPeriod& period)
 
 namespace {
 
+// The roster line's columns, read by position (the items are more than a million rows in a large
+// company): each column's place is its enumerator, its text the entry at that place.
+enum RosterColumn { kLineId, kLineStaff, kLineDept, kLinePost, kLineStructure, kLineCardAmount, kLineCardNo,
+                    kLineAllToCard, kLineTransfer, kLineAccount, kLineAgency, kLineTaxed, kLineName, kLineDeptName,
+                    kLinePostName, kRosterColumns };
+constexpr std::array<const char16_t*, kRosterColumns> kRosterColumnTexts = {
+    u"r.对应ID", u"r.员工编号", u"r.部门编号", u"r.岗位编号", u"r.工资结构", u"r.入卡金额", u"r.卡号", u"r.全部入卡",
+    u"r.划账金额", u"r.对方账号", u"r.单位名称", u"r.计税", u"e.姓名", u"d.职能部门名称", u"p.岗位名称"};
+
 // Roster lines of the period without their items, in the sheet's order; one statement.
 std::vector<PayslipRow> LoadRosterLines(Database& db, const PayslipPeriod& period, PayslipTexts& shared,
                                         std::unordered_map<qint64, size_t>& rowOf)
 {
     QVariantList params{period.typeCode};
     const QString roster = RosterRowInForceSql(QStringLiteral("r"), period.month, params);
+    QStringList columns;
+    for (const char16_t* c : kRosterColumnTexts)
+        columns << QString::fromUtf16(c);
     std::vector<PayslipRow> rows;
-    // Columns read by position: the items are more than a million rows in a large company.
-    db.scan(QStringLiteral("SELECT r.对应ID, r.员工编号, r.部门编号, r.岗位编号, r.工资结构, r.入卡金额, r.卡号, r.全部入卡, r.划账金额, "
-                           "r.对方账号, r.单位名称, r.计税, e.姓名, d.职能部门名称, p.岗位名称 FROM 工资单类型对应员工 r "
-                           "LEFT JOIN 员工档案 e ON e.工号 = r.员工编号 "
-                           "LEFT JOIN 职能部门new d ON d.职能部门编号 = r.部门编号 "
-                           "LEFT JOIN 岗位信息new p ON p.岗位代号 = r.岗位编号 "
-                           "WHERE r.工资单类型编号 = ? AND r.工资结构 IS NOT NULL AND ") +
+    db.scan(QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) +
+                QStringLiteral(" FROM 工资单类型对应员工 r "
+                               "LEFT JOIN 员工档案 e ON e.工号 = r.员工编号 "
+                               "LEFT JOIN 职能部门new d ON d.职能部门编号 = r.部门编号 "
+                               "LEFT JOIN 岗位信息new p ON p.岗位代号 = r.岗位编号 "
+                               "WHERE r.工资单类型编号 = ? AND r.工资结构 IS NOT NULL AND ") +
                 roster + QStringLiteral(" ORDER BY r.工资结构, LENGTH(r.部门编号), r.部门编号, e.姓名, r.对应ID"),
             params, [&](const SqlRowView& r) {
                 PayslipRow row;
-                row.对应ID = r.integer(0);
-                row.员工编号 = r.text(1);
-                row.姓名 = r.text(12);
-                row.部门编号 = shared(r.text(2));
-                row.岗位编号 = shared(r.text(3));
-                row.部门名称 = shared(r.text(13));
-                row.岗位名称 = shared(r.text(14));
-                row.工资结构 = shared(r.text(4));
-                row.入卡金额 = row.实际入卡金额 = r.number(5);
-                row.卡号 = r.text(6);
-                row.全部入卡 = r.integer(7) != 0;
-                row.划账金额 = r.number(8);
-                row.对方账号 = r.text(9);
-                row.单位名称 = r.text(10);
-                row.计税 = r.integer(11) == 1;
+                row.对应ID = r.integer(kLineId);
+                row.员工编号 = r.text(kLineStaff);
+                row.姓名 = r.text(kLineName);
+                row.部门编号 = shared(r.text(kLineDept));
+                row.岗位编号 = shared(r.text(kLinePost));
+                row.部门名称 = shared(r.text(kLineDeptName));
+                row.岗位名称 = shared(r.text(kLinePostName));
+                row.工资结构 = shared(r.text(kLineStructure));
+                row.入卡金额 = row.实际入卡金额 = r.number(kLineCardAmount);
+                row.卡号 = r.text(kLineCardNo);
+                row.全部入卡 = r.integer(kLineAllToCard) != 0;
+                row.划账金额 = r.number(kLineTransfer);
+                row.对方账号 = r.text(kLineAccount);
+                row.单位名称 = r.text(kLineAgency);
+                row.计税 = r.integer(kLineTaxed) == 1;
                 rowOf.emplace(row.对应ID, rows.size());
                 rows.push_back(std::move(row));
             });
@@ -807,7 +818,7 @@ std::vector<PayslipProblem> PayslipCalculator::ComputeLine(int index)
     // 1. Attendance amounts: each mapped quantity's formula times the quantity, rounded per quantity.
     const std::vector<int>& sheets = impl_->lineSheets[size_t(index)];
     if (!sheets.empty()) {
-        const auto structure = impl_->mappings.constFind(StructureCode(row.工资结构).trimmed());
+        const auto structure = impl_->mappings.constFind(CodeBeforeBlank(row.工资结构).trimmed());
         if (structure != impl_->mappings.constEnd()) {
             AttendanceQuantities& q = impl_->quantities;
             q.Clear();
@@ -1032,7 +1043,7 @@ PayslipTaxResult PayslipCalculator::ApplyTax(TaxReads& reads)
             problem(QStringLiteral("个人所得税项目不是扣项，不能写入税额"));
         else if (!item.公式().isEmpty())
             problem(QStringLiteral("个人所得税项目带有公式，不能写入税额"));
-        else if (impl_->mappedItems.contains(StructureCode(row.工资结构).trimmed() + u'\x1f' + taxCode.toLower()))
+        else if (impl_->mappedItems.contains(CodeBeforeBlank(row.工资结构).trimmed() + u'\x1f' + taxCode.toLower()))
             problem(QStringLiteral("个人所得税项目对应了考勤项目，不能写入税额"));
     }
     if (!result.problems.empty())

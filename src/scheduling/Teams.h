@@ -42,8 +42,6 @@ struct Team {
 inline constexpr std::array<std::uint32_t, 9> kTeamColours = {255u,      33023u,    65535u, 65280u, 16776960u,
                                                                16711680u, 32896u, 16512u, 4210752u};
 
-// The text before the first blank of a "code name" text.
-QString CodeOfText(const QString& text);
 // A code as stored: trimmed; refused ("编号不能包含空格！") with an inner blank.
 QString CheckedCode(const QString& typed);
 

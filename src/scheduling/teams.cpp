@@ -61,12 +61,6 @@ bool codeLess(const QString& a, const QString& b)
 
 } // namespace
 
-QString CodeOfText(const QString& text)
-{
-    const qsizetype blank = text.indexOf(u' ');
-    return blank < 0 ? text : text.left(blank);
-}
-
 QString CheckedCode(const QString& typed)
 {
     const QString code = typed.trimmed();

@@ -6,6 +6,7 @@
 #include "platform/SafeFile.h"
 #include "platform/TextLines.h"
 #include "platform/startup/ErrorLog.h"
+#include "platform/TypedText.h"
 
 #include <QDir>
 #include <QFile>
@@ -195,7 +196,7 @@ std::vector<PendingItem> CollectAutoItems(const AutoSettings& s, const ItemUnitM
     };
     auto normal = [&] { out.push_back({kItemNormal, 1, {}, false}); };
     auto counted = [&](AutoSection sec, double minutes) {
-        const QString code = ItemCodeOf(s.itemOf(sec));
+        const QString code = CodeBeforeBlank(s.itemOf(sec));
         if (!isNew(code))
             return;
         const QString unit = units.value(code);
@@ -217,7 +218,7 @@ std::vector<PendingItem> CollectAutoItems(const AutoSettings& s, const ItemUnitM
             out.push_back({kItemNightShift, 1, {}, false});
         if (s.nightItemsCount)
             for (const QString& entry : s.nightItems.split(u','))
-                if (const QString code = ItemCodeOf(entry.trimmed()); isNew(code))
+                if (const QString code = CodeBeforeBlank(entry.trimmed()); isNew(code))
                     out.push_back({code, 1, kUnitTimes, false});
     };
 

@@ -15,6 +15,7 @@
 #include "shell/TreeHelpers.h"
 #include "shell/WidgetFactory.h"
 #include "shell/ClerkUser.h"
+#include "platform/TypedText.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -143,7 +144,7 @@ frm班组人员设置::frm班组人员设置(QWidget* parent) : Form(parent)
 
 QString frm班组人员设置::deptCode() const
 {
-    return CodeOfText(dept_->text());
+    return CodeBeforeBlank(dept_->text());
 }
 
 void frm班组人员设置::takeDepartment(QTreeWidgetItem* node)

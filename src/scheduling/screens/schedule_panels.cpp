@@ -193,7 +193,7 @@ qint64 frm排班设置::chosenTeamId() const
 
 QString frm排班设置::chosenTeamCode() const
 {
-    return teams_->currentIndex() < 0 ? QString() : CodeOfText(teams_->currentText());
+    return teams_->currentIndex() < 0 ? QString() : CodeBeforeBlank(teams_->currentText());
 }
 
 QString frm排班设置::memberStaffNo() const
@@ -211,7 +211,7 @@ QString frm排班设置::memberName() const
 QString frm排班设置::memberPost() const
 {
     const int r = members_->Row();
-    return r >= 1 && r < members_->Rows() ? CodeOfText(members_->TextMatrix(r, 3)) : QString();
+    return r >= 1 && r < members_->Rows() ? CodeBeforeBlank(members_->TextMatrix(r, 3)) : QString();
 }
 
 void frm排班设置::setMemberButtons(bool enabled)

@@ -188,7 +188,7 @@ void frm班组设置::showEvent(QShowEvent* e)
 
 QString frm班组设置::deptCode() const
 {
-    return CodeOfText(dept_->text());
+    return CodeBeforeBlank(dept_->text());
 }
 
 bool frm班组设置::addingCategory() const
