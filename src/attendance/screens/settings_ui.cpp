@@ -6,6 +6,8 @@
 #include "shell/WidgetFactory.h"
 #include "platform/TypedText.h"
 
+#include <QHeaderView>
+
 
 namespace SettingsUi {
 
@@ -26,6 +28,11 @@ FlexGrid* Grid(QWidget* parent, const char* name, const QStringList& headers, bo
         g->setColWidth(g->Cols() - 1, 0);
     g->setSelectionMode(FlexGrid::flexSelectionByRow);
     return g;
+}
+
+void EndHeaderAtLastColumn(FlexGrid* grid)
+{
+    grid->horizontalHeader()->setStyleSheet(QStringLiteral("QHeaderView { background-color: palette(base); }"));
 }
 
 void ClearGrid(FlexGrid* grid)

@@ -20,6 +20,7 @@
 #include "shell/TextChecks.h"
 #include "shell/WidgetFactory.h"
 #include "shell/ClerkUser.h"
+#include "shell/StatusBars.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -195,9 +196,7 @@ void frm员工录用信息::buildUi()
     buttons->addStretch(1);
     buttons->addWidget(Command5);
     layout->addWidget(bar);
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
+    StatusBar1 = MakeStatusBar(this, {});
     layout->addWidget(StatusBar1);
     resize(1000, 700);
 }
