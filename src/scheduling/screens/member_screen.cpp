@@ -15,6 +15,8 @@
 #include "shell/TreeHelpers.h"
 #include "shell/WidgetFactory.h"
 #include "platform/KeyboardDefaults.h"
+#include "shell/ClerkUser.h"
+#include "platform/TypedText.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -144,7 +146,7 @@ frm班组人员设置::frm班组人员设置(QWidget* parent) : Form(parent)
 
 QString frm班组人员设置::deptCode() const
 {
-    return CodeOfText(dept_->text());
+    return CodeBeforeBlank(dept_->text());
 }
 
 void frm班组人员设置::takeDepartment(QTreeWidgetItem* node)
@@ -274,7 +276,7 @@ void frm班组人员设置::join()
                          MsgButtons::YesNo, MsgIcon::None, QStringLiteral("提醒")) != MsgResult::Yes)
         return;
     Guarded([&] {
-        RequireMemberRight(MainConnection(), deptCode());
+        RequireMemberRight(MainConnection(), CurrentClerkUser(), deptCode());
         JoinTeam(MainConnection(), teamId_, joiners, date_->date());
         员工列表();
         refresh();
@@ -296,7 +298,7 @@ void frm班组人员设置::leave()
     if (ids.empty())
         return;
     Guarded([&] {
-        RequireMemberRight(MainConnection(), deptCode());
+        RequireMemberRight(MainConnection(), CurrentClerkUser(), deptCode());
         LeaveTeam(MainConnection(), ids, date_->date());
         员工列表();
         refresh();
@@ -311,7 +313,7 @@ void frm班组人员设置::toggleLeader()
     if (!grid_->TextMatrix(r, 8).isEmpty())
         return;
     Guarded([&] {
-        RequireMemberRight(MainConnection(), deptCode());
+        RequireMemberRight(MainConnection(), CurrentClerkUser(), deptCode());
         const bool leader = ToggleLeader(MainConnection(), grid_->TextMatrix(r, 9).toLongLong());
         grid_->setTextMatrix(r, 6, leader ? QStringLiteral("是") : QString());
     });
