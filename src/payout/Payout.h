@@ -103,6 +103,9 @@ public:
 private:
     std::vector<QString> texts_;
 };
+// The line's card data set to what the cells hold, as the card save writes it (an empty amount Null).
+void SetCardCells(PayslipRow& line, const CardCells& cells);
+
 struct CardCommit {
     enum class Outcome { Written, Refused, AskFirst } outcome = Outcome::Written;
     CardCells cells;  // the row after the commit

@@ -182,6 +182,12 @@ QVariant AmountOrNull(const QString& text)
     return text.trimmed().isEmpty() ? QVariant() : QVariant(CellNumber(text));
 }
 
+// The value a card cell stores.
+QVariant StoredCardValue(const PayslipLineField& field, const CardCells& cells)
+{
+    return field.format == PayslipCellFormat::Amount ? AmountOrNull(cells[field]) : NullIfEmpty(cells[field]);
+}
+
 } // namespace
 
 bool UntaxedIncome::operator==(const UntaxedIncome& o) const
@@ -536,6 +542,12 @@ const QString& CardCells::operator[](PayslipLineColumn column) const
     return (*this)[PayslipTrailField(column)];
 }
 
+void SetCardCells(PayslipRow& line, const CardCells& cells)
+{
+    for (const PayslipLineField* f : PayslipEditableFields())
+        f->edit(line, StoredCardValue(*f, cells));
+}
+
 CardCommit CommitCardCell(const PayslipLineField& field, const QString& typed, double net, const CardCells& cells,
                           bool transferConfirmed)
 {
@@ -661,7 +673,7 @@ void SaveCardData(Database& db, const QString& slipNo, const std::vector<CardSav
     auto valuesOf = [](const CardSave& r) {
         SqlParams values;
         for (const PayslipLineField* f : PayslipEditableFields())
-            values << (f->format == PayslipCellFormat::Amount ? AmountOrNull(r.cells[*f]) : NullIfEmpty(r.cells[*f]));
+            values << StoredCardValue(*f, r.cells);
         return values;
     };
     auto write = [&](const QString& scratch, const QString& key, auto keyOf) {

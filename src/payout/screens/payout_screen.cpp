@@ -698,17 +698,8 @@ void frm工资发放::saveCards()
     ShowStatusNote(this, toRoster ? QStringLiteral("入卡信息及划账信息已保存，今后的工资单沿用这些信息")
                                   : QStringLiteral("入卡信息及划账信息已保存"));
     // The loaded lines follow what was saved, so a later tax run keeps the card data.
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const CardSave& s = rows[i];
-        PayslipRow& l = IssueRows[lineOf[i]];
-        for (const PayslipLineField* f : PayslipEditableFields()) {
-            const QString& text = s.cells[*f];
-            if (f->format != PayslipCellFormat::Amount)
-                f->edit(l, text);
-            else
-                f->edit(l, text.trimmed().isEmpty() ? QVariant() : QVariant(CellNumber(text)));
-        }
-    }
+    for (size_t i = 0; i < rows.size(); ++i)
+        SetCardCells(IssueRows[lineOf[i]], rows[i].cells);
 }
 
 void frm工资发放::confirm()
