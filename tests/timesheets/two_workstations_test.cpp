@@ -12,6 +12,7 @@
 namespace {
 
 constexpr int kRounds = 20;
+const QString kBuiltElsewhere = SheetBuiltElsewhere(0).message();
 
 class TwoWorkstationsTest : public HoursSheetTest {
 protected:
@@ -42,6 +43,18 @@ protected:
                                     "AND (审批日期 IS NULL OR 审批通过 = 1)"),
                      {unitId, hoursBased ? 1 : 0});
     }
+    // Two workstations save their copy of a new sheet at once: one stores it with its two lines, the other
+    // is told another workstation built it. Returns the one that stored it.
+    template <class Sheet, class Save>
+    int saveBothAtOnce(std::array<Sheet, 2>& sheets, bool hoursBased, Save save)
+    {
+        const ClerkUser clerk = CurrentClerkUser();
+        const auto answers = onTwoWorkstations([&](Database& conn, int ws) { save(conn, sheets[size_t(ws)], clerk); });
+        EXPECT_EQ(refusedWith(answers, kBuiltElsewhere), 1);
+        EXPECT_EQ(liveSheets(hoursBased), 1);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤表详细")), 2);
+        return answers[0].isEmpty() ? 0 : 1;
+    }
     // Of two workstations' answers, the refusals; each must be `expected`.
     int refusedWith(const std::array<QString, 2>& answers, const QString& expected)
     {
@@ -56,8 +69,6 @@ protected:
     }
 };
 
-const QString kBuiltElsewhere = SheetBuiltElsewhere(0).message();
-
 TEST_F(TwoWorkstationsTest, ANewSheetSavedOnTwoWorkstationsAtOnceIsStoredOnce)
 {
     if (!onServer())
@@ -69,17 +80,9 @@ TEST_F(TwoWorkstationsTest, ANewSheetSavedOnTwoWorkstationsAtOnceIsStoredOnce)
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(round);
         std::array<AttendanceSheet, 2> sheets{built, built};
-        const auto answers = onTwoWorkstations([&](Database& conn, int ws) { SaveNewAttendanceSheet(conn, sheets[size_t(ws)], clerk); });
-        EXPECT_EQ(refusedWith(answers, kBuiltElsewhere), 1);
-        EXPECT_EQ(liveSheets(false), 1);
-        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤表详细")), 2);
-        // The loser's screen still holds its new sheet, unsaved.
-        for (size_t ws = 0; ws < 2; ++ws) {
-            if (!answers[ws].isEmpty()) {
-                EXPECT_EQ(sheets[ws].sheetId, 0);
-            }
-        }
-        DeleteAttendanceSheet(db(), IntegerOf(db().scalar(QStringLiteral("SELECT 考勤表ID FROM 考勤表"))));
+        const int winner = saveBothAtOnce(sheets, false, SaveNewAttendanceSheet);
+        EXPECT_EQ(sheets[size_t(1 - winner)].sheetId, 0) << "the loser's screen still holds its new sheet, unsaved";
+        DeleteAttendanceSheet(db(), sheets[size_t(winner)].sheetId);
     }
     // One after the other: a sheet built before another workstation saved and submitted its own.
     AttendanceSheet first = built, second = built;
@@ -108,12 +111,9 @@ TEST_F(TwoWorkstationsTest, ASheetReplacedOnTwoWorkstationsAtOnceIsReplacedOnce)
         std::array<AttendanceSheet, 2> sheets{built, built};
         for (AttendanceSheet& s : sheets)
             s.replacesSheetId = old.sheetId;
-        const auto answers = onTwoWorkstations([&](Database& conn, int ws) { SaveNewAttendanceSheet(conn, sheets[size_t(ws)], clerk); });
-        EXPECT_EQ(refusedWith(answers, kBuiltElsewhere), 1);
-        EXPECT_EQ(liveSheets(false), 1);
+        const int winner = saveBothAtOnce(sheets, false, SaveNewAttendanceSheet);
         EXPECT_FALSE(SheetById(db(), old.sheetId)) << "the replaced sheet is gone";
-        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤表详细")), 2);
-        old = sheets[answers[0].isEmpty() ? 0 : 1];
+        old = sheets[size_t(winner)];
     }
 }
 
@@ -130,11 +130,8 @@ TEST_F(TwoWorkstationsTest, AnHoursSheetSavedOnTwoWorkstationsAtOnceIsStoredOnce
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(round);
         std::array<HoursSheet, 2> sheets{built, built};
-        const auto answers = onTwoWorkstations([&](Database& conn, int ws) { SaveNewHoursSheet(conn, sheets[size_t(ws)], clerk); });
-        EXPECT_EQ(refusedWith(answers, kBuiltElsewhere), 1);
-        EXPECT_EQ(liveSheets(true), 1);
-        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤表详细")), 2);
-        DeleteHoursSheet(db(), IntegerOf(db().scalar(QStringLiteral("SELECT 考勤表ID FROM 考勤表"))), clerk);
+        const int winner = saveBothAtOnce(sheets, true, SaveNewHoursSheet);
+        DeleteHoursSheet(db(), sheets[size_t(winner)].sheetId, clerk);
     }
 }
 
