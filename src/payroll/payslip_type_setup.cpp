@@ -1,6 +1,7 @@
 #include "payroll/PayslipTypeSetup.h"
 
 #include "platform/Database.h"
+#include "platform/StillHolds.h"
 
 namespace {
 
@@ -88,16 +89,12 @@ PayslipType UpdatePayslipType(Database& db, const PayslipType& opened, const QSt
     if (name.isEmpty())
         throw AppError(QStringLiteral("请输入名称"));
     // The values the screen showed are the version it saves over.
-    SqlParams params{name, NullWhenEmpty(remark), start, opened.id, opened.name, opened.remark};
-    QString sameStart = QStringLiteral("开始日期 IS NULL");
-    if (opened.start.isValid()) {
-        sameStart = QStringLiteral("开始日期 = ?");
-        params << opened.start;
-    }
+    SqlParams params{name, NullWhenEmpty(remark), start, opened.id};
+    const QString unchanged = StillHolds({QStringLiteral("类型名称"), QStringLiteral("说明"), QStringLiteral("开始日期")},
+                                         {opened.name, opened.remark, opened.start}, params);
     Transaction tx(db);
-    if (db.exec(QStringLiteral("UPDATE 工资单类型 SET 类型名称 = ?, 说明 = ?, 开始日期 = ? WHERE ID = ? AND 终止日期 IS NULL "
-                               "AND 类型名称 = ? AND COALESCE(说明, '') = ? AND ") +
-                    sameStart,
+    if (db.exec(QStringLiteral("UPDATE 工资单类型 SET 类型名称 = ?, 说明 = ?, 开始日期 = ? WHERE ID = ? AND 终止日期 IS NULL AND ") +
+                    unchanged,
                 params) != 1) {
         const bool live = !db.scalar(QStringLiteral("SELECT ID FROM 工资单类型 WHERE ID = ? AND 终止日期 IS NULL"), {opened.id}).isNull();
         throw AppError(live ? kPayslipTypeChangedMessage : kTypeGoneMessage);
