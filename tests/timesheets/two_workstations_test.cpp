@@ -16,8 +16,13 @@ const QString kBuiltElsewhere = SheetBuiltElsewhere(0).message();
 
 class TwoWorkstationsTest : public HoursSheetTest {
 protected:
-    // Race cases need a server: SQLite lets one writer at a time in and answers the other "busy".
-    bool onServer() { return db().engine() == SqlEngine::PostgreSQL; }
+    void SetUp() override
+    {
+        HoursSheetTest::SetUp();
+        // Races need a server: SQLite lets one writer at a time in and answers the other "busy".
+        if (db().engine() != SqlEngine::PostgreSQL)
+            GTEST_SKIP() << "a race between two server connections";
+    }
 
     // March with its weekends and the standard items; 甲 (A) and 乙 (B) on D1/P1 of the unit, working
     // 08:00-17:00 from the 4th with punches on the 4th and 5th.
@@ -71,8 +76,6 @@ protected:
 
 TEST_F(TwoWorkstationsTest, ANewSheetSavedOnTwoWorkstationsAtOnceIsStoredOnce)
 {
-    if (!onServer())
-        GTEST_SKIP() << "a race between two server connections";
     dayUnit();
     const ClerkUser clerk = CurrentClerkUser();
     const AttendanceSheet built = BuildMonthSheet(db(), unitId, 2024, 3, false);
@@ -98,8 +101,6 @@ TEST_F(TwoWorkstationsTest, ANewSheetSavedOnTwoWorkstationsAtOnceIsStoredOnce)
 
 TEST_F(TwoWorkstationsTest, ASheetReplacedOnTwoWorkstationsAtOnceIsReplacedOnce)
 {
-    if (!onServer())
-        GTEST_SKIP() << "a race between two server connections";
     dayUnit();
     const ClerkUser clerk = CurrentClerkUser();
     const AttendanceSheet built = BuildMonthSheet(db(), unitId, 2024, 3, false);
@@ -119,8 +120,6 @@ TEST_F(TwoWorkstationsTest, ASheetReplacedOnTwoWorkstationsAtOnceIsReplacedOnce)
 
 TEST_F(TwoWorkstationsTest, AnHoursSheetSavedOnTwoWorkstationsAtOnceIsStoredOnce)
 {
-    if (!onServer())
-        GTEST_SKIP() << "a race between two server connections";
     hoursPair(QStringLiteral("D1"), QStringLiteral("C1"));
     hoursMember(QStringLiteral("S1"));
     hoursMember(QStringLiteral("S2"));
@@ -152,8 +151,6 @@ QStringList DaysShown(const AttendanceSheet& s)
 
 TEST_F(TwoWorkstationsTest, MatchingOneSheetOnTwoWorkstationsAtOnce)
 {
-    if (!onServer())
-        GTEST_SKIP() << "a race between two server connections";
     dayUnit();
     const ClerkUser clerk = CurrentClerkUser();
     AttendanceSheet built = BuildMonthSheet(db(), unitId, 2024, 3, false);
@@ -189,8 +186,6 @@ TEST_F(TwoWorkstationsTest, MatchingOneSheetOnTwoWorkstationsAtOnce)
 // workstations that opened it together and save together, one is refused and the other's values stay.
 TEST_F(TwoWorkstationsTest, AStaleSaveIsRefusedForEveryKindOfRecord)
 {
-    if (!onServer())
-        GTEST_SKIP() << "a race between two server connections";
     dayUnit();
     hoursPair(QStringLiteral("D1"), QStringLiteral("C1"));
     hoursMember(QStringLiteral("S1"));
@@ -263,7 +258,9 @@ TEST_F(TwoWorkstationsTest, AStaleSaveIsRefusedForEveryKindOfRecord)
 
 // Old databases may hold two live sheets of one month, stored before the database kept them apart: the
 // step that adds the rule keeps the one furthest along, closes the others as refused and deletes nothing.
-TEST_F(TwoWorkstationsTest, TheStepThatKeepsOneLiveSheetClosesStoredDuplicates)
+using LiveSheetStep = HoursSheetTest;
+
+TEST_F(LiveSheetStep, TheStepThatKeepsOneLiveSheetClosesStoredDuplicates)
 {
     db().execBatch({QStringLiteral("DROP INDEX uq_attendance_sheet_live")});
     const QDateTime monday(QDate(2024, 4, 1), QTime(9, 0));
