@@ -5,6 +5,7 @@
 #include "timesheets/DayResults.h"
 #include "platform/AppError.h"
 #include "platform/SchemaLoader.h"
+#include "platform/StatementTrace.h"
 #include "shell/CurrentUser.h"
 
 #include <array>
@@ -180,6 +181,42 @@ TEST_F(TwoWorkstationsTest, MatchingOneSheetOnTwoWorkstationsAtOnce)
         }
     }
     RecordProperty("refusals", refusals);
+}
+
+// A run whose days another workstation stored while it matched them: refused in words that say so, its
+// sheet as it was, the other run's rows kept.
+TEST_F(TwoWorkstationsTest, TheRunThatLosesIsToldAndKeepsItsSheet)
+{
+    dayUnit();
+    const ClerkUser clerk = CurrentClerkUser();
+    AttendanceSheet sheet = BuildMonthSheet(db(), unitId, 2024, 3, false);
+    SaveNewAttendanceSheet(db(), sheet, clerk);
+    const QStringList unmatched = DaysShown(sheet);
+    auto other = openSecondConnection();
+    bool done = false;
+    // When this run takes the numbers of its new rows, the other one has matched and stored the same days.
+    const StatementTrace previous = SetStatementTrace([&](const QString& sql, const QVariantList&) {
+        if (done || !sql.contains(QStringLiteral("nextval")))
+            return;
+        done = true;
+        // Theirs a new sheet of the unit not yet saved, so that it waits on no lock of this run.
+        AttendanceSheet theirs = sheet;
+        theirs.sheetId = 0;
+        theirs.sheetNumber.clear();
+        theirs.state = kSheetNew;
+        RunMatching(*other, theirs, clerk, MatchScope::All, today);
+    });
+    const QString message = messageOf([&] { RunMatching(db(), sheet, clerk, MatchScope::All, today); });
+    SetStatementTrace(previous);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(message, kMatchedElsewhereMessage);
+    EXPECT_EQ(DaysShown(sheet), unmatched);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息")), 14);
+    // Matching again takes the stored days in.
+    RunMatching(db(), sheet, clerk, MatchScope::All, today);
+    AttendanceSheet reread = sheet;
+    LoadDayResults(db(), reread);
+    EXPECT_EQ(DaysShown(sheet), DaysShown(reread));
 }
 
 // Each kind of record a screen opens and saves later: the version it was opened at decides, so of two
