@@ -43,6 +43,14 @@ protected:
             }
         }
     }
+    // The unit's March day sheet, built and saved.
+    AttendanceSheet savedDaySheet()
+    {
+        dayUnit();
+        AttendanceSheet s = BuildMonthSheet(db(), unitId, 2024, 3, false);
+        SaveNewAttendanceSheet(db(), s, CurrentClerkUser());
+        return s;
+    }
     int liveSheets(bool hoursBased)
     {
         return count(QStringLiteral("SELECT COUNT(*) FROM 考勤表 WHERE 考勤ID = ? AND 考勤年月 = '202403' AND 按小时 = ? "
@@ -152,10 +160,8 @@ QStringList DaysShown(const AttendanceSheet& s)
 
 TEST_F(TwoWorkstationsTest, MatchingOneSheetOnTwoWorkstationsAtOnce)
 {
-    dayUnit();
+    const AttendanceSheet built = savedDaySheet();
     const ClerkUser clerk = CurrentClerkUser();
-    AttendanceSheet built = BuildMonthSheet(db(), unitId, 2024, 3, false);
-    SaveNewAttendanceSheet(db(), built, clerk);
     const QStringList unmatched = DaysShown(built);
     int refusals = 0;
     for (int round = 0; round < kRounds; ++round) {
@@ -187,10 +193,8 @@ TEST_F(TwoWorkstationsTest, MatchingOneSheetOnTwoWorkstationsAtOnce)
 // sheet as it was, the other run's rows kept.
 TEST_F(TwoWorkstationsTest, TheRunThatLosesIsToldAndKeepsItsSheet)
 {
-    dayUnit();
+    AttendanceSheet sheet = savedDaySheet();
     const ClerkUser clerk = CurrentClerkUser();
-    AttendanceSheet sheet = BuildMonthSheet(db(), unitId, 2024, 3, false);
-    SaveNewAttendanceSheet(db(), sheet, clerk);
     const QStringList unmatched = DaysShown(sheet);
     auto other = openSecondConnection();
     bool done = false;
