@@ -62,6 +62,16 @@ void ShowSlipProblem(const std::exception& e)
                      Dialogs::AppTitle());
 }
 
+// A refusal because of a payslip another workstation stored: the tree does not show it yet.
+bool CausedByAnotherPayslip(const std::exception& e)
+{
+    const auto* app = dynamic_cast<const AppError*>(&e);
+    if (!app)
+        return false;
+    const QString& m = app->message();
+    return m == kUnsubmittedExists || m == kInApprovalExists || m == kApprovedExists || m == kStaleMessage;
+}
+
 QString TwoDigits(int n)
 {
     return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
@@ -852,6 +862,8 @@ void frm工资单::buildSheet()
             result = calc_->Build(request);
         } catch (const std::exception& e) {
             ShowSlipProblem(e);
+            if (CausedByAnotherPayslip(e))
+                reloadTree(QStringLiteral("N") + Text1_0->text().trimmed() + TwoDigits(BoxNumber(Text1_1)));
             return;
         }
     }
@@ -924,6 +936,9 @@ bool frm工资单::save()
             return false;
     } catch (const std::exception& e) {
         ShowSlipProblem(e);
+        // The clerk's figures stay on screen; the tree shows the payslip that stood in the way.
+        if (CausedByAnotherPayslip(e))
+            reloadTree(QStringLiteral("N") + Text1_0->text().trimmed() + TwoDigits(BoxNumber(Text1_1)));
         return false;
     }
     if (mode == PayslipSaveMode::AddNew) {
@@ -1213,29 +1228,20 @@ void frm工资单::commitEdit()
         moveOn(r, c);
         return;
     }
-    PayslipCardField field;
-    if (c == layout_.Col(PayslipLineColumn::Card))
-        field = PayslipCardField::CardAmount;
-    else if (c == layout_.Col(PayslipLineColumn::CardNo))
-        field = PayslipCardField::CardNo;
-    else if (c == layout_.Col(PayslipLineColumn::Agency))
-        field = PayslipCardField::Agency;
-    else if (c == layout_.Col(PayslipLineColumn::Account))
-        field = PayslipCardField::Account;
-    else if (c == layout_.Col(PayslipLineColumn::Transfer))
-        field = PayslipCardField::Transfer;
-    else
+    // Every editable trailing column commits through the calculator.
+    const PayslipLineField* field = PayslipTrailFieldAt(layout_.ItemCols(), c);
+    if (!field || !field->editable)
         return;
     const ShownSums before = shownSums(line);
     try {
-        calc_->CorrectCard(line, field, text, clerk());
+        calc_->CorrectCard(line, *field, text, clerk());
     } catch (const std::exception& e) {
         ShowSlipProblem(e);
         return;
     }
     dirty_ = true;
     refreshLine(line, before);
-    if (field != PayslipCardField::CardAmount && field != PayslipCardField::Transfer)
+    if (field->format != PayslipCellFormat::Amount)
         g->setTextMatrix(r, c, text);
     Picture8->hide();
     editRow_ = editCol_ = -1;
