@@ -403,6 +403,45 @@ TEST_F(ScheduleScreenTest, PlanAndSaveAMonth)
     EXPECT_TRUE(dialogs().lastMessage().startsWith(QStringLiteral("由于最后设置的排班中还有时段没有设置班组")));
 }
 
+// E1's May is on a submitted sheet: the month save and a leave mark reaching his days there ask first,
+// naming the sheet; 否 writes nothing.
+TEST_F(ScheduleScreenTest, ChangesIntoASubmittedSheetsDaysAskFirst)
+{
+    const qint64 unit = db().insert(QStringLiteral("INSERT INTO 考勤部门设置 (考勤类型编号, 考勤类型名称, 考勤部门编号, 部门名称, 开始日期, "
+                                                   "考勤截止日期) VALUES ('K1', '一组', 'D1', '一部', ?, 0)"),
+                                    {QDate(2020, 1, 1)}, QStringLiteral("考勤ID"));
+    db().exec(QStringLiteral("INSERT INTO 员工考勤部门设置 (考勤ID, 部门编号, 岗位编号, 员工编号, 岗位情况, 设置日期) "
+                             "VALUES (?, 'D1', 'P1', 'E1', '主要岗位', ?)"),
+              {unit, QDate(2021, 1, 1)});
+    db().exec(QStringLiteral("INSERT INTO 考勤表 (考勤表编号, 考勤ID, 考勤年月, 提交日期, 流水号, 按小时) VALUES ('24050001', ?, '202405', ?, 1, 0)"),
+              {unit, QDateTime(QDate(2024, 6, 2), QTime(9, 0))});
+    db().exec(QStringLiteral("INSERT INTO 考勤表详细 (考勤表编号, 员工编号, 岗位编号) VALUES ('24050001', 'E1', 'P1')"));
+    const QString question = QStringLiteral("员工E1自2024-05-0%1起的考勤已在已提交或已审批的考勤表中：24050001（一组 202405）。\n"
+                                            "继续则须将这些考勤表审批退回（不同意）后重新进行考勤数据匹配。\n\n是否继续？");
+    frm排班设置 form;
+    choose(&form, "Combo1", 0);
+    clickCell(&form, "MSFlexGrid1", 2, 3);  // A, day slot, the 1st
+    for (const MsgResult answer : {MsgResult::No, MsgResult::Yes}) {
+        dialogs().clear();
+        dialogs().answer(answer);
+        click(&form, "Command8");
+        EXPECT_EQ(dialogs().messages().value(0), question.arg(1));
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工工作时间表 WHERE 工号 = 'E1'")), answer == MsgResult::Yes ? 1 : 0);
+    }
+    click(&form, "Command11");
+    choose(&form, "Combo2", 0);
+    clickCell(&form, "MSFlexGrid4", 1, 1);
+    click(&form, "Command12");
+    control<QComboBox>(&form, "Combo4")->setCurrentIndex(2);
+    control<QDateEdit>(&form, "DTPicker5_2")->setDate(QDate(2024, 5, 1));
+    control<QDateEdit>(&form, "DTPicker5_3")->setDate(QDate(2024, 5, 2));
+    dialogs().clear();
+    dialogs().answer(MsgResult::No);
+    click(&form, "Command17");
+    EXPECT_EQ(dialogs().messages().value(0), question.arg(1));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工工作时间表 WHERE 休假 = 1")), 0);
+}
+
 TEST_F(ScheduleScreenTest, TimeSlotPanel)
 {
     frm排班设置 form;
