@@ -27,21 +27,13 @@ protected:
                                  "VALUES ('S', '白班', '08:00:00', '16:00:00', 0, 3, 255, ?)"),
                   {QDate(2024, 1, 1)});
         db().exec(QStringLiteral("UPDATE 班组时间段设置 SET 班次代号 = 'S', 班次名称 = '白班' WHERE ID = ?"), {daySlot});
-        const qint64 unit = db().insert(QStringLiteral("INSERT INTO 考勤部门设置 (考勤类型编号, 考勤类型名称, 考勤部门编号, 部门名称, "
-                                                       "开始日期, 考勤截止日期) VALUES ('K1', '一组', 'D1', '部门D1', ?, 0)"),
-                                        {QDate(2020, 1, 1)}, QStringLiteral("考勤ID"));
-        db().exec(QStringLiteral("INSERT INTO 考勤表 (考勤表编号, 考勤ID, 考勤年月, 提交日期, 流水号, 按小时) VALUES ('24050001', ?, '202405', ?, 1, 0)"),
-                  {unit, QDateTime(QDate(2024, 6, 2), QTime(9, 0))});
+        const qint64 unit = submittedMay();
         for (const char* e : {"E1", "E2", "E3"}) {
             const QString no = QString::fromUtf8(e);
             employee(no);
             post(QStringLiteral("P") + no, QStringLiteral("D1"));
             hold(no, QStringLiteral("P") + no);
-            db().exec(QStringLiteral("INSERT INTO 员工考勤部门设置 (考勤ID, 部门编号, 岗位编号, 员工编号, 岗位情况, 设置日期) "
-                                     "VALUES (?, 'D1', ?, ?, '主要岗位', ?)"),
-                      {unit, QStringLiteral("P") + no, no, QDate(2021, 1, 1)});
-            db().exec(QStringLiteral("INSERT INTO 考勤表详细 (考勤表编号, 员工编号, 岗位编号) VALUES ('24050001', ?, ?)"),
-                      {no, QStringLiteral("P") + no});
+            onSubmittedMay(unit, no, QStringLiteral("P") + no);
         }
         member(teamA, QStringLiteral("E1"), QDate(2024, 1, 1), {}, QStringLiteral("PE1"));
         e2 = member(teamB, QStringLiteral("E2"), QDate(2024, 1, 1), {}, QStringLiteral("PE2"));
