@@ -16,6 +16,8 @@
 #include "shell/Rights.h"
 #include "shell/TreeHelpers.h"
 #include "shell/WidgetFactory.h"
+#include "shell/ClerkUser.h"
+#include "platform/TypedText.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -144,7 +146,7 @@ frm班组人员设置::frm班组人员设置(QWidget* parent) : Form(parent)
 
 QString frm班组人员设置::deptCode() const
 {
-    return CodeOfText(dept_->text());
+    return CodeBeforeBlank(dept_->text());
 }
 
 void frm班组人员设置::takeDepartment(QTreeWidgetItem* node)
@@ -274,7 +276,7 @@ void frm班组人员设置::join()
                          MsgButtons::YesNo, MsgIcon::None, QStringLiteral("提醒")) != MsgResult::Yes)
         return;
     Guarded([&] {
-        RequireMemberRight(MainConnection(), deptCode());
+        RequireMemberRight(MainConnection(), CurrentClerkUser(), deptCode());
         const auto join = [&] { JoinTeam(MainConnection(), teamId_, joiners, date_->date()); };
         if (!ConfirmClosedDays(ScheduleChangeClosedDays(MainConnection(), date_->date(), {}, join)))
             return;
@@ -299,7 +301,7 @@ void frm班组人员设置::leave()
     if (ids.empty())
         return;
     Guarded([&] {
-        RequireMemberRight(MainConnection(), deptCode());
+        RequireMemberRight(MainConnection(), CurrentClerkUser(), deptCode());
         const auto leave = [&] { LeaveTeam(MainConnection(), ids, date_->date()); };
         if (!ConfirmClosedDays(ScheduleChangeClosedDays(MainConnection(), date_->date(), {}, leave)))
             return;
@@ -317,7 +319,7 @@ void frm班组人员设置::toggleLeader()
     if (!grid_->TextMatrix(r, 8).isEmpty())
         return;
     Guarded([&] {
-        RequireMemberRight(MainConnection(), deptCode());
+        RequireMemberRight(MainConnection(), CurrentClerkUser(), deptCode());
         const bool leader = ToggleLeader(MainConnection(), grid_->TextMatrix(r, 9).toLongLong());
         grid_->setTextMatrix(r, 6, leader ? QStringLiteral("是") : QString());
     });

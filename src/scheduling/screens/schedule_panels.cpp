@@ -14,6 +14,7 @@
 #include "shell/FormHelpers.h"
 #include "shell/TreeHelpers.h"
 #include "shell/WidgetFactory.h"
+#include "shell/ClerkUser.h"
 
 #include <algorithm>
 
@@ -194,7 +195,7 @@ qint64 frm排班设置::chosenTeamId() const
 
 QString frm排班设置::chosenTeamCode() const
 {
-    return teams_->currentIndex() < 0 ? QString() : CodeOfText(teams_->currentText());
+    return teams_->currentIndex() < 0 ? QString() : CodeBeforeBlank(teams_->currentText());
 }
 
 QString frm排班设置::memberStaffNo() const
@@ -212,7 +213,7 @@ QString frm排班设置::memberName() const
 QString frm排班设置::memberPost() const
 {
     const int r = members_->Row();
-    return r >= 1 && r < members_->Rows() ? CodeOfText(members_->TextMatrix(r, 3)) : QString();
+    return r >= 1 && r < members_->Rows() ? CodeBeforeBlank(members_->TextMatrix(r, 3)) : QString();
 }
 
 void frm排班设置::setMemberButtons(bool enabled)
@@ -322,7 +323,7 @@ void frm排班设置::swap()
     r.from = picker5_[0]->date();
     r.to = picker5_[1]->date();
     try {
-        RequireScheduleRight(MainConnection(), categoryCode());
+        RequireScheduleRight(MainConnection(), CurrentClerkUser(), categoryCode());
         if (!ConfirmClosedDays(ScheduleChangeClosedDays(MainConnection(), r.from, r.to.addDays(1),
                                                         [&] { SwapMembers(MainConnection(), r); })))
             return;
@@ -370,7 +371,7 @@ void frm排班设置::saveLeave()
     if (leaveType_->currentIndex() < 0)
         return Plain(QStringLiteral("请确定休假的类别"));
     Guarded([&] {
-        RequireScheduleRight(MainConnection(), categoryCode());
+        RequireScheduleRight(MainConnection(), CurrentClerkUser(), categoryCode());
         const auto save = [&] {
             SaveLeave(MainConnection(), memberStaffNo(), chosenTeamCode(), picker5_[2]->date(), picker5_[3]->date(),
                       leaveType_->currentText(), covered_->isChecked());
@@ -478,7 +479,7 @@ void frm排班设置::saveCovers()
         lines[i].compTime = !picker_->TextMatrix(r, 3).isEmpty();
     }
     Guarded([&] {
-        RequireScheduleRight(MainConnection(), categoryCode());
+        RequireScheduleRight(MainConnection(), CurrentClerkUser(), categoryCode());
         SaveCovers(MainConnection(), memberStaffNo(), chosenTeamCode(), lines);
         pickerPanel_->hide();
     });

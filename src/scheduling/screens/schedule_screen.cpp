@@ -13,6 +13,7 @@
 #include "shell/FormHelpers.h"
 #include "shell/Rights.h"
 #include "shell/WidgetFactory.h"
+#include "shell/ClerkUser.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -274,7 +275,7 @@ void frm排班设置::saveMonth()
         return;
     HourglassCursor wait;
     try {
-        RequireScheduleRight(MainConnection(), code);
+        RequireScheduleRight(MainConnection(), CurrentClerkUser(), code);
         // Tried on a copy: a save marks its plan as stored.
         const auto closed = ScheduleChangeClosedDays(MainConnection(), plan_.date(1), plan_.date(plan_.days()), [&] {
             TeamPlan trial = plan_;
@@ -457,7 +458,7 @@ void frm排班设置::saveSlot()
         const QString refusal = CheckShiftTimes(slotOn_->time(), slotOff_->time(), s.dayOffset);
         if (!refusal.isEmpty())
             return InformExe(refusal);
-        RequireScheduleRight(MainConnection(), code);
+        RequireScheduleRight(MainConnection(), CurrentClerkUser(), code);
         if (slotAdd_->text() == kCancelAdd) {
             s.id = AddSlot(MainConnection(), s);
             slots_->setRows(slots_->Rows() + 1);
@@ -492,7 +493,7 @@ void frm排班设置::endSlot()
         MsgResult::Yes)
         return;
     Guarded([&] {
-        RequireScheduleRight(MainConnection(), categoryCode());
+        RequireScheduleRight(MainConnection(), CurrentClerkUser(), categoryCode());
         const QDateTime now = GetServerDate();
         EndSlot(MainConnection(), id, now);
         slots_->setTextMatrix(r, 7, DashDate(now.date()));
