@@ -9,11 +9,12 @@
 #include "scheduling/MonthPlan.h"
 #include "scheduling/SchedulingScope.h"
 #include "scheduling/ShiftRules.h"
+#include "scheduling/Teams.h"
 
 namespace {
 
-// Team A works the day slot on May 1-10, team B on May 1-31; E1 is in A, E2 and E3 in B. The unit's
-// May sheet, holding all three, is submitted; June is open.
+// Team A works the day slot on May 1-10, team B on May 1-31; E1 is in A, E2 and E3 in B, E4 in no team.
+// The unit's May sheet, holding all four, is submitted; June is open.
 class ClosedScheduleDaysTest : public SchedTest {
 protected:
     void SetUp() override
@@ -28,7 +29,7 @@ protected:
                   {QDate(2024, 1, 1)});
         db().exec(QStringLiteral("UPDATE 班组时间段设置 SET 班次代号 = 'S', 班次名称 = '白班' WHERE ID = ?"), {daySlot});
         const qint64 unit = submittedMay();
-        for (const char* e : {"E1", "E2", "E3"}) {
+        for (const char* e : {"E1", "E2", "E3", "E4"}) {
             const QString no = QString::fromUtf8(e);
             employee(no);
             post(QStringLiteral("P") + no, QStringLiteral("D1"));
@@ -128,6 +129,11 @@ TEST_F(ClosedScheduleDaysTest, EveryWriterNamesTheSubmittedSheetItWouldChangeAnd
          [&] { SaveScheduleRange(db(), all, legend, range(QDate(2024, 6, 1), 6)); }, {}, {}},
         {"leaving team B from the 25th", QDate(2024, 5, 25), {}, [&] { LeaveTeam(db(), {e2}, QDate(2024, 5, 25)); },
          QStringLiteral("E2"), QDate(2024, 5, 25)},
+        {"ending team B on the 28th", QDate(2024, 5, 28), {}, [&] { TerminateTeam(db(), teamB, QDate(2024, 5, 28)); },
+         QStringLiteral("E2、E3"), QDate(2024, 5, 28)},
+        {"joining team A from the 5th", QDate(2024, 5, 5), {},
+         [&] { JoinTeam(db(), teamA, {{QStringLiteral("E4"), QStringLiteral("PE4")}}, QDate(2024, 5, 5)); },
+         QStringLiteral("E4"), QDate(2024, 5, 5)},
     };
     const QString stored = allRows();
     for (const Case& c : cases) {
