@@ -237,10 +237,35 @@ struct Printer::Face {
     mutable std::unique_ptr<QFontMetricsF> metrics;
 };
 
+std::optional<PrintSystem::Answer> CupsJobAnswer(int jobState, int printerState, const QString& reasons, bool settled)
+{
+    using Kind = PrintSystem::Answer::Kind;
+    switch (jobState) {
+    case IPP_JSTATE_HELD:
+        return PrintSystem::Answer{Kind::WillNotPrint, QStringLiteral("打印任务被挂起，要等有人释放后才会打印"), {}};
+    case IPP_JSTATE_STOPPED:
+    case IPP_JSTATE_CANCELED:
+    case IPP_JSTATE_ABORTED:
+        return PrintSystem::Answer{Kind::WillNotPrint, QStringLiteral("打印任务失败，没有打印"), {}};
+    case IPP_JSTATE_COMPLETED:
+        return PrintSystem::Answer{};
+    default:
+        break;
+    }
+    if (printerState == IPP_PSTATE_STOPPED)
+        return PrintSystem::Answer{Kind::WillNotPrint, QStringLiteral("打印机已暂停，要等打印机恢复后才会打印"), {}};
+    if (reasons.contains(QLatin1String("-error")))
+        return PrintSystem::Answer{Kind::WillNotPrint, QStringLiteral("打印机出错，打印任务暂时不会打印"), {}};
+    // A device that cannot be reached yet may still come: said only when it has not come by the end.
+    if (settled && (reasons.contains(QLatin1String("offline")) || reasons.contains(QLatin1String("connecting-to-device"))))
+        return PrintSystem::Answer{Kind::WillNotPrint, QStringLiteral("无法连接打印机，打印任务正在等待，可能不会打印"), {}};
+    if (settled)
+        return PrintSystem::Answer{};
+    return std::nullopt;
+}
+
 namespace {
 
-// CUPS, told the printer and the paper as Qt's own print engine tells it; unlike that engine, its
-// answer is read.
 // CUPS's refusal in the user's words; its own text goes to the log.
 QString refusalInChinese(ipp_status_t status)
 {
@@ -261,6 +286,8 @@ QString refusalInChinese(ipp_status_t status)
     }
 }
 
+// CUPS, told the printer and the paper as Qt's own print engine tells it; unlike that engine, its
+// answer is read.
 class CupsPrintSystem : public PrintSystem {
 public:
     QString defaultPrinter() const override
@@ -307,18 +334,11 @@ private:
                                        .arg(QString::fromLocal8Bit(queue))
                                        .arg(printerState)
                                        .arg(reasons);
-            if (jobState == IPP_JSTATE_HELD)
-                return {Answer::Kind::WillNotPrint, QStringLiteral("打印任务被挂起，要等有人释放后才会打印"), detail};
-            if (jobState == IPP_JSTATE_STOPPED || jobState == IPP_JSTATE_ABORTED || jobState == IPP_JSTATE_CANCELED)
-                return {Answer::Kind::WillNotPrint, QStringLiteral("打印任务失败，没有打印"), detail};
-            if (jobState == IPP_JSTATE_COMPLETED)
-                return {};
-            if (printerState == IPP_PSTATE_STOPPED)
-                return {Answer::Kind::WillNotPrint, QStringLiteral("打印机已暂停，要等打印机恢复后才会打印"), detail};
-            if (reasons.contains(QLatin1String("-error")) || reasons.contains(QLatin1String("offline")))
-                return {Answer::Kind::WillNotPrint, QStringLiteral("打印机无法连接或出错，打印任务暂时不会打印"), detail};
-            if (timer.elapsed() > 2000)
-                return {};
+            const bool settled = timer.elapsed() > 2000;
+            if (std::optional<Answer> answer = CupsJobAnswer(jobState, printerState, reasons, settled)) {
+                answer->detail = detail;
+                return *answer;
+            }
             QThread::msleep(200);
         }
     }

@@ -13,6 +13,7 @@
 #include <QVarLengthArray>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class PdfWriter;
@@ -51,6 +52,10 @@ public:
     // Replaces the print system (tests); nullptr restores the real one.
     static void Set(std::unique_ptr<PrintSystem> system);
 };
+
+// What CUPS shows of a job it took (IPP job state) and of its printer (IPP printer state, state reasons)
+// means for the user: nullopt while it may still go either way, never once the watch is settled.
+std::optional<PrintSystem::Answer> CupsJobAnswer(int jobState, int printerState, const QString& reasons, bool settled);
 
 class Printer {
 public:

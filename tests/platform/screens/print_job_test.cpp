@@ -222,6 +222,41 @@ TEST_F(PrintJobTest, AJobTakenButNotPrintingIsToldAndKept)
     }
 }
 
+// What CUPS shows of a job it took and of its queue (IPP states: job 3 pending, 4 held, 5 processing,
+// 6 stopped, 7 canceled, 8 aborted, 9 completed; printer 3 idle, 4 processing, 5 stopped).
+TEST(CupsJobAnswer, APausedQueueOrAFailedJobWillNotPrint)
+{
+    using Kind = PrintSystem::Answer::Kind;
+    const struct {
+        int job, printer;
+        const char* reasons;
+        bool settled;
+        std::optional<Kind> kind;  // nullopt: still watching
+    } cases[] = {
+        {9, 3, "none", false, Kind::Printing},
+        {5, 4, "none", false, std::nullopt},
+        {5, 4, "none", true, Kind::Printing},
+        {3, 5, "paused", false, Kind::WillNotPrint},          // cupsdisable
+        {4, 3, "none", false, Kind::WillNotPrint},            // held
+        {8, 3, "none", false, Kind::WillNotPrint},            // aborted by a failing backend
+        {6, 5, "none", false, Kind::WillNotPrint},
+        {7, 3, "none", false, Kind::WillNotPrint},
+        {5, 4, "connecting-to-device", false, std::nullopt},  // may still come
+        {5, 4, "connecting-to-device", true, Kind::WillNotPrint},
+        {3, 4, "offline-report", true, Kind::WillNotPrint},
+        {5, 4, "media-empty-error", false, Kind::WillNotPrint},
+        {5, 4, "toner-low-warning", true, Kind::Printing},
+    };
+    for (const auto& c : cases) {
+        const auto answer = CupsJobAnswer(c.job, c.printer, QString::fromLatin1(c.reasons), c.settled);
+        ASSERT_EQ(answer.has_value(), c.kind.has_value()) << c.job << ' ' << c.reasons;
+        if (!answer)
+            continue;
+        EXPECT_EQ(answer->kind, *c.kind) << c.job << ' ' << c.reasons;
+        EXPECT_EQ(answer->why.isEmpty(), answer->kind == Kind::Printing) << c.job << ' ' << c.reasons;
+    }
+}
+
 // Where the default printer is a virtual PDF printer (cups-pdf), a printout goes through without a word.
 TEST_F(PrintJobTest, CupsTakesAJobForAVirtualPdfPrinter)
 {
