@@ -776,6 +776,14 @@ TEST(ExcelWorkbook, AnUnsavedWorkbookLeavesNoFile)
     EXPECT_THROW(ExcelWorkbook(dir.filePath(QStringLiteral("missing/a.xlsx"))), AppError);
 }
 
+// AddressSanitizer reserves address space of its own and ends the program when an allocation fails, so a
+// limit on the address space tells nothing there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSpaceLimitWorks = false;
+#else
+constexpr bool kAddressSpaceLimitWorks = true;
+#endif
+
 // Runs body in a child process whose address space may grow by at most `headroom` bytes and which is
 // stopped after `seconds`; the child's exit code, or -1 when a signal ended it.
 int RunUnderMemoryLimit(rlim_t headroom, unsigned seconds, const std::function<int()>& body)
@@ -810,6 +818,8 @@ int RunUnderMemoryLimit(rlim_t headroom, unsigned seconds, const std::function<i
 // to add a sheet, each is refused in Chinese within two seconds and 64 MB, and left as it was.
 TEST(ExcelWorkbook, BombsAreRefusedFastWithLittleMemory)
 {
+    if (!kAddressSpaceLimitWorks)
+        GTEST_SKIP() << "no address-space limit under AddressSanitizer";
     const char* script = R"(
 import sys, zipfile
 kind = sys.argv[2]
@@ -863,6 +873,8 @@ with zipfile.ZipFile(sys.argv[1], "w", mode, compresslevel=9 if mode == zipfile.
 // Memory that runs out while a sheet is deflated fails the export; the program goes on.
 TEST(ExcelWorkbook, RunningOutOfMemoryWhileDeflatingFailsTheExport)
 {
+    if (!kAddressSpaceLimitWorks)
+        GTEST_SKIP() << "no address-space limit under AddressSanitizer";
     QTemporaryDir dir;
     const int code = RunUnderMemoryLimit(160u << 20, 60, [&] {
         try {
