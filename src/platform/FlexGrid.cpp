@@ -5,6 +5,7 @@
 
 #include <QAbstractTableModel>
 #include <QCollator>
+#include <QEvent>
 #include <QHeaderView>
 #include <QPainter>
 #include <QScrollBar>
@@ -1084,4 +1085,125 @@ void FlexGrid::setColData(int col, qint64 value)
 {
     checkCol(col);
     colData_[static_cast<size_t>(col)] = value;
+}
+
+namespace {
+
+// The fixed columns drawn over the grid's left edge by a second view of the same cells, which scrolls
+// up and down with the grid but never sideways. A click on it is the grid's click.
+class FrozenColumns : public QTableView {
+public:
+    explicit FrozenColumns(FlexGrid* grid) : QTableView(grid), grid_(grid)
+    {
+        setObjectName(QStringLiteral("frozenColumns"));
+        setHorizontalHeader(new FixedRowsHeader(grid));
+        setModel(grid->model());
+        setSelectionModel(grid->selectionModel());
+        setSelectionBehavior(grid->selectionBehavior());
+        setSelectionMode(grid->selectionMode());
+        setFocusPolicy(Qt::NoFocus);
+        setEditTriggers(QAbstractItemView::NoEditTriggers);
+        setWordWrap(false);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollMode(grid->verticalScrollMode());
+        verticalHeader()->hide();
+        horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        horizontalHeader()->setHighlightSections(false);
+        grid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+        connect(grid->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(), &QScrollBar::setValue);
+        connect(verticalScrollBar(), &QScrollBar::valueChanged, grid->verticalScrollBar(), &QScrollBar::setValue);
+        connect(this, &QTableView::clicked, grid, &QTableView::clicked);
+        connect(this, &QTableView::doubleClicked, grid, &QTableView::doubleClicked);
+        connect(horizontalHeader(), &QHeaderView::sectionClicked, grid->horizontalHeader(), &QHeaderView::sectionClicked);
+        const auto later = [this] { scheduleSync(); };
+        connect(grid->model(), &QAbstractItemModel::modelReset, this, later);
+        connect(grid->model(), &QAbstractItemModel::dataChanged, this, later);
+        connect(grid->horizontalHeader(), &QHeaderView::sectionResized, this, later);
+        connect(grid->horizontalHeader(), &QHeaderView::geometriesChanged, this, later);
+        connect(grid->verticalHeader(), &QHeaderView::sectionResized, this, later);
+        // A cell that becomes current under the frozen columns is scrolled out from under them.
+        connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                [this](const QModelIndex& current) { uncover(current); });
+        grid->installEventFilter(this);
+        sync();
+    }
+
+    void sync()
+    {
+        syncPending_ = false;
+        const int fixed = std::min(grid_->FixedCols(), grid_->model()->columnCount());
+        setVisible(fixed > 0 && grid_->isVisible());
+        if (fixed <= 0)
+            return;
+        int width = 0;
+        for (int c = 0; c < model()->columnCount(); ++c) {
+            setColumnHidden(c, c >= fixed || grid_->isColumnHidden(c));
+            if (c < fixed && !grid_->isColumnHidden(c)) {
+                setColumnWidth(c, grid_->columnWidth(c));
+                width += grid_->columnWidth(c);
+            }
+        }
+        verticalHeader()->setDefaultSectionSize(grid_->verticalHeader()->defaultSectionSize());
+        for (int r = 0; r < model()->rowCount(); ++r)
+            if (rowHeight(r) != grid_->rowHeight(r))
+                QTableView::setRowHeight(r, grid_->rowHeight(r));
+        horizontalHeader()->setVisible(!grid_->horizontalHeader()->isHidden());
+        horizontalHeader()->setFixedHeight(grid_->horizontalHeader()->height());
+        const int frame = grid_->frameWidth();
+        setGeometry(frame, frame, width, grid_->viewport()->height() + grid_->viewport()->y() - frame);
+        verticalScrollBar()->setValue(grid_->verticalScrollBar()->value());
+        raise();
+    }
+
+protected:
+    // A cell of the frozen columns made current leaves the days where they are.
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        const int keep = grid_->horizontalScrollBar()->value();
+        QTableView::mousePressEvent(event);
+        grid_->horizontalScrollBar()->setValue(keep);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == grid_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show ||
+                                 event->type() == QEvent::LayoutRequest))
+            scheduleSync();
+        return QTableView::eventFilter(watched, event);
+    }
+
+private:
+    void scheduleSync()
+    {
+        if (syncPending_)
+            return;
+        syncPending_ = true;
+        QTimer::singleShot(0, this, [this] { sync(); });
+    }
+
+    void uncover(const QModelIndex& current)
+    {
+        if (!current.isValid() || current.column() < grid_->FixedCols())
+            return;
+        const QRect cell = grid_->visualRect(current);
+        const int covered = width() - cell.left();
+        if (cell.isValid() && covered > 0)
+            grid_->horizontalScrollBar()->setValue(grid_->horizontalScrollBar()->value() - covered);
+    }
+
+    FlexGrid* grid_;
+    bool syncPending_ = false;
+};
+
+} // namespace
+
+void FlexGrid::setFixedColsFrozen(bool on)
+{
+    auto* frozen = findChild<QTableView*>(QStringLiteral("frozenColumns"), Qt::FindDirectChildrenOnly);
+    if (on && !frozen)
+        new FrozenColumns(this);
+    else if (!on && frozen)
+        delete frozen;
 }

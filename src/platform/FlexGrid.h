@@ -146,6 +146,10 @@ public:
     // Sorts the rows Row..RowSel (all scrollable rows when they are the same) by the columns Col..ColSel.
     void setSort(int sortCode);
 
+    // The fixed columns stay in place while the others scroll sideways, as on the grid the screens were
+    // written for; off by default.
+    void setFixedColsFrozen(bool on);
+
     // Hands pending changes to the view at once (they are otherwise handed over in one go later).
     void Refresh();
     // Where the cell (row counted as Row counts it) shows, in the coordinates of `in`: the parent of an

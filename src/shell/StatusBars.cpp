@@ -28,11 +28,14 @@ QStatusBar* build(QWidget* form, const std::vector<StatusPanel>& panels)
     for (size_t i = 0; i < panels.size(); ++i) {
         auto* label = new QLabel(bar);
         label->setObjectName(panelName(static_cast<int>(i) + 1));
-        bar->addWidget(label, panels[i] == StatusPanel::Wide ? 1 : 0);
         if (panels[i] == StatusPanel::Date)
             date = label;
         else if (panels[i] == StatusPanel::Time)
             time = label;
+        if (label == date || label == time)
+            bar->addPermanentWidget(label);
+        else
+            bar->addWidget(label, panels[i] == StatusPanel::Wide ? 1 : 0);
     }
     if (!date && !time)
         return bar;
@@ -78,6 +81,14 @@ QStatusBar* MakeUserStatusBar(QWidget* form, std::initializer_list<StatusPanel> 
 QStatusBar* MakeCaptionStatusBar(QWidget* form, std::initializer_list<StatusPanel> more)
 {
     return withUserPanels(form, more);
+}
+
+QStatusBar* MakeCaptionOnlyStatusBar(QWidget* form)
+{
+    QStatusBar* bar = build(form, {StatusPanel::Text, StatusPanel::Text, StatusPanel::Date, StatusPanel::Time});
+    SetStatusPanel(bar, 1, QStringLiteral("部门"));
+    SetStatusPanel(bar, 2, QStringLiteral("岗位"));
+    return bar;
 }
 
 void SetStatusPanel(QStatusBar* bar, int i, const QString& text)

@@ -12,6 +12,11 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+#include <QTimer>
 
 class AllScreensTest : public DbTest {
 protected:
@@ -31,4 +36,44 @@ protected:
         }
         DbTest::TearDown();
     }
+
+    // The main window shown at the size given; a dialog a screen opens on its own is closed.
+    MDIForm1* showMainWindow(QSize size)
+    {
+        MDIForm1* main = DefaultInstance<MDIForm1>();
+        main->resize(size);
+        main->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(main));
+        closer_.setInterval(50);
+        QObject::connect(&closer_, &QTimer::timeout, [] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                d->reject();
+        });
+        closer_.start();
+        return main;
+    }
+    // The windows a screen opened: its child window and any window of its own.
+    static QList<QWidget*> openWindows(MDIForm1* main)
+    {
+        QList<QWidget*> out;
+        for (QMdiSubWindow* sub : main->mdiArea()->subWindowList())
+            out << sub;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != main && w->isVisible())
+                out << w;
+        return out;
+    }
+    // Closes what a screen opened, before the next one opens.
+    static void closeOpened(MDIForm1* main)
+    {
+        main->mdiArea()->closeAllSubWindows();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != main && w->isVisible())
+                w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    }
+
+private:
+    QTimer closer_;
 };

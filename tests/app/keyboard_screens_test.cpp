@@ -20,36 +20,11 @@
 
 namespace {
 
-class KeyboardOnScreens : public AllScreensTest {
-protected:
-
-    // The windows a screen opened: its child window and any window of its own.
-    static QList<QWidget*> openWindows(MDIForm1* main)
-    {
-        QList<QWidget*> out;
-        for (QMdiSubWindow* sub : main->mdiArea()->subWindowList())
-            out << sub;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w != main && w->isVisible())
-                out << w;
-        return out;
-    }
-};
+class KeyboardOnScreens : public AllScreensTest {};
 
 TEST_F(KeyboardOnScreens, NoMultiLineBoxKeepsTab)
 {
-    MDIForm1* main = DefaultInstance<MDIForm1>();
-    main->resize(1024, 768);
-    main->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
-    // A dialog a screen opens on its own is looked at and closed.
-    QTimer closer;
-    closer.setInterval(50);
-    QObject::connect(&closer, &QTimer::timeout, [] {
-        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-            d->reject();
-    });
-    closer.start();
+    MDIForm1* main = showMainWindow({1024, 768});
 
     QStringList keeping;
     int screens = 0;
@@ -71,12 +46,7 @@ TEST_F(KeyboardOnScreens, NoMultiLineBoxKeepsTab)
                     if (!box->tabChangesFocus())
                         keeping << def.name + u' ' + box->objectName();
             }
-            main->mdiArea()->closeAllSubWindows();
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (w != main && w->isVisible())
-                    w->close();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QApplication::processEvents();
+            closeOpened(main);
         }
     EXPECT_GT(screens, 50);
     EXPECT_TRUE(keeping.isEmpty()) << keeping.join(u'\n').toStdString();

@@ -302,6 +302,7 @@ const QHash<QString, QString> kQuietPresses{
     {QStringLiteral("按人员排班设置 | Label6「清除」"), QStringLiteral("已选员工列表是空的")},
     {QStringLiteral("考勤部门设置 | Command9「取消」"), QStringLiteral("审批路径是空的，新增状态没有可退回的")},
     {QStringLiteral("按工时考勤设置 | Command2「确定」"), QStringLiteral("清单里没有新增未保存的行")},
+    {QStringLiteral("员工工资福利待遇设定 | Command13「全部员工」"), QStringLiteral("重读的名单与显示的相同，当月没有新增或离开员工")},
 };
 
 // Grids rightly empty beside a highlighted item on the seeded company, "screen | grid", with the reason.

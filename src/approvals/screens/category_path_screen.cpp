@@ -10,6 +10,7 @@
 #include "shell/DefaultInstance.h"
 #include "shell/FormHelpers.h"
 #include "shell/WidgetFactory.h"
+#include "shell/StatusBars.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -111,9 +112,7 @@ CategoryPathScreen::CategoryPathScreen(const QString& formName, const QString& c
     main->addLayout(top);
     main->addLayout(middle, 1);
     main->addLayout(bottom);
-    auto* status = new QStatusBar(this);
-    status->setObjectName(QStringLiteral("StatusBar1"));
-    main->addWidget(status);
+    main->addWidget(MakeStatusBar(this, {}));
     resize(820, 520);
 
     connect(categories_, &QComboBox::activated, this, [this](int index) {

@@ -181,8 +181,7 @@ frm考勤卡发放::frm考勤卡发放(QWidget* parent) : Form(parent)
     rightLayout->addWidget(Frame1);
     split->setStretchFactor(1, 3);
     main->addWidget(split, 1);
-    StatusBar1 = MakeStatusBar(this, {StatusPanel::Text, StatusPanel::Wide, StatusPanel::Text, StatusPanel::Text, StatusPanel::Wide,
-                                       StatusPanel::Date, StatusPanel::Time});
+    StatusBar1 = MakeCaptionStatusBar(this);
     main->addWidget(StatusBar1);
 
     connect(TreeView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) { TreeView1_NodeClick(node); });
@@ -383,8 +382,7 @@ Frm考勤机考勤卡数据导入::Frm考勤机考勤卡数据导入(QWidget* pa
     rightLayout->addWidget(frame);
     split->setStretchFactor(1, 3);
     main->addWidget(split, 1);
-    StatusBar1 = MakeStatusBar(this, {StatusPanel::Text, StatusPanel::Wide, StatusPanel::Text, StatusPanel::Text, StatusPanel::Wide,
-                                       StatusPanel::Date, StatusPanel::Time});
+    StatusBar1 = MakeCaptionStatusBar(this);
     main->addWidget(StatusBar1);
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });

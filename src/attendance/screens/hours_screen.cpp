@@ -11,6 +11,7 @@
 #include "shell/CurrentUser.h"
 #include "shell/FormHelpers.h"
 #include "shell/WidgetFactory.h"
+#include "shell/StatusBars.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -69,10 +70,9 @@ frm按工时考勤设置::frm按工时考勤设置(QWidget* parent) : Form(paren
     row->addLayout(left, 2);
     row->addLayout(middle, 2);
     row->addLayout(right, 4);
-    auto* bar = new QStatusBar(this);
-    bar->setObjectName(QStringLiteral("StatusBar1"));
-    for (const QString& t : {QStringLiteral("部门"), CurrentDeptName() + u' ', QStringLiteral("岗位"), CurrentPostName() + u' '})
-        bar->addWidget(new QLabel(t, bar));
+    QStatusBar* bar = MakeCaptionStatusBar(this, {StatusPanel::Date, StatusPanel::Time});
+    SetStatusPanel(bar, 2, CurrentDeptName() + u' ');
+    SetStatusPanel(bar, 4, CurrentPostName() + u' ');
     auto* main = new QVBoxLayout(this);
     main->addLayout(row, 1);
     main->addWidget(bar);
@@ -209,6 +209,7 @@ frm对应考勤项目设置::frm对应考勤项目设置(QWidget* parent) : Form
                        {QStringLiteral("序"), QStringLiteral("综合工时项目名称"), QStringLiteral("考勤类别"), QStringLiteral("考勤项目名称"),
                         QStringLiteral("备注"), QString()},
                        false);
+    EndHeaderAtLastColumn(MSFlexGrid1);
     Command1 = Make::Button(this, "Command1", QStringLiteral("新增"));
     auto* save = Make::Button(this, "Command2", QStringLiteral("确定"));
     Command3 = Make::Button(this, "Command3", QStringLiteral("删除"));

@@ -170,8 +170,7 @@ Frm考勤数据读取::Frm考勤数据读取(QWidget* parent) : Form(parent)
     b->addWidget(Command3);
     b->addWidget(Command4);
     main->addWidget(bar);
-    StatusBar1 = MakeStatusBar(this, {StatusPanel::Text, StatusPanel::Wide, StatusPanel::Text, StatusPanel::Text,
-                                       StatusPanel::Wide, StatusPanel::Text});
+    StatusBar1 = MakeCaptionStatusBar(this, {StatusPanel::Text, StatusPanel::Wide});
     main->addWidget(StatusBar1);
 
     connect(Combo1, &QComboBox::activated, this, [this] { Combo1_Click(); });

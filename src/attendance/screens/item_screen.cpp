@@ -74,6 +74,7 @@ Frm考勤项目::Frm考勤项目(QWidget* parent) : Form(parent)
                        {QStringLiteral("序"), QStringLiteral("编号"), QStringLiteral("考勤项目"), QStringLiteral("考勤方式"),
                         QStringLiteral("考勤类别"), QStringLiteral("备注")},
                        false);
+    EndHeaderAtLastColumn(MSFlexGrid1);
     auto* itemForm = new QFormLayout;
     itemForm->addRow(QStringLiteral("项目编号"), Text1);
     itemForm->addRow(QStringLiteral("考勤项目"), Text2);

@@ -5,6 +5,8 @@
 #include "platform/FlexGrid.h"
 #include "shell/WidgetFactory.h"
 
+#include <QHeaderView>
+
 
 namespace SettingsUi {
 
@@ -25,6 +27,11 @@ FlexGrid* Grid(QWidget* parent, const char* name, const QStringList& headers, bo
         g->setColWidth(g->Cols() - 1, 0);
     g->setSelectionMode(FlexGrid::flexSelectionByRow);
     return g;
+}
+
+void EndHeaderAtLastColumn(FlexGrid* grid)
+{
+    grid->horizontalHeader()->setStyleSheet(QStringLiteral("QHeaderView { background-color: palette(base); }"));
 }
 
 void ClearGrid(FlexGrid* grid)

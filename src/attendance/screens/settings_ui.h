@@ -15,6 +15,9 @@ namespace SettingsUi {
 // A grid with one fixed row and one fixed column; the headers centred, the last column hidden when
 // hideLast.
 FlexGrid* Grid(QWidget* parent, const char* name, const QStringList& headers, bool hideLast);
+// The header stops at the last column: the room beyond it is left blank like the cells' own, not drawn
+// as one more, empty header box.
+void EndHeaderAtLastColumn(FlexGrid* grid);
 // Cuts the grid back to its header row.
 void ClearGrid(FlexGrid* grid);
 // Appends a data row of texts (column 0 takes its number) and returns its index.

@@ -11,6 +11,7 @@
 #include "shell/FormHelpers.h"
 #include "shell/Rights.h"
 #include "shell/WidgetFactory.h"
+#include "shell/StatusBars.h"
 
 #include <algorithm>
 #include <QCheckBox>
@@ -77,10 +78,7 @@ frm考勤部门及负责考勤部门范围设置::frm考勤部门及负责考勤
     bottom->setObjectName(QStringLiteral("Picture2_0"));
     buildUnitPanel(bottom);
 
-    auto* bar = new QStatusBar(this);
-    bar->setObjectName(QStringLiteral("StatusBar1"));
-    bar->addWidget(new QLabel(QStringLiteral("部门 ") + CurrentDeptName(), bar));
-    bar->addWidget(new QLabel(QStringLiteral("岗位 ") + CurrentPostName(), bar), 1);
+    QStatusBar* bar = MakeCaptionOnlyStatusBar(this);
 
     auto* main = new QVBoxLayout(this);
     main->setContentsMargins(2, 2, 2, 2);

@@ -8,6 +8,7 @@
 #include "shell/CurrentUser.h"
 #include "shell/DefaultInstance.h"
 #include "shell/FormHelpers.h"
+#include "shell/StatusBars.h"
 #include "shell/WidgetFactory.h"
 
 #include <QGridLayout>
@@ -111,8 +112,7 @@ frm员工合同信息审批::frm员工合同信息审批(QWidget* parent) : Form
     for (QPushButton* b : {Command5, Command4, Command1, Command6, Command7, Command8})
         bl->addWidget(b);
     outer->addWidget(bar);
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1 = MakeCaptionStatusBar(this, {StatusPanel::Date, StatusPanel::Time});
     outer->addWidget(StatusBar1);
 
     connect(TreeView2, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* n) { TreeView2_NodeClick(n); });
@@ -130,7 +130,8 @@ frm员工合同信息审批::frm员工合同信息审批(QWidget* parent) : Form
 
 void frm员工合同信息审批::Form_Load()
 {
-    StatusBar1->showMessage(QStringLiteral("部门 ") + CurrentDeptName() + QStringLiteral("  岗位 ") + CurrentPostName() + u' ');
+    SetStatusPanel(StatusBar1, 2, CurrentDeptName() + u' ');
+    SetStatusPanel(StatusBar1, 4, CurrentPostName() + u' ');
     MSFlexGrid1->setFormatString(QStringLiteral("^序  |^部门                              |^审批人   |"
                                                 "^日期             |^意见                                                 |^是否同意"));
     MSFlexGrid1->setRows(1);

@@ -19,6 +19,7 @@
 #include "shell/FormHelpers.h"
 #include "shell/TextChecks.h"
 #include "shell/WidgetFactory.h"
+#include "shell/StatusBars.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -194,9 +195,7 @@ void frm员工录用信息::buildUi()
     buttons->addStretch(1);
     buttons->addWidget(Command5);
     layout->addWidget(bar);
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
+    StatusBar1 = MakeStatusBar(this, {});
     layout->addWidget(StatusBar1);
     resize(1000, 700);
 }

@@ -15,6 +15,7 @@
 #include "shell/WidgetFactory.h"
 #include "staff/record_saves.h"
 #include "staff/screens/SubRecordTab.h"
+#include "shell/StatusBars.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -153,6 +154,7 @@ SubRecordTabSetup pane(const SubRecords::Table& table, const char* grid, const Q
         return std::nullopt;
     };
     s.reloadAfterWrite = true;
+    s.modeByAddOnly = true;
     s.cancelAddCaption = QStringLiteral("取消");
     s.deleteQuestion = QStringLiteral("是否要删除所选的%1?").arg(what);
     s.deleteTitle = Dialogs::AppTitle();
@@ -296,18 +298,7 @@ void frm招聘员工信息::buildUi()
     buildPanes(Frame1);
     body->addWidget(Frame1, 6);
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
-    const QDateTime now = GetServerDate();
-    const QStringList panels = {QStringLiteral("部门"), u' ' + CurrentDeptName(), QStringLiteral("岗位"),
-                                u' ' + CurrentPostName(), QString(), now.date().toString(QStringLiteral("yyyy-MM-dd")),
-                                now.time().toString(QStringLiteral("HH:mm"))};
-    for (int i = 0; i < panels.size(); ++i) {
-        auto* panel = new QLabel(panels[i], StatusBar1);
-        panel->setObjectName(QStringLiteral("StatusBar1_%1").arg(i + 1));
-        StatusBar1->addWidget(panel, i == 4 ? 1 : 0);
-    }
+    StatusBar1 = MakeUserStatusBar(this);
     outer->addWidget(StatusBar1);
     resize(840, 554);
 }

@@ -9,6 +9,7 @@
 #include "shell/DefaultInstance.h"
 #include "shell/FormHelpers.h"
 #include "shell/WidgetFactory.h"
+#include "shell/StatusBars.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -78,9 +79,7 @@ void frm员工离岗::buildUi()
     });
     comSave = Make::Button(this, QStringLiteral("comSave"), QStringLiteral("离岗确定"));
     cmdExit = Make::Button(this, QStringLiteral("cmdExit"), QStringLiteral("退出"));
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
+    StatusBar1 = MakeStatusBar(this, {});
 
     auto* fields = new QGridLayout;
     fields->addWidget(new QLabel(QStringLiteral("员工姓名"), this), 0, 0);

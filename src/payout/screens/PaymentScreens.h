@@ -62,6 +62,8 @@ private:
     void save();
     void addBank();
     void openNewBankPanel();
+    void placeNewBankPanel();
+    void resizeEvent(QResizeEvent* event) override;
     bool loaded_ = false;
 };
 

@@ -14,6 +14,7 @@
 #include "shell/Rights.h"
 #include "shell/TreeHelpers.h"
 #include "shell/WidgetFactory.h"
+#include "shell/StatusBars.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,7 +23,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -170,7 +170,8 @@ frm银行入卡文件格式设置::frm银行入卡文件格式设置(QWidget* pa
     Command5 = Make::Button(Picture1, QStringLiteral("Command5"), QStringLiteral("取消"));
     panel->addWidget(Command4);
     panel->addWidget(Command5);
-    layout->insertWidget(1, Picture1);
+    // Drawn over the layout rows under the bank list, never pushing them down.
+    Picture1->setAutoFillBackground(true);
     Picture1->hide();
 
     connect(Combo1, &QComboBox::activated, this, [this] { showBank(); });
@@ -205,17 +206,26 @@ void frm银行入卡文件格式设置::LoadBanks()
 
 void frm银行入卡文件格式设置::openNewBankPanel()
 {
+    layout()->activate();
+    placeNewBankPanel();
     Picture1->show();
     Picture1->raise();
-    // The panel takes a row of its own: a window sized without it grows to hold it.
-    layout()->activate();
-    const QSize grow = (layout()->totalMinimumSize() - size()).expandedTo({0, 0});
-    if (!grow.isNull()) {
-        QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
-        frame->resize(frame->size() + grow);
-    }
     Text5->clear();
     Text5->setFocus();
+}
+
+void frm银行入卡文件格式设置::placeNewBankPanel()
+{
+    const QMargins m = layout()->contentsMargins();
+    const int top = Combo1->geometry().bottom() + 1 + layout()->spacing();
+    Picture1->setGeometry(m.left(), top, width() - m.left() - m.right(), Picture1->sizeHint().height());
+}
+
+void frm银行入卡文件格式设置::resizeEvent(QResizeEvent* event)
+{
+    Form<>::resizeEvent(event);
+    layout()->activate();
+    placeNewBankPanel();
 }
 
 void frm银行入卡文件格式设置::showBank()
@@ -404,8 +414,7 @@ frm工资财务处理::frm工资财务处理(QWidget* parent) : Form(parent)
     right->addWidget(bars);
     layout->addLayout(right, 13);
 
-    StatusBar1 = Make::Named(new QStatusBar(this), QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
+    StatusBar1 = MakeStatusBar(this, {});
     outer->addWidget(StatusBar1);
 
     connect(TreeView1, &QTreeWidget::itemChanged, this, [this] {

@@ -19,6 +19,7 @@
 #include "shell/FormHelpers.h"
 #include "shell/TreeHelpers.h"
 #include "shell/WidgetFactory.h"
+#include "shell/StatusBars.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -301,8 +302,7 @@ frm工资发放::frm工资发放(QWidget* parent) : Form(parent)
     layout->addWidget(Frame1);
     for (QPushButton* b : {Command1, Command10, Command2, Command3, Command4, Command6})
         b->setEnabled(false);
-    StatusBar1 = Make::Named(new QStatusBar(this), QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
+    StatusBar1 = MakeStatusBar(this, {});
     layout->addWidget(StatusBar1);
 
     // The preview panel covers the screen while it is open.

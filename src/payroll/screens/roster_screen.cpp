@@ -694,9 +694,6 @@ void frm员工工资福利待遇设定::Command13_Click()
         DepartedMembers = std::move(lists.departed);
         chosenDept_.clear();
         showLists(QString(), true);
-        // An empty listing would look like a press that did nothing: say why nothing is shown.
-        if (MSFlexGrid1->Rows() < 2 && MSFlexGrid3->Rows() < 2 && MSFlexGrid4->Rows() < 2)
-            Dialogs::Message(typeCaption() + QStringLiteral("当月没有员工"));
     } catch (const AppError& e) {
         ShowRosterError(e);
     }

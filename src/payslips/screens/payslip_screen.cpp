@@ -17,6 +17,7 @@
 #include "shell/TextChecks.h"
 #include "shell/TreeHelpers.h"
 #include "shell/WidgetFactory.h"
+#include "shell/StatusBars.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -274,7 +275,7 @@ void frm工资单::buildWidgets()
     right->addLayout(bar);
     body->addLayout(right, 1);
 
-    StatusBar1 = Make::Named(new QStatusBar(this), QStringLiteral("StatusBar1"));
+    StatusBar1 = MakeStatusBar(this, {});
     outer->addWidget(StatusBar1);
 
     Command1->setEnabled(false);

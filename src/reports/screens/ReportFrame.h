@@ -45,6 +45,9 @@ struct ReportFrameSetup {
     int totalFirstCol = -1;
     // Its last amount column; -1: the grid's last column.
     int totalLastCol = -1;
+    // The status bar: "部门", "岗位" and their empty panels, the progress panel, then the date and the time
+    // unless the screens of the family end with the progress panel.
+    bool statusDateTime = true;
 };
 
 inline const QString kRunning = QStringLiteral("请稍候，正在统计...");

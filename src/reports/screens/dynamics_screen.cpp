@@ -80,7 +80,7 @@ frm人事动态信息统计::frm人事动态信息统计(QWidget* parent) : Form
     auto* main = new QVBoxLayout(this);
     main->addWidget(tabs);
     main->addWidget(picture, 1);
-    main->addWidget(MakeUserStatusBar(this));
+    main->addWidget(MakeCaptionStatusBar(this));
 }
 
 void RegisterHrSummaryScreens()

@@ -46,6 +46,7 @@ ReportFrameSetup periodSetup(const char* form, const char* caption, const char* 
     s.runCaption = QStringLiteral("统计");
     s.panelName = QStringLiteral("Picture3");
     s.barName = QStringLiteral("Picture1");
+    s.statusDateTime = false;
     s.panelWidthTwips = panelWidthTwips;
     s.panelHeightTwips = panelHeightTwips;
     s.totalFirstCol = totalFirstCol;

@@ -55,7 +55,7 @@ ReportFrame::ReportFrame(const ReportFrameSetup& setup, QWidget* parent) : Form(
     auto* exitButton = Make::Button(bar, setup.exitName.toUtf8().constData(), QStringLiteral("退出"));
     for (QWidget* w : {showPanel, exportButton, exitButton})
         barLayout->addWidget(w);
-    status_ = MakeUserStatusBar(this);
+    status_ = setup.statusDateTime ? MakeCaptionStatusBar(this) : MakeCaptionStatusBar(this, {StatusPanel::Wide});
     auto* main = new QVBoxLayout(this);
     main->addWidget(heading_);
     main->addWidget(grid_, 1);

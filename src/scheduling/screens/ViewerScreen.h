@@ -61,7 +61,6 @@ private:
     QListWidget* years_;
     QListWidget* months_;
     QStatusBar* status_;
-    QLabel* statusText_;
     // The day panel and its cell marker.
     QFrame* dayPanel_;
     QFrame* marker_;

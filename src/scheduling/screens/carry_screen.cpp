@@ -9,6 +9,7 @@
 #include "shell/CurrentUser.h"
 #include "shell/FormHelpers.h"
 #include "shell/WidgetFactory.h"
+#include "shell/StatusBars.h"
 
 #include <QDateEdit>
 #include <QGroupBox>
@@ -114,9 +115,7 @@ void frm按人员排班结转::buildUi()
     f2->addWidget(MSFlexGrid2, 1);
     Frame2->hide();
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
+    StatusBar1 = MakeCaptionStatusBar(this);
 
     auto* top = new QHBoxLayout;
     top->addWidget(Make::Label(this, QStringLiteral("排班部门"), "Label2"));
@@ -244,7 +243,7 @@ void frm按人员排班结转::refresh()
     if (deptCode().isEmpty())
         return Remind(QStringLiteral("请选择部门！"));
     HourglassCursor wait;
-    StatusBar1->showMessage(QStringLiteral("请稍候，正在进行统计..."));
+    SetStatusPanel(StatusBar1, 5, QStringLiteral("请稍候，正在进行统计..."));
     const QDate m = shownMonth();
     const std::vector<MonthLine> lines = DepartmentMonth(MainConnection(), deptCode(), m.year(), m.month());
     const int days = m.daysInMonth();
@@ -264,7 +263,7 @@ void frm按人员排班结转::refresh()
         MSFlexGrid1->setTextMatrix(row, kFirstDayCol + days, l.rule);
         ++row;
     }
-    StatusBar1->showMessage(QStringLiteral("统计结束！"));
+    SetStatusPanel(StatusBar1, 5, QStringLiteral("统计结束！"));
 }
 
 void frm按人员排班结转::carry()

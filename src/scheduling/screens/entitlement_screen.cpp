@@ -11,6 +11,7 @@
 #include "shell/Rights.h"
 #include "shell/TextChecks.h"
 #include "shell/WidgetFactory.h"
+#include "shell/StatusBars.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -120,12 +121,7 @@ frm员工年假设置::frm员工年假设置(QWidget* parent) : Form(parent)
     bottom->setFixedHeight(3);
     bottom->setAutoFillBackground(true);
     bottom->setStyleSheet(QStringLiteral("background: rgb(186, 223, 254);"));
-    auto* status = new QStatusBar(this);
-    status->setObjectName(QStringLiteral("StatusBar1"));
-    const QDateTime now = QDateTime::currentDateTime();
-    for (const QString& t : {QStringLiteral("部门"), QStringLiteral("岗位"), now.date().toString(QStringLiteral("yyyy-MM-dd")),
-                             now.time().toString(QStringLiteral("HH:mm"))})
-        status->addWidget(new QLabel(t, status));
+    QStatusBar* status = MakeCaptionOnlyStatusBar(this);
 
     auto* main = new QVBoxLayout(this);
     main->setContentsMargins(2, 0, 2, 0);

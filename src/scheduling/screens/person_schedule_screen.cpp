@@ -10,6 +10,7 @@
 #include "shell/MenuCommands.h"
 #include "shell/Rights.h"
 #include "shell/WidgetFactory.h"
+#include "shell/StatusBars.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -173,6 +174,8 @@ void frm按人员排班调整::buildTop()
     Check4 = Make::Check(this, "Check4", QStringLiteral("采用多人统一排班方式"));
     MSFlexGrid1 = new FlexGrid(this);
     MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
+    // 序, 工号 and 姓名 stay beside the days however far the days are scrolled.
+    MSFlexGrid1->setFixedColsFrozen(true);
 
     auto* row1 = new QHBoxLayout;
     row1->addWidget(Make::Label(this, QStringLiteral("部门"), "Label1(0)"));
@@ -195,14 +198,7 @@ void frm按人员排班调整::buildTop()
     row2->addWidget(Command4);
     row2->addWidget(Command1);
     row2->addWidget(exit);
-    auto* bar = new QStatusBar(this);
-    bar->setObjectName(QStringLiteral("StatusBar1"));
-    const QString panels[] = {QStringLiteral("部门"), u' ' + CurrentDeptName(), QStringLiteral("岗位"), u' ' + CurrentPostName()};
-    for (int i = 0; i < 4; ++i) {
-        auto* p = new QLabel(panels[i], bar);
-        p->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
-        bar->addWidget(p);
-    }
+    QStatusBar* bar = MakeUserStatusBar(this, {});
     auto* main = new QVBoxLayout(this);
     main->addLayout(row1);
     main->addLayout(row2);

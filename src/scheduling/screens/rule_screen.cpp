@@ -11,6 +11,7 @@
 #include "shell/TabOrder.h"
 #include "shell/TreeHelpers.h"
 #include "shell/WidgetFactory.h"
+#include "shell/StatusBars.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -230,9 +231,7 @@ void frm按人员排班设置::buildUi()
         v->addWidget(grid);
     }
     Frame5->hide();
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
+    StatusBar1 = MakeCaptionStatusBar(this, {StatusPanel::Date, StatusPanel::Time});
 
     auto* upper = new QHBoxLayout;
     upper->addWidget(frame1, 1);

@@ -10,6 +10,7 @@
 #include "scheduling/screens/sched_ui.h"
 #include "shell/CurrentUser.h"
 #include "shell/FormHelpers.h"
+#include "shell/StatusBars.h"
 
 #include <QEvent>
 #include <QHelpEvent>
@@ -62,10 +63,8 @@ void TakeDepartment(const QTreeWidgetItem* node, QLineEdit* dept, QTreeWidget* t
 
 void ShowUserInStatusBar(QStatusBar* bar)
 {
-    bar->addWidget(new QLabel(QStringLiteral("部门"), bar));
-    bar->addWidget(new QLabel(u' ' + CurrentDeptName(), bar));
-    bar->addWidget(new QLabel(QStringLiteral("岗位"), bar));
-    bar->addWidget(new QLabel(u' ' + CurrentPostName(), bar));
+    SetStatusPanel(bar, 2, u' ' + CurrentDeptName());
+    SetStatusPanel(bar, 4, u' ' + CurrentPostName());
 }
 
 void FillLegendGrid(FlexGrid* grid, const ShiftLegend& legend, bool colourColumn)

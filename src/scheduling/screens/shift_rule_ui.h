@@ -28,7 +28,7 @@ SchedulingScope LoadDepartmentChoice(Database& db, QTreeWidget* tree, QLineEdit*
                                      std::initializer_list<QWidget*> locked);
 // The department clicked in the chooser goes into the box (its code as the box's tag); the chooser hides.
 void TakeDepartment(const QTreeWidgetItem* node, QLineEdit* dept, QTreeWidget* tree);
-// "部门", the user's department, "岗位", the user's post.
+// The user's department and post into panels 2 and 4, beside their captions.
 void ShowUserInStatusBar(QStatusBar* bar);
 // The rest row "01" and one row per legend row; the slot's ID is the row's data. With colourColumn the
 // grid has the column "颜色" painted in the shift's colour (the carry-forward screen's layout).

@@ -10,6 +10,7 @@
 #include "shell/FormHelpers.h"
 #include "shell/TreeHelpers.h"
 #include "shell/WidgetFactory.h"
+#include "shell/StatusBars.h"
 
 #include <QColorDialog>
 #include <QComboBox>
@@ -91,17 +92,8 @@ Frm班次设置::Frm班次设置(QWidget* parent) : Form(parent)
     auto* top = new QHBoxLayout;
     top->addLayout(left, 1);
     top->addLayout(right, 1);
-    auto* bar = new QStatusBar(this);
-    bar->setObjectName(QStringLiteral("StatusBar1"));
-    const QDateTime now = QDateTime::currentDateTime();
-    const QString panels[] = {QStringLiteral("部门"), u' ' + CurrentDeptName(), QStringLiteral("岗位"),
-                              u' ' + CurrentPostName() + u' ' + CurrentStaffName(), QString(),
-                              now.date().toString(QStringLiteral("yyyy-MM-dd")), now.time().toString(QStringLiteral("HH:mm"))};
-    for (int i = 0; i < 7; ++i) {
-        auto* p = new QLabel(panels[i], bar);
-        p->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
-        bar->addWidget(p, i == 4 ? 1 : 0);
-    }
+    QStatusBar* bar = MakeUserStatusBar(this);
+    SetStatusPanel(bar, 4, u' ' + CurrentPostName() + u' ' + CurrentStaffName());
     auto* main = new QVBoxLayout(this);
     main->addLayout(top, 1);
     main->addWidget(bar);

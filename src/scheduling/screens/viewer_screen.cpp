@@ -11,6 +11,7 @@
 #include "shell/DefaultInstance.h"
 #include "shell/FormHelpers.h"
 #include "shell/WidgetFactory.h"
+#include "shell/StatusBars.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -148,12 +149,9 @@ frm员工排班及出勤情况::frm员工排班及出勤情况(QWidget* parent) 
     barLayout->addStretch();
     barLayout->addWidget(exit);
 
-    status_ = new QStatusBar(this);
-    status_->setObjectName(QStringLiteral("StatusBar1"));
-    status_->addWidget(new QLabel(QStringLiteral("员工排班及出勤情况"), status_));
-    statusText_ = new QLabel(QStringLiteral("就绪"), status_);
-    statusText_->setObjectName(QStringLiteral("Panel2"));
-    status_->addWidget(statusText_, 1);
+    status_ = MakeStatusBar(this, {StatusPanel::Text, StatusPanel::Wide});
+    SetStatusPanel(status_, 1, QStringLiteral("员工排班及出勤情况"));
+    SetStatusPanel(status_, 2, QStringLiteral("就绪"));
 
     auto* left = new QVBoxLayout;
     left->addWidget(treeTitle);
@@ -394,7 +392,7 @@ void frm员工排班及出勤情况::员工列表()
     const QTreeWidgetItem* node = tree_->currentItem();
     if (!node || grid_->Cols() <= kFirstDayCol)
         return;
-    statusText_->setText(QStringLiteral("正在刷新列表，稍等... ..."));
+    SetStatusPanel(status_, 2, QStringLiteral("正在刷新列表，稍等... ..."));
     HourglassCursor hourglass;
     grid_->setUpdatesEnabled(false);
     // The grid is shown again and the status reset whatever happens.
@@ -403,7 +401,7 @@ void frm员工排班及出勤情况::员工列表()
         ~Restore()
         {
             f->grid_->setUpdatesEnabled(true);
-            f->statusText_->setText(QStringLiteral("就绪"));
+            SetStatusPanel(f->status_, 2, QStringLiteral("就绪"));
         }
     } restore{this};
     const ViewerMonth vm = LoadViewerMonth(MainConnection(), DepartmentCodeOf(node), year(), month(),

@@ -84,6 +84,9 @@ struct SubRecordTabSetup {
     bool keepFieldsAfterInsert = false;
     // The list is read again after every save and delete (its order depends on the values).
     bool reloadAfterWrite = false;
+    // Only the add button and a done insert change the mode: a row click, a delete and a list that comes
+    // back empty leave it. Reading the list again keeps the fields, and the chosen row while it is listed.
+    bool modeByAddOnly = false;
     QString cancelAddCaption = QStringLiteral("取消新增");  // the add button's caption in add mode
     QString deleteQuestion = QStringLiteral("确定要删除信息吗？");
     QString deleteTitle = QStringLiteral("系统提示");
@@ -112,7 +115,8 @@ public:
     void showOwner(const QVariant& owner, bool writable);
     // No owner: an empty list and empty fields; nothing can be written.
     void clearOwner();
-    // Reads the owner's list again; the held row is let go and the text fields are emptied.
+    // Reads the owner's list again; the held row is let go and the text fields are emptied (with
+    // modeByAddOnly both stay).
     void reload();
 
     // The add-mode toggle, the save, the delete and the row click, as their controls do them.

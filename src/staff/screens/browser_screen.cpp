@@ -19,6 +19,7 @@
 #include "shell/MenuCommands.h"
 #include "shell/TreeHelpers.h"
 #include "shell/WidgetFactory.h"
+#include "shell/StatusBars.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -38,7 +39,6 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStatusBar>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -156,23 +156,7 @@ void frm员工档案::buildUi()
         bottom->addWidget(w);
     main->addWidget(Picture2);
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
-    const QString fixed[7] = {QStringLiteral("部门"), {}, QStringLiteral("岗位"), {}, {}, {}, {}};
-    for (int i = 0; i < 7; ++i) {
-        statusPanels_[i] = new QLabel(fixed[i], StatusBar1);
-        StatusBar1->addWidget(statusPanels_[i], i == 4 ? 1 : 0);
-    }
-    auto* clock = new QTimer(this);
-    const auto tick = [this] {
-        const QDateTime now = QDateTime::currentDateTime();
-        statusPanels_[5]->setText(now.date().toString(QStringLiteral("yyyy-MM-dd")));
-        statusPanels_[6]->setText(now.time().toString(QStringLiteral("HH:mm")));
-    };
-    connect(clock, &QTimer::timeout, this, tick);
-    clock->start(30000);
-    tick();
+    StatusBar1 = MakeCaptionStatusBar(this);
     main->addWidget(StatusBar1);
 }
 
@@ -354,8 +338,8 @@ void frm员工档案::showTree(bool visible)
 void frm员工档案::Form_Load()
 {
     try {
-        statusPanels_[1]->setText(u' ' + CurrentDeptName());
-        statusPanels_[3]->setText(u' ' + CurrentPostName());
+        SetStatusPanel(StatusBar1, 2, u' ' + CurrentDeptName());
+        SetStatusPanel(StatusBar1, 4, u' ' + CurrentPostName());
 
         MSFlexGrid1->setFormatString(kStaffListFormat);
         for (int i = 1; i <= 4; ++i)

@@ -219,7 +219,6 @@ private:
     QPushButton* Command13 = nullptr;
     QPushButton* comClose = nullptr;
     QStatusBar* StatusBar1 = nullptr;
-    QLabel* statusPanels_[7] = {};
 
     // Form-level state.
     std::optional<BrowserRights> rights_;

@@ -215,6 +215,7 @@ void SubRecordTab::showOwner(const QVariant& owner, bool writable)
     writable_ = writable;
     for (QPushButton* b : {add_, save_, delete_})
         b->setVisible(writable);
+    hold(std::nullopt, 0);
     clearFields([](const SubRecordField&) { return true; });
     fillLookups();
     reload();
@@ -227,7 +228,8 @@ void SubRecordTab::clearOwner()
     held_.reset();
     grid_->setRows(1);
     clearFields([](const SubRecordField&) { return true; });
-    setAddMode(false);
+    if (!setup_.modeByAddOnly)
+        setAddMode(false);
     if (setup_.noOwnerAdd)
         for (QPushButton* b : {add_, save_, delete_})
             b->setVisible(true);
@@ -247,8 +249,10 @@ void SubRecordTab::fillLookups()
 
 void SubRecordTab::reload()
 {
+    const std::optional<qint64> was = setup_.modeByAddOnly ? held_ : std::nullopt;
     hold(std::nullopt, 0);
-    clearTextFields();
+    if (!setup_.modeByAddOnly)
+        clearTextFields();
     grid_->setRows(1);
     if (!hasOwner())
         return;
@@ -256,6 +260,14 @@ void SubRecordTab::reload()
     for (int r = 1; r < grid_->Rows(); ++r)
         growColumns(r);
     grid_->clearSelection();
+    if (setup_.modeByAddOnly) {
+        // The row just saved stays chosen, so the fields go on editing it.
+        if (was)
+            for (int r = 1; r < grid_->Rows(); ++r)
+                if (grid_->TextMatrix(r, setup_.idColumn) == QString::number(*was))
+                    hold(was, r);
+        return;
+    }
     // An empty list opens for typing the first row.
     if (grid_->Rows() == 1)
         setAddMode(true);
@@ -533,7 +545,8 @@ void SubRecordTab::rowClicked(int row)
     bool ok = false;
     const qint64 id = grid_->TextMatrix(row, setup_.idColumn).toLongLong(&ok);
     hold(ok ? std::optional<qint64>(id) : std::nullopt, row);
-    setAddMode(false);
+    if (!setup_.modeByAddOnly)
+        setAddMode(false);
     if (!setup_.fields.empty())
         control(setup_.fields.front().column)->setFocus();
 }
@@ -608,7 +621,9 @@ void SubRecordTab::saveClicked()
         const qint64 id = SubRecords::InsertRow(db, setup_.table, owner_, *vals);
         setAddMode(false);
         if (setup_.reloadAfterWrite) {
+            hold(std::nullopt, 0);
             reload();
+            clearTextFields();
             notify(setup_.insertedNotice);
             return;
         }
@@ -677,8 +692,10 @@ void SubRecordTab::deleteClicked()
         }
         removeHeldFromGrid();
         hold(std::nullopt, 0);
-        setAddMode(false);
-        clearFields([](const SubRecordField& f) { return f.clearedByDelete; });
+        if (!setup_.modeByAddOnly) {
+            setAddMode(false);
+            clearFields([](const SubRecordField& f) { return f.clearedByDelete; });
+        }
         notify(setup_.deletedNotice);
     } catch (const SubRecords::RowGone& e) {
         rowGone(e);

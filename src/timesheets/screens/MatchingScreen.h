@@ -66,10 +66,11 @@ DayProcessingHooks& DayProcessing();
 
 // Cell colours of the matching grid, as the legend's swatches show them (&H00BBGGRR).
 // A normal day keeps the grid's own background: FlexGrid's "no colour", not black.
-// A day that is not the line's person's (outsideRange) is greyed, whatever was stored for it.
+// A day that is not the line's person's (outsideRange) is shaded, whatever was stored for it, in a pale
+// lavender of the program's own: the legend's greys and tints each mean a kind of day.
 std::uint32_t DayCellColor(const DayRecord& day, bool statusOnly);
 inline constexpr std::uint32_t kNormalCell = FlexGrid::kNoColor;
-inline constexpr std::uint32_t kOutsideRangeCell = 0x00E6E6E6;  // light grey
+inline constexpr std::uint32_t kOutsideRangeCell = 0x00F4D6E2;  // RGB(226, 214, 244)
 inline const QString kOutsideRangeDayMessage =
     QStringLiteral("该日在员工入职前、离职后或考勤设置期间以外，不属于本考勤表，无需处理。");
 // The text of a day cell: an odd punch count (a punch missing), nothing on a day outside the range.

@@ -17,6 +17,7 @@
 #include "shell/GridHelpers.h"
 #include "shell/MenuCommands.h"
 #include "shell/TextChecks.h"
+#include "shell/StatusBars.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -129,9 +130,7 @@ Frm月工时考勤表::Frm月工时考勤表(QWidget* parent) : Form(parent)
     bar->setObjectName(QStringLiteral("Picture1"));
     buildBar(bar);
     root->addWidget(bar);
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->showMessage(QStringLiteral("部门：") + CurrentDeptName() + QStringLiteral("  岗位：") + CurrentPostName());
+    StatusBar1 = MakeCaptionOnlyStatusBar(this);
     root->addWidget(StatusBar1);
 
     // The lower grid: five fixed columns, one per day once the period is read.
@@ -379,9 +378,9 @@ void Frm月工时考勤表::buildChooser()
     Picture8 = Panel(this, "Picture8", QStringLiteral("列标题"));
     Grid1 = new FlexGrid(Picture8);
     Grid1->setObjectName(QStringLiteral("Grid1"));
-    auto* hint = new QStatusBar(Picture8);
+    QStatusBar* hint = MakeStatusBar(Picture8, {StatusPanel::Wide});
     hint->setObjectName(QStringLiteral("StatusBar2"));
-    hint->showMessage(QStringLiteral("提示: 打“√”表示要显示的列，双击可取消选择。"));
+    SetStatusPanel(hint, 1, QStringLiteral("提示: 打“√”表示要显示的列，双击可取消选择。"));
     Command15 = Make::Button(Picture8, "Command15", QStringLiteral("确定"));
     Command14 = Make::Button(Picture8, "Command14", QStringLiteral("退出"));
     auto* buttons = new QHBoxLayout;

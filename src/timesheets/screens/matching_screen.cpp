@@ -18,6 +18,7 @@
 #include "shell/TreeHelpers.h"
 #include "shell/MenuCommands.h"
 #include "shell/Rights.h"
+#include "shell/StatusBars.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -173,8 +174,7 @@ frm考勤表::frm考勤表(QWidget* parent) : Form(parent)
 
     buildButtons();
     root->addWidget(Picture1);
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1 = MakeStatusBar(this, {});
     root->addWidget(StatusBar1);
 
     buildOptions();

@@ -22,6 +22,7 @@
 #include "shell/GridHelpers.h"
 #include "shell/TreeHelpers.h"
 #include "shell/MenuCommands.h"
+#include "shell/StatusBars.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -142,11 +143,7 @@ frm考勤表审批::frm考勤表审批(QWidget* parent) : Form(parent)
     band->setObjectName(QStringLiteral("Picture1_1"));
     band->setFixedHeight(3);
     root->addWidget(band);
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->addWidget(new QLabel(CurrentDeptName(), StatusBar1));
-    StatusBar1->addWidget(new QLabel(CurrentPostName(), StatusBar1));
-    StatusBar1->addPermanentWidget(new QLabel(GetServerDate().date().toString(QStringLiteral("yyyy-MM-dd")), StatusBar1));
+    StatusBar1 = MakeCaptionOnlyStatusBar(this);
     root->addWidget(StatusBar1);
 
     buildPanels();

@@ -11,6 +11,8 @@
 #include <QDateEdit>
 #include <QFrame>
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -494,6 +496,35 @@ TEST_F(SettingsScreensTest, HoursAndMappingScreens)
     click(&mapping, "Command3");
     EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("删除成功！"));
     EXPECT_EQ(rows(&mapping, "MSFlexGrid1"), 1);
+}
+
+// On the item list and the mapping list the header ends with the last column: the room beyond it is as
+// blank as the cells' below, while the mapping list's own uncaptioned column keeps its header box.
+TEST_F(SettingsScreensTest, HeadersEndAtTheLastColumn)
+{
+    Frm考勤项目 items;
+    frm对应考勤项目设置 mapping;
+    const struct {
+        QWidget* form;
+        const char* grid;
+    } cases[] = {{&items, "MSFlexGrid1"}, {&mapping, "MSFlexGrid1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.grid);
+        c.form->resize(1400, 700);
+        c.form->show();
+        QApplication::processEvents();
+        auto* grid = control<FlexGrid>(c.form, c.grid);
+        grid->setMinimumWidth(1300);
+        QApplication::processEvents();
+        QHeaderView* header = grid->horizontalHeader();
+        const int last = header->sectionViewportPosition(grid->Cols() - 1) + header->sectionSize(grid->Cols() - 1);
+        ASSERT_LT(last + 20, header->width());
+        const QImage shot = header->grab().toImage();
+        const QColor beyond = shot.pixelColor(std::min(header->width() - 5, last + 20), header->height() / 2);
+        EXPECT_EQ(beyond, grid->palette().color(QPalette::Base)) << beyond.name().toStdString();
+    }
+    // The uncaptioned sixth column of the mapping list is there and drawn.
+    EXPECT_GT(control<FlexGrid>(&mapping, "MSFlexGrid1")->columnWidth(5), 0);
 }
 
 TEST_F(SettingsScreensTest, PeriodAndLimitScreens)

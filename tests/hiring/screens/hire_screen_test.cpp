@@ -332,6 +332,48 @@ TEST_F(HireScreen, LicencesNeedANameAndBelongToTheHire)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 操作证New_temp")), 0);
 }
 
+// The licence entry's mode is the caption of Command2: after each step, the caption, the name and the
+// number of listed licences.
+TEST_F(HireScreen, TheLicenceEntryModeFollowsEachStep)
+{
+    open(true);
+    fillValid();
+    auto* name = w<QComboBox>("Combo2");
+    auto* list = w<FlexGrid>("MSFlexGrid1");
+    const auto click = [&](int row) {
+        list->setRow(row);
+        emit list->Click();
+    };
+    const QString editing = QStringLiteral("新增");
+    const QString adding = QStringLiteral("取消");
+    const struct {
+        const char* step;
+        std::function<void()> act;
+        QString caption;
+        QString name;
+        int rows;
+    } steps[] = {
+        {"open empty", [&] { button("Command1")->click(); }, adding, {}, 0},
+        {"insert", [&] { name->setEditText(QStringLiteral("电工证")); button("Command3")->click(); }, editing,
+         QStringLiteral("电工证"), 1},
+        {"update", [&] { click(1); name->setEditText(QStringLiteral("焊工证")); button("Command3")->click(); }, editing,
+         QStringLiteral("焊工证"), 1},
+        {"add", [&] { button("Command2")->click(); }, adding, {}, 1},
+        {"insert another", [&] { name->setEditText(QStringLiteral("叉车证")); button("Command3")->click(); }, editing,
+         QStringLiteral("叉车证"), 2},
+        {"delete", [&] { click(1); button("Command4")->click(); }, editing, {}, 1},
+        {"delete the last row", [&] { button("Command2")->click(); click(1); button("Command4")->click(); }, editing, {}, 0},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        step.act();
+        EXPECT_EQ(button("Command2")->text(), step.caption);
+        EXPECT_EQ(name->currentText(), step.name);
+        EXPECT_EQ(list->Rows() - 1, step.rows);
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 操作证New_temp")), 0);
+}
+
 TEST_F(HireScreen, SubRecordsOfASubmittedHireCannotBeDeleted)
 {
     open(true);

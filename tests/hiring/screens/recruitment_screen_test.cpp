@@ -375,6 +375,79 @@ TEST_F(RegisterScreen, SubRecordPanesSayWhyWithoutACandidateOrARow)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 社会关系new")), 1);
 }
 
+// A pane's mode is the add button's caption: only the add button and a done insert change it. Each step
+// of the table runs on each pane, in order, and leaves the caption, the first box and the list as given.
+TEST_F(RegisterScreen, EachPaneChangesModeOnlyByItsAddButtonAndAnInsert)
+{
+    const struct {
+        const char* grid;
+        const char* prefix;
+        const char* box;
+        const char* table;
+        const char* column;
+        const char* what;
+    } panes[] = {{"MSFlexGrid2", "J", "txtJName", "社会关系new", "姓名", "社会关系"},
+                 {"MSFlexGrid3", "Y", "txtYTime", "教育经历new", "学习时间", "教育经历"},
+                 {"MSFlexGrid4", "G", "txtGTime", "工作经历new", "工作时间", "工作经历"}};
+    const QString edit = QStringLiteral("新增");
+    const QString adding = QStringLiteral("取消");
+    for (const auto& p : panes) {
+        SCOPED_TRACE(p.grid);
+        db().exec(QStringLiteral("INSERT INTO %1 (工号, %2) VALUES ('2', '二号的行')")
+                      .arg(QString::fromUtf8(p.table), QString::fromUtf8(p.column)));
+        open();
+        SubRecordTab* tab = pane(p.grid);
+        ASSERT_NE(tab, nullptr);
+        auto* box = w<QLineEdit>(p.box);
+        auto* add = w<QPushButton>(qPrintable(QStringLiteral("com%1Add").arg(QLatin1String(p.prefix))));
+        const QString what = QString::fromUtf8(p.what);
+        const auto rows = [&] { return tab->grid()->Rows() - 1; };
+        const auto stored = [&](const QString& v) {
+            return count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE 工号 = '9' AND %2 = ?")
+                             .arg(QString::fromUtf8(p.table), QString::fromUtf8(p.column)),
+                         {v});
+        };
+        const struct Step {
+            const char* name;
+            std::function<void()> act;
+            QString caption;
+            QString box;
+            int rows;
+            QString said;
+        } steps[] = {
+            {"open empty", [&] { show(QStringLiteral("9")); }, edit, {}, 0, {}},
+            {"add", [&] { tab->addClicked(); }, adding, {}, 0, {}},
+            {"insert", [&] { box->setText(QStringLiteral("甲")); tab->saveClicked(); }, edit, {}, 1, what + QStringLiteral("新增成功!")},
+            {"click", [&] { tab->rowClicked(1); }, edit, QStringLiteral("甲"), 1, {}},
+            {"update", [&] { box->setText(QStringLiteral("甲改")); tab->saveClicked(); }, edit, QStringLiteral("甲改"), 1,
+             what + QStringLiteral("修改成功!")},
+            {"update again", [&] { box->setText(QStringLiteral("甲再改")); tab->saveClicked(); }, edit,
+             QStringLiteral("甲再改"), 1, what + QStringLiteral("修改成功!")},
+            {"click in add mode", [&] { tab->addClicked(); tab->rowClicked(1); }, adding, QStringLiteral("甲再改"), 1, {}},
+            {"insert the loaded row", [&] { tab->saveClicked(); }, edit, {}, 2, what + QStringLiteral("新增成功!")},
+            {"delete", [&] { tab->rowClicked(1); box->setText(QStringLiteral("留")); tab->deleteClicked(); }, edit,
+             QStringLiteral("留"), 1, QStringLiteral("删除成功!")},
+            {"delete the last row in add mode", [&] { tab->addClicked(); tab->rowClicked(1); tab->deleteClicked(); },
+             adding, QStringLiteral("甲再改"), 0, QStringLiteral("删除成功!")},
+            {"open with rows", [&] { show(QStringLiteral("2")); }, adding, {}, 1, {}},
+            {"back to edit", [&] { tab->addClicked(); }, edit, {}, 1, {}},
+        };
+        for (const Step& s : steps) {
+            SCOPED_TRACE(s.name);
+            dialogs().clear();
+            s.act();
+            EXPECT_EQ(add->text(), s.caption);
+            EXPECT_EQ(tab->inAddMode(), s.caption == adding);
+            EXPECT_EQ(box->text(), s.box);
+            EXPECT_EQ(rows(), s.rows);
+            EXPECT_EQ(dialogs().lastMessage(), s.said);
+        }
+        EXPECT_EQ(stored(QStringLiteral("甲再改")), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE 工号 = '2'").arg(QString::fromUtf8(p.table))), 1);
+        form.reset();
+    }
+}
+
 TEST_F(RegisterScreen, SubRecordPanesUseWideIdsAndReportRowsGone)
 {
     db().exec(QStringLiteral("INSERT INTO 工作经历new (ID, 工号, 工作时间, 公司名称) VALUES (40000, '9', '2010-2015', '甲公司')"));
@@ -416,13 +489,14 @@ TEST_F(RegisterScreen, SubRecordPanesUseWideIdsAndReportRowsGone)
     EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("工作经历新增成功!"));
     SubRecordTab* relations = pane("MSFlexGrid2");
     ASSERT_NE(relations, nullptr);
-    EXPECT_TRUE(relations->inAddMode());  // an empty list opens for the first row
+    EXPECT_FALSE(relations->inAddMode());  // an empty list opens in edit mode too
+    relations->addClicked();
     w<QLineEdit>("txtJName")->setText(QStringLiteral("李父"));
     relations->saveClicked();
     EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("社会关系新增成功!"));
     SubRecordTab* education = pane("MSFlexGrid3");
     ASSERT_NE(education, nullptr);
-    EXPECT_TRUE(education->inAddMode());
+    education->addClicked();
     w<QLineEdit>("txtYTime")->setText(QStringLiteral("2000-2004"));
     education->saveClicked();
     EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("教育经历新增成功!"));

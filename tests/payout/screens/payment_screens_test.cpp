@@ -80,19 +80,31 @@ TEST_F(PaymentScreens, LayoutEditorBoxesKeepTheirHeightsInALargeWindow)
     }
 }
 
-// Opened on an empty table inside a frame sized without the new-bank row, the window grows to hold it.
-TEST_F(PaymentScreens, LayoutEditorGrowsForTheNewBankRow)
+// Opened on an empty table, the new-bank panel lies over the rows under the bank list, in front of them,
+// and the rows stay where they were.
+TEST_F(PaymentScreens, LayoutEditorDrawsTheNewBankPanelOverTheRows)
 {
     QWidget frame;
     auto* form = new frm银行入卡文件格式设置(&frame);
     form->resize(form->sizeHint());
     frame.resize(1200, 950);
     frame.show();
+    const QSize before = form->size();
+    const QPoint headerAt = form->Text1->pos();
+    const QPoint dataAt = form->Text3->mapTo(form, QPoint());
     form->Form_Activate();
     ASSERT_FALSE(form->Picture1->isHidden());
-    const QSize needed = form->layout()->totalMinimumSize();
-    EXPECT_GE(form->height(), needed.height());
-    EXPECT_GE(form->width(), needed.width());
+    EXPECT_EQ(form->size(), before);
+    EXPECT_EQ(form->Text1->pos(), headerAt);
+    EXPECT_EQ(form->Text3->mapTo(form, QPoint()), dataAt);
+    const QRect panel = form->Picture1->geometry();
+    EXPECT_TRUE(form->rect().contains(panel));
+    EXPECT_GT(panel.top(), form->Combo1->geometry().bottom());
+    EXPECT_TRUE(panel.intersects(form->Text1->geometry()));
+    EXPECT_EQ(form->children().last(), form->Picture1) << "in front of the rows";
+    form->Command5->click();
+    EXPECT_TRUE(form->Picture1->isHidden());
+    EXPECT_EQ(form->Text1->pos(), headerAt);
 }
 
 TEST_F(PaymentScreens, LayoutEditorAddsAndSavesABank)

@@ -403,21 +403,19 @@ TEST_F(RosterScreenTest, AddingAfterAReSortTakesTheLineItsEmployee)
     EXPECT_EQ(column(form->MSFlexGrid3, 3), QStringList{"9"});
 }
 
-// "全部员工" that finds nobody in the month says so, rather than leaving the screen as it was.
-TEST_F(RosterScreenTest, AWholeTypeListingThatFindsNobodySaysSo)
+// A type, or "全部员工", that finds nobody in the month shows an empty roster and only the count messages.
+TEST_F(RosterScreenTest, AWholeTypeListingThatFindsNobodySaysNothing)
 {
     open();
     QTreeWidgetItem* type = form->TreeView2->topLevelItem(0);
     form->TreeView2->setCurrentItem(type);
-    const QStringList nobody{type->text(0) + QStringLiteral("当月没有员工")};
     dialogs().clear();
     chooseType();
-    EXPECT_EQ(dialogs().messages(), nobody);
-    dialogs().clear();
+    EXPECT_EQ(dialogs().messages(), QStringList{});
+    EXPECT_EQ(form->MSFlexGrid1->Rows(), 1);
     form->Command13->click();
-    EXPECT_EQ(dialogs().messages(), nobody);
+    EXPECT_EQ(dialogs().messages(), QStringList{});
     onPost("E01", "P01", "D1");
-    dialogs().clear();
     form->Command13->click();
     EXPECT_EQ(dialogs().messages(), QStringList{QStringLiteral("当月有1个新增员工")});
 }

@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
 #include <QTreeWidget>
 
 namespace {
@@ -108,6 +110,43 @@ TEST_F(PersonScheduleScreenTest, TheRightShowsTheTreeAndADepartmentLoadsItsHoldi
     EXPECT_TRUE(control<QPushButton>(&form, "Image3")->isEnabled());
     // The department's shifts are offered in the day editor's list.
     EXPECT_EQ(control<QListWidget>(&form, "List1")->count(), 2);
+}
+
+// 序, 工号 and 姓名 stay at the left edge while the days scroll sideways; a click there is the grid's.
+TEST_F(PersonScheduleScreenTest, TheThreeFixedColumnsStayWhileTheDaysScroll)
+{
+    frm按人员排班调整 form;
+    form.resize(700, 500);
+    form.show();
+    chooseD1(form);
+    auto* grid = control<FlexGrid>(&form, "MSFlexGrid1");
+    QApplication::processEvents();
+    grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+    QApplication::processEvents();
+    ASSERT_GT(grid->horizontalScrollBar()->maximum(), 0);
+    // Where 工号 of the second line stood before scrolling, 工号 still shows.
+    const QModelIndex e1 = grid->model()->index(0, 1);
+    grid->horizontalScrollBar()->setValue(0);
+    QApplication::processEvents();
+    const QPoint at = grid->viewport()->mapTo(grid, grid->visualRect(e1).center());
+    grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+    QApplication::processEvents();
+    auto* shownBy = qobject_cast<QTableView*>(grid->childAt(at) ? grid->childAt(at)->parentWidget() : nullptr);
+    ASSERT_NE(shownBy, nullptr);
+    const QModelIndex there = shownBy->indexAt(shownBy->viewport()->mapFrom(grid, at));
+    EXPECT_EQ(there.column(), 1);
+    EXPECT_EQ(there.data().toString(), QStringLiteral("E1"));
+    // The days right of them are the last ones of the range.
+    EXPECT_GT(grid->columnViewportPosition(3 + 30), 0);
+    // Clicking the frozen 姓名 of the third line makes it the grid's current cell.
+    int clicks = 0;
+    QObject::connect(grid, &FlexGrid::Click, [&] { ++clicks; });
+    const QModelIndex name = shownBy->model()->index(1, 2);
+    QTest::mouseClick(shownBy->viewport(), Qt::LeftButton, {}, shownBy->visualRect(name).center());
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(grid->Row(), 3);
+    EXPECT_EQ(grid->Col(), 2);
+    EXPECT_EQ(grid->horizontalScrollBar()->value(), grid->horizontalScrollBar()->maximum());
 }
 
 TEST_F(PersonScheduleScreenTest, ARangeIsCutTo365DaysAndMayNotEndBeforeItStarts)

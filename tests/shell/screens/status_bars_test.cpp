@@ -56,6 +56,7 @@ TEST_F(StatusBarsTest, EachLayoutHasItsPanelsInOrder)
     };
     const Case cases[] = {
         {MakeCaptionStatusBar(&form), {"部门", "", "岗位", "", ""}, 7},
+        {MakeCaptionOnlyStatusBar(&form), {"部门", "岗位"}, 4},
         {MakeUserStatusBar(&form, {StatusPanel::Date, StatusPanel::Time}), {"部门", " 人事部", "岗位", " 人事主管"}, 6},
         {MakeUserStatusBar(&form, {StatusPanel::Wide}), {"部门", " 人事部", "岗位", " 人事主管", ""}, 5},
         {MakeStatusBar(&form, {StatusPanel::Text, StatusPanel::Wide}), {"", ""}, 2},

@@ -229,6 +229,53 @@ TEST_F(SubRecordTabs, EachTabAddsEditsAndDeletesItsOwnRows)
     }
 }
 
+// The add button's caption is the tab's mode. The same steps on the work history, which keeps its list in
+// step itself, and on the rewards, which reads its list again after each change (an empty list opens in
+// add mode there too); after each, the caption, the name box and the number of rows.
+TEST_F(SubRecordTabs, ModesFollowEachStepOfATab)
+{
+    const QString edit = QStringLiteral("新增");
+    const QString adding = QStringLiteral("取消新增");
+    const struct {
+        const char* name;
+        QString grid, add, save, del, box;
+        std::function<void(SubRecordTabs&, const QString&)> type;
+        // After each step of the list below: the caption and the name box.
+        std::vector<std::pair<QString, QString>> after;
+    } tabs[] = {
+        {"work history", "MSFlexGrid4", "comGAdd", "comGSave", "comGDel", "txtGName",
+         [](SubRecordTabs& t, const QString& v) { t.edit("txtGName")->setText(v); },
+         {{adding, {}}, {edit, "甲"}, {edit, "甲改"}, {adding, {}}, {edit, "乙"}, {edit, {}}, {edit, {}}, {edit, {}}}},
+        {"rewards", "MSFlexGrid6", "Command9", "Command8", "Command7", "Text35_1", tabCases().back().type,
+         {{adding, {}}, {edit, {}}, {edit, {}}, {adding, {}}, {edit, {}}, {edit, {}}, {edit, {}}, {adding, {}}}},
+    };
+    const char* const steps[] = {"open empty", "insert",         "update", "add",
+                                 "insert another", "open with rows", "delete", "delete the last row"};
+    const int rows[] = {0, 1, 1, 1, 2, 2, 1, 0};
+    for (const auto& t : tabs) {
+        SCOPED_TRACE(t.name);
+        const auto act = [&](int step) {
+            switch (step) {
+            case 0: openE1(); break;
+            case 1: t.type(*this, QStringLiteral("甲")); button(t.save)->click(); break;
+            case 2: clickRow(t.grid, 1); t.type(*this, QStringLiteral("甲改")); button(t.save)->click(); break;
+            case 3: button(t.add)->click(); break;
+            case 4: t.type(*this, QStringLiteral("乙")); button(t.save)->click(); break;
+            case 5: openE1(); break;
+            case 6: clickRow(t.grid, 1); button(t.del)->click(); break;
+            case 7: button(t.add)->click(); clickRow(t.grid, 1); button(t.del)->click(); break;
+            }
+        };
+        for (int i = 0; i < 8; ++i) {
+            SCOPED_TRACE(steps[i]);
+            act(i);
+            EXPECT_EQ(button(t.add)->text(), t.after[static_cast<size_t>(i)].first);
+            EXPECT_EQ(w<QLineEdit>(t.box)->text(), t.after[static_cast<size_t>(i)].second);
+            EXPECT_EQ(grid(t.grid)->Rows() - 1, rows[i]);
+        }
+    }
+}
+
 TEST_F(SubRecordTabs, PeriodCellsSplitBackIntoTheirTwoFields)
 {
     const struct {

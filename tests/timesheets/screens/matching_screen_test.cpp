@@ -3,10 +3,12 @@
 
 #include "timesheets/DayResults.h"
 #include "timesheets/screens/MatchingScreen.h"
+#include "platform/Colors.h"
 #include "platform/FlexGrid.h"
 #include "shell/MenuCommands.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QComboBox>
 #include <QCheckBox>
 #include <QLabel>
@@ -17,6 +19,9 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -120,7 +125,17 @@ TEST_F(MatchingScreenTest, DaysOutsideAPersonsRangeAreGreyedAndNotOpened)
     QTest::mouseClick(control<QPushButton>(form.get(), "Command2"), Qt::LeftButton);
 
     FlexGrid* g = form->matchingGrid();
-    const std::uint32_t grey = Rgb(230, 230, 230);
+    const std::uint32_t grey = kOutsideRangeCell;
+    // Not a grey, and far from every colour of the legend, 上夜班's grey among them.
+    const QColor shade = VbColor(grey);
+    EXPECT_GE(std::max({shade.red(), shade.green(), shade.blue()}) - std::min({shade.red(), shade.green(), shade.blue()}), 24);
+    for (int swatch : {3, 5, 7, 9, 11, 31}) {
+        const QColor legend = control<QLabel>(form.get(), qPrintable(QStringLiteral("Label1_%1").arg(swatch)))->palette().color(QPalette::Window);
+        EXPECT_GE(std::abs(legend.red() - shade.red()) + std::abs(legend.green() - shade.green()) +
+                      std::abs(legend.blue() - shade.blue()),
+                  64)
+            << swatch;
+    }
     const struct {
         int row, day;
         std::uint32_t colour;
