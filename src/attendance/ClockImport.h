@@ -65,6 +65,7 @@ struct ImportCounts {
     int notMatched = 0;   // punches of codes the check did not match
     int notMember = 0;    // punches of employees outside the allowed set
     int onClosedSheets = 0;    // punches stored on days of sheets submitted or approved
+    int replacedOnClosedSheets = 0;  // rows of earlier imports on such days replaced by none
     QStringList closedSheets;  // those sheets, as ClosedSheetsNotice names them
 };
 // In one transaction: deletes the earlier imported rows (是否工号 set) of the resolved staff numbers
@@ -79,8 +80,8 @@ ImportCounts ImportClockRecords(Database& db, const ClockRecords& records, const
 // days); empty when every one was taken.
 QString NotImportedNotice(const ImportCounts& counts, int outside);
 
-// What the clerk is told when imported punches lie on days of sheets submitted or approved (those sheets
-// do not take them in until refused and matched again); empty when none do.
+// What the clerk is told when imported or replaced punches lie on days of sheets submitted or approved
+// (those sheets do not take the change in until refused and matched again); empty when none do.
 QString ClosedSheetsNotice(const ImportCounts& counts);
 
 // The first and last day of the punches read: what one file covers, and all that its import replaces.

@@ -24,7 +24,12 @@ QDate MembershipEndDate(const QDate& date, bool stillThisMonth)
 
 int 终止员工考勤(Database& db, const QString& postCode, const QString& staffNo, const QDate& end)
 {
-    return db.exec(QStringLiteral("UPDATE 员工考勤部门设置 SET 终止日期 = ? WHERE 岗位编号 = ? AND 员工编号 = ? "
-                                  "AND 终止日期 IS NULL"),
-                   {end, postCode.isNull() ? QStringLiteral("") : postCode, staffNo});
+    const QString post = postCode.isNull() ? QStringLiteral("") : postCode;
+    // A row that would end before it starts never holds a day: it goes rather than be ended.
+    const int dropped = db.exec(QStringLiteral("DELETE FROM 员工考勤部门设置 WHERE 岗位编号 = ? AND 员工编号 = ? "
+                                               "AND 终止日期 IS NULL AND 设置日期 > ?"),
+                                {post, staffNo, end});
+    return dropped + db.exec(QStringLiteral("UPDATE 员工考勤部门设置 SET 终止日期 = ? WHERE 岗位编号 = ? AND 员工编号 = ? "
+                                            "AND 终止日期 IS NULL"),
+                             {end, post, staffNo});
 }

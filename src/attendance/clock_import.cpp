@@ -1,6 +1,7 @@
 #include "attendance/ClockImport.h"
 
 #include "attendance/AttendanceSetup.h"
+#include "attendance/ClosedSheets.h"
 #include "platform/Database.h"
 #include "platform/TextLines.h"
 
@@ -175,81 +176,48 @@ void lockStaff(Database& db, QStringList staffNos)
 }
 
 // Counts the stored punches that lie on days a submitted or approved sheet holds (the sheet's period, the
-// line's membership in force that day), and names those sheets: their figures stay as matched until the
-// sheet is refused and matched again.
+// line's membership in force that day), and the removed ones, and names those sheets: their figures stay
+// as matched until the sheet is refused and matched again.
 void noteClosedSheets(Database& db, const ClockRecords& records, const std::vector<const ReadPunch*>& rows,
-                      ImportCounts& counts)
+                      const std::vector<StaffDate>& replaced, ImportCounts& counts)
 {
-    QSet<QString> seen;
-    QStringList staffNos;
-    QDate firstDay, lastDay;
+    std::vector<StaffDate> added;
+    added.reserve(rows.size());
+    for (const ReadPunch* p : rows)
+        added.push_back({records.codes[static_cast<size_t>(p->code)].staffNo, p->time.date()});
+    const ClosedSheetHits addedHits = ClosedSheetsHolding(db, added);
+    const ClosedSheetHits replacedHits = ClosedSheetsHolding(db, replaced);
+    counts.onClosedSheets = addedHits.held;
+    counts.replacedOnClosedSheets = replacedHits.held;
+    counts.closedSheets = addedHits.sheets;
+    for (const QString& sheet : replacedHits.sheets)
+        if (!counts.closedSheets.contains(sheet))
+            counts.closedSheets << sheet;
+}
+
+// The days of the rows an import is about to delete that it does not store again, one entry per row.
+std::vector<StaffDate> RowsItRemoves(Database& db, const ClockRecords& records, const std::vector<const ReadPunch*>& rows,
+                                     const QStringList& staffNos, const QDate& first, const QDate& last)
+{
+    QHash<QString, QHash<QDateTime, int>> stored;
+    overImportedRange(staffNos, first, last, [&](const QString& where, const SqlParams& params) {
+        db.scan(QStringLiteral("SELECT CodeNo, 时间 FROM 考勤机数据 WHERE ") + where, params,
+                [&](const SqlRowView& r) { ++stored[r.text(0)][r.dateTime(1)]; });
+        return qint64(0);
+    });
     for (const ReadPunch* p : rows) {
-        const QString& no = records.codes[static_cast<size_t>(p->code)].staffNo;
-        if (!seen.contains(no)) {
-            seen.insert(no);
-            staffNos << no;
-        }
-        const QDate d = p->time.date();
-        if (!firstDay.isValid() || d < firstDay)
-            firstDay = d;
-        if (!lastDay.isValid() || d > lastDay)
-            lastDay = d;
-    }
-    struct Held {
-        int sheet;  // index into names
-        qint64 unitId;
-        AttendancePeriod period;
-        QString postCode;
-    };
-    QHash<QString, std::vector<Held>> heldOf;
-    QHash<QString, int> sheetOf;
-    QStringList names;
-    // A period ends in its own month and may start in the month before.
-    const auto monthText = [](const QDate& d) { return d.toString(QStringLiteral("yyyyMM")); };
-    for (qsizetype at = 0; at < staffNos.size(); at += kChunk) {
-        const QStringList part = staffNos.mid(at, kChunk);
-        SqlParams params(part.begin(), part.end());
-        params << monthText(firstDay) << monthText(lastDay.addMonths(1));
-        db.scan(QStringLiteral("SELECT s.考勤表编号, s.考勤ID, s.考勤年月, u.考勤截止日期, u.考勤类型名称, l.员工编号, l.岗位编号 "
-                               "FROM 考勤表 s JOIN 考勤表详细 l ON l.考勤表编号 = s.考勤表编号 "
-                               "LEFT JOIN 考勤部门设置 u ON u.考勤ID = s.考勤ID WHERE l.员工编号 IN (") +
-                    BoundList(part.size()) +
-                    QStringLiteral(") AND s.考勤年月 >= ? AND s.考勤年月 <= ? AND s.提交日期 IS NOT NULL "
-                                   "AND (s.审批日期 IS NULL OR s.审批通过 = 1)"),
-                params, [&](const SqlRowView& r) {
-                    const QString number = r.text(0);
-                    const QString month = r.text(2);
-                    auto sheet = sheetOf.constFind(number);
-                    if (sheet == sheetOf.cend()) {
-                        sheet = sheetOf.insert(number, static_cast<int>(names.size()));
-                        names << QStringLiteral("%1（%2 %3）").arg(number, r.text(4), month);
-                    }
-                    heldOf[r.text(5)].push_back(Held{*sheet, r.integer(1),
-                                                     AttendancePeriodOf(month.left(4).toInt(), month.mid(4, 2).toInt(),
-                                                                        static_cast<int>(r.integer(3))),
-                                                     r.text(6)});
-                });
-    }
-    if (heldOf.isEmpty())
-        return;
-    const DayOwnership owners = LoadDayOwnership(db, QStringList(heldOf.keyBegin(), heldOf.keyEnd()), firstDay, lastDay);
-    std::vector<char> named(static_cast<size_t>(names.size()), 0);
-    for (const ReadPunch* p : rows) {
-        const QString& no = records.codes[static_cast<size_t>(p->code)].staffNo;
-        const auto it = heldOf.constFind(no);
-        if (it == heldOf.cend())
+        auto staff = stored.find(records.codes[static_cast<size_t>(p->code)].staffNo);
+        if (staff == stored.end())
             continue;
-        const QDate d = p->time.date();
-        for (const Held& h : *it)
-            if (h.period.contains(d) && owners.holds(h.unitId, no, h.postCode, d)) {
-                ++counts.onClosedSheets;
-                named[static_cast<size_t>(h.sheet)] = 1;
-                break;
-            }
+        if (auto at = staff->find(p->time); at != staff->end() && at.value() > 0)
+            --at.value();
     }
-    for (qsizetype i = 0; i < names.size(); ++i)
-        if (named[static_cast<size_t>(i)])
-            counts.closedSheets << names[i];
+    std::vector<StaffDate> out;
+    for (auto staff = stored.cbegin(); staff != stored.cend(); ++staff)
+        for (auto at = staff->cbegin(); at != staff->cend(); ++at)
+            for (int i = 0; i < at.value(); ++i)
+                out.push_back({staff.key(), at.key().date()});
+    return out;
 }
 
 } // namespace
@@ -352,6 +320,7 @@ ImportCounts ImportClockRecords(Database& db, const ClockRecords& records, const
 
     Transaction t(db);
     lockStaff(db, staffNos);
+    const std::vector<StaffDate> replaced = RowsItRemoves(db, records, rows, staffNos, first, last);
     counts.replaced = DeleteImportedRange(db, staffNos, first, last);
     // All punches in one bulk insert: the server is asked once, whatever their number.
     BulkInsert insert(db, QStringLiteral("考勤机数据"), {QStringLiteral("CodeNo"), QStringLiteral("时间"), QStringLiteral("是否工号")});
@@ -360,7 +329,7 @@ ImportCounts ImportClockRecords(Database& db, const ClockRecords& records, const
         insert.add({c.staffNo, p->time, c.IsStaffNo ? 1 : 0});
     }
     insert.finish();
-    noteClosedSheets(db, records, rows, counts);
+    noteClosedSheets(db, records, rows, replaced, counts);
     t.commit();
     counts.inserted = static_cast<int>(rows.size());
     return counts;
@@ -384,12 +353,16 @@ QString NotImportedNotice(const ImportCounts& counts, int outside)
 
 QString ClosedSheetsNotice(const ImportCounts& counts)
 {
-    if (counts.onClosedSheets == 0)
+    QStringList what;
+    if (counts.onClosedSheets > 0)
+        what << QStringLiteral("%1条考勤记录").arg(counts.onClosedSheets);
+    if (counts.replacedOnClosedSheets > 0)
+        what << QStringLiteral("%1条被删除的原有考勤记录").arg(counts.replacedOnClosedSheets);
+    if (what.isEmpty())
         return {};
-    return QStringLiteral("其中%1条考勤记录所在日期属于已提交或已审批的考勤表：%2。\n这些考勤表不会计入这些记录；"
+    return QStringLiteral("其中%1所在日期属于已提交或已审批的考勤表：%2。\n这些考勤表不会计入这些记录；"
                           "须将这些考勤表审批退回（不同意）后重新进行考勤数据匹配，才能计入。")
-        .arg(counts.onClosedSheets)
-        .arg(counts.closedSheets.join(QStringLiteral("、")));
+        .arg(what.join(QStringLiteral("和")), counts.closedSheets.join(QStringLiteral("、")));
 }
 
 std::optional<std::pair<QDate, QDate>> ClockRecordDays(const ClockRecords& records)

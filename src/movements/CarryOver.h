@@ -38,6 +38,9 @@ struct CarryOverContext {
 // row to the month's last day, new from the next 1st); unticked, the days from D are the new unit's.
 QDate RuleA1(const QDate& d, bool attendThisMonth);  // end of the old attendance row
 QDate RuleA2(const QDate& d, bool attendThisMonth);  // start of the new attendance row
+// The end of the attendance row of a post left: the leave date with the box ticked, else the previous
+// month's last day (the month is off the old sheet).
+QDate LeavingEnd(const QDate& d, bool attendThisMonth);
 // Pay keeps whole months: the box has the old post pay the month of D, otherwise the new one pays it.
 // flag: a roster row of the same structure already ended in the month of D, so that month is paid
 // already: the old row ends before it and the new one starts after it.
@@ -61,6 +64,32 @@ void 考勤位置变更(Database& db, const CarryOverContext& c, const QString& 
 void 保留福利待遇(Database& db, const CarryOverContext& c, qint64 newHolding, qint64 oldHolding, const QString& newPost);
 // Only ends the open roster rows of the old holding; the new pay is set in payroll processing.
 void 终止原福利待遇(Database& db, const CarryOverContext& c, qint64 oldHolding);
+
+// The working-time flags of an attendance membership (null read as 0).
+struct WorkingTimeFlags {
+    bool dayShift = false;       // 常日班
+    bool flexible = false;       // 综合工时
+    qint64 standardHours = 0;    // 工时标准
+    bool operator==(const WorkingTimeFlags&) const = default;
+};
+// A moved membership whose copied flags differ from those that every other live member of its post in
+// its unit holds (all of them alike); a post whose only member is the mover is compared with his unit's
+// other live members.
+struct FlagsAgainstPost {
+    qint64 rowId = 0;  // 员工考勤部门设置.ID
+    QString staffNo;
+    QString post;
+    WorkingTimeFlags copied;
+    WorkingTimeFlags members;
+    bool unitWide = false;  // compared with the unit's other members (the post has none)
+};
+// The employee's open memberships on the posts named that differ so; none where those members differ
+// among themselves or there are none.
+std::vector<FlagsAgainstPost> MovedFlagsAgainstPost(Database& db, const QString& staffNo, const QStringList& posts);
+// The question asked about one of them after the move's own message.
+QString FlagsAgainstPostQuestion(const FlagsAgainstPost& f);
+// 是: the membership takes the post's members' flags (refused when another user changed it meanwhile).
+void TakePostMembersFlags(Database& db, const FlagsAgainstPost& f);
 
 // One step of a movement's carry-over, in the order the movement runs them.
 struct CarryOverStep {

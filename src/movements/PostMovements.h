@@ -4,6 +4,7 @@
 // the carry-over of attendance and pay. The screens ask their questions before calling these.
 #pragma once
 
+#include "attendance/ClosedSheets.h"
 #include "movements/CarryOver.h"
 #include "organisation/OrgCommon.h"
 
@@ -65,6 +66,9 @@ qint64 PartTimePosting(Database& db, const PostingOrder& order, const Stamp& sta
 
 // The carry-over a transfer would run, for the warnings before it.
 QStringList TransferWarnings(Database& db, const PostingOrder& order, TransferKind kind);
+// The employee's days the transfer moves to another line (from the day after the old row's end) and the
+// submitted or approved sheets holding them, asked about before it.
+ClosedDays TransferClosedDays(Database& db, const PostingOrder& order);
 // Refused when the employee no longer holds the form's post, or the new post is taken meanwhile.
 qint64 TransferPost(Database& db, const PostingOrder& order, TransferKind kind, const Stamp& stamp, bool dropsAccepted);
 
@@ -80,6 +84,7 @@ struct MainPostChange {
     CarryOverRules rules = PostingRules();
 };
 QStringList MainPostChangeWarnings(Database& db, const MainPostChange& change);
+ClosedDays MainPostChangeClosedDays(Database& db, const MainPostChange& change);
 void ChangeMainPostWithCarryOver(Database& db, const MainPostChange& change, bool dropsAccepted);
 
 // Leaving one post (frm员工离岗).
@@ -94,3 +99,5 @@ inline const QString kMainPostCannotLeaveMessage = QStringLiteral("主要岗位�
 // Ends the holding (the post is freed only while it still names him) and his attendance row on the
 // post; his roster row stays for the payroll clerk. The main post is left only when it is his last.
 void LeavePost(Database& db, const LeaveOrder& order);
+// The days the leave takes off the post's line, and the closed sheets holding them.
+ClosedDays LeaveClosedDays(Database& db, const LeaveOrder& order);

@@ -39,7 +39,7 @@ std::optional<qint64> unitOfPost(Database& db, const QString& post)
 
 std::optional<SqlRow> openAttendanceRow(Database& db, const QString& staffNo, const QString& post)
 {
-    return db.row(QStringLiteral("SELECT ID, 常日班, 综合工时, 工时标准 FROM 员工考勤部门设置 "
+    return db.row(QStringLiteral("SELECT ID, 设置日期, 常日班, 综合工时, 工时标准 FROM 员工考勤部门设置 "
                                  "WHERE 岗位编号 = ? AND 员工编号 = ? AND 终止日期 IS NULL ORDER BY ID") +
                       db.limit(1),
                   {post, staffNo});
@@ -78,15 +78,31 @@ QVariant copiedValue(const QVariant& v)
     return v;
 }
 
-// Ends the roster row by its key; returns the flag the end date was taken with.
-bool endRosterRow(Database& db, const CarryOverContext& c, const SqlRow& row)
+// The flag a roster row's end date is taken with, read before any row of the move is ended.
+bool rosterFlag(Database& db, const CarryOverContext& c, const SqlRow& row)
 {
-    const bool flag = 是否有当月终止福利待遇(db, row.text(u"员工编号"), row.text(u"工资结构"), c.date);
-    const int n = db.exec(QStringLiteral("UPDATE 工资单类型对应员工 SET 终止日期 = ? WHERE 对应ID = ? AND 终止日期 IS NULL"),
-                          {RuleP1(c.date, flag, c.payThisMonth), row.integer(u"对应ID")});
+    return 是否有当月终止福利待遇(db, row.text(u"员工编号"), row.text(u"工资结构"), c.date);
+}
+
+// Ends the roster row by its key. A row that would end before it starts (it was to start after an earlier
+// move of the month) never pays a day: it goes with its pay items, unless a payslip already holds it.
+void endRosterRow(Database& db, const CarryOverContext& c, const SqlRow& row, bool flag)
+{
+    const QDate end = RuleP1(c.date, flag, c.payThisMonth);
+    const qint64 id = row.integer(u"对应ID");
+    const QDate start = row.date(u"开始日期");
+    if (start.isValid() && start > end) {
+        if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM 工资单明细 WHERE 对应ID = ?"), {id}).toInt() > 0)
+            throw AppError(QStringLiteral("员工%1从%2起的工资单类型对应员工已用于工资单，不能在%3终止，请先删除该工资单。")
+                               .arg(c.staffNo, start.toString(QStringLiteral("yyyy-MM-dd")), end.toString(QStringLiteral("yyyy-MM-dd"))));
+        db.exec(QStringLiteral("DELETE FROM 工资福利待遇 WHERE 对应ID = ?"), {id});
+        if (db.exec(QStringLiteral("DELETE FROM 工资单类型对应员工 WHERE 对应ID = ? AND 终止日期 IS NULL"), {id}) != 1)
+            throw AppError(QStringLiteral("员工%1的工资单类型对应员工已被其他用户处理，请刷新后重试。").arg(c.staffNo));
+        return;
+    }
+    const int n = db.exec(QStringLiteral("UPDATE 工资单类型对应员工 SET 终止日期 = ? WHERE 对应ID = ? AND 终止日期 IS NULL"), {end, id});
     if (n != 1)
         throw AppError(QStringLiteral("员工%1的工资单类型对应员工已被其他用户处理，请刷新后重试。").arg(c.staffNo));
-    return flag;
 }
 
 } // namespace
@@ -109,6 +125,11 @@ QDate RuleA1(const QDate& d, bool attendThisMonth)
 QDate RuleA2(const QDate& d, bool attendThisMonth)
 {
     return attendThisMonth ? monthOf(d).next : d;
+}
+
+QDate LeavingEnd(const QDate& d, bool attendThisMonth)
+{
+    return attendThisMonth ? d : MembershipEndDate(d, false);
 }
 
 QDate RuleP1(const QDate& d, bool flag, bool payThisMonth)
@@ -144,9 +165,7 @@ void 终止原岗位考勤(Database& db, const CarryOverContext& c, const QStrin
 {
     // A post left keeps its days up to the leave date when the box is ticked; unticked, the month is off
     // the old sheet (the previous month's last day).
-    const QDate end = !c.rules.endAttendanceAsLeaver ? RuleA1(c.date, c.attendThisMonth)
-                      : c.attendThisMonth            ? c.date
-                                                     : MembershipEndDate(c.date, false);
+    const QDate end = c.rules.endAttendanceAsLeaver ? LeavingEnd(c.date, c.attendThisMonth) : RuleA1(c.date, c.attendThisMonth);
     终止员工考勤(db, post, c.staffNo, end);
 }
 
@@ -157,9 +176,14 @@ void 考勤位置变更(Database& db, const CarryOverContext& c, const QString& 
     if (!old)
         return;
     const std::optional<qint64> unit = unitOfPost(db, newPost);
-    // Day-exact ends need no month flag: a day on two rows is the later row's (DayOwnership).
-    const int n = db.exec(QStringLiteral("UPDATE 员工考勤部门设置 SET 终止日期 = ? WHERE ID = ? AND 终止日期 IS NULL"),
-                          {RuleA1(c.date, c.attendThisMonth), old->integer(u"ID")});
+    // Day-exact ends need no month flag: a day on two rows is the later row's (DayOwnership). A row that
+    // was to start after the end (an earlier move of the month) never holds a day and goes.
+    const QDate end = RuleA1(c.date, c.attendThisMonth);
+    const QDate oldStart = old->date(u"设置日期");
+    const int n = oldStart.isValid() && oldStart > end
+                      ? db.exec(QStringLiteral("DELETE FROM 员工考勤部门设置 WHERE ID = ? AND 终止日期 IS NULL"), {old->integer(u"ID")})
+                      : db.exec(QStringLiteral("UPDATE 员工考勤部门设置 SET 终止日期 = ? WHERE ID = ? AND 终止日期 IS NULL"),
+                                {end, old->integer(u"ID")});
     if (n != 1)
         throw AppError(QStringLiteral("员工%1的考勤设置已被其他用户处理，请刷新后重试。").arg(c.staffNo));
     if (!unit)
@@ -192,10 +216,12 @@ void 保留福利待遇(Database& db, const CarryOverContext& c, qint64 newHoldi
 {
     const QString dept = departmentOfPost(db, newPost);
     for (const SqlRow& row : openRosterRows(db, oldHolding)) {
-        const bool flag = endRosterRow(db, c, row);
+        const bool flag = rosterFlag(db, c, row);
         const std::optional<QString> type = PayslipTypeOfPost(db, newPost, c.categoryCode, c.date);
-        if (!type)
+        if (!type) {
+            endRosterRow(db, c, row, flag);
             continue;
+        }
         SqlParams values{*type, dept, newPost};
         for (const QString& column : copiedRosterColumns())
             values << copiedValue(row.value(column));
@@ -207,13 +233,85 @@ void 保留福利待遇(Database& db, const CarryOverContext& c, qint64 newHoldi
             values, QStringLiteral("对应ID"));
         // Every current item goes along with all its values; the old items stay on the ended row.
         CopyCurrentPayItems(db, row.integer(u"对应ID"), newId);
+        endRosterRow(db, c, row, flag);
     }
 }
 
 void 终止原福利待遇(Database& db, const CarryOverContext& c, qint64 oldHolding)
 {
     for (const SqlRow& row : openRosterRows(db, oldHolding))
-        endRosterRow(db, c, row);
+        endRosterRow(db, c, row, rosterFlag(db, c, row));
+}
+
+namespace {
+
+WorkingTimeFlags flagsOf(const SqlRow& r)
+{
+    return WorkingTimeFlags{r.integer(u"常日班") != 0, r.integer(u"综合工时") != 0,
+                            static_cast<qint64>(std::nearbyint(r.number(u"工时标准")))};
+}
+
+QString yesNo(bool v)
+{
+    return v ? QStringLiteral("是") : QStringLiteral("否");
+}
+
+QString flagsText(const WorkingTimeFlags& f)
+{
+    return QStringLiteral("常日班：%1，综合工时：%2，工时标准：%3").arg(yesNo(f.dayShift), yesNo(f.flexible)).arg(f.standardHours);
+}
+
+} // namespace
+
+std::vector<FlagsAgainstPost> MovedFlagsAgainstPost(Database& db, const QString& staffNo, const QStringList& posts)
+{
+    std::vector<FlagsAgainstPost> out;
+    for (const QString& post : posts) {
+        for (const SqlRow& mine : db.rows(QStringLiteral("SELECT ID, 考勤ID, 常日班, 综合工时, 工时标准 FROM 员工考勤部门设置 "
+                                                         "WHERE 员工编号 = ? AND 岗位编号 = ? AND 终止日期 IS NULL ORDER BY ID"),
+                                          {staffNo, post})) {
+            // The post's other members; a post has mostly none but its holder, and then the unit's.
+            std::optional<WorkingTimeFlags> members;
+            bool alike = true;
+            const auto compare = [&](const QString& sql, const SqlParams& params) {
+                for (const SqlRow& r : db.rows(sql, params)) {
+                    const WorkingTimeFlags f = flagsOf(r);
+                    alike = alike && (!members || *members == f);
+                    members = f;
+                }
+            };
+            const QString others = QStringLiteral("SELECT 常日班, 综合工时, 工时标准 FROM 员工考勤部门设置 WHERE 考勤ID = ? "
+                                                  "AND 员工编号 <> ? AND 终止日期 IS NULL");
+            compare(others + QStringLiteral(" AND 岗位编号 = ?"), {mine.integer(u"考勤ID"), staffNo, post});
+            const bool unitWide = !members;
+            if (unitWide)
+                compare(others, {mine.integer(u"考勤ID"), staffNo});
+            const WorkingTimeFlags copied = flagsOf(mine);
+            if (members && alike && *members != copied)
+                out.push_back(FlagsAgainstPost{mine.integer(u"ID"), staffNo, post, copied, *members, unitWide});
+        }
+    }
+    return out;
+}
+
+QString FlagsAgainstPostQuestion(const FlagsAgainstPost& f)
+{
+    return QStringLiteral("员工%1在新岗位[%2]的考勤设置（%3）与%4其他员工的设置（%5）不同，是否按其他员工的设置修改？")
+        .arg(f.staffNo, f.post, flagsText(f.copied), f.unitWide ? QStringLiteral("该考勤部门") : QStringLiteral("该岗位"),
+             flagsText(f.members));
+}
+
+void TakePostMembersFlags(Database& db, const FlagsAgainstPost& f)
+{
+    Transaction t(db);
+    const std::optional<SqlRow> now = db.row(QStringLiteral("SELECT ID, 常日班, 综合工时, 工时标准 FROM 员工考勤部门设置 "
+                                                            "WHERE ID = ? AND 终止日期 IS NULL") + db.forUpdate(),
+                                             {f.rowId});
+    if (!now || flagsOf(*now) != f.copied)
+        throw AppError(QStringLiteral("员工%1的考勤设置已被其他用户处理，请刷新后重试。").arg(f.staffNo));
+    db.exec(QStringLiteral("UPDATE 员工考勤部门设置 SET 常日班 = ?, 综合工时 = ?, 工时标准 = ? WHERE ID = ?"),
+            {f.members.dayShift ? 1 : 0, f.members.flexible ? 1 : 0, f.members.standardHours, f.rowId});
+    t.commit();
 }
 
 QStringList CarryOverWarnings(Database& db, const CarryOverContext& c, const std::vector<CarryOverStep>& steps)

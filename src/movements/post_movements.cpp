@@ -185,6 +185,11 @@ QStringList TransferWarnings(Database& db, const PostingOrder& order, TransferKi
     return CarryOverWarnings(db, contextOf(db, order), steps);
 }
 
+ClosedDays TransferClosedDays(Database& db, const PostingOrder& order)
+{
+    return ClosedDaysFrom(db, order.staffNo, RuleA1(order.date, order.attendThisMonth).addDays(1));
+}
+
 qint64 TransferPost(Database& db, const PostingOrder& order, TransferKind kind, const Stamp& stamp, bool dropsAccepted)
 {
     checkOrder(order);
@@ -207,6 +212,11 @@ QStringList MainPostChangeWarnings(Database& db, const MainPostChange& change)
     return CarryOverWarnings(db, contextOf(db, change), steps);
 }
 
+ClosedDays MainPostChangeClosedDays(Database& db, const MainPostChange& change)
+{
+    return ClosedDaysFrom(db, change.staffNo, RuleA1(change.date, change.attendThisMonth).addDays(1));
+}
+
 void ChangeMainPostWithCarryOver(Database& db, const MainPostChange& change, bool dropsAccepted)
 {
     if (!change.date.isValid())
@@ -218,6 +228,11 @@ void ChangeMainPostWithCarryOver(Database& db, const MainPostChange& change, boo
     PostHoldings::ChangeMainPost(db, change.staffNo, steps.back().toPost, change.date);
     RunCarryOver(db, context, steps, 0, dropsAccepted);
     t.commit();
+}
+
+ClosedDays LeaveClosedDays(Database& db, const LeaveOrder& order)
+{
+    return ClosedDaysFrom(db, order.staffNo, LeavingEnd(order.date, order.attendThisMonth).addDays(1));
 }
 
 void LeavePost(Database& db, const LeaveOrder& order)

@@ -96,6 +96,8 @@ struct PayslipBuildRequest {
 struct PayslipBuildResult {
     bool stopped = false;  // the stop request was honoured; the sheet is unchanged
     std::vector<PayslipProblem> problems;
+    // Employees whose approved attendance of the month no payslip type takes (UnpaidAttendance).
+    std::vector<PayslipProblem> unpaidAttendance;
 };
 
 struct PayslipTaxResult {
@@ -159,6 +161,11 @@ struct AttendanceSheetLine {
     std::vector<std::pair<QString, double>> quantities;  // 考勤项目编号, 数量; in load order
 };
 // The approved sheet lines of the month for the employees on the type's roster paid in the month.
+// Employees on a line of an approved sheet of the month who have no roster row with a pay structure in
+// force in the month in any payslip type: no payslip takes that attendance. By staff number.
+std::vector<PayslipProblem> UnpaidAttendance(Database& db, const PayMonth& month);
+// What the clerk is told of them once a payslip of the month is built; empty when there are none.
+QString UnpaidAttendanceNotice(const std::vector<PayslipProblem>& unpaid);
 std::vector<AttendanceSheetLine> ReadApprovedAttendance(Database& db, const QString& typeCode, const PayMonth& month);
 
 // A bonus line `b` taxed with the monthly pay: not spread, not yet settled, paid out before the one bound

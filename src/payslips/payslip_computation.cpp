@@ -196,6 +196,33 @@ std::vector<AttendanceSheetLine> ReadApprovedAttendance(Database& db, const QStr
     return lines;
 }
 
+std::vector<PayslipProblem> UnpaidAttendance(Database& db, const PayMonth& month)
+{
+    QVariantList params{month.text};
+    const QString roster = RosterRowInForceSql(QStringLiteral("r"), month, params);
+    std::vector<PayslipProblem> out;
+    db.scan(QStringLiteral("SELECT DISTINCT d.员工编号, e.姓名 FROM 考勤表 t INNER JOIN 考勤表详细 d ON d.考勤表编号 = t.考勤表编号 "
+                           "LEFT JOIN 员工档案 e ON e.工号 = d.员工编号 "
+                           "WHERE t.考勤年月 = ? AND t.审批日期 IS NOT NULL AND t.审批通过 = 1 AND NOT EXISTS "
+                           "(SELECT 1 FROM 工资单类型对应员工 r WHERE r.员工编号 = d.员工编号 AND r.工资结构 IS NOT NULL AND ") +
+                roster + QStringLiteral(") ORDER BY d.员工编号"),
+            params, [&](const SqlRowView& r) {
+                out.push_back(PayslipProblem{r.text(0).trimmed(), r.text(1), {},
+                                             QStringLiteral("有当月审批通过的考勤，但当月没有任何工资单类型的工资单类型对应员工")});
+            });
+    return out;
+}
+
+QString UnpaidAttendanceNotice(const std::vector<PayslipProblem>& unpaid)
+{
+    if (unpaid.empty())
+        return {};
+    QStringList lines;
+    for (const PayslipProblem& p : unpaid)
+        lines << p.Text();
+    return QStringLiteral("以下员工的考勤不会计入任何工资单，请在工资单类型对应员工中添加：\n") + lines.join(u'\n');
+}
+
 std::vector<UntaxedBonusSum> UntaxedBonusSums(Database& db, const QVariant& before, const QString& staffSql,
                                               const QVariantList& staffParams)
 {
@@ -770,7 +797,9 @@ PayslipBuildResult PayslipCalculator::Build(const PayslipBuildRequest& request)
         result.problems.clear();
         if (reread)
             Open(request.storedShown);
+        return result;
     }
+    result.unpaidAttendance = UnpaidAttendance(db_, period.month);
     return result;
 }
 

@@ -113,6 +113,12 @@ void RecordResignation(Database& db, const ResignationRequest& request, const Br
     t.commit();
 }
 
+ClosedDays ResignationClosedDays(Database& db, const QString& staffNo, const ResignationRequest& request)
+{
+    const QDate end = std::min(request.date, MembershipEndDate(request.date, request.attendThisMonth));
+    return ClosedDaysFrom(db, staffNo, end.addDays(1));
+}
+
 void RevokeResignation(Database& db, qint64 recordId, const QString& shownName, const BrowserActor& actor)
 {
     Transaction t(db);

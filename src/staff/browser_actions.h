@@ -4,6 +4,8 @@
 // the employee first.
 #pragma once
 
+#include "attendance/ClosedSheets.h"
+
 #include "staff/StaffBrowserLink.h"
 
 #include <QDate>
@@ -50,6 +52,9 @@ inline const QString kNotYourStaffMessage = QStringLiteral("不属于您的部�
 // naming him are freed, the record is marked, his approved contracts in force end, and the attendance
 // and payroll memberships of the row's post and of every post ended end too.
 void RecordResignation(Database& db, const ResignationRequest& request, const BrowserActor& actor);
+// The employee's days the resignation ends (after the earlier of 离职日期 and the memberships' end) and
+// the submitted or approved sheets holding them, asked about before it.
+ClosedDays ResignationClosedDays(Database& db, const QString& staffNo, const ResignationRequest& request);
 
 // Clears 离职日期, 离职类别 and 离职原因; nothing ended by the resignation is reopened. Refused with
 // "【name】还没有离职不能撤销！" when the record has no resignation with a category.

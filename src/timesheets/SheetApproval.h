@@ -43,7 +43,8 @@ struct StoredSheet {
 // nullopt when the sheet is gone.
 std::optional<StoredSheet> LoadStoredSheet(Database& db, qint64 sheetId);
 
-// Days of the sheet's staff in its period that are unprocessed and abnormal (a status or a night shift).
+// Days that the sheet's own lines hold in its period and that are unprocessed and abnormal (a status or a
+// night shift).
 int UnsettledIrregularDays(Database& db, const StoredSheet& sheet);
 
 // The first such day, by day then staff number; nullopt when there is none.

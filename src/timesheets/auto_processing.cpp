@@ -1,5 +1,7 @@
 #include "timesheets/AutoProcessing.h"
 
+#include "timesheets/neighbour_shifts.h"
+
 #include "attendance/CompSlips.h"
 #include "platform/AppPaths.h"
 #include "platform/Database.h"
@@ -254,9 +256,17 @@ std::vector<PendingItem> CollectAutoItems(const AutoSettings& s, const ItemUnitM
 
 std::vector<AutoDay> AutoDaysOf(const AttendanceSheet& sheet)
 {
+    QHash<QString, std::vector<const SheetLine*>> linesOf;
+    for (const SheetLine& l : sheet.lines)
+        linesOf[l.staffNo].push_back(&l);
     std::vector<AutoDay> days;
     for (const SheetLine& l : sheet.lines)
         for (const DayRecord& d : l.days) {
+            // Each day once, as the line holding it matched it (its shift gives the day's hours).
+            const std::vector<const SheetLine*>& lines = linesOf[l.staffNo];
+            const SheetLine* holder = LineHoldingDay(lines, d.date);
+            if (holder ? holder != &l : &l != lines.front())
+                continue;
             AutoDay a;
             a.resultId = d.resultId;
             a.staffNo = l.staffNo;

@@ -1,7 +1,9 @@
 #include "timesheets/DayResults.h"
 
 #include "timesheets/DayMatcher.h"
+#include "timesheets/neighbour_shifts.h"
 
+#include "platform/AppError.h"
 #include "platform/Database.h"
 #include "scheduling/ScheduleWriter.h"
 
@@ -105,36 +107,6 @@ QHash<QString, QHash<QDate, StoredKey>> ReadStoredKeys(Database& db, const QStri
     return out;
 }
 
-struct NeighbourRows {
-    QHash<QString, QDateTime> endBefore;   // the shift of the day before the period, its end
-    QHash<QString, QDateTime> startAfter;  // the shift of the day after the period, its start
-};
-
-NeighbourRows ReadNeighbours(Database& db, const QStringList& staffNos, const AttendancePeriod& period)
-{
-    NeighbourRows out;
-    const QString before = ScheduleDayText(period.first.addDays(-1));
-    const QString after = ScheduleDayText(period.last.addDays(1));
-    for (qsizetype at = 0; at < staffNos.size(); at += kChunk) {
-        const QStringList part = staffNos.mid(at, kChunk);
-        SqlParams p;
-        for (const QString& s : part)
-            p << s;
-        p << before << after;
-        db.scan(QStringLiteral("SELECT 工号, 日期, 上班时间, 下班时间 FROM 员工工作时间表 WHERE 工号 IN (") +
-                    BoundList(part.size()) + QStringLiteral(") AND (日期 = ? OR 日期 = ?)"),
-                p, [&](const SqlRowView& r) {
-                    if (r.text(1) == before) {
-                        if (const auto end = ParseScheduleTime(r.text(3)))
-                            out.endBefore.insert(r.text(0), *end);
-                    } else if (const auto start = ParseScheduleTime(r.text(2))) {
-                        out.startAfter.insert(r.text(0), *start);
-                    }
-                });
-    }
-    return out;
-}
-
 const PunchTimes kNoPunches;
 
 // The last date a punch of the sheet's days may fall on.
@@ -178,9 +150,10 @@ SqlParams ResultValues(const DayRecord& d)
             d.punchCount};
 }
 
-// An employee of the run: his first line holds his matched days.
+// An employee of the run: each of his days is matched on the line of his that holds it.
 struct RunEmployee {
-    SheetLine* line = nullptr;
+    SheetLine* line = nullptr;       // his first, for his staff number
+    std::vector<SheetLine*> lines;   // all of his, in the sheet's order
     const PunchTimes* punches = &kNoPunches;  // ascending
     bool hasPunches = false;                  // any of them in the period
 };
@@ -190,6 +163,7 @@ struct PendingWrite {
     qint64 storedId = 0;
     int employee = 0;  // in MatchPlan::employees
     std::int16_t dayIndex = 0;
+    std::uint8_t line = 0;   // in the employee's lines: the one holding the day
     bool processed = false;  // of the stored row, which the write leaves alone
 };
 
@@ -201,43 +175,52 @@ struct MatchPlan {
     std::vector<StaffDay> touched;  // the writes' days, for the guard of submitted sheets
 
     const QString& staffNo(const PendingWrite& w) const { return employees[size_t(w.employee)].line->staffNo; }
-    DayRecord& day(const PendingWrite& w) const { return employees[size_t(w.employee)].line->days[size_t(w.dayIndex)]; }
+    DayRecord& day(const PendingWrite& w) const
+    {
+        return employees[size_t(w.employee)].lines[w.line]->days[size_t(w.dayIndex)];
+    }
 };
 
-// The days of the run up to lastDay, one result per employee and day whatever his lines, those another
-// sheet holds and those the scope keeps left out.
+// The days of the run up to lastDay, one result per employee and day whatever his lines, each matched
+// with the line holding it; those another sheet holds and those the scope keeps are left out.
 MatchPlan PlanWrites(AttendanceSheet& sheet, const QHash<QString, QHash<QDate, StoredKey>>& stored, MatchScope scope,
                      const QDate& lastDay)
 {
-    QHash<QString, std::vector<const SheetLine*>> linesOf;
-    for (const SheetLine& l : sheet.lines)
-        linesOf[l.staffNo].push_back(&l);
+    QHash<QString, int> employeeOf;
     MatchPlan plan;
     plan.employees.reserve(sheet.lines.size());
+    for (SheetLine& line : sheet.lines) {
+        auto at = employeeOf.constFind(line.staffNo);
+        if (at == employeeOf.cend()) {
+            at = employeeOf.insert(line.staffNo, int(plan.employees.size()));
+            plan.employees.emplace_back();
+            plan.employees.back().line = &line;
+        }
+        std::vector<SheetLine*>& lines = plan.employees[size_t(*at)].lines;
+        if (lines.size() > 0xff)
+            throw AppError(QStringLiteral("%1 在考勤表中的行数过多，不能匹配！").arg(line.staffNo));
+        lines.push_back(&line);
+    }
     std::vector<PendingWrite> storedWrites, newWrites;
     newWrites.reserve(sheet.lines.size() * size_t(std::max(sheet.dayCount(), 0)));
-    QSet<QString> done;
-    for (SheetLine& line : sheet.lines) {
-        if (done.contains(line.staffNo))
-            continue;
-        done.insert(line.staffNo);
-        const auto storedDays = stored.value(line.staffNo);
-        const auto& own = linesOf[line.staffNo];
-        const int employee = int(plan.employees.size());
-        plan.employees.push_back(RunEmployee{&line});
-        for (int j = 0; j < sheet.dayCount() && j < static_cast<int>(line.days.size()); ++j) {
-            const DayRecord& day = line.days[static_cast<size_t>(j)];
-            if (day.date > lastDay)
+    for (size_t employee = 0; employee < plan.employees.size(); ++employee) {
+        const std::vector<SheetLine*>& lines = plan.employees[employee].lines;
+        const auto storedDays = stored.value(lines.front()->staffNo);
+        for (int j = 0; j < sheet.dayCount(); ++j) {
+            const QDate date = sheet.dayDate(j);
+            if (date > lastDay)
                 break;
-            if (std::none_of(own.begin(), own.end(), [&](const SheetLine* l) { return l->memberOn(day.date); }))
+            const SheetLine* holder = LineHoldingDay(lines, date);
+            if (!holder || size_t(j) >= holder->days.size())
                 continue;  // a day another sheet holds
-            const StoredKey key = storedDays.value(day.date);
+            const StoredKey key = storedDays.value(date);
             if (scope == MatchScope::Unmatched && key.id != 0)
                 continue;
             if (scope == MatchScope::Unprocessed && key.processed)
                 continue;
+            const auto line = std::uint8_t(std::find(lines.begin(), lines.end(), holder) - lines.begin());
             (key.id != 0 ? storedWrites : newWrites)
-                .push_back(PendingWrite{key.id, employee, static_cast<std::int16_t>(j), key.processed});
+                .push_back(PendingWrite{key.id, int(employee), static_cast<std::int16_t>(j), line, key.processed});
         }
     }
     plan.stored = storedWrites.size();
@@ -265,15 +248,14 @@ public:
     void match(const PendingWrite& w)
     {
         const RunEmployee& e = plan_.employees[size_t(w.employee)];
-        const SheetLine& line = *e.line;
-        const auto j = static_cast<size_t>(w.dayIndex);
         DayRecord& day = plan_.day(w);
         // One input for all the days: its punch lists keep their room.
         in_.date = day.date;
         in_.scheduledStart = day.scheduledStart;
         in_.scheduledEnd = day.scheduledEnd;
         in_.holidayKind = day.holidayKind;
-        in_.previousEnd = j == 0 ? neighbours_.endBefore.value(line.staffNo) : line.days[j - 1].scheduledEnd;
+        // The neighbouring days as the line or sheet holding them has them.
+        in_.previousEnd = ShiftOfDay(sheet_, e.lines, neighbours_, day.date.addDays(-1)).end;
         if (in_.previousEnd.isValid() && in_.previousEnd.date() != day.date)
             in_.previousEnd = QDateTime();
         PunchesOn(*e.punches, day.date, in_.punches);
@@ -282,10 +264,7 @@ public:
         if (day.scheduled() && day.scheduledEnd.date() != day.scheduledStart.date()) {
             const QDate endDate = day.scheduledEnd.date();
             PunchesOn(*e.punches, endDate, in_.endDatePunches);
-            const int k = sheet_.dayIndexOf(endDate);
-            in_.nextStart = k >= 0 ? line.days[static_cast<size_t>(k)].scheduledStart
-                                   : (endDate == sheet_.period.last.addDays(1) ? neighbours_.startAfter.value(line.staffNo)
-                                                                               : QDateTime());
+            in_.nextStart = ShiftOfDay(sheet_, e.lines, neighbours_, endDate).start;
         }
         in_.hasPunches = e.hasPunches;
         in_.punchCountBefore = day.punchCount;
@@ -541,7 +520,7 @@ MatchingRunStats RunMatching(Database& db, AttendanceSheet& sheet, const ClerkUs
     }
     const SteadyLocalClock steady(sheet.period.first.addDays(-1), sheet.period.last.addDays(2));
     const auto stored = ReadStoredKeys(db, staffNos, sheet.period.first, sheet.period.last);
-    const NeighbourRows neighbours = ReadNeighbours(db, staffNos, sheet.period);
+    const NeighbourRows neighbours = NeighbourRows::Read(db, sheet);
     // The days to write are laid out on another thread while the punches are read.
     auto planned = std::async(std::launch::async, [&] { return PlanWrites(sheet, stored, scope, lastDay); });
     // Past the period as far as its last shifts reach: a night shift of its last day ends there.

@@ -1,7 +1,10 @@
 #include "timesheets/SheetApproval.h"
 
 #include "timesheets/SheetModel.h"
+#include "attendance/AttendanceSetup.h"
 #include "platform/Database.h"
+
+#include <algorithm>
 
 #include <map>
 #include <set>
@@ -67,23 +70,51 @@ const QString kUnsettledIrregular = QStringLiteral(
     " AND M.考勤日期 >= ? AND M.考勤日期 <= ? AND M.已处理 = 0 "
     "AND (M.考勤情况 IN (1, 2, 3, 4) OR (M.夜班 = 1 AND (M.考勤情况 = 0 OR M.考勤情况 IS NULL)))");
 
+namespace {
+
+// The unsettled abnormal days of the sheet's staff in its period that the sheet's own lines hold (a day
+// another line of the employee holds is that sheet's), by day then staff number.
+std::vector<UnsettledDay> UnsettledIrregularDaysHeld(Database& db, const StoredSheet& sheet)
+{
+    std::vector<UnsettledDay> candidates;
+    QStringList staff;
+    db.scan(QStringLiteral("SELECT M.工号, M.考勤日期, E.姓名 FROM 考勤机数据匹配信息 M LEFT JOIN 员工档案 E ON E.工号 = M.工号 "
+                           "WHERE M.工号 IN ") +
+                kLineStaff + kUnsettledIrregular + QStringLiteral(" ORDER BY M.考勤日期, M.工号"),
+            {sheet.number, sheet.period.first, sheet.period.last}, [&](const SqlRowView& r) {
+                candidates.push_back(UnsettledDay{r.text(0), r.text(2), r.date(1)});
+                staff << r.text(0);
+            });
+    if (candidates.empty())
+        return candidates;
+    staff.removeDuplicates();
+    QHash<QString, QStringList> postsOf;
+    for (const SqlRow& r : db.rows(QStringLiteral("SELECT 员工编号, 岗位编号 FROM 考勤表详细 WHERE 考勤表编号 = ?"), {sheet.number}))
+        postsOf[r.text(u"员工编号")] << r.text(u"岗位编号");
+    const DayOwnership owners = LoadDayOwnership(db, staff, sheet.period.first, sheet.period.last);
+    std::vector<UnsettledDay> out;
+    for (UnsettledDay& d : candidates) {
+        const QStringList posts = postsOf.value(d.staffNo);
+        if (std::any_of(posts.begin(), posts.end(),
+                        [&](const QString& post) { return owners.holds(sheet.unitId, d.staffNo, post, d.day); }))
+            out.push_back(std::move(d));
+    }
+    return out;
+}
+
+} // namespace
+
 int UnsettledIrregularDays(Database& db, const StoredSheet& sheet)
 {
-    return static_cast<int>(IntegerOf(db.scalar(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息 M WHERE M.工号 IN ") +
-                                                    kLineStaff + kUnsettledIrregular,
-                                                {sheet.number, sheet.period.first, sheet.period.last})));
+    return static_cast<int>(UnsettledIrregularDaysHeld(db, sheet).size());
 }
 
 std::optional<UnsettledDay> FirstUnsettledIrregularDay(Database& db, const StoredSheet& sheet)
 {
-    const std::optional<SqlRow> r = db.row(
-        QStringLiteral("SELECT M.工号, M.考勤日期, E.姓名 FROM 考勤机数据匹配信息 M LEFT JOIN 员工档案 E ON E.工号 = M.工号 "
-                       "WHERE M.工号 IN ") +
-            kLineStaff + kUnsettledIrregular + QStringLiteral(" ORDER BY M.考勤日期, M.工号") + db.limit(1),
-        {sheet.number, sheet.period.first, sheet.period.last});
-    if (!r)
+    std::vector<UnsettledDay> days = UnsettledIrregularDaysHeld(db, sheet);
+    if (days.empty())
         return std::nullopt;
-    return UnsettledDay{r->text(u"工号"), r->text(u"姓名"), r->date(u"考勤日期")};
+    return std::move(days.front());
 }
 
 QString IrregularDaysRefusal(const UnsettledDay& first)

@@ -152,25 +152,8 @@ protected:
     // The two attendance units with their scope, clerk and approval path; the calendar, tolerances and items.
     void attendanceSetUp()
     {
-        for (const auto& [code, name, dept, deptName] :
-             {std::tuple{u"K1", u"办公室考勤", u"D1", u"办公室"}, std::tuple{u"K2", u"车间考勤", u"D2", u"车间"}}) {
-            UnitFields f;
-            f.code = QString::fromUtf16(code);
-            f.name = QString::fromUtf16(name);
-            f.deptCode = QString::fromUtf16(dept);
-            f.deptText = f.deptCode + u' ' + QString::fromUtf16(deptName);
-            f.start = QDate(2024, 1, 1);
-            const qint64 id = CreateAttendanceUnit(db(), f);
-            ScopeChoice scope;
-            scope.shownDepartments = {f.deptCode};
-            scope.departments = {f.deptCode};
-            scope.postCategories = {QStringLiteral("C1")};
-            scope.staffCategories = {QStringLiteral("01")};
-            SaveUnitScope(db(), id, scope, today(), QStringLiteral("H001"));
-            AddClerk(db(), id, QStringLiteral("P01"), QDate(2024, 1, 1));
-            AddApprovalStep(db(), id, QStringLiteral("D1"), QStringLiteral("P01"));
-            units[f.code] = id;
-        }
+        addUnit(QStringLiteral("K1"), QStringLiteral("办公室考勤"), QStringLiteral("D1"), QStringLiteral("办公室"));
+        addUnit(QStringLiteral("K2"), QStringLiteral("车间考勤"), QStringLiteral("D2"), QStringLiteral("车间"));
         std::map<int, CalendarDay> rest;
         for (QDate d = kMarch1; d.month() == 3; d = d.addDays(1))
             if (Weekend(d))
@@ -184,6 +167,43 @@ protected:
                        QStringLiteral("H001"), GetServerDate());
         AddAttendanceCategory(db(), {QStringLiteral("01"), QStringLiteral("迟到早退"), QString(), false, false});
         AddAttendanceItem(db(), {QStringLiteral("CD"), QStringLiteral("迟到"), QStringLiteral("分钟"), QStringLiteral("01"), QString()});
+    }
+
+    // A unit over one department with its scope, clerk and approval path, kept by P01.
+    void addUnit(const QString& code, const QString& name, const QString& dept, const QString& deptName)
+    {
+        UnitFields f;
+        f.code = code;
+        f.name = name;
+        f.deptCode = dept;
+        f.deptText = dept + u' ' + deptName;
+        f.start = QDate(2024, 1, 1);
+        const qint64 id = CreateAttendanceUnit(db(), f);
+        ScopeChoice scope;
+        scope.shownDepartments = {dept};
+        scope.departments = {dept};
+        scope.postCategories = {QStringLiteral("C1")};
+        scope.staffCategories = {QStringLiteral("01")};
+        SaveUnitScope(db(), id, scope, today(), QStringLiteral("H001"));
+        AddClerk(db(), id, QStringLiteral("P01"), QDate(2024, 1, 1));
+        AddApprovalStep(db(), id, QStringLiteral("D1"), QStringLiteral("P01"));
+        units[code] = id;
+    }
+
+    // Saves a new sheet, opens it again, settles its days by automatic processing and saves it again.
+    void saveSettled(AttendanceSheet& s, const AutoSettings& settings)
+    {
+        SaveNewAttendanceSheet(db(), s, CurrentClerkUser());
+        AttendanceSheet reopened = OpenAttendanceSheet(db(), s.sheetId, false);
+        LoadDayResults(db(), reopened);
+        ItemUnitMap itemUnits;
+        for (const SheetItem& i : reopened.items)
+            itemUnits.insert(i.code, i.unit);
+        RunAutomaticProcessing(db(), reopened, CurrentClerkUser(), settings, itemUnits, AutoDaysOf(reopened), today(),
+                               QStringLiteral("人事甲"), GetServerDate());
+        RecomputeAllLines(db(), reopened);
+        SaveOpenAttendanceSheet(db(), reopened, CurrentClerkUser());
+        s = std::move(reopened);
     }
 
     // Items 0001 基本工资 and 0002 餐补 (personnel costs), 0003 迟到扣款, 0004 个人所得税;

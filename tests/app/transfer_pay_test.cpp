@@ -315,18 +315,9 @@ protected:
     {
         if (s.lines.empty())
             return;
-        SaveNewAttendanceSheet(db(), s, CurrentClerkUser());
-        AttendanceSheet reopened = OpenAttendanceSheet(db(), s.sheetId, false);
-        LoadDayResults(db(), reopened);
         AutoSettings settings;
         settings.nightCount = true;
-        ItemUnitMap itemUnits;
-        for (const SheetItem& i : reopened.items)
-            itemUnits.insert(i.code, i.unit);
-        RunAutomaticProcessing(db(), reopened, CurrentClerkUser(), settings, itemUnits, AutoDaysOf(reopened), today(), QStringLiteral("人事甲"),
-                               GetServerDate());
-        RecomputeAllLines(db(), reopened);
-        SaveOpenAttendanceSheet(db(), reopened, CurrentClerkUser());
+        saveSettled(s, settings);
     }
     void approveSaved(const AttendanceSheet& s)
     {

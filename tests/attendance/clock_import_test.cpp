@@ -381,6 +381,18 @@ TEST_F(ClockImportTest, AnImportSaysWhichPunchesLieOnDaysOfSubmittedOrApprovedSh
     EXPECT_TRUE(notice.contains(QStringLiteral("审批退回"))) << notice.toStdString();
     EXPECT_TRUE(notice.contains(QStringLiteral("重新进行考勤数据匹配"))) << notice.toStdString();
 
+    // A file of the same days without 甲's 17:00 of the 4th: the row it removes from the closed day is named
+    // too; a punch stored again as it was is no removal.
+    ClockRecords fewer = read("123,甲,2024-03-04 08:00:00\n123,甲,2024-03-26 08:00:00\n");
+    CheckReadCodes(db(), fewer.codes);
+    counts = ImportClockRecords(db(), fewer, first, last, std::nullopt);
+    EXPECT_EQ(counts.replaced, 3);
+    EXPECT_EQ(counts.onClosedSheets, 1);
+    EXPECT_EQ(counts.replacedOnClosedSheets, 1);
+    EXPECT_TRUE(ClosedSheetsNotice(counts).startsWith(
+        QStringLiteral("其中1条考勤记录和1条被删除的原有考勤记录所在日期属于已提交或已审批的考勤表：24030001（A组 202403）。")))
+        << ClosedSheetsNotice(counts).toStdString();
+
     // Once the sheets are refused, the same import is said plainly.
     db().exec(QStringLiteral("UPDATE 考勤表 SET 审批日期 = ?, 审批通过 = 0"), {on});
     counts = ImportClockRecords(db(), r, first, last, std::nullopt);

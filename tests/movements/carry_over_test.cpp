@@ -2,6 +2,7 @@
 #include "movement_fixture.h"
 
 #include "movements/CarryOver.h"
+#include "platform/SchemaLoader.h"
 
 namespace {
 
@@ -87,8 +88,8 @@ TEST_F(CarryOverTest, AttendanceMovesIntoTheLiveUnitWithItsFlags)
 
 TEST_F(CarryOverTest, AnEndingEarlierInTheMonthChangesNoAttendanceDate)
 {
-    // A second move within one month: the row the first move started next month ends before it starts
-    // (it holds no day); the first row keeps March to its end, so the new row starts after it.
+    // A second move within one month: the row the first move started next month would end before it
+    // starts (it holds no day) and goes; the first row keeps March to its end, so the new row starts after it.
     db().exec("INSERT INTO 员工考勤部门设置 (考勤ID, 岗位编号, 员工编号, 设置日期, 终止日期) VALUES (11, 'PX', '1001', '2020-01-01', '2024-03-01')");
     {
         Transaction t(db());
@@ -102,7 +103,77 @@ TEST_F(CarryOverTest, AnEndingEarlierInTheMonthChangesNoAttendanceDate)
         考勤位置变更(db(), context(QDate(2024, 3, 20), false, true), "P4", "P3", "主要岗位");
         t.commit();
     }
-    EXPECT_EQ(attendanceRows("1001").mid(2), (QStringList{"P3:12:2024-04-01:2024-03-19", "P4:12:2024-04-01:"}));
+    EXPECT_EQ(attendanceRows("1001").mid(2), (QStringList{"P4:12:2024-04-01:"}));
+}
+
+// Rows an earlier program left ending before they start go at the upgrade, with their pay items; a
+// roster row a payslip line holds stays.
+TEST_F(CarryOverTest, TheUpgradeRemovesRowsThatHoldNoDay)
+{
+    db().exec("INSERT INTO 员工考勤部门设置 (考勤ID, 岗位编号, 员工编号, 设置日期, 终止日期) VALUES (11, 'PX', '1001', '2024-07-01', '2024-05-31')");
+    const QString roster = "INSERT INTO 工资单类型对应员工 (工资单类型编号, 部门编号, 岗位编号, 员工编号, 开始日期, 终止日期) "
+                           "VALUES ('T1', '0102', 'PX', '1001', '2024-07-01', '2024-05-31')";
+    const qint64 dropped = db().insert(roster, {}, QStringLiteral("对应ID"));
+    const qint64 held = db().insert(roster, {}, QStringLiteral("对应ID"));
+    item(dropped, "1001", "001", 10, QVariant());
+    item(held, "1001", "001", 10, QVariant());
+    db().exec("INSERT INTO 工资单明细 (工资单编号, 对应ID, 员工编号) VALUES ('S1', ?, '1001')", {held});
+    for (const QString folder : {QStringLiteral("attendance"), QStringLiteral("payroll")})
+        for (const SchemaLoader::Step& step : SchemaLoader::Steps(folder))
+            if (step.name.contains(QStringLiteral("hold-no-day")) || step.name.contains(QStringLiteral("pay-no-day")))
+                for (const QString& sql : SchemaLoader::Statements(step.script, db()))
+                    db().exec(sql);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 员工考勤部门设置 WHERE 设置日期 > 终止日期"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 工资单类型对应员工 WHERE 对应ID = ?", {dropped}), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 工资福利待遇 WHERE 对应ID = ?", {dropped}), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 工资单类型对应员工 WHERE 对应ID = ?", {held}), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 工资福利待遇 WHERE 对应ID = ?", {held}), 1);
+    EXPECT_GT(count("SELECT COUNT(*) FROM 员工考勤部门设置"), 0);
+}
+
+// 张三's day-shift row (常日班 1, 工时标准 6.5 carried as 6) moves to P3 of unit 12: asked about only where
+// the other live members there (of P3, else of the unit) all hold other flags.
+TEST_F(CarryOverTest, AMovedRowsFlagsAreComparedWithItsPostsThenItsUnitsMembers)
+{
+    struct Member {
+        const char* staffNo;
+        const char* post;
+        int dayShift;
+        QVariant end;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Member> others;
+        bool asked;
+        bool unitWide;
+    };
+    const std::vector<Case> cases{
+        {"nobody else", {}, false, false},
+        {"the unit's members on the schedule", {{"3001", "P4", 0, {}}, {"3002", "PX", 0, {}}}, true, true},
+        {"an ended member is not compared", {{"3001", "P4", 0, {}}, {"3002", "PX", 1, QDate(2024, 1, 31)}}, true, true},
+        {"the unit's members differ", {{"3001", "P4", 0, {}}, {"3002", "PX", 1, {}}}, false, false},
+        {"the post's member holds his flags", {{"3001", "P3", 1, {}}, {"3002", "P4", 0, {}}}, false, false},
+        {"the post's member differs", {{"3001", "P3", 0, {}}, {"3002", "P4", 1, {}}}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Transaction t(db());
+        for (const Member& m : c.others)
+            db().exec("INSERT INTO 员工考勤部门设置 (考勤ID, 岗位编号, 员工编号, 设置日期, 终止日期, 常日班, 综合工时, 工时标准) "
+                      "VALUES (12, ?, ?, '2021-01-01', ?, ?, 0, ?)",
+                      {m.post, m.staffNo, m.end, m.dayShift, m.dayShift ? 6 : 0});
+        考勤位置变更(db(), context(QDate(2024, 3, 15), false, true), "P3", "P1", "主要岗位");
+        const std::vector<FlagsAgainstPost> found = MovedFlagsAgainstPost(db(), "1001", {"P3"});
+        ASSERT_EQ(found.size(), c.asked ? 1u : 0u);
+        if (c.asked) {
+            EXPECT_EQ(found[0].unitWide, c.unitWide);
+            EXPECT_EQ(found[0].copied, (WorkingTimeFlags{true, false, 6}));
+            EXPECT_EQ(found[0].members, (WorkingTimeFlags{false, false, 0}));
+            TakePostMembersFlags(db(), found[0]);
+            EXPECT_TRUE(MovedFlagsAgainstPost(db(), "1001", {"P3"}).empty()) << "set as the members have them";
+        }
+        // Rolled back as the case ends: the next one starts from the fixture.
+    }
 }
 
 TEST_F(CarryOverTest, LeavingRulesCopyOnlyTheDayShift)

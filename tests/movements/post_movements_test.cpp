@@ -212,6 +212,46 @@ TEST_F(PostMovementsTest, LeavingAPost)
     EXPECT_FALSE(messageOf([&] { LeavePost(db(), o); }).isEmpty()) << "a post already left";
 }
 
+// Two moves in March: the first keeps March on P1 (the P3 rows were to start on April 1st); the second,
+// boxes unticked, or a leave of P3, would end those rows before they start. They never hold a day and go.
+class SecondMoveOfTheMonth : public PostMovementsTest {
+protected:
+    void firstMove()
+    {
+        PostingOrder first = order("1001", "P1", "P3", QDate(2024, 3, 8));
+        first.attendThisMonth = true;
+        first.payThisMonth = true;
+        TransferPost(db(), first, TransferKind::Main, stamp(), false);
+    }
+    void expectNoRowEndingBeforeItStarts()
+    {
+        EXPECT_EQ(count("SELECT COUNT(*) FROM 员工考勤部门设置 WHERE 设置日期 > 终止日期"), 0);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM 工资单类型对应员工 WHERE 开始日期 > 终止日期"), 0);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM 工资福利待遇 w WHERE NOT EXISTS "
+                        "(SELECT 1 FROM 工资单类型对应员工 r WHERE r.对应ID = w.对应ID)"), 0) << "no pay item left behind";
+    }
+};
+
+TEST_F(SecondMoveOfTheMonth, MovedOnWithTheBoxesUnticked)
+{
+    firstMove();
+    PostingOrder second = order("1001", "P3", "P4", QDate(2024, 3, 22));
+    second.attendThisMonth = false;
+    second.payThisMonth = false;
+    TransferPost(db(), second, TransferKind::Main, stamp(), false);
+    expectNoRowEndingBeforeItStarts();
+    EXPECT_EQ(attendanceRows("1001"), (QStringList{"P1:11:2021-01-01:2024-03-31", "P4:12:2024-04-01:"}));
+    EXPECT_EQ(rosterRows("1001"), (QStringList{"P1:T1:2021-01-01:2024-03-31", "P4:T1:2024-04-01:"}));
+}
+
+TEST_F(SecondMoveOfTheMonth, LeftWithTheBoxUnticked)
+{
+    firstMove();
+    LeavePost(db(), LeaveOrder{QStringLiteral("1001"), QStringLiteral("P3"), QDate(2024, 3, 22), QStringLiteral("离职"), false});
+    expectNoRowEndingBeforeItStarts();
+    EXPECT_EQ(attendanceRows("1001"), (QStringList{"P1:11:2021-01-01:2024-03-31"}));
+}
+
 TEST_F(PostMovementsTest, LeavingFreesThePostOnlyWhileItNamesTheEmployee)
 {
     db().exec("UPDATE 岗位信息new SET 工号 = '2002' WHERE 岗位代号 = 'P1'");

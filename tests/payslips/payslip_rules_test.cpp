@@ -462,6 +462,31 @@ TEST_F(PayslipTest, OlderAttendanceCalculationFromFixedColumns)
     EXPECT_EQ(lines[0].quantities[0].second, 2);
 }
 
+// Approved attendance of the month reaches a payslip only through a roster row with a structure in force
+// in the month, of any type: the others are named when a payslip of the month is built.
+TEST_F(PayslipTest, ApprovedAttendanceThatNoPayslipTakesIsNamed)
+{
+    member("T1", "E1", "D1", "P1", "S1 管理", 80, 1);
+    member("T2", "E2", "D1", "P1", "S1 管理", 80, 1);                                   // another type's
+    member("T1", "E3", "D1", "P1", "S1 管理", 80, 1, QDate(2024, 6, 1));                // from next month
+    member("T1", "E4", "D1", "P1", QString(), 80, 1);                                    // no structure
+    member("T1", "E5", "D1", "P1", "S1 管理", 80, 1, QDate(2020, 1, 1), QDate(2024, 4, 30));  // ended before
+    const QString approved = sheet(true);
+    for (const char* staff : {"E1", "E2", "E3", "E4", "E5", "E6"})
+        quantity(approved, staff, "P1", "A1", 1);
+    quantity(sheet(false), "E7", "P1", "A1", 1);  // not approved
+    QStringList named;
+    for (const PayslipProblem& p : UnpaidAttendance(db(), *PayMonth::FromText("202405")))
+        named << p.staffNo;
+    EXPECT_EQ(named, (QStringList{"E3", "E4", "E5", "E6"}));
+
+    PayslipCalculator calc(db());
+    const PayslipBuildResult built = calc.Build(request(may()));
+    ASSERT_EQ(built.unpaidAttendance.size(), 4u);
+    EXPECT_TRUE(UnpaidAttendanceNotice(built.unpaidAttendance).startsWith(
+        QStringLiteral("以下员工的考勤不会计入任何工资单，请在工资单类型对应员工中添加：\n员工 E3")));
+}
+
 // Sheet lines listing their items in different orders, with blanks around a code, and a line without any:
 // each line keeps its own codes, trimmed, in the order they were entered.
 TEST_F(PayslipTest, ApprovedAttendanceLinesKeepTheirOwnItemCodes)

@@ -2,6 +2,7 @@
 
 #include "timesheets/DayMatcher.h"
 #include "timesheets/DayResults.h"
+#include "timesheets/UnscheduledDays.h"
 
 namespace {
 
@@ -375,6 +376,144 @@ TEST_F(MatchingRunTest, AManualChangeIsStoredOnTheDaysRow)
     EXPECT_EQ(d.resultId, id);
     EXPECT_EQ(stored(QStringLiteral("A"), 5)->status, kDayNormal);
     EXPECT_EQ(stored(QStringLiteral("A"), 5)->matchText, QStringLiteral("正常"));
+}
+
+// A's days on two lines of one sheet: a day-shift post to the 3rd, a scheduled post from the 4th. Each day
+// is matched with the shift of the line holding it.
+TEST_F(MatchingRunTest, EachDayIsMatchedWithTheLineHoldingIt)
+{
+    planA();
+    punch(QStringLiteral("A"), At(2, 9, 20));
+    punch(QStringLiteral("A"), At(2, 18, 0));
+    AttendanceSheet s = sheetOf({QStringLiteral("A"), QStringLiteral("A")});
+    s.unitId = unitId;
+    s.dayShiftStart = QTime(9, 0);
+    s.dayShiftEnd = QTime(18, 0);
+    s.lines[0].postCode = QStringLiteral("PA");
+    s.lines[0].fixedHours = true;
+    s.lines[0].memberTo = QDate(2024, 3, 3);
+    s.lines[1].postCode = QStringLiteral("PB");
+    s.lines[1].memberFrom = QDate(2024, 3, 4);
+    InitMonthRecords(db(), s);
+    RunMatching(db(), s, CurrentClerkUser(), MatchScope::All, today);
+
+    const auto d2 = stored(QStringLiteral("A"), 2);
+    ASSERT_TRUE(d2);
+    EXPECT_EQ(d2->scheduledStart, At(2, 9, 0)) << "the day-shift line's own hours";
+    EXPECT_EQ(d2->matchText, QStringLiteral("迟到：15 分钟 \n")) << "20 minutes less the 5 allowed";
+    struct Case {
+        int day;
+        int status;
+        QString text;
+    };
+    for (const Case& c : {Case{4, kDayNormal, QStringLiteral("正常")}, Case{5, kDayAbsent, {}},
+                          Case{6, kDayIrregular, QStringLiteral("迟到：25 分钟 \n当天考勤记录不正常\n")},
+                          Case{7, kDayNormal, QStringLiteral("正常")}}) {
+        const auto d = stored(QStringLiteral("A"), c.day);
+        ASSERT_TRUE(d) << c.day;
+        EXPECT_EQ(d->scheduledStart, At(c.day, 8, 0)) << c.day;
+        EXPECT_EQ(d->status, c.status) << c.day;
+        EXPECT_TRUE(d->overtimeKind.isEmpty()) << c.day << " " << d->overtimeKind.toStdString();
+        if (!c.text.isEmpty())
+            EXPECT_EQ(d->matchText, c.text) << c.day;
+    }
+    // Each line shows its own days with its own shift.
+    EXPECT_EQ(s.lines[1].days[5].lateMinutes, 25);
+    EXPECT_EQ(s.lines[0].days[1].lateMinutes, 15);
+}
+
+// N works nights (20:00-08:00) in this unit to the 4th and moves to a day-shift post (08:30-17:30) of
+// another unit on the 5th: the night of the 4th ends with its own punch, and the office day of the 5th
+// starts with his arrival there, not with the night's clock-out.
+TEST_F(MatchingRunTest, ANightBeforeAMoveToAnotherUnitEndsWithItsOwnPunch)
+{
+    const QString n = QStringLiteral("N");
+    const qint64 office = db().insert(QStringLiteral("INSERT INTO 考勤部门设置 (考勤类型编号, 考勤类型名称, 考勤部门编号, 部门名称, "
+                                                     "开始日期, 考勤截止日期) VALUES ('K2', '二组', 'D1', '一部', ?, 0)"),
+                                      {QDate(2020, 1, 1)}, QStringLiteral("考勤ID"));
+    db().exec(QStringLiteral("INSERT INTO 考勤人员设置 (考勤ID, 岗位编号, 开始日期) VALUES (?, 'P1', ?)"), {office, QDate(2020, 1, 1)});
+    const QString member = QStringLiteral("INSERT INTO 员工考勤部门设置 (考勤ID, 部门编号, 岗位编号, 员工编号, 岗位情况, 设置日期, "
+                                          "终止日期, 常日班) VALUES (?, 'D1', ?, ?, '主要岗位', ?, ?, ?)");
+    db().exec(member, {unitId, QStringLiteral("PN"), n, QDate(2024, 3, 1), QDate(2024, 3, 4), 0});
+    db().exec(member, {office, QStringLiteral("PO"), n, QDate(2024, 3, 5), QVariant(), 1});
+    for (int d = 1; d <= 4; ++d)
+        shift(n, QDate(2024, 3, d), QStringLiteral("20:00"), QStringLiteral("08:00"), 1);
+    for (const QDateTime& t : {At(3, 19, 58), At(4, 8, 2), At(4, 19, 57), At(5, 7, 58), At(5, 8, 25), At(5, 17, 31)})
+        punch(n, t);
+    const auto sheetAt = [&](qint64 unit, const QString& post) {
+        AttendanceSheet s = sheetOf({n});
+        s.unitId = unit;
+        s.dayShiftStart = QTime(8, 30);
+        s.dayShiftEnd = QTime(17, 30);
+        s.lines[0].postCode = post;
+        s.lines[0].fixedHours = unit == office;
+        AssignLineDays(db(), s);
+        InitMonthRecords(db(), s);
+        return s;
+    };
+    AttendanceSheet nights = sheetAt(unitId, QStringLiteral("PN"));
+    RunMatching(db(), nights, CurrentClerkUser(), MatchScope::All, today);
+    AttendanceSheet days = sheetAt(office, QStringLiteral("PO"));
+    RunMatching(db(), days, CurrentClerkUser(), MatchScope::All, today);
+
+    const auto night = stored(n, 4);
+    ASSERT_TRUE(night);
+    EXPECT_EQ(night->actualEnd, At(5, 7, 58));
+    EXPECT_EQ(night->status, kDayNormal);
+    EXPECT_TRUE(night->overtimeKind.isEmpty()) << night->overtimeKind.toStdString();
+    const auto moved = stored(n, 5);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->scheduledStart, At(5, 8, 30));
+    EXPECT_EQ(moved->actualStart, At(5, 8, 25));
+    EXPECT_EQ(moved->actualEnd, At(5, 17, 31));
+    EXPECT_EQ(moved->status, kDayNormal);
+}
+
+// B left the night post on the 5th with the month kept on this sheet; the night department's editor
+// lists him up to the 4th, the day department's from the 5th. Days with any schedule row (a rest day's
+// too) and day-shift lines are not named.
+TEST_F(MatchingRunTest, HeldDaysWithoutAScheduleRowAreNamedWithTheDepartmentToScheduleThem)
+{
+    const QString b = QStringLiteral("B");
+    db().exec(QStringLiteral("INSERT INTO 职能部门new (职能部门编号, 职能部门名称) VALUES ('DN', '夜班部'), ('DD', '日班部')"));
+    db().exec(QStringLiteral("INSERT INTO 岗位信息new (岗位代号, 流水号, 岗位名称, 职能部门代号) VALUES ('PN', 1, '夜班岗', 'DN'), "
+                             "('PD', 2, '日班岗', 'DD')"));
+    const QString hold = QStringLiteral("INSERT INTO 岗位员工new (岗位代号, 员工代号, 主要岗位, 入岗日期, 离岗日期) VALUES (?, 'B', 1, ?, ?)");
+    db().exec(hold, {QStringLiteral("PN"), QDate(2024, 1, 1), QDate(2024, 3, 5)});
+    db().exec(hold, {QStringLiteral("PD"), QDate(2024, 3, 5), QVariant()});
+    shift(b, QDate(2024, 3, 1), QStringLiteral("20:00"), QStringLiteral("08:00"), 1);
+    shift(b, QDate(2024, 3, 2), QStringLiteral("20:00"), QStringLiteral("08:00"), 1);
+    db().exec(QStringLiteral("INSERT INTO 员工工作时间表 (工号, 日期, 休假) VALUES ('B', '20240303', 1)"));
+    AttendanceSheet s = sheetOf({b, QStringLiteral("C")});
+    s.unitId = unitId;
+    s.lines[1].fixedHours = true;
+    InitMonthRecords(db(), s);
+
+    const std::vector<UnscheduledDays> runs = FindUnscheduledDays(db(), s, today.addDays(-1));
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].first, QDate(2024, 3, 4));
+    EXPECT_EQ(runs[0].last, QDate(2024, 3, 4));
+    EXPECT_EQ(runs[0].deptName, QStringLiteral("夜班部"));
+    EXPECT_EQ(runs[1].first, QDate(2024, 3, 5));
+    EXPECT_EQ(runs[1].last, QDate(2024, 3, 7));
+    EXPECT_EQ(runs[1].deptName, QStringLiteral("日班部"));
+    EXPECT_EQ(UnscheduledDaysQuestion(runs),
+              QStringLiteral("以下员工在本考勤表中的日期没有排班，匹配时将按休息日处理：\n"
+                             "B 员工B：2024-03-04（请在[夜班部]的按人员排班中排班）\n"
+                             "B 员工B：2024-03-05至2024-03-07（请在[日班部]的按人员排班中排班）\n\n是否继续匹配？"));
+    // A long list names the first twenty runs and counts the rest.
+    std::vector<UnscheduledDays> many;
+    for (int i = 1; i <= 25; ++i)
+        many.push_back({QStringLiteral("S%1").arg(i), QStringLiteral("某"), QDate(2024, 3, 4), QDate(2024, 3, 4), {}});
+    const QString longNotice = UnscheduledDaysQuestion(many);
+    EXPECT_TRUE(longNotice.contains(QStringLiteral("\nS20 某：")));
+    EXPECT_FALSE(longNotice.contains(QStringLiteral("\nS21 某：")));
+    EXPECT_TRUE(longNotice.endsWith(QStringLiteral("\n……另有5处\n\n是否继续匹配？"))) << longNotice.toStdString();
+    // Days his line does not hold are another sheet's.
+    s.lines[0].memberTo = QDate(2024, 3, 4);
+    const std::vector<UnscheduledDays> held = FindUnscheduledDays(db(), s, today.addDays(-1));
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0].last, QDate(2024, 3, 4));
 }
 
 TEST_F(MatchingRunTest, ASubmittedSheetOrAnotherClerkIsRefused)

@@ -129,6 +129,31 @@ TEST_F(SheetApprovalTest, StoredUnsettledAbnormalDaysStopTheSubmission)
     }
 }
 
+// E1 moved to another unit's post on the 11th: his days there are that sheet's, and only the days this
+// sheet's lines hold stop its submission.
+TEST_F(SheetApprovalTest, OnlyTheDaysTheSheetsLinesHoldStopTheSubmission)
+{
+    pathStep(1, "D2", "A1");
+    db().exec("UPDATE 员工考勤部门设置 SET 终止日期 = ? WHERE 员工编号 = 'E1'", {QDate(2024, 3, 10)});
+    db().exec("INSERT INTO 员工考勤部门设置 (考勤ID, 部门编号, 岗位编号, 员工编号, 岗位情况, 设置日期) "
+              "VALUES (?, 'D2', 'PX', 'E1', '主要岗位', ?)",
+              {unitId + 1, QDate(2024, 3, 11)});
+    struct Case {
+        QDate day;
+        bool refused;
+    };
+    for (const Case& c : {Case{QDate(2024, 3, 10), true}, Case{QDate(2024, 3, 11), false}, Case{QDate(2024, 3, 20), false}}) {
+        SCOPED_TRACE(c.day.toString().toStdString());
+        db().exec("INSERT INTO 考勤机数据匹配信息 (工号, 考勤日期, 考勤情况, 夜班, 已处理) VALUES ('E1', ?, 3, 0, 0)", {c.day});
+        EXPECT_EQ(UnsettledIrregularDays(db(), *LoadStoredSheet(db(), sheetId)), c.refused ? 1 : 0);
+        const QString refusal = messageOf([&] { submit(); });
+        EXPECT_EQ(refusal, c.refused ? IrregularDaysRefusal({"E1", QStringLiteral("员工E1"), c.day}) : QString());
+        db().exec("DELETE FROM 考勤机数据匹配信息");
+        db().exec("DELETE FROM 考勤表审批");
+        db().exec("UPDATE 考勤表 SET 提交日期 = NULL");
+    }
+}
+
 TEST_F(SheetApprovalTest, AnHoursSheetGoesInWhateverItsStaffsDayResultsAndMarksTheirSchedule)
 {
     pathStep(1, "D2", "A1");

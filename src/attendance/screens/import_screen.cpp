@@ -309,6 +309,12 @@ void Frm考勤数据读取::Command5_Click()
         try {
             counts = CheckReadCodes(MainConnection(), records_->codes);
         } catch (const AppError& e) {
+            // Back to the read file, as before the check: it may be checked again, not imported unchecked.
+            Command2->setEnabled(true);
+            Command3->setEnabled(false);
+            Frame3->setEnabled(true);
+            Frame4->setEnabled(true);
+            status(QStringLiteral("数据核对失败。"));
             numberedError(e);
             return;
         }
@@ -323,9 +329,9 @@ void Frm考勤数据读取::Command5_Click()
             MSFlexGrid2->setTextMatrix(r, 2, c.Name);
         }
     }
-    Dialogs::Message(QStringLiteral("数据核对结束！"));
     Command5->setEnabled(false);
     status(QStringLiteral("数据核对结束！匹配成功数：%1，不成功数：%2。").arg(counts.matched).arg(counts.unmatched));
+    Dialogs::Message(QStringLiteral("数据核对结束！"));
 }
 
 void Frm考勤数据读取::Command3_Click()

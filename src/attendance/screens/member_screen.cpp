@@ -1,6 +1,8 @@
 // The membership screen with its new-employee and departed panes.
 #include "attendance/screens/SettingsScreens.h"
 
+#include "attendance/ClosedSheets.h"
+#include "attendance/screens/ClosedDaysPrompt.h"
 #include "attendance/screens/settings_ui.h"
 #include "output/ExcelExport.h"
 #include "platform/Connections.h"
@@ -31,6 +33,12 @@
 using namespace SettingsUi;
 
 namespace {
+
+// An edit of membership rows changes the days they hold: asked first when closed sheets hold any.
+bool EditAllowed(const std::vector<qint64>& ids, const QDate& from = {})
+{
+    return ConfirmClosedDays(MembershipClosedDays(MainConnection(), ids, from));
+}
 
 // The two flag glyphs.
 const QString kSet = QStringLiteral("☑");
@@ -347,6 +355,8 @@ void frm员工考勤部门设置::MSFlexGrid1_Click()
     MemberListRow& m = members_[static_cast<size_t>(row - 1)];
     Guarded([&] {
         HourglassCursor wait;
+        if ((col == 6 || col == 7) && !EditAllowed({m.id}))
+            return;
         if (col == 6) {
             SetMemberFlag(MainConnection(), {m.id}, MemberFlag::DayShift, !m.dayShift);
             m.dayShift = !m.dayShift;
@@ -388,12 +398,17 @@ void frm员工考勤部门设置::editorEnter()
             const auto hours = ParseTypedNumber(Text1->text());
             if (!hours)
                 return Plain(QStringLiteral("只能输入数字和小数点"));
+            if (!EditAllowed({m.id}))
+                return;
             SetStandardHours(MainConnection(), {m.id}, *hours);
             m.standardHours = *hours;
         } else {
             const auto day = ParseTypedDate(Text1->text());
             if (!day)
                 return Plain(QStringLiteral("开始考勤日期非法"));
+            // Days between the old and the new start change line.
+            if (!ConfirmClosedDays(ClosedDaysFrom(MainConnection(), m.staffNo, m.start.isValid() ? std::min(m.start, *day) : *day)))
+                return;
             SetMemberStart(MainConnection(), m.id, *day);
             m.start = *day;
         }
@@ -440,6 +455,8 @@ void frm员工考勤部门设置::setAllFlags(MemberFlag flag, bool on)
         return;
     HourglassCursor wait;
     Guarded([&] {
+        if (!EditAllowed(memberIds(false)))
+            return;
         SetMemberFlag(MainConnection(), memberIds(false), flag, on);
         for (MemberListRow& m : members_) {
             if (flag == MemberFlag::DayShift) {
@@ -467,6 +484,8 @@ void frm员工考勤部门设置::Command6_Click()
         const std::vector<qint64> ids = memberIds(true);
         if (ids.empty())
             return Plain(QStringLiteral("列表中没有按综合工时考勤的员工！"));
+        if (!EditAllowed(ids))
+            return;
         SetStandardHours(MainConnection(), ids, *hours);
         for (size_t i = 0; i < members_.size(); ++i)
             if (members_[i].hoursBased) {
@@ -487,6 +506,8 @@ void frm员工考勤部门设置::Command7_Click()
         return;
     Command7->setEnabled(false);
     Guarded([&] {
+        if (!EditAllowed({m.id}))
+            return;
         DeleteMember(MainConnection(), m.id);
         members_.erase(members_.begin() + (row - 1));
         RemoveRow(MSFlexGrid1, row);
@@ -637,6 +658,8 @@ void frm员工考勤部门设置::endDeparted(bool all)
                 ids.push_back(m.id);
         else
             ids.push_back(departed_[static_cast<size_t>(row - 1)].id);
+        if (!EditAllowed(ids, end.addDays(1)))
+            return;
         EndMembers(MainConnection(), ids, end);
         if (all) {
             departed_.clear();

@@ -2,6 +2,7 @@
 
 #include "movements/PostMovements.h"
 #include "movements/screens/screen_parts.h"
+#include "attendance/screens/ClosedDaysPrompt.h"
 
 #include "platform/Connections.h"
 #include "platform/Database.h"
@@ -212,6 +213,8 @@ void frm员工离岗::comSave_Click()
     order.reason = txtMeno->toPlainText();
     order.attendThisMonth = Check1->isChecked();
     try {
+        if (!ConfirmClosedDays(LeaveClosedDays(MainConnection(), order)))
+            return;
         LeavePost(MainConnection(), order);
     } catch (const std::exception& e) {
         ReportFailure(e);

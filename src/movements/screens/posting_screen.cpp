@@ -3,6 +3,7 @@
 #include "movements/CostSharing.h"
 #include "movements/PostMovements.h"
 #include "movements/screens/screen_parts.h"
+#include "attendance/screens/ClosedDaysPrompt.h"
 
 #include "organisation/DepartmentTree.h"
 #include "organisation/screens/DepartmentTreeWidget.h"
@@ -412,6 +413,8 @@ void frm员工入岗::cmdSave_Click()
             if (formPost_ != MainPostCode)
                 kind = newIsMain ? TransferKind::PartTimeBecomesMain : TransferKind::PartTime;
         }
+        if (!ConfirmClosedDays(TransferClosedDays(db, order)))
+            return;
         const QStringList warnings = TransferWarnings(db, order, kind);
         if (!ConfirmDrops(warnings))
             return;
@@ -419,6 +422,7 @@ void frm员工入岗::cmdSave_Click()
         tellBrowserRemoved();
         close();
         Dialogs::Message(kSuccessMessage);
+        AskFlagsAgainstPost(db, StaffNo, {order.newPost});
     } catch (const std::exception& e) {
         ReportFailure(e);
     }

@@ -2,6 +2,8 @@
 
 #include "movements/PostMovements.h"
 
+#include "attendance/screens/ClosedDaysPrompt.h"
+
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
@@ -50,12 +52,24 @@ std::optional<qint64> PickedNewMainHolding(const QListWidget* list, int holdingR
     return item->data(holdingRole).toLongLong();
 }
 
+void AskFlagsAgainstPost(Database& db, const QString& staffNo, const QStringList& posts)
+{
+    for (const FlagsAgainstPost& f : MovedFlagsAgainstPost(db, staffNo, posts))
+        if (Dialogs::Message(FlagsAgainstPostQuestion(f), MsgButtons::YesNo, MsgIcon::Question) == MsgResult::Yes)
+            TakePostMembersFlags(db, f);
+}
+
 bool ChangeMainPostAfterAsking(Database& db, const MainPostChange& change)
 {
+    if (!ConfirmClosedDays(MainPostChangeClosedDays(db, change)))
+        return false;
     const QStringList warnings = MainPostChangeWarnings(db, change);
     if (!ConfirmDrops(warnings))
         return false;
     ChangeMainPostWithCarryOver(db, change, !warnings.isEmpty());
+    for (const OpenPost& p : OpenPostsOf(db, change.staffNo))
+        if (p.holdingId == change.newMainHolding)
+            AskFlagsAgainstPost(db, change.staffNo, {p.post});
     return true;
 }
 

@@ -26,6 +26,9 @@ bool ConfirmDrops(const QStringList& warnings);
 // The holding picked in the posts list (its key at holdingRole) to become the main post; nullopt, after telling
 // the user, when nothing is picked or the pick is the main post already.
 std::optional<qint64> PickedNewMainHolding(const QListWidget* list, int holdingRole);
+// After a move's own message: for each moved membership on the posts named whose working-time flags
+// differ from those the post's other members hold, asks whether to take theirs (是 sets them).
+void AskFlagsAgainstPost(Database& db, const QString& staffNo, const QStringList& posts);
 // Moves the main post after naming the memberships it cannot carry over; false when the user stops.
 bool ChangeMainPostAfterAsking(Database& db, const MainPostChange& change);
 

@@ -874,6 +874,8 @@ void frm工资单::buildSheet()
     Command10->setEnabled(true);
     sheetStack->setCurrentWidget(MSFlexGrid1);
     showProblems(result.problems);
+    if (const QString unpaid = UnpaidAttendanceNotice(result.unpaidAttendance); !unpaid.isEmpty())
+        Dialogs::Message(unpaid, MsgButtons::Ok, MsgIcon::Information);
 }
 
 void frm工资单::applyTax()

@@ -1,5 +1,7 @@
 #include "scheduling/screens/PersonScheduleScreen.h"
 
+#include "attendance/ClosedSheets.h"
+#include "attendance/screens/ClosedDaysPrompt.h"
 #include "organisation/Categories.h"
 #include "organisation/screens/DepartmentTreeWidget.h"
 #include "platform/Colors.h"
@@ -38,6 +40,16 @@ namespace {
 const QString kWeekdays[] = {QStringLiteral("周日"), QStringLiteral("周一"), QStringLiteral("周二"), QStringLiteral("周三"),
                              QStringLiteral("周四"), QStringLiteral("周五"), QStringLiteral("周六")};
 const QString kMark = QStringLiteral("✔");
+
+// Days that submitted or approved sheets hold are asked about before they are scheduled anew.
+bool ScheduleAllowed(const std::vector<PersonScheduleDay>& days)
+{
+    std::vector<StaffDate> entries;
+    entries.reserve(days.size());
+    for (const PersonScheduleDay& d : days)
+        entries.push_back({d.staffNo, d.day});
+    return ConfirmClosedDays(ClosedDaysOf(MainConnection(), entries));
+}
 
 // The hourglass while a load runs, back to normal on every way out.
 struct WaitCursor {
@@ -977,6 +989,8 @@ void frm按人员排班调整::保存工作时间()
         return;
     const auto days = DayAndFollowingDays(load_, r, editCol_ - 3, DayCountOf(Label6_28->text()), *edit);
     Guarded([&] {
+        if (!ScheduleAllowed(days))
+            return;
         SavePersonDays(MainConnection(), load_.deptCode, days);
         reloadStaff(days);
     });
@@ -1053,6 +1067,8 @@ void frm按人员排班调整::统一排班保存()
         chosen.push_back(List3->item(i)->data(Qt::UserRole).toInt());
     const auto days = UniformDays(load_, r, chosen, editCol_ - 3, DayCountOf(Label7_9->text()), *edit);
     Guarded([&] {
+        if (!ScheduleAllowed(days))
+            return;
         SavePersonDays(MainConnection(), load_.deptCode, days);
         reloadStaff(days);
     });
@@ -1100,7 +1116,10 @@ void frm按人员排班调整::延续排班确定()
             chosen.push_back(List3->item(i)->data(Qt::UserRole).toInt());
     const auto days = ContinuationDays(load_, contRow_ - 2, chosen, contPoint_ - 3, contCurrent_ - 3);
     continuing_ = false;
-    Guarded([&] { SavePersonDays(MainConnection(), load_.deptCode, days); });
+    Guarded([&] {
+        if (ScheduleAllowed(days))
+            SavePersonDays(MainConnection(), load_.deptCode, days);
+    });
     获取排班信息();
 }
 

@@ -1,3 +1,4 @@
+#include "attendance/screens/ClosedDaysPrompt.h"
 #include "staff/screens/browser_screen.h"
 
 #include "staff/browser_actions.h"
@@ -1009,6 +1010,8 @@ void frm员工档案::Command6_Click()
         request.explanation = Text2->text();
         request.attendThisMonth = Check2->isChecked();
         request.payThisMonth = Check3->isChecked();
+        if (!ConfirmClosedDays(ResignationClosedDays(MainConnection(), row->staffNo, request)))
+            return;
         RecordResignation(MainConnection(), request, actor());
         // Every post of the employee has ended: none of his rows stays in the list.
         const QString id = QString::number(row->recordId);

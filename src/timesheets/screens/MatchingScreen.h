@@ -95,6 +95,8 @@ public:
     // Colours one day cell (显示匹配状态).
     void paintCell(int row, int col);
 
+    // Before a matching run: names the held days without any schedule row; false when the clerk stops.
+    bool askAboutUnscheduledDays();
     // The open day: line index and day index of the cell under the pop-up; -1 when none is open.
     int openLine() const;
     int openDay() const;

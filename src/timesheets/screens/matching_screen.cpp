@@ -2,6 +2,7 @@
 
 #include "shell/WidgetFactory.h"
 #include "timesheets/DayMatcher.h"
+#include "timesheets/UnscheduledDays.h"
 #include "timesheets/DayResults.h"
 #include "attendance/screens/settings_ui.h"
 
@@ -966,6 +967,8 @@ void frm考勤表::Label7_1_Click()
         Dialogs::Message(QStringLiteral("选择不处理已匹配的记录处理，可能会导致已经指定过实际上下班时间记录被覆盖") + tail,
                          MsgButtons::YesNo, MsgIcon::Question) == MsgResult::No)
         return;
+    if (!askAboutUnscheduledDays())
+        return;
     Picture17->hide();
     hideDayOverlays();
     Check1->setChecked(false);
@@ -983,6 +986,16 @@ void frm考勤表::Label7_1_Click()
     else
         LoadDayResults(db, sheet_);
     buildMatchingGrid(false);
+}
+
+bool frm考勤表::askAboutUnscheduledDays()
+{
+    if (!Option3[0]->isChecked() && !Option3[1]->isChecked() && !Option3[2]->isChecked())
+        return true;
+    const std::vector<UnscheduledDays> runs =
+        FindUnscheduledDays(MainConnection(), sheet_, GetServerDate().date().addDays(-1));
+    return runs.empty() ||
+           Dialogs::Message(UnscheduledDaysQuestion(runs), MsgButtons::YesNo, MsgIcon::Question) == MsgResult::Yes;
 }
 
 int frm考勤表::openLine() const

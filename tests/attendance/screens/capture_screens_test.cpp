@@ -280,8 +280,17 @@ TEST_F(CaptureScreensTest, AClockRecordFileIsReadCheckedAndImported)
     // The punch time column shows a whole time, after the read replaced the list.
     EXPECT_GE(list->columnWidth(3), list->fontMetrics().horizontalAdvance(list->model()->index(0, 3).data().toString()) + 8);
     EXPECT_EQ(f->ReadCodes().size(), 2u);
+    // A check that fails leaves no "checking" status and no import of unchecked codes.
+    db().exec(QStringLiteral("ALTER TABLE 员工档案 RENAME TO 员工档案_暂存"));
+    click(f, "Command5");
+    db().exec(QStringLiteral("ALTER TABLE 员工档案_暂存 RENAME TO 员工档案"));
+    EXPECT_EQ(panel(f, 6), QStringLiteral("数据核对失败。"));
+    EXPECT_FALSE(control<QPushButton>(f, "Command3")->isEnabled());
+    EXPECT_TRUE(control<QPushButton>(f, "Command5")->isEnabled());
+    EXPECT_TRUE(control<QWidget>(f, "Frame3")->isEnabled());
     click(f, "Command5");
     EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("数据核对结束！"));
+    EXPECT_EQ(panel(f, 6), QStringLiteral("数据核对结束！匹配成功数：1，不成功数：1。"));
     EXPECT_EQ(control<FlexGrid>(f, "MSFlexGrid2")->TextMatrix(1, 1), QStringLiteral("999"));
     dialogs().answer(MsgResult::Yes);
     click(f, "Command3");

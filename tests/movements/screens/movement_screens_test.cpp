@@ -137,6 +137,86 @@ TEST_F(MovementScreensTest, TransferFromThePostingButton)
     EXPECT_FALSE(listed("1001", "P1")) << "the browser dropped the row";
 }
 
+// 张三's and 李四's rows are day-shift ones (常日班 1, 工时标准 6.5 carried as 6); the other live members of
+// 销售员 and 销售经理 in unit 12 work the schedule. After the move's message each is asked whether to take
+// their flags: 是 sets them, 否 keeps the copy.
+TEST_F(MovementScreensTest, AMovedMembersDifferingFlagsAreAskedAbout)
+{
+    person("1002", "李四");
+    holdWithMemberships("P2", "1002", true, "0102");
+    person("3001", "王五");
+    person("3002", "赵六");
+    const QString member = "INSERT INTO 员工考勤部门设置 (考勤ID, 部门编号, 岗位编号, 员工编号, 岗位情况, 设置日期, 终止日期, 常日班, "
+                           "综合工时, 工时标准) VALUES (12, '0103', ?, ?, '主要岗位', '2021-01-01', ?, ?, 0, 0)";
+    for (const char* post : {"P3", "P4"}) {
+        db().exec(member, {post, "3001", QVariant(), 0});
+        db().exec(member, {post, "3002", QDate(2022, 1, 31), 1});  // no longer a member: not compared
+    }
+    struct Case {
+        const char* staffNo;
+        const char* post;
+        MsgResult answer;
+        int dayShift;
+        int hours;
+    };
+    for (const Case& c : {Case{"1001", "P3", MsgResult::Yes, 0, 0}, Case{"1002", "P4", MsgResult::No, 1, 6}}) {
+        SCOPED_TRACE(c.staffNo);
+        selectRow("$0102", c.staffNo);
+        button("comRG")->click();
+        frm员工入岗* form = posting();
+        ASSERT_TRUE(form);
+        chooseDepartment(form, "0103");
+        choosePost(form, c.post);
+        dialogs().clear();
+        dialogs().answer(MsgResult::Ok);
+        dialogs().answer(c.answer);
+        in<QPushButton>(form, "cmdSave")->click();
+        const QString question = QStringLiteral("员工%1在新岗位[%2]的考勤设置（常日班：是，综合工时：否，工时标准：6）与该岗位其他员工的设置"
+                                                "（常日班：否，综合工时：否，工时标准：0）不同，是否按其他员工的设置修改？")
+                                     .arg(c.staffNo, c.post);
+        EXPECT_EQ(dialogs().messages(), (QStringList{"员工入岗/调岗处理成功，请核对！", question}));
+        const auto moved = db().row("SELECT 常日班, 综合工时, 工时标准 FROM 员工考勤部门设置 WHERE 员工编号 = ? AND 岗位编号 = ?",
+                                    {c.staffNo, c.post});
+        ASSERT_TRUE(moved);
+        EXPECT_EQ(moved->integer(u"常日班"), c.dayShift);
+        EXPECT_EQ(moved->integer(u"工时标准"), c.hours);
+    }
+}
+
+// March's sheet of unit 11 holding 张三 is submitted: a transfer from the 15th with the month off the old
+// sheet asks first, naming it; 否 changes nothing, 是 moves him.
+TEST_F(MovementScreensTest, AMoveIntoDaysOfASubmittedSheetAsksFirst)
+{
+    db().exec("INSERT INTO 考勤部门设置 (考勤ID, 考勤类型编号, 考勤类型名称, 考勤部门编号, 部门名称, 开始日期, 考勤截止日期) "
+              "VALUES (11, 'K11', '生产组', '0102', '生产部', '2020-01-01', 0)");
+    db().exec("INSERT INTO 考勤表 (考勤表编号, 考勤ID, 考勤年月, 提交日期, 流水号, 按小时) VALUES ('24030001', 11, '202403', ?, 1, 0)",
+              {QDateTime(QDate(2024, 3, 14), QTime(9, 0))});
+    db().exec("INSERT INTO 考勤表详细 (考勤表编号, 员工编号, 岗位编号) VALUES ('24030001', '1001', 'P1')");
+    const QString question = QStringLiteral("员工1001自2024-03-15起的考勤已在已提交或已审批的考勤表中：24030001（生产组 202403）。\n"
+                                            "继续则须将这些考勤表审批退回（不同意）后重新进行考勤数据匹配。\n\n是否继续？");
+    for (const MsgResult answer : {MsgResult::No, MsgResult::Yes}) {
+        SCOPED_TRACE(answer == MsgResult::Yes ? "yes" : "no");
+        selectRow("$0102", "1001");
+        button("comRG")->click();
+        frm员工入岗* form = posting();
+        ASSERT_TRUE(form);
+        chooseDepartment(form, "0103");
+        choosePost(form, "P3");
+        in<QCheckBox>(form, "Check3")->setChecked(false);
+        dialogs().clear();
+        dialogs().answer(answer);
+        in<QPushButton>(form, "cmdSave")->click();
+        ASSERT_FALSE(dialogs().messages().isEmpty());
+        EXPECT_EQ(dialogs().messages().first(), question);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM 岗位员工new WHERE 员工代号 = '1001' AND 岗位代号 = 'P3'"), answer == MsgResult::Yes ? 1 : 0);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM 员工考勤部门设置 WHERE 员工编号 = '1001' AND 岗位编号 = 'P3'"), answer == MsgResult::Yes ? 1 : 0);
+        if (answer == MsgResult::No) {
+            EXPECT_EQ(dialogs().messages().size(), 1);
+            CloseScreen(form);
+        }
+    }
+}
+
 TEST_F(MovementScreensTest, FirstPostingChecksItsChoicesFirst)
 {
     selectRow(kUnpostedNodeText, "2001");

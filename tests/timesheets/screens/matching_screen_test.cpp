@@ -226,6 +226,15 @@ TEST_F(MatchingScreenTest, MatchingFromTheOptionsPanel)
     dialogs().answer(MsgResult::No);
     QTest::mouseClick(control<QToolButton>(form.get(), "Label7_1"), Qt::LeftButton);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息")), 0) << "No stops the run";
+    // Then the days without any schedule row are named before the run: No stops it too.
+    dialogs().clear();
+    dialogs().answer(MsgResult::Yes);
+    dialogs().answer(MsgResult::No);
+    QTest::mouseClick(control<QToolButton>(form.get(), "Label7_1"), Qt::LeftButton);
+    ASSERT_EQ(dialogs().messages().size(), 2);
+    EXPECT_TRUE(dialogs().lastMessage().startsWith(QStringLiteral("以下员工在本考勤表中的日期没有排班，匹配时将按休息日处理：\nA ")));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息")), 0);
+    dialogs().answer(MsgResult::Yes);
     dialogs().answer(MsgResult::Yes);
     QTest::mouseClick(control<QToolButton>(form.get(), "Label7_1"), Qt::LeftButton);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息")), 14) << "two employees, the 1st to the 7th";

@@ -78,8 +78,10 @@ protected:
         control<QPushButton>(&form, "Command3")->click();
         control<QRadioButton>(&form, "Option3_0")->setChecked(true);
         dialogs().answer(MsgResult::Yes);
+        dialogs().answer(MsgResult::Yes);  // the 1st to the 3rd have no schedule row: named, matched all the same
         QTest::mouseClick(control<QToolButton>(&form, "Label7_1"), Qt::LeftButton);
-        EXPECT_EQ(dialogs().messages().size(), 1) << dialogs().messages().join(u'|').toStdString();
+        EXPECT_EQ(dialogs().messages().size(), 2) << dialogs().messages().join(u'|').toStdString();
+        EXPECT_TRUE(dialogs().lastMessage().startsWith(QStringLiteral("以下员工在本考勤表中的日期没有排班")));
         std::map<int, DayFigures> out;
         const AttendanceSheet& s = form.sheet();
         EXPECT_EQ(s.lines.size(), 1u);

@@ -1,0 +1,43 @@
+// Days of sheets submitted for approval or approved (and not refused) are closed: their figures stay as
+// matched until the sheet is sent back. Writers that would change such days name those sheets first.
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class Database;
+
+struct StaffDate {
+    QString staffNo;
+    QDate day;
+};
+
+// Which of the entries lie on a closed sheet's days (its period, the line's membership holding that day),
+// and those sheets as "编号（考勤组 年月）" in the order first read. A few reads.
+struct ClosedSheetHits {
+    int held = 0;
+    QStringList sheets;
+    QStringList staff;  // whose entries were held, in the order given
+    QDate first;        // the earliest day held
+};
+ClosedSheetHits ClosedSheetsHolding(Database& db, const std::vector<StaffDate>& entries);
+
+// The employee's days from `from` on that a change would move or end, and the closed sheets holding any.
+struct ClosedDays {
+    QString staffNo;
+    QDate from;
+    QStringList sheets;
+    bool any() const { return !sheets.isEmpty(); }
+};
+ClosedDays ClosedDaysFrom(Database& db, const QString& staffNo, const QDate& from);
+// The closed sheets holding days of the membership rows (员工考勤部门设置.ID), each from the later of its
+// start and `from` (when valid) to its end: what a change of those rows would change.
+// The entries' days as one change (the employees held and the earliest day).
+ClosedDays ClosedDaysOf(Database& db, const std::vector<StaffDate>& entries);
+ClosedDays MembershipClosedDays(Database& db, const std::vector<qint64>& ids, const QDate& from = {});
+
+// The question before such a change, naming the sheets to send back and match again: 否 changes nothing.
+QString ClosedDaysQuestion(const ClosedDays& closed);
