@@ -234,8 +234,7 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
         // The same tax and cost rows by the engine's own load, one UPDATE stamping the same item rows, and
         // the tax items' amounts joined by their keys.
         auto baseline = [&] {
-            QElapsedTimer t;
-            t.start();
+            const LoadClock t;  // the COPY text written before it is sent does not count
             Transaction tx(db);
             {
                 EngineLoad tax(db, QStringLiteral("员工个人所得税"),
@@ -289,7 +288,7 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
             db.exec(QStringLiteral("UPDATE 工资单项目明细 SET 金额 = s.税额 FROM 基准工资单明细 s "
                                    "WHERE 工资单项目明细.明细ID = s.明细ID AND 工资单项目明细.工资项目编号 = s.工资项目编号"));
             tx.commit();
-            const double s = t.nsecsElapsed() / 1e9;
+            const double s = t.seconds();
             bestBase = bestBase == 0 ? s : std::min(bestBase, s);
             worstBase = std::max(worstBase, s);
         };

@@ -74,8 +74,7 @@ double loadChange(Database& db, const QString& code, const QString& month, const
                                                             "WHERE 项目编号 = ? AND 终止日期 IS NULL"),
                                              {code});
     const QString set = LoadDate(today);
-    QElapsedTimer t;
-    t.start();
+    const LoadClock t;  // the COPY text written before it is sent does not count
     Transaction tx(db);
     db.exec(QStringLiteral("UPDATE 工资福利待遇 SET 终止日期 = ? WHERE 项目编号 = ? AND 终止日期 IS NULL"), {end, code});
     EngineLoad load(db, QStringLiteral("工资福利待遇"),
@@ -93,7 +92,7 @@ double loadChange(Database& db, const QString& code, const QString& month, const
     }
     load.finish();
     tx.commit();
-    return t.nsecsElapsed() / 1e9;
+    return t.seconds();
 }
 
 void BM_SingleItemChangeWithHistory(benchmark::State& state)

@@ -1,6 +1,6 @@
 // A month's payslip of 20,000 employees x 60 items ($HR_BENCH_PAYSLIP_STAFF employees when set): built
-// (parameters, approved attendance, roster lines and items, kept corrections, formulas, tax) and saved in one
-// go (PayslipCalculator::BuildAndSave, the items of at most 20,000 lines held at a time), beside the
+// (parameters, approved attendance, roster lines and items, kept corrections, formulas), taxed and saved as
+// the payslip screen does it (新建工资单, 计算所得税, 保存工资单: the whole sheet held), beside the
 // engine's fastest load of the same lines and item rows in the same run (COPY through libpq on PostgreSQL,
 // as psql's \copy; a prepared insert through the SQLite C API on SQLite, as the sqlite3 shell's .import).
 // x_load = build_and_save_s / load (target: within 2x on both engines). "statements" are those of the build
@@ -13,7 +13,9 @@
 // shown as stored let go while the new one is built; rebuild_build_peak_mb, rebuilt_rss_mb what is held
 // after it), the rebuild's save and an in-place save of every amount (rebuild_save_peak_mb,
 // inplace_peak_mb), each step's peak counted from its start; rebuild_peak_mb the highest of them.
-// Built and saved a batch of lines at a time (before, the whole sheet was built, taxed, then saved), 50,000
+// The figures below down to "the build and save alone" were of a build that saved a batch of lines at a
+// time, which no screen runs (the batch build was removed for that); before it, and now again, the whole
+// sheet is built, taxed, then saved. 50,000
 // staff (3 million item rows), the shared machine at load 11-17, before and after side by side: SQLite peak
 // 452 MB in three runs -> 289 MB in two (from a base of 110 MB, the connection's 64 MB page cache in it),
 // build and save 38.9-39.7 s -> 31.3-40.2 s, x_load 1.40-1.72 -> 1.22-1.56; PostgreSQL peak 494 MB -> 257-258
@@ -102,10 +104,15 @@
 #include <sqlite3.h>
 
 #include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -229,18 +236,62 @@ double StatusMb(const char* field)
     return 0;
 }
 
-double PeakMemoryMb()
-{
-    return StatusMb("VmHWM:");
-}
+// The process's resident memory, read every millisecond by a thread of its own: the highest since the
+// watch was last restarted. The kernel's own high-water mark (VmHWM) is left alone, so that an outside
+// /usr/bin/time -v still reads the whole run's peak.
+class PeakWatch {
+public:
+    static PeakWatch& instance()
+    {
+        static PeakWatch watch;
+        return watch;
+    }
+    ~PeakWatch()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    void restart() { peak_ = rssPages(); }
+    double peakMb() const { return std::max(peak_.load(), rssPages()) * pageMb_; }
 
-// From here on the peak counts anew: freed heap handed back first, then the kernel's mark set to now.
+private:
+    PeakWatch() : thread_([this] {
+        while (!stop_) {
+            const long now = rssPages();
+            long seen = peak_.load();
+            while (now > seen && !peak_.compare_exchange_weak(seen, now)) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    })
+    {
+    }
+    static long rssPages()
+    {
+        long size = 0, resident = 0;
+        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld %ld", &size, &resident) != 2)
+                resident = 0;
+            std::fclose(f);
+        }
+        return resident;
+    }
+    const double pageMb_ = double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+    std::atomic<long> peak_{0};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// From here on the peak counts anew, freed heap handed back first.
 void ResetPeakMemory()
 {
     malloc_trim(0);
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
+    PeakWatch::instance().restart();
+}
+
+double PeakMemoryMb()
+{
+    return PeakWatch::instance().peakMb();
 }
 
 void ClearPayslips(Database& db)
@@ -337,7 +388,7 @@ std::int64_t LoadRaw(Database& db, const PayslipSheet& sheet, const QString& sli
     return itemRows;
 }
 
-void BM_PayslipBuildAndSave(benchmark::State& state)
+void BM_PayslipBuildTaxSave(benchmark::State& state)
 {
     const PayslipWorld& w = world();
     Database& db = MainConnection();
@@ -355,22 +406,24 @@ void BM_PayslipBuildAndSave(benchmark::State& state)
         request.keepCorrections = [] { return true; };
         std::int64_t statements = db.statementCount();
         const std::int64_t tripsBefore = db.roundTripCount();
-        // Built, taxed and saved a batch of lines at a time (the screen holds the sheet it shows; this
-        // does not).
-        const PayslipStreamResult saved = calc.BuildAndSave(request, w.clerk);
+        // The screen's three steps on a new sheet.
+        const PayslipBuildResult built = calc.Build(request);
+        const PayslipTaxResult taxed = calc.ApplyTax();
+        const bool saved = taxed.problems.empty() && SavePayslip(db, calc.sheet(), w.clerk);
         const double buildAndSave = t.nsecsElapsed() / 1e9;
         const std::int64_t buildAndSaveStatements = db.statementCount() - statements;
         const std::int64_t trips = db.roundTripCount() - tripsBefore;
         const double peakMb = PeakMemoryMb();
-        if (!saved.saved) {
+        if (!saved) {
             state.SkipWithError("not saved");
             return;
         }
+        const QString slipNo = calc.sheet().slipNo;
         // The stored payslip opened as the screen opens it; what the process holds more after it is the
         // held sheet's own size. Each step's peak from here counts from the step's start.
         ResetPeakMemory();
         const double beforeOpenMb = StatusMb("VmRSS:");
-        calc.Open(saved.slipNo);
+        calc.Open(slipNo);
         malloc_trim(0);
         const double sheetMb = StatusMb("VmRSS:") - beforeOpenMb;
         const double openPeakMb = PeakMemoryMb();
@@ -410,18 +463,18 @@ void BM_PayslipBuildAndSave(benchmark::State& state)
         ClearPayslips(db);
         const QString rawNo = QStringLiteral("RAW");
         const qint64 lineCount = qint64(calc.sheet().rows.size());
-        t.restart();
+        const LoadClock loading;  // the COPY text written before it is sent does not count
         const std::int64_t itemRows = LoadRaw(db, calc.sheet(), rawNo, 1, false);
-        const double load = t.nsecsElapsed() / 1e9;
+        const double load = loading.seconds();
         // The rebuild's baseline, on the table as the rebuild found it (one payslip just written): the
         // stored payslip's rows deleted and the new ones, under new line IDs, loaded in one transaction.
-        t.restart();
+        const LoadClock reloading;
         LoadRaw(db, calc.sheet(), rawNo, lineCount + 1, true);
-        const double reload = t.nsecsElapsed() / 1e9;
+        const double reload = reloading.seconds();
 
         state.counters["lines"] = static_cast<double>(calc.sheet().rows.size());
         state.counters["item_rows"] = static_cast<double>(itemRows);
-        state.counters["problems"] = static_cast<double>(saved.problems.size() + saved.taxProblems.size());
+        state.counters["problems"] = static_cast<double>(built.problems.size() + taxed.problems.size());
         state.counters["rebuild_build_s"] = rebuildBuild;
         state.counters["rebuild_save_s"] = rebuildSave;
         state.counters["inplace_save_s"] = inPlace;
@@ -455,7 +508,7 @@ void BM_PayslipBuildAndSave(benchmark::State& state)
     }
     ClearPayslips(db);
 }
-BENCHMARK(BM_PayslipBuildAndSave)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PayslipBuildTaxSave)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
@@ -466,7 +519,8 @@ BENCHMARK(BM_PayslipBuildAndSave)->Unit(benchmark::kMillisecond)->Iterations(1);
 // = open / select (target: within 3x). Then one cell commit, which rewrites its
 // line, its block's subtotal and the totals without reading the rest of the grid; x_commit = commit time
 // over the open time per line (a rescan of every line would make it about the line count). peak_mb is
-// the process's peak with the sheet shown (target: under 500 MB; run this benchmark alone).
+// the process's peak through the open and the commit, read before the baselines run and without resetting
+// the kernel's mark (a watch thread samples the resident size; target: under 500 MB).
 // Measured on a shared machine, runs interleaved with the version before the items shared their texts and
 // the compact view the sheet's (five runs SQLite, three PostgreSQL; min / median): SQLite x_select 0.43 /
 // 0.59 (before 0.57 / 0.75), peak 397 MB from a base of 107 MB in every run (before 511 MB), the memory in
@@ -561,36 +615,13 @@ void BM_PayslipScreenOpen(benchmark::State& state)
             return;
         }
 
+        // The screen's own path first, its peak read around it alone: the open from the tree and one cell
+        // commit. The baselines come after.
+        ResetPeakMemory();
         QElapsedTimer t;
         t.start();
-        const std::int64_t records =
-            PsqlRead(db,
-                     QStringLiteral("SELECT l.明细ID, l.工资结构, l.对应ID, l.部门编号, l.岗位编号, l.员工编号, l.姓名, l.应发金额, l.实发金额, "
-                                    "l.入卡金额, l.实际入卡金额, l.卡号, l.全部入卡, l.单位名称, l.对方账号, l.划账金额, i.工资项目编号, "
-                                    "i.工资项目名称, i.基础金额, i.金额, i.计税项, i.扣项, i.显示项, i.应发项, i.参数项, i.公式, i.精度, i.序 "
-                                    "FROM 工资单明细 l INNER JOIN 工资单项目明细 i ON i.明细ID = l.明细ID WHERE l.工资单编号 = ? "
-                                    "ORDER BY l.明细ID, i.序"),
-                     {slipNo}, 10000);
-        const double select = t.nsecsElapsed() / 1e9;
-
-        // The program's read of the stored payslip alone, then the whole open, each beside the engine's own
-        // read of the statements it ran.
-        std::vector<RunStatement> reads;
-        t.restart();
         std::int64_t statements = db.statementCount();
-        {
-            ReadCapture capture;
-            benchmark::DoNotOptimize(LoadStoredPayslip(db, slipNo).rows.size());
-            reads = capture.reads();
-        }
-        const double read = t.nsecsElapsed() / 1e9;
-        const std::int64_t readStatements = db.statementCount() - statements;
-        t.restart();
-        const qint64 readRows = EngineRead(db, reads);
-        const double readBase = t.nsecsElapsed() / 1e9;
-
-        t.restart();
-        statements = db.statementCount();
+        std::vector<RunStatement> reads;
         {
             ReadCapture capture;
             form.TreeView1->setCurrentItem(node);
@@ -599,9 +630,7 @@ void BM_PayslipScreenOpen(benchmark::State& state)
         }
         const double open = t.nsecsElapsed() / 1e9;
         const std::int64_t openStatements = db.statementCount() - statements;
-        t.restart();
-        EngineRead(db, reads);
-        const double openBase = t.nsecsElapsed() / 1e9;
+        const std::vector<RunStatement> openReads = reads;
 
         form.Check2->setChecked(true);
         FlexGrid* g = form.MSFlexGrid1;
@@ -614,6 +643,38 @@ void BM_PayslipScreenOpen(benchmark::State& state)
         QApplication::sendEvent(form.Text4, &enter);
         const double commit = t.nsecsElapsed() / 1e9;
         const double lines = static_cast<double>(form.sheet().rows.size());
+        const double screenPeakMb = PeakMemoryMb();
+        const double screenRssMb = StatusMb("VmRSS:");
+
+        // The baselines: a bare SELECT of the lines and item rows as psql reads them, the program's read of
+        // the stored payslip alone beside the engine's read of its statements, and the engine's read of the
+        // open's statements.
+        t.restart();
+        const std::int64_t records =
+            PsqlRead(db,
+                     QStringLiteral("SELECT l.明细ID, l.工资结构, l.对应ID, l.部门编号, l.岗位编号, l.员工编号, l.姓名, l.应发金额, l.实发金额, "
+                                    "l.入卡金额, l.实际入卡金额, l.卡号, l.全部入卡, l.单位名称, l.对方账号, l.划账金额, i.工资项目编号, "
+                                    "i.工资项目名称, i.基础金额, i.金额, i.计税项, i.扣项, i.显示项, i.应发项, i.参数项, i.公式, i.精度, i.序 "
+                                    "FROM 工资单明细 l INNER JOIN 工资单项目明细 i ON i.明细ID = l.明细ID WHERE l.工资单编号 = ? "
+                                    "ORDER BY l.明细ID, i.序"),
+                     {slipNo}, 10000);
+        const double select = t.nsecsElapsed() / 1e9;
+        t.restart();
+        statements = db.statementCount();
+        {
+            ReadCapture capture;
+            benchmark::DoNotOptimize(LoadStoredPayslip(db, slipNo).rows.size());
+            reads = capture.reads();
+        }
+        const double read = t.nsecsElapsed() / 1e9;
+        const std::int64_t readStatements = db.statementCount() - statements;
+        t.restart();
+        const qint64 readRows = EngineRead(db, reads);
+        const double readBase = t.nsecsElapsed() / 1e9;
+        t.restart();
+        EngineRead(db, openReads);
+        const double openBase = t.nsecsElapsed() / 1e9;
+        reads = openReads;
 
         state.counters["lines"] = lines;
         state.counters["records"] = static_cast<double>(records);
@@ -633,8 +694,8 @@ void BM_PayslipScreenOpen(benchmark::State& state)
         state.counters["open_reads"] = static_cast<double>(reads.size());
         state.counters["commit_ms"] = commit * 1000;
         state.counters["x_commit"] = commit / (open / std::max(lines, 1.0));
-        state.counters["peak_mb"] = PeakMemoryMb();
-        state.counters["rss_mb"] = StatusMb("VmRSS:");
+        state.counters["peak_mb"] = screenPeakMb;
+        state.counters["rss_mb"] = screenRssMb;
     }
     ClearPayslips(db);
 }

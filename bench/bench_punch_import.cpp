@@ -164,7 +164,7 @@ void BM_PunchImport(benchmark::State& state)
         times.reserve(records.punches.size());
         for (const ReadPunch& p : records.punches)
             times.push_back(LoadMoment(p.time));
-        t.restart();
+        const LoadClock loading;
         {
             Transaction tr(*db);
             EngineLoad load(*db, QStringLiteral("考勤机数据"), {QStringLiteral("CodeNo"), QStringLiteral("时间"), QStringLiteral("是否工号")});
@@ -173,7 +173,7 @@ void BM_PunchImport(benchmark::State& state)
             load.finish();
             tr.commit();
         }
-        const double insert = seconds(t);
+        const double insert = loading.seconds();
         deleteMay(*db);
 
         // The same punches read from clocks: pending in a local buffer, uploaded under staff numbers.

@@ -1,6 +1,9 @@
 // The engine's own fastest load of rows, the baseline of the write benchmarks: COPY ... FROM STDIN through
 // libpq on PostgreSQL, one prepared insert bound and stepped per row through the SQLite C API on SQLite.
-// Values are given typed, one call each, so the baseline pays no conversion the engine would not.
+// Values are given typed, one call each, so the baseline pays no conversion the engine would not. On
+// PostgreSQL the rows are written as COPY text to a file first and finish() sends that file, as psql's \copy
+// reads a ready file: LoadClock leaves the writing of the file out. On SQLite texts are bound as UTF-8 kept until
+// the row is stepped (no copy by the library), as the fastest use of its C API does.
 #pragma once
 
 #include <QByteArray>
@@ -13,6 +16,7 @@
 #include <vector>
 
 class Database;
+class QTemporaryFile;
 struct pg_conn;
 struct sqlite3_stmt;
 
@@ -42,13 +46,29 @@ public:
 
 private:
     void next();
-    void send();
+    void spool();
 
     pg_conn* pg_ = nullptr;
+    QByteArray copy_;  // the COPY statement, sent by finish()
     QByteArray buffer_;
+    std::unique_ptr<QTemporaryFile> spool_;
+    QString keepAs_;  // $HR_BENCH_COPY_DIR/<table>.copy
     sqlite3_stmt* lite_ = nullptr;
+    std::vector<QByteArray> utf8_;  // each column's text, alive until its row is stepped
     int column_ = 0;
-    std::unique_ptr<QFile> copyFile_;
+    qint64 madeNs_ = 0;
+};
+
+// Times a benchmark's baseline load: the time since it was made, less (on PostgreSQL) the time the loads
+// spent writing their rows' COPY text before sending it.
+class LoadClock {
+public:
+    LoadClock();
+    double seconds() const;
+
+private:
+    double formattedBefore_ = 0;
+    qint64 startNs_ = 0;
 };
 
 // A date as both engines take it in a load.

@@ -14,6 +14,7 @@
 #include <vector>
 
 class Database;
+struct ClerkUser;
 class SqlRowView;
 
 // The days of an attendance month, both ends included.
@@ -48,9 +49,9 @@ std::vector<AttendanceUnitRow> LiveAttendanceUnits(Database& db);
 // its clerk rows in force on `today` (终止日期 empty or later) names the post. By 考勤ID.
 std::vector<AttendanceUnitRow> UnitsKeptByPost(Database& db, const QString& deptCode, const QString& postCode,
                                                const QDate& today);
-// The units the logged-in user keeps as clerk: those of the chosen post, every live unit for the
-// super user (he passes every clerk check without a clerk row).
-std::vector<AttendanceUnitRow> UnitsKeptByCurrentUser(Database& db, const QDate& today);
+// The units the clerk keeps: those of his chosen post, every live unit for the super user (he passes
+// every clerk check without a clerk row).
+std::vector<AttendanceUnitRow> UnitsKeptByClerk(Database& db, const ClerkUser& clerk, const QDate& today);
 
 // One membership row (员工考勤部门设置).
 struct AttendanceMember {

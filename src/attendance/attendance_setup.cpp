@@ -2,7 +2,7 @@
 
 #include "platform/Database.h"
 #include "platform/TextList.h"
-#include "shell/CurrentUser.h"
+#include "shell/ClerkUser.h"
 
 namespace {
 
@@ -73,11 +73,11 @@ std::vector<AttendanceUnitRow> UnitsKeptByPost(Database& db, const QString& dept
     return out;
 }
 
-std::vector<AttendanceUnitRow> UnitsKeptByCurrentUser(Database& db, const QDate& today)
+std::vector<AttendanceUnitRow> UnitsKeptByClerk(Database& db, const ClerkUser& clerk, const QDate& today)
 {
-    if (IsSuperUser())
+    if (clerk.superUser)
         return LiveAttendanceUnits(db);
-    return UnitsKeptByPost(db, CurrentDeptCode(), CurrentPostCode(), today);
+    return UnitsKeptByPost(db, clerk.deptCode, clerk.postCode, today);
 }
 
 QString MembershipInForceCondition(int year, int month, QVariantList& params, const QString& alias)

@@ -15,6 +15,7 @@
 #include <vector>
 
 class Database;
+struct ClerkUser;
 class SqlRow;
 
 namespace Hiring {
@@ -58,12 +59,12 @@ struct SavedHire {
 // First save, one transaction: the row (类型 "员工录用", 部门 = deptName or Null, 提交部门, operator and
 // server time), its provisional number and the reservation of the chosen post, which must be open,
 // vacant and reserved by nobody. Refused for a person still employed. Throws AppError.
-SavedHire InsertStagedHire(Database& db, const HireValues& values, const QString& deptName, const QString& submitterDept);
+SavedHire InsertStagedHire(Database& db, const ClerkUser& clerk, const HireValues& values, const QString& deptName, const QString& submitterDept);
 
 // A later save of a staged item, one transaction, guarded by its state (never submitted, or returned):
 // a hire releases its reservation and takes the chosen post again; a record change keeps its 类型, 工号,
 // 部门 and 岗位编号 and touches no post. Throws AppError (kItemLocked, kItemLost, the post's refusal).
-void UpdateStagedItem(Database& db, qint64 stagedId, const HireValues& values);
+void UpdateStagedItem(Database& db, const ClerkUser& clerk, qint64 stagedId, const HireValues& values);
 
 std::optional<SqlRow> LoadStagedItem(Database& db, qint64 stagedId);
 bool IsHire(const SqlRow& staged);

@@ -18,6 +18,7 @@
 #include <vector>
 
 class Database;
+struct ClerkUser;
 class SqlRow;
 
 namespace Recruitment {
@@ -75,19 +76,19 @@ bool IsPassed(const SqlRow& candidate);
 
 // A new candidate: refused when the number is a candidate's or a staff record's. Returns his stamp
 // (Updatedate as stored), the base of his next save.
-QVariant InsertCandidate(Database& db, const CandidateFields& fields);
+QVariant InsertCandidate(Database& db, const ClerkUser& clerk, const CandidateFields& fields);
 // Rewrites the candidate that was loaded (by his number, never what a box shows now), provided nobody saved
 // him since `loadedStamp`; every save sets 审核情况 to 0 and leaves 审核日期 alone; an empty date box keeps
 // the stored date. Returns the new stamp.
-QVariant UpdateCandidate(Database& db, const QString& number, const QVariant& loadedStamp, const CandidateFields& fields);
+QVariant UpdateCandidate(Database& db, const ClerkUser& clerk, const QString& number, const QVariant& loadedStamp, const CandidateFields& fields);
 // Deletes a candidate with his ended applications, and, unless a staff record holds his number, his
 // sub-records and photo. Refused while he has a live application.
-void DeleteCandidate(Database& db, const QString& number);
+void DeleteCandidate(Database& db, const ClerkUser& clerk, const QString& number);
 QString LiveApplicationRefusal(const QString& number);
 
 // Why sub-records or the photo of the number may not be written now; nullopt lets the write go on:
 // the '人事' right, a saved candidate not yet passed, a number no staff record holds.
-std::optional<QString> CandidateWriteRefusal(Database& db, const QString& number);
+std::optional<QString> CandidateWriteRefusal(Database& db, const ClerkUser& clerk, const QString& number);
 
 // ---------------------------------------------------------------------------------------------------
 // Posts applied for (招聘岗位员工new)
@@ -110,9 +111,9 @@ struct Application {
 };
 // Records an application: the post still free, at most one live main application per candidate (both
 // checked inside the transaction). Stamped with the operator and the server's time.
-void AddApplication(Database& db, const Application& application);
+void AddApplication(Database& db, const ClerkUser& clerk, const Application& application);
 // Withdraws a live application: 离职日期 today; the post is free again.
-void WithdrawApplication(Database& db, const QString& candidate, const QString& post);
+void WithdrawApplication(Database& db, const ClerkUser& clerk, const QString& candidate, const QString& post);
 
 struct LiveApplication {
     QString post;
@@ -136,12 +137,12 @@ std::optional<ReviewPost> ReviewPostOf(Database& db, const QString& candidate);
 // Review
 
 // 未通过审核: 审核情况 0 and 审核日期 now; refused for a candidate passed already.
-void RefuseCandidate(Database& db, const QString& number);
+void RefuseCandidate(Database& db, const ClerkUser& clerk, const QString& number);
 // 通过审核, all or nothing: the status, the staff record under his number with the card number (from his
 // stored row, never from unsaved boxes), the main holding of his live main application from its 入职日期
 // (holder, 岗位员工new row, log row), and 离职日期 today on all his live applications. Refused once
 // passed, without a live main application, or when a staff record holds the number.
-void PassCandidate(Database& db, const QString& number, const QString& cardNo);
+void PassCandidate(Database& db, const ClerkUser& clerk, const QString& number, const QString& cardNo);
 
 // ---------------------------------------------------------------------------------------------------
 // Sub-records: the staff tables as the register writes them (periods as typed text)
@@ -167,9 +168,9 @@ const RegisterLookup* LookupOfLink(int link);
 QStringList LookupValues(Database& db, const QString& kind);
 // Adds a value (trimmed, as the shared lookup lists keep them); empty or already stored values of the kind
 // are refused (checked in the insert).
-void AddLookupValue(Database& db, const QString& kind, const QString& value);
+void AddLookupValue(Database& db, const ClerkUser& clerk, const QString& kind, const QString& value);
 // Deletes every row of the kind with the value; returns how many went.
-int DeleteLookupValue(Database& db, const QString& kind, const QString& value);
+int DeleteLookupValue(Database& db, const ClerkUser& clerk, const QString& kind, const QString& value);
 
 // ---------------------------------------------------------------------------------------------------
 // Photo
@@ -177,9 +178,9 @@ int DeleteLookupValue(Database& db, const QString& kind, const QString& value);
 // The extension with its leading dot, lower-cased, from the file name's suffix; empty when the file is
 // not of an image type the register keeps.
 QString PhotoExtension(const QString& path);
-void StorePhoto(Database& db, const QString& number, const QByteArray& picture, const QString& extension);
+void StorePhoto(Database& db, const ClerkUser& clerk, const QString& number, const QByteArray& picture, const QString& extension);
 // Deletes the number's photo; false when there was none.
-bool DeletePhoto(Database& db, const QString& number);
+bool DeletePhoto(Database& db, const ClerkUser& clerk, const QString& number);
 QByteArray PhotoOf(Database& db, const QString& number);
 
 }  // namespace Recruitment

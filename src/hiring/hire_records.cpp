@@ -6,7 +6,7 @@
 #include "organisation/OrgCommon.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"
-#include "shell/CurrentUser.h"
+#include "shell/ClerkUser.h"
 #include "shell/TextChecks.h"
 
 #include <QSet>
@@ -42,15 +42,15 @@ struct Assignments {
 };
 
 // The page's values as the hire's save stores them; column names come from the catalogue only.
-Assignments pageValues(const HireValues& values)
+Assignments pageValues(Database& db, const ClerkUser& clerk, const HireValues& values)
 {
     const QHash<QString, QVariant> stored = StaffRecord::StoredValues(values.fields, SaveKind::Hire);
     Assignments a;
     for (const QString& name : StaffRecord::WrittenColumns(SaveKind::Hire))
         a.set(name, stored.value(name));
     a.set(QStringLiteral("岗位编号"), TextOrNull(values.postCode));
-    a.set(QStringLiteral("CzyDH"), CurrentStaffNo());
-    a.set(QStringLiteral("Updatedate"), GetServerDate());
+    a.set(QStringLiteral("CzyDH"), clerk.staffNo);
+    a.set(QStringLiteral("Updatedate"), GetServerDate(db));
     return a;
 }
 
@@ -141,9 +141,9 @@ EarlierEmployment FindEarlierEmployment(Database& db, const QString& idNumber)
     return found;
 }
 
-SavedHire InsertStagedHire(Database& db, const HireValues& values, const QString& deptName, const QString& submitterDept)
+SavedHire InsertStagedHire(Database& db, const ClerkUser& clerk, const HireValues& values, const QString& deptName, const QString& submitterDept)
 {
-    Assignments a = pageValues(values);
+    Assignments a = pageValues(db, clerk, values);
     a.set(QStringLiteral("类型"), kHireType);
     a.set(QStringLiteral("部门"), TextOrNull(deptName));
     a.set(QStringLiteral("提交部门"), TextOrNull(submitterDept));
@@ -166,9 +166,9 @@ SavedHire InsertStagedHire(Database& db, const HireValues& values, const QString
     return saved;
 }
 
-void UpdateStagedItem(Database& db, qint64 stagedId, const HireValues& values)
+void UpdateStagedItem(Database& db, const ClerkUser& clerk, qint64 stagedId, const HireValues& values)
 {
-    Assignments a = pageValues(values);
+    Assignments a = pageValues(db, clerk, values);
     Transaction t(db);
     const std::optional<SqlRow> item =
         db.row(QStringLiteral("SELECT * FROM 员工档案Temp WHERE ID = ?") + db.forUpdate(), {stagedId});

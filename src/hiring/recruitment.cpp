@@ -5,7 +5,7 @@
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/TypedText.h"
-#include "shell/CurrentUser.h"
+#include "shell/ClerkUser.h"
 #include "shell/Login.h"
 #include "shell/Rights.h"
 #include "shell/TextChecks.h"
@@ -25,9 +25,9 @@ using Kind = CandidateColumn::Kind;
 const QString kCandidateNotSaved = QStringLiteral("请先保存该应聘人员的信息！");
 const QString kStaffRecordHolds = QStringLiteral("员工编号已被员工档案使用，不能修改该员工的信息！");
 
-void requireHr(Database& db)
+void requireHr(Database& db, const ClerkUser& clerk)
 {
-    RequireCurrentPostRight(db, kRightHr, kNoHrRight);
+    RequireClerkPostRight(db, kRightHr, clerk, kNoHrRight);
 }
 
 bool staffRecordHolds(Database& db, const QString& number)
@@ -204,9 +204,9 @@ bool IsPassed(const SqlRow& candidate)
     return !candidate.isNull(u"审核日期") && candidate.integer(u"审核情况") == 1;
 }
 
-QVariant InsertCandidate(Database& db, const CandidateFields& fields)
+QVariant InsertCandidate(Database& db, const ClerkUser& clerk, const CandidateFields& fields)
 {
-    requireHr(db);
+    requireHr(db, clerk);
     const QString number = fields.value(QStringLiteral("工号"));
     RefuseReservedStaffNumber(number);
     QStringList columns{QStringLiteral("审核情况")};
@@ -217,7 +217,7 @@ QVariant InsertCandidate(Database& db, const CandidateFields& fields)
             params << *v;
         }
     columns << QStringLiteral("CzyDH") << QStringLiteral("Updatedate");
-    params << CurrentStaffNo() << GetServerDate(db);
+    params << clerk.staffNo << GetServerDate(db);
     QStringList marks;
     for (qsizetype i = 0; i < columns.size(); ++i)
         marks << QStringLiteral("?");
@@ -242,9 +242,9 @@ QVariant InsertCandidate(Database& db, const CandidateFields& fields)
     return stamp;
 }
 
-QVariant UpdateCandidate(Database& db, const QString& number, const QVariant& loadedStamp, const CandidateFields& fields)
+QVariant UpdateCandidate(Database& db, const ClerkUser& clerk, const QString& number, const QVariant& loadedStamp, const CandidateFields& fields)
 {
-    requireHr(db);
+    requireHr(db, clerk);
     QStringList sets{QStringLiteral("审核情况 = ?")};
     SqlParams params{0};
     for (const CandidateColumn& c : CandidateColumns()) {
@@ -256,7 +256,7 @@ QVariant UpdateCandidate(Database& db, const QString& number, const QVariant& lo
         }
     }
     sets << QStringLiteral("CzyDH = ?") << QStringLiteral("Updatedate = ?");
-    params << CurrentStaffNo() << GetServerDate(db) << number;
+    params << clerk.staffNo << GetServerDate(db) << number;
 
     Transaction t(db);
     const SqlRow current = lockOpenCandidate(db, number);
@@ -274,9 +274,9 @@ QString LiveApplicationRefusal(const QString& number)
     return QStringLiteral("员工") + number + QStringLiteral("已经与岗位关联,不能删除!");
 }
 
-void DeleteCandidate(Database& db, const QString& number)
+void DeleteCandidate(Database& db, const ClerkUser& clerk, const QString& number)
 {
-    requireHr(db);
+    requireHr(db, clerk);
     Transaction t(db);
     lockOpenCandidate(db, number);
     if (db.row(QStringLiteral("SELECT 岗位代号 FROM 招聘岗位员工new WHERE 员工代号 = ? AND 离职日期 IS NULL"), {number}))
@@ -292,9 +292,9 @@ void DeleteCandidate(Database& db, const QString& number)
     t.commit();
 }
 
-std::optional<QString> CandidateWriteRefusal(Database& db, const QString& number)
+std::optional<QString> CandidateWriteRefusal(Database& db, const ClerkUser& clerk, const QString& number)
 {
-    if (!CurrentPostHasRight(db, kRightHr))
+    if (!ClerkPostHasRight(db, kRightHr, clerk))
         return kNoHrRight;
     const std::optional<SqlRow> candidate = number.isEmpty() ? std::nullopt : LoadCandidate(db, number);
     if (!candidate)
@@ -317,9 +317,9 @@ std::vector<FreePost> FreePostsOf(Database& db, const QString& deptCode)
     return posts;
 }
 
-void AddApplication(Database& db, const Application& a)
+void AddApplication(Database& db, const ClerkUser& clerk, const Application& a)
 {
-    requireHr(db);
+    requireHr(db, clerk);
     if (!a.start.isValid())
         throw AppError(QStringLiteral("请选择入岗日期！"));
     Transaction t(db);
@@ -345,7 +345,7 @@ void AddApplication(Database& db, const Application& a)
         db.exec(QStringLiteral("INSERT INTO 招聘岗位员工new (岗位代号, 员工代号, 主要岗位, 入职日期, 入职说明, 备注, CzyDH, "
                                "Updatedate) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
                 {a.post, a.candidate, a.main ? 1 : 0, a.start, nullWhenEmpty(a.note), nullWhenEmpty(a.remark),
-                 CurrentStaffNo(), GetServerDate(db)});
+                 clerk.staffNo, GetServerDate(db)});
     } catch (const DbError& e) {
         if (e.isUniqueViolation())
             throw AppError(kPostNotFree.arg(a.post));
@@ -354,12 +354,12 @@ void AddApplication(Database& db, const Application& a)
     t.commit();
 }
 
-void WithdrawApplication(Database& db, const QString& candidate, const QString& post)
+void WithdrawApplication(Database& db, const ClerkUser& clerk, const QString& candidate, const QString& post)
 {
-    requireHr(db);
+    requireHr(db, clerk);
     const int changed = db.exec(QStringLiteral("UPDATE 招聘岗位员工new SET 离职日期 = ?, CzyDH = ?, Updatedate = ? "
                                                "WHERE 员工代号 = ? AND 岗位代号 = ? AND 离职日期 IS NULL"),
-                                {GetServerDate(db).date(), CurrentStaffNo(), GetServerDate(db), candidate, post});
+                                {GetServerDate(db).date(), clerk.staffNo, GetServerDate(db), candidate, post});
     if (changed == 0)
         throw AppError(QStringLiteral("该拟入岗信息已不存在，请重新打开后再试！"));
 }
@@ -402,18 +402,18 @@ std::optional<ReviewPost> ReviewPostOf(Database& db, const QString& candidate)
 // ---------------------------------------------------------------------------------------------------
 // Review
 
-void RefuseCandidate(Database& db, const QString& number)
+void RefuseCandidate(Database& db, const ClerkUser& clerk, const QString& number)
 {
-    requireHr(db);
+    requireHr(db, clerk);
     Transaction t(db);
     lockOpenCandidate(db, number);
     db.exec(QStringLiteral("UPDATE 招聘人员信息 SET 审核情况 = 0, 审核日期 = ? WHERE 工号 = ?"), {GetServerDate(db), number});
     t.commit();
 }
 
-void PassCandidate(Database& db, const QString& number, const QString& cardNo)
+void PassCandidate(Database& db, const ClerkUser& clerk, const QString& number, const QString& cardNo)
 {
-    requireHr(db);
+    requireHr(db, clerk);
     if (cardNo.isEmpty())
         throw AppError(kCardRequired);
     if (!IsAllDigits(cardNo))
@@ -450,7 +450,7 @@ void PassCandidate(Database& db, const QString& number, const QString& cardNo)
     record.holdingStart = application->date(u"入职日期");
     record.holdingNote = application->text(u"入职说明");
     record.holdingRemark = application->text(u"备注");
-    StaffRecord::InsertStaffRecord(db, record);
+    StaffRecord::InsertStaffRecord(db, clerk, record);
     t.commit();
 }
 
@@ -539,9 +539,9 @@ QStringList LookupValues(Database& db, const QString& kind)
     return values;
 }
 
-void AddLookupValue(Database& db, const QString& kind, const QString& value)
+void AddLookupValue(Database& db, const ClerkUser& clerk, const QString& kind, const QString& value)
 {
-    requireHr(db);
+    requireHr(db, clerk);
     if (value.isEmpty())
         throw AppError(QStringLiteral("上传信息为空!"));
     // The lists are shared with the personnel parameters: values are kept as they keep them (trimmed,
@@ -559,9 +559,9 @@ void AddLookupValue(Database& db, const QString& kind, const QString& value)
     }
 }
 
-int DeleteLookupValue(Database& db, const QString& kind, const QString& value)
+int DeleteLookupValue(Database& db, const ClerkUser& clerk, const QString& kind, const QString& value)
 {
-    requireHr(db);
+    requireHr(db, clerk);
     Transaction t(db);
     int deleted = 0;
     for (const LookupEntry& e : LookupEntries(db, kind))
@@ -584,18 +584,18 @@ QString PhotoExtension(const QString& path)
     return kImageSuffixes.contains(suffix) ? u'.' + suffix : QString();
 }
 
-void StorePhoto(Database& db, const QString& number, const QByteArray& picture, const QString& extension)
+void StorePhoto(Database& db, const ClerkUser& clerk, const QString& number, const QByteArray& picture, const QString& extension)
 {
-    if (const std::optional<QString> refusal = CandidateWriteRefusal(db, number))
+    if (const std::optional<QString> refusal = CandidateWriteRefusal(db, clerk, number))
         throw AppError(*refusal);
     if (extension.isEmpty())
         throw AppError(QStringLiteral("只能保存图片文件（bmp、jpg、jpeg、gif、png）！"));
     cmdlYGDA(cmdlYGDA::RegisterPhotos()).InsertYGZP(db, number, picture, extension);
 }
 
-bool DeletePhoto(Database& db, const QString& number)
+bool DeletePhoto(Database& db, const ClerkUser& clerk, const QString& number)
 {
-    if (const std::optional<QString> refusal = CandidateWriteRefusal(db, number))
+    if (const std::optional<QString> refusal = CandidateWriteRefusal(db, clerk, number))
         throw AppError(*refusal);
     return db.exec(QStringLiteral("DELETE FROM 员工照片 WHERE 工号 = ?"), {number}) > 0;
 }

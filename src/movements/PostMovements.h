@@ -15,6 +15,7 @@
 #include <vector>
 
 class Database;
+struct ClerkUser;
 
 inline const QString kMainPostKind = QStringLiteral("主要岗位");
 inline const QString kPartTimePostKind = QStringLiteral("兼职岗位");
@@ -85,7 +86,7 @@ struct MainPostChange {
 };
 QStringList MainPostChangeWarnings(Database& db, const MainPostChange& change);
 ClosedDays MainPostChangeClosedDays(Database& db, const MainPostChange& change);
-void ChangeMainPostWithCarryOver(Database& db, const MainPostChange& change, bool dropsAccepted);
+void ChangeMainPostWithCarryOver(Database& db, const ClerkUser& clerk, const MainPostChange& change, bool dropsAccepted);
 
 // Leaving one post (frm员工离岗).
 struct LeaveOrder {
@@ -98,6 +99,6 @@ struct LeaveOrder {
 inline const QString kMainPostCannotLeaveMessage = QStringLiteral("主要岗位不能直接离岗，请先确定新的主要岗位！");
 // Ends the holding (the post is freed only while it still names him) and his attendance row on the
 // post; his roster row stays for the payroll clerk. The main post is left only when it is his last.
-void LeavePost(Database& db, const LeaveOrder& order);
+void LeavePost(Database& db, const ClerkUser& clerk, const LeaveOrder& order);
 // The days the leave takes off the post's line, and the closed sheets holding them.
 ClosedDays LeaveClosedDays(Database& db, const LeaveOrder& order);

@@ -4,6 +4,7 @@
 #include "payroll/PayslipTypes.h"
 #include "platform/Database.h"
 #include "staff/record_lists.h"
+#include "shell/ClerkUser.h"
 
 #include <QSet>
 
@@ -200,7 +201,7 @@ qint64 TransferPost(Database& db, const PostingOrder& order, TransferKind kind, 
     const Holding from = transferredHolding(holdings, order);
     const qint64 id = PostHoldings::Transfer(db, from, startOf(order, kind == TransferKind::Main), stamp);
     if (kind == TransferKind::PartTimeBecomesMain)
-        PostHoldings::ChangeMainPost(db, order.staffNo, order.newPost, order.date);
+        PostHoldings::ChangeMainPost(db, order.staffNo, order.newPost, order.date, stamp.operatorNo);
     RunCarryOver(db, context, steps, id, dropsAccepted);
     t.commit();
     return id;
@@ -217,7 +218,7 @@ ClosedDays MainPostChangeClosedDays(Database& db, const MainPostChange& change)
     return ClosedDaysFrom(db, change.staffNo, RuleA1(change.date, change.attendThisMonth).addDays(1));
 }
 
-void ChangeMainPostWithCarryOver(Database& db, const MainPostChange& change, bool dropsAccepted)
+void ChangeMainPostWithCarryOver(Database& db, const ClerkUser& clerk, const MainPostChange& change, bool dropsAccepted)
 {
     if (!change.date.isValid())
         throw AppError(QStringLiteral("日期必须填写!"));
@@ -225,7 +226,7 @@ void ChangeMainPostWithCarryOver(Database& db, const MainPostChange& change, boo
     Transaction t(db);
     const std::vector<Holding> holdings = PostHoldings::OpenHoldingsOfEmployee(db, change.staffNo);
     const std::vector<Step> steps = mainChangeSteps(holdings, change);
-    PostHoldings::ChangeMainPost(db, change.staffNo, steps.back().toPost, change.date);
+    PostHoldings::ChangeMainPost(db, change.staffNo, steps.back().toPost, change.date, clerk.staffNo);
     RunCarryOver(db, context, steps, 0, dropsAccepted);
     t.commit();
 }
@@ -235,7 +236,7 @@ ClosedDays LeaveClosedDays(Database& db, const LeaveOrder& order)
     return ClosedDaysFrom(db, order.staffNo, LeavingEnd(order.date, order.attendThisMonth).addDays(1));
 }
 
-void LeavePost(Database& db, const LeaveOrder& order)
+void LeavePost(Database& db, const ClerkUser& clerk, const LeaveOrder& order)
 {
     if (order.post.isEmpty())
         throw AppError(QStringLiteral("离岗岗位必须填写!"));
@@ -252,7 +253,7 @@ void LeavePost(Database& db, const LeaveOrder& order)
         throw AppError(QStringLiteral("员工%1当前不在岗位[%2]任职，请刷新后重试。").arg(order.staffNo, order.post));
     if (h->main && holdings.size() > 1)
         throw AppError(kMainPostCannotLeaveMessage);
-    PostHoldings::EndHolding(db, *h, order.date, order.reason);
+    PostHoldings::EndHolding(db, *h, order.date, order.reason, clerk.staffNo);
     终止原岗位考勤(db, context, order.post);
     t.commit();
 }

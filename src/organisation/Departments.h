@@ -14,6 +14,7 @@
 #include <vector>
 
 class Database;
+struct ClerkUser;
 
 struct DepartmentRecord {
     QString code;          // 职能部门编号
@@ -69,8 +70,8 @@ void MoveDepartmentPosition(Database& db, const QString& code, qint64 siblingPos
 // Cancels an open department on `date` in one transaction: the department and its open posts end, the
 // holdings of its posts end (holders freed, movements logged), and its staff lose their post; when
 // `staffLeave` they also leave the company on that date ("部门撤销") with all their other holdings ended.
-void CancelDepartment(Database& db, const QString& code, const QDateTime& date, const QString& reason,
-                      bool staffLeave);
+void CancelDepartment(Database& db, const ClerkUser& clerk, const QString& code, const QDateTime& date,
+                      const QString& reason, bool staffLeave);
 
 // Management sites.
 std::vector<CodeName> CurrentSites(Database& db);

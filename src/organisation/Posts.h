@@ -13,6 +13,7 @@
 #include <vector>
 
 class Database;
+struct ClerkUser;
 
 // A row of the post grid.
 struct PostListRow {
@@ -109,7 +110,7 @@ bool PostEverHeld(Database& db, const QString& code);
 void DeletePost(Database& db, const QString& code);
 // Closes an open post on `date` with the reason, ending its holdings (holders freed, movements logged) in
 // one transaction. Throws AppError when the post is no longer open.
-void ClosePost(Database& db, const QString& code, const QDateTime& date, const QString& reason);
+void ClosePost(Database& db, const ClerkUser& clerk, const QString& code, const QDateTime& date, const QString& reason);
 
 // The message of a second head post.
 QString SecondHeadPostMessage();

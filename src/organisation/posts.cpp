@@ -3,6 +3,7 @@
 #include "organisation/PostHoldings.h"
 #include "platform/AppError.h"
 #include "platform/Database.h"
+#include "shell/ClerkUser.h"
 
 #include <QRandomGenerator>
 #include <QSet>
@@ -318,7 +319,7 @@ void DeletePost(Database& db, const QString& code)
     t.commit();
 }
 
-void ClosePost(Database& db, const QString& code, const QDateTime& date, const QString& reason)
+void ClosePost(Database& db, const ClerkUser& clerk, const QString& code, const QDateTime& date, const QString& reason)
 {
     if (!date.isValid())
         throw AppError(QStringLiteral("撤消日期必须填写!"));
@@ -332,6 +333,6 @@ void ClosePost(Database& db, const QString& code, const QDateTime& date, const Q
     if (start.isValid() && date.date() < start)
         throw AppError(QStringLiteral("撤消日期必须大于设置日期!"));
     db.exec(QStringLiteral("UPDATE 岗位信息new SET 终止日期 = ?, 终止原因 = ? WHERE 岗位代号 = ?"), {date, reason, code});
-    PostHoldings::EndHoldingsOfPost(db, code, date.date(), QStringLiteral("因部门岗位被撤销"));
+    PostHoldings::EndHoldingsOfPost(db, code, date.date(), QStringLiteral("因部门岗位被撤销"), clerk.staffNo);
     t.commit();
 }

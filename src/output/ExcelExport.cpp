@@ -10,6 +10,7 @@
 #include "platform/Dialogs.h"
 #include "platform/xlsx/ExcelWorkbook.h"
 #include "platform/FlexGrid.h"
+#include "platform/Connections.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -377,8 +378,9 @@ void frmToExcel::writeWorkbook(FlexGrid& grid, const QString& path, const QStrin
     book.setRowFormat(kSubtitleRow, subtitleFormat);
     book.mergeRange(kSubtitleRow, 0, kSubtitleRow, k - 1, tag_, subtitleFormat);
     book.setRowFormat(kDateRow, dateFormat);
+    const QDate today = OutputToday(HasMainConnection() ? &MainConnection() : nullptr);
     book.mergeRange(kDateRow, 0, kDateRow, k - 1,
-                    QStringLiteral("打印日期：") + OutputToday().toString(QStringLiteral("yyyy年MM月dd日")), dateFormat);
+                    QStringLiteral("打印日期：") + today.toString(QStringLiteral("yyyy年MM月dd日")), dateFormat);
     book.setRowFormat(kFirstGridRow, headerRowFormat);
 
     const auto headerFormat = book.addFormat(Cell{QStringLiteral("@"), 10.5, ExcelWorkbook::HAlignCenter, ExcelWorkbook::VAlignDistributed, true});

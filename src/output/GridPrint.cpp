@@ -5,6 +5,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/FlexGrid.h"
+#include "platform/Connections.h"
 
 #include <QFontInfo>
 
@@ -727,7 +728,8 @@ void PrintPageFooter(Printer& printer, double tableWidth, double x0, bool signOf
     printer.Line(x0, bottomY, x0 + tableWidth, bottomY);
 
     // Ends at the table's right edge, but never starts left of the paper or ends beyond it.
-    const QString date = QStringLiteral("打印日期 ") + OutputToday().toString(QStringLiteral("yyyy-MM-dd"));
+    const QDate today = OutputToday(HasMainConnection() ? &MainConnection() : nullptr);
+    const QString date = QStringLiteral("打印日期 ") + today.toString(QStringLiteral("yyyy-MM-dd"));
     const double dateWidth = printer.TextWidth(date);
     printer.setCurrentX(std::clamp(x0 + tableWidth - dateWidth, 0.0, std::max(0.0, printer.ScaleWidth() - dateWidth)));
     printer.setCurrentY(bottomY + textHeight);

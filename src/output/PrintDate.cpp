@@ -2,9 +2,9 @@
 
 #include "platform/Connections.h"
 
-QDate OutputToday()
+QDate OutputToday(Database* db)
 {
-    if (!HasMainConnection())
+    if (!db)
         return QDate::currentDate();
-    return GetServerDate().date();
+    return GetServerDate(*db).date();
 }

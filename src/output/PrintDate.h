@@ -3,6 +3,8 @@
 
 #include <QDate>
 
-// Today from the program's clock (the database server's, or the one tests set); the workstation's
-// own date when no database is open.
-QDate OutputToday();
+class Database;
+
+// Today from the program's clock on the database (the server's, or the one tests set); the workstation's
+// own date without a database.
+QDate OutputToday(Database* db);

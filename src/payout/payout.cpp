@@ -33,17 +33,10 @@ const QString kTaxedStaffOfSlip = QStringLiteral(
     "WHERE d2.工资单编号 = ? AND r.计税 <> 0");
 
 // 1 for an item row of the tax item, 0 for others: its code compared trimmed and regardless of case, as
-// the taxable-income rule does (binds the tax item in capitals). SQLite, whose UPPER folds the same
-// letters as its NOCASE, compares without building an upper-case copy of every code. PostgreSQL folds a
-// code of plain ASCII (as many bytes as characters in the multi-byte encodings its Chinese names need) by
-// the C collation, several times cheaper than the database's locale, which folds those letters the same.
+// the taxable-income rule does (binds the tax item in capitals).
 QString TaxItemMark(const Database& db, const QString& code)
 {
-    return db.engine() == SqlEngine::SQLite
-               ? QStringLiteral("CASE WHEN TRIM(%1) = ? COLLATE NOCASE THEN 1 ELSE 0 END").arg(code)
-               : QStringLiteral("CASE WHEN (CASE WHEN OCTET_LENGTH(%1) = CHAR_LENGTH(%1) THEN UPPER(TRIM(%1) COLLATE \"C\") "
-                                "ELSE UPPER(TRIM(%1)) END) = ? THEN 1 ELSE 0 END")
-                     .arg(code);
+    return QStringLiteral("CASE WHEN ") + db.trimmedNoCaseEquals(code) + QStringLiteral(" THEN 1 ELSE 0 END");
 }
 
 // Item rows with their tax-item mark t, worked out once per row: that comparison costs the server more
@@ -52,11 +45,10 @@ QString TaxItemMark(const Database& db, const QString& code)
 // tax item, then what the condition binds.
 QString MarkedItems(const Database& db, const QString& columns, const QString& condition)
 {
-    if (db.engine() == SqlEngine::SQLite)
+    if (!db.fencesSubselects())
         return QStringLiteral("(SELECT ") + columns +
-               QStringLiteral(", CASE WHEN k.code IS NULL THEN 0 ELSE 1 END AS t FROM 工资单项目明细 LEFT JOIN (SELECT ? AS code) k "
-                              "ON TRIM(工资项目编号) = k.code COLLATE NOCASE WHERE ") +
-               condition + QStringLiteral(")");
+               QStringLiteral(", CASE WHEN k.one IS NULL THEN 0 ELSE 1 END AS t FROM 工资单项目明细 LEFT JOIN (SELECT 1 AS one) k ON ") +
+               db.trimmedNoCaseEquals(QStringLiteral("工资项目编号")) + QStringLiteral(" WHERE ") + condition + QStringLiteral(")");
     return QStringLiteral("(SELECT ") + columns + QStringLiteral(", ") + TaxItemMark(db, QStringLiteral("工资项目编号")) +
            QStringLiteral(" AS t FROM 工资单项目明细 WHERE ") + condition + QStringLiteral(" OFFSET 0)");
 }
@@ -272,14 +264,13 @@ PayoutTaxRun ComputePayoutTax(Database& db, const QString& slipNo)
     run.taxItem = settings.taxItem.trimmed();
     // PostgreSQL sums the item rows per line, and sorts the sums, in memory in one piece rather than in
     // batches written to disk and read back: the memory is its transaction's.
-    std::optional<Transaction> large;
-    if (db.engine() == SqlEngine::PostgreSQL) {
-        large.emplace(db);
+    std::vector<SettlementLine> lines;
+    {
+        Transaction large(db);
         db.allowLargeJoins();
+        lines = ReadLinesAndUntaxed(db, run);
+        large.commit();
     }
-    const std::vector<SettlementLine> lines = ReadLinesAndUntaxed(db, run);
-    if (large)
-        large->commit();
 
     // Each employee's tax on his first taxed line; pay in no bracket refuses the run.
     std::vector<std::optional<IncomeTax>> taxes(lines.size());
@@ -393,7 +384,7 @@ void StampPayItems(Database& db, const QString& taxItem, const QDate& today, Unt
         QStringLiteral(" THEN ? ELSE 工资单项目明细.计税日期 END, 金额 = CASE WHEN 工资单项目明细.工资项目编号 = s.工资项目编号 "
                        "THEN s.税额 ELSE 工资单项目明细.金额 END FROM 计税盖章明细 s WHERE 工资单项目明细.明细ID = s.明细ID AND ((") +
         stampable + QStringLiteral(") OR 工资单项目明细.工资项目编号 = s.工资项目编号)");
-    if (db.engine() == SqlEngine::PostgreSQL) {
+    if (!db.writesAlone()) {
         // The returned rows are kept by the server: each row's tax-item mark worked out there once.
         db.scan(QStringLiteral("WITH u AS (") + update +
                     QStringLiteral(" RETURNING s.员工编号 AS staff, ") + TaxItemMark(db, QStringLiteral("工资单项目明细.工资项目编号")) +
@@ -722,7 +713,7 @@ int ConfirmPayout(Database& db, const QString& slipNo, const QString& typeCode, 
         // The rows by employee, line and position. SQLite sorts them on the client: its sort of the
         // whole read costs more than the read. They come there in the order of the table, mostly a line's
         // rows together: consecutive rows share their texts.
-        const bool sortHere = db.engine() == SqlEngine::SQLite;
+        const bool sortHere = db.sortsBetterOnClient();
         std::vector<std::pair<qint64, int>> places;  // per row: 明细ID, 序 (SQLite)
         QString lastDept, lastPost, lastItem, lastStaff, lastCategory;
         db.scan(QStringLiteral("SELECT i.部门编号, i.岗位编号, i.员工编号, i.工资项目编号, i.金额") +

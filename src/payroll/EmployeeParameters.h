@@ -34,9 +34,6 @@ int CalendarYearsBetween(const QDate& from, const QDate& to);
 // Calendar months from `from` to `to` (12 x years + months, days ignored); 0 for an empty date.
 int CalendarMonthsBetween(const QDate& from, const QDate& to);
 
-// The structure code of a structure text: the part before the first blank (all of it without one).
-QString StructureCode(const QString& structureText);
-
 // The parameters of every roster row of the type that has a structure and is paid in `month` (the month
 // rule of the payslip lines), keyed by 对应ID. 工龄 and 年龄 count to the server's today, 司龄 to
 // `sheetDate` (the payslip's date: its month and pay day). A category name matching no 员工类别 gives an

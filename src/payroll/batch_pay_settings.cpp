@@ -6,6 +6,7 @@
 #include "payroll/PayrollRules.h"
 
 #include "platform/Database.h"
+#include "platform/TypedText.h"
 
 #include <QHash>
 #include <QSet>
@@ -330,7 +331,7 @@ BatchOutcome RunSingleItemAdjustment(Database& db, const std::vector<BatchMember
     const bool percentage = !a.direct && a.basis == AdjustBasis::Percentage;
     if (percentage && a.reference == QStringLiteral("应发工资额"))
         all = currentItemsByMember(db, ids);
-    const QString referenceCode = a.reference.section(u' ', 0, 0);
+    const QString referenceCode = CodeBeforeBlank(a.reference);
     const bool itemReference = percentage && a.reference != QStringLiteral("应发工资额") &&
                                a.reference != QStringLiteral("上年度月平均工资") && a.reference != QStringLiteral("最低标准") &&
                                a.reference != QStringLiteral("最高标准");

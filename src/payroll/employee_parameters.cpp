@@ -18,12 +18,6 @@ int CalendarMonthsBetween(const QDate& from, const QDate& to)
     return 12 * (to.year() - from.year()) + (to.month() - from.month());
 }
 
-QString StructureCode(const QString& structureText)
-{
-    const qsizetype blank = structureText.indexOf(u' ');
-    return blank < 0 ? structureText : structureText.left(blank);
-}
-
 EmployeeParameterMap ReadEmployeeParameters(Database& db, const QString& typeCode, const PayMonth& month,
                                             const QDate& sheetDate)
 {
@@ -75,7 +69,7 @@ EmployeeParameterMap ReadEmployeeParameters(Database& db, const QString& typeCod
             p.岗位类别 = r.text(15);
             p.员工类别 = r.text(16);
             p.户口类型 = r.text(11);
-            p.最低工资 = minimumWage.value(StructureCode(m.structure).trimmed());
+            p.最低工资 = minimumWage.value(CodeBeforeBlank(m.structure).trimmed());
             out.emplace(m.membershipId, std::move(m));
         });
     return out;

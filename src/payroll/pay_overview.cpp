@@ -7,6 +7,7 @@
 #include "payroll/EmployeeParameters.h"
 
 #include "platform/Database.h"
+#include "platform/TypedText.h"
 
 #include <QHash>
 
@@ -36,7 +37,7 @@ void PayOverviewTable::Load(Database& db, const QString& structureText, const QS
     const auto m = PayMonth::FromText(month);
     if (!m)
         throw AppError(QStringLiteral("截止年月非法"));
-    const QString code = StructureCode(structureText).trimmed();
+    const QString code = CodeBeforeBlank(structureText).trimmed();
     const EmployeeParameterMap parameters = ReadEmployeeParameters(db, typeCode, *m, m->first);
 
     SqlParams params{typeCode, code, EscapeLike(code) + QStringLiteral(" %")};

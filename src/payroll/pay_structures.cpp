@@ -86,7 +86,7 @@ bool PayStructureInUse(Database& db, const QString& structureCode)
     db.forEach(QStringLiteral("SELECT DISTINCT 工资结构 FROM 工资单类型对应员工 WHERE 工资结构 IS NOT NULL"), {},
                [&](const SqlRow& r) {
                    const QString text = r.text(u"工资结构").trimmed();
-                   used = used || text.section(u' ', 0, 0).compare(code, Qt::CaseInsensitive) == 0;
+                   used = used || CodeBeforeBlank(text).compare(code, Qt::CaseInsensitive) == 0;
                });
     return used;
 }

@@ -108,20 +108,6 @@ struct PayslipTaxResult {
     std::vector<PayslipProblem> notices;
 };
 
-// A payslip built and saved in one go (PayslipCalculator::BuildAndSave).
-struct PayslipStreamResult {
-    bool saved = false;
-    bool stopped = false;  // the stop request was honoured: nothing written
-    QString slipNo;
-    int revision = 0;
-    std::vector<PayslipProblem> problems;     // as Build reports them, in the sheet's order
-    std::vector<PayslipProblem> taxProblems;  // as ApplyTax refuses: then nothing is written
-    std::vector<PayslipProblem> notices;      // as ApplyTax reports them once the tax is written
-};
-
-// The most lines whose items a build that saves as it goes holds at a time.
-inline constexpr int kPayslipLinesPerBatch = 20000;
-
 // The kept corrections of one type and pay date (工资修改值, 工资入卡划账信息修改).
 struct KeptItemCorrection {
     qint64 membershipId = 0;  // 0: an older row kept by staff number only
@@ -210,16 +196,6 @@ public:
     // unless rebuilding, an empty roster and a line with too many items. On a stop the sheet stays (read
     // again when it was request.storedShown).
     PayslipBuildResult Build(const PayslipBuildRequest& request);
-
-    // Build, ApplyTax and SavePayslip in one transaction without holding every line's items: the lines are
-    // read without them, then the items of up to `linesPerBatch` lines (by 对应ID) at a time, and each
-    // employee's lines, once all read, are computed, taxed, computed again and their items written and
-    // dropped; the lines follow at the end. The same payslip as the three steps store; refusals, a tax the
-    // settings refuse and a stop write nothing. keepCorrections is asked inside the transaction (with the
-    // type's row locked). For a payslip saved unseen: the screen shows its sheet before the save and keeps
-    // the three steps. The sheet is left empty.
-    PayslipStreamResult BuildAndSave(const PayslipBuildRequest& request, const ClerkUser& clerk,
-                                     int linesPerBatch = kPayslipLinesPerBatch);
 
     // A stored payslip to correct and save in place; throws when there is none.
     void Open(const QString& slipNo);

@@ -23,15 +23,3 @@ QString PayslipNumber(const PayMonth& month, qint64 serial);
 // save before its commit: then nothing is written and false is returned.
 bool SavePayslip(Database& db, PayslipSheet& sheet, const ClerkUser& clerk, const PayslipProgress& progress = {});
 
-// The steps of a save, for a build that writes its items as it goes (PayslipCalculator::BuildAndSave), all
-// inside the caller's transaction. Start checks the clerk and the payslip as a save does: a new payslip's
-// number is taken and its head written with the totals given; a stored one is locked and checked, and a
-// rebuilt one's lines deleted. Returns the payslip's number.
-QString StartPayslipSave(Database& db, const PayslipSheet& sheet, const ClerkUser& clerk, double gross, double net);
-// The totals of a new payslip; a stored payslip's totals, remark and next 修订号 (refused when changed since).
-void FinishPayslipSave(Database& db, const PayslipSheet& sheet, const QString& slipNo, double gross, double net);
-// The lines alone, each under the 明细ID at its place; the items of lines, each line's under its 明细ID (false
-// when stopped).
-void InsertPayslipLineRows(Database& db, const QString& slipNo, const std::vector<PayslipRow>& rows, const std::vector<qint64>& lineIds);
-bool InsertPayslipItemRows(Database& db, const QString& slipNo, const std::vector<PayslipRow>& rows, const std::vector<qint64>& lineIds,
-                           const PayslipProgress& progress = {});

@@ -490,38 +490,49 @@ void PayslipCalculator::Prepare(const PayslipPeriod& period)
 
 namespace {
 
+// The roster line's columns, read by position (the items are more than a million rows in a large
+// company): each column's place is its enumerator, its text the entry at that place.
+enum RosterColumn { kLineId, kLineStaff, kLineDept, kLinePost, kLineStructure, kLineCardAmount, kLineCardNo,
+                    kLineAllToCard, kLineTransfer, kLineAccount, kLineAgency, kLineTaxed, kLineName, kLineDeptName,
+                    kLinePostName, kRosterColumns };
+constexpr std::array<const char16_t*, kRosterColumns> kRosterColumnTexts = {
+    u"r.对应ID", u"r.员工编号", u"r.部门编号", u"r.岗位编号", u"r.工资结构", u"r.入卡金额", u"r.卡号", u"r.全部入卡",
+    u"r.划账金额", u"r.对方账号", u"r.单位名称", u"r.计税", u"e.姓名", u"d.职能部门名称", u"p.岗位名称"};
+
 // Roster lines of the period without their items, in the sheet's order; one statement.
 std::vector<PayslipRow> LoadRosterLines(Database& db, const PayslipPeriod& period, PayslipTexts& shared,
                                         std::unordered_map<qint64, size_t>& rowOf)
 {
     QVariantList params{period.typeCode};
     const QString roster = RosterRowInForceSql(QStringLiteral("r"), period.month, params);
+    QStringList columns;
+    for (const char16_t* c : kRosterColumnTexts)
+        columns << QString::fromUtf16(c);
     std::vector<PayslipRow> rows;
-    // Columns read by position: the items are more than a million rows in a large company.
-    db.scan(QStringLiteral("SELECT r.对应ID, r.员工编号, r.部门编号, r.岗位编号, r.工资结构, r.入卡金额, r.卡号, r.全部入卡, r.划账金额, "
-                           "r.对方账号, r.单位名称, r.计税, e.姓名, d.职能部门名称, p.岗位名称 FROM 工资单类型对应员工 r "
-                           "LEFT JOIN 员工档案 e ON e.工号 = r.员工编号 "
-                           "LEFT JOIN 职能部门new d ON d.职能部门编号 = r.部门编号 "
-                           "LEFT JOIN 岗位信息new p ON p.岗位代号 = r.岗位编号 "
-                           "WHERE r.工资单类型编号 = ? AND r.工资结构 IS NOT NULL AND ") +
+    db.scan(QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) +
+                QStringLiteral(" FROM 工资单类型对应员工 r "
+                               "LEFT JOIN 员工档案 e ON e.工号 = r.员工编号 "
+                               "LEFT JOIN 职能部门new d ON d.职能部门编号 = r.部门编号 "
+                               "LEFT JOIN 岗位信息new p ON p.岗位代号 = r.岗位编号 "
+                               "WHERE r.工资单类型编号 = ? AND r.工资结构 IS NOT NULL AND ") +
                 roster + QStringLiteral(" ORDER BY r.工资结构, LENGTH(r.部门编号), r.部门编号, e.姓名, r.对应ID"),
             params, [&](const SqlRowView& r) {
                 PayslipRow row;
-                row.对应ID = r.integer(0);
-                row.员工编号 = r.text(1);
-                row.姓名 = r.text(12);
-                row.部门编号 = shared(r.text(2));
-                row.岗位编号 = shared(r.text(3));
-                row.部门名称 = shared(r.text(13));
-                row.岗位名称 = shared(r.text(14));
-                row.工资结构 = shared(r.text(4));
-                row.入卡金额 = row.实际入卡金额 = r.number(5);
-                row.卡号 = r.text(6);
-                row.全部入卡 = r.integer(7) != 0;
-                row.划账金额 = r.number(8);
-                row.对方账号 = r.text(9);
-                row.单位名称 = r.text(10);
-                row.计税 = r.integer(11) == 1;
+                row.对应ID = r.integer(kLineId);
+                row.员工编号 = r.text(kLineStaff);
+                row.姓名 = r.text(kLineName);
+                row.部门编号 = shared(r.text(kLineDept));
+                row.岗位编号 = shared(r.text(kLinePost));
+                row.部门名称 = shared(r.text(kLineDeptName));
+                row.岗位名称 = shared(r.text(kLinePostName));
+                row.工资结构 = shared(r.text(kLineStructure));
+                row.入卡金额 = row.实际入卡金额 = r.number(kLineCardAmount);
+                row.卡号 = r.text(kLineCardNo);
+                row.全部入卡 = r.integer(kLineAllToCard) != 0;
+                row.划账金额 = r.number(kLineTransfer);
+                row.对方账号 = r.text(kLineAccount);
+                row.单位名称 = r.text(kLineAgency);
+                row.计税 = r.integer(kLineTaxed) == 1;
                 rowOf.emplace(row.对应ID, rows.size());
                 rows.push_back(std::move(row));
             });
@@ -529,22 +540,15 @@ std::vector<PayslipRow> LoadRosterLines(Database& db, const PayslipPeriod& perio
     return rows;
 }
 
-// The items in force on the pay day of the lines whose 对应ID lies in `range` (every line without one),
-// put on their lines in order; one statement (two when an item has no 顺序 and `noOrderFirst` is not known
-// yet). Refuses a line with too many items, the first by 对应ID.
+// The items in force on the pay day of the lines, put on their lines in order; one statement (two when an
+// item has no 顺序). Refuses a line with too many items, the first by 对应ID.
 void LoadRosterItems(Database& db, const PayslipPeriod& period, std::vector<PayslipRow>& rows,
-                     const std::unordered_map<qint64, size_t>& rowOf, PayslipTexts& shared,
-                     std::optional<std::pair<qint64, qint64>> range, std::optional<bool>& noOrderFirstKnown)
+                     const std::unordered_map<qint64, size_t>& rowOf, PayslipTexts& shared)
 {
     QVariantList params{period.typeCode};
     const QString roster = RosterRowInForceSql(QStringLiteral("r"), period.month, params);
     const QString inForce = PayItemInForceSql(QStringLiteral("i"), period.month, params);
     params << period.payDay;
-    QString within;
-    if (range) {
-        within = QStringLiteral(" AND r.对应ID >= ? AND r.对应ID <= ?");
-        params << range->first << range->second;
-    }
     // Items in any order, each row's put in (顺序, ID) order below: the server is spared sorting them all.
     // Their places in one list in the order they come (in large blocks handed back whole, not small lists
     // between the lines' items that would leave the heap in holes); a row's places lie together there
@@ -614,7 +618,7 @@ void LoadRosterItems(Database& db, const PayslipPeriod& period, std::vector<Pays
     db.scan(QStringLiteral("SELECT i.对应ID, i.项目编号, i.项目名称, i.金额, i.计税项, i.显示项, i.应发项, i.参数项, i.公式, i.扣项, i.精度, "
                            "i.顺序, i.ID FROM 工资福利待遇 i INNER JOIN 工资单类型对应员工 r ON r.对应ID = i.对应ID "
                            "WHERE r.工资单类型编号 = ? AND r.工资结构 IS NOT NULL AND ") +
-                roster + QStringLiteral(" AND ") + inForce + QStringLiteral(" AND i.发放日期 = ?") + within,
+                roster + QStringLiteral(" AND ") + inForce + QStringLiteral(" AND i.发放日期 = ?"),
             params, [&](const SqlRowView& r) {
                 const qint64 id = r.integer(0);
                 if (filling == rows.size() || id != fillingId) {
@@ -683,9 +687,8 @@ void LoadRosterItems(Database& db, const PayslipPeriod& period, std::vector<Pays
                            .arg(crowded->员工编号.trimmed(), crowded->姓名)
                            .arg(kMaxStructureLines));
     // An item without 顺序 goes where the engine's own ORDER BY puts a Null, asked only when there is one.
-    if (anyNoOrder && !noOrderFirstKnown)
-        noOrderFirstKnown = db.scalar(QStringLiteral("SELECT v FROM (SELECT 1 AS v UNION ALL SELECT NULL) t ORDER BY v")).isNull();
-    const bool noOrderFirst = anyNoOrder && *noOrderFirstKnown;
+    const bool noOrderFirst =
+        anyNoOrder && db.scalar(QStringLiteral("SELECT v FROM (SELECT 1 AS v UNION ALL SELECT NULL) t ORDER BY v")).isNull();
     auto before = [noOrderFirst](const Place& a, const Place& b) {
         if (a.noOrder != b.noOrder)
             return a.noOrder == noOrderFirst;
@@ -739,8 +742,7 @@ std::vector<PayslipRow> LoadRosterRows(Database& db, const PayslipPeriod& period
     PayslipTexts shared;
     std::unordered_map<qint64, size_t> rowOf;
     std::vector<PayslipRow> rows = LoadRosterLines(db, period, shared, rowOf);
-    std::optional<bool> noOrderFirst;
-    LoadRosterItems(db, period, rows, rowOf, shared, std::nullopt, noOrderFirst);
+    LoadRosterItems(db, period, rows, rowOf, shared);
     return rows;
 }
 
@@ -803,137 +805,6 @@ PayslipBuildResult PayslipCalculator::Build(const PayslipBuildRequest& request)
     return result;
 }
 
-PayslipStreamResult PayslipCalculator::BuildAndSave(const PayslipBuildRequest& request, const ClerkUser& clerk, int linesPerBatch)
-{
-    const PayslipPeriod& period = request.period;
-    PayslipSheet head;  // what the save checks and writes of the payslip itself
-    head.period = period;
-    head.mode = request.rebuildSlipNo.isEmpty() ? PayslipSaveMode::AddNew : PayslipSaveMode::Refresh;
-    head.slipNo = request.rebuildSlipNo;
-    head.revision = request.rebuildRevision;
-    head.remark = request.remark;
-    sheet_ = PayslipSheet{};
-    sheet_.period = period;
-    sheet_.slipNo = request.rebuildSlipNo;  // as Build leaves it for the tax
-    PayslipStreamResult out;
-
-    Transaction tx(db_);
-    // A new payslip's head goes first (its number is held by it); its totals are known at the end.
-    const QString slipNo = StartPayslipSave(db_, head, clerk, 0, 0);
-    
-    Prepare(period);
-    PayslipTexts shared;
-    std::unordered_map<qint64, size_t> rowOf;
-    std::vector<PayslipRow> lines = LoadRosterLines(db_, period, shared, rowOf);
-    if (lines.empty())
-        throw AppError(QStringLiteral("工资单类型 %1 在 %2 没有需要发放工资的员工").arg(period.typeCode, period.month.text));
-    const KeptCorrections kept = ReadKeptCorrections(db_, period.typeCode, period.DateKey());
-    const bool keep = !kept.empty() && request.keepCorrections && request.keepCorrections();
-    
-    const std::vector<qint64> lineIds = db_.newIds(QStringLiteral("工资单明细"), QStringLiteral("明细ID"), qsizetype(lines.size()));
-
-    // Each employee's lines in the sheet's order, and how many of them still wait for their items.
-    std::vector<std::vector<size_t>> linesOfStaff;
-    std::vector<size_t> staffOf(lines.size());
-    {
-        QHash<QString, size_t> index;
-        for (size_t i = 0; i < lines.size(); ++i) {
-            const QString staff = lines[i].员工编号.trimmed();
-            auto it = index.find(staff);
-            if (it == index.end()) {
-                it = index.insert(staff, linesOfStaff.size());
-                linesOfStaff.emplace_back();
-            }
-            linesOfStaff[*it].push_back(i);
-            staffOf[i] = *it;
-        }
-    }
-    std::vector<size_t> waiting(linesOfStaff.size());
-    for (size_t k = 0; k < linesOfStaff.size(); ++k)
-        waiting[k] = linesOfStaff[k].size();
-    std::vector<std::pair<qint64, size_t>> byId;  // 对应ID, line
-    byId.reserve(lines.size());
-    for (size_t i = 0; i < lines.size(); ++i)
-        byId.emplace_back(lines[i].对应ID, i);
-    std::sort(byId.begin(), byId.end());
-
-    std::vector<std::pair<size_t, PayslipProblem>> problems;  // line, problem
-    TaxReads reads;
-    std::optional<bool> noOrderFirst;
-    // Batches as even as they can be: a company a little over one batch is not read as a full one and a
-    // sliver.
-    const size_t most = size_t(std::max(1, linesPerBatch));
-    const size_t batches = (lines.size() + most - 1) / most;
-    const size_t batch = (lines.size() + batches - 1) / batches;
-    const int total = int(lines.size());
-    for (size_t from = 0; from < byId.size(); from += batch) {
-        if (request.progress && !request.progress(int(from), total)) {
-            out.stopped = true;
-            return out;
-        }
-        const size_t to = std::min(byId.size(), from + batch);
-        LoadRosterItems(db_, period, lines, rowOf, shared, std::pair{byId[from].first, byId[to - 1].first}, noOrderFirst);
-        // The employees whose every line has its items now: computed and taxed as the whole sheet would be.
-        std::vector<size_t> ready;
-        for (size_t k = from; k < to; ++k)
-            if (--waiting[staffOf[byId[k].second]] == 0)
-                for (size_t i : linesOfStaff[staffOf[byId[k].second]])
-                    ready.push_back(i);
-        if (ready.empty())
-            continue;
-        std::sort(ready.begin(), ready.end());
-        sheet_.rows.clear();
-        sheet_.rows.reserve(ready.size());
-        for (size_t i : ready)
-            sheet_.rows.push_back(std::move(lines[i]));
-        if (keep)
-            ApplyKeptCorrections(sheet_.rows, kept);
-        impl_->Assign(sheet_.rows);
-        for (size_t j = 0; j < ready.size(); ++j)
-            for (PayslipProblem& p : ComputeLine(int(j)))
-                problems.emplace_back(ready[j], std::move(p));
-        PayslipTaxResult taxed = ApplyTax(reads);
-        if (!taxed.problems.empty() || !out.taxProblems.empty()) {
-            out.taxProblems.insert(out.taxProblems.end(), taxed.problems.begin(), taxed.problems.end());
-        } else {
-            out.notices.insert(out.notices.end(), std::make_move_iterator(taxed.notices.begin()),
-                               std::make_move_iterator(taxed.notices.end()));
-            std::vector<qint64> ids;
-            ids.reserve(ready.size());
-            for (size_t i : ready)
-                ids.push_back(lineIds[i]);
-            InsertPayslipItemRows(db_, slipNo, sheet_.rows, ids);
-        }
-        // The line stays without its items.
-        for (size_t j = 0; j < ready.size(); ++j) {
-            lines[ready[j]] = std::move(sheet_.rows[j]);
-            std::vector<PayslipItem>().swap(lines[ready[j]].items);
-        }
-        sheet_.rows.clear();
-    }
-    sheet_.rows.shrink_to_fit();
-    std::stable_sort(problems.begin(), problems.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (auto& [line, p] : problems)
-        out.problems.push_back(std::move(p));
-    if (!out.taxProblems.empty())
-        return out;
-
-    double gross = 0, net = 0;
-    for (const PayslipRow& r : lines) {
-        gross += r.应发金额;
-        net += r.实发金额;
-    }
-    InsertPayslipLineRows(db_, slipNo, lines, lineIds);
-    FinishPayslipSave(db_, head, slipNo, gross, net);
-    tx.commit();
-    if (request.progress)
-        request.progress(total, total);
-    out.saved = true;
-    out.slipNo = slipNo;
-    out.revision = head.mode == PayslipSaveMode::AddNew ? 1 : head.revision + 1;
-    return out;
-}
-
 void PayslipCalculator::Open(const QString& slipNo)
 {
     StoredPayslip stored = LoadStoredPayslip(db_, slipNo);
@@ -976,7 +847,7 @@ std::vector<PayslipProblem> PayslipCalculator::ComputeLine(int index)
     // 1. Attendance amounts: each mapped quantity's formula times the quantity, rounded per quantity.
     const std::vector<int>& sheets = impl_->lineSheets[size_t(index)];
     if (!sheets.empty()) {
-        const auto structure = impl_->mappings.constFind(StructureCode(row.工资结构).trimmed());
+        const auto structure = impl_->mappings.constFind(CodeBeforeBlank(row.工资结构).trimmed());
         if (structure != impl_->mappings.constEnd()) {
             AttendanceQuantities& q = impl_->quantities;
             q.Clear();
@@ -1201,7 +1072,7 @@ PayslipTaxResult PayslipCalculator::ApplyTax(TaxReads& reads)
             problem(QStringLiteral("个人所得税项目不是扣项，不能写入税额"));
         else if (!item.公式().isEmpty())
             problem(QStringLiteral("个人所得税项目带有公式，不能写入税额"));
-        else if (impl_->mappedItems.contains(StructureCode(row.工资结构).trimmed() + u'\x1f' + taxCode.toLower()))
+        else if (impl_->mappedItems.contains(CodeBeforeBlank(row.工资结构).trimmed() + u'\x1f' + taxCode.toLower()))
             problem(QStringLiteral("个人所得税项目对应了考勤项目，不能写入税额"));
     }
     if (!result.problems.empty())

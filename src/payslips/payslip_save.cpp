@@ -72,8 +72,7 @@ const QStringList& ItemColumns()
     return columns;
 }
 
-} // namespace
-
+// The lines alone, each under the 明细ID at its place.
 void InsertPayslipLineRows(Database& db, const QString& slipNo, const std::vector<PayslipRow>& rows, const std::vector<qint64>& lineIds)
 {
     static const std::vector<const PayslipLineField*> kFields = SavedFields(false);
@@ -88,6 +87,7 @@ void InsertPayslipLineRows(Database& db, const QString& slipNo, const std::vecto
     lines.finish();
 }
 
+// The lines' items, each line's under its 明细ID; false when stopped.
 bool InsertPayslipItemRows(Database& db, const QString& slipNo, const std::vector<PayslipRow>& rows, const std::vector<qint64>& lineIds,
                            const PayslipProgress& progress)
 {
@@ -107,8 +107,6 @@ bool InsertPayslipItemRows(Database& db, const QString& slipNo, const std::vecto
     items.finish();
     return true;
 }
-
-namespace {
 
 // Inserts the lines and their items in a fixed number of statements whatever their count: the lines'
 // 明细IDs are taken first, so the items can name them. The new 明细IDs in row order. False when stopped.
@@ -213,8 +211,8 @@ void Totals(const PayslipSheet& sheet, double& gross, double& net)
     }
 }
 
-} // namespace
-
+// Checks the clerk and the payslip: a new payslip's number is taken and its head written with the totals
+// given; a stored one is locked and checked, and a rebuilt one's lines deleted. Returns the number.
 QString StartPayslipSave(Database& db, const PayslipSheet& sheet, const ClerkUser& clerk, double gross, double net)
 {
     CheckClerk(db, sheet.period.typeCode, clerk);
@@ -249,6 +247,7 @@ QString StartPayslipSave(Database& db, const PayslipSheet& sheet, const ClerkUse
     }
 }
 
+// A stored payslip's totals, remark and next 修订号 (refused when changed since).
 void FinishPayslipSave(Database& db, const PayslipSheet& sheet, const QString& slipNo, double gross, double net)
 {
     if (sheet.mode == PayslipSaveMode::AddNew) {
@@ -259,6 +258,8 @@ void FinishPayslipSave(Database& db, const PayslipSheet& sheet, const QString& s
                 {gross, net, TextOrNull(sheet.remark), sheet.revision + 1, slipNo, sheet.revision}) != 1)
         throw AppError(kStaleMessage);
 }
+
+} // namespace
 
 bool SavePayslip(Database& db, PayslipSheet& sheet, const ClerkUser& clerk, const PayslipProgress& progress)
 {

@@ -204,6 +204,21 @@ public:
     // Whether a sub-select per row along an index beats one sort and a join: in-process SQLite seeks for
     // next to nothing; PostgreSQL's planner prices thousands of seeks high, so there the join is written.
     bool prefersRowSeeks() const;
+    // "TRIM(column) = ?" whatever the case of its letters, the value bound in capitals. SQLite compares with
+    // NOCASE, without an upper-case copy of every value; PostgreSQL folds a value of plain ASCII (as many
+    // bytes as characters) by the C collation, several times cheaper than the database's locale, which folds
+    // those letters the same.
+    QString trimmedNoCaseEquals(const QString& column) const;
+    // Whether a column worked out in a sub-select fenced with " OFFSET 0" is worked out there once per row
+    // (PostgreSQL, which would otherwise repeat it at every use in a query it flattens); SQLite flattens
+    // the sub-select whatever it holds.
+    bool fencesSubselects() const;
+    // Whether a writing transaction holds the database's only write lock (SQLite): rows read inside it
+    // cannot change before its writes, so a read then a write stands for a write that returns its rows.
+    bool writesAlone() const;
+    // Whether the client should sort a large read itself: in-process SQLite's sort of a whole read costs
+    // more than the read; a server sorts in the memory it is given.
+    bool sortsBetterOnClient() const;
 
     QStringList tables();
     QStringList columns(const QString& table);  // as the engine reports them

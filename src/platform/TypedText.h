@@ -7,6 +7,13 @@
 
 #include <optional>
 
+// The code of a "code name" entry as lists, trees and boxes show it: the text before its first blank (the
+// whole text when it has none).
+inline QString CodeBeforeBlank(const QString& entry)
+{
+    return entry.section(u' ', 0, 0);
+}
+
 // A date as users type it: a four-digit year, month and day separated by "-", "/" or ".", or written as
 // yyyyMMdd or yyyy年M月d日; blanks around it are ignored. nullopt when it is no calendar date.
 std::optional<QDate> ParseTypedDate(const QString& text);

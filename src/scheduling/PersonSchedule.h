@@ -69,9 +69,9 @@ struct ScheduleRecords {
 
 // Who may use the editor: the '排班设置' right (or the super user) gives every department, an attendance
 // clerk his unit's live scope departments, anyone else none. Says nothing.
-SchedulingScope CurrentSchedulingScope(Database& db);
-// Throws unless the logged-in post may schedule the department.
-void RequireSchedulingDepartment(Database& db, const QString& deptCode);
+SchedulingScope ClerkSchedulingScope(Database& db, const ClerkUser& clerk);
+// Throws unless the clerk's post may schedule the department.
+void RequireSchedulingDepartment(Database& db, const ClerkUser& clerk, const QString& deptCode);
 
 // Categories: every position category ordered by the length of its code, then the code; those of a
 // department's active posts ordered by code.
@@ -152,7 +152,7 @@ std::vector<PersonScheduleDay> ContinuationDays(const ScheduleRecords& load, int
 
 // Writes the days in one transaction after checking the user may schedule the department; an employee's
 // day given twice is written once. Refused whole when a day is under attendance approval.
-void SavePersonDays(Database& db, const QString& deptCode, std::vector<PersonScheduleDay> days);
+void SavePersonDays(Database& db, const ClerkUser& clerk, const QString& deptCode, std::vector<PersonScheduleDay> days);
 
 // A shift of the department-shift grid: the current shifts, marked when the department offers them.
 struct DepartmentShiftLine {
@@ -167,6 +167,6 @@ struct ShiftOfferChange {
 };
 // Stores the marks in one transaction: a marked shift not offered is added, an unmarked offered one
 // removed, both by department and code.
-ShiftOfferChange SaveDepartmentShifts(Database& db, const QString& deptCode, const std::vector<DepartmentShiftLine>& lines);
+ShiftOfferChange SaveDepartmentShifts(Database& db, const ClerkUser& clerk, const QString& deptCode, const std::vector<DepartmentShiftLine>& lines);
 // A line of the shift lists: code and name padded to six, then "HH:MM-HH:MM".
 QString ShiftOfferText(const CatalogueShift& shift);

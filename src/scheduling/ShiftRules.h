@@ -15,13 +15,14 @@
 #include <vector>
 
 class Database;
+struct ClerkUser;
 struct SchedulingScope;
 struct Shift;
 
 // ---------------------------------------------------------------- rights
 
-// The logged-in user's scheduling scope; the super user may schedule every department.
-SchedulingScope CurrentSchedulingScope(Database& db, const QDate& today);
+// The clerk's scheduling scope; the super user may schedule every department.
+SchedulingScope ClerkSchedulingScope(Database& db, const ClerkUser& clerk, const QDate& today);
 // Throws unless the scope allows writing for the department: "您不是考勤人员，不能处理考勤事务。" for a user
 // with neither the right nor a clerk entry, "您没有该部门的排班权限！" for a department outside his scope.
 void RequireDepartmentInScope(const SchedulingScope& scope, const QString& deptCode);

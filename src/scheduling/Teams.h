@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+struct ClerkUser;
+
 class Database;
 
 struct TeamCategory {
@@ -40,8 +42,6 @@ struct Team {
 inline constexpr std::array<std::uint32_t, 9> kTeamColours = {255u,      33023u,    65535u, 65280u, 16776960u,
                                                                16711680u, 32896u, 16512u, 4210752u};
 
-// The text before the first blank of a "code name" text.
-QString CodeOfText(const QString& text);
 // A code as stored: trimmed; refused ("编号不能包含空格！") with an inner blank.
 QString CheckedCode(const QString& typed);
 
@@ -89,12 +89,12 @@ void DeleteTeam(Database& db, qint64 teamId);
 // The screens' rights, checked again where they write: the scheduling screen works on the categories of
 // the user's department, or of every department with '排班设置' (department and post); the team screen
 // with '人事' and the membership screen with '班组人员设置' (post code alone) work on any department.
-bool MayScheduleDepartment(Database& db, const QString& deptCode);
-bool MayKeepTeamsOf(Database& db, const QString& deptCode);
-bool MayKeepMembersOf(Database& db, const QString& deptCode);
-void RequireScheduleRight(Database& db, const QString& categoryCode);
-void RequireTeamRight(Database& db, const QString& deptCode);
-void RequireMemberRight(Database& db, const QString& deptCode);
+bool MayScheduleDepartment(Database& db, const ClerkUser& clerk, const QString& deptCode);
+bool MayKeepTeamsOf(Database& db, const ClerkUser& clerk, const QString& deptCode);
+bool MayKeepMembersOf(Database& db, const ClerkUser& clerk, const QString& deptCode);
+void RequireScheduleRight(Database& db, const ClerkUser& clerk, const QString& categoryCode);
+void RequireTeamRight(Database& db, const ClerkUser& clerk, const QString& deptCode);
+void RequireMemberRight(Database& db, const ClerkUser& clerk, const QString& deptCode);
 
 // What the screens say where a right keeps them to the user's own department, and where a department has
 // no team to offer (another department's teams are made with '人事').

@@ -3,7 +3,7 @@
 #include "platform/AppError.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"
-#include "shell/CurrentUser.h"
+#include "shell/ClerkUser.h"
 #include "shell/Rights.h"
 
 #include <QHash>
@@ -150,19 +150,19 @@ bool EmployeeScheduleRecord::holds(const QDate& day) const
     return day >= 入岗日期 && (!离岗日期.isValid() || day < 离岗日期);
 }
 
-SchedulingScope CurrentSchedulingScope(Database& db)
+SchedulingScope ClerkSchedulingScope(Database& db, const ClerkUser& clerk)
 {
-    if (CurrentPostHasRight(db, kRightScheduling)) {
+    if (ClerkPostHasRight(db, kRightScheduling, clerk)) {
         SchedulingScope all;
         all.kind = SchedulingScope::Kind::AllDepartments;
         return all;
     }
-    return LoadSchedulingScope(db, CurrentDeptCode(), CurrentPostCode(), GetServerDate(db).date());
+    return LoadSchedulingScope(db, clerk.deptCode, clerk.postCode, GetServerDate(db).date());
 }
 
-void RequireSchedulingDepartment(Database& db, const QString& deptCode)
+void RequireSchedulingDepartment(Database& db, const ClerkUser& clerk, const QString& deptCode)
 {
-    if (!CurrentSchedulingScope(db).covers(deptCode))
+    if (!ClerkSchedulingScope(db, clerk).covers(deptCode))
         throw AppError(QStringLiteral("您没有该部门的排班权限，不能保存排班数据！"));
 }
 
@@ -429,11 +429,11 @@ std::vector<PersonScheduleDay> ContinuationDays(const ScheduleRecords& load, int
     return out;
 }
 
-void SavePersonDays(Database& db, const QString& deptCode, std::vector<PersonScheduleDay> days)
+void SavePersonDays(Database& db, const ClerkUser& clerk, const QString& deptCode, std::vector<PersonScheduleDay> days)
 {
     dropRepeats(days);
     Transaction t(db);
-    RequireSchedulingDepartment(db, deptCode);
+    RequireSchedulingDepartment(db, clerk, deptCode);
     if (days.empty())
         return;
     ScheduleWriter(db).writePersonDays(days);
@@ -455,11 +455,11 @@ std::vector<DepartmentShiftLine> LoadDepartmentShifts(Database& db, const QStrin
     return out;
 }
 
-ShiftOfferChange SaveDepartmentShifts(Database& db, const QString& deptCode, const std::vector<DepartmentShiftLine>& lines)
+ShiftOfferChange SaveDepartmentShifts(Database& db, const ClerkUser& clerk, const QString& deptCode, const std::vector<DepartmentShiftLine>& lines)
 {
     ShiftOfferChange change;
     Transaction t(db);
-    RequireSchedulingDepartment(db, deptCode);
+    RequireSchedulingDepartment(db, clerk, deptCode);
     SqlStatement present(db, QStringLiteral("SELECT COUNT(*) AS n FROM 部门班次 WHERE 部门编号 = ? AND 班次代号 = ?"));
     SqlStatement insert(db, QStringLiteral("INSERT INTO 部门班次 (部门编号, 班次代号) VALUES (?, ?)"));
     SqlStatement remove(db, QStringLiteral("DELETE FROM 部门班次 WHERE 部门编号 = ? AND 班次代号 = ?"));

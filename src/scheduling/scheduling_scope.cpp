@@ -5,7 +5,7 @@
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
-#include "shell/CurrentUser.h"
+#include "shell/ClerkUser.h"
 #include "shell/Rights.h"
 
 std::optional<qint64> ClerkAttendanceUnit(Database& db, const QString& deptCode, const QString& postCode,
@@ -17,10 +17,10 @@ std::optional<qint64> ClerkAttendanceUnit(Database& db, const QString& deptCode,
     return units.front().id;
 }
 
-std::optional<qint64> 获取考勤ID(Database& db)
+std::optional<qint64> 获取考勤ID(Database& db, const ClerkUser& clerk)
 {
     try {
-        const auto units = UnitsKeptByCurrentUser(db, GetServerDate(db).date());
+        const auto units = UnitsKeptByClerk(db, clerk, GetServerDate(db).date());
         if (units.empty()) {
             Dialogs::Message(QStringLiteral("您不是考勤人员，不能处理考勤事务。"));
             return std::nullopt;

@@ -7,7 +7,7 @@
 #include "scheduling/SchedulingScope.h"
 #include "scheduling/Teams.h"
 #include "scheduling/TimeSlots.h"
-#include "shell/CurrentUser.h"
+#include "shell/ClerkUser.h"
 
 #include <QSet>
 
@@ -63,14 +63,14 @@ void requireHeld(const QSet<QString>& held, const std::vector<std::pair<QString,
 
 // ---------------------------------------------------------------- rights
 
-SchedulingScope CurrentSchedulingScope(Database& db, const QDate& today)
+SchedulingScope ClerkSchedulingScope(Database& db, const ClerkUser& clerk, const QDate& today)
 {
-    if (IsSuperUser()) {
+    if (clerk.superUser) {
         SchedulingScope all;
         all.kind = SchedulingScope::Kind::AllDepartments;
         return all;
     }
-    return LoadSchedulingScope(db, CurrentDeptCode(), CurrentPostCode(), today);
+    return LoadSchedulingScope(db, clerk.deptCode, clerk.postCode, today);
 }
 
 void RequireDepartmentInScope(const SchedulingScope& scope, const QString& deptCode)

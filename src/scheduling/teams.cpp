@@ -4,7 +4,7 @@
 #include "platform/Database.h"
 #include "platform/TypedText.h"
 #include "scheduling/ScheduleWriter.h"
-#include "shell/CurrentUser.h"
+#include "shell/ClerkUser.h"
 #include "shell/Rights.h"
 
 #include <algorithm>
@@ -60,12 +60,6 @@ bool codeLess(const QString& a, const QString& b)
 }
 
 } // namespace
-
-QString CodeOfText(const QString& text)
-{
-    const qsizetype blank = text.indexOf(u' ');
-    return blank < 0 ? text : text.left(blank);
-}
 
 QString CheckedCode(const QString& typed)
 {
@@ -257,35 +251,35 @@ QString DepartmentOfCategory(Database& db, const QString& categoryCode)
     return TextOf(db.scalar(QStringLiteral("SELECT 部门编号 FROM 班组类别 WHERE 班组类别编号 = ?"), {categoryCode}));
 }
 
-bool MayScheduleDepartment(Database& db, const QString& deptCode)
+bool MayScheduleDepartment(Database& db, const ClerkUser& clerk, const QString& deptCode)
 {
-    return deptCode == CurrentDeptCode() || CurrentPostHasRight(db, kRightScheduling);
+    return deptCode == clerk.deptCode || ClerkPostHasRight(db, kRightScheduling, clerk);
 }
 
-bool MayKeepTeamsOf(Database& db, const QString& deptCode)
+bool MayKeepTeamsOf(Database& db, const ClerkUser& clerk, const QString& deptCode)
 {
-    return deptCode == CurrentDeptCode() || CurrentPostCodeHasRight(db, kRightHr);
+    return deptCode == clerk.deptCode || ClerkPostCodeHasRight(db, kRightHr, clerk);
 }
 
-bool MayKeepMembersOf(Database& db, const QString& deptCode)
+bool MayKeepMembersOf(Database& db, const ClerkUser& clerk, const QString& deptCode)
 {
-    return deptCode == CurrentDeptCode() || CurrentPostCodeHasRight(db, kRightTeamMembers);
+    return deptCode == clerk.deptCode || ClerkPostCodeHasRight(db, kRightTeamMembers, clerk);
 }
 
-void RequireScheduleRight(Database& db, const QString& categoryCode)
+void RequireScheduleRight(Database& db, const ClerkUser& clerk, const QString& categoryCode)
 {
-    if (!MayScheduleDepartment(db, DepartmentOfCategory(db, categoryCode)))
+    if (!MayScheduleDepartment(db, clerk, DepartmentOfCategory(db, categoryCode)))
         throw AppError(QStringLiteral("您没有该部门的排班权限！"));
 }
 
-void RequireTeamRight(Database& db, const QString& deptCode)
+void RequireTeamRight(Database& db, const ClerkUser& clerk, const QString& deptCode)
 {
-    if (!MayKeepTeamsOf(db, deptCode))
+    if (!MayKeepTeamsOf(db, clerk, deptCode))
         throw AppError(QStringLiteral("您没有该部门的班组设置权限！"));
 }
 
-void RequireMemberRight(Database& db, const QString& deptCode)
+void RequireMemberRight(Database& db, const ClerkUser& clerk, const QString& deptCode)
 {
-    if (!MayKeepMembersOf(db, deptCode))
+    if (!MayKeepMembersOf(db, clerk, deptCode))
         throw AppError(QStringLiteral("您没有该部门的班组人员设置权限！"));
 }

@@ -11,13 +11,14 @@
 #include <optional>
 
 class Database;
+struct ClerkUser;
 
 // The department a new staged item is stored under (提交部门): the user's own; the super user holds
 // none, so his items carry the department of the record they concern.
-QString SubmittingDepartment(const QString& recordDept);
+QString SubmittingDepartment(const ClerkUser& clerk, const QString& recordDept);
 // The department whose staged items the user keeps (lists, submits, deletes): his own, or nullopt for
 // the super user, who keeps those of every department.
-std::optional<QString> KeptSubmitterDepartment();
+std::optional<QString> KeptSubmitterDepartment(const ClerkUser& clerk);
 
 enum class ApprovalFlow {
     Hire,            // staged hire (员工档案Temp 类型 "员工录用"): flag 部门主管审批L, path 员工录用审批路径

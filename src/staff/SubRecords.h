@@ -10,6 +10,7 @@
 #include <QVariant>
 
 class Database;
+struct ClerkUser;
 
 namespace SubRecords {
 
@@ -36,9 +37,9 @@ public:
 };
 
 // Inserts one row for the owner; returns its ID.
-qint64 InsertRow(Database& db, const Table& table, const QVariant& owner, const QVariantList& values);
+qint64 InsertRow(Database& db, const ClerkUser& clerk, const Table& table, const QVariant& owner, const QVariantList& values);
 // Rewrites the values of the owner's row id; throws RowGone when the owner has no such row.
-void UpdateRow(Database& db, const Table& table, qint64 id, const QVariant& owner, const QVariantList& values);
+void UpdateRow(Database& db, const ClerkUser& clerk, const Table& table, qint64 id, const QVariant& owner, const QVariantList& values);
 // Deletes the owner's row id; throws RowGone when the owner has no such row.
 void DeleteRow(Database& db, const Table& table, qint64 id, const QVariant& owner);
 

@@ -1,7 +1,7 @@
 #include "staff/ApprovalSubmission.h"
 
 #include "platform/Database.h"
-#include "shell/CurrentUser.h"
+#include "shell/ClerkUser.h"
 
 namespace {
 
@@ -22,16 +22,16 @@ void reopenReturnedStep(Database& db, ApprovalFlow flow, qint64 itemId)
 
 } // namespace
 
-QString SubmittingDepartment(const QString& recordDept)
+QString SubmittingDepartment(const ClerkUser& clerk, const QString& recordDept)
 {
-    return IsSuperUser() ? recordDept : CurrentDeptCode();
+    return clerk.superUser ? recordDept : clerk.deptCode;
 }
 
-std::optional<QString> KeptSubmitterDepartment()
+std::optional<QString> KeptSubmitterDepartment(const ClerkUser& clerk)
 {
-    if (IsSuperUser())
+    if (clerk.superUser)
         return std::nullopt;
-    return CurrentDeptCode();
+    return clerk.deptCode;
 }
 
 QString StepTableOf(ApprovalFlow flow)

@@ -93,7 +93,7 @@ void RecordResignation(Database& db, const ResignationRequest& request, const Br
         if (std::find(posts.begin(), posts.end(), h.post) == posts.end())
             posts.push_back(h.post);
 
-    PostHoldings::EndHoldingsOfEmployee(db, staffNo, request.date, QString());
+    PostHoldings::EndHoldingsOfEmployee(db, staffNo, request.date, QString(), actor.staffNo);
     db.exec(QStringLiteral("UPDATE 岗位信息new SET 工号 = NULL, 拟入岗员工编号 = NULL WHERE 工号 = ?"), {staffNo});
     const int marked = db.exec(QStringLiteral("UPDATE 员工档案 SET 岗位编号 = NULL, 离职日期 = ?, 离职类别 = ?, 离职原因 = ? "
                                               "WHERE ID = ? AND 离职日期 IS NULL"),

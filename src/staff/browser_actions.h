@@ -20,6 +20,7 @@ struct BrowserActor {
     BrowserRights rights = BrowserRights::Department;
     QString deptCode;                 // CurrentDeptCode
     std::vector<QString> deptBranch;  // the department and those below it in the tree
+    QString staffNo;                  // the clerk's staff number, stamped on the movements the action logs
 
     bool ownsDepartment(const QString& code) const;
 };

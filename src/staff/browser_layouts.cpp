@@ -123,7 +123,7 @@ QStringList StaffListCells(const StaffListRow& row, int number, const QDate& tod
 
 QString ContractNoOfCell(const QString& cell)
 {
-    return cell.section(u' ', 0, 0);
+    return CodeBeforeBlank(cell);
 }
 
 QString ContractStatusOfCell(const QString& cell)

@@ -57,11 +57,11 @@ BrowserRights DetermineBrowserRights(Database& db, const QString& deptCode, cons
     return BrowserRights::Department;
 }
 
-BrowserRights DetermineCurrentBrowserRights(Database& db)
+BrowserRights DetermineClerkBrowserRights(Database& db, const ClerkUser& clerk)
 {
-    if (CurrentPostHasRight(db, kRightHr))
+    if (ClerkPostHasRight(db, kRightHr, clerk))
         return BrowserRights::Hr;
-    if (CurrentDepartmentHasRight(db, kRightHr))
+    if (ClerkDepartmentHasRight(db, kRightHr, clerk))
         return BrowserRights::HrDepartment;
     return BrowserRights::Department;
 }

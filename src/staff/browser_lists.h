@@ -15,11 +15,12 @@
 #include <vector>
 
 class Database;
+struct ClerkUser;
 
 // "0", "1" or "2" from the '人事' rows of the user's department and post.
 BrowserRights DetermineBrowserRights(Database& db, const QString& deptCode, const QString& postCode);
 // The same for the logged-in user (the super user holds the HR right).
-BrowserRights DetermineCurrentBrowserRights(Database& db);
+BrowserRights DetermineClerkBrowserRights(Database& db, const ClerkUser& clerk);
 
 // The other two fillers of the department tree (no screen runs them).
 // 部门列表: departments and their superior links valid on the day, in display order.

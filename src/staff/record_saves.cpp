@@ -4,7 +4,7 @@
 #include "staff/ApprovalSubmission.h"
 #include "organisation/PostHoldings.h"
 #include "platform/Connections.h"
-#include "shell/CurrentUser.h"
+#include "shell/ClerkUser.h"
 #include "shell/Login.h"
 #include "shell/Passwords.h"
 #include "shell/Rights.h"
@@ -141,9 +141,9 @@ std::optional<SqlRow> LoadRecordByStaffNo(Database& db, const QString& staffNo)
     return db.row(kRecordSelect + QStringLiteral("WHERE 员工档案.工号 = ?"), {staffNo});
 }
 
-bool UserHasHrRight(Database& db)
+bool UserHasHrRight(Database& db, const ClerkUser& clerk)
 {
-    return CurrentPostHasRight(db, kRightHr);
+    return ClerkPostHasRight(db, kRightHr, clerk);
 }
 
 bool CategoryIsHrOnly(Database& db, const QString& categoryName)
@@ -172,7 +172,7 @@ QString FormerEmployeeQuestion(const FormerEmployee& former)
         .arg(former.staffNo, former.name, former.left.toString(QStringLiteral("yyyy-MM-dd")));
 }
 
-StoredRecord InsertStaffRecord(Database& db, const NewRecord& record)
+StoredRecord InsertStaffRecord(Database& db, const ClerkUser& clerk, const NewRecord& record)
 {
     QString number = record.typedNumber;
     number.remove(u' ');
@@ -188,7 +188,7 @@ StoredRecord InsertStaffRecord(Database& db, const NewRecord& record)
         throw AppError(QStringLiteral("请输入入司日期！"));
     // Hashing takes a while: done before the transaction starts.
     const QString password = HashPassword(InitialStaffPassword());
-    const Stamp stamp{CurrentStaffNo(), GetServerDate(db)};
+    const Stamp stamp{clerk.staffNo, GetServerDate(db)};
 
     Transaction t(db);
     StoredRecord stored;
@@ -238,9 +238,9 @@ StoredRecord InsertStaffRecord(Database& db, const NewRecord& record)
     return stored;
 }
 
-void UpdateStaffRecord(Database& db, const SqlRow& loaded, const RecordFields& fields)
+void UpdateStaffRecord(Database& db, const ClerkUser& clerk, const SqlRow& loaded, const RecordFields& fields)
 {
-    if (!UserHasHrRight(db))
+    if (!UserHasHrRight(db, clerk))
         throw AppError(kNoHrRight);
     Assignments a = pageValues(fields, SaveKind::Edit);
     const qint64 id = loaded.integer(u"ID");
@@ -256,7 +256,7 @@ void UpdateStaffRecord(Database& db, const SqlRow& loaded, const RecordFields& f
         if (!sameValue(*FindColumn(name), loaded.value(name), current->value(name)))
             throw AppError(kChangedElsewhere);
     a.add(QStringLiteral("Updatedate"), now);
-    a.add(QStringLiteral("CzyDH"), CurrentStaffNo());
+    a.add(QStringLiteral("CzyDH"), clerk.staffNo);
     QStringList sets;
     for (const QString& c : a.columns)
         sets << c + QStringLiteral(" = ?");
@@ -267,7 +267,7 @@ void UpdateStaffRecord(Database& db, const SqlRow& loaded, const RecordFields& f
     t.commit();
 }
 
-qint64 StageRecordChange(Database& db, const StagedChange& change)
+qint64 StageRecordChange(Database& db, const ClerkUser& clerk, const StagedChange& change)
 {
     if (change.deptCode.isEmpty())
         throw AppError(QStringLiteral("请选择对应部门"));
@@ -281,8 +281,8 @@ qint64 StageRecordChange(Database& db, const StagedChange& change)
     set(a, QStringLiteral("工号"), change.staffNo);
     set(a, QStringLiteral("岗位编号"), TextOrNull(change.postCode));
     a.add(QStringLiteral("部门"), change.deptCode);
-    a.add(QStringLiteral("提交部门"), SubmittingDepartment(change.deptCode));
-    a.add(QStringLiteral("CzyDH"), CurrentStaffNo());
+    a.add(QStringLiteral("提交部门"), SubmittingDepartment(clerk, change.deptCode));
+    a.add(QStringLiteral("CzyDH"), clerk.staffNo);
     a.add(QStringLiteral("类型"), kStagedChangeType);
     a.add(QStringLiteral("修改前数据"), StagedBaseText(change.loaded ? *change.loaded : *live));
     return insertRow(db, QStringLiteral("员工档案Temp"), a);

@@ -7,6 +7,7 @@
 
 #include "organisation/StaffNumbers.h"
 #include "platform/Database.h"
+#include "shell/ClerkUser.h"
 #include "shell/Passwords.h"  // InitialStaffPassword
 
 #include <QDate>
@@ -29,7 +30,7 @@ std::optional<SqlRow> LoadRecordByStaffNo(Database& db, const QString& staffNo);
 
 // Whether the logged-in user may write staff records directly: the super user, or a chosen post
 // that holds the '人事' right.
-bool UserHasHrRight(Database& db);
+bool UserHasHrRight(Database& db, const ClerkUser& clerk);
 // Whether records of the category (by name) may be changed by HR only (员工类别.人事部门修改 = 1).
 bool CategoryIsHrOnly(Database& db, const QString& categoryName);
 
@@ -71,11 +72,11 @@ inline const QString kIdNumberOfStaff = QStringLiteral("身份证编号相同的
 // entry date) and the rule's counter, all or nothing. Refuses an ID number an employee still employed
 // holds (kIdNumberOfStaff); one of a former employee is the caller's question. Throws AppError with the
 // user's message.
-StoredRecord InsertStaffRecord(Database& db, const NewRecord& record);
+StoredRecord InsertStaffRecord(Database& db, const ClerkUser& clerk, const NewRecord& record);
 
 // 人事修改: writes the page over the loaded row, provided nobody changed the columns it writes since
 // it was loaded. Needs the HR right. Throws AppError.
-void UpdateStaffRecord(Database& db, const SqlRow& loaded, const RecordFields& fields);
+void UpdateStaffRecord(Database& db, const ClerkUser& clerk, const SqlRow& loaded, const RecordFields& fields);
 
 // A department-side change as the page holds it.
 struct StagedChange {
@@ -100,6 +101,6 @@ bool SameStoredValue(const Column& column, const QVariant& a, const QVariant& b)
 
 // 部门修改: one new unsubmitted row of 员工档案Temp (类型 "档案信息修改") with the base values; returns its ID. Refused when the
 // record's stored category, or the category chosen, may be changed by HR only. Throws AppError.
-qint64 StageRecordChange(Database& db, const StagedChange& change);
+qint64 StageRecordChange(Database& db, const ClerkUser& clerk, const StagedChange& change);
 
 }  // namespace StaffRecord

@@ -2,20 +2,20 @@
 
 #include "platform/Connections.h"
 #include "platform/Database.h"
-#include "shell/CurrentUser.h"
+#include "shell/ClerkUser.h"
 
 namespace SubRecords {
 
 namespace {
 
 // The stamp columns and their values, after the data columns.
-void addStamp(const Table& table, QStringList& columns, QVariantList& values)
+void addStamp(Database& db, const ClerkUser& clerk, const Table& table, QStringList& columns, QVariantList& values)
 {
     if (table.stamp == Stamp::None)
         return;
-    const QDateTime now = GetServerDate();
+    const QDateTime now = GetServerDate(db);
     columns << QStringLiteral("CzyDH") << QStringLiteral("Updatedate");
-    values << CurrentStaffNo()
+    values << clerk.staffNo
            << (table.stamp == Stamp::OperatorAndDate ? QVariant(QDateTime(now.date(), QTime(0, 0))) : QVariant(now));
 }
 
@@ -27,12 +27,12 @@ void checkValues(const Table& table, const QVariantList& values)
 
 }  // namespace
 
-qint64 InsertRow(Database& db, const Table& table, const QVariant& owner, const QVariantList& values)
+qint64 InsertRow(Database& db, const ClerkUser& clerk, const Table& table, const QVariant& owner, const QVariantList& values)
 {
     checkValues(table, values);
     QStringList columns = QStringList{table.ownerColumn} + table.columns;
     QVariantList params = QVariantList{owner} + values;
-    addStamp(table, columns, params);
+    addStamp(db, clerk, table, columns, params);
     QStringList marks;
     for (qsizetype i = 0; i < columns.size(); ++i)
         marks << QStringLiteral("?");
@@ -41,12 +41,12 @@ qint64 InsertRow(Database& db, const Table& table, const QVariant& owner, const 
                      params);
 }
 
-void UpdateRow(Database& db, const Table& table, qint64 id, const QVariant& owner, const QVariantList& values)
+void UpdateRow(Database& db, const ClerkUser& clerk, const Table& table, qint64 id, const QVariant& owner, const QVariantList& values)
 {
     checkValues(table, values);
     QStringList columns = table.columns;
     QVariantList params = values;
-    addStamp(table, columns, params);
+    addStamp(db, clerk, table, columns, params);
     QStringList sets;
     for (const QString& c : columns)
         sets << c + QStringLiteral(" = ?");

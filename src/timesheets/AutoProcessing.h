@@ -23,7 +23,7 @@ inline const QString kChoiceSlip = QStringLiteral("签发调休单");
 
 // The sections of the settings, in the order of the panel's containers.
 enum class AutoSection { OrdinaryOvertime, Late, Irregular, HolidayOvertime, EarlyLeave, RestDayOvertime, NoRecord };
-inline constexpr int kAutoSections = 7;
+inline constexpr int kAutoSections = static_cast<int>(AutoSection::NoRecord) + 1;
 
 struct AutoSettings {
     std::array<QString, kAutoSections> choice;  // a caption; kChoiceNone everywhere at first
@@ -40,7 +40,10 @@ struct AutoSettings {
 // The section's title (without brackets) and the captions it offers, in the panel's order.
 QString AutoSectionTitle(AutoSection s);
 QStringList AutoSectionChoices(AutoSection s);
-bool AutoSectionHasItem(AutoSection s);
+constexpr bool AutoSectionHasItem(AutoSection s)
+{
+    return s != AutoSection::Irregular && s != AutoSection::NoRecord;
+}
 
 // The file's text: the eight sections in their fixed order, CR LF after every line.
 QString AutoSettingsText(const AutoSettings& s);

@@ -20,9 +20,6 @@
 
 class Database;
 
-// The code of an entry "code name": its text before the first blank.
-QString ItemCodeOf(const QString& entry);
-
 inline const QString kNoResultMessage = QStringLiteral("还没有匹配处理，请先进行匹配处理");
 
 // Every writer takes the open sheet and runs RequireSheetWritable (SheetModel.h) inside its transaction.

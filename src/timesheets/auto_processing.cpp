@@ -8,6 +8,7 @@
 #include "platform/SafeFile.h"
 #include "platform/TextLines.h"
 #include "platform/startup/ErrorLog.h"
+#include "platform/TypedText.h"
 
 #include <QDir>
 #include <QFile>
@@ -75,11 +76,6 @@ QStringList AutoSectionChoices(AutoSection s)
     case AutoSection::NoRecord: return {kChoiceNone, kChoiceNormal};
     default: return {kChoiceNone, kChoiceNormal, kChoiceCount};
     }
-}
-
-bool AutoSectionHasItem(AutoSection s)
-{
-    return s != AutoSection::Irregular && s != AutoSection::NoRecord;
 }
 
 QString AutoSettingsText(const AutoSettings& s)
@@ -202,7 +198,7 @@ std::vector<PendingItem> CollectAutoItems(const AutoSettings& s, const ItemUnitM
     };
     auto normal = [&] { out.push_back({kItemNormal, 1, {}, false}); };
     auto counted = [&](AutoSection sec, double minutes) {
-        const QString code = ItemCodeOf(s.itemOf(sec));
+        const QString code = CodeBeforeBlank(s.itemOf(sec));
         if (!isNew(code))
             return;
         const QString unit = units.value(code);
@@ -224,7 +220,7 @@ std::vector<PendingItem> CollectAutoItems(const AutoSettings& s, const ItemUnitM
             out.push_back({kItemNightShift, 1, {}, false});
         if (s.nightItemsCount)
             for (const QString& entry : s.nightItems.split(u','))
-                if (const QString code = ItemCodeOf(entry.trimmed()); isNew(code))
+                if (const QString code = CodeBeforeBlank(entry.trimmed()); isNew(code))
                     out.push_back({code, 1, kUnitTimes, false});
     };
 

@@ -5,6 +5,7 @@
 #include "platform/AttachmentStore.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"
+#include "platform/TypedText.h"
 
 #include <algorithm>
 #include <functional>
@@ -95,11 +96,6 @@ const DayItem* itemWithCode(const std::vector<DayItem>& items, const QString& co
 }
 
 } // namespace
-
-QString ItemCodeOf(const QString& entry)
-{
-    return entry.section(u' ', 0, 0);
-}
 
 DayResult RequireDayResult(Database& db, qint64 resultId)
 {

@@ -8,6 +8,7 @@
 #include "attendance/ClosedSheets.h"
 #include "timesheets/SheetModel.h"
 #include "timesheets/UnscheduledDays.h"
+#include "shell/ClerkUser.h"
 
 #include <QBuffer>
 
@@ -196,7 +197,7 @@ protected:
                         {staffNo, d, QDateTime(d, QTime(8, 0)), QDateTime(d, QTime(17, 0)), std::nullopt, std::nullopt});
             }
         for (auto& [dept, days] : byDept)
-            SavePersonDays(db(), dept, days);
+            SavePersonDays(db(), CurrentClerkUser(), dept, days);
     }
 
     // The clock file of March: each working day's punches of the shift worked that day. A night ends on the

@@ -34,6 +34,7 @@
 #include "shell/CurrentUser.h"
 #include "staff/ApprovalSubmission.h"
 #include "staff/browser_actions.h"
+#include "shell/ClerkUser.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -136,7 +137,7 @@ protected:
         f.insert(QStringLiteral("员工类别"), QStringLiteral("正式工"));
         f.insert(QStringLiteral("入职日期"), QString::fromLatin1(h.hired));
         const Hiring::SavedHire staged =
-            Hiring::InsertStagedHire(db(), {f, QString::fromUtf8(h.post)}, QStringLiteral("办公室"), QStringLiteral("D1"));
+            Hiring::InsertStagedHire(db(), CurrentClerkUser(), {f, QString::fromUtf8(h.post)}, QStringLiteral("办公室"), QStringLiteral("D1"));
         SubmitStagedItem(db(), staged.id, QStringLiteral("D1"), today());
         const qint64 step = value(QStringLiteral("SELECT ID FROM 员工录用审批 WHERE TempID = ? AND 审批日期 IS NULL"), {staged.id})
                                 .toLongLong();
@@ -296,7 +297,7 @@ protected:
             for (QDate d = kMarch1; d.month() == 3; d = d.addDays(1))
                 if (!Weekend(d))
                     days.push_back({no, d, QDateTime(d, QTime(8, 0)), QDateTime(d, QTime(17, 0)), std::nullopt, std::nullopt});
-        SavePersonDays(db(), deptCode, days);
+        SavePersonDays(db(), CurrentClerkUser(), deptCode, days);
     }
 
     static const SheetLine* lineOf(const AttendanceSheet& s, const QString& staffNo)

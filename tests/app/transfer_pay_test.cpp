@@ -4,6 +4,7 @@
 #include "small_company_fixture.h"
 
 #include "timesheets/SheetModel.h"
+#include "shell/ClerkUser.h"
 
 namespace {
 
@@ -146,7 +147,7 @@ TEST_P(MoveTable, EveryDayOnOneSheetAndEveryMonthPaidOnceAndWhole)
         break;
     }
     case Event::LeavePost:
-        LeavePost(db(), LeaveOrder{kStaff, QStringLiteral("P11"), day, QStringLiteral("调离"), c.box});
+        LeavePost(db(), CurrentClerkUser(), LeaveOrder{kStaff, QStringLiteral("P11"), day, QStringLiteral("调离"), c.box});
         break;
     }
 
@@ -241,8 +242,8 @@ protected:
             else
                 days.push_back({staff, d, QDateTime(d, QTime(8, 0)), QDateTime(d, QTime(17, 0)), std::nullopt, std::nullopt});
         }
-        SavePersonDays(db(), QStringLiteral("D2"), nights);
-        SavePersonDays(db(), QStringLiteral("D1"), days);
+        SavePersonDays(db(), CurrentClerkUser(), QStringLiteral("D2"), nights);
+        SavePersonDays(db(), CurrentClerkUser(), QStringLiteral("D1"), days);
 
         // ---- The move, with both boxes as the clerk chose.
         at(moved);

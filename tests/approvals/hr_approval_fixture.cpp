@@ -3,6 +3,7 @@
 #include "platform/Connections.h"
 #include "shell/CurrentUser.h"
 #include "staff/record_saves.h"
+#include "shell/ClerkUser.h"
 
 #include <thread>
 #include <utility>
@@ -132,7 +133,7 @@ qint64 HrApprovalTest::stageChange(const QString& staffNo, const QHash<QString, 
     c.deptCode = QStringLiteral("D2");
     c.postCode = loaded.text(u"岗位编号");
     c.loaded = loaded;
-    const qint64 id = StaffRecord::StageRecordChange(db(), c);
+    const qint64 id = StaffRecord::StageRecordChange(db(), CurrentClerkUser(), c);
     SetCurrentUserStrings(user);
     return id;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/Connections.h"
 #include "shell/CurrentUser.h"
+#include "shell/ClerkUser.h"
 
 void HiringTest::SetUp()
 {
@@ -97,7 +98,7 @@ qint64 HiringTest::stagedHire(const QString& post, const QString& idNumber)
 {
     Hiring::HireValues v{validFields(), post};
     v.fields.insert(QStringLiteral("身份证号码"), idNumber);
-    return Hiring::InsertStagedHire(db(), v, QStringLiteral("人事部"), CurrentDeptCode()).id;
+    return Hiring::InsertStagedHire(db(), CurrentClerkUser(), v, QStringLiteral("人事部"), CurrentDeptCode()).id;
 }
 
 void HiringTest::returnItem(qint64 stagedId)

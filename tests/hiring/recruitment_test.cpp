@@ -9,6 +9,7 @@
 #include "shell/CurrentUser.h"
 #include "staff/record_lists.h"
 #include "staff/record_saves.h"
+#include "shell/ClerkUser.h"
 
 using namespace Recruitment;
 
@@ -32,7 +33,7 @@ protected:
     }
     QVariant candidate(const QString& number, const QString& name = QStringLiteral("李四"))
     {
-        return InsertCandidate(db(), fields(number, name));
+        return InsertCandidate(db(), CurrentClerkUser(), fields(number, name));
     }
     void apply(const QString& number, const QString& post, bool main = true, QDate start = QDate(2024, 7, 1))
     {
@@ -41,7 +42,7 @@ protected:
         a.post = post;
         a.main = main;
         a.start = start;
-        AddApplication(db(), a);
+        AddApplication(db(), CurrentClerkUser(), a);
     }
     template <class F>
     QString refusal(F&& f)
@@ -119,7 +120,7 @@ TEST_F(RecruitmentTest, InsertTrimsThreeTextsAndLeavesEmptyDatesNull)
     f.insert(QStringLiteral("户口所在地"), QStringLiteral("  上海  "));
     f.insert(QStringLiteral("备注"), QStringLiteral(" 备 "));
     f.insert(QStringLiteral("政治面貌"), QStringLiteral(" 群众 "));
-    InsertCandidate(db(), f);
+    InsertCandidate(db(), CurrentClerkUser(), f);
     const SqlRow r = *LoadCandidate(db(), QStringLiteral("C1"));
     EXPECT_EQ(r.text(u"户口所在地"), QStringLiteral("上海"));
     EXPECT_EQ(r.text(u"备注"), QStringLiteral("备"));
@@ -134,14 +135,14 @@ TEST_F(RecruitmentTest, UpdateWritesTheLoadedCandidateOnlyAndGuardsAgainstOtherS
 {
     CandidateFields f = fields(QStringLiteral("C1"));
     f.insert(QStringLiteral("出生日期"), QStringLiteral("1990-03-07"));
-    const QVariant stamp = InsertCandidate(db(), f);
+    const QVariant stamp = InsertCandidate(db(), CurrentClerkUser(), f);
     candidate(QStringLiteral("C2"), QStringLiteral("王五"));
-    RefuseCandidate(db(), QStringLiteral("C1"));
+    RefuseCandidate(db(), CurrentClerkUser(), QStringLiteral("C1"));
     const QVariant reviewed = db().scalar(QStringLiteral("SELECT 审核日期 FROM 招聘人员信息 WHERE 工号 = 'C1'"));
 
     // The boxes name C2, the loaded candidate is C1: C1 is written, C2 stays.
     CandidateFields page = fields(QStringLiteral("C2"), QStringLiteral("改名"));
-    const QVariant stamp2 = UpdateCandidate(db(), QStringLiteral("C1"), stamp, page);
+    const QVariant stamp2 = UpdateCandidate(db(), CurrentClerkUser(), QStringLiteral("C1"), stamp, page);
     EXPECT_EQ(value(QStringLiteral("SELECT 姓名 FROM 招聘人员信息 WHERE 工号 = 'C1'")).toString(), QStringLiteral("改名"));
     EXPECT_EQ(value(QStringLiteral("SELECT 姓名 FROM 招聘人员信息 WHERE 工号 = 'C2'")).toString(), QStringLiteral("王五"));
     // An emptied date box keeps the date; the save resets the result and keeps the review date.
@@ -152,17 +153,17 @@ TEST_F(RecruitmentTest, UpdateWritesTheLoadedCandidateOnlyAndGuardsAgainstOtherS
 
     // Another workstation saved him since: refused, nothing written.
     SetClockForTests(QDateTime(today(), QTime(11, 0)));
-    UpdateCandidate(db(), QStringLiteral("C1"), stamp2, fields(QStringLiteral("C1"), QStringLiteral("别处")));
-    EXPECT_EQ(refusal([&] { UpdateCandidate(db(), QStringLiteral("C1"), stamp2, page); }), kChangedElsewhere);
+    UpdateCandidate(db(), CurrentClerkUser(), QStringLiteral("C1"), stamp2, fields(QStringLiteral("C1"), QStringLiteral("别处")));
+    EXPECT_EQ(refusal([&] { UpdateCandidate(db(), CurrentClerkUser(), QStringLiteral("C1"), stamp2, page); }), kChangedElsewhere);
     EXPECT_EQ(value(QStringLiteral("SELECT 姓名 FROM 招聘人员信息 WHERE 工号 = 'C1'")).toString(), QStringLiteral("别处"));
-    EXPECT_EQ(refusal([&] { UpdateCandidate(db(), QStringLiteral("C7"), stamp2, page); }), kCandidateGone);
+    EXPECT_EQ(refusal([&] { UpdateCandidate(db(), CurrentClerkUser(), QStringLiteral("C7"), stamp2, page); }), kCandidateGone);
 }
 
 TEST_F(RecruitmentTest, ListShowsCandidatesNotPassedByLengthThenNumber)
 {
     for (const char* n : {"10", "2", "9"})
         candidate(QString::fromLatin1(n));
-    RefuseCandidate(db(), QStringLiteral("9"));
+    RefuseCandidate(db(), CurrentClerkUser(), QStringLiteral("9"));
     const std::vector<QStringList> rows = CandidateListRows(db());
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0][1], QStringLiteral("2"));
@@ -177,14 +178,14 @@ TEST_F(RecruitmentTest, DeleteIsRefusedWithALiveApplicationAndTakesEverythingOth
 {
     candidate(QStringLiteral("C1"));
     apply(QStringLiteral("C1"), QStringLiteral("P0002"));
-    SubRecords::InsertRow(db(), WorkHistoryTable(), QStringLiteral("C1"),
+    SubRecords::InsertRow(db(), CurrentClerkUser(), WorkHistoryTable(), QStringLiteral("C1"),
                           {QStringLiteral("2010-2015"), QStringLiteral("会计"), QStringLiteral("甲公司"), QVariant(), QVariant()});
-    StorePhoto(db(), QStringLiteral("C1"), QByteArray("GIF89a"), QStringLiteral(".gif"));
-    EXPECT_EQ(refusal([&] { DeleteCandidate(db(), QStringLiteral("C1")); }), LiveApplicationRefusal(QStringLiteral("C1")));
+    StorePhoto(db(), CurrentClerkUser(), QStringLiteral("C1"), QByteArray("GIF89a"), QStringLiteral(".gif"));
+    EXPECT_EQ(refusal([&] { DeleteCandidate(db(), CurrentClerkUser(), QStringLiteral("C1")); }), LiveApplicationRefusal(QStringLiteral("C1")));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 招聘人员信息")), 1);
 
-    WithdrawApplication(db(), QStringLiteral("C1"), QStringLiteral("P0002"));
-    DeleteCandidate(db(), QStringLiteral("C1"));
+    WithdrawApplication(db(), CurrentClerkUser(), QStringLiteral("C1"), QStringLiteral("P0002"));
+    DeleteCandidate(db(), CurrentClerkUser(), QStringLiteral("C1"));
     for (const char* table : {"招聘人员信息", "工作经历new", "员工照片"})
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE 工号 = 'C1'").arg(QString::fromUtf8(table))), 0) << table;
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 招聘岗位员工new WHERE 员工代号 = 'C1'")), 0);
@@ -194,13 +195,13 @@ TEST_F(RecruitmentTest, DeleteLeavesWhatAStaffRecordHoldsUnderTheSameNumber)
 {
     candidate(QStringLiteral("C1"));
     employee(QStringLiteral("C1"), QStringLiteral("老员工"), QStringLiteral("310101198001011235"));
-    SubRecords::InsertRow(db(), WorkHistoryTable(), QStringLiteral("C1"),
+    SubRecords::InsertRow(db(), CurrentClerkUser(), WorkHistoryTable(), QStringLiteral("C1"),
                           {QStringLiteral("2000-2005"), QVariant(), QStringLiteral("乙公司"), QVariant(), QVariant()});
-    DeleteCandidate(db(), QStringLiteral("C1"));
+    DeleteCandidate(db(), CurrentClerkUser(), QStringLiteral("C1"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 招聘人员信息")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 工作经历new WHERE 工号 = 'C1'")), 1);
     // Nor may the register write them.
-    EXPECT_TRUE(CandidateWriteRefusal(db(), QStringLiteral("C1")).has_value());
+    EXPECT_TRUE(CandidateWriteRefusal(db(), CurrentClerkUser(), QStringLiteral("C1")).has_value());
 }
 
 TEST_F(RecruitmentTest, FreePostsAreOpenVacantUnreservedAndNotAppliedFor)
@@ -210,7 +211,7 @@ TEST_F(RecruitmentTest, FreePostsAreOpenVacantUnreservedAndNotAppliedFor)
     candidate(QStringLiteral("C1"));
     apply(QStringLiteral("C1"), QStringLiteral("P0002"));
     EXPECT_EQ(freePosts(), (QStringList{QStringLiteral("P0005"), QStringLiteral("P0006")}));
-    WithdrawApplication(db(), QStringLiteral("C1"), QStringLiteral("P0002"));
+    WithdrawApplication(db(), CurrentClerkUser(), QStringLiteral("C1"), QStringLiteral("P0002"));
     EXPECT_TRUE(freePosts().contains(QStringLiteral("P0002")));
     // A withdrawn post may be applied for again.
     apply(QStringLiteral("C1"), QStringLiteral("P0002"));
@@ -259,10 +260,10 @@ TEST_F(RecruitmentTest, APassMakesTheStaffRecordWithItsHoldingAndEndsTheApplicat
     CandidateFields f = fields(QStringLiteral("C1"));
     f.insert(QStringLiteral("身份证号码"), QStringLiteral("110101900307451"));
     f.insert(QStringLiteral("入职日期"), QStringLiteral("2024-06-20"));
-    InsertCandidate(db(), f);
+    InsertCandidate(db(), CurrentClerkUser(), f);
     apply(QStringLiteral("C1"), QStringLiteral("P0002"), true, QDate(2024, 7, 1));
     apply(QStringLiteral("C1"), QStringLiteral("P0006"), false);
-    PassCandidate(db(), QStringLiteral("C1"), QStringLiteral("0012"));
+    PassCandidate(db(), CurrentClerkUser(), QStringLiteral("C1"), QStringLiteral("0012"));
 
     const SqlRow staff = *db().row(QStringLiteral("SELECT * FROM 员工档案 WHERE 工号 = 'C1'"));
     EXPECT_EQ(staff.text(u"员工卡号"), QStringLiteral("0012"));
@@ -285,8 +286,8 @@ TEST_F(RecruitmentTest, APassMakesTheStaffRecordWithItsHoldingAndEndsTheApplicat
     EXPECT_TRUE(freePosts().contains(QStringLiteral("P0006")));
     EXPECT_FALSE(freePosts().contains(QStringLiteral("P0002")));
 
-    EXPECT_EQ(refusal([&] { PassCandidate(db(), QStringLiteral("C1"), QStringLiteral("1")); }), kCandidatePassed);
-    EXPECT_EQ(refusal([&] { RefuseCandidate(db(), QStringLiteral("C1")); }), kCandidatePassed);
+    EXPECT_EQ(refusal([&] { PassCandidate(db(), CurrentClerkUser(), QStringLiteral("C1"), QStringLiteral("1")); }), kCandidatePassed);
+    EXPECT_EQ(refusal([&] { RefuseCandidate(db(), CurrentClerkUser(), QStringLiteral("C1")); }), kCandidatePassed);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工档案 WHERE 工号 = 'C1'")), 1);
 }
 
@@ -300,26 +301,26 @@ TEST_F(RecruitmentTest, AFailedPassWritesNothing)
         EXPECT_TRUE(value(QStringLiteral("SELECT 审核日期 FROM 招聘人员信息 WHERE 工号 = 'C1'")).isNull()) << what;
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 招聘岗位员工new WHERE 离职日期 IS NULL")), 1) << what;
     };
-    EXPECT_EQ(refusal([&] { PassCandidate(db(), QStringLiteral("C1"), QString()); }), kCardRequired);
-    EXPECT_EQ(refusal([&] { PassCandidate(db(), QStringLiteral("C1"), QStringLiteral("12a")); }), kCardDigits);
-    EXPECT_EQ(refusal([&] { PassCandidate(db(), QStringLiteral("C1"), QStringLiteral("1.5")); }), kCardDigits);
+    EXPECT_EQ(refusal([&] { PassCandidate(db(), CurrentClerkUser(), QStringLiteral("C1"), QString()); }), kCardRequired);
+    EXPECT_EQ(refusal([&] { PassCandidate(db(), CurrentClerkUser(), QStringLiteral("C1"), QStringLiteral("12a")); }), kCardDigits);
+    EXPECT_EQ(refusal([&] { PassCandidate(db(), CurrentClerkUser(), QStringLiteral("C1"), QStringLiteral("1.5")); }), kCardDigits);
     nothingWritten("card");
 
     // The staff record cannot be written (a salary that is no number): the status stays as it was.
     db().exec(QStringLiteral("UPDATE 招聘人员信息 SET 岗位薪金 = '面议' WHERE 工号 = 'C1'"));
-    EXPECT_FALSE(refusal([&] { PassCandidate(db(), QStringLiteral("C1"), QStringLiteral("1")); }).isEmpty());
+    EXPECT_FALSE(refusal([&] { PassCandidate(db(), CurrentClerkUser(), QStringLiteral("C1"), QStringLiteral("1")); }).isEmpty());
     nothingWritten("record");
     db().exec(QStringLiteral("UPDATE 招聘人员信息 SET 岗位薪金 = '3000' WHERE 工号 = 'C1'"));
 
     // The post was taken meanwhile.
     db().exec(QStringLiteral("UPDATE 岗位信息new SET 工号 = 'H001' WHERE 岗位代号 = 'P0002'"));
-    EXPECT_FALSE(refusal([&] { PassCandidate(db(), QStringLiteral("C1"), QStringLiteral("1")); }).isEmpty());
+    EXPECT_FALSE(refusal([&] { PassCandidate(db(), CurrentClerkUser(), QStringLiteral("C1"), QStringLiteral("1")); }).isEmpty());
     nothingWritten("post");
     db().exec(QStringLiteral("UPDATE 岗位信息new SET 工号 = NULL WHERE 岗位代号 = 'P0002'"));
 
     // A staff record took the number meanwhile.
     employee(QStringLiteral("C1"), QStringLiteral("别人"), QStringLiteral("310101198001011235"));
-    EXPECT_EQ(refusal([&] { PassCandidate(db(), QStringLiteral("C1"), QStringLiteral("1")); }), kNumberIsStaff);
+    EXPECT_EQ(refusal([&] { PassCandidate(db(), CurrentClerkUser(), QStringLiteral("C1"), QStringLiteral("1")); }), kNumberIsStaff);
     EXPECT_TRUE(value(QStringLiteral("SELECT 审核日期 FROM 招聘人员信息 WHERE 工号 = 'C1'")).isNull());
 }
 
@@ -327,13 +328,13 @@ TEST_F(RecruitmentTest, APassNeedsALiveMainApplicationAndARefusedCandidateMayBeR
 {
     candidate(QStringLiteral("C1"));
     apply(QStringLiteral("C1"), QStringLiteral("P0006"), false);
-    EXPECT_EQ(refusal([&] { PassCandidate(db(), QStringLiteral("C1"), QStringLiteral("1")); }), kNoLiveMainPost);
-    RefuseCandidate(db(), QStringLiteral("C1"));
+    EXPECT_EQ(refusal([&] { PassCandidate(db(), CurrentClerkUser(), QStringLiteral("C1"), QStringLiteral("1")); }), kNoLiveMainPost);
+    RefuseCandidate(db(), CurrentClerkUser(), QStringLiteral("C1"));
     EXPECT_EQ(CandidateListRows(db()).front().front(), kRefused);
     apply(QStringLiteral("C1"), QStringLiteral("P0002"));
     ASSERT_EQ(ReviewPostOf(db(), QStringLiteral("C1"))->name, QStringLiteral("文员"));
     EXPECT_EQ(ReviewPostOf(db(), QStringLiteral("C1"))->category, QStringLiteral("管理"));
-    PassCandidate(db(), QStringLiteral("C1"), QStringLiteral("7"));
+    PassCandidate(db(), CurrentClerkUser(), QStringLiteral("C1"), QStringLiteral("7"));
     // Without a planned entry date he joins on his post's start.
     EXPECT_EQ(value(QStringLiteral("SELECT 入职日期 FROM 员工档案 WHERE 工号 = 'C1'")).toDate(), QDate(2024, 7, 1));
     EXPECT_EQ(value(QStringLiteral("SELECT 证件名 FROM 员工档案 WHERE 工号 = 'C1'")).toString(), QStringLiteral("身份证"));
@@ -344,11 +345,11 @@ TEST_F(RecruitmentTest, ReviewNeedsTheHrRight)
     candidate(QStringLiteral("C1"));
     apply(QStringLiteral("C1"), QStringLiteral("P0002"));
     loginDepartment();
-    EXPECT_EQ(refusal([&] { PassCandidate(db(), QStringLiteral("C1"), QStringLiteral("1")); }), kNoHrRight);
-    EXPECT_EQ(refusal([&] { RefuseCandidate(db(), QStringLiteral("C1")); }), kNoHrRight);
-    EXPECT_EQ(refusal([&] { WithdrawApplication(db(), QStringLiteral("C1"), QStringLiteral("P0002")); }), kNoHrRight);
-    EXPECT_EQ(refusal([&] { AddLookupValue(db(), QStringLiteral("籍贯"), QStringLiteral("北京")); }), kNoHrRight);
-    EXPECT_EQ(CandidateWriteRefusal(db(), QStringLiteral("C1")).value_or(QString()), kNoHrRight);
+    EXPECT_EQ(refusal([&] { PassCandidate(db(), CurrentClerkUser(), QStringLiteral("C1"), QStringLiteral("1")); }), kNoHrRight);
+    EXPECT_EQ(refusal([&] { RefuseCandidate(db(), CurrentClerkUser(), QStringLiteral("C1")); }), kNoHrRight);
+    EXPECT_EQ(refusal([&] { WithdrawApplication(db(), CurrentClerkUser(), QStringLiteral("C1"), QStringLiteral("P0002")); }), kNoHrRight);
+    EXPECT_EQ(refusal([&] { AddLookupValue(db(), CurrentClerkUser(), QStringLiteral("籍贯"), QStringLiteral("北京")); }), kNoHrRight);
+    EXPECT_EQ(CandidateWriteRefusal(db(), CurrentClerkUser(), QStringLiteral("C1")).value_or(QString()), kNoHrRight);
 }
 
 TEST_F(RecruitmentTest, CandidatesNumbersCountAsTakenUntilTheyPass)
@@ -362,7 +363,7 @@ TEST_F(RecruitmentTest, CandidatesNumbersCountAsTakenUntilTheyPass)
     r.fields = validFields();
     r.typedNumber = QStringLiteral("S0001");
     r.noPost = true;
-    EXPECT_EQ(refusal([&] { StaffRecord::InsertStaffRecord(db(), r); }), StaffRecord::kNumberInUse);
+    EXPECT_EQ(refusal([&] { StaffRecord::InsertStaffRecord(db(), CurrentClerkUser(), r); }), StaffRecord::kNumberInUse);
 
     // The number rule skips it.
     db().exec(QStringLiteral("UPDATE 员工类别 SET 类别码 = 'S' WHERE 类别名称 = '正式工'"));
@@ -373,23 +374,23 @@ TEST_F(RecruitmentTest, CandidatesNumbersCountAsTakenUntilTheyPass)
     ASSERT_TRUE(p);
     EXPECT_EQ(p->number, QStringLiteral("S0002"));
     // A refused candidate still keeps it.
-    RefuseCandidate(db(), QStringLiteral("S0001"));
+    RefuseCandidate(db(), CurrentClerkUser(), QStringLiteral("S0001"));
     EXPECT_TRUE(StaffNumberTaken(db(), QStringLiteral("S0001")));
 }
 
 TEST_F(RecruitmentTest, LookupValuesAreStoredOnceAndDeletedByValue)
 {
-    AddLookupValue(db(), QStringLiteral("籍贯"), QStringLiteral("O'Hare"));
-    AddLookupValue(db(), QStringLiteral("籍贯"), QStringLiteral(" o'hare"));
-    EXPECT_EQ(refusal([&] { AddLookupValue(db(), QStringLiteral("籍贯"), QStringLiteral("O'Hare")); }), kLookupDuplicate);
-    EXPECT_EQ(refusal([&] { AddLookupValue(db(), QStringLiteral("籍贯"), QStringLiteral(" O'Hare  ")); }), kLookupDuplicate);
-    EXPECT_EQ(refusal([&] { AddLookupValue(db(), QStringLiteral("籍贯"), QString()); }), QStringLiteral("上传信息为空!"));
-    EXPECT_EQ(refusal([&] { AddLookupValue(db(), QStringLiteral("籍贯"), QStringLiteral("  ")); }), QStringLiteral("上传信息为空!"));
+    AddLookupValue(db(), CurrentClerkUser(), QStringLiteral("籍贯"), QStringLiteral("O'Hare"));
+    AddLookupValue(db(), CurrentClerkUser(), QStringLiteral("籍贯"), QStringLiteral(" o'hare"));
+    EXPECT_EQ(refusal([&] { AddLookupValue(db(), CurrentClerkUser(), QStringLiteral("籍贯"), QStringLiteral("O'Hare")); }), kLookupDuplicate);
+    EXPECT_EQ(refusal([&] { AddLookupValue(db(), CurrentClerkUser(), QStringLiteral("籍贯"), QStringLiteral(" O'Hare  ")); }), kLookupDuplicate);
+    EXPECT_EQ(refusal([&] { AddLookupValue(db(), CurrentClerkUser(), QStringLiteral("籍贯"), QString()); }), QStringLiteral("上传信息为空!"));
+    EXPECT_EQ(refusal([&] { AddLookupValue(db(), CurrentClerkUser(), QStringLiteral("籍贯"), QStringLiteral("  ")); }), QStringLiteral("上传信息为空!"));
     EXPECT_EQ(LookupValues(db(), QStringLiteral("籍贯")),
               (QStringList{QStringLiteral("上海"), QStringLiteral("O'Hare"), QStringLiteral("o'hare")}));
     // The same value of another kind stays.
-    AddLookupValue(db(), QStringLiteral("语言"), QStringLiteral("O'Hare"));
-    EXPECT_EQ(DeleteLookupValue(db(), QStringLiteral("籍贯"), QStringLiteral("O'Hare")), 1);
+    AddLookupValue(db(), CurrentClerkUser(), QStringLiteral("语言"), QStringLiteral("O'Hare"));
+    EXPECT_EQ(DeleteLookupValue(db(), CurrentClerkUser(), QStringLiteral("籍贯"), QStringLiteral("O'Hare")), 1);
     EXPECT_EQ(LookupValues(db(), QStringLiteral("语言")), QStringList{QStringLiteral("O'Hare")});
     EXPECT_EQ(LookupValues(db(), QString()), (QStringList{QStringLiteral("正式工"), QStringLiteral("管理人员")}));
 }
@@ -399,25 +400,25 @@ TEST_F(RecruitmentTest, PhotosTakeImageTypesOnlyAndBelongToSavedCandidates)
     EXPECT_EQ(PhotoExtension(QStringLiteral("/tmp/a.b/photo.JPG")), QStringLiteral(".jpg"));
     EXPECT_EQ(PhotoExtension(QStringLiteral("/tmp/a.b/photo")), QString());
     EXPECT_EQ(PhotoExtension(QStringLiteral("/tmp/x.exe")), QString());
-    EXPECT_FALSE(refusal([&] { StorePhoto(db(), QStringLiteral("C1"), QByteArray("x"), QStringLiteral(".png")); }).isEmpty());
+    EXPECT_FALSE(refusal([&] { StorePhoto(db(), CurrentClerkUser(), QStringLiteral("C1"), QByteArray("x"), QStringLiteral(".png")); }).isEmpty());
     candidate(QStringLiteral("C1"));
-    StorePhoto(db(), QStringLiteral("C1"), QByteArray("first"), QStringLiteral(".png"));
-    StorePhoto(db(), QStringLiteral("C1"), QByteArray("second"), QStringLiteral(".gif"));
+    StorePhoto(db(), CurrentClerkUser(), QStringLiteral("C1"), QByteArray("first"), QStringLiteral(".png"));
+    StorePhoto(db(), CurrentClerkUser(), QStringLiteral("C1"), QByteArray("second"), QStringLiteral(".gif"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工照片 WHERE 工号 = 'C1'")), 1);
     EXPECT_EQ(value(QStringLiteral("SELECT 扩展名 FROM 员工照片 WHERE 工号 = 'C1'")).toString(), QStringLiteral(".gif"));
     EXPECT_EQ(PhotoOf(db(), QStringLiteral("C1")), QByteArray("second"));
-    EXPECT_TRUE(DeletePhoto(db(), QStringLiteral("C1")));
-    EXPECT_FALSE(DeletePhoto(db(), QStringLiteral("C1")));
+    EXPECT_TRUE(DeletePhoto(db(), CurrentClerkUser(), QStringLiteral("C1")));
+    EXPECT_FALSE(DeletePhoto(db(), CurrentClerkUser(), QStringLiteral("C1")));
     // A staff member's photo is not the register's to change.
-    EXPECT_FALSE(refusal([&] { StorePhoto(db(), QStringLiteral("H001"), QByteArray("x"), QStringLiteral(".png")); }).isEmpty());
+    EXPECT_FALSE(refusal([&] { StorePhoto(db(), CurrentClerkUser(), QStringLiteral("H001"), QByteArray("x"), QStringLiteral(".png")); }).isEmpty());
 }
 
 TEST_F(RecruitmentTest, StaffListsShowTheRegistersTypedPeriods)
 {
     candidate(QStringLiteral("C1"));
-    SubRecords::InsertRow(db(), WorkHistoryTable(), QStringLiteral("C1"),
+    SubRecords::InsertRow(db(), CurrentClerkUser(), WorkHistoryTable(), QStringLiteral("C1"),
                           {QStringLiteral("2010年至2015年"), QStringLiteral("会计"), QStringLiteral("甲公司"), QVariant(), QVariant()});
-    SubRecords::InsertRow(db(), EducationTable(), QStringLiteral("C1"),
+    SubRecords::InsertRow(db(), CurrentClerkUser(), EducationTable(), QStringLiteral("C1"),
                           {QStringLiteral("2006-2010"), QStringLiteral("某大学"), QVariant(), QVariant()});
     db().exec(QStringLiteral("INSERT INTO 工作经历new (工号, 起始日期, 终止日期, 工作时间) VALUES ('C1', '2016', '2018', '旧')"));
     const auto work = StaffRecord::ViewListRows(db(), StaffRecord::ViewList::WorkHistory, QStringLiteral("C1"));

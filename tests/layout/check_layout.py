@@ -1,6 +1,10 @@
 #!/usr/bin/env python3
 """Guards the layout of src/: the folders' includes form no cycle, the shared layers use no subsystem
-folder, logic never includes a screen, and widget classes and includes stay in <folder>/screens/."""
+folder, logic never includes a screen nor reads the login, and widget classes and includes stay in screen files: those under
+<folder>/screens/ and those a folder's CMakeLists.txt lists under SCREENS (the shared layers keep some at
+their top).
+
+    check_layout.py <src> [Qt's include folders...]"""
 import os
 import re
 import sys
@@ -8,8 +12,8 @@ import sys
 SRC = sys.argv[1]
 # Layers every subsystem builds on, with the only folders each may use.
 SHARED = {'platform': set(), 'shell': {'platform'}, 'output': {'platform', 'shell'}, 'formulas': {'platform'}}
-# Folders whose top may hold widget code: the platform's stand-ins, the shell's widget helpers, grid output.
-WIDGET_LAYERS = {'platform', 'shell', 'output', 'app'}
+# The program's wiring, which may hold anything.
+WIDGET_LAYERS = {'app'}
 WIDGET_HEADERS = set('''QWidget QDialog QMainWindow QPushButton QLabel QVBoxLayout QHBoxLayout QGridLayout QFormLayout
 QLineEdit QPlainTextEdit QTextEdit QTreeWidget QTreeWidgetItemIterator QListWidget QTableView QTreeView QListView
 QStatusBar QGroupBox QComboBox QCheckBox QRadioButton QButtonGroup QDateEdit QTimeEdit QDateTimeEdit
@@ -17,26 +21,61 @@ QCalendarWidget QTabWidget QTabBar QStackedWidget QSplitter QScrollArea QScrollB
 QMenuBar QAction QMdiArea QMdiSubWindow QProgressDialog QProgressBar QHeaderView QSpinBox QDoubleSpinBox
 QApplication QMessageBox QFileDialog QInputDialog QDialogButtonBox QStyledItemDelegate QAbstractItemView
 QCompleter QShortcut QToolBar QSizePolicy QLayout QStyle'''.split())
+WIDGET_MODULES = {'qtwidgets', 'qtprintsupport'}
+# Every header Qt installs for its widgets, where the build names their folders.
+for qt_dir in sys.argv[2:]:
+    if os.path.basename(qt_dir.rstrip('/')).lower() in WIDGET_MODULES and os.path.isdir(qt_dir):
+        WIDGET_HEADERS.update(os.listdir(qt_dir))
+# Logic acts for the clerk and on the database it is handed: it never reads the login or the main
+# connection's clock itself. The shell's login facade and the platform's connections define these.
+LOGIN_READ = re.compile(r'\b(?:Current(?:StaffNo|StaffName|DeptCode|DeptName|PostCode|PostName|\w*CategoryCode|'
+                        r'\w*CategoryName|ClerkUser|UserStrings)\(\)|IsSuperUser\(\)|HrAuditRight\(\)|'
+                        r'(?:Require)?Current\w*(?:HasRight|PostRight)\(|GetServerDate\(\)|HasMainConnection\(\))')
+LOGIN_FACADE = {'shell/CurrentUser.h', 'shell/CurrentUser.cpp', 'shell/Rights.h', 'shell/Rights.cpp',
+                'shell/ClerkUser.h', 'platform/Connections.h', 'platform/Connections.cpp'}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 WIDGET_CLASS = re.compile(r'\bclass\s+\w+[^;{]*:\s*(?:public\s+)?(QWidget|QDialog|QMainWindow|QFrame|QMdiSubWindow)\b')
+
+SCREENS_LIST = re.compile(r'\bSCREENS\b((?:\s+[\w./]+)+?)\s*(?:\b(?:SOURCES|DEPENDS|SCREENS_DEPENDS|WIDGETS_NAME)\b|\))')
+
+
+def screen_files(folder):
+    """The files of a folder's top listed as its screens' sources, with their headers."""
+    try:
+        text = open(os.path.join(SRC, folder, 'CMakeLists.txt'), encoding='utf-8').read()
+    except OSError:
+        return set()
+    names = set()
+    for listed in SCREENS_LIST.findall(text):
+        for source in listed.split():
+            names.add(source)
+            names.add(os.path.splitext(source)[0] + '.h')
+    return names
+
+
+def widget_include(target):
+    parts = target.split('/')
+    return parts[-1] in WIDGET_HEADERS or any(p.lower() in WIDGET_MODULES for p in parts[:-1])
+
 
 folders = sorted(d for d in os.listdir(SRC) if os.path.isdir(os.path.join(SRC, d)))
 faults = []
 graph = {f: set() for f in folders}
 for folder in folders:
+    listed_screens = screen_files(folder)
     for dirpath, _, names in os.walk(os.path.join(SRC, folder)):
         rel_dir = os.path.relpath(dirpath, SRC)
-        in_screens = '/screens' in '/' + rel_dir.replace(os.sep, '/') + '/'
+        under_screens = '/screens/' in '/' + rel_dir.replace(os.sep, '/') + '/'
         for name in names:
             if not name.endswith(('.cpp', '.h')):
                 continue
             rel = os.path.join(rel_dir, name).replace(os.sep, '/')
+            in_screens = under_screens or rel.split('/', 1)[1] in listed_screens
             text = open(os.path.join(dirpath, name), encoding='utf-8').read()
             for kind, target in INCLUDE.findall(text):
                 if kind == '<':
-                    if (not in_screens and folder not in WIDGET_LAYERS
-                            and target.split('/')[-1] in WIDGET_HEADERS):
-                        faults.append(f'{rel}: widget header <{target}> outside screens/')
+                    if not in_screens and folder not in WIDGET_LAYERS and widget_include(target):
+                        faults.append(f'{rel}: widget header <{target}> in a logic file')
                     continue
                 parts = target.split('/')
                 if len(parts) < 2 or parts[0] not in graph:
@@ -47,8 +86,13 @@ for folder in folders:
                         faults.append(f'{rel}: the shared layer {folder}/ includes {target}')
                 if 'screens' in parts[1:-1] and not in_screens and folder != 'app':
                     faults.append(f'{rel}: logic includes the screen header {target}')
+            if not in_screens and folder not in WIDGET_LAYERS and rel not in LOGIN_FACADE:
+                for line_no, line in enumerate(text.split('\n'), 1):
+                    read = LOGIN_READ.search(line.split('//')[0])
+                    if read:
+                        faults.append(f'{rel}:{line_no}: logic reads the login or the main clock: {read.group(0)}')
             if not in_screens and folder not in WIDGET_LAYERS and WIDGET_CLASS.search(text):
-                faults.append(f'{rel}: a widget class outside screens/')
+                faults.append(f'{rel}: a widget class in a logic file')
 
 # Cycles between folders (app, which wires everything, uses all and is used by none).
 state = {}

@@ -2,6 +2,7 @@
 #include "payroll_fixture.h"
 
 #include "payroll/EmployeeParameters.h"
+#include "platform/TypedText.h"
 
 namespace {
 
@@ -18,8 +19,8 @@ TEST(EmployeeParameterDates, CalendarDifferences)
         EXPECT_EQ(CalendarYearsBetween(c.from, c.to), c.years) << c.from.toString().toStdString();
         EXPECT_EQ(CalendarMonthsBetween(c.from, c.to), c.months) << c.from.toString().toStdString();
     }
-    EXPECT_EQ(StructureCode(QStringLiteral("S1 管理 结构")), QStringLiteral("S1"));
-    EXPECT_EQ(StructureCode(QStringLiteral("S1")), QStringLiteral("S1"));
+    EXPECT_EQ(CodeBeforeBlank(QStringLiteral("S1 管理 结构")), QStringLiteral("S1"));
+    EXPECT_EQ(CodeBeforeBlank(QStringLiteral("S1")), QStringLiteral("S1"));
 }
 
 class EmployeeParametersTest : public PayrollTest {

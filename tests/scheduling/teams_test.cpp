@@ -4,6 +4,7 @@
 #include "platform/AppError.h"
 #include "scheduling/Teams.h"
 #include "scheduling/TimeSlots.h"
+#include "shell/ClerkUser.h"
 
 namespace {
 
@@ -202,16 +203,16 @@ TEST_F(TeamsTest, RightsDecideTheDepartmentsAUserWorksOn)
     category(QStringLiteral("C1"));
     category(QStringLiteral("C2"), QStringLiteral("D2"));
     EXPECT_EQ(LoadSchedulingCategories(db(), QStringLiteral("D1"), false).size(), 1u);
-    EXPECT_NO_THROW(RequireScheduleRight(db(), QStringLiteral("C1")));
-    EXPECT_EQ(messageOf([&] { RequireScheduleRight(db(), QStringLiteral("C2")); }), QStringLiteral("您没有该部门的排班权限！"));
+    EXPECT_NO_THROW(RequireScheduleRight(db(), CurrentClerkUser(), QStringLiteral("C1")));
+    EXPECT_EQ(messageOf([&] { RequireScheduleRight(db(), CurrentClerkUser(), QStringLiteral("C2")); }), QStringLiteral("您没有该部门的排班权限！"));
     // 排班设置 counts for the department and post together; 人事 and 班组人员设置 for the post alone.
     db().exec(QStringLiteral("INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES ('排班设置', 'D9', '0001')"));
     db().exec(QStringLiteral("INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES ('人事', 'D9', '0001')"));
-    EXPECT_FALSE(MayScheduleDepartment(db(), QStringLiteral("D2")));
-    EXPECT_TRUE(MayKeepTeamsOf(db(), QStringLiteral("D2")));
-    EXPECT_FALSE(MayKeepMembersOf(db(), QStringLiteral("D2")));
+    EXPECT_FALSE(MayScheduleDepartment(db(), CurrentClerkUser(), QStringLiteral("D2")));
+    EXPECT_TRUE(MayKeepTeamsOf(db(), CurrentClerkUser(), QStringLiteral("D2")));
+    EXPECT_FALSE(MayKeepMembersOf(db(), CurrentClerkUser(), QStringLiteral("D2")));
     db().exec(QStringLiteral("INSERT INTO 专项审核权限表 (类型, 部门代号, 岗位代号) VALUES ('排班设置', 'D1', '0001')"));
-    EXPECT_TRUE(MayScheduleDepartment(db(), QStringLiteral("D2")));
+    EXPECT_TRUE(MayScheduleDepartment(db(), CurrentClerkUser(), QStringLiteral("D2")));
     const auto all = LoadSchedulingCategories(db(), QStringLiteral("D1"), true);
     ASSERT_EQ(all.size(), 2u);
 }

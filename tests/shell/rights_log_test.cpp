@@ -206,7 +206,7 @@ TEST_F(MovementLogTest, EachKindStoresItsPostsAndDate)
     QDate date(2024, 2, 29);
     for (const auto& c : cases)
         LogPostMovement(db(), QStringLiteral("1001"), c.kind, QString::fromLatin1(c.former), QString::fromLatin1(c.taken),
-                        date = date.addDays(1));
+                        date = date.addDays(1), QStringLiteral("7001"));
     const auto rows = logRows();
     ASSERT_EQ(rows.size(), std::size(cases));
     date = QDate(2024, 2, 29);
@@ -219,7 +219,7 @@ TEST_F(MovementLogTest, EachKindStoresItsPostsAndDate)
         EXPECT_EQ(r.text(u"新岗位"), QString::fromLatin1(cases[i].taken));
         EXPECT_EQ(r.date(u"日期"), date = date.addDays(1));
         EXPECT_EQ(r.dateTime(u"UpdateDate"), QDateTime(QDate(2024, 5, 6), QTime(9, 30)));
-        EXPECT_EQ(r.text(u"CzyDH"), QStringLiteral("超级用户"));
+        EXPECT_EQ(r.text(u"CzyDH"), QStringLiteral("7001")) << "the clerk handed in, not the login";
     }
 }
 
@@ -227,7 +227,7 @@ TEST_F(MovementLogTest, ValuesAreStoredAsTheyAre)
 {
     // Quotes and blanks are data, never statement text; a post code of blanks is not empty.
     LogPostMovement(db(), QStringLiteral("O'Neil"), kMoveTransfer, QStringLiteral(" "), QStringLiteral("P'1"),
-                    QDate(2024, 1, 2));
+                    QDate(2024, 1, 2), QStringLiteral("7001"));
     const auto rows = logRows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].text(u"工号"), QStringLiteral("O'Neil"));
@@ -240,13 +240,13 @@ TEST_F(MovementLogTest, BelongsToTheCallersTransaction)
 {
     {
         Transaction t(db());
-        LogPostMovement(db(), QStringLiteral("1001"), kMoveTakePost, QString(), QStringLiteral("P1"), QDate(2024, 1, 2));
+        LogPostMovement(db(), QStringLiteral("1001"), kMoveTakePost, QString(), QStringLiteral("P1"), QDate(2024, 1, 2), QStringLiteral("7001"));
         // the holding change fails after the log row was written: nothing of the movement stays
     }
     EXPECT_TRUE(logRows().empty());
 
     Transaction t(db());
-    LogPostMovement(db(), QStringLiteral("1001"), kMoveTakePost, QString(), QStringLiteral("P1"), QDate(2024, 1, 2));
+    LogPostMovement(db(), QStringLiteral("1001"), kMoveTakePost, QString(), QStringLiteral("P1"), QDate(2024, 1, 2), QStringLiteral("7001"));
     t.commit();
     EXPECT_EQ(logRows().size(), 1u);
 }
@@ -254,9 +254,9 @@ TEST_F(MovementLogTest, BelongsToTheCallersTransaction)
 TEST_F(MovementLogTest, RefusesUnknownKindsAndMissingDates)
 {
     EXPECT_THROW(LogPostMovement(db(), QStringLiteral("1001"), QStringLiteral("调动"), QString(), QStringLiteral("P1"),
-                                 QDate(2024, 1, 2)),
+                                 QDate(2024, 1, 2), QStringLiteral("7001")),
                  AppError);
-    EXPECT_THROW(LogPostMovement(db(), QStringLiteral("1001"), kMoveTakePost, QString(), QStringLiteral("P1"), QDate()),
+    EXPECT_THROW(LogPostMovement(db(), QStringLiteral("1001"), kMoveTakePost, QString(), QStringLiteral("P1"), QDate(), QStringLiteral("7001")),
                  AppError);
     EXPECT_TRUE(logRows().empty());
 }

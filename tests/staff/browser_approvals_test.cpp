@@ -3,6 +3,7 @@
 
 #include "staff/ApprovalSubmission.h"
 #include "staff/browser_approvals.h"
+#include "shell/ClerkUser.h"
 
 #include <gtest/gtest.h>
 
@@ -177,22 +178,22 @@ TEST_F(BrowserApprovalsTest, OtherDepartmentsItemsAreNotSubmitted)
 // The super user has no department: his items carry the record's, and he keeps those of every department.
 TEST_F(BrowserApprovalsTest, TheSuperUserKeepsTheItemsOfEveryDepartment)
 {
-    EXPECT_EQ(SubmittingDepartment("0101"), QStringLiteral("0102"));
-    EXPECT_EQ(KeptSubmitterDepartment(), std::optional<QString>("0102"));
+    EXPECT_EQ(SubmittingDepartment(CurrentClerkUser(), "0101"), QStringLiteral("0102"));
+    EXPECT_EQ(KeptSubmitterDepartment(CurrentClerkUser()), std::optional<QString>("0102"));
     UseSuperUserLogin();
-    EXPECT_EQ(SubmittingDepartment("0101"), QStringLiteral("0101"));
-    EXPECT_EQ(KeptSubmitterDepartment(), std::nullopt);
+    EXPECT_EQ(SubmittingDepartment(CurrentClerkUser(), "0101"), QStringLiteral("0101"));
+    EXPECT_EQ(KeptSubmitterDepartment(CurrentClerkUser()), std::nullopt);
 
     pathStep("员工录用审批路径", "01", 1, "0101", "P-HR1");
     const qint64 own = staged(kHire, "LS-000001", "甲", "P-A");
     const qint64 other = staged(kHire, "LS-000002", "乙", "P-A", "0101");
     const qint64 third = staged(kHire, "LS-000003", "丙", "P-A", "0103");
     QList<qint64> ids;
-    for (const SqlRow& r : LoadPendingItems(db(), KeptSubmitterDepartment(), today()))
+    for (const SqlRow& r : LoadPendingItems(db(), KeptSubmitterDepartment(CurrentClerkUser()), today()))
         ids << r.integer(u"ID");
     EXPECT_EQ(ids, (QList<qint64>{own, other, third}));
-    EXPECT_EQ(SubmitStagedItem(db(), other, KeptSubmitterDepartment(), today()), SubmissionKind::First);
-    DeletePendingItem(db(), third, KeptSubmitterDepartment());
+    EXPECT_EQ(SubmitStagedItem(db(), other, KeptSubmitterDepartment(CurrentClerkUser()), today()), SubmissionKind::First);
+    DeletePendingItem(db(), third, KeptSubmitterDepartment(CurrentClerkUser()));
     EXPECT_EQ(count("SELECT COUNT(*) FROM 员工档案Temp WHERE ID = ?", {third}), 0);
 }
 
@@ -368,10 +369,10 @@ TEST_F(RegularisationTest, TheSuperUserListsAndSubmitsEveryDepartmentsProbatione
     const qint64 sales = onProbation("6009", "销售乙", "P-S");
     UseSuperUserLogin();
     QList<qint64> ids;
-    for (const ProbationRow& r : LoadProbationList(db(), KeptSubmitterDepartment(), today()))
+    for (const ProbationRow& r : LoadProbationList(db(), KeptSubmitterDepartment(CurrentClerkUser()), today()))
         ids << r.recordId;
     EXPECT_TRUE(ids.contains(probation) && ids.contains(sales)) << ids.size();
-    EXPECT_EQ(SubmitRegularisation(db(), item(probation), KeptSubmitterDepartment(), today()), SubmissionKind::First);
+    EXPECT_EQ(SubmitRegularisation(db(), item(probation), KeptSubmitterDepartment(CurrentClerkUser()), today()), SubmissionKind::First);
     EXPECT_EQ(steps("员工转正审批", probation), 1);
 }
 

@@ -13,6 +13,7 @@
 #include "shell/FormHelpers.h"
 #include "shell/Rights.h"
 #include "shell/WidgetFactory.h"
+#include "platform/TypedText.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -742,7 +743,7 @@ void frm考勤明细登记::loadCategoryCandidates()
     Label19->setText(QStringLiteral("人数："));
     QStringList cats;
     for (QListWidgetItem* i : List7->selectedItems())
-        cats << i->text().section(u' ', 0, 0);
+        cats << CodeBeforeBlank(i->text());
     if (cats.isEmpty() || unitId_ == 0)
         return;
     try {
@@ -814,7 +815,7 @@ void frm考勤明细登记::applyUniform(bool teams)
     }
     bool any = false;
     for (int i = 0; i < chosen->count(); ++i) {
-        const QString staffNo = chosen->item(i)->text().section(u' ', 0, 0).trimmed();
+        const QString staffNo = CodeBeforeBlank(chosen->item(i)->text()).trimmed();
         for (size_t r = 0; r < rows_.size(); ++r) {
             if (rows_[r].staffNo != staffNo)
                 continue;

@@ -4,6 +4,7 @@
 #include "platform/Dialogs.h"
 #include "platform/FlexGrid.h"
 #include "shell/WidgetFactory.h"
+#include "platform/TypedText.h"
 
 #include <QHeaderView>
 
@@ -68,9 +69,7 @@ QDate Today()
 
 QString CodePart(const QString& text)
 {
-    const QString t = text.trimmed();
-    const qsizetype blank = t.indexOf(u' ');
-    return blank < 0 ? t : t.left(blank);
+    return CodeBeforeBlank(text.trimmed());
 }
 
 void InformExe(const QString& text)

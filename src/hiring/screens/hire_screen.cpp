@@ -19,6 +19,7 @@
 #include "shell/FormHelpers.h"
 #include "shell/TextChecks.h"
 #include "shell/WidgetFactory.h"
+#include "shell/ClerkUser.h"
 #include "shell/StatusBars.h"
 
 #include <QComboBox>
@@ -543,7 +544,7 @@ void frm员工录用信息::save()
             const QString postDept = values.postCode.isEmpty() ? QString() : DepartmentOfPost(db, values.postCode);
             const QString hireDept = postDept.isEmpty() && node_.isDepartment() ? node_.deptCode : postDept;
             const Hiring::SavedHire saved =
-                Hiring::InsertStagedHire(db, values, deptName_, SubmittingDepartment(hireDept));
+                Hiring::InsertStagedHire(db, CurrentClerkUser(), values, deptName_, SubmittingDepartment(CurrentClerkUser(), hireDept));
             stagedId_ = saved.id;
             number_ = saved.number;
             form_.txtNumber->setText(saved.number);
@@ -552,7 +553,7 @@ void frm员工录用信息::save()
             plain(QStringLiteral("新增成功！"));
             showSubRecords();
         } else {
-            Hiring::UpdateStagedItem(db, stagedId_, values);
+            Hiring::UpdateStagedItem(db, CurrentClerkUser(), stagedId_, values);
             if (StaffBrowserLink* browser = StaffBrowser())
                 browser->pendingItemSaved(stagedId_);
             plain(QStringLiteral("修改成功！"));
@@ -569,7 +570,7 @@ void frm员工录用信息::submit()
         return;
     try {
         HourglassCursor wait;
-        SubmitStagedItem(MainConnection(), stagedId_, KeptSubmitterDepartment(), GetServerDate().date());
+        SubmitStagedItem(MainConnection(), stagedId_, KeptSubmitterDepartment(CurrentClerkUser()), GetServerDate().date());
     } catch (const AppError& e) {
         plain(e.message());
         return;

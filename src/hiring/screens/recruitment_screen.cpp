@@ -15,6 +15,7 @@
 #include "shell/WidgetFactory.h"
 #include "staff/record_saves.h"
 #include "staff/screens/SubRecordTab.h"
+#include "shell/ClerkUser.h"
 #include "shell/StatusBars.h"
 
 #include <QCheckBox>
@@ -143,7 +144,7 @@ SubRecordTabSetup pane(const SubRecords::Table& table, const char* grid, const Q
     s.fields = std::move(fields);
     s.rows = [&table](Database& db, const QVariant& owner) { return SubRecordRows(db, table, owner.toString()); };
     s.writeGuard = [](const SubRecordTab& tab) -> std::optional<SubRecordRefusal> {
-        if (const std::optional<QString> r = CandidateWriteRefusal(MainConnection(), tab.owner().toString()))
+        if (const std::optional<QString> r = CandidateWriteRefusal(MainConnection(), CurrentClerkUser(), tab.owner().toString()))
             return SubRecordRefusal{*r, kTitle2008, MsgIcon::Information, {}};
         return std::nullopt;
     };
@@ -650,7 +651,7 @@ void frm招聘员工信息::showSubRecords()
         return;
     }
     try {
-        const bool writable = !CandidateWriteRefusal(MainConnection(), loadedNo_).has_value();
+        const bool writable = !CandidateWriteRefusal(MainConnection(), CurrentClerkUser(), loadedNo_).has_value();
         for (SubRecordTab* p : panes_)
             p->showOwner(loadedNo_, writable);
     } catch (const std::exception& e) {
@@ -844,7 +845,7 @@ void frm招聘员工信息::comSave_Click()
         Database& db = MainConnection();
         if (newMode_) {
             const QString number = fields.value(QStringLiteral("工号"));
-            const QVariant stamp = InsertCandidate(db, fields);
+            const QVariant stamp = InsertCandidate(db, CurrentClerkUser(), fields);
             newMode_ = false;
             LoadCandidateList();
             selectCandidateRow(number);
@@ -852,7 +853,7 @@ void frm招聘员工信息::comSave_Click()
             laNumber->setText(fields.value(QStringLiteral("姓名")));
             return;
         }
-        loadedStamp_ = UpdateCandidate(db, loadedNo_, loadedStamp_, fields);
+        loadedStamp_ = UpdateCandidate(db, CurrentClerkUser(), loadedNo_, loadedStamp_, fields);
         inform(QStringLiteral("保存完毕!"));
         LoadCandidateList();
         selectCandidateRow(loadedNo_);
@@ -875,7 +876,7 @@ void frm招聘员工信息::comDel_Click()
         if (Dialogs::Message(QStringLiteral("是否要删除  工号=") + number + QStringLiteral("的信息？"), MsgButtons::YesNo,
                              MsgIcon::Information) != MsgResult::Yes)
             return;
-        DeleteCandidate(db, number);
+        DeleteCandidate(db, CurrentClerkUser(), number);
     } catch (const std::exception& e) {
         return report(e);
     }
@@ -932,7 +933,7 @@ void frm招聘员工信息::comSH_Save_Click()
     try {
         Database& db = MainConnection();
         if (!Option1->isChecked()) {
-            RefuseCandidate(db, reviewNo_);
+            RefuseCandidate(db, CurrentClerkUser(), reviewNo_);
             LoadCandidateList();
             selectCandidateRow(loadedNo_);
             return;
@@ -948,7 +949,7 @@ void frm招聘员工信息::comSH_Save_Click()
                                            kTitle2008) != MsgResult::Yes)
                 return;
         }
-        PassCandidate(db, reviewNo_, txtSH_YGKH->text());
+        PassCandidate(db, CurrentClerkUser(), reviewNo_, txtSH_YGKH->text());
     } catch (const std::exception& e) {
         return report(e);
     }
@@ -999,7 +1000,7 @@ void frm招聘员工信息::comAdd_B_Click()
         if (List1->item(i)->text() == value)
             return inform(kLookupDuplicate);
     try {
-        AddLookupValue(MainConnection(), lookup->kind, value);
+        AddLookupValue(MainConnection(), CurrentClerkUser(), lookup->kind, value);
         List1->addItem(value.trimmed());
         reloadComboList();
     } catch (const std::exception& e) {
@@ -1019,7 +1020,7 @@ void frm招聘员工信息::comDel_B_Click()
         return inform(QStringLiteral("没有可删除的信息,请重新选择!"));
     txtAdd->clear();
     try {
-        DeleteLookupValue(MainConnection(), lookup->kind, item->text());
+        DeleteLookupValue(MainConnection(), CurrentClerkUser(), lookup->kind, item->text());
         delete List1->takeItem(List1->row(item));
         List1->clearSelection();
         reloadComboList();
@@ -1068,7 +1069,7 @@ void frm招聘员工信息::storePhoto()
     if (pendingPhoto_.isEmpty())
         return inform(QStringLiteral("没有选择新的照片，请先点击“搜索”选择照片！"));
     try {
-        StorePhoto(MainConnection(), loadedNo_, pendingPhoto_, PhotoExtension(pendingPath_));
+        StorePhoto(MainConnection(), CurrentClerkUser(), loadedNo_, pendingPhoto_, PhotoExtension(pendingPath_));
     } catch (const std::exception& e) {
         return report(e);
     }
@@ -1086,7 +1087,7 @@ void frm招聘员工信息::deletePhoto()
     if (Dialogs::Message(QStringLiteral("确实要删除该照片?"), MsgButtons::YesNo, MsgIcon::Question) != MsgResult::Yes)
         return;
     try {
-        DeletePhoto(MainConnection(), loadedNo_);
+        DeletePhoto(MainConnection(), CurrentClerkUser(), loadedNo_);
     } catch (const std::exception& e) {
         return report(e);
     }
@@ -1242,7 +1243,7 @@ void frm招聘人员岗位编辑::cmdSave_Click()
     a.note = txtRGSM->toPlainText();
     a.remark = txtMemo->toPlainText();
     try {
-        AddApplication(MainConnection(), a);
+        AddApplication(MainConnection(), CurrentClerkUser(), a);
     } catch (const std::exception& e) {
         return report(e);
     }
@@ -1260,7 +1261,7 @@ void frm招聘人员岗位编辑::cmdWithdraw_Click()
                          MsgIcon::Question) != MsgResult::Yes)
         return;
     try {
-        WithdrawApplication(MainConnection(), CandidateNo, item->data(Qt::UserRole).toString());
+        WithdrawApplication(MainConnection(), CurrentClerkUser(), CandidateNo, item->data(Qt::UserRole).toString());
         loadLiveApplications();
         // The post is free again: it is offered once more.
         if (!deptCode_.isEmpty()) {

@@ -10,6 +10,7 @@
 #include "shell/DefaultInstance.h"
 #include "shell/FormHelpers.h"
 #include "shell/WidgetFactory.h"
+#include "shell/ClerkUser.h"
 #include "shell/StatusBars.h"
 
 #include <QCheckBox>
@@ -215,7 +216,7 @@ void frm员工离岗::comSave_Click()
     try {
         if (!ConfirmClosedDays(LeaveClosedDays(MainConnection(), order)))
             return;
-        LeavePost(MainConnection(), order);
+        LeavePost(MainConnection(), CurrentClerkUser(), order);
     } catch (const std::exception& e) {
         ReportFailure(e);
         return;

@@ -9,6 +9,7 @@
 #include "platform/Dialogs.h"
 #include "shell/CurrentUser.h"
 #include "shell/FormHelpers.h"
+#include "shell/ClerkUser.h"
 
 #include <QListWidget>
 
@@ -66,7 +67,7 @@ bool ChangeMainPostAfterAsking(Database& db, const MainPostChange& change)
     const QStringList warnings = MainPostChangeWarnings(db, change);
     if (!ConfirmDrops(warnings))
         return false;
-    ChangeMainPostWithCarryOver(db, change, !warnings.isEmpty());
+    ChangeMainPostWithCarryOver(db, CurrentClerkUser(), change, !warnings.isEmpty());
     for (const OpenPost& p : OpenPostsOf(db, change.staffNo))
         if (p.holdingId == change.newMainHolding)
             AskFlagsAgainstPost(db, change.staffNo, {p.post});

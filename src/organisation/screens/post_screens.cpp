@@ -14,6 +14,7 @@
 #include "shell/GridHelpers.h"
 #include "shell/StatusBars.h"
 #include "shell/WidgetFactory.h"
+#include "shell/ClerkUser.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -450,7 +451,7 @@ void frm部门岗位设置::closeClosingPanel()
 bool frm部门岗位设置::CancelInformation(const QString& postCode, const QDate& date, const QString& reason)
 {
     try {
-        ClosePost(MainConnection(), postCode, date.startOfDay(), reason);
+        ClosePost(MainConnection(), CurrentClerkUser(), postCode, date.startOfDay(), reason);
         return true;
     } catch (const AppError& e) {
         // Why nothing was written is said before the failure itself.

@@ -14,6 +14,7 @@
 #include "shell/Rights.h"
 #include "shell/TreeHelpers.h"
 #include "shell/WidgetFactory.h"
+#include "platform/TypedText.h"
 #include "shell/StatusBars.h"
 
 #include <QCheckBox>
@@ -1037,7 +1038,7 @@ void frm工资项目对应财务科目设置::saveRule()
         Dialogs::Message(QStringLiteral("请选择财务科目"));
         return;
     }
-    const QString subject = Text2->text().section(u' ', 0, 0);
+    const QString subject = CodeBeforeBlank(Text2->text());
     const bool adding = newMode() || MSFlexGrid1->Row() < 1;
     const int number = adding ? 0 : MSFlexGrid1->TextMatrix(MSFlexGrid1->Row(), 4).toInt();
     RuleEntries entries{EntriesOf(List1), EntriesOf(List2), EntriesOf(List3)};

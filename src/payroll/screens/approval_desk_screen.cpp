@@ -11,6 +11,7 @@
 #include "shell/FormHelpers.h"
 #include "shell/TreeHelpers.h"
 #include "shell/WidgetFactory.h"
+#include "platform/TypedText.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -182,7 +183,7 @@ frm工资单审批::frm工资单审批(QWidget* parent) : Form(parent)
         }
         auto* dialog = new frmToExcel(this);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->Config(*MSFlexGrid1, QStringLiteral("工资单"), node->text(0).section(u' ', 0, 0) + QStringLiteral("工资单"));
+        dialog->Config(*MSFlexGrid1, QStringLiteral("工资单"), CodeBeforeBlank(node->text(0)) + QStringLiteral("工资单"));
         dialog->show();
     });
 }

@@ -551,7 +551,7 @@ void BatchAdjustmentPanel::Command18_Click()
         if (!Dialogs::Ask(QStringLiteral("确认要调整") + item->text() + QStringLiteral("项目的标准？"), Dialogs::ExeTitle()))
             return;
         SingleItemAdjustment a;
-        a.itemCode = item->text().section(u' ', 0, 0);
+        a.itemCode = CodeBeforeBlank(item->text());
         a.keepHistory = Check7->isChecked();
         a.direct = Option2[0]->isChecked();
         a.directAmount = boxNumber(Text5);

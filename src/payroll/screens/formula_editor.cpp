@@ -6,6 +6,7 @@
 #include "platform/Connections.h"
 #include "platform/Dialogs.h"
 #include "shell/WidgetFactory.h"
+#include "platform/TypedText.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -117,7 +118,7 @@ frm设置工资公式::frm设置工资公式(const std::vector<PayItemDef>& line
         if (i < 0)
             return;
         const QString entry = Combo1->itemText(i);
-        insert(u'!' + (Combo1->property("有编号").toBool() ? entry.section(u' ', 0, 0) : entry) + u'!');
+        insert(u'!' + (Combo1->property("有编号").toBool() ? CodeBeforeBlank(entry) : entry) + u'!');
     });
     connect(Command1, &QPushButton::clicked, this, [this] {
         QTextCursor c = Text2->textCursor();

@@ -8,6 +8,7 @@
 #include "platform/FlexGrid.h"
 #include "shell/FormHelpers.h"
 #include "shell/StatusBars.h"
+#include "platform/TypedText.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -305,7 +306,7 @@ void frm工资项目::ShowDisplayOrderStrip()
     writeStripCaptions();
     for (int i = 0; i < List1->count(); ++i) {
         const QString text = List1->item(i)->text();
-        g->setTextMatrix(0, i + 1, text.section(u' ', 0, 0));
+        g->setTextMatrix(0, i + 1, CodeBeforeBlank(text));
         g->setTextMatrix(1, i + 1, text.section(u' ', 1));
         g->setColAlignment(i + 1, 4);
     }

@@ -627,7 +627,7 @@ QStringList frm员工工资福利待遇设定::tickedPostCategories() const
     for (int i = 0; i < List10->count(); ++i) {
         const QListWidgetItem* item = List10->item(i);
         if (item->checkState() == Qt::Checked)
-            out << item->text().section(u' ', 0, 0);
+            out << CodeBeforeBlank(item->text());
     }
     return out;
 }

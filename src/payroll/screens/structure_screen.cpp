@@ -516,7 +516,7 @@ void frm工资结构设置::addLine()
         return;
     }
     try {
-        AddStructureLine(MainConnection(), chosenId(), List1->currentItem()->text().section(u' ', 0, 0));
+        AddStructureLine(MainConnection(), chosenId(), CodeBeforeBlank(List1->currentItem()->text()));
     } catch (const std::exception& e) {
         NotifyError(e);
     }

@@ -526,7 +526,7 @@ bool frm工资单::fillStructures()
     QStringList codes;
     MainConnection().forEach(QStringLiteral("SELECT DISTINCT 工资结构 FROM 工资单类型对应员工 WHERE 工资单类型编号 = ? AND 终止日期 IS NULL"),
                              {t->code}, [&codes](const SqlRow& r) {
-                                 const QString code = StructureCode(r.text(u"工资结构")).trimmed();
+                                 const QString code = CodeBeforeBlank(r.text(u"工资结构")).trimmed();
                                  if (!code.isEmpty() && !codes.contains(code))
                                      codes << code;
                              });

@@ -54,6 +54,30 @@ bool Database::prefersRowSeeks() const
     return settings_.engine == SqlEngine::SQLite;
 }
 
+QString Database::trimmedNoCaseEquals(const QString& column) const
+{
+    if (settings_.engine == SqlEngine::SQLite)
+        return QStringLiteral("TRIM(%1) = ? COLLATE NOCASE").arg(column);
+    return QStringLiteral("(CASE WHEN OCTET_LENGTH(%1) = CHAR_LENGTH(%1) THEN UPPER(TRIM(%1) COLLATE \"C\") "
+                          "ELSE UPPER(TRIM(%1)) END) = ?")
+        .arg(column);
+}
+
+bool Database::fencesSubselects() const
+{
+    return settings_.engine == SqlEngine::PostgreSQL;
+}
+
+bool Database::writesAlone() const
+{
+    return settings_.engine == SqlEngine::SQLite;
+}
+
+bool Database::sortsBetterOnClient() const
+{
+    return settings_.engine == SqlEngine::SQLite;
+}
+
 QString Database::forUpdate() const
 {
     return settings_.engine == SqlEngine::PostgreSQL ? QStringLiteral(" FOR UPDATE") : QString();

@@ -14,6 +14,8 @@
 #include "shell/Rights.h"
 #include "shell/TreeHelpers.h"
 #include "shell/WidgetFactory.h"
+#include "shell/ClerkUser.h"
+#include "platform/TypedText.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -142,7 +144,7 @@ frm班组人员设置::frm班组人员设置(QWidget* parent) : Form(parent)
 
 QString frm班组人员设置::deptCode() const
 {
-    return CodeOfText(dept_->text());
+    return CodeBeforeBlank(dept_->text());
 }
 
 void frm班组人员设置::takeDepartment(QTreeWidgetItem* node)
@@ -272,7 +274,7 @@ void frm班组人员设置::join()
                          MsgButtons::YesNo, MsgIcon::None, QStringLiteral("提醒")) != MsgResult::Yes)
         return;
     Guarded([&] {
-        RequireMemberRight(MainConnection(), deptCode());
+        RequireMemberRight(MainConnection(), CurrentClerkUser(), deptCode());
         JoinTeam(MainConnection(), teamId_, joiners, date_->date());
         员工列表();
         refresh();
@@ -294,7 +296,7 @@ void frm班组人员设置::leave()
     if (ids.empty())
         return;
     Guarded([&] {
-        RequireMemberRight(MainConnection(), deptCode());
+        RequireMemberRight(MainConnection(), CurrentClerkUser(), deptCode());
         LeaveTeam(MainConnection(), ids, date_->date());
         员工列表();
         refresh();
@@ -309,7 +311,7 @@ void frm班组人员设置::toggleLeader()
     if (!grid_->TextMatrix(r, 8).isEmpty())
         return;
     Guarded([&] {
-        RequireMemberRight(MainConnection(), deptCode());
+        RequireMemberRight(MainConnection(), CurrentClerkUser(), deptCode());
         const bool leader = ToggleLeader(MainConnection(), grid_->TextMatrix(r, 9).toLongLong());
         grid_->setTextMatrix(r, 6, leader ? QStringLiteral("是") : QString());
     });

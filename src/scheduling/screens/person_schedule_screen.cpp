@@ -12,6 +12,7 @@
 #include "shell/MenuCommands.h"
 #include "shell/Rights.h"
 #include "shell/WidgetFactory.h"
+#include "shell/ClerkUser.h"
 #include "shell/StatusBars.h"
 
 #include <QApplication>
@@ -503,7 +504,7 @@ void frm按人员排班调整::opening()
         if (CurrentPostHasRight(db, kRightScheduling)) {
             scope_.kind = SchedulingScope::Kind::AllDepartments;
             FillDepartmentTree(TreeView1, DepartmentTree::Load(db, SiblingOrder::Code));
-        } else if (获取考勤ID(db)) {
+        } else if (获取考勤ID(db, CurrentClerkUser())) {
             scope_ = LoadSchedulingScope(db, CurrentDeptCode(), CurrentPostCode(), Today());
             fillFlatTree();
         } else {
@@ -991,7 +992,7 @@ void frm按人员排班调整::保存工作时间()
     Guarded([&] {
         if (!ScheduleAllowed(days))
             return;
-        SavePersonDays(MainConnection(), load_.deptCode, days);
+        SavePersonDays(MainConnection(), CurrentClerkUser(), load_.deptCode, days);
         reloadStaff(days);
     });
 }
@@ -1069,7 +1070,7 @@ void frm按人员排班调整::统一排班保存()
     Guarded([&] {
         if (!ScheduleAllowed(days))
             return;
-        SavePersonDays(MainConnection(), load_.deptCode, days);
+        SavePersonDays(MainConnection(), CurrentClerkUser(), load_.deptCode, days);
         reloadStaff(days);
     });
     placeBeside(Picture1, editRow_, editCol_);
@@ -1118,7 +1119,7 @@ void frm按人员排班调整::延续排班确定()
     continuing_ = false;
     Guarded([&] {
         if (ScheduleAllowed(days))
-            SavePersonDays(MainConnection(), load_.deptCode, days);
+            SavePersonDays(MainConnection(), CurrentClerkUser(), load_.deptCode, days);
     });
     获取排班信息();
 }
@@ -1196,6 +1197,6 @@ void frm按人员排班调整::保存部门班次()
                                      [](const DepartmentShiftLine& l) { return l.marked != l.offered; });
     if (!changed || dept_.isEmpty())
         return;
-    Guarded([&] { SaveDepartmentShifts(MainConnection(), dept_, shiftLines_); });
+    Guarded([&] { SaveDepartmentShifts(MainConnection(), CurrentClerkUser(), dept_, shiftLines_); });
     获取部门班次();
 }

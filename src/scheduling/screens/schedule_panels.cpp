@@ -12,6 +12,7 @@
 #include "shell/FormHelpers.h"
 #include "shell/TreeHelpers.h"
 #include "shell/WidgetFactory.h"
+#include "shell/ClerkUser.h"
 
 #include <algorithm>
 
@@ -192,7 +193,7 @@ qint64 frm排班设置::chosenTeamId() const
 
 QString frm排班设置::chosenTeamCode() const
 {
-    return teams_->currentIndex() < 0 ? QString() : CodeOfText(teams_->currentText());
+    return teams_->currentIndex() < 0 ? QString() : CodeBeforeBlank(teams_->currentText());
 }
 
 QString frm排班设置::memberStaffNo() const
@@ -210,7 +211,7 @@ QString frm排班设置::memberName() const
 QString frm排班设置::memberPost() const
 {
     const int r = members_->Row();
-    return r >= 1 && r < members_->Rows() ? CodeOfText(members_->TextMatrix(r, 3)) : QString();
+    return r >= 1 && r < members_->Rows() ? CodeBeforeBlank(members_->TextMatrix(r, 3)) : QString();
 }
 
 void frm排班设置::setMemberButtons(bool enabled)
@@ -320,7 +321,7 @@ void frm排班设置::swap()
     r.from = picker5_[0]->date();
     r.to = picker5_[1]->date();
     try {
-        RequireScheduleRight(MainConnection(), categoryCode());
+        RequireScheduleRight(MainConnection(), CurrentClerkUser(), categoryCode());
         SwapMembers(MainConnection(), r);
     } catch (const AppError& e) {
         return InformExe(e.message());
@@ -365,7 +366,7 @@ void frm排班设置::saveLeave()
     if (leaveType_->currentIndex() < 0)
         return Plain(QStringLiteral("请确定休假的类别"));
     Guarded([&] {
-        RequireScheduleRight(MainConnection(), categoryCode());
+        RequireScheduleRight(MainConnection(), CurrentClerkUser(), categoryCode());
         SaveLeave(MainConnection(), memberStaffNo(), chosenTeamCode(), picker5_[2]->date(), picker5_[3]->date(),
                   leaveType_->currentText(), covered_->isChecked());
         leavePanel_->hide();
@@ -468,7 +469,7 @@ void frm排班设置::saveCovers()
         lines[i].compTime = !picker_->TextMatrix(r, 3).isEmpty();
     }
     Guarded([&] {
-        RequireScheduleRight(MainConnection(), categoryCode());
+        RequireScheduleRight(MainConnection(), CurrentClerkUser(), categoryCode());
         SaveCovers(MainConnection(), memberStaffNo(), chosenTeamCode(), lines);
         pickerPanel_->hide();
     });

@@ -11,6 +11,7 @@
 #include "shell/FormHelpers.h"
 #include "shell/Rights.h"
 #include "shell/WidgetFactory.h"
+#include "shell/ClerkUser.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -272,7 +273,7 @@ void frm排班设置::saveMonth()
         return;
     HourglassCursor wait;
     try {
-        RequireScheduleRight(MainConnection(), code);
+        RequireScheduleRight(MainConnection(), CurrentClerkUser(), code);
         SaveMonth(MainConnection(), code, plan_);
     } catch (const DbError& e) {
         InformExe(e.message());
@@ -448,7 +449,7 @@ void frm排班设置::saveSlot()
         const QString refusal = CheckShiftTimes(slotOn_->time(), slotOff_->time(), s.dayOffset);
         if (!refusal.isEmpty())
             return InformExe(refusal);
-        RequireScheduleRight(MainConnection(), code);
+        RequireScheduleRight(MainConnection(), CurrentClerkUser(), code);
         if (slotAdd_->text() == kCancelAdd) {
             s.id = AddSlot(MainConnection(), s);
             slots_->setRows(slots_->Rows() + 1);
@@ -483,7 +484,7 @@ void frm排班设置::endSlot()
         MsgResult::Yes)
         return;
     Guarded([&] {
-        RequireScheduleRight(MainConnection(), categoryCode());
+        RequireScheduleRight(MainConnection(), CurrentClerkUser(), categoryCode());
         const QDateTime now = GetServerDate();
         EndSlot(MainConnection(), id, now);
         slots_->setTextMatrix(r, 7, DashDate(now.date()));

@@ -10,6 +10,7 @@
 #include "scheduling/screens/sched_ui.h"
 #include "shell/CurrentUser.h"
 #include "shell/FormHelpers.h"
+#include "shell/ClerkUser.h"
 #include "shell/StatusBars.h"
 
 #include <QEvent>
@@ -41,7 +42,7 @@ void FillDepartmentChoice(QTreeWidget* tree, Database& db, const SchedulingScope
 SchedulingScope LoadDepartmentChoice(Database& db, QTreeWidget* tree, QLineEdit* dept, QWidget* chooserButton,
                                      std::initializer_list<QWidget*> locked)
 {
-    SchedulingScope scope = CurrentSchedulingScope(db, SchedUi::Today());
+    SchedulingScope scope = ClerkSchedulingScope(db, CurrentClerkUser(), SchedUi::Today());
     FillDepartmentChoice(tree, db, scope);
     if (!scope.allowsAny()) {
         Dialogs::Message(QStringLiteral("您不是考勤人员，不能处理考勤事务。"));

@@ -13,6 +13,7 @@
 #include "shell/Rights.h"
 #include "shell/TreeHelpers.h"
 #include "shell/WidgetFactory.h"
+#include "shell/ClerkUser.h"
 
 #include <QButtonGroup>
 #include <QDateEdit>
@@ -187,7 +188,7 @@ void frm班组设置::showEvent(QShowEvent* e)
 
 QString frm班组设置::deptCode() const
 {
-    return CodeOfText(dept_->text());
+    return CodeBeforeBlank(dept_->text());
 }
 
 bool frm班组设置::addingCategory() const
@@ -348,7 +349,7 @@ void frm班组设置::保存类别()
             catName_->setFocus();
             return InformExe(QStringLiteral("请输入名称！"));
         }
-        RequireTeamRight(db, deptCode());
+        RequireTeamRight(db, CurrentClerkUser(), deptCode());
         TeamCategory c{catCode_->text(), catName_->text(), deptCode(), catRemark_->toPlainText()};
         AddCategory(db, c);
         const QString code = CheckedCode(c.code);
@@ -366,7 +367,7 @@ void frm班组设置::保存类别()
     const auto stored = LoadCategory(db, code);
     if (!stored)
         return InformExe(QStringLiteral("该班组类别已经不存在！"));
-    RequireTeamRight(db, stored->deptCode);
+    RequireTeamRight(db, CurrentClerkUser(), stored->deptCode);
     if (catName_->text().trimmed().isEmpty()) {
         catName_->setFocus();
         return InformExe(QStringLiteral("请输入名称！"));
@@ -390,7 +391,7 @@ void frm班组设置::保存组()
     const QString category = selectedCategory();
     if (category.isEmpty())
         return InformExe(QStringLiteral("请选择一个班组类别！"));
-    RequireTeamRight(db, DepartmentOfCategory(db, category));
+    RequireTeamRight(db, CurrentClerkUser(), DepartmentOfCategory(db, category));
     Team t;
     t.code = teamCode_->text();
     t.name = teamName_->text();
@@ -437,7 +438,7 @@ void frm班组设置::terminate()
         Database& db = MainConnection();
         const auto team = LoadTeam(db, id);
         if (team)
-            RequireTeamRight(db, DepartmentOfCategory(db, team->categoryCode));
+            RequireTeamRight(db, CurrentClerkUser(), DepartmentOfCategory(db, team->categoryCode));
         TerminateTeam(db, id, Today());
         delete tree_->currentItem();
         for (QLineEdit* e : {teamCode_, teamName_, hours_, count_})
@@ -464,7 +465,7 @@ void frm班组设置::remove()
                 return Plain(QStringLiteral("该班组已经添加过人员，无法删除！"));
             if (!Dialogs::Ask(QStringLiteral("确定要删除选中的班组类别吗？\n班组类别删除的同时班组也一起删除。"), QStringLiteral("提醒")))
                 return;
-            RequireTeamRight(db, DepartmentOfCategory(db, code));
+            RequireTeamRight(db, CurrentClerkUser(), DepartmentOfCategory(db, code));
             DeleteCategory(db, code);
             delete node;
             for (QLineEdit* e : {catCode_, catName_, dept_})
@@ -477,7 +478,7 @@ void frm班组设置::remove()
             return Plain(QStringLiteral("该班组已经添加过人员，无法删除！"));
         if (!Dialogs::Ask(QStringLiteral("确定要删除选中的班组吗？"), QStringLiteral("提醒")))
             return;
-        RequireTeamRight(db, DepartmentOfCategory(db, selectedCategory()));
+        RequireTeamRight(db, CurrentClerkUser(), DepartmentOfCategory(db, selectedCategory()));
         DeleteTeam(db, id);
         delete node;
         for (QLineEdit* e : {teamCode_, teamName_, hours_, count_})

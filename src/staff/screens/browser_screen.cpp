@@ -20,6 +20,7 @@
 #include "shell/MenuCommands.h"
 #include "shell/TreeHelpers.h"
 #include "shell/WidgetFactory.h"
+#include "shell/ClerkUser.h"
 #include "shell/StatusBars.h"
 
 #include <QCalendarWidget>
@@ -374,7 +375,7 @@ void frm员工档案::Form_Activate()
         const QDate today = GetServerDate().date();
         Database& db = MainConnection();
         if (!rights_) {
-            const BrowserRights r = DetermineCurrentBrowserRights(db);
+            const BrowserRights r = DetermineClerkBrowserRights(db, CurrentClerkUser());
             rights_ = r;
             SetTag(this, QString::number(static_cast<int>(r)));
             Check1->setVisible(false);
@@ -437,6 +438,7 @@ BrowserActor frm员工档案::actor() const
     a.rights = rights();
     a.deptCode = CurrentDeptCode();
     a.deptBranch = tree_.subtree(CurrentDeptCode());
+    a.staffNo = CurrentStaffNo();
     return a;
 }
 

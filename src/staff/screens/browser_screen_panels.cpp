@@ -11,6 +11,7 @@
 #include "shell/CurrentUser.h"
 #include "shell/WidgetFactory.h"
 #include "staff/ApprovalSubmission.h"
+#include "shell/ClerkUser.h"
 
 #include <QCalendarWidget>
 #include <QFontMetrics>
@@ -272,7 +273,7 @@ void frm员工档案::setPendingRow(int row, const SqlRow& staged, int number)
 void frm员工档案::员工审批列表()
 {
     setButtons({}, {Command14, Command15, Command17});
-    const std::vector<SqlRow> items = LoadPendingItems(MainConnection(), KeptSubmitterDepartment(), GetServerDate().date());
+    const std::vector<SqlRow> items = LoadPendingItems(MainConnection(), KeptSubmitterDepartment(CurrentClerkUser()), GetServerDate().date());
     MSFlexGrid2->setVisible(false);
     MSFlexGrid2->setRows(1);
     MSFlexGrid2->setRows(static_cast<int>(items.size()) + 1);
@@ -385,7 +386,7 @@ void frm员工档案::Command15_Click()
         return;
     if (!pendingRowReopenable(MSFlexGrid2->Row()))
         return;
-    if (!succeeded([&] { SubmitStagedItem(MainConnection(), item->stagedId, KeptSubmitterDepartment(), GetServerDate().date()); }))
+    if (!succeeded([&] { SubmitStagedItem(MainConnection(), item->stagedId, KeptSubmitterDepartment(CurrentClerkUser()), GetServerDate().date()); }))
         return;
     setButtons({}, {Command14, Command15, Command17});
     pendingItemSaved(item->stagedId);
@@ -402,7 +403,7 @@ void frm员工档案::Command17_Click()
     const QString what = item->type == kHireType ? QStringLiteral("的录用记录？") : QStringLiteral("的档案信息修改记录？");
     if (Dialogs::Message(QStringLiteral("是否要删除") + item->name + what, MsgButtons::YesNo) != MsgResult::Yes)
         return;
-    if (!succeeded([&] { DeletePendingItem(MainConnection(), item->stagedId, KeptSubmitterDepartment()); }))
+    if (!succeeded([&] { DeletePendingItem(MainConnection(), item->stagedId, KeptSubmitterDepartment(CurrentClerkUser())); }))
         return;
     if (MSFlexGrid2->Rows() == 2) {
         MSFlexGrid2->setRows(1);
@@ -460,7 +461,7 @@ bool frm员工档案::probationRowsTicked() const
 void frm员工档案::转正员工列表()
 {
     Command19->setEnabled(false);
-    const std::vector<ProbationRow> rows = LoadProbationList(MainConnection(), KeptSubmitterDepartment(), GetServerDate().date());
+    const std::vector<ProbationRow> rows = LoadProbationList(MainConnection(), KeptSubmitterDepartment(CurrentClerkUser()), GetServerDate().date());
     MSFlexGrid5->setVisible(false);
     MSFlexGrid5->setRows(1);
     MSFlexGrid5->setRows(static_cast<int>(rows.size()) + 1);
@@ -562,7 +563,7 @@ void frm员工档案::Command19_Click()
             item.recordId = MSFlexGrid5->TextMatrix(r, ProbationCol::RecordId).toLongLong();
             item.evaluation = Text3->text();
             item.proposedDate = proposed;
-            SubmitRegularisation(db, item, KeptSubmitterDepartment(), today);
+            SubmitRegularisation(db, item, KeptSubmitterDepartment(CurrentClerkUser()), today);
         }
         t.commit();
     });

@@ -10,6 +10,7 @@
 #include "shell/GridHelpers.h"
 #include "shell/FormHelpers.h"
 #include "shell/TextChecks.h"
+#include "shell/ClerkUser.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -216,7 +217,7 @@ void frm员工信息编辑::Open(const RecordEditorRequest& request, const Brows
         }
         // Staff without a post and departed staff are changed in place by the HR right only.
         if (node.kind == BrowserNode::Kind::Unposted || node.kind == BrowserNode::Kind::Resigned)
-            view_ = UserHasHrRight(db) ? View::EditInPlace : View::ReadOnly;
+            view_ = UserHasHrRight(db, CurrentClerkUser()) ? View::EditInPlace : View::ReadOnly;
         else if (request.mode == RecordEditorRequest::Mode::EditByHr)
             view_ = View::EditInPlace;
         else
@@ -599,7 +600,7 @@ void frm员工信息编辑::人事新增(bool noPost)
     if (former && Dialogs::Message(FormerEmployeeQuestion(*former), MsgButtons::YesNo, MsgIcon::Question, kSystemTitle) !=
                       MsgResult::Yes)
         return;
-    const StoredRecord stored = InsertStaffRecord(MainConnection(), record);
+    const StoredRecord stored = InsertStaffRecord(MainConnection(), CurrentClerkUser(), record);
 
     proposal_.reset();
     recordId_ = stored.id;
@@ -623,7 +624,7 @@ void frm员工信息编辑::人事修改()
 {
     if (!loaded_)
         throw AppError(kRecordLost);
-    UpdateStaffRecord(MainConnection(), *loaded_, pageFields());
+    UpdateStaffRecord(MainConnection(), CurrentClerkUser(), *loaded_, pageFields());
     loaded_ = LoadRecordById(MainConnection(), recordId_);
     if (StaffBrowserLink* browser = StaffBrowser())
         browser->staffRecordChanged(recordId_);
@@ -639,7 +640,7 @@ void frm员工信息编辑::部门修改()
     change.deptCode = node_.isDepartment() ? node_.deptCode : QString();
     change.postCode = form_.chosenPost();
     change.loaded = loaded_;
-    const qint64 id = StageRecordChange(MainConnection(), change);
+    const qint64 id = StageRecordChange(MainConnection(), CurrentClerkUser(), change);
     if (StaffBrowserLink* browser = StaffBrowser())
         browser->pendingItemSaved(id);
     Dialogs::Message(QStringLiteral("保存成功！"));

@@ -10,6 +10,7 @@
 #include "platform/TypedText.h"
 #include "shell/ListHelpers.h"
 #include "shell/WidgetFactory.h"
+#include "shell/ClerkUser.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -606,7 +607,7 @@ void SubRecordTab::saveClicked()
         Database& db = MainConnection();
         const bool update = held_.has_value() && !inAddMode();
         if (update) {
-            SubRecords::UpdateRow(db, setup_.table, *held_, owner_, *vals);
+            SubRecords::UpdateRow(db, CurrentClerkUser(), setup_.table, *held_, owner_, *vals);
             if (setup_.reloadAfterWrite) {
                 reload();
                 notify(setup_.updatedNotice);
@@ -618,7 +619,7 @@ void SubRecordTab::saveClicked()
             notify(setup_.updatedNotice);
             return;
         }
-        const qint64 id = SubRecords::InsertRow(db, setup_.table, owner_, *vals);
+        const qint64 id = SubRecords::InsertRow(db, CurrentClerkUser(), setup_.table, owner_, *vals);
         setAddMode(false);
         if (setup_.reloadAfterWrite) {
             hold(std::nullopt, 0);

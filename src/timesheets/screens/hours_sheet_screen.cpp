@@ -17,6 +17,7 @@
 #include "shell/GridHelpers.h"
 #include "shell/MenuCommands.h"
 #include "shell/TextChecks.h"
+#include "shell/ClerkUser.h"
 #include "shell/StatusBars.h"
 
 #include <QCheckBox>
@@ -414,7 +415,7 @@ bool Frm月工时考勤表::获取考勤ID()
 {
     clerk_ = false;
     try {
-        const auto units = UnitsKeptByCurrentUser(MainConnection(), GetServerDate().date());
+        const auto units = UnitsKeptByClerk(MainConnection(), CurrentClerkUser(), GetServerDate().date());
         if (units.empty()) {
             Dialogs::Message(QStringLiteral("您不是考勤人员，不能处理考勤事务。"));
             for (QPushButton* b : {Command2, Command3, Command4, Command9, Command10, Command11})

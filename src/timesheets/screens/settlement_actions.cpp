@@ -15,6 +15,7 @@
 #include "platform/FlexGrid.h"
 #include "shell/CurrentUser.h"
 #include "shell/FormHelpers.h"
+#include "platform/TypedText.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -127,7 +128,7 @@ DayItemEdit currentEdit(frm考勤表& f)
     DayItemEdit e;
     e.itemId = g->TextMatrix(row, kColId).toLongLong();
     const QString entry = e.itemId != 0 ? g->TextMatrix(row, kColEntry) : ctl<QComboBox>(f, "Combo1")->currentText();
-    e.code = ItemCodeOf(entry);
+    e.code = CodeBeforeBlank(entry);
     e.quantity = numberOf(ctl<QLineEdit>(f, "Text3")->text());
     e.unit = state(f).Label6_1->text();
     e.remark = ctl<QLineEdit>(f, "Text4")->text();
@@ -186,7 +187,7 @@ void Combo1_Click(frm考勤表& f)
     else if (openLine(f).countsHours)
         unit = QStringLiteral("小时");
     else
-        unit = f.sheet().unitOf(ItemCodeOf(combo->currentText()));
+        unit = f.sheet().unitOf(CodeBeforeBlank(combo->currentText()));
     s.Label6_1->setText(unit);
     text3->setReadOnly(false);
     s.Label1_34->show();
@@ -436,7 +437,7 @@ void Command1_Click(frm考勤表& f)
         FlexGrid* g = ctl<FlexGrid>(f, "MSFlexGrid5");
         bool offset = false;
         for (int r = 1; r < g->Rows(); ++r)
-            offset = offset || ItemCodeOf(g->TextMatrix(r, kColEntry)) == kItemOffset;
+            offset = offset || CodeBeforeBlank(g->TextMatrix(r, kColEntry)) == kItemOffset;
         if (!overtime && !offset)
             throw AppError(QStringLiteral("当天无加班记录，不能签发调休单"));
         if (quantity == 0)

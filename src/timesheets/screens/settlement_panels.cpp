@@ -22,8 +22,16 @@
 
 namespace {
 
-// The item box of each section (-1: none), in the panel's order of sections.
-constexpr std::array<int, kAutoSections> kSectionItemBox = {0, 1, -1, 2, 3, 4, -1};
+// The item box of each section (-1: none), in the panel's order of sections: the sections with an item
+// take the boxes in turn.
+constexpr std::array<int, kAutoSections> kSectionItemBox = [] {
+    std::array<int, kAutoSections> boxes{};
+    int next = 0;
+    for (int s = 0; s < kAutoSections; ++s)
+        boxes[static_cast<size_t>(s)] = AutoSectionHasItem(static_cast<AutoSection>(s)) ? next++ : -1;
+    return boxes;
+}();
+constexpr int kItemBoxes = *std::max_element(kSectionItemBox.begin(), kSectionItemBox.end()) + 1;
 
 int firstOption(int section)
 {
@@ -37,6 +45,8 @@ int firstOption(int section)
 
 AutoSettingsPanel::AutoSettingsPanel(QWidget* parent) : Form(parent)
 {
+    // One edit per section item box, then the night items' box.
+    static_assert(kItemBoxes + 1 == std::tuple_size_v<decltype(Text8)>, "the item boxes and their edits disagree");
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(4, 4, 4, 4);
     for (int sec = 0; sec < kAutoSections; ++sec) {

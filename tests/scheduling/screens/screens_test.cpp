@@ -12,6 +12,7 @@
 #include "scheduling/Teams.h"
 #include "shell/CurrentUser.h"
 #include "shell/TreeHelpers.h"
+#include "shell/ClerkUser.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -267,10 +268,10 @@ TEST_F(ScreensTest, TheSuperUserReachesEveryDepartmentsTeams)
     EXPECT_TRUE(control<QPushButton>(&teams, "Command6")->isEnabled());
     frm班组人员设置 members;
     EXPECT_TRUE(control<QPushButton>(&members, "Command7")->isEnabled());
-    EXPECT_TRUE(MayKeepTeamsOf(db(), QStringLiteral("D2")));
-    EXPECT_TRUE(MayKeepMembersOf(db(), QStringLiteral("D2")));
-    EXPECT_TRUE(MayScheduleDepartment(db(), QStringLiteral("D2")));
-    EXPECT_EQ(获取考勤ID(db()), unit);
+    EXPECT_TRUE(MayKeepTeamsOf(db(), CurrentClerkUser(), QStringLiteral("D2")));
+    EXPECT_TRUE(MayKeepMembersOf(db(), CurrentClerkUser(), QStringLiteral("D2")));
+    EXPECT_TRUE(MayScheduleDepartment(db(), CurrentClerkUser(), QStringLiteral("D2")));
+    EXPECT_EQ(获取考勤ID(db(), CurrentClerkUser()), unit);
     EXPECT_TRUE(dialogs().messages().isEmpty()) << dialogs().messages().join(u'|').toStdString();
 }
 

@@ -11,6 +11,7 @@
 #include "platform/Connections.h"
 #include "platform/Dialogs.h"
 #include "platform/FlexGrid.h"
+#include "shell/ClerkUser.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -349,7 +350,7 @@ TEST_F(SubRecordTabs, HeldRowIsLetGoWhenAnotherEmployeeIsShown)
 
     // The store itself refuses another owner's row.
     const qint64 e1Row = value(QStringLiteral("SELECT ID FROM 社会关系new WHERE 工号 = 'E1'")).toLongLong();
-    EXPECT_THROW(SubRecords::UpdateRow(db(), SubRecords::RelationsTable(), e1Row, QStringLiteral("E2"),
+    EXPECT_THROW(SubRecords::UpdateRow(db(), CurrentClerkUser(), SubRecords::RelationsTable(), e1Row, QStringLiteral("E2"),
                                        {QStringLiteral("X"), {}, {}, {}, {}, {}}),
                  AppError);
     EXPECT_THROW(SubRecords::DeleteRow(db(), SubRecords::RelationsTable(), e1Row, QStringLiteral("E2")), AppError);

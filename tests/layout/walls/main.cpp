@@ -1,0 +1,5 @@
+#include <QString>
+
+QString WallsText();
+
+int main() { return WallsText().isEmpty() ? 1 : 0; }

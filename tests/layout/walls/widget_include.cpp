@@ -1,0 +1,4 @@
+#include <QString>
+#include <QtWidgets/QTableWidget>
+
+QString WallsText() { return QStringLiteral("logic"); }

@@ -1,0 +1,3 @@
+#include <QApplication>
+
+void WallsBeep() { QApplication::beep(); }
