@@ -69,14 +69,18 @@ struct SavedForm {
 
 inline const QString kNoTitleMessage = QStringLiteral("请输入标题");
 inline const QString kFormChangedMessage = QStringLiteral("该表单的状态已被其他用户改变，请刷新后再试！");
+// A header saved over one another workstation saved since this one showed it.
+inline const QString kFormEditedElsewhereMessage = QStringLiteral("该表单已被其他用户修改，请重新打开后再保存");
 
 // The first save: numbers the form (largest 流水号 + 1, skipping taken numbers, retried on a clash of the
 // unique 编号) and stores the header with zero totals. An empty department (the super user's) stores Null.
 SavedForm CreateForm(Database& db, const HeaderFields& fields, const QString& dept, const QString& author,
                      const QDate& today);
-// A later save of a form still 未提交 or 退回. When the item or the tax method changed, every line of the
-// form is rewritten with the new 项目 and tax flags in the same transaction.
-void UpdateForm(Database& db, qint64 id, const HeaderFields& fields);
+// A later save of a form still 未提交 or 退回, over the header as it was shown (`opened`, as FormById read
+// it; kFormEditedElsewhereMessage when it changed since). When the item or the tax method changed, every
+// line of the form is rewritten with the new 项目 and tax flags in the same transaction.
+struct FormRow;
+void UpdateForm(Database& db, const FormRow& opened, const HeaderFields& fields);
 
 struct FormTotals {
     double amount = 0;

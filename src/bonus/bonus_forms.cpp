@@ -2,6 +2,7 @@
 #include "bonus/BonusForms.h"
 
 #include "platform/Database.h"
+#include "platform/StillHolds.h"
 
 #include <QSet>
 
@@ -202,23 +203,34 @@ SavedForm CreateForm(Database& db, const HeaderFields& f, const QString& dept, c
     }
 }
 
-void UpdateForm(Database& db, qint64 id, const HeaderFields& f)
+void UpdateForm(Database& db, const FormRow& opened, const HeaderFields& f)
 {
     if (f.title.trimmed().isEmpty())
         throw AppError(kNoTitleMessage);
+    const qint64 id = opened.id;
     Transaction tx(db);
     const auto before = db.row(QStringLiteral("SELECT 编号, 奖金项目, 计税方式 FROM 奖金单 WHERE ID = ?"), {id});
     if (!before)
         throw AppError(kFormChangedMessage);
     const QString number = before->text(u"编号");
     const bool budget = f.budget != BudgetChoice::None;
+    SqlParams params{f.title, f.item, textOrNull(f.budgetDept), budget ? 1 : 0,
+                     f.budget == BudgetChoice::EmployeeDepartment ? 1 : 0, textOrNull(f.budgetAccount),
+                     textOrNull(f.remarks), f.taxMethod, id};
+    // The header the screen showed is the version it saves over.
+    const QString unchanged = StillHolds(
+        QStringLiteral("标题 奖金项目 预算部门 预算 所在部门预算 预算科目 说明 计税方式").split(u' '),
+        {opened.title, opened.item, opened.budgetDept, opened.budget, opened.employeeDepartment, opened.budgetAccount,
+         opened.remarks, opened.taxMethod},
+        params);
     if (db.exec(QStringLiteral("UPDATE 奖金单 SET 标题 = ?, 奖金项目 = ?, 预算部门 = ?, 预算 = ?, 所在部门预算 = ?, 预算科目 = ?, "
                                "说明 = ?, 计税方式 = ? WHERE ID = ? AND ") +
-                    kEditableCondition,
-                {f.title, f.item, textOrNull(f.budgetDept), budget ? 1 : 0,
-                 f.budget == BudgetChoice::EmployeeDepartment ? 1 : 0, textOrNull(f.budgetAccount),
-                 textOrNull(f.remarks), f.taxMethod, id}) != 1)
-        throw AppError(kFormChangedMessage);
+                    kEditableCondition + QStringLiteral(" AND ") + unchanged,
+                params) != 1) {
+        const bool editable =
+            !db.scalar(QStringLiteral("SELECT ID FROM 奖金单 WHERE ID = ? AND ") + kEditableCondition, {id}).isNull();
+        throw AppError(editable ? kFormEditedElsewhereMessage : kFormChangedMessage);
+    }
     if (before->text(u"奖金项目") != f.item || before->text(u"计税方式") != f.taxMethod)
         rewriteLines(db, number, f.item, f.taxMethod);
     StoreTotals(db, number);

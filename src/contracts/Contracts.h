@@ -66,9 +66,12 @@ std::optional<Contract> LoadContract(Database& db, qint64 id);
 
 // Adds an unsubmitted contract; a number already taken is refused. Returns its ID.
 qint64 AddContract(Database& db, const ContractFields& fields, const QString& operatorNo, const QDateTime& now);
-// Rewrites the terms of the employee's contract while it is unsubmitted or returned; its number and
+// What a save is told when another workstation changed the contract's terms since it was opened.
+inline const QString kContractChangedMessage = QStringLiteral("该合同已被其他用户修改，请重新打开后再保存");
+// Rewrites the terms of the employee's contract as it was opened (`opened`: its id and terms then) while it is
+// unsubmitted or returned and its terms are still those (kContractChangedMessage otherwise); its number and
 // employee stay.
-void UpdateContract(Database& db, qint64 id, const ContractFields& fields, const QString& operatorNo,
+void UpdateContract(Database& db, const Contract& opened, const ContractFields& fields, const QString& operatorNo,
                     const QDateTime& now);
 
 // ---- Submission

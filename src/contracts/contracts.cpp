@@ -1,6 +1,7 @@
 #include "contracts/Contracts.h"
 
 #include "platform/Database.h"
+#include "platform/StillHolds.h"
 
 namespace {
 
@@ -118,15 +119,30 @@ qint64 AddContract(Database& db, const ContractFields& f, const QString& operato
     return id;
 }
 
-void UpdateContract(Database& db, qint64 id, const ContractFields& f, const QString& operatorNo, const QDateTime& now)
+void UpdateContract(Database& db, const Contract& opened, const ContractFields& f, const QString& operatorNo,
+                    const QDateTime& now)
 {
-    // By the loaded contract's key and employee, and only while its terms may still change.
+    // By the loaded contract's key and employee, only while its terms may still change and are still those
+    // the screen opened.
+    const QString editable = QStringLiteral("ID = ? AND 员工编号 = ? AND (提交日期 IS NULL OR 退回日期 IS NOT NULL)");
+    SqlParams params{f.start, f.end, dateOrNull(f.probationStart), dateOrNull(f.probationEnd), f.signed_, f.type,
+                     textOrNull(f.clauses), now, operatorNo, opened.id, f.staffNo};
+    const ContractFields& was = opened.fields;
+    const QString unchanged = StillHolds(
+        QStringLiteral("合同起始日期 合同终止日期 试用期起始日期 试用期结束日期 合同签订日期 劳动合同类型 主要条款").split(u' '),
+        {was.start, was.end, was.probationStart, was.probationEnd, was.signed_, was.type, was.clauses}, params);
+    Transaction t(db);
     const int n = db.exec(QStringLiteral("UPDATE 员工合同信息 SET 合同起始日期 = ?, 合同终止日期 = ?, 试用期起始日期 = ?, "
                                          "试用期结束日期 = ?, 合同签订日期 = ?, 劳动合同类型 = ?, 主要条款 = ?, Updatedate = ?, "
-                                         "CzyDH = ? WHERE ID = ? AND 员工编号 = ? AND (提交日期 IS NULL OR 退回日期 IS NOT NULL)"),
-                          {f.start, f.end, dateOrNull(f.probationStart), dateOrNull(f.probationEnd), f.signed_, f.type,
-                           textOrNull(f.clauses), now, operatorNo, id, f.staffNo});
-    requireOne(n, kChanged);
+                                         "CzyDH = ? WHERE ") +
+                              editable + QStringLiteral(" AND ") + unchanged,
+                          params);
+    if (n != 1) {
+        const bool stillEditable =
+            !db.scalar(QStringLiteral("SELECT ID FROM 员工合同信息 WHERE ") + editable, {opened.id, f.staffNo}).isNull();
+        throw AppError(stillEditable ? kContractChangedMessage : kChanged);
+    }
+    t.commit();
 }
 
 // ---------------------------------------------------------------- submission

@@ -26,7 +26,12 @@ std::vector<PayslipType> PayslipTypesInForce(Database& db);
 PayslipType AddPayslipType(Database& db, const QString& code, const QString& name, const QString& remark,
                            const QDate& start);
 // Name, remark and start of the type loaded; refuses one ended or gone meanwhile.
-PayslipType UpdatePayslipType(Database& db, qint64 id, const QString& name, const QString& remark, const QDate& start);
+// What a save is told when another workstation changed the type since the screen showed it.
+inline const QString kPayslipTypeChangedMessage = QStringLiteral("该工资单类型已被其他用户修改，请重新打开后再保存");
+// Writes name, remark and start over the type as it was shown (`opened`: its id and the values then), only
+// while those are still what is stored (kPayslipTypeChangedMessage otherwise) and it is in force.
+PayslipType UpdatePayslipType(Database& db, const PayslipType& opened, const QString& name, const QString& remark,
+                              const QDate& start);
 // Sets 终止日期; a type ended meanwhile is refused and says so.
 void EndPayslipType(Database& db, qint64 id, const QDate& today);
 QString PayslipTypeEndedMessage(const QString& code);

@@ -41,8 +41,11 @@ void CheckTaxBracket(const std::vector<TaxBracket>& others, const TaxBracket& br
 
 // Adds a checked bracket; returns its ID.
 qint64 AddTaxBracket(Database& db, const TaxBracket& bracket);
-// Changes the bracket with bracket.id; throws when it was deleted meanwhile.
-void UpdateTaxBracket(Database& db, const TaxBracket& bracket);
+// What a save is told when another workstation changed the bracket since it was shown.
+inline const QString kTaxBracketChangedMessage = QStringLiteral("该税级已被其他用户修改，请重新打开后再保存");
+// Changes the bracket `shown` (as read) to `bracket` (same id); throws when it was deleted meanwhile, and
+// kTaxBracketChangedMessage when it no longer holds what was shown.
+void UpdateTaxBracket(Database& db, const TaxBracket& shown, const TaxBracket& bracket);
 // Throws when it was deleted meanwhile, or when the brackets left would hold a gap.
 void DeleteTaxBracket(Database& db, qint64 id);
 

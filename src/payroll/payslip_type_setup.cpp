@@ -1,6 +1,7 @@
 #include "payroll/PayslipTypeSetup.h"
 
 #include "platform/Database.h"
+#include "platform/StillHolds.h"
 
 namespace {
 
@@ -82,14 +83,24 @@ PayslipType AddPayslipType(Database& db, const QString& code, const QString& nam
     return ReadType(db, id);
 }
 
-PayslipType UpdatePayslipType(Database& db, qint64 id, const QString& name, const QString& remark, const QDate& start)
+PayslipType UpdatePayslipType(Database& db, const PayslipType& opened, const QString& name, const QString& remark,
+                              const QDate& start)
 {
     if (name.isEmpty())
         throw AppError(QStringLiteral("请输入名称"));
-    if (db.exec(QStringLiteral("UPDATE 工资单类型 SET 类型名称 = ?, 说明 = ?, 开始日期 = ? WHERE ID = ? AND 终止日期 IS NULL"),
-                {name, NullWhenEmpty(remark), start, id}) != 1)
-        throw AppError(kTypeGoneMessage);
-    return ReadType(db, id);
+    // The values the screen showed are the version it saves over.
+    SqlParams params{name, NullWhenEmpty(remark), start, opened.id};
+    const QString unchanged = StillHolds({QStringLiteral("类型名称"), QStringLiteral("说明"), QStringLiteral("开始日期")},
+                                         {opened.name, opened.remark, opened.start}, params);
+    Transaction tx(db);
+    if (db.exec(QStringLiteral("UPDATE 工资单类型 SET 类型名称 = ?, 说明 = ?, 开始日期 = ? WHERE ID = ? AND 终止日期 IS NULL AND ") +
+                    unchanged,
+                params) != 1) {
+        const bool live = !db.scalar(QStringLiteral("SELECT ID FROM 工资单类型 WHERE ID = ? AND 终止日期 IS NULL"), {opened.id}).isNull();
+        throw AppError(live ? kPayslipTypeChangedMessage : kTypeGoneMessage);
+    }
+    tx.commit();
+    return ReadType(db, opened.id);
 }
 
 QString PayslipTypeEndedMessage(const QString& code)

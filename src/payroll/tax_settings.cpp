@@ -134,10 +134,17 @@ qint64 AddTaxBracket(Database& db, const TaxBracket& b)
     return id;
 }
 
-void UpdateTaxBracket(Database& db, const TaxBracket& b)
+void UpdateTaxBracket(Database& db, const TaxBracket& shown, const TaxBracket& b)
 {
     Transaction t(db);
-    CheckTaxBracket(LockedBrackets(db), b);
+    const std::vector<TaxBracket> locked = LockedBrackets(db);
+    const auto stored = std::find_if(locked.begin(), locked.end(), [&](const TaxBracket& x) { return x.id == b.id; });
+    if (stored == locked.end())
+        throw AppError(QStringLiteral("该税级已被其他用户删除"));
+    if (stored->id != shown.id || stored->start != shown.start || stored->end != shown.end || stored->rate != shown.rate ||
+        stored->deduction != shown.deduction)
+        throw AppError(kTaxBracketChangedMessage);
+    CheckTaxBracket(locked, b);
     if (db.exec(QStringLiteral("UPDATE 所得税设置 SET 基数开始值 = ?, 基数结束值 = ?, 适用税率 = ?, 速算扣除数 = ? WHERE ID = ?"),
                 {b.start, b.end, b.rate, b.deduction, b.id})
         == 0)

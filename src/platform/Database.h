@@ -47,6 +47,8 @@ private:
 
 // What a write (or anything inside a transaction) reports when the server connection was lost under it.
 inline const QString kConnectionLostMessage = QStringLiteral("数据库连接已断开，本次操作未保存，请重试！");
+// What a read outside any transaction reports: nothing was being saved.
+inline const QString kConnectionLostReadMessage = QStringLiteral("数据库连接已断开，数据未能读取，请重试！");
 // A connection that cannot be opened, or not opened again after a loss; the driver's text is logged.
 inline const QString kCannotConnectMessage =
     QStringLiteral("无法连接数据库，请检查网络和数据库设置。详细信息已记入日志文件。");
@@ -164,7 +166,8 @@ public:
     std::optional<SqlRow> row(const QString& sql, const SqlParams& params = {});
     // First column of the first row; a Null QVariant when there is no row.
     QVariant scalar(const QString& sql, const SqlParams& params = {});
-    // Calls fn for each row without keeping them all (large reads; on PostgreSQL fetched as scan fetches).
+    // Calls fn for each row without keeping them all (large reads; on PostgreSQL fetched as scan fetches, with
+    // values or without, so that fn may run statements of its own as scan's may).
     void forEach(const QString& sql, const SqlParams& params, const std::function<void(const SqlRow&)>& fn);
     // As forEach, through a light view of each row (the largest reads). On SQLite the statement stays
     // prepared for the next scan of the same text; on PostgreSQL it runs on the connection's own libpq
@@ -275,7 +278,8 @@ private:
     QSqlQuery runOnce(const QString& sql, const SqlParams& params);
     // Whether the failed statement lost the connection; when it did, marks it lost.
     bool noteLostConnection(const DbError& e);
-    [[noreturn]] void failLost(const QString& code) const;
+    // The loss told as a failed read when `reading` and no transaction is open, else as a save that failed.
+    [[noreturn]] void failLost(const QString& code, bool reading) const;
     void scanSqlite(const QString& sql, const SqlParams& params, const std::function<void(const SqlRowView&)>& fn);
     // A statement with values on PostgreSQL on the connection's own libpq handle: a query's rows to fn in
     // batches from a cursor (inBatches; a statement fn runs takes in the rest first), or in one exchange
@@ -293,7 +297,8 @@ private:
     {
         return settings_.engine == SqlEngine::PostgreSQL && !params.isEmpty();
     }
-    // Rows of a statement with values through runPostgres, as SqlRows (inBatches as there); false as runPostgres.
+    // Rows of a statement on PostgreSQL, with values or without, through runPostgres, as SqlRows (inBatches as
+    // there); false as runPostgres, and on SQLite.
     bool forEachPostgres(const QString& sql, const SqlParams& params, const std::function<void(const SqlRow&)>& fn,
                          bool inBatches);
     friend class SqlStatement;
@@ -332,7 +337,8 @@ private:
     // a pipeline of reads sends first.
     QList<QByteArray> takeLeadingStatements();
     // The failure of a pipeline (its first failed result, or the connection's), a lost connection noted.
-    [[noreturn]] void failExchange(pg_conn* pg, pg_result* failed);
+    // (reading: a read's exchange, told as failLost tells it)
+    [[noreturn]] void failExchange(pg_conn* pg, pg_result* failed, bool reading);
     // PostgreSQL: the texts scanTogether has prepared on this connection, by name, and its generation.
     QHash<QString, QByteArray> preparedReads_;
     int preparedGeneration_ = -1;

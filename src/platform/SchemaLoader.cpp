@@ -202,26 +202,32 @@ SchemaState stateOf(Database& db, const std::optional<std::map<QString, QString>
     return behind ? SchemaState::Behind : SchemaState::Current;
 }
 
-// PostgreSQL: a role that may not read and write the tables already there (its grants were missed, or
-// they were made by another role) is told how to grant them, before anything looks into them.
+// PostgreSQL: a role that may not read and write the tables already there, or take numbers from their
+// sequences (its grants were missed, or they were made by another role), is told how to grant them, before
+// anything looks into them: without the sequences every new row would fail later, unexplained.
 void requireTableRights(Database& db)
 {
     if (db.engine() != SqlEngine::PostgreSQL)
         return;
     // Every right on its own: has_table_privilege with a list answers whether any one of them is held.
+    // nextval asks for USAGE (or UPDATE); kind 'S' rows are sequences, listed after the tables.
     const std::vector<SqlRow> rows = db.rows(QStringLiteral(
-        "SELECT current_user AS role, current_schema() AS schema, c.relname AS name FROM pg_class c "
-        "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'p') "
-        "AND NOT (has_table_privilege(c.oid, 'SELECT') AND has_table_privilege(c.oid, 'INSERT') "
-        "AND has_table_privilege(c.oid, 'UPDATE') AND has_table_privilege(c.oid, 'DELETE')) "
-        "UNION ALL SELECT current_user, NULL, NULL WHERE current_schema() IS NULL ORDER BY 3"));
+        "SELECT current_user AS role, CASE WHEN c.relkind = 'S' THEN 1 ELSE 0 END AS is_sequence, c.relname AS name FROM pg_class c "
+        "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = current_schema() "
+        "AND ((c.relkind IN ('r', 'p') AND NOT (has_table_privilege(c.oid, 'SELECT') AND has_table_privilege(c.oid, 'INSERT') "
+        "AND has_table_privilege(c.oid, 'UPDATE') AND has_table_privilege(c.oid, 'DELETE'))) "
+        "OR (c.relkind = 'S' AND NOT has_sequence_privilege(c.oid, 'USAGE'))) "
+        "UNION ALL SELECT current_user, 0, NULL WHERE current_schema() IS NULL ORDER BY 2, 3"));
     if (rows.empty())
         return;
-    QStringList names;
+    QStringList tables, sequences;
     for (const SqlRow& r : rows)
         if (!r.isNull(u"name"))
-            names << r.text(u"name");
-    throw AppError(SchemaRightsMessage(rows.front().text(u"role"), names));
+            (r.integer(u"is_sequence") != 0 ? sequences : tables) << r.text(u"name");
+    const QString role = rows.front().text(u"role");
+    if (!tables.isEmpty() || sequences.isEmpty())
+        throw AppError(SchemaRightsMessage(role, tables));
+    throw AppError(SchemaSequenceRightsMessage(role, sequences));
 }
 
 bool mayChangeSchema(Database& db)
@@ -353,6 +359,17 @@ QString SchemaRightsMessage(const QString& role, const QStringList& tables)
                                   "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %1;\n"
                                   "GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA public TO %1;")
                        .arg(quoted);
+}
+
+QString SchemaSequenceRightsMessage(const QString& role, const QStringList& sequences)
+{
+    // The grant steps are those of the tables' message: the installation notes grant both in one step.
+    const QString tablesMessage = SchemaRightsMessage(role, {});
+    const QString steps = tablesMessage.mid(tablesMessage.indexOf(QStringLiteral("请数据库所有者")));
+    return QStringLiteral("数据库帐号“%1”无权使用数据库中的序列“%2”%3，保存新记录时将无法取得编号。")
+               .arg(role, sequences.mid(0, 3).join(QStringLiteral("”、“")),
+                    sequences.size() > 3 ? QStringLiteral("等%1个序列").arg(sequences.size()) : QString()) +
+           steps;
 }
 
 SchemaState CheckSchema(Database& db)

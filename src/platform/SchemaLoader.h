@@ -60,6 +60,9 @@ QString SchemaBehindMessage();
 // What a role is told whose rights on tables of the database are missing (PostgreSQL): the tables
 // (empty when it may not even use the schema) and the grant statements of the installation notes.
 QString SchemaRightsMessage(const QString& role, const QStringList& tables);
+// What a role is told that may use the tables but not take numbers from the sequences named (PostgreSQL),
+// with the same grant statements.
+QString SchemaSequenceRightsMessage(const QString& role, const QStringList& sequences);
 // What a program older than its database is told.
 QString SchemaAheadMessage();
 // Loads every folder's reference.sql (rows maintained outside the program); run once on a new database.

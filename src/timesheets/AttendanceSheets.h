@@ -4,6 +4,8 @@
 
 #include "timesheets/SheetModel.h"
 
+#include "platform/AppError.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -36,6 +38,7 @@ struct SheetSummary {
     QDateTime decided;      // 审批日期
     bool approved = false;  // 审批通过
     bool hoursBased = false;  // 按小时
+    qint64 revision = 0;      // 修订号, counted up by every save of the lines
     QString state() const { return SheetStateText(submitted, decided, approved); }
     QString nodeText() const { return number + u' ' + state(); }
 };
@@ -101,9 +104,21 @@ struct InsertedSheet {
     qint64 serial = 0;
     QString number;
 };
+// A new sheet refused because the unit's month already has a live sheet of its kind (unsubmitted, in
+// approval or approved), stored by another workstation since the clerk began: the screen shows that one.
+class SheetBuiltElsewhere : public AppError {
+public:
+    explicit SheetBuiltElsewhere(qint64 sheetId);
+    qint64 sheetId() const { return sheetId_; }
+
+private:
+    qint64 sheetId_;
+};
+// The live sheet of a unit's month and kind: the one not refused. The database keeps at most one.
+std::optional<SheetSummary> LiveSheet(Database& db, qint64 unitId, const QString& month, bool hoursBased);
 // Inserts the header under the next free number (largest 流水号 plus one, skipping numbers in use), inside
 // the caller's transaction; a number another workstation took meanwhile is taken again. Day and hours
-// sheets share the series.
+// sheets share the series. Throws SheetBuiltElsewhere when the month has a live sheet of the kind.
 InsertedSheet InsertSheetHeader(Database& db, const SheetHeader& header);
 // Locks the sheet for the rest of the caller's transaction while it is unsubmitted and returns its number;
 // nullopt when it is gone (hoursOnly: when no hours sheet has the id). Throws AppError(submittedMessage) once
@@ -120,6 +135,11 @@ struct StoredSheetLine {
 // order.
 std::vector<qint64> InsertSheetLines(Database& db, const QString& number, const QStringList& lineColumns,
                                      const std::vector<StoredSheetLine>& lines, const std::vector<SheetItem>& items);
+// What a save is told when another workstation saved the sheet since it was opened.
+inline const QString kSheetChangedMessage = QStringLiteral("该考勤表已被其他用户修改，请重新打开后再保存");
+// Counts the sheet's revision up inside the caller's transaction, when it is still the one the screen
+// opened (`opened`); returns the new one. Throws AppError(kSheetChangedMessage) when it is not.
+qint64 NextSheetRevision(Database& db, qint64 sheetId, qint64 opened);
 // Removes the lines of the sheet with the number and their item rows (inside the caller's transaction).
 void DeleteSheetLines(Database& db, const QString& number);
 

@@ -28,10 +28,15 @@ struct MatchingRunStats {
     int updated = 0;
 };
 
+// The loser of two matching runs over the same days at once.
+inline const QString kMatchedElsewhereMessage =
+    QStringLiteral("其他工作站同时匹配了该考勤表的考勤数据，本次匹配未保存，考勤表保持匹配前的内容。请再次进行考勤数据匹配，即可取用其结果。");
+
 // Matches every line's days of the period up to the day before `today`, those a line of the employee holds
 // (the others are another sheet's), and stores each matched day's result in one transaction (insert or
 // update, 已处理 untouched), then reloads the stored results into the lines. Reads its inputs in a few set queries. Refused (AppError) unless the sheet may be written
-// (RequireSheetWritable); nothing is written when any statement fails.
+// (RequireSheetWritable); nothing is written when any statement fails, and the sheet's days change only
+// once the results are stored. Refused with kMatchedElsewhereMessage when another run stored the days first.
 MatchingRunStats RunMatching(Database& db, AttendanceSheet& sheet, const ClerkUser& clerk, MatchScope scope,
                              const QDate& today);
 

@@ -90,6 +90,7 @@ struct HoursSheet {
     qint64 unitId = 0;
     qint64 sheetId = 0;      // 0 while new
     QString number;          // empty while new
+    qint64 revision = 0;     // 考勤表.修订号 as opened or last saved here
     int year = 0;
     int month = 0;
     AttendancePeriod period;

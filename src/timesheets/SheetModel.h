@@ -170,6 +170,7 @@ public:
     qint64 sheetId = 0;          // 考勤表ID, 0 while new
     QString sheetNumber;         // 考勤表编号, empty while new
     qint64 replacesSheetId = 0;  // a new sheet's unsubmitted predecessor of the month, deleted when it is saved
+    qint64 revision = 0;         // 考勤表.修订号 as opened or last saved here
     int year = 0;
     int month = 0;
     AttendancePeriod period;

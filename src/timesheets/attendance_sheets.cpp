@@ -17,7 +17,7 @@ namespace {
 constexpr int kNumberAttempts = 5;
 
 const QString kSheetColumns = QStringLiteral("考勤表ID, 考勤表编号, 流水号, 考勤ID, 考勤部门编号, 考勤年月, 考勤员, 提交日期, "
-                                             "审批日期, 审批通过, 按小时");
+                                             "审批日期, 审批通过, 按小时, 修订号");
 
 SheetSummary SummaryOf(const SqlRow& r)
 {
@@ -33,6 +33,7 @@ SheetSummary SummaryOf(const SqlRow& r)
     s.decided = r.dateTime(u"审批日期");
     s.approved = r.integer(u"审批通过") != 0;
     s.hoursBased = r.integer(u"按小时") != 0;
+    s.revision = r.integer(u"修订号");
     return s;
 }
 
@@ -146,6 +147,13 @@ std::vector<qint64> InsertSheetLines(Database& db, const QString& number, const 
     return ids;
 }
 
+qint64 NextSheetRevision(Database& db, qint64 sheetId, qint64 opened)
+{
+    if (db.exec(QStringLiteral("UPDATE 考勤表 SET 修订号 = 修订号 + 1 WHERE 考勤表ID = ? AND 修订号 = ?"), {sheetId, opened}) != 1)
+        throw AppError(kSheetChangedMessage);
+    return opened + 1;
+}
+
 void DeleteSheetLines(Database& db, const QString& number)
 {
     db.exec(QStringLiteral("DELETE FROM 考勤记录 WHERE 详细ID IN (SELECT 详细ID FROM 考勤表详细 WHERE 考勤表编号 = ?)"), {number});
@@ -244,12 +252,33 @@ QString SheetNumberText(qint64 serial)
     return QString::number(serial).rightJustified(8, u'0');
 }
 
+SheetBuiltElsewhere::SheetBuiltElsewhere(qint64 sheetId)
+    : AppError(QStringLiteral("本月的考勤表已由其他工作站建立，本次未保存。现在显示该考勤表。")), sheetId_(sheetId)
+{
+}
+
+std::optional<SheetSummary> LiveSheet(Database& db, qint64 unitId, const QString& month, bool hoursBased)
+{
+    const auto r = db.row(QStringLiteral("SELECT ") + kSheetColumns +
+                              QStringLiteral(" FROM 考勤表 WHERE 考勤ID = ? AND 考勤年月 = ? AND 按小时 = ? "
+                                             "AND (审批日期 IS NULL OR 审批通过 = 1) ORDER BY 考勤表ID"),
+                          {unitId, month, hoursBased ? 1 : 0});
+    if (!r)
+        return std::nullopt;
+    return SummaryOf(*r);
+}
+
 InsertedSheet InsertSheetHeader(Database& db, const SheetHeader& header)
 {
+    const auto refuseWhenLive = [&] {
+        if (const auto live = LiveSheet(db, header.unitId, header.month, header.hoursBased))
+            throw SheetBuiltElsewhere(live->id);
+    };
+    refuseWhenLive();
     for (int attempt = 1;; ++attempt) {
-        // Each attempt is its own savepoint, so a clash undoes only the attempt.
-        Transaction tx(db);
         try {
+            // Each attempt is its own savepoint, so a clash undoes only the attempt.
+            Transaction tx(db);
             InsertedSheet out;
             out.serial = IntegerOf(db.scalar(QStringLiteral("SELECT MAX(流水号) FROM 考勤表"))) + 1;
             out.number = SheetNumberText(out.serial);
@@ -263,7 +292,11 @@ InsertedSheet InsertSheetHeader(Database& db, const SheetHeader& header)
             tx.commit();
             return out;
         } catch (const DbError& e) {
-            if (!e.isUniqueViolation() || attempt >= kNumberAttempts)
+            if (!e.isUniqueViolation())
+                throw;
+            // The clash may be the month's live sheet, stored by another workstation while this one waited.
+            refuseWhenLive();
+            if (attempt >= kNumberAttempts)
                 throw;
         }
     }
@@ -456,6 +489,7 @@ AttendanceSheet OpenAttendanceSheet(Database& db, qint64 sheetId, bool byName)
     s.sheetId = head->id;
     s.sheetNumber = head->number;
     s.unitId = head->unitId;
+    s.revision = head->revision;
     s.unitDeptCode = TextOf(db.scalar(QStringLiteral("SELECT 考勤部门编号 FROM 考勤部门设置 WHERE 考勤ID = ?"), {s.unitId}));
     s.tolerances = LoadShiftTolerances(db, s.unitDeptCode);
     ReadSheetMonth(*head, s.year, s.month);
@@ -558,6 +592,7 @@ void SaveNewAttendanceSheet(Database& db, AttendanceSheet& sheet, const ClerkUse
     sheet.sheetId = head.id;
     sheet.sheetNumber = head.number;
     sheet.replacesSheetId = 0;
+    sheet.revision = 0;
     sheet.state = kSheetUnsubmitted;
     for (size_t i = 0; i < ids.size(); ++i)
         sheet.lines[i].lineId = ids[i];
@@ -569,6 +604,7 @@ void SaveOpenAttendanceSheet(Database& db, AttendanceSheet& sheet, const ClerkUs
         throw AppError(fault);
     Transaction tx(db);
     RequireSheetWritable(db, sheet, clerk);
+    const qint64 revision = NextSheetRevision(db, sheet.sheetId, sheet.revision);
     // The new figures in bulk into scratch tables, each set by one UPDATE joined to them.
     db.createScratchTable(QStringLiteral("改后考勤明细"),
                           QStringLiteral("详细ID INTEGER, 出勤天数 NUMERIC(18,4), 工作日天数 NUMERIC(18,4), 夜班天数 NUMERIC(18,4), 有排班 INTEGER"));
@@ -599,6 +635,7 @@ void SaveOpenAttendanceSheet(Database& db, AttendanceSheet& sheet, const ClerkUs
                            "AND 考勤记录.考勤项目编号 = s.考勤项目编号"));
     tx.commit();
     sheet.state = kSheetUnsubmitted;
+    sheet.revision = revision;
 }
 
 void DeleteAttendanceSheet(Database& db, qint64 sheetId)
@@ -625,6 +662,8 @@ AttendanceSheet 重建考勤表(Database& db, qint64 sheetId, const ClerkUser& c
     RequireSheetWritable(db, s, clerk);
     if (!LockUnsubmitted(db, sheetId))
         throw AppError(QStringLiteral("考勤表已经被删除！"));
+    // Rebuilt lines: a screen that opened the old ones may not save over them.
+    s.revision = NextSheetRevision(db, sheetId, IntegerOf(db.scalar(QStringLiteral("SELECT 修订号 FROM 考勤表 WHERE 考勤表ID = ?"), {sheetId})));
     DeleteSheetLines(db, head->number);
     const std::vector<qint64> ids = InsertLines(db, s, head->number);
     tx.commit();

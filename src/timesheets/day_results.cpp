@@ -245,10 +245,10 @@ public:
     {
     }
 
-    void match(const PendingWrite& w)
+    // Matches the write's day into `day`, a copy of it the run owns.
+    void match(const PendingWrite& w, DayRecord& day)
     {
         const RunEmployee& e = plan_.employees[size_t(w.employee)];
-        DayRecord& day = plan_.day(w);
         // One input for all the days: its punch lists keep their room.
         in_.date = day.date;
         in_.scheduledStart = day.scheduledStart;
@@ -281,15 +281,17 @@ private:
 // Matches the plan's days on worker threads ahead of the writes and lays out their rows, so that the
 // database's thread only writes: in runs of kRun consecutive writes, a worker taking the next run while
 // the writer takes the rows of the runs done. Workers stay at most kRunsAhead runs ahead, the rows of
-// those runs kept in as many slots. They only read the sheet's schedule and the plan, and each writes its
-// own days; the Database stays on the caller's thread. A worker's failure is thrown to the writer where it
-// waits.
+// those runs kept in as many slots. They only read the sheet and the plan, and match each day into the
+// run's own copy of it (days()), which the sheet takes only once the writes are committed: a run that fails
+// leaves the sheet as it was. The Database stays on the caller's thread. A worker's failure is thrown to
+// the writer where it waits.
 class AheadMatching {
 public:
     // newIds: the IDs of the new rows, in the order of their writes.
     AheadMatching(const AttendanceSheet& sheet, const NeighbourRows& neighbours, const MatchPlan& plan,
                   const std::vector<qint64>& newIds)
-        : sheet_(sheet), neighbours_(neighbours), plan_(plan), newIds_(newIds), runs_((plan.writes.size() + kRun - 1) / kRun)
+        : sheet_(sheet), neighbours_(neighbours), plan_(plan), newIds_(newIds), runs_((plan.writes.size() + kRun - 1) / kRun),
+          days_(plan.writes.size())
     {
         for (std::vector<SqlParams>& slot : slots_)
             slot.resize(kRun);
@@ -327,6 +329,9 @@ public:
         return slots_[run % kRunsAhead][index % kRun];
     }
 
+    // The matched days, by write; complete once every row was taken.
+    std::vector<DayRecord>& days() { return days_; }
+
 private:
     static constexpr size_t kRun = 512;
     static constexpr size_t kRunsAhead = 16;
@@ -349,8 +354,9 @@ private:
                 const size_t from = run * kRun, to = std::min(from + kRun, plan_.writes.size());
                 for (size_t i = from; i < to; ++i) {
                     const PendingWrite& w = plan_.writes[i];
-                    matching.match(w);
-                    const DayRecord& d = plan_.day(w);
+                    DayRecord& d = days_[i];
+                    d = plan_.day(w);
+                    matching.match(w, d);
                     SqlParams& row = slot[i - from];
                     row.clear();
                     if (i < plan_.stored)
@@ -408,6 +414,7 @@ private:
     const MatchPlan& plan_;
     const std::vector<qint64>& newIds_;
     const size_t runs_;
+    std::vector<DayRecord> days_;               // by write
     std::vector<SqlParams> slots_[kRunsAhead];  // by run, modulo
     std::atomic<size_t> next_{0};               // the next run a worker takes
     std::atomic<size_t> ready_{0};              // the runs before it are done
@@ -423,9 +430,10 @@ private:
 
 // New results in one bulk insert, stored ones rewritten by one UPDATE joined to their new values: the
 // statements stay the same whatever the number of days. The days are matched ahead on other threads, so
-// the rows go in while the next days are matched. Returns the new rows' IDs, in the order of their writes.
+// the rows go in while the next days are matched. Returns the new rows' IDs, in the order of their writes,
+// and the matched days into `matchedDays`, by write, for the sheet to take after the commit.
 std::vector<qint64> WriteResults(Database& db, const AttendanceSheet& sheet, const NeighbourRows& neighbours,
-                                 const MatchPlan& plan, MatchingRunStats& stats)
+                                 const MatchPlan& plan, MatchingRunStats& stats, std::vector<DayRecord>& matchedDays)
 {
     const std::vector<PendingWrite>& writes = plan.writes;
     const QStringList values = QStringLiteral("考勤情况 匹配情况 上班时间 下班时间 实际上班 实际下班 夜班 加班类型 加班时数 考勤次数").split(u' ');
@@ -461,6 +469,7 @@ std::vector<qint64> WriteResults(Database& db, const AttendanceSheet& sheet, con
                 changedTest.join(QStringLiteral(" OR ")) + u')');
         stats.updated += int(updates);
     }
+    matchedDays = std::move(matched.days());
     return newIds;
 }
 
@@ -538,14 +547,22 @@ MatchingRunStats RunMatching(Database& db, AttendanceSheet& sheet, const ClerkUs
     stats.daysMatched = int(plan.writes.size());
 
     std::vector<qint64> newIds;
-    {
+    std::vector<DayRecord> matchedDays;
+    try {
         Transaction tx(db);
-        // Matched only once the run may write: a refused run leaves the sheet's days as they were.
         RequireSheetWritable(db, sheet, clerk);
         RequireDaysOpen(db, plan.touched);
-        newIds = WriteResults(db, sheet, neighbours, plan, stats);
+        newIds = WriteResults(db, sheet, neighbours, plan, stats, matchedDays);
         tx.commit();
+    } catch (const DbError& e) {
+        // Only another run over the same days inserts their rows meanwhile.
+        if (e.isUniqueViolation())
+            throw AppError(kMatchedElsewhereMessage);
+        throw;
     }
+    // Stored: the sheet takes the matched days.
+    for (size_t i = 0; i < plan.writes.size(); ++i)
+        plan.day(plan.writes[i]) = std::move(matchedDays[i]);
     // Stored days the run left alone (another sheet's, later ones, those the scope skipped) are read
     // back with the rest; when it rewrote every stored day, nothing needs reading but the day items.
     qsizetype storedDays = 0;

@@ -213,6 +213,7 @@ HoursSheet OpenHoursSheet(Database& db, qint64 sheetId)
     s.sheetId = head->id;
     s.number = head->number;
     s.unitId = head->unitId;
+    s.revision = head->revision;
     ReadSheetMonth(*head, s.year, s.month);
     s.state = head->state();
     LoadCalendar(db, s);
@@ -286,6 +287,7 @@ void SaveNewHoursSheet(Database& db, HoursSheet& sheet, const ClerkUser& clerk)
     tx.commit();
     sheet.sheetId = head.id;
     sheet.number = head.number;
+    sheet.revision = 0;
     sheet.state = kSheetUnsubmitted;
     for (size_t i = 0; i < ids.size(); ++i)
         sheet.lines[i].lineId = ids[i];
@@ -295,6 +297,7 @@ void SaveHoursSheet(Database& db, HoursSheet& sheet, const ClerkUser& clerk)
 {
     Transaction tx(db);
     RequireHoursSheetWritable(db, sheet, clerk);
+    const qint64 revision = NextSheetRevision(db, sheet.sheetId, sheet.revision);
     // The new figures in bulk into scratch tables, each set by one UPDATE joined to them.
     const QStringList figures = QStringLiteral("工作日天数 出勤天数 法定工作小时 实际出勤小时 夜班天数 平时加班小时 节日加班小时 午餐补贴天数")
                                     .split(u' ');
@@ -333,6 +336,7 @@ void SaveHoursSheet(Database& db, HoursSheet& sheet, const ClerkUser& clerk)
     db.exec(QStringLiteral("UPDATE 考勤记录 SET 数量 = s.数量 FROM 改后考勤记录 s WHERE 考勤记录.详细ID = s.详细ID "
                            "AND 考勤记录.考勤项目编号 = s.考勤项目编号"));
     tx.commit();
+    sheet.revision = revision;
 }
 
 HoursSheet RebuildHoursSheet(Database& db, qint64 sheetId, const ClerkUser& clerk)
@@ -347,6 +351,8 @@ HoursSheet RebuildHoursSheet(Database& db, qint64 sheetId, const ClerkUser& cler
     Transaction tx(db);
     RequireHoursSheetWritable(db, s, clerk);
     LockUnsubmitted(db, sheetId);
+    // Rebuilt lines: a screen that opened the old ones may not save over them.
+    s.revision = NextSheetRevision(db, sheetId, IntegerOf(db.scalar(QStringLiteral("SELECT 修订号 FROM 考勤表 WHERE 考勤表ID = ?"), {sheetId})));
     DeleteSheetLines(db, head->number);
     const std::vector<qint64> ids = InsertLines(db, s, head->number);
     tx.commit();

@@ -175,13 +175,46 @@ TEST_F(BonusTest, TaxFlagsOfNewChangedAndRewrittenLines)
     f.item = "B02";
     f.taxMethod = "一般计税";
     f.budget = BudgetChoice::None;
-    UpdateForm(db(), s.id, f);
+    UpdateForm(db(), *FormById(db(), s.id), f);
     for (const StoredLine& l : LinesOf(db(), s.number))
         EXPECT_EQ(flags(l.id), "1/0/B02");
     f.taxMethod = "免税";
-    UpdateForm(db(), s.id, f);
+    UpdateForm(db(), *FormById(db(), s.id), f);
     for (const StoredLine& l : LinesOf(db(), s.number))
         EXPECT_EQ(flags(l.id), "0/0/B02");
+}
+
+// A header saved from a screen that showed it before another workstation's save is refused and the other
+// save's header stays; two saves at once leave one standing.
+TEST_F(BonusTest, AHeaderSavedOverAnotherWorkstationsSaveIsRefused)
+{
+    const SavedForm s = NewForm();
+    const FormRow opened = *FormById(db(), s.id);
+    HeaderFields f;
+    f.title = "甲";
+    f.item = opened.item;
+    f.taxMethod = opened.taxMethod;
+    f.budget = BudgetChoice::None;
+    UpdateForm(db(), opened, f);
+    f.title = "乙";
+    EXPECT_EQ(messageOf([&] { UpdateForm(db(), opened, f); }), kFormEditedElsewhereMessage);
+    EXPECT_EQ(FormById(db(), s.id)->title, "甲");
+    EXPECT_EQ(messageOf([&] { UpdateForm(db(), *FormById(db(), s.id), f); }), "");
+    if (db().engine() != SqlEngine::PostgreSQL)
+        return;  // the race below needs two server connections
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        const FormRow shown = *FormById(db(), s.id);
+        const auto refusals = onTwoWorkstations([&](Database& on, int ws) {
+            HeaderFields mine = f;
+            mine.title = QStringLiteral("题%1-%2").arg(round).arg(ws);
+            UpdateForm(on, shown, mine);
+        });
+        ASSERT_EQ(refusals[0].isEmpty() + refusals[1].isEmpty(), 1);
+        const int winner = refusals[0].isEmpty() ? 0 : 1;
+        EXPECT_EQ(refusals[size_t(1 - winner)], kFormEditedElsewhereMessage);
+        EXPECT_EQ(FormById(db(), s.id)->title, QStringLiteral("题%1-%2").arg(round).arg(winner));
+    }
 }
 
 TEST_F(BonusTest, WritesAreRefusedOnceTheFormIsUnderApproval)
@@ -192,7 +225,7 @@ TEST_F(BonusTest, WritesAreRefusedOnceTheFormIsUnderApproval)
     Submit(s.number, {"A1"});
     HeaderFields f;
     f.title = "改";
-    EXPECT_EQ(messageOf([&] { UpdateForm(db(), s.id, f); }), kFormChangedMessage);
+    EXPECT_EQ(messageOf([&] { UpdateForm(db(), *FormById(db(), s.id), f); }), kFormChangedMessage);
     EXPECT_EQ(messageOf([&] { DeleteLine(db(), s.number, line); }), kFormChangedMessage);
     EXPECT_EQ(messageOf([&] { SaveLines(db(), s.number, "B01", "", {{0, "D1", "P1", "E1", true, 1}}, {}); }),
               kFormChangedMessage);

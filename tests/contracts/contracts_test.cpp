@@ -52,20 +52,48 @@ TEST_F(ContractsTest, SavingByKeyKeepsNumberEmployeeAndNulls)
               QStringLiteral("已存在相同编号的劳动合同，请重新输入合同编号！"));
     const qint64 other = contract(QStringLiteral("C9"), QStringLiteral("E3"));
 
+    const Contract opened = *LoadContract(db(), id);
     f.contractNo = QStringLiteral("C9");  // a typed number never redirects the save
     f.end = QDate(2025, 6, 30);
-    UpdateContract(db(), id, f, QStringLiteral("E1"), now());
+    UpdateContract(db(), opened, f, QStringLiteral("E1"), now());
     const Contract c = *LoadContract(db(), id);
     EXPECT_EQ(c.fields.contractNo, QStringLiteral("C1"));
     EXPECT_EQ(c.fields.end, QDate(2025, 6, 30));
     EXPECT_EQ(c.fields.type, QStringLiteral("旧类型"));
     EXPECT_EQ(LoadContract(db(), other)->fields.end, QDate(2024, 12, 31));
 
+    // Saved again from the screen that opened it before that save: refused, the stored terms stay.
+    f.end = QDate(2026, 1, 31);
+    EXPECT_EQ(messageOf([&] { UpdateContract(db(), opened, f, QStringLiteral("E1"), now()); }), kContractChangedMessage);
+    EXPECT_EQ(LoadContract(db(), id)->fields.end, QDate(2025, 6, 30));
     f.staffNo = QStringLiteral("E3");  // another employee's key does not match
-    EXPECT_FALSE(messageOf([&] { UpdateContract(db(), id, f, QStringLiteral("E1"), now()); }).isEmpty());
+    EXPECT_FALSE(messageOf([&] { UpdateContract(db(), c, f, QStringLiteral("E1"), now()); }).isEmpty());
     f.staffNo = QStringLiteral("E2");
     approve(id);
-    EXPECT_FALSE(messageOf([&] { UpdateContract(db(), id, f, QStringLiteral("E1"), now()); }).isEmpty());
+    EXPECT_FALSE(messageOf([&] { UpdateContract(db(), c, f, QStringLiteral("E1"), now()); }).isEmpty());
+}
+
+// A contract opened on two workstations and saved on both at once: one save stands, the other is refused.
+TEST_F(ContractsTest, TwoWorkstationsSavingOneContractAtOnce)
+{
+    if (db().engine() != SqlEngine::PostgreSQL)
+        GTEST_SKIP() << "a race between two server connections";
+    ContractFields f{QStringLiteral("C1"), QStringLiteral("E2"), QDate(2024, 1, 1), QDate(2024, 12, 31), {}, {},
+                     QDate(2023, 12, 20), QStringLiteral("类型"), QStringLiteral("条款")};
+    const qint64 id = AddContract(db(), f, QStringLiteral("E1"), now());
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        const Contract opened = *LoadContract(db(), id);
+        const auto refusals = onTwoWorkstations([&](Database& on, int ws) {
+            ContractFields mine = opened.fields;
+            mine.end = QDate(2025, 1, 1).addDays(round * 2 + ws);
+            UpdateContract(on, opened, mine, QStringLiteral("E1"), now());
+        });
+        ASSERT_EQ(refusals[0].isEmpty() + refusals[1].isEmpty(), 1);
+        const int winner = refusals[0].isEmpty() ? 0 : 1;
+        EXPECT_EQ(refusals[size_t(1 - winner)], kContractChangedMessage);
+        EXPECT_EQ(LoadContract(db(), id)->fields.end, QDate(2025, 1, 1).addDays(round * 2 + winner));
+    }
 }
 
 TEST_F(ContractsTest, InForceTestComparesTheEndWithToday)

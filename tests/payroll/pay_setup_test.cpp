@@ -155,6 +155,13 @@ TEST_F(PaySetupTest, TaxReaderAndBrackets)
     const qint64 b2 = AddTaxBracket(db(), {0, 1500, 4500, 10, 105});
     const qint64 b1 = AddTaxBracket(db(), {0, 0, 1500, 3, 0});
     const qint64 b3 = AddTaxBracket(db(), {0, 4500, 9000, 20, 555});
+    // A bracket as a screen shows it; one gone is shown with its id only.
+    const auto shown = [&](qint64 id) {
+        for (const TaxBracket& b : ReadTaxBrackets(db()))
+            if (b.id == id)
+                return b;
+        return TaxBracket{id};
+    };
     const struct {
         TaxBracket b;
         bool refused;
@@ -172,7 +179,7 @@ TEST_F(PaySetupTest, TaxReaderAndBrackets)
         EXPECT_EQ(!Refusal([&] { CheckTaxBracket(brackets, c.b); }).isEmpty(), c.refused) << c.why;
     EXPECT_EQ(Refusal([&] { CheckTaxBracket(brackets, {0, 10000, 20000, 25, 1000}); }),
               QStringLiteral("税级 4500 至 9000 与 10000 至 20000 之间没有设置税率，不能保存"));
-    EXPECT_EQ(Refusal([&] { UpdateTaxBracket(db(), {b2, 2000, 4500, 10, 105}); }),
+    EXPECT_EQ(Refusal([&] { UpdateTaxBracket(db(), shown(b2), {b2, 2000, 4500, 10, 105}); }),
               QStringLiteral("税级 0 至 1500 与 2000 至 4500 之间没有设置税率，不能保存"));
     EXPECT_EQ(Refusal([&] { CheckTaxBracket(brackets, {0, 8000, 12000, 25, 0}); }),
               QStringLiteral("税级 8000 至 12000 与已有的税级 4500 至 9000 重叠，不能保存"));
@@ -190,10 +197,34 @@ TEST_F(PaySetupTest, TaxReaderAndBrackets)
     EXPECT_EQ(FindTaxBracket(s.brackets, 50000)->id, b3) << "above every bracket: the last";
 
     DeleteTaxBracket(db(), b3);
-    EXPECT_FALSE(Refusal([&] { UpdateTaxBracket(db(), {b3, 4500, 9000, 20, 555}); }).isEmpty())
+    EXPECT_FALSE(Refusal([&] { UpdateTaxBracket(db(), shown(b3), {b3, 4500, 9000, 20, 555}); }).isEmpty())
         << "a save after a delete does not bring the row back";
     EXPECT_EQ(ReadTaxBrackets(db()).size(), 2u);
     EXPECT_FALSE(Refusal([&] { DeleteTaxBracket(db(), b3); }).isEmpty());
+}
+
+// A bracket saved from a screen that showed it before another workstation's save is refused, the other's
+// figures kept; of two saves at once one stands.
+TEST_F(PaySetupTest, ABracketSavedOverAnotherWorkstationsSaveIsRefused)
+{
+    const qint64 id = AddTaxBracket(db(), {0, 0, 1500, 3, 0});
+    const auto shown = [&] { return ReadTaxBrackets(db()).front(); };
+    const TaxBracket opened = shown();
+    UpdateTaxBracket(db(), opened, {id, 0, 1500, 5, 0});
+    EXPECT_EQ(Refusal([&] { UpdateTaxBracket(db(), opened, {id, 0, 1500, 4, 0}); }), kTaxBracketChangedMessage);
+    EXPECT_EQ(shown().rate, 5);
+    if (db().engine() != SqlEngine::PostgreSQL)
+        return;  // the race below needs two server connections
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        const TaxBracket before = shown();
+        const auto refusals = onTwoWorkstations(
+            [&](Database& on, int ws) { UpdateTaxBracket(on, before, {id, 0, 1500, 10.0 + round * 2 + ws, 0}); });
+        ASSERT_EQ(refusals[0].isEmpty() + refusals[1].isEmpty(), 1);
+        const int winner = refusals[0].isEmpty() ? 0 : 1;
+        EXPECT_EQ(refusals[size_t(1 - winner)], kTaxBracketChangedMessage);
+        EXPECT_EQ(shown().rate, 10.0 + round * 2 + winner);
+    }
 }
 
 TEST_F(PaySetupTest, TwoWorkstationsNeverLeaveAGapBetweenThem)

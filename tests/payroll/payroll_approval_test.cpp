@@ -191,4 +191,36 @@ TEST_F(PayrollApprovalTest, TypeCodeTakenOnceFromTwoWorkstations)
     EXPECT_EQ(IntegerOf(db().scalar("SELECT COUNT(*) FROM 工资单类型 WHERE 类型编号 = 'N01'")), 1);
 }
 
+// A type shown on two workstations and saved on both: the second save, made over what the first changed,
+// is refused with the clerk's boxes left as typed; shown again, it saves.
+TEST_F(PayrollApprovalTest, AStaleSaveOfAPayslipTypeIsRefused)
+{
+    const auto shown = [&] {
+        for (const PayslipType& t : PayslipTypesInForce(db()))
+            if (t.code == "T")
+                return t;
+        return PayslipType{};
+    };
+    const PayslipType first = shown();
+    UpdatePayslipType(db(), first, "甲", "", first.start);
+    EXPECT_EQ(messageOf([&] { UpdatePayslipType(db(), first, "乙", "", first.start); }), kPayslipTypeChangedMessage);
+    EXPECT_EQ(shown().name, "甲");
+    EXPECT_EQ(UpdatePayslipType(db(), shown(), "乙", "备注", first.start.addDays(1)).name, "乙");
+    EXPECT_EQ(messageOf([&] { UpdatePayslipType(db(), first, "丙", "", first.start); }), kPayslipTypeChangedMessage)
+        << "the remark and the start are of the version too";
+    if (db().engine() != SqlEngine::PostgreSQL)
+        return;  // the race below needs two server connections
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        const PayslipType opened = shown();
+        const auto refusals = onTwoWorkstations([&](Database& on, int ws) {
+            UpdatePayslipType(on, opened, QStringLiteral("名%1-%2").arg(round).arg(ws), opened.remark, opened.start);
+        });
+        ASSERT_EQ(refusals[0].isEmpty() + refusals[1].isEmpty(), 1);
+        const int winner = refusals[0].isEmpty() ? 0 : 1;
+        EXPECT_EQ(refusals[size_t(1 - winner)], kPayslipTypeChangedMessage);
+        EXPECT_EQ(shown().name, QStringLiteral("名%1-%2").arg(round).arg(winner)) << "the winner's name stays";
+    }
+}
+
 } // namespace

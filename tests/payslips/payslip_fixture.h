@@ -93,13 +93,15 @@ protected:
                        QString::fromUtf8(s.precision)});
         }
     }
-    // An attendance sheet of the month; returns its number.
+    // An attendance sheet of the month, each of a unit of its own (a unit has one live sheet a month);
+    // returns its number.
     QString sheet(bool approved, const QString& month = QStringLiteral("202405"))
     {
         static int serial = 0;
         const QString no = QStringLiteral("K%1").arg(++serial, 7, 10, QLatin1Char('0'));
-        db().exec("INSERT INTO 考勤表 (考勤表编号, 考勤ID, 考勤年月, 审批日期, 审批通过, 流水号, 按小时) VALUES (?, 1, ?, ?, ?, ?, 0)",
-                  {no, month, approved ? QVariant(QDateTime(QDate(2024, 5, 31), QTime(9, 0))) : QVariant(), approved ? 1 : 0, serial});
+        db().exec("INSERT INTO 考勤表 (考勤表编号, 考勤ID, 考勤年月, 审批日期, 审批通过, 流水号, 按小时) VALUES (?, ?, ?, ?, ?, ?, 0)",
+                  {no, serial, month, approved ? QVariant(QDateTime(QDate(2024, 5, 31), QTime(9, 0))) : QVariant(), approved ? 1 : 0,
+                   serial});
         return no;
     }
     void quantity(const QString& sheetNo, const QString& staffNo, const QString& post, const QString& code, double qty,

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <optional>
+
 namespace {
 
 class ReconnectTest : public DbTest {
@@ -145,6 +147,35 @@ TEST_F(ReconnectTest, ARowByRowReadIsRepeatedOutsideATransactionAndReportsTheLos
     }
     EXPECT_EQ(db().transactionDepth(), 0);
     EXPECT_EQ(kinds(), QStringList{QStringLiteral("人事")});
+}
+
+// A read that cannot be repeated (the callback had rows of it) says the read failed, not that nothing was
+// saved; inside a transaction the loss is the transaction's, told as before.
+TEST_F(ReconnectTest, AReadCutOffMidwayIsToldAsAFailedRead)
+{
+    const QString numbers = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                                           "SELECT i FROM n ORDER BY i");
+    for (const bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "inside a transaction" : "outside a transaction");
+        const QVariant pid = db().scalar(QStringLiteral("SELECT pg_backend_pid()"));
+        QString message;
+        try {
+            std::optional<Transaction> t;
+            if (inTransaction)
+                t.emplace(db());
+            int rows = 0;
+            // Ended by the server after the first of several batches; the rest can no longer come.
+            db().scan(numbers, {60000}, [&](const SqlRowView&) {
+                if (++rows == 1)
+                    ASSERT_TRUE(admin_->scalar(QStringLiteral("SELECT pg_terminate_backend(?, 5000)"), {pid}).toBool());
+            });
+            FAIL() << "the read went on, " << rows << " rows";
+        } catch (const DbError& e) {
+            message = e.message();
+        }
+        EXPECT_EQ(message, inTransaction ? kConnectionLostMessage : kConnectionLostReadMessage);
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT 1")).toInt(), 1) << "the next statement connects again";
+    }
 }
 
 TEST_F(ReconnectTest, APreparedStatementIsPreparedAgain)

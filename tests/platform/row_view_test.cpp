@@ -329,6 +329,55 @@ TEST_F(RowViewTest, AStatementRunInsideAReadLeavesTheReadWhole)
               qint64(1));
 }
 
+// A statement prepared inside a read's callback (as a loop's SqlStatement is) runs as any other: the read
+// goes on whole, in batches or not, with values or without, inside a transaction or outside one.
+TEST_F(RowViewTest, AStatementPreparedInsideAReadLeavesTheReadWhole)
+{
+    const int n = 25000;  // more than a batch: the next one is under way when the statement is prepared
+    const QString numbers = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                           "SELECT i FROM n ORDER BY i");
+    const struct {
+        const char* label;
+        QString sql;
+        SqlParams params;
+    } reads[] = {
+        {"with a value", numbers.arg(QStringLiteral("?")), {n}},
+        {"without values", numbers.arg(n), {}},
+    };
+    const int stored = db().scalar(QStringLiteral("SELECT COUNT(*) FROM 轻读表")).toInt();
+    for (const bool inTransaction : {false, true})
+        for (const auto& read : reads)
+            for (const bool byView : {false, true}) {
+                SCOPED_TRACE(QStringLiteral("%1, %2%3")
+                                 .arg(QString::fromUtf8(read.label), byView ? QStringLiteral("scan") : QStringLiteral("forEach"),
+                                      inTransaction ? QStringLiteral(", inside a transaction") : QString())
+                                 .toStdString());
+                std::optional<Transaction> t;
+                if (inTransaction)
+                    t.emplace(db());
+                qint64 rows = 0;
+                bool inOrder = true;
+                const auto row = [&](qint64 i) {
+                    inOrder = inOrder && i == ++rows;
+                    if (rows != 5000 && rows != n)
+                        return;
+                    SqlStatement count(db(), QStringLiteral("SELECT COUNT(*) FROM 轻读表 WHERE ID > ?"));
+                    EXPECT_EQ(IntegerOf(count.rows({0}).front().value(0)), stored);
+                    SqlStatement mark(db(), QStringLiteral("UPDATE 轻读表 SET 标志 = ? WHERE ID > ?"));
+                    EXPECT_EQ(mark.exec({rows, 0}), stored);
+                };
+                if (byView)
+                    db().scan(read.sql, read.params, [&](const SqlRowView& r) { row(r.integer(0)); });
+                else
+                    db().forEach(read.sql, read.params, [&](const SqlRow& r) { row(r.integer(u"i")); });
+                EXPECT_EQ(rows, n);
+                EXPECT_TRUE(inOrder);
+                if (t)
+                    t->commit();
+                EXPECT_EQ(db().scalar(QStringLiteral("SELECT MIN(标志) FROM 轻读表")).toInt(), n) << "both statements ran";
+            }
+}
+
 } // namespace
 
 namespace {

@@ -397,4 +397,39 @@ TEST_F(ReadWriteRoleTest, TheGrantTextNamesTheRoleAsItIs)
     }
 }
 
+// A role granted the tables but not their sequences would fail at its first new row: it is told at login,
+// the sequences named, as for tables.
+TEST_F(ReadWriteRoleTest, ARoleWithoutItsSequenceGrantsIsToldAtLogin)
+{
+    const QString role = rw_.user;
+    QStringList every;
+    for (const SqlRow& r : db().rows(QStringLiteral("SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                                    "WHERE n.nspname = current_schema() AND c.relkind = 'S' ORDER BY 1")))
+        every << r.text(u"relname");
+    ASSERT_GT(every.size(), 3);
+    const struct {
+        const char* label;
+        QString revoke;
+        QStringList named;
+    } cases[] = {
+        {"the grant step without ON ALL SEQUENCES", QStringLiteral("REVOKE ALL ON ALL SEQUENCES IN SCHEMA public FROM %I"), every},
+        {"one sequence", QStringLiteral("REVOKE ALL ON SEQUENCE ") + every.front() + QStringLiteral(" FROM %I"), {every.front()}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestDb::RunRoleStatements(db(), {c.revoke}, role);
+        {
+            auto d = Database::open(rw_);
+            const QString message = messageOf([&] { SchemaLoader::PrepareSchema(*d); });
+            EXPECT_EQ(message, SchemaLoader::SchemaSequenceRightsMessage(role, c.named));
+            EXPECT_TRUE(message.contains(c.named.front())) << message.toStdString();
+            EXPECT_TRUE(message.contains(QStringLiteral("ON ALL SEQUENCES IN SCHEMA public TO"))) << message.toStdString();
+        }
+        TestDb::RunRoleStatements(db(), {QStringLiteral("GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA public TO %I")}, role);
+        auto d = Database::open(rw_);
+        EXPECT_EQ(messageOf([&] { SchemaLoader::PrepareSchema(*d); }), QString());
+    }
+    EXPECT_TRUE(SchemaLoader::SchemaSequenceRightsMessage(role, every).contains(QStringLiteral("等%1个序列").arg(every.size())));
+}
+
 } // namespace

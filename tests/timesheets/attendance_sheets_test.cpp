@@ -765,12 +765,14 @@ TEST_F(AttendanceSheetsTest, StateTexts)
 TEST_F(AttendanceSheetsTest, NumbersFollowTheLargestSerialAndSkipNumbersInUse)
 {
     const qint64 k = unit();
-    const SheetHeader h{k, QStringLiteral("D1"), QStringLiteral("202403"), QStringLiteral("考勤员"), false};
-    InsertedSheet first = InsertSheetHeader(db(), h);
+    const auto header = [&](int month) {
+        return SheetHeader{k, QStringLiteral("D1"), SheetMonthText(2024, month), QStringLiteral("考勤员"), false};
+    };
+    InsertedSheet first = InsertSheetHeader(db(), header(1));
     EXPECT_EQ(first.number, QStringLiteral("00000001"));
     EXPECT_EQ(first.serial, 1);
     for (int i = 2; i <= 7; ++i)
-        InsertSheetHeader(db(), h);
+        InsertSheetHeader(db(), header(i));
     db().exec(QStringLiteral("UPDATE 考勤表 SET 考勤表编号 = '00000008' WHERE 流水号 = 5"));
     const InsertedSheet next = InsertSheetHeader(db(), SheetHeader{k, QStringLiteral("D1"), QStringLiteral("202403"),
                                                                    QStringLiteral("考勤员"), true});
@@ -780,7 +782,7 @@ TEST_F(AttendanceSheetsTest, NumbersFollowTheLargestSerialAndSkipNumbersInUse)
     // The hours sheet is not among the day sheets of the group.
     EXPECT_EQ(SheetsOfYear(db(), k, 2024).size(), 7u);
     EXPECT_EQ(SheetsOfYear(db(), k, 2024, true).size(), 1u);
-    EXPECT_EQ(SheetsOfMonth(db(), k, 2024, 3).size(), 7u);
+    EXPECT_EQ(SheetsOfMonth(db(), k, 2024, 3).size(), 1u);
     EXPECT_TRUE(SheetsOfYear(db(), k, 2023).empty());
 }
 
@@ -909,7 +911,11 @@ TEST_F(AttendanceSheetsTest, SavingASheetTakesAsManyStatementsForOneLineAsForMan
     const AttendanceSheet built = BuildMonthSheet(db(), k, 2024, 3, false);
     ASSERT_EQ(built.lines.size(), 1u);
     std::vector<qint64> resaved;
+    qint64 previous = 0;
     const auto statementsToSave = [&](size_t lines) {
+        // The month holds one live sheet: the one saved before goes first.
+        if (previous != 0)
+            DeleteAttendanceSheet(db(), previous);
         AttendanceSheet s = built;
         for (size_t i = 1; i < lines; ++i) {
             SheetLine l = built.lines[0];
@@ -936,6 +942,7 @@ TEST_F(AttendanceSheetsTest, SavingASheetTakesAsManyStatementsForOneLineAsForMan
                                        "WHERE l.考勤表编号 = ?"),
                         {s.sheetNumber}),
                   int(lines * s.items.size()));
+        previous = s.sheetId;
         return used;
     };
     // The first numbers taken for a table may cost one statement more; never more for more lines.

@@ -281,7 +281,11 @@ TEST_F(HoursSheetBuild, SavingTakesAsManyStatementsForOneLineAsForMany)
     const HoursSheet built = BuildHoursSheet(db(), unitId, 2024, 3);
     ASSERT_EQ(built.lines.size(), 1u);
     std::vector<qint64> resaved;
+    qint64 previous = 0;
     const auto statementsToSave = [&](size_t lines) {
+        // The month holds one live sheet: the one saved before goes first.
+        if (previous != 0)
+            DeleteHoursSheet(db(), previous, CurrentClerkUser());
         HoursSheet s = built;
         for (size_t i = 1; i < lines; ++i) {
             HoursLine l = built.lines[0];
@@ -306,6 +310,7 @@ TEST_F(HoursSheetBuild, SavingTakesAsManyStatementsForOneLineAsForMany)
                                        "WHERE l.考勤表编号 = ?"),
                         {s.number}),
                   int(lines * s.items.size()));
+        previous = s.sheetId;
         return used;
     };
     // The first numbers taken for a table may cost one statement more; never more for more lines.
@@ -590,6 +595,8 @@ TEST_F(HoursSubmission, HeadStepZeroOrPathStepOne)
                         {s.number, c.step, QString::fromUtf8(c.post)}),
                   1);
         EXPECT_EQ(OpenHoursSheet(db(), s.sheetId).state, kSheetInApproval);
+        // Refused, it leaves the month to the next case's sheet.
+        db().exec(QStringLiteral("UPDATE 考勤表 SET 审批日期 = ?, 审批通过 = 0 WHERE 考勤表ID = ?"), {QDateTime(today, QTime(12, 0)), s.sheetId});
     }
 }
 

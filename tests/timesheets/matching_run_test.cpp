@@ -349,8 +349,22 @@ TEST_F(MatchingRunTest, AFailureWritesNothing)
                                        "EXECUTE FUNCTION refuse_result()")});
     }
     AttendanceSheet s = loaded({QStringLiteral("A"), QStringLiteral("B")});
+    const AttendanceSheet before = s;
     EXPECT_THROW(RunMatching(db(), s, CurrentClerkUser(), MatchScope::All, today), AppError);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息")), 0);
+    // Nor does the sheet show a day of it: A's days, matched before B's write failed, were never stored.
+    for (size_t l = 0; l < s.lines.size(); ++l)
+        for (size_t d = 0; d < s.lines[l].days.size(); ++d) {
+            const DayRecord& now = s.lines[l].days[d];
+            const DayRecord& was = before.lines[l].days[d];
+            SCOPED_TRACE(now.date.toString(Qt::ISODate).toStdString());
+            EXPECT_EQ(now.status, was.status);
+            EXPECT_EQ(now.actualStart, was.actualStart);
+            EXPECT_EQ(now.actualEnd, was.actualEnd);
+            EXPECT_EQ(now.matchText, was.matchText);
+            EXPECT_EQ(now.punchCount, was.punchCount);
+            EXPECT_EQ(now.resultId, 0);
+        }
 }
 
 TEST_F(MatchingRunTest, AnEmployeeOnTwoLinesGetsOneRowPerDay)

@@ -259,7 +259,7 @@ TEST_F(SheetApprovalTest, OnlyTheOpenStepsPostDecidesItOnce)
     const qint64 step = openStep();
     // Another post, and the right post on behalf of another sheet.
     EXPECT_EQ(messageOf([&] { DecideAttendanceSheetStep(db(), decision("D2", "A3", true)); }), kSheetStepDecidedMessage);
-    const qint64 other = saveSheet("00000002", "202403", {"E1"});
+    const qint64 other = saveSheet("00000002", "202402", {"E1"});
     SheetStepDecision wrongSheet = decision("D2", "A1", true);
     wrongSheet.sheetId = other;
     EXPECT_EQ(messageOf([&] { DecideAttendanceSheetStep(db(), wrongSheet); }), kSheetStepDecidedMessage);

@@ -90,6 +90,7 @@ private:
 
     QString number_;      // the number of the form shown; empty for a new one
     qint64 formId_ = 0;
+    Bonus::FormRow shown_;  // the form as shown: the header a save goes over
     bool activated_ = false;
 };
 

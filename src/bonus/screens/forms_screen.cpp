@@ -392,6 +392,7 @@ void frm奖金补贴处理::showForm(const FormRow& f)
 {
     number_ = f.number;
     formId_ = f.id;
+    shown_ = f;
     Text1->setText(f.number);
     Text2->setText(f.title);
     Text3->setText(项目名称(f.item));
@@ -609,11 +610,12 @@ void frm奖金补贴处理::save()
             MSFlexGrid1->setRows(row + 1);
             MSFlexGrid1->setRow(row);
         } else {
-            UpdateForm(db, formId_, fields);
+            UpdateForm(db, shown_, fields);
         }
         const auto stored = FormById(db, formId_);
         if (!stored)
             return;
+        shown_ = *stored;
         number_ = stored->number;
         Text1->setText(number_);
         writeListRow(MSFlexGrid1->Row(), *stored);

@@ -66,6 +66,7 @@ private:
 
     ContractRequest request_;
     qint64 contractId_ = 0;  // the loaded contract, 0 when none
+    Contract loaded_;        // as loaded: the terms a save goes over
     int dateBox_ = 0;        // the date box the calendar serves
     bool dirty_ = false;
 

@@ -331,6 +331,7 @@ void frm员工合同信息::MSFlexGrid1_Click()
 void frm员工合同信息::loadContract(const Contract& c)
 {
     contractId_ = c.id;
+    loaded_ = c;
     SetTag(Text1_[0], QString::number(c.id));
     Text1_[0]->setText(c.fields.contractNo);
     // The number is the contract's name on paper: fixed once stored.
@@ -455,7 +456,7 @@ void frm员工合同信息::Command1_Click()
         } else {
             if (contractId_ == 0)
                 return;
-            UpdateContract(db, contractId_, f, CurrentStaffNo(), GetServerDate());
+            UpdateContract(db, loaded_, f, CurrentStaffNo(), GetServerDate());
             dirty_ = false;
             刷新合同列表(contractId_);
             Dialogs::Message(QStringLiteral("修改成功！"), MsgButtons::Ok, MsgIcon::Information);

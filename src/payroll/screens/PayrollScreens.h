@@ -9,6 +9,7 @@
 #include "formulas/FormulaEngine.h"
 #include "formulas/FormulaText.h"
 #include "payroll/PayStructures.h"
+#include "payroll/TaxSettings.h"
 
 #include <QDialog>
 #include <QWidget>
@@ -51,6 +52,7 @@ private:
     void taxItem_Click();
     void fillTaxItems();
     qint64 editedId_ = 0;  // the bracket loaded into the boxes; 0 none
+    std::vector<TaxBracket> shownBrackets_;  // as the grid shows them: the version a save goes over
     bool loaded_ = false;
 };
 

@@ -186,6 +186,7 @@ private:
     bool stepAdding() const;
 
     qint64 typeId_ = 0;              // the type shown in the boxes
+    PayslipType shownType_;          // its values as read, the version a save goes over
     QString typeCode_;
     QString scopeType_;              // the type the open scope panel belongs to
     QString clerkDept_, clerkPost_, clerkStaff_;

@@ -514,8 +514,11 @@ void frm工资单类别设置::chooseType(int row)
     Text1->setText(typeCode_);
     Text2->setText(MSFlexGrid1->TextMatrix(row, 2));
     Text3->setPlainText(MSFlexGrid1->TextMatrix(row, 3));
-    if (const auto d = ParseTypedDate(MSFlexGrid1->TextMatrix(row, 4)))
+    shownType_ = PayslipType{typeId_, typeCode_, MSFlexGrid1->TextMatrix(row, 2), MSFlexGrid1->TextMatrix(row, 3), {}, {}};
+    if (const auto d = ParseTypedDate(MSFlexGrid1->TextMatrix(row, 4))) {
         DTPicker1->setDate(*d);
+        shownType_.start = *d;
+    }
     for (QPushButton* b : {Command3, Command4, Command21, Command2})
         b->setEnabled(true);
     Command1->setText(QStringLiteral("新增"));
@@ -579,7 +582,7 @@ void frm工资单类别设置::saveType()
     try {
         Database& db = MainConnection();
         saved = adding ? AddPayslipType(db, Text1->text(), Text2->text(), Text3->toPlainText(), DTPicker1->date())
-                       : UpdatePayslipType(db, typeId_, Text2->text(), Text3->toPlainText(), DTPicker1->date());
+                       : UpdatePayslipType(db, shownType_, Text2->text(), Text3->toPlainText(), DTPicker1->date());
     } catch (const std::exception& e) {
         ShowTypeProblem(e);
         return;
@@ -596,6 +599,7 @@ void frm工资单类别设置::saveType()
     MSFlexGrid1->setRow(row);
     typeId_ = saved.id;
     typeCode_ = saved.code;
+    shownType_ = saved;
     Command21->setEnabled(true);
     if (adding) {
         Frame2->setEnabled(true);

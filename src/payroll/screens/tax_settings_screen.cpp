@@ -10,6 +10,7 @@
 #include "shell/FormHelpers.h"
 #include "shell/GridHelpers.h"
 
+#include <algorithm>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -172,6 +173,7 @@ void frm个人所得税设置::ChooseTaxItem()
 void frm个人所得税设置::基数列表()
 {
     const auto brackets = ReadTaxBrackets(MainConnection());
+    shownBrackets_ = brackets;
     FlexGrid* g = MSFlexGrid1;
     g->setCols(6);
     // Without brackets the grid shows its header only: an empty row would read as a bracket.
@@ -247,7 +249,9 @@ void frm个人所得税设置::save_Click()
             Command1[1]->setEnabled(false);
             return;
         }
-        UpdateTaxBracket(MainConnection(), b);
+        const auto shown = std::find_if(shownBrackets_.begin(), shownBrackets_.end(),
+                                        [&](const TaxBracket& x) { return x.id == b.id; });
+        UpdateTaxBracket(MainConnection(), shown == shownBrackets_.end() ? TaxBracket{} : *shown, b);
         const qint64 id = b.id;
         基数列表();
         for (int r = 1; r < MSFlexGrid1->Rows(); ++r) {

@@ -61,6 +61,16 @@ void ShowSlipProblem(const std::exception& e)
                      Dialogs::AppTitle());
 }
 
+// A refusal because of a payslip another workstation stored: the tree does not show it yet.
+bool CausedByAnotherPayslip(const std::exception& e)
+{
+    const auto* app = dynamic_cast<const AppError*>(&e);
+    if (!app)
+        return false;
+    const QString& m = app->message();
+    return m == kUnsubmittedExists || m == kInApprovalExists || m == kApprovedExists || m == kStaleMessage;
+}
+
 QString TwoDigits(int n)
 {
     return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
@@ -850,6 +860,8 @@ void frm工资单::buildSheet()
             result = calc_->Build(request);
         } catch (const std::exception& e) {
             ShowSlipProblem(e);
+            if (CausedByAnotherPayslip(e))
+                reloadTree(QStringLiteral("N") + Text1_0->text().trimmed() + TwoDigits(BoxNumber(Text1_1)));
             return;
         }
     }
@@ -922,6 +934,9 @@ bool frm工资单::save()
             return false;
     } catch (const std::exception& e) {
         ShowSlipProblem(e);
+        // The clerk's figures stay on screen; the tree shows the payslip that stood in the way.
+        if (CausedByAnotherPayslip(e))
+            reloadTree(QStringLiteral("N") + Text1_0->text().trimmed() + TwoDigits(BoxNumber(Text1_1)));
         return false;
     }
     if (mode == PayslipSaveMode::AddNew) {

@@ -385,7 +385,7 @@ void BulkInsert::failPg(const char* context, void* result)
     abandon();
     if (lost) {
         db_.lost_ = true;
-        db_.failLost(code);
+        db_.failLost(code, false);
     }
     throw DbError::FromDriver(text, code, kindOf(code, text));
 }

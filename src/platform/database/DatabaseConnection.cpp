@@ -82,9 +82,10 @@ void Database::setUpSession()
     }
 }
 
-void Database::failLost(const QString& code) const
+void Database::failLost(const QString& code, bool reading) const
 {
-    throw DbError(kConnectionLostMessage, code, DbError::Kind::ConnectionLost);
+    throw DbError(reading && depth_ == 0 ? kConnectionLostReadMessage : kConnectionLostMessage, code,
+                  DbError::Kind::ConnectionLost);
 }
 
 void Database::reopenIfLost()
@@ -93,7 +94,7 @@ void Database::reopenIfLost()
         return;
     // The server ended the transaction with the connection: its statements are gone.
     if (depth_ > 0)
-        failLost({});
+        failLost({}, false);
     QSqlDatabase h = handle();
     h.close();
     if (!h.open()) {
@@ -166,6 +167,10 @@ void Database::fail(const QSqlError& e, const QString& sql) const
 
 QSqlQuery Database::prepareQuery(const QString& sql)
 {
+    // Prepared inside a read's callback: the read's batches still to come are taken in first, or the
+    // PREPARE would take the result of a batch asked for ahead.
+    if (rowReader_)
+        rowReader_->takeRest();
     QSqlQuery q(handle());
     q.setForwardOnly(true);
     noteRoundTrips(2);  // PREPARE now, DEALLOCATE when the query goes

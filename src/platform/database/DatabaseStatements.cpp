@@ -88,10 +88,17 @@ QSqlQuery Database::run(const QString& sql, const SqlParams& params)
             throw;
         // A read outside a transaction is repeated once on a new connection; a write never is.
         if (depth_ > 0 || !isRead(sql))
-            failLost(e.nativeCode());
+            failLost(e.nativeCode(), isRead(sql));
     }
     reopenIfLost();
-    return runOnce(sql, params);
+    try {
+        return runOnce(sql, params);
+    } catch (const DbError& e) {
+        // Lost again (a server still restarting): the read failed, nothing was being saved.
+        if (e.kind() == DbError::Kind::ConnectionLost || noteLostConnection(e))
+            failLost(e.nativeCode(), true);
+        throw;
+    }
 }
 
 QSqlQuery Database::runOnce(const QString& sql, const SqlParams& params)
@@ -123,7 +130,7 @@ void Database::runPlain(const QString& sql)
         fail(q.lastError(), sql);
     } catch (const DbError& e) {
         if (noteLostConnection(e))
-            failLost(e.nativeCode());
+            failLost(e.nativeCode(), false);
         throw;
     }
 }
@@ -261,7 +268,7 @@ void SqlStatement::run(const SqlParams& params)
         db_->execPrepared(query_, sql_, params);
     } catch (const DbError& e) {
         if (db_->noteLostConnection(e))
-            db_->failLost(e.nativeCode());
+            db_->failLost(e.nativeCode(), isRead(sql_));
         throw;
     }
 }

@@ -30,7 +30,7 @@ void Database::commit()
         depth_ = 0;
         pendingSavepoints_.clear();
         heldWrites_.clear();
-        failLost({});
+        failLost({}, false);
     }
     if (depth_ == 0) {
         pendingSavepoints_.clear();  // releases only: the COMMIT ends every savepoint

@@ -396,10 +396,17 @@ bool Database::runPostgres(const QString& sql, const SqlParams& params, const st
         // As run(): a read outside a transaction is repeated once on a new connection, unless the
         // callback already had rows of it; a write never is.
         if (depth_ > 0 || handedOver || !repeatable)
-            failLost(e.nativeCode());
+            failLost(e.nativeCode(), repeatable);
     }
     reopenIfLost();
-    return execPostgres(sql, params, fn, inBatches, affected, handedOver);
+    try {
+        return execPostgres(sql, params, fn, inBatches, affected, handedOver);
+    } catch (const DbError& e) {
+        // Lost again (a server still restarting): the read failed, nothing was being saved.
+        if (e.kind() == DbError::Kind::ConnectionLost || noteLostConnection(e))
+            failLost(e.nativeCode(), true);
+        throw;
+    }
 }
 
 void Database::scanWhole(const QString& sql, const SqlParams& params, const std::function<void(const SqlRowView&)>& fn)
@@ -412,7 +419,9 @@ void Database::scanWhole(const QString& sql, const SqlParams& params, const std:
 bool Database::forEachPostgres(const QString& sql, const SqlParams& params, const std::function<void(const SqlRow&)>& fn,
                                bool inBatches)
 {
-    if (!valuesOnServer(params))
+    // Without values too: the driver's forward-only query would lose its rows to a statement the callback
+    // runs, once that statement has run.
+    if (settings_.engine != SqlEngine::PostgreSQL)
         return false;
     QSharedPointer<const QStringList> names;
     return runPostgres(
@@ -700,11 +709,11 @@ QList<QByteArray> Database::takeLeadingStatements()
     return out;
 }
 
-void Database::failExchange(PGconn* pg, PGresult* failed)
+void Database::failExchange(PGconn* pg, PGresult* failed, bool reading)
 {
     const DbError failure = failureOf(pg, failed);
     if (noteLostConnection(failure))
-        failLost(failure.nativeCode());
+        failLost(failure.nativeCode(), reading);
     throw failure;
 }
 
@@ -772,7 +781,7 @@ void Database::scanTogether(const std::vector<SqlRead>& reads)
     };
     if (failed || !ok) {
         clearAll();
-        failExchange(pg, failed);
+        failExchange(pg, failed, true);
     }
     for (const char d : done) {
         if (!d) {
@@ -898,7 +907,7 @@ void Database::scanInTurn(const std::vector<SqlRead>& reads, const std::function
     }
     exchange.finish();
     if (exchange.failed || !ok || !synced || handed != reads.size())
-        failExchange(pg, std::exchange(exchange.failed, nullptr));
+        failExchange(pg, std::exchange(exchange.failed, nullptr), true);
 }
 
 void Database::sendHeld(const QByteArray& last)
@@ -952,5 +961,5 @@ void Database::sendHeld(const QByteArray& last)
     if (!leavePipeline(pg))
         ok = false;
     if (failed || !ok)
-        failExchange(pg, failed);
+        failExchange(pg, failed, false);
 }

@@ -768,7 +768,17 @@ void Frm月工时考勤表::Command11_Click()
     HourglassCursor wait;
     Text1->hide();
     if (newSheet_) {
-        SaveNewHoursSheet(MainConnection(), sheet_, CurrentClerkUser());
+        try {
+            SaveNewHoursSheet(MainConnection(), sheet_, CurrentClerkUser());
+        } catch (const SheetBuiltElsewhere& e) {
+            // The month's sheet another workstation stored is the one to go on with.
+            InformExe(e.message());
+            newSheet_ = false;
+            考勤表列表();
+            if (QTreeWidgetItem* node = sheetNode(e.sheetId()))
+                showStoredSheet(node);
+            return;
+        }
         newSheet_ = false;
         if (QTreeWidgetItem* parent = monthNode(sheet_.monthText())) {
             auto* node = new QTreeWidgetItem(parent, QStringList{sheet_.number + u' ' + sheet_.state});

@@ -237,9 +237,7 @@ void frm考勤表::Command4_Click()
                 replaces = s.id;
                 continue;
             }
-            selectSheetNode(s.id);
-            if (QTreeWidgetItem* node = TreeView1->currentItem())
-                TreeView1_NodeClick(node);
+            showSavedSheet(s.id);
             return;
         }
         if (state == kSheetInApproval)
@@ -248,11 +246,10 @@ void frm考勤表::Command4_Click()
             question = QStringLiteral("考勤表已经审批结束（审批通过），不能新建！，是否要查看考勤表？");
         else
             continue;  // a refused sheet stays beside the new one
-        if (Dialogs::Message(question, MsgButtons::YesNo) == MsgResult::Yes) {
-            selectSheetNode(s.id);
-            if (QTreeWidgetItem* node = TreeView1->currentItem())
-                TreeView1_NodeClick(node);
-        }
+        if (Dialogs::Message(question, MsgButtons::YesNo) == MsgResult::Yes)
+            showSavedSheet(s.id);
+        else
+            考勤表列表();  // another workstation's sheet may be missing from the tree
         return;
     }
     {
@@ -300,6 +297,12 @@ void frm考勤表::Command11_Click()
             SaveOpenAttendanceSheet(db, sheet_, CurrentClerkUser());
             Dialogs::Message(QStringLiteral("修改成功！"), MsgButtons::Ok, MsgIcon::None, QString());
         }
+    } catch (const SheetBuiltElsewhere& e) {
+        // The month's sheet another workstation stored is the one to go on with.
+        InformExe(e.message());
+        newSheet_ = false;
+        showSavedSheet(e.sheetId());
+        return;
     } catch (const AppError& e) {
         // Nothing was stored: the sheet stays as it was, new or open, and cannot be submitted.
         InformExe(e.message());

@@ -138,6 +138,24 @@ TEST_F(HoursSheetScreen, BuildsMatchesSavesAndSubmits)
 }
 
 // Closing with matched figures the stored sheet does not hold asks first; No keeps the screen open.
+// Stored by another workstation while this clerk built his: his save is refused and the stored sheet shown.
+TEST_F(HoursSheetScreen, ASheetAnotherWorkstationStoredMeanwhileIsShown)
+{
+    Frm月工时考勤表* f = open();
+    f->Command4->click();
+    ASSERT_EQ(f->MSFlexGrid1->Rows(), 4);
+    HoursSheet other = BuildHoursSheet(db(), unitId, 2024, 3);
+    SaveNewHoursSheet(db(), other, CurrentClerkUser());
+    dialogs().answer(MsgResult::Yes);
+    f->Command11->click();
+    EXPECT_EQ(dialogs().lastMessage(), SheetBuiltElsewhere(0).message());
+    EXPECT_EQ(f->sheet().number, other.number);
+    EXPECT_EQ(f->sheet().state, kSheetUnsubmitted);
+    ASSERT_TRUE(f->TreeView1->currentItem());
+    EXPECT_EQ(f->TreeView1->currentItem()->text(0), other.number + QStringLiteral(" 未提交"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤表")), 1);
+}
+
 TEST_F(HoursSheetScreen, ClosingWithUnsavedFiguresAsksFirst)
 {
     const QString question = QStringLiteral("考勤表已修改但尚未保存，是否放弃修改？");

@@ -243,6 +243,39 @@ TEST_F(SheetScreenTest, AnExistingSheetOfTheMonth)
     EXPECT_EQ(sheetNodes(3), (QStringList{QStringLiteral("00000001 审批结束（审批未通过）"), QStringLiteral("00000002 未提交")}));
 }
 
+// A sheet another workstation stored after this screen read its tree: the question about it, or the
+// refusal of a second sheet, shows that sheet, the tree read again.
+TEST_F(SheetScreenTest, AnotherWorkstationsSheetOfTheMonthIsShown)
+{
+    const auto storeElsewhere = [&] {
+        AttendanceSheet other = BuildMonthSheet(db(), unitId, 2024, 3, false);
+        SaveNewAttendanceSheet(db(), other, CurrentClerkUser());
+        return other.sheetNumber;
+    };
+    // Asked about it at 新建考勤表, No opens it.
+    const QString first = storeElsewhere();
+    ASSERT_TRUE(sheetNodes(3).isEmpty());
+    dialogs().answer(MsgResult::No);
+    button("Command4")->click();
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("考勤表已经建立，是否要删除已有考勤表？"));
+    EXPECT_EQ(form->sheet().sheetNumber, first);
+    EXPECT_EQ(sheetNodes(3), QStringList{first + QStringLiteral(" 未提交")});
+
+    // Stored while this clerk built his: his save is refused and the stored one shown.
+    DeleteAttendanceSheet(db(), form->sheet().sheetId);
+    form->考勤表列表();
+    button("Command4")->click();
+    ASSERT_EQ(form->sheet().state, kSheetNew);
+    const QString second = storeElsewhere();
+    dialogs().answer(MsgResult::Yes);
+    button("Command11")->click();
+    EXPECT_EQ(dialogs().lastMessage(), SheetBuiltElsewhere(0).message());
+    EXPECT_EQ(form->sheet().sheetNumber, second);
+    EXPECT_EQ(form->sheet().state, kSheetUnsubmitted);
+    EXPECT_EQ(sheetNodes(3), QStringList{second + QStringLiteral(" 未提交")});
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤表")), 1);
+}
+
 TEST_F(SheetScreenTest, AMonthWithoutHolidaysKeepsTheGrid)
 {
     form->TreeView1_NodeClick(monthNode(4));

@@ -1,0 +1,354 @@
+// Two clerks on one unit's month at the same moment: one live sheet, no save over the other's, a matching
+// run that loses leaves the sheet as it was.
+#include "hours_sheet_fixture.h"
+
+#include "timesheets/DayResults.h"
+#include "platform/AppError.h"
+#include "platform/SchemaLoader.h"
+#include "platform/StatementTrace.h"
+#include "shell/CurrentUser.h"
+
+#include <array>
+
+namespace {
+
+constexpr int kRounds = 20;
+const QString kBuiltElsewhere = SheetBuiltElsewhere(0).message();
+
+class TwoWorkstationsTest : public HoursSheetTest {
+protected:
+    void SetUp() override
+    {
+        HoursSheetTest::SetUp();
+        // Races need a server: SQLite lets one writer at a time in and answers the other "busy".
+        if (db().engine() != SqlEngine::PostgreSQL)
+            GTEST_SKIP() << "a race between two server connections";
+    }
+
+    // March with its weekends and the standard items; 甲 (A) and 乙 (B) on D1/P1 of the unit, working
+    // 08:00-17:00 from the 4th with punches on the 4th and 5th.
+    void dayUnit()
+    {
+        for (int d : {2, 3, 9, 10, 16, 17, 23, 24, 30, 31})
+            holiday(202403, d);
+        standardItems();
+        for (const QString& no : {QStringLiteral("A"), QStringLiteral("B")}) {
+            person(no, QStringLiteral("员工") + no);
+            member(unitId, no, QStringLiteral("D1"), QStringLiteral("P1"), {});
+            for (int d = 4; d <= 7; ++d)
+                shift(no, QDate(2024, 3, d), QStringLiteral("08:00"), QStringLiteral("17:00"));
+            for (int d = 4; d <= 5; ++d) {
+                punch(no, QDateTime(QDate(2024, 3, d), QTime(7, 55)));
+                punch(no, QDateTime(QDate(2024, 3, d), QTime(17, 5)));
+            }
+        }
+    }
+    // The unit's March day sheet, built and saved.
+    AttendanceSheet savedDaySheet()
+    {
+        dayUnit();
+        AttendanceSheet s = BuildMonthSheet(db(), unitId, 2024, 3, false);
+        SaveNewAttendanceSheet(db(), s, CurrentClerkUser());
+        return s;
+    }
+    int liveSheets(bool hoursBased)
+    {
+        return count(QStringLiteral("SELECT COUNT(*) FROM 考勤表 WHERE 考勤ID = ? AND 考勤年月 = '202403' AND 按小时 = ? "
+                                    "AND (审批日期 IS NULL OR 审批通过 = 1)"),
+                     {unitId, hoursBased ? 1 : 0});
+    }
+    // Two workstations save their copy of a new sheet at once: one stores it with its two lines, the other
+    // is told another workstation built it. Returns the one that stored it.
+    template <class Sheet, class Save>
+    int saveBothAtOnce(std::array<Sheet, 2>& sheets, bool hoursBased, Save save)
+    {
+        const ClerkUser clerk = CurrentClerkUser();
+        const auto answers = onTwoWorkstations([&](Database& conn, int ws) { save(conn, sheets[size_t(ws)], clerk); });
+        EXPECT_EQ(refusedWith(answers, kBuiltElsewhere), 1);
+        EXPECT_EQ(liveSheets(hoursBased), 1);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤表详细")), 2);
+        return answers[0].isEmpty() ? 0 : 1;
+    }
+    // Of two workstations' answers, the refusals; each must be `expected`.
+    int refusedWith(const std::array<QString, 2>& answers, const QString& expected)
+    {
+        int refused = 0;
+        for (const QString& a : answers) {
+            if (a.isEmpty())
+                continue;
+            ++refused;
+            EXPECT_EQ(a, expected);
+        }
+        return refused;
+    }
+};
+
+TEST_F(TwoWorkstationsTest, ANewSheetSavedOnTwoWorkstationsAtOnceIsStoredOnce)
+{
+    dayUnit();
+    const ClerkUser clerk = CurrentClerkUser();
+    const AttendanceSheet built = BuildMonthSheet(db(), unitId, 2024, 3, false);
+    ASSERT_EQ(built.lines.size(), 2u);
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        std::array<AttendanceSheet, 2> sheets{built, built};
+        const int winner = saveBothAtOnce(sheets, false, SaveNewAttendanceSheet);
+        EXPECT_EQ(sheets[size_t(1 - winner)].sheetId, 0) << "the loser's screen still holds its new sheet, unsaved";
+        DeleteAttendanceSheet(db(), sheets[size_t(winner)].sheetId);
+    }
+    // One after the other: a sheet built before another workstation saved and submitted its own.
+    AttendanceSheet first = built, second = built;
+    SaveNewAttendanceSheet(db(), first, clerk);
+    db().exec(QStringLiteral("UPDATE 考勤表 SET 提交日期 = ? WHERE 考勤表ID = ?"), {QDateTime(today, QTime(9, 0)), first.sheetId});
+    try {
+        SaveNewAttendanceSheet(db(), second, clerk);
+        ADD_FAILURE() << "a second live sheet was stored";
+    } catch (const SheetBuiltElsewhere& e) {
+        EXPECT_EQ(e.sheetId(), first.sheetId) << "the screen is sent to the stored sheet";
+    }
+}
+
+TEST_F(TwoWorkstationsTest, ASheetReplacedOnTwoWorkstationsAtOnceIsReplacedOnce)
+{
+    dayUnit();
+    const ClerkUser clerk = CurrentClerkUser();
+    const AttendanceSheet built = BuildMonthSheet(db(), unitId, 2024, 3, false);
+    AttendanceSheet old = built;
+    SaveNewAttendanceSheet(db(), old, clerk);
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        // Both answered 是 to 删除已有考勤表 for the same stored sheet.
+        std::array<AttendanceSheet, 2> sheets{built, built};
+        for (AttendanceSheet& s : sheets)
+            s.replacesSheetId = old.sheetId;
+        const int winner = saveBothAtOnce(sheets, false, SaveNewAttendanceSheet);
+        EXPECT_FALSE(SheetById(db(), old.sheetId)) << "the replaced sheet is gone";
+        old = sheets[size_t(winner)];
+    }
+}
+
+TEST_F(TwoWorkstationsTest, AnHoursSheetSavedOnTwoWorkstationsAtOnceIsStoredOnce)
+{
+    hoursPair(QStringLiteral("D1"), QStringLiteral("C1"));
+    hoursMember(QStringLiteral("S1"));
+    hoursMember(QStringLiteral("S2"));
+    const ClerkUser clerk = CurrentClerkUser();
+    const HoursSheet built = BuildHoursSheet(db(), unitId, 2024, 3);
+    ASSERT_EQ(built.lines.size(), 2u);
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        std::array<HoursSheet, 2> sheets{built, built};
+        const int winner = saveBothAtOnce(sheets, true, SaveNewHoursSheet);
+        DeleteHoursSheet(db(), sheets[size_t(winner)].sheetId, clerk);
+    }
+}
+
+// Days as a screen shows them: what a failed run must leave alone.
+QStringList DaysShown(const AttendanceSheet& s)
+{
+    QStringList out;
+    for (const SheetLine& l : s.lines)
+        for (const DayRecord& d : l.days)
+            out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+                       .arg(l.staffNo, d.date.toString(Qt::ISODate))
+                       .arg(d.resultId)
+                       .arg(d.status)
+                       .arg(d.punchCount)
+                       .arg(ActualTimeText(d.actualStart), d.matchText);
+    return out;
+}
+
+TEST_F(TwoWorkstationsTest, MatchingOneSheetOnTwoWorkstationsAtOnce)
+{
+    const AttendanceSheet built = savedDaySheet();
+    const ClerkUser clerk = CurrentClerkUser();
+    const QStringList unmatched = DaysShown(built);
+    int refusals = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        // Each round's days are new to both runs.
+        db().exec(QStringLiteral("DELETE FROM 考勤机数据匹配信息"));
+        std::array<AttendanceSheet, 2> sheets{built, built};
+        const auto answers = onTwoWorkstations(
+            [&](Database& conn, int ws) { RunMatching(conn, sheets[size_t(ws)], clerk, MatchScope::All, today); });
+        const int refused = refusedWith(answers, kMatchedElsewhereMessage);
+        EXPECT_LE(refused, 1);
+        refusals += refused;
+        // One row per employee and day, the 1st to the 7th.
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息")), 14);
+        for (size_t ws = 0; ws < 2; ++ws) {
+            if (!answers[ws].isEmpty()) {
+                EXPECT_EQ(DaysShown(sheets[ws]), unmatched) << "the loser's sheet shows nothing it did not store";
+            } else {
+                AttendanceSheet reread = built;
+                LoadDayResults(db(), reread);
+                EXPECT_EQ(DaysShown(sheets[ws]), DaysShown(reread)) << "the winner's sheet shows what is stored";
+            }
+        }
+    }
+    RecordProperty("refusals", refusals);
+}
+
+// A run whose days another workstation stored while it matched them: refused in words that say so, its
+// sheet as it was, the other run's rows kept.
+TEST_F(TwoWorkstationsTest, TheRunThatLosesIsToldAndKeepsItsSheet)
+{
+    AttendanceSheet sheet = savedDaySheet();
+    const ClerkUser clerk = CurrentClerkUser();
+    const QStringList unmatched = DaysShown(sheet);
+    auto other = openSecondConnection();
+    bool done = false;
+    // When this run takes the numbers of its new rows, the other one has matched and stored the same days.
+    const StatementTrace previous = SetStatementTrace([&](const QString& sql, const QVariantList&) {
+        if (done || !sql.contains(QStringLiteral("nextval")))
+            return;
+        done = true;
+        // Theirs a new sheet of the unit not yet saved, so that it waits on no lock of this run.
+        AttendanceSheet theirs = sheet;
+        theirs.sheetId = 0;
+        theirs.sheetNumber.clear();
+        theirs.state = kSheetNew;
+        RunMatching(*other, theirs, clerk, MatchScope::All, today);
+    });
+    const QString message = messageOf([&] { RunMatching(db(), sheet, clerk, MatchScope::All, today); });
+    SetStatementTrace(previous);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(message, kMatchedElsewhereMessage);
+    EXPECT_EQ(DaysShown(sheet), unmatched);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息")), 14);
+    // Matching again takes the stored days in.
+    RunMatching(db(), sheet, clerk, MatchScope::All, today);
+    AttendanceSheet reread = sheet;
+    LoadDayResults(db(), reread);
+    EXPECT_EQ(DaysShown(sheet), DaysShown(reread));
+}
+
+// Each kind of record a screen opens and saves later: the version it was opened at decides, so of two
+// workstations that opened it together and save together, one is refused and the other's values stay.
+TEST_F(TwoWorkstationsTest, AStaleSaveIsRefusedForEveryKindOfRecord)
+{
+    dayUnit();
+    hoursPair(QStringLiteral("D1"), QStringLiteral("C1"));
+    hoursMember(QStringLiteral("S1"));
+    const ClerkUser clerk = CurrentClerkUser();
+    // The hours sheet first: S1 is then on it and not on the day sheet.
+    HoursSheet hoursSheet = BuildHoursSheet(db(), unitId, 2024, 3);
+    SaveNewHoursSheet(db(), hoursSheet, clerk);
+    AttendanceSheet daySheet = BuildMonthSheet(db(), unitId, 2024, 3, false);
+    SaveNewAttendanceSheet(db(), daySheet, clerk);
+
+    struct Kind {
+        const char* name;
+        // Opens the record on the main connection and returns the save of workstation ws, which writes
+        // the value ws + 1 into it.
+        std::function<std::function<void(Database&, int)>()> openTwice;
+        std::function<double()> stored;
+        QString staleMessage;
+    };
+    const Kind kinds[] = {
+        {"attendance sheet",
+         [&] {
+             auto opened = std::make_shared<std::array<AttendanceSheet, 2>>();
+             for (AttendanceSheet& s : *opened)
+                 s = OpenAttendanceSheet(db(), daySheet.sheetId, false);
+             return [opened, clerk](Database& conn, int ws) {
+                 AttendanceSheet& s = (*opened)[size_t(ws)];
+                 s.lines[0].quantities.items[QStringLiteral("CD")] = ws + 1;
+                 SaveOpenAttendanceSheet(conn, s, clerk);
+             };
+         },
+         [&] {
+             return db().scalar(QStringLiteral("SELECT r.数量 FROM 考勤记录 r JOIN 考勤表详细 l ON l.详细ID = r.详细ID "
+                                               "WHERE l.考勤表编号 = ? AND l.员工编号 = 'A' AND r.考勤项目编号 = 'CD'"),
+                                {daySheet.sheetNumber})
+                 .toDouble();
+         },
+         kSheetChangedMessage},
+        {"hours sheet",
+         [&] {
+             auto opened = std::make_shared<std::array<HoursSheet, 2>>();
+             for (HoursSheet& s : *opened)
+                 s = OpenHoursSheet(db(), hoursSheet.sheetId);
+             return [opened, clerk](Database& conn, int ws) {
+                 HoursSheet& s = (*opened)[size_t(ws)];
+                 s.lines[0].figures[kHoursActual] = ws + 1;
+                 SaveHoursSheet(conn, s, clerk);
+             };
+         },
+         [&] {
+             return db().scalar(QStringLiteral("SELECT 实际出勤小时 FROM 考勤表详细 WHERE 考勤表编号 = ?"), {hoursSheet.number})
+                 .toDouble();
+         },
+         kSheetChangedMessage},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        for (int round = 0; round < kRounds; ++round) {
+            SCOPED_TRACE(round);
+            const auto save = kind.openTwice();
+            const auto answers = onTwoWorkstations(save);
+            ASSERT_EQ(refusedWith(answers, kind.staleMessage), 1);
+            const int winner = answers[0].isEmpty() ? 0 : 1;
+            EXPECT_EQ(kind.stored(), winner + 1) << "the winner's value stays";
+            // Opened again, it saves.
+            const auto again = kind.openTwice();
+            EXPECT_EQ(messageOf([&] { again(db(), 1 - winner); }), QString());
+        }
+    }
+}
+
+// Old databases may hold two live sheets of one month, stored before the database kept them apart: the
+// step that adds the rule keeps the one furthest along, closes the others as refused and deletes nothing.
+using LiveSheetStep = HoursSheetTest;
+
+TEST_F(LiveSheetStep, TheStepThatKeepsOneLiveSheetClosesStoredDuplicates)
+{
+    db().execBatch({QStringLiteral("DROP INDEX uq_attendance_sheet_live")});
+    const QDateTime monday(QDate(2024, 4, 1), QTime(9, 0));
+    int serial = 0;
+    const auto sheet = [&](const QString& month, bool hours, const QVariant& submitted, const QVariant& decided,
+                           const QVariant& approved) {
+        ++serial;
+        return db().insert(QStringLiteral("INSERT INTO 考勤表 (考勤表编号, 考勤ID, 考勤年月, 流水号, 按小时, 提交日期, 审批日期, 审批通过) "
+                                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                           {SheetNumberText(serial), unitId, month, serial, hours ? 1 : 0, submitted, decided, approved},
+                           QStringLiteral("考勤表ID"));
+    };
+    const QVariant none;
+    const qint64 marchFirst = sheet(QStringLiteral("202403"), false, none, none, none);
+    const qint64 marchApproved = sheet(QStringLiteral("202403"), false, monday, monday, 1);
+    const qint64 marchLater = sheet(QStringLiteral("202403"), false, none, none, none);
+    const qint64 marchRefused = sheet(QStringLiteral("202403"), false, monday, monday, 0);
+    const qint64 marchHours = sheet(QStringLiteral("202403"), true, none, none, none);
+    const qint64 aprilFirst = sheet(QStringLiteral("202404"), false, none, none, none);
+    const qint64 aprilSecond = sheet(QStringLiteral("202404"), false, none, none, none);
+    const qint64 mayInApproval = sheet(QStringLiteral("202405"), false, monday, none, none);
+    const qint64 mayUnsubmitted = sheet(QStringLiteral("202405"), false, none, none, none);
+
+    bool ran = false;
+    for (const SchemaLoader::Step& step : SchemaLoader::Steps(QStringLiteral("attendance")))
+        if (step.name.contains(QStringLiteral("one-live-sheet"))) {
+            db().execBatch(SchemaLoader::Statements(step.script, db()));
+            ran = true;
+        }
+    ASSERT_TRUE(ran);
+
+    const struct {
+        qint64 id;
+        QString state;
+    } expected[] = {
+        {marchFirst, kSheetRefused},  {marchApproved, kSheetApproved}, {marchLater, kSheetRefused},
+        {marchRefused, kSheetRefused}, {marchHours, kSheetUnsubmitted}, {aprilFirst, kSheetUnsubmitted},
+        {aprilSecond, kSheetRefused},  {mayInApproval, kSheetInApproval}, {mayUnsubmitted, kSheetRefused},
+    };
+    for (const auto& e : expected) {
+        const auto s = SheetById(db(), e.id);
+        ASSERT_TRUE(s) << e.id;
+        EXPECT_EQ(s->state(), e.state) << s->number.toStdString();
+    }
+    // From now on the database keeps the rule itself.
+    EXPECT_THROW(sheet(QStringLiteral("202404"), false, none, none, none), DbError);
+    EXPECT_NO_THROW(sheet(QStringLiteral("202404"), true, none, none, none));
+}
+
+} // namespace
