@@ -5,6 +5,7 @@
 #include "shell/FormHelpers.h"
 #include "shell/MovementLog.h"
 #include "shell/TextChecks.h"
+#include "shell/WidgetFactory.h"
 
 #include "platform/Colors.h"
 #include "support/DbFixture.h"
@@ -12,11 +13,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFrame>
+#include <QImage>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -336,6 +339,28 @@ TEST_F(NumberedErrorTest, TheMovementLogsFailureIsShownInItsOwnFormOnce)
     EXPECT_FALSE(shown.contains(QStringLiteral("错误描述"))) << shown.toStdString();
     EXPECT_FALSE(shown.mid(bar + 1).isEmpty());
     EXPECT_EQ(dialogs().shown().front().title, Dialogs::AppTitle());
+}
+
+// A flat button shows when it has the focus (so Enter never presses one nobody sees chosen), and looks
+// flat again once the focus has gone.
+TEST(FlatButtons, ShowTheirFocus)
+{
+    QWidget form;
+    auto* layout = new QVBoxLayout(&form);
+    QPushButton* link = Make::FlatButton(&form, QStringLiteral("Label9"), QStringLiteral("输出EXCEL"));
+    auto* other = new QLineEdit(&form);
+    layout->addWidget(link);
+    layout->addWidget(other);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &form; }));
+    other->setFocus(Qt::TabFocusReason);
+    const QImage unfocused = link->grab().toImage();
+    link->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(link->hasFocus());
+    EXPECT_NE(link->grab().toImage(), unfocused);
+    other->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(link->grab().toImage(), unfocused);
 }
 
 } // namespace
