@@ -269,8 +269,9 @@ TEST_F(ExcelExportTest, AWorkbookNamedWithoutItsSuffixGetsIt)
         pressOk();
         EXPECT_TRUE(dialogs().messages().isEmpty()) << dialogs().lastMessage().toStdString();
         EXPECT_TRUE(QFile::exists(c.written)) << c.written.toStdString();
-        if (c.typed != c.written)
+        if (c.typed != c.written) {
             EXPECT_FALSE(QFile::exists(c.typed)) << c.typed.toStdString();
+        }
     }
 }
 
