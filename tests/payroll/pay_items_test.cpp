@@ -1,8 +1,11 @@
 // The pay item history: checks, change with history, correction in place, the month rule, linked items.
 #include "pay_items_fixture.h"
 
+#include "payroll/CardSettings.h"
 #include "payroll/PayrollRules.h"
 #include "platform/AppError.h"
+
+#include <functional>
 
 namespace {
 
@@ -101,7 +104,7 @@ TEST_F(PayItemsTest, CorrectionRewritesTheOneCurrentRow)
 {
     const qint64 m = addMembership("E01");
     const qint64 id = addItem(m, "0101", "岗位工资", 1000, 1);
-    CorrectPayItem(db(), id, {1234.56789, "200802", 5, QStringLiteral("  ")}, today);
+    CorrectPayItem(db(), *PayItemById(db(), id), {1234.56789, "200802", 5, QStringLiteral("  ")}, today);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 工资福利待遇"), 1);
     const PayItemRow r = *PayItemById(db(), id);
     EXPECT_EQ(r.amount, 1234.5679);
@@ -119,7 +122,7 @@ TEST_F(PayItemsTest, OnlyTheCurrentRowIsWritten)
     ChangePayItem(db(), old, {1100, "200803", 10, std::nullopt}, today);
     EXPECT_EQ(messageOf([&] { ChangePayItem(db(), old, {1200, "200805", 10, std::nullopt}, today); }),
               kPayItemNotCurrentMessage);
-    EXPECT_EQ(messageOf([&] { CorrectPayItem(db(), old, {1200, "200805", 10, std::nullopt}, today); }),
+    EXPECT_EQ(messageOf([&] { CorrectPayItem(db(), *PayItemById(db(), old), {1200, "200805", 10, std::nullopt}, today); }),
               kPayItemNotCurrentMessage);
     EXPECT_EQ(messageOf([&] { ChangePayItem(db(), 999999, {1200, "200805", 10, std::nullopt}, today); }),
               kPayItemNotCurrentMessage);
@@ -140,6 +143,94 @@ TEST_F(PayItemsTest, TwoWorkstationsChangingOneRowOneWins)
     EXPECT_EQ(failures[0] + failures[1], kPayItemNotCurrentMessage);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 工资福利待遇 WHERE 终止日期 IS NULL"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 工资福利待遇"), 2);
+}
+
+// A pay item row or a membership's card settings saved from a screen that showed them before another
+// workstation's save is refused, the other's values kept; of two saves at once one stands.
+TEST_F(PayItemsTest, SavesOverAnotherWorkstationsSaveAreRefused)
+{
+    const qint64 m = addMembership("E01");
+    addItem(m, "0001", QStringLiteral("小计工资"), 3000, 1);
+    addItem(m, "0002", QStringLiteral("附加工资"), 500, 2);
+    addItem(m, "0003", QStringLiteral("合计工资"), 3500, 3);
+    // What a screen opens: a save of a value over what it read then.
+    using Save = std::function<void(Database& on, double value)>;
+    const auto row = [&](Database& on, const QString& code) {
+        for (const PayItemRow& r : CurrentPayItems(on, m))
+            if (r.code == code)
+                return r;
+        return PayItemRow{};
+    };
+    const auto linked = [&](Database& on) {
+        std::vector<LinkedItem> items;
+        for (const PayItemRow& r : CurrentPayItems(on, m))
+            items.push_back({r.id, r.name, r.amount, r});
+        return items;
+    };
+    const struct Kind {
+        const char* name;
+        std::function<Save()> open;
+        std::function<double()> stored;
+        QString message;  // the refusal of the later save
+    } kinds[] = {
+        {"pay item corrected in place",
+         [&]() -> Save {
+             const PayItemRow shown = row(db(), "0001");
+             return [=](Database& on, double v) { CorrectPayItem(on, shown, {v, "200801", 10, std::nullopt}, today); };
+         },
+         [&] { return row(db(), "0001").amount; }, kPayItemChangedMessage},
+        {"pay item changed with history",
+         [&]() -> Save {
+             const PayItemRow shown = row(db(), "0001");
+             return [=](Database& on, double v) {
+                 ChangePayItem(on, shown.id, {v, "200803", 10, std::nullopt}, today, shown);
+             };
+         },
+         [&] { return row(db(), "0001").amount; }, kPayItemNotCurrentMessage},
+        {"linked items corrected in place",
+         [&]() -> Save {
+             const auto items = linked(db());
+             return [=](Database& on, double v) {
+                 CorrectLinkedPayItems(on, items, 1, {v, "200801", 10, std::nullopt}, today);
+             };
+         },
+         [&] { return row(db(), "0003").amount - row(db(), "0001").amount; }, kPayItemChangedMessage},
+        {"card settings",
+         [&]() -> Save {
+             const CardSettings shown = LoadCardSettings(db(), m);
+             return [=](Database& on, double v) {
+                 CardSettings s = shown;
+                 s.lastYearAverage = QString::number(v);
+                 SaveCardSettings(on, m, "E01", shown, s);
+             };
+         },
+         [&] { return LoadCardSettings(db(), m).lastYearAverage.toDouble(); }, kCardSettingsChangedMessage},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        const Save mine = k.open();
+        const Save other = k.open();
+        other(db(), 7);
+        EXPECT_EQ(messageOf([&] { mine(db(), 8); }), k.message);
+        EXPECT_EQ(k.stored(), 7);
+        if (db().engine() != SqlEngine::PostgreSQL)
+            continue;  // the race below needs two server connections
+        for (int round = 0; round < 20; ++round) {
+            SCOPED_TRACE(round);
+            const Save save = k.open();
+            const auto refusals = onTwoWorkstations([&](Database& on, int ws) { save(on, 10.0 + round * 2 + ws); });
+            ASSERT_EQ(refusals[0].isEmpty() + refusals[1].isEmpty(), 1);
+            const int winner = refusals[0].isEmpty() ? 0 : 1;
+            EXPECT_EQ(refusals[size_t(1 - winner)], k.message);
+            EXPECT_EQ(k.stored(), 10.0 + round * 2 + winner);
+        }
+    }
+    // A change with history over a correction made since the row was shown.
+    const PayItemRow shown = row(db(), "0002");
+    CorrectPayItem(db(), shown, {501, "200801", 10, std::nullopt}, today);
+    EXPECT_EQ(messageOf([&] { ChangePayItem(db(), shown.id, {502, "200803", 10, std::nullopt}, today, shown); }),
+              kPayItemChangedMessage);
+    EXPECT_EQ(row(db(), "0002").amount, 501);
 }
 
 TEST_F(PayItemsTest, FailedSuccessorLeavesTheOldRowCurrent)
