@@ -107,7 +107,7 @@ TEST_F(PaySetupTest, CodesAndCategories)
     }
     EXPECT_FALSE(Refusal([&] { AddPayCategory(db(), {"gds", "税", "", false}); }).isEmpty()) << "GDS is reserved";
     EXPECT_FALSE(Refusal([&] { AddPayCategory(db(), {"01", "重复", "", false}); }).isEmpty());
-    EXPECT_FALSE(Refusal([&] { UpdatePayCategory(db(), {"01", " ", "", false}); }).isEmpty()) << "a name is required";
+    EXPECT_FALSE(Refusal([&] { UpdatePayCategory(db(), *ReadPayCategory(db(), "01"), {"01", " ", "", false}); }).isEmpty()) << "a name is required";
     EXPECT_EQ(Refusal([&] { DeletePayCategory(db(), "01"); }), QStringLiteral("该分类下面有工资项目不能被删除！"));
 
     i.code = "T1";
@@ -224,6 +224,59 @@ TEST_F(PaySetupTest, ABracketSavedOverAnotherWorkstationsSaveIsRefused)
         const int winner = refusals[0].isEmpty() ? 0 : 1;
         EXPECT_EQ(refusals[size_t(1 - winner)], kTaxBracketChangedMessage);
         EXPECT_EQ(shown().rate, 10.0 + round * 2 + winner);
+    }
+}
+
+// A pay category or pay item saved from a screen that read it before another workstation's save is
+// refused, the other's values kept; of two saves at once one stands.
+TEST_F(PaySetupTest, CatalogueSavesOverAnotherWorkstationsSaveAreRefused)
+{
+    using Save = std::function<void(Database& on, int value)>;
+    const struct Kind {
+        const char* name;
+        std::function<Save()> open;
+        std::function<int()> stored;
+        QString message;
+    } kinds[] = {
+        {"pay category",
+         [&]() -> Save {
+             const PayCategory opened = *ReadPayCategory(db(), "01");
+             return [=](Database& on, int v) {
+                 PayCategory c = opened;
+                 c.remark = QString::number(v);
+                 UpdatePayCategory(on, opened, c);
+             };
+         },
+         [&] { return ReadPayCategory(db(), "01")->remark.toInt(); }, kPayCategoryChangedMessage},
+        {"pay item",
+         [&]() -> Save {
+             const PayItem opened = *ReadPayItem(db(), "0002");
+             return [=](Database& on, int v) {
+                 PayItem i = opened;
+                 i.remark = QString::number(v);
+                 UpdatePayItem(on, opened, i);
+             };
+         },
+         [&] { return ReadPayItem(db(), "0002")->remark.toInt(); }, kPayItemDefinitionChangedMessage},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        const Save mine = k.open();
+        const Save other = k.open();
+        other(db(), 7);
+        EXPECT_EQ(Refusal([&] { mine(db(), 8); }), k.message);
+        EXPECT_EQ(k.stored(), 7);
+        if (db().engine() != SqlEngine::PostgreSQL)
+            continue;  // the race below needs two server connections
+        for (int round = 0; round < 20; ++round) {
+            SCOPED_TRACE(round);
+            const Save save = k.open();
+            const auto refusals = onTwoWorkstations([&](Database& on, int ws) { save(on, 10 + round * 2 + ws); });
+            ASSERT_EQ(refusals[0].isEmpty() + refusals[1].isEmpty(), 1);
+            const int winner = refusals[0].isEmpty() ? 0 : 1;
+            EXPECT_EQ(refusals[size_t(1 - winner)], k.message);
+            EXPECT_EQ(k.stored(), 10 + round * 2 + winner);
+        }
     }
 }
 
