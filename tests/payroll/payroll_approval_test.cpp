@@ -169,7 +169,13 @@ TEST_F(PayrollApprovalTest, PathEditsKeepNumbersOneToN)
     EXPECT_EQ(numbers()[1].second, 2);
     EXPECT_EQ(IntegerOf(db().scalar("SELECT 审批环节序号 FROM 工资审批路径 WHERE 终止日期 IS NOT NULL")), 3);
     EXPECT_EQ(messageOf([&] { AddPayrollPathStep(db(), "T", "D1", "", QDate(2024, 5, 15)); }), QStringLiteral("请选择审批岗位"));
-    ChangePayrollPathStep(db(), added, "D1", "P2");
+    const auto shown = [&] {
+        for (const PayrollPathStep& s : PayrollPathSteps(db(), "T"))
+            if (s.id == added)
+                return s;
+        return PayrollPathStep{};
+    }();
+    ChangePayrollPathStep(db(), shown, "D1", "P2");
     EXPECT_EQ(PayrollPathSteps(db(), "T")[1].postCode, "P2");
 
     slip("S1", "T");
@@ -220,6 +226,76 @@ TEST_F(PayrollApprovalTest, AStaleSaveOfAPayslipTypeIsRefused)
         const int winner = refusals[0].isEmpty() ? 0 : 1;
         EXPECT_EQ(refusals[size_t(1 - winner)], kPayslipTypeChangedMessage);
         EXPECT_EQ(shown().name, QStringLiteral("名%1-%2").arg(round).arg(winner)) << "the winner's name stays";
+    }
+}
+
+// A path step or the type's scopes saved from a screen that read them before another workstation's save
+// is refused, the other's values kept; of two saves at once one stands.
+TEST_F(PayrollApprovalTest, PathAndScopeSavesOverAnotherWorkstationsSaveAreRefused)
+{
+    const qint64 step = pathStep("T", 1, "D1", "P1");
+    const auto stepShown = [&] {
+        for (const PayrollPathStep& s : PayrollPathSteps(db(), "T"))
+            if (s.id == step)
+                return s;
+        return PayrollPathStep{};
+    };
+    // What a screen opens: a save by either workstation over what it read, and what each would store.
+    struct Opened {
+        std::function<void(Database& on, int workstation)> save;
+        std::array<QString, 2> values;
+    };
+    int openings = 0;
+    const struct Kind {
+        const char* name;
+        std::function<Opened()> open;
+        std::function<QString()> stored;
+        QString message;
+    } kinds[] = {
+        {"approval path step",
+         [&] {
+             const PayrollPathStep opened = stepShown();
+             QStringList others{"P1", "P2", "P3"};
+             others.removeAll(opened.postCode);
+             return Opened{[=](Database& on, int ws) {
+                               const QString post = others[ws];
+                               ChangePayrollPathStep(on, opened, post == "P3" ? "D2" : "D1", post);
+                           },
+                           {others[0], others[1]}};
+         },
+         [&] { return stepShown().postCode; }, kPayrollPathStepChangedMessage},
+        {"payslip type scopes",
+         [&] {
+             const PayslipTypeScope opened = ReadPayslipTypeScope(db(), "T");
+             const int n = ++openings;
+             const auto category = [n](int ws) { return QStringLiteral("c%1-%2").arg(n).arg(ws); };
+             return Opened{[=](Database& on, int ws) {
+                               PayslipTypeScope s = opened;
+                               s.staffCategories = QStringList{category(ws)};
+                               SavePayslipTypeScope(on, "T", opened, s);
+                           },
+                           {category(0), category(1)}};
+         },
+         [&] { return ReadPayslipTypeScope(db(), "T").staffCategories.join(u','); }, kPayslipTypeScopeChangedMessage},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        const Opened mine = k.open();
+        const Opened other = k.open();
+        other.save(db(), 0);
+        EXPECT_EQ(messageOf([&] { mine.save(db(), 1); }), k.message);
+        EXPECT_EQ(k.stored(), other.values[0]);
+        if (db().engine() != SqlEngine::PostgreSQL)
+            continue;  // the race below needs two server connections
+        for (int round = 0; round < 20; ++round) {
+            SCOPED_TRACE(round);
+            const Opened opened = k.open();
+            const auto refusals = onTwoWorkstations([&](Database& on, int ws) { opened.save(on, ws); });
+            ASSERT_EQ(refusals[0].isEmpty() + refusals[1].isEmpty(), 1);
+            const int winner = refusals[0].isEmpty() ? 0 : 1;
+            EXPECT_EQ(refusals[size_t(1 - winner)], k.message);
+            EXPECT_EQ(k.stored(), opened.values[size_t(winner)]);
+        }
     }
 }
 
