@@ -101,8 +101,11 @@ struct ClerkRow {
 std::vector<ClerkRow> LoadClerks(Database& db, qint64 unitId, bool withEnded);
 // 姓名 is the post's holder now, read from the database.
 qint64 AddClerk(Database& db, qint64 unitId, const QString& postCode, const QDate& start);
-// A changed post takes its holder now; the same post keeps the stored name.
-void UpdateClerk(Database& db, qint64 clerkId, const QString& postCode, const QDate& start);
+inline const QString kClerkChangedMessage = QStringLiteral("该考勤人员已被其他用户修改，请重新打开后再保存");
+// The clerk `shown` (as LoadClerks read it) gets the post and start. A changed post takes its holder now;
+// the same post keeps the stored name. kClerkChangedMessage when the row no longer holds the post and
+// dates read.
+void UpdateClerk(Database& db, const ClerkRow& shown, const QString& postCode, const QDate& start);
 void EndClerk(Database& db, qint64 clerkId, const QDate& day);
 void DeleteClerk(Database& db, qint64 clerkId);
 
@@ -118,7 +121,10 @@ struct PathStep {
 std::vector<PathStep> LoadApprovalPath(Database& db, qint64 unitId);
 // Appends a step numbered after the stored ones.
 qint64 AddApprovalStep(Database& db, qint64 unitId, const QString& deptCode, const QString& postCode);
-void UpdateApprovalStep(Database& db, qint64 stepId, const QString& deptCode, const QString& postCode);
+inline const QString kApprovalStepChangedMessage = QStringLiteral("该审批环节已被其他用户修改，请重新打开后再保存");
+// The step `shown` (as LoadApprovalPath read it) gets the department and post; kApprovalStepChangedMessage
+// when it no longer holds those read.
+void UpdateApprovalStep(Database& db, const PathStep& shown, const QString& deptCode, const QString& postCode);
 // Deletes a step and numbers the unit's stored steps 1..n again.
 void DeleteApprovalStep(Database& db, qint64 unitId, qint64 stepId);
 // Moves a step one place earlier (-1) or later (+1) among the stored steps; false at either end.

@@ -1,6 +1,7 @@
 #include "attendance/AttendanceSettings.h"
 
 #include "platform/Database.h"
+#include "platform/StillHolds.h"
 #include "platform/TypedText.h"
 
 #include <algorithm>
@@ -310,14 +311,19 @@ qint64 AddClerk(Database& db, qint64 unitId, const QString& postCode, const QDat
                      {unitId, postCode, holderOfPost(db, postCode), start});
 }
 
-void UpdateClerk(Database& db, qint64 clerkId, const QString& postCode, const QDate& start)
+void UpdateClerk(Database& db, const ClerkRow& shown, const QString& postCode, const QDate& start)
 {
     if (postCode.isEmpty())
         refuse(QStringLiteral("请选择岗位"));
+    const qint64 clerkId = shown.id;
     Transaction tx(db);
-    const auto row = db.row(QStringLiteral("SELECT 岗位编号, 姓名 FROM 考勤人员设置 WHERE ID = ?") + db.forUpdate(), {clerkId});
+    const auto row = db.row(QStringLiteral("SELECT 岗位编号, 姓名, 开始日期, 终止日期 FROM 考勤人员设置 WHERE ID = ?") + db.forUpdate(),
+                            {clerkId});
     if (!row)
         refuse(QStringLiteral("该考勤人员已被删除！"));
+    if (row->text(u"岗位编号") != shown.postCode || row->date(u"开始日期") != shown.start ||
+        row->date(u"终止日期") != shown.end)
+        refuse(kClerkChangedMessage);
     const QString name = row->text(u"岗位编号") == postCode ? row->text(u"姓名") : holderOfPost(db, postCode);
     db.exec(QStringLiteral("UPDATE 考勤人员设置 SET 岗位编号 = ?, 姓名 = ?, 开始日期 = ? WHERE ID = ?"),
             {postCode, name, start, clerkId});
@@ -386,11 +392,18 @@ qint64 AddApprovalStep(Database& db, qint64 unitId, const QString& deptCode, con
     return id;
 }
 
-void UpdateApprovalStep(Database& db, qint64 stepId, const QString& deptCode, const QString& postCode)
+void UpdateApprovalStep(Database& db, const PathStep& shown, const QString& deptCode, const QString& postCode)
 {
-    if (db.exec(QStringLiteral("UPDATE 考勤表审批路径设置 SET 部门编号 = ?, 岗位编号 = ? WHERE ID = ?"),
-                {deptCode, postCode, stepId}) == 0)
-        refuse(QStringLiteral("该审批环节已被删除！"));
+    SqlParams params{deptCode, postCode, shown.id};
+    const QString unchanged =
+        StillHolds({QStringLiteral("部门编号"), QStringLiteral("岗位编号")}, {shown.deptCode, shown.postCode}, params);
+    Transaction tx(db);
+    if (db.exec(QStringLiteral("UPDATE 考勤表审批路径设置 SET 部门编号 = ?, 岗位编号 = ? WHERE ID = ? AND ") + unchanged, params) == 0) {
+        if (db.scalar(QStringLiteral("SELECT ID FROM 考勤表审批路径设置 WHERE ID = ?"), {shown.id}).isNull())
+            refuse(QStringLiteral("该审批环节已被删除！"));
+        refuse(kApprovalStepChangedMessage);
+    }
+    tx.commit();
 }
 
 void DeleteApprovalStep(Database& db, qint64 unitId, qint64 stepId)

@@ -148,7 +148,7 @@ TEST_F(AttendanceSettingsTest, ClerksShowTheirHolderAndTakeTheNameFromTheDatabas
     ASSERT_EQ(clerks.size(), 2u);
     EXPECT_EQ(clerks[0].nameText(), QStringLiteral("当前：员工E2 原：员工E1"));
     EXPECT_EQ(clerks[1].nameText(), QStringLiteral("当前无员工 原："));
-    UpdateClerk(db(), c1, "P1", QDate(2024, 1, 2));  // same post: the stored name stays
+    UpdateClerk(db(), clerks[0], "P1", QDate(2024, 1, 2));  // same post: the stored name stays
     EXPECT_EQ(text("SELECT 姓名 FROM 考勤人员设置 WHERE ID = ?", {c1}), QStringLiteral("员工E1"));
     db().exec("UPDATE 岗位信息new SET 终止日期 = ? WHERE 岗位代号 = 'P2'", {QDate(2024, 3, 1)});
     EXPECT_EQ(LoadClerks(db(), u, false)[1].postText(), QStringLiteral("P2 岗位P2(已终止)"));
@@ -191,8 +191,71 @@ TEST_F(AttendanceSettingsTest, PathNumberingCountsEveryStoredStep)
     EXPECT_TRUE(MoveApprovalStep(db(), u, s1, 1));
     EXPECT_EQ(numbers(), (QList<qint64>{s3, s1, s4}));
     EXPECT_EQ(count("SELECT 序号 FROM 考勤表审批路径设置 WHERE ID = ?", {s1}), 2);
-    UpdateApprovalStep(db(), s1, "D1", "P3");
+    UpdateApprovalStep(db(), LoadApprovalPath(db(), u)[1], "D1", "P3");
     EXPECT_EQ(count("SELECT 序号 FROM 考勤表审批路径设置 WHERE ID = ?", {s1}), 2);
+}
+
+// A clerk or an approval step saved from a screen that read it before another workstation's save is
+// refused, the other's values kept; of two saves at once one stands.
+TEST_F(AttendanceSettingsTest, ClerkAndPathSavesOverAnotherWorkstationsSaveAreRefused)
+{
+    for (const char* p : {"P1", "P2", "P3"})
+        post(p, "D1");
+    const qint64 u = unit("U");
+    AddClerk(db(), u, "P1", QDate(2024, 1, 1));
+    AddApprovalStep(db(), u, "D1", "P1");
+    // What a screen opens: a save by either workstation over what it read, and what each would store.
+    struct Opened {
+        std::function<void(Database& on, int workstation)> save;
+        std::array<QString, 2> values;
+    };
+    const auto otherPosts = [](const QString& post) {
+        QStringList others{"P1", "P2", "P3"};
+        others.removeAll(post);
+        return others;
+    };
+    const struct Kind {
+        const char* name;
+        std::function<Opened()> open;
+        std::function<QString()> stored;
+        QString message;
+    } kinds[] = {
+        {"attendance clerk",
+         [&] {
+             const ClerkRow shown = LoadClerks(db(), u, false).front();
+             const QStringList others = otherPosts(shown.postCode);
+             return Opened{[=](Database& on, int ws) { UpdateClerk(on, shown, others[ws], shown.start); },
+                           {others[0], others[1]}};
+         },
+         [&] { return LoadClerks(db(), u, false).front().postCode; }, kClerkChangedMessage},
+        {"attendance approval step",
+         [&] {
+             const PathStep shown = LoadApprovalPath(db(), u).front();
+             const QStringList others = otherPosts(shown.postCode);
+             return Opened{[=](Database& on, int ws) { UpdateApprovalStep(on, shown, "D1", others[ws]); },
+                           {others[0], others[1]}};
+         },
+         [&] { return LoadApprovalPath(db(), u).front().postCode; }, kApprovalStepChangedMessage},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        const Opened mine = k.open();
+        const Opened other = k.open();
+        other.save(db(), 0);
+        EXPECT_EQ(messageOf([&] { mine.save(db(), 1); }), k.message);
+        EXPECT_EQ(k.stored(), other.values[0]);
+        if (db().engine() != SqlEngine::PostgreSQL)
+            continue;  // the race below needs two server connections
+        for (int round = 0; round < 20; ++round) {
+            SCOPED_TRACE(round);
+            const Opened opened = k.open();
+            const auto refusals = onTwoWorkstations([&](Database& on, int ws) { opened.save(on, ws); });
+            ASSERT_EQ(refusals[0].isEmpty() + refusals[1].isEmpty(), 1);
+            const int winner = refusals[0].isEmpty() ? 0 : 1;
+            EXPECT_EQ(refusals[size_t(1 - winner)], k.message);
+            EXPECT_EQ(k.stored(), opened.values[size_t(winner)]);
+        }
+    }
 }
 
 TEST_F(AttendanceSettingsTest, UnitListPerRight)
