@@ -31,6 +31,7 @@ struct UnitListRow {
     QString code, name, deptCode, deptText;
     QDate start, end;
     int cutOffDay = 0;
+    qint64 revision = 0;  // 修订号: counted up by every save of the unit
 };
 std::vector<UnitListRow> LoadUnitList(Database& db, bool withEnded);
 bool UnitHeadApproves(Database& db, qint64 unitId);
@@ -46,9 +47,11 @@ struct UnitFields {
 };
 // Checks and inserts in one transaction; "已存在相同编号的考勤类型，请重新输入！" while a live unit has the number.
 qint64 CreateAttendanceUnit(Database& db, const UnitFields& f);
-// Rewrites the live unit with the key (its number stays); "未找到相同编号的考勤类型，无法进行修改！" when it is
-// ended or gone.
-void UpdateAttendanceUnit(Database& db, qint64 unitId, const UnitFields& f);
+inline const QString kUnitChangedMessage = QStringLiteral("该考勤类型已被其他用户修改，请重新打开后再保存");
+// Rewrites the live unit with the key (its number stays) as listed at `openedRevision`;
+// "未找到相同编号的考勤类型，无法进行修改！" when it is ended or gone, kUnitChangedMessage when another save
+// came between.
+void UpdateAttendanceUnit(Database& db, qint64 unitId, qint64 openedRevision, const UnitFields& f);
 // Ends a live unit on `day`; false when it was already ended.
 bool EndAttendanceUnit(Database& db, qint64 unitId, const QDate& day);
 void SetUnitsCutOffDay(Database& db, const std::vector<qint64>& unitIds, int day);

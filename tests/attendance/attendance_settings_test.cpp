@@ -48,14 +48,14 @@ TEST_F(AttendanceSettingsTest, UnitsKeepOneLiveNumberAndEditByKey)
 
     UnitFields changed = fields("IGNORED");
     changed.name = QStringLiteral("新名称");
-    UpdateAttendanceUnit(db(), a, changed);
+    UpdateAttendanceUnit(db(), a, 0, changed);
     EXPECT_EQ(text("SELECT 考勤类型编号 FROM 考勤部门设置 WHERE 考勤ID = ?", {a}), QStringLiteral("A"));
     EXPECT_EQ(text("SELECT 考勤类型名称 FROM 考勤部门设置 WHERE 考勤ID = ?", {a}), QStringLiteral("新名称"));
     EXPECT_EQ(count("SELECT 考勤截止日期 FROM 考勤部门设置 WHERE 考勤ID = ?", {a}), 25);
 
     EXPECT_TRUE(EndAttendanceUnit(db(), a, QDate(2024, 5, 10)));
     EXPECT_FALSE(EndAttendanceUnit(db(), a, QDate(2024, 5, 11)));
-    EXPECT_EQ(messageOf([&] { UpdateAttendanceUnit(db(), a, changed); }), QStringLiteral("未找到相同编号的考勤类型，无法进行修改！"));
+    EXPECT_EQ(messageOf([&] { UpdateAttendanceUnit(db(), a, 1, changed); }), QStringLiteral("未找到相同编号的考勤类型，无法进行修改！"));
     const qint64 again = CreateAttendanceUnit(db(), fields("A"));  // an ended unit's number is free again
     EXPECT_NE(again, a);
     EXPECT_EQ(LoadUnitList(db(), false).size(), 1u);
@@ -195,9 +195,9 @@ TEST_F(AttendanceSettingsTest, PathNumberingCountsEveryStoredStep)
     EXPECT_EQ(count("SELECT 序号 FROM 考勤表审批路径设置 WHERE ID = ?", {s1}), 2);
 }
 
-// A clerk or an approval step saved from a screen that read it before another workstation's save is
-// refused, the other's values kept; of two saves at once one stands.
-TEST_F(AttendanceSettingsTest, ClerkAndPathSavesOverAnotherWorkstationsSaveAreRefused)
+// A unit, a clerk or an approval step saved from a screen that read it before another workstation's save
+// is refused, the other's values kept; of two saves at once one stands.
+TEST_F(AttendanceSettingsTest, UnitClerkAndPathSavesOverAnotherWorkstationsSaveAreRefused)
 {
     for (const char* p : {"P1", "P2", "P3"})
         post(p, "D1");
@@ -214,12 +214,32 @@ TEST_F(AttendanceSettingsTest, ClerkAndPathSavesOverAnotherWorkstationsSaveAreRe
         others.removeAll(post);
         return others;
     };
+    const auto listed = [&] {
+        for (const UnitListRow& r : LoadUnitList(db(), false))
+            if (r.id == u)
+                return r;
+        return UnitListRow{};
+    };
+    int openings = 0;
     const struct Kind {
         const char* name;
         std::function<Opened()> open;
         std::function<QString()> stored;
         QString message;
     } kinds[] = {
+        {"attendance unit",
+         [&] {
+             const UnitListRow shown = listed();
+             const int n = ++openings;
+             const auto name = [n](int ws) { return QStringLiteral("考勤%1-%2").arg(n).arg(ws); };
+             return Opened{[=](Database& on, int ws) {
+                               const UnitFields f{shown.code, name(ws), shown.deptCode, shown.deptText, shown.start,
+                                                  shown.cutOffDay, false};
+                               UpdateAttendanceUnit(on, shown.id, shown.revision, f);
+                           },
+                           {name(0), name(1)}};
+         },
+         [&] { return listed().name; }, kUnitChangedMessage},
         {"attendance clerk",
          [&] {
              const ClerkRow shown = LoadClerks(db(), u, false).front();
