@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -149,6 +150,7 @@ struct MemberListRow {
     bool dayShift = false, hoursBased = false;
     QVariant standardHours;  // Null when empty
     QDate start;
+    qint64 revision = 0;     // 修订号: counted up by every edit of the row
 };
 // The unit's live members who hold their post, in a live post of a scope department, paired main with
 // main and part-time with part-time; by department code (shorter first) then staff number.
@@ -170,6 +172,10 @@ enum class MemberFlag { DayShift, HoursBased };
 void SetMemberFlag(Database& db, const std::vector<qint64>& ids, MemberFlag flag, bool on);
 void SetStandardHours(Database& db, const std::vector<qint64>& ids, double hours);
 void SetMemberStart(Database& db, qint64 id, const QDate& start);
+inline const QString kMemberChangedMessage = QStringLiteral("该员工的考勤设置已被其他用户修改，请重新打开后再保存");
+// Runs `change` of the member row `shown` (as listed) in one transaction, refused with kMemberChangedMessage
+// when the row was edited since it was listed; returns the row's revision after the change.
+qint64 ChangeShownMember(Database& db, const MemberListRow& shown, const std::function<void()>& change);
 void DeleteMember(Database& db, qint64 id);
 
 struct AddedMember {

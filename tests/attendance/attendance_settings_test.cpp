@@ -396,6 +396,77 @@ TEST_F(MembershipTest, MemberListCandidatesAndDeparted)
     EXPECT_EQ(messageOf([&] { SetMemberStart(db(), e1, QDate(2024, 5, 1)); }), QStringLiteral("终止日期不能早于开始日期"));
 }
 
+// A member's flag, hours or start edited from a list read before another workstation's edit is refused,
+// the other's edit kept; of two edits at once one stands.
+TEST_F(MembershipTest, EditsOverAnotherWorkstationsEditAreRefused)
+{
+    employee("E1");
+    hold("E1", "P1");
+    member(u, "E1", "P1", kMainPost);
+    struct Opened {
+        std::function<void(Database& on, int workstation)> save;
+        std::array<QString, 2> values;
+    };
+    const auto shown = [&] { return LoadMemberList(db(), u).front(); };
+    int openings = 0;
+    const struct Kind {
+        const char* name;
+        std::function<Opened()> open;
+        std::function<QString()> stored;
+    } kinds[] = {
+        {"start",
+         [&] {
+             const MemberListRow m = shown();
+             const int n = ++openings;
+             const auto day = [n](int ws) { return QDate(2025, 1, 1).addDays(n * 2 + ws); };
+             return Opened{[=](Database& on, int ws) {
+                               ChangeShownMember(on, m, [&] { SetMemberStart(on, m.id, day(ws)); });
+                           },
+                           {day(0).toString(Qt::ISODate), day(1).toString(Qt::ISODate)}};
+         },
+         [&] { return shown().start.toString(Qt::ISODate); }},
+        {"standard hours",
+         [&] {
+             const MemberListRow m = shown();
+             const int n = ++openings;
+             return Opened{[=](Database& on, int ws) {
+                               ChangeShownMember(on, m, [&] { SetStandardHours(on, {m.id}, 100.0 + n * 2 + ws); });
+                           },
+                           {QString::number(100 + n * 2), QString::number(101 + n * 2)}};
+         },
+         [&] { return QString::number(shown().standardHours.toDouble()); }},
+        {"day-shift flag",
+         [&] {
+             const MemberListRow m = shown();
+             const QString after = QString::number(!m.dayShift);
+             return Opened{[=](Database& on, int) {
+                               ChangeShownMember(on, m, [&] { SetMemberFlag(on, {m.id}, MemberFlag::DayShift, !m.dayShift); });
+                           },
+                           {after, after}};
+         },
+         [&] { return QString::number(shown().dayShift); }},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        const Opened mine = k.open();
+        const Opened other = k.open();
+        other.save(db(), 0);
+        EXPECT_EQ(messageOf([&] { mine.save(db(), 1); }), kMemberChangedMessage);
+        EXPECT_EQ(k.stored(), other.values[0]);
+        if (db().engine() != SqlEngine::PostgreSQL)
+            continue;  // the race below needs two server connections
+        for (int round = 0; round < 20; ++round) {
+            SCOPED_TRACE(round);
+            const Opened opened = k.open();
+            const auto refusals = onTwoWorkstations([&](Database& on, int ws) { opened.save(on, ws); });
+            ASSERT_EQ(refusals[0].isEmpty() + refusals[1].isEmpty(), 1);
+            const int winner = refusals[0].isEmpty() ? 0 : 1;
+            EXPECT_EQ(refusals[size_t(1 - winner)], kMemberChangedMessage);
+            EXPECT_EQ(k.stored(), opened.values[size_t(winner)]);
+        }
+    }
+}
+
 TEST_F(MembershipTest, DepartedAndCandidateEdges)
 {
     // A scope row for D2 that has ended: D2 lies outside the scope.
