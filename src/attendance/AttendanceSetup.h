@@ -70,8 +70,12 @@ struct AttendanceMember {
 
 // The SQL condition of a membership row in force for the month, over the columns of 员工考勤部门设置
 // (qualified by `alias` when not empty), with its four bound values appended to `params`: the
-// year-month of 设置日期 is at most the month and 终止日期 is empty or its year-month is at least it.
+// year-month of 设置日期 is at most the month and 终止日期 is empty or its year-month is at least it. A
+// row that ends before it starts holds no day and is never in force.
 QString MembershipInForceCondition(int year, int month, QVariantList& params, const QString& alias = {});
+// The SQL condition that the membership row (columns qualified by `alias` when not empty) does not end
+// before it starts.
+QString MembershipHoldsDaysSql(const QString& alias = {});
 // The unit's members in force for the month, by staff number then post.
 std::vector<AttendanceMember> MembersInForce(Database& db, qint64 unitId, int year, int month);
 

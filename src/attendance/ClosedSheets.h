@@ -39,5 +39,12 @@ ClosedDays ClosedDaysFrom(Database& db, const QString& staffNo, const QDate& fro
 ClosedDays ClosedDaysOf(Database& db, const std::vector<StaffDate>& entries);
 ClosedDays MembershipClosedDays(Database& db, const std::vector<qint64>& ids, const QDate& from = {});
 
+// The unit's closed sheets holding days from each new member's first day on (his hire when later): adding
+// them changes those sheets.
+ClosedDays NewMembersClosedDays(Database& db, qint64 unitId, const std::vector<StaffDate>& firstDays);
+// Whether any closed sheet's month lies within a month of [from, to] (open when `to` is invalid): a cheap
+// look before a closer one.
+bool AnyClosedSheetNear(Database& db, const QDate& from, const QDate& to);
+
 // The question before such a change, naming the sheets to send back and match again: 否 changes nothing.
 QString ClosedDaysQuestion(const ClosedDays& closed);

@@ -86,7 +86,13 @@ QString MembershipInForceCondition(int year, int month, QVariantList& params, co
     // Year-month comparisons as date ranges: started before the next month, ended on or after the 1st.
     const QDate firstOfMonth(year, month, 1);
     params << firstOfMonth.addMonths(1) << firstOfMonth;
-    return QStringLiteral("(%1设置日期 < ? AND (%1终止日期 IS NULL OR %1终止日期 >= ?))").arg(p);
+    return QStringLiteral("(%1设置日期 < ? AND (%1终止日期 IS NULL OR %1终止日期 >= ?) AND ").arg(p) + MembershipHoldsDaysSql(alias) + u')';
+}
+
+QString MembershipHoldsDaysSql(const QString& alias)
+{
+    const QString p = alias.isEmpty() ? QString() : alias + u'.';
+    return QStringLiteral("(%1终止日期 IS NULL OR %1设置日期 IS NULL OR %1设置日期 <= %1终止日期)").arg(p);
 }
 
 namespace {

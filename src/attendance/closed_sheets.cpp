@@ -161,6 +161,62 @@ ClosedDays MembershipClosedDays(Database& db, const std::vector<qint64>& ids, co
     return out;
 }
 
+ClosedDays NewMembersClosedDays(Database& db, qint64 unitId, const std::vector<StaffDate>& firstDays)
+{
+    ClosedDays out;
+    if (firstDays.empty())
+        return out;
+    // A membership never starts before the hire.
+    QStringList staffNos;
+    for (const StaffDate& e : firstDays)
+        staffNos << e.staffNo;
+    QHash<QString, QDate> hired;
+    db.scan(QStringLiteral("SELECT 工号, 入职日期 FROM 员工档案 WHERE 工号 ") + TextListMatch(db), {TextListValue(db, staffNos)},
+            [&](const SqlRowView& r) { hired.insert(r.text(0), r.date(1)); });
+    std::vector<StaffDate> starts;
+    for (const StaffDate& e : firstDays) {
+        const QDate hire = hired.value(e.staffNo);
+        starts.push_back({e.staffNo, hire.isValid() && hire > e.day ? hire : e.day});
+    }
+    QDate earliest = starts.front().day;
+    for (const StaffDate& e : starts)
+        earliest = std::min(earliest, e.day);
+    struct Sheet {
+        QString name;
+        AttendancePeriod period;
+    };
+    std::vector<Sheet> sheets;
+    db.scan(QStringLiteral("SELECT s.考勤表编号, s.考勤年月, u.考勤截止日期, u.考勤类型名称 FROM 考勤表 s "
+                           "LEFT JOIN 考勤部门设置 u ON u.考勤ID = s.考勤ID WHERE s.考勤ID = ? AND s.考勤年月 >= ? "
+                           "AND s.提交日期 IS NOT NULL AND (s.审批日期 IS NULL OR s.审批通过 = 1) ORDER BY s.考勤年月, s.考勤表编号"),
+            {unitId, MonthText(earliest)}, [&](const SqlRowView& r) {
+                const QString month = r.text(1);
+                sheets.push_back({QStringLiteral("%1（%2 %3）").arg(r.text(0), r.text(3), month),
+                                  AttendancePeriodOf(month.left(4).toInt(), month.mid(4, 2).toInt(), static_cast<int>(r.integer(2)))});
+            });
+    QStringList staff;
+    for (const StaffDate& e : starts)
+        for (const Sheet& s : sheets)
+            if (s.period.last.isValid() && s.period.last >= e.day) {
+                if (!staff.contains(e.staffNo))
+                    staff << e.staffNo;
+                if (!out.from.isValid() || e.day < out.from)
+                    out.from = e.day;
+                if (!out.sheets.contains(s.name))
+                    out.sheets << s.name;
+            }
+    out.staffNo = staff.join(QStringLiteral("、"));
+    return out;
+}
+
+bool AnyClosedSheetNear(Database& db, const QDate& from, const QDate& to)
+{
+    return !db.scalar(QStringLiteral("SELECT 1 FROM 考勤表 WHERE 考勤年月 >= ? AND 考勤年月 <= ? AND 提交日期 IS NOT NULL "
+                                     "AND (审批日期 IS NULL OR 审批通过 = 1)"),
+                      {MonthText(from), to.isValid() ? MonthText(to.addMonths(1)) : QStringLiteral("999912")})
+                .isNull();
+}
+
 QString ClosedDaysQuestion(const ClosedDays& closed)
 {
     return QStringLiteral("员工%1自%2起的考勤已在已提交或已审批的考勤表中：%3。\n继续则须将这些考勤表审批退回（不同意）后重新进行考勤数据匹配。"

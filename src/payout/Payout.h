@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <vector>
@@ -86,23 +87,33 @@ PayoutTaxRun ComputePayoutTax(Database& db, const QString& slipNo, std::vector<P
 // the database since (SQLite).
 void SavePayoutTax(Database& db, const PayoutTaxRun& run, const QString& typeCode, const ClerkUser& clerk);
 
-// The five card and transfer cells of one employee row, as texts.
-struct CardCells {
-    QString card;      // 入卡金额
-    QString cardNo;    // 卡号
-    QString company;   // 劳务代理公司
-    QString account;   // 银行账号
-    QString transfer;  // 划账金额
+// The editable cells of one employee row (the card and transfer data), as texts, one per editable column
+// of the line in the table's order.
+struct PayslipLineField;
+class CardCells {
+public:
+    CardCells();  // every cell empty
+    CardCells(std::initializer_list<QString> texts);
+    QString& operator[](const PayslipLineField& field);
+    const QString& operator[](const PayslipLineField& field) const;
+    QString& operator[](PayslipLineColumn column);
+    const QString& operator[](PayslipLineColumn column) const;
+    bool operator==(const CardCells&) const = default;
+
+private:
+    std::vector<QString> texts_;
 };
-enum class CardField { Card, CardNo, Company, Account, Transfer };
+// The line's card data set to what the cells hold, as the card save writes it (an empty amount Null).
+void SetCardCells(PayslipRow& line, const CardCells& cells);
+
 struct CardCommit {
     enum class Outcome { Written, Refused, AskFirst } outcome = Outcome::Written;
     CardCells cells;  // the row after the commit
     QString message;  // the refusal or the question
 };
-// Enter in one cell of an employee row with net pay `net`. A transfer above net pay asks first; call again
-// with transferConfirmed after a Yes.
-CardCommit CommitCardCell(CardField field, const QString& typed, double net, const CardCells& cells,
+// Enter in one editable cell of an employee row with net pay `net`. A transfer above net pay asks first;
+// call again with transferConfirmed after a Yes.
+CardCommit CommitCardCell(const PayslipLineField& field, const QString& typed, double net, const CardCells& cells,
                           bool transferConfirmed = false);
 
 struct CardSave {

@@ -1,6 +1,7 @@
 #include "payout/Payout.h"
 
 #include "payroll/CardSettings.h"
+#include "payroll/PayslipLineColumns.h"
 #include "payroll/PayslipRow.h"
 #include "payslips/PayslipComputation.h"
 #include "payout/SubjectRules.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <stdexcept>
 #include <unordered_map>
 
 namespace {
@@ -178,6 +180,12 @@ QVariant NullIfEmpty(const QString& text)
 QVariant AmountOrNull(const QString& text)
 {
     return text.trimmed().isEmpty() ? QVariant() : QVariant(CellNumber(text));
+}
+
+// The value a card cell stores.
+QVariant StoredCardValue(const PayslipLineField& field, const CardCells& cells)
+{
+    return field.format == PayslipCellFormat::Amount ? AmountOrNull(cells[field]) : NullIfEmpty(cells[field]);
 }
 
 } // namespace
@@ -504,66 +512,134 @@ void SavePayoutTax(Database& db, const PayoutTaxRun& run, const QString& typeCod
     tx.commit();
 }
 
-CardCommit CommitCardCell(CardField field, const QString& typed, double net, const CardCells& cells,
+CardCells::CardCells() : texts_(PayslipEditableFields().size()) {}
+
+CardCells::CardCells(std::initializer_list<QString> texts) : texts_(texts)
+{
+    texts_.resize(PayslipEditableFields().size());
+}
+
+QString& CardCells::operator[](const PayslipLineField& field)
+{
+    const int k = PayslipEditIndex(field);
+    if (k < 0)
+        throw std::logic_error("not an editable column of the payslip line");
+    return texts_[size_t(k)];
+}
+
+const QString& CardCells::operator[](const PayslipLineField& field) const
+{
+    return const_cast<CardCells&>(*this)[field];
+}
+
+QString& CardCells::operator[](PayslipLineColumn column)
+{
+    return (*this)[PayslipTrailField(column)];
+}
+
+const QString& CardCells::operator[](PayslipLineColumn column) const
+{
+    return (*this)[PayslipTrailField(column)];
+}
+
+void SetCardCells(PayslipRow& line, const CardCells& cells)
+{
+    for (const PayslipLineField* f : PayslipEditableFields())
+        f->edit(line, StoredCardValue(*f, cells));
+}
+
+CardCommit CommitCardCell(const PayslipLineField& field, const QString& typed, double net, const CardCells& cells,
                           bool transferConfirmed)
 {
+    using C = PayslipLineColumn;
     CardCommit c;
     c.cells = cells;
+    QString& cell = c.cells[field];
     auto money = [](const QString& text) { return text.trimmed().isEmpty() ? QString() : FixedText(CellNumber(text), 2); };
-    switch (field) {
-    case CardField::Transfer: {
+    // The rules of particular columns; any other takes what is typed (an amount as money).
+    switch (field.id) {
+    case C::Transfer: {
         const double t = CellNumber(typed);
         if (t > net && !transferConfirmed) {
             c.outcome = CardCommit::Outcome::AskFirst;
             c.message = QStringLiteral("划账金额不能超过实发金额，划账金额是否正确？");
             return c;
         }
-        c.cells.transfer = money(typed);
-        const double a = CellNumber(c.cells.card);
+        cell = money(typed);
+        const double a = CellNumber(c.cells[C::Card]);
         if (a + t > net)
-            c.cells.card = net >= t ? FixedText(net - t, 2) : QStringLiteral("0");
+            c.cells[C::Card] = net >= t ? FixedText(net - t, 2) : QStringLiteral("0");
         return c;
     }
-    case CardField::Card: {
-        const double t = CellNumber(cells.transfer);
+    case C::Card: {
+        const double t = CellNumber(cells[C::Transfer]);
         if (CellNumber(typed) + t > net + 0.000001) {
             c.outcome = CardCommit::Outcome::Refused;
             c.message = QStringLiteral("扣除划账金额后，入卡金额不能大于") + FixedText(net - t, 2);
             return c;
         }
-        c.cells.card = money(typed);
-        return c;
+        break;
     }
-    case CardField::CardNo:
+    case C::CardNo:
         if (!IsCardNumberText(typed)) {
             c.outcome = CardCommit::Outcome::Refused;
             c.message = kCardNumberDigitsMessage;
             return c;
         }
-        c.cells.cardNo = typed;
-        return c;
-    case CardField::Company:
-        c.cells.company = typed;
-        return c;
-    case CardField::Account:
-        c.cells.account = typed;
-        return c;
+        break;
+    default: break;
     }
+    cell = field.format == PayslipCellFormat::Amount ? money(typed) : typed;
     return c;
 }
 
 QString CheckCardRows(const std::vector<CardSave>& rows)
 {
     for (const CardSave& r : rows) {
-        if (CellNumber(r.cells.card) > 0 && r.cells.cardNo.isEmpty())
+        using C = PayslipLineColumn;
+        if (CellNumber(r.cells[C::Card]) > 0 && r.cells[C::CardNo].isEmpty())
             return QStringLiteral("你还有员工没有设置卡号，请核对");
-        if (CellNumber(r.cells.transfer) != 0 && (r.cells.company.isEmpty() || r.cells.account.isEmpty()))
+        if (CellNumber(r.cells[C::Transfer]) != 0 && (r.cells[C::Agency].isEmpty() || r.cells[C::Account].isEmpty()))
             return QStringLiteral("你还有员工没有设置劳务代理公司或划账的银行账号，请核对");
     }
     return {};
 }
 
 namespace {
+
+// The card save's statements, from the editable columns of the line.
+struct CardStatements {
+    QStringList names;
+    QString scratchColumns;
+    QString lines;   // the payslip's lines from 新入卡明细
+    QString roster;  // the roster entries from 新入卡对应员工
+};
+
+const CardStatements& CardStatementsOf()
+{
+    static const CardStatements statements = [] {
+        CardStatements s;
+        QStringList scratch, lineSet, rosterSet;
+        for (const PayslipLineField* f : PayslipEditableFields()) {
+            const QString name = f->Column();
+            s.names << name;
+            scratch << name + u' ' + f->sqlType.toString();
+            lineSet << name + QStringLiteral(" = s.") + name;
+            // A 全部入卡 entry keeps the whole net pay: its copy never becomes a fixed amount.
+            rosterSet << (f->id == PayslipLineColumn::Card
+                              ? name + QStringLiteral(" = CASE WHEN 工资单类型对应员工.全部入卡 <> 0 THEN 工资单类型对应员工.") + name +
+                                    QStringLiteral(" ELSE s.") + name + QStringLiteral(" END")
+                              : lineSet.back());
+        }
+        s.scratchColumns = scratch.join(QStringLiteral(", "));
+        s.lines = QStringLiteral("UPDATE 工资单明细 SET ") + lineSet.join(QStringLiteral(", ")) +
+                  QStringLiteral(" FROM 新入卡明细 s WHERE 工资单明细.明细ID = s.明细ID AND 工资单明细.工资单编号 = ?");
+        s.roster = QStringLiteral("UPDATE 工资单类型对应员工 SET ") + rosterSet.join(QStringLiteral(", ")) +
+                   QStringLiteral(" FROM 新入卡对应员工 s WHERE 工资单类型对应员工.对应ID = s.对应ID");
+        return s;
+    }();
+    return statements;
+}
 
 QString CardLimitRefusal(const QString& staffNo, const QString& name, double limit)
 {
@@ -578,10 +654,10 @@ void SaveCardData(Database& db, const QString& slipNo, const std::vector<CardSav
     if (const QString m = CheckCardRows(rows); !m.isEmpty())
         throw AppError(m);
     for (const CardSave& r : rows) {
-        const double limit = std::max(0.0, r.net - CellNumber(r.cells.transfer));
-        if (CellNumber(r.cells.card) > limit + 0.000001)
+        const double limit = std::max(0.0, r.net - CellNumber(r.cells[PayslipLineColumn::Transfer]));
+        if (CellNumber(r.cells[PayslipLineColumn::Card]) > limit + 0.000001)
             throw AppError(CardLimitRefusal(r.staffNo, r.name, limit));
-        if (!IsCardNumberText(r.cells.cardNo))
+        if (!IsCardNumberText(r.cells[PayslipLineColumn::CardNo]))
             throw AppError(QStringLiteral("员工%1 %2的卡号中只能输入数字，请核对").arg(r.staffNo, r.name));
     }
     Transaction tx(db);
@@ -592,36 +668,30 @@ void SaveCardData(Database& db, const QString& slipNo, const std::vector<CardSav
                 {slipNo}) != 1)
         throw AppError(QStringLiteral("工资单%1已发放确认，不能再修改入卡信息").arg(slipNo));
     // The lines' and roster entries' new card data in scratch tables, each joined by one UPDATE (a row
-    // listed twice takes its last values).
-    const QString columns = QStringLiteral("入卡金额 NUMERIC(18,4), 卡号 VARCHAR(50), 单位名称 VARCHAR(50), 对方账号 VARCHAR(50), "
-                                           "划账金额 NUMERIC(18,4)");
-    const QStringList names = QStringLiteral("入卡金额 卡号 单位名称 对方账号 划账金额").split(u' ');
+    // listed twice takes its last values): every editable column of the line, by its name in both.
+    const CardStatements& statements = CardStatementsOf();
     auto valuesOf = [](const CardSave& r) {
-        return SqlParams{AmountOrNull(r.cells.card), NullIfEmpty(r.cells.cardNo), NullIfEmpty(r.cells.company),
-                         NullIfEmpty(r.cells.account), AmountOrNull(r.cells.transfer)};
+        SqlParams values;
+        for (const PayslipLineField* f : PayslipEditableFields())
+            values << StoredCardValue(*f, r.cells);
+        return values;
     };
     auto write = [&](const QString& scratch, const QString& key, auto keyOf) {
         QHash<qint64, size_t> last;
         for (size_t i = 0; i < rows.size(); ++i)
             last.insert(keyOf(rows[i]), i);
-        db.createScratchTable(scratch, key + QStringLiteral(" INTEGER, ") + columns);
-        BulkInsert bulk(db, scratch, QStringList{key} + names);
+        db.createScratchTable(scratch, key + QStringLiteral(" INTEGER, ") + statements.scratchColumns);
+        BulkInsert bulk(db, scratch, QStringList{key} + statements.names);
         for (size_t i = 0; i < rows.size(); ++i)
             if (last.value(keyOf(rows[i])) == i)
                 bulk.add(SqlParams{keyOf(rows[i])} + valuesOf(rows[i]));
         bulk.finish();
     };
     write(QStringLiteral("新入卡明细"), QStringLiteral("明细ID"), [](const CardSave& r) { return r.detailId; });
-    db.exec(QStringLiteral("UPDATE 工资单明细 SET 入卡金额 = s.入卡金额, 卡号 = s.卡号, 单位名称 = s.单位名称, 对方账号 = s.对方账号, "
-                           "划账金额 = s.划账金额 FROM 新入卡明细 s WHERE 工资单明细.明细ID = s.明细ID AND 工资单明细.工资单编号 = ?"),
-            {slipNo});
+    db.exec(statements.lines, {slipNo});
     if (toRoster) {
         write(QStringLiteral("新入卡对应员工"), QStringLiteral("对应ID"), [](const CardSave& r) { return r.rosterId; });
-        // A 全部入卡 entry keeps the whole net pay: its copy never becomes a fixed amount.
-        db.exec(QStringLiteral("UPDATE 工资单类型对应员工 SET 入卡金额 = CASE WHEN 工资单类型对应员工.全部入卡 <> 0 "
-                               "THEN 工资单类型对应员工.入卡金额 ELSE s.入卡金额 END, 卡号 = s.卡号, 单位名称 = s.单位名称, "
-                               "对方账号 = s.对方账号, 划账金额 = s.划账金额 FROM 新入卡对应员工 s "
-                               "WHERE 工资单类型对应员工.对应ID = s.对应ID"));
+        db.exec(statements.roster);
     }
     tx.commit();
 }

@@ -36,9 +36,12 @@ bool PayItemInForce(const QString& startMonth, const QDate& end, const PayMonth&
 QString PayItemInForceSql(const QString& alias, const PayMonth& m, QVariantList& params);
 
 // A roster row is in force (paid) for M when its 开始日期 is in M or before and its 终止日期 is empty or
-// lies in M or after: an end inside M is still paid.
+// lies in M or after: an end inside M is still paid. A row that ends before it starts pays no day.
 bool RosterRowInForce(const QDate& start, const QDate& end, const PayMonth& m);
 QString RosterRowInForceSql(const QString& alias, const PayMonth& m, QVariantList& params);
+// The SQL condition that the roster row `alias` (a table name or alias) does not end before it starts:
+// such a row (left by moves of one month) holds no day, so no list, count or report takes it.
+QString RosterRowHoldsDaysSql(const QString& alias);
 
 // Writes one 工资福利待遇 row per line, in the lines' order with 顺序 1..n, for the membership, in force
 // from `startMonth` and set on `setOn`. An empty formula is stored as Null, an empty precision as "分",

@@ -1,8 +1,10 @@
 // The stored columns of a payslip line (工资单明细), each described once: its name, type and how it is
 // read and written, and where the grids of lines show it (heading, width, format, editable). The save
 // and the in-place save, the reader, the three grids of lines (the payslip sheet, the approvers' view,
-// the payout), their export and the pay strip all go through this one table, so a new column of the line
-// is a new entry here (and a member of PayslipRow, and a schema step).
+// the payout), their export, the pay strip and the clerk's corrections (on the sheet, kept for the next
+// build, and at the payout) all go through this one table, so a new column of the line, editable or not,
+// is a new entry here (and a member of PayslipRow, and a schema step; an editable one is a column of the
+// kept corrections and of the roster too).
 #pragma once
 
 #include "payroll/PayslipRow.h"
@@ -49,12 +51,12 @@ struct PayslipLineField {
 
     // A trailing column of every grid of lines, after the items, in the order of this table.
     bool onGrids = false;
-    PayslipLineColumn id = PayslipLineColumn::None;  // the name code uses for it
+    PayslipLineColumn id = PayslipLineColumn::None;  // the name code uses for it (None: code needs none)
     QStringView head = {};  // its heading (empty for the hidden key)
     int width = 0;        // twips; 0 hides it
     PayslipCellFormat format = PayslipCellFormat::Text;
     bool summed = false;    // subtotal and totals rows add it up
-    bool editable = false;  // the clerk corrects it on the sheet and at the payout
+    bool editable = false;  // the clerk corrects it on the sheet and at the payout: `edit` then sets it
     bool onStrip = false;   // printed on the pay strip after the items
     // The amount the sheet and the approvers' grid show and add up (an Amount column).
     double (*amount)(const PayslipRow&) = nullptr;
@@ -62,6 +64,9 @@ struct PayslipLineField {
     QString (*text)(const PayslipRow&) = nullptr;
     // Its text at the payout, where the clerk corrects what is stored (a Null blank); null: Text().
     QString (*storedText)(const PayslipRow&) = nullptr;
+    // An editable column: sets the line's stored value from what the clerk typed or kept (a number for an
+    // Amount column, null for an emptied one; else a text).
+    void (*edit)(PayslipRow&, const QVariant&) = nullptr;
 
     QString Column() const { return column.toString(); }
     QString Head() const { return head.toString(); }
@@ -75,11 +80,17 @@ std::span<const PayslipLineField> PayslipLineFields();
 // The grids' trailing columns, in order; the hidden Key columns last, which a grid may leave out.
 std::span<const PayslipLineField* const> PayslipTrailFields();
 // The table keeps its own rules: the key first, hidden keys last, every shown column readable, every written one
-// with its value, each named trailing column once.
+// with its value, each named trailing column once, every editable one a shown trailing column that sets the line.
 bool PayslipLineTableIsSound();
 // The trailing columns before the hidden keys.
 int PayslipShownTrailCount();
 // The trailing column of that name (not None).
 const PayslipLineField& PayslipTrailField(PayslipLineColumn column);
+// The columns the clerk corrects, in grid order.
+std::span<const PayslipLineField* const> PayslipEditableFields();
+// The place of an editable column among them; -1 for any other.
+int PayslipEditIndex(const PayslipLineField& field);
+// The grid column of a trailing column on a grid whose items take `itemCols` columns.
+int PayslipLineCol(int itemCols, const PayslipLineField& field);
 // The trailing column at a grid column of a grid with `itemCols` item columns; null for any other.
 const PayslipLineField* PayslipTrailFieldAt(int itemCols, int col);

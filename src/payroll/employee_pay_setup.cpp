@@ -1,7 +1,9 @@
 #include "payroll/EmployeePaySetup.h"
 
+#include "attendance/AttendanceSetup.h"
 #include "attendance/AttendanceUnits.h"
 #include "payroll/CardSettings.h"
+#include "payroll/PayrollRules.h"
 #include "payroll/PayslipTypeLookup.h"
 #include "platform/Database.h"
 #include "platform/TypedText.h"
@@ -47,7 +49,8 @@ std::optional<AttendanceSettingView> ReadAttendance(Database& db, const QString&
     const std::optional<SqlRow> r =
         postCode.isEmpty()
             ? db.row(columns + QStringLiteral("WHERE 员工编号 = ? AND 终止日期 = (SELECT MAX(终止日期) FROM 员工考勤部门设置 "
-                                              "WHERE 员工编号 = ?) ORDER BY ID DESC") + db.limit(1),
+                                              "WHERE 员工编号 = ? AND ") + MembershipHoldsDaysSql() +
+                         QStringLiteral(") AND ") + MembershipHoldsDaysSql() + QStringLiteral(" ORDER BY ID DESC") + db.limit(1),
                      {staffNo, staffNo})
             : db.row(columns + QStringLiteral("WHERE 岗位编号 = ? AND 员工编号 = ? AND 终止日期 IS NULL ORDER BY ID DESC") +
                          db.limit(1),
@@ -72,10 +75,13 @@ std::optional<MembershipView> ReadMembership(Database& db, const QString& staffN
     const std::optional<SqlRow> r =
         postCode.isEmpty()
             ? db.row(columns + QStringLiteral("WHERE R.员工编号 = ? AND R.开始日期 = (SELECT MAX(开始日期) FROM 工资单类型对应员工 "
-                                              "WHERE 员工编号 = ?) ORDER BY R.对应ID DESC") + db.limit(1),
+                                              "WHERE 员工编号 = ? AND ") + RosterRowHoldsDaysSql(QStringLiteral("工资单类型对应员工")) +
+                         QStringLiteral(") AND ") + RosterRowHoldsDaysSql(QStringLiteral("R")) +
+                         QStringLiteral(" ORDER BY R.对应ID DESC") + db.limit(1),
                      {staffNo, staffNo})
-            : db.row(columns + QStringLiteral("WHERE R.岗位编号 = ? AND R.员工编号 = ? AND (R.终止日期 IS NULL OR R.终止日期 >= ?) "
-                                              "ORDER BY R.开始日期 DESC, R.对应ID DESC") + db.limit(1),
+            : db.row(columns + QStringLiteral("WHERE R.岗位编号 = ? AND R.员工编号 = ? AND (R.终止日期 IS NULL OR R.终止日期 >= ?) AND ") +
+                         RosterRowHoldsDaysSql(QStringLiteral("R")) +
+                         QStringLiteral(" ORDER BY R.开始日期 DESC, R.对应ID DESC") + db.limit(1),
                      {postCode, staffNo, today});
     if (!r)
         return std::nullopt;
@@ -245,11 +251,13 @@ SavedPaySetup SavePaySetup(Database& db, const PaySetupInput& in, const QDate& t
             throw AppError(kMembershipChangedMessage);
     } else {
         if (IntegerOf(db.scalar(QStringLiteral("SELECT COUNT(*) FROM 工资单类型对应员工 WHERE 员工编号 = ? AND 岗位编号 = ? "
-                                               "AND (终止日期 IS NULL OR 终止日期 >= ?)"),
+                                               "AND (终止日期 IS NULL OR 终止日期 >= ?) AND ") +
+                                    RosterRowHoldsDaysSql(QStringLiteral("工资单类型对应员工")),
                                 {staff, place->postCode, today})) > 0)
             throw AppError(kMembershipExistsMessage);
         // A holding is paid once a month: a new membership starts after the month its last one ended.
-        const QDate lastEnd = DateOf(db.scalar(QStringLiteral("SELECT MAX(终止日期) FROM 工资单类型对应员工 WHERE 岗位员工ID = ?"),
+        const QDate lastEnd = DateOf(db.scalar(QStringLiteral("SELECT MAX(终止日期) FROM 工资单类型对应员工 WHERE 岗位员工ID = ? AND ") +
+                                                   RosterRowHoldsDaysSql(QStringLiteral("工资单类型对应员工")),
                                                {place->holdingId}));
         if (lastEnd.isValid() && month.first <= lastEnd)
             throw AppError(QStringLiteral("薪资开始日期必须晚于该岗位上次薪资终止的月份（%1）！")

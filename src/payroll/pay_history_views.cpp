@@ -1,5 +1,6 @@
 #include "payroll/PayHistoryViews.h"
 
+#include "payroll/PayrollRules.h"
 #include "platform/Database.h"
 
 namespace {
@@ -46,7 +47,8 @@ std::vector<MembershipHistoryRow> EmployeeMembershipHistory(Database& db, const 
         "SELECT r.对应ID, r.部门编号, r.岗位编号, r.员工编号, r.员工类别, r.开始日期, r.终止日期, r.工资结构, "
         "d.职能部门名称, p.岗位名称 FROM 工资单类型对应员工 r "
         "LEFT JOIN 职能部门new d ON d.职能部门编号 = r.部门编号 "
-        "LEFT JOIN 岗位信息new p ON p.岗位代号 = r.岗位编号 WHERE r.员工编号 = ?");
+        "LEFT JOIN 岗位信息new p ON p.岗位代号 = r.岗位编号 WHERE r.员工编号 = ? AND ") +
+        RosterRowHoldsDaysSql(QStringLiteral("r"));
     SqlParams params{staffNo};
     if (!postCode.isEmpty()) {
         sql += QStringLiteral(" AND r.岗位编号 = ?");

@@ -1,6 +1,7 @@
 #include "payroll/PayrollRoster.h"
 
 #include "attendance/AttendanceSettings.h"
+#include "payroll/PayrollRules.h"
 #include "platform/AppError.h"
 #include "platform/Database.h"
 #include "platform/TypedText.h"
@@ -101,8 +102,9 @@ RosterLists LoadRosterLists(Database& db, const QString& typeCode, const PayMont
                        "LEFT JOIN 岗位信息new P ON P.岗位代号 = R.岗位编号 "
                        "LEFT JOIN 职能部门new D ON D.职能部门编号 = P.职能部门代号 "
                        "LEFT JOIN 岗位员工new H ON H.岗位员工ID = R.岗位员工ID "
-                       "WHERE R.工资单类型编号 = ? AND (R.终止日期 IS NULL OR R.终止日期 >= ?) "
-                       "ORDER BY LENGTH(P.职能部门代号), P.职能部门代号, R.员工编号, R.对应ID");
+                       "WHERE R.工资单类型编号 = ? AND (R.终止日期 IS NULL OR R.终止日期 >= ?) AND ") +
+        RosterRowHoldsDaysSql(QStringLiteral("R")) +
+        QStringLiteral(" ORDER BY LENGTH(P.职能部门代号), P.职能部门代号, R.员工编号, R.对应ID");
     db.forEach(sql, {m.next, m.next, m.first, typeCode, typeCode, typeCode, typeCode, m.first}, [&](const SqlRow& r) {
         RosterMember x;
         x.id = r.integer(u"对应ID");
@@ -149,7 +151,9 @@ std::vector<NewEmployee> LoadNewEmployees(Database& db, const QString& typeCode,
         QStringLiteral(" AND ") + PostCategoryInScope(QStringLiteral("P.岗位类别代号")) +
         QStringLiteral(" AND H.入岗日期 < ? AND (H.离岗日期 IS NULL OR H.离岗日期 >= ?) AND (P.终止日期 IS NULL OR P.终止日期 >= ?) "
                        "AND NOT EXISTS (SELECT 1 FROM 工资单类型对应员工 R WHERE R.工资单类型编号 = ? AND R.员工编号 = E.工号 "
-                       "AND R.部门编号 = P.职能部门代号 AND (R.终止日期 IS NULL OR R.终止日期 >= ?)) "
+                       "AND R.部门编号 = P.职能部门代号 AND (R.终止日期 IS NULL OR R.终止日期 >= ?) AND ") +
+        RosterRowHoldsDaysSql(QStringLiteral("R")) +
+        QStringLiteral(") "
                        "AND NOT EXISTS (SELECT 1 FROM 工资单类型对应员工 O WHERE O.员工编号 = E.工号 AND O.终止日期 IS NULL "
                        "AND O.开始日期 < ?)");
     SqlParams params{typeCode, typeCode, typeCode, m.next, m.first, m.first, typeCode, m.first, m.next};
@@ -232,7 +236,9 @@ std::vector<qint64> AddToRoster(Database& db, const AddRequest& request, const s
     };
     std::vector<Candidate> candidates(employees.size());
     db.scan(QStringLiteral("SELECT C.序, H.入岗日期, H.离岗日期, "
-                           "(SELECT MAX(T.终止日期) FROM 工资单类型对应员工 T WHERE T.岗位员工ID = H.岗位员工ID), "
+                           "(SELECT MAX(T.终止日期) FROM 工资单类型对应员工 T WHERE T.岗位员工ID = H.岗位员工ID AND ") +
+                    RosterRowHoldsDaysSql(QStringLiteral("T")) +
+                    QStringLiteral("), "
                            "(SELECT COUNT(*) FROM 工资单类型对应员工 T WHERE T.岗位员工ID = H.岗位员工ID AND T.终止日期 IS NULL) "
                            "FROM 待加入岗位 C INNER JOIN 岗位员工new H ON H.岗位员工ID = C.岗位员工ID AND H.员工代号 = C.员工编号"),
             {}, [&](const SqlRowView& r) {

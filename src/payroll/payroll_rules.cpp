@@ -41,13 +41,19 @@ QString PayItemInForceSql(const QString& alias, const PayMonth& m, QVariantList&
 
 bool RosterRowInForce(const QDate& start, const QDate& end, const PayMonth& m)
 {
-    return start.isValid() && start < m.next && (!end.isValid() || end >= m.first);
+    return start.isValid() && start < m.next && (!end.isValid() || (end >= m.first && end >= start));
 }
 
 QString RosterRowInForceSql(const QString& alias, const PayMonth& m, QVariantList& params)
 {
     params << m.next << m.first;
-    return QStringLiteral("(%1.开始日期 < ? AND (%1.终止日期 IS NULL OR %1.终止日期 >= ?))").arg(alias);
+    return QStringLiteral("(%1.开始日期 < ? AND (%1.终止日期 IS NULL OR %1.终止日期 >= ?) AND ").arg(alias) +
+           RosterRowHoldsDaysSql(alias) + u')';
+}
+
+QString RosterRowHoldsDaysSql(const QString& alias)
+{
+    return QStringLiteral("(%1.终止日期 IS NULL OR %1.开始日期 IS NULL OR %1.开始日期 <= %1.终止日期)").arg(alias);
 }
 
 std::vector<PayItemRow> MembershipItemRows(qint64 membershipId, const QString& staffNo,
@@ -153,8 +159,8 @@ std::vector<TaxedMembership> MembershipsTaxedElsewhere(Database& db, const QStri
         params << s;
     const auto rows = db.rows(QStringLiteral("SELECT R.员工编号, R.对应ID, E.姓名 FROM 工资单类型对应员工 R "
                                              "LEFT JOIN 员工档案 E ON E.工号 = R.员工编号 "
-                                             "WHERE R.计税 = 1 AND R.员工编号 IN (%1) ORDER BY R.员工编号, R.对应ID")
-                                  .arg(BoundList(params.size())),
+                                             "WHERE R.计税 = 1 AND R.员工编号 IN (%1) AND %2 ORDER BY R.员工编号, R.对应ID")
+                                  .arg(BoundList(params.size()), RosterRowHoldsDaysSql(QStringLiteral("R"))),
                               params);
     for (const SqlRow& r : rows) {
         const qint64 id = r.integer(u"对应ID");

@@ -110,6 +110,21 @@ QString NumberText(const PayslipRow& row)
     return QString::number(row.*Member);
 }
 
+// What the clerk corrects, set on the line.
+template <auto Member>
+void EditText(PayslipRow& row, const QVariant& v)
+{
+    row.*Member = v.toString();
+}
+
+// An amount the clerk emptied (a null value) is stored as Null.
+template <auto Member, auto IsNull>
+void EditAmountOrNull(PayslipRow& row, const QVariant& v)
+{
+    row.*Member = v.toDouble();
+    row.*IsNull = v.isNull();
+}
+
 constexpr QStringView kId = u"INTEGER";
 constexpr QStringView kAmount = u"NUMERIC(18,4)";
 constexpr QStringView kText = u"VARCHAR(50)";
@@ -143,19 +158,20 @@ constexpr PayslipLineField kFields[] = {
     {.column = u"入卡金额", .sqlType = kAmount, .write = W::InPlace, .value = CardAmount,
      .read = ReadAmountOrNull<&R::入卡金额, &R::入卡金额空>, .onGrids = true, .id = C::Card, .head = u"入卡金额", .width = 1000,
      .format = F::Amount, .summed = true, .editable = true, .amount = AmountOf<&R::实际入卡金额>,
-     .storedText = StoredAmountText<&R::入卡金额, &R::入卡金额空>},
+     .storedText = StoredAmountText<&R::入卡金额, &R::入卡金额空>, .edit = EditAmountOrNull<&R::入卡金额, &R::入卡金额空>},
     {.column = u"卡号", .sqlType = kText, .write = W::InPlace, .value = TextOrNull<&R::卡号>, .read = ReadText<&R::卡号>,
      .onGrids = true, .id = C::CardNo, .head = u"卡号", .width = 2000, .format = F::Code, .editable = true,
-     .text = PlainText<&R::卡号>},
+     .text = PlainText<&R::卡号>, .edit = EditText<&R::卡号>},
     {.column = u"单位名称", .sqlType = kText, .write = W::InPlace, .value = TextOrNull<&R::单位名称>, .read = ReadText<&R::单位名称>,
-     .onGrids = true, .id = C::Agency, .head = u"劳务代理公司", .width = 2500, .editable = true, .text = PlainText<&R::单位名称>},
+     .onGrids = true, .id = C::Agency, .head = u"劳务代理公司", .width = 2500, .editable = true, .text = PlainText<&R::单位名称>,
+     .edit = EditText<&R::单位名称>},
     {.column = u"对方账号", .sqlType = kText, .write = W::InPlace, .value = TextOrNull<&R::对方账号>, .read = ReadText<&R::对方账号>,
      .onGrids = true, .id = C::Account, .head = u"银行账号", .width = 2000, .format = F::Code, .editable = true,
-     .text = PlainText<&R::对方账号>},
+     .text = PlainText<&R::对方账号>, .edit = EditText<&R::对方账号>},
     {.column = u"划账金额", .sqlType = kAmount, .write = W::InPlace, .value = Value<&R::划账金额>,
      .read = ReadAmountOrNull<&R::划账金额, &R::划账金额空>, .onGrids = true, .id = C::Transfer, .head = u"划账金额", .width = 1000,
      .format = F::Amount, .editable = true, .amount = AmountOf<&R::划账金额>,
-     .storedText = StoredAmountText<&R::划账金额, &R::划账金额空>},
+     .storedText = StoredAmountText<&R::划账金额, &R::划账金额空>, .edit = EditAmountOrNull<&R::划账金额, &R::划账金额空>},
     // Hidden: the line's roster entry.
     {.column = u"对应ID", .sqlType = kId, .value = Value<&R::对应ID>, .read = ReadId<&R::对应ID>, .onGrids = true, .id = C::Key,
      .format = F::Key, .text = NumberText<&R::对应ID>},
@@ -176,6 +192,23 @@ constexpr auto kTrail = [] {
         if (f.onGrids)
             trail[k++] = &f;
     return trail;
+}();
+
+constexpr std::size_t EditableCount()
+{
+    std::size_t n = 0;
+    for (const PayslipLineField* f : kTrail)
+        n += f->editable ? 1 : 0;
+    return n;
+}
+
+constexpr auto kEditable = [] {
+    std::array<const PayslipLineField*, EditableCount()> editable{};
+    std::size_t k = 0;
+    for (const PayslipLineField* f : kTrail)
+        if (f->editable)
+            editable[k++] = f;
+    return editable;
 }();
 
 constexpr int TrailIndex(PayslipLineColumn column)
@@ -202,6 +235,9 @@ constexpr bool Consistent()
     for (const PayslipLineField& f : kFields) {
         const bool hasText = f.format == F::Amount ? f.amount != nullptr : f.text != nullptr;
         if ((f.onGrids && !hasText) || (f.write != W::Never && !f.value) || (!f.onGrids && f.id != C::None))
+            return false;
+        // An editable column is corrected, kept and saved by its name, shown and typed into.
+        if (f.editable != (f.edit != nullptr) || (f.editable && (!f.onGrids || f.format == F::Key)))
             return false;
     }
     for (std::size_t k = 1; k < kTrail.size(); ++k)
@@ -234,6 +270,19 @@ std::span<const PayslipLineField> PayslipLineFields()
 std::span<const PayslipLineField* const> PayslipTrailFields()
 {
     return kTrail;
+}
+
+std::span<const PayslipLineField* const> PayslipEditableFields()
+{
+    return kEditable;
+}
+
+int PayslipEditIndex(const PayslipLineField& field)
+{
+    for (std::size_t k = 0; k < kEditable.size(); ++k)
+        if (kEditable[k] == &field)
+            return static_cast<int>(k);
+    return -1;
 }
 
 int PayslipTrailColumnCount()
@@ -270,6 +319,14 @@ const PayslipLineField* PayslipTrailFieldAt(int itemCols, int col)
 int PayslipLineCol(int itemCols, PayslipLineColumn column)
 {
     return kPayslipLeadColumns + itemCols + TrailIndex(column);
+}
+
+int PayslipLineCol(int itemCols, const PayslipLineField& field)
+{
+    const auto k = std::find(kTrail.begin(), kTrail.end(), &field);
+    if (k == kTrail.end())
+        throw std::logic_error("not a column of the payslip grids");
+    return kPayslipLeadColumns + itemCols + static_cast<int>(k - kTrail.begin());
 }
 
 QString PayslipLineHead(PayslipLineColumn column)

@@ -115,14 +115,12 @@ struct KeptItemCorrection {
     QString itemCode;
     double value = 0;
 };
+struct PayslipLineField;
 struct KeptCardCorrection {
     qint64 membershipId = 0;
     QString staffNo;
-    std::optional<double> cardAmount;  // 入卡金额
-    std::optional<QString> cardNo;     // 卡号
-    std::optional<double> transfer;    // 划账金额
-    std::optional<QString> account;    // 对方账号
-    std::optional<QString> agency;     // 单位名称
+    // The editable columns the clerk changed, each with its value (a number or a text).
+    std::vector<std::pair<const PayslipLineField*, QVariant>> values;
 };
 struct KeptCorrections {
     std::vector<KeptItemCorrection> items;
@@ -133,9 +131,6 @@ KeptCorrections ReadKeptCorrections(Database& db, const QString& typeCode, const
 // Lays the kept corrections over freshly loaded rows: item amounts on the line of the roster row (an
 // older row without one: the employee's first line), card fields only where the clerk changed them.
 void ApplyKeptCorrections(std::vector<PayslipRow>& rows, const KeptCorrections& kept);
-
-// The card and transfer fields of the cell editor.
-enum class PayslipCardField { CardAmount = 1, CardNo = 2, Agency = 3, Account = 4, Transfer = 5 };
 
 // 考勤 quantities of approved sheets, for the older calculation and tests.
 struct AttendanceSheetLine {
@@ -210,8 +205,9 @@ public:
     // The clerk's correction of an item amount: kept (Update修改数据) under the clerk's staff number and the
     // line recomputed.
     std::vector<PayslipProblem> CorrectItem(int line, int item, double value, const ClerkUser& clerk);
-    // A card or transfer field: checked against net pay, kept (Update入卡划账信息) and set on the line.
-    void CorrectCard(int line, PayslipCardField field, const QString& value, const ClerkUser& clerk);
+    // An editable column of the line (PayslipLineColumns.h): checked (the card and transfer against net pay),
+    // kept (Update入卡划账信息) and set on the line. Throws std::logic_error for a column not editable.
+    void CorrectCard(int line, const PayslipLineField& field, const QString& value, const ClerkUser& clerk);
 
     // Income tax on the sheet (计算所得税); then every line is computed again.
     PayslipTaxResult ApplyTax();

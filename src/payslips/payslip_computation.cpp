@@ -4,6 +4,7 @@
 #include "payroll/AttendancePayMap.h"
 #include "payroll/CardSettings.h"
 #include "formulas/PayPrecision.h"
+#include "payroll/PayslipLineColumns.h"
 #include "payroll/PayslipLineReading.h"
 #include "payroll/PayStructures.h"
 #include "payslips/PayslipSave.h"
@@ -80,6 +81,18 @@ QString LivePayslipRefusal(Database& db, const PayslipPeriod& period, bool lockT
 // ---------------------------------------------------------------------------------------------------------
 // Kept corrections
 
+namespace {
+
+// A corrected column on the line; an amount set for the card replaces the whole net pay.
+void SetCorrected(PayslipRow& row, const PayslipLineField& field, const QVariant& value)
+{
+    field.edit(row, value);
+    if (field.id == PayslipLineColumn::Card)
+        row.全部入卡 = false;
+}
+
+} // namespace
+
 KeptCorrections ReadKeptCorrections(Database& db, const QString& typeCode, const QString& dateKey)
 {
     KeptCorrections kept;
@@ -87,24 +100,25 @@ KeptCorrections ReadKeptCorrections(Database& db, const QString& typeCode, const
                                                   "ORDER BY ID"),
                                    {typeCode, dateKey}))
         kept.items.push_back({r.integer(u"对应ID"), r.text(u"工号"), r.text(u"工资项目"), r.number(u"值")});
-    for (const SqlRow& r : db.rows(QStringLiteral("SELECT 对应ID, 工号, 入卡金额, 卡号, 划账金额, 对方账号, 单位名称 FROM 工资入卡划账信息修改 "
-                                                  "WHERE 工资单类别 = ? AND 日期 = ? ORDER BY ID"),
-                                   {typeCode, dateKey})) {
+    static const QString cards = [] {
+        QString sql = QStringLiteral("SELECT 对应ID, 工号");
+        for (const PayslipLineField* f : PayslipEditableFields())
+            sql += QStringLiteral(", ") + f->Column();
+        return sql + QStringLiteral(" FROM 工资入卡划账信息修改 WHERE 工资单类别 = ? AND 日期 = ? ORDER BY ID");
+    }();
+    const auto editable = PayslipEditableFields();
+    db.scan(cards, {typeCode, dateKey}, [&](const SqlRowView& r) {
         KeptCardCorrection c;
-        c.membershipId = r.integer(u"对应ID");
-        c.staffNo = r.text(u"工号");
-        if (!r.isNull(u"入卡金额"))
-            c.cardAmount = r.number(u"入卡金额");
-        if (!r.isNull(u"卡号"))
-            c.cardNo = r.text(u"卡号");
-        if (!r.isNull(u"划账金额"))
-            c.transfer = r.number(u"划账金额");
-        if (!r.isNull(u"对方账号"))
-            c.account = r.text(u"对方账号");
-        if (!r.isNull(u"单位名称"))
-            c.agency = r.text(u"单位名称");
+        c.membershipId = r.integer(0);
+        c.staffNo = r.text(1);
+        for (size_t k = 0; k < editable.size(); ++k) {
+            const int i = int(k) + 2;
+            if (!r.isNull(i))
+                c.values.emplace_back(editable[k], editable[k]->format == PayslipCellFormat::Amount ? QVariant(r.number(i))
+                                                                                                       : QVariant(r.text(i)));
+        }
         kept.cards.push_back(std::move(c));
-    }
+    });
     return kept;
 }
 
@@ -138,18 +152,8 @@ void ApplyKeptCorrections(std::vector<PayslipRow>& rows, const KeptCorrections& 
         PayslipRow* row = lineOf(c.membershipId, c.staffNo);
         if (!row)
             continue;
-        if (c.cardAmount) {
-            row->入卡金额 = *c.cardAmount;
-            row->全部入卡 = false;
-        }
-        if (c.cardNo)
-            row->卡号 = *c.cardNo;
-        if (c.transfer)
-            row->划账金额 = *c.transfer;
-        if (c.account)
-            row->对方账号 = *c.account;
-        if (c.agency)
-            row->单位名称 = *c.agency;
+        for (const auto& [field, value] : c.values)
+            SetCorrected(*row, *field, value);
     }
 }
 
@@ -1006,40 +1010,42 @@ std::vector<PayslipProblem> PayslipCalculator::CorrectItem(int line, int item, d
     return ComputeLine(line);
 }
 
-void PayslipCalculator::CorrectCard(int line, PayslipCardField field, const QString& value, const ClerkUser& clerk)
+void PayslipCalculator::CorrectCard(int line, const PayslipLineField& field, const QString& value, const ClerkUser& clerk)
 {
+    if (!field.editable)
+        throw std::logic_error("not an editable column of the payslip line");
     PayslipRow& row = sheet_.rows.at(size_t(line));
-    QVariant stored;
+    QVariant stored = value;
     double amount = 0;
-    if (field == PayslipCardField::CardAmount || field == PayslipCardField::Transfer) {
+    if (field.format == PayslipCellFormat::Amount) {
         const auto number = ParseTypedNumber(value.trimmed());
         if (!number || *number < 0)
             throw AppError(QStringLiteral("非法数据"));
         amount = *number;
-        if (field == PayslipCardField::CardAmount && amount > RoundHalfAway(row.实发金额 - row.划账金额, 2) + 1e-9)
-            throw AppError(QStringLiteral("入卡金额不能大于实发金额"));
-        if (field == PayslipCardField::Transfer && amount + row.实际入卡金额 > row.实发金额 + 1e-9)
-            throw AppError(QStringLiteral("入卡金额 + 划账金额不能大于实发金额"));
         stored = amount;
-    } else {
-        if (field == PayslipCardField::CardNo && !IsCardNumberText(value))
-            throw AppError(kCardNumberDigitsMessage);
-        stored = value;
     }
-    static const char* const columns[] = {"", "入卡金额", "卡号", "单位名称", "对方账号", "划账金额"};
-    KeepCorrection(db_, clerk, QStringLiteral("工资入卡划账信息修改"), QStringLiteral("工资单类别 = ? AND 日期 = ? AND 工号 = ? AND 对应ID = ?"),
-                   {sheet_.period.typeCode, sheet_.period.DateKey(), row.员工编号, row.对应ID},
-                   QString::fromUtf8(columns[int(field)]), stored, QStringLiteral("工资单类别, 日期, 工号, 对应ID"));
-    switch (field) {
-    case PayslipCardField::CardAmount:
-        row.入卡金额 = row.实际入卡金额 = amount;
-        row.全部入卡 = false;
+    // The rules of particular columns; any other takes what is typed.
+    switch (field.id) {
+    case PayslipLineColumn::Card:
+        if (amount > RoundHalfAway(row.实发金额 - row.划账金额, 2) + 1e-9)
+            throw AppError(QStringLiteral("入卡金额不能大于实发金额"));
         break;
-    case PayslipCardField::CardNo: row.卡号 = value; break;
-    case PayslipCardField::Agency: row.单位名称 = value; break;
-    case PayslipCardField::Account: row.对方账号 = value; break;
-    case PayslipCardField::Transfer: row.划账金额 = amount; break;
+    case PayslipLineColumn::Transfer:
+        if (amount + row.实际入卡金额 > row.实发金额 + 1e-9)
+            throw AppError(QStringLiteral("入卡金额 + 划账金额不能大于实发金额"));
+        break;
+    case PayslipLineColumn::CardNo:
+        if (!IsCardNumberText(value))
+            throw AppError(kCardNumberDigitsMessage);
+        break;
+    default: break;
     }
+    KeepCorrection(db_, clerk, QStringLiteral("工资入卡划账信息修改"), QStringLiteral("工资单类别 = ? AND 日期 = ? AND 工号 = ? AND 对应ID = ?"),
+                   {sheet_.period.typeCode, sheet_.period.DateKey(), row.员工编号, row.对应ID}, field.Column(), stored,
+                   QStringLiteral("工资单类别, 日期, 工号, 对应ID"));
+    SetCorrected(row, field, stored);
+    if (field.id == PayslipLineColumn::Card)
+        row.实际入卡金额 = amount;
 }
 
 PayslipTaxResult PayslipCalculator::ApplyTax()

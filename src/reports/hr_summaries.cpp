@@ -1,5 +1,6 @@
 #include "reports/HrSummaries.h"
 
+#include "payroll/PayrollRules.h"
 #include "platform/Database.h"
 #include "platform/TypedText.h"
 #include "reports/ReportTexts.h"
@@ -410,7 +411,8 @@ std::vector<LeaverLine> ReadLeavers(Database& db, const LeaverQuery& query)
         params << monthStartOf(query.leftMonths->first) << monthStartOf(query.leftMonths->second).addMonths(1);
     }
     if (query.payStop) {
-        sql += QStringLiteral(" AND 工资单类型对应员工.终止日期 >= ? AND 工资单类型对应员工.终止日期 < ?");
+        sql += QStringLiteral(" AND 工资单类型对应员工.终止日期 >= ? AND 工资单类型对应员工.终止日期 < ? AND ") +
+               RosterRowHoldsDaysSql(QStringLiteral("工资单类型对应员工"));
         params << query.payStop->first << query.payStop->second.addDays(1);
     }
     sql += depts.sql + QStringLiteral(" ORDER BY 职能部门new.职能部门编号, 员工档案.工号, 岗位员工new.入岗日期");

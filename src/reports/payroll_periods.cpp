@@ -1,5 +1,6 @@
 #include "reports/PayrollPeriods.h"
 
+#include "payroll/PayrollRules.h"
 #include "platform/Database.h"
 #include "platform/TypedText.h"
 #include "reports/PayslipPivot.h"
@@ -262,7 +263,8 @@ std::vector<QStringList> PayRaiseLines(Database& db, const PayRaiseRun& run)
                       " INNER JOIN 岗位信息new P ON P.岗位代号 = M.岗位编号"
                       " INNER JOIN 员工档案 E ON E.工号 = M.员工编号%3"
                       " WHERE W.项目编号 = ? AND W.执行年月 = ?")
-                      .arg(lite ? QStringLiteral("NULL") : QStringLiteral("D.职能部门名称"), earlier, joins);
+                      .arg(lite ? QStringLiteral("NULL") : QStringLiteral("D.职能部门名称"), earlier, joins) +
+                  QStringLiteral(" AND ") + RosterRowHoldsDaysSql(QStringLiteral("M"));
     SqlParams params;
     if (!lite)
         params << run.item.code << month;

@@ -1,5 +1,6 @@
 #include "reports/StaffQuery.h"
 
+#include "payroll/PayrollRules.h"
 #include "platform/AppError.h"
 #include "platform/Database.h"
 #include "platform/TypedText.h"
@@ -449,12 +450,14 @@ const QString kCurrentPay = QStringLiteral(
     " FROM 工资单类型对应员工 M JOIN 工资福利待遇 W ON M.对应ID = W.对应ID"
     " WHERE M.终止日期 IS NULL AND W.终止日期 IS NULL AND M.员工编号 IN (SELECT k0 FROM q)"
     " GROUP BY M.员工编号, M.卡号");
-const QString kLeaversPay = QStringLiteral(
-    " FROM 工资单类型对应员工 M JOIN (SELECT 员工编号, MAX(开始日期) AS 开始日期 FROM 工资单类型对应员工"
-    " WHERE 员工编号 IN (SELECT k0 FROM q) GROUP BY 员工编号) L"
-    " ON L.员工编号 = M.员工编号 AND L.开始日期 = M.开始日期"
-    " JOIN 工资福利待遇 W ON M.对应ID = W.对应ID WHERE W.终止日期 IS NULL"
-    " GROUP BY M.员工编号, M.卡号");
+// A roster row that ends before it starts is never the latest.
+const QString kLeaversPay =
+    QStringLiteral(" FROM 工资单类型对应员工 M JOIN (SELECT 员工编号, MAX(开始日期) AS 开始日期 FROM 工资单类型对应员工 N"
+                   " WHERE 员工编号 IN (SELECT k0 FROM q) AND ") +
+    RosterRowHoldsDaysSql(QStringLiteral("N")) +
+    QStringLiteral(" GROUP BY 员工编号) L ON L.员工编号 = M.员工编号 AND L.开始日期 = M.开始日期"
+                   " JOIN 工资福利待遇 W ON M.对应ID = W.对应ID WHERE W.终止日期 IS NULL AND ") +
+    RosterRowHoldsDaysSql(QStringLiteral("M")) + QStringLiteral(" GROUP BY M.员工编号, M.卡号");
 
 } // namespace
 

@@ -126,6 +126,7 @@ TEST_F(AttendanceSetupTest, AMembershipCountsForTheWholeMonthsOfItsDates)
     member(u, "E3", QDate(2023, 1, 1), QDate(2024, 2, 29)); // ended in February
     member(u, "E4", QDate(2024, 4, 1));                     // starts in April
     member(unit("B", "D1"), "E5", QDate(2023, 1, 1));       // another unit
+    member(u, "E6", QDate(2024, 3, 20), QDate(2024, 3, 10)); // ends before it starts: holds no day
     QStringList march;
     for (const AttendanceMember& m : MembersInForce(db(), u, 2024, 3))
         march << m.staffNo;

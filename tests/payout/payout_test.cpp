@@ -2,6 +2,7 @@
 #include "payout_fixture.h"
 
 #include "payroll/IncomeTax.h"
+#include "payroll/PayslipLineColumns.h"
 #include "payout/SubjectRules.h"
 #include "platform/StatementTrace.h"
 #include "platform/TypedText.h"
@@ -553,9 +554,10 @@ TEST_F(PayoutTest, TheSaveChecksTheUntaxedIncomeAgainAfterAnyWrite)
 TEST(CardCommit, EntryRules)
 {
     using O = CardCommit::Outcome;
+    using C = PayslipLineColumn;
     struct Case {
         const char* what;
-        CardField field;
+        PayslipLineColumn field;
         const char* typed;
         CardCells before;
         bool confirmed;
@@ -564,36 +566,33 @@ TEST(CardCommit, EntryRules)
         const char* message;
     };
     const std::vector<Case> cases = {
-        {"transfer lowers card", CardField::Transfer, "1000", {"4500.00", "K", "", "", ""}, false, O::Written,
+        {"transfer lowers card", C::Transfer, "1000", {"4500.00", "K", "", "", ""}, false, O::Written,
          {"4000.00", "K", "", "", "1000.00"}, ""},
-        {"transfer leaves card", CardField::Transfer, "1000", {"3000.00", "K", "", "", ""}, false, O::Written,
+        {"transfer leaves card", C::Transfer, "1000", {"3000.00", "K", "", "", ""}, false, O::Written,
          {"3000.00", "K", "", "", "1000.00"}, ""},
-        {"transfer above net asks", CardField::Transfer, "6000", {"3000.00", "", "", "", ""}, false, O::AskFirst,
+        {"transfer above net asks", C::Transfer, "6000", {"3000.00", "", "", "", ""}, false, O::AskFirst,
          {"3000.00", "", "", "", ""}, "划账金额不能超过实发金额，划账金额是否正确？"},
-        {"transfer above net, Yes", CardField::Transfer, "6000", {"3000.00", "", "", "", ""}, true, O::Written,
+        {"transfer above net, Yes", C::Transfer, "6000", {"3000.00", "", "", "", ""}, true, O::Written,
          {"0", "", "", "", "6000.00"}, ""},
-        {"card above limit", CardField::Card, "4000.01", {"", "", "", "", "1000.00"}, false, O::Refused,
+        {"card above limit", C::Card, "4000.01", {"", "", "", "", "1000.00"}, false, O::Refused,
          {"", "", "", "", "1000.00"}, "扣除划账金额后，入卡金额不能大于4000.00"},
-        {"card at limit", CardField::Card, "4000", {"", "", "", "", "1000.00"}, false, O::Written,
+        {"card at limit", C::Card, "4000", {"", "", "", "", "1000.00"}, false, O::Written,
          {"4000.00", "", "", "", "1000.00"}, ""},
-        {"12.5 formatted", CardField::Card, "12.5", {}, false, O::Written, {"12.50", "", "", "", ""}, ""},
-        {"emptied stays empty", CardField::Card, "", {"12.50", "", "", "", ""}, false, O::Written, {"", "", "", "", ""}, ""},
-        {"card number as typed", CardField::CardNo, "6222", {}, false, O::Written, {"", "6222", "", "", ""}, ""},
-        {"card number with a quote", CardField::CardNo, "62'22", {"", "6201", "", "", ""}, false, O::Refused,
+        {"12.5 formatted", C::Card, "12.5", {}, false, O::Written, {"12.50", "", "", "", ""}, ""},
+        {"emptied stays empty", C::Card, "", {"12.50", "", "", "", ""}, false, O::Written, {"", "", "", "", ""}, ""},
+        {"card number as typed", C::CardNo, "6222", {}, false, O::Written, {"", "6222", "", "", ""}, ""},
+        {"card number with a quote", C::CardNo, "62'22", {"", "6201", "", "", ""}, false, O::Refused,
          {"", "6201", "", "", ""}, "卡号中只能输入数字！"},
-        {"card number with a pasted line end", CardField::CardNo, "6222\r\n", {}, false, O::Refused, {}, "卡号中只能输入数字！"},
-        {"company", CardField::Company, "劳务", {}, false, O::Written, {"", "", "劳务", "", ""}, ""},
-        {"account", CardField::Account, "001", {}, false, O::Written, {"", "", "", "001", ""}, ""},
+        {"card number with a pasted line end", C::CardNo, "6222\r\n", {}, false, O::Refused, {}, "卡号中只能输入数字！"},
+        {"company", C::Agency, "劳务", {}, false, O::Written, {"", "", "劳务", "", ""}, ""},
+        {"account", C::Account, "001", {}, false, O::Written, {"", "", "", "001", ""}, ""},
     };
     for (const Case& c : cases) {
-        const CardCommit r = CommitCardCell(c.field, c.typed, 5000, c.before, c.confirmed);
+        const CardCommit r = CommitCardCell(PayslipTrailField(c.field), c.typed, 5000, c.before, c.confirmed);
         EXPECT_EQ(r.outcome, c.outcome) << c.what;
         EXPECT_EQ(r.message, QString::fromUtf8(c.message)) << c.what;
-        EXPECT_EQ(r.cells.card, c.after.card) << c.what;
-        EXPECT_EQ(r.cells.cardNo, c.after.cardNo) << c.what;
-        EXPECT_EQ(r.cells.company, c.after.company) << c.what;
-        EXPECT_EQ(r.cells.account, c.after.account) << c.what;
-        EXPECT_EQ(r.cells.transfer, c.after.transfer) << c.what;
+        for (C column : {C::Card, C::CardNo, C::Agency, C::Account, C::Transfer})
+            EXPECT_EQ(r.cells[column], c.after[column]) << c.what;
     }
     // The save's checks: the first offending row.
     EXPECT_EQ(CheckCardRows({{0, 0, "E1", "", 100, {"0.00", "", "", "", ""}}, {0, 0, "E2", "", 100, {"", "", "", "", ""}}}), "");
@@ -632,6 +631,35 @@ TEST_F(PayoutTest, CardSaveWritesLinesAndRosterBound)
     EXPECT_EQ(TextOf(value("SELECT 卡号 FROM 工资单类型对应员工 WHERE 对应ID = ?", {r1})), "6201");
 }
 
+// Every column the clerk corrects at the payout is committed and written to the line and the roster by its name.
+TEST_F(PayoutTest, EveryEditableColumnIsCommittedAndSavedByItsName)
+{
+    const qint64 r1 = roster("E1", "P1", false);
+    approvedSlip("S1");
+    const qint64 d = line("S1", "E1", r1, "P1", {{"A01", 5000}}, 5000);
+    CardCells cells;
+    int n = 0;
+    for (const PayslipLineField* f : PayslipEditableFields()) {
+        const bool amount = f->format == PayslipCellFormat::Amount;
+        ++n;
+        const QString typed = amount ? QString::number(n) : f->format == PayslipCellFormat::Code ? QStringLiteral("7%1").arg(n)
+                                                                                                  : QStringLiteral("改%1").arg(n);
+        const CardCommit c = CommitCardCell(*f, typed, 5000, cells);
+        ASSERT_EQ(c.outcome, CardCommit::Outcome::Written) << f->Column().toStdString();
+        cells = c.cells;
+        EXPECT_EQ(cells[*f], amount ? FixedText(n, 2) : typed) << f->Column().toStdString();
+    }
+    SaveCardData(db(), "S1", {{d, r1, "E1", "甲", 5000, cells}}, true, "T", clerk);
+    for (const PayslipLineField* f : PayslipEditableFields())
+        for (const auto& [table, key, id] : {std::tuple{"工资单明细", "明细ID", d}, std::tuple{"工资单类型对应员工", "对应ID", r1}}) {
+            const QVariant stored = value(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(f->Column(), table, key), {id});
+            if (f->format == PayslipCellFormat::Amount)
+                EXPECT_EQ(NumberOf(stored), CellNumber(cells[*f])) << f->Column().toStdString() << " in " << table;
+            else
+                EXPECT_EQ(TextOf(stored), cells[*f]) << f->Column().toStdString() << " in " << table;
+        }
+}
+
 TEST_F(PayoutTest, CardSaveOfManyLinesTakesAsManyStatementsAsOfOne)
 {
     approvedSlip("S1");
@@ -656,7 +684,7 @@ TEST_F(PayoutTest, CardSaveOfManyLinesTakesAsManyStatementsAsOfOne)
     }
     // A line listed twice takes its last values.
     CardSave again = rows[1];
-    again.cells.card = "1500";
+    again.cells[PayslipLineColumn::Card] = "1500";
     SaveCardData(db(), "S1", {rows[1], again}, true, "T", clerk);
     EXPECT_EQ(NumberOf(value("SELECT 入卡金额 FROM 工资单明细 WHERE 明细ID = ?", {rows[1].detailId})), 1500);
     EXPECT_EQ(NumberOf(value("SELECT 入卡金额 FROM 工资单类型对应员工 WHERE 对应ID = ?", {rosters[1]})), 1500);

@@ -175,6 +175,19 @@ TEST_F(EmployeePaySetupTest, NewMembershipStartsAfterTheLastEndedMonth)
     EXPECT_EQ(IntegerOf(db().scalar("SELECT 对应ID FROM 工资单类型对应员工 WHERE 计税 = 1")), id);
 }
 
+// A row that ends before it starts (moves of one month) paid no day: it is neither the holding's last end
+// nor a taxed membership elsewhere.
+TEST_F(EmployeePaySetupTest, ARowThatEndsBeforeItStartsBlocksNothing)
+{
+    db().exec("INSERT INTO 工资单类型对应员工 (工资单类型编号, 部门编号, 岗位编号, 员工编号, 开始日期, 终止日期, 岗位员工ID, 计税, 工资结构) "
+              "VALUES ('T1', 'D1', 'P1', 'E1', '2022-03-20', '2022-03-10', ?, 1, 'X')",
+              {holdingId});
+    PaySetupInput in = input();
+    in.taxed = true;
+    EXPECT_TRUE(PaySetupTaxConflicts(db(), in).empty());
+    EXPECT_NE(SavePaySetup(db(), in, QDate(2024, 5, 15)).membershipId, 0);
+}
+
 TEST_F(EmployeePaySetupTest, AStartBeforeTheHireStartsOnTheHireDateAndSaysWhich)
 {
     db().exec("UPDATE 员工档案 SET 入职日期 = '2022-03-10' WHERE 工号 = 'E1'");

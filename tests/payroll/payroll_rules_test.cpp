@@ -39,7 +39,8 @@ TEST(PayMonthRules, PayItemAndRosterRowsInForce)
     for (const Roster& c : {Roster{QDate(2024, 3, 31), QDate(), true}, Roster{QDate(2024, 4, 1), QDate(), false},
                             Roster{QDate(2024, 1, 1), QDate(2024, 3, 1), true},
                             Roster{QDate(2024, 1, 1), QDate(2024, 2, 29), false},
-                            Roster{QDate(2024, 5, 1), QDate(2024, 2, 1), false}})
+                            Roster{QDate(2024, 5, 1), QDate(2024, 2, 1), false},
+                            Roster{QDate(2024, 3, 20), QDate(2024, 3, 10), false}})
         EXPECT_EQ(RosterRowInForce(c.start, c.end, march), c.paid) << c.start.toString().toStdString();
 }
 
@@ -136,13 +137,22 @@ TEST_F(PayrollRulesTest, PayItemConditionAgreesWithTheRule)
         const qint64 n = IntegerOf(db().scalar("SELECT COUNT(*) FROM 工资福利待遇 F WHERE F.项目编号 = '0001' AND " + cond, params));
         EXPECT_EQ(n == 1, PayItemInForce("202401", QDate(2024, 4, 1), *PayMonth::FromText(month))) << month;
     }
-    db().exec("INSERT INTO 工资单类型对应员工 (工资单类型编号, 部门编号, 岗位编号, 员工编号, 开始日期, 终止日期) "
-              "VALUES ('T', 'D', 'P', 'E1', '2024-02-10', '2024-03-31')");
-    for (const char* month : {"202401", "202402", "202403", "202404"}) {
-        QVariantList params;
-        const QString cond = RosterRowInForceSql("R", *PayMonth::FromText(month), params);
-        const bool listed = IntegerOf(db().scalar("SELECT COUNT(*) FROM 工资单类型对应员工 R WHERE " + cond, params)) == 1;
-        EXPECT_EQ(listed, RosterRowInForce(QDate(2024, 2, 10), QDate(2024, 3, 31), *PayMonth::FromText(month))) << month;
+    // The SQL form agrees, a row that ends before it starts (inside a month or across months) included.
+    for (const auto& [start, end] : {std::pair{QDate(2024, 2, 10), QDate(2024, 3, 31)}, std::pair{QDate(2024, 3, 20), QDate(2024, 3, 10)},
+                                     std::pair{QDate(2024, 4, 1), QDate(2024, 2, 29)}}) {
+        db().exec("DELETE FROM 工资单类型对应员工");
+        db().exec("INSERT INTO 工资单类型对应员工 (工资单类型编号, 部门编号, 岗位编号, 员工编号, 开始日期, 终止日期) "
+                  "VALUES ('T', 'D', 'P', 'E1', ?, ?)",
+                  {start, end});
+        for (const char* month : {"202401", "202402", "202403", "202404"}) {
+            QVariantList params;
+            const QString cond = RosterRowInForceSql("R", *PayMonth::FromText(month), params);
+            const bool listed = IntegerOf(db().scalar("SELECT COUNT(*) FROM 工资单类型对应员工 R WHERE " + cond, params)) == 1;
+            EXPECT_EQ(listed, RosterRowInForce(start, end, *PayMonth::FromText(month)))
+                << month << " " << start.toString().toStdString();
+        }
+        EXPECT_EQ(IntegerOf(db().scalar("SELECT COUNT(*) FROM 工资单类型对应员工 R WHERE " + RosterRowHoldsDaysSql("R"))),
+                  start <= end ? 1 : 0);
     }
 }
 

@@ -1,7 +1,12 @@
 // The payslip's line rules, kept corrections, failures and the guarded saves.
 #include "payslip_fixture.h"
 
+#include "formulas/PayPrecision.h"
+#include "payroll/PayslipLineColumns.h"
 #include "shell/CurrentUser.h"
+
+#include <algorithm>
+#include <stdexcept>
 
 #include <optional>
 
@@ -272,12 +277,12 @@ TEST_F(PayslipCorrections, KeptPerLineAndOnlyChangedFieldsReturn)
     calc.CorrectItem(la, calc.sheet().rows[size_t(la)].ItemIndex("003"), 1, clerk());         // formula: computed again
     calc.CorrectItem(lb, calc.sheet().rows[size_t(lb)].ItemIndex("101"), 1500, clerk());      // the second post's own row
     calc.CorrectItem(lb, calc.sheet().rows[size_t(lb)].ItemIndex("101"), 1600, clerk());      // same row again
-    calc.CorrectCard(lb, PayslipCardField::Transfer, "10", clerk());
-    calc.CorrectCard(lb, PayslipCardField::CardAmount, "200", clerk());
-    EXPECT_EQ(messageOf([&] { calc.CorrectCard(lb, PayslipCardField::CardAmount, "99999", clerk()); }), QStringLiteral("入卡金额不能大于实发金额"));
-    EXPECT_EQ(messageOf([&] { calc.CorrectCard(lb, PayslipCardField::Transfer, "abc", clerk()); }), QStringLiteral("非法数据"));
+    calc.CorrectCard(lb, PayslipTrailField(PayslipLineColumn::Transfer), "10", clerk());
+    calc.CorrectCard(lb, PayslipTrailField(PayslipLineColumn::Card), "200", clerk());
+    EXPECT_EQ(messageOf([&] { calc.CorrectCard(lb, PayslipTrailField(PayslipLineColumn::Card), "99999", clerk()); }), QStringLiteral("入卡金额不能大于实发金额"));
+    EXPECT_EQ(messageOf([&] { calc.CorrectCard(lb, PayslipTrailField(PayslipLineColumn::Transfer), "abc", clerk()); }), QStringLiteral("非法数据"));
     for (const char* card : {"6222\r\n", "62,22", "C-1"})
-        EXPECT_EQ(messageOf([&] { calc.CorrectCard(lb, PayslipCardField::CardNo, card, clerk()); }), QStringLiteral("卡号中只能输入数字！")) << card;
+        EXPECT_EQ(messageOf([&] { calc.CorrectCard(lb, PayslipTrailField(PayslipLineColumn::CardNo), card, clerk()); }), QStringLiteral("卡号中只能输入数字！")) << card;
     EXPECT_EQ(count("工资修改值"), 3);
     EXPECT_EQ(count("工资入卡划账信息修改"), 1);
     EXPECT_EQ(db().scalar("SELECT CzyDH FROM 工资修改值 WHERE 工资项目 = '101'").toString(), QStringLiteral("E9"));
@@ -313,6 +318,56 @@ TEST_F(PayslipCorrections, CardAmountCappedByTheComputation)
     PayslipCalculator again(db());
     again.Build(request(may()));
     EXPECT_EQ(rowOf(again.sheet(), b).实际入卡金额, 300);
+}
+
+// Every column the clerk corrects takes one way: set on the line, kept for the next build, written by both
+// saves and read back on opening the payslip.
+TEST_F(PayslipCorrections, EveryEditableColumnIsKeptSavedAndReadBack)
+{
+    // A value each column takes, different at each step: a small amount within net pay, digits for a code.
+    auto typed = [](const PayslipLineField& f, int n) {
+        switch (f.format) {
+        case PayslipCellFormat::Amount: return QString::number(n);
+        case PayslipCellFormat::Code: return QStringLiteral("7%1").arg(n);
+        default: return QStringLiteral("改%1").arg(n);
+        }
+    };
+    auto shown = [](const PayslipLineField& f, const QString& typed) {
+        return f.format == PayslipCellFormat::Amount ? PayAmountText(typed.toDouble()) : typed;
+    };
+    auto correctEvery = [&](PayslipCalculator& calc, int step) {
+        const auto& rows = calc.sheet().rows;
+        const int line = int(std::find_if(rows.begin(), rows.end(), [&](const PayslipRow& r) { return r.对应ID == b; }) - rows.begin());
+        int n = step;
+        for (const PayslipLineField* f : PayslipEditableFields())
+            calc.CorrectCard(line, *f, typed(*f, ++n), clerk());
+    };
+    auto expectEvery = [&](const PayslipSheet& sheet, int step, const char* where) {
+        int n = step;
+        for (const PayslipLineField* f : PayslipEditableFields())
+            EXPECT_EQ(f->StoredText(rowOf(sheet, b)), shown(*f, typed(*f, ++n))) << f->Column().toStdString() << " " << where;
+    };
+    ASSERT_FALSE(PayslipEditableFields().empty());
+
+    PayslipCalculator calc(db());
+    calc.Build(request(may()));
+    EXPECT_THROW(calc.CorrectCard(0, PayslipTrailField(PayslipLineColumn::Net), "1", clerk()), std::logic_error);
+    correctEvery(calc, 0);
+    expectEvery(calc.sheet(), 0, "corrected");
+
+    PayslipCalculator rebuilt(db());
+    rebuilt.Build(request(may()));
+    expectEvery(rebuilt.sheet(), 0, "kept");
+    ASSERT_TRUE(SavePayslip(db(), rebuilt.sheet(), clerk()));
+    PayslipCalculator opened(db());
+    opened.Open(rebuilt.sheet().slipNo);
+    expectEvery(opened.sheet(), 0, "saved");
+
+    correctEvery(opened, 10);
+    ASSERT_TRUE(SavePayslip(db(), opened.sheet(), clerk()));
+    PayslipCalculator reopened(db());
+    reopened.Open(opened.sheet().slipNo);
+    expectEvery(reopened.sheet(), 10, "saved in place");
 }
 
 class PayslipSaves : public PayslipTest {

@@ -230,6 +230,9 @@ TEST_F(StaffQuery, PayColumnsSumOpenItemsPerEmployeeAndCard)
                                             {QStringLiteral("E3"), QStringLiteral("40"), QStringLiteral("5")}};
     EXPECT_EQ(rows, expected);
 
+    // A row that ends before it starts (moves of one month) is never his latest.
+    payRow(membership(QStringLiteral("L1"), QStringLiteral("KL2"), QDate(2026, 3, 1), QDate(2026, 1, 31)), QStringLiteral("L1"),
+           QStringLiteral("基本工资"), 77);
     r.leavers = true;
     const QueryResult leavers = RunStaffQuery(db(), r);
     ASSERT_EQ(leavers.rows.size(), 1u);

@@ -26,6 +26,10 @@ protected:
                   const QString& post = QStringLiteral("P1"));
     // A schedule row as another writer left it.
     qint64 scheduleRow(const QString& staffNo, const QString& day, const QString& team = {}, int approved = 0);
+    // The unit 一组 over D1 with its May 2024 sheet 24050001 submitted; returns the unit.
+    qint64 submittedMay();
+    // The employee a member of the unit on the post since 2021 and a line of its May sheet.
+    void onSubmittedMay(qint64 unit, const QString& staffNo, const QString& post);
 
     int count(const QString& sql, const SqlParams& params = {});
     QString text(const QString& sql, const SqlParams& params = {});

@@ -34,6 +34,15 @@ using namespace SettingsUi;
 
 namespace {
 
+// New members from the day join the unit's sheets of that day on: asked first when any is closed.
+bool AddAllowed(qint64 unitId, const std::vector<CandidateRow>& chosen, const QDate& start)
+{
+    std::vector<StaffDate> firstDays;
+    for (const CandidateRow& c : chosen)
+        firstDays.push_back({c.staffNo, start});
+    return ConfirmClosedDays(NewMembersClosedDays(MainConnection(), unitId, firstDays));
+}
+
 // An edit of membership rows changes the days they hold: asked first when closed sheets hold any.
 bool EditAllowed(const std::vector<qint64>& ids, const QDate& from = {})
 {
@@ -562,6 +571,8 @@ void frm员工考勤部门设置::Command10_Click()
         return;
     Guarded([&] {
         const CandidateRow c = candidates_[static_cast<size_t>(row - 1)];
+        if (!AddAllowed(unitId_, {c}, DTPicker1->date()))
+            return;
         const auto added = AddMembers(MainConnection(), unitId_, {c}, DTPicker1->date());
         candidates_.erase(candidates_.begin() + (row - 1));
         RemoveRow(MSFlexGrid2, row);
@@ -586,6 +597,8 @@ void frm员工考勤部门设置::Command11_Click()
         for (const CandidateRow& c : candidates_)
             (mainOnly && !c.mainPost ? kept : chosen).push_back(c);
         const QDate start = DTPicker1->date();
+        if (!AddAllowed(unitId_, chosen, start))
+            return;
         const auto added = AddMembers(MainConnection(), unitId_, chosen, start);
         MSFlexGrid1->setUpdatesEnabled(false);
         MSFlexGrid1->setRows(MSFlexGrid1->Rows() + static_cast<int>(added.size()));

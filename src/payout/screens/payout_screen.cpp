@@ -147,34 +147,10 @@ int PayCol(const FlexGrid& g, PayslipLineColumn c)
 
 CardCells CardCellsOf(const FlexGrid& g, int row)
 {
-    auto at = [&](PayslipLineColumn c) { return g.TextMatrix(row, PayCol(g, c)); };
-    return {at(PayslipLineColumn::Card), at(PayslipLineColumn::CardNo), at(PayslipLineColumn::Agency),
-            at(PayslipLineColumn::Account), at(PayslipLineColumn::Transfer)};
-}
-
-// The card cell the clerk corrects in a trailing column; null for a column the card data does not hold.
-const QString* CardCellOf(const CardCells& cells, PayslipLineColumn c)
-{
-    switch (c) {
-    case PayslipLineColumn::Card: return &cells.card;
-    case PayslipLineColumn::CardNo: return &cells.cardNo;
-    case PayslipLineColumn::Agency: return &cells.company;
-    case PayslipLineColumn::Account: return &cells.account;
-    case PayslipLineColumn::Transfer: return &cells.transfer;
-    default: return nullptr;
-    }
-}
-
-std::optional<CardField> CardFieldOf(PayslipLineColumn c)
-{
-    switch (c) {
-    case PayslipLineColumn::Card: return CardField::Card;
-    case PayslipLineColumn::CardNo: return CardField::CardNo;
-    case PayslipLineColumn::Agency: return CardField::Company;
-    case PayslipLineColumn::Account: return CardField::Account;
-    case PayslipLineColumn::Transfer: return CardField::Transfer;
-    default: return std::nullopt;
-    }
+    CardCells cells;
+    for (const PayslipLineField* f : PayslipEditableFields())
+        cells[*f] = g.TextMatrix(row, PayslipLineCol(ItemCols(g), *f));
+    return cells;
 }
 
 } // namespace
@@ -587,7 +563,7 @@ void frm工资发放::openEditor()
     const int r = g.Row(), c = g.Col();
     // Only employee rows (a number in column 0) and the payment columns the clerk corrects.
     const PayslipLineField* f = PayslipTrailFieldAt(ItemCols(g), c);
-    if (g.Rows() <= 1 || r < 1 || g.TextMatrix(r, 0).isEmpty() || !f || !f->editable || !CardFieldOf(f->id))
+    if (g.Rows() <= 1 || r < 1 || g.TextMatrix(r, 0).isEmpty() || !f || !f->editable)
         return;
     bool number = false;
     g.TextMatrix(r, 0).toInt(&number);
@@ -608,32 +584,29 @@ void frm工资发放::commitEditor()
         return;
     const int c = editCol_;
     const PayslipLineField* edited = PayslipTrailFieldAt(ItemCols(g), c);
-    const std::optional<CardField> editedField = edited ? CardFieldOf(edited->id) : std::nullopt;
-    if (!editedField)
+    if (!edited || !edited->editable)
         return;
-    const CardField field = *editedField;
     const CardCells cells = CardCellsOf(g, r);
     const double net = CellNumber(g.TextMatrix(r, PayCol(g, PayslipLineColumn::Net)));
-    if (field == CardField::Card || field == CardField::Transfer) {
+    if (edited->format == PayslipCellFormat::Amount) {
         const QString t = Text2->text().trimmed();
         if (!t.isEmpty() && !ParseTypedNumber(t)) {
             Dialogs::Message(QStringLiteral("只能输入数字和小数点"));
             return;
         }
     }
-    CardCommit result = CommitCardCell(field, Text2->text(), net, cells);
+    CardCommit result = CommitCardCell(*edited, Text2->text(), net, cells);
     if (result.outcome == CardCommit::Outcome::AskFirst) {
         if (!Dialogs::Ask(result.message))
             return;
-        result = CommitCardCell(field, Text2->text(), net, cells, true);
+        result = CommitCardCell(*edited, Text2->text(), net, cells, true);
     }
     if (result.outcome == CardCommit::Outcome::Refused) {
         Dialogs::Message(result.message);
         return;
     }
-    for (const PayslipLineField* f : PayslipTrailFields())
-        if (const QString* after = CardCellOf(result.cells, f->id))
-            g.setTextMatrix(r, PayCol(g, f->id), *after);
+    for (const PayslipLineField* f : PayslipEditableFields())
+        g.setTextMatrix(r, PayslipLineCol(ItemCols(g), *f), result.cells[*f]);
     // On to the same column of the next employee row.
     int next = r + 1;
     while (next < g.Rows() - 1 && g.TextMatrix(next, 0).isEmpty())
@@ -725,17 +698,8 @@ void frm工资发放::saveCards()
     ShowStatusNote(this, toRoster ? QStringLiteral("入卡信息及划账信息已保存，今后的工资单沿用这些信息")
                                   : QStringLiteral("入卡信息及划账信息已保存"));
     // The loaded lines follow what was saved, so a later tax run keeps the card data.
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const CardSave& s = rows[i];
-        PayslipRow& l = IssueRows[lineOf[i]];
-        l.入卡金额 = CellNumber(s.cells.card);
-        l.入卡金额空 = s.cells.card.trimmed().isEmpty();
-        l.卡号 = s.cells.cardNo;
-        l.单位名称 = s.cells.company;
-        l.对方账号 = s.cells.account;
-        l.划账金额 = CellNumber(s.cells.transfer);
-        l.划账金额空 = s.cells.transfer.trimmed().isEmpty();
-    }
+    for (size_t i = 0; i < rows.size(); ++i)
+        SetCardCells(IssueRows[lineOf[i]], rows[i].cells);
 }
 
 void frm工资发放::confirm()

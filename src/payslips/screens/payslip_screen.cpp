@@ -1226,29 +1226,20 @@ void frm工资单::commitEdit()
         moveOn(r, c);
         return;
     }
-    PayslipCardField field;
-    if (c == layout_.Col(PayslipLineColumn::Card))
-        field = PayslipCardField::CardAmount;
-    else if (c == layout_.Col(PayslipLineColumn::CardNo))
-        field = PayslipCardField::CardNo;
-    else if (c == layout_.Col(PayslipLineColumn::Agency))
-        field = PayslipCardField::Agency;
-    else if (c == layout_.Col(PayslipLineColumn::Account))
-        field = PayslipCardField::Account;
-    else if (c == layout_.Col(PayslipLineColumn::Transfer))
-        field = PayslipCardField::Transfer;
-    else
+    // Every editable trailing column commits through the calculator.
+    const PayslipLineField* field = PayslipTrailFieldAt(layout_.ItemCols(), c);
+    if (!field || !field->editable)
         return;
     const ShownSums before = shownSums(line);
     try {
-        calc_->CorrectCard(line, field, text, clerk());
+        calc_->CorrectCard(line, *field, text, clerk());
     } catch (const std::exception& e) {
         ShowSlipProblem(e);
         return;
     }
     dirty_ = true;
     refreshLine(line, before);
-    if (field != PayslipCardField::CardAmount && field != PayslipCardField::Transfer)
+    if (field->format != PayslipCellFormat::Amount)
         g->setTextMatrix(r, c, text);
     Picture8->hide();
     editRow_ = editCol_ = -1;

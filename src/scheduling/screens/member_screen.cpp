@@ -1,10 +1,12 @@
 #include "scheduling/screens/TeamMemberScreen.h"
 
+#include "attendance/screens/ClosedDaysPrompt.h"
 #include "organisation/DepartmentTree.h"
 #include "organisation/screens/DepartmentTreeWidget.h"
 #include "platform/Colors.h"
 #include "platform/Connections.h"
 #include "platform/FlexGrid.h"
+#include "scheduling/ClosedScheduleDays.h"
 #include "scheduling/Memberships.h"
 #include "scheduling/Teams.h"
 #include "scheduling/screens/sched_ui.h"
@@ -275,7 +277,10 @@ void frm班组人员设置::join()
         return;
     Guarded([&] {
         RequireMemberRight(MainConnection(), CurrentClerkUser(), deptCode());
-        JoinTeam(MainConnection(), teamId_, joiners, date_->date());
+        const auto join = [&] { JoinTeam(MainConnection(), teamId_, joiners, date_->date()); };
+        if (!ConfirmClosedDays(ScheduleChangeClosedDays(MainConnection(), date_->date(), {}, join)))
+            return;
+        join();
         员工列表();
         refresh();
     });
@@ -297,7 +302,10 @@ void frm班组人员设置::leave()
         return;
     Guarded([&] {
         RequireMemberRight(MainConnection(), CurrentClerkUser(), deptCode());
-        LeaveTeam(MainConnection(), ids, date_->date());
+        const auto leave = [&] { LeaveTeam(MainConnection(), ids, date_->date()); };
+        if (!ConfirmClosedDays(ScheduleChangeClosedDays(MainConnection(), date_->date(), {}, leave)))
+            return;
+        leave();
         员工列表();
         refresh();
     });

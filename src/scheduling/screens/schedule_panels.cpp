@@ -1,10 +1,12 @@
 // The member panel of frm排班设置 with the swap, leave, substitution, picker and slip panels.
 #include "scheduling/screens/ScheduleScreen.h"
 
+#include "attendance/screens/ClosedDaysPrompt.h"
 #include "platform/Colors.h"
 #include "platform/Connections.h"
 #include "platform/FlexGrid.h"
 #include "platform/TypedText.h"
+#include "scheduling/ClosedScheduleDays.h"
 #include "scheduling/Memberships.h"
 #include "scheduling/ScheduleWriter.h"
 #include "scheduling/Teams.h"
@@ -322,6 +324,9 @@ void frm排班设置::swap()
     r.to = picker5_[1]->date();
     try {
         RequireScheduleRight(MainConnection(), CurrentClerkUser(), categoryCode());
+        if (!ConfirmClosedDays(ScheduleChangeClosedDays(MainConnection(), r.from, r.to.addDays(1),
+                                                        [&] { SwapMembers(MainConnection(), r); })))
+            return;
         SwapMembers(MainConnection(), r);
     } catch (const AppError& e) {
         return InformExe(e.message());
@@ -367,8 +372,13 @@ void frm排班设置::saveLeave()
         return Plain(QStringLiteral("请确定休假的类别"));
     Guarded([&] {
         RequireScheduleRight(MainConnection(), CurrentClerkUser(), categoryCode());
-        SaveLeave(MainConnection(), memberStaffNo(), chosenTeamCode(), picker5_[2]->date(), picker5_[3]->date(),
-                  leaveType_->currentText(), covered_->isChecked());
+        const auto save = [&] {
+            SaveLeave(MainConnection(), memberStaffNo(), chosenTeamCode(), picker5_[2]->date(), picker5_[3]->date(),
+                      leaveType_->currentText(), covered_->isChecked());
+        };
+        if (!ConfirmClosedDays(ScheduleChangeClosedDays(MainConnection(), picker5_[2]->date(), picker5_[3]->date(), save)))
+            return;
+        save();
         leavePanel_->hide();
     });
 }

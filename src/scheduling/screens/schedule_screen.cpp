@@ -1,7 +1,9 @@
 #include "scheduling/screens/ScheduleScreen.h"
 
+#include "attendance/screens/ClosedDaysPrompt.h"
 #include "platform/Connections.h"
 #include "platform/FlexGrid.h"
+#include "scheduling/ClosedScheduleDays.h"
 #include "scheduling/ScheduleWriter.h"
 #include "scheduling/Teams.h"
 #include "scheduling/TimeSlots.h"
@@ -274,6 +276,13 @@ void frm排班设置::saveMonth()
     HourglassCursor wait;
     try {
         RequireScheduleRight(MainConnection(), CurrentClerkUser(), code);
+        // Tried on a copy: a save marks its plan as stored.
+        const auto closed = ScheduleChangeClosedDays(MainConnection(), plan_.date(1), plan_.date(plan_.days()), [&] {
+            TeamPlan trial = plan_;
+            SaveMonth(MainConnection(), code, trial);
+        });
+        if (!ConfirmClosedDays(closed))
+            return;
         SaveMonth(MainConnection(), code, plan_);
     } catch (const DbError& e) {
         InformExe(e.message());

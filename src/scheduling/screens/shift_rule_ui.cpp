@@ -1,9 +1,11 @@
 #include "scheduling/screens/shift_rule_ui.h"
 
+#include "attendance/screens/ClosedDaysPrompt.h"
 #include "organisation/screens/DepartmentTreeWidget.h"
 #include "platform/Connections.h"
 #include "platform/Dialogs.h"
 #include "platform/FlexGrid.h"
+#include "scheduling/ClosedScheduleDays.h"
 #include "scheduling/SchedulingScope.h"
 #include "scheduling/ShiftRules.h"
 #include "scheduling/TimeSlots.h"
@@ -168,7 +170,10 @@ bool SaveScheduleAfterAsking(const SchedulingScope& scope, const ShiftLegend& le
         }
         if (Dialogs::Message(question, MsgButtons::YesNo, MsgIcon::Information, QStringLiteral("提醒")) != MsgResult::Yes)
             return false;
-        SaveScheduleRange(db, scope, legend, plan);
+        const auto save = [&] { SaveScheduleRange(db, scope, legend, plan); };
+        if (!ConfirmClosedDays(ScheduleChangeClosedDays(db, plan.first, plan.last, save)))
+            return false;
+        save();
     } catch (const AppError& e) {
         Remind(e.message());
         return false;

@@ -1,19 +1,21 @@
 #include "scheduling/screens/TeamScreen.h"
 
+#include "attendance/screens/ClosedDaysPrompt.h"
 #include "organisation/DepartmentTree.h"
 #include "organisation/screens/DepartmentTreeWidget.h"
 #include "platform/Colors.h"
 #include "platform/Connections.h"
 #include "platform/TypedText.h"
+#include "scheduling/ClosedScheduleDays.h"
 #include "scheduling/Teams.h"
 #include "scheduling/screens/sched_ui.h"
+#include "shell/ClerkUser.h"
 #include "shell/CurrentUser.h"
 #include "shell/DefaultInstance.h"
 #include "shell/FormHelpers.h"
 #include "shell/Rights.h"
 #include "shell/TreeHelpers.h"
 #include "shell/WidgetFactory.h"
-#include "shell/ClerkUser.h"
 
 #include <QButtonGroup>
 #include <QDateEdit>
@@ -439,7 +441,10 @@ void frm班组设置::terminate()
         const auto team = LoadTeam(db, id);
         if (team)
             RequireTeamRight(db, CurrentClerkUser(), DepartmentOfCategory(db, team->categoryCode));
-        TerminateTeam(db, id, Today());
+        const auto end = [&] { TerminateTeam(db, id, Today()); };
+        if (!ConfirmClosedDays(ScheduleChangeClosedDays(db, Today(), {}, end)))
+            return;
+        end();
         delete tree_->currentItem();
         for (QLineEdit* e : {teamCode_, teamName_, hours_, count_})
             e->clear();

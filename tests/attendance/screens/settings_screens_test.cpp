@@ -331,6 +331,43 @@ TEST_F(SettingsScreensTest, AddingAllStartsEachMemberNoEarlierThanHisHire)
     SetMemberStart(db(), e2, QDate(2024, 6, 10));
 }
 
+// The unit's May sheet is submitted: adding a member from a day of it asks first, naming the sheet; 否
+// adds nobody, and the candidate stays offered.
+TEST_F(SettingsScreensTest, AddingAMemberIntoASubmittedSheetsDaysAsksFirst)
+{
+    const qint64 u = unitOverThreePosts();
+    db().exec("INSERT INTO 考勤表 (考勤表编号, 考勤ID, 考勤年月, 提交日期, 流水号, 按小时) VALUES ('24050001', ?, '202405', ?, 1, 0)",
+              {u, QDateTime(QDate(2024, 6, 2), QTime(9, 0))});
+    employee("E2");
+    hold("E2", "P2");
+    frm员工考勤部门设置 form;
+    choose(&form, "Combo1", 0);
+    ASSERT_EQ(rows(&form, "MSFlexGrid2"), 2);
+    control<QDateEdit>(&form, "DTPicker1")->setDate(QDate(2024, 5, 20));
+    for (const char* button : {"Command10", "Command11"}) {
+        SCOPED_TRACE(button);
+        dialogs().clear();
+        dialogs().answer(MsgResult::No);
+        click(&form, button);
+        EXPECT_TRUE(dialogs().messages().value(0).startsWith(QStringLiteral("员工E2自2024-05-20起的考勤已在已提交或已审批的考勤表中：24050001（")));
+        EXPECT_EQ(count("SELECT COUNT(*) FROM 员工考勤部门设置 WHERE 员工编号 = 'E2'"), 0);
+        EXPECT_EQ(rows(&form, "MSFlexGrid2"), 2);
+    }
+    dialogs().clear();
+    dialogs().answer(MsgResult::Yes);
+    click(&form, "Command11");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 员工考勤部门设置 WHERE 员工编号 = 'E2'"), 1);
+    // June is open: no question.
+    control<QDateEdit>(&form, "DTPicker1")->setDate(QDate(2024, 6, 1));
+    employee("E3");
+    hold("E3", "P3");
+    choose(&form, "Combo1", 0);
+    dialogs().clear();
+    click(&form, "Command11");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 员工考勤部门设置 WHERE 员工编号 = 'E3' AND 设置日期 = ?", {QDate(2024, 6, 1)}), 1);
+    EXPECT_TRUE(dialogs().messages().filter(QStringLiteral("是否继续")).isEmpty());
+}
+
 TEST_F(SettingsScreensTest, ItemScreenAsksForCategoriesFirst)
 {
     Frm考勤项目 form;

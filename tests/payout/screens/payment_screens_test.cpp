@@ -430,6 +430,48 @@ TEST_F(PaymentScreens, PayoutGridFollowsTheLineTable)
         EXPECT_EQ(cells[cells.size() - static_cast<size_t>(tail.size()) + static_cast<size_t>(k)].caption, tail[k]);
 }
 
+// Whatever the clerk types into an editable cell of the payout is committed, shown and saved to the line
+// and the roster: none is dropped.
+TEST_F(PaymentScreens, EveryEditableCellOfThePayoutCommitsAndSaves)
+{
+    const qint64 r1 = roster("E1", "P1", false);
+    approvedSlip("S1");
+    const qint64 d1 = line("S1", "E1", r1, "P1", {{"A01", 5000, 1}}, 5000);
+    auto form = std::make_unique<frm工资发放>();
+    form->resize(1000, 700);
+    openTheOnlySlip(*form);
+    if (HasFatalFailure())
+        return;
+    FlexGrid& g = *form->MSFlexGrid1;
+    const int items = g.Cols() - kPayslipLeadColumns - kPayslipTrailColumns;
+    // What each column takes: a small amount within net pay, digits for a code.
+    std::vector<QString> typed;
+    for (const PayslipLineField* f : PayslipEditableFields()) {
+        const QString n = QString::number(typed.size() + 1);
+        typed.push_back(f->format == PayslipCellFormat::Amount ? n : f->format == PayslipCellFormat::Code ? u'7' + n : u'改' + n);
+        g.setRow(1);
+        g.setCol(PayslipLineCol(items, *f));
+        emit g.Click();
+        ASSERT_FALSE(form->Text2->isHidden()) << f->Column().toStdString();
+        form->Text2->setText(typed.back());
+        emit form->Text2->returnPressed();
+        EXPECT_EQ(g.TextMatrix(1, PayslipLineCol(items, *f)), f->format == PayslipCellFormat::Amount ? n + QStringLiteral(".00") : typed.back())
+            << f->Column().toStdString();
+    }
+    dialogs().answer(MsgResult::Yes);
+    form->Command3->click();
+    for (size_t k = 0; k < typed.size(); ++k) {
+        const PayslipLineField& f = *PayslipEditableFields()[k];
+        for (const auto& [table, key, id] : {std::tuple{"工资单明细", "明细ID", d1}, std::tuple{"工资单类型对应员工", "对应ID", r1}}) {
+            const QVariant stored = value(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(f.Column(), table, key), {id});
+            if (f.format == PayslipCellFormat::Amount)
+                EXPECT_EQ(NumberOf(stored), typed[k].toDouble()) << f.Column().toStdString() << " in " << table;
+            else
+                EXPECT_EQ(TextOf(stored), typed[k]) << f.Column().toStdString() << " in " << table;
+        }
+    }
+}
+
 TEST_F(PaymentScreens, PayoutScreenSettlesCorrectsPrintsAndConfirms)
 {
     const qint64 r1 = roster("E1", "P1", true), r2 = roster("E2", "P2", false);

@@ -2,6 +2,7 @@
 // a post may handle, and the roster screen driven through its controls.
 #include "payroll_fixture.h"
 
+#include "payroll/PayHistoryViews.h"
 #include "payroll/PayrollRoster.h"
 #include "payroll/screens/RosterScreen.h"
 #include "payroll/TaxSettings.h"
@@ -176,6 +177,25 @@ TEST_F(RosterTest, LeaversOfTheMonthAreNewAndAddedUpToTheirLeaveDate)
     EXPECT_EQ(staffOf(june.roster), (std::set<QString>{"J7"}));
     EXPECT_TRUE(june.departed.empty());
     EXPECT_EQ(staffOf(june.newcomers), (std::set<QString>{"J8/主要岗位"}));
+}
+
+// Rows that end before they start (moves of one month) hold no day: no list shows them, and they keep
+// nobody off the newcomers nor a holding from being added again.
+TEST_F(RosterTest, ARowThatEndsBeforeItStartsIsOnNoListAndCountsForNothing)
+{
+    const qint64 inScope = onPost("E1", "P1", "D1");
+    member("E1", "P1", "D1", inScope, QDate(2024, 5, 20), QDate(2024, 5, 10));       // inside May
+    member("E2", "P2", "D9", onPost("E2", "P2", "D9"), QDate(2024, 7, 1), QDate(2024, 5, 31));  // across months, out of scope
+    member("E3", "P3", "D1", onPost("E3", "P3", "D1"), QDate(2024, 1, 1));
+    const RosterLists lists = LoadRosterLists(db(), "T1", may);
+    EXPECT_EQ(staffOf(lists.roster), (std::set<QString>{"E3"}));
+    EXPECT_TRUE(lists.departed.empty());
+    EXPECT_EQ(staffOf(lists.newcomers), (std::set<QString>{"E1/主要岗位"}));
+    const std::vector<qint64> ids = AddToRoster(db(), {"T1", today, false}, lists.newcomers, clerk(), today);
+    ASSERT_EQ(ids.size(), 1u);
+    EXPECT_NE(ids[0], 0) << "the row that holds no day is not the holding's last end";
+    EXPECT_TRUE(EmployeeMembershipHistory(db(), "E2", {}).empty());
+    EXPECT_EQ(EmployeeMembershipHistory(db(), "E1", {}).size(), 1u);
 }
 
 TEST_F(RosterTest, NewEmployeeOrdersKeepTheSameRows)

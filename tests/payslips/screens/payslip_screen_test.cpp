@@ -2,7 +2,9 @@
 // saving, the tree of stored payslips, submitting, deleting, the filter, export and the name search.
 #include "payslip_fixture.h"
 
+#include "formulas/PayPrecision.h"
 #include "output/ExcelExport.h"
+#include "payroll/PayslipLineColumns.h"
 #include "payslips/screens/PayslipScreen.h"
 #include "payslips/PayslipSubmission.h"
 #include "platform/DialogBoxes.h"
@@ -685,6 +687,36 @@ TEST_F(PayslipScreenTest, CardAndTransferCellsCheckAgainstNetPay)
     EXPECT_EQ(trail(4, QStringLiteral("入卡金额")), "3000.00");
     form->Command2->click();
     EXPECT_EQ(db().scalar("SELECT 单位名称 FROM 工资单明细 WHERE 员工编号 = 'E3'").toString(), QStringLiteral("O'Brien \"代理\""));
+}
+
+// Whatever the clerk types into an editable trailing cell is committed, shown and saved: none is dropped.
+TEST_F(PayslipScreenTest, EveryEditableCellCommitsWhatIsTyped)
+{
+    open();
+    build();
+    // What each column takes: a small amount within net pay, digits for a code.
+    std::vector<QString> typed;
+    for (const PayslipLineField* f : PayslipEditableFields()) {
+        const QString n = QString::number(typed.size() + 1);
+        typed.push_back(f->format == PayslipCellFormat::Amount ? n : f->format == PayslipCellFormat::Code ? u'7' + n : u'改' + n);
+        int c = cols() - 1;
+        while (c > 0 && grid().TextMatrix(0, c) != f->Head())
+            --c;
+        ASSERT_TRUE(click(4, c)) << f->Column().toStdString();
+        enter(typed.back());
+        EXPECT_TRUE(form->Picture8->isHidden()) << f->Column().toStdString() << ": " << dialogs().lastMessage().toStdString();
+        EXPECT_EQ(grid().TextMatrix(4, c), f->format == PayslipCellFormat::Amount ? PayAmountText(n.toDouble()) : typed.back())
+            << f->Column().toStdString();
+    }
+    form->Command2->click();
+    for (size_t k = 0; k < typed.size(); ++k) {
+        const PayslipLineField& f = *PayslipEditableFields()[k];
+        const QVariant stored = db().scalar(QStringLiteral("SELECT %1 FROM 工资单明细 WHERE 员工编号 = 'E3'").arg(f.Column()));
+        if (f.format == PayslipCellFormat::Amount)
+            EXPECT_EQ(stored.toDouble(), typed[k].toDouble()) << f.Column().toStdString();
+        else
+            EXPECT_EQ(stored.toString(), typed[k]) << f.Column().toStdString();
+    }
 }
 
 TEST_F(PayslipScreenTest, FilterReturnExportAndSearch)

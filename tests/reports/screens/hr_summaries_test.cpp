@@ -461,6 +461,13 @@ TEST_F(LeaverSummary, LeavingMonthsAreWholeMonthsAndPayStopIsANDed)
     EXPECT_TRUE(read({}, std::make_pair(QDate(2024, 3, 1), QDate(2024, 2, 1))).empty());
 }
 
+// A roster row that ends before it starts (moves of one month) paid no day, so it stopped no pay.
+TEST_F(LeaverSummary, ARosterRowThatEndsBeforeItStartsStopsNoPay)
+{
+    roster(QStringLiteral("L3"), QStringLiteral("P11"), QDate(2024, 2, 20), QDate(2024, 2, 15));
+    EXPECT_EQ(staff(read({}, std::make_pair(QDate(2024, 2, 1), QDate(2024, 2, 29)))), (QStringList{"L2", "0010"}));
+}
+
 TEST_F(LeaverSummary, TheScreenRefusesWithoutConditionsAndExportsItsRun)
 {
     auto form = open<frmRPT人事离职人员汇总表>();

@@ -223,15 +223,7 @@ TEST_F(PersonScheduleScreenTest, TheDayEditorSavesADayAndItsFollowingDays)
 // 否 writes nothing.
 TEST_F(PersonScheduleScreenTest, ADayOfASubmittedSheetIsAskedAboutBeforeItIsScheduled)
 {
-    const qint64 unit = db().insert(QStringLiteral("INSERT INTO 考勤部门设置 (考勤类型编号, 考勤类型名称, 考勤部门编号, 部门名称, 开始日期, "
-                                                   "考勤截止日期) VALUES ('K1', '一组', 'D1', '一部', ?, 0)"),
-                                    {QDate(2020, 1, 1)}, QStringLiteral("考勤ID"));
-    db().exec(QStringLiteral("INSERT INTO 员工考勤部门设置 (考勤ID, 部门编号, 岗位编号, 员工编号, 岗位情况, 设置日期) "
-                             "VALUES (?, 'D1', 'P1', 'E1', '主要岗位', ?)"),
-              {unit, QDate(2021, 1, 1)});
-    db().exec(QStringLiteral("INSERT INTO 考勤表 (考勤表编号, 考勤ID, 考勤年月, 提交日期, 流水号, 按小时) VALUES ('24050001', ?, '202405', ?, 1, 0)"),
-              {unit, QDateTime(QDate(2024, 5, 3), QTime(9, 0))});
-    db().exec(QStringLiteral("INSERT INTO 考勤表详细 (考勤表编号, 员工编号, 岗位编号) VALUES ('24050001', 'E1', 'P1')"));
+    onSubmittedMay(submittedMay(), QStringLiteral("E1"), QStringLiteral("P1"));
     frm按人员排班调整 form;
     chooseD1(form);
     clickCell(&form, "MSFlexGrid1", 2, 3 + 5);

@@ -404,6 +404,37 @@ TEST_F(ScheduleScreenTest, PlanAndSaveAMonth)
     EXPECT_TRUE(dialogs().lastMessage().startsWith(QStringLiteral("由于最后设置的排班中还有时段没有设置班组")));
 }
 
+// E1's May is on a submitted sheet: the month save and a leave mark reaching his days there ask first,
+// naming the sheet; 否 writes nothing.
+TEST_F(ScheduleScreenTest, ChangesIntoASubmittedSheetsDaysAskFirst)
+{
+    onSubmittedMay(submittedMay(), QStringLiteral("E1"), QStringLiteral("P1"));
+    const QString question = QStringLiteral("员工E1自2024-05-0%1起的考勤已在已提交或已审批的考勤表中：24050001（一组 202405）。\n"
+                                            "继续则须将这些考勤表审批退回（不同意）后重新进行考勤数据匹配。\n\n是否继续？");
+    frm排班设置 form;
+    choose(&form, "Combo1", 0);
+    clickCell(&form, "MSFlexGrid1", 2, 3);  // A, day slot, the 1st
+    for (const MsgResult answer : {MsgResult::No, MsgResult::Yes}) {
+        dialogs().clear();
+        dialogs().answer(answer);
+        click(&form, "Command8");
+        EXPECT_EQ(dialogs().messages().value(0), question.arg(1));
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工工作时间表 WHERE 工号 = 'E1'")), answer == MsgResult::Yes ? 1 : 0);
+    }
+    click(&form, "Command11");
+    choose(&form, "Combo2", 0);
+    clickCell(&form, "MSFlexGrid4", 1, 1);
+    click(&form, "Command12");
+    control<QComboBox>(&form, "Combo4")->setCurrentIndex(2);
+    control<QDateEdit>(&form, "DTPicker5_2")->setDate(QDate(2024, 5, 1));
+    control<QDateEdit>(&form, "DTPicker5_3")->setDate(QDate(2024, 5, 2));
+    dialogs().clear();
+    dialogs().answer(MsgResult::No);
+    click(&form, "Command17");
+    EXPECT_EQ(dialogs().messages().value(0), question.arg(1));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工工作时间表 WHERE 休假 = 1")), 0);
+}
+
 TEST_F(ScheduleScreenTest, TimeSlotPanel)
 {
     frm排班设置 form;
