@@ -205,10 +205,7 @@ TEST_F(AttendanceSettingsTest, UnitClerkAndPathSavesOverAnotherWorkstationsSaveA
     AddClerk(db(), u, "P1", QDate(2024, 1, 1));
     AddApprovalStep(db(), u, "D1", "P1");
     // What a screen opens: a save by either workstation over what it read, and what each would store.
-    struct Opened {
-        std::function<void(Database& on, int workstation)> save;
-        std::array<QString, 2> values;
-    };
+    using Opened = OpenedSave;
     const auto otherPosts = [](const QString& post) {
         QStringList others{"P1", "P2", "P3"};
         others.removeAll(post);
@@ -259,22 +256,7 @@ TEST_F(AttendanceSettingsTest, UnitClerkAndPathSavesOverAnotherWorkstationsSaveA
     };
     for (const Kind& k : kinds) {
         SCOPED_TRACE(k.name);
-        const Opened mine = k.open();
-        const Opened other = k.open();
-        other.save(db(), 0);
-        EXPECT_EQ(messageOf([&] { mine.save(db(), 1); }), k.message);
-        EXPECT_EQ(k.stored(), other.values[0]);
-        if (db().engine() != SqlEngine::PostgreSQL)
-            continue;  // the race below needs two server connections
-        for (int round = 0; round < 20; ++round) {
-            SCOPED_TRACE(round);
-            const Opened opened = k.open();
-            const auto refusals = onTwoWorkstations([&](Database& on, int ws) { opened.save(on, ws); });
-            ASSERT_EQ(refusals[0].isEmpty() + refusals[1].isEmpty(), 1);
-            const int winner = refusals[0].isEmpty() ? 0 : 1;
-            EXPECT_EQ(refusals[size_t(1 - winner)], k.message);
-            EXPECT_EQ(k.stored(), opened.values[size_t(winner)]);
-        }
+        expectSaveOverAnotherRefused(k.open, k.stored, k.message);
     }
 }
 
@@ -403,10 +385,7 @@ TEST_F(MembershipTest, EditsOverAnotherWorkstationsEditAreRefused)
     employee("E1");
     hold("E1", "P1");
     member(u, "E1", "P1", kMainPost);
-    struct Opened {
-        std::function<void(Database& on, int workstation)> save;
-        std::array<QString, 2> values;
-    };
+    using Opened = OpenedSave;
     const auto shown = [&] { return LoadMemberList(db(), u).front(); };
     int openings = 0;
     const struct Kind {
@@ -448,22 +427,7 @@ TEST_F(MembershipTest, EditsOverAnotherWorkstationsEditAreRefused)
     };
     for (const Kind& k : kinds) {
         SCOPED_TRACE(k.name);
-        const Opened mine = k.open();
-        const Opened other = k.open();
-        other.save(db(), 0);
-        EXPECT_EQ(messageOf([&] { mine.save(db(), 1); }), kMemberChangedMessage);
-        EXPECT_EQ(k.stored(), other.values[0]);
-        if (db().engine() != SqlEngine::PostgreSQL)
-            continue;  // the race below needs two server connections
-        for (int round = 0; round < 20; ++round) {
-            SCOPED_TRACE(round);
-            const Opened opened = k.open();
-            const auto refusals = onTwoWorkstations([&](Database& on, int ws) { opened.save(on, ws); });
-            ASSERT_EQ(refusals[0].isEmpty() + refusals[1].isEmpty(), 1);
-            const int winner = refusals[0].isEmpty() ? 0 : 1;
-            EXPECT_EQ(refusals[size_t(1 - winner)], kMemberChangedMessage);
-            EXPECT_EQ(k.stored(), opened.values[size_t(winner)]);
-        }
+        expectSaveOverAnotherRefused(k.open, k.stored, kMemberChangedMessage);
     }
 }
 

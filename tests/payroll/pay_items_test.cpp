@@ -153,8 +153,6 @@ TEST_F(PayItemsTest, SavesOverAnotherWorkstationsSaveAreRefused)
     addItem(m, "0001", QStringLiteral("小计工资"), 3000, 1);
     addItem(m, "0002", QStringLiteral("附加工资"), 500, 2);
     addItem(m, "0003", QStringLiteral("合计工资"), 3500, 3);
-    // What a screen opens: a save of a value over what it read then.
-    using Save = std::function<void(Database& on, double value)>;
     const auto row = [&](Database& on, const QString& code) {
         for (const PayItemRow& r : CurrentPayItems(on, m))
             if (r.code == code)
@@ -167,63 +165,67 @@ TEST_F(PayItemsTest, SavesOverAnotherWorkstationsSaveAreRefused)
             items.push_back({r.id, r.name, r.amount, r});
         return items;
     };
+    // Each opening saves amounts of its own: 10 + 2n for the first workstation, one more for the second.
+    int openings = 0;
+    const auto amounts = [&] {
+        const double first = 10.0 + 2 * ++openings;
+        return std::array<double, 2>{first, first + 1};
+    };
+    const auto texts = [](const std::array<double, 2>& a) {
+        return std::array<QString, 2>{QString::number(a[0]), QString::number(a[1])};
+    };
     const struct Kind {
         const char* name;
-        std::function<Save()> open;
-        std::function<double()> stored;
+        std::function<OpenedSave()> open;
+        std::function<QString()> stored;
         QString message;  // the refusal of the later save
     } kinds[] = {
         {"pay item corrected in place",
-         [&]() -> Save {
+         [&] {
              const PayItemRow shown = row(db(), "0001");
-             return [=](Database& on, double v) { CorrectPayItem(on, shown, {v, "200801", 10, std::nullopt}, today); };
+             const auto a = amounts();
+             return OpenedSave{[=](Database& on, int ws) {
+                                   CorrectPayItem(on, shown, {a[size_t(ws)], "200801", 10, std::nullopt}, today);
+                               },
+                               texts(a)};
          },
-         [&] { return row(db(), "0001").amount; }, kPayItemChangedMessage},
+         [&] { return QString::number(row(db(), "0001").amount); }, kPayItemChangedMessage},
         {"pay item changed with history",
-         [&]() -> Save {
+         [&] {
              const PayItemRow shown = row(db(), "0001");
-             return [=](Database& on, double v) {
-                 ChangePayItem(on, shown.id, {v, "200803", 10, std::nullopt}, today, shown);
-             };
+             const auto a = amounts();
+             return OpenedSave{[=](Database& on, int ws) {
+                                   ChangePayItem(on, shown.id, {a[size_t(ws)], "200803", 10, std::nullopt}, today, shown);
+                               },
+                               texts(a)};
          },
-         [&] { return row(db(), "0001").amount; }, kPayItemNotCurrentMessage},
+         [&] { return QString::number(row(db(), "0001").amount); }, kPayItemNotCurrentMessage},
         {"linked items corrected in place",
-         [&]() -> Save {
+         [&] {
              const auto items = linked(db());
-             return [=](Database& on, double v) {
-                 CorrectLinkedPayItems(on, items, 1, {v, "200801", 10, std::nullopt}, today);
-             };
+             const auto a = amounts();
+             return OpenedSave{[=](Database& on, int ws) {
+                                   CorrectLinkedPayItems(on, items, 1, {a[size_t(ws)], "200801", 10, std::nullopt}, today);
+                               },
+                               texts(a)};
          },
-         [&] { return row(db(), "0003").amount - row(db(), "0001").amount; }, kPayItemChangedMessage},
+         [&] { return QString::number(row(db(), "0003").amount - row(db(), "0001").amount); }, kPayItemChangedMessage},
         {"card settings",
-         [&]() -> Save {
+         [&] {
              const CardSettings shown = LoadCardSettings(db(), m);
-             return [=](Database& on, double v) {
-                 CardSettings s = shown;
-                 s.lastYearAverage = QString::number(v);
-                 SaveCardSettings(on, m, "E01", shown, s);
-             };
+             const auto a = amounts();
+             return OpenedSave{[=](Database& on, int ws) {
+                                   CardSettings s = shown;
+                                   s.lastYearAverage = QString::number(a[size_t(ws)]);
+                                   SaveCardSettings(on, m, "E01", shown, s);
+                               },
+                               texts(a)};
          },
-         [&] { return LoadCardSettings(db(), m).lastYearAverage.toDouble(); }, kCardSettingsChangedMessage},
+         [&] { return QString::number(LoadCardSettings(db(), m).lastYearAverage.toDouble()); }, kCardSettingsChangedMessage},
     };
     for (const Kind& k : kinds) {
         SCOPED_TRACE(k.name);
-        const Save mine = k.open();
-        const Save other = k.open();
-        other(db(), 7);
-        EXPECT_EQ(messageOf([&] { mine(db(), 8); }), k.message);
-        EXPECT_EQ(k.stored(), 7);
-        if (db().engine() != SqlEngine::PostgreSQL)
-            continue;  // the race below needs two server connections
-        for (int round = 0; round < 20; ++round) {
-            SCOPED_TRACE(round);
-            const Save save = k.open();
-            const auto refusals = onTwoWorkstations([&](Database& on, int ws) { save(on, 10.0 + round * 2 + ws); });
-            ASSERT_EQ(refusals[0].isEmpty() + refusals[1].isEmpty(), 1);
-            const int winner = refusals[0].isEmpty() ? 0 : 1;
-            EXPECT_EQ(refusals[size_t(1 - winner)], k.message);
-            EXPECT_EQ(k.stored(), 10.0 + round * 2 + winner);
-        }
+        expectSaveOverAnotherRefused(k.open, k.stored, k.message);
     }
     // A change with history over a correction made since the row was shown.
     const PayItemRow shown = row(db(), "0002");

@@ -231,52 +231,46 @@ TEST_F(PaySetupTest, ABracketSavedOverAnotherWorkstationsSaveIsRefused)
 // refused, the other's values kept; of two saves at once one stands.
 TEST_F(PaySetupTest, CatalogueSavesOverAnotherWorkstationsSaveAreRefused)
 {
-    using Save = std::function<void(Database& on, int value)>;
+    // Each opening saves remarks of its own, one per workstation.
+    int openings = 0;
+    const auto remarks = [&] {
+        ++openings;
+        return std::array<QString, 2>{QStringLiteral("%1-0").arg(openings), QStringLiteral("%1-1").arg(openings)};
+    };
     const struct Kind {
         const char* name;
-        std::function<Save()> open;
-        std::function<int()> stored;
+        std::function<OpenedSave()> open;
+        std::function<QString()> stored;
         QString message;
     } kinds[] = {
         {"pay category",
-         [&]() -> Save {
+         [&] {
              const PayCategory opened = *ReadPayCategory(db(), "01");
-             return [=](Database& on, int v) {
-                 PayCategory c = opened;
-                 c.remark = QString::number(v);
-                 UpdatePayCategory(on, opened, c);
-             };
+             const auto r = remarks();
+             return OpenedSave{[=](Database& on, int ws) {
+                                   PayCategory c = opened;
+                                   c.remark = r[size_t(ws)];
+                                   UpdatePayCategory(on, opened, c);
+                               },
+                               r};
          },
-         [&] { return ReadPayCategory(db(), "01")->remark.toInt(); }, kPayCategoryChangedMessage},
+         [&] { return ReadPayCategory(db(), "01")->remark; }, kPayCategoryChangedMessage},
         {"pay item",
-         [&]() -> Save {
+         [&] {
              const PayItem opened = *ReadPayItem(db(), "0002");
-             return [=](Database& on, int v) {
-                 PayItem i = opened;
-                 i.remark = QString::number(v);
-                 UpdatePayItem(on, opened, i);
-             };
+             const auto r = remarks();
+             return OpenedSave{[=](Database& on, int ws) {
+                                   PayItem i = opened;
+                                   i.remark = r[size_t(ws)];
+                                   UpdatePayItem(on, opened, i);
+                               },
+                               r};
          },
-         [&] { return ReadPayItem(db(), "0002")->remark.toInt(); }, kPayItemDefinitionChangedMessage},
+         [&] { return ReadPayItem(db(), "0002")->remark; }, kPayItemDefinitionChangedMessage},
     };
     for (const Kind& k : kinds) {
         SCOPED_TRACE(k.name);
-        const Save mine = k.open();
-        const Save other = k.open();
-        other(db(), 7);
-        EXPECT_EQ(Refusal([&] { mine(db(), 8); }), k.message);
-        EXPECT_EQ(k.stored(), 7);
-        if (db().engine() != SqlEngine::PostgreSQL)
-            continue;  // the race below needs two server connections
-        for (int round = 0; round < 20; ++round) {
-            SCOPED_TRACE(round);
-            const Save save = k.open();
-            const auto refusals = onTwoWorkstations([&](Database& on, int ws) { save(on, 10 + round * 2 + ws); });
-            ASSERT_EQ(refusals[0].isEmpty() + refusals[1].isEmpty(), 1);
-            const int winner = refusals[0].isEmpty() ? 0 : 1;
-            EXPECT_EQ(refusals[size_t(1 - winner)], k.message);
-            EXPECT_EQ(k.stored(), 10 + round * 2 + winner);
-        }
+        expectSaveOverAnotherRefused(k.open, k.stored, k.message);
     }
 }
 

@@ -241,10 +241,7 @@ TEST_F(PayrollApprovalTest, PathAndScopeSavesOverAnotherWorkstationsSaveAreRefus
         return PayrollPathStep{};
     };
     // What a screen opens: a save by either workstation over what it read, and what each would store.
-    struct Opened {
-        std::function<void(Database& on, int workstation)> save;
-        std::array<QString, 2> values;
-    };
+    using Opened = OpenedSave;
     int openings = 0;
     const struct Kind {
         const char* name;
@@ -280,22 +277,7 @@ TEST_F(PayrollApprovalTest, PathAndScopeSavesOverAnotherWorkstationsSaveAreRefus
     };
     for (const Kind& k : kinds) {
         SCOPED_TRACE(k.name);
-        const Opened mine = k.open();
-        const Opened other = k.open();
-        other.save(db(), 0);
-        EXPECT_EQ(messageOf([&] { mine.save(db(), 1); }), k.message);
-        EXPECT_EQ(k.stored(), other.values[0]);
-        if (db().engine() != SqlEngine::PostgreSQL)
-            continue;  // the race below needs two server connections
-        for (int round = 0; round < 20; ++round) {
-            SCOPED_TRACE(round);
-            const Opened opened = k.open();
-            const auto refusals = onTwoWorkstations([&](Database& on, int ws) { opened.save(on, ws); });
-            ASSERT_EQ(refusals[0].isEmpty() + refusals[1].isEmpty(), 1);
-            const int winner = refusals[0].isEmpty() ? 0 : 1;
-            EXPECT_EQ(refusals[size_t(1 - winner)], k.message);
-            EXPECT_EQ(k.stored(), opened.values[size_t(winner)]);
-        }
+        expectSaveOverAnotherRefused(k.open, k.stored, k.message);
     }
 }
 

@@ -51,6 +51,17 @@ protected:
     // message, empty when it went through.
     std::array<QString, 2> onTwoWorkstations(const std::function<void(Database& db, int workstation)>& work);
 
+    // A save a screen opened: what it runs on a workstation's connection, and what each of the two
+    // workstations' saves leaves stored (as `stored` reads it).
+    struct OpenedSave {
+        std::function<void(Database& on, int workstation)> save;
+        std::array<QString, 2> stores;
+    };
+    // A save opened before another workstation's save of the same record is refused with `message`, the
+    // other's kept; on a server, of two saves opened together and run at once one stands, 20 rounds.
+    void expectSaveOverAnotherRefused(const std::function<OpenedSave()>& open, const std::function<QString()>& stored,
+                                      const QString& message);
+
 private:
     ConnectionSettings settings_;
     DialogRecorder* recorder_ = nullptr;
