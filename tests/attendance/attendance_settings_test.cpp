@@ -205,7 +205,6 @@ TEST_F(AttendanceSettingsTest, UnitClerkAndPathSavesOverAnotherWorkstationsSaveA
     AddClerk(db(), u, "P1", QDate(2024, 1, 1));
     AddApprovalStep(db(), u, "D1", "P1");
     // What a screen opens: a save by either workstation over what it read, and what each would store.
-    using Opened = OpenedSave;
     const auto otherPosts = [](const QString& post) {
         QStringList others{"P1", "P2", "P3"};
         others.removeAll(post);
@@ -218,18 +217,13 @@ TEST_F(AttendanceSettingsTest, UnitClerkAndPathSavesOverAnotherWorkstationsSaveA
         return UnitListRow{};
     };
     int openings = 0;
-    const struct Kind {
-        const char* name;
-        std::function<Opened()> open;
-        std::function<QString()> stored;
-        QString message;
-    } kinds[] = {
+    expectSavesOverAnotherRefused({
         {"attendance unit",
          [&] {
              const UnitListRow shown = listed();
              const int n = ++openings;
              const auto name = [n](int ws) { return QStringLiteral("考勤%1-%2").arg(n).arg(ws); };
-             return Opened{[=](Database& on, int ws) {
+             return OpenedSave{[=](Database& on, int ws) {
                                const UnitFields f{shown.code, name(ws), shown.deptCode, shown.deptText, shown.start,
                                                   shown.cutOffDay, false};
                                UpdateAttendanceUnit(on, shown.id, shown.revision, f);
@@ -241,7 +235,7 @@ TEST_F(AttendanceSettingsTest, UnitClerkAndPathSavesOverAnotherWorkstationsSaveA
          [&] {
              const ClerkRow shown = LoadClerks(db(), u, false).front();
              const QStringList others = otherPosts(shown.postCode);
-             return Opened{[=](Database& on, int ws) { UpdateClerk(on, shown, others[ws], shown.start); },
+             return OpenedSave{[=](Database& on, int ws) { UpdateClerk(on, shown, others[ws], shown.start); },
                            {others[0], others[1]}};
          },
          [&] { return LoadClerks(db(), u, false).front().postCode; }, kClerkChangedMessage},
@@ -249,15 +243,11 @@ TEST_F(AttendanceSettingsTest, UnitClerkAndPathSavesOverAnotherWorkstationsSaveA
          [&] {
              const PathStep shown = LoadApprovalPath(db(), u).front();
              const QStringList others = otherPosts(shown.postCode);
-             return Opened{[=](Database& on, int ws) { UpdateApprovalStep(on, shown, "D1", others[ws]); },
+             return OpenedSave{[=](Database& on, int ws) { UpdateApprovalStep(on, shown, "D1", others[ws]); },
                            {others[0], others[1]}};
          },
          [&] { return LoadApprovalPath(db(), u).front().postCode; }, kApprovalStepChangedMessage},
-    };
-    for (const Kind& k : kinds) {
-        SCOPED_TRACE(k.name);
-        expectSaveOverAnotherRefused(k.open, k.stored, k.message);
-    }
+    });
 }
 
 TEST_F(AttendanceSettingsTest, UnitListPerRight)
@@ -385,50 +375,41 @@ TEST_F(MembershipTest, EditsOverAnotherWorkstationsEditAreRefused)
     employee("E1");
     hold("E1", "P1");
     member(u, "E1", "P1", kMainPost);
-    using Opened = OpenedSave;
     const auto shown = [&] { return LoadMemberList(db(), u).front(); };
     int openings = 0;
-    const struct Kind {
-        const char* name;
-        std::function<Opened()> open;
-        std::function<QString()> stored;
-    } kinds[] = {
+    expectSavesOverAnotherRefused({
         {"start",
          [&] {
              const MemberListRow m = shown();
              const int n = ++openings;
              const auto day = [n](int ws) { return QDate(2025, 1, 1).addDays(n * 2 + ws); };
-             return Opened{[=](Database& on, int ws) {
+             return OpenedSave{[=](Database& on, int ws) {
                                ChangeShownMember(on, m, [&] { SetMemberStart(on, m.id, day(ws)); });
                            },
                            {day(0).toString(Qt::ISODate), day(1).toString(Qt::ISODate)}};
          },
-         [&] { return shown().start.toString(Qt::ISODate); }},
+         [&] { return shown().start.toString(Qt::ISODate); }, kMemberChangedMessage},
         {"standard hours",
          [&] {
              const MemberListRow m = shown();
              const int n = ++openings;
-             return Opened{[=](Database& on, int ws) {
+             return OpenedSave{[=](Database& on, int ws) {
                                ChangeShownMember(on, m, [&] { SetStandardHours(on, {m.id}, 100.0 + n * 2 + ws); });
                            },
                            {QString::number(100 + n * 2), QString::number(101 + n * 2)}};
          },
-         [&] { return QString::number(shown().standardHours.toDouble()); }},
+         [&] { return QString::number(shown().standardHours.toDouble()); }, kMemberChangedMessage},
         {"day-shift flag",
          [&] {
              const MemberListRow m = shown();
              const QString after = QString::number(!m.dayShift);
-             return Opened{[=](Database& on, int) {
+             return OpenedSave{[=](Database& on, int) {
                                ChangeShownMember(on, m, [&] { SetMemberFlag(on, {m.id}, MemberFlag::DayShift, !m.dayShift); });
                            },
                            {after, after}};
          },
-         [&] { return QString::number(shown().dayShift); }},
-    };
-    for (const Kind& k : kinds) {
-        SCOPED_TRACE(k.name);
-        expectSaveOverAnotherRefused(k.open, k.stored, kMemberChangedMessage);
-    }
+         [&] { return QString::number(shown().dayShift); }, kMemberChangedMessage},
+    });
 }
 
 TEST_F(MembershipTest, DepartedAndCandidateEdges)

@@ -174,12 +174,7 @@ TEST_F(PayItemsTest, SavesOverAnotherWorkstationsSaveAreRefused)
     const auto texts = [](const std::array<double, 2>& a) {
         return std::array<QString, 2>{QString::number(a[0]), QString::number(a[1])};
     };
-    const struct Kind {
-        const char* name;
-        std::function<OpenedSave()> open;
-        std::function<QString()> stored;
-        QString message;  // the refusal of the later save
-    } kinds[] = {
+    expectSavesOverAnotherRefused({
         {"pay item corrected in place",
          [&] {
              const PayItemRow shown = row(db(), "0001");
@@ -222,11 +217,7 @@ TEST_F(PayItemsTest, SavesOverAnotherWorkstationsSaveAreRefused)
                                texts(a)};
          },
          [&] { return QString::number(LoadCardSettings(db(), m).lastYearAverage.toDouble()); }, kCardSettingsChangedMessage},
-    };
-    for (const Kind& k : kinds) {
-        SCOPED_TRACE(k.name);
-        expectSaveOverAnotherRefused(k.open, k.stored, k.message);
-    }
+    });
     // A change with history over a correction made since the row was shown.
     const PayItemRow shown = row(db(), "0002");
     CorrectPayItem(db(), shown, {501, "200801", 10, std::nullopt}, today);

@@ -237,12 +237,7 @@ TEST_F(PaySetupTest, CatalogueSavesOverAnotherWorkstationsSaveAreRefused)
         ++openings;
         return std::array<QString, 2>{QStringLiteral("%1-0").arg(openings), QStringLiteral("%1-1").arg(openings)};
     };
-    const struct Kind {
-        const char* name;
-        std::function<OpenedSave()> open;
-        std::function<QString()> stored;
-        QString message;
-    } kinds[] = {
+    expectSavesOverAnotherRefused({
         {"pay category",
          [&] {
              const PayCategory opened = *ReadPayCategory(db(), "01");
@@ -267,11 +262,7 @@ TEST_F(PaySetupTest, CatalogueSavesOverAnotherWorkstationsSaveAreRefused)
                                r};
          },
          [&] { return ReadPayItem(db(), "0002")->remark; }, kPayItemDefinitionChangedMessage},
-    };
-    for (const Kind& k : kinds) {
-        SCOPED_TRACE(k.name);
-        expectSaveOverAnotherRefused(k.open, k.stored, k.message);
-    }
+    });
 }
 
 TEST_F(PaySetupTest, TwoWorkstationsNeverLeaveAGapBetweenThem)

@@ -241,20 +241,14 @@ TEST_F(PayrollApprovalTest, PathAndScopeSavesOverAnotherWorkstationsSaveAreRefus
         return PayrollPathStep{};
     };
     // What a screen opens: a save by either workstation over what it read, and what each would store.
-    using Opened = OpenedSave;
     int openings = 0;
-    const struct Kind {
-        const char* name;
-        std::function<Opened()> open;
-        std::function<QString()> stored;
-        QString message;
-    } kinds[] = {
+    expectSavesOverAnotherRefused({
         {"approval path step",
          [&] {
              const PayrollPathStep opened = stepShown();
              QStringList others{"P1", "P2", "P3"};
              others.removeAll(opened.postCode);
-             return Opened{[=](Database& on, int ws) {
+             return OpenedSave{[=](Database& on, int ws) {
                                const QString post = others[ws];
                                ChangePayrollPathStep(on, opened, post == "P3" ? "D2" : "D1", post);
                            },
@@ -266,7 +260,7 @@ TEST_F(PayrollApprovalTest, PathAndScopeSavesOverAnotherWorkstationsSaveAreRefus
              const PayslipTypeScope opened = ReadPayslipTypeScope(db(), "T");
              const int n = ++openings;
              const auto category = [n](int ws) { return QStringLiteral("c%1-%2").arg(n).arg(ws); };
-             return Opened{[=](Database& on, int ws) {
+             return OpenedSave{[=](Database& on, int ws) {
                                PayslipTypeScope s = opened;
                                s.staffCategories = QStringList{category(ws)};
                                SavePayslipTypeScope(on, "T", opened, s);
@@ -274,11 +268,7 @@ TEST_F(PayrollApprovalTest, PathAndScopeSavesOverAnotherWorkstationsSaveAreRefus
                            {category(0), category(1)}};
          },
          [&] { return ReadPayslipTypeScope(db(), "T").staffCategories.join(u','); }, kPayslipTypeScopeChangedMessage},
-    };
-    for (const Kind& k : kinds) {
-        SCOPED_TRACE(k.name);
-        expectSaveOverAnotherRefused(k.open, k.stored, k.message);
-    }
+    });
 }
 
 } // namespace

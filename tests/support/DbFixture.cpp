@@ -243,6 +243,14 @@ std::array<QString, 2> DbTest::onTwoWorkstations(const std::function<void(Databa
     return failures;
 }
 
+void DbTest::expectSavesOverAnotherRefused(const std::vector<SavedKind>& kinds)
+{
+    for (const SavedKind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        expectSaveOverAnotherRefused(k.open, k.stored, k.message);
+    }
+}
+
 void DbTest::expectSaveOverAnotherRefused(const std::function<OpenedSave()>& open,
                                           const std::function<QString()>& stored, const QString& message)
 {

@@ -57,12 +57,21 @@ protected:
         std::function<void(Database& on, int workstation)> save;
         std::array<QString, 2> stores;
     };
-    // A save opened before another workstation's save of the same record is refused with `message`, the
-    // other's kept; on a server, of two saves opened together and run at once one stands, 20 rounds.
-    void expectSaveOverAnotherRefused(const std::function<OpenedSave()>& open, const std::function<QString()>& stored,
-                                      const QString& message);
+    // A record kind a screen opens and saves: how it opens, how its stored value reads, the refusal.
+    struct SavedKind {
+        const char* name;
+        std::function<OpenedSave()> open;
+        std::function<QString()> stored;
+        QString message;
+    };
+    // For each kind: a save opened before another workstation's save of the same record is refused with
+    // its message, the other's kept; on a server, of two saves opened together and run at once one stands,
+    // 20 rounds.
+    void expectSavesOverAnotherRefused(const std::vector<SavedKind>& kinds);
 
 private:
+    void expectSaveOverAnotherRefused(const std::function<OpenedSave()>& open, const std::function<QString()>& stored,
+                                      const QString& message);
     ConnectionSettings settings_;
     DialogRecorder* recorder_ = nullptr;
 };
