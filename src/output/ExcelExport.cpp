@@ -10,6 +10,7 @@
 #include "platform/Dialogs.h"
 #include "platform/xlsx/ExcelWorkbook.h"
 #include "platform/FlexGrid.h"
+#include "platform/KeyboardDefaults.h"
 #include "platform/Connections.h"
 
 #include <QCheckBox>
@@ -163,6 +164,14 @@ QString withLineFeeds(const QString& text)
     return plain;
 }
 
+// A workbook written without its suffix would not open as one.
+QString withWorkbookSuffix(const QString& path)
+{
+    if (path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
+        return path;
+    return path + QStringLiteral(".xlsx");
+}
+
 } // namespace
 
 frmToExcel::frmToExcel(QWidget* parent) : Form(parent)
@@ -180,6 +189,7 @@ void frmToExcel::buildUi()
     grid1_->setRows(2);
     grid1_->setFixedCols(0);
     grid1_->setMinimumHeight(90);
+    SetClickKind(grid1_, ClickKind::Acts);
     connect(grid1_, &FlexGrid::Click, this, [this] { chooserClicked(); });
     connect(grid1_, &FlexGrid::DblClick, this, [this] { chooserDoubleClicked(); });
 
@@ -199,6 +209,9 @@ void frmToExcel::buildUi()
     command1_->setAutoDefault(false);
     fields->addWidget(command1_, 0, 2);
     connect(command1_, &QPushButton::clicked, this, [this] { browse(); });
+    // "..." belongs to the path: Tab reaches it right after the path box.
+    setTabOrder(Text1(0), command1_);
+    setTabOrder(command1_, Text1(1));
 
     check1_ = new QCheckBox(QStringLiteral("输出时启动Microsoft Excel程序"), this);
     check1_->setObjectName(QStringLiteral("Check1"));
@@ -294,7 +307,7 @@ void frmToExcel::browse()
     const QString start = typed.isEmpty() ? documentsFolder() : typed;
     const QString path = Dialogs::SaveFile(QString(), QStringLiteral("Excel 工作簿 (*.xlsx);;所有文件 (*)"), start);
     if (!path.isEmpty())
-        Text1(0)->setText(QDir::toNativeSeparators(path));
+        Text1(0)->setText(QDir::toNativeSeparators(withWorkbookSuffix(path)));
 }
 
 void frmToExcel::exportClicked()
@@ -330,7 +343,8 @@ bool frmToExcel::exportTo(FlexGrid& grid, const QString& title, const QString& s
         return false;
     }
     // A bare file name goes to the documents folder, never beside the program.
-    const QString path = QFileInfo(typed).isRelative() ? QDir(documentsFolder()).filePath(typed) : typed;
+    const QString named = withWorkbookSuffix(typed);
+    const QString path = QFileInfo(named).isRelative() ? QDir(documentsFolder()).filePath(named) : named;
     try {
         const GridPlaceKeeper keep(grid);
         writeWorkbook(grid, path, title, sheetName);

@@ -28,12 +28,39 @@ QPointer<QWidget>& parentSlot()
     return parent;
 }
 
+// The window the dialog comes from: the active one (a modeless dialog over the main window, say), so that
+// closing the dialog hands the activation back to it; the main window when none is active or the active
+// one is a progress dialog, which steps aside while the dialog is up.
 QWidget* dialogParent()
 {
+    QWidget* active = QApplication::activeWindow();
+    if (active && active->isVisible() && !qobject_cast<QProgressDialog*>(active))
+        return active;
     if (parentSlot())
         return parentSlot();
-    return QApplication::activeWindow();
+    return active;
 }
+
+// Gives the focus back to the window and control that had it when a dialog opened, once it closes, so
+// that no key meant for them reaches a window beneath.
+class FocusReturn {
+public:
+    FocusReturn() : window_(QApplication::activeWindow()), focus_(QApplication::focusWidget()) {}
+    ~FocusReturn()
+    {
+        if (!window_ || !window_->isVisible())
+            return;
+        window_->activateWindow();
+        if (focus_ && focus_->window() == window_ && focus_->isVisible() && focus_->isEnabled())
+            focus_->setFocus(Qt::OtherFocusReason);
+    }
+    FocusReturn(const FocusReturn&) = delete;
+    FocusReturn& operator=(const FocusReturn&) = delete;
+
+private:
+    QPointer<QWidget> window_;
+    QPointer<QWidget> focus_;
+};
 
 // A progress dialog up while a question is asked would cover the question and take its clicks: it
 // steps aside until the question is answered, also one whose own showing falls due meanwhile.
@@ -130,6 +157,7 @@ MsgResult WidgetBackend::message(const MessageRequest& r)
     const size_t def = static_cast<size_t>(std::max(0, r.defaultButton));
     if (def < buttons.size())
         box.setDefaultButton(buttons[def]);
+    const FocusReturn focusBack;
     const ProgressAside aside;
     box.exec();
     for (size_t i = 0; i < buttons.size(); ++i)
@@ -145,6 +173,7 @@ MsgResult WidgetBackend::message(const MessageRequest& r)
 std::optional<QString> WidgetBackend::input(const InputRequest& r)
 {
     bool ok = false;
+    const FocusReturn focusBack;
     const ProgressAside aside;
     const QString text = QInputDialog::getText(dialogParent(), r.title, r.prompt, QLineEdit::Normal, r.defaultText, &ok);
     if (!ok)
@@ -152,14 +181,42 @@ std::optional<QString> WidgetBackend::input(const InputRequest& r)
     return text;
 }
 
+// The suffix of a filter's single pattern ("Excel 工作簿 (*.xlsx)" gives "xlsx"); empty for "*" or several.
+QString filterSuffix(const QString& filter)
+{
+    const qsizetype open = filter.lastIndexOf(u'(');
+    const qsizetype close = filter.lastIndexOf(u')');
+    if (open < 0 || close <= open)
+        return {};
+    const QString pattern = filter.mid(open + 1, close - open - 1).trimmed();
+    if (!pattern.startsWith(QStringLiteral("*.")) || pattern.contains(u' ') || pattern.indexOf(u'*', 1) >= 0)
+        return {};
+    return pattern.mid(2);
+}
+
+// A save dialog that adds the chosen type's suffix to a name typed without one.
+QString saveFileName(const FileRequest& r)
+{
+    QFileDialog dialog(dialogParent(), r.title, r.initialPath, r.filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    const auto takeSuffix = [&dialog](const QString& filter) { dialog.setDefaultSuffix(filterSuffix(filter)); };
+    takeSuffix(dialog.selectedNameFilter());
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, takeSuffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
 QString WidgetBackend::chooseFile(const FileRequest& r)
 {
+    const FocusReturn focusBack;
     const ProgressAside aside;
     switch (r.kind) {
     case FileChoice::Open:
         return QFileDialog::getOpenFileName(dialogParent(), r.title, r.initialPath, r.filter);
     case FileChoice::Save:
-        return QFileDialog::getSaveFileName(dialogParent(), r.title, r.initialPath, r.filter);
+        return saveFileName(r);
     case FileChoice::Folder:
         return QFileDialog::getExistingDirectory(dialogParent(), r.title, r.initialPath);
     }

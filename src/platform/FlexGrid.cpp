@@ -2,11 +2,15 @@
 
 #include "platform/AppError.h"
 #include "platform/Colors.h"
+#include "platform/KeyboardDefaults.h"
 
 #include <QAbstractTableModel>
 #include <QCollator>
+#include <QApplication>
 #include <QEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMetaMethod>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
@@ -260,6 +264,106 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent)
 }
 
 FlexGrid::~FlexGrid() = default;
+
+bool FlexGrid::hasClickHandler() const
+{
+    return isSignalConnected(QMetaMethod::fromSignal(&FlexGrid::Click))
+           || isSignalConnected(QMetaMethod::fromSignal(&FlexGrid::DblClick));
+}
+
+void FlexGrid::clickCurrent(bool twice)
+{
+    mouseRow_ = row_;
+    mouseCol_ = col_;
+    const QPointer<FlexGrid> alive(this);
+    emit Click();
+    if (twice && alive) {
+        mouseRow_ = row_;
+        mouseCol_ = col_;
+        emit DblClick();
+    }
+}
+
+void FlexGrid::keyPressEvent(QKeyEvent* event)
+{
+    const bool plain = (event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) == Qt::NoModifier;
+    if (!plain || !hasClickHandler()) {
+        QTableView::keyPressEvent(event);
+        return;
+    }
+    // Pending fills first, so that the view's current cell is the grid's.
+    Refresh();
+    const bool onCell = row_ >= fixedRows_ && row_ < Rows() && col_ >= 0 && col_ < cols_;
+    const ClickKind kind = ClickKindOf(this);
+    const int key = event->key();
+    const bool typed = !event->text().isEmpty() && event->text().at(0).isPrint() && key != Qt::Key_Space;
+    if (onCell && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+        event->accept();
+        if (!event->isAutoRepeat())
+            clickCurrent(key != Qt::Key_Space || kind == ClickKind::Chooses);
+        if (kind == ClickKind::Edits)
+            handKeyToEditor(nullptr);
+        return;
+    }
+    if (onCell && kind == ClickKind::Edits && (key == Qt::Key_F2 || typed)) {
+        event->accept();
+        clickCurrent(false);
+        handKeyToEditor(key == Qt::Key_F2 ? nullptr : event);
+        return;
+    }
+    const std::pair before(row_, col_);
+    QTableView::keyPressEvent(event);
+    if (kind == ClickKind::Chooses && std::pair(row_, col_) != before && row_ >= fixedRows_)
+        clickCurrent(false);
+}
+
+void FlexGrid::handKeyToEditor(QKeyEvent* event)
+{
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    if (!editor || editor == keyEditor_ || !editor->isVisible() || !editor->isEnabled())
+        return;
+    if (keyEditor_)
+        keyEditor_->removeEventFilter(this);
+    keyEditor_ = editor;
+    editorText_ = editor->text();
+    editorRow_ = row_;
+    editorCol_ = col_;
+    cellText_ = TextMatrix(row_, col_);
+    editor->installEventFilter(this);
+    if (!event)
+        return;
+    // Typing replaces what the cell held, as in a spreadsheet.
+    editor->selectAll();
+    QKeyEvent typed(QEvent::KeyPress, event->key(), event->modifiers(), event->text());
+    QApplication::sendEvent(editor, &typed);
+}
+
+bool FlexGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == keyEditor_ && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && keyEditor_->isVisible()) {
+        // Esc cancels: the editor and the cell get back what they held, and the grid the focus.
+        QLineEdit* editor = keyEditor_;
+        editor->removeEventFilter(this);
+        keyEditor_ = nullptr;
+        editor->setText(editorText_);
+        // The editor goes with the panel it stands in, as the screen shows and hides them together.
+        QWidget* shown = editor;
+        for (QWidget* p = editor->parentWidget(); p && p != this && p != viewport() && !p->isAncestorOf(this) && !p->isWindow();
+             p = p->parentWidget())
+            shown = p;
+        setFocus(Qt::OtherFocusReason);
+        shown->hide();
+        if (editorRow_ < Rows() && editorCol_ < Cols())
+            setTextMatrix(editorRow_, editorCol_, cellText_);
+        return true;
+    }
+    if (watched == keyEditor_ && event->type() == QEvent::Hide) {
+        keyEditor_->removeEventFilter(this);
+        keyEditor_ = nullptr;
+    }
+    return QTableView::eventFilter(watched, event);
+}
 
 FlexGrid::GridRow FlexGrid::makeRow() const
 {

@@ -3,6 +3,8 @@
 // fixed (header) rows and columns included, row 0 is the header row.
 #pragma once
 
+#include <QLineEdit>
+#include <QPointer>
 #include <QTableView>
 
 #include <cstdint>
@@ -175,14 +177,27 @@ public:
     qint64 ColData(int col) const;
     void setColData(int col, qint64 value);
 
+    // Whether a screen hangs a handler on Click or DblClick (the keys reach them, see keyPressEvent).
+    bool hasClickHandler() const;
+
 signals:
     void Click();
     void DblClick();
     void RowColChange();
     void SelChange();
 
+protected:
+    // The keys do what the mouse does, as SetClickKind says of the grid's Click: arrows move the current
+    // cell (and choose), Space clicks, Enter double-clicks, F2 or typing opens a cell's editor.
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     friend class FlexGridModel;
+    // Click (and DblClick) on the current cell, as the mouse would there.
+    void clickCurrent(bool twice);
+    // The editor a click laid over the current cell takes the key that opened it; Esc there cancels.
+    void handKeyToEditor(QKeyEvent* event);
     struct GridRow {
         std::vector<QString> cells;  // empty while sourced, and until a text is set
         std::vector<std::uint32_t> back;  // empty until a colour is set
@@ -236,4 +251,8 @@ private:
     bool flushScheduled_ = false;
     bool syncing_ = false;
     FlexGridModel* model_ = nullptr;
+    // The editor opened by a key and what it and its cell held then, for Esc.
+    QPointer<QLineEdit> keyEditor_;
+    QString editorText_, cellText_;
+    int editorRow_ = 0, editorCol_ = 0;
 };

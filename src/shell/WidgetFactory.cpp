@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,10 +21,31 @@ QPushButton* Button(QWidget* parent, const QString& name, const QString& text)
     return Named(new QPushButton(text, parent), name);
 }
 
+namespace {
+
+// A flat button draws no frame, so its focus would not show and Enter could press a button nobody sees
+// as chosen: it shows its frame while it has the focus.
+class FrameWhileFocused : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+            if (auto* button = qobject_cast<QPushButton*>(watched))
+                button->setFlat(event->type() == QEvent::FocusOut);
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
 QPushButton* FlatButton(QWidget* parent, const QString& name, const QString& text)
 {
     QPushButton* b = Button(parent, name, text);
     b->setFlat(true);
+    b->installEventFilter(new FrameWhileFocused(b));
     return b;
 }
 

@@ -39,8 +39,10 @@
 #include <QGroupBox>
 #include <QHash>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -1362,6 +1364,69 @@ protected:
         }
     }
 
+    // The keys reach what the mouse reaches: a grid with a click or double-click handler, and a tree or list
+    // with items, takes the focus by Tab, and Enter on its current cell or item raises the click handler.
+    // What the key opens is closed again, and the focus is then back in the screen's window.
+    void checkKeyRoutes(const QString& screen, const QPointer<QWidget>& form)
+    {
+        std::vector<QPointer<QAbstractItemView>> views;
+        for (QAbstractItemView* v : form->findChildren<QAbstractItemView*>())
+            if (v->isVisible() && v->isEnabled() && !insideQtInternal(v, form) && !insideScrolledContent(v, form))
+                views.emplace_back(v);
+        for (const QPointer<QAbstractItemView>& v : views) {
+            if (!form || !v || !v->isVisible() || !v->isEnabled())
+                continue;
+            auto* grid = qobject_cast<FlexGrid*>(v.data());
+            auto* tree = qobject_cast<QTreeWidget*>(v.data());
+            auto* list = qobject_cast<QListWidget*>(v.data());
+            const bool routed = grid ? grid->hasClickHandler() && grid->Rows() > grid->FixedRows()
+                                     : (tree && tree->topLevelItemCount() > 0) || (list && list->count() > 0);
+            if (!routed)
+                continue;
+            if (!(v->focusPolicy() & Qt::TabFocus)) {
+                find(screen, nameOf(v), QStringLiteral("按键够不到"), QStringLiteral("Tab 不停在这里"));
+                continue;
+            }
+            int reached = 0;
+            const auto count = [&reached] { ++reached; };
+            std::vector<QMetaObject::Connection> spies;
+            if (grid) {
+                spies = {QObject::connect(grid, &FlexGrid::Click, count), QObject::connect(grid, &FlexGrid::DblClick, count)};
+                if (grid->Row() < grid->FixedRows())
+                    grid->setRow(grid->FixedRows());
+            } else if (tree) {
+                spies = {QObject::connect(tree, &QTreeWidget::itemClicked, count)};
+            } else {
+                spies = {QObject::connect(list, &QListWidget::itemClicked, count)};
+            }
+            if (!grid && !v->currentIndex().isValid())
+                v->setCurrentIndex(v->model()->index(0, 0, v->rootIndex()));
+            const QSet<QWidget*> before = windowsNow();
+            noteStep(QStringLiteral("%1: 回车 %2 (%3)").arg(screen, nameOf(v), where));
+            v->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(v, Qt::Key_Return);
+            settle();
+            for (const QMetaObject::Connection& c : spies)
+                QObject::disconnect(c);
+            if (reached == 0)
+                find(screen, nameOf(v), QStringLiteral("按键不达单击处理"), QStringLiteral("回车"));
+            const bool openedSome = windowsNow() != before;
+            closeOpenedBy(before, form);
+            checkFocusBack(screen, form, openedSome, nameOf(v));
+        }
+    }
+
+    // After a window that a key or press opened is closed, the focus is in the screen's window again (or,
+    // without a window manager, nowhere), never in another window.
+    void checkFocusBack(const QString& screen, const QPointer<QWidget>& form, bool opened, const QString& what)
+    {
+        if (!opened || !form || !form->isVisible())
+            return;
+        QWidget* active = QApplication::activeWindow();
+        if (active && active != form->window())
+            find(screen, what, QStringLiteral("关闭后焦点落在别的窗口"), nameOf(active));
+    }
+
     // Presses every button and menu item of the screen, each once, on a copy of the seeded database.
     void sweepPresses(const ScreenEntry& screen)
     {
@@ -1371,6 +1436,10 @@ protected:
         if (!form)
             return;
         clickFirstRows(form);
+        if (form && pressingSeeded && !keyRoutesChecked.contains(screen.item)) {
+            keyRoutesChecked.insert(screen.item);
+            checkKeyRoutes(screen.item, form);
+        }
         if (!form)
             return;
         QStringList keys;
@@ -1500,7 +1569,9 @@ protected:
         if (!changed)
             changed = stateOf(form) != state;
         // Windows the press opened are closed again.
+        const bool openedSome = windowsNow() != before;
         closeOpenedBy(before, form);
+        checkFocusBack(screen, form, openedSome, key);
         if (form)
             checkEditors(screen, form);
         if (!main->isVisible()) {
@@ -1656,6 +1727,7 @@ protected:
     bool pressingSeeded = false;
     bool asClerk = false;  // a clerk's screens may rightly say on opening what his rights leave out
     std::vector<ScreenEntry> screens;
+    QSet<QString> keyRoutesChecked;  // once per screen and seeded database
     std::vector<Finding> findings;
     QSet<QString> foundKeys;
 };
@@ -1811,6 +1883,28 @@ TEST_F(ScreenSweep, FindsPlantedFaults)
         }
     };
     passing->installEventFilter(new PassOn(keeping));
+    // Grids whose clicks the keys cannot reach: one Tab never stops at, one that swallows Enter.
+    for (const char* name : {"MSFlexGrid7", "MSFlexGrid6"}) {
+        auto* g = new FlexGrid(form);
+        g->setObjectName(QString::fromLatin1(name));
+        g->setCols(2);
+        g->setRows(2);
+        g->setTextMatrix(0, 0, QStringLiteral("序"));
+        g->setTextMatrix(1, 0, QStringLiteral("1"));
+        g->setMaximumHeight(60);
+        QObject::connect(g, &FlexGrid::Click, [] {});
+        layout->addWidget(g);
+    }
+    form->findChild<FlexGrid*>(QStringLiteral("MSFlexGrid7"))->setFocusPolicy(Qt::NoFocus);
+    struct SwallowEnter : QObject {
+        using QObject::QObject;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            return e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Return;
+        }
+    };
+    auto* swallowing = form->findChild<FlexGrid*>(QStringLiteral("MSFlexGrid6"));
+    swallowing->installEventFilter(new SwallowEnter(swallowing));
     auto* unreachable = new QPushButton(QStringLiteral("回车"), form);
     unreachable->setObjectName(QStringLiteral("Command5"));
     unreachable->setFocusPolicy(Qt::NoFocus);
@@ -1863,6 +1957,7 @@ TEST_F(ScreenSweep, FindsPlantedFaults)
     currentScreen = QStringLiteral("自检");
     clickFirstRows(form);
     QPointer<QWidget> guard = form;
+    checkKeyRoutes(QStringLiteral("自检"), guard);
     press(QStringLiteral("自检"), guard, unreachable, pressKey(unreachable));
     press(QStringLiteral("自检"), guard, idle, pressKey(idle));
     pressingSeeded = true;
@@ -1901,7 +1996,8 @@ TEST_F(ScreenSweep, FindsPlantedFaults)
                             "自检 | Command8 | 信息标题不是中文", "自检 | MSFlexGrid9 列[实发] | 金额列小数位数不一",
                             "自检 | Text5 | 多行文字框留住Tab键", "自检 | Text5 | Tab键停在控件中", "自检 | Text6 | Tab键跳过控件",
                             "自检 | MSFlexGrid8>TreeView9 | Tab顺序不按位置", "自检 | Command5「回车」 | 回车键不按下按钮",
-                            "自检 | TreeView9 第二行 | 错误未被处理"})
+                            "自检 | TreeView9 第二行 | 错误未被处理", "自检 | MSFlexGrid7 | 按键够不到",
+                            "自检 | MSFlexGrid6 | 按键不达单击处理"})
         EXPECT_TRUE(foundKeys.contains(QString::fromUtf8(key))) << key << "\n"
                                                                 << QStringList(foundKeys.begin(), foundKeys.end()).join(u'\n').toStdString();
     EXPECT_FALSE(foundKeys.contains(QStringLiteral("自检 | Image8 | 编辑框不在当前单元格的行上")));

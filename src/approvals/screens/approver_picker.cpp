@@ -4,6 +4,7 @@
 #include "organisation/PostHoldersView.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"
+#include "platform/KeyboardDefaults.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -49,10 +50,13 @@ ApproverPicker::ApproverPicker(const Controls& controls, PostEntryStyle style) :
         c_.postBox->setReadOnly(true);
     if (c_.postCombo)
         c_.postCombo->setEditable(false);
+    SetClickKind(c_.tree, ClickKind::Acts);
     QObject::connect(c_.tree, &QTreeWidget::itemClicked, c_.tree, [this](QTreeWidgetItem* node) { departmentChosen(node); });
-    if (c_.postList)
+    if (c_.postList) {
+        SetClickKind(c_.postList, ClickKind::Acts);
         QObject::connect(c_.postList, &QListWidget::itemClicked, c_.postList,
                          [this](QListWidgetItem* item) { postChosen(item); });
+    }
 }
 
 void ApproverPicker::loadTree(Database& db, SiblingOrder order)

@@ -10,6 +10,7 @@
 #include "shell/GridHelpers.h"
 #include "shell/TextChecks.h"
 #include "shell/WidgetFactory.h"
+#include "platform/KeyboardDefaults.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -170,6 +171,7 @@ Frm考勤项目::Frm考勤项目(QWidget* parent) : Form(parent)
     connect(ok, &QPushButton::clicked, this, [this] { cmdOk_Click(); });
     connect(cmdDel, &QPushButton::clicked, this, [this] { cmdDel_Click(); });
     connect(edit, &QPushButton::clicked, this, [this] { Command5_Click(); });
+    SetClickKind(MSFlexGrid2, ClickKind::Acts);
     connect(MSFlexGrid2, &FlexGrid::Click, this, [this] { MSFlexGrid2_Click(); });
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(catOk, &QPushButton::clicked, this, [this] { Command2_Click(); });

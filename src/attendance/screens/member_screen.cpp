@@ -16,6 +16,7 @@
 #include "shell/Rights.h"
 #include "shell/TextChecks.h"
 #include "shell/WidgetFactory.h"
+#include "platform/KeyboardDefaults.h"
 
 #include <QButtonGroup>
 #include <QCalendarWidget>
@@ -210,6 +211,7 @@ frm员工考勤部门设置::frm员工考勤部门设置(QWidget* parent) : Form
     connect(Command5, &QPushButton::clicked, this, [this] { showPane(Picture3); });
     connect(closeNew, &QPushButton::clicked, Picture2, &QWidget::hide);
     connect(closeGone, &QPushButton::clicked, Picture3, &QWidget::hide);
+    SetClickKind(MSFlexGrid1, ClickKind::Acts);
     connect(MSFlexGrid1, &FlexGrid::Click, this, [this] { MSFlexGrid1_Click(); });
     connect(Text1, &QLineEdit::returnPressed, this, [this] { editorEnter(); });
     OnKeyPress(Text1, [this](int key) { return key == kKeyEnter ? key : FilterNumericKey(key, Text1->text()); });

@@ -13,6 +13,7 @@
 #include "shell/FormHelpers.h"
 #include "shell/Rights.h"
 #include "shell/WidgetFactory.h"
+#include "platform/KeyboardDefaults.h"
 #include "platform/TypedText.h"
 
 #include <QCheckBox>
@@ -341,7 +342,9 @@ frm考勤明细登记::frm考勤明细登记(QWidget* parent) : Form(parent)
     connect(Command14, &QPushButton::clicked, this, [this] { loadCategoryCandidates(); });
     connect(List1, &QListWidget::itemDoubleClicked, this, [this] { moveItem(List1, List2, List1->currentRow()); });
     connect(List2, &QListWidget::itemDoubleClicked, this, [this] { moveItem(List2, List1, List2->currentRow()); });
+    SetClickKind(List3, ClickKind::Acts);
     connect(List3, &QListWidget::itemClicked, this, [this] { moveItem(List3, List4, List3->currentRow()); });
+    SetClickKind(List4, ClickKind::Acts);
     connect(List4, &QListWidget::itemClicked, this, [this] { moveItem(List4, List3, List4->currentRow()); });
     connect(TreeView2, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) { TreeView2_NodeClick(node); });
     connect(Command8, &QPushButton::clicked, this, [this] { applyUniform(false); });

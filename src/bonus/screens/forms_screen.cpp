@@ -16,6 +16,7 @@
 #include "shell/MenuCommands.h"
 #include "shell/TreeHelpers.h"
 #include "shell/WidgetFactory.h"
+#include "platform/KeyboardDefaults.h"
 
 #include <QColor>
 #include <QComboBox>
@@ -260,8 +261,11 @@ void frm奖金补贴处理::buildUi()
     connect(Command1, &QPushButton::clicked, this, [this, toggle] { toggle(MSFlexGrid3); });
     connect(Command2, &QPushButton::clicked, this, [this, toggle] { toggle(TreeView1); });
     connect(Command9, &QPushButton::clicked, this, [this, toggle] { toggle(TreeView2); });
+    SetClickKind(MSFlexGrid3, ClickKind::Acts);
     connect(MSFlexGrid3, &FlexGrid::Click, this, [this] { itemChosen(); });
+    SetClickKind(TreeView1, ClickKind::Acts);
     connect(TreeView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* n) { departmentChosen(n); });
+    SetClickKind(TreeView2, ClickKind::Acts);
     connect(TreeView2, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* n) { accountChosen(n); });
     for (int i = 0; i < 4; ++i)
         connect(Option1[i], &QRadioButton::clicked, this, [this, i] { budgetOptionChosen(i); });

@@ -12,6 +12,7 @@
 #include "shell/FormHelpers.h"
 #include "shell/TextChecks.h"
 #include "shell/WidgetFactory.h"
+#include "platform/KeyboardDefaults.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -166,6 +167,7 @@ void frm奖金清单::buildUi()
         if (TreeView1->currentItem())
             员工列表(DepartmentCodeOf(TreeView1->currentItem()));
     });
+    SetClickKind(MSFlexGrid2, ClickKind::Acts);
     connect(MSFlexGrid2, &FlexGrid::Click, this, [this] { holderClicked(); });
     OnKeyPress(Text1[0], [this](int key) { return FilterNumericKey(key, Text1[0]->text()); });
     connect(Command6, &QPushButton::clicked, this, [this] { choose(); });

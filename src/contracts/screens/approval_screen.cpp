@@ -10,6 +10,7 @@
 #include "shell/FormHelpers.h"
 #include "shell/StatusBars.h"
 #include "shell/WidgetFactory.h"
+#include "platform/KeyboardDefaults.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -123,6 +124,7 @@ frm员工合同信息审批::frm员工合同信息审批(QWidget* parent) : Form
     connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(Command8, &QPushButton::clicked, this, [this] { CloseScreen(this); });
+    SetClickKind(MSFlexGrid3, ClickKind::Acts);
     connect(MSFlexGrid3, &FlexGrid::Click, this, [this] { OpenAttachmentOfGrid(MSFlexGrid3); });
     resize(1000, 700);
     Form_Load();

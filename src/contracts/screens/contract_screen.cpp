@@ -13,6 +13,7 @@
 #include "shell/ListHelpers.h"
 #include "shell/Rights.h"
 #include "shell/WidgetFactory.h"
+#include "platform/KeyboardDefaults.h"
 
 #include <algorithm>
 
@@ -169,10 +170,12 @@ frm员工合同信息::frm员工合同信息(QWidget* parent) : Form(parent)
         List1->setVisible(List1->isHidden());
         List1->raise();
     });
+    SetClickKind(List1, ClickKind::Acts);
     connect(List1, &QListWidget::itemClicked, this, [this] { List1_Click(); });
     connect(Command13, &QPushButton::clicked, this, [this] { Command13_Click(); });
     connect(MonthView1, &QCalendarWidget::clicked, this, [this](const QDate& d) { MonthView1_DateClick(d); });
     connect(MSFlexGrid1, &FlexGrid::Click, this, [this] { MSFlexGrid1_Click(); });
+    SetClickKind(MSFlexGrid3, ClickKind::Acts);
     connect(MSFlexGrid3, &FlexGrid::Click, this, [this] { MSFlexGrid3_Click(); });
     for (int i = 0; i < 16; ++i) {
         if (!Text1_[i])

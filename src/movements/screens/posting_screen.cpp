@@ -14,6 +14,7 @@
 #include "shell/FormHelpers.h"
 #include "shell/TextChecks.h"
 #include "shell/WidgetFactory.h"
+#include "platform/KeyboardDefaults.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -209,10 +210,12 @@ void frm员工入岗::buildUi()
     connect(cmdSave, &QPushButton::clicked, this, [this] { cmdSave_Click(); });
     connect(cmdExit, &QPushButton::clicked, this, [this] { close(); });
     connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
+    SetClickKind(List1, ClickKind::Acts);
     connect(List1, &QListWidget::itemClicked, this, [this] { list1Clicked(); });
     connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(Command2, &QPushButton::clicked, Picture1, &QWidget::hide);
+    SetClickKind(MSFlexGrid1, ClickKind::Edits);
     connect(MSFlexGrid1, &FlexGrid::Click, this, [this] { costGridClicked(); });
     OnKeyPress(Text1, [this](int key) { return costKey(key); });
 }

@@ -14,6 +14,7 @@
 #include "shell/GridHelpers.h"
 #include "shell/StatusBars.h"
 #include "shell/WidgetFactory.h"
+#include "platform/KeyboardDefaults.h"
 #include "shell/ClerkUser.h"
 
 #include <QApplication>
@@ -142,6 +143,7 @@ frm部门岗位设置::frm部门岗位设置(QWidget* parent) : Form(parent)
 
     connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) { NodeClick(node); });
     connect(posts_, &FlexGrid::Click, this, [this] { postClicked(); });
+    SetClickKind(categoryCounts_, ClickKind::Acts);
     connect(categoryCounts_, &FlexGrid::Click, this, [this] { categoryTickClicked(); });
     connect(byCategory, &QPushButton::clicked, this, [this] {
         categoryPanel_->setVisible(categoryPanel_->isHidden());

@@ -14,6 +14,7 @@
 #include "shell/TextChecks.h"
 #include "shell/TreeHelpers.h"
 #include "shell/WidgetFactory.h"
+#include "platform/KeyboardDefaults.h"
 
 #include <QApplication>
 #include <QFormLayout>
@@ -208,6 +209,7 @@ frm工号规则设置::frm工号规则设置(QWidget* parent) : Form(parent)
     connect(closeCategory, &QPushButton::clicked, categoryPanel_, &QWidget::hide);
     connect(ruleCategories_, &QTreeWidget::itemClicked, this, [this] { removeCategory_->setEnabled(true); });
     connect(removeCategory_, &QPushButton::clicked, this, [this] { detachCategory(); });
+    SetClickKind(grid_, ClickKind::Edits);
     connect(grid_, &FlexGrid::Click, this, [this] { gridClicked(); });
     connect(addRow_, &QPushButton::clicked, this, [this] { addDetailRow(); });
     connect(saveRow_, &QPushButton::clicked, this, [this] { saveDetailRow(); });

@@ -19,6 +19,7 @@
 #include "shell/FormHelpers.h"
 #include "shell/TreeHelpers.h"
 #include "shell/WidgetFactory.h"
+#include "platform/KeyboardDefaults.h"
 #include "shell/StatusBars.h"
 
 #include <QComboBox>
@@ -328,6 +329,7 @@ frm工资发放::frm工资发放(QWidget* parent) : Form(parent)
     connect(Command28, &QPushButton::clicked, this, [this] { showTree(true); });
     connect(Combo1, &QComboBox::activated, this, [this] { chooseType(); });
     connect(TreeView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* n) { choosePayslip(n); });
+    SetClickKind(MSFlexGrid1, ClickKind::Edits);
     connect(MSFlexGrid1, &FlexGrid::Click, this, [this] { openEditor(); });
     connect(Text2, &QLineEdit::returnPressed, this, [this] { commitEditor(); });
     connect(Command1, &QPushButton::clicked, this, [this] { computeTax(); });

@@ -16,6 +16,7 @@
 #include "platform/TypedText.h"
 #include "shell/FormHelpers.h"
 #include "shell/WidgetFactory.h"
+#include "platform/KeyboardDefaults.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -364,9 +365,11 @@ BatchAdjustmentPanel::BatchAdjustmentPanel(RosterBatchHost& host, QWidget* paren
     connect(List5, &QListWidget::itemClicked, this, [this] { emptyList(); });
     connect(Command20, &QPushButton::clicked, this, [this] { Command20_Click(); });
     connect(Command21, &QPushButton::clicked, this, [this] { tickAll(); });
+    SetClickKind(MSFlexGrid7, ClickKind::Acts);
     connect(MSFlexGrid7, &FlexGrid::Click, this, [this] { gridClicked(); });
     connect(Command18, &QPushButton::clicked, this, [this] { Command18_Click(); });
     connect(Command19, &QPushButton::clicked, this, [this] { hide(); });
+    SetClickKind(List8, ClickKind::Acts);
     connect(List8, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         const int row = List8->row(item);
         InsertFormulaText(row == 0 ? item->text() : item->text().section(u' ', 1));
@@ -871,6 +874,7 @@ PayOverviewPanel::PayOverviewPanel(RosterBatchHost& host, QWidget* parent) : Ros
     DTPicker3->setDate(today);
 
     connect(Combo2, qOverload<int>(&QComboBox::activated), this, [this] { structureChosen(); });
+    SetClickKind(MSFlexGrid6, ClickKind::Edits);
     connect(MSFlexGrid6, &FlexGrid::Click, this, [this] { MSFlexGrid6_Click(); });
     connect(MSFlexGrid6->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { Text18->hide(); });
     connect(MSFlexGrid6->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { Text18->hide(); });

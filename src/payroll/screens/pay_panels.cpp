@@ -15,6 +15,7 @@
 #include "shell/ClerkUser.h"
 #include "shell/FormHelpers.h"
 #include "shell/WidgetFactory.h"
+#include "platform/KeyboardDefaults.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -195,6 +196,7 @@ EmployeePayPanel::EmployeePayPanel(RosterMembershipHost& host, QWidget* parent) 
     List7->setObjectName(QStringLiteral("List7"));
     List7->hide();
 
+    SetClickKind(MSFlexGrid2, ClickKind::Acts);
     connect(MSFlexGrid2, &FlexGrid::Click, this, [this] { gridClicked(); });
     connect(Check2, &QCheckBox::toggled, this, [this](bool on) { check2Toggled(on); });
     connect(Command4[0], &QPushButton::clicked, this, [this] { save(); });

@@ -8,6 +8,7 @@
 #include "shell/FormHelpers.h"
 #include "shell/Rights.h"
 #include "shell/WidgetFactory.h"
+#include "platform/KeyboardDefaults.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -170,6 +171,7 @@ frm员工对应工资项目设置::frm员工对应工资项目设置(QWidget* pa
     });
     connect(Combo1, qOverload<int>(&QComboBox::activated), this, [this] { structureChosen(); });
     connect(Label2, &QPushButton::clicked, this, [this] { 公式计算(); });
+    SetClickKind(MSFlexGrid1, ClickKind::Edits);
     connect(MSFlexGrid1, &FlexGrid::Click, this, [this] { agreedCellClicked(); });
     connect(Text1, &QLineEdit::returnPressed, this, [this] { commitEditor(); });
     connect(MSFlexGrid2, &FlexGrid::Click, this, [this] { historyCellClicked(); });

@@ -9,6 +9,7 @@
 #include "shell/DefaultInstance.h"
 #include "shell/FormHelpers.h"
 #include "shell/WidgetFactory.h"
+#include "platform/KeyboardDefaults.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -222,11 +223,13 @@ frm工资结构设置::frm工资结构设置(QWidget* parent) : Form(parent)
     connect(Command3, &QPushButton::clicked, this, [this] { moveLine(-1); });
     connect(Command4, &QPushButton::clicked, this, [this] { moveLine(1); });
     connect(Command5, &QPushButton::clicked, this, [this] { saveLines(); });
+    SetClickKind(List2, ClickKind::Acts);
     connect(List2, &QListWidget::itemClicked, this, [this] {
         MSFlexGrid1->setCol(List2->currentRow() + 1);
         MSFlexGrid1->setRow(kRowName);
         cellClicked();
     });
+    SetClickKind(MSFlexGrid1, ClickKind::Acts);
     connect(MSFlexGrid1, &FlexGrid::Click, this, [this] { cellClicked(); });
     connect(Text4, &QLineEdit::textEdited, this, [this](const QString& t) { MSFlexGrid1->setTextMatrix(kRowAmount, MSFlexGrid1->Col(), t); });
     connect(Text4, &QLineEdit::returnPressed, this, [this] {

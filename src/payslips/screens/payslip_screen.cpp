@@ -17,6 +17,7 @@
 #include "shell/TextChecks.h"
 #include "shell/TreeHelpers.h"
 #include "shell/WidgetFactory.h"
+#include "platform/KeyboardDefaults.h"
 #include "shell/StatusBars.h"
 
 #include <QCheckBox>
@@ -345,6 +346,7 @@ void frm工资单::buildWidgets()
     connect(Command5, &QPushButton::clicked, this, [this] { CloseScreen(this); });
     connect(Label5, &QPushButton::clicked, this, [this] { locateName(); });
     connect(Label6, &QPushButton::clicked, this, [this] { toggleSelectionPanel(); });
+    SetClickKind(MSFlexGrid1, ClickKind::Edits);
     connect(MSFlexGrid1, &FlexGrid::Click, this, [this] { gridClicked(); });
     connect(MSFlexGrid1->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { gridScrolled(); });
     connect(MSFlexGrid4->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { compactScrolled(); });

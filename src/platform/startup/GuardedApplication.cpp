@@ -54,6 +54,8 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event)
     try {
         if (ApplyKeyboardDefaults(receiver, event))
             return true;
+        if (event->type() == QEvent::KeyPress)
+            return DeliverWithClicks(receiver, event, [&] { return QApplication::notify(receiver, event); });
         return QApplication::notify(receiver, event);
     } catch (const DbError& e) {
         // The message is ours (a sentence for the kind); the driver's line is logged with where it happened.

@@ -13,6 +13,7 @@
 #include "shell/StatusBars.h"
 #include "shell/WidgetFactory.h"
 #include "staff/screens/record_view.h"
+#include "platform/KeyboardDefaults.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -191,6 +192,7 @@ QWidget* frm人事统计自定义报表::buildPanel()
         for (int r = 1; r < MSFlexGrid2->Rows(); ++r)
             MSFlexGrid2->setTextMatrix(r, 1, on ? kChosen : kNotChosen);
     });
+    SetClickKind(MSFlexGrid2, ClickKind::Acts);
     connect(MSFlexGrid2, &FlexGrid::Click, this, [this] { MSFlexGrid2_Click(); });
     connect(Text1, &QLineEdit::returnPressed, this, [this] { Text1_Enter(); });
     return panel;

@@ -3,6 +3,7 @@
 #include "organisation/screens/DepartmentTreeWidget.h"
 #include "platform/Database.h"
 #include "shell/TreeHelpers.h"
+#include "platform/KeyboardDefaults.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -114,8 +115,10 @@ void PayItemPicker::chooseOne(std::function<void(const PayItemColumn&)> chosen)
     all_->hide();
     dropTickBoxes(tree_);
     dropTickBoxes(list_);
-    for (QTreeWidget* view : {tree_, list_})
+    for (QTreeWidget* view : {tree_, list_}) {
+        SetClickKind(view, ClickKind::Acts);
         connect(view, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) { nodeClicked(node); });
+    }
 }
 
 void PayItemPicker::nodeClicked(QTreeWidgetItem* node)

@@ -15,6 +15,7 @@
 #include "shell/FormHelpers.h"
 #include "shell/MenuCommands.h"
 #include "shell/WidgetFactory.h"
+#include "platform/KeyboardDefaults.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -132,6 +133,7 @@ MonthlyPayFrame::MonthlyPayFrame(const ReportFrameSetup& setup, bool byCategory,
     Command2->setObjectName(QStringLiteral("Command2"));
     Command2->hide();
 
+    SetClickKind(grid(), ClickKind::Acts);
     connect(grid(), &FlexGrid::Click, this, [this] { summaryClicked(); });
     connect(Command2, &QPushButton::clicked, this, [this] { showDetail(); });
     connect(closeButton, &QPushButton::clicked, Picture2, &QWidget::hide);

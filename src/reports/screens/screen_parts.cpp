@@ -17,6 +17,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSignalBlocker>
@@ -24,6 +25,9 @@
 #include <QStyle>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -74,12 +78,60 @@ QPushButton* MakeTickAllButton(QWidget* parent, const char* name, QTreeWidget* t
     return button;
 }
 
+namespace {
+
+// While a floating panel is up, Tab never stops on the form's controls it covers: they are out of the
+// Tab order until it goes again.
+class CoveredOutOfTab : public QObject {
+public:
+    explicit CoveredOutOfTab(QWidget* panel) : QObject(panel), panel_(panel) { panel->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == panel_ && event->type() == QEvent::Show)
+            takeOut();
+        else if (watched == panel_ && event->type() == QEvent::Hide)
+            putBack();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void takeOut()
+    {
+        putBack();
+        QWidget* form = panel_->parentWidget();
+        for (QWidget* w : form->findChildren<QWidget*>()) {
+            if (w == panel_ || panel_->isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus) || !w->isVisible())
+                continue;
+            const QRect at(w->mapTo(form, QPoint(0, 0)), w->size());
+            if (!panel_->geometry().contains(at))
+                continue;
+            taken_.push_back({w, w->focusPolicy()});
+            w->setFocusPolicy(Qt::NoFocus);
+        }
+    }
+    void putBack()
+    {
+        for (const auto& [w, policy] : taken_)
+            if (w)
+                w->setFocusPolicy(policy);
+        taken_.clear();
+    }
+
+    QWidget* panel_;
+    std::vector<std::pair<QPointer<QWidget>, Qt::FocusPolicy>> taken_;
+};
+
+} // namespace
+
 QFrame* MakeConditionPanel(QWidget* form)
 {
     auto* panel = new QFrame(form);
     panel->setObjectName(QStringLiteral("Picture2"));
     panel->setFrameShape(QFrame::Box);
     panel->setAutoFillBackground(true);
+    new CoveredOutOfTab(panel);
     return panel;
 }
 

@@ -18,6 +18,7 @@
 #include "shell/FormHelpers.h"
 #include "shell/StatusBars.h"
 #include "shell/WidgetFactory.h"
+#include "platform/KeyboardDefaults.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -355,7 +356,9 @@ QWidget* frm人事信息查询::buildSchemePanel()
     connect(label22, &QPushButton::clicked, panel, &QWidget::hide);
     connect(List2, &QListWidget::itemClicked, this, [this] { List2_Click(); });
     connect(List2, &QListWidget::itemDoubleClicked, panel, &QWidget::hide);
+    SetClickKind(MSFlexGrid2, ClickKind::Acts);
     connect(MSFlexGrid2, &FlexGrid::Click, this, [this] { toggleTick(MSFlexGrid2); });
+    SetClickKind(MSFlexGrid3, ClickKind::Acts);
     connect(MSFlexGrid3, &FlexGrid::Click, this, [this] { toggleTick(MSFlexGrid3); });
     return panel;
 }

@@ -41,6 +41,8 @@
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
+#include <vector>
+
 #include <algorithm>
 
 using namespace ReportUi;
@@ -235,6 +237,16 @@ frm人事统计信息::frm人事统计信息(QWidget* parent) : Form(parent)
     Check3->setStyleSheet(QStringLiteral("color: red"));
     f->addWidget(Check3, 2, 3, Qt::AlignTop);
     f->setRowStretch(3, 1);  // spare height below the conditions, not between them
+    // Tab reads the conditions as they stand, row by row: each box, its 全选, then its values.
+    const std::vector<QWidget*> reading = {
+        Check1_[0], Option1, Option2,
+        Check1_[1], allBox[1], List_[1], Check1_[2], allBox[2], List_[2], Check1_[3], allBox[3], List_[3],
+        Check1_[4], allBox[4], List_[4], Check1_[5], allBox[5], List_[5], Check1_[7], allBox[8], List_[8],
+        Check1_[9], allBox[7], List_[7],
+        Check1_[6], List_[6], Combo1_[0], Combo1_[1], Check1_[8], List_[9], Combo2_[0], Combo2_[1],
+        Check1_[10], DTPicker1_[0], DTPicker1_[1], Check3};
+    for (size_t i = 0; i + 1 < reading.size(); ++i)
+        setTabOrder(reading[i], reading[i + 1]);
 
     auto* columns = new QHBoxLayout(content);
     columns->addLayout(treeColumn, 1);

@@ -17,6 +17,7 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QShortcut>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -85,6 +86,8 @@ frm常日班上下班时间设置::frm常日班上下班时间设置(QWidget* pa
 
     connect(ok, &QPushButton::clicked, this, [this] { save(); });
     connect(close, &QPushButton::clicked, this, [this] { CloseScreen(this); });
+    // A window of its own that looks like a dialog closes on Esc as one does.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, [this] { CloseScreen(this); });
 
     SetTag(this, QStringLiteral("0"));
     Guarded([&] {

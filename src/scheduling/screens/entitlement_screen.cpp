@@ -11,6 +11,7 @@
 #include "shell/Rights.h"
 #include "shell/TextChecks.h"
 #include "shell/WidgetFactory.h"
+#include "platform/KeyboardDefaults.h"
 #include "shell/StatusBars.h"
 
 #include <QCheckBox>
@@ -174,6 +175,7 @@ frm员工年假设置::frm员工年假设置(QWidget* parent) : Form(parent)
     connect(deptButton_, &QPushButton::clicked, this, [this] { toggle(tree_, nullptr); });
     connect(catButton, &QPushButton::clicked, this, [this] { toggle(list1_, panel2_); });
     connect(postButton, &QPushButton::clicked, this, [this] { toggle(list2_, panel3_); });
+    SetClickKind(tree_, ClickKind::Acts);
     connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) { chooseDepartment(node); });
     connect(ok1, &QPushButton::clicked, this, [this] { confirmCategories(list1_, categories_, panel2_, categoryNames_); });
     connect(cancel1, &QPushButton::clicked, this, [this] {
@@ -195,6 +197,7 @@ frm员工年假设置::frm员工年假设置(QWidget* parent) : Form(parent)
     });
     connect(save, &QPushButton::clicked, this, [this] { 保存设置(); });
     connect(exit, &QPushButton::clicked, this, [this] { CloseScreen(this); });
+    SetClickKind(grid_, ClickKind::Edits);
     connect(grid_, &FlexGrid::Click, this, [this] {
         tree_->hide();
         openEditor();

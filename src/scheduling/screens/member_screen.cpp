@@ -16,6 +16,7 @@
 #include "shell/Rights.h"
 #include "shell/TreeHelpers.h"
 #include "shell/WidgetFactory.h"
+#include "platform/KeyboardDefaults.h"
 #include "shell/ClerkUser.h"
 #include "platform/TypedText.h"
 
@@ -121,6 +122,7 @@ frm班组人员设置::frm班组人员设置(QWidget* parent) : Form(parent)
     connect(teamTree_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* n) { takeTeam(n); });
     connect(refreshButton, &QPushButton::clicked, this, [this] { refresh(); });
     connect(openOnly_, &QCheckBox::clicked, this, [this] { refresh(); });
+    SetClickKind(grid_, ClickKind::Acts);
     connect(grid_, &FlexGrid::Click, this, [this] { gridClick(); });
     connect(join_, &QPushButton::clicked, this, [this] { join(); });
     connect(leave_, &QPushButton::clicked, this, [this] { leave(); });

@@ -12,6 +12,7 @@
 #include "shell/MenuCommands.h"
 #include "shell/Rights.h"
 #include "shell/WidgetFactory.h"
+#include "platform/KeyboardDefaults.h"
 #include "shell/ClerkUser.h"
 #include "shell/StatusBars.h"
 
@@ -285,6 +286,7 @@ void frm按人员排班调整::buildTop()
     });
     connect(Check3, &QCheckBox::clicked, this, [this] { 列表(); });
     connect(Check7, &QCheckBox::clicked, this, [this] { 列表(); });
+    SetClickKind(MSFlexGrid1, ClickKind::Acts);
     connect(MSFlexGrid1, &FlexGrid::Click, this, [this] { gridClick(); });
     connect(MSFlexGrid1->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { gridScrolled(); });
     connect(MSFlexGrid1->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { gridScrolled(); });
@@ -365,6 +367,7 @@ void frm按人员排班调整::buildDayEditor()
     });
     connect(Check5, &QCheckBox::clicked, this, [this] { restDayToggled(false); });
     connect(Image2, &QPushButton::clicked, this, [this, drop1] { drop1->toggle(Label6_8, Image2); });
+    SetClickKind(List1, ClickKind::Acts);
     connect(List1, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         if (!(item->flags() & Qt::ItemIsEnabled))
             return;
@@ -456,6 +459,7 @@ void frm按人员排班调整::buildUniformPanel()
     });
     connect(Check6, &QCheckBox::clicked, this, [this] { restDayToggled(true); });
     connect(Image5, &QPushButton::clicked, this, [this, drop4] { drop4->toggle(Label7_8, Image5); });
+    SetClickKind(List4, ClickKind::Acts);
     connect(List4, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         if (!(item->flags() & Qt::ItemIsEnabled))
             return;
@@ -489,6 +493,7 @@ void frm按人员排班调整::buildShiftPanel()
     buttons->addWidget(save);
     buttons->addWidget(close);
     l->addLayout(buttons);
+    SetClickKind(MSFlexGrid3, ClickKind::Acts);
     connect(MSFlexGrid3, &FlexGrid::Click, this, [this] { shiftGridClick(); });
     connect(save, &QPushButton::clicked, this, [this] { 保存部门班次(); });
     connect(close, &QPushButton::clicked, Picture6, &QWidget::hide);

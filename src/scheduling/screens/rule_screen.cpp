@@ -11,6 +11,7 @@
 #include "shell/TabOrder.h"
 #include "shell/TreeHelpers.h"
 #include "shell/WidgetFactory.h"
+#include "platform/KeyboardDefaults.h"
 #include "shell/StatusBars.h"
 
 #include <QCheckBox>
@@ -269,6 +270,7 @@ void frm按人员排班设置::buildUi()
         BuildMonthGrid();
         BuildNextMonthGrid();
     });
+    SetClickKind(MSFlexGrid2, ClickKind::Acts);
     connect(MSFlexGrid2, &FlexGrid::Click, this, [this] { stampRule(); });
     connect(MSFlexGrid2, &FlexGrid::DblClick, this, [this] {
         if (MSFlexGrid2->Row() == 1 && MSFlexGrid2->Col() >= 1)

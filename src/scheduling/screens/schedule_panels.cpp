@@ -14,6 +14,7 @@
 #include "shell/FormHelpers.h"
 #include "shell/TreeHelpers.h"
 #include "shell/WidgetFactory.h"
+#include "platform/KeyboardDefaults.h"
 #include "shell/ClerkUser.h"
 
 #include <algorithm>
@@ -176,8 +177,10 @@ void frm排班设置::buildMemberPanels()
     connect(coverButton_, &QPushButton::clicked, this, [this] { ShowPanel(coverPanel_); });
     connect(pickerFromCover, &QPushButton::clicked, this, [this] { openPicker(picker5_[4], picker5_[5]); });
     connect(closeCover, &QPushButton::clicked, coverPanel_, &QWidget::hide);
+    SetClickKind(picker_, ClickKind::Acts);
     connect(picker_, &FlexGrid::Click, this, [this] { pickerClick(); });
     connect(dropButton_, &QPushButton::clicked, this, [this] { popCandidates(); });
+    SetClickKind(candidates_, ClickKind::Acts);
     connect(candidates_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* n) { pickCover(n); });
     connect(saveCoversButton, &QPushButton::clicked, this, [this] { saveCovers(); });
     connect(closePicker, &QPushButton::clicked, pickerPanel_, &QWidget::hide);

@@ -13,6 +13,7 @@
 #include "shell/FormHelpers.h"
 #include "shell/Rights.h"
 #include "shell/WidgetFactory.h"
+#include "platform/KeyboardDefaults.h"
 #include "shell/ClerkUser.h"
 
 #include <QComboBox>
@@ -146,7 +147,9 @@ void frm排班设置::buildFrame()
             return InformExe(QStringLiteral("请选择班组类型！"));
         Guarded([&] { BuildDutyGrids(); });
     });
+    SetClickKind(grid1_, ClickKind::Acts);
     connect(grid1_, &FlexGrid::Click, this, [this] { gridClick(grid1_, false); });
+    SetClickKind(grid2_, ClickKind::Acts);
     connect(grid2_, &FlexGrid::Click, this, [this] { gridClick(grid2_, true); });
     connect(saveButton_, &QPushButton::clicked, this, [this] { saveMonth(); });
     connect(continueButton_, &QPushButton::clicked, this, [this] { continueLastMonth(); });

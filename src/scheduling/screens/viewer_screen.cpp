@@ -11,6 +11,7 @@
 #include "shell/DefaultInstance.h"
 #include "shell/FormHelpers.h"
 #include "shell/WidgetFactory.h"
+#include "platform/KeyboardDefaults.h"
 #include "shell/StatusBars.h"
 
 #include <QFrame>
@@ -276,16 +277,20 @@ frm员工排班及出勤情况::frm员工排班及出勤情况(QWidget* parent) 
     };
     connect(pickYear, &QPushButton::clicked, this, [=, this] { openList(years_, pickYear); });
     connect(pickMonth, &QPushButton::clicked, this, [=, this] { openList(months_, pickMonth); });
+    SetClickKind(years_, ClickKind::Acts);
     connect(years_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         years_->hide();
         yearBox_->setText(item->text());
     });
+    SetClickKind(months_, ClickKind::Acts);
     connect(months_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         months_->hide();
         monthBox_->setText(item->text());
     });
     connect(exit, &QPushButton::clicked, this, [this] { CloseScreen(this); });
+    SetClickKind(grid_, ClickKind::Acts);
     connect(grid_, &FlexGrid::Click, this, [this] { Guarded([&] { gridClick(); }); });
+    SetClickKind(monthGrid_, ClickKind::Acts);
     connect(monthGrid_, &FlexGrid::Click, this, [this] { monthGridClick(); });
     connect(findChild<QPushButton*>(QStringLiteral("Image1_0")), &QPushButton::clicked, monthWindow_, &QWidget::hide);
     connect(findChild<QPushButton*>(QStringLiteral("Image1_1")), &QPushButton::clicked, punchBox_, &QWidget::hide);

@@ -20,6 +20,7 @@
 #include "shell/MenuCommands.h"
 #include "shell/TreeHelpers.h"
 #include "shell/WidgetFactory.h"
+#include "platform/KeyboardDefaults.h"
 #include "shell/ClerkUser.h"
 #include "shell/StatusBars.h"
 
@@ -30,7 +31,6 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGridLayout>
-#include <QKeyEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -59,24 +59,6 @@ frm员工档案*& openBrowser()
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 constexpr std::uint32_t kAddedRowShade = 0xFADAD0;  // RGB(208, 218, 250)
 const QString kSystemTitle = QStringLiteral("系统提示");
-
-// The tree: a node chosen with the arrow keys is chosen as by a click.
-class DepartmentTreeView : public QTreeWidget {
-public:
-    using QTreeWidget::QTreeWidget;
-    bool keyboardMove() const { return keyboardMove_; }
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        keyboardMove_ = true;
-        QTreeWidget::keyPressEvent(event);
-        keyboardMove_ = false;
-    }
-
-private:
-    bool keyboardMove_ = false;
-};
 
 } // namespace
 
@@ -115,7 +97,7 @@ void frm员工档案::buildUi()
     Shape1->setFrameShape(QFrame::Box);
     auto* shapeLayout = new QVBoxLayout(Shape1);
     shapeLayout->setContentsMargins(2, 2, 2, 2);
-    TreeView1 = new DepartmentTreeView(Shape1);
+    TreeView1 = new QTreeWidget(Shape1);
     TreeView1->setObjectName(QStringLiteral("TreeView1"));
     TreeView1->setHeaderHidden(true);
     shapeLayout->addWidget(TreeView1);
@@ -276,10 +258,6 @@ QWidget* frm员工档案::buildStaffFrame()
 void frm员工档案::connectSignals()
 {
     connect(TreeView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) { TreeView1_NodeClick(node); });
-    connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* node) {
-        if (static_cast<DepartmentTreeView*>(TreeView1)->keyboardMove())
-            TreeView1_NodeClick(node);
-    });
     connect(MSFlexGrid1, &FlexGrid::Click, this, [this] { MSFlexGrid1_Click(); });
     connect(MSFlexGrid1, &FlexGrid::DblClick, this, [this] { MSFlexGrid1_DblClick(); });
     connect(Check1, &QCheckBox::clicked, this, [this] { Check1_Click(); });
@@ -322,6 +300,7 @@ void frm员工档案::connectSignals()
 
     connect(Command13, &QPushButton::clicked, this, [this] { Command13_Click(); });
     connect(Command18, &QPushButton::clicked, this, [this] { panels_->setCurrentWidget(Frame1); });
+    SetClickKind(MSFlexGrid5, ClickKind::Acts);
     connect(MSFlexGrid5, &FlexGrid::Click, this, [this] { MSFlexGrid5_Click(); });
     connect(Command2, &QPushButton::clicked, this, [this] { MonthView1->setVisible(MonthView1->isHidden()); });
     connect(MonthView1, &QCalendarWidget::clicked, this, [this](const QDate& d) { MonthView1_DateClick(d); });

@@ -112,11 +112,15 @@ void frm员工信息编辑::buildUi()
     bar->addStretch(1);
     bar->addWidget(Picture7);
     // The commands stay in view below the scrolling page.
-    Command1 = new QPushButton(QStringLiteral("保存"), Picture5);
+    Command1 = new QPushButton(QStringLiteral("保存(&S)"), Picture5);
     Command1->setObjectName(QStringLiteral("Command1"));
     bar->addWidget(Command1);
     bar->addWidget(Command6);
     bar->addWidget(Command5);
+    // Tab follows the bar from left to right: 保存 before 新增 and 关闭.
+    setTabOrder(Picture7, Command1);
+    setTabOrder(Command1, Command6);
+    setTabOrder(Command6, Command5);
     layout->addWidget(Picture5);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/TypedText.h"
 #include "shell/ListHelpers.h"
 #include "shell/WidgetFactory.h"
+#include "platform/KeyboardDefaults.h"
 #include "shell/ClerkUser.h"
 
 #include <QCheckBox>
@@ -199,6 +200,7 @@ void SubRecordTab::buildUi()
     connect(save_, &QPushButton::clicked, this, [this] { saveClicked(); });
     connect(delete_, &QPushButton::clicked, this, [this] { deleteClicked(); });
     connect(grid_->horizontalHeader(), &QHeaderView::sectionPressed, this, [this] { headerPressed_ = true; });
+    SetClickKind(grid_, ClickKind::Acts);
     connect(grid_, &FlexGrid::Click, this, [this] {
         const bool onHeader = std::exchange(headerPressed_, false);
         if (!onHeader)

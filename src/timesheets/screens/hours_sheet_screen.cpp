@@ -17,6 +17,7 @@
 #include "shell/GridHelpers.h"
 #include "shell/MenuCommands.h"
 #include "shell/TextChecks.h"
+#include "platform/KeyboardDefaults.h"
 #include "shell/ClerkUser.h"
 #include "shell/StatusBars.h"
 
@@ -156,7 +157,9 @@ Frm月工时考勤表::Frm月工时考勤表(QWidget* parent) : Form(parent)
             Dialogs::Message(e.message(), MsgButtons::Ok, MsgIcon::Information, Dialogs::ExeTitle());
         }
     });
+    SetClickKind(MSFlexGrid1, ClickKind::Edits);
     connect(MSFlexGrid1, &FlexGrid::Click, this, [this] { MSFlexGrid1_Click(); });
+    SetClickKind(MSFlexGrid2, ClickKind::Acts);
     connect(MSFlexGrid2, &FlexGrid::Click, this, [this] { Guarded([this] { MSFlexGrid2_Click(); }); });
     connect(Text1, &QLineEdit::textEdited, this, [this](const QString& text) {
         storeCell(MSFlexGrid1->Row(), MSFlexGrid1->Col(), text);
@@ -391,6 +394,7 @@ void Frm月工时考勤表::buildChooser()
     Picture8->layout()->addWidget(Grid1);
     static_cast<QVBoxLayout*>(Picture8->layout())->addLayout(buttons);
     Picture8->resize(900, 200);
+    SetClickKind(Grid1, ClickKind::Acts);
     connect(Grid1, &FlexGrid::Click, this, [this] { Grid1_Click(); });
     connect(Grid1, &FlexGrid::DblClick, this, [this] { Grid1_DblClick(); });
     connect(Command14, &QPushButton::clicked, this, [this] { Picture8->hide(); });

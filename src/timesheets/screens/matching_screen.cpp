@@ -19,6 +19,7 @@
 #include "shell/TreeHelpers.h"
 #include "shell/MenuCommands.h"
 #include "shell/Rights.h"
+#include "platform/KeyboardDefaults.h"
 #include "shell/StatusBars.h"
 
 #include <QCheckBox>
@@ -198,6 +199,7 @@ frm考勤表::frm考勤表(QWidget* parent) : Form(parent)
     Picture8->layout()->setContentsMargins(0, 0, 0, 0);
     Picture8->hide();
 
+    SetClickKind(MSFlexGrid2, ClickKind::Acts);
     connect(MSFlexGrid2, &FlexGrid::Click, this, [this] { MSFlexGrid2_Click(); });
     connect(MSFlexGrid2->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeOverlays(); });
     connect(MSFlexGrid2->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeOverlays(); });
@@ -214,6 +216,7 @@ frm考勤表::frm考勤表(QWidget* parent) : Form(parent)
     connect(TreeView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) {
         Guarded([&] { TreeView1_NodeClick(node); });
     });
+    SetClickKind(MSFlexGrid1, ClickKind::Edits);
     connect(MSFlexGrid1, &FlexGrid::Click, this, [this] { Guarded([this] { MSFlexGrid1_Click(); }); });
     connect(MSFlexGrid1->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { Picture8->hide(); });
     connect(MSFlexGrid1->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { Picture8->hide(); });
@@ -353,6 +356,7 @@ void frm考勤表::buildTopBar()
             List3->raise();
         }
     });
+    SetClickKind(List3, ClickKind::Acts);
     connect(List3, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         // Another year keeps the month shown.
         List3->hide();
@@ -567,7 +571,9 @@ void frm考勤表::buildPopup()
     connect(Check1, &QCheckBox::clicked, this, [this] { runAction(QStringLiteral("Check1")); });
     connect(attach, &QToolButton::clicked, this, [this] { runAction(QStringLiteral("Label7_5")); });
     connect(Combo1, qOverload<int>(&QComboBox::activated), this, [this](int) { runAction(QStringLiteral("Combo1")); });
+    SetClickKind(MSFlexGrid4, ClickKind::Acts);
     connect(MSFlexGrid4, &FlexGrid::Click, this, [this] { runAction(QStringLiteral("MSFlexGrid4")); });
+    SetClickKind(MSFlexGrid5, ClickKind::Acts);
     connect(MSFlexGrid5, &FlexGrid::Click, this, [this] {
         if (DayProcessing().actions.count(QStringLiteral("MSFlexGrid5")))
             runAction(QStringLiteral("MSFlexGrid5"));

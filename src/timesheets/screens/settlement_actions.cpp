@@ -15,6 +15,7 @@
 #include "platform/FlexGrid.h"
 #include "shell/CurrentUser.h"
 #include "shell/FormHelpers.h"
+#include "platform/KeyboardDefaults.h"
 #include "platform/TypedText.h"
 
 #include <QApplication>
@@ -940,6 +941,7 @@ void install(frm考勤表& f)
         auto* ok = Make::FlatButton(body, "Label7_2", QStringLiteral("确定"));
         foot->addWidget(ok);
         v->addLayout(foot);
+        SetClickKind(s->MSFlexGrid7, ClickKind::Acts);
         QObject::connect(s->MSFlexGrid7, &FlexGrid::Click, &f, [&f] { Guarded([&] { MSFlexGrid7_Click(f); }); });
         QObject::connect(ok, &QPushButton::clicked, &f, [&f] { Guarded([&] { confirmOffset(f); }); });
     }
@@ -982,6 +984,7 @@ void install(frm考勤表& f)
         v->addLayout(foot);
         QObject::connect(add, &QPushButton::clicked, &f, [&f] { Guarded([&] { addAttachment(f); }); });
         QObject::connect(s->Label7_7, &QPushButton::clicked, &f, [&f] { Guarded([&] { deleteAttachment(f); }); });
+        SetClickKind(s->MSFlexGrid9, ClickKind::Acts);
         QObject::connect(s->MSFlexGrid9, &FlexGrid::Click, &f, [&f] { Guarded([&] { MSFlexGrid9_Click(f); }); });
     }
     // In and out times.

@@ -2,6 +2,7 @@
 
 #include "attendance/screens/settings_ui.h"
 #include "shell/WidgetFactory.h"
+#include "platform/KeyboardDefaults.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -105,6 +106,7 @@ AutoSettingsPanel::AutoSettingsPanel(QWidget* parent) : Form(parent)
 
     for (int i = 0; i < 6; ++i)
         connect(Command5[static_cast<size_t>(i)], &QPushButton::clicked, this, [this, i] { Command5_Click(i); });
+    SetClickKind(List1, ClickKind::Acts);
     connect(List1, &QListWidget::itemClicked, this, [this] { List1_Click(); });
     connect(List2, &QListWidget::itemChanged, this, [this] { List2_ItemCheck(); });
     setSettings(AutoSettings());

@@ -22,6 +22,7 @@
 #include "shell/GridHelpers.h"
 #include "shell/TreeHelpers.h"
 #include "shell/MenuCommands.h"
+#include "platform/KeyboardDefaults.h"
 #include "shell/StatusBars.h"
 
 #include <QEvent>
@@ -149,7 +150,9 @@ frm考勤表审批::frm考勤表审批(QWidget* parent) : Form(parent)
     buildPanels();
 
     connect(TreeView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* n) { TreeView1_NodeClick(n); });
+    SetClickKind(MSFlexGrid1, ClickKind::Acts);
     connect(MSFlexGrid1, &FlexGrid::Click, this, [this] { MSFlexGrid1_Click(); });
+    SetClickKind(MSFlexGrid2, ClickKind::Acts);
     connect(MSFlexGrid2, &FlexGrid::Click, this, [this] { MSFlexGrid2_Click(); });
 
     // The sheet grid's ten leading columns under two header rows; the items come with a sheet.
@@ -220,6 +223,7 @@ void frm考勤表审批::buildTopBar()
             List1->raise();
         }
     });
+    SetClickKind(List1, ClickKind::Acts);
     connect(List1, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         List1->hide();
         Guarded([&] { chooseYear(item->text().toInt()); });
@@ -379,6 +383,7 @@ void frm考勤表审批::buildPanels()
         }
         v->addLayout(links);
         connect(MSFlexGrid6, &FlexGrid::Click, this, [this] { MSFlexGrid6_Click(); });
+        SetClickKind(MSFlexGrid9, ClickKind::Acts);
         connect(MSFlexGrid9, &FlexGrid::Click, this, [this] {
             if (MSFlexGrid9->Col() == 1)
                 openAttachment(MSFlexGrid9, 0);
@@ -388,6 +393,7 @@ void frm考勤表审批::buildPanels()
     Picture7 = makePanel("Picture7", QStringLiteral("查看附件"), 6, 460, 260);
     MSFlexGrid10 = Grid(Picture7, "MSFlexGrid10", {"序", "日期", "附件", "查看", ""}, true);
     Picture7->layout()->addWidget(MSFlexGrid10);
+    SetClickKind(MSFlexGrid10, ClickKind::Acts);
     connect(MSFlexGrid10, &FlexGrid::Click, this, [this] {
         if (MSFlexGrid10->Col() == 3)
             openAttachment(MSFlexGrid10, 2);

@@ -236,6 +236,35 @@ TEST_F(ExcelExportTest, BrowseAsksWhereToSave)
     EXPECT_EQ(form_.Text1(0)->text(), xlsx());
 }
 
+// A name given without the workbook's suffix, chosen in the save dialog or typed into the box, gets it;
+// one that has it (in any case) is kept as it is.
+TEST_F(ExcelExportTest, AWorkbookNamedWithoutItsSuffixGetsIt)
+{
+    fillStaff();
+    configure();
+    dialogs().answerFile(dir_.filePath(QStringLiteral("选的名册")));
+    form_.findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+    EXPECT_EQ(form_.Text1(0)->text(), QDir::toNativeSeparators(dir_.filePath(QStringLiteral("选的名册.xlsx"))));
+
+    struct Case {
+        QString typed, written;
+    };
+    const std::vector<Case> cases = {
+        {dir_.filePath(QStringLiteral("打的名册")), dir_.filePath(QStringLiteral("打的名册.xlsx"))},
+        {dir_.filePath(QStringLiteral("名册.v2")), dir_.filePath(QStringLiteral("名册.v2.xlsx"))},
+        {dir_.filePath(QStringLiteral("大写.XLSX")), dir_.filePath(QStringLiteral("大写.XLSX"))},
+    };
+    for (const Case& c : cases) {
+        configure();
+        form_.Text1(0)->setText(c.typed);
+        pressOk();
+        EXPECT_TRUE(dialogs().messages().isEmpty()) << dialogs().lastMessage().toStdString();
+        EXPECT_TRUE(QFile::exists(c.written)) << c.written.toStdString();
+        if (c.typed != c.written)
+            EXPECT_FALSE(QFile::exists(c.typed)) << c.typed.toStdString();
+    }
+}
+
 // Reading every cell for the export leaves the grid as the user had it.
 TEST_F(ExcelExportTest, LeavesTheGridWhereTheUserHadIt)
 {
@@ -356,6 +385,38 @@ TEST_F(ExcelExportTest, TheChooserDecidesWhichColumnsGoOut)
         EXPECT_NE(cell.value, QStringLiteral("备注文字")) << ref.toStdString();
     EXPECT_GT(book.columnWidths.at(1), 15.0);  // 1500 twips: 15 characters
     EXPECT_LT(book.columnWidths.at(1), 16.5);
+}
+
+// By keys: the arrows only move along the columns; Enter unticks as a double-click does, Space ticks
+// again as a click does, and neither reaches the dialog's buttons.
+TEST_F(ExcelExportTest, TheChooserIsTickedAndUntickedByKeys)
+{
+    fillStaff();
+    configure();
+    FlexGrid* chooser = form_.Grid1();
+    chooser->setFocus();
+    chooser->setRow(1);
+    chooser->setCol(0);
+    QTest::keyClick(chooser, Qt::Key_Right);
+    EXPECT_EQ(chooser->TextMatrix(1, 1), QStringLiteral("√")) << "moving ticks nothing off";
+    QTest::keyClick(chooser, Qt::Key_Return);
+    EXPECT_EQ(chooser->TextMatrix(1, 1), QString());
+    QTest::keyClick(chooser, Qt::Key_Right);
+    QTest::keyClick(chooser, Qt::Key_Enter);
+    QTest::keyClick(chooser, Qt::Key_Left);
+    QTest::keyClick(chooser, Qt::Key_Space);
+    EXPECT_EQ(chooser->TextMatrix(1, 1), QStringLiteral("√"));
+    EXPECT_EQ(chooser->TextMatrix(1, 2), QString());
+    EXPECT_FALSE(QFile::exists(xlsx())) << "Enter on the chooser is not 确定";
+    // "..." is Tabbed to right after the path it chooses.
+    QWidget* next = form_.Text1(0)->nextInFocusChain();
+    while (next && !(next->focusPolicy() & Qt::TabFocus))
+        next = next->nextInFocusChain();
+    EXPECT_EQ(next, form_.findChild<QPushButton*>(QStringLiteral("Command1")));
+    pressOk();
+    const XlsxWorkbook book = ReadXlsx(xlsx());
+    EXPECT_EQ(book.text(QStringLiteral("B4")), QStringLiteral("姓名"));
+    EXPECT_EQ(book.text(QStringLiteral("C4")), QStringLiteral("备注"));
 }
 
 TEST_F(ExcelExportTest, TwoHeaderRowsAreNamedTogetherAndMerged)

@@ -5,6 +5,8 @@
 #include "payout/screens/PaymentScreens.h"
 #include "payroll/PayslipLineColumns.h"
 #include "support/PayslipTrailChecks.h"
+#include "platform/DialogBoxes.h"
+#include "platform/Dialogs.h"
 #include "platform/FlexGrid.h"
 #include "shell/CurrentUser.h"
 #include "shell/TreeHelpers.h"
@@ -13,6 +15,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QTest>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
@@ -233,8 +239,9 @@ TEST_F(PaymentScreens, AStoredPaymentIsShownWholeAndTheSuperUserIsItsPayer)
     form->Form_Activate();
     ASSERT_EQ(form->TreeView2->topLevelItemCount(), 1);
     QTreeWidgetItem* paid = form->TreeView2->topLevelItem(0);
+    // Chosen by a key, as a click chooses it.
     form->TreeView2->setCurrentItem(paid);
-    emit form->TreeView2->itemClicked(paid, 0);
+    QTest::keyClick(form->TreeView2, Qt::Key_Return);
     auto rows = [](const FlexGrid& g) {
         QStringList out;
         for (int r = 1; r < g.Rows(); ++r) {
@@ -715,6 +722,98 @@ TEST_F(PaymentScreens, FinanceScreenIsLaidOutAsItsUsersReadIt)
     const QRect bar = form->StatusBar1->geometry();
     EXPECT_GE(bar.top(), form->Frame1->mapTo(form, QPoint(0, form->Frame1->height())).y());
     EXPECT_GE(bar.bottom(), form->height() - 12);
+}
+
+// Presses Tab on whatever has the focus until `target` has it; false when 60 presses do not reach it.
+bool TabTo(QWidget* target)
+{
+    for (int i = 0; i < 60 && QApplication::focusWidget() != target; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    return QApplication::focusWidget() == target;
+}
+
+// The clerk's keys only, as on the real screen: tick the payslip, build the lists, open the export, choose
+// the workbook in the save dialog and type its name; the focus is then back on "..." of the export
+// dialog, so the next Tab and Space stay there and never reach 支付确定 of the screen beneath.
+TEST_F(PaymentScreens, KeysInTheExportDialogNeverConfirmAPaymentBeneathIt)
+{
+    approvedSlip("S1");
+    db().exec("UPDATE 工资单 SET 提交财务日期 = '2024-05-12' WHERE 工资单编号 = 'S1'");
+    db().exec("INSERT INTO 工资单明细 (工资单编号, 员工编号, 实发金额, 入卡金额, 卡号) VALUES ('S1', 'E1', 1000, 1000, 'K1')");
+    QTemporaryDir dir;
+    auto recorder = Dialogs::SetBackend(nullptr);
+    StandInMainWindow main;
+    main.window().resize(1024, 768);
+    main.window().show();
+    Dialogs::SetParentWidget(&main.window());
+    auto* form = new frm工资财务处理;
+    ASSERT_TRUE(ShowAsChildWindow(form));
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() != nullptr; }));
+    form->TreeView1->setFocus(Qt::TabFocusReason);
+
+    QTest::keyClick(form->TreeView1, Qt::Key_Space);
+    ASSERT_EQ(form->TreeView1->topLevelItem(0)->checkState(0), Qt::Checked);
+    ASSERT_TRUE(TabTo(form->Command1));
+    QTest::keyClick(form->Command1, Qt::Key_Return);
+    ASSERT_TRUE(form->Command5->isEnabled());
+    ASSERT_TRUE(TabTo(form->Command5));
+    QTest::keyClick(form->Command5, Qt::Key_Return);
+    QDialog* exportDialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        exportDialog = qobject_cast<QDialog*>(QApplication::activeWindow());
+        return exportDialog && exportDialog->objectName() == "frmToExcel";
+    }));
+    auto* browse = exportDialog->findChild<QPushButton*>("Command1");
+    ASSERT_TRUE(TabTo(browse));
+
+    // The save dialog, once up, gets a name typed and Enter (and is given up after five seconds, so that a
+    // dialog the keys never reach fails the test rather than holding it).
+    const QString typed = dir.filePath("pay");
+    auto* poll = new QTimer(exportDialog);
+    auto* clock = new QElapsedTimer;
+    clock->start();
+    QObject::connect(poll, &QTimer::timeout, [poll, clock, typed] {
+        QFileDialog* dialog = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
+                dialog = d;
+        if (!dialog && clock->elapsed() < 5000)
+            return;
+        poll->stop();
+        delete clock;
+        if (!dialog)
+            return;
+        QWidget* box = dialog->focusWidget() ? dialog->focusWidget() : dialog->findChild<QLineEdit*>("fileNameEdit");
+        if (!box || QApplication::activeModalWidget() != dialog) {
+            ADD_FAILURE() << "the save dialog does not have the keys";
+            dialog->reject();
+            return;
+        }
+        // As a window manager does, the window the dialog belongs to is activated once it closes, unless
+        // the program activates one itself.
+        QObject::connect(dialog, &QDialog::finished, [owner = QPointer<QWidget>(dialog->parentWidget())] {
+            QTimer::singleShot(0, [owner] {
+                if (owner && !QApplication::activeWindow())
+                    owner->window()->activateWindow();
+            });
+        });
+        QTest::keyClicks(box, typed);
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    poll->start(50);
+    QTest::keyClick(browse, Qt::Key_Return);
+    QTest::qWait(50);
+    EXPECT_EQ(exportDialog->findChild<QLineEdit*>("Text1(0)")->text(), QDir::toNativeSeparators(typed + ".xlsx"));
+    EXPECT_EQ(QApplication::activeWindow(), exportDialog);
+    EXPECT_EQ(QApplication::focusWidget(), browse);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 工资支付表")), 0);
+    EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 工资单 WHERE 财务处理 = 1")), 0);
+    exportDialog->close();
+    Dialogs::SetParentWidget(nullptr);
+    Dialogs::SetBackend(std::move(recorder));
 }
 
 } // namespace

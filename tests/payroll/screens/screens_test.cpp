@@ -18,10 +18,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QTest>
 #include <QTextCursor>
 #include <QTreeWidget>
 
 #include <memory>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -100,6 +102,28 @@ TEST_F(PayScreensTest, TaxSettingsBracketsAndThreshold)
     form->Command1[6]->click();
     EXPECT_EQ(ReadSystemSetting(db(), kTaxItemSetting), QStringLiteral("0002"));
     EXPECT_TRUE(main.note().startsWith(QStringLiteral("个调税对应工资项目已设置为0002"))) << main.note().toStdString();
+}
+
+// By keys alone: the arrows choose a bracket as a click on it does, and the chosen one is deleted.
+TEST_F(PayScreensTest, TaxSettingsChoosesABracketByTheArrowKeys)
+{
+    StandInMainWindow main;
+    for (const auto& [from, to, rate] : {std::tuple{0, 1500, 3}, std::tuple{1500, 4500, 10}})
+        AddTaxBracket(db(), TaxBracket{0, double(from), double(to), double(rate), rate == 3 ? 0.0 : 105.0});
+    auto form = std::make_unique<frm个人所得税设置>();
+    form->show();
+    form->Form_Activate();
+    ASSERT_EQ(form->MSFlexGrid1->Rows(), 3);
+    form->MSFlexGrid1->setFocus();
+    QTest::keyClick(form->MSFlexGrid1, Qt::Key_Down);
+    EXPECT_EQ(form->Text1[0]->text(), "1500");
+    EXPECT_EQ(form->Text1[1]->text(), "4500");
+    EXPECT_TRUE(form->Command1[3]->isEnabled());
+    QTest::keyClick(form->MSFlexGrid1, Qt::Key_Up);
+    EXPECT_EQ(form->Text1[1]->text(), "1500");
+    form->Command1[3]->click();  // the recorder answers Yes
+    ASSERT_EQ(ReadTaxBrackets(db()).size(), 1u);
+    EXPECT_EQ(ReadTaxBrackets(db())[0].start, 1500);
 }
 
 TEST_F(PayScreensTest, CatalogueTaxItemAndOrder)

@@ -568,6 +568,40 @@ TEST_F(PayslipScreenTest, OnlyChangeableCellsOfLinesOpenTheEditor)
     EXPECT_FALSE(click(3, c - 6)) << "subtotal row, card column";
 }
 
+// By keys alone: typing on an amount cell opens its edit box with the key typed, Enter commits it; Esc
+// in the box gives the cell back its amount and keeps nothing.
+TEST_F(PayslipScreenTest, AnAmountIsTypedIntoItsCellByKeys)
+{
+    open();
+    build();
+    form->resize(1000, 700);
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == form.get(); }));
+    grid().setRow(1);
+    grid().setCol(5);
+    grid().setFocus();
+    const QString before = cell(1, 5);
+    QTest::keyClick(&grid(), Qt::Key_9);
+    ASSERT_FALSE(form->Picture8->isHidden());
+    ASSERT_EQ(QApplication::focusWidget(), form->Text4);
+    QTest::keyClick(form->Text4, Qt::Key_9);
+    EXPECT_EQ(form->Text4->text(), "99") << "the first key replaces what the cell held";
+    QTest::keyClick(form->Text4, Qt::Key_Escape);
+    EXPECT_TRUE(form->Picture8->isHidden());
+    EXPECT_EQ(cell(1, 5), before);
+    EXPECT_EQ(QApplication::focusWidget(), &grid());
+    EXPECT_EQ(count("工资修改值"), 0);
+
+    QTest::keyClick(&grid(), Qt::Key_F2);
+    ASSERT_EQ(QApplication::focusWidget(), form->Text4);
+    form->Text4->selectAll();
+    QTest::keyClicks(form->Text4, "3100");
+    QTest::keyClick(form->Text4, Qt::Key_Return);
+    EXPECT_EQ(trail(1, QStringLiteral("应发")), "3763.00");
+    EXPECT_EQ(count("工资修改值"), 1);
+}
+
 TEST_F(PayslipScreenTest, ItemCommitsAreKeptAndMoveOnByDirection)
 {
     open();

@@ -1,7 +1,11 @@
 // What the keyboard does on every window, made through the application object as the program runs it.
+#include "platform/FlexGrid.h"
+#include "platform/KeyboardDefaults.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -88,6 +92,157 @@ TEST(KeyboardDefaults, AClickIntoATreeChoosesOnlyTheItemClicked)
     QTest::mouseClick(w.tree->viewport(), Qt::LeftButton, {}, second.center());
     EXPECT_EQ(w.tree->currentItem(), w.tree->topLevelItem(1));
     EXPECT_EQ(changes, 1);
+}
+
+// What a grid's handlers saw: each click and double-click with the cell it was on.
+struct GridClicks {
+    QStringList seen;
+    explicit GridClicks(FlexGrid& grid)
+    {
+        QObject::connect(&grid, &FlexGrid::Click, [this, &grid] { seen << QStringLiteral("c%1,%2").arg(grid.MouseRow()).arg(grid.MouseCol()); });
+        QObject::connect(&grid, &FlexGrid::DblClick, [this, &grid] { seen << QStringLiteral("d%1,%2").arg(grid.MouseRow()).arg(grid.MouseCol()); });
+    }
+};
+
+// A grid in a dialog with a default button, three rows under its header, its current cell at (1, 1).
+struct GridInDialog {
+    QDialog dialog;
+    FlexGrid* grid = new FlexGrid(&dialog);
+    QPushButton* ok = new QPushButton(QStringLiteral("确定"), &dialog);
+    int okPresses = 0;
+    GridInDialog()
+    {
+        auto* layout = new QVBoxLayout(&dialog);
+        layout->addWidget(grid);
+        layout->addWidget(ok);
+        ok->setDefault(true);
+        QObject::connect(ok, &QPushButton::clicked, [this] { ++okPresses; });
+        grid->setCols(3);
+        grid->setRows(4);
+        for (int r = 1; r < 4; ++r)
+            for (int c = 0; c < 3; ++c)
+                grid->setTextMatrix(r, c, QStringLiteral("%1%2").arg(r).arg(c));
+        grid->setRow(1);
+        grid->setCol(1);
+        dialog.show();
+        dialog.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        grid->setFocus();
+    }
+};
+
+// Keys on a grid raise the handlers a mouse would, on the current cell, as the grid's click kind says:
+// moving chooses only where a click only chooses; Space clicks, Enter double-clicks (click first); F2 and
+// typing reach an editing grid only; Enter never falls through to the dialog's default button.
+TEST(KeyRoute, GridKeysRaiseTheClicksOfTheirKind)
+{
+    struct Case {
+        const char* what;
+        ClickKind kind;
+        std::vector<Qt::Key> keys;
+        QStringList seen;
+    };
+    const std::vector<Case> cases = {
+        {"a chooser follows the arrows", ClickKind::Chooses, {Qt::Key_Down, Qt::Key_Right, Qt::Key_Up}, {"c2,1", "c2,2", "c1,2"}},
+        {"a chooser acts on Space and Enter", ClickKind::Chooses, {Qt::Key_Space, Qt::Key_Return}, {"c1,1", "d1,1", "c1,1", "d1,1"}},
+        {"an acting grid does nothing by moving", ClickKind::Acts, {Qt::Key_Down, Qt::Key_End, Qt::Key_PageDown}, {}},
+        {"an acting grid clicks on Space", ClickKind::Acts, {Qt::Key_Down, Qt::Key_Space}, {"c2,1"}},
+        {"an acting grid double-clicks on Enter", ClickKind::Acts, {Qt::Key_Right, Qt::Key_Enter}, {"c1,2", "d1,2"}},
+        {"F2 is no click on an acting grid", ClickKind::Acts, {Qt::Key_F2, Qt::Key_A}, {}},
+        {"an editing grid opens on F2 and typing", ClickKind::Edits, {Qt::Key_Down, Qt::Key_F2, Qt::Key_A}, {"c2,1", "c2,1"}},
+    };
+    for (const Case& c : cases) {
+        GridInDialog d;
+        SetClickKind(d.grid, c.kind);
+        GridClicks clicks(*d.grid);
+        for (Qt::Key key : c.keys)
+            QTest::keyClick(d.grid, key);
+        EXPECT_EQ(clicks.seen, c.seen) << c.what;
+        EXPECT_EQ(d.okPresses, 0) << c.what;
+        EXPECT_TRUE(d.grid->hasClickHandler());
+    }
+    GridInDialog d;
+    EXPECT_FALSE(d.grid->hasClickHandler());
+    // Without a handler Enter is the dialog's again.
+    QTest::keyClick(d.grid, Qt::Key_Return);
+    EXPECT_EQ(d.okPresses, 1);
+}
+
+// On an editing grid a typed key opens the editor its click lays over the cell and lands in it, replacing
+// what the cell held; Esc there gives the editor and the cell back what they held, and the grid the focus.
+TEST(KeyRoute, TypingOpensACellsEditorAndEscCancelsIt)
+{
+    GridInDialog d;
+    SetClickKind(d.grid, ClickKind::Edits);
+    auto* editor = new QLineEdit(&d.dialog);
+    editor->hide();
+    QObject::connect(d.grid, &FlexGrid::Click, [&] {
+        editor->setText(d.grid->Text());
+        editor->show();
+        editor->setFocus();
+    });
+    QObject::connect(editor, &QLineEdit::textEdited, [&](const QString& t) { d.grid->setText(t); });
+    QObject::connect(editor, &QLineEdit::returnPressed, [&] {
+        d.grid->setFocus();
+        editor->hide();
+    });
+    QTest::keyClick(d.grid, Qt::Key_Down);
+    QTest::keyClick(d.grid, Qt::Key_7);
+    ASSERT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->text(), "7");
+    QTest::keyClick(editor, Qt::Key_5);
+    EXPECT_EQ(d.grid->TextMatrix(2, 1), "75");
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_EQ(d.grid->TextMatrix(2, 1), "21");
+    EXPECT_EQ(editor->text(), "21");
+    EXPECT_EQ(QApplication::focusWidget(), d.grid);
+    EXPECT_TRUE(d.dialog.isVisible()) << "Esc in the editor is not the dialog's";
+    // Enter commits as the screen does it.
+    QTest::keyClick(d.grid, Qt::Key_F2);
+    ASSERT_TRUE(editor->isVisible());
+    editor->selectAll();
+    QTest::keyClicks(editor, "88");
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(d.grid->TextMatrix(2, 1), "88");
+}
+
+// Trees and lists: the arrows choose where a click only chooses, Space clicks (a tick box keeps it for its
+// box), Enter double-clicks; an acting list waits for Space or Enter.
+TEST(KeyRoute, TreeAndListKeysRaiseTheirClicks)
+{
+    Window w;
+    QStringList seen;
+    QObject::connect(w.tree, &QTreeWidget::itemClicked, [&](QTreeWidgetItem* i) { seen << "c" + i->text(0); });
+    QObject::connect(w.tree, &QTreeWidget::itemDoubleClicked, [&](QTreeWidgetItem* i) { seen << "d" + i->text(0); });
+    w.tree->setFocus();
+    w.tree->setCurrentItem(w.tree->topLevelItem(0));
+    QTest::keyClick(w.tree, Qt::Key_Down);
+    QTest::keyClick(w.tree, Qt::Key_Return);
+    QTest::keyClick(w.tree, Qt::Key_Up);
+    EXPECT_EQ(seen, (QStringList{"c二", "c二", "d二", "c一"}));
+    EXPECT_EQ(w.presses, 0);
+    seen.clear();
+    w.tree->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+    QTest::keyClick(w.tree, Qt::Key_Space);
+    EXPECT_EQ(w.tree->topLevelItem(0)->checkState(0), Qt::Checked);
+    EXPECT_EQ(seen, QStringList()) << "Space only ticks a tick box";
+
+    auto* list = new QListWidget(&w.form);
+    list->addItems({QStringLiteral("甲"), QStringLiteral("乙")});
+    list->show();
+    SetClickKind(list, ClickKind::Acts);
+    QObject::connect(list, &QListWidget::itemClicked, [&](QListWidgetItem* i) { seen << "c" + i->text(); });
+    int activated = 0;
+    QObject::connect(list, &QListWidget::itemActivated, [&] { ++activated; });
+    list->setFocus();
+    list->setCurrentRow(0);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(seen, QStringList()) << "an acting list does not act by moving";
+    QTest::keyClick(list, Qt::Key_Space);
+    QTest::keyClick(list, Qt::Key_Enter);
+    EXPECT_EQ(seen, (QStringList{"c乙", "c乙"}));
+    EXPECT_EQ(activated, 1) << "Enter still activates the item";
 }
 
 } // namespace

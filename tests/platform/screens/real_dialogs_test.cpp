@@ -5,6 +5,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QMessageBox>
@@ -92,6 +98,85 @@ TEST(RealDialogs, AQuestionAskedOverAProgressDialogIsInFrontAndAnsweredByMouse)
         EXPECT_TRUE(progress.isVisible()) << "the progress comes back once answered " << shownFirst;
         EXPECT_FALSE(progress.wasCanceled());
     }
+    Dialogs::SetParentWidget(nullptr);
+    Dialogs::SetBackend(std::move(previous));
+}
+
+// Once a modal box is up (not before 100 ms), hands it to `keys`, which answers it with key presses.
+void AnswerByKeys(std::function<void(QWidget*)> keys)
+{
+    auto* poll = new QTimer;
+    auto* clock = new QElapsedTimer;
+    clock->start();
+    QObject::connect(poll, &QTimer::timeout, [poll, clock, keys = std::move(keys)] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || clock->elapsed() < 100)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        delete clock;
+        keys(modal);
+    });
+    poll->start(20);
+}
+
+// A message or a file choice asked from a modeless dialog over the main window gives the focus back to
+// that dialog and the control it came from once it closes, never to the main window beneath; a name
+// typed without the type's suffix gets it.
+TEST(RealDialogs, TheFocusGoesBackToTheWindowAndControlThatAsked)
+{
+    auto previous = Dialogs::SetBackend(nullptr);
+    QTemporaryDir dir;
+    QWidget main;
+    main.resize(800, 600);
+    auto* beneath = new QPushButton(QStringLiteral("支付确定"), &main);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    Dialogs::SetParentWidget(&main);
+    QDialog modeless(&main);
+    auto* box = new QLineEdit(&modeless);
+    auto* asker = new QPushButton(QStringLiteral("..."), &modeless);
+    auto* row = new QHBoxLayout(&modeless);
+    row->addWidget(box);
+    row->addWidget(asker);
+    modeless.show();
+    modeless.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &modeless; }));
+
+    const auto pressKey = [](Qt::Key key) {
+        return [key](QWidget* modal) { QTest::keyClick(modal->focusWidget() ? modal->focusWidget() : modal, key); };
+    };
+    struct Case {
+        const char* what;
+        std::function<void(QWidget*)> keys;
+        std::function<void()> ask;
+    };
+    QString saved;
+    const std::vector<Case> cases = {
+        {"message answered by Enter", pressKey(Qt::Key_Return), [] { Dialogs::Message(QStringLiteral("请输入标题内容")); }},
+        {"question closed by Esc", pressKey(Qt::Key_Escape),
+         [] { Dialogs::Message(QStringLiteral("是否保存？"), MsgButtons::YesNo, MsgIcon::Question); }},
+        {"save dialog cancelled", pressKey(Qt::Key_Escape), [] { Dialogs::SaveFile(QStringLiteral("保存")); }},
+        {"save dialog given a bare name",
+         [&dir](QWidget* modal) {
+             auto* dialog = qobject_cast<QFileDialog*>(modal);
+             ASSERT_TRUE(dialog);
+             QTest::keyClicks(dialog->focusWidget(), dir.filePath(QStringLiteral("book")));
+             QTest::keyClick(dialog->focusWidget(), Qt::Key_Return);
+         },
+         [&saved] { saved = Dialogs::SaveFile(QStringLiteral("保存"), QStringLiteral("Excel 工作簿 (*.xlsx);;所有文件 (*)")); }},
+    };
+    for (const Case& c : cases) {
+        asker->setFocus();
+        AnswerByKeys(c.keys);
+        c.ask();
+        QApplication::processEvents();
+
+        EXPECT_EQ(QApplication::activeWindow(), &modeless) << c.what;
+        EXPECT_EQ(QApplication::focusWidget(), asker) << c.what;
+        EXPECT_FALSE(beneath->hasFocus()) << c.what;
+    }
+    EXPECT_EQ(saved, dir.filePath(QStringLiteral("book.xlsx")));
     Dialogs::SetParentWidget(nullptr);
     Dialogs::SetBackend(std::move(previous));
 }

@@ -239,6 +239,48 @@ protected:
     }
 };
 
+// Tab reads the conditions as they stand, row by row and left to right, each 全选 right after its box.
+TEST_F(StatisticsScreen, TabReadsTheConditionsInTheirRows)
+{
+    auto form = open<frm人事统计信息>();
+    QWidget* frame = control<QWidget>(form.get(), "Frame1");
+    QStringList boxes;
+    QWidget* w = control<QCheckBox>(form.get(), "Check1_0");
+    for (int i = 0; i < 200 && w && boxes.size() < 20; ++i, w = w->nextInFocusChain())
+        if (auto* box = qobject_cast<QCheckBox*>(w); box && frame->isAncestorOf(box) && !boxes.contains(box->objectName()))
+            boxes << box->objectName();
+    // Rows: 性别 学历 职称 技术等级 | 工种 政治面貌 员工类别 岗位类别 | 年龄 工龄 入司日期范围 不计算兼职岗位.
+    EXPECT_EQ(boxes, (QStringList{"Check1_0", "Check1_1", "Check4", "Check1_2", "Check5", "Check1_3", "Check6",
+                                  "Check1_4", "Check7", "Check1_5", "Check8", "Check1_7", "Check10", "Check1_9", "Check9",
+                                  "Check1_6", "Check1_8", "Check1_10", "Check3"}));
+}
+
+// With the conditions panel up, Tab goes round what the panel and the form show, never onto a control
+// the panel covers; once it goes, the form's controls are in the Tab order again.
+TEST_F(StatisticsScreen, TabNeverStopsUnderTheConditionsPanel)
+{
+    auto form = open<frm人事统计信息>();
+    form->resize(1000, 700);
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == form.get(); }));
+    auto* panel = control<QWidget>(form.get(), "Picture2");
+    auto* conditions = control<QPushButton>(form.get(), "Command6");
+    conditions->click();
+    ASSERT_TRUE(panel->isVisible());
+    control<QCheckBox>(form.get(), "Check1_0")->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 80; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        const QRect at(focus->mapTo(form.get(), QPoint(0, 0)), focus->size());
+        EXPECT_TRUE(panel->isAncestorOf(focus) || !panel->geometry().contains(at)) << focus->objectName().toStdString();
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_FALSE(panel->isVisible());
+    EXPECT_TRUE(conditions->focusPolicy() & Qt::TabFocus);
+}
+
 TEST_F(StatisticsScreen, CountsTheTickedDepartmentsWithTheirShares)
 {
     auto form = open<frm人事统计信息>();

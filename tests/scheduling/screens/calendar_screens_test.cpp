@@ -18,7 +18,9 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QPointer>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimeEdit>
 #include <QTreeWidget>
 
@@ -63,6 +65,21 @@ TEST_F(CalendarScreensTest, DayShiftHoursAddOneRowAndChangeIt)
     frm常日班上下班时间设置 again;
     EXPECT_EQ(control<QTimeEdit>(&again, "DTPicker1")->time(), QTime(7, 5));
     EXPECT_EQ(Tag(&again), QStringLiteral("1"));
+}
+
+// A window of its own that looks like a dialog: Esc closes it as its 关闭 does.
+TEST_F(CalendarScreensTest, DayShiftHoursCloseOnEsc)
+{
+    auto* form = new frm常日班上下班时间设置;
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<QWidget> alive(form);
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == form; }));
+    QTest::keyClick(control<QTimeEdit>(form, "DTPicker1"), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_TRUE(!alive || !alive->isVisible());
+    delete alive.data();
 }
 
 TEST_F(CalendarScreensTest, HolidaySheetColoursBlocksAndSavesTheMonth)

@@ -127,7 +127,22 @@ TEST_F(ScreensTest, AShiftCodeInUseIsReadOnlyWithANote)
     clickNode(&form, "TreeView1", QStringLiteral("BN"));
     EXPECT_FALSE(code->isReadOnly());
     EXPECT_FALSE(note->isVisibleTo(&form));
-    clickNode(&form, "TreeView1", QStringLiteral("BD"));
+
+    // By keys: Enter on a shift fills its fields as a click does, and an arrow onto the next one chooses it.
+    auto* tree = control<QTreeWidget>(&form, "TreeView1");
+    QTreeWidgetItem* night = FindNodeByKey(tree, QStringLiteral("BN"));
+    QTreeWidgetItem* day = FindNodeByKey(tree, QStringLiteral("BD"));
+    ASSERT_TRUE(night && day);
+    tree->setCurrentItem(night);
+    QTest::keyClick(tree, Qt::Key_Return);
+    EXPECT_EQ(code->text(), "N");
+    EXPECT_FALSE(code->isReadOnly());
+    const bool dayAbove = tree->visualItemRect(day).top() < tree->visualItemRect(night).top();
+    QTest::keyClick(tree, dayAbove ? Qt::Key_Up : Qt::Key_Down);
+    ASSERT_EQ(tree->currentItem(), day) << "the two shifts are neighbours";
+    EXPECT_EQ(code->text(), "D");
+    EXPECT_TRUE(code->isReadOnly());
+
     click(&form, "Command7");  // a new shift takes any free code
     EXPECT_FALSE(code->isReadOnly());
     EXPECT_FALSE(note->isVisibleTo(&form));

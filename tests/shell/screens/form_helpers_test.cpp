@@ -4,6 +4,7 @@
 #include "shell/DefaultInstance.h"
 #include "shell/FormHelpers.h"
 #include "shell/TextChecks.h"
+#include "shell/WidgetFactory.h"
 
 #include "platform/Colors.h"
 #include "support/DbFixture.h"
@@ -11,11 +12,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFrame>
+#include <QImage>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -313,6 +316,28 @@ TEST_F(NumberedErrorTest, TheMessageAndNumberFormShowsANumberOnlyWhenThereIsOne)
     // A database failure the driver gave no code for.
     const DbError lost(kConnectionLostMessage, QString(), DbError::Kind::ConnectionLost);
     EXPECT_EQ(ErrorText(lost), kConnectionLostMessage);
+}
+
+// A flat button shows when it has the focus (so Enter never presses one nobody sees chosen), and looks
+// flat again once the focus has gone.
+TEST(FlatButtons, ShowTheirFocus)
+{
+    QWidget form;
+    auto* layout = new QVBoxLayout(&form);
+    QPushButton* link = Make::FlatButton(&form, QStringLiteral("Label9"), QStringLiteral("输出EXCEL"));
+    auto* other = new QLineEdit(&form);
+    layout->addWidget(link);
+    layout->addWidget(other);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &form; }));
+    other->setFocus(Qt::TabFocusReason);
+    const QImage unfocused = link->grab().toImage();
+    link->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(link->hasFocus());
+    EXPECT_NE(link->grab().toImage(), unfocused);
+    other->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(link->grab().toImage(), unfocused);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The record screen frm员工信息编辑 driven offscreen by objectName: the save checks and their messages,
 // the new record with its number proposal, the post lists, the edit in place, the staged change and
 // the read-only views.
+#include "support/AccessKeys.h"
 #include "record_fixture.h"
 
 #include "staff/screens/record_editor.h"
@@ -362,6 +363,26 @@ TEST_F(RecordEditor, CommandsStayInViewBelowTheScrollingPage)
     // The kind of discharge is offered beside 兵役, as drawn.
     EXPECT_EQ(w<QRadioButton>("Option2(0)")->text(), QStringLiteral("复员"));
     EXPECT_EQ(w<QRadioButton>("Option2(1)")->text(), QStringLiteral("转业"));
+}
+
+// The bar's commands are reached by Tab in the order they stand, 保存 first, and 保存 has its own access key.
+TEST_F(RecordEditor, TheBarIsTabbedInItsOrderAndSaveHasAnAccessKey)
+{
+    auto* save = w<QPushButton>("Command1");
+    auto* add = w<QPushButton>("Command6");
+    auto* close = w<QPushButton>("Command5");
+    EXPECT_EQ(QKeySequence::mnemonic(save->text()), QKeySequence(Qt::ALT | Qt::Key_S));
+    EXPECT_TRUE(SharedAccessKeys(form.get()).isEmpty()) << SharedAccessKeys(form.get()).join(u'\n').toStdString();
+    QWidget* after = save->nextInFocusChain();
+    while (after && !(after->focusPolicy() & Qt::TabFocus))
+        after = after->nextInFocusChain();
+    EXPECT_EQ(after, add);
+    EXPECT_LT(save->x(), add->x());
+    EXPECT_LT(add->x(), close->x());
+    QWidget* before = save->previousInFocusChain();
+    while (before && !(before->focusPolicy() & Qt::TabFocus))
+        before = before->previousInFocusChain();
+    EXPECT_NE(before, close) << "关闭 is not Tabbed before 保存";
 }
 
 TEST_F(RecordEditor, TheNumberBoxKeepsRoomForALongNumberBesideItsCheckBox)
