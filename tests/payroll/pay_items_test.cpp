@@ -179,7 +179,7 @@ TEST_F(PayItemsTest, SavesOverAnotherWorkstationsSaveAreRefused)
          [&] {
              const PayItemRow shown = row(db(), "0001");
              const auto a = amounts();
-             return OpenedSave{[=](Database& on, int ws) {
+             return OpenedSave{[=, this](Database& on, int ws) {
                                    CorrectPayItem(on, shown, {a[size_t(ws)], "200801", 10, std::nullopt}, today);
                                },
                                texts(a)};
@@ -189,7 +189,7 @@ TEST_F(PayItemsTest, SavesOverAnotherWorkstationsSaveAreRefused)
          [&] {
              const PayItemRow shown = row(db(), "0001");
              const auto a = amounts();
-             return OpenedSave{[=](Database& on, int ws) {
+             return OpenedSave{[=, this](Database& on, int ws) {
                                    ChangePayItem(on, shown.id, {a[size_t(ws)], "200803", 10, std::nullopt}, today, shown);
                                },
                                texts(a)};
@@ -199,7 +199,7 @@ TEST_F(PayItemsTest, SavesOverAnotherWorkstationsSaveAreRefused)
          [&] {
              const auto items = linked(db());
              const auto a = amounts();
-             return OpenedSave{[=](Database& on, int ws) {
+             return OpenedSave{[=, this](Database& on, int ws) {
                                    CorrectLinkedPayItems(on, items, 1, {a[size_t(ws)], "200801", 10, std::nullopt}, today);
                                },
                                texts(a)};
@@ -288,7 +288,7 @@ std::vector<LinkedItem> Items(std::initializer_list<std::pair<const char*, doubl
 {
     std::vector<LinkedItem> out;
     for (const auto& [name, amount] : list)
-        out.push_back({0, QString::fromUtf8(name), amount});
+        out.push_back({0, QString::fromUtf8(name), amount, std::nullopt});
     return out;
 }
 
@@ -353,7 +353,7 @@ protected:
         int order = 1;
         for (const auto& [name, amount] : rows) {
             const QString code = QStringLiteral("%1").arg(order, 4, 10, QChar('0'));
-            items.push_back({addItem(m, code, QString::fromUtf8(name), amount, order++), QString::fromUtf8(name), amount});
+            items.push_back({addItem(m, code, QString::fromUtf8(name), amount, order++), QString::fromUtf8(name), amount, std::nullopt});
         }
     }
     qint64 m = 0;
