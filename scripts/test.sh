@@ -35,6 +35,9 @@ if [ -z "${HR_BUILD_TARGETS:-}" ]; then
     tail -40 "$FUZZ_DIR/corpus-run.log"
     exit 1
   fi
+  # Every compile unit of the main build through clang's front end, so that a file only GCC accepts
+  # fails here: about 5 minutes on two cores, where a whole clang build would cost as much as the main one.
+  python3 scripts/clang-syntax-check.py "${HR_BUILD_DIR:-build}" "$FUZZ_DIR/syntax-check" "${HR_JOBS:-$(nproc)}"
 fi
 
 PG_BIN=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -1)

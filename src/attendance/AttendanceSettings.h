@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -31,6 +32,7 @@ struct UnitListRow {
     QString code, name, deptCode, deptText;
     QDate start, end;
     int cutOffDay = 0;
+    qint64 revision = 0;  // 修订号: counted up by every save of the unit
 };
 std::vector<UnitListRow> LoadUnitList(Database& db, bool withEnded);
 bool UnitHeadApproves(Database& db, qint64 unitId);
@@ -46,9 +48,11 @@ struct UnitFields {
 };
 // Checks and inserts in one transaction; "已存在相同编号的考勤类型，请重新输入！" while a live unit has the number.
 qint64 CreateAttendanceUnit(Database& db, const UnitFields& f);
-// Rewrites the live unit with the key (its number stays); "未找到相同编号的考勤类型，无法进行修改！" when it is
-// ended or gone.
-void UpdateAttendanceUnit(Database& db, qint64 unitId, const UnitFields& f);
+inline const QString kUnitChangedMessage = QStringLiteral("该考勤类型已被其他用户修改，请重新打开后再保存");
+// Rewrites the live unit with the key (its number stays) as listed at `openedRevision`;
+// "未找到相同编号的考勤类型，无法进行修改！" when it is ended or gone, kUnitChangedMessage when another save
+// came between.
+void UpdateAttendanceUnit(Database& db, qint64 unitId, qint64 openedRevision, const UnitFields& f);
 // Ends a live unit on `day`; false when it was already ended.
 bool EndAttendanceUnit(Database& db, qint64 unitId, const QDate& day);
 void SetUnitsCutOffDay(Database& db, const std::vector<qint64>& unitIds, int day);
@@ -101,8 +105,11 @@ struct ClerkRow {
 std::vector<ClerkRow> LoadClerks(Database& db, qint64 unitId, bool withEnded);
 // 姓名 is the post's holder now, read from the database.
 qint64 AddClerk(Database& db, qint64 unitId, const QString& postCode, const QDate& start);
-// A changed post takes its holder now; the same post keeps the stored name.
-void UpdateClerk(Database& db, qint64 clerkId, const QString& postCode, const QDate& start);
+inline const QString kClerkChangedMessage = QStringLiteral("该考勤人员已被其他用户修改，请重新打开后再保存");
+// The clerk `shown` (as LoadClerks read it) gets the post and start. A changed post takes its holder now;
+// the same post keeps the stored name. kClerkChangedMessage when the row no longer holds the post and
+// dates read.
+void UpdateClerk(Database& db, const ClerkRow& shown, const QString& postCode, const QDate& start);
 void EndClerk(Database& db, qint64 clerkId, const QDate& day);
 void DeleteClerk(Database& db, qint64 clerkId);
 
@@ -118,7 +125,10 @@ struct PathStep {
 std::vector<PathStep> LoadApprovalPath(Database& db, qint64 unitId);
 // Appends a step numbered after the stored ones.
 qint64 AddApprovalStep(Database& db, qint64 unitId, const QString& deptCode, const QString& postCode);
-void UpdateApprovalStep(Database& db, qint64 stepId, const QString& deptCode, const QString& postCode);
+inline const QString kApprovalStepChangedMessage = QStringLiteral("该审批环节已被其他用户修改，请重新打开后再保存");
+// The step `shown` (as LoadApprovalPath read it) gets the department and post; kApprovalStepChangedMessage
+// when it no longer holds those read.
+void UpdateApprovalStep(Database& db, const PathStep& shown, const QString& deptCode, const QString& postCode);
 // Deletes a step and numbers the unit's stored steps 1..n again.
 void DeleteApprovalStep(Database& db, qint64 unitId, qint64 stepId);
 // Moves a step one place earlier (-1) or later (+1) among the stored steps; false at either end.
@@ -140,6 +150,7 @@ struct MemberListRow {
     bool dayShift = false, hoursBased = false;
     QVariant standardHours;  // Null when empty
     QDate start;
+    qint64 revision = 0;     // 修订号: counted up by every edit of the row
 };
 // The unit's live members who hold their post, in a live post of a scope department, paired main with
 // main and part-time with part-time; by department code (shorter first) then staff number.
@@ -161,6 +172,10 @@ enum class MemberFlag { DayShift, HoursBased };
 void SetMemberFlag(Database& db, const std::vector<qint64>& ids, MemberFlag flag, bool on);
 void SetStandardHours(Database& db, const std::vector<qint64>& ids, double hours);
 void SetMemberStart(Database& db, qint64 id, const QDate& start);
+inline const QString kMemberChangedMessage = QStringLiteral("该员工的考勤设置已被其他用户修改，请重新打开后再保存");
+// Runs `change` of the member row `shown` (as listed) in one transaction, refused with kMemberChangedMessage
+// when the row was edited since it was listed; returns the row's revision after the change.
+qint64 ChangeShownMember(Database& db, const MemberListRow& shown, const std::function<void()>& change);
 void DeleteMember(Database& db, qint64 id);
 
 struct AddedMember {

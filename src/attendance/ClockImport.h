@@ -75,6 +75,11 @@ struct ImportCounts {
 ImportCounts ImportClockRecords(Database& db, const ClockRecords& records, const QDate& first, const QDate& last,
                                 const std::optional<QSet<QString>>& allowed);
 
+// What follows the import's message when some punches of the file were not taken: how many, and why by
+// kind (codes the check did not match, employees outside the clerk's unit, times outside the chosen
+// days); empty when every one was taken.
+QString NotImportedNotice(const ImportCounts& counts, int outside);
+
 // What the clerk is told when imported or replaced punches lie on days of sheets submitted or approved
 // (those sheets do not take the change in until refused and matched again); empty when none do.
 QString ClosedSheetsNotice(const ImportCounts& counts);

@@ -54,15 +54,16 @@ MemberListRow memberOf(const SqlRow& r)
     m.hoursBased = IntegerOf(r.value(4)) != 0;
     m.standardHours = r.value(5).isNull() ? QVariant() : QVariant(NumberOf(r.value(5)));
     m.start = DateOf(r.value(6));
-    m.name = TextOf(r.value(7));
-    m.deptName = oneLine(TextOf(r.value(8)));
-    m.postName = TextOf(r.value(9));
-    m.deptCode = TextOf(r.value(10));
-    m.postCode = TextOf(r.value(11));
+    m.revision = IntegerOf(r.value(7));
+    m.name = TextOf(r.value(8));
+    m.deptName = oneLine(TextOf(r.value(9)));
+    m.postName = TextOf(r.value(10));
+    m.deptCode = TextOf(r.value(11));
+    m.postCode = TextOf(r.value(12));
     return m;
 }
 
-const QString kMemberColumns = QStringLiteral("m.ID, m.员工编号, m.岗位情况, m.常日班, m.综合工时, m.工时标准, m.设置日期, e.姓名, "
+const QString kMemberColumns = QStringLiteral("m.ID, m.员工编号, m.岗位情况, m.常日班, m.综合工时, m.工时标准, m.设置日期, m.修订号, e.姓名, "
                                               "d.职能部门名称, p.岗位名称, ");
 
 } // namespace
@@ -101,8 +102,8 @@ std::vector<MemberListRow> LoadMemberList(Database& db, qint64 unitId)
                                   "x.员工编号 = m.员工编号 AND x.终止日期 IS NULL AND x.岗位情况 = ") +
                    kind + u')' + u')',
                {unitId, kMainPost, kPartTimePost, kMainPost, kPartTimePost}, [&](const SqlRow& r) {
-                   // Columns 1, 10 and 12: staff number, department, holder.
-                   if (TextOf(r.value(12)) != TextOf(r.value(1)) || !scope.contains(TextOf(r.value(10))))
+                   // Columns 1, 11 and 13: staff number, department, holder.
+                   if (TextOf(r.value(13)) != TextOf(r.value(1)) || !scope.contains(TextOf(r.value(11))))
                        return;
                    out.push_back(memberOf(r));
                });
@@ -196,18 +197,18 @@ void SetMemberFlag(Database& db, const std::vector<qint64>& ids, MemberFlag flag
 {
     Transaction tx(db);
     if (flag == MemberFlag::DayShift)
-        execInChunks(db, QStringLiteral("UPDATE 员工考勤部门设置 SET 常日班 = ? WHERE ID IN ("), {on ? 1 : 0}, ids);
+        execInChunks(db, QStringLiteral("UPDATE 员工考勤部门设置 SET 常日班 = ?, 修订号 = 修订号 + 1 WHERE ID IN ("), {on ? 1 : 0}, ids);
     else if (on)
-        execInChunks(db, QStringLiteral("UPDATE 员工考勤部门设置 SET 综合工时 = 1 WHERE ID IN ("), {}, ids);
+        execInChunks(db, QStringLiteral("UPDATE 员工考勤部门设置 SET 综合工时 = 1, 修订号 = 修订号 + 1 WHERE ID IN ("), {}, ids);
     else
-        execInChunks(db, QStringLiteral("UPDATE 员工考勤部门设置 SET 综合工时 = 0, 工时标准 = 0 WHERE ID IN ("), {}, ids);
+        execInChunks(db, QStringLiteral("UPDATE 员工考勤部门设置 SET 综合工时 = 0, 工时标准 = 0, 修订号 = 修订号 + 1 WHERE ID IN ("), {}, ids);
     tx.commit();
 }
 
 void SetStandardHours(Database& db, const std::vector<qint64>& ids, double hours)
 {
     Transaction tx(db);
-    execInChunks(db, QStringLiteral("UPDATE 员工考勤部门设置 SET 工时标准 = ? WHERE ID IN ("), {hours}, ids);
+    execInChunks(db, QStringLiteral("UPDATE 员工考勤部门设置 SET 工时标准 = ?, 修订号 = 修订号 + 1 WHERE ID IN ("), {hours}, ids);
     tx.commit();
 }
 
@@ -225,7 +226,22 @@ void SetMemberStart(Database& db, qint64 id, const QDate& start)
     const QDate hired = row->date(u"入职日期");
     if (hired.isValid() && start < hired)
         throw AppError(QStringLiteral("开始考勤日期不能早于员工的入职日期") + hired.toString(QStringLiteral("yyyy-MM-dd")));
-    db.exec(QStringLiteral("UPDATE 员工考勤部门设置 SET 设置日期 = ? WHERE ID = ?"), {start, id});
+    db.exec(QStringLiteral("UPDATE 员工考勤部门设置 SET 设置日期 = ?, 修订号 = 修订号 + 1 WHERE ID = ?"), {start, id});
+}
+
+qint64 ChangeShownMember(Database& db, const MemberListRow& shown, const std::function<void()>& change)
+{
+    Transaction tx(db);
+    if (db.exec(QStringLiteral("UPDATE 员工考勤部门设置 SET 修订号 = 修订号 + 1 WHERE ID = ? AND 修订号 = ?"),
+                {shown.id, shown.revision}) != 1) {
+        if (db.scalar(QStringLiteral("SELECT ID FROM 员工考勤部门设置 WHERE ID = ?"), {shown.id}).isNull())
+            throw AppError(QStringLiteral("该员工的考勤设置已被删除！"));
+        throw AppError(kMemberChangedMessage);
+    }
+    change();
+    const qint64 revision = IntegerOf(db.scalar(QStringLiteral("SELECT 修订号 FROM 员工考勤部门设置 WHERE ID = ?"), {shown.id}));
+    tx.commit();
+    return revision;
 }
 
 void DeleteMember(Database& db, qint64 id)

@@ -1,6 +1,7 @@
 #include "attendance/AttendanceSettings.h"
 
 #include "platform/Database.h"
+#include "platform/StillHolds.h"
 #include "platform/TypedText.h"
 
 #include <algorithm>
@@ -68,8 +69,8 @@ int ParseCutOffDay(const QString& text)
 std::vector<UnitListRow> LoadUnitList(Database& db, bool withEnded)
 {
     std::vector<UnitListRow> out;
-    const QString sql = QStringLiteral("SELECT 考勤ID, 考勤类型编号, 考勤类型名称, 考勤部门编号, 部门名称, 开始日期, 终止日期, 考勤截止日期 "
-                                       "FROM 考勤部门设置") +
+    const QString sql = QStringLiteral("SELECT 考勤ID, 考勤类型编号, 考勤类型名称, 考勤部门编号, 部门名称, 开始日期, 终止日期, 考勤截止日期, "
+                                       "修订号 FROM 考勤部门设置") +
                         (withEnded ? QString() : QStringLiteral(" WHERE 终止日期 IS NULL")) +
                         QStringLiteral(" ORDER BY 考勤类型编号, 考勤ID");
     for (const SqlRow& r : db.rows(sql)) {
@@ -82,6 +83,7 @@ std::vector<UnitListRow> LoadUnitList(Database& db, bool withEnded)
         u.start = r.date(u"开始日期");
         u.end = r.date(u"终止日期");
         u.cutOffDay = static_cast<int>(r.integer(u"考勤截止日期"));
+        u.revision = r.integer(u"修订号");
         out.push_back(u);
     }
     return out;
@@ -116,15 +118,22 @@ qint64 CreateAttendanceUnit(Database& db, const UnitFields& f)
     return id;
 }
 
-void UpdateAttendanceUnit(Database& db, qint64 unitId, const UnitFields& f)
+void UpdateAttendanceUnit(Database& db, qint64 unitId, qint64 openedRevision, const UnitFields& f)
 {
     if (f.deptCode.isEmpty() || f.deptCode == kNoPostEntry)
         refuse(QStringLiteral("请选择考勤部门！"));
+    Transaction tx(db);
     const int n = db.exec(QStringLiteral("UPDATE 考勤部门设置 SET 考勤类型名称 = ?, 考勤部门编号 = ?, 部门名称 = ?, 开始日期 = ?, "
-                                         "考勤截止日期 = ?, 部门主管审批 = ? WHERE 考勤ID = ? AND 终止日期 IS NULL"),
-                          {f.name, f.deptCode, f.deptText, f.start, f.cutOffDay, f.headApproves ? 1 : 0, unitId});
-    if (n == 0)
-        refuse(QStringLiteral("未找到相同编号的考勤类型，无法进行修改！"));
+                                         "考勤截止日期 = ?, 部门主管审批 = ?, 修订号 = 修订号 + 1 "
+                                         "WHERE 考勤ID = ? AND 终止日期 IS NULL AND 修订号 = ?"),
+                          {f.name, f.deptCode, f.deptText, f.start, f.cutOffDay, f.headApproves ? 1 : 0, unitId,
+                           openedRevision});
+    if (n == 0) {
+        const bool live = !db.scalar(QStringLiteral("SELECT 考勤ID FROM 考勤部门设置 WHERE 考勤ID = ? AND 终止日期 IS NULL"),
+                                     {unitId}).isNull();
+        refuse(live ? kUnitChangedMessage : QStringLiteral("未找到相同编号的考勤类型，无法进行修改！"));
+    }
+    tx.commit();
 }
 
 bool EndAttendanceUnit(Database& db, qint64 unitId, const QDate& day)
@@ -136,7 +145,7 @@ bool EndAttendanceUnit(Database& db, qint64 unitId, const QDate& day)
 void SetUnitsCutOffDay(Database& db, const std::vector<qint64>& unitIds, int day)
 {
     Transaction tx(db);
-    SqlStatement set(db, QStringLiteral("UPDATE 考勤部门设置 SET 考勤截止日期 = ? WHERE 考勤ID = ?"));
+    SqlStatement set(db, QStringLiteral("UPDATE 考勤部门设置 SET 考勤截止日期 = ?, 修订号 = 修订号 + 1 WHERE 考勤ID = ?"));
     for (qint64 id : unitIds)
         set.exec({day, id});
     tx.commit();
@@ -310,14 +319,19 @@ qint64 AddClerk(Database& db, qint64 unitId, const QString& postCode, const QDat
                      {unitId, postCode, holderOfPost(db, postCode), start});
 }
 
-void UpdateClerk(Database& db, qint64 clerkId, const QString& postCode, const QDate& start)
+void UpdateClerk(Database& db, const ClerkRow& shown, const QString& postCode, const QDate& start)
 {
     if (postCode.isEmpty())
         refuse(QStringLiteral("请选择岗位"));
+    const qint64 clerkId = shown.id;
     Transaction tx(db);
-    const auto row = db.row(QStringLiteral("SELECT 岗位编号, 姓名 FROM 考勤人员设置 WHERE ID = ?") + db.forUpdate(), {clerkId});
+    const auto row = db.row(QStringLiteral("SELECT 岗位编号, 姓名, 开始日期, 终止日期 FROM 考勤人员设置 WHERE ID = ?") + db.forUpdate(),
+                            {clerkId});
     if (!row)
         refuse(QStringLiteral("该考勤人员已被删除！"));
+    if (row->text(u"岗位编号") != shown.postCode || row->date(u"开始日期") != shown.start ||
+        row->date(u"终止日期") != shown.end)
+        refuse(kClerkChangedMessage);
     const QString name = row->text(u"岗位编号") == postCode ? row->text(u"姓名") : holderOfPost(db, postCode);
     db.exec(QStringLiteral("UPDATE 考勤人员设置 SET 岗位编号 = ?, 姓名 = ?, 开始日期 = ? WHERE ID = ?"),
             {postCode, name, start, clerkId});
@@ -386,11 +400,18 @@ qint64 AddApprovalStep(Database& db, qint64 unitId, const QString& deptCode, con
     return id;
 }
 
-void UpdateApprovalStep(Database& db, qint64 stepId, const QString& deptCode, const QString& postCode)
+void UpdateApprovalStep(Database& db, const PathStep& shown, const QString& deptCode, const QString& postCode)
 {
-    if (db.exec(QStringLiteral("UPDATE 考勤表审批路径设置 SET 部门编号 = ?, 岗位编号 = ? WHERE ID = ?"),
-                {deptCode, postCode, stepId}) == 0)
-        refuse(QStringLiteral("该审批环节已被删除！"));
+    SqlParams params{deptCode, postCode, shown.id};
+    const QString unchanged =
+        StillHolds({QStringLiteral("部门编号"), QStringLiteral("岗位编号")}, {shown.deptCode, shown.postCode}, params);
+    Transaction tx(db);
+    if (db.exec(QStringLiteral("UPDATE 考勤表审批路径设置 SET 部门编号 = ?, 岗位编号 = ? WHERE ID = ? AND ") + unchanged, params) == 0) {
+        if (db.scalar(QStringLiteral("SELECT ID FROM 考勤表审批路径设置 WHERE ID = ?"), {shown.id}).isNull())
+            refuse(QStringLiteral("该审批环节已被删除！"));
+        refuse(kApprovalStepChangedMessage);
+    }
+    tx.commit();
 }
 
 void DeleteApprovalStep(Database& db, qint64 unitId, qint64 stepId)

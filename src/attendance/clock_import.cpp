@@ -335,6 +335,22 @@ ImportCounts ImportClockRecords(Database& db, const ClockRecords& records, const
     return counts;
 }
 
+QString NotImportedNotice(const ImportCounts& counts, int outside)
+{
+    QStringList kinds;
+    if (counts.notMatched > 0)
+        kinds << QStringLiteral("%1条的工号未核对成功").arg(counts.notMatched);
+    if (counts.notMember > 0)
+        kinds << QStringLiteral("%1条不属于本考勤部门").arg(counts.notMember);
+    if (outside > 0)
+        kinds << QStringLiteral("%1条不在所选时段内").arg(outside);
+    if (kinds.isEmpty())
+        return {};
+    return QStringLiteral("共%1条考勤记录未导入：%2。")
+        .arg(counts.notMatched + counts.notMember + outside)
+        .arg(kinds.join(QStringLiteral("，")));
+}
+
 QString ClosedSheetsNotice(const ImportCounts& counts)
 {
     QStringList what;

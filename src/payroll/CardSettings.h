@@ -19,6 +19,7 @@ struct CardSettings {
     QString transferAmount;  // 划账金额
     QString account;         // 对方账号
     QString unit;            // 单位名称
+    bool operator==(const CardSettings&) const = default;
 };
 
 // A bank card number holds the digits 0-9 only: a blank, line break or separator stored in one would add
@@ -32,9 +33,13 @@ CardSettings LoadCardSettings(Database& db, qint64 membershipId);
 std::optional<QString> CheckCardSettings(const CardSettings& s);
 // Whether another membership of the employee carries 计税 (asked about before the save moves it).
 bool TaxedInAnotherMembership(Database& db, const QString& staffNo, qint64 membershipId);
-// Writes the settings; with 计税 ticked the employee's other memberships lose theirs in the same
-// transaction. Throws AppError when the membership is gone.
-void SaveCardSettings(Database& db, qint64 membershipId, const QString& staffNo, const CardSettings& s);
+// What a save is told when another workstation changed the settings since they were shown.
+inline const QString kCardSettingsChangedMessage = QStringLiteral("该员工的卡号设置已被其他用户修改，请重新打开后再保存");
+// Writes the settings over `shown` (as LoadCardSettings read them); with 计税 ticked the employee's other
+// memberships lose theirs in the same transaction. Throws AppError when the membership is gone, and
+// kCardSettingsChangedMessage when it no longer holds what was shown.
+void SaveCardSettings(Database& db, qint64 membershipId, const QString& staffNo, const CardSettings& shown,
+                      const CardSettings& s);
 
 // Throws AppError unless the user may handle the membership's payslip type: a payroll clerk of the type
 // in force today (by department and post), or the chosen post holds '工资管理'.

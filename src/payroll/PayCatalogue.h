@@ -44,15 +44,20 @@ std::optional<PayItem> ReadPayItem(Database& db, const QString& code);
 
 // Refuses an empty code or name, a taken code (any case), the reserved "GDS".
 void AddPayCategory(Database& db, const PayCategory& category);
-// Name, remark and flag of the category with that code; refuses an empty name and a category gone meanwhile.
-void UpdatePayCategory(Database& db, const PayCategory& category);
+// What a save is told when another workstation changed the category or item since the screen read it.
+inline const QString kPayCategoryChangedMessage = QStringLiteral("该工资分类已被其他用户修改，请重新打开后再保存");
+inline const QString kPayItemDefinitionChangedMessage = QStringLiteral("该工资项目已被其他用户修改，请重新打开后再保存");
+// Name, remark and flag of the category `opened` (as read) as `category` gives them; refuses an empty name,
+// a category gone meanwhile, and one that no longer holds what was read (kPayCategoryChangedMessage).
+void UpdatePayCategory(Database& db, const PayCategory& opened, const PayCategory& category);
 // Refuses a category that holds items, and one gone meanwhile.
 void DeletePayCategory(Database& db, const QString& code);
 
 // Refuses an empty name, a bad or taken code (any case), a category gone meanwhile, a second tax item.
 qint64 AddPayItem(Database& db, const PayItem& item);
-// Everything but code and category, for the item with item.code; refuses an empty name, an item gone.
-void UpdatePayItem(Database& db, const PayItem& item);
+// Everything but code and category of the item `opened` (as read) as `item` gives them; refuses an empty
+// name, an item gone, and one that no longer holds what was read (kPayItemDefinitionChangedMessage).
+void UpdatePayItem(Database& db, const PayItem& opened, const PayItem& item);
 // Where the item is still named, or empty when it may go: employees' pay items, structure lines,
 // attendance formulas, payslips, kept corrections, accounting rules, bonus lines, the tax setting.
 QString PayItemUse(Database& db, const QString& code);

@@ -69,14 +69,18 @@ PayItemEdit PayItemEditOf(const QString& amountText, const QString& monthText, c
 
 // The message when the row to change is no longer the current row (another workstation changed it).
 extern const QString kPayItemNotCurrentMessage;
+// The message when the current row no longer holds the values the screen showed.
+inline const QString kPayItemChangedMessage = QStringLiteral("该工资福利待遇已被其他用户修改，请重新打开后再保存");
 
 // Closes the current row `id` on the first day of edit.month and inserts its successor with every other
 // column copied and today as 设置日期. Returns the successor's ID. Throws AppError (nothing written) when
-// `id` is not a current row. Runs in its own transaction, or inside the caller's.
-qint64 ChangePayItem(Database& db, qint64 id, const PayItemEdit& edit, const QDate& today);
-// Rewrites the current row `id` in place: amount, month, pay day, remark (trimmed), 设置日期 = today.
-// Throws AppError when `id` is not a current row.
-void CorrectPayItem(Database& db, qint64 id, const PayItemEdit& edit, const QDate& today);
+// `id` is not a current row. Runs in its own transaction, or inside the caller's. With `shown` (the row as
+// the screen showed it) throws kPayItemChangedMessage when the row no longer holds its values.
+qint64 ChangePayItem(Database& db, qint64 id, const PayItemEdit& edit, const QDate& today,
+                     const std::optional<PayItemRow>& shown = std::nullopt);
+// Rewrites the current row `shown.id` in place: amount, month, pay day, remark (trimmed), 设置日期 = today.
+// Throws AppError when it is not a current row, kPayItemChangedMessage when it no longer holds what was shown.
+void CorrectPayItem(Database& db, const PayItemRow& shown, const PayItemEdit& edit, const QDate& today);
 // Inserts a new current row (first items of an assignment); every column from `row` but ID.
 // Throws AppError when the assignment already has a current row of the item.
 qint64 AddCurrentPayItem(Database& db, const PayItemRow& row);
@@ -92,6 +96,7 @@ struct LinkedItem {
     qint64 id = 0;      // the current row the panel shows
     QString name;       // 项目名称
     double amount = 0;  // as the panel shows it
+    std::optional<PayItemRow> shown;  // the row as read for the panel: a save goes over these values only
 };
 // One derived row to renew: its index in the items, its new amount and its fixed note.
 struct LinkedRenewal {

@@ -44,8 +44,12 @@ struct PayslipTypeScope {
     QStringList postCategories;   // 岗位类别.岗位类别编号
 };
 PayslipTypeScope ReadPayslipTypeScope(Database& db, const QString& typeCode);
-// Replaces the type's three scopes in one transaction.
-void SavePayslipTypeScope(Database& db, const QString& typeCode, const PayslipTypeScope& scope);
+inline const QString kPayslipTypeScopeChangedMessage =
+    QStringLiteral("该工资单类型的适用范围已被其他用户修改，请重新打开后再保存");
+// Replaces the type's three scopes `opened` (as read) in one transaction; kPayslipTypeScopeChangedMessage
+// when they no longer hold what was read.
+void SavePayslipTypeScope(Database& db, const QString& typeCode, const PayslipTypeScope& opened,
+                          const PayslipTypeScope& scope);
 
 // A step of a type's path in force; names empty and `broken` set when its department or post is gone.
 struct PayrollPathStep {
@@ -61,7 +65,10 @@ std::vector<PayrollPathStep> PayrollPathSteps(Database& db, const QString& typeC
 // Adds a step after the last one in force and numbers every step in force 1..n; needs both codes.
 qint64 AddPayrollPathStep(Database& db, const QString& typeCode, const QString& deptCode, const QString& postCode,
                           const QDate& today);
-void ChangePayrollPathStep(Database& db, qint64 id, const QString& deptCode, const QString& postCode);
+inline const QString kPayrollPathStepChangedMessage = QStringLiteral("该审批环节已被其他用户修改，请重新打开后再保存");
+// Gives the step `opened` (as read) another department and post; kPayrollPathStepChangedMessage when it no
+// longer holds the department and post read.
+void ChangePayrollPathStep(Database& db, const PayrollPathStep& opened, const QString& deptCode, const QString& postCode);
 // Deletes the step and numbers the rest 1..n.
 void DeletePayrollPathStep(Database& db, const QString& typeCode, qint64 id);
 // Swaps the step with its neighbour above (up) or below; false when there is none.

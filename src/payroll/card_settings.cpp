@@ -75,11 +75,16 @@ bool TaxedInAnotherMembership(Database& db, const QString& staffNo, qint64 membe
     return !MembershipsTaxedElsewhere(db, {staffNo}, {membershipId}).empty();
 }
 
-void SaveCardSettings(Database& db, qint64 membershipId, const QString& staffNo, const CardSettings& s)
+void SaveCardSettings(Database& db, qint64 membershipId, const QString& staffNo, const CardSettings& shown,
+                      const CardSettings& s)
 {
     if (const auto failed = CheckCardSettings(s))
         throw AppError(*failed);
     Transaction t(db);
+    if (db.scalar(QStringLiteral("SELECT 对应ID FROM 工资单类型对应员工 WHERE 对应ID = ?") + db.forUpdate(), {membershipId}).isNull())
+        throw AppError(QStringLiteral("该员工的工资单类型对应记录已不存在，本次未保存！"));
+    if (LoadCardSettings(db, membershipId) != shown)
+        throw AppError(kCardSettingsChangedMessage);
     if (s.taxed)
         ClearOtherTaxFlags(db, staffNo, membershipId);
     const int n = db.exec(QStringLiteral("UPDATE 工资单类型对应员工 SET 卡号 = ?, 入卡金额 = ?, 去年平均工资 = ?, 计税 = ?, "

@@ -107,14 +107,19 @@ void AddPayCategory(Database& db, const PayCategory& c)
     t.commit();
 }
 
-void UpdatePayCategory(Database& db, const PayCategory& c)
+void UpdatePayCategory(Database& db, const PayCategory& opened, const PayCategory& c)
 {
     if (c.name.trimmed().isEmpty())
         throw AppError(QStringLiteral("关键字段不能为空，请输入！"));
-    if (db.exec(QStringLiteral("UPDATE 工资分类 SET 分类名称 = ?, 备注 = ?, 奖金类 = ? WHERE 分类编号 = ?"),
-                {c.name.trimmed(), TextOrNull(c.remark), c.bonus ? 1 : 0, c.code.trimmed()})
-        == 0)
+    Transaction t(db);
+    if (!db.row(QStringLiteral("SELECT 分类编号 FROM 工资分类 WHERE 分类编号 = ?") + db.forUpdate(), {opened.code.trimmed()}))
         throw AppError(QStringLiteral("该分类已被其他用户删除"));
+    const auto stored = ReadPayCategory(db, opened.code);
+    if (stored->name != opened.name || stored->remark != opened.remark || stored->bonus != opened.bonus)
+        throw AppError(kPayCategoryChangedMessage);
+    db.exec(QStringLiteral("UPDATE 工资分类 SET 分类名称 = ?, 备注 = ?, 奖金类 = ? WHERE 分类编号 = ?"),
+            {c.name.trimmed(), TextOrNull(c.remark), c.bonus ? 1 : 0, opened.code.trimmed()});
+    t.commit();
 }
 
 void DeletePayCategory(Database& db, const QString& code)
@@ -151,21 +156,28 @@ qint64 AddPayItem(Database& db, const PayItem& i)
     return id;
 }
 
-void UpdatePayItem(Database& db, const PayItem& i)
+void UpdatePayItem(Database& db, const PayItem& opened, const PayItem& i)
 {
     if (i.name.trimmed().isEmpty())
         throw AppError(QStringLiteral("关键字段不能为空，请输入！"));
+    Transaction t(db);
+    if (!db.row(QStringLiteral("SELECT ID FROM 工资项目 WHERE 项目编号 = ?") + db.forUpdate(), {opened.code.trimmed()}))
+        throw AppError(QStringLiteral("该项目已被其他用户删除"));
+    const auto stored = ReadPayItem(db, opened.code);
+    if (stored->name != opened.name || stored->remark != opened.remark || stored->companyPaid != opened.companyPaid ||
+        stored->attribute != opened.attribute || stored->editable != opened.editable ||
+        stored->personnelCost != opened.personnelCost || stored->contractual != opened.contractual)
+        throw AppError(kPayItemDefinitionChangedMessage);
     const QString attribute = i.attribute ? QStringLiteral(", 对应属性 = ?") : QString();
     SqlParams params{i.name.trimmed(), TextOrNull(i.remark), i.companyPaid ? 1 : 0, i.editable ? 1 : 0,
                      i.personnelCost ? 1 : 0, i.contractual ? 1 : 0};
     if (i.attribute)
         params << *i.attribute;
-    params << i.code.trimmed();
-    if (db.exec(QStringLiteral("UPDATE 工资项目 SET 项目名称 = ?, 备注 = ?, 公司代缴 = ?, 允许修改 = ?, 人事费用 = ?, 合同约定项 = ?%1 "
-                               "WHERE 项目编号 = ?").arg(attribute),
-                params)
-        == 0)
-        throw AppError(QStringLiteral("该项目已被其他用户删除"));
+    params << opened.code.trimmed();
+    db.exec(QStringLiteral("UPDATE 工资项目 SET 项目名称 = ?, 备注 = ?, 公司代缴 = ?, 允许修改 = ?, 人事费用 = ?, 合同约定项 = ?%1 "
+                           "WHERE 项目编号 = ?").arg(attribute),
+            params);
+    t.commit();
 }
 
 QString PayItemUse(Database& db, const QString& code)

@@ -102,6 +102,17 @@ PayItemRow lockCurrentPayItem(Database& db, qint64 id)
     return payItemOf(*r);
 }
 
+// The locked current row, refused unless it still holds the values a screen showed of it.
+PayItemRow lockShownPayItem(Database& db, qint64 id, const std::optional<PayItemRow>& shown)
+{
+    PayItemRow row = lockCurrentPayItem(db, id);
+    if (shown && (row.amount != shown->amount || row.amountNull != shown->amountNull || row.month != shown->month ||
+                  row.payDay != shown->payDay || row.remark != shown->remark || row.remarkNull != shown->remarkNull ||
+                  row.setDate != shown->setDate))
+        throw AppError(kPayItemChangedMessage);
+    return row;
+}
+
 bool allDigits(const QString& s)
 {
     for (const QChar c : s)
@@ -175,14 +186,15 @@ PayItemEdit PayItemEditOf(const QString& amountText, const QString& monthText, c
     return e;
 }
 
-qint64 ChangePayItem(Database& db, qint64 id, const PayItemEdit& edit, const QDate& today)
+qint64 ChangePayItem(Database& db, qint64 id, const PayItemEdit& edit, const QDate& today,
+                     const std::optional<PayItemRow>& shown)
 {
     const auto newMonth = PayMonth::FromText(edit.month);
     if (!newMonth)
         throw AppError(QStringLiteral("执行年月非法"));
     const QDate end = newMonth->first;
     Transaction t(db);
-    PayItemRow row = lockCurrentPayItem(db, id);
+    PayItemRow row = lockShownPayItem(db, id, shown);
     // Closed before the successor goes in: the unique index allows one current row per item.
     if (db.exec(QStringLiteral("UPDATE 工资福利待遇 SET 终止日期 = ? WHERE ID = ? AND 终止日期 IS NULL"), {end, id}) != 1)
         throw AppError(kPayItemNotCurrentMessage);
@@ -199,16 +211,29 @@ qint64 ChangePayItem(Database& db, qint64 id, const PayItemEdit& edit, const QDa
     return newId;
 }
 
-void CorrectPayItem(Database& db, qint64 id, const PayItemEdit& edit, const QDate& today)
+namespace {
+
+void correctPayItem(Database& db, qint64 id, const std::optional<PayItemRow>& shown, const PayItemEdit& edit,
+                    const QDate& today)
 {
     if (!PayMonth::FromText(edit.month))
         throw AppError(QStringLiteral("执行年月非法"));
+    Transaction t(db);
+    lockShownPayItem(db, id, shown);
     const int n = db.exec(QStringLiteral("UPDATE 工资福利待遇 SET 金额 = ?, 执行年月 = ?, 设置日期 = ?, 发放日期 = ?, 备注 = ? "
                                          "WHERE ID = ? AND 终止日期 IS NULL"),
                           {payAmountValue(edit.amount), edit.month, today, edit.payDay,
                            payRemarkValue(edit.remark.value_or(QString()).trimmed()), id});
     if (n != 1)
         throw AppError(kPayItemNotCurrentMessage);
+    t.commit();
+}
+
+} // namespace
+
+void CorrectPayItem(Database& db, const PayItemRow& shown, const PayItemEdit& edit, const QDate& today)
+{
+    correctPayItem(db, shown.id, shown, edit, today);
 }
 
 qint64 AddCurrentPayItem(Database& db, const PayItemRow& row)
@@ -263,11 +288,13 @@ std::vector<LinkedSaved> saveLinkedPayItems(Database& db, const std::vector<Link
     const double shown = inPlace ? RoundHalfAway(RoundHalfAway(edit.amount, 4), 2) : edit.amount;
     std::vector<LinkedSaved> saved;
     Transaction t(db);
-    const auto save = [&](int index, qint64 id, const PayItemEdit& e) {
-        const qint64 rowId = inPlace ? (CorrectPayItem(db, id, e, today), id) : ChangePayItem(db, id, e, today);
+    const auto save = [&](int index, const PayItemEdit& e) {
+        const LinkedItem& item = items[size_t(index)];
+        const qint64 rowId = inPlace ? (correctPayItem(db, item.id, item.shown, e, today), item.id)
+                                     : ChangePayItem(db, item.id, e, today, item.shown);
         saved.push_back({index, *PayItemById(db, rowId)});
     };
-    save(chosen, items[size_t(chosen)].id, edit);
+    save(chosen, edit);
     const QString trimmedRemark = edit.remark.value_or(QString()).trimmed();
     for (const LinkedRenewal& r : LinkedRenewals(items, chosen, shown)) {
         const qint64 id = items[size_t(r.index)].id;
@@ -276,7 +303,7 @@ std::vector<LinkedSaved> saveLinkedPayItems(Database& db, const std::vector<Link
         PayItemEdit e = edit;
         e.amount = r.amount;
         e.remark = inPlace && !trimmedRemark.isEmpty() ? trimmedRemark : r.note;
-        save(r.index, id, e);
+        save(r.index, e);
     }
     t.commit();
     return saved;

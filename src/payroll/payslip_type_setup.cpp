@@ -137,9 +137,22 @@ PayslipTypeScope ReadPayslipTypeScope(Database& db, const QString& typeCode)
     return s;
 }
 
-void SavePayslipTypeScope(Database& db, const QString& typeCode, const PayslipTypeScope& scope)
+void SavePayslipTypeScope(Database& db, const QString& typeCode, const PayslipTypeScope& opened,
+                          const PayslipTypeScope& scope)
 {
     Transaction tx(db);
+    // The type's rows stand for its scopes: two saves of them take turns.
+    if (db.rows(QStringLiteral("SELECT ID FROM 工资单类型 WHERE 类型编号 = ?") + db.forUpdate(), {typeCode}).empty())
+        throw AppError(kTypeGoneMessage);
+    const auto sorted = [](QStringList l) {
+        l.sort();
+        return l;
+    };
+    const PayslipTypeScope stored = ReadPayslipTypeScope(db, typeCode);
+    if (sorted(stored.departments) != sorted(opened.departments) ||
+        sorted(stored.staffCategories) != sorted(opened.staffCategories) ||
+        sorted(stored.postCategories) != sorted(opened.postCategories))
+        throw AppError(kPayslipTypeScopeChangedMessage);
     db.exec(QStringLiteral("DELETE FROM 工资单类型对应部门范围 WHERE 工资单类型 = ?"), {typeCode});
     db.exec(QStringLiteral("DELETE FROM 工资单类型对应员工类别范围 WHERE 工资单类别 = ?"), {typeCode});
     db.exec(QStringLiteral("DELETE FROM 工资单类型对应岗位类别范围 WHERE 工资单类别 = ?"), {typeCode});
@@ -206,12 +219,21 @@ qint64 AddPayrollPathStep(Database& db, const QString& typeCode, const QString& 
     return id;
 }
 
-void ChangePayrollPathStep(Database& db, qint64 id, const QString& deptCode, const QString& postCode)
+void ChangePayrollPathStep(Database& db, const PayrollPathStep& opened, const QString& deptCode, const QString& postCode)
 {
     RequireStepPlace(deptCode, postCode);
-    if (db.exec(QStringLiteral("UPDATE 工资审批路径 SET 部门代号 = ?, 岗位代号 = ? WHERE ID = ? AND 终止日期 IS NULL"),
-                {deptCode, postCode, id}) != 1)
-        throw AppError(kStepGoneMessage);
+    SqlParams params{deptCode, postCode, opened.id};
+    const QString unchanged =
+        StillHolds({QStringLiteral("部门代号"), QStringLiteral("岗位代号")}, {opened.deptCode, opened.postCode}, params);
+    Transaction tx(db);
+    if (db.exec(QStringLiteral("UPDATE 工资审批路径 SET 部门代号 = ?, 岗位代号 = ? WHERE ID = ? AND 终止日期 IS NULL AND ") +
+                    unchanged,
+                params) != 1) {
+        const bool there = !db.scalar(QStringLiteral("SELECT ID FROM 工资审批路径 WHERE ID = ? AND 终止日期 IS NULL"),
+                                      {opened.id}).isNull();
+        throw AppError(there ? kPayrollPathStepChangedMessage : kStepGoneMessage);
+    }
+    tx.commit();
 }
 
 void DeletePayrollPathStep(Database& db, const QString& typeCode, qint64 id)

@@ -592,7 +592,7 @@ QRect FlexGrid::fixedCellBlock(int row, int col) const
     };
     const auto [first, last] = across(row, col);
     // Rows merge down where every column of the run merges and the rows' runs and texts are the same.
-    auto mergesWithAbove = [&](int r) {
+    auto mergesWithAbove = [&, first = first, last = last](int r) {
         if (mergeCells_ == flexMergeNever || r < 1 || r >= fixedRows_ || across(r - 1, first) != std::pair{first, last})
             return false;
         const QString text = fixedText(r, first);

@@ -6,10 +6,12 @@
 #include "platform/Dialogs.h"
 #include "platform/PdfWriter.h"
 #include "platform/SafeFile.h"
+#include "platform/startup/ErrorLog.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -23,11 +25,13 @@
 #include <QStandardPaths>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
+#include <QThread>
 #include <QVarLengthArray>
 
 #include <cups/cups.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 namespace {
@@ -93,11 +97,6 @@ void joinTouchingLines(std::vector<QLineF>& lines)
         lines.emplace_back(s.from, s.at, s.to, s.at);
     for (const Span& s : down)
         lines.emplace_back(s.at, s.from, s.at, s.to);
-}
-
-bool blank(QStringView text)
-{
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
 }
 
 QString newFallbackPdfPath()
@@ -238,7 +237,54 @@ struct Printer::Face {
     mutable std::unique_ptr<QFontMetricsF> metrics;
 };
 
+std::optional<PrintSystem::Answer> CupsJobAnswer(int jobState, int printerState, const QString& reasons, bool settled)
+{
+    using Kind = PrintSystem::Answer::Kind;
+    switch (jobState) {
+    case IPP_JSTATE_HELD:
+        return PrintSystem::Answer{Kind::WillNotPrint, QStringLiteral("打印任务被挂起，要等有人释放后才会打印"), {}};
+    case IPP_JSTATE_STOPPED:
+    case IPP_JSTATE_CANCELED:
+    case IPP_JSTATE_ABORTED:
+        return PrintSystem::Answer{Kind::WillNotPrint, QStringLiteral("打印任务失败，没有打印"), {}};
+    case IPP_JSTATE_COMPLETED:
+        return PrintSystem::Answer{};
+    default:
+        break;
+    }
+    if (printerState == IPP_PSTATE_STOPPED)
+        return PrintSystem::Answer{Kind::WillNotPrint, QStringLiteral("打印机已暂停，要等打印机恢复后才会打印"), {}};
+    if (reasons.contains(QLatin1String("-error")))
+        return PrintSystem::Answer{Kind::WillNotPrint, QStringLiteral("打印机出错，打印任务暂时不会打印"), {}};
+    // A device that cannot be reached yet may still come: said only when it has not come by the end.
+    if (settled && (reasons.contains(QLatin1String("offline")) || reasons.contains(QLatin1String("connecting-to-device"))))
+        return PrintSystem::Answer{Kind::WillNotPrint, QStringLiteral("无法连接打印机，打印任务正在等待，可能不会打印"), {}};
+    if (settled)
+        return PrintSystem::Answer{};
+    return std::nullopt;
+}
+
 namespace {
+
+// CUPS's refusal in the user's words; its own text goes to the log.
+QString refusalInChinese(ipp_status_t status)
+{
+    switch (status) {
+    case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS:
+        return QStringLiteral("打印机已设为不接受新的打印任务");
+    case IPP_STATUS_ERROR_NOT_FOUND:
+        return QStringLiteral("打印服务中没有这台打印机");
+    case IPP_STATUS_ERROR_FORBIDDEN:
+    case IPP_STATUS_ERROR_NOT_AUTHORIZED:
+    case IPP_STATUS_ERROR_NOT_AUTHENTICATED:
+        return QStringLiteral("无权使用这台打印机");
+    case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE:
+    case IPP_STATUS_ERROR_BUSY:
+        return QStringLiteral("打印服务暂时不可用");
+    default:
+        return QStringLiteral("打印服务拒绝了打印任务");
+    }
+}
 
 // CUPS, told the printer and the paper as Qt's own print engine tells it; unlike that engine, its
 // answer is read.
@@ -252,7 +298,7 @@ public:
         return info.printerName();
     }
 
-    QString submit(const Job& job) override
+    Answer submit(const Job& job) override
     {
         // An instance of a printer ("queue/instance") prints on its queue.
         const QByteArray queue = job.printer.section(u'/', 0, 0).toLocal8Bit();
@@ -265,10 +311,60 @@ public:
         const int id = cupsPrintFile(queue.constData(), QFile::encodeName(job.pdfPath).constData(), job.title.toUtf8().constData(),
                                      count, options);
         cupsFreeOptions(count, options);
-        if (id > 0)
-            return {};
-        const QString reason = QString::fromUtf8(cupsLastErrorString()).trimmed();
-        return reason.isEmpty() ? QStringLiteral("打印服务没有说明原因") : reason;
+        if (id <= 0) {
+            const QString detail = QString::fromUtf8(cupsLastErrorString()).trimmed();
+            return {Answer::Kind::Refused, refusalInChinese(cupsLastError()), detail};
+        }
+        return watch(queue, id);
+    }
+
+private:
+    // A paused queue keeps the job waiting, a device that cannot be reached stops the queue or fails the
+    // job: looked at for a moment after the job was taken.
+    static Answer watch(const QByteArray& queue, int id)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        for (;;) {
+            const int jobState = stateOfJob(queue, id);
+            const auto [printerState, reasons] = stateOfPrinter(queue);
+            const QString detail = QStringLiteral("job %1 state %2, printer %3 state %4 (%5)")
+                                       .arg(id)
+                                       .arg(jobState)
+                                       .arg(QString::fromLocal8Bit(queue))
+                                       .arg(printerState)
+                                       .arg(reasons);
+            const bool settled = timer.elapsed() > 2000;
+            if (std::optional<Answer> answer = CupsJobAnswer(jobState, printerState, reasons, settled)) {
+                answer->detail = detail;
+                return *answer;
+            }
+            QThread::msleep(200);
+        }
+    }
+
+    static int stateOfJob(const QByteArray& queue, int id)
+    {
+        cups_job_t* jobs = nullptr;
+        const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.constData(), 0, CUPS_WHICHJOBS_ALL);
+        int state = 0;
+        for (int i = 0; i < n; ++i)
+            if (jobs[i].id == id)
+                state = jobs[i].state;
+        cupsFreeJobs(n, jobs);
+        return state;
+    }
+
+    static std::pair<int, QString> stateOfPrinter(const QByteArray& queue)
+    {
+        cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.constData(), nullptr);
+        if (!dest)
+            return {0, QString()};
+        const char* state = cupsGetOption("printer-state", dest->num_options, dest->options);
+        const char* reasons = cupsGetOption("printer-state-reasons", dest->num_options, dest->options);
+        std::pair<int, QString> out{state ? std::atoi(state) : 0, QString::fromUtf8(reasons ? reasons : "")};
+        cupsFreeDests(1, dest);
+        return out;
     }
 };
 
@@ -584,6 +680,17 @@ QRawFont Printer::missingCharacterFace() const
     return {};
 }
 
+QRawFont Printer::embeddableFaceWith(QStringView chars) const
+{
+    const QList<uint> codes = chars.toUcs4();
+    for (std::size_t i = 0; const Face* face = candidateFace(i); ++i) {
+        if (PdfWriter::canEmbed(face->raw) &&
+            std::all_of(codes.begin(), codes.end(), [&](uint c) { return face->raw.supportsCharacter(char32_t(c)); }))
+            return face->raw;
+    }
+    return {};
+}
+
 // The first face that prints text so that it reads back; else the first that has all of it; else
 // full layout.
 Printer::FaceChoice Printer::faceFor(const QString& text, quint32* glyphs, int& count) const
@@ -702,6 +809,8 @@ void Printer::drawPdfText(const QString& text, const QPointF& baseline, const Cl
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
     qsizetype from = 0;
     qsizetype textFrom = 0;
+    // How far characters printed in another face than laid out (their own widths) moved the rest.
+    double shift = 0;
     while (from < lineEnd) {
         qsizetype to = graphemes.toNextBoundary();
         if (to <= from || to > lineEnd)
@@ -721,35 +830,52 @@ void Printer::drawPdfText(const QString& text, const QPointF& baseline, const Cl
             if (runGlyphs.isEmpty())
                 continue;
             QRawFont runFace = run.rawFont();
+            QList<QPointF> at = run.positions();
+            const double startShift = shift;
+            bool wholeGrapheme = false;
             if (!PdfWriter::canEmbed(runFace)) {
-                // No installed font has these characters: each is printed as the missing-character
-                // box of a face that can be embedded, and reads back as itself. A space among them
-                // stays a space of that face.
-                runFace = missingCharacterFace();
-                if (!runFace.isValid())
-                    continue;
+                // Laid out in a stand-in face that cannot be embedded, which takes along the digits and
+                // blanks beside a script no installed font has. Characters a face that can be embedded
+                // has print in it at their own widths; only the others become its missing-character box,
+                // each reading back as itself.
                 const QStringView chars = QStringView(text).sliced(from, to - from);
-                if (!blank(chars)) {
-                    runGlyphs.fill(0);
-                } else {
-                    QVarLengthArray<quint32, 8> own(chars.size());
+                if (const QRawFont own = embeddableFaceWith(chars); own.isValid()) {
+                    QVarLengthArray<quint32, 8> ownGlyphs(chars.size());
                     int n = int(chars.size());
-                    if (!runFace.glyphIndexesForChars(chars.data(), n, own.data(), &n) || n != runGlyphs.size())
+                    if (!own.glyphIndexesForChars(chars.data(), n, ownGlyphs.data(), &n))
                         continue;
-                    std::copy(own.begin(), own.begin() + n, runGlyphs.begin());
+                    QVarLengthArray<QPointF, 8> advances(n);
+                    own.advancesForGlyphIndexes(ownGlyphs.data(), advances.data(), n);
+                    const QPointF first = at.value(0);
+                    runGlyphs = QList<quint32>(ownGlyphs.begin(), ownGlyphs.begin() + n);
+                    at.resize(n);
+                    double x = 0;
+                    for (int i = 0; i < n; ++i) {
+                        at[i] = first + QPointF(x, 0);
+                        x += advances[i].x();
+                    }
+                    shift += x - std::abs(line.cursorToX(int(to)) - line.cursorToX(int(from)));
+                    runFace = own;
+                    wholeGrapheme = true;
+                } else {
+                    runFace = missingCharacterFace();
+                    if (!runFace.isValid())
+                        continue;
+                    runGlyphs.fill(0);
                 }
             }
             if (runFace != face) {
                 flush();
                 face = runFace;
             }
-            const QList<QPointF> at = run.positions();
             for (qsizetype i = 0; i < runGlyphs.size(); ++i) {
                 glyphs.push_back(runGlyphs[i]);
-                positions.push_back(at.value(i) + offset);
+                positions.push_back(at.value(i) + offset + QPointF(startShift, 0));
             }
             clusters.push_back({int(runGlyphs.size()), textFrom, to - textFrom});
             textFrom = to;
+            if (wholeGrapheme)
+                break;
         }
         from = to;
     }
@@ -860,17 +986,25 @@ void Printer::handToPrintSystem()
     const QPageLayout layout = printer_->pageLayout();
     const PrintSystem::Job job{systemPrinter_, spool, Dialogs::AppTitle(), layout.pageSize().key(),
                                layout.orientation() == QPageLayout::Landscape};
+    QString said;
     for (;;) {
-        const QString refusal = PrintSystem::Current().submit(job);
-        if (refusal.isEmpty()) {
+        const PrintSystem::Answer answer = PrintSystem::Current().submit(job);
+        if (!answer.detail.isEmpty())
+            WriteErrorLog(QStringLiteral("打印机“%1”：%2（%3）").arg(systemPrinter_, answer.why, answer.detail));
+        if (answer.kind == PrintSystem::Answer::Kind::Printing) {
             QFile::remove(spool);
             return;
         }
-        const MsgResult answer =
+        if (answer.kind == PrintSystem::Answer::Kind::WillNotPrint) {
+            // Taken but not printing: the user has the printout all the same.
+            said = QStringLiteral("打印机“%1”接受了打印任务，但%2。\n").arg(systemPrinter_, answer.why);
+            break;
+        }
+        const MsgResult again =
             Dialogs::Message(QStringLiteral("打印机“%1”没有接受打印任务：%2\n是否重新发送？选择“取消”则把打印内容保存为PDF文件。")
-                                 .arg(systemPrinter_, refusal),
+                                 .arg(systemPrinter_, answer.why),
                              MsgButtons::RetryCancel, MsgIcon::Exclamation, Dialogs::AppTitle());
-        if (answer != MsgResult::Retry)
+        if (again != MsgResult::Retry)
             break;
     }
     const QString kept = newFallbackPdfPath();
@@ -878,8 +1012,8 @@ void Printer::handToPrintSystem()
         throw AppError(QStringLiteral("打印内容无法保存为PDF文件“%1”。").arg(QDir::toNativeSeparators(kept)));
     QFile::remove(spool);
     AppPaths::MakePrivate(kept);
-    Dialogs::Message(QStringLiteral("打印内容已保存为PDF文件：\n%1").arg(QDir::toNativeSeparators(kept)), MsgButtons::Ok,
-                     MsgIcon::Information, Dialogs::AppTitle());
+    Dialogs::Message(said + QStringLiteral("打印内容已保存为PDF文件：\n%1").arg(QDir::toNativeSeparators(kept)), MsgButtons::Ok,
+                     said.isEmpty() ? MsgIcon::Information : MsgIcon::Exclamation, Dialogs::AppTitle());
 }
 
 void Printer::tellWhereTheFileWent()

@@ -13,6 +13,7 @@
 #include <QVarLengthArray>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class PdfWriter;
@@ -30,16 +31,31 @@ public:
         QString paper;  // the page size's name, "A4"
         bool landscape = false;
     };
+    // What became of a job handed over.
+    struct Answer {
+        enum class Kind {
+            Printing,      // taken, and nothing stands in its way
+            Refused,       // not taken
+            WillNotPrint,  // taken, but held, failed, or its printer stopped
+        };
+        Kind kind = Kind::Printing;
+        QString why;     // in Chinese, for the user
+        QString detail;  // the print system's own words, for the log
+    };
     virtual ~PrintSystem() = default;
     // The printer printouts go to: the system's default, else its first; empty when it has none.
     virtual QString defaultPrinter() const = 0;
-    // Hands the job over: empty when the print system took it, else the reason it gave for refusing.
-    virtual QString submit(const Job& job) = 0;
+    // Hands the job over and looks at its state and its queue's afterwards.
+    virtual Answer submit(const Job& job) = 0;
 
     static PrintSystem& Current();
     // Replaces the print system (tests); nullptr restores the real one.
     static void Set(std::unique_ptr<PrintSystem> system);
 };
+
+// What CUPS shows of a job it took (IPP job state) and of its printer (IPP printer state, state reasons)
+// means for the user: nullopt while it may still go either way, never once the watch is settled.
+std::optional<PrintSystem::Answer> CupsJobAnswer(int jobState, int printerState, const QString& reasons, bool settled);
 
 class Printer {
 public:
@@ -136,6 +152,8 @@ private:
     const Face* candidateFace(std::size_t index) const;
     const Face& fallbackFace() const;
     QRawFont missingCharacterFace() const;
+    // The first face that can be embedded and has every one of the characters; invalid when none has.
+    QRawFont embeddableFaceWith(QStringView chars) const;
     struct Clip {
         double left, right;  // device x
     };

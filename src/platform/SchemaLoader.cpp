@@ -349,11 +349,16 @@ QString SchemaRightsMessage(const QString& role, const QStringList& tables)
                               : QStringLiteral("数据库中已有表“%1”%2，但数据库帐号“%3”无权读写。")
                                     .arg(tables.mid(0, 3).join(QStringLiteral("”、“")),
                                          tables.size() > 3 ? QStringLiteral("等%1个表").arg(tables.size()) : QString(), role);
+    // The owner pastes these lines into psql: the role goes in as a quoted identifier, so that a name with
+    // blanks, quotes, capitals or a ';' names that role and nothing else runs.
+    QString quoted = role;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    quoted = u'"' + quoted + u'"';
     return which + QStringLiteral("请数据库所有者按安装说明“准备共享服务器”的第3步为该帐号授权后再登录：\n"
                                   "GRANT USAGE ON SCHEMA public TO %1;\n"
                                   "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %1;\n"
                                   "GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA public TO %1;")
-                       .arg(role);
+                       .arg(quoted);
 }
 
 QString SchemaSequenceRightsMessage(const QString& role, const QStringList& sequences)

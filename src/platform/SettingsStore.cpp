@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <map>
 
 namespace SettingsStore {
@@ -51,7 +52,34 @@ void warnIfReadableByOthers(const QFile& f)
                       .arg(f.fileName()));
 }
 
-// nullopt when there is no file; throws when there is one that cannot be read.
+bool isComment(QStringView text)
+{
+    return text.isEmpty() || text.startsWith(u';') || text.startsWith(u'#');
+}
+
+// A section or key name: anything visible, nothing that hides what the name is.
+bool isPlainName(QStringView name)
+{
+    return !name.isEmpty() && EscapeHiddenCharacters(name) == name;
+}
+
+// A header with a comment after it is still a header; anything else after the "]" is not.
+std::optional<QString> sectionOf(QStringView line)
+{
+    if (!line.startsWith(u'['))
+        return std::nullopt;
+    const qsizetype close = line.indexOf(u']');
+    if (close < 0 || !isComment(line.mid(close + 1).trimmed()))
+        return std::nullopt;
+    const QStringView name = line.mid(1, close - 1).trimmed();
+    if (!isPlainName(name))
+        return std::nullopt;
+    return name.toString().toLower();
+}
+
+// nullopt when there is no file; throws when there is one that cannot be read. A line the reader cannot
+// place (a header with more after it, a key without "=", hidden characters in a name) makes the whole file
+// unreadable: its keys would otherwise land in the wrong section, or nowhere, and take their defaults.
 std::optional<IniContents> readFile()
 {
     QFile f(FilePath());
@@ -65,19 +93,20 @@ std::optional<IniContents> readFile()
     QString section;
     QString text;
     while (lines.next(text)) {
-        QStringView line(text);
-        line = line.trimmed();
-        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
+        const QStringView line = QStringView(text).trimmed();
+        if (isComment(line))
             continue;
-        if (line.startsWith(u'[') && line.endsWith(u']')) {
-            section = line.mid(1, line.size() - 2).trimmed().toString().toLower();
+        if (const std::optional<QString> header = sectionOf(line)) {
+            section = *header;
             out[section];
             continue;
         }
         const qsizetype eq = line.indexOf(u'=');
-        if (eq <= 0)
-            continue;
-        out[section][line.left(eq).trimmed().toString().toLower()] = valueOf(line.mid(eq + 1));
+        const QStringView key = line.left(std::max<qsizetype>(eq, 0)).trimmed();
+        if (line.startsWith(u'[') || eq <= 0 || !isPlainName(key))
+            throw AppError(lines.where() + QStringLiteral("无法识别“%1”（节名后只能有注释，设置须写成“名称=值”），无法读取设置文件%2")
+                                               .arg(EscapeHiddenCharacters(QuotedField(line)), FilePath()));
+        out[section][key.toString().toLower()] = valueOf(line.mid(eq + 1));
     }
     return out;
 }
@@ -113,6 +142,16 @@ QString Get(const QString& section, const QString& key)
     } catch (const AppError&) {
         return {};
     }
+}
+
+std::optional<QString> Problem()
+{
+    try {
+        readFile();
+    } catch (const AppError& e) {
+        return e.message();
+    }
+    return std::nullopt;
 }
 
 bool HasSection(const QString& section)

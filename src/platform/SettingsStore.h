@@ -14,6 +14,9 @@ QString Get(const QString& section, const QString& key);
 // the file exists but cannot be read, so that a setting with a default never silently takes it.
 std::optional<QString> Find(const QString& section, const QString& key);
 bool HasSection(const QString& section);
+// Why the file that exists cannot be read (naming the file and, for its contents, the line); nullopt when
+// it reads, or there is none.
+std::optional<QString> Problem();
 // The INI file in use: $HR_SETTINGS_FILE, else the user's config folder.
 QString FilePath();
 

@@ -53,6 +53,42 @@ QString QuotedField(QStringView field)
     return field.first(n).toString() + QStringLiteral("…");
 }
 
+bool IsInvisibleCharacter(char32_t code)
+{
+    if (QChar::category(code) == QChar::Other_Format)
+        return true;
+    // Default_Ignorable_Code_Point beyond the format characters, and U+2800 (a blank braille cell).
+    static constexpr std::pair<char32_t, char32_t> ranges[] = {
+        {0x034F, 0x034F}, {0x115F, 0x1160}, {0x17B4, 0x17B5}, {0x180B, 0x180F}, {0x2060, 0x206F},
+        {0x2800, 0x2800}, {0x3164, 0x3164}, {0xFE00, 0xFE0F}, {0xFFA0, 0xFFA0}, {0xFFF0, 0xFFF8},
+        {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
+    };
+    for (const auto& [first, last] : ranges)
+        if (code >= first && code <= last)
+            return true;
+    return false;
+}
+
+QString EscapeHiddenCharacters(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t code = text[i].unicode();
+        qsizetype width = 1;
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            width = 2;
+        }
+        if (QChar::isSurrogate(code) || QChar::category(code) == QChar::Other_Control || IsInvisibleCharacter(code))
+            out += QStringLiteral("<U+%1>").arg(QString::number(static_cast<uint>(code), 16).toUpper().rightJustified(4, u'0'));
+        else
+            out += text.mid(i, width);
+        i += width - 1;
+    }
+    return out;
+}
+
 struct TextLineReader::Decoding {
     explicit Decoding(QStringConverter::Encoding e) : decoder(e) {}
     explicit Decoding(const char* name) : decoder(name) {}
@@ -129,13 +165,30 @@ bool TextLineReader::readMore()
         return false;
     }
     chunk.truncate(n);
-    const bool hadError = decoding_->decoder.hasError();
+    Decoder& decoder = decoding_->decoder;
     const qsizetype from = pending_.size();
-    pending_ += QString(decoding_->decoder(chunk));
-    if (!hadError && decoding_->decoder.hasError()) {
-        const qsizetype bad = pending_.indexOf(QChar::ReplacementCharacter, from);
-        firstBad_ = bad < 0 ? from : bad;
+    pending_.resize(from + decoder.requiredSpace(n) + 4);
+    QChar* const start = pending_.data();
+    QChar* out = start + from;
+    QByteArrayView rest(chunk.constData(), n);
+    // Until the first fault, a line at a time: the fault is the first replacement character of the line
+    // where the decoder first failed, never a U+FFFD written as such on an earlier line.
+    while (!rest.isEmpty() && !decoder.hasError()) {
+        qsizetype cut = 0;
+        while (cut < rest.size() && rest[cut] != '\n' && rest[cut] != '\r')
+            ++cut;
+        const QByteArrayView piece = rest.first(std::min(cut + 1, rest.size()));
+        QChar* const pieceStart = out;
+        out = decoder.appendToBuffer(out, piece);
+        rest = rest.sliced(piece.size());
+        if (decoder.hasError()) {
+            const qsizetype bad = QStringView(pieceStart, out).indexOf(QChar::ReplacementCharacter);
+            firstBad_ = (pieceStart - start) + std::max<qsizetype>(bad, 0);
+        }
     }
+    if (!rest.isEmpty())
+        out = decoder.appendToBuffer(out, rest);
+    pending_.truncate(out - start);
     return true;
 }
 

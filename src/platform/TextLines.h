@@ -17,6 +17,14 @@ inline constexpr qsizetype kQuotedFieldLimit = 40;
 // The field as a message quotes it: at most kQuotedFieldLimit characters, "…" marking a cut.
 QString QuotedField(QStringView field);
 
+// Whether a character draws as nothing or as a mere blank though it is no space: format characters and
+// Unicode's other default-ignorable ones (the grapheme joiner, variation selectors, Hangul fillers, ...)
+// and the braille blank.
+bool IsInvisibleCharacter(char32_t code);
+// The text with every control character, invisible character (above) and half of a surrogate pair written
+// as "<U+XXXX>", so that a message shows what a file or a box really holds ("1002<U+200B>").
+QString EscapeHiddenCharacters(QStringView text);
+
 enum class TextEncodings {
     Utf8,           // UTF-8, or what a byte-order mark says
     Utf8OrGb18030,  // as Utf8; a file that is not valid UTF-8 is read as GB18030 (Chinese office PCs write GBK)

@@ -1,6 +1,7 @@
 #include "shell/FormHelpers.h"
 
 #include "shell/DefaultInstance.h"
+#include "shell/MovementLog.h"
 
 #include "platform/Colors.h"
 #include "platform/Database.h"
@@ -279,6 +280,11 @@ QString ErrorText(const AppError& error)
 
 void ShowNumberedError(const AppError& error, const QString& title)
 {
+    // The movement log's failure carries its number already.
+    if (dynamic_cast<const PostMovementLogError*>(&error)) {
+        Dialogs::Message(error.message(), MsgButtons::Ok, MsgIcon::Information, error.title());
+        return;
+    }
     // Only a database failure has a number; the others show their description alone.
     const auto* db = dynamic_cast<const DbError*>(&error);
     const QString number = db && !db->nativeCode().isEmpty() ? QStringLiteral("错误号：") + db->nativeCode() + u'\n'

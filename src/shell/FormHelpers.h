@@ -57,7 +57,8 @@ void OnKeyPress(QWidget* control, std::function<int(int key)> handler);
 // A failure as a message with its number shows it: the description, then the database's error code when
 // it has one ("描述（错误号：23505）"); a failure without a number shows its description alone.
 QString ErrorText(const AppError& error);
-// "错误号：" + number + line break + "错误描述：" + description, information icon.
+// "错误号：" + number + line break + "错误描述：" + description, information icon; the movement log's failure
+// shows its own "number|description" text once, under its title.
 void ShowNumberedError(const AppError& error, const QString& title);
 
 // The hourglass pointer for the lifetime of the object.

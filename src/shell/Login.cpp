@@ -10,6 +10,7 @@
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/SettingsStore.h"
+#include "platform/startup/ErrorLog.h"
 
 namespace {
 
@@ -215,8 +216,20 @@ bool TakeOverHandover(Database& db, const QStringList& claimed)
     return false;
 }
 
+std::optional<QString> SettingsProblemMessage()
+{
+    const std::optional<QString> problem = SettingsStore::Problem();
+    if (!problem)
+        return std::nullopt;
+    return *problem + QStringLiteral("。\n设置文件不能读取时，程序不连接任何数据库（也不改用本机数据库），超级用户停用。"
+                                     "请改正该文件后重新启动程序。");
+}
+
 QString SettingsConnectionString()
 {
+    // An unreadable file may name a server: never guess the embedded database instead.
+    if (const std::optional<QString> problem = SettingsProblemMessage())
+        throw AppError(*problem);
     const QString section = QStringLiteral("DBConfig");
     const QString svr = SettingsStore::Get(section, QStringLiteral("Svr"));
     if (svr.isEmpty())
@@ -228,7 +241,13 @@ QString SettingsConnectionString()
 
 bool ConnectDatabase(const QString& connection)
 {
-    SetConnectionString(connection.isEmpty() ? SettingsConnectionString() : connection);
+    try {
+        SetConnectionString(connection.isEmpty() ? SettingsConnectionString() : connection);
+    } catch (const AppError& e) {
+        WriteErrorLog(e.message());
+        Dialogs::Message(e.message(), MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("连接提示"));
+        return false;
+    }
     if (OpenMainConnection())
         return true;
     Dialogs::Message(QStringLiteral("数据库连接失败!"), MsgButtons::Ok, MsgIcon::Information, QStringLiteral("连接提示"));

@@ -78,8 +78,13 @@ std::optional<Handover> ParseHandover(const QString& commandLine);
 // database (not from the command line) and true is returned.
 bool TakeOverHandover(Database& db, const QStringList& claimed);
 
+// What the program says when the settings file exists but cannot be read: the file, the line and what
+// follows (no database, no super user); nullopt when it reads.
+std::optional<QString> SettingsProblemMessage();
 // The connection string the settings store names: the embedded database without a server ("Svr").
+// Throws AppError (SettingsProblemMessage) when the settings file cannot be read.
 QString SettingsConnectionString();
 // Sets ConnectionString() (from the settings store when connection is empty) and opens MainConnection;
-// on failure shows "数据库连接失败!" after the connection's own message and returns false.
+// on failure shows "数据库连接失败!" after the connection's own message, or the settings file's problem
+// (also logged), and returns false.
 bool ConnectDatabase(const QString& connection);

@@ -34,6 +34,6 @@ void LogPostMovement(Database& db, const QString& staffNo, const QString& kind, 
                                "VALUES (?, ?, ?, ?, ?, ?, ?)"),
                 {staffNo, kind, postOrNull(formerPost), postOrNull(newPost), date, GetServerDate(db), operatorNo});
     } catch (const DbError& e) {
-        throw AppError(e.nativeCode() + u'|' + e.message(), Dialogs::AppTitle());
+        throw PostMovementLogError(e.nativeCode() + u'|' + e.message(), Dialogs::AppTitle());
     }
 }

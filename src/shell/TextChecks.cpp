@@ -93,22 +93,6 @@ bool HasControlCharacters(const QString& text)
     return false;
 }
 
-bool IsInvisibleCharacter(char32_t code)
-{
-    if (QChar::category(code) == QChar::Other_Format)
-        return true;
-    // Default_Ignorable_Code_Point beyond the format characters, and U+2800 (a blank braille cell).
-    static constexpr std::pair<char32_t, char32_t> ranges[] = {
-        {0x034F, 0x034F}, {0x115F, 0x1160}, {0x17B4, 0x17B5}, {0x180B, 0x180F}, {0x2060, 0x206F},
-        {0x2800, 0x2800}, {0x3164, 0x3164}, {0xFE00, 0xFE0F}, {0xFFA0, 0xFFA0}, {0xFFF0, 0xFFF8},
-        {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
-    };
-    for (const auto& [first, last] : ranges)
-        if (code >= first && code <= last)
-            return true;
-    return false;
-}
-
 bool HasHiddenOrBrokenCharacters(const QString& text)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {

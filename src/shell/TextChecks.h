@@ -1,6 +1,8 @@
 // Checks of typed text, key filters of numeric boxes and hexadecimal digits. No database, no widgets.
 #pragma once
 
+#include "platform/TextLines.h"
+
 #include <QString>
 
 // Key codes as key-press handlers see them (the typed character's code).
@@ -29,10 +31,7 @@ QString NibbleToHex(int nibble);
 // Whether the text holds a control character (NUL, tab, line breaks, ...): refused in user names and
 // passwords before they reach any query.
 bool HasControlCharacters(const QString& text);
-// Whether a character draws as nothing or as a mere blank though it is no space: format characters and
-// Unicode's other default-ignorable ones (the grapheme joiner, variation selectors, Hangul fillers, ...)
-// and the braille blank.
-bool IsInvisibleCharacter(char32_t code);
+// IsInvisibleCharacter(code): platform/TextLines.h.
 // Whether the text holds a control character, an invisible one (above) or half of a surrogate pair: what
 // no user name, password or staff number may hold, as it hides or breaks what is shown.
 bool HasHiddenOrBrokenCharacters(const QString& text);

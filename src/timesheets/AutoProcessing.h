@@ -51,7 +51,9 @@ QString AutoSettingsText(const AutoSettings& s);
 void ApplyAutoSettingsText(const QString& text, AutoSettings& s);
 // "考勤自动处理设置.Ini" in the user's data folder.
 QString AutoSettingsPath();
-// Loads the file (UTF-8) over the settings; a missing file leaves them as they are.
+// Loads the file (UTF-8) over the settings; a missing file leaves them as they are. A file that cannot be
+// read (bytes that are no UTF-8, a line over the limit) leaves them too, and throws AppError naming the
+// file and the line.
 void LoadAutoSettings(AutoSettings& s, const QString& path = AutoSettingsPath());
 // Replaces the file; throws AppError when it cannot be written.
 void SaveAutoSettings(const AutoSettings& s, const QString& path = AutoSettingsPath());

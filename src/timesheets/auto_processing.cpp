@@ -163,14 +163,14 @@ void LoadAutoSettings(AutoSettings& s, const QString& path)
     // Read into a copy: a file that cannot be read leaves the settings as they were, the reason logged.
     AutoSettings read = s;
     try {
-        TextLineReader lines(path, QStringLiteral("自动处理设置文件"));
+        TextLineReader lines(path, QStringLiteral("自动处理设置文件") + QDir::toNativeSeparators(path));
         clearNight(read);
         QString current, line;
         while (lines.next(line))
             applyAutoSettingsLine(line, current, read);
     } catch (const AppError& e) {
         WriteErrorLog(e.message());
-        return;
+        throw;
     }
     s = std::move(read);
 }

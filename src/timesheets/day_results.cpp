@@ -336,8 +336,9 @@ private:
     static constexpr size_t kRun = 512;
     static constexpr size_t kRunsAhead = 16;
 
+    // The clock and the matcher allocate too: a failure there reaches the writer like any other.
     void work()
-    {
+    try {
         // The wall-clock shortcut holds per thread.
         const SteadyLocalClock steady(sheet_.period.first.addDays(-1), sheet_.period.last.addDays(2));
         DayMatching matching(sheet_, neighbours_, plan_);
@@ -369,11 +370,18 @@ private:
                 finish(run);
             }
         } catch (...) {
-            const std::lock_guard lock(mutex_);
-            if (!failure_)
-                failure_ = std::current_exception();
-            done_.notify_all();
+            fail();
         }
+    } catch (...) {
+        fail();
+    }
+
+    void fail() noexcept
+    {
+        const std::lock_guard lock(mutex_);
+        if (!failure_)
+            failure_ = std::current_exception();
+        done_.notify_all();
     }
 
     void finish(size_t run)

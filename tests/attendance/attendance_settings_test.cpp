@@ -48,14 +48,14 @@ TEST_F(AttendanceSettingsTest, UnitsKeepOneLiveNumberAndEditByKey)
 
     UnitFields changed = fields("IGNORED");
     changed.name = QStringLiteral("新名称");
-    UpdateAttendanceUnit(db(), a, changed);
+    UpdateAttendanceUnit(db(), a, 0, changed);
     EXPECT_EQ(text("SELECT 考勤类型编号 FROM 考勤部门设置 WHERE 考勤ID = ?", {a}), QStringLiteral("A"));
     EXPECT_EQ(text("SELECT 考勤类型名称 FROM 考勤部门设置 WHERE 考勤ID = ?", {a}), QStringLiteral("新名称"));
     EXPECT_EQ(count("SELECT 考勤截止日期 FROM 考勤部门设置 WHERE 考勤ID = ?", {a}), 25);
 
     EXPECT_TRUE(EndAttendanceUnit(db(), a, QDate(2024, 5, 10)));
     EXPECT_FALSE(EndAttendanceUnit(db(), a, QDate(2024, 5, 11)));
-    EXPECT_EQ(messageOf([&] { UpdateAttendanceUnit(db(), a, changed); }), QStringLiteral("未找到相同编号的考勤类型，无法进行修改！"));
+    EXPECT_EQ(messageOf([&] { UpdateAttendanceUnit(db(), a, 1, changed); }), QStringLiteral("未找到相同编号的考勤类型，无法进行修改！"));
     const qint64 again = CreateAttendanceUnit(db(), fields("A"));  // an ended unit's number is free again
     EXPECT_NE(again, a);
     EXPECT_EQ(LoadUnitList(db(), false).size(), 1u);
@@ -148,7 +148,7 @@ TEST_F(AttendanceSettingsTest, ClerksShowTheirHolderAndTakeTheNameFromTheDatabas
     ASSERT_EQ(clerks.size(), 2u);
     EXPECT_EQ(clerks[0].nameText(), QStringLiteral("当前：员工E2 原：员工E1"));
     EXPECT_EQ(clerks[1].nameText(), QStringLiteral("当前无员工 原："));
-    UpdateClerk(db(), c1, "P1", QDate(2024, 1, 2));  // same post: the stored name stays
+    UpdateClerk(db(), clerks[0], "P1", QDate(2024, 1, 2));  // same post: the stored name stays
     EXPECT_EQ(text("SELECT 姓名 FROM 考勤人员设置 WHERE ID = ?", {c1}), QStringLiteral("员工E1"));
     db().exec("UPDATE 岗位信息new SET 终止日期 = ? WHERE 岗位代号 = 'P2'", {QDate(2024, 3, 1)});
     EXPECT_EQ(LoadClerks(db(), u, false)[1].postText(), QStringLiteral("P2 岗位P2(已终止)"));
@@ -191,8 +191,63 @@ TEST_F(AttendanceSettingsTest, PathNumberingCountsEveryStoredStep)
     EXPECT_TRUE(MoveApprovalStep(db(), u, s1, 1));
     EXPECT_EQ(numbers(), (QList<qint64>{s3, s1, s4}));
     EXPECT_EQ(count("SELECT 序号 FROM 考勤表审批路径设置 WHERE ID = ?", {s1}), 2);
-    UpdateApprovalStep(db(), s1, "D1", "P3");
+    UpdateApprovalStep(db(), LoadApprovalPath(db(), u)[1], "D1", "P3");
     EXPECT_EQ(count("SELECT 序号 FROM 考勤表审批路径设置 WHERE ID = ?", {s1}), 2);
+}
+
+// A unit, a clerk or an approval step saved from a screen that read it before another workstation's save
+// is refused, the other's values kept; of two saves at once one stands.
+TEST_F(AttendanceSettingsTest, UnitClerkAndPathSavesOverAnotherWorkstationsSaveAreRefused)
+{
+    for (const char* p : {"P1", "P2", "P3"})
+        post(p, "D1");
+    const qint64 u = unit("U");
+    AddClerk(db(), u, "P1", QDate(2024, 1, 1));
+    AddApprovalStep(db(), u, "D1", "P1");
+    // What a screen opens: a save by either workstation over what it read, and what each would store.
+    const auto otherPosts = [](const QString& post) {
+        QStringList others{"P1", "P2", "P3"};
+        others.removeAll(post);
+        return others;
+    };
+    const auto listed = [&] {
+        for (const UnitListRow& r : LoadUnitList(db(), false))
+            if (r.id == u)
+                return r;
+        return UnitListRow{};
+    };
+    int openings = 0;
+    expectSavesOverAnotherRefused({
+        {"attendance unit",
+         [&] {
+             const UnitListRow shown = listed();
+             const int n = ++openings;
+             const auto name = [n](int ws) { return QStringLiteral("考勤%1-%2").arg(n).arg(ws); };
+             return OpenedSave{[=](Database& on, int ws) {
+                               const UnitFields f{shown.code, name(ws), shown.deptCode, shown.deptText, shown.start,
+                                                  shown.cutOffDay, false};
+                               UpdateAttendanceUnit(on, shown.id, shown.revision, f);
+                           },
+                           {name(0), name(1)}};
+         },
+         [&] { return listed().name; }, kUnitChangedMessage},
+        {"attendance clerk",
+         [&] {
+             const ClerkRow shown = LoadClerks(db(), u, false).front();
+             const QStringList others = otherPosts(shown.postCode);
+             return OpenedSave{[=](Database& on, int ws) { UpdateClerk(on, shown, others[ws], shown.start); },
+                           {others[0], others[1]}};
+         },
+         [&] { return LoadClerks(db(), u, false).front().postCode; }, kClerkChangedMessage},
+        {"attendance approval step",
+         [&] {
+             const PathStep shown = LoadApprovalPath(db(), u).front();
+             const QStringList others = otherPosts(shown.postCode);
+             return OpenedSave{[=](Database& on, int ws) { UpdateApprovalStep(on, shown, "D1", others[ws]); },
+                           {others[0], others[1]}};
+         },
+         [&] { return LoadApprovalPath(db(), u).front().postCode; }, kApprovalStepChangedMessage},
+    });
 }
 
 TEST_F(AttendanceSettingsTest, UnitListPerRight)
@@ -311,6 +366,50 @@ TEST_F(MembershipTest, MemberListCandidatesAndDeparted)
     EXPECT_EQ(count("SELECT COUNT(*) FROM 员工考勤部门设置 WHERE ID = ? AND 工时标准 = 0 AND 综合工时 = 0", {e1}), 1);
     EXPECT_EQ(EndMembers(db(), {e1}, QDate(2024, 4, 30)), 1);
     EXPECT_EQ(messageOf([&] { SetMemberStart(db(), e1, QDate(2024, 5, 1)); }), QStringLiteral("终止日期不能早于开始日期"));
+}
+
+// A member's flag, hours or start edited from a list read before another workstation's edit is refused,
+// the other's edit kept; of two edits at once one stands.
+TEST_F(MembershipTest, EditsOverAnotherWorkstationsEditAreRefused)
+{
+    employee("E1");
+    hold("E1", "P1");
+    member(u, "E1", "P1", kMainPost);
+    const auto shown = [&] { return LoadMemberList(db(), u).front(); };
+    int openings = 0;
+    expectSavesOverAnotherRefused({
+        {"start",
+         [&] {
+             const MemberListRow m = shown();
+             const int n = ++openings;
+             const auto day = [n](int ws) { return QDate(2025, 1, 1).addDays(n * 2 + ws); };
+             return OpenedSave{[=](Database& on, int ws) {
+                               ChangeShownMember(on, m, [&] { SetMemberStart(on, m.id, day(ws)); });
+                           },
+                           {day(0).toString(Qt::ISODate), day(1).toString(Qt::ISODate)}};
+         },
+         [&] { return shown().start.toString(Qt::ISODate); }, kMemberChangedMessage},
+        {"standard hours",
+         [&] {
+             const MemberListRow m = shown();
+             const int n = ++openings;
+             return OpenedSave{[=](Database& on, int ws) {
+                               ChangeShownMember(on, m, [&] { SetStandardHours(on, {m.id}, 100.0 + n * 2 + ws); });
+                           },
+                           {QString::number(100 + n * 2), QString::number(101 + n * 2)}};
+         },
+         [&] { return QString::number(shown().standardHours.toDouble()); }, kMemberChangedMessage},
+        {"day-shift flag",
+         [&] {
+             const MemberListRow m = shown();
+             const QString after = QString::number(!m.dayShift);
+             return OpenedSave{[=](Database& on, int) {
+                               ChangeShownMember(on, m, [&] { SetMemberFlag(on, {m.id}, MemberFlag::DayShift, !m.dayShift); });
+                           },
+                           {after, after}};
+         },
+         [&] { return QString::number(shown().dayShift); }, kMemberChangedMessage},
+    });
 }
 
 TEST_F(MembershipTest, DepartedAndCandidateEdges)

@@ -118,7 +118,7 @@ TEST_F(CarryOverTest, TheUpgradeRemovesRowsThatHoldNoDay)
     item(dropped, "1001", "001", 10, QVariant());
     item(held, "1001", "001", 10, QVariant());
     db().exec("INSERT INTO 工资单明细 (工资单编号, 对应ID, 员工编号) VALUES ('S1', ?, '1001')", {held});
-    for (const QString folder : {QStringLiteral("attendance"), QStringLiteral("payroll")})
+    for (const QString& folder : {QStringLiteral("attendance"), QStringLiteral("payroll")})
         for (const SchemaLoader::Step& step : SchemaLoader::Steps(folder))
             if (step.name.contains(QStringLiteral("hold-no-day")) || step.name.contains(QStringLiteral("pay-no-day")))
                 for (const QString& sql : SchemaLoader::Statements(step.script, db()))

@@ -1,8 +1,11 @@
 // The pay item history: checks, change with history, correction in place, the month rule, linked items.
 #include "pay_items_fixture.h"
 
+#include "payroll/CardSettings.h"
 #include "payroll/PayrollRules.h"
 #include "platform/AppError.h"
+
+#include <functional>
 
 namespace {
 
@@ -101,7 +104,7 @@ TEST_F(PayItemsTest, CorrectionRewritesTheOneCurrentRow)
 {
     const qint64 m = addMembership("E01");
     const qint64 id = addItem(m, "0101", "岗位工资", 1000, 1);
-    CorrectPayItem(db(), id, {1234.56789, "200802", 5, QStringLiteral("  ")}, today);
+    CorrectPayItem(db(), *PayItemById(db(), id), {1234.56789, "200802", 5, QStringLiteral("  ")}, today);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 工资福利待遇"), 1);
     const PayItemRow r = *PayItemById(db(), id);
     EXPECT_EQ(r.amount, 1234.5679);
@@ -119,7 +122,7 @@ TEST_F(PayItemsTest, OnlyTheCurrentRowIsWritten)
     ChangePayItem(db(), old, {1100, "200803", 10, std::nullopt}, today);
     EXPECT_EQ(messageOf([&] { ChangePayItem(db(), old, {1200, "200805", 10, std::nullopt}, today); }),
               kPayItemNotCurrentMessage);
-    EXPECT_EQ(messageOf([&] { CorrectPayItem(db(), old, {1200, "200805", 10, std::nullopt}, today); }),
+    EXPECT_EQ(messageOf([&] { CorrectPayItem(db(), *PayItemById(db(), old), {1200, "200805", 10, std::nullopt}, today); }),
               kPayItemNotCurrentMessage);
     EXPECT_EQ(messageOf([&] { ChangePayItem(db(), 999999, {1200, "200805", 10, std::nullopt}, today); }),
               kPayItemNotCurrentMessage);
@@ -140,6 +143,87 @@ TEST_F(PayItemsTest, TwoWorkstationsChangingOneRowOneWins)
     EXPECT_EQ(failures[0] + failures[1], kPayItemNotCurrentMessage);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 工资福利待遇 WHERE 终止日期 IS NULL"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 工资福利待遇"), 2);
+}
+
+// A pay item row or a membership's card settings saved from a screen that showed them before another
+// workstation's save is refused, the other's values kept; of two saves at once one stands.
+TEST_F(PayItemsTest, SavesOverAnotherWorkstationsSaveAreRefused)
+{
+    const qint64 m = addMembership("E01");
+    addItem(m, "0001", QStringLiteral("小计工资"), 3000, 1);
+    addItem(m, "0002", QStringLiteral("附加工资"), 500, 2);
+    addItem(m, "0003", QStringLiteral("合计工资"), 3500, 3);
+    const auto row = [&](Database& on, const QString& code) {
+        for (const PayItemRow& r : CurrentPayItems(on, m))
+            if (r.code == code)
+                return r;
+        return PayItemRow{};
+    };
+    const auto linked = [&](Database& on) {
+        std::vector<LinkedItem> items;
+        for (const PayItemRow& r : CurrentPayItems(on, m))
+            items.push_back({r.id, r.name, r.amount, r});
+        return items;
+    };
+    // Each opening saves amounts of its own: 10 + 2n for the first workstation, one more for the second.
+    int openings = 0;
+    const auto amounts = [&] {
+        const double first = 10.0 + 2 * ++openings;
+        return std::array<double, 2>{first, first + 1};
+    };
+    const auto texts = [](const std::array<double, 2>& a) {
+        return std::array<QString, 2>{QString::number(a[0]), QString::number(a[1])};
+    };
+    expectSavesOverAnotherRefused({
+        {"pay item corrected in place",
+         [&] {
+             const PayItemRow shown = row(db(), "0001");
+             const auto a = amounts();
+             return OpenedSave{[=, this](Database& on, int ws) {
+                                   CorrectPayItem(on, shown, {a[size_t(ws)], "200801", 10, std::nullopt}, today);
+                               },
+                               texts(a)};
+         },
+         [&] { return QString::number(row(db(), "0001").amount); }, kPayItemChangedMessage},
+        {"pay item changed with history",
+         [&] {
+             const PayItemRow shown = row(db(), "0001");
+             const auto a = amounts();
+             return OpenedSave{[=, this](Database& on, int ws) {
+                                   ChangePayItem(on, shown.id, {a[size_t(ws)], "200803", 10, std::nullopt}, today, shown);
+                               },
+                               texts(a)};
+         },
+         [&] { return QString::number(row(db(), "0001").amount); }, kPayItemNotCurrentMessage},
+        {"linked items corrected in place",
+         [&] {
+             const auto items = linked(db());
+             const auto a = amounts();
+             return OpenedSave{[=, this](Database& on, int ws) {
+                                   CorrectLinkedPayItems(on, items, 1, {a[size_t(ws)], "200801", 10, std::nullopt}, today);
+                               },
+                               texts(a)};
+         },
+         [&] { return QString::number(row(db(), "0003").amount - row(db(), "0001").amount); }, kPayItemChangedMessage},
+        {"card settings",
+         [&] {
+             const CardSettings shown = LoadCardSettings(db(), m);
+             const auto a = amounts();
+             return OpenedSave{[=](Database& on, int ws) {
+                                   CardSettings s = shown;
+                                   s.lastYearAverage = QString::number(a[size_t(ws)]);
+                                   SaveCardSettings(on, m, "E01", shown, s);
+                               },
+                               texts(a)};
+         },
+         [&] { return QString::number(LoadCardSettings(db(), m).lastYearAverage.toDouble()); }, kCardSettingsChangedMessage},
+    });
+    // A change with history over a correction made since the row was shown.
+    const PayItemRow shown = row(db(), "0002");
+    CorrectPayItem(db(), shown, {501, "200801", 10, std::nullopt}, today);
+    EXPECT_EQ(messageOf([&] { ChangePayItem(db(), shown.id, {502, "200803", 10, std::nullopt}, today, shown); }),
+              kPayItemChangedMessage);
+    EXPECT_EQ(row(db(), "0002").amount, 501);
 }
 
 TEST_F(PayItemsTest, FailedSuccessorLeavesTheOldRowCurrent)
@@ -204,7 +288,7 @@ std::vector<LinkedItem> Items(std::initializer_list<std::pair<const char*, doubl
 {
     std::vector<LinkedItem> out;
     for (const auto& [name, amount] : list)
-        out.push_back({0, QString::fromUtf8(name), amount});
+        out.push_back({0, QString::fromUtf8(name), amount, std::nullopt});
     return out;
 }
 
@@ -269,7 +353,7 @@ protected:
         int order = 1;
         for (const auto& [name, amount] : rows) {
             const QString code = QStringLiteral("%1").arg(order, 4, 10, QChar('0'));
-            items.push_back({addItem(m, code, QString::fromUtf8(name), amount, order++), QString::fromUtf8(name), amount});
+            items.push_back({addItem(m, code, QString::fromUtf8(name), amount, order++), QString::fromUtf8(name), amount, std::nullopt});
         }
     }
     qint64 m = 0;

@@ -107,7 +107,7 @@ TEST_F(PaySetupTest, CodesAndCategories)
     }
     EXPECT_FALSE(Refusal([&] { AddPayCategory(db(), {"gds", "税", "", false}); }).isEmpty()) << "GDS is reserved";
     EXPECT_FALSE(Refusal([&] { AddPayCategory(db(), {"01", "重复", "", false}); }).isEmpty());
-    EXPECT_FALSE(Refusal([&] { UpdatePayCategory(db(), {"01", " ", "", false}); }).isEmpty()) << "a name is required";
+    EXPECT_FALSE(Refusal([&] { UpdatePayCategory(db(), *ReadPayCategory(db(), "01"), {"01", " ", "", false}); }).isEmpty()) << "a name is required";
     EXPECT_EQ(Refusal([&] { DeletePayCategory(db(), "01"); }), QStringLiteral("该分类下面有工资项目不能被删除！"));
 
     i.code = "T1";
@@ -225,6 +225,44 @@ TEST_F(PaySetupTest, ABracketSavedOverAnotherWorkstationsSaveIsRefused)
         EXPECT_EQ(refusals[size_t(1 - winner)], kTaxBracketChangedMessage);
         EXPECT_EQ(shown().rate, 10.0 + round * 2 + winner);
     }
+}
+
+// A pay category or pay item saved from a screen that read it before another workstation's save is
+// refused, the other's values kept; of two saves at once one stands.
+TEST_F(PaySetupTest, CatalogueSavesOverAnotherWorkstationsSaveAreRefused)
+{
+    // Each opening saves remarks of its own, one per workstation.
+    int openings = 0;
+    const auto remarks = [&] {
+        ++openings;
+        return std::array<QString, 2>{QStringLiteral("%1-0").arg(openings), QStringLiteral("%1-1").arg(openings)};
+    };
+    expectSavesOverAnotherRefused({
+        {"pay category",
+         [&] {
+             const PayCategory opened = *ReadPayCategory(db(), "01");
+             const auto r = remarks();
+             return OpenedSave{[=](Database& on, int ws) {
+                                   PayCategory c = opened;
+                                   c.remark = r[size_t(ws)];
+                                   UpdatePayCategory(on, opened, c);
+                               },
+                               r};
+         },
+         [&] { return ReadPayCategory(db(), "01")->remark; }, kPayCategoryChangedMessage},
+        {"pay item",
+         [&] {
+             const PayItem opened = *ReadPayItem(db(), "0002");
+             const auto r = remarks();
+             return OpenedSave{[=](Database& on, int ws) {
+                                   PayItem i = opened;
+                                   i.remark = r[size_t(ws)];
+                                   UpdatePayItem(on, opened, i);
+                               },
+                               r};
+         },
+         [&] { return ReadPayItem(db(), "0002")->remark; }, kPayItemDefinitionChangedMessage},
+    });
 }
 
 TEST_F(PaySetupTest, TwoWorkstationsNeverLeaveAGapBetweenThem)

@@ -169,7 +169,13 @@ TEST_F(PayrollApprovalTest, PathEditsKeepNumbersOneToN)
     EXPECT_EQ(numbers()[1].second, 2);
     EXPECT_EQ(IntegerOf(db().scalar("SELECT 审批环节序号 FROM 工资审批路径 WHERE 终止日期 IS NOT NULL")), 3);
     EXPECT_EQ(messageOf([&] { AddPayrollPathStep(db(), "T", "D1", "", QDate(2024, 5, 15)); }), QStringLiteral("请选择审批岗位"));
-    ChangePayrollPathStep(db(), added, "D1", "P2");
+    const auto shown = [&] {
+        for (const PayrollPathStep& s : PayrollPathSteps(db(), "T"))
+            if (s.id == added)
+                return s;
+        return PayrollPathStep{};
+    }();
+    ChangePayrollPathStep(db(), shown, "D1", "P2");
     EXPECT_EQ(PayrollPathSteps(db(), "T")[1].postCode, "P2");
 
     slip("S1", "T");
@@ -221,6 +227,48 @@ TEST_F(PayrollApprovalTest, AStaleSaveOfAPayslipTypeIsRefused)
         EXPECT_EQ(refusals[size_t(1 - winner)], kPayslipTypeChangedMessage);
         EXPECT_EQ(shown().name, QStringLiteral("名%1-%2").arg(round).arg(winner)) << "the winner's name stays";
     }
+}
+
+// A path step or the type's scopes saved from a screen that read them before another workstation's save
+// is refused, the other's values kept; of two saves at once one stands.
+TEST_F(PayrollApprovalTest, PathAndScopeSavesOverAnotherWorkstationsSaveAreRefused)
+{
+    const qint64 step = pathStep("T", 1, "D1", "P1");
+    const auto stepShown = [&] {
+        for (const PayrollPathStep& s : PayrollPathSteps(db(), "T"))
+            if (s.id == step)
+                return s;
+        return PayrollPathStep{};
+    };
+    // What a screen opens: a save by either workstation over what it read, and what each would store.
+    int openings = 0;
+    expectSavesOverAnotherRefused({
+        {"approval path step",
+         [&] {
+             const PayrollPathStep opened = stepShown();
+             QStringList others{"P1", "P2", "P3"};
+             others.removeAll(opened.postCode);
+             return OpenedSave{[=](Database& on, int ws) {
+                               const QString post = others[ws];
+                               ChangePayrollPathStep(on, opened, post == "P3" ? "D2" : "D1", post);
+                           },
+                           {others[0], others[1]}};
+         },
+         [&] { return stepShown().postCode; }, kPayrollPathStepChangedMessage},
+        {"payslip type scopes",
+         [&] {
+             const PayslipTypeScope opened = ReadPayslipTypeScope(db(), "T");
+             const int n = ++openings;
+             const auto category = [n](int ws) { return QStringLiteral("c%1-%2").arg(n).arg(ws); };
+             return OpenedSave{[=](Database& on, int ws) {
+                               PayslipTypeScope s = opened;
+                               s.staffCategories = QStringList{category(ws)};
+                               SavePayslipTypeScope(on, "T", opened, s);
+                           },
+                           {category(0), category(1)}};
+         },
+         [&] { return ReadPayslipTypeScope(db(), "T").staffCategories.join(u','); }, kPayslipTypeScopeChangedMessage},
+    });
 }
 
 } // namespace

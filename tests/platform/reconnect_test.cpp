@@ -166,8 +166,9 @@ TEST_F(ReconnectTest, AReadCutOffMidwayIsToldAsAFailedRead)
             int rows = 0;
             // Ended by the server after the first of several batches; the rest can no longer come.
             db().scan(numbers, {60000}, [&](const SqlRowView&) {
-                if (++rows == 1)
+                if (++rows == 1) {
                     ASSERT_TRUE(admin_->scalar(QStringLiteral("SELECT pg_terminate_backend(?, 5000)"), {pid}).toBool());
+                }
             });
             FAIL() << "the read went on, " << rows << " rows";
         } catch (const DbError& e) {

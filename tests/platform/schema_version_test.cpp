@@ -4,6 +4,7 @@
 
 #include "platform/SchemaLoader.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -352,7 +353,7 @@ TEST_F(ReadWriteRoleTest, ARoleWithoutItsGrantsIsToldHowToGrantThem)
             auto d = Database::open(rw_);
             const QString message = messageOf([&] { SchemaLoader::PrepareSchema(*d); });
             EXPECT_EQ(message, SchemaLoader::SchemaRightsMessage(role, c.tables));
-            EXPECT_TRUE(message.contains(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO ") + role))
+            EXPECT_TRUE(message.contains(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO \"") + role + u'"'))
                 << message.toStdString();
             EXPECT_EQ(d->transactionDepth(), 0);
         }
@@ -363,6 +364,37 @@ TEST_F(ReadWriteRoleTest, ARoleWithoutItsGrantsIsToldHowToGrantThem)
         EXPECT_EQ(messageOf([&] { SchemaLoader::PrepareSchema(*d); }), QString());
     }
     EXPECT_TRUE(SchemaLoader::SchemaRightsMessage(role, every).contains(QStringLiteral("等%1个表").arg(every.size())));
+}
+
+// The owner runs the grant text as the message shows it: whatever the role's name, the grants reach that
+// role and nothing else runs.
+TEST_F(ReadWriteRoleTest, TheGrantTextNamesTheRoleAsItIs)
+{
+    const QString run = QString::number(QCoreApplication::applicationPid());
+    const QString forms[] = {
+        QStringLiteral("hr clerk ") + run,
+        QStringLiteral("o'hara") + run,
+        QStringLiteral("HrMixed") + run,
+        QStringLiteral("x") + run + QStringLiteral("; DROP TABLE 员工档案; --"),
+        QStringLiteral("y") + run + QStringLiteral("\"; DROP TABLE 员工档案; --"),
+    };
+    for (const QString& role : forms) {
+        SCOPED_TRACE(role.toStdString());
+        TestDb::RunRoleStatements(db(), {QStringLiteral("CREATE ROLE %I")}, role);
+        const QString message = SchemaLoader::SchemaRightsMessage(role, {QStringLiteral("员工档案")});
+        QStringList grants;
+        for (const QString& line : message.split(u'\n'))
+            if (line.startsWith(QStringLiteral("GRANT ")))
+                grants << line;
+        EXPECT_EQ(grants.size(), 3);
+        for (const QString& grant : grants)
+            EXPECT_NO_THROW(db().exec(grant)) << grant.toStdString();
+        EXPECT_TRUE(db().tableExists(QStringLiteral("员工档案")));
+        EXPECT_TRUE(db().scalar(QStringLiteral("SELECT has_table_privilege(?, '员工档案', 'SELECT, INSERT, UPDATE, DELETE')"),
+                                {role})
+                        .toBool());
+        TestDb::RunRoleStatements(db(), {QStringLiteral("DROP OWNED BY %I"), QStringLiteral("DROP ROLE %I")}, role);
+    }
 }
 
 // A role granted the tables but not their sequences would fail at its first new row: it is told at login,

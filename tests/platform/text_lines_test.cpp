@@ -96,6 +96,48 @@ TEST(TextLines, BytesTheEncodingCannotReadAreRefusedByLine)
     EXPECT_EQ(QuotedField(QString(39, u'a') + QStringLiteral("𠀀b")), QString(39, u'a') + QStringLiteral("…"));
 }
 
+// A replacement character written in the file is text like any other: the fault is where the bytes are
+// bad, whatever line ends came before, and in GB18030 as in UTF-8.
+TEST(TextLines, AWrittenReplacementCharacterIsNoFault)
+{
+    const QByteArray written = "1001,\xEF\xBF\xBD,2024-06-03 08:00\n";  // U+FFFD in UTF-8
+    const struct {
+        const char* label;
+        QByteArray bytes;
+        TextEncodings encodings;
+        const char* line;
+    } cases[] = {
+        {"bad byte on line 3", written + "a\n" + "b\xFF\n", TextEncodings::Utf8, "第3行："},
+        {"bad byte after CR ends", written + "a\r" + "b\r" + "\xC0\r", TextEncodings::Utf8, "第4行："},
+        {"bad byte chunks later", written + QByteArray("x\n").repeated(50000) + "\xFF\n", TextEncodings::Utf8, "第50002行："},
+        {"cut character at the end", written + "\xE7\x94", TextEncodings::Utf8, "第2行："},
+        {"GB18030 with its own U+FFFD", QByteArray("1,\x84\x31\xA4\x37\n2,\xD5\xC5\n3,\x81\x20\n"),
+         TextEncodings::Utf8OrGb18030, "第3行："},
+    };
+    for (const auto& c : cases)
+        EXPECT_TRUE(refusalOf(c.bytes, c.encodings).startsWith(QString::fromUtf8(c.line)))
+            << c.label << ": " << refusalOf(c.bytes, c.encodings).toStdString();
+    EXPECT_EQ(linesOf(written + "a\n"), QStringList({QStringLiteral("1001,\uFFFD,2024-06-03 08:00"), QStringLiteral("a")}));
+}
+
+// Hidden characters are written out where a message or list must show what a text really holds.
+TEST(TextLines, HiddenCharactersAreWrittenOut)
+{
+    const struct {
+        QString text;
+        QString shown;
+    } cases[] = {
+        {QStringLiteral("1002\u200B"), QStringLiteral("1002<U+200B>")},
+        {QStringLiteral("\uFEFF1003"), QStringLiteral("<U+FEFF>1003")},
+        {QStringLiteral("10\t04"), QStringLiteral("10<U+0009>04")},
+        {QStringLiteral("张三\U000E0041"), QStringLiteral("张三<U+E0041>")},
+        {QStringLiteral("a") + QChar(0xD800), QStringLiteral("a<U+D800>")},
+        {QStringLiteral("张 三𠀀"), QStringLiteral("张 三𠀀")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EscapeHiddenCharacters(c.text), c.shown) << c.shown.toStdString();
+}
+
 // A file far larger than a chunk is read as it comes: the reader never reads much beyond the line it hands out.
 TEST(TextLines, AFileIsReadAsAStream)
 {

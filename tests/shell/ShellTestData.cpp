@@ -101,7 +101,17 @@ void SettingsPointingAt::write(const QString& extraIni)
 
 void SettingsPointingAt::pointAtNothing()
 {
-    QFile f(dir_.path() + QStringLiteral("/settings.ini"));
+    writeBytes("[DBConfig]\nSvr=127.0.0.1:1\nUID=nobody\nPWD=\nDBname=none\n");
+}
+
+void SettingsPointingAt::writeBytes(const QByteArray& bytes)
+{
+    QFile f(path());
     f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    f.write("[DBConfig]\nSvr=127.0.0.1:1\nUID=nobody\nPWD=\nDBname=none\n");
+    f.write(bytes);
+}
+
+QString SettingsPointingAt::path() const
+{
+    return dir_.path() + QStringLiteral("/settings.ini");
 }

@@ -51,6 +51,9 @@ public:
     void write(const QString& extraIni);
     // A [DBConfig] section naming a server where nothing listens.
     void pointAtNothing();
+    // The file holds these bytes alone.
+    void writeBytes(const QByteArray& bytes);
+    QString path() const;
 
 private:
     QTemporaryDir dir_;

@@ -243,6 +243,35 @@ std::array<QString, 2> DbTest::onTwoWorkstations(const std::function<void(Databa
     return failures;
 }
 
+void DbTest::expectSavesOverAnotherRefused(const std::vector<SavedKind>& kinds)
+{
+    for (const SavedKind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        expectSaveOverAnotherRefused(k.open, k.stored, k.message);
+    }
+}
+
+void DbTest::expectSaveOverAnotherRefused(const std::function<OpenedSave()>& open,
+                                          const std::function<QString()>& stored, const QString& message)
+{
+    const OpenedSave mine = open();
+    const OpenedSave other = open();
+    other.save(db(), 0);
+    EXPECT_EQ(messageOf([&] { mine.save(db(), 1); }), message);
+    EXPECT_EQ(stored(), other.stores[0]);
+    if (db().engine() != SqlEngine::PostgreSQL)
+        return;  // the race needs two server connections
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        const OpenedSave opened = open();
+        const auto refusals = onTwoWorkstations(opened.save);
+        ASSERT_EQ(refusals[0].isEmpty() + refusals[1].isEmpty(), 1);
+        const size_t winner = refusals[0].isEmpty() ? 0 : 1;
+        EXPECT_EQ(refusals[1 - winner], message);
+        EXPECT_EQ(stored(), opened.stores[winner]);
+    }
+}
+
 QString messageOf(const std::function<void()>& action)
 {
     try {

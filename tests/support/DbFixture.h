@@ -51,7 +51,27 @@ protected:
     // message, empty when it went through.
     std::array<QString, 2> onTwoWorkstations(const std::function<void(Database& db, int workstation)>& work);
 
+    // A save a screen opened: what it runs on a workstation's connection, and what each of the two
+    // workstations' saves leaves stored (as `stored` reads it).
+    struct OpenedSave {
+        std::function<void(Database& on, int workstation)> save;
+        std::array<QString, 2> stores;
+    };
+    // A record kind a screen opens and saves: how it opens, how its stored value reads, the refusal.
+    struct SavedKind {
+        const char* name;
+        std::function<OpenedSave()> open;
+        std::function<QString()> stored;
+        QString message;
+    };
+    // For each kind: a save opened before another workstation's save of the same record is refused with
+    // its message, the other's kept; on a server, of two saves opened together and run at once one stands,
+    // 20 rounds.
+    void expectSavesOverAnotherRefused(const std::vector<SavedKind>& kinds);
+
 private:
+    void expectSaveOverAnotherRefused(const std::function<OpenedSave()>& open, const std::function<QString()>& stored,
+                                      const QString& message);
     ConnectionSettings settings_;
     DialogRecorder* recorder_ = nullptr;
 };

@@ -428,8 +428,9 @@ TEST_F(MatchingRunTest, EachDayIsMatchedWithTheLineHoldingIt)
         EXPECT_EQ(d->scheduledStart, At(c.day, 8, 0)) << c.day;
         EXPECT_EQ(d->status, c.status) << c.day;
         EXPECT_TRUE(d->overtimeKind.isEmpty()) << c.day << " " << d->overtimeKind.toStdString();
-        if (!c.text.isEmpty())
+        if (!c.text.isEmpty()) {
             EXPECT_EQ(d->matchText, c.text) << c.day;
+        }
     }
     // Each line shows its own days with its own shift.
     EXPECT_EQ(s.lines[1].days[5].lateMinutes, 25);

@@ -25,7 +25,7 @@ protected:
         bool hours = false;
         double standard = 0;
         QDate start{2024, 1, 1};
-        QVariant end;
+        QVariant end{};
         QString kind = QStringLiteral("主要岗位");
     };
     void member(qint64 unitId, const QString& staffNo, const QString& dept, const QString& post, const Member& m)

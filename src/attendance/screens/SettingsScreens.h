@@ -82,6 +82,7 @@ private:
     qint64 endId_ = 0;       // the unit to end
     QString unitDept_;       // the chosen department's code (unit editor)
     QHash<qint64, QString> unitDeptCodes_;  // 考勤部门编号 of the listed units
+    QHash<qint64, qint64> unitRevisions_;   // 修订号 of the listed units: the versions a save goes over
     QString clerkPost_;      // the clerk frame's chosen post
     QString pathDept_, pathPost_;
     std::vector<ClerkRow> clerks_;

@@ -6,6 +6,7 @@
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
+#include "platform/TextLines.h"
 #include "platform/FlexGrid.h"
 #include "shell/CurrentUser.h"
 #include "shell/FormHelpers.h"
@@ -52,7 +53,8 @@ public:
         case 0:
             return index.row() + 1;
         case 1:
-            return c.Code;
+            // Hidden characters written out: "1002" and a zero-width space must not look like "1002".
+            return EscapeHiddenCharacters(c.Code);
         case 2:
             return c.Name;
         case 3:
@@ -323,7 +325,7 @@ void Frm考勤数据读取::Command5_Click()
             const int r = MSFlexGrid2->Rows();
             MSFlexGrid2->setRows(r + 1);
             MSFlexGrid2->setTextMatrix(r, 0, QString::number(r));
-            MSFlexGrid2->setTextMatrix(r, 1, c.Code);
+            MSFlexGrid2->setTextMatrix(r, 1, EscapeHiddenCharacters(c.Code));
             MSFlexGrid2->setTextMatrix(r, 2, c.Name);
         }
     }
@@ -375,9 +377,10 @@ void Frm考勤数据读取::Command3_Click()
         Dialogs::Message(QStringLiteral("出现错误，上传无效") + u'\n' + e.message());
         return;
     }
+    const QString notImported = NotImportedNotice(counts, records_->outside);
     if (counts.inserted == 0) {
         status(QStringLiteral("没有可导入的考勤数据。"));
-        Dialogs::Message(QStringLiteral("没有可导入的考勤数据！"));
+        Dialogs::Message(QStringLiteral("没有可导入的考勤数据！") + (notImported.isEmpty() ? QString() : u'\n' + notImported));
         return;
     }
     model_->setRecords(nullptr);
@@ -385,9 +388,9 @@ void Frm考勤数据读取::Command3_Click()
     model_->setRecords(records_.get());
     Command3->setEnabled(false);
     QString text = QStringLiteral("数据导入成功！");
-    if (counts.notMember > 0)
-        text += QStringLiteral("（%1条不属于本考勤部门的记录未导入）").arg(counts.notMember);
-    status(text);
+    if (!notImported.isEmpty())
+        text += u'\n' + notImported;
+    status(QString(text).replace(u'\n', u' '));
     if (const QString closed = ClosedSheetsNotice(counts); !closed.isEmpty())
         text += u'\n' + closed;
     Dialogs::Message(text);

@@ -369,10 +369,14 @@ void frm员工考勤部门设置::MSFlexGrid1_Click()
         if ((col == 6 || col == 7) && !EditAllowed({m.id}))
             return;
         if (col == 6) {
-            SetMemberFlag(MainConnection(), {m.id}, MemberFlag::DayShift, !m.dayShift);
+            m.revision = ChangeShownMember(MainConnection(), m, [&] {
+                SetMemberFlag(MainConnection(), {m.id}, MemberFlag::DayShift, !m.dayShift);
+            });
             m.dayShift = !m.dayShift;
         } else if (col == 7) {
-            SetMemberFlag(MainConnection(), {m.id}, MemberFlag::HoursBased, !m.hoursBased);
+            m.revision = ChangeShownMember(MainConnection(), m, [&] {
+                SetMemberFlag(MainConnection(), {m.id}, MemberFlag::HoursBased, !m.hoursBased);
+            });
             m.hoursBased = !m.hoursBased;
             if (!m.hoursBased)
                 m.standardHours = 0.0;
@@ -411,7 +415,7 @@ void frm员工考勤部门设置::editorEnter()
                 return Plain(QStringLiteral("只能输入数字和小数点"));
             if (!EditAllowed({m.id}))
                 return;
-            SetStandardHours(MainConnection(), {m.id}, *hours);
+            m.revision = ChangeShownMember(MainConnection(), m, [&] { SetStandardHours(MainConnection(), {m.id}, *hours); });
             m.standardHours = *hours;
         } else {
             const auto day = ParseTypedDate(Text1->text());
@@ -420,7 +424,7 @@ void frm员工考勤部门设置::editorEnter()
             // Days between the old and the new start change line.
             if (!ConfirmClosedDays(ClosedDaysFrom(MainConnection(), m.staffNo, m.start.isValid() ? std::min(m.start, *day) : *day)))
                 return;
-            SetMemberStart(MainConnection(), m.id, *day);
+            m.revision = ChangeShownMember(MainConnection(), m, [&] { SetMemberStart(MainConnection(), m.id, *day); });
             m.start = *day;
         }
         MSFlexGrid1->setTextMatrix(editorRow_, editorCol_, Text1->text());

@@ -290,6 +290,7 @@ void frm考勤部门及负责考勤部门范围设置::loadGridKQLX()
 {
     ClearGrid(MSFlexGrid3);
     unitDeptCodes_.clear();
+    unitRevisions_.clear();
     for (const UnitListRow& u : LoadUnitList(MainConnection(), Check6->isChecked())) {
         const int row = AppendRow(MSFlexGrid3, {u.code, u.name, u.deptText, u.start.toString(Qt::ISODate),
                                                 u.end.isValid() ? u.end.toString(Qt::ISODate) : QString(),
@@ -297,6 +298,7 @@ void frm考勤部门及负责考勤部门范围设置::loadGridKQLX()
         MSFlexGrid3->setRowData(row, u.id);
         // The department code goes with the row, never read back from the shown text.
         unitDeptCodes_[u.id] = u.deptCode;
+        unitRevisions_[u.id] = u.revision;
     }
     MSFlexGrid3->setColWidth(7, 0);
 }
@@ -374,7 +376,7 @@ void frm考勤部门及负责考勤部门范围设置::Command13_Click()
         if (Command17->text() == kCancel)
             unitId_ = CreateAttendanceUnit(MainConnection(), f);
         else
-            UpdateAttendanceUnit(MainConnection(), unitId_, f);
+            UpdateAttendanceUnit(MainConnection(), unitId_, unitRevisions_.value(unitId_, -1), f);
         loadGridKQLX();
         Command17->setText(kNew);
         // The frames follow the unit just saved.

@@ -247,7 +247,7 @@ void frm考勤部门及负责考勤部门范围设置::Command4_Click()
             if (row < 1 || row >= MSFlexGrid1->Rows())
                 return;
             id = clerks_[static_cast<size_t>(row - 1)].id;
-            UpdateClerk(MainConnection(), id, clerkPost_, DTPicker1->date());
+            UpdateClerk(MainConnection(), clerks_[static_cast<size_t>(row - 1)], clerkPost_, DTPicker1->date());
         }
         考勤人员();
         for (size_t i = 0; i < clerks_.size(); ++i)
@@ -378,7 +378,7 @@ void frm考勤部门及负责考勤部门范围设置::Command10_Click()
             if (row < 1 || row >= MSFlexGrid2->Rows())
                 return;
             id = steps_[static_cast<size_t>(row - 1)].id;
-            UpdateApprovalStep(MainConnection(), id, pathDept_, pathPost_);
+            UpdateApprovalStep(MainConnection(), steps_[static_cast<size_t>(row - 1)], pathDept_, pathPost_);
         }
         审批路径();
         selectStep(id);

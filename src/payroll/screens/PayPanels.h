@@ -3,11 +3,14 @@
 // RosterMembershipHost; they read nothing of its controls.
 #pragma once
 
+#include "payroll/CardSettings.h"
+#include "payroll/PayItems.h"
 #include "shell/Form.h"
 
 #include <QString>
 #include <QWidget>
 
+#include <map>
 #include <vector>
 
 class FlexGrid;
@@ -42,7 +45,6 @@ public:
 int GetKeyascii(int keyAscii, const QString& currentText);
 
 class PayHistoryPanel;
-struct PayItemRow;
 
 // Picture3: the membership's current pay items with an editor for the chosen one, and its card,
 // transfer and tax settings (Frame6).
@@ -93,10 +95,13 @@ private:
     void clearEditors();
     int chosenGridRow() const;
     void showRow(int r, const PayItemRow& row, const QString& amountText);
+    PayItemRow shownItem(qint64 id) const;  // the row as the grid shows it
 
     RosterMembershipHost& host_;
     RosterMembership membership_;
     qint64 chosenId_ = 0;  // the row the editors act on; 0 until a row is chosen
+    std::map<qint64, PayItemRow> shownItems_;  // the grid's rows as read: the versions a save goes over
+    CardSettings shownCard_;                   // the card boxes as read
 };
 
 // Picture4: the employee's posts, his memberships with their structures in every payslip type, and the

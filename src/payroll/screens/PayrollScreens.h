@@ -8,6 +8,7 @@
 
 #include "formulas/FormulaEngine.h"
 #include "formulas/FormulaText.h"
+#include "payroll/PayCatalogue.h"
 #include "payroll/PayStructures.h"
 #include "payroll/TaxSettings.h"
 
@@ -91,6 +92,8 @@ private:
     void resetItemFlags();
     QTreeWidgetItem* nodeOf(const QString& key) const;
     QString selectedKey_;
+    PayCategory openedCategory_;  // the category and item the boxes show, as read: the versions a save goes over
+    PayItem openedItem_;
     bool loaded_ = false;
 };
 

@@ -176,6 +176,7 @@ private:
     void endClerk();
     void deleteClerk();
     void chooseStep(int row);
+    PayrollPathStep shownStep(qint64 id) const;
     void addOrCancelStep();
     void saveStep();
     void deleteStep();
@@ -189,9 +190,11 @@ private:
     PayslipType shownType_;          // its values as read, the version a save goes over
     QString typeCode_;
     QString scopeType_;              // the type the open scope panel belongs to
+    PayslipTypeScope openedScope_;   // its scopes as read: the version a save goes over
     QString clerkDept_, clerkPost_, clerkStaff_;
     qint64 clerkId_ = 0;
     QString stepDept_, stepPost_;
+    std::vector<PayrollPathStep> shownSteps_;  // the path as the grid shows it
     QString postsDept_;
     int pickerFor_ = 0;              // 12/14 department picker, 13/15 post picker
     bool loaded_ = false;

@@ -363,6 +363,7 @@ void frm工资项目::nodeClicked(QTreeWidgetItem* n)
             const auto c = ReadPayCategory(MainConnection(), selectedKey_.mid(1));
             if (!c)
                 return;
+            openedCategory_ = *c;
             Text1[0]->setText(c->code);
             Text1[1]->setText(c->name);
             Text1[2]->setText(c->remark);
@@ -391,6 +392,7 @@ void frm工资项目::nodeClicked(QTreeWidgetItem* n)
             Command1[4]->setEnabled(false);
             return;
         }
+        openedItem_ = *i;
         Text1[3]->setText(i->code);
         Text1[4]->setText(i->name);
         Text1[5]->setText(i->remark);
@@ -401,6 +403,7 @@ void frm工资项目::nodeClicked(QTreeWidgetItem* n)
         const int option = i->attribute && *i->attribute >= 0 && *i->attribute <= 2 ? *i->attribute : 3;
         Option1[option]->setChecked(true);
         if (const auto c = ReadPayCategory(MainConnection(), i->category)) {
+            openedCategory_ = *c;
             Text1[0]->setText(c->code);
             Text1[1]->setText(c->name);
             Text1[2]->setText(c->remark);
@@ -452,7 +455,12 @@ void frm工资项目::categorySave_Click()
             n->setData(0, kKeyRole, u'F' + c.code);
             categoryAdd_Click();
         } else {
-            UpdatePayCategory(MainConnection(), c);
+            if (openedCategory_.code != c.code) {
+                Dialogs::Message(QStringLiteral("请先选择工资项目的分类"));
+                return;
+            }
+            UpdatePayCategory(MainConnection(), openedCategory_, c);
+            openedCategory_ = ReadPayCategory(MainConnection(), c.code).value_or(openedCategory_);
             if (QTreeWidgetItem* n = nodeOf(u'F' + c.code))
                 n->setText(0, c.code + u' ' + c.name);
             categoryModify_Click();
@@ -536,7 +544,12 @@ void frm工资项目::itemSave_Click()
             return;
         }
         i.code = selectedKey_.mid(1);  // the loaded item, whatever the box shows
-        UpdatePayItem(MainConnection(), i);
+        if (openedItem_.code != i.code) {
+            Dialogs::Message(QStringLiteral("请先选择要修改的工资项目！"));
+            return;
+        }
+        UpdatePayItem(MainConnection(), openedItem_, i);
+        openedItem_ = ReadPayItem(MainConnection(), i.code).value_or(openedItem_);
         if (QTreeWidgetItem* n = nodeOf(selectedKey_))
             n->setText(0, i.code + u' ' + i.name);
     } catch (const std::exception& e) {

@@ -228,9 +228,11 @@ void EmployeePayPanel::员工工资明细()
 {
     clearEditors();
     MSFlexGrid2->setRows(1);
+    shownItems_.clear();
     try {
         Database& db = MainConnection();
         const CardSettings card = LoadCardSettings(db, membership_.id);
+        shownCard_ = card;
         Text13->setText(card.cardNo);
         Text14->setText(card.cardAmount);
         Text15->setText(card.lastYearAverage);
@@ -265,12 +267,22 @@ void EmployeePayPanel::员工工资明细()
 
 void EmployeePayPanel::showRow(int r, const PayItemRow& row, const QString& amountText)
 {
+    shownItems_[row.id] = row;
     MSFlexGrid2->setTextMatrix(r, kItemIdCol, QString::number(row.id));
     MSFlexGrid2->setTextMatrix(r, 2, amountText);
     MSFlexGrid2->setTextMatrix(r, 3, DateCell(row.setDate));
     MSFlexGrid2->setTextMatrix(r, 4, row.month);
     MSFlexGrid2->setTextMatrix(r, 5, row.payDay == 0 ? QString() : QString::number(row.payDay));
     MSFlexGrid2->setTextMatrix(r, 13, row.remark);
+}
+
+PayItemRow EmployeePayPanel::shownItem(qint64 id) const
+{
+    if (const auto it = shownItems_.find(id); it != shownItems_.end())
+        return it->second;
+    PayItemRow unknown;  // never shown: a save over it is refused
+    unknown.id = id;
+    return unknown;
 }
 
 void EmployeePayPanel::clearEditors()
@@ -378,14 +390,15 @@ void EmployeePayPanel::save()
             std::vector<LinkedItem> items;
             for (int i = 1; i < MSFlexGrid2->Rows(); ++i)
                 items.push_back({MSFlexGrid2->TextMatrix(i, kItemIdCol).toLongLong(),
-                                 ItemNameOf(MSFlexGrid2->TextMatrix(i, 1)), LeadingNumber(MSFlexGrid2->TextMatrix(i, 2))});
+                                 ItemNameOf(MSFlexGrid2->TextMatrix(i, 1)), LeadingNumber(MSFlexGrid2->TextMatrix(i, 2)),
+                                 shownItem(MSFlexGrid2->TextMatrix(i, kItemIdCol).toLongLong())});
             saved = inPlace ? CorrectLinkedPayItems(db, items, r - 1, edit, today)
                             : ChangeLinkedPayItems(db, items, r - 1, edit, today);
         } else if (inPlace) {
-            CorrectPayItem(db, chosenId_, edit, today);
+            CorrectPayItem(db, shownItem(chosenId_), edit, today);
             saved.push_back({r - 1, *PayItemById(db, chosenId_)});
         } else {
-            saved.push_back({r - 1, *PayItemById(db, ChangePayItem(db, chosenId_, edit, today))});
+            saved.push_back({r - 1, *PayItemById(db, ChangePayItem(db, chosenId_, edit, today, shownItem(chosenId_)))});
         }
         for (const LinkedSaved& s : saved) {
             const bool typed = !inPlace && s.index == r - 1;
@@ -426,7 +439,8 @@ void EmployeePayPanel::saveCard()
             return;
         }
         HourglassCursor wait;
-        SaveCardSettings(db, membership_.id, membership_.staffNo, s);
+        SaveCardSettings(db, membership_.id, membership_.staffNo, shownCard_, s);
+        shownCard_ = LoadCardSettings(db, membership_.id);
     } catch (const AppError& e) {
         ShowPanelError(e);
         return;

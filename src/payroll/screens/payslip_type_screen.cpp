@@ -683,6 +683,7 @@ void frm工资单类别设置::openScope()
     PayslipTypeScope scope;
     try {
         scope = ReadPayslipTypeScope(MainConnection(), scopeType_);
+        openedScope_ = scope;
     } catch (const std::exception& e) {
         ShowTypeProblem(e);
         return;
@@ -749,7 +750,7 @@ void frm工资单类别设置::saveScope()
         if (List3->item(i)->checkState() == Qt::Checked)
             scope.postCategories << List3->item(i)->data(kCodeRole).toString();
     try {
-        SavePayslipTypeScope(MainConnection(), scopeType_, scope);
+        SavePayslipTypeScope(MainConnection(), scopeType_, openedScope_, scope);
     } catch (const std::exception& e) {
         ShowTypeProblem(e);
         return;
@@ -912,7 +913,8 @@ void frm工资单类别设置::ShouLJ(const QString& typeCode)
 {
     HourglassCursor wait;
     MSFlexGrid2->setRows(1);
-    for (const PayrollPathStep& s : PayrollPathSteps(MainConnection(), typeCode)) {
+    shownSteps_ = PayrollPathSteps(MainConnection(), typeCode);
+    for (const PayrollPathStep& s : shownSteps_) {
         const QString dept = s.deptName.isEmpty() ? s.deptCode + QStringLiteral(" （已撤销）") : s.deptCode + u' ' + s.deptName;
         const QString post = s.postName.isEmpty() ? s.postCode + QStringLiteral(" （已撤销）") : s.postCode + u' ' + s.postName;
         const int r = AppendRow(MSFlexGrid2, {QString::number(MSFlexGrid2->Rows()), dept, post, QString::number(s.id)});
@@ -925,6 +927,16 @@ void frm工资单类别设置::ShouLJ(const QString& typeCode)
         Command9->setEnabled(true);
     }
     Frame3->setEnabled(true);
+}
+
+PayrollPathStep frm工资单类别设置::shownStep(qint64 id) const
+{
+    for (const PayrollPathStep& s : shownSteps_)
+        if (s.id == id)
+            return s;
+    PayrollPathStep unknown;  // not in the grid: no codes, which no stored step holds
+    unknown.id = id;
+    return unknown;
 }
 
 void frm工资单类别设置::chooseStep(int row)
@@ -973,7 +985,7 @@ void frm工资单类别设置::saveStep()
         if (adding)
             id = AddPayrollPathStep(db, typeCode_, stepDept_, stepPost_, GetServerDate().date());
         else
-            ChangePayrollPathStep(db, id, stepDept_, stepPost_);
+            ChangePayrollPathStep(db, shownStep(id), stepDept_, stepPost_);
         ShouLJ(typeCode_);
     } catch (const std::exception& e) {
         ShowTypeProblem(e);

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <new>
 #include <thread>
 
 namespace xlsx {
@@ -380,7 +381,21 @@ private:
         changed_.notify_all();
     }
 
+    // Out of memory here fails the export like a deflate error, instead of ending the program.
     void work()
+    {
+        try {
+            workUntilStopped();
+        } catch (const std::bad_alloc&) {
+            {
+                const std::lock_guard lock(mutex_);
+                failed_ = true;
+            }
+            changed_.notify_all();
+        }
+    }
+
+    void workUntilStopped()
     {
         for (;;) {
             std::unique_lock lock(mutex_);

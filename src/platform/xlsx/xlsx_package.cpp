@@ -20,7 +20,13 @@ namespace xlsx {
 
 namespace {
 
-constexpr zip_uint64_t kMaxXmlPart = 256u << 20;
+// Bounds on the parts this writer parses (content types, relationships, the workbook, its styles): far above
+// what Excel writes (its 64,000 cell styles included), far below what would take the machine's memory. A
+// part that unpacks to many times its packed size is a zip bomb, not a workbook.
+constexpr zip_uint64_t kMaxXmlPart = 16u << 20;
+constexpr size_t kMaxXmlElements = 400000;
+constexpr zip_uint64_t kMaxExpansion = 100;
+constexpr zip_uint64_t kExpansionFreeSize = 1u << 20;
 const QString kOfficeDocumentType = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument");
 const QString kCalcChainType = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/calcChain");
 const QString kPackageRelNs = QStringLiteral("http://schemas.openxmlformats.org/package/2006/relationships");
@@ -200,8 +206,10 @@ struct Package::Impl {
             refuse(QStringLiteral("缺少%1").arg(entry));
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat_index(archive, *index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || st.size > kMaxXmlPart)
+        if (zip_stat_index(archive, *index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE))
             refuse(QStringLiteral("无法读取%1").arg(entry));
+        if (st.size > kMaxXmlPart || (st.size > kExpansionFreeSize && st.size / kMaxExpansion > st.comp_size))
+            refuse(QStringLiteral("%1解压后过大").arg(entry));
         QByteArray bytes(static_cast<qsizetype>(st.size), Qt::Uninitialized);
         zip_file_t* file = zip_fopen_index(archive, *index, 0);
         if (!file)
@@ -214,6 +222,12 @@ struct Package::Impl {
         XmlPart part;
         part.entry = zip_get_name(archive, *index, 0);
         part.text = QString::fromUtf8(bytes);
+        bytes.clear();
+        // Counted before any element is kept, so that a part of countless elements costs no memory.
+        size_t elements = 0;
+        for (QXmlStreamReader count(part.text); !count.atEnd();)
+            if (count.readNext() == QXmlStreamReader::StartElement && ++elements > kMaxXmlElements)
+                refuse(QStringLiteral("%1的元素过多").arg(entry));
         QXmlStreamReader r(part.text);
         std::vector<int> open;
         qsizetype previous = 0;

@@ -2,6 +2,7 @@
 
 #include "shell/CurrentUser.h"
 #include "shell/FormHelpers.h"
+#include "shell/Login.h"
 #include "shell/LoginThrottle.h"
 #include "shell/screens/Screens.h"
 #include "shell/screens/password_change.h"
@@ -9,6 +10,7 @@
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
+#include "platform/startup/ErrorLog.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -81,6 +83,11 @@ frmLogin::frmLogin(QWidget* parent) : Form(parent)
 
 void frmLogin::Load(const QString& commandLine)
 {
+    // Said before anything else: such a file disables the super user and names no database.
+    if (const std::optional<QString> problem = SettingsProblemMessage()) {
+        WriteErrorLog(*problem);
+        Dialogs::Message(*problem, MsgButtons::Ok, MsgIcon::Critical, QStringLiteral("连接提示"));
+    }
     if (!commandLine.isEmpty()) {
         const auto handover = ParseHandover(commandLine);
         if (handover && ConnectDatabase(handover->connection)) {

@@ -26,9 +26,13 @@ public:
     // The item entries "code name" of the open sheet, for the two pick lists.
     void setItemEntries(const QStringList& entries);
     // 读取自动处理设置 and 保存自动处理设置 (the latter throws AppError when the file cannot be written; the
-    // screen hides the panel).
+    // screen hides the panel). A file that exists but cannot be read leaves the defaults shown and its
+    // problem kept: the panel says it before it is shown, and a save asks before replacing the file
+    // (false when the user keeps it).
     void load(const QString& path = AutoSettingsPath());
-    void save(const QString& path = AutoSettingsPath());
+    bool save(const QString& path = AutoSettingsPath());
+    // Says why the file could not be read, once per load; nothing when it was read.
+    void tellUnreadableFile();
     void Command5_Click(int index);
 
 private:
@@ -43,6 +47,8 @@ private:
     std::array<QCheckBox*, 2> Check3{};
     QListWidget* List1 = nullptr;
     QListWidget* List2 = nullptr;
+    QString unreadable_;  // why the file on disk could not be read
+    bool told_ = false;
 };
 
 // Adds the settling panels and actions to every attendance screen built from now on.

@@ -1024,8 +1024,8 @@ void install(frm考勤表& f)
         v->addWidget(save, 0, Qt::AlignRight);
         QObject::connect(save, &QPushButton::clicked, &f, [&f] {
             Guarded([&] {
-                state(f).settings->save();
-                f.hidePanel(DayPanel::AutoSettings);
+                if (state(f).settings->save())
+                    f.hidePanel(DayPanel::AutoSettings);
             });
         });
     }
@@ -1044,6 +1044,7 @@ void Image2_Click(frm考勤表& f)
     const AutoSettings keep = panel->settings();
     panel->setItemEntries(entries);
     panel->setSettings(keep);
+    panel->tellUnreadableFile();
     f.showPanel(DayPanel::AutoSettings);
 }
 

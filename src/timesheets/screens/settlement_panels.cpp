@@ -4,6 +4,9 @@
 #include "shell/WidgetFactory.h"
 #include "platform/KeyboardDefaults.h"
 
+#include "platform/AppError.h"
+#include "platform/Dialogs.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGridLayout>
@@ -162,13 +165,33 @@ void AutoSettingsPanel::setItemEntries(const QStringList& entries)
 void AutoSettingsPanel::load(const QString& path)
 {
     AutoSettings s = settings();
-    LoadAutoSettings(s, path);
+    unreadable_.clear();
+    told_ = false;
+    try {
+        LoadAutoSettings(s, path);
+    } catch (const AppError& e) {
+        unreadable_ = e.message();
+    }
     setSettings(s);
 }
 
-void AutoSettingsPanel::save(const QString& path)
+void AutoSettingsPanel::tellUnreadableFile()
 {
+    if (unreadable_.isEmpty() || told_)
+        return;
+    told_ = true;
+    Dialogs::Message(unreadable_ + QStringLiteral("。\n下面显示的是默认设置。"), MsgButtons::Ok, MsgIcon::Exclamation);
+}
+
+bool AutoSettingsPanel::save(const QString& path)
+{
+    // The file on disk may hold settings someone can still mend: replaced only when the user says so.
+    if (!unreadable_.isEmpty() &&
+        !Dialogs::Ask(unreadable_ + QStringLiteral("。\n保存将用当前设置替换该文件，是否继续？")))
+        return false;
     SaveAutoSettings(settings(), path);
+    unreadable_.clear();
+    return true;
 }
 
 void AutoSettingsPanel::Command5_Click(int index)

@@ -294,7 +294,7 @@ TEST_F(CaptureScreensTest, AClockRecordFileIsReadCheckedAndImported)
     EXPECT_EQ(control<FlexGrid>(f, "MSFlexGrid2")->TextMatrix(1, 1), QStringLiteral("999"));
     dialogs().answer(MsgResult::Yes);
     click(f, "Command3");
-    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("数据导入成功！"));
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("数据导入成功！\n共1条考勤记录未导入：1条的工号未核对成功。"));
     EXPECT_EQ(list->model()->rowCount(), 0);
     EXPECT_EQ(ReadPunchesOf(db(), "000123", QDate(2024, 6, 3), QDate(2024, 6, 3)).size(), 2u);
 
@@ -333,6 +333,48 @@ TEST_F(CaptureScreensTest, AClockRecordFileIsReadCheckedAndImported)
     EXPECT_TRUE(dialogs().lastMessage().startsWith(QStringLiteral("第2行："))) << dialogs().lastMessage().toStdString();
     EXPECT_EQ(control<QTableView>(g, "MSFlexGrid1")->model()->rowCount(), 0);
     EXPECT_FALSE(control<QPushButton>(g, "Command5")->isEnabled());
+}
+
+// An import says how many lines it did not take and why; codes with hidden characters are shown with them
+// written out, so that they do not pass for the staff numbers they look like. A file whose every line is
+// taken keeps the plain message.
+TEST_F(CaptureScreensTest, AnImportSaysWhatItDidNotTake)
+{
+    staff("000123", "甲");
+    staff("1002", "乙");
+    staff("1003", "丙");
+    unit("A", "D1", 25);
+    const QString path = dataDir.filePath(QStringLiteral("r.txt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("123,甲,2024-06-03 08:00:00\n123,甲,2024-06-03 17:00:00\n1002,乙,2024-06-03 08:00:00\n"
+               "1002,乙,2024-06-03 17:00:00\n1002\xE2\x80\x8B,乙,2024-06-04 08:00:00\n"
+               "1002\xE2\x80\x8B,乙,2024-06-04 17:00:00\n\xEF\xBB\xBF" "1003,丙,2024-06-04 08:00:00\n"
+               "123,甲,2024-07-01 08:00:00\n123,甲,2024-07-01 17:00:00\n");
+    file.close();
+    auto* f = open<Frm考勤数据读取>();
+    dialogs().answerFile(path);
+    click(f, "Command1");
+    click(f, "Command2");
+    auto* list = control<QTableView>(f, "MSFlexGrid1");
+    ASSERT_EQ(list->model()->rowCount(), 7);
+    QStringList listed;
+    for (int r = 0; r < list->model()->rowCount(); ++r)
+        listed << list->model()->index(r, 1).data().toString();
+    EXPECT_TRUE(listed.contains(QStringLiteral("1002<U+200B>"))) << listed.join(u' ').toStdString();
+    EXPECT_TRUE(listed.contains(QStringLiteral("<U+FEFF>1003"))) << listed.join(u' ').toStdString();
+    click(f, "Command5");
+    auto* unmatched = control<FlexGrid>(f, "MSFlexGrid2");
+    ASSERT_EQ(unmatched->Rows(), 3);
+    EXPECT_EQ(unmatched->TextMatrix(1, 1), QStringLiteral("1002<U+200B>"));
+    EXPECT_EQ(unmatched->TextMatrix(2, 1), QStringLiteral("<U+FEFF>1003"));
+    dialogs().answer(MsgResult::Yes);
+    click(f, "Command3");
+    EXPECT_EQ(dialogs().lastMessage(),
+              QStringLiteral("数据导入成功！\n共5条考勤记录未导入：3条的工号未核对成功，2条不在所选时段内。"));
+    EXPECT_EQ(ReadPunchesOf(db(), "000123", QDate(2024, 6, 1), QDate(2024, 7, 31)).size(), 2u);
+    EXPECT_EQ(ReadPunchesOf(db(), "1002", QDate(2024, 6, 1), QDate(2024, 7, 31)).size(), 2u);
+    EXPECT_TRUE(ReadPunchesOf(db(), "1003", QDate(2024, 6, 1), QDate(2024, 7, 31)).empty());
 }
 
 // Punches for days of a sheet in approval are stored, and the clerk is told they do not reach that sheet.

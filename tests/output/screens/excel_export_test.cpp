@@ -10,6 +10,7 @@
 #include "platform/FlexGrid.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,14 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstdio>
+#include <functional>
+#include <new>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -260,8 +269,9 @@ TEST_F(ExcelExportTest, AWorkbookNamedWithoutItsSuffixGetsIt)
         pressOk();
         EXPECT_TRUE(dialogs().messages().isEmpty()) << dialogs().lastMessage().toStdString();
         EXPECT_TRUE(QFile::exists(c.written)) << c.written.toStdString();
-        if (c.typed != c.written)
+        if (c.typed != c.written) {
             EXPECT_FALSE(QFile::exists(c.typed)) << c.typed.toStdString();
+        }
     }
 }
 
@@ -826,6 +836,132 @@ TEST(ExcelWorkbook, AnUnsavedWorkbookLeavesNoFile)
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     EXPECT_THROW(ExcelWorkbook(dir.filePath(QStringLiteral("missing/a.xlsx"))), AppError);
+}
+
+// AddressSanitizer reserves address space of its own and ends the program when an allocation fails, so a
+// limit on the address space tells nothing there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSpaceLimitWorks = false;
+#else
+constexpr bool kAddressSpaceLimitWorks = true;
+#endif
+
+// Runs body in a child process whose address space may grow by at most `headroom` bytes and which is
+// stopped after `seconds`; the child's exit code, or -1 when a signal ended it.
+int RunUnderMemoryLimit(rlim_t headroom, unsigned seconds, const std::function<int()>& body)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        long pages = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        const rlim_t now = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+        const rlimit limit{now + headroom, now + headroom};
+        if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(90);
+        alarm(seconds);
+        int code = 91;
+        try {
+            code = body();
+        } catch (...) {
+            code = 92;
+        }
+        _exit(code);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Workbooks whose parts unpack to far more than they hold, or hold more elements than any workbook: opened
+// to add a sheet, each is refused in Chinese within two seconds and 64 MB, and left as it was.
+TEST(ExcelWorkbook, BombsAreRefusedFastWithLittleMemory)
+{
+    if (!kAddressSpaceLimitWorks)
+        GTEST_SKIP() << "no address-space limit under AddressSanitizer";
+    const char* script = R"(
+import sys, zipfile
+kind = sys.argv[2]
+types = '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+rels = ('<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+        '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" '
+        'Target="xl/workbook.xml"/></Relationships>')
+mode = zipfile.ZIP_DEFLATED
+if kind == "16M":
+    types += "<a/>" * (16 << 20)
+elif kind == "4M":
+    types += "<a/>" * (4 << 20)
+elif kind == "stored":
+    types += "<a/>" * 500000
+    mode = zipfile.ZIP_STORED
+with zipfile.ZipFile(sys.argv[1], "w", mode, compresslevel=9 if mode == zipfile.ZIP_DEFLATED else None) as z:
+    z.writestr("[Content_Types].xml", types + "</Types>")
+    z.writestr("_rels/.rels", rels)
+    z.writestr("xl/workbook.xml", '<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheets/></workbook>')
+)";
+    QTemporaryDir dir;
+    for (const char* kind : {"16M", "4M", "stored"}) {
+        SCOPED_TRACE(kind);
+        const QString path = dir.filePath(QStringLiteral("bomb-%1.xlsx").arg(QString::fromLatin1(kind)));
+        ASSERT_TRUE(RunPython(QString::fromUtf8(script), {path, QString::fromLatin1(kind)}));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        const int code = RunUnderMemoryLimit(64u << 20, 20, [&] {
+            QElapsedTimer timer;
+            timer.start();
+            try {
+                ExcelWorkbook book(path);
+                return 1;  // accepted
+            } catch (const AppError& e) {
+                if (!e.message().contains(QStringLiteral("不是可以写入的Excel工作簿")))
+                    return 2;
+                return timer.elapsed() < 2000 ? 0 : 3;
+            } catch (const std::bad_alloc&) {
+                return 4;
+            }
+        });
+        EXPECT_EQ(code, 0) << "1 accepted, 3 slow, 4 out of memory, -1 killed";
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), before);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QString::fromLatin1(kind)).size(), 1);
+    }
+}
+
+// Memory that runs out while a sheet is deflated fails the export; the program goes on.
+TEST(ExcelWorkbook, RunningOutOfMemoryWhileDeflatingFailsTheExport)
+{
+    if (!kAddressSpaceLimitWorks)
+        GTEST_SKIP() << "no address-space limit under AddressSanitizer";
+    QTemporaryDir dir;
+    const int code = RunUnderMemoryLimit(160u << 20, 60, [&] {
+        try {
+            ExcelWorkbook book(dir.filePath(QStringLiteral("big.xlsx")));
+            book.addSheet(QStringLiteral("表"));
+            // Text that deflates little, so the packed sheet grows as fast as the XML.
+            quint32 seed = 12345;
+            for (int row = 0; row < 1048576; ++row)
+                for (int col = 0; col < 16; ++col) {
+                    QString text(24, Qt::Uninitialized);
+                    for (QChar& c : text) {
+                        seed = seed * 1664525u + 1013904223u;
+                        c = QChar(0x4E00 + static_cast<int>((seed >> 8) % 0x5000));
+                    }
+                    book.writeString(row, col, text);
+                }
+            book.save();
+            return 1;
+        } catch (const AppError&) {
+            return 0;
+        } catch (const std::bad_alloc&) {
+            return 0;  // the writer's own allocation failed first: the export fails all the same
+        }
+    });
+    EXPECT_EQ(code, 0) << "-1: the program was ended";
 }
 
 TEST(ExcelWorkbook, TextsAndNumbersReadBackAsWritten)

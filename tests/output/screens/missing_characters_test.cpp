@@ -83,6 +83,40 @@ TEST_F(MissingCharactersTest, PrintAndPrintClippedReadBackEveryCharacter)
         EXPECT_EQ(lines[i], printed[i]) << "line " << i;
 }
 
+// Digits after a script no font has are laid out in that script's stand-in, yet print as digits: only the
+// characters no face has become boxes. The amount reads back whole, as wide as it prints on its own.
+TEST_F(MissingCharactersTest, AnAmountAfterSuchAScriptPrintsAsDigits)
+{
+    const QString amount = QStringLiteral("12345.67");
+    Printer printer(pdf());
+    printer.setCurrentY(720);
+    int lines = 0;
+    for (const QString& font : {QStringLiteral("宋体"), QGuiApplication::font().family()}) {
+        for (const bool bold : {false, true}) {
+            printer.setFontName(font);
+            printer.setFontSize(12);
+            printer.setFontBold(bold);
+            printer.Print(amount);
+            ++lines;
+            for (const QString& name : unprintableNames()) {
+                printer.Print(QStringLiteral("张三%1 %2").arg(name, amount));
+                printer.Print(QStringLiteral("%1 %2 元").arg(name, amount));
+                lines += 2;
+            }
+        }
+    }
+    printer.EndDoc();
+
+    const PdfDocument doc = ReadPdf(pdf());
+    ASSERT_EQ(doc.pageCount(), 1);
+    const std::vector<PdfWord> words = doc.wordsOn(1, amount);
+    ASSERT_EQ(int(words.size()), lines) << doc.pages[0].toStdString();
+    // Each block starts with the amount alone; the ones after the scripts are as wide.
+    const double alone = words.front().xMax - words.front().xMin;
+    for (const PdfWord& w : words)
+        EXPECT_NEAR(w.xMax - w.xMin, alone, alone * 0.15) << "at y " << w.yMin;
+}
+
 // A rare ideograph only a stand-in face has (𠮷), beside one no face has (𠀀), in a title-sized font:
 // it is drawn on the line's baseline and reads back on the same line.
 TEST_F(MissingCharactersTest, ARareIdeographFromAStandInStaysOnItsLine)

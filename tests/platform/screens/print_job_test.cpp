@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinterInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <deque>
@@ -26,17 +27,17 @@ public:
         QByteArray pdf;
     };
     QString defaultPrinter() const override { return kPrinter; }
-    QString submit(const Job& job) override
+    Answer submit(const Job& job) override
     {
         QFile file(job.pdfPath);
         jobs.push_back({job, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray()});
         if (answers.empty())
             return {};
-        const QString answer = answers.front();
+        const Answer answer = answers.front();
         answers.pop_front();
         return answer;
     }
-    std::deque<QString> answers;
+    std::deque<Answer> answers;
     std::vector<Taken> jobs;
 };
 
@@ -120,8 +121,8 @@ TEST_F(PrintJobTest, TheWholeDocumentGoesToThePrinterAsOnePdfWithItsPaper)
 // Refused: the user is told why and chooses; cancelling keeps the printout as a private PDF file, named.
 TEST_F(PrintJobTest, ARefusedJobIsToldAndKeptAsAPdfFile)
 {
-    const QString refusal = QStringLiteral("The printer is not accepting jobs.");
-    system_->answers = {refusal};
+    const QString refusal = QStringLiteral("打印机已设为不接受新的打印任务");
+    system_->answers = {{PrintSystem::Answer::Kind::Refused, refusal, QStringLiteral("Destination \"x\" is not accepting jobs.")}};
     dialogs().answer(MsgResult::Cancel);
     Printer printer;
     printSlip(printer);
@@ -145,7 +146,8 @@ TEST_F(PrintJobTest, ARefusedJobIsToldAndKeptAsAPdfFile)
 
 TEST_F(PrintJobTest, ARefusedJobCanBeSentAgain)
 {
-    system_->answers = {QStringLiteral("Unable to connect to the print service."), QStringLiteral("Printer busy.")};
+    system_->answers = {{PrintSystem::Answer::Kind::Refused, QStringLiteral("打印服务暂时不可用"), QStringLiteral("Unable to connect.")},
+                        {PrintSystem::Answer::Kind::Refused, QStringLiteral("打印机忙"), QStringLiteral("Printer busy.")}};
     dialogs().answer(MsgResult::Retry);
     dialogs().answer(MsgResult::Retry);
     Printer printer;
@@ -154,7 +156,7 @@ TEST_F(PrintJobTest, ARefusedJobCanBeSentAgain)
     ASSERT_EQ(system_->jobs.size(), 3u);
     EXPECT_EQ(system_->jobs[2].pdf, system_->jobs[0].pdf);
     EXPECT_EQ(dialogs().messages().size(), 2);
-    EXPECT_TRUE(dialogs().lastMessage().contains(QStringLiteral("Printer busy.")));
+    EXPECT_TRUE(dialogs().lastMessage().contains(QStringLiteral("打印机忙")));
     EXPECT_TRUE(keptFiles().isEmpty());
     EXPECT_FALSE(QFile::exists(system_->jobs[2].job.pdfPath));
 }
@@ -171,9 +173,88 @@ TEST_F(PrintJobTest, CupsRefusesAJobForAQueueThatDoesNotExist)
         printer.EndDoc();
     }
     ASSERT_TRUE(QFile::exists(pdf));
-    const QString reason =
+    const PrintSystem::Answer answer =
         PrintSystem::Current().submit({QStringLiteral("no-such-queue-for-tests"), pdf, QStringLiteral("test"), QStringLiteral("A4"), false});
-    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_EQ(answer.kind, PrintSystem::Answer::Kind::Refused);
+    // Said in Chinese; CUPS's own English is for the log.
+    EXPECT_FALSE(answer.why.isEmpty());
+    EXPECT_FALSE(answer.why.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << answer.why.toStdString();
+    EXPECT_FALSE(answer.detail.isEmpty());
+}
+
+// A job the print system took but will not print (a paused queue, a device that cannot be reached, a job
+// held or failed): nothing is asked, the user is told in Chinese why, and the printout is kept as a PDF
+// file, named; the print system's own words go to the log.
+TEST_F(PrintJobTest, AJobTakenButNotPrintingIsToldAndKept)
+{
+    const struct {
+        const char* label;
+        QString why;
+        QString detail;
+    } cases[] = {
+        {"paused queue", QStringLiteral("打印机已暂停，要等打印机恢复后才会打印"), QStringLiteral("printer state 5 (paused)")},
+        {"dead device", QStringLiteral("打印任务失败，没有打印"), QStringLiteral("job 7 state 8 (aborted)")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (const QString& f : keptFiles())
+            QFile::remove(f);
+        system_->jobs.clear();
+        system_->answers = {{PrintSystem::Answer::Kind::WillNotPrint, c.why, c.detail}};
+        dialogs().clear();
+        Printer printer;
+        printSlip(printer);
+
+        ASSERT_EQ(system_->jobs.size(), 1u);
+        const QStringList kept = keptFiles();
+        ASSERT_EQ(kept.size(), 1);
+        ASSERT_EQ(dialogs().messages().size(), 1) << dialogs().messages().join(u'\n').toStdString();
+        EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("打印机“%1”接受了打印任务，但%2。\n打印内容已保存为PDF文件：\n%3")
+                                               .arg(kPrinter, c.why, QDir::toNativeSeparators(kept[0])));
+        EXPECT_EQ(dialogs().shown()[0].buttons, MsgButtons::Ok);
+        QFile file(kept[0]);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), system_->jobs[0].pdf);
+        EXPECT_FALSE(QFile::exists(system_->jobs[0].job.pdfPath));
+        QFile log(qEnvironmentVariable("HR_DATA_DIR") + QStringLiteral("/yuntai.log"));
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(c.detail));
+    }
+}
+
+// What CUPS shows of a job it took and of its queue (IPP states: job 3 pending, 4 held, 5 processing,
+// 6 stopped, 7 canceled, 8 aborted, 9 completed; printer 3 idle, 4 processing, 5 stopped).
+TEST(CupsJobAnswer, APausedQueueOrAFailedJobWillNotPrint)
+{
+    using Kind = PrintSystem::Answer::Kind;
+    const struct {
+        int job, printer;
+        const char* reasons;
+        bool settled;
+        std::optional<Kind> kind;  // nullopt: still watching
+    } cases[] = {
+        {9, 3, "none", false, Kind::Printing},
+        {5, 4, "none", false, std::nullopt},
+        {5, 4, "none", true, Kind::Printing},
+        {3, 5, "paused", false, Kind::WillNotPrint},          // cupsdisable
+        {4, 3, "none", false, Kind::WillNotPrint},            // held
+        {8, 3, "none", false, Kind::WillNotPrint},            // aborted by a failing backend
+        {6, 5, "none", false, Kind::WillNotPrint},
+        {7, 3, "none", false, Kind::WillNotPrint},
+        {5, 4, "connecting-to-device", false, std::nullopt},  // may still come
+        {5, 4, "connecting-to-device", true, Kind::WillNotPrint},
+        {3, 4, "offline-report", true, Kind::WillNotPrint},
+        {5, 4, "media-empty-error", false, Kind::WillNotPrint},
+        {5, 4, "toner-low-warning", true, Kind::Printing},
+    };
+    for (const auto& c : cases) {
+        const auto answer = CupsJobAnswer(c.job, c.printer, QString::fromLatin1(c.reasons), c.settled);
+        ASSERT_EQ(answer.has_value(), c.kind.has_value()) << c.job << ' ' << c.reasons;
+        if (!answer)
+            continue;
+        EXPECT_EQ(answer->kind, *c.kind) << c.job << ' ' << c.reasons;
+        EXPECT_EQ(answer->why.isEmpty(), answer->kind == Kind::Printing) << c.job << ' ' << c.reasons;
+    }
 }
 
 // Where the default printer is a virtual PDF printer (cups-pdf), a printout goes through without a word.

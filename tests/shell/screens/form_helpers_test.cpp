@@ -3,6 +3,7 @@
 
 #include "shell/DefaultInstance.h"
 #include "shell/FormHelpers.h"
+#include "shell/MovementLog.h"
 #include "shell/TextChecks.h"
 #include "shell/WidgetFactory.h"
 
@@ -316,6 +317,28 @@ TEST_F(NumberedErrorTest, TheMessageAndNumberFormShowsANumberOnlyWhenThereIsOne)
     // A database failure the driver gave no code for.
     const DbError lost(kConnectionLostMessage, QString(), DbError::Kind::ConnectionLost);
     EXPECT_EQ(ErrorText(lost), kConnectionLostMessage);
+}
+
+// The movement log's own failure text ("number|description") is shown once, not framed again by the
+// screen's "错误描述：".
+TEST_F(NumberedErrorTest, TheMovementLogsFailureIsShownInItsOwnFormOnce)
+{
+    db().exec(QStringLiteral("DROP TABLE 员工岗位调动信息"));
+    try {
+        LogPostMovement(db(), QStringLiteral("1001"), kMoveTakePost, QString(), QStringLiteral("P1"), QDate(2024, 1, 2),
+                        QStringLiteral("1001"));
+        FAIL() << "the log wrote into a dropped table";
+    } catch (const AppError& e) {
+        ShowNumberedError(e, QStringLiteral("提示"));
+        EXPECT_EQ(ErrorText(e), e.message());
+    }
+    ASSERT_EQ(dialogs().shown().size(), 1u);
+    const QString shown = dialogs().shown().front().text;
+    const qsizetype bar = shown.indexOf(u'|');
+    EXPECT_GT(bar, 0) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("错误描述"))) << shown.toStdString();
+    EXPECT_FALSE(shown.mid(bar + 1).isEmpty());
+    EXPECT_EQ(dialogs().shown().front().title, Dialogs::AppTitle());
 }
 
 // A flat button shows when it has the focus (so Enter never presses one nobody sees chosen), and looks

@@ -19,6 +19,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -515,6 +517,96 @@ TEST_F(LoginTest, SuperPasswordSettingEdgeCases)
     qputenv("HR_SETTINGS_FILE", dir.path().toUtf8());
     EXPECT_FALSE(IsSuperUserLogin(QStringLiteral("hc"), published));
     qputenv("HR_SETTINGS_FILE", old);
+}
+
+// Hand-edited and hostile settings files: a header with a comment is a header; a line the reader cannot
+// place makes the whole file unreadable, which disables the super user and is said at the login, naming
+// the file and the line.
+TEST_F(LoginTest, HostileSettingsFilesNeverBringTheSuperUserBack)
+{
+    const QByteArray published = "harbourlemon5837";
+    const QByteArray longLine = "; " + QByteArray(70 * 1024, 'x') + '\n';
+    const struct {
+        const char* label;
+        QByteArray ini;
+        int badLine;  // 0: the file reads
+    } cases[] = {
+        {"comment after the header", "[Shell] ; \xe8\xb6\x85\xe7\xba\xa7\xe7\x94\xa8\xe6\x88\xb7\xe5\xb7\xb2\xe5\x81\x9c\xe7\x94\xa8\nSuperPassword=\n", 0},
+        {"hash comment after the header", "[Shell]   # admin\nSuperPassword=\n", 0},
+        {"text after the header", "[Shell] x\nSuperPassword=\n", 1},
+        {"a key on the header's line", "[Shell] SuperPassword=\n", 1},
+        {"an unclosed header", "[Shell\nSuperPassword=\n", 1},
+        {"a byte-order mark mid-file", "[Other]\nA=1\n\xef\xbb\xbf[Shell]\nSuperPassword=\n", 3},
+        {"a byte-order mark before a key", "[Shell]\n\xef\xbb\xbfSuperPassword=\n", 2},
+        {"a zero-width space in a key", "[Shell]\nSuper\xe2\x80\x8bPassword=\n", 2},
+        {"a key without =", "[Shell]\nSuperPassword\n", 2},
+        {"an empty key", "[Shell]\n=x\nSuperPassword=\n", 2},
+        {"a GBK comment", "[Shell]\nSuperPassword=\n; \xb3\xac\xbc\xb6\xd3\xc3\xbb\xa7\n", 3},
+        {"a line over the limit", "[Shell]\n" + longLine + "SuperPassword=\n", 2},
+        {"CR line ends", "[Shell] ; x\rSuperPassword=\r", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        settingsStore().writeBytes(c.ini);
+        EXPECT_FALSE(IsSuperUserLogin(QStringLiteral("hc"), QString::fromLatin1(published)));
+        dialogs().clear();
+        frmLogin login;
+        login.Load(QString());
+        if (c.badLine == 0) {
+            EXPECT_TRUE(dialogs().messages().isEmpty()) << dialogs().lastMessage().toStdString();
+            continue;
+        }
+        ASSERT_EQ(dialogs().messages().size(), 1);
+        const QString said = dialogs().lastMessage();
+        EXPECT_TRUE(said.contains(settingsStore().path())) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("第%1行").arg(c.badLine))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("超级用户停用"))) << said.toStdString();
+        EXPECT_FALSE(said.contains(QStringLiteral("xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx")));
+        // The login refuses him too.
+        dialogs().clear();
+        submit(login, QStringLiteral("hc"), QString::fromLatin1(published));
+        EXPECT_FALSE(IsSuperUser());
+        EXPECT_FALSE(IsLoaded<MDIForm1>());
+    }
+}
+
+// A workstation whose settings cannot be read never opens the embedded database in place of its server:
+// it says why and ends, and no empty database appears.
+TEST_F(LoginTest, AnUnreadableSettingsFileNeverFallsBackToTheEmbeddedDatabase)
+{
+    QTemporaryDir data;
+    const QByteArray oldData = qgetenv("HR_DATA_DIR");
+    qputenv("HR_DATA_DIR", data.path().toUtf8());
+    const QByteArray server = "[DBConfig]\nSvr=db.example:5432\nUID=hr\nPWD=secret\nDBname=hr\n";
+    const struct {
+        const char* label;
+        QByteArray ini;
+        int badLine;
+    } cases[] = {
+        {"a GBK comment", server + "; \xb7\xfe\xce\xf1\xc6\xf7\n", 6},
+        {"a line over the limit", server + QByteArray(70 * 1024, 'y') + "=1\n", 6},
+        {"a key without =", "[DBConfig]\nSvr\n", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        settingsStore().writeBytes(c.ini);
+        dialogs().clear();
+        EXPECT_THROW(SettingsConnectionString(), AppError);
+        frmLogin login;
+        submit(login, QStringLiteral("1002"), QStringLiteral("pw1002"));
+        ASSERT_FALSE(dialogs().messages().isEmpty());
+        const QString said = dialogs().lastMessage();
+        EXPECT_TRUE(said.contains(settingsStore().path()) && said.contains(QStringLiteral("第%1行").arg(c.badLine)))
+            << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("不改用本机数据库"))) << said.toStdString();
+        EXPECT_FALSE(IsLoaded<MDIForm1>());
+        EXPECT_FALSE(QFile::exists(data.path() + QStringLiteral("/yuntai.db")));
+        QFile log(data.path() + QStringLiteral("/yuntai.log"));
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(settingsStore().path()));
+    }
+    EXPECT_GE(programEnds(), 3);
+    qputenv("HR_DATA_DIR", oldData);
 }
 
 // A login reads only: another workstation's open write neither waits for it nor is blocked by it.

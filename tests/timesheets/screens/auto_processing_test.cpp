@@ -375,6 +375,63 @@ TEST_F(AutoSettingsPanelTest, TheControlsAreTheSettingsAndSurviveASaveAndALoad)
     expectSame(other.settings(), s);
 }
 
+// A settings file that cannot be read (GBK from a Windows editor, a line over the limit) is said before
+// the defaults are shown, and a save asks before it replaces the file.
+TEST_F(AutoSettingsPanelTest, AnUnreadableFileIsSaidAndReplacedOnlyWhenTheUserSaysSo)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("考勤自动处理设置.Ini"));
+    const struct {
+        const char* label;
+        QByteArray bytes;
+        int badLine;
+    } cases[] = {
+        {"GBK", QByteArray("[\xc6\xbd\xca\xb1\xbc\xd3\xb0\xe0]\r\n\xbc\xc6\xca\xfd,J1\r\n"), 1},
+        {"a long line", QByteArray("[迟到]\r\n") + QByteArray(70 * 1024, 'x') + "\r\n", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(c.bytes);
+        }
+        AutoSettings loaded = fullSettings();
+        EXPECT_THROW(LoadAutoSettings(loaded, path), AppError);
+        expectSame(loaded, fullSettings());
+
+        dialogs().clear();
+        AutoSettingsPanel panel;
+        panel.load(path);
+        expectSame(panel.settings(), AutoSettings());
+        EXPECT_TRUE(dialogs().messages().isEmpty());
+        panel.tellUnreadableFile();
+        ASSERT_EQ(dialogs().messages().size(), 1);
+        const QString said = dialogs().lastMessage();
+        EXPECT_TRUE(said.contains(QDir::toNativeSeparators(path)) && said.contains(QStringLiteral("第%1行").arg(c.badLine)))
+            << said.toStdString();
+        panel.tellUnreadableFile();  // once
+        EXPECT_EQ(dialogs().messages().size(), 1);
+
+        dialogs().answer(MsgResult::No);
+        EXPECT_FALSE(panel.save(path));
+        EXPECT_EQ(dialogs().shown().back().buttons, MsgButtons::YesNo);
+        QFile kept(path);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), c.bytes);
+        kept.close();
+        dialogs().answer(MsgResult::Yes);
+        EXPECT_TRUE(panel.save(path));
+        AutoSettings back = fullSettings();
+        LoadAutoSettings(back, path);
+        expectSame(back, AutoSettings());
+        // Once replaced, a save asks nothing.
+        dialogs().clear();
+        EXPECT_TRUE(panel.save(path));
+        EXPECT_TRUE(dialogs().messages().isEmpty());
+    }
+}
+
 TEST_F(AutoSettingsPanelTest, APickListDropsOverThePanelAndSqueezesNoBox)
 {
     AutoSettingsPanel panel;
