@@ -23,6 +23,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 
@@ -41,6 +42,11 @@ protected:
             UseSuperUserLogin();  // the seeding writes as the super user; the run logs in by itself
             auto seeding = Database::open(db);
             SeedSmallCompany(*seeding);
+            // An open post in the first department, for the employee the clerk enters.
+            seeding->exec(QStringLiteral("INSERT INTO 岗位信息new (岗位代号, 流水号, 岗位名称, 职能部门代号, "
+                                         "岗位类别代号, 起始日期) SELECT ?, 999, ?, 职能部门代号, 岗位类别代号, 起始日期 FROM 岗位信息new WHERE 职能部门代号 = ? "
+                                         "ORDER BY 岗位代号") + seeding->limit(1),
+                          {QStringLiteral("K0001"), QStringLiteral("键盘岗"), QStringLiteral("020001")});
             ClearCurrentUser();
         }
         // The program finds its database as it does at a workstation: through its settings file.
@@ -120,7 +126,12 @@ protected:
             fail(step, QStringLiteral("没有控件得到焦点"));
             return false;
         }
-        QTest::keyClicks(target, text);
+        // Chinese comes as the input method hands it over: key events carrying the text.
+        for (const QChar c : text)
+            if (c.unicode() < 0x80)
+                QTest::keyClick(target, c.toLatin1());
+            else
+                QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
         QApplication::processEvents();
         return true;
     }
@@ -190,9 +201,16 @@ protected:
     void answerModal()
     {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal == answered || modalKeys.empty() || !modal->isActiveWindow())
+        if (!modal || modal == answered || !modal->isActiveWindow())
             return;
         answered = modal;
+        if (modalKeys.empty()) {
+            // Nothing expected it: the step stops here, saying what was asked, and Esc closes it.
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            unexpected << (box ? box->text() : modal->windowTitle());
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : modal, Qt::Key_Escape);
+            return;
+        }
         auto keys = std::move(modalKeys.front());
         modalKeys.pop_front();
         keys();
@@ -204,9 +222,11 @@ protected:
         QWidget* f = QApplication::focusWidget();
         QWidget* a = QApplication::activeWindow();
         QWidget* m = QApplication::activeModalWidget();
+        // Where the keys stood, for the reader of a failed run.
         std::fprintf(stderr, "focus %s, active %s, modal %s, loaded %d\n", f ? qPrintable(f->objectName()) : "-",
                      a ? qPrintable(a->windowTitle()) : "-", m ? qPrintable(m->windowTitle()) : "-", IsLoaded<MDIForm1>());
-        ADD_FAILURE() << "键盘走不通的一步：" << step.toStdString() << "（" << why.toStdString() << "）";
+        ADD_FAILURE() << "键盘走不通的一步：" << step.toStdString() << "（" << why.toStdString() << "）"
+                      << (unexpected.isEmpty() ? std::string() : " 未预料的提示：" + unexpected.join(u'|').toStdString());
     }
 
     ConnectionSettings db;
@@ -217,6 +237,7 @@ protected:
     std::deque<std::function<void()>> modalKeys;
     QPointer<QWidget> answered;
     QString failedStep;
+    QStringList unexpected;  // messages and dialogs no step expected
 };
 
 TEST_F(KeyboardMonth, AClerkDoesTheMonthByKeysAlone)
@@ -245,6 +266,22 @@ TEST_F(KeyboardMonth, AClerkDoesTheMonthByKeysAlone)
         ASSERT_TRUE(runMenu(step, QStringLiteral("芸台"), QStringLiteral("员工档案信息")));
         ASSERT_TRUE(reach(step, QStringLiteral("员工档案信息没有打开"),
                           [this] { return screen(QStringLiteral("员工档案")) != nullptr; }));
+        // The first department of the tree, then 新增.
+        ASSERT_TRUE(tabTo(step, QStringLiteral("TreeView1")) && key(step, Qt::Key_Down) && key(step, Qt::Key_Down)
+                    && tabTo(step, QStringLiteral("comAdd")) && key(step, Qt::Key_Space));
+        ASSERT_TRUE(reach(step, QStringLiteral("员工信息编辑没有打开"),
+                          [] { QWidget* f = QApplication::focusWidget(); return f && f->objectName() == QStringLiteral("txtNumber"); }));
+        ASSERT_TRUE(tabTo(step, QStringLiteral("txtNumber")) && type(step, QStringLiteral("K001"))
+                    && tabTo(step, QStringLiteral("txtName")) && type(step, QStringLiteral("王键"))
+                    && tabTo(step, QStringLiteral("txtID")) && type(step, QStringLiteral("110101199003074514"))
+                    && tabTo(step, QStringLiteral("cobLB")) && key(step, Qt::Key_Down)
+                    && tabTo(step, QStringLiteral("Combo1")) && key(step, Qt::Key_Down)
+                    && tabTo(step, QStringLiteral("txtRZDate")) && type(step, QStringLiteral("2024-06-01"))
+                    && tabTo(step, QStringLiteral("txtGWXZ")) && type(step, QStringLiteral("3500"))
+                    && key(step, Qt::Key_S, Qt::AltModifier));
+        ASSERT_TRUE(reach(step, QStringLiteral("员工没有存入"), [this] {
+            return Database::open(db)->scalar(QStringLiteral("SELECT COUNT(*) FROM 员工档案 WHERE 工号 = ?"), {QStringLiteral("K001")}).toInt() == 1;
+        }));
     }
 }
 
