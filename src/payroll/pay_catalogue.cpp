@@ -168,6 +168,7 @@ void UpdatePayItem(Database& db, const PayItem& opened, const PayItem& i)
         stored->attribute != opened.attribute || stored->editable != opened.editable ||
         stored->personnelCost != opened.personnelCost || stored->contractual != opened.contractual)
         throw AppError(kPayItemDefinitionChangedMessage);
+    // A fixed fragment only: the attribute itself is bound.
     const QString attribute = i.attribute ? QStringLiteral(", 对应属性 = ?") : QString();
     SqlParams params{i.name.trimmed(), TextOrNull(i.remark), i.companyPaid ? 1 : 0, i.editable ? 1 : 0,
                      i.personnelCost ? 1 : 0, i.contractual ? 1 : 0};

@@ -444,7 +444,7 @@ TEST_F(RegisterScreen, EachPaneChangesModeOnlyByItsAddButtonAndAnInsert)
             EXPECT_EQ(dialogs().lastMessage(), s.said);
         }
         EXPECT_EQ(stored(QStringLiteral("甲再改")), 0);
-        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE 工号 = '2'").arg(QString::fromUtf8(p.table))), 1);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE 工号 = ?").arg(QString::fromUtf8(p.table)), {"2"}), 1);
         form.reset();
     }
 }

@@ -745,7 +745,7 @@ TEST_F(PayslipScreenTest, EveryEditableCellCommitsWhatIsTyped)
     form->Command2->click();
     for (size_t k = 0; k < typed.size(); ++k) {
         const PayslipLineField& f = *PayslipEditableFields()[k];
-        const QVariant stored = db().scalar(QStringLiteral("SELECT %1 FROM 工资单明细 WHERE 员工编号 = 'E3'").arg(f.Column()));
+        const QVariant stored = db().scalar(QStringLiteral("SELECT %1 FROM 工资单明细 WHERE 员工编号 = ?").arg(f.Column()), {"E3"});
         if (f.format == PayslipCellFormat::Amount)
             EXPECT_EQ(stored.toDouble(), typed[k].toDouble()) << f.Column().toStdString();
         else
