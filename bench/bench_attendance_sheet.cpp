@@ -1,8 +1,10 @@
 // The monthly sheet of a group of 2,000 employees (May 2024; $HR_BENCH_SHEET_STAFF when set): schedules of
 // day, night and rest days, every tenth member on fixed day-shift hours, every twentieth counted in hours,
 // weekends as holidays, and one settled result per scheduled day with one or two items. Counters: x_select
-// = building the sheet / bare SELECTs of the rows it reads (members, schedule, the settled items' sums),
-// target within 2x on both engines; x_load = saving the new sheet / the engine's fastest load of the same lines and item
+// = building the sheet / the faster, on the engine and in the run, of two bare reads of the rows it needs:
+// the members and schedule with the engine's sums of the settled items per employee and code
+// (select_sums_s), or with every settled item row as stored (select_raw_s), target within 2x on both
+// engines; x_load = saving the new sheet / the engine's fastest load of the same lines and item
 // rows in one transaction (COPY through libpq on PostgreSQL, a prepared insert through the SQLite C API on
 // SQLite), target within 2x. "save_statements" are the save's, and save_projected_s its time with 0.5 ms
 // added per round trip to the server ("save_round_trips"), as an office network costs; the build likewise.
@@ -93,6 +95,8 @@
 #include "shell/CurrentUser.h"
 
 #include <QElapsedTimer>
+
+#include <algorithm>
 
 #include <benchmark/benchmark.h>
 
@@ -293,7 +297,6 @@ void BM_AttendanceSheet(benchmark::State& state)
         state.counters["item_rows"] = static_cast<double>(s.lines.size()) * items;
         state.counters["rows_read"] = static_cast<double>(rows);
         state.counters["create_s"] = create;
-        state.counters["select_s"] = select;
         state.counters["save_s"] = save;
         state.counters["load_s"] = insert;
         state.counters["build_statements"] = static_cast<double>(buildStatements);
@@ -302,10 +305,12 @@ void BM_AttendanceSheet(benchmark::State& state)
         state.counters["save_statements"] = static_cast<double>(saveStatements);
         state.counters["save_round_trips"] = static_cast<double>(saveTrips);
         state.counters["save_projected_s"] = save + kRoundTripSeconds * double(saveTrips);
-        state.counters["x_select"] = create / select;
+        // The baseline is the faster of the two reads on this engine, in this run.
+        state.counters["select_sums_s"] = select;
         state.counters["rows_read_raw"] = static_cast<double>(rawRows);
         state.counters["select_raw_s"] = selectRaw;
-        state.counters["x_select_raw"] = create / selectRaw;
+        state.counters["select_s"] = std::min(select, selectRaw);
+        state.counters["x_select"] = create / std::min(select, selectRaw);
         state.counters["engine_read_s"] = engineRead;
         state.counters["x_read"] = create / engineRead;
         state.counters["x_load"] = save / insert;
