@@ -178,7 +178,7 @@ TEST_F(PayScreensTest, CatalogueOrderStripEmptyAndFilled)
     EXPECT_EQ(StatusPanelText(bar, 3), QStringLiteral("岗位"));
     EXPECT_TRUE(QDate::fromString(StatusPanelText(bar, 6), QStringLiteral("yyyy-MM-dd")).isValid());
 
-    SaveDisplayOrder(db(), {QStringLiteral("0001")});
+    SaveDisplayOrder(db(), {}, {QStringLiteral("0001")});
     form = std::make_unique<frm工资项目>();
     form->Form_Activate();
     strip = form->MSFlexGrid1;
