@@ -812,12 +812,18 @@ int ConfirmPayout(Database& db, const QString& slipNo, const QString& typeCode, 
         const bool sortHere = db.sortsBetterOnClient();
         std::vector<std::pair<qint64, int>> places;  // per row: 明细ID, 序 (SQLite)
         QString lastDept, lastPost, lastItem, lastStaff, lastCategory;
-        // In one exchange on PostgreSQL, so that the server reads and sorts the rows in parallel.
+        // In one exchange on PostgreSQL, so that the server reads and sorts the rows in parallel. SQLite
+        // seeks each line's cost items by their key rather than passing over every item row of the payslip.
+        const QString items = QStringLiteral("i.工资项目编号 IN (") + BoundList(costItems.size() - 1) + u')';
+        QString from = QStringLiteral(" FROM 工资单项目明细 i WHERE i.工资单编号 = ? AND ") + items;
+        if (db.prefersRowSeeks()) {
+            from = QStringLiteral(" FROM 工资单明细 d JOIN 工资单项目明细 i ON i.明细ID = d.明细ID WHERE d.工资单编号 = ? AND ") + items +
+                   QStringLiteral(" AND i.工资单编号 = ?");
+            costItems << slipNo;
+        }
         db.scanWhole(QStringLiteral("SELECT i.部门编号, i.岗位编号, i.员工编号, i.工资项目编号, i.金额") +
-                         (sortHere ? QStringLiteral(", i.明细ID, i.序") : QString()) +
-                         QStringLiteral(" FROM 工资单项目明细 i WHERE i.工资单编号 = ? AND i.工资项目编号 IN (") +
-                         BoundList(costItems.size() - 1) +
-                         (sortHere ? QStringLiteral(")") : QStringLiteral(") ORDER BY i.员工编号, i.明细ID, i.序")),
+                         (sortHere ? QStringLiteral(", i.明细ID, i.序") : QString()) + from +
+                         (sortHere ? QString() : QStringLiteral(" ORDER BY i.员工编号, i.明细ID, i.序")),
                      costItems, [&](const SqlRowView& r) {
                          const QString staff = r.text(2, lastStaff);
                          if (costs.empty() || staff != lastStaff || staff.isNull() != lastStaff.isNull())
