@@ -258,7 +258,7 @@ TEST_F(BonusScreensTest, SuperUsersFormTakesTheDepartmentOfItsLines)
 
     // Two lines of 销售部 and one of 财务部: the form goes to the approvers as 销售部's.
     const QString method = Value("SELECT 计税方式 FROM 奖金单 WHERE 编号 = ?", {number}).toString();
-    SaveLines(db(), number, "B01", method,
+    SaveLines(db(), number, LinesOf(db(), number), "B01", method,
               {{0, "D1", "P1", "E1", true, 100}, {0, "D2", "P3", "E3", true, 50}, {0, "D2", "A1", "E3", false, 20}}, {});
     Submit(number, {"A1"});
     EXPECT_EQ(Value("SELECT 制单部门 FROM 奖金单 WHERE 编号 = ?", {number}).toString(), "D2");
