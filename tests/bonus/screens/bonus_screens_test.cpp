@@ -325,6 +325,34 @@ TEST_F(BonusScreensTest, DeskRefusalAndReturnAskTheirQuestionsInOrder)
     EXPECT_EQ(InboxOf(db(), "D2", "A1").size(), 1u);
 }
 
+// Lines another workstation saved after the editor showed them: the save and the delete are refused and
+// the editor keeps what was typed.
+TEST_F(BonusScreensTest, LinesSavedOverAnotherWorkstationsSaveKeepWhatWasTyped)
+{
+    const SavedForm s = NewForm();
+    AddStandardLines(s.number);
+    frm奖金清单 lines(nullptr, s.number, s.number, false);
+    ChooseRow(lines.MSFlexGrid1, 1);
+    lines.Command5->click();
+    lines.Text1[0]->setText("77");
+    lines.Command6->click();
+    ASSERT_EQ(Cell(lines.MSFlexGrid1, 1, 0), "*1");
+    const StoredLine first = LinesOf(db(), s.number).at(0);
+    SaveLines(db(), s.number, LinesOf(db(), s.number), "B01", "一般计税", {},
+              {{first.id, first.dept, first.post, first.staffNo, first.main, 55}});
+    lines.Command1->click();
+    EXPECT_EQ(dialogs().lastMessage(), kLinesEditedElsewhereMessage);
+    EXPECT_EQ(Cell(lines.MSFlexGrid1, 1, 0), "*1");
+    EXPECT_EQ(ParseTypedNumber(Cell(lines.MSFlexGrid1, 1, 5)), 77.0);
+    EXPECT_DOUBLE_EQ(LinesOf(db(), s.number).at(0).amount, 55);
+    ChooseRow(lines.MSFlexGrid1, 2);
+    dialogs().answer(MsgResult::Yes);
+    lines.Command2->click();
+    EXPECT_EQ(dialogs().lastMessage(), kLinesEditedElsewhereMessage);
+    EXPECT_EQ(lines.MSFlexGrid1->Rows(), 4);
+    EXPECT_EQ(LinesOf(db(), s.number).size(), 3u);
+}
+
 TEST_F(BonusScreensTest, WorkbookGoesToTheDocumentsFolderAndOpens)
 {
     QTemporaryDir home;
