@@ -168,6 +168,9 @@ TEST_F(RecruitmentTest, SavesOverAnotherWorkstationsSaveAreRefused)
 {
     const ClerkUser clerk = CurrentClerkUser();
     const qint64 hire = stagedHire(QStringLiteral("P0002"));
+    employee(QStringLiteral("E001"), QStringLiteral("王五"), QStringLiteral("320101198505051234"));
+    const qint64 change = db().insert(QStringLiteral("INSERT INTO 员工档案Temp (类型, 工号, 部门, 提交部门, 姓名, 员工类别, 岗位编号) "
+                                                     "VALUES ('档案信息修改', 'E001', 'D01', 'D01', '王五', '正式工', 'P0001')"));
     candidate(QStringLiteral("C1"));
     // Each opening saves names of its own, one per workstation.
     int openings = 0;
@@ -175,19 +178,24 @@ TEST_F(RecruitmentTest, SavesOverAnotherWorkstationsSaveAreRefused)
         ++openings;
         return std::array<QString, 2>{QStringLiteral("甲%1").arg(openings), QStringLiteral("乙%1").arg(openings)};
     };
+    const auto stagedSave = [&](qint64 id, const QString& post) {
+        return [&, id, post] {
+            const SqlRow opened = *Hiring::LoadStagedItem(db(), id);
+            const auto n = names();
+            return OpenedSave{[=](Database& on, int ws) {
+                                  Hiring::HireValues v{validFields(), post};
+                                  v.fields.insert(QStringLiteral("姓名"), n[size_t(ws)]);
+                                  Hiring::UpdateStagedItem(on, clerk, opened, v);
+                              },
+                              n};
+        };
+    };
+    const auto stagedName = [&](qint64 id) {
+        return [&, id] { return Hiring::LoadStagedItem(db(), id)->text(u"姓名"); };
+    };
     expectSavesOverAnotherRefused({
-        {"staged hire",
-         [&] {
-             const SqlRow opened = *Hiring::LoadStagedItem(db(), hire);
-             const auto n = names();
-             return OpenedSave{[=](Database& on, int ws) {
-                                   Hiring::HireValues v{validFields(), QStringLiteral("P0002")};
-                                   v.fields.insert(QStringLiteral("姓名"), n[size_t(ws)]);
-                                   Hiring::UpdateStagedItem(on, clerk, opened, v);
-                               },
-                               n};
-         },
-         [&] { return Hiring::LoadStagedItem(db(), hire)->text(u"姓名"); }, Hiring::kItemChangedElsewhere},
+        {"staged hire", stagedSave(hire, QStringLiteral("P0002")), stagedName(hire), Hiring::kItemChangedElsewhere},
+        {"staged record change", stagedSave(change, QString()), stagedName(change), Hiring::kItemChangedElsewhere},
         {"recruitment candidate",
          [&] {
              const SqlRow opened = *LoadCandidate(db(), QStringLiteral("C1"));
