@@ -209,6 +209,27 @@ TEST_F(BonusTest, SavesOverAnotherWorkstationsSaveAreRefused)
         for (int ws = 0; ws < 2; ++ws)
             spares.push_back(added(spare(opening, ws)));
     SaveLines(db(), s.number, LinesOf(db(), s.number), "B01", "一般计税", spares, {});
+    // A save of lines: `edit` makes a workstation's change to the lines read (its amount its own) and
+    // gives the drafts that store it.
+    using Drafts = std::pair<std::vector<LineDraft>, std::vector<LineDraft>>;
+    const auto linesSave = [&](auto edit) {
+        return [&, edit] {
+            const std::vector<StoredLine> opened = LinesOf(db(), s.number);
+            ++openings;
+            std::array<Drafts, 2> drafts;
+            std::array<QString, 2> stores;
+            for (size_t ws = 0; ws < 2; ++ws) {
+                std::vector<StoredLine> mine = opened;
+                drafts[ws] = edit(mine, openings * 10 + int(ws) + 1);
+                stores[ws] = linesText(mine);
+            }
+            return OpenedSave{[=](Database& on, int ws) {
+                                  const Drafts& d = drafts[size_t(ws)];
+                                  SaveLines(on, s.number, opened, "B01", "一般计税", d.first, d.second);
+                              },
+                              stores};
+        };
+    };
     expectSavesOverAnotherRefused({
         {"header",
          [&] {
@@ -226,39 +247,16 @@ TEST_F(BonusTest, SavesOverAnotherWorkstationsSaveAreRefused)
                                titles};
          },
          [&] { return FormById(db(), s.id)->title; }, kFormEditedElsewhereMessage},
-        {"changed line",
-         [&] {
-             const std::vector<StoredLine> opened = LinesOf(db(), s.number);
-             ++openings;
-             std::array<QString, 2> stores;
-             for (int ws = 0; ws < 2; ++ws) {
-                 std::vector<StoredLine> mine = opened;
-                 mine[0].amount = openings * 10 + ws + 1;
-                 stores[size_t(ws)] = linesText(mine);
-             }
-             return OpenedSave{[=](Database& on, int ws) {
-                                   const StoredLine& l = opened[0];
-                                   SaveLines(on, s.number, opened, "B01", "一般计税", {},
-                                             {{l.id, l.dept, l.post, l.staffNo, l.main, double(openings * 10 + ws + 1)}});
-                               },
-                               stores};
-         },
+        {"changed line", linesSave([](std::vector<StoredLine>& lines, double amount) {
+             lines[0].amount = amount;
+             const StoredLine& l = lines[0];
+             return Drafts{{}, {{l.id, l.dept, l.post, l.staffNo, l.main, amount}}};
+         }),
          stored, kLinesEditedElsewhereMessage},
-        {"added line",
-         [&] {
-             const std::vector<StoredLine> opened = LinesOf(db(), s.number);
-             ++openings;
-             std::array<QString, 2> stores;
-             for (int ws = 0; ws < 2; ++ws) {
-                 std::vector<StoredLine> mine = opened;
-                 mine.push_back({0, "D1", "P1", "", "E4", "", true, double(openings * 10 + ws + 1)});
-                 stores[size_t(ws)] = linesText(mine);
-             }
-             return OpenedSave{[=](Database& on, int ws) {
-                                   SaveLines(on, s.number, opened, "B01", "一般计税", {added(openings * 10 + ws + 1)}, {});
-                               },
-                               stores};
-         },
+        {"added line", linesSave([&](std::vector<StoredLine>& lines, double amount) {
+             lines.push_back({0, "D1", "P1", "", "E4", "", true, amount});
+             return Drafts{{added(amount)}, {}};
+         }),
          stored, kLinesEditedElsewhereMessage},
         {"deleted line",
          [&] {
