@@ -131,7 +131,8 @@ QString RuleTextOf(const QStringList& cells)
 }
 
 void SaveShiftRule(Database& db, const SchedulingScope& scope, const QString& deptCode, const QStringList& staffNos,
-                   const QString& ruleText, const QString& operatorNo, const QDate& today)
+                   const QHash<QString, QString>& shownRules, const QString& ruleText, const QString& operatorNo,
+                   const QDate& today)
 {
     RequireDepartmentInScope(scope, deptCode);
     if (staffNos.isEmpty())
@@ -149,6 +150,18 @@ void SaveShiftRule(Database& db, const SchedulingScope& scope, const QString& de
     }
     Transaction t(db);
     requireHeld(staffHeldInRange(db, deptCode, today, today), named);
+    // The employees are locked before their live rules are read, so that of two saves from one reading
+    // the later one finds the other's rules, also where there was none.
+    inChunks(staff, [&](const QStringList& part, const QString& marks) {
+        SqlParams p;
+        for (const QString& s : part)
+            p << s;
+        db.forEach(QStringLiteral("SELECT 工号 FROM 员工档案 WHERE 工号 IN (%1)").arg(marks) + db.forUpdate(), p, [](const SqlRow&) {});
+    });
+    const QHash<QString, QString> live = LiveRules(db, staff);
+    for (const QString& no : staff)
+        if (live.contains(no) != shownRules.contains(no) || live.value(no) != shownRules.value(no))
+            throw AppError(kRuleChangedMessage);
     // The live rules end in one statement: the staff numbers bound in one list, or, for more, bulk
     // inserted into a scratch table the UPDATE reads.
     const QString end = QStringLiteral("UPDATE 班次规则设置 SET 终止日期 = ? WHERE 终止日期 IS NULL AND 工号 IN ");

@@ -242,8 +242,9 @@ protected:
             else
                 days.push_back({staff, d, QDateTime(d, QTime(8, 0)), QDateTime(d, QTime(17, 0)), std::nullopt, std::nullopt});
         }
-        SavePersonDays(db(), CurrentClerkUser(), QStringLiteral("D2"), nights);
-        SavePersonDays(db(), CurrentClerkUser(), QStringLiteral("D1"), days);
+        // Written as a first schedule, over no day read.
+        SavePersonDays(db(), CurrentClerkUser(), ScheduleRecords{QStringLiteral("D2"), {}, 0, {}}, nights);
+        SavePersonDays(db(), CurrentClerkUser(), ScheduleRecords{QStringLiteral("D1"), {}, 0, {}}, days);
 
         // ---- The move, with both boxes as the clerk chose.
         at(moved);

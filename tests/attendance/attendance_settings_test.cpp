@@ -60,10 +60,10 @@ TEST_F(AttendanceSettingsTest, UnitsKeepOneLiveNumberAndEditByKey)
     EXPECT_NE(again, a);
     EXPECT_EQ(LoadUnitList(db(), false).size(), 1u);
     EXPECT_EQ(LoadUnitList(db(), true).size(), 2u);
-    SetUnitsCutOffDay(db(), {{a, 2}, {again, 0}}, 0);
+    SetUnitsCutOffDay(db(), {{a, 1}, {again, 0}}, 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 考勤部门设置 WHERE 考勤截止日期 = 0"), 2);
     // A unit saved since the list was read refuses the whole uniform setting.
-    EXPECT_EQ(messageOf([&] { SetUnitsCutOffDay(db(), {{a, 3}, {again, 0}}, 5); }), kUnitChangedMessage);
+    EXPECT_EQ(messageOf([&] { SetUnitsCutOffDay(db(), {{a, 2}, {again, 0}}, 5); }), kUnitChangedMessage);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 考勤部门设置 WHERE 考勤截止日期 = 5"), 0);
 }
 
@@ -355,10 +355,11 @@ TEST_F(AttendanceSettingsTest, SettingsSavesOverAnotherWorkstationsSaveAreRefuse
              QStringList read = choice.opened.departments.keys();
              read.sort();
              choices.removeAll(read.join(u','));
-             return OpenedSave{[=](Database& on, int ws) mutable {
+             return OpenedSave{[=](Database& on, int ws) {
                                    const QStringList ticked = choices[ws].split(u',');
-                                   choice.departments = QSet<QString>(ticked.begin(), ticked.end());
-                                   SaveUnitScope(on, u, choice, QDate(2024, 5, 10), "T001");
+                                   ScopeChoice mine = choice;
+                                   mine.departments = QSet<QString>(ticked.begin(), ticked.end());
+                                   SaveUnitScope(on, u, mine, QDate(2024, 5, 10), "T001");
                                },
                                {choices[0], choices[1]}};
          },
