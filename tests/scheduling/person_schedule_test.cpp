@@ -281,6 +281,7 @@ TEST_F(PersonScheduleTest, ContinuationSkipsDaysOutsideTheHoldingAndRefusesAppro
     holding(QStringLiteral("E1"), QStringLiteral("P1"), QDate(2024, 5, 3), QDate(2024, 5, 8));
     day("E1", "20240503", "20240503 08:00", "20240503 17:00");
     day("E1", "20240504", "20240504 09:00", "20240504 18:00");
+    day("E1", "20240506", "20240506 08:00", "20240506 17:00", {}, 0, {}, 1);  // under approval
     const ScheduleRecords load = mayOf();
     // Point the 3rd, current the 4th: targets the 5th to the 7th only (he left on the 8th).
     const auto days = ContinuationDays(load, 0, {}, 2, 3);
@@ -288,7 +289,6 @@ TEST_F(PersonScheduleTest, ContinuationSkipsDaysOutsideTheHoldingAndRefusesAppro
     EXPECT_EQ(days.back().day, QDate(2024, 5, 7));
     // Point before the holding: nothing known, nothing written for it.
     EXPECT_EQ(ContinuationDays(load, 0, {}, 0, 3).size(), 1u);
-    day("E1", "20240506", "20240506 08:00", "20240506 17:00", {}, 0, {}, 1);
     EXPECT_EQ(messageOf([&] { SavePersonDays(db(), CurrentClerkUser(), load, days); }), ApprovedDayMessage(QStringLiteral("员工E1")));
     EXPECT_EQ(rowsOf("E1"), 3);
 }
