@@ -87,19 +87,28 @@ CalendarMonth CalendarMonthOf(const MonthLayout& layout, const std::map<int, QSt
     return m;
 }
 
-void SaveHolidayMonth(Database& db, int year, int month, const std::map<int, CalendarDay>& days)
+std::map<int, QString> SaveHolidayMonth(Database& db, int year, int month, const std::map<int, QString>& shown,
+                                        const std::map<int, CalendarDay>& days)
 {
     const int ym = YearMonthNumber(year, month);
     const int last = QDate(year, month, 1).daysInMonth();
     Transaction tr(db);
+    // The month's rows are locked before they are compared, so that of two saves from one reading the later
+    // one finds the other's; two saves of a month that had none meet on the one-row-per-day index.
+    db.forEach(QStringLiteral("SELECT 日期 FROM 年度假期设置 WHERE 年月 = ?") + db.forUpdate(), {ym}, [](const SqlRow&) {});
+    if (LoadHolidayRows(db, year, month) != shown)
+        throw AppError(kHolidayMonthChangedMessage);
     db.exec(QStringLiteral("DELETE FROM 年度假期设置 WHERE 年月 = ?"), {ym});
     SqlStatement insert(db, QStringLiteral("INSERT INTO 年度假期设置 (年月, 日期, 类型) VALUES (?, ?, ?)"));
+    std::map<int, QString> stored;
     for (const auto& [d, kind] : days) {
         if (kind == CalendarDay::Working || d < 1 || d > last)
             continue;
-        insert.exec({ym, d, kind == CalendarDay::Weekend ? kWeekendDay : kPublicHoliday});
+        stored[d] = kind == CalendarDay::Weekend ? kWeekendDay : kPublicHoliday;
+        insert.exec({ym, d, stored[d]});
     }
     tr.commit();
+    return stored;
 }
 
 // ---- Attendance tolerances
@@ -205,7 +214,9 @@ std::vector<EntitlementLine> LoadEntitlements(Database& db, const QString& deptC
 void SaveEntitlements(Database& db, int year, const std::vector<EntitlementEdit>& lines)
 {
     Transaction tr(db);
-    SqlStatement update(db, QStringLiteral("UPDATE 员工公休假设置 SET 公休天数 = ? WHERE 年度 = ? AND 工号 = ?"));
+    // A listed row is written only while it holds the days listed; a line listed without a row finds none.
+    SqlStatement update(db, QStringLiteral("UPDATE 员工公休假设置 SET 公休天数 = ? WHERE 年度 = ? AND 工号 = ? AND COALESCE(公休天数, 0) = ?"));
+    SqlStatement stored(db, QStringLiteral("SELECT 1 FROM 员工公休假设置 WHERE 年度 = ? AND 工号 = ?"));
     SqlStatement insert(db, QStringLiteral("INSERT INTO 员工公休假设置 (年度, 工号, 公休天数) VALUES (?, ?, ?)"));
     QSet<QString> done;
     for (const EntitlementEdit& l : lines) {
@@ -214,8 +225,20 @@ void SaveEntitlements(Database& db, int year, const std::vector<EntitlementEdit>
         if (done.contains(l.staffNo))
             continue;
         done.insert(l.staffNo);
-        if (update.exec({l.days, year, l.staffNo}) == 0 && l.days != 0)
+        if (l.hadRow) {
+            if (update.exec({l.days, year, l.staffNo, l.shownDays}) == 0)
+                throw AppError(kEntitlementChangedMessage);
+            continue;
+        }
+        if (!stored.rows({year, l.staffNo}).empty())
+            throw AppError(kEntitlementChangedMessage);
+        try {
             insert.exec({year, l.staffNo, l.days});
+        } catch (const DbError& e) {
+            if (e.isUniqueViolation())  // another workstation's row of the same year came first
+                throw AppError(kEntitlementChangedMessage);
+            throw;
+        }
     }
     tr.commit();
 }

@@ -159,7 +159,7 @@ protected:
         for (QDate d = kMarch1; d.month() == 3; d = d.addDays(1))
             if (Weekend(d))
                 rest[d.day()] = CalendarDay::Weekend;
-        SaveHolidayMonth(db(), 2024, 3, rest);
+        SaveHolidayMonth(db(), 2024, 3, {}, rest);
         SaveDayShiftHours(db(), QTime(8, 0), QTime(17, 0));
         // Five minutes' grace either way, an hour's break, punches up to an hour early or late.
         SaveTolerances(db(), {QStringLiteral("D1"), QStringLiteral("D2")},

@@ -44,7 +44,7 @@ protected:
             for (QDate d(2024, month, 1); d.month() == month; d = d.addDays(1))
                 if (Weekend(d))
                     rest[d.day()] = CalendarDay::Weekend;
-            SaveHolidayMonth(db(), 2024, month, rest);
+            SaveHolidayMonth(db(), 2024, month, {}, rest);
         }
     }
     // The employee's lines on the month's payslip of type T1, each problem a failure.

@@ -8,6 +8,7 @@
 #include "scheduling/ShiftRules.h"
 #include "scheduling/Teams.h"
 #include "scheduling/TimeSlots.h"
+#include "scheduling/WorkCalendar.h"
 #include "shell/ClerkUser.h"
 #include "shell/CurrentUser.h"
 
@@ -31,6 +32,7 @@ protected:
         for (int d = 3; d <= 31; ++d)
             plan.plan(plan.rowOf(teamA, daySlot), d);
         SaveMonth(db(), QStringLiteral("C1"), plan);
+        db().exec(QStringLiteral("INSERT INTO 员工公休假设置 (年度, 工号, 公休天数) VALUES (2024, 'E1', 5)"));
     }
     static QString joined(const std::set<QString>& duty) { return QStringList(duty.begin(), duty.end()).join(u';'); }
     qint64 teamA = 0, daySlot = 0;
@@ -160,6 +162,36 @@ TEST_F(StaleSaveTest, SavesOverAnotherWorkstationsSaveAreRefused)
                                 starts(1).toString(QStringLiteral("yyyyMMdd HH:mm"))}};
          },
          [&] { return stored("E1", "20240520").section(u'|', 0, 0); }, kPersonDaysChangedMessage},
+        {"holiday month",
+         [&] {
+             const std::map<int, QString> shown = LoadHolidayRows(db(), 2024, 6);
+             const int n = ++openings;
+             // Each workstation marks one public holiday, never the one stored.
+             const auto day = [n](int ws) { return n * 2 % 28 + 1 + ws; };
+             return OpenedSave{[=](Database& on, int ws) {
+                                   SaveHolidayMonth(on, 2024, 6, shown, {{day(ws), CalendarDay::Holiday}});
+                               },
+                               {QString::number(day(0)), QString::number(day(1))}};
+         },
+         [&] {
+             QStringList days;
+             for (const auto& [d, kind] : LoadHolidayRows(db(), 2024, 6))
+                 days << QString::number(d);
+             return days.join(u',');
+         },
+         kHolidayMonthChangedMessage},
+        {"annual leave days",
+         [&] {
+             const int shown = static_cast<int>(
+                 IntegerOf(db().scalar(QStringLiteral("SELECT 公休天数 FROM 员工公休假设置 WHERE 年度 = 2024 AND 工号 = 'E1'"))));
+             const int n = ++openings;
+             return OpenedSave{[=](Database& on, int ws) {
+                                   SaveEntitlements(on, 2024, {{QStringLiteral("E1"), true, 10 + n * 2 + ws, shown}});
+                               },
+                               {QString::number(10 + n * 2), QString::number(11 + n * 2)}};
+         },
+         [&] { return QString::number(count(QStringLiteral("SELECT 公休天数 FROM 员工公休假设置 WHERE 年度 = 2024 AND 工号 = 'E1'"))); },
+         kEntitlementChangedMessage},
     });
 }
 

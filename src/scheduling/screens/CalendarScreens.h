@@ -55,6 +55,7 @@ private:
     QLineEdit* year_;
     QListWidget* months_;
     MonthLayout layout_;
+    std::map<int, QString> shownRows_;  // the month's rows as read or last saved
 };
 
 // Lateness, early-leave, meal-break and overtime thresholds of the ticked departments.
@@ -113,4 +114,5 @@ private:
     QStringList categoryNames_;
     QStringList postCategoryCodes_;
     int listedYear_ = 0;
+    std::vector<int> listedDays_;  // each listed row's days as read
 };

@@ -254,7 +254,8 @@ void frm年度假期设置::显示月历()
     layout_ = {};
     grid_->hide();
     const MonthLayout layout = LayoutMonth(ym.left(4).toInt(), ym.right(2).toInt());
-    const CalendarMonth month = CalendarMonthOf(layout, LoadHolidayRows(MainConnection(), layout.year, layout.month));
+    shownRows_ = LoadHolidayRows(MainConnection(), layout.year, layout.month);
+    const CalendarMonth month = CalendarMonthOf(layout, shownRows_);
     for (int d = 1; d <= layout.days; ++d) {
         const int r = layout.rowOf(d) + 1;
         const int c = layout.columnOf(d);
@@ -303,7 +304,7 @@ void frm年度假期设置::save()
             days[d] = CalendarDay::Holiday;
     }
     Guarded([&] {
-        SaveHolidayMonth(MainConnection(), layout_.year, layout_.month, days);
+        shownRows_ = SaveHolidayMonth(MainConnection(), layout_.year, layout_.month, shownRows_, days);
         note_->hide();  // the month is set up now
     });
 }
