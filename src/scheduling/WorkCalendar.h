@@ -21,11 +21,16 @@ class Database;
 struct DayShiftHours {
     QString start;
     QString end;
+    bool operator==(const DayShiftHours&) const = default;
 };
 
 // The first row's times; nullopt when the table is empty.
 std::optional<DayShiftHours> LoadDayShiftHours(Database& db);
-// Changes the one row, or adds it when there is none; never a second row.
+inline const QString kDayShiftHoursChangedMessage = QStringLiteral("该常日班上下班时间已被其他用户修改，请重新打开后再保存");
+// Changes the one row, or adds it when there is none; never a second row. Refused with
+// kDayShiftHoursChangedMessage when the row no longer holds the times `shown` (as LoadDayShiftHours read them).
+void SaveDayShiftHours(Database& db, const std::optional<DayShiftHours>& shown, const QTime& start, const QTime& end);
+// The same over the times stored now, for a set-up that read none.
 void SaveDayShiftHours(Database& db, const QTime& start, const QTime& end);
 
 // ---- Holiday calendar (年度假期设置): one row per non-working day of a month.

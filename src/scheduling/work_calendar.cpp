@@ -19,17 +19,29 @@ std::optional<DayShiftHours> LoadDayShiftHours(Database& db)
     return DayShiftHours{r->text(u"上班时间"), r->text(u"下班时间")};
 }
 
-void SaveDayShiftHours(Database& db, const QTime& start, const QTime& end)
+void SaveDayShiftHours(Database& db, const std::optional<DayShiftHours>& shown, const QTime& start, const QTime& end)
 {
     const QString fmt = QStringLiteral("HH:mm:ss");
     Transaction tr(db);
-    const QVariant id = db.scalar(QStringLiteral("SELECT MIN(ID) FROM 常日班上下班时间设置"));
-    if (id.isNull() || TextOf(id).isEmpty())
+    const auto row = db.row(QStringLiteral("SELECT ID, 上班时间, 下班时间 FROM 常日班上下班时间设置 ORDER BY ID") + db.limit(1) +
+                            db.forUpdate());
+    const std::optional<DayShiftHours> stored =
+        row ? std::optional<DayShiftHours>(DayShiftHours{row->text(u"上班时间"), row->text(u"下班时间")}) : std::nullopt;
+    if (stored != shown)
+        throw AppError(kDayShiftHoursChangedMessage);
+    if (!row)
         db.exec(QStringLiteral("INSERT INTO 常日班上下班时间设置 (上班时间, 下班时间) VALUES (?, ?)"),
                 {start.toString(fmt), end.toString(fmt)});
     else
         db.exec(QStringLiteral("UPDATE 常日班上下班时间设置 SET 上班时间 = ?, 下班时间 = ? WHERE ID = ?"),
-                {start.toString(fmt), end.toString(fmt), IntegerOf(id)});
+                {start.toString(fmt), end.toString(fmt), row->integer(u"ID")});
+    tr.commit();
+}
+
+void SaveDayShiftHours(Database& db, const QTime& start, const QTime& end)
+{
+    Transaction tr(db);
+    SaveDayShiftHours(db, LoadDayShiftHours(db), start, end);
     tr.commit();
 }
 

@@ -3,6 +3,7 @@
 #include "PersonScheduleFixture.h"
 
 #include "scheduling/LeaveMarks.h"
+#include "scheduling/Memberships.h"
 #include "scheduling/MonthPlan.h"
 #include "scheduling/SchedulingScope.h"
 #include "scheduling/ShiftRules.h"
@@ -25,7 +26,7 @@ protected:
         shift(QStringLiteral("D"), QStringLiteral("08:00:00"), QStringLiteral("17:00:00"), 0);
         employee(QStringLiteral("E1"));
         holding(QStringLiteral("E1"), QStringLiteral("P1"), QDate(2021, 1, 1));
-        member(teamA, QStringLiteral("E1"), QDate(2024, 1, 1));
+        membership = member(teamA, QStringLiteral("E1"), QDate(2024, 1, 1));
         // Team A on the day slot from the 3rd of May: the duty the plan's saves change and the rows the
         // substitutes mark.
         TeamPlan plan = TeamPlan::Load(db(), QStringLiteral("C1"), 2024, 5);
@@ -35,7 +36,7 @@ protected:
         db().exec(QStringLiteral("INSERT INTO 员工公休假设置 (年度, 工号, 公休天数) VALUES (2024, 'E1', 5)"));
     }
     static QString joined(const std::set<QString>& duty) { return QStringList(duty.begin(), duty.end()).join(u';'); }
-    qint64 teamA = 0, daySlot = 0;
+    qint64 teamA = 0, daySlot = 0, membership = 0;
 };
 
 SchedulingScope everyDepartment()
@@ -162,6 +163,23 @@ TEST_F(StaleSaveTest, SavesOverAnotherWorkstationsSaveAreRefused)
                                 starts(1).toString(QStringLiteral("yyyyMMdd HH:mm"))}};
          },
          [&] { return stored("E1", "20240520").section(u'|', 0, 0); }, kPersonDaysChangedMessage},
+        {"team leader mark",
+         [&] {
+             const bool shown = count(QStringLiteral("SELECT 班长 FROM 班组人员设置 WHERE ID = ?"), {membership}) == 1;
+             const QString after = QString::number(!shown);
+             return OpenedSave{[=, id = membership](Database& on, int) { ToggleLeader(on, id, shown); }, {after, after}};
+         },
+         [&] { return QString::number(count(QStringLiteral("SELECT 班长 FROM 班组人员设置 WHERE ID = ?"), {membership})); },
+         kLeaderChangedMessage},
+        {"day-shift hours",
+         [&] {
+             const std::optional<DayShiftHours> shown = LoadDayShiftHours(db());
+             const int n = ++openings;
+             const auto start = [n](int ws) { return QTime(7, 0).addSecs((n * 2 + ws) % 120 * 60); };
+             return OpenedSave{[=](Database& on, int ws) { SaveDayShiftHours(on, shown, start(ws), QTime(17, 0)); },
+                               {start(0).toString(QStringLiteral("HH:mm:ss")), start(1).toString(QStringLiteral("HH:mm:ss"))}};
+         },
+         [&] { return LoadDayShiftHours(db())->start; }, kDayShiftHoursChangedMessage},
         {"holiday month",
          [&] {
              const std::map<int, QString> shown = LoadHolidayRows(db(), 2024, 6);

@@ -31,6 +31,7 @@ private:
 
     QTimeEdit* start_;
     QTimeEdit* end_;
+    std::optional<DayShiftHours> shownHours_;  // the times as read or last saved
 };
 
 // The month sheet of rest days and public holidays.

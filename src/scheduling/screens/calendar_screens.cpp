@@ -92,6 +92,7 @@ frm常日班上下班时间设置::frm常日班上下班时间设置(QWidget* pa
     SetTag(this, QStringLiteral("0"));
     Guarded([&] {
         const auto hours = LoadDayShiftHours(MainConnection());
+        shownHours_ = hours;
         if (!hours)
             return;
         const QTime s = TimeOfDayOf(hours->start.trimmed());
@@ -107,7 +108,8 @@ frm常日班上下班时间设置::frm常日班上下班时间设置(QWidget* pa
 void frm常日班上下班时间设置::save()
 {
     Guarded([&] {
-        SaveDayShiftHours(MainConnection(), start_->time(), end_->time());
+        SaveDayShiftHours(MainConnection(), shownHours_, start_->time(), end_->time());
+        shownHours_ = LoadDayShiftHours(MainConnection());
         SetTag(this, QStringLiteral("1"));
         InformExe(QStringLiteral("设置完成！"));
     });
