@@ -3,7 +3,7 @@
 
 #include "platform/Connections.h"
 #include "platform/Database.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "scheduling/screens/ScheduleScreen.h"
 #include "scheduling/SchedulingScope.h"
 #include "scheduling/screens/ShiftScreen.h"
@@ -12,7 +12,7 @@
 #include "scheduling/Teams.h"
 #include "scheduling/TimeSlots.h"
 #include "shell/CurrentUser.h"
-#include "shell/TreeHelpers.h"
+#include "shell/screens/TreeHelpers.h"
 #include "shell/ClerkUser.h"
 
 #include <QApplication>
