@@ -36,8 +36,8 @@ struct DayResultColumn {
 // Which of them: all, or those the sheet reads back (the shift left out).
 enum class DayResultColumnSet { All, Sheet };
 std::span<const DayResultColumn> DayResultColumns();
-// Their names in table order, each after `prefix` ("s." for a joined table).
-QStringList DayResultColumnNames(DayResultColumnSet set, const QString& prefix = {});
+// Their names in table order.
+QStringList DayResultColumnNames(DayResultColumnSet set);
 // Sets the day's columns from a read listing DayResultColumnNames(set) from column `first` on.
 void ReadDayResultColumns(DayRecord& day, const SqlRowView& r, int first, DayResultColumnSet set);
 void CopyDayResultColumns(DayRecord& to, const DayRecord& from, DayResultColumnSet set);

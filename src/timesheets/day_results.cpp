@@ -14,8 +14,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
-#include <iterator>
 #include <future>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -187,14 +187,11 @@ void PunchesOn(const PunchTimes& all, const QDate& date, PunchTimes& out)
     out.assign(lo, hi);
 }
 
-// A day's result as written: its columns' values in table order.
-SqlParams ResultValues(const DayRecord& d)
+// A day's result as written: its columns' values in table order, after what `row` holds.
+void AddResultValues(SqlParams& row, const DayRecord& d)
 {
-    SqlParams values;
-    values.reserve(std::size(kResultColumns));
     for (const DayResultColumn& c : kResultColumns)
-        values << c.value(d);
-    return values;
+        row << c.value(d);
 }
 
 // An employee of the run: each of his days is matched on the line of his that holds it.
@@ -410,8 +407,7 @@ private:
                         row << w.storedId;
                     else
                         row << newIds_[i - plan_.stored] << plan_.staffNo(w) << StoredText(d.date, nullptr);
-                    for (const DayResultColumn& c : kResultColumns)
-                        row << c.value(d);
+                    AddResultValues(row, d);
                 }
                 finish(run);
             }
@@ -562,12 +558,12 @@ std::span<const DayResultColumn> DayResultColumns()
     return kResultColumns;
 }
 
-QStringList DayResultColumnNames(DayResultColumnSet set, const QString& prefix)
+QStringList DayResultColumnNames(DayResultColumnSet set)
 {
     QStringList names;
     for (const DayResultColumn& c : kResultColumns)
         if (InSet(c, set))
-            names << prefix + c.Name();
+            names << c.Name();
     return names;
 }
 
@@ -668,13 +664,13 @@ void StoreDayResults(Database& db, const QString& staffNo, std::vector<DayRecord
         if (id == 0)
             id = db.scalar(QStringLiteral("SELECT ID FROM 考勤机数据匹配信息 WHERE 工号 = ? AND 考勤日期 = ?"), {staffNo, d->date})
                      .toLongLong();
-        SqlParams v = ResultValues(*d);
         if (id != 0) {
-            v << id;
-            db.exec(update, v);
+            SqlParams v;
+            AddResultValues(v, *d);
+            db.exec(update, v << id);
         } else {
-            v.prepend(d->date);
-            v.prepend(staffNo);
+            SqlParams v{staffNo, d->date};
+            AddResultValues(v, *d);
             id = db.insert(insert, v);
         }
         d->resultId = id;

@@ -407,8 +407,9 @@ TEST_F(MatchingRunTest, EveryResultColumnIsStoredAndReadBack)
         EXPECT_EQ(shown.resultId, d.resultId);
         for (const DayResultColumn& c : DayResultColumns()) {
             EXPECT_EQ(c.value(*row), c.value(d)) << c.Name().toStdString();
-            if (!c.shift)
+            if (!c.shift) {
                 EXPECT_EQ(c.value(shown), c.value(d)) << c.Name().toStdString() << " on the sheet";
+            }
         }
     };
     d.status = kDayIrregular;
