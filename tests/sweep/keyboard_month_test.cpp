@@ -366,6 +366,13 @@ protected:
             return QApplication::activeWindow() && (!owner || QApplication::activeWindow() == owner);
         });
     }
+    // Tab to the button, Space, and the messages that follow answered by Enter (each must say its words).
+    bool press(const QString& step, const QString& button, const QStringList& messages = {})
+    {
+        for (const QString& words : messages)
+            answer(step, words);
+        return tabTo(step, button) && key(step, Qt::Key_Space) && allAnswered(step);
+    }
     // A query's single value on a connection of the test's own.
     QVariant dbValue(const QString& sql, const SqlParams& params = {}) const
     {
@@ -454,8 +461,7 @@ void KeyboardMonth::doTheAttendanceMonth()
         ASSERT_TRUE(reach(step, QStringLiteral("考勤年月没有换成 %1").arg(yyyymm), [&] {
             return sheetScreen->findChild<QLineEdit*>(QStringLiteral("Text6"))->text() == month.toString(QStringLiteral("yyyy-MM"));
         }));
-        ASSERT_TRUE(tabTo(step, QStringLiteral("Command4")) && key(step, Qt::Key_Space));
-        ASSERT_TRUE(allAnswered(step));
+        ASSERT_TRUE(press(step, QStringLiteral("Command4")));
         ASSERT_TRUE(reach(step, QStringLiteral("考勤表没有建立"), [&] {
             return sheetScreen->sheet().year == month.year() && sheetScreen->sheet().month == month.month()
                    && static_cast<int>(sheetScreen->sheet().lines.size()) == members.size();
@@ -465,10 +471,8 @@ void KeyboardMonth::doTheAttendanceMonth()
     // 保存考勤表: the question answered 是, then 保存成功.
     {
         const QString step = QStringLiteral("step 4: 保存考勤表");
-        answer(step, QStringLiteral("是否要保存") + yyyymm + QStringLiteral("月的考勤表"));
-        answer(step, QStringLiteral("保存成功"));
-        ASSERT_TRUE(tabTo(step, QStringLiteral("Command11")) && key(step, Qt::Key_Space));
-        ASSERT_TRUE(allAnswered(step));
+        ASSERT_TRUE(press(step, QStringLiteral("Command11"), {QStringLiteral("是否要保存") + yyyymm + QStringLiteral("月的考勤表"),
+                                                             QStringLiteral("保存成功")}));
         ASSERT_TRUE(reach(step, QStringLiteral("考勤表没有存入"), [&] {
             const auto stored = storedSheet();
             return stored && stored->integer(u"考勤表ID") == sheetScreen->openSheetId()
@@ -515,11 +519,9 @@ void KeyboardMonth::doTheAttendanceMonth()
     // 提交考勤表: confirmed, the matched sheet saved, 提交审批成功.
     {
         const QString step = QStringLiteral("step 6: 提交考勤表");
-        answer(step, QStringLiteral("确认要考勤表提交审批吗"));
-        answer(step, QStringLiteral("是否要保存") + yyyymm + QStringLiteral("月的考勤表"));
-        answer(step, QStringLiteral("提交审批成功"));
-        ASSERT_TRUE(tabTo(step, QStringLiteral("Command10")) && key(step, Qt::Key_Space));
-        ASSERT_TRUE(allAnswered(step));
+        ASSERT_TRUE(press(step, QStringLiteral("Command10"),
+                          {QStringLiteral("确认要考勤表提交审批吗"), QStringLiteral("是否要保存") + yyyymm + QStringLiteral("月的考勤表"),
+                           QStringLiteral("提交审批成功")}));
         ASSERT_TRUE(reach(step, QStringLiteral("考勤表没有提交"), [&] {
             const auto stored = storedSheet();
             return stored && !stored->isNull(u"提交日期")
