@@ -240,7 +240,7 @@ protected:
         edits[1].gross = edits[1].taxed = true;
         edits[2].gross = edits[2].taxed = edits[2].deduction = true;
         edits[3].deduction = true;
-        SaveStructureLines(db(), structureId, edits);
+        SaveStructureLines(db(), structureId, ReadStructureLines(db(), structureId), edits);
         // 餐补 20 a day attended ([0000]), 迟到扣款 2 a minute late.
         AddAttendancePayRow(db(), QStringLiteral("S1"), QStringLiteral("0002"), kAttendedDaysCode, QStringLiteral("20"),
                             QStringLiteral("分"));
