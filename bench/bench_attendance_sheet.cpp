@@ -87,6 +87,18 @@
 // SQLite 1.09 and 1.23; through the 0.5 ms proxy 2.03, the former 1.96 in the same minutes (load 4-6.5,
 // another benchmark running beside it). Saves unchanged: x_load PostgreSQL 1.31 and 0.91, SQLite 1.11
 // and 1.05.
+// The baseline is now the faster of the two bare reads in the same run: on SQLite the raw read of every
+// item row (its GROUP BY costs more than the rows it sums: 1.07-1.73 s against 0.89-1.20 s), on PostgreSQL
+// mostly the sums (0.56-1.08 s against 0.64-1.24 s). Profiled at 20,000 staff (perf, the server's statement
+// log): on PostgreSQL the build is the server's time, its pipelined statements one after another on the one
+// connection, the program's own work (0.4 s of CPU on three threads) done while they run: the schedule's
+// read 0.24-0.39 s against the bare 0.17-0.22 s (its semi-join to the unit's memberships in force, which the
+// bare read lacks), the sums 0.51-0.65 s against the raw rows' 0.48 s (more memory turns the server's
+// parallel sort into a slower single hash), the members and memberships 0.08-0.14 s. On SQLite the build is
+// the engine's steps of the same reads. At 20,000 staff, two runs (load average 6.6-8.0), each alone
+// among this machine's measurements: x_select SQLite 1.14 and 1.11 (build 1.07 and 1.04 s over 0.94 s),
+// PostgreSQL 1.29 and 1.28 (0.91 and 0.94 s over 0.71 and 0.73 s); six runs before, at load 6.6-21.5:
+// SQLite 0.98-1.24, PostgreSQL 1.32-1.56, and 2.02 at load 15-21.5 (build 2.18 s).
 #include "company_generator.h"
 #include "engine_load.h"
 
