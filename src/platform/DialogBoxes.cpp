@@ -41,26 +41,27 @@ QWidget* dialogParent()
     return active;
 }
 
-// Gives the focus back to the window and control that had it when a dialog opened, once it closes, so
-// that no key meant for them reaches a window beneath.
-class FocusReturn {
-public:
-    FocusReturn() : window_(QApplication::activeWindow()), focus_(QApplication::focusWidget()) {}
-    ~FocusReturn()
-    {
-        if (!window_ || !window_->isVisible())
-            return;
-        window_->activateWindow();
-        if (focus_ && focus_->window() == window_ && focus_->isVisible() && focus_->isEnabled())
-            focus_->setFocus(Qt::OtherFocusReason);
-    }
-    FocusReturn(const FocusReturn&) = delete;
-    FocusReturn& operator=(const FocusReturn&) = delete;
+} // namespace
 
-private:
-    QPointer<QWidget> window_;
-    QPointer<QWidget> focus_;
-};
+Dialogs::FocusReturn::FocusReturn() : window_(QApplication::activeWindow()), focus_(QApplication::focusWidget())
+{
+    // Right after another dialog closed the activation may not be back yet: the window dialogs come from.
+    if (!window_) {
+        window_ = dialogParent();
+        focus_ = window_ ? window_->focusWidget() : nullptr;
+    }
+}
+
+Dialogs::FocusReturn::~FocusReturn()
+{
+    if (!window_ || !window_->isVisible())
+        return;
+    window_->activateWindow();
+    if (focus_ && focus_->window() == window_ && focus_->isVisible() && focus_->isEnabled())
+        focus_->setFocus(Qt::OtherFocusReason);
+}
+
+namespace {
 
 // A progress dialog up while a question is asked would cover the question and take its clicks: it
 // steps aside until the question is answered, also one whose own showing falls due meanwhile.
@@ -157,7 +158,7 @@ MsgResult WidgetBackend::message(const MessageRequest& r)
     const size_t def = static_cast<size_t>(std::max(0, r.defaultButton));
     if (def < buttons.size())
         box.setDefaultButton(buttons[def]);
-    const FocusReturn focusBack;
+    const Dialogs::FocusReturn focusBack;
     const ProgressAside aside;
     box.exec();
     for (size_t i = 0; i < buttons.size(); ++i)
@@ -173,7 +174,7 @@ MsgResult WidgetBackend::message(const MessageRequest& r)
 std::optional<QString> WidgetBackend::input(const InputRequest& r)
 {
     bool ok = false;
-    const FocusReturn focusBack;
+    const Dialogs::FocusReturn focusBack;
     const ProgressAside aside;
     const QString text = QInputDialog::getText(dialogParent(), r.title, r.prompt, QLineEdit::Normal, r.defaultText, &ok);
     if (!ok)
@@ -210,7 +211,7 @@ QString saveFileName(const FileRequest& r)
 
 QString WidgetBackend::chooseFile(const FileRequest& r)
 {
-    const FocusReturn focusBack;
+    const Dialogs::FocusReturn focusBack;
     const ProgressAside aside;
     switch (r.kind) {
     case FileChoice::Open:

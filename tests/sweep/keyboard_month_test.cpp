@@ -3,6 +3,7 @@
 // the first step the keys cannot do and names it.
 #include "support/DbFixture.h"
 
+#include "keyboard_pay_steps.h"
 #include "seeded_company.h"
 
 #include "Screens.h"
@@ -24,6 +25,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QTest>
 #include <QTimer>
 
@@ -33,7 +35,7 @@
 
 namespace {
 
-class KeyboardMonth : public ::testing::Test {
+class KeyboardMonth : public ::testing::Test, public KeyboardWalk {
 protected:
     void SetUp() override
     {
@@ -47,6 +49,7 @@ protected:
                                          "岗位类别代号, 起始日期) SELECT ?, 999, ?, 职能部门代号, 岗位类别代号, 起始日期 FROM 岗位信息new WHERE 职能部门代号 = ? "
                                          "ORDER BY 岗位代号") + seeding->limit(1),
                           {QStringLiteral("K0001"), QStringLiteral("键盘岗"), QStringLiteral("020001")});
+            SeedPayApprovers(*seeding);
             ClearCurrentUser();
         }
         // The program finds its database as it does at a workstation: through its settings file.
@@ -108,7 +111,7 @@ protected:
     }
 
     // Keys of the step; false (and the step named) when nothing has the focus to take them.
-    bool key(const QString& step, Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    bool key(const QString& step, Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) override
     {
         QWidget* target = keyTarget();
         if (!target) {
@@ -119,7 +122,7 @@ protected:
         QApplication::processEvents();
         return true;
     }
-    bool type(const QString& step, const QString& text)
+    bool type(const QString& step, const QString& text) override
     {
         QWidget* target = keyTarget();
         if (!target) {
@@ -136,7 +139,7 @@ protected:
         return true;
     }
     // Tab (or Shift+Tab) until the named control has the focus, as a clerk reading the screen does.
-    bool tabTo(const QString& step, const QString& name, bool backwards = false, int most = 150)
+    bool tabTo(const QString& step, const QString& name, bool backwards = false, int most = 150) override
     {
         for (int i = 0; i < most; ++i) {
             if (QWidget* w = QApplication::focusWidget(); w && w->objectName() == name)
@@ -148,7 +151,7 @@ protected:
         return false;
     }
     // Waits for the program to reach a state; the step fails if it never does.
-    bool reach(const QString& step, const QString& what, const std::function<bool()>& done, int ms = 5000)
+    bool reach(const QString& step, const QString& what, const std::function<bool()>& done, int ms = 5000) override
     {
         if (QTest::qWaitFor(done, ms))
             return true;
@@ -157,7 +160,7 @@ protected:
     }
 
     // Alt reaches the menu bar, the arrows its menu and item, Enter runs it.
-    bool runMenu(const QString& step, const QString& top, const QString& item)
+    bool runMenu(const QString& step, const QString& top, const QString& item) override
     {
         QMenuBar* bar = DefaultInstance<MDIForm1>()->menuBar();
         if (!key(step, Qt::Key_Alt))
@@ -188,7 +191,7 @@ protected:
         QApplication::processEvents();
         return true;
     }
-    QWidget* screen(const QString& caption) const
+    QWidget* screen(const QString& caption) const override
     {
         for (QMdiSubWindow* sub : DefaultInstance<MDIForm1>()->mdiArea()->subWindowList())
             if (sub->widget() && sub->widget()->windowTitle() == caption)
@@ -197,11 +200,12 @@ protected:
     }
 
     // Keys for the next modal dialog or message, sent once it is up and has the focus.
-    void whenModal(std::function<void()> keys) { modalKeys.push_back(std::move(keys)); }
+    void whenModal(std::function<void()> keys) override { modalKeys.push_back(std::move(keys)); }
     void answerModal()
     {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal == answered || !modal->isActiveWindow())
+        // A progress dialog asks nothing: the work under it goes on.
+        if (!modal || modal == answered || !modal->isActiveWindow() || qobject_cast<QProgressDialog*>(modal))
             return;
         answered = modal;
         if (modalKeys.empty()) {
@@ -216,7 +220,7 @@ protected:
         keys();
     }
 
-    void fail(const QString& step, const QString& why)
+    void fail(const QString& step, const QString& why) override
     {
         failedStep = step;
         QWidget* f = QApplication::focusWidget();
@@ -228,6 +232,8 @@ protected:
         ADD_FAILURE() << "键盘走不通的一步：" << step.toStdString() << "（" << why.toStdString() << "）"
                       << (unexpected.isEmpty() ? std::string() : " 未预料的提示：" + unexpected.join(u'|').toStdString());
     }
+
+    const ConnectionSettings& connection() const override { return db; }
 
     ConnectionSettings db;
     QTemporaryDir folder;
@@ -283,6 +289,8 @@ TEST_F(KeyboardMonth, AClerkDoesTheMonthByKeysAlone)
             return Database::open(db)->scalar(QStringLiteral("SELECT COUNT(*) FROM 员工档案 WHERE 工号 = ?"), {QStringLiteral("K001")}).toInt() == 1;
         }));
     }
+
+    ASSERT_TRUE(DoThePayByKeys(*this));
 }
 
 } // namespace
