@@ -28,12 +28,32 @@ QPointer<QWidget>& parentSlot()
     return parent;
 }
 
+// The window and control a closing dialog gave the keys back to, until the window system has activated it:
+// a dialog opened meanwhile comes from there.
+struct Returning {
+    QPointer<QWidget> window, focus;
+};
+Returning& returning()
+{
+    static Returning r;
+    return r;
+}
+
+// The active window, or the one a dialog just gave the activation back to.
+QWidget* activeOrReturning()
+{
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    QWidget* back = returning().window;
+    return back && back->isVisible() ? back : nullptr;
+}
+
 // The window the dialog comes from: the active one (a modeless dialog over the main window, say), so that
 // closing the dialog hands the activation back to it; the main window when none is active or the active
 // one is a progress dialog, which steps aside while the dialog is up.
 QWidget* dialogParent()
 {
-    QWidget* active = QApplication::activeWindow();
+    QWidget* active = activeOrReturning();
     if (active && active->isVisible() && !qobject_cast<QProgressDialog*>(active))
         return active;
     if (parentSlot())
@@ -45,17 +65,20 @@ QWidget* dialogParent()
 
 Dialogs::FocusReturn::FocusReturn() : window_(QApplication::activeWindow()), focus_(QApplication::focusWidget())
 {
-    // Right after another dialog closed the activation may not be back yet: the window dialogs come from.
-    if (!window_) {
-        window_ = dialogParent();
-        focus_ = window_ ? window_->focusWidget() : nullptr;
+    if (window_) {
+        returning() = {};
+        return;
     }
+    // Right after another dialog closed the activation may not be back yet: where it is going.
+    window_ = activeOrReturning();
+    focus_ = window_ ? returning().focus : nullptr;
 }
 
 Dialogs::FocusReturn::~FocusReturn()
 {
     if (!window_ || !window_->isVisible())
         return;
+    returning() = {window_, focus_};
     window_->activateWindow();
     if (focus_ && focus_->window() == window_ && focus_->isVisible() && focus_->isEnabled())
         focus_->setFocus(Qt::OtherFocusReason);

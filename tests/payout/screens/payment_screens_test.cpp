@@ -734,7 +734,8 @@ bool TabTo(QWidget* target)
 
 // The clerk's keys only, as on the real screen: tick the payslip, build the lists, open the export, choose
 // the workbook in the save dialog and type its name; the focus is then back on "..." of the export
-// dialog, so the next Tab and Space stay there and never reach 支付确定 of the screen beneath.
+// dialog, so the next Tab and Space stay there and never reach 支付确定 of the screen beneath; Esc closes
+// the dialog and hands the keys back to 导出.
 TEST_F(PaymentScreens, KeysInTheExportDialogNeverConfirmAPaymentBeneathIt)
 {
     approvedSlip("S1");
@@ -811,7 +812,11 @@ TEST_F(PaymentScreens, KeysInTheExportDialogNeverConfirmAPaymentBeneathIt)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 工资支付表")), 0);
     EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 工资单 WHERE 财务处理 = 1")), 0);
-    exportDialog->close();
+
+    // Esc closes the export dialog and the keys are back on 导出, where they were when it opened.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == form->Command5; }, 2000));
+    EXPECT_EQ(QApplication::activeWindow(), &main.window());
     Dialogs::SetParentWidget(nullptr);
     Dialogs::SetBackend(std::move(recorder));
 }
