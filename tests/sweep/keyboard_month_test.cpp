@@ -12,7 +12,7 @@
 #include "platform/DesktopServices.h"
 #include "platform/Dialogs.h"
 #include "shell/CurrentUser.h"
-#include "shell/DefaultInstance.h"
+#include "shell/screens/DefaultInstance.h"
 #include "shell/screens/Screens.h"
 #include "shell/screens/login_form.h"
 #include "shell/screens/main_window.h"

@@ -3,10 +3,10 @@
 #include "platform/ConnectionString.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"
-#include "platform/Printer.h"
+#include "platform/screens/Printer.h"
 #include "shell/CurrentUser.h"
 #include "shell/Passwords.h"
-#include "shell/DefaultInstance.h"
+#include "shell/screens/DefaultInstance.h"
 #include "shell/Login.h"
 #include "shell/screens/main_window.h"
 

@@ -6,8 +6,8 @@
 #include "attendance/ClockCapture.h"
 #include "attendance/ClockImport.h"
 #include "attendance/WeeklyRegister.h"
-#include "shell/DefaultInstance.h"
-#include "shell/Form.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/Form.h"
 
 #include <QWidget>
 

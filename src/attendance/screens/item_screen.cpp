@@ -5,12 +5,12 @@
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
-#include "shell/FormHelpers.h"
-#include "shell/GridHelpers.h"
+#include "platform/screens/FlexGrid.h"
+#include "shell/screens/FormHelpers.h"
+#include "shell/screens/GridHelpers.h"
 #include "shell/TextChecks.h"
-#include "shell/WidgetFactory.h"
-#include "platform/KeyboardDefaults.h"
+#include "shell/screens/WidgetFactory.h"
+#include "platform/screens/KeyboardDefaults.h"
 
 #include <QCheckBox>
 #include <QComboBox>

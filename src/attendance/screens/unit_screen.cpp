@@ -6,12 +6,12 @@
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "shell/CurrentUser.h"
-#include "shell/FormHelpers.h"
+#include "shell/screens/FormHelpers.h"
 #include "shell/Rights.h"
-#include "shell/WidgetFactory.h"
-#include "shell/StatusBars.h"
+#include "shell/screens/WidgetFactory.h"
+#include "shell/screens/StatusBars.h"
 
 #include <algorithm>
 #include <QCheckBox>

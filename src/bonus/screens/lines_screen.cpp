@@ -7,12 +7,12 @@
 #include "platform/Database.h"
 #include "platform/DesktopServices.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "platform/TypedText.h"
-#include "shell/FormHelpers.h"
+#include "shell/screens/FormHelpers.h"
 #include "shell/TextChecks.h"
-#include "shell/WidgetFactory.h"
-#include "platform/KeyboardDefaults.h"
+#include "shell/screens/WidgetFactory.h"
+#include "platform/screens/KeyboardDefaults.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -3,7 +3,7 @@
 // approval; reopened on a staged record change it edits that change's data only.
 #pragma once
 
-#include "shell/Form.h"
+#include "shell/screens/Form.h"
 #include "staff/StaffBrowserLink.h"
 #include "staff/screens/record_form.h"
 

@@ -5,18 +5,18 @@
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "platform/TypedText.h"
 #include "shell/CurrentUser.h"
 #include "shell/DateHint.h"
-#include "shell/FormHelpers.h"
-#include "shell/GridHelpers.h"
+#include "shell/screens/FormHelpers.h"
+#include "shell/screens/GridHelpers.h"
 #include "shell/MenuCommands.h"
-#include "shell/WidgetFactory.h"
+#include "shell/screens/WidgetFactory.h"
 #include "staff/record_saves.h"
 #include "staff/screens/SubRecordTab.h"
 #include "shell/ClerkUser.h"
-#include "shell/StatusBars.h"
+#include "shell/screens/StatusBars.h"
 
 #include <QCheckBox>
 #include <QComboBox>

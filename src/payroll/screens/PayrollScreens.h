@@ -3,8 +3,8 @@
 // editor.
 #pragma once
 
-#include "shell/DefaultInstance.h"
-#include "shell/Form.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/Form.h"
 
 #include "formulas/FormulaEngine.h"
 #include "formulas/FormulaText.h"

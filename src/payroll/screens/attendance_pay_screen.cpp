@@ -6,8 +6,8 @@
 #include "platform/AppError.h"
 #include "platform/Connections.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
-#include "shell/WidgetFactory.h"
+#include "platform/screens/FlexGrid.h"
+#include "shell/screens/WidgetFactory.h"
 
 #include <QComboBox>
 #include <QGridLayout>

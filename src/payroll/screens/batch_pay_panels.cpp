@@ -7,16 +7,16 @@
 #include "payroll/screens/PayPanels.h"
 #include "payroll/PayrollRules.h"
 
-#include "output/ExcelExport.h"
-#include "output/GridPrint.h"
+#include "output/screens/ExcelExport.h"
+#include "output/screens/GridPrint.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "platform/TypedText.h"
-#include "shell/FormHelpers.h"
-#include "shell/WidgetFactory.h"
-#include "platform/KeyboardDefaults.h"
+#include "shell/screens/FormHelpers.h"
+#include "shell/screens/WidgetFactory.h"
+#include "platform/screens/KeyboardDefaults.h"
 
 #include <QCheckBox>
 #include <QComboBox>

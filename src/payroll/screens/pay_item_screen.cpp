@@ -5,9 +5,9 @@
 #include "platform/AppError.h"
 #include "platform/Connections.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
-#include "shell/FormHelpers.h"
-#include "shell/StatusBars.h"
+#include "platform/screens/FlexGrid.h"
+#include "shell/screens/FormHelpers.h"
+#include "shell/screens/StatusBars.h"
 #include "platform/TypedText.h"
 
 #include <QCheckBox>

@@ -8,11 +8,11 @@
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "platform/TypedText.h"
-#include "shell/FormHelpers.h"
-#include "shell/TreeHelpers.h"
-#include "shell/WidgetFactory.h"
+#include "shell/screens/FormHelpers.h"
+#include "shell/screens/TreeHelpers.h"
+#include "shell/screens/WidgetFactory.h"
 
 #include <algorithm>
 

@@ -4,12 +4,12 @@
 #include "platform/AppError.h"
 #include "platform/Connections.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "platform/TypedText.h"
-#include "shell/DefaultInstance.h"
-#include "shell/FormHelpers.h"
-#include "shell/WidgetFactory.h"
-#include "platform/KeyboardDefaults.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/FormHelpers.h"
+#include "shell/screens/WidgetFactory.h"
+#include "platform/screens/KeyboardDefaults.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -5,10 +5,10 @@
 #include "platform/AppError.h"
 #include "platform/Connections.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "platform/TypedText.h"
-#include "shell/FormHelpers.h"
-#include "shell/GridHelpers.h"
+#include "shell/screens/FormHelpers.h"
+#include "shell/screens/GridHelpers.h"
 
 #include <algorithm>
 #include <QComboBox>

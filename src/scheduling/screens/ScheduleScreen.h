@@ -5,7 +5,7 @@
 #include "attendance/CompSlips.h"
 #include "scheduling/LeaveMarks.h"
 #include "scheduling/MonthPlan.h"
-#include "shell/Form.h"
+#include "shell/screens/Form.h"
 
 #include <QWidget>
 

@@ -6,8 +6,8 @@
 #include "scheduling/SchedulingScope.h"
 #include "scheduling/ShiftRules.h"
 #include "scheduling/TimeSlots.h"
-#include "shell/DefaultInstance.h"
-#include "shell/Form.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/Form.h"
 
 #include <QWidget>
 

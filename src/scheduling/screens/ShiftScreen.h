@@ -1,7 +1,7 @@
 // Frm班次设置: the shift catalogue.
 #pragma once
 
-#include "shell/Form.h"
+#include "shell/screens/Form.h"
 
 #include <QWidget>
 

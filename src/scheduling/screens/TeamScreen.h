@@ -1,7 +1,7 @@
 // frm班组设置: the team categories and teams of a department.
 #pragma once
 
-#include "shell/Form.h"
+#include "shell/screens/Form.h"
 
 #include <QWidget>
 

@@ -2,16 +2,16 @@
 
 #include "organisation/DepartmentTree.h"
 #include "organisation/screens/DepartmentTreeWidget.h"
-#include "platform/Colors.h"
+#include "platform/screens/Colors.h"
 #include "platform/Connections.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "scheduling/ScheduleWriter.h"
 #include "scheduling/screens/sched_ui.h"
 #include "shell/CurrentUser.h"
-#include "shell/DefaultInstance.h"
-#include "shell/FormHelpers.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/FormHelpers.h"
 #include "shell/TextChecks.h"
-#include "shell/WidgetFactory.h"
+#include "shell/screens/WidgetFactory.h"
 
 #include <QCheckBox>
 #include <QFontMetrics>

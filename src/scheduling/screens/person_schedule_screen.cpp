@@ -4,17 +4,17 @@
 #include "attendance/screens/ClosedDaysPrompt.h"
 #include "organisation/Categories.h"
 #include "organisation/screens/DepartmentTreeWidget.h"
-#include "platform/Colors.h"
+#include "platform/screens/Colors.h"
 #include "platform/Connections.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "scheduling/screens/sched_ui.h"
 #include "shell/CurrentUser.h"
 #include "shell/MenuCommands.h"
 #include "shell/Rights.h"
-#include "shell/WidgetFactory.h"
-#include "platform/KeyboardDefaults.h"
+#include "shell/screens/WidgetFactory.h"
+#include "platform/screens/KeyboardDefaults.h"
 #include "shell/ClerkUser.h"
-#include "shell/StatusBars.h"
+#include "shell/screens/StatusBars.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,17 +2,17 @@
 
 #include "organisation/screens/DepartmentTreeWidget.h"
 #include "platform/Connections.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "scheduling/ScheduleWriter.h"
 #include "scheduling/screens/sched_ui.h"
 #include "scheduling/screens/shift_rule_ui.h"
 #include "shell/CurrentUser.h"
-#include "shell/FormHelpers.h"
-#include "shell/TabOrder.h"
-#include "shell/TreeHelpers.h"
-#include "shell/WidgetFactory.h"
-#include "platform/KeyboardDefaults.h"
-#include "shell/StatusBars.h"
+#include "shell/screens/FormHelpers.h"
+#include "shell/screens/TabOrder.h"
+#include "shell/screens/TreeHelpers.h"
+#include "shell/screens/WidgetFactory.h"
+#include "platform/screens/KeyboardDefaults.h"
+#include "shell/screens/StatusBars.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

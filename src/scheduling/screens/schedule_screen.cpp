@@ -2,18 +2,18 @@
 
 #include "attendance/screens/ClosedDaysPrompt.h"
 #include "platform/Connections.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "scheduling/ClosedScheduleDays.h"
 #include "scheduling/ScheduleWriter.h"
 #include "scheduling/Teams.h"
 #include "scheduling/TimeSlots.h"
 #include "scheduling/screens/sched_ui.h"
 #include "shell/CurrentUser.h"
-#include "shell/DefaultInstance.h"
-#include "shell/FormHelpers.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/FormHelpers.h"
 #include "shell/Rights.h"
-#include "shell/WidgetFactory.h"
-#include "platform/KeyboardDefaults.h"
+#include "shell/screens/WidgetFactory.h"
+#include "platform/screens/KeyboardDefaults.h"
 #include "shell/ClerkUser.h"
 
 #include <QComboBox>

@@ -1,16 +1,16 @@
 #include "scheduling/screens/ShiftScreen.h"
 
-#include "platform/Colors.h"
+#include "platform/screens/Colors.h"
 #include "platform/Connections.h"
 #include "scheduling/ScheduleWriter.h"
 #include "scheduling/TimeSlots.h"
 #include "scheduling/screens/sched_ui.h"
 #include "shell/CurrentUser.h"
-#include "shell/DefaultInstance.h"
-#include "shell/FormHelpers.h"
-#include "shell/TreeHelpers.h"
-#include "shell/WidgetFactory.h"
-#include "shell/StatusBars.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/FormHelpers.h"
+#include "shell/screens/TreeHelpers.h"
+#include "shell/screens/WidgetFactory.h"
+#include "shell/screens/StatusBars.h"
 
 #include <QColorDialog>
 #include <QComboBox>

@@ -3,7 +3,7 @@
 #include "attendance/screens/ClosedDaysPrompt.h"
 #include "organisation/DepartmentTree.h"
 #include "organisation/screens/DepartmentTreeWidget.h"
-#include "platform/Colors.h"
+#include "platform/screens/Colors.h"
 #include "platform/Connections.h"
 #include "platform/TypedText.h"
 #include "scheduling/ClosedScheduleDays.h"
@@ -11,11 +11,11 @@
 #include "scheduling/screens/sched_ui.h"
 #include "shell/ClerkUser.h"
 #include "shell/CurrentUser.h"
-#include "shell/DefaultInstance.h"
-#include "shell/FormHelpers.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/FormHelpers.h"
 #include "shell/Rights.h"
-#include "shell/TreeHelpers.h"
-#include "shell/WidgetFactory.h"
+#include "shell/screens/TreeHelpers.h"
+#include "shell/screens/WidgetFactory.h"
 
 #include <QButtonGroup>
 #include <QDateEdit>

@@ -3,7 +3,7 @@
 
 #include "attendance/screens/SettingsScreens.h"
 #include "organisation/screens/DepartmentTreeWidget.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -5,7 +5,7 @@
 #include "hiring/screens/RecruitmentScreen.h"
 
 #include "platform/Connections.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "shell/MenuCommands.h"
 #include "staff/screens/SubRecordTab.h"
 #include "support/AccessKeys.h"

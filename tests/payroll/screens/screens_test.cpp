@@ -6,8 +6,8 @@
 #include "payroll/PayStructures.h"
 #include "payroll/screens/PayrollScreens.h"
 #include "payroll/TaxSettings.h"
-#include "platform/FlexGrid.h"
-#include "shell/StatusBars.h"
+#include "platform/screens/FlexGrid.h"
+#include "shell/screens/StatusBars.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,5 +1,5 @@
 // The real message boxes, run by their own event loop and answered by a click, as a user meets them.
-#include "platform/DialogBoxes.h"
+#include "platform/screens/DialogBoxes.h"
 #include "platform/Dialogs.h"
 #include "platform/MessageBoxWidth.h"
 

@@ -3,7 +3,7 @@
 
 #include "platform/Connections.h"
 #include "platform/Database.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "scheduling/screens/ScheduleScreen.h"
 #include "scheduling/SchedulingScope.h"
 #include "scheduling/screens/ShiftScreen.h"
@@ -11,7 +11,7 @@
 #include "scheduling/screens/TeamScreen.h"
 #include "scheduling/Teams.h"
 #include "shell/CurrentUser.h"
-#include "shell/TreeHelpers.h"
+#include "shell/screens/TreeHelpers.h"
 #include "shell/ClerkUser.h"
 
 #include <QApplication>

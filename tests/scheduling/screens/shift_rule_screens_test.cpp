@@ -1,12 +1,12 @@
 // The two rule screens driven through their controls offscreen.
 #include "SchedScreenFixture.h"
 
-#include "output/ExcelExport.h"
-#include "platform/FlexGrid.h"
+#include "output/screens/ExcelExport.h"
+#include "platform/screens/FlexGrid.h"
 #include "scheduling/SchedulingScope.h"
 #include "scheduling/screens/ShiftRuleScreens.h"
 #include "shell/MenuCommands.h"
-#include "shell/TreeHelpers.h"
+#include "shell/screens/TreeHelpers.h"
 #include "support/TabWalk.h"
 
 #include <QDateEdit>

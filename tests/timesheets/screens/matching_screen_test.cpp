@@ -3,8 +3,8 @@
 
 #include "timesheets/DayResults.h"
 #include "timesheets/screens/MatchingScreen.h"
-#include "platform/Colors.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/Colors.h"
+#include "platform/screens/FlexGrid.h"
 #include "shell/MenuCommands.h"
 
 #include <QApplication>

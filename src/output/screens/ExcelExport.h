@@ -2,8 +2,8 @@
 // title, a subtitle (the dialog's Tag) and the print date, with the columns the user ticks.
 #pragma once
 
-#include "platform/DialogBoxes.h"
-#include "shell/Form.h"
+#include "platform/screens/DialogBoxes.h"
+#include "shell/screens/Form.h"
 
 #include <QDialog>
 #include <QPointer>

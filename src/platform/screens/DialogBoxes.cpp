@@ -1,4 +1,4 @@
-#include "platform/DialogBoxes.h"
+#include "platform/screens/DialogBoxes.h"
 #include "platform/Dialogs.h"
 #include "platform/MessageBoxWidth.h"
 
