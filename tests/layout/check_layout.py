@@ -30,8 +30,7 @@ for qt_dir in sys.argv[2:]:
 LOGIN_READ = re.compile(r'\b(?:Current(?:StaffNo|StaffName|DeptCode|DeptName|PostCode|PostName|\w*CategoryCode|'
                         r'\w*CategoryName|ClerkUser|UserStrings)\(\)|IsSuperUser\(\)|HrAuditRight\(\)|'
                         r'(?:Require)?Current\w*(?:HasRight|PostRight)\(|GetServerDate\(\)|HasMainConnection\(\))')
-LOGIN_FACADE = {'shell/CurrentUser.h', 'shell/CurrentUser.cpp', 'shell/Rights.h', 'shell/Rights.cpp',
-                'shell/ClerkUser.h', 'platform/Connections.h', 'platform/Connections.cpp'}
+LOGIN_FACADE = {'shell/CurrentUser.h', 'shell/CurrentUser.cpp', 'shell/ClerkUser.h', 'platform/Connections.h', 'platform/Connections.cpp'}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 WIDGET_CLASS = re.compile(r'\bclass\s+\w+[^;{]*:\s*(?:public\s+)?(QWidget|QDialog|QMainWindow|QFrame|QMdiSubWindow)\b')
 

@@ -4,21 +4,13 @@
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/screens/Printer.h"
-#include "shell/CurrentUser.h"
-#include "shell/Passwords.h"
-#include "shell/screens/DefaultInstance.h"
 #include "shell/Login.h"
-#include "shell/screens/main_window.h"
-
-#include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
-#include <QListWidget>
-#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -64,6 +56,10 @@ private:
     std::vector<QByteArray>& jobs_;
 };
 
+// The built-in super user's default name and password.
+const QString kSuperUser = QStringLiteral("hc");
+const QString kSuperPassword = QStringLiteral("harbourlemon5837");
+
 class PaySteps {
 public:
     explicit PaySteps(KeyboardWalk& walk) : w_(walk), db_(Database::open(walk.connection())) {}
@@ -71,24 +67,10 @@ public:
     bool run()
     {
         month_ = GetServerDate(*db_).date().toString(QStringLiteral("yyyyMM"));
-        return backToMain(QStringLiteral("回到主窗口")) && buildPayslip() && approve() && confirmPayout() && pay() && exportList() && printList();
+        return buildPayslip() && approve() && confirmPayout() && pay() && exportList() && printList();
     }
 
 private:
-    // The next message answered with Enter (its first button: 是 or 确定), once it says what the step expects.
-    void answer(const QString& step, const QString& expected)
-    {
-        w_.whenModal([this, step, expected] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->text().contains(expected)) {
-                w_.fail(step, QStringLiteral("等的是“%1”，来的是“%2”").arg(expected, box ? box->text() : QStringLiteral("别的窗口")));
-                w_.key(step, Qt::Key_Escape);
-                return;
-            }
-            w_.key(step, Qt::Key_Return);
-        });
-    }
-
     // Tab to the tree or list, then Down until the current item says `text`; Space (a click, or a tick
     // where the item has a box) on it.
     bool chooseItem(const QString& step, const QString& view, const QString& text)
@@ -100,8 +82,6 @@ private:
             QString current;
             if (auto* tree = qobject_cast<QTreeWidget*>(f); tree && tree->currentItem())
                 current = tree->currentItem()->text(0);
-            else if (auto* list = qobject_cast<QListWidget*>(f); list && list->currentItem())
-                current = list->currentItem()->text();
             if (current.contains(text))
                 return w_.key(step, Qt::Key_Space);
             if (!w_.key(step, Qt::Key_Down))
@@ -111,37 +91,10 @@ private:
         return false;
     }
 
-    bool press(const QString& step, const QString& button)
-    {
-        if (!w_.tabTo(step, button))
-            return false;
-        auto* b = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
-        if (!b || !b->isEnabled()) {
-            w_.fail(step, QStringLiteral("%1 不能按").arg(button));
-            return false;
-        }
-        return w_.key(step, Qt::Key_Space);
-    }
-
     bool openScreen(const QString& step, const QString& item, const QString& caption)
     {
         return w_.runMenu(step, QStringLiteral("工资管理"), item) &&
                w_.reach(step, caption + QStringLiteral("没有打开"), [this, caption] { return w_.screen(caption) != nullptr; });
-    }
-
-    // Esc closes the windows the earlier steps left over the main window.
-    bool backToMain(const QString& step)
-    {
-        for (int i = 0; i < 5; ++i) {
-            if (!w_.reach(step, QStringLiteral("没有窗口得到焦点"), [] { return QApplication::activeWindow() != nullptr; }))
-                return false;
-            if (QApplication::activeWindow() == DefaultInstance<MDIForm1>())
-                return true;
-            if (!w_.key(step, Qt::Key_Escape))
-                return false;
-        }
-        w_.fail(step, QStringLiteral("Esc 关不掉主窗口上面的窗口"));
-        return false;
     }
 
     QVariant slipValue(const QString& column)
@@ -149,48 +102,29 @@ private:
         return db_->scalar(QStringLiteral("SELECT %1 FROM 工资单 WHERE 工资单编号 = ?").arg(column), {slipNo_});
     }
 
-    // 注销, then the login by keys: the name, Enter, the password, Enter, Enter (确定), and Enter on the
-    // first (main) post when several are offered.
-    bool logInAs(const QString& step, const QString& user, const QString& password)
-    {
-        w_.whenModal([this, step, user, password] {
-            if (!(w_.tabTo(step, QStringLiteral("TxtUser")) && w_.type(step, user) && w_.key(step, Qt::Key_Return) &&
-                  w_.type(step, password) && w_.key(step, Qt::Key_Return) && w_.key(step, Qt::Key_Return)))
-                return;
-            QWidget* f = QApplication::focusWidget();
-            if (auto* posts = qobject_cast<QListWidget*>(f); posts && posts->isVisible())
-                w_.key(step, Qt::Key_Return);
-        });
-        return w_.runMenu(step, QStringLiteral("退出"), QStringLiteral("注销")) &&
-               w_.reach(step, QStringLiteral("没有以 %1 登录").arg(user), [user] {
-                   return (IsSuperUser() ? SuperUserName() : CurrentStaffNo()) == user && IsLoaded<MDIForm1>() &&
-                          DefaultInstance<MDIForm1>()->isActiveWindow();
-               });
-    }
-
     // 工资单: day 10 (the structures' pay day), the type, the month's node, 新建工资单, 保存工资单, 提交审批.
     bool buildPayslip()
     {
-        const QString step = QStringLiteral("新建工资单");
+        const QString step = QStringLiteral("step 9: 新建工资单");
         if (!(openScreen(step, QStringLiteral("工资单"), QStringLiteral("工资单")) && w_.tabTo(step, QStringLiteral("Text1_2")) &&
               w_.key(step, Qt::Key_A, Qt::ControlModifier) && w_.type(step, QStringLiteral("10")) &&
               w_.tabTo(step, QStringLiteral("Combo1")) && w_.key(step, Qt::Key_Down) &&
-              chooseItem(step, QStringLiteral("TreeView1"), month_) && press(step, QStringLiteral("Command1"))))
+              chooseItem(step, QStringLiteral("TreeView1"), month_) && w_.press(step, QStringLiteral("Command1"))))
             return false;
-        if (!w_.reach(step, QStringLiteral("工资单没有算出"), [this] {
-                QWidget* form = w_.screen(QStringLiteral("工资单"));
-                auto* save = form ? form->findChild<QAbstractButton*>(QStringLiteral("Command2")) : nullptr;
+        QWidget* form = w_.screen(QStringLiteral("工资单"));
+        if (!w_.reach(step, QStringLiteral("工资单没有算出"), [form] {
+                auto* save = form->findChild<QAbstractButton*>(QStringLiteral("Command2"));
                 return save && save->isEnabled();
             }, 20000))
             return false;
-        if (!w_.reach(step, QStringLiteral("算完后焦点没有回到工资单"), [this] {
+        if (!w_.reach(step, QStringLiteral("算完后焦点没有回到工资单"), [form] {
                 QWidget* f = QApplication::focusWidget();
-                return f && w_.screen(QStringLiteral("工资单"))->isAncestorOf(f);
+                return f && form->isAncestorOf(f);
             }))
             return false;
 
-        const QString saveStep = QStringLiteral("保存工资单");
-        if (!press(saveStep, QStringLiteral("Command2")))
+        const QString saveStep = QStringLiteral("step 10: 保存工资单");
+        if (!w_.press(saveStep, QStringLiteral("Command2")))
             return false;
         if (!w_.reach(saveStep, QStringLiteral("工资单没有存入"), [this] {
                 slipNo_ = db_->scalar(QStringLiteral("SELECT 工资单编号 FROM 工资单 WHERE 工资单类别编号 = ? AND 年月 = ? AND 作废日期 IS NULL"),
@@ -199,11 +133,15 @@ private:
                 return !slipNo_.isEmpty();
             }, 20000))
             return false;
-        EXPECT_GT(db_->scalar(QStringLiteral("SELECT COUNT(*) FROM 工资单明细 WHERE 工资单编号 = ?"), {slipNo_}).toInt(), 0);
-        EXPECT_GT(db_->scalar(QStringLiteral("SELECT COUNT(*) FROM 工资单项目明细 WHERE 工资单编号 = ?"), {slipNo_}).toInt(), 0);
+        const int lines = db_->scalar(QStringLiteral("SELECT COUNT(*) FROM 工资单明细 WHERE 工资单编号 = ?"), {slipNo_}).toInt();
+        const int items = db_->scalar(QStringLiteral("SELECT COUNT(*) FROM 工资单项目明细 WHERE 工资单编号 = ?"), {slipNo_}).toInt();
+        if (lines == 0 || items == 0) {
+            w_.fail(saveStep, QStringLiteral("工资单 %1 存入 %2 行、%3 个项目").arg(slipNo_).arg(lines).arg(items));
+            return false;
+        }
 
-        const QString submitStep = QStringLiteral("提交审批");
-        return press(submitStep, QStringLiteral("Command3")) &&
+        const QString submitStep = QStringLiteral("step 11: 提交审批");
+        return w_.press(submitStep, QStringLiteral("Command3")) &&
                w_.reach(submitStep, QStringLiteral("工资单没有提交审批"), [this] { return !slipValue(QStringLiteral("提交审批日期")).isNull(); });
     }
 
@@ -212,61 +150,51 @@ private:
     {
         const std::vector<Approver> approvers = PathApprovers(*db_);
         if (approvers.empty()) {
-            w_.fail(QStringLiteral("工资审批"), QStringLiteral("工资单类型没有审批路径"));
+            w_.fail(QStringLiteral("step 12: 工资审批"), QStringLiteral("工资单类型没有审批路径"));
             return false;
         }
         for (size_t i = 0; i < approvers.size(); ++i) {
-            const QString step = QStringLiteral("工资审批（第%1步）").arg(i + 1);
-            if (!(logInAs(step, approvers[i].staffNo, kApproverPassword) &&
-                  openScreen(step, QStringLiteral("工资审批"), QStringLiteral("工资单审批")) &&
-                  chooseItem(step, QStringLiteral("TreeView1"), slipNo_)))
-                return false;
-            answer(step, QStringLiteral("确认同意这个工资单"));
-            if (!press(step, QStringLiteral("Command1")))
-                return false;
+            const QString step = QStringLiteral("step 12: 工资审批（第%1步）").arg(i + 1);
             const int stepNo = int(i) + 1;
-            if (!w_.reach(step, QStringLiteral("审批没有存入"), [this, stepNo] {
-                    return db_->scalar(QStringLiteral("SELECT COUNT(*) FROM 工资单审批 WHERE 工资单编号 = ? AND 审批环节 = ? AND 审批日期 IS NOT NULL"),
-                                       {slipNo_, stepNo})
-                               .toInt() == 1;
-                }))
+            if (!(w_.logInAgain(step, approvers[i].staffNo, kApproverPassword) &&
+                  openScreen(step, QStringLiteral("工资审批"), QStringLiteral("工资单审批")) &&
+                  chooseItem(step, QStringLiteral("TreeView1"), slipNo_) &&
+                  w_.press(step, QStringLiteral("Command1"), {QStringLiteral("确认同意这个工资单")}) &&
+                  w_.reach(step, QStringLiteral("审批没有存入"), [this, stepNo] {
+                      return db_->scalar(QStringLiteral("SELECT COUNT(*) FROM 工资单审批 WHERE 工资单编号 = ? AND 审批环节 = ? "
+                                                        "AND 审批日期 IS NOT NULL"),
+                                         {slipNo_, stepNo})
+                                 .toInt() == 1;
+                  })))
                 return false;
         }
-        return w_.reach(QStringLiteral("工资审批"), QStringLiteral("工资单没有审批通过"),
+        return w_.reach(QStringLiteral("step 12: 工资审批"), QStringLiteral("工资单没有审批通过"),
                         [this] { return slipValue(QStringLiteral("审批通过")).toInt() == 1; });
     }
 
-    // 工资发放: back as the super user, the type, the payslip, 发放确认 (and the clerk's confirmations).
+    // 工资发放: back as the super user, the type, the payslip, 发放确认 (the tax not computed, said and
+    // confirmed; then the confirmation itself).
     bool confirmPayout()
     {
-        const QString step = QStringLiteral("发放确认");
-        if (!logInAs(step, SuperUserName(), QStringLiteral("harbourlemon5837")))
-            return false;
-        if (!(openScreen(step, QStringLiteral("工资发放"), QStringLiteral("工资发放")) && w_.tabTo(step, QStringLiteral("Combo1")) &&
-              w_.key(step, Qt::Key_Down) && chooseItem(step, QStringLiteral("TreeView1"), slipNo_)))
-            return false;
-        answer(step, QStringLiteral("个人所得税尚未计算"));
-        answer(step, QStringLiteral("一旦发放确认后"));
-        return press(step, QStringLiteral("Command4")) &&
+        const QString step = QStringLiteral("step 13: 发放确认");
+        return w_.logInAgain(step, kSuperUser, kSuperPassword) &&
+               openScreen(step, QStringLiteral("工资发放"), QStringLiteral("工资发放")) && w_.tabTo(step, QStringLiteral("Combo1")) &&
+               w_.key(step, Qt::Key_Down) && chooseItem(step, QStringLiteral("TreeView1"), slipNo_) &&
+               w_.press(step, QStringLiteral("Command4"), {QStringLiteral("个人所得税尚未计算"), QStringLiteral("一旦发放确认后")}) &&
                w_.reach(step, QStringLiteral("发放确认没有存入"), [this] { return !slipValue(QStringLiteral("提交财务日期")).isNull(); });
     }
 
-    // 工资支付: tick the payslip, 工资单选择确定, 支付确定.
+    // 工资支付: tick the payslip, 工资单选择确定, 支付确定; the payment holds the payslip's net pay.
     bool pay()
     {
-        const QString step = QStringLiteral("支付确定");
-        return openScreen(step, QStringLiteral("工资支付"), QStringLiteral("工资财务处理（支付）")) &&
-               chooseItem(step, QStringLiteral("TreeView1"), slipNo_) && press(step, QStringLiteral("Command1")) &&
-               press(step, QStringLiteral("Command6")) &&
-               w_.reach(step, QStringLiteral("支付没有存入"), [this] {
-                   paymentNo_ = slipValue(QStringLiteral("支付表编号")).toString();
-                   return slipValue(QStringLiteral("财务处理")).toInt() == 1 && !paymentNo_.isEmpty();
-               }) &&
-               checkPayment(step);
-    }
-
-    bool checkPayment(const QString& step)
-    {
+        const QString step = QStringLiteral("step 14: 支付确定");
+        if (!(openScreen(step, QStringLiteral("工资支付"), QStringLiteral("工资财务处理（支付）")) &&
+              chooseItem(step, QStringLiteral("TreeView1"), slipNo_) && w_.press(step, QStringLiteral("Command1")) &&
+              w_.press(step, QStringLiteral("Command6")) && w_.reach(step, QStringLiteral("支付没有存入"), [this] {
+                  paymentNo_ = slipValue(QStringLiteral("支付表编号")).toString();
+                  return slipValue(QStringLiteral("财务处理")).toInt() == 1 && !paymentNo_.isEmpty();
+              })))
+            return false;
         const double total = db_->scalar(QStringLiteral("SELECT 总金额 FROM 工资支付表 WHERE 编号 = ?"), {paymentNo_}).toDouble();
         const double net = db_->scalar(QStringLiteral("SELECT SUM(实发金额) FROM 工资单明细 WHERE 工资单编号 = ?"), {slipNo_}).toDouble();
         const int cards = db_->scalar(QStringLiteral("SELECT COUNT(*) FROM 工资支付入卡表 WHERE 支付表编号 = ?"), {paymentNo_}).toInt();
@@ -277,47 +205,46 @@ private:
         return true;
     }
 
-    // 导出: the path typed without its suffix, 确定; the workbook is on disk with ".xlsx".
+    // 导出: the path typed without its suffix, 确定; the workbook is on disk with ".xlsx", and the keys are
+    // back on the payment screen.
     bool exportList()
     {
-        const QString step = QStringLiteral("导出");
+        const QString step = QStringLiteral("step 15: 导出");
         if (!folder_.isValid()) {
             w_.fail(step, QStringLiteral("没有临时文件夹"));
             return false;
         }
         const QString typed = folder_.filePath(QStringLiteral("pay-list"));
-        if (!(press(step, QStringLiteral("Command5")) && w_.reach(step, QStringLiteral("导出窗口没有打开"), [] {
-                  for (QWidget* w : QApplication::topLevelWidgets())
-                      if (w->objectName() == QStringLiteral("frmToExcel") && w->isVisible()) {
-                          // The window manager's part: a new window gets the focus (xvfb runs none).
-                          w->activateWindow();
-                          return true;
-                      }
-                  return false;
-              }) && w_.reach(step, QStringLiteral("导出窗口没有得到焦点"), [] {
-                  QWidget* f = QApplication::focusWidget();
-                  return f && f->window()->objectName() == QStringLiteral("frmToExcel");
-              }) &&
-              w_.tabTo(step, QStringLiteral("Text1(0)")) && w_.key(step, Qt::Key_A, Qt::ControlModifier) && w_.type(step, typed) &&
-              press(step, QStringLiteral("Command2"))))
-            return false;
         const QString written = typed + QStringLiteral(".xlsx");
-        return w_.reach(step, QStringLiteral("没有写出 %1").arg(written), [written] { return QFileInfo(written).size() > 0; }) &&
-               w_.reach(step, QStringLiteral("导出后焦点没有回到工资支付"), [this] {
+        QWidget* form = w_.screen(QStringLiteral("工资财务处理（支付）"));
+        return w_.press(step, QStringLiteral("Command5")) && w_.reach(step, QStringLiteral("导出窗口没有打开"), [] {
+                   for (QWidget* w : QApplication::topLevelWidgets())
+                       if (w->objectName() == QStringLiteral("frmToExcel") && w->isVisible()) {
+                           // The window manager's part: a new window gets the focus (xvfb runs none).
+                           w->activateWindow();
+                           return true;
+                       }
+                   return false;
+               }) && w_.reach(step, QStringLiteral("导出窗口没有得到焦点"), [] {
                    QWidget* f = QApplication::focusWidget();
-                   return f && f->window() == DefaultInstance<MDIForm1>() && w_.screen(QStringLiteral("工资财务处理（支付）")) &&
-                          w_.screen(QStringLiteral("工资财务处理（支付）"))->isAncestorOf(f);
+                   return f && f->window()->objectName() == QStringLiteral("frmToExcel");
+               }) && w_.tabTo(step, QStringLiteral("Text1(0)")) && w_.key(step, Qt::Key_A, Qt::ControlModifier) && w_.type(step, typed) &&
+               w_.press(step, QStringLiteral("Command2")) &&
+               w_.reach(step, QStringLiteral("没有写出 %1").arg(written), [written] { return QFileInfo(written).size() > 0; }) &&
+               w_.reach(step, QStringLiteral("导出后焦点没有回到工资支付"), [form] {
+                   QWidget* f = QApplication::focusWidget();
+                   return f && form->isAncestorOf(f);
                });
     }
 
     // 打印: the shown list goes to the printer; its job holds a whole PDF.
     bool printList()
     {
-        const QString step = QStringLiteral("打印");
+        const QString step = QStringLiteral("step 16: 打印");
         std::vector<QByteArray> jobs;
         PrintSystem::Set(std::make_unique<KeptPrintSystem>(jobs));
         Printer::ResetCurrent();
-        const bool printed = press(step, QStringLiteral("Command4")) &&
+        const bool printed = w_.press(step, QStringLiteral("Command4")) &&
                              w_.reach(step, QStringLiteral("打印机没有收到打印任务"), [&jobs] { return !jobs.empty(); });
         const bool whole = printed && jobs.front().startsWith("%PDF-") && jobs.front().trimmed().endsWith("%%EOF");
         PrintSystem::Set(nullptr);
@@ -337,12 +264,11 @@ private:
 
 void SeedPayApprovers(Database& db)
 {
-    const QString hash = HashPassword(kApproverPassword);
     // The menu and its item.
     for (const QString& name : {QStringLiteral("工资管理"), QStringLiteral("工资审批")})
         db.exec(QStringLiteral("INSERT INTO GroupPrivilege (GroupID, FormName, Popedom) VALUES (?, ?, 1)"), {kApproverGroup, name});
     for (const Approver& a : PathApprovers(db)) {
-        db.exec(QStringLiteral("UPDATE 员工档案 SET 帐号密码 = ? WHERE 工号 = ?"), {hash, a.staffNo});
+        ChangeLoginPassword(db, a.staffNo, kApproverPassword, kApproverPassword);
         db.exec(QStringLiteral("INSERT INTO 岗位权限设置 (组代号, 岗位代号, 授权) VALUES (?, ?, 1)"), {kApproverGroup, a.post});
     }
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <Qt>
 
 #include <functional>
@@ -23,8 +24,14 @@ public:
     virtual bool reach(const QString& step, const QString& what, const std::function<bool()>& done, int ms = 5000) = 0;
     virtual bool runMenu(const QString& step, const QString& top, const QString& item) = 0;
     virtual QWidget* screen(const QString& caption) const = 0;
-    // Keys for the next modal dialog or message, sent once it is up and has the focus.
-    virtual void whenModal(std::function<void()> keys) = 0;
+    // The next message must say `words`; the key answers it (Enter: its first button).
+    virtual void answer(const QString& step, const QString& words, Qt::Key k = Qt::Key_Return) = 0;
+    // The step's messages have all come and been answered, and the focus is back in a window.
+    virtual bool allAnswered(const QString& step) = 0;
+    // Tab to the button, Space, and the messages that follow answered by Enter (each must say its words).
+    virtual bool press(const QString& step, const QString& button, const QStringList& messages = {}) = 0;
+    // 注销, then the login by keys as this user.
+    virtual bool logInAgain(const QString& step, const QString& user, const QString& password) = 0;
     virtual void fail(const QString& step, const QString& why) = 0;
     virtual const ConnectionSettings& connection() const = 0;
 };
@@ -32,5 +39,5 @@ public:
 // The approvers of the payroll path log in with a password of their own and may open 工资审批.
 void SeedPayApprovers(Database& db);
 
-// Logged in as the super user on the main window: the pay steps; false at the first that fails.
+// Logged in as the super user on the main window: the pay steps; false at the first that fails (named).
 bool DoThePayByKeys(KeyboardWalk& walk);

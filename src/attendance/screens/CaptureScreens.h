@@ -241,6 +241,7 @@ private:
     int editCol_ = 0;
     std::vector<RegisterItem> items_;
     std::vector<RegisterEmployee> rows_;
+    std::vector<RegisterEmployee> loaded_;  // the week as read: what a day's save goes over
     std::vector<HandEntry> editing_;
 
     QLineEdit* Text1 = nullptr;

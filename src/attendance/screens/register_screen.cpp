@@ -528,6 +528,7 @@ void frm考勤明细登记::LoadWeekEntries()
         try {
             const QDate picked = DTPicker1->date();
             rows_ = LoadRegisterWeek(MainConnection(), unitId_, deptCode_, weekStart_, picked.year(), picked.month());
+            loaded_ = rows_;
         } catch (const AppError& e) {
             numberedError(e);
         }
@@ -717,8 +718,12 @@ void frm考勤明细登记::Command2_Click()
         return;
     const int col = dirtyColumn_ != 0 ? dirtyColumn_ : selectedColumn_;
     std::vector<RegisterDayRow> dayRows;
-    for (const RegisterEmployee& e : rows_)
-        dayRows.push_back({e.staffNo, e.days[static_cast<size_t>(col - kFirstDay)]});
+    const size_t d = static_cast<size_t>(col - kFirstDay);
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        const RegisterEmployee& e = rows_[i];
+        const bool read = i < loaded_.size() && loaded_[i].staffNo == e.staffNo;
+        dayRows.push_back({e.staffNo, e.days[d], read ? loaded_[i].days[d] : std::vector<HandEntry>{}});
+    }
     RegisterSaveContext ctx;
     ctx.unitId = unitId_;
     ctx.deptCode = deptCode_;

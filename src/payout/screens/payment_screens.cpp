@@ -9,6 +9,7 @@
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/screens/FlexGrid.h"
+#include "shell/CurrentUser.h"
 #include "shell/screens/FormHelpers.h"
 #include "shell/MenuCommands.h"
 #include "shell/Rights.h"

@@ -5,6 +5,7 @@
 #include "platform/Dialogs.h"
 #include "platform/screens/FlexGrid.h"
 #include "platform/TypedText.h"
+#include "shell/CurrentUser.h"
 #include "shell/screens/FormHelpers.h"
 #include "shell/Rights.h"
 #include "shell/screens/WidgetFactory.h"

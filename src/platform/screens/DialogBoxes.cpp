@@ -28,24 +28,22 @@ QPointer<QWidget>& parentSlot()
     return parent;
 }
 
-// The window and control a closing dialog gave the keys back to, until the window system has activated it:
-// a dialog opened meanwhile comes from there.
-struct Returning {
-    QPointer<QWidget> window, focus;
-};
-Returning& returning()
+// The window the last closed dialog handed the focus back to: a window system activates it only later, so
+// a dialog that follows at once is still opened on it and hands the focus back to it in turn.
+QPointer<QWidget>& handedBack()
 {
-    static Returning r;
-    return r;
+    static QPointer<QWidget> window;
+    return window;
 }
 
-// The active window, or the one a dialog just gave the activation back to.
-QWidget* activeOrReturning()
+QWidget* askingWindow()
 {
-    if (QWidget* active = QApplication::activeWindow())
+    QWidget* active = QApplication::activeWindow();
+    if (active && active->isVisible())
         return active;
-    QWidget* back = returning().window;
-    return back && back->isVisible() ? back : nullptr;
+    if (handedBack() && handedBack()->isVisible())
+        return handedBack();
+    return active;
 }
 
 // The window the dialog comes from: the active one (a modeless dialog over the main window, say), so that
@@ -53,7 +51,7 @@ QWidget* activeOrReturning()
 // one is a progress dialog, which steps aside while the dialog is up.
 QWidget* dialogParent()
 {
-    QWidget* active = activeOrReturning();
+    QWidget* active = askingWindow();
     if (active && active->isVisible() && !qobject_cast<QProgressDialog*>(active))
         return active;
     if (parentSlot())
@@ -63,22 +61,17 @@ QWidget* dialogParent()
 
 } // namespace
 
-Dialogs::FocusReturn::FocusReturn() : window_(QApplication::activeWindow()), focus_(QApplication::focusWidget())
+Dialogs::FocusReturn::FocusReturn() : window_(askingWindow()), focus_(QApplication::focusWidget())
 {
-    if (window_) {
-        returning() = {};
-        return;
-    }
-    // Right after another dialog closed the activation may not be back yet: where it is going.
-    window_ = activeOrReturning();
-    focus_ = window_ ? returning().focus : nullptr;
+    if (!focus_ && window_)
+        focus_ = window_->focusWidget();
 }
 
 Dialogs::FocusReturn::~FocusReturn()
 {
     if (!window_ || !window_->isVisible())
         return;
-    returning() = {window_, focus_};
+    handedBack() = window_;
     window_->activateWindow();
     if (focus_ && focus_->window() == window_ && focus_->isVisible() && focus_->isEnabled())
         focus_->setFocus(Qt::OtherFocusReason);

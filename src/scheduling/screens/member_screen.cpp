@@ -322,7 +322,8 @@ void frm班组人员设置::toggleLeader()
         return;
     Guarded([&] {
         RequireMemberRight(MainConnection(), CurrentClerkUser(), deptCode());
-        const bool leader = ToggleLeader(MainConnection(), grid_->TextMatrix(r, 9).toLongLong());
+        const bool shown = grid_->TextMatrix(r, 6) == QStringLiteral("是");
+        const bool leader = ToggleLeader(MainConnection(), grid_->TextMatrix(r, 9).toLongLong(), shown);
         grid_->setTextMatrix(r, 6, leader ? QStringLiteral("是") : QString());
     });
 }

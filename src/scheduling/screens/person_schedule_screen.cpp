@@ -997,7 +997,7 @@ void frm按人员排班调整::保存工作时间()
     Guarded([&] {
         if (!ScheduleAllowed(days))
             return;
-        SavePersonDays(MainConnection(), CurrentClerkUser(), load_.deptCode, days);
+        SavePersonDays(MainConnection(), CurrentClerkUser(), load_, days);
         reloadStaff(days);
     });
 }
@@ -1075,7 +1075,7 @@ void frm按人员排班调整::统一排班保存()
     Guarded([&] {
         if (!ScheduleAllowed(days))
             return;
-        SavePersonDays(MainConnection(), CurrentClerkUser(), load_.deptCode, days);
+        SavePersonDays(MainConnection(), CurrentClerkUser(), load_, days);
         reloadStaff(days);
     });
     placeBeside(Picture1, editRow_, editCol_);
@@ -1124,7 +1124,7 @@ void frm按人员排班调整::延续排班确定()
     continuing_ = false;
     Guarded([&] {
         if (ScheduleAllowed(days))
-            SavePersonDays(MainConnection(), CurrentClerkUser(), load_.deptCode, days);
+            SavePersonDays(MainConnection(), CurrentClerkUser(), load_, days);
     });
     获取排班信息();
 }

@@ -483,7 +483,8 @@ void frm排班设置::saveCovers()
     }
     Guarded([&] {
         RequireScheduleRight(MainConnection(), CurrentClerkUser(), categoryCode());
-        SaveCovers(MainConnection(), memberStaffNo(), chosenTeamCode(), lines);
+        SaveCovers(MainConnection(), memberStaffNo(), chosenTeamCode(), coverLines_, lines);
+        coverLines_ = lines;
         pickerPanel_->hide();
     });
 }

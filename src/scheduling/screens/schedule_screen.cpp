@@ -374,6 +374,7 @@ void frm排班设置::buildSlotPanel()
 
 void frm排班设置::fillSlotRow(int row, const TimeSlot& s)
 {
+    slotRevisions_.insert(s.id, s.revision);
     const QStringList cells{QString::number(row),
                             category_->currentText(),
                             s.start,
@@ -473,7 +474,8 @@ void frm排班设置::saveSlot()
             if (!numeric)
                 return InformExe(QStringLiteral("请选择一个时间段！"));
             s.to = QDateTime::fromString(slots_->TextMatrix(r, 7), QStringLiteral("yyyy-MM-dd"));
-            UpdateSlot(MainConnection(), s);
+            s.revision = slotRevisions_.value(s.id);
+            s.revision = UpdateSlot(MainConnection(), s);
         }
         const QString end = slots_->TextMatrix(slots_->Row(), 7);
         fillSlotRow(slots_->Row(), s);

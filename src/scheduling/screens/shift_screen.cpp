@@ -174,6 +174,7 @@ void Frm班次设置::nodeClick(QTreeWidgetItem* node)
         from_->setDate(s->from);
         // In add mode the shift's values only seed the new one.
         setTarget(adding() ? 0 : s->id);
+        targetRevision_ = s->revision;
         setCodeKept(!adding() && ShiftCodeInUse(MainConnection(), s->code));
     });
 }
@@ -229,8 +230,10 @@ void Frm班次设置::save()
             const qint64 id = AddShift(MainConnection(), s);
             add_->setText(kAdd);
             setTarget(id);
+            targetRevision_ = 0;
         } else {
-            UpdateShift(MainConnection(), s);
+            s.revision = targetRevision_;
+            targetRevision_ = UpdateShift(MainConnection(), s);
         }
         capacity_->setText(QString::number(s.capacity));
         LoadShiftList();

@@ -1,6 +1,7 @@
 #include "shell/screens/Form.h"
 #include "shell/screens/main_window.h"
 
+#include "shell/ClerkUser.h"
 #include "shell/CurrentUser.h"
 #include "shell/screens/DefaultInstance.h"
 #include "shell/screens/FormHelpers.h"
@@ -217,7 +218,7 @@ void MDIForm1::applyMenuRights()
 void MDIForm1::loadHrAuditRight()
 {
     try {
-        LoadHrAuditRight(MainConnection());
+        SetHrAuditRight(LoadHrAuditRight(MainConnection(), CurrentClerkUser()));
     } catch (const AppError& e) {
         // The right cannot be read: reported, and treated as not held.
         SetHrAuditRight(false);

@@ -1140,8 +1140,8 @@ void frm考勤表::showDay(int row, int col)
 
     Database& db = MainConnection();
     const auto stored = LoadDayResult(db, l.staffNo, d.date);
-    openResultId_ = stored ? stored->id : 0;
-    SetTag(Text7, stored ? QString::number(stored->id) : QString());
+    openResultId_ = stored ? stored->resultId : 0;
+    SetTag(Text7, stored ? QString::number(stored->resultId) : QString());
     fillDayItems(openResultId_);
 
     const bool editable = sheet_.editable();

@@ -1014,8 +1014,8 @@ void frm考勤表审批::考勤情况(const QString& staffNo, const QDate& day)
     Label1_21->setText(TimeOrNone(r->actualStart));
     Label1_22->setText(TimeOrNone(r->actualEnd));
     Text2->setPlainText(r->matchText);
-    dayResultId_ = r->id;
-    for (const DayItemRow& i : LoadDayItems(db, r->id)) {
+    dayResultId_ = r->resultId;
+    for (const DayItemRow& i : LoadDayItems(db, r->resultId)) {
         const QString unit = sheet_.unitOf(i.code);
         QString label;
         for (const FixedDayItem& f : FixedDayItems())

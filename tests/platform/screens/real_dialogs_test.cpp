@@ -121,9 +121,8 @@ void AnswerByKeys(std::function<void(QWidget*)> keys)
 }
 
 // A message or a file choice asked from a modeless dialog over the main window gives the focus back to
-// that dialog and the control it came from once it closes (also a second one asked before the window
-// system had activated the dialog again), never to the main window beneath; a name typed without the
-// type's suffix gets it.
+// that dialog and the control it came from once it closes, never to the main window beneath; a name
+// typed without the type's suffix gets it.
 TEST(RealDialogs, TheFocusGoesBackToTheWindowAndControlThatAsked)
 {
     auto previous = Dialogs::SetBackend(nullptr);
@@ -155,16 +154,18 @@ TEST(RealDialogs, TheFocusGoesBackToTheWindowAndControlThatAsked)
     QString saved;
     const std::vector<Case> cases = {
         {"message answered by Enter", pressKey(Qt::Key_Return), [] { Dialogs::Message(QStringLiteral("请输入标题内容")); }},
-        // The second asked as soon as the first closed, before the activation came back.
-        {"two questions in a row", pressKey(Qt::Key_Return),
-         [&pressKey] {
-             Dialogs::Ask(QStringLiteral("是否继续？"));
-             AnswerByKeys(pressKey(Qt::Key_Return));
-             Dialogs::Ask(QStringLiteral("确认发放？"));
-         }},
         {"question closed by Esc", pressKey(Qt::Key_Escape),
          [] { Dialogs::Message(QStringLiteral("是否保存？"), MsgButtons::YesNo, MsgIcon::Question); }},
         {"save dialog cancelled", pressKey(Qt::Key_Escape), [] { Dialogs::SaveFile(QStringLiteral("保存")); }},
+        {"a message straight after another",  // opened before the window system gives the first one's focus back
+         [pressKey](QWidget* modal) {
+             AnswerByKeys(pressKey(Qt::Key_Return));
+             pressKey(Qt::Key_Return)(modal);
+         },
+         [] {
+             Dialogs::Message(QStringLiteral("保存成功！"));
+             Dialogs::Message(QStringLiteral("已提交"));
+         }},
         {"save dialog given a bare name",
          [&dir](QWidget* modal) {
              auto* dialog = qobject_cast<QFileDialog*>(modal);
