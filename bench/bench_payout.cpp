@@ -1,4 +1,5 @@
-// The payout of an approved payslip of 20,000 lines x 30 items ($HR_BENCH_PAYOUT_STAFF lines when set):
+// The payout of an approved payslip of 20,000 lines x 30 items ($HR_BENCH_PAYOUT_STAFF lines when set),
+// beside two earlier months' payslips already taxed (as many lines and items, with their tax rows):
 // income-tax settlement over the untaxed lines of an earlier payslip and of bonus forms (its computation,
 // which reads of each line's items only their sum, and its save), then the confirmation with its
 // personnel-cost postings (5 cost items, a tenth of the staff split 60/40). The issue screen's own load of
