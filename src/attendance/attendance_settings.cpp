@@ -573,7 +573,9 @@ void SaveSystemCutOffDay(Database& db, int shownDay, int day)
     if (day < 0 || day > 31)
         refuse(QStringLiteral("只能输入0-31范围内的数据"));
     Transaction tx(db);
-    const auto first = db.row(QStringLiteral("SELECT ID, 日期 FROM 考勤截止日期设置 ORDER BY ID") + db.limit(1) + db.forUpdate());
+    // The table may still be empty: its lock keeps a second first row out.
+    db.lockTable(QStringLiteral("考勤截止日期设置"));
+    const auto first = db.row(QStringLiteral("SELECT ID, 日期 FROM 考勤截止日期设置 ORDER BY ID") + db.limit(1));
     if ((first ? first->integer(u"日期") : 0) != shownDay)
         refuse(kCutOffDayChangedMessage);
     if (!first)
@@ -607,11 +609,15 @@ void AddHoursSettings(Database& db, const QString& deptCode, const QStringList& 
                       const QString& operatorNo)
 {
     Transaction tx(db);
+    // The department's row lock orders two workstations adding its pairs at once: the second sees the
+    // first's pairs below instead of meeting the unique index.
+    db.row(QStringLiteral("SELECT 职能部门编号 FROM 职能部门new WHERE 职能部门编号 = ?") + db.forUpdate(), {deptCode});
     SqlStatement live(db, QStringLiteral("SELECT 1 FROM 工时考勤设置 WHERE 职能部门编号 = ? AND 岗位类别编号 = ? AND 终止日期 IS NULL"));
     SqlStatement add(db, QStringLiteral("INSERT INTO 工时考勤设置 (职能部门编号, 岗位类别编号, 设置日期, CzyDH) VALUES (?, ?, ?, ?)"));
     for (const QString& code : categoryCodes) {
+        // The screen lists the live pairs and refuses those itself: one live now came from elsewhere.
         if (!live.rows({deptCode, code}).empty())
-            refuse(QStringLiteral("该部门已存在相同的岗位类别！请重新选择"));
+            refuse(kHoursSettingSavedElsewhereMessage);
         add.exec({deptCode, code, start, operatorNo});
     }
     tx.commit();
@@ -704,10 +710,12 @@ void SavePeriodDays(Database& db, const std::optional<PeriodDays>& shown, const 
     if (days.first < 1 || days.first > 31 || days.last < 1 || days.last > 31)
         refuse(QStringLiteral("日期只能是1-31之间的整数！"));
     Transaction tx(db);
-    const auto first = db.row(QStringLiteral("SELECT ID, 起始日期, 截止日期 FROM 考勤期设置 ORDER BY ID") + db.limit(1) + db.forUpdate());
-    const bool same = first ? shown && first->integer(u"起始日期") == shown->first && first->integer(u"截止日期") == shown->last
-                            : !shown;
-    if (!same)
+    // The table may still be empty: its lock keeps a second first row out.
+    db.lockTable(QStringLiteral("考勤期设置"));
+    const auto first = db.row(QStringLiteral("SELECT ID, 起始日期, 截止日期 FROM 考勤期设置 ORDER BY ID") + db.limit(1));
+    if (first && !shown)
+        refuse(kPeriodSavedElsewhereMessage);
+    if (first ? first->integer(u"起始日期") != shown->first || first->integer(u"截止日期") != shown->last : bool(shown))
         refuse(kPeriodChangedMessage);
     if (!first)
         db.exec(QStringLiteral("INSERT INTO 考勤期设置 (起始日期, 截止日期) VALUES (?, ?)"), {days.first, days.last});

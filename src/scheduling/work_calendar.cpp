@@ -23,10 +23,13 @@ void SaveDayShiftHours(Database& db, const std::optional<DayShiftHours>& shown, 
 {
     const QString fmt = QStringLiteral("HH:mm:ss");
     Transaction tr(db);
-    const auto row = db.row(QStringLiteral("SELECT ID, 上班时间, 下班时间 FROM 常日班上下班时间设置 ORDER BY ID") + db.limit(1) +
-                            db.forUpdate());
+    // The table may still be empty: its lock keeps a second first row out.
+    db.lockTable(QStringLiteral("常日班上下班时间设置"));
+    const auto row = db.row(QStringLiteral("SELECT ID, 上班时间, 下班时间 FROM 常日班上下班时间设置 ORDER BY ID") + db.limit(1));
     const std::optional<DayShiftHours> stored =
         row ? std::optional<DayShiftHours>(DayShiftHours{row->text(u"上班时间"), row->text(u"下班时间")}) : std::nullopt;
+    if (stored && !shown)
+        throw AppError(kDayShiftHoursSavedElsewhereMessage);
     if (stored != shown)
         throw AppError(kDayShiftHoursChangedMessage);
     if (!row)
@@ -41,6 +44,7 @@ void SaveDayShiftHours(Database& db, const std::optional<DayShiftHours>& shown, 
 void SaveDayShiftHours(Database& db, const QTime& start, const QTime& end)
 {
     Transaction tr(db);
+    db.lockTable(QStringLiteral("常日班上下班时间设置"));
     SaveDayShiftHours(db, LoadDayShiftHours(db), start, end);
     tr.commit();
 }

@@ -725,11 +725,31 @@ TEST_F(AttendanceSettingsTest, ItemsAndCategoriesRefuseClashesAndDeletesInUse)
     EXPECT_EQ(LoadSystemCutOffDay(db()), 0);
 }
 
+// Two workstations whose screens showed no row save one at once: one row stands, the other is refused.
+TEST_F(AttendanceSettingsTest, FirstSavesOfOneStandingRowLeaveOne)
+{
+    expectFirstSavesOneStands({
+        {"hours-based pair", QStringLiteral("DELETE FROM 工时考勤设置"),
+         [](Database& on, int ws) { AddHoursSettings(on, "D1", {"G1"}, QDate(2024, 5, 1 + ws), QStringLiteral("T%1").arg(ws)); },
+         QStringLiteral("SELECT COUNT(*) FROM 工时考勤设置 WHERE 终止日期 IS NULL"),
+         [&] { return LoadHoursSettings(db(), "D1").front().start.toString(Qt::ISODate); },
+         {QStringLiteral("2024-05-01"), QStringLiteral("2024-05-02")}, kHoursSettingSavedElsewhereMessage},
+        {"attendance period", QStringLiteral("DELETE FROM 考勤期设置"),
+         [](Database& on, int ws) { SavePeriodDays(on, std::nullopt, {1 + ws, 31}); },
+         QStringLiteral("SELECT COUNT(*) FROM 考勤期设置"), [&] { return QString::number(LoadPeriodDays(db())->first); },
+         {QStringLiteral("1"), QStringLiteral("2")}, kPeriodSavedElsewhereMessage},
+        {"system cut-off day", QStringLiteral("DELETE FROM 考勤截止日期设置"),
+         [](Database& on, int ws) { SaveSystemCutOffDay(on, 0, 10 + ws); },
+         QStringLiteral("SELECT COUNT(*) FROM 考勤截止日期设置"), [&] { return QString::number(LoadSystemCutOffDay(db())); },
+         {QStringLiteral("10"), QStringLiteral("11")}, kCutOffDayChangedMessage},
+    });
+}
+
 TEST_F(AttendanceSettingsTest, HoursPairsMappingsPeriodAndLimits)
 {
     AddHoursSettings(db(), "D1", {"G1", "G2"}, QDate(2024, 5, 1), "T001");
     EXPECT_EQ(messageOf([&] { AddHoursSettings(db(), "D1", {"G2"}, QDate(2024, 5, 1), "T001"); }),
-              QStringLiteral("该部门已存在相同的岗位类别！请重新选择"));
+              kHoursSettingSavedElsewhereMessage);
     const QDate set(2024, 5, 1);
     EXPECT_EQ(messageOf([&] { EndHoursSetting(db(), "D1", "G1", set, QDate(2024, 4, 30)); }), QStringLiteral("终止日期不能早于设置日期！"));
     EXPECT_TRUE(EndHoursSetting(db(), "D1", "G1", set, QDate(2024, 5, 10)));

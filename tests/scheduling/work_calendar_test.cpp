@@ -107,6 +107,17 @@ TEST_F(WorkCalendarTest, DayShiftHoursKeepOneRow)
     EXPECT_EQ(LoadDayShiftHours(db())->end, QStringLiteral("17:30:15"));
 }
 
+// Two workstations that showed no hours save them at once: one row stands, the other is refused.
+TEST_F(WorkCalendarTest, FirstDayShiftHoursSavedTwiceLeaveOneRow)
+{
+    expectFirstSavesOneStands({{"day-shift hours", QStringLiteral("DELETE FROM 常日班上下班时间设置"),
+                                [](Database& on, int ws) { SaveDayShiftHours(on, std::nullopt, QTime(8, ws), QTime(17, 0)); },
+                                QStringLiteral("SELECT COUNT(*) FROM 常日班上下班时间设置"),
+                                [&] { return LoadDayShiftHours(db())->start; },
+                                {QStringLiteral("08:00:00"), QStringLiteral("08:01:00")},
+                                kDayShiftHoursSavedElsewhereMessage}});
+}
+
 TEST(ToleranceTest, ValuesAreNonNegativeDecimals)
 {
     const struct {
