@@ -476,8 +476,11 @@ QVariant remarkValue(const QString& remark)
 }
 
 // table and column are fixed names of the callers; the code is bound.
+// Under the table's lock: the index holds codes exactly, the program whatever their case, so two
+// workstations adding "a1" and "A1" at once must take turns.
 bool codeTaken(Database& db, const QString& table, const QString& column, const QString& code)
 {
+    db.lockTable(table);
     return !db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE LOWER(%2) = LOWER(?)").arg(table, column), {code}).isNull();
 }
 
@@ -659,6 +662,8 @@ bool AddQuantityMapping(Database& db, const QString& quantity, const QString& it
                         const QString& operatorNo)
 {
     Transaction tx(db);
+    // Of two workstations mapping one quantity at once the second finds the first's row below.
+    db.lockTable(QStringLiteral("工时项目对应考勤项目设置"));
     if (!db.scalar(QStringLiteral("SELECT ID FROM 工时项目对应考勤项目设置 WHERE 工时项目名称 = ?"), {quantity}).isNull())
         refuse(QStringLiteral("已存在相同项目名称，不能重复设置！"));
     db.exec(QStringLiteral("INSERT INTO 工时项目对应考勤项目设置 (工时项目名称, 考勤项目编号, 备注, CzyDH) VALUES (?, ?, ?, ?)"),
@@ -738,6 +743,8 @@ qint64 SaveLateEarlyLimit(Database& db, const LateEarlyLimit& shown, const LateE
     if (limit.minutes < 0)
         refuse(QStringLiteral("时限不能为负数！"));
     Transaction tx(db);
+    // Of two workstations adding one name at once the second finds the first's row below.
+    db.lockTable(QStringLiteral("迟到早退期限表"));
     if (!db.scalar(QStringLiteral("SELECT ID FROM 迟到早退期限表 WHERE 名称 = ? AND ID <> ?"), {limit.name, shown.id}).isNull())
         refuse(QStringLiteral("选择的名称在列表中已存在！"));
     qint64 id = shown.id;

@@ -109,9 +109,9 @@ std::map<int, QString> SaveHolidayMonth(Database& db, int year, int month, const
     const int ym = YearMonthNumber(year, month);
     const int last = QDate(year, month, 1).daysInMonth();
     Transaction tr(db);
-    // The month's rows are locked before they are compared, so that of two saves from one reading the later
-    // one finds the other's; two saves of a month that had none meet on the one-row-per-day index.
-    db.forEach(QStringLiteral("SELECT 日期 FROM 年度假期设置 WHERE 年月 = ?") + db.forUpdate(), {ym}, [](const SqlRow&) {});
+    // The table is locked before the month is compared, so that of two saves from one reading the later one
+    // finds the other's, also of a month that had no rows to lock yet.
+    db.lockTable(QStringLiteral("年度假期设置"));
     if (LoadHolidayRows(db, year, month) != shown)
         throw AppError(kHolidayMonthChangedMessage);
     db.exec(QStringLiteral("DELETE FROM 年度假期设置 WHERE 年月 = ?"), {ym});
@@ -163,6 +163,8 @@ void SaveTolerances(Database& db, const QStringList& deptCodes, const std::vecto
                     const QString& staffNo, const QDateTime& now)
 {
     Transaction tr(db);
+    // Of two workstations setting a department's first values at once the second updates the first's rows.
+    db.lockTable(QStringLiteral("考勤上下班时间区间设置"));
     SqlStatement update(db, QStringLiteral("UPDATE 考勤上下班时间区间设置 SET 值 = ? WHERE 考勤部门编号 = ? AND 项目 = ?"));
     SqlStatement insert(db, QStringLiteral("INSERT INTO 考勤上下班时间区间设置 (考勤部门编号, 项目, 值, UpdateDate, CZYDH) "
                                            "VALUES (?, ?, ?, ?, ?)"));

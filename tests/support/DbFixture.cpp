@@ -288,10 +288,13 @@ void DbTest::expectFirstSavesOneStands(const std::vector<FirstSave>& kinds)
             SCOPED_TRACE(round);
             db().exec(k.clear);
             const auto refusals = onTwoWorkstations(k.save);
-            ASSERT_EQ(refusals[0].isEmpty() + refusals[1].isEmpty(), 1) << refusals[0].toStdString() << refusals[1].toStdString();
+            const bool oneRefused = refusals[0].isEmpty() != refusals[1].isEmpty();
+            EXPECT_TRUE(oneRefused) << refusals[0].toStdString() << ' ' << refusals[1].toStdString();
+            EXPECT_EQ(standing(k), 1);
+            if (!oneRefused)
+                break;  // on to the next kind
             const size_t winner = refusals[0].isEmpty() ? 0 : 1;
             EXPECT_EQ(refusals[1 - winner], k.message);
-            EXPECT_EQ(standing(k), 1);
             EXPECT_EQ(k.stored(), k.stores[winner]);
         }
     }
