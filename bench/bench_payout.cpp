@@ -60,6 +60,14 @@
 // payout reads what the baseline has no part of (the computation 0.7-0.9 s on either engine at the
 // engine's own speed, x_work 1.35-1.50) and checks its stamp against it (PostgreSQL 2.0-2.1 s for the
 // stamp with its returned sums against 1.6 s for the baseline's two UPDATEs).
+// With the two taxed months and the index of the untaxed item rows (which the reads and the stamp now go
+// by, on SQLite and on PostgreSQL, so that the months already taxed cost nothing), at 20,000 staff, two runs
+// each at load 4.2-5.9: SQLite x_load 1.71 and 1.86 (payout 3.8 and 4.4 s against 2.2 and 2.4 s), x_work
+// 1.18 and 1.33; PostgreSQL 1.72 and 1.51 (9.4 and 8.6 s against 5.5 and 5.7 s), x_work 1.29 and 1.14.
+// The index names the tax date, so PostgreSQL no longer updates a stamped row within its page without new
+// index entries (the room the fillfactor keeps): both the stamp and the baseline's UPDATE of the same
+// rows now write every index of the item rows, save_s 5.6-6.1 s (2.0-2.1 s before). That cost follows the
+// rows stamped, where the scan it replaces followed the stored months.
 #include "company_generator.h"
 #include "engine_load.h"
 #include "payroll_generator.h"
