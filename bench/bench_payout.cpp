@@ -1,4 +1,5 @@
-// The payout of an approved payslip of 20,000 lines x 30 items ($HR_BENCH_PAYOUT_STAFF lines when set):
+// The payout of an approved payslip of 20,000 lines x 30 items ($HR_BENCH_PAYOUT_STAFF lines when set),
+// beside two earlier months' payslips already taxed (as many lines and items, with their tax rows):
 // income-tax settlement over the untaxed lines of an earlier payslip and of bonus forms (its computation,
 // which reads of each line's items only their sum, and its save), then the confirmation with its
 // personnel-cost postings (5 cost items, a tenth of the staff split 60/40). The issue screen's own load of
@@ -59,6 +60,14 @@
 // payout reads what the baseline has no part of (the computation 0.7-0.9 s on either engine at the
 // engine's own speed, x_work 1.35-1.50) and checks its stamp against it (PostgreSQL 2.0-2.1 s for the
 // stamp with its returned sums against 1.6 s for the baseline's two UPDATEs).
+// With the two taxed months and the index of the untaxed item rows (which the reads and the stamp now go
+// by, on SQLite and on PostgreSQL, so that the months already taxed cost nothing), at 20,000 staff, two runs
+// each at load 4.2-5.9: SQLite x_load 1.71 and 1.86 (payout 3.8 and 4.4 s against 2.2 and 2.4 s), x_work
+// 1.18 and 1.33; PostgreSQL 1.72 and 1.51 (9.4 and 8.6 s against 5.5 and 5.7 s), x_work 1.29 and 1.14.
+// The index names the tax date, so PostgreSQL no longer updates a stamped row within its page without new
+// index entries (the room the fillfactor keeps): both the stamp and the baseline's UPDATE of the same
+// rows now write every index of the item rows, save_s 5.6-6.1 s (2.0-2.1 s before). That cost follows the
+// rows stamped, where the scan it replaces followed the stored months.
 #include "company_generator.h"
 #include "engine_load.h"
 #include "payroll_generator.h"
@@ -79,6 +88,58 @@
 namespace {
 
 const int kStaff = BenchStaff("HR_BENCH_PAYOUT_STAFF", 20000);
+
+const char* const kMeasuredSlips = "工资单编号 IN (?, 'GZ20240401')";
+
+// Two earlier months' payslips as a settlement leaves them: every item row taxed, with the month's tax
+// rows. The payout must not read them: they are there so that its time shows they cost nothing.
+void LoadTaxedHistory(Database& db, const QString& slipNo, size_t lineCount)
+{
+    struct Item {
+        QString code;
+        qint64 taxable, minus, shown, payable, parameter, seq;
+    };
+    std::vector<Item> items;
+    db.scan(QStringLiteral("SELECT 工资项目编号, MAX(计税项), MAX(扣项), MAX(显示项), MAX(应发项), MAX(参数项), MIN(序) "
+                           "FROM 工资单项目明细 WHERE 工资单编号 = ? GROUP BY 工资项目编号 ORDER BY MIN(序)"),
+            {slipNo}, [&](const SqlRowView& r) {
+                items.push_back({r.text(0), r.integer(1), r.integer(2), r.integer(3), r.integer(4), r.integer(5), r.integer(6)});
+            });
+    std::vector<QString> staff;
+    db.scan(QStringLiteral("SELECT 员工编号 FROM 工资单明细 WHERE 工资单编号 = ? ORDER BY 明细ID"), {slipNo},
+            [&](const SqlRowView& r) { staff.push_back(r.text(0)); });
+    staff.resize(std::min(staff.size(), lineCount));
+    for (const int month : {2, 3}) {
+        const QString no = QStringLiteral("GZ2024%1").arg(month, 2, 10, QLatin1Char('0')) + QStringLiteral("01");
+        const QString ym = QStringLiteral("2024%1").arg(month, 2, 10, QLatin1Char('0'));
+        const QString taxed = LoadDate(QDate(2024, month + 1, 1).addDays(-1));
+        db.exec(QStringLiteral("INSERT INTO 工资单 (工资单编号, 工资单类别编号, 年月, 发放日期, 流水号, 审批日期, 审批通过, 所得税计算日期) "
+                               "VALUES (?, 'T01', ?, 10, 1, ?, 1, ?)"),
+                {no, ym, QDate(2024, month, 25), QDate(2024, month + 1, 1).addDays(-1)});
+        const std::vector<qint64> ids = db.newIds(QStringLiteral("工资单明细"), QStringLiteral("明细ID"), qsizetype(staff.size()));
+        {
+            EngineLoad line(db, QStringLiteral("工资单明细"), QStringLiteral("明细ID 工资单编号 员工编号 实发金额 计税日期").split(u' '));
+            for (size_t n = 0; n < staff.size(); ++n)
+                line.integer(ids[n]).text(no).text(staff[n]).integer(8000).text(taxed).endRow();
+            line.finish();
+        }
+        {
+            EngineLoad item(db, QStringLiteral("工资单项目明细"),
+                            QStringLiteral("明细ID 工资单编号 员工编号 工资项目编号 金额 计税项 扣项 显示项 应发项 参数项 序 计税日期").split(u' '));
+            for (size_t n = 0; n < staff.size(); ++n)
+                for (const Item& i : items)
+                    item.integer(ids[n]).text(no).text(staff[n]).text(i.code).integer(300).integer(i.taxable).integer(i.minus)
+                        .integer(i.shown).integer(i.payable).integer(i.parameter).integer(i.seq).text(taxed).endRow();
+            item.finish();
+        }
+        {
+            EngineLoad tax(db, QStringLiteral("员工个人所得税"), QStringLiteral("员工编号 月份 工资单编号 收入合计 金额 计算日期").split(u' '));
+            for (const QString& s : staff)
+                tax.text(s).text(ym).text(no).integer(8000).integer(90).text(taxed).endRow();
+            tax.finish();
+        }
+    }
+}
 
 struct PayoutWorld {
     PayrollStats stats;
@@ -133,6 +194,7 @@ const PayoutWorld& world()
                     .integer(1).integer(0).integer(1).integer(1).integer(0).integer(0).endRow();
             item.finish();
         }
+        LoadTaxedHistory(*db, out.stats.slipNo, lines.size());
         {
             EngineLoad bonus(*db, QStringLiteral("奖金单详细"), QStringLiteral("奖金单编号 员工编号 日期 金额 计算所得税 全年分摊").split(u' '));
             for (const Line& l : lines)
@@ -163,13 +225,14 @@ const PayoutWorld& world()
 }
 
 // Back to the approved, unsettled state.
-void Reset(Database& db)
+void Reset(Database& db, const QString& slipNo)
 {
     Transaction t(db);
-    db.exec(QStringLiteral("UPDATE 工资单 SET 所得税计算日期 = NULL, 提交财务日期 = NULL"));
-    db.exec(QStringLiteral("UPDATE 工资单项目明细 SET 计税日期 = NULL WHERE 计税日期 IS NOT NULL"));
+    const QString measured = QString::fromUtf8(kMeasuredSlips);
+    db.exec(QStringLiteral("UPDATE 工资单 SET 所得税计算日期 = NULL, 提交财务日期 = NULL WHERE ") + measured, {slipNo});
+    db.exec(QStringLiteral("UPDATE 工资单项目明细 SET 计税日期 = NULL WHERE 计税日期 IS NOT NULL AND ") + measured, {slipNo});
     db.exec(QStringLiteral("UPDATE 奖金单详细 SET 计税日期 = NULL"));
-    db.exec(QStringLiteral("DELETE FROM 员工个人所得税"));
+    db.exec(QStringLiteral("DELETE FROM 员工个人所得税 WHERE ") + measured, {slipNo});
     db.exec(QStringLiteral("DELETE FROM 人事费用"));
     t.commit();
 }
@@ -334,14 +397,14 @@ void BM_PayoutSettleAndConfirm(benchmark::State& state)
         for (int k = 0; k < rounds; ++k) {
             const bool programFirst = k % 2 == 0;
             for (int side = 0; side < 2; ++side) {
-                Reset(db);
+                Reset(db, w.stats.slipNo);
                 Settle(db);
                 if ((side == 0) == programFirst)
                     program();
                 else
                     baseline();
             }
-            Reset(db);
+            Reset(db, w.stats.slipNo);
             Settle(db);
             engineRead();
         }

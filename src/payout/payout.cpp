@@ -34,6 +34,12 @@ const QString kTaxedStaffOfSlip = QStringLiteral(
     "SELECT d2.员工编号 FROM 工资单明细 d2 JOIN 工资单类型对应员工 r ON r.对应ID = d2.对应ID "
     "WHERE d2.工资单编号 = ? AND r.计税 <> 0");
 
+// The lines with taxable item rows not yet taxed, found by their own index: not the months already taxed.
+const QString kUntaxedLines = QStringLiteral("SELECT 明细ID FROM 工资单项目明细 WHERE 计税项 = 1 AND 计税日期 IS NULL");
+// The lines a settlement reads: the payslip's and those with untaxed pay (binds the payslip). Their ids
+// drive the reads, in 明细ID order, where a condition with OR would read every stored line or item row.
+const QString kLinesInQuestion = QStringLiteral("SELECT 明细ID FROM 工资单明细 WHERE 工资单编号 = ? UNION ") + kUntaxedLines;
+
 // 1 for an item row of the tax item, 0 for others: its code compared trimmed and regardless of case, as
 // the taxable-income rule does (binds the tax item in capitals).
 QString TaxItemMark(const Database& db, const QString& code)
@@ -122,13 +128,14 @@ std::vector<SettlementLine> ReadLinesAndUntaxed(Database& db, PayoutTaxRun& run)
                      "SUM(CASE WHEN u = 1 AND t = 0 THEN 1 ELSE 0 END) AS counted, "
                      "SUM(CASE WHEN u = 1 AND t = 0 AND 金额 <> 0 THEN 1 ELSE 0 END) AS earlier FROM ") +
                      MarkedItems(db, QStringLiteral("明细ID, 工资项目编号, 金额, 扣项, 参数项, CASE WHEN 计税项 = 1 AND 计税日期 IS NULL THEN 1 ELSE 0 END AS u"),
-                                 QStringLiteral("工资单编号 = ? OR (计税项 = 1 AND 计税日期 IS NULL)")) +
+                                 QStringLiteral("明细ID IN (") + kLinesInQuestion +
+                                     QStringLiteral(") AND (工资单编号 = ? OR (计税项 = 1 AND 计税日期 IS NULL))")) +
                      QStringLiteral(" x GROUP BY 明细ID) n ON n.明细ID = L.明细ID "
                                     "LEFT JOIN 工资单 s ON s.工资单编号 = L.工资单编号 LEFT JOIN 工资单类型对应员工 R ON R.对应ID = L.对应ID "
-                                    "WHERE L.工资单编号 = ? OR (n.明细ID IS NOT NULL AND s.审批通过 = 1 AND s.审批日期 IS NOT NULL "
+                                    "WHERE L.明细ID IN (") + kLinesInQuestion + QStringLiteral(") AND (L.工资单编号 = ? OR (n.明细ID IS NOT NULL AND s.审批通过 = 1 AND s.审批日期 IS NOT NULL "
                                     "AND s.年月 <= ? AND L.员工编号 IN (") +
-                     kTaxedStaffOfSlip + QStringLiteral(")) ORDER BY L.明细ID"),
-                 {run.slipNo, run.month, none.SqlTaxItem(), run.slipNo, run.slipNo, run.month, run.slipNo},
+                     kTaxedStaffOfSlip + QStringLiteral("))) ORDER BY L.明细ID"),
+                 {run.slipNo, run.month, none.SqlTaxItem(), run.slipNo, run.slipNo, run.slipNo, run.slipNo, run.month, run.slipNo},
                  [&](const SqlRowView& r) {
                      const bool summed = !r.isNull(14);
                      if (summed && r.integer(9) != 0) {
@@ -443,8 +450,9 @@ void StampPayItems(Database& db, const QString& taxItem, const QDate& today, Unt
                 add(r.text(1), it->second.first, it->second.second);
         });
     }
-    // Stamps and amounts in one pass: a page of item rows is written once, not once per statement.
-    db.exec(update, {today});
+    // Stamps and amounts in one pass: a page of item rows is written once, not once per statement. The
+    // lines' ids lead SQLite to their item rows, where it would otherwise read every stored item row.
+    db.exec(update + QStringLiteral(" AND 工资单项目明细.明细ID IN (SELECT 明细ID FROM 计税盖章明细)"), {today});
 }
 
 } // namespace
@@ -502,8 +510,8 @@ void SavePayoutTax(Database& db, const PayoutTaxRun& run, const QString& typeCod
                            "SELECT 明细ID, MAX(员工编号), MAX(盖章), MAX(工资项目编号), MAX(税额) FROM ("
                            "SELECT d.明细ID, d.员工编号, 1 AS 盖章, CAST(NULL AS VARCHAR(50)) AS 工资项目编号, "
                            "CAST(NULL AS NUMERIC(18,4)) AS 税额 FROM 工资单明细 d JOIN 工资单 s ON s.工资单编号 = d.工资单编号 "
-                           "WHERE s.审批通过 = 1 AND s.审批日期 IS NOT NULL AND s.年月 <= ? AND d.员工编号 IN (") +
-                kTaxedStaffOfSlip +
+                           "WHERE s.审批通过 = 1 AND s.审批日期 IS NOT NULL AND s.年月 <= ? AND d.明细ID IN (") + kUntaxedLines +
+                QStringLiteral(") AND d.员工编号 IN (") + kTaxedStaffOfSlip +
                 QStringLiteral(") UNION ALL SELECT 明细ID, NULL, 0, 工资项目编号, 税额 FROM 计税后工资单明细 "
                                "WHERE 工资项目编号 IS NOT NULL) x GROUP BY 明细ID"),
             {run.month, run.slipNo});

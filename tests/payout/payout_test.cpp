@@ -7,6 +7,8 @@
 #include "platform/StatementTrace.h"
 #include "platform/TypedText.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 TEST(IncomeTaxFunction, ThresholdBracketsFloorAndRounding)
@@ -489,13 +491,15 @@ TEST_F(PayoutTest, SettlementReadsItemSumsAndPassesOverTheItemRowsOnce)
     for (const QString& sql : saving) {
         if (sql.contains(QStringLiteral("UPDATE 工资单项目明细")))
             itemStatements << QStringLiteral("write");
+        else if (sql.startsWith(QStringLiteral("INSERT INTO 计税盖章明细")))
+            itemStatements << QStringLiteral("lines");  // the lines with untaxed rows, by their index
         else if (sql.contains(QStringLiteral("工资单项目明细"))) {
             EXPECT_TRUE(sql.startsWith(QStringLiteral("SELECT")) && sql.contains(QStringLiteral("GROUP BY"))) << sql.toStdString();
             itemStatements << QStringLiteral("read");
         }
     }
     // Stamps and amounts in one pass; SQLite, nothing written since the computation, reads no sums again.
-    EXPECT_EQ(itemStatements, QStringList{"write"});
+    EXPECT_EQ(itemStatements, (QStringList{"lines", "write"}));
     // 9000 + 1000 − 300 = 9700: 4700 above the threshold at 10 % less 210 = 260; E2 7500: 2500 at 3 % = 75.
     EXPECT_EQ(NumberOf(value("SELECT 金额 FROM 工资单项目明细 WHERE 工资单编号 = 'S1' AND 员工编号 = 'E1' AND 工资项目编号 = 'TAX'")), 260);
     EXPECT_EQ(NumberOf(value("SELECT 实发金额 FROM 工资单明细 WHERE 工资单编号 = 'S1' AND 员工编号 = 'E1'")), 9000 - 300 - 260);
@@ -754,6 +758,67 @@ TEST_F(PayoutConfirm, PostsEachCostLineOrShareWithItsSubject)
     EXPECT_FALSE(value("SELECT 提交财务日期 FROM 工资单 WHERE 工资单编号 = 'S1'").isNull());
     EXPECT_FALSE(messageOf([&] { ConfirmPayout(db(), "S1", "T", clerk); }).isEmpty());
     EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 人事费用")), 9);
+}
+
+// Whether a line of a SQLite plan reads a whole table of payslip lines or items ("SCAN t", t the table or
+// its alias in the statement), other than through the index of the untaxed item rows.
+bool ReadsEveryStoredLine(const QString& sql, const QString& detail)
+{
+    static const QRegularExpression scan(QStringLiteral("^SCAN (\\S+)"));
+    const auto m = scan.match(detail);
+    if (!m.hasMatch() || detail.contains(QStringLiteral("ix_payroll_slipitem_untaxed")))
+        return false;
+    const QString name = m.captured(1);
+    if (name == QStringLiteral("工资单项目明细") || name == QStringLiteral("工资单明细"))
+        return true;
+    const QRegularExpression alias(QStringLiteral("(?<![\\p{L}\\p{N}_])(工资单项目明细|工资单明细)\\s+(AS\\s+)?") + QRegularExpression::escape(name) +
+                                   QStringLiteral("\\b"));
+    return alias.match(sql).hasMatch();
+}
+
+// Months already taxed cost the settlement and the confirmation nothing: every statement over the lines
+// and items finds its rows by an index of the payslip or of the untaxed rows (SQLite's plans, read while
+// each statement runs, its scratch tables there).
+TEST_F(PayoutConfirm, SettlementAndConfirmationReadNoMonthAlreadyTaxed)
+{
+    if (db().engine() != SqlEngine::SQLite)
+        GTEST_SKIP() << "SQLite's query plans";
+    const qint64 r1 = roster("E1", "P1", true), r2 = roster("E2", "P2", true);
+    for (const int month : {1, 2, 3}) {
+        const QString no = QStringLiteral("H%1").arg(month);
+        approvedSlip(no, QStringLiteral("20240%1").arg(month));
+        line(no, "E1", r1, "P1", {{"A01", 8000, 1}, {"B01", 100}, {"TAX", 90, 0, 1}});
+        line(no, "E2", r2, "P2", {{"A01", 6000, 1}, {"TAX", 30, 0, 1}});
+        db().exec("UPDATE 工资单项目明细 SET 计税日期 = ? WHERE 工资单编号 = ?", {QDate(2024, month, 28), no});
+    }
+    approvedSlip("S0", "202404");
+    line("S0", "E1", r1, "P1", {{"A01", 1000, 1}});  // untaxed pay of an earlier month
+    approvedSlip("S1");
+    line("S1", "E1", r1, "P1", {{"A01", 8000, 1}, {"B01", 500}, {"TAX", 0, 0, 1}});
+    line("S1", "E2", r2, "P2", {{"A01", 7000, 1}, {"TAX", 0, 0, 1}});
+    QStringList scans;
+    int explained = 0;
+    bool explaining = false;
+    const StatementTrace previous = SetStatementTrace([&](const QString& sql, const QVariantList& params) {
+        if (explaining || !(sql.contains(QStringLiteral("工资单项目明细")) || sql.contains(QStringLiteral("工资单明细"))))
+            return;
+        explaining = true;
+        ++explained;
+        for (const SqlRow& r : db().rows(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, params))
+            if (ReadsEveryStoredLine(sql, r.text(u"detail")))
+                scans << r.text(u"detail") + QStringLiteral("  ⟵  ") + sql.simplified();
+        explaining = false;
+    });
+    const PayoutTaxRun run = ComputePayoutTax(db(), "S1");
+    SavePayoutTax(db(), run, "T", clerk);
+    ConfirmPayout(db(), "S1", "T", clerk);
+    SetStatementTrace(previous);
+    EXPECT_GE(explained, 5);
+    EXPECT_TRUE(scans.isEmpty()) << scans.join(u'\n').toStdString();
+    // The earlier untaxed pay counted and stamped; the taxed months as they were.
+    EXPECT_EQ(run.earlierStaff, 1);
+    EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 工资单项目明细 WHERE 计税日期 = '2024-05-15'")), 3);
+    EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 工资单项目明细 WHERE 工资单编号 LIKE 'H%' AND 计税日期 < '2024-04-01'")), 15);
 }
 
 TEST_F(PayoutConfirm, RefusalsAndAFailureWriteNothing)
