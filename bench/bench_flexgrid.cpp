@@ -3,7 +3,7 @@
 #include "company_generator.h"
 
 #include "platform/Database.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 
 #include <benchmark/benchmark.h>
 

@@ -12,7 +12,7 @@
 
 #include "organisation/DepartmentTree.h"
 #include "platform/Database.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "reports/StaffQuery.h"
 #include "reports/screens/StaffQueryGrid.h"
 

@@ -6,7 +6,7 @@
 
 #include "organisation/DepartmentTree.h"
 #include "platform/Database.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "reports/HeadCounts.h"
 #include "reports/Reminders.h"
 #include "reports/screens/ReportGrid.h"

@@ -5,11 +5,11 @@
 // CSV when soffice is installed ("x_soffice_csv"), with the allocator left at its defaults
 // ("x_mallopt": how much slower that is), and to a virtual CUPS printer beside the PDF file ("x_pdf").
 // "best_ms" is the best single run.
-#include "output/ExcelExport.h"
-#include "output/GridPrint.h"
+#include "output/screens/ExcelExport.h"
+#include "output/screens/GridPrint.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
-#include "platform/Printer.h"
+#include "platform/screens/FlexGrid.h"
+#include "platform/screens/Printer.h"
 
 #include <benchmark/benchmark.h>
 

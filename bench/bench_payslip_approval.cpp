@@ -7,7 +7,7 @@
 #include "payroll/screens/PayslipApprovalScreens.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "shell/CurrentUser.h"
 
 #include <QElapsedTimer>

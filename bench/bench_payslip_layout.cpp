@@ -10,7 +10,7 @@
 #include "payslips/screens/PayslipSheetLayout.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -11,7 +11,7 @@
 
 #include "organisation/DepartmentTree.h"
 #include "platform/Database.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "platform/TypedText.h"
 #include "reports/HrSummaries.h"
 #include "reports/screens/PayItemPicker.h"

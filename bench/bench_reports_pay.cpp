@@ -145,7 +145,7 @@
 
 #include "organisation/DepartmentTree.h"
 #include "platform/Database.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "reports/screens/PayItemPicker.h"
 #include "reports/PayrollSummaries.h"
 #include "reports/screens/ReportGrid.h"

@@ -58,7 +58,7 @@
 #include "pay_report_data.h"
 
 #include "platform/Database.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "reports/PayrollPeriods.h"
 #include "reports/PayslipPivot.h"
 #include "reports/screens/ReportGrid.h"

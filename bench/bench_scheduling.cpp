@@ -61,7 +61,7 @@
 #include "engine_load.h"
 
 #include "platform/Database.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "scheduling/MonthPlan.h"
 #include "scheduling/ScheduleViewer.h"
 #include "scheduling/ScheduleWriter.h"
@@ -290,7 +290,7 @@ BENCHMARK(BM_TeamMonthSave)->Unit(benchmark::kSecond)->Iterations(1);
 // for a 31-day range (62,000 schedule rows): the holdings, their days, the grid filled and coloured, beside a
 // bare SELECT of the same holdings and rows in the same run. Counter x_select = open / select (target: within
 // 3x on both engines).
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "scheduling/PersonSchedule.h"
 
 namespace {

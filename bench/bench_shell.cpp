@@ -1,8 +1,8 @@
 // The shell's grid helpers on the largest lists: fitting 20,000 rows x 30 columns to their texts and
 // striping them, beside the fill of the same grid (the helpers should cost no more than the fill).
-#include "shell/GridHelpers.h"
+#include "shell/screens/GridHelpers.h"
 
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 
 #include <QWidget>
 

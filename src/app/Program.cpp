@@ -6,7 +6,7 @@
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
-#include "platform/startup/GuardedApplication.h"
+#include "platform/screens/GuardedApplication.h"
 #include "platform/startup/TimeZone.h"
 #include "shell/CommandLine.h"
 #include "shell/screens/Screens.h"

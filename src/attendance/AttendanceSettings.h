@@ -55,7 +55,9 @@ inline const QString kUnitChangedMessage = QStringLiteral("该考勤类型已被
 void UpdateAttendanceUnit(Database& db, qint64 unitId, qint64 openedRevision, const UnitFields& f);
 // Ends a live unit on `day`; false when it was already ended.
 bool EndAttendanceUnit(Database& db, qint64 unitId, const QDate& day);
-void SetUnitsCutOffDay(Database& db, const std::vector<qint64>& unitIds, int day);
+// Sets the cut-off day of the units listed, each at its revision (unit ID -> 修订号) in one transaction;
+// refused whole with kUnitChangedMessage when any of them was saved since.
+void SetUnitsCutOffDay(Database& db, const QHash<qint64, qint64>& shownRevisions, int day);
 
 // ---------------------------------------------------------------- scope
 
@@ -68,13 +70,16 @@ struct UnitScope {
 UnitScope LoadUnitScope(Database& db, qint64 unitId);
 
 struct ScopeChoice {
+    UnitScope opened;                // the rows in force as the panel read them
     QSet<QString> shownDepartments;  // the entries the panel offers; rows of others are left alone
     QSet<QString> departments;       // ticked
     QSet<QString> postCategories;    // chosen, of all categories
     QSet<QString> staffCategories;
 };
+inline const QString kScopeChangedMessage = QStringLiteral("该考勤类型的考勤范围已被其他用户修改，请重新打开后再保存");
 // Writes the difference to the rows in force now, in one transaction: a chosen entry without a row gets
-// one dated `today`, a shown entry left out has its row ended today. Returns the rows written.
+// one dated `today`, a shown entry left out has its row ended today. Refused with kScopeChangedMessage
+// when the rows in force are no longer those the panel read. Returns the rows written.
 int SaveUnitScope(Database& db, qint64 unitId, const ScopeChoice& choice, const QDate& today,
                   const QString& operatorNo);
 // Departments of the unit's live scope that another live unit's live scope also covers.
@@ -176,6 +181,10 @@ inline const QString kMemberChangedMessage = QStringLiteral("该员工的考勤�
 // Runs `change` of the member row `shown` (as listed) in one transaction, refused with kMemberChangedMessage
 // when the row was edited since it was listed; returns the row's revision after the change.
 qint64 ChangeShownMember(Database& db, const MemberListRow& shown, const std::function<void()>& change);
+// The same for several rows at once (the list's bulk actions): refused whole when any of them was edited
+// since; the rows' revisions after the change, in the order given.
+std::vector<qint64> ChangeShownMembers(Database& db, const std::vector<MemberListRow>& shown,
+                                       const std::function<void()>& change);
 void DeleteMember(Database& db, qint64 id);
 
 struct AddedMember {
@@ -208,15 +217,22 @@ std::vector<AttendanceCategory> LoadAttendanceCategories(Database& db);
 // Codes hold no blank and are unique regardless of case. Insert refusals name the clash; an update of a
 // row removed meanwhile says so.
 void AddAttendanceItem(Database& db, const AttendanceItem& item);
-void UpdateAttendanceItem(Database& db, const AttendanceItem& item);
+inline const QString kItemChangedMessage = QStringLiteral("该考勤项目已被其他用户修改，请重新打开后再保存");
+// Rewrites the item of shown.code, refused with kItemChangedMessage when it no longer holds what was shown.
+void UpdateAttendanceItem(Database& db, const AttendanceItem& shown, const AttendanceItem& item);
 // Refused while hand entries, day items, sheet records, the hours mapping or pay items use the code.
 void DeleteAttendanceItem(Database& db, const QString& code);
 void AddAttendanceCategory(Database& db, const AttendanceCategory& c);
-void UpdateAttendanceCategory(Database& db, const AttendanceCategory& c);
+inline const QString kCategoryChangedMessage = QStringLiteral("该考勤类别已被其他用户修改，请重新打开后再保存");
+// The same for a category (kCategoryChangedMessage).
+void UpdateAttendanceCategory(Database& db, const AttendanceCategory& shown, const AttendanceCategory& c);
 // Refused while items belong to the category.
 void DeleteAttendanceCategory(Database& db, const QString& code, const QString& name);
 int LoadSystemCutOffDay(Database& db);
-void SaveSystemCutOffDay(Database& db, int day);
+inline const QString kCutOffDayChangedMessage = QStringLiteral("该考勤截止日期已被其他用户修改，请重新打开后再保存");
+// Stores the day while the stored one is still `shownDay` as LoadSystemCutOffDay read it
+// (kCutOffDayChangedMessage otherwise).
+void SaveSystemCutOffDay(Database& db, int shownDay, int day);
 
 // ---------------------------------------------------------------- hours-based settings and mappings
 
@@ -229,8 +245,11 @@ std::vector<HoursSetting> LoadHoursSettings(Database& db, const QString& deptCod
 // Inserts live pairs in one transaction; refused when one is live already.
 void AddHoursSettings(Database& db, const QString& deptCode, const QStringList& categoryCodes, const QDate& start,
                       const QString& operatorNo);
-// Ends the live pair on `end`, refused before its 设置日期; false when no live pair was found.
-bool EndHoursSetting(Database& db, const QString& deptCode, const QString& categoryCode, const QDate& end);
+inline const QString kHoursSettingChangedMessage = QStringLiteral("该按工时考勤设置已被其他用户修改，请重新打开后再保存");
+// Ends the live pair listed as set on `shownStart` on `end`, refused before its 设置日期, and with
+// kHoursSettingChangedMessage when the live pair now holds another 设置日期; false when no live pair was found.
+bool EndHoursSetting(Database& db, const QString& deptCode, const QString& categoryCode, const QDate& shownStart,
+                     const QDate& end);
 
 inline const QStringList kHoursQuantities{QStringLiteral("法定工作小时"), QStringLiteral("实际出勤天数"),
                                           QStringLiteral("实际出勤小时"), QStringLiteral("夜班天数"),
@@ -238,14 +257,17 @@ inline const QStringList kHoursQuantities{QStringLiteral("法定工作小时"), 
                                           QStringLiteral("午餐补贴天数")};
 struct QuantityMapping {
     QString quantity, categoryName, itemName, remark;
+    QString itemCode;
 };
 // Mappings whose item and category exist, by ID.
 std::vector<QuantityMapping> LoadQuantityMappings(Database& db);
 // Add: refused when the quantity is mapped ("已存在相同项目名称，不能重复设置！"); returns true when written.
 bool AddQuantityMapping(Database& db, const QString& quantity, const QString& itemCode, const QString& remark,
                         const QString& operatorNo);
-// Overwrites the quantity's mapping; false when it has none.
-bool UpdateQuantityMapping(Database& db, const QString& quantity, const QString& itemCode, const QString& remark,
+inline const QString kMappingChangedMessage = QStringLiteral("该工时项目的对应设置已被其他用户修改，请重新打开后再保存");
+// Rewrites shown.quantity's mapping while it still maps the item and remark shown (kMappingChangedMessage
+// otherwise); false when it has none.
+bool UpdateQuantityMapping(Database& db, const QuantityMapping& shown, const QString& itemCode, const QString& remark,
                            const QString& operatorNo);
 void DeleteQuantityMapping(Database& db, const QString& quantity);
 std::vector<CodeName> ItemsOfCategory(Database& db, const QString& categoryCode);
@@ -256,7 +278,10 @@ struct PeriodDays {
     int first = 1, last = 31;
 };
 std::optional<PeriodDays> LoadPeriodDays(Database& db);
-void SavePeriodDays(Database& db, const PeriodDays& days);
+inline const QString kPeriodChangedMessage = QStringLiteral("该考勤期设置已被其他用户修改，请重新打开后再保存");
+// Stores the days while the stored ones are still those `shown` as LoadPeriodDays read them
+// (kPeriodChangedMessage otherwise).
+void SavePeriodDays(Database& db, const std::optional<PeriodDays>& shown, const PeriodDays& days);
 
 struct LateEarlyLimit {
     qint64 id = 0;
@@ -264,5 +289,7 @@ struct LateEarlyLimit {
     int minutes = 0;
 };
 std::vector<LateEarlyLimit> LoadLateEarlyLimits(Database& db);
-// Insert (id 0) or rewrite; refused when another row has the name ("选择的名称在列表中已存在！").
-qint64 SaveLateEarlyLimit(Database& db, const LateEarlyLimit& limit);
+inline const QString kLimitChangedMessage = QStringLiteral("该时限设置已被其他用户修改，请重新打开后再保存");
+// Insert (shown.id 0) or rewrite of shown.id while it holds the name and minutes shown
+// (kLimitChangedMessage otherwise); refused when another row has the name ("选择的名称在列表中已存在！").
+qint64 SaveLateEarlyLimit(Database& db, const LateEarlyLimit& shown, const LateEarlyLimit& limit);

@@ -39,5 +39,8 @@ std::optional<QString> CurrentHolderOfCode(Database& db, const QString& code, qi
 // 使用"), 员工卡号, the end of the employee's current history row, the end of any current row of the code
 // (a departed holder's), and the new current row from `start`, so punches made since then find their
 // holder. The start may not lie after today nor before an earlier holder's end or the start of a row the
-// issue ends (AppError).
-void IssueCard(Database& db, qint64 staffId, const QString& code, const QDate& start, const QDate& today);
+// issue ends (AppError). Refused with kCardChangedMessage when the employee's 员工卡号 is no longer
+// `shownCode` (as listed, trimmed).
+inline const QString kCardChangedMessage = QStringLiteral("该员工的考勤卡已被其他用户修改，请重新打开后再保存");
+void IssueCard(Database& db, qint64 staffId, const QString& shownCode, const QString& code, const QDate& start,
+               const QDate& today);

@@ -229,19 +229,51 @@ void SetMemberStart(Database& db, qint64 id, const QDate& start)
     db.exec(QStringLiteral("UPDATE 员工考勤部门设置 SET 设置日期 = ?, 修订号 = 修订号 + 1 WHERE ID = ?"), {start, id});
 }
 
-qint64 ChangeShownMember(Database& db, const MemberListRow& shown, const std::function<void()>& change)
+std::vector<qint64> ChangeShownMembers(Database& db, const std::vector<MemberListRow>& shown,
+                                       const std::function<void()>& change)
 {
     Transaction tx(db);
-    if (db.exec(QStringLiteral("UPDATE 员工考勤部门设置 SET 修订号 = 修订号 + 1 WHERE ID = ? AND 修订号 = ?"),
-                {shown.id, shown.revision}) != 1) {
-        if (db.scalar(QStringLiteral("SELECT ID FROM 员工考勤部门设置 WHERE ID = ?"), {shown.id}).isNull())
-            throw AppError(QStringLiteral("该员工的考勤设置已被删除！"));
-        throw AppError(kMemberChangedMessage);
+    // Each row is counted up only while it holds the revision listed, so that a row another workstation
+    // edited since is found by the count; the rows stay locked until the commit.
+    for (size_t from = 0; from < shown.size(); from += kIdChunk) {
+        const size_t n = std::min(kIdChunk, shown.size() - from);
+        QStringList terms;
+        SqlParams params;
+        for (size_t i = from; i < from + n; ++i) {
+            terms << QStringLiteral("(ID = ? AND 修订号 = ?)");
+            params << shown[i].id << shown[i].revision;
+        }
+        if (db.exec(QStringLiteral("UPDATE 员工考勤部门设置 SET 修订号 = 修订号 + 1 WHERE ") + terms.join(QStringLiteral(" OR ")),
+                    params) != static_cast<int>(n)) {
+            for (size_t i = from; i < from + n; ++i)
+                if (db.scalar(QStringLiteral("SELECT ID FROM 员工考勤部门设置 WHERE ID = ?"), {shown[i].id}).isNull())
+                    throw AppError(QStringLiteral("该员工的考勤设置已被删除！"));
+            throw AppError(kMemberChangedMessage);
+        }
     }
     change();
-    const qint64 revision = IntegerOf(db.scalar(QStringLiteral("SELECT 修订号 FROM 员工考勤部门设置 WHERE ID = ?"), {shown.id}));
+    std::vector<qint64> ids;
+    ids.reserve(shown.size());
+    for (const MemberListRow& m : shown)
+        ids.push_back(m.id);
+    QHash<qint64, qint64> revisions;
+    for (size_t from = 0; from < ids.size(); from += kIdChunk) {
+        const size_t n = std::min(kIdChunk, ids.size() - from);
+        const SqlParams params(ids.begin() + static_cast<qsizetype>(from), ids.begin() + static_cast<qsizetype>(from + n));
+        db.forEach(QStringLiteral("SELECT ID, 修订号 FROM 员工考勤部门设置 WHERE ID IN (") + BoundList(static_cast<qsizetype>(n)) + u')',
+                   params, [&](const SqlRow& r) { revisions.insert(r.integer(u"ID"), r.integer(u"修订号")); });
+    }
     tx.commit();
-    return revision;
+    std::vector<qint64> out;
+    out.reserve(ids.size());
+    for (qint64 id : ids)
+        out.push_back(revisions.value(id));
+    return out;
+}
+
+qint64 ChangeShownMember(Database& db, const MemberListRow& shown, const std::function<void()>& change)
+{
+    return ChangeShownMembers(db, {shown}, change).front();
 }
 
 void DeleteMember(Database& db, qint64 id)

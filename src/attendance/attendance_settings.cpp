@@ -142,12 +142,13 @@ bool EndAttendanceUnit(Database& db, qint64 unitId, const QDate& day)
            0;
 }
 
-void SetUnitsCutOffDay(Database& db, const std::vector<qint64>& unitIds, int day)
+void SetUnitsCutOffDay(Database& db, const QHash<qint64, qint64>& shownRevisions, int day)
 {
     Transaction tx(db);
-    SqlStatement set(db, QStringLiteral("UPDATE 考勤部门设置 SET 考勤截止日期 = ?, 修订号 = 修订号 + 1 WHERE 考勤ID = ?"));
-    for (qint64 id : unitIds)
-        set.exec({day, id});
+    SqlStatement set(db, QStringLiteral("UPDATE 考勤部门设置 SET 考勤截止日期 = ?, 修订号 = 修订号 + 1 WHERE 考勤ID = ? AND 修订号 = ?"));
+    for (auto it = shownRevisions.cbegin(); it != shownRevisions.cend(); ++it)
+        if (set.exec({day, it.key(), it.value()}) == 0)
+            refuse(kUnitChangedMessage);
     tx.commit();
 }
 
@@ -177,10 +178,13 @@ QHash<QString, qint64> scopeRows(Database& db, const ScopeTable& t, qint64 unitI
     return out;
 }
 
-int writeScopeDifference(Database& db, const ScopeTable& t, qint64 unitId, const QSet<QString>* shown,
-                         const QSet<QString>& chosen, const QDate& today, const QString& operatorNo)
+int writeScopeDifference(Database& db, const ScopeTable& t, qint64 unitId, const QHash<QString, qint64>& opened,
+                         const QSet<QString>* shown, const QSet<QString>& chosen, const QDate& today,
+                         const QString& operatorNo)
 {
     const QHash<QString, qint64> inForce = scopeRows(db, t, unitId, true);
+    if (inForce != opened)
+        refuse(kScopeChangedMessage);
     int written = 0;
     SqlStatement end(db, QStringLiteral("UPDATE %1 SET 终止日期 = ? WHERE %2 = ? AND 终止日期 IS NULL").arg(t.table, t.key));
     for (auto it = inForce.cbegin(); it != inForce.cend(); ++it)
@@ -226,10 +230,15 @@ int SaveUnitScope(Database& db, qint64 unitId, const ScopeChoice& choice, const 
     if (unitId <= 0)
         refuse(QStringLiteral("未选择相应的考勤类型！"));
     Transaction tx(db);
-    int written = writeScopeDifference(db, kScopeTables[0], unitId, &choice.shownDepartments, choice.departments, today,
-                                       operatorNo);
-    written += writeScopeDifference(db, kScopeTables[1], unitId, nullptr, choice.postCategories, today, operatorNo);
-    written += writeScopeDifference(db, kScopeTables[2], unitId, nullptr, choice.staffCategories, today, operatorNo);
+    // Two saves of one unit's scope take turns on the unit's row: the later one reads the rows in force
+    // after the other's commit, also where the scope had none to lock.
+    db.scalar(QStringLiteral("SELECT 考勤ID FROM 考勤部门设置 WHERE 考勤ID = ?") + db.forUpdate(), {unitId});
+    int written = writeScopeDifference(db, kScopeTables[0], unitId, choice.opened.departments, &choice.shownDepartments,
+                                       choice.departments, today, operatorNo);
+    written += writeScopeDifference(db, kScopeTables[1], unitId, choice.opened.postCategories, nullptr,
+                                    choice.postCategories, today, operatorNo);
+    written += writeScopeDifference(db, kScopeTables[2], unitId, choice.opened.staffCategories, nullptr,
+                                    choice.staffCategories, today, operatorNo);
     tx.commit();
     return written;
 }
@@ -472,6 +481,15 @@ bool codeTaken(Database& db, const QString& table, const QString& column, const 
     return !db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE LOWER(%2) = LOWER(?)").arg(table, column), {code}).isNull();
 }
 
+// Runs a guarded update of one row; when it writes nothing, tells a row gone (`exists` finds no `key`)
+// from a row another workstation changed.
+void updateShown(Database& db, const QString& update, const SqlParams& params, const QString& exists,
+                 const QVariant& key, const QString& goneMessage, const QString& changedMessage)
+{
+    if (db.exec(update, params) == 0)
+        refuse(db.scalar(exists, {key}).isNull() ? goneMessage : changedMessage);
+}
+
 } // namespace
 
 void AddAttendanceItem(Database& db, const AttendanceItem& item)
@@ -485,11 +503,14 @@ void AddAttendanceItem(Database& db, const AttendanceItem& item)
     tx.commit();
 }
 
-void UpdateAttendanceItem(Database& db, const AttendanceItem& item)
+void UpdateAttendanceItem(Database& db, const AttendanceItem& shown, const AttendanceItem& item)
 {
-    if (db.exec(QStringLiteral("UPDATE 考勤项目 SET 考勤项目 = ?, 考勤方式 = ?, 考勤类别 = ?, 备注 = ? WHERE 考勤项目编号 = ?"),
-                {item.name, item.measure, item.category, remarkValue(item.remark), item.code}) == 0)
-        refuse(QStringLiteral("该考勤项目已被删除，无法修改！"));
+    SqlParams params{item.name, item.measure, item.category, remarkValue(item.remark), shown.code};
+    const QString holds = StillHolds({QStringLiteral("考勤项目"), QStringLiteral("考勤方式"), QStringLiteral("考勤类别"), QStringLiteral("备注")},
+                                     {shown.name, shown.measure, shown.category, shown.remark}, params);
+    updateShown(db, QStringLiteral("UPDATE 考勤项目 SET 考勤项目 = ?, 考勤方式 = ?, 考勤类别 = ?, 备注 = ? WHERE 考勤项目编号 = ? AND ") + holds,
+                params, QStringLiteral("SELECT 1 FROM 考勤项目 WHERE 考勤项目编号 = ?"), shown.code,
+                QStringLiteral("该考勤项目已被删除，无法修改！"), kItemChangedMessage);
 }
 
 void DeleteAttendanceItem(Database& db, const QString& code)
@@ -522,11 +543,14 @@ void AddAttendanceCategory(Database& db, const AttendanceCategory& c)
     tx.commit();
 }
 
-void UpdateAttendanceCategory(Database& db, const AttendanceCategory& c)
+void UpdateAttendanceCategory(Database& db, const AttendanceCategory& shown, const AttendanceCategory& c)
 {
-    if (db.exec(QStringLiteral("UPDATE 考勤类别 SET 类别 = ?, 扣减 = ?, 调休单 = ?, 备注 = ? WHERE 考勤类别编号 = ?"),
-                {c.name, c.deducts ? 1 : 0, c.slips ? 1 : 0, remarkValue(c.remark), c.code}) == 0)
-        refuse(QStringLiteral("该考勤类别已被删除，无法修改！"));
+    SqlParams params{c.name, c.deducts ? 1 : 0, c.slips ? 1 : 0, remarkValue(c.remark), shown.code};
+    const QString holds = StillHolds({QStringLiteral("类别"), QStringLiteral("扣减"), QStringLiteral("调休单"), QStringLiteral("备注")},
+                                     {shown.name, shown.deducts, shown.slips, shown.remark}, params);
+    updateShown(db, QStringLiteral("UPDATE 考勤类别 SET 类别 = ?, 扣减 = ?, 调休单 = ?, 备注 = ? WHERE 考勤类别编号 = ? AND ") + holds,
+                params, QStringLiteral("SELECT 1 FROM 考勤类别 WHERE 考勤类别编号 = ?"), shown.code,
+                QStringLiteral("该考勤类别已被删除，无法修改！"), kCategoryChangedMessage);
 }
 
 void DeleteAttendanceCategory(Database& db, const QString& code, const QString& name)
@@ -544,16 +568,18 @@ int LoadSystemCutOffDay(Database& db)
     return static_cast<int>(IntegerOf(db.scalar(QStringLiteral("SELECT 日期 FROM 考勤截止日期设置 ORDER BY ID") + db.limit(1))));
 }
 
-void SaveSystemCutOffDay(Database& db, int day)
+void SaveSystemCutOffDay(Database& db, int shownDay, int day)
 {
     if (day < 0 || day > 31)
         refuse(QStringLiteral("只能输入0-31范围内的数据"));
     Transaction tx(db);
-    const QVariant first = db.scalar(QStringLiteral("SELECT ID FROM 考勤截止日期设置 ORDER BY ID") + db.limit(1));
-    if (first.isNull())
+    const auto first = db.row(QStringLiteral("SELECT ID, 日期 FROM 考勤截止日期设置 ORDER BY ID") + db.limit(1) + db.forUpdate());
+    if ((first ? first->integer(u"日期") : 0) != shownDay)
+        refuse(kCutOffDayChangedMessage);
+    if (!first)
         db.exec(QStringLiteral("INSERT INTO 考勤截止日期设置 (日期) VALUES (?)"), {day});
     else
-        db.exec(QStringLiteral("UPDATE 考勤截止日期设置 SET 日期 = ? WHERE ID = ?"), {day, first});
+        db.exec(QStringLiteral("UPDATE 考勤截止日期设置 SET 日期 = ? WHERE ID = ?"), {day, first->integer(u"ID")});
     tx.commit();
 }
 
@@ -591,14 +617,19 @@ void AddHoursSettings(Database& db, const QString& deptCode, const QStringList& 
     tx.commit();
 }
 
-bool EndHoursSetting(Database& db, const QString& deptCode, const QString& categoryCode, const QDate& end)
+bool EndHoursSetting(Database& db, const QString& deptCode, const QString& categoryCode, const QDate& shownStart,
+                     const QDate& end)
 {
     Transaction tx(db);
     const auto row = db.row(QStringLiteral("SELECT ID, 设置日期 FROM 工时考勤设置 WHERE 职能部门编号 = ? AND 岗位类别编号 = ? "
-                                           "AND 终止日期 IS NULL"),
+                                           "AND 终止日期 IS NULL") +
+                                db.forUpdate(),
                             {deptCode, categoryCode});
     if (!row)
         return false;
+    // Ended and set again by another workstation since the list was read: not the pair the clerk chose.
+    if (row->date(u"设置日期") != shownStart)
+        refuse(kHoursSettingChangedMessage);
     if (end < row->date(u"设置日期"))
         refuse(QStringLiteral("终止日期不能早于设置日期！"));
     db.exec(QStringLiteral("UPDATE 工时考勤设置 SET 终止日期 = ? WHERE ID = ? AND 终止日期 IS NULL"), {end, row->integer(u"ID")});
@@ -611,10 +642,10 @@ bool EndHoursSetting(Database& db, const QString& deptCode, const QString& categ
 std::vector<QuantityMapping> LoadQuantityMappings(Database& db)
 {
     std::vector<QuantityMapping> out;
-    for (const SqlRow& r : db.rows(QStringLiteral("SELECT m.工时项目名称, c.类别, i.考勤项目, m.备注 FROM 工时项目对应考勤项目设置 m "
+    for (const SqlRow& r : db.rows(QStringLiteral("SELECT m.工时项目名称, c.类别, i.考勤项目, m.备注, m.考勤项目编号 FROM 工时项目对应考勤项目设置 m "
                                                   "JOIN 考勤项目 i ON i.考勤项目编号 = m.考勤项目编号 "
                                                   "JOIN 考勤类别 c ON c.考勤类别编号 = i.考勤类别 ORDER BY m.ID")))
-        out.push_back({r.text(u"工时项目名称"), r.text(u"类别"), r.text(u"考勤项目"), r.text(u"备注")});
+        out.push_back({r.text(u"工时项目名称"), r.text(u"类别"), r.text(u"考勤项目"), r.text(u"备注"), r.text(u"考勤项目编号")});
     return out;
 }
 
@@ -630,11 +661,17 @@ bool AddQuantityMapping(Database& db, const QString& quantity, const QString& it
     return true;
 }
 
-bool UpdateQuantityMapping(Database& db, const QString& quantity, const QString& itemCode, const QString& remark,
+bool UpdateQuantityMapping(Database& db, const QuantityMapping& shown, const QString& itemCode, const QString& remark,
                            const QString& operatorNo)
 {
-    return db.exec(QStringLiteral("UPDATE 工时项目对应考勤项目设置 SET 考勤项目编号 = ?, 备注 = ?, CzyDH = ? WHERE 工时项目名称 = ?"),
-                   {itemCode, remarkValue(remark), operatorNo, quantity}) > 0;
+    SqlParams params{itemCode, remarkValue(remark), operatorNo, shown.quantity};
+    const QString holds = StillHolds({QStringLiteral("考勤项目编号"), QStringLiteral("备注")}, {shown.itemCode, shown.remark}, params);
+    if (db.exec(QStringLiteral("UPDATE 工时项目对应考勤项目设置 SET 考勤项目编号 = ?, 备注 = ?, CzyDH = ? WHERE 工时项目名称 = ? AND ") + holds,
+                params) > 0)
+        return true;
+    if (db.scalar(QStringLiteral("SELECT ID FROM 工时项目对应考勤项目设置 WHERE 工时项目名称 = ?"), {shown.quantity}).isNull())
+        return false;
+    refuse(kMappingChangedMessage);
 }
 
 void DeleteQuantityMapping(Database& db, const QString& quantity)
@@ -662,16 +699,21 @@ std::optional<PeriodDays> LoadPeriodDays(Database& db)
     return PeriodDays{static_cast<int>(row->integer(u"起始日期")), static_cast<int>(row->integer(u"截止日期"))};
 }
 
-void SavePeriodDays(Database& db, const PeriodDays& days)
+void SavePeriodDays(Database& db, const std::optional<PeriodDays>& shown, const PeriodDays& days)
 {
     if (days.first < 1 || days.first > 31 || days.last < 1 || days.last > 31)
         refuse(QStringLiteral("日期只能是1-31之间的整数！"));
     Transaction tx(db);
-    const QVariant first = db.scalar(QStringLiteral("SELECT ID FROM 考勤期设置 ORDER BY ID") + db.limit(1));
-    if (first.isNull())
+    const auto first = db.row(QStringLiteral("SELECT ID, 起始日期, 截止日期 FROM 考勤期设置 ORDER BY ID") + db.limit(1) + db.forUpdate());
+    const bool same = first ? shown && first->integer(u"起始日期") == shown->first && first->integer(u"截止日期") == shown->last
+                            : !shown;
+    if (!same)
+        refuse(kPeriodChangedMessage);
+    if (!first)
         db.exec(QStringLiteral("INSERT INTO 考勤期设置 (起始日期, 截止日期) VALUES (?, ?)"), {days.first, days.last});
     else
-        db.exec(QStringLiteral("UPDATE 考勤期设置 SET 起始日期 = ?, 截止日期 = ? WHERE ID = ?"), {days.first, days.last, first});
+        db.exec(QStringLiteral("UPDATE 考勤期设置 SET 起始日期 = ?, 截止日期 = ? WHERE ID = ?"),
+                {days.first, days.last, first->integer(u"ID")});
     tx.commit();
 }
 
@@ -683,18 +725,23 @@ std::vector<LateEarlyLimit> LoadLateEarlyLimits(Database& db)
     return out;
 }
 
-qint64 SaveLateEarlyLimit(Database& db, const LateEarlyLimit& limit)
+qint64 SaveLateEarlyLimit(Database& db, const LateEarlyLimit& shown, const LateEarlyLimit& limit)
 {
     if (limit.minutes < 0)
         refuse(QStringLiteral("时限不能为负数！"));
     Transaction tx(db);
-    if (!db.scalar(QStringLiteral("SELECT ID FROM 迟到早退期限表 WHERE 名称 = ? AND ID <> ?"), {limit.name, limit.id}).isNull())
+    if (!db.scalar(QStringLiteral("SELECT ID FROM 迟到早退期限表 WHERE 名称 = ? AND ID <> ?"), {limit.name, shown.id}).isNull())
         refuse(QStringLiteral("选择的名称在列表中已存在！"));
-    qint64 id = limit.id;
-    if (id == 0)
+    qint64 id = shown.id;
+    if (id == 0) {
         id = db.insert(QStringLiteral("INSERT INTO 迟到早退期限表 (名称, 时限) VALUES (?, ?)"), {limit.name, limit.minutes});
-    else if (db.exec(QStringLiteral("UPDATE 迟到早退期限表 SET 名称 = ?, 时限 = ? WHERE ID = ?"), {limit.name, limit.minutes, id}) == 0)
-        refuse(QStringLiteral("该记录已被删除！"));
+    } else {
+        SqlParams params{limit.name, limit.minutes, id};
+        const QString holds = StillHolds({QStringLiteral("名称"), QStringLiteral("时限")}, {shown.name, shown.minutes}, params);
+        updateShown(db, QStringLiteral("UPDATE 迟到早退期限表 SET 名称 = ?, 时限 = ? WHERE ID = ? AND ") + holds, params,
+                    QStringLiteral("SELECT ID FROM 迟到早退期限表 WHERE ID = ?"), id,
+                    QStringLiteral("该记录已被删除！"), kLimitChangedMessage);
+    }
     tx.commit();
     return id;
 }

@@ -81,7 +81,8 @@ std::optional<QString> CurrentHolderOfCode(Database& db, const QString& code, qi
     return r->text(u"姓名").trimmed();
 }
 
-void IssueCard(Database& db, qint64 staffId, const QString& code, const QDate& start, const QDate& today)
+void IssueCard(Database& db, qint64 staffId, const QString& shownCode, const QString& code, const QDate& start,
+               const QDate& today)
 {
     const QString card = code.trimmed();
     if (card.isEmpty())
@@ -91,9 +92,11 @@ void IssueCard(Database& db, qint64 staffId, const QString& code, const QDate& s
     if (start > today)
         throw AppError(QStringLiteral("考勤卡的开始日期不能晚于今天！"));
     Transaction t(db);
-    const auto emp = db.row(QStringLiteral("SELECT 工号, 姓名 FROM 员工档案 WHERE ID = ?") + db.forUpdate(), {staffId});
+    const auto emp = db.row(QStringLiteral("SELECT 工号, 姓名, 员工卡号 FROM 员工档案 WHERE ID = ?") + db.forUpdate(), {staffId});
     if (!emp)
         throw AppError(QStringLiteral("该员工档案已不存在！"));
+    if (emp->text(u"员工卡号").trimmed() != shownCode.trimmed())
+        throw AppError(kCardChangedMessage);
     const QString staffNo = emp->text(u"工号");
     if (const auto holder = CurrentHolderOfCode(db, card, staffId))
         throw AppError(QStringLiteral("该卡目前由") + *holder + QStringLiteral("使用，不能发给") + emp->text(u"姓名").trimmed() +

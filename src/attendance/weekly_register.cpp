@@ -5,6 +5,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -15,6 +16,35 @@ constexpr qsizetype kChunk = 500;
 const QString kMembersOnDay = QStringLiteral(
     "FROM 员工考勤部门设置 m JOIN 员工档案 e ON e.工号 = m.员工编号 JOIN 岗位信息new p ON p.岗位代号 = m.岗位编号 "
     "WHERE m.考勤ID = ? AND m.部门编号 = ? AND m.设置日期 <= ? AND (m.终止日期 IS NULL OR m.终止日期 > ?)");
+
+bool sameEntries(const std::vector<HandEntry>& a, const std::vector<HandEntry>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const HandEntry& x, const HandEntry& y) {
+        return x.id == y.id && x.itemCode == y.itemCode && x.itemName == y.itemName && x.quantity == y.quantity &&
+               x.note == y.note;
+    });
+}
+
+// Refuses when an employee's entries of the day are no longer those the week showed. The employees are
+// locked first, so that of two saves from one reading the later one reads the other's entries.
+void requireEntriesAsShown(Database& db, const QDate& day, const std::vector<RegisterDayRow>& rows)
+{
+    QStringList staffNos;
+    for (const RegisterDayRow& r : rows)
+        staffNos << r.staffNo;
+    for (qsizetype at = 0; at < staffNos.size(); at += kChunk) {
+        const QStringList part = staffNos.mid(at, kChunk);
+        db.forEach(QStringLiteral("SELECT 工号 FROM 员工档案 WHERE 工号 IN (") + BoundList(part.size()) + u')' + db.forUpdate(),
+                   SqlParams(part.begin(), part.end()), [](const SqlRow&) {});
+    }
+    const auto now = ReadHandEntries(db, staffNos, day, day);
+    for (const RegisterDayRow& r : rows) {
+        const auto it = now.constFind(r.staffNo);
+        const std::vector<HandEntry> stored = it == now.cend() || it->empty() ? std::vector<HandEntry>{} : it->begin()->second;
+        if (!sameEntries(stored, r.shown))
+            throw AppError(kRegisterChangedMessage);
+    }
+}
 
 std::vector<StaffNameRow> staffRows(const std::vector<SqlRow>& rows)
 {
@@ -120,6 +150,7 @@ void SaveRegisterDay(Database& db, const RegisterSaveContext& ctx, const QDate& 
     }
     if (RegisterMonthLocked(db, ctx.unitId, ctx.deptCode, day.year(), day.month()))
         throw AppError(kRegisterLockedMessage);
+    requireEntriesAsShown(db, day, rows);
     const QDateTime from(day, QTime(0, 0));
     const QDateTime to(day.addDays(1), QTime(0, 0));
     SqlStatement remove(db, QStringLiteral("DELETE FROM 考勤机数据 WHERE CodeNo = ? AND 时间 >= ? AND 时间 < ? "

@@ -71,6 +71,9 @@ inline const QString kNoTitleMessage = QStringLiteral("请输入标题");
 inline const QString kFormChangedMessage = QStringLiteral("该表单的状态已被其他用户改变，请刷新后再试！");
 // A header saved over one another workstation saved since this one showed it.
 inline const QString kFormEditedElsewhereMessage = QStringLiteral("该表单已被其他用户修改，请重新打开后再保存");
+// Lines saved or deleted over lines another workstation saved or deleted since this one showed them.
+inline const QString kLinesEditedElsewhereMessage =
+    QStringLiteral("该表单的人员清单已被其他用户修改，请重新打开后再保存");
 
 // The first save: numbers the form (largest 流水号 + 1, skipping taken numbers, retried on a clash of the
 // unique 编号) and stores the header with zero totals. An empty department (the super user's) stores Null.
@@ -98,20 +101,21 @@ struct LineDraft {
     bool main = false;
     double amount = 0;
 };
-// Stores the new lines and the changed ones, with 项目 and tax flags from the item and tax method given,
-// and the header totals, in one transaction guarded by the form's state. Every line must name a holder
-// (present or past) of a post of its department.
-FormTotals SaveLines(Database& db, const QString& number, const QString& item, const QString& taxMethod,
-                     const std::vector<LineDraft>& newLines, const std::vector<LineDraft>& changedLines);
-// Deletes one stored line and follows with the header totals, guarded by the form's state.
-FormTotals DeleteLine(Database& db, const QString& number, qint64 lineId);
-
 struct StoredLine {
     qint64 id = 0;
     QString dept, post, postName, staffNo, name;
     bool main = false;
     double amount = 0;
 };
+// Stores the new lines and the changed ones, with 项目 and tax flags from the item and tax method given,
+// and the header totals, in one transaction guarded by the form's state and by the lines the editor
+// showed (`opened`, as LinesOf read them; kLinesEditedElsewhereMessage when they changed since). Every
+// line must name a holder (present or past) of a post of its department.
+FormTotals SaveLines(Database& db, const QString& number, const std::vector<StoredLine>& opened, const QString& item,
+                     const QString& taxMethod, const std::vector<LineDraft>& newLines,
+                     const std::vector<LineDraft>& changedLines);
+// Deletes one stored line and follows with the header totals, guarded like SaveLines.
+FormTotals DeleteLine(Database& db, const QString& number, const std::vector<StoredLine>& opened, qint64 lineId);
 // The lines the editor shows: those whose post and employee exist, by post code.
 std::vector<StoredLine> LinesOf(Database& db, const QString& number);
 

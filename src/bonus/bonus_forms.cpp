@@ -6,6 +6,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace Bonus {
 
 namespace {
@@ -25,6 +27,18 @@ void claimEditable(Database& db, const QString& number)
 {
     if (db.exec(QStringLiteral("UPDATE 奖金单 SET 编号 = 编号 WHERE 编号 = ? AND ") + kEditableCondition, {number}) != 1)
         throw AppError(kFormChangedMessage);
+}
+
+// The lines still stand as the editor showed them; the header row locked by claimEditable keeps them so.
+void claimShownLines(Database& db, const QString& number, const std::vector<StoredLine>& opened)
+{
+    const std::vector<StoredLine> stored = LinesOf(db, number);
+    const auto same = [](const StoredLine& a, const StoredLine& b) {
+        return a.id == b.id && a.dept == b.dept && a.post == b.post && a.staffNo == b.staffNo && a.main == b.main &&
+               a.amount == b.amount;
+    };
+    if (!std::equal(stored.begin(), stored.end(), opened.begin(), opened.end(), same))
+        throw AppError(kLinesEditedElsewhereMessage);
 }
 
 void rewriteLines(Database& db, const QString& number, const QString& item, const QString& taxMethod)
@@ -246,8 +260,9 @@ FormTotals StoreTotals(Database& db, const QString& number)
     return t;
 }
 
-FormTotals SaveLines(Database& db, const QString& number, const QString& item, const QString& taxMethod,
-                     const std::vector<LineDraft>& newLines, const std::vector<LineDraft>& changedLines)
+FormTotals SaveLines(Database& db, const QString& number, const std::vector<StoredLine>& opened, const QString& item,
+                     const QString& taxMethod, const std::vector<LineDraft>& newLines,
+                     const std::vector<LineDraft>& changedLines)
 {
     // Every line must name a holding (open or ended) of a post of its own department.
     QSet<QString> depts;
@@ -279,6 +294,7 @@ FormTotals SaveLines(Database& db, const QString& number, const QString& item, c
     const TaxFlags flags = TaxFlagsOf(taxMethod);
     Transaction tx(db);
     claimEditable(db, number);
+    claimShownLines(db, number, opened);
     if (!newLines.empty()) {
         SqlStatement insert(db, QStringLiteral("INSERT INTO 奖金单详细 (奖金单编号, 员工编号, 部门编号, 岗位编号, 主要岗位, 金额, "
                                                "项目, 计算所得税, 全年分摊) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
@@ -299,7 +315,7 @@ FormTotals SaveLines(Database& db, const QString& number, const QString& item, c
                 p << flags.spread;
             p << l.id << number;
             if (update.exec(p) != 1)
-                throw AppError(kFormChangedMessage);  // removed meanwhile
+                throw AppError(kLinesEditedElsewhereMessage);  // not a line of the form
         }
     }
     const FormTotals totals = StoreTotals(db, number);
@@ -307,11 +323,13 @@ FormTotals SaveLines(Database& db, const QString& number, const QString& item, c
     return totals;
 }
 
-FormTotals DeleteLine(Database& db, const QString& number, qint64 lineId)
+FormTotals DeleteLine(Database& db, const QString& number, const std::vector<StoredLine>& opened, qint64 lineId)
 {
     Transaction tx(db);
     claimEditable(db, number);
-    db.exec(QStringLiteral("DELETE FROM 奖金单详细 WHERE ID = ? AND 奖金单编号 = ?"), {lineId, number});
+    claimShownLines(db, number, opened);
+    if (db.exec(QStringLiteral("DELETE FROM 奖金单详细 WHERE ID = ? AND 奖金单编号 = ?"), {lineId, number}) != 1)
+        throw AppError(kLinesEditedElsewhereMessage);
     const FormTotals totals = StoreTotals(db, number);
     tx.commit();
     return totals;

@@ -3,6 +3,7 @@
 // the lock of a submitted item, the posts a hire may take, and the four staged sub-record tables.
 #pragma once
 
+#include "platform/Database.h"
 #include "staff/SubRecords.h"
 #include "staff/record_catalogue.h"
 #include "staff/record_lists.h"
@@ -14,9 +15,7 @@
 #include <optional>
 #include <vector>
 
-class Database;
 struct ClerkUser;
-class SqlRow;
 
 namespace Hiring {
 
@@ -26,6 +25,7 @@ inline const QString kStillEmployed = QStringLiteral("身份证编号相同的�
 inline const QString kPostTaken = QStringLiteral("岗位%1已被占用或已为其他录用人员预留，请重新选择岗位！");
 inline const QString kItemLocked = QStringLiteral("该记录已提交审批，审批结束或退回修改前不能修改！");
 inline const QString kItemLost = QStringLiteral("该记录已不存在，请刷新后再试！");
+inline const QString kItemChangedElsewhere = QStringLiteral("该记录已被其他用户修改，请重新打开后再保存");
 
 // "LS-" and the staged row's ID in at least six digits.
 QString ProvisionalNumber(qint64 stagedId);
@@ -54,6 +54,7 @@ struct HireValues {
 struct SavedHire {
     qint64 id = 0;
     QString number;  // the provisional number
+    SqlRow stored;   // the row as stored: the base of the next save
 };
 
 // First save, one transaction: the row (类型 "员工录用", 部门 = deptName or Null, 提交部门, operator and
@@ -61,10 +62,12 @@ struct SavedHire {
 // vacant and reserved by nobody. Refused for a person still employed. Throws AppError.
 SavedHire InsertStagedHire(Database& db, const ClerkUser& clerk, const HireValues& values, const QString& deptName, const QString& submitterDept);
 
-// A later save of a staged item, one transaction, guarded by its state (never submitted, or returned):
-// a hire releases its reservation and takes the chosen post again; a record change keeps its 类型, 工号,
-// 部门 and 岗位编号 and touches no post. Throws AppError (kItemLocked, kItemLost, the post's refusal).
-void UpdateStagedItem(Database& db, const ClerkUser& clerk, qint64 stagedId, const HireValues& values);
+// A later save of the staged item `loaded` (its row as read), one transaction, guarded by its state
+// (never submitted, or returned) and by the values read: the columns it writes must still hold them
+// (kItemChangedElsewhere). A hire releases its reservation and takes the chosen post again; a record
+// change keeps its 类型, 工号, 部门 and 岗位编号 and touches no post. Throws AppError (kItemLocked,
+// kItemLost, kItemChangedElsewhere, the post's refusal). Returns the row as stored.
+SqlRow UpdateStagedItem(Database& db, const ClerkUser& clerk, const SqlRow& loaded, const HireValues& values);
 
 std::optional<SqlRow> LoadStagedItem(Database& db, qint64 stagedId);
 bool IsHire(const SqlRow& staged);

@@ -4,6 +4,7 @@
 // Every write needs the '人事' right and runs in one transaction.
 #pragma once
 
+#include "platform/Database.h"
 #include "staff/SubRecords.h"
 
 #include <QByteArray>
@@ -17,9 +18,7 @@
 #include <optional>
 #include <vector>
 
-class Database;
 struct ClerkUser;
-class SqlRow;
 
 namespace Recruitment {
 
@@ -74,13 +73,14 @@ std::optional<SqlRow> LoadCandidate(Database& db, const QString& number);
 CandidateFields FieldsOfCandidate(const SqlRow& row);
 bool IsPassed(const SqlRow& candidate);
 
-// A new candidate: refused when the number is a candidate's or a staff record's. Returns his stamp
-// (Updatedate as stored), the base of his next save.
-QVariant InsertCandidate(Database& db, const ClerkUser& clerk, const CandidateFields& fields);
-// Rewrites the candidate that was loaded (by his number, never what a box shows now), provided nobody saved
-// him since `loadedStamp`; every save sets 审核情况 to 0 and leaves 审核日期 alone; an empty date box keeps
-// the stored date. Returns the new stamp.
-QVariant UpdateCandidate(Database& db, const ClerkUser& clerk, const QString& number, const QVariant& loadedStamp, const CandidateFields& fields);
+// A new candidate: refused when the number is a candidate's or a staff record's. Returns his row as
+// stored, the base of his next save.
+SqlRow InsertCandidate(Database& db, const ClerkUser& clerk, const CandidateFields& fields);
+// Rewrites the candidate that was loaded (`loaded`, his row as LoadCandidate read it: by his number, never
+// what a box shows now), provided nobody saved him since (the same Updatedate and the same values on the
+// pages; kChangedElsewhere otherwise); every save sets 审核情况 to 0 and leaves 审核日期 alone; an empty
+// date box keeps the stored date. Returns his row as stored.
+SqlRow UpdateCandidate(Database& db, const ClerkUser& clerk, const SqlRow& loaded, const CandidateFields& fields);
 // Deletes a candidate with his ended applications, and, unless a staff record holds his number, his
 // sub-records and photo. Refused while he has a live application.
 void DeleteCandidate(Database& db, const ClerkUser& clerk, const QString& number);

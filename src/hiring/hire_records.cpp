@@ -162,12 +162,14 @@ SavedHire InsertStagedHire(Database& db, const ClerkUser& clerk, const HireValue
     saved.number = ProvisionalNumber(saved.id);
     db.exec(QStringLiteral("UPDATE 员工档案Temp SET 工号 = ? WHERE ID = ?"), {saved.number, saved.id});
     reservePost(db, values.postCode, saved.number);
+    saved.stored = *LoadStagedItem(db, saved.id);
     t.commit();
     return saved;
 }
 
-void UpdateStagedItem(Database& db, const ClerkUser& clerk, qint64 stagedId, const HireValues& values)
+SqlRow UpdateStagedItem(Database& db, const ClerkUser& clerk, const SqlRow& loaded, const HireValues& values)
 {
+    const qint64 stagedId = loaded.integer(u"ID");
     Assignments a = pageValues(db, clerk, values);
     Transaction t(db);
     const std::optional<SqlRow> item =
@@ -176,13 +178,24 @@ void UpdateStagedItem(Database& db, const ClerkUser& clerk, qint64 stagedId, con
         throw AppError(kItemLost);
     if (IsLocked(*item))
         throw AppError(kItemLocked);
+    // A record change belongs to its employee and post: only its data columns change.
+    if (!IsHire(*item))
+        a.drop(QStringLiteral("岗位编号"));
+    // Only the columns this save writes matter; the stamps are written by every save.
+    for (const QString& name : a.columns) {
+        if (name == u"CzyDH" || name == u"Updatedate")
+            continue;
+        const StaffRecord::Column* column = StaffRecord::FindColumn(name);
+        const bool same = column ? StaffRecord::SameStoredValue(*column, loaded.value(name), item->value(name))
+                                 : TextOf(loaded.value(name)) == TextOf(item->value(name));
+        if (!same)
+            throw AppError(kItemChangedElsewhere);
+    }
     const QString number = item->text(u"工号");
     if (IsHire(*item)) {
         releasePosts(db, number);
         reservePost(db, values.postCode, number);
     } else {
-        // A record change belongs to its employee and post: only its data columns change.
-        a.drop(QStringLiteral("岗位编号"));
         const QString category = a.params.value(a.columns.indexOf(QStringLiteral("员工类别"))).toString();
         if (StaffRecord::CategoryIsHrOnly(db, category))
             throw AppError(StaffRecord::kHrOnlyCategory);
@@ -196,7 +209,9 @@ void UpdateStagedItem(Database& db, const ClerkUser& clerk, qint64 stagedId, con
                     .arg(sets.join(QStringLiteral(", ")), kOpenToEdit),
                 params) != 1)
         throw AppError(kItemLocked);
+    SqlRow stored = *LoadStagedItem(db, stagedId);
     t.commit();
+    return stored;
 }
 
 std::optional<SqlRow> LoadStagedItem(Database& db, qint64 stagedId)

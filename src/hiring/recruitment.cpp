@@ -46,11 +46,6 @@ SqlRow lockOpenCandidate(Database& db, const QString& number)
     return *r;
 }
 
-QVariant storedStamp(Database& db, const QString& number)
-{
-    return db.scalar(QStringLiteral("SELECT Updatedate FROM 招聘人员信息 WHERE 工号 = ?"), {number});
-}
-
 QVariant nullWhenEmpty(const QString& text)
 {
     return text.isEmpty() ? QVariant() : QVariant(text);
@@ -204,7 +199,7 @@ bool IsPassed(const SqlRow& candidate)
     return !candidate.isNull(u"审核日期") && candidate.integer(u"审核情况") == 1;
 }
 
-QVariant InsertCandidate(Database& db, const ClerkUser& clerk, const CandidateFields& fields)
+SqlRow InsertCandidate(Database& db, const ClerkUser& clerk, const CandidateFields& fields)
 {
     requireHr(db, clerk);
     const QString number = fields.value(QStringLiteral("工号"));
@@ -237,14 +232,15 @@ QVariant InsertCandidate(Database& db, const ClerkUser& clerk, const CandidateFi
             throw AppError(kDuplicateNumber);
         throw;
     }
-    const QVariant stamp = storedStamp(db, number);
+    const SqlRow stored = *LoadCandidate(db, number);
     t.commit();
-    return stamp;
+    return stored;
 }
 
-QVariant UpdateCandidate(Database& db, const ClerkUser& clerk, const QString& number, const QVariant& loadedStamp, const CandidateFields& fields)
+SqlRow UpdateCandidate(Database& db, const ClerkUser& clerk, const SqlRow& loaded, const CandidateFields& fields)
 {
     requireHr(db, clerk);
+    const QString number = loaded.text(u"工号");
     QStringList sets{QStringLiteral("审核情况 = ?")};
     SqlParams params{0};
     for (const CandidateColumn& c : CandidateColumns()) {
@@ -260,13 +256,15 @@ QVariant UpdateCandidate(Database& db, const ClerkUser& clerk, const QString& nu
 
     Transaction t(db);
     const SqlRow current = lockOpenCandidate(db, number);
-    if (DateTimeOf(current.value(u"Updatedate")) != DateTimeOf(loadedStamp))
+    // The stamp alone misses two saves within one tick of the server's clock; the values read do not.
+    if (DateTimeOf(current.value(u"Updatedate")) != loaded.dateTime(u"Updatedate") ||
+        FieldsOfCandidate(current) != FieldsOfCandidate(loaded))
         throw AppError(kChangedElsewhere);
     // The column names come from the fixed candidate catalogue; every value is bound.
     db.exec(QStringLiteral("UPDATE 招聘人员信息 SET %1 WHERE 工号 = ?").arg(sets.join(QStringLiteral(", "))), params);
-    const QVariant stamp = storedStamp(db, number);
+    const SqlRow stored = *LoadCandidate(db, number);
     t.commit();
-    return stamp;
+    return stored;
 }
 
 QString LiveApplicationRefusal(const QString& number)

@@ -26,6 +26,7 @@ struct AttendancePayRow {
     QString attendanceCode;
     QString formula;
     QString precision;
+    bool operator==(const AttendancePayRow&) const = default;
 };
 std::vector<AttendancePayRow> ReadAttendancePayRows(Database& db, const QString& structureCode, const QString& itemCode);
 
@@ -37,6 +38,9 @@ QString CheckAttendancePayFormula(FormulaEngine& engine, const QStringList& atte
 // Adds a row; refuses a structure no longer in force and an unknown pay item. Returns its ID.
 qint64 AddAttendancePayRow(Database& db, const QString& structureCode, const QString& itemCode,
                            const QString& attendanceCode, const QString& formula, const QString& precision);
-// Formula and precision of the row; refuses a row gone meanwhile.
-void UpdateAttendancePayRow(Database& db, qint64 id, const QString& formula, const QString& precision);
+// What a save is told when another workstation changed the row since the screen read it.
+inline const QString kAttendancePayRowChangedMessage = QStringLiteral("该对应考勤项目已被其他用户修改，请重新打开后再保存");
+// Formula and precision of the row `opened` (as read); refuses a row gone meanwhile and one that no longer
+// holds what was read (kAttendancePayRowChangedMessage).
+void UpdateAttendancePayRow(Database& db, const AttendancePayRow& opened, const QString& formula, const QString& precision);
 void DeleteAttendancePayRow(Database& db, qint64 id);

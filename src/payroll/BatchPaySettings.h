@@ -113,8 +113,12 @@ DailyWageNames DailyWageNamesOf(const std::vector<StructureLine>& lines);
 
 BatchOutcome RunDailyWage(Database& db, const std::vector<BatchMember>& members, const QString& formula,
                           const std::vector<StructureLine>& lines);
-// "保存公式": the structure chosen by its ID; an empty text stores Null.
-void SaveDailyWageFormula(Database& db, qint64 structureId, const QString& formula);
+// What "保存公式" is told when another workstation changed the formula since it was read.
+inline const QString kDailyWageFormulaChangedMessage =
+    QStringLiteral("该工资结构的日工资计算公式已被其他用户修改，请重新打开后再保存");
+// "保存公式": the structure chosen by its ID, over the formula `shown` (as ReadDailyWageFormula read it);
+// an empty text stores Null. Refuses a structure gone and a formula no longer the one read.
+void SaveDailyWageFormula(Database& db, qint64 structureId, const QString& shown, const QString& formula);
 QString ReadDailyWageFormula(Database& db, qint64 structureId);
 
 // ---- Adopting a structure

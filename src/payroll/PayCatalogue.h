@@ -66,6 +66,8 @@ void DeletePayItem(Database& db, const QString& code);
 
 // The items in display order.
 std::vector<PayItem> ReadDisplayOrder(Database& db);
-// Stores 顺序 1..n for the codes and clears it for every other item, in one transaction; an empty list
-// writes nothing; a code twice is refused.
-void SaveDisplayOrder(Database& db, const QStringList& codes);
+inline const QString kDisplayOrderChangedMessage = QStringLiteral("该显示顺序已被其他用户修改，请重新打开后再保存");
+// Stores 顺序 1..n for the codes and clears it for every other item, in one transaction, over the order
+// `shown` (the codes as ReadDisplayOrder read them); an empty list writes nothing; a code twice is refused,
+// and an order no longer the one read (kDisplayOrderChangedMessage).
+void SaveDisplayOrder(Database& db, const QStringList& shown, const QStringList& codes);

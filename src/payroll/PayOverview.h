@@ -62,11 +62,20 @@ private:
 // The overview's columns: every line of the structure by 顺序.
 std::vector<StructureLine> OverviewColumns(Database& db, qint64 structureId);
 
+// An overview cell as the table showed it: the amount in force in `month` (YYYYMM), nullopt for none.
+struct OverviewCell {
+    qint64 membership = 0;
+    QString staffNo;
+    QString month;
+    std::optional<double> shown;
+};
 // Saves an edited amount of one item of one roster row. In place: the current row's 金额 (AppError when
 // the member has no current row of the item). With history: the current row changes from the month of
 // `start`, every other column copied from it, set on `setOn`; without a current row the item is added
-// from that month with the column's settings. One transaction.
-void SaveOverviewAmount(Database& db, qint64 membership, const QString& staffNo, const StructureLine& column,
-                        double amount, bool keepHistory, const QDate& start, const QDate& setOn);
+// from that month with the column's settings. One transaction; refused (kPayItemChangedMessage) when the
+// amount in force in the cell's month is no longer the one shown, or another workstation changed the row.
+// Returns the amount in force in the cell's month as stored.
+std::optional<double> SaveOverviewAmount(Database& db, const OverviewCell& cell, const StructureLine& column,
+                                         double amount, bool keepHistory, const QDate& start, const QDate& setOn);
 // The item's stored amount in force in `month`, for reading a cell back.
 std::optional<double> OverviewStoredAmount(Database& db, qint64 membership, const QString& code, const QString& month);

@@ -24,6 +24,7 @@ struct PayStructure {
 
     bool isVoided() const { return voided.isValid(); }
     QString Text() const { return code + u' ' + name; }
+    bool operator==(const PayStructure&) const = default;
 };
 
 struct StructureLine {
@@ -40,6 +41,7 @@ struct StructureLine {
     QString formula;
     QString precision;  // empty reads 分
     int order = 0;
+    bool operator==(const StructureLine&) const = default;
 };
 
 // In-force structures, or all of them; in the order they were made.
@@ -52,8 +54,15 @@ bool PayStructureInUse(Database& db, const QString& structureCode);
 // blanks, "X 工资结构编号已经存在，请输入新的工资结构编号"); returns the new ID.
 qint64 AddPayStructure(Database& db, const QString& code, const QString& name, const QString& remark,
                        const QString& minimumWage);
-// Name, remark and minimum wage; refuses what the add refuses and a structure gone meanwhile.
-void UpdatePayStructure(Database& db, qint64 id, const QString& name, const QString& remark, const QString& minimumWage);
+// What a save is told when another workstation changed the structure, or its lines, since they were read.
+inline const QString kPayStructureChangedMessage = QStringLiteral("该工资结构已被其他用户修改，请重新打开后再保存");
+inline const QString kStructureLinesChangedMessage =
+    QStringLiteral("该工资结构的工资项目已被其他用户修改，请重新打开后再保存");
+// Name, remark and minimum wage of the structure `opened` (as read); refuses what the add refuses, a
+// structure gone meanwhile and one that no longer holds what was read (kPayStructureChangedMessage).
+// Returns the structure as stored.
+PayStructure UpdatePayStructure(Database& db, const PayStructure& opened, const QString& name, const QString& remark,
+                                const QString& minimumWage);
 // Sets 终止日期 to `today`; refuses a structure gone or already voided.
 void VoidPayStructure(Database& db, qint64 id, const QDate& today);
 // Deletes the structure with its lines and its attendance formulas; refuses one in use.
@@ -83,9 +92,12 @@ struct StructureLineEdit {
     QString formula;
     QString precision;
 };
-// Stores every line with 顺序 1..n in the given order, in one transaction. A bad amount, a missing or bad
-// pay day (1-31) or a line gone meanwhile is refused naming the line; nothing is stored then.
-void SaveStructureLines(Database& db, qint64 structureId, const std::vector<StructureLineEdit>& lines);
+// Stores every line with 顺序 1..n in the given order, in one transaction, over the lines `opened` (as
+// ReadStructureLines read them). A bad amount or a missing or bad pay day (1-31) is refused naming the line;
+// lines that are no longer those read (changed, added, removed or pasted meanwhile) are refused with
+// kStructureLinesChangedMessage; nothing is stored then. Returns the lines as stored.
+std::vector<StructureLine> SaveStructureLines(Database& db, qint64 structureId, const std::vector<StructureLine>& opened,
+                                              const std::vector<StructureLineEdit>& lines);
 
 // Copies the source's lines (精度 and 顺序 too) into the target in one transaction. Refuses the same
 // structure, a target in use; `replace` must be true when the target has lines (they go).

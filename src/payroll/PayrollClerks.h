@@ -50,7 +50,10 @@ std::vector<PayrollClerk> OpenClerksOfType(Database& db, const QString& typeCode
 // Checks as the panel does ("请确定处理部门", "请确定处理的岗位", "请确定人员", "请确定开始日期").
 qint64 AddPayrollClerk(Database& db, const QString& typeCode, const QString& deptCode, const QString& postCode,
                        const QString& staffNo, const QDate& start);
-// Sets 终止日期; refuses a clerk ended or deleted meanwhile.
+// What ending or deleting a listed clerk is told when another workstation ended it, or deleted it, since.
+inline const QString kPayrollClerkChangedMessage = QStringLiteral("该工资事务处理人已被其他用户修改，请重新打开后再保存");
+inline const QString kPayrollClerkGoneMessage = QStringLiteral("该工资事务处理人已被其他用户删除，请刷新后再试！");
+// Sets 终止日期 of the clerk in force; refuses one ended (kPayrollClerkChangedMessage) or deleted meanwhile.
 void EndPayrollClerk(Database& db, qint64 id, const QDate& today);
-// Removes the row; refuses one deleted meanwhile.
+// Removes the clerk in force; refuses one ended meanwhile (its history stays) or deleted meanwhile.
 void DeletePayrollClerk(Database& db, qint64 id);

@@ -49,10 +49,17 @@ void UpdateTaxBracket(Database& db, const TaxBracket& shown, const TaxBracket& b
 // Throws when it was deleted meanwhile, or when the brackets left would hold a gap.
 void DeleteTaxBracket(Database& db, qint64 id);
 
-// Stores the threshold as typed, blanks removed; refuses text that is no number ("请输入数字") and a
-// negative one.
+// What a save is told when another workstation changed the setting since the screen read it.
+inline const QString kTaxThresholdChangedMessage = QStringLiteral("该起征基数已被其他用户修改，请重新打开后再保存");
+inline const QString kTaxItemChangedMessage = QStringLiteral("该个调税对应工资项目已被其他用户修改，请重新打开后再保存");
+// Stores the threshold as typed, blanks removed, over the setting `shown` (as ReadSystemSetting read it);
+// refuses text that is no number ("请输入数字"), a negative one, and a setting changed since it was read.
+void SaveTaxThreshold(Database& db, const std::optional<QString>& shown, const QString& typed);
+// Stores the tax item by its code over the setting `shown`; refuses a code no pay item has and a setting
+// changed since it was read.
+void SaveTaxItem(Database& db, const std::optional<QString>& shown, const QString& itemCode);
+// A new company's set-up (no screen): the same, over whatever is stored.
 void SaveTaxThreshold(Database& db, const QString& typed);
-// Stores the tax item by its code; refuses a code no pay item has.
 void SaveTaxItem(Database& db, const QString& itemCode);
 // Whether the tax item setting names a pay item that exists: the one test of "the tax item is set"
 // for every screen that warns about it.
@@ -60,5 +67,9 @@ bool TaxItemIsSet(Database& db);
 
 // A named row of 系统设置表; nullopt when there is none.
 std::optional<QString> ReadSystemSetting(Database& db, const QString& name);
-// Inserts or updates the named row in one transaction.
+// Inserts or updates the named row over `shown` (as ReadSystemSetting read it: nullopt for no row) in one
+// transaction; AppError(changed) when it no longer holds that.
+void WriteSystemSetting(Database& db, const QString& name, const std::optional<QString>& shown, const QString& value,
+                        const QString& changed);
+// The same over whatever is stored (a new company's set-up, no screen).
 void WriteSystemSetting(Database& db, const QString& name, const QString& value);

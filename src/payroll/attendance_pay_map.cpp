@@ -12,13 +12,25 @@ std::vector<AttendanceItemEntry> AttendanceItemsForPay(Database& db)
     return out;
 }
 
+namespace {
+
+const QString kRowColumns = QStringLiteral("ID, 设定公式, 精度, 考勤项目编号");
+const QString kRowGoneMessage = QStringLiteral("该对应考勤项目已被其他用户删除");
+
+AttendancePayRow RowOf(const SqlRow& r)
+{
+    return {r.integer(u"ID"), r.text(u"考勤项目编号").trimmed(), r.text(u"设定公式"), r.text(u"精度").trimmed()};
+}
+
+} // namespace
+
 std::vector<AttendancePayRow> ReadAttendancePayRows(Database& db, const QString& structureCode, const QString& itemCode)
 {
     std::vector<AttendancePayRow> out;
-    for (const SqlRow& r : db.rows(QStringLiteral("SELECT ID, 设定公式, 精度, 考勤项目编号 FROM 工资项目对应考勤项目 "
-                                                  "WHERE 工资项目编号 = ? AND 结构编号 = ? ORDER BY ID"),
+    for (const SqlRow& r : db.rows(QStringLiteral("SELECT %1 FROM 工资项目对应考勤项目 WHERE 工资项目编号 = ? AND 结构编号 = ? "
+                                                  "ORDER BY ID").arg(kRowColumns),
                                    {itemCode, structureCode}))
-        out.push_back({r.integer(u"ID"), r.text(u"考勤项目编号").trimmed(), r.text(u"设定公式"), r.text(u"精度").trimmed()});
+        out.push_back(RowOf(r));
     return out;
 }
 
@@ -81,14 +93,21 @@ qint64 AddAttendancePayRow(Database& db, const QString& structureCode, const QSt
     return id;
 }
 
-void UpdateAttendancePayRow(Database& db, qint64 id, const QString& formula, const QString& precision)
+void UpdateAttendancePayRow(Database& db, const AttendancePayRow& opened, const QString& formula, const QString& precision)
 {
-    if (db.exec(QStringLiteral("UPDATE 工资项目对应考勤项目 SET 设定公式 = ?, 精度 = ? WHERE ID = ?"), {formula, precision, id}) == 0)
-        throw AppError(QStringLiteral("该对应考勤项目已被其他用户删除"));
+    Transaction t(db);
+    const auto r = db.row(QStringLiteral("SELECT %1 FROM 工资项目对应考勤项目 WHERE ID = ?").arg(kRowColumns) + db.forUpdate(),
+                          {opened.id});
+    if (!r)
+        throw AppError(kRowGoneMessage);
+    if (RowOf(*r) != opened)
+        throw AppError(kAttendancePayRowChangedMessage);
+    db.exec(QStringLiteral("UPDATE 工资项目对应考勤项目 SET 设定公式 = ?, 精度 = ? WHERE ID = ?"), {formula, precision, opened.id});
+    t.commit();
 }
 
 void DeleteAttendancePayRow(Database& db, qint64 id)
 {
     if (db.exec(QStringLiteral("DELETE FROM 工资项目对应考勤项目 WHERE ID = ?"), {id}) == 0)
-        throw AppError(QStringLiteral("该对应考勤项目已被其他用户删除"));
+        throw AppError(kRowGoneMessage);
 }

@@ -6,6 +6,7 @@
 #include "payroll/PayrollRules.h"
 
 #include "platform/Database.h"
+#include "platform/StillHolds.h"
 #include "platform/TypedText.h"
 
 #include <QHash>
@@ -559,11 +560,15 @@ BatchOutcome RunDailyWage(Database& db, const std::vector<BatchMember>& members,
     return out;
 }
 
-void SaveDailyWageFormula(Database& db, qint64 structureId, const QString& formula)
+void SaveDailyWageFormula(Database& db, qint64 structureId, const QString& shown, const QString& formula)
 {
-    const QVariant value = formula.isEmpty() ? QVariant() : QVariant(formula);
-    if (db.exec(QStringLiteral("UPDATE 工资结构 SET 日工资计算公式 = ? WHERE ID = ?"), {value, structureId}) != 1)
+    SqlParams params{formula.isEmpty() ? QVariant() : QVariant(formula), structureId};
+    const QString unchanged = StillHolds({QStringLiteral("日工资计算公式")}, {shown}, params);
+    if (db.exec(QStringLiteral("UPDATE 工资结构 SET 日工资计算公式 = ? WHERE ID = ? AND ") + unchanged, params) == 1)
+        return;
+    if (db.scalar(QStringLiteral("SELECT ID FROM 工资结构 WHERE ID = ?"), {structureId}).isNull())
         throw AppError(QStringLiteral("该工资结构已不存在，公式未保存。"));
+    throw AppError(kDailyWageFormulaChangedMessage);
 }
 
 QString ReadDailyWageFormula(Database& db, qint64 structureId)

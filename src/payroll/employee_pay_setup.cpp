@@ -12,8 +12,6 @@
 namespace {
 
 const QString kAmountFormatMessage = QStringLiteral("金额输入格式不正确，请输入正确的金额！");
-const QString kMembershipChangedMessage = QStringLiteral("该员工的薪资设置已被其他用户修改，请刷新后再试！");
-const QString kMembershipExistsMessage = QStringLiteral("该员工在此岗位已有薪资设置，请刷新后再试！");
 
 QString AmountText(const SqlRow& r, QStringView column)
 {
@@ -248,13 +246,17 @@ SavedPaySetup SavePaySetup(Database& db, const PaySetupInput& in, const QDate& t
              in.taxed ? 1 : 0, NullOr(transfer), TrimmedOrNull(in.account), TrimmedOrNull(in.agency), membershipId, staff,
              place->postCode, today});
         if (changed != 1)
-            throw AppError(kMembershipChangedMessage);
+            throw AppError(kPaySetupChangedMessage);
     } else {
+        // The holding's row stands for its memberships: two workstations adding one take turns.
+        if (!db.row(QStringLiteral("SELECT 岗位员工ID FROM 岗位员工new WHERE 岗位员工ID = ? AND 离岗日期 IS NULL") + db.forUpdate(),
+                    {place->holdingId}))
+            throw AppError(kHoldingLostMessage);
         if (IntegerOf(db.scalar(QStringLiteral("SELECT COUNT(*) FROM 工资单类型对应员工 WHERE 员工编号 = ? AND 岗位编号 = ? "
                                                "AND (终止日期 IS NULL OR 终止日期 >= ?) AND ") +
                                     RosterRowHoldsDaysSql(QStringLiteral("工资单类型对应员工")),
                                 {staff, place->postCode, today})) > 0)
-            throw AppError(kMembershipExistsMessage);
+            throw AppError(kPaySetupExistsMessage);
         // A holding is paid once a month: a new membership starts after the month its last one ended.
         const QDate lastEnd = DateOf(db.scalar(QStringLiteral("SELECT MAX(终止日期) FROM 工资单类型对应员工 WHERE 岗位员工ID = ? AND ") +
                                                    RosterRowHoldsDaysSql(QStringLiteral("工资单类型对应员工")),

@@ -228,7 +228,7 @@ std::vector<PayItem> ReadDisplayOrder(Database& db)
     return out;
 }
 
-void SaveDisplayOrder(Database& db, const QStringList& codes)
+void SaveDisplayOrder(Database& db, const QStringList& shown, const QStringList& codes)
 {
     if (codes.isEmpty())
         return;
@@ -239,6 +239,13 @@ void SaveDisplayOrder(Database& db, const QStringList& codes)
         seen.insert(c.trimmed().toLower());
     }
     Transaction t(db);
+    // The order is every item's: two saves of it take turns on the items' rows.
+    db.rows(QStringLiteral("SELECT ID FROM 工资项目 ORDER BY ID") + db.forUpdate());
+    QStringList stored;
+    for (const PayItem& i : ReadDisplayOrder(db))
+        stored << i.code;
+    if (stored != shown)
+        throw AppError(kDisplayOrderChangedMessage);
     db.exec(QStringLiteral("UPDATE 工资项目 SET 顺序 = NULL"));
     SqlStatement set(db, QStringLiteral("UPDATE 工资项目 SET 顺序 = ? WHERE 项目编号 = ?"));
     for (qsizetype n = 0; n < codes.size(); ++n)

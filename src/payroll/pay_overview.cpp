@@ -119,25 +119,38 @@ void PayOverviewTable::Compute(int index)
     }
 }
 
-void SaveOverviewAmount(Database& db, qint64 membership, const QString& staffNo, const StructureLine& column,
-                        double amount, bool keepHistory, const QDate& start, const QDate& setOn)
+std::optional<double> SaveOverviewAmount(Database& db, const OverviewCell& cell, const StructureLine& column,
+                                         double amount, bool keepHistory, const QDate& start, const QDate& setOn)
 {
+    const qint64 membership = cell.membership;
     Transaction t(db);
-    const std::vector<PayItemRow> current = CurrentPayItemsOf(db, {membership}, column.code);
+    std::vector<PayItemRow> current = CurrentPayItemsOf(db, {membership}, column.code);
+    // The current row, locked, stands for the item: another workstation's change of it ends or rewrites it.
+    if (!current.empty()) {
+        if (!db.row(QStringLiteral("SELECT ID FROM 工资福利待遇 WHERE ID = ? AND 终止日期 IS NULL") + db.forUpdate(),
+                    {current.front().id}))
+            throw AppError(kPayItemChangedMessage);
+        current = CurrentPayItemsOf(db, {membership}, column.code);
+    }
+    if (OverviewStoredAmount(db, membership, column.code, cell.month) != cell.shown)
+        throw AppError(kPayItemChangedMessage);
     PayItemBatch batch(db);
+    const auto committed = [&] {
+        const std::optional<double> stored = OverviewStoredAmount(db, membership, column.code, cell.month);
+        t.commit();
+        return stored;
+    };
     if (!keepHistory) {
         if (current.empty() || !batch.SetAmount(current.front().id, amount))
             throw AppError(QStringLiteral("该员工没有工资项目[%1]的当前记录，金额未保存。").arg(column.code));
-        t.commit();
-        return;
+        return committed();
     }
     const QString month = PayMonth::Of(start).text;
     if (current.empty()) {
-        PayItemRow row = PayItemRowOfLine(membership, staffNo, column, month, setOn);
+        PayItemRow row = PayItemRowOfLine(membership, cell.staffNo, column, month, setOn);
         row.amount = amount;
         batch.Insert(row);
-        t.commit();
-        return;
+        return committed();
     }
     const PayItemRow& old = current.front();
     if (old.month > month)
@@ -149,7 +162,7 @@ void SaveOverviewAmount(Database& db, qint64 membership, const QString& staffNo,
     next.setDate = setOn;
     if (!batch.Change(old.id, next))
         throw AppError(kPayItemNotCurrentMessage);
-    t.commit();
+    return committed();
 }
 
 std::optional<double> OverviewStoredAmount(Database& db, qint64 membership, const QString& code, const QString& month)

@@ -111,15 +111,20 @@ qint64 AddPayStructure(Database& db, const QString& code, const QString& name, c
     return id;
 }
 
-void UpdatePayStructure(Database& db, qint64 id, const QString& name, const QString& remark, const QString& minimumWage)
+PayStructure UpdatePayStructure(Database& db, const PayStructure& opened, const QString& name, const QString& remark,
+                                const QString& minimumWage)
 {
     if (name.trimmed().isEmpty())
         throw AppError(QStringLiteral("请输入工资结构名称"));
     const double wage = MinimumWage(minimumWage);
-    if (db.exec(QStringLiteral("UPDATE 工资结构 SET 结构名称 = ?, 说明 = ?, 最低工资 = ? WHERE ID = ?"),
-                {name.trimmed(), OptionalText(remark), wage, id})
-        == 0)
-        throw AppError(QStringLiteral("该工资结构已被其他用户删除"));
+    Transaction t(db);
+    if (LockedStructure(db, opened.id) != opened)
+        throw AppError(kPayStructureChangedMessage);
+    db.exec(QStringLiteral("UPDATE 工资结构 SET 结构名称 = ?, 说明 = ?, 最低工资 = ? WHERE ID = ?"),
+            {name.trimmed(), OptionalText(remark), wage, opened.id});
+    const PayStructure stored = LockedStructure(db, opened.id);
+    t.commit();
+    return stored;
 }
 
 void VoidPayStructure(Database& db, qint64 id, const QDate& today)
@@ -210,7 +215,8 @@ void RemoveStructureLine(Database& db, qint64 structureId, qint64 lineId)
     t.commit();
 }
 
-void SaveStructureLines(Database& db, qint64 structureId, const std::vector<StructureLineEdit>& lines)
+std::vector<StructureLine> SaveStructureLines(Database& db, qint64 structureId, const std::vector<StructureLine>& opened,
+                                              const std::vector<StructureLineEdit>& lines)
 {
     struct Checked {
         double amount;
@@ -228,6 +234,10 @@ void SaveStructureLines(Database& db, qint64 structureId, const std::vector<Stru
         values.push_back({*a, int(*d)});
     }
     Transaction t(db);
+    // The structure's row stands for its lines: two saves of them take turns.
+    LockedStructure(db, structureId);
+    if (ReadStructureLines(db, structureId) != opened)
+        throw AppError(kStructureLinesChangedMessage);
     SqlStatement update(db, QStringLiteral("UPDATE 工资结构明细 SET 显示项 = ?, 应发项 = ?, 计税项 = ?, 扣项 = ?, 参数项 = ?, 金额 = ?, "
                                            "发放日期 = ?, 公式 = ?, 精度 = ?, 顺序 = ? WHERE ID = ? AND 结构ID = ?"));
     for (size_t k = 0; k < lines.size(); ++k) {
@@ -237,9 +247,11 @@ void SaveStructureLines(Database& db, qint64 structureId, const std::vector<Stru
                                          l.formula.trimmed().isEmpty() ? QVariant() : QVariant(l.formula),
                                          OptionalText(l.precision), int(k) + 1, l.id, structureId});
         if (changed == 0)
-            throw AppError(QStringLiteral("工资项目“%1”已被其他用户移除，请重新选择工资结构").arg(l.code));
+            throw AppError(kStructureLinesChangedMessage);  // a line the screen did not read
     }
+    std::vector<StructureLine> stored = ReadStructureLines(db, structureId);
     t.commit();
+    return stored;
 }
 
 void PasteStructureLines(Database& db, qint64 sourceId, qint64 targetId, bool replace)

@@ -4,8 +4,6 @@
 
 namespace {
 
-const QString kClerkGoneMessage = QStringLiteral("该工资事务处理人已被其他用户修改或删除，请刷新后再试！");
-
 // The clerk rows' condition for a match kind; its values are appended to params.
 QString MatchCondition(ClerkMatch match, const ClerkUser& user, QVariantList& params)
 {
@@ -27,6 +25,14 @@ QString InForceCondition(const QDate& today, QVariantList& params)
 {
     params << today << today;
     return QStringLiteral("K.开始日期 <= ? AND (K.终止日期 IS NULL OR K.终止日期 > ?)");
+}
+
+// Why a write to the clerk in force `id` changed no row.
+AppError ClerkNotInForce(Database& db, qint64 id)
+{
+    return AppError(db.scalar(QStringLiteral("SELECT ID FROM 工资事务处理人设置 WHERE ID = ?"), {id}).isNull()
+                        ? kPayrollClerkGoneMessage
+                        : kPayrollClerkChangedMessage);
 }
 
 } // namespace
@@ -108,11 +114,11 @@ qint64 AddPayrollClerk(Database& db, const QString& typeCode, const QString& dep
 void EndPayrollClerk(Database& db, qint64 id, const QDate& today)
 {
     if (db.exec(QStringLiteral("UPDATE 工资事务处理人设置 SET 终止日期 = ? WHERE ID = ? AND 终止日期 IS NULL"), {today, id}) != 1)
-        throw AppError(kClerkGoneMessage);
+        throw ClerkNotInForce(db, id);
 }
 
 void DeletePayrollClerk(Database& db, qint64 id)
 {
-    if (db.exec(QStringLiteral("DELETE FROM 工资事务处理人设置 WHERE ID = ?"), {id}) != 1)
-        throw AppError(kClerkGoneMessage);
+    if (db.exec(QStringLiteral("DELETE FROM 工资事务处理人设置 WHERE ID = ? AND 终止日期 IS NULL"), {id}) != 1)
+        throw ClerkNotInForce(db, id);
 }

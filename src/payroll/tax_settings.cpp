@@ -1,6 +1,7 @@
 #include "payroll/TaxSettings.h"
 
 #include "platform/Database.h"
+#include "platform/StillHolds.h"
 #include "platform/TypedText.h"
 
 #include <algorithm>
@@ -28,6 +29,27 @@ std::optional<QString> ReadSystemSetting(Database& db, const QString& name)
     if (!row)
         return std::nullopt;
     return row->text(u"值");
+}
+
+void WriteSystemSetting(Database& db, const QString& name, const std::optional<QString>& shown, const QString& value,
+                        const QString& changed)
+{
+    Transaction t(db);
+    if (shown) {
+        SqlParams params{value, name};
+        const QString unchanged = StillHolds({QStringLiteral("值")}, {*shown}, params);
+        if (db.exec(QStringLiteral("UPDATE 系统设置表 SET 值 = ? WHERE 名称 = ? AND ") + unchanged, params) != 1)
+            throw AppError(changed);
+    } else {
+        try {
+            db.exec(QStringLiteral("INSERT INTO 系统设置表 (名称, 值) VALUES (?, ?)"), {name, value});
+        } catch (const DbError& e) {
+            if (!e.isUniqueViolation())
+                throw;
+            throw AppError(changed);  // another workstation stored it first
+        }
+    }
+    t.commit();
 }
 
 void WriteSystemSetting(Database& db, const QString& name, const QString& value)
@@ -168,7 +190,7 @@ void DeleteTaxBracket(Database& db, qint64 id)
     t.commit();
 }
 
-void SaveTaxThreshold(Database& db, const QString& typed)
+void SaveTaxThreshold(Database& db, const std::optional<QString>& shown, const QString& typed)
 {
     const QString text = typed.trimmed();
     const auto n = ParseTypedNumber(text);
@@ -176,17 +198,27 @@ void SaveTaxThreshold(Database& db, const QString& typed)
         throw AppError(QStringLiteral("请输入数字"));
     if (*n < 0)
         throw AppError(QStringLiteral("起征基数不能为负数"));
-    WriteSystemSetting(db, kTaxThresholdSetting, text);
+    WriteSystemSetting(db, kTaxThresholdSetting, shown, text, kTaxThresholdChangedMessage);
 }
 
-void SaveTaxItem(Database& db, const QString& itemCode)
+void SaveTaxItem(Database& db, const std::optional<QString>& shown, const QString& itemCode)
 {
     const QString code = itemCode.trimmed();
     if (code.isEmpty())
         throw AppError(QStringLiteral("请选择个调税对应工资项目"));
     if (!db.row(QStringLiteral("SELECT ID FROM 工资项目 WHERE 项目编号 = ?"), {code}))
         throw AppError(QStringLiteral("工资项目“%1”已不存在").arg(code));
-    WriteSystemSetting(db, kTaxItemSetting, code);
+    WriteSystemSetting(db, kTaxItemSetting, shown, code, kTaxItemChangedMessage);
+}
+
+void SaveTaxThreshold(Database& db, const QString& typed)
+{
+    SaveTaxThreshold(db, ReadSystemSetting(db, kTaxThresholdSetting), typed);
+}
+
+void SaveTaxItem(Database& db, const QString& itemCode)
+{
+    SaveTaxItem(db, ReadSystemSetting(db, kTaxItemSetting), itemCode);
 }
 
 bool TaxItemIsSet(Database& db)

@@ -84,6 +84,14 @@ QString LivePayslipRefusal(Database& db, const PayslipPeriod& period, bool lockT
 
 namespace {
 
+// An editable column's value in a read, as the line's edit takes it: a number for an amount, Null kept.
+QVariant EditableValue(const PayslipLineField& field, const SqlRowView& r, int i)
+{
+    if (r.isNull(i))
+        return QVariant();
+    return field.format == PayslipCellFormat::Amount ? QVariant(r.number(i)) : QVariant(r.text(i));
+}
+
 // A corrected column on the line; an amount set for the card replaces the whole net pay.
 void SetCorrected(PayslipRow& row, const PayslipLineField& field, const QVariant& value)
 {
@@ -112,12 +120,9 @@ KeptCorrections ReadKeptCorrections(Database& db, const QString& typeCode, const
         KeptCardCorrection c;
         c.membershipId = r.integer(0);
         c.staffNo = r.text(1);
-        for (size_t k = 0; k < editable.size(); ++k) {
-            const int i = int(k) + 2;
-            if (!r.isNull(i))
-                c.values.emplace_back(editable[k], editable[k]->format == PayslipCellFormat::Amount ? QVariant(r.number(i))
-                                                                                                       : QVariant(r.text(i)));
-        }
+        for (size_t k = 0; k < editable.size(); ++k)
+            if (QVariant v = EditableValue(*editable[k], r, int(k) + 2); !v.isNull())
+                c.values.emplace_back(editable[k], std::move(v));
         kept.cards.push_back(std::move(c));
     });
     return kept;
@@ -506,13 +511,13 @@ void PayslipCalculator::Prepare(const PayslipPeriod& period)
 namespace {
 
 // The roster line's columns, read by position (the items are more than a million rows in a large
-// company): each column's place is its enumerator, its text the entry at that place.
-enum RosterColumn { kLineId, kLineStaff, kLineDept, kLinePost, kLineStructure, kLineCardAmount, kLineCardNo,
-                    kLineAllToCard, kLineTransfer, kLineAccount, kLineAgency, kLineTaxed, kLineName, kLineDeptName,
-                    kLinePostName, kRosterColumns };
+// company): each column's place is its enumerator, its text the entry at that place. The columns the clerk
+// corrects follow, in the order of the line's table: the roster keeps them under the same names.
+enum RosterColumn { kLineId, kLineStaff, kLineDept, kLinePost, kLineStructure, kLineAllToCard, kLineTaxed, kLineName,
+                    kLineDeptName, kLinePostName, kRosterColumns };
 constexpr std::array<const char16_t*, kRosterColumns> kRosterColumnTexts = {
-    u"r.对应ID", u"r.员工编号", u"r.部门编号", u"r.岗位编号", u"r.工资结构", u"r.入卡金额", u"r.卡号", u"r.全部入卡",
-    u"r.划账金额", u"r.对方账号", u"r.单位名称", u"r.计税", u"e.姓名", u"d.职能部门名称", u"p.岗位名称"};
+    u"r.对应ID", u"r.员工编号", u"r.部门编号", u"r.岗位编号", u"r.工资结构", u"r.全部入卡", u"r.计税", u"e.姓名",
+    u"d.职能部门名称", u"p.岗位名称"};
 
 // Roster lines of the period without their items, in the sheet's order; one statement.
 std::vector<PayslipRow> LoadRosterLines(Database& db, const PayslipPeriod& period, PayslipTexts& shared,
@@ -523,6 +528,9 @@ std::vector<PayslipRow> LoadRosterLines(Database& db, const PayslipPeriod& perio
     QStringList columns;
     for (const char16_t* c : kRosterColumnTexts)
         columns << QString::fromUtf16(c);
+    const auto editable = PayslipEditableFields();
+    for (const PayslipLineField* f : editable)
+        columns << QStringLiteral("r.") + f->Column();
     // Room for the lines expected, taken once: a list of tens of thousands grown by doubling held twice its
     // size on the way and left its old rooms behind in the heap.
     std::vector<PayslipRow> rows;
@@ -545,13 +553,12 @@ std::vector<PayslipRow> LoadRosterLines(Database& db, const PayslipPeriod& perio
                 row.部门名称 = shared(r.text(kLineDeptName));
                 row.岗位名称 = shared(r.text(kLinePostName));
                 row.工资结构 = shared(r.text(kLineStructure));
-                row.入卡金额 = row.实际入卡金额 = r.number(kLineCardAmount);
-                row.卡号 = r.text(kLineCardNo);
                 row.全部入卡 = r.integer(kLineAllToCard) != 0;
-                row.划账金额 = r.number(kLineTransfer);
-                row.对方账号 = r.text(kLineAccount);
-                row.单位名称 = r.text(kLineAgency);
                 row.计税 = r.integer(kLineTaxed) == 1;
+                for (size_t k = 0; k < editable.size(); ++k)
+                    editable[k]->edit(row, EditableValue(*editable[k], r, kRosterColumns + int(k)));
+                // What the card gets until the line is computed.
+                row.实际入卡金额 = row.入卡金额;
                 rowOf.emplace(row.对应ID, rows.size());
                 rows.push_back(std::move(row));
             });

@@ -1,6 +1,6 @@
 // Every message box, question, input box and file choice of the program goes through here, so that
 // tests can install a recorder that captures what was shown and answers from a script, and logic code
-// reports without a widget (the real dialog boxes live with the widgets, DialogBoxes.h).
+// reports without a widget (the real dialog boxes live with the widgets, screens/DialogBoxes.h).
 #pragma once
 
 #include <QString>
@@ -68,7 +68,7 @@ QString ChooseFolder(const QString& title, const QString& initialPath = {});
 
 // Replaces the backend (tests); returns the previous one. nullptr restores the program's own backend.
 std::unique_ptr<DialogBackend> SetBackend(std::unique_ptr<DialogBackend> backend);
-// Sets and installs the program's own backend: the real dialog boxes (DialogBoxes.h) where there is a
+// Sets and installs the program's own backend: the real dialog boxes (screens/DialogBoxes.h) where there is a
 // screen; until then messages are logged and answered with the cancelling choice.
 void SetProgramBackend(std::function<std::unique_ptr<DialogBackend>()> make);
 

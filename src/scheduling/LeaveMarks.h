@@ -41,6 +41,10 @@ struct CoverLine {
 };
 std::vector<CoverLine> LoadCoverLines(Database& db, const QString& staffNo, const QString& teamCode, const QDate& from,
                                       const QDate& to);
+inline const QString kCoverChangedMessage = QStringLiteral("该顶班设置已被其他用户修改，请重新打开后再保存");
 // Saves the lines in one transaction: per line the covered shift of (team, member, day) is replaced in
-// 员工顶班设置 (none without a substitute) and the schedule row gets the substitute and the tick.
-void SaveCovers(Database& db, const QString& staffNo, const QString& teamCode, const std::vector<CoverLine>& lines);
+// 员工顶班设置 (none without a substitute) and the schedule row gets the substitute and the tick. Refused
+// with kCoverChangedMessage when a row no longer holds the times, substitute and tick `shown` (the lines as
+// LoadCoverLines read them).
+void SaveCovers(Database& db, const QString& staffNo, const QString& teamCode, const std::vector<CoverLine>& shown,
+                const std::vector<CoverLine>& lines);

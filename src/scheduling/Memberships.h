@@ -63,8 +63,10 @@ void JoinTeam(Database& db, qint64 teamId, const std::vector<Joiner>& joiners, c
 void CopyTeamDuty(Database& db, qint64 teamId, const QString& staffNo, const QDate& start);
 // Ends the open memberships on the day and removes their schedule rows of the team from that day on.
 void LeaveTeam(Database& db, const std::vector<qint64>& membershipIds, const QDate& end);
-// Turns the leader mark of an open membership on or off; returns the new state.
-bool ToggleLeader(Database& db, qint64 membershipId);
+inline const QString kLeaderChangedMessage = QStringLiteral("该班组人员已被其他用户修改，请重新打开后再保存");
+// Turns the leader mark of an open membership shown as `shownLeader` over; returns the new state. Refused
+// with kLeaderChangedMessage when another workstation turned it since.
+bool ToggleLeader(Database& db, qint64 membershipId, bool shownLeader);
 
 struct SwapRequest {
     QString staffNo;        // the chosen member

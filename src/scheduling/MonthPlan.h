@@ -80,6 +80,7 @@ private:
 // the month since the plan was loaded, nothing is written and the user is told; after a save the plan
 // counts as loaded again.
 void SaveMonth(Database& db, const QString& categoryCode, TeamPlan& plan);
+inline const QString kMonthPlanChangedMessage = QStringLiteral("该月排班已被其他用户修改，请重新打开后再保存");
 // The month of several categories saved as SaveMonth saves each in turn, in one transaction, the stored
 // duty, teams, members and schedule rows read once for all. The plans are of one month.
 struct CategoryMonth {

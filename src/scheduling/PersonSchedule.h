@@ -150,9 +150,12 @@ int ContinuationSource(int point, int current, int target);
 std::vector<PersonScheduleDay> ContinuationDays(const ScheduleRecords& load, int row, const std::vector<int>& chosen,
                                                 int point, int current);
 
+inline const QString kPersonDaysChangedMessage = QStringLiteral("该员工的排班已被其他用户修改，请重新打开后再保存");
 // Writes the days in one transaction after checking the user may schedule the department; an employee's
-// day given twice is written once. Refused whole when a day is under attendance approval.
-void SavePersonDays(Database& db, const ClerkUser& clerk, const QString& deptCode, std::vector<PersonScheduleDay> days);
+// day given twice is written once. Refused whole when a day is under attendance approval, and with
+// kPersonDaysChangedMessage when a day's row no longer holds what `shown` (the editor's load) read; a load
+// of no days (a first schedule written without reading one) checks nothing.
+void SavePersonDays(Database& db, const ClerkUser& clerk, const ScheduleRecords& shown, std::vector<PersonScheduleDay> days);
 
 // A shift of the department-shift grid: the current shifts, marked when the department offers them.
 struct DepartmentShiftLine {

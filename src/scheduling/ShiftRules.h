@@ -38,10 +38,14 @@ std::optional<QString> LiveRule(Database& db, const QString& staffNo);
 QString CheckRuleSave(int staffCount, const QStringList& cells);
 // The rule text of cells 1..L (codes joined by ","); cells is the rule grid's row, column 1 first.
 QString RuleTextOf(const QStringList& cells);
+inline const QString kRuleChangedMessage = QStringLiteral("该员工的班次规则已被其他用户修改，请重新打开后再保存");
 // Saves the rule as the live rule of every employee, in one transaction: the scope is checked again,
-// each employee's live rule is ended today, the new ones are inserted.
+// each employee's live rule is ended today, the new ones are inserted. Refused with kRuleChangedMessage
+// when an employee's live rule is no longer the one `shownRules` holds for him (as LiveRules read it;
+// none when he is absent).
 void SaveShiftRule(Database& db, const SchedulingScope& scope, const QString& deptCode, const QStringList& staffNos,
-                   const QString& ruleText, const QString& operatorNo, const QDate& today);
+                   const QHash<QString, QString>& shownRules, const QString& ruleText, const QString& operatorNo,
+                   const QDate& today);
 
 // The filled cells in order, empty cells skipped.
 QStringList RuleSequence(const QStringList& cells);

@@ -19,6 +19,7 @@ struct TeamCategory {
     QString name;
     QString deptCode;
     QString remark;
+    qint64 revision = 0;  // 修订号: counted up by every save
 
     QString text() const { return code + u' ' + name; }
 };
@@ -34,6 +35,7 @@ struct Team {
     QDate start;
     QDate end;  // invalid while the team is current
     QString remark;
+    qint64 revision = 0;  // 修订号: counted up by every save
 
     QString text() const { return code + u' ' + name; }
 };
@@ -53,8 +55,10 @@ std::optional<TeamCategory> LoadCategory(Database& db, const QString& code);
 // Adds a category; refuses an empty department ("请选择部门！"), code ("请输入编号！") or name
 // ("请输入名称！") and a code in use ("编号已存在，请重新输入！").
 void AddCategory(Database& db, const TeamCategory& category);
-// Changes name and remark; the code and the department stay.
-void UpdateCategory(Database& db, const QString& code, const QString& name, const QString& remark);
+inline const QString kCategoryChangedMessage = QStringLiteral("该班组类别已被其他用户修改，请重新打开后再保存");
+// Changes name and remark of the category as read at `openedRevision` (kCategoryChangedMessage when saved
+// since); the code and the department stay. Returns the revision after the save.
+qint64 UpdateCategory(Database& db, const QString& code, qint64 openedRevision, const QString& name, const QString& remark);
 // Deletes the category and its teams; refused once any of its teams had a member.
 void DeleteCategory(Database& db, const QString& code);
 
@@ -78,8 +82,10 @@ TeamInputCheck CheckTeamInput(const QString& code, const QString& name, const QS
 // Adds a team and returns its ID; a code in use, terminated teams included, is refused with
 // "已经有一个编号为" + code + "的班组，请输入其他班组编号".
 qint64 AddTeam(Database& db, const Team& team);
-// Changes the team of team.id; its code and category stay as stored.
-void UpdateTeam(Database& db, const Team& team);
+inline const QString kTeamChangedMessage = QStringLiteral("该班组已被其他用户修改，请重新打开后再保存");
+// Changes the team of team.id as read at team.revision (kTeamChangedMessage when saved since); its
+// code and category stay as stored. Returns the revision after the save.
+qint64 UpdateTeam(Database& db, const Team& team);
 // Ends the team on the day, in one transaction: each open membership ends as a leave on that day
 // (the member's rows of the team from that day go) and the team's duty rows from that day go.
 void TerminateTeam(Database& db, qint64 teamId, const QDate& day);

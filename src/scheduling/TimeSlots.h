@@ -23,6 +23,7 @@ struct TimeSlot {
     QDateTime to;           // 终止日期, invalid while current
     QString shiftCode;
     QString shiftName;
+    qint64 revision = 0;    // 修订号: counted up by every save
 
     // An empty capacity counts as 1.
     int capacityOrOne() const { return capacity.value_or(1) < 1 ? 1 : capacity.value_or(1); }
@@ -38,8 +39,10 @@ int CapacityOf(const QString& text);
 std::vector<TimeSlot> LoadSlots(Database& db, const QString& categoryCode);
 // Adds a slot ('HH:MM:SS' times) and returns its ID.
 qint64 AddSlot(Database& db, const TimeSlot& slot);
-// Changes times, offset, capacity and start of a slot; its category and end stay.
-void UpdateSlot(Database& db, const TimeSlot& slot);
+inline const QString kSlotChangedMessage = QStringLiteral("该时间段已被其他用户修改，请重新打开后再保存");
+// Changes times, offset, capacity and start of the slot as read at slot.revision (kSlotChangedMessage when
+// saved since); its category and end stay. Returns the revision after the save.
+qint64 UpdateSlot(Database& db, const TimeSlot& slot);
 // Ends a current slot at the moment; false when it was already ended.
 bool EndSlot(Database& db, qint64 slotId, const QDateTime& now);
 
@@ -58,6 +61,7 @@ struct Shift {
     std::uint32_t colour = kShiftDefaultColour;
     QDate from;
     QDate to;        // invalid while current
+    qint64 revision = 0;  // 修订号: counted up by every save
 };
 
 // The current shifts (终止日期 empty), by code.
@@ -68,9 +72,11 @@ std::optional<Shift> LoadShiftByCode(Database& db, const QString& code);
 // Checks the code and times ("班次代号不能为空，请输入班次代号！", "班次代号不能设置为01，01系统默认为休息！", the
 // times' message, a code in use), then adds the shift and returns its ID.
 qint64 AddShift(Database& db, const Shift& shift);
-// The same checks, then changes the shift of shift.id. A code in use (ShiftCodeInUse) is kept: changing
-// it is refused, since the rows naming it would be left without their shift.
-void UpdateShift(Database& db, const Shift& shift);
+inline const QString kShiftChangedMessage = QStringLiteral("该班次已被其他用户修改，请重新打开后再保存");
+// The same checks, then changes the shift of shift.id as read at shift.revision (kShiftChangedMessage when
+// saved since). A code in use (ShiftCodeInUse) is kept: changing it is refused, since the rows
+// naming it would be left without their shift. Returns the revision after the save.
+qint64 UpdateShift(Database& db, const Shift& shift);
 // Whether the code is named by a department's shift list, a team time slot, a live shift rule or a
 // stored schedule day.
 bool ShiftCodeInUse(Database& db, const QString& code);

@@ -21,11 +21,16 @@ class Database;
 struct DayShiftHours {
     QString start;
     QString end;
+    bool operator==(const DayShiftHours&) const = default;
 };
 
 // The first row's times; nullopt when the table is empty.
 std::optional<DayShiftHours> LoadDayShiftHours(Database& db);
-// Changes the one row, or adds it when there is none; never a second row.
+inline const QString kDayShiftHoursChangedMessage = QStringLiteral("该常日班上下班时间已被其他用户修改，请重新打开后再保存");
+// Changes the one row, or adds it when there is none; never a second row. Refused with
+// kDayShiftHoursChangedMessage when the row no longer holds the times `shown` (as LoadDayShiftHours read them).
+void SaveDayShiftHours(Database& db, const std::optional<DayShiftHours>& shown, const QTime& start, const QTime& end);
+// The same over the times stored now, for a set-up that read none.
 void SaveDayShiftHours(Database& db, const QTime& start, const QTime& end);
 
 // ---- Holiday calendar (年度假期设置): one row per non-working day of a month.
@@ -65,8 +70,12 @@ struct CalendarMonth {
 };
 CalendarMonth CalendarMonthOf(const MonthLayout& layout, const std::map<int, QString>& rows);
 
+inline const QString kHolidayMonthChangedMessage = QStringLiteral("该月的假期设置已被其他用户修改，请重新打开后再保存");
 // Replaces the month's rows by the non-working days, in one transaction; an all-working month keeps no row.
-void SaveHolidayMonth(Database& db, int year, int month, const std::map<int, CalendarDay>& days);
+// Refused with kHolidayMonthChangedMessage when the month's rows are no longer `shown` (as LoadHolidayRows
+// read them). Returns the rows stored, as LoadHolidayRows reads them.
+std::map<int, QString> SaveHolidayMonth(Database& db, int year, int month, const std::map<int, QString>& shown,
+                                        const std::map<int, CalendarDay>& days);
 
 // ---- Attendance tolerances (考勤上下班时间区间设置): one row per department and item.
 
@@ -108,9 +117,13 @@ struct EntitlementEdit {
     QString staffNo;
     bool hadRow = false;
     int days = 0;
+    int shownDays = 0;  // the row's days as listed
 };
+inline const QString kEntitlementChangedMessage = QStringLiteral("该员工的年假设置已被其他用户修改，请重新打开后再保存");
 // Writes the lines in one transaction: a line that had a row, or whose days are not 0, sets the
 // employee's row of the year (inserting it when missing); a line at 0 without a row adds nothing.
+// Refused with kEntitlementChangedMessage when a written line's row no longer holds what was listed (its
+// days, or no row).
 void SaveEntitlements(Database& db, int year, const std::vector<EntitlementEdit>& lines);
 // Whole days as typed into the list: digits only, empty reads 0; nullopt otherwise.
 std::optional<int> ParseEntitlementDays(const QString& text);

@@ -67,9 +67,49 @@ std::vector<CoverLine> LoadCoverLines(Database& db, const QString& staffNo, cons
     return out;
 }
 
-void SaveCovers(Database& db, const QString& staffNo, const QString& teamCode, const std::vector<CoverLine>& lines)
+namespace {
+
+bool sameCover(const CoverLine& a, const CoverLine& b)
+{
+    return a.start == b.start && a.end == b.end && a.coverNo == b.coverNo && a.coverName == b.coverName &&
+           a.compTime == b.compTime;
+}
+
+// Refuses when a shown row now holds other times or another substitute. The rows are locked first, so that
+// of two saves from one reading the later one reads the other's commit.
+void requireCoversAsShown(Database& db, const QString& staffNo, const QString& teamCode, const std::vector<CoverLine>& shown)
+{
+    if (shown.empty())
+        return;
+    QString first = shown.front().day, last = first;
+    SqlParams ids;
+    for (const CoverLine& l : shown) {
+        first = std::min(first, l.day);
+        last = std::max(last, l.day);
+        ids << l.rowId;
+    }
+    for (qsizetype i = 0; i < ids.size(); i += 500) {
+        const SqlParams part = ids.mid(i, 500);
+        db.forEach(QStringLiteral("SELECT ID FROM 员工工作时间表 WHERE ID IN (%1)").arg(BoundList(part.size())) + db.forUpdate(), part,
+                   [](const SqlRow&) {});
+    }
+    QHash<qint64, CoverLine> now;
+    for (const CoverLine& l : LoadCoverLines(db, staffNo, teamCode, ScheduleDayOf(first), ScheduleDayOf(last)))
+        now.insert(l.rowId, l);
+    for (const CoverLine& l : shown) {
+        const auto stored = now.constFind(l.rowId);
+        if (stored != now.cend() && !sameCover(*stored, l))
+            throw AppError(kCoverChangedMessage);
+    }
+}
+
+} // namespace
+
+void SaveCovers(Database& db, const QString& staffNo, const QString& teamCode, const std::vector<CoverLine>& shown,
+                const std::vector<CoverLine>& lines)
 {
     Transaction t(db);
+    requireCoversAsShown(db, staffNo, teamCode, shown);
     std::vector<SubstituteMark> marks;
     marks.reserve(lines.size());
     for (const CoverLine& l : lines)

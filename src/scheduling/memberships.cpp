@@ -287,13 +287,15 @@ void LeaveTeam(Database& db, const std::vector<qint64>& membershipIds, const QDa
     t.commit();
 }
 
-bool ToggleLeader(Database& db, qint64 membershipId)
+bool ToggleLeader(Database& db, qint64 membershipId, bool shownLeader)
 {
     Transaction t(db);
     const auto m = db.row(QStringLiteral("SELECT 班长, 终止日期 FROM 班组人员设置 WHERE ID = ?") + db.forUpdate(), {membershipId});
     if (!m || !m->isNull(u"终止日期"))
         throw AppError(QStringLiteral("该成员已经离开班组！"));
-    const bool leader = m->integer(u"班长") != 1;
+    if ((m->integer(u"班长") == 1) != shownLeader)
+        throw AppError(kLeaderChangedMessage);
+    const bool leader = !shownLeader;
     db.exec(QStringLiteral("UPDATE 班组人员设置 SET 班长 = ? WHERE ID = ?"), {leader ? 1 : 0, membershipId});
     t.commit();
     return leader;

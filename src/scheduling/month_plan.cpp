@@ -353,7 +353,7 @@ void SaveMonths(Database& db, const std::vector<CategoryMonth>& months)
         throw AppError(QStringLiteral("该班组类别已经不存在！"));
     for (const CategoryMonth& m : months)
         if (storedOf.value(m.categoryCode) != m.plan->storedDuty())
-            throw AppError(QStringLiteral("该月排班在您打开后已被他人修改并保存，请刷新后重新排班！"));
+            throw AppError(kMonthPlanChangedMessage);
 
     std::vector<TeamRangeDays> groups;
     groups.reserve(months.size());

@@ -429,13 +429,61 @@ std::vector<PersonScheduleDay> ContinuationDays(const ScheduleRecords& load, int
     return out;
 }
 
-void SavePersonDays(Database& db, const ClerkUser& clerk, const QString& deptCode, std::vector<PersonScheduleDay> days)
+namespace {
+
+bool sameCell(const ScheduleCell& a, const ScheduleCell& b)
+{
+    return a.ID == b.ID && a.上班时间 == b.上班时间 && a.下班时间 == b.下班时间 && a.班次代号 == b.班次代号 && a.休假 == b.休假 &&
+           a.班组编号 == b.班组编号;
+}
+
+// Refuses when a day to be written no longer holds what the editor read. The employees and their rows of
+// the range are locked first, so that of two saves from one reading the later one reads the other's commit,
+// also on a day that had no row.
+void requireDaysAsShown(Database& db, const ScheduleRecords& shown, const std::vector<PersonScheduleDay>& days)
+{
+    if (shown.dayCount == 0)
+        return;
+    QStringList staff;
+    for (const PersonScheduleDay& p : days)
+        if (!staff.contains(p.staffNo))
+            staff << p.staffNo;
+    for (qsizetype i = 0; i < staff.size(); i += kChunk) {
+        const QStringList part = staff.mid(i, kChunk);
+        SqlParams p;
+        for (const QString& s : part)
+            p << s;
+        db.forEach(QStringLiteral("SELECT 工号 FROM 员工档案 WHERE 工号 IN (%1)").arg(BoundList(part.size())) + db.forUpdate(), p,
+                   [](const SqlRow&) {});
+        p.prepend(ScheduleDayText(shown.day(shown.dayCount - 1)));
+        p.prepend(ScheduleDayText(shown.first));
+        db.forEach(QStringLiteral("SELECT ID FROM 员工工作时间表 WHERE 日期 BETWEEN ? AND ? AND 工号 IN (%1)").arg(BoundList(part.size())) +
+                       db.forUpdate(),
+                   p, [](const SqlRow&) {});
+    }
+    ScheduleRecords now = shown;
+    RefreshStaffDays(db, now, staff);
+    for (const PersonScheduleDay& p : days) {
+        const qint64 d = shown.first.daysTo(p.day);
+        if (d < 0 || d >= shown.dayCount)
+            continue;
+        for (size_t r = 0; r < shown.records.size(); ++r)
+            if (shown.records[r].工号 == p.staffNo &&
+                !sameCell(shown.records[r].days[static_cast<size_t>(d)], now.records[r].days[static_cast<size_t>(d)]))
+                throw AppError(kPersonDaysChangedMessage);
+    }
+}
+
+} // namespace
+
+void SavePersonDays(Database& db, const ClerkUser& clerk, const ScheduleRecords& shown, std::vector<PersonScheduleDay> days)
 {
     dropRepeats(days);
     Transaction t(db);
-    RequireSchedulingDepartment(db, clerk, deptCode);
+    RequireSchedulingDepartment(db, clerk, shown.deptCode);
     if (days.empty())
         return;
+    requireDaysAsShown(db, shown, days);
     ScheduleWriter(db).writePersonDays(days);
     t.commit();
 }

@@ -131,7 +131,8 @@ QString RuleTextOf(const QStringList& cells)
 }
 
 void SaveShiftRule(Database& db, const SchedulingScope& scope, const QString& deptCode, const QStringList& staffNos,
-                   const QString& ruleText, const QString& operatorNo, const QDate& today)
+                   const QHash<QString, QString>& shownRules, const QString& ruleText, const QString& operatorNo,
+                   const QDate& today)
 {
     RequireDepartmentInScope(scope, deptCode);
     if (staffNos.isEmpty())
@@ -149,22 +150,34 @@ void SaveShiftRule(Database& db, const SchedulingScope& scope, const QString& de
     }
     Transaction t(db);
     requireHeld(staffHeldInRange(db, deptCode, today, today), named);
-    // The live rules end in one statement: the staff numbers bound in one list, or, for more, bulk
-    // inserted into a scratch table the UPDATE reads.
-    const QString end = QStringLiteral("UPDATE 班次规则设置 SET 终止日期 = ? WHERE 终止日期 IS NULL AND 工号 IN ");
+    // The employees are named in one list of bound numbers, or, for more, bulk inserted into a scratch
+    // table the statements read: each step below is one statement whatever their number.
+    QString staffIn;
+    SqlParams staffParams;
     if (staff.size() <= kChunk) {
-        SqlParams p{today};
+        staffIn = QStringLiteral("(%1)").arg(BoundList(staff.size()));
         for (const QString& no : staff)
-            p << no;
-        db.exec(end + QStringLiteral("(%1)").arg(BoundList(staff.size())), p);
+            staffParams << no;
     } else {
         db.createScratchTable(QStringLiteral("新规则员工"), QStringLiteral("工号 VARCHAR(50)"));
         BulkInsert ids(db, QStringLiteral("新规则员工"), {QStringLiteral("工号")});
         for (const QString& no : staff)
             ids.add({no});
         ids.finish();
-        db.exec(end + QStringLiteral("(SELECT 工号 FROM 新规则员工)"), {today});
+        staffIn = QStringLiteral("(SELECT 工号 FROM 新规则员工)");
     }
+    // The employees are locked before their live rules are read, so that of two saves from one reading
+    // the later one finds the other's rules, also where there was none.
+    db.forEach(QStringLiteral("SELECT 工号 FROM 员工档案 WHERE 工号 IN ") + staffIn + db.forUpdate(), staffParams, [](const SqlRow&) {});
+    QHash<QString, QString> live;
+    db.forEach(QStringLiteral("SELECT 工号, 班次规则 FROM 班次规则设置 WHERE 终止日期 IS NULL AND 工号 IN ") + staffIn, staffParams,
+               [&](const SqlRow& r) { live.insert(r.text(u"工号"), r.text(u"班次规则")); });
+    for (const QString& no : staff)
+        if (live.contains(no) != shownRules.contains(no) || live.value(no) != shownRules.value(no))
+            throw AppError(kRuleChangedMessage);
+    SqlParams endParams{today};
+    endParams << staffParams;
+    db.exec(QStringLiteral("UPDATE 班次规则设置 SET 终止日期 = ? WHERE 终止日期 IS NULL AND 工号 IN ") + staffIn, endParams);
     BulkInsert insert(db, QStringLiteral("班次规则设置"), QStringLiteral("工号 班次规则 设置日期 CZYDH updatedate").split(u' '));
     for (const QString& no : staff)
         insert.add({no, ruleText, today, operatorNo, today.startOfDay()});

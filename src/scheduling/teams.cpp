@@ -18,7 +18,7 @@ QVariant textOrNull(const QString& s)
 
 TeamCategory categoryOf(const SqlRow& r)
 {
-    return {r.text(u"班组类别编号"), r.text(u"班组类别名称"), r.text(u"部门编号"), r.text(u"说明")};
+    return {r.text(u"班组类别编号"), r.text(u"班组类别名称"), r.text(u"部门编号"), r.text(u"说明"), r.integer(u"修订号")};
 }
 
 Team teamOf(const SqlRow& r)
@@ -35,6 +35,7 @@ Team teamOf(const SqlRow& r)
     t.start = r.date(u"起始日期");
     t.end = r.date(u"终止日期");
     t.remark = r.text(u"备注");
+    t.revision = r.integer(u"修订号");
     return t;
 }
 
@@ -119,13 +120,14 @@ void AddCategory(Database& db, const TeamCategory& category)
     t.commit();
 }
 
-void UpdateCategory(Database& db, const QString& code, const QString& name, const QString& remark)
+qint64 UpdateCategory(Database& db, const QString& code, qint64 openedRevision, const QString& name, const QString& remark)
 {
     if (name.trimmed().isEmpty())
         throw AppError(QStringLiteral("请输入名称！"));
-    if (db.exec(QStringLiteral("UPDATE 班组类别 SET 班组类别名称 = ?, 说明 = ? WHERE 班组类别编号 = ?"),
-                {name.trimmed(), textOrNull(remark.trimmed()), code}) == 0)
-        throw AppError(QStringLiteral("该班组类别已经不存在！"));
+    if (db.exec(QStringLiteral("UPDATE 班组类别 SET 班组类别名称 = ?, 说明 = ?, 修订号 = 修订号 + 1 WHERE 班组类别编号 = ? AND 修订号 = ?"),
+                {name.trimmed(), textOrNull(remark.trimmed()), code, openedRevision}) == 0)
+        throw AppError(LoadCategory(db, code) ? kCategoryChangedMessage : QStringLiteral("该班组类别已经不存在！"));
+    return openedRevision + 1;
 }
 
 void DeleteCategory(Database& db, const QString& code)
@@ -209,14 +211,15 @@ qint64 AddTeam(Database& db, const Team& team)
     return id;
 }
 
-void UpdateTeam(Database& db, const Team& team)
+qint64 UpdateTeam(Database& db, const Team& team)
 {
-    if (db.exec(QStringLiteral("UPDATE 班组设置 SET 班组名称 = ?, 工作时间长度 = ?, 人数 = ?, 颜色 = ?, 起始日期 = ?, 备注 = ? "
-                               "WHERE ID = ?"),
+    if (db.exec(QStringLiteral("UPDATE 班组设置 SET 班组名称 = ?, 工作时间长度 = ?, 人数 = ?, 颜色 = ?, 起始日期 = ?, 备注 = ?, "
+                               "修订号 = 修订号 + 1 WHERE ID = ? AND 修订号 = ?"),
                 {team.name.trimmed(), team.hours, team.headCount,
                  team.colour ? QVariant(static_cast<qint64>(*team.colour)) : QVariant(), team.start,
-                 textOrNull(team.remark.trimmed()), team.id}) == 0)
-        throw AppError(QStringLiteral("该班组已经不存在！"));
+                 textOrNull(team.remark.trimmed()), team.id, team.revision}) == 0)
+        throw AppError(LoadTeam(db, team.id) ? kTeamChangedMessage : QStringLiteral("该班组已经不存在！"));
+    return team.revision + 1;
 }
 
 void TerminateTeam(Database& db, qint64 teamId, const QDate& day)

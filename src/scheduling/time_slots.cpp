@@ -20,6 +20,7 @@ TimeSlot slotOf(const SqlRow& r)
     s.to = r.dateTime(u"终止日期");
     s.shiftCode = r.text(u"班次代号");
     s.shiftName = r.text(u"班次名称");
+    s.revision = r.integer(u"修订号");
     return s;
 }
 
@@ -37,6 +38,7 @@ Shift shiftOf(const SqlRow& r)
         s.colour = static_cast<std::uint32_t>(static_cast<qint32>(r.integer(u"颜色")));
     s.from = r.date(u"起始日期");
     s.to = r.date(u"终止日期");
+    s.revision = r.integer(u"修订号");
     return s;
 }
 
@@ -97,14 +99,18 @@ qint64 AddSlot(Database& db, const TimeSlot& s)
                      {s.categoryCode, s.start, s.end, s.dayOffset, s.capacityOrOne(), s.from});
 }
 
-void UpdateSlot(Database& db, const TimeSlot& s)
+qint64 UpdateSlot(Database& db, const TimeSlot& s)
 {
     const QString times = CheckShiftTimes(TimeOfDayOf(s.start), TimeOfDayOf(s.end), s.dayOffset);
     if (!times.isEmpty())
         throw AppError(times);
-    if (db.exec(QStringLiteral("UPDATE 班组时间段设置 SET 上班时间 = ?, 下班时间 = ?, 间隔天数 = ?, 容量 = ?, 起始日期 = ? WHERE ID = ?"),
-                {s.start, s.end, s.dayOffset, s.capacityOrOne(), s.from, s.id}) == 0)
-        throw AppError(QStringLiteral("请选择一个时间段！"));
+    if (db.exec(QStringLiteral("UPDATE 班组时间段设置 SET 上班时间 = ?, 下班时间 = ?, 间隔天数 = ?, 容量 = ?, 起始日期 = ?, "
+                               "修订号 = 修订号 + 1 WHERE ID = ? AND 修订号 = ?"),
+                {s.start, s.end, s.dayOffset, s.capacityOrOne(), s.from, s.id, s.revision}) == 0) {
+        const bool stored = !db.scalar(QStringLiteral("SELECT ID FROM 班组时间段设置 WHERE ID = ?"), {s.id}).isNull();
+        throw AppError(stored ? kSlotChangedMessage : QStringLiteral("请选择一个时间段！"));
+    }
+    return s.revision + 1;
 }
 
 bool EndSlot(Database& db, qint64 slotId, const QDateTime& now)
@@ -173,14 +179,16 @@ bool ShiftCodeInUse(Database& db, const QString& code)
         .has_value();
 }
 
-void UpdateShift(Database& db, const Shift& shift)
+qint64 UpdateShift(Database& db, const Shift& shift)
 {
     if (shift.id == 0)
         throw AppError(QStringLiteral("请先选择一个班次！"));
     Transaction t(db);
-    const auto stored = db.row(QStringLiteral("SELECT 班次代号 FROM 班次设置 WHERE ID = ?") + db.forUpdate(), {shift.id});
+    const auto stored = db.row(QStringLiteral("SELECT 班次代号, 修订号 FROM 班次设置 WHERE ID = ?") + db.forUpdate(), {shift.id});
     if (!stored)
         throw AppError(QStringLiteral("该班次已经不存在！"));
+    if (stored->integer(u"修订号") != shift.revision)
+        throw AppError(kShiftChangedMessage);
     const QString oldCode = stored->text(u"班次代号");
     if (shift.code.trimmed() != oldCode && ShiftCodeInUse(db, oldCode))
         throw AppError(kShiftCodeInUseNote);
@@ -188,10 +196,11 @@ void UpdateShift(Database& db, const Shift& shift)
     SqlParams p = shiftValues(shift);
     p << shift.id;
     if (db.exec(QStringLiteral("UPDATE 班次设置 SET 班次代号 = ?, 班次名称 = ?, 上班时间 = ?, 下班时间 = ?, 间隔天数 = ?, 容量 = ?, "
-                               "颜色 = ?, 起始日期 = ? WHERE ID = ?"),
+                               "颜色 = ?, 起始日期 = ?, 修订号 = 修订号 + 1 WHERE ID = ?"),
                 p) == 0)
         throw AppError(QStringLiteral("该班次已经不存在！"));
     t.commit();
+    return shift.revision + 1;
 }
 
 void EndShift(Database& db, qint64 id, const QDate& day)

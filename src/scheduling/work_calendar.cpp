@@ -19,17 +19,29 @@ std::optional<DayShiftHours> LoadDayShiftHours(Database& db)
     return DayShiftHours{r->text(u"上班时间"), r->text(u"下班时间")};
 }
 
-void SaveDayShiftHours(Database& db, const QTime& start, const QTime& end)
+void SaveDayShiftHours(Database& db, const std::optional<DayShiftHours>& shown, const QTime& start, const QTime& end)
 {
     const QString fmt = QStringLiteral("HH:mm:ss");
     Transaction tr(db);
-    const QVariant id = db.scalar(QStringLiteral("SELECT MIN(ID) FROM 常日班上下班时间设置"));
-    if (id.isNull() || TextOf(id).isEmpty())
+    const auto row = db.row(QStringLiteral("SELECT ID, 上班时间, 下班时间 FROM 常日班上下班时间设置 ORDER BY ID") + db.limit(1) +
+                            db.forUpdate());
+    const std::optional<DayShiftHours> stored =
+        row ? std::optional<DayShiftHours>(DayShiftHours{row->text(u"上班时间"), row->text(u"下班时间")}) : std::nullopt;
+    if (stored != shown)
+        throw AppError(kDayShiftHoursChangedMessage);
+    if (!row)
         db.exec(QStringLiteral("INSERT INTO 常日班上下班时间设置 (上班时间, 下班时间) VALUES (?, ?)"),
                 {start.toString(fmt), end.toString(fmt)});
     else
         db.exec(QStringLiteral("UPDATE 常日班上下班时间设置 SET 上班时间 = ?, 下班时间 = ? WHERE ID = ?"),
-                {start.toString(fmt), end.toString(fmt), IntegerOf(id)});
+                {start.toString(fmt), end.toString(fmt), row->integer(u"ID")});
+    tr.commit();
+}
+
+void SaveDayShiftHours(Database& db, const QTime& start, const QTime& end)
+{
+    Transaction tr(db);
+    SaveDayShiftHours(db, LoadDayShiftHours(db), start, end);
     tr.commit();
 }
 
@@ -87,19 +99,28 @@ CalendarMonth CalendarMonthOf(const MonthLayout& layout, const std::map<int, QSt
     return m;
 }
 
-void SaveHolidayMonth(Database& db, int year, int month, const std::map<int, CalendarDay>& days)
+std::map<int, QString> SaveHolidayMonth(Database& db, int year, int month, const std::map<int, QString>& shown,
+                                        const std::map<int, CalendarDay>& days)
 {
     const int ym = YearMonthNumber(year, month);
     const int last = QDate(year, month, 1).daysInMonth();
     Transaction tr(db);
+    // The month's rows are locked before they are compared, so that of two saves from one reading the later
+    // one finds the other's; two saves of a month that had none meet on the one-row-per-day index.
+    db.forEach(QStringLiteral("SELECT 日期 FROM 年度假期设置 WHERE 年月 = ?") + db.forUpdate(), {ym}, [](const SqlRow&) {});
+    if (LoadHolidayRows(db, year, month) != shown)
+        throw AppError(kHolidayMonthChangedMessage);
     db.exec(QStringLiteral("DELETE FROM 年度假期设置 WHERE 年月 = ?"), {ym});
     SqlStatement insert(db, QStringLiteral("INSERT INTO 年度假期设置 (年月, 日期, 类型) VALUES (?, ?, ?)"));
+    std::map<int, QString> stored;
     for (const auto& [d, kind] : days) {
         if (kind == CalendarDay::Working || d < 1 || d > last)
             continue;
-        insert.exec({ym, d, kind == CalendarDay::Weekend ? kWeekendDay : kPublicHoliday});
+        stored[d] = kind == CalendarDay::Weekend ? kWeekendDay : kPublicHoliday;
+        insert.exec({ym, d, stored[d]});
     }
     tr.commit();
+    return stored;
 }
 
 // ---- Attendance tolerances
@@ -205,7 +226,9 @@ std::vector<EntitlementLine> LoadEntitlements(Database& db, const QString& deptC
 void SaveEntitlements(Database& db, int year, const std::vector<EntitlementEdit>& lines)
 {
     Transaction tr(db);
-    SqlStatement update(db, QStringLiteral("UPDATE 员工公休假设置 SET 公休天数 = ? WHERE 年度 = ? AND 工号 = ?"));
+    // A listed row is written only while it holds the days listed; a line listed without a row finds none.
+    SqlStatement update(db, QStringLiteral("UPDATE 员工公休假设置 SET 公休天数 = ? WHERE 年度 = ? AND 工号 = ? AND COALESCE(公休天数, 0) = ?"));
+    SqlStatement stored(db, QStringLiteral("SELECT 1 FROM 员工公休假设置 WHERE 年度 = ? AND 工号 = ?"));
     SqlStatement insert(db, QStringLiteral("INSERT INTO 员工公休假设置 (年度, 工号, 公休天数) VALUES (?, ?, ?)"));
     QSet<QString> done;
     for (const EntitlementEdit& l : lines) {
@@ -214,8 +237,20 @@ void SaveEntitlements(Database& db, int year, const std::vector<EntitlementEdit>
         if (done.contains(l.staffNo))
             continue;
         done.insert(l.staffNo);
-        if (update.exec({l.days, year, l.staffNo}) == 0 && l.days != 0)
+        if (l.hadRow) {
+            if (update.exec({l.days, year, l.staffNo, l.shownDays}) == 0)
+                throw AppError(kEntitlementChangedMessage);
+            continue;
+        }
+        if (!stored.rows({year, l.staffNo}).empty())
+            throw AppError(kEntitlementChangedMessage);
+        try {
             insert.exec({year, l.staffNo, l.days});
+        } catch (const DbError& e) {
+            if (e.isUniqueViolation())  // another workstation's row of the same year came first
+                throw AppError(kEntitlementChangedMessage);
+            throw;
+        }
     }
     tr.commit();
 }

@@ -1,6 +1,9 @@
 #include "shell/CurrentUser.h"
 
 #include "shell/ClerkUser.h"
+#include "shell/Rights.h"
+
+#include "platform/AppError.h"
 
 #include <array>
 
@@ -97,4 +100,26 @@ void ClearCurrentUser()
 ClerkUser CurrentClerkUser()
 {
     return {CurrentDeptCode(), CurrentPostCode(), CurrentStaffNo(), IsSuperUser(), CurrentStaffName(), HrAuditRight()};
+}
+
+// The rights of the chosen post, for screens.
+bool CurrentPostHasRight(Database& db, const QString& kind)
+{
+    return ClerkPostHasRight(db, kind, CurrentClerkUser());
+}
+
+bool CurrentDepartmentHasRight(Database& db, const QString& kind)
+{
+    return ClerkDepartmentHasRight(db, kind, CurrentClerkUser());
+}
+
+bool CurrentPostCodeHasRight(Database& db, const QString& kind)
+{
+    return ClerkPostCodeHasRight(db, kind, CurrentClerkUser());
+}
+
+void RequireCurrentPostRight(Database& db, const QString& kind, const QString& message)
+{
+    if (!CurrentPostHasRight(db, kind))
+        throw AppError(message);
 }

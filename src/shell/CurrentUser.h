@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+class Database;
+
 const QString& CurrentStaffNo();           // staff number (工号), "超级用户" for the built-in super user
 const QString& CurrentStaffName();
 const QString& CurrentDeptCode();          // 职能部门编号 of the chosen post's department
@@ -16,9 +18,18 @@ const QString& CurrentDeptCategoryName();
 const QString& CurrentPostCategoryCode();
 const QString& CurrentPostCategoryName();
 
-// Whether the chosen post holds the '人事' right; set by LoadHrAuditRight (Rights.h).
+// Whether the chosen post holds the '人事' right; the login sets it from LoadHrAuditRight (Rights.h).
 bool HrAuditRight();
 void SetHrAuditRight(bool held);
+
+// The special rights (Rights.h) of the chosen post. The super user holds every right without a row, so
+// that a fresh database can be used. Screens ask these (never the per-post lookups of Rights.h with the
+// current codes) wherever the logged-in user's right counts.
+bool CurrentPostHasRight(Database& db, const QString& kind);
+bool CurrentDepartmentHasRight(Database& db, const QString& kind);
+bool CurrentPostCodeHasRight(Database& db, const QString& kind);
+// Throws AppError(message) unless the chosen post holds the right: the guard of a writing action.
+void RequireCurrentPostRight(Database& db, const QString& kind, const QString& message);
 
 // The staff number the built-in super user works under (stamped on rows as the operator).
 QString SuperUserStaffNo();

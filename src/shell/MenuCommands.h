@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-// open shows the screen (usually OpenChildScreen<frmX> from DefaultInstance.h). The main window shows
+// open shows the screen (usually OpenChildScreen<frmX> from screens/DefaultInstance.h). The main window shows
 // the hourglass around it for the items that ask for one.
 void SetMenuCommand(const QString& menuItemName, std::function<void()> open);
 bool HasMenuCommand(const QString& menuItemName);

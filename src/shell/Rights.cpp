@@ -1,7 +1,6 @@
 #include "shell/Rights.h"
 
 #include "shell/ClerkUser.h"
-#include "shell/CurrentUser.h"
 
 #include "platform/Database.h"
 
@@ -68,31 +67,9 @@ void RequireClerkPostRight(Database& db, const QString& kind, const ClerkUser& c
         throw AppError(message);
 }
 
-bool CurrentPostHasRight(Database& db, const QString& kind)
+bool LoadHrAuditRight(Database& db, const ClerkUser& clerk)
 {
-    return ClerkPostHasRight(db, kind, CurrentClerkUser());
-}
-
-bool CurrentDepartmentHasRight(Database& db, const QString& kind)
-{
-    return ClerkDepartmentHasRight(db, kind, CurrentClerkUser());
-}
-
-bool CurrentPostCodeHasRight(Database& db, const QString& kind)
-{
-    return ClerkPostCodeHasRight(db, kind, CurrentClerkUser());
-}
-
-void RequireCurrentPostRight(Database& db, const QString& kind, const QString& message)
-{
-    if (!CurrentPostHasRight(db, kind))
-        throw AppError(message);
-}
-
-void LoadHrAuditRight(Database& db)
-{
-    SetHrAuditRight(false);
-    SetHrAuditRight(CurrentPostHasRight(db, kRightHr));
+    return ClerkPostHasRight(db, kRightHr, clerk);
 }
 
 std::vector<MenuGrant> LoadMenuGrants(Database& db, const QString& postCode)

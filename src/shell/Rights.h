@@ -42,17 +42,9 @@ bool ClerkPostCodeHasRight(Database& db, const QString& kind, const ClerkUser& c
 // Throws AppError(message) unless the clerk's post holds the right: the guard of a writing action.
 void RequireClerkPostRight(Database& db, const QString& kind, const ClerkUser& clerk, const QString& message);
 
-// The same lookups for the logged-in user's chosen post (CurrentDeptCode, CurrentPostCode). The
-// super user holds every right without a row, so that a fresh database can be used. Screens ask these
-// (never the per-post lookups above with the current codes) wherever the logged-in user's right counts.
-bool CurrentPostHasRight(Database& db, const QString& kind);
-bool CurrentDepartmentHasRight(Database& db, const QString& kind);
-bool CurrentPostCodeHasRight(Database& db, const QString& kind);
-// Throws AppError(message) unless the chosen post holds the right: the guard of a writing action.
-void RequireCurrentPostRight(Database& db, const QString& kind, const QString& message);
-
-// Sets HrAuditRight() from the '人事' right of the chosen post. Throws on a database failure.
-void LoadHrAuditRight(Database& db);
+// Whether the clerk's chosen post holds the '人事' right, which the login keeps (SetHrAuditRight). Throws
+// on a database failure.
+bool LoadHrAuditRight(Database& db, const ClerkUser& clerk);
 
 // One grant row of a post's menu rights: a menu item name and whether the group enables it.
 struct MenuGrant {

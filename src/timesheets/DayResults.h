@@ -8,11 +8,39 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <QVariant>
 
 #include <optional>
+#include <span>
 #include <vector>
 
 class Database;
+class SqlRowView;
+
+// A result column of 考勤机数据匹配信息, besides its key (ID, 工号, 考勤日期) and 已处理, which the day's
+// settlement sets: every write, read and copy of a day's result goes through these, so a new column is
+// one entry (and a member of DayRecord, and a schema step).
+struct DayResultColumn {
+    QStringView name;
+    QStringView sqlType;  // as a scratch table of the run holds it
+    QVariant (*value)(const DayRecord&);                  // as written: an empty text Null
+    void (*read)(DayRecord&, const SqlRowView&, int index);  // from the column at `index` of a read
+    void (*copy)(DayRecord& to, const DayRecord& from);
+    // The stored copy of the day's shift: the sheet takes the shift from the schedule, never from here.
+    bool shift = false;
+    QString Name() const { return name.toString(); }
+};
+
+// Which of them: all, or those the sheet reads back (the shift left out).
+enum class DayResultColumnSet { All, Sheet };
+std::span<const DayResultColumn> DayResultColumns();
+// Their names in table order.
+QStringList DayResultColumnNames(DayResultColumnSet set);
+// Sets the day's columns from a read listing DayResultColumnNames(set) from column `first` on.
+void ReadDayResultColumns(DayRecord& day, const SqlRowView& r, int first, DayResultColumnSet set);
+void CopyDayResultColumns(DayRecord& to, const DayRecord& from, DayResultColumnSet set);
 
 // The options of the matching panel.
 enum class MatchScope {
@@ -45,22 +73,10 @@ MatchingRunStats RunMatching(Database& db, AttendanceSheet& sheet, const ClerkUs
 // when there is one, else in its own.
 void StoreDayResults(Database& db, const QString& staffNo, std::vector<DayRecord*> days);
 
-// The stored result row of an employee and day.
-struct DayResultRow {
-    qint64 id = 0;
+// The stored result row of an employee and day: its ID (resultId), date, processed mark and every result
+// column; the sheet's own figures (lateness, quantities) are left at their defaults.
+struct DayResultRow : DayRecord {
     QString staffNo;
-    QDate date;
-    int status = 0;
-    QString matchText;
-    QDateTime scheduledStart;
-    QDateTime scheduledEnd;
-    QDateTime actualStart;
-    QDateTime actualEnd;
-    bool nightShift = false;
-    QString overtimeKind;
-    double overtimeHours = 0;
-    int punchCount = 0;
-    bool processed = false;
 };
 std::optional<DayResultRow> LoadDayResult(Database& db, const QString& staffNo, const QDate& date);
 

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <exception>
 #include <future>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -22,11 +23,6 @@ namespace {
 
 // Staff numbers per read: a large unit's staff in one statement, well within both engines' marker limits.
 constexpr qsizetype kChunk = 5000;
-
-QVariant TimeValue(const QDateTime& t)
-{
-    return t.isValid() ? QVariant(t) : QVariant();
-}
 
 void PutDigits(QChar*& out, int value, int width)
 {
@@ -73,6 +69,68 @@ QVariant StoredTime(const QDateTime& t)
 QVariant TextValue(const QString& s)
 {
     return s.isEmpty() ? QVariant() : QVariant(s);
+}
+
+// The kinds of result column, by the DayRecord member each holds.
+template <auto Member>
+void CopyMember(DayRecord& to, const DayRecord& from)
+{
+    to.*Member = from.*Member;
+}
+
+template <auto Member>
+constexpr DayResultColumn TimeColumn(QStringView name, bool shift = false)
+{
+    return {name, u"TIMESTAMP", [](const DayRecord& d) { return StoredTime(d.*Member); },
+            [](DayRecord& d, const SqlRowView& r, int i) { d.*Member = r.dateTime(i); }, CopyMember<Member>, shift};
+}
+
+template <auto Member>
+constexpr DayResultColumn TextColumn(QStringView name, QStringView sqlType)
+{
+    return {name, sqlType, [](const DayRecord& d) { return TextValue(d.*Member); },
+            [](DayRecord& d, const SqlRowView& r, int i) { d.*Member = r.text(i); }, CopyMember<Member>};
+}
+
+template <auto Member>
+constexpr DayResultColumn IntColumn(QStringView name)
+{
+    return {name, u"INTEGER", [](const DayRecord& d) { return QVariant(d.*Member); },
+            [](DayRecord& d, const SqlRowView& r, int i) { d.*Member = static_cast<int>(r.integer(i)); }, CopyMember<Member>};
+}
+
+template <auto Member>
+constexpr DayResultColumn FlagColumn(QStringView name)
+{
+    return {name, u"INTEGER", [](const DayRecord& d) { return QVariant(d.*Member ? 1 : 0); },
+            [](DayRecord& d, const SqlRowView& r, int i) { d.*Member = r.integer(i) != 0; }, CopyMember<Member>};
+}
+
+template <auto Member>
+constexpr DayResultColumn NumberColumn(QStringView name)
+{
+    return {name, u"NUMERIC(18,4)", [](const DayRecord& d) { return QVariant(d.*Member); },
+            [](DayRecord& d, const SqlRowView& r, int i) { d.*Member = r.number(i); }, CopyMember<Member>};
+}
+
+using D = DayRecord;
+
+constexpr DayResultColumn kResultColumns[] = {
+    IntColumn<&D::status>(u"考勤情况"),
+    TextColumn<&D::matchText>(u"匹配情况", u"TEXT"),
+    TimeColumn<&D::scheduledStart>(u"上班时间", true),
+    TimeColumn<&D::scheduledEnd>(u"下班时间", true),
+    TimeColumn<&D::actualStart>(u"实际上班"),
+    TimeColumn<&D::actualEnd>(u"实际下班"),
+    FlagColumn<&D::nightShift>(u"夜班"),
+    TextColumn<&D::overtimeKind>(u"加班类型", u"VARCHAR(50)"),
+    NumberColumn<&D::overtimeHours>(u"加班时数"),
+    IntColumn<&D::punchCount>(u"考勤次数"),
+};
+
+bool InSet(const DayResultColumn& c, DayResultColumnSet set)
+{
+    return set == DayResultColumnSet::All || !c.shift;
 }
 
 struct StoredKey {
@@ -129,25 +187,11 @@ void PunchesOn(const PunchTimes& all, const QDate& date, PunchTimes& out)
     out.assign(lo, hi);
 }
 
-const QString kUpdateResult = QStringLiteral(
-    "UPDATE 考勤机数据匹配信息 SET 考勤情况 = ?, 匹配情况 = ?, 上班时间 = ?, 下班时间 = ?, 实际上班 = ?, 实际下班 = ?, "
-    "夜班 = ?, 加班类型 = ?, 加班时数 = ?, 考勤次数 = ? WHERE ID = ?");
-const QString kInsertResult = QStringLiteral(
-    "INSERT INTO 考勤机数据匹配信息 (工号, 考勤日期, 考勤情况, 匹配情况, 上班时间, 下班时间, 实际上班, 实际下班, 夜班, "
-    "加班类型, 加班时数, 考勤次数) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-
-SqlParams ResultValues(const DayRecord& d)
+// A day's result as written: its columns' values in table order, after what `row` holds.
+void AddResultValues(SqlParams& row, const DayRecord& d)
 {
-    return {d.status,
-            TextValue(d.matchText),
-            TimeValue(d.scheduledStart),
-            TimeValue(d.scheduledEnd),
-            TimeValue(d.actualStart),
-            TimeValue(d.actualEnd),
-            d.nightShift ? 1 : 0,
-            TextValue(d.overtimeKind),
-            d.overtimeHours,
-            d.punchCount};
+    for (const DayResultColumn& c : kResultColumns)
+        row << c.value(d);
 }
 
 // An employee of the run: each of his days is matched on the line of his that holds it.
@@ -363,9 +407,7 @@ private:
                         row << w.storedId;
                     else
                         row << newIds_[i - plan_.stored] << plan_.staffNo(w) << StoredText(d.date, nullptr);
-                    row << d.status << TextValue(d.matchText) << StoredTime(d.scheduledStart) << StoredTime(d.scheduledEnd)
-                        << StoredTime(d.actualStart) << StoredTime(d.actualEnd) << (d.nightShift ? 1 : 0)
-                        << TextValue(d.overtimeKind) << d.overtimeHours << d.punchCount;
+                    AddResultValues(row, d);
                 }
                 finish(run);
             }
@@ -436,16 +478,17 @@ std::vector<qint64> WriteResults(Database& db, const AttendanceSheet& sheet, con
                                  const MatchPlan& plan, MatchingRunStats& stats, std::vector<DayRecord>& matchedDays)
 {
     const std::vector<PendingWrite>& writes = plan.writes;
-    const QStringList values = QStringLiteral("考勤情况 匹配情况 上班时间 下班时间 实际上班 实际下班 夜班 加班类型 加班时数 考勤次数").split(u' ');
+    const QStringList values = DayResultColumnNames(DayResultColumnSet::All);
     const size_t updates = plan.stored;
     // The new rows' IDs taken ahead: the sheet then knows every row without reading them back.
     std::vector<qint64> newIds = db.newIds(QStringLiteral("考勤机数据匹配信息"), QStringLiteral("ID"),
                                            qsizetype(writes.size() - updates));
     AheadMatching matched(sheet, neighbours, plan, newIds);
     if (updates > 0) {
-        db.createScratchTable(QStringLiteral("新匹配结果"),
-                              QStringLiteral("ID INTEGER, 考勤情况 INTEGER, 匹配情况 TEXT, 上班时间 TIMESTAMP, 下班时间 TIMESTAMP, 实际上班 TIMESTAMP, "
-                                             "实际下班 TIMESTAMP, 夜班 INTEGER, 加班类型 VARCHAR(50), 加班时数 NUMERIC(18,4), 考勤次数 INTEGER"));
+        QStringList scratch{QStringLiteral("ID INTEGER")};
+        for (const DayResultColumn& c : kResultColumns)
+            scratch << c.Name() + u' ' + c.sqlType.toString();
+        db.createScratchTable(QStringLiteral("新匹配结果"), scratch.join(QStringLiteral(", ")));
         BulkInsert changed(db, QStringLiteral("新匹配结果"), QStringList{QStringLiteral("ID")} + values);
         for (size_t i = 0; i < updates; ++i)
             changed.add(matched.row(i));
@@ -501,21 +544,42 @@ void ShowWrittenResults(AttendanceSheet& sheet, const MatchPlan& plan, const std
             if (&d == &day)
                 continue;
             d.resultId = day.resultId;
-            d.status = day.status;
             d.processed = day.processed;
-            d.actualStart = day.actualStart;
-            d.actualEnd = day.actualEnd;
-            d.nightShift = day.nightShift;
-            d.overtimeKind = day.overtimeKind;
-            d.matchText = day.matchText;
-            d.punchCount = day.punchCount;
-            d.overtimeHours = day.overtimeHours;
+            CopyDayResultColumns(d, day, DayResultColumnSet::Sheet);
             SetLateAndEarly(d, sheet.tolerances);
         }
     }
 }
 
 } // namespace
+
+std::span<const DayResultColumn> DayResultColumns()
+{
+    return kResultColumns;
+}
+
+QStringList DayResultColumnNames(DayResultColumnSet set)
+{
+    QStringList names;
+    for (const DayResultColumn& c : kResultColumns)
+        if (InSet(c, set))
+            names << c.Name();
+    return names;
+}
+
+void ReadDayResultColumns(DayRecord& day, const SqlRowView& r, int first, DayResultColumnSet set)
+{
+    for (const DayResultColumn& c : kResultColumns)
+        if (InSet(c, set))
+            c.read(day, r, first++);
+}
+
+void CopyDayResultColumns(DayRecord& to, const DayRecord& from, DayResultColumnSet set)
+{
+    for (const DayResultColumn& c : kResultColumns)
+        if (InSet(c, set))
+            c.copy(to, from);
+}
 
 MatchingRunStats RunMatching(Database& db, AttendanceSheet& sheet, const ClerkUser& clerk, MatchScope scope,
                              const QDate& today)
@@ -580,6 +644,13 @@ MatchingRunStats RunMatching(Database& db, AttendanceSheet& sheet, const ClerkUs
 
 void StoreDayResults(Database& db, const QString& staffNo, std::vector<DayRecord*> days)
 {
+    static const QString update = QStringLiteral("UPDATE 考勤机数据匹配信息 SET ") +
+                                  DayResultColumnNames(DayResultColumnSet::All).join(QStringLiteral(" = ?, ")) +
+                                  QStringLiteral(" = ? WHERE ID = ?");
+    static const QString insert = QStringLiteral("INSERT INTO 考勤机数据匹配信息 (工号, 考勤日期, ") +
+                                  DayResultColumnNames(DayResultColumnSet::All).join(QStringLiteral(", ")) +
+                                  QStringLiteral(") VALUES (?, ?") + QStringLiteral(", ?").repeated(qsizetype(std::size(kResultColumns))) +
+                                  u')';
     Transaction tx(db);
     std::vector<StaffDay> touched;
     for (const DayRecord* d : days)
@@ -593,14 +664,14 @@ void StoreDayResults(Database& db, const QString& staffNo, std::vector<DayRecord
         if (id == 0)
             id = db.scalar(QStringLiteral("SELECT ID FROM 考勤机数据匹配信息 WHERE 工号 = ? AND 考勤日期 = ?"), {staffNo, d->date})
                      .toLongLong();
-        SqlParams v = ResultValues(*d);
         if (id != 0) {
-            v << id;
-            db.exec(kUpdateResult, v);
+            SqlParams v;
+            AddResultValues(v, *d);
+            db.exec(update, v << id);
         } else {
-            v.prepend(d->date);
-            v.prepend(staffNo);
-            id = db.insert(kInsertResult, v);
+            SqlParams v{staffNo, d->date};
+            AddResultValues(v, *d);
+            id = db.insert(insert, v);
         }
         d->resultId = id;
     }
@@ -609,27 +680,18 @@ void StoreDayResults(Database& db, const QString& staffNo, std::vector<DayRecord
 
 std::optional<DayResultRow> LoadDayResult(Database& db, const QString& staffNo, const QDate& date)
 {
-    const auto r = db.row(QStringLiteral("SELECT ID, 工号, 考勤日期, 考勤情况, 匹配情况, 上班时间, 下班时间, 实际上班, 实际下班, "
-                                         "夜班, 加班类型, 加班时数, 考勤次数, 已处理 FROM 考勤机数据匹配信息 "
-                                         "WHERE 工号 = ? AND 考勤日期 = ?"),
-                          {staffNo, date});
-    if (!r)
-        return std::nullopt;
-    DayResultRow out;
-    out.id = r->integer(u"ID");
-    out.staffNo = r->text(u"工号");
-    out.date = r->date(u"考勤日期");
-    out.status = static_cast<int>(r->integer(u"考勤情况"));
-    out.matchText = r->text(u"匹配情况");
-    out.scheduledStart = r->dateTime(u"上班时间");
-    out.scheduledEnd = r->dateTime(u"下班时间");
-    out.actualStart = r->dateTime(u"实际上班");
-    out.actualEnd = r->dateTime(u"实际下班");
-    out.nightShift = r->integer(u"夜班") != 0;
-    out.overtimeKind = r->text(u"加班类型");
-    out.overtimeHours = r->number(u"加班时数");
-    out.punchCount = static_cast<int>(r->integer(u"考勤次数"));
-    out.processed = r->integer(u"已处理") != 0;
+    static const QString select = QStringLiteral("SELECT ID, 考勤日期, 已处理, ") +
+                                  DayResultColumnNames(DayResultColumnSet::All).join(QStringLiteral(", ")) +
+                                  QStringLiteral(" FROM 考勤机数据匹配信息 WHERE 工号 = ? AND 考勤日期 = ?");
+    std::optional<DayResultRow> out;
+    db.scan(select, {staffNo, date}, [&](const SqlRowView& r) {
+        out.emplace();
+        out->staffNo = staffNo;
+        out->resultId = r.integer(0);
+        out->date = r.date(1);
+        out->processed = r.integer(2) != 0;
+        ReadDayResultColumns(*out, r, 3, DayResultColumnSet::All);
+    });
     return out;
 }
 

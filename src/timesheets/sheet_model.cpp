@@ -1,6 +1,7 @@
 #include "timesheets/SheetModel.h"
 
 #include "timesheets/DayMatcher.h"
+#include "timesheets/DayResults.h"
 #include "platform/AppError.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"
@@ -365,9 +366,10 @@ void LoadDayResults(Database& db, AttendanceSheet& sheet)
             SqlParams p = ParamsOf(part);
             p << db.bindable(sheet.period.first) << db.bindable(sheet.period.last);
             // Read by position: a month of a large unit is hundreds of thousands of rows.
-            db.scan(QStringLiteral("SELECT ID, 工号, 考勤日期, 考勤情况, 匹配情况, 实际上班, 实际下班, 已处理, 夜班, "
-                                   "加班类型, 加班时数, 考勤次数 FROM 考勤机数据匹配信息 WHERE 工号 IN (") +
-                        BoundList(part.size()) + QStringLiteral(") AND 考勤日期 >= ? AND 考勤日期 <= ?"),
+            static const QString select = QStringLiteral("SELECT ID, 工号, 考勤日期, 已处理, ") +
+                                          DayResultColumnNames(DayResultColumnSet::Sheet).join(QStringLiteral(", ")) +
+                                          QStringLiteral(" FROM 考勤机数据匹配信息 WHERE 工号 IN (");
+            db.scan(select + BoundList(part.size()) + QStringLiteral(") AND 考勤日期 >= ? AND 考勤日期 <= ?"),
                     p, [&](const SqlRowView& r) {
                         const int j = sheet.dayIndexOf(r.date(2));
                         if (j < 0)
@@ -378,15 +380,8 @@ void LoadDayResults(Database& db, AttendanceSheet& sheet)
                         for (int li : *lines) {
                             DayRecord& d = sheet.lines[static_cast<size_t>(li)].days[static_cast<size_t>(j)];
                             d.resultId = r.integer(0);
-                            d.status = static_cast<int>(r.integer(3));
-                            d.processed = r.integer(7) != 0;
-                            d.actualStart = r.dateTime(5);
-                            d.actualEnd = r.dateTime(6);
-                            d.nightShift = r.integer(8) != 0;
-                            d.overtimeKind = r.text(9);
-                            d.matchText = r.text(4);
-                            d.punchCount = static_cast<int>(r.integer(11));
-                            d.overtimeHours = r.number(10);
+                            d.processed = r.integer(3) != 0;
+                            ReadDayResultColumns(d, r, 4, DayResultColumnSet::Sheet);
                             // Not stored: worked out again, as the matching did.
                             SetLateAndEarly(d, sheet.tolerances);
                         }

@@ -6,7 +6,7 @@
 
 #include "Screens.h"
 #include "shell/CurrentUser.h"
-#include "shell/DefaultInstance.h"
+#include "shell/screens/DefaultInstance.h"
 #include "shell/screens/Screens.h"
 #include "shell/screens/main_window.h"
 

@@ -2,7 +2,7 @@
 #include "all_screens_fixture.h"
 
 #include "shell/CurrentUser.h"
-#include "shell/DefaultInstance.h"
+#include "shell/screens/DefaultInstance.h"
 #include "shell/MenuCommands.h"
 #include "shell/MenuTree.h"
 #include "shell/screens/Screens.h"

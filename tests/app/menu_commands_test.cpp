@@ -7,7 +7,7 @@
 #include "shell/screens/Screens.h"
 #include "staff/StaffBrowserLink.h"
 
-#include "shell/DefaultInstance.h"
+#include "shell/screens/DefaultInstance.h"
 #include "shell/MenuTree.h"
 #include "shell/screens/main_window.h"
 

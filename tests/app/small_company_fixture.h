@@ -159,7 +159,7 @@ protected:
         for (QDate d = kMarch1; d.month() == 3; d = d.addDays(1))
             if (Weekend(d))
                 rest[d.day()] = CalendarDay::Weekend;
-        SaveHolidayMonth(db(), 2024, 3, rest);
+        SaveHolidayMonth(db(), 2024, 3, {}, rest);
         SaveDayShiftHours(db(), QTime(8, 0), QTime(17, 0));
         // Five minutes' grace either way, an hour's break, punches up to an hour early or late.
         SaveTolerances(db(), {QStringLiteral("D1"), QStringLiteral("D2")},
@@ -240,7 +240,7 @@ protected:
         edits[1].gross = edits[1].taxed = true;
         edits[2].gross = edits[2].taxed = edits[2].deduction = true;
         edits[3].deduction = true;
-        SaveStructureLines(db(), structureId, edits);
+        SaveStructureLines(db(), structureId, ReadStructureLines(db(), structureId), edits);
         // 餐补 20 a day attended ([0000]), 迟到扣款 2 a minute late.
         AddAttendancePayRow(db(), QStringLiteral("S1"), QStringLiteral("0002"), kAttendedDaysCode, QStringLiteral("20"),
                             QStringLiteral("分"));
@@ -297,7 +297,7 @@ protected:
             for (QDate d = kMarch1; d.month() == 3; d = d.addDays(1))
                 if (!Weekend(d))
                     days.push_back({no, d, QDateTime(d, QTime(8, 0)), QDateTime(d, QTime(17, 0)), std::nullopt, std::nullopt});
-        SavePersonDays(db(), CurrentClerkUser(), deptCode, days);
+        SavePersonDays(db(), CurrentClerkUser(), ScheduleRecords{deptCode, {}, 0, {}}, days);  // over no day read
     }
 
     static const SheetLine* lineOf(const AttendanceSheet& s, const QString& staffNo)

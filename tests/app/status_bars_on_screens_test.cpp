@@ -3,9 +3,9 @@
 #include "all_screens_fixture.h"
 
 #include "shell/CurrentUser.h"
-#include "shell/DefaultInstance.h"
+#include "shell/screens/DefaultInstance.h"
 #include "shell/MenuCommands.h"
-#include "shell/StatusBars.h"
+#include "shell/screens/StatusBars.h"
 #include "shell/screens/main_window.h"
 
 #include <QApplication>

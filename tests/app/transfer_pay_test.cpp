@@ -44,7 +44,7 @@ protected:
             for (QDate d(2024, month, 1); d.month() == month; d = d.addDays(1))
                 if (Weekend(d))
                     rest[d.day()] = CalendarDay::Weekend;
-            SaveHolidayMonth(db(), 2024, month, rest);
+            SaveHolidayMonth(db(), 2024, month, {}, rest);
         }
     }
     // The employee's lines on the month's payslip of type T1, each problem a failure.
@@ -242,8 +242,9 @@ protected:
             else
                 days.push_back({staff, d, QDateTime(d, QTime(8, 0)), QDateTime(d, QTime(17, 0)), std::nullopt, std::nullopt});
         }
-        SavePersonDays(db(), CurrentClerkUser(), QStringLiteral("D2"), nights);
-        SavePersonDays(db(), CurrentClerkUser(), QStringLiteral("D1"), days);
+        // Written as a first schedule, over no day read.
+        SavePersonDays(db(), CurrentClerkUser(), ScheduleRecords{QStringLiteral("D2"), {}, 0, {}}, nights);
+        SavePersonDays(db(), CurrentClerkUser(), ScheduleRecords{QStringLiteral("D1"), {}, 0, {}}, days);
 
         // ---- The move, with both boxes as the clerk chose.
         at(moved);

@@ -60,8 +60,11 @@ TEST_F(AttendanceSettingsTest, UnitsKeepOneLiveNumberAndEditByKey)
     EXPECT_NE(again, a);
     EXPECT_EQ(LoadUnitList(db(), false).size(), 1u);
     EXPECT_EQ(LoadUnitList(db(), true).size(), 2u);
-    SetUnitsCutOffDay(db(), {a, again}, 0);
+    SetUnitsCutOffDay(db(), {{a, 1}, {again, 0}}, 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 考勤部门设置 WHERE 考勤截止日期 = 0"), 2);
+    // A unit saved since the list was read refuses the whole uniform setting.
+    EXPECT_EQ(messageOf([&] { SetUnitsCutOffDay(db(), {{a, 2}, {again, 0}}, 5); }), kUnitChangedMessage);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 考勤部门设置 WHERE 考勤截止日期 = 5"), 0);
 }
 
 TEST_F(AttendanceSettingsTest, ScopeSavesTheDifferenceToTheRowsInForce)
@@ -71,15 +74,25 @@ TEST_F(AttendanceSettingsTest, ScopeSavesTheDifferenceToTheRowsInForce)
     const qint64 u = unit("U");
     scope(u, "D9");  // a department the panel does not show stays as it is
     ScopeChoice choice;
+    choice.opened = LoadUnitScope(db(), u);
+    const ScopeChoice seenEmpty = [&] {
+        ScopeChoice c = choice;
+        c.departments = {"D2"};
+        return c;
+    }();
     choice.shownDepartments = {"D1", "D2", kNoPostEntry};
     choice.departments = {"D1", kNoPostEntry};
     choice.postCategories = {"G1"};
     choice.staffCategories = {"C1", "C2"};
-    EXPECT_EQ(SaveUnitScope(db(), u, choice, QDate(2024, 5, 10), "T001"), 5);
-    EXPECT_EQ(SaveUnitScope(db(), u, choice, QDate(2024, 5, 10), "T001"), 0);
-    // Another workstation that still saw an empty scope adds no second live row.
+    const auto save = [&](const QDate& day) {
+        choice.opened = LoadUnitScope(db(), u);
+        return SaveUnitScope(db(), u, choice, day, "T001");
+    };
+    EXPECT_EQ(save(QDate(2024, 5, 10)), 5);
+    EXPECT_EQ(save(QDate(2024, 5, 10)), 0);
+    // Another workstation that still saw the scope as it was is refused and adds no row.
     auto other = openSecondConnection();
-    EXPECT_EQ(SaveUnitScope(*other, u, choice, QDate(2024, 5, 10), "T002"), 0);
+    EXPECT_EQ(messageOf([&] { SaveUnitScope(*other, u, seenEmpty, QDate(2024, 5, 10), "T002"); }), kScopeChangedMessage);
     UnitScope s = LoadUnitScope(db(), u);
     EXPECT_EQ(s.departments.size(), 3);
     EXPECT_TRUE(s.departments.contains(kNoPostEntry));
@@ -88,9 +101,9 @@ TEST_F(AttendanceSettingsTest, ScopeSavesTheDifferenceToTheRowsInForce)
     // Taking D1 out and putting it back ends the old row and adds a new one.
     choice.departments = {kNoPostEntry};
     choice.staffCategories = {"C2"};
-    EXPECT_EQ(SaveUnitScope(db(), u, choice, QDate(2024, 5, 11), "T001"), 2);
+    EXPECT_EQ(save(QDate(2024, 5, 11)), 2);
     choice.departments = {"D1", kNoPostEntry};
-    EXPECT_EQ(SaveUnitScope(db(), u, choice, QDate(2024, 5, 12), "T001"), 1);
+    EXPECT_EQ(save(QDate(2024, 5, 12)), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 考勤范围设置 WHERE 考勤ID = ? AND 部门编号 = 'D1'", {u}), 2);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 考勤范围设置 WHERE 考勤ID = ? AND 终止日期 IS NULL", {u}), 3);
     EXPECT_TRUE(LoadUnitScope(db(), u).departments.contains("D9"));
@@ -195,15 +208,22 @@ TEST_F(AttendanceSettingsTest, PathNumberingCountsEveryStoredStep)
     EXPECT_EQ(count("SELECT 序号 FROM 考勤表审批路径设置 WHERE ID = ?", {s1}), 2);
 }
 
-// A unit, a clerk or an approval step saved from a screen that read it before another workstation's save
-// is refused, the other's values kept; of two saves at once one stands.
-TEST_F(AttendanceSettingsTest, UnitClerkAndPathSavesOverAnotherWorkstationsSaveAreRefused)
+// Every record an attendance settings screen reads and saves later: a save over another workstation's save
+// of the same record is refused, the other's values kept; of two saves at once one stands.
+TEST_F(AttendanceSettingsTest, SettingsSavesOverAnotherWorkstationsSaveAreRefused)
 {
     for (const char* p : {"P1", "P2", "P3"})
         post(p, "D1");
+    dept("D2");
     const qint64 u = unit("U");
     AddClerk(db(), u, "P1", QDate(2024, 1, 1));
     AddApprovalStep(db(), u, "D1", "P1");
+    AddAttendanceCategory(db(), {"K1", QStringLiteral("请假"), {}, false, false});
+    AddAttendanceItem(db(), {"A1", QStringLiteral("事假"), QStringLiteral("天数"), "K1", {}});
+    AddAttendanceItem(db(), {"A2", QStringLiteral("病假"), QStringLiteral("天数"), "K1", {}});
+    AddQuantityMapping(db(), QStringLiteral("夜班天数"), "A1", {}, "T001");
+    SaveLateEarlyLimit(db(), {}, {0, QStringLiteral("迟到"), 10});
+    SavePeriodDays(db(), std::nullopt, {1, 31});
     // What a screen opens: a save by either workstation over what it read, and what each would store.
     const auto otherPosts = [](const QString& post) {
         QStringList others{"P1", "P2", "P3"};
@@ -247,6 +267,108 @@ TEST_F(AttendanceSettingsTest, UnitClerkAndPathSavesOverAnotherWorkstationsSaveA
                            {others[0], others[1]}};
          },
          [&] { return LoadApprovalPath(db(), u).front().postCode; }, kApprovalStepChangedMessage},
+        {"attendance item",
+         [&] {
+             const AttendanceItem shown = LoadAttendanceItems(db()).front();
+             const int n = ++openings;
+             const auto name = [n](int ws) { return QStringLiteral("事假%1-%2").arg(n).arg(ws); };
+             return OpenedSave{[=](Database& on, int ws) {
+                                   AttendanceItem item = shown;
+                                   item.name = name(ws);
+                                   UpdateAttendanceItem(on, shown, item);
+                               },
+                               {name(0), name(1)}};
+         },
+         [&] { return LoadAttendanceItems(db()).front().name; }, kItemChangedMessage},
+        {"attendance category",
+         [&] {
+             const AttendanceCategory shown = LoadAttendanceCategories(db()).front();
+             const int n = ++openings;
+             const auto remark = [n](int ws) { return QStringLiteral("备注%1-%2").arg(n).arg(ws); };
+             return OpenedSave{[=](Database& on, int ws) {
+                                   AttendanceCategory c = shown;
+                                   c.remark = remark(ws);
+                                   UpdateAttendanceCategory(on, shown, c);
+                               },
+                               {remark(0), remark(1)}};
+         },
+         [&] { return LoadAttendanceCategories(db()).front().remark; }, kCategoryChangedMessage},
+        {"hours quantity mapping",
+         [&] {
+             const QuantityMapping shown = LoadQuantityMappings(db()).front();
+             const QStringList items = shown.itemCode == "A1" ? QStringList{"A2", "A2"} : QStringList{"A1", "A1"};
+             const int n = ++openings;
+             const auto remark = [n](int ws) { return QStringLiteral("对应%1-%2").arg(n).arg(ws); };
+             return OpenedSave{[=](Database& on, int ws) { UpdateQuantityMapping(on, shown, items[ws], remark(ws), "T001"); },
+                               {items[0] + remark(0), items[1] + remark(1)}};
+         },
+         [&] {
+             const QuantityMapping m = LoadQuantityMappings(db()).front();
+             return m.itemCode + m.remark;
+         },
+         kMappingChangedMessage},
+        {"late and early limit",
+         [&] {
+             const LateEarlyLimit shown = LoadLateEarlyLimits(db()).front();
+             const int n = ++openings;
+             return OpenedSave{[=](Database& on, int ws) {
+                                   SaveLateEarlyLimit(on, shown, {shown.id, shown.name, n * 2 + ws});
+                               },
+                               {QString::number(n * 2), QString::number(n * 2 + 1)}};
+         },
+         [&] { return QString::number(LoadLateEarlyLimits(db()).front().minutes); }, kLimitChangedMessage},
+        {"attendance period",
+         [&] {
+             const auto shown = LoadPeriodDays(db());
+             const int first = shown->first % 28 + 1;
+             return OpenedSave{[=](Database& on, int ws) { SavePeriodDays(on, shown, {first, 20 + ws}); },
+                               {QStringLiteral("%1-20").arg(first), QStringLiteral("%1-21").arg(first)}};
+         },
+         [&] {
+             const auto days = LoadPeriodDays(db());
+             return QStringLiteral("%1-%2").arg(days->first).arg(days->last);
+         },
+         kPeriodChangedMessage},
+        {"system cut-off day",
+         [&] {
+             const int shown = LoadSystemCutOffDay(db());
+             const int day = shown <= 28 ? shown + 2 : 1;
+             return OpenedSave{[=](Database& on, int ws) { SaveSystemCutOffDay(on, shown, day + ws); },
+                               {QString::number(day), QString::number(day + 1)}};
+         },
+         [&] { return QString::number(LoadSystemCutOffDay(db())); }, kCutOffDayChangedMessage},
+        {"units' cut-off day",
+         [&] {
+             const UnitListRow shown = listed();
+             const int day = shown.cutOffDay <= 28 ? shown.cutOffDay + 2 : 1;
+             return OpenedSave{[=](Database& on, int ws) { SetUnitsCutOffDay(on, {{shown.id, shown.revision}}, day + ws); },
+                               {QString::number(day), QString::number(day + 1)}};
+         },
+         [&] { return QString::number(listed().cutOffDay); }, kUnitChangedMessage},
+        {"unit scope",
+         [&] {
+             ScopeChoice choice;
+             choice.opened = LoadUnitScope(db(), u);
+             choice.shownDepartments = {"D1", "D2"};
+             // Each workstation ticks a choice other than the one read.
+             QStringList choices{"D1", "D2", "D1,D2"};
+             QStringList read = choice.opened.departments.keys();
+             read.sort();
+             choices.removeAll(read.join(u','));
+             return OpenedSave{[=](Database& on, int ws) {
+                                   const QStringList ticked = choices[ws].split(u',');
+                                   ScopeChoice mine = choice;
+                                   mine.departments = QSet<QString>(ticked.begin(), ticked.end());
+                                   SaveUnitScope(on, u, mine, QDate(2024, 5, 10), "T001");
+                               },
+                               {choices[0], choices[1]}};
+         },
+         [&] {
+             QStringList stored = LoadUnitScope(db(), u).departments.keys();
+             stored.sort();
+             return stored.join(u',');
+         },
+         kScopeChangedMessage},
     });
 }
 
@@ -375,7 +497,12 @@ TEST_F(MembershipTest, EditsOverAnotherWorkstationsEditAreRefused)
     employee("E1");
     hold("E1", "P1");
     member(u, "E1", "P1", kMainPost);
+    employee("E2");
+    hold("E2", "P2");
+    member(u, "E2", "P2", kMainPost);
     const auto shown = [&] { return LoadMemberList(db(), u).front(); };
+    // The list's bulk actions over every member listed, as the last member's value reads.
+    const auto listed = [&] { return LoadMemberList(db(), u); };
     int openings = 0;
     expectSavesOverAnotherRefused({
         {"start",
@@ -409,7 +536,41 @@ TEST_F(MembershipTest, EditsOverAnotherWorkstationsEditAreRefused)
                            {after, after}};
          },
          [&] { return QString::number(shown().dayShift); }, kMemberChangedMessage},
+        {"hours-based flag of all listed",
+         [&] {
+             const std::vector<MemberListRow> rows = listed();
+             const bool on = !rows.back().hoursBased;
+             std::vector<qint64> ids;
+             for (const MemberListRow& m : rows)
+                 ids.push_back(m.id);
+             return OpenedSave{[=](Database& on_, int) {
+                                   ChangeShownMembers(on_, rows, [&] { SetMemberFlag(on_, ids, MemberFlag::HoursBased, on); });
+                               },
+                               {QString::number(on), QString::number(on)}};
+         },
+         [&] { return QString::number(listed().back().hoursBased); }, kMemberChangedMessage},
+        {"standard hours of all listed",
+         [&] {
+             const std::vector<MemberListRow> rows = listed();
+             const int n = ++openings;
+             std::vector<qint64> ids;
+             for (const MemberListRow& m : rows)
+                 ids.push_back(m.id);
+             return OpenedSave{[=](Database& on, int ws) {
+                                   ChangeShownMembers(on, rows, [&] { SetStandardHours(on, ids, 150.0 + n * 2 + ws); });
+                               },
+                               {QString::number(150 + n * 2), QString::number(151 + n * 2)}};
+         },
+         [&] { return QString::number(listed().back().standardHours.toDouble()); }, kMemberChangedMessage},
     });
+    // A bulk action refused leaves every listed member as the other workstation stored it.
+    const std::vector<MemberListRow> before = listed();
+    ChangeShownMember(db(), before.back(), [&] { SetStandardHours(db(), {before.back().id}, 99); });
+    EXPECT_EQ(messageOf([&] {
+                  ChangeShownMembers(db(), before, [&] { SetStandardHours(db(), {before.front().id, before.back().id}, 7); });
+              }),
+              kMemberChangedMessage);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM 员工考勤部门设置 WHERE 工时标准 = 7"), 0);
 }
 
 TEST_F(MembershipTest, DepartedAndCandidateEdges)
@@ -554,11 +715,12 @@ TEST_F(AttendanceSettingsTest, ItemsAndCategoriesRefuseClashesAndDeletesInUse)
     DeleteQuantityMapping(db(), QStringLiteral("夜班天数"));
     DeleteAttendanceItem(db(), "A2");
     EXPECT_EQ(messageOf([&] { DeleteAttendanceItem(db(), "A2"); }), QStringLiteral("该考勤项目已被删除！"));
-    EXPECT_EQ(messageOf([&] { UpdateAttendanceItem(db(), {"A2", "x", QStringLiteral("次数"), "K1", {}}); }),
+    const AttendanceItem gone{"A2", "x", QStringLiteral("次数"), "K1", {}};
+    EXPECT_EQ(messageOf([&] { UpdateAttendanceItem(db(), gone, gone); }),
               QStringLiteral("该考勤项目已被删除，无法修改！"));
 
-    SaveSystemCutOffDay(db(), 31);
-    SaveSystemCutOffDay(db(), 0);
+    SaveSystemCutOffDay(db(), 0, 31);
+    SaveSystemCutOffDay(db(), 31, 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 考勤截止日期设置"), 1);
     EXPECT_EQ(LoadSystemCutOffDay(db()), 0);
 }
@@ -568,10 +730,14 @@ TEST_F(AttendanceSettingsTest, HoursPairsMappingsPeriodAndLimits)
     AddHoursSettings(db(), "D1", {"G1", "G2"}, QDate(2024, 5, 1), "T001");
     EXPECT_EQ(messageOf([&] { AddHoursSettings(db(), "D1", {"G2"}, QDate(2024, 5, 1), "T001"); }),
               QStringLiteral("该部门已存在相同的岗位类别！请重新选择"));
-    EXPECT_EQ(messageOf([&] { EndHoursSetting(db(), "D1", "G1", QDate(2024, 4, 30)); }), QStringLiteral("终止日期不能早于设置日期！"));
-    EXPECT_TRUE(EndHoursSetting(db(), "D1", "G1", QDate(2024, 5, 10)));
-    EXPECT_FALSE(EndHoursSetting(db(), "D1", "G1", QDate(2024, 5, 10)));
+    const QDate set(2024, 5, 1);
+    EXPECT_EQ(messageOf([&] { EndHoursSetting(db(), "D1", "G1", set, QDate(2024, 4, 30)); }), QStringLiteral("终止日期不能早于设置日期！"));
+    EXPECT_TRUE(EndHoursSetting(db(), "D1", "G1", set, QDate(2024, 5, 10)));
+    EXPECT_FALSE(EndHoursSetting(db(), "D1", "G1", set, QDate(2024, 5, 10)));
     AddHoursSettings(db(), "D1", {"G1"}, QDate(2024, 5, 11), "T001");  // set again after its end
+    // A list read before it was ended and set again does not end the new pair.
+    EXPECT_EQ(messageOf([&] { EndHoursSetting(db(), "D1", "G1", set, QDate(2024, 5, 20)); }), kHoursSettingChangedMessage);
+    EXPECT_EQ(LoadHoursSettings(db(), "D1").size(), 2u);
     EXPECT_EQ(LoadHoursSettings(db(), "D1").size(), 2u);
     EXPECT_EQ(count("SELECT COUNT(*) FROM 工时考勤设置"), 3);
 
@@ -581,26 +747,29 @@ TEST_F(AttendanceSettingsTest, HoursPairsMappingsPeriodAndLimits)
     AddQuantityMapping(db(), QStringLiteral("实际出勤天数"), "A1", {}, "T001");
     EXPECT_EQ(messageOf([&] { AddQuantityMapping(db(), QStringLiteral("夜班天数"), "A1", {}, "T001"); }),
               QStringLiteral("已存在相同项目名称，不能重复设置！"));
-    EXPECT_FALSE(UpdateQuantityMapping(db(), QStringLiteral("午餐补贴天数"), "A1", {}, "T001"));
-    EXPECT_TRUE(UpdateQuantityMapping(db(), QStringLiteral("夜班天数"), "A1", {}, "T002"));
+    QuantityMapping unmapped;
+    unmapped.quantity = QStringLiteral("午餐补贴天数");
+    EXPECT_FALSE(UpdateQuantityMapping(db(), unmapped, "A1", {}, "T001"));
+    EXPECT_TRUE(UpdateQuantityMapping(db(), LoadQuantityMappings(db()).front(), "A1", {}, "T002"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM 工时项目对应考勤项目设置 WHERE 备注 IS NULL"), 2);
     EXPECT_EQ(LoadQuantityMappings(db()).size(), 2u);
 
     EXPECT_FALSE(LoadPeriodDays(db()).has_value());
-    SavePeriodDays(db(), {26, 25});  // a first day after the last spans the month's end
-    SavePeriodDays(db(), {1, 31});
+    SavePeriodDays(db(), std::nullopt, {26, 25});  // a first day after the last spans the month's end
+    SavePeriodDays(db(), PeriodDays{26, 25}, {1, 31});
     EXPECT_EQ(count("SELECT COUNT(*) FROM 考勤期设置"), 1);
     EXPECT_EQ(LoadPeriodDays(db())->first, 1);
     for (const PeriodDays bad : {PeriodDays{0, 31}, PeriodDays{1, 32}, PeriodDays{-3, 5}})
-        EXPECT_EQ(messageOf([&] { SavePeriodDays(db(), bad); }), QStringLiteral("日期只能是1-31之间的整数！"));
+        EXPECT_EQ(messageOf([&] { SavePeriodDays(db(), LoadPeriodDays(db()), bad); }), QStringLiteral("日期只能是1-31之间的整数！"));
 
-    const qint64 late = SaveLateEarlyLimit(db(), {0, QStringLiteral("迟到"), 10});
-    SaveLateEarlyLimit(db(), {0, QStringLiteral("早退"), 5});
-    EXPECT_EQ(messageOf([&] { SaveLateEarlyLimit(db(), {0, QStringLiteral("迟到"), 1}); }), QStringLiteral("选择的名称在列表中已存在！"));
-    EXPECT_EQ(messageOf([&] { SaveLateEarlyLimit(db(), {late, QStringLiteral("早退"), 1}); }),
+    const qint64 late = SaveLateEarlyLimit(db(), {}, {0, QStringLiteral("迟到"), 10});
+    SaveLateEarlyLimit(db(), {}, {0, QStringLiteral("早退"), 5});
+    const LateEarlyLimit shown{late, QStringLiteral("迟到"), 10};
+    EXPECT_EQ(messageOf([&] { SaveLateEarlyLimit(db(), {}, {0, QStringLiteral("迟到"), 1}); }), QStringLiteral("选择的名称在列表中已存在！"));
+    EXPECT_EQ(messageOf([&] { SaveLateEarlyLimit(db(), shown, {late, QStringLiteral("早退"), 1}); }),
               QStringLiteral("选择的名称在列表中已存在！"));
-    EXPECT_EQ(SaveLateEarlyLimit(db(), {late, QStringLiteral("迟到"), 15}), late);
-    EXPECT_EQ(messageOf([&] { SaveLateEarlyLimit(db(), {late, QStringLiteral("迟到"), -5}); }), QStringLiteral("时限不能为负数！"));
+    EXPECT_EQ(SaveLateEarlyLimit(db(), shown, {late, QStringLiteral("迟到"), 15}), late);
+    EXPECT_EQ(messageOf([&] { SaveLateEarlyLimit(db(), shown, {late, QStringLiteral("迟到"), -5}); }), QStringLiteral("时限不能为负数！"));
     EXPECT_EQ(LoadLateEarlyLimits(db()).front().minutes, 15);
 }
 

@@ -17,6 +17,11 @@ protected:
         cardRow("000002", "0000000B", QDate(2024, 1, 1));
         cardRow("000003", "0000000C", QDate(2023, 1, 1));
     }
+    // The card an employee's row lists.
+    QString cardOf(qint64 staffId)
+    {
+        return db().scalar(QStringLiteral("SELECT 员工卡号 FROM 员工档案 WHERE ID = ?"), {staffId}).toString().trimmed();
+    }
     int currentRows(const QString& staffNo)
     {
         return count(QStringLiteral("SELECT COUNT(*) FROM 员工考勤卡信息 WHERE 工号 = ? AND 终止日期 IS NULL"), {staffNo});
@@ -37,17 +42,17 @@ TEST_F(CardIssueTest, ReaderPortIsASettingRow)
 
 TEST_F(CardIssueTest, AFirstIssueAndAReplacementKeepOneCurrentRow)
 {
-    IssueCard(db(), a, QStringLiteral(" 0000000A "), today, today);
+    IssueCard(db(), a, cardOf(a), QStringLiteral(" 0000000A "), today, today);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT 员工卡号 FROM 员工档案 WHERE ID = ?"), {a}).toString(), QStringLiteral("0000000A"));
     EXPECT_EQ(currentRows("000001"), 1);
 
-    IssueCard(db(), b, QStringLiteral("0000000D"), today, today);
+    IssueCard(db(), b, cardOf(b), QStringLiteral("0000000D"), today, today);
     EXPECT_EQ(currentRows("000002"), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工考勤卡信息 WHERE 工号 = '000002' AND CodeNo = '0000000B' AND 终止日期 = ?"),
                     {today}),
               1);
     // The same code again: a new current row with it.
-    IssueCard(db(), b, QStringLiteral("0000000D"), today, today);
+    IssueCard(db(), b, cardOf(b), QStringLiteral("0000000D"), today, today);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工考勤卡信息 WHERE 工号 = '000002' AND CodeNo = '0000000D'")), 2);
     EXPECT_EQ(currentRows("000002"), 1);
 }
@@ -55,7 +60,7 @@ TEST_F(CardIssueTest, AFirstIssueAndAReplacementKeepOneCurrentRow)
 TEST_F(CardIssueTest, ACodeHeldByACurrentEmployeeIsRefusedAndADepartedHoldersRowEnds)
 {
     try {
-        IssueCard(db(), a, QStringLiteral("0000000B"), today, today);
+        IssueCard(db(), a, cardOf(a), QStringLiteral("0000000B"), today, today);
         FAIL() << "issued twice";
     } catch (const AppError& e) {
         EXPECT_EQ(e.message(), QStringLiteral("该卡目前由乙使用，不能发给甲使用"));
@@ -63,7 +68,7 @@ TEST_F(CardIssueTest, ACodeHeldByACurrentEmployeeIsRefusedAndADepartedHoldersRow
     EXPECT_EQ(currentRows("000001"), 0);
     EXPECT_TRUE(db().scalar(QStringLiteral("SELECT 员工卡号 FROM 员工档案 WHERE ID = ?"), {a}).isNull());
 
-    IssueCard(db(), a, QStringLiteral("0000000C"), today, today);
+    IssueCard(db(), a, cardOf(a), QStringLiteral("0000000C"), today, today);
     EXPECT_EQ(currentRows("000003"), 0);
     EXPECT_EQ(currentRows("000001"), 1);
 }
@@ -74,7 +79,7 @@ TEST_F(CardIssueTest, ACardStartsOnTheChosenDayNotAfterTodayNorBeforeAnEarlierHo
     db().exec(QStringLiteral("INSERT INTO 员工考勤卡信息 (工号, CodeNo, 开始日期, 终止日期) VALUES ('000009', '0000000E', ?, ?)"),
               {QDate(2024, 1, 1), QDate(2024, 5, 20)});
     const auto issue = [&](qint64 staffId, const char* code, const QDate& start) {
-        return messageOf([&] { IssueCard(db(), staffId, QString::fromUtf8(code), start, today); });
+        return messageOf([&] { IssueCard(db(), staffId, cardOf(staffId), QString::fromUtf8(code), start, today); });
     };
     EXPECT_EQ(issue(shortNo, "0000000E", today.addDays(1)), QStringLiteral("考勤卡的开始日期不能晚于今天！"));
     EXPECT_EQ(issue(shortNo, "0000000E", QDate(2024, 5, 19)), QStringLiteral("考勤卡的开始日期不能早于2024-05-20！"));
@@ -94,11 +99,31 @@ TEST_F(CardIssueTest, ACardStartsOnTheChosenDayNotAfterTodayNorBeforeAnEarlierHo
     EXPECT_EQ(issue(a, "0000000F", QDate(2024, 2, 1)), QStringLiteral("考勤卡的开始日期不能早于2024-03-01！"));
 }
 
+// An issue from a list read before another workstation issued the employee a card is refused, the other's
+// card kept; of two issues at once one stands.
+TEST_F(CardIssueTest, AnIssueOverAnotherWorkstationsIssueIsRefused)
+{
+    const QDate day = today;
+    int openings = 0;
+    expectSavesOverAnotherRefused({
+        {"attendance card",
+         [&] {
+             const QString shown = cardOf(b);
+             const int n = ++openings;
+             const auto code = [n](int ws) { return QStringLiteral("K%1-%2").arg(n).arg(ws); };
+             return OpenedSave{[=, staffId = b](Database& on, int ws) { IssueCard(on, staffId, shown, code(ws), day, day); },
+                               {code(0), code(1)}};
+         },
+         [&] { return cardOf(b); }, kCardChangedMessage},
+    });
+    EXPECT_EQ(currentRows("000002"), 1);
+}
+
 TEST_F(CardIssueTest, TwoWorkstationsCannotIssueOneCardTwice)
 {
     auto other = openSecondConnection();
-    IssueCard(*other, a, QStringLiteral("0000000E"), today, today);
-    EXPECT_THROW(IssueCard(db(), b, QStringLiteral("0000000E"), today, today), AppError);
+    IssueCard(*other, a, cardOf(a), QStringLiteral("0000000E"), today, today);
+    EXPECT_THROW(IssueCard(db(), b, cardOf(b), QStringLiteral("0000000E"), today, today), AppError);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工考勤卡信息 WHERE CodeNo = '0000000E' AND 终止日期 IS NULL")), 1);
     // A second current row of a code is refused by the database too, whatever the writer.
     EXPECT_THROW(cardRow("000009", "0000000E", today), DbError);

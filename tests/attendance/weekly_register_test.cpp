@@ -65,7 +65,8 @@ TEST_F(WeeklyRegisterTest, ASaveReplacesHandEntriesOfTheDayAndLeavesPunchesAlone
     db().exec(QStringLiteral("INSERT INTO 考勤机数据 (CodeNo, 时间) VALUES ('000001', ?), ('000001', ?)"),
               {QDateTime(day, QTime(0, 0)), QDateTime(day, QTime(8, 0))});
     SaveRegisterDay(db(), ctx, day,
-                    {{"000001", {HandEntry{0, "01", "事假", 2.5, "看病|复查$"}, HandEntry{0, "", "公休", 1, ""}}}, {"000002", {}}}, today);
+                    {{"000001", {HandEntry{0, "01", "事假", 2.5, "看病|复查$"}, HandEntry{0, "", "公休", 1, ""}}, {}}, {"000002", {}, {}}},
+                    today);
     auto week = LoadRegisterWeek(db(), u, "D1", WeekStartOf(day), 2024, 6);
     ASSERT_EQ(week.size(), 2u);
     EXPECT_EQ(week[0].staffNo, QStringLiteral("000001"));
@@ -78,12 +79,42 @@ TEST_F(WeeklyRegisterTest, ASaveReplacesHandEntriesOfTheDayAndLeavesPunchesAlone
     EXPECT_EQ(week[1].days[3][0].itemName, QStringLiteral("正常"));
     EXPECT_EQ(ReadPunchesOf(db(), "000001", day, day).size(), 2u);  // both punches, midnight included
 
-    SaveRegisterDay(db(), ctx, day, {{"000001", {HandEntry{0, "02", "病假", 1, ""}}}}, today);
+    // A day read before another workstation's save of it is refused, the other's entries kept.
+    const std::vector<HandEntry> read = week[0].days[3];
+    EXPECT_EQ(messageOf([&] { SaveRegisterDay(db(), ctx, day, {{"000001", {HandEntry{0, "03", "婚假", 1, ""}}, {}}}, today); }),
+              kRegisterChangedMessage);
+    SaveRegisterDay(db(), ctx, day, {{"000001", {HandEntry{0, "02", "病假", 1, ""}}, read}}, today);
     week = LoadRegisterWeek(db(), u, "D1", WeekStartOf(day), 2024, 6);
     ASSERT_EQ(week[0].days[3].size(), 1u);
     EXPECT_EQ(week[0].days[3][0].itemName, QStringLiteral("病假"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据 WHERE CodeNo = '000001'")), 3);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT CZYDH FROM 考勤机数据 WHERE 考勤项目名称 = '病假'")).toString(), QStringLiteral("000009"));
+}
+
+// A day of the register saved from a week read before another workstation's save of it is refused; of two
+// saves at once one stands.
+TEST_F(WeeklyRegisterTest, ADaySavedOverAnotherWorkstationsSaveIsRefused)
+{
+    const QDate day(2024, 6, 12);
+    int openings = 0;
+    expectSavesOverAnotherRefused({
+        {"register day",
+         [&] {
+             const RegisterEmployee shown = LoadRegisterWeek(db(), u, "D1", WeekStartOf(day), 2024, 6).front();
+             const int n = ++openings;
+             const auto quantity = [n](int ws) { return n * 2.0 + ws; };
+             return OpenedSave{[=, context = ctx, savedOn = today](Database& on, int ws) {
+                                   const HandEntry entry{0, "01", QStringLiteral("事假"), quantity(ws), {}};
+                                   SaveRegisterDay(on, context, day, {{shown.staffNo, {entry}, shown.days[3]}}, savedOn);
+                               },
+                               {QString::number(quantity(0)), QString::number(quantity(1))}};
+         },
+         [&] {
+             const auto entries = LoadRegisterWeek(db(), u, "D1", WeekStartOf(day), 2024, 6).front().days[3];
+             return entries.empty() ? QString() : QString::number(entries.front().quantity);
+         },
+         kRegisterChangedMessage},
+    });
 }
 
 TEST_F(WeeklyRegisterTest, TheLockTakesTheDaysOwnMonthAndTheClerkIsCheckedAgain)
@@ -97,7 +128,7 @@ TEST_F(WeeklyRegisterTest, TheLockTakesTheDaysOwnMonthAndTheClerkIsCheckedAgain)
     EXPECT_FALSE(RegisterMonthLocked(db(), u, "D2", 2025, 1));
 
     // A week across the year's turn: Tuesday 31 December saves, Wednesday 1 January does not.
-    const std::vector<RegisterDayRow> rows{{"000001", {}}};
+    const std::vector<RegisterDayRow> rows{{"000001", {}, {}}};
     EXPECT_NO_THROW(SaveRegisterDay(db(), ctx, QDate(2024, 12, 31), rows, today));
     try {
         SaveRegisterDay(db(), ctx, QDate(2025, 1, 1), rows, today);

@@ -77,7 +77,7 @@ SavedForm BonusTest::NewForm(const QString& title, const QString& taxMethod, Bud
 void BonusTest::AddStandardLines(const QString& number)
 {
     const QString method = Value("SELECT 计税方式 FROM 奖金单 WHERE 编号 = ?", {number}).toString();
-    SaveLines(db(), number, "B01", method,
+    SaveLines(db(), number, LinesOf(db(), number), "B01", method,
               {{0, "D1", "P1", "E1", true, 100}, {0, "D1", "P4", "E1", false, 50.5}, {0, "D1", "P2", "E2", true, 200}},
               {});
 }

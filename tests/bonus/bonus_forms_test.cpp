@@ -128,13 +128,13 @@ TEST_F(BonusTest, LinesKeepTotalsEqualToTheStoredLines)
     EXPECT_DOUBLE_EQ(Value("SELECT 总金额 FROM 奖金单 WHERE 编号 = ?", {s.number}).toDouble(), 350.5);
     std::vector<StoredLine> lines = LinesOf(db(), s.number);
     ASSERT_EQ(lines.size(), 3u);
-    SaveLines(db(), s.number, "B01", "一般计税", {}, {{lines[0].id, "D1", "P1", "E1", true, 80}});
+    SaveLines(db(), s.number, LinesOf(db(), s.number), "B01", "一般计税", {}, {{lines[0].id, "D1", "P1", "E1", true, 80}});
     totalsMatch();
-    DeleteLine(db(), s.number, lines[1].id);
+    DeleteLine(db(), s.number, LinesOf(db(), s.number), lines[1].id);
     totalsMatch();
     EXPECT_EQ(Value("SELECT 总人数 FROM 奖金单 WHERE 编号 = ?", {s.number}).toInt(), 2);
     for (const StoredLine& l : LinesOf(db(), s.number))
-        DeleteLine(db(), s.number, l.id);
+        DeleteLine(db(), s.number, LinesOf(db(), s.number), l.id);
     totalsMatch();
     EXPECT_EQ(messageOf([&] { Submit(s.number, {"A1"}); }), kNoLinesMessage) << "deleted lines leave no stale total";
 }
@@ -143,13 +143,13 @@ TEST_F(BonusTest, LinesNeedOneHolderRowAndAnAmount)
 {
     const SavedForm s = NewForm();
     // E2 never held P1: a post of one holder is never joined with another employee.
-    EXPECT_NE(messageOf([&] { SaveLines(db(), s.number, "B01", "", {{0, "D1", "P1", "E2", true, 10}}, {}); }), "");
-    EXPECT_NE(messageOf([&] { SaveLines(db(), s.number, "B01", "", {{0, "D1", "P4", "E1", true, 10}}, {}); }), "")
+    EXPECT_NE(messageOf([&] { SaveLines(db(), s.number, LinesOf(db(), s.number), "B01", "", {{0, "D1", "P1", "E2", true, 10}}, {}); }), "");
+    EXPECT_NE(messageOf([&] { SaveLines(db(), s.number, LinesOf(db(), s.number), "B01", "", {{0, "D1", "P4", "E1", true, 10}}, {}); }), "")
         << "E1 holds P4 as 兼职, not 主职";
-    EXPECT_NE(messageOf([&] { SaveLines(db(), s.number, "B01", "", {{0, "D2", "P1", "E1", true, 10}}, {}); }), "")
+    EXPECT_NE(messageOf([&] { SaveLines(db(), s.number, LinesOf(db(), s.number), "B01", "", {{0, "D2", "P1", "E1", true, 10}}, {}); }), "")
         << "P1 is no post of D2";
-    EXPECT_NE(messageOf([&] { SaveLines(db(), s.number, "B01", "", {{0, "D1", "P1", "E1", true, 0}}, {}); }), "");
-    EXPECT_EQ(messageOf([&] { SaveLines(db(), s.number, "B01", "", {{0, "D1", "P1", "E4", true, 10}}, {}); }), "")
+    EXPECT_NE(messageOf([&] { SaveLines(db(), s.number, LinesOf(db(), s.number), "B01", "", {{0, "D1", "P1", "E1", true, 0}}, {}); }), "");
+    EXPECT_EQ(messageOf([&] { SaveLines(db(), s.number, LinesOf(db(), s.number), "B01", "", {{0, "D1", "P1", "E4", true, 10}}, {}); }), "")
         << "a holder who left the post may still be granted";
     EXPECT_EQ(Value("SELECT COUNT(*) FROM 奖金单详细").toInt(), 1);
 }
@@ -165,7 +165,7 @@ TEST_F(BonusTest, TaxFlagsOfNewChangedAndRewrittenLines)
     std::vector<StoredLine> lines = LinesOf(db(), s.number);
     EXPECT_EQ(flags(lines[0].id), "1/1/B01");
     // Changed under 免税: not taxed, 全年分摊 kept.
-    SaveLines(db(), s.number, "B01", "免税", {{0, "D1", "P1", "E1", true, 5}}, {{lines[0].id, "D1", "P1", "E1", true, 9}});
+    SaveLines(db(), s.number, LinesOf(db(), s.number), "B01", "免税", {{0, "D1", "P1", "E1", true, 5}}, {{lines[0].id, "D1", "P1", "E1", true, 9}});
     EXPECT_EQ(flags(lines[0].id), "0/1/B01");
     const qint64 added = Value("SELECT MAX(ID) FROM 奖金单详细").toLongLong();
     EXPECT_EQ(flags(added), "0/-/B01");
@@ -184,37 +184,99 @@ TEST_F(BonusTest, TaxFlagsOfNewChangedAndRewrittenLines)
         EXPECT_EQ(flags(l.id), "0/0/B02");
 }
 
-// A header saved from a screen that showed it before another workstation's save is refused and the other
-// save's header stays; two saves at once leave one standing.
-TEST_F(BonusTest, AHeaderSavedOverAnotherWorkstationsSaveIsRefused)
+// Each part of a form a screen shows and saves later: a save from a screen that showed it before another
+// workstation's save is refused, the other's kept; of two saves at once one stands.
+TEST_F(BonusTest, SavesOverAnotherWorkstationsSaveAreRefused)
 {
     const SavedForm s = NewForm();
-    const FormRow opened = *FormById(db(), s.id);
-    HeaderFields f;
-    f.title = "甲";
-    f.item = opened.item;
-    f.taxMethod = opened.taxMethod;
-    f.budget = BudgetChoice::None;
-    UpdateForm(db(), opened, f);
-    f.title = "乙";
-    EXPECT_EQ(messageOf([&] { UpdateForm(db(), opened, f); }), kFormEditedElsewhereMessage);
-    EXPECT_EQ(FormById(db(), s.id)->title, "甲");
-    EXPECT_EQ(messageOf([&] { UpdateForm(db(), *FormById(db(), s.id), f); }), "");
-    if (db().engine() != SqlEngine::PostgreSQL)
-        return;  // the race below needs two server connections
-    for (int round = 0; round < 20; ++round) {
-        SCOPED_TRACE(round);
-        const FormRow shown = *FormById(db(), s.id);
-        const auto refusals = onTwoWorkstations([&](Database& on, int ws) {
-            HeaderFields mine = f;
-            mine.title = QStringLiteral("题%1-%2").arg(round).arg(ws);
-            UpdateForm(on, shown, mine);
-        });
-        ASSERT_EQ(refusals[0].isEmpty() + refusals[1].isEmpty(), 1);
-        const int winner = refusals[0].isEmpty() ? 0 : 1;
-        EXPECT_EQ(refusals[size_t(1 - winner)], kFormEditedElsewhereMessage);
-        EXPECT_EQ(FormById(db(), s.id)->title, QStringLiteral("题%1-%2").arg(round).arg(winner));
-    }
+    AddStandardLines(s.number);
+    int openings = 0;
+    // The lines as "post/employee/amount", sorted: what a save keeps or loses, whatever the IDs.
+    const auto linesText = [](const std::vector<StoredLine>& lines) {
+        QStringList t;
+        for (const StoredLine& l : lines)
+            t << QStringLiteral("%1/%2/%3").arg(l.post, l.staffNo).arg(l.amount);
+        t.sort();
+        return t.join(u',');
+    };
+    const auto stored = [&] { return linesText(LinesOf(db(), s.number)); };
+    // E4 left P1 but may still be granted: the line a workstation adds.
+    const auto added = [](double amount) { return LineDraft{0, "D1", "P1", "E4", true, amount}; };
+    const auto spare = [](int opening, int ws) { return 1000.0 + opening * 2 + ws; };
+    int deletions = 0;
+    std::vector<LineDraft> spares;
+    for (int opening = 1; opening <= 22; ++opening)
+        for (int ws = 0; ws < 2; ++ws)
+            spares.push_back(added(spare(opening, ws)));
+    SaveLines(db(), s.number, LinesOf(db(), s.number), "B01", "一般计税", spares, {});
+    // A save of lines: `edit` makes a workstation's change to the lines read (its amount its own) and
+    // gives the drafts that store it.
+    using Drafts = std::pair<std::vector<LineDraft>, std::vector<LineDraft>>;
+    const auto linesSave = [&](auto edit) {
+        return [&, edit] {
+            const std::vector<StoredLine> opened = LinesOf(db(), s.number);
+            ++openings;
+            std::array<Drafts, 2> drafts;
+            std::array<QString, 2> stores;
+            for (size_t ws = 0; ws < 2; ++ws) {
+                std::vector<StoredLine> mine = opened;
+                drafts[ws] = edit(mine, openings * 10 + int(ws) + 1);
+                stores[ws] = linesText(mine);
+            }
+            return OpenedSave{[=](Database& on, int ws) {
+                                  const Drafts& d = drafts[size_t(ws)];
+                                  SaveLines(on, s.number, opened, "B01", "一般计税", d.first, d.second);
+                              },
+                              stores};
+        };
+    };
+    expectSavesOverAnotherRefused({
+        {"header",
+         [&] {
+             const FormRow opened = *FormById(db(), s.id);
+             ++openings;
+             const std::array<QString, 2> titles{QStringLiteral("题%1-0").arg(openings), QStringLiteral("题%1-1").arg(openings)};
+             return OpenedSave{[=](Database& on, int ws) {
+                                   HeaderFields f;
+                                   f.title = titles[size_t(ws)];
+                                   f.item = opened.item;
+                                   f.taxMethod = opened.taxMethod;
+                                   f.budget = BudgetChoice::None;
+                                   UpdateForm(on, opened, f);
+                               },
+                               titles};
+         },
+         [&] { return FormById(db(), s.id)->title; }, kFormEditedElsewhereMessage},
+        {"changed line", linesSave([](std::vector<StoredLine>& lines, double amount) {
+             lines[0].amount = amount;
+             const StoredLine& l = lines[0];
+             return Drafts{{}, {{l.id, l.dept, l.post, l.staffNo, l.main, amount}}};
+         }),
+         stored, kLinesEditedElsewhereMessage},
+        {"added line", linesSave([&](std::vector<StoredLine>& lines, double amount) {
+             lines.push_back({0, "D1", "P1", "", "E4", "", true, amount});
+             return Drafts{{added(amount)}, {}};
+         }),
+         stored, kLinesEditedElsewhereMessage},
+        {"deleted line",
+         [&] {
+             // Two lines stored beforehand for each opening, one per workstation to delete.
+             ++deletions;
+             const std::vector<StoredLine> opened = LinesOf(db(), s.number);
+             std::array<qint64, 2> ids{};
+             std::array<QString, 2> stores;
+             for (int ws = 0; ws < 2; ++ws) {
+                 std::vector<StoredLine> mine = opened;
+                 const auto it = std::find_if(mine.begin(), mine.end(),
+                                              [&](const StoredLine& l) { return l.amount == spare(deletions, ws); });
+                 ids[size_t(ws)] = it->id;
+                 mine.erase(it);
+                 stores[size_t(ws)] = linesText(mine);
+             }
+             return OpenedSave{[=](Database& on, int ws) { DeleteLine(on, s.number, opened, ids[size_t(ws)]); }, stores};
+         },
+         stored, kLinesEditedElsewhereMessage},
+    });
 }
 
 TEST_F(BonusTest, WritesAreRefusedOnceTheFormIsUnderApproval)
@@ -226,13 +288,13 @@ TEST_F(BonusTest, WritesAreRefusedOnceTheFormIsUnderApproval)
     HeaderFields f;
     f.title = "改";
     EXPECT_EQ(messageOf([&] { UpdateForm(db(), *FormById(db(), s.id), f); }), kFormChangedMessage);
-    EXPECT_EQ(messageOf([&] { DeleteLine(db(), s.number, line); }), kFormChangedMessage);
-    EXPECT_EQ(messageOf([&] { SaveLines(db(), s.number, "B01", "", {{0, "D1", "P1", "E1", true, 1}}, {}); }),
+    EXPECT_EQ(messageOf([&] { DeleteLine(db(), s.number, LinesOf(db(), s.number), line); }), kFormChangedMessage);
+    EXPECT_EQ(messageOf([&] { SaveLines(db(), s.number, LinesOf(db(), s.number), "B01", "", {{0, "D1", "P1", "E1", true, 1}}, {}); }),
               kFormChangedMessage);
     EXPECT_EQ(Value("SELECT COUNT(*) FROM 奖金单详细").toInt(), 3);
     // Returned: editable again.
     ReturnForm(db(), s.number, ApproverOf("A1"), "金额有误", Today());
-    EXPECT_EQ(messageOf([&] { DeleteLine(db(), s.number, line); }), "");
+    EXPECT_EQ(messageOf([&] { DeleteLine(db(), s.number, LinesOf(db(), s.number), line); }), "");
 }
 
 TEST_F(BonusTest, HolderListWithAndWithoutLeavers)

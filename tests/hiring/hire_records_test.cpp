@@ -135,7 +135,7 @@ TEST_F(HiringTest, TwoWorkstationsReservingOnePostOnlyTheFirstGetsIt)
 
     // A later save of the second hire cannot take it either.
     const SavedHire later = InsertStagedHire(*second, CurrentClerkUser(), {other.fields, QString()}, QString(), QStringLiteral("D01"));
-    EXPECT_THROW(UpdateStagedItem(*second, CurrentClerkUser(), later.id, other), AppError);
+    EXPECT_THROW(UpdateStagedItem(*second, CurrentClerkUser(), later.stored, other), AppError);
     EXPECT_EQ(postHolder(db(), "P0002"), first.number);
     EXPECT_TRUE(LoadStagedItem(db(), later.id)->isNull(u"岗位编号"));
 }
@@ -146,7 +146,7 @@ TEST_F(HiringTest, LaterSaveReleasesAndTakesThePostAgain)
     const QString number = ProvisionalNumber(id);
     Hiring::HireValues v{validFields(), QStringLiteral("P0006")};
     v.fields.insert(QStringLiteral("姓名"), QStringLiteral("张 三丰"));
-    UpdateStagedItem(db(), CurrentClerkUser(), id, v);
+    UpdateStagedItem(db(), CurrentClerkUser(), *LoadStagedItem(db(), id), v);
     EXPECT_EQ(postHolder(db(), "P0002"), QString());
     EXPECT_EQ(postReservation(db(), "P0002"), QString());
     EXPECT_EQ(postHolder(db(), "P0006"), number);
@@ -158,10 +158,10 @@ TEST_F(HiringTest, LaterSaveReleasesAndTakesThePostAgain)
     EXPECT_EQ(row->text(u"部门"), QStringLiteral("人事部"));
 
     // The same post again: the same end state.
-    UpdateStagedItem(db(), CurrentClerkUser(), id, v);
+    UpdateStagedItem(db(), CurrentClerkUser(), *LoadStagedItem(db(), id), v);
     EXPECT_EQ(postReservation(db(), "P0006"), number);
     // No post: released.
-    UpdateStagedItem(db(), CurrentClerkUser(), id, {validFields(), QString()});
+    UpdateStagedItem(db(), CurrentClerkUser(), *LoadStagedItem(db(), id), {validFields(), QString()});
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 岗位信息new WHERE 拟入岗员工编号 = ? OR 工号 = ?"), {number, number}), 0);
 }
 
@@ -172,7 +172,7 @@ TEST_F(HiringTest, RecordChangeReopenedKeepsTypeNumberDepartmentAndPosts)
                                                  "VALUES ('档案信息修改', 'E001', 'D01', 'D01', '王五', '正式工', 'P0001')"));
     Hiring::HireValues v{validFields(), QStringLiteral("P0002")};
     v.fields.insert(QStringLiteral("姓名"), QStringLiteral("王五一"));
-    UpdateStagedItem(db(), CurrentClerkUser(), id, v);
+    UpdateStagedItem(db(), CurrentClerkUser(), *LoadStagedItem(db(), id), v);
     const std::optional<SqlRow> row = LoadStagedItem(db(), id);
     EXPECT_EQ(row->text(u"类型"), QStringLiteral("档案信息修改"));
     EXPECT_EQ(row->text(u"工号"), QStringLiteral("E001"));
@@ -185,7 +185,7 @@ TEST_F(HiringTest, RecordChangeReopenedKeepsTypeNumberDepartmentAndPosts)
 
     // A category only HR may change is refused, as for every staged change.
     v.fields.insert(QStringLiteral("员工类别"), QStringLiteral("管理人员"));
-    EXPECT_THROW(UpdateStagedItem(db(), CurrentClerkUser(), id, v), AppError);
+    EXPECT_THROW(UpdateStagedItem(db(), CurrentClerkUser(), *LoadStagedItem(db(), id), v), AppError);
 }
 
 TEST_F(HiringTest, SubmittedItemIsLockedUntilReturned)
@@ -198,7 +198,7 @@ TEST_F(HiringTest, SubmittedItemIsLockedUntilReturned)
     Hiring::HireValues v{validFields(), QStringLiteral("P0006")};
     v.fields.insert(QStringLiteral("姓名"), QStringLiteral("改名"));
     try {
-        UpdateStagedItem(db(), CurrentClerkUser(), id, v);
+        UpdateStagedItem(db(), CurrentClerkUser(), *LoadStagedItem(db(), id), v);
         ADD_FAILURE() << "a submitted hire was saved";
     } catch (const AppError& e) {
         EXPECT_EQ(e.message(), kItemLocked);
@@ -208,7 +208,7 @@ TEST_F(HiringTest, SubmittedItemIsLockedUntilReturned)
 
     returnItem(id);
     EXPECT_FALSE(IsLocked(db(), id));
-    UpdateStagedItem(db(), CurrentClerkUser(), id, v);
+    UpdateStagedItem(db(), CurrentClerkUser(), *LoadStagedItem(db(), id), v);
     EXPECT_EQ(LoadStagedItem(db(), id)->text(u"姓名"), QStringLiteral("改名"));
     EXPECT_EQ(SubmitStagedItem(db(), id, QStringLiteral("D01"), today().addDays(1)), SubmissionKind::Resubmission);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工录用审批 WHERE TempID = ?"), {id}), 1);

@@ -1,5 +1,6 @@
 // The recruitment register's rules: the save checks, candidates, posts applied for, the review, the
-// register's lookup values and photo, and what the staff side makes of candidates' numbers and rows.
+// register's lookup values and photo, and what the staff side makes of candidates' numbers and rows; and
+// the saves of candidates and staged hires over another workstation's.
 #include "HiringFixture.h"
 
 #include "hiring/HireRecords.h"
@@ -31,7 +32,7 @@ protected:
         f.insert(QStringLiteral("岗位薪金"), QStringLiteral("3000"));
         return f;
     }
-    QVariant candidate(const QString& number, const QString& name = QStringLiteral("李四"))
+    SqlRow candidate(const QString& number, const QString& name = QStringLiteral("李四"))
     {
         return InsertCandidate(db(), CurrentClerkUser(), fields(number, name));
     }
@@ -135,14 +136,14 @@ TEST_F(RecruitmentTest, UpdateWritesTheLoadedCandidateOnlyAndGuardsAgainstOtherS
 {
     CandidateFields f = fields(QStringLiteral("C1"));
     f.insert(QStringLiteral("出生日期"), QStringLiteral("1990-03-07"));
-    const QVariant stamp = InsertCandidate(db(), CurrentClerkUser(), f);
+    const SqlRow inserted = InsertCandidate(db(), CurrentClerkUser(), f);
     candidate(QStringLiteral("C2"), QStringLiteral("王五"));
     RefuseCandidate(db(), CurrentClerkUser(), QStringLiteral("C1"));
     const QVariant reviewed = db().scalar(QStringLiteral("SELECT 审核日期 FROM 招聘人员信息 WHERE 工号 = 'C1'"));
 
     // The boxes name C2, the loaded candidate is C1: C1 is written, C2 stays.
     CandidateFields page = fields(QStringLiteral("C2"), QStringLiteral("改名"));
-    const QVariant stamp2 = UpdateCandidate(db(), CurrentClerkUser(), QStringLiteral("C1"), stamp, page);
+    const SqlRow saved = UpdateCandidate(db(), CurrentClerkUser(), inserted, page);
     EXPECT_EQ(value(QStringLiteral("SELECT 姓名 FROM 招聘人员信息 WHERE 工号 = 'C1'")).toString(), QStringLiteral("改名"));
     EXPECT_EQ(value(QStringLiteral("SELECT 姓名 FROM 招聘人员信息 WHERE 工号 = 'C2'")).toString(), QStringLiteral("王五"));
     // An emptied date box keeps the date; the save resets the result and keeps the review date.
@@ -153,10 +154,59 @@ TEST_F(RecruitmentTest, UpdateWritesTheLoadedCandidateOnlyAndGuardsAgainstOtherS
 
     // Another workstation saved him since: refused, nothing written.
     SetClockForTests(QDateTime(today(), QTime(11, 0)));
-    UpdateCandidate(db(), CurrentClerkUser(), QStringLiteral("C1"), stamp2, fields(QStringLiteral("C1"), QStringLiteral("别处")));
-    EXPECT_EQ(refusal([&] { UpdateCandidate(db(), CurrentClerkUser(), QStringLiteral("C1"), stamp2, page); }), kChangedElsewhere);
+    UpdateCandidate(db(), CurrentClerkUser(), saved, fields(QStringLiteral("C1"), QStringLiteral("别处")));
+    EXPECT_EQ(refusal([&] { UpdateCandidate(db(), CurrentClerkUser(), saved, page); }), kChangedElsewhere);
     EXPECT_EQ(value(QStringLiteral("SELECT 姓名 FROM 招聘人员信息 WHERE 工号 = 'C1'")).toString(), QStringLiteral("别处"));
-    EXPECT_EQ(refusal([&] { UpdateCandidate(db(), CurrentClerkUser(), QStringLiteral("C7"), stamp2, page); }), kCandidateGone);
+    const SqlRow gone = *LoadCandidate(db(), QStringLiteral("C2"));
+    DeleteCandidate(db(), CurrentClerkUser(), QStringLiteral("C2"));
+    EXPECT_EQ(refusal([&] { UpdateCandidate(db(), CurrentClerkUser(), gone, page); }), kCandidateGone);
+}
+
+// Each record of the folder a screen reads and saves later: a save from a screen that read it before another
+// workstation's save is refused, the other's kept; of two saves at once one stands.
+TEST_F(RecruitmentTest, SavesOverAnotherWorkstationsSaveAreRefused)
+{
+    const ClerkUser clerk = CurrentClerkUser();
+    const qint64 hire = stagedHire(QStringLiteral("P0002"));
+    employee(QStringLiteral("E001"), QStringLiteral("王五"), QStringLiteral("320101198505051234"));
+    const qint64 change = db().insert(QStringLiteral("INSERT INTO 员工档案Temp (类型, 工号, 部门, 提交部门, 姓名, 员工类别, 岗位编号) "
+                                                     "VALUES ('档案信息修改', 'E001', 'D01', 'D01', '王五', '正式工', 'P0001')"));
+    candidate(QStringLiteral("C1"));
+    // Each opening saves names of its own, one per workstation.
+    int openings = 0;
+    const auto names = [&] {
+        ++openings;
+        return std::array<QString, 2>{QStringLiteral("甲%1").arg(openings), QStringLiteral("乙%1").arg(openings)};
+    };
+    const auto stagedSave = [&](qint64 id, const QString& post) {
+        return [&, id, post] {
+            const SqlRow opened = *Hiring::LoadStagedItem(db(), id);
+            const auto n = names();
+            return OpenedSave{[=](Database& on, int ws) {
+                                  Hiring::HireValues v{validFields(), post};
+                                  v.fields.insert(QStringLiteral("姓名"), n[size_t(ws)]);
+                                  Hiring::UpdateStagedItem(on, clerk, opened, v);
+                              },
+                              n};
+        };
+    };
+    const auto stagedName = [&](qint64 id) {
+        return [&, id] { return Hiring::LoadStagedItem(db(), id)->text(u"姓名"); };
+    };
+    expectSavesOverAnotherRefused({
+        {"staged hire", stagedSave(hire, QStringLiteral("P0002")), stagedName(hire), Hiring::kItemChangedElsewhere},
+        {"staged record change", stagedSave(change, QString()), stagedName(change), Hiring::kItemChangedElsewhere},
+        {"recruitment candidate",
+         [&] {
+             const SqlRow opened = *LoadCandidate(db(), QStringLiteral("C1"));
+             const auto n = names();
+             return OpenedSave{[=](Database& on, int ws) {
+                                   UpdateCandidate(on, clerk, opened, fields(QStringLiteral("C1"), n[size_t(ws)]));
+                               },
+                               n};
+         },
+         [&] { return LoadCandidate(db(), QStringLiteral("C1"))->text(u"姓名"); }, kChangedElsewhere},
+    });
 }
 
 TEST_F(RecruitmentTest, ListShowsCandidatesNotPassedByLengthThenNumber)

@@ -1,8 +1,7 @@
 #!/usr/bin/env python3
 """Guards the layout of src/: the folders' includes form no cycle, the shared layers use no subsystem
 folder, logic never includes a screen nor reads the login, and widget classes and includes stay in screen files: those under
-<folder>/screens/ and those a folder's CMakeLists.txt lists under SCREENS (the shared layers keep some at
-their top).
+<folder>/screens/ (the shared layers' too), the files the build puts in a folder's screens library.
 
     check_layout.py <src> [Qt's include folders...]"""
 import os
@@ -31,26 +30,13 @@ for qt_dir in sys.argv[2:]:
 LOGIN_READ = re.compile(r'\b(?:Current(?:StaffNo|StaffName|DeptCode|DeptName|PostCode|PostName|\w*CategoryCode|'
                         r'\w*CategoryName|ClerkUser|UserStrings)\(\)|IsSuperUser\(\)|HrAuditRight\(\)|'
                         r'(?:Require)?Current\w*(?:HasRight|PostRight)\(|GetServerDate\(\)|HasMainConnection\(\))')
-LOGIN_FACADE = {'shell/CurrentUser.h', 'shell/CurrentUser.cpp', 'shell/Rights.h', 'shell/Rights.cpp',
-                'shell/ClerkUser.h', 'platform/Connections.h', 'platform/Connections.cpp'}
+LOGIN_FACADE = {'shell/CurrentUser.h', 'shell/CurrentUser.cpp', 'shell/ClerkUser.h', 'platform/Connections.h', 'platform/Connections.cpp'}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 WIDGET_CLASS = re.compile(r'\bclass\s+\w+[^;{]*:\s*(?:public\s+)?(QWidget|QDialog|QMainWindow|QFrame|QMdiSubWindow)\b')
 
-SCREENS_LIST = re.compile(r'\bSCREENS\b((?:\s+[\w./]+)+?)\s*(?:\b(?:SOURCES|DEPENDS|SCREENS_DEPENDS|WIDGETS_NAME)\b|\))')
-
-
-def screen_files(folder):
-    """The files of a folder's top listed as its screens' sources, with their headers."""
-    try:
-        text = open(os.path.join(SRC, folder, 'CMakeLists.txt'), encoding='utf-8').read()
-    except OSError:
-        return set()
-    names = set()
-    for listed in SCREENS_LIST.findall(text):
-        for source in listed.split():
-            names.add(source)
-            names.add(os.path.splitext(source)[0] + '.h')
-    return names
+def is_screen_file(rel):
+    """A screen file is one under a screens/ folder, as the build sorts them (hr_add_folder)."""
+    return 'screens' in rel.split('/')[:-1]
 
 
 def widget_include(target):
@@ -62,15 +48,13 @@ folders = sorted(d for d in os.listdir(SRC) if os.path.isdir(os.path.join(SRC, d
 faults = []
 graph = {f: set() for f in folders}
 for folder in folders:
-    listed_screens = screen_files(folder)
     for dirpath, _, names in os.walk(os.path.join(SRC, folder)):
         rel_dir = os.path.relpath(dirpath, SRC)
-        under_screens = '/screens/' in '/' + rel_dir.replace(os.sep, '/') + '/'
         for name in names:
             if not name.endswith(('.cpp', '.h')):
                 continue
             rel = os.path.join(rel_dir, name).replace(os.sep, '/')
-            in_screens = under_screens or rel.split('/', 1)[1] in listed_screens
+            in_screens = is_screen_file(rel)
             text = open(os.path.join(dirpath, name), encoding='utf-8').read()
             for kind, target in INCLUDE.findall(text):
                 if kind == '<':

@@ -80,10 +80,10 @@ class ConfiguredWalls(unittest.TestCase):
 
 
 BASE_TREE = {
-    'shell/CMakeLists.txt': 'hr_add_folder(shell\n  SOURCES\n    Rights.cpp\n  SCREENS\n    Form.cpp\n'
+    'shell/CMakeLists.txt': 'hr_add_folder(shell\n  SOURCES\n    Rights.cpp screens/Form.cpp\n'
                             '  DEPENDS hr_platform)\n',
     'shell/Rights.cpp': '#include <QString>\n#include "platform/AppError.h"\n',
-    'shell/Form.cpp': '#include <QWidget>\nclass Form : public QWidget {};\nQString who() { return CurrentStaffNo(); }\n',
+    'shell/screens/Form.cpp': '#include <QWidget>\nclass Form : public QWidget {};\nQString who() { return CurrentStaffNo(); }\n',
     'shell/CurrentUser.cpp': 'const QString& CurrentStaffNo() { return strings()[0]; }\n',
     'shell/screens/login.cpp': '#include <QDialog>\n',
     'platform/AppError.h': '#include <QString>\n',
@@ -114,7 +114,7 @@ class SourceWalls(unittest.TestCase):
             return subprocess.run([sys.executable, os.path.join(HERE, 'check_layout.py'), src, *QT_DIRS],
                                   capture_output=True, text=True, check=False)
 
-    def test_screen_files_listed_at_a_folders_top_pass(self):
+    def test_screen_files_under_a_shared_layers_screens_pass(self):
         done = self.check()
         self.assertEqual(done.returncode, 0, done.stdout)
 

@@ -376,9 +376,9 @@ TEST_F(BatchPayTest, DailyWageStoredUnroundedAndFailuresNamed)
     RunDailyWage(db(), {e1}, QStringLiteral("项目0001/21.75"), lines);
     EXPECT_NEAR(db().scalar("SELECT 日工资 FROM 工资单类型对应员工 WHERE 对应ID = ?", {e1.membership}).toDouble(), 137.931, 1e-3);
 
-    SaveDailyWageFormula(db(), s, QStringLiteral("应发工资/21.75"));
+    SaveDailyWageFormula(db(), s, QString(), QStringLiteral("应发工资/21.75"));
     EXPECT_EQ(ReadDailyWageFormula(db(), s), QStringLiteral("应发工资/21.75"));
-    SaveDailyWageFormula(db(), s, QString());
+    SaveDailyWageFormula(db(), s, QStringLiteral("应发工资/21.75"), QString());
     EXPECT_TRUE(db().scalar("SELECT 日工资计算公式 FROM 工资结构 WHERE ID = ?", {s}).isNull());
 }
 

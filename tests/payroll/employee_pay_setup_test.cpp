@@ -156,7 +156,50 @@ TEST_F(EmployeePaySetupTest, MembershipWithoutStructureCompletedInPlace)
     EXPECT_EQ(TextOf(db().scalar("SELECT 工资结构 FROM 工资单类型对应员工")), QStringLiteral("JG1 标准结构"));
     EXPECT_EQ(count("员工考勤部门设置"), 1) << "the live attendance row is kept";
     EXPECT_EQ(IntegerOf(db().scalar("SELECT COUNT(*) FROM 工资福利待遇 WHERE 对应ID = ?", {id})), 2);
-    EXPECT_FALSE(messageOf([&] { SavePaySetup(db(), in, QDate(2024, 5, 15)); }).isEmpty()) << "completed already";
+    EXPECT_EQ(messageOf([&] { SavePaySetup(db(), in, QDate(2024, 5, 15)); }), kPaySetupChangedMessage) << "completed already";
+}
+
+// A membership completed over another workstation's completion is refused, the other's kept; of two
+// workstations adding a membership for one holding at once, one adds it and the other is refused.
+TEST_F(EmployeePaySetupTest, ASetUpSavedOverAnotherWorkstationsSaveIsRefused)
+{
+    const qint64 id = db().insert("INSERT INTO 工资单类型对应员工 (工资单类型编号, 部门编号, 岗位编号, 员工编号, 开始日期, 岗位员工ID, 计税) "
+                                  "VALUES ('T1', 'D1', 'P1', 'E1', '2024-02-01', ?, 0)",
+                                  {holdingId}, QStringLiteral("对应ID"));
+    int openings = 0;
+    expectSavesOverAnotherRefused({
+        {"membership completed",
+         [&] {
+             // The screen offers a membership without structure: the one the round before completed is one again.
+             db().exec("UPDATE 工资单类型对应员工 SET 工资结构 = NULL WHERE 对应ID = ?", {id});
+             db().exec("DELETE FROM 工资福利待遇 WHERE 对应ID = ?", {id});
+             PaySetupInput in = input();
+             in.membershipId = id;
+             in.payStart = "2024-02-01";
+             ++openings;
+             const std::array<QString, 2> cards{QStringLiteral("62%1").arg(openings * 10), QStringLiteral("62%1").arg(openings * 10 + 1)};
+             return OpenedSave{[=](Database& on, int ws) {
+                                   PaySetupInput mine = in;
+                                   mine.cardNo = cards[size_t(ws)];
+                                   SavePaySetup(on, mine, QDate(2024, 5, 15));
+                               },
+                               cards};
+         },
+         [&] { return TextOf(db().scalar("SELECT 卡号 FROM 工资单类型对应员工 WHERE 对应ID = ?", {id})); },
+         kPaySetupChangedMessage},
+    });
+    if (db().engine() != SqlEngine::PostgreSQL)
+        return;  // the race below needs two server connections
+    const PaySetupInput in = input();
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        db().exec("DELETE FROM 工资福利待遇");
+        db().exec("DELETE FROM 工资单类型对应员工");
+        const auto refusals = onTwoWorkstations([&](Database& on, int) { SavePaySetup(on, in, QDate(2024, 5, 15)); });
+        ASSERT_EQ(refusals[0].isEmpty() + refusals[1].isEmpty(), 1);
+        EXPECT_EQ(refusals[0] + refusals[1], kPaySetupExistsMessage);
+        EXPECT_EQ(count("工资单类型对应员工"), 1);
+    }
 }
 
 TEST_F(EmployeePaySetupTest, NewMembershipStartsAfterTheLastEndedMonth)

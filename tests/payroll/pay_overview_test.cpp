@@ -69,6 +69,11 @@ protected:
                 return i;
         return -1;
     }
+    // E1's cell of the item as an overview of May 2024 shows it now.
+    OverviewCell cell(qint64 m, const QString& code)
+    {
+        return {m, "E1", "202405", OverviewStoredAmount(db(), m, code, "202405")};
+    }
     qint64 structureId = 0;
 };
 
@@ -159,11 +164,11 @@ TEST_F(PayOverviewTest, SavesInPlaceOrWithHistory)
     const auto cols = OverviewColumns(db(), structureId);
     const StructureLine& basic = cols[size_t(col("0001"))];
 
-    SaveOverviewAmount(db(), a, "E1", basic, 1100, false, QDate(), QDate(2024, 5, 15));
+    SaveOverviewAmount(db(), cell(a, "0001"), basic, 1100, false, QDate(), QDate(2024, 5, 15));
     EXPECT_DOUBLE_EQ(*OverviewStoredAmount(db(), a, "0001", "202405"), 1100);
     EXPECT_EQ(CurrentPayItems(db(), a)[0].month, "202401");
 
-    SaveOverviewAmount(db(), a, "E1", basic, 1500, true, QDate(2024, 3, 15), QDate(2024, 5, 15));
+    SaveOverviewAmount(db(), cell(a, "0001"), basic, 1500, true, QDate(2024, 3, 15), QDate(2024, 5, 15));
     EXPECT_DOUBLE_EQ(*OverviewStoredAmount(db(), a, "0001", "202402"), 1100);
     EXPECT_DOUBLE_EQ(*OverviewStoredAmount(db(), a, "0001", "202403"), 1500);
     const PayItemRow now = CurrentPayItems(db(), a)[0];
@@ -173,10 +178,33 @@ TEST_F(PayOverviewTest, SavesInPlaceOrWithHistory)
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM 工资福利待遇 WHERE 对应ID = ?", {a}).toInt(), 2);
 
     const StructureLine& deduction = cols[size_t(col("0002"))];
-    EXPECT_FALSE(messageOf([&] { SaveOverviewAmount(db(), a, "E1", deduction, 5, false, QDate(), QDate(2024, 5, 15)); }).isEmpty());
+    EXPECT_FALSE(messageOf([&] { SaveOverviewAmount(db(), cell(a, "0002"), deduction, 5, false, QDate(), QDate(2024, 5, 15)); }).isEmpty());
     EXPECT_FALSE(OverviewStoredAmount(db(), a, "0002", "202405"));
-    SaveOverviewAmount(db(), a, "E1", deduction, 5, true, QDate(2024, 6, 1), QDate(2024, 5, 15));
+    SaveOverviewAmount(db(), cell(a, "0002"), deduction, 5, true, QDate(2024, 6, 1), QDate(2024, 5, 15));
     EXPECT_DOUBLE_EQ(*OverviewStoredAmount(db(), a, "0002", "202406"), 5);
+}
+
+// An amount typed into the overview over one another workstation saved since the overview was read is
+// refused, the other's amount kept; of two saves at once one stands.
+TEST_F(PayOverviewTest, AnAmountSavedOverAnotherWorkstationsSaveIsRefused)
+{
+    const qint64 a = membership("E1", "D1", "P1");
+    items(a, "E1", {{"0001", 1000}});
+    const StructureLine basic = OverviewColumns(db(), structureId)[size_t(col("0001"))];
+    int openings = 0;
+    expectSavesOverAnotherRefused({
+        {"pay overview amount",
+         [&] {
+             const OverviewCell opened = cell(a, "0001");
+             const double amount = 2000 + 10 * ++openings;
+             return OpenedSave{[=](Database& on, int ws) {
+                                   SaveOverviewAmount(on, opened, basic, amount + ws, false, QDate(), QDate(2024, 5, 15));
+                               },
+                               {QString::number(amount), QString::number(amount + 1)}};
+         },
+         [&] { return QString::number(OverviewStoredAmount(db(), a, "0001", "202405").value_or(-1)); },
+         kPayItemChangedMessage},
+    });
 }
 
 } // namespace

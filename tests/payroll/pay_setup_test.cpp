@@ -3,6 +3,7 @@
 #include "support/DbFixture.h"
 
 #include "payroll/AttendancePayMap.h"
+#include "payroll/BatchPaySettings.h"
 #include "formulas/FormulaEngine.h"
 #include "payroll/PayCatalogue.h"
 #include "payroll/PayStructures.h"
@@ -119,15 +120,15 @@ TEST_F(PaySetupTest, CodesAndCategories)
 
 TEST_F(PaySetupTest, DisplayOrderAllOrNothing)
 {
-    SaveDisplayOrder(db(), {"0002", "0001"});
-    EXPECT_FALSE(Refusal([&] { SaveDisplayOrder(db(), {"0003", "0001", "0003"}); }).isEmpty());
+    SaveDisplayOrder(db(), {}, {"0002", "0001"});
+    EXPECT_FALSE(Refusal([&] { SaveDisplayOrder(db(), {"0002", "0001"}, {"0003", "0001", "0003"}); }).isEmpty());
     auto order = ReadDisplayOrder(db());
     ASSERT_EQ(order.size(), 2u);
     EXPECT_EQ(order[0].code, "0002");
     EXPECT_EQ(order[1].code, "0001");
-    SaveDisplayOrder(db(), {});
+    SaveDisplayOrder(db(), {"0002", "0001"}, {});
     EXPECT_EQ(ReadDisplayOrder(db()).size(), 2u) << "an empty list writes nothing";
-    SaveDisplayOrder(db(), {"0003"});
+    SaveDisplayOrder(db(), {"0002", "0001"}, {"0003"});
     order = ReadDisplayOrder(db());
     ASSERT_EQ(order.size(), 1u);
     EXPECT_EQ(*order[0].order, 1);
@@ -227,17 +228,92 @@ TEST_F(PaySetupTest, ABracketSavedOverAnotherWorkstationsSaveIsRefused)
     }
 }
 
-// A pay category or pay item saved from a screen that read it before another workstation's save is
-// refused, the other's values kept; of two saves at once one stands.
-TEST_F(PaySetupTest, CatalogueSavesOverAnotherWorkstationsSaveAreRefused)
+// Each pay set-up record a screen reads and saves later: a save from a screen that read it before another
+// workstation's save is refused, the other's values kept; of two saves at once one stands.
+TEST_F(PaySetupTest, SetUpSavesOverAnotherWorkstationsSaveAreRefused)
 {
+    const qint64 s = structure("S1");
+    for (const char* c : {"0001", "0002"})
+        AddStructureLine(db(), s, c);
+    AddAttendancePayRow(db(), "S1", "0001", "0000", "[0000]*1", "元");
     // Each opening saves remarks of its own, one per workstation.
     int openings = 0;
     const auto remarks = [&] {
         ++openings;
         return std::array<QString, 2>{QStringLiteral("%1-0").arg(openings), QStringLiteral("%1-1").arg(openings)};
     };
+    // Two values other than the one read, one per workstation: a save that writes what is stored would
+    // hold over the other's.
+    const auto othersThan = [](const QString& read, QStringList values) {
+        values.removeAll(read);
+        return std::array<QString, 2>{values[0], values[1]};
+    };
+    const auto orderRead = [&] {
+        QStringList codes;
+        for (const PayItem& i : ReadDisplayOrder(db()))
+            codes << i.code;
+        return codes;
+    };
+    const auto attendanceRow = [&] { return ReadAttendancePayRows(db(), "S1", "0001").at(0); };
     expectSavesOverAnotherRefused({
+        {"pay structure",
+         [&] {
+             const PayStructure opened = *ReadPayStructure(db(), s);
+             const auto r = remarks();
+             return OpenedSave{[=](Database& on, int ws) { UpdatePayStructure(on, opened, opened.name, r[size_t(ws)], "0"); }, r};
+         },
+         [&] { return ReadPayStructure(db(), s)->remark; }, kPayStructureChangedMessage},
+        {"structure lines",
+         [&] {
+             const std::vector<StructureLine> opened = ReadStructureLines(db(), s);
+             const auto r = remarks();
+             return OpenedSave{[=](Database& on, int ws) {
+                                   std::vector<StructureLineEdit> edits;
+                                   for (const StructureLine& l : opened)
+                                       edits.push_back({l.id, l.code, true, true, false, false, false, "100", "10",
+                                                        r[size_t(ws)], "元"});
+                                   SaveStructureLines(on, s, opened, edits);
+                               },
+                               r};
+         },
+         [&] { return ReadStructureLines(db(), s).at(0).formula; }, kStructureLinesChangedMessage},
+        {"attendance formula of a pay item",
+         [&] {
+             const AttendancePayRow opened = attendanceRow();
+             const auto r = remarks();
+             return OpenedSave{[=](Database& on, int ws) { UpdateAttendancePayRow(on, opened, r[size_t(ws)], "元"); }, r};
+         },
+         [&] { return attendanceRow().formula; }, kAttendancePayRowChangedMessage},
+        {"daily-wage formula",
+         [&] {
+             const QString opened = ReadDailyWageFormula(db(), s);
+             const auto r = remarks();
+             return OpenedSave{[=](Database& on, int ws) { SaveDailyWageFormula(on, s, opened, r[size_t(ws)]); }, r};
+         },
+         [&] { return ReadDailyWageFormula(db(), s); }, kDailyWageFormulaChangedMessage},
+        {"tax threshold",
+         [&] {
+             // The first opening finds no setting stored: both workstations add it.
+             const std::optional<QString> opened = ReadSystemSetting(db(), kTaxThresholdSetting);
+             ++openings;
+             const std::array<QString, 2> r{QString::number(openings * 10), QString::number(openings * 10 + 1)};
+             return OpenedSave{[=](Database& on, int ws) { SaveTaxThreshold(on, opened, r[size_t(ws)]); }, r};
+         },
+         [&] { return ReadSystemSetting(db(), kTaxThresholdSetting).value_or(QString()); }, kTaxThresholdChangedMessage},
+        {"tax item",
+         [&] {
+             const std::optional<QString> opened = ReadSystemSetting(db(), kTaxItemSetting);
+             const auto r = othersThan(opened.value_or(QString()), {"0001", "0002", "0003"});
+             return OpenedSave{[=](Database& on, int ws) { SaveTaxItem(on, opened, r[size_t(ws)]); }, r};
+         },
+         [&] { return ReadSystemSetting(db(), kTaxItemSetting).value_or(QString()); }, kTaxItemChangedMessage},
+        {"display order",
+         [&] {
+             const QStringList opened = orderRead();
+             const auto r = othersThan(opened.join(u','), {"0001,0002", "0002,0001", "0003,0001"});
+             return OpenedSave{[=](Database& on, int ws) { SaveDisplayOrder(on, opened, r[size_t(ws)].split(u',')); }, r};
+         },
+         [&] { return orderRead().join(u','); }, kDisplayOrderChangedMessage},
         {"pay category",
          [&] {
              const PayCategory opened = *ReadPayCategory(db(), "01");
@@ -295,7 +371,7 @@ TEST_F(PaySetupTest, StructuresInUseByCode)
     EXPECT_EQ(Refusal([&] { AddPayStructure(db(), "S3", "x", "", ""); }), QStringLiteral("最低标准非法"));
     AddStructureLine(db(), s1, "0001");
     roster("S1 旧名");
-    UpdatePayStructure(db(), s1, "新名", "", "100");
+    UpdatePayStructure(db(), *ReadPayStructure(db(), s1), "新名", "", "100");
     EXPECT_TRUE(PayStructureInUse(db(), "S1")) << "a rename keeps the structure in use";
     EXPECT_FALSE(Refusal([&] { DeletePayStructure(db(), s1); }).isEmpty());
     EXPECT_FALSE(Refusal([&] { AddStructureLine(db(), s1, "0002"); }).isEmpty());
@@ -350,20 +426,22 @@ TEST_F(PaySetupTest, LinesAddRemoveAndSave)
         auto bad = edits;
         bad[1].amount = c.amount;
         bad[1].payDay = c.payDay;
-        const QString r = Refusal([&] { SaveStructureLines(db(), s, bad); });
+        const QString r = Refusal([&] { SaveStructureLines(db(), s, ReadStructureLines(db(), s), bad); });
         EXPECT_EQ(!r.isEmpty(), c.refused) << c.amount << "/" << c.payDay;
         if (c.refused) {
             EXPECT_TRUE(r.contains(edits[1].code)) << "the refusal names its line";
         }
     }
-    SaveStructureLines(db(), s, edits);
+    SaveStructureLines(db(), s, ReadStructureLines(db(), s), edits);
     lines = ReadStructureLines(db(), s);
+    const auto opened = lines;
     EXPECT_EQ(lines[0].code, "0003") << "the order as given";
     EXPECT_EQ(lines[1].formula, "[0003]*2\r\n") << "line breaks kept";
     EXPECT_EQ(*lines[1].payDay, 15);
     EXPECT_TRUE(lines[0].formula.isEmpty());
     db().exec("DELETE FROM 工资结构明细 WHERE ID = ?", {lines[0].id});
-    EXPECT_FALSE(Refusal([&] { SaveStructureLines(db(), s, edits); }).isEmpty()) << "a line gone meanwhile";
+    EXPECT_EQ(Refusal([&] { SaveStructureLines(db(), s, opened, edits); }), kStructureLinesChangedMessage)
+        << "a line gone meanwhile";
     EXPECT_EQ(ReadStructureLines(db(), s)[0].amount, 1200) << "nothing stored then";
 }
 
@@ -400,12 +478,12 @@ TEST_F(PaySetupTest, AttendanceFormulaRows)
     const qint64 a = AddAttendancePayRow(db(), "S1", "0001", "A01", "[A01]*10", "元");
     const qint64 b = AddAttendancePayRow(db(), "S1", "0001", "A01", "it's\r\n[A01]", "分");
     EXPECT_EQ(ReadAttendancePayRows(db(), "S1", "0001").size(), 2u) << "the same attendance item twice";
-    UpdateAttendancePayRow(db(), a, "[0000]*2", "角");
+    UpdateAttendancePayRow(db(), ReadAttendancePayRows(db(), "S1", "0001")[0], "[0000]*2", "角");
     const auto rows = ReadAttendancePayRows(db(), "S1", "0001");
     EXPECT_EQ(rows[0].formula, "[0000]*2");
     EXPECT_EQ(rows[1].formula, "it's\r\n[A01]") << "quotes and line breaks stored as typed";
     DeleteAttendancePayRow(db(), b);
-    EXPECT_FALSE(Refusal([&] { UpdateAttendancePayRow(db(), b, "1", "元"); }).isEmpty()) << "a save after a delete";
+    EXPECT_FALSE(Refusal([&] { UpdateAttendancePayRow(db(), rows[1], "1", "元"); }).isEmpty()) << "a save after a delete";
     EXPECT_FALSE(Refusal([&] { AddAttendancePayRow(db(), "S9", "0001", "A01", "1", "元"); }).isEmpty());
 }
 

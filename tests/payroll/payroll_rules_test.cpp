@@ -259,10 +259,37 @@ TEST_F(PayrollRulesTest, ClerkPanelWritesAndRefusals)
     ASSERT_EQ(OpenClerksOfType(db(), "T1").size(), 2u) << "the same clerk twice";
     EXPECT_EQ(OpenClerksOfType(db(), "T1")[0].deptName, QStringLiteral("财务部"));
     EndPayrollClerk(db(), a, QDate(2024, 5, 15));
-    EXPECT_FALSE(messageOf([&] { EndPayrollClerk(db(), a, QDate(2024, 5, 15)); }).isEmpty()) << "ended already";
+    EXPECT_EQ(messageOf([&] { EndPayrollClerk(db(), a, QDate(2024, 5, 15)); }), kPayrollClerkChangedMessage) << "ended already";
+    EXPECT_EQ(messageOf([&] { DeletePayrollClerk(db(), a); }), kPayrollClerkChangedMessage) << "an ended clerk's history stays";
     DeletePayrollClerk(db(), b);
+    EXPECT_EQ(messageOf([&] { EndPayrollClerk(db(), b, QDate(2024, 5, 15)); }), kPayrollClerkGoneMessage);
+    EXPECT_EQ(messageOf([&] { DeletePayrollClerk(db(), b); }), kPayrollClerkGoneMessage);
     EXPECT_TRUE(OpenClerksOfType(db(), "T1").empty());
     EXPECT_EQ(IntegerOf(db().scalar("SELECT COUNT(*) FROM 工资事务处理人设置")), 1) << "the ended clerk stays";
+}
+
+// Ending a clerk the panel lists, after another workstation ended it, is refused; of two ends at once one
+// stands (each workstation's own date).
+TEST_F(PayrollRulesTest, AClerkEndedOverAnotherWorkstationsEndIsRefused)
+{
+    dept("D1", QStringLiteral("财务部"));
+    post("P1", "D1");
+    employee("E1", QStringLiteral("张三"));
+    const qint64 id = AddPayrollClerk(db(), "T1", "D1", "P1", "E1", QDate(2024, 1, 1));
+    const auto ended = [&] { return DateOf(db().scalar("SELECT 终止日期 FROM 工资事务处理人设置 WHERE ID = ?", {id})); };
+    int openings = 0;
+    expectSavesOverAnotherRefused({
+        {"payroll clerk",
+         [&] {
+             // The panel lists clerks in force: one ended by the round before is in force again here.
+             if (ended().isValid())
+                 db().exec("UPDATE 工资事务处理人设置 SET 终止日期 = NULL WHERE ID = ?", {id});
+             const QDate day = QDate(2024, 5, 1).addDays(2 * ++openings);
+             return OpenedSave{[=](Database& on, int ws) { EndPayrollClerk(on, id, day.addDays(ws)); },
+                               {day.toString(Qt::ISODate), day.addDays(1).toString(Qt::ISODate)}};
+         },
+         [&] { return ended().toString(Qt::ISODate); }, kPayrollClerkChangedMessage},
+    });
 }
 
 TEST_F(PayrollRulesTest, PayslipTypeOfEmployeeOnPost)

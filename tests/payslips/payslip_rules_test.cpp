@@ -320,9 +320,9 @@ TEST_F(PayslipCorrections, CardAmountCappedByTheComputation)
     EXPECT_EQ(rowOf(again.sheet(), b).实际入卡金额, 300);
 }
 
-// Every column the clerk corrects takes one way: set on the line, kept for the next build, written by both
-// saves and read back on opening the payslip.
-TEST_F(PayslipCorrections, EveryEditableColumnIsKeptSavedAndReadBack)
+// Every column the clerk corrects takes one way: carried from the roster onto a new line, set on the line,
+// kept for the next build, written by both saves and read back on opening the payslip.
+TEST_F(PayslipCorrections, EveryEditableColumnIsCarriedKeptSavedAndReadBack)
 {
     // A value each column takes, different at each step: a small amount within net pay, digits for a code.
     auto typed = [](const PayslipLineField& f, int n) {
@@ -349,8 +349,15 @@ TEST_F(PayslipCorrections, EveryEditableColumnIsKeptSavedAndReadBack)
     };
     ASSERT_FALSE(PayslipEditableFields().empty());
 
+    int n = 20;
+    for (const PayslipLineField* f : PayslipEditableFields()) {
+        const QString value = typed(*f, ++n);
+        db().exec(QStringLiteral("UPDATE 工资单类型对应员工 SET %1 = ? WHERE 对应ID = ?").arg(f->Column()),
+                  {f->format == PayslipCellFormat::Amount ? QVariant(value.toDouble()) : QVariant(value), b});
+    }
     PayslipCalculator calc(db());
     calc.Build(request(may()));
+    expectEvery(calc.sheet(), 20, "carried from the roster");
     EXPECT_THROW(calc.CorrectCard(0, PayslipTrailField(PayslipLineColumn::Net), "1", clerk()), std::logic_error);
     correctEvery(calc, 0);
     expectEvery(calc.sheet(), 0, "corrected");

@@ -221,13 +221,15 @@ TEST_F(MembershipTest, JoinCoverAndLeaveTakeAsManyStatementsForOneAsForMany)
         std::array<qint64, 3> out{};
         out[0] = counted([&] { JoinTeam(db(), teamA, joiners, QDate(2024, 5, 20)); });
         // The first one's days from the 20th, one per joiner, covered by E2.
-        std::vector<CoverLine> lines = LoadCoverLines(db(), first, QStringLiteral("A"), QDate(2024, 5, 20), QDate(2024, 5, 19 + staff));
+        const std::vector<CoverLine> shown =
+            LoadCoverLines(db(), first, QStringLiteral("A"), QDate(2024, 5, 20), QDate(2024, 5, 19 + staff));
+        std::vector<CoverLine> lines = shown;
         EXPECT_EQ(lines.size(), static_cast<size_t>(staff));
         for (CoverLine& l : lines) {
             l.coverNo = QStringLiteral("E2");
             l.coverName = QStringLiteral("员工E2");
         }
-        out[1] = counted([&] { SaveCovers(db(), first, QStringLiteral("A"), lines); });
+        out[1] = counted([&] { SaveCovers(db(), first, QStringLiteral("A"), shown, lines); });
         std::vector<qint64> ids;
         for (const SqlRow& r : db().rows(QStringLiteral("SELECT ID FROM 班组人员设置 WHERE 工号 LIKE ?"), {prefix + u'%'}))
             ids.push_back(r.integer(u"ID"));
@@ -353,17 +355,20 @@ TEST_F(MembershipTest, LeaveAndSubstitutesMarkTheMembersTeamRows)
     EXPECT_EQ(state.range, QStringLiteral("2024-05-03 - 2024-05-04"));
     EXPECT_TRUE(state.covered);
 
-    std::vector<CoverLine> lines = LoadCoverLines(db(), QStringLiteral("E1"), QStringLiteral("A"), QDate(2024, 5, 3), QDate(2024, 5, 4));
+    const std::vector<CoverLine> shown =
+        LoadCoverLines(db(), QStringLiteral("E1"), QStringLiteral("A"), QDate(2024, 5, 3), QDate(2024, 5, 4));
+    std::vector<CoverLine> lines = shown;
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].start, QStringLiteral("22:00"));
     EXPECT_EQ(lines[0].end, QStringLiteral("06:00"));
     lines[0].coverNo = QStringLiteral("E2");
     lines[0].coverName = QStringLiteral("员工E2");
     lines[1].compTime = true;
-    SaveCovers(db(), QStringLiteral("E1"), QStringLiteral("A"), lines);
+    SaveCovers(db(), QStringLiteral("E1"), QStringLiteral("A"), shown, lines);
     // Saving again with another substitute keeps one covered shift per team, member and day.
+    const std::vector<CoverLine> saved = lines;
     lines[0].coverNo = QStringLiteral("E3");
-    SaveCovers(db(), QStringLiteral("E1"), QStringLiteral("A"), lines);
+    SaveCovers(db(), QStringLiteral("E1"), QStringLiteral("A"), saved, lines);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工顶班设置")), 1);
     EXPECT_EQ(text(QStringLiteral("SELECT 工号 FROM 员工顶班设置")), QStringLiteral("E3"));
     EXPECT_EQ(text(QStringLiteral("SELECT 顶班人工号 FROM 员工工作时间表 WHERE 工号 = 'E1' AND 日期 = '20240503'")), QStringLiteral("E3"));
@@ -376,7 +381,9 @@ TEST_F(MembershipTest, CoversAreRefusedAtTheFirstGoneOrApprovedLineAndWriteNothi
     member(teamA, QStringLiteral("E1"), QDate(2024, 1, 1));
     member(teamB, QStringLiteral("E2"), QDate(2024, 1, 1));
     planMay();
-    std::vector<CoverLine> lines = LoadCoverLines(db(), QStringLiteral("E1"), QStringLiteral("A"), QDate(2024, 5, 3), QDate(2024, 5, 5));
+    const std::vector<CoverLine> shown =
+        LoadCoverLines(db(), QStringLiteral("E1"), QStringLiteral("A"), QDate(2024, 5, 3), QDate(2024, 5, 5));
+    std::vector<CoverLine> lines = shown;
     ASSERT_EQ(lines.size(), 3u);
     for (CoverLine& l : lines) {
         l.coverNo = QStringLiteral("E2");
@@ -396,7 +403,7 @@ TEST_F(MembershipTest, CoversAreRefusedAtTheFirstGoneOrApprovedLineAndWriteNothi
         {{lines[2], gone}, approved},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(messageOf([&] { SaveCovers(db(), QStringLiteral("E1"), QStringLiteral("A"), c.lines); }), c.message);
+        EXPECT_EQ(messageOf([&] { SaveCovers(db(), QStringLiteral("E1"), QStringLiteral("A"), shown, c.lines); }), c.message);
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工顶班设置")), 0);
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工工作时间表 WHERE 顶班人工号 IS NOT NULL")), 0);
     }

@@ -319,7 +319,7 @@ TEST_F(MonthSaveTest, ASaveOverAColleaguesNewerSaveIsRefused)
     SaveMonth(db(), QStringLiteral("C1"), colleagues);
     mine.click(mine.rowOf(teamA, daySlot), 1);
     EXPECT_EQ(messageOf([&] { SaveMonth(db(), QStringLiteral("C1"), mine); }),
-              QStringLiteral("该月排班在您打开后已被他人修改并保存，请刷新后重新排班！"));
+              kMonthPlanChangedMessage);
     EXPECT_EQ(rows(QStringLiteral("工号 = 'E2' AND 日期 = '20240503'")), 1);
     EXPECT_EQ(rows(QStringLiteral("工号 = 'E1'")), 0);
 
@@ -549,7 +549,7 @@ TEST_F(CategoriesSaveTest, TheFirstRefusalInCategoryOrderStopsAllOfThem)
     TeamPlan c1, c2;
     std::vector<CategoryMonth> both = plans(c1, c2);
     c2.setStoredDuty({QStringLiteral("X|1|20240501")});
-    EXPECT_EQ(messageOf([&] { SaveMonths(db(), both); }), QStringLiteral("该月排班在您打开后已被他人修改并保存，请刷新后重新排班！"));
+    EXPECT_EQ(messageOf([&] { SaveMonths(db(), both); }), kMonthPlanChangedMessage);
     c2.setStoredDuty({});
     db().exec(QStringLiteral("UPDATE 员工工作时间表 SET 审批 = 1 WHERE 工号 = 'E3'"));
     EXPECT_EQ(messageOf([&] { SaveMonths(db(), both); }), QStringLiteral("员工[员工E3]在该时间已经提交了考勤表，无法保存排班数据！"));

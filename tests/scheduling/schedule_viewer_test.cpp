@@ -92,7 +92,7 @@ TEST_F(ViewerTest, DayShiftStaffTakeTheFixedHoursAndTheCalendar)
     EXPECT_EQ(m.rows[0].DayTimes[2], QStringLiteral("20240502 09:00\r\n20240502 17:00"));
 
     SaveDayShiftHours(db(), QTime(8, 30), QTime(17, 30));
-    SaveHolidayMonth(db(), 2024, 5, {{1, CalendarDay::Holiday}, {4, CalendarDay::Weekend}});
+    SaveHolidayMonth(db(), 2024, 5, {}, {{1, CalendarDay::Holiday}, {4, CalendarDay::Weekend}});
     m = may();
     EXPECT_EQ(m.holidays[1], 2);
     EXPECT_EQ(m.holidays[4], 1);
@@ -133,7 +133,7 @@ TEST_F(ViewerTest, ScheduledStaffAreColouredFromTheirRows)
     for (const auto& r : rows)
         day(QStringLiteral("E1"), QString::fromUtf8(r.date), r.on, r.off, r.rest);
     day(QStringLiteral("E1"), QStringLiteral("20240601"), QStringLiteral("20240601 08:00"), QStringLiteral("20240601 17:00"));
-    SaveHolidayMonth(db(), 2024, 5, {{1, CalendarDay::Holiday}});  // the calendar leaves scheduled staff alone
+    SaveHolidayMonth(db(), 2024, 5, {}, {{1, CalendarDay::Holiday}});  // the calendar leaves scheduled staff alone
 
     const ViewerMonth m = may();
     const ViewerMonthRecord* e1 = find(m, QStringLiteral("E1"));

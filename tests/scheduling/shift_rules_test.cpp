@@ -125,9 +125,10 @@ TEST_F(ShiftRulesTest, SavingTwiceLeavesOneLiveRule)
 {
     company();
     const QStringList staff{QStringLiteral("E1"), QStringLiteral(" E2 ")};
-    SaveShiftRule(db(), everyDepartment(), QStringLiteral("D1"), staff, QStringLiteral("A,01"), QStringLiteral("T001"),
+    SaveShiftRule(db(), everyDepartment(), QStringLiteral("D1"), staff, {}, QStringLiteral("A,01"), QStringLiteral("T001"),
                   QDate(2024, 4, 1));
-    SaveShiftRule(db(), everyDepartment(), QStringLiteral("D1"), staff, QStringLiteral("N,N,01"), QStringLiteral("T001"), today);
+    const QHash<QString, QString> shown = LiveRules(db(), {QStringLiteral("E1"), QStringLiteral("E2")});
+    SaveShiftRule(db(), everyDepartment(), QStringLiteral("D1"), staff, shown, QStringLiteral("N,N,01"), QStringLiteral("T001"), today);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 班次规则设置 WHERE 终止日期 IS NULL")), 2);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 班次规则设置 WHERE 终止日期 = ? AND 班次规则 = 'A,01'"), {today}), 2);
     EXPECT_EQ(LiveRule(db(), QStringLiteral("E2")), QStringLiteral("N,N,01"));
@@ -147,7 +148,7 @@ TEST_F(ShiftRulesTest, ARuleForManyEmployeesTakesAsManyStatementsAsForOne)
     }
     const auto statementsOf = [&](const QStringList& staff, const QString& rule) {
         const qint64 before = db().statementCount();
-        SaveShiftRule(db(), everyDepartment(), QStringLiteral("D1"), staff, rule, QStringLiteral("T001"), today);
+        SaveShiftRule(db(), everyDepartment(), QStringLiteral("D1"), staff, LiveRules(db(), staff), rule, QStringLiteral("T001"), today);
         return db().statementCount() - before;
     };
     const qint64 one = statementsOf({QStringLiteral("E1")}, QStringLiteral("A"));
@@ -164,7 +165,7 @@ TEST_F(ShiftRulesTest, ARuleForManyEmployeesTakesAsManyStatementsAsForOne)
 TEST_F(ShiftRulesTest, FailingInsertLeavesEarlierRuleLive)
 {
     company();
-    SaveShiftRule(db(), everyDepartment(), QStringLiteral("D1"), {QStringLiteral("E1"), QStringLiteral("E2")}, QStringLiteral("A"),
+    SaveShiftRule(db(), everyDepartment(), QStringLiteral("D1"), {QStringLiteral("E1"), QStringLiteral("E2")}, {}, QStringLiteral("A"),
                   QStringLiteral("T001"), QDate(2024, 4, 1));
     if (TestDb::Engine() == SqlEngine::PostgreSQL) {
         db().execBatch({QStringLiteral("CREATE FUNCTION refuse_e2() RETURNS trigger AS $$ BEGIN IF NEW.工号 = 'E2' THEN "
@@ -175,7 +176,8 @@ TEST_F(ShiftRulesTest, FailingInsertLeavesEarlierRuleLive)
                                        "BEGIN SELECT RAISE(ABORT, 'refused'); END")});
     }
     EXPECT_ANY_THROW(SaveShiftRule(db(), everyDepartment(), QStringLiteral("D1"), {QStringLiteral("E1"), QStringLiteral("E2")},
-                                   QStringLiteral("N"), QStringLiteral("T001"), today));
+                                   LiveRules(db(), {QStringLiteral("E1"), QStringLiteral("E2")}), QStringLiteral("N"),
+                                   QStringLiteral("T001"), today));
     EXPECT_EQ(LiveRule(db(), QStringLiteral("E1")), QStringLiteral("A"));
     EXPECT_EQ(LiveRule(db(), QStringLiteral("E2")), QStringLiteral("A"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 班次规则设置")), 2);
@@ -189,7 +191,7 @@ TEST_F(ShiftRulesTest, RuleSaveRefusesOutsideScopeAndStrangers)
     employee(QStringLiteral("E9"));
     hold(QStringLiteral("E9"), QStringLiteral("P9"));
     const auto save = [&](const SchedulingScope& scope, const QString& dept, const QString& staff) {
-        return messageOf([&] { SaveShiftRule(db(), scope, dept, {staff}, QStringLiteral("A"), QStringLiteral("T001"), today); });
+        return messageOf([&] { SaveShiftRule(db(), scope, dept, {staff}, {}, QStringLiteral("A"), QStringLiteral("T001"), today); });
     };
     EXPECT_EQ(save(SchedulingScope(), QStringLiteral("D1"), QStringLiteral("E1")), QStringLiteral("您不是考勤人员，不能处理考勤事务。"));
     SchedulingScope unit;
@@ -320,7 +322,7 @@ TEST_F(ShiftRulesTest, DepartmentMonthShowsOneLinePerEmployee)
     post(QStringLiteral("P5"), QStringLiteral("D1"));
     hold(QStringLiteral("E5"), QStringLiteral("P5"));
     db().exec(QStringLiteral("UPDATE 岗位员工new SET 离岗日期 = ? WHERE 员工代号 = 'E5'"), {QDate(2024, 4, 20)});
-    SaveShiftRule(db(), everyDepartment(), QStringLiteral("D1"), {QStringLiteral("E1")}, QStringLiteral("01,A"),
+    SaveShiftRule(db(), everyDepartment(), QStringLiteral("D1"), {QStringLiteral("E1")}, {}, QStringLiteral("01,A"),
                   QStringLiteral("T001"), today);
     // E1 works the even days of May (rest days have no row); E2 has one coded day and one without a code.
     ScheduleSave may = june(LayRule(codes("01,A"), 31), {QStringLiteral("E1")});

@@ -57,7 +57,7 @@ TEST_F(TeamsTest, CategoryCodesAreTrimmedUniqueAndKeepTheirDepartment)
               QStringLiteral("编号不能包含空格！"));
     EXPECT_EQ(messageOf([&] { AddCategory(db(), {QStringLiteral("K3"), QStringLiteral("x"), QString(), {}}); }),
               QStringLiteral("请选择部门！"));
-    UpdateCategory(db(), QStringLiteral("K1"), QStringLiteral("绿化"), QStringLiteral("说明"));
+    UpdateCategory(db(), QStringLiteral("K1"), 0, QStringLiteral("绿化"), QStringLiteral("说明"));
     EXPECT_EQ(LoadCategory(db(), QStringLiteral("K1"))->deptCode, QStringLiteral("D1"));
     EXPECT_EQ(LoadCategory(db(), QStringLiteral("K1"))->name, QStringLiteral("绿化"));
 }
@@ -163,7 +163,7 @@ TEST_F(TeamsTest, ShiftCodesInUseAreKeptOthersMayBeRenamed)
         EXPECT_EQ(ShiftCodeInUse(db(), code), c.used) << c.code;
 
         s.name = QStringLiteral("新名");  // the other fields may always change
-        UpdateShift(db(), s);
+        s.revision = UpdateShift(db(), s);
         s.code = code + QStringLiteral("9");
         if (c.used) {
             EXPECT_EQ(messageOf([&] { UpdateShift(db(), s); }), QStringLiteral("该班次已被使用，班次代号不能修改。")) << c.code;

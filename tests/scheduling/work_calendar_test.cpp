@@ -44,7 +44,8 @@ TEST_F(WorkCalendarTest, AnUnsavedMonthShowsItsWeekendsAndSavingStoresThem)
     EXPECT_EQ(m.days.at(4), CalendarDay::Weekend);
     EXPECT_EQ(m.days.at(5), CalendarDay::Weekend);
 
-    SaveHolidayMonth(db(), 2024, 5, m.days);
+    const std::map<int, QString> stored = SaveHolidayMonth(db(), 2024, 5, {}, m.days);
+    EXPECT_EQ(stored, LoadHolidayRows(db(), 2024, 5));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 年度假期设置 WHERE 年月 = 202405 AND 类型 = '双休日'")), 8);
     EXPECT_EQ(text(QStringLiteral("SELECT 日期 FROM 年度假期设置 WHERE 年月 = 202405 ORDER BY 日期")), QStringLiteral("4"));
     m = CalendarMonthOf(may, LoadHolidayRows(db(), 2024, 5));
@@ -54,7 +55,7 @@ TEST_F(WorkCalendarTest, AnUnsavedMonthShowsItsWeekendsAndSavingStoresThem)
 
 TEST_F(WorkCalendarTest, ASavedMonthShowsExactlyItsStoredDays)
 {
-    SaveHolidayMonth(db(), 2024, 5, {{1, CalendarDay::Holiday}, {2, CalendarDay::Holiday}, {3, CalendarDay::Working}});
+    SaveHolidayMonth(db(), 2024, 5, {}, {{1, CalendarDay::Holiday}, {2, CalendarDay::Holiday}, {3, CalendarDay::Working}});
     db().exec(QStringLiteral("INSERT INTO 年度假期设置 (年月, 日期, 类型) VALUES (202405, 6, '调休')"));
     const CalendarMonth m = CalendarMonthOf(LayoutMonth(2024, 5), LoadHolidayRows(db(), 2024, 5));
     EXPECT_TRUE(m.setUp);
@@ -63,17 +64,19 @@ TEST_F(WorkCalendarTest, ASavedMonthShowsExactlyItsStoredDays)
     EXPECT_EQ(m.days.count(4), 0u);
 
     // A month saved with working days only keeps no row and counts as not set up again.
-    SaveHolidayMonth(db(), 2024, 5, {});
+    // A sheet read before another workstation's save is refused.
+    EXPECT_EQ(messageOf([&] { SaveHolidayMonth(db(), 2024, 5, {}, {}); }), kHolidayMonthChangedMessage);
+    SaveHolidayMonth(db(), 2024, 5, LoadHolidayRows(db(), 2024, 5), {});
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 年度假期设置 WHERE 年月 = 202405")), 0);
     EXPECT_FALSE(CalendarMonthOf(LayoutMonth(2024, 5), LoadHolidayRows(db(), 2024, 5)).setUp);
     // Other months are left alone; days outside the month are never stored.
-    SaveHolidayMonth(db(), 2024, 4, {{31, CalendarDay::Weekend}, {30, CalendarDay::Weekend}});
+    SaveHolidayMonth(db(), 2024, 4, {}, {{31, CalendarDay::Weekend}, {30, CalendarDay::Weekend}});
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 年度假期设置 WHERE 年月 = 202404")), 1);
 }
 
 TEST_F(WorkCalendarTest, AFailingSaveLeavesTheMonthAsItWas)
 {
-    SaveHolidayMonth(db(), 2024, 5, {{4, CalendarDay::Weekend}, {5, CalendarDay::Weekend}});
+    SaveHolidayMonth(db(), 2024, 5, {}, {{4, CalendarDay::Weekend}, {5, CalendarDay::Weekend}});
     if (TestDb::Engine() == SqlEngine::SQLite) {
         db().exec(QStringLiteral("CREATE TRIGGER refuse_day BEFORE INSERT ON 年度假期设置 WHEN NEW.日期 = 31 "
                                  "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
@@ -82,7 +85,8 @@ TEST_F(WorkCalendarTest, AFailingSaveLeavesTheMonthAsItWas)
                                  "IF NEW.日期 = 31 THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql"));
         db().exec(QStringLiteral("CREATE TRIGGER refuse_day BEFORE INSERT ON 年度假期设置 FOR EACH ROW EXECUTE FUNCTION refuse_day()"));
     }
-    EXPECT_THROW(SaveHolidayMonth(db(), 2024, 5, {{1, CalendarDay::Holiday}, {31, CalendarDay::Holiday}}), AppError);
+    EXPECT_THROW(SaveHolidayMonth(db(), 2024, 5, LoadHolidayRows(db(), 2024, 5), {{1, CalendarDay::Holiday}, {31, CalendarDay::Holiday}}),
+                 AppError);
     const auto rows = LoadHolidayRows(db(), 2024, 5);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows.at(4), kWeekendDay);
@@ -232,8 +236,8 @@ TEST_F(EntitlementTest, SavingInsertsNonZeroNewLinesAndUpdatesExistingOnesOnceAY
 {
     const QStringList all{QStringLiteral("正式工"), QStringLiteral("临时工")};
     const QStringList posts{QStringLiteral("01"), QStringLiteral("02")};
-    SaveEntitlements(db(), 2024, {{QStringLiteral("E1"), false, 12}, {QStringLiteral("E2"), false, 0},
-                                  {QStringLiteral("E1"), false, 5}});
+    SaveEntitlements(db(), 2024, {{QStringLiteral("E1"), false, 12, 0}, {QStringLiteral("E2"), false, 0, 0},
+                                  {QStringLiteral("E1"), false, 5, 0}});
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工公休假设置")), 1);
     auto lines = list(all, posts);
     ASSERT_EQ(lines.size(), 2u);
@@ -241,11 +245,14 @@ TEST_F(EntitlementTest, SavingInsertsNonZeroNewLinesAndUpdatesExistingOnesOnceAY
     EXPECT_EQ(lines[0].days, 12);
     EXPECT_EQ(lines[1].id, 0);
 
-    // An existing row is updated, also to 0; a line that saw no row but finds one updates it.
-    SaveEntitlements(db(), 2024, {{QStringLiteral("E1"), true, 0}});
-    SaveEntitlements(db(), 2023, {{QStringLiteral("E1"), false, 7}});
+    // An existing row is updated, also to 0; a line that saw no row but finds one, or another number of days
+    // than it listed, is refused and the other workstation's days stay.
+    SaveEntitlements(db(), 2024, {{QStringLiteral("E1"), true, 0, 12}});
+    SaveEntitlements(db(), 2023, {{QStringLiteral("E1"), false, 7, 0}});
     db().exec(QStringLiteral("INSERT INTO 员工公休假设置 (年度, 工号, 公休天数) VALUES (2024, 'E2', 3)"));
-    SaveEntitlements(db(), 2024, {{QStringLiteral("E2"), false, 9}});
+    EXPECT_EQ(messageOf([&] { SaveEntitlements(db(), 2024, {{QStringLiteral("E2"), false, 5, 0}}); }), kEntitlementChangedMessage);
+    EXPECT_EQ(messageOf([&] { SaveEntitlements(db(), 2024, {{QStringLiteral("E2"), true, 5, 4}}); }), kEntitlementChangedMessage);
+    SaveEntitlements(db(), 2024, {{QStringLiteral("E2"), true, 9, 3}});
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 员工公休假设置 WHERE 年度 = 2024")), 2);
     EXPECT_EQ(NumberOf(db().scalar(QStringLiteral("SELECT 公休天数 FROM 员工公休假设置 WHERE 年度 = 2024 AND 工号 = 'E1'"))), 0.0);
     EXPECT_EQ(NumberOf(db().scalar(QStringLiteral("SELECT 公休天数 FROM 员工公休假设置 WHERE 年度 = 2024 AND 工号 = 'E2'"))), 9.0);

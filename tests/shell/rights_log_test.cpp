@@ -1,6 +1,7 @@
 // The rights service on 专项审核权限表 and the menu grants, and the post-movement log.
 #include "ShellTestData.h"
 
+#include "shell/ClerkUser.h"
 #include "shell/CurrentUser.h"
 #include "shell/MovementLog.h"
 #include "shell/Rights.h"
@@ -76,8 +77,7 @@ TEST_F(RightsTest, SuperUserHoldsEveryRightOnAnEmptyDatabase)
         EXPECT_TRUE(CurrentPostCodeHasRight(db(), kind)) << kind.toStdString();
         EXPECT_NO_THROW(RequireCurrentPostRight(db(), kind, QStringLiteral("无权")));
     }
-    LoadHrAuditRight(db());
-    EXPECT_TRUE(HrAuditRight());
+    EXPECT_TRUE(LoadHrAuditRight(db(), CurrentClerkUser()));
 }
 
 TEST_F(RightsTest, TheExampleGrantScriptGivesAPostItsMenuAndRights)
@@ -127,17 +127,14 @@ TEST_F(RightsTest, HrAuditRightOfTheChosenPost)
         {"", "", false},      // the super user's empty codes
     };
     for (const auto& c : cases) {
-        ChangeCurrentUser({.deptCode = QString::fromLatin1(c.dept), .postCode = QString::fromLatin1(c.post)});
-        SetHrAuditRight(!c.held);
-        LoadHrAuditRight(db());
-        EXPECT_EQ(HrAuditRight(), c.held) << c.dept << c.post;
+        const ClerkUser clerk{.deptCode = QString::fromLatin1(c.dept), .postCode = QString::fromLatin1(c.post)};
+        EXPECT_EQ(LoadHrAuditRight(db(), clerk), c.held) << c.dept << c.post;
+        ChangeCurrentUser({.deptCode = clerk.deptCode, .postCode = clerk.postCode});
         EXPECT_EQ(CurrentPostHasRight(db(), kRightHr), c.held) << c.dept << c.post;
     }
-    // A '人事' row with empty codes is found for the super user.
+    // A '人事' row with empty codes is found for a clerk without codes.
     AddSpecialRight(db(), kRightHr, QStringLiteral(""), QStringLiteral(""));
-    ClearCurrentUser();
-    LoadHrAuditRight(db());
-    EXPECT_TRUE(HrAuditRight());
+    EXPECT_TRUE(LoadHrAuditRight(db(), ClerkUser{}));
 }
 
 TEST_F(RightsTest, WritersRequireTheirRight)

@@ -1,7 +1,7 @@
 // The grid checks of DbFixture.h: they measure widgets, so they live in the screens' test support.
 #include "DbFixture.h"
 
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 
 #include <QFontMetrics>
 #include <QHeaderView>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "payroll/PayslipLineColumns.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 
 #include <gtest/gtest.h>
 

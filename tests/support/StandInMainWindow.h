@@ -2,7 +2,7 @@
 // status bar. The main window the shell knew before is put back when it goes.
 #pragma once
 
-#include "shell/DefaultInstance.h"
+#include "shell/screens/DefaultInstance.h"
 
 #include <QMainWindow>
 #include <QMdiArea>

@@ -2,7 +2,7 @@
 // platform's widgets): the printer facades are put back, and a dialog left open fails the test.
 #include "support/ProcessState.h"
 
-#include "platform/Printer.h"
+#include "platform/screens/Printer.h"
 
 #include <QApplication>
 #include <QDialog>

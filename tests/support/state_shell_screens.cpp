@@ -3,9 +3,9 @@
 // through its default instance is deleted after it).
 #include "support/ProcessState.h"
 
-#include "platform/FlexGrid.h"
-#include "shell/DefaultInstance.h"
-#include "shell/GridHelpers.h"
+#include "platform/screens/FlexGrid.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/GridHelpers.h"
 
 #include <vector>
 

@@ -1,5 +1,5 @@
 // Screen tests' entry: headless Qt before the program's own application object exists.
-#include "platform/startup/GuardedApplication.h"
+#include "platform/screens/GuardedApplication.h"
 #include "platform/startup/TimeZone.h"
 #include "platform/startup/StartupTuning.h"
 

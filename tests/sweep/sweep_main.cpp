@@ -1,6 +1,6 @@
 // Entry of the screen sweep: the program's application object with Qt's Chinese translation, on the
 // window system it is given (xcb under xvfb-run).
-#include "platform/startup/GuardedApplication.h"
+#include "platform/screens/GuardedApplication.h"
 #include "platform/startup/StartupTuning.h"
 #include "platform/startup/TimeZone.h"
 

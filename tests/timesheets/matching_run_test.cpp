@@ -71,7 +71,7 @@ TEST_F(MatchingRunTest, StoresEachDayUpToYesterdayFromTheSheetsPunches)
     EXPECT_EQ(stored(QStringLiteral("A"), 7)->punchCount, 2);
     EXPECT_EQ(stored(QStringLiteral("A"), 7)->status, kDayNormal);
     // The records hold what is stored.
-    EXPECT_EQ(s.lines[0].days[3].resultId, d4->id);
+    EXPECT_EQ(s.lines[0].days[3].resultId, d4->resultId);
     EXPECT_EQ(s.lines[0].days[5].status, kDayIrregular);
 }
 
@@ -80,7 +80,7 @@ TEST_F(MatchingRunTest, OptionsKeepStoredAndSettledDays)
     planA();
     AttendanceSheet s = loaded({QStringLiteral("A")});
     RunMatching(db(), s, CurrentClerkUser(), MatchScope::All, today);
-    const qint64 id4 = stored(QStringLiteral("A"), 4)->id;
+    const qint64 id4 = stored(QStringLiteral("A"), 4)->resultId;
     db().exec(QStringLiteral("UPDATE 考勤机数据匹配信息 SET 已处理 = 1 WHERE ID = ?"), {id4});
     db().exec(QStringLiteral("DELETE FROM 考勤机数据 WHERE CodeNo = 'A' AND 时间 < ?"), {At(5, 0, 0)});
     punch(QStringLiteral("A"), At(5, 8, 0));
@@ -100,7 +100,7 @@ TEST_F(MatchingRunTest, OptionsKeepStoredAndSettledDays)
     EXPECT_EQ(stats.inserted, 0);
     EXPECT_EQ(stats.updated, 7);
     const auto d4 = stored(QStringLiteral("A"), 4);
-    EXPECT_EQ(d4->id, id4) << "updated in place";
+    EXPECT_EQ(d4->resultId, id4) << "updated in place";
     EXPECT_EQ(d4->status, kDayAbsent);
     EXPECT_FALSE(d4->actualStart.isValid());
     EXPECT_TRUE(d4->processed) << "matching never resets the settled mark";
@@ -178,15 +178,9 @@ TEST_F(MatchingRunTest, TheSheetAfterARunHoldsWhatAReloadReads)
                 const DayRecord& b = reloaded.lines[li].days[j];
                 SCOPED_TRACE(testing::Message() << what << " line " << li << " day " << j + 1);
                 EXPECT_EQ(a.resultId, b.resultId);
-                EXPECT_EQ(a.status, b.status);
                 EXPECT_EQ(a.processed, b.processed);
-                EXPECT_EQ(a.actualStart, b.actualStart);
-                EXPECT_EQ(a.actualEnd, b.actualEnd);
-                EXPECT_EQ(a.nightShift, b.nightShift);
-                EXPECT_EQ(a.overtimeKind, b.overtimeKind);
-                EXPECT_EQ(a.overtimeHours, b.overtimeHours);
-                EXPECT_EQ(a.matchText, b.matchText);
-                EXPECT_EQ(a.punchCount, b.punchCount);
+                for (const DayResultColumn& c : DayResultColumns())
+                    EXPECT_EQ(c.value(a), c.value(b)) << c.Name().toStdString();
                 EXPECT_EQ(a.lateMinutes, b.lateMinutes);
                 EXPECT_EQ(a.earlyLeaveMinutes, b.earlyLeaveMinutes);
             }
@@ -206,7 +200,7 @@ TEST_F(MatchingRunTest, TheSheetAfterARunHoldsWhatAReloadReads)
     RunMatching(db(), s, CurrentClerkUser(), MatchScope::All, today);
     same(s, "new rows");
     // A day item on a stored result counts in the run after.
-    item(stored(QStringLiteral("B"), 4)->id, QStringLiteral("YB"), 1);
+    item(stored(QStringLiteral("B"), 4)->resultId, QStringLiteral("YB"), 1);
     db().exec(QStringLiteral("UPDATE 考勤机数据匹配信息 SET 已处理 = 1 WHERE 工号 = 'A' AND 考勤日期 = ?"), {QDate(2024, 3, 6)});
     punch(QStringLiteral("A"), At(5, 8, 0));
     RunMatching(db(), s, CurrentClerkUser(), MatchScope::All, today);
@@ -390,6 +384,58 @@ TEST_F(MatchingRunTest, AManualChangeIsStoredOnTheDaysRow)
     EXPECT_EQ(d.resultId, id);
     EXPECT_EQ(stored(QStringLiteral("A"), 5)->status, kDayNormal);
     EXPECT_EQ(stored(QStringLiteral("A"), 5)->matchText, QStringLiteral("正常"));
+}
+
+// Every result column of a day goes in as written and comes back on both reads: the day's own and the
+// sheet's (which takes the shift from the schedule), inserted and then updated with other values.
+TEST_F(MatchingRunTest, EveryResultColumnIsStoredAndReadBack)
+{
+    const DayRecord none;
+    DayRecord d;
+    d.date = QDate(2024, 3, 4);
+    auto expectStored = [&](const char* where) {
+        SCOPED_TRACE(where);
+        for (const DayResultColumn& c : DayResultColumns())
+            ASSERT_NE(c.value(d), c.value(none)) << "each column needs a value of its own here: " << c.Name().toStdString();
+        StoreDayResults(db(), QStringLiteral("A"), {&d});
+        const auto row = stored(QStringLiteral("A"), 4);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->resultId, d.resultId);
+        AttendanceSheet s = loaded({QStringLiteral("A")});
+        LoadDayResults(db(), s);
+        const DayRecord& shown = s.lines[0].days[3];
+        EXPECT_EQ(shown.resultId, d.resultId);
+        for (const DayResultColumn& c : DayResultColumns()) {
+            EXPECT_EQ(c.value(*row), c.value(d)) << c.Name().toStdString();
+            if (!c.shift) {
+                EXPECT_EQ(c.value(shown), c.value(d)) << c.Name().toStdString() << " on the sheet";
+            }
+        }
+    };
+    d.status = kDayIrregular;
+    d.matchText = QStringLiteral("迟到：10 分钟");
+    d.scheduledStart = At(4, 20, 0);
+    d.scheduledEnd = At(5, 8, 0);
+    d.actualStart = At(4, 20, 10, 30);
+    d.actualEnd = At(5, 7, 50);
+    d.nightShift = true;
+    d.overtimeKind = QStringLiteral("平时加班");
+    d.overtimeHours = 1.25;
+    d.punchCount = 3;
+    expectStored("inserted");
+    const qint64 id = d.resultId;
+    d.status = kDayAbsent;
+    d.matchText = QStringLiteral("旷工");
+    d.scheduledStart = At(4, 8, 0);
+    d.scheduledEnd = At(4, 17, 0);
+    d.actualStart = At(4, 9, 0);
+    d.actualEnd = At(4, 12, 0);
+    d.overtimeKind = QStringLiteral("节日加班");
+    d.overtimeHours = 2.5;
+    d.punchCount = 5;
+    expectStored("updated");
+    EXPECT_EQ(d.resultId, id);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤机数据匹配信息")), 1);
 }
 
 // A's days on two lines of one sheet: a day-shift post to the 3rd, a scheduled post from the 4th. Each day

@@ -361,7 +361,7 @@ TEST_F(SheetApprovalTest, EnteredItemsBecomeDayItemsOnceAndTheirSourcesAreTaken)
         QStringList out;
         const auto r = LoadDayResult(db(), no, day);
         if (r)
-            for (const DayItemRow& i : LoadDayItems(db(), r->id))
+            for (const DayItemRow& i : LoadDayItems(db(), r->resultId))
                 out << i.code + u'=' + QString::number(i.quantity) + u'/' + i.unit;
         out.sort();
         return out.join(u',');

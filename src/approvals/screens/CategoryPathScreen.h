@@ -3,7 +3,7 @@
 #pragma once
 
 #include "approvals/ApprovalPaths.h"
-#include "shell/Form.h"
+#include "shell/screens/Form.h"
 
 #include <QWidget>
 

@@ -4,7 +4,7 @@
 #include "organisation/PostHoldersView.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"
-#include "platform/KeyboardDefaults.h"
+#include "platform/screens/KeyboardDefaults.h"
 
 #include <QComboBox>
 #include <QLineEdit>

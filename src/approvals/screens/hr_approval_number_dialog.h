@@ -3,7 +3,7 @@
 #pragma once
 
 #include "approvals/HrApprovals.h"
-#include "shell/Form.h"
+#include "shell/screens/Form.h"
 
 #include <QDialog>
 

@@ -2,8 +2,8 @@
 // and the decisions on it (同意, 不同意, 退回提交者).
 #pragma once
 
-#include "shell/DefaultInstance.h"
-#include "shell/Form.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/Form.h"
 
 #include "approvals/HrApprovals.h"
 

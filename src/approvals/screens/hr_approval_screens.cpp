@@ -1,7 +1,7 @@
 #include "approvals/screens/HrApprovalScreens.h"
 
 #include "approvals/screens/hr_approval_screen.h"
-#include "shell/DefaultInstance.h"
+#include "shell/screens/DefaultInstance.h"
 #include "shell/MenuCommands.h"
 
 void RegisterHrApprovalScreens()

@@ -2,7 +2,7 @@
 
 #include "approvals/screens/CategoryPathScreen.h"
 #include "approvals/screens/NamedPathScreen.h"
-#include "shell/DefaultInstance.h"
+#include "shell/screens/DefaultInstance.h"
 #include "shell/MenuCommands.h"
 
 void RegisterApprovalScreens()

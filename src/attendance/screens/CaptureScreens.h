@@ -6,8 +6,8 @@
 #include "attendance/ClockCapture.h"
 #include "attendance/ClockImport.h"
 #include "attendance/WeeklyRegister.h"
-#include "shell/DefaultInstance.h"
-#include "shell/Form.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/Form.h"
 
 #include <QWidget>
 
@@ -241,6 +241,7 @@ private:
     int editCol_ = 0;
     std::vector<RegisterItem> items_;
     std::vector<RegisterEmployee> rows_;
+    std::vector<RegisterEmployee> loaded_;  // the week as read: what a day's save goes over
     std::vector<HandEntry> editing_;
 
     QLineEdit* Text1 = nullptr;

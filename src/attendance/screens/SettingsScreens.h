@@ -3,8 +3,8 @@
 #pragma once
 
 #include "attendance/AttendanceSettings.h"
-#include "shell/DefaultInstance.h"
-#include "shell/Form.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/Form.h"
 
 #include <QWidget>
 
@@ -83,6 +83,7 @@ private:
     QString unitDept_;       // the chosen department's code (unit editor)
     QHash<qint64, QString> unitDeptCodes_;  // 考勤部门编号 of the listed units
     QHash<qint64, qint64> unitRevisions_;   // 修订号 of the listed units: the versions a save goes over
+    UnitScope shownScope_;                   // the scope rows the panel shows
     QString clerkPost_;      // the clerk frame's chosen post
     QString pathDept_, pathPost_;
     std::vector<ClerkRow> clerks_;
@@ -216,6 +217,10 @@ private:
     bool itemNewMode() const;
     bool categoryNewMode() const;
 
+    // The rows as last read or saved, by code: what an edit must still find stored.
+    QHash<QString, AttendanceItem> shownItems_;
+    QHash<QString, AttendanceCategory> shownCategories_;
+    int shownCutOffDay_ = 0;
     bool activated_ = false;
 
     QWidget* Picture1 = nullptr;
@@ -268,6 +273,7 @@ private:
     void Command1_Click();
     void Command2_Click();
     void Command3_Click();
+    std::vector<QuantityMapping> mappings_;  // as listed
     bool adding() const;
 
     QComboBox* Combo1 = nullptr;
@@ -287,6 +293,7 @@ private:
     void Command1_Click();
 
     QLineEdit* Text1 = nullptr;
+    std::optional<PeriodDays> shown_;  // as read or last saved
     QLineEdit* Text2 = nullptr;
 };
 

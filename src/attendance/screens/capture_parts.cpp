@@ -2,7 +2,7 @@
 
 #include "platform/AppError.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "shell/CurrentUser.h"
 
 namespace CaptureUi {

@@ -1,7 +1,7 @@
 // What the capture screens share: the status bar's panels, the refusal box and the clock's error texts.
 #pragma once
 
-#include "shell/StatusBars.h"
+#include "shell/screens/StatusBars.h"
 
 #include <QString>
 

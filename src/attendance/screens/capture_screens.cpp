@@ -1,6 +1,6 @@
 #include "attendance/screens/CaptureScreens.h"
 
-#include "shell/FormHelpers.h"
+#include "shell/screens/FormHelpers.h"
 #include "shell/MenuCommands.h"
 
 void RegisterCaptureScreens()

@@ -7,10 +7,10 @@
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "platform/clock/TimeClockDevice.h"
-#include "shell/FormHelpers.h"
-#include "shell/WidgetFactory.h"
+#include "shell/screens/FormHelpers.h"
+#include "shell/screens/WidgetFactory.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -331,7 +331,7 @@ void frm考勤卡发放::Command2_Click()
                                      : QStringLiteral("员工[") + name + QStringLiteral("]已有卡号，是否替换？");
         if (!Dialogs::Ask(question, Dialogs::AppTitle(), MsgIcon::Exclamation))
             return;
-        IssueCard(MainConnection(), id, code, DTPicker1->date(), GetServerDate().date());
+        IssueCard(MainConnection(), id, MSFlexGrid1->TextMatrix(chosenRow_, 5), code, DTPicker1->date(), GetServerDate().date());
         MSFlexGrid1->setTextMatrix(chosenRow_, 5, code);
     } catch (const AppError& e) {
         infoBox(e.message());

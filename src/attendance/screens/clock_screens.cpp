@@ -5,10 +5,10 @@
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "platform/clock/TimeClockDevice.h"
-#include "shell/FormHelpers.h"
-#include "shell/WidgetFactory.h"
+#include "shell/screens/FormHelpers.h"
+#include "shell/screens/WidgetFactory.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

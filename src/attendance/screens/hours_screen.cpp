@@ -7,13 +7,14 @@
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "shell/CurrentUser.h"
-#include "shell/FormHelpers.h"
-#include "shell/WidgetFactory.h"
-#include "shell/StatusBars.h"
+#include "shell/screens/FormHelpers.h"
+#include "shell/screens/WidgetFactory.h"
+#include "shell/screens/StatusBars.h"
 
 #include <QComboBox>
+#include <algorithm>
 #include <QDateEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -184,7 +185,8 @@ void frm按工时考勤设置::Command3_Click()
         return;
     const QString dept = MSFlexGrid1->TextMatrix(row, 1);
     Guarded([&] {
-        if (!EndHoursSetting(MainConnection(), dept, MSFlexGrid1->TextMatrix(row, 5), DTPicker1->date()))
+        const QDate shownStart = QDate::fromString(MSFlexGrid1->TextMatrix(row, 4), Qt::ISODate);
+        if (!EndHoursSetting(MainConnection(), dept, MSFlexGrid1->TextMatrix(row, 5), shownStart, DTPicker1->date()))
             Plain(QStringLiteral("该设置已被终止！"));
         else
             Plain(QStringLiteral("已成功终止该岗位类别！"));
@@ -263,7 +265,8 @@ bool frm对应考勤项目设置::adding() const
 void frm对应考勤项目设置::fillList()
 {
     ClearGrid(MSFlexGrid1);
-    for (const QuantityMapping& m : LoadQuantityMappings(MainConnection()))
+    mappings_ = LoadQuantityMappings(MainConnection());
+    for (const QuantityMapping& m : mappings_)
         AppendRow(MSFlexGrid1, {m.quantity, m.categoryName, m.itemName, m.remark, QString()});
 }
 
@@ -342,8 +345,11 @@ void frm对应考勤项目设置::Command2_Click()
                 return;
             }
             Command1->setText(QStringLiteral("新增"));
-        } else if (!UpdateQuantityMapping(db, quantity, item, remark, CurrentStaffNo())) {
-            return;
+        } else {
+            const auto shown = std::find_if(mappings_.begin(), mappings_.end(),
+                                            [&](const QuantityMapping& m) { return m.quantity == quantity; });
+            if (shown == mappings_.end() || !UpdateQuantityMapping(db, *shown, item, remark, CurrentStaffNo()))
+                return;
         }
         Plain(QStringLiteral("保存成功！"));
         fillList();

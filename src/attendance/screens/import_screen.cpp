@@ -7,11 +7,11 @@
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/TextLines.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "shell/CurrentUser.h"
-#include "shell/FormHelpers.h"
+#include "shell/screens/FormHelpers.h"
 #include "shell/Rights.h"
-#include "shell/WidgetFactory.h"
+#include "shell/screens/WidgetFactory.h"
 
 #include <QAbstractTableModel>
 #include <QComboBox>

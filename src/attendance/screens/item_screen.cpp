@@ -5,12 +5,12 @@
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
-#include "shell/FormHelpers.h"
-#include "shell/GridHelpers.h"
+#include "platform/screens/FlexGrid.h"
+#include "shell/screens/FormHelpers.h"
+#include "shell/screens/GridHelpers.h"
 #include "shell/TextChecks.h"
-#include "shell/WidgetFactory.h"
-#include "platform/KeyboardDefaults.h"
+#include "shell/screens/WidgetFactory.h"
+#include "platform/screens/KeyboardDefaults.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -182,7 +182,8 @@ Frm考勤项目::Frm考勤项目(QWidget* parent) : Form(parent)
 
     Numbered([this] {
         loadCategories();
-        Text7->setText(QString::number(LoadSystemCutOffDay(MainConnection())));
+        shownCutOffDay_ = LoadSystemCutOffDay(MainConnection());
+        Text7->setText(QString::number(shownCutOffDay_));
     });
 }
 
@@ -217,6 +218,7 @@ void Frm考勤项目::fillCategoryCombo()
 
 void Frm考勤项目::fillCategoryRow(int row, const AttendanceCategory& c)
 {
+    shownCategories_.insert(c.code, c);
     const QStringList cells{QString::number(row), c.code, c.name, yesNo(c.deducts), yesNo(c.slips), c.remark};
     for (int col = 0; col < cells.size(); ++col)
         MSFlexGrid2->setTextMatrix(row, col, cells[col]);
@@ -224,6 +226,7 @@ void Frm考勤项目::fillCategoryRow(int row, const AttendanceCategory& c)
 
 void Frm考勤项目::fillItemRow(int row, const AttendanceItem& item)
 {
+    shownItems_.insert(item.code, item);
     QString category;
     for (int i = 0; i < Combo2->count(); ++i)
         if (Combo2->itemData(i).toString() == item.category)
@@ -323,7 +326,9 @@ void Frm考勤项目::cmdOk_Click()
             MSFlexGrid1->setRow(row);
         } else {
             // Edit mode writes the item whose code is shown, never the code itself.
-            UpdateAttendanceItem(db, item);
+            AttendanceItem shown = shownItems_.value(item.code);
+            shown.code = item.code;
+            UpdateAttendanceItem(db, shown, item);
         }
         if (row >= 1 && row < MSFlexGrid1->Rows())
             fillItemRow(row, item);
@@ -415,7 +420,9 @@ void Frm考勤项目::Command2_Click()
             row = AppendRow(MSFlexGrid2, {});
             MSFlexGrid2->setRow(row);
         } else {
-            UpdateAttendanceCategory(MainConnection(), c);
+            AttendanceCategory shown = shownCategories_.value(c.code);
+            shown.code = c.code;
+            UpdateAttendanceCategory(MainConnection(), shown, c);
         }
         if (row >= 1 && row < MSFlexGrid2->Rows())
             fillCategoryRow(row, c);
@@ -468,5 +475,8 @@ void Frm考勤项目::Command6_Click()
     } catch (const AppError& e) {
         return Plain(e.message());
     }
-    Numbered([&] { SaveSystemCutOffDay(MainConnection(), day); });
+    Numbered([&] {
+        SaveSystemCutOffDay(MainConnection(), shownCutOffDay_, day);
+        shownCutOffDay_ = day;
+    });
 }

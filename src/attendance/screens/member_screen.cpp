@@ -4,19 +4,19 @@
 #include "attendance/ClosedSheets.h"
 #include "attendance/screens/ClosedDaysPrompt.h"
 #include "attendance/screens/settings_ui.h"
-#include "output/ExcelExport.h"
+#include "output/screens/ExcelExport.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "platform/TypedText.h"
 #include "shell/CurrentUser.h"
-#include "shell/FormHelpers.h"
-#include "shell/GridHelpers.h"
+#include "shell/screens/FormHelpers.h"
+#include "shell/screens/GridHelpers.h"
 #include "shell/Rights.h"
 #include "shell/TextChecks.h"
-#include "shell/WidgetFactory.h"
-#include "platform/KeyboardDefaults.h"
+#include "shell/screens/WidgetFactory.h"
+#include "platform/screens/KeyboardDefaults.h"
 
 #include <QButtonGroup>
 #include <QCalendarWidget>
@@ -470,9 +470,13 @@ void frm员工考勤部门设置::setAllFlags(MemberFlag flag, bool on)
         return;
     HourglassCursor wait;
     Guarded([&] {
-        if (!EditAllowed(memberIds(false)))
+        const std::vector<qint64> ids = memberIds(false);
+        if (!EditAllowed(ids))
             return;
-        SetMemberFlag(MainConnection(), memberIds(false), flag, on);
+        const std::vector<qint64> revisions =
+            ChangeShownMembers(MainConnection(), members_, [&] { SetMemberFlag(MainConnection(), ids, flag, on); });
+        for (size_t i = 0; i < members_.size(); ++i)
+            members_[i].revision = revisions[i];
         for (MemberListRow& m : members_) {
             if (flag == MemberFlag::DayShift) {
                 m.dayShift = on;
@@ -501,9 +505,15 @@ void frm员工考勤部门设置::Command6_Click()
             return Plain(QStringLiteral("列表中没有按综合工时考勤的员工！"));
         if (!EditAllowed(ids))
             return;
-        SetStandardHours(MainConnection(), ids, *hours);
-        for (size_t i = 0; i < members_.size(); ++i)
+        std::vector<MemberListRow> shown;
+        for (const MemberListRow& m : members_)
+            if (m.hoursBased)
+                shown.push_back(m);
+        const std::vector<qint64> revisions =
+            ChangeShownMembers(MainConnection(), shown, [&] { SetStandardHours(MainConnection(), ids, *hours); });
+        for (size_t i = 0, j = 0; i < members_.size(); ++i)
             if (members_[i].hoursBased) {
+                members_[i].revision = revisions[j++];
                 members_[i].standardHours = *hours;
                 MSFlexGrid1->setTextMatrix(static_cast<int>(i) + 1, 8, Text2->text().trimmed());
             }

@@ -8,12 +8,12 @@
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "shell/CurrentUser.h"
-#include "shell/FormHelpers.h"
+#include "shell/screens/FormHelpers.h"
 #include "shell/Rights.h"
-#include "shell/WidgetFactory.h"
-#include "platform/KeyboardDefaults.h"
+#include "shell/screens/WidgetFactory.h"
+#include "platform/screens/KeyboardDefaults.h"
 #include "platform/TypedText.h"
 
 #include <QCheckBox>
@@ -528,6 +528,7 @@ void frm考勤明细登记::LoadWeekEntries()
         try {
             const QDate picked = DTPicker1->date();
             rows_ = LoadRegisterWeek(MainConnection(), unitId_, deptCode_, weekStart_, picked.year(), picked.month());
+            loaded_ = rows_;
         } catch (const AppError& e) {
             numberedError(e);
         }
@@ -717,8 +718,12 @@ void frm考勤明细登记::Command2_Click()
         return;
     const int col = dirtyColumn_ != 0 ? dirtyColumn_ : selectedColumn_;
     std::vector<RegisterDayRow> dayRows;
-    for (const RegisterEmployee& e : rows_)
-        dayRows.push_back({e.staffNo, e.days[static_cast<size_t>(col - kFirstDay)]});
+    const size_t d = static_cast<size_t>(col - kFirstDay);
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        const RegisterEmployee& e = rows_[i];
+        const bool read = i < loaded_.size() && loaded_[i].staffNo == e.staffNo;
+        dayRows.push_back({e.staffNo, e.days[d], read ? loaded_[i].days[d] : std::vector<HandEntry>{}});
+    }
     RegisterSaveContext ctx;
     ctx.unitId = unitId_;
     ctx.deptCode = deptCode_;

@@ -1,7 +1,7 @@
 #include "attendance/screens/SettingsScreens.h"
 
-#include "shell/DefaultInstance.h"
-#include "shell/FormHelpers.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/FormHelpers.h"
 #include "shell/MenuCommands.h"
 
 void RegisterAttendanceSettingsScreens()

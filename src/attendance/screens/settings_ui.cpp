@@ -2,8 +2,8 @@
 
 #include "platform/Connections.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
-#include "shell/WidgetFactory.h"
+#include "platform/screens/FlexGrid.h"
+#include "shell/screens/WidgetFactory.h"
 #include "platform/TypedText.h"
 
 #include <QHeaderView>

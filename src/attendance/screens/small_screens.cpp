@@ -5,10 +5,10 @@
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
-#include "shell/FormHelpers.h"
-#include "shell/GridHelpers.h"
-#include "shell/WidgetFactory.h"
+#include "platform/screens/FlexGrid.h"
+#include "shell/screens/FormHelpers.h"
+#include "shell/screens/GridHelpers.h"
+#include "shell/screens/WidgetFactory.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -57,7 +57,8 @@ frm考勤期设置::frm考勤期设置(QWidget* parent) : Form(parent)
     connect(ok, &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(close, &QPushButton::clicked, this, [this] { CloseScreen(this); });
     Guarded([this] {
-        const auto days = LoadPeriodDays(MainConnection()).value_or(PeriodDays{});
+        shown_ = LoadPeriodDays(MainConnection());
+        const auto days = shown_.value_or(PeriodDays{});
         Text1->setText(QString::number(days.first));
         Text2->setText(QString::number(days.last));
     });
@@ -85,7 +86,8 @@ void frm考勤期设置::Command1_Click()
     if (!last)
         return;
     Guarded([&] {
-        SavePeriodDays(MainConnection(), {*first, *last});
+        SavePeriodDays(MainConnection(), shown_, {*first, *last});
+        shown_ = PeriodDays{*first, *last};
         InformExe(QStringLiteral("设置完成！"));
     });
 }
@@ -188,13 +190,15 @@ void frm迟到早退期限设置::Command2_Click()
     }
     Guarded([&] {
         LateEarlyLimit limit{0, Combo1->currentText(), *minutes};
+        LateEarlyLimit shown;
         int row = MSFlexGrid1->Row();
         if (!adding()) {
             if (row < 1 || row >= MSFlexGrid1->Rows() || MSFlexGrid1->RowData(row) == 0)
                 return;
-            limit.id = MSFlexGrid1->RowData(row);
+            shown = {MSFlexGrid1->RowData(row), MSFlexGrid1->TextMatrix(row, 1), MSFlexGrid1->TextMatrix(row, 2).toInt()};
+            limit.id = shown.id;
         }
-        const qint64 id = SaveLateEarlyLimit(MainConnection(), limit);
+        const qint64 id = SaveLateEarlyLimit(MainConnection(), shown, limit);
         if (limit.id == 0) {
             row = AppendRow(MSFlexGrid1, {limit.name, QString::number(limit.minutes), QString::number(id)});
             MSFlexGrid1->setRowData(row, id);

@@ -6,12 +6,12 @@
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "shell/CurrentUser.h"
-#include "shell/FormHelpers.h"
+#include "shell/screens/FormHelpers.h"
 #include "shell/Rights.h"
-#include "shell/WidgetFactory.h"
-#include "shell/StatusBars.h"
+#include "shell/screens/WidgetFactory.h"
+#include "shell/screens/StatusBars.h"
 
 #include <algorithm>
 #include <QCheckBox>
@@ -408,10 +408,10 @@ void frm考勤部门及负责考勤部门范围设置::Command20_Click()
             return;
         if (MSFlexGrid3->Rows() <= 1)
             return;
-        std::vector<qint64> ids;
+        QHash<qint64, qint64> shown;
         for (int r = 1; r < MSFlexGrid3->Rows(); ++r)
-            ids.push_back(MSFlexGrid3->RowData(r));
-        SetUnitsCutOffDay(MainConnection(), ids, day);
+            shown.insert(MSFlexGrid3->RowData(r), unitRevisions_.value(MSFlexGrid3->RowData(r), -1));
+        SetUnitsCutOffDay(MainConnection(), shown, day);
         loadGridKQLX();
     });
 }
@@ -445,7 +445,8 @@ void frm考勤部门及负责考勤部门范围设置::员工类别列表()
 
 void frm考勤部门及负责考勤部门范围设置::考勤范围()
 {
-    const UnitScope scope = LoadUnitScope(MainConnection(), unitId_);
+    shownScope_ = LoadUnitScope(MainConnection(), unitId_);
+    const UnitScope& scope = shownScope_;
     const QSignalBlocker block(TreeView2);
     for (QTreeWidgetItemIterator it(TreeView2); *it; ++it) {
         const bool ticked = scope.departments.contains(DepartmentCodeOf(*it));
@@ -483,6 +484,7 @@ void frm考勤部门及负责考勤部门范围设置::Command16_Click()
     HourglassCursor wait;
     Guarded([this] {
         ScopeChoice choice;
+        choice.opened = shownScope_;
         for (QTreeWidgetItemIterator it(TreeView2); *it; ++it)
             choice.shownDepartments.insert(DepartmentCodeOf(*it));
         for (const QString& code : TickedDepartmentCodes(TreeView2))

@@ -6,9 +6,9 @@
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
-#include "shell/FormHelpers.h"
-#include "shell/WidgetFactory.h"
+#include "platform/screens/FlexGrid.h"
+#include "shell/screens/FormHelpers.h"
+#include "shell/screens/WidgetFactory.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "bonus/BonusForms.h"
-#include "shell/DefaultInstance.h"
-#include "shell/Form.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/Form.h"
 
 #include <QDialog>
 #include <QWidget>
@@ -144,6 +144,7 @@ private:
     QString number_, title_;
     bool readOnly_;
     std::vector<Line> lines_;              // per grid line, rows 1..n
+    std::vector<Bonus::StoredLine> opened_;  // the stored lines as last read: the version a save goes over
     std::vector<Bonus::Holder> holders_;   // per holder-list row
     int chosenHolder_ = -1;                // the holder row the employee box shows; -1 when none
     QString holderDept_;                   // the department the holder list shows

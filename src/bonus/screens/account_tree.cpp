@@ -1,6 +1,6 @@
 #include "bonus/screens/AccountTree.h"
 
-#include "shell/TreeHelpers.h"
+#include "shell/screens/TreeHelpers.h"
 
 #include <QColor>
 #include <QTreeWidget>

@@ -7,12 +7,12 @@
 #include "platform/Database.h"
 #include "platform/DesktopServices.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "platform/TypedText.h"
-#include "shell/FormHelpers.h"
+#include "shell/screens/FormHelpers.h"
 #include "shell/TextChecks.h"
-#include "shell/WidgetFactory.h"
-#include "platform/KeyboardDefaults.h"
+#include "shell/screens/WidgetFactory.h"
+#include "platform/screens/KeyboardDefaults.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -198,6 +198,7 @@ void frm奖金清单::列表(const QString& number)
     } catch (const std::exception& e) {
         Dialogs::Message(ProblemText(e), MsgButtons::Ok, MsgIcon::Information);
     }
+    opened_ = stored;
     lines_.clear();
     MSFlexGrid1->setRows(1);
     MSFlexGrid1->setRows(static_cast<int>(stored.size()) + 1);
@@ -412,7 +413,8 @@ void frm奖金清单::deleteLine()
     const Line& line = lines_[static_cast<size_t>(row - 1)];
     if (line.id != 0) {
         try {
-            const FormTotals totals = DeleteLine(MainConnection(), number_, line.id);
+            const FormTotals totals = DeleteLine(MainConnection(), number_, opened_, line.id);
+            std::erase_if(opened_, [&](const StoredLine& s) { return s.id == line.id; });
             if (host_)
                 host_->setFormTotals(totals);
         } catch (const std::exception& e) {
@@ -447,7 +449,7 @@ void frm奖金清单::save()
             changed.push_back(d);
     }
     try {
-        const FormTotals totals = SaveLines(MainConnection(), number_, host_ ? host_->formItem() : QString(),
+        const FormTotals totals = SaveLines(MainConnection(), number_, opened_, host_ ? host_->formItem() : QString(),
                                             host_ ? host_->formTaxMethod() : QString(), added, changed);
         列表(number_);
         if (host_)

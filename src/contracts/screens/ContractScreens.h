@@ -2,8 +2,8 @@
 // (frm员工合同信息审批).
 #pragma once
 
-#include "shell/DefaultInstance.h"
-#include "shell/Form.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/Form.h"
 
 #include "contracts/Contracts.h"
 #include "staff/StaffBrowserLink.h"

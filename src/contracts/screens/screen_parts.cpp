@@ -5,8 +5,8 @@
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
-#include "shell/FormHelpers.h"
+#include "platform/screens/FlexGrid.h"
+#include "shell/screens/FormHelpers.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "contracts/screens/Screens.h"
 
 #include "contracts/screens/ContractScreens.h"
-#include "shell/DefaultInstance.h"
-#include "shell/FormHelpers.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/FormHelpers.h"
 #include "shell/MenuCommands.h"
 #include "staff/StaffBrowserLink.h"
 

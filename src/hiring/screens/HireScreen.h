@@ -3,7 +3,8 @@
 // approval; reopened on a staged record change it edits that change's data only.
 #pragma once
 
-#include "shell/Form.h"
+#include "platform/Database.h"
+#include "shell/screens/Form.h"
 #include "staff/StaffBrowserLink.h"
 #include "staff/screens/record_form.h"
 
@@ -92,6 +93,7 @@ private:
     bool byHr_ = false;
     bool opened_ = false;
     qint64 stagedId_ = 0;        // 员工档案Temp.ID; 0 until the first save
+    SqlRow loaded_;              // the row as loaded or last saved: the version a save goes over
     QString number_;             // the stored 工号 (provisional number of a hire)
     bool isHire_ = true;         // false for a staged record change
     bool locked_ = false;        // submitted and not returned, or decided

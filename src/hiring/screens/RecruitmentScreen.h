@@ -3,8 +3,8 @@
 #pragma once
 
 #include "hiring/Recruitment.h"
-#include "shell/DefaultInstance.h"
-#include "shell/Form.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/Form.h"
 
 #include <QByteArray>
 #include <QDialog>
@@ -76,7 +76,7 @@ private:
     void showCandidate(const SqlRow& row);
     void showSubRecords();
     void showPhoto(const QByteArray& data);
-    void setShown(const QString& number, const QVariant& stamp);
+    void setShown(const QString& number, const SqlRow& row);
     void closeReviewPane();
     void updateButtons();
     int currentCandidateRow() const;
@@ -137,7 +137,7 @@ private:
 
     bool newMode_ = false;
     QString loadedNo_;       // the candidate loaded; saves, panes and the photo act on him
-    QVariant loadedStamp_;   // his Updatedate as loaded
+    SqlRow loaded_;          // his row as loaded or last saved: the version a save goes over
     QString reviewNo_;       // the candidate the review pane was opened for
     int editedLink_ = -1;    // the "编 辑" link whose list the lookup pane edits
     QString pendingPath_;    // chosen with 搜索, not yet stored

@@ -13,14 +13,14 @@
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "shell/CurrentUser.h"
-#include "shell/DefaultInstance.h"
-#include "shell/FormHelpers.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/FormHelpers.h"
 #include "shell/TextChecks.h"
-#include "shell/WidgetFactory.h"
+#include "shell/screens/WidgetFactory.h"
 #include "shell/ClerkUser.h"
-#include "shell/StatusBars.h"
+#include "shell/screens/StatusBars.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -329,6 +329,7 @@ void frm员工录用信息::startNewHire()
 {
     try {
         stagedId_ = 0;
+        loaded_ = SqlRow();
         number_.clear();
         isHire_ = true;
         locked_ = false;
@@ -357,6 +358,7 @@ void frm员工录用信息::loadItem(qint64 id)
         return;
     }
     stagedId_ = id;
+    loaded_ = *item;
     number_ = item->text(u"工号");
     isHire_ = Hiring::IsHire(*item);
     locked_ = Hiring::IsLocked(*item);
@@ -546,6 +548,7 @@ void frm员工录用信息::save()
             const Hiring::SavedHire saved =
                 Hiring::InsertStagedHire(db, CurrentClerkUser(), values, deptName_, SubmittingDepartment(CurrentClerkUser(), hireDept));
             stagedId_ = saved.id;
+            loaded_ = saved.stored;
             number_ = saved.number;
             form_.txtNumber->setText(saved.number);
             if (StaffBrowserLink* browser = StaffBrowser())
@@ -553,7 +556,7 @@ void frm员工录用信息::save()
             plain(QStringLiteral("新增成功！"));
             showSubRecords();
         } else {
-            Hiring::UpdateStagedItem(db, CurrentClerkUser(), stagedId_, values);
+            loaded_ = Hiring::UpdateStagedItem(db, CurrentClerkUser(), loaded_, values);
             if (StaffBrowserLink* browser = StaffBrowser())
                 browser->pendingItemSaved(stagedId_);
             plain(QStringLiteral("修改成功！"));

@@ -5,18 +5,18 @@
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "platform/TypedText.h"
 #include "shell/CurrentUser.h"
 #include "shell/DateHint.h"
-#include "shell/FormHelpers.h"
-#include "shell/GridHelpers.h"
+#include "shell/screens/FormHelpers.h"
+#include "shell/screens/GridHelpers.h"
 #include "shell/MenuCommands.h"
-#include "shell/WidgetFactory.h"
+#include "shell/screens/WidgetFactory.h"
 #include "staff/record_saves.h"
 #include "staff/screens/SubRecordTab.h"
 #include "shell/ClerkUser.h"
-#include "shell/StatusBars.h"
+#include "shell/screens/StatusBars.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -624,10 +624,10 @@ void frm招聘员工信息::updateButtons()
     txtNumber->setFont(f);
 }
 
-void frm招聘员工信息::setShown(const QString& number, const QVariant& stamp)
+void frm招聘员工信息::setShown(const QString& number, const SqlRow& row)
 {
     loadedNo_ = number;
-    loadedStamp_ = stamp;
+    loaded_ = row;
     if (reviewNo_ != number)
         closeReviewPane();
     // The photo chosen for one candidate never lands on another.
@@ -708,7 +708,7 @@ void frm招聘员工信息::dropRecord()
     clearRecord();
     for (QComboBox* c : combos_)
         c->setCurrentIndex(-1);
-    setShown(QString(), QVariant());
+    setShown(QString(), SqlRow());
     LoadCandidateList();
 }
 
@@ -799,7 +799,7 @@ void frm招聘员工信息::MSFlexGrid1_Click()
             c->setCurrentIndex(-1);
         showCandidate(*row);
         newMode_ = false;
-        setShown(number, row->value(u"Updatedate"));
+        setShown(number, *row);
     } catch (const std::exception& e) {
         return report(e);
     }
@@ -822,7 +822,7 @@ void frm招聘员工信息::comAdd_Click()
     for (QComboBox* c : combos_)
         c->setCurrentIndex(-1);
     newMode_ = true;
-    setShown(QString(), QVariant());
+    setShown(QString(), SqlRow());
     showPage(0);
     txtNumber->setFocus();
 }
@@ -845,15 +845,15 @@ void frm招聘员工信息::comSave_Click()
         Database& db = MainConnection();
         if (newMode_) {
             const QString number = fields.value(QStringLiteral("工号"));
-            const QVariant stamp = InsertCandidate(db, CurrentClerkUser(), fields);
+            const SqlRow stored = InsertCandidate(db, CurrentClerkUser(), fields);
             newMode_ = false;
             LoadCandidateList();
             selectCandidateRow(number);
-            setShown(number, stamp);
+            setShown(number, stored);
             laNumber->setText(fields.value(QStringLiteral("姓名")));
             return;
         }
-        loadedStamp_ = UpdateCandidate(db, CurrentClerkUser(), loadedNo_, loadedStamp_, fields);
+        loaded_ = UpdateCandidate(db, CurrentClerkUser(), loaded_, fields);
         inform(QStringLiteral("保存完毕!"));
         LoadCandidateList();
         selectCandidateRow(loadedNo_);

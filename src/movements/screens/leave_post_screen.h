@@ -2,8 +2,8 @@
 // another post first (主要岗位调整). Opened from the staff browser, not modal.
 #pragma once
 
-#include "shell/DefaultInstance.h"
-#include "shell/Form.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/Form.h"
 
 #include "staff/StaffBrowserLink.h"
 

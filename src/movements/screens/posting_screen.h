@@ -2,7 +2,7 @@
 // panel that splits his personnel cost over his posts. Opened modal from the staff browser.
 #pragma once
 
-#include "shell/Form.h"
+#include "shell/screens/Form.h"
 #include "staff/StaffBrowserLink.h"
 
 #include <QDialog>

@@ -8,7 +8,7 @@
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "shell/CurrentUser.h"
-#include "shell/FormHelpers.h"
+#include "shell/screens/FormHelpers.h"
 #include "shell/ClerkUser.h"
 
 #include <QListWidget>

@@ -1,7 +1,7 @@
 // The three category screens: department categories, position categories, employee categories.
 #pragma once
 
-#include "shell/Form.h"
+#include "shell/screens/Form.h"
 
 #include <QString>
 #include <QWidget>

@@ -2,8 +2,8 @@
 // delete, superior change, display order, cancellation) and the management sites it looks after.
 #pragma once
 
-#include "shell/DefaultInstance.h"
-#include "shell/Form.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/Form.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 // frm部门员工岗位: the posts of each department with their holders, vacant posts and post history.
 #pragma once
 
-#include "shell/Form.h"
+#include "shell/screens/Form.h"
 
 #include <QSet>
 #include <QWidget>

@@ -1,8 +1,8 @@
 // frm人事参数设置: the lookup lists, one tab per kind.
 #pragma once
 
-#include "shell/DefaultInstance.h"
-#include "shell/Form.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/Form.h"
 
 #include <QWidget>
 

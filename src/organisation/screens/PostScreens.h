@@ -1,7 +1,7 @@
 // frm部门岗位设置 (the posts of a department) and its dialog frm部门岗位编辑 (adding and changing posts).
 #pragma once
 
-#include "shell/Form.h"
+#include "shell/screens/Form.h"
 
 #include <QDate>
 #include <QDialog>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "organisation/StaffNumberRules.h"
-#include "shell/Form.h"
+#include "shell/screens/Form.h"
 
 #include <QWidget>
 

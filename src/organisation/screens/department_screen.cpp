@@ -9,12 +9,12 @@
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/TypedText.h"
-#include "shell/DefaultInstance.h"
-#include "shell/FormHelpers.h"
-#include "shell/StatusBars.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/FormHelpers.h"
+#include "shell/screens/StatusBars.h"
 #include "shell/TextChecks.h"
-#include "shell/TreeHelpers.h"
-#include "shell/WidgetFactory.h"
+#include "shell/screens/TreeHelpers.h"
+#include "shell/screens/WidgetFactory.h"
 #include "shell/ClerkUser.h"
 
 #include <QApplication>

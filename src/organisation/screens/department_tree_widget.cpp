@@ -1,6 +1,6 @@
 #include "organisation/screens/DepartmentTreeWidget.h"
 
-#include "shell/TreeHelpers.h"
+#include "shell/screens/TreeHelpers.h"
 
 #include <QSignalBlocker>
 #include <QTreeWidget>

@@ -6,10 +6,10 @@
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
-#include "shell/DefaultInstance.h"
-#include "shell/FormHelpers.h"
-#include "shell/ListHelpers.h"
-#include "shell/WidgetFactory.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/FormHelpers.h"
+#include "shell/screens/ListHelpers.h"
+#include "shell/screens/WidgetFactory.h"
 
 #include <QCheckBox>
 #include <QEvent>

@@ -1,14 +1,14 @@
 #include "organisation/screens/screen_parts.h"
 
 #include "platform/AppError.h"
-#include "platform/Colors.h"
+#include "platform/screens/Colors.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "shell/CurrentUser.h"
-#include "shell/FormHelpers.h"
-#include "shell/WidgetFactory.h"
+#include "shell/screens/FormHelpers.h"
+#include "shell/screens/WidgetFactory.h"
 
 #include <QComboBox>
 #include <QDate>

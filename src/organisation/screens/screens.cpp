@@ -6,7 +6,7 @@
 #include "organisation/screens/LookupListScreen.h"
 #include "organisation/screens/PostScreens.h"
 #include "organisation/screens/StaffNumberRuleScreen.h"
-#include "shell/DefaultInstance.h"
+#include "shell/screens/DefaultInstance.h"
 #include "shell/MenuCommands.h"
 
 void RegisterOrganisationScreens()

@@ -6,8 +6,8 @@
 #include "payout/PayStrips.h"
 #include "payout/Payout.h"
 #include "payout/SubjectRules.h"
-#include "shell/DefaultInstance.h"
-#include "shell/Form.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/Form.h"
 
 #include <QWidget>
 

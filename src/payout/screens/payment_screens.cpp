@@ -2,20 +2,21 @@
 
 #include "payout/SubjectRules.h"
 #include "payout/screens/SubjectTree.h"
-#include "output/ExcelExport.h"
-#include "output/GridPrint.h"
+#include "output/screens/ExcelExport.h"
+#include "output/screens/GridPrint.h"
 #include "platform/AppError.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
-#include "shell/FormHelpers.h"
+#include "platform/screens/FlexGrid.h"
+#include "shell/CurrentUser.h"
+#include "shell/screens/FormHelpers.h"
 #include "shell/MenuCommands.h"
 #include "shell/Rights.h"
-#include "shell/TreeHelpers.h"
-#include "shell/WidgetFactory.h"
+#include "shell/screens/TreeHelpers.h"
+#include "shell/screens/WidgetFactory.h"
 #include "platform/TypedText.h"
-#include "shell/StatusBars.h"
+#include "shell/screens/StatusBars.h"
 
 #include <QCheckBox>
 #include <QComboBox>

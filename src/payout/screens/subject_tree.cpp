@@ -1,6 +1,6 @@
 #include "payout/screens/SubjectTree.h"
 
-#include "shell/TreeHelpers.h"
+#include "shell/screens/TreeHelpers.h"
 
 #include <QTreeWidget>
 

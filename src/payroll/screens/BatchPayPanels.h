@@ -103,6 +103,8 @@ private:
     void deleteAtCaret(bool before);
 
     RosterBatchHost& host_;
+    qint64 formulaStructure_ = 0;  // the structure whose daily-wage formula Text16 shows, and the formula as read
+    QString shownFormula_;
 };
 
 // Picture2.

@@ -5,7 +5,7 @@
 
 #include "payroll/CardSettings.h"
 #include "payroll/PayItems.h"
-#include "shell/Form.h"
+#include "shell/screens/Form.h"
 
 #include <QString>
 #include <QWidget>

@@ -3,11 +3,12 @@
 // editor.
 #pragma once
 
-#include "shell/DefaultInstance.h"
-#include "shell/Form.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/Form.h"
 
 #include "formulas/FormulaEngine.h"
 #include "formulas/FormulaText.h"
+#include "payroll/AttendancePayMap.h"
 #include "payroll/PayCatalogue.h"
 #include "payroll/PayStructures.h"
 #include "payroll/TaxSettings.h"
@@ -15,6 +16,8 @@
 #include <QDialog>
 #include <QWidget>
 
+#include <map>
+#include <optional>
 #include <vector>
 
 class FlexGrid;
@@ -54,6 +57,7 @@ private:
     void fillTaxItems();
     qint64 editedId_ = 0;  // the bracket loaded into the boxes; 0 none
     std::vector<TaxBracket> shownBrackets_;  // as the grid shows them: the version a save goes over
+    std::optional<QString> shownThreshold_, shownTaxItem_;  // the two settings as read
     bool loaded_ = false;
 };
 
@@ -94,6 +98,7 @@ private:
     QString selectedKey_;
     PayCategory openedCategory_;  // the category and item the boxes show, as read: the versions a save goes over
     PayItem openedItem_;
+    QStringList shownOrder_;  // the display order as read
     bool loaded_ = false;
 };
 
@@ -130,6 +135,7 @@ private:
     bool adding() const;
     QString structureCode_;
     qint64 editedId_ = 0;
+    std::map<qint64, AttendancePayRow> shownRows_;  // the grid's rows as read or saved: the versions a save goes over
     std::vector<QString> attendanceCodes_;
     FormulaEngine engine_;
     bool loaded_ = false;
@@ -178,6 +184,8 @@ private:
     qint64 chosenId() const;
     void swapColumns(int a, int b);
     qint64 copiedId_ = 0;
+    PayStructure openedHeader_;              // the header boxes' structure as read: the version a save goes over
+    std::vector<StructureLine> openedLines_;  // the grid's lines as read
     bool loaded_ = false;
 };
 

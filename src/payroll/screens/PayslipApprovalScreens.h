@@ -6,8 +6,8 @@
 #include "payroll/EmployeePaySetup.h"
 #include "payroll/PayrollApproval.h"
 #include "payroll/PayslipTypeSetup.h"
-#include "shell/DefaultInstance.h"
-#include "shell/Form.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/Form.h"
 
 #include <QWidget>
 

@@ -6,8 +6,8 @@
 
 #include "payroll/screens/PayPanels.h"
 #include "payroll/PayrollRoster.h"
-#include "shell/DefaultInstance.h"
-#include "shell/Form.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/Form.h"
 
 #include <QDate>
 #include <QWidget>

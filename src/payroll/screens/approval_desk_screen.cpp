@@ -1,16 +1,16 @@
 #include "payroll/screens/PayslipApprovalScreens.h"
 
-#include "output/ExcelExport.h"
-#include "output/GridSort.h"
+#include "output/screens/ExcelExport.h"
+#include "output/screens/GridSort.h"
 #include "payroll/screens/PayslipLineGrid.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "shell/CurrentUser.h"
-#include "shell/FormHelpers.h"
-#include "shell/TreeHelpers.h"
-#include "shell/WidgetFactory.h"
+#include "shell/screens/FormHelpers.h"
+#include "shell/screens/TreeHelpers.h"
+#include "shell/screens/WidgetFactory.h"
 #include "platform/TypedText.h"
 
 #include <QCheckBox>

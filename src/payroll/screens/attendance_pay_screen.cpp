@@ -6,8 +6,8 @@
 #include "platform/AppError.h"
 #include "platform/Connections.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
-#include "shell/WidgetFactory.h"
+#include "platform/screens/FlexGrid.h"
+#include "shell/screens/WidgetFactory.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -242,7 +242,9 @@ void frm工资项目对应考勤项目设置::itemChosen()
         const auto rows = ReadAttendancePayRows(MainConnection(), structureCode_, Combo1->currentData().toString());
         FlexGrid* g = MSFlexGrid1;
         g->setRows(int(rows.size()) + 1);
+        shownRows_.clear();
         for (size_t i = 0; i < rows.size(); ++i) {
+            shownRows_[rows[i].id] = rows[i];
             const int r = int(i) + 1;
             const auto it = std::find(attendanceCodes_.begin(), attendanceCodes_.end(), rows[i].attendanceCode);
             g->setTextMatrix(r, 0, QString::number(r));
@@ -352,13 +354,21 @@ void frm工资项目对应考勤项目设置::save_Click()
             g->setTextMatrix(row, 5, QString::number(id));
             g->setRow(row);
             editedId_ = id;
+            shownRows_[id] = {id, code, formula, precision()};
             Command1->setText(QStringLiteral("添加"));
         } else {
             if (editedId_ == 0) {
                 Say(QStringLiteral("请先在表格中选择要修改的对应考勤项目"));
                 return;
             }
-            UpdateAttendancePayRow(MainConnection(), editedId_, formula, precision());
+            const auto shown = shownRows_.find(editedId_);
+            // A row never shown is refused as changed.
+            AttendancePayRow opened;
+            opened.id = editedId_;
+            if (shown != shownRows_.end())
+                opened = shown->second;
+            UpdateAttendancePayRow(MainConnection(), opened, formula, precision());
+            shownRows_[editedId_] = {editedId_, opened.attendanceCode, formula, precision()};
             for (int r = 1; r < g->Rows(); ++r)
                 if (g->TextMatrix(r, 5).toLongLong() == editedId_)
                     row = r;

@@ -7,16 +7,16 @@
 #include "payroll/screens/PayPanels.h"
 #include "payroll/PayrollRules.h"
 
-#include "output/ExcelExport.h"
-#include "output/GridPrint.h"
+#include "output/screens/ExcelExport.h"
+#include "output/screens/GridPrint.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "platform/TypedText.h"
-#include "shell/FormHelpers.h"
-#include "shell/WidgetFactory.h"
-#include "platform/KeyboardDefaults.h"
+#include "shell/screens/FormHelpers.h"
+#include "shell/screens/WidgetFactory.h"
+#include "platform/screens/KeyboardDefaults.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -428,7 +428,10 @@ void BatchAdjustmentPanel::structureChosen()
     const qint64 id = chosenStructureId(Combo4);
     try {
         Database& db = MainConnection();
-        Text16->setPlainText(ReadDailyWageFormula(db, id));
+        formulaStructure_ = 0;
+        shownFormula_ = ReadDailyWageFormula(db, id);
+        formulaStructure_ = id;
+        Text16->setPlainText(shownFormula_);
         List6->clear();
         Combo6->clear();
         List8->clear();
@@ -641,7 +644,12 @@ void BatchAdjustmentPanel::saveFormula()
         return;
     }
     try {
-        SaveDailyWageFormula(MainConnection(), id, Text16->toPlainText());
+        if (formulaStructure_ != id) {
+            exeMessage(kDailyWageFormulaChangedMessage);  // the formula shown is not this structure's
+            return;
+        }
+        SaveDailyWageFormula(MainConnection(), id, shownFormula_, Text16->toPlainText());
+        shownFormula_ = Text16->toPlainText();
     } catch (const AppError& e) {
         exeMessage(e.message());
     }
@@ -1092,19 +1100,26 @@ void PayOverviewPanel::SaveEditor()
             const OverviewRow& row = table_->rows()[size_t(r - 2)];
             const StructureLine& line = table_->columns()[size_t(item)];
             HourglassCursor wait;
+            bool refused = false;
             try {
-                SaveOverviewAmount(MainConnection(), row.membership, row.staffNo, line, *typed, Check15->isChecked(),
-                                   DTPicker3->date(), host_.AddStartDate());
-                table_->SetAmount(r - 2, item, *typed);
+                const auto stored =
+                    SaveOverviewAmount(MainConnection(), {row.membership, row.staffNo, table_->month(), row.amounts[size_t(item)]},
+                                       line, *typed, Check15->isChecked(), DTPicker3->date(), host_.AddStartDate());
+                table_->SetAmount(r - 2, item, stored);
             } catch (const AppError& e) {
                 exeMessage(e.message());
-                // The cell shows what is stored.
+                refused = true;
+                // The cell shows what is stored; the editor keeps the typed amount.
                 table_->SetAmount(r - 2, item, OverviewStoredAmount(MainConnection(), row.membership, line.code, table_->month()));
             }
             showRow(r - 2);
             if (!table_->errors().isEmpty()) {
                 errorsBox->setPlainText(table_->errors().join(u'\n'));
                 errorsBox->show();
+            }
+            if (refused) {
+                Text18->setFocus();
+                return;
             }
         }
     }

@@ -5,7 +5,7 @@
 #include "platform/AppError.h"
 #include "platform/Connections.h"
 #include "platform/Dialogs.h"
-#include "shell/WidgetFactory.h"
+#include "shell/screens/WidgetFactory.h"
 #include "platform/TypedText.h"
 
 #include <QComboBox>

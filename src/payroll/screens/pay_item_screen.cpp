@@ -5,9 +5,9 @@
 #include "platform/AppError.h"
 #include "platform/Connections.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
-#include "shell/FormHelpers.h"
-#include "shell/StatusBars.h"
+#include "platform/screens/FlexGrid.h"
+#include "shell/screens/FormHelpers.h"
+#include "shell/screens/StatusBars.h"
 #include "platform/TypedText.h"
 
 #include <QCheckBox>
@@ -212,7 +212,10 @@ frm工资项目::frm工资项目(QWidget* parent) : Form(parent)
         for (int i = 0; i < List1->count(); ++i)
             codes << List1->item(i)->data(kKeyRole).toString();
         try {
-            SaveDisplayOrder(MainConnection(), codes);
+            SaveDisplayOrder(MainConnection(), shownOrder_, codes);
+            shownOrder_.clear();
+            for (const QString& c : codes)
+                shownOrder_ << c.trimmed();
             Dialogs::Message(QStringLiteral("保存顺序成功！"));
         } catch (const std::exception& e) {
             ShowStepError(e);
@@ -289,9 +292,11 @@ QTreeWidgetItem* frm工资项目::nodeOf(const QString& key) const
 void frm工资项目::LoadDisplayOrderList()
 {
     List1->clear();
+    shownOrder_.clear();
     for (const PayItem& i : ReadDisplayOrder(MainConnection())) {
         auto* entry = new QListWidgetItem(i.code + u' ' + i.name, List1);
         entry->setData(kKeyRole, i.code);
+        shownOrder_ << i.code;
     }
     List1->setCurrentIndex(QModelIndex());
 }

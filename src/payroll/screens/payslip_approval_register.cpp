@@ -1,6 +1,6 @@
 #include "payroll/screens/PayslipApprovalScreens.h"
 
-#include "shell/FormHelpers.h"
+#include "shell/screens/FormHelpers.h"
 #include "shell/MenuCommands.h"
 
 void RegisterPayslipApprovalScreens()

@@ -1,7 +1,7 @@
 #include "payroll/screens/PayslipLineGrid.h"
 
 #include "payroll/PayslipLineColumns.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 
 void SetPayslipTrailColumns(FlexGrid& grid, int itemCols)
 {

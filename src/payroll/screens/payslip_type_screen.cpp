@@ -8,11 +8,11 @@
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "platform/TypedText.h"
-#include "shell/FormHelpers.h"
-#include "shell/TreeHelpers.h"
-#include "shell/WidgetFactory.h"
+#include "shell/screens/FormHelpers.h"
+#include "shell/screens/TreeHelpers.h"
+#include "shell/screens/WidgetFactory.h"
 
 #include <algorithm>
 
@@ -888,7 +888,11 @@ void frm工资单类别设置::endClerk()
         return;
     try {
         EndPayrollClerk(MainConnection(), clerkId_, GetServerDate().date());
-        显示历史();
+    } catch (const std::exception& e) {
+        ShowTypeProblem(e);
+    }
+    try {
+        显示历史();  // also after a refusal: the clerks as another workstation left them
     } catch (const std::exception& e) {
         ShowTypeProblem(e);
     }
@@ -903,7 +907,11 @@ void frm工资单类别设置::deleteClerk()
         return;
     try {
         DeletePayrollClerk(MainConnection(), clerkId_);
-        显示历史();
+    } catch (const std::exception& e) {
+        ShowTypeProblem(e);
+    }
+    try {
+        显示历史();  // also after a refusal: the clerks as another workstation left them
     } catch (const std::exception& e) {
         ShowTypeProblem(e);
     }

@@ -6,17 +6,17 @@
 #include "payroll/TaxSettings.h"
 #include "attendance/AttendanceSettings.h"
 #include "platform/AppError.h"
-#include "platform/Colors.h"
+#include "platform/screens/Colors.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "platform/TypedText.h"
 #include "shell/CurrentUser.h"
-#include "shell/FormHelpers.h"
-#include "shell/GridHelpers.h"
+#include "shell/screens/FormHelpers.h"
+#include "shell/screens/GridHelpers.h"
 #include "shell/Rights.h"
-#include "shell/WidgetFactory.h"
+#include "shell/screens/WidgetFactory.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

@@ -1,8 +1,8 @@
 #include "payroll/screens/Screens.h"
 
 #include "payroll/screens/PayrollScreens.h"
-#include "shell/DefaultInstance.h"
-#include "shell/FormHelpers.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/FormHelpers.h"
 #include "shell/MenuCommands.h"
 
 void RegisterPayrollScreens()

@@ -4,12 +4,12 @@
 #include "platform/AppError.h"
 #include "platform/Connections.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "platform/TypedText.h"
-#include "shell/DefaultInstance.h"
-#include "shell/FormHelpers.h"
-#include "shell/WidgetFactory.h"
-#include "platform/KeyboardDefaults.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/FormHelpers.h"
+#include "shell/screens/WidgetFactory.h"
+#include "platform/screens/KeyboardDefaults.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -356,6 +356,7 @@ void frm工资结构设置::loadLines()
         w->hide();
     FlexGrid* g = MSFlexGrid1;
     const auto lines = ReadStructureLines(MainConnection(), id);
+    openedLines_ = lines;
     g->setCols(1 + int(lines.size()));
     for (size_t k = 0; k < lines.size(); ++k) {
         const StructureLine& l = lines[k];
@@ -384,8 +385,10 @@ void frm工资结构设置::headerChosen()
     Text2->clear();
     Text3->clear();
     Text6->clear();
+    openedHeader_ = PayStructure{};
     try {
         if (const auto s = ReadPayStructure(MainConnection(), Combo3->currentData().toLongLong())) {
+            openedHeader_ = *s;
             Text1->setText(s->code);
             Text2->setText(s->name);
             Text3->setText(s->remark);
@@ -425,7 +428,12 @@ void frm工资结构设置::headerSave_Click()
                 Picture1->hide();
                 return;
             }
-            UpdatePayStructure(MainConnection(), Combo3->currentData().toLongLong(), Text2->text(), Text3->text(), Text6->text());
+            PayStructure opened = openedHeader_;
+            if (opened.id != Combo3->currentData().toLongLong()) {
+                opened = PayStructure{};  // never read: refused as changed
+                opened.id = Combo3->currentData().toLongLong();
+            }
+            openedHeader_ = UpdatePayStructure(MainConnection(), opened, Text2->text(), Text3->text(), Text6->text());
             const int i = Combo3->currentIndex();
             const QString text = Text1->text().trimmed() + u' ' + Text2->text().trimmed();
             Combo3->setItemText(i, text + (Combo3->itemText(i).contains(kVoided) ? kVoided : QString()));
@@ -474,7 +482,10 @@ void frm工资结构设置::voidOrDelete_Click()
 
 void frm工资结构设置::作废()
 {
-    VoidPayStructure(MainConnection(), chosenId(), GetServerDate().date());
+    const QDate today = GetServerDate().date();
+    VoidPayStructure(MainConnection(), chosenId(), today);
+    if (openedHeader_.id == chosenId())
+        openedHeader_.voided = today;  // this screen's own change
     Combo2->setItemText(Combo2->currentIndex(), Combo2->currentText() + kVoided);
     Label1_2->show();
     Command12->setEnabled(false);
@@ -568,7 +579,7 @@ void frm工资结构设置::saveLines()
         edits.push_back(e);
     }
     try {
-        SaveStructureLines(MainConnection(), chosenId(), edits);
+        openedLines_ = SaveStructureLines(MainConnection(), chosenId(), openedLines_, edits);
         Dialogs::Message(QStringLiteral("操作成功"), MsgButtons::Ok, MsgIcon::Information, QStringLiteral("系统提示"));
     } catch (const std::exception& e) {
         NotifyError(e);

@@ -5,10 +5,10 @@
 #include "platform/AppError.h"
 #include "platform/Connections.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "platform/TypedText.h"
-#include "shell/FormHelpers.h"
-#include "shell/GridHelpers.h"
+#include "shell/screens/FormHelpers.h"
+#include "shell/screens/GridHelpers.h"
 
 #include <algorithm>
 #include <QComboBox>
@@ -141,8 +141,9 @@ void frm个人所得税设置::Form_Activate()
 void frm个人所得税设置::Config()
 {
     Database& db = MainConnection();
-    if (const auto threshold = ReadSystemSetting(db, kTaxThresholdSetting))
-        Text1[4]->setText(threshold->isEmpty() ? QStringLiteral("0") : *threshold);
+    shownThreshold_ = ReadSystemSetting(db, kTaxThresholdSetting);
+    if (shownThreshold_)
+        Text1[4]->setText(shownThreshold_->isEmpty() ? QStringLiteral("0") : *shownThreshold_);
     fillTaxItems();
     基数列表();
 }
@@ -153,7 +154,8 @@ void frm个人所得税设置::fillTaxItems()
     Combo1->clear();
     for (const PayItem& i : ReadPayItems(db))
         Combo1->addItem(i.code + u' ' + i.name, i.code);
-    Combo1->setCurrentIndex(Combo1->findData(ReadSystemSetting(db, kTaxItemSetting).value_or(QString()).trimmed()));
+    shownTaxItem_ = ReadSystemSetting(db, kTaxItemSetting);
+    Combo1->setCurrentIndex(Combo1->findData(shownTaxItem_.value_or(QString()).trimmed()));
 }
 
 void frm个人所得税设置::ChooseTaxItem()
@@ -288,7 +290,8 @@ void frm个人所得税设置::delete_Click()
 void frm个人所得税设置::threshold_Click()
 {
     try {
-        SaveTaxThreshold(MainConnection(), Text1[4]->text());
+        SaveTaxThreshold(MainConnection(), shownThreshold_, Text1[4]->text());
+        shownThreshold_ = Text1[4]->text().trimmed();
     } catch (const AppError& e) {
         Dialogs::Message(e.message(), MsgButtons::Ok, MsgIcon::None, QString());
         Text1[4]->setFocus();
@@ -304,7 +307,8 @@ void frm个人所得税设置::taxItem_Click()
         return;
     }
     try {
-        SaveTaxItem(MainConnection(), Combo1->currentData().toString());
+        SaveTaxItem(MainConnection(), shownTaxItem_, Combo1->currentData().toString());
+        shownTaxItem_ = Combo1->currentData().toString().trimmed();
     } catch (const std::exception& e) {
         ShowProblem(e);
         return;

@@ -7,8 +7,8 @@
 #include "payroll/PayStructures.h"
 #include "payslips/PayslipComputation.h"
 #include "payslips/screens/PayslipSheetLayout.h"
-#include "shell/DefaultInstance.h"
-#include "shell/Form.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/Form.h"
 
 #include <QWidget>
 

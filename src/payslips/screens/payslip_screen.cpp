@@ -1,6 +1,6 @@
 #include "payslips/screens/PayslipScreen.h"
 
-#include "output/ExcelExport.h"
+#include "output/screens/ExcelExport.h"
 #include "payroll/EmployeeParameters.h"
 #include "payroll/PayrollApproval.h"
 #include "payroll/PayslipLineColumns.h"
@@ -10,15 +10,15 @@
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "platform/TypedText.h"
 #include "shell/CurrentUser.h"
-#include "shell/FormHelpers.h"
+#include "shell/screens/FormHelpers.h"
 #include "shell/TextChecks.h"
-#include "shell/TreeHelpers.h"
-#include "shell/WidgetFactory.h"
-#include "platform/KeyboardDefaults.h"
-#include "shell/StatusBars.h"
+#include "shell/screens/TreeHelpers.h"
+#include "shell/screens/WidgetFactory.h"
+#include "platform/screens/KeyboardDefaults.h"
+#include "shell/screens/StatusBars.h"
 
 #include <QCheckBox>
 #include <QComboBox>

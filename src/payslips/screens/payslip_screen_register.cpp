@@ -1,6 +1,6 @@
 #include "payslips/screens/PayslipScreen.h"
 
-#include "shell/FormHelpers.h"
+#include "shell/screens/FormHelpers.h"
 #include "shell/MenuCommands.h"
 
 void RegisterPayslipScreens()

@@ -5,9 +5,9 @@
 #include "formulas/ScriptEvaluator.h"
 #include "platform/AppError.h"
 #include "platform/DisplayFormat.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "platform/TypedText.h"
-#include "shell/TreeHelpers.h"
+#include "shell/screens/TreeHelpers.h"
 
 #include <QRegularExpression>
 #include <QSet>

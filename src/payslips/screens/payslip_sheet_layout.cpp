@@ -3,8 +3,8 @@
 #include "formulas/PayPrecision.h"
 #include "payroll/PayslipLineColumns.h"
 #include "payroll/screens/PayslipLineGrid.h"
-#include "platform/Colors.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/Colors.h"
+#include "platform/screens/FlexGrid.h"
 #include "platform/TypedText.h"
 
 #include <algorithm>

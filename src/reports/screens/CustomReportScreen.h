@@ -4,7 +4,7 @@
 
 #include "reports/CustomReport.h"
 #include "reports/ReportScope.h"
-#include "shell/Form.h"
+#include "shell/screens/Form.h"
 
 #include <QWidget>
 

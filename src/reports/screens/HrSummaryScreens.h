@@ -3,7 +3,7 @@
 #pragma once
 
 #include "reports/screens/ReportFrame.h"
-#include "shell/Form.h"
+#include "shell/screens/Form.h"
 
 #include <QDate>
 #include <QWidget>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "reports/PayItemColumns.h"
-#include "shell/Form.h"
+#include "shell/screens/Form.h"
 
 #include <QString>
 #include <QVariant>

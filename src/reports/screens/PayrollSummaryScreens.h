@@ -4,7 +4,7 @@
 
 #include "reports/PayrollSummaries.h"
 #include "reports/screens/ReportFrame.h"
-#include "shell/Form.h"
+#include "shell/screens/Form.h"
 
 #include <QWidget>
 

@@ -4,7 +4,7 @@
 
 #include "reports/ReportScope.h"
 #include "reports/Reminders.h"
-#include "shell/Form.h"
+#include "shell/screens/Form.h"
 
 #include <QWidget>
 

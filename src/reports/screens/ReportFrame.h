@@ -5,7 +5,7 @@
 #pragma once
 
 #include "reports/ReportScope.h"
-#include "shell/Form.h"
+#include "shell/screens/Form.h"
 
 #include <QString>
 #include <QStringList>

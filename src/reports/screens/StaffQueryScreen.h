@@ -5,7 +5,7 @@
 
 #include "reports/ReportScope.h"
 #include "reports/StaffQuery.h"
-#include "shell/Form.h"
+#include "shell/screens/Form.h"
 
 #include <QWidget>
 

@@ -7,14 +7,14 @@
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "reports/HrSummaries.h"
 #include "reports/screens/ReportGrid.h"
 #include "reports/screens/screen_parts.h"
-#include "shell/DefaultInstance.h"
-#include "shell/FormHelpers.h"
-#include "shell/StatusBars.h"
-#include "shell/WidgetFactory.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/FormHelpers.h"
+#include "shell/screens/StatusBars.h"
+#include "shell/screens/WidgetFactory.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -4,16 +4,16 @@
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "reports/ColumnSchemes.h"
 #include "reports/screens/ReportGrid.h"
 #include "reports/screens/screen_parts.h"
 #include "shell/CurrentUser.h"
-#include "shell/DefaultInstance.h"
-#include "shell/StatusBars.h"
-#include "shell/WidgetFactory.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/StatusBars.h"
+#include "shell/screens/WidgetFactory.h"
 #include "staff/screens/record_view.h"
-#include "platform/KeyboardDefaults.h"
+#include "platform/screens/KeyboardDefaults.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,12 +1,12 @@
 // frm人事动态信息统计: the fixed headcount picture, and the menu items of the HR summaries.
 #include "reports/screens/HrSummaryScreens.h"
 
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "reports/screens/screen_parts.h"
-#include "shell/DefaultInstance.h"
+#include "shell/screens/DefaultInstance.h"
 #include "shell/MenuCommands.h"
-#include "shell/StatusBars.h"
-#include "shell/WidgetFactory.h"
+#include "shell/screens/StatusBars.h"
+#include "shell/screens/WidgetFactory.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -5,14 +5,14 @@
 #include "platform/AppError.h"
 #include "platform/Connections.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "reports/screens/ReportGrid.h"
 #include "reports/StaffMovements.h"
 #include "reports/screens/screen_parts.h"
-#include "shell/FormHelpers.h"
-#include "shell/GridHelpers.h"
-#include "shell/StatusBars.h"
-#include "shell/WidgetFactory.h"
+#include "shell/screens/FormHelpers.h"
+#include "shell/screens/GridHelpers.h"
+#include "shell/screens/StatusBars.h"
+#include "shell/screens/WidgetFactory.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,8 +2,8 @@
 
 #include "organisation/screens/DepartmentTreeWidget.h"
 #include "platform/Database.h"
-#include "shell/TreeHelpers.h"
-#include "platform/KeyboardDefaults.h"
+#include "shell/screens/TreeHelpers.h"
+#include "platform/screens/KeyboardDefaults.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

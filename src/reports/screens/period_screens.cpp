@@ -1,21 +1,21 @@
 // The payroll period screens: two monthly screens with their detail panel and two screens of one item.
 #include "reports/screens/PayrollPeriodScreens.h"
 
-#include "output/GridSort.h"
+#include "output/screens/GridSort.h"
 #include "platform/AppError.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "reports/screens/HrSummaryScreens.h"
 #include "reports/screens/PayItemPicker.h"
 #include "reports/screens/ReportGrid.h"
 #include "reports/screens/screen_parts.h"
-#include "shell/DefaultInstance.h"
-#include "shell/FormHelpers.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/FormHelpers.h"
 #include "shell/MenuCommands.h"
-#include "shell/WidgetFactory.h"
-#include "platform/KeyboardDefaults.h"
+#include "shell/screens/WidgetFactory.h"
+#include "platform/screens/KeyboardDefaults.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

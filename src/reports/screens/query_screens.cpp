@@ -2,7 +2,7 @@
 
 #include "reports/screens/CustomReportScreen.h"
 #include "reports/screens/StaffQueryScreen.h"
-#include "shell/DefaultInstance.h"
+#include "shell/screens/DefaultInstance.h"
 #include "shell/MenuCommands.h"
 
 void RegisterQueryScreens()

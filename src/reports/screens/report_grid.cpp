@@ -1,7 +1,7 @@
 #include "reports/screens/ReportGrid.h"
 
-#include "platform/Colors.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/Colors.h"
+#include "platform/screens/FlexGrid.h"
 
 #include <QFontMetrics>
 #include <QWidget>

@@ -1,15 +1,15 @@
 #include "reports/screens/screen_parts.h"
 
 #include "organisation/screens/DepartmentTreeWidget.h"
-#include "output/ExcelExport.h"
+#include "output/screens/ExcelExport.h"
 #include "platform/AppError.h"
 #include "platform/Connections.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "reports/ColumnSchemes.h"
 #include "shell/CurrentUser.h"
-#include "shell/GridHelpers.h"
-#include "shell/WidgetFactory.h"
+#include "shell/screens/GridHelpers.h"
+#include "shell/screens/WidgetFactory.h"
 
 #include <QApplication>
 #include <QDate>

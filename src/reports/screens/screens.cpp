@@ -4,7 +4,7 @@
 #include "reports/screens/MovementScreen.h"
 #include "reports/screens/ReminderScreen.h"
 #include "reports/screens/StatisticsScreen.h"
-#include "shell/DefaultInstance.h"
+#include "shell/screens/DefaultInstance.h"
 #include "shell/MenuCommands.h"
 
 void RegisterReportScreens()

@@ -1,6 +1,6 @@
 #include "reports/screens/StaffQueryGrid.h"
 
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "reports/StaffQuery.h"
 
 #include <algorithm>

@@ -1,17 +1,17 @@
 // New hires, leavers and post movements: members of the report frame.
 #include "reports/screens/HrSummaryScreens.h"
 
-#include "output/GridSort.h"
+#include "output/screens/GridSort.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "platform/TypedText.h"
 #include "reports/HrSummaries.h"
 #include "reports/screens/PayItemPicker.h"
 #include "reports/screens/ReportGrid.h"
 #include "reports/screens/screen_parts.h"
-#include "shell/WidgetFactory.h"
+#include "shell/screens/WidgetFactory.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "scheduling/WorkCalendar.h"
-#include "shell/Form.h"
+#include "shell/screens/Form.h"
 
 #include <QWidget>
 
@@ -31,6 +31,7 @@ private:
 
     QTimeEdit* start_;
     QTimeEdit* end_;
+    std::optional<DayShiftHours> shownHours_;  // the times as read or last saved
 };
 
 // The month sheet of rest days and public holidays.
@@ -55,6 +56,7 @@ private:
     QLineEdit* year_;
     QListWidget* months_;
     MonthLayout layout_;
+    std::map<int, QString> shownRows_;  // the month's rows as read or last saved
 };
 
 // Lateness, early-leave, meal-break and overtime thresholds of the ticked departments.
@@ -113,4 +115,5 @@ private:
     QStringList categoryNames_;
     QStringList postCategoryCodes_;
     int listedYear_ = 0;
+    std::vector<int> listedDays_;  // each listed row's days as read
 };

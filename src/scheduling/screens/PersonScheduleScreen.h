@@ -3,8 +3,8 @@
 #pragma once
 
 #include "scheduling/PersonSchedule.h"
-#include "shell/DefaultInstance.h"
-#include "shell/Form.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/Form.h"
 
 #include <QWidget>
 

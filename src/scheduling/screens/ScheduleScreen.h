@@ -5,8 +5,9 @@
 #include "attendance/CompSlips.h"
 #include "scheduling/LeaveMarks.h"
 #include "scheduling/MonthPlan.h"
-#include "shell/Form.h"
+#include "shell/screens/Form.h"
 
+#include <QHash>
 #include <QWidget>
 
 #include <cstdint>
@@ -98,6 +99,7 @@ private:
     // Time-slot panel.
     QFrame* slotPanel_;
     FlexGrid* slots_;
+    QHash<qint64, qint64> slotRevisions_;  // slot ID -> revision as listed
     QTimeEdit* slotOn_;
     QTimeEdit* slotOff_;
     QComboBox* slotOffset_;

@@ -6,8 +6,8 @@
 #include "scheduling/SchedulingScope.h"
 #include "scheduling/ShiftRules.h"
 #include "scheduling/TimeSlots.h"
-#include "shell/DefaultInstance.h"
-#include "shell/Form.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/Form.h"
 
 #include <QWidget>
 
@@ -66,6 +66,7 @@ private:
     QStringList scheduleRow(FlexGrid* grid) const;
     QStringList chosenStaff() const;
 
+    QHash<QString, QString> shownRules_;  // the chosen employees' live rules as read
     SchedulingScope scope_;
     ShiftLegend legend_;
     std::vector<Shift> shifts_;  // the nodes of TreeView2, in node order

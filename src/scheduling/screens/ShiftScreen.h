@@ -1,7 +1,7 @@
 // Frm班次设置: the shift catalogue.
 #pragma once
 
-#include "shell/Form.h"
+#include "shell/screens/Form.h"
 
 #include <QWidget>
 
@@ -51,6 +51,7 @@ private:
     QPushButton* save_;
     QPushButton* end_;
     qint64 target_ = 0;
+    qint64 targetRevision_ = 0;  // the chosen shift's revision as read
     std::uint32_t colour_ = 0x8000000F;
     std::uint32_t lastPicked_ = 0;
 };

@@ -1,7 +1,7 @@
 // frm班组人员设置: employees of a department join and leave its teams.
 #pragma once
 
-#include "shell/Form.h"
+#include "shell/screens/Form.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 // frm班组设置: the team categories and teams of a department.
 #pragma once
 
-#include "shell/Form.h"
+#include "shell/screens/Form.h"
 
 #include <QWidget>
 
@@ -65,4 +65,6 @@ private:
     int activePanel_ = 1;
     bool hrRight_ = false;
     qint64 shownTeam_ = 0;  // the team loaded into the editor
+    qint64 shownTeamRevision_ = 0;      // and its revision as read
+    qint64 shownCategoryRevision_ = 0;  // the revision of the category shown
 };

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "scheduling/ScheduleViewer.h"
-#include "shell/Form.h"
+#include "shell/screens/Form.h"
 
 #include <QWidget>
 

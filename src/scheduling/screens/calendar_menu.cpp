@@ -2,7 +2,7 @@
 
 #include "scheduling/screens/CalendarScreens.h"
 #include "scheduling/screens/ViewerScreen.h"
-#include "shell/DefaultInstance.h"
+#include "shell/screens/DefaultInstance.h"
 #include "shell/MenuCommands.h"
 
 void RegisterCalendarScreens()

@@ -2,16 +2,16 @@
 
 #include "organisation/DepartmentTree.h"
 #include "organisation/screens/DepartmentTreeWidget.h"
-#include "platform/Colors.h"
+#include "platform/screens/Colors.h"
 #include "platform/Connections.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "scheduling/ScheduleWriter.h"
 #include "scheduling/screens/sched_ui.h"
 #include "shell/CurrentUser.h"
-#include "shell/DefaultInstance.h"
-#include "shell/FormHelpers.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/FormHelpers.h"
 #include "shell/TextChecks.h"
-#include "shell/WidgetFactory.h"
+#include "shell/screens/WidgetFactory.h"
 
 #include <QCheckBox>
 #include <QFontMetrics>
@@ -92,6 +92,7 @@ frm常日班上下班时间设置::frm常日班上下班时间设置(QWidget* pa
     SetTag(this, QStringLiteral("0"));
     Guarded([&] {
         const auto hours = LoadDayShiftHours(MainConnection());
+        shownHours_ = hours;
         if (!hours)
             return;
         const QTime s = TimeOfDayOf(hours->start.trimmed());
@@ -107,7 +108,8 @@ frm常日班上下班时间设置::frm常日班上下班时间设置(QWidget* pa
 void frm常日班上下班时间设置::save()
 {
     Guarded([&] {
-        SaveDayShiftHours(MainConnection(), start_->time(), end_->time());
+        SaveDayShiftHours(MainConnection(), shownHours_, start_->time(), end_->time());
+        shownHours_ = LoadDayShiftHours(MainConnection());
         SetTag(this, QStringLiteral("1"));
         InformExe(QStringLiteral("设置完成！"));
     });
@@ -254,7 +256,8 @@ void frm年度假期设置::显示月历()
     layout_ = {};
     grid_->hide();
     const MonthLayout layout = LayoutMonth(ym.left(4).toInt(), ym.right(2).toInt());
-    const CalendarMonth month = CalendarMonthOf(layout, LoadHolidayRows(MainConnection(), layout.year, layout.month));
+    shownRows_ = LoadHolidayRows(MainConnection(), layout.year, layout.month);
+    const CalendarMonth month = CalendarMonthOf(layout, shownRows_);
     for (int d = 1; d <= layout.days; ++d) {
         const int r = layout.rowOf(d) + 1;
         const int c = layout.columnOf(d);
@@ -303,7 +306,7 @@ void frm年度假期设置::save()
             days[d] = CalendarDay::Holiday;
     }
     Guarded([&] {
-        SaveHolidayMonth(MainConnection(), layout_.year, layout_.month, days);
+        shownRows_ = SaveHolidayMonth(MainConnection(), layout_.year, layout_.month, shownRows_, days);
         note_->hide();  // the month is set up now
     });
 }

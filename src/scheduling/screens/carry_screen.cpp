@@ -1,15 +1,15 @@
 #include "scheduling/screens/ShiftRuleScreens.h"
 
 #include "organisation/screens/DepartmentTreeWidget.h"
-#include "output/ExcelExport.h"
+#include "output/screens/ExcelExport.h"
 #include "platform/Connections.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "scheduling/screens/sched_ui.h"
 #include "scheduling/screens/shift_rule_ui.h"
 #include "shell/CurrentUser.h"
-#include "shell/FormHelpers.h"
-#include "shell/WidgetFactory.h"
-#include "shell/StatusBars.h"
+#include "shell/screens/FormHelpers.h"
+#include "shell/screens/WidgetFactory.h"
+#include "shell/screens/StatusBars.h"
 
 #include <QDateEdit>
 #include <QGroupBox>

@@ -3,16 +3,16 @@
 #include "organisation/DepartmentTree.h"
 #include "organisation/screens/DepartmentTreeWidget.h"
 #include "platform/Connections.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "scheduling/screens/sched_ui.h"
 #include "shell/CurrentUser.h"
-#include "shell/DefaultInstance.h"
-#include "shell/FormHelpers.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/FormHelpers.h"
 #include "shell/Rights.h"
 #include "shell/TextChecks.h"
-#include "shell/WidgetFactory.h"
-#include "platform/KeyboardDefaults.h"
-#include "shell/StatusBars.h"
+#include "shell/screens/WidgetFactory.h"
+#include "platform/screens/KeyboardDefaults.h"
+#include "shell/screens/StatusBars.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -334,6 +334,9 @@ void frm员工年假设置::刷新列表()
         grid_->setUpdatesEnabled(false);
         grid_->setRows(1);
         grid_->setRows(static_cast<int>(lines.size()) + 1);
+        listedDays_.clear();
+        for (const EntitlementLine& l : lines)
+            listedDays_.push_back(l.days);
         for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
             const EntitlementLine& l = lines[static_cast<size_t>(i)];
             const int r = i + 1;
@@ -365,7 +368,9 @@ void frm员工年假设置::保存设置()
             InformExe(QStringLiteral("第%1行的年假天数必须是整数").arg(r));
             return;
         }
-        EntitlementEdit e{grid_->TextMatrix(r, 3), !grid_->TextMatrix(r, kIdCol).isEmpty(), *days};
+        // The days as listed: what the row must still hold when it is written.
+        const int listed = static_cast<size_t>(r - 1) < listedDays_.size() ? listedDays_[static_cast<size_t>(r - 1)] : 0;
+        EntitlementEdit e{grid_->TextMatrix(r, 3), !grid_->TextMatrix(r, kIdCol).isEmpty(), *days, listed};
         anything = anything || e.hadRow || e.days != 0;
         edits.push_back(std::move(e));
     }

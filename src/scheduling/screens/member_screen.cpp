@@ -3,20 +3,20 @@
 #include "attendance/screens/ClosedDaysPrompt.h"
 #include "organisation/DepartmentTree.h"
 #include "organisation/screens/DepartmentTreeWidget.h"
-#include "platform/Colors.h"
+#include "platform/screens/Colors.h"
 #include "platform/Connections.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "scheduling/ClosedScheduleDays.h"
 #include "scheduling/Memberships.h"
 #include "scheduling/Teams.h"
 #include "scheduling/screens/sched_ui.h"
 #include "shell/CurrentUser.h"
-#include "shell/DefaultInstance.h"
-#include "shell/FormHelpers.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/FormHelpers.h"
 #include "shell/Rights.h"
-#include "shell/TreeHelpers.h"
-#include "shell/WidgetFactory.h"
-#include "platform/KeyboardDefaults.h"
+#include "shell/screens/TreeHelpers.h"
+#include "shell/screens/WidgetFactory.h"
+#include "platform/screens/KeyboardDefaults.h"
 #include "shell/ClerkUser.h"
 #include "platform/TypedText.h"
 
@@ -322,7 +322,8 @@ void frm班组人员设置::toggleLeader()
         return;
     Guarded([&] {
         RequireMemberRight(MainConnection(), CurrentClerkUser(), deptCode());
-        const bool leader = ToggleLeader(MainConnection(), grid_->TextMatrix(r, 9).toLongLong());
+        const bool shown = grid_->TextMatrix(r, 6) == QStringLiteral("是");
+        const bool leader = ToggleLeader(MainConnection(), grid_->TextMatrix(r, 9).toLongLong(), shown);
         grid_->setTextMatrix(r, 6, leader ? QStringLiteral("是") : QString());
     });
 }

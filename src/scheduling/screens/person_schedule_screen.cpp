@@ -4,17 +4,17 @@
 #include "attendance/screens/ClosedDaysPrompt.h"
 #include "organisation/Categories.h"
 #include "organisation/screens/DepartmentTreeWidget.h"
-#include "platform/Colors.h"
+#include "platform/screens/Colors.h"
 #include "platform/Connections.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "scheduling/screens/sched_ui.h"
 #include "shell/CurrentUser.h"
 #include "shell/MenuCommands.h"
 #include "shell/Rights.h"
-#include "shell/WidgetFactory.h"
-#include "platform/KeyboardDefaults.h"
+#include "shell/screens/WidgetFactory.h"
+#include "platform/screens/KeyboardDefaults.h"
 #include "shell/ClerkUser.h"
-#include "shell/StatusBars.h"
+#include "shell/screens/StatusBars.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -997,7 +997,7 @@ void frm按人员排班调整::保存工作时间()
     Guarded([&] {
         if (!ScheduleAllowed(days))
             return;
-        SavePersonDays(MainConnection(), CurrentClerkUser(), load_.deptCode, days);
+        SavePersonDays(MainConnection(), CurrentClerkUser(), load_, days);
         reloadStaff(days);
     });
 }
@@ -1075,7 +1075,7 @@ void frm按人员排班调整::统一排班保存()
     Guarded([&] {
         if (!ScheduleAllowed(days))
             return;
-        SavePersonDays(MainConnection(), CurrentClerkUser(), load_.deptCode, days);
+        SavePersonDays(MainConnection(), CurrentClerkUser(), load_, days);
         reloadStaff(days);
     });
     placeBeside(Picture1, editRow_, editCol_);
@@ -1124,7 +1124,7 @@ void frm按人员排班调整::延续排班确定()
     continuing_ = false;
     Guarded([&] {
         if (ScheduleAllowed(days))
-            SavePersonDays(MainConnection(), CurrentClerkUser(), load_.deptCode, days);
+            SavePersonDays(MainConnection(), CurrentClerkUser(), load_, days);
     });
     获取排班信息();
 }

@@ -2,17 +2,17 @@
 
 #include "organisation/screens/DepartmentTreeWidget.h"
 #include "platform/Connections.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "scheduling/ScheduleWriter.h"
 #include "scheduling/screens/sched_ui.h"
 #include "scheduling/screens/shift_rule_ui.h"
 #include "shell/CurrentUser.h"
-#include "shell/FormHelpers.h"
-#include "shell/TabOrder.h"
-#include "shell/TreeHelpers.h"
-#include "shell/WidgetFactory.h"
-#include "platform/KeyboardDefaults.h"
-#include "shell/StatusBars.h"
+#include "shell/screens/FormHelpers.h"
+#include "shell/screens/TabOrder.h"
+#include "shell/screens/TreeHelpers.h"
+#include "shell/screens/WidgetFactory.h"
+#include "platform/screens/KeyboardDefaults.h"
+#include "shell/screens/StatusBars.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -432,10 +432,12 @@ void frm按人员排班设置::loadPool()
 void frm按人员排班设置::moveToChosen(bool all)
 {
     // An employee already chosen stays in the pool: the chosen list holds each employee once.
-    const auto move = [this](int row) {
+    QStringList moved;
+    const auto move = [&](int row) {
         QListWidgetItem* item = List1->item(row);
         if (listHolds(List2, staffOf(item)))
             return false;
+        moved << staffOf(item);
         List2->addItem(List1->takeItem(row));
         return true;
     };
@@ -443,10 +445,18 @@ void frm按人员排班设置::moveToChosen(bool all)
         for (int row = 0; row < List1->count();)
             if (!move(row))
                 ++row;
-        return;
-    }
-    if (List1->currentRow() >= 0 && List1->currentItem() && List1->currentItem()->isSelected())
+    } else if (List1->currentRow() >= 0 && List1->currentItem() && List1->currentItem()->isSelected()) {
         move(List1->currentRow());
+    }
+    // The rules the chosen employees hold now: what a rule save goes over.
+    Guarded([&] {
+        const QHash<QString, QString> live = LiveRules(MainConnection(), moved);
+        for (const QString& no : moved) {
+            shownRules_.remove(no);
+            if (live.contains(no))
+                shownRules_.insert(no, live.value(no));
+        }
+    });
 }
 
 void frm按人员排班设置::moveBack(bool all)
@@ -481,6 +491,9 @@ void frm按人员排班设置::showEmployee()
     Database& db = MainConnection();
     const QString staffNo = staffOf(item);
     const auto rule = LiveRule(db, staffNo);
+    shownRules_.remove(staffNo);
+    if (rule)
+        shownRules_.insert(staffNo, *rule);
     if (rule) {
         const QStringList codes = rule->split(u',');
         for (int i = 0; i < codes.size() && i < kRuleCells; ++i)
@@ -546,12 +559,15 @@ void frm按人员排班设置::saveRule()
     if (Dialogs::Message(QStringLiteral("确定要保存所设置的班次规则吗？如果选择是，则选中的员工之前所设置的班次规则将作为历史记录！"),
                          MsgButtons::YesNo, MsgIcon::Information, QStringLiteral("提醒！")) != MsgResult::Yes)
         return;
+    const QString rule = RuleTextOf(ruleCells());
     try {
-        SaveShiftRule(MainConnection(), scope_, deptCode(), chosenStaff(), RuleTextOf(ruleCells()), CurrentStaffNo(), Today());
+        SaveShiftRule(MainConnection(), scope_, deptCode(), chosenStaff(), shownRules_, rule, CurrentStaffNo(), Today());
     } catch (const AppError& e) {
         Remind(e.message());
         return;
     }
+    for (const QString& no : chosenStaff())
+        shownRules_.insert(no, rule);
     Remind(QStringLiteral("班次规则设置成功！"));
 }
 

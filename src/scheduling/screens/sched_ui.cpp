@@ -1,9 +1,9 @@
 #include "scheduling/screens/sched_ui.h"
 
-#include "platform/Colors.h"
+#include "platform/screens/Colors.h"
 #include "platform/Connections.h"
-#include "platform/FlexGrid.h"
-#include "shell/WidgetFactory.h"
+#include "platform/screens/FlexGrid.h"
+#include "shell/screens/WidgetFactory.h"
 
 #include <QFrame>
 #include <QLabel>

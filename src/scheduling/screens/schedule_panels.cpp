@@ -2,19 +2,19 @@
 #include "scheduling/screens/ScheduleScreen.h"
 
 #include "attendance/screens/ClosedDaysPrompt.h"
-#include "platform/Colors.h"
+#include "platform/screens/Colors.h"
 #include "platform/Connections.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "platform/TypedText.h"
 #include "scheduling/ClosedScheduleDays.h"
 #include "scheduling/Memberships.h"
 #include "scheduling/ScheduleWriter.h"
 #include "scheduling/Teams.h"
 #include "scheduling/screens/sched_ui.h"
-#include "shell/FormHelpers.h"
-#include "shell/TreeHelpers.h"
-#include "shell/WidgetFactory.h"
-#include "platform/KeyboardDefaults.h"
+#include "shell/screens/FormHelpers.h"
+#include "shell/screens/TreeHelpers.h"
+#include "shell/screens/WidgetFactory.h"
+#include "platform/screens/KeyboardDefaults.h"
 #include "shell/ClerkUser.h"
 
 #include <algorithm>
@@ -483,7 +483,8 @@ void frm排班设置::saveCovers()
     }
     Guarded([&] {
         RequireScheduleRight(MainConnection(), CurrentClerkUser(), categoryCode());
-        SaveCovers(MainConnection(), memberStaffNo(), chosenTeamCode(), lines);
+        SaveCovers(MainConnection(), memberStaffNo(), chosenTeamCode(), coverLines_, lines);
+        coverLines_ = lines;
         pickerPanel_->hide();
     });
 }

@@ -2,18 +2,18 @@
 
 #include "attendance/screens/ClosedDaysPrompt.h"
 #include "platform/Connections.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "scheduling/ClosedScheduleDays.h"
 #include "scheduling/ScheduleWriter.h"
 #include "scheduling/Teams.h"
 #include "scheduling/TimeSlots.h"
 #include "scheduling/screens/sched_ui.h"
 #include "shell/CurrentUser.h"
-#include "shell/DefaultInstance.h"
-#include "shell/FormHelpers.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/FormHelpers.h"
 #include "shell/Rights.h"
-#include "shell/WidgetFactory.h"
-#include "platform/KeyboardDefaults.h"
+#include "shell/screens/WidgetFactory.h"
+#include "platform/screens/KeyboardDefaults.h"
 #include "shell/ClerkUser.h"
 
 #include <QComboBox>
@@ -374,6 +374,7 @@ void frm排班设置::buildSlotPanel()
 
 void frm排班设置::fillSlotRow(int row, const TimeSlot& s)
 {
+    slotRevisions_.insert(s.id, s.revision);
     const QStringList cells{QString::number(row),
                             category_->currentText(),
                             s.start,
@@ -473,7 +474,8 @@ void frm排班设置::saveSlot()
             if (!numeric)
                 return InformExe(QStringLiteral("请选择一个时间段！"));
             s.to = QDateTime::fromString(slots_->TextMatrix(r, 7), QStringLiteral("yyyy-MM-dd"));
-            UpdateSlot(MainConnection(), s);
+            s.revision = slotRevisions_.value(s.id);
+            s.revision = UpdateSlot(MainConnection(), s);
         }
         const QString end = slots_->TextMatrix(slots_->Row(), 7);
         fillSlotRow(slots_->Row(), s);

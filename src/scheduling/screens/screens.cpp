@@ -4,7 +4,7 @@
 #include "scheduling/screens/ShiftScreen.h"
 #include "scheduling/screens/TeamMemberScreen.h"
 #include "scheduling/screens/TeamScreen.h"
-#include "shell/DefaultInstance.h"
+#include "shell/screens/DefaultInstance.h"
 #include "shell/MenuCommands.h"
 
 void RegisterSchedulingScreens()

@@ -1,16 +1,16 @@
 #include "scheduling/screens/ShiftScreen.h"
 
-#include "platform/Colors.h"
+#include "platform/screens/Colors.h"
 #include "platform/Connections.h"
 #include "scheduling/ScheduleWriter.h"
 #include "scheduling/TimeSlots.h"
 #include "scheduling/screens/sched_ui.h"
 #include "shell/CurrentUser.h"
-#include "shell/DefaultInstance.h"
-#include "shell/FormHelpers.h"
-#include "shell/TreeHelpers.h"
-#include "shell/WidgetFactory.h"
-#include "shell/StatusBars.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/FormHelpers.h"
+#include "shell/screens/TreeHelpers.h"
+#include "shell/screens/WidgetFactory.h"
+#include "shell/screens/StatusBars.h"
 
 #include <QColorDialog>
 #include <QComboBox>
@@ -174,6 +174,7 @@ void Frm班次设置::nodeClick(QTreeWidgetItem* node)
         from_->setDate(s->from);
         // In add mode the shift's values only seed the new one.
         setTarget(adding() ? 0 : s->id);
+        targetRevision_ = s->revision;
         setCodeKept(!adding() && ShiftCodeInUse(MainConnection(), s->code));
     });
 }
@@ -229,8 +230,10 @@ void Frm班次设置::save()
             const qint64 id = AddShift(MainConnection(), s);
             add_->setText(kAdd);
             setTarget(id);
+            targetRevision_ = 0;
         } else {
-            UpdateShift(MainConnection(), s);
+            s.revision = targetRevision_;
+            targetRevision_ = UpdateShift(MainConnection(), s);
         }
         capacity_->setText(QString::number(s.capacity));
         LoadShiftList();

@@ -3,7 +3,7 @@
 #include "attendance/screens/ClosedDaysPrompt.h"
 #include "organisation/DepartmentTree.h"
 #include "organisation/screens/DepartmentTreeWidget.h"
-#include "platform/Colors.h"
+#include "platform/screens/Colors.h"
 #include "platform/Connections.h"
 #include "platform/TypedText.h"
 #include "scheduling/ClosedScheduleDays.h"
@@ -11,11 +11,11 @@
 #include "scheduling/screens/sched_ui.h"
 #include "shell/ClerkUser.h"
 #include "shell/CurrentUser.h"
-#include "shell/DefaultInstance.h"
-#include "shell/FormHelpers.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/FormHelpers.h"
 #include "shell/Rights.h"
-#include "shell/TreeHelpers.h"
-#include "shell/WidgetFactory.h"
+#include "shell/screens/TreeHelpers.h"
+#include "shell/screens/WidgetFactory.h"
 
 #include <QButtonGroup>
 #include <QDateEdit>
@@ -275,6 +275,7 @@ void frm班组设置::showNode()
                 dept_->setText(c->deptCode + u' ' + name);
                 catCode_->setText(c->code);
                 catCode_->setEnabled(false);
+                shownCategoryRevision_ = c->revision;
                 catName_->setText(c->name);
                 catRemark_->setPlainText(c->remark);
             }
@@ -283,6 +284,7 @@ void frm班组设置::showNode()
             showPanel(2);
             if (const auto t = LoadTeam(MainConnection(), selectedTeamId())) {
                 shownTeam_ = t->id;
+                shownTeamRevision_ = t->revision;
                 teamCode_->setText(t->code);
                 teamCode_->setEnabled(false);  // the code is locked once stored
                 teamName_->setText(t->name);
@@ -374,7 +376,8 @@ void frm班组设置::保存类别()
         catName_->setFocus();
         return InformExe(QStringLiteral("请输入名称！"));
     }
-    UpdateCategory(db, code, catName_->text(), catRemark_->toPlainText());
+    // The category as the panel read it: a save over another workstation's is refused, the typing kept.
+    shownCategoryRevision_ = UpdateCategory(db, code, shownCategoryRevision_, catName_->text(), catRemark_->toPlainText());
     node->setText(0, code + u' ' + catName_->text().trimmed());
     catCode_->setEnabled(false);
 }
@@ -416,6 +419,7 @@ void frm班组设置::保存组()
         addTeam_->setText(QStringLiteral("新增"));
         teamCode_->setEnabled(false);
         shownTeam_ = t.id;
+        shownTeamRevision_ = 0;
         QTreeWidgetItem* parent = FindNodeByKey(tree_, QStringLiteral("P ") + category);
         auto* node = new QTreeWidgetItem(parent, QStringList{CheckedCode(t.code) + u' ' + t.name.trimmed()});
         SetNodeKey(node, QStringLiteral("C %1").arg(t.id));
@@ -424,7 +428,8 @@ void frm班组设置::保存组()
     if (shownTeam_ == 0)
         return InformExe(QStringLiteral("请选择一个班组！"));
     t.id = shownTeam_;
-    UpdateTeam(db, t);
+    t.revision = shownTeamRevision_;
+    shownTeamRevision_ = UpdateTeam(db, t);
     if (QTreeWidgetItem* node = FindNodeByKey(tree_, QStringLiteral("C %1").arg(t.id)))
         node->setText(0, teamCode_->text() + u' ' + t.name.trimmed());
 }

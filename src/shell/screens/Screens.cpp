@@ -1,6 +1,6 @@
 #include "shell/screens/Screens.h"
 
-#include "shell/DefaultInstance.h"
+#include "shell/screens/DefaultInstance.h"
 #include "shell/MenuCommands.h"
 #include "shell/screens/about_box.h"
 #include "shell/screens/login_form.h"

@@ -1,7 +1,7 @@
 #include "shell/screens/about_box.h"
 
-#include "shell/DefaultInstance.h"
-#include "shell/FormHelpers.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/FormHelpers.h"
 #include "shell/Login.h"
 #include "shell/screens/banner_picture.h"
 

@@ -1,7 +1,7 @@
 // frmAbout: the About box, a fixed child window of the main window.
 #pragma once
 
-#include "shell/Form.h"
+#include "shell/screens/Form.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #include "shell/screens/login_form.h"
 
 #include "shell/CurrentUser.h"
-#include "shell/FormHelpers.h"
+#include "shell/screens/FormHelpers.h"
 #include "shell/Login.h"
 #include "shell/LoginThrottle.h"
 #include "shell/screens/Screens.h"

@@ -1,7 +1,7 @@
 // frmLogin: the first screen; the launcher's hand-over or the login with the choice of a post.
 #pragma once
 
-#include "shell/Form.h"
+#include "shell/screens/Form.h"
 #include "shell/Login.h"
 
 #include <QDialog>

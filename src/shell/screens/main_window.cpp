@@ -1,9 +1,10 @@
-#include "shell/Form.h"
+#include "shell/screens/Form.h"
 #include "shell/screens/main_window.h"
 
+#include "shell/ClerkUser.h"
 #include "shell/CurrentUser.h"
-#include "shell/DefaultInstance.h"
-#include "shell/FormHelpers.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/FormHelpers.h"
 #include "shell/MenuCommands.h"
 #include "shell/MenuTree.h"
 #include "shell/Rights.h"
@@ -14,9 +15,9 @@
 
 #include "platform/Connections.h"
 #include "platform/Database.h"
-#include "platform/DialogBoxes.h"
+#include "platform/screens/DialogBoxes.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -217,7 +218,7 @@ void MDIForm1::applyMenuRights()
 void MDIForm1::loadHrAuditRight()
 {
     try {
-        LoadHrAuditRight(MainConnection());
+        SetHrAuditRight(LoadHrAuditRight(MainConnection(), CurrentClerkUser()));
     } catch (const AppError& e) {
         // The right cannot be read: reported, and treated as not held.
         SetHrAuditRight(false);

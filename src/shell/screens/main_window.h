@@ -1,7 +1,7 @@
 // MDIForm1: the main window "芸台" with its banner, background, menu tree and menu rights.
 #pragma once
 
-#include "shell/Form.h"
+#include "shell/screens/Form.h"
 
 #include <QMainWindow>
 #include <QPixmap>

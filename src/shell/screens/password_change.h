@@ -2,7 +2,7 @@
 // twice, stored hashed. Accepted only once the new password is stored.
 #pragma once
 
-#include "shell/Form.h"
+#include "shell/screens/Form.h"
 
 #include <QDialog>
 

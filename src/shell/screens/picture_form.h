@@ -3,7 +3,7 @@
 // closes itself; without a readable picture it hands over nothing and the background stays blank.
 #pragma once
 
-#include "shell/Form.h"
+#include "shell/screens/Form.h"
 
 #include <QPixmap>
 #include <QWidget>

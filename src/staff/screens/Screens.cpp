@@ -4,7 +4,7 @@
 #include "staff/screens/record_editor.h"
 #include "staff/screens/record_tabs.h"
 
-#include "shell/DefaultInstance.h"
+#include "shell/screens/DefaultInstance.h"
 #include "shell/MenuCommands.h"
 
 void RegisterStaffScreens()

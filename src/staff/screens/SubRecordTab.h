@@ -7,7 +7,7 @@
 // guarded by the owner); with no row held it inserts. Delete acts on the held row only.
 #pragma once
 
-#include "shell/Form.h"
+#include "shell/screens/Form.h"
 #include "staff/SubRecords.h"
 
 #include "platform/Dialogs.h"

@@ -4,14 +4,14 @@
 // probation, with their submission to approval.
 #pragma once
 
-#include "shell/Form.h"
+#include "shell/screens/Form.h"
 #include "staff/StaffBrowserLink.h"
 #include "staff/browser_actions.h"
 #include "staff/browser_approvals.h"
 #include "staff/browser_layouts.h"
 
 #include "organisation/DepartmentTree.h"
-#include "shell/DefaultInstance.h"
+#include "shell/screens/DefaultInstance.h"
 
 #include <QWidget>
 

@@ -6,10 +6,10 @@
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "platform/TypedText.h"
 #include "shell/CurrentUser.h"
-#include "shell/WidgetFactory.h"
+#include "shell/screens/WidgetFactory.h"
 #include "staff/ApprovalSubmission.h"
 #include "shell/ClerkUser.h"
 

@@ -5,10 +5,10 @@
 
 #include "platform/Connections.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
-#include "shell/DefaultInstance.h"
-#include "shell/GridHelpers.h"
-#include "shell/FormHelpers.h"
+#include "platform/screens/FlexGrid.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/GridHelpers.h"
+#include "shell/screens/FormHelpers.h"
 #include "shell/TextChecks.h"
 #include "shell/ClerkUser.h"
 

@@ -4,7 +4,7 @@
 // photo buttons plug in through RecordEditorPart.
 #pragma once
 
-#include "shell/Form.h"
+#include "shell/screens/Form.h"
 #include "staff/StaffBrowserLink.h"
 #include "staff/record_catalogue.h"
 #include "staff/record_checks.h"
@@ -13,7 +13,7 @@
 
 #include "organisation/StaffNumbers.h"
 #include "platform/Database.h"
-#include "shell/DefaultInstance.h"
+#include "shell/screens/DefaultInstance.h"
 
 #include <QDate>
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "staff/screens/record_form.h"
 
-#include "shell/ListHelpers.h"
+#include "shell/screens/ListHelpers.h"
 #include "shell/TextChecks.h"
 #include "shell/DateHint.h"
 

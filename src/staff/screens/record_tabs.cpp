@@ -8,7 +8,7 @@
 #include "platform/Connections.h"
 #include "platform/Dialogs.h"
 #include "platform/TypedText.h"
-#include "shell/WidgetFactory.h"
+#include "shell/screens/WidgetFactory.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

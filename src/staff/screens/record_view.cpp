@@ -6,10 +6,10 @@
 
 #include "platform/Connections.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
-#include "shell/DefaultInstance.h"
-#include "shell/GridHelpers.h"
-#include "shell/FormHelpers.h"
+#include "platform/screens/FlexGrid.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/GridHelpers.h"
+#include "shell/screens/FormHelpers.h"
 
 #include <QAction>
 #include <QCheckBox>

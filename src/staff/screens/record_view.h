@@ -3,8 +3,8 @@
 // number; it writes nothing.
 #pragma once
 
-#include "shell/DefaultInstance.h"
-#include "shell/Form.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/Form.h"
 
 #include "staff/record_lists.h"
 #include "staff/screens/screen_parts.h"

@@ -4,7 +4,7 @@
 
 #include "platform/Connections.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 
 #include <QFontMetrics>
 #include <QGroupBox>

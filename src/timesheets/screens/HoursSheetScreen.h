@@ -4,8 +4,8 @@
 #pragma once
 
 #include "timesheets/HoursSheet.h"
-#include "shell/DefaultInstance.h"
-#include "shell/Form.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/Form.h"
 
 #include <QWidget>
 

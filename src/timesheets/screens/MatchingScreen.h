@@ -9,9 +9,9 @@
 #pragma once
 
 #include "timesheets/SheetModel.h"
-#include "platform/FlexGrid.h"
-#include "shell/DefaultInstance.h"
-#include "shell/Form.h"
+#include "platform/screens/FlexGrid.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/Form.h"
 
 #include <QWidget>
 

@@ -2,7 +2,7 @@
 // offsetting, public leave, attachments and in/out times, and their wiring into the screen.
 #pragma once
 
-#include "shell/Form.h"
+#include "shell/screens/Form.h"
 #include "timesheets/AutoProcessing.h"
 
 #include <QWidget>

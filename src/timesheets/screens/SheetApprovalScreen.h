@@ -5,8 +5,8 @@
 
 #include "timesheets/SheetApproval.h"
 #include "timesheets/SheetModel.h"
-#include "shell/DefaultInstance.h"
-#include "shell/Form.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/Form.h"
 
 #include <QWidget>
 

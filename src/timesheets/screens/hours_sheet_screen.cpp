@@ -1,25 +1,25 @@
 #include "timesheets/screens/HoursSheetScreen.h"
 
-#include "shell/WidgetFactory.h"
+#include "shell/screens/WidgetFactory.h"
 #include "timesheets/AttendanceSheets.h"
 #include "timesheets/SheetApproval.h"
 #include "attendance/screens/settings_ui.h"
 
-#include "platform/Colors.h"
+#include "platform/screens/Colors.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "platform/TypedText.h"
 #include "shell/CurrentUser.h"
-#include "shell/FormHelpers.h"
-#include "shell/TreeHelpers.h"
-#include "shell/GridHelpers.h"
+#include "shell/screens/FormHelpers.h"
+#include "shell/screens/TreeHelpers.h"
+#include "shell/screens/GridHelpers.h"
 #include "shell/MenuCommands.h"
 #include "shell/TextChecks.h"
-#include "platform/KeyboardDefaults.h"
+#include "platform/screens/KeyboardDefaults.h"
 #include "shell/ClerkUser.h"
-#include "shell/StatusBars.h"
+#include "shell/screens/StatusBars.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

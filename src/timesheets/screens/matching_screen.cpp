@@ -1,26 +1,26 @@
 #include "timesheets/screens/MatchingScreen.h"
 
-#include "shell/WidgetFactory.h"
+#include "shell/screens/WidgetFactory.h"
 #include "timesheets/DayMatcher.h"
 #include "timesheets/UnscheduledDays.h"
 #include "timesheets/DayResults.h"
 #include "attendance/screens/settings_ui.h"
 
-#include "platform/Colors.h"
+#include "platform/screens/Colors.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "platform/TypedText.h"
 #include "shell/CurrentUser.h"
-#include "shell/DefaultInstance.h"
-#include "shell/FormHelpers.h"
-#include "shell/GridHelpers.h"
-#include "shell/TreeHelpers.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/FormHelpers.h"
+#include "shell/screens/GridHelpers.h"
+#include "shell/screens/TreeHelpers.h"
 #include "shell/MenuCommands.h"
 #include "shell/Rights.h"
-#include "platform/KeyboardDefaults.h"
-#include "shell/StatusBars.h"
+#include "platform/screens/KeyboardDefaults.h"
+#include "shell/screens/StatusBars.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -1140,8 +1140,8 @@ void frm考勤表::showDay(int row, int col)
 
     Database& db = MainConnection();
     const auto stored = LoadDayResult(db, l.staffNo, d.date);
-    openResultId_ = stored ? stored->id : 0;
-    SetTag(Text7, stored ? QString::number(stored->id) : QString());
+    openResultId_ = stored ? stored->resultId : 0;
+    SetTag(Text7, stored ? QString::number(stored->resultId) : QString());
     fillDayItems(openResultId_);
 
     const bool editable = sheet_.editable();

@@ -1,6 +1,6 @@
 #include "timesheets/screens/MatchingScreen.h"
 
-#include "shell/FormHelpers.h"
+#include "shell/screens/FormHelpers.h"
 #include "shell/MenuCommands.h"
 
 void RegisterMatchingScreens()

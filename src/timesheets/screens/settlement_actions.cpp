@@ -2,7 +2,7 @@
 #include "timesheets/screens/SettlementPanels.h"
 
 #include "attendance/CompSlips.h"
-#include "shell/WidgetFactory.h"
+#include "shell/screens/WidgetFactory.h"
 #include "timesheets/DayMatcher.h"
 #include "timesheets/DayResults.h"
 #include "timesheets/screens/MatchingScreen.h"
@@ -12,10 +12,10 @@
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "shell/CurrentUser.h"
-#include "shell/FormHelpers.h"
-#include "platform/KeyboardDefaults.h"
+#include "shell/screens/FormHelpers.h"
+#include "platform/screens/KeyboardDefaults.h"
 #include "platform/TypedText.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "timesheets/screens/SettlementPanels.h"
 
 #include "attendance/screens/settings_ui.h"
-#include "shell/WidgetFactory.h"
-#include "platform/KeyboardDefaults.h"
+#include "shell/screens/WidgetFactory.h"
+#include "platform/screens/KeyboardDefaults.h"
 
 #include "platform/AppError.h"
 #include "platform/Dialogs.h"

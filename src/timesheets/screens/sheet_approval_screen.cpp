@@ -1,6 +1,6 @@
 #include "timesheets/screens/SheetApprovalScreen.h"
 
-#include "shell/WidgetFactory.h"
+#include "shell/screens/WidgetFactory.h"
 #include "timesheets/ApproverViews.h"
 #include "timesheets/AttendanceSheets.h"
 #include "attendance/CompSlips.h"
@@ -9,21 +9,21 @@
 #include "timesheets/HoursSheet.h"
 #include "timesheets/screens/MatchingScreen.h"
 #include "attendance/screens/settings_ui.h"
-#include "output/ExcelExport.h"
+#include "output/screens/ExcelExport.h"
 #include "platform/AttachmentStore.h"
-#include "platform/Colors.h"
+#include "platform/screens/Colors.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "platform/TypedText.h"
 #include "shell/CurrentUser.h"
-#include "shell/FormHelpers.h"
-#include "shell/GridHelpers.h"
-#include "shell/TreeHelpers.h"
+#include "shell/screens/FormHelpers.h"
+#include "shell/screens/GridHelpers.h"
+#include "shell/screens/TreeHelpers.h"
 #include "shell/MenuCommands.h"
-#include "platform/KeyboardDefaults.h"
-#include "shell/StatusBars.h"
+#include "platform/screens/KeyboardDefaults.h"
+#include "shell/screens/StatusBars.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -1014,8 +1014,8 @@ void frm考勤表审批::考勤情况(const QString& staffNo, const QDate& day)
     Label1_21->setText(TimeOrNone(r->actualStart));
     Label1_22->setText(TimeOrNone(r->actualEnd));
     Text2->setPlainText(r->matchText);
-    dayResultId_ = r->id;
-    for (const DayItemRow& i : LoadDayItems(db, r->id)) {
+    dayResultId_ = r->resultId;
+    for (const DayItemRow& i : LoadDayItems(db, r->resultId)) {
         const QString unit = sheet_.unitOf(i.code);
         QString label;
         for (const FixedDayItem& f : FixedDayItems())

@@ -5,15 +5,15 @@
 #include "timesheets/AttendanceSheets.h"
 #include "attendance/screens/settings_ui.h"
 
-#include "output/ExcelExport.h"
-#include "platform/Colors.h"
+#include "output/screens/ExcelExport.h"
+#include "platform/screens/Colors.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "shell/CurrentUser.h"
-#include "shell/FormHelpers.h"
-#include "shell/TreeHelpers.h"
+#include "shell/screens/FormHelpers.h"
+#include "shell/screens/TreeHelpers.h"
 #include "shell/TextChecks.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 
 #include "approvals/screens/hr_approval_number_dialog.h"
 #include "approvals/screens/hr_approval_screen.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "shell/CurrentUser.h"
 
 #include <QCheckBox>

@@ -8,7 +8,7 @@
 #include "approvals/screens/Screens.h"
 #include "organisation/screens/DepartmentTreeWidget.h"
 #include "platform/Connections.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "shell/MenuCommands.h"
 #include "support/TabWalk.h"
 

@@ -5,7 +5,7 @@
 #include "attendance/HandEntries.h"
 #include "attendance/Punches.h"
 #include "organisation/screens/DepartmentTreeWidget.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "platform/clock/SimulatedTimeClock.h"
 #include "shell/CurrentUser.h"
 #include "shell/MenuCommands.h"

@@ -3,7 +3,7 @@
 
 #include "attendance/screens/SettingsScreens.h"
 #include "organisation/screens/DepartmentTreeWidget.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -461,6 +461,38 @@ TEST_F(SettingsScreensTest, ItemScreenNewStartsFromDefaults)
         EXPECT_EQ(control<QComboBox>(&form, box)->currentIndex(), -1) << box;
     for (const char* box : {"Text1", "Text2", "Text3"})
         EXPECT_TRUE(control<QLineEdit>(&form, box)->text().isEmpty()) << box;
+}
+
+// An item changed by another workstation since the grid read it is not saved over: the clerk is told, his
+// typing stays in the boxes, and once the screen is opened again the save goes through.
+TEST_F(SettingsScreensTest, ItemScreenRefusesASaveOverAnotherWorkstationsAndKeepsTheTyping)
+{
+    AddAttendanceCategory(db(), {"01", QStringLiteral("请假"), {}, false, false});
+    AddAttendanceItem(db(), {"A1", QStringLiteral("事假"), QStringLiteral("天数"), "01", {}});
+    Frm考勤项目 form;
+    form.Form_Activate();
+    clickCell(&form, "MSFlexGrid1", 1, 1);
+    type(&form, "Text2", QStringLiteral("病假"));
+    type(&form, "Text3", QStringLiteral("本人填写"));
+    auto other = openSecondConnection();
+    const AttendanceItem read = LoadAttendanceItems(*other).front();
+    AttendanceItem changed = read;
+    changed.name = QStringLiteral("婚假");
+    UpdateAttendanceItem(*other, read, changed);
+
+    click(&form, "cmdOk");
+    EXPECT_EQ(dialogs().lastMessage(), kItemChangedMessage);
+    EXPECT_EQ(LoadAttendanceItems(db()).front().name, QStringLiteral("婚假"));
+    EXPECT_EQ(control<QLineEdit>(&form, "Text2")->text(), QStringLiteral("病假"));
+    EXPECT_EQ(control<QLineEdit>(&form, "Text3")->text(), QStringLiteral("本人填写"));
+
+    // Opened again (the other's values read), the clerk's save stands.
+    Frm考勤项目 again;
+    again.Form_Activate();
+    clickCell(&again, "MSFlexGrid1", 1, 1);
+    type(&again, "Text2", QStringLiteral("病假"));
+    click(&again, "cmdOk");
+    EXPECT_EQ(LoadAttendanceItems(db()).front().name, QStringLiteral("病假"));
 }
 
 // A press with nothing chosen to act on names what is missing.

@@ -5,11 +5,11 @@
 #include "bonus/screens/BonusScreens.h"
 #include "bonus/screens/screen_parts.h"
 #include "platform/DesktopServices.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "platform/TypedText.h"
 #include "shell/CurrentUser.h"
-#include "shell/FormHelpers.h"
-#include "shell/StatusBars.h"
+#include "shell/screens/FormHelpers.h"
+#include "shell/screens/StatusBars.h"
 #include "support/ControlLookup.h"
 #include "support/TabWalk.h"
 
@@ -258,7 +258,7 @@ TEST_F(BonusScreensTest, SuperUsersFormTakesTheDepartmentOfItsLines)
 
     // Two lines of 销售部 and one of 财务部: the form goes to the approvers as 销售部's.
     const QString method = Value("SELECT 计税方式 FROM 奖金单 WHERE 编号 = ?", {number}).toString();
-    SaveLines(db(), number, "B01", method,
+    SaveLines(db(), number, LinesOf(db(), number), "B01", method,
               {{0, "D1", "P1", "E1", true, 100}, {0, "D2", "P3", "E3", true, 50}, {0, "D2", "A1", "E3", false, 20}}, {});
     Submit(number, {"A1"});
     EXPECT_EQ(Value("SELECT 制单部门 FROM 奖金单 WHERE 编号 = ?", {number}).toString(), "D2");
@@ -323,6 +323,34 @@ TEST_F(BonusScreensTest, DeskRefusalAndReturnAskTheirQuestionsInOrder)
     form->Command5->click();
     EXPECT_EQ(State(s.number), "审批中");
     EXPECT_EQ(InboxOf(db(), "D2", "A1").size(), 1u);
+}
+
+// Lines another workstation saved after the editor showed them: the save and the delete are refused and
+// the editor keeps what was typed.
+TEST_F(BonusScreensTest, LinesSavedOverAnotherWorkstationsSaveKeepWhatWasTyped)
+{
+    const SavedForm s = NewForm();
+    AddStandardLines(s.number);
+    frm奖金清单 lines(nullptr, s.number, s.number, false);
+    ChooseRow(lines.MSFlexGrid1, 1);
+    lines.Command5->click();
+    lines.Text1[0]->setText("77");
+    lines.Command6->click();
+    ASSERT_EQ(Cell(lines.MSFlexGrid1, 1, 0), "*1");
+    const StoredLine first = LinesOf(db(), s.number).at(0);
+    SaveLines(db(), s.number, LinesOf(db(), s.number), "B01", "一般计税", {},
+              {{first.id, first.dept, first.post, first.staffNo, first.main, 55}});
+    lines.Command1->click();
+    EXPECT_EQ(dialogs().lastMessage(), kLinesEditedElsewhereMessage);
+    EXPECT_EQ(Cell(lines.MSFlexGrid1, 1, 0), "*1");
+    EXPECT_EQ(ParseTypedNumber(Cell(lines.MSFlexGrid1, 1, 5)), 77.0);
+    EXPECT_DOUBLE_EQ(LinesOf(db(), s.number).at(0).amount, 55);
+    ChooseRow(lines.MSFlexGrid1, 2);
+    dialogs().answer(MsgResult::Yes);
+    lines.Command2->click();
+    EXPECT_EQ(dialogs().lastMessage(), kLinesEditedElsewhereMessage);
+    EXPECT_EQ(lines.MSFlexGrid1->Rows(), 4);
+    EXPECT_EQ(LinesOf(db(), s.number).size(), 3u);
 }
 
 TEST_F(BonusScreensTest, WorkbookGoesToTheDocumentsFolderAndOpens)

@@ -3,8 +3,8 @@
 
 #include "contracts/screens/ContractScreens.h"
 #include "contracts/screens/Screens.h"
-#include "shell/DefaultInstance.h"
-#include "shell/TreeHelpers.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/TreeHelpers.h"
 #include "staff/StaffBrowserLink.h"
 #include "staff/browser_layouts.h"
 

@@ -5,7 +5,7 @@
 #include "contracts/screens/Screens.h"
 #include "platform/AppPaths.h"
 #include "platform/DesktopServices.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "shell/CurrentUser.h"
 #include "shell/MenuCommands.h"
 

@@ -4,8 +4,8 @@
 
 #include "hiring/screens/HireScreen.h"
 
-#include "shell/DefaultInstance.h"
-#include "shell/TreeHelpers.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/TreeHelpers.h"
 
 #include <QComboBox>
 #include <QPushButton>

@@ -9,7 +9,7 @@
 #include "staff/screens/SubRecordTab.h"
 
 #include "platform/Connections.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "shell/CurrentUser.h"
 
 #include <QApplication>

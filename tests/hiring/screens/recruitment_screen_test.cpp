@@ -5,7 +5,7 @@
 #include "hiring/screens/RecruitmentScreen.h"
 
 #include "platform/Connections.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "shell/MenuCommands.h"
 #include "staff/screens/SubRecordTab.h"
 #include "support/AccessKeys.h"
@@ -153,12 +153,13 @@ TEST_F(RegisterScreen, ABrowseSaveWritesTheCandidateShownNeverAnother)
     EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("保存完毕!"));
     EXPECT_EQ(name(QStringLiteral("9")), QStringLiteral("九号改"));
     EXPECT_EQ(name(QStringLiteral("2")), QStringLiteral("二号"));
-    // Saved elsewhere meanwhile: refused.
-    SetClockForTests(QDateTime(today(), QTime(12, 0)));
-    db().exec(QStringLiteral("UPDATE 招聘人员信息 SET 姓名 = '别处', Updatedate = ? WHERE 工号 = '9'"), {GetServerDate()});
+    // Saved elsewhere meanwhile, within the same tick of the clock: refused, what is typed stays.
+    db().exec(QStringLiteral("UPDATE 招聘人员信息 SET 姓名 = '别处' WHERE 工号 = '9'"));
+    w<QLineEdit>("txtName")->setText(QStringLiteral("九号再改"));
     form->comSave_Click();
     EXPECT_EQ(dialogs().lastMessage(), kChangedElsewhere);
     EXPECT_EQ(name(QStringLiteral("9")), QStringLiteral("别处"));
+    EXPECT_EQ(w<QLineEdit>("txtName")->text(), QStringLiteral("九号再改"));
 }
 
 TEST_F(RegisterScreen, ANewCandidateIsSavedAndThenShown)

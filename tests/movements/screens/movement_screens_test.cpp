@@ -8,8 +8,8 @@
 #include "movements/screens/posting_screen.h"
 
 #include "organisation/screens/DepartmentTreeWidget.h"
-#include "shell/DefaultInstance.h"
-#include "shell/TreeHelpers.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/TreeHelpers.h"
 #include "support/StandInMainWindow.h"
 
 #include <QApplication>

@@ -7,8 +7,8 @@
 #include "organisation/LookupLists.h"
 #include "organisation/screens/Screens.h"
 #include "organisation/screens/StaffNumberRuleScreen.h"
-#include "platform/FlexGrid.h"
-#include "shell/DefaultInstance.h"
+#include "platform/screens/FlexGrid.h"
+#include "shell/screens/DefaultInstance.h"
 #include "shell/MenuCommands.h"
 #include "support/AccessKeys.h"
 

@@ -3,7 +3,7 @@
 
 #include "organisation/screens/DepartmentTreeWidget.h"
 #include "organisation/screens/PostScreens.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

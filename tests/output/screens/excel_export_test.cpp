@@ -2,12 +2,12 @@
 #include "OutputReaders.h"
 #include "support/DbFixture.h"
 
-#include "output/ExcelExport.h"
+#include "output/screens/ExcelExport.h"
 #include "platform/AppError.h"
 #include "platform/Connections.h"
 #include "platform/DesktopServices.h"
 #include "platform/xlsx/ExcelWorkbook.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

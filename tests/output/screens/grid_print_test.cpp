@@ -2,11 +2,11 @@
 #include "OutputReaders.h"
 #include "support/DbFixture.h"
 
-#include "output/GridPrint.h"
+#include "output/screens/GridPrint.h"
 #include "platform/AppError.h"
 #include "platform/Connections.h"
-#include "platform/FlexGrid.h"
-#include "platform/Printer.h"
+#include "platform/screens/FlexGrid.h"
+#include "platform/screens/Printer.h"
 
 #include <QApplication>
 #include <QFile>

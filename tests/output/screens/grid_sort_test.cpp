@@ -1,9 +1,9 @@
 // Header-click sorting, driven by real clicks on the grid's header.
 #include "support/DbFixture.h"
 
-#include "output/GridSort.h"
+#include "output/screens/GridSort.h"
 #include "platform/AppError.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 
 #include <QHeaderView>
 #include <QScrollBar>

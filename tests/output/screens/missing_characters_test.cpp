@@ -3,9 +3,9 @@
 #include "OutputReaders.h"
 #include "support/DbFixture.h"
 
-#include "output/GridPrint.h"
-#include "platform/FlexGrid.h"
-#include "platform/Printer.h"
+#include "output/screens/GridPrint.h"
+#include "platform/screens/FlexGrid.h"
+#include "platform/screens/Printer.h"
 
 #include <QGuiApplication>
 #include <QRegularExpression>

@@ -1,8 +1,8 @@
 // The paper orientation dialog, with a stand-in for the payout screen's print button.
 #include "support/DbFixture.h"
 
-#include "output/PaperOrientation.h"
-#include "platform/Printer.h"
+#include "output/screens/PaperOrientation.h"
+#include "platform/screens/Printer.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -5,7 +5,7 @@
 
 #include "platform/AppError.h"
 #include "platform/PdfWriter.h"
-#include "platform/Printer.h"
+#include "platform/screens/Printer.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "platform/AppError.h"
 #include "platform/DesktopServices.h"
 #include "platform/Dialogs.h"
-#include "platform/Printer.h"
+#include "platform/screens/Printer.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,15 +1,15 @@
 // The payout, finance, layout and rule screens driven through their controls offscreen.
 #include "payout_fixture.h"
 
-#include "output/PaperOrientation.h"
+#include "output/screens/PaperOrientation.h"
 #include "payout/screens/PaymentScreens.h"
 #include "payroll/PayslipLineColumns.h"
 #include "support/PayslipTrailChecks.h"
-#include "platform/DialogBoxes.h"
+#include "platform/screens/DialogBoxes.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "shell/CurrentUser.h"
-#include "shell/TreeHelpers.h"
+#include "shell/screens/TreeHelpers.h"
 #include "support/StandInMainWindow.h"
 #include "support/UserSwitch.h"
 

@@ -3,7 +3,7 @@
 
 #include "payout/SubjectRules.h"
 #include "payout/screens/SubjectTree.h"
-#include "shell/TreeHelpers.h"
+#include "shell/screens/TreeHelpers.h"
 
 #include <QTreeWidget>
 

@@ -3,8 +3,8 @@
 
 #include "payroll/CardSettings.h"
 #include "payroll/screens/PayPanels.h"
-#include "platform/Colors.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/Colors.h"
+#include "platform/screens/FlexGrid.h"
 #include "shell/CurrentUser.h"
 #include "support/UserSwitch.h"
 

@@ -6,10 +6,10 @@
 #include "payroll/PayslipLineColumns.h"
 #include "support/PayslipTrailChecks.h"
 #include "payroll/screens/PayslipApprovalScreens.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "platform/TypedText.h"
 #include "shell/CurrentUser.h"
-#include "shell/TreeHelpers.h"
+#include "shell/screens/TreeHelpers.h"
 #include "organisation/screens/DepartmentTreeWidget.h"
 
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "payroll/PayrollRoster.h"
 #include "payroll/screens/RosterScreen.h"
 #include "payroll/TaxSettings.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "shell/CurrentUser.h"
 #include "support/UserSwitch.h"
 

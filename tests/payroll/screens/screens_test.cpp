@@ -6,8 +6,8 @@
 #include "payroll/PayStructures.h"
 #include "payroll/screens/PayrollScreens.h"
 #include "payroll/TaxSettings.h"
-#include "platform/FlexGrid.h"
-#include "shell/StatusBars.h"
+#include "platform/screens/FlexGrid.h"
+#include "shell/screens/StatusBars.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -178,7 +178,7 @@ TEST_F(PayScreensTest, CatalogueOrderStripEmptyAndFilled)
     EXPECT_EQ(StatusPanelText(bar, 3), QStringLiteral("岗位"));
     EXPECT_TRUE(QDate::fromString(StatusPanelText(bar, 6), QStringLiteral("yyyy-MM-dd")).isValid());
 
-    SaveDisplayOrder(db(), {QStringLiteral("0001")});
+    SaveDisplayOrder(db(), {}, {QStringLiteral("0001")});
     form = std::make_unique<frm工资项目>();
     form->Form_Activate();
     strip = form->MSFlexGrid1;
@@ -421,6 +421,50 @@ TEST_F(PayScreensTest, StructureGridStaysPutWhenACellEditorAppears)
         QApplication::processEvents();
         EXPECT_EQ(QRect(form->MSFlexGrid1->mapTo(form.get(), QPoint(0, 0)), form->MSFlexGrid1->size()), before) << row;
     }
+}
+
+// A structure's header or lines saved after another workstation saved them since the screen read them:
+// refused with the change named, the typed boxes and cells kept, nothing of the other's lost.
+TEST_F(PayScreensTest, StructureSavesOverAnotherWorkstationsKeepWhatWasTyped)
+{
+    const qint64 id = AddPayStructure(db(), "S1", "管理", "", "0");
+    AddStructureLine(db(), id, "0001");
+    auto form = std::make_unique<frm工资结构设置>();
+    form->Form_Activate();
+    form->Combo2->setCurrentIndex(0);
+    emit form->Combo2->activated(0);
+    form->Combo3->setCurrentIndex(0);
+    emit form->Combo3->activated(0);
+    ASSERT_EQ(form->Text2->text(), QStringLiteral("管理"));
+
+    // Another workstation renames the structure and sets the line's pay day.
+    const auto other = openSecondConnection();
+    UpdatePayStructure(*other, *ReadPayStructure(*other, id), "别处", "", "0");
+    const StructureLine line = ReadStructureLines(*other, id).at(0);
+    SaveStructureLines(*other, id, {line}, {{line.id, line.code, true, false, false, false, false, "9", "5", "", "元"}});
+
+    dialogs().clear();
+    form->Text2->setText(QStringLiteral("我的名称"));
+    form->Command9->click();
+    EXPECT_EQ(dialogs().lastMessage(), kPayStructureChangedMessage);
+    EXPECT_EQ(form->Text2->text(), QStringLiteral("我的名称"));
+    EXPECT_EQ(ReadPayStructure(db(), id)->name, QStringLiteral("别处"));
+
+    form->MSFlexGrid1->setTextMatrix(7, 1, "1234");
+    form->MSFlexGrid1->setTextMatrix(8, 1, "25");
+    form->Command5->click();
+    EXPECT_EQ(dialogs().lastMessage(), kStructureLinesChangedMessage);
+    EXPECT_EQ(form->MSFlexGrid1->TextMatrix(7, 1), "1234");
+    EXPECT_EQ(form->MSFlexGrid1->TextMatrix(8, 1), "25");
+    EXPECT_EQ(ReadStructureLines(db(), id).at(0).amount, 9);
+    EXPECT_EQ(*ReadStructureLines(db(), id).at(0).payDay, 5);
+
+    // Chosen again, the screen reads the other's values, and its own save goes through.
+    emit form->Combo2->activated(0);
+    form->MSFlexGrid1->setTextMatrix(7, 1, "1234");
+    form->Command5->click();
+    EXPECT_EQ(dialogs().lastMessage(), QStringLiteral("操作成功"));
+    EXPECT_EQ(ReadStructureLines(db(), id).at(0).amount, 1234);
 }
 
 TEST_F(PayScreensTest, AttendanceFormulaRows)

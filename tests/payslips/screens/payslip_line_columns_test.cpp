@@ -4,7 +4,7 @@
 
 #include "payroll/PayslipLineColumns.h"
 #include "payslips/screens/PayslipSheetLayout.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 
 #include <gtest/gtest.h>
 

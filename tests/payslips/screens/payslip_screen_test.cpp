@@ -3,17 +3,17 @@
 #include "payslip_fixture.h"
 
 #include "formulas/PayPrecision.h"
-#include "output/ExcelExport.h"
+#include "output/screens/ExcelExport.h"
 #include "payroll/PayslipLineColumns.h"
 #include "payslips/screens/PayslipScreen.h"
 #include "payslips/PayslipSubmission.h"
-#include "platform/DialogBoxes.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/DialogBoxes.h"
+#include "platform/screens/FlexGrid.h"
 #include "platform/TypedText.h"
 #include "shell/CurrentUser.h"
-#include "shell/FormHelpers.h"
+#include "shell/screens/FormHelpers.h"
 #include "shell/MenuCommands.h"
-#include "shell/TreeHelpers.h"
+#include "shell/screens/TreeHelpers.h"
 
 #include <QAbstractButton>
 #include <QApplication>

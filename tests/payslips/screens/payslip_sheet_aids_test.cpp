@@ -5,8 +5,8 @@
 #include "payslips/screens/PayslipSheetAids.h"
 #include "payslips/screens/PayslipSheetLayout.h"
 #include "platform/AppError.h"
-#include "platform/FlexGrid.h"
-#include "shell/TreeHelpers.h"
+#include "platform/screens/FlexGrid.h"
+#include "shell/screens/TreeHelpers.h"
 
 #include <QTreeWidget>
 

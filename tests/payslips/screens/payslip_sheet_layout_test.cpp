@@ -1,8 +1,8 @@
 // The payslip sheet on its grid: blocks per structure, numbering, formats, subtotals, totals, the filtered
 // and compact views, pinned headers and a line refreshed in place.
 #include "payslips/screens/PayslipSheetLayout.h"
-#include "platform/Colors.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/Colors.h"
+#include "platform/screens/FlexGrid.h"
 #include "platform/TypedText.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 
 #include "platform/Database.h"
 #include "platform/startup/ErrorLog.h"
-#include "platform/startup/GuardedApplication.h"
+#include "platform/screens/GuardedApplication.h"
 
 #include <QCoreApplication>
 #include <QEvent>

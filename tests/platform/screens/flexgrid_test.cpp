@@ -1,8 +1,8 @@
 #include "support/DbFixture.h"
 
 #include "platform/AppError.h"
-#include "platform/Colors.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/Colors.h"
+#include "platform/screens/FlexGrid.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>

@@ -1,6 +1,6 @@
 // What the keyboard does on every window, made through the application object as the program runs it.
-#include "platform/FlexGrid.h"
-#include "platform/KeyboardDefaults.h"
+#include "platform/screens/FlexGrid.h"
+#include "platform/screens/KeyboardDefaults.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -3,7 +3,7 @@
 #include "support/DbFixture.h"
 
 #include "platform/Dialogs.h"
-#include "platform/Printer.h"
+#include "platform/screens/Printer.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,7 +6,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Connections.h"
 #include "platform/SafeFile.h"
-#include "platform/Printer.h"
+#include "platform/screens/Printer.h"
 #include "platform/SettingsStore.h"
 #include "platform/xlsx/ExcelWorkbook.h"
 #include "platform/startup/ErrorLog.h"

@@ -1,5 +1,5 @@
 // The real message boxes, run by their own event loop and answered by a click, as a user meets them.
-#include "platform/DialogBoxes.h"
+#include "platform/screens/DialogBoxes.h"
 #include "platform/Dialogs.h"
 #include "platform/MessageBoxWidth.h"
 
@@ -157,6 +157,15 @@ TEST(RealDialogs, TheFocusGoesBackToTheWindowAndControlThatAsked)
         {"question closed by Esc", pressKey(Qt::Key_Escape),
          [] { Dialogs::Message(QStringLiteral("是否保存？"), MsgButtons::YesNo, MsgIcon::Question); }},
         {"save dialog cancelled", pressKey(Qt::Key_Escape), [] { Dialogs::SaveFile(QStringLiteral("保存")); }},
+        {"a message straight after another",  // opened before the window system gives the first one's focus back
+         [pressKey](QWidget* modal) {
+             AnswerByKeys(pressKey(Qt::Key_Return));
+             pressKey(Qt::Key_Return)(modal);
+         },
+         [] {
+             Dialogs::Message(QStringLiteral("保存成功！"));
+             Dialogs::Message(QStringLiteral("已提交"));
+         }},
         {"save dialog given a bare name",
          [&dir](QWidget* modal) {
              auto* dialog = qobject_cast<QFileDialog*>(modal);

@@ -10,7 +10,7 @@
 #include "platform/Connections.h"
 #include "platform/DesktopServices.h"
 #include "platform/xlsx/ExcelWorkbook.h"
-#include "platform/Printer.h"
+#include "platform/screens/Printer.h"
 #include "platform/SafeFile.h"
 #include "platform/clock/SimulatedTimeClock.h"
 

@@ -1,7 +1,7 @@
 // Text boxes refuse control characters pasted into them and name the field in the message.
 #include "support/DbFixture.h"
 
-#include "platform/TextBoxes.h"
+#include "platform/screens/TextBoxes.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -2,7 +2,7 @@
 // prints and exports as an empty box.
 #include "PayslipFixture.h"
 
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "reports/screens/CustomReportScreen.h"
 #include "reports/screens/HrSummaryScreens.h"
 #include "reports/screens/MovementScreen.h"

@@ -1,6 +1,6 @@
 #pragma once
 // What a report grid shows, as text, for comparing with expected lines.
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 
 #include <QStringList>
 

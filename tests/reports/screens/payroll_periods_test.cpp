@@ -5,17 +5,17 @@
 #include "PayslipFixture.h"
 
 #include "organisation/screens/DepartmentTreeWidget.h"
-#include "output/ExcelExport.h"
+#include "output/screens/ExcelExport.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "platform/TypedText.h"
 #include "reports/screens/PayrollPeriodScreens.h"
 #include "reports/PayrollPeriods.h"
-#include "shell/FormHelpers.h"
+#include "shell/screens/FormHelpers.h"
 #include "shell/MenuCommands.h"
-#include "shell/TreeHelpers.h"
+#include "shell/screens/TreeHelpers.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -4,10 +4,10 @@
 #include "PayslipFixture.h"
 
 #include "organisation/screens/DepartmentTreeWidget.h"
-#include "output/ExcelExport.h"
+#include "output/screens/ExcelExport.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "reports/screens/PayItemPicker.h"
 #include "reports/PayrollSummaries.h"
 #include "reports/screens/PayrollSummaryScreens.h"
@@ -15,7 +15,7 @@
 #include "reports/ReportScope.h"
 #include "shell/CurrentUser.h"
 #include "shell/MenuCommands.h"
-#include "shell/TreeHelpers.h"
+#include "shell/screens/TreeHelpers.h"
 #include "support/UserSwitch.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 // Filling a report grid again: nothing of the earlier fill stays below the header, whether the grid copies
 // the rows' texts or keeps the rows.
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "reports/screens/ReportGrid.h"
 
 #include <gtest/gtest.h>

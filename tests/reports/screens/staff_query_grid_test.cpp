@@ -1,7 +1,7 @@
 // The staff query run straight into the query screen's grid.
 #include "QueryFixture.h"
 
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "reports/screens/StaffQueryGrid.h"
 
 namespace {

@@ -2,12 +2,12 @@
 #include "SchedScreenFixture.h"
 
 #include "organisation/screens/DepartmentTreeWidget.h"
-#include "platform/Colors.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/Colors.h"
+#include "platform/screens/FlexGrid.h"
 #include "scheduling/screens/CalendarScreens.h"
 #include "scheduling/screens/ViewerScreen.h"
-#include "shell/FormHelpers.h"
-#include "shell/TreeHelpers.h"
+#include "shell/screens/FormHelpers.h"
+#include "shell/screens/TreeHelpers.h"
 
 #include <QApplication>
 #include <QCheckBox>

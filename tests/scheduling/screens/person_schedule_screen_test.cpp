@@ -3,9 +3,9 @@
 #include "PersonScheduleFixture.h"
 #include "SchedScreenFixture.h"
 
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "scheduling/screens/PersonScheduleScreen.h"
-#include "shell/TreeHelpers.h"
+#include "shell/screens/TreeHelpers.h"
 
 #include <QApplication>
 #include <QCheckBox>

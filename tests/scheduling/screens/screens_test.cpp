@@ -3,15 +3,16 @@
 
 #include "platform/Connections.h"
 #include "platform/Database.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "scheduling/screens/ScheduleScreen.h"
 #include "scheduling/SchedulingScope.h"
 #include "scheduling/screens/ShiftScreen.h"
 #include "scheduling/screens/TeamMemberScreen.h"
 #include "scheduling/screens/TeamScreen.h"
 #include "scheduling/Teams.h"
+#include "scheduling/TimeSlots.h"
 #include "shell/CurrentUser.h"
-#include "shell/TreeHelpers.h"
+#include "shell/screens/TreeHelpers.h"
 #include "shell/ClerkUser.h"
 
 #include <QApplication>
@@ -94,6 +95,32 @@ TEST_F(ScreensTest, ShiftCatalogue)
     click(&form, "Command6");
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 班次设置 WHERE 终止日期 IS NOT NULL")), 1);
     EXPECT_EQ(control<QTreeWidget>(&form, "TreeView1")->topLevelItemCount(), 0);
+}
+
+// A shift changed by another workstation since it was chosen is not saved over: the clerk is told and his
+// typing stays; chosen again, his save goes through.
+TEST_F(ScreensTest, AShiftSavedOverAnotherWorkstationsIsRefusedAndTheTypingKept)
+{
+    db().exec(QStringLiteral("INSERT INTO 班次设置 (班次代号, 班次名称, 上班时间, 下班时间, 间隔天数, 容量, 起始日期) "
+                             "VALUES ('D', '白班', '08:00:00', '17:00:00', 0, 1, ?)"),
+              {QDate(2024, 1, 1)});
+    Frm班次设置 form;
+    clickNode(&form, "TreeView1", QStringLiteral("BD"));
+    type(&form, "Text4", QStringLiteral("早班"));
+    auto other = openSecondConnection();
+    Shift changed = *LoadShiftByCode(*other, QStringLiteral("D"));
+    changed.name = QStringLiteral("中班");
+    UpdateShift(*other, changed);
+
+    click(&form, "Command9");
+    EXPECT_EQ(dialogs().lastMessage(), kShiftChangedMessage);
+    EXPECT_EQ(text(QStringLiteral("SELECT 班次名称 FROM 班次设置")), QStringLiteral("中班"));
+    EXPECT_EQ(control<QLineEdit>(&form, "Text4")->text(), QStringLiteral("早班"));
+
+    clickNode(&form, "TreeView1", QStringLiteral("BD"));
+    type(&form, "Text4", QStringLiteral("早班"));
+    click(&form, "Command9");
+    EXPECT_EQ(text(QStringLiteral("SELECT 班次名称 FROM 班次设置")), QStringLiteral("早班"));
 }
 
 // 新增 reads the server's date: with the server gone the user is told why, and the program goes on.

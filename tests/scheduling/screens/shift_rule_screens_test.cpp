@@ -1,12 +1,12 @@
 // The two rule screens driven through their controls offscreen.
 #include "SchedScreenFixture.h"
 
-#include "output/ExcelExport.h"
-#include "platform/FlexGrid.h"
+#include "output/screens/ExcelExport.h"
+#include "platform/screens/FlexGrid.h"
 #include "scheduling/SchedulingScope.h"
 #include "scheduling/screens/ShiftRuleScreens.h"
 #include "shell/MenuCommands.h"
-#include "shell/TreeHelpers.h"
+#include "shell/screens/TreeHelpers.h"
 #include "support/TabWalk.h"
 
 #include <QDateEdit>
@@ -202,9 +202,9 @@ TEST_F(RuleScreensTest, CarryScreenMainPath)
     may.last = QDate(2024, 5, 31);
     may.lines = {{QStringLiteral("E1"), {}, LayRule({QStringLiteral("A"), QStringLiteral("01")}, 31)},
                  {QStringLiteral("E2"), {}, QStringList(31, QStringLiteral("N"))}};
-    SaveShiftRule(db(), everyDepartment(), QStringLiteral("D1"), {QStringLiteral("E1")}, QStringLiteral("A,01"),
+    SaveShiftRule(db(), everyDepartment(), QStringLiteral("D1"), {QStringLiteral("E1")}, {}, QStringLiteral("A,01"),
                   QStringLiteral("T001"), QDate(2024, 5, 1));
-    SaveShiftRule(db(), everyDepartment(), QStringLiteral("D1"), {QStringLiteral("E2")}, QStringLiteral("N"),
+    SaveShiftRule(db(), everyDepartment(), QStringLiteral("D1"), {QStringLiteral("E2")}, {}, QStringLiteral("N"),
                   QStringLiteral("T001"), QDate(2024, 5, 1));
     SaveScheduleRange(db(), everyDepartment(), LoadShiftLegend(db(), QStringLiteral("C1"), {}, QDate(2024, 5, 1)), may);
 

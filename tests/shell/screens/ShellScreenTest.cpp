@@ -1,7 +1,7 @@
 #include "ShellScreenTest.h"
 
 #include "shell/CurrentUser.h"
-#include "shell/DefaultInstance.h"
+#include "shell/screens/DefaultInstance.h"
 #include "shell/LoginThrottle.h"
 #include "shell/screens/Screens.h"
 #include "shell/screens/login_form.h"

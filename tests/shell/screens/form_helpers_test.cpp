@@ -1,13 +1,13 @@
 // Form helpers: focus colours, centring, the flat style, key-press filters, default instances.
 #include "ShellTestData.h"
 
-#include "shell/DefaultInstance.h"
-#include "shell/FormHelpers.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/FormHelpers.h"
 #include "shell/MovementLog.h"
 #include "shell/TextChecks.h"
-#include "shell/WidgetFactory.h"
+#include "shell/screens/WidgetFactory.h"
 
-#include "platform/Colors.h"
+#include "platform/screens/Colors.h"
 #include "support/DbFixture.h"
 
 #include <QApplication>

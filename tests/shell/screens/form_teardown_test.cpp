@@ -1,8 +1,8 @@
 // A screen's handlers never run while the screen is being destroyed: not when its window closes around a
 // box that has the focus, nor when its trees and lists lose their current item with their items.
-#include "shell/DefaultInstance.h"
-#include "shell/Form.h"
-#include "shell/WidgetFactory.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/Form.h"
+#include "shell/screens/WidgetFactory.h"
 
 #include "support/DbFixture.h"
 

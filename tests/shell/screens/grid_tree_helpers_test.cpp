@@ -1,10 +1,10 @@
 // Grid fitting, stripes, row highlight, one-row wheel scrolling, and tree loading placeholders.
 #include "ShellTestData.h"
 
-#include "shell/GridHelpers.h"
-#include "shell/TreeHelpers.h"
+#include "shell/screens/GridHelpers.h"
+#include "shell/screens/TreeHelpers.h"
 
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "support/DbFixture.h"
 
 #include <QApplication>

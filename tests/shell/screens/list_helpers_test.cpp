@@ -1,7 +1,7 @@
 // Lookup lists and combo helpers.
 #include "ShellTestData.h"
 
-#include "shell/ListHelpers.h"
+#include "shell/screens/ListHelpers.h"
 
 #include "platform/Database.h"
 #include "support/DbFixture.h"

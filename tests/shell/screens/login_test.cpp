@@ -2,7 +2,7 @@
 #include "ShellScreenTest.h"
 
 #include "shell/CurrentUser.h"
-#include "shell/DefaultInstance.h"
+#include "shell/screens/DefaultInstance.h"
 #include "shell/Login.h"
 #include "shell/LoginThrottle.h"
 #include "shell/Passwords.h"

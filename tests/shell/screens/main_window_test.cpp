@@ -2,8 +2,8 @@
 #include "ShellScreenTest.h"
 
 #include "shell/CurrentUser.h"
-#include "shell/DefaultInstance.h"
-#include "shell/FormHelpers.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/FormHelpers.h"
 #include "shell/MenuCommands.h"
 #include "shell/Rights.h"
 #include "shell/screens/Screens.h"

@@ -2,9 +2,9 @@
 #include "support/ProcessState.h"
 
 #include "platform/Connections.h"
-#include "platform/FlexGrid.h"
-#include "shell/DefaultInstance.h"
-#include "shell/GridHelpers.h"
+#include "platform/screens/FlexGrid.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/GridHelpers.h"
 #include "shell/LoginThrottle.h"
 
 #include <QDialog>

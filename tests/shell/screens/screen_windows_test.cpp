@@ -2,8 +2,8 @@
 // every activation, the close helper, fitting into the area, the picture form and the login's Enter.
 #include "ShellScreenTest.h"
 
-#include "shell/DefaultInstance.h"
-#include "shell/FormHelpers.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/FormHelpers.h"
 #include "shell/MenuCommands.h"
 #include "shell/screens/login_form.h"
 #include "shell/screens/picture_form.h"

@@ -1,6 +1,6 @@
 // The status bar the screens share: its panels, the user's captions and the date and time it keeps.
 #include "shell/CurrentUser.h"
-#include "shell/StatusBars.h"
+#include "shell/screens/StatusBars.h"
 
 #include "support/DbFixture.h"
 

@@ -3,7 +3,7 @@
 
 #include "staff/screens/browser_screen.h"
 
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 
 #include <QCalendarWidget>
 #include <QLabel>

@@ -5,7 +5,7 @@
 
 #include "staff/screens/browser_screen.h"
 
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 
 #include <QPushButton>
 

@@ -7,12 +7,12 @@
 #include "staff/screens/PaySetupLink.h"
 #include "payroll/screens/PayslipApprovalScreens.h"
 
-#include "platform/FlexGrid.h"
-#include "shell/DefaultInstance.h"
-#include "shell/FormHelpers.h"
-#include "output/ExcelExport.h"
+#include "platform/screens/FlexGrid.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/FormHelpers.h"
+#include "output/screens/ExcelExport.h"
 #include "shell/MenuCommands.h"
-#include "shell/TreeHelpers.h"
+#include "shell/screens/TreeHelpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>

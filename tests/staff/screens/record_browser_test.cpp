@@ -7,9 +7,9 @@
 #include "staff/screens/record_editor.h"
 #include "staff/screens/record_view.h"
 
-#include "platform/FlexGrid.h"
-#include "shell/DefaultInstance.h"
-#include "shell/TreeHelpers.h"
+#include "platform/screens/FlexGrid.h"
+#include "shell/screens/DefaultInstance.h"
+#include "shell/screens/TreeHelpers.h"
 
 #include <QComboBox>
 #include <QLineEdit>

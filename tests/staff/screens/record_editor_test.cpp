@@ -8,7 +8,7 @@
 #include "staff/record_saves.h"
 
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "support/BoxHints.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 #include "staff/record_lists.h"
 #include "staff/screens/record_view.h"
 
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 
 #include <QBuffer>
 #include <QCheckBox>

@@ -10,7 +10,7 @@
 
 #include "platform/Connections.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "shell/ClerkUser.h"
 
 #include <QCheckBox>

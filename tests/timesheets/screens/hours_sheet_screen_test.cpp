@@ -1,9 +1,9 @@
 #include "hours_sheet_fixture.h"
 
 #include "timesheets/screens/HoursSheetScreen.h"
-#include "platform/Colors.h"
+#include "platform/screens/Colors.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "shell/CurrentUser.h"
 #include "shell/MenuCommands.h"
 

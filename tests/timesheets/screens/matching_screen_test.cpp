@@ -3,8 +3,8 @@
 
 #include "timesheets/DayResults.h"
 #include "timesheets/screens/MatchingScreen.h"
-#include "platform/Colors.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/Colors.h"
+#include "platform/screens/FlexGrid.h"
 #include "shell/MenuCommands.h"
 
 #include <QApplication>
@@ -251,7 +251,7 @@ TEST_F(MatchingScreenTest, DayPopUpShowsTheDayAndIsReadOnlyOnASubmittedSheet)
     s.unitId = unitId;
     InitMonthRecords(db(), s);
     RunMatching(db(), s, CurrentClerkUser(), MatchScope::All, today);
-    const qint64 id = LoadDayResult(db(), QStringLiteral("A"), QDate(2024, 3, 4))->id;
+    const qint64 id = LoadDayResult(db(), QStringLiteral("A"), QDate(2024, 3, 4))->resultId;
     item(id, QStringLiteral("YB"), 1);
 
     open(QStringLiteral("审批中"));

@@ -4,7 +4,7 @@
 #include "attendance/CompSlips.h"
 #include "timesheets/screens/MatchingScreen.h"
 #include "timesheets/screens/SettlementPanels.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 
 #include <QApplication>
 #include <QCheckBox>

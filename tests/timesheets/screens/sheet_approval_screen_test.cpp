@@ -3,7 +3,7 @@
 
 #include "timesheets/screens/MatchingScreen.h"
 #include "timesheets/screens/SheetApprovalScreen.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

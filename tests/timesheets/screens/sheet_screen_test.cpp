@@ -2,8 +2,8 @@
 #include "sheet_fixture.h"
 
 #include "timesheets/screens/MatchingScreen.h"
-#include "output/ExcelExport.h"
-#include "platform/FlexGrid.h"
+#include "output/screens/ExcelExport.h"
+#include "platform/screens/FlexGrid.h"
 #include "shell/MenuCommands.h"
 
 #include <QCheckBox>

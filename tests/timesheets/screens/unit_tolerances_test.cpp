@@ -126,7 +126,7 @@ TEST_F(UnitTolerancesTest, TheSameUnitMatchedByAnyoneGivesTheFiguresOfItsOwnDepa
         {"an HR clerk of another department", [this] {
              SetCurrentUserStrings({QStringLiteral("H001"), QStringLiteral("人事员"), QStringLiteral("D2"), QStringLiteral("二部"),
                                     QStringLiteral("P9"), QStringLiteral("人事岗")});
-             LoadHrAuditRight(db());
+             SetHrAuditRight(LoadHrAuditRight(db(), CurrentClerkUser()));
              ASSERT_TRUE(HrAuditRight());
          }},
         {"the super user", [] {

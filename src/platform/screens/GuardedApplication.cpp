@@ -1,11 +1,11 @@
-#include "platform/startup/GuardedApplication.h"
+#include "platform/screens/GuardedApplication.h"
 
 #include "platform/Database.h"
-#include "platform/DialogBoxes.h"
+#include "platform/screens/DialogBoxes.h"
 #include "platform/Dialogs.h"
-#include "platform/KeyboardDefaults.h"
+#include "platform/screens/KeyboardDefaults.h"
 #include "platform/startup/ErrorLog.h"
-#include "platform/TextBoxes.h"
+#include "platform/screens/TextBoxes.h"
 
 #include <QLibraryInfo>
 #include <QLocale>

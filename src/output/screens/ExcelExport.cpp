@@ -1,16 +1,16 @@
-#include "ExcelExport.h"
+#include "output/screens/ExcelExport.h"
 
-#include "GridPlace.h"
-#include "PrintDate.h"
+#include "output/screens/GridPlace.h"
+#include "output/PrintDate.h"
 
-#include "shell/GridHelpers.h"
+#include "shell/screens/GridHelpers.h"
 
 #include "platform/AppError.h"
 #include "platform/DesktopServices.h"
 #include "platform/Dialogs.h"
 #include "platform/xlsx/ExcelWorkbook.h"
-#include "platform/FlexGrid.h"
-#include "platform/KeyboardDefaults.h"
+#include "platform/screens/FlexGrid.h"
+#include "platform/screens/KeyboardDefaults.h"
 #include "platform/Connections.h"
 
 #include <QCheckBox>

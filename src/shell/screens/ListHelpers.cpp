@@ -1,4 +1,4 @@
-#include "shell/ListHelpers.h"
+#include "shell/screens/ListHelpers.h"
 
 #include "shell/TextChecks.h"
 

@@ -1,4 +1,4 @@
-#include "platform/Printer.h"
+#include "platform/screens/Printer.h"
 
 #include "platform/AppError.h"
 #include "platform/AppPaths.h"

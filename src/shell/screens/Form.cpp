@@ -1,4 +1,4 @@
-#include "shell/Form.h"
+#include "shell/screens/Form.h"
 
 void SilenceForTeardown(QWidget* form)
 {

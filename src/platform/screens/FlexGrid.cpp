@@ -1,8 +1,8 @@
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 
 #include "platform/AppError.h"
-#include "platform/Colors.h"
-#include "platform/KeyboardDefaults.h"
+#include "platform/screens/Colors.h"
+#include "platform/screens/KeyboardDefaults.h"
 
 #include <QAbstractTableModel>
 #include <QCollator>

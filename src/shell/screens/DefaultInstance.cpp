@@ -1,6 +1,6 @@
-#include "shell/DefaultInstance.h"
+#include "shell/screens/DefaultInstance.h"
 
-#include "shell/FormHelpers.h"
+#include "shell/screens/FormHelpers.h"
 
 #include <QEvent>
 #include <QMdiArea>

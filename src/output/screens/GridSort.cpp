@@ -1,8 +1,8 @@
-#include "GridSort.h"
+#include "output/screens/GridSort.h"
 
 #include "platform/AppError.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>

@@ -1,8 +1,8 @@
-#include "shell/GridHelpers.h"
+#include "shell/screens/GridHelpers.h"
 
 #include "platform/AppError.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 
 #include <QFontMetrics>
 #include <QFontMetricsF>

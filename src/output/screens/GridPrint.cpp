@@ -1,10 +1,10 @@
-#include "GridPrint.h"
+#include "output/screens/GridPrint.h"
 
-#include "GridPlace.h"
-#include "PrintDate.h"
+#include "output/screens/GridPlace.h"
+#include "output/PrintDate.h"
 
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 #include "platform/Connections.h"
 
 #include <QFontInfo>

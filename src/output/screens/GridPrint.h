@@ -3,7 +3,7 @@
 // Lengths are in the printer's scale units, which callers set to twips.
 #pragma once
 
-#include "platform/Printer.h"
+#include "platform/screens/Printer.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "shell/TreeHelpers.h"
+#include "shell/screens/TreeHelpers.h"
 
 #include <QScrollBar>
 #include <QTreeWidget>

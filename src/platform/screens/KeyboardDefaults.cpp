@@ -1,4 +1,4 @@
-#include "platform/KeyboardDefaults.h"
+#include "platform/screens/KeyboardDefaults.h"
 
 #include <QAbstractItemView>
 #include <QFocusEvent>

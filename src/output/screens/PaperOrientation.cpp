@@ -1,9 +1,9 @@
-#include "PaperOrientation.h"
+#include "output/screens/PaperOrientation.h"
 
-#include "shell/FormHelpers.h"
+#include "shell/screens/FormHelpers.h"
 
 #include "platform/Dialogs.h"
-#include "platform/Printer.h"
+#include "platform/screens/Printer.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

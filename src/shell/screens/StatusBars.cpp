@@ -1,4 +1,4 @@
-#include "shell/StatusBars.h"
+#include "shell/screens/StatusBars.h"
 
 #include "shell/CurrentUser.h"
 

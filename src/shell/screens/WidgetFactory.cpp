@@ -1,6 +1,6 @@
-#include "shell/WidgetFactory.h"
+#include "shell/screens/WidgetFactory.h"
 
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

@@ -3,8 +3,8 @@
 // becomes "1" (go on) or "0" (do not print).
 #pragma once
 
-#include "platform/Printer.h"
-#include "shell/Form.h"
+#include "platform/screens/Printer.h"
+#include "shell/screens/Form.h"
 
 #include <QDialog>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "shell/TabOrder.h"
+#include "shell/screens/TabOrder.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "platform/Colors.h"
+#include "platform/screens/Colors.h"
 
 #include <QGuiApplication>
 #include <QPalette>

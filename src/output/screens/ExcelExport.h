@@ -2,7 +2,7 @@
 // title, a subtitle (the dialog's Tag) and the print date, with the columns the user ticks.
 #pragma once
 
-#include "shell/Form.h"
+#include "shell/screens/Form.h"
 
 #include <QDialog>
 #include <QPointer>

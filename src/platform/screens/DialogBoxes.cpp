@@ -1,4 +1,4 @@
-#include "platform/DialogBoxes.h"
+#include "platform/screens/DialogBoxes.h"
 #include "platform/Dialogs.h"
 #include "platform/MessageBoxWidth.h"
 
@@ -31,9 +31,27 @@ QPointer<QWidget>& parentSlot()
 // The window the dialog comes from: the active one (a modeless dialog over the main window, say), so that
 // closing the dialog hands the activation back to it; the main window when none is active or the active
 // one is a progress dialog, which steps aside while the dialog is up.
-QWidget* dialogParent()
+// The window the last closed dialog handed the focus back to: a window system activates it only later, so
+// a dialog that follows at once is still opened on it and hands the focus back to it in turn.
+QPointer<QWidget>& handedBack()
+{
+    static QPointer<QWidget> window;
+    return window;
+}
+
+QWidget* askingWindow()
 {
     QWidget* active = QApplication::activeWindow();
+    if (active && active->isVisible())
+        return active;
+    if (handedBack() && handedBack()->isVisible())
+        return handedBack();
+    return active;
+}
+
+QWidget* dialogParent()
+{
+    QWidget* active = askingWindow();
     if (active && active->isVisible() && !qobject_cast<QProgressDialog*>(active))
         return active;
     if (parentSlot())
@@ -45,11 +63,16 @@ QWidget* dialogParent()
 // that no key meant for them reaches a window beneath.
 class FocusReturn {
 public:
-    FocusReturn() : window_(QApplication::activeWindow()), focus_(QApplication::focusWidget()) {}
+    FocusReturn() : window_(askingWindow()), focus_(QApplication::focusWidget())
+    {
+        if (!focus_ && window_)
+            focus_ = window_->focusWidget();
+    }
     ~FocusReturn()
     {
         if (!window_ || !window_->isVisible())
             return;
+        handedBack() = window_;
         window_->activateWindow();
         if (focus_ && focus_->window() == window_ && focus_->isVisible() && focus_->isEnabled())
             focus_->setFocus(Qt::OtherFocusReason);

@@ -1,6 +1,6 @@
-#include "GridPlace.h"
+#include "output/screens/GridPlace.h"
 
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 
 #include <QScrollBar>
 

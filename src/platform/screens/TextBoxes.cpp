@@ -1,4 +1,4 @@
-#include "platform/TextBoxes.h"
+#include "platform/screens/TextBoxes.h"
 
 #include "platform/Dialogs.h"
 

@@ -1,12 +1,12 @@
-#include "shell/FormHelpers.h"
+#include "shell/screens/FormHelpers.h"
 
-#include "shell/DefaultInstance.h"
+#include "shell/screens/DefaultInstance.h"
 #include "shell/MovementLog.h"
 
-#include "platform/Colors.h"
+#include "platform/screens/Colors.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
-#include "platform/FlexGrid.h"
+#include "platform/screens/FlexGrid.h"
 
 #include <QApplication>
 #include <QFrame>
