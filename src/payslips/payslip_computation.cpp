@@ -718,16 +718,27 @@ void LoadRosterItems(Database& db, const PayslipPeriod& period, std::vector<Pays
             return a.order < b.order;
         return a.id < b.id;
     };
-    // The places of rows whose items came apart, gathered (rare: the engine mostly gives a row's items together).
-    std::unordered_map<size_t, std::vector<Place>> gathered;
-    for (size_t i = 0; i < rows.size(); ++i)
-        if (apart[i])
-            gathered[i].reserve(rows[i].items.size());
-    if (!gathered.empty())
-        for (size_t n = 0, first = 0; n < runs.size(); first += runs[n++].count)
+    // The runs of each row whose items came apart, in the order they came (on PostgreSQL every row's items
+    // may come in a dozen runs): a row's places are read from its runs when it is put in order, never all
+    // gathered at once beside the items.
+    std::vector<std::uint32_t> runsFrom(rows.size() + 1, 0);  // a row's runs: runsOf[runsFrom[i] .. runsFrom[i+1])
+    std::vector<std::uint32_t> runsOf;
+    std::vector<size_t> runFirst;  // the place of each run's first item
+    if (std::find(apart.begin(), apart.end(), 1) != apart.end()) {
+        runFirst.resize(runs.size());
+        for (size_t n = 0, first = 0; n < runs.size(); first += runs[n++].count) {
+            runFirst[n] = first;
             if (apart[runs[n].row])
-                for (size_t k = first; k < first + runs[n].count; ++k)
-                    gathered[runs[n].row].push_back(placeAt(k));
+                ++runsFrom[runs[n].row + 1];
+        }
+        for (size_t i = 0; i < rows.size(); ++i)
+            runsFrom[i + 1] += runsFrom[i];
+        runsOf.resize(runsFrom.back());
+        std::vector<std::uint32_t> filled(runsFrom.begin(), runsFrom.end() - 1);
+        for (size_t n = 0; n < runs.size(); ++n)
+            if (apart[runs[n].row])
+                runsOf[filled[runs[n].row]++] = static_cast<std::uint32_t>(n);
+    }
     // A row's items put in order through one list kept for every row, each row keeping its own block.
     std::vector<size_t> order;
     std::vector<PayslipItem> sorted;
@@ -736,7 +747,13 @@ void LoadRosterItems(Database& db, const PayslipPeriod& period, std::vector<Pays
         PayslipItemList& items = rows[i].items;
         std::span<const Place> place;
         if (apart[i]) {
-            place = gathered[i];
+            rowPlaces.clear();
+            for (std::uint32_t r = runsFrom[i]; r < runsFrom[i + 1]; ++r) {
+                const size_t first = runFirst[runsOf[r]];
+                for (size_t k = first; k < first + runs[runsOf[r]].count; ++k)
+                    rowPlaces.push_back(placeAt(k));
+            }
+            place = rowPlaces;
         } else if (firstPlace[i] != kNone) {  // its items read here (a line of another batch keeps its own)
             rowPlaces.clear();
             for (size_t k = 0; k < items.size(); ++k)
