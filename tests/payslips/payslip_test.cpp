@@ -779,14 +779,8 @@ TEST_F(PayslipTest, LineItemsInOrderWithOrdersOfAnySize)
     db().exec("UPDATE 工资福利待遇 SET 顺序 = 10 - 顺序 WHERE 对应ID = ?", {plain});
     PayslipCalculator calc(db());
     calc.Build(request(may()));
-    auto codes = [&](qint64 m) {
-        QStringList out;
-        for (const PayslipItem& it : rowOf(calc.sheet(), m).items)
-            out << it.项目编号();
-        return out;
-    };
-    EXPECT_EQ(codes(large), QStringList({"004", "008", "002", "005", "007", "003", "006", "001"}));
-    EXPECT_EQ(codes(plain), QStringList({"008", "007", "006", "005", "004", "003", "002", "001"}));
+    EXPECT_EQ(itemCodes(calc.sheet(), large), QStringList({"004", "008", "002", "005", "007", "003", "006", "001"}));
+    EXPECT_EQ(itemCodes(calc.sheet(), plain), QStringList({"008", "007", "006", "005", "004", "003", "002", "001"}));
 }
 
 // Two lines' items written in turns, in reverse, each line's orders its own: every line gets its own items,
@@ -807,17 +801,11 @@ TEST_F(PayslipTest, LineItemsWrittenInTurnsStayWithTheirLineInOrder)
     }
     PayslipCalculator calc(db());
     calc.Build(request(may()));
-    auto codes = [&](qint64 m) {
-        QStringList out;
-        for (const PayslipItem& it : rowOf(calc.sheet(), m).items)
-            out << it.项目编号();
-        return out;
-    };
     const QStringList ascending{"001", "002", "003", "004", "005", "006", "007", "008"};
     QStringList descending = ascending;
     std::reverse(descending.begin(), descending.end());
-    EXPECT_EQ(codes(first), ascending);
-    EXPECT_EQ(codes(second), descending);
+    EXPECT_EQ(itemCodes(calc.sheet(), first), ascending);
+    EXPECT_EQ(itemCodes(calc.sheet(), second), descending);
 }
 
 TEST_F(PayslipTest, TooManyItemsNameTheFirstLineByItsMembership)
