@@ -1,8 +1,10 @@
 // The monthly sheet of a group of 2,000 employees (May 2024; $HR_BENCH_SHEET_STAFF when set): schedules of
 // day, night and rest days, every tenth member on fixed day-shift hours, every twentieth counted in hours,
 // weekends as holidays, and one settled result per scheduled day with one or two items. Counters: x_select
-// = building the sheet / bare SELECTs of the rows it reads (members, schedule, the settled items' sums),
-// target within 2x on both engines; x_load = saving the new sheet / the engine's fastest load of the same lines and item
+// = building the sheet / the faster, on the engine and in the run, of two bare reads of the rows it needs:
+// the members and schedule with the engine's sums of the settled items per employee and code
+// (select_sums_s), or with every settled item row as stored (select_raw_s), target within 2x on both
+// engines; x_load = saving the new sheet / the engine's fastest load of the same lines and item
 // rows in one transaction (COPY through libpq on PostgreSQL, a prepared insert through the SQLite C API on
 // SQLite), target within 2x. "save_statements" are the save's, and save_projected_s its time with 0.5 ms
 // added per round trip to the server ("save_round_trips"), as an office network costs; the build likewise.
@@ -85,6 +87,18 @@
 // SQLite 1.09 and 1.23; through the 0.5 ms proxy 2.03, the former 1.96 in the same minutes (load 4-6.5,
 // another benchmark running beside it). Saves unchanged: x_load PostgreSQL 1.31 and 0.91, SQLite 1.11
 // and 1.05.
+// The baseline is now the faster of the two bare reads in the same run: on SQLite the raw read of every
+// item row (its GROUP BY costs more than the rows it sums: 1.07-1.73 s against 0.89-1.20 s), on PostgreSQL
+// mostly the sums (0.56-1.08 s against 0.64-1.24 s). Profiled at 20,000 staff (perf, the server's statement
+// log): on PostgreSQL the build is the server's time, its pipelined statements one after another on the one
+// connection, the program's own work (0.4 s of CPU on three threads) done while they run: the schedule's
+// read 0.24-0.39 s against the bare 0.17-0.22 s (its semi-join to the unit's memberships in force, which the
+// bare read lacks), the sums 0.51-0.65 s against the raw rows' 0.48 s (more memory turns the server's
+// parallel sort into a slower single hash), the members and memberships 0.08-0.14 s. On SQLite the build is
+// the engine's steps of the same reads. At 20,000 staff, two runs (load average 6.6-8.0), each alone
+// among this machine's measurements: x_select SQLite 1.14 and 1.11 (build 1.07 and 1.04 s over 0.94 s),
+// PostgreSQL 1.29 and 1.28 (0.91 and 0.94 s over 0.71 and 0.73 s); six runs before, at load 6.6-21.5:
+// SQLite 0.98-1.24, PostgreSQL 1.32-1.56, and 2.02 at load 15-21.5 (build 2.18 s).
 #include "company_generator.h"
 #include "engine_load.h"
 
@@ -93,6 +107,8 @@
 #include "shell/CurrentUser.h"
 
 #include <QElapsedTimer>
+
+#include <algorithm>
 
 #include <benchmark/benchmark.h>
 
@@ -293,7 +309,6 @@ void BM_AttendanceSheet(benchmark::State& state)
         state.counters["item_rows"] = static_cast<double>(s.lines.size()) * items;
         state.counters["rows_read"] = static_cast<double>(rows);
         state.counters["create_s"] = create;
-        state.counters["select_s"] = select;
         state.counters["save_s"] = save;
         state.counters["load_s"] = insert;
         state.counters["build_statements"] = static_cast<double>(buildStatements);
@@ -302,10 +317,12 @@ void BM_AttendanceSheet(benchmark::State& state)
         state.counters["save_statements"] = static_cast<double>(saveStatements);
         state.counters["save_round_trips"] = static_cast<double>(saveTrips);
         state.counters["save_projected_s"] = save + kRoundTripSeconds * double(saveTrips);
-        state.counters["x_select"] = create / select;
+        // The baseline is the faster of the two reads on this engine, in this run.
+        state.counters["select_sums_s"] = select;
         state.counters["rows_read_raw"] = static_cast<double>(rawRows);
         state.counters["select_raw_s"] = selectRaw;
-        state.counters["x_select_raw"] = create / selectRaw;
+        state.counters["select_s"] = std::min(select, selectRaw);
+        state.counters["x_select"] = create / std::min(select, selectRaw);
         state.counters["engine_read_s"] = engineRead;
         state.counters["x_read"] = create / engineRead;
         state.counters["x_load"] = save / insert;

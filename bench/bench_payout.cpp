@@ -39,6 +39,26 @@
 // page); the insert of 110,000 cost rows, 0.8-1.5 s as the baseline's. On SQLite the computation's read
 // (0.6-0.85 s, the items summed per line through the index), the confirmation's read of the cost rows
 // (about 0.6 s of its 1.0-1.3 s) and the save's pass over the item rows with its commit.
+// The computation then read each summed line once, with its payslip's month and state, and summed the
+// untaxed lines per employee and month itself, where the statement had read the sums twice (a WITH
+// PostgreSQL could not share among workers): on PostgreSQL in one exchange and in parallel, the tax item's
+// mark worked out at each use rather than fenced (the fence kept the workers out); the server's 0.9 s
+// became 0.58-0.73 s (tax_s 0.71-0.95 s, 0.9-1.3 s before). The confirmation takes its cost rows in one
+// exchange on PostgreSQL (in parallel; 0.2-0.34 s on the server) and on SQLite seeks each line's cost items
+// by their key (0.19-0.2 s with the client's sort, 0.25-0.32 s before); the stamp's scratch table is keyed
+// by its line, so that SQLite finds a line's row by its key (the stamp 0.75-1.0 s, 1.1-1.2 s before).
+// Checked and left: the stamp as two statements on SQLite (0.1 s less, at par under load; a page written
+// twice), on PostgreSQL (0.1-0.2 s less in psql); the item rows summed without the CASE columns' cost,
+// client-side (a read of every item row), or the sums grouped by line and mark (slower on both engines);
+// the texts of a bulk insert bound in UTF-8 on SQLite (the cost rows' insert at par). At 20,000 staff,
+// three pairs of runs of this code through scripts/bench-pg.sh, each benchmark alone among this
+// machine's measurements with others building beside it: PostgreSQL x_load 1.79 and 1.98 (load average
+// 8.9-13.9), 2.18 and 1.95 (6.6-10.9), 2.00 and 1.96 (6.9-7.3); SQLite 2.01 and 1.86 (8.9-15.2), 1.98 and
+// 1.98 (8.5-10.9), 2.13 and 2.12 (6.6-7.7): still at 2x, the baseline's best 1.7-1.8 s on SQLite and
+// 2.1-2.2 s on PostgreSQL against the payout's 3.3-3.8 s and 4.0-4.6 s. Beyond the baseline's writes the
+// payout reads what the baseline has no part of (the computation 0.7-0.9 s on either engine at the
+// engine's own speed, x_work 1.35-1.50) and checks its stamp against it (PostgreSQL 2.0-2.1 s for the
+// stamp with its returned sums against 1.6 s for the baseline's two UPDATEs).
 #include "company_generator.h"
 #include "engine_load.h"
 #include "payroll_generator.h"

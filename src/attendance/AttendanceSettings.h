@@ -242,7 +242,10 @@ struct HoursSetting {
 };
 // Live pairs, of one department or (empty code) of all.
 std::vector<HoursSetting> LoadHoursSettings(Database& db, const QString& deptCode);
-// Inserts live pairs in one transaction; refused when one is live already.
+inline const QString kHoursSettingSavedElsewhereMessage =
+    QStringLiteral("该部门的岗位类别已由其他工作站设置为按工时考勤，本次未保存，请重新选择");
+// Inserts live pairs in one transaction; refused (kHoursSettingSavedElsewhereMessage) when one is live
+// already.
 void AddHoursSettings(Database& db, const QString& deptCode, const QStringList& categoryCodes, const QDate& start,
                       const QString& operatorNo);
 inline const QString kHoursSettingChangedMessage = QStringLiteral("该按工时考勤设置已被其他用户修改，请重新打开后再保存");
@@ -279,8 +282,9 @@ struct PeriodDays {
 };
 std::optional<PeriodDays> LoadPeriodDays(Database& db);
 inline const QString kPeriodChangedMessage = QStringLiteral("该考勤期设置已被其他用户修改，请重新打开后再保存");
+inline const QString kPeriodSavedElsewhereMessage = QStringLiteral("考勤期设置已由其他工作站保存，本次未保存，请重新打开后再保存");
 // Stores the days while the stored ones are still those `shown` as LoadPeriodDays read them
-// (kPeriodChangedMessage otherwise).
+// (kPeriodChangedMessage otherwise; kPeriodSavedElsewhereMessage when none was shown and one is stored now).
 void SavePeriodDays(Database& db, const std::optional<PeriodDays>& shown, const PeriodDays& days);
 
 struct LateEarlyLimit {

@@ -290,6 +290,15 @@ std::vector<AddedMember> AddMembers(Database& db, qint64 unitId, const std::vect
     if (candidates.empty())
         return added;
     Transaction tx(db);
+    // Two workstations adding one employee take turns: the candidates' records are locked before the
+    // check, in staff-number order so that two adds of overlapping lists cannot wait on each other.
+    QStringList candidateNos;
+    for (const CandidateRow& c : candidates)
+        candidateNos << c.staffNo;
+    candidateNos.removeDuplicates();
+    db.rows(QStringLiteral("SELECT 工号 FROM 员工档案 WHERE 工号 ") + TextListMatch(db) + QStringLiteral(" ORDER BY 工号") +
+                db.forUpdate(),
+            {TextListValue(db, candidateNos)});
     // Who had a live row before this add; an employee's posts added together all count.
     QSet<QString> members;
     db.forEach(QStringLiteral("SELECT DISTINCT 员工编号 FROM 员工考勤部门设置 WHERE 终止日期 IS NULL"), {},

@@ -476,8 +476,11 @@ QVariant remarkValue(const QString& remark)
 }
 
 // table and column are fixed names of the callers; the code is bound.
+// Under the table's lock: the index holds codes exactly, the program whatever their case, so two
+// workstations adding "a1" and "A1" at once must take turns.
 bool codeTaken(Database& db, const QString& table, const QString& column, const QString& code)
 {
+    db.lockTable(table);
     return !db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE LOWER(%2) = LOWER(?)").arg(table, column), {code}).isNull();
 }
 
@@ -573,7 +576,9 @@ void SaveSystemCutOffDay(Database& db, int shownDay, int day)
     if (day < 0 || day > 31)
         refuse(QStringLiteral("只能输入0-31范围内的数据"));
     Transaction tx(db);
-    const auto first = db.row(QStringLiteral("SELECT ID, 日期 FROM 考勤截止日期设置 ORDER BY ID") + db.limit(1) + db.forUpdate());
+    // The table may still be empty: its lock keeps a second first row out.
+    db.lockTable(QStringLiteral("考勤截止日期设置"));
+    const auto first = db.row(QStringLiteral("SELECT ID, 日期 FROM 考勤截止日期设置 ORDER BY ID") + db.limit(1));
     if ((first ? first->integer(u"日期") : 0) != shownDay)
         refuse(kCutOffDayChangedMessage);
     if (!first)
@@ -607,11 +612,15 @@ void AddHoursSettings(Database& db, const QString& deptCode, const QStringList& 
                       const QString& operatorNo)
 {
     Transaction tx(db);
+    // The department's row lock orders two workstations adding its pairs at once: the second sees the
+    // first's pairs below instead of meeting the unique index.
+    db.row(QStringLiteral("SELECT 职能部门编号 FROM 职能部门new WHERE 职能部门编号 = ?") + db.forUpdate(), {deptCode});
     SqlStatement live(db, QStringLiteral("SELECT 1 FROM 工时考勤设置 WHERE 职能部门编号 = ? AND 岗位类别编号 = ? AND 终止日期 IS NULL"));
     SqlStatement add(db, QStringLiteral("INSERT INTO 工时考勤设置 (职能部门编号, 岗位类别编号, 设置日期, CzyDH) VALUES (?, ?, ?, ?)"));
     for (const QString& code : categoryCodes) {
+        // The screen lists the live pairs and refuses those itself: one live now came from elsewhere.
         if (!live.rows({deptCode, code}).empty())
-            refuse(QStringLiteral("该部门已存在相同的岗位类别！请重新选择"));
+            refuse(kHoursSettingSavedElsewhereMessage);
         add.exec({deptCode, code, start, operatorNo});
     }
     tx.commit();
@@ -653,6 +662,8 @@ bool AddQuantityMapping(Database& db, const QString& quantity, const QString& it
                         const QString& operatorNo)
 {
     Transaction tx(db);
+    // Of two workstations mapping one quantity at once the second finds the first's row below.
+    db.lockTable(QStringLiteral("工时项目对应考勤项目设置"));
     if (!db.scalar(QStringLiteral("SELECT ID FROM 工时项目对应考勤项目设置 WHERE 工时项目名称 = ?"), {quantity}).isNull())
         refuse(QStringLiteral("已存在相同项目名称，不能重复设置！"));
     db.exec(QStringLiteral("INSERT INTO 工时项目对应考勤项目设置 (工时项目名称, 考勤项目编号, 备注, CzyDH) VALUES (?, ?, ?, ?)"),
@@ -704,10 +715,12 @@ void SavePeriodDays(Database& db, const std::optional<PeriodDays>& shown, const 
     if (days.first < 1 || days.first > 31 || days.last < 1 || days.last > 31)
         refuse(QStringLiteral("日期只能是1-31之间的整数！"));
     Transaction tx(db);
-    const auto first = db.row(QStringLiteral("SELECT ID, 起始日期, 截止日期 FROM 考勤期设置 ORDER BY ID") + db.limit(1) + db.forUpdate());
-    const bool same = first ? shown && first->integer(u"起始日期") == shown->first && first->integer(u"截止日期") == shown->last
-                            : !shown;
-    if (!same)
+    // The table may still be empty: its lock keeps a second first row out.
+    db.lockTable(QStringLiteral("考勤期设置"));
+    const auto first = db.row(QStringLiteral("SELECT ID, 起始日期, 截止日期 FROM 考勤期设置 ORDER BY ID") + db.limit(1));
+    if (first && !shown)
+        refuse(kPeriodSavedElsewhereMessage);
+    if (first ? first->integer(u"起始日期") != shown->first || first->integer(u"截止日期") != shown->last : bool(shown))
         refuse(kPeriodChangedMessage);
     if (!first)
         db.exec(QStringLiteral("INSERT INTO 考勤期设置 (起始日期, 截止日期) VALUES (?, ?)"), {days.first, days.last});
@@ -730,6 +743,8 @@ qint64 SaveLateEarlyLimit(Database& db, const LateEarlyLimit& shown, const LateE
     if (limit.minutes < 0)
         refuse(QStringLiteral("时限不能为负数！"));
     Transaction tx(db);
+    // Of two workstations adding one name at once the second finds the first's row below.
+    db.lockTable(QStringLiteral("迟到早退期限表"));
     if (!db.scalar(QStringLiteral("SELECT ID FROM 迟到早退期限表 WHERE 名称 = ? AND ID <> ?"), {limit.name, shown.id}).isNull())
         refuse(QStringLiteral("选择的名称在列表中已存在！"));
     qint64 id = shown.id;

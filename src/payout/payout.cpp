@@ -41,9 +41,9 @@ QString TaxItemMark(const Database& db, const QString& code)
     return QStringLiteral("CASE WHEN ") + db.trimmedNoCaseEquals(code) + QStringLiteral(" THEN 1 ELSE 0 END");
 }
 
-// Item rows with their tax-item mark t, worked out once per row: that comparison costs the server more
-// than the rest of a row, and PostgreSQL would repeat it at every use of t in a query it flattens; SQLite,
-// which flattens it too, compares once per row in the condition of a join to the one tax item. Binds the
+// Item rows with their tax-item mark t. SQLite, which flattens the subselect, compares once per row in the
+// condition of a join to the one tax item; PostgreSQL repeats the comparison at every use of t, and a
+// fence against that (OFFSET 0) would keep its workers from sharing the pass, which costs more. Binds the
 // tax item, then what the condition binds.
 QString MarkedItems(const Database& db, const QString& columns, const QString& condition)
 {
@@ -52,7 +52,7 @@ QString MarkedItems(const Database& db, const QString& columns, const QString& c
                QStringLiteral(", CASE WHEN k.one IS NULL THEN 0 ELSE 1 END AS t FROM 工资单项目明细 LEFT JOIN (SELECT 1 AS one) k ON ") +
                db.trimmedNoCaseEquals(QStringLiteral("工资项目编号")) + QStringLiteral(" WHERE ") + condition + QStringLiteral(")");
     return QStringLiteral("(SELECT ") + columns + QStringLiteral(", ") + TaxItemMark(db, QStringLiteral("工资项目编号")) +
-           QStringLiteral(" AS t FROM 工资单项目明细 WHERE ") + condition + QStringLiteral(" OFFSET 0)");
+           QStringLiteral(" AS t FROM 工资单项目明细 WHERE ") + condition + QStringLiteral(")");
 }
 
 QDate MonthEnd(const QString& month)
@@ -92,8 +92,9 @@ struct SettlementLine {
 // The payslip's lines in 明细ID order, their items summed by the engine, and the untaxed income of the
 // employees taxed here with the months before the payslip's whose untaxed pay the run gathers (and how
 // many employees each concerns): one pass over the item rows, the payslip's and the untaxed pay rows,
-// summed per line (u marks an untaxed pay row, t the tax item) and then per line of the payslip, and per
-// employee and month of the untaxed pay lines with the taxable-income rule's own expression.
+// summed per line (u marks an untaxed pay row, t the tax item), each summed line read with its payslip's
+// month and state, then summed per employee and month of the untaxed pay lines here. No statement reads
+// the sums twice, so that PostgreSQL plans the pass in parallel.
 // Pay lines counted for the tax of month M: taxable, untaxed, of an approved payslip up to M. The
 // payslip's own lines without untaxed rows come in those sums with nothing counted (not left out by a
 // condition on the summed lines, which PostgreSQL cannot estimate and then joins row by row).
@@ -101,57 +102,81 @@ std::vector<SettlementLine> ReadLinesAndUntaxed(Database& db, PayoutTaxRun& run)
 {
     UntaxedIncome& u = run.untaxed;
     const MonthTaxableIncome none(run.taxItem);
+    struct Counted {
+        QString staff, month;
+        double amount = 0;
+        qint64 rows = 0, earlier = 0;
+    };
+    std::vector<Counted> counted;  // per employee and month: untaxed pay lines, in the order first read
+    QHash<std::pair<QString, QString>, size_t> countedAt;
+    std::vector<SettlementLine> lines;
+    QSet<QString> taxedStaff;  // those on a taxed line of the payslip
+    db.scanWhole(QStringLiteral(
+                     "SELECT L.明细ID, CASE WHEN L.工资单编号 = ? THEN 1 ELSE 0 END, L.员工编号, L.姓名, R.计税, L.全部入卡, L.入卡金额, "
+                     "L.划账金额, s.年月, CASE WHEN s.审批通过 = 1 AND s.审批日期 IS NOT NULL AND s.年月 <= ? THEN 1 ELSE 0 END, "
+                     "n.net, n.taxcode, n.taxsign, n.amount, n.counted, n.earlier FROM 工资单明细 L "
+                     "LEFT JOIN (SELECT 明细ID, SUM(CASE WHEN t = 1 OR 参数项 = 1 THEN 0 WHEN 扣项 = 1 THEN -金额 ELSE 金额 END) AS net, "
+                     "MIN(CASE WHEN t = 1 THEN 工资项目编号 END) AS taxcode, "
+                     "MIN(CASE WHEN t = 1 THEN (CASE WHEN 参数项 = 1 THEN 0 WHEN 扣项 = 1 THEN -1 ELSE 1 END) END) AS taxsign, "
+                     "SUM(CASE WHEN u = 0 OR t = 1 THEN 0 WHEN 扣项 = 1 THEN -金额 ELSE 金额 END) AS amount, "
+                     "SUM(CASE WHEN u = 1 AND t = 0 THEN 1 ELSE 0 END) AS counted, "
+                     "SUM(CASE WHEN u = 1 AND t = 0 AND 金额 <> 0 THEN 1 ELSE 0 END) AS earlier FROM ") +
+                     MarkedItems(db, QStringLiteral("明细ID, 工资项目编号, 金额, 扣项, 参数项, CASE WHEN 计税项 = 1 AND 计税日期 IS NULL THEN 1 ELSE 0 END AS u"),
+                                 QStringLiteral("工资单编号 = ? OR (计税项 = 1 AND 计税日期 IS NULL)")) +
+                     QStringLiteral(" x GROUP BY 明细ID) n ON n.明细ID = L.明细ID "
+                                    "LEFT JOIN 工资单 s ON s.工资单编号 = L.工资单编号 LEFT JOIN 工资单类型对应员工 R ON R.对应ID = L.对应ID "
+                                    "WHERE L.工资单编号 = ? OR (n.明细ID IS NOT NULL AND s.审批通过 = 1 AND s.审批日期 IS NOT NULL "
+                                    "AND s.年月 <= ? AND L.员工编号 IN (") +
+                     kTaxedStaffOfSlip + QStringLiteral(")) ORDER BY L.明细ID"),
+                 {run.slipNo, run.month, none.SqlTaxItem(), run.slipNo, run.slipNo, run.month, run.slipNo},
+                 [&](const SqlRowView& r) {
+                     const bool summed = !r.isNull(14);
+                     if (summed && r.integer(9) != 0) {
+                         const std::pair<QString, QString> key{r.text(2), r.text(8)};
+                         size_t k = counted.size();
+                         if (const auto at = countedAt.constFind(key); at != countedAt.cend()) {
+                             k = *at;
+                         } else {
+                             countedAt.insert(key, k);
+                             counted.push_back({key.first, key.second});
+                         }
+                         Counted& c = counted[k];
+                         c.amount += r.number(13);
+                         c.rows += r.integer(14);
+                         c.earlier += r.integer(15);
+                     }
+                     if (r.integer(1) == 0)
+                         return;  // another payslip's line with untaxed pay of an employee taxed here
+                     SettlementLine l;
+                     l.detailId = r.integer(0);
+                     l.staffNo = r.text(2);
+                     l.name = r.text(3);
+                     l.taxed = r.integer(4) != 0;  // Null when the roster entry is gone: not taxed here
+                     l.allToCard = r.integer(5) != 0;
+                     if (!r.isNull(6))
+                         l.card = r.number(6);
+                     l.transfer = r.number(7);
+                     l.netBesideTax = r.number(10);
+                     l.taxItemCode = r.text(11);
+                     l.taxSign = int(r.integer(12));
+                     if (l.taxed)
+                         taxedStaff.insert(l.staffNo);
+                     lines.push_back(std::move(l));
+                 });
     std::map<QString, int> earlier;  // month: employees
     QSet<QString> earlierStaff;
-    std::vector<SettlementLine> lines;
-    db.scan(QStringLiteral(
-                "WITH n AS (SELECT 明细ID, SUM(CASE WHEN t = 1 OR 参数项 = 1 THEN 0 WHEN 扣项 = 1 THEN -金额 ELSE 金额 END) AS net, "
-                "MIN(CASE WHEN t = 1 THEN 工资项目编号 END) AS taxcode, "
-                "MIN(CASE WHEN t = 1 THEN (CASE WHEN 参数项 = 1 THEN 0 WHEN 扣项 = 1 THEN -1 ELSE 1 END) END) AS taxsign, "
-                "SUM(CASE WHEN u = 0 OR t = 1 THEN 0 WHEN 扣项 = 1 THEN -金额 ELSE 金额 END) AS amount, "
-                "SUM(CASE WHEN u = 1 AND t = 0 THEN 1 ELSE 0 END) AS counted, "
-                "SUM(CASE WHEN u = 1 AND t = 0 AND 金额 <> 0 THEN 1 ELSE 0 END) AS earlier FROM ") +
-                MarkedItems(db, QStringLiteral("明细ID, 工资项目编号, 金额, 扣项, 参数项, CASE WHEN 计税项 = 1 AND 计税日期 IS NULL THEN 1 ELSE 0 END AS u"),
-                            QStringLiteral("工资单编号 = ? OR (计税项 = 1 AND 计税日期 IS NULL)")) +
-                QStringLiteral(
-                    " x GROUP BY 明细ID) "
-                    "SELECT 0 AS kind, NULL AS id, d.员工编号, s.年月, SUM(n.counted), SUM(CASE WHEN s.年月 < ? THEN n.earlier ELSE 0 END), "
-                    "NULL, NULL, SUM(n.amount), NULL, NULL FROM n JOIN 工资单明细 d ON d.明细ID = n.明细ID "
-                    "JOIN 工资单 s ON s.工资单编号 = d.工资单编号 WHERE s.审批通过 = 1 AND s.审批日期 IS NOT NULL "
-                    "AND s.年月 <= ? AND d.员工编号 IN (") +
-                kTaxedStaffOfSlip +
-                QStringLiteral(
-                    ") GROUP BY d.员工编号, s.年月 UNION ALL "
-                    "SELECT 1, L.明细ID, L.员工编号, L.姓名, R.计税, L.全部入卡, L.入卡金额, L.划账金额, n.net, n.taxcode, n.taxsign "
-                    "FROM 工资单明细 L LEFT JOIN 工资单类型对应员工 R ON R.对应ID = L.对应ID LEFT JOIN n ON n.明细ID = L.明细ID "
-                    "WHERE L.工资单编号 = ? ORDER BY 1, 2"),
-            {none.SqlTaxItem(), run.slipNo, run.month, run.month, run.slipNo, run.slipNo}, [&](const SqlRowView& r) {
-                if (r.integer(0) == 0) {
-                    const QString staff = r.text(2);
-                    if (const int rows = int(r.integer(4)); rows > 0) {  // else only the tax item: nothing counted
-                        u.income.try_emplace(staff, none).first->second.AddSum(r.number(8));
-                        u.payLines[staff] += rows;
-                    }
-                    if (r.integer(5) > 0) {
-                        ++earlier[r.text(3)];
-                        earlierStaff.insert(staff);
-                    }
-                    return;
-                }
-                SettlementLine l;
-                l.detailId = r.integer(1);
-                l.staffNo = r.text(2);
-                l.name = r.text(3);
-                l.taxed = r.integer(4) != 0;  // Null when the roster entry is gone: not taxed here
-                l.allToCard = r.integer(5) != 0;
-                if (!r.isNull(6))
-                    l.card = r.number(6);
-                l.transfer = r.number(7);
-                l.netBesideTax = r.number(8);
-                l.taxItemCode = r.text(9);
-                l.taxSign = int(r.integer(10));
-                lines.push_back(std::move(l));
-            });
+    for (const Counted& c : counted) {
+        if (!taxedStaff.contains(c.staff))
+            continue;  // a line of the payslip whose employee no line here taxes
+        if (c.rows > 0) {  // else only the tax item: nothing counted
+            u.income.try_emplace(c.staff, none).first->second.AddSum(c.amount);
+            u.payLines[c.staff] += int(c.rows);
+        }
+        if (c.month < run.month && c.earlier > 0) {
+            ++earlier[c.month];
+            earlierStaff.insert(c.staff);
+        }
+    }
     run.earlierMonths.assign(earlier.begin(), earlier.end());
     run.earlierStaff = int(earlierStaff.size());
     u.settled = ReadSettled(db, run.slipNo, run.month);
@@ -470,8 +495,9 @@ void SavePayoutTax(Database& db, const PayoutTaxRun& run, const QString& typeCod
     db.allowLargeJoins();
     // Every line whose item rows the settlement writes, once: the lines whose untaxed pay it stamps (of
     // the employees taxed here, on approved payslips up to the month) and this payslip's with a tax item.
+    // Keyed by the line: SQLite's UPDATE joined to it then finds a line's row by its key.
     db.createScratchTable(QStringLiteral("计税盖章明细"),
-                          QStringLiteral("明细ID INTEGER, 员工编号 VARCHAR(50), 盖章 INTEGER, 工资项目编号 VARCHAR(50), 税额 NUMERIC(18,4)"));
+                          QStringLiteral("明细ID INTEGER PRIMARY KEY, 员工编号 VARCHAR(50), 盖章 INTEGER, 工资项目编号 VARCHAR(50), 税额 NUMERIC(18,4)"));
     db.exec(QStringLiteral("INSERT INTO 计税盖章明细 (明细ID, 员工编号, 盖章, 工资项目编号, 税额) "
                            "SELECT 明细ID, MAX(员工编号), MAX(盖章), MAX(工资项目编号), MAX(税额) FROM ("
                            "SELECT d.明细ID, d.员工编号, 1 AS 盖章, CAST(NULL AS VARCHAR(50)) AS 工资项目编号, "
@@ -786,23 +812,30 @@ int ConfirmPayout(Database& db, const QString& slipNo, const QString& typeCode, 
         const bool sortHere = db.sortsBetterOnClient();
         std::vector<std::pair<qint64, int>> places;  // per row: 明细ID, 序 (SQLite)
         QString lastDept, lastPost, lastItem, lastStaff, lastCategory;
-        db.scan(QStringLiteral("SELECT i.部门编号, i.岗位编号, i.员工编号, i.工资项目编号, i.金额") +
-                    (sortHere ? QStringLiteral(", i.明细ID, i.序") : QString()) +
-                    QStringLiteral(" FROM 工资单项目明细 i WHERE i.工资单编号 = ? AND i.工资项目编号 IN (") +
-                    BoundList(costItems.size() - 1) +
-                    (sortHere ? QStringLiteral(")") : QStringLiteral(") ORDER BY i.员工编号, i.明细ID, i.序")),
-                costItems, [&](const SqlRowView& r) {
-                    const QString staff = r.text(2, lastStaff);
-                    if (costs.empty() || staff != lastStaff || staff.isNull() != lastStaff.isNull())
-                        lastCategory = staffCategory.value(staff);
-                    lastStaff = staff;
-                    lastDept = r.text(0, lastDept);
-                    lastPost = r.text(1, lastPost);
-                    lastItem = r.text(3, lastItem);
-                    costs.push_back({lastDept, lastPost, staff, lastItem, r.number(4), lastCategory});
-                    if (sortHere)
-                        places.emplace_back(r.integer(5), int(r.integer(6)));
-                });
+        // In one exchange on PostgreSQL, so that the server reads and sorts the rows in parallel. SQLite
+        // seeks each line's cost items by their key rather than passing over every item row of the payslip.
+        const QString items = QStringLiteral("i.工资项目编号 IN (") + BoundList(costItems.size() - 1) + u')';
+        QString from = QStringLiteral(" FROM 工资单项目明细 i WHERE i.工资单编号 = ? AND ") + items;
+        if (db.prefersRowSeeks()) {
+            from = QStringLiteral(" FROM 工资单明细 d JOIN 工资单项目明细 i ON i.明细ID = d.明细ID WHERE d.工资单编号 = ? AND ") + items +
+                   QStringLiteral(" AND i.工资单编号 = ?");
+            costItems << slipNo;
+        }
+        db.scanWhole(QStringLiteral("SELECT i.部门编号, i.岗位编号, i.员工编号, i.工资项目编号, i.金额") +
+                         (sortHere ? QStringLiteral(", i.明细ID, i.序") : QString()) + from +
+                         (sortHere ? QString() : QStringLiteral(" ORDER BY i.员工编号, i.明细ID, i.序")),
+                     costItems, [&](const SqlRowView& r) {
+                         const QString staff = r.text(2, lastStaff);
+                         if (costs.empty() || staff != lastStaff || staff.isNull() != lastStaff.isNull())
+                             lastCategory = staffCategory.value(staff);
+                         lastStaff = staff;
+                         lastDept = r.text(0, lastDept);
+                         lastPost = r.text(1, lastPost);
+                         lastItem = r.text(3, lastItem);
+                         costs.push_back({lastDept, lastPost, staff, lastItem, r.number(4), lastCategory});
+                         if (sortHere)
+                             places.emplace_back(r.integer(5), int(r.integer(6)));
+                     });
         if (sortHere) {
             // Consecutive rows of one line sorted as runs; the whole read only when the runs do not
             // make the order (a line's rows apart or out of their positions).

@@ -198,6 +198,10 @@ public:
 
     // Dialect fragments; nothing else in the program asks which engine it runs on.
     QString forUpdate() const;          // row lock inside a transaction; SQLite locks the file instead
+    // Inside a writing transaction, holds off every other writer of the table until it ends: the first row
+    // of a keyed or one-row table, where no row is there yet to lock. SQLite's writing transaction holds
+    // the whole file already. Reads go on meanwhile.
+    void lockTable(const QString& table);
     QString limit(int n) const;         // " LIMIT n"
     QString likeEscape() const;         // " ESCAPE '\'" after a LIKE whose pattern came from EscapeLike
     QString identityColumn() const;     // type text of an identity primary key

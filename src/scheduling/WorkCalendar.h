@@ -27,8 +27,11 @@ struct DayShiftHours {
 // The first row's times; nullopt when the table is empty.
 std::optional<DayShiftHours> LoadDayShiftHours(Database& db);
 inline const QString kDayShiftHoursChangedMessage = QStringLiteral("该常日班上下班时间已被其他用户修改，请重新打开后再保存");
+inline const QString kDayShiftHoursSavedElsewhereMessage =
+    QStringLiteral("常日班上下班时间已由其他工作站保存，本次未保存，请重新打开后再保存");
 // Changes the one row, or adds it when there is none; never a second row. Refused with
-// kDayShiftHoursChangedMessage when the row no longer holds the times `shown` (as LoadDayShiftHours read them).
+// kDayShiftHoursChangedMessage when the row no longer holds the times `shown` (as LoadDayShiftHours read them),
+// with kDayShiftHoursSavedElsewhereMessage when none was shown and one is stored now.
 void SaveDayShiftHours(Database& db, const std::optional<DayShiftHours>& shown, const QTime& start, const QTime& end);
 // The same over the times stored now, for a set-up that read none.
 void SaveDayShiftHours(Database& db, const QTime& start, const QTime& end);

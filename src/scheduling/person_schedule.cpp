@@ -508,6 +508,9 @@ ShiftOfferChange SaveDepartmentShifts(Database& db, const ClerkUser& clerk, cons
     ShiftOfferChange change;
     Transaction t(db);
     RequireSchedulingDepartment(db, clerk, deptCode);
+    // The department's row lock orders two workstations offering its shifts at once: the second finds the
+    // first's rows below instead of meeting the unique index.
+    db.row(QStringLiteral("SELECT 职能部门编号 FROM 职能部门new WHERE 职能部门编号 = ?") + db.forUpdate(), {deptCode});
     SqlStatement present(db, QStringLiteral("SELECT COUNT(*) AS n FROM 部门班次 WHERE 部门编号 = ? AND 班次代号 = ?"));
     SqlStatement insert(db, QStringLiteral("INSERT INTO 部门班次 (部门编号, 班次代号) VALUES (?, ?)"));
     SqlStatement remove(db, QStringLiteral("DELETE FROM 部门班次 WHERE 部门编号 = ? AND 班次代号 = ?"));

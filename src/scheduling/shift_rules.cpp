@@ -296,6 +296,9 @@ int AddShiftSlots(Database& db, const SchedulingScope& scope, const QString& cat
         throw AppError(QStringLiteral("尚未设置班组类别，请设置！"));
     RequireDepartmentInScope(scope, DepartmentOfCategory(db, categoryCode));
     Transaction t(db);
+    // The category's row lock orders two workstations adding to its legend at once: the second lists the
+    // first's slots below and adds none of their shifts again.
+    db.row(QStringLiteral("SELECT 班组类别编号 FROM 班组类别 WHERE 班组类别编号 = ?") + db.forUpdate(), {categoryCode});
     const ShiftLegend legend = LoadShiftLegend(db, categoryCode, {}, today);
     QSet<QString> listed{kRestShiftCode};
     for (const LegendRow& r : legend.rows)

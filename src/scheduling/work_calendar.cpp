@@ -23,10 +23,13 @@ void SaveDayShiftHours(Database& db, const std::optional<DayShiftHours>& shown, 
 {
     const QString fmt = QStringLiteral("HH:mm:ss");
     Transaction tr(db);
-    const auto row = db.row(QStringLiteral("SELECT ID, 上班时间, 下班时间 FROM 常日班上下班时间设置 ORDER BY ID") + db.limit(1) +
-                            db.forUpdate());
+    // The table may still be empty: its lock keeps a second first row out.
+    db.lockTable(QStringLiteral("常日班上下班时间设置"));
+    const auto row = db.row(QStringLiteral("SELECT ID, 上班时间, 下班时间 FROM 常日班上下班时间设置 ORDER BY ID") + db.limit(1));
     const std::optional<DayShiftHours> stored =
         row ? std::optional<DayShiftHours>(DayShiftHours{row->text(u"上班时间"), row->text(u"下班时间")}) : std::nullopt;
+    if (stored && !shown)
+        throw AppError(kDayShiftHoursSavedElsewhereMessage);
     if (stored != shown)
         throw AppError(kDayShiftHoursChangedMessage);
     if (!row)
@@ -41,6 +44,7 @@ void SaveDayShiftHours(Database& db, const std::optional<DayShiftHours>& shown, 
 void SaveDayShiftHours(Database& db, const QTime& start, const QTime& end)
 {
     Transaction tr(db);
+    db.lockTable(QStringLiteral("常日班上下班时间设置"));
     SaveDayShiftHours(db, LoadDayShiftHours(db), start, end);
     tr.commit();
 }
@@ -105,9 +109,9 @@ std::map<int, QString> SaveHolidayMonth(Database& db, int year, int month, const
     const int ym = YearMonthNumber(year, month);
     const int last = QDate(year, month, 1).daysInMonth();
     Transaction tr(db);
-    // The month's rows are locked before they are compared, so that of two saves from one reading the later
-    // one finds the other's; two saves of a month that had none meet on the one-row-per-day index.
-    db.forEach(QStringLiteral("SELECT 日期 FROM 年度假期设置 WHERE 年月 = ?") + db.forUpdate(), {ym}, [](const SqlRow&) {});
+    // The table is locked before the month is compared, so that of two saves from one reading the later one
+    // finds the other's, also of a month that had no rows to lock yet.
+    db.lockTable(QStringLiteral("年度假期设置"));
     if (LoadHolidayRows(db, year, month) != shown)
         throw AppError(kHolidayMonthChangedMessage);
     db.exec(QStringLiteral("DELETE FROM 年度假期设置 WHERE 年月 = ?"), {ym});
@@ -159,6 +163,8 @@ void SaveTolerances(Database& db, const QStringList& deptCodes, const std::vecto
                     const QString& staffNo, const QDateTime& now)
 {
     Transaction tr(db);
+    // Of two workstations setting a department's first values at once the second updates the first's rows.
+    db.lockTable(QStringLiteral("考勤上下班时间区间设置"));
     SqlStatement update(db, QStringLiteral("UPDATE 考勤上下班时间区间设置 SET 值 = ? WHERE 考勤部门编号 = ? AND 项目 = ?"));
     SqlStatement insert(db, QStringLiteral("INSERT INTO 考勤上下班时间区间设置 (考勤部门编号, 项目, 值, UpdateDate, CZYDH) "
                                            "VALUES (?, ?, ?, ?, ?)"));

@@ -5,6 +5,7 @@
 
 #include "platform/AppError.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -36,10 +37,28 @@ public:
     RowGone() : AppError(kRowGone) {}
 };
 
-// Inserts one row for the owner; returns its ID.
-qint64 InsertRow(Database& db, const ClerkUser& clerk, const Table& table, const QVariant& owner, const QVariantList& values);
-// Rewrites the values of the owner's row id; throws RowGone when the owner has no such row.
-void UpdateRow(Database& db, const ClerkUser& clerk, const Table& table, qint64 id, const QVariant& owner, const QVariantList& values);
+// Said when the row to change no longer holds what the screen loaded: another workstation saved it since.
+inline const QString kRowChanged = QStringLiteral("该信息已被其他用户修改，请重新打开后再保存");
+class RowChanged : public AppError {
+public:
+    RowChanged() : AppError(kRowChanged) {}
+};
+
+// A row as stored: the values of the table's data columns, in their order. A screen keeps the rows it
+// listed as the base of their later saves.
+using StoredRow = QVariantList;
+
+// The owner's rows by ID.
+QHash<qint64, StoredRow> LoadRows(Database& db, const Table& table, const QVariant& owner);
+
+// Inserts one row for the owner; returns its ID, and the row as stored into `stored` when given.
+qint64 InsertRow(Database& db, const ClerkUser& clerk, const Table& table, const QVariant& owner, const QVariantList& values,
+                 StoredRow* stored = nullptr);
+// Rewrites the values of the owner's row id, loaded as `loaded`; returns the row as stored, the base of a
+// later save. Under the row's lock: RowGone when the owner has no such row, RowChanged when it no longer
+// holds what was loaded (the stamps aside).
+StoredRow UpdateRow(Database& db, const ClerkUser& clerk, const Table& table, qint64 id, const QVariant& owner,
+                    const StoredRow& loaded, const QVariantList& values);
 // Deletes the owner's row id; throws RowGone when the owner has no such row.
 void DeleteRow(Database& db, const Table& table, qint64 id, const QVariant& owner);
 

@@ -4,6 +4,8 @@
 #include "platform/Database.h"
 #include "shell/ClerkUser.h"
 
+#include <optional>
+
 namespace SubRecords {
 
 namespace {
@@ -25,9 +27,54 @@ void checkValues(const Table& table, const QVariantList& values)
         throw AppError(QStringLiteral("内部错误：%1 的值与列数不符").arg(table.name));
 }
 
+QString dataColumns(const Table& table)
+{
+    return table.columns.join(QStringLiteral(", "));
+}
+
+StoredRow storedRow(const SqlRow& row, int from)
+{
+    StoredRow out;
+    for (int i = from; i < row.count(); ++i)
+        out << row.value(i);
+    return out;
+}
+
+std::optional<StoredRow> loadRow(Database& db, const Table& table, qint64 id, const QVariant& owner, const QString& lock)
+{
+    const std::optional<SqlRow> row = db.row(
+        QStringLiteral("SELECT %1 FROM %2 WHERE ID = ? AND %3 = ?").arg(dataColumns(table), table.name, table.ownerColumn) + lock,
+        {id, owner});
+    if (!row)
+        return std::nullopt;
+    return storedRow(*row, 0);
+}
+
+// Both read the same way, so equal values read alike.
+bool sameRow(const StoredRow& a, const StoredRow& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i].isNull() != b[i].isNull() || (!a[i].isNull() && a[i] != b[i]))
+            return false;
+    return true;
+}
+
 }  // namespace
 
-qint64 InsertRow(Database& db, const ClerkUser& clerk, const Table& table, const QVariant& owner, const QVariantList& values)
+QHash<qint64, StoredRow> LoadRows(Database& db, const Table& table, const QVariant& owner)
+{
+    QHash<qint64, StoredRow> out;
+    for (const SqlRow& row : db.rows(QStringLiteral("SELECT ID, %1 FROM %2 WHERE %3 = ?")
+                                         .arg(dataColumns(table), table.name, table.ownerColumn),
+                                     {owner}))
+        out.insert(IntegerOf(row.value(0)), storedRow(row, 1));
+    return out;
+}
+
+qint64 InsertRow(Database& db, const ClerkUser& clerk, const Table& table, const QVariant& owner, const QVariantList& values,
+                 StoredRow* stored)
 {
     checkValues(table, values);
     QStringList columns = QStringList{table.ownerColumn} + table.columns;
@@ -36,12 +83,19 @@ qint64 InsertRow(Database& db, const ClerkUser& clerk, const Table& table, const
     QStringList marks;
     for (qsizetype i = 0; i < columns.size(); ++i)
         marks << QStringLiteral("?");
-    return db.insert(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                         .arg(table.name, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-                     params);
+    // Read back before the commit: no other save can have changed it yet.
+    Transaction t(db);
+    const qint64 id = db.insert(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                    .arg(table.name, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                                params);
+    if (stored)
+        *stored = *loadRow(db, table, id, owner, QString());
+    t.commit();
+    return id;
 }
 
-void UpdateRow(Database& db, const ClerkUser& clerk, const Table& table, qint64 id, const QVariant& owner, const QVariantList& values)
+StoredRow UpdateRow(Database& db, const ClerkUser& clerk, const Table& table, qint64 id, const QVariant& owner,
+                    const StoredRow& loaded, const QVariantList& values)
 {
     checkValues(table, values);
     QStringList columns = table.columns;
@@ -51,12 +105,19 @@ void UpdateRow(Database& db, const ClerkUser& clerk, const Table& table, qint64 
     for (const QString& c : columns)
         sets << c + QStringLiteral(" = ?");
     params << id << owner;
+    Transaction t(db);
     // Guarded by the owner: a row of another employee is never rewritten.
-    const int changed = db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE ID = ? AND %3 = ?")
-                                    .arg(table.name, sets.join(QStringLiteral(", ")), table.ownerColumn),
-                                params);
-    if (changed == 0)
+    const std::optional<StoredRow> now = loadRow(db, table, id, owner, db.forUpdate());
+    if (!now)
         throw RowGone();
+    if (!sameRow(*now, loaded))
+        throw RowChanged();
+    db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE ID = ? AND %3 = ?")
+                .arg(table.name, sets.join(QStringLiteral(", ")), table.ownerColumn),
+            params);
+    StoredRow stored = *loadRow(db, table, id, owner, QString());
+    t.commit();
+    return stored;
 }
 
 void DeleteRow(Database& db, const Table& table, qint64 id, const QVariant& owner)

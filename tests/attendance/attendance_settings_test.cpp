@@ -725,11 +725,67 @@ TEST_F(AttendanceSettingsTest, ItemsAndCategoriesRefuseClashesAndDeletesInUse)
     EXPECT_EQ(LoadSystemCutOffDay(db()), 0);
 }
 
+// Two workstations whose screens showed no row save one at once: one row stands, the other is refused.
+TEST_F(AttendanceSettingsTest, FirstSavesOfOneStandingRowLeaveOne)
+{
+    AddAttendanceCategory(db(), {"K1", QStringLiteral("出勤"), {}, false, false});
+    AddAttendanceItem(db(), {"A1", QStringLiteral("夜班"), QStringLiteral("天数"), "K1", {}});
+    employee("E1");
+    post("P1", "D1");
+    hold("E1", "P1");
+    const std::array<qint64, 2> units{unit("U0"), unit("U1")};
+    const CandidateRow e1{"D1", QStringLiteral("部门D1"), "P1", QStringLiteral("岗位P1"), "E1", QStringLiteral("E1"), true};
+    expectFirstSavesOneStands({
+        {"hours-based pair", QStringLiteral("DELETE FROM 工时考勤设置"),
+         [](Database& on, int ws) { AddHoursSettings(on, "D1", {"G1"}, QDate(2024, 5, 1 + ws), QStringLiteral("T%1").arg(ws)); },
+         QStringLiteral("SELECT COUNT(*) FROM 工时考勤设置 WHERE 终止日期 IS NULL"),
+         [&] { return LoadHoursSettings(db(), "D1").front().start.toString(Qt::ISODate); },
+         {QStringLiteral("2024-05-01"), QStringLiteral("2024-05-02")}, kHoursSettingSavedElsewhereMessage},
+        {"attendance period", QStringLiteral("DELETE FROM 考勤期设置"),
+         [](Database& on, int ws) { SavePeriodDays(on, std::nullopt, {1 + ws, 31}); },
+         QStringLiteral("SELECT COUNT(*) FROM 考勤期设置"), [&] { return QString::number(LoadPeriodDays(db())->first); },
+         {QStringLiteral("1"), QStringLiteral("2")}, kPeriodSavedElsewhereMessage},
+        {"system cut-off day", QStringLiteral("DELETE FROM 考勤截止日期设置"),
+         [](Database& on, int ws) { SaveSystemCutOffDay(on, 0, 10 + ws); },
+         QStringLiteral("SELECT COUNT(*) FROM 考勤截止日期设置"), [&] { return QString::number(LoadSystemCutOffDay(db())); },
+         {QStringLiteral("10"), QStringLiteral("11")}, kCutOffDayChangedMessage},
+        // Codes are unique whatever their case, which the index alone does not hold.
+        {"attendance item", QStringLiteral("DELETE FROM 考勤项目 WHERE LOWER(考勤项目编号) = 'z9'"),
+         [](Database& on, int ws) { AddAttendanceItem(on, {ws ? "z9" : "Z9", QStringLiteral("新项目"), QStringLiteral("次数"), "K1", {}}); },
+         QStringLiteral("SELECT COUNT(*) FROM 考勤项目 WHERE LOWER(考勤项目编号) = 'z9'"),
+         [&] { return text("SELECT 考勤项目编号 FROM 考勤项目 WHERE LOWER(考勤项目编号) = 'z9'"); },
+         {QStringLiteral("Z9"), QStringLiteral("z9")}, QStringLiteral("考勤项目编号不能重复，请输入新的编号")},
+        {"attendance category", QStringLiteral("DELETE FROM 考勤类别 WHERE 考勤类别编号 = 'Q7'"),
+         [](Database& on, int ws) { AddAttendanceCategory(on, {"Q7", QStringLiteral("类别%1").arg(ws), {}, false, false}); },
+         QStringLiteral("SELECT COUNT(*) FROM 考勤类别 WHERE 考勤类别编号 = 'Q7'"),
+         [&] { return text("SELECT 类别 FROM 考勤类别 WHERE 考勤类别编号 = 'Q7'"); },
+         {QStringLiteral("类别0"), QStringLiteral("类别1")}, QStringLiteral("Q7已经存在，请输入新的编号")},
+        {"hours quantity mapping", QStringLiteral("DELETE FROM 工时项目对应考勤项目设置"),
+         [](Database& on, int ws) { AddQuantityMapping(on, QStringLiteral("夜班天数"), "A1", QString::number(ws), "T001"); },
+         QStringLiteral("SELECT COUNT(*) FROM 工时项目对应考勤项目设置"), [&] { return LoadQuantityMappings(db()).front().remark; },
+         {QStringLiteral("0"), QStringLiteral("1")}, QStringLiteral("已存在相同项目名称，不能重复设置！")},
+        {"late and early limit", QStringLiteral("DELETE FROM 迟到早退期限表"),
+         [](Database& on, int ws) { SaveLateEarlyLimit(on, {}, {0, QStringLiteral("迟到"), 10 + ws}); },
+         QStringLiteral("SELECT COUNT(*) FROM 迟到早退期限表"),
+         [&] { return QString::number(LoadLateEarlyLimits(db()).front().minutes); },
+         {QStringLiteral("10"), QStringLiteral("11")}, QStringLiteral("选择的名称在列表中已存在！")},
+        // One employee added to two units at once: the screen tells the one that added nobody.
+        {"attendance membership", QStringLiteral("DELETE FROM 员工考勤部门设置"),
+         [=](Database& on, int ws) {
+             if (AddMembers(on, units[static_cast<size_t>(ws)], {e1}, QDate(2024, 5, 1)).empty())
+                 throw AppError(QStringLiteral("该员工已设置了考勤部门，不能重复添加！"));
+         },
+         QStringLiteral("SELECT COUNT(*) FROM 员工考勤部门设置 WHERE 终止日期 IS NULL"),
+         [&] { return QString::number(count("SELECT 考勤ID FROM 员工考勤部门设置")); },
+         {QString::number(units[0]), QString::number(units[1])}, QStringLiteral("该员工已设置了考勤部门，不能重复添加！")},
+    });
+}
+
 TEST_F(AttendanceSettingsTest, HoursPairsMappingsPeriodAndLimits)
 {
     AddHoursSettings(db(), "D1", {"G1", "G2"}, QDate(2024, 5, 1), "T001");
     EXPECT_EQ(messageOf([&] { AddHoursSettings(db(), "D1", {"G2"}, QDate(2024, 5, 1), "T001"); }),
-              QStringLiteral("该部门已存在相同的岗位类别！请重新选择"));
+              kHoursSettingSavedElsewhereMessage);
     const QDate set(2024, 5, 1);
     EXPECT_EQ(messageOf([&] { EndHoursSetting(db(), "D1", "G1", set, QDate(2024, 4, 30)); }), QStringLiteral("终止日期不能早于设置日期！"));
     EXPECT_TRUE(EndHoursSetting(db(), "D1", "G1", set, QDate(2024, 5, 10)));

@@ -9,6 +9,7 @@
 #include "platform/Connections.h"
 #include "shell/CurrentUser.h"
 #include "staff/record_lists.h"
+#include "staff/SubRecords.h"
 #include "staff/record_saves.h"
 #include "shell/ClerkUser.h"
 
@@ -193,6 +194,23 @@ TEST_F(RecruitmentTest, SavesOverAnotherWorkstationsSaveAreRefused)
     const auto stagedName = [&](qint64 id) {
         return [&, id] { return Hiring::LoadStagedItem(db(), id)->text(u"姓名"); };
     };
+    // A family row of the owner, named in its first column.
+    const auto familyRow = [&](const SubRecords::Table* table, const QVariant& owner) {
+        const auto row = [](const QString& name) { return QVariantList{name, QStringLiteral("父子"), {}, {}, {}, {}}; };
+        const qint64 id = SubRecords::InsertRow(db(), clerk, *table, owner, row(QStringLiteral("起")));
+        const auto read = [this, table, id, owner] { return SubRecords::LoadRows(db(), *table, owner).value(id); };
+        return std::pair{std::function<OpenedSave()>([=, &clerk] {
+                             const SubRecords::StoredRow opened = read();
+                             const auto n = names();
+                             return OpenedSave{[=](Database& on, int ws) {
+                                                   SubRecords::UpdateRow(on, clerk, *table, id, owner, opened, row(n[size_t(ws)]));
+                                               },
+                                               n};
+                         }),
+                         std::function<QString()>([=] { return read().value(0).toString(); })};
+    };
+    const auto stagedFamily = familyRow(&Hiring::StagedRelationsTable(), hire);
+    const auto candidateFamily = familyRow(&RelationsTable(), QStringLiteral("C1"));
     expectSavesOverAnotherRefused({
         {"staged hire", stagedSave(hire, QStringLiteral("P0002")), stagedName(hire), Hiring::kItemChangedElsewhere},
         {"staged record change", stagedSave(change, QString()), stagedName(change), Hiring::kItemChangedElsewhere},
@@ -206,6 +224,8 @@ TEST_F(RecruitmentTest, SavesOverAnotherWorkstationsSaveAreRefused)
                                n};
          },
          [&] { return LoadCandidate(db(), QStringLiteral("C1"))->text(u"姓名"); }, kChangedElsewhere},
+        {"staged hire's family row", stagedFamily.first, stagedFamily.second, SubRecords::kRowChanged},
+        {"candidate's family row", candidateFamily.first, candidateFamily.second, SubRecords::kRowChanged},
     });
 }
 

@@ -355,6 +355,18 @@ TEST_F(PersonScheduleTest, DepartmentShiftsOfferCurrentShiftsAndSaveOnlyTheChang
     EXPECT_EQ(SaveDepartmentShifts(db(), CurrentClerkUser(), "D1", lines).inserted, 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 部门班次 WHERE 部门编号 = 'D1' AND 班次代号 = 'B'")), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 部门班次 WHERE 部门编号 = 'D2'")), 1);
+
+    if (db().engine() != SqlEngine::PostgreSQL)
+        return;  // the race needs two server connections
+    // Two workstations offering B at once: both saves stand, B is offered once.
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        db().exec(QStringLiteral("DELETE FROM 部门班次 WHERE 部门编号 = 'D1' AND 班次代号 = 'B'"));
+        const auto refusals =
+            onTwoWorkstations([&](Database& on, int) { SaveDepartmentShifts(on, CurrentClerkUser(), "D1", lines); });
+        EXPECT_EQ(refusals[0] + refusals[1], QString());
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 部门班次 WHERE 部门编号 = 'D1' AND 班次代号 = 'B'")), 1);
+    }
 }
 
 } // namespace

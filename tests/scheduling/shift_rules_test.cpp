@@ -286,6 +286,27 @@ TEST_F(ShiftRulesTest, AddingAndEndingSlots)
               QStringLiteral("该时间段已经终止！"));
 }
 
+// Two workstations adding the same shift to a legend at once: one slot stands, the other adds none.
+TEST_F(ShiftRulesTest, AShiftAddedToALegendTwiceAtOnceStandsOnce)
+{
+    if (db().engine() != SqlEngine::PostgreSQL)
+        GTEST_SKIP() << "the race needs two server connections";
+    company();
+    shift(QStringLiteral("B"), QStringLiteral("09:00:00"), QStringLiteral("17:00:00"));
+    const auto all = LoadCurrentShifts(db());
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        db().exec(QStringLiteral("DELETE FROM 班组时间段设置 WHERE 班次代号 = 'B'"));
+        std::array<int, 2> added{};
+        const auto refusals = onTwoWorkstations([&](Database& on, int ws) {
+            added[static_cast<size_t>(ws)] = AddShiftSlots(on, everyDepartment(), QStringLiteral("C1"), all, today);
+        });
+        EXPECT_EQ(refusals[0] + refusals[1], QString());
+        EXPECT_EQ(added[0] + added[1], 1);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 班组时间段设置 WHERE 班次代号 = 'B'")), 1);
+    }
+}
+
 TEST_F(ShiftRulesTest, EmployeesOfDepartmentOncePerEmployee)
 {
     db().exec(QStringLiteral("INSERT INTO 岗位类别 (岗位类别编号, 岗位类别名称) VALUES ('01', '普通'), ('02', '管理')"));

@@ -173,6 +173,9 @@ TEST_F(StaleSaveTest, SavesOverAnotherWorkstationsSaveAreRefused)
          kLeaderChangedMessage},
         {"day-shift hours",
          [&] {
+             // A first save over another's has its own refusal (FirstDayShiftHoursSavedTwiceLeaveOneRow).
+             if (!LoadDayShiftHours(db()))
+                 SaveDayShiftHours(db(), QTime(6, 0), QTime(17, 0));
              const std::optional<DayShiftHours> shown = LoadDayShiftHours(db());
              const int n = ++openings;
              const auto start = [n](int ws) { return QTime(7, 0).addSecs((n * 2 + ws) % 120 * 60); };

@@ -107,6 +107,40 @@ TEST_F(WorkCalendarTest, DayShiftHoursKeepOneRow)
     EXPECT_EQ(LoadDayShiftHours(db())->end, QStringLiteral("17:30:15"));
 }
 
+// Two workstations that showed no hours save them at once: one row stands, the other is refused.
+TEST_F(WorkCalendarTest, FirstDayShiftHoursSavedTwiceLeaveOneRow)
+{
+    expectFirstSavesOneStands(
+        {{"day-shift hours", QStringLiteral("DELETE FROM 常日班上下班时间设置"),
+          [](Database& on, int ws) { SaveDayShiftHours(on, std::nullopt, QTime(8, ws), QTime(17, 0)); },
+          QStringLiteral("SELECT COUNT(*) FROM 常日班上下班时间设置"), [&] { return LoadDayShiftHours(db())->start; },
+          {QStringLiteral("08:00:00"), QStringLiteral("08:01:00")}, kDayShiftHoursSavedElsewhereMessage},
+         // Each marks another day of a month that had none: the month is one clerk's, not both merged.
+         {"holiday month", QStringLiteral("DELETE FROM 年度假期设置"),
+          [](Database& on, int ws) { SaveHolidayMonth(on, 2024, 7, {}, {{1 + ws, CalendarDay::Holiday}}); },
+          QStringLiteral("SELECT COUNT(*) FROM 年度假期设置"),
+          [&] { return QString::number(count(QStringLiteral("SELECT 日期 FROM 年度假期设置"))); },
+          {QStringLiteral("1"), QStringLiteral("2")}, kHolidayMonthChangedMessage}});
+}
+
+// A department's first tolerances set from two workstations at once: both stand, one row per item.
+TEST_F(WorkCalendarTest, FirstTolerancesSetTwiceAtOnceKeepOneRowPerItem)
+{
+    if (db().engine() != SqlEngine::PostgreSQL)
+        GTEST_SKIP() << "the race needs two server connections";
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        db().exec(QStringLiteral("DELETE FROM 考勤上下班时间区间设置"));
+        const auto refusals = onTwoWorkstations([](Database& on, int ws) {
+            SaveTolerances(on, {QStringLiteral("D1")}, {{QStringLiteral("迟到"), 1.0 + ws}}, QStringLiteral("T00%1").arg(ws),
+                           QDateTime(QDate(2024, 5, 1), QTime(9, 0)));
+        });
+        EXPECT_EQ(refusals[0], QString());
+        EXPECT_EQ(refusals[1], QString());
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 考勤上下班时间区间设置")), 1);
+    }
+}
+
 TEST(ToleranceTest, ValuesAreNonNegativeDecimals)
 {
     const struct {

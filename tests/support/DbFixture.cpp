@@ -272,6 +272,34 @@ void DbTest::expectSaveOverAnotherRefused(const std::function<OpenedSave()>& ope
     }
 }
 
+void DbTest::expectFirstSavesOneStands(const std::vector<FirstSave>& kinds)
+{
+    const auto standing = [&](const FirstSave& k) { return db().scalar(k.countStanding).toInt(); };
+    for (const FirstSave& k : kinds) {
+        SCOPED_TRACE(k.name);
+        db().exec(k.clear);
+        k.save(db(), 0);
+        EXPECT_EQ(messageOf([&] { k.save(db(), 1); }), k.message);
+        EXPECT_EQ(standing(k), 1);
+        EXPECT_EQ(k.stored(), k.stores[0]);
+        if (db().engine() != SqlEngine::PostgreSQL)
+            continue;  // the race needs two server connections
+        for (int round = 0; round < 20; ++round) {
+            SCOPED_TRACE(round);
+            db().exec(k.clear);
+            const auto refusals = onTwoWorkstations(k.save);
+            const bool oneRefused = refusals[0].isEmpty() != refusals[1].isEmpty();
+            EXPECT_TRUE(oneRefused) << refusals[0].toStdString() << ' ' << refusals[1].toStdString();
+            EXPECT_EQ(standing(k), 1);
+            if (!oneRefused)
+                break;  // on to the next kind
+            const size_t winner = refusals[0].isEmpty() ? 0 : 1;
+            EXPECT_EQ(refusals[1 - winner], k.message);
+            EXPECT_EQ(k.stored(), k.stores[winner]);
+        }
+    }
+}
+
 QString messageOf(const std::function<void()>& action)
 {
     try {

@@ -69,6 +69,22 @@ protected:
     // 20 rounds.
     void expectSavesOverAnotherRefused(const std::vector<SavedKind>& kinds);
 
+    // A first save of a record of which one stands (a key's live row, a one-row table's row): what clears
+    // the rounds' rows away, the save each workstation runs from a screen that showed none, how many rows
+    // stand, what the stored one reads (and the winner's save leaves), the loser's refusal.
+    struct FirstSave {
+        const char* name;
+        QString clear;
+        std::function<void(Database& on, int workstation)> save;
+        QString countStanding;
+        std::function<QString()> stored;
+        std::array<QString, 2> stores;
+        QString message;
+    };
+    // For each kind: a second first save is refused, the first's row kept; on a server, of two run at once
+    // one stands and the other is refused, 20 rounds.
+    void expectFirstSavesOneStands(const std::vector<FirstSave>& kinds);
+
 private:
     void expectSaveOverAnotherRefused(const std::function<OpenedSave()>& open, const std::function<QString()>& stored,
                                       const QString& message);

@@ -3,6 +3,7 @@
 // the first step the keys cannot do and names it.
 #include "support/DbFixture.h"
 
+#include "keyboard_pay_steps.h"
 #include "seeded_company.h"
 
 #include "Screens.h"
@@ -31,6 +32,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -42,7 +44,7 @@
 
 namespace {
 
-class KeyboardMonth : public ::testing::Test {
+class KeyboardMonth : public ::testing::Test, public KeyboardWalk {
 protected:
     void SetUp() override
     {
@@ -57,6 +59,7 @@ protected:
                                          "ORDER BY 岗位代号") + seeding->limit(1),
                           {QStringLiteral("K0001"), QStringLiteral("键盘岗"), QStringLiteral("020001")});
             seedTheMonthToDo(*seeding);
+            SeedPayApprovers(*seeding);
             ClearCurrentUser();
         }
         // The program finds its database as it does at a workstation: through its settings file.
@@ -206,7 +209,7 @@ protected:
     }
 
     // Keys of the step; false (and the step named) when nothing has the focus to take them.
-    bool key(const QString& step, Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    bool key(const QString& step, Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) override
     {
         QWidget* target = keyTarget();
         if (!target) {
@@ -217,7 +220,7 @@ protected:
         QApplication::processEvents();
         return true;
     }
-    bool type(const QString& step, const QString& text)
+    bool type(const QString& step, const QString& text) override
     {
         QWidget* target = keyTarget();
         if (!target) {
@@ -234,7 +237,7 @@ protected:
         return true;
     }
     // Tab (or Shift+Tab) until the named control has the focus, as a clerk reading the screen does.
-    bool tabTo(const QString& step, const QString& name, bool backwards = false, int most = 150)
+    bool tabTo(const QString& step, const QString& name, bool backwards = false, int most = 150) override
     {
         QStringList passed;  // the stops of the round, for the reader of a failed step
         for (int i = 0; i < most; ++i) {
@@ -250,7 +253,7 @@ protected:
         return false;
     }
     // Waits for the program to reach a state; the step fails if it never does.
-    bool reach(const QString& step, const QString& what, const std::function<bool()>& done, int ms = 5000)
+    bool reach(const QString& step, const QString& what, const std::function<bool()>& done, int ms = 5000) override
     {
         if (QTest::qWaitFor(done, ms))
             return true;
@@ -259,7 +262,7 @@ protected:
     }
 
     // Alt reaches the menu bar, the arrows its menu and item, Enter runs it.
-    bool runMenu(const QString& step, const QString& top, const QString& item)
+    bool runMenu(const QString& step, const QString& top, const QString& item) override
     {
         QMenuBar* bar = DefaultInstance<MDIForm1>()->menuBar();
         if (!key(step, Qt::Key_Alt))
@@ -290,7 +293,7 @@ protected:
         QApplication::processEvents();
         return true;
     }
-    QWidget* screen(const QString& caption) const
+    QWidget* screen(const QString& caption) const override
     {
         for (QMdiSubWindow* sub : DefaultInstance<MDIForm1>()->mdiArea()->subWindowList())
             if (sub->widget() && sub->widget()->windowTitle() == caption)
@@ -303,7 +306,8 @@ protected:
     void answerModal()
     {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isActiveWindow())
+        // A progress dialog asks nothing: the work under it goes on.
+        if (!modal || !modal->isActiveWindow() || qobject_cast<QProgressDialog*>(modal))
             return;
         if (modal == answered) {
             // Still up a while after its keys: they did not close it. The step fails; Esc closes it (a login
@@ -333,7 +337,7 @@ protected:
 
     // The next message must say `words` (a part of its text); the key answers it (Enter: its first button).
     // Another message is named as unexpected and closed by Esc.
-    void answer(const QString& step, const QString& words, Qt::Key k = Qt::Key_Return)
+    void answer(const QString& step, const QString& words, Qt::Key k = Qt::Key_Return) override
     {
         whenModal([this, step, words, k] {
             QWidget* modal = QApplication::activeModalWidget();
@@ -352,7 +356,7 @@ protected:
     }
     // The step's messages have all come and been answered, none is left open, and the focus is back in a
     // window (the window system hands it back after a message closes).
-    bool allAnswered(const QString& step)
+    bool allAnswered(const QString& step) override
     {
         if (!reach(step, QStringLiteral("等的提示没有出现或没有关闭"),
                    [this] { return modalKeys.empty() && !QApplication::activeModalWidget(); }))
@@ -367,7 +371,7 @@ protected:
         });
     }
     // Tab to the button, Space, and the messages that follow answered by Enter (each must say its words).
-    bool press(const QString& step, const QString& button, const QStringList& messages = {})
+    bool press(const QString& step, const QString& button, const QStringList& messages = {}) override
     {
         for (const QString& words : messages)
             answer(step, words);
@@ -381,7 +385,7 @@ protected:
 
     // 注销, then the login in its place: the user's name, Enter, the password, Enter (to 确定), Enter. A user
     // with one post goes straight in.
-    bool logInAgain(const QString& step, const QString& user, const QString& password)
+    bool logInAgain(const QString& step, const QString& user, const QString& password) override
     {
         whenModal([this, step, user, password] {
             auto* login = dynamic_cast<frmLogin*>(QApplication::activeModalWidget());
@@ -401,7 +405,7 @@ protected:
         });
     }
 
-    void fail(const QString& step, const QString& why)
+    void fail(const QString& step, const QString& why) override
     {
         failedStep = step;
         QWidget* f = QApplication::focusWidget();
@@ -422,6 +426,8 @@ protected:
         ADD_FAILURE() << "键盘走不通的一步：" << step.toStdString() << "（" << why.toStdString() << "）"
                       << (unexpected.isEmpty() ? std::string() : " 未预料的提示：" + unexpected.join(u'|').toStdString());
     }
+
+    const ConnectionSettings& connection() const override { return db; }
 
     ConnectionSettings db;
     QTemporaryDir folder;
@@ -614,6 +620,11 @@ TEST_F(KeyboardMonth, AClerkDoesTheMonthByKeysAlone)
     doTheAttendanceMonth();
     if (HasFatalFailure())
         return;
+
+    // The pay: payslip built, saved, submitted and approved, confirmed, paid, exported and printed.
+    ASSERT_TRUE(DoThePayByKeys(*this));
+    // No message came that no step asked for.
+    EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join(u'|').toStdString();
 }
 
 } // namespace

@@ -450,6 +450,20 @@ QString frmToExcel::RangeNom(int column, int row)
     return ExcelWorkbook::ColumnName(column) + QString::number(row);
 }
 
+void frmToExcel::showEvent(QShowEvent* event)
+{
+    // Taken before the dialog is activated: the opener still has the focus.
+    if (!focusBack_)
+        focusBack_.emplace();
+    Form::showEvent(event);
+}
+
+void frmToExcel::hideEvent(QHideEvent* event)
+{
+    Form::hideEvent(event);
+    focusBack_.reset();
+}
+
 void frmToExcel::done(int result)
 {
     QDialog::done(result);

@@ -2,6 +2,7 @@
 // title, a subtitle (the dialog's Tag) and the print date, with the columns the user ticks.
 #pragma once
 
+#include "platform/screens/DialogBoxes.h"
 #include "shell/screens/Form.h"
 
 #include <QDialog>
@@ -9,6 +10,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 
 class FlexGrid;
 class QCheckBox;
@@ -43,6 +45,11 @@ public:
 
     void done(int result) override;
 
+protected:
+    // Modeless, yet once closed the keys are back on the window and control it was opened from.
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void buildUi();
     void chooserClicked();
@@ -63,4 +70,5 @@ private:
     QPointer<FlexGrid> source_;
     QString tag_;
     QString lastError_;
+    std::optional<Dialogs::FocusReturn> focusBack_;
 };

@@ -9,6 +9,7 @@
 #include "payslips/PayslipSubmission.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"
+#include "platform/screens/DialogBoxes.h"
 #include "platform/Dialogs.h"
 #include "platform/screens/FlexGrid.h"
 #include "platform/TypedText.h"
@@ -89,7 +90,8 @@ public:
     using QProgressDialog::forceShow;
 };
 
-// A progress dialog whose Cancel stops the work before anything is written.
+// A progress dialog whose Cancel stops the work before anything is written; once it closes the focus is
+// back where the work was started from.
 class SlipProgress {
 public:
     SlipProgress(QWidget* parent, const QString& text) : dialog_(text, QStringLiteral("取消"), 0, 100, parent)
@@ -113,6 +115,7 @@ public:
     }
 
 private:
+    Dialogs::FocusReturn focusBack_;  // made before the dialog takes the focus, and undone after it is gone
     ShownProgressDialog dialog_;
 };
 

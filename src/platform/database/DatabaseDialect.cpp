@@ -83,6 +83,15 @@ QString Database::forUpdate() const
     return settings_.engine == SqlEngine::PostgreSQL ? QStringLiteral(" FOR UPDATE") : QString();
 }
 
+void Database::lockTable(const QString& table)
+{
+    if (depth_ <= 0)
+        throw AppError(QStringLiteral("没有进行中的事务。"));
+    // The table's name is the program's own, never a value.
+    if (settings_.engine == SqlEngine::PostgreSQL)
+        exec(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(table));
+}
+
 QString Database::limit(int n) const
 {
     return QStringLiteral(" LIMIT %1").arg(n);

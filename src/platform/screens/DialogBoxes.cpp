@@ -28,9 +28,6 @@ QPointer<QWidget>& parentSlot()
     return parent;
 }
 
-// The window the dialog comes from: the active one (a modeless dialog over the main window, say), so that
-// closing the dialog hands the activation back to it; the main window when none is active or the active
-// one is a progress dialog, which steps aside while the dialog is up.
 // The window the last closed dialog handed the focus back to: a window system activates it only later, so
 // a dialog that follows at once is still opened on it and hands the focus back to it in turn.
 QPointer<QWidget>& handedBack()
@@ -49,6 +46,9 @@ QWidget* askingWindow()
     return active;
 }
 
+// The window the dialog comes from: the active one (a modeless dialog over the main window, say), so that
+// closing the dialog hands the activation back to it; the main window when none is active or the active
+// one is a progress dialog, which steps aside while the dialog is up.
 QWidget* dialogParent()
 {
     QWidget* active = askingWindow();
@@ -59,31 +59,25 @@ QWidget* dialogParent()
     return active;
 }
 
-// Gives the focus back to the window and control that had it when a dialog opened, once it closes, so
-// that no key meant for them reaches a window beneath.
-class FocusReturn {
-public:
-    FocusReturn() : window_(askingWindow()), focus_(QApplication::focusWidget())
-    {
-        if (!focus_ && window_)
-            focus_ = window_->focusWidget();
-    }
-    ~FocusReturn()
-    {
-        if (!window_ || !window_->isVisible())
-            return;
-        handedBack() = window_;
-        window_->activateWindow();
-        if (focus_ && focus_->window() == window_ && focus_->isVisible() && focus_->isEnabled())
-            focus_->setFocus(Qt::OtherFocusReason);
-    }
-    FocusReturn(const FocusReturn&) = delete;
-    FocusReturn& operator=(const FocusReturn&) = delete;
+} // namespace
 
-private:
-    QPointer<QWidget> window_;
-    QPointer<QWidget> focus_;
-};
+Dialogs::FocusReturn::FocusReturn() : window_(askingWindow()), focus_(QApplication::focusWidget())
+{
+    if (!focus_ && window_)
+        focus_ = window_->focusWidget();
+}
+
+Dialogs::FocusReturn::~FocusReturn()
+{
+    if (!window_ || !window_->isVisible())
+        return;
+    handedBack() = window_;
+    window_->activateWindow();
+    if (focus_ && focus_->window() == window_ && focus_->isVisible() && focus_->isEnabled())
+        focus_->setFocus(Qt::OtherFocusReason);
+}
+
+namespace {
 
 // A progress dialog up while a question is asked would cover the question and take its clicks: it
 // steps aside until the question is answered, also one whose own showing falls due meanwhile.
@@ -180,7 +174,7 @@ MsgResult WidgetBackend::message(const MessageRequest& r)
     const size_t def = static_cast<size_t>(std::max(0, r.defaultButton));
     if (def < buttons.size())
         box.setDefaultButton(buttons[def]);
-    const FocusReturn focusBack;
+    const Dialogs::FocusReturn focusBack;
     const ProgressAside aside;
     box.exec();
     for (size_t i = 0; i < buttons.size(); ++i)
@@ -196,7 +190,7 @@ MsgResult WidgetBackend::message(const MessageRequest& r)
 std::optional<QString> WidgetBackend::input(const InputRequest& r)
 {
     bool ok = false;
-    const FocusReturn focusBack;
+    const Dialogs::FocusReturn focusBack;
     const ProgressAside aside;
     const QString text = QInputDialog::getText(dialogParent(), r.title, r.prompt, QLineEdit::Normal, r.defaultText, &ok);
     if (!ok)
@@ -233,7 +227,7 @@ QString saveFileName(const FileRequest& r)
 
 QString WidgetBackend::chooseFile(const FileRequest& r)
 {
-    const FocusReturn focusBack;
+    const Dialogs::FocusReturn focusBack;
     const ProgressAside aside;
     switch (r.kind) {
     case FileChoice::Open:

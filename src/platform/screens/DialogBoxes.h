@@ -1,7 +1,8 @@
 // The program's real dialog boxes behind the Dialogs facade (Qt's message, input and file dialogs).
 #pragma once
 
-class QWidget;
+#include <QPointer>
+#include <QWidget>
 
 namespace Dialogs {
 
@@ -9,5 +10,19 @@ namespace Dialogs {
 void InstallDialogBoxes();
 // The widget real dialogs are parented to (the main window once it exists).
 void SetParentWidget(QWidget* parent);
+
+// Gives the focus back to the window and control that had it when a dialog opened, once it closes, so
+// that no key meant for them reaches a window beneath (or none, where no window manager steps in).
+class FocusReturn {
+public:
+    FocusReturn();
+    ~FocusReturn();
+    FocusReturn(const FocusReturn&) = delete;
+    FocusReturn& operator=(const FocusReturn&) = delete;
+
+private:
+    QPointer<QWidget> window_;
+    QPointer<QWidget> focus_;
+};
 
 } // namespace Dialogs

@@ -232,6 +232,8 @@ void MDIForm1::LogOff()
     while (!area_->subWindowList().isEmpty())
         area_->closeAllSubWindows();
 
+    // The main window has the keys again once the next user is in.
+    const Dialogs::FocusReturn focusBack;
     frmLogin login(this);
     SetTag(&login, QStringLiteral("切换"));
     login.exec();

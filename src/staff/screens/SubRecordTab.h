@@ -4,7 +4,8 @@
 // (owner: the candidate's number) are instances with their own table, fields and checks.
 //
 // A save rewrites only the row the user loaded into the fields by clicking it (held by its ID and
-// guarded by the owner); with no row held it inserts. Delete acts on the held row only.
+// guarded by the owner), and only while it still holds what the list showed; with no row held it inserts.
+// Delete acts on the held row only.
 #pragma once
 
 #include "shell/screens/Form.h"
@@ -153,6 +154,9 @@ private:
     void notify(const QString& notice);
     void removeHeldFromGrid();
     void rowGone(const SubRecords::RowGone& gone);
+    void rowChanged(const SubRecords::RowChanged& changed);
+    void fillList();
+    void holdAgain(std::optional<qint64> id, const SubRecords::StoredRow& base, bool unlisted);
 
     SubRecordTabSetup setup_;
     FlexGrid* grid_ = nullptr;
@@ -163,6 +167,8 @@ private:
     QVariant owner_;
     bool writable_ = false;
     std::optional<qint64> held_;
+    QHash<qint64, SubRecords::StoredRow> listed_;  // the rows as read with the list: the base of their saves
+    SubRecords::StoredRow heldBase_;               // the held row as its save expects to find it
     bool addMode_ = false;        // the next save inserts
     bool headerPressed_ = false;  // a click on the header loads no row
     QDate today_;  // what a cleared date picker shows

@@ -228,7 +228,9 @@ void SubRecordTab::clearOwner()
 {
     owner_ = QVariant();
     writable_ = false;
+    listed_.clear();
     held_.reset();
+    heldBase_.clear();
     grid_->setRows(1);
     clearFields([](const SubRecordField&) { return true; });
     if (!setup_.modeByAddOnly)
@@ -253,27 +255,50 @@ void SubRecordTab::fillLookups()
 void SubRecordTab::reload()
 {
     const std::optional<qint64> was = setup_.modeByAddOnly ? held_ : std::nullopt;
+    const SubRecords::StoredRow wasBase = heldBase_;
     hold(std::nullopt, 0);
     if (!setup_.modeByAddOnly)
         clearTextFields();
     grid_->setRows(1);
+    listed_.clear();
     if (!hasOwner())
         return;
-    StaffUi::FillNumberedRows(grid_, setup_.rows(MainConnection(), owner_));
-    for (int r = 1; r < grid_->Rows(); ++r)
-        growColumns(r);
-    grid_->clearSelection();
+    fillList();
     if (setup_.modeByAddOnly) {
         // The row just saved stays chosen, so the fields go on editing it.
-        if (was)
-            for (int r = 1; r < grid_->Rows(); ++r)
-                if (grid_->TextMatrix(r, setup_.idColumn) == QString::number(*was))
-                    hold(was, r);
+        holdAgain(was, wasBase, false);
         return;
     }
     // An empty list opens for typing the first row.
     if (grid_->Rows() == 1)
         setAddMode(true);
+}
+
+void SubRecordTab::fillList()
+{
+    Database& db = MainConnection();
+    // The bases first: a change between the two reads then refuses a save rather than losing itself.
+    listed_ = SubRecords::LoadRows(db, setup_.table, owner_);
+    StaffUi::FillNumberedRows(grid_, setup_.rows(db, owner_));
+    for (int r = 1; r < grid_->Rows(); ++r)
+        growColumns(r);
+    grid_->clearSelection();
+}
+
+// Holds id again after the list was read anew, with the base the fields were typed over (not the row as
+// just read, which the fields may not show). An id no longer listed is let go unless `unlisted`.
+void SubRecordTab::holdAgain(std::optional<qint64> id, const SubRecords::StoredRow& base, bool unlisted)
+{
+    if (!id)
+        return;
+    int at = -1;
+    for (int r = 1; r < grid_->Rows(); ++r)
+        if (grid_->TextMatrix(r, setup_.idColumn) == QString::number(*id))
+            at = r;
+    if (at < 0 && !unlisted)
+        return;
+    hold(id, at);
+    heldBase_ = base;
 }
 
 void SubRecordTab::growColumns(int row)
@@ -500,6 +525,7 @@ void SubRecordTab::setAddMode(bool on)
 void SubRecordTab::hold(std::optional<qint64> id, int row)
 {
     held_ = id;
+    heldBase_ = id ? listed_.value(*id) : SubRecords::StoredRow();
     delete_->setEnabled((held_.has_value() || !setup_.noRowDeleteNotice.isEmpty()) && writable_);
     if (!held_ || row < 1 || row >= grid_->Rows()) {
         grid_->clearSelection();
@@ -581,6 +607,21 @@ void SubRecordTab::rowGone(const SubRecords::RowGone& gone)
     }
 }
 
+void SubRecordTab::rowChanged(const SubRecords::RowChanged& changed)
+{
+    StaffUi::ShowError(changed.message());
+    // The list shows what is stored now; the fields keep what was typed, and the row stays held over what
+    // it was typed on, so only clicking it again (taking in the other's change) lets a save through.
+    const std::optional<qint64> was = held_;
+    const SubRecords::StoredRow base = heldBase_;
+    try {
+        fillList();
+    } catch (const AppError& e) {
+        StaffUi::ShowError(e.message());
+    }
+    holdAgain(was, base, true);
+}
+
 void SubRecordTab::saveClicked()
 {
     if (!hasOwner() && setup_.noOwnerSave) {
@@ -609,7 +650,10 @@ void SubRecordTab::saveClicked()
         Database& db = MainConnection();
         const bool update = held_.has_value() && !inAddMode();
         if (update) {
-            SubRecords::UpdateRow(db, CurrentClerkUser(), setup_.table, *held_, owner_, *vals);
+            const SubRecords::StoredRow stored =
+                SubRecords::UpdateRow(db, CurrentClerkUser(), setup_.table, *held_, owner_, heldBase_, *vals);
+            listed_.insert(*held_, stored);
+            heldBase_ = stored;
             if (setup_.reloadAfterWrite) {
                 reload();
                 notify(setup_.updatedNotice);
@@ -621,7 +665,9 @@ void SubRecordTab::saveClicked()
             notify(setup_.updatedNotice);
             return;
         }
-        const qint64 id = SubRecords::InsertRow(db, CurrentClerkUser(), setup_.table, owner_, *vals);
+        SubRecords::StoredRow stored;
+        const qint64 id = SubRecords::InsertRow(db, CurrentClerkUser(), setup_.table, owner_, *vals, &stored);
+        listed_.insert(id, stored);
         setAddMode(false);
         if (setup_.reloadAfterWrite) {
             hold(std::nullopt, 0);
@@ -648,6 +694,8 @@ void SubRecordTab::saveClicked()
         notify(setup_.insertedNotice);
     } catch (const SubRecords::RowGone& e) {
         rowGone(e);
+    } catch (const SubRecords::RowChanged& e) {
+        rowChanged(e);
     } catch (const AppError& e) {
         StaffUi::ShowError(e.message());
     }

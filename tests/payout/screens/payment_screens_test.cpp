@@ -734,7 +734,8 @@ bool TabTo(QWidget* target)
 
 // The clerk's keys only, as on the real screen: tick the payslip, build the lists, open the export, choose
 // the workbook in the save dialog and type its name; the focus is then back on "..." of the export
-// dialog, so the next Tab and Space stay there and never reach 支付确定 of the screen beneath.
+// dialog, so the next Tab and Space stay there and never reach 支付确定 of the screen beneath; Esc closes
+// the dialog and hands the keys back to 导出.
 TEST_F(PaymentScreens, KeysInTheExportDialogNeverConfirmAPaymentBeneathIt)
 {
     approvedSlip("S1");
@@ -766,39 +767,53 @@ TEST_F(PaymentScreens, KeysInTheExportDialogNeverConfirmAPaymentBeneathIt)
     auto* browse = exportDialog->findChild<QPushButton*>("Command1");
     ASSERT_TRUE(TabTo(browse));
 
-    // The save dialog, once up, gets a name typed and Enter (and is given up after five seconds, so that a
-    // dialog the keys never reach fails the test rather than holding it).
+    // The save dialog, once up, gets a name typed and Enter, and Enter again while it stays up (a completer
+    // list shown under load takes the first); it is given up after five seconds without it or ten with it,
+    // so that a dialog the keys never reach fails the test rather than holding it.
     const QString typed = dir.filePath("pay");
     auto* poll = new QTimer(exportDialog);
     auto* clock = new QElapsedTimer;
     clock->start();
-    QObject::connect(poll, &QTimer::timeout, [poll, clock, typed] {
+    auto box = std::make_shared<QPointer<QWidget>>();
+    QObject::connect(poll, &QTimer::timeout, [poll, clock, typed, box] {
         QFileDialog* dialog = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
                 dialog = d;
-        if (!dialog && clock->elapsed() < 5000)
+        if (!dialog && !*box && clock->elapsed() < 5000)
             return;
-        poll->stop();
-        delete clock;
-        if (!dialog)
-            return;
-        QWidget* box = dialog->focusWidget() ? dialog->focusWidget() : dialog->findChild<QLineEdit*>("fileNameEdit");
-        if (!box || QApplication::activeModalWidget() != dialog) {
-            ADD_FAILURE() << "the save dialog does not have the keys";
-            dialog->reject();
+        if (!dialog || clock->elapsed() > 10000) {
+            poll->stop();
+            delete clock;
+            if (dialog) {
+                ADD_FAILURE() << "the save dialog does not take the name";
+                dialog->reject();
+            }
             return;
         }
-        // As a window manager does, the window the dialog belongs to is activated once it closes, unless
-        // the program activates one itself.
-        QObject::connect(dialog, &QDialog::finished, [owner = QPointer<QWidget>(dialog->parentWidget())] {
-            QTimer::singleShot(0, [owner] {
-                if (owner && !QApplication::activeWindow())
-                    owner->window()->activateWindow();
+        if (!*box) {
+            *box = dialog->focusWidget() ? dialog->focusWidget() : dialog->findChild<QLineEdit*>("fileNameEdit");
+            if (!*box || QApplication::activeModalWidget() != dialog) {
+                poll->stop();
+                delete clock;
+                ADD_FAILURE() << "the save dialog does not have the keys";
+                dialog->reject();
+                return;
+            }
+            // As a window manager does, the window the dialog belongs to is activated once it closes, unless
+            // the program activates one itself.
+            QObject::connect(dialog, &QDialog::finished, [owner = QPointer<QWidget>(dialog->parentWidget())] {
+                QTimer::singleShot(0, [owner] {
+                    if (owner && !QApplication::activeWindow())
+                        owner->window()->activateWindow();
+                });
             });
-        });
-        QTest::keyClicks(box, typed);
-        QTest::keyClick(box, Qt::Key_Return);
+            QTest::keyClicks(*box, typed);
+        }
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->hide();
+        if (*box)
+            QTest::keyClick(*box, Qt::Key_Return);
     });
     poll->start(50);
     QTest::keyClick(browse, Qt::Key_Return);
@@ -811,7 +826,11 @@ TEST_F(PaymentScreens, KeysInTheExportDialogNeverConfirmAPaymentBeneathIt)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 工资支付表")), 0);
     EXPECT_EQ(IntegerOf(value("SELECT COUNT(*) FROM 工资单 WHERE 财务处理 = 1")), 0);
-    exportDialog->close();
+
+    // Esc closes the export dialog and the keys are back on 导出, where they were when it opened.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == form->Command5; }, 2000));
+    EXPECT_EQ(QApplication::activeWindow(), &main.window());
     Dialogs::SetParentWidget(nullptr);
     Dialogs::SetBackend(std::move(recorder));
 }

@@ -852,3 +852,21 @@ TEST_F(PayslipScreenTest, TabLeavesTheNotesBox)
     EXPECT_EQ(form->Text2->toPlainText(), QStringLiteral("五月工资"));
     EXPECT_NE(QApplication::focusWidget(), form->Text2);
 }
+
+// Building and saving by keys: once the progress dialog is gone the keys are back on the button pressed,
+// not on no window at all.
+TEST_F(PayslipScreenTest, TheKeysComeBackToTheButtonAfterTheProgress)
+{
+    open();
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    for (QPushButton* button : {form->Command1, form->Command2}) {
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, Qt::Key_Space);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == button; }, 2000))
+            << button->text().toStdString();
+        EXPECT_EQ(QApplication::activeWindow(), form.get());
+    }
+    EXPECT_EQ(lineRows(), 3);
+}

@@ -249,6 +249,19 @@ TEST_F(MainWindowTest, LogOffClosesScreensAndAppliesTheNewPostsRights)
     expectEveryVisibleItemEnabled(*w);
 }
 
+// The keys are on the main window again once the next user is in, not on no window at all.
+TEST_F(MainWindowTest, AfterALogOffTheKeysAreOnTheMainWindow)
+{
+    MDIForm1* w = open(user1001());
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    answerNextLogin(QStringLiteral("1002"), QStringLiteral("pw1002"));
+    w->LogOff();
+    ASSERT_EQ(CurrentPostCode(), QStringLiteral("P3"));
+    EXPECT_TRUE(QTest::qWaitFor([w] { return QApplication::activeWindow() == w; }, 2000));
+}
+
 TEST_F(MainWindowTest, LeavingTheLogOffLoginEndsTheProgram)
 {
     MDIForm1* w = open(user1001());

@@ -6,6 +6,7 @@
 
 #include "staff/PhotoStore.h"
 #include "staff/SubRecords.h"
+#include "staff/screens/SubRecordTab.h"
 #include "staff/screens/record_editor.h"
 
 #include "platform/Connections.h"
@@ -230,6 +231,58 @@ TEST_F(SubRecordTabs, EachTabAddsEditsAndDeletesItsOwnRows)
     }
 }
 
+// A row another workstation saved since the list was read: the save is refused and writes nothing, the
+// list shows the other's save while the fields keep what was typed; saving again is refused until the row
+// is clicked again, which takes the other's save in.
+TEST_F(SubRecordTabs, SaveOverAnotherWorkstationsSaveKeepsTheTypedInput)
+{
+    for (const TabCase& c : tabCases()) {
+        SCOPED_TRACE(c.name);
+        openSecondConnection()->exec(QStringLiteral("DELETE FROM %1").arg(c.table));
+        openE1();
+        c.type(*this, QStringLiteral("原"));
+        button(c.save)->click();
+        openE1();
+        SubRecordTab* tab = nullptr;
+        for (QWidget* x : form->findChildren<QWidget*>())
+            if (auto* t = dynamic_cast<SubRecordTab*>(x); t && t->grid() == grid(c.grid))
+                tab = t;
+        ASSERT_NE(tab, nullptr);
+        const auto stored = [&] { return value(QStringLiteral("SELECT %1 FROM %2").arg(c.column, c.table)).toString(); };
+
+        clickRow(c.grid, 1);
+        openSecondConnection()->exec(QStringLiteral("UPDATE %1 SET %2 = '他改'").arg(c.table, c.column));
+        c.type(*this, QStringLiteral("我改"));
+        dialogs().clear();
+        button(c.save)->click();
+        EXPECT_EQ(dialogs().messages(), QStringList{SubRecords::kRowChanged});
+        EXPECT_EQ(stored(), QStringLiteral("他改"));
+        EXPECT_EQ(tab->text(c.column), QStringLiteral("我改"));
+        EXPECT_EQ(grid(c.grid)->TextMatrix(1, c.gridColumn), QStringLiteral("他改"));
+        EXPECT_TRUE(tab->heldRow().has_value());
+
+        dialogs().clear();
+        button(c.save)->click();
+        EXPECT_EQ(dialogs().messages(), QStringList{SubRecords::kRowChanged});
+        EXPECT_EQ(stored(), QStringLiteral("他改"));
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(c.table)), 1);
+
+        clickRow(c.grid, 1);
+        EXPECT_EQ(tab->text(c.column), QStringLiteral("他改"));
+        c.type(*this, QStringLiteral("我改"));
+        button(c.save)->click();
+        EXPECT_EQ(stored(), QStringLiteral("我改"));
+        // The save's own row is the base of the next one.
+        c.type(*this, QStringLiteral("再改"));
+        if (tab->heldRow()) {
+            dialogs().clear();
+            button(c.save)->click();
+            EXPECT_FALSE(dialogs().messages().contains(SubRecords::kRowChanged));
+            EXPECT_EQ(stored(), QStringLiteral("再改"));
+        }
+    }
+}
+
 // The add button's caption is the tab's mode. The same steps on the work history, which keeps its list in
 // step itself, and on the rewards, which reads its list again after each change (an empty list opens in
 // add mode there too); after each, the caption, the name box and the number of rows.
@@ -350,9 +403,10 @@ TEST_F(SubRecordTabs, HeldRowIsLetGoWhenAnotherEmployeeIsShown)
 
     // The store itself refuses another owner's row.
     const qint64 e1Row = value(QStringLiteral("SELECT ID FROM 社会关系new WHERE 工号 = 'E1'")).toLongLong();
+    const SubRecords::StoredRow e1Stored = SubRecords::LoadRows(db(), SubRecords::RelationsTable(), QStringLiteral("E1")).value(e1Row);
     EXPECT_THROW(SubRecords::UpdateRow(db(), CurrentClerkUser(), SubRecords::RelationsTable(), e1Row, QStringLiteral("E2"),
-                                       {QStringLiteral("X"), {}, {}, {}, {}, {}}),
-                 AppError);
+                                       e1Stored, {QStringLiteral("X"), {}, {}, {}, {}, {}}),
+                 SubRecords::RowGone);
     EXPECT_THROW(SubRecords::DeleteRow(db(), SubRecords::RelationsTable(), e1Row, QStringLiteral("E2")), AppError);
     EXPECT_EQ(value(QStringLiteral("SELECT 姓名 FROM 社会关系new WHERE ID = ?"), {e1Row}).toString(), QStringLiteral("赵父"));
 }

@@ -1,0 +1,97 @@
+// The sub-record store's rewrite of a row over what a screen loaded: one table over the five staff
+// tables, whose rows hold texts, dates, amounts and flags.
+#include "record_fixture.h"
+
+#include "staff/SubRecords.h"
+
+#include "shell/ClerkUser.h"
+
+#include <gtest/gtest.h>
+
+using namespace SubRecords;
+
+namespace {
+
+// A table and a row of it whose text column `at` holds the given name.
+struct RowCase {
+    const char* name;
+    const Table& table;
+    int at;
+    std::function<QVariantList(const QString&)> row;
+};
+
+std::vector<RowCase> rowCases()
+{
+    const QDate d(2020, 3, 1);
+    return {
+        {"relations", RelationsTable(), 0,
+         [](const QString& n) { return QVariantList{n, QStringLiteral("父子"), {}, {}, QStringLiteral("北京"), {}}; }},
+        {"education", EducationTable(), 2,
+         [](const QString& n) {
+             return QVariantList{QStringLiteral("2001-09"), {}, n, {}, QStringLiteral("本科"), {}, 1200.5, {}, {}, 1};
+         }},
+        {"work history", WorkHistoryTable(), 2,
+         [](const QString& n) { return QVariantList{QStringLiteral("2005-01"), QStringLiteral("2008-06"), n, {}, {}, {}}; }},
+        {"certificates", CertificatesTable(), 0, [d](const QString& n) { return QVariantList{n, d, QVariant(), {}}; }},
+        {"rewards", RewardsTable(), 2,
+         [d](const QString& n) { return QVariantList{0, {}, n, {}, QStringLiteral("通报"), d, {}, {}}; }},
+    };
+}
+
+class SubRecordStore : public RecordTest {
+protected:
+    void SetUp() override
+    {
+        RecordTest::SetUp();
+        employee(QStringLiteral("E1"), QStringLiteral("赵六"));
+    }
+    StoredRow loaded(const RowCase& c, qint64 id) { return LoadRows(db(), c.table, QStringLiteral("E1")).value(id); }
+    QString storedName(const RowCase& c, qint64 id) { return loaded(c, id).value(c.at).toString(); }
+};
+
+TEST_F(SubRecordStore, SavesOverAnotherWorkstationsSaveAreRefused)
+{
+    std::vector<SavedKind> kinds;
+    int openings = 0;
+    for (const RowCase& c : rowCases()) {
+        const qint64 id = InsertRow(db(), CurrentClerkUser(), c.table, QStringLiteral("E1"), c.row(QStringLiteral("起")));
+        kinds.push_back({c.name,
+                         [&, c, id] {
+                             const StoredRow opened = loaded(c, id);
+                             ++openings;
+                             const std::array<QString, 2> n{QStringLiteral("甲%1").arg(openings),
+                                                            QStringLiteral("乙%1").arg(openings)};
+                             return OpenedSave{[=](Database& on, int ws) {
+                                                   UpdateRow(on, CurrentClerkUser(), c.table, id, QStringLiteral("E1"),
+                                                             opened, c.row(n[size_t(ws)]));
+                                               },
+                                               n};
+                         },
+                         [&, c, id] { return storedName(c, id); }, kRowChanged});
+    }
+    expectSavesOverAnotherRefused(kinds);
+}
+
+// The row an insert or a save hands back is the base of the next save, as a fresh read would be; a row
+// deleted meanwhile is gone, whatever was loaded.
+TEST_F(SubRecordStore, TheRowHandedBackIsTheNextSavesBase)
+{
+    for (const RowCase& c : rowCases()) {
+        SCOPED_TRACE(c.name);
+        StoredRow base;
+        const qint64 id = InsertRow(db(), CurrentClerkUser(), c.table, QStringLiteral("E1"), c.row(QStringLiteral("一")), &base);
+        EXPECT_EQ(base, loaded(c, id));
+        base = UpdateRow(db(), CurrentClerkUser(), c.table, id, QStringLiteral("E1"), base, c.row(QStringLiteral("二")));
+        EXPECT_EQ(base, loaded(c, id));
+        base = UpdateRow(db(), CurrentClerkUser(), c.table, id, QStringLiteral("E1"), base, c.row(QStringLiteral("三")));
+        EXPECT_EQ(storedName(c, id), QStringLiteral("三"));
+
+        openSecondConnection()->exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(c.table.name), {id});
+        EXPECT_EQ(messageOf([&] {
+                      UpdateRow(db(), CurrentClerkUser(), c.table, id, QStringLiteral("E1"), base, c.row(QStringLiteral("四")));
+                  }),
+                  kRowGone);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,279 @@
+#include "keyboard_pay_steps.h"
+
+#include "platform/ConnectionString.h"
+#include "platform/Connections.h"
+#include "platform/Database.h"
+#include "platform/screens/Printer.h"
+#include "shell/Login.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QString kApproverPassword = QStringLiteral("salary-desk-2468");
+const QString kApproverGroup = QStringLiteral("键盘工资审批组");
+const QString kPayType = QStringLiteral("T01");
+
+struct Approver {
+    QString staffNo, post;
+};
+
+// The path's steps in order, each with the employee whose main post it is.
+std::vector<Approver> PathApprovers(Database& db)
+{
+    std::vector<Approver> out;
+    for (const SqlRow& r : db.rows(QStringLiteral("SELECT p.岗位代号 AS 岗位, (SELECT MIN(h.员工代号) FROM 岗位员工new h WHERE h.岗位代号 = p.岗位代号 "
+                                                  "AND h.主要岗位 = 1 AND h.离岗日期 IS NULL) AS 工号 FROM 工资审批路径 p "
+                                                  "WHERE p.工资单类别编号 = ? AND p.终止日期 IS NULL ORDER BY p.审批环节序号"),
+                                   {kPayType}))
+        out.push_back({r.text(u"工号"), r.text(u"岗位")});
+    return out;
+}
+
+// A print system with one printer that keeps what each job's file held.
+class KeptPrintSystem : public PrintSystem {
+public:
+    explicit KeptPrintSystem(std::vector<QByteArray>& jobs) : jobs_(jobs) {}
+    QString defaultPrinter() const override { return QStringLiteral("财务室打印机"); }
+    Answer submit(const Job& job) override
+    {
+        QFile file(job.pdfPath);
+        jobs_.push_back(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+        return {};
+    }
+
+private:
+    std::vector<QByteArray>& jobs_;
+};
+
+// The built-in super user's default name and password.
+const QString kSuperUser = QStringLiteral("hc");
+const QString kSuperPassword = QStringLiteral("harbourlemon5837");
+
+class PaySteps {
+public:
+    explicit PaySteps(KeyboardWalk& walk) : w_(walk), db_(Database::open(walk.connection())) {}
+
+    bool run()
+    {
+        month_ = GetServerDate(*db_).date().toString(QStringLiteral("yyyyMM"));
+        return buildPayslip() && approve() && confirmPayout() && pay() && exportList() && printList();
+    }
+
+private:
+    // Tab to the tree or list, then Down until the current item says `text`; Space (a click, or a tick
+    // where the item has a box) on it.
+    bool chooseItem(const QString& step, const QString& view, const QString& text)
+    {
+        if (!w_.tabTo(step, view))
+            return false;
+        for (int i = 0; i < 60; ++i) {
+            QWidget* f = QApplication::focusWidget();
+            QString current;
+            if (auto* tree = qobject_cast<QTreeWidget*>(f); tree && tree->currentItem())
+                current = tree->currentItem()->text(0);
+            if (current.contains(text))
+                return w_.key(step, Qt::Key_Space);
+            if (!w_.key(step, Qt::Key_Down))
+                return false;
+        }
+        w_.fail(step, QStringLiteral("%1 里方向键到不了 %2").arg(view, text));
+        return false;
+    }
+
+    bool openScreen(const QString& step, const QString& item, const QString& caption)
+    {
+        return w_.runMenu(step, QStringLiteral("工资管理"), item) &&
+               w_.reach(step, caption + QStringLiteral("没有打开"), [this, caption] { return w_.screen(caption) != nullptr; });
+    }
+
+    QVariant slipValue(const QString& column)
+    {
+        return db_->scalar(QStringLiteral("SELECT %1 FROM 工资单 WHERE 工资单编号 = ?").arg(column), {slipNo_});
+    }
+
+    // 工资单: day 10 (the structures' pay day), the type, the month's node, 新建工资单, 保存工资单, 提交审批.
+    bool buildPayslip()
+    {
+        const QString step = QStringLiteral("step 9: 新建工资单");
+        if (!(openScreen(step, QStringLiteral("工资单"), QStringLiteral("工资单")) && w_.tabTo(step, QStringLiteral("Text1_2")) &&
+              w_.key(step, Qt::Key_A, Qt::ControlModifier) && w_.type(step, QStringLiteral("10")) &&
+              w_.tabTo(step, QStringLiteral("Combo1")) && w_.key(step, Qt::Key_Down) &&
+              chooseItem(step, QStringLiteral("TreeView1"), month_) && w_.press(step, QStringLiteral("Command1"))))
+            return false;
+        QWidget* form = w_.screen(QStringLiteral("工资单"));
+        if (!w_.reach(step, QStringLiteral("工资单没有算出"), [form] {
+                auto* save = form->findChild<QAbstractButton*>(QStringLiteral("Command2"));
+                return save && save->isEnabled();
+            }, 20000))
+            return false;
+        if (!w_.reach(step, QStringLiteral("算完后焦点没有回到工资单"), [form] {
+                QWidget* f = QApplication::focusWidget();
+                return f && form->isAncestorOf(f);
+            }))
+            return false;
+
+        const QString saveStep = QStringLiteral("step 10: 保存工资单");
+        if (!w_.press(saveStep, QStringLiteral("Command2")))
+            return false;
+        if (!w_.reach(saveStep, QStringLiteral("工资单没有存入"), [this] {
+                slipNo_ = db_->scalar(QStringLiteral("SELECT 工资单编号 FROM 工资单 WHERE 工资单类别编号 = ? AND 年月 = ? AND 作废日期 IS NULL"),
+                                      {kPayType, month_})
+                              .toString();
+                return !slipNo_.isEmpty();
+            }, 20000))
+            return false;
+        const int lines = db_->scalar(QStringLiteral("SELECT COUNT(*) FROM 工资单明细 WHERE 工资单编号 = ?"), {slipNo_}).toInt();
+        const int items = db_->scalar(QStringLiteral("SELECT COUNT(*) FROM 工资单项目明细 WHERE 工资单编号 = ?"), {slipNo_}).toInt();
+        if (lines == 0 || items == 0) {
+            w_.fail(saveStep, QStringLiteral("工资单 %1 存入 %2 行、%3 个项目").arg(slipNo_).arg(lines).arg(items));
+            return false;
+        }
+
+        const QString submitStep = QStringLiteral("step 11: 提交审批");
+        return w_.press(submitStep, QStringLiteral("Command3")) &&
+               w_.reach(submitStep, QStringLiteral("工资单没有提交审批"), [this] { return !slipValue(QStringLiteral("提交审批日期")).isNull(); });
+    }
+
+    // 工资审批: each approver of the path logs in, chooses the payslip and agrees.
+    bool approve()
+    {
+        const std::vector<Approver> approvers = PathApprovers(*db_);
+        if (approvers.empty()) {
+            w_.fail(QStringLiteral("step 12: 工资审批"), QStringLiteral("工资单类型没有审批路径"));
+            return false;
+        }
+        for (size_t i = 0; i < approvers.size(); ++i) {
+            const QString step = QStringLiteral("step 12: 工资审批（第%1步）").arg(i + 1);
+            const int stepNo = int(i) + 1;
+            if (!(w_.logInAgain(step, approvers[i].staffNo, kApproverPassword) &&
+                  openScreen(step, QStringLiteral("工资审批"), QStringLiteral("工资单审批")) &&
+                  chooseItem(step, QStringLiteral("TreeView1"), slipNo_) &&
+                  w_.press(step, QStringLiteral("Command1"), {QStringLiteral("确认同意这个工资单")}) &&
+                  w_.reach(step, QStringLiteral("审批没有存入"), [this, stepNo] {
+                      return db_->scalar(QStringLiteral("SELECT COUNT(*) FROM 工资单审批 WHERE 工资单编号 = ? AND 审批环节 = ? "
+                                                        "AND 审批日期 IS NOT NULL"),
+                                         {slipNo_, stepNo})
+                                 .toInt() == 1;
+                  })))
+                return false;
+        }
+        return w_.reach(QStringLiteral("step 12: 工资审批"), QStringLiteral("工资单没有审批通过"),
+                        [this] { return slipValue(QStringLiteral("审批通过")).toInt() == 1; });
+    }
+
+    // 工资发放: back as the super user, the type, the payslip, 发放确认 (the tax not computed, said and
+    // confirmed; then the confirmation itself).
+    bool confirmPayout()
+    {
+        const QString step = QStringLiteral("step 13: 发放确认");
+        return w_.logInAgain(step, kSuperUser, kSuperPassword) &&
+               openScreen(step, QStringLiteral("工资发放"), QStringLiteral("工资发放")) && w_.tabTo(step, QStringLiteral("Combo1")) &&
+               w_.key(step, Qt::Key_Down) && chooseItem(step, QStringLiteral("TreeView1"), slipNo_) &&
+               w_.press(step, QStringLiteral("Command4"), {QStringLiteral("个人所得税尚未计算"), QStringLiteral("一旦发放确认后")}) &&
+               w_.reach(step, QStringLiteral("发放确认没有存入"), [this] { return !slipValue(QStringLiteral("提交财务日期")).isNull(); });
+    }
+
+    // 工资支付: tick the payslip, 工资单选择确定, 支付确定; the payment holds the payslip's net pay.
+    bool pay()
+    {
+        const QString step = QStringLiteral("step 14: 支付确定");
+        if (!(openScreen(step, QStringLiteral("工资支付"), QStringLiteral("工资财务处理（支付）")) &&
+              chooseItem(step, QStringLiteral("TreeView1"), slipNo_) && w_.press(step, QStringLiteral("Command1")) &&
+              w_.press(step, QStringLiteral("Command6")) && w_.reach(step, QStringLiteral("支付没有存入"), [this] {
+                  paymentNo_ = slipValue(QStringLiteral("支付表编号")).toString();
+                  return slipValue(QStringLiteral("财务处理")).toInt() == 1 && !paymentNo_.isEmpty();
+              })))
+            return false;
+        const double total = db_->scalar(QStringLiteral("SELECT 总金额 FROM 工资支付表 WHERE 编号 = ?"), {paymentNo_}).toDouble();
+        const double net = db_->scalar(QStringLiteral("SELECT SUM(实发金额) FROM 工资单明细 WHERE 工资单编号 = ?"), {slipNo_}).toDouble();
+        const int cards = db_->scalar(QStringLiteral("SELECT COUNT(*) FROM 工资支付入卡表 WHERE 支付表编号 = ?"), {paymentNo_}).toInt();
+        if (total <= 0 || std::abs(total - net) > 0.005 || cards == 0) {
+            w_.fail(step, QStringLiteral("支付 %1 的总金额 %2，工资单实发 %3，入卡 %4 行").arg(paymentNo_).arg(total).arg(net).arg(cards));
+            return false;
+        }
+        return true;
+    }
+
+    // 导出: the path typed without its suffix, 确定; the workbook is on disk with ".xlsx", and the keys are
+    // back on the payment screen.
+    bool exportList()
+    {
+        const QString step = QStringLiteral("step 15: 导出");
+        if (!folder_.isValid()) {
+            w_.fail(step, QStringLiteral("没有临时文件夹"));
+            return false;
+        }
+        const QString typed = folder_.filePath(QStringLiteral("pay-list"));
+        const QString written = typed + QStringLiteral(".xlsx");
+        QWidget* form = w_.screen(QStringLiteral("工资财务处理（支付）"));
+        return w_.press(step, QStringLiteral("Command5")) && w_.reach(step, QStringLiteral("导出窗口没有打开"), [] {
+                   for (QWidget* w : QApplication::topLevelWidgets())
+                       if (w->objectName() == QStringLiteral("frmToExcel") && w->isVisible()) {
+                           // The window manager's part: a new window gets the focus (xvfb runs none).
+                           w->activateWindow();
+                           return true;
+                       }
+                   return false;
+               }) && w_.reach(step, QStringLiteral("导出窗口没有得到焦点"), [] {
+                   QWidget* f = QApplication::focusWidget();
+                   return f && f->window()->objectName() == QStringLiteral("frmToExcel");
+               }) && w_.tabTo(step, QStringLiteral("Text1(0)")) && w_.key(step, Qt::Key_A, Qt::ControlModifier) && w_.type(step, typed) &&
+               w_.press(step, QStringLiteral("Command2")) &&
+               w_.reach(step, QStringLiteral("没有写出 %1").arg(written), [written] { return QFileInfo(written).size() > 0; }) &&
+               w_.reach(step, QStringLiteral("导出后焦点没有回到工资支付"), [form] {
+                   QWidget* f = QApplication::focusWidget();
+                   return f && form->isAncestorOf(f);
+               });
+    }
+
+    // 打印: the shown list goes to the printer; its job holds a whole PDF.
+    bool printList()
+    {
+        const QString step = QStringLiteral("step 16: 打印");
+        std::vector<QByteArray> jobs;
+        PrintSystem::Set(std::make_unique<KeptPrintSystem>(jobs));
+        Printer::ResetCurrent();
+        const bool printed = w_.press(step, QStringLiteral("Command4")) &&
+                             w_.reach(step, QStringLiteral("打印机没有收到打印任务"), [&jobs] { return !jobs.empty(); });
+        const bool whole = printed && jobs.front().startsWith("%PDF-") && jobs.front().trimmed().endsWith("%%EOF");
+        PrintSystem::Set(nullptr);
+        Printer::ResetCurrent();
+        if (printed && !whole)
+            w_.fail(step, QStringLiteral("打印任务不是完整的PDF"));
+        return whole;
+    }
+
+    KeyboardWalk& w_;
+    std::unique_ptr<Database> db_;
+    QTemporaryDir folder_;
+    QString month_, slipNo_, paymentNo_;
+};
+
+} // namespace
+
+void SeedPayApprovers(Database& db)
+{
+    // The menu and its item.
+    for (const QString& name : {QStringLiteral("工资管理"), QStringLiteral("工资审批")})
+        db.exec(QStringLiteral("INSERT INTO GroupPrivilege (GroupID, FormName, Popedom) VALUES (?, ?, 1)"), {kApproverGroup, name});
+    for (const Approver& a : PathApprovers(db)) {
+        ChangeLoginPassword(db, a.staffNo, kApproverPassword, kApproverPassword);
+        db.exec(QStringLiteral("INSERT INTO 岗位权限设置 (组代号, 岗位代号, 授权) VALUES (?, ?, 1)"), {kApproverGroup, a.post});
+    }
+}
+
+bool DoThePayByKeys(KeyboardWalk& walk)
+{
+    return PaySteps(walk).run();
+}

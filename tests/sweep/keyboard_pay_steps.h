@@ -1,0 +1,43 @@
+// The pay part of a clerk's month by keys alone: the month's payslip built, saved and submitted, approved
+// by each approver of its path (who log in by keys), confirmed for payout, paid, its list exported to a
+// workbook and printed. Each step checks what it left in the database or on disk.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <Qt>
+
+#include <functional>
+
+class Database;
+class QWidget;
+struct ConnectionSettings;
+
+// What a keyboard-only walk can do: key presses to the focused widget, and its checks. Each returns
+// false (and names the step) when the keys cannot do it.
+class KeyboardWalk {
+public:
+    virtual ~KeyboardWalk() = default;
+    virtual bool key(const QString& step, Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) = 0;
+    virtual bool type(const QString& step, const QString& text) = 0;
+    virtual bool tabTo(const QString& step, const QString& name, bool backwards = false, int most = 150) = 0;
+    virtual bool reach(const QString& step, const QString& what, const std::function<bool()>& done, int ms = 5000) = 0;
+    virtual bool runMenu(const QString& step, const QString& top, const QString& item) = 0;
+    virtual QWidget* screen(const QString& caption) const = 0;
+    // The next message must say `words`; the key answers it (Enter: its first button).
+    virtual void answer(const QString& step, const QString& words, Qt::Key k = Qt::Key_Return) = 0;
+    // The step's messages have all come and been answered, and the focus is back in a window.
+    virtual bool allAnswered(const QString& step) = 0;
+    // Tab to the button, Space, and the messages that follow answered by Enter (each must say its words).
+    virtual bool press(const QString& step, const QString& button, const QStringList& messages = {}) = 0;
+    // 注销, then the login by keys as this user.
+    virtual bool logInAgain(const QString& step, const QString& user, const QString& password) = 0;
+    virtual void fail(const QString& step, const QString& why) = 0;
+    virtual const ConnectionSettings& connection() const = 0;
+};
+
+// The approvers of the payroll path log in with a password of their own and may open 工资审批.
+void SeedPayApprovers(Database& db);
+
+// Logged in as the super user on the main window: the pay steps; false at the first that fails (named).
+bool DoThePayByKeys(KeyboardWalk& walk);
