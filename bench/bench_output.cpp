@@ -4,7 +4,9 @@
 // the grid to a PDF file within 20x. Printing is also reported beside LibreOffice's own PDF export of the
 // CSV when soffice is installed ("x_soffice_csv"), with the allocator left at its defaults
 // ("x_mallopt": how much slower that is), and to a virtual CUPS printer beside the PDF file ("x_pdf").
-// "best_ms" is the best single run.
+// "best_ms" is the best single run. Printing was 23.8-30.8x; with each page compressed on a thread of its own
+// while the next is drawn, a font's faces kept while the title and the table take turns, embeddability and
+// glyph widths worked out once and the grid read row by row: 17.9x and 13.8x in two runs at load 5.7.
 #include "output/screens/ExcelExport.h"
 #include "output/screens/GridPrint.h"
 #include "platform/Dialogs.h"

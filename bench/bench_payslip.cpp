@@ -69,6 +69,11 @@
 // (DELETE 3.8-4.7 s), the bench's reload 10.3-14.8 s; psql's DELETE and \copy 22.8 s and 23.2 s (DELETE
 // 8.5-8.6 s just after a CHECKPOINT, every page's first change a full-page image), the bench's 13.4-19.7 s.
 // 50,000 staff on SQLite, memory as before: peak_mb 262 MB, rebuild_peak_mb 318 MB (base 110 MB).
+// With a sheet or period let go handing its pages back before the next is read, the parameters converted as
+// read, the lines' room taken once, each run of items put on its line as it ends, lines that come apart
+// sorted from their own runs and item lists in blocks of their own: 50,000 staff, one run each (load 3-6),
+// before -> after: SQLite peak_mb 305 -> 291 MB, rebuild_build_peak_mb 365 -> 299.6 MB, open_peak_mb 409 ->
+// 274 MB; PostgreSQL 315 -> 242, 340 -> 255, 344 -> 216 MB.
 // The in-place save updates all 1.2 million item rows through one joined UPDATE; on PostgreSQL each was a
 // new row version in four indexes (24-38 s). The item pages now keep room (fillfactor 45) for a new version
 // beside the old, written in no index, and the join's hash table is held in memory in one piece so that
@@ -520,7 +525,9 @@ BENCHMARK(BM_PayslipBuildTaxSave)->Unit(benchmark::kMillisecond)->Iterations(1);
 // line, its block's subtotal and the totals without reading the rest of the grid; x_commit = commit time
 // over the open time per line (a rescan of every line would make it about the line count). peak_mb is
 // the process's peak through the open and the commit, read before the baselines run and without resetting
-// the kernel's mark (a watch thread samples the resident size; target: under 500 MB).
+// the kernel's mark (a watch thread samples the resident size; target: under 300 MB at 50,000 staff).
+// 50,000 staff, one run each (load 3-6), with the sheet and period held before let go first and the
+// memory changes of the build above: SQLite 331-340 -> 290.5 MB, PostgreSQL 287 -> 240 MB.
 // Measured on a shared machine, runs interleaved with the version before the items shared their texts and
 // the compact view the sheet's (five runs SQLite, three PostgreSQL; min / median): SQLite x_select 0.43 /
 // 0.59 (before 0.57 / 0.75), peak 397 MB from a base of 107 MB in every run (before 511 MB), the memory in

@@ -23,6 +23,7 @@
 #include "formulas/ScriptEvaluator.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <array>
@@ -64,10 +65,14 @@ struct ParamValue {
 
 // The parameters as formulas see them: numbers in single precision (123.456789 is 123.4568), 小时工资 is
 // 日工资/8, 月份 the pay month.
+// The texts of parameter values held once for every set that has them (the sets of a large company repeat
+// a few ages, wages and categories): given to ParamValues, each text is the pool's.
+using ParamTextPool = QSet<QString>;
+
 class ParamValues {
 public:
     ParamValues() = default;
-    ParamValues(const EmployeeParams& params, int payMonth);
+    ParamValues(const EmployeeParams& params, int payMonth, ParamTextPool* shared = nullptr);
     const ParamValue& operator[](FormulaParam p) const { return values_[size_t(p)]; }
 
 private:

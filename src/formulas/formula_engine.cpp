@@ -75,16 +75,17 @@ double SingleValue(double value)
     return QString::number(single, 'g', 7).toDouble();
 }
 
-ParamValues::ParamValues(const EmployeeParams& p, int payMonth)
+ParamValues::ParamValues(const EmployeeParams& p, int payMonth, ParamTextPool* shared)
 {
-    auto number = [this](FormulaParam k, double v) {
+    auto held = [shared](const QString& t) { return shared && !t.isEmpty() ? *shared->insert(t) : t; };
+    auto number = [this, &held](FormulaParam k, double v) {
         ParamValue& pv = values_[size_t(k)];
         pv.number = SingleValue(v);
-        pv.text = NumberText(pv.number);
+        pv.text = held(NumberText(pv.number));
     };
-    auto text = [this](FormulaParam k, const QString& v) {
+    auto text = [this, &held](FormulaParam k, const QString& v) {
         ParamValue& pv = values_[size_t(k)];
-        pv.text = v.trimmed();
+        pv.text = held(v.trimmed());
         pv.number = LeadingNumber(pv.text);
         pv.isText = true;
     };

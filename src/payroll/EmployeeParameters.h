@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -41,3 +42,7 @@ int CalendarMonthsBetween(const QDate& from, const QDate& to);
 // structures, whatever the number of rows.
 EmployeeParameterMap ReadEmployeeParameters(Database& db, const QString& typeCode, const PayMonth& month,
                                             const QDate& sheetDate);
+// The same sets, each handed to `each` as it is read, none held here: a caller that keeps only what it
+// makes of them never holds every set beside its own.
+void ScanEmployeeParameters(Database& db, const QString& typeCode, const PayMonth& month, const QDate& sheetDate,
+                            const std::function<void(MembershipParameters&)>& each);

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <cstdint>
 
 #include <limits>
@@ -64,6 +65,26 @@ private:
 };
 static_assert(sizeof(PayslipItem) == 24);
 
+// Lines' item lists are taken from large blocks of their own, one after the other, and a block is handed
+// back when its last list goes: a sheet's millions of items then lie together, apart from the texts and
+// the engine's result buffers read between them, and a sheet let go leaves whole free blocks rather
+// than holes between other data. Room given back inside a block is not used again until the block empties.
+void* TakePayslipItemRoom(std::size_t bytes);
+void GivePayslipItemRoom(void* room, std::size_t bytes) noexcept;
+template <class T>
+struct PayslipItemAllocator {
+    using value_type = T;
+    PayslipItemAllocator() noexcept = default;
+    template <class U>
+    PayslipItemAllocator(const PayslipItemAllocator<U>&) noexcept
+    {
+    }
+    T* allocate(std::size_t n) { return static_cast<T*>(TakePayslipItemRoom(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { GivePayslipItemRoom(p, n * sizeof(T)); }
+    friend bool operator==(const PayslipItemAllocator&, const PayslipItemAllocator&) noexcept { return true; }
+};
+using PayslipItemList = std::vector<PayslipItem, PayslipItemAllocator<PayslipItem>>;
+
 struct PayslipRow {
     qint64 对应ID = 0;
     QString 员工编号;  // as stored on the roster row
@@ -73,7 +94,7 @@ struct PayslipRow {
     QString 部门名称;  // for display; empty when the department is gone
     QString 岗位名称;
     QString 工资结构;  // "code name"
-    std::vector<PayslipItem> items;
+    PayslipItemList items;
     double 应发金额 = 0;
     double 实发金额 = 0;
     bool 全部入卡 = false;

@@ -1,5 +1,5 @@
 #include "payroll/EmployeeParameters.h"
-
+#include "payroll/PayslipLineReading.h"
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/TypedText.h"
@@ -21,6 +21,15 @@ int CalendarMonthsBetween(const QDate& from, const QDate& to)
 EmployeeParameterMap ReadEmployeeParameters(Database& db, const QString& typeCode, const PayMonth& month,
                                             const QDate& sheetDate)
 {
+    EmployeeParameterMap out;
+    ScanEmployeeParameters(db, typeCode, month, sheetDate,
+                           [&](MembershipParameters& m) { out.emplace(m.membershipId, std::move(m)); });
+    return out;
+}
+
+void ScanEmployeeParameters(Database& db, const QString& typeCode, const PayMonth& month, const QDate& sheetDate,
+                            const std::function<void(MembershipParameters&)>& each)
+{
     const QDate today = GetServerDate(db).date();
 
     // Minimum wages by structure code; a structure in force wins over a voided one of the same code.
@@ -37,7 +46,8 @@ EmployeeParameterMap ReadEmployeeParameters(Database& db, const QString& typeCod
 
     QVariantList params{typeCode};
     const QString inForce = RosterRowInForceSql(QStringLiteral("r"), month, params);
-    EmployeeParameterMap out;
+    // Codes, names and categories repeat from row to row: each held once.
+    PayslipTexts shared;
     // Columns by position: a payslip reads every roster row's set each time it is opened.
     db.scan(
         QStringLiteral("SELECT r.对应ID, r.员工编号, r.部门编号, r.岗位编号, r.工资结构, r.日工资, r.去年平均工资, "
@@ -54,23 +64,22 @@ EmployeeParameterMap ReadEmployeeParameters(Database& db, const QString& typeCod
             m.membershipId = r.integer(0);
             m.staffNo = r.text(1);
             m.name = r.text(7);
-            m.deptCode = r.text(2);
-            m.postCode = r.text(3);
-            m.postName = r.text(14);
-            m.structure = r.text(4);
+            m.deptCode = shared(r.text(2));
+            m.postCode = shared(r.text(3));
+            m.postName = shared(r.text(14));
+            m.structure = shared(r.text(4));
             EmployeeParams& p = m.params;
             p.日工资 = r.number(5);
             p.去年平均工资 = r.number(6);
             p.工龄 = CalendarYearsBetween(r.date(13), today);
             p.年龄 = CalendarYearsBetween(r.date(8), today);
             p.司龄 = CalendarMonthsBetween(r.date(12), sheetDate);
-            p.职称 = r.text(10);
-            p.学历 = r.text(9);
-            p.岗位类别 = r.text(15);
-            p.员工类别 = r.text(16);
-            p.户口类型 = r.text(11);
+            p.职称 = shared(r.text(10));
+            p.学历 = shared(r.text(9));
+            p.岗位类别 = shared(r.text(15));
+            p.员工类别 = shared(r.text(16));
+            p.户口类型 = shared(r.text(11));
             p.最低工资 = minimumWage.value(CodeBeforeBlank(m.structure).trimmed());
-            out.emplace(m.membershipId, std::move(m));
+            each(m);
         });
-    return out;
 }

@@ -9,12 +9,94 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <span>
 #include <unordered_map>
+
+namespace {
+
+// A block starts with its count of lists still held and the room taken so far; each list with the block
+// it lies in.
+class ItemBlocks {
+public:
+    static ItemBlocks& Instance()
+    {
+        static ItemBlocks* blocks = new ItemBlocks;  // never destroyed: lists may go at exit
+        return *blocks;
+    }
+    void* take(std::size_t bytes)
+    {
+        bytes = roundUp(bytes) + kPrefix;
+        if (bytes > kLargest)
+            return withBlock(::operator new(bytes), nullptr);
+        const std::lock_guard lock(mutex_);
+        if (!current_ || current_->used + bytes > kBlock) {
+            if (current_ && current_->held == 0)
+                ::operator delete(current_);
+            current_ = static_cast<Header*>(::operator new(kBlock));
+            current_->held = 0;
+            current_->used = sizeof(Header);
+        }
+        char* room = reinterpret_cast<char*>(current_) + current_->used;
+        current_->used += bytes;
+        ++current_->held;
+        return withBlock(room, current_);
+    }
+    void give(void* room) noexcept
+    {
+        char* start = static_cast<char*>(room) - kPrefix;
+        Header* block = *reinterpret_cast<Header**>(start);
+        if (!block) {
+            ::operator delete(start);
+            return;
+        }
+        const std::lock_guard lock(mutex_);
+        if (--block->held > 0)
+            return;
+        if (block == current_)
+            block->used = sizeof(Header);  // empty again: filled from its start
+        else
+            ::operator delete(block);
+    }
+
+private:
+    struct Header {
+        std::size_t held;
+        std::size_t used;
+    };
+    static constexpr std::size_t kAlign = alignof(std::max_align_t);
+    static constexpr std::size_t kPrefix = kAlign;  // the block's address, kept aligned
+    static constexpr std::size_t kBlock = std::size_t(1) << 20;
+    // Larger lists (far beyond a line's items) are taken on their own.
+    static constexpr std::size_t kLargest = kBlock / 8;
+    static_assert(sizeof(Header) % kAlign == 0 && sizeof(Header*) <= kPrefix);
+    static std::size_t roundUp(std::size_t bytes) { return (bytes + kAlign - 1) & ~(kAlign - 1); }
+    static void* withBlock(void* start, Header* block)
+    {
+        *static_cast<Header**>(start) = block;
+        return static_cast<char*>(start) + kPrefix;
+    }
+
+    std::mutex mutex_;
+    Header* current_ = nullptr;
+};
+
+} // namespace
+
+void* TakePayslipItemRoom(std::size_t bytes)
+{
+    return ItemBlocks::Instance().take(bytes);
+}
+
+void GivePayslipItemRoom(void* room, std::size_t) noexcept
+{
+    ItemBlocks::Instance().give(room);
+}
 
 size_t FinishItems(PayslipRow* row, size_t lastCount)
 {
@@ -227,11 +309,13 @@ StoredPayslip LoadStoredPayslip(Database& db, const QString& slipNo)
     // the server is spared sorting every item row. Their 序 in one list in the order they come (in large
     // blocks handed back whole, not small lists between the lines' items that would leave the heap in
     // holes); a line's lie together there unless its items came apart.
-    struct Seq {
+    // The line once for each run of its items rather than beside every 序: half the list.
+    struct Run {
         std::uint32_t line;
-        int seq;
+        std::uint32_t count;
     };
-    BlockList<Seq> seqs;
+    BlockList<int> seqs;
+    std::vector<Run> runs;
     constexpr size_t kNone = std::numeric_limits<size_t>::max();
     std::vector<size_t> firstSeq(slip.rows.size(), kNone);
     std::vector<char> apart(slip.rows.size(), 0);
@@ -288,26 +372,29 @@ StoredPayslip LoadStoredPayslip(Database& db, const QString& slipNo)
                 else if (firstSeq[line] + row.items.size() != seqs.size())
                     apart[line] = 1;
                 row.items.push_back(std::move(item));
-                seqs.push_back({static_cast<std::uint32_t>(line), static_cast<int>(r.integer(12))});
+                if (runs.empty() || runs.back().line != line)
+                    runs.push_back({static_cast<std::uint32_t>(line), 0});
+                ++runs.back().count;
+                seqs.push_back(static_cast<int>(r.integer(12)));
             });
     FinishItems(filling, lastCount);
     // The 序 of lines whose items came apart, gathered (rare: the engine mostly gives a line's items together).
-    std::unordered_map<size_t, std::vector<Seq>> gathered;
+    std::unordered_map<size_t, std::vector<int>> gathered;
     for (size_t i = 0; i < slip.rows.size(); ++i)
         if (apart[i])
             gathered[i].reserve(slip.rows[i].items.size());
     if (!gathered.empty())
-        for (size_t k = 0; k < seqs.size(); ++k)
-            if (apart[seqs[k].line])
-                gathered[seqs[k].line].push_back(seqs[k]);
+        for (size_t n = 0, first = 0; n < runs.size(); first += runs[n++].count)
+            if (apart[runs[n].line])
+                for (size_t k = first; k < first + runs[n].count; ++k)
+                    gathered[runs[n].line].push_back(seqs[k]);
     // A line's items put in order through one list kept for every line, each line keeping its own block.
     std::vector<size_t> order;
     std::vector<PayslipItem> sorted;
-    std::vector<Seq> lineSeqs;
-    const auto bySeq = [](const Seq& a, const Seq& b) { return a.seq < b.seq; };
+    std::vector<int> lineSeqs;
     for (size_t i = 0; i < slip.rows.size(); ++i) {
-        std::vector<PayslipItem>& items = slip.rows[i].items;
-        std::span<const Seq> seq;
+        PayslipItemList& items = slip.rows[i].items;
+        std::span<const int> seq;
         if (apart[i]) {
             seq = gathered[i];
         } else if (firstSeq[i] != kNone) {
@@ -316,12 +403,12 @@ StoredPayslip LoadStoredPayslip(Database& db, const QString& slipNo)
                 lineSeqs.push_back(seqs[firstSeq[i] + k]);
             seq = lineSeqs;
         }
-        if (std::is_sorted(seq.begin(), seq.end(), bySeq))
+        if (std::is_sorted(seq.begin(), seq.end()))
             continue;
         order.resize(seq.size());
         for (size_t k = 0; k < order.size(); ++k)
             order[k] = k;
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return seq[a].seq < seq[b].seq; });
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return seq[a] < seq[b]; });
         sorted.clear();
         for (size_t k : order)
             sorted.push_back(std::move(items[k]));

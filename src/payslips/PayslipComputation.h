@@ -192,7 +192,8 @@ public:
     // again when it was request.storedShown).
     PayslipBuildResult Build(const PayslipBuildRequest& request);
 
-    // A stored payslip to correct and save in place; throws when there is none.
+    // A stored payslip to correct and save in place; throws when there is none. The sheet held before and
+    // its period's data are let go first, so that two large sheets are never held at once.
     void Open(const QString& slipNo);
 
     PayslipSheet& sheet() { return sheet_; }

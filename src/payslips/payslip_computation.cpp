@@ -1,5 +1,6 @@
 #include "payroll/IncomeTax.h"
 #include "payslips/PayslipComputation.h"
+#include "platform/startup/StartupTuning.h"
 
 #include "payroll/AttendancePayMap.h"
 #include "payroll/CardSettings.h"
@@ -343,6 +344,8 @@ struct PayslipCalculator::Impl {
     AttendanceQuantities quantities;
 
     void Load(Database& db, const PayslipPeriod& period);
+    // Lets go of what the last period held and hands its memory back, and that of a sheet just let go.
+    void Release(bool sheetLetGo = false);
     void Assign(const std::vector<PayslipRow>& rows);
     PayslipLayoutEntry& LayoutOf(const PayslipRow& row);
     const ParamValues& ParamsOf(qint64 membership) const
@@ -474,24 +477,32 @@ struct PayslipCalculator::TaxReads {
 PayslipCalculator::PayslipCalculator(Database& db) : db_(db), impl_(std::make_unique<Impl>()) {}
 PayslipCalculator::~PayslipCalculator() = default;
 
+void PayslipCalculator::Impl::Release(bool sheetLetGo)
+{
+    // Handing back costs a walk over the free heap: not when nothing was let go.
+    const bool held = sheetLetGo || prepared || !paramValues.empty() || !sheetLines.empty() || !lineLayouts.empty();
+    prepared.reset();
+    paramValues = {};
+    sheetLines = {};
+    sheetSymbols = {};
+    sheetLinesOfStaff = {};
+    lineSheets = {};
+    lineLayouts = {};
+    taxedRows = {};
+    if (held)
+        HandBackFreeMemory();
+}
+
 void PayslipCalculator::Prepare(const PayslipPeriod& period)
 {
     // What the last period held goes before the new is read, not held beside it (a failed read leaves
     // nothing prepared: the next computation prepares again).
-    impl_->prepared.reset();
-    impl_->paramValues = {};
-    impl_->sheetLines = {};
-    impl_->sheetSymbols = {};
-    impl_->sheetLinesOfStaff = {};
-    impl_->lineSheets = {};
-    impl_->lineLayouts = {};
-    impl_->taxedRows = {};
-    EmployeeParameterMap params = ReadEmployeeParameters(db_, period.typeCode, period.month, period.SheetDate());
-    impl_->paramValues.clear();
-    impl_->paramValues.reserve(params.size());
-    // Each set dropped once converted: the formulas read only the converted values.
-    for (auto it = params.begin(); it != params.end(); it = params.erase(it))
-        impl_->paramValues.emplace(it->first, ParamValues(it->second.params, period.MonthNumber()));
+    impl_->Release();
+    // Each set converted as it is read: the formulas read only the converted values.
+    ParamTextPool texts;
+    ScanEmployeeParameters(db_, period.typeCode, period.month, period.SheetDate(), [&](MembershipParameters& m) {
+        impl_->paramValues.try_emplace(m.membershipId, m.params, period.MonthNumber(), &texts);
+    });
     impl_->noParams = ParamValues(EmployeeParams{}, period.MonthNumber());
     tax_ = ReadTaxSettings(db_);
     impl_->Load(db_, period);
@@ -510,7 +521,7 @@ constexpr std::array<const char16_t*, kRosterColumns> kRosterColumnTexts = {
 
 // Roster lines of the period without their items, in the sheet's order; one statement.
 std::vector<PayslipRow> LoadRosterLines(Database& db, const PayslipPeriod& period, PayslipTexts& shared,
-                                        std::unordered_map<qint64, size_t>& rowOf)
+                                        std::unordered_map<qint64, size_t>& rowOf, size_t expected)
 {
     QVariantList params{period.typeCode};
     const QString roster = RosterRowInForceSql(QStringLiteral("r"), period.month, params);
@@ -520,7 +531,11 @@ std::vector<PayslipRow> LoadRosterLines(Database& db, const PayslipPeriod& perio
     const auto editable = PayslipEditableFields();
     for (const PayslipLineField* f : editable)
         columns << QStringLiteral("r.") + f->Column();
+    // Room for the lines expected, taken once: a list of tens of thousands grown by doubling held twice its
+    // size on the way and left its old rooms behind in the heap.
     std::vector<PayslipRow> rows;
+    rows.reserve(expected);
+    rowOf.reserve(expected);
     db.scan(QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) +
                 QStringLiteral(" FROM 工资单类型对应员工 r "
                                "LEFT JOIN 员工档案 e ON e.工号 = r.员工编号 "
@@ -618,10 +633,19 @@ void LoadRosterItems(Database& db, const PayslipPeriod& period, std::vector<Pays
     bool anyNoOrder = false;
     size_t filling = rows.size();
     qint64 fillingId = 0;
-    // The items staged in the order they come and put on their rows once each row's count is known: a row
-    // whose items come apart (the engine's order, not the rows') would otherwise grow its list a little at a
-    // time, leaving the heap full of the lists it outgrew.
-    BlockList<PayslipItem> staged;
+    // Each run of a row's items put on the row in one piece when the run ends: a row whose items come apart
+    // (the engine's order, not the rows') grows its list once a run, not a little at a time, and the sheet's
+    // items are never held twice (staging them all until every row's count was known took a third more).
+    std::vector<PayslipItem> run;
+    size_t runRow = rows.size();
+    auto placeRun = [&] {
+        if (run.empty())
+            return;
+        PayslipItemList& items = rows[runRow].items;
+        items.reserve(items.size() + run.size());
+        items.insert(items.end(), run.begin(), run.end());
+        run.clear();
+    };
     std::vector<std::uint32_t> counts(rows.size(), 0);
     // The texts of the item last read at each position: the next line mostly repeats them.
     std::vector<PayslipTextsId> lastAt;
@@ -639,6 +663,8 @@ void LoadRosterItems(Database& db, const PayslipPeriod& period, std::vector<Pays
                     filling = it->second;
                     fillingId = id;
                     runs.push_back({static_cast<std::uint32_t>(filling), 0});
+                    placeRun();
+                    runRow = filling;
                 }
                 if (counts[filling] == 0)
                     firstPlace[filling] = placeCount();
@@ -664,29 +690,14 @@ void LoadRosterItems(Database& db, const PayslipPeriod& period, std::vector<Pays
                 item.计税项 = r.integer(4) != 0;
                 item.参数项 = r.integer(7) != 0;
                 item.基础金额 = item.金额 = r.number(3);
-                staged.push_back(item);
+                run.push_back(item);
                 const bool noOrder = r.isNull(11);
                 anyNoOrder = anyNoOrder || noOrder;
                 store(r.integer(11), r.integer(12));
                 noOrderAt.push_back(noOrder);
                 ++runs.back().count;
             });
-    {
-        // A row's list is made at its first run, as the staged blocks before it are handed back: the lists
-        // take the room the blocks leave.
-        size_t k = 0;
-        for (const Run& run : runs) {
-            std::vector<PayslipItem>& items = rows[run.row].items;
-            if (std::uint32_t& count = counts[run.row]) {
-                items.reserve(items.size() + count);
-                count = 0;
-            }
-            for (std::uint32_t n = 0; n < run.count; ++n)
-                items.push_back(staged[k++]);
-            staged.release(k);
-        }
-        staged = {};
-    }
+    placeRun();
 
     // Too many items: the first such line by 对应ID is named.
     const PayslipRow* crowded = nullptr;
@@ -707,25 +718,42 @@ void LoadRosterItems(Database& db, const PayslipPeriod& period, std::vector<Pays
             return a.order < b.order;
         return a.id < b.id;
     };
-    // The places of rows whose items came apart, gathered (rare: the engine mostly gives a row's items together).
-    std::unordered_map<size_t, std::vector<Place>> gathered;
-    for (size_t i = 0; i < rows.size(); ++i)
-        if (apart[i])
-            gathered[i].reserve(rows[i].items.size());
-    if (!gathered.empty())
-        for (size_t n = 0, first = 0; n < runs.size(); first += runs[n++].count)
+    // The runs of each row whose items came apart, in the order they came (on PostgreSQL every row's items
+    // may come in a dozen runs): a row's places are read from its runs when it is put in order, never all
+    // gathered at once beside the items.
+    std::vector<std::uint32_t> runsFrom(rows.size() + 1, 0);  // a row's runs: runsOf[runsFrom[i] .. runsFrom[i+1])
+    std::vector<std::uint32_t> runsOf;
+    std::vector<size_t> runFirst;  // the place of each run's first item
+    if (std::find(apart.begin(), apart.end(), 1) != apart.end()) {
+        runFirst.resize(runs.size());
+        for (size_t n = 0, first = 0; n < runs.size(); first += runs[n++].count) {
+            runFirst[n] = first;
             if (apart[runs[n].row])
-                for (size_t k = first; k < first + runs[n].count; ++k)
-                    gathered[runs[n].row].push_back(placeAt(k));
+                ++runsFrom[runs[n].row + 1];
+        }
+        for (size_t i = 0; i < rows.size(); ++i)
+            runsFrom[i + 1] += runsFrom[i];
+        runsOf.resize(runsFrom.back());
+        std::vector<std::uint32_t> filled(runsFrom.begin(), runsFrom.end() - 1);
+        for (size_t n = 0; n < runs.size(); ++n)
+            if (apart[runs[n].row])
+                runsOf[filled[runs[n].row]++] = static_cast<std::uint32_t>(n);
+    }
     // A row's items put in order through one list kept for every row, each row keeping its own block.
     std::vector<size_t> order;
     std::vector<PayslipItem> sorted;
     std::vector<Place> rowPlaces;
     for (size_t i = 0; i < rows.size(); ++i) {
-        std::vector<PayslipItem>& items = rows[i].items;
+        PayslipItemList& items = rows[i].items;
         std::span<const Place> place;
         if (apart[i]) {
-            place = gathered[i];
+            rowPlaces.clear();
+            for (std::uint32_t r = runsFrom[i]; r < runsFrom[i + 1]; ++r) {
+                const size_t first = runFirst[runsOf[r]];
+                for (size_t k = first; k < first + runs[runsOf[r]].count; ++k)
+                    rowPlaces.push_back(placeAt(k));
+            }
+            place = rowPlaces;
         } else if (firstPlace[i] != kNone) {  // its items read here (a line of another batch keeps its own)
             rowPlaces.clear();
             for (size_t k = 0; k < items.size(); ++k)
@@ -747,12 +775,12 @@ void LoadRosterItems(Database& db, const PayslipPeriod& period, std::vector<Pays
 }
 
 // Roster lines of the period with their items in force on the pay day; two statements (three when an item
-// has no 顺序).
-std::vector<PayslipRow> LoadRosterRows(Database& db, const PayslipPeriod& period)
+// has no 顺序). `expected`: the number of lines likely (the roster rows whose parameters were read).
+std::vector<PayslipRow> LoadRosterRows(Database& db, const PayslipPeriod& period, size_t expected)
 {
     PayslipTexts shared;
     std::unordered_map<qint64, size_t> rowOf;
-    std::vector<PayslipRow> rows = LoadRosterLines(db, period, shared, rowOf);
+    std::vector<PayslipRow> rows = LoadRosterLines(db, period, shared, rowOf, expected);
     LoadRosterItems(db, period, rows, rowOf, shared);
     return rows;
 }
@@ -772,12 +800,14 @@ PayslipBuildResult PayslipCalculator::Build(const PayslipBuildRequest& request)
     // Asked while the shown sheet is still there: the question must not stand over blank lines.
     const KeptCorrections kept = ReadKeptCorrections(db_, period.typeCode, period.DateKey());
     const bool keep = !kept.empty() && request.keepCorrections && request.keepCorrections();
-    if (reread)
+    if (reread) {
         sheet_ = PayslipSheet{};
+        HandBackFreeMemory();
+    }
     PayslipSheet sheet;
     sheet.period = period;
     try {
-        sheet.rows = LoadRosterRows(db_, period);
+        sheet.rows = LoadRosterRows(db_, period, impl_->paramValues.size());
         if (sheet.rows.empty())
             throw AppError(QStringLiteral("工资单类型 %1 在 %2 没有需要发放工资的员工").arg(period.typeCode, period.month.text));
         if (keep)
@@ -818,6 +848,11 @@ PayslipBuildResult PayslipCalculator::Build(const PayslipBuildRequest& request)
 
 void PayslipCalculator::Open(const QString& slipNo)
 {
+    // The sheet held and its period's data go first: a large payslip is never held twice, nor read over
+    // the last period's parameters. Prepare reads the period's again once the payslip is read.
+    const bool held = !sheet_.rows.empty();
+    sheet_ = PayslipSheet{};
+    impl_->Release(held);
     StoredPayslip stored = LoadStoredPayslip(db_, slipNo);
     if (stored.工资单编号.isEmpty())
         throw AppError(QStringLiteral("工资单 %1 不存在，可能已被删除").arg(slipNo));

@@ -10,7 +10,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
 #include <map>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -88,8 +92,10 @@ QByteArray num(double v)
 void appendHex(QByteArray& out, quint32 v, int digits)
 {
     static const char hex[] = "0123456789ABCDEF";
-    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
-        out.append(hex[(v >> shift) & 0xF]);
+    char buf[8];
+    for (int i = 0; i < digits; ++i)
+        buf[i] = hex[(v >> ((digits - 1 - i) * 4)) & 0xF];
+    out.append(buf, digits);
 }
 
 void appendUtf16Hex(QByteArray& out, char32_t c)
@@ -112,6 +118,80 @@ QByteArray deflate(const QByteArray& data, int level)
     out.truncate(qsizetype(size));
     return out;
 }
+
+} // namespace
+
+// Compresses one stream at a time on a thread of its own: a large printout spent a sixth of its time
+// compressing pages, which can go on while the next page is drawn.
+class PdfWriter::Deflater {
+public:
+    Deflater() : thread_([this] { run(); }) {}
+    ~Deflater()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    void start(QByteArray data, int level)
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            input_ = std::move(data);
+            level_ = level;
+            busy_ = true;
+        }
+        changed_.notify_all();
+    }
+    // What start was given, compressed; throws what compressing threw.
+    QByteArray take()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !busy_; });
+        if (error_)
+            std::rethrow_exception(std::exchange(error_, nullptr));
+        return std::move(output_);
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return stop_ || busy_; });
+            if (stop_)
+                return;
+            const QByteArray input = std::move(input_);
+            lock.unlock();
+            QByteArray output;
+            std::exception_ptr error;
+            try {
+                output = deflate(input, level_);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            lock.lock();
+            output_ = std::move(output);
+            error_ = error;
+            busy_ = false;
+            changed_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    QByteArray input_;
+    QByteArray output_;
+    std::exception_ptr error_;
+    int level_ = kPageLevel;
+    bool busy_ = false;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+namespace {
 
 quint32 tableChecksum(const QByteArray& table)
 {
@@ -190,6 +270,7 @@ struct PdfWriter::Font {
     QByteArray hhea;
     std::vector<char32_t> chars;   // by glyph: the character it maps to, 0 for none
     std::vector<uint8_t> used;     // by glyph
+    std::vector<double> widths;    // by glyph used: width(glyph)
     std::vector<int> code;         // procedures: by glyph, its code plus one
     std::vector<quint32> glyphOfCode;
     std::vector<int> resources;    // indexes into resources_
@@ -206,13 +287,19 @@ struct PdfWriter::Font {
     {
         return trueType ? std::round(advance(glyph) * 1000.0 / unitsPerEm) / 1000.0 : double(advance(glyph)) / unitsPerEm;
     }
-    void use(quint32 glyph)
+    // Marks the glyph used; its width as width() gives it, worked out once.
+    double use(quint32 glyph)
     {
         if (glyph >= used.size()) {
             used.resize(glyph + 1, 0);
             chars.resize(glyph + 1, 0);
+            widths.resize(glyph + 1, 0);
         }
-        used[glyph] = 1;
+        if (!used[glyph]) {
+            used[glyph] = 1;
+            widths[glyph] = width(glyph);
+        }
+        return widths[glyph];
     }
     // Whether the font's map gives c for glyph: the first character a glyph is printed for is the one
     // it maps to. The missing-character glyph maps to none, whatever was missing.
@@ -257,9 +344,13 @@ void PdfWriter::beginObject(int id)
 
 void PdfWriter::writeStream(int id, const QByteArray& dict, const QByteArray& data, bool compress, int level)
 {
-    const QByteArray body = compress ? deflate(data, level) : data;
+    writeStreamObject(id, dict, compress ? deflate(data, level) : data, compress);
+}
+
+void PdfWriter::writeStreamObject(int id, const QByteArray& dict, const QByteArray& body, bool compressed)
+{
     beginObject(id);
-    write("<<" + dict + " /Length " + QByteArray::number(body.size()) + (compress ? " /Filter /FlateDecode" : "") + ">>\nstream\n");
+    write("<<" + dict + " /Length " + QByteArray::number(body.size()) + (compressed ? " /Filter /FlateDecode" : "") + ">>\nstream\n");
     write(body);
     write("\nendstream\nendobj\n");
 }
@@ -285,6 +376,9 @@ PdfWriter::Font& PdfWriter::fontFor(const QRawFont& face)
         }
     }
     if (!found) {
+        // Checked once a face: reading its tables for every run of text was a tenth of a large printout.
+        if (!canEmbed(face))
+            throw AppError(QStringLiteral("打印的文字没有可用的字体。"));
         auto font = std::make_unique<Font>();
         font->face = face;
         font->head = head;
@@ -366,8 +460,6 @@ void PdfWriter::drawGlyphs(const QRawFont& face, const quint32* glyphs, const QP
 {
     if (count <= 0)
         return;
-    if (!canEmbed(face))
-        throw AppError(QStringLiteral("打印的文字没有可用的字体。"));
     Font& font = fontFor(face);
     const double size = face.pixelSize();
     if (clip) {
@@ -450,7 +542,7 @@ void PdfWriter::appendText(QByteArray& out, TextState& st, Font& font, double si
             }
         }
         const quint32 glyph = glyphs[i];
-        font.use(glyph);
+        const double width = font.use(glyph);
         int resource;
         quint32 code;
         if (font.trueType) {
@@ -494,9 +586,11 @@ void PdfWriter::appendText(QByteArray& out, TextState& st, Font& font, double si
             st.y = p.y();
         } else {
             // Differences below a few thousandths of the size come from widths rounded in the file;
-            // the pen is followed exactly, so they never add up.
-            const long long adjust = std::llround((st.pen - p.x()) * 1000 / size);
-            if (adjust > 1 || adjust < -1) {
+            // the pen is followed exactly, so they never add up. Below 1.5 thousandths either way the
+            // adjustment rounds to at most one, left out.
+            const double thousandths = (st.pen - p.x()) * 1000 / size;
+            if (std::abs(thousandths) >= 1.5) {
+                const long long adjust = std::llround(thousandths);
                 if (st.inString)
                     out.append('>');
                 st.inString = false;
@@ -508,7 +602,7 @@ void PdfWriter::appendText(QByteArray& out, TextState& st, Font& font, double si
             out.append('<');
         st.inString = true;
         appendHex(out, code, font.trueType ? 4 : 2);
-        st.pen += font.width(glyph) * size;
+        st.pen += width * size;
     }
     if (inSpan) {
         closeRun(out, st);
@@ -534,17 +628,31 @@ void PdfWriter::endPage()
     lineWidth_ = -1;
     textState_ = TextState();
 
-    const int contentId = newObject();
-    writeStream(contentId, {}, content, true, kPageLevel);
-    const int pageId = newObject();
-    QByteArray page = "<</Type /Page /Parent " + QByteArray::number(pagesId_) + " 0 R /MediaBox [0 0 " + num(pageSize_.width()) + ' ' +
-                      num(pageSize_.height()) + "] /Resources <</ProcSet [/PDF /Text] /Font <<";
+    PendingPage next;
+    next.contentId = newObject();
+    next.pageId = newObject();
+    next.page = "<</Type /Page /Parent " + QByteArray::number(pagesId_) + " 0 R /MediaBox [0 0 " + num(pageSize_.width()) + ' ' +
+                num(pageSize_.height()) + "] /Resources <</ProcSet [/PDF /Text] /Font <<";
     for (std::size_t r = 0; r < resources_.size(); ++r)
-        page += "/F" + QByteArray::number(qsizetype(r)) + ' ' + QByteArray::number(resources_[r].objectId) + " 0 R ";
-    page += ">>>> /Contents " + QByteArray::number(contentId) + " 0 R>>\nendobj\n";
-    beginObject(pageId);
-    write(page);
-    pageIds_.push_back(pageId);
+        next.page += "/F" + QByteArray::number(qsizetype(r)) + ' ' + QByteArray::number(resources_[r].objectId) + " 0 R ";
+    next.page += ">>>> /Contents " + QByteArray::number(next.contentId) + " 0 R>>\nendobj\n";
+    writePendingPage();
+    if (!deflater_)
+        deflater_ = std::make_unique<Deflater>();
+    deflater_->start(std::move(content), kPageLevel);
+    pending_ = std::move(next);
+}
+
+void PdfWriter::writePendingPage()
+{
+    if (!pending_)
+        return;
+    const PendingPage page = std::move(*pending_);
+    pending_.reset();
+    writeStreamObject(page.contentId, {}, deflater_->take(), true);
+    beginObject(page.pageId);
+    write(page.page);
+    pageIds_.push_back(page.pageId);
 }
 
 void PdfWriter::newPage()
@@ -827,6 +935,7 @@ void PdfWriter::writeFont(Font& font)
 void PdfWriter::finish()
 {
     endPage();
+    writePendingPage();
     for (const auto& font : fonts_)
         writeFont(*font);
     QByteArray kids;

@@ -16,6 +16,7 @@
 #include <QStringView>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class SafeFile;
@@ -68,6 +69,7 @@ private:
     void beginObject(int id);
     void write(const QByteArray& bytes);
     void writeStream(int id, const QByteArray& dict, const QByteArray& data, bool compress, int level);
+    void writeStreamObject(int id, const QByteArray& dict, const QByteArray& body, bool compressed);
     void endPage();
     void writeFont(Font& font);
     void writeTrueType(Font& font);
@@ -87,7 +89,18 @@ private:
     void appendText(QByteArray& out, TextState& state, Font& font, double size, bool emboldened, const quint32* glyphs,
                     const QPointF* positions, int count, QStringView text, const Cluster* clusters, int clusterCount);
 
+    // The page before, its stream compressed on another thread while this one is drawn.
+    class Deflater;
+    struct PendingPage {
+        int contentId = 0;
+        int pageId = 0;
+        QByteArray page;  // the page object
+    };
+    void writePendingPage();
+
     std::unique_ptr<SafeFile> file_;
+    std::unique_ptr<Deflater> deflater_;
+    std::optional<PendingPage> pending_;
     qint64 written_ = 0;
     std::vector<qint64> offsets_;  // by object id; 0 for objects not yet written
     int nextId_ = 1;

@@ -4,7 +4,10 @@
 
 #include "payroll/PayrollClerks.h"
 #include "payroll/PayrollRules.h"
+#include "payroll/PayslipRow.h"
 #include "payroll/PayslipTypeLookup.h"
+
+#include <deque>
 
 namespace {
 
@@ -328,6 +331,55 @@ TEST_F(PayrollRulesTest, PayslipTypeOfEmployeeOnPost)
     EXPECT_EQ(PayslipTypeForEmployeePost(db(), "E1", "P1")->name, QStringLiteral("B工资"));
     EXPECT_TRUE(PayslipTypeCovers(db(), "B", "D1", "C1", "01"));
     EXPECT_FALSE(PayslipTypeCovers(db(), "B", kUnpostedScope, "C1", "01"));
+}
+
+// Lines' item lists share large blocks: lists let go in any order, a block emptied and filled again, lists
+// grown, copied and far larger than a block keep every item of the lists still held.
+TEST(PayslipItemLists, KeepTheirItemsWhileOthersComeAndGo)
+{
+    auto filled = [](int owner, size_t count) {
+        PayslipItemList items;
+        items.reserve(count);
+        for (size_t k = 0; k < count; ++k) {
+            PayslipItem item;
+            item.金额 = owner * 1000.0 + double(k);
+            items.push_back(item);
+        }
+        return items;
+    };
+    auto intact = [](const PayslipItemList& items, int owner) {
+        for (size_t k = 0; k < items.size(); ++k)
+            if (items[k].金额 != owner * 1000.0 + double(k))
+                return false;
+        return true;
+    };
+    struct Held {
+        int owner;
+        PayslipItemList items;
+        size_t added = 0;  // items pushed after the owner's
+    };
+    std::deque<Held> held;
+    int next = 0;
+    for (int round = 0; round < 3; ++round) {
+        for (int n = 0; n < 20000; ++n, ++next)
+            held.push_back({next, filled(next, size_t(next % 97))});
+        // Every other list goes, then the oldest third: blocks empty while newer ones fill.
+        for (size_t i = 0; i < held.size(); i += 2)
+            held[i] = {held[i].owner, {}};
+        for (size_t i = held.size() / 3; i > 0; --i)
+            held.pop_front();
+        for (size_t i = 1; i < held.size(); i += 7) {
+            held[i].items.push_back(PayslipItem{});  // grown: moved to new room
+            ++held[i].added;
+        }
+    }
+    held.push_back({next, filled(next, 100000)});  // beyond a block
+    held.push_back({next, held.back().items});     // a copy
+    for (Held& h : held) {
+        ASSERT_GE(h.items.size(), h.added);
+        h.items.resize(h.items.size() - h.added);
+        EXPECT_TRUE(intact(h.items, h.owner)) << h.owner;
+    }
 }
 
 } // namespace

@@ -131,6 +131,14 @@ protected:
         }
         throw AppError(QStringLiteral("no line"));
     }
+    // The codes of the membership's line's items, in the line's order.
+    static QStringList itemCodes(const PayslipSheet& s, qint64 membership)
+    {
+        QStringList out;
+        for (const PayslipItem& it : rowOf(s, membership).items)
+            out << it.项目编号();
+        return out;
+    }
     static double amountOf(const PayslipRow& r, const char* code)
     {
         const int j = r.ItemIndex(QString::fromUtf8(code));

@@ -779,14 +779,33 @@ TEST_F(PayslipTest, LineItemsInOrderWithOrdersOfAnySize)
     db().exec("UPDATE 工资福利待遇 SET 顺序 = 10 - 顺序 WHERE 对应ID = ?", {plain});
     PayslipCalculator calc(db());
     calc.Build(request(may()));
-    auto codes = [&](qint64 m) {
-        QStringList out;
-        for (const PayslipItem& it : rowOf(calc.sheet(), m).items)
-            out << it.项目编号();
-        return out;
-    };
-    EXPECT_EQ(codes(large), QStringList({"004", "008", "002", "005", "007", "003", "006", "001"}));
-    EXPECT_EQ(codes(plain), QStringList({"008", "007", "006", "005", "004", "003", "002", "001"}));
+    EXPECT_EQ(itemCodes(calc.sheet(), large), QStringList({"004", "008", "002", "005", "007", "003", "006", "001"}));
+    EXPECT_EQ(itemCodes(calc.sheet(), plain), QStringList({"008", "007", "006", "005", "004", "003", "002", "001"}));
+}
+
+// Two lines' items written in turns, in reverse, each line's orders its own: every line gets its own items,
+// once each, in their order, however the engine hands them over.
+TEST_F(PayslipTest, LineItemsWrittenInTurnsStayWithTheirLineInOrder)
+{
+    const qint64 first = member("T1", "E1", "D1", "P1", "S1 管理", 100, 1);
+    const qint64 second = member("T1", "E2", "D1", "P2", "S1 管理", 100, 0);
+    const std::vector<ItemSpec> specs = s1Items();
+    for (size_t k = specs.size(); k-- > 0;) {  // last first: each line's runs in reverse order
+        items(first, {specs[k]});
+        items(second, {specs[k]});
+    }
+    // Orders differing per line, so that each is sorted on its own.
+    for (size_t k = 0; k < specs.size(); ++k) {
+        db().exec("UPDATE 工资福利待遇 SET 顺序 = ? WHERE 对应ID = ? AND 项目编号 = ?", {int(k), first, specs[k].code});
+        db().exec("UPDATE 工资福利待遇 SET 顺序 = ? WHERE 对应ID = ? AND 项目编号 = ?", {int(specs.size() - k), second, specs[k].code});
+    }
+    PayslipCalculator calc(db());
+    calc.Build(request(may()));
+    const QStringList ascending{"001", "002", "003", "004", "005", "006", "007", "008"};
+    QStringList descending = ascending;
+    std::reverse(descending.begin(), descending.end());
+    EXPECT_EQ(itemCodes(calc.sheet(), first), ascending);
+    EXPECT_EQ(itemCodes(calc.sheet(), second), descending);
 }
 
 TEST_F(PayslipTest, TooManyItemsNameTheFirstLineByItsMembership)

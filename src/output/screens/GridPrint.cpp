@@ -265,15 +265,22 @@ private:
             printer_.Line(right, top, right, bottom);
         if (text.isEmpty())
             return;
-        const QStringList lines = cellLines(text, col);
-        double y = top + (bottom - top - textHeight_ * static_cast<double>(lines.size())) / 2;
-        for (const QString& line : lines) {
+        auto printLine = [&](const QString& line, double y) {
             if (alignments_[col] == FlexGrid::flexAlignRightCenter)
                 printer_.setCurrentX(right - printer_.TextWidth(line) - kCellMargin);
             else
                 printer_.setCurrentX(left + kCellMargin);
             printer_.setCurrentY(y);
             printer_.Print(line);
+        };
+        if (oneLine(text, col)) {
+            printLine(text, top + (bottom - top - textHeight_) / 2);
+            return;
+        }
+        const QStringList lines = wrapped(text, widths_[col] - 2 * kCellMargin);
+        double y = top + (bottom - top - textHeight_ * static_cast<double>(lines.size())) / 2;
+        for (const QString& line : lines) {
+            printLine(line, y);
             y += textHeight_;
         }
     }
@@ -367,12 +374,20 @@ private:
     {
         const int rows = grid_.Rows();
         rowUnits_.assign(static_cast<size_t>(std::max(0, rows - headerRows_)), 1);
-        for (size_t c = 0; c < columns_.size(); ++c) {
-            for (int r = headerRows_; r < rows; ++r) {
+        // Only columns narrower than their texts, or holding a text of several lines, are read again, row
+        // by row as the grid keeps its cells (column by column missed the cache on every cell).
+        std::vector<size_t> wrapping;
+        for (size_t c = 0; c < columns_.size(); ++c)
+            if (widths_[c] < needs_[c] || lineBreaks_[c])
+                wrapping.push_back(c);
+        if (wrapping.empty())
+            return;
+        for (int r = headerRows_; r < rows; ++r) {
+            int& units = rowUnits_[static_cast<size_t>(r - headerRows_)];
+            for (size_t c : wrapping) {
                 const QString text = grid_.TextMatrix(r, columns_[c]);
-                if (widths_[c] >= needs_[c] && !hasLineBreak(text))
+                if (oneLine(text, c))
                     continue;
-                int& units = rowUnits_[static_cast<size_t>(r - headerRows_)];
                 units = std::max(units, unitsFor(cellLines(text, c).size()));
             }
         }
@@ -400,9 +415,11 @@ private:
     }
 
     // Only a column narrower than its texts, or a text of several lines, needs breaking into lines.
+    bool oneLine(const QString& text, size_t col) const { return widths_[col] >= needs_[col] && !hasLineBreak(text); }
+
     QStringList cellLines(const QString& text, size_t col)
     {
-        if (widths_[col] >= needs_[col] && !hasLineBreak(text))
+        if (oneLine(text, col))
             return {text};
         return wrapped(text, widths_[col] - 2 * kCellMargin);
     }
@@ -466,6 +483,31 @@ private:
         std::fill(charWidth_.begin(), charWidth_.end(), -1.0);
         needs_.assign(columns_.size(), 0);
         widths_.assign(columns_.size(), 0);
+        // Each column's widest line, the first of equals; the rows read in the grid's order.
+        std::vector<double> widest(columns_.size(), 0);
+        std::vector<QString> widestLine(columns_.size());
+        lineBreaks_.assign(columns_.size(), false);
+        auto consider = [&](size_t c, const QString& line) {
+            const double width = estimatedWidth(line);
+            if (width > widest[c]) {
+                widest[c] = width;
+                widestLine[c] = line;
+            }
+        };
+        for (int r = headerRows_; r < grid_.Rows(); ++r) {
+            for (size_t c = 0; c < columns_.size(); ++c) {
+                const QString text = grid_.TextMatrix(r, columns_[c]);
+                if (text.isEmpty())
+                    continue;
+                if (!hasLineBreak(text)) {
+                    consider(c, text);
+                    continue;
+                }
+                lineBreaks_[c] = true;
+                for (const QString& line : hardLines(text))
+                    consider(c, line);
+            }
+        }
         for (size_t c = 0; c < columns_.size(); ++c) {
             const int col = columns_[c];
             double needed = 0;
@@ -473,22 +515,8 @@ private:
                 if (grid_.fixedCellBlock(r, col).width() == 1)
                     for (const QString& line : hardLines(grid_.fixedText(r, col)))
                         needed = std::max({needed, estimatedWidth(line) * kFaceAllowance, printer_.TextWidth(line)});
-            double widest = 0;
-            QString widestLine;
-            for (int r = headerRows_; r < grid_.Rows(); ++r) {
-                const QString text = grid_.TextMatrix(r, col);
-                if (text.isEmpty())
-                    continue;
-                for (const QString& line : hardLines(text)) {
-                    const double width = estimatedWidth(line);
-                    if (width > widest) {
-                        widest = width;
-                        widestLine = line;
-                    }
-                }
-            }
-            if (!widestLine.isEmpty())
-                needed = std::max({needed, widest * kFaceAllowance, printer_.TextWidth(widestLine)});
+            if (!widestLine[c].isEmpty())
+                needed = std::max({needed, widest[c] * kFaceAllowance, printer_.TextWidth(widestLine[c])});
             needs_[c] = needed + 2 * kCellMargin;
             widths_[c] = std::max(shown_[c] * scale, needs_[c]);
         }
@@ -635,6 +663,7 @@ private:
     std::vector<int> shown_;     // their widths on the screen
     std::vector<double> widths_;
     std::vector<double> needs_;  // the widest text of each, margins included
+    std::vector<bool> lineBreaks_;  // whether a data cell of each holds several lines
     std::vector<double> charWidth_ = std::vector<double>(65536, -1.0);  // by UTF-16 unit; -1 until measured
     std::vector<int> alignments_;
     std::vector<bool> merges_;

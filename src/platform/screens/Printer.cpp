@@ -80,7 +80,9 @@ void joinTouchingLines(std::vector<QLineF>& lines)
             others.push_back(l);
     }
     auto join = [](std::vector<Span>& spans) {
-        std::sort(spans.begin(), spans.end());
+        // A table's rules mostly come in order already.
+        if (!std::is_sorted(spans.begin(), spans.end()))
+            std::sort(spans.begin(), spans.end());
         std::vector<Span> joined;
         for (const Span& s : spans) {
             if (!joined.empty() && joined.back().at == s.at && s.from <= joined.back().to)
@@ -488,7 +490,7 @@ void Printer::setPdfOutput(const QString& path)
     setOrientation(orientation);
     resolution_ = printer_->resolution();
     metrics_.reset();
-    faces_.clear();
+    fontFaces_.clear();
     shaped_ = Shaped();
 }
 
@@ -620,34 +622,51 @@ bool Printer::plain() const
 
 // The face at index among the current font's candidates: its own, then the stand-ins; null past
 // the last.
-const Printer::Face* Printer::candidateFace(std::size_t index) const
+Printer::FontFaces& Printer::currentFaces() const
 {
-    if (facesOf_ != font_ || faces_.empty()) {
-        faces_.clear();
-        fallback_.reset();
-        shaped_.choice.face = nullptr;
-        standInsTried_ = 0;
-        facesOf_ = font_;
+    if (!fontFaces_.empty() && fontFaces_.back()->font == font_)
+        return *fontFaces_.back();
+    // A change of font forgets the shape.
+    shaped_.choice.face = nullptr;
+    constexpr std::size_t kFontsKept = 8;
+    std::unique_ptr<FontFaces> set;
+    const auto known = std::find_if(fontFaces_.begin(), fontFaces_.end(), [&](const auto& f) { return f->font == font_; });
+    if (known != fontFaces_.end()) {
+        set = std::move(*known);
+        fontFaces_.erase(known);
+    } else {
+        if (fontFaces_.size() >= kFontsKept)
+            fontFaces_.erase(fontFaces_.begin());
+        set = std::make_unique<FontFaces>();
+        set->font = font_;
         auto own = std::make_unique<Face>();
         own->font = font_;
         own->raw = QRawFont::fromFont(QFont(font_, printer_.get()));
-        faces_.push_back(std::move(own));
+        set->faces.push_back(std::move(own));
     }
+    fontFaces_.push_back(std::move(set));
+    return *fontFaces_.back();
+}
+
+const Printer::Face* Printer::candidateFace(std::size_t index) const
+{
+    FontFaces& set = currentFaces();
+    std::vector<std::unique_ptr<Face>>& faces = set.faces;
     const QStringList& families = standInFamilies();
-    while (index >= faces_.size() && standInsTried_ < std::size_t(families.size())) {
+    while (index >= faces.size() && set.standInsTried < std::size_t(families.size())) {
         auto face = std::make_unique<Face>();
         face->font = font_;
-        face->font.setFamilies({families[qsizetype(standInsTried_++)]});
+        face->font.setFamilies({families[qsizetype(set.standInsTried++)]});
         face->raw = QRawFont::fromFont(QFont(face->font, printer_.get()));
-        const bool seen = std::any_of(faces_.begin(), faces_.end(), [&](const auto& f) {
+        const bool seen = std::any_of(faces.begin(), faces.end(), [&](const auto& f) {
             return f->raw.familyName() == face->raw.familyName() && f->raw.styleName() == face->raw.styleName();
         });
         if (face->raw.isValid() && !seen)
-            faces_.push_back(std::move(face));
+            faces.push_back(std::move(face));
     }
-    if (index >= faces_.size())
+    if (index >= faces.size())
         return nullptr;
-    Face& face = *faces_[index];
+    Face& face = *faces[index];
     if (face.raw.isValid() && !face.readBack)
         face.readBack = &ReadBack::of(face.raw);
     return &face;
@@ -656,17 +675,18 @@ const Printer::Face* Printer::candidateFace(std::size_t index) const
 // For text no single face prints: full layout, falling back on the stand-ins whose Chinese reads back.
 const Printer::Face& Printer::fallbackFace() const
 {
-    if (!fallback_) {
+    FontFaces& set = currentFaces();
+    if (!set.fallback) {
         QStringList families{font_.family()};
         for (std::size_t i = 1; const Face* face = candidateFace(i); ++i) {
             if (face->readBack && face->readBack->hanReadsBack())
                 families.append(face->raw.familyName());
         }
-        fallback_ = std::make_unique<Face>();
-        fallback_->font = font_;
-        fallback_->font.setFamilies(families);
+        set.fallback = std::make_unique<Face>();
+        set.fallback->font = font_;
+        set.fallback->font.setFamilies(families);
     }
-    return *fallback_;
+    return *set.fallback;
 }
 
 // The face whose missing-character box stands for characters no installed font has: the font's own,

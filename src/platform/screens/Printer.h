@@ -195,12 +195,19 @@ private:
     // Lines held back and drawn together before the page ends: ruled tables put thousands of short
     // lines on a page, and touching ones are joined into one stroke.
     std::vector<QLineF> pendingLines_;
-    // The faces text may be drawn in for the current font: its own first, then Chinese stand-ins,
-    // added as a text needs them.
-    mutable QFont facesOf_;
-    mutable std::vector<std::unique_ptr<Face>> faces_;
-    mutable std::size_t standInsTried_ = 0;
-    mutable std::unique_ptr<Face> fallback_;
+    // The faces text may be drawn in for a font: its own first, then Chinese stand-ins, added as a
+    // text needs them.
+    struct FontFaces {
+        QFont font;
+        std::vector<std::unique_ptr<Face>> faces;
+        std::size_t standInsTried = 0;
+        std::unique_ptr<Face> fallback;
+    };
+    // The current font's faces, found again when a font comes back.
+    FontFaces& currentFaces() const;
+    // Those of the last fonts used, the current one's last: every page's title and table take turns,
+    // and looking a font's faces up anew each time was a fifth of a large printout.
+    mutable std::vector<std::unique_ptr<FontFaces>> fontFaces_;
     mutable std::unique_ptr<QFontMetricsF> metrics_;
     mutable double ascent_ = 0;       // of metrics_, read once: the font engine is looked up on every call
     mutable double lineSpacing_ = 0;

@@ -13,3 +13,10 @@ void TuneAllocator()
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
 #endif
 }
+
+void HandBackFreeMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}

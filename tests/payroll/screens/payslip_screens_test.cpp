@@ -36,7 +36,7 @@ PayslipItem Item(const char* code, const char* name, double amount, const char* 
     return item;
 }
 
-PayslipRow Line(const char* staff, const char* structure, std::vector<PayslipItem> items)
+PayslipRow Line(const char* staff, const char* structure, PayslipItemList items)
 {
     PayslipRow l;
     l.员工编号 = QString::fromUtf8(staff);
