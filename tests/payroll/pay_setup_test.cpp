@@ -475,7 +475,7 @@ TEST_F(PaySetupTest, AttendanceFormulaRows)
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0].code, "0000");
     EXPECT_EQ(items[1].name, "出勤工时");
-    const qint64 a = AddAttendancePayRow(db(), "S1", "0001", "A01", "[A01]*10", "元");
+    AddAttendancePayRow(db(), "S1", "0001", "A01", "[A01]*10", "元");
     const qint64 b = AddAttendancePayRow(db(), "S1", "0001", "A01", "it's\r\n[A01]", "分");
     EXPECT_EQ(ReadAttendancePayRows(db(), "S1", "0001").size(), 2u) << "the same attendance item twice";
     UpdateAttendancePayRow(db(), ReadAttendancePayRows(db(), "S1", "0001")[0], "[0000]*2", "角");

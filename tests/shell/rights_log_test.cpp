@@ -127,7 +127,7 @@ TEST_F(RightsTest, HrAuditRightOfTheChosenPost)
         {"", "", false},      // the super user's empty codes
     };
     for (const auto& c : cases) {
-        const ClerkUser clerk{.deptCode = QString::fromLatin1(c.dept), .postCode = QString::fromLatin1(c.post)};
+        const ClerkUser clerk{.deptCode = QString::fromLatin1(c.dept), .postCode = QString::fromLatin1(c.post), .staffNo = {}};
         EXPECT_EQ(LoadHrAuditRight(db(), clerk), c.held) << c.dept << c.post;
         ChangeCurrentUser({.deptCode = clerk.deptCode, .postCode = clerk.postCode});
         EXPECT_EQ(CurrentPostHasRight(db(), kRightHr), c.held) << c.dept << c.post;
