@@ -59,8 +59,8 @@ qint64 InsertRow(Database& db, const ClerkUser& clerk, const Table& table, const
 // holds what was loaded (the stamps aside).
 StoredRow UpdateRow(Database& db, const ClerkUser& clerk, const Table& table, qint64 id, const QVariant& owner,
                     const StoredRow& loaded, const QVariantList& values);
-// Deletes the owner's row id; throws RowGone when the owner has no such row.
-void DeleteRow(Database& db, const Table& table, qint64 id, const QVariant& owner);
+// Deletes the owner's row id, loaded as `loaded`; under the row's lock as UpdateRow: RowGone, RowChanged.
+void DeleteRow(Database& db, const Table& table, qint64 id, const QVariant& owner, const StoredRow& loaded);
 
 // The staff sub-record tables as the record screen writes them.
 const Table& RelationsTable();     // 社会关系new

@@ -94,6 +94,17 @@ qint64 InsertRow(Database& db, const ClerkUser& clerk, const Table& table, const
     return id;
 }
 
+// Locks the owner's row id and checks it still holds what was loaded.
+void requireAsLoaded(Database& db, const Table& table, qint64 id, const QVariant& owner, const StoredRow& loaded)
+{
+    // Guarded by the owner: a row of another employee is never written.
+    const std::optional<StoredRow> now = loadRow(db, table, id, owner, db.forUpdate());
+    if (!now)
+        throw RowGone();
+    if (!sameRow(*now, loaded))
+        throw RowChanged();
+}
+
 StoredRow UpdateRow(Database& db, const ClerkUser& clerk, const Table& table, qint64 id, const QVariant& owner,
                     const StoredRow& loaded, const QVariantList& values)
 {
@@ -106,12 +117,7 @@ StoredRow UpdateRow(Database& db, const ClerkUser& clerk, const Table& table, qi
         sets << c + QStringLiteral(" = ?");
     params << id << owner;
     Transaction t(db);
-    // Guarded by the owner: a row of another employee is never rewritten.
-    const std::optional<StoredRow> now = loadRow(db, table, id, owner, db.forUpdate());
-    if (!now)
-        throw RowGone();
-    if (!sameRow(*now, loaded))
-        throw RowChanged();
+    requireAsLoaded(db, table, id, owner, loaded);
     db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE ID = ? AND %3 = ?")
                 .arg(table.name, sets.join(QStringLiteral(", ")), table.ownerColumn),
             params);
@@ -120,12 +126,12 @@ StoredRow UpdateRow(Database& db, const ClerkUser& clerk, const Table& table, qi
     return stored;
 }
 
-void DeleteRow(Database& db, const Table& table, qint64 id, const QVariant& owner)
+void DeleteRow(Database& db, const Table& table, qint64 id, const QVariant& owner, const StoredRow& loaded)
 {
-    const int changed =
-        db.exec(QStringLiteral("DELETE FROM %1 WHERE ID = ? AND %2 = ?").arg(table.name, table.ownerColumn), {id, owner});
-    if (changed == 0)
-        throw RowGone();
+    Transaction t(db);
+    requireAsLoaded(db, table, id, owner, loaded);
+    db.exec(QStringLiteral("DELETE FROM %1 WHERE ID = ? AND %2 = ?").arg(table.name, table.ownerColumn), {id, owner});
+    t.commit();
 }
 
 const Table& RelationsTable()

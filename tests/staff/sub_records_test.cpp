@@ -72,8 +72,8 @@ TEST_F(SubRecordStore, SavesOverAnotherWorkstationsSaveAreRefused)
     expectSavesOverAnotherRefused(kinds);
 }
 
-// The row an insert or a save hands back is the base of the next save, as a fresh read would be; a row
-// deleted meanwhile is gone, whatever was loaded.
+// The row an insert or a save hands back is the base of the next save, as a fresh read would be; a delete
+// of a row saved meanwhile is refused; a row deleted meanwhile is gone, whatever was loaded.
 TEST_F(SubRecordStore, TheRowHandedBackIsTheNextSavesBase)
 {
     for (const RowCase& c : rowCases()) {
@@ -85,6 +85,12 @@ TEST_F(SubRecordStore, TheRowHandedBackIsTheNextSavesBase)
         EXPECT_EQ(base, loaded(c, id));
         base = UpdateRow(db(), CurrentClerkUser(), c.table, id, QStringLiteral("E1"), base, c.row(QStringLiteral("三")));
         EXPECT_EQ(storedName(c, id), QStringLiteral("三"));
+
+        // A delete of what was shown, after another workstation's save, is refused and deletes nothing.
+        const StoredRow shown = base;
+        base = UpdateRow(db(), CurrentClerkUser(), c.table, id, QStringLiteral("E1"), base, c.row(QStringLiteral("改")));
+        EXPECT_EQ(messageOf([&] { DeleteRow(db(), c.table, id, QStringLiteral("E1"), shown); }), kRowChanged);
+        EXPECT_EQ(storedName(c, id), QStringLiteral("改"));
 
         openSecondConnection()->exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(c.table.name), {id});
         EXPECT_EQ(messageOf([&] {

@@ -735,7 +735,7 @@ void SubRecordTab::deleteClicked()
     if (Dialogs::Message(setup_.deleteQuestion, MsgButtons::YesNo, setup_.deleteIcon, setup_.deleteTitle) != MsgResult::Yes)
         return;
     try {
-        SubRecords::DeleteRow(MainConnection(), setup_.table, *held_, owner_);
+        SubRecords::DeleteRow(MainConnection(), setup_.table, *held_, owner_, heldBase_);
         if (setup_.reloadAfterWrite) {
             reload();
             notify(setup_.deletedNotice);
@@ -750,6 +750,8 @@ void SubRecordTab::deleteClicked()
         notify(setup_.deletedNotice);
     } catch (const SubRecords::RowGone& e) {
         rowGone(e);
+    } catch (const SubRecords::RowChanged& e) {
+        rowChanged(e);
     } catch (const AppError& e) {
         StaffUi::ShowError(e.message());
     }

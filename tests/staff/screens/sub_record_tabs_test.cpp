@@ -407,7 +407,7 @@ TEST_F(SubRecordTabs, HeldRowIsLetGoWhenAnotherEmployeeIsShown)
     EXPECT_THROW(SubRecords::UpdateRow(db(), CurrentClerkUser(), SubRecords::RelationsTable(), e1Row, QStringLiteral("E2"),
                                        e1Stored, {QStringLiteral("X"), {}, {}, {}, {}, {}}),
                  SubRecords::RowGone);
-    EXPECT_THROW(SubRecords::DeleteRow(db(), SubRecords::RelationsTable(), e1Row, QStringLiteral("E2")), AppError);
+    EXPECT_THROW(SubRecords::DeleteRow(db(), SubRecords::RelationsTable(), e1Row, QStringLiteral("E2"), e1Stored), AppError);
     EXPECT_EQ(value(QStringLiteral("SELECT 姓名 FROM 社会关系new WHERE ID = ?"), {e1Row}).toString(), QStringLiteral("赵父"));
 }
 
