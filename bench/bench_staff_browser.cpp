@@ -14,6 +14,9 @@
 // the SQLite figure look smaller: load average 11-15, two runs each, SQLite 2.92-2.95 before the column
 // fitting measured each staff number, name and contract text apart (texts that differ in digits alone now
 // share one measure), 1.41-1.73 after; PostgreSQL 1.70-2.06 before, 1.18-1.27 after.
+// Against the C API baseline, the column growing hashed every text of the 20,000 rows (72 ms of the open):
+// SQLite 2.36-2.47. Each column's key now compared with the row above's before any hashing (13 ms), load
+// average 1-2, two runs each: SQLite 1.73-1.76, PostgreSQL 1.48-1.59.
 #include "company_generator.h"
 #include "psql_read.h"
 

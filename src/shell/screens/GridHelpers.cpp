@@ -123,10 +123,12 @@ public:
     // together, so a long list is read through once rather than once per column.
     std::vector<int> widest(int firstCol, int lastCol, int paddingTwips)
     {
-        std::vector<int> widest(static_cast<size_t>(lastCol - firstCol + 1), 0);
+        const size_t n = static_cast<size_t>(lastCol - firstCol + 1);
+        std::vector<int> widest(n, 0);
+        std::vector<Last> last(n);
         for (int r = 0; r < grid_->Rows(); ++r)
             for (int c = firstCol; c <= lastCol; ++c) {
-                const std::pair<int, int>& m = measured(grid_->TextMatrix(r, c));
+                const std::pair<int, int> m = measured(grid_->TextMatrix(r, c), last[static_cast<size_t>(c - firstCol)]);
                 int& w = widest[static_cast<size_t>(c - firstCol)];
                 w = std::max({w, m.first + paddingTwips, m.second});
             }
@@ -134,12 +136,23 @@ public:
     }
 
 private:
-    const std::pair<int, int>& measured(const QString& text)
+    // A column's last key and its measure: down a long list most keys repeat the row above (a dated or
+    // numbered column, a department's rows), and comparing with it is cheaper than hashing.
+    struct Last {
+        QString key;
+        std::pair<int, int> measure{-1, -1};
+    };
+
+    std::pair<int, int> measured(const QString& text, Last& last)
     {
         const QString& key = digits_ ? digits_->key(text) : text;
+        if (last.measure.first >= 0 && key == last.key)
+            return last.measure;
         auto it = measured_.constFind(key);
         if (it == measured_.constEnd())
             it = measured_.insert(key, measure(key));
+        last.key = key;
+        last.measure = *it;
         return *it;
     }
 
