@@ -91,6 +91,10 @@
 // and after in the same conditions: SQLite build 5.5-7.1 s -> 2.7-3.1 s, x_load 2.05-2.59 -> 1.43-1.50;
 // PostgreSQL build 6.1-6.5 s -> 4.9-5.2 s, x_load 1.78-2.13 -> 1.80-2.42, where the save on the shared
 // server varied from 6.2 s to 9.7 s from one run to the next.
+// A membership's parameters held as 13 numbers and the 6 texts rather than a number, a text and a flag for
+// each (560 bytes a set, 28 MB at 50,000): 50,000 staff, one run each, load average 1-2, before -> after:
+// SQLite rebuild_build_peak_mb 299.5 -> 286.2, peak_mb 291.4 -> 278.7, open_peak_mb 273.9 -> 260.9;
+// PostgreSQL 255 -> 242, 242 -> 229, 216 -> 209 MB.
 #include "company_generator.h"
 #include "engine_load.h"
 #include "payroll_generator.h"

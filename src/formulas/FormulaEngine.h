@@ -66,17 +66,26 @@ struct ParamValue {
 // The parameters as formulas see them: numbers in single precision (123.456789 is 123.4568), 小时工资 is
 // 日工资/8, 月份 the pay month.
 // The texts of parameter values held once for every set that has them (the sets of a large company repeat
-// a few ages, wages and categories): given to ParamValues, each text is the pool's.
+// a few titles and categories): given to ParamValues, each text is the pool's.
 using ParamTextPool = QSet<QString>;
 
 class ParamValues {
 public:
     ParamValues() = default;
     ParamValues(const EmployeeParams& params, int payMonth, ParamTextPool* shared = nullptr);
-    const ParamValue& operator[](FormulaParam p) const { return values_[size_t(p)]; }
+    // 职称 to 户口类型 are texts (compared as texts, their number the text's leading one); the rest numbers.
+    static constexpr bool IsText(FormulaParam p) { return p >= FormulaParam::职称 && p <= FormulaParam::户口类型; }
+    double number(FormulaParam p) const { return numbers_[size_t(p)]; }
+    const QString& text(FormulaParam p) const;  // a text parameter's text
+    // The value; a number's text is the number written at fifteen digits.
+    ParamValue operator[](FormulaParam p) const;
 
 private:
-    std::array<ParamValue, kFormulaParamCount> values_;
+    // A large company holds one set per membership: numbers and the six texts alone, no text kept for a
+    // number.
+    static constexpr int kTextParams = int(FormulaParam::户口类型) - int(FormulaParam::职称) + 1;
+    std::array<double, kFormulaParamCount> numbers_{};
+    std::array<QString, kTextParams> texts_;
 };
 
 // The numeric prefix of a text ("12.5元" is 12.5; none is 0).
@@ -108,7 +117,7 @@ public:
     // The value for one line; reader gives each operand's value (ReadOperand) and parameters.
     class Reader : public OperandReader {
     public:
-        virtual const ParamValue& Param(FormulaParam p) const = 0;
+        virtual const ParamValues& Params() const = 0;
     };
     bool Evaluate(const Reader& reader, double& value, FormulaError& error) const;
 

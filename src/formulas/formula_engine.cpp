@@ -77,17 +77,13 @@ double SingleValue(double value)
 
 ParamValues::ParamValues(const EmployeeParams& p, int payMonth, ParamTextPool* shared)
 {
-    auto held = [shared](const QString& t) { return shared && !t.isEmpty() ? *shared->insert(t) : t; };
-    auto number = [this, &held](FormulaParam k, double v) {
-        ParamValue& pv = values_[size_t(k)];
-        pv.number = SingleValue(v);
-        pv.text = held(NumberText(pv.number));
-    };
-    auto text = [this, &held](FormulaParam k, const QString& v) {
-        ParamValue& pv = values_[size_t(k)];
-        pv.text = held(v.trimmed());
-        pv.number = LeadingNumber(pv.text);
-        pv.isText = true;
+    auto number = [this](FormulaParam k, double v) { numbers_[size_t(k)] = SingleValue(v); };
+    auto text = [this, shared](FormulaParam k, const QString& v) {
+        QString& t = texts_[size_t(k) - size_t(FormulaParam::职称)];
+        t = v.trimmed();
+        if (shared && !t.isEmpty())
+            t = *shared->insert(t);
+        numbers_[size_t(k)] = LeadingNumber(t);
     };
     number(FormulaParam::日工资, p.日工资);
     number(FormulaParam::小时工资, double(float(p.日工资)) / 8);
@@ -102,6 +98,17 @@ ParamValues::ParamValues(const EmployeeParams& p, int payMonth, ParamTextPool* s
     text(FormulaParam::最低工资, p.最低工资);
     text(FormulaParam::户口类型, p.户口类型);
     number(FormulaParam::月份, payMonth);
+}
+
+const QString& ParamValues::text(FormulaParam p) const
+{
+    static const QString none;
+    return IsText(p) ? texts_[size_t(p) - size_t(FormulaParam::职称)] : none;
+}
+
+ParamValue ParamValues::operator[](FormulaParam p) const
+{
+    return {number(p), IsText(p) ? text(p) : NumberText(number(p)), IsText(p)};
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -533,9 +540,9 @@ bool CompiledFormula::EvalSide(const Side& side, const Reader& reader, SideValue
     }
     const int slot = side.program.SingleOperand();
     if (slot >= 0 && operands_[size_t(slot)].kind == Operand::Kind::Param) {
-        const ParamValue& p = reader.Param(operands_[size_t(slot)].param);
-        if (p.isText) {
-            value.text = p.text;
+        const FormulaParam param = operands_[size_t(slot)].param;
+        if (ParamValues::IsText(param)) {
+            value.text = reader.Params().text(param);
             value.isText = true;
             return true;
         }
@@ -703,7 +710,7 @@ public:
         const PayItemLayout::Item& item = line_.layout_.items_[size_t(item_)];
         const auto& op = item.formula->operands()[size_t(slot)];
         if (op.kind == CompiledFormula::Operand::Kind::Param) {
-            value = (*line_.params_)[op.param].number;
+            value = line_.params_->number(op.param);
             return true;
         }
         const int target = item.targets[size_t(slot)];
@@ -718,7 +725,7 @@ public:
         return true;
     }
 
-    const ParamValue& Param(FormulaParam p) const override { return (*line_.params_)[p]; }
+    const ParamValues& Params() const override { return *line_.params_; }
 
 private:
     PayLineEvaluator& line_;
@@ -830,10 +837,10 @@ public:
     bool ReadOperand(int slot, double& value, FormulaError&) const override
     {
         const auto& op = formula_.operands()[size_t(slot)];
-        value = op.kind == CompiledFormula::Operand::Kind::Param ? params_[op.param].number : quantities_.Get(op.symbol);
+        value = op.kind == CompiledFormula::Operand::Kind::Param ? params_.number(op.param) : quantities_.Get(op.symbol);
         return true;
     }
-    const ParamValue& Param(FormulaParam p) const override { return params_[p]; }
+    const ParamValues& Params() const override { return params_; }
 
 private:
     const CompiledFormula& formula_;
