@@ -12,6 +12,7 @@
 #include "platform/Dialogs.h"
 #include "platform/screens/FlexGrid.h"
 #include "platform/screens/Printer.h"
+#include "platform/xlsx/ExcelWorkbook.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,7 +30,13 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
+
+#include <malloc.h>
+#include <zip.h>
 
 namespace {
 
@@ -330,5 +337,119 @@ void BM_OutputExportXlsxIntoExisting(benchmark::State& state)
     reportRatio(state, best);
 }
 BENCHMARK(BM_OutputExportXlsxIntoExisting)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The memory of opening a workbook whose parts hold as much as the writer accepts: sheets, relationships
+// and content types just under their bounds, and a styles part of some 15 MB (50,000 cell formats, each
+// with its alignment, twice over: near Excel's own limit of 64,000). "peak_MB" is how far the process's resident memory
+// rose while it was opened, "parts_MB" the parts' own size, "beyond_MB" the difference: reading keeps a
+// part's bytes and the few elements the writer uses, so that stays a few megabytes (13.7 MB for all five
+// parts together, 17.0 MB of them, in a harness over the same code; reading them as a tree of every
+// element took 455 MB for the styles part alone).
+std::string xmlOf(const char* head, const std::string& body, const std::string& tail)
+{
+    return std::string(head) + body + tail;
+}
+
+void addEntry(zip_t* archive, const char* name, std::string& bytes)
+{
+    // Stored: parts this repetitive would deflate past the ratio the writer takes for a zip bomb.
+    zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
+    const zip_int64_t index = zip_file_add(archive, name, source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+    zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+}
+
+qint64 residentKb(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(static_cast<qsizetype>(std::strlen(field))).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+void BM_OutputOpenWorkbookAtItsBounds(benchmark::State& state)
+{
+    const int sheets = 3990;
+    const char* rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    std::string types, sheetList, rels, xfs;
+    for (int i = 1; i <= sheets; ++i) {
+        types += "<Override PartName=\"/xl/worksheets/sheet" + std::to_string(i) +
+                 ".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
+        sheetList += "<sheet name=\"表" + std::to_string(i) + "\" sheetId=\"" + std::to_string(i) + "\" r:id=\"rId" + std::to_string(i) + "\"/>";
+        rels += "<Relationship Id=\"rId" + std::to_string(i) + "\" Type=\"" + rel + "/worksheet\" Target=\"worksheets/sheet" +
+                std::to_string(i) + ".xml\"/>";
+    }
+    for (int i = sheets; i < 9990; ++i)
+        types += "<Override PartName=\"/xl/drawings/drawing" + std::to_string(i) + ".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.drawing+xml\"/>";
+    for (int i = sheets; i < 9990; ++i)
+        rels += "<Relationship Id=\"rX" + std::to_string(i) + "\" Type=\"" + rel + "/externalLink\" Target=\"externalLinks/externalLink" +
+                std::to_string(i) + ".xml\"/>";
+    rels += std::string("<Relationship Id=\"rS\" Type=\"") + rel + "/styles\" Target=\"styles.xml\"/>";
+    for (int i = 0; i < 50000; ++i)
+        xfs += "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyAlignment=\"1\"><alignment horizontal=\"center\" "
+               "vertical=\"center\" wrapText=\"1\"/></xf>";
+    std::vector<std::string> parts{
+        xmlOf("<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"xml\" ContentType=\"application/xml\"/>",
+              types, "</Types>"),
+        xmlOf("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+              "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/>",
+              "", "</Relationships>"),
+        xmlOf("<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+              "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>",
+              sheetList, "</sheets></workbook>"),
+        xmlOf("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">", rels, "</Relationships>"),
+        xmlOf("<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><fonts count=\"1\"><font/></fonts>"
+              "<fills count=\"1\"><fill/></fills><borders count=\"1\"><border/></borders><cellStyleXfs count=\"50000\">",
+              xfs, "</cellStyleXfs><cellXfs count=\"50000\">" + xfs + "</cellXfs></styleSheet>"),
+    };
+    const char* names[] = {"[Content_Types].xml", "_rels/.rels", "xl/workbook.xml", "xl/_rels/workbook.xml.rels", "xl/styles.xml"};
+    const QString path = folder().filePath(QStringLiteral("bounds.xlsx"));
+    std::string sheet = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData/></worksheet>";
+    {
+        int error = 0;
+        zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        for (size_t i = 0; i < parts.size(); ++i)
+            addEntry(archive, names[i], parts[i]);
+        for (int i = 1; i <= sheets; ++i)
+            addEntry(archive, ("xl/worksheets/sheet" + std::to_string(i) + ".xml").c_str(), sheet);
+        if (zip_close(archive) != 0) {
+            state.SkipWithError("the workbook could not be written");
+            return;
+        }
+    }
+    double partsMb = 0;
+    for (const std::string& part : parts)
+        partsMb += static_cast<double>(part.size()) / (1 << 20);
+    parts.clear();
+    parts.shrink_to_fit();
+    types.clear();
+    types.shrink_to_fit();
+    xfs.clear();
+    xfs.shrink_to_fit();
+    double peakMb = 0;
+    for (auto _ : state) {
+        // Memory freed earlier goes back to the system first, or reading would reuse it unseen.
+        malloc_trim(0);
+        // Resets the high-water mark of the resident memory to what is resident now.
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1) {
+            state.SkipWithError("/proc/self/clear_refs cannot be written here");
+            return;
+        }
+        clear.close();
+        const qint64 before = residentKb("VmRSS:");
+        {
+            ExcelWorkbook book(path);
+            book.addSheet(QStringLiteral("新表"));
+            peakMb = std::max(peakMb, static_cast<double>(residentKb("VmHWM:") - before) / 1024);
+        }
+    }
+    state.counters["peak_MB"] = peakMb;
+    state.counters["parts_MB"] = partsMb;
+    state.counters["beyond_MB"] = peakMb - partsMb;
+}
+BENCHMARK(BM_OutputOpenWorkbookAtItsBounds)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
