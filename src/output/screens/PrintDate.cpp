@@ -1,10 +1,10 @@
-#include "PrintDate.h"
+#include "output/screens/PrintDate.h"
 
 #include "platform/Connections.h"
 
-QDate OutputToday(Database* db)
+QDate OutputToday()
 {
-    if (!db)
+    if (!HasMainConnection())
         return QDate::currentDate();
-    return GetServerDate(*db).date();
+    return GetServerDate().date();
 }

@@ -3,8 +3,6 @@
 
 #include <QDate>
 
-class Database;
-
-// Today from the program's clock on the database (the server's, or the one tests set); the workstation's
-// own date without a database.
-QDate OutputToday(Database* db);
+// Today from the program's clock on the main connection (the server's, or the one tests set); the
+// workstation's own date without a connection.
+QDate OutputToday();
