@@ -110,6 +110,48 @@ TEST(SettingsStore, AnUnreadableFileIsNotAMissingOne)
     EXPECT_EQ(SettingsStore::Find(QStringLiteral("Shell"), QStringLiteral("SuperPassword")), std::nullopt);
 }
 
+// A key given twice in one section, also under two headers of it (two files joined, a hand edit): another
+// value makes the file unreadable, naming both lines and never the values (they may be passwords); the
+// same value again is harmless.
+TEST(SettingsStore, AKeyGivenTwiceWithAnotherValueIsRefused)
+{
+    QTemporaryDir dir;
+    const QString file = dir.path() + QStringLiteral("/禾川2011.ini");
+    EnvGuard env("HR_SETTINGS_FILE", file);
+    const struct {
+        const char* label;
+        QByteArray ini;
+        int badLine, firstLine;  // 0: the file reads, and Svr reads "a;b"
+    } cases[] = {
+        {"two headers of one section", "[DBConfig]\nSvr=10.9.8.7:5432\n[Shell]\nSuperUser=hc\n[DBConfig]\nSvr=\n", 6, 2},
+        {"under one header", "[DBConfig]\nSvr=10.9.8.7:5432\nUID=hr\nSvr=10.9.8.8\n", 4, 2},
+        {"the header in other letters", "[DBConfig]\nSvr=a;b\n[dbconfig]\nsvr=c\n", 4, 2},
+        {"before any header", "Svr=a\nSvr=b\n[DBConfig]\nSvr=a;b\n", 2, 1},
+        {"the same value, once quoted", "[DBConfig]\nSvr=a;b\n[dbconfig]\nSVR = \"a;b\"\n", 0, 0},
+        {"one key in two sections", "[Shell]\nSvr=x\n[DBConfig]\nSvr=a;b\n", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(c.ini);
+        }
+        if (c.badLine == 0) {
+            EXPECT_EQ(SettingsStore::Problem(), std::nullopt);
+            EXPECT_EQ(SettingsStore::Find(QStringLiteral("DBConfig"), QStringLiteral("Svr")), QStringLiteral("a;b"));
+            continue;
+        }
+        EXPECT_THROW(SettingsStore::Find(QStringLiteral("DBConfig"), QStringLiteral("Svr")), AppError);
+        EXPECT_EQ(SettingsStore::Get(QStringLiteral("DBConfig"), QStringLiteral("Svr")), QString());
+        const QString said = SettingsStore::Problem().value_or(QString());
+        EXPECT_TRUE(said.startsWith(QStringLiteral("第%1行：").arg(c.badLine))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("第%1行给出另一个值").arg(c.firstLine))) << said.toStdString();
+        EXPECT_TRUE(said.contains(file)) << said.toStdString();
+        EXPECT_FALSE(said.contains(QStringLiteral("10.9"))) << said.toStdString();
+    }
+}
+
 TEST(SettingsStore, NoFileReadsEmpty)
 {
     EnvGuard env("HR_SETTINGS_FILE", QStringLiteral("/nonexistent/禾川2011.ini"));
