@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
 #include <QUrl>
 #include <QXmlStreamReader>
@@ -33,39 +34,49 @@ constexpr int kMaxXmlDepth = 100;
 constexpr zip_uint64_t kMaxExpansion = 100;
 constexpr zip_uint64_t kExpansionFreeSize = 1u << 20;
 // What a real workbook holds: a few hundred sheets at most (LibreOffice stops at 10,000, Excel slows to a
-// crawl long before), one relationship for each and a few more, a content type for each of its parts;
+// crawl long before), one relationship for each and a few more, a content type for each of its parts (a
+// sheet's drawing, chart and comments each have one);
 // Excel allows some 250 number formats of a workbook's own.
 constexpr int kMaxSheets = 4000;
 constexpr int kMaxRelationships = 10000;
-constexpr int kMaxContentTypes = 20000;
+constexpr int kMaxContentTypes = 10000;
 constexpr int kMaxNumberFormats = 4000;
 constexpr int kMaxStyleLists = 100;
+constexpr int kMaxOtherEntries = 1000;
 const QString kOfficeDocumentType = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument");
 const QString kCalcChainType = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/calcChain");
 const QString kPackageRelNs = QStringLiteral("http://schemas.openxmlformats.org/package/2006/relationships");
 const QString kContentTypesNs = QStringLiteral("http://schemas.openxmlformats.org/package/2006/content-types");
 
-// One element of a parsed part that the writer reads or edits, with where its tags lie in the part's bytes.
-// Only those are kept: a part's other elements cost nothing beyond its own bytes.
+// One element of a parsed part that the writer reads or edits, with the attributes it reads and where its
+// tags lie in the part's bytes. Only those are kept: a part's other elements cost nothing beyond its bytes.
 struct XmlNode {
     QString name;  // local name
-    QString ns;
-    QXmlStreamAttributes attributes;
-    QXmlStreamNamespaceDeclarations namespaces;
+    // Name ("{namespace}name" for one in a namespace), value.
+    std::vector<std::pair<QString, QString>> attributes;
     int parent = -1;
     int childElements = 0;  // kept or not
     qsizetype start = 0, startTagEnd = 0, endTagStart = 0, end = 0;
     bool selfClosing() const { return endTagStart == startTagEnd; }
-    QString attr(const QString& name) const { return attributes.value(name).toString(); }
+    QString attr(QStringView name) const
+    {
+        for (const auto& [key, value] : attributes)
+            if (key == name)
+                return value;
+        return {};
+    }
 };
 
 // Which elements of a part are kept (its root always is): the root's children named name (any name when
-// null), or the children named name of a kept child named parent; and how many of them a real part holds.
+// null), or the children named name of a kept child named parent; how many of them a real part holds; and
+// the attributes read of them, blank-separated ("{namespace}name" for one in a namespace). Those with null
+// for attributes are only counted.
 struct Kept {
     const char* parent;
     const char* name;
     int limit;
     const char* what;  // names them in a refusal
+    const char* attributes;
     // Whether an element named element under the kept node p is one of these.
     bool matches(const XmlNode& p, QStringView element) const
     {
@@ -79,7 +90,9 @@ struct Kept {
 struct XmlPart {
     std::string entry;  // zip entry name
     QByteArray bytes;
-    std::vector<XmlNode> nodes;
+    QString rootNamespace;
+    QXmlStreamNamespaceDeclarations rootNamespaces;
+    std::deque<XmlNode> nodes;
     struct Edit {
         qsizetype from, to;
         QString text;
@@ -312,6 +325,12 @@ struct Package::Impl {
         ByteOffsets offsets(part.bytes);
         std::vector<int> open;  // the open elements, by index into part.nodes; -1 for those not kept
         std::vector<int> counts(kept.size(), 0);
+        std::vector<std::optional<QStringList>> wanted;  // by rule, the attributes kept; nullopt: not kept
+        for (const Kept& rule : kept)
+            wanted.push_back(rule.attributes ? std::optional(QString::fromLatin1(rule.attributes).split(u' ', Qt::SkipEmptyParts))
+                                             : std::nullopt);
+        QSet<QString> names;   // element names, shared by the nodes
+        QSet<QString> values;  // attribute values, likewise
         size_t elements = 0;
         qsizetype previous = offsets.at(0);
         while (!r.atEnd()) {
@@ -326,33 +345,43 @@ struct Package::Impl {
                 if (open.size() >= static_cast<size_t>(kMaxXmlDepth))
                     refuse(QStringLiteral("%1的元素嵌套过深").arg(entry));
                 const int parent = open.empty() ? -1 : open.back();
-                int keep = -1;
-                if (open.empty()) {
-                    keep = 0;
-                } else if (parent >= 0) {
+                const QStringList* keep = nullptr;
+                if (parent >= 0) {
                     XmlNode& p = part.nodes[static_cast<size_t>(parent)];
                     ++p.childElements;
-                    int k = 0;
-                    for (auto rule = kept.begin(); rule != kept.end() && keep < 0; ++rule, ++k) {
+                    size_t k = 0;
+                    for (auto rule = kept.begin(); rule != kept.end(); ++rule, ++k) {
                         if (!rule->matches(p, r.name()))
                             continue;
-                        if (++counts[static_cast<size_t>(k)] > rule->limit)
+                        if (++counts[k] > rule->limit)
                             refuse(QStringLiteral("%1中的%2超过%3个").arg(entry, QString::fromUtf8(rule->what)).arg(rule->limit));
-                        keep = k;
+                        if (wanted[k])
+                            keep = &*wanted[k];
+                        break;
                     }
                 }
-                if (keep >= 0) {
+                if (keep || open.empty()) {
                     // No "<" stands inside a tag: the last one before the tag's end is its beginning (the
                     // reader may have looked ahead past the root's before its first token).
                     const qsizetype start = offset > 0 ? part.bytes.lastIndexOf('<', offset - 1) : -1;
                     if (start < 0 || (!open.empty() && start < previous) || part.bytes.at(offset - 1) != '>')
                         refuse(QStringLiteral("%1的内容有误").arg(entry));
                     XmlNode n;
-                    n.name = r.name().toString();
-                    n.ns = r.namespaceUri().toString();
-                    n.attributes = r.attributes();
-                    if (open.empty())
-                        n.namespaces = r.namespaceDeclarations();
+                    n.name = *names.insert(r.name().toString());
+                    if (open.empty()) {
+                        part.rootNamespace = r.namespaceUri().toString();
+                        part.rootNamespaces = r.namespaceDeclarations();
+                    } else {
+                        for (const QXmlStreamAttribute& a : r.attributes()) {
+                            const QString key = a.namespaceUri().isEmpty()
+                                                    ? a.name().toString()
+                                                    : QStringLiteral("{%1}%2").arg(a.namespaceUri(), a.name());
+                            // Names and values that repeat (a relationship's type) are held once.
+                            const qsizetype at = keep->indexOf(key);
+                            if (at >= 0)
+                                n.attributes.emplace_back(keep->at(at), *values.insert(a.value().toString()));
+                        }
+                    }
                     n.parent = parent;
                     n.start = start;
                     n.startTagEnd = offset;
@@ -384,25 +413,30 @@ struct Package::Impl {
         archive = zip_open(QFile::encodeName(path).constData(), 0, &error);
         if (!archive)
             refuse(QStringLiteral("不是.xlsx格式的文件"));
-        contentTypes = readXml(QStringLiteral("[Content_Types].xml"), {{nullptr, nullptr, kMaxContentTypes, "内容类型"}});
+        contentTypes = readXml(QStringLiteral("[Content_Types].xml"), {{nullptr, "Override", kMaxContentTypes, "内容类型", "PartName"},
+                                                                       {nullptr, nullptr, kMaxOtherEntries, "其他元素", nullptr}});
         typesNode = 0;
         if (contentTypes.nodes[0].name != u"Types")
             refuse(QStringLiteral("[Content_Types].xml的内容有误"));
-        rootRels = readXml(QStringLiteral("_rels/.rels"), {{nullptr, nullptr, kMaxRelationships, "关系"}});
+        rootRels = readXml(QStringLiteral("_rels/.rels"), {{nullptr, "Relationship", kMaxRelationships, "关系", "Type Target"},
+                                                              {nullptr, nullptr, kMaxOtherEntries, "其他元素", nullptr}});
         for (const int i : rootRels.children(0, QStringLiteral("Relationship")))
             if (rootRels.nodes[static_cast<size_t>(i)].attr(QStringLiteral("Type")) == kOfficeDocumentType)
                 workbookPart = resolve(QString(), rootRels.nodes[static_cast<size_t>(i)].attr(QStringLiteral("Target")));
         if (workbookPart.isEmpty())
             refuse(QStringLiteral("找不到工作簿部分"));
-        workbook = readXml(workbookPart, {{nullptr, "sheets", 1, "工作表列表"}, {"sheets", "sheet", kMaxSheets, "工作表"}});
+        workbook = readXml(workbookPart, {{nullptr, "sheets", 1, "工作表列表", ""},
+                                         {"sheets", "sheet", kMaxSheets, "工作表",
+                                          "name sheetId state {http://schemas.openxmlformats.org/officeDocument/2006/relationships}id"}});
         const XmlNode& root = workbook.nodes[0];
-        if (root.name != u"workbook" || root.ns != QLatin1String(kMainNs))
+        if (root.name != u"workbook" || workbook.rootNamespace != QLatin1String(kMainNs))
             refuse(QStringLiteral("不是Excel工作簿"));
         sheetsNode = workbook.child(0, QStringLiteral("sheets"));
         if (sheetsNode < 0)
             refuse(QStringLiteral("工作簿没有工作表列表"));
 
-        workbookRels = readXml(relsPartOf(workbookPart), {{nullptr, nullptr, kMaxRelationships, "关系"}});
+        workbookRels = readXml(relsPartOf(workbookPart), {{nullptr, "Relationship", kMaxRelationships, "关系", "Id Type Target TargetMode"},
+                                                          {nullptr, nullptr, kMaxOtherEntries, "其他元素", nullptr}});
         relationshipsNode = 0;
         std::map<QString, std::pair<QString, QString>> targets;  // id -> type, part
         for (const int i : workbookRels.children(0, QStringLiteral("Relationship"))) {
@@ -417,7 +451,7 @@ struct Package::Impl {
             Sheet sheet;
             sheet.name = node.attr(QStringLiteral("name"));
             sheet.node = i;
-            sheet.relId = node.attributes.value(QLatin1String(kRelNs), QStringLiteral("id")).toString();
+            sheet.relId = node.attr(QStringLiteral("{%1}id").arg(QLatin1String(kRelNs)));
             const auto target = targets.find(sheet.relId);
             if (target == targets.end())
                 refuse(QStringLiteral("工作表“%1”缺少对应的部分").arg(sheet.name));
@@ -440,8 +474,8 @@ struct Package::Impl {
             if (target.first == QLatin1String(kStylesType)) {
                 if (!locate(target.second))
                     refuse(QStringLiteral("缺少%1").arg(target.second));
-                styles = readXml(target.second, {{nullptr, nullptr, kMaxStyleLists, "样式列表"},
-                                                 {"numFmts", "numFmt", kMaxNumberFormats, "数字格式"}});
+                styles = readXml(target.second, {{nullptr, nullptr, kMaxStyleLists, "样式列表", ""},
+                                                 {"numFmts", "numFmt", kMaxNumberFormats, "数字格式", "numFmtId"}});
             }
         }
     }
@@ -449,7 +483,7 @@ struct Package::Impl {
     // "r:" as the workbook part declares the relationships namespace, or a declaration of its own.
     QString relPrefix() const
     {
-        for (const QXmlStreamNamespaceDeclaration& ns : workbook.nodes[0].namespaces)
+        for (const QXmlStreamNamespaceDeclaration& ns : workbook.rootNamespaces)
             if (ns.namespaceUri() == QLatin1String(kRelNs) && !ns.prefix().isEmpty())
                 return ns.prefix().toString() + u':';
         return QStringLiteral("xmlns:r=\"%1\" r:").arg(QLatin1String(kRelNs));
@@ -650,7 +684,7 @@ void Package::commit(const std::vector<SheetOutput>& sheets, const std::vector<E
         XmlNode placeholder;
         placeholder.name = QStringLiteral("Relationship");
         placeholder.parent = 0;
-        placeholder.attributes.append(QStringLiteral("Id"), id);
+        placeholder.attributes.emplace_back(QStringLiteral("Id"), id);
         d.workbookRels.nodes.push_back(placeholder);
         d.addOverride(part, kWorksheetContent, overrides);
         newSheets += QStringLiteral("<%1sheet name=\"%2\" sheetId=\"%3\" %4id=\"%5\"/>")

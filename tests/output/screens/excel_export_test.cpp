@@ -945,7 +945,7 @@ names, extraTypes, extraRels, head, encoding = ["工资", "Staff"], 0, 0, '<?xml
 if kind == "sheets": names = ["表%d" % i for i in range(4001)]
 elif kind == "same name": names = ["工资", "Staff", "工资"]
 elif kind == "other case": names = ["工资", "Staff", "STAFF"]
-elif kind == "types": extraTypes = 20000
+elif kind == "types": extraTypes = 10000
 elif kind == "relationships": extraRels = 10000
 elif kind == "latin-1": names, encoding = ["Café", "Staff"], "latin-1"
 elif kind == "kept": names, head = ["\U00020BB7野家", "Staff"], "\ufeff" + head + "\n"
@@ -962,7 +962,8 @@ types = ('<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-t
          '<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>'
          + "".join('<Override PartName="/xl/worksheets/sheet%d.xml" '
                    'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>' % (i + 1) for i in range(len(names)))
-         + "".join('<Default Extension="x%d" ContentType="application/x"/>' % i for i in range(extraTypes))
+         + "".join('<Override PartName="/xl/drawings/drawing%d.xml" '
+                   'ContentType="application/vnd.openxmlformats-officedocument.drawing+xml"/>' % i for i in range(extraTypes))
          + "</Types>")
 with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
     z.writestr("[Content_Types].xml", types)
@@ -982,7 +983,7 @@ TEST(ExcelWorkbook, AWorkbookNoSpreadsheetProgramWouldWriteIsRefused)
         QString reason;
     } cases[] = {
         {"sheets", QStringLiteral("xl/workbook.xml中的工作表超过4000个")},
-        {"types", QStringLiteral("[Content_Types].xml中的内容类型超过20000个")},
+        {"types", QStringLiteral("[Content_Types].xml中的内容类型超过10000个")},
         {"relationships", QStringLiteral("xl/_rels/workbook.xml.rels中的关系超过10000个")},
         {"same name", QStringLiteral("有两个工作表都叫“工资”")},
         {"other case", QStringLiteral("工作表“Staff”与“STAFF”只差字母大小写")},
