@@ -161,10 +161,14 @@ void EngineLoad::finish()
     if (!pg_)
         return;
     spool();
-    spool_->flush();
+    if (!spool_->flush())
+        refuse("spool file", spool_->errorString().toUtf8().constData());
+    const qint64 spooled = spool_->size();
     if (!keepAs_.isEmpty()) {
+        // Copied by name: QFile::copy on the open spool would close it before it is sent.
         QFile::remove(keepAs_);
-        spool_->copy(keepAs_);
+        if (!QFile::copy(spool_->fileName(), keepAs_))
+            refuse("keeping the COPY rows", keepAs_.toUtf8().constData());
     }
     // From here on what psql's \copy does with a ready file: start the COPY, read the file, send it.
     g_formattedSeconds += double(loadClock().nsecsElapsed() - madeNs_) / 1e9;
@@ -173,14 +177,18 @@ void EngineLoad::finish()
     PQclear(started);
     if (!copying)
         refuse("COPY", PQerrorMessage(pg_));
-    spool_->seek(0);
-    for (;;) {
+    // A failed read ends the COPY with an error, never as if the rows had all been sent.
+    if (!spool_->isOpen() || !spool_->seek(0))
+        abandon("spool file", spool_->errorString());
+    qint64 sent = 0;
+    while (sent < spooled) {
         buffer_.resize(kChunk);
         const qint64 n = spool_->read(buffer_.data(), kChunk);
         if (n <= 0)
-            break;
+            abandon("spool file", n < 0 ? spool_->errorString() : QStringLiteral("ends before its rows"));
         if (PQputCopyData(pg_, buffer_.constData(), int(n)) != 1)
             refuse("COPY data", PQerrorMessage(pg_));
+        sent += n;
     }
     buffer_.resize(0);
     if (PQputCopyEnd(pg_, nullptr) != 1)
@@ -193,6 +201,15 @@ void EngineLoad::finish()
         PQclear(rest);
     if (!ok)
         refuse("COPY", message.c_str());
+}
+
+void EngineLoad::abandon(const char* what, const QString& detail)
+{
+    // The server is told the COPY failed, so the transaction holds none of its rows.
+    PQputCopyEnd(pg_, "the benchmark could not read its rows");
+    while (PGresult* rest = PQgetResult(pg_))
+        PQclear(rest);
+    refuse(what, detail.toUtf8().constData());
 }
 
 LoadClock::LoadClock() : formattedBefore_(g_formattedSeconds), startNs_(loadClock().nsecsElapsed()) {}

@@ -47,6 +47,7 @@ public:
 private:
     void next();
     void spool();
+    [[noreturn]] void abandon(const char* what, const QString& detail);
 
     pg_conn* pg_ = nullptr;
     QByteArray copy_;  // the COPY statement, sent by finish()

@@ -4,7 +4,9 @@
 #include "platform/Connections.h"
 #include "platform/Database.h"
 #include "platform/DesktopServices.h"
+#include "platform/SchemaLoader.h"
 #include "platform/SettingsStore.h"
+#include "platform/startup/ErrorLog.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -202,6 +204,42 @@ TEST_F(MainConnectionTest, EmbeddedDatabaseIsCreatedWithTheSchemaOnFirstOpen)
     // A second open neither fails nor loads the reference rows twice.
     ASSERT_TRUE(OpenMainConnection());
     EXPECT_EQ(MainConnection().scalar(QStringLiteral("SELECT COUNT(*) FROM 证件类型")).toInt(), 3);
+    SetMainConnection(nullptr);
+}
+
+// The embedded database of the first release is upgraded by the first start of this one, which says where
+// the copy went and what the steps changed, and logs it; the next start says nothing.
+TEST_F(MainConnectionTest, TheStartThatUpgradesTheEmbeddedDatabaseSaysWhatItDid)
+{
+    QTemporaryDir dir;
+    EnvGuard env("HR_DATA_DIR", dir.path() + QStringLiteral("/data"));
+    const QString file = dir.path() + QStringLiteral("/yuntai.db");
+    {
+        const auto embedded = SchemaLoader::SetStepSource([](const QString&) { return std::vector<SchemaLoader::Step>{}; });
+        ConnectionSettings s;
+        s.file = file;
+        auto first = Database::open(s);
+        SchemaLoader::UpdateSchema(*first);
+        SchemaLoader::SetStepSource(embedded);
+        first->exec(QStringLiteral("INSERT INTO 员工考勤部门设置 (考勤ID, 岗位编号, 员工编号, 设置日期, 终止日期) "
+                                   "VALUES (1, 'P1', '1001', ?, ?)"),
+                    {QDate(2024, 7, 1), QDate(2024, 5, 31)});
+    }
+    SetConnectionString(BuildSqliteConnectionString(file));
+    ASSERT_TRUE(OpenMainConnection());
+    ASSERT_EQ(dialogs().shown().size(), 1u);
+    const QString said = dialogs().lastMessage();
+    EXPECT_EQ(dialogs().lastTitle(), QStringLiteral("数据库升级"));
+    EXPECT_TRUE(said.contains(QStringLiteral("升级前的数据库已复制到：") + dir.path() + QStringLiteral("/yuntai-before-upgrade-")))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("删除不含任何一天的考勤成员记录（终止日期早于设置日期）：员工 1001，岗位 P1，月份 2024-07")))
+        << said.toStdString();
+    QFile log(ErrorLogFile());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("员工 1001，岗位 P1，月份 2024-07")));
+
+    ASSERT_TRUE(OpenMainConnection());
+    EXPECT_EQ(dialogs().shown().size(), 1u);
     SetMainConnection(nullptr);
 }
 

@@ -305,10 +305,7 @@ class CupsPrintSystem : public PrintSystem {
 public:
     QString defaultPrinter() const override
     {
-        QPrinterInfo info = QPrinterInfo::defaultPrinter();
-        if (info.isNull() && !QPrinterInfo::availablePrinters().isEmpty())
-            info = QPrinterInfo::availablePrinters().constFirst();
-        return info.printerName();
+        return PreferredPrinter(QPrinterInfo::defaultPrinterName(), QPrinterInfo::availablePrinterNames());
     }
     bool hasDefaultPrinter() const override { return !QPrinterInfo::defaultPrinter().isNull(); }
 
@@ -444,6 +441,13 @@ PrintSystem& PrintSystem::Current()
 void PrintSystem::Set(std::unique_ptr<PrintSystem> system)
 {
     printSystemSlot() = std::move(system);
+}
+
+QString PreferredPrinter(const QString& systemDefault, const QStringList& queues)
+{
+    if (!systemDefault.isEmpty() || queues.isEmpty())
+        return systemDefault;
+    return queues.constFirst();
 }
 
 Printer::Printer()

@@ -10,6 +10,7 @@
 #include <QPointF>
 #include <QRawFont>
 #include <QString>
+#include <QStringList>
 #include <QVarLengthArray>
 
 #include <memory>
@@ -55,6 +56,10 @@ public:
     // Replaces the print system (tests); nullptr restores the real one.
     static void Set(std::unique_ptr<PrintSystem> system);
 };
+
+// The printer printouts go to among a print system's queues: its default, else its first; empty when it
+// has none.
+QString PreferredPrinter(const QString& systemDefault, const QStringList& queues);
 
 // What CUPS shows of a job it took and of its printer.
 struct CupsJobView {

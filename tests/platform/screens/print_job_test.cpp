@@ -336,6 +336,23 @@ TEST_F(PrintJobTest, WithoutADefaultPrinterTheUserIsToldWhichPrinterTookTheJob)
     }
 }
 
+// The print system's default queue, else its first: a machine with queues but no default still prints.
+TEST(PreferredPrinter, TheDefaultQueueElseTheFirst)
+{
+    struct Case {
+        const char* systemDefault;
+        QStringList queues;
+        const char* chosen;
+    };
+    const Case cases[] = {
+        {"", {}, ""},
+        {"", {QStringLiteral("财务室"), QStringLiteral("人事部")}, "财务室"},
+        {"人事部", {QStringLiteral("财务室"), QStringLiteral("人事部")}, "人事部"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PreferredPrinter(QString::fromUtf8(c.systemDefault), c.queues), QString::fromUtf8(c.chosen)) << c.chosen;
+}
+
 // Where the default printer is a virtual PDF printer (cups-pdf), a printout goes through without a word.
 TEST_F(PrintJobTest, CupsTakesAJobForAVirtualPdfPrinter)
 {
