@@ -307,7 +307,7 @@ public:
     {
         return PreferredPrinter(QPrinterInfo::defaultPrinterName(), QPrinterInfo::availablePrinterNames());
     }
-    bool hasDefaultPrinter() const override { return !QPrinterInfo::defaultPrinter().isNull(); }
+    bool hasDefaultPrinter() const override { return !QPrinterInfo::defaultPrinterName().isEmpty(); }
 
     Answer submit(const Job& job) override
     {
