@@ -68,6 +68,18 @@
 // index entries (the room the fillfactor keeps): both the stamp and the baseline's UPDATE of the same
 // rows now write every index of the item rows, save_s 5.6-6.1 s (2.0-2.1 s before). That cost follows the
 // rows stamped, where the scan it replaces followed the stored months.
+// That index is gone: the reads find the untaxed rows through the approved payslips up to the month that may
+// still hold some (read first and bound as values; a settlement marks 计税完毕 on a submitted payslip with
+// none left), SQLite seeking their lines' ids along the item key, PostgreSQL reading their rows by the
+// payslip index; the baseline stamps the same rows through the payslip index, as the table has no index of
+// the tax date. $HR_BENCH_PAYOUT_TAXED_MONTHS sets the months already taxed (2), $HR_BENCH_PAYOUT_EXPLAIN
+// prints the plans. At 12 taxed months and 2,000 staff every read of lines and items is an index read on
+// both engines (the confirmation's read of the payslip's lines is ordered by an expression, else SQLite read
+// every month's lines in key order); left: PostgreSQL's UPDATE of the lines' new amounts hashes the whole
+// line table. Measured at 2,000 staff only, one run of 3 rounds each, load average 30-41 (others building):
+// SQLite x_load 1.46, 2.44 and 3.12 with 1, 6 and 12 taxed months (payout 1.2, 2.4, 2.3 s against 0.7-1.0 s;
+// 2.93 and 1.59 in two other runs at 12); PostgreSQL 4.49, 2.52 and 3.06 (payout 1.2-1.4 s against
+// 0.3-0.5 s; 2.60 and 3.58 at 12). Not measured at 20,000 staff, where the target is.
 #include "company_generator.h"
 #include "engine_load.h"
 #include "payroll_generator.h"
